@@ -1,6 +1,6 @@
 # vesk_library(<name> SOURCES ... [DEPS ...])
-# One static library per component folder; the folder's parent is the include root,
-# so headers are included as "card/isa/isa.h".
+# One static library per component folder; the repository root is the include
+# root, so headers are included as "card/isa/isa.h".
 function(vesk_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -11,7 +11,8 @@ function(vesk_library name)
 endfunction()
 
 # vesk_test(<name> SOURCES ... DEPS ... [LABELS ...])
-# One GoogleTest executable per component, registered with CTest.
+# One GoogleTest executable per component, registered with CTest (label "unit"
+# unless others are given).
 function(vesk_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -20,4 +21,14 @@ function(vesk_test name)
     set(ARG_LABELS unit)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# vesk_subdirectories(<folder> ...): adds each listed sub-folder that has a
+# CMakeLists.txt, so a component appears in the build as soon as it exists.
+function(vesk_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
 endfunction()
