@@ -7,4 +7,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_TESTS=OFF
 cmake --build "$root/build/release" -j "$(nproc)"
-exec "$root/build/release/bench/card_bench" "$@"
+exec "$root/build/release/bench/card/card_bench" "$@"
