@@ -1,0 +1,63 @@
+// The front half of the LC-1 assembler: cutting a line into labels, a
+// mnemonic and operand texts with their byte columns; number literals; the
+// message formatter; and the count of instruction lines in a source text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tb {
+
+// Bytes 9..13 and 32.
+bool IsSpace(char c);
+// A letter, an underscore or a point.
+bool IsIdentifierStart(char c);
+// A letter, a digit, an underscore or a point.
+bool IsIdentifierChar(char c);
+// Lower-cases A-Z only.
+char ToLower(char c);
+std::string ToLower(std::string_view text);
+
+struct SourceToken {
+  std::string text;         // as written, trimmed where the reader says so
+  std::int32_t column = 1;  // 1-based byte position of the first byte
+};
+
+struct SourceLine {
+  std::int32_t line = 0;  // from 1
+  std::vector<SourceToken> labels;
+  std::string mnemonic;  // empty when the line holds no instruction and no def
+  std::int32_t mnemonic_column = 1;
+  std::vector<SourceToken> operands;
+};
+
+enum class NumberParse : std::int8_t {
+  Malformed = -1,  // starts like a number or a character literal but is not one
+  NotNumber = 0,   // does not start like a number; may be a name
+  Number = 1,
+};
+
+// Largest magnitude a literal may accumulate; larger literals are malformed.
+inline constexpr std::int32_t kLiteralMagnitudeLimit = 1000000;
+// Assembler messages are cut to this many bytes.
+inline constexpr std::size_t kMessageLimit = 255;
+
+std::size_t FindCommentStart(std::string_view line);
+SourceToken TrimToken(std::string_view text, std::int32_t column);
+std::vector<SourceToken> SplitOperands(std::string_view text, std::int32_t column);
+SourceLine ReadSourceLine(std::string_view text, std::int32_t line);
+// Cuts a source text at line feeds; one carriage return ending a piece is dropped.
+std::vector<std::string_view> SplitSourceLines(std::string_view source);
+NumberParse ParseNumberLiteral(std::string_view text, std::int32_t& value);
+
+// Fills a message: "%s" takes the name, each "%d" the next number in order.
+// The result is cut to kMessageLimit bytes at a UTF-8 character boundary.
+std::string FormatMessage(const char* format, std::string_view name, std::int32_t first,
+                          std::int32_t second);
+
+// Lines holding an instruction (known or not), excluding def lines.
+std::int32_t CountInstructionLines(std::string_view source);
+
+}  // namespace tb
