@@ -10,17 +10,25 @@ function(vesk_library name)
   endif()
 endfunction()
 
-# vesk_test(<name> SOURCES ... DEPS ... [LABELS ...])
+# vesk_test(<name> SOURCES ... DEPS ... [LABELS ...] [WHOLE])
 # One GoogleTest executable per component, registered with CTest (label "unit"
-# unless others are given).
+# unless others are given). Each test case runs as its own CTest test, unless
+# WHOLE is given: then the executable runs once as one CTest test, for suites
+# whose processes share a costly start (such as building instrument samples).
 function(vesk_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vesk_test_main)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_WHOLE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "LOCPATH=${VESK_TEST_LOCPATH}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "LOCPATH=${VESK_TEST_LOCPATH}")
+  endif()
 endfunction()
 
 # vesk_subdirectories(<folder> ...): adds each listed sub-folder that has a

@@ -1,0 +1,534 @@
+// The bytecode interpreter: one dispatch loop over 16-byte records. The loop is
+// built twice: a lean form for normal rendering and a watched form that also
+// updates probes and stops after one instruction when single-stepping, so the
+// common path carries neither check. Registers live in the context; the
+// program counter, stack and frame pointers live in locals while running.
+#include <cmath>
+#include <cstring>
+
+#include "audio_engine/runtime/tv_builtins.h"
+#include "audio_engine/runtime/tv_bytecode.h"
+#include "audio_engine/runtime/tv_instance.h"
+#include "audio_engine/runtime/tv_math.h"
+#include "audio_engine/runtime/tv_program.h"
+
+namespace {
+
+[[gnu::cold, gnu::noinline]] void Fail(tv_instance* inst, const char* text) {
+  tv_instance_set_error(inst, "%s", text);
+}
+
+[[gnu::cold, gnu::noinline]] void FailRange(tv_instance* inst, std::uint32_t pc, const char* what,
+                                            std::uint32_t address) {
+  inst->current_pc = pc;
+  tv_instance_range_error(inst, what, address);
+}
+
+// Address of an array element; false when the base is null or a checked index
+// is outside the array (count 0 means an unbounded array).
+inline bool ArrayAddress(std::int32_t base, std::int32_t index, std::uint32_t descriptor, bool wrapped,
+                         std::uint32_t* out) {
+  const std::uint32_t v = static_cast<std::uint32_t>(base);
+  if (v == TV_NULL_ADDRESS) return false;
+  const std::uint32_t count = descriptor & 0xFFFFu;
+  const std::uint32_t stride = descriptor >> 16;
+  if (count == 0) {
+    const std::int64_t address = static_cast<std::int64_t>(stride) * index + static_cast<std::int64_t>(v);
+    if (address < 0) return false;
+    *out = static_cast<std::uint32_t>(address);
+    return true;
+  }
+  std::int64_t n = index;
+  if (wrapped) {
+    n %= static_cast<std::int64_t>(count);
+    if (n < 0) n += count;
+  } else if (n < 0 || n >= static_cast<std::int64_t>(count)) {
+    return false;
+  }
+  *out = stride * static_cast<std::uint32_t>(n) + v;
+  return true;
+}
+
+// Marks a pin of an IC model written by a store during a single step.
+inline void MarkPin(tv_instance* inst, std::uint32_t address) {
+  const tv_program* prog = inst->program;
+  const std::uint64_t base = prog->pin_block;
+  if (address >= base && address < base + 4ull * prog->pin_count) {
+    inst->changed_pins |= 1u << (((address - prog->pin_block) / 4) & 31);
+  }
+}
+
+void UpdateProbe(tv_instance* inst, const tv_context* ctx, std::uint32_t index) {
+  const tv_program* prog = inst->program;
+  const tv_debug_record& debug = prog->debug[index];
+  tv_probe& probe = inst->probes[index];
+  if (debug.text_length == 0 || probe.enabled == 0 || inst->failed) return;
+  const std::uint32_t reg = debug.probe_reg & 15u;
+  float value;
+  switch (debug.probe_kind) {
+    case TV_PROBE_INT_REG:
+      value = static_cast<float>(ctx->i[reg]);
+      break;
+    case TV_PROBE_FLOAT_REG:
+      value = ctx->f[reg];
+      break;
+    case TV_PROBE_INT_MEM:
+    case TV_PROBE_FLOAT_MEM: {
+      const std::uint32_t address = static_cast<std::uint32_t>(ctx->i[reg]);
+      if (address > inst->memory_size - 4) return;
+      value = debug.probe_kind == TV_PROBE_INT_MEM ? static_cast<float>(tv_load_i32(inst->memory + address))
+                                                   : tv_load_f32(inst->memory + address);
+      break;
+    }
+    default:
+      return;
+  }
+  probe.value = value;
+  if (++inst->probe_seq == 0) inst->probe_seq = 1;
+  probe.seq = inst->probe_seq;
+}
+
+// Address of a scalar memory access: absolute without a base register, null
+// when the base holds the null address, else base + offset (wrapping).
+inline std::uint32_t EffectiveAddress(const tv_instruction& ins, std::int32_t base_value) {
+  if (ins.ra == TV_NO_BASE) return static_cast<std::uint32_t>(ins.imm);
+  const std::uint32_t base = static_cast<std::uint32_t>(base_value);
+  return base == TV_NULL_ADDRESS ? TV_NULL_ADDRESS : base + static_cast<std::uint32_t>(ins.imm);
+}
+
+inline std::int32_t Div(std::int32_t a, std::int32_t b) {
+  if (b == 0) return 0;
+  if (a == INT32_MIN && b == -1) return INT32_MIN;
+  return a / b;
+}
+
+inline std::int32_t Mod(std::int32_t a, std::int32_t b) {
+  if (b == 0 || (a == INT32_MIN && b == -1)) return 0;
+  return a % b;
+}
+
+inline float FloatBits(std::int32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+template <bool kWatch>
+void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step) {
+  const tv_program* prog = inst->program;
+  const tv_instruction* const code = prog->code;
+  const std::uint32_t count = code ? prog->instruction_count : 0;
+  std::uint8_t* const mem = inst->memory;
+  const std::uint32_t mem_size = inst->memory_size;
+  const std::uint32_t last = mem_size - 4;  // highest address a word fits at (memory is >= 4096 bytes)
+  const std::uint32_t stack_base = ctx->stack_base;
+  const std::uint64_t stack_end = static_cast<std::uint64_t>(ctx->stack_base) + ctx->stack_size;
+  const bool probes = kWatch && inst->probes && prog->debug;
+  std::int32_t* const I = ctx->i;
+  float* const F = ctx->f;
+  std::uint32_t pc = ctx->pc;
+  std::uint32_t sp = ctx->sp;
+  std::uint32_t fp = ctx->fp;
+  std::uint32_t current = inst->current_pc;
+  std::uint32_t budget = TV_RUN_BUDGET;
+
+  if (pc >= count) {
+    Fail(inst, "invalid program counter");
+    return;
+  }
+  if (inst->failed) goto stop;
+
+// Ends the run after this instruction (its probe still updates when watched).
+// (Used directly inside the switch: `break` leaves the switch.)
+#define TV_END_RUN()          \
+  {                           \
+    if constexpr (kWatch) {   \
+      ending = true;          \
+      break;                  \
+    } else {                  \
+      goto stop;              \
+    }                         \
+  }
+#define TV_FAIL(text)         \
+  do {                        \
+    inst->current_pc = current; \
+    Fail(inst, text);         \
+    goto fail;                \
+  } while (0)
+#define TV_FAIL_RANGE(what, address)            \
+  do {                                          \
+    FailRange(inst, current, what, address);    \
+    goto fail;                                  \
+  } while (0)
+
+  for (;;) {
+    [[maybe_unused]] bool ending = false;
+    [[maybe_unused]] bool skip_probe = false;
+    if (budget == 0) TV_FAIL("runaway module (missing wait)");
+    --budget;
+    if (pc >= count) TV_FAIL("program counter walked off the end");
+    current = pc;
+    const tv_instruction& ins = code[pc++];
+    const std::uint32_t rd = ins.rd & 15u;
+    const std::uint32_t ra = ins.ra & 15u;
+    const std::uint32_t rb = ins.rb & 15u;
+    switch (ins.op) {
+      case TV_OP_NOP:
+        break;
+      case TV_OP_HALT:
+        inst->halted = 1;
+        TV_END_RUN();
+      case TV_OP_LI:
+        I[rd] = ins.imm;
+        break;
+      case TV_OP_LF:
+        F[rd] = FloatBits(ins.imm);
+        break;
+      case TV_OP_MOV:
+        I[rd] = I[ra];
+        break;
+      case TV_OP_FMOV:
+        F[rd] = F[ra];
+        break;
+      case TV_OP_LOAD: {
+        const std::uint32_t address = EffectiveAddress(ins, I[ra]);
+        if (address <= last) {
+          I[rd] = tv_load_i32(mem + address);
+        } else {
+          I[rd] = 0;
+          if (address != TV_NULL_ADDRESS) TV_FAIL_RANGE("int load", address);
+        }
+        break;
+      }
+      case TV_OP_LOADF: {
+        const std::uint32_t address = EffectiveAddress(ins, I[ra]);
+        if (address <= last) {
+          F[rd] = tv_load_f32(mem + address);
+        } else {
+          F[rd] = 0.0f;
+          if (address != TV_NULL_ADDRESS) TV_FAIL_RANGE("float load", address);
+        }
+        break;
+      }
+      case TV_OP_STORE:
+      case TV_OP_STOREF: {
+        const std::uint32_t address = EffectiveAddress(ins, I[ra]);
+        if (address <= last) {
+          // Integer and float registers are both 4-byte words: store the bits.
+          std::memcpy(mem + address, ins.op == TV_OP_STORE ? static_cast<const void*>(&I[rb]) : &F[rb], 4);
+          if constexpr (kWatch) {
+            if (single_step) MarkPin(inst, address);
+          }
+        } else if (address != TV_NULL_ADDRESS) {
+          TV_FAIL_RANGE("memory store", address);
+        }
+        break;
+      }
+      case TV_OP_LEA: {
+        const std::uint32_t base = static_cast<std::uint32_t>(I[ra]);
+        I[rd] = static_cast<std::int32_t>(base == TV_NULL_ADDRESS ? TV_NULL_ADDRESS
+                                                                  : base + static_cast<std::uint32_t>(ins.imm));
+        break;
+      }
+      case TV_OP_ADD:
+        I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) + static_cast<std::uint32_t>(I[rb]));
+        break;
+      case TV_OP_SUB:
+        I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) - static_cast<std::uint32_t>(I[rb]));
+        break;
+      case TV_OP_MUL:
+        I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) * static_cast<std::uint32_t>(I[rb]));
+        break;
+      case TV_OP_DIV:
+        I[rd] = Div(I[ra], I[rb]);
+        break;
+      case TV_OP_MOD:
+        I[rd] = Mod(I[ra], I[rb]);
+        break;
+      case TV_OP_AND:
+        I[rd] = I[ra] & I[rb];
+        break;
+      case TV_OP_OR:
+        I[rd] = I[ra] | I[rb];
+        break;
+      case TV_OP_XOR:
+        I[rd] = I[ra] ^ I[rb];
+        break;
+      case TV_OP_SHL:
+        I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) << (I[rb] & 31));
+        break;
+      case TV_OP_SHR:
+        I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) >> (I[rb] & 31));
+        break;
+      case TV_OP_SAR:
+        I[rd] = I[ra] >> (I[rb] & 31);
+        break;
+      case TV_OP_NEG:
+        I[rd] = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(I[ra]));
+        break;
+      case TV_OP_NOT:
+        I[rd] = ~I[ra];
+        break;
+      case TV_OP_ADDF:
+        F[rd] = F[ra] + F[rb];
+        break;
+      case TV_OP_SUBF:
+        F[rd] = F[ra] - F[rb];
+        break;
+      case TV_OP_MULF:
+        F[rd] = F[ra] * F[rb];
+        break;
+      case TV_OP_DIVF:
+        F[rd] = F[rb] == 0.0f ? 0.0f : F[ra] / F[rb];
+        break;
+      case TV_OP_FMOD: {
+        const float a = F[ra];
+        const float b = F[rb];
+        F[rd] = a - std::trunc(a / b) * b;
+        break;
+      }
+      case TV_OP_NEGF:
+        F[rd] = -F[ra];
+        break;
+      case TV_OP_I2F:
+        F[rd] = static_cast<float>(I[ra]);
+        break;
+      case TV_OP_F2I:
+        I[rd] = tv_f2i(F[ra]);
+        break;
+      case TV_OP_CMPEQ:
+        I[rd] = I[ra] == I[rb];
+        break;
+      case TV_OP_CMPNE:
+        I[rd] = I[ra] != I[rb];
+        break;
+      case TV_OP_CMPLT:
+        I[rd] = I[ra] < I[rb];
+        break;
+      case TV_OP_CMPLE:
+        I[rd] = I[ra] <= I[rb];
+        break;
+      case TV_OP_CMPGT:
+        I[rd] = I[ra] > I[rb];
+        break;
+      case TV_OP_CMPGE:
+        I[rd] = I[ra] >= I[rb];
+        break;
+      case TV_OP_FCMPEQ:
+        I[rd] = F[ra] == F[rb];
+        break;
+      case TV_OP_FCMPNE:
+        I[rd] = F[ra] != F[rb];
+        break;
+      case TV_OP_FCMPLT:
+        I[rd] = F[ra] < F[rb];
+        break;
+      case TV_OP_FCMPLE:
+        I[rd] = F[ra] <= F[rb];
+        break;
+      case TV_OP_FCMPGT:
+        I[rd] = F[ra] > F[rb];
+        break;
+      case TV_OP_FCMPGE:
+        I[rd] = F[ra] >= F[rb];
+        break;
+      case TV_OP_JMP:
+        pc = static_cast<std::uint32_t>(ins.imm);
+        break;
+      case TV_OP_JZ:
+        if (I[ra] == 0) pc = static_cast<std::uint32_t>(ins.imm);
+        break;
+      case TV_OP_JNZ:
+        if (I[ra] != 0) pc = static_cast<std::uint32_t>(ins.imm);
+        break;
+      case TV_OP_CALL: {
+        // Checked in 64 bits so that a stack pointer near the top of the
+        // address range cannot wrap past the checks.
+        const std::uint64_t frame = sp;
+        if (stack_end < frame + TV_CALL_FRAME_BYTES + 128 || mem_size < frame + TV_CALL_FRAME_BYTES) {
+          TV_FAIL("call stack overflow");
+        }
+        std::uint8_t* at = mem + sp;
+        std::memcpy(at, I, 64);
+        std::memcpy(at + 64, F, 64);
+        tv_store_i32(at + 128, static_cast<std::int32_t>(pc));
+        tv_store_i32(at + 132, static_cast<std::int32_t>(fp));
+        sp += TV_CALL_FRAME_BYTES;
+        fp = sp;
+        pc = static_cast<std::uint32_t>(ins.imm);
+        break;
+      }
+      case TV_OP_RET: {
+        if (fp <= stack_base) {
+          inst->halted = 1;
+          TV_END_RUN();
+        }
+        if (fp < static_cast<std::uint64_t>(stack_base) + TV_CALL_FRAME_BYTES || fp > mem_size) {
+          TV_FAIL("return with a damaged stack");
+        }
+        const std::uint8_t* at = mem + (fp - TV_CALL_FRAME_BYTES);
+        std::memcpy(I + 1, at + 4, 60);  // i0 and f0 carry the result
+        std::memcpy(F + 1, at + 68, 60);
+        pc = static_cast<std::uint32_t>(tv_load_i32(at + 128));
+        sp = fp - TV_CALL_FRAME_BYTES;
+        fp = static_cast<std::uint32_t>(tv_load_i32(at + 132));
+        break;
+      }
+      case TV_OP_WAIT: {
+        if (master_mode) TV_FAIL("wait from master");
+        const std::int32_t n = I[ra];
+        ctx->wake = static_cast<std::uint64_t>(inst->frames) + static_cast<std::uint64_t>(n > 1 ? n : 1);
+        TV_END_RUN();
+      }
+      case TV_OP_THIS:
+        I[rd] = static_cast<std::int32_t>(ctx->this_address);
+        break;
+      case TV_OP_PUSH:
+      case TV_OP_PUSHF: {
+        if (stack_end < static_cast<std::uint64_t>(sp) + 4) TV_FAIL("call stack overflow");
+        if (sp > last) TV_FAIL_RANGE("memory store", sp);
+        if (ins.op == TV_OP_PUSH) {
+          tv_store_i32(mem + sp, I[ra]);
+        } else {
+          tv_store_f32(mem + sp, F[ra]);
+        }
+        if constexpr (kWatch) {
+          if (single_step) MarkPin(inst, sp);
+        }
+        sp += 4;
+        break;
+      }
+      case TV_OP_POP:
+      case TV_OP_POPF: {
+        if (sp < static_cast<std::uint64_t>(stack_base) + 4) TV_FAIL("call stack underflow");
+        sp -= 4;
+        const bool fits = sp <= last;
+        if (ins.op == TV_OP_POP) {
+          I[rd] = fits ? tv_load_i32(mem + sp) : 0;
+          if (!fits) TV_FAIL_RANGE("int load", sp);
+        } else {
+          F[rd] = fits ? tv_load_f32(mem + sp) : 0.0f;
+          if (!fits) TV_FAIL_RANGE("float load", sp);
+        }
+        break;
+      }
+      case TV_OP_FPGET:
+        I[rd] = static_cast<std::int32_t>(fp);
+        break;
+      case TV_OP_SVC:
+        ctx->sp = sp;
+        ctx->fp = fp;
+        inst->current_pc = current;
+        tv_call_builtin(inst, ctx, static_cast<std::uint32_t>(ins.imm));
+        if (inst->failed) goto fail;
+        break;
+      case TV_OP_ENTER: {
+        const std::uint32_t top = fp + static_cast<std::uint32_t>(ins.imm);
+        if (top > stack_end) TV_FAIL("frame overflow");
+        sp = top;
+        break;
+      }
+      case TV_OP_ALOAD:
+      case TV_OP_ALOADW:
+      case TV_OP_ALOADF:
+      case TV_OP_ALOADWF: {
+        const bool wrapped = ins.op == TV_OP_ALOADW || ins.op == TV_OP_ALOADWF;
+        const bool is_float = ins.op == TV_OP_ALOADF || ins.op == TV_OP_ALOADWF;
+        std::uint32_t address = 0;
+        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins.imm), wrapped, &address)) {
+          if (is_float) {
+            F[rd] = 0.0f;
+          } else {
+            I[rd] = 0;
+          }
+          break;
+        }
+        const bool fits = address <= last;
+        if (is_float) {
+          F[rd] = fits ? tv_load_f32(mem + address) : 0.0f;
+          if (!fits) TV_FAIL_RANGE("float load", address);
+        } else {
+          I[rd] = fits ? tv_load_i32(mem + address) : 0;
+          if (!fits) TV_FAIL_RANGE("int load", address);
+        }
+        break;
+      }
+      case TV_OP_ASTORE:
+      case TV_OP_ASTOREW:
+      case TV_OP_ASTOREF:
+      case TV_OP_ASTOREWF: {
+        const bool wrapped = ins.op == TV_OP_ASTOREW || ins.op == TV_OP_ASTOREWF;
+        std::uint32_t address = 0;
+        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins.imm), wrapped, &address)) {
+          skip_probe = true;
+          break;
+        }
+        if (address > last) TV_FAIL_RANGE("memory store", address);
+        if (ins.op == TV_OP_ASTORE || ins.op == TV_OP_ASTOREW) {
+          tv_store_i32(mem + address, I[rd]);
+        } else {
+          tv_store_f32(mem + address, F[rd]);
+        }
+        if constexpr (kWatch) {
+          if (single_step) MarkPin(inst, address);
+        }
+        break;
+      }
+      case TV_OP_AROWA:
+      case TV_OP_AROWW: {
+        std::uint32_t address = TV_NULL_ADDRESS;
+        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins.imm), ins.op == TV_OP_AROWW, &address)) {
+          address = TV_NULL_ADDRESS;
+        }
+        I[rd] = static_cast<std::int32_t>(address);
+        break;
+      }
+      default:
+        TV_FAIL("unknown opcode");
+    }
+    if constexpr (kWatch) {
+      if (single_step) ending = true;
+      if (probes && ins.probe && !skip_probe) UpdateProbe(inst, ctx, current);
+      if (ending) goto stop;
+    }
+  }
+
+stop:
+  ctx->pc = pc;
+  ctx->sp = sp;
+  ctx->fp = fp;
+  inst->current_pc = current;
+  return;
+fail:
+  ctx->sp = sp;
+  ctx->fp = fp;
+  inst->current_pc = current;
+#undef TV_END_RUN
+#undef TV_FAIL
+#undef TV_FAIL_RANGE
+}
+
+}  // namespace
+
+void tv_run(tv_instance* instance, tv_context* context, std::uint32_t mode) {
+  if (!instance || !context || !instance->program || !instance->memory) return;
+  const bool single_step = instance->single_step != 0 || mode == TV_RUN_SINGLE_STEP;
+  const bool master_mode = mode != TV_RUN_RESUMABLE;
+  if (single_step || (instance->probes && instance->program->debug)) {
+    Run<true>(instance, context, master_mode, single_step);
+  } else {
+    Run<false>(instance, context, master_mode, false);
+  }
+}
+
+void tv_run_master(tv_instance* instance) {
+  if (!instance || !instance->program) return;
+  const tv_program* prog = instance->program;
+  tv_context& m = instance->master;
+  std::memset(m.i, 0, sizeof m.i);
+  std::memset(m.f, 0, sizeof m.f);
+  m.pc = prog->master_entry;
+  m.sp = m.stack_base;
+  m.fp = m.stack_base;
+  tv_run(instance, &m, TV_RUN_MASTER);
+}
