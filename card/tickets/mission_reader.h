@@ -1,0 +1,42 @@
+// Reads one ticket's JSON document into the ticket model. Lenient where a
+// default serves (numbers clamped, absent keys and values of the wrong kind
+// take their defaults, unknown keys ignored) and strict only where a wrong
+// value would make the ticket unplayable, each rejection with one message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+class JsonValue;
+struct FrameFormat;
+struct Machine;
+struct Mission;
+
+// Bounds on how many tests one ticket may expand to (see also the byte
+// expression limits in test_script.h).
+inline constexpr std::int32_t kMaxTestCount = 1000;  // "count" of one test item
+inline constexpr std::size_t kMaxTests = 1000;       // copies of all items together
+
+// Resets `mission` to a default ticket, then fills it from `document` and
+// keeps `reference_source` as the reference firmware text. On false `error`
+// holds one message and the ticket must be discarded. The reference check
+// is a separate step, run by the caller afterwards.
+bool LoadMission(const JsonValue& document, const std::string& reference_source, Mission& mission,
+                 std::string& error);
+
+// Reads the "machine" object over the values already in `machine`.
+bool ReadMachine(const JsonValue& value, Machine& machine, std::string& error);
+
+// Fills `format` from the "frame" object; anything but an object leaves the
+// ticket without a frame format.
+bool ReadFrameFormat(const JsonValue& value, FrameFormat& format, std::string& error);
+
+// A string gives one entry; an array one entry per item (empty for items
+// that are not strings); anything else an empty list.
+std::vector<std::string> ReadTextList(const JsonValue& value);
+
+}  // namespace tb
