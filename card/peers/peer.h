@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,13 +16,32 @@ namespace tb {
 struct Mission;
 struct MissionTest;
 
+// The largest tick; tick sums that would pass it stop there.
+inline constexpr std::uint32_t kLastTick = std::numeric_limits<std::uint32_t>::max();
+
+// A tick value worked out in 64 bits, held to 0..kLastTick: a negative "at"
+// becomes tick 0 and a sum past the largest tick stays at the largest tick,
+// so a large option can never wrap a deadline round to an early tick.
+inline std::uint32_t ClampTick(std::int64_t value) {
+  if (value < 0) return 0;
+  if (value > static_cast<std::int64_t>(kLastTick)) return kLastTick;
+  return static_cast<std::uint32_t>(value);
+}
+
+// tick + ticks (delays, pauses, gaps, timeouts, reply windows, backoffs).
+inline std::uint32_t TickPlus(std::uint32_t tick, std::int64_t ticks) {
+  constexpr std::int64_t kSpan = std::int64_t{1} << 33;  // beyond any tick distance
+  if (ticks > kSpan) ticks = kSpan;
+  if (ticks < -kSpan) ticks = -kSpan;
+  return ClampTick(static_cast<std::int64_t>(tick) + ticks);
+}
+
 // What a peer may do to a run (implemented by the session).
 class PeerLink {
  public:
   virtual ~PeerLink() = default;
   virtual std::uint32_t Now() const = 0;
-  virtual std::uint32_t SendToCard(std::uint32_t at, const std::vector<std::uint8_t>& bytes,
-                                   std::int32_t gap) = 0;
+  virtual std::uint32_t SendToCard(std::uint32_t at, const std::vector<std::uint8_t>& bytes, std::int32_t gap) = 0;
   virtual std::uint32_t LineFreeAt() const = 0;
   virtual void Expect(WindowKind kind, std::uint32_t bound, const std::string& label, std::uint32_t from) = 0;
   virtual void Narrate(std::uint32_t tick, const std::string& text, std::uint8_t incident) = 0;

@@ -1,0 +1,17 @@
+// Internal to the peer sources: one factory per peer kind. Each kind's class
+// lives in an unnamed namespace in its own source file; MakePeer picks the
+// factory by the ticket's peer type.
+#pragma once
+
+#include <memory>
+
+#include "card/peers/peer.h"
+
+namespace tb::peer_kinds {
+
+std::unique_ptr<Peer> MakeNonePeer(const tb::Mission& ticket, const MissionTest& test);
+std::unique_ptr<Peer> MakeScriptPeer(const tb::Mission& ticket, const MissionTest& test);
+std::unique_ptr<Peer> MakeResponderPeer(const tb::Mission& ticket, const MissionTest& test);
+std::unique_ptr<Peer> MakeFlowPeer(const tb::Mission& ticket, const MissionTest& test);
+
+}  // namespace tb::peer_kinds

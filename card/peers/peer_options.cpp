@@ -1,0 +1,78 @@
+#include "card/peers/peer_options.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "card/json/json.h"
+#include "card/run/frame_codec.h"
+#include "card/run/verdicts.h"
+#include "card/tickets/mission.h"
+
+namespace tb {
+
+PeerOptions::PeerOptions(const tb::Mission& ticket, const MissionTest& test) : ticket_(ticket.peer), test_(test.peer) {}
+
+const JsonValue& PeerOptions::Find(std::string_view key) const {
+  if (test_.Has(key)) return test_.Get(key);
+  return ticket_.Get(key);
+}
+
+std::int32_t PeerOptions::GetInt(std::string_view key, std::int32_t fallback) const {
+  const JsonValue& value = Find(key);
+  return value.IsNumber() ? value.AsInt(fallback) : fallback;
+}
+
+std::int32_t PeerOptions::GetInt(const PeerIntOption& option) const {
+  return std::clamp(GetInt(option.key, option.fallback), option.lowest, option.highest);
+}
+
+bool PeerOptions::GetBool(std::string_view key, bool fallback) const {
+  const JsonValue& value = Find(key);
+  return value.IsBool() ? value.boolean : fallback;
+}
+
+std::vector<std::uint8_t> PeerOptions::GetBytes(std::string_view key, const char* default_text) const {
+  const JsonValue& value = Find(key);
+  std::vector<std::uint8_t> bytes;
+  ParseHexBytes(value.IsString() ? std::string_view(value.text) : std::string_view(default_text), bytes);
+  return bytes;
+}
+
+std::vector<std::uint32_t> PeerOptions::GetIntList(std::string_view key) const {
+  const JsonValue& value = Find(key);
+  std::vector<std::uint32_t> list;
+  if (!value.IsArray()) return list;
+  list.reserve(value.items.size());
+  for (const JsonValue& item : value.items) {
+    list.push_back(static_cast<std::uint32_t>(std::max(item.IsNumber() ? item.AsInt(0) : 0, 0)));
+  }
+  return list;
+}
+
+std::vector<std::string> PeerOptions::GetStringList(std::string_view key) const {
+  const JsonValue& value = Find(key);
+  std::vector<std::string> list;
+  if (!value.IsArray()) return list;
+  list.reserve(value.items.size());
+  for (const JsonValue& item : value.items) list.push_back(item.IsString() ? item.text : std::string());
+  return list;
+}
+
+std::string_view PeerPlan::Next(std::string_view default_step) {
+  if (next_ >= steps_.size()) {
+    ++next_;
+    return default_step;
+  }
+  const std::string& step = steps_[next_++];
+  return step.empty() ? default_step : std::string_view(step);
+}
+
+std::string FormatNote(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string text = FormatList(format, args);
+  va_end(args);
+  return text;
+}
+
+}  // namespace tb

@@ -1,0 +1,271 @@
+// The judging half of the card session: every transmitted and delivered byte
+// is compared with the reference run at once, timing windows are settled by
+// the transmissions that meet them, and the end-of-test check decides when a
+// run is finished and whether it passed.
+#include <algorithm>
+
+#include "card/run/frame_codec.h"
+#include "card/run/session.h"
+#include "card/tickets/mission.h"
+
+namespace tb {
+namespace {
+
+std::vector<std::string> ReferenceLabels(const FrameFormat& format, const std::vector<LineByte>& stream) {
+  Bytes bytes;
+  bytes.reserve(stream.size());
+  for (const LineByte& entry : stream) bytes.push_back(entry.byte);
+  return AnnotateFrames(format, bytes);
+}
+
+}  // namespace
+
+void Session::Fail(FailReason reason, std::string message, std::int32_t line, std::int32_t index, std::int32_t expected,
+                   std::int32_t actual) {
+  if (ended_) return;
+  failure_.reason = reason;
+  failure_.tick = tick_;
+  failure_.index = index;
+  failure_.expected = expected;
+  failure_.actual = actual;
+  failure_.line = line;
+  failure_.message = std::move(message);
+  outcome_ = RunOutcome::Failed;
+  ended_ = true;
+}
+
+void Session::Pass() {
+  if (ended_) return;
+  outcome_ = RunOutcome::Passed;
+  ended_ = true;
+}
+
+void Session::AddTraceEvent(TraceKind kind, std::uint16_t value, long long index, std::int32_t line) {
+  trace_.push_back({tick_, kind, value, TraceEvent::ClampIndex(index), TraceEvent::ClampIndex(line)});
+}
+
+std::string Session::WrapSentence() const {
+  return wrapped_ ? " Execution ran past the last line and started again at the first; halt stops the card."
+                  : std::string();
+}
+
+std::string Session::StateSentence() const {
+  switch (state_) {
+    case CardState::Halted:
+      return Format(" The card halted at line %d.", current_line_);
+    case CardState::WaitingForByte:
+      return Format(" The card was waiting for a received byte at line %d.", CurrentLine());
+    case CardState::WaitingForHost:
+      return Format(" The card was waiting for the host at line %d.", CurrentLine());
+    default:
+      return std::string();
+  }
+}
+
+// Logs one output byte with its trace event; returns its position in the log.
+std::size_t Session::RecordOutput(std::vector<LineByte>& log, TraceKind kind, std::uint8_t byte, std::int32_t line) {
+  log.push_back({tick_, byte});
+  const std::size_t position = log.size() - 1;
+  AddTraceEvent(kind, byte, static_cast<long long>(position), line);
+  last_output_ = tick_;
+  last_activity_ = tick_;
+  has_output_ = true;
+  return position;
+}
+
+void Session::Transmit(std::uint8_t byte, std::int32_t line) {
+  const std::uint32_t t = tick_;
+  const std::size_t i = RecordOutput(tx_log_, TraceKind::Transmit, byte, line);
+  tx_free_ = TickPlus(t, tx_gap_);
+  to_far_end_.push_back({TickPlus(t, 1), byte});
+  CheckWindows(t);
+  if (ended_ || reference_ == nullptr) return;
+
+  const std::vector<LineByte>& expected_tx = reference_->tx;
+  const std::int32_t position = static_cast<std::int32_t>(std::min<std::size_t>(i, 0x7FFFFFFF));
+  if (i < expected_tx.size()) {
+    const std::uint8_t expected = expected_tx[i].byte;
+    if (byte == expected) return;
+    const std::vector<std::string> labels = ReferenceLabels(mission_->frame, expected_tx);
+    Fail(FailReason::WrongByte,
+         Format("Tick %u: transmitted %s%s as %s; the specification calls for %s%s.", t, ByteText(byte).c_str(),
+                CharSuffix(byte).c_str(), labels[i].c_str(), ByteText(expected).c_str(), CharSuffix(expected).c_str()),
+         line, position, expected, byte);
+    return;
+  }
+  Fail(FailReason::ExtraByte,
+       Format("Tick %u: transmitted %s%s, but the specification's transmission was already complete after %zu "
+              "bytes.%s",
+              t, ByteText(byte).c_str(), CharSuffix(byte).c_str(), expected_tx.size(), WrapSentence().c_str()),
+       line, position, -1, byte);
+}
+
+void Session::DeliverToHost(std::uint8_t byte, std::int32_t line) {
+  const std::uint32_t t = tick_;
+  const std::size_t i = RecordOutput(host_log_, TraceKind::HostOut, byte, line);
+  if (ended_ || reference_ == nullptr) return;
+
+  const std::vector<LineByte>& expected_host = reference_->host;
+  const std::int32_t position = static_cast<std::int32_t>(std::min<std::size_t>(i, 0x7FFFFFFF));
+  if (i < expected_host.size()) {
+    const std::uint8_t expected = expected_host[i].byte;
+    if (byte == expected) return;
+    Fail(FailReason::WrongHostByte,
+         Format("Tick %u: delivered %s%s to the host as byte %zu; the specification calls for %s%s.", t,
+                ByteText(byte).c_str(), CharSuffix(byte).c_str(), i + 1, ByteText(expected).c_str(),
+                CharSuffix(expected).c_str()),
+         line, position, expected, byte);
+    return;
+  }
+  Fail(FailReason::ExtraHostByte,
+       Format("Tick %u: delivered %s%s to the host, but the host had already received all %zu expected bytes.%s", t,
+              ByteText(byte).c_str(), CharSuffix(byte).c_str(), expected_host.size(), WrapSentence().c_str()),
+       line, position, -1, byte);
+}
+
+// The first transmission at or after a window's opening tick settles it.
+void Session::CheckWindows(std::uint32_t t) {
+  for (std::size_t k = first_open_window_; k < windows_.size(); ++k) {
+    TimingWindow& window = windows_[k];
+    if (window.done || window.from > t) continue;
+    window.done = true;
+    if (window.kind == WindowKind::NotBefore && t < window.bound) {
+      Fail(FailReason::Early,
+           Format("Tick %u: %s went out early. The specification waits until tick %u.", t, window.label.c_str(),
+                  window.bound),
+           current_line_, -1, -1, -1);
+      break;
+    }
+    if (window.kind == WindowKind::Deadline && t > window.bound) {
+      Fail(FailReason::Late,
+           Format("Tick %u: %s went out late. It was due by tick %u.", t, window.label.c_str(), window.bound),
+           current_line_, -1, -1, -1);
+      break;
+    }
+  }
+  while (first_open_window_ < windows_.size() && windows_[first_open_window_].done) ++first_open_window_;
+}
+
+void Session::CheckDeadlines() {
+  const std::uint32_t t = tick_;
+  for (std::size_t k = first_open_window_; k < windows_.size(); ++k) {
+    TimingWindow& window = windows_[k];
+    if (window.done || window.kind != WindowKind::Deadline || window.from > t || window.bound >= t) continue;
+    window.done = true;
+    const char* sentence = state_ == CardState::WaitingForByte ? " The card was waiting for a byte."
+                           : state_ == CardState::InWait       ? " The card was in a wait."
+                                                               : "";
+    Fail(FailReason::Late,
+         Format("Tick %u: %s was due by tick %u, and nothing was transmitted in time.%s", t, window.label.c_str(),
+                window.bound, sentence),
+         current_line_, -1, -1, -1);
+    break;
+  }
+  while (first_open_window_ < windows_.size() && windows_[first_open_window_].done) ++first_open_window_;
+}
+
+bool Session::IsSettled() const {
+  switch (state_) {
+    case CardState::Halted:
+    case CardState::Faulted:
+      return true;
+    case CardState::WaitingForByte:
+    case CardState::WaitingForHost:
+      break;
+    default:
+      return false;
+  }
+  const Instruction* instruction = InstructionAtPc();
+  if (instruction != nullptr && instruction->operands[1].kind == OperandKind::Label &&
+      (timer_running_ || timer_expired_)) {
+    return false;  // its timeout can still fire
+  }
+  if (state_ == CardState::WaitingForHost) return !HostMessagesPending();
+  return rx_buffer_.empty() && to_card_.empty() && to_far_end_.empty() && (!peer_ || peer_->IsDone());
+}
+
+void Session::CheckEnd() {
+  const std::uint32_t t = tick_;
+  const bool line_idle = (!peer_ || peer_->IsDone()) && to_card_.empty() && to_far_end_.empty();
+  const std::int64_t quiet = t >= last_activity_ ? std::int64_t{t} - last_activity_ : 0;
+  const bool host_done = !HostMessagesPending() && state_ != CardState::Running;
+  const bool last_tick = std::int64_t{t} + 1 >= max_ticks_;
+
+  if (reference_ == nullptr) {
+    if (state_ == CardState::Halted || (line_idle && (IsSettled() || (host_done && quiet >= settle_)))) {
+      Pass();
+    } else if (last_tick) {
+      Fail(FailReason::Limit, Format("The reference was still running at tick %u.", t), 0, -1, -1, -1);
+    }
+    return;
+  }
+
+  const bool complete = tx_log_.size() == reference_->tx.size() && host_log_.size() == reference_->host.size();
+  if (state_ == CardState::Halted) {
+    complete ? Pass() : FailMissingOutput();
+    return;
+  }
+  if (line_idle) {
+    if (IsSettled()) {
+      complete ? Pass() : FailMissingOutput();
+      return;
+    }
+    if (complete && quiet >= settle_) {
+      Pass();
+      return;
+    }
+    if (host_done && !complete && quiet >= settle_ + 400) {
+      FailMissingOutput();
+      return;
+    }
+  }
+  if (!last_tick) return;
+  if (complete) {
+    Pass();
+    return;
+  }
+  const std::int32_t line = CurrentLine();
+  Fail(FailReason::Limit,
+       Format("The test reached its limit of %lld ticks before it finished. The card was %s at line %d.",
+              static_cast<long long>(std::max<std::int64_t>(max_ticks_, 0)), CardStateName(state_), line),
+       line, -1, -1, -1);
+}
+
+void Session::FailMissingOutput() {
+  const std::string sentence = StateSentence();
+  const std::vector<LineByte>& expected_tx = reference_->tx;
+  const std::vector<LineByte>& expected_host = reference_->host;
+  if (tx_log_.size() < expected_tx.size()) {
+    const std::size_t count = tx_log_.size();
+    const std::uint8_t next = expected_tx[count].byte;
+    const std::vector<std::string> labels = ReferenceLabels(mission_->frame, expected_tx);
+    Fail(FailReason::MissingBytes,
+         Format("The test ended after %zu of %zu expected transmitted bytes. Next expected: %s%s as %s.%s", count,
+                expected_tx.size(), ByteText(next).c_str(), CharSuffix(next).c_str(), labels[count].c_str(),
+                sentence.c_str()),
+         current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)), next, -1);
+    return;
+  }
+  if (host_log_.size() < expected_host.size()) {
+    const std::size_t count = host_log_.size();
+    const std::uint8_t next = expected_host[count].byte;
+    Fail(FailReason::MissingHostBytes,
+         Format("The test ended after the host received %zu of %zu expected bytes. Next expected: %s%s.%s", count,
+                expected_host.size(), ByteText(next).c_str(), CharSuffix(next).c_str(), sentence.c_str()),
+         current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)), next, -1);
+  }
+}
+
+ReferenceRun Session::MakeReferenceRun() const {
+  ReferenceRun run;
+  run.tx = tx_log_;
+  run.host = host_log_;
+  run.output_end = has_output_ ? TickPlus(last_output_, 1) : 0;
+  run.ticks = tick_;
+  run.trace = trace_;
+  run.notes = notes_;
+  run.arrivals = arrivals_;
+  return run;
+}
+
+}  // namespace tb

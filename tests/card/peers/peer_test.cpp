@@ -1,0 +1,531 @@
+#include "card/peers/peer.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "card/json/json.h"
+#include "card/peers/peer_options.h"
+#include "card/run/frame_codec.h"
+#include "card/tickets/mission.h"
+
+namespace tb {
+namespace {
+
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+
+Bytes Hex(const char* text) {
+  Bytes bytes;
+  EXPECT_TRUE(ParseHexBytes(text, bytes)) << text;
+  return bytes;
+}
+
+// Records what a peer does to the run. The line follows the session's rule:
+// the first byte arrives at the latest of at, now and the line-free tick, the
+// rest one gap apart, and the line is free one gap after the last byte.
+class FakeLink final : public PeerLink {
+ public:
+  struct Sent {
+    std::uint32_t first;  // arrival of the first byte
+    Bytes bytes;
+    std::int32_t gap;
+    std::uint32_t last;  // arrival of the last byte (the returned tick)
+  };
+  struct Window {
+    WindowKind kind;
+    std::uint32_t bound;
+    std::string label;
+    std::uint32_t from;
+  };
+
+  std::uint32_t Now() const override { return now; }
+  std::uint32_t SendToCard(std::uint32_t at, const std::vector<std::uint8_t>& bytes, std::int32_t gap) override {
+    const std::int64_t step = std::max(gap, 1);
+    const std::uint32_t first = std::max({at, now, line_free});
+    std::uint32_t last = first;
+    for (std::size_t i = 1; i < bytes.size(); ++i) last = TickPlus(last, step);
+    line_free = bytes.empty() ? first : TickPlus(last, step);
+    sent.push_back({first, bytes, gap, last});
+    return last;
+  }
+  std::uint32_t LineFreeAt() const override { return line_free; }
+  void Expect(WindowKind kind, std::uint32_t bound, const std::string& label, std::uint32_t from) override {
+    windows.push_back({kind, bound, label, from});
+  }
+  void Narrate(std::uint32_t tick, const std::string& text, std::uint8_t incident) override {
+    notes.push_back(std::to_string(tick) + " " + text + (incident != 0 ? " (incident)" : ""));
+  }
+  const tb::Mission& Mission() const override { return *mission; }
+  const MissionTest& Test() const override { return *test; }
+
+  // The peer's calls of one tick, as the session makes them.
+  void Tick(Peer& peer, std::uint32_t tick, const Bytes& from_card = {}) {
+    now = tick;
+    for (std::uint8_t byte : from_card) peer.OnByte(tick, byte, *this);
+    peer.OnTick(tick, *this);
+  }
+
+  std::string SentText() const {
+    std::string text;
+    for (const Sent& s : sent) {
+      if (!text.empty()) text += ", ";
+      text += std::to_string(s.first) + ".." + std::to_string(s.last) + " [" + HexBytes(s.bytes, 64) + "] gap " +
+              std::to_string(s.gap);
+    }
+    return text;
+  }
+  std::string WindowText() const {
+    std::string text;
+    for (const Window& w : windows) {
+      if (!text.empty()) text += ", ";
+      text += std::string(w.kind == WindowKind::Deadline ? "by " : "not before ") + std::to_string(w.bound) + " " +
+              w.label + " from " + std::to_string(w.from);
+    }
+    return text;
+  }
+
+  const tb::Mission* mission = nullptr;
+  const MissionTest* test = nullptr;
+  std::uint32_t now = 0;
+  std::uint32_t line_free = 0;
+  std::vector<Sent> sent;
+  std::vector<Window> windows;
+  std::vector<std::string> notes;
+};
+
+JsonValue Object(std::initializer_list<std::pair<const char*, JsonValue>> members) {
+  JsonValue object = JsonValue::MakeObject();
+  for (const auto& [key, value] : members) object.Set(key, value);
+  return object;
+}
+
+JsonValue Number(double value) { return JsonValue::FromNumber(value); }
+JsonValue String(const char* text) { return JsonValue::FromString(text); }
+
+JsonValue Array(std::initializer_list<JsonValue> items) {
+  JsonValue array = JsonValue::MakeArray();
+  for (const JsonValue& item : items) array.Append(item);
+  return array;
+}
+
+// A peer of one kind over a ticket and a test, driven through a FakeLink.
+struct PeerRun {
+  PeerRun(const char* type, JsonValue options = JsonValue()) {
+    mission.peer_type = type;
+    mission.peer = std::move(options);
+    mission.tests.emplace_back();
+  }
+  MissionTest& test() { return mission.tests[0]; }
+  Peer& Make() {
+    link.mission = &mission;
+    link.test = &mission.tests[0];
+    std::string error;
+    peer = MakePeer(mission, mission.tests[0], &error);
+    EXPECT_EQ(error, "");
+    return *peer;
+  }
+
+  Mission mission;
+  FakeLink link;
+  std::unique_ptr<Peer> peer;
+};
+
+// ---- Factory ----------------------------------------------------------------
+
+TEST(PeerFactory, TypeNames) {
+  struct Case {
+    const char* type;
+    bool known;
+  };
+  const Case cases[] = {
+      {"none", true},   {"script", true},    {"acker", true},     {"sender", true},
+      {"flow", true},   {"responder", true}, {"xmodem-rx", true}, {"xmodem-tx", true},
+      {"Acker", false}, {"", false},         {"xmodem", false},   {"none ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(IsKnownPeerType(c.type), c.known);
+    Mission mission;
+    mission.peer_type = c.type;
+    const MissionTest test;
+    std::string error = "untouched";
+    const std::unique_ptr<Peer> peer = MakePeer(mission, test, &error);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(error, c.known ? "untouched" : "unknown peer type \"" + std::string(c.type) + "\"");
+    EXPECT_NE(MakePeer(mission, test, nullptr), nullptr);
+  }
+}
+
+TEST(PeerFactory, NonePeerIsAlwaysDone) {
+  PeerRun run("none");
+  Peer& peer = run.Make();
+  peer.Start(run.link);
+  run.link.Tick(peer, 3, Hex("41 42"));
+  EXPECT_TRUE(peer.IsDone());
+  EXPECT_TRUE(run.link.sent.empty());
+  EXPECT_TRUE(run.link.notes.empty());
+}
+
+// ---- Options ----------------------------------------------------------------
+
+TEST(PeerOptions, TestMembersOverrideTheTicketKeyByKey) {
+  PeerRun run(
+      "acker",
+      Object({{"type", String("acker")}, {"delay", Number(9)}, {"gap", Number(4)}, {"plan", Array({String("ack")})}}));
+  run.test().peer = Object({{"delay", JsonValue()}, {"plan", Array({String("garble"), String("ack")})}});
+  const PeerOptions options(run.mission, run.test());
+  EXPECT_TRUE(options.Find("delay").IsNull());
+  EXPECT_EQ(options.GetInt(peer_option::kAckerDelay), 2);  // a null test member gives the built-in default
+  EXPECT_EQ(options.GetInt(peer_option::kGap), 4);         // inherited from the ticket
+  EXPECT_EQ(options.GetStringList("plan"), (std::vector<std::string>{"garble", "ack"}));
+  EXPECT_TRUE(options.Find("missing").IsNull());
+  EXPECT_EQ(options.Find("type").text, "acker");
+}
+
+TEST(PeerOptions, IntegersTruncateAndTakeTheirBounds) {
+  struct Case {
+    PeerIntOption option;
+    JsonValue value;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {peer_option::kGap, Number(2.9), 2},
+      {peer_option::kReplyWithin, Number(-2.9), -2},
+      {peer_option::kReplyWithin, Number(1e12), kIntMax},
+      {peer_option::kReplyWithin, String("5"), 0},
+      {peer_option::kXmodemBlock, Number(0), 1},
+      {peer_option::kXmodemBlock, Number(500), 128},
+      {peer_option::kSenderTimeout, Number(3), 4},
+      {peer_option::kXmodemTxTimeout, Number(5), 8},
+      {peer_option::kFlowPause, Number(0), 2},
+      {peer_option::kStart, Number(-3), 0},
+      {peer_option::kFlowBurst, JsonValue::FromBool(true), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option.key);
+    PeerRun run("none", Object({{c.option.key, c.value}}));
+    EXPECT_EQ(PeerOptions(run.mission, run.test()).GetInt(c.option), c.expected);
+  }
+}
+
+TEST(PeerOptions, BytesBooleansAndLists) {
+  PeerRun run("none", Object({{"ack", String("0")},
+                              {"nak", String("06 x")},
+                              {"busy", Number(24)},
+                              {"xoff", String("$C1,$67")},
+                              {"seq", JsonValue::FromBool(true)},
+                              {"eot_nak", Number(0)},
+                              {"backoff", Array({Number(8), Number(2.7), String("x"), Number(-5), JsonValue()})},
+                              {"retry_after", Number(19)},
+                              {"plan", Array({String("drop"), Number(1), String("")})}}));
+  const PeerOptions options(run.mission, run.test());
+  EXPECT_EQ(options.GetBytes(peer_option::kAck), Bytes{});  // one digit: no byte at all
+  EXPECT_EQ(options.GetBytes(peer_option::kNak), Hex("06"));
+  EXPECT_EQ(options.GetBytes(peer_option::kBusy), Hex("18"));
+  EXPECT_EQ(options.GetBytes(peer_option::kXoff), Hex("C1 67"));
+  EXPECT_EQ(options.GetBytes(peer_option::kXon), Hex("11"));
+  EXPECT_TRUE(options.GetBool(peer_option::kSeq));
+  EXPECT_TRUE(options.GetBool(peer_option::kEotNak));
+  EXPECT_FALSE(options.GetBool(peer_option::kAckSeq));
+  EXPECT_EQ(options.GetIntList("backoff"), (std::vector<std::uint32_t>{8, 2, 0, 0, 0}));
+  EXPECT_TRUE(options.GetIntList("retry_after").empty());
+  EXPECT_EQ(options.GetStringList("plan"), (std::vector<std::string>{"drop", "", ""}));
+  EXPECT_TRUE(options.GetStringList("ack").empty());
+}
+
+TEST(PeerOptions, PlansFallBackToTheDefaultStep) {
+  PeerRun run("none", Object({{"plan", Array({String("garble"), String(""), String("odd")})}}));
+  PeerPlan plan(PeerOptions(run.mission, run.test()));
+  std::vector<std::string> steps;
+  for (int i = 0; i < 5; ++i) steps.emplace_back(plan.Next("ok"));
+  EXPECT_EQ(steps, (std::vector<std::string>{"garble", "ok", "odd", "ok", "ok"}));
+  EXPECT_EQ(plan.Consumed(), 5u);
+  EXPECT_EQ(FormatNote("Frame %d, damaged in transit", 3), "Frame 3, damaged in transit");
+}
+
+TEST(PeerTicks, SumsSaturateInsteadOfWrapping) {
+  EXPECT_EQ(TickPlus(10, 5), 15u);
+  EXPECT_EQ(TickPlus(kLastTick - 1, 5), kLastTick);
+  EXPECT_EQ(TickPlus(4000000000u, kIntMax), kLastTick);
+  EXPECT_EQ(TickPlus(3, -10), 0u);
+  EXPECT_EQ(TickPlus(3, std::numeric_limits<std::int64_t>::max()), kLastTick);
+  EXPECT_EQ(ClampTick(-7), 0u);
+}
+
+// ---- Script peer ------------------------------------------------------------
+
+struct ScriptCase {
+  const char* name;
+  std::vector<ScriptStep> steps;
+  std::uint32_t line_free;  // line-free tick before Start
+  const char* sent;
+  std::vector<std::string> notes;
+  std::uint32_t arm_tick;  // the tick by which every watch is armed
+  const char* windows;
+};
+
+ScriptStep Step(std::int32_t at, const char* hex, const char* label, std::int32_t reply_within, std::int32_t gap = 1) {
+  ScriptStep step;
+  step.at = at;
+  step.gap = gap;
+  step.bytes = Hex(hex);
+  step.label = label;
+  step.reply_within = reply_within;
+  return step;
+}
+
+TEST(ScriptPeer, Steps) {
+  const ScriptCase cases[] = {
+      {"a step without reply_within arms nothing", {Step(4, "41", "", 0)}, 0, "4..4 [41] gap 1", {}, 4, ""},
+      {"a labelled step arms its reply deadline when its last byte arrives",
+       {Step(10, "51 52", "the query", 20)},
+       0,
+       "10..11 [51 52] gap 1",
+       {"10 the query"},
+       11,
+       "by 31 the reply to the query from 0"},
+      {"an unlabelled step's window is the reply",
+       {Step(5, "51", "", 3)},
+       0,
+       "5..5 [51] gap 1",
+       {},
+       5,
+       "by 8 the reply from 0"},
+      {"a second step queues behind the first and its note takes the line-free tick",
+       {Step(0, "41 42 43", "first", 0), Step(0, "44 45", "second", 0, 2)},
+       0,
+       "0..2 [41 42 43] gap 1, 3..5 [44 45] gap 2",
+       {"0 first", "3 second"},
+       5,
+       ""},
+      {"a negative at counts as tick 0", {Step(-7, "41", "early", 0)}, 0, "0..0 [41] gap 1", {"0 early"}, 0, ""},
+      {"the note of a busy line takes its free tick",
+       {Step(2, "41", "late", 0)},
+       9,
+       "9..9 [41] gap 1",
+       {"9 late"},
+       9,
+       ""},
+      {"a reply deadline past the largest tick stays at the largest tick",
+       {Step(0, "41 42 43", "", 100, kIntMax)},
+       0,
+       "0..4294967294 [41 42 43] gap 2147483647",
+       {},
+       4294967294u,
+       "by 4294967295 the reply from 0"},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerRun run("script");
+    run.test().rx = c.steps;
+    Peer& peer = run.Make();
+    run.link.line_free = c.line_free;
+    EXPECT_FALSE(peer.IsDone());
+    peer.Start(run.link);
+    EXPECT_EQ(run.link.SentText(), c.sent);
+    EXPECT_EQ(run.link.notes, c.notes);
+    if (c.arm_tick > 0) {
+      run.link.Tick(peer, c.arm_tick - 1);
+      EXPECT_FALSE(peer.IsDone());
+    }
+    run.link.Tick(peer, c.arm_tick);
+    EXPECT_EQ(run.link.WindowText(), c.windows);
+    EXPECT_TRUE(peer.IsDone());
+    run.link.Tick(peer, c.arm_tick + 1);
+    EXPECT_EQ(run.link.WindowText(), c.windows);  // each watch arms once
+  }
+}
+
+TEST(ScriptPeer, WithoutStepsIsDoneOnceStarted) {
+  PeerRun run("script");
+  Peer& peer = run.Make();
+  EXPECT_FALSE(peer.IsDone());
+  peer.Start(run.link);
+  EXPECT_TRUE(peer.IsDone());
+}
+
+// ---- Responder --------------------------------------------------------------
+
+ScriptReply Reply(const char* after, const char* send, std::int32_t delay = 2, const char* label = "") {
+  ScriptReply reply;
+  reply.after = Hex(after);
+  reply.send = Hex(send);
+  reply.delay = delay;
+  reply.label = label;
+  return reply;
+}
+
+struct CardByte {
+  std::uint32_t tick;
+  std::uint8_t byte;
+};
+
+struct ResponderCase {
+  const char* name;
+  JsonValue options;
+  std::vector<ScriptReply> replies;
+  std::uint32_t line_free;
+  std::vector<CardByte> card;
+  const char* sent;
+  std::vector<std::string> notes;
+  const char* windows;
+  std::uint32_t busy_at;  // a tick after the card's bytes at which it is not done yet (0: none)
+  std::uint32_t done_at;  // the tick from which it is done (0: never)
+};
+
+TEST(ResponderPeer, Replies) {
+  const ResponderCase cases[] = {
+      {"only the end of what was heard is compared",
+       JsonValue(),
+       {Reply("41 42", "4F 4B")},
+       0,
+       {{1, 0x41}, {2, 0x00}, {3, 0x41}, {4, 0x42}},
+       "6..7 [4F 4B] gap 1",
+       {"6 Reply 4F 4B"},
+       "",
+       6,
+       7},
+      {"a request alone on the line", JsonValue(), {Reply("41 42", "4F 4B")}, 0, {{1, 0x41}}, "", {}, "", 50, 0},
+      {"an empty reply advances and times its deadline from the line-free tick",
+       Object({{"reply_within", Number(10)}}),
+       {Reply("41", "", 3, "quiet"), Reply("42", "78")},
+       12,
+       {{5, 0x41}, {30, 0x42}},
+       "32..32 [78] gap 1",
+       {"12 quiet", "32 Reply 78"},
+       "by 22 the next request from 12",
+       31,
+       32},
+      {"no next-request window after the last reply",
+       Object({{"reply_within", Number(10)}}),
+       {Reply("41", "42")},
+       0,
+       {{1, 0x41}},
+       "3..3 [42] gap 1",
+       {"3 Reply 42"},
+       "",
+       2,
+       3},
+      {"the gap option spaces the reply; the note lists at most 12 bytes",
+       Object({{"gap", Number(3)}}),
+       {Reply("41", "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D")},
+       0,
+       {{1, 0x41}},
+       "3..39 [01 02 03 04 05 06 07 08 09 0A 0B 0C 0D] gap 3",
+       {"3 Reply 01 02 03 04 05 06 07 08 09 0A 0B 0C ..."},
+       "",
+       38,
+       39},
+      {"an empty request matches any byte; bytes after the last reply are ignored",
+       JsonValue(),
+       {Reply("", "06", 1, "ready")},
+       0,
+       {{4, 0x99}, {6, 0x41}},
+       "5..5 [06] gap 1",
+       {"5 ready"},
+       "",
+       0,
+       6},
+      {"a delay past the largest tick stays at the largest tick",
+       JsonValue(),
+       {Reply("41", "42", kIntMax)},
+       0,
+       {{4000000000u, 0x41}},
+       "4294967295..4294967295 [42] gap 1",
+       {"4294967295 Reply 42"},
+       "",
+       kLastTick - 1,
+       kLastTick},
+  };
+  for (const ResponderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerRun run("responder", c.options);
+    run.test().replies = c.replies;
+    Peer& peer = run.Make();
+    run.link.line_free = c.line_free;
+    peer.Start(run.link);
+    for (const CardByte& b : c.card) run.link.Tick(peer, b.tick, {b.byte});
+    EXPECT_EQ(run.link.SentText(), c.sent);
+    EXPECT_EQ(run.link.notes, c.notes);
+    EXPECT_EQ(run.link.WindowText(), c.windows);
+    if (c.busy_at != 0) {
+      run.link.Tick(peer, c.busy_at);
+      EXPECT_FALSE(peer.IsDone());
+    }
+    run.link.Tick(peer, c.done_at == 0 ? kLastTick : c.done_at);
+    EXPECT_EQ(peer.IsDone(), c.done_at != 0);
+  }
+}
+
+// ---- Flow control -----------------------------------------------------------
+
+struct FlowCase {
+  const char* name;
+  JsonValue options;
+  std::vector<std::uint32_t> card_ticks;  // one card byte reaches the printer at each
+  const char* sent;
+  std::vector<std::string> notes;
+  const char* windows;
+};
+
+TEST(FlowPeer, Bursts) {
+  const FlowCase cases[] = {
+      {"the eighth byte brings XOFF, XON 20 ticks after it arrives",
+       JsonValue(),
+       {3, 4, 5, 6, 7, 8, 9, 10},
+       "11..11 [13] gap 1, 31..31 [11] gap 1",
+       {"11 XOFF: the printer's buffer is full", "31 XON: the printer is ready"},
+       "not before 31 the first byte after XOFF from 11"},
+      {"seven bytes bring nothing", JsonValue(), {3, 4, 5, 6, 7, 8, 9}, "", {}, ""},
+      {"burst 1 with pause 0 (taken as 2)",
+       Object({{"burst", Number(1)}, {"pause", Number(0)}}),
+       {1, 5},
+       "2..2 [13] gap 1, 4..4 [11] gap 1, 6..6 [13] gap 1, 8..8 [11] gap 1",
+       {"2 XOFF: the printer's buffer is full", "4 XON: the printer is ready", "6 XOFF: the printer's buffer is full",
+        "8 XON: the printer is ready"},
+       "not before 4 the first byte after XOFF from 2, not before 8 the first byte after XOFF from 6"},
+      {"own XOFF and XON bytes and delay",
+       Object({{"burst", Number(1)}, {"delay", Number(3)}, {"xoff", String("AA BB")}, {"xon", String("CC")}}),
+       {10},
+       "13..14 [AA BB] gap 1, 34..34 [CC] gap 1",
+       {"14 XOFF: the printer's buffer is full", "34 XON: the printer is ready"},
+       "not before 34 the first byte after XOFF from 14"},
+      {"a pause past the largest tick stays at the largest tick",
+       Object({{"burst", Number(1)}, {"pause", Number(kIntMax)}}),
+       {4000000000u},
+       "4000000001..4000000001 [13] gap 1, 4294967295..4294967295 [11] gap 1",
+       {"4000000001 XOFF: the printer's buffer is full", "4294967295 XON: the printer is ready"},
+       "not before 4294967295 the first byte after XOFF from 4000000001"},
+  };
+  for (const FlowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerRun run("flow", c.options);
+    Peer& peer = run.Make();
+    peer.Start(run.link);
+    EXPECT_TRUE(peer.IsDone());
+    for (std::uint32_t tick : c.card_ticks) run.link.Tick(peer, tick, {0x41});
+    EXPECT_EQ(run.link.SentText(), c.sent);
+    EXPECT_EQ(run.link.notes, c.notes);
+    EXPECT_EQ(run.link.WindowText(), c.windows);
+  }
+}
+
+TEST(FlowPeer, DoneOnceTheLatestXonHasArrived) {
+  PeerRun run("flow", Object({{"burst", Number(2)}}));
+  Peer& peer = run.Make();
+  run.link.Tick(peer, 1, {0x41, 0x42});  // XOFF at 2, XON at 22
+  run.link.Tick(peer, 21);
+  EXPECT_FALSE(peer.IsDone());
+  run.link.Tick(peer, 22);
+  EXPECT_TRUE(peer.IsDone());
+  run.link.Tick(peer, 23, {0x43});
+  EXPECT_TRUE(peer.IsDone());  // half a burst asks nothing of the line
+  run.link.Tick(peer, 24, {0x44});
+  EXPECT_FALSE(peer.IsDone());
+}
+
+}  // namespace
+}  // namespace tb
