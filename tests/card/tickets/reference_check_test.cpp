@@ -1,0 +1,95 @@
+#include "card/tickets/reference_check.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "card/tickets/mission.h"
+#include "card/tickets/mission_reader.h"
+#include "tests/card/tickets/ticket_fixture.h"
+
+namespace tb {
+namespace {
+
+using testing::Json;
+
+// A small echo ticket: the host hands "HI" and "OK" to the card, which sends
+// every host byte down the line until the end-of-message marker.
+constexpr const char* kTicket = R"({
+  "id": "t-echo",
+  "max_ticks": 400,
+  "peer": {"type": "none"},
+  "tests": [
+    {"name": "one", "host": [{"at": 0, "bytes": "HI"}]},
+    {"name": "two", "host": [{"at": 5, "bytes": "OK!"}]}
+  ]
+})";
+
+constexpr const char* kEcho =
+    "; echo host bytes to the line\n"
+    "loop: hin a\n"
+    "      jeq a, -1, done\n"
+    "      tx a\n"
+    "      jmp loop\n"
+    "done: halt\n";
+
+Mission Load(const std::string& reference, const char* ticket = kTicket) {
+  Mission mission;
+  std::string error;
+  EXPECT_TRUE(LoadMission(Json(ticket), reference, mission, error)) << error;
+  return mission;
+}
+
+TEST(ReferenceCheck, FillsRunsAndPars) {
+  Mission mission = Load(kEcho);
+  std::string error;
+  ASSERT_TRUE(CheckReference(mission, error)) << error;
+  ASSERT_EQ(mission.reference_runs.size(), 2u);
+  EXPECT_EQ(mission.reference_lines, 5u);  // comment and labels are not instructions
+  std::uint32_t sum = 0;
+  for (const ReferenceRun& run : mission.reference_runs) {
+    EXPECT_GT(run.output_end, 0u);
+    sum += run.output_end;
+  }
+  EXPECT_EQ(mission.reference_ticks, sum);
+  ASSERT_EQ(mission.reference_runs[1].tx.size(), 3u);
+  EXPECT_EQ(mission.reference_runs[1].tx[0].byte, 'O');
+  EXPECT_GE(mission.reference_runs[1].tx[0].tick, 5u);
+}
+
+TEST(ReferenceCheck, Rejections) {
+  struct Case {
+    std::string reference;
+    std::string message_start;
+  };
+  const Case cases[] = {
+      {"nop\nnop\nfoo a\n", "reference line 3: Unknown instruction \"foo\"."},
+      {"loop: jmp loop\n", "reference fails test 1: The reference was still running at tick "},
+      {"halt\n", "test 1 produces no output"},
+  };
+  for (const Case& c : cases) {
+    Mission mission = Load(c.reference);
+    std::string error;
+    EXPECT_FALSE(CheckReference(mission, error)) << c.reference;
+    EXPECT_EQ(error.rfind(c.message_start, 0), 0u) << error;
+  }
+}
+
+TEST(ReferenceCheck, FailureNamesTheTestItFailed) {
+  // Echoes test 1, but spins for ever once it reads the "O" of test 2.
+  Mission mission = Load(
+      "loop: hin a\n"
+      "      jeq a, 'O', spin\n"
+      "      jeq a, -1, done\n"
+      "      tx a\n"
+      "      jmp loop\n"
+      "spin: jmp spin\n"
+      "done: halt\n");
+  std::string error;
+  EXPECT_FALSE(CheckReference(mission, error));
+  EXPECT_EQ(error.rfind("reference fails test 2: The reference was still running at tick ", 0), 0u) << error;
+  EXPECT_EQ(mission.reference_runs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tb
