@@ -1,45 +1,60 @@
-// Dispatch of the svc instruction into the built-in functions. The table maps
-// each number to its handler; a number whose handler is missing fails the
-// instance, so a program never runs on with a silently skipped built-in.
+// Dispatch of the svc instruction into the built-in families. Each number
+// maps to the family that implements it; the family switches on the number.
 #include "audio_engine/runtime/tv_builtins.h"
 
-#include "audio_engine/runtime/tv_instance.h"
+#include "audio_engine/runtime/tv_builtins_internal.h"
 
 namespace {
 
-using BuiltinFn = void (*)(tv_instance* instance, tv_context* context);
+using Family = void (*)(tv_instance* instance, tv_context* context, std::uint32_t number);
 
-// Handlers by number; filled as the built-in families are added.
-constexpr BuiltinFn kHandlers[TV_BUILTIN_COUNT + 1] = {};
+constexpr Family M = tv_builtins_math;
+constexpr Family O = tv_builtins_osc;
+constexpr Family F = tv_builtins_filter;
+constexpr Family D = tv_builtins_delay;
+constexpr Family C = tv_builtins_clip;
+constexpr Family T = tv_builtins_time;
+constexpr Family I = tv_builtins_instrument;
 
-// Listing names by number (the first name under which each number is known).
-constexpr const char* kNames[TV_BUILTIN_COUNT + 1] = {
-    nullptr,   "sin",      "cos",       "tan",      "asin",     "acos",      "atan",     "atan2",
-    "tanh",    "exp",      "log",       "log10",    "sqrt",     "pow",       "fmod",     "floor",
-    "ceil",    "round",    "fabs",      "abs",      "min",      "max",       "min",      "max",
-    "clamp_f", "lerp",     "hypot",     "rand",     "irand",    "phasor",    "sine",     "saw",
-    "sq",      "tri",      "mtof",      "ftom",     "lpf1",     "hpf1",      "onepole",  "dcblock",
-    "svf_lp",  "svf_bp",   "svf_hp",    "svf_tick", "rbj_lp",   "rbj_hp",    "biquad",   "comb",
-    "allpass", "ladder4",  "samp",      "samp01",   "sampch",   nullptr,     "len",      "clip meta",
-    "noise",   "clip",     "softclip",  "dbamp",    "ampdb",    "kit",       "kit_len",  "wrap01",
-    "clamp01", "env_exp",  "voice",     "beat_len", "step_len", "note_len",  "bar_len",  "bar_beats",
-    "timesig", "dotted",   "dotted2",   "triplet",  "tuplet",   "inst",      "inst_len", "duration",
-    "blep_saw",
+// Family by number; 0 and 53 are no built-ins.
+constexpr Family kFamilies[TV_BUILTIN_COUNT + 1] = {
+    nullptr,
+    M, M, M, M, M, M, M, M, M, M,  // 1-10: trigonometry, tanh, exp, log
+    M, M, M, M, M, M, M, M, M, M,  // 11-20: log10 .. min
+    M, M, M, M, M, M, M, M,        // 21-28: max .. hypot, rand, irand
+    O, O, O, O, O,                 // 29-33: phasor, sine, saw, sq, tri
+    M, M,                          // 34-35: mtof, ftom
+    F, F, F, F, F, F, F, F, F, F,  // 36-45: one-pole, dc blocker, state-variable, RBJ
+    F,                             // 46: biquad
+    D, D,                          // 47-48: comb, allpass
+    F,                             // 49: ladder4
+    C, C, C, nullptr, C, C,        // 50-55: samplers, len, clip meta
+    M, M, M, M, M,                 // 56-60: noise, clip, softclip, dbamp, ampdb
+    I, I,                          // 61-62: kit, kit_len
+    M, M, M,                       // 63-65: wrap01, clamp01, env_exp
+    O,                             // 66: voice
+    T, T, T, T, T, T, T, T, T, T,  // 67-76: durations, meter
+    I, I,                          // 77-78: inst, inst_len
+    T,                             // 79: duration
+    O,                             // 80: blep_saw
 };
 
 }  // namespace
 
 void tv_call_builtin(tv_instance* instance, tv_context* context, std::uint32_t number) {
-  if (!instance || !context || number == 0 || number > TV_BUILTIN_COUNT || kNames[number] == nullptr) return;
-  if (const BuiltinFn handler = kHandlers[number]) {
-    handler(instance, context);
-    return;
-  }
-  if (!instance->failed) {
-    tv_instance_set_error(instance, "built-in '%s' is not available (pc=%u)", kNames[number], instance->current_pc);
-  }
+  if (!instance || !context || number > TV_BUILTIN_COUNT) return;
+  if (const Family family = kFamilies[number]) family(instance, context, number);
 }
 
 const char* tv_builtin_name(std::uint32_t number) {
-  return number <= TV_BUILTIN_COUNT ? kNames[number] : nullptr;
+  const tv_builtin* row = tv_builtin_by_id(number);
+  return row ? row->name : nullptr;
+}
+
+bool tv_builtin_pointer(tv_instance* instance, std::int32_t address, std::uint32_t words) {
+  if (tv_builtin_words_fit(instance, address, words)) return true;
+  if (!instance->failed) {
+    tv_instance_set_error(instance, "builtin pointer out of range (addr=%d pc=%u)", address, instance->current_pc);
+  }
+  return false;
 }

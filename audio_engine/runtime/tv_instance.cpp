@@ -37,11 +37,7 @@ int WriteParamWord(tv_instance* inst, const tv_param_info* param, std::uint32_t 
     return 0;
   }
   std::memcpy(inst->memory + address, &bits, 4);
-  const tv_program* prog = inst->program;
-  const std::uint64_t pins = prog->pin_block;
-  if (inst->single_step && address >= pins && address < pins + 4ull * prog->pin_count) {
-    inst->changed_pins |= 1u << (((address - prog->pin_block) / 4) & 31);
-  }
+  if (inst->single_step) tv_mark_pin(inst, address);
   return 0;
 }
 
@@ -60,6 +56,15 @@ void tv_instance_set_error(tv_instance* instance, const char* format, ...) {
   std::vsnprintf(instance->error, sizeof instance->error, format, args);
   va_end(args);
   instance->failed = 1;
+}
+
+void tv_mark_pin(tv_instance* instance, std::uint32_t address) {
+  if (!instance || !instance->program) return;
+  const tv_program* prog = instance->program;
+  const std::uint64_t pins = prog->pin_block;
+  if (address >= pins && address < pins + 4ull * prog->pin_count) {
+    instance->changed_pins |= 1u << (((address - prog->pin_block) / 4) & 31);
+  }
 }
 
 void tv_instance_range_error(tv_instance* instance, const char* what, std::uint32_t address) {

@@ -216,5 +216,8 @@ void tv_master_dry_run(tv_instance* instance);
 int tv_midi_apply(tv_instance* instance, const tv_midi_event* event, std::int32_t listed);
 // Sets the error flag and overwrites the error text (printf-style, at most 255 characters).
 void tv_instance_set_error(tv_instance* instance, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Records a store at the address in the changed-pin mask when it lies in the
+// program's pin block (callers do this while the single-step flag is set).
+void tv_mark_pin(tv_instance* instance, std::uint32_t address);
 // "%s out of range (addr=%u size=%u pc=%u)" for a memory access outside memory.
 void tv_instance_range_error(tv_instance* instance, const char* what, std::uint32_t address);

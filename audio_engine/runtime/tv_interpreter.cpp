@@ -49,15 +49,6 @@ inline bool ArrayAddress(std::int32_t base, std::int32_t index, std::uint32_t de
   return true;
 }
 
-// Marks a pin of an IC model written by a store during a single step.
-inline void MarkPin(tv_instance* inst, std::uint32_t address) {
-  const tv_program* prog = inst->program;
-  const std::uint64_t base = prog->pin_block;
-  if (address >= base && address < base + 4ull * prog->pin_count) {
-    inst->changed_pins |= 1u << (((address - prog->pin_block) / 4) & 31);
-  }
-}
-
 void UpdateProbe(tv_instance* inst, const tv_context* ctx, std::uint32_t index) {
   const tv_program* prog = inst->program;
   const tv_debug_record& debug = prog->debug[index];
@@ -217,7 +208,7 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
           // Integer and float registers are both 4-byte words: store the bits.
           std::memcpy(mem + address, ins.op == TV_OP_STORE ? static_cast<const void*>(&I[rb]) : &F[rb], 4);
           if constexpr (kWatch) {
-            if (single_step) MarkPin(inst, address);
+            if (single_step) tv_mark_pin(inst, address);
           }
         } else if (address != TV_NULL_ADDRESS) {
           TV_FAIL_RANGE("memory store", address);
@@ -282,9 +273,7 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
         F[rd] = F[rb] == 0.0f ? 0.0f : F[ra] / F[rb];
         break;
       case TV_OP_FMOD: {
-        const float a = F[ra];
-        const float b = F[rb];
-        F[rd] = a - std::trunc(a / b) * b;
+        F[rd] = tv_fmod_trunc(F[ra], F[rb]);
         break;
       }
       case TV_OP_NEGF:
@@ -393,7 +382,7 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
           tv_store_f32(mem + sp, F[ra]);
         }
         if constexpr (kWatch) {
-          if (single_step) MarkPin(inst, sp);
+          if (single_step) tv_mark_pin(inst, sp);
         }
         sp += 4;
         break;
@@ -470,7 +459,7 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
           tv_store_f32(mem + address, F[rd]);
         }
         if constexpr (kWatch) {
-          if (single_step) MarkPin(inst, address);
+          if (single_step) tv_mark_pin(inst, address);
         }
         break;
       }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio_engine/runtime/tv_builtins.h"
+#include "audio_engine/runtime/tv_builtin_table.h"
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_program.h"
 
@@ -119,8 +119,8 @@ int tv_format_instruction(const tv_program* program, std::uint32_t index, char* 
     case TV_OP_FPGET:
       return std::snprintf(buffer, n, "%-8si%u", name, rd);
     case TV_OP_SVC:
-      if (const char* builtin = tv_builtin_name(static_cast<std::uint32_t>(imm))) {
-        return std::snprintf(buffer, n, "%-8s%s", name, builtin);
+      if (const tv_builtin* builtin = tv_builtin_by_id(static_cast<std::uint32_t>(imm))) {
+        return std::snprintf(buffer, n, "%-8s%s", name, builtin->name);
       }
       return std::snprintf(buffer, n, "%-8s%d", name, imm);
     case TV_OP_ENTER:

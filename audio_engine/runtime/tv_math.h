@@ -13,6 +13,9 @@ inline float tv_wrap01(float x) {
   return r;
 }
 
+// Floating remainder with the sign of a: a - trunc(a / b) x b (NaN when b is 0).
+inline float tv_fmod_trunc(float a, float b) { return a - std::trunc(a / b) * b; }
+
 // One xorshift step of a 32-bit random state; returns the new state.
 inline std::uint32_t tv_xorshift32(std::uint32_t* state) {
   std::uint32_t x = *state;

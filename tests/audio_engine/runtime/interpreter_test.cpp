@@ -374,23 +374,49 @@ TEST(Interpreter, HaltStopsAndResumesAtTheNextInstruction) {
 }
 
 TEST(Interpreter, BuiltinCallsGoThroughOneDispatch) {
-  // Numbers outside 1..80 and 53 do nothing; a number whose built-in is not
-  // available fails the instance instead of being skipped silently.
-  for (const std::int32_t number : {0, 53, 81, 1000}) {
+  // Numbers outside 1..80 and 53 do nothing.
+  for (const std::int32_t number : {0, 53, 81, 1000, -1}) {
     ProgramBuilder b;
     b.Lf(0, 2.0f);
+    b.Li(0, 5);
     b.Emit(TV_OP_SVC, 0, 0, 0, number);
     b.Emit(TV_OP_RET);
     Machine m = Boot(b);
     EXPECT_EQ(tv_instance_failed(m.instance.get()), 0u) << number;
     EXPECT_EQ(m.master().f[0], 2.0f);
+    EXPECT_EQ(m.master().i[0], 5);
   }
+  // A module calls phasor on a global phase each frame and writes the result
+  // to the first output channel: arguments and results travel in registers.
+  ProgramBuilder b;
+  const std::uint32_t loop = b.Li(0, static_cast<std::int32_t>(kGlobals));
+  b.Lf(0, 12000.0f);
+  b.Emit(TV_OP_SVC, 0, 0, 0, 29);
+  b.Emit(TV_OP_STOREF, 0, kAbs, 0, 0);
+  b.EndPass(loop);
+  b.Module(loop);
+  ProgramPtr p = b.Build();
+  InstancePtr inst = Instantiate(p);
+  float out[4] = {};
+  float* outputs[2] = {out, nullptr};
+  tv_instance_render(inst.get(), nullptr, outputs, 4);
+  EXPECT_EQ(out[0], 0.25f);
+  EXPECT_EQ(out[1], 0.5f);
+  EXPECT_EQ(out[2], 0.75f);
+  EXPECT_EQ(out[3], 0.0f);
+  EXPECT_EQ(tv_instance_peek_float(inst.get(), kGlobals), 0.0f);
+}
+
+TEST(Interpreter, BuiltinPointerErrorNamesTheInstruction) {
   ProgramBuilder b;
   b.Emit(TV_OP_NOP);
+  b.Li(0, -8);
+  b.Lf(0, 440.0f);
   b.Emit(TV_OP_SVC, 0, 0, 0, 30);
+  b.Lf(0, 1.0f);
   b.Emit(TV_OP_RET);
   Machine m = Boot(b);
-  EXPECT_EQ(ErrorText(m.instance.get()), "built-in 'sine' is not available (pc=1)");
+  EXPECT_EQ(ErrorText(m.instance.get()), "builtin pointer out of range (addr=-8 pc=3)");
 }
 
 TEST(Interpreter, SingleStepRunsOneInstructionAndMarksPins) {
