@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs the whole test suite, then
-# runs the pure-logic tests again under AddressSanitizer and UBSan.
+# runs the pure-logic tests again under AddressSanitizer and UBSan, and the
+# multi-threaded ones under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup.sh"
@@ -15,3 +16,9 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DVESK_SANITIZE=ON -DVESK_BENCH=OFF
 cmake --build "$root/build/asan" -j "$jobs"
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit
+
+# The code that shares state between threads, again under ThreadSanitizer.
+cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVESK_TSAN=ON -DVESK_BENCH=OFF
+cmake --build "$root/build/tsan" -j "$jobs" --target audio_instruments_tests
+ctest --test-dir "$root/build/tsan" --output-on-failure -R '^audio_instruments_tests$'
