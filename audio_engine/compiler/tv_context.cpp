@@ -1,0 +1,165 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "audio_engine/compiler/tv_compiler.h"
+
+namespace {
+
+constexpr std::size_t kBlockHeader = sizeof(tv_arena_block);
+static_assert(kBlockHeader % 8 == 0, "arena data stays aligned to 8");
+constexpr std::uint64_t kFirstBlockBytes = 0x10000;
+// A single request above this is refused outright; it is far beyond any table.
+constexpr std::uint64_t kMaxRequest = std::uint64_t{1} << 40;
+
+std::uint8_t* BlockData(tv_arena_block* block) { return reinterpret_cast<std::uint8_t*>(block) + kBlockHeader; }
+
+void* OutOfMemory(tv_compiler* ctx) {
+  if (!ctx->out_of_memory) {
+    ctx->out_of_memory = 1;
+    tv_error_at(ctx, 0, 0, "out of memory");
+  }
+  ctx->error = 1;
+  return nullptr;
+}
+
+}  // namespace
+
+tv_compiler* tv_compiler_new(std::int32_t pin_count, tv_diagnostic* diagnostics, int capacity, const char* name,
+                             const char* include_dir) {
+  auto* ctx = static_cast<tv_compiler*>(std::calloc(1, sizeof(tv_compiler)));
+  if (!ctx) return nullptr;
+  ctx->ic_pin_count = pin_count;
+  ctx->diags = diagnostics;
+  ctx->diag_capacity = capacity < 0 ? 0 : capacity;
+  ctx->include_dir = include_dir;
+  ctx->note_index = -1;
+  tv_init_keywords(ctx);
+  ctx->main_file = tv_intern(ctx, name ? name : "<input>");
+  return ctx;
+}
+
+void tv_compiler_free(tv_compiler* ctx) {
+  if (!ctx) return;
+  tv_arena_free_all(ctx);
+  std::free(ctx);
+}
+
+void* tv_arena_alloc(tv_compiler* ctx, std::size_t size) {
+  if (!ctx) return nullptr;
+  std::uint64_t need = size == 0 ? 1 : size;
+  if (need > kMaxRequest) return OutOfMemory(ctx);
+  need = (need + 7) & ~std::uint64_t{7};
+  tv_arena_block* cur = ctx->arena_current;
+  if (!cur || cur->capacity - cur->used < need) {
+    std::uint64_t capacity = kFirstBlockBytes;
+    while (capacity < need + 64) capacity *= 2;
+    // calloc gives the zero fill; a block is never reused, so every carve stays zero.
+    auto* block = static_cast<tv_arena_block*>(std::calloc(1, kBlockHeader + capacity));
+    if (!block) return OutOfMemory(ctx);
+    block->capacity = capacity;
+    if (cur) {
+      cur->next = block;
+    } else {
+      ctx->arena_first = block;
+    }
+    ctx->arena_current = block;
+    cur = block;
+  }
+  void* p = BlockData(cur) + cur->used;
+  cur->used += need;
+  return p;
+}
+
+void tv_arena_free_all(tv_compiler* ctx) {
+  if (!ctx) return;
+  tv_arena_block* block = ctx->arena_first;
+  while (block) {
+    tv_arena_block* next = block->next;
+    std::free(block);
+    block = next;
+  }
+  ctx->arena_first = nullptr;
+  ctx->arena_current = nullptr;
+}
+
+char* tv_arena_strndup(tv_compiler* ctx, const char* bytes, std::size_t count) {
+  auto* p = static_cast<char*>(tv_arena_alloc(ctx, count + 1));
+  if (p && count) std::memcpy(p, bytes, count);
+  return p;
+}
+
+std::uint32_t tv_fnv1a(const void* bytes, std::int32_t length) {
+  std::uint32_t h = 0x811C9DC5u;
+  const auto* p = static_cast<const std::uint8_t*>(bytes);
+  for (std::int32_t i = 0; i < length; ++i) {
+    h ^= p[i];
+    h *= 16777619u;
+  }
+  return h;
+}
+
+const char* tv_intern_len(tv_compiler* ctx, const char* bytes, std::int32_t length) {
+  if (!ctx || !bytes) return nullptr;
+  const std::size_t n = length < 0 ? std::strlen(bytes) : static_cast<std::size_t>(length);
+  if (n > 0x7FFFFFFF) return static_cast<const char*>(OutOfMemory(ctx));
+  const auto len = static_cast<std::int32_t>(n);
+  tv_name** bucket = &ctx->names[tv_fnv1a(bytes, len) & (TV_NAME_BUCKETS - 1)];
+  for (tv_name* e = *bucket; e; e = e->next) {
+    if (e->length == static_cast<std::uint32_t>(len) && std::memcmp(e->text, bytes, n) == 0) return e->text;
+  }
+  auto* entry = static_cast<tv_name*>(tv_arena_alloc(ctx, sizeof(tv_name)));
+  char* copy = entry ? tv_arena_strndup(ctx, bytes, n) : nullptr;
+  if (!copy) return nullptr;
+  entry->text = copy;
+  entry->length = static_cast<std::uint32_t>(len);
+  entry->next = *bucket;
+  *bucket = entry;
+  return copy;
+}
+
+const char* tv_intern(tv_compiler* ctx, const char* text) { return tv_intern_len(ctx, text, -1); }
+
+char* tv_strdup(const char* text) {
+  if (!text) return nullptr;
+  const std::size_t n = std::strlen(text) + 1;
+  auto* p = static_cast<char*>(std::malloc(n));
+  if (p) std::memcpy(p, text, n);
+  return p;
+}
+
+bool tv_ends_with(const char* text, const char* suffix) {
+  if (!text || !suffix) return false;
+  const std::size_t n = std::strlen(text);
+  const std::size_t m = std::strlen(suffix);
+  return m <= n && std::memcmp(text + n - m, suffix, m) == 0;
+}
+
+namespace {
+
+// Index of the first entry with the interned name among the first `count`
+// (kept within the table's size), or -1.
+template <typename Def, int N>
+std::int32_t FindByName(const Def (&table)[N], std::int32_t count, const char* name) {
+  for (std::int32_t i = 0; i < count && i < N; ++i) {
+    if (table[i].name == name) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::int32_t tv_find_function(const tv_compiler* ctx, const char* name) {
+  return ctx ? FindByName(ctx->functions, ctx->function_count, name) : -1;
+}
+
+std::int32_t tv_find_global(const tv_compiler* ctx, const char* name) {
+  return ctx ? FindByName(ctx->globals, ctx->global_count, name) : -1;
+}
+
+std::int32_t tv_find_module(const tv_compiler* ctx, const char* name) {
+  return ctx ? FindByName(ctx->modules, ctx->module_count, name) : -1;
+}
+
+std::int32_t tv_find_struct(const tv_compiler* ctx, const char* name) {
+  return ctx ? FindByName(ctx->structs, ctx->struct_count, name) : -1;
+}
