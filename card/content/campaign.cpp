@@ -1,0 +1,131 @@
+#include "card/content/campaign.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "card/content/ticket_id.h"
+#include "card/json/json.h"
+#include "card/run/verdicts.h"
+#include "card/tickets/mission_reader.h"
+#include "card/tickets/reference_check.h"
+
+namespace tb {
+
+namespace {
+
+// Problem texts are messages like any other: at most kMaxMessageLength bytes,
+// so an absurdly long id in the content cannot flood the log.
+void AddProblem(Campaign& campaign, std::string text) {
+  if (text.size() > kMaxMessageLength) text.resize(kMaxMessageLength);
+  campaign.problems.push_back(std::move(text));
+}
+
+// Loads one listed ticket into the end of `campaign.tickets`; on failure
+// records the problem and leaves the campaign's tickets as they were.
+bool LoadListedTicket(const ContentFiles& files, const std::string& id, std::int32_t shift, Campaign& campaign) {
+  // The empty id (an entry that is not a string) still goes through the
+  // lookup below and is reported missing; any other id must be a file name.
+  if (!id.empty() && !IsPlainTicketId(id)) {
+    AddProblem(campaign, id + ": the ticket id is not a plain file name");
+    return false;
+  }
+  JsonValue document;
+  std::string error;
+  if (!ReadContentJson(files, "missions/" + id + ".json", document, error)) {
+    AddProblem(campaign, std::move(error));
+    return false;
+  }
+  const std::string* reference = FindContent(files, "missions/reference/" + id + ".lc1");
+  if (reference == nullptr) {
+    AddProblem(campaign, id + ": reference firmware is missing");
+    return false;
+  }
+  Mission ticket;
+  if (!LoadMission(document, *reference, ticket, error)) {
+    AddProblem(campaign, id + ": " + error);
+    return false;
+  }
+  if (ticket.id != id) {
+    AddProblem(campaign, id + ": the file's id is " + ticket.id);
+    return false;
+  }
+  ticket.shift = shift;
+  if (!CheckReference(ticket, error)) {
+    AddProblem(campaign, id + ": " + error);
+    return false;
+  }
+  campaign.tickets.push_back(std::move(ticket));
+  return true;
+}
+
+// The items of an array; any other kind has none.
+const std::vector<JsonValue>& Items(const JsonValue& value) {
+  static const std::vector<JsonValue> kNone;
+  return value.IsArray() ? value.items : kNone;
+}
+
+}  // namespace
+
+const Mission* Campaign::FindMission(std::string_view id) const {
+  const std::int32_t index = MissionIndex(id);
+  return index < 0 ? nullptr : &tickets[static_cast<std::size_t>(index)];
+}
+
+std::int32_t Campaign::MissionIndex(std::string_view id) const {
+  for (std::size_t i = 0; i < tickets.size(); ++i) {
+    if (tickets[i].id == id) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+bool LoadCampaign(const ContentFiles& files, Campaign& campaign) {
+  campaign = Campaign();
+  JsonValue plan;
+  std::string error;
+  if (!ReadContentJson(files, "missions/campaign.json", plan, error)) {
+    AddProblem(campaign, std::move(error));
+    return false;
+  }
+
+  for (const JsonValue& item : Items(plan.Get("shifts"))) {
+    Shift shift;
+    shift.number = item.GetInt("number", static_cast<std::int32_t>(campaign.shifts.size() + 1));
+    shift.title = item.GetString("title", "");
+    shift.subtitle = item.GetString("subtitle", "");
+    shift.intro = item.GetString("intro", "");
+    shift.outro = item.GetString("outro", "");
+    for (const JsonValue& entry : Items(item.Get("missions"))) {
+      const std::string& id = entry.AsString();
+      if (LoadListedTicket(files, id, shift.number, campaign)) shift.missions.push_back(id);
+    }
+    campaign.shifts.push_back(std::move(shift));
+  }
+  for (std::size_t i = 0; i < campaign.tickets.size(); ++i) {
+    campaign.tickets[i].order = static_cast<std::int32_t>(i + 1);
+  }
+
+  JsonValue binder;
+  if (FindContent(files, "missions/binder.json") != nullptr) {
+    if (ReadContentJson(files, "missions/binder.json", binder, error)) {
+      for (const JsonValue& item : Items(binder.Get("pages"))) {
+        campaign.pages.push_back(BinderPage{item.GetString("id", ""), item.GetString("title", ""),
+                                            item.GetString("section", ""), ReadTextList(item.Get("body"))});
+      }
+    } else {
+      AddProblem(campaign, std::move(error));
+    }
+  }
+
+  JsonValue mail;
+  if (FindContent(files, "missions/mail.json") != nullptr &&
+      ReadContentJson(files, "missions/mail.json", mail, error)) {
+    for (const JsonValue& item : Items(mail.Get("messages"))) {
+      campaign.mail.push_back(MailMessage{item.GetString("id", ""), item.GetString("from", ""),
+                                          item.GetString("subject", ""), item.GetString("after", ""),
+                                          ReadTextList(item.Get("body"))});
+    }
+  }
+  return !campaign.tickets.empty();
+}
+
+}  // namespace tb

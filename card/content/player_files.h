@@ -1,0 +1,38 @@
+// The player's files: one write protocol that never leaves a half-written
+// file in place of a good one and keeps the previous version as a ".bak"
+// copy, one read rule that falls back to that copy, and the firmware files of
+// each ticket and save slot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tb {
+
+// Writes `text` to `target` through target + ".tmp" (written, flushed and
+// synced to disk), keeps the previous target as target + ".bak", renames the
+// ".tmp" over the target and syncs the folder. Missing parent folders are
+// created. True when the target holds the text; on false, when `error` is not
+// null, it receives "cannot write ", "cannot finish writing " or
+// "cannot replace " followed by the path concerned.
+bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr);
+
+// Reads `path`; when that fails or gives an empty text, reads path + ".bak"
+// into `text` instead and returns whether that read succeeded.
+bool ReadFileWithBackup(const std::string& path, std::string& text);
+
+// Save slots are 0 to 2; the player sees slot + 1.
+inline constexpr std::int32_t kFirmwareSlots = 3;
+
+// user_folder/firmware/<id>.lc1 for slot 0, <id>.<slot + 1>.lc1 for slots 1
+// and 2 (a slot outside 0..2 is clamped into it). The empty string when the
+// id is not a plain file name, so that no id can name a file elsewhere.
+std::string FirmwarePath(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot);
+
+// Read and write a ticket's firmware for a save slot; false for an id that is
+// not a plain file name (`text` then untouched).
+bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text);
+bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,
+                  const std::string& text);
+
+}  // namespace tb

@@ -1,0 +1,242 @@
+#include "card/content/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <limits>
+#include <string>
+
+#include "tests/card/content/temp_folder.h"
+
+namespace tb {
+namespace {
+
+using testing::TempFolder;
+
+// A player who opened one ticket, revealed a hint, moved it to the third
+// slot and saw one binder page.
+constexpr const char* kExample = R"({
+  "version": 1,
+  "tickets": {
+    "1-01-carrier-check": {
+      "solved": false,
+      "ticks": 0,
+      "lines": 0,
+      "hints": 1,
+      "slot": 2,
+      "solved_at": 0
+    }
+  },
+  "current": "1-01-carrier-check",
+  "mail_read": [],
+  "binder_seen": [
+    "lc1"
+  ],
+  "achievements": [],
+  "shifts_seen": [],
+  "vesk_seen": false,
+  "play_seconds": 360
+}
+)";
+
+std::string Saved(const Progress& progress) {
+  TempFolder folder;
+  std::string error;
+  EXPECT_TRUE(SaveProgress(folder.Path("progress.json"), progress, &error)) << error;
+  return folder.Read("progress.json");
+}
+
+TEST(Progress, DefaultRecordFile) {
+  EXPECT_EQ(Saved(Progress()),
+            "{\n"
+            "  \"version\": 1,\n"
+            "  \"tickets\": {},\n"
+            "  \"current\": \"\",\n"
+            "  \"mail_read\": [],\n"
+            "  \"binder_seen\": [],\n"
+            "  \"achievements\": [],\n"
+            "  \"shifts_seen\": [],\n"
+            "  \"vesk_seen\": false,\n"
+            "  \"play_seconds\": 0\n"
+            "}\n");
+}
+
+TEST(Progress, ExampleReadsAndWritesBackByteForByte) {
+  Progress progress;
+  ASSERT_TRUE(ParseProgress(kExample, progress));
+  const TicketProgress& entry = progress.tickets.at("1-01-carrier-check");
+  EXPECT_FALSE(entry.solved);
+  EXPECT_EQ(entry.hints, 1);
+  EXPECT_EQ(entry.slot, 2);
+  EXPECT_EQ(progress.play_seconds, 360u);
+  EXPECT_EQ(Saved(progress), kExample);
+}
+
+TEST(Progress, FullRecordRoundTrips) {
+  Progress progress;
+  progress.tickets["b"] = TicketProgress{true, 4294967295u, -3, 2, 1, 1700000000};
+  progress.tickets["a"] = TicketProgress{true, 120, 9, 0, 0, 1};
+  progress.current = "b";
+  progress.mail_read = {"m2", "m1"};
+  progress.achievements = {"first"};
+  progress.shifts_seen = {"shift-1"};
+  progress.vesk_seen = true;
+  progress.play_seconds = 123456789;
+  const std::string text = Saved(progress);
+  EXPECT_LT(text.find("\"a\": {"), text.find("\"b\": {"));  // ascending ids
+  Progress back;
+  ASSERT_TRUE(ParseProgress(text, back));
+  EXPECT_EQ(Saved(back), text);
+  EXPECT_EQ(back.tickets.at("b").ticks, 4294967295u);
+  EXPECT_EQ(back.tickets.at("b").lines, -3);
+  EXPECT_EQ(back.tickets.at("b").solved_at, 1700000000u);
+}
+
+TEST(Progress, LenientReading) {
+  Progress progress;
+  ASSERT_TRUE(ParseProgress(R"({
+    "version": 7,
+    "tickets": {
+      "a": {"solved": 1, "ticks": 12.7, "lines": 2.9, "hints": 5, "slot": 7},
+      "b": {"solved": true, "ticks": 1e20, "lines": -1e12, "slot": -4, "solved_at": 1e30},
+      "c": {"ticks": -5, "lines": -2.9, "slot": 1, "solved_at": -1.5},
+      "d": 3
+    },
+    "current": 4,
+    "binder_seen": ["wrap", "lc1", "wrap", 3],
+    "mail_read": "not an array",
+    "play_seconds": -20
+  })",
+                            progress));
+  ASSERT_EQ(progress.tickets.size(), 4u);
+  const TicketProgress& a = progress.tickets.at("a");
+  EXPECT_FALSE(a.solved);  // only true and false are booleans
+  EXPECT_EQ(a.ticks, 12u);
+  EXPECT_EQ(a.lines, 2);
+  EXPECT_EQ(a.hints, 5);
+  EXPECT_EQ(a.slot, 2);  // clamped: a slot names a firmware file
+  // Numbers out of range saturate.
+  const TicketProgress& b = progress.tickets.at("b");
+  EXPECT_EQ(b.ticks, std::numeric_limits<std::uint32_t>::max());
+  EXPECT_EQ(b.lines, std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(b.slot, 0);
+  EXPECT_EQ(b.solved_at, std::numeric_limits<std::uint64_t>::max());
+  const TicketProgress& c = progress.tickets.at("c");
+  EXPECT_EQ(c.ticks, 0u);
+  EXPECT_EQ(c.lines, -2);
+  EXPECT_EQ(c.slot, 1);
+  EXPECT_EQ(c.solved_at, 0u);
+  EXPECT_FALSE(progress.tickets.at("d").solved);
+  EXPECT_EQ(progress.current, "");
+  EXPECT_EQ(progress.binder_seen, (std::set<std::string, std::less<>>{"lc1", "wrap"}));
+  EXPECT_TRUE(progress.mail_read.empty());
+  EXPECT_EQ(progress.play_seconds, 0u);
+  // Written back: "version" 1 and the set on two lines.
+  const std::string text = Saved(progress);
+  EXPECT_NE(text.find("  \"version\": 1,\n"), std::string::npos);
+  EXPECT_NE(text.find("  \"binder_seen\": [\n    \"lc1\",\n    \"wrap\"\n  ],\n"), std::string::npos);
+}
+
+TEST(Progress, RejectsTextThatIsNotAnObject) {
+  for (const char* text : {"", "[1, 2]", "{\"tickets\": ", "\"text\""}) {
+    Progress progress;
+    progress.current = "kept";
+    EXPECT_FALSE(ParseProgress(text, progress)) << text;
+    EXPECT_EQ(progress.current, "kept");
+  }
+}
+
+TEST(Progress, LoadFallsBackToTheBakCopy) {
+  struct Case {
+    const char* main;  // null: absent
+    const char* bak;   // null: absent
+    bool ok;
+    std::string current;
+  };
+  const Case cases[] = {
+      {R"({"current": "main"})", R"({"current": "bak"})", true, "main"},
+      {"", R"({"current": "bak"})", true, "bak"},
+      {"[]", R"({"current": "bak"})", true, "bak"},
+      {nullptr, R"({"current": "bak"})", true, "bak"},
+      {"{broken", "[]", false, ""},
+      {nullptr, nullptr, false, ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    if (c.main != nullptr) folder.Write("progress.json", c.main);
+    if (c.bak != nullptr) folder.Write("progress.json.bak", c.bak);
+    Progress progress;
+    progress.current = "stale";
+    progress.play_seconds = 5;
+    EXPECT_EQ(LoadProgress(folder.Path("progress.json"), progress), c.ok);
+    EXPECT_EQ(progress.current, c.current);
+    EXPECT_EQ(progress.play_seconds, 0u);  // never a mix with the old record
+  }
+}
+
+TEST(Progress, SaveKeepsTheOldFileAndReportsFailures) {
+  TempFolder folder;
+  Progress progress;
+  progress.play_seconds = 60;
+  ASSERT_TRUE(SaveProgress(folder.Path("progress.json"), progress));
+  progress.play_seconds = 120;
+  ASSERT_TRUE(SaveProgress(folder.Path("progress.json"), progress));
+  Progress bak;
+  ASSERT_TRUE(ParseProgress(folder.Read("progress.json.bak"), bak));
+  EXPECT_EQ(bak.play_seconds, 60u);
+
+  folder.Write("blocker", "a file");
+  std::string error;
+  EXPECT_FALSE(SaveProgress(folder.Path("blocker/progress.json"), progress, &error));
+  EXPECT_EQ(error, "cannot write " + folder.Path("blocker/progress.json.tmp"));
+}
+
+TEST(Progress, RecordSolve) {
+  struct Step {
+    std::uint32_t ticks;
+    std::int32_t lines;
+    std::uint64_t time;
+    bool result;
+    std::uint32_t best_ticks;
+    std::int32_t best_lines;
+  };
+  const Step steps[] = {
+      {120, 9, 1000, true, 120, 9},   // first solve
+      {150, 7, 2000, true, 120, 7},   // fewer lines only
+      {120, 9, 3000, false, 120, 7},  // nothing better
+      {90, 8, 4000, true, 90, 7},     // fewer ticks only
+  };
+  Progress progress;
+  progress.tickets["t"].hints = 2;  // an entry made by a revealed hint
+  progress.tickets["t"].slot = 1;
+  EXPECT_FALSE(progress.IsSolved("t"));
+  for (const Step& step : steps) {
+    EXPECT_EQ(progress.RecordSolve("t", step.ticks, step.lines, step.time), step.result) << step.time;
+    const TicketProgress& entry = progress.tickets.at("t");
+    EXPECT_TRUE(entry.solved);
+    EXPECT_EQ(entry.ticks, step.best_ticks);
+    EXPECT_EQ(entry.lines, step.best_lines);
+    EXPECT_EQ(entry.solved_at, 1000u);  // the first solve's time stays
+    EXPECT_EQ(entry.hints, 2);
+    EXPECT_EQ(entry.slot, 1);
+  }
+  EXPECT_TRUE(progress.IsSolved("t"));
+  EXPECT_FALSE(progress.IsSolved("u"));
+  EXPECT_TRUE(progress.RecordSolve("u", 5, 1, 7));  // a new entry
+  // Signed and unsigned comparisons: -1 lines is fewer, 0 ticks fewer than any.
+  EXPECT_TRUE(progress.RecordSolve("u", 0, -1, 8));
+  EXPECT_EQ(progress.tickets.at("u").ticks, 0u);
+  EXPECT_EQ(progress.tickets.at("u").lines, -1);
+  EXPECT_EQ(progress.CountSolvedWithoutHints(), 1u);  // "t" cost hints
+}
+
+TEST(Progress, ClockCountsWholeSecondsSince1970) {
+  const auto before = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t now = UnixSecondsNow();
+  const auto after = static_cast<std::uint64_t>(std::time(nullptr));
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, after);
+}
+
+}  // namespace
+}  // namespace tb
