@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace tb {
 namespace {
@@ -336,6 +337,8 @@ bool JsonParser::ParseArray(JsonValue& out, int depth) {
 }
 
 bool JsonParser::ParseObject(JsonValue& out, int depth) {
+  constexpr std::size_t kIndexFrom = 32;
+  std::unordered_map<std::string, std::size_t> index;
   ++pos_;
   out = JsonValue::MakeObject();
   SkipSpace();
@@ -354,7 +357,21 @@ bool JsonParser::ParseObject(JsonValue& out, int depth) {
     SkipSpace();
     JsonValue value;
     if (!ParseValue(value, depth + 1)) return false;
-    out.Set(std::move(key), std::move(value));
+    // Large objects keep a key index so duplicate detection stays linear.
+    if (out.members.size() < kIndexFrom) {
+      out.Set(std::move(key), std::move(value));
+    } else {
+      if (index.empty()) {
+        for (std::size_t i = 0; i < out.members.size(); ++i) index.emplace(out.members[i].key, i);
+      }
+      const auto found = index.find(key);
+      if (found != index.end()) {
+        out.members[found->second].value = std::move(value);
+      } else {
+        index.emplace(key, out.members.size());
+        out.members.push_back(JsonMember{std::move(key), std::move(value)});
+      }
+    }
     SkipSpace();
     if (pos_ >= size_) return Fail("unterminated object");
     const char c = data_[pos_];

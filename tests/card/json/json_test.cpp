@@ -209,3 +209,22 @@ TEST(JsonValue, SetReplacesInPlace) {
 
 }  // namespace
 }  // namespace tb
+
+namespace tb {
+namespace {
+
+TEST(JsonRead, LargeObjectKeepsOrderAndLastValue) {
+  std::string text = "{";
+  for (int i = 0; i < 200; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  text += "\"k5\": 500, \"k150\": 1500}";
+  JsonValue value;
+  ASSERT_TRUE(JsonValue::Parse(text, value, nullptr));
+  ASSERT_EQ(value.Size(), 200u);
+  EXPECT_EQ(value.members[5].key, "k5");
+  EXPECT_EQ(value.GetInt("k5", 0), 500);
+  EXPECT_EQ(value.members[150].value.number, 1500);
+  EXPECT_EQ(value.members[199].key, "k199");
+}
+
+}  // namespace
+}  // namespace tb
