@@ -13,5 +13,9 @@ std::unique_ptr<Peer> MakeNonePeer(const tb::Mission& ticket, const MissionTest&
 std::unique_ptr<Peer> MakeScriptPeer(const tb::Mission& ticket, const MissionTest& test);
 std::unique_ptr<Peer> MakeResponderPeer(const tb::Mission& ticket, const MissionTest& test);
 std::unique_ptr<Peer> MakeFlowPeer(const tb::Mission& ticket, const MissionTest& test);
+std::unique_ptr<Peer> MakeAckerPeer(const tb::Mission& ticket, const MissionTest& test);
+std::unique_ptr<Peer> MakeSenderPeer(const tb::Mission& ticket, const MissionTest& test);
+std::unique_ptr<Peer> MakeXmodemRxPeer(const tb::Mission& ticket, const MissionTest& test);
+std::unique_ptr<Peer> MakeXmodemTxPeer(const tb::Mission& ticket, const MissionTest& test);
 
 }  // namespace tb::peer_kinds

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "card/json/json.h"
+#include "card/peers/peer.h"
 #include "card/run/frame_codec.h"
 #include "card/run/verdicts.h"
 #include "card/tickets/mission.h"
@@ -65,6 +66,17 @@ std::string_view PeerPlan::Next(std::string_view default_step) {
   }
   const std::string& step = steps_[next_++];
   return step.empty() ? default_step : std::string_view(step);
+}
+
+RetryWindows::RetryWindows(const PeerOptions& options) {
+  const std::vector<std::uint32_t> items = options.GetIntList(peer_option::kRetryAfter);
+  if (!items.empty()) earliest_ = items[0];
+  if (items.size() > 1) latest_ = items[1];
+}
+
+void RetryWindows::Arm(PeerLink& link, std::uint32_t tick, const std::string& label) const {
+  if (earliest_ > 0) link.Expect(WindowKind::NotBefore, TickPlus(tick, earliest_), label, 0);
+  if (latest_ > 0) link.Expect(WindowKind::Deadline, TickPlus(tick, latest_), label, 0);
 }
 
 std::string FormatNote(const char* format, ...) {

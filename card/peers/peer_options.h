@@ -12,6 +12,7 @@
 namespace tb {
 
 class JsonValue;
+class PeerLink;
 struct Mission;
 struct MissionTest;
 
@@ -118,6 +119,23 @@ class PeerPlan {
  private:
   std::vector<std::string> steps_;
   std::size_t next_ = 0;
+};
+
+// The "retry_after" option: after a staged loss (a lost frame, block or
+// answer) the card's retransmission may not start before the event's tick
+// plus item 0 and must start by the event's tick plus item 1. An item of 0
+// (absent, negative or not a number) arms no window.
+class RetryWindows {
+ public:
+  RetryWindows() = default;
+  explicit RetryWindows(const PeerOptions& options);
+
+  // Registers the windows for an event at `tick`, the not-before one first.
+  void Arm(PeerLink& link, std::uint32_t tick, const std::string& label) const;
+
+ private:
+  std::uint32_t earliest_ = 0;
+  std::uint32_t latest_ = 0;
 };
 
 // printf-style text of a narration note ("Frame %d", ...).

@@ -18,15 +18,12 @@ struct PeerKind {
 constexpr PeerKind kKinds[] = {
     {"none", peer_kinds::MakeNonePeer},
     {"script", peer_kinds::MakeScriptPeer},
-    // The acknowledging, frame-sending and XMODEM kinds are not built yet:
-    // their names are known (tickets that use them load), and until their
-    // sources exist a run gets the none peer for them.
-    {"acker", nullptr},
-    {"sender", nullptr},
+    {"acker", peer_kinds::MakeAckerPeer},
+    {"sender", peer_kinds::MakeSenderPeer},
     {"flow", peer_kinds::MakeFlowPeer},
     {"responder", peer_kinds::MakeResponderPeer},
-    {"xmodem-rx", nullptr},
-    {"xmodem-tx", nullptr},
+    {"xmodem-rx", peer_kinds::MakeXmodemRxPeer},
+    {"xmodem-tx", peer_kinds::MakeXmodemTxPeer},
 };
 
 // The far end that does nothing and is always done.
@@ -55,7 +52,6 @@ bool IsKnownPeerType(const std::string& type) {
 std::unique_ptr<Peer> MakePeer(const tb::Mission& ticket, const MissionTest& test, std::string* error) {
   for (const PeerKind& kind : kKinds) {
     if (ticket.peer_type != kind.type) continue;
-    if (kind.make == nullptr) return std::make_unique<NonePeer>();  // kind not built yet (see kKinds)
     return kind.make(ticket, test);
   }
   if (error != nullptr) *error = "unknown peer type \"" + ticket.peer_type + "\"";

@@ -11,127 +11,19 @@
 #include "card/peers/peer_options.h"
 #include "card/run/frame_codec.h"
 #include "card/tickets/mission.h"
+#include "tests/card/peers/peer_fixture.h"
 
 namespace tb {
 namespace {
 
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
-
-Bytes Hex(const char* text) {
-  Bytes bytes;
-  EXPECT_TRUE(ParseHexBytes(text, bytes)) << text;
-  return bytes;
-}
-
-// Records what a peer does to the run. The line follows the session's rule:
-// the first byte arrives at the latest of at, now and the line-free tick, the
-// rest one gap apart, and the line is free one gap after the last byte.
-class FakeLink final : public PeerLink {
- public:
-  struct Sent {
-    std::uint32_t first;  // arrival of the first byte
-    Bytes bytes;
-    std::int32_t gap;
-    std::uint32_t last;  // arrival of the last byte (the returned tick)
-  };
-  struct Window {
-    WindowKind kind;
-    std::uint32_t bound;
-    std::string label;
-    std::uint32_t from;
-  };
-
-  std::uint32_t Now() const override { return now; }
-  std::uint32_t SendToCard(std::uint32_t at, const std::vector<std::uint8_t>& bytes, std::int32_t gap) override {
-    const std::int64_t step = std::max(gap, 1);
-    const std::uint32_t first = std::max({at, now, line_free});
-    std::uint32_t last = first;
-    for (std::size_t i = 1; i < bytes.size(); ++i) last = TickPlus(last, step);
-    line_free = bytes.empty() ? first : TickPlus(last, step);
-    sent.push_back({first, bytes, gap, last});
-    return last;
-  }
-  std::uint32_t LineFreeAt() const override { return line_free; }
-  void Expect(WindowKind kind, std::uint32_t bound, const std::string& label, std::uint32_t from) override {
-    windows.push_back({kind, bound, label, from});
-  }
-  void Narrate(std::uint32_t tick, const std::string& text, std::uint8_t incident) override {
-    notes.push_back(std::to_string(tick) + " " + text + (incident != 0 ? " (incident)" : ""));
-  }
-  const tb::Mission& Mission() const override { return *mission; }
-  const MissionTest& Test() const override { return *test; }
-
-  // The peer's calls of one tick, as the session makes them.
-  void Tick(Peer& peer, std::uint32_t tick, const Bytes& from_card = {}) {
-    now = tick;
-    for (std::uint8_t byte : from_card) peer.OnByte(tick, byte, *this);
-    peer.OnTick(tick, *this);
-  }
-
-  std::string SentText() const {
-    std::string text;
-    for (const Sent& s : sent) {
-      if (!text.empty()) text += ", ";
-      text += std::to_string(s.first) + ".." + std::to_string(s.last) + " [" + HexBytes(s.bytes, 64) + "] gap " +
-              std::to_string(s.gap);
-    }
-    return text;
-  }
-  std::string WindowText() const {
-    std::string text;
-    for (const Window& w : windows) {
-      if (!text.empty()) text += ", ";
-      text += std::string(w.kind == WindowKind::Deadline ? "by " : "not before ") + std::to_string(w.bound) + " " +
-              w.label + " from " + std::to_string(w.from);
-    }
-    return text;
-  }
-
-  const tb::Mission* mission = nullptr;
-  const MissionTest* test = nullptr;
-  std::uint32_t now = 0;
-  std::uint32_t line_free = 0;
-  std::vector<Sent> sent;
-  std::vector<Window> windows;
-  std::vector<std::string> notes;
-};
-
-JsonValue Object(std::initializer_list<std::pair<const char*, JsonValue>> members) {
-  JsonValue object = JsonValue::MakeObject();
-  for (const auto& [key, value] : members) object.Set(key, value);
-  return object;
-}
-
-JsonValue Number(double value) { return JsonValue::FromNumber(value); }
-JsonValue String(const char* text) { return JsonValue::FromString(text); }
-
-JsonValue Array(std::initializer_list<JsonValue> items) {
-  JsonValue array = JsonValue::MakeArray();
-  for (const JsonValue& item : items) array.Append(item);
-  return array;
-}
-
-// A peer of one kind over a ticket and a test, driven through a FakeLink.
-struct PeerRun {
-  PeerRun(const char* type, JsonValue options = JsonValue()) {
-    mission.peer_type = type;
-    mission.peer = std::move(options);
-    mission.tests.emplace_back();
-  }
-  MissionTest& test() { return mission.tests[0]; }
-  Peer& Make() {
-    link.mission = &mission;
-    link.test = &mission.tests[0];
-    std::string error;
-    peer = MakePeer(mission, mission.tests[0], &error);
-    EXPECT_EQ(error, "");
-    return *peer;
-  }
-
-  Mission mission;
-  FakeLink link;
-  std::unique_ptr<Peer> peer;
-};
+using testing::Array;
+using testing::FakeLink;
+using testing::Hex;
+using testing::Number;
+using testing::Object;
+using testing::PeerRun;
+using testing::String;
+using testing::kIntMax;
 
 // ---- Factory ----------------------------------------------------------------
 

@@ -1,0 +1,177 @@
+// The acknowledging peer: reassembles the card's frames and answers each one
+// with ACK, NAK or BUSY, or stages a line fault, as the test's plan says.
+// Between frames it answers single control bytes (an ENQ, an EOT) and can
+// require a final byte to have been answered before it counts as done.
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/json/json.h"
+#include "card/peers/peer.h"
+#include "card/peers/peer_kinds.h"
+#include "card/peers/peer_options.h"
+#include "card/run/frame_codec.h"
+#include "card/tickets/mission.h"
+
+namespace tb {
+namespace {
+
+// "ack_late" holds the ACK back this many ticks beyond the usual delay.
+constexpr std::int64_t kLateAckTicks = 20;
+
+// Counters only grow; they stop at the largest value instead of wrapping.
+void CountUp(std::int32_t& counter) {
+  if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
+}
+
+class AckerPeer final : public Peer {
+ public:
+  AckerPeer(const tb::Mission& ticket, const MissionTest& test) : receiver_(ticket.frame) {
+    const PeerOptions options(ticket, test);
+    ack_ = options.GetBytes(peer_option::kAck);
+    nak_ = options.GetBytes(peer_option::kNak);
+    busy_ = options.GetBytes(peer_option::kBusy);
+    delay_ = options.GetInt(peer_option::kAckerDelay);
+    plan_ = PeerPlan(options);
+    ack_seq_ = options.GetBool(peer_option::kAckSeq);
+    retry_after_ = RetryWindows(options);
+    nak_retry_within_ = options.GetInt(peer_option::kAckerNakRetryWithin);
+    const std::size_t host_messages = test.host.size();
+    frames_ = options.GetInt(peer_option::kFrames,
+                             static_cast<std::int32_t>(std::min<std::size_t>(
+                                 host_messages, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))));
+    backoff_ = options.GetIntList(peer_option::kBackoff);
+    backoff_slack_ = options.GetInt(peer_option::kAckerBackoffSlack);
+    ReadAnswers(options.Find(peer_option::kAnswers));
+    const Bytes final_bytes = options.GetBytes(peer_option::kFinal);
+    has_final_ = final_bytes.size() == 1;
+    if (has_final_) final_byte_ = final_bytes[0];
+  }
+
+  void OnByte(std::uint32_t tick, std::uint8_t byte, PeerLink& link) override {
+    if (receiver_.state == FrameReceiver::kHunt && receiver_.matched == 0) {
+      const auto answer = answer_map_.find(byte);
+      if (answer != answer_map_.end()) {
+        const std::uint32_t at = TickPlus(tick, delay_);
+        link.SendToCard(at, answer->second, 1);
+        link.Narrate(at, "Answered " + ByteText(byte) + " with " + HexBytes(answer->second, 64), 0);
+        if (has_final_ && byte == final_byte_) final_seen_ = true;
+        return;
+      }
+    }
+    const int result = receiver_.Push(byte);
+    if (result == 0) return;
+
+    CountUp(frames_seen_);
+    const std::string label = FormatNote("frame %d", frames_seen_);
+    std::string_view step = plan_.Next(result == 1 ? "ack" : "nak");
+    // A damaged frame is never acknowledged, whatever the plan says.
+    if (result == 2 && (step == "ack" || step == "ack_late")) step = "nak";
+    if (step != "busy") busy_count_ = 0;
+    const std::uint32_t at = TickPlus(tick, delay_);
+
+    if (step == "ack" || step == "ack_late") {
+      const std::uint32_t when = step == "ack" ? at : TickPlus(at, kLateAckTicks);
+      link.SendToCard(when, WithFlags(ack_), 1);
+      link.Narrate(when, "ACK " + label, 0);
+      CountUp(frames_acknowledged_);
+    } else if (step == "nak") {
+      Refuse(tick, label, link);
+    } else if (step == "garble") {
+      link.Narrate(tick, "Line noise damaged " + label + " on the way in", 1);
+      Refuse(tick, label, link);
+    } else if (step == "busy") {
+      const std::uint32_t end = link.SendToCard(at, busy_, 1);
+      link.Narrate(at, "BUSY " + label, 0);
+      if (!backoff_.empty()) {
+        const std::size_t last = backoff_.size() - 1;
+        const std::uint32_t wait = backoff_[std::min(static_cast<std::size_t>(busy_count_), last)];
+        const std::string text = FormatNote("the retry after BUSY number %d", busy_count_ + 1);
+        link.Expect(WindowKind::NotBefore, TickPlus(end, wait), text, 0);
+        link.Expect(WindowKind::Deadline, TickPlus(TickPlus(end, wait), backoff_slack_), text, 0);
+      } else {
+        ExpectRetransmission(end, label, link);
+      }
+      // Kept one below the largest value so that the label's number never wraps.
+      if (busy_count_ < std::numeric_limits<std::int32_t>::max() - 1) ++busy_count_;
+    } else if (step == "drop") {
+      link.Narrate(tick, label + " was lost on the line", 1);
+      ExpectRetransmission(tick, label, link);
+    } else if (step == "lost_ack") {
+      link.Narrate(at, "The ACK for " + label + " was lost on the line", 1);
+      ExpectRetransmission(tick, label, link);
+    } else if (step == "ignore") {
+      link.Narrate(tick, label + " ignored", 0);
+    }
+    // Any other step leaves the frame unanswered, without a note or a window.
+  }
+
+  bool IsDone() const override { return frames_acknowledged_ >= frames_ && (!has_final_ || final_seen_); }
+
+ private:
+  // "answers": one hexadecimal byte -> the bytes to answer it with. Keys that
+  // are not exactly one byte, and texts that do not parse, are skipped; a
+  // later entry for the same byte replaces an earlier one.
+  void ReadAnswers(const JsonValue& answers) {
+    if (!answers.IsObject()) return;
+    for (const JsonMember& member : answers.members) {
+      Bytes key;
+      if (!ParseHexBytes(member.key, key) || key.size() != 1) continue;
+      Bytes value;
+      if (!ParseHexBytes(member.value.AsString(), value)) continue;
+      answer_map_[key[0]] = std::move(value);
+    }
+  }
+
+  // ACK and NAK carry the completed frame's flags byte under "ack_seq".
+  Bytes WithFlags(const Bytes& answer) const {
+    Bytes bytes = answer;
+    if (ack_seq_) bytes.push_back(receiver_.flags_byte);
+    return bytes;
+  }
+
+  void Refuse(std::uint32_t tick, const std::string& label, PeerLink& link) {
+    const std::uint32_t at = TickPlus(tick, delay_);
+    const std::uint32_t end = link.SendToCard(at, WithFlags(nak_), 1);
+    link.Narrate(at, "NAK " + label, 0);
+    if (nak_retry_within_ > 0) {
+      link.Expect(WindowKind::Deadline, TickPlus(end, nak_retry_within_), "the retransmission after the NAK of " + label,
+                  0);
+    }
+  }
+
+  void ExpectRetransmission(std::uint32_t tick, const std::string& label, PeerLink& link) const {
+    retry_after_.Arm(link, tick, "the retransmission after " + label);
+  }
+
+  FrameReceiver receiver_;
+  Bytes ack_;
+  Bytes nak_;
+  Bytes busy_;
+  std::int32_t delay_ = 2;
+  PeerPlan plan_;
+  bool ack_seq_ = false;
+  RetryWindows retry_after_;
+  std::int32_t nak_retry_within_ = 0;
+  std::int32_t frames_ = 0;
+  std::vector<std::uint32_t> backoff_;
+  std::int32_t backoff_slack_ = 6;
+  std::int32_t busy_count_ = 0;
+  std::map<std::uint8_t, Bytes> answer_map_;
+  std::uint8_t final_byte_ = 0;
+  bool has_final_ = false;
+  bool final_seen_ = false;
+  std::int32_t frames_seen_ = 0;
+  std::int32_t frames_acknowledged_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> peer_kinds::MakeAckerPeer(const tb::Mission& ticket, const MissionTest& test) {
+  return std::make_unique<AckerPeer>(ticket, test);
+}
+
+}  // namespace tb

@@ -1,0 +1,114 @@
+// The XMODEM receiving peer: the card sends a file. The peer opens with one
+// NAK, collects each packet from its SOH, checks the number's complement and
+// the checksum, and answers ACK or NAK or stages a loss as the plan says. The
+// first EOT is refused once (by default) and the next one ends the transfer.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/peers/peer.h"
+#include "card/peers/peer_kinds.h"
+#include "card/peers/peer_options.h"
+#include "card/peers/xmodem.h"
+#include "card/run/frame_codec.h"
+#include "card/tickets/mission.h"
+
+namespace tb {
+namespace {
+
+class XmodemRxPeer final : public Peer {
+ public:
+  XmodemRxPeer(const tb::Mission& ticket, const MissionTest& test) {
+    const PeerOptions options(ticket, test);
+    block_ = options.GetInt(peer_option::kXmodemBlock);
+    start_ = options.GetInt(peer_option::kStart);
+    delay_ = options.GetInt(peer_option::kXmodemDelay);
+    plan_ = PeerPlan(options);
+    eot_nak_ = options.GetBool(peer_option::kEotNak);
+    retry_after_ = RetryWindows(options);
+    packet_.reserve(PacketSize());
+  }
+
+  void Start(PeerLink& link) override {
+    const std::uint32_t at = ClampTick(start_);
+    link.SendToCard(at, {kXmodemNak}, 1);
+    link.Narrate(at, "Receiver ready: NAK", 0);
+  }
+
+  void OnTick(std::uint32_t tick, PeerLink&) override { now_ = tick; }
+
+  void OnByte(std::uint32_t tick, std::uint8_t byte, PeerLink& link) override {
+    if (done_) return;
+    const std::uint32_t at = TickPlus(tick, delay_);
+    if (packet_.empty()) {
+      if (byte == kXmodemEot) {
+        if (eot_nak_ && !eot_nak_sent_) {
+          eot_nak_sent_ = true;
+          link.SendToCard(at, {kXmodemNak}, 1);
+          link.Narrate(at, "EOT answered with NAK, as XMODEM receivers do once", 0);
+        } else {
+          link.SendToCard(at, {kXmodemAck}, 1);
+          link.Narrate(at, "EOT acknowledged; transfer complete", 0);
+          done_ = true;
+          done_at_ = at;
+        }
+        return;
+      }
+      if (byte != kXmodemSoh) return;  // noise between packets
+    }
+    packet_.push_back(byte);
+    if (packet_.size() < PacketSize()) return;
+
+    const std::uint8_t number = packet_[1];
+    const bool intact = packet_[2] == static_cast<std::uint8_t>(255 - number) &&
+                        packet_.back() == Sum8(packet_.data() + 3, packet_.size() - kXmodemOverhead);
+    packet_.clear();
+    const std::string_view step = plan_.Next("ok");
+    const std::string label = FormatNote("block %d", number);
+
+    if (step == "garble") {
+      link.Narrate(tick, "Line noise damaged " + label, 1);
+    } else if (intact && step == "drop") {
+      link.Narrate(tick, label + " was lost on the line", 1);
+      retry_after_.Arm(link, tick, "the retransmission of " + label);
+      return;
+    } else if (intact && step == "lost_ack") {
+      link.Narrate(tick, "The ACK for " + label + " was lost on the line", 1);
+      retry_after_.Arm(link, tick, "the retransmission of " + label);
+      return;
+    } else if (intact) {
+      link.SendToCard(at, {kXmodemAck}, 1);
+      link.Narrate(at, "ACK " + label, 0);
+      return;
+    }
+    // A garbled or damaged packet is refused; for a damaged one the plan
+    // step is used up without effect.
+    link.SendToCard(at, {kXmodemNak}, 1);
+    link.Narrate(at, "NAK " + label, 0);
+  }
+
+  bool IsDone() const override { return done_ && now_ >= done_at_; }
+
+ private:
+  std::size_t PacketSize() const { return static_cast<std::size_t>(block_) + kXmodemOverhead; }
+
+  std::int32_t block_ = 16;
+  std::int32_t start_ = 4;
+  std::int32_t delay_ = 2;
+  PeerPlan plan_;
+  bool eot_nak_ = true;
+  bool eot_nak_sent_ = false;
+  bool done_ = false;
+  RetryWindows retry_after_;
+  Bytes packet_;
+  std::uint32_t done_at_ = 0;
+  std::uint32_t now_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> peer_kinds::MakeXmodemRxPeer(const tb::Mission& ticket, const MissionTest& test) {
+  return std::make_unique<XmodemRxPeer>(ticket, test);
+}
+
+}  // namespace tb

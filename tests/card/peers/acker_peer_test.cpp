@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "card/json/json.h"
+#include "card/peers/peer.h"
+#include "card/run/frame_codec.h"
+#include "card/tickets/mission.h"
+#include "tests/card/peers/peer_fixture.h"
+
+namespace tb {
+namespace {
+
+using namespace testing;  // the peer fixture's helpers
+
+// The card's frames in these tests: sync 7E, length, flags, payload, sum8.
+FrameFormat CardFormat(const char* sync = "7E") {
+  FrameFormat format;
+  format.present = true;
+  format.sync = Hex(sync);
+  format.flags = true;
+  format.check = CheckKind::Sum8;
+  return format;
+}
+
+Bytes Frame(const char* payload, std::uint8_t flags = 0) {
+  return EncodeFrame(CardFormat(), TextBytes(payload), flags);
+}
+
+// The same frame with a wrong check byte.
+Bytes Damaged(const char* payload, std::uint8_t flags = 0) {
+  Bytes bytes = Frame(payload, flags);
+  bytes.back() ^= 0xFF;
+  return bytes;
+}
+
+struct AckerCase {
+  const char* name;
+  JsonValue options;
+  std::size_t host_messages;
+  std::vector<CardBytes> card;
+  const char* sent;
+  std::vector<std::string> notes;
+  const char* windows;
+  long long done_from;  // first tick from which the peer is done, -1: never
+  const char* sync = "7E";
+};
+
+TEST(AckerPeer, Frames) {
+  const AckerCase cases[] = {
+      {"garble, then the retransmission is frame 2 and is acknowledged",
+       Object({{"plan", Plan({"garble", "ack"})}}),
+       1,
+       {{10, Frame("A")}, {20, Frame("A")}},
+       "12..12 [15] gap 1, 22..22 [06] gap 1",
+       {"10 Line noise damaged frame 1 on the way in (incident)", "12 NAK frame 1", "22 ACK frame 2"},
+       "",
+       20},
+      {"a frame with a bad check is refused even when the plan says ack",
+       Object({{"plan", Plan({"ack", "ack_late"})}}),
+       1,
+       {{10, Damaged("A")}, {20, Damaged("A")}},
+       "12..12 [15] gap 1, 22..22 [15] gap 1",
+       {"12 NAK frame 1", "22 NAK frame 2"},
+       "",
+       -1},
+      {"ack_late holds the ACK 20 ticks beyond the delay",
+       Object({{"plan", Plan({"ack_late"})}}),
+       1,
+       {{10, Frame("A")}},
+       "32..32 [06] gap 1",
+       {"32 ACK frame 1"},
+       "",
+       10},
+      {"ack_seq appends the frame's flags byte to ACK and NAK",
+       Object({{"ack_seq", JsonValue::FromBool(true)}}),
+       2,
+       {{10, Frame("A", 0)}, {20, Damaged("B", 1)}, {30, Frame("B", 1)}},
+       "12..13 [06 00] gap 1, 22..23 [15 01] gap 1, 32..33 [06 01] gap 1",
+       {"12 ACK frame 1", "22 NAK frame 2", "32 ACK frame 3"},
+       "",
+       30},
+      {"BUSY backoff: each wait in turn, the last repeats, an ACK resets the count",
+       Object({{"backoff", Array({Number(8), Number(16), Number(32)})},
+               {"plan", Plan({"busy", "busy", "busy", "busy", "ack",
+                              "busy"})}}),
+       1,
+       {{10, Frame("A")}, {30, Frame("A")}, {50, Frame("A")}, {100, Frame("A")}, {150, Frame("A")},
+        {170, Frame("B")}},
+       "12..12 [18] gap 1, 32..32 [18] gap 1, 52..52 [18] gap 1, 102..102 [18] gap 1, 152..152 [06] gap 1, "
+       "172..172 [18] gap 1",
+       {"12 BUSY frame 1", "32 BUSY frame 2", "52 BUSY frame 3", "102 BUSY frame 4", "152 ACK frame 5",
+        "172 BUSY frame 6"},
+       "not before 20 the retry after BUSY number 1 from 0, by 26 the retry after BUSY number 1 from 0, "
+       "not before 48 the retry after BUSY number 2 from 0, by 54 the retry after BUSY number 2 from 0, "
+       "not before 84 the retry after BUSY number 3 from 0, by 90 the retry after BUSY number 3 from 0, "
+       "not before 134 the retry after BUSY number 4 from 0, by 140 the retry after BUSY number 4 from 0, "
+       "not before 180 the retry after BUSY number 1 from 0, by 186 the retry after BUSY number 1 from 0",
+       150},
+      {"BUSY without backoff arms the retransmission windows from its last byte",
+       Object({{"retry_after", Array({Number(3), Number(9)})},
+               {"busy", String("18 18")},
+               {"backoff_slack", Number(1)},
+               {"plan", Plan({"busy"})}}),
+       1,
+       {{10, Frame("A")}},
+       "12..13 [18 18] gap 1",
+       {"12 BUSY frame 1"},
+       "not before 16 the retransmission after frame 1 from 0, by 22 the retransmission after frame 1 from 0",
+       -1},
+      {"drop: no answer, the retransmission windows count from the frame's last tick",
+       Object({{"retry_after", Array({Number(19), Number(29)})}, {"plan", Plan({"drop"})}}),
+       1,
+       {{10, Frame("A")}},
+       "",
+       {"10 frame 1 was lost on the line (incident)"},
+       "not before 29 the retransmission after frame 1 from 0, by 39 the retransmission after frame 1 from 0",
+       -1},
+      {"lost_ack: the note takes the answer's tick, the windows the frame's",
+       Object({{"retry_after", Array({Number(0), Number(29)})}, {"plan", Plan({"lost_ack"})}}),
+       1,
+       {{10, Frame("A")}},
+       "",
+       {"12 The ACK for frame 1 was lost on the line (incident)"},
+       "by 39 the retransmission after frame 1 from 0",
+       -1},
+      {"nak_retry_within counts from the NAK's last byte",
+       Object({{"nak_retry_within", Number(15)}, {"nak", String("15 15")}, {"plan", Plan({"nak"})}}),
+       1,
+       {{10, Frame("A")}},
+       "12..13 [15 15] gap 1",
+       {"12 NAK frame 1"},
+       "by 28 the retransmission after the NAK of frame 1 from 0",
+       -1},
+      {"ignore: a note and nothing else; no window without retry_after",
+       Object({{"plan", Plan({"ignore", "drop"})}}),
+       1,
+       {{10, Frame("A")}, {20, Frame("A")}},
+       "",
+       {"10 frame 1 ignored", "20 frame 2 was lost on the line (incident)"},
+       "",
+       -1},
+      {"an unknown step leaves the frame unanswered; empty entries take the default step",
+       Object({{"plan", Array({String("ok"), String(""), Number(3)})}}),
+       1,
+       {{10, Frame("A")}, {20, Frame("A")}, {30, Damaged("B")}},
+       "22..22 [06] gap 1, 32..32 [15] gap 1",
+       {"22 ACK frame 2", "32 NAK frame 3"},
+       "",
+       20},
+      {"answers between frames, done once the final byte is answered",
+       Object({{"answers", Object({{"05", String("06")}, {"04", String("06")}})},
+               {"final", String("04")},
+               {"frames", Number(0)}}),
+       3,
+       {{3, Hex("05")}, {9, Hex("04")}},
+       "5..5 [06] gap 1, 11..11 [06] gap 1",
+       {"5 Answered $05 with 06", "11 Answered $04 with 06"},
+       "",
+       9},
+      {"answer keys that are not one byte are skipped; a later key replaces; a two-byte final sets none",
+       Object({{"answers", Object({{"0506", String("06")},
+                                   {"zz", String("06")},
+                                   {"41", String("01")},
+                                   {"$41", String("AA BB")},
+                                   {"42", String("0")},
+                                   {"04", Number(6)}})},
+               {"final", String("04 05")},
+               {"frames", Number(0)}}),
+       1,
+       {{3, Hex("05")}, {4, Hex("41")}, {6, Hex("04")}, {8, Hex("42")}},
+       "6..7 [AA BB] gap 1, 8..8 [] gap 1",
+       {"6 Answered $41 with AA BB", "8 Answered $04 with "},
+       "",
+       0},
+      {"a byte inside a frame goes to the frame, whatever the answers say",
+       Object({{"answers", Object({{"01", String("AA")}})}}),
+       1,
+       {{10, Frame("A")}, {15, Hex("01")}},
+       "12..12 [06] gap 1, 17..17 [AA] gap 1",
+       {"12 ACK frame 1", "17 Answered $01 with AA"},
+       "",
+       10},
+      {"a byte that breaks a partial sync match is not answered",
+       Object({{"answers", Object({{"05", String("AA")}})}, {"frames", Number(0)}}),
+       0,
+       {{10, Hex("7E 05")}, {12, Hex("05")}},
+       "14..14 [AA] gap 1",
+       {"14 Answered $05 with AA"},
+       "",
+       0,
+       "7E 7E"},
+      {"\"frames\" overrides the host message count; delay 0 is taken as 1",
+       Object({{"frames", Number(2)}, {"delay", Number(0)}}),
+       5,
+       {{10, Frame("A")}, {20, Frame("B")}},
+       "11..11 [06] gap 1, 21..21 [06] gap 1",
+       {"11 ACK frame 1", "21 ACK frame 2"},
+       "",
+       20},
+  };
+  for (const AckerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerRun run("acker", c.options);
+    run.mission.frame = CardFormat(c.sync);
+    run.test().host.resize(c.host_messages);
+    EXPECT_EQ(run.Drive(200, c.card), c.done_from);
+    EXPECT_EQ(run.link.SentText(), c.sent);
+    EXPECT_EQ(run.link.notes, c.notes);
+    EXPECT_EQ(run.link.WindowText(), c.windows);
+  }
+}
+
+TEST(AckerPeer, TickSumsStopAtTheLargestTick) {
+  PeerRun run("acker",
+              Object({{"delay", Number(kIntMax)},
+                      {"retry_after", Array({Number(kIntMax), Number(kIntMax)})},
+                      {"nak_retry_within", Number(kIntMax)},
+                      {"plan", Plan({"ack_late", "drop", "nak"})}}));
+  run.mission.frame = CardFormat();
+  Peer& peer = run.Make();
+  for (const std::uint32_t tick : {4000000000u, 4000000001u, 4000000002u}) run.link.Tick(peer, tick, Frame("A"));
+  EXPECT_EQ(run.link.SentText(), "4294967295..4294967295 [06] gap 1, 4294967295..4294967295 [15] gap 1");
+  EXPECT_EQ(run.link.notes,
+            (std::vector<std::string>{"4294967295 ACK frame 1", "4000000001 frame 2 was lost on the line (incident)",
+                                      "4294967295 NAK frame 3"}));
+  EXPECT_EQ(run.link.WindowText(),
+            "not before 4294967295 the retransmission after frame 2 from 0, "
+            "by 4294967295 the retransmission after frame 2 from 0, "
+            "by 4294967295 the retransmission after the NAK of frame 3 from 0");
+}
+
+// ---- End to end: a ticket, its reference firmware and a player's --------------
+
+// The card relays each one-byte host message as a frame 7E, payload, sum8
+// and waits for the answer: on ACK the next message, on BUSY a pause and the
+// same frame again, on anything else or silence the same frame at once.
+constexpr const char* kRelayTicket = R"({
+  "id": "acker-relay",
+  "machine": {"rom": 64, "timer": true},
+  "frame": {"sync": "7E", "length": false, "fixed_length": 1, "check": "sum8"},
+  "peer": {"type": "acker", "retry_after": [19, 29], "nak_retry_within": 6, "backoff": [12]},
+  "tests": [{"name": "Relay", "host": ["A", "B"], "peer": $PEER}]
+})";
+
+constexpr const char* kRelay =
+    "next:  hin a\n"
+    "       jeq a, $FFFF, next\n"
+    "       mov b, a\n"
+    "       add b, $7E\n"
+    "send:  tx $7E\n"
+    "       tx a\n"
+    "       tx b\n"
+    "       tmr 24\n"
+    "       rx c, send\n"
+    "       jeq c, 6, next\n"
+    "       jne c, $18, send\n"
+    "       wait 10\n"
+    "       jmp send\n";
+
+TEST(AckerPeer, Tickets) {
+  // The first frame's last byte reaches the far end at tick 7; a timeout
+  // sends it again from tick 32.
+  testing::RunTicketCases(
+      kRelayTicket, kRelay,
+      {
+          {"ack", R"({"plan": ["ack"]})", {"9 ACK frame 1", "22 ACK frame 2"}, "add b, $7E", "add b, $7F",
+           "Test 1 of 1: Tick 6: transmitted $C0 as frame 1, check byte; the specification calls for $BF."},
+          {"ack_late", R"({"plan": ["ack_late"]})", {"29 ACK frame 1", "42 ACK frame 2"}, "tmr 24", "tmr 12",
+           "Test 1 of 1: Tick 21: transmitted $41 ('A') as frame 2, payload byte 1; the specification calls for "
+           "$42 ('B')."},
+          {"nak", R"({"plan": ["nak"]})", {"9 NAK frame 1", "17 ACK frame 2", "30 ACK frame 3"},
+           "       jne c, $18, send\n", "",
+           "Test 1 of 1: Tick 16: the retransmission after the NAK of frame 1 was due by tick 15, and nothing was "
+           "transmitted in time. The card was in a wait."},
+          {"garble",
+           R"({"plan": ["garble"]})",
+           {"7 Line noise damaged frame 1 on the way in (incident)", "9 NAK frame 1", "17 ACK frame 2",
+            "30 ACK frame 3"}},
+          {"busy", R"({"plan": ["busy"]})", {"9 BUSY frame 1", "28 ACK frame 2", "41 ACK frame 3"},
+           "       jne c, $18, send\n       wait 10\n", "",
+           "Test 1 of 1: Tick 12: the retry after BUSY number 1 went out early. The specification waits until tick "
+           "21."},
+          {"drop", R"({"plan": ["drop"]})",
+           {"7 frame 1 was lost on the line (incident)", "37 ACK frame 2", "50 ACK frame 3"}, "tmr 24", "tmr 12",
+           "Test 1 of 1: Tick 20: the retransmission after frame 1 went out early. The specification waits until "
+           "tick 26."},
+          {"lost_ack", R"({"plan": ["lost_ack"]})",
+           {"9 The ACK for frame 1 was lost on the line (incident)", "37 ACK frame 2", "50 ACK frame 3"}, "tmr 24",
+           "tmr 40",
+           "Test 1 of 1: Tick 37: the retransmission after frame 1 was due by tick 36, and nothing was transmitted "
+           "in time. The card was waiting for a byte."},
+          {"ignore", R"({"plan": ["ignore"]})", {"7 frame 1 ignored", "37 ACK frame 2", "50 ACK frame 3"}},
+      });
+}
+
+}  // namespace
+}  // namespace tb
