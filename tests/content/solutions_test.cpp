@@ -1,0 +1,151 @@
+// Programs written apart from the references, kept under solutions/<ticket>/:
+// some solve the ticket another way and must pass, which shows the reference
+// is not the only answer; the others are mistakes a learner makes and must
+// fail with the verdict given here, which shows the tests tell them apart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "card/run/verifier.h"
+#include "tests/content/content_fixture.h"
+
+namespace tb::content_check {
+namespace {
+
+struct SolutionCase {
+  const char* ticket;
+  const char* file;
+  const char* summary;  // what the verifier says of the whole deck
+};
+
+constexpr SolutionCase kCases[] = {
+    {"1-01-carrier-check", "char-literals.lc1", "All 1 tests pass in 5 ticks with 6 lines."},
+    {"1-01-carrier-check", "no-halt.lc1",
+     "Test 1 of 1: Tick 5: transmitted $54 ('T'), but the specification's transmission was already complete after 5 "
+     "bytes. Execution ran past the last line and started again at the first; halt stops the card."},
+    {"1-01-carrier-check", "hex-thirteen.lc1",
+     "Test 1 of 1: Tick 4: transmitted $13 as byte 5; the specification calls for $0D."},
+
+    {"1-02-loopback", "explicit-jump.lc1", "All 6 tests pass in 189 ticks with 3 lines."},
+    {"1-02-loopback", "send-first.lc1",
+     "Test 1 of 6: Tick 0: transmitted $00 as byte 1; the specification calls for $50 ('P')."},
+    {"1-02-loopback", "one-byte.lc1",
+     "Test 1 of 6: The test ended after 1 of 4 expected transmitted bytes. Next expected: $49 ('I') as byte 2. The "
+     "card halted at line 3."},
+
+    {"1-03-uplink", "four-lines.lc1", "All 6 tests pass in 524 ticks with 4 lines."},
+    {"1-03-uplink", "no-end-check.lc1",
+     "Test 1 of 6: Tick 23: transmitted $FF, but the specification's transmission was already complete after 11 "
+     "bytes. Execution ran past the last line and started again at the first; halt stops the card."},
+    {"1-03-uplink", "halts-at-end.lc1",
+     "Test 2 of 6: The test ended after 12 of 34 expected transmitted bytes. Next expected: $54 ('T') as byte 13. The "
+     "card halted at line 5."},
+    {"1-03-uplink", "drops-ff.lc1",
+     "Test 4 of 6: Tick 14: transmitted $00 as byte 3; the specification calls for $FF."},
+
+    {"1-04-downlink", "label-at-end.lc1", "All 6 tests pass in 312 ticks with 3 lines."},
+    {"1-04-downlink", "no-filter.lc1",
+     "Test 1 of 6: Tick 4: delivered $00 to the host as byte 1; the specification calls for $57 ('W')."},
+    {"1-04-downlink", "digit-zero.lc1",
+     "Test 1 of 6: Tick 5: delivered $00 to the host as byte 1; the specification calls for $57 ('W')."},
+
+    {"1-05-fixed-width", "count-up.lc1", "All 6 tests pass in 1097 ticks with 11 lines."},
+    {"1-05-fixed-width", "no-drain.lc1",
+     "Test 2 of 6: Tick 37: transmitted $20 (' ') as byte 9; the specification calls for $57 ('W')."},
+    {"1-05-fixed-width", "keeps-overflow.lc1",
+     "Test 3 of 6: Tick 56: transmitted $20 (' ') as byte 9; the specification calls for $54 ('T')."},
+
+    {"1-06-sign-writer", "two-paths.lc1", "All 6 tests pass in 1358 ticks with 8 lines."},
+    {"1-06-sign-writer", "clear-bit-five.lc1",
+     "Test 1 of 6: Tick 59: delivered $00 to the host as byte 10; the specification calls for $20 (' ')."},
+    {"1-06-sign-writer", "stops-at-y.lc1",
+     "Test 2 of 6: Tick 18: delivered $7A ('z') to the host as byte 3; the specification calls for $5A ('Z')."},
+
+    {"2-01-length-prefix", "count-in-c.lc1", "All 7 tests pass in 1294 ticks with 14 lines."},
+    {"2-01-length-prefix", "counts-the-end.lc1",
+     "Test 1 of 7: Tick 65: transmitted $10 as frame 1, length; the specification calls for $0F."},
+    {"2-01-length-prefix", "no-empty-check.lc1",
+     "Test 3 of 7: Tick 6: transmitted $00 as frame 2, length; the specification calls for $04."},
+
+    {"2-02-unpack", "count-down-loop.lc1", "All 8 tests pass in 1861 ticks with 8 lines."},
+    {"2-02-unpack", "no-empty-check.lc1",
+     "Test 3 of 8: Tick 9: delivered $09 to the host as byte 1; the specification calls for $0D."},
+    {"2-02-unpack", "stops-at-return.lc1",
+     "Test 4 of 8: Tick 14: delivered $0D to the host as byte 2; the specification calls for $00."},
+
+    {"2-03-sync-hunt", "double-check.lc1", "All 7 tests pass in 811 ticks with 11 lines."},
+    {"2-03-sync-hunt", "no-second-look.lc1",
+     "Test 3 of 7: The test ended after the host received 0 of 16 expected bytes. Next expected: $41 ('A'). The card "
+     "was waiting for a received byte at line 1."},
+    {"2-03-sync-hunt", "hunts-inside.lc1",
+     "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1; the specification calls for $16."},
+
+    {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 2028 ticks with 19 lines."},
+    {"2-04-checksum", "sum-never-cleared.lc1",
+     "Test 2 of 8: Tick 217: transmitted $07 as frame 2, check byte; the specification calls for $8D."},
+    {"2-04-checksum", "length-in-sum.lc1",
+     "Test 1 of 8: Tick 159: transmitted $B6 as frame 1, check byte; the specification calls for $A7."},
+
+    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 2825 ticks with 22 lines."},
+    {"2-05-checksum-gate", "passes-everything.lc1",
+     "Test 2 of 8: Tick 169: delivered $21 ('!') to the host as byte 15; the specification calls for $31 ('1')."},
+    {"2-05-checksum-gate", "full-sum.lc1",
+     "Test 1 of 8: The test ended after the host received 0 of 20 expected bytes. Next expected: $42 ('B'). The card "
+     "was waiting for a received byte at line 2."},
+
+    {"2-06-parity", "count-the-ones.lc1", "All 7 tests pass in 4300 ticks with 14 lines."},
+    {"2-06-parity", "keeps-the-mark.lc1",
+     "Test 3 of 7: Tick 31: transmitted $C1 as byte 1; the specification calls for $41 ('A')."},
+    {"2-06-parity", "odd-parity.lc1",
+     "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
+};
+
+std::string ReadSolution(const std::string& ticket, const std::string& file) {
+  std::string text;
+  EXPECT_TRUE(ReadTextFile(SolutionsRoot() + "/" + ticket + "/" + file, text)) << ticket << "/" << file;
+  return text;
+}
+
+bool Passes(const SolutionCase& c) { return std::string(c.summary).rfind("All ", 0) == 0; }
+
+TEST(ContentSolutions, GetTheirVerdicts) {
+  for (const SolutionCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.ticket) + "/" + c.file);
+    const Mission* ticket = LoadedCampaign().FindMission(c.ticket);
+    ASSERT_NE(ticket, nullptr);
+    const std::string source = ReadSolution(c.ticket, c.file);
+    EXPECT_NE(source, ticket->reference_source);
+    EXPECT_EQ(VerifySource(*ticket, source).summary, c.summary);
+  }
+}
+
+// Each ticket of the content has at least one other way to pass and one
+// mistake that fails, and every file under solutions/ is in the table.
+TEST(ContentSolutions, CoverEveryTicket) {
+  for (const Mission& ticket : LoadedCampaign().tickets) {
+    bool pass = false;
+    bool fail = false;
+    for (const SolutionCase& c : kCases) {
+      if (ticket.id != c.ticket) continue;
+      pass = pass || Passes(c);
+      fail = fail || !Passes(c);
+    }
+    EXPECT_TRUE(pass) << ticket.id << " has no other passing solution";
+    EXPECT_TRUE(fail) << ticket.id << " has no failing solution";
+  }
+  std::set<std::string> listed;
+  for (const SolutionCase& c : kCases) listed.insert(std::string(c.ticket) + "/" + c.file);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(SolutionsRoot())) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string key = std::filesystem::relative(entry.path(), SolutionsRoot()).generic_string();
+    EXPECT_EQ(listed.count(key), 1u) << key << " is not in the table";
+  }
+  EXPECT_EQ(files, listed.size());
+}
+
+}  // namespace
+}  // namespace tb::content_check
