@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "audio_engine/compiler/tv_node.h"
+
 struct tv_diagnostic;
 struct tv_instruction;
 struct tv_debug_record;
-struct tv_node;
 struct tv_token;
 
 // Fixed table sizes of one compilation.
@@ -94,6 +95,8 @@ struct tv_struct_def {
   std::int32_t field_count;
   std::uint32_t size;
   std::uint32_t defined;  // 1 once a body was seen
+  std::uint32_t line;     // of the name in its first declaration (0 for the built-in structs)
+  std::uint32_t column;
 };
 
 // A parameter or declared local of a function, a module or the master block.
@@ -309,6 +312,8 @@ struct tv_compiler {
   std::int32_t include_depth;   // files being preprocessed inside the main one
   std::uint64_t include_bytes;  // bytes read from include files so far
   std::uint32_t out_of_memory;  // "out of memory" was reported
+  std::int32_t chain_depth;     // open operator-chain links of the parser
+  tv_node spare_node;           // handed out by the node makers when memory fails
 };
 
 // Context life cycle (the driver's; tests and tools use it to run single stages).

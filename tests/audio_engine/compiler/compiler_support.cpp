@@ -3,7 +3,22 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "audio_engine/compiler/tv_check.h"
+#include "audio_engine/compiler/tv_parse.h"
+#include "audio_engine/compiler/tv_preprocess.h"
+
 namespace tvtest {
+
+bool RunParser(Context& ctx, const std::string& text, const char* name) {
+  tv_preprocess_and_lex(ctx.get(), text.c_str(), name);
+  if (ctx->error) return false;
+  return tv_parse(ctx.get()) == 0;
+}
+
+bool RunFrontEnd(Context& ctx, const std::string& text, const char* name) {
+  if (!RunParser(ctx, text, name)) return false;
+  return tv_check(ctx.get()) == 0;
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tv_compiler_XXXXXX").string();

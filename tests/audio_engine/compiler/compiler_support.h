@@ -41,6 +41,13 @@ class Context {
   tv_compiler* ctx_;
 };
 
+// Runs the front end as the driver does: preprocessing and lexing, then the
+// parser and the checker, each only while no error has been reported.
+// Returns true when the program came through clean.
+bool RunFrontEnd(Context& ctx, const std::string& text, const char* name = nullptr);
+// The same, stopping after the parser.
+bool RunParser(Context& ctx, const std::string& text, const char* name = nullptr);
+
 // A fresh folder under the system's temporary folder, removed with the test.
 class TempDir {
  public:

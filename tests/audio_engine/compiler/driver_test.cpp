@@ -45,7 +45,7 @@ TEST(AssemblyDetection, Table) {
   for (const auto& c : cases) EXPECT_EQ(tv_is_assembly(c.text), c.assembly) << (c.text ? c.text : "(null)");
 }
 
-TEST(Driver, StopsAfterLexingUntilTheLaterStagesExist) {
+TEST(Driver, StopsAfterTheCheckUntilCodeGenerationExists) {
   for (const char* text : {static_cast<const char*>(nullptr), "", "float x;\nmaster { }\n"}) {
     tv_diagnostic diags[4];
     int count = -1;
@@ -54,6 +54,25 @@ TEST(Driver, StopsAfterLexingUntilTheLaterStagesExist) {
     EXPECT_EQ(program, reinterpret_cast<tv_program*>(&count));
     EXPECT_EQ(Messages(diags, count),
               std::vector<std::string>{"track.sonel:0:0: the compiler cannot generate code yet"});
+  }
+}
+
+TEST(Driver, ParseAndCheckErrorsAreReportedInstead) {
+  const struct {
+    const char* text;
+    std::vector<std::string> messages;
+  } cases[] = {
+      // The parser's errors stop the compilation before the check.
+      {"int a\nvoid f() { nope(); }\n", {"track.sonel:2:1: expected ';'"}},
+      {"void f() { nope(); }\nmaster { f(); yield(1); }\n",
+       {"track.sonel:1:12: unknown function 'nope'", "track.sonel:2:15: master cannot yield, wait, or sustain",
+        "track.sonel:2:1: master cannot yield, wait, or sustain"}},
+  };
+  for (const auto& c : cases) {
+    tv_diagnostic diags[8];
+    int count = -1;
+    EXPECT_EQ(tv_compile(c.text, "track.sonel", nullptr, nullptr, diags, 8, &count), 1);
+    EXPECT_EQ(Messages(diags, count), c.messages) << c.text;
   }
 }
 

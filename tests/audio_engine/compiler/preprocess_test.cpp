@@ -22,6 +22,20 @@ std::string Preprocess(Context& ctx, const std::string& text, const std::string&
   return out.text ? out.text : "";
 }
 
+// The identifier tokens of the tests' library, as Placed() lists them.
+const std::vector<std::string> kLibraryTokens = {
+    "int@music.sonel:3",      "lib_marker@music.sonel:3", "struct@music.sonel:4",    "LibOut@music.sonel:4",
+    "float@music.sonel:4",    "l@music.sonel:4",          "abstract@music.sonel:5",  "module@music.sonel:5",
+    "LibOut@music.sonel:5",   "lib_voice@music.sonel:5",  "this@music.sonel:5",      "l@music.sonel:5",
+    "lib_level@music.sonel:5"};
+
+// The library's tokens followed by those of the program.
+std::vector<std::string> WithLibrary(std::vector<std::string> program) {
+  std::vector<std::string> out = kLibraryTokens;
+  out.insert(out.end(), program.begin(), program.end());
+  return out;
+}
+
 // Every identifier token of a full run (library included) as "name@file:line".
 std::vector<std::string> Placed(Context& ctx, const std::string& text, const char* name, const std::string& root = "") {
   tv_preprocess_and_lex(ctx.get(), text.c_str(), name);
@@ -76,8 +90,7 @@ TEST(Preprocessor, CrLfIncludeAndPragmaOnce) {
   Context ctx;
   const std::string main = dir.Write("main.sonel", "");
   EXPECT_EQ(Placed(ctx, "#include \"once\"\r\n#include \"once\"\r\nafter\r\n", main.c_str(), dir.path().string() + "/"),
-            (std::vector<std::string>{"int@music.sonel:3", "lib_marker@music.sonel:3", "once_body@once.sonel:2",
-                                      "after@main.sonel:3"}));
+            WithLibrary({"once_body@once.sonel:2", "after@main.sonel:3"}));
   EXPECT_EQ(ctx->diag_count, 0);
 }
 
@@ -89,9 +102,8 @@ TEST(Preprocessor, LineNumbersAfterIncludes) {
   const std::string lib = dir.Path("lib");
   Context ctx(nullptr, lib.c_str());
   EXPECT_EQ(Placed(ctx, "top\n#include \"mid\"\n\nbottom \"unterminated\n", main.c_str(), dir.path().string() + "/"),
-            (std::vector<std::string>{"int@music.sonel:3", "lib_marker@music.sonel:3", "top@src/main.sonel:1",
-                                      "m1@lib/mid.sonel:1", "in1@lib/inner.sonel:1", "in3@lib/inner.sonel:3",
-                                      "m3@lib/mid.sonel:3", "bottom@src/main.sonel:4"}));
+            WithLibrary({"top@src/main.sonel:1", "m1@lib/mid.sonel:1", "in1@lib/inner.sonel:1", "in3@lib/inner.sonel:3",
+                         "m3@lib/mid.sonel:3", "bottom@src/main.sonel:4"}));
   // A diagnostic names the file and line where the text was written.
   EXPECT_EQ(ctx.Messages(),
             (std::vector<std::string>{dir.Path("src/main.sonel") + ":4:8: unterminated quoted literal"}));
@@ -106,8 +118,7 @@ TEST(Preprocessor, PragmaOnceAndRepeatedIncludes) {
   const std::vector<std::string> placed =
       Placed(ctx, "#include \"once\"\n#include \"once.sonel\"\n#include \"twice\"\n#include <twice>\n", main.c_str(),
              dir.path().string() + "/");
-  EXPECT_EQ(placed, (std::vector<std::string>{"int@music.sonel:3", "lib_marker@music.sonel:3", "x@once.sonel:2",
-                                              "y@twice.sonel:1", "y@twice.sonel:1"}));
+  EXPECT_EQ(placed, WithLibrary({"x@once.sonel:2", "y@twice.sonel:1", "y@twice.sonel:1"}));
   EXPECT_EQ(ctx->diag_count, 0);
 }
 
@@ -121,7 +132,7 @@ TEST(Preprocessor, BuiltinLibraryComesFirstAndOnce) {
     EXPECT_EQ(with.back(), "a@t.sonel:2") << include;
     EXPECT_EQ(ctx->diag_count, 0) << include;
   }
-  EXPECT_EQ(without, (std::vector<std::string>{"int@music.sonel:3", "lib_marker@music.sonel:3", "a@t.sonel:1"}));
+  EXPECT_EQ(without, WithLibrary({"a@t.sonel:1"}));
   // No name: messages and tokens name "<input>".
   Context unnamed;
   EXPECT_EQ(Placed(unnamed, "z", nullptr).back(), "z@<input>:1");

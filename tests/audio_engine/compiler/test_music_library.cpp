@@ -1,8 +1,13 @@
 // The compiler tests read this small library in place of the built-in one, so
 // that their expectations do not move when the real library text changes.
+// Its abstract module is checked only in a program that makes a child of it,
+// and then reads a global lib_level that such a program has to declare: the
+// checker tests use it for messages placed in the library's own lines.
 #include "audio_engine/compiler/tv_builtin_headers.h"
 
 extern const char tv_music_library_text[] =
     "#pragma once\n"
     "// library used by the compiler tests\n"
-    "int lib_marker;\n";
+    "int lib_marker;\n"
+    "struct LibOut { float l; };\n"
+    "abstract module LibOut* lib_voice { this->l = lib_level; }\n";
