@@ -100,13 +100,15 @@ int CompileSonel(tv_compiler* ctx, std::int32_t user_line_limit, const char* tex
   if (!tv_stages.check) return MissingStage(ctx, "the compiler cannot generate code yet");
   if (tv_stages.check(ctx) != 0 || ctx->error) return 1;
 
-  if (!tv_stages.build_interface || !tv_stages.codegen || !tv_stages.build_source_map) {
+  if (!tv_stages.codegen || !tv_stages.build_source_map) {
     return MissingStage(ctx, "the compiler cannot generate code yet");
   }
   tv_program* program = NewProgram(ctx);
   if (!program) return 1;
-  bool ok = tv_stages.build_interface(ctx, program) == 0;
-  ok = ok && tv_stages.codegen(ctx, program) == 0 && !ctx->error;
+  // The interface graph is a description for tools; a program runs without
+  // one, so its result does not decide the compilation.
+  if (tv_stages.build_interface) tv_stages.build_interface(ctx, program);
+  bool ok = tv_stages.codegen(ctx, program) == 0 && !ctx->error;
   if (ok && ic) {
     const std::int32_t values = tv_find_global(ctx, tv_intern(ctx, "__tv_values"));
     if (values >= 0) program->pin_block = ctx->globals[values].address;

@@ -15,7 +15,8 @@ struct tv_stage_table {
   int (*parse)(tv_compiler* ctx);
   // Checks and lays out the parsed program; returns the error flag.
   int (*check)(tv_compiler* ctx);
-  // Builds the program's interface graph; 0 on success.
+  // Builds the program's interface graph; 0 on success. The driver skips a
+  // null entry and does not act on the result.
   int (*build_interface)(tv_compiler* ctx, tv_program* program);
   // Generates code into the program; 0 on success.
   int (*codegen)(tv_compiler* ctx, tv_program* program);

@@ -6,6 +6,7 @@
 
 #include "audio_engine/compiler/tv_compile.h"
 #include "audio_engine/compiler/tv_preprocess.h"
+#include "audio_engine/runtime/tv_program.h"
 #include "tests/audio_engine/compiler/compiler_support.h"
 
 namespace tvtest {
@@ -45,15 +46,21 @@ TEST(AssemblyDetection, Table) {
   for (const auto& c : cases) EXPECT_EQ(tv_is_assembly(c.text), c.assembly) << (c.text ? c.text : "(null)");
 }
 
-TEST(Driver, StopsAfterTheCheckUntilCodeGenerationExists) {
-  for (const char* text : {static_cast<const char*>(nullptr), "", "float x;\nmaster { }\n"}) {
+TEST(Driver, CleanSourceGivesAProgram) {
+  const struct {
+    const char* text;
+    std::uint32_t has_master;
+  } cases[] = {{nullptr, 0}, {"", 0}, {"float x;\nmaster { }\n", 1}};
+  for (const auto& c : cases) {
     tv_diagnostic diags[4];
     int count = -1;
-    tv_program* program = reinterpret_cast<tv_program*>(&count);  // must stay untouched
-    EXPECT_EQ(tv_compile(text, "track.sonel", nullptr, &program, diags, 4, &count), 1);
-    EXPECT_EQ(program, reinterpret_cast<tv_program*>(&count));
-    EXPECT_EQ(Messages(diags, count),
-              std::vector<std::string>{"track.sonel:0:0: the compiler cannot generate code yet"});
+    tv_program* program = nullptr;
+    ASSERT_EQ(tv_compile(c.text, "track.sonel", nullptr, &program, diags, 4, &count), 0) << count;
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(tv_program_has_master(program), c.has_master);
+    EXPECT_GT(tv_program_instruction_count(program), 0u);
+    tv_program_free(program);
   }
 }
 

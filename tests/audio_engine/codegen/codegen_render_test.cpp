@@ -1,0 +1,210 @@
+// Compiled programs rendered frame by frame: module scheduling, the frame
+// counts of the waits and sustains, parameters, scores and the data image.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio_engine/runtime/tv_instance.h"
+#include "audio_engine/runtime/tv_program.h"
+#include "tests/audio_engine/codegen/codegen_support.h"
+
+namespace tvtest {
+namespace {
+
+using Frames = std::vector<float>;
+
+constexpr const char* kOut = "struct TOut { float l; };\n";
+
+// Compiles and renders; fails the test on a compile or run-time error.
+Frames Play(const std::string& text, int frames) {
+  const Compiled c(text);
+  EXPECT_TRUE(c.ok()) << (c.messages().empty() ? "" : c.messages()[0]);
+  if (!c.ok()) return {};
+  Player player(c.program());
+  Frames out = player.Render(frames);
+  EXPECT_EQ(tv_instance_failed(player.get()), 0u) << player.Error();
+  return out;
+}
+
+TEST(CodegenRender, ModulesRunInTableOrderBeforeTheMaster) {
+  // a yields 3 frames and then ends its pass (one more frame); b reads what a
+  // wrote in the same frame.
+  const Frames out = Play(std::string(kOut) +
+                              "float level;\n"
+                              "module TOut* a { level = level + 1.0; yield(3); }\n"
+                              "module TOut* b { this->l = level; }\n"
+                              "master { sound->channel1 = b.l; }\n",
+                          9);
+  EXPECT_EQ(out, (Frames{1, 1, 1, 1, 2, 2, 2, 2, 3}));
+}
+
+TEST(CodegenRender, SustainAndWaitFrameCounts) {
+  const Frames out = Play(std::string(kOut) +
+                              "float v;\n"
+                              "module TOut* m {\n"
+                              "  v = 0.0;\n"
+                              "  sustain (3) { v = v + 1.0; }\n"  // frames 0..2
+                              "  v = 10.0;\n"                     // frame 3
+                              "  wait_ms(0.1);\n"                 // 4.8 frames: 5
+                              "  v = 20.0;\n"                     // frame 8
+                              "  sustain (0) { v = 99.0; }\n"
+                              "  sustain (2) { sustain (-1) { v = 98.0; } v = v + 1.0; }\n"  // frames 8, 9
+                              "}\n"
+                              "master { sound->channel1 = v; }\n",
+                          12);
+  EXPECT_EQ(out, (Frames{1, 2, 3, 10, 10, 10, 10, 10, 21, 22, 22, 1}));
+}
+
+TEST(CodegenRender, DurationUnits) {
+  // 24 frames at 48000 Hz and 120 beats per minute, in every unit: the wait
+  // variants sleep that long, the sustain variants run their body that often.
+  const char* waits[] = {"wait(0.0005)", "wait_ms(0.5)", "wait_beats(0.001)", "wait_note(0.001)",
+                         "wait_bar(0.00025)"};
+  for (const char* wait : waits) {
+    const Frames out = Play(std::string(kOut) + "float v;\nmodule TOut* m { v = v + 1.0; " + wait +
+                                "; }\nmaster { sound->channel1 = v; }\n",
+                            26);
+    EXPECT_EQ(out[24], 1.0f) << wait;
+    EXPECT_EQ(out[25], 2.0f) << wait;
+  }
+  const char* sustains[] = {"sustain(24)", "sustain_sec(0.0005)", "sustain_ms(0.5)", "sustain_beats(0.001)",
+                            "sustain_note(0.001)", "sustain_bar(0.00025)"};
+  for (const char* sustain : sustains) {
+    const Frames out = Play(std::string(kOut) + "float v;\nmodule TOut* m { " + sustain +
+                                " { v = v + 1.0; } yield(1000); }\nmaster { sound->channel1 = v; }\n",
+                            30);
+    EXPECT_EQ(out[29], 24.0f) << sustain;
+  }
+}
+
+TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
+  const Compiled c(
+      "param float gain = 0.25;\n"
+      "param int count = 7;\n"
+      "param float neg = -2.9;\n"
+      "param clip sample = \"kick.wav\";\n"
+      "master { sound->channel1 = gain * count; }\n");
+  ASSERT_TRUE(c.ok());
+  const tv_program* p = c.program();
+  ASSERT_EQ(tv_program_param_count(p), 4);
+  const struct {
+    const char* name;
+    std::uint32_t is_int, is_clip;
+    float value_f;
+    std::int32_t value_i;
+  } want[] = {{"gain", 0, 0, 0.25f, 0}, {"count", 1, 0, 7.0f, 7}, {"neg", 0, 0, -2.9f, -2}, {"sample", 0, 1, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    const tv_param_info* param = tv_program_param(p, i);
+    EXPECT_STREQ(param->name, want[i].name);
+    EXPECT_EQ(param->is_int, want[i].is_int) << want[i].name;
+    EXPECT_EQ(param->is_clip, want[i].is_clip) << want[i].name;
+    EXPECT_EQ(param->value_f, want[i].value_f) << want[i].name;
+    EXPECT_EQ(param->value_i, want[i].value_i) << want[i].name;
+  }
+  EXPECT_STREQ(tv_program_param(p, 3)->clip_text, "kick.wav");
+
+  Player player(p);
+  // A clip parameter's word holds its own index: the handle of its clip slot.
+  EXPECT_EQ(tv_instance_peek_int(player.get(), c.ParamAddress("sample")), 3);
+  EXPECT_EQ(player.Render(1)[0], 1.75f);
+  EXPECT_EQ(tv_instance_set_param(player.get(), "gain", 1.0f), 0);
+  EXPECT_EQ(player.Render(1)[0], 7.0f);
+  EXPECT_EQ(tv_instance_set_param_int(player.get(), "count", 2), 0);
+  EXPECT_EQ(player.Render(1)[0], 2.0f);
+}
+
+TEST(CodegenRender, ScoresAreData) {
+  const Frames out = Play(
+      "score mel = \"C D E8\";\n"
+      "int pos;\n"
+      "master { sound->channel1 = mel[pos % len(mel)].midi + mel[pos % 3].beats; pos++; }\n",
+      4);
+  EXPECT_EQ(out, (Frames{61, 63, 64.5f, 61}));
+}
+
+TEST(CodegenRender, DataImageHoldsConstantsAndInitialValues) {
+  const Compiled c(
+      "float PI = 3.0;\n"
+      "int table[3] = {4, 5};\n"
+      "int next() { static int n = 5; n = n + 1; return n; }\n"
+      "master { sound->channel1 = TAU + PI; sound->channel2 = next() + table[0] + table[1] + table[2]; }\n");
+  ASSERT_TRUE(c.ok());
+  const tv_program* p = c.program();
+  std::int32_t timesig[2];
+  std::memcpy(timesig, p->data + 108, 8);
+  EXPECT_EQ(timesig[0], 4);
+  EXPECT_EQ(timesig[1], 4);
+  Player player(p);
+  float left[2], right[2];
+  float* outputs[2] = {left, right};
+  tv_instance_render(player.get(), nullptr, outputs, 2);
+  EXPECT_EQ(left[0], 6.2831855f + 3.0f);  // TAU from the data image, PI from its own initializer
+  EXPECT_EQ(right[0], 6.0f + 9.0f);
+  EXPECT_EQ(right[1], 7.0f + 9.0f);
+}
+
+TEST(CodegenRender, ArrayMembersStandForTheirAddress) {
+  // As an array name does, an array field passed on gives its address, not its first element.
+  const Frames out = Play(
+      "struct Buf { float z; float b[3]; };\n"
+      "Buf g;\n"
+      "float second(float* p) { return p[1]; }\n"
+      "master { g.b[0] = 7.0; g.b[1] = 1.5; Buf* q = &g; sound->channel1 = second(g.b) + second(q->b) * 10.0; }\n",
+      1);
+  EXPECT_EQ(out, Frames{16.5f});
+}
+
+TEST(CodegenRender, ModuleStaticsInitialiseOnce) {
+  const Frames out = Play(std::string(kOut) +
+                              "module TOut* m { static float acc = 10.0; acc = acc + 1.0; this->l = acc; }\n"
+                              "master { sound->channel1 = m.l; }\n",
+                          3);
+  EXPECT_EQ(out, (Frames{11, 12, 13}));
+}
+
+TEST(CodegenRender, LogicalOperatorsGiveZeroOrOne) {
+  // At run time as in a constant initializer: 2 && 3 is 1, 0 || 7 is 1.
+  const Compiled c(
+      "int folded = (2 && 3) + 10 * (0 || 7) + 100 * (5 || 0) + 1000 * (0 && 7);\n"
+      "int both(int a, int b) { return a && b; }\n"
+      "int either(int a, int b) { return a || b; }\n"
+      "master { sound->channel1 = both(2, 3) + 10 * either(0, 7) + 100 * either(5, 0) + 1000 * both(0, 7);\n"
+      "         sound->channel2 = folded; }\n");
+  ASSERT_TRUE(c.ok());
+  Player player(c.program());
+  player.Render(1);
+  EXPECT_EQ(tv_instance_output(player.get(), 0), 111.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 1), 111.0f);
+}
+
+TEST(CodegenRender, ProbesReportTheValuesOfNamedVariables) {
+  const Compiled c(
+      "float x;\n"
+      "master { x = 2.5; sound->channel1 = x; }\n");
+  ASSERT_TRUE(c.ok());
+  const tv_program* p = c.program();
+  std::vector<tv_probe> probes(tv_program_instruction_count(p));
+  for (tv_probe& probe : probes) probe = tv_probe{0, 0, 1};
+  Player player(p);
+  ASSERT_EQ(tv_instance_set_probes(player.get(), probes.data(), static_cast<std::uint32_t>(probes.size())), 0u);
+  player.Render(1);
+  struct Seen {
+    std::uint32_t column, length, decl_line, decl_column;
+    float value;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (std::uint32_t i = 0; i < probes.size(); ++i) {
+    tv_probe_info info;
+    if (!tv_program_probe(p, i, &info) || std::string(info.file) != "test.sonel") continue;
+    EXPECT_EQ(info.line, 2);
+    seen.push_back({info.text_start, info.text_length, info.decl_line, info.decl_column, probes[i].value});
+  }
+  // The store into x, the read of x (both declared at 1:7), the store into sound->channel1.
+  EXPECT_EQ(seen, (std::vector<Seen>{{10, 1, 1, 7, 2.5f}, {37, 1, 1, 7, 2.5f}, {26, 8, 0, 0, 2.5f}}));
+}
+
+}  // namespace
+}  // namespace tvtest
