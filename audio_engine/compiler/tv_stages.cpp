@@ -1,9 +1,10 @@
-// Where the later stages plug into the driver. The parser (tv_parse), the
+// Where the later stages plug into the driver: the parser (tv_parse), the
 // checker (tv_check), the interface graph (tv_build_interface), the code
-// generator (tv_codegen) and the source map (tv_build_source_map) are in; the
-// assembler (tv_assemble) stays null until it is built.
+// generator (tv_codegen), the source map (tv_build_source_map) and the
+// assembler (tv_assemble).
 #include "audio_engine/compiler/tv_stages.h"
 
+#include "audio_engine/assembler/tv_assemble.h"
 #include "audio_engine/codegen/tv_codegen.h"
 #include "audio_engine/codegen/tv_graph.h"
 #include "audio_engine/compiler/tv_check.h"
@@ -15,5 +16,5 @@ extern const tv_stage_table tv_stages = {
     /*build_interface=*/tv_build_interface,
     /*codegen=*/tv_codegen,
     /*build_source_map=*/tv_build_source_map,
-    /*assemble=*/nullptr,
+    /*assemble=*/tv_assemble,
 };

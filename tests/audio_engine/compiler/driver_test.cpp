@@ -85,17 +85,18 @@ TEST(Driver, ParseAndCheckErrorsAreReportedInstead) {
 
 TEST(Driver, AssemblyGoesToTheAssembler) {
   // A ".sonas" name sends even a Sonel-looking text to the assembler, and an
-  // opening directive does so under any name.
+  // opening directive does so under any name: the assembler's messages show it.
   const struct {
     const char* text;
     const char* name;
-  } cases[] = {{"master { }\n", "x.sonas"}, {".module m\n", "x.sonel"}};
+    const char* message;
+  } cases[] = {{"master { }\n", "x.sonas", "x.sonas:1:1: an instruction must be inside a .module or .master"},
+               {".module m\n", "x.sonel", "x.sonel:1:1: module 'm' has no .entry"}};
   for (const auto& c : cases) {
     tv_diagnostic diags[2];
     int count = -1;
     EXPECT_EQ(tv_compile(c.text, c.name, nullptr, nullptr, diags, 2, &count), 1);
-    EXPECT_EQ(Messages(diags, count),
-              std::vector<std::string>{std::string(c.name) + ":0:0: the compiler cannot assemble Sonel assembly yet"});
+    EXPECT_EQ(Messages(diags, count), std::vector<std::string>{c.message});
   }
 }
 
