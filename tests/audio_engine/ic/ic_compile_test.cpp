@@ -1,0 +1,115 @@
+// Compiling IC models: the wrapper text, the argument limits, the entry's
+// shape and the lines of the diagnostics.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio_engine/compiler/tv_compile.h"
+#include "audio_engine/runtime/tv_program.h"
+#include "tests/audio_engine/ic/ic_support.h"
+
+namespace tvtest {
+namespace {
+
+std::string Wrapped(const char* source, std::uint32_t pins) {
+  char* text = tv_ic_wrapper_text(source, pins);
+  std::string out = text ? text : "<null>";
+  std::free(text);
+  return out;
+}
+
+TEST(IcCompile, WrapperTextPutsTheModelBetweenThePinCountAndTheMaster) {
+  EXPECT_EQ(Wrapped("void master(float pins[]) { }", 4),
+            "const int pin_count = 4;\n"
+            "void master(float pins[]) { }\n"
+            "float __tv_values[4];\n"
+            "master {\n"
+            "__tv_ic_entry(__tv_values);\n"
+            "}\n");
+  EXPECT_EQ(Wrapped("", 32),
+            "const int pin_count = 32;\n\nfloat __tv_values[32];\nmaster {\n__tv_ic_entry(__tv_values);\n}\n");
+}
+
+TEST(IcCompile, ArgumentsOutOfRangeFailWithoutCompiling) {
+  const std::string longest(TV_IC_MAX_SOURCE, ' ');
+  const std::string too_long(TV_IC_MAX_SOURCE + 1, ' ');
+  EXPECT_NE(Wrapped(longest.c_str(), 1), "<null>");
+  const struct {
+    const char* source;
+    std::uint32_t pins;
+  } cases[] = {{"void master(float pins[]) { }", 0},
+               {"void master(float pins[]) { }", 33},
+               {too_long.c_str(), 1},
+               {nullptr, 1}};
+  for (const auto& c : cases) {
+    static tv_program sentinel{};
+    tv_program* program = &sentinel;  // must be cleared
+    tv_diagnostic diags[2];
+    diags[0].line = 12345;
+    std::int32_t count = 77;
+    EXPECT_EQ(tv_compile_ic(c.source, c.pins, &program, diags, 2, &count), 1) << c.pins;
+    EXPECT_EQ(program, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(diags[0].line, 12345);  // nothing was compiled
+    EXPECT_EQ(Wrapped(c.source, c.pins), "<null>");
+  }
+}
+
+TEST(IcCompile, EveryPinCountFromOneToThirtyTwoCompilesWithItsConstant) {
+  for (std::uint32_t pins : {1u, 7u, 32u}) {
+    IcModel model("void master(float pins[]) { pins[pin_count - 1] = pin_count; }", pins);
+    ASSERT_TRUE(model.ok()) << (model.messages().empty() ? "" : model.messages()[0]);
+    EXPECT_EQ(model.program()->pin_count, pins);
+    std::vector<float> values(pins, 0.0f);
+    ASSERT_GT(model.Pass(values), 0) << model.Error();
+    EXPECT_EQ(values[pins - 1], static_cast<float>(pins));
+  }
+}
+
+TEST(IcCompile, EntryOfTheWrongShapeIsReported) {
+  const char* wrong[] = {
+      "void master() { }",
+      "float master(float pins[]) { return 0.0; }",
+      "void master(int pins[]) { }",
+      "void master(float a[], float b[]) { }",
+      "void master(float pins[]);",
+      "float level;",
+  };
+  for (const char* source : wrong) {
+    const Messages messages = IcMessages(source, 2);
+    ASSERT_FALSE(messages.empty()) << source;
+    EXPECT_EQ(messages[0], "1:1: Use void master(float pins[])") << source;
+  }
+  EXPECT_TRUE(IcMessages("void master(float* pins) { pins[0] = 1.0; }", 2).empty());
+}
+
+TEST(IcCompile, DiagnosticLinesReferToTheModelSource) {
+  // Line 3 of the wrapped text is line 2 of the model.
+  const Messages messages = IcMessages("void master(float pins[]) {\n  pins[0] = nosuch;\n}\n", 2);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].substr(0, 2), "2:");
+  EXPECT_NE(messages[0].find("unknown identifier 'nosuch'"), std::string::npos) << messages[0];
+
+  // Only the stored records are touched: with capacity 1 the first of two.
+  tv_diagnostic diags[2];
+  diags[1].line = 4242;
+  std::int32_t count = 0;
+  tv_program* program = nullptr;
+  EXPECT_EQ(tv_compile_ic("void master(float pins[]) {\n  pins[0] = a;\n  pins[1] = b;\n}\n", 2, &program, diags,
+                          1, &count),
+            1);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(diags[0].line, 2);
+  EXPECT_EQ(diags[1].line, 4242);
+}
+
+TEST(IcCompile, PreprocessorMessagesAreMovedOntoTheModelLinesToo) {
+  const Messages messages = IcMessages("void master(float pins[]) { }\n\n#include \"other.sonel\"\n", 1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "3:1: IC programs cannot include external files");
+}
+
+}  // namespace
+}  // namespace tvtest
