@@ -2,7 +2,6 @@
 // program's data image and a fresh transport, runs the master block once and
 // hands back the 8 sound channels.
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "audio_engine/ic/tv_ic.h"
@@ -69,23 +68,14 @@ tv_instance* tv_kernel_create(const tv_program* program) {
       program->memory_size > TV_KERNEL_MAX_MEMORY || HasClipParameter(program)) {
     return nullptr;
   }
-  auto* kernel = static_cast<tv_instance*>(std::calloc(1, sizeof(tv_instance)));
+  tv_instance* kernel = tv_instance_alloc(program);
   if (!kernel) return nullptr;
-  const std::uint32_t size = program->memory_size > TV_MIN_MEMORY ? program->memory_size : TV_MIN_MEMORY;
-  kernel->memory = static_cast<std::uint8_t*>(std::calloc(size, 1));
-  if (!kernel->memory) {
-    std::free(kernel);
-    return nullptr;
-  }
-  kernel->memory_size = size;
-  kernel->program = program;
   kernel->clip_count = 0;
   // No piano is attached: its key map reads "no key" everywhere.
   tv_piano_detach(&kernel->piano);
   FreshTransport(kernel);
   if (tv_build_contexts(kernel) != 0) {
-    std::free(kernel->memory);
-    std::free(kernel);
+    tv_instance_free(kernel);
     return nullptr;
   }
   return kernel;

@@ -152,7 +152,7 @@ void tv_master_dry_run(tv_instance* instance) {
   tv_host_block_write(instance);
 }
 
-tv_instance* tv_instance_create(const tv_program* program, const tv_instance_config* config) {
+tv_instance* tv_instance_alloc(const tv_program* program) {
   if (!program) return nullptr;
   auto* inst = static_cast<tv_instance*>(std::calloc(1, sizeof(tv_instance)));
   if (!inst) return nullptr;
@@ -164,6 +164,12 @@ tv_instance* tv_instance_create(const tv_program* program, const tv_instance_con
   }
   inst->memory_size = size;
   inst->program = program;
+  return inst;
+}
+
+tv_instance* tv_instance_create(const tv_program* program, const tv_instance_config* config) {
+  tv_instance* inst = tv_instance_alloc(program);
+  if (!inst) return nullptr;
   CopyImage(inst);
 
   const tv_instance_config defaults{};
@@ -182,8 +188,7 @@ tv_instance* tv_instance_create(const tv_program* program, const tv_instance_con
   inst->clip_count = tv_program_param_count(program);
 
   if (tv_build_contexts(inst) != 0) {
-    std::free(inst->memory);
-    std::free(inst);
+    tv_instance_free(inst);
     return nullptr;
   }
   // Borrow the drum kit and the piano of this sample rate from the shared

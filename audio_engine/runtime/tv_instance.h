@@ -155,6 +155,9 @@ inline constexpr std::uint32_t TV_HOST_BLOCK_SIZE = 1412;
 
 // Creation, reset, rendering.
 tv_instance* tv_instance_create(const tv_program* program, const tv_instance_config* config);
+// The bare record with zeroed memory of max(program memory, TV_MIN_MEMORY)
+// bytes and its program set; nothing else is filled. Null on failure.
+tv_instance* tv_instance_alloc(const tv_program* program);
 void tv_instance_free(tv_instance* instance);
 void tv_instance_reset(tv_instance* instance);
 void tv_instance_render(tv_instance* instance, const float* const* inputs, float* const* outputs,
