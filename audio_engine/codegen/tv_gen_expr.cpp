@@ -201,6 +201,20 @@ tv_value GenLogical(tv_codegen_state* s, const tv_node* n) {
   return {TV_VALUE_INT, a};
 }
 
+// Adds a constant to an integer register. An address steps with lea, which
+// keeps the null address null; a plain integer uses add, so that -1 + 1 is 0
+// (lea would leave 0xFFFFFFFF, that is -1, unchanged).
+void AddConstant(tv_codegen_state* s, std::uint32_t reg, std::uint32_t delta, bool address, std::uint32_t line) {
+  if (address) {
+    tv_emit(s, TV_OP_LEA, R(reg), R(reg), 0, static_cast<std::int32_t>(delta), line);
+    return;
+  }
+  const std::uint32_t k = tv_alloc_int(s);
+  tv_emit(s, TV_OP_LI, R(k), 0, 0, static_cast<std::int32_t>(delta), line);
+  tv_emit(s, TV_OP_ADD, R(reg), R(reg), R(k), 0, line);
+  tv_free_int(s, k);
+}
+
 tv_value GenBinary(tv_codegen_state* s, const tv_node* n) {
   const std::uint32_t line = n->line;
   const std::uint32_t op = n->op;
@@ -215,7 +229,7 @@ tv_value GenBinary(tv_codegen_state* s, const tv_node* n) {
     std::uint32_t delta = static_cast<std::uint32_t>(n->b->int_value);
     if (op == TV_BIN_SUB) delta = 0u - delta;
     if (tv_type_is_indexable(left_type)) delta *= ElementStep(s->ctx, left_type);
-    if (delta != 0) tv_emit(s, TV_OP_LEA, R(r.reg), R(r.reg), 0, static_cast<std::int32_t>(delta), line);
+    if (delta != 0) AddConstant(s, r.reg, delta, tv_type_is_indexable(left_type), line);
     return r;
   }
 
@@ -313,9 +327,10 @@ tv_value GenIncrement(tv_codegen_state* s, const tv_node* n, bool discarded) {
     tv_free_float(s, one);
   } else {
     // A pointer steps over one element.
-    const std::uint32_t step = IsKind(type, TV_TYPE_POINTER) ? ElementStep(s->ctx, type) : 1;
+    const bool pointer = IsKind(type, TV_TYPE_POINTER);
+    const std::uint32_t step = pointer ? ElementStep(s->ctx, type) : 1;
     const std::uint32_t delta = increment ? step : 0u - step;
-    tv_emit(s, TV_OP_LEA, R(cur.reg), R(cur.reg), 0, static_cast<std::int32_t>(delta), line);
+    AddConstant(s, cur.reg, delta, pointer, line);
   }
   tv_value result;
   if (discarded) {

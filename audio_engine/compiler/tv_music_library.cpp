@@ -20,8 +20,6 @@ extern const char tv_music_library_text[] = R"sonel(#pragma once
 // A value that decays over s seconds is multiplied every sample by
 // 1 - 1 / (sr * s); one that glides toward g over s seconds moves every sample
 // by (g - value) / (sr * s).
-// Counters that may pass -1 are stepped with += and -=: an int at -1 stays -1
-// under ++, -- and x + constant (those lower to lea, which keeps 0xFFFFFFFF).
 
 struct Stereo { float l; float r; };
 

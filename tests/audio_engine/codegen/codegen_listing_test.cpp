@@ -90,10 +90,11 @@ TEST(CodegenListing, AssignmentsAndIncrements) {
                          {"enter   32", "fpget   i14",
                           // The inner value is a copy; the outer result is a placeholder.
                           "li      i0, 3", "mov     i1, i0", "store   [i14+4], i0", "store   [i14], i1",
-                          // j = i++ keeps the old value; i++ alone makes no copy.
-                          "load    i0, [i14+8]", "mov     i1, i0", "lea     i0, [i0+1]", "store   [i14+8], i0",
-                          "store   [i14+12], i1", "load    i0, [i14+8]", "lea     i0, [i0+1]", "store   [i14+8], i0",
-                          "ret"}},
+                          // j = i++ keeps the old value; i++ alone makes no copy. An int
+                          // steps with add, so -1 + 1 gives 0.
+                          "load    i0, [i14+8]", "mov     i1, i0", "li      i2, 1", "add     i0, i0, i2",
+                          "store   [i14+8], i0", "store   [i14+12], i1", "load    i0, [i14+8]", "li      i1, 1",
+                          "add     i0, i0, i1", "store   [i14+8], i0", "ret"}},
                         {"compound",
                          {"enter   32", "fpget   i14", "lea     i12, [i14]", "storef  [i12], f0",
                           "lea     i12, [i14+4]", "store   [i12], i0", "loadf   f0, [i14]", "load    i0, [i14+4]",
@@ -148,8 +149,9 @@ TEST(CodegenListing, LoopsJumpToTheirTargets) {
                    "load    i0, [i14]", "jz      i0, " + at(11), "load    i0, [i14]", "jz      i0, " + at(9),
                    "jmp     " + at(11), "jmp     " + at(4), "jmp     " + at(4),
                    // for: continue goes to the step
-                   "load    i0, [i14]", "jz      i0, " + at(19), "jmp     " + at(14), "load    i0, [i14]",
-                   "mov     i1, i0", "lea     i0, [i0-1]", "store   [i14], i0", "jmp     " + at(11), "ret"}));
+                   "load    i0, [i14]", "jz      i0, " + at(20), "jmp     " + at(14), "load    i0, [i14]",
+                   "mov     i1, i0", "li      i2, -1", "add     i0, i0, i2", "store   [i14], i0", "jmp     " + at(11),
+                   "ret"}));
 }
 
 TEST(CodegenListing, ModulePassesAndReturns) {

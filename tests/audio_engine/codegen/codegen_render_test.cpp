@@ -179,6 +179,22 @@ TEST(CodegenRender, LogicalOperatorsGiveZeroOrOne) {
   EXPECT_EQ(tv_instance_output(player.get(), 1), 111.0f);
 }
 
+TEST(CodegenRender, IntegerStepsPassMinusOne) {
+  // An int at -1 is an ordinary number: constants and ++/-- move it.
+  const Compiled c(
+      "int a = -1;\n"
+      "int b = -1;\n"
+      "master { sound->channel1 = a + 1; sound->channel2 = a - 1; a++; sound->channel3 = a;\n"
+      "         ++b; ++b; sound->channel4 = b; }\n");
+  ASSERT_TRUE(c.ok());
+  Player player(c.program());
+  player.Render(1);
+  EXPECT_EQ(tv_instance_output(player.get(), 0), 0.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 1), -2.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 2), 0.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 3), 1.0f);
+}
+
 TEST(CodegenRender, ProbesReportTheValuesOfNamedVariables) {
   const Compiled c(
       "float x;\n"
