@@ -15,9 +15,8 @@ namespace {
 
 // Problem texts are messages like any other: at most kMaxMessageLength bytes,
 // so an absurdly long id in the content cannot flood the log.
-void AddProblem(Campaign& campaign, std::string text) {
-  if (text.size() > kMaxMessageLength) text.resize(kMaxMessageLength);
-  campaign.problems.push_back(std::move(text));
+void AddProblem(Campaign& campaign, const std::string& text) {
+  campaign.problems.push_back(CutMessage(text));
 }
 
 // Loads one listed ticket into the end of `campaign.tickets`; on failure

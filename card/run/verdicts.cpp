@@ -11,6 +11,10 @@ std::string FormatList(const char* format, std::va_list args) {
   return std::string(buffer);
 }
 
+std::string CutMessage(std::string_view text) {
+  return std::string(text.substr(0, kMaxMessageLength));
+}
+
 std::string Format(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

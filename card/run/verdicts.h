@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "card/isa/run_records.h"
 
@@ -49,6 +50,9 @@ struct TimingWindow {
 
 // Longest message text, in bytes; longer results are cut.
 inline constexpr std::size_t kMaxMessageLength = 511;
+
+// A message text cut to at most kMaxMessageLength bytes.
+std::string CutMessage(std::string_view text);
 
 // printf-style formatting into a new string of at most kMaxMessageLength bytes.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

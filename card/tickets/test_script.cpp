@@ -7,6 +7,7 @@
 
 #include "card/json/json.h"
 #include "card/run/frame_codec.h"
+#include "card/run/verdicts.h"
 #include "card/tickets/mission.h"
 #include "card/tickets/test_data.h"
 
@@ -14,7 +15,6 @@ namespace tb {
 
 namespace {
 
-constexpr std::size_t kMaxMessage = 511;
 constexpr int kByteAttempts = 64;
 
 // The object forms, in the order in which their keys are looked for.
@@ -200,7 +200,7 @@ bool Eval(LoadContext& context, const JsonValue& value, std::uint64_t& state, By
 }  // namespace
 
 void SetLoadError(std::string& error, std::string_view text) {
-  error.assign(text.substr(0, kMaxMessage));
+  error = CutMessage(text);
 }
 
 bool EvalBytes(LoadContext& context, const JsonValue& value, std::uint64_t& state, Bytes& out) {
