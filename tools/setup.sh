@@ -5,6 +5,16 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config locales
   libgtest-dev libgmock-dev libbenchmark-dev
+  # window system (X11 with its extensions), and Xvfb, XTest and xclip for its tests
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libxtst-dev xvfb xclip
+  # 2-D drawing, text and images
+  libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
+  libpng-dev libjpeg62-turbo-dev pngcheck fonts-jetbrains-mono
+  # GPU path with the software Vulkan driver, sound and game controllers
+  libvulkan-dev mesa-vulkan-drivers glslang-tools libsdl2-dev
+  # loudness measurement of the soundtrack
+  libebur128-dev
 )
 
 missing=()
