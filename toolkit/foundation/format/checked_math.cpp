@@ -7,10 +7,6 @@ namespace {
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
-u64 Magnitude(std::int64_t v) {
-  return v < 0 ? u64{0} - static_cast<u64>(v) : static_cast<u64>(v);
-}
-
 // round(p / c) for a product p = a × b1 × b2 of magnitudes, c not 0; the
 // largest u64 stands for a quotient of 2^64 or more.
 u64 RoundedQuotient(u64 a, u64 b1, u64 b2, u64 c) {
@@ -33,7 +29,8 @@ u64 RoundedQuotient(u64 a, u64 b1, u64 b2, u64 c) {
 std::int64_t MulMulDivRound(std::int64_t a, std::int64_t b1, std::int64_t b2, std::int64_t c) {
   if (c == 0) return 0;
   const int negatives = (a < 0) + (b1 < 0) + (b2 < 0) + (c < 0);
-  const u64 q = RoundedQuotient(Magnitude(a), Magnitude(b1), Magnitude(b2), Magnitude(c));
+  const u64 q = RoundedQuotient(UnsignedMagnitude(a), UnsignedMagnitude(b1), UnsignedMagnitude(b2),
+                                UnsignedMagnitude(c));
   constexpr u64 kMaxMagnitude = static_cast<u64>(INT64_MAX);
   if (negatives % 2 == 1) {
     return q > kMaxMagnitude ? INT64_MIN : -static_cast<std::int64_t>(q);

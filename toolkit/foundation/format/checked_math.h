@@ -18,10 +18,13 @@ std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c);
 // when c is 0.
 std::int64_t MulMulDivRound(std::int64_t a, std::int64_t b1, std::int64_t b2, std::int64_t c);
 
-// True when v is one of the two saturation limits of MulDivRound.
-constexpr bool IsSaturated(std::int64_t v) {
-  return v == INT64_MAX || v == INT64_MIN;
+// |v| as an unsigned value; exact for INT64_MIN too.
+constexpr std::uint64_t UnsignedMagnitude(std::int64_t v) {
+  return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
+
+// True when v is one of the two saturation limits of MulDivRound.
+constexpr bool IsSaturated(std::int64_t v) { return v == INT64_MAX || v == INT64_MIN; }
 
 // a / b rounded toward negative infinity. Division by 0 gives 0, and
 // INT64_MIN / -1 saturates to INT64_MAX.

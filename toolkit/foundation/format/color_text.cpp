@@ -15,9 +15,9 @@ struct TagRow {
 };
 
 constexpr TagRow kTags[] = {
-    {0x000000, 0, L"None"},       {0xE5484D, 255, L"Red"},   {0xF76B15, 255, L"Orange"},
-    {0xFFC53D, 255, L"Yellow"},   {0x46A758, 255, L"Green"}, {0x00A2C7, 255, L"Teal"},
-    {0x3E63DD, 255, L"Blue"},     {0x8E4EC6, 255, L"Purple"}, {0xD6409F, 255, L"Magenta"},
+    {0x000000, 0, L"None"},     {0xE5484D, 255, L"Red"},    {0xF76B15, 255, L"Orange"},
+    {0xFFC53D, 255, L"Yellow"}, {0x46A758, 255, L"Green"},  {0x00A2C7, 255, L"Teal"},
+    {0x3E63DD, 255, L"Blue"},   {0x8E4EC6, 255, L"Purple"}, {0xD6409F, 255, L"Magenta"},
     {0x8D8D8D, 255, L"Gray"},
 };
 constexpr ColorTag kTagCount = sizeof kTags / sizeof kTags[0];
@@ -37,8 +37,8 @@ enum class HexForm { Short, Long };
 // The byte of channel 0 (red) to 3 (alpha) from the text's digit values (in
 // text order, 0 past the last digit). Short form: digit i × 17; long form:
 // digits 2i and 2i + 1. A text without alpha digits is read with alpha 255.
-std::uint8_t HexChannelByte(const std::uint32_t (&digits)[8], std::size_t digit_count,
-                            HexForm form, std::uint64_t channel) {
+std::uint8_t HexChannelByte(const std::uint32_t (&digits)[8], std::size_t digit_count, HexForm form,
+                            std::uint64_t channel) {
   if (channel == 3 && (digit_count == 3 || digit_count == 6)) return 255;
   if (form == HexForm::Short) return static_cast<std::uint8_t>(digits[channel] * 17);
   return static_cast<std::uint8_t>(16 * digits[2 * channel] + digits[2 * channel + 1]);
@@ -80,10 +80,9 @@ std::wstring FormatHexColor(const Color& color) {
   const int g = ChannelToByte(color.g);
   const int b = ChannelToByte(color.b);
   char text[16];
-  const int length = color.a >= 1.0f
-                         ? std::snprintf(text, sizeof text, "#%02X%02X%02X", r, g, b)
-                         : std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", r, g, b,
-                                         ChannelToByte(color.a));
+  const int length = color.a >= 1.0f ? std::snprintf(text, sizeof text, "#%02X%02X%02X", r, g, b)
+                                     : std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", r, g,
+                                                     b, ChannelToByte(color.a));
   return std::wstring(text, text + length);
 }
 

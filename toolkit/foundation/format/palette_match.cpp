@@ -10,8 +10,14 @@ namespace {
 
 bool IsWordSeparator(wchar_t unit) {
   switch (unit) {
-    case L'\t': case L'\n': case L'\r': case L' ':
-    case L'-': case L'/': case L':': case L'_':
+    case L'\t':
+    case L'\n':
+    case L'\r':
+    case L' ':
+    case L'-':
+    case L'/':
+    case L':':
+    case L'_':
       return true;
     default:
       return unit > 127 && format_internal::IsSpaceUnit(unit);
@@ -48,8 +54,7 @@ std::int32_t PaletteTermMatch(std::wstring_view term, std::wstring_view text) {
 
   const std::size_t index = text.find(term);
   if (index != std::wstring_view::npos) {
-    return SaturateScore(100000 + term_length - 3 * static_cast<std::int64_t>(index) -
-                         text_length);
+    return SaturateScore(100000 + term_length - 3 * static_cast<std::int64_t>(index) - text_length);
   }
 
   // Greedy subsequence: each term unit at its earliest place after the last.

@@ -1,9 +1,10 @@
 // Command-palette query terms and the typed value readers.
 #include "toolkit/foundation/format/palette_query.h"
 
+#include <locale.h>
+
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 #include "toolkit/foundation/format/text_units.h"
 
@@ -46,7 +47,8 @@ std::optional<bool> ParseQueryBool(std::wstring_view text) {
 std::optional<std::uint64_t> ParseQueryByteSize(const std::wstring& text) {
   const LeadingNumber number = ReadLeadingNumber(text);
   if (number.length == 0 || number.value < 0) return std::nullopt;
-  const std::wstring unit = format_internal::LowerUnits(std::wstring_view(text).substr(number.length));
+  const std::wstring unit =
+      format_internal::LowerUnits(std::wstring_view(text).substr(number.length));
   double multiplier = 0;
   if (unit.empty() || unit == L"b") {
     multiplier = 1;
@@ -68,7 +70,8 @@ std::optional<std::uint64_t> ParseQueryByteSize(const std::wstring& text) {
 std::optional<double> ParseQueryDuration(const std::wstring& text) {
   const LeadingNumber number = ReadLeadingNumber(text);
   if (number.length == 0) return std::nullopt;
-  const std::wstring unit = format_internal::LowerUnits(std::wstring_view(text).substr(number.length));
+  const std::wstring unit =
+      format_internal::LowerUnits(std::wstring_view(text).substr(number.length));
   double seconds = 0;
   if (unit == L"ms") {
     seconds = number.value / 1000;

@@ -12,9 +12,9 @@
 namespace vx::ui {
 
 struct PaletteTerm {
-  std::wstring text;   // the whole term, lower-cased, quotes removed
-  std::wstring key;    // the part before the first ":" (empty without one)
-  std::wstring value;  // the part after the first ":"
+  std::wstring text;     // the whole term, lower-cased, quotes removed
+  std::wstring key;      // the part before the first ":" (empty without one)
+  std::wstring value;    // the part after the first ":"
   bool has_key = false;  // a ":" follows at least one unit
 };
 

@@ -15,10 +15,6 @@ namespace {
 using format_internal::AllDecimalDigits;
 using format_internal::TrimSpaces;
 
-std::uint64_t Magnitude(std::int64_t v) {
-  return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-}
-
 std::int32_t SaturateTo32(std::uint64_t v) {
   return v > static_cast<std::uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(v);
 }
@@ -119,8 +115,8 @@ std::int64_t NominalFramesPerSecond(FrameRate rate) {
 bool IsDropFrameRate(FrameRate rate) {
   if (!IsValidFrameRate(rate)) return false;
   if ((rate.numerator < 0) != (rate.denominator < 0)) return false;
-  const std::uint64_t num = Magnitude(rate.numerator);
-  const std::uint64_t den = Magnitude(rate.denominator);
+  const std::uint64_t num = UnsignedMagnitude(rate.numerator);
+  const std::uint64_t den = UnsignedMagnitude(rate.denominator);
   const std::uint64_t g = std::gcd(num, den);
   return den / g == 1001 && (num / g == 30000 || num / g == 60000);
 }
@@ -163,7 +159,7 @@ TimecodeFields SplitTimecode(std::int64_t time, FrameRate rate) {
   fields.drop_frame = IsDropFrameRate(rate);
   fields.negative = time < 0;
   const std::int64_t tpf = FrameDuration(rate);
-  const std::uint64_t n = tpf < 1 ? 0 : Magnitude(time) / static_cast<std::uint64_t>(tpf);
+  const std::uint64_t n = tpf < 1 ? 0 : UnsignedMagnitude(time) / static_cast<std::uint64_t>(tpf);
   const std::int64_t signed_fps = NominalFramesPerSecond(rate);
   if (signed_fps < 1) return fields;
   const auto fps = static_cast<std::uint64_t>(signed_fps);
@@ -205,17 +201,16 @@ std::wstring FormatTimecodeCompact(const TimecodeFields& fields) {
   const char* sign = fields.negative ? "-" : "";
   const char separator = fields.drop_frame ? ';' : ':';
   char text[64];
-  const int length =
-      fields.minutes != 0
-          ? std::snprintf(text, sizeof text, "%s%02d:%02d%c%02d", sign, fields.minutes,
-                          fields.seconds, separator, fields.frames)
-          : std::snprintf(text, sizeof text, "%s%02d%c%02d", sign, fields.seconds, separator,
-                          fields.frames);
+  const int length = fields.minutes != 0
+                         ? std::snprintf(text, sizeof text, "%s%02d:%02d%c%02d", sign,
+                                         fields.minutes, fields.seconds, separator, fields.frames)
+                         : std::snprintf(text, sizeof text, "%s%02d%c%02d", sign, fields.seconds,
+                                         separator, fields.frames);
   return Widen(text, length);
 }
 
 std::wstring FormatDuration(std::int64_t time) {
-  const std::uint64_t magnitude = Magnitude(time);
+  const std::uint64_t magnitude = UnsignedMagnitude(time);
   const auto per_hour = static_cast<std::uint64_t>(TimeUnitsPerHour);
   const auto per_minute = static_cast<std::uint64_t>(TimeUnitsPerMinute);
   const auto per_second = static_cast<std::uint64_t>(TimeUnitsPerSecond);
@@ -270,7 +265,8 @@ bool ParseTimecodeFields(std::wstring_view text, FrameRate rate, std::int64_t& o
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find_first_of(L":;.", start);
-    const std::wstring_view field = text.substr(start, end == std::wstring_view::npos ? end : end - start);
+    const std::wstring_view field =
+        text.substr(start, end == std::wstring_view::npos ? end : end - start);
     if (count == 4) return false;
     std::int64_t value = 0;
     if (!ParseDecimalCount(field, value) || value > kFieldLimit) return false;

@@ -210,14 +210,8 @@ TEST(ParseQueryDuration, Table) {
 }
 
 TEST(PaletteQueryValues, NumbersDoNotFollowTheLocale) {
-  const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8"};
-  const char* chosen = nullptr;
-  for (const char* name : candidates) {
-    if (std::setlocale(LC_NUMERIC, name)) {
-      chosen = name;
-      break;
-    }
-  }
+  // The test build makes this locale (decimal comma) under LOCPATH.
+  const char* chosen = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   if (!chosen) GTEST_SKIP() << "no locale with a decimal comma is installed";
   const std::optional<std::uint64_t> bytes = vx::ui::ParseQueryByteSize(L"1.5MB");
   const std::optional<std::uint64_t> comma = vx::ui::ParseQueryByteSize(L"1,5MB");
