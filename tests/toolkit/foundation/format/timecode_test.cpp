@@ -215,6 +215,7 @@ TEST(ParseTimecode, Table) {
       {L":1", k30, 0, false, 0},
       {L"00:01:00:00", kNtsc, 0, true, 1800 * kNtscFrame},
       {L"00:01:00;02", kNtsc, 0, true, 1800 * kNtscFrame},
+      {L"00:01:00;00", k30, 0, true, 60 * TimeUnitsPerSecond},  // ";" counts only at drop rates
       {L"-00:00:01:00", k30, 0, true, -TimeUnitsPerSecond},
       {L"1000001:00", k30, 0, false, 0},      // a field above 1000000
       {L"1000000:00:00:00", k30, 0, false, 0},  // the time saturates
@@ -245,6 +246,7 @@ TEST(ParseTimecode, Table) {
       {L"1000", k30, 0, true, 10 * TimeUnitsPerSecond},
       {L"10000", k30, 0, true, 60 * TimeUnitsPerSecond},
       {L"10002", kNtsc, 0, true, 1800 * kNtscFrame},
+      {L"16002", kNtsc, 0, true, 3602 * kNtscFrame},  // 60 seconds: no frames dropped
       {L"1000000", kNtsc, 0, true, 107892 * kNtscFrame},
       {L"9999", k30, 0, true, (99 * 30 + 99) * k30Frame},  // out-of-range fields taken as written
       {L"9223372036854775807", k30, 0, false, 0},
