@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <charconv>
+#include <cstddef>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -75,6 +76,11 @@ constexpr ColorField kColorFields[kThemeColorCount] = {
     VX_THEME_COLOR(SuccessSubtle),
 };
 #undef VX_THEME_COLOR
+
+// The colours form one block at the start of the record, in index order.
+static_assert(offsetof(Theme, WindowBackground) == 0);
+static_assert(offsetof(Theme, SuccessSubtle) == (kThemeColorCount - 1) * sizeof(Color));
+static_assert(offsetof(Theme, UiFontFamily) >= kThemeColorCount * sizeof(Color));
 
 // The fields multiplied by the UI scale when the current theme is derived.
 constexpr ThemeFloatSelector kScaledFields[] = {

@@ -44,7 +44,15 @@ TEST_F(ThemeRecord, DefaultColoursByIndex) {
     EXPECT_EQ(Hex(ThemeColorAt(theme, c.index)), c.hex) << c.name;
     EXPECT_FLOAT_EQ(ThemeColorAt(theme, c.index).a, c.alpha) << c.name;
   }
-  EXPECT_EQ(&ThemeColorAt(theme, 94), &theme.SuccessSubtle);
+}
+
+TEST_F(ThemeRecord, ColourIndexFollowsDeclarationOrder) {
+  const Theme theme;
+  const char* start = reinterpret_cast<const char*>(&theme);
+  for (int i = 0; i < kThemeColorCount; ++i) {
+    const char* field = reinterpret_cast<const char*>(&ThemeColorAt(theme, i));
+    EXPECT_EQ(static_cast<std::size_t>(field - start), i * sizeof(Color)) << ThemeColorName(i);
+  }
 }
 
 TEST_F(ThemeRecord, DefaultScalarsAndStartUpTheme) {
