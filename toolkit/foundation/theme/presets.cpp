@@ -286,7 +286,7 @@ void MacintoshMetrics(Theme& t) {
   t.ControlHeight = 26;
 }
 
-struct PresetSpec {
+struct PresetData {
   const char* id;
   const wchar_t* display_name;
   Family family;
@@ -299,7 +299,7 @@ struct PresetSpec {
   float style_amount, style_spread, style_opacity;
 };
 
-constexpr PresetSpec kPresets[] = {
+constexpr PresetData kPresets[] = {
     {"default", L"Default", Family::Default, nullptr, nullptr, {}, nullptr, SurfaceFinish::Satin, 1, 0.18f, 18, 0.36f},
     {"elegant-pink", L"Elegant Pink", Family::Default, nullptr, nullptr, kElegantPinkColors, nullptr,
      SurfaceFinish::Gloss, 1, 0.22f, 24, 0.42f},
@@ -338,20 +338,20 @@ const char* FamilyName(Family family) {
 
 // Builds one preset's theme on `start` (a default theme, or the theme of the
 // preset it is built from).
-Theme BuildPresetTheme(const PresetSpec& spec, Theme start) {
+Theme BuildPresetTheme(const PresetData& data, Theme start) {
   Theme t = std::move(start);
-  if (spec.palette != nullptr) ApplyPalette(t, *spec.palette);
-  for (const ColorValue& value : spec.colors) t.*value.field = ColorFromRgb(value.rgb, value.alpha);
-  if (spec.metrics != nullptr) spec.metrics(t);
-  t.SurfaceFinish = static_cast<std::uint8_t>(spec.finish);
-  t.ShadowStrength = spec.shadow_strength;
+  if (data.palette != nullptr) ApplyPalette(t, *data.palette);
+  for (const ColorValue& value : data.colors) t.*value.field = ColorFromRgb(value.rgb, value.alpha);
+  if (data.metrics != nullptr) data.metrics(t);
+  t.SurfaceFinish = static_cast<std::uint8_t>(data.finish);
+  t.ShadowStrength = data.shadow_strength;
   // The chrome-style group: the preset's id names its style.
-  t.ChromeStyleName = spec.id;
+  t.ChromeStyleName = data.id;
   t.ChromeStyleAllowed = true;
-  t.ChromeStyleAmount = spec.style_amount;
-  t.ChromeStyleSpread = spec.style_spread;
-  t.ChromeStyleOpacity = spec.style_opacity;
-  switch (spec.family) {
+  t.ChromeStyleAmount = data.style_amount;
+  t.ChromeStyleSpread = data.style_spread;
+  t.ChromeStyleOpacity = data.style_opacity;
+  switch (data.family) {
     case Family::Default:
       t.PanelGap = 12;
       t.ChromeStyleSize = 12;
@@ -374,20 +374,20 @@ Theme BuildPresetTheme(const PresetSpec& spec, Theme start) {
 std::vector<ThemePreset> BuildCatalog() {
   std::vector<ThemePreset> catalog;
   catalog.reserve(std::size(kPresets));
-  for (const PresetSpec& spec : kPresets) {
+  for (const PresetData& data : kPresets) {
     Theme start;
-    if (spec.built_from != nullptr) {
+    if (data.built_from != nullptr) {
       const auto from = std::find_if(catalog.begin(), catalog.end(),
-                                     [&](const ThemePreset& p) { return p.id == spec.built_from; });
+                                     [&](const ThemePreset& p) { return p.id == data.built_from; });
       // The table lists every preset after the one it is built from.
       assert(from != catalog.end());
       start = from->theme;
     }
-    catalog.push_back(ThemePreset{.id = spec.id,
-                                  .displayName = spec.display_name,
-                                  .theme = BuildPresetTheme(spec, std::move(start)),
-                                  .chromeFamily = FamilyName(spec.family),
-                                  .classicChrome = spec.family != Family::Default});
+    catalog.push_back(ThemePreset{.id = data.id,
+                                  .displayName = data.display_name,
+                                  .theme = BuildPresetTheme(data, std::move(start)),
+                                  .chromeFamily = FamilyName(data.family),
+                                  .classicChrome = data.family != Family::Default});
   }
   return catalog;
 }
