@@ -1,0 +1,197 @@
+// The language table, the setting, the system-language provider and the
+// language listeners.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/foundation/translation/translation.h"
+
+namespace vx::ui {
+namespace {
+
+std::wstring g_system_language;
+int g_provider_calls = 0;
+
+std::wstring FakeSystemLanguage() {
+  ++g_provider_calls;
+  return g_system_language;
+}
+
+class Language : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    g_system_language.clear();
+    SetSystemLanguageProvider(nullptr);
+    SetLanguage(L"auto");
+    SetTranslateHook(nullptr);
+    SetPseudoLocaleMode(kPseudoLocaleOff);
+    g_provider_calls = 0;
+  }
+};
+
+TEST_F(Language, Table) {
+  const struct {
+    const wchar_t* code;
+    const wchar_t* english;
+    const wchar_t* native;
+  } rows[] = {
+      {L"auto", L"System Default", L"System Default"},
+      {L"en", L"English", L"English"},
+      {L"zh", L"Chinese", L"\u4E2D\u6587"},
+      {L"fr", L"French", L"Fran\u00E7ais"},
+      {L"ru", L"Russian", L"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"},
+      {L"de", L"German", L"Deutsch"},
+      {L"ja", L"Japanese", L"\u65E5\u672C\u8A9E"},
+      {L"ko", L"Korean", L"\uD55C\uAD6D\uC5B4"},
+      {L"it", L"Italian", L"Italiano"},
+      {L"pl", L"Polish", L"Polski"},
+      {L"nl", L"Dutch", L"Nederlands"},
+      {L"sv", L"Swedish", L"Svenska"},
+  };
+  const auto& table = LanguageTable();
+  ASSERT_EQ(table.size(), std::size(rows));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_STREQ(table[i].code, rows[i].code);
+    EXPECT_STREQ(table[i].englishName, rows[i].english);
+    EXPECT_STREQ(table[i].nativeName, rows[i].native);
+  }
+}
+
+TEST_F(Language, IsSupported) {
+  const struct {
+    const wchar_t* code;
+    bool supported;
+  } cases[] = {{L"auto", true}, {L"sv", true}, {L"SV", false}, {L"", false}, {L"en-us", false}, {L"e", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsSupportedLanguage(c.code), c.supported);
+}
+
+TEST_F(Language, SetLanguage) {
+  const struct {
+    const wchar_t* in;
+    const wchar_t* setting;
+    const wchar_t* effective;
+  } cases[] = {{L"FR", L"fr", L"fr"}, {L"", L"auto", L"en"}, {L"xx", L"xx", L"xx"}, {L"Auto", L"auto", L"en"}};
+  for (const auto& c : cases) {
+    SetLanguage(c.in);
+    EXPECT_EQ(LanguageSetting(), c.setting);
+    EXPECT_EQ(CurrentLanguage(), c.effective);
+    EXPECT_EQ(CurrentLanguageValue(), c.effective);
+  }
+}
+
+TEST_F(Language, NotifiesOnlyWhenTheEffectiveLanguageChanges) {
+  int calls = 0;
+  const auto id = AddLanguageListener([&] { ++calls; });
+  const auto revision = LanguageRevision();
+  SetLanguage(L"en");  // "auto" already means "en"
+  EXPECT_EQ(LanguageSetting(), L"en");
+  EXPECT_EQ(calls, 0);
+  SetLanguage(L"de");
+  EXPECT_EQ(calls, 1);
+  SetLanguage(L"DE");  // the same setting: nothing
+  EXPECT_EQ(calls, 1);
+  SetLanguage(L"auto");
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(LanguageRevision(), revision + 2);
+  RemoveLanguageListener(id);
+}
+
+TEST_F(Language, ListenerIdsAndSnapshot) {
+  EXPECT_EQ(AddLanguageListener(nullptr), 0u);
+  std::vector<int> calls;
+  std::uint32_t first = 0;
+  std::uint32_t added = 0;
+  first = AddLanguageListener([&] {
+    calls.push_back(1);
+    RemoveLanguageListener(first);
+    added = AddLanguageListener([&] { calls.push_back(3); });
+  });
+  const std::uint32_t second = AddLanguageListener([&] { calls.push_back(2); });
+  EXPECT_GT(first, 0u);
+  EXPECT_EQ(second, first + 1);
+
+  const auto revision = LanguageRevision();
+  NotifyLanguageChanged();
+  EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+  NotifyLanguageChanged();
+  EXPECT_EQ(calls, (std::vector<int>{1, 2, 2, 3}));
+  EXPECT_EQ(LanguageRevision(), revision + 2);
+  RemoveLanguageListener(second);
+  RemoveLanguageListener(added);
+  RemoveLanguageListener(0);
+  RemoveLanguageListener(added);  // gone already: nothing happens
+}
+
+TEST_F(Language, HookAndPseudoModeNotify) {
+  int calls = 0;
+  const auto id = AddLanguageListener([&] { ++calls; });
+  SetTranslateHook(nullptr);  // always notifies
+  EXPECT_EQ(calls, 1);
+  SetPseudoLocaleMode(2);
+  SetPseudoLocaleMode(2);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(PseudoLocaleMode(), 2);
+  RemoveLanguageListener(id);
+}
+
+TEST_F(Language, ProviderResolvesAuto) {
+  const struct {
+    const wchar_t* system;
+    const wchar_t* resolved;
+  } cases[] = {{L"DE-de", L"de-de"}, {L"", L"en"}, {L"ja", L"ja"}};
+  for (const auto& c : cases) {
+    g_system_language = c.system;
+    SetSystemLanguageProvider(FakeSystemLanguage);
+    EXPECT_EQ(CurrentLanguage(), c.resolved);
+  }
+}
+
+TEST_F(Language, ProviderPolledEvery4097Calls) {
+  g_system_language = L"fr";
+  int calls = 0;
+  const auto id = AddLanguageListener([&] { ++calls; });
+  SetSystemLanguageProvider(FakeSystemLanguage);
+  EXPECT_EQ(calls, 1);  // "auto" now means "fr"
+  g_system_language = L"it";
+  g_provider_calls = 0;
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(CurrentLanguage(), L"fr") << i;
+  EXPECT_EQ(g_provider_calls, 0);
+  EXPECT_EQ(CurrentLanguage(), L"it");  // the 4097th call polls
+  EXPECT_EQ(g_provider_calls, 1);
+  EXPECT_EQ(calls, 2);
+
+  // Another thread counts its own calls and never polls.
+  g_system_language = L"pl";
+  std::wstring seen;
+  std::thread([&] { seen = CurrentLanguage(); }).join();
+  EXPECT_EQ(seen, L"it");
+  EXPECT_EQ(g_provider_calls, 1);
+
+  // An explicit refresh polls at once, from any thread.
+  std::thread([] { RefreshSystemLanguage(); }).join();
+  EXPECT_EQ(CurrentLanguage(), L"pl");
+  EXPECT_EQ(calls, 3);
+  RemoveLanguageListener(id);
+}
+
+TEST_F(Language, ProviderChangeUnderAFixedSettingIsQuiet) {
+  SetLanguage(L"sv");
+  int calls = 0;
+  const auto id = AddLanguageListener([&] { ++calls; });
+  g_system_language = L"ko";
+  SetSystemLanguageProvider(FakeSystemLanguage);
+  RefreshSystemLanguage();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(CurrentLanguage(), L"sv");
+  SetLanguage(L"auto");
+  EXPECT_EQ(CurrentLanguage(), L"ko");
+  EXPECT_EQ(calls, 1);
+  RemoveLanguageListener(id);
+}
+
+}  // namespace
+}  // namespace vx::ui
