@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "toolkit/foundation/format/text_units.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -101,3 +102,9 @@ Color ColorTagRgba(ColorTag tag) { return ColorTagColor(tag); }
 const wchar_t* ColorTagName(ColorTag tag) { return kTags[IsValidColorTag(tag) ? tag : 0].name; }
 
 }  // namespace vx::ui
+
+namespace vx {
+
+std::wstring ColorTagLabel(ui::ColorTag tag) { return ui::Translate(ui::ColorTagName(tag)); }
+
+}  // namespace vx

@@ -41,3 +41,11 @@ Color ColorTagRgba(ColorTag tag);
 const wchar_t* ColorTagName(ColorTag tag);
 
 }  // namespace vx::ui
+
+namespace vx {
+
+// The tag's name for display: its English name passed through the
+// translation service; any tag above 9 gives the translated "None".
+std::wstring ColorTagLabel(ui::ColorTag tag);
+
+}  // namespace vx

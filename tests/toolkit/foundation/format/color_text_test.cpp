@@ -1,5 +1,6 @@
 // Hexadecimal colour text and the colour-tag table.
 #include "toolkit/foundation/format/color_text.h"
+#include "toolkit/foundation/translation/translation.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,19 @@ TEST(ColorTags, TableAndOutOfRangeTags) {
     ExpectColor(vx::ui::ColorTagColor(t.tag), expected);
     ExpectColor(vx::ui::ColorTagRgba(t.tag), expected);
   }
+}
+
+std::wstring Bracketed(std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; }
+
+TEST(ColorTags, LabelsPassThroughTheTranslationHook) {
+  EXPECT_EQ(vx::ColorTagLabel(4), L"Green");
+  const std::wstring saved = vx::ui::LanguageSetting();
+  vx::ui::SetLanguage(L"de");  // English texts are never passed to the hook
+  vx::ui::SetTranslateHook(&Bracketed);
+  EXPECT_EQ(vx::ColorTagLabel(4), L"[Green]");
+  EXPECT_EQ(vx::ColorTagLabel(12), L"[None]");
+  vx::ui::SetTranslateHook(nullptr);
+  vx::ui::SetLanguage(saved);
 }
 
 }  // namespace
