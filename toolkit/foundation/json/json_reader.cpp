@@ -116,50 +116,63 @@ class JsonReader {
     return true;
   }
 
-  // array = "[" ws [ value ws *( "," ws value ws ) ] "]"
-  bool ParseArray(JsonNode* out, int depth) {
+  enum class ListStep { Next, Closed, Failed };
+
+  // Past "[" or "{": whitespace, then either the closing bracket at once (an
+  // empty list) or a poll before the first item.
+  ListStep AfterOpen(char close) {
     ++pos_;
     SkipWhitespace();
-    JsonNode::Array items;
-    if (!AtEnd() && Peek() == ']') {
+    if (!AtEnd() && Peek() == close) {
       ++pos_;
-      *out = JsonNode(std::move(items));
-      return true;
+      return ListStep::Closed;
     }
-    if (PollCancel()) return false;
-    for (;;) {
+    return PollCancel() ? ListStep::Failed : ListStep::Next;
+  }
+
+  // After an item of an array or object: whitespace, then "," (another item
+  // follows) or the closing bracket.
+  ListStep AfterItem(char close, const char* unterminated, const char* expected) {
+    SkipWhitespace();
+    if (AtEnd()) {
+      Fail(unterminated);
+      return ListStep::Failed;
+    }
+    const char c = Peek();
+    if (c == ',') {
+      ++pos_;
+      return PollCancel() ? ListStep::Failed : ListStep::Next;
+    }
+    if (c != close) {
+      Fail(expected);
+      return ListStep::Failed;
+    }
+    ++pos_;
+    return ListStep::Closed;
+  }
+
+  // array = "[" ws [ value ws *( "," ws value ws ) ] "]"
+  bool ParseArray(JsonNode* out, int depth) {
+    JsonNode::Array items;
+    for (ListStep step = AfterOpen(']'); step != ListStep::Closed;
+         step = AfterItem(']', "unterminated array", "expected , or ] in array")) {
+      if (step == ListStep::Failed) return false;
       SkipWhitespace();
       JsonNode item;
       if (!ParseValue(&item, depth + 1)) return false;
       items.push_back(std::move(item));
-      SkipWhitespace();
-      if (AtEnd()) return Fail("unterminated array");
-      const char c = Peek();
-      if (c == ',') {
-        ++pos_;
-        if (PollCancel()) return false;
-        continue;
-      }
-      if (c != ']') return Fail("expected , or ] in array");
-      ++pos_;
-      *out = JsonNode(std::move(items));
-      return true;
     }
+    *out = JsonNode(std::move(items));
+    return true;
   }
 
   // object = "{" ws [ member ws *( "," ws member ws ) ] "}"
   // member = string ws ":" ws value
   bool ParseObject(JsonNode* out, int depth) {
-    ++pos_;
-    SkipWhitespace();
     JsonNode::Object members;
-    if (!AtEnd() && Peek() == '}') {
-      ++pos_;
-      *out = JsonNode(std::move(members));
-      return true;
-    }
-    if (PollCancel()) return false;
-    for (;;) {
+    for (ListStep step = AfterOpen('}'); step != ListStep::Closed;
+         step = AfterItem('}', "unterminated object", "expected , or } in object")) {
+      if (step == ListStep::Failed) return false;
       SkipWhitespace();
       if (AtEnd() || Peek() != '"') return Fail("expected a quoted key");
       std::string key;
@@ -177,19 +190,9 @@ class JsonReader {
       } else {
         members.emplace_hint(members.end(), std::move(key), std::move(value));
       }
-      SkipWhitespace();
-      if (AtEnd()) return Fail("unterminated object");
-      const char c = Peek();
-      if (c == ',') {
-        ++pos_;
-        if (PollCancel()) return false;
-        continue;
-      }
-      if (c != '}') return Fail("expected , or } in object");
-      ++pos_;
-      *out = JsonNode(std::move(members));
-      return true;
     }
+    *out = JsonNode(std::move(members));
+    return true;
   }
 
   // string = quotation-mark *char quotation-mark

@@ -35,41 +35,26 @@ void AppendDouble(std::string& out, double value) {
   out.append(buffer, result.ptr);
 }
 
-void WriteArray(std::string& out, const JsonNode::Array& items, int indent, int depth) {
-  if (items.empty()) {
-    out += "[]";
+// A non-empty container: the opening bracket, each entry on its own line in
+// the indented layout (written by `write_entry` at depth + 1), and the
+// closing bracket on a line at the container's depth.
+template <typename Container, typename WriteEntry>
+void WriteContainer(std::string& out, const Container& entries, const char* brackets, int indent, int depth,
+                    WriteEntry write_entry) {
+  if (entries.empty()) {
+    out.append(brackets, 2);
     return;
   }
-  out.push_back('[');
+  out.push_back(brackets[0]);
   bool first = true;
-  for (const JsonNode& item : items) {
+  for (const auto& entry : entries) {
     if (!first) out.push_back(',');
     first = false;
     NewLine(out, indent, depth + 1);
-    WriteJson(out, item, indent, depth + 1);
+    write_entry(entry);
   }
   NewLine(out, indent, depth);
-  out.push_back(']');
-}
-
-void WriteObject(std::string& out, const JsonNode::Object& members, int indent, int depth) {
-  if (members.empty()) {
-    out += "{}";
-    return;
-  }
-  out.push_back('{');
-  bool first = true;
-  for (const auto& [key, value] : members) {
-    if (!first) out.push_back(',');
-    first = false;
-    NewLine(out, indent, depth + 1);
-    WriteJsonString(out, key);
-    out.push_back(':');
-    if (indent > 0) out.push_back(' ');
-    WriteJson(out, value, indent, depth + 1);
-  }
-  NewLine(out, indent, depth);
-  out.push_back('}');
+  out.push_back(brackets[1]);
 }
 
 }  // namespace
@@ -90,8 +75,19 @@ void WriteJson(std::string& out, const JsonNode& node, int indent, int depth) {
     case JsonNode::Kind::UInt64: AppendInteger(out, node.AsUInt64()); break;
     case JsonNode::Kind::Double: AppendDouble(out, node.AsDouble()); break;
     case JsonNode::Kind::String: WriteJsonString(out, node.AsString()); break;
-    case JsonNode::Kind::Array: WriteArray(out, node.AsArray(), indent, depth); break;
-    case JsonNode::Kind::Object: WriteObject(out, node.AsObject(), indent, depth); break;
+    case JsonNode::Kind::Array:
+      WriteContainer(out, node.AsArray(), "[]", indent, depth,
+                     [&](const JsonNode& item) { WriteJson(out, item, indent, depth + 1); });
+      break;
+    case JsonNode::Kind::Object:
+      // Members as key, ":", a space in the indented layout, and the value.
+      WriteContainer(out, node.AsObject(), "{}", indent, depth, [&](const auto& member) {
+        WriteJsonString(out, member.first);
+        out.push_back(':');
+        if (indent > 0) out.push_back(' ');
+        WriteJson(out, member.second, indent, depth + 1);
+      });
+      break;
   }
 }
 

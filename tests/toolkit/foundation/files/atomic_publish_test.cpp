@@ -28,8 +28,6 @@ using vx::test::Exists;
 using vx::test::ReadFile;
 using vx::test::WriteFile;
 
-std::string Token() { return vx::Utf16ToUtf8(vp::ProcessToken()); }
-
 // A writer that puts `content` into the temporary and counts its calls.
 vp::PublishWriter ContentWriter(std::string content, int* calls = nullptr) {
   return [content = std::move(content), calls](const fs::path& temporary) {
@@ -63,7 +61,7 @@ TEST(ProcessToken, IsEightLowercaseHexDigitsFixedForTheProcess) {
 }
 
 TEST(SiblingNames, Table) {
-  const std::string t = Token();
+  const std::string t = vx::test::TokenText();
   const std::pair<fs::path, fs::path> temp_cases[] = {
       {"settings.json", "settings.tmp-" + t + ".json"},
       {"/d/archive.tar.gz", "/d/archive.tar.tmp-" + t + ".gz"},

@@ -25,8 +25,6 @@ using vx::test::Exists;
 using vx::test::ReadFile;
 using vx::test::WriteFile;
 
-std::string Token() { return vx::Utf16ToUtf8(vp::ProcessToken()); }
-
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
 class FoldersTest : public ::testing::Test {
@@ -144,7 +142,7 @@ struct SplitName {
 
 SplitName Split(const fs::path& path) {
   const std::string name = path.filename().string();
-  const std::string marker = "-" + Token() + "-";
+  const std::string marker = "-" + vx::test::TokenText() + "-";
   const std::size_t at = name.rfind(marker);
   if (at == std::string::npos) return {name, 0, ""};
   const std::size_t digits_start = at + marker.size();
@@ -185,10 +183,10 @@ TEST(UniqueSiblingPath, CleansTheNameAndCountsUp) {
 TEST_F(FoldersTest, ProcessTempFolderNames) {
   env_.Set("TMPDIR", folder_.path().string());
   const fs::path base = fs::canonical(folder_.path()) / ("vx-" + std::to_string(::geteuid()));
-  EXPECT_EQ(vp::ProcessTempFolder(L""), base / ("vx-" + Token()));
-  EXPECT_EQ(vp::ProcessTempFolder(L"a/b:c"), base / ("a-b-c-" + Token()));
-  EXPECT_EQ(vp::ProcessTempFolder(L"x\\y\n"), base / ("x-y--" + Token()));
-  EXPECT_FALSE(Exists(base / ("vx-" + Token())));
+  EXPECT_EQ(vp::ProcessTempFolder(L""), base / ("vx-" + vx::test::TokenText()));
+  EXPECT_EQ(vp::ProcessTempFolder(L"a/b:c"), base / ("a-b-c-" + vx::test::TokenText()));
+  EXPECT_EQ(vp::ProcessTempFolder(L"x\\y\n"), base / ("x-y--" + vx::test::TokenText()));
+  EXPECT_FALSE(Exists(base / ("vx-" + vx::test::TokenText())));
 }
 
 TEST_F(FoldersTest, UserFoldersFromUserDirs) {

@@ -1,6 +1,6 @@
 // Test helpers: a fresh folder per test, removed afterwards; environment
 // variables set for one test and restored after it; whole-file reads and
-// writes.
+// writes; the process token as it appears in names.
 #pragma once
 
 #include <stdlib.h>
@@ -14,6 +14,9 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "toolkit/foundation/base/utf.h"
+#include "toolkit/foundation/files/atomic_publish.h"
 
 namespace vx::test {
 
@@ -106,5 +109,8 @@ inline std::vector<std::string> Entries(const std::filesystem::path& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// The process token as UTF-8, as it appears in file names.
+inline std::string TokenText() { return vx::Utf16ToUtf8(vx::platform::ProcessToken()); }
 
 }  // namespace vx::test
