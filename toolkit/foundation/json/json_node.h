@@ -35,6 +35,8 @@ class JsonNode {
   JsonNode(const char* utf8) : value_(std::string(utf8)) {}
   // Stored as UTF-8 (malformed units become U+FFFD).
   JsonNode(std::wstring_view utf16);
+  JsonNode(const std::wstring& utf16) : JsonNode(std::wstring_view(utf16)) {}
+  JsonNode(const wchar_t* utf16) : JsonNode(std::wstring_view(utf16)) {}
   JsonNode(Array items) : value_(std::move(items)) {}
   JsonNode(Object members) : value_(std::move(members)) {}
 

@@ -104,6 +104,10 @@ TEST(JsonNode, StringGetters) {
   // A wide string is stored as UTF-8.
   const JsonNode wide(std::wstring_view(L"\u00E9"));
   EXPECT_EQ(wide.AsString(), "\xC3\xA9");
+  const std::wstring pair{wchar_t{0xD83D}, wchar_t{0xDE00}};
+  EXPECT_EQ(JsonNode(pair).AsString(), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(JsonNode(pair.substr(0, 1)).AsString(), "\xEF\xBF\xBD");  // a lone surrogate
+  EXPECT_EQ(JsonNode(L"a").AsString(), "a");
 }
 
 TEST(JsonNode, BuildersChangeTheKind) {
