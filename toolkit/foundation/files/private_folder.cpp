@@ -32,8 +32,24 @@ PrivateFolderStatus EnsurePrivateFolder(const std::filesystem::path& folder) {
 std::optional<std::filesystem::path> UserTempFolder() {
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec || base.empty()) return std::nullopt;
-  const std::filesystem::path folder = base / ("vx-" + std::to_string(::geteuid()));
+  if (!ec && !base.empty()) {
+    const std::filesystem::path folder = base / ("vx-" + std::to_string(::geteuid()));
+    if (EnsurePrivateFolder(folder) == PrivateFolderStatus::Ready) return folder;
+  }
+  // Another user may hold that name in the shared folder; the user's own
+  // cache folder cannot be taken by anyone else.
+  const char* cache_home = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path cache;
+  if (cache_home && cache_home[0] == '/') {
+    cache = cache_home;
+  } else if (home && home[0] == '/') {
+    cache = std::filesystem::path(home) / ".cache";
+  } else {
+    return std::nullopt;
+  }
+  std::filesystem::create_directories(cache, ec);
+  const std::filesystem::path folder = cache / "vx-tmp";
   if (EnsurePrivateFolder(folder) != PrivateFolderStatus::Ready) return std::nullopt;
   return folder;
 }

@@ -24,8 +24,10 @@ enum class PrivateFolderStatus {
 PrivateFolderStatus EnsurePrivateFolder(const std::filesystem::path& folder);
 
 // The user's temporary folder: "vx-" + the user id under the system's
-// temporary folder ($TMPDIR, else /tmp), made private. Empty when the system
-// folder cannot be read or the private folder cannot be made safe.
+// temporary folder ($TMPDIR, else /tmp), made private. When that name is
+// taken (another user's folder, a link, a folder open to others) or the
+// system folder cannot be read: "vx-tmp" in the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache). Empty when neither is safe.
 std::optional<std::filesystem::path> UserTempFolder();
 
 // The user's runtime folder: $XDG_RUNTIME_DIR when it is set to an absolute

@@ -168,10 +168,18 @@ TEST_F(AppPathsTest, FileInTheWayOfAFolderGivesNothing) {
   EXPECT_FALSE(fs::exists(root / "Cache" / "peaks"));  // not attempted after it
 }
 
-TEST_F(AppPathsTest, UnsafeTemporaryFolderGivesNothing) {
+TEST_F(AppPathsTest, TakenTemporaryFolderIsNeverUsed) {
   const fs::path user_temp = folder_ / "tmp" / ("vx-" + std::to_string(::geteuid()));
   ASSERT_EQ(::mkdir(user_temp.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(user_temp.c_str(), 0777), 0);
+  env_.Set("XDG_CACHE_HOME", (folder_ / "cache").string());
+  const auto paths = vp::ResolveAppPaths();
+  ASSERT_TRUE(paths.has_value());
+  EXPECT_EQ(paths->tempDir, W(folder_ / "cache" / "vx-tmp" / "Korvane"));
+  EXPECT_FALSE(fs::exists(user_temp / "Korvane"));
+
+  // With the fallback unsafe as well there is no folder set.
+  ASSERT_EQ(::chmod((folder_ / "cache" / "vx-tmp").c_str(), 0777), 0);
   EXPECT_FALSE(vp::ResolveAppPaths().has_value());
 }
 

@@ -206,6 +206,10 @@ TEST_F(PublishTest, LockHeldByAnotherProcessGivesBusy) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // Only the ends this side uses stay open, so that the child also ends
+    // when the parent goes away early.
+    ::close(ready[0]);
+    ::close(release[1]);
     const vp::PublishLock lock = vp::AcquirePublishLock(target_);
     const char answer = lock.acquired ? 'y' : 'n';
     (void)!::write(ready[1], &answer, 1);
@@ -213,6 +217,8 @@ TEST_F(PublishTest, LockHeldByAnotherProcessGivesBusy) {
     (void)!::read(release[0], &go, 1);
     ::_exit(0);
   }
+  ::close(ready[1]);
+  ::close(release[0]);
   char answer = 0;
   ASSERT_EQ(::read(ready[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'y');
@@ -225,7 +231,7 @@ TEST_F(PublishTest, LockHeldByAnotherProcessGivesBusy) {
   (void)!::write(release[1], "g", 1);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+  for (int fd : {ready[0], release[1]}) ::close(fd);
   EXPECT_EQ(vp::PublishFileAtomically(target_, ContentWriter("new")), vp::PublishStatus::Published);
   EXPECT_EQ(ReadFile(target_), "new");
 }

@@ -65,9 +65,16 @@ TEST_F(FoldersTest, UserTempFolderIsPrivateUnderTmpdir) {
   EXPECT_EQ(vp::UserTempFolder(), expected);
   EXPECT_EQ(vp::UserRuntimeFolder().has_value(), true);
   // Someone else's folder (here: one open to others) under that name is
-  // refused, never used.
+  // never used: the user's cache folder stands in.
   ASSERT_EQ(::chmod(expected.c_str(), 0777), 0);
+  env_.Set("XDG_CACHE_HOME", (folder_ / "cache").string());
+  EXPECT_EQ(vp::UserTempFolder(), folder_ / "cache" / "vx-tmp");
+  ASSERT_EQ(::chmod((folder_ / "cache" / "vx-tmp").c_str(), 0777), 0);
   EXPECT_EQ(vp::UserTempFolder(), std::nullopt);
+  env_.Set("XDG_CACHE_HOME", std::nullopt);
+  env_.Set("HOME", (folder_ / "home").string());
+  EXPECT_EQ(vp::UserTempFolder(), folder_ / "home" / ".cache" / "vx-tmp");
+  ASSERT_EQ(::chmod((folder_ / "home" / ".cache" / "vx-tmp").c_str(), 0777), 0);
   env_.Set("XDG_RUNTIME_DIR", std::nullopt);
   EXPECT_EQ(vp::UserRuntimeFolder(), std::nullopt);
   env_.Set("XDG_RUNTIME_DIR", (folder_ / "missing").string());
