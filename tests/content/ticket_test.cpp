@@ -118,23 +118,15 @@ TEST(ContentTickets, GeneratedTestCopiesDiffer) {
 }
 
 TEST(ContentTickets, NameOnlyBinderPagesThatExist) {
-  JsonValue binder;
-  std::string error;
-  const bool has_binder = FindContent(Files(), "missions/binder.json") != nullptr;
-  if (has_binder) {
-    ASSERT_TRUE(ReadContentJson(Files(), "missions/binder.json", binder, error)) << error;
-  }
+  const std::vector<BinderPage>& pages = LoadedCampaign().pages;
   for (const Mission& ticket : Loaded()) {
     SCOPED_TRACE(ticket.id);
     EXPECT_FALSE(ticket.binder.empty());
     for (const std::string& page : ticket.binder) {
       EXPECT_NE(std::find(BinderPageIds().begin(), BinderPageIds().end(), page), BinderPageIds().end())
           << page << " is not a binder page";
-      if (!has_binder) continue;
-      bool found = false;
-      const JsonValue& pages = binder.Get("pages");
-      for (std::size_t i = 0; i < pages.Size(); ++i) found = found || pages.At(i).GetString("id", "") == page;
-      EXPECT_TRUE(found) << page << " is missing from binder.json";
+      const auto named = [&page](const BinderPage& p) { return p.id == page; };
+      EXPECT_NE(std::find_if(pages.begin(), pages.end(), named), pages.end()) << page << " is missing from binder.json";
     }
   }
 }
