@@ -71,6 +71,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 9: delivered $22 ('\"') to the host as byte 1; the specification calls for $42 ('B')."},
 
     {"2-01-length-prefix", "count-in-c.lc1", "All 7 tests pass in 1294 ticks with 14 lines."},
+    {"2-01-length-prefix", "two-bytes-a-turn.lc1", "All 7 tests pass in 1231 ticks with 18 lines."},
     {"2-01-length-prefix", "counts-the-end.lc1",
      "Test 1 of 7: Tick 65: transmitted $10 as frame 1, length; the specification calls for $0F."},
     {"2-01-length-prefix", "no-empty-check.lc1",
@@ -110,6 +111,7 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 8: Line 9: RAM address 16 is outside this card's RAM (0 to 15)."},
 
     {"2-06-parity", "count-the-ones.lc1", "All 7 tests pass in 4300 ticks with 14 lines."},
+    {"2-06-parity", "two-bits-a-turn.lc1", "All 7 tests pass in 3507 ticks with 14 lines."},
     {"2-06-parity", "keeps-the-mark.lc1",
      "Test 3 of 7: Tick 31: transmitted $C1 as byte 1; the specification calls for $41 ('A')."},
     {"2-06-parity", "odd-parity.lc1",
