@@ -206,8 +206,7 @@ TEST(ContentTickets, TextsAreCompleteAndWrapCleanly) {
     EXPECT_FALSE(ticket.brief.empty());
     EXPECT_FALSE(ticket.note.empty());
     EXPECT_GE(ticket.ticket.size(), 2u);
-    EXPECT_GE(ticket.hints.size(), 3u);
-    EXPECT_LE(ticket.hints.size(), 10u);
+    EXPECT_EQ(ticket.hints.size(), 3u) << "three hints: the idea, the approach, an outline";
     for (const std::string& hint : ticket.hints) EXPECT_FALSE(hint.empty());
     for (const std::string& paragraph : ticket.ticket) {
       EXPECT_FALSE(paragraph.empty());
