@@ -6,12 +6,16 @@
 // bytes or a table and must not read as a program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "card/assembler/assembler.h"
+#include "card/isa/isa.h"
 #include "card/json/json.h"
+#include "card/peers/xmodem.h"
+#include "card/run/frame_codec.h"
 #include "card/run/session.h"
 #include "tests/content/content_fixture.h"
 
@@ -116,6 +120,108 @@ TEST(ContentBinder, HoldsThePlannedPagesInOrder) {
   EXPECT_EQ(wrap.body[0],
             "After the last line, execution continues at the first. Nothing stops the card except halt, a fault, or "
             "the end of the test.");
+}
+
+const BinderPage* FindPage(std::string_view id) {
+  for (const BinderPage& page : Pages()) {
+    if (page.id == id) return &page;
+  }
+  return nullptr;
+}
+
+bool PageHolds(std::string_view id, const std::string& text) {
+  const BinderPage* page = FindPage(id);
+  if (page == nullptr) return false;
+  for (const std::string& paragraph : page->body) {
+    if (paragraph.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string Listing(const Bytes& bytes) {
+  std::string text;
+  for (const std::uint8_t byte : bytes) text += (text.empty() ? "" : " ") + ByteText(byte);
+  return text;
+}
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::string Hex(unsigned value, int digits) {
+  char text[8];
+  std::snprintf(text, sizeof text, "$%0*X", digits, value);
+  return text;
+}
+
+// The worked examples of the protocol pages are the bytes the game's own
+// frame code, checks and XMODEM packets produce, so what a player learns
+// here holds on the line.
+TEST(ContentBinder, WorkedExamplesMatchTheLine) {
+  FrameFormat house;
+  house.sync = {0xC1};
+  house.check = CheckKind::Crc16;
+  FrameFormat summed = house;
+  summed.check = CheckKind::Sum8;
+  summed.check_scope = 0;
+  Bytes modbus = {0x11, 0x03, 0x00, 0x6B, 0x00, 0x03};
+  AppendCheck(CheckKind::Crc16Modbus, Bytes(modbus), modbus);
+  Bytes block = Text("HI");
+  block.resize(8, kXmodemFill);
+  const std::string sentence = "GPGLL,4916.45,N,12311.12,W,225444,A";
+
+  struct Example {
+    const char* page;
+    std::string text;
+  };
+  const Example examples[] = {
+      {"checksums", Listing(EncodeFrame(summed, Text("HELLO"), 0))},
+      {"crc", Listing(EncodeFrame(house, Text("OK"), 0))},
+      {"house-frame", Listing(EncodeFrame(house, Text("OK"), 0))},
+      {"ack-nak", Listing(EncodeFrame(house, Text("OK"), 0))},
+      {"modbus", Listing(modbus)},
+      {"xmodem", Listing(BuildXmodemPacket(1, block))},
+      {"nmea", "$" + sentence + "*" + Hex(Xor8(Text(sentence)), 2).substr(1)},
+  };
+  for (const Example& example : examples) {
+    EXPECT_TRUE(PageHolds(example.page, example.text)) << example.page << " lacks " << example.text;
+  }
+}
+
+// The check values the binder gives are those of the card's CRC engine and
+// of the checks its frames use.
+TEST(ContentBinder, CrcCheckValuesAreTheCards) {
+  const Bytes check = Text("123456789");
+  std::uint16_t engine = 0xFFFF;
+  for (const std::uint8_t byte : check) engine = CrcStep(engine, byte);
+  EXPECT_TRUE(PageHolds("crc-engine", "ends at " + Hex(engine, 4))) << Hex(engine, 4);
+
+  struct Row {
+    const char* name;
+    std::string value;
+  };
+  const Row rows[] = {
+      {"CRC-8 ", Hex(Crc8(check), 2)},
+      {"CRC-16/CCITT-FALSE ", Hex(Crc16Ccitt(check), 4)},
+      {"CRC-16/MODBUS ", Hex(Crc16Modbus(check), 4)},
+  };
+  const BinderPage* page = FindPage("crc");
+  ASSERT_NE(page, nullptr);
+  for (const Row& row : rows) {
+    bool found = false;
+    for (const std::string& paragraph : page->body) {
+      if (!IsCode(paragraph)) continue;
+      for (std::size_t start = 0; start < paragraph.size();) {
+        std::size_t end = paragraph.find('\n', start);
+        if (end == std::string::npos) end = paragraph.size();
+        const std::string line = paragraph.substr(start, end - start);
+        if (line.rfind(std::string("    ") + row.name, 0) == 0) {
+          found = true;
+          EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), row.value) << line;
+        }
+        start = end + 1;
+      }
+    }
+    EXPECT_TRUE(found) << row.name << "has no row in the table of CRCs";
+  }
 }
 
 TEST(ContentBinder, EveryInstructionPageHasAnExample) {
