@@ -1,7 +1,8 @@
 // The binder the player keeps open: the planned pages in order, each with a
 // body; section references in running text that lead to real pages; and the
-// examples, which must assemble on a fully fitted card and run without a
-// fault. A code paragraph (indented by four blanks) whose first line is a
+// examples, which must assemble on a fully fitted card, run without a fault
+// and send the bytes their comments promise; and worked byte listings and
+// check values that agree with the card's own code. A code paragraph (indented by four blanks) whose first line is a
 // comment is an example program; any other code paragraph is a listing of
 // bytes or a table and must not read as a program.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "card/assembler/assembler.h"
+#include "card/assembler/source_lines.h"
 #include "card/isa/isa.h"
 #include "card/json/json.h"
 #include "card/peers/xmodem.h"
@@ -246,6 +248,21 @@ TEST(ContentBinder, SectionReferencesLeadToPages) {
   }
 }
 
+// A comment that says "sends $XX" on a tx line states the byte that line
+// transmits; every time the line runs, it must send exactly that.
+void ExpectClaimedBytes(const std::string& page, const std::string& source, const Session& session) {
+  const std::vector<std::string_view> lines = SplitSourceLines(source);
+  for (const TraceEvent& event : session.Trace()) {
+    if (event.kind != TraceKind::Transmit || event.line == 0 || event.line > lines.size()) continue;
+    const std::string_view line = lines[event.line - 1];
+    const std::size_t claim = line.find("sends $", FindCommentStart(line));
+    if (claim == std::string_view::npos) continue;
+    unsigned value = 0;
+    ASSERT_EQ(std::sscanf(std::string(line.substr(claim + 7, 2)).c_str(), "%2x", &value), 1) << line;
+    EXPECT_EQ(event.value, value) << page << ": " << line;
+  }
+}
+
 TEST(ContentBinder, ExamplesAssembleAndRun) {
   const Mission card = FullCard();
   for (const BinderPage& page : Pages()) {
@@ -270,6 +287,7 @@ TEST(ContentBinder, ExamplesAssembleAndRun) {
         EXPECT_EQ(session.Outcome(), RunOutcome::Passed)
             << page.id << ": " << session.Failure().message << "\n" << source;
         EXPECT_FALSE(session.TxLog().empty() && session.HostLog().empty()) << page.id << ": no output\n" << source;
+        ExpectClaimedBytes(page.id, source, session);
       }
     }
   }
