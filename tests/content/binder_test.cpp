@@ -1,10 +1,11 @@
 // The binder the player keeps open: the planned pages in order, each with a
-// body; section references in running text that lead to real pages; and the
-// examples, which must assemble on a fully fitted card, run without a fault
-// and send the bytes their comments promise; and worked byte listings and
-// check values that agree with the card's own code. A code paragraph (indented by four blanks) whose first line is a
-// comment is an example program; any other code paragraph is a listing of
-// bytes or a table and must not read as a program.
+// body; section references in running text that lead to real pages; worked
+// byte listings and check values that agree with the card's own code; and
+// the examples, which must assemble on a fully fitted card, run without a
+// fault and send the bytes their comments promise. A code paragraph
+// (indented by four blanks) whose first line is a comment is an example
+// program; any other code paragraph is a listing of bytes or a table and
+// must not read as a program.
 #include <gtest/gtest.h>
 
 #include <cstdio>
