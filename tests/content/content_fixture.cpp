@@ -90,21 +90,76 @@ const TicketFacts* FindFacts(std::string_view id) {
   return nullptr;
 }
 
-const std::vector<std::string>& BinderPageIds() {
-  static const std::vector<std::string> kPages = {
-      // The LC-1
-      "lc1", "registers", "numbers", "labels", "wrap", "ram", "timer", "crc-engine", "calls", "faults", "scores",
-      // Instructions
-      "op-mov", "op-add", "op-sub", "op-and", "op-or", "op-xor", "op-shl", "op-shr", "op-jmp", "op-jeq", "op-jne",
-      "op-jlt", "op-jgt", "op-djn", "op-call", "op-ret", "op-tx", "op-rx", "op-hin", "op-hout", "op-wait", "op-tmr",
-      "op-crc", "op-nop", "op-halt",
-      // Protocols
-      "frames", "checksums", "parity", "crc", "house-frame", "ack-nak", "sequence-numbers", "timeouts",
-      "flow-control", "line-rate", "backoff", "slip", "run-length", "sessions", "polling", "fragmentation", "nmea",
-      "modbus", "xmodem",
-      // Appendix
-      "the-lab", "ascii"};
+const std::vector<BinderPagePlan>& BinderPlan() {
+  static const std::vector<BinderPagePlan> kPages = {
+      {"lc1", "1.1 LC-1 overview", "The LC-1"},
+      {"registers", "1.2 Registers", "The LC-1"},
+      {"numbers", "1.3 Numbers and constants", "The LC-1"},
+      {"labels", "1.4 Labels and comments", "The LC-1"},
+      {"wrap", "1.5 Execution wrap", "The LC-1"},
+      {"ram", "1.6 RAM", "The LC-1"},
+      {"timer", "1.7 Timer", "The LC-1"},
+      {"crc-engine", "1.8 CRC engine", "The LC-1"},
+      {"calls", "1.9 Call stack", "The LC-1"},
+      {"faults", "1.10 Faults", "The LC-1"},
+      {"scores", "1.11 Verification and scores", "The LC-1"},
+      {"op-mov", "2.1 mov: copy", "Instructions"},
+      {"op-add", "2.2 add: add", "Instructions"},
+      {"op-sub", "2.3 sub: subtract", "Instructions"},
+      {"op-and", "2.4 and: bitwise AND", "Instructions"},
+      {"op-or", "2.5 or: bitwise OR", "Instructions"},
+      {"op-xor", "2.6 xor: exclusive OR", "Instructions"},
+      {"op-shl", "2.7 shl: shift left", "Instructions"},
+      {"op-shr", "2.8 shr: shift right", "Instructions"},
+      {"op-jmp", "2.9 jmp: jump", "Instructions"},
+      {"op-jeq", "2.10 jeq: jump if equal", "Instructions"},
+      {"op-jne", "2.11 jne: jump if not equal", "Instructions"},
+      {"op-jlt", "2.12 jlt: jump if less", "Instructions"},
+      {"op-jgt", "2.13 jgt: jump if greater", "Instructions"},
+      {"op-djn", "2.14 djn: decrement and jump", "Instructions"},
+      {"op-call", "2.15 call: call a subroutine", "Instructions"},
+      {"op-ret", "2.16 ret: return", "Instructions"},
+      {"op-tx", "2.17 tx: transmit", "Instructions"},
+      {"op-rx", "2.18 rx: receive", "Instructions"},
+      {"op-hin", "2.19 hin: read from the host", "Instructions"},
+      {"op-hout", "2.20 hout: deliver to the host", "Instructions"},
+      {"op-wait", "2.21 wait: idle", "Instructions"},
+      {"op-tmr", "2.22 tmr: set the timer", "Instructions"},
+      {"op-crc", "2.23 crc: feed the CRC engine", "Instructions"},
+      {"op-nop", "2.24 nop: do nothing", "Instructions"},
+      {"op-halt", "2.25 halt: stop the card", "Instructions"},
+      {"frames", "3.1 Frames", "Protocols"},
+      {"checksums", "3.2 Checksums", "Protocols"},
+      {"parity", "3.3 Parity", "Protocols"},
+      {"crc", "3.4 Cyclic redundancy checks", "Protocols"},
+      {"house-frame", "3.5 House frame", "Protocols"},
+      {"ack-nak", "3.6 ACK and NAK", "Protocols"},
+      {"sequence-numbers", "3.7 Sequence numbers", "Protocols"},
+      {"timeouts", "3.8 Timeouts", "Protocols"},
+      {"flow-control", "3.9 Flow control", "Protocols"},
+      {"line-rate", "3.10 Line rate", "Protocols"},
+      {"backoff", "3.11 Backoff", "Protocols"},
+      {"slip", "3.12 SLIP", "Protocols"},
+      {"run-length", "3.13 Run-length encoding", "Protocols"},
+      {"sessions", "3.14 Sessions", "Protocols"},
+      {"polling", "3.15 Polling", "Protocols"},
+      {"fragmentation", "3.16 Fragmentation", "Protocols"},
+      {"nmea", "3.17 NMEA sentences", "Protocols"},
+      {"modbus", "3.18 Modbus RTU", "Protocols"},
+      {"xmodem", "3.19 XMODEM", "Protocols"},
+      {"the-lab", "4.1 Procedure and errata", "Appendix"},
+      {"ascii", "4.2 ASCII codes", "Appendix"},
+  };
   return kPages;
+}
+
+const std::vector<std::string>& BinderPageIds() {
+  static const std::vector<std::string> kIds = [] {
+    std::vector<std::string> ids;
+    for (const BinderPagePlan& page : BinderPlan()) ids.emplace_back(page.id);
+    return ids;
+  }();
+  return kIds;
 }
 
 std::string ContentRoot() { return VESK_CONTENT_DIR; }

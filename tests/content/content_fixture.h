@@ -45,7 +45,16 @@ struct TicketFacts {
 const std::vector<ShiftPlan>& Shifts();
 const std::vector<TicketFacts>& Tickets();  // all 42, in campaign order
 const TicketFacts* FindFacts(std::string_view id);
-const std::vector<std::string>& BinderPageIds();  // the 57 pages the binder holds
+// One binder page as the plan fixes it: its id, its title (the section number
+// first) and the section it stands under.
+struct BinderPagePlan {
+  const char* id;
+  const char* title;
+  const char* section;
+};
+
+const std::vector<BinderPagePlan>& BinderPlan();   // the 57 pages, in order
+const std::vector<std::string>& BinderPageIds();  // their ids, in the same order
 
 std::string ContentRoot();
 std::string SolutionsRoot();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "card/assembler/assembler.h"
+#include "card/assembler/source_lines.h"
 #include "card/json/json.h"
 #include "card/run/session.h"
 #include "card/run/verifier.h"
@@ -118,23 +119,80 @@ TEST(ContentTickets, GeneratedTestCopiesDiffer) {
 }
 
 TEST(ContentTickets, NameOnlyBinderPagesThatExist) {
-  JsonValue binder;
-  std::string error;
-  const bool has_binder = FindContent(Files(), "missions/binder.json") != nullptr;
-  if (has_binder) {
-    ASSERT_TRUE(ReadContentJson(Files(), "missions/binder.json", binder, error)) << error;
-  }
+  const std::vector<BinderPage>& pages = LoadedCampaign().pages;
   for (const Mission& ticket : Loaded()) {
     SCOPED_TRACE(ticket.id);
     EXPECT_FALSE(ticket.binder.empty());
     for (const std::string& page : ticket.binder) {
       EXPECT_NE(std::find(BinderPageIds().begin(), BinderPageIds().end(), page), BinderPageIds().end())
           << page << " is not a binder page";
-      if (!has_binder) continue;
-      bool found = false;
-      const JsonValue& pages = binder.Get("pages");
-      for (std::size_t i = 0; i < pages.Size(); ++i) found = found || pages.At(i).GetString("id", "") == page;
-      EXPECT_TRUE(found) << page << " is missing from binder.json";
+      const auto named = [&page](const BinderPage& p) { return p.id == page; };
+      EXPECT_NE(std::find_if(pages.begin(), pages.end(), named), pages.end()) << page << " is missing from binder.json";
+    }
+  }
+}
+
+// An instruction line in one spelling: lower case, blanks run together and
+// none beside commas, so "jeq a, -1, loop" and "JEQ a,-1,  loop" agree.
+std::string Canonical(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    c = (c == '\t') ? ' ' : c;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == ',')) continue;
+    if (c == ',' && !out.empty() && out.back() == ' ') out.pop_back();
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The reference's instructions, in order, each without its labels and comment.
+std::vector<std::string> InstructionLines(std::string_view source) {
+  std::vector<std::string> lines;
+  std::int32_t number = 0;
+  for (std::string_view text : SplitSourceLines(source)) {
+    const SourceLine line = ReadSourceLine(text, ++number);
+    if (line.mnemonic.empty() || ToLower(line.mnemonic) == "def") continue;
+    std::string instruction = line.mnemonic;
+    for (std::size_t i = 0; i < line.operands.size(); ++i) instruction += (i == 0 ? " " : ",") + line.operands[i].text;
+    lines.push_back(Canonical(instruction));
+  }
+  return lines;
+}
+
+// Where `line` stands in `text` as a whole (not inside a longer word), from
+// `from` on; npos when it does not. A period next to it ends a sentence.
+std::size_t FindWhole(const std::string& text, const std::string& line, std::size_t from) {
+  const auto word = [](char c) { return c != '.' && IsIdentifierChar(c); };
+  for (std::size_t at = text.find(line, from); at != std::string::npos; at = text.find(line, at + 1)) {
+    const bool clear_before = at == 0 || !word(text[at - 1]);
+    const std::size_t end = at + line.size();
+    const bool clear_after = end >= text.size() || !word(text[end]);
+    if (clear_before && clear_after) return at;
+  }
+  return std::string::npos;
+}
+
+// Hints teach without solving: none holds three or more reference
+// instructions one after another, in the reference's order.
+TEST(ContentTickets, HintsDoNotListTheReference) {
+  for (const Mission& ticket : Loaded()) {
+    SCOPED_TRACE(ticket.id);
+    const std::vector<std::string> lines = InstructionLines(ticket.reference_source);
+    for (const std::string& hint : ticket.hints) {
+      const std::string text = Canonical(hint);
+      for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        std::size_t at = 0;
+        std::size_t run = 0;
+        while (run < 3) {
+          at = FindWhole(text, lines[i + run], at);
+          if (at == std::string::npos) break;
+          at += lines[i + run].size();
+          ++run;
+        }
+        EXPECT_LT(run, 3u) << "the hint lists reference lines " << i + 1 << " to " << i + 3 << ": " << hint;
+      }
     }
   }
 }
@@ -148,8 +206,7 @@ TEST(ContentTickets, TextsAreCompleteAndWrapCleanly) {
     EXPECT_FALSE(ticket.brief.empty());
     EXPECT_FALSE(ticket.note.empty());
     EXPECT_GE(ticket.ticket.size(), 2u);
-    EXPECT_GE(ticket.hints.size(), 3u);
-    EXPECT_LE(ticket.hints.size(), 10u);
+    EXPECT_EQ(ticket.hints.size(), 3u) << "three hints: the idea, the approach, an outline";
     for (const std::string& hint : ticket.hints) EXPECT_FALSE(hint.empty());
     for (const std::string& paragraph : ticket.ticket) {
       EXPECT_FALSE(paragraph.empty());
