@@ -36,14 +36,12 @@ TEST(ContentCampaign, FileHoldsTheSevenShiftsInOrder) {
     EXPECT_EQ(shift.GetString("title", ""), plan.title);
     EXPECT_EQ(shift.GetString("subtitle", ""), plan.subtitle);
     // An intro sets the scene in two to four sentences (the first shift's in
-    // two); an outro closes the shift in one or two.
+    // two); the shipped outros are empty.
     const std::string intro = shift.GetString("intro", "");
     const std::size_t intro_sentences = CountSentences(intro);
     EXPECT_GE(intro_sentences, 2u) << intro;
     EXPECT_LE(intro_sentences, plan.number == 1 ? 2u : 4u) << intro;
-    const std::string outro = shift.GetString("outro", "");
-    EXPECT_GE(CountSentences(outro), 1u) << outro;
-    EXPECT_LE(CountSentences(outro), 2u) << outro;
+    EXPECT_EQ(shift.GetString("outro", "?"), "");
     const JsonValue& missions = shift.Get("missions");
     ASSERT_EQ(missions.Size(), plan.tickets.size());
     for (std::size_t t = 0; t < plan.tickets.size(); ++t) EXPECT_EQ(missions.At(t).AsString(), plan.tickets[t]);
