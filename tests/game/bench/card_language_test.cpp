@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "card/content/content_files.h"
 #include "game/bench/card_language.h"
+#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk {
 namespace {
@@ -80,6 +82,32 @@ TEST(TokenizeCardLine, AppendsToTheRunsGiven) {
   TokenizeCardLine(L"nop", 0, runs);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[1].kind, 1);
+}
+
+TEST(TokenizeCardLine, EveryReferenceFirmwareRunStaysInItsLine) {
+  std::size_t lines = 0;
+  for (const auto& [path, text] : tb::EmbeddedContentFiles()) {
+    if (!path.ends_with(".lc1")) continue;
+    const std::wstring wide = vx::Utf8ToUtf16(text);
+    std::size_t start = 0;
+    while (start <= wide.size()) {
+      std::size_t end = wide.find(L'\n', start);
+      if (end == std::wstring::npos) end = wide.size();
+      const std::wstring_view line = std::wstring_view(wide).substr(start, end - start);
+      std::vector<vx::ui::TokenRun> runs;
+      TokenizeCardLine(line, 0, runs);
+      std::uint64_t previous_end = 0;
+      for (const vx::ui::TokenRun& run : runs) {
+        EXPECT_GT(run.length, 0u) << path;
+        EXPECT_GE(run.start, previous_end) << path;  // in order, never overlapping
+        EXPECT_LE(run.start + run.length, line.size()) << path;
+        previous_end = run.start + run.length;
+      }
+      ++lines;
+      start = end + 1;
+    }
+  }
+  EXPECT_GT(lines, 0u);
 }
 
 struct Item {
