@@ -1,0 +1,148 @@
+// Reading, migrating and writing "settings.json", and the run-speed table.
+#include "game/shell/settings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "card/content/content_files.h"
+#include "card/content/player_files.h"
+#include "card/json/json.h"
+
+namespace Vesk {
+namespace {
+
+constexpr std::array<double, 5> kRunSpeedRates = {4.0, 10.0, 24.0, 60.0, 160.0};
+
+std::size_t RunSpeedIndex(std::int32_t run_speed) {
+  return static_cast<std::size_t>(std::clamp(run_speed, 0, static_cast<std::int32_t>(kRunSpeedNames.size()) - 1));
+}
+
+// The file's words for the four monitors, in monitor order.
+constexpr std::array<std::string_view, 4> kMonitorWords = {"vga", "amber", "green", "lcd"};
+
+std::string_view MonitorWord(std::uint8_t monitor) {
+  return monitor < kMonitorWords.size() ? kMonitorWords[monitor] : kMonitorWords[0];
+}
+
+// "amber" 1, "green" 2, "lcd" or the older "daylight" 3, any other text 0.
+std::uint8_t MonitorFromWord(std::string_view word) {
+  if (word == "daylight") return Settings::kMonitorLcd;
+  for (std::size_t i = 0; i < kMonitorWords.size(); ++i) {
+    if (word == kMonitorWords[i]) return static_cast<std::uint8_t>(i);
+  }
+  return Settings::kMonitorVga;
+}
+
+float ReadVolume(const tb::JsonValue& root, std::string_view key, float current) {
+  return static_cast<float>(std::clamp(root.GetNumber(key, current), 0.0, 1.0));
+}
+
+// Reads `path` into `root` when the file holds a JSON object.
+bool ReadSettingsObject(const std::string& path, tb::JsonValue& root) {
+  std::string text;
+  if (!tb::ReadTextFile(path, text) || text.empty()) return false;
+  tb::JsonValue value;
+  if (!tb::JsonValue::Parse(text, value, nullptr) || !value.IsObject()) return false;
+  root = std::move(value);
+  return true;
+}
+
+// Applies an object in the reading order; every member defaults to the
+// field's value before the read.
+void ApplySettings(const tb::JsonValue& root, Settings& s) {
+  s.effects_on = root.GetBool("effects_on", s.effects_on);
+  s.effects_volume = ReadVolume(root, "effects_volume", s.effects_volume);
+  s.music_on = root.GetBool("music_on", s.music_on);
+  s.music_volume = ReadVolume(root, "music_volume", s.music_volume);
+  s.line_on = root.GetBool("line_on", s.line_on);
+  s.line_volume = ReadVolume(root, "line_volume", s.line_volume);
+  s.key_clicks = root.GetBool("key_clicks", s.key_clicks);
+  s.mute_unfocused = root.GetBool("mute_unfocused", s.mute_unfocused);
+  s.theme = MonitorFromWord(root.GetString("theme", MonitorWord(s.theme)));
+  s.crt = root.GetBool("crt", s.crt);
+  s.motion = root.GetBool("motion", s.motion);
+  s.fullscreen = root.GetBool("fullscreen", s.fullscreen);
+  s.run_speed = static_cast<std::int32_t>(RunSpeedIndex(root.GetInt("run_speed", s.run_speed)));
+
+  // Version 1 files predate the text-size choice, version 2 files the look.
+  const std::int32_t version = root.GetInt("settings_version", 1);
+  if (version >= 2) {
+    s.text_size = root.GetString("text_size", s.text_size ? "large" : "normal") == "large";
+  } else {
+    s.text_size = true;
+  }
+  s.open_all = root.GetBool("open_all", s.open_all);
+  if (root.Has("coaching")) {
+    // Only a false bool turns coaching off; any other value counts as on.
+    const tb::JsonValue& coaching = root.Get("coaching");
+    s.coaching = coaching.AsBool(true) ? Settings::kCoachingOn : Settings::kCoachingOff;
+  }
+  s.vi_keys = root.GetBool("vi_keys", s.vi_keys);
+  if (version >= 3) {
+    s.look = root.GetString("look", "classic") == "modern" ? Settings::kLookModern : Settings::kLookClassic;
+  } else {
+    s.look = Settings::kLookClassic;
+  }
+}
+
+}  // namespace
+
+std::string RunSpeedName(std::int32_t run_speed) { return std::string(kRunSpeedNames[RunSpeedIndex(run_speed)]); }
+
+double RunSpeedRate(const Settings& settings) { return kRunSpeedRates[RunSpeedIndex(settings.run_speed)]; }
+
+bool ParseSettings(Settings& settings, const std::string& path) {
+  // A broken main file falls back to the copy kept by the last good write,
+  // so that a damaged file never costs the player a good copy.
+  tb::JsonValue root;
+  if (!ReadSettingsObject(path, root) && !ReadSettingsObject(path + ".bak", root)) return false;
+  ApplySettings(root, settings);
+  return true;
+}
+
+bool LoadSettingsFiles(Settings& settings, const std::string& folder) {
+  const std::filesystem::path base(folder);
+  if (ParseSettings(settings, (base / "settings.json").string())) return true;
+  bool any_file = false;
+  for (const char* name : {"settings.json", "settings.json.bak", "progress.json", "progress.json.bak"}) {
+    std::error_code ignored;
+    if (std::filesystem::exists(base / name, ignored)) any_file = true;
+  }
+  // A first run starts in the modern look; a player who has files already
+  // but no readable settings keeps the classic look they had.
+  settings.look = any_file ? Settings::kLookClassic : Settings::kLookModern;
+  return false;
+}
+
+std::string SettingsFileText(const Settings& s) {
+  using tb::JsonValue;
+  JsonValue root = JsonValue::MakeObject();
+  root.Set("settings_version", JsonValue::FromNumber(kSettingsVersion));
+  root.Set("effects_on", JsonValue::FromBool(s.effects_on));
+  root.Set("effects_volume", JsonValue::FromNumber(s.effects_volume));
+  root.Set("music_on", JsonValue::FromBool(s.music_on));
+  root.Set("music_volume", JsonValue::FromNumber(s.music_volume));
+  root.Set("line_on", JsonValue::FromBool(s.line_on));
+  root.Set("line_volume", JsonValue::FromNumber(s.line_volume));
+  root.Set("key_clicks", JsonValue::FromBool(s.key_clicks));
+  root.Set("mute_unfocused", JsonValue::FromBool(s.mute_unfocused));
+  root.Set("theme", JsonValue::FromString(std::string(MonitorWord(s.theme))));
+  root.Set("crt", JsonValue::FromBool(s.crt));
+  root.Set("motion", JsonValue::FromBool(s.motion));
+  root.Set("fullscreen", JsonValue::FromBool(s.fullscreen));
+  root.Set("run_speed", JsonValue::FromNumber(s.run_speed));
+  root.Set("text_size", JsonValue::FromString(s.text_size ? "large" : "normal"));
+  root.Set("open_all", JsonValue::FromBool(s.open_all));
+  // Automatic coaching is the absence of the key.
+  if (s.coaching >= 0) root.Set("coaching", JsonValue::FromBool(s.coaching == Settings::kCoachingOn));
+  root.Set("look", JsonValue::FromString(s.look == Settings::kLookModern ? "modern" : "classic"));
+  root.Set("vi_keys", JsonValue::FromBool(s.vi_keys));
+  return root.Dump(2);
+}
+
+bool WriteSettings(const Settings& settings, const std::string& path, std::string* error) {
+  return tb::WriteFileAtomically(path, SettingsFileText(settings), error);
+}
+
+}  // namespace Vesk

@@ -1,0 +1,81 @@
+// The player's settings: the record with its defaults, the run-speed table,
+// and the file "settings.json" (reading with the migration of older
+// versions, the start-up load that picks the first-run look, and writing).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Vesk {
+
+// The settings record. Field names are the file's keys. `theme` holds a
+// monitor (0 VGA, 1 Amber, 2 Green, 3 LCD) and `look` a look (0 classic,
+// 1 modern), as the text-mode painter numbers them.
+struct Settings {
+  static constexpr std::uint8_t kMonitorVga = 0;
+  static constexpr std::uint8_t kMonitorAmber = 1;
+  static constexpr std::uint8_t kMonitorGreen = 2;
+  static constexpr std::uint8_t kMonitorLcd = 3;
+  static constexpr std::uint8_t kLookClassic = 0;
+  static constexpr std::uint8_t kLookModern = 1;
+  // `coaching`: on unless "open all" is on, off, on.
+  static constexpr std::int32_t kCoachingAutomatic = -1;
+  static constexpr std::int32_t kCoachingOff = 0;
+  static constexpr std::int32_t kCoachingOn = 1;
+
+  bool effects_on = true;
+  float effects_volume = 0.7f;  // 0..1
+  bool music_on = true;
+  float music_volume = 0.4f;  // 0..1
+  bool line_on = true;        // the audible serial line
+  float line_volume = 0.45f;  // 0..1
+  bool key_clicks = true;
+  bool mute_unfocused = true;
+  std::uint8_t theme = kMonitorVga;
+  bool crt = false;
+  bool motion = true;
+  bool fullscreen = true;
+  std::int32_t run_speed = 2;  // 0..4, see kRunSpeedNames
+  bool text_size = true;       // true: large text
+  std::uint8_t look = kLookClassic;
+  bool vi_keys = false;
+  bool open_all = false;  // every ticket open; achievements not recorded
+  std::int32_t coaching = kCoachingAutomatic;
+};
+
+// The run speeds, slowest first; a speed outside 0..4 is clamped into it.
+inline constexpr std::array<std::string_view, 5> kRunSpeedNames = {"Slow", "Steady", "Brisk", "Fast", "Rapid"};
+// The name of a run speed ("Slow" .. "Rapid").
+std::string RunSpeedName(std::int32_t run_speed);
+// Simulated ticks per second of the record's run speed: 4, 10, 24, 60, 160.
+double RunSpeedRate(const Settings& settings);
+
+// The version that WriteSettings stores.
+inline constexpr std::int32_t kSettingsVersion = 3;
+
+// Applies the settings file at `path` to `settings`. The file is used when it
+// holds a JSON object; otherwise (missing, empty, not JSON, not an object)
+// its ".bak" copy is used when that holds one. False, `settings` untouched,
+// when neither gives an object. Members absent or of the wrong JSON type keep
+// the field; a file older than version 2 gives large text, older than 3 the
+// classic look.
+bool ParseSettings(Settings& settings, const std::string& path);
+
+// The start-up load from the user folder `folder`: ParseSettings of its
+// "settings.json"; when that fails, the look becomes modern on a first run
+// (no "settings.json", "progress.json" nor their ".bak" copies in the folder)
+// and classic otherwise. True when a settings file was applied.
+bool LoadSettingsFiles(Settings& settings, const std::string& folder);
+
+// The text of the settings file for `settings`: one object in the fixed key
+// order, two-space indentation, a final line feed.
+std::string SettingsFileText(const Settings& settings);
+
+// Writes SettingsFileText to `path` atomically (the previous file kept as
+// ".bak"); false when the write failed, with the cause in `error` when it is
+// not null.
+bool WriteSettings(const Settings& settings, const std::string& path, std::string* error = nullptr);
+
+}  // namespace Vesk

@@ -1,0 +1,247 @@
+// The settings file: what each file text reads as (migration, clamps, word
+// rules, the ".bak" fallback), the start-up load's first-run look, and the
+// exact text written.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "card/content/content_files.h"
+#include "card/content/player_files.h"
+#include "game/shell/settings.h"
+
+namespace Vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test, removed afterwards.
+class SettingsFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vesk-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(folder_ / name, std::ios::binary) << text;
+  }
+  std::string Read(const std::string& name) const {
+    std::string text;
+    EXPECT_TRUE(tb::ReadTextFile(PathOf(name), text)) << name;
+    return text;
+  }
+
+  fs::path folder_;
+};
+
+// The fields a case checks, compared as one record.
+struct Expected {
+  bool applied = true;
+  std::uint8_t look = Settings::kLookClassic;
+  bool large_text = true;
+  std::uint8_t theme = Settings::kMonitorVga;
+  float effects_volume = 0.7f;
+  std::int32_t run_speed = 2;
+  std::int32_t coaching = Settings::kCoachingAutomatic;
+  bool vi_keys = false;
+};
+
+struct FileCase {
+  const char* name;
+  const char* main_text;    // null: no "settings.json"
+  const char* backup_text;  // null: no "settings.json.bak"
+  Expected expected;
+};
+
+const FileCase kFileCases[] = {
+    {"version 2 keeps its text size, classic look",
+     R"({"settings_version": 2, "text_size": "normal", "theme": "green", "look": "modern"})", nullptr,
+     {.large_text = false, .theme = Settings::kMonitorGreen}},
+    {"version 1 gives large text", R"({"theme": "vga", "text_size": "normal"})", nullptr, {}},
+    {"not json keeps the defaults", "not json", nullptr, {.applied = false}},
+    {"an array is not settings", "[1, 2]", nullptr, {.applied = false}},
+    {"version 3 modern", R"({"settings_version": 3, "look": "modern", "text_size": "normal"})", nullptr,
+     {.look = Settings::kLookModern, .large_text = false}},
+    {"words are case-sensitive",
+     R"({"settings_version": 3, "look": "Modern", "theme": "Amber", "text_size": "Normal"})", nullptr,
+     {.large_text = false}},
+    {"volume above 1", R"({"effects_volume": 1.5})", nullptr, {.effects_volume = 1.0f}},
+    {"volume below 0", R"({"effects_volume": -0.2})", nullptr, {.effects_volume = 0.0f}},
+    {"wrong type keeps the field", R"({"effects_volume": "loud", "run_speed": true, "vi_keys": 1})", nullptr, {}},
+    {"run speed 9", R"({"run_speed": 9})", nullptr, {.run_speed = 4}},
+    {"run speed -1", R"({"run_speed": -1})", nullptr, {.run_speed = 0}},
+    {"run speed 2.9", R"({"run_speed": 2.9})", nullptr, {.run_speed = 2}},
+    {"coaching yes counts as on", R"({"coaching": "yes"})", nullptr, {.coaching = Settings::kCoachingOn}},
+    {"coaching false", R"({"coaching": false})", nullptr, {.coaching = Settings::kCoachingOff}},
+    {"daylight is the LCD", R"({"theme": "daylight", "vi_keys": true})", nullptr,
+     {.theme = Settings::kMonitorLcd, .vi_keys = true}},
+    {"empty main file reads the backup", "", R"({"theme": "amber"})", {.theme = Settings::kMonitorAmber}},
+    {"missing main file reads the backup", nullptr, R"({"theme": "amber"})", {.theme = Settings::kMonitorAmber}},
+    {"broken main file beside a good backup reads the backup", "{\"theme\": \"gre",
+     R"({"settings_version": 3, "theme": "green", "look": "modern", "run_speed": 4})",
+     {.look = Settings::kLookModern, .theme = Settings::kMonitorGreen, .run_speed = 4}},
+    {"a main array beside a good backup reads the backup", "[]", R"({"run_speed": 0})", {.run_speed = 0}},
+    {"a good main file wins over its backup", R"({"run_speed": 3})", R"({"run_speed": 0})", {.run_speed = 3}},
+    {"both broken", "not json", "also not json", {.applied = false}},
+};
+
+TEST_F(SettingsFolder, FileTextsReadAsTheRecord) {
+  for (const FileCase& c : kFileCases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"settings.json", "settings.json.bak"}) fs::remove(folder_ / name);
+    if (c.main_text != nullptr) Write("settings.json", c.main_text);
+    if (c.backup_text != nullptr) Write("settings.json.bak", c.backup_text);
+
+    Settings settings;
+    settings.look = Settings::kLookModern;  // any read decides the look
+    const bool applied = ParseSettings(settings, PathOf("settings.json"));
+    EXPECT_EQ(applied, c.expected.applied);
+    EXPECT_EQ(settings.look, c.expected.applied ? c.expected.look : Settings::kLookModern);
+    EXPECT_EQ(settings.text_size, c.expected.large_text);
+    EXPECT_EQ(settings.theme, c.expected.theme);
+    EXPECT_EQ(settings.effects_volume, c.expected.effects_volume);
+    EXPECT_EQ(settings.run_speed, c.expected.run_speed);
+    EXPECT_EQ(settings.coaching, c.expected.coaching);
+    EXPECT_EQ(settings.vi_keys, c.expected.vi_keys);
+  }
+}
+
+TEST_F(SettingsFolder, AbsentMembersKeepTheFieldsBeforeTheRead) {
+  Write("settings.json", R"({"settings_version": 3, "music_on": false})");
+  Settings settings;
+  settings.crt = true;
+  settings.line_volume = 0.25f;
+  settings.coaching = Settings::kCoachingOff;
+  settings.theme = Settings::kMonitorAmber;
+  ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
+  EXPECT_FALSE(settings.music_on);
+  EXPECT_TRUE(settings.crt);
+  EXPECT_EQ(settings.line_volume, 0.25f);
+  EXPECT_EQ(settings.coaching, Settings::kCoachingOff);
+  EXPECT_EQ(settings.theme, Settings::kMonitorAmber);
+}
+
+struct StartupCase {
+  const char* name;
+  std::vector<const char*> files;  // written with "{}" unless named settings.json
+  bool applied;
+  std::uint8_t look;
+};
+
+TEST_F(SettingsFolder, StartupLoadPicksTheFirstRunLook) {
+  const StartupCase cases[] = {
+      {"nothing", {}, false, Settings::kLookModern},
+      {"only progress", {"progress.json"}, false, Settings::kLookClassic},
+      {"only the progress backup", {"progress.json.bak"}, false, Settings::kLookClassic},
+      {"only the settings backup", {"settings.json.bak"}, true, Settings::kLookClassic},
+  };
+  for (const StartupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    for (const char* name : c.files) Write(name, "{}");
+    Settings settings;
+    EXPECT_EQ(LoadSettingsFiles(settings, folder_.string()), c.applied);
+    EXPECT_EQ(settings.look, c.look);
+    EXPECT_TRUE(settings.text_size);
+    EXPECT_EQ(settings.theme, Settings::kMonitorVga);
+  }
+}
+
+TEST_F(SettingsFolder, StartupLoadOfABrokenFileWithoutBackupIsClassic) {
+  Write("settings.json", "not json");
+  Settings settings;
+  EXPECT_FALSE(LoadSettingsFiles(settings, folder_.string()));
+  EXPECT_EQ(settings.look, Settings::kLookClassic);
+  EXPECT_TRUE(settings.text_size);
+}
+
+const char kDefaultsText[] =
+    "{\n"
+    "  \"settings_version\": 3,\n"
+    "  \"effects_on\": true,\n"
+    "  \"effects_volume\": 0.69999998807907104,\n"
+    "  \"music_on\": true,\n"
+    "  \"music_volume\": 0.40000000596046448,\n"
+    "  \"line_on\": true,\n"
+    "  \"line_volume\": 0.44999998807907104,\n"
+    "  \"key_clicks\": true,\n"
+    "  \"mute_unfocused\": true,\n"
+    "  \"theme\": \"vga\",\n"
+    "  \"crt\": false,\n"
+    "  \"motion\": true,\n"
+    "  \"fullscreen\": true,\n"
+    "  \"run_speed\": 2,\n"
+    "  \"text_size\": \"large\",\n"
+    "  \"open_all\": false,\n"
+    "  \"look\": \"classic\",\n"
+    "  \"vi_keys\": false\n"
+    "}\n";
+
+TEST_F(SettingsFolder, WritesTheDefaultsExactly) {
+  ASSERT_TRUE(WriteSettings(Settings(), PathOf("settings.json")));
+  EXPECT_EQ(Read("settings.json"), kDefaultsText);
+}
+
+TEST_F(SettingsFolder, WritesDaylightAsLcdAndCoachingOnlyWhenChosen) {
+  Write("settings.json", R"({"theme": "daylight", "coaching": true})");
+  Settings settings;
+  ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
+  settings.look = Settings::kLookModern;
+  settings.text_size = false;
+  ASSERT_TRUE(WriteSettings(settings, PathOf("settings.json")));
+  const std::string text = Read("settings.json");
+  EXPECT_NE(text.find("  \"theme\": \"lcd\",\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  \"open_all\": false,\n  \"coaching\": true,\n  \"look\": \"modern\",\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  \"text_size\": \"normal\",\n"), std::string::npos) << text;
+  // The previous file is kept as the backup.
+  EXPECT_EQ(Read("settings.json.bak"), R"({"theme": "daylight", "coaching": true})");
+}
+
+TEST_F(SettingsFolder, AWrittenFileReadsBackAsTheSameRecord) {
+  Settings written;
+  written.effects_on = false;
+  written.music_volume = 0.1f;
+  written.theme = Settings::kMonitorGreen;
+  written.crt = true;
+  written.run_speed = 4;
+  written.text_size = false;
+  written.look = Settings::kLookModern;
+  written.vi_keys = true;
+  written.open_all = true;
+  written.coaching = Settings::kCoachingOff;
+  ASSERT_TRUE(WriteSettings(written, PathOf("settings.json")));
+  Settings read;
+  ASSERT_TRUE(ParseSettings(read, PathOf("settings.json")));
+  EXPECT_EQ(SettingsFileText(read), SettingsFileText(written));
+  EXPECT_EQ(read.music_volume, 0.1f);
+}
+
+TEST(RunSpeed, NamesAndRatesClampTheIndex) {
+  const struct {
+    std::int32_t speed;
+    const char* name;
+    double rate;
+  } cases[] = {{-3, "Slow", 4}, {0, "Slow", 4}, {1, "Steady", 10}, {2, "Brisk", 24},
+               {3, "Fast", 60}, {4, "Rapid", 160}, {99, "Rapid", 160}};
+  for (const auto& c : cases) {
+    Settings settings;
+    settings.run_speed = c.speed;
+    EXPECT_EQ(RunSpeedName(c.speed), c.name) << c.speed;
+    EXPECT_EQ(RunSpeedRate(settings), c.rate) << c.speed;
+  }
+}
+
+}  // namespace
+}  // namespace Vesk
