@@ -10,6 +10,8 @@ namespace {
 
 std::uint32_t ChannelByte(float c) { return vx::ColorChannelToByte(c); }
 
+std::array<float, 4> GeometryOf(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
 bool SameRect(const Rect& a, const Rect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
@@ -59,21 +61,21 @@ PrimitiveRecorder::PrimitiveRecorder() { Reset(); }
 
 void PrimitiveRecorder::FillRect(const Rect& rect, std::uint32_t color) {
   PushRecord({.kind = PrimitiveKind::Rect,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color});
 }
 
 void PrimitiveRecorder::StrokeRect(const Rect& rect, std::uint32_t color, float width) {
   PushRecord({.kind = PrimitiveKind::Rect,
               .flags = kRecordStroke,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color,
               .param = width});
 }
 
 void PrimitiveRecorder::FillRoundedRect(const Rect& rect, float radius, std::uint32_t color) {
   PushRecord({.kind = PrimitiveKind::RoundedRect,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color,
               .param = radius});
 }
@@ -82,7 +84,7 @@ void PrimitiveRecorder::StrokeRoundedRect(const Rect& rect, float radius, std::u
                                           float width) {
   PushRecord({.kind = PrimitiveKind::RoundedRect,
               .flags = kRecordStroke,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color,
               .aux = ToFixed8(width),
               .param = radius});
@@ -106,7 +108,7 @@ void PrimitiveRecorder::DrawLine(Point a, Point b, std::uint32_t color, float wi
 void PrimitiveRecorder::FillPattern(const Rect& rect, std::uint32_t color, std::uint32_t pattern,
                                     float cell_scale) {
   PushRecord({.kind = PrimitiveKind::Pattern,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color,
               .aux = pattern,
               .param = cell_scale > 0 ? cell_scale : 1.0f});
@@ -117,7 +119,7 @@ void PrimitiveRecorder::FillRoundedRectGradient(const Rect& rect, float radius, 
   PushRecord({.kind = PrimitiveKind::RoundedGradient,
               .flags = direction == GradientDirection::Horizontal ? kRecordHorizontalGradient
                                                                   : std::uint8_t{0},
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = first,
               .aux = ScaleAlphaByOpacity(second),
               .param = radius});
@@ -125,7 +127,7 @@ void PrimitiveRecorder::FillRoundedRectGradient(const Rect& rect, float radius, 
 
 void PrimitiveRecorder::DrawShadow(const Rect& rect, float radius, std::uint32_t color, float blur) {
   PushRecord({.kind = PrimitiveKind::Shadow,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color,
               .aux = ToFixed8(blur),
               .param = radius});
@@ -133,7 +135,7 @@ void PrimitiveRecorder::DrawShadow(const Rect& rect, float radius, std::uint32_t
 
 void PrimitiveRecorder::DrawGlow(const Rect& rect, std::uint32_t color, float extent) {
   PushRecord({.kind = PrimitiveKind::Glow,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color,
               .param = extent});
 }
@@ -169,7 +171,7 @@ void PrimitiveRecorder::DrawGlyphRun(const Rect& rect, std::uint32_t color, std:
 void PrimitiveRecorder::DrawGlyphRunIndexed(const Rect& rect, std::uint32_t color,
                                             std::uint32_t run_index) {
   PushRecord({.kind = PrimitiveKind::Text,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color,
               .aux = run_index});
 }
@@ -184,7 +186,7 @@ void PrimitiveRecorder::DrawIcon(const Rect& rect, std::uint32_t color, std::str
 void PrimitiveRecorder::DrawIconIndexed(const Rect& rect, std::uint32_t color,
                                         std::uint32_t entry_index) {
   PushRecord({.kind = PrimitiveKind::Icon,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = color,
               .aux = entry_index});
 }
@@ -199,7 +201,7 @@ void PrimitiveRecorder::DrawImageRegion(const Rect& rect, const ImageSource& sou
                           .extended_range = 0,
                           .sample_flag = source.sample_flag});
   PushRecord({.kind = PrimitiveKind::Image,
-              .geometry = {rect.x, rect.y, rect.width, rect.height},
+              .geometry = GeometryOf(rect),
               .color = 0,
               .aux = static_cast<std::uint32_t>(image_draws_.size() - 1),
               .param = source.opacity * CurrentOpacity()});

@@ -34,4 +34,9 @@ constexpr TextAlign VerticalAlignOf(TextRunFlags flags) {
   return static_cast<TextAlign>((flags >> 5) & 3);
 }
 
+namespace render {
+// The same flags under the name the GPU renderer's text shaping uses.
+using TextFlags = TextRunFlags;
+}  // namespace render
+
 }  // namespace vx::ui
