@@ -13,7 +13,9 @@ constexpr float kThird = 0.33333334f;
 // Clamped to 0..255 with NaN on 0.
 float ClampChannel(float value) { return value > 255.0f ? 255.0f : (value > 0.0f ? value : 0.0f); }
 
-std::uint32_t ChannelByte(float value) { return static_cast<std::uint32_t>(ClampChannel(value) + 0.5f); }
+std::uint32_t ChannelByte(float value) {
+  return static_cast<std::uint32_t>(ClampChannel(value) + 0.5f);
+}
 
 float NanToZero(float value) { return std::isnan(value) ? 0.0f : value; }
 
@@ -54,14 +56,17 @@ void CoverageCanvas::FillRows(float y0, float y1, const Color& color, const Span
       const float b = std::min(span->right, static_cast<float>(width_));
       if (!(a < b)) continue;
       AddSpan(span->left, span->right, kThird);
-      first = std::min(first, static_cast<std::int32_t>(std::clamp(std::floor(a), 0.0f, last_column)));
-      last = std::max(last, static_cast<std::int32_t>(std::clamp(std::floor(b), 0.0f, last_column)));
+      first =
+          std::min(first, static_cast<std::int32_t>(std::clamp(std::floor(a), 0.0f, last_column)));
+      last =
+          std::max(last, static_cast<std::int32_t>(std::clamp(std::floor(b), 0.0f, last_column)));
     }
     if (last >= first) BlendRow(row, first, last, color);
   }
 }
 
-void CoverageCanvas::FillCircleRows(float y0, float y1, const CanvasCircle& circle, const Color& color) {
+void CoverageCanvas::FillCircleRows(float y0, float y1, const CanvasCircle& circle,
+                                    const Color& color) {
   FillRows(y0, y1, color, [&](float sy) { return CircleSpan(circle, sy); });
 }
 
@@ -127,8 +132,10 @@ void CoverageCanvas::AddSpan(float left, float right, float weight) {
   const float a = std::max(left, 0.0f);
   const float b = std::min(right, static_cast<float>(width_));
   if (!(a < b)) return;  // also NaN
-  const auto i = static_cast<std::int32_t>(std::clamp(std::floor(a), 0.0f, static_cast<float>(width_ - 1)));
-  const auto j = std::max(i, static_cast<std::int32_t>(std::min(std::floor(b), static_cast<float>(width_ - 1))));
+  const auto i =
+      static_cast<std::int32_t>(std::clamp(std::floor(a), 0.0f, static_cast<float>(width_ - 1)));
+  const auto j = std::max(
+      i, static_cast<std::int32_t>(std::min(std::floor(b), static_cast<float>(width_ - 1))));
   if (i == j) {
     coverage_[i] += (b - a) * weight;
     return;
@@ -172,7 +179,8 @@ std::int32_t CoverageCanvas::ToByte(float value) {
 
 Color CoverageCanvas::LerpColor(const Color& a, const Color& b, float t) {
   const float u = std::clamp(t, 0.0f, 1.0f);
-  return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u, a.a + (b.a - a.a) * u};
+  return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u,
+          a.a + (b.a - a.a) * u};
 }
 
 Point CoverageCanvas::PointOnCircle(Point centre, float radius, float t) {

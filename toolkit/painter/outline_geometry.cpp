@@ -158,7 +158,8 @@ std::vector<Polygon> RectUnionContours(std::span<const Rect> rects) {
       }
       const GridEdge& a = edges[i];
       const GridEdge& s = edges[*start];
-      if (a.x0 < s.x0 || (a.x0 == s.x0 && (a.y0 < s.y0 || (a.y0 == s.y0 && a.x1 > s.x1)))) start = i;
+      if (a.x0 < s.x0 || (a.x0 == s.x0 && (a.y0 < s.y0 || (a.y0 == s.y0 && a.x1 > s.x1))))
+        start = i;
     }
     if (!start) break;
     Polygon polygon = SimplifyPolygon(WalkBoundary(*start, edges, index, walked, xs, ys));

@@ -11,8 +11,7 @@
 namespace vx::ui {
 
 bool RectsOverlap(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-         b.y < a.y + a.height;
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 Renderer::Renderer()
@@ -41,7 +40,9 @@ void Renderer::Resize(std::uint32_t width, std::uint32_t height) {
   pixel_height_ = height == 0 ? 1 : height;
 }
 
-void Renderer::SetSyncInterval(std::int32_t interval) { sync_interval_ = interval < 0 ? 1 : interval; }
+void Renderer::SetSyncInterval(std::int32_t interval) {
+  sync_interval_ = interval < 0 ? 1 : interval;
+}
 
 void Renderer::ResetStacks() {
   transforms_.assign(1, Transform{});

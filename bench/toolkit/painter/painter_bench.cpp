@@ -57,11 +57,12 @@ void BM_CoverageCanvasShapes(benchmark::State& state) {
   const float s = static_cast<float>(size);
   for (auto _ : state) {
     vx::ui::CoverageCanvas canvas(size, size, {0, 0, s, s});
-    canvas.FillCircleRows(0, s, {.centre_x = s / 2, .centre_y = s / 2, .radius = s / 3}, {1, 1, 1, 0.7f});
-    canvas.FillRoundedRectRows(s / 8, s * 7 / 8,
-                               {.radius = s / 10, .top = s / 8, .bottom = s * 7 / 8, .left = s / 8,
-                                .right = s * 7 / 8},
-                               {0.2f, 0.4f, 0.9f, 0.5f});
+    canvas.FillCircleRows(0, s, {.centre_x = s / 2, .centre_y = s / 2, .radius = s / 3},
+                          {1, 1, 1, 0.7f});
+    canvas.FillRoundedRectRows(
+        s / 8, s * 7 / 8,
+        {.radius = s / 10, .top = s / 8, .bottom = s * 7 / 8, .left = s / 8, .right = s * 7 / 8},
+        {0.2f, 0.4f, 0.9f, 0.5f});
     benchmark::DoNotOptimize(canvas.Pixels().data());
   }
 }

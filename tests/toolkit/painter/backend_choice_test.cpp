@@ -57,7 +57,8 @@ TEST_F(BackendChoice, DecisionTable) {
       {"2", L"game", true, true},
       {"", L"game", std::nullopt, false},
       {nullptr, L"game", true, true},
-      {nullptr, L"game --no-gpu-renderer-x --no-gpu-renderer", true, true},  // first occurrence only
+      {nullptr, L"game --no-gpu-renderer-x --no-gpu-renderer", true,
+       true},  // first occurrence only
       {nullptr, L"game x--gpu-renderer", std::nullopt, false},
       {nullptr, L"game\t--gpu-renderer\t-v", std::nullopt, true},
   };
@@ -112,14 +113,8 @@ TEST_F(BackendChoice, CommandLineHasWordTestsTheFirstOccurrence) {
 
 TEST_F(BackendChoice, PaintSuppressionWords) {
   const std::pair<const char*, std::uint32_t> cases[] = {
-      {"shape,image", 48},
-      {"image shape", 48},
-      {"imageshape", 48},
-      {"textline", 5},
-      {"paragraph icon", 10},
-      {"Text", 0},
-      {"abc", 0},
-      {"", 0},
+      {"shape,image", 48},    {"image shape", 48}, {"imageshape", 48}, {"textline", 5},
+      {"paragraph icon", 10}, {"Text", 0},         {"abc", 0},         {"", 0},
   };
   for (const auto& [value, mask] : cases) {
     SetEnv("VXI_PAINT_SUPPRESS", value);
@@ -161,7 +156,8 @@ TEST_F(BackendChoice, ReadEnvironmentValueNeedsRoomForTheTerminator) {
 
 TEST_F(BackendChoice, ProcessCommandLineJoinsTheArguments) {
   // Without a replacement the real command line names this test program.
-  EXPECT_NE(vx::ui::detail::ProcessCommandLine().find(L"toolkit_painter_tests"), std::wstring::npos);
+  EXPECT_NE(vx::ui::detail::ProcessCommandLine().find(L"toolkit_painter_tests"),
+            std::wstring::npos);
   SetProcessCommandLineForTesting(std::wstring(L"prog --windowed"));
   EXPECT_EQ(vx::ui::detail::ProcessCommandLine(), L"prog --windowed");
 }

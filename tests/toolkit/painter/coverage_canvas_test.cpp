@@ -56,8 +56,8 @@ TEST(CoverageCanvas, ConstructionRaisesSizeAndScales) {
 TEST(CoverageCanvas, RectangleEdgesAreHalfCovered) {
   CoverageCanvas canvas(4, 2, {0, 0, 4, 2});
   canvas.FillRectRows(0, 1, CanvasSpan{0.5f, 2.5f}, kWhite);
-  const Argb expected[] = {{255, 128, 128, 128}, {255, 255, 255, 255}, {255, 128, 128, 128},
-                           {255, 0, 0, 0}};
+  const Argb expected[] = {
+      {255, 128, 128, 128}, {255, 255, 255, 255}, {255, 128, 128, 128}, {255, 0, 0, 0}};
   for (int x = 0; x < 4; ++x) {
     const Argb p = Channels(canvas.PixelAt(x, 0));
     EXPECT_EQ(p.a, expected[x].a) << x;
@@ -76,14 +76,14 @@ TEST(CoverageCanvas, RowBandSamplesThreeLinesPerRow) {
     int red;  // of pixel (0, 0), over opaque black
   };
   const Case cases[] = {
-      {0.4f, 1.0f, kWhite, 170},          // samples 0.5 and 0.8333: two thirds
-      {0, 1, {1, 1, 1, 0.5f}, 128},       // c = 0.5
-      {0, 1, {1, 1, 1, 0.001f}, 0},       // too faint to draw
-      {0, 1, {1, 1, 1, kNaN}, 0},         // NaN alpha draws nothing
-      {0, 1, {kNaN, 1, 1, 1}, 0},         // NaN red counts as 0
-      {1, 1, kWhite, 0},                  // empty band
+      {0.4f, 1.0f, kWhite, 170},     // samples 0.5 and 0.8333: two thirds
+      {0, 1, {1, 1, 1, 0.5f}, 128},  // c = 0.5
+      {0, 1, {1, 1, 1, 0.001f}, 0},  // too faint to draw
+      {0, 1, {1, 1, 1, kNaN}, 0},    // NaN alpha draws nothing
+      {0, 1, {kNaN, 1, 1, 1}, 0},    // NaN red counts as 0
+      {1, 1, kWhite, 0},             // empty band
       {kNaN, 1, kWhite, 0},
-      {-1e30f, 1e30f, kWhite, 255},       // huge bands are clamped to the canvas
+      {-1e30f, 1e30f, kWhite, 255},  // huge bands are clamped to the canvas
   };
   for (const Case& c : cases) {
     CoverageCanvas canvas(2, 1, {0, 0, 2, 1});
@@ -107,7 +107,8 @@ TEST(CoverageCanvas, SpansOfTheShapes) {
   EXPECT_FLOAT_EQ(circle->right, 3);
 
   // A rounded rectangle is inset by the corner's circle near its top and bottom.
-  const vx::ui::CanvasRoundedRect rounded{.radius = 2, .top = 0, .bottom = 10, .left = 0, .right = 10};
+  const vx::ui::CanvasRoundedRect rounded{
+      .radius = 2, .top = 0, .bottom = 10, .left = 0, .right = 10};
   const auto middle = CoverageCanvas::RoundedRectSpan(rounded, 5);
   EXPECT_EQ(middle->left, 0);
   const auto near_top = CoverageCanvas::RoundedRectSpan(rounded, 0);

@@ -43,7 +43,8 @@ TEST(Renderer, CopiesTheDefaultLockTimeout) {
 
 TEST(Renderer, DpiIsAtLeast96) {
   const std::pair<float, float> cases[] = {
-      {72, 96}, {96, 96}, {144, 144}, {0, 96}, {-5, 96}, {std::numeric_limits<float>::quiet_NaN(), 96},
+      {72, 96}, {96, 96}, {144, 144},
+      {0, 96},  {-5, 96}, {std::numeric_limits<float>::quiet_NaN(), 96},
   };
   for (const auto& [dpi, expected] : cases) {
     Renderer renderer;
@@ -85,7 +86,8 @@ TEST(Renderer, TransformsComposeAndReachTheRecorder) {
   EXPECT_EQ(t.m22, 2);
   EXPECT_EQ(t.dx, 10);
   EXPECT_EQ(t.dy, 20);
-  const vx::Point p = vx::ui::render::TransformPoint(recorder.TransformAt(recorder.CurrentTransformIndex()), {1, 1});
+  const vx::Point p = vx::ui::render::TransformPoint(
+      recorder.TransformAt(recorder.CurrentTransformIndex()), {1, 1});
   EXPECT_EQ(p.x, 12);
   EXPECT_EQ(p.y, 22);
 
@@ -156,10 +158,8 @@ TEST(RectsOverlap, StrictOnEveryEdge) {
     bool overlap;
   };
   const Case cases[] = {
-      {{0, 0, 10, 10}, {5, 5, 10, 10}, true},
-      {{0, 0, 10, 10}, {10, 0, 5, 5}, false},
-      {{0, 0, 10, 10}, {0, 10, 5, 5}, false},
-      {{0, 0, 10, 10}, {-5, -5, 5.01f, 5.01f}, true},
+      {{0, 0, 10, 10}, {5, 5, 10, 10}, true},    {{0, 0, 10, 10}, {10, 0, 5, 5}, false},
+      {{0, 0, 10, 10}, {0, 10, 5, 5}, false},    {{0, 0, 10, 10}, {-5, -5, 5.01f, 5.01f}, true},
       {{0, 0, 10, 10}, {10.5f, 2, 1, 1}, false},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,9 @@ namespace {
 
 std::uint32_t ChannelByte(float c) { return vx::ColorChannelToByte(c); }
 
-std::array<float, 4> GeometryOf(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+std::array<float, 4> GeometryOf(const Rect& rect) {
+  return {rect.x, rect.y, rect.width, rect.height};
+}
 
 bool SameRect(const Rect& a, const Rect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -60,9 +62,7 @@ PrimitiveRecorder::PrimitiveRecorder() { Reset(); }
 // ---- recording ----
 
 void PrimitiveRecorder::FillRect(const Rect& rect, std::uint32_t color) {
-  PushRecord({.kind = PrimitiveKind::Rect,
-              .geometry = GeometryOf(rect),
-              .color = color});
+  PushRecord({.kind = PrimitiveKind::Rect, .geometry = GeometryOf(rect), .color = color});
 }
 
 void PrimitiveRecorder::StrokeRect(const Rect& rect, std::uint32_t color, float width) {
@@ -125,7 +125,8 @@ void PrimitiveRecorder::FillRoundedRectGradient(const Rect& rect, float radius, 
               .param = radius});
 }
 
-void PrimitiveRecorder::DrawShadow(const Rect& rect, float radius, std::uint32_t color, float blur) {
+void PrimitiveRecorder::DrawShadow(const Rect& rect, float radius, std::uint32_t color,
+                                   float blur) {
   PushRecord({.kind = PrimitiveKind::Shadow,
               .geometry = GeometryOf(rect),
               .color = color,
@@ -134,10 +135,8 @@ void PrimitiveRecorder::DrawShadow(const Rect& rect, float radius, std::uint32_t
 }
 
 void PrimitiveRecorder::DrawGlow(const Rect& rect, std::uint32_t color, float extent) {
-  PushRecord({.kind = PrimitiveKind::Glow,
-              .geometry = GeometryOf(rect),
-              .color = color,
-              .param = extent});
+  PushRecord(
+      {.kind = PrimitiveKind::Glow, .geometry = GeometryOf(rect), .color = color, .param = extent});
 }
 
 void PrimitiveRecorder::FillTriangle(Point p0, Point p1, Point p2, std::uint32_t color,
@@ -271,8 +270,7 @@ std::uint32_t PrimitiveRecorder::HashBytes(std::string_view bytes) {
 Rect PrimitiveRecorder::TransformedBounds(const Rect& rect) const {
   const Transform& t = transforms_[transform_indices_.back()];
   if (t.IsIdentity()) return rect;
-  const Point corners[4] = {t.Apply({rect.x, rect.y}),
-                            t.Apply({rect.x + rect.width, rect.y}),
+  const Point corners[4] = {t.Apply({rect.x, rect.y}), t.Apply({rect.x + rect.width, rect.y}),
                             t.Apply({rect.x, rect.y + rect.height}),
                             t.Apply({rect.x + rect.width, rect.y + rect.height})};
   float min_x = corners[0].x, max_x = corners[0].x;
@@ -383,7 +381,8 @@ std::wstring_view PrimitiveRecorder::TextSpan(const TextRunRecord& run) const {
 }
 
 std::string_view PrimitiveRecorder::IconData(const IconEntry& entry) const {
-  if (entry.offset > icon_bytes_.size() || entry.size > icon_bytes_.size() - entry.offset) return {};
+  if (entry.offset > icon_bytes_.size() || entry.size > icon_bytes_.size() - entry.offset)
+    return {};
   return {icon_bytes_.data() + entry.offset, entry.size};
 }
 
@@ -416,7 +415,8 @@ void CullingRecorder::DrawLine(Point a, Point b, const Color& color, float width
   if (!Culls(bounds)) recorder_->DrawLine(a, b, PackColor(color), width);
 }
 
-void CullingRecorder::DrawIconIndexed(const Rect& rect, const Color& color, std::uint32_t entry_index) {
+void CullingRecorder::DrawIconIndexed(const Rect& rect, const Color& color,
+                                      std::uint32_t entry_index) {
   if (!Culls(rect)) recorder_->DrawIconIndexed(rect, PackColor(color), entry_index);
 }
 

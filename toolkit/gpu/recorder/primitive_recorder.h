@@ -46,7 +46,7 @@ enum class BatchClass : std::uint8_t {
 BatchClass BatchClassOf(PrimitiveKind kind);
 
 // Record flag bits.
-inline constexpr std::uint8_t kRecordStroke = 1;             // an outline, not a fill
+inline constexpr std::uint8_t kRecordStroke = 1;              // an outline, not a fill
 inline constexpr std::uint8_t kRecordHorizontalGradient = 2;  // RoundedGradient only
 
 // One recorded primitive. geometry is x, y, width, height in painter
@@ -247,7 +247,8 @@ class PrimitiveRecorder {
 // or outside the current clip) and counts them.
 class CullingRecorder {
  public:
-  CullingRecorder(PrimitiveRecorder* recorder, std::uint32_t culled) : recorder_(recorder), culled_(culled) {}
+  CullingRecorder(PrimitiveRecorder* recorder, std::uint32_t culled)
+      : recorder_(recorder), culled_(culled) {}
 
   void FillRect(const Rect& rect, const Color& color);
   void StrokeRect(const Rect& rect, const Color& color, float width);

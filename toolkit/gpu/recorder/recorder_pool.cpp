@@ -15,7 +15,8 @@ PrimitiveRecorderPool::PrimitiveRecorderPool(std::size_t count) {
 
 PrimitiveRecorderPool::~PrimitiveRecorderPool() = default;
 
-std::optional<std::size_t> PrimitiveRecorderPool::FindSlot(const PrimitiveRecorder* recorder) const {
+std::optional<std::size_t> PrimitiveRecorderPool::FindSlot(
+    const PrimitiveRecorder* recorder) const {
   if (recorder == nullptr) return std::nullopt;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].recorder.get() == recorder) return i;
@@ -83,9 +84,9 @@ std::uint64_t PrimitiveRecorderPool::TakenCount() const {
 
 std::size_t PrimitiveRecorderPool::InFlightCount() const {
   std::lock_guard guard(lock_);
-  return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [](const RecorderSlot& s) {
-    return s.state == RecorderState::InFlight;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(slots_.begin(), slots_.end(),
+                    [](const RecorderSlot& s) { return s.state == RecorderState::InFlight; }));
 }
 
 bool PrimitiveRecorderPool::IsIdle() const {
@@ -94,7 +95,8 @@ bool PrimitiveRecorderPool::IsIdle() const {
                      [](const RecorderSlot& s) { return s.state == RecorderState::Free; });
 }
 
-std::optional<RecorderState> PrimitiveRecorderPool::StateOf(const PrimitiveRecorder* recorder) const {
+std::optional<RecorderState> PrimitiveRecorderPool::StateOf(
+    const PrimitiveRecorder* recorder) const {
   std::lock_guard guard(lock_);
   const auto index = FindSlot(recorder);
   if (!index) return std::nullopt;

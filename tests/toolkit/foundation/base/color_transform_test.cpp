@@ -1,12 +1,12 @@
 // Colour channel conversions and the affine transform's composition.
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/geometry.h"
-#include "toolkit/foundation/base/transform.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "toolkit/foundation/base/color.h"
+#include "toolkit/foundation/base/geometry.h"
+#include "toolkit/foundation/base/transform.h"
 
 namespace {
 
@@ -14,8 +14,9 @@ using vx::ui::Transform;
 
 TEST(Color, ChannelToByte) {
   const std::pair<float, int> cases[] = {
-      {0.0f, 0}, {1.0f, 255}, {0.5f, 128}, {-3.0f, 0}, {7.0f, 255},
-      {std::numeric_limits<float>::quiet_NaN(), 0}, {0.2f, 51},
+      {0.0f, 0},  {1.0f, 255}, {0.5f, 128},
+      {-3.0f, 0}, {7.0f, 255}, {std::numeric_limits<float>::quiet_NaN(), 0},
+      {0.2f, 51},
   };
   for (const auto& [c, byte] : cases) EXPECT_EQ(vx::ColorChannelToByte(c), byte) << c;
 }
@@ -48,8 +49,8 @@ TEST(Transform, TranslateThenScaleComposes) {
 
 TEST(Transform, IdentityIsExact) {
   EXPECT_TRUE(Transform{}.IsIdentity());
-  const Transform cases[] = {{.m11 = 1.0001f}, {.m12 = -0.0001f}, {.m21 = 1}, {.m22 = 0},
-                             {.dx = 1e-30f}, {.dy = 3}};
+  const Transform cases[] = {{.m11 = 1.0001f}, {.m12 = -0.0001f}, {.m21 = 1},
+                             {.m22 = 0},       {.dx = 1e-30f},    {.dy = 3}};
   for (const Transform& t : cases) EXPECT_FALSE(t.IsIdentity());
 }
 

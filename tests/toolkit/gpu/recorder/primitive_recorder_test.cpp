@@ -48,7 +48,7 @@ TEST(PrimitiveRecorder, OpacityFoldsIntoAlphaAndIsClamped) {
     std::uint32_t recorded;
   };
   const Case cases[] = {
-      {1.0f, 1.0f, 0xFF112233u}, {0.5f, 0.5f, 0x80112233u}, {1.7f, 1.0f, 0xFF112233u},
+      {1.0f, 1.0f, 0xFF112233u},  {0.5f, 0.5f, 0x80112233u}, {1.7f, 1.0f, 0xFF112233u},
       {-2.0f, 0.0f, 0x00112233u}, {kNaN, 0.0f, 0x00112233u},
   };
   for (const Case& c : cases) {
@@ -187,9 +187,9 @@ TEST(PrimitiveRecorder, BuildBatchesFollowsPaintingOrder) {
   EXPECT_TRUE(recorder.BatchesBuilt());
   EXPECT_TRUE(recorder.BatchRuns().empty());
 
-  const PrimitiveKind kinds[] = {PrimitiveKind::Rect, PrimitiveKind::Line, PrimitiveKind::Text,
-                                 PrimitiveKind::Circle, PrimitiveKind::RoundedRect,
-                                 PrimitiveKind::Glow};
+  const PrimitiveKind kinds[] = {PrimitiveKind::Rect,        PrimitiveKind::Line,
+                                 PrimitiveKind::Text,        PrimitiveKind::Circle,
+                                 PrimitiveKind::RoundedRect, PrimitiveKind::Glow};
   for (PrimitiveKind kind : kinds) recorder.PushRecord({.kind = kind});
   EXPECT_FALSE(recorder.BatchesBuilt());
   recorder.BuildBatches();
@@ -279,11 +279,11 @@ TEST(CullingRecorder, DropsWhatCannotBeSeen) {
   PrimitiveRecorder recorder;
   vx::ui::render::CullingRecorder culling(&recorder, 0);
   culling.PushClip({0, 0, 100, 100});
-  culling.FillRect({0, 0, 0, 10}, {1, 1, 1, 1});      // empty
-  culling.FillRect({100, 0, 10, 10}, {1, 1, 1, 1});   // right of the clip
-  culling.FillRect({-10, 0, 10, 10}, {1, 1, 1, 1});   // left of the clip
+  culling.FillRect({0, 0, 0, 10}, {1, 1, 1, 1});          // empty
+  culling.FillRect({100, 0, 10, 10}, {1, 1, 1, 1});       // right of the clip
+  culling.FillRect({-10, 0, 10, 10}, {1, 1, 1, 1});       // left of the clip
   culling.DrawLine({50, 50}, {60, 50}, {1, 0, 0, 1}, 1);  // kept: height is the width
-  culling.FillRect({99, 99, 5, 5}, {0, 0, 1, 1});     // kept
+  culling.FillRect({99, 99, 5, 5}, {0, 0, 1, 1});         // kept
   EXPECT_EQ(culling.CulledCount(), 3u);
   ASSERT_EQ(recorder.Records().size(), 2u);
   EXPECT_EQ(recorder.RecordAt(0).color, 0xFFFF0000u);
