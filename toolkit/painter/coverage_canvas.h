@@ -60,7 +60,11 @@ class CoverageCanvas {
   float ScaleX() const { return scale_x_; }
   float ScaleY() const { return scale_y_; }
   const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
-  std::uint32_t PixelAt(std::int32_t x, std::int32_t y) const { return pixels_[y * width_ + x]; }
+  // The pixel at column x of row y; the caller keeps both inside the canvas.
+  std::uint32_t PixelAt(std::int32_t x, std::int32_t y) const {
+    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(x)];
+  }
   // The coverage row; all 0 between row operations.
   const std::vector<float>& Coverage() const { return coverage_; }
 
