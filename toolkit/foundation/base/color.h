@@ -1,6 +1,8 @@
 // The toolkit's colour: four floats r, g, b, a in 0..1, straight (not
-// premultiplied) alpha.
+// premultiplied) alpha, and its conversions to and from 8-bit channels.
 #pragma once
+
+#include <cstdint>
 
 namespace vx {
 
@@ -10,5 +12,13 @@ struct Color {
   float b = 0;
   float a = 0;
 };
+
+// The colour whose red, green and blue are bits 16-23, 8-15 and 0-7 of rgb,
+// each divided by 255, with the given alpha.
+Color ColorFromRgb(std::uint32_t rgb, float alpha);
+
+// One channel as a byte: c clamped to 0..1, times 255, plus 0.5, truncated.
+// A NaN channel counts as 0.
+std::uint8_t ColorChannelToByte(float c);
 
 }  // namespace vx

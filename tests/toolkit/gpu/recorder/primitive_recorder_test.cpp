@@ -1,0 +1,300 @@
+// The GPU frame's display list: colour packing, opacity folding, fixed-point
+// widths, clip and transform tables with their caps, batching and side tables.
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using vx::Color;
+using vx::Rect;
+using vx::ui::Transform;
+using vx::ui::render::BatchClass;
+using vx::ui::render::PackColor;
+using vx::ui::render::PrimitiveKind;
+using vx::ui::render::PrimitiveRecorder;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+void ExpectRect(const Rect& r, float x, float y, float w, float h) {
+  EXPECT_FLOAT_EQ(r.x, x);
+  EXPECT_FLOAT_EQ(r.y, y);
+  EXPECT_FLOAT_EQ(r.width, w);
+  EXPECT_FLOAT_EQ(r.height, h);
+}
+
+TEST(PackColor, ClampsRoundsAndTreatsNaNAsZero) {
+  const std::pair<Color, std::uint32_t> cases[] = {
+      {{1, 0.5f, 0, 1}, 0xFFFF8000u},
+      {{2, -1, 0.5f, 0}, 0x00FF0080u},
+      {{kNaN, kNaN, 1, kNaN}, 0x000000FFu},
+      {{0.2f, 0.4f, 0.6f, 0.8f}, 0xCC336699u},
+  };
+  for (const auto& [color, packed] : cases) {
+    EXPECT_EQ(PackColor(color), packed) << std::hex << packed;
+  }
+  const Color back = vx::ui::render::UnpackColor(0xCC336699u);
+  EXPECT_FLOAT_EQ(back.r, 0.2f);
+  EXPECT_FLOAT_EQ(back.a, 0.8f);
+}
+
+TEST(PrimitiveRecorder, OpacityFoldsIntoAlphaAndIsClamped) {
+  struct Case {
+    float opacity;
+    float stored;
+    std::uint32_t recorded;
+  };
+  const Case cases[] = {
+      {1.0f, 1.0f, 0xFF112233u},  {0.5f, 0.5f, 0x80112233u}, {1.7f, 1.0f, 0xFF112233u},
+      {-2.0f, 0.0f, 0x00112233u}, {kNaN, 0.0f, 0x00112233u},
+  };
+  for (const Case& c : cases) {
+    PrimitiveRecorder recorder;
+    recorder.PushOpacity(c.opacity);
+    EXPECT_EQ(recorder.CurrentOpacity(), c.stored) << c.opacity;
+    recorder.FillRect({0, 0, 1, 1}, 0xFF112233u);
+    EXPECT_EQ(recorder.RecordAt(0).color, c.recorded) << c.opacity;
+  }
+}
+
+TEST(PrimitiveRecorder, GradientSecondStopAndImageOpacityCarryTheOpacity) {
+  PrimitiveRecorder recorder;
+  recorder.PushOpacity(0.5f);
+  recorder.FillRoundedRectGradient({0, 0, 4, 4}, 2, 0xFF000000u, 0xFFFFFFFFu,
+                                   PrimitiveRecorder::GradientDirection::Horizontal);
+  recorder.DrawImage({0, 0, 4, 4}, 7, 0.8f);
+  const auto& gradient = recorder.RecordAt(0);
+  EXPECT_EQ(gradient.color, 0x80000000u);
+  EXPECT_EQ(gradient.aux, 0x80FFFFFFu);
+  EXPECT_EQ(gradient.flags, vx::ui::render::kRecordHorizontalGradient);
+  const auto& image = recorder.RecordAt(1);
+  EXPECT_EQ(image.color, 0u);
+  EXPECT_FLOAT_EQ(image.param, 0.4f);
+  EXPECT_EQ(recorder.ImageDraws()[image.aux].texture, 7u);
+}
+
+TEST(PrimitiveRecorder, StrokeWidthsInFixedPoint) {
+  const std::pair<float, std::uint32_t> cases[] = {
+      {1.0f, 256}, {300.0f, 65533}, {0.0f, 0}, {-3.0f, 0}, {kNaN, 0}, {2.5f, 640},
+  };
+  for (const auto& [width, aux] : cases) {
+    PrimitiveRecorder recorder;
+    recorder.StrokeRoundedRect({0, 0, 10, 10}, 3, 0xFFFFFFFFu, width);
+    const auto& r = recorder.RecordAt(0);
+    EXPECT_EQ(r.aux, aux) << width;
+    EXPECT_EQ(r.flags, vx::ui::render::kRecordStroke);
+    EXPECT_EQ(r.param, 3.0f);
+  }
+}
+
+TEST(PrimitiveRecorder, KindsGetTheirBatchClassAndGeometry) {
+  PrimitiveRecorder recorder;
+  recorder.FillCircle({10, 20}, 5, 0xFF000000u);
+  recorder.DrawLine({1, 2}, {3, 4}, 0xFF000000u, 2);
+  recorder.FillPattern({0, 0, 1, 1}, 0xFF000000u, 9, 0);
+  recorder.DrawShadow({0, 0, 1, 1}, 4, 0xFF000000u, 1);
+  recorder.PushRecord({.kind = static_cast<PrimitiveKind>(12)});
+  const auto& circle = recorder.RecordAt(0);
+  EXPECT_EQ(circle.batch_class, BatchClass::Shapes);
+  EXPECT_EQ(circle.geometry, (std::array<float, 4>{5, 15, 10, 10}));
+  EXPECT_EQ(circle.param, 5.0f);
+  const auto& line = recorder.RecordAt(1);
+  EXPECT_EQ(line.geometry, (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(line.flags, vx::ui::render::kRecordStroke);
+  EXPECT_EQ(recorder.RecordAt(2).aux, 9u);
+  EXPECT_EQ(recorder.RecordAt(2).param, 1.0f);
+  EXPECT_EQ(recorder.RecordAt(3).batch_class, BatchClass::RoundedShapes);
+  EXPECT_EQ(recorder.RecordAt(3).aux, 256u);
+  EXPECT_EQ(recorder.RecordAt(4).batch_class, BatchClass::None);
+}
+
+TEST(PrimitiveRecorder, TrianglesDropDegenerateAndKeepEitherWinding) {
+  PrimitiveRecorder recorder;
+  recorder.FillTriangle({0, 0}, {1, 1}, {2, 2}, 0xFF000000u, 7);
+  recorder.FillTriangle({0, 0}, {kNaN, 1}, {2, 2}, 0xFF000000u, 7);
+  EXPECT_TRUE(recorder.Records().empty());
+  EXPECT_TRUE(recorder.Triangles().empty());
+  recorder.FillTriangle({0, 0}, {4, 0}, {1, 3}, 0xFF000000u, 7);
+  recorder.FillTriangle({0, 0}, {1, 3}, {4, 0}, 0xFF000000u, 1);
+  ASSERT_EQ(recorder.Triangles().size(), 2u);
+  EXPECT_EQ(recorder.RecordAt(1).aux, 1u);
+  EXPECT_EQ(recorder.RecordAt(1).geometry, (std::array<float, 4>{0, 0, 4, 3}));
+  EXPECT_EQ(recorder.Triangles()[1].edge_mask, 1u);
+}
+
+TEST(PrimitiveRecorder, ClipsIntersectSnapToBoundsAndDeduplicate) {
+  PrimitiveRecorder recorder;
+  recorder.PushClip({10, 10, 100, 100});
+  EXPECT_EQ(recorder.CurrentClipId(), 1);
+  recorder.PushClip({10, 10, 100, 100});  // equal to the current clip
+  EXPECT_EQ(recorder.CurrentClipId(), 1);
+  EXPECT_EQ(recorder.ClipRects().size(), 2u);
+  recorder.PushClip({500, 500, 10, 10});  // disjoint
+  ExpectRect(recorder.ClipRects().back(), 500, 500, 0, 0);
+  for (int i = 0; i < 3; ++i) recorder.PopClip();
+  EXPECT_EQ(recorder.CurrentClipId(), 0);
+
+  // Under a 45-degree rotation about the origin, moved right by 60, a 10x10
+  // square spans x 60-10s..60+10s and y 0..20s (s = sqrt(1/2)); the clip
+  // pushed before it cuts y at 5.
+  recorder.PushClip({0, 5, 100, 100});
+  const float s = std::sqrt(0.5f);
+  recorder.PushTransform({.m11 = s, .m12 = s, .m21 = -s, .m22 = s, .dx = 60, .dy = 0});
+  recorder.PushClip({0, 0, 10, 10});
+  ExpectRect(recorder.ClipRects().back(), 60 - 10 * s, 5, 20 * s, 20 * s - 5);
+  recorder.FillRect({0, 0, 1, 1}, 0xFF000000u);
+  EXPECT_EQ(recorder.RecordAt(0).clip_id, recorder.ClipRects().size() - 1);
+  EXPECT_EQ(recorder.RecordAt(0).transform_index, 1);
+}
+
+TEST(PrimitiveRecorder, PopsOnFreshStacksKeepTheBase) {
+  PrimitiveRecorder recorder;
+  recorder.PopClip();
+  recorder.PopTransform();
+  recorder.PopOpacity();
+  EXPECT_EQ(recorder.ClipDepth(), 1u);
+  EXPECT_EQ(recorder.TransformDepth(), 1u);
+  EXPECT_EQ(recorder.OpacityDepth(), 1u);
+  EXPECT_EQ(recorder.CurrentOpacity(), 1.0f);
+  ExpectRect(recorder.ClipRects()[0], -10000000, -10000000, 20000000, 20000000);
+  EXPECT_TRUE(recorder.TransformAt(0).IsIdentity());
+}
+
+TEST(PrimitiveRecorder, TablesStopAt65535Entries) {
+  PrimitiveRecorder recorder;
+  for (int i = 1; i <= 65534; ++i) {
+    recorder.PushTransform({.dx = static_cast<float>(i)});
+    recorder.PushClip({0, 0, 100000.0f - static_cast<float>(i), 1});
+  }
+  EXPECT_EQ(recorder.Transforms().size(), 65535u);
+  EXPECT_EQ(recorder.ClipRects().size(), 65535u);
+  EXPECT_EQ(recorder.CurrentTransformIndex(), 65534);
+  recorder.PushTransform({.dx = -1});
+  recorder.PushClip({0, 0, 1, 1});
+  EXPECT_EQ(recorder.Transforms().size(), 65535u);
+  EXPECT_EQ(recorder.ClipRects().size(), 65535u);
+  EXPECT_EQ(recorder.CurrentTransformIndex(), 65534);
+  EXPECT_EQ(recorder.CurrentClipId(), 65534);
+  EXPECT_EQ(recorder.TransformDepth(), 65536u);
+}
+
+TEST(PrimitiveRecorder, BuildBatchesFollowsPaintingOrder) {
+  PrimitiveRecorder recorder;
+  recorder.BuildBatches();
+  EXPECT_TRUE(recorder.BatchesBuilt());
+  EXPECT_TRUE(recorder.BatchRuns().empty());
+
+  const PrimitiveKind kinds[] = {PrimitiveKind::Rect,        PrimitiveKind::Line,
+                                 PrimitiveKind::Text,        PrimitiveKind::Circle,
+                                 PrimitiveKind::RoundedRect, PrimitiveKind::Glow};
+  for (PrimitiveKind kind : kinds) recorder.PushRecord({.kind = kind});
+  EXPECT_FALSE(recorder.BatchesBuilt());
+  recorder.BuildBatches();
+  struct Run {
+    BatchClass c;
+    std::uint32_t first, count;
+  };
+  const Run expected[] = {{BatchClass::Shapes, 0, 2},
+                          {BatchClass::Text, 2, 1},
+                          {BatchClass::Shapes, 3, 1},
+                          {BatchClass::RoundedShapes, 4, 2}};
+  ASSERT_EQ(recorder.BatchRuns().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(recorder.BatchRuns()[i].batch_class, expected[i].c) << i;
+    EXPECT_EQ(recorder.BatchRuns()[i].first, expected[i].first) << i;
+    EXPECT_EQ(recorder.BatchRuns()[i].count, expected[i].count) << i;
+  }
+  recorder.FillRect({0, 0, 1, 1}, 0);
+  EXPECT_FALSE(recorder.BatchesBuilt());
+}
+
+TEST(PrimitiveRecorder, TextSpansAndIconDataAreBounded) {
+  PrimitiveRecorder recorder;
+  recorder.DrawGlyphRun({0, 0, 50, 10}, 0xFF000000u, L"Hello", 12, 1, vx::ui::kTextRunBold);
+  const auto& run = recorder.TextRuns()[0];
+  EXPECT_EQ(recorder.TextSpan(run), L"Hello");
+  EXPECT_EQ(run.font, 1);
+  EXPECT_EQ(recorder.RecordAt(0).kind, PrimitiveKind::Text);
+
+  const wchar_t* end = recorder.TextBuffer().data() + 5;
+  const std::wstring_view at_end = recorder.TextSpan({.first = 5, .count = 0});
+  EXPECT_EQ(at_end.data(), end);
+  EXPECT_EQ(at_end.size(), 0u);
+  const std::wstring_view past = recorder.TextSpan({.first = 5, .count = 1});
+  EXPECT_EQ(past.data(), nullptr);
+  EXPECT_EQ(recorder.TextSpan({.first = 2, .count = 0xFFFFFFFFu}).data(), nullptr);
+
+  recorder.DrawIcon({0, 0, 16, 16}, 0xFF000000u, "<svg/>");
+  recorder.DrawIcon({0, 0, 16, 16}, 0xFF000000u, "<svg/>");
+  ASSERT_EQ(recorder.IconEntries().size(), 2u);
+  EXPECT_EQ(recorder.IconEntries()[1].offset, 6u);
+  EXPECT_EQ(recorder.IconData(recorder.IconEntries()[1]), "<svg/>");
+  EXPECT_EQ(recorder.IconData({.offset = 10, .size = 3}).data(), nullptr);
+}
+
+TEST(PrimitiveRecorder, ColorMatricesStartWithTheIdentity) {
+  PrimitiveRecorder recorder;
+  vx::ui::render::ColorMatrix grey;
+  grey.m.fill(0.25f);
+  recorder.DrawImageTransformed({0, 0, 8, 8}, {.texture = 3, .opacity = 1}, &grey,
+                                PrimitiveRecorder::ExtendedRange::Yes);
+  recorder.DrawImage({0, 0, 8, 8}, 3, 1);
+  ASSERT_EQ(recorder.ColorMatrices().size(), 2u);
+  EXPECT_EQ(recorder.ColorMatrices()[0].m, vx::ui::render::ColorMatrix{}.m);
+  EXPECT_EQ(recorder.ColorMatrices()[1].m, grey.m);
+  EXPECT_EQ(recorder.ImageDraws()[0].color_matrix, 1u);
+  EXPECT_EQ(recorder.ImageDraws()[0].extended_range, 1);
+  EXPECT_EQ(recorder.ImageDraws()[1].color_matrix, 0u);
+  EXPECT_EQ(recorder.ImageDraws()[1].extended_range, 0);
+}
+
+TEST(PrimitiveRecorder, ClearForReuseEmptiesAndReseeds) {
+  PrimitiveRecorder recorder;
+  recorder.PushTransform({.dx = 5});
+  recorder.PushClip({0, 0, 5, 5});
+  recorder.PushOpacity(0.5f);
+  recorder.DrawGlyphRun({0, 0, 1, 1}, 0, L"x", 10, 0, 0);
+  recorder.unsupported_commands = 3;
+  recorder.BuildBatches();
+  recorder.ClearForReuse();
+  EXPECT_TRUE(recorder.Records().empty());
+  EXPECT_TRUE(recorder.BatchRuns().empty());
+  EXPECT_TRUE(recorder.TextBuffer().empty());
+  EXPECT_EQ(recorder.unsupported_commands, 0u);
+  EXPECT_FALSE(recorder.BatchesBuilt());
+  EXPECT_EQ(recorder.ClipRects().size(), 1u);
+  EXPECT_EQ(recorder.Transforms().size(), 1u);
+  EXPECT_EQ(recorder.CurrentOpacity(), 1.0f);
+}
+
+TEST(PrimitiveRecorder, HashBytesIsFnv1a) {
+  EXPECT_EQ(PrimitiveRecorder::HashBytes(""), 0x811C9DC5u);
+  EXPECT_EQ(PrimitiveRecorder::HashBytes("a"), 0xE40C292Cu);
+}
+
+TEST(CullingRecorder, DropsWhatCannotBeSeen) {
+  PrimitiveRecorder recorder;
+  vx::ui::render::CullingRecorder culling(&recorder, 0);
+  culling.PushClip({0, 0, 100, 100});
+  culling.FillRect({0, 0, 0, 10}, {1, 1, 1, 1});          // empty
+  culling.FillRect({100, 0, 10, 10}, {1, 1, 1, 1});       // right of the clip
+  culling.FillRect({-10, 0, 10, 10}, {1, 1, 1, 1});       // left of the clip
+  culling.DrawLine({50, 50}, {60, 50}, {1, 0, 0, 1}, 1);  // kept: height is the width
+  culling.FillRect({99, 99, 5, 5}, {0, 0, 1, 1});         // kept
+  EXPECT_EQ(culling.CulledCount(), 3u);
+  ASSERT_EQ(recorder.Records().size(), 2u);
+  EXPECT_EQ(recorder.RecordAt(0).color, 0xFFFF0000u);
+  culling.PushOpacity(0.5f);
+  culling.PushOpacity(0.5f);
+  EXPECT_EQ(recorder.CurrentOpacity(), 0.25f);
+  culling.PushOpacity(0);
+  culling.DrawImage({10, 10, 5, 5}, 1, 1);
+  EXPECT_EQ(culling.CulledCount(), 4u);
+  culling.ResetCulledCount();
+  EXPECT_EQ(culling.CulledCount(), 0u);
+}
+
+}  // namespace

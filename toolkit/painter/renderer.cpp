@@ -1,0 +1,93 @@
+// The painter's construction, size and DPI, and its state stacks mirrored to
+// the current recorder.
+#include "toolkit/painter/renderer.h"
+
+#include <cassert>
+
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/painter/backend_choice.h"
+#include "toolkit/painter/chrome_painter_state.h"
+
+namespace vx::ui {
+
+bool RectsOverlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Renderer::Renderer()
+    : paint_suppression_(PaintSuppressionMask()),
+      text_cost_timing_(TextCostTimingEnabled()),
+      lock_timeout_(DefaultDeviceLockTimeout()) {
+  ChromePainterState::Instance();
+  ResetStacks();
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::SetDpi(float dpi) {
+  // Written so that NaN lands on 96.
+  dpi_ = dpi > 96.0f ? dpi : 96.0f;
+  dpi_scale_ = dpi_ / 96.0f;
+}
+
+Size Renderer::SizeInDips() const {
+  const float scale = dpi_scale_ > 0 ? dpi_scale_ : 1.0f;
+  return {static_cast<float>(pixel_width_) / scale, static_cast<float>(pixel_height_) / scale};
+}
+
+void Renderer::Resize(std::uint32_t width, std::uint32_t height) {
+  pixel_width_ = width == 0 ? 1 : width;
+  pixel_height_ = height == 0 ? 1 : height;
+}
+
+void Renderer::SetSyncInterval(std::int32_t interval) {
+  sync_interval_ = interval < 0 ? 1 : interval;
+}
+
+void Renderer::ResetStacks() {
+  transforms_.assign(1, Transform{});
+  opacities_.assign(1, 1.0f);
+}
+
+void Renderer::SetCurrentRecorderForTesting(render::PrimitiveRecorder* recorder) {
+  current_recorder_ = recorder;
+  ResetStacks();
+}
+
+void Renderer::PushClip(const Rect& rect) {
+  if (draw_counting_) ++counters_.clips;
+  if (current_recorder_ != nullptr) current_recorder_->PushClip(rect);
+}
+
+void Renderer::PopClip() {
+  if (current_recorder_ != nullptr) current_recorder_->PopClip();
+}
+
+void Renderer::PushTransform(const Transform& transform) {
+  if (draw_counting_) ++counters_.transforms;
+  assert(!transforms_.empty());
+  const Transform composed = Transform::Compose(transform, transforms_.back());
+  transforms_.push_back(composed);
+  if (current_recorder_ != nullptr) current_recorder_->PushTransform(composed);
+}
+
+void Renderer::PushTranslation(float dx, float dy) { PushTransform({.dx = dx, .dy = dy}); }
+
+void Renderer::PopTransform() {
+  if (transforms_.size() > 1) transforms_.pop_back();
+  if (current_recorder_ != nullptr) current_recorder_->PopTransform();
+}
+
+void Renderer::PushOpacity(float opacity) {
+  assert(!opacities_.empty());
+  const float combined = opacities_.back() * opacity;
+  opacities_.push_back(combined);
+  if (current_recorder_ != nullptr) current_recorder_->PushOpacity(combined);
+}
+
+void Renderer::PopOpacity() {
+  if (opacities_.size() > 1) opacities_.pop_back();
+  if (current_recorder_ != nullptr) current_recorder_->PopOpacity();
+}
+
+}  // namespace vx::ui
