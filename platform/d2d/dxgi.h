@@ -71,7 +71,7 @@ struct SwapChainDesc1 {
   std::uint32_t height = 0;  // 0: the window's client height
   DxgiFormat format = DxgiFormat::B8G8R8A8_UNORM;
   bool stereo = false;
-  SampleDesc sample;
+  SampleDesc sample = {};
   std::uint32_t buffer_usage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
   std::uint32_t buffer_count = 2;
   Scaling scaling = Scaling::NONE;

@@ -142,7 +142,7 @@ enum BitmapOptions : std::uint32_t {
 class ColorContext;
 
 struct BitmapProperties1 {
-  PixelFormat pixelFormat;
+  PixelFormat pixelFormat = {};
   float dpiX = 96;
   float dpiY = 96;
   std::uint32_t bitmapOptions = BITMAP_OPTIONS_NONE;
@@ -190,7 +190,7 @@ struct GradientStop {
 
 struct BrushProperties {
   float opacity = 1;
-  Matrix3x2F transform;
+  Matrix3x2F transform = {};
 };
 
 struct BitmapBrushProperties1 {
