@@ -376,8 +376,10 @@ class DeviceContext {
   HRESULT CreateSvgDocument(std::string_view svg_text, SizeF viewport, std::shared_ptr<SvgDocument>* document);
 
   // ---- target and state ----
-  // The target must be a bitmap made with BITMAP_OPTIONS_TARGET (null clears it).
-  // Setting a target while drawing is D2DERR_WRONG_STATE at EndDraw.
+  // The target must be a bitmap made with BITMAP_OPTIONS_TARGET (null clears
+  // it; another bitmap gives D2DERR_INVALID_TARGET at EndDraw). The target may
+  // change between BeginDraw and EndDraw when no clip or layer is pushed;
+  // pushed ones are popped and the change reports D2DERR_WRONG_STATE.
   void SetTarget(std::shared_ptr<Bitmap> target);
   std::shared_ptr<Bitmap> GetTarget() const;
   void SetDpi(float dpi_x, float dpi_y);  // 0, 0 means 96
@@ -394,10 +396,12 @@ class DeviceContext {
   // ---- frame ----
   void BeginDraw();
   // S_OK, or the first error of the batch: D2DERR_WRONG_STATE (not drawing,
-  // or a target change while drawing), D2DERR_PUSH_POP_UNBALANCED (clips or
-  // layers left pushed; they are popped), D2DERR_INVALID_TARGET (no target),
-  // D2DERR_RECREATE_TARGET (the target's backing store is gone), or a result
-  // forced by the test fault hook.
+  // or a target change over pushed clips), D2DERR_PUSH_POP_UNBALANCED (clips
+  // or layers left pushed; they are popped), D2DERR_POP_CALL_DID_NOT_MATCH_PUSH,
+  // D2DERR_INVALID_TARGET (no usable target), D2DERR_BITMAP_CANNOT_DRAW,
+  // E_OUTOFMEMORY or E_FAIL (the renderer failed), or a result forced by the
+  // test fault hook (such as D2DERR_RECREATE_TARGET: a processor target is
+  // never lost on its own).
   HRESULT EndDraw();
   HRESULT Flush();
 

@@ -228,59 +228,6 @@ void ColorMatrix(const Effect::Impl& e, FloatImage& img) {
   }
 }
 
-// Separable Gaussian with a kernel of 3 standard deviations each side.
-// Outside the input is transparent; the hard border keeps the input's bounds,
-// the soft border grows them by the kernel radius.
-FloatImage GaussianBlur(const Effect::Impl& e, FloatImage in) {
-  const float sigma = e.deviation;
-  if (!(sigma > 0) || in.width == 0 || in.height == 0) return in;
-  const int radius = static_cast<int>(std::ceil(3 * sigma));
-  std::vector<float> kernel(2 * radius + 1);
-  float sum = 0;
-  for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
-  for (float& k : kernel) k /= sum;
-  const int grow = e.border == BorderMode::SOFT ? radius : 0;
-  FloatImage mid;
-  mid.x0 = in.x0 - grow;
-  mid.y0 = in.y0;
-  mid.width = in.width + 2 * grow;
-  mid.height = in.height;
-  mid.rgba.assign(static_cast<std::size_t>(mid.width) * mid.height * 4, 0);
-  for (int y = 0; y < mid.height; ++y) {
-    for (int x = 0; x < mid.width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      const int cx = x - grow;  // centre in input columns
-      for (int k = -radius; k <= radius; ++k) {
-        const int sx = cx + k;
-        if (sx < 0 || sx >= in.width) continue;
-        const float* p = in.at(sx, y);
-        for (int c = 0; c < 4; ++c) acc[c] += p[c] * kernel[k + radius];
-      }
-      std::memcpy(mid.at(x, y), acc, sizeof acc);
-    }
-  }
-  FloatImage out;
-  out.x0 = mid.x0;
-  out.y0 = in.y0 - grow;
-  out.width = mid.width;
-  out.height = in.height + 2 * grow;
-  out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
-  for (int y = 0; y < out.height; ++y) {
-    const int cy = y - grow;
-    for (int x = 0; x < out.width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (int k = -radius; k <= radius; ++k) {
-        const int sy = cy + k;
-        if (sy < 0 || sy >= mid.height) continue;
-        const float* p = mid.at(x, sy);
-        for (int c = 0; c < 4; ++c) acc[c] += p[c] * kernel[k + radius];
-      }
-      std::memcpy(out.at(x, y), acc, sizeof acc);
-    }
-  }
-  return out;
-}
-
 // Cubic convolution (Catmull-Rom) kernel.
 float Cubic(float x) {
   x = std::fabs(x);
@@ -337,49 +284,73 @@ AxisWeights Weights(int in_origin, int in_size, int out_origin, int out_size, fl
   return w;
 }
 
-FloatImage Scale(const Effect::Impl& e, const FloatImage& in) {
-  if (in.width == 0 || in.height == 0) return in;
-  const float sx = e.scale.x, sy = e.scale.y;
-  auto map = [](float v, float s, float c) { return (v - c) * s + c; };
+// One separable pass: output sample i along the axis is the weighted sum of
+// input samples first[i], first[i] + 1, ...; samples outside the input are
+// transparent. Rows (horizontal) or columns (vertical) are filtered.
+FloatImage FilterAxis(const FloatImage& in, const AxisWeights& w, bool horizontal) {
   FloatImage out;
-  out.x0 = static_cast<int>(std::floor(map(static_cast<float>(in.x0), sx, e.center.x)));
-  out.y0 = static_cast<int>(std::floor(map(static_cast<float>(in.y0), sy, e.center.y)));
-  const int x1 = static_cast<int>(std::ceil(map(static_cast<float>(in.x0 + in.width), sx, e.center.x)));
-  const int y1 = static_cast<int>(std::ceil(map(static_cast<float>(in.y0 + in.height), sy, e.center.y)));
-  out.width = std::max(0, x1 - out.x0);
-  out.height = std::max(0, y1 - out.y0);
-  if (out.width == 0 || out.height == 0 || std::int64_t{out.width} * out.height > (1 << 26)) return {};
-  const AxisWeights wx = Weights(in.x0, in.width, out.x0, out.width, sx, e.center.x, e.scale_mode);
-  const AxisWeights wy = Weights(in.y0, in.height, out.y0, out.height, sy, e.center.y, e.scale_mode);
-  FloatImage mid;
-  mid.width = out.width;
-  mid.height = in.height;
-  mid.rgba.assign(static_cast<std::size_t>(mid.width) * mid.height * 4, 0);
-  for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < wx.weights[x].size(); ++k) {
-        const int s = wx.first[x] + static_cast<int>(k);
-        if (wx.weights[x][k] == 0 || s < 0 || s >= in.width) continue;
-        const float* p = in.at(s, y);
-        for (int c = 0; c < 4; ++c) acc[c] += p[c] * wx.weights[x][k];
-      }
-      std::memcpy(mid.at(x, y), acc, sizeof acc);
-    }
-  }
+  out.width = horizontal ? static_cast<int>(w.first.size()) : in.width;
+  out.height = horizontal ? in.height : static_cast<int>(w.first.size());
   out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+  const int limit = horizontal ? in.width : in.height;
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
+      const int i = horizontal ? x : y;
       float acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < wy.weights[y].size(); ++k) {
-        const int s = wy.first[y] + static_cast<int>(k);
-        if (wy.weights[y][k] == 0 || s < 0 || s >= mid.height) continue;
-        const float* p = mid.at(x, s);
-        for (int c = 0; c < 4; ++c) acc[c] += p[c] * wy.weights[y][k];
+      for (std::size_t k = 0; k < w.weights[i].size(); ++k) {
+        const int s = w.first[i] + static_cast<int>(k);
+        if (w.weights[i][k] == 0 || s < 0 || s >= limit) continue;
+        const float* p = horizontal ? in.at(s, y) : in.at(x, s);
+        for (int c = 0; c < 4; ++c) acc[c] += p[c] * w.weights[i][k];
       }
       std::memcpy(out.at(x, y), acc, sizeof acc);
     }
   }
+  return out;
+}
+
+// Separable Gaussian with a kernel of 3 standard deviations each side.
+// Outside the input is transparent; the hard border keeps the input's bounds,
+// the soft border grows them by the kernel radius.
+FloatImage GaussianBlur(const Effect::Impl& e, FloatImage in) {
+  const float sigma = e.deviation;
+  if (!(sigma > 0) || in.width == 0 || in.height == 0) return in;
+  const int radius = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<float> kernel(2 * radius + 1);
+  float sum = 0;
+  for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
+  for (float& k : kernel) k /= sum;
+  const int grow = e.border == BorderMode::SOFT ? radius : 0;
+  auto axis = [&](int size) {
+    AxisWeights w;
+    for (int i = 0; i < size + 2 * grow; ++i) {
+      w.first.push_back(i - grow - radius);
+      w.weights.push_back(kernel);
+    }
+    return w;
+  };
+  FloatImage out = FilterAxis(FilterAxis(in, axis(in.width), /*horizontal=*/true), axis(in.height),
+                              /*horizontal=*/false);
+  out.x0 = in.x0 - grow;
+  out.y0 = in.y0 - grow;
+  return out;
+}
+
+FloatImage Scale(const Effect::Impl& e, const FloatImage& in) {
+  if (in.width == 0 || in.height == 0) return in;
+  const float sx = e.scale.x, sy = e.scale.y;
+  auto map = [](float v, float s, float c) { return (v - c) * s + c; };
+  const int x0 = static_cast<int>(std::floor(map(static_cast<float>(in.x0), sx, e.center.x)));
+  const int y0 = static_cast<int>(std::floor(map(static_cast<float>(in.y0), sy, e.center.y)));
+  const int x1 = static_cast<int>(std::ceil(map(static_cast<float>(in.x0 + in.width), sx, e.center.x)));
+  const int y1 = static_cast<int>(std::ceil(map(static_cast<float>(in.y0 + in.height), sy, e.center.y)));
+  const int width = std::max(0, x1 - x0), height = std::max(0, y1 - y0);
+  if (width == 0 || height == 0 || std::int64_t{width} * height > (1 << 26)) return {};
+  const AxisWeights wx = Weights(in.x0, in.width, x0, width, sx, e.center.x, e.scale_mode);
+  const AxisWeights wy = Weights(in.y0, in.height, y0, height, sy, e.center.y, e.scale_mode);
+  FloatImage out = FilterAxis(FilterAxis(in, wx, /*horizontal=*/true), wy, /*horizontal=*/false);
+  out.x0 = x0;
+  out.y0 = y0;
   return out;
 }
 
