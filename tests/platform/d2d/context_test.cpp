@@ -254,6 +254,42 @@ TEST(D2dContext, DashesAreInStrokeWidths) {
   }
 }
 
+TEST(D2dContext, CapsAndJoins) {
+  struct Case {
+    const char* name;
+    StrokeStyleProperties props;
+    int x, y;
+    bool covered;
+  };
+  const Case cases[] = {
+      {"flat caps end at the end point", {}, 3, 10, false},
+      {"round caps reach half a width past it",
+       {.startCap = CapStyle::ROUND, .endCap = CapStyle::ROUND, .dashCap = CapStyle::ROUND}, 3, 10, true},
+      {"square caps reach half a width past it", {.startCap = CapStyle::SQUARE, .endCap = CapStyle::SQUARE}, 3, 11,
+       true},
+      {"round caps are round", {.startCap = CapStyle::ROUND, .endCap = CapStyle::ROUND}, 3, 12, false},
+  };
+  for (const Case& test : cases) {
+    Canvas c;
+    std::shared_ptr<StrokeStyle> style;
+    ASSERT_EQ(c.factory->CreateStrokeStyle(test.props, nullptr, 0, &style), S_OK);
+    c->BeginDraw();
+    c->DrawLine({5, 10}, {15, 10}, c.red.get(), 6, style.get());
+    ASSERT_EQ(c->EndDraw(), S_OK);
+    EXPECT_EQ(c.At(test.x, test.y).a > 200, test.covered) << test.name;
+  }
+  // A miter join fills the outer corner of a right angle; a bevel cuts it.
+  for (LineJoin join : {LineJoin::MITER, LineJoin::BEVEL}) {
+    Canvas c;
+    std::shared_ptr<StrokeStyle> style;
+    ASSERT_EQ(c.factory->CreateStrokeStyle({.lineJoin = join}, nullptr, 0, &style), S_OK);
+    c->BeginDraw();
+    c->DrawRectangle({5, 5, 15, 15}, c.red.get(), 6, style.get());
+    ASSERT_EQ(c->EndDraw(), S_OK);
+    EXPECT_EQ(c.At(2, 2).a > 200, join == LineJoin::MITER);
+  }
+}
+
 TEST(D2dContext, StrokeStyleRejectsBadDashes) {
   Canvas c;
   std::shared_ptr<StrokeStyle> style;
@@ -501,6 +537,24 @@ TEST(D2dBitmap, CopiesAndMapping) {
   EXPECT_EQ(std::vector<std::uint8_t>(mapped.bits + 12, mapped.bits + 24), std::vector<std::uint8_t>(row, row + 12));
   EXPECT_EQ(readable->Unmap(), S_OK);
   EXPECT_EQ(readable->Unmap(), D2DERR_WRONG_STATE);
+  // A copy of the render target, drawn back elsewhere.
+  {
+    Canvas t;
+    std::shared_ptr<Bitmap> snapshot;
+    ASSERT_EQ(t->CreateBitmap({20, 20}, nullptr, 0, {}, &snapshot), S_OK);
+    t->BeginDraw();
+    t->FillRectangle({0, 0, 5, 5}, t.red.get());
+    ASSERT_EQ(t->Flush(), S_OK);
+    const RectU corner{0, 0, 5, 5};
+    const Point2U at{10, 10};
+    ASSERT_EQ(snapshot->CopyFromRenderTarget(&at, t.context.get(), &corner), S_OK);
+    const RectU too_far{16, 0, 21, 5};
+    EXPECT_EQ(snapshot->CopyFromRenderTarget(&at, t.context.get(), &too_far), E_INVALIDARG);
+    t->DrawBitmap(snapshot.get(), nullptr, 1, InterpolationMode::NEAREST_NEIGHBOR);
+    ASSERT_EQ(t->EndDraw(), S_OK);
+    EXPECT_TRUE(Near(t.At(12, 12), kRed, 0));
+    EXPECT_TRUE(Near(t.At(16, 16), kNone, 0));
+  }
   // A cannot-draw bitmap is refused by drawing and reported at the end.
   c->BeginDraw();
   c->DrawBitmap(readable.get(), nullptr, 1, InterpolationMode::LINEAR);

@@ -49,6 +49,23 @@ TEST(D2dEffects, GaussianBlurRadiusAndBorders) {
   EXPECT_EQ(hard.At(7, 9).a, 0) << "the hard border keeps the input's bounds";
   EXPECT_GT(hard.At(8, 9).a, 0);
   EXPECT_LT(hard.At(8, 9).a, 255) << "outside reads as transparent at a hard border";
+  // An image rectangle limits what is drawn of the output (in its own space).
+  {
+    Canvas c;
+    auto square = Solid(c, 4, 4, 0, 0, 255, 255);
+    std::shared_ptr<Effect> blur;
+    ASSERT_EQ(c->CreateEffect(EffectId::kGaussianBlur, &blur), S_OK);
+    blur->SetInput(0, square);
+    ASSERT_EQ(blur->SetValue(GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.0f), S_OK);
+    const Point2F at{8, 8};
+    const RectF left{-3, -3, 2, 7};
+    c->BeginDraw();
+    c->DrawImage(blur.get(), &at, &left, InterpolationMode::LINEAR, CompositeMode::SOURCE_OVER);
+    ASSERT_EQ(c->EndDraw(), S_OK);
+    EXPECT_GT(c.At(9, 9).a, 0);
+    EXPECT_GT(c.At(6, 9).a, 0);
+    EXPECT_EQ(c.At(10, 9).a, 0);
+  }
   Canvas none = Blurred(0, BorderMode::SOFT);
   EXPECT_EQ(none.At(8, 8).a, 255) << "a deviation of 0 leaves the image as it is";
 }
