@@ -779,6 +779,15 @@ void DeviceContext::DrawSpriteBatch(SpriteBatch* batch, std::uint32_t start, std
   const cairo_filter_t filter =
       mode == BitmapInterpolationMode::NEAREST_NEIGHBOR ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR;
   // Sampling is always clamped to each sprite's source rectangle (a region copy).
+  cairo_surface_t* source = SourceSurfaceOf(*bitmap);
+  if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(source);
+    s.Fail(E_OUTOFMEMORY);
+    return;
+  }
+  const std::uint8_t* pixels = cairo_image_surface_get_data(source);
+  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(source));
+  const bool opaque = cairo_image_surface_get_format(source) == CAIRO_FORMAT_RGB24;
   for (std::size_t i = start; i < end; ++i) {
     const SpriteBatch::Sprite& sp = sprites[i];
     RectU src = sp.whole_source ? RectU{0, 0, size.width, size.height} : sp.source;
@@ -788,17 +797,18 @@ void DeviceContext::DrawSpriteBatch(SpriteBatch* batch, std::uint32_t start, std
     if (!Prepare(s, sp.transform * s.transform)) continue;
     const RectF& d = sp.destination;
     if (src.right - src.left == 1 && src.bottom - src.top == 1) {
-      // One source pixel: a solid fill of its tinted colour.
-      cairo_surface_t* one = RegionSurface(*bitmap, static_cast<int>(src.left), static_cast<int>(src.top), 1, 1, &sp.color);
-      cairo_surface_flush(one);
-      const std::uint8_t* p = cairo_image_surface_get_data(one);
-      const double a = p[3] / 255.0;
+      // One source pixel (the waveform's white texel): a solid fill of its tinted colour.
+      const std::uint8_t* p = pixels + std::size_t{src.top} * stride + std::size_t{src.left} * 4;
+      const double k = Clamp01(sp.color.a);
+      const double a = (opaque ? 1.0 : p[3] / 255.0) * k;
       if (a > 0) {
-        cairo_set_source_rgba(s.cr, p[2] / 255.0 / a, p[1] / 255.0 / a, p[0] / 255.0 / a, a);
+        const double unpremultiply = opaque ? 1.0 : 255.0 / std::max<int>(p[3], 1);
+        cairo_set_source_rgba(s.cr, std::min(1.0, p[2] / 255.0 * unpremultiply) * Clamp01(sp.color.r),
+                              std::min(1.0, p[1] / 255.0 * unpremultiply) * Clamp01(sp.color.g),
+                              std::min(1.0, p[0] / 255.0 * unpremultiply) * Clamp01(sp.color.b), a);
         cairo_rectangle(s.cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
         cairo_fill(s.cr);
       }
-      cairo_surface_destroy(one);
       continue;
     }
     cairo_surface_t* region = RegionSurface(*bitmap, static_cast<int>(src.left), static_cast<int>(src.top),
@@ -807,6 +817,7 @@ void DeviceContext::DrawSpriteBatch(SpriteBatch* batch, std::uint32_t start, std
     PaintSurface(s, region, d, 0, 0, src.right - src.left, src.bottom - src.top, 1, filter, CAIRO_OPERATOR_OVER);
     cairo_surface_destroy(region);
   }
+  cairo_surface_destroy(source);
 }
 
 void DeviceContext::DrawSvgDocument(SvgDocument* document) {

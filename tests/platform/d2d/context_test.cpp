@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include "platform/d2d/cairo_access.h"
 #include "platform/d2d/fault.h"
 #include "tests/platform/d2d/canvas.h"
 
@@ -203,6 +206,34 @@ TEST(D2dContext, PixelProbes) {
       EXPECT_TRUE(Near(got, p.expected, 2)) << test.name << " at " << p.x << "," << p.y << ": " << got;
     }
   }
+}
+
+TEST(D2dContext, CairoContextForTheTextLayer) {
+  Canvas c(20, 20, 192);
+  EXPECT_EQ(CairoContextOf(c.context.get()), nullptr) << "outside a draw";
+  c->BeginDraw();
+  c->SetTransform(Matrix3x2F::Translation(2, 0));
+  c->SetTextAntialiasMode(TextAntialiasMode::GRAYSCALE);
+  c->PushAxisAlignedClip({0, 0, 4, 10}, AntialiasMode::ALIASED);  // pixels 4 to 12
+  cairo_t* cr = CairoContextOf(c.context.get());
+  ASSERT_NE(cr, nullptr);
+  cairo_save(cr);
+  cairo_rectangle(cr, 0, 0, 10, 2);  // DIPs under the context's transform
+  cairo_set_source_rgba(cr, 0, 0, 1, 1);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  c->PopAxisAlignedClip();
+  c->FillRectangle({0, 8, 1, 9}, c.red.get());  // the context's own state is restored
+  ASSERT_EQ(c->EndDraw(), S_OK);
+  EXPECT_TRUE(Near(c.At(5, 2), {255, 0, 0, 255}, 0)) << "2 DIPs right at 2 pixels per DIP";
+  EXPECT_TRUE(Near(c.At(2, 2), kNone, 0));
+  EXPECT_TRUE(Near(c.At(11, 2), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(c.At(13, 2), kNone, 0)) << "clipped";
+  EXPECT_TRUE(Near(c.At(5, 17), kRed, 0));
+  const CairoDrawState state = CairoDrawStateOf(c.context.get());
+  EXPECT_EQ(state.dpi_x, 192);
+  EXPECT_EQ(state.pixels_per_dip_y, 2);
+  EXPECT_EQ(state.text_antialias, TextAntialiasMode::GRAYSCALE);
 }
 
 TEST(D2dContext, AliasedModeDrawsHardEdges) {
