@@ -228,7 +228,7 @@ void RoundedRectPath(cairo_t* cr, const RoundedRect& r) {
   const double w = r.rect.right - r.rect.left, h = r.rect.bottom - r.rect.top;
   double rx = std::min<double>(std::fabs(r.radiusX), std::fabs(w) / 2);
   double ry = std::min<double>(std::fabs(r.radiusY), std::fabs(h) / 2);
-  if (!(rx > 0) || !(ry > 0)) {
+  if (!(rx > 1e-6) || !(ry > 1e-6)) {  // too small to scale by: square corners
     cairo_rectangle(cr, r.rect.left, r.rect.top, w, h);
     return;
   }
@@ -251,7 +251,7 @@ void RoundedRectPath(cairo_t* cr, const RoundedRect& r) {
 }
 
 void EllipsePath(cairo_t* cr, const Ellipse& e) {
-  if (!(std::fabs(e.radiusX) > 0) || !(std::fabs(e.radiusY) > 0)) return;
+  if (!(std::fabs(e.radiusX) > 1e-6) || !(std::fabs(e.radiusY) > 1e-6)) return;
   cairo_save(cr);
   cairo_translate(cr, e.point.x, e.point.y);
   cairo_scale(cr, std::fabs(e.radiusX), std::fabs(e.radiusY));
@@ -743,7 +743,13 @@ void DeviceContext::DrawImage(Image* image, const Point2F* target_offset, const 
     DrawBitmapRegion(s, *bitmap, dest, 1, mode, &src, OperatorOf(composite));
     return;
   }
-  FloatImage out = RenderEffect(*static_cast<Effect*>(image));
+  FloatImage out;
+  try {
+    out = RenderEffect(*static_cast<Effect*>(image));
+  } catch (const std::bad_alloc&) {
+    s.Fail(E_OUTOFMEMORY);
+    return;
+  }
   if (out.width <= 0 || out.height <= 0) return;
   RectF region{static_cast<float>(out.x0), static_cast<float>(out.y0), static_cast<float>(out.x0 + out.width),
                static_cast<float>(out.y0 + out.height)};

@@ -178,7 +178,7 @@ class PathGeometry;
 // Fills a path geometry once; errors are reported by Close.
 class GeometrySink {
  public:
-  explicit GeometrySink(PathGeometry* path) : path_(path) {}
+  explicit GeometrySink(std::shared_ptr<PathGeometry> path) : path_(std::move(path)) {}
   void SetFillMode(FillMode mode);
   void BeginFigure(Point2F start, FigureBegin begin);
   void AddLine(Point2F point);
@@ -192,14 +192,14 @@ class GeometrySink {
   HRESULT Close();
 
  private:
-  PathGeometry* path_;
+  std::shared_ptr<PathGeometry> path_;  // kept alive while the sink is open
   bool in_figure_ = false;
   bool failed_ = false;
   bool closed_ = false;
 };
 
 // Figures of lines and cubic Béziers (quadratics and arcs are converted).
-class PathGeometry {
+class PathGeometry : public std::enable_shared_from_this<PathGeometry> {
  public:
   struct Figure {
     Point2F start;
@@ -209,7 +209,8 @@ class PathGeometry {
     bool closed = false;
   };
 
-  // D2DERR_WRONG_STATE when the geometry was opened before.
+  // D2DERR_WRONG_STATE when the geometry was opened before. The geometry
+  // must be owned by a shared_ptr (as the factory makes it).
   HRESULT Open(std::shared_ptr<GeometrySink>* sink);
   FillMode fill_mode() const { return fill_mode_; }
   const std::vector<Figure>& figures() const { return figures_; }

@@ -321,6 +321,7 @@ FloatImage GaussianBlur(const Effect::Impl& e, FloatImage in) {
   for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
   for (float& k : kernel) k /= sum;
   const int grow = e.border == BorderMode::SOFT ? radius : 0;
+  if (double{in.width + 2.0 * grow} * (in.height + 2.0 * grow) > kMaxEffectPixels) return {};
   auto axis = [&](int size) {
     AxisWeights w;
     for (int i = 0; i < size + 2 * grow; ++i) {
@@ -339,13 +340,17 @@ FloatImage GaussianBlur(const Effect::Impl& e, FloatImage in) {
 FloatImage Scale(const Effect::Impl& e, const FloatImage& in) {
   if (in.width == 0 || in.height == 0) return in;
   const float sx = e.scale.x, sy = e.scale.y;
-  auto map = [](float v, float s, float c) { return (v - c) * s + c; };
-  const int x0 = static_cast<int>(std::floor(map(static_cast<float>(in.x0), sx, e.center.x)));
-  const int y0 = static_cast<int>(std::floor(map(static_cast<float>(in.y0), sy, e.center.y)));
-  const int x1 = static_cast<int>(std::ceil(map(static_cast<float>(in.x0 + in.width), sx, e.center.x)));
-  const int y1 = static_cast<int>(std::ceil(map(static_cast<float>(in.y0 + in.height), sy, e.center.y)));
-  const int width = std::max(0, x1 - x0), height = std::max(0, y1 - y0);
-  if (width == 0 || height == 0 || std::int64_t{width} * height > (1 << 26)) return {};
+  auto map = [](double v, double s, double c) { return (v - c) * s + c; };
+  const double fx0 = std::floor(map(in.x0, sx, e.center.x)), fy0 = std::floor(map(in.y0, sy, e.center.y));
+  const double fx1 = std::ceil(map(in.x0 + in.width, sx, e.center.x));
+  const double fy1 = std::ceil(map(in.y0 + in.height, sy, e.center.y));
+  // Bounded before any conversion to int: an output beyond kMaxEffectPixels is dropped.
+  constexpr double kFar = 1 << 30;
+  if (!(std::fabs(fx0) < kFar && std::fabs(fy0) < kFar && std::fabs(fx1) < kFar && std::fabs(fy1) < kFar)) return {};
+  if ((fx1 - fx0) * (fy1 - fy0) > kMaxEffectPixels) return {};
+  const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+  const int width = std::max(0, static_cast<int>(fx1 - fx0)), height = std::max(0, static_cast<int>(fy1 - fy0));
+  if (width == 0 || height == 0) return {};
   const AxisWeights wx = Weights(in.x0, in.width, x0, width, sx, e.center.x, e.scale_mode);
   const AxisWeights wy = Weights(in.y0, in.height, y0, height, sy, e.center.y, e.scale_mode);
   FloatImage out = FilterAxis(FilterAxis(in, wx, /*horizontal=*/true), wy, /*horizontal=*/false);

@@ -62,7 +62,7 @@ HRESULT PathGeometry::Open(std::shared_ptr<GeometrySink>* sink) {
   if (sink == nullptr) return E_INVALIDARG;
   if (opened_) return D2DERR_WRONG_STATE;
   opened_ = true;
-  *sink = std::make_shared<GeometrySink>(this);
+  *sink = std::make_shared<GeometrySink>(shared_from_this());
   return S_OK;
 }
 
@@ -155,12 +155,11 @@ void GeometrySink::EndFigure(FigureEnd end) {
 HRESULT GeometrySink::Close() {
   if (closed_) return D2DERR_WRONG_STATE;
   closed_ = true;
-  if (failed_ || in_figure_) {
-    path_->figures_.clear();
-    return D2DERR_WRONG_STATE;
-  }
-  path_->ready_ = true;
-  return S_OK;
+  const bool failed = failed_ || in_figure_;
+  if (failed) path_->figures_.clear();
+  else path_->ready_ = true;
+  path_.reset();  // a closed sink no longer holds the geometry
+  return failed ? D2DERR_WRONG_STATE : S_OK;
 }
 
 // ---- sprite batch ----

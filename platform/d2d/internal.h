@@ -44,6 +44,10 @@ struct FloatImage {
   const float* at(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
 };
 
+// The largest effect output computed (16 M pixels, 256 MiB of floats); larger
+// outputs draw nothing.
+inline constexpr double kMaxEffectPixels = 1 << 24;
+
 // The pixels of a bitmap as floats (alpha-ignored bitmaps read as opaque).
 FloatImage BitmapToFloat(const Bitmap& bitmap);
 // Computes an effect's output; an effect with a missing input gives an empty image.

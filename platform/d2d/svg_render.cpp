@@ -174,6 +174,33 @@ void PathData(cairo_t* cr, std::string_view d) {
   }
 }
 
+// Applies `m` after the current matrix when the product stays usable: Cairo
+// refuses singular or overflowing matrices by putting the whole context in an
+// error state, so nested tiny or huge scales are skipped instead.
+bool SafeTransform(cairo_t* cr, const cairo_matrix_t& m) {
+  cairo_matrix_t ctm, product;
+  cairo_get_matrix(cr, &ctm);
+  cairo_matrix_multiply(&product, &m, &ctm);
+  const double det = product.xx * product.yy - product.yx * product.xy;
+  const double values[] = {product.xx, product.yx, product.xy, product.yy, product.x0, product.y0, det};
+  for (double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  if (!(std::fabs(det) > 1e-100)) return false;
+  cairo_set_matrix(cr, &product);
+  return true;
+}
+
+// An ellipse of radii (rx, ry) around (cx, cy) as a new closed sub-path, or
+// nothing when the scale cannot be used.
+void EllipseArc(cairo_t* cr, double cx, double cy, double rx, double ry, double from, double to) {
+  cairo_save(cr);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, rx, 0, 0, ry, cx, cy);
+  if (SafeTransform(cr, m)) cairo_arc(cr, 0, 0, 1, from, to);
+  cairo_restore(cr);
+}
+
 // transform-list = (("matrix" | "translate" | "scale" | "rotate" | "skewX"
 //                    | "skewY") "(" number* ")")*, applied left to right.
 bool ApplyTransformList(cairo_t* cr, std::string_view t) {
@@ -210,9 +237,7 @@ bool ApplyTransformList(cairo_t* cr, std::string_view t) {
     } else {
       return false;
     }
-    cairo_matrix_t inverse = m;
-    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;  // singular: nothing to draw
-    cairo_transform(cr, &m);
+    if (!SafeTransform(cr, m)) return false;  // singular or overflowing: nothing to draw
     at = close + 1;
   }
   return true;
@@ -357,30 +382,10 @@ bool Shape(cairo_t* cr, const SvgElement& e, const Declarations& d, bool* fillab
     ry = std::min(std::max(ry, 0.0), h / 2);
     if (rx > 0 && ry > 0) {
       cairo_move_to(cr, x + rx, y);
-      cairo_line_to(cr, x + w - rx, y);
-      cairo_save(cr);
-      cairo_translate(cr, x + w - rx, y + ry);
-      cairo_scale(cr, rx, ry);
-      cairo_arc(cr, 0, 0, 1, -kPi / 2, 0);
-      cairo_restore(cr);
-      cairo_line_to(cr, x + w, y + h - ry);
-      cairo_save(cr);
-      cairo_translate(cr, x + w - rx, y + h - ry);
-      cairo_scale(cr, rx, ry);
-      cairo_arc(cr, 0, 0, 1, 0, kPi / 2);
-      cairo_restore(cr);
-      cairo_line_to(cr, x + rx, y + h);
-      cairo_save(cr);
-      cairo_translate(cr, x + rx, y + h - ry);
-      cairo_scale(cr, rx, ry);
-      cairo_arc(cr, 0, 0, 1, kPi / 2, kPi);
-      cairo_restore(cr);
-      cairo_line_to(cr, x, y + ry);
-      cairo_save(cr);
-      cairo_translate(cr, x + rx, y + ry);
-      cairo_scale(cr, rx, ry);
-      cairo_arc(cr, 0, 0, 1, kPi, 1.5 * kPi);
-      cairo_restore(cr);
+      EllipseArc(cr, x + w - rx, y + ry, rx, ry, -kPi / 2, 0);
+      EllipseArc(cr, x + w - rx, y + h - ry, rx, ry, 0, kPi / 2);
+      EllipseArc(cr, x + rx, y + h - ry, rx, ry, kPi / 2, kPi);
+      EllipseArc(cr, x + rx, y + ry, rx, ry, kPi, 1.5 * kPi);
       cairo_close_path(cr);
     } else {
       cairo_rectangle(cr, x, y, w, h);
@@ -388,13 +393,9 @@ bool Shape(cairo_t* cr, const SvgElement& e, const Declarations& d, bool* fillab
   } else if (tag == "circle" || tag == "ellipse") {
     const double rx = tag == "circle" ? num("r") : num("rx"), ry = tag == "circle" ? num("r") : num("ry");
     if (!(rx > 0) || !(ry > 0)) return false;
-    cairo_save(cr);
-    cairo_translate(cr, num("cx"), num("cy"));
-    cairo_scale(cr, rx, ry);
     cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    EllipseArc(cr, num("cx"), num("cy"), rx, ry, 0, 2 * kPi);
     cairo_close_path(cr);
-    cairo_restore(cr);
   } else if (tag == "line") {
     *fillable = false;
     cairo_move_to(cr, num("x1"), num("y1"));
@@ -516,9 +517,12 @@ void RenderSvgDocument(cairo_t* cr, const SvgDocument& document) {
         tx = (width - b[2] * sx) / 2;
         ty = (height - b[3] * sy) / 2;
       }
-      cairo_translate(cr, tx, ty);
-      cairo_scale(cr, sx, sy);
-      cairo_translate(cr, -b[0], -b[1]);
+      cairo_matrix_t m;
+      cairo_matrix_init(&m, sx, 0, 0, sy, tx - b[0] * sx, ty - b[1] * sy);
+      if (!SafeTransform(cr, m)) {
+        cairo_restore(cr);
+        return;
+      }
     }
   }
   Render(cr, *root, Style{}, 0);

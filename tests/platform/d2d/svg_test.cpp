@@ -209,6 +209,29 @@ TEST(D2dSvg, TintedThroughTheContextWithCurrentColor) {
   EXPECT_TRUE(Near(c.At(15, 10), kNone, 0));
 }
 
+TEST(D2dSvg, HostileNumbersLeaveTheContextUsable) {
+  std::string nested = "<svg viewBox='0 0 10 10'>";
+  for (int i = 0; i < 40; ++i) nested += "<g transform='scale(1e-30)'>";
+  nested += "<circle r='1e30'/><rect width='1' height='1' rx='1e-38'/>";
+  for (int i = 0; i < 40; ++i) nested += "</g>";
+  nested += "<g transform='scale(0)'><rect width='5' height='5'/></g>";
+  nested += "<g transform='matrix(1 2 3)'><rect width='5' height='5'/></g>";
+  nested += "<path d='M0 0L3e38 3e38' stroke='black' stroke-width='3e38' stroke-dasharray='1e-30'/>";
+  nested += "<svg/></svg>";
+  const char* cases[] = {nested.c_str(), "<svg viewBox='0 0 1e-38 1e-38'><rect width='1' height='1'/></svg>",
+                         "<svg viewBox='0 0 0 10'><rect width='1' height='1'/></svg>"};
+  for (const char* text : cases) {
+    Canvas c;
+    auto doc = Parse(text, {20, 20});
+    ASSERT_NE(doc, nullptr);
+    c->BeginDraw();
+    c->DrawSvgDocument(doc.get());
+    c->FillRectangle({0, 0, 2, 2}, c.red.get());
+    EXPECT_EQ(c->EndDraw(), S_OK) << text;
+    EXPECT_TRUE(Near(c.At(1, 1), kRed, 0)) << text;
+  }
+}
+
 TEST(D2dSvg, NumbersIgnoreTheLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
