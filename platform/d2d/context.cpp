@@ -79,6 +79,11 @@ void AddStops(cairo_pattern_t* pattern, const GradientStopCollection& collection
   std::vector<GradientStop> stops = collection.stops();
   std::stable_sort(stops.begin(), stops.end(),
                    [](const GradientStop& a, const GradientStop& b) { return a.position < b.position; });
+  // Positions are clamped into 0..1; a stop without a finite position is dropped.
+  stops.erase(std::remove_if(stops.begin(), stops.end(),
+                             [](const GradientStop& st) { return !std::isfinite(st.position); }),
+              stops.end());
+  for (GradientStop& st : stops) st.position = Clamp01(st.position);
   auto add = [&](double pos, const ColorF& c) {
     cairo_pattern_add_color_stop_rgba(pattern, pos, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a * opacity));
   };
@@ -155,6 +160,7 @@ float SetSource(cairo_t* cr, Brush* brush) {
       Matrix3x2F m = g->GetTransform();
       if (!IsFinite(m) || !m.Invert()) return -1;
       const Point2F a = g->GetStartPoint(), b = g->GetEndPoint();
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return -1;
       cairo_pattern_t* pattern = cairo_pattern_create_linear(a.x, a.y, b.x, b.y);
       AddStops(pattern, *g->GetGradientStopCollection(), opacity);
       cairo_pattern_set_extend(pattern, ExtendOf(g->GetGradientStopCollection()->GetExtendMode()));

@@ -26,10 +26,21 @@ struct ErrorManager {
   std::longjmp(err->jump, 1);
 }
 
-// Warnings are ignored, except the one that says the data ended early: a
-// truncated file is an error here, not a picture padded with grey.
+// Warnings are ignored, except those that say the image data is damaged or
+// ended early: libjpeg would go on and pad the picture with grey, so a
+// truncated or forged file could cost its whole declared size. Here such a
+// file is an error.
 void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) OnError(cinfo);
+  if (level >= 0) return;
+  switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:        // the data ran out
+    case JWRN_HIT_MARKER:      // a marker came before the scan was complete
+    case JWRN_HUFF_BAD_CODE:   // corrupt entropy-coded data
+    case JWRN_MUST_RESYNC:     // a restart marker is missing
+      OnError(cinfo);
+    default:
+      break;
+  }
 }
 
 ErrorManager* InitErrors(ErrorManager* err) {

@@ -166,15 +166,13 @@ Bytes ForgedHugePng(const Bytes& png, std::uint32_t w, std::uint32_t h) {
   return forged;
 }
 
-// A JPEG whose SOF0 frame header is rewritten to a huge size.
-Bytes ForgedHugeJpeg(const Bytes& jpg) {
+// A JPEG whose SOF0 frame header is rewritten to side x side.
+Bytes ForgedHugeJpeg(const Bytes& jpg, std::uint16_t side) {
   Bytes forged = jpg;
   for (std::size_t i = 2; i + 9 < forged.size(); ++i) {
     if (forged[i] == 0xFF && forged[i + 1] == 0xC0) {
-      forged[i + 5] = 0xFD;  // height 65000
-      forged[i + 6] = 0xE8;
-      forged[i + 7] = 0xFD;  // width 65000
-      forged[i + 8] = 0xE8;
+      forged[i + 5] = forged[i + 7] = static_cast<std::uint8_t>(side >> 8);
+      forged[i + 6] = forged[i + 8] = static_cast<std::uint8_t>(side);
       return forged;
     }
   }
@@ -215,7 +213,10 @@ TEST(WicDecode, MalformedAndHostileInputsFailCleanly) {
       {"JPEG markers alone", {0xFF, 0xD8, 0xFF, 0xD9}},
       {"JPEG cut in half", Bytes(jpg.begin(), jpg.begin() + jpg.size() / 2)},
       {"JPEG cut before the scan", Bytes(jpg.begin(), jpg.begin() + 200)},
-      {"JPEG declaring 65000 x 65000", ForgedHugeJpeg(jpg)},
+      {"JPEG declaring 65000 x 65000", ForgedHugeJpeg(jpg, 65000)},
+      // Within the pixel limit: rejected when its data runs out, after only
+      // the rows it really held were allocated.
+      {"JPEG declaring 30000 x 30000", ForgedHugeJpeg(jpg, 30000)},
       {"neither format", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
