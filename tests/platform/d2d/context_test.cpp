@@ -451,6 +451,43 @@ TEST(D2dContext, BitmapBrushWrapsWithItsTransform) {
   EXPECT_TRUE(Near(c.At(11, 13), {0, 255, 0, 255}, 0));
 }
 
+TEST(D2dContext, BitmapBrushOpacity) {
+  Canvas c;
+  auto bitmap = Quad(c);
+  std::shared_ptr<BitmapBrush> brush;
+  ASSERT_EQ(c->CreateBitmapBrush(bitmap, {ExtendMode::WRAP, ExtendMode::WRAP, InterpolationMode::NEAREST_NEIGHBOR},
+                                 {}, &brush),
+            S_OK);
+  brush->SetOpacity(0.5f);
+  c->BeginDraw();
+  c->FillRectangle({0, 0, 20, 20}, brush.get());
+  ASSERT_EQ(c->EndDraw(), S_OK);
+  EXPECT_TRUE(Near(c.At(0, 0), {128, 0, 0, 128}, 1)) << c.At(0, 0);
+  EXPECT_TRUE(Near(c.At(3, 3), {128, 128, 128, 128}, 1)) << c.At(3, 3);
+}
+
+TEST(D2dContext, DrawingIntoAnotherBitmapInsideAFrame) {
+  // Switch the target to an image, draw it, switch back and draw the image.
+  Canvas c;
+  std::shared_ptr<Bitmap> image;
+  ASSERT_EQ(c->CreateBitmap({4, 4}, nullptr, 0, {.bitmapOptions = BITMAP_OPTIONS_TARGET}, &image), S_OK);
+  c->BeginDraw();
+  c->FillRectangle({0, 0, 20, 1}, c.red.get());
+  std::shared_ptr<Bitmap> saved = c->GetTarget();
+  c->SetTarget(image);
+  c->SetTransform(Matrix3x2F::Identity());
+  c->Clear(nullptr);
+  c->FillRectangle({0, 0, 2, 4}, c.red.get());
+  ASSERT_EQ(c->Flush(), S_OK);
+  c->SetTarget(saved);
+  const RectF dest{10, 10, 14, 14};
+  c->DrawBitmap(image.get(), &dest, 1, InterpolationMode::NEAREST_NEIGHBOR);
+  ASSERT_EQ(c->EndDraw(), S_OK);
+  EXPECT_TRUE(Near(c.At(5, 0), kRed, 0)) << "what was drawn before the switch stays";
+  EXPECT_TRUE(Near(c.At(11, 12), kRed, 0));
+  EXPECT_TRUE(Near(c.At(13, 12), kNone, 0));
+}
+
 TEST(D2dContext, FrameResultCodes) {
   {
     Canvas c;
