@@ -59,7 +59,7 @@ bool IsFinite(const Matrix3x2F& m) {
          std::isfinite(m.dx) && std::isfinite(m.dy);
 }
 
-// The endpoint arc converted to its centre form, then cut into pieces of at
+// The endpoint arc converted to its centre form, then cut into segments of at
 // most a quarter turn, each a cubic.
 void AppendArcAsCubics(Point2F from, const ArcSegment& arc, std::vector<Point2F>* out) {
   const Point2F to = arc.point;
@@ -96,20 +96,20 @@ void AppendArcAsCubics(Point2F from, const ArcSegment& arc, std::vector<Point2F>
   if (!sweep && delta > 0) delta -= 2 * kPi;
   if (sweep && delta < 0) delta += 2 * kPi;
   if (!std::isfinite(delta)) return line();
-  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2) - 1e-9)));
-  const double step = delta / pieces;
+  const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2) - 1e-9)));
+  const double step = delta / segments;
   const double k = 4.0 / 3.0 * std::tan(step / 4);
   auto map = [&](double ux, double uy) {
     return Point2F{static_cast<float>(cx + rx * cphi * ux - ry * sphi * uy),
                    static_cast<float>(cy + rx * sphi * ux + ry * cphi * uy)};
   };
   double a = theta1;
-  for (int i = 0; i < pieces; ++i) {
+  for (int i = 0; i < segments; ++i) {
     const double b = a + step;
     const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
     out->push_back(map(ca - k * sa, sa + k * ca));
     out->push_back(map(cb + k * sb, sb - k * cb));
-    out->push_back(i + 1 == pieces ? to : map(cb, sb));
+    out->push_back(i + 1 == segments ? to : map(cb, sb));
     a = b;
   }
 }
