@@ -1,0 +1,296 @@
+// The factory, text formats, the chain of faces a layout falls back through,
+// and the ellipsis trimming sign.
+#include <cmath>
+#include <limits>
+
+#include "platform/dwrite/internal.h"
+#include "toolkit/foundation/base/utf.h"
+
+namespace dwrite {
+
+namespace {
+
+// Layouts of longer texts are refused: a bound on untrusted input.
+constexpr std::size_t kMaxTextUnits = std::size_t{1} << 24;
+
+bool ValidExtent(float value) { return !std::isnan(value) && value >= 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Text formats.
+TextFormat::TextFormat(const Settings& settings) : settings_(std::make_unique<Settings>(settings)) {}
+TextFormat::~TextFormat() = default;
+
+HResult TextFormat::SetTextAlignment(TextAlignment value) {
+  if (static_cast<unsigned>(value) > 3) return kInvalidArg;
+  settings_->textAlignment = value;
+  Changed();
+  return kOk;
+}
+
+HResult TextFormat::SetParagraphAlignment(ParagraphAlignment value) {
+  if (static_cast<unsigned>(value) > 2) return kInvalidArg;
+  settings_->paragraphAlignment = value;
+  Changed();
+  return kOk;
+}
+
+HResult TextFormat::SetWordWrapping(WordWrapping value) {
+  if (static_cast<unsigned>(value) > 4) return kInvalidArg;
+  settings_->wrapping = value;
+  Changed();
+  return kOk;
+}
+
+HResult TextFormat::SetReadingDirection(ReadingDirection value) {
+  if (static_cast<unsigned>(value) > 1) return kInvalidArg;
+  settings_->direction = value;
+  Changed();
+  return kOk;
+}
+
+HResult TextFormat::SetTrimming(const TrimmingOptions& options, std::shared_ptr<InlineObject> sign) {
+  if (static_cast<unsigned>(options.granularity) > 2) return kInvalidArg;
+  settings_->trimming = options;
+  settings_->sign = std::move(sign);
+  Changed();
+  return kOk;
+}
+
+TextAlignment TextFormat::GetTextAlignment() const { return settings_->textAlignment; }
+ParagraphAlignment TextFormat::GetParagraphAlignment() const { return settings_->paragraphAlignment; }
+WordWrapping TextFormat::GetWordWrapping() const { return settings_->wrapping; }
+ReadingDirection TextFormat::GetReadingDirection() const { return settings_->direction; }
+
+HResult TextFormat::GetTrimming(TrimmingOptions* options, std::shared_ptr<InlineObject>* sign) const {
+  if (options == nullptr || sign == nullptr) return kInvalidArg;
+  *options = settings_->trimming;
+  *sign = settings_->sign;
+  return kOk;
+}
+
+std::wstring TextFormat::GetFontFamilyName() const { return settings_->family; }
+std::shared_ptr<FontCollection> TextFormat::GetFontCollection() const { return settings_->collection; }
+FontWeight TextFormat::GetFontWeight() const { return settings_->weight; }
+FontStyle TextFormat::GetFontStyle() const { return settings_->style; }
+FontStretch TextFormat::GetFontStretch() const { return settings_->stretch; }
+float TextFormat::GetFontSize() const { return settings_->size; }
+std::wstring TextFormat::GetLocaleName() const { return settings_->locale; }
+
+// ---------------------------------------------------------------------------
+// The fallback chain.
+namespace {
+
+FaceChoice ChoiceIn(const FontCollection& collection, std::uint32_t family,
+                    const TextFormat::Settings& settings) {
+  const auto& fonts = collection.impl().families[family].fonts;
+  FaceChoice choice;
+  auto entry = MatchFont(fonts, static_cast<int>(settings.weight), static_cast<int>(settings.stretch),
+                         settings.style, &choice.simulations);
+  if (entry == nullptr || Failed(entry->Face(&choice.face))) return {};
+  choice.simulations = entry->simulations | choice.simulations;
+  return choice;
+}
+
+bool Covers(const FaceChoice& choice, const std::uint32_t* codePoints, std::size_t count) {
+  if (choice.face == nullptr) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (choice.face->GlyphOf(codePoints[i]) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FontChain::FontChain(const TextFormat::Settings& settings) : settings_(settings) {
+  std::uint32_t index = 0;
+  bool exists = false;
+  if (settings.collection != nullptr &&
+      Succeeded(settings.collection->FindFamilyName(settings.family, &index, &exists)) && exists) {
+    primary_ = ChoiceIn(*settings.collection, index, settings);
+  }
+  if (primary_.face == nullptr) {
+    std::shared_ptr<FontCollection> system;
+    if (Succeeded(SystemCollection(false, &system)) &&
+        Succeeded(system->FindFamilyName(settings.family, &index, &exists)) && exists) {
+      primary_ = ChoiceIn(*system, index, settings);
+    }
+  }
+  if (primary_.face == nullptr) {
+    primary_ = SystemMatch(settings.family, static_cast<int>(settings.weight),
+                           static_cast<int>(settings.stretch), settings.style);
+  }
+}
+
+FaceChoice FontChain::ForCluster(const std::uint32_t* codePoints, std::size_t count) {
+  if (count == 0 || Covers(primary_, codePoints, count)) return primary_;
+  // Fonts the program registered come before the system's.
+  if (!collectionLoaded_) {
+    collectionLoaded_ = true;
+    if (settings_.collection != nullptr) {
+      const auto& families = settings_.collection->impl().families;
+      for (std::uint32_t i = 0; i < families.size(); ++i) {
+        FaceChoice choice = ChoiceIn(*settings_.collection, i, settings_);
+        if (choice.face != nullptr && !(choice == primary_)) collectionFaces_.push_back(choice);
+      }
+    }
+  }
+  for (const FaceChoice& choice : collectionFaces_) {
+    if (Covers(choice, codePoints, count)) return choice;
+  }
+  FaceChoice fallback = SystemFallback(codePoints[0], settings_.family, static_cast<int>(settings_.weight),
+                                       static_cast<int>(settings_.stretch), settings_.style);
+  if (Covers(fallback, codePoints, count)) return fallback;
+  // Nothing holds the whole cluster: a face with its base character, else
+  // the format's own face (which draws its missing-glyph box).
+  if (primary_.face != nullptr && primary_.face->GlyphOf(codePoints[0]) != 0) return primary_;
+  for (const FaceChoice& choice : collectionFaces_) {
+    if (choice.face->GlyphOf(codePoints[0]) != 0) return choice;
+  }
+  if (fallback.face != nullptr) return fallback;
+  return primary_;
+}
+
+// ---------------------------------------------------------------------------
+// The ellipsis sign: a one-character layout in the format's settings.
+namespace {
+
+class EllipsisSign final : public InlineObject {
+ public:
+  explicit EllipsisSign(std::shared_ptr<TextLayout> layout) : layout_(std::move(layout)) {}
+
+  HResult GetMetrics(InlineObjectMetrics* out) const override {
+    if (out == nullptr) return kInvalidArg;
+    TextMetrics metrics;
+    if (HResult hr = layout_->GetMetrics(&metrics); Failed(hr)) return hr;
+    LineMetrics line;
+    std::uint32_t count = 0;
+    if (HResult hr = layout_->GetLineMetrics(&line, 1, &count); Failed(hr)) return hr;
+    out->width = metrics.widthIncludingTrailingWhitespace;
+    out->height = metrics.height;
+    out->baseline = line.baseline;
+    out->supportsSideways = false;
+    return kOk;
+  }
+
+  HResult Draw(void* context, TextRenderer& renderer, float originX, float originY, bool,
+               bool) const override {
+    return layout_->Draw(context, renderer, originX, originY);
+  }
+
+ private:
+  std::shared_ptr<TextLayout> layout_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The factory.
+Factory::Factory() = default;
+Factory::~Factory() = default;
+
+HResult CreateFactory(FactoryType type, std::shared_ptr<Factory>* out) {
+  if (out == nullptr) return kInvalidArg;
+  if (type == FactoryType::Shared) {
+    static const std::shared_ptr<Factory> shared = std::make_shared<Factory>();
+    *out = shared;
+  } else {
+    *out = std::make_shared<Factory>();
+  }
+  return kOk;
+}
+
+HResult Factory::GetSystemFontCollection(std::shared_ptr<FontCollection>* out, bool checkForUpdates) {
+  if (out == nullptr) return kInvalidArg;
+  return SystemCollection(checkForUpdates, out);
+}
+
+HResult Factory::CreateInMemoryFontFileReference(const void* bytes, std::size_t size,
+                                                 std::shared_ptr<FontFile>* out) {
+  if (out == nullptr || bytes == nullptr || size == 0) return kInvalidArg;
+  auto impl = std::make_unique<FontFile::Impl>();
+  const auto* begin = static_cast<const std::uint8_t*>(bytes);
+  impl->bytes = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + size);
+  *out = std::make_shared<FontFile>(std::move(impl));
+  return kOk;
+}
+
+HResult Factory::CreateFontFileReference(std::wstring_view path, std::shared_ptr<FontFile>* out) {
+  if (out == nullptr || path.empty()) return kInvalidArg;
+  auto impl = std::make_unique<FontFile::Impl>();
+  impl->path = vx::Utf16ToUtf8(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(vx::PathFromUtf16(path), error)) return kFileNotFound;
+  *out = std::make_shared<FontFile>(std::move(impl));
+  return kOk;
+}
+
+HResult Factory::CreateFontFaceReference(const std::shared_ptr<FontFile>& file, std::uint32_t faceIndex,
+                                         FontSimulations simulations,
+                                         std::shared_ptr<FontFaceReference>* out) {
+  if (out == nullptr || file == nullptr || static_cast<unsigned>(simulations) > 3) return kInvalidArg;
+  *out = std::make_shared<FontFaceReference>(file, faceIndex, simulations);
+  return kOk;
+}
+
+HResult Factory::CreateFontSetBuilder(std::shared_ptr<FontSetBuilder>* out) {
+  if (out == nullptr) return kInvalidArg;
+  *out = std::make_shared<FontSetBuilder>();
+  return kOk;
+}
+
+HResult Factory::CreateFontCollectionFromFontSet(const std::shared_ptr<FontSet>& set,
+                                                 std::shared_ptr<FontCollection>* out) {
+  if (out == nullptr || set == nullptr) return kInvalidArg;
+  auto impl = std::make_unique<FontCollection::Impl>();
+  for (const auto& entry : set->impl().entries) impl->Add(entry);
+  *out = std::make_shared<FontCollection>(std::move(impl));
+  return kOk;
+}
+
+HResult Factory::CreateTextFormat(const TextFormatDesc& desc, std::shared_ptr<TextFormat>* out) {
+  if (out == nullptr) return kInvalidArg;
+  const int weight = static_cast<int>(desc.fontWeight);
+  const int stretch = static_cast<int>(desc.fontStretch);
+  if (!(desc.fontSize > 0) || !std::isfinite(desc.fontSize) || weight < 1 || weight > 999 ||
+      stretch < 1 || stretch > 9 || static_cast<unsigned>(desc.fontStyle) > 2) {
+    return kInvalidArg;
+  }
+  TextFormat::Settings settings;
+  settings.family = std::wstring(desc.familyName);
+  settings.collection = desc.fontCollection;
+  settings.weight = desc.fontWeight;
+  settings.style = desc.fontStyle;
+  settings.stretch = desc.fontStretch;
+  settings.size = desc.fontSize;
+  settings.locale = std::wstring(desc.localeName);
+  *out = std::make_shared<TextFormat>(settings);
+  return kOk;
+}
+
+HResult Factory::CreateTextLayout(std::wstring_view text, const TextFormat& format, float maxWidth,
+                                  float maxHeight, std::shared_ptr<TextLayout>* out) {
+  if (out == nullptr || !ValidExtent(maxWidth) || !ValidExtent(maxHeight) ||
+      text.size() > kMaxTextUnits) {
+    return kInvalidArg;
+  }
+  *out = std::make_shared<TextLayout>(ToU16(text), format.settings(), maxWidth, maxHeight);
+  return kOk;
+}
+
+HResult Factory::CreateEllipsisTrimmingSign(const TextFormat& format, std::shared_ptr<InlineObject>* out) {
+  if (out == nullptr) return kInvalidArg;
+  TextFormat::Settings settings = format.settings();
+  settings.wrapping = WordWrapping::NoWrap;
+  settings.trimming = {};
+  settings.sign = nullptr;
+  settings.textAlignment = TextAlignment::Leading;
+  settings.paragraphAlignment = ParagraphAlignment::Near;
+  auto layout = std::make_shared<TextLayout>(u"\u2026", settings, std::numeric_limits<float>::max(),
+                                             std::numeric_limits<float>::max());
+  *out = std::make_shared<EllipsisSign>(std::move(layout));
+  return kOk;
+}
+
+}  // namespace dwrite
