@@ -120,25 +120,12 @@ void DrawGlyphRun(cairo_t* cr, float baselineX, float baselineY, const GlyphRun&
   cairo_font_face_t* face = CairoFaceOf(data, run.fontFace->GetSimulations());
   if (face == nullptr) return;
 
+  std::vector<GlyphOrigin> origins;
+  PlaceGlyphs(run, baselineX, baselineY, &origins);
   std::vector<cairo_glyph_t> glyphs(run.glyphCount);
-  const bool rtl = (run.bidiLevel & 1) != 0;
-  double pen = 0;
   for (std::uint32_t i = 0; i < run.glyphCount; ++i) {
-    const double advance = run.glyphAdvances != nullptr
-                               ? run.glyphAdvances[i]
-                               : ToDips(data, static_cast<float>(hb_font_get_glyph_h_advance(data.hb, run.glyphIndices[i])),
-                                        run.fontEmSize);
-    const GlyphOffset offset = run.glyphOffsets != nullptr ? run.glyphOffsets[i] : GlyphOffset{};
-    double gx = 0;
-    if (rtl) {
-      pen -= advance;
-      gx = pen - offset.advanceOffset;
-    } else {
-      gx = pen + offset.advanceOffset;
-      pen += advance;
-    }
-    double px = baselineX + gx;
-    double py = baselineY - offset.ascenderOffset;
+    double px = origins[i].x;
+    double py = origins[i].y;
     if (antialias == TextAntialias::Aliased) {
       cairo_user_to_device(cr, &px, &py);
       px = std::round(px);

@@ -31,6 +31,30 @@ FT_Fixed Fixed(double value) { return static_cast<FT_Fixed>(std::lround(value * 
 
 }  // namespace
 
+void PlaceGlyphs(const GlyphRun& run, float baselineX, float baselineY, std::vector<GlyphOrigin>* out) {
+  out->resize(run.glyphCount);
+  const FaceData& face = *run.fontFace->data();
+  const bool rtl = (run.bidiLevel & 1) != 0;
+  float pen = 0;
+  for (std::uint32_t i = 0; i < run.glyphCount; ++i) {
+    const float advance =
+        run.glyphAdvances != nullptr
+            ? run.glyphAdvances[i]
+            : ToDips(face, static_cast<float>(hb_font_get_glyph_h_advance(face.hb, run.glyphIndices[i])),
+                     run.fontEmSize);
+    const GlyphOffset offset = run.glyphOffsets != nullptr ? run.glyphOffsets[i] : GlyphOffset{};
+    float x = 0;
+    if (rtl) {
+      pen -= advance;
+      x = pen - offset.advanceOffset;
+    } else {
+      x = pen + offset.advanceOffset;
+      pen += advance;
+    }
+    (*out)[i] = {baselineX + x, baselineY - offset.ascenderOffset};
+  }
+}
+
 struct GlyphRunAnalysis::Impl {
   TextureBounds bounds;
   std::vector<GlyphBitmap> glyphs;
@@ -90,7 +114,8 @@ HResult Factory::CreateGlyphRunAnalysis(const GlyphRun& run, const Matrix* trans
   const bool aliased = renderingMode == RenderingMode::Aliased;
   const FaceData& face = *run.fontFace->data();
   const FontSimulations sims = run.fontFace->GetSimulations();
-  const bool rtl = (run.bidiLevel & 1) != 0;
+  std::vector<GlyphOrigin> origins;
+  PlaceGlyphs(run, baselineOriginX, baselineOriginY, &origins);
 
   auto impl = std::make_unique<GlyphRunAnalysis::Impl>();
   std::int32_t left = std::numeric_limits<std::int32_t>::max();
@@ -107,23 +132,9 @@ HResult Factory::CreateGlyphRunAnalysis(const GlyphRun& run, const Matrix* trans
   // The transform's linear part in FreeType's y-up terms.
   FT_Matrix linear{Fixed(m.m11), Fixed(-m.m21), Fixed(-m.m12), Fixed(m.m22)};
   FT_Matrix shear{Fixed(1.0), Fixed(0.2), Fixed(0.0), Fixed(1.0)};
-  float pen = 0;
   for (std::uint32_t i = 0; i < run.glyphCount && run.fontEmSize > 0; ++i) {
-    const float advance = run.glyphAdvances != nullptr
-                              ? run.glyphAdvances[i]
-                              : ToDips(face, static_cast<float>(hb_font_get_glyph_h_advance(face.hb, run.glyphIndices[i])),
-                                       run.fontEmSize);
-    const GlyphOffset offset = run.glyphOffsets != nullptr ? run.glyphOffsets[i] : GlyphOffset{};
-    float gx = 0;
-    if (rtl) {
-      pen -= advance;
-      gx = pen - offset.advanceOffset;
-    } else {
-      gx = pen + offset.advanceOffset;
-      pen += advance;
-    }
-    const float lx = baselineOriginX + gx;
-    const float ly = baselineOriginY - offset.ascenderOffset;
+    const float lx = origins[i].x;
+    const float ly = origins[i].y;
     float dx = lx * m.m11 + ly * m.m21 + m.dx;
     float dy = lx * m.m12 + ly * m.m22 + m.dy;
     if (aliased) {
@@ -140,7 +151,8 @@ HResult Factory::CreateGlyphRunAnalysis(const GlyphRun& run, const Matrix* trans
     FT_GlyphSlot slot = ft->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) continue;
     if (HasSimulation(sims, FontSimulations::Bold)) {
-      FT_Outline_EmboldenXY(&slot->outline, static_cast<FT_Pos>(std::lround(run.fontEmSize * 64.0f / 24.0f)), 0);
+      // The strength cairo's synthetic bold uses, so both paths draw alike.
+      FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(std::lround(run.fontEmSize * 64.0f / 24.0f)));
     }
     if (HasSimulation(sims, FontSimulations::Oblique)) FT_Outline_Transform(&slot->outline, &shear);
     FT_Outline_Transform(&slot->outline, &linear);

@@ -180,6 +180,14 @@ inline float ToDips(const FaceData& face, float designUnits, float emSize) {
   return designUnits * emSize / static_cast<float>(face.metrics.designUnitsPerEm);
 }
 
+// Where each glyph of a run stands: with an odd bidi level the advances run
+// to the left of the origin; offsets move along the run and upwards.
+struct GlyphOrigin {
+  float x = 0;
+  float y = 0;
+};
+void PlaceGlyphs(const GlyphRun& run, float baselineX, float baselineY, std::vector<GlyphOrigin>* out);
+
 // UTF-16 text from the toolkit's wide units.
 std::u16string ToU16(std::wstring_view text);
 std::wstring FromU16(std::u16string_view text);

@@ -184,54 +184,29 @@ HResult SystemCollection(bool checkForUpdates, std::shared_ptr<FontCollection>* 
   return kOk;
 }
 
-FaceChoice SystemMatch(std::wstring_view family, int weight, int stretch, FontStyle style) {
-  std::lock_guard lock(SystemMutex());
-  SystemState& state = State();
-  if (!EnsureInit(state)) return {};
-  const auto key = std::make_tuple(std::wstring(family), weight, stretch, static_cast<int>(style));
-  if (auto found = state.matches.find(key); found != state.matches.end()) return found->second;
-  FcPattern* pattern = RequestPattern(family, weight, stretch, style);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FaceChoice choice;
-  FcResult result = FcResultNoMatch;
-  FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
-  if (sorted != nullptr) {
-    for (int i = 0; i < sorted->nfont && choice.face == nullptr; ++i) {
-      FcPattern* font = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
-      if (font == nullptr) continue;
-      choice = ChoiceOf(state, font, weight, style, 0);
-      FcPatternDestroy(font);
-    }
-    FcFontSetDestroy(sorted);
-  }
-  FcPatternDestroy(pattern);
-  state.matches.emplace(key, choice);
-  return choice;
-}
+namespace {
 
-FaceChoice SystemFallback(std::uint32_t codePoint, std::wstring_view family, int weight,
-                          int stretch, FontStyle style) {
-  std::lock_guard lock(SystemMutex());
-  SystemState& state = State();
-  if (!EnsureInit(state)) return {};
-  const auto key = std::make_tuple(codePoint, std::wstring(family), weight, stretch, static_cast<int>(style));
-  if (auto found = state.fallback.find(key); found != state.fallback.end()) return found->second;
+// The first face in fontconfig's order for the request that has a glyph for
+// the code point (any face when it is 0). Called with SystemMutex held.
+FaceChoice FirstSortedFace(SystemState& state, std::wstring_view family, int weight, int stretch,
+                           FontStyle style, std::uint32_t codePoint) {
   FcPattern* pattern = RequestPattern(family, weight, stretch, style);
-  FcCharSet* charset = FcCharSetCreate();
-  FcCharSetAddChar(charset, codePoint);
-  FcPatternAddCharSet(pattern, FC_CHARSET, charset);
-  FcCharSetDestroy(charset);
+  if (codePoint != 0) {
+    FcCharSet* charset = FcCharSetCreate();
+    FcCharSetAddChar(charset, codePoint);
+    FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+    FcCharSetDestroy(charset);
+  }
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FaceChoice choice;
   FcResult result = FcResultNoMatch;
-  FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcFontSet* sorted = FcFontSort(nullptr, pattern, codePoint == 0 ? FcTrue : FcFalse, nullptr, &result);
   if (sorted != nullptr) {
     for (int i = 0; i < sorted->nfont && choice.face == nullptr; ++i) {
       FcCharSet* has = nullptr;
-      if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
-          FcCharSetHasChar(has, codePoint) != FcTrue) {
+      if (codePoint != 0 && (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
+                             FcCharSetHasChar(has, codePoint) != FcTrue)) {
         continue;
       }
       FcPattern* font = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
@@ -242,7 +217,32 @@ FaceChoice SystemFallback(std::uint32_t codePoint, std::wstring_view family, int
     FcFontSetDestroy(sorted);
   }
   FcPatternDestroy(pattern);
-  // Bounded: the answers of one process are kept, up to a generous number.
+  return choice;
+}
+
+}  // namespace
+
+FaceChoice SystemMatch(std::wstring_view family, int weight, int stretch, FontStyle style) {
+  std::lock_guard lock(SystemMutex());
+  SystemState& state = State();
+  if (!EnsureInit(state)) return {};
+  const auto key = std::make_tuple(std::wstring(family), weight, stretch, static_cast<int>(style));
+  if (auto found = state.matches.find(key); found != state.matches.end()) return found->second;
+  FaceChoice choice = FirstSortedFace(state, family, weight, stretch, style, 0);
+  if (state.matches.size() < 4096) state.matches.emplace(key, choice);
+  return choice;
+}
+
+FaceChoice SystemFallback(std::uint32_t codePoint, std::wstring_view family, int weight,
+                          int stretch, FontStyle style) {
+  std::lock_guard lock(SystemMutex());
+  SystemState& state = State();
+  if (!EnsureInit(state)) return {};
+  const auto key = std::make_tuple(codePoint, std::wstring(family), weight, stretch, static_cast<int>(style));
+  if (auto found = state.fallback.find(key); found != state.fallback.end()) return found->second;
+  FaceChoice choice = codePoint != 0 ? FirstSortedFace(state, family, weight, stretch, style, codePoint)
+                                     : FaceChoice{};
+  // The answers of one process are kept, up to a generous number.
   if (state.fallback.size() < 65536) state.fallback.emplace(key, choice);
   return choice;
 }

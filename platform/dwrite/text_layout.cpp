@@ -53,7 +53,7 @@ struct TextLayout::Engine {
     TextRange range;
     std::wstring locale;
   };
-  std::vector<LocaleRange> locales;
+  std::vector<LocaleRange> locales;  // a later range wins where ranges overlap
   bool dirty = true;
 
   struct Run {
@@ -105,20 +105,9 @@ struct TextLayout::Engine {
   void PlaceLines(const TextFormat::Settings& settings);
   void LineHeight(const TextFormat::Settings& settings, Line& line) const;
   void Trim(const TextFormat::Settings& settings, Line& line, bool force) const;
-  std::wstring LocaleAt(const TextFormat::Settings& settings, std::uint32_t position) const;
 };
 
 // ---------------------------------------------------------------------------
-std::wstring TextLayout::Engine::LocaleAt(const TextFormat::Settings& settings,
-                                          std::uint32_t position) const {
-  // The last range set that covers the position wins.
-  for (auto it = locales.rbegin(); it != locales.rend(); ++it) {
-    const std::uint64_t end = std::uint64_t{it->range.startPosition} + it->range.length;
-    if (position >= it->range.startPosition && position < end) return it->locale;
-  }
-  return settings.locale;
-}
-
 void TextLayout::Engine::Itemise(const TextFormat::Settings& settings, FontChain& chain) {
   const auto n = static_cast<std::int32_t>(text.size());
   // Bidi levels per unit; the reading direction gives the paragraph level.
@@ -214,6 +203,14 @@ void TextLayout::Engine::Itemise(const TextFormat::Settings& settings, FontChain
     }
   }
 
+  // Locale per unit: an index into the ranges set, -1 for the format's.
+  std::vector<std::int32_t> localeOf(text.size(), -1);
+  for (std::size_t r = 0; r < locales.size(); ++r) {
+    const std::uint64_t end = std::min<std::uint64_t>(
+        text.size(), std::uint64_t{locales[r].range.startPosition} + locales[r].range.length);
+    for (std::uint64_t i = locales[r].range.startPosition; i < end; ++i) localeOf[i] = static_cast<std::int32_t>(r);
+  }
+
   // Runs: equal face, level, script and locale.
   runs.clear();
   maxLevel = paragraphLevel;
@@ -222,11 +219,11 @@ void TextLayout::Engine::Itemise(const TextFormat::Settings& settings, FontChain
     run.start = i;
     run.face = faces[static_cast<std::size_t>(faceOf[i])];
     run.level = levels[i];
-    run.locale = LocaleAt(settings, i);
+    run.locale = localeOf[i] < 0 ? settings.locale : locales[static_cast<std::size_t>(localeOf[i])].locale;
     run.script = static_cast<std::uint32_t>(scripts[i]);
     std::uint32_t j = i + 1;
     while (j < text.size() && faceOf[j] == faceOf[i] && levels[j] == levels[i] &&
-           scripts[j] == scripts[i] && LocaleAt(settings, j) == run.locale) {
+           scripts[j] == scripts[i] && localeOf[j] == localeOf[i]) {
       ++j;
     }
     // Never split a surrogate pair between runs.
