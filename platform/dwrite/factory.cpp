@@ -287,8 +287,12 @@ HResult Factory::CreateEllipsisTrimmingSign(const TextFormat& format, std::share
   settings.sign = nullptr;
   settings.textAlignment = TextAlignment::Leading;
   settings.paragraphAlignment = ParagraphAlignment::Near;
+  settings.direction = ReadingDirection::LeftToRight;  // the sign's box starts at its left edge
   auto layout = std::make_shared<TextLayout>(u"\u2026", settings, std::numeric_limits<float>::max(),
                                              std::numeric_limits<float>::max());
+  // Laid out now, so that layouts on any thread only read it afterwards.
+  TextMetrics metrics;
+  if (HResult hr = layout->GetMetrics(&metrics); Failed(hr)) return hr;
   *out = std::make_shared<EllipsisSign>(std::move(layout));
   return kOk;
 }

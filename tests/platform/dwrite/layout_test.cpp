@@ -234,6 +234,21 @@ TEST(DwriteLayoutTrimming, CharacterAndWordGranularity) {
   }
 }
 
+TEST(DwriteLayoutTrimming, RightToLeftLinesPutTheSignAtTheLeft) {
+  auto format = Format(L"JetBrains Mono", 10, WordWrapping::NoWrap);
+  ASSERT_EQ(format->SetReadingDirection(dwrite::ReadingDirection::RightToLeft), dwrite::kOk);
+  std::shared_ptr<dwrite::InlineObject> sign;
+  ASSERT_EQ(dwrite_test::KnownFonts().factory->CreateEllipsisTrimmingSign(*format, &sign), dwrite::kOk);
+  auto layout = Layout(L"alpha beta gamma", *format, 50, 20);
+  ASSERT_EQ(layout->SetTrimming({.granularity = dwrite::TrimmingGranularity::Character}, sign), dwrite::kOk);
+  // "alpha b" and the sign make 48 of the 50: the line starts at 2, sign first.
+  const auto drawn = Record(*layout);
+  ASSERT_EQ(drawn.objects.size(), 1u);
+  EXPECT_NEAR(drawn.objects[0].x, 2, kTolerance);
+  ASSERT_FALSE(drawn.runs.empty());
+  EXPECT_NEAR(drawn.runs[0].x, 8, kTolerance);
+}
+
 TEST(DwriteLayoutTrimming, TextTallerThanTheBoxEndsWithTheSignOnItsLastFittingLine) {
   auto format = Format(L"JetBrains Mono", 10);
   std::shared_ptr<dwrite::InlineObject> sign;
@@ -277,6 +292,22 @@ TEST(DwriteLayoutAlignment, HorizontalAndVerticalPlacement) {
     EXPECT_NEAR(metrics.left, c.left, kTolerance) << static_cast<int>(c.alignment);
     EXPECT_NEAR(metrics.top, c.top, kTolerance) << static_cast<int>(c.paragraph);
   }
+}
+
+TEST(DwriteLayoutMetrics, SimulatedBoldWidensAndMarksTheFace) {
+  std::shared_ptr<dwrite::TextFormat> bold;
+  ASSERT_EQ(dwrite_test::KnownFonts().factory->CreateTextFormat(
+                {.familyName = L"JetBrains Mono", .fontCollection = dwrite_test::KnownFonts().collection,
+                 .fontWeight = dwrite::FontWeight::Bold, .fontSize = 10},
+                &bold),
+            dwrite::kOk);
+  auto layout = Layout(L"Hi", *bold, 1000);
+  dwrite::TextMetrics metrics;
+  ASSERT_EQ(layout->GetMetrics(&metrics), dwrite::kOk);
+  EXPECT_GT(metrics.width, 12.1f);
+  const auto drawn = Record(*layout);
+  ASSERT_EQ(drawn.runs.size(), 1u);
+  EXPECT_EQ(drawn.runs[0].face->GetSimulations(), dwrite::FontSimulations::Bold);
 }
 
 TEST(DwriteLayoutSetters, ChangesApplyAtTheNextQuery) {
