@@ -618,19 +618,23 @@ HResult Font::CreateFontFace(std::shared_ptr<FontFace>* out) const {
 std::shared_ptr<const Font::Entry> MatchFont(
     const std::vector<std::shared_ptr<const Font::Entry>>& fonts, int weight, int stretch,
     FontStyle style, FontSimulations* simulations) {
-  // Stretch counts most, then style, then weight (a heavier face is preferred
-  // for a bold request and a lighter one for a light request).
+  // Stretch counts most, then style, then weight.
   auto styleCost = [&](FontStyle have) {
     if (have == style) return 0;
     if (style == FontStyle::Normal) return 2;
     return have == FontStyle::Normal ? 2 : 1;  // italic and oblique stand in for each other
   };
+  // The CSS order: for 400..500, heavier up to 500, then lighter, then
+  // heavier still; below 400 lighter first; above 500 heavier first.
   auto weightCost = [&](int have) {
-    const int diff = have - weight;
-    if (diff == 0) return 0;
-    const bool wantHeavy = weight >= 500;
-    const bool heavier = diff > 0;
-    return std::abs(diff) * 2 + (heavier == wantHeavy ? 0 : 1);
+    if (have == weight) return 0;
+    if (weight >= 400 && weight <= 500) {
+      if (have > weight && have <= 500) return 1 + (have - weight);
+      if (have < weight) return 1000 + (weight - have);
+      return 2000 + (have - 500);
+    }
+    if (weight < 400) return have < weight ? 1 + (weight - have) : 1000 + (have - weight);
+    return have > weight ? 1 + (have - weight) : 1000 + (weight - have);
   };
   std::shared_ptr<const Font::Entry> best;
   long bestCost = 0;

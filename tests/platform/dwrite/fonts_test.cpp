@@ -257,6 +257,22 @@ TEST(DwriteSystemFonts, ListsTheInstalledMonospaceFamilyWithItsBoldFace) {
   std::shared_ptr<dwrite::FontFace> face;
   ASSERT_EQ(bold->CreateFontFace(&face), dwrite::kOk);
   EXPECT_EQ(dwrite_test::FamilyOf(*face), L"JetBrains Mono");
+
+  // The family has every weight from 100 to 800.
+  struct WeightCase {
+    int asked;
+    int matched;
+  };
+  const WeightCase weights[] = {{450, 500}, {550, 600}, {350, 300}, {900, 800}, {400, 400}};
+  for (const WeightCase& c : weights) {
+    std::shared_ptr<dwrite::Font> font;
+    ASSERT_EQ(family->GetFirstMatchingFont(static_cast<dwrite::FontWeight>(c.asked), dwrite::FontStretch::Normal,
+                                           dwrite::FontStyle::Normal, &font),
+              dwrite::kOk);
+    EXPECT_EQ(static_cast<int>(font->GetWeight()), c.matched) << c.asked;
+    EXPECT_EQ(font->GetStyle(), dwrite::FontStyle::Normal);
+    EXPECT_EQ(font->GetSimulations(), dwrite::FontSimulations::None) << c.asked;
+  }
 }
 
 }  // namespace
