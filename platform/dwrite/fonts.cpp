@@ -71,6 +71,12 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
+std::wstring LowerCase(std::wstring_view text) {
+  std::wstring out(text);
+  for (wchar_t& unit : out) unit = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(unit)));
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // Family naming.
 namespace {
@@ -655,13 +661,19 @@ std::shared_ptr<const Font::Entry> MatchFont(
 }
 
 void FontCollection::Impl::Add(std::shared_ptr<const Font::Entry> entry) {
-  for (Family& family : families) {
-    if (EqualsNoCase(family.name, entry->family)) {
-      family.fonts.push_back(std::move(entry));
-      return;
-    }
+  auto [at, added] = byName.emplace(LowerCase(entry->family), static_cast<std::uint32_t>(families.size()));
+  if (added) {
+    families.push_back({entry->family, {std::move(entry)}});
+  } else {
+    families[at->second].fonts.push_back(std::move(entry));
   }
-  families.push_back({entry->family, {std::move(entry)}});
+}
+
+bool FontCollection::Impl::Find(std::wstring_view name, std::uint32_t* index) const {
+  auto found = byName.find(LowerCase(name));
+  if (found == byName.end()) return false;
+  *index = found->second;
+  return true;
 }
 
 FontCollection::FontCollection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -680,15 +692,8 @@ HResult FontCollection::GetFontFamily(std::uint32_t index, std::shared_ptr<FontF
 HResult FontCollection::FindFamilyName(std::wstring_view familyName, std::uint32_t* index,
                                        bool* exists) const {
   if (index == nullptr || exists == nullptr) return kInvalidArg;
-  for (std::size_t i = 0; i < impl_->families.size(); ++i) {
-    if (EqualsNoCase(impl_->families[i].name, familyName)) {
-      *index = static_cast<std::uint32_t>(i);
-      *exists = true;
-      return kOk;
-    }
-  }
-  *index = 0xFFFFFFFFu;
-  *exists = false;
+  *exists = impl_->Find(familyName, index);
+  if (!*exists) *index = 0xFFFFFFFFu;
   return kOk;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dwrite/dwrite.h"
@@ -79,6 +80,7 @@ void SplitFamilyAndFace(std::wstring_view family, std::wstring_view subfamily,
                         std::wstring* outFamily, std::wstring* outFace);
 
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+std::wstring LowerCase(std::wstring_view text);
 
 struct FontFile::Impl {
   Bytes bytes;                 // loaded on first use for a path
@@ -112,7 +114,10 @@ struct FontCollection::Impl {
     std::vector<std::shared_ptr<const Font::Entry>> fonts;
   };
   std::vector<Family> families;
+  std::unordered_map<std::wstring, std::uint32_t> byName;  // lower-cased name -> family
   void Add(std::shared_ptr<const Font::Entry> entry);
+  // The family of a name (case-insensitive); false when there is none.
+  bool Find(std::wstring_view name, std::uint32_t* index) const;
 };
 
 // Picks the entry of a family nearest to the request and the simulations that

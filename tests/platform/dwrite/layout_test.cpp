@@ -188,6 +188,33 @@ std::size_t GlyphCount(const dwrite_test::RecordingRenderer& renderer) {
   return count;
 }
 
+TEST(DwriteLayoutDraw, LinesDrawAtTheirBaselines) {
+  struct Case {
+    dwrite::ParagraphAlignment paragraph;
+    bool snapping;
+    float first;
+    float second;
+  };
+  const Case cases[] = {
+      {dwrite::ParagraphAlignment::Near, true, 10, 23},
+      {dwrite::ParagraphAlignment::Near, false, 10.2f, 23.4f},
+      {dwrite::ParagraphAlignment::Center, true, 47, 60},  // top (100 - 26.4) / 2
+  };
+  for (const Case& c : cases) {
+    auto layout = Layout(L"ab\ncd", *Format(L"JetBrains Mono", 10), 100, 100);
+    ASSERT_EQ(layout->SetParagraphAlignment(c.paragraph), dwrite::kOk);
+    dwrite_test::RecordingRenderer renderer;
+    renderer.snapping = c.snapping;
+    ASSERT_EQ(layout->Draw(nullptr, renderer, 5, 0), dwrite::kOk);
+    ASSERT_EQ(renderer.runs.size(), 2u);
+    EXPECT_EQ(renderer.runs[0].text, L"ab");
+    EXPECT_EQ(renderer.runs[1].text, L"cd");
+    EXPECT_NEAR(renderer.runs[0].x, 5, kTolerance);
+    EXPECT_NEAR(renderer.runs[0].y, c.first, kTolerance);
+    EXPECT_NEAR(renderer.runs[1].y, c.second, kTolerance);
+  }
+}
+
 TEST(DwriteLayoutTrimming, CharacterAndWordGranularity) {
   struct Case {
     const wchar_t* text;

@@ -55,7 +55,8 @@ class RecordingRenderer final : public dwrite::TextRenderer {
  public:
   std::vector<RecordedRun> runs;
   std::vector<RecordedObject> objects;
-  bool IsPixelSnappingDisabled(void*) override { return false; }
+  bool snapping = true;
+  bool IsPixelSnappingDisabled(void*) override { return !snapping; }
   dwrite::Matrix GetCurrentTransform(void*) override { return {}; }
   float GetPixelsPerDip(void*) override { return 1.0f; }
   dwrite::HResult DrawGlyphRun(void*, float x, float y, dwrite::MeasuringMode, const dwrite::GlyphRun& run,
