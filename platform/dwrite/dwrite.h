@@ -511,4 +511,12 @@ class Factory {
 // The process-wide shared factory (FactoryType::Shared) or a new one.
 HResult CreateFactory(FactoryType type, std::shared_ptr<Factory>* out);
 
+// Where layouts look for faces beyond a format's collection. Fonts added to
+// a font set from memory always come first; with MemoryOnly the system's
+// fonts are never consulted (the system collection is then the fonts from
+// memory), which makes text deterministic for tests of the code above.
+enum class FontSources { MemoryAndSystem, MemoryOnly };
+void SetFontSources(FontSources sources);
+FontSources GetFontSources();
+
 }  // namespace dwrite

@@ -1,5 +1,7 @@
 // The factory, text formats, the chain of faces a layout falls back through,
 // and the ellipsis trimming sign.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -103,49 +105,83 @@ bool Covers(const FaceChoice& choice, const std::uint32_t* codePoints, std::size
 
 }  // namespace
 
-FontChain::FontChain(const TextFormat::Settings& settings) : settings_(settings) {
+namespace {
+
+std::atomic<FontSources> g_sources{FontSources::MemoryAndSystem};
+
+// The face of a family found by name in a collection; empty when absent.
+FaceChoice FamilyIn(const std::shared_ptr<FontCollection>& collection, std::wstring_view family,
+                    const TextFormat::Settings& settings) {
   std::uint32_t index = 0;
-  bool exists = false;
-  if (settings.collection != nullptr &&
-      Succeeded(settings.collection->FindFamilyName(settings.family, &index, &exists)) && exists) {
-    primary_ = ChoiceIn(*settings.collection, index, settings);
-  }
+  if (collection == nullptr || !collection->impl().Find(family, &index)) return {};
+  return ChoiceIn(*collection, index, settings);
+}
+
+}  // namespace
+
+void SetFontSources(FontSources sources) { g_sources = sources; }
+FontSources GetFontSources() { return g_sources; }
+
+FontChain::FontChain(const TextFormat::Settings& settings)
+    : settings_(settings), system_(g_sources.load() == FontSources::MemoryAndSystem) {
+  primary_ = FamilyIn(settings.collection, settings.family, settings);
   if (primary_.face == nullptr) {
-    std::shared_ptr<FontCollection> system;
-    if (Succeeded(SystemCollection(false, &system)) &&
-        Succeeded(system->FindFamilyName(settings.family, &index, &exists)) && exists) {
-      primary_ = ChoiceIn(*system, index, settings);
+    // Fonts from memory come before the system's.
+    std::shared_ptr<FontCollection> memory = MemoryCollection();
+    primary_ = FamilyIn(memory, settings.family, settings);
+    if (primary_.face == nullptr && system_) {
+      std::shared_ptr<FontCollection> installed;
+      if (Succeeded(SystemCollection(false, &installed))) primary_ = FamilyIn(installed, settings.family, settings);
+      if (primary_.face == nullptr) {
+        primary_ = SystemMatch(settings.family, static_cast<int>(settings.weight),
+                               static_cast<int>(settings.stretch), settings.style);
+      }
     }
-  }
-  if (primary_.face == nullptr) {
-    primary_ = SystemMatch(settings.family, static_cast<int>(settings.weight),
-                           static_cast<int>(settings.stretch), settings.style);
+    if (primary_.face == nullptr) {
+      // Without the system: the first family from memory, a monospace one
+      // for the monospace stand-in.
+      const bool wantMono = EqualsNoCase(settings.family, L"Consolas");
+      const auto& families = memory->impl().families;
+      for (std::uint32_t pass = 0; pass < 2 && primary_.face == nullptr; ++pass) {
+        for (std::uint32_t i = 0; i < families.size() && primary_.face == nullptr; ++i) {
+          FaceChoice choice = ChoiceIn(*memory, i, settings);
+          if (choice.face != nullptr && (pass == 1 || !wantMono || choice.face->monospace)) primary_ = choice;
+        }
+      }
+    }
   }
 }
 
 FaceChoice FontChain::ForCluster(const std::uint32_t* codePoints, std::size_t count) {
   if (count == 0 || Covers(primary_, codePoints, count)) return primary_;
-  // Fonts the program registered come before the system's.
-  if (!collectionLoaded_) {
-    collectionLoaded_ = true;
-    if (settings_.collection != nullptr) {
-      const auto& families = settings_.collection->impl().families;
+  // The format's collection, then the fonts from memory, then the system's.
+  if (!fallbackLoaded_) {
+    fallbackLoaded_ = true;
+    for (const auto& collection : {settings_.collection, MemoryCollection()}) {
+      if (collection == nullptr) continue;
+      const auto& families = collection->impl().families;
       for (std::uint32_t i = 0; i < families.size(); ++i) {
-        FaceChoice choice = ChoiceIn(*settings_.collection, i, settings_);
-        if (choice.face != nullptr && !(choice == primary_)) collectionFaces_.push_back(choice);
+        FaceChoice choice = ChoiceIn(*collection, i, settings_);
+        if (choice.face == nullptr || choice == primary_) continue;
+        if (std::find(fallbackFaces_.begin(), fallbackFaces_.end(), choice) == fallbackFaces_.end()) {
+          fallbackFaces_.push_back(choice);
+        }
       }
     }
   }
-  for (const FaceChoice& choice : collectionFaces_) {
+  for (const FaceChoice& choice : fallbackFaces_) {
     if (Covers(choice, codePoints, count)) return choice;
   }
-  FaceChoice fallback = SystemFallback(codePoints[0], settings_.family, static_cast<int>(settings_.weight),
-                                       static_cast<int>(settings_.stretch), settings_.style);
-  if (Covers(fallback, codePoints, count)) return fallback;
+  FaceChoice fallback;
+  if (system_) {
+    fallback = SystemFallback(codePoints[0], settings_.family, static_cast<int>(settings_.weight),
+                              static_cast<int>(settings_.stretch), settings_.style);
+    if (Covers(fallback, codePoints, count)) return fallback;
+  }
   // Nothing holds the whole cluster: a face with its base character, else
   // the format's own face (which draws its missing-glyph box).
   if (primary_.face != nullptr && primary_.face->GlyphOf(codePoints[0]) != 0) return primary_;
-  for (const FaceChoice& choice : collectionFaces_) {
+  for (const FaceChoice& choice : fallbackFaces_) {
     if (choice.face->GlyphOf(codePoints[0]) != 0) return choice;
   }
   if (fallback.face != nullptr) return fallback;
@@ -203,6 +239,10 @@ HResult CreateFactory(FactoryType type, std::shared_ptr<Factory>* out) {
 
 HResult Factory::GetSystemFontCollection(std::shared_ptr<FontCollection>* out, bool checkForUpdates) {
   if (out == nullptr) return kInvalidArg;
+  if (g_sources.load() == FontSources::MemoryOnly) {
+    *out = MemoryCollection();
+    return kOk;
+  }
   return SystemCollection(checkForUpdates, out);
 }
 

@@ -730,6 +730,45 @@ HResult FontFamily::GetFirstMatchingFont(FontWeight weight, FontStretch stretch,
 }
 
 // ---------------------------------------------------------------------------
+// Fonts from memory.
+namespace {
+
+struct MemoryRegistry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<const Font::Entry>> entries;
+};
+
+MemoryRegistry& Memory() {
+  static MemoryRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterMemoryEntry(const std::shared_ptr<const Font::Entry>& entry) {
+  MemoryRegistry& registry = Memory();
+  std::lock_guard lock(registry.mutex);
+  std::erase_if(registry.entries, [](const auto& weak) { return weak.expired(); });
+  registry.entries.push_back(entry);
+}
+
+std::vector<std::shared_ptr<const Font::Entry>> MemoryEntries() {
+  MemoryRegistry& registry = Memory();
+  std::lock_guard lock(registry.mutex);
+  std::vector<std::shared_ptr<const Font::Entry>> out;
+  for (const auto& weak : registry.entries) {
+    if (auto entry = weak.lock()) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::shared_ptr<FontCollection> MemoryCollection() {
+  auto impl = std::make_unique<FontCollection::Impl>();
+  for (auto& entry : MemoryEntries()) impl->Add(std::move(entry));
+  return std::make_shared<FontCollection>(std::move(impl));
+}
+
+// ---------------------------------------------------------------------------
 // Font sets.
 FontSet::FontSet(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FontSet::~FontSet() = default;
@@ -781,6 +820,9 @@ HResult FontSetBuilder::AddFontFile(const std::shared_ptr<FontFile>& file) {
     added.push_back(EntryOf(file, i, FontSimulations::None, *face));
   }
   if (added.empty()) return kFileFormat;
+  if (file->impl().path.empty()) {
+    for (const auto& entry : added) RegisterMemoryEntry(entry);
+  }
   set_->entries.insert(set_->entries.end(), added.begin(), added.end());
   return kOk;
 }
@@ -820,6 +862,7 @@ HResult FontSetBuilder::AddFontFaceReference(const std::shared_ptr<FontFaceRefer
         break;
     }
   }
+  if (reference->file()->impl().path.empty()) RegisterMemoryEntry(entry);
   set_->entries.push_back(std::move(entry));
   return kOk;
 }

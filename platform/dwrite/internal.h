@@ -135,6 +135,13 @@ struct FaceChoice {
   }
 };
 
+// Every face added to a font set from memory, in the order added (entries
+// no collection holds any more are dropped).
+void RegisterMemoryEntry(const std::shared_ptr<const Font::Entry>& entry);
+std::vector<std::shared_ptr<const Font::Entry>> MemoryEntries();
+// The fonts from memory as a collection.
+std::shared_ptr<FontCollection> MemoryCollection();
+
 // System fonts through fontconfig.
 HResult SystemCollection(bool checkForUpdates, std::shared_ptr<FontCollection>* out);
 // The face fontconfig offers for a family name ("Segoe UI" asks for
@@ -171,9 +178,10 @@ class FontChain {
 
  private:
   const TextFormat::Settings& settings_;
+  bool system_ = true;
   FaceChoice primary_;
-  std::vector<FaceChoice> collectionFaces_;
-  bool collectionLoaded_ = false;
+  std::vector<FaceChoice> fallbackFaces_;  // the collection's, then memory fonts'
+  bool fallbackLoaded_ = false;
 };
 
 // Mutex for creating and releasing FreeType faces on the shared library.

@@ -425,6 +425,37 @@ TEST(DwriteLayoutFallback, ConsolasMeansMonospace) {
   EXPECT_NEAR(narrow.width, wide.width, kTolerance);
 }
 
+TEST(DwriteLayoutFallback, MemoryOnlySourcesNeverReachTheSystem) {
+  const auto& fonts = dwrite_test::KnownFonts();  // JetBrains Mono, then unscii, from memory
+  dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
+  struct Case {
+    const wchar_t* family;
+    const wchar_t* text;
+    std::vector<std::wstring> faces;  // of the runs drawn
+  };
+  const Case cases[] = {
+      {L"Segoe UI", L"Hi", {L"JetBrains Mono"}},
+      {L"Consolas", L"Hi", {L"JetBrains Mono"}},
+      {L"unscii 16", L"Hi", {L"unscii"}},
+      {L"No Such Family Anywhere", L"a\u05D0", {L"JetBrains Mono", L"unscii"}},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<dwrite::TextFormat> format;
+    ASSERT_EQ(fonts.factory->CreateTextFormat({.familyName = c.family, .fontSize = 12}, &format), dwrite::kOk);
+    const auto drawn = Record(*Layout(c.text, *format, 1000));
+    std::vector<std::wstring> faces;
+    for (const auto& run : drawn.runs) faces.push_back(dwrite_test::FamilyOf(*run.face));
+    EXPECT_EQ(faces, c.faces) << vx::Utf16ToUtf8(c.family);
+  }
+  std::shared_ptr<dwrite::FontCollection> system;
+  ASSERT_EQ(fonts.factory->GetSystemFontCollection(&system, false), dwrite::kOk);
+  std::uint32_t index = 0;
+  bool exists = true;
+  ASSERT_EQ(system->FindFamilyName(L"unscii 16", &index, &exists), dwrite::kOk);
+  EXPECT_TRUE(exists);
+  dwrite::SetFontSources(dwrite::FontSources::MemoryAndSystem);
+}
+
 TEST(DwriteLayoutLocale, RangesSplitRunsAndReachTheRenderer) {
   auto layout = Layout(L"abcd", *Format(L"JetBrains Mono", 10), 1000);
   ASSERT_EQ(layout->SetLocaleName(L"de-de", {.startPosition = 2, .length = 2}), dwrite::kOk);
