@@ -82,8 +82,15 @@ enum class FontPropertyId {
 
 enum class TextAlignment { Leading = 0, Trailing = 1, Center = 2, Justified = 3 };
 enum class ParagraphAlignment { Near = 0, Far = 1, Center = 2 };
+// Wrap and WholeWord break lines only where a break is allowed (after
+// spaces, hyphens, between ideographs...): a word wider than the box stays
+// whole on its own line. EmergencyBreak also breaks inside such a word;
+// Character breaks between any two clusters. Line ends always break.
 enum class WordWrapping { Wrap = 0, NoWrap = 1, EmergencyBreak = 2, WholeWord = 3, Character = 4 };
 enum class ReadingDirection { LeftToRight = 0, RightToLeft = 1 };
+// Trimming cuts a line that overflows the box's width (and the last line
+// that fits the box's height when more follow) before the cluster or word
+// that would leave no room for the sign; the delimiter is not used.
 enum class TrimmingGranularity { None = 0, Character = 1, Word = 2 };
 
 enum class RenderingMode { Default = 0, Aliased = 1, Natural = 4, NaturalSymmetric = 5 };
