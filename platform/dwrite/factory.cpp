@@ -15,7 +15,7 @@ namespace {
 // Layouts of longer texts are refused: a bound on untrusted input.
 constexpr std::size_t kMaxTextUnits = std::size_t{1} << 24;
 
-bool ValidExtent(float value) { return !std::isnan(value) && value >= 0; }
+bool ValidExtent(float value) { return std::isfinite(value) && value >= 0; }
 
 }  // namespace
 

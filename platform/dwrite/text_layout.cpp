@@ -584,14 +584,14 @@ TextLayout::~TextLayout() = default;
 void TextLayout::Changed() { engine_->dirty = true; }
 
 HResult TextLayout::SetMaxWidth(float value) {
-  if (std::isnan(value) || value < 0) return kInvalidArg;
+  if (!std::isfinite(value) || value < 0) return kInvalidArg;
   engine_->maxWidth = value;
   Changed();
   return kOk;
 }
 
 HResult TextLayout::SetMaxHeight(float value) {
-  if (std::isnan(value) || value < 0) return kInvalidArg;
+  if (!std::isfinite(value) || value < 0) return kInvalidArg;
   engine_->maxHeight = value;
   Changed();
   return kOk;

@@ -4,6 +4,7 @@
 // advances by 32/64 em and spans 64 + 0 + 6 units per 64.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -479,6 +480,10 @@ TEST(DwriteLayoutFormat, UnknownFamiliesAreAcceptedAndBadArgumentsRefused) {
   std::shared_ptr<dwrite::TextLayout> layout;
   auto valid = Format(L"JetBrains Mono", 10);
   EXPECT_EQ(factory->CreateTextLayout(L"a", *valid, -1, 10, &layout), dwrite::kInvalidArg);
+  EXPECT_EQ(factory->CreateTextLayout(L"a", *valid, 10, std::numeric_limits<float>::infinity(), &layout),
+            dwrite::kInvalidArg);
+  EXPECT_EQ(factory->CreateTextLayout(L"a", *valid, std::numeric_limits<float>::quiet_NaN(), 10, &layout),
+            dwrite::kInvalidArg);
 }
 
 }  // namespace
