@@ -43,6 +43,44 @@ std::uint32_t CodePointAt(const std::u16string& text, std::size_t i) {
   return static_cast<std::uint32_t>(c);
 }
 
+// Break iterators are costly to open; each thread keeps one of each kind
+// and points it at the next text.
+struct BreakIterators {
+  UBreakIterator* characters = nullptr;
+  UBreakIterator* lines = nullptr;
+  std::string linesLocale;
+  BreakIterators() = default;
+  BreakIterators(const BreakIterators&) = delete;
+  BreakIterators& operator=(const BreakIterators&) = delete;
+  ~BreakIterators() {
+    if (characters != nullptr) ubrk_close(characters);
+    if (lines != nullptr) ubrk_close(lines);
+  }
+};
+
+thread_local BreakIterators t_breaks;
+
+// An iterator of the kind over the text; null when ICU cannot make one.
+UBreakIterator* BreaksOver(UBreakIteratorType type, const std::string& locale, const std::u16string& text) {
+  UBreakIterator*& slot = type == UBRK_CHARACTER ? t_breaks.characters : t_breaks.lines;
+  UErrorCode error = U_ZERO_ERROR;
+  if (type == UBRK_LINE && slot != nullptr && t_breaks.linesLocale != locale) {
+    ubrk_close(slot);
+    slot = nullptr;
+  }
+  if (slot == nullptr) {
+    slot = ubrk_open(type, locale.c_str(), nullptr, 0, &error);
+    if (U_FAILURE(error)) {
+      if (slot != nullptr) ubrk_close(slot);
+      slot = nullptr;
+      return nullptr;
+    }
+    if (type == UBRK_LINE) t_breaks.linesLocale = locale;
+  }
+  ubrk_setText(slot, text.data(), static_cast<std::int32_t>(text.size()), &error);
+  return U_SUCCESS(error) ? slot : nullptr;
+}
+
 }  // namespace
 
 struct TextLayout::Engine {
@@ -136,12 +174,12 @@ void TextLayout::Engine::Itemise(const TextFormat::Settings& settings, FontChain
     return static_cast<std::int32_t>(faces.size() - 1);
   };
   if (n > 0) {
-    UErrorCode error = U_ZERO_ERROR;
-    UBreakIterator* graphemes = ubrk_open(UBRK_CHARACTER, "", text.data(), n, &error);
+    UBreakIterator* graphemes = BreaksOver(UBRK_CHARACTER, "", text);
     std::int32_t start = 0;
     std::vector<std::uint32_t> codePoints;
     while (start < n) {
-      std::int32_t end = U_SUCCESS(error) ? ubrk_following(graphemes, start) : start + 1;
+      std::int32_t end = graphemes != nullptr ? ubrk_following(graphemes, start) : start + 1;
+      if (graphemes == nullptr && U16_IS_LEAD(text[start]) && end < n && U16_IS_TRAIL(text[end])) ++end;
       if (end == UBRK_DONE || end <= start) end = n;
       codePoints.clear();
       bool neutral = true;
@@ -157,7 +195,6 @@ void TextLayout::Engine::Itemise(const TextFormat::Settings& settings, FontChain
       }
       start = end;
     }
-    if (graphemes != nullptr) ubrk_close(graphemes);
   }
   // Neutral clusters take the face before them, else the one after, else the
   // format's face.
@@ -295,15 +332,11 @@ void TextLayout::Engine::MakeClusters(const TextFormat::Settings& settings) {
   // Line-break opportunities before each position.
   std::vector<std::uint8_t> breakBefore(text.size() + 1, 0);
   if (n > 0) {
-    UErrorCode error = U_ZERO_ERROR;
-    const std::string locale = vx::Utf16ToUtf8(settings.locale);
-    UBreakIterator* breaks = ubrk_open(UBRK_LINE, locale.c_str(), text.data(), n, &error);
-    if (U_SUCCESS(error)) {
+    if (UBreakIterator* breaks = BreaksOver(UBRK_LINE, vx::Utf16ToUtf8(settings.locale), text)) {
       for (std::int32_t p = ubrk_first(breaks); p != UBRK_DONE; p = ubrk_next(breaks)) {
         if (p > 0 && p <= n) breakBefore[static_cast<std::size_t>(p)] = 1;
       }
     }
-    if (breaks != nullptr) ubrk_close(breaks);
   }
 
   struct Group {
