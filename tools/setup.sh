@@ -10,6 +10,7 @@ packages=(
   libxkbcommon-dev libxkbcommon-x11-dev libxtst-dev xvfb xclip
   # 2-D drawing, text and images
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
+  libicu-dev  # bidi levels and line-break opportunities for the text layer
   libpng-dev libjpeg62-turbo-dev pngcheck fonts-jetbrains-mono
   # GPU path with the software Vulkan driver, sound and game controllers
   libvulkan-dev mesa-vulkan-drivers glslang-tools libsdl2-dev
