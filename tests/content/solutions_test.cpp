@@ -116,6 +116,30 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 7: Tick 31: transmitted $C1 as byte 1; the specification calls for $41 ('A')."},
     {"2-06-parity", "odd-parity.lc1",
      "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
+
+    // Shifts 5 and 6.
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4014 ticks with 28 lines."},
+    {"5-01-timeout", "waits-for-ever.lc1",
+     "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"5-01-timeout", "short-timeout.lc1",
+     "Test 3 of 9: Tick 118: the retransmission after frame 1 went out early. The specification waits until tick 134."},
+    {"5-01-timeout", "long-timeout.lc1",
+     "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"5-01-timeout", "timer-before-frame.lc1",
+     "Test 1 of 9: Tick 110: transmitted $09 as frame 2, length; the specification calls for $08."},
+
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4474 ticks with 30 lines."},
+    {"5-02-quick-reply", "deliver-then-answer.lc1",
+     "Test 1 of 9: Tick 103: the answer to frame 1 was due by tick 102, and nothing was transmitted in time."},
+    {"5-02-quick-reply", "six-tick-loop.lc1",
+     "Test 1 of 9: Tick 103: the answer to frame 1 was due by tick 102, and nothing was transmitted in time."},
+    {"5-02-quick-reply", "silent-drop.lc1",
+     "Test 4 of 9: Tick 83: the answer to frame 1 was due by tick 82, and nothing was transmitted in time. The card "
+     "was waiting for a byte."},
+    {"5-02-quick-reply", "passes-at-once.lc1",
+     "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
