@@ -140,6 +140,24 @@ constexpr SolutionCase kCases[] = {
      "was waiting for a byte."},
     {"5-02-quick-reply", "passes-at-once.lc1",
      "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
+
+    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1849 ticks with 12 lines."},
+    {"5-03-flow-control", "plain-line-end.lc1",
+     "Test 3 of 8: Tick 52: the first byte after XOFF went out early. The specification waits until tick 70."},
+    {"5-03-flow-control", "fixed-pause.lc1",
+     "Test 6 of 8: Tick 66: the first byte after XOFF went out early. The specification waits until tick 79."},
+    {"5-03-flow-control", "no-line-end.lc1",
+     "Test 1 of 8: Tick 30: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
+
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1518 ticks with 11 lines."},
+    {"5-04-heartbeat", "no-heartbeat.lc1",
+     "Test 2 of 7: Tick 126: transmitted $02 as byte 8; the specification calls for $16."},
+    {"5-04-heartbeat", "timer-once.lc1",
+     "Test 1 of 7: Tick 110: transmitted $16, but the specification's transmission was already complete after 37 "
+     "bytes."},
+    {"5-04-heartbeat", "beats-too-often.lc1",
+     "Test 1 of 7: Tick 137: transmitted $16, but the specification's transmission was already complete after 37 "
+     "bytes."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
