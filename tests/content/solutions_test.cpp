@@ -158,6 +158,27 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "beats-too-often.lc1",
      "Test 1 of 7: Tick 137: transmitted $16, but the specification's transmission was already complete after 37 "
      "bytes."},
+
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1020 ticks with 19 lines."},
+    {"5-05-line-rate", "end-left-unread.lc1",
+     "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
+    {"5-05-line-rate", "answers-noise.lc1",
+     "Test 3 of 8: Tick 95: transmitted $C1, but the specification's transmission was already complete after 20 "
+     "bytes."},
+    {"5-05-line-rate", "length-unchecked.lc1",
+     "Test 1 of 8: Tick 45: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
+
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5004 ticks with 32 lines."},
+    {"5-06-backoff", "busy-as-nak.lc1",
+     "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
+    {"5-06-backoff", "no-doubling.lc1",
+     "Test 3 of 8: Tick 234: the retry after BUSY number 2 went out early. The specification waits until tick 238."},
+    {"5-06-backoff", "no-ceiling.lc1",
+     "Test 4 of 8: Tick 468: the retry after BUSY number 4 was due by tick 467, and nothing was transmitted in time. "
+     "The card was in a wait."},
+    {"5-06-backoff", "keeps-the-wait.lc1",
+     "Test 5 of 8: Tick 474: the retry after BUSY number 1 was due by tick 473, and nothing was transmitted in time. "
+     "The card was in a wait."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
