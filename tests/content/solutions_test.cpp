@@ -179,6 +179,22 @@ constexpr SolutionCase kCases[] = {
     {"5-06-backoff", "keeps-the-wait.lc1",
      "Test 5 of 8: Tick 474: the retry after BUSY number 1 was due by tick 473, and nothing was transmitted in time. "
      "The card was in a wait."},
+
+    {"6-01-slip-encode", "shared-send.lc1", "All 8 tests pass in 621 ticks with 14 lines."},
+    {"6-01-slip-encode", "end-before-each.lc1",
+     "Test 1 of 8: Tick 47: transmitted $C0, but the specification's transmission was already complete after 9 bytes."},
+    {"6-01-slip-encode", "swapped-escapes.lc1",
+     "Test 2 of 8: Tick 11: transmitted $DD as byte 4; the specification calls for $DC."},
+    {"6-01-slip-encode", "end-only.lc1",
+     "Test 3 of 8: Tick 14: transmitted $49 ('I') as byte 4; the specification calls for $DD."},
+
+    {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1389 ticks with 17 lines."},
+    {"6-02-slip-decode", "counts-empty.lc1",
+     "Test 2 of 8: Tick 6: delivered $00 to the host as byte 1; the specification calls for $48 ('H')."},
+    {"6-02-slip-decode", "counts-the-escape.lc1",
+     "Test 3 of 8: Tick 34: delivered $04 to the host as byte 4; the specification calls for $03."},
+    {"6-02-slip-decode", "swapped-escapes.lc1",
+     "Test 3 of 8: Tick 21: delivered $DB to the host as byte 2; the specification calls for $C0."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
