@@ -195,6 +195,31 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 8: Tick 34: delivered $04 to the host as byte 4; the specification calls for $03."},
     {"6-02-slip-decode", "swapped-escapes.lc1",
      "Test 3 of 8: Tick 21: delivered $DB to the host as byte 2; the specification calls for $C0."},
+
+    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6943 ticks with 13 lines."},
+    {"6-03-run-length", "no-cap.lc1",
+     "Test 6 of 9: Tick 2401: transmitted $58 ('X') as byte 1; the specification calls for $FF."},
+    {"6-03-run-length", "count-from-zero.lc1",
+     "Test 1 of 9: Tick 20: transmitted $03 as byte 1; the specification calls for $04."},
+    {"6-03-run-length", "drops-last-run.lc1",
+     "Test 1 of 9: Tick 51: transmitted $00 as byte 5; the specification calls for $03."},
+
+    {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2067 ticks with 36 lines."},
+    {"6-04-handshake", "enq-every-frame.lc1",
+     "Test 1 of 6: Tick 165: transmitted $05 as frame 2, sync byte 1; the specification calls for $C1."},
+    {"6-04-handshake", "closes-when-closed.lc1",
+     "Test 3 of 6: Tick 6: transmitted $04 as byte 1, outside a frame; the specification calls for $05."},
+    {"6-04-handshake", "no-wait-for-enq.lc1",
+     "Test 4 of 6: Tick 167: transmitted $4F ('O') as frame 2, payload byte 1; the specification calls for $49 "
+     "('I')."},
+
+    {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
+    {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
+    {"6-05-polling", "eot-to-host.lc1",
+     "Test 1 of 6: Tick 6: delivered $04 to the host, but the host had already received all 0 expected bytes."},
+    {"6-05-polling", "no-return.lc1",
+     "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
+     "waiting for a received byte at line 5."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
