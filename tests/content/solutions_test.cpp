@@ -220,6 +220,14 @@ constexpr SolutionCase kCases[] = {
     {"6-05-polling", "no-return.lc1",
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
+
+    {"6-06-fragments", "flag-at-the-top.lc1", "All 7 tests pass in 2566 ticks with 37 lines."},
+    {"6-06-fragments", "flag-from-count.lc1",
+     "Test 2 of 7: Tick 172: transmitted $01 as frame 2, flags; the specification calls for $00."},
+    {"6-06-fragments", "flag-once.lc1",
+     "Test 6 of 7: Tick 228: transmitted $08 as frame 3, flags; the specification calls for $01."},
+    {"6-06-fragments", "flag-upside-down.lc1",
+     "Test 1 of 7: Tick 53: transmitted $01 as frame 1, flags; the specification calls for $00."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
