@@ -149,7 +149,7 @@ constexpr SolutionCase kCases[] = {
     {"5-03-flow-control", "no-line-end.lc1",
      "Test 1 of 8: Tick 30: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1518 ticks with 11 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1471 ticks with 11 lines."},
     {"5-04-heartbeat", "no-heartbeat.lc1",
      "Test 2 of 7: Tick 126: transmitted $02 as byte 8; the specification calls for $16."},
     {"5-04-heartbeat", "timer-once.lc1",
