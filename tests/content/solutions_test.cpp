@@ -129,6 +129,9 @@ constexpr SolutionCase kCases[] = {
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "timer-before-frame.lc1",
      "Test 1 of 9: Tick 110: transmitted $09 as frame 2, length; the specification calls for $08."},
+    {"5-01-timeout", "nak-waits.lc1",
+     "Test 2 of 9: Tick 125: the retransmission after the NAK of frame 1 was due by tick 124, and nothing was "
+     "transmitted in time. The card was waiting for a byte."},
 
     {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4474 ticks with 30 lines."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
@@ -210,8 +213,8 @@ constexpr SolutionCase kCases[] = {
     {"6-04-handshake", "closes-when-closed.lc1",
      "Test 3 of 6: Tick 6: transmitted $04 as byte 1, outside a frame; the specification calls for $05."},
     {"6-04-handshake", "no-wait-for-enq.lc1",
-     "Test 4 of 6: Tick 167: transmitted $4F ('O') as frame 2, payload byte 1; the specification calls for $49 "
-     "('I')."},
+     "Test 4 of 6: Tick 118: the retransmission after the NAK of frame 1 was due by tick 117, and nothing was "
+     "transmitted in time."},
 
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
