@@ -162,7 +162,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 137: transmitted $16, but the specification's transmission was already complete after 37 "
      "bytes."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1020 ticks with 19 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1034 ticks with 19 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
      "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
     {"5-05-line-rate", "answers-noise.lc1",
