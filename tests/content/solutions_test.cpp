@@ -116,6 +116,121 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 7: Tick 31: transmitted $C1 as byte 1; the specification calls for $41 ('A')."},
     {"2-06-parity", "odd-parity.lc1",
      "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
+
+    // Shifts 5 and 6.
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4014 ticks with 28 lines."},
+    {"5-01-timeout", "waits-for-ever.lc1",
+     "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"5-01-timeout", "short-timeout.lc1",
+     "Test 3 of 9: Tick 118: the retransmission after frame 1 went out early. The specification waits until tick 134."},
+    {"5-01-timeout", "long-timeout.lc1",
+     "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"5-01-timeout", "timer-before-frame.lc1",
+     "Test 1 of 9: Tick 110: transmitted $09 as frame 2, length; the specification calls for $08."},
+    {"5-01-timeout", "nak-waits.lc1",
+     "Test 2 of 9: Tick 125: the retransmission after the NAK of frame 1 was due by tick 124, and nothing was "
+     "transmitted in time. The card was waiting for a byte."},
+
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4474 ticks with 30 lines."},
+    {"5-02-quick-reply", "deliver-then-answer.lc1",
+     "Test 1 of 9: Tick 103: the answer to frame 1 was due by tick 102, and nothing was transmitted in time."},
+    {"5-02-quick-reply", "six-tick-loop.lc1",
+     "Test 1 of 9: Tick 103: the answer to frame 1 was due by tick 102, and nothing was transmitted in time."},
+    {"5-02-quick-reply", "silent-drop.lc1",
+     "Test 4 of 9: Tick 83: the answer to frame 1 was due by tick 82, and nothing was transmitted in time. The card "
+     "was waiting for a byte."},
+    {"5-02-quick-reply", "passes-at-once.lc1",
+     "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
+
+    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1849 ticks with 12 lines."},
+    {"5-03-flow-control", "plain-line-end.lc1",
+     "Test 3 of 8: Tick 52: the first byte after XOFF went out early. The specification waits until tick 70."},
+    {"5-03-flow-control", "fixed-pause.lc1",
+     "Test 6 of 8: Tick 66: the first byte after XOFF went out early. The specification waits until tick 79."},
+    {"5-03-flow-control", "no-line-end.lc1",
+     "Test 1 of 8: Tick 30: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
+
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1471 ticks with 11 lines."},
+    {"5-04-heartbeat", "no-heartbeat.lc1",
+     "Test 2 of 7: Tick 126: transmitted $02 as byte 8; the specification calls for $16."},
+    {"5-04-heartbeat", "timer-once.lc1",
+     "Test 1 of 7: Tick 110: transmitted $16, but the specification's transmission was already complete after 37 "
+     "bytes."},
+    {"5-04-heartbeat", "beats-too-often.lc1",
+     "Test 1 of 7: Tick 137: transmitted $16, but the specification's transmission was already complete after 37 "
+     "bytes."},
+
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1034 ticks with 19 lines."},
+    {"5-05-line-rate", "end-left-unread.lc1",
+     "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
+    {"5-05-line-rate", "answers-noise.lc1",
+     "Test 3 of 8: Tick 95: transmitted $C1, but the specification's transmission was already complete after 20 "
+     "bytes."},
+    {"5-05-line-rate", "length-unchecked.lc1",
+     "Test 1 of 8: Tick 45: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
+
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5004 ticks with 32 lines."},
+    {"5-06-backoff", "busy-as-nak.lc1",
+     "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
+    {"5-06-backoff", "no-doubling.lc1",
+     "Test 3 of 8: Tick 234: the retry after BUSY number 2 went out early. The specification waits until tick 238."},
+    {"5-06-backoff", "no-ceiling.lc1",
+     "Test 4 of 8: Tick 468: the retry after BUSY number 4 was due by tick 467, and nothing was transmitted in time. "
+     "The card was in a wait."},
+    {"5-06-backoff", "keeps-the-wait.lc1",
+     "Test 5 of 8: Tick 474: the retry after BUSY number 1 was due by tick 473, and nothing was transmitted in time. "
+     "The card was in a wait."},
+
+    {"6-01-slip-encode", "shared-send.lc1", "All 8 tests pass in 621 ticks with 14 lines."},
+    {"6-01-slip-encode", "end-before-each.lc1",
+     "Test 1 of 8: Tick 47: transmitted $C0, but the specification's transmission was already complete after 9 bytes."},
+    {"6-01-slip-encode", "swapped-escapes.lc1",
+     "Test 2 of 8: Tick 11: transmitted $DD as byte 4; the specification calls for $DC."},
+    {"6-01-slip-encode", "end-only.lc1",
+     "Test 3 of 8: Tick 14: transmitted $49 ('I') as byte 4; the specification calls for $DD."},
+
+    {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1389 ticks with 17 lines."},
+    {"6-02-slip-decode", "counts-empty.lc1",
+     "Test 2 of 8: Tick 6: delivered $00 to the host as byte 1; the specification calls for $48 ('H')."},
+    {"6-02-slip-decode", "counts-the-escape.lc1",
+     "Test 3 of 8: Tick 34: delivered $04 to the host as byte 4; the specification calls for $03."},
+    {"6-02-slip-decode", "swapped-escapes.lc1",
+     "Test 3 of 8: Tick 21: delivered $DB to the host as byte 2; the specification calls for $C0."},
+
+    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6943 ticks with 13 lines."},
+    {"6-03-run-length", "no-cap.lc1",
+     "Test 6 of 9: Tick 2401: transmitted $58 ('X') as byte 1; the specification calls for $FF."},
+    {"6-03-run-length", "count-from-zero.lc1",
+     "Test 1 of 9: Tick 20: transmitted $03 as byte 1; the specification calls for $04."},
+    {"6-03-run-length", "drops-last-run.lc1",
+     "Test 1 of 9: Tick 51: transmitted $00 as byte 5; the specification calls for $03."},
+
+    {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2067 ticks with 36 lines."},
+    {"6-04-handshake", "enq-every-frame.lc1",
+     "Test 1 of 6: Tick 165: transmitted $05 as frame 2, sync byte 1; the specification calls for $C1."},
+    {"6-04-handshake", "closes-when-closed.lc1",
+     "Test 3 of 6: Tick 6: transmitted $04 as byte 1, outside a frame; the specification calls for $05."},
+    {"6-04-handshake", "no-wait-for-enq.lc1",
+     "Test 4 of 6: Tick 118: the retransmission after the NAK of frame 1 was due by tick 117, and nothing was "
+     "transmitted in time."},
+
+    {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
+    {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
+    {"6-05-polling", "eot-to-host.lc1",
+     "Test 1 of 6: Tick 6: delivered $04 to the host, but the host had already received all 0 expected bytes."},
+    {"6-05-polling", "no-return.lc1",
+     "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
+     "waiting for a received byte at line 5."},
+
+    {"6-06-fragments", "flag-at-the-top.lc1", "All 7 tests pass in 2566 ticks with 37 lines."},
+    {"6-06-fragments", "flag-from-count.lc1",
+     "Test 2 of 7: Tick 172: transmitted $01 as frame 2, flags; the specification calls for $00."},
+    {"6-06-fragments", "flag-once.lc1",
+     "Test 6 of 7: Tick 228: transmitted $08 as frame 3, flags; the specification calls for $01."},
+    {"6-06-fragments", "flag-upside-down.lc1",
+     "Test 1 of 7: Tick 53: transmitted $01 as frame 1, flags; the specification calls for $00."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
