@@ -116,6 +116,14 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 7: Tick 31: transmitted $C1 as byte 1; the specification calls for $41 ('A')."},
     {"2-06-parity", "odd-parity.lc1",
      "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
+
+    {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2969 ticks with 16 lines."},
+    {"3-01-crc-eight", "never-reset.lc1",
+     "Test 2 of 8: Tick 622: transmitted $71 ('q') as byte 20; the specification calls for $20 (' ')."},
+    {"3-01-crc-eight", "keeps-bit-eight.lc1",
+     "Test 1 of 8: Tick 307: transmitted $A6 as byte 10; the specification calls for $F4."},
+    {"3-01-crc-eight", "seven-steps.lc1",
+     "Test 1 of 8: Tick 281: transmitted $D6 as byte 10; the specification calls for $F4."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
