@@ -124,6 +124,16 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 8: Tick 307: transmitted $A6 as byte 10; the specification calls for $F4."},
     {"3-01-crc-eight", "seven-steps.lc1",
      "Test 1 of 8: Tick 281: transmitted $D6 as byte 10; the specification calls for $F4."},
+
+    {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2001 ticks with 22 lines."},
+    {"3-02-crc-engine", "no-reset.lc1",
+     "Test 2 of 8: Tick 226: transmitted $6F ('o') as frame 2, check byte 1; the specification calls for "
+     "$C1."},
+    {"3-02-crc-engine", "payload-only.lc1",
+     "Test 1 of 8: Tick 140: transmitted $DA as frame 1, check byte 1; the specification calls for $01."},
+    {"3-02-crc-engine", "low-byte-first.lc1",
+     "Test 1 of 8: Tick 140: transmitted $6F ('o') as frame 1, check byte 1; the specification calls for "
+     "$01."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
