@@ -134,6 +134,16 @@ constexpr SolutionCase kCases[] = {
     {"3-02-crc-engine", "low-byte-first.lc1",
      "Test 1 of 8: Tick 140: transmitted $6F ('o') as frame 1, check byte 1; the specification calls for "
      "$01."},
+
+    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 3448 ticks with 27 lines."},
+    {"3-03-residue", "engine-set-once.lc1",
+     "Test 1 of 9: The test ended after the host received 10 of 20 expected bytes. Next expected: $50 "
+     "('P'). The card was waiting for a received byte at line 3."},
+    {"3-03-residue", "payload-only.lc1",
+     "Test 1 of 9: The test ended after the host received 0 of 20 expected bytes. Next expected: $50 "
+     "('P'). The card was waiting for a received byte at line 2."},
+    {"3-03-residue", "no-length-check.lc1",
+     "Test 4 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
