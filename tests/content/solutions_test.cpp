@@ -144,6 +144,16 @@ constexpr SolutionCase kCases[] = {
      "('P'). The card was waiting for a received byte at line 2."},
     {"3-03-residue", "no-length-check.lc1",
      "Test 4 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
+
+    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4206 ticks with 30 lines."},
+    {"3-04-ack-or-nak", "host-first.lc1",
+     "Test 1 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
+     "time."},
+    {"3-04-ack-or-nak", "silent-on-damage.lc1",
+     "Test 2 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"3-04-ack-or-nak", "hunts-on-long-length.lc1",
+     "Test 4 of 8: Tick 287: transmitted $06 as byte 1, outside a frame; the specification calls for $15."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
