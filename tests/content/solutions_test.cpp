@@ -154,6 +154,15 @@ constexpr SolutionCase kCases[] = {
      "time. The card was waiting for a byte."},
     {"3-04-ack-or-nak", "hunts-on-long-length.lc1",
      "Test 4 of 8: Tick 287: transmitted $06 as byte 1, outside a frame; the specification calls for $15."},
+
+    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 3828 ticks with 34 lines."},
+    {"3-05-party-line", "answers-everyone.lc1",
+     "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete "
+     "after 1 bytes. Execution ran past the last line and started again at the first; halt stops the card."},
+    {"3-05-party-line", "no-zero-length.lc1",
+     "Test 6 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"3-05-party-line", "delivers-the-address.lc1",
+     "Test 1 of 9: Tick 86: delivered $07 to the host as byte 1; the specification calls for $44 ('D')."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
