@@ -163,6 +163,14 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"3-05-party-line", "delivers-the-address.lc1",
      "Test 1 of 9: Tick 86: delivered $07 to the host as byte 1; the specification calls for $44 ('D')."},
+
+    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6289 ticks with 39 lines."},
+    {"3-06-crc-by-hand", "unsigned-top-test.lc1",
+     "Test 1 of 7: Tick 602: transmitted $00 as frame 1, check byte 1; the specification calls for $BA."},
+    {"3-06-crc-by-hand", "byte-in-low-half.lc1",
+     "Test 1 of 7: Tick 657: transmitted $C9 as frame 1, check byte 1; the specification calls for $BA."},
+    {"3-06-crc-by-hand", "shift-then-test.lc1",
+     "Test 1 of 7: Tick 669: transmitted $F6 as frame 1, check byte 1; the specification calls for $BA."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
