@@ -171,6 +171,16 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 657: transmitted $C9 as frame 1, check byte 1; the specification calls for $BA."},
     {"3-06-crc-by-hand", "shift-then-test.lc1",
      "Test 1 of 7: Tick 669: transmitted $F6 as frame 1, check byte 1; the specification calls for $BA."},
+
+    {"4-01-stop-and-wait", "preset-sync.lc1", "All 7 tests pass in 2843 ticks with 24 lines."},
+    {"4-01-stop-and-wait", "no-wait.lc1",
+     "Test 1 of 7: The test ended after the host received 0 of 2 expected bytes. Next expected: $06. The "
+     "card was waiting for the host at line 4."},
+    {"4-01-stop-and-wait", "reports-ack-always.lc1",
+     "Test 2 of 7: Tick 335: delivered $06 to the host as byte 2; the specification calls for $15."},
+    {"4-01-stop-and-wait", "engine-set-once.lc1",
+     "Test 1 of 7: Tick 320: transmitted $2D ('-') as frame 2, check byte 1; the specification calls for "
+     "$9A."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
