@@ -192,6 +192,14 @@ constexpr SolutionCase kCases[] = {
     {"4-02-resend", "short-busy-wait.lc1",
      "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The specification waits "
      "until tick 196."},
+
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5284 ticks with 31 lines."},
+    {"4-03-retry-budget", "budget-once.lc1",
+     "Test 5 of 9: Tick 543: delivered $15 to the host as byte 2; the specification calls for $06."},
+    {"4-03-retry-budget", "five-tries.lc1",
+     "Test 4 of 9: Tick 396: transmitted $0D as frame 5, length; the specification calls for $0C."},
+    {"4-03-retry-budget", "budget-in-loop.lc1",
+     "Test 4 of 9: Tick 400: transmitted $0D as frame 5, length; the specification calls for $0C."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
