@@ -200,6 +200,17 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Tick 396: transmitted $0D as frame 5, length; the specification calls for $0C."},
     {"4-03-retry-budget", "budget-in-loop.lc1",
      "Test 4 of 9: Tick 400: transmitted $0D as frame 5, length; the specification calls for $0C."},
+
+    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4264 ticks with 32 lines."},
+    {"4-04-receiver", "top-tested-loop.lc1",
+     "Test 1 of 9: Tick 85: the answer to frame 1 went out late. It was due by tick 84."},
+    {"4-04-receiver", "host-first.lc1",
+     "Test 1 of 9: Tick 85: the answer to frame 1 was due by tick 84, and nothing was transmitted in time."},
+    {"4-04-receiver", "nak-at-once.lc1",
+     "Test 4 of 9: Tick 11: the answer to frame 1 went out early. The specification waits until tick 84."},
+    {"4-04-receiver", "silent-on-damage.lc1",
+     "Test 2 of 9: Tick 90: the answer to frame 1 was due by tick 89, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
