@@ -211,6 +211,17 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 90: the answer to frame 1 was due by tick 89, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
+
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5451 ticks with 37 lines."},
+    {"4-05-duplicates", "no-ack-for-copies.lc1",
+     "Test 2 of 8: Tick 265: the answer to frame 1 was due by tick 264, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"4-05-duplicates", "delivers-copies.lc1",
+     "Test 2 of 8: Tick 281: delivered $37 ('7') to the host as byte 19; the specification calls for $38 "
+     "('8')."},
+    {"4-05-duplicates", "flips-on-copies.lc1",
+     "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
+     "('P'). The card was waiting for a received byte at line 2."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
