@@ -73,8 +73,8 @@ TEST(ContentCampaign, LoadsEveryTicketThatIsThere) {
       if (HasTicketFiles(id)) present.emplace_back(id);
     }
     EXPECT_EQ(shift.missions, present);
-    // The first two shifts are written in full; later ones fill in over time.
-    if (plan.number <= 2) {
+    // The first four shifts are written in full; later ones fill in over time.
+    if (plan.number <= 4) {
       EXPECT_TRUE(ShiftComplete(plan));
     }
     for (const std::string& id : shift.missions) {

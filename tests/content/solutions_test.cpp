@@ -222,6 +222,14 @@ constexpr SolutionCase kCases[] = {
     {"4-05-duplicates", "flips-on-copies.lc1",
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
+
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 3837 ticks with 33 lines."},
+    {"4-06-sequence", "reads-one-byte.lc1",
+     "Test 2 of 7: Tick 317: transmitted $00 as frame 3, flags; the specification calls for $01."},
+    {"4-06-sequence", "flips-every-send.lc1",
+     "Test 2 of 7: Tick 262: transmitted $00 as frame 3, flags; the specification calls for $01."},
+    {"4-06-sequence", "number-outside-crc.lc1",
+     "Test 1 of 7: Tick 143: transmitted $12 as frame 1, check byte 1; the specification calls for $B5."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
