@@ -73,8 +73,8 @@ TEST(ContentCampaign, LoadsEveryTicketThatIsThere) {
       if (HasTicketFiles(id)) present.emplace_back(id);
     }
     EXPECT_EQ(shift.missions, present);
-    // Shifts 1, 2, 5 and 6 are written in full; the others fill in over time.
-    if (plan.number <= 2 || plan.number == 5 || plan.number == 6) {
+    // Shifts 1 to 6 are written in full; the last fills in over time.
+    if (plan.number <= 6) {
       EXPECT_TRUE(ShiftComplete(plan));
     }
     for (const std::string& id : shift.missions) {

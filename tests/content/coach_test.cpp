@@ -37,7 +37,8 @@ struct CoachedTicket {
 constexpr CoachedTicket kCoached[] = {
     {"1-01-carrier-check", Lesson::Bytes}, {"1-02-loopback", Lesson::Register}, {"1-03-uplink", Lesson::Ghost},
     {"1-04-downlink", Lesson::Step},       {"1-05-fixed-width", Lesson::Step},  {"2-01-length-prefix", Lesson::HostIn},
-    {"2-04-checksum", Lesson::HostIn},    {"5-01-timeout", Lesson::Step},
+    {"2-04-checksum", Lesson::HostIn},     {"3-02-crc-engine", Lesson::Ghost},
+    {"4-01-stop-and-wait", Lesson::Step},  {"5-01-timeout", Lesson::Step},
 };
 
 const JsonValue& Coach() {

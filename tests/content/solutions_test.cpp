@@ -117,6 +117,119 @@ constexpr SolutionCase kCases[] = {
     {"2-06-parity", "odd-parity.lc1",
      "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
 
+    {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2969 ticks with 16 lines."},
+    {"3-01-crc-eight", "never-reset.lc1",
+     "Test 2 of 8: Tick 622: transmitted $71 ('q') as byte 20; the specification calls for $20 (' ')."},
+    {"3-01-crc-eight", "keeps-bit-eight.lc1",
+     "Test 1 of 8: Tick 307: transmitted $A6 as byte 10; the specification calls for $F4."},
+    {"3-01-crc-eight", "seven-steps.lc1",
+     "Test 1 of 8: Tick 281: transmitted $D6 as byte 10; the specification calls for $F4."},
+
+    {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2001 ticks with 22 lines."},
+    {"3-02-crc-engine", "no-reset.lc1",
+     "Test 2 of 8: Tick 226: transmitted $6F ('o') as frame 2, check byte 1; the specification calls for "
+     "$C1."},
+    {"3-02-crc-engine", "payload-only.lc1",
+     "Test 1 of 8: Tick 140: transmitted $DA as frame 1, check byte 1; the specification calls for $01."},
+    {"3-02-crc-engine", "low-byte-first.lc1",
+     "Test 1 of 8: Tick 140: transmitted $6F ('o') as frame 1, check byte 1; the specification calls for "
+     "$01."},
+
+    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 3448 ticks with 27 lines."},
+    {"3-03-residue", "engine-set-once.lc1",
+     "Test 1 of 9: The test ended after the host received 10 of 20 expected bytes. Next expected: $50 "
+     "('P'). The card was waiting for a received byte at line 3."},
+    {"3-03-residue", "payload-only.lc1",
+     "Test 1 of 9: The test ended after the host received 0 of 20 expected bytes. Next expected: $50 "
+     "('P'). The card was waiting for a received byte at line 2."},
+    {"3-03-residue", "no-length-check.lc1",
+     "Test 4 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
+
+    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4206 ticks with 30 lines."},
+    {"3-04-ack-or-nak", "host-first.lc1",
+     "Test 1 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
+     "time."},
+    {"3-04-ack-or-nak", "silent-on-damage.lc1",
+     "Test 2 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"3-04-ack-or-nak", "hunts-on-long-length.lc1",
+     "Test 4 of 8: Tick 287: transmitted $06 as byte 1, outside a frame; the specification calls for $15."},
+
+    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 3828 ticks with 34 lines."},
+    {"3-05-party-line", "answers-everyone.lc1",
+     "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete "
+     "after 1 bytes. Execution ran past the last line and started again at the first; halt stops the card."},
+    {"3-05-party-line", "no-zero-length.lc1",
+     "Test 6 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"3-05-party-line", "delivers-the-address.lc1",
+     "Test 1 of 9: Tick 86: delivered $07 to the host as byte 1; the specification calls for $44 ('D')."},
+
+    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6289 ticks with 39 lines."},
+    {"3-06-crc-by-hand", "unsigned-top-test.lc1",
+     "Test 1 of 7: Tick 602: transmitted $00 as frame 1, check byte 1; the specification calls for $BA."},
+    {"3-06-crc-by-hand", "byte-in-low-half.lc1",
+     "Test 1 of 7: Tick 657: transmitted $C9 as frame 1, check byte 1; the specification calls for $BA."},
+    {"3-06-crc-by-hand", "shift-then-test.lc1",
+     "Test 1 of 7: Tick 669: transmitted $F6 as frame 1, check byte 1; the specification calls for $BA."},
+
+    {"4-01-stop-and-wait", "preset-sync.lc1", "All 7 tests pass in 2843 ticks with 24 lines."},
+    {"4-01-stop-and-wait", "no-wait.lc1",
+     "Test 1 of 7: The test ended after the host received 0 of 2 expected bytes. Next expected: $06. The "
+     "card was waiting for the host at line 4."},
+    {"4-01-stop-and-wait", "reports-ack-always.lc1",
+     "Test 2 of 7: Tick 335: delivered $06 to the host as byte 2; the specification calls for $15."},
+    {"4-01-stop-and-wait", "engine-set-once.lc1",
+     "Test 1 of 7: Tick 320: transmitted $2D ('-') as frame 2, check byte 1; the specification calls for "
+     "$9A."},
+
+    {"4-02-resend", "subroutine-frame.lc1", "All 8 tests pass in 4214 ticks with 29 lines."},
+    {"4-02-resend", "busy-like-nak.lc1",
+     "Test 5 of 8: Tick 169: the retransmission after frame 1 went out early. The specification waits "
+     "until tick 196."},
+    {"4-02-resend", "resend-keeps-crc.lc1",
+     "Test 2 of 8: Tick 251: transmitted $98 as frame 2, check byte 1; the specification calls for $23 "
+     "('#')."},
+    {"4-02-resend", "short-busy-wait.lc1",
+     "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The specification waits "
+     "until tick 196."},
+
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5284 ticks with 31 lines."},
+    {"4-03-retry-budget", "budget-once.lc1",
+     "Test 5 of 9: Tick 543: delivered $15 to the host as byte 2; the specification calls for $06."},
+    {"4-03-retry-budget", "five-tries.lc1",
+     "Test 4 of 9: Tick 396: transmitted $0D as frame 5, length; the specification calls for $0C."},
+    {"4-03-retry-budget", "budget-in-loop.lc1",
+     "Test 4 of 9: Tick 400: transmitted $0D as frame 5, length; the specification calls for $0C."},
+
+    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4264 ticks with 32 lines."},
+    {"4-04-receiver", "top-tested-loop.lc1",
+     "Test 1 of 9: Tick 85: the answer to frame 1 went out late. It was due by tick 84."},
+    {"4-04-receiver", "host-first.lc1",
+     "Test 1 of 9: Tick 85: the answer to frame 1 was due by tick 84, and nothing was transmitted in time."},
+    {"4-04-receiver", "nak-at-once.lc1",
+     "Test 4 of 9: Tick 11: the answer to frame 1 went out early. The specification waits until tick 84."},
+    {"4-04-receiver", "silent-on-damage.lc1",
+     "Test 2 of 9: Tick 90: the answer to frame 1 was due by tick 89, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5451 ticks with 37 lines."},
+    {"4-05-duplicates", "no-ack-for-copies.lc1",
+     "Test 2 of 8: Tick 265: the answer to frame 1 was due by tick 264, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"4-05-duplicates", "delivers-copies.lc1",
+     "Test 2 of 8: Tick 281: delivered $37 ('7') to the host as byte 19; the specification calls for $38 "
+     "('8')."},
+    {"4-05-duplicates", "flips-on-copies.lc1",
+     "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
+     "('P'). The card was waiting for a received byte at line 2."},
+
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 3837 ticks with 33 lines."},
+    {"4-06-sequence", "reads-one-byte.lc1",
+     "Test 2 of 7: Tick 317: transmitted $00 as frame 3, flags; the specification calls for $01."},
+    {"4-06-sequence", "flips-every-send.lc1",
+     "Test 2 of 7: Tick 262: transmitted $00 as frame 3, flags; the specification calls for $01."},
+    {"4-06-sequence", "number-outside-crc.lc1",
+     "Test 1 of 7: Tick 143: transmitted $12 as frame 1, check byte 1; the specification calls for $B5."},
     // Shifts 5 and 6.
     {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4014 ticks with 28 lines."},
     {"5-01-timeout", "waits-for-ever.lc1",
