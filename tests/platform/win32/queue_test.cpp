@@ -228,15 +228,23 @@ TEST_F(QueueTest, MessageWaitReturnsForTheTimerOrForInput) {
 }
 
 TEST_F(QueueTest, CreateSequenceCarriesTheCreateParameter) {
-  RegisterRecordingClass(L"Recorder");
+  static void* create_param = nullptr;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpszClassName = L"CreateProbe";
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_NCCREATE) create_param = reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams;
+    return RecordingProc(h, m, w, l);
+  };
+  RegisterClassExW(&wc);
   int marker = 0;
-  HWND hwnd = CreateWindowExW(0, L"Recorder", L"title", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
+  HWND hwnd = CreateWindowExW(0, L"CreateProbe", L"title", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
                               nullptr, &marker);
   ASSERT_NE(hwnd, nullptr);
   std::vector<UINT> order;
   for (const Seen& s : Log()) order.push_back(s.msg);
   EXPECT_EQ(order, (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
-  EXPECT_EQ(reinterpret_cast<CREATESTRUCTW*>(Log()[1].lparam)->lpCreateParams, &marker);
+  EXPECT_EQ(create_param, &marker);
   RECT client;
   GetClientRect(hwnd, &client);
   EXPECT_EQ(client.right, 300 - 16);
