@@ -57,13 +57,14 @@ namespace input {
 
 enum class Button { Left = 1, Right = 2, Middle = 3, X1 = 4, X2 = 5 };
 enum class WheelAxis { Vertical, Horizontal };
+enum class Press { Down, Up };
 
 void MouseMove(POINT screen, INPUT_MESSAGE_DEVICE_TYPE device);
-void MouseButton(Button button, bool down);
+void MouseButton(Button button, Press press);
 void MouseWheel(int delta, WheelAxis axis, INPUT_MESSAGE_DEVICE_TYPE device);
 // virtual_key may be a sided code (VK_LSHIFT, VK_RCONTROL, VK_RMENU ...);
 // the message carries the generic code with the extended bit for right keys.
-void Key(int virtual_key, bool down);
+void Key(int virtual_key, Press press);
 // A pinch centred at a screen point through a list of finger distances:
 // WM_GESTURENOTIFY, then WM_GESTURE with GID_BEGIN, GID_ZOOM (first with
 // GF_BEGIN, last with GF_END) and GID_END.

@@ -256,8 +256,8 @@ void AdvanceClock(DWORD ms) {
 }
 
 void MoveMouse(int x, int y, INPUT_MESSAGE_DEVICE_TYPE device) { input::MouseMove(POINT{x, y}, device); }
-void ButtonDown(input::Button button) { input::MouseButton(button, true); }
-void ButtonUp(input::Button button) { input::MouseButton(button, false); }
+void ButtonDown(input::Button button) { input::MouseButton(button, input::Press::Down); }
+void ButtonUp(input::Button button) { input::MouseButton(button, input::Press::Up); }
 void Click(int x, int y, input::Button button) {
   MoveMouse(x, y);
   ButtonDown(button);
@@ -266,8 +266,8 @@ void Click(int x, int y, input::Button button) {
 void Wheel(int delta, input::WheelAxis axis, INPUT_MESSAGE_DEVICE_TYPE device) {
   input::MouseWheel(delta, axis, device);
 }
-void KeyDown(int virtual_key) { input::Key(virtual_key, true); }
-void KeyUp(int virtual_key) { input::Key(virtual_key, false); }
+void KeyDown(int virtual_key) { input::Key(virtual_key, input::Press::Down); }
+void KeyUp(int virtual_key) { input::Key(virtual_key, input::Press::Up); }
 void PressKey(int virtual_key) {
   KeyDown(virtual_key);
   KeyUp(virtual_key);

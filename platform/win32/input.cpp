@@ -452,7 +452,8 @@ void MouseMove(POINT screen, INPUT_MESSAGE_DEVICE_TYPE device) {
   MouseLeaveCheck();
 }
 
-void MouseButton(Button button, bool down) {
+void MouseButton(Button button, Press press) {
+  bool down = press == Press::Down;
   static constexpr UINT kDown[] = {0, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_XBUTTONDOWN, WM_XBUTTONDOWN};
   static constexpr int kKey[] = {0, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2};
   int b = static_cast<int>(button);
@@ -468,7 +469,8 @@ void MouseWheel(int delta, WheelAxis axis, INPUT_MESSAGE_DEVICE_TYPE device) {
   QueueMouse(axis == WheelAxis::Vertical ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL, static_cast<WORD>(delta), device);
 }
 
-void Key(int virtual_key, bool down) {
+void Key(int virtual_key, Press press) {
+  bool down = press == Press::Down;
   if (virtual_key <= 0 || virtual_key > 255) return;
   System& s = Sys();
   Lock lock(s.mu);

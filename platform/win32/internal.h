@@ -171,7 +171,7 @@ struct System {
   std::vector<MonitorDesc> monitors;
   std::vector<HMONITOR> monitor_handles;
   HWND foreground = nullptr;
-  bool app_active = true;
+  bool app_active = false;  // true once a window of the program is activated
   HWND capture = nullptr;
   POINT cursor;
   HCURSOR current_cursor = nullptr;

@@ -573,7 +573,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       auto* r = reinterpret_cast<RECT*>(lparam);
       Lock lock(Sys().mu);
       Window* w = Find(hwnd);
-      if (!w || !r || w->minimized) return 0;
+      if (!w || !r) return 0;
+      if (w->minimized) {
+        // A minimized window has no client area.
+        r->right = r->left;
+        r->bottom = r->top;
+        return 0;
+      }
       RECT in = FrameInsets(w->style, w->ex_style, w->menu != nullptr && !(w->style & WS_CHILD), w->dpi);
       r->left += in.left;
       r->top += in.top;
@@ -976,10 +982,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_SHOWMINNOACTIVE:
       if (!minimized) {
         {
-          Lock lock(Sys().mu);
-          if (Window* w = Find(hwnd)) w->maximized = maximized;  // kept to restore into
-        }
-        {
+          // The maximized flag stays, so that a restore returns to it.
           Lock lock(Sys().mu);
           if (Window* w = Find(hwnd)) w->minimized = true;
         }
