@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/desktop.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/present.h"
 #include "platform/win32/window.h"
@@ -68,11 +69,9 @@ HICON AddIcon(std::unique_ptr<Icon> icon) {
 namespace detail {
 
 HCURSOR StandardCursor(int id, bool icon) {
-  static constexpr int kCursors[] = {IDC_ARROW,  IDC_IBEAM,  IDC_WAIT, IDC_CROSS, IDC_UPARROW,
-                                     IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
-                                     IDC_NO,     IDC_HAND,   IDC_APPSTARTING, IDC_HELP};
-  if (icon && id != IDI_APPLICATION) return nullptr;
-  if (!icon && std::find(std::begin(kCursors), std::end(kCursors), id) == std::end(kCursors)) return nullptr;
+  // IDC_ARROW .. IDC_UPARROW, IDC_SIZENWSE .. IDC_HELP (but 32647), and IDI_APPLICATION.
+  bool known = icon ? id == 32512 : ((id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32651 && id != 32647));
+  if (!known) return nullptr;
   std::lock_guard lock(g_mu);
   int key = icon ? -id : id;
   auto it = g_standard.find(key);
@@ -235,6 +234,10 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int, int, UINT) {
   HICON h = AddIcon(std::move(icon));
   g_resource_icons[id] = h;
   return h;
+}
+
+int GetDeviceCaps(HDC, int index) {
+  return index == LOGPIXELSX || index == LOGPIXELSY ? static_cast<int>(GetDpiForSystem()) : 0;
 }
 
 HDC GetDC(HWND hwnd) {

@@ -51,6 +51,10 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
 // Screen device contexts and layered windows: the DC selects a bitmap; the
 // layered update presents the bitmap's pixels as the window's frame and moves
 // and sizes the window.
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+// LOGPIXELSX and LOGPIXELSY answer the system DPI; other indexes 0.
+int GetDeviceCaps(HDC hdc, int index);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 HDC CreateCompatibleDC(HDC hdc);

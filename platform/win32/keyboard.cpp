@@ -225,6 +225,7 @@ int ToUnicode(UINT virtual_key, UINT, const BYTE* key_state, LPWSTR buffer, int 
   if (!key_state || !buffer || capacity < 1) return 0;
   std::array<BYTE, 256> keys;
   std::copy_n(key_state, 256, keys.begin());
+  Lock lock(Sys().mu);  // the layout may change on another thread
   return TranslateKey(static_cast<int>(virtual_key), keys, buffer, capacity, &t_to_unicode_dead, true);
 }
 

@@ -278,11 +278,8 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, UINT flag
     }
     if (InRange(WM_PAINT, lo, hi)) {
       for (auto& [h, w] : Sys().windows) {
-        if (w->thread != q.id || !w->invalid || !MatchesWindow(filter, h)) continue;
-        lock.unlock();
-        bool visible = IsWindowVisible(h);
-        lock.lock();
-        if (!visible) continue;
+        // The lock stays held: the table must not change under this loop.
+        if (w->thread != q.id || !w->invalid || !MatchesWindow(filter, h) || !IsWindowVisible(h)) continue;
         *out = MSG{h, WM_PAINT, 0, 0, TickNow(), Sys().cursor};
         return true;
       }

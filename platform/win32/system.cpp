@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win32/desktop.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/system.h"
@@ -132,6 +133,27 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
   path[wide.size()] = 0;
   return S_OK;
 }
+
+// ---- Libraries ----
+
+namespace {
+HMODULE const kShcore = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x7A000));
+}  // namespace
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+  if (name && SameName(name, L"Shcore.dll")) return kShcore;
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (module == kShcore && name && std::strcmp(name, "GetDpiForMonitor") == 0)
+    return reinterpret_cast<FARPROC>(&GetDpiForMonitor);
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE module) { return module == kShcore ? TRUE : FALSE; }
 
 // ---- COM apartments ----
 

@@ -41,6 +41,17 @@ constexpr int MAX_PATH = 260;
 // path holds MAX_PATH units; a longer folder fails with E_FAIL.
 HRESULT SHGetFolderPathW(HWND hwnd, int folder, HANDLE token, DWORD flags, LPWSTR path);
 
+// ---- Libraries looked up at run time ----
+// Only the layer's own exports are found: "Shcore.dll" with
+// "GetDpiForMonitor". Anything else fails as a missing library or procedure
+// does (ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND).
+using FARPROC = void (*)();
+HMODULE LoadLibraryW(LPCWSTR name);
+FARPROC GetProcAddress(HMODULE module, const char* name);
+BOOL FreeLibrary(HMODULE module);
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+
 // ---- COM apartments: counters per thread ----
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 constexpr DWORD COINIT_MULTITHREADED = 0x0;

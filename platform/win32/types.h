@@ -38,6 +38,7 @@ using WCHAR = wchar_t;
 using LPWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
 using CLIPFORMAT = std::uint16_t;
+using DROPEFFECT = DWORD;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -813,22 +814,26 @@ constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
 constexpr int COLOR_MENUHILIGHT = 29;
 constexpr int COLOR_MENUBAR = 30;
 
-// Standard cursors and icons (ids passed through MAKEINTRESOURCEW).
-constexpr int IDC_ARROW = 32512;
-constexpr int IDC_IBEAM = 32513;
-constexpr int IDC_WAIT = 32514;
-constexpr int IDC_CROSS = 32515;
-constexpr int IDC_UPARROW = 32516;
-constexpr int IDC_SIZENWSE = 32642;
-constexpr int IDC_SIZENESW = 32643;
-constexpr int IDC_SIZEWE = 32644;
-constexpr int IDC_SIZENS = 32645;
-constexpr int IDC_SIZEALL = 32646;
-constexpr int IDC_NO = 32648;
-constexpr int IDC_HAND = 32649;
-constexpr int IDC_APPSTARTING = 32650;
-constexpr int IDC_HELP = 32651;
-constexpr int IDI_APPLICATION = 32512;
+// Standard cursors and icons: names for LoadCursorW and LoadIconW (the
+// numeric ids are wrapped as MAKEINTRESOURCEW does).
+inline const LPCWSTR IDC_ARROW = MAKEINTRESOURCEW(32512);
+inline const LPCWSTR IDC_IBEAM = MAKEINTRESOURCEW(32513);
+inline const LPCWSTR IDC_WAIT = MAKEINTRESOURCEW(32514);
+inline const LPCWSTR IDC_CROSS = MAKEINTRESOURCEW(32515);
+inline const LPCWSTR IDC_UPARROW = MAKEINTRESOURCEW(32516);
+inline const LPCWSTR IDC_SIZENWSE = MAKEINTRESOURCEW(32642);
+inline const LPCWSTR IDC_SIZENESW = MAKEINTRESOURCEW(32643);
+inline const LPCWSTR IDC_SIZEWE = MAKEINTRESOURCEW(32644);
+inline const LPCWSTR IDC_SIZENS = MAKEINTRESOURCEW(32645);
+inline const LPCWSTR IDC_SIZEALL = MAKEINTRESOURCEW(32646);
+inline const LPCWSTR IDC_NO = MAKEINTRESOURCEW(32648);
+inline const LPCWSTR IDC_HAND = MAKEINTRESOURCEW(32649);
+inline const LPCWSTR IDC_APPSTARTING = MAKEINTRESOURCEW(32650);
+inline const LPCWSTR IDC_HELP = MAKEINTRESOURCEW(32651);
+inline const LPCWSTR IDI_APPLICATION = MAKEINTRESOURCEW(32512);
+
+// The object id of the client area in WM_GETOBJECT.
+constexpr LONG OBJID_CLIENT = -4;
 
 // LoadImage kinds and flags.
 constexpr UINT IMAGE_BITMAP = 0;

@@ -216,7 +216,7 @@ WPARAM CommandForPart(LRESULT part, bool maximized) {
 }
 
 HCURSOR CursorForHit(LRESULT hit) {
-  int id = IDC_ARROW;
+  LPCWSTR id = IDC_ARROW;
   switch (hit) {
     case HTLEFT:
     case HTRIGHT:
@@ -237,7 +237,7 @@ HCURSOR CursorForHit(LRESULT hit) {
     default:
       break;
   }
-  return LoadCursorW(nullptr, MAKEINTRESOURCEW(id));
+  return LoadCursorW(nullptr, id);
 }
 
 // Sends WM_DPICHANGED when a top-level window now lies on a monitor of

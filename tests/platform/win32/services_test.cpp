@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/desktop.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/sync.h"
@@ -191,8 +192,8 @@ TEST_F(ServicesTest, CursorsAreMadeFromPixelsAndIconsFromResources) {
   ASSERT_NE(icon, nullptr);
   ASSERT_TRUE(DescribeIcon(static_cast<HICON>(icon), &described));
   EXPECT_TRUE(described.is_icon);
-  EXPECT_NE(LoadIconW(nullptr, MAKEINTRESOURCEW(IDI_APPLICATION)), nullptr);
-  EXPECT_NE(LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_CROSS)), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+  EXPECT_NE(LoadIconW(nullptr, IDI_APPLICATION), nullptr);
+  EXPECT_NE(LoadCursorW(nullptr, IDC_CROSS), LoadCursorW(nullptr, IDC_ARROW));
 
   const char data[] = "payload";
   RegisterResource(RT_RCDATA, 7, data, sizeof data);
@@ -211,6 +212,21 @@ TEST_F(ServicesTest, LocalApplicationDataFolderComesFromTheDataHome) {
   setenv("XDG_DATA_HOME", deep.c_str(), 1);
   EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), E_FAIL);
   unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(ServicesTest, RunTimeLookupFindsOnlyTheLayersOwnExports) {
+  HMODULE shcore = LoadLibraryW(L"Shcore.dll");
+  ASSERT_NE(shcore, nullptr);
+  using GetDpi = HRESULT (*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+  auto get_dpi = reinterpret_cast<GetDpi>(GetProcAddress(shcore, "GetDpiForMonitor"));
+  ASSERT_NE(get_dpi, nullptr);
+  UINT x = 0, y = 0;
+  EXPECT_EQ(get_dpi(MonitorFromPoint(POINT{1, 1}, MONITOR_DEFAULTTONEAREST), MDT_EFFECTIVE_DPI, &x, &y), S_OK);
+  EXPECT_EQ(x, 96u);
+  EXPECT_EQ(GetProcAddress(shcore, "SetProcessDpiAwareness"), nullptr);
+  EXPECT_EQ(LoadLibraryW(L"user32.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 96);
 }
 
 TEST_F(ServicesTest, EventsSignalWaitersAndResetByKind) {

@@ -89,7 +89,7 @@ TEST_F(WindowTest, SetCursorTakesTheClassCursorOrTheSizingCursor) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = RecordingProc;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_CROSS));
+  wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
   wc.lpszClassName = L"Crosshair";
   RegisterClassExW(&wc);
   HWND hwnd = CreateWindowExW(0, L"Crosshair", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, nullptr,
@@ -101,7 +101,7 @@ TEST_F(WindowTest, SetCursorTakesTheClassCursorOrTheSizingCursor) {
   EXPECT_EQ(headless::ShownCursor(), wc.hCursor);
   headless::MoveMouse(498, 250);
   Pump();
-  EXPECT_EQ(headless::ShownCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_SIZEWE)));
+  EXPECT_EQ(headless::ShownCursor(), LoadCursorW(nullptr, IDC_SIZEWE));
   SetCursor(nullptr);
   EXPECT_EQ(headless::ShownCursor(), nullptr);
 }
