@@ -130,33 +130,19 @@ std::shared_ptr<Window> FindShared(HWND hwnd) {
   return it == s.windows.end() ? nullptr : it->second;
 }
 
-RECT ScreenRect(const Window& w) {
-  RECT r = w.rect;
-  if (w.parent) {
-    if (Window* p = Find(w.parent)) {
-      RECT pc = ScreenClient(*p);
-      r.left += pc.left;
-      r.right += pc.left;
-      r.top += pc.top;
-      r.bottom += pc.top;
-    }
-  }
-  return r;
+namespace {
+// A rectangle in a window's parent-client coordinates, moved to the screen.
+RECT ToScreen(const Window& w, RECT r) {
+  if (!w.parent) return r;
+  Window* p = Find(w.parent);
+  if (!p) return r;
+  RECT pc = ScreenClient(*p);
+  return RECT{r.left + pc.left, r.top + pc.top, r.right + pc.left, r.bottom + pc.top};
 }
+}  // namespace
 
-RECT ScreenClient(const Window& w) {
-  RECT r = w.client;
-  if (w.parent) {
-    if (Window* p = Find(w.parent)) {
-      RECT pc = ScreenClient(*p);
-      r.left += pc.left;
-      r.right += pc.left;
-      r.top += pc.top;
-      r.bottom += pc.top;
-    }
-  }
-  return r;
-}
+RECT ScreenRect(const Window& w) { return ToScreen(w, w.rect); }
+RECT ScreenClient(const Window& w) { return ToScreen(w, w.client); }
 
 HWND RootOf(HWND hwnd) {
   Window* w = Find(hwnd);

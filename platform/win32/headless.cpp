@@ -168,14 +168,7 @@ class FileData final : public IDataObject {
  public:
   explicit FileData(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDataObject)) {
-      *object = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QueryInterfaceFor(this, iid, IID_IDataObject, object);
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {

@@ -26,6 +26,17 @@ bool IsEqualGUID(const GUID& a, const GUID& b) {
          std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
 }
 
+HRESULT QueryInterfaceFor(IUnknown* self, REFIID asked, REFIID own, void** object) {
+  if (!object) return E_POINTER;
+  if (IsEqualGUID(asked, IID_IUnknown) || IsEqualGUID(asked, own)) {
+    *object = self;
+    self->AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
 namespace {
 
 struct Block {
@@ -73,14 +84,7 @@ bool FileList(HDROP drop, std::vector<std::wstring>* out) {
 class TaskbarList final : public ITaskbarList3 {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ITaskbarList3)) {
-      *object = static_cast<ITaskbarList3*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QueryInterfaceFor(this, iid, IID_ITaskbarList3, object);
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {

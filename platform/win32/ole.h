@@ -45,6 +45,11 @@ class IUnknown {
   ~IUnknown() = default;
 };
 
+// The QueryInterface answer of an object with one interface besides IUnknown:
+// the object with a reference added and S_OK for IID_IUnknown or own,
+// otherwise null and E_NOINTERFACE (E_POINTER for a null out-pointer).
+HRESULT QueryInterfaceFor(IUnknown* self, REFIID asked, REFIID own, void** object);
+
 struct DVTARGETDEVICE;
 struct FORMATETC {
   CLIPFORMAT cfFormat = 0;

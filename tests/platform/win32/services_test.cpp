@@ -84,6 +84,11 @@ TEST_F(ServicesTest, ApartmentsCountAndTheTaskbarRecordsProgress) {
             S_OK);
   HWND hwnd = MakeWindow(0, 0, 10, 10);
   EXPECT_EQ(taskbar->HrInit(), S_OK);
+  void* other = nullptr;
+  EXPECT_EQ(taskbar->QueryInterface(IID_IDropTarget, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+  ASSERT_EQ(taskbar->QueryInterface(IID_IUnknown, &other), S_OK);
+  EXPECT_EQ(static_cast<IUnknown*>(other)->Release(), 1u);
   taskbar->SetProgressValue(hwnd, 30, 120);
   TaskbarProgress progress;
   ASSERT_TRUE(TaskbarProgressForTesting(hwnd, &progress));
