@@ -53,6 +53,9 @@ std::map<int, HICON> g_resource_icons;
 std::unordered_map<HDC, Dc> g_dcs;
 std::uintptr_t g_next = 0x50000;
 
+// The number a numeric resource name or type stands for.
+int TypeId(LPCWSTR type) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(type)); }
+
 template <typename H>
 H NextHandle() {
   return reinterpret_cast<H>(g_next += 0x10);
@@ -173,8 +176,9 @@ bool DescribeIcon(HICON icon, IconPixels* out) {
   return true;
 }
 
-bool RegisterResource(int type, int id, const void* data, std::size_t size) {
-  if (!data && size) return false;
+bool RegisterResource(LPCWSTR type_name, int id, const void* data, std::size_t size) {
+  if ((!data && size) || !IS_INTRESOURCE(type_name)) return false;
+  int type = TypeId(type_name);
   auto r = std::make_unique<Resource>();
   r->type = type;
   r->id = id;
@@ -187,9 +191,9 @@ bool RegisterResource(int type, int id, const void* data, std::size_t size) {
 bool RegisterIconResource(int id, int width, int height, const void* bgra_premultiplied) {
   if (width <= 0 || height <= 0 || width > 1024 || height > 1024 || !bgra_premultiplied) return false;
   std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  if (!RegisterResource(RT_ICON_DATA, id, bgra_premultiplied, bytes)) return false;
+  if (!RegisterResource(RT_ICON, id, bgra_premultiplied, bytes)) return false;
   std::lock_guard lock(g_mu);
-  Resource& r = *g_resources[{RT_ICON_DATA, id}];
+  Resource& r = *g_resources[{TypeId(RT_ICON), id}];
   r.icon_width = width;
   r.icon_height = height;
   g_resource_icons.erase(id);
@@ -198,10 +202,8 @@ bool RegisterIconResource(int id, int width, int height, const void* bgra_premul
 
 HRSRC FindResourceW(HMODULE, LPCWSTR name, LPCWSTR type) {
   if (!IS_INTRESOURCE(name) || !IS_INTRESOURCE(type)) return nullptr;
-  int id = static_cast<int>(reinterpret_cast<std::uintptr_t>(name));
-  int t = static_cast<int>(reinterpret_cast<std::uintptr_t>(type));
   std::lock_guard lock(g_mu);
-  auto it = g_resources.find({t, id});
+  auto it = g_resources.find({TypeId(type), TypeId(name)});
   return it == g_resources.end() ? nullptr : it->second.get();
 }
 
@@ -223,7 +225,7 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int, int, UINT) {
   std::lock_guard lock(g_mu);
   auto cached = g_resource_icons.find(id);
   if (cached != g_resource_icons.end()) return cached->second;
-  auto it = g_resources.find({RT_ICON_DATA, id});
+  auto it = g_resources.find({TypeId(RT_ICON), id});
   if (it == g_resources.end() || it->second->icon_width == 0) return nullptr;
   auto icon = std::make_unique<Icon>();
   icon->info.width = it->second->icon_width;

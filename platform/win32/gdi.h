@@ -36,9 +36,10 @@ bool DescribeIcon(HICON icon, IconPixels* out);
 
 // Resources: raw bytes by type and id, and icons by id (pixels). Registration
 // copies the data.
-constexpr int RT_ICON_DATA = 3;
-constexpr int RT_RCDATA = 10;
-bool RegisterResource(int type, int id, const void* data, std::size_t size);
+inline const LPCWSTR RT_ICON = MAKEINTRESOURCEW(3);
+inline const LPCWSTR RT_RCDATA = MAKEINTRESOURCEW(10);
+// type: a numeric type such as RT_RCDATA.
+bool RegisterResource(LPCWSTR type, int id, const void* data, std::size_t size);
 bool RegisterIconResource(int id, int width, int height, const void* bgra_premultiplied);
 using HRSRC = void*;
 HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);

@@ -202,7 +202,7 @@ TEST_F(ServicesTest, CursorsAreMadeFromPixelsAndIconsFromResources) {
 
   const char data[] = "payload";
   RegisterResource(RT_RCDATA, 7, data, sizeof data);
-  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(7), MAKEINTRESOURCEW(RT_RCDATA));
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(7), RT_RCDATA);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(SizeofResource(nullptr, found), sizeof data);
   EXPECT_STREQ(static_cast<const char*>(LockResource(LoadResource(nullptr, found))), "payload");
