@@ -64,6 +64,29 @@ TEST_F(InputTest, KeysGiveCharactersByTheUnitedStatesLayout) {
   }
 }
 
+TEST_F(InputTest, KeyStateChangesAsMessagesAreRetrieved) {
+  headless::KeyDown(VK_RSHIFT);
+  EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // the thread has not seen the key yet
+  Pump();
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_LT(GetKeyState(VK_RSHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_LSHIFT), 0);
+  auto downs = Only(WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].wparam, static_cast<WPARAM>(VK_SHIFT));
+  headless::KeyDown(VK_RSHIFT);  // auto-repeat
+  headless::KeyUp(VK_RSHIFT);
+  Pump();
+  downs = Only(WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_NE(downs[1].lparam & KF_REPEAT_BIT, 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  headless::PressKey(VK_CAPITAL);
+  Pump();
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
+}
+
 TEST_F(InputTest, AltLetterGivesASystemCharacter) {
   headless::PressChord({VK_MENU}, 'F');
   Pump();

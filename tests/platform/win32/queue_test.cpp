@@ -128,6 +128,48 @@ TEST_F(QueueTest, SendAcrossThreadsRunsOnTheWindowsThread) {
   PostThreadMessageW(owner, WM_QUIT, 0, 0);
 }
 
+TEST_F(QueueTest, ASenderServesSendsThatArriveWhileItWaits) {
+  // The other thread's window answers WM_USER + 7 by sending back to this
+  // thread's window, which can only be answered while this thread waits.
+  static HWND here = nullptr;
+  here = MakeWindow(0, 0, 10, 10, L"Here");
+  SetWindowTextW(here, L"twelve chars");
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpszClassName = L"Echo";
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER + 7) return SendMessageW(here, WM_GETTEXTLENGTH, 0, 0) + 1;
+    return DefWindowProcW(h, m, w, l);
+  };
+  RegisterClassExW(&wc);
+  std::promise<HWND> made;
+  std::thread other([&] {
+    HWND echo = CreateWindowExW(0, L"Echo", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    made.set_value(echo);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+  });
+  HWND echo = made.get_future().get();
+  EXPECT_EQ(SendMessageW(echo, WM_USER + 7, 0, 0), 13);
+  PostThreadMessageW(GetWindowThreadProcessId(echo, nullptr), WM_QUIT, 0, 0);
+  other.join();
+}
+
+TEST_F(QueueTest, ThreadTimerCallsItsProcedureOnDispatch) {
+  static int calls = 0;
+  UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND, UINT msg, UINT_PTR, DWORD) { calls += msg == WM_TIMER; });
+  ASSERT_NE(id, 0u);
+  MSG m;
+  do {
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  } while (m.message != WM_TIMER);
+  EXPECT_EQ(m.hwnd, nullptr);
+  EXPECT_EQ(m.wParam, id);
+  DispatchMessageW(&m);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(KillTimer(nullptr, id));
+}
+
 TEST_F(QueueTest, SendToAnEndedThreadFailsAtOnce) {
   HWND hwnd;
   DWORD owner;
