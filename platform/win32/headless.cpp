@@ -206,8 +206,24 @@ class FileData final : public IDataObject {
 }  // namespace
 
 void Reset() {
+  std::vector<HWND> windows;
   {
     Lock lock(Sys().mu);
+    for (HWND h : Sys().top_level)
+      if (Window* w = Find(h); w && w->thread == CurrentThread()) windows.push_back(h);
+  }
+  for (HWND h : windows) DestroyWindow(h);
+  {
+    Lock lock(Sys().mu);
+    ThreadQueue& q = CurrentQueue();
+    q.posted.clear();
+    q.input.clear();
+    q.timers.clear();
+    q.quit = false;
+    q.click_valid = false;
+    q.last_source = INPUT_MESSAGE_SOURCE{};
+    Sys().capture = nullptr;
+    Sys().leave_hwnd = nullptr;
     if (!Sys().backend || !dynamic_cast<HeadlessBackend*>(Sys().backend.get()))
       InstallBackend(MakeHeadlessBackend());
     Sys().clock_offset_ms = 0;

@@ -15,8 +15,10 @@
 namespace win32::headless {
 
 // Returns the headless backend to its first state: one 1920 x 1080 monitor at
-// 96 DPI and 60 Hz with a 40-pixel taskbar at the bottom, no drag script, no
-// clipboard; installs it when another backend is installed.
+// 96 DPI and 60 Hz with a 40-pixel taskbar at the bottom, no drag script, the
+// pointer at (0, 0) with no key or button down, the clock unmoved; installs it
+// when another backend is installed. The calling thread's windows are
+// destroyed and its queue and timers emptied, so tests start alike.
 void Reset();
 // Replaces the monitors (the first is the primary one) and reports the change
 // to the windows (WM_DISPLAYCHANGE, WM_DPICHANGED).

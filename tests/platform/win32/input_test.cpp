@@ -309,6 +309,7 @@ TEST_F(InputTest, FileDragFromOutsideReachesTheRegisteredTarget) {
   EXPECT_EQ(played.effects.back(), DROPEFFECT_COPY);
   EXPECT_EQ(RevokeDragDrop(hwnd_), S_OK);
   EXPECT_EQ(target.refs, 1u);
+  OleUninitialize();
 }
 
 TEST_F(InputTest, ScriptedDragLoopDropsOnTheTargetUnderThePointer) {
@@ -354,6 +355,7 @@ TEST_F(InputTest, ScriptedDragLoopDropsOnTheTargetUnderThePointer) {
   EXPECT_EQ(target.calls.back(), "leave");
   GlobalFree(block);
   RevokeDragDrop(hwnd_);
+  OleUninitialize();
 }
 
 }  // namespace

@@ -160,9 +160,8 @@ TEST_F(QueueTest, ThreadTimerCallsItsProcedureOnDispatch) {
   UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND, UINT msg, UINT_PTR, DWORD) { calls += msg == WM_TIMER; });
   ASSERT_NE(id, 0u);
   MSG m;
-  do {
-    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
-  } while (m.message != WM_TIMER);
+  while (GetMessageW(&m, nullptr, 0, 0) && m.message != WM_TIMER) DispatchMessageW(&m);
+  ASSERT_EQ(m.message, WM_TIMER);
   EXPECT_EQ(m.hwnd, nullptr);
   EXPECT_EQ(m.wParam, id);
   DispatchMessageW(&m);
@@ -216,9 +215,8 @@ TEST_F(QueueTest, WindowTimerFiresWithItsIdAndStopsWhenKilled) {
   Pump();
   ASSERT_EQ(SetTimer(hwnd, 61464, 10, nullptr), 61464u);
   MSG m;
-  do {
-    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
-  } while (m.message != WM_TIMER);
+  while (GetMessageW(&m, nullptr, 0, 0) && m.message != WM_TIMER) DispatchMessageW(&m);
+  ASSERT_EQ(m.message, WM_TIMER);
   EXPECT_EQ(m.hwnd, hwnd);
   EXPECT_EQ(m.wParam, 61464u);
   EXPECT_TRUE(KillTimer(hwnd, 61464));
