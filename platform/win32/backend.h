@@ -29,7 +29,7 @@ struct MonitorDesc {
 };
 
 // What changed about a window, for the backend to mirror.
-enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon, Cursor };
+enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon };
 
 class Backend {
  public:
@@ -40,6 +40,13 @@ class Backend {
   virtual void WindowDestroyed(HWND hwnd) = 0;
   virtual void WindowChanged(HWND hwnd, WindowChange change) = 0;
   virtual void CursorChanged(HCURSOR cursor) = 0;
+  // The window holding the pointer capture (null: released), the foreground
+  // window (null: none of this program), a pointer moved by the program, and
+  // a change of the clipboard's contents, for a display that must follow them.
+  virtual void CaptureChanged(HWND) {}
+  virtual void ForegroundChanged(HWND) {}
+  virtual void PointerWarped(POINT) {}
+  virtual void ClipboardChanged() {}
   virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes) = 0;
   virtual HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed_effects, DWORD* effect) = 0;
   // A descriptor that becomes readable when display events wait (-1: none),

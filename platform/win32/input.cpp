@@ -115,6 +115,7 @@ void Activate(HWND hwnd, WORD how) {
     app_was_active = s.app_active;
     if (old == root && s.foreground == root && s.app_active) return;
     q->active = root;
+    if (s.backend && s.foreground != root) s.backend->ForegroundChanged(root);
     s.foreground = root;
     s.app_active = true;
     g_last_foreground = root;
@@ -145,7 +146,10 @@ void DropInputStateFor(HWND hwnd) {
     if (q && q->active == hwnd) {
       deactivated = hwnd;
       q->active = nullptr;
-      if (s.foreground == hwnd) s.foreground = nullptr;
+      if (s.foreground == hwnd) {
+        s.foreground = nullptr;
+        if (s.backend) s.backend->ForegroundChanged(nullptr);
+      }
       // The owner, or else another visible window of the thread, takes over.
       auto usable = [&](HWND h) {
         Window* x = Find(h);
@@ -224,6 +228,7 @@ HWND SetCapture(HWND hwnd) {
     if (!w || w->thread != CurrentThread()) return nullptr;
     old = s.capture;
     s.capture = hwnd;
+    if (s.backend && old != hwnd) s.backend->CaptureChanged(hwnd);
   }
   if (old && old != hwnd) SendOrNotify(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   Lock lock(s.mu);
@@ -240,6 +245,7 @@ BOOL ReleaseCapture() {
     if (!w || w->thread != CurrentThread()) return TRUE;
     old = s.capture;
     s.capture = nullptr;
+    if (s.backend) s.backend->CaptureChanged(nullptr);
   }
   SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   MouseLeaveCheck();
@@ -367,6 +373,10 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+  {
+    Lock lock(Sys().mu);
+    if (Sys().backend) Sys().backend->PointerWarped(POINT{x, y});
+  }
   input::MouseMove(POINT{x, y}, IMDT_MOUSE);
   return TRUE;
 }
@@ -572,6 +582,7 @@ void ApplicationActivation(bool active) {
     s.app_active = false;
     fg = s.foreground;
     s.foreground = nullptr;
+    if (s.backend && fg) s.backend->ForegroundChanged(nullptr);
     if (Window* w = Find(fg)) {
       if (auto q = QueueOf(w->thread)) {
         q->active = nullptr;

@@ -307,6 +307,10 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     g_clipboard.data[format] = data;
   }
   if (old && old != data) GlobalFree(old);
+  {
+    Lock lock(Sys().mu);
+    if (Sys().backend) Sys().backend->ClipboardChanged();
+  }
   return data;
 }
 
