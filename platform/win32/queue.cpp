@@ -370,6 +370,7 @@ void ServeSent(ThreadQueue& q) {
       if (q.sent.empty()) return;
       sent = q.sent.front();
       q.sent.pop_front();
+      assert(sent->state != SentMessage::State::Running && "a send runs once");
       if (sent->state != SentMessage::State::Waiting) continue;
       sent->state = SentMessage::State::Running;
     }

@@ -94,8 +94,10 @@ void RemoveFromZOrder(HWND hwnd) {
 void InsertZOrder(HWND hwnd, HWND after) {
   System& s = Sys();
   Window* w = Find(hwnd);
+  assert(w && "only live windows take a place in the z-order");
   if (w->parent) {
     Window* p = Find(w->parent);
+    assert(p && "a child window's parent outlives it");
     std::vector<HWND>& list = p->children;
     std::erase(list, hwnd);
     if (after == HWND_BOTTOM) list.push_back(hwnd);
