@@ -82,6 +82,10 @@ TEST_F(DesktopTest, ParametersHaveTheDesktopDefaultsAndTheTestOverride) {
   EXPECT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &value, 0));
   EXPECT_EQ(value, 3u);
   EXPECT_EQ(GetDoubleClickTime(), 500u);
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.bottom, 1040);
+  EXPECT_FALSE(SystemParametersInfoW(0x9999, 0, &value, 0));
   EXPECT_EQ(GetSystemMetricsForDpi(SM_CXPADDEDBORDER, 144), 6);
   EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), 16);
   SetDesktopAppearanceForTesting({.high_contrast = true, .client_area_animation = false});

@@ -92,6 +92,8 @@ TEST_F(InputTest, AltLetterGivesASystemCharacter) {
   Pump();
   EXPECT_EQ(Chars(WM_SYSCHAR), std::vector<WPARAM>{L'f'});
   EXPECT_EQ(Only(WM_SYSKEYDOWN).size(), 2u);
+  ASSERT_EQ(Only(WM_SYSKEYUP).size(), 2u);  // F while Alt is held, then Alt itself
+  EXPECT_EQ(Only(WM_SYSKEYUP)[1].wparam, static_cast<WPARAM>(VK_MENU));
   EXPECT_TRUE(Chars().empty());
 }
 

@@ -53,6 +53,27 @@ TEST_F(WindowTest, OwnedPopupNeverTakesActivation) {
   ASSERT_EQ(Only(WM_LBUTTONDOWN).size(), 1u);
   EXPECT_EQ(Only(WM_LBUTTONDOWN)[0].hwnd, popup);
   EXPECT_EQ(GetWindow(popup, GW_OWNER), main);
+  RECT client;
+  GetClientRect(popup, &client);  // a borderless popup's client area is the whole window
+  EXPECT_EQ(client.right, 100);
+  EXPECT_EQ(client.bottom, 100);
+}
+
+TEST_F(WindowTest, ClosingByTheFrameOrTheWindowManagerDestroys) {
+  RegisterRecordingClass(L"Recorder");
+  HWND framed = CreateWindowExW(0, L"Recorder", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+  headless::Click(480, 120);  // the close button of the frame
+  Pump();
+  EXPECT_FALSE(IsWindow(framed));
+  HWND other = MakeWindow(0, 0, 50, 50);
+  headless::RequestClose(other);
+  Pump();
+  EXPECT_FALSE(IsWindow(other));
+  std::vector<WPARAM> commands;
+  for (const Seen& s : Only(WM_SYSCOMMAND)) commands.push_back(s.wparam);
+  EXPECT_EQ(commands, std::vector<WPARAM>{SC_CLOSE});
+  EXPECT_EQ(Only(WM_CLOSE).size(), 2u);
 }
 
 TEST_F(WindowTest, ClickOnAnInactiveWindowAsksAndActivatesIt) {
