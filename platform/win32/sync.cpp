@@ -152,22 +152,22 @@ BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* due, LONG period_ms, PT
     relative_ns = std::max<std::int64_t>(ticks - now_ticks, 0) * 100;
   }
   relative_ns = std::max<std::int64_t>(relative_ns, 1);  // 0 would disarm the timer
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(relative_ns / 1000000000LL);
-  spec.it_value.tv_nsec = static_cast<long>(relative_ns % 1000000000LL);
-  spec.it_interval.tv_sec = period_ms / 1000;
-  spec.it_interval.tv_nsec = static_cast<long>(period_ms % 1000) * 1000000L;
+  itimerspec setting{};
+  setting.it_value.tv_sec = static_cast<time_t>(relative_ns / 1000000000LL);
+  setting.it_value.tv_nsec = static_cast<long>(relative_ns % 1000000000LL);
+  setting.it_interval.tv_sec = period_ms / 1000;
+  setting.it_interval.tv_nsec = static_cast<long>(period_ms % 1000) * 1000000L;
   // Setting a timer clears its signal, as the descriptor's count restarts.
   std::uint64_t value;
   [[maybe_unused]] ssize_t n = read(o.fd, &value, sizeof value);
-  return timerfd_settime(o.fd, 0, &spec, nullptr) == 0 ? TRUE : FALSE;
+  return timerfd_settime(o.fd, 0, &setting, nullptr) == 0 ? TRUE : FALSE;
 }
 
 BOOL CancelWaitableTimer(HANDLE timer) {
   Object o;
   if (!Lookup(timer, &o) || o.kind != Object::Kind::Timer) return FALSE;
-  itimerspec spec{};
-  return timerfd_settime(o.fd, 0, &spec, nullptr) == 0 ? TRUE : FALSE;
+  itimerspec setting{};
+  return timerfd_settime(o.fd, 0, &setting, nullptr) == 0 ? TRUE : FALSE;
 }
 
 BOOL CloseHandle(HANDLE handle) {
