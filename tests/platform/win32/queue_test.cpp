@@ -37,6 +37,22 @@ TEST_F(QueueTest, RetrievalOrderIsPostedInputPaintTimer) {
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_KEYDOWN, WM_PAINT, WM_TIMER}));
 }
 
+TEST_F(QueueTest, SendsFromOtherThreadsAreServedBeforePostedMessages) {
+  HWND hwnd = MakeWindow(0, 0, 10, 10);
+  Pump();
+  Log().clear();
+  PostMessageW(hwnd, WM_USER + 1, 0, 0);
+  std::thread sender([hwnd] { SendMessageW(hwnd, WM_USER + 2, 0, 0); });
+  while (!(GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE)) Sleep(1);  // the send is queued
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  DispatchMessageW(&m);
+  sender.join();
+  std::vector<UINT> order;
+  for (const Seen& s : Log()) order.push_back(s.msg);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 2, WM_USER + 1}));
+}
+
 TEST_F(QueueTest, InvalidationsCoalesceIntoOnePaint) {
   HWND hwnd = MakeWindow(0, 0, 100, 100);
   Pump();
