@@ -23,8 +23,11 @@ bool EnvFlag(const char* name) {
 
 DesktopAppearance CurrentAppearance() {
   if (g_appearance_override) return *g_appearance_override;
+  const char* scheme = std::getenv("VX_HIGH_CONTRAST_SCHEME");
   return DesktopAppearance{.high_contrast = EnvFlag("VX_HIGH_CONTRAST"),
-                           .client_area_animation = !EnvFlag("VX_REDUCE_MOTION")};
+                           .client_area_animation = !EnvFlag("VX_REDUCE_MOTION"),
+                           .scheme = scheme && std::strcmp(scheme, "white") == 0 ? ContrastScheme::BlackOnWhite
+                                                                                 : ContrastScheme::WhiteOnBlack};
 }
 
 std::int64_t DistanceSquared(const RECT& r, POINT p) {
@@ -344,11 +347,14 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT) {
     case SPI_GETHIGHCONTRAST: {
       auto* hc = static_cast<HIGHCONTRASTW*>(data);
       if (!hc || (param != 0 && param != sizeof(HIGHCONTRASTW)) || hc->cbSize != sizeof(HIGHCONTRASTW)) return FALSE;
-      static wchar_t scheme_on[] = L"High Contrast Black";
+      static wchar_t scheme_black[] = L"High Contrast Black";
+      static wchar_t scheme_white[] = L"High Contrast White";
       static wchar_t scheme_off[] = L"";
-      bool on = CurrentAppearance().high_contrast;
-      hc->dwFlags = on ? HCF_HIGHCONTRASTON : 0;
-      hc->lpszDefaultScheme = on ? scheme_on : scheme_off;
+      const DesktopAppearance appearance = CurrentAppearance();
+      hc->dwFlags = appearance.high_contrast ? HCF_HIGHCONTRASTON : 0;
+      hc->lpszDefaultScheme = !appearance.high_contrast                           ? scheme_off
+                              : appearance.scheme == ContrastScheme::BlackOnWhite ? scheme_white
+                                                                                  : scheme_black;
       return TRUE;
     }
     case SPI_GETCLIENTAREAANIMATION:
@@ -395,8 +401,18 @@ DWORD GetSysColor(int index) {
       RGB(255, 255, 255), RGB(0, 0, 0),       RGB(255, 255, 255), RGB(255, 255, 255), RGB(0, 0, 0),
       RGB(0, 0, 0),       RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(0, 255, 0),     RGB(128, 0, 128),
       RGB(0, 0, 0)};
+  static constexpr COLORREF kHighContrastWhite[31] = {
+      RGB(255, 255, 255), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(255, 255, 255), RGB(255, 255, 255),
+      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+      RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255), RGB(55, 0, 110),    RGB(255, 255, 255),
+      RGB(255, 255, 255), RGB(128, 128, 128), RGB(96, 0, 0),      RGB(0, 0, 0),       RGB(0, 0, 0),
+      RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
+      RGB(0, 0, 0),       RGB(0, 0, 159),     RGB(0, 0, 0),       RGB(255, 255, 255), RGB(55, 0, 110),
+      RGB(255, 255, 255)};
   if (index < 0 || index > COLOR_MENUBAR) return 0;
-  return CurrentAppearance().high_contrast ? kHighContrast[index] : kNormal[index];
+  const DesktopAppearance appearance = CurrentAppearance();
+  if (!appearance.high_contrast) return kNormal[index];
+  return appearance.scheme == ContrastScheme::BlackOnWhite ? kHighContrastWhite[index] : kHighContrast[index];
 }
 
 void SetDesktopAppearanceForTesting(const DesktopAppearance& appearance) {

@@ -5,7 +5,9 @@
 // double-click time 500 ms, menu show delay 400 ms, three wheel lines and
 // characters, frame sizes at 96 DPI scaled to the DPI asked for. High contrast
 // is off and client-area animation on unless the environment says otherwise
-// (VX_HIGH_CONTRAST=1, VX_REDUCE_MOTION=1) or a test override is set.
+// (VX_HIGH_CONTRAST=1, VX_REDUCE_MOTION=1; with high contrast on,
+// VX_HIGH_CONTRAST_SCHEME=white picks the black-on-white scheme instead of the
+// white-on-black one) or a test override is set.
 #pragma once
 
 #include "platform/win32/types.h"
@@ -31,9 +33,11 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT win_ini);
 DWORD GetSysColor(int index);
 
 // The appearance answers the desktop gives, and a test override of them.
+enum class ContrastScheme { WhiteOnBlack, BlackOnWhite };
 struct DesktopAppearance {
   bool high_contrast = false;
   bool client_area_animation = true;
+  ContrastScheme scheme = ContrastScheme::WhiteOnBlack;  // with high contrast on
 };
 // Sets the override; an empty call returns to the environment's answers.
 void SetDesktopAppearanceForTesting(const DesktopAppearance& appearance);

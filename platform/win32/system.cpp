@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <map>
 #include <mutex>
 
@@ -22,7 +24,9 @@ using namespace detail;
 namespace {
 
 std::mutex g_mu;
-std::wstring g_command_line;
+// Set by the program from main's arguments (or by a test); until then read
+// from /proc/self/cmdline on first use.
+std::optional<std::wstring> g_command_line;
 std::wstring g_debug_output;
 bool g_std_invalid = false;
 std::map<std::pair<HWND, DWORD>, std::vector<std::uint8_t>> g_dwm_attributes;
@@ -34,9 +38,27 @@ HANDLE const kStdIn = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x100
 
 }  // namespace
 
+// The longest command line a process can be given on the desktop this layer
+// stands in for; anything beyond it is cut off.
+constexpr std::size_t kMaxCommandLine = 32767;
+
+// The process's own arguments (NUL-separated in /proc) joined by blanks.
+std::wstring ReadOwnCommandLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string bytes;
+  char c;
+  while (bytes.size() < kMaxCommandLine && in.get(c)) bytes.push_back(c);
+  while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  for (char& b : bytes) {
+    if (b == '\0') b = ' ';
+  }
+  return vx::Utf8ToUtf16(bytes);
+}
+
 LPCWSTR GetCommandLineW() {
   std::lock_guard lock(g_mu);
-  return g_command_line.c_str();
+  if (!g_command_line) g_command_line = ReadOwnCommandLine();
+  return g_command_line->c_str();
 }
 
 void SetProcessArguments(int argc, char** argv) {
@@ -53,6 +75,11 @@ void SetProcessArguments(int argc, char** argv) {
 void SetCommandLineForTesting(std::wstring command_line) {
   std::lock_guard lock(g_mu);
   g_command_line = std::move(command_line);
+}
+
+void ResetCommandLineForTesting() {
+  std::lock_guard lock(g_mu);
+  g_command_line.reset();
 }
 
 void OutputDebugStringW(LPCWSTR text) {

@@ -12,10 +12,14 @@
 namespace win32 {
 
 // ---- Command line ----
-// The program's arguments joined by single blanks (UTF-16).
+// The program's arguments joined by single blanks (UTF-16): those given to
+// SetProcessArguments, else the process's own from /proc/self/cmdline. The
+// pointer stays valid until the command line is set again.
 LPCWSTR GetCommandLineW();
 void SetProcessArguments(int argc, char** argv);
 void SetCommandLineForTesting(std::wstring command_line);
+// Forgets any set command line, so the process's own is read again.
+void ResetCommandLineForTesting();
 
 // ---- Debug output: written to stderr as UTF-8 and kept for tests ----
 void OutputDebugStringW(LPCWSTR text);

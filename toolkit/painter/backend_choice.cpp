@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "toolkit/painter/process_command_line.h"
+#include "platform/win32/system.h"
 
 namespace vx::ui {
 namespace {
@@ -58,7 +58,7 @@ bool DecideGpuRenderer() {
     if (value[0] == '0') off_request = true;
     if (value[0] == '1') on_request = true;
   }
-  const std::wstring command_line = detail::ProcessCommandLine();
+  const std::wstring command_line = std::wstring(win32::GetCommandLineW());
   if (CommandLineHasWord(command_line.c_str(), L"--no-gpu-renderer")) return false;
   if (CommandLineHasWord(command_line.c_str(), L"--gpu-renderer")) on_request = true;
   if (off_request) return false;

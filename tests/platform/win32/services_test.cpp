@@ -51,6 +51,9 @@ TEST_F(ServicesTest, CommandLineJoinsTheArgumentsWithBlanks) {
   EXPECT_EQ(std::wstring(GetCommandLineW()), L"vesk --dpi 150 caf\u00E9");
   SetCommandLineForTesting(L"x --capture");
   EXPECT_EQ(std::wstring(GetCommandLineW()), L"x --capture");
+  // Without arguments from main the process's own command line is read.
+  ResetCommandLineForTesting();
+  EXPECT_NE(std::wstring(GetCommandLineW()).find(L"platform_win32_tests"), std::wstring::npos);
 }
 
 TEST_F(ServicesTest, DebugOutputIsKeptForTests) {

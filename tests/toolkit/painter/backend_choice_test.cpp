@@ -9,11 +9,9 @@
 #include <string>
 
 #include "toolkit/foundation/base/utf.h"
-#include "toolkit/painter/process_command_line.h"
+#include "platform/win32/system.h"
 
 namespace {
-
-using vx::ui::detail::SetProcessCommandLineForTesting;
 
 // Clears the switches before and after each test.
 class BackendChoice : public ::testing::Test {
@@ -24,7 +22,7 @@ class BackendChoice : public ::testing::Test {
     unsetenv("VX_GPU_RENDERER");
     unsetenv("VXI_PAINT_SUPPRESS");
     unsetenv("VXI_TEXT_COST_TIMING");
-    SetProcessCommandLineForTesting(std::nullopt);
+    win32::ResetCommandLineForTesting();
     vx::ui::SetGpuRendererOverride(std::nullopt);
   }
   static void SetEnv(const char* name, const char* value) {
@@ -64,7 +62,7 @@ TEST_F(BackendChoice, DecisionTable) {
   };
   for (const Case& c : cases) {
     SetEnv("VX_GPU_RENDERER", c.env);
-    SetProcessCommandLineForTesting(std::wstring(c.command_line));
+    win32::SetCommandLineForTesting(std::wstring(c.command_line));
     vx::ui::SetGpuRendererOverride(c.preference);
     EXPECT_EQ(vx::ui::DecideGpuRenderer(), c.gpu)
         << (c.env ? c.env : "(unset)") << " | " << vx::Utf16ToUtf8(c.command_line);
@@ -152,14 +150,6 @@ TEST_F(BackendChoice, ReadEnvironmentValueNeedsRoomForTheTerminator) {
   EXPECT_FALSE(vx::ui::ReadEnvironmentValue(nullptr, buffer, sizeof buffer));
   EXPECT_FALSE(vx::ui::ReadEnvironmentValue("VX_GPU_RENDERER", nullptr, 4));
   EXPECT_FALSE(vx::ui::ReadEnvironmentValue("VX_GPU_RENDERER", buffer, 0));
-}
-
-TEST_F(BackendChoice, ProcessCommandLineJoinsTheArguments) {
-  // Without a replacement the real command line names this test program.
-  EXPECT_NE(vx::ui::detail::ProcessCommandLine().find(L"toolkit_painter_tests"),
-            std::wstring::npos);
-  SetProcessCommandLineForTesting(std::wstring(L"prog --windowed"));
-  EXPECT_EQ(vx::ui::detail::ProcessCommandLine(), L"prog --windowed");
 }
 
 TEST(GpuPreference, ForceAndVendor) {

@@ -2,14 +2,10 @@
 // with its scheme name and system colours, and the client-area animation
 // switch.
 //
-// QuerySystemAppearance is the one place that asks the desktop. Until the
-// desktop layer offers these settings it answers from defaults (high contrast
-// off, animations on, an ordinary light system palette), which users can
-// override through the environment:
-//   VX_HIGH_CONTRAST=1            high contrast on ("0" or unset: off)
-//   VX_HIGH_CONTRAST_SCHEME=white with high contrast on, the white-on-black
-//                                 palette is replaced by black on white
-//   VX_REDUCE_MOTION=1            client-area animations off ("0" or unset: on)
+// QuerySystemAppearance is the one place that asks the desktop, through the
+// window-system layer (its high-contrast and animation parameters and its
+// system colours; users can override them through the environment there:
+// VX_HIGH_CONTRAST=1, VX_HIGH_CONTRAST_SCHEME=white, VX_REDUCE_MOTION=1).
 // Tests replace the whole answer with SetSystemAppearanceForTesting.
 #pragma once
 
@@ -56,9 +52,6 @@ struct SystemAppearance {
 };
 
 // The desktop's current settings (see the file comment for the sources).
-// To be answered by the desktop layer's SystemParametersInfoW
-// (SPI_GETHIGHCONTRAST, SPI_GETCLIENTAREAANIMATION) and GetSysColor once it
-// offers them.
 SystemAppearance QuerySystemAppearance();
 
 // Makes QuerySystemAppearance answer `appearance` until cleared.
