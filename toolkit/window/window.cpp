@@ -2,6 +2,7 @@
 #include "toolkit/window/window.h"
 
 #include "toolkit/element/element.h"
+#include "toolkit/element/motion.h"
 
 namespace vx::ui {
 
@@ -106,6 +107,15 @@ void Window::Layout(Size client) {
   if (!root_) return;
   root_->Measure({client.width, client.width, client.height, client.height});
   root_->Arrange({0, 0, client.width, client.height});
+  laid_out_client_ = client;
+}
+
+void Window::RunFrame(double elapsed_seconds, Size client) {
+  MotionTarget::TickAll(elapsed_seconds);
+  if (root_ && ((root_->DirtyFlags() & (kDirtyMeasure | kDirtyArrange)) || client.width != laid_out_client_.width ||
+                client.height != laid_out_client_.height))
+    Layout(client);
+  Paint();
 }
 
 void Window::Paint() {

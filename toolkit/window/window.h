@@ -75,6 +75,10 @@ class Window final : public ElementWindowLink {
   void Layout(Size client);
   // Paints the tree, then the drag chip.
   void Paint();
+  // One frame: ticks the thread's animations by the elapsed seconds, lays the
+  // tree out when it asks for measure or arrange or the client size changed,
+  // then paints.
+  void RunFrame(double elapsed_seconds, Size client);
 
  private:
   Renderer renderer_;
@@ -89,6 +93,7 @@ class Window final : public ElementWindowLink {
   bool redraw_pending_ = false;
   std::uint64_t client_invalidations_ = 0;
   Point pointer_;
+  Size laid_out_client_{-1, -1};
   std::vector<MenuItem> menus_;
 };
 

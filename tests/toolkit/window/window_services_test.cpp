@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "toolkit/element/element.h"
+#include "toolkit/element/motion.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
@@ -74,6 +75,40 @@ TEST(WindowServicesTest, LayoutFillsTheClientAreaAndPaintEndsTheFrame) {
   EXPECT_TRUE(window.IsRedrawPending());
   window.Paint();
   EXPECT_FALSE(window.IsRedrawPending());
+  EXPECT_EQ(root->DirtyFlags(), 0u);
+}
+
+// An element whose animated width lays the tree out again while it moves.
+class Growing : public Element, public MotionTarget {
+ public:
+  Growing() {
+    width.SetDuration(100);
+    SetMotionMode(kMotionOn);
+    width.AnimateTo(50);
+    SetMotionMode(kMotionSystem);
+    Register();
+  }
+  bool Tick(double seconds) override {
+    bool more = width.Step(seconds);
+    SetExplicitSize(width.current, 10);
+    return more;
+  }
+  AnimatedFloat width;
+};
+
+TEST(WindowServicesTest, FramesTickAnimationsAndLayOutWhatTheyChange) {
+  Window window;
+  auto root = std::make_shared<Element>();
+  auto grow = std::make_shared<Growing>();
+  root->AddChild(grow);
+  window.SetContent(root);
+  window.RunFrame(0.05, {200, 100});
+  float halfway = grow->DesiredSize().width;
+  EXPECT_GT(halfway, 0);
+  EXPECT_LT(halfway, 50);
+  window.RunFrame(0.05, {200, 100});
+  EXPECT_FLOAT_EQ(grow->DesiredSize().width, 50);
+  EXPECT_FALSE(grow->IsRegistered());
   EXPECT_EQ(root->DirtyFlags(), 0u);
 }
 
