@@ -51,7 +51,9 @@ void Window::ForgetElementReferences(const Element& subtree_root) {
     captured_ = nullptr;
     capture_button_ = 0;
   }
-  drag_.ForgetElement(root_.get());
+  // The subtree is still linked to its parent here, so the drag target is
+  // tested against the subtree itself; it is not told anything.
+  if (drag_.Target && subtree_root.IsAncestorOrSelf(drag_.Target)) drag_.Target = nullptr;
 }
 
 void Window::SetCapture(Element* element, std::int32_t button) {

@@ -48,6 +48,33 @@ TEST(WindowServicesTest, OnlyEnabledFocusableElementsOfTheTreeTakeFocus) {
   }
 }
 
+// Accepts every drop.
+class DropZone : public Element {
+ public:
+  bool CanAcceptDrop(const DragEvent&) override { return true; }
+};
+
+TEST(WindowServicesTest, RemovingTheDropTargetsAncestorForgetsTheTarget) {
+  Window window;
+  auto root = std::make_shared<Element>();
+  auto panel = std::make_shared<Element>();
+  auto zone = std::make_shared<DropZone>();
+  panel->AddChild(zone);
+  root->AddChild(panel);
+  window.SetContent(root);
+  window.Layout({100, 100});
+  panel->Arrange({0, 0, 100, 100});
+  zone->Arrange({0, 0, 50, 50});
+  DragPayload payload;
+  payload.files = {L"/tmp/a"};
+  ASSERT_TRUE(zone->BeginDrag(payload, nullptr));
+  window.Drag().Over(root.get(), {10, 10}, 0);
+  ASSERT_EQ(window.Drag().Target, zone.get());
+  root->RemoveChild(panel.get());
+  EXPECT_EQ(window.Drag().Target, nullptr);
+  EXPECT_TRUE(window.Drag().Active);
+}
+
 TEST(WindowServicesTest, ReplacingTheContentUnlinksTheOldTree) {
   Window window;
   auto first = std::make_shared<Element>();
