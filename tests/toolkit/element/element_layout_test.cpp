@@ -286,5 +286,55 @@ TEST(ElementLayoutTest, FindByNameSearchesDepthFirst) {
   EXPECT_EQ(root->FindByName(L"none"), nullptr);
 }
 
+TEST(ElementLayoutTest, PaddingSelectorsReplaceTheScaledPadding) {
+  float saved = UiScale();
+  SetUiScale(1.5f);
+  Element e;
+  e.SetPadding({2, 4, 6, 8});
+  Insets scaled = e.ResolvedPadding();
+  EXPECT_EQ(scaled, (Insets{3, 6, 9, 12}));
+  e.SetPaddingSelectors(&Theme::Spacing1, &Theme::Spacing2, &Theme::Spacing3, nullptr);
+  const Theme& t = CurrentTheme();
+  Insets themed = e.ResolvedPadding();
+  EXPECT_EQ(themed, (Insets{t.Spacing1 + t.Spacing2, t.Spacing3, t.Spacing1 + t.Spacing2, t.Spacing3}));
+  SetUiScale(saved);
+}
+
+// An element with selectable accessibility items.
+class ItemList : public Element {
+ public:
+  std::uint32_t AccessibleItemCount() override { return 3; }
+  bool IsAccessibleItemSelected(std::uint32_t i) override { return i >= 1; }
+  Rect AccessibleItemBounds(std::uint32_t i) override { return i == 1 ? Rect{0, 0, 0, 5} : items[i]; }
+  Rect items[3] = {};
+};
+
+TEST(ElementLayoutTest, ClickablePointIsTheFirstSelectedVisibleItemOrTheCentre) {
+  ItemList list;
+  list.Arrange({0, 0, 100, 40});
+  list.items[2] = {10, 20, 20, 40};  // partly outside: its visible part counts
+  Point p = list.ClickablePoint();
+  EXPECT_FLOAT_EQ(p.x, 20);
+  EXPECT_FLOAT_EQ(p.y, 30);
+  list.items[2] = {200, 0, 10, 10};  // outside the bounds
+  p = list.ClickablePoint();
+  EXPECT_FLOAT_EQ(p.x, 50);
+  EXPECT_FLOAT_EQ(p.y, 20);
+}
+
+TEST(ElementLayoutTest, ForegroundWithoutContrastFallsBackToTheThemeText) {
+  Element e;
+  e.SetForeground({0.5f, 0.5f, 0.5f, 1});
+  EXPECT_FLOAT_EQ(e.ContrastedForeground().r, 0.5f);  // no contrast selector
+  e.SetContrastSelector(&Theme::WindowBackground);
+  Color dark = CurrentTheme().WindowBackground;
+  e.SetForeground(dark);
+  EXPECT_FLOAT_EQ(e.ContrastedForeground().r, CurrentTheme().Text.r);
+  e.SetForeground({1, 1, 1, 1});
+  EXPECT_FLOAT_EQ(e.ContrastedForeground().r, 1.0f);
+  Element themed;
+  EXPECT_FLOAT_EQ(themed.ResolvedForeground().g, CurrentTheme().Text.g);  // alpha below 0: theme text
+}
+
 }  // namespace
 }  // namespace vx::ui
