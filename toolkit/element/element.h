@@ -1,4 +1,4 @@
-// The element: the base of every piece of the user interface. It owns its
+// The element: the base of every control, panel and view of the user interface. It owns its
 // children, knows its parent and its window or host, carries a style block,
 // an anchored-placement record and a size policy, and runs the measure,
 // arrange and paint passes, hit testing, focus and the requests to its host.
