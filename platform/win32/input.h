@@ -50,6 +50,10 @@ BOOL CloseGestureInfoHandle(HGESTUREINFO handle);
 // 0 for none.
 int ToUnicode(UINT virtual_key, UINT scan_code, const BYTE* key_state, LPWSTR buffer, int capacity, UINT flags);
 UINT MapVirtualKeyW(UINT code, UINT map_type);
+// The key that types the character on the current layout: the virtual key in
+// the low byte, the shift state in the high byte (1 Shift, 2 Ctrl, 4 Alt);
+// -1 when no key types it. Main-block keys come before the numeric keypad.
+SHORT VkKeyScanW(WCHAR character);
 constexpr UINT MAPVK_VK_TO_VSC = 0;
 constexpr UINT MAPVK_VSC_TO_VK = 1;
 constexpr UINT MAPVK_VK_TO_CHAR = 2;

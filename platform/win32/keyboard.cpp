@@ -249,6 +249,24 @@ UINT MapVirtualKeyW(UINT code, UINT map_type) {
   }
 }
 
+SHORT VkKeyScanW(WCHAR character) {
+  if (character == 0) return -1;
+  Lock lock(Sys().mu);
+  // Two passes: the main block first, then the numeric keypad.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int vk = 1; vk < 256; ++vk) {
+      bool keypad = vk >= VK_NUMPAD0 && vk <= VK_DIVIDE;
+      if (keypad != (pass == 1)) continue;
+      for (int shift = 0; shift < 2; ++shift) {
+        if (DeadAccent(vk, shift != 0)) continue;  // a dead key types nothing by itself
+        if (BaseChar(vk, shift != 0, false) == character)
+          return static_cast<SHORT>(vk | (shift ? 0x100 : 0));
+      }
+    }
+  }
+  return -1;
+}
+
 void SetKeyboardLayout(KeyboardLayout layout) {
   Lock lock(Sys().mu);
   g_layout = layout;

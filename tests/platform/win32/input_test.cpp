@@ -64,6 +64,22 @@ TEST_F(InputTest, KeysGiveCharactersByTheUnitedStatesLayout) {
   }
 }
 
+TEST_F(InputTest, VkKeyScanFindsTheKeyAndShiftStateOfACharacter) {
+  struct Case {
+    wchar_t character;
+    SHORT expected;
+  };
+  const Case cases[] = {
+      {L'a', 'A'},          {L'A', 0x100 | 'A'}, {L'5', '5'},  {L'%', 0x100 | '5'},
+      {L'/', VK_OEM_2},     {L'*', 0x100 | '8'}, {L' ', VK_SPACE}, {L'~', 0x100 | VK_OEM_3},
+      {static_cast<wchar_t>(0x00E9), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VkKeyScanW(c.character), c.expected) << static_cast<int>(c.character);
+  // A dead key types nothing by itself, so its character is not found there.
+  SetKeyboardLayout(KeyboardLayout::UnitedStatesInternational);
+  EXPECT_EQ(VkKeyScanW(L'~'), -1);
+}
+
 TEST_F(InputTest, KeyStateChangesAsMessagesAreRetrieved) {
   headless::KeyDown(VK_RSHIFT);
   EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0);
