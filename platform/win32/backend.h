@@ -1,0 +1,81 @@
+// The backend interface under the window-system core, and the input sink that
+// backends feed.
+//
+// The core keeps every window, queue and input state itself; a backend mirrors
+// windows on a display (or, headless, in memory), shows frames and cursors,
+// describes the monitors, runs the drag loop of DoDragDrop, and turns display
+// events into calls of the input sink. The headless backend is installed by
+// default; a display backend replaces it with InstallBackend before the first
+// window is made.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/types.h"
+
+namespace win32 {
+
+class IDataObject;
+class IDropSource;
+
+struct MonitorDesc {
+  RECT rect;
+  RECT work;
+  UINT dpi = 96;
+  UINT refresh_hz = 60;
+  std::wstring device_name;
+};
+
+// What changed about a window, for the backend to mirror.
+enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon, Cursor };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // The monitors, the primary one first.
+  virtual std::vector<MonitorDesc> Monitors() = 0;
+  virtual void WindowCreated(HWND hwnd) = 0;
+  virtual void WindowDestroyed(HWND hwnd) = 0;
+  virtual void WindowChanged(HWND hwnd, WindowChange change) = 0;
+  virtual void CursorChanged(HCURSOR cursor) = 0;
+  virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes) = 0;
+  virtual HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed_effects, DWORD* effect) = 0;
+  // A descriptor that becomes readable when display events wait (-1: none),
+  // and the call that turns them into input-sink calls on the calling thread.
+  virtual int EventFd() = 0;
+  virtual void PumpEvents() = 0;
+};
+
+void InstallBackend(std::unique_ptr<Backend> backend);
+Backend& CurrentBackend();
+
+// The input sink: display events enter the core here and become the message
+// streams a window expects. Points are screen pixels; times are tick counts.
+namespace input {
+
+enum class Button { Left = 1, Right = 2, Middle = 3, X1 = 4, X2 = 5 };
+enum class WheelAxis { Vertical, Horizontal };
+enum class Press { Down, Up };
+
+void MouseMove(POINT screen, INPUT_MESSAGE_DEVICE_TYPE device);
+void MouseButton(Button button, Press press);
+void MouseWheel(int delta, WheelAxis axis, INPUT_MESSAGE_DEVICE_TYPE device);
+// virtual_key may be a sided code (VK_LSHIFT, VK_RCONTROL, VK_RMENU ...);
+// the message carries the generic code with the extended bit for right keys.
+void Key(int virtual_key, Press press);
+// A pinch centred at a screen point through a list of finger distances:
+// WM_GESTURENOTIFY, then WM_GESTURE with GID_BEGIN, GID_ZOOM (first with
+// GF_BEGIN, last with GF_END) and GID_END.
+void Pinch(POINT centre, const std::vector<ULONGLONG>& distances);
+// The window manager asks a window to close (WM_CLOSE is posted).
+void CloseRequest(HWND hwnd);
+// Another application takes (false) or gives back (true) the foreground.
+void ApplicationActivation(bool active);
+// The monitors changed: windows get WM_DISPLAYCHANGE and, where their
+// monitor's DPI changed, WM_DPICHANGED with a suggested rectangle.
+void DisplayChanged();
+
+}  // namespace input
+}  // namespace win32

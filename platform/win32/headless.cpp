@@ -1,0 +1,325 @@
+// The headless backend: a virtual desktop in memory, the last presented frame
+// of each window, a scripted drag loop, and the input injector tests use.
+#include "platform/win32/headless.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/win32/input.h"
+#include "platform/win32/internal.h"
+#include "platform/win32/window.h"
+
+namespace win32::headless {
+namespace {
+
+using namespace win32::detail;
+
+std::vector<MonitorDesc> DefaultMonitors() {
+  MonitorDesc m;
+  m.rect = RECT{0, 0, 1920, 1080};
+  m.work = RECT{0, 0, 1920, 1040};
+  m.dpi = 96;
+  m.refresh_hz = 60;
+  m.device_name = L"\\\\.\\DISPLAY1";
+  return {m};
+}
+
+class HeadlessBackend final : public Backend {
+ public:
+  std::vector<MonitorDesc> Monitors() override {
+    std::lock_guard lock(mu_);
+    return monitors_;
+  }
+  void WindowCreated(HWND) override {}
+  void WindowDestroyed(HWND) override {}
+  void WindowChanged(HWND, WindowChange) override {}
+  void CursorChanged(HCURSOR cursor) override {
+    std::lock_guard lock(mu_);
+    cursor_ = cursor;
+  }
+  bool Present(HWND hwnd, const void* bgra, int width, int height, int stride) override {
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.bgra.resize(static_cast<std::size_t>(width) * height * 4);
+    const auto* src = static_cast<const std::uint8_t*>(bgra);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&frame.bgra[static_cast<std::size_t>(y) * width * 4], src + static_cast<std::size_t>(y) * stride,
+                  static_cast<std::size_t>(width) * 4);
+    std::lock_guard lock(mu_);
+    frames_[hwnd] = std::move(frame);
+    return true;
+  }
+  HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed, DWORD* effect) override;
+  int EventFd() override { return -1; }
+  void PumpEvents() override {}
+
+  std::mutex mu_;
+  std::vector<MonitorDesc> monitors_ = DefaultMonitors();
+  std::map<HWND, Frame> frames_;
+  std::vector<DragStep> script_;
+  HCURSOR cursor_ = nullptr;
+};
+
+HeadlessBackend* Current() {
+  Backend& b = CurrentBackend();
+  return dynamic_cast<HeadlessBackend*>(&b);
+}
+
+// The targets a drag moves over: enters, moves and leaves as the window under
+// the pointer changes. Runs on the calling thread.
+class DragTracker {
+ public:
+  DragTracker(IDataObject* data, DWORD allowed) : data_(data), allowed_(allowed) {}
+  ~DragTracker() {
+    if (target_) target_->Release();
+  }
+  DWORD Move(POINT pt, DWORD keys) {
+    HWND hwnd = nullptr;
+    IDropTarget* at = DropTargetAt(pt, &hwnd);
+    DWORD effect = allowed_;
+    if (at != target_) {
+      Leave();
+      target_ = at;
+      if (target_) {
+        target_->DragEnter(data_, keys, POINTL{pt.x, pt.y}, &effect);
+        took_part_ = true;
+      }
+    } else {
+      if (at) at->Release();  // DropTargetAt added a reference we already hold
+      if (target_) target_->DragOver(keys, POINTL{pt.x, pt.y}, &effect);
+    }
+    last_ = target_ ? (effect & allowed_) : DROPEFFECT_NONE;
+    return last_;
+  }
+  void Leave() {
+    if (!target_) return;
+    target_->DragLeave();
+    target_->Release();
+    target_ = nullptr;
+  }
+  // Drops at pt when the target accepted the last move; else leaves.
+  bool Drop(POINT pt, DWORD keys, DWORD* effect) {
+    *effect = DROPEFFECT_NONE;
+    if (!target_ || last_ == DROPEFFECT_NONE) {
+      Leave();
+      return false;
+    }
+    DWORD e = allowed_;
+    target_->Drop(data_, keys, POINTL{pt.x, pt.y}, &e);
+    target_->Release();
+    target_ = nullptr;
+    *effect = e & allowed_;
+    return true;
+  }
+  bool took_part() const { return took_part_; }
+  DWORD last() const { return last_; }
+
+ private:
+  IDataObject* data_;
+  DWORD allowed_;
+  IDropTarget* target_ = nullptr;
+  DWORD last_ = DROPEFFECT_NONE;
+  bool took_part_ = false;
+};
+
+HRESULT HeadlessBackend::RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed, DWORD* effect) {
+  std::vector<DragStep> steps;
+  {
+    std::lock_guard lock(mu_);
+    steps = std::move(script_);
+    script_.clear();
+  }
+  POINT cursor;
+  GetCursorPos(&cursor);
+  if (steps.empty()) {
+    DWORD keys = (GetAsyncKeyState(VK_LBUTTON) < 0) ? MK_LBUTTON : 0;
+    steps.push_back(DragStep{cursor, keys, false});
+  }
+  // After the script the button is released where the pointer is.
+  DragStep release = steps.back();
+  release.key_state &= ~MK_LBUTTON;
+  release.escape = false;
+  steps.push_back(release);
+  DragTracker tracker(data, allowed);
+  for (const DragStep& step : steps) {
+    {
+      Lock lock(Sys().mu);
+      Sys().cursor = step.point;
+    }
+    HRESULT hr = source->QueryContinueDrag(step.escape ? TRUE : FALSE, step.key_state);
+    if (hr == DRAGDROP_S_CANCEL) {
+      tracker.Leave();
+      return DRAGDROP_S_CANCEL;
+    }
+    if (hr == DRAGDROP_S_DROP) {
+      if (!tracker.Drop(step.point, step.key_state, effect)) return DRAGDROP_S_CANCEL;
+      return DRAGDROP_S_DROP;
+    }
+    source->GiveFeedback(tracker.Move(step.point, step.key_state));
+  }
+  tracker.Leave();
+  return DRAGDROP_S_CANCEL;
+}
+
+// A data object offering a file list from another program.
+class FileData final : public IDataObject {
+ public:
+  explicit FileData(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return QueryInterfaceFor(this, iid, IID_IDataObject, object);
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (!format || !medium) return E_INVALIDARG;
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    HGLOBAL block = CreateFileDropBlock(paths_);
+    if (!block) return E_OUTOFMEMORY;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = block;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+  HRESULT QueryGetData(FORMATETC* format) override {
+    return format && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  ~FileData() = default;
+  std::vector<std::wstring> paths_;
+  ULONG refs_ = 1;
+};
+
+}  // namespace
+
+void Reset() {
+  {
+    Lock lock(Sys().mu);
+    if (!Sys().backend || !dynamic_cast<HeadlessBackend*>(Sys().backend.get()))
+      InstallBackend(MakeHeadlessBackend());
+    Sys().clock_offset_ms = 0;
+    Sys().async_keys.fill(0);
+    Sys().cursor = POINT{};
+    CurrentQueue().keys.fill(0);
+    CurrentQueue().dead_key = 0;
+  }
+  HeadlessBackend* b = Current();
+  {
+    std::lock_guard lock(b->mu_);
+    b->monitors_ = DefaultMonitors();
+    b->frames_.clear();
+    b->script_.clear();
+    b->cursor_ = nullptr;
+  }
+  Lock lock(Sys().mu);
+  RefreshMonitors();
+}
+
+void SetMonitors(std::vector<MonitorDesc> monitors) {
+  HeadlessBackend* b = Current();
+  if (!b) return;
+  {
+    std::lock_guard lock(b->mu_);
+    b->monitors_ = std::move(monitors);
+  }
+  input::DisplayChanged();
+}
+
+std::vector<MonitorDesc> Monitors() {
+  HeadlessBackend* b = Current();
+  return b ? b->Monitors() : std::vector<MonitorDesc>{};
+}
+
+void AdvanceClock(DWORD ms) {
+  Lock lock(Sys().mu);
+  Sys().clock_offset_ms += ms;
+}
+
+void MoveMouse(int x, int y, INPUT_MESSAGE_DEVICE_TYPE device) { input::MouseMove(POINT{x, y}, device); }
+void ButtonDown(input::Button button) { input::MouseButton(button, input::Press::Down); }
+void ButtonUp(input::Button button) { input::MouseButton(button, input::Press::Up); }
+void Click(int x, int y, input::Button button) {
+  MoveMouse(x, y);
+  ButtonDown(button);
+  ButtonUp(button);
+}
+void Wheel(int delta, input::WheelAxis axis, INPUT_MESSAGE_DEVICE_TYPE device) {
+  input::MouseWheel(delta, axis, device);
+}
+void KeyDown(int virtual_key) { input::Key(virtual_key, input::Press::Down); }
+void KeyUp(int virtual_key) { input::Key(virtual_key, input::Press::Up); }
+void PressKey(int virtual_key) {
+  KeyDown(virtual_key);
+  KeyUp(virtual_key);
+}
+void PressChord(const std::vector<int>& modifiers, int virtual_key) {
+  for (int m : modifiers) KeyDown(m);
+  PressKey(virtual_key);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) KeyUp(*it);
+}
+void Pinch(int x, int y, const std::vector<ULONGLONG>& distances) { input::Pinch(POINT{x, y}, distances); }
+void RequestClose(HWND hwnd) { input::CloseRequest(hwnd); }
+
+PlayedDrag PlayFileDrag(const std::vector<std::wstring>& paths, const std::vector<POINT>& points, DWORD key_state,
+                        Ending ending) {
+  PlayedDrag played;
+  if (points.empty()) return played;
+  auto* data = new FileData(paths);
+  {
+    DragTracker tracker(data, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    for (POINT p : points) played.effects.push_back(tracker.Move(p, key_state));
+    if (ending == Ending::Drop) {
+      DWORD effect = DROPEFFECT_NONE;
+      played.dropped = tracker.Drop(points.back(), key_state & ~MK_LBUTTON, &effect);
+      if (played.dropped) played.effects.push_back(effect);
+    } else {
+      tracker.Leave();
+    }
+    played.result = tracker.took_part() ? S_OK : E_FAIL;
+  }
+  data->Release();
+  return played;
+}
+
+void SetDragScript(std::vector<DragStep> steps) {
+  HeadlessBackend* b = Current();
+  if (!b) return;
+  std::lock_guard lock(b->mu_);
+  b->script_ = std::move(steps);
+}
+
+bool LastPresentedFrame(HWND hwnd, Frame* frame) {
+  HeadlessBackend* b = Current();
+  if (!b || !frame) return false;
+  std::lock_guard lock(b->mu_);
+  auto it = b->frames_.find(hwnd);
+  if (it == b->frames_.end()) return false;
+  *frame = it->second;
+  return true;
+}
+
+HCURSOR ShownCursor() {
+  HeadlessBackend* b = Current();
+  if (!b) return nullptr;
+  std::lock_guard lock(b->mu_);
+  return b->cursor_;
+}
+
+}  // namespace win32::headless
+
+namespace win32::detail {
+std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<headless::HeadlessBackend>(); }
+}  // namespace win32::detail

@@ -1,0 +1,346 @@
+// Drag-and-drop registration and the drag loop, global memory blocks,
+// file-drop lists, the clipboard, and the taskbar progress object.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/win32/internal.h"
+#include "platform/win32/ole.h"
+#include "platform/win32/system.h"
+#include "platform/win32/window.h"
+
+namespace win32 {
+using namespace detail;
+
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_IDataObject = {0x0000010E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_IDropSource = {0x00000121, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_IDropTarget = {0x00000122, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_ITaskbarList3 = {0xEA1AFB91, 0x9E28, 0x4B86, {0x90, 0xE9, 0x9E, 0x9F, 0x8A, 0x5E, 0xEF, 0xAF}};
+const CLSID CLSID_TaskbarList = {0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
+
+bool IsEqualGUID(const GUID& a, const GUID& b) {
+  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+         std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
+}
+
+HRESULT QueryInterfaceFor(IUnknown* self, REFIID asked, REFIID own, void** object) {
+  if (!object) return E_POINTER;
+  if (IsEqualGUID(asked, IID_IUnknown) || IsEqualGUID(asked, own)) {
+    *object = self;
+    self->AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+namespace {
+
+struct Block {
+  std::vector<std::uint8_t> bytes;
+  int locks = 0;
+};
+
+std::mutex g_mu;
+std::set<Block*> g_blocks;
+
+Block* AsBlock(HGLOBAL h) {
+  auto* b = static_cast<Block*>(h);
+  return g_blocks.count(b) ? b : nullptr;
+}
+
+struct Clipboard {
+  DWORD owner_thread = 0;
+  bool open = false;
+  std::map<UINT, HGLOBAL> data;
+} g_clipboard;
+
+std::map<HWND, TaskbarProgress> g_taskbar;
+
+// Reads the 16-bit units of a file-drop block: the list starts at pFiles.
+bool FileList(HDROP drop, std::vector<std::wstring>* out) {
+  Block* b = AsBlock(drop);
+  if (!b || b->bytes.size() < sizeof(DROPFILES)) return false;
+  DROPFILES header;
+  std::memcpy(&header, b->bytes.data(), sizeof header);
+  if (!header.fWide || header.pFiles < sizeof(DROPFILES) || header.pFiles >= b->bytes.size()) return false;
+  std::wstring current;
+  for (std::size_t at = header.pFiles; at + 1 < b->bytes.size(); at += 2) {
+    std::uint16_t unit = static_cast<std::uint16_t>(b->bytes[at] | (b->bytes[at + 1] << 8));
+    if (unit == 0) {
+      if (current.empty()) return true;
+      out->push_back(current);
+      current.clear();
+    } else {
+      current.push_back(static_cast<wchar_t>(unit));
+    }
+  }
+  return true;  // an unterminated last name is dropped
+}
+
+class TaskbarList final : public ITaskbarList3 {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return QueryInterfaceFor(this, iid, IID_ITaskbarList3, object);
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT HrInit() override { return S_OK; }
+  HRESULT SetProgressValue(HWND hwnd, ULONGLONG completed, ULONGLONG total) override {
+    if (!IsWindow(hwnd)) return E_INVALIDARG;
+    std::lock_guard lock(g_mu);
+    TaskbarProgress& p = g_taskbar[hwnd];
+    p.completed = std::min(completed, total);
+    p.total = total;
+    if (p.state == TBPF_NOPROGRESS || p.state == TBPF_INDETERMINATE) p.state = TBPF_NORMAL;
+    return S_OK;
+  }
+  HRESULT SetProgressState(HWND hwnd, TBPFLAG flags) override {
+    if (!IsWindow(hwnd)) return E_INVALIDARG;
+    std::lock_guard lock(g_mu);
+    g_taskbar[hwnd].state = flags;
+    return S_OK;
+  }
+
+ private:
+  ~TaskbarList() = default;
+  ULONG refs_ = 1;
+};
+
+}  // namespace
+
+namespace detail {
+
+void ForgetDropTarget(Window& w) {
+  if (w.drop_target) {
+    IDropTarget* target = w.drop_target;
+    w.drop_target = nullptr;
+    target->Release();
+  }
+}
+
+IDropTarget* DropTargetAt(POINT pt, HWND* hwnd) {
+  Lock lock(Sys().mu);
+  HWND h = RootOf(WindowAt(pt));
+  Window* w = Find(h);
+  if (!w || !w->drop_target) return nullptr;
+  if (hwnd) *hwnd = h;
+  w->drop_target->AddRef();
+  return w->drop_target;
+}
+
+}  // namespace detail
+
+HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
+  if (!target) return E_INVALIDARG;
+  if (OleInitCountForTesting() == 0) return CO_E_NOTINITIALIZED;
+  Lock lock(Sys().mu);
+  Window* w = Find(hwnd);
+  if (!w) return DRAGDROP_E_INVALIDHWND;
+  if (w->drop_target) return DRAGDROP_E_ALREADYREGISTERED;
+  target->AddRef();
+  w->drop_target = target;
+  return S_OK;
+}
+
+HRESULT RevokeDragDrop(HWND hwnd) {
+  Lock lock(Sys().mu);
+  Window* w = Find(hwnd);
+  if (!w) return DRAGDROP_E_INVALIDHWND;
+  if (!w->drop_target) return DRAGDROP_E_NOTREGISTERED;
+  ForgetDropTarget(*w);
+  return S_OK;
+}
+
+HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowed_effects, DWORD* effect) {
+  if (!data || !source || !effect) return E_INVALIDARG;
+  *effect = DROPEFFECT_NONE;
+  return CurrentBackend().RunDragLoop(data, source, allowed_effects, effect);
+}
+
+void ReleaseStgMedium(STGMEDIUM* medium) {
+  if (!medium) return;
+  if (medium->pUnkForRelease) {
+    medium->pUnkForRelease->Release();
+  } else if (medium->tymed == TYMED_HGLOBAL && medium->hGlobal) {
+    GlobalFree(medium->hGlobal);
+  }
+  medium->tymed = TYMED_NULL;
+  medium->hGlobal = nullptr;
+  medium->pUnkForRelease = nullptr;
+}
+
+HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
+  if (bytes > (std::size_t{1} << 31)) return nullptr;
+  auto* b = new Block();
+  b->bytes.assign(bytes, 0);  // every block starts zeroed
+  std::lock_guard lock(g_mu);
+  g_blocks.insert(b);
+  return b;
+}
+
+void* GlobalLock(HGLOBAL block) {
+  std::lock_guard lock(g_mu);
+  Block* b = AsBlock(block);
+  if (!b) return nullptr;
+  ++b->locks;
+  static std::uint8_t empty_block = 0;
+  return b->bytes.empty() ? &empty_block : b->bytes.data();
+}
+
+BOOL GlobalUnlock(HGLOBAL block) {
+  std::lock_guard lock(g_mu);
+  Block* b = AsBlock(block);
+  if (!b || b->locks == 0) return FALSE;
+  return --b->locks > 0 ? TRUE : FALSE;
+}
+
+std::size_t GlobalSize(HGLOBAL block) {
+  std::lock_guard lock(g_mu);
+  Block* b = AsBlock(block);
+  return b ? b->bytes.size() : 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+  std::lock_guard lock(g_mu);
+  Block* b = AsBlock(block);
+  if (!b) return block;
+  g_blocks.erase(b);
+  delete b;
+  return nullptr;
+}
+
+HGLOBAL CreateFileDropBlock(const std::vector<std::wstring>& paths) {
+  std::size_t units = 1;
+  for (const auto& p : paths) units += p.size() + 1;
+  HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + units * 2);
+  auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
+  if (!bytes) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  DROPFILES header;
+  header.pFiles = sizeof(DROPFILES);
+  header.fWide = TRUE;
+  std::memcpy(bytes, &header, sizeof header);
+  std::size_t at = sizeof(DROPFILES);
+  for (const auto& p : paths) {
+    for (wchar_t c : p) {
+      bytes[at++] = static_cast<std::uint8_t>(c & 0xFF);
+      bytes[at++] = static_cast<std::uint8_t>((c >> 8) & 0xFF);
+    }
+    at += 2;  // the terminator (the block is zeroed)
+  }
+  GlobalUnlock(block);
+  return block;
+}
+
+UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT count) {
+  std::vector<std::wstring> files;
+  {
+    std::lock_guard lock(g_mu);
+    if (!FileList(drop, &files)) return 0;
+  }
+  if (index == 0xFFFFFFFFu) return static_cast<UINT>(files.size());
+  if (index >= files.size()) return 0;
+  const std::wstring& name = files[index];
+  if (!buffer) return static_cast<UINT>(name.size());
+  if (count == 0) return 0;
+  UINT n = std::min<UINT>(static_cast<UINT>(name.size()), count - 1);
+  std::copy_n(name.data(), n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
+void DragFinish(HDROP drop) { GlobalFree(drop); }
+
+// ---- Clipboard ----
+
+BOOL OpenClipboard(HWND) {
+  std::lock_guard lock(g_mu);
+  if (g_clipboard.open && g_clipboard.owner_thread != CurrentThread()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  g_clipboard.open = true;
+  g_clipboard.owner_thread = CurrentThread();
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  std::lock_guard lock(g_mu);
+  if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return FALSE;
+  g_clipboard.open = false;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  std::vector<HGLOBAL> old;
+  {
+    std::lock_guard lock(g_mu);
+    if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return FALSE;
+    for (auto& [format, block] : g_clipboard.data) old.push_back(block);
+    g_clipboard.data.clear();
+  }
+  for (HGLOBAL b : old) GlobalFree(b);
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  HGLOBAL old = nullptr;
+  {
+    std::lock_guard lock(g_mu);
+    if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread() || !AsBlock(data)) return nullptr;
+    if (format != CF_UNICODETEXT && format != CF_HDROP) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return nullptr;
+    }
+    auto it = g_clipboard.data.find(format);
+    if (it != g_clipboard.data.end()) old = it->second;
+    g_clipboard.data[format] = data;
+  }
+  if (old && old != data) GlobalFree(old);
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  std::lock_guard lock(g_mu);
+  if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return nullptr;
+  auto it = g_clipboard.data.find(format);
+  return it == g_clipboard.data.end() ? nullptr : it->second;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  std::lock_guard lock(g_mu);
+  return g_clipboard.data.count(format) ? TRUE : FALSE;
+}
+
+// ---- Taskbar ----
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (ComInitCountForTesting() == 0 && OleInitCountForTesting() == 0) return CO_E_NOTINITIALIZED;
+  if (outer || !IsEqualGUID(clsid, CLSID_TaskbarList)) return REGDB_E_CLASSNOTREG;
+  auto* taskbar = new TaskbarList();
+  HRESULT hr = taskbar->QueryInterface(iid, object);
+  taskbar->Release();
+  return hr;
+}
+
+bool TaskbarProgressForTesting(HWND hwnd, TaskbarProgress* out) {
+  std::lock_guard lock(g_mu);
+  auto it = g_taskbar.find(hwnd);
+  if (it == g_taskbar.end() || !out) return false;
+  *out = it->second;
+  return true;
+}
+
+}  // namespace win32

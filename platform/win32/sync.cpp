@@ -1,0 +1,272 @@
+// Kernel objects on Linux descriptors: events on eventfd, waitable timers on
+// timerfd; waits for objects and for messages; sleeping and the tick count.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/win32/internal.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/window.h"
+
+namespace win32 {
+using namespace detail;
+
+namespace {
+
+struct Object {
+  enum class Kind { Event, Timer } kind = Kind::Event;
+  int fd = -1;
+  bool manual_reset = false;
+};
+
+std::mutex g_objects_mu;
+std::unordered_map<HANDLE, Object> g_objects;
+std::uintptr_t g_next_object = 0x30000;
+
+HANDLE AddObject(Object object) {
+  std::lock_guard lock(g_objects_mu);
+  HANDLE h = reinterpret_cast<HANDLE>(g_next_object += 4);
+  g_objects[h] = object;
+  return h;
+}
+
+bool Lookup(HANDLE h, Object* out) {
+  std::lock_guard lock(g_objects_mu);
+  auto it = g_objects.find(h);
+  if (it == g_objects.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+// Takes the signal of an auto-reset object; a manual-reset one stays signalled.
+void Consume(const Object& o) {
+  if (o.manual_reset) return;
+  std::uint64_t value;
+  [[maybe_unused]] ssize_t n = read(o.fd, &value, sizeof value);
+}
+
+bool Signalled(const Object& o) {
+  pollfd p{o.fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+// Resolves handles into descriptors; false (ERROR_INVALID_HANDLE) for an unknown one.
+bool Resolve(DWORD count, const HANDLE* handles, std::vector<Object>* out) {
+  for (DWORD i = 0; i < count; ++i) {
+    Object o;
+    if (!Lookup(handles[i], &o)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    out->push_back(o);
+  }
+  return true;
+}
+
+int RemainingMs(Clock::time_point deadline, DWORD timeout_ms) {
+  if (timeout_ms == INFINITE) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::max<std::int64_t>(left, 0));
+}
+
+}  // namespace
+
+HANDLE CreateEventW(void*, BOOL manual_reset, BOOL initial_state, LPCWSTR name) {
+  if (name) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  int fd = eventfd(initial_state ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return AddObject(Object{Object::Kind::Event, fd, manual_reset != FALSE});
+}
+
+BOOL SetEvent(HANDLE event) {
+  Object o;
+  if (!Lookup(event, &o) || o.kind != Object::Kind::Event) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (Signalled(o)) return TRUE;
+  std::uint64_t one = 1;
+  return write(o.fd, &one, sizeof one) == sizeof one ? TRUE : FALSE;
+}
+
+BOOL ResetEvent(HANDLE event) {
+  Object o;
+  if (!Lookup(event, &o) || o.kind != Object::Kind::Event) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::uint64_t value;
+  [[maybe_unused]] ssize_t n = read(o.fd, &value, sizeof value);
+  return TRUE;
+}
+
+HANDLE CreateWaitableTimerExW(void*, LPCWSTR name, DWORD flags, DWORD) {
+  if (name) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return AddObject(Object{Object::Kind::Timer, fd, (flags & CREATE_WAITABLE_TIMER_MANUAL_RESET) != 0});
+}
+
+HANDLE CreateWaitableTimerW(void* attributes, BOOL manual_reset, LPCWSTR name) {
+  return CreateWaitableTimerExW(attributes, name, manual_reset ? CREATE_WAITABLE_TIMER_MANUAL_RESET : 0,
+                                TIMER_ALL_ACCESS);
+}
+
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* due, LONG period_ms, PTIMERAPCROUTINE routine, void*,
+                      BOOL) {
+  Object o;
+  if (!Lookup(timer, &o) || o.kind != Object::Kind::Timer || !due || period_ms < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (routine) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  std::int64_t ticks = due->QuadPart;  // 100 ns units
+  std::int64_t relative_ns;
+  if (ticks <= 0) {
+    relative_ns = -ticks * 100;
+  } else {
+    // Absolute: 100 ns units since 1601; 11644473600 s lie between 1601 and 1970.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::int64_t now_ticks = (static_cast<std::int64_t>(now.tv_sec) + 11644473600LL) * 10000000LL + now.tv_nsec / 100;
+    relative_ns = std::max<std::int64_t>(ticks - now_ticks, 0) * 100;
+  }
+  relative_ns = std::max<std::int64_t>(relative_ns, 1);  // 0 would disarm the timer
+  itimerspec spec{};
+  spec.it_value.tv_sec = static_cast<time_t>(relative_ns / 1000000000LL);
+  spec.it_value.tv_nsec = static_cast<long>(relative_ns % 1000000000LL);
+  spec.it_interval.tv_sec = period_ms / 1000;
+  spec.it_interval.tv_nsec = static_cast<long>(period_ms % 1000) * 1000000L;
+  // Setting a timer clears its signal, as the descriptor's count restarts.
+  std::uint64_t value;
+  [[maybe_unused]] ssize_t n = read(o.fd, &value, sizeof value);
+  return timerfd_settime(o.fd, 0, &spec, nullptr) == 0 ? TRUE : FALSE;
+}
+
+BOOL CancelWaitableTimer(HANDLE timer) {
+  Object o;
+  if (!Lookup(timer, &o) || o.kind != Object::Kind::Timer) return FALSE;
+  itimerspec spec{};
+  return timerfd_settime(o.fd, 0, &spec, nullptr) == 0 ? TRUE : FALSE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  std::lock_guard lock(g_objects_mu);
+  auto it = g_objects.find(handle);
+  if (it == g_objects.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  close(it->second.fd);
+  g_objects.erase(it);
+  return TRUE;
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms) {
+  std::vector<Object> objects;
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles || !Resolve(count, handles, &objects))
+    return WAIT_FAILED;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms == INFINITE ? 0 : timeout_ms);
+  for (;;) {
+    if (wait_all) {
+      if (std::all_of(objects.begin(), objects.end(), Signalled)) {
+        for (const Object& o : objects) Consume(o);
+        return WAIT_OBJECT_0;
+      }
+    } else {
+      for (DWORD i = 0; i < count; ++i)
+        if (Signalled(objects[i])) {
+          Consume(objects[i]);
+          return WAIT_OBJECT_0 + i;
+        }
+    }
+    int left = RemainingMs(deadline, timeout_ms);
+    if (left == 0) return WAIT_TIMEOUT;
+    std::vector<pollfd> polls;
+    for (const Object& o : objects) polls.push_back(pollfd{o.fd, POLLIN, 0});
+    // With wait_all, a signalled object keeps poll from sleeping: step instead.
+    poll(polls.data(), polls.size(), wait_all ? std::min(left < 0 ? 5 : left, 5) : left);
+  }
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms) {
+  return WaitForMultipleObjects(1, &handle, FALSE, timeout_ms);
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeout_ms, DWORD wake_mask,
+                                  DWORD flags) {
+  std::vector<Object> objects;
+  if (count > MAXIMUM_WAIT_OBJECTS || (count && !handles) || !Resolve(count, handles, &objects)) return WAIT_FAILED;
+  if (flags & MWMO_WAITALL) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return WAIT_FAILED;
+  }
+  ThreadQueue& q = CurrentQueue();
+  std::vector<int> fds;
+  for (const Object& o : objects) fds.push_back(o.fd);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms == INFINITE ? 0 : timeout_ms);
+  bool first = true;
+  for (;;) {
+    ServeSent(q);
+    CurrentBackend().PumpEvents();
+    for (DWORD i = 0; i < count; ++i)
+      if (Signalled(objects[i])) {
+        Consume(objects[i]);
+        return WAIT_OBJECT_0 + i;
+      }
+    int timer_ms;
+    {
+      Lock lock(Sys().mu);
+      DWORD queued = QueuedBits(q) & wake_mask;
+      bool fresh = q.arrivals != q.seen;
+      // Input already waiting counts only with MWMO_INPUTAVAILABLE; otherwise
+      // only what arrived since the thread last looked at its queue.
+      if (queued && ((first && (flags & MWMO_INPUTAVAILABLE)) || fresh || (queued & (QS_TIMER | QS_PAINT)))) {
+        q.seen = q.arrivals;
+        return WAIT_OBJECT_0 + count;
+      }
+      timer_ms = (wake_mask & QS_TIMER) ? NextTimerMs(q) : -1;
+    }
+    first = false;
+    int left = RemainingMs(deadline, timeout_ms);
+    if (left == 0) return WAIT_TIMEOUT;
+    int wait = left < 0 ? timer_ms : (timer_ms < 0 ? left : std::min(left, timer_ms));
+    WaitOn(q, fds.data(), static_cast<int>(fds.size()), wait);
+  }
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms,
+                                DWORD wake_mask) {
+  return MsgWaitForMultipleObjectsEx(count, handles, timeout_ms, wake_mask, wait_all ? MWMO_WAITALL : 0);
+}
+
+void Sleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+DWORD GetTickCount() { return TickNow(); }
+
+ULONGLONG GetTickCount64() {
+  Lock lock(Sys().mu);
+  return static_cast<ULONGLONG>(NowMs() + Sys().clock_offset_ms);
+}
+
+}  // namespace win32

@@ -1,0 +1,360 @@
+// Input: keys through the layouts, Alt+F4, double clicks, capture and mouse
+// leave, and a file drag played into a registered drop target.
+#include <gtest/gtest.h>
+
+#include "platform/win32/ole.h"
+#include "platform/win32/system.h"
+#include "tests/platform/win32/harness.h"
+
+namespace win32::testing {
+namespace {
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    SetKeyboardLayout(KeyboardLayout::UnitedStates);
+    hwnd_ = MakeWindow(100, 100, 400, 300);
+    Pump();
+    Log().clear();
+  }
+  std::vector<WPARAM> Chars(UINT msg = WM_CHAR) {
+    std::vector<WPARAM> out;
+    for (const Seen& s : Only(msg)) out.push_back(s.wparam);
+    return out;
+  }
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(InputTest, AltF4ClosesAndDestroysTheWindow) {
+  headless::PressChord({VK_MENU}, VK_F4);
+  Pump();
+  EXPECT_FALSE(IsWindow(hwnd_));
+  std::vector<UINT> path;
+  for (const Seen& s : Log())
+    if (s.msg == WM_SYSCOMMAND || s.msg == WM_CLOSE || s.msg == WM_DESTROY) path.push_back(s.msg);
+  EXPECT_EQ(path, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
+  EXPECT_EQ(Only(WM_SYSCOMMAND)[0].wparam, SC_CLOSE);
+}
+
+TEST_F(InputTest, CtrlSGivesTheControlCharacter) {
+  headless::PressChord({VK_CONTROL}, 'S');
+  Pump();
+  EXPECT_EQ(Chars(), std::vector<WPARAM>{0x13});
+  ASSERT_EQ(Only(WM_KEYDOWN).size(), 2u);
+  EXPECT_EQ(Only(WM_KEYDOWN)[1].wparam, static_cast<WPARAM>('S'));
+}
+
+TEST_F(InputTest, KeysGiveCharactersByTheUnitedStatesLayout) {
+  struct Case {
+    std::vector<int> modifiers;
+    int key;
+    std::vector<WPARAM> chars;
+  };
+  const Case cases[] = {
+      {{}, 'A', {L'a'}},           {{VK_SHIFT}, 'A', {L'A'}},       {{VK_SHIFT}, '2', {L'@'}},
+      {{}, VK_OEM_7, {L'\''}},     {{VK_SHIFT}, VK_OEM_1, {L':'}},  {{}, VK_RETURN, {L'\r'}},
+      {{VK_CONTROL}, VK_BACK, {0x7F}}, {{VK_CONTROL, VK_MENU}, 'Q', {}}, {{}, VK_LEFT, {}},
+  };
+  for (const Case& c : cases) {
+    Log().clear();
+    headless::PressChord(c.modifiers, c.key);
+    Pump();
+    EXPECT_EQ(Chars(), c.chars) << "key " << c.key;
+  }
+}
+
+TEST_F(InputTest, KeyStateChangesAsMessagesAreRetrieved) {
+  headless::KeyDown(VK_RSHIFT);
+  EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // the thread has not seen the key yet
+  Pump();
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_LT(GetKeyState(VK_RSHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_LSHIFT), 0);
+  auto downs = Only(WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].wparam, static_cast<WPARAM>(VK_SHIFT));
+  headless::KeyDown(VK_RSHIFT);  // auto-repeat
+  headless::KeyUp(VK_RSHIFT);
+  Pump();
+  downs = Only(WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_NE(downs[1].lparam & KF_REPEAT_BIT, 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  headless::PressKey(VK_CAPITAL);
+  Pump();
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
+}
+
+TEST_F(InputTest, AltLetterGivesASystemCharacter) {
+  headless::PressChord({VK_MENU}, 'F');
+  Pump();
+  EXPECT_EQ(Chars(WM_SYSCHAR), std::vector<WPARAM>{L'f'});
+  EXPECT_EQ(Only(WM_SYSKEYDOWN).size(), 2u);
+  EXPECT_TRUE(Chars().empty());
+}
+
+TEST_F(InputTest, DeadKeysComposeOnTheInternationalLayout) {
+  SetKeyboardLayout(KeyboardLayout::UnitedStatesInternational);
+  struct Case {
+    std::vector<int> dead_modifiers;
+    int dead;
+    std::vector<int> modifiers;
+    int key;
+    std::vector<WPARAM> chars;
+  };
+  const Case cases[] = {
+      {{}, VK_OEM_7, {}, 'E', {0x00E9}},
+      {{}, VK_OEM_3, {}, 'A', {0x00E0}},
+      {{VK_SHIFT}, VK_OEM_7, {VK_SHIFT}, 'U', {0x00DC}},
+      {{VK_SHIFT}, '6', {}, 'O', {0x00F4}},
+      {{}, VK_OEM_7, {}, VK_SPACE, {L'\''}},
+      {{}, VK_OEM_7, {}, 'X', {L'\'', L'x'}},
+  };
+  for (const Case& c : cases) {
+    Log().clear();
+    headless::PressChord(c.dead_modifiers, c.dead);
+    headless::PressChord(c.modifiers, c.key);
+    Pump();
+    EXPECT_EQ(Only(WM_DEADCHAR).size(), 1u) << "dead key " << c.dead;
+    EXPECT_EQ(Chars(), c.chars) << "key " << c.key;
+  }
+}
+
+TEST_F(InputTest, DoubleClicksNeedTheTimeAndTheRectangle) {
+  struct Case {
+    int dx;
+    DWORD wait_ms;
+    UINT second;
+  };
+  const Case cases[] = {
+      {0, 0, WM_LBUTTONDBLCLK}, {2, 499, WM_LBUTTONDBLCLK}, {3, 0, WM_LBUTTONDOWN}, {0, 501, WM_LBUTTONDOWN}};
+  int x = 150;
+  for (const Case& c : cases) {
+    x += 20;  // each case starts apart from the last one
+    headless::AdvanceClock(1000);
+    Log().clear();
+    headless::Click(x, 150);
+    Pump();
+    headless::AdvanceClock(c.wait_ms);
+    headless::Click(x + c.dx, 150);
+    Pump();
+    std::vector<UINT> presses;
+    for (const Seen& s : Log())
+      if (s.msg == WM_LBUTTONDOWN || s.msg == WM_LBUTTONDBLCLK) presses.push_back(s.msg);
+    EXPECT_EQ(presses, (std::vector<UINT>{WM_LBUTTONDOWN, c.second})) << "dx " << c.dx << " wait " << c.wait_ms;
+  }
+}
+
+TEST_F(InputTest, MouseMessagesCarryClientPointsAndTheKeyState) {
+  headless::MoveMouse(130, 140);
+  headless::ButtonDown();
+  Pump();
+  auto downs = Only(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].lparam), 30);
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].lparam), 40);
+  EXPECT_EQ(downs[0].wparam & MK_LBUTTON, MK_LBUTTON);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  headless::ButtonUp();
+  Pump();
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+}
+
+TEST_F(InputTest, CaptureChangesAreAnnouncedAndCapturedInputFollowsTheWindow) {
+  HWND other = MakeWindow(600, 100, 100, 100);
+  Pump();
+  Log().clear();
+  EXPECT_EQ(SetCapture(hwnd_), nullptr);
+  EXPECT_EQ(SetCapture(other), hwnd_);
+  ASSERT_EQ(Only(WM_CAPTURECHANGED).size(), 1u);
+  EXPECT_EQ(Only(WM_CAPTURECHANGED)[0].hwnd, hwnd_);
+  EXPECT_EQ(Only(WM_CAPTURECHANGED)[0].lparam, reinterpret_cast<LPARAM>(other));
+  // A press far outside the captured window still reaches it, in its client coordinates.
+  headless::Click(50, 50);
+  Pump();
+  auto downs = Only(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, other);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].lparam), -550);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(Only(WM_CAPTURECHANGED).back().lparam, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(InputTest, MouseLeaveArrivesOnceWhenThePointerLeaves) {
+  headless::MoveMouse(200, 200);
+  Pump();
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd_, 0};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  headless::MoveMouse(210, 210);
+  Pump();
+  EXPECT_TRUE(Only(WM_MOUSELEAVE).empty());
+  headless::MoveMouse(900, 900);
+  headless::MoveMouse(950, 950);
+  Pump();
+  EXPECT_EQ(Only(WM_MOUSELEAVE).size(), 1u);
+}
+
+TEST_F(InputTest, DisabledWindowGetsNoInput) {
+  EnableWindow(hwnd_, FALSE);
+  headless::Click(150, 150);
+  headless::PressKey('A');
+  Pump();
+  EXPECT_TRUE(Only(WM_LBUTTONDOWN).empty());
+  EXPECT_TRUE(Only(WM_KEYDOWN).empty());
+}
+
+TEST_F(InputTest, WheelCarriesItsSourceAndScreenPoint) {
+  headless::MoveMouse(150, 160);
+  headless::Wheel(60, input::WheelAxis::Vertical, IMDT_TOUCHPAD);
+  MSG m{};
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message != WM_MOUSEWHEEL) {
+  }
+  ASSERT_EQ(m.message, WM_MOUSEWHEEL);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(m.wParam), 60);
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 150);
+  INPUT_MESSAGE_SOURCE source;
+  ASSERT_TRUE(GetCurrentInputMessageSource(&source));
+  EXPECT_EQ(source.deviceType, IMDT_TOUCHPAD);
+}
+
+TEST_F(InputTest, PinchArrivesAsZoomGestures) {
+  headless::Pinch(200, 200, {100, 110, 220});
+  Pump();
+  std::vector<std::pair<DWORD, ULONGLONG>> zooms;
+  // The default procedure closed the handles; read them before that.
+  Log().clear();
+  headless::Pinch(200, 200, {100, 110});
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message != WM_GESTURE) continue;
+    GESTUREINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetGestureInfo(reinterpret_cast<HGESTUREINFO>(m.lParam), &info));
+    if (info.dwID == GID_ZOOM) zooms.emplace_back(info.dwFlags, info.ullArguments);
+    CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(m.lParam));
+  }
+  EXPECT_EQ(zooms, (std::vector<std::pair<DWORD, ULONGLONG>>{{GF_BEGIN, 100}, {GF_END, 110}}));
+  EXPECT_EQ(Only(WM_GESTURENOTIFY).size(), 1u);
+}
+
+// A drop target that reads the files it is offered.
+class FileTarget final : public IDropTarget {
+ public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
+    calls.push_back("enter");
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium;
+    if (data->GetData(&format, &medium) == S_OK) {
+      auto drop = static_cast<HDROP>(medium.hGlobal);
+      UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0), L'\0');
+        DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
+        files.push_back(name);
+      }
+      wchar_t small[4];
+      short_copy = DragQueryFileW(drop, 0, small, 4);
+      ReleaseStgMedium(&medium);
+    }
+    last_point = point;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINTL point, DWORD* effect) override {
+    calls.push_back("over");
+    last_point = point;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    calls.push_back("leave");
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject*, DWORD, POINTL point, DWORD* effect) override {
+    calls.push_back("drop");
+    last_point = point;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  ULONG refs = 1;
+  std::vector<std::string> calls;
+  std::vector<std::wstring> files;
+  UINT short_copy = 0;
+  POINTL last_point;
+};
+
+TEST_F(InputTest, FileDragFromOutsideReachesTheRegisteredTarget) {
+  FileTarget target;
+  EXPECT_EQ(RegisterDragDrop(hwnd_, &target), CO_E_NOTINITIALIZED);
+  OleInitialize(nullptr);
+  ASSERT_EQ(RegisterDragDrop(hwnd_, &target), S_OK);
+  EXPECT_EQ(RegisterDragDrop(hwnd_, &target), DRAGDROP_E_ALREADYREGISTERED);
+  auto played = headless::PlayFileDrag({L"/tmp/a.txt", L"/tmp/\u00E9t\u00E9.png"}, {{20, 20}, {150, 150}, {160, 170}},
+                                       MK_LBUTTON, headless::Ending::Drop);
+  EXPECT_EQ(played.result, S_OK);
+  EXPECT_TRUE(played.dropped);
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "over", "drop"}));
+  EXPECT_EQ(target.files, (std::vector<std::wstring>{L"/tmp/a.txt", L"/tmp/\u00E9t\u00E9.png"}));
+  EXPECT_EQ(target.short_copy, 3u);  // bounded by the caller's four units
+  EXPECT_EQ(target.last_point.x, 160);
+  EXPECT_EQ(played.effects.back(), DROPEFFECT_COPY);
+  EXPECT_EQ(RevokeDragDrop(hwnd_), S_OK);
+  EXPECT_EQ(target.refs, 1u);
+}
+
+TEST_F(InputTest, ScriptedDragLoopDropsOnTheTargetUnderThePointer) {
+  FileTarget target;
+  OleInitialize(nullptr);
+  RegisterDragDrop(hwnd_, &target);
+  class Source final : public IDropSource {
+   public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+      if (escape) return DRAGDROP_S_CANCEL;
+      return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+  } source;
+  HGLOBAL block = CreateFileDropBlock({L"/tmp/x"});
+  class Data final : public IDataObject {
+   public:
+    explicit Data(HGLOBAL b) : block(b) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+    HRESULT QueryGetData(FORMATETC*) override { return DV_E_FORMATETC; }
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HGLOBAL block;
+  } data(block);
+  headless::SetDragScript({{{900, 900}, MK_LBUTTON, false}, {{200, 200}, MK_LBUTTON, false}});
+  DWORD effect = 0;
+  EXPECT_EQ(DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "drop"}));
+  headless::SetDragScript({{{200, 200}, MK_LBUTTON, false}, {{210, 200}, MK_LBUTTON, true}});
+  EXPECT_EQ(DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(target.calls.back(), "leave");
+  GlobalFree(block);
+  RevokeDragDrop(hwnd_);
+}
+
+}  // namespace
+}  // namespace win32::testing

@@ -1,0 +1,316 @@
+// The message queue: retrieval order, paint coalescing, quit in nested loops,
+// sends across threads (including to ended threads and destroyed windows),
+// window timers, waitable timers and waits for messages.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "platform/win32/sync.h"
+#include "tests/platform/win32/harness.h"
+
+namespace win32::testing {
+namespace {
+
+class QueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    Log().clear();
+  }
+};
+
+TEST_F(QueueTest, RetrievalOrderIsPostedInputPaintTimer) {
+  HWND hwnd = MakeWindow(100, 100, 200, 100);
+  Pump();
+  SetTimer(hwnd, 7, 10, nullptr);
+  Sleep(25);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  headless::KeyDown('A');
+  PostMessageW(hwnd, WM_USER + 1, 0, 0);
+  std::vector<UINT> order;
+  MSG m;
+  while (order.size() < 4 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    order.push_back(m.message);
+    DispatchMessageW(&m);  // the default procedure validates on WM_PAINT
+  }
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_KEYDOWN, WM_PAINT, WM_TIMER}));
+}
+
+TEST_F(QueueTest, InvalidationsCoalesceIntoOnePaint) {
+  HWND hwnd = MakeWindow(0, 0, 100, 100);
+  Pump();
+  Log().clear();
+  InvalidateRect(hwnd, nullptr, FALSE);
+  RECT part{10, 10, 20, 20};
+  InvalidateRect(hwnd, &part, FALSE);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  Pump();
+  EXPECT_EQ(Only(WM_PAINT).size(), 1u);
+  RECT update;
+  EXPECT_FALSE(GetUpdateRect(hwnd, &update, FALSE));
+}
+
+TEST_F(QueueTest, HiddenWindowGetsNoPaintUntilShown) {
+  RegisterRecordingClass(L"Recorder");
+  HWND hwnd = CreateWindowExW(0, L"Recorder", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  Pump();
+  EXPECT_TRUE(Only(WM_PAINT).empty());
+  ShowWindow(hwnd, SW_SHOWNA);
+  Pump();
+  EXPECT_EQ(Only(WM_PAINT).size(), 1u);
+}
+
+TEST_F(QueueTest, QuitTakenByNestedLoopIsPostedAgainForTheOuterLoop) {
+  PostMessageW(nullptr, WM_USER + 2, 0, 0);
+  PostQuitMessage(42);
+  MSG m;
+  // The nested loop takes the posted message first, then the quit, and posts
+  // the quit again with its code.
+  std::vector<UINT> nested;
+  while (GetMessageW(&m, nullptr, 0, 0)) nested.push_back(m.message);
+  EXPECT_EQ(nested, std::vector<UINT>{WM_USER + 2});
+  PostQuitMessage(static_cast<int>(m.wParam));
+  EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 42u);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(QueueTest, ModalLoopRunsPostedMessagesInOrderUntilItsEnd) {
+  HWND hwnd = MakeWindow(0, 0, 10, 10);
+  Pump();
+  Log().clear();
+  for (UINT i = 1; i <= 3; ++i) PostMessageW(hwnd, WM_USER + i, i, 0);
+  PostMessageW(hwnd, WM_USER + 99, 0, 0);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0)) {
+    if (m.message == WM_USER + 99) break;
+    DispatchMessageW(&m);
+  }
+  std::vector<WPARAM> seen;
+  for (const Seen& s : Log())
+    if (s.msg > WM_USER) seen.push_back(s.wparam);
+  EXPECT_EQ(seen, (std::vector<WPARAM>{1, 2, 3}));
+}
+
+// A window on its own thread, pumping until it is told to stop.
+struct OtherThread {
+  std::promise<HWND> made;
+  std::thread thread;
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+  template <typename BeforePump>
+  explicit OtherThread(BeforePump before_pump) {
+    thread = std::thread([this, before_pump] {
+      HWND hwnd = MakeWindow(500, 500, 50, 50, L"OtherThread");
+      made.set_value(hwnd);
+      before_pump(hwnd, go);
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+    });
+  }
+  ~OtherThread() {
+    if (thread.joinable()) thread.join();
+    CloseHandle(go);
+  }
+};
+
+TEST_F(QueueTest, SendAcrossThreadsRunsOnTheWindowsThread) {
+  OtherThread other([](HWND, HANDLE) {});
+  HWND hwnd = other.made.get_future().get();
+  DWORD owner = GetWindowThreadProcessId(hwnd, nullptr);
+  // WM_GETTEXTLENGTH is answered by the default procedure on the other thread.
+  EXPECT_EQ(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0), 4);
+  EXPECT_NE(owner, GetCurrentThreadId());
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  PostThreadMessageW(owner, WM_QUIT, 0, 0);
+}
+
+TEST_F(QueueTest, ASenderServesSendsThatArriveWhileItWaits) {
+  // The other thread's window answers WM_USER + 7 by sending back to this
+  // thread's window, which can only be answered while this thread waits.
+  static HWND here = nullptr;
+  here = MakeWindow(0, 0, 10, 10, L"Here");
+  SetWindowTextW(here, L"twelve chars");
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpszClassName = L"Echo";
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER + 7) return SendMessageW(here, WM_GETTEXTLENGTH, 0, 0) + 1;
+    return DefWindowProcW(h, m, w, l);
+  };
+  RegisterClassExW(&wc);
+  std::promise<HWND> made;
+  std::thread other([&] {
+    HWND echo = CreateWindowExW(0, L"Echo", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    made.set_value(echo);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+  });
+  HWND echo = made.get_future().get();
+  EXPECT_EQ(SendMessageW(echo, WM_USER + 7, 0, 0), 13);
+  PostThreadMessageW(GetWindowThreadProcessId(echo, nullptr), WM_QUIT, 0, 0);
+  other.join();
+}
+
+TEST_F(QueueTest, ThreadTimerCallsItsProcedureOnDispatch) {
+  static int calls = 0;
+  UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND, UINT msg, UINT_PTR, DWORD) { calls += msg == WM_TIMER; });
+  ASSERT_NE(id, 0u);
+  MSG m;
+  do {
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  } while (m.message != WM_TIMER);
+  EXPECT_EQ(m.hwnd, nullptr);
+  EXPECT_EQ(m.wParam, id);
+  DispatchMessageW(&m);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(KillTimer(nullptr, id));
+}
+
+TEST_F(QueueTest, SendToAnEndedThreadFailsAtOnce) {
+  HWND hwnd;
+  DWORD owner;
+  {
+    OtherThread other([](HWND, HANDLE) { PostQuitMessage(0); });
+    hwnd = other.made.get_future().get();
+    owner = GetWindowThreadProcessId(hwnd, nullptr);
+  }
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0), 0);
+  EXPECT_FALSE(PostThreadMessageW(owner, WM_USER, 0, 0));
+}
+
+TEST_F(QueueTest, WindowDestroyedWhileASendWaitsFailsTheSend) {
+  OtherThread other([](HWND hwnd, HANDLE go) {
+    WaitForSingleObject(go, INFINITE);  // the send is queued by now
+    DestroyWindow(hwnd);
+    PostQuitMessage(0);
+  });
+  HWND hwnd = other.made.get_future().get();
+  auto send = std::async(std::launch::async, [&] {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, INFINITE, &result);
+  });
+  Sleep(20);
+  SetEvent(other.go);
+  EXPECT_EQ(send.get(), 0);
+}
+
+TEST_F(QueueTest, SendTimesOutWhenTheTargetDoesNotServe) {
+  OtherThread other([](HWND, HANDLE go) {
+    WaitForSingleObject(go, INFINITE);
+    PostQuitMessage(0);
+  });
+  HWND hwnd = other.made.get_future().get();
+  DWORD_PTR result = 0;
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 30, &result), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  SetEvent(other.go);
+}
+
+TEST_F(QueueTest, WindowTimerFiresWithItsIdAndStopsWhenKilled) {
+  HWND hwnd = MakeWindow(0, 0, 10, 10);
+  Pump();
+  ASSERT_EQ(SetTimer(hwnd, 61464, 10, nullptr), 61464u);
+  MSG m;
+  do {
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  } while (m.message != WM_TIMER);
+  EXPECT_EQ(m.hwnd, hwnd);
+  EXPECT_EQ(m.wParam, 61464u);
+  EXPECT_TRUE(KillTimer(hwnd, 61464));
+  EXPECT_FALSE(KillTimer(hwnd, 61464));
+  Sleep(20);
+  bool timer = false;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) timer = timer || m.message == WM_TIMER;
+  EXPECT_FALSE(timer);
+}
+
+TEST_F(QueueTest, WaitableTimerSignalsOnceWhenAutoReset) {
+  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                        SYNCHRONIZE | TIMER_MODIFY_STATE);
+  ASSERT_NE(timer, nullptr);
+  LARGE_INTEGER due;
+  due.QuadPart = -20000;  // 2 ms in 100 ns units
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(WaitForSingleObject(timer, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(CloseHandle(timer));
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_FAILED);
+}
+
+TEST_F(QueueTest, ManualResetTimerStaysSignalled) {
+  HANDLE timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+  LARGE_INTEGER due;
+  due.QuadPart = -10000;
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(WaitForSingleObject(timer, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_OBJECT_0);
+  CloseHandle(timer);
+}
+
+TEST_F(QueueTest, MessageWaitReturnsForTheTimerOrForInput) {
+  HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  LARGE_INTEGER due;
+  due.QuadPart = -10000;
+  SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0);
+  // Input already in the queue: at once with the input-available flag; after
+  // the thread has looked at its queue, not without it.
+  PostMessageW(nullptr, WM_USER, 0, 0);
+  MSG m;
+  PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &timer, 0, QS_ALLINPUT, 0), WAIT_TIMEOUT);
+  CloseHandle(timer);
+}
+
+TEST_F(QueueTest, CreateSequenceCarriesTheCreateParameter) {
+  static void* create_param = nullptr;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpszClassName = L"CreateProbe";
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_NCCREATE) create_param = reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams;
+    return RecordingProc(h, m, w, l);
+  };
+  RegisterClassExW(&wc);
+  int marker = 0;
+  HWND hwnd = CreateWindowExW(0, L"CreateProbe", L"title", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
+                              nullptr, &marker);
+  ASSERT_NE(hwnd, nullptr);
+  std::vector<UINT> order;
+  for (const Seen& s : Log()) order.push_back(s.msg);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  EXPECT_EQ(create_param, &marker);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 300 - 16);
+  EXPECT_EQ(client.bottom, 200 - 8 - 31);
+  wchar_t text[3];
+  EXPECT_EQ(GetWindowTextW(hwnd, text, 3), 2);
+  EXPECT_EQ(std::wstring(text), L"ti");
+}
+
+TEST_F(QueueTest, DestroyTakesOwnedWindowsFirstAndHandlesAreNotReused) {
+  HWND owner = MakeWindow(0, 0, 100, 100);
+  RegisterRecordingClass(L"Recorder");
+  HWND owned = CreateWindowExW(WS_EX_NOACTIVATE, L"Recorder", L"", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr,
+                               nullptr);
+  Log().clear();
+  EXPECT_TRUE(DestroyWindow(owner));
+  std::vector<HWND> destroyed;
+  for (const Seen& s : Only(WM_DESTROY)) destroyed.push_back(s.hwnd);
+  EXPECT_EQ(destroyed, (std::vector<HWND>{owned, owner}));
+  HWND again = MakeWindow(0, 0, 100, 100);
+  EXPECT_NE(again, owner);
+  EXPECT_NE(again, owned);
+  EXPECT_FALSE(IsWindow(owner));
+}
+
+}  // namespace
+}  // namespace win32::testing
