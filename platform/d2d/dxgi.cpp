@@ -116,7 +116,10 @@ HRESULT SwapChain::Present(std::uint32_t sync_interval, std::uint32_t flags) {
   if (const HRESULT forced = testing::TakeForcedResult(testing::FaultPoint::kPresent); forced != S_OK) {
     return forced;
   }
-  (void)flags;  // presents never wait here, so DO_NOT_WAIT changes nothing
+  // Presents never wait here, so DO_NOT_WAIT changes nothing; the call's
+  // arguments are kept for the caller to inspect.
+  last_sync_interval_ = sync_interval;
+  last_present_flags_ = flags;
   if (!back_buffer_) return DXGI_ERROR_DEVICE_RESET;
   const PixelStore& store = *back_buffer_->store();
   if (!window_link::PresentFrame(window_, store.bytes.data(), static_cast<int>(store.width),

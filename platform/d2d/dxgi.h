@@ -109,12 +109,18 @@ class SwapChain {
   HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags);
   HRESULT GetDesc1(SwapChainDesc1* desc) const;
   std::uint64_t present_count() const { return present_count_; }
+  // The sync interval and flags of the last Present that reached the window
+  // link or failed there (forced results and invalid intervals excluded).
+  std::uint32_t last_sync_interval() const { return last_sync_interval_; }
+  std::uint32_t last_present_flags() const { return last_present_flags_; }
 
  private:
   win32::HWND window_;
   SwapChainDesc1 desc_;
   std::shared_ptr<DxgiSurface> back_buffer_;
   std::uint64_t present_count_ = 0;
+  std::uint32_t last_sync_interval_ = 0;
+  std::uint32_t last_present_flags_ = 0;
 };
 
 }  // namespace d2d
