@@ -48,9 +48,9 @@ std::shared_ptr<DxgiSurface> MakeBuffer(std::uint32_t width, std::uint32_t heigh
   return std::make_shared<DxgiSurface>(std::move(store));
 }
 
-// Width and height 0 take the window's client size (at least 1 by 1).
+// Width and height 0 take the window's client size (at least 1 by 1). The
+// size is read in every case, so a destroyed window fails with E_FAIL.
 HRESULT ResolveSize(win32::HWND window, std::uint32_t* width, std::uint32_t* height) {
-  if (*width != 0 && *height != 0) return S_OK;
   int w = 0, h = 0;
   if (!window_link::GetClientSizeInPixels(window, &w, &h)) return E_FAIL;
   if (*width == 0) *width = w > 0 ? static_cast<std::uint32_t>(w) : 1;

@@ -84,7 +84,8 @@ class DxgiFactory {
  public:
   // Fails with DXGI_ERROR_INVALID_CALL for a null window, a format other than
   // B8G8R8A8, stereo, multisampling, a buffer count outside 2..16 or a size
-  // above kMaximumBitmapSize; E_FAIL when the window's size cannot be read.
+  // above kMaximumBitmapSize; E_FAIL when the window's size cannot be read
+  // (an unknown or destroyed window).
   HRESULT CreateSwapChainForHwnd(DxgiDevice* device, win32::HWND window, const SwapChainDesc1& desc,
                                  std::shared_ptr<SwapChain>* swap_chain);
   // The window system has no full-screen toggle to suppress: does nothing.

@@ -23,6 +23,7 @@ namespace d2d {
 class DeviceContext;
 class SolidColorBrush;
 class SwapChain;
+class DxgiDevice;
 class Bitmap;
 class SpriteBatch;
 }  // namespace d2d
@@ -240,6 +241,7 @@ class Renderer {
   // ---- Direct2D objects, for drawing operations ----
   d2d::DeviceContext* Direct2DContext() const;
   d2d::SwapChain* SwapChain() const;
+  d2d::DxgiDevice* DxgiDevice() const;
   d2d::Bitmap* TargetBitmap() const;
   d2d::SpriteBatch* SpriteBatch() const;
   d2d::Bitmap* WhitePixel() const;

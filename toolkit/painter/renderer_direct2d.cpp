@@ -253,6 +253,7 @@ void Renderer::StoreDpi(float dpi) {
 
 d2d::DeviceContext* Renderer::Direct2DContext() const { return d2d_->context.get(); }
 d2d::SwapChain* Renderer::SwapChain() const { return d2d_->swap_chain.get(); }
+d2d::DxgiDevice* Renderer::DxgiDevice() const { return d2d_->dxgi_device.get(); }
 d2d::Bitmap* Renderer::TargetBitmap() const { return d2d_->target.get(); }
 d2d::SpriteBatch* Renderer::SpriteBatch() const { return d2d_->sprite_batch.get(); }
 d2d::Bitmap* Renderer::WhitePixel() const { return d2d_->white_pixel.get(); }
