@@ -7,6 +7,7 @@
 #include "platform/win32/window.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/direct2d_objects.h"
+#include "toolkit/painter/embedded_fonts.h"
 #include "toolkit/painter/graphics_device_provider.h"
 #include "toolkit/painter/renderer.h"
 
@@ -84,6 +85,11 @@ bool Renderer::CreateDeviceResources() {
     }
     timings_.dwrite_factory_ms = MillisecondsSince(step);
   }
+  // Only makes sure the built-in fonts' collection exists (built once per
+  // process); text formats find it themselves.
+  step = Clock::now();
+  EmbeddedFontCollection();
+  timings_.font_collection_ms = MillisecondsSince(step);
 
   step = Clock::now();
   std::shared_ptr<d3d11::Device> shared =

@@ -7,6 +7,7 @@
 
 #include "platform/d2d/fault.h"
 #include "platform/win32/headless.h"
+#include "tests/platform/win32/harness.h"
 #include "platform/win32/window.h"
 #include "tests/platform/d2d/canvas.h"
 
@@ -17,13 +18,7 @@ class D2dSwapChain : public ::testing::Test {
  protected:
   void SetUp() override {
     win32::headless::Reset();
-    win32::WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = win32::DefWindowProcW;
-    wc.lpszClassName = L"SwapChainHost";
-    win32::RegisterClassExW(&wc);
-    window_ = win32::CreateWindowExW(0, L"SwapChainHost", L"", win32::WS_POPUP, 0, 0, 8, 6, nullptr, nullptr,
-                                     nullptr, nullptr);
+    window_ = win32::testing::MakeWindow(0, 0, 8, 6, L"SwapChainHost");
     ASSERT_NE(window_, nullptr);
     ASSERT_EQ(CreateDxgiDevice(&dxgi_), S_OK);
     ASSERT_EQ(dxgi_->GetParentFactory(&factory_), S_OK);

@@ -16,6 +16,7 @@
 #include "platform/d2d/fault.h"
 #include "platform/d3d12/d3d11.h"
 #include "platform/win32/headless.h"
+#include "tests/platform/win32/harness.h"
 #include "platform/win32/window.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/backend_choice.h"
@@ -443,13 +444,7 @@ class WindowPainter : public Direct2DPainter {
  protected:
   void SetUp() override {
     win32::headless::Reset();
-    win32::WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = win32::DefWindowProcW;
-    wc.lpszClassName = L"PainterHost";
-    win32::RegisterClassExW(&wc);
-    window_ = win32::CreateWindowExW(0, L"PainterHost", L"", win32::WS_POPUP, 0, 0, 3, 2, nullptr, nullptr,
-                                     nullptr, nullptr);
+    window_ = win32::testing::MakeWindow(0, 0, 3, 2, L"PainterHost");
     ASSERT_NE(window_, nullptr);
   }
   void TearDown() override {
