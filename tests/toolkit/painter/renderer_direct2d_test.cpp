@@ -489,6 +489,18 @@ TEST_F(WindowPainter, PresentsFramesWithTheirSyncInterval) {
   ASSERT_TRUE(win32::headless::LastPresentedFrame(window_, &shown));
   EXPECT_EQ(PixelAt(shown.bgra, 3, 0, 1), kRedPixel);
   EXPECT_EQ(PixelAt(shown.bgra, 3, 2, 1), kBluePixel);
+
+  // A PNG and a capture of the same presented frame agree.
+  const std::filesystem::path png =
+      std::filesystem::temp_directory_path() / ("vx_window_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(renderer.BeginFrame());
+  PaintRedColumn(renderer);
+  FrameCapture capture;
+  ASSERT_TRUE(renderer.EndFrame(png.wstring().c_str(), &capture));
+  DecodedImage image = DecodeImageFile(png.wstring());
+  std::filesystem::remove(png);
+  EXPECT_EQ(image.pixels, capture.pixels);
+  EXPECT_EQ(image.pixels, shown.bgra);
 }
 
 TEST_F(WindowPainter, SkipNextPresentDrawsWithoutShowing) {
