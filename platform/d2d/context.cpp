@@ -404,7 +404,10 @@ HRESULT DeviceContext::CreateBitmap(SizeU size, const void* src, std::uint32_t p
   auto store = std::make_shared<PixelStore>();
   store->width = size.width;
   store->height = size.height;
-  store->stride = size.width * bpp;
+  // CPU-readable bitmaps stand for staging copies, whose rows are aligned to
+  // 64 bytes; callers must honour the mapped pitch.
+  const std::uint32_t row = size.width * bpp;
+  store->stride = (p.bitmapOptions & BITMAP_OPTIONS_CPU_READ) ? (row + 63u) / 64u * 64u : row;
   try {
     store->bytes.assign(std::size_t{store->stride} * size.height, 0);
   } catch (const std::bad_alloc&) {

@@ -65,6 +65,7 @@ class Bitmap final : public Image {
   HRESULT CopyFromRenderTarget(const Point2U* dest_point, DeviceContext* context, const RectU* src_rect);
 
   // Only for bitmaps made with BITMAP_OPTIONS_CPU_READ and MAP_OPTIONS_READ.
+  // Their rows are 64-byte aligned: read them at the mapped pitch.
   // A bitmap whose alpha mode is IGNORE reads back with alpha 255.
   HRESULT Map(std::uint32_t options, MappedRect* mapped);
   HRESULT Unmap();

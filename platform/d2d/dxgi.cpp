@@ -48,9 +48,9 @@ std::shared_ptr<DxgiSurface> MakeBuffer(std::uint32_t width, std::uint32_t heigh
   return std::make_shared<DxgiSurface>(std::move(store));
 }
 
-// Width and height 0 take the window's client size (at least 1 by 1).
+// Width and height 0 take the window's client size (at least 1 by 1). The
+// size is read in every case, so a destroyed window fails with E_FAIL.
 HRESULT ResolveSize(win32::HWND window, std::uint32_t* width, std::uint32_t* height) {
-  if (*width != 0 && *height != 0) return S_OK;
   int w = 0, h = 0;
   if (!window_link::GetClientSizeInPixels(window, &w, &h)) return E_FAIL;
   if (*width == 0) *width = w > 0 ? static_cast<std::uint32_t>(w) : 1;
@@ -116,7 +116,10 @@ HRESULT SwapChain::Present(std::uint32_t sync_interval, std::uint32_t flags) {
   if (const HRESULT forced = testing::TakeForcedResult(testing::FaultPoint::kPresent); forced != S_OK) {
     return forced;
   }
-  (void)flags;  // presents never wait here, so DO_NOT_WAIT changes nothing
+  // Presents never wait here, so DO_NOT_WAIT changes nothing; the call's
+  // arguments are kept for the caller to inspect.
+  last_sync_interval_ = sync_interval;
+  last_present_flags_ = flags;
   if (!back_buffer_) return DXGI_ERROR_DEVICE_RESET;
   const PixelStore& store = *back_buffer_->store();
   if (!window_link::PresentFrame(window_, store.bytes.data(), static_cast<int>(store.width),

@@ -84,7 +84,8 @@ class DxgiFactory {
  public:
   // Fails with DXGI_ERROR_INVALID_CALL for a null window, a format other than
   // B8G8R8A8, stereo, multisampling, a buffer count outside 2..16 or a size
-  // above kMaximumBitmapSize; E_FAIL when the window's size cannot be read.
+  // above kMaximumBitmapSize; E_FAIL when the window's size cannot be read
+  // (an unknown or destroyed window).
   HRESULT CreateSwapChainForHwnd(DxgiDevice* device, win32::HWND window, const SwapChainDesc1& desc,
                                  std::shared_ptr<SwapChain>* swap_chain);
   // The window system has no full-screen toggle to suppress: does nothing.
@@ -109,12 +110,18 @@ class SwapChain {
   HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags);
   HRESULT GetDesc1(SwapChainDesc1* desc) const;
   std::uint64_t present_count() const { return present_count_; }
+  // The sync interval and flags of the last Present that reached the window
+  // link or failed there (forced results and invalid intervals excluded).
+  std::uint32_t last_sync_interval() const { return last_sync_interval_; }
+  std::uint32_t last_present_flags() const { return last_present_flags_; }
 
  private:
   win32::HWND window_;
   SwapChainDesc1 desc_;
   std::shared_ptr<DxgiSurface> back_buffer_;
   std::uint64_t present_count_ = 0;
+  std::uint32_t last_sync_interval_ = 0;
+  std::uint32_t last_present_flags_ = 0;
 };
 
 }  // namespace d2d

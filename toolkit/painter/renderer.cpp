@@ -1,5 +1,5 @@
-// The painter's construction, size and DPI, and its state stacks mirrored to
-// the current recorder.
+// The painter's construction and sizes, and its state stacks mirrored to the
+// current recorder and the Direct2D target.
 #include "toolkit/painter/renderer.h"
 
 #include <cassert>
@@ -7,6 +7,7 @@
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/chrome_painter_state.h"
+#include "toolkit/painter/direct2d_objects.h"
 
 namespace vx::ui {
 
@@ -18,26 +19,16 @@ Renderer::Renderer()
     : paint_suppression_(PaintSuppressionMask()),
       text_cost_timing_(TextCostTimingEnabled()),
       lock_timeout_(DefaultDeviceLockTimeout()) {
+  d2d_ = std::make_unique<Direct2DObjects>();
   ChromePainterState::Instance();
   ResetStacks();
 }
 
-Renderer::~Renderer() = default;
-
-void Renderer::SetDpi(float dpi) {
-  // Written so that NaN lands on 96.
-  dpi_ = dpi > 96.0f ? dpi : 96.0f;
-  dpi_scale_ = dpi_ / 96.0f;
-}
+Renderer::~Renderer() { ReleaseDeviceResources(); }
 
 Size Renderer::SizeInDips() const {
   const float scale = dpi_scale_ > 0 ? dpi_scale_ : 1.0f;
   return {static_cast<float>(pixel_width_) / scale, static_cast<float>(pixel_height_) / scale};
-}
-
-void Renderer::Resize(std::uint32_t width, std::uint32_t height) {
-  pixel_width_ = width == 0 ? 1 : width;
-  pixel_height_ = height == 0 ? 1 : height;
 }
 
 void Renderer::SetSyncInterval(std::int32_t interval) {
@@ -57,10 +48,23 @@ void Renderer::SetCurrentRecorderForTesting(render::PrimitiveRecorder* recorder)
 void Renderer::PushClip(const Rect& rect) {
   if (draw_counting_) ++counters_.clips;
   if (current_recorder_ != nullptr) current_recorder_->PushClip(rect);
+  if (d2d_->context) {
+    d2d_->context->PushAxisAlignedClip({rect.x, rect.y, rect.x + rect.width, rect.y + rect.height},
+                                       d2d::AntialiasMode::ALIASED);
+    ++clip_depth_;
+  }
 }
 
 void Renderer::PopClip() {
   if (current_recorder_ != nullptr) current_recorder_->PopClip();
+  if (d2d_->context) {
+    if (clip_depth_ == 0) {
+      ++clip_imbalance_;
+      return;
+    }
+    d2d_->context->PopAxisAlignedClip();
+    --clip_depth_;
+  }
 }
 
 void Renderer::PushTransform(const Transform& transform) {
@@ -69,6 +73,7 @@ void Renderer::PushTransform(const Transform& transform) {
   const Transform composed = Transform::Compose(transform, transforms_.back());
   transforms_.push_back(composed);
   if (current_recorder_ != nullptr) current_recorder_->PushTransform(composed);
+  ApplyTransform();
 }
 
 void Renderer::PushTranslation(float dx, float dy) { PushTransform({.dx = dx, .dy = dy}); }
@@ -76,6 +81,7 @@ void Renderer::PushTranslation(float dx, float dy) { PushTransform({.dx = dx, .d
 void Renderer::PopTransform() {
   if (transforms_.size() > 1) transforms_.pop_back();
   if (current_recorder_ != nullptr) current_recorder_->PopTransform();
+  ApplyTransform();
 }
 
 void Renderer::PushOpacity(float opacity) {

@@ -1,21 +1,104 @@
-// The per-window painter: its defaults, DPI and size, its back-end switches
-// and its clip, transform and opacity stacks, which it mirrors to the
-// recorder of the GPU frame in progress. Drawing operations build on it.
+// The per-window painter: its defaults, DPI and size, its back-end switches,
+// its clip, transform and opacity stacks (mirrored to the recorder of the GPU
+// frame in progress and to the Direct2D target), its binding to a window or an
+// offscreen bitmap, its frames, captures and snapshots, and its statistics.
+// Drawing operations build on it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "toolkit/foundation/base/color.h"
 #include "toolkit/foundation/base/geometry.h"
 #include "toolkit/foundation/base/transform.h"
+
+namespace win32 {
+struct HWND__;
+using HWND = HWND__*;
+}  // namespace win32
+namespace d2d {
+class DeviceContext;
+class SolidColorBrush;
+class SwapChain;
+class DxgiDevice;
+class Bitmap;
+class SpriteBatch;
+}  // namespace d2d
+namespace d3d11 {
+class Device;
+class DeviceContext;
+class RenderTargetView;
+}  // namespace d3d11
 
 namespace vx::ui {
 
 class GraphicsDeviceProvider;
+struct Direct2DObjects;
 namespace render {
 class PrimitiveRecorder;
 }
+
+// Result codes of capture and file operations (HRESULT values).
+using FrameResult = std::int32_t;
+
+// The pixels of a finished frame, filled by EndFrame: rows top to bottom,
+// width * 4 bytes each, blue, green, red, alpha.
+struct FrameCapture {
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool premultiplied = false;  // true for an offscreen target; a window ignores alpha
+  bool valid = false;          // a size and at least width * height * 4 bytes
+};
+
+// Cumulative text statistics; times in nanoseconds of the steady clock.
+struct TextCounters {
+  std::uint64_t draws = 0;
+  std::uint64_t characters = 0;
+  std::uint64_t draw_ns = 0;
+  std::uint64_t submit_ns = 0;
+  std::uint64_t layout_hits = 0;
+  std::uint64_t layout_misses = 0;
+  std::uint64_t paragraphs = 0;
+  std::uint64_t paragraph_ns = 0;
+  std::uint64_t measures = 0;
+  std::uint64_t measure_hits = 0;
+  std::uint64_t trims = 0;
+  std::uint64_t trim_hits = 0;
+};
+
+// Durations of the device-creation steps and of binding, in milliseconds.
+struct DeviceTimings {
+  double d2d_factory_ms = 0;
+  double dwrite_factory_ms = 0;
+  double font_collection_ms = 0;
+  double d3d11_device_ms = 0;
+  double d2d_device_ms = 0;
+  double target_ms = 0;
+  double attach_ms = 0;
+};
+
+struct VideoMemoryUsage {
+  bool valid = false;
+  std::uint64_t current_usage = 0;  // bytes
+  std::uint64_t budget = 0;         // bytes
+};
+
+// What a Direct3D 11 drawing callback gets (DrawWithDirect3D11).
+struct Direct3D11DrawContext {
+  d3d11::Device* device = nullptr;
+  d3d11::DeviceContext* context = nullptr;
+  d3d11::RenderTargetView* view = nullptr;
+  std::uint32_t pixel_width = 0;
+  std::uint32_t pixel_height = 0;
+  std::uint64_t device_generation = 0;
+};
+
+// Whether AttachWindow may choose the GPU back end.
+enum class GpuUse { Deny, Allow };
 
 // True when the rectangles share an area (all comparisons strict).
 bool RectsOverlap(const Rect& a, const Rect& b);
@@ -40,6 +123,10 @@ struct DrawCounters {
   std::uint32_t clips = 0;
   std::uint32_t transforms = 0;
   std::uint32_t full_surface_fills = 0;
+
+  // rects, patterns, rounded rects, lines, dashed lines, circles, polygons,
+  // text, images, icons, clips and transforms, in wrapping 32-bit arithmetic.
+  std::uint32_t Total() const;
 };
 
 // A plain class, neither copied nor moved; used only on its window's thread.
@@ -53,13 +140,126 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // ---- Binding ----
+  // Binds to a native window: releases everything, makes the devices, reads
+  // the client size and creates the swap chain and its target. False only
+  // when the devices cannot be made; a missing target shows as !IsReady().
+  bool AttachWindow(win32::HWND window, GpuUse gpu);
+  // Binds to an offscreen bitmap of the size (0 becomes 1) at the DPI (0,
+  // negative or NaN become 96). True when the devices and bitmap exist.
+  bool AttachOffscreen(std::uint32_t width, std::uint32_t height, float dpi);
+  // A Direct2D context exists and, for a window, its swap chain and target
+  // bitmap; offscreen, the target bitmap.
+  bool IsReady() const;
+  bool IsOffscreen() const { return offscreen_; }
+  win32::HWND Window() const { return window_; }
+
+  // ---- Devices and target ----
+  // Makes the factories (once), the Direct3D 11 device (the provider's, or
+  // hardware then WARP) and the Direct2D device, context and sprite batch.
+  bool CreateDeviceResources();
+  // Unlocks a held device lock, then releases everything device-bound; the
+  // factories stay.
+  void ReleaseDeviceResources();
+  // (Re)creates the target: a new bitmap offscreen, a new swap chain and
+  // back-buffer bitmap for a window.
+  void CreateWindowTarget();
+  bool CreateOffscreenBitmapTarget();
+  const DeviceTimings& Timings() const { return timings_; }
+  std::uint64_t DeviceGeneration() const { return device_generation_; }
+  // False without a device, or when the adapter is a software one.
+  bool UsesHardwareAdapter() const;
+  VideoMemoryUsage QueryVideoMemoryUsage() const;
+  // Flushes the 2-D drawing and hands the window's back buffer to the
+  // callback; false (counting an unsupported command) where that is not
+  // possible, else the callback's result.
+  bool DrawWithDirect3D11(const std::function<bool(const Direct3D11DrawContext&)>& callback);
+  // Adds 1 to the current recorder's unsupported commands; always false.
+  bool CountUnsupportedCommand();
+
+  // ---- Frames ----
+  // Starts a frame; false means it must not be painted (no context, or the
+  // shared device is busy).
+  bool BeginFrame();
+  // Ends the frame: presents (window) or finishes the bitmap (offscreen),
+  // filling the capture and writing the PNG (UTF-16 path) when asked. True
+  // only when the frame and every asked-for capture were produced.
+  bool EndFrame(const wchar_t* png_path, FrameCapture* capture);
+  void Clear(const Color& color);
+  // Reads the target's pixels (rows of width * 4 bytes); false on any failure.
+  bool ReadbackPixels(std::vector<std::uint8_t>* pixels, std::uint32_t* width, std::uint32_t* height);
+  // Saves the target as a PNG file (UTF-16 path): 0 (S_OK) or E_FAIL.
+  FrameResult SaveFrameToPng(const wchar_t* path);
+  // Writes the target's pixels, bare BGRA rows top first, to a file
+  // descriptor; 0 when all were written, else the failing call's result.
+  FrameResult WriteFramePixels(int fd);
+  // On a window painter with a swap chain: the next frame is drawn but not
+  // presented. False elsewhere.
+  bool SkipNextPresent();
+
+  // ---- Snapshots ----
+  // During a frame: copies the target into the snapshot bitmap.
+  bool SnapshotFrame();
+  // The same outside a frame.
+  bool CopySnapshot();
+  // Draws the snapshot over the whole surface when its size is the pixel size.
+  bool DrawSnapshot();
+  bool HasSnapshot() const;
+  void ReleaseSnapshot();
+
+  // ---- Statistics ----
+  // Counts a fill covering at least 90% of the surface both ways.
+  void CountFullSurfaceFill(const Rect& rect);
+  std::uint64_t ClipImbalanceCount() const { return clip_imbalance_; }
+  std::uint64_t ClipDepth() const { return clip_depth_; }
+  bool HasGpuRenderer() const { return false; }
+  std::uint64_t GpuRecoveries() const { return gpu_recoveries_; }
+  std::uint64_t DeviceBusyFrames() const { return device_busy_frames_; }
+  std::uint64_t SubmissionWaits() const { return lock_attempts_; }
+  std::uint64_t SubmissionWaitMicros() const { return lock_wait_micros_; }
+  std::int32_t TryLockFrames() const { return try_lock_frames_; }
+  bool IsDeviceLockHeld() const { return device_lock_held_; }
+  double LastPresentMs() const { return last_present_ms_; }
+  const vx::ui::TextCounters& TextCounters() const { return text_counters_; }
+  const vx::ui::DrawCounters& DrawCounters() const { return counters_; }
+  void ResetTextCounters() { text_counters_ = {}; }
+  void ResetDrawCounters() { counters_ = {}; }
+  // The GPU back end's figures; 0 while the painter draws with Direct2D.
+  double GpuSubmitP50Ms() const { return 0; }
+  double GpuSubmitP99Ms() const { return 0; }
+  double GpuBatchP99Ms() const { return 0; }
+  double GpuUploadP99Ms() const { return 0; }
+  double GpuPresentP99Ms() const { return 0; }
+  std::uint64_t GpuAtlasUploads() const { return 0; }
+  std::uint64_t GpuFramesPresented() const { return 0; }
+  std::uint64_t GpuFramesDropped() const { return 0; }
+  std::uint64_t GpuFramesPacedOut() const { return 0; }
+  std::uint64_t GpuFramesRefused() const { return 0; }
+  std::uint64_t GpuCommandsDeferred() const { return 0; }
+  std::uint64_t GpuCommandsUnsupported() const { return 0; }
+
+  // ---- Direct2D objects, for drawing operations ----
+  d2d::DeviceContext* Direct2DContext() const;
+  d2d::SwapChain* SwapChain() const;
+  d2d::DxgiDevice* DxgiDevice() const;
+  d2d::Bitmap* TargetBitmap() const;
+  d2d::SpriteBatch* SpriteBatch() const;
+  d2d::Bitmap* WhitePixel() const;
+  // The shared solid brush coloured with color, its alpha times the current
+  // opacity (unclamped); null without a target. Use it before the next call.
+  d2d::SolidColorBrush* BrushFor(const Color& color);
+  // Sets the Direct2D target's transform to the current transform.
+  void ApplyTransform();
+
   // DPI becomes the larger of dpi and 96 (NaN gives 96); scale = DPI / 96.
+  // The Direct2D context, when there is one, takes the DPI.
   void SetDpi(float dpi);
   float Dpi() const { return dpi_; }
   float DpiScale() const { return dpi_scale_; }
   // Pixel size divided by the DPI scale (a scale of 0 or less counts as 1).
   Size SizeInDips() const;
-  // A 0 becomes 1.
+  // A 0 becomes 1. Resizes the Direct2D target: a new offscreen bitmap, or
+  // the swap chain's buffers (the whole window target again when that fails).
   void Resize(std::uint32_t width, std::uint32_t height);
   std::uint32_t PixelWidth() const { return pixel_width_; }
   std::uint32_t PixelHeight() const { return pixel_height_; }
@@ -72,13 +272,13 @@ class Renderer {
 
   void SetDrawCounting(DrawCounting counting) { draw_counting_ = counting == DrawCounting::On; }
   bool IsDrawCounting() const { return draw_counting_; }
-  const DrawCounters& Counters() const { return counters_; }
   std::uint32_t PaintSuppression() const { return paint_suppression_; }
   bool TextCostTiming() const { return text_cost_timing_; }
   std::int32_t LockTimeout() const { return lock_timeout_; }
 
   // Restricts drawing to the rectangle (in current coordinates) intersected
-  // with the current clip, until the matching PopClip.
+  // with the current clip, until the matching PopClip. On Direct2D an extra
+  // pop is counted as a clip imbalance and ignored.
   void PushClip(const Rect& rect);
   void PopClip();
   // Makes transform-then-current the current transform.
@@ -107,6 +307,36 @@ class Renderer {
 
  private:
   void ResetStacks();
+  void StoreDpi(float dpi);
+  void ApplyContextSettings();
+  void ReleaseTarget();
+  bool AttachBackBuffer();
+  void PopLeftOverClips();
+  void UnlockDevice();
+  bool LockDevice();
+  bool FillCapture(FrameCapture* capture, std::vector<std::uint8_t>&& pixels, std::uint32_t width,
+                   std::uint32_t height) const;
+  bool TargetIsPremultiplied() const;
+  bool CopyTargetToSnapshot();
+  bool EndOffscreenFrame(const wchar_t* png_path, FrameCapture* capture);
+  bool EndWindowFrame(const wchar_t* png_path, FrameCapture* capture);
+
+  std::unique_ptr<Direct2DObjects> d2d_;
+  win32::HWND window_ = nullptr;
+  bool offscreen_ = false;
+  bool device_lock_held_ = false;
+  bool skip_next_present_ = false;
+  std::int32_t try_lock_frames_ = 0;
+  std::uint64_t device_busy_frames_ = 0;
+  std::uint64_t lock_attempts_ = 0;
+  std::uint64_t lock_wait_micros_ = 0;
+  std::uint64_t gpu_recoveries_ = 0;
+  std::uint64_t clip_depth_ = 0;
+  std::uint64_t clip_imbalance_ = 0;
+  std::uint64_t device_generation_ = 0;
+  double last_present_ms_ = 0;
+  DeviceTimings timings_;
+  vx::ui::TextCounters text_counters_;
 
   // Read once per process at construction.
   std::uint32_t paint_suppression_ = 0;
@@ -115,7 +345,7 @@ class Renderer {
   render::PrimitiveRecorder* current_recorder_ = nullptr;
   // Copied from DefaultDeviceLockTimeout at construction (microseconds).
   std::int32_t lock_timeout_ = 2000;
-  DrawCounters counters_;
+  vx::ui::DrawCounters counters_;
   // Each entry is the complete opacity; the base entry 1.0 is never popped.
   std::vector<float> opacities_;
   float dpi_ = 96;

@@ -601,8 +601,8 @@ TEST(D2dBitmap, CopiesAndMapping) {
   ASSERT_EQ(readable->CopyFromBitmap(nullptr, bitmap.get(), nullptr), S_OK);
   ASSERT_EQ(readable->Map(MAP_OPTIONS_READ, &mapped), S_OK);
   EXPECT_EQ(readable->Map(MAP_OPTIONS_READ, &mapped), D2DERR_WRONG_STATE);
-  EXPECT_EQ(mapped.pitch, 12u);
-  EXPECT_EQ(std::vector<std::uint8_t>(mapped.bits + 12, mapped.bits + 24), std::vector<std::uint8_t>(row, row + 12));
+  EXPECT_EQ(mapped.pitch, 64u) << "readable rows are aligned to 64 bytes";
+  EXPECT_EQ(std::vector<std::uint8_t>(mapped.bits + 64, mapped.bits + 76), std::vector<std::uint8_t>(row, row + 12));
   EXPECT_EQ(readable->Unmap(), S_OK);
   EXPECT_EQ(readable->Unmap(), D2DERR_WRONG_STATE);
   // A copy of the render target, drawn back elsewhere.

@@ -142,14 +142,14 @@ TEST(Renderer, SeamResetsStacksAndDrawCountingCountsClipsAndTransforms) {
   renderer.PushClip({0, 0, 1, 1});
   renderer.PushClip({0, 0, 2, 2});
   renderer.PushTranslation(1, 1);
-  EXPECT_EQ(renderer.Counters().clips, 2u);
-  EXPECT_EQ(renderer.Counters().transforms, 1u);
+  EXPECT_EQ(renderer.DrawCounters().clips, 2u);
+  EXPECT_EQ(renderer.DrawCounters().transforms, 1u);
   EXPECT_EQ(recorder.ClipDepth(), 3u);
 
   renderer.SetCurrentRecorderForTesting(nullptr);
   renderer.PushClip({0, 0, 1, 1});
   EXPECT_EQ(recorder.ClipDepth(), 3u);
-  EXPECT_EQ(renderer.Counters().clips, 3u);
+  EXPECT_EQ(renderer.DrawCounters().clips, 3u);
 }
 
 TEST(RectsOverlap, StrictOnEveryEdge) {
