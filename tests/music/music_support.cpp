@@ -51,7 +51,8 @@ std::uint64_t PassFrames(const tv_program* program) {
       std::llround(std::clamp(bars, 8.0, 128.0) * 11520000.0 / std::clamp(tempo, 40.0, 160.0)));
 }
 
-Stereo Render(const tv_program* program, std::uint64_t frames, const Settings& settings, std::string* error) {
+Stereo Render(const tv_program* program, std::uint64_t frames, const Settings& settings, std::string* error,
+              Position position) {
   Stereo out;
   error->clear();
   tv_drum_kit_get(48000);
@@ -67,9 +68,23 @@ Stereo Render(const tv_program* program, std::uint64_t frames, const Settings& s
   out.left.resize(frames);
   out.right.resize(frames);
   constexpr std::uint64_t kChunk = 512;
+  std::vector<float> tapped(kChunk);
+  if (position == Position::kRecord) {
+    const tv_module_entry* module = tv_program_module_count(program) > 0 ? tv_program_module(program, 0) : nullptr;
+    const tv_tap tap{module ? module->this_address + 8 : 0, 1};
+    if (!module || module->type_size < 12 ||
+        tv_instance_set_taps(instance, &tap, 1, tapped.data(), static_cast<std::int32_t>(kChunk)) != 0) {
+      *error = "no pass position";
+    }
+    out.pass_position.reserve(frames);
+  }
   for (std::uint64_t at = 0; at < frames && error->empty(); at += kChunk) {
     float* channels[2] = {out.left.data() + at, out.right.data() + at};
-    tv_instance_render(instance, nullptr, channels, static_cast<std::int32_t>(std::min(kChunk, frames - at)));
+    const std::uint64_t n = std::min(kChunk, frames - at);
+    tv_instance_render(instance, nullptr, channels, static_cast<std::int32_t>(n));
+    if (position == Position::kRecord) {
+      for (std::uint64_t i = 0; i < n; ++i) out.pass_position.push_back(static_cast<std::int64_t>(tapped[i]));
+    }
     if (tv_instance_failed(instance)) {
       char text[256];
       tv_instance_error(instance, text, sizeof text);

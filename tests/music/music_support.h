@@ -48,11 +48,15 @@ class Compiled {
 // computes it from the program's "tempo" and "bars" parameters.
 std::uint64_t PassFrames(const tv_program* program);
 
-// Two channels of rendered music.
+// Two channels of rendered music, and what the track reported as its
+// sample within the pass at every frame (filled only when asked for).
 struct Stereo {
   std::vector<float> left;
   std::vector<float> right;
+  std::vector<std::int64_t> pass_position;
 };
+
+enum class Position { kSkip, kRecord };
 
 // Mix-control values to set before rendering (name, value).
 using Settings = std::vector<std::pair<std::string, float>>;
@@ -60,7 +64,10 @@ using Settings = std::vector<std::pair<std::string, float>>;
 // Renders frames of a fresh instance (48000 Hz, blocks of 64, two channels,
 // the engine's default tempo, as the game makes it) after setting the given
 // controls. `error` receives the run-time error text, empty when none.
-Stereo Render(const tv_program* program, std::uint64_t frames, const Settings& settings, std::string* error);
+// With Position::kRecord the integer after the two channels in the track
+// module's output (its sample within the pass) is read at every frame.
+Stereo Render(const tv_program* program, std::uint64_t frames, const Settings& settings, std::string* error,
+              Position position = Position::kSkip);
 
 // Integrated loudness (LUFS) and true peak (dBTP) by EBU R 128.
 struct Loudness {

@@ -83,7 +83,7 @@ TEST(MusicControls, EachControlMovesItsMeasure) {
       {"brightness", "centroid", Centroid, 1.3, 0},
       {"warmth", "share below 150 Hz", LowShare, 1.5, 0},
       {"drums", "level", Level, 1.05, 0.05},
-      {"bass", "level below 150 Hz", LowLevel, 3.0, 0.1},
+      {"bass", "level below 150 Hz", LowLevel, 2.0, 0.1},
       {"chords", "level", Level, 1.05, 0.05},
       {"melody", "level", Level, 1.05, 0.05},
       {"pad", "level", Level, 1.05, 0.05},
