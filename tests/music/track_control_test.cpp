@@ -114,5 +114,24 @@ TEST(MusicControls, EachControlMovesItsMeasure) {
   }
 }
 
+TEST(MusicControls, EveryControlAtItsHighestStaysStable) {
+  // All thirteen controls at 1.3 together: no run-time failure, every sample
+  // finite and within the limiter's ceiling, and the music still sounding.
+  Settings all;
+  for (const char* control : kControls) all.emplace_back(control, 1.3f);
+  for (const char* name : kTracks) {
+    SCOPED_TRACE(name);
+    const Compiled compiled(ReadTrack(name), name);
+    ASSERT_FALSE(compiled.failed());
+    std::string error;
+    const Stereo audio = Render(compiled.program(), PassFrames(compiled.program()) / 32, all, &error);
+    ASSERT_EQ(error, "");
+    for (float x : audio.left) ASSERT_TRUE(std::isfinite(x));
+    for (float x : audio.right) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_LE(SamplePeak(audio), 0.9f);
+    EXPECT_GT(Level(audio), 1e-3);
+  }
+}
+
 }  // namespace
 }  // namespace music
