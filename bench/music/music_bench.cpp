@@ -1,6 +1,7 @@
 // Per track: the time to compile its source (aim: under 20 ms) and the
 // speed of rendering it on one core (aim: at least 20 times real time).
 // "realtime" is seconds of audio rendered per second of processor time.
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,8 +48,8 @@ void BM_Compile(benchmark::State& state) {
   state.SetLabel(name);
 }
 
-// Renders in chunks of 512 frames, as the game's music thread does, from the
-// opening of the track onward (the first 20 seconds of a pass).
+// Renders one whole pass in chunks of 512 frames, as the game's music thread
+// does, so quiet and busy sections weigh as they do in play.
 void BM_Render(benchmark::State& state) {
   const char* name = kTracks[state.range(0)];
   tv_program* program = Compile(ReadTrack(name), name);
@@ -59,14 +60,21 @@ void BM_Render(benchmark::State& state) {
   tv_drum_kit_get(48000);
   const tv_instance_config config{48000, 64, 2, 0.0f};
   constexpr int kChunk = 512;
-  constexpr int kFrames = 48000 * 20;
+  // The pass from the declared tempo and bars, as the game computes it.
+  double tempo = 76, bars = 32;
+  for (std::int32_t i = 0; i < tv_program_param_count(program); ++i) {
+    const tv_param_info* p = tv_program_param(program, i);
+    if (std::string(p->name) == "tempo") tempo = p->value_f;
+    if (std::string(p->name) == "bars") bars = p->value_f;
+  }
+  const int frames = static_cast<int>(std::llround(bars * 11520000.0 / tempo));
   std::vector<float> left(kChunk), right(kChunk);
   float* channels[2] = {left.data(), right.data()};
   for (auto _ : state) {
     state.PauseTiming();
     tv_instance* instance = tv_instance_create(program, &config);
     state.ResumeTiming();
-    for (int at = 0; at < kFrames; at += kChunk) tv_instance_render(instance, nullptr, channels, kChunk);
+    for (int at = 0; at < frames; at += kChunk) tv_instance_render(instance, nullptr, channels, kChunk);
     benchmark::DoNotOptimize(left.data());
     state.PauseTiming();
     if (tv_instance_failed(instance)) state.SkipWithError("the track failed while rendering");
@@ -74,7 +82,7 @@ void BM_Render(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(kFrames) / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(frames) / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
   state.SetLabel(name);
   tv_program_free(program);
 }
