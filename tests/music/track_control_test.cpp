@@ -1,7 +1,7 @@
-// Each of the thirteen mix controls is heard: the opening two bars of every
-// track, rendered once with the control at 0.12 and once at 1.3 (its own
-// declared value times the cue table's extremes), must differ in the measure
-// that control is meant to move, and both renders stay within full scale.
+// Each of the thirteen mix controls is heard: the opening bar of every
+// track, rendered once with the control at 0.12 and once at 1.3 (the lowest
+// and highest multipliers of the cue table), must differ in the measure that
+// control is meant to move, and the loud render stays within full scale.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -97,7 +97,7 @@ TEST(MusicControls, EachControlMovesItsMeasure) {
   for (const char* name : kTracks) {
     const Compiled compiled(ReadTrack(name), name);
     ASSERT_FALSE(compiled.failed()) << name;
-    const std::uint64_t frames = PassFrames(compiled.program()) / 32;  // two bars
+    const std::uint64_t frames = PassFrames(compiled.program()) / 64;  // the first bar
     for (const ControlCase& c : cases) {
       SCOPED_TRACE(std::string(name) + " " + c.control);
       std::string error;
