@@ -231,6 +231,20 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 228: transmitted $08 as frame 3, flags; the specification calls for $01."},
     {"6-06-fragments", "flag-upside-down.lc1",
      "Test 1 of 7: Tick 53: transmitted $01 as frame 1, flags; the specification calls for $00."},
+
+    // Shift 7.
+    {"7-01-nmea", "digit-after-add.lc1", "All 7 tests pass in 1637 ticks with 21 lines."},
+    {"7-01-nmea", "dollar-in-sum.lc1",
+     "Test 1 of 7: Tick 150: transmitted $31 ('1') as byte 38; the specification calls for $33 ('3')."},
+    {"7-01-nmea", "small-letters.lc1",
+     "Test 2 of 7: Tick 110: transmitted $64 ('d') as byte 27; the specification calls for $44 ('D')."},
+    {"7-01-nmea", "ten-as-colon.lc1",
+     "Test 3 of 7: Tick 187: transmitted $3A (':') as byte 46; the specification calls for $41 ('A')."},
+    {"7-01-nmea", "dollar-first.lc1",
+     "Test 1 of 7: Tick 197: transmitted $24 ('$'), but the specification's transmission was already "
+     "complete after 41 bytes."},
+    {"7-01-nmea", "sum-carried-over.lc1",
+     "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
