@@ -245,6 +245,17 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
+    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3625 ticks with 20 lines."},
+    {"7-03-modbus", "high-byte-first.lc1",
+     "Test 1 of 7: Tick 300: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
+    {"7-03-modbus", "starts-at-zero.lc1",
+     "Test 1 of 7: Tick 296: transmitted $9C as byte 8; the specification calls for $87."},
+    {"7-03-modbus", "started-once.lc1",
+     "Test 3 of 7: Tick 603: transmitted $C1 as byte 15; the specification calls for $C5."},
+    {"7-03-modbus", "shift-then-look.lc1",
+     "Test 1 of 7: Tick 301: transmitted $5E ('^') as byte 7; the specification calls for $76 ('v')."},
+    {"7-03-modbus", "house-polynomial.lc1",
+     "Test 1 of 7: Tick 295: transmitted $29 (')') as byte 7; the specification calls for $76 ('v')."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
