@@ -256,6 +256,20 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 301: transmitted $5E ('^') as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "house-polynomial.lc1",
      "Test 1 of 7: Tick 295: transmitted $29 (')') as byte 7; the specification calls for $76 ('v')."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2528 ticks with 35 lines."},
+    {"7-04-xmodem-send", "no-wait-for-nak.lc1",
+     "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
+    {"7-04-xmodem-send", "one-eot.lc1",
+     "Test 1 of 6: The test ended after 21 of 22 expected transmitted bytes. Next expected: $04 as byte "
+     "22. The card halted at line 19."},
+    {"7-04-xmodem-send", "zero-fill.lc1",
+     "Test 1 of 6: Tick 165: transmitted $00 as byte 18; the specification calls for $1A."},
+    {"7-04-xmodem-send", "extra-block.lc1",
+     "Test 2 of 6: Tick 413: transmitted $01 as byte 41; the specification calls for $04."},
+    {"7-04-xmodem-send", "header-in-sum.lc1",
+     "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
+    {"7-04-xmodem-send", "ignores-nak.lc1",
+     "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
