@@ -270,6 +270,21 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
+    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4489 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "no-opening-nak.lc1",
+     "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for "
+     "a byte at line 2."},
+    {"7-05-xmodem-receive", "keeps-copies.lc1",
+     "Test 5 of 7: Tick 414: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
+     "(' ')."},
+    {"7-05-xmodem-receive", "whole-sum.lc1",
+     "Test 1 of 7: Tick 148: transmitted $15 as byte 2; the specification calls for $06."},
+    {"7-05-xmodem-receive", "eot-unanswered.lc1",
+     "Test 1 of 7: The test ended after 2 of 3 expected transmitted bytes. Next expected: $06 as byte 3. "
+     "The card halted at line 37."},
+    {"7-05-xmodem-receive", "ack-first.lc1",
+     "Test 3 of 7: Tick 175: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
