@@ -245,6 +245,21 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
+    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 8875 ticks with 30 lines."},
+    {"7-02-nmea-check", "no-restart.lc1",
+     "Test 5 of 7: The test ended after the host received 0 of 29 expected bytes. Next expected: $47 "
+     "('G'). The card was waiting for a received byte at line 2."},
+    {"7-02-nmea-check", "no-line-end.lc1", "Test 4 of 7: Line 9: RAM address 40 is outside this card's RAM (0 to 39)."},
+    {"7-02-nmea-check", "letters-after-nine.lc1",
+     "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
+     "('S'). The card was waiting for a received byte at line 2."},
+    {"7-02-nmea-check", "no-return.lc1",
+     "Test 1 of 7: The test ended after the host received 23 of 24 expected bytes. Next expected: $0D. "
+     "The card was waiting for a received byte at line 2."},
+    {"7-02-nmea-check", "dollar-in-sum.lc1",
+     "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
+     "('S'). The card was waiting for a received byte at line 2."},
+
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3625 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
      "Test 1 of 7: Tick 300: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
