@@ -28,19 +28,6 @@ constexpr std::uint8_t kEnq = 0x05;
 constexpr std::uint8_t kSub = 0x1A;
 constexpr std::size_t kBlock = 16;
 
-const Mission& Ticket(const char* id) {
-  const Mission* ticket = LoadedCampaign().FindMission(id);
-  EXPECT_NE(ticket, nullptr) << id;
-  static const Mission kEmpty;
-  return ticket != nullptr ? *ticket : kEmpty;
-}
-
-ByteList Values(const std::vector<LineByte>& log) {
-  ByteList out;
-  for (const LineByte& b : log) out.push_back(b.byte);
-  return out;
-}
-
 ByteList Text(std::string_view text) { return ByteList(text.begin(), text.end()); }
 
 std::uint8_t NmeaChecksum(const ByteList& body) {
@@ -60,18 +47,6 @@ std::uint16_t ModbusCrc(const ByteList& bytes) {
   for (std::uint8_t b : bytes) {
     crc = static_cast<std::uint16_t>(crc ^ b);
     for (int bit = 0; bit < 8; ++bit) crc = static_cast<std::uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
-  }
-  return crc;
-}
-
-// CRC-16/CCITT-FALSE: polynomial $1021, start $FFFF, most significant bit first.
-std::uint16_t HouseCrc(const ByteList& bytes) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::uint8_t b : bytes) {
-    crc = static_cast<std::uint16_t>(crc ^ (b << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
   }
   return crc;
 }
@@ -108,36 +83,47 @@ TEST(ContentProtocols, HelpersMatchPublishedValues) {
   EXPECT_EQ(NmeaChecksum(Text("GPGLL,4916.45,N,12311.12,W,225444,A")), 0x31);
   EXPECT_EQ(ModbusCrc(Text("123456789")), 0x4B37);
   EXPECT_EQ(ModbusCrc({0x11, 0x03, 0x00, 0x6B, 0x00, 0x03}), 0x8776);
-  EXPECT_EQ(HouseCrc(Text("123456789")), 0x29B1);
-  const ByteList hello = XmodemPacket(1, Blocks(Text("HELLO"))[0]);
+    const ByteList hello = XmodemPacket(1, Blocks(Text("HELLO"))[0]);
   EXPECT_EQ(hello.size(), kBlock + 4);
   EXPECT_EQ(hello.back(), 0x92);
 }
 
-// Each reading but an empty one goes out as $, body, *, checksum, CR LF.
-TEST(ContentProtocols, NmeaSentencesCarryTheirChecksums) {
-  const Mission& ticket = Ticket("7-01-nmea");
+// For a ticket that sends each host message but an empty one in its own
+// wrapping: what the reference sent on every test, against `wrap` applied to
+// the messages in turn.
+template <typename Wrap>
+void ExpectEachMessageWrapped(const char* id, Wrap wrap) {
+  const Mission& ticket = LoadedTicket(id);
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     SCOPED_TRACE(ticket.tests[t].name);
     ByteList expected;
     for (const HostMessage& message : ticket.tests[t].host) {
       if (message.bytes.empty()) continue;
-      expected.push_back('$');
-      expected.insert(expected.end(), message.bytes.begin(), message.bytes.end());
-      expected.push_back('*');
-      const ByteList digits = HexPair(NmeaChecksum(message.bytes));
-      expected.insert(expected.end(), digits.begin(), digits.end());
-      expected.insert(expected.end(), {'\r', '\n'});
+      const ByteList wrapped = wrap(message.bytes);
+      expected.insert(expected.end(), wrapped.begin(), wrapped.end());
     }
-    EXPECT_EQ(Values(ticket.reference_runs[t].tx), expected);
+    EXPECT_EQ(LoggedBytes(ticket.reference_runs[t].tx), expected);
   }
+}
+
+// Each reading goes out as $, body, *, checksum, CR LF.
+TEST(ContentProtocols, NmeaSentencesCarryTheirChecksums) {
+  ExpectEachMessageWrapped("7-01-nmea", [](const ByteList& body) {
+    ByteList sentence = {'$'};
+    sentence.insert(sentence.end(), body.begin(), body.end());
+    sentence.push_back('*');
+    const ByteList digits = HexPair(NmeaChecksum(body));
+    sentence.insert(sentence.end(), digits.begin(), digits.end());
+    sentence.insert(sentence.end(), {'\r', '\n'});
+    return sentence;
+  });
 }
 
 // Only sentences whose two digits match the XOR of their body reach the
 // host; a $ starts over, a line end before the * drops the sentence.
 TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
-  const Mission& ticket = Ticket("7-02-nmea-check");
+  const Mission& ticket = LoadedTicket("7-02-nmea-check");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     SCOPED_TRACE(ticket.tests[t].name);
@@ -160,32 +146,25 @@ TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
       }
     }
     EXPECT_GT(sound, 0u);
-    EXPECT_EQ(Values(ticket.reference_runs[t].host), expected);
+    EXPECT_EQ(LoggedBytes(ticket.reference_runs[t].host), expected);
   }
 }
 
-// Each request but an empty one goes out as it is, then its CRC low byte first.
+// Each request goes out as it is, then its CRC low byte first.
 TEST(ContentProtocols, ModbusRequestsCarryTheirCrc) {
-  const Mission& ticket = Ticket("7-03-modbus");
-  ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
-  for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
-    SCOPED_TRACE(ticket.tests[t].name);
-    ByteList expected;
-    for (const HostMessage& message : ticket.tests[t].host) {
-      if (message.bytes.empty()) continue;
-      expected.insert(expected.end(), message.bytes.begin(), message.bytes.end());
-      const std::uint16_t crc = ModbusCrc(message.bytes);
-      expected.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-      expected.push_back(static_cast<std::uint8_t>(crc >> 8));
-    }
-    EXPECT_EQ(Values(ticket.reference_runs[t].tx), expected);
-  }
+  ExpectEachMessageWrapped("7-03-modbus", [](const ByteList& request) {
+    ByteList frame = request;
+    const std::uint16_t crc = ModbusCrc(request);
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return frame;
+  });
 }
 
 // The log in numbered blocks, each sent again for every damaged copy the
 // receiver NAKed, then the EOT twice: the receiver refuses the first.
 TEST(ContentProtocols, XmodemSenderSendsTheLogInBlocks) {
-  const Mission& ticket = Ticket("7-04-xmodem-send");
+  const Mission& ticket = LoadedTicket("7-04-xmodem-send");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     const MissionTest& test = ticket.tests[t];
@@ -205,14 +184,14 @@ TEST(ContentProtocols, XmodemSenderSendsTheLogInBlocks) {
       }
     }
     expected.insert(expected.end(), {kEot, kEot});
-    EXPECT_EQ(Values(ticket.reference_runs[t].tx), expected);
+    EXPECT_EQ(LoggedBytes(ticket.reference_runs[t].tx), expected);
   }
 }
 
 // The host gets the file once, in whole blocks with their fill, however
 // often the logger sends a block.
 TEST(ContentProtocols, XmodemReceiverHandsOverEachBlockOnce) {
-  const Mission& ticket = Ticket("7-05-xmodem-receive");
+  const Mission& ticket = LoadedTicket("7-05-xmodem-receive");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     SCOPED_TRACE(ticket.tests[t].name);
@@ -220,7 +199,7 @@ TEST(ContentProtocols, XmodemReceiverHandsOverEachBlockOnce) {
     for (const ByteList& frame : ticket.tests[t].frames) file.insert(file.end(), frame.begin(), frame.end());
     ByteList expected;
     for (const ByteList& block : Blocks(file)) expected.insert(expected.end(), block.begin(), block.end());
-    EXPECT_EQ(Values(ticket.reference_runs[t].host), expected);
+    EXPECT_EQ(LoggedBytes(ticket.reference_runs[t].host), expected);
   }
 }
 
@@ -228,11 +207,11 @@ TEST(ContentProtocols, XmodemReceiverHandsOverEachBlockOnce) {
 // session the first frame carries bit 0, a new frame flips it and a resend
 // keeps it, so the frames whose bit changed are exactly the readings, in order.
 TEST(ContentProtocols, FullSessionNumbersItsFrames) {
-  const Mission& ticket = Ticket("7-06-last-call");
+  const Mission& ticket = LoadedTicket("7-06-last-call");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     SCOPED_TRACE(ticket.tests[t].name);
-    const ByteList sent = Values(ticket.reference_runs[t].tx);
+    const ByteList sent = LoggedBytes(ticket.reference_runs[t].tx);
     std::vector<ByteList> readings;
     std::size_t sessions = 0;
     int last_bit = -1;
@@ -249,7 +228,7 @@ TEST(ContentProtocols, FullSessionNumbersItsFrames) {
       const std::size_t end = at + 3 + length + 2;
       ASSERT_LE(end, sent.size());
       const ByteList frame(sent.begin() + static_cast<std::ptrdiff_t>(at), sent.begin() + static_cast<std::ptrdiff_t>(end));
-      EXPECT_EQ(HouseCrc(frame), 0) << "frame at byte " << at;
+      EXPECT_EQ(HouseCrc(frame, 0, frame.size()), 0) << "frame at byte " << at;
       const int bit = frame[2];
       if (last_bit == -1) {
         EXPECT_EQ(bit, 0) << "the first frame of a session at byte " << at;
