@@ -300,11 +300,11 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "ack-first.lc1",
      "Test 3 of 7: Tick 175: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4290 ticks with 44 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4315 ticks with 45 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
-     "Test 2 of 8: Tick 234: transmitted $01 as frame 2, flags; the specification calls for $00."},
+     "Test 2 of 8: Tick 235: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
-     "Test 4 of 8: Tick 278: transmitted $00 as frame 3, flags; the specification calls for $01."},
+     "Test 4 of 8: Tick 280: transmitted $00 as frame 3, flags; the specification calls for $01."},
     {"7-06-last-call", "no-deadline.lc1",
      "Test 5 of 8: Tick 185: the retransmission after frame 1 was due by tick 184, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
@@ -314,6 +314,8 @@ constexpr SolutionCase kCases[] = {
     {"7-06-last-call", "bit-outside-crc.lc1",
      "Test 1 of 8: Tick 171: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
      "$59 ('Y')."},
+    {"7-06-last-call", "first-byte-only.lc1",
+     "Test 1 of 8: Tick 362: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
