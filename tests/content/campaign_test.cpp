@@ -73,10 +73,7 @@ TEST(ContentCampaign, LoadsEveryTicketThatIsThere) {
       if (HasTicketFiles(id)) present.emplace_back(id);
     }
     EXPECT_EQ(shift.missions, present);
-    // Shifts 1 to 6 are written in full; the last fills in over time.
-    if (plan.number <= 6) {
-      EXPECT_TRUE(ShiftComplete(plan));
-    }
+    // Which shifts must be complete is kept in whole_campaign_test.cpp.
     for (const std::string& id : shift.missions) {
       const Mission* ticket = campaign.FindMission(id);
       ASSERT_NE(ticket, nullptr) << id;

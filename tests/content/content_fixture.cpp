@@ -262,4 +262,28 @@ std::string AsciiLower(std::string text) {
   return text;
 }
 
+const Mission& LoadedTicket(std::string_view id) {
+  const Mission* ticket = LoadedCampaign().FindMission(id);
+  EXPECT_NE(ticket, nullptr) << id;
+  static const Mission kEmpty;
+  return ticket != nullptr ? *ticket : kEmpty;
+}
+
+std::vector<std::uint8_t> LoggedBytes(const std::vector<LineByte>& log) {
+  std::vector<std::uint8_t> out;
+  for (const LineByte& b : log) out.push_back(b.byte);
+  return out;
+}
+
+std::uint16_t HouseCrc(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
+  std::uint16_t crc = 0xFFFF;
+  for (std::size_t i = from; i < from + count; ++i) {
+    crc = static_cast<std::uint16_t>(crc ^ (bytes[i] << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+  }
+  return crc;
+}
+
 }  // namespace tb::content_check

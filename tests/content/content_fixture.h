@@ -80,4 +80,13 @@ std::string FirstLine(std::string_view text);
 std::string FirstNonBlankLine(std::string_view text);
 std::string AsciiLower(std::string text);
 
+// Helpers for checking what a reference sends against a second working.
+// A loaded ticket by id; a test failure and an empty ticket when it is missing.
+const Mission& LoadedTicket(std::string_view id);
+// The byte values of a run's log, in order.
+std::vector<std::uint8_t> LoggedBytes(const std::vector<LineByte>& log);
+// CRC-16/CCITT-FALSE (polynomial $1021, start $FFFF, most significant bit
+// first) of `count` bytes from `from`, worked bit by bit.
+std::uint16_t HouseCrc(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count);
+
 }  // namespace tb::content_check

@@ -23,39 +23,14 @@ constexpr std::uint8_t kEsc = 0xDB;
 constexpr std::uint8_t kEscEnd = 0xDC;
 constexpr std::uint8_t kEscEsc = 0xDD;
 
-const Mission& Ticket(const char* id) {
-  const Mission* ticket = LoadedCampaign().FindMission(id);
-  EXPECT_NE(ticket, nullptr) << id;
-  static const Mission kEmpty;
-  return ticket != nullptr ? *ticket : kEmpty;
-}
-
-ByteList Values(const std::vector<LineByte>& log) {
-  ByteList out;
-  for (const LineByte& b : log) out.push_back(b.byte);
-  return out;
-}
-
-// CRC-16/CCITT-FALSE, bit by bit: polynomial $1021, start $FFFF.
-std::uint16_t Crc16(const ByteList& bytes, std::size_t from, std::size_t count) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::size_t i = from; i < from + count; ++i) {
-    crc = static_cast<std::uint16_t>(crc ^ (bytes[i] << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-  }
-  return crc;
-}
-
 TEST(ContentEncoding, CrcHelperMatchesTheCheckValue) {
   const ByteList digits = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(Crc16(digits, 0, digits.size()), 0x29B1);
+  EXPECT_EQ(HouseCrc(digits, 0, digits.size()), 0x29B1);
 }
 
 // One END to flush the line, then each packet escaped and closed by END.
 TEST(ContentEncoding, SlipEncoderSendsEachPacketAsSlip) {
-  const Mission& ticket = Ticket("6-01-slip-encode");
+  const Mission& ticket = LoadedTicket("6-01-slip-encode");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     SCOPED_TRACE(ticket.tests[t].name);
@@ -72,14 +47,14 @@ TEST(ContentEncoding, SlipEncoderSendsEachPacketAsSlip) {
       }
       expected.push_back(kEnd);
     }
-    EXPECT_EQ(Values(ticket.reference_runs[t].tx), expected);
+    EXPECT_EQ(LoggedBytes(ticket.reference_runs[t].tx), expected);
   }
 }
 
 // Every packet that holds data is delivered decoded, then its length; an
 // ESC before any other byte keeps that byte, as the original receiver does.
 TEST(ContentEncoding, SlipDecoderDeliversEachPacketAndItsLength) {
-  const Mission& ticket = Ticket("6-02-slip-decode");
+  const Mission& ticket = LoadedTicket("6-02-slip-decode");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     SCOPED_TRACE(ticket.tests[t].name);
@@ -104,18 +79,18 @@ TEST(ContentEncoding, SlipDecoderDeliversEachPacketAndItsLength) {
       }
       packet.push_back(b);
     }
-    EXPECT_EQ(Values(ticket.reference_runs[t].host), expected);
+    EXPECT_EQ(LoggedBytes(ticket.reference_runs[t].host), expected);
   }
 }
 
 // Count and byte pairs that unpack to the host's lines, each line closed by
 // a count of 0; two runs of one byte stand side by side only after a full 255.
 TEST(ContentEncoding, RunLengthPairsUnpackToTheLines) {
-  const Mission& ticket = Ticket("6-03-run-length");
+  const Mission& ticket = LoadedTicket("6-03-run-length");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     SCOPED_TRACE(ticket.tests[t].name);
-    const ByteList sent = Values(ticket.reference_runs[t].tx);
+    const ByteList sent = LoggedBytes(ticket.reference_runs[t].tx);
     std::size_t at = 0;
     for (const HostMessage& message : ticket.tests[t].host) {
       ByteList unpacked;
@@ -145,14 +120,14 @@ TEST(ContentEncoding, RunLengthPairsUnpackToTheLines) {
 // until the last fragment of a message. Tests whose far end refuses frames
 // see resends and are left to the deck itself.
 TEST(ContentEncoding, FragmentsRebuildEachMessage) {
-  const Mission& ticket = Ticket("6-06-fragments");
+  const Mission& ticket = LoadedTicket("6-06-fragments");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
   std::size_t checked = 0;
   for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
     if (ticket.tests[t].peer.Has("plan")) continue;
     SCOPED_TRACE(ticket.tests[t].name);
     ++checked;
-    const ByteList sent = Values(ticket.reference_runs[t].tx);
+    const ByteList sent = LoggedBytes(ticket.reference_runs[t].tx);
     std::size_t at = 0;
     for (const HostMessage& message : ticket.tests[t].host) {
       ByteList rebuilt;
@@ -165,7 +140,7 @@ TEST(ContentEncoding, FragmentsRebuildEachMessage) {
         EXPECT_LE(length, 8u);
         EXPECT_TRUE(flag == 0 || flag == 1);
         ASSERT_LE(at + 5 + length, sent.size());
-        const std::uint16_t crc = Crc16(sent, at, 3 + length);
+        const std::uint16_t crc = HouseCrc(sent, at, 3 + length);
         EXPECT_EQ(sent[at + 3 + length], crc >> 8);
         EXPECT_EQ(sent[at + 4 + length], crc & 0xFF);
         rebuilt.insert(rebuilt.end(), sent.begin() + static_cast<std::ptrdiff_t>(at + 3),

@@ -344,6 +344,92 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 228: transmitted $08 as frame 3, flags; the specification calls for $01."},
     {"6-06-fragments", "flag-upside-down.lc1",
      "Test 1 of 7: Tick 53: transmitted $01 as frame 1, flags; the specification calls for $00."},
+
+    // Shift 7.
+    {"7-01-nmea", "digit-after-add.lc1", "All 7 tests pass in 1637 ticks with 21 lines."},
+    {"7-01-nmea", "dollar-in-sum.lc1",
+     "Test 1 of 7: Tick 150: transmitted $31 ('1') as byte 38; the specification calls for $33 ('3')."},
+    {"7-01-nmea", "small-letters.lc1",
+     "Test 2 of 7: Tick 110: transmitted $64 ('d') as byte 27; the specification calls for $44 ('D')."},
+    {"7-01-nmea", "ten-as-colon.lc1",
+     "Test 3 of 7: Tick 187: transmitted $3A (':') as byte 46; the specification calls for $41 ('A')."},
+    {"7-01-nmea", "dollar-first.lc1",
+     "Test 1 of 7: Tick 197: transmitted $24 ('$'), but the specification's transmission was already "
+     "complete after 41 bytes."},
+    {"7-01-nmea", "sum-carried-over.lc1",
+     "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
+    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 8875 ticks with 30 lines."},
+    {"7-02-nmea-check", "no-restart.lc1",
+     "Test 5 of 7: The test ended after the host received 0 of 29 expected bytes. Next expected: $47 "
+     "('G'). The card was waiting for a received byte at line 2."},
+    {"7-02-nmea-check", "no-line-end.lc1", "Test 4 of 7: Line 9: RAM address 40 is outside this card's RAM (0 to 39)."},
+    {"7-02-nmea-check", "letters-after-nine.lc1",
+     "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
+     "('S'). The card was waiting for a received byte at line 2."},
+    {"7-02-nmea-check", "no-return.lc1",
+     "Test 1 of 7: The test ended after the host received 23 of 24 expected bytes. Next expected: $0D. "
+     "The card was waiting for a received byte at line 2."},
+    {"7-02-nmea-check", "dollar-in-sum.lc1",
+     "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
+     "('S'). The card was waiting for a received byte at line 2."},
+
+    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3119 ticks with 18 lines."},
+    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3625 ticks with 20 lines."},
+    {"7-03-modbus", "high-byte-first.lc1",
+     "Test 1 of 7: Tick 312: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
+    {"7-03-modbus", "starts-at-zero.lc1",
+     "Test 1 of 7: Tick 308: transmitted $9C as byte 8; the specification calls for $87."},
+    {"7-03-modbus", "started-once.lc1",
+     "Test 3 of 7: Tick 627: transmitted $C1 as byte 15; the specification calls for $C5."},
+    {"7-03-modbus", "shift-then-look.lc1",
+     "Test 1 of 7: Tick 313: transmitted $5E ('^') as byte 7; the specification calls for $76 ('v')."},
+    {"7-03-modbus", "house-polynomial.lc1",
+     "Test 1 of 7: Tick 307: transmitted $29 (')') as byte 7; the specification calls for $76 ('v')."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2528 ticks with 35 lines."},
+    {"7-04-xmodem-send", "no-wait-for-nak.lc1",
+     "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
+    {"7-04-xmodem-send", "one-eot.lc1",
+     "Test 1 of 6: The test ended after 21 of 22 expected transmitted bytes. Next expected: $04 as byte "
+     "22. The card halted at line 19."},
+    {"7-04-xmodem-send", "zero-fill.lc1",
+     "Test 1 of 6: Tick 165: transmitted $00 as byte 18; the specification calls for $1A."},
+    {"7-04-xmodem-send", "extra-block.lc1",
+     "Test 2 of 6: Tick 413: transmitted $01 as byte 41; the specification calls for $04."},
+    {"7-04-xmodem-send", "header-in-sum.lc1",
+     "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
+    {"7-04-xmodem-send", "ignores-nak.lc1",
+     "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
+    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4489 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "no-opening-nak.lc1",
+     "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for "
+     "a byte at line 2."},
+    {"7-05-xmodem-receive", "keeps-copies.lc1",
+     "Test 5 of 7: Tick 414: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
+     "(' ')."},
+    {"7-05-xmodem-receive", "whole-sum.lc1",
+     "Test 1 of 7: Tick 148: transmitted $15 as byte 2; the specification calls for $06."},
+    {"7-05-xmodem-receive", "eot-unanswered.lc1",
+     "Test 1 of 7: The test ended after 2 of 3 expected transmitted bytes. Next expected: $06 as byte 3. "
+     "The card halted at line 37."},
+    {"7-05-xmodem-receive", "ack-first.lc1",
+     "Test 3 of 7: Tick 175: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4315 ticks with 45 lines."},
+    {"7-06-last-call", "bit-never-reset.lc1",
+     "Test 2 of 8: Tick 235: transmitted $01 as frame 2, flags; the specification calls for $00."},
+    {"7-06-last-call", "flips-on-resend.lc1",
+     "Test 4 of 8: Tick 280: transmitted $00 as frame 3, flags; the specification calls for $01."},
+    {"7-06-last-call", "no-deadline.lc1",
+     "Test 5 of 8: Tick 185: the retransmission after frame 1 was due by tick 184, and nothing was "
+     "transmitted in time. The card was waiting for a byte."},
+    {"7-06-last-call", "short-deadline.lc1",
+     "Test 5 of 8: Tick 166: the retransmission after frame 1 went out early. The specification waits "
+     "until tick 174."},
+    {"7-06-last-call", "bit-outside-crc.lc1",
+     "Test 1 of 8: Tick 171: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
+     "$59 ('Y')."},
+    {"7-06-last-call", "first-byte-only.lc1",
+     "Test 1 of 8: Tick 362: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {

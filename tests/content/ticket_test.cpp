@@ -45,7 +45,7 @@ TEST(ContentTickets, AllTicketsOfCompleteShiftsLoad) {
     for (const char* id : shift.tickets) expected += HasTicketFiles(id) ? 1 : 0;
   }
   EXPECT_EQ(Loaded().size(), expected);
-  EXPECT_GE(Loaded().size(), 24u);
+  EXPECT_EQ(Loaded().size(), 42u);
 }
 
 TEST(ContentTickets, ReadBackToThePlan) {
