@@ -292,6 +292,15 @@ class Renderer {
   void PopOpacity();
   float CurrentOpacity() const { return opacities_.back(); }
 
+  // ---- Shapes, patterns, dashes, gradients, polylines, shadows ----
+  // (drawing operations on both back ends; see the shape sources)
+
+  // ---- Fonts, text formats, measurement, trimming and text drawing ----
+  // (see the text sources)
+
+  // ---- Images, bitmaps, effects and icons ----
+  // (see the image sources)
+
   // The recorder of the GPU frame in progress, or null.
   render::PrimitiveRecorder* CurrentRecorder() const { return current_recorder_; }
   // Test seam: makes the recorder current (null ends it) and resets the
