@@ -79,12 +79,12 @@ std::int32_t MarkupWidth(std::string_view text) {
   return static_cast<std::int32_t>(std::count_if(decoded.begin(), decoded.end(), [](char32_t c) { return c != kTilde; }));
 }
 
-std::uint32_t HotkeyOf(std::string_view text) {
+std::int32_t HotkeyOf(std::string_view text) {
   const std::u32string decoded = Utf8ToUtf32(text);
   for (std::size_t i = 0; i + 1 < decoded.size(); ++i) {
     if (decoded[i] != kTilde || decoded[i + 1] == kTilde) continue;
     const char32_t c = decoded[i + 1];
-    return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+    return static_cast<std::int32_t>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
   }
   return 0;
 }

@@ -21,7 +21,7 @@ std::int32_t TextWidth(std::string_view text);
 std::int32_t MarkupWidth(std::string_view text);
 // The letter after the first "~" that is not followed by another "~",
 // lower-cased when it is A..Z; 0 when the label has none.
-std::uint32_t HotkeyOf(std::string_view text);
+std::int32_t HotkeyOf(std::string_view text);
 // "1 ticket", "2 tickets", "0 tickets".
 std::string Plural(std::uint64_t count, const char* noun);
 // Decimal digits with "," between groups of three from the right.

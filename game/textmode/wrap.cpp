@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "game/textmode/text.h"
 
@@ -13,8 +14,8 @@ constexpr char32_t kSpace = U' ';
 constexpr double kUnreachable = 1e300;
 constexpr double kLoneLastWordCost = 1e12;
 constexpr double kTypographicPenalty = 100.0;
-// Above this many entries per table the balanced wrap falls back to the
-// first-fit rows rather than allocate without bound.
+// Above this many (rows + 1) x (words + 1) entries the balanced wrap falls back
+// to the first-fit rows rather than allocate without bound.
 constexpr std::size_t kMaxBalanceTableEntries = 4'194'304;
 
 std::size_t EffectiveWidth(std::int32_t width) { return static_cast<std::size_t>(std::max(width, 1)); }
@@ -39,7 +40,7 @@ std::vector<std::u32string> FirstFitLine(std::u32string_view line, std::size_t w
       candidate = current;
       candidate += gap;
     } else if (firstWord) {
-      candidate = gap;  // the indent
+      candidate.append(gap);  // the indent
     }
     candidate += word;
     firstWord = false;
@@ -171,16 +172,20 @@ std::vector<std::string> WrapBalanced(std::u32string_view line, std::int32_t wid
     return P[j] - P[i] - (j < W ? words.gaps[j - 1].size() : 0) + (i == 0 ? words.indent.size() : 0);
   };
 
+  // C[r] depends only on C[r - 1], so two cost rows suffice; the back
+  // pointers keep every row for the walk back.
   const std::size_t stride = W + 1;
-  std::vector<double> cost((R + 1) * stride, kUnreachable);
-  std::vector<std::size_t> back((R + 1) * stride, 0);
-  cost[0] = 0;
+  std::vector<double> previous(stride, kUnreachable);
+  std::vector<double> current(stride, kUnreachable);
+  std::vector<std::uint32_t> back((R + 1) * stride, 0);
+  previous[0] = 0;
   for (std::size_t r = 1; r <= R; ++r) {
+    std::fill(current.begin(), current.end(), kUnreachable);
     for (std::size_t j = 1; j <= W; ++j) {
       for (std::size_t i = j; i-- > 0;) {
         const std::size_t length = rowLength(i, j);
         if (length > w) break;  // rows that start earlier are longer still
-        const double before = cost[(r - 1) * stride + i];
+        const double before = previous[i];
         if (before >= kUnreachable) continue;
         double rowCost;
         if (r == R && j == W) {
@@ -190,14 +195,16 @@ std::vector<std::string> WrapBalanced(std::u32string_view line, std::int32_t wid
           rowCost = free * free;
         }
         if (j < W && (StartsWithDigit(words.words[j]) || words.words[j - 1] == U"of")) rowCost += kTypographicPenalty;
-        if (before + rowCost < cost[r * stride + j]) {
-          cost[r * stride + j] = before + rowCost;
-          back[r * stride + j] = i;
+        // An equal cost keeps the earlier, later-starting row.
+        if (before + rowCost < current[j]) {
+          current[j] = before + rowCost;
+          back[r * stride + j] = static_cast<std::uint32_t>(i);
         }
       }
     }
+    std::swap(previous, current);
   }
-  if (cost[R * stride + W] >= kUnreachable) return ToUtf8Rows(firstFit);
+  if (previous[W] >= kUnreachable) return ToUtf8Rows(firstFit);
 
   std::vector<std::string> rows(R);
   std::size_t j = W;
@@ -225,11 +232,19 @@ bool CheckWrapRows(std::u32string_view line, std::int32_t width, const std::vect
     return false;
   };
   if (balanced.size() != firstFit.size()) {
-    return fail("rows " + std::to_string(balanced.size()) + " for " + std::to_string(firstFit.size()));
+    std::string text = "rows ";
+    text += std::to_string(balanced.size());
+    text += " for ";
+    text += std::to_string(firstFit.size());
+    return fail(std::move(text));
   }
   if (LayoutWords(balanced) != LayoutWords(firstFit)) return fail("the words differ");
   for (const auto& row : balanced) {
-    if (Utf8ToUtf32(row).size() > w) return fail("a row is wider than " + std::to_string(width));
+    if (Utf8ToUtf32(row).size() > w) {
+      std::string text = "a row is wider than ";
+      text += std::to_string(width);
+      return fail(std::move(text));
+    }
   }
   const LineWords words = SplitWords(line);
   const std::size_t R = balanced.size();
@@ -237,7 +252,11 @@ bool CheckWrapRows(std::u32string_view line, std::int32_t width, const std::vect
   if (R >= 2 && W >= 3 && WordsOf(Utf8ToUtf32(balanced.back())).size() == 1 && !AnyWordWiderThan(words, w)) {
     const bool lastTwoFit = JoinWords(words, W - 2, W).size() <= w;
     if (lastTwoFit && FirstFitLine(JoinWords(words, 0, W - 2), w).size() <= R - 1) {
-      return fail("a lone last word at width " + std::to_string(width) + ": " + balanced.back());
+      std::string text = "a lone last word at width ";
+      text += std::to_string(width);
+      text += ": ";
+      text += balanced.back();
+      return fail(std::move(text));
     }
   }
   return true;

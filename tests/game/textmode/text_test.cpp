@@ -47,7 +47,7 @@ TEST(TextTest, MarkupWidthsAndHotkeys) {
   const struct {
     const char* label;
     std::int32_t width;
-    std::uint32_t hotkey;
+    std::int32_t hotkey;
   } cases[] = {
       {"~R~esume", 6, U'r'}, {"E~x~it to DOS", 11, U'x'}, {"Ticket ~b~oard", 12, U'b'},
       {"Plain", 5, 0},       {"a~~b~C", 3, U'b'},         {"end~", 3, 0},
