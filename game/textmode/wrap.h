@@ -18,7 +18,7 @@ struct LineWords {
   std::vector<std::u32string> gaps;
 };
 
-// Decodes and cuts at every U+000A, keeping every piece (so "" gives one
+// Decodes and cuts at every U+000A, keeping empty lines too (so "" gives one
 // empty line and "a\n" gives "a" and "").
 std::vector<std::u32string> SplitLines(std::string_view text);
 LineWords SplitWords(std::u32string_view line);

@@ -13,7 +13,7 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-TEST(WrapTest, SplitLinesKeepsEveryPiece) {
+TEST(WrapTest, SplitLinesKeepsEmptyLines) {
   EXPECT_EQ(SplitLines(""), std::vector<std::u32string>{U""});
   EXPECT_EQ(SplitLines("a\n"), (std::vector<std::u32string>{U"a", U""}));
   EXPECT_EQ(SplitLines("\n\n"), (std::vector<std::u32string>{U"", U"", U""}));
