@@ -61,8 +61,11 @@ TEST(WrapTest, BalancedRows) {
       {"one two three four", 14, {"one two", "three four"}},
       // A lone last word is avoided.
       {"aaaa bbbb cccc d", 14, {"aaaa bbbb", "cccc d"}},
-      // A break before a number costs 100, so the number joins the row above.
-      {"aa bb 12345 cc", 10, {"aa bb", "12345 cc"}},
+      // A break before a number costs 100: "aaa bbb" / "12 cc" would cost 9
+      // without it, so "aaa" / "bbb 12 cc" at 49 wins.
+      {"aaa bbb 12 cc", 10, {"aaa", "bbb 12 cc"}},
+      {"aaa bbb x2 cc", 10, {"aaa bbb", "x2 cc"}},
+      // A row ending on "of" costs 100 as well; "Of" does not.
       {"aaa bb of ccc dd", 10, {"aaa bb", "of ccc dd"}},
       {"aaa bb Of ccc dd", 10, {"aaa bb Of", "ccc dd"}},
       // Too few words, one row, or a word wider than the width: first-fit.
