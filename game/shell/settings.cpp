@@ -18,22 +18,6 @@ std::size_t RunSpeedIndex(std::int32_t run_speed) {
   return static_cast<std::size_t>(std::clamp(run_speed, 0, static_cast<std::int32_t>(kRunSpeedNames.size()) - 1));
 }
 
-// The file's words for the four monitors, in monitor order.
-constexpr std::array<std::string_view, 4> kMonitorWords = {"vga", "amber", "green", "lcd"};
-
-std::string_view MonitorWord(std::uint8_t monitor) {
-  return monitor < kMonitorWords.size() ? kMonitorWords[monitor] : kMonitorWords[0];
-}
-
-// "amber" 1, "green" 2, "lcd" or the older "daylight" 3, any other text 0.
-std::uint8_t MonitorFromWord(std::string_view word) {
-  if (word == "daylight") return Settings::kMonitorLcd;
-  for (std::size_t i = 0; i < kMonitorWords.size(); ++i) {
-    if (word == kMonitorWords[i]) return static_cast<std::uint8_t>(i);
-  }
-  return Settings::kMonitorVga;
-}
-
 float ReadVolume(const tb::JsonValue& root, std::string_view key, float current) {
   return static_cast<float>(std::clamp(root.GetNumber(key, current), 0.0, 1.0));
 }
@@ -59,7 +43,7 @@ void ApplySettings(const tb::JsonValue& root, Settings& s) {
   s.line_volume = ReadVolume(root, "line_volume", s.line_volume);
   s.key_clicks = root.GetBool("key_clicks", s.key_clicks);
   s.mute_unfocused = root.GetBool("mute_unfocused", s.mute_unfocused);
-  s.theme = MonitorFromWord(root.GetString("theme", MonitorWord(s.theme)));
+  s.theme = ParseMonitorName(root.GetString("theme", MonitorSettingName(s.theme)));
   s.crt = root.GetBool("crt", s.crt);
   s.motion = root.GetBool("motion", s.motion);
   s.fullscreen = root.GetBool("fullscreen", s.fullscreen);
@@ -80,9 +64,9 @@ void ApplySettings(const tb::JsonValue& root, Settings& s) {
   }
   s.vi_keys = root.GetBool("vi_keys", s.vi_keys);
   if (version >= 3) {
-    s.look = root.GetString("look", "classic") == "modern" ? Settings::kLookModern : Settings::kLookClassic;
+    s.look = IsModernLook(root.GetString("look", LookSettingName(Look::Classic))) ? Look::Modern : Look::Classic;
   } else {
-    s.look = Settings::kLookClassic;
+    s.look = Look::Classic;
   }
 }
 
@@ -111,7 +95,7 @@ bool LoadSettingsFiles(Settings& settings, const std::string& folder) {
   }
   // A first run starts in the modern look; a player who has files already
   // but no readable settings keeps the classic look they had.
-  settings.look = any_file ? Settings::kLookClassic : Settings::kLookModern;
+  settings.look = any_file ? Look::Classic : Look::Modern;
   return false;
 }
 
@@ -127,7 +111,7 @@ std::string SettingsFileText(const Settings& s) {
   root.Set("line_volume", JsonValue::FromNumber(s.line_volume));
   root.Set("key_clicks", JsonValue::FromBool(s.key_clicks));
   root.Set("mute_unfocused", JsonValue::FromBool(s.mute_unfocused));
-  root.Set("theme", JsonValue::FromString(std::string(MonitorWord(s.theme))));
+  root.Set("theme", JsonValue::FromString(std::string(MonitorSettingName(s.theme))));
   root.Set("crt", JsonValue::FromBool(s.crt));
   root.Set("motion", JsonValue::FromBool(s.motion));
   root.Set("fullscreen", JsonValue::FromBool(s.fullscreen));
@@ -136,7 +120,7 @@ std::string SettingsFileText(const Settings& s) {
   root.Set("open_all", JsonValue::FromBool(s.open_all));
   // Automatic coaching is the absence of the key.
   if (s.coaching >= 0) root.Set("coaching", JsonValue::FromBool(s.coaching == Settings::kCoachingOn));
-  root.Set("look", JsonValue::FromString(s.look == Settings::kLookModern ? "modern" : "classic"));
+  root.Set("look", JsonValue::FromString(std::string(LookSettingName(s.look))));
   root.Set("vi_keys", JsonValue::FromBool(s.vi_keys));
   return root.Dump(2);
 }

@@ -8,18 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "game/textmode/look.h"
+
 namespace Vesk {
 
-// The settings record. Field names are the file's keys. `theme` holds a
-// monitor (0 VGA, 1 Amber, 2 Green, 3 LCD) and `look` a look (0 classic,
-// 1 modern), as the text-mode painter numbers them.
+// The settings record. Field names are the file's keys; `theme` holds the
+// monitor and `look` the look, written as their setting words.
 struct Settings {
-  static constexpr std::uint8_t kMonitorVga = 0;
-  static constexpr std::uint8_t kMonitorAmber = 1;
-  static constexpr std::uint8_t kMonitorGreen = 2;
-  static constexpr std::uint8_t kMonitorLcd = 3;
-  static constexpr std::uint8_t kLookClassic = 0;
-  static constexpr std::uint8_t kLookModern = 1;
   // `coaching`: on unless "open all" is on, off, on.
   static constexpr std::int32_t kCoachingAutomatic = -1;
   static constexpr std::int32_t kCoachingOff = 0;
@@ -33,13 +28,13 @@ struct Settings {
   float line_volume = 0.45f;  // 0..1
   bool key_clicks = true;
   bool mute_unfocused = true;
-  std::uint8_t theme = kMonitorVga;
+  Monitor theme = Monitor::Vga;
   bool crt = false;
   bool motion = true;
   bool fullscreen = true;
   std::int32_t run_speed = 2;  // 0..4, see kRunSpeedNames
   bool text_size = true;       // true: large text
-  std::uint8_t look = kLookClassic;
+  Look look = Look::Classic;
   bool vi_keys = false;
   bool open_all = false;  // every ticket open; achievements not recorded
   std::int32_t coaching = kCoachingAutomatic;

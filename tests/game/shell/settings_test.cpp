@@ -47,9 +47,9 @@ class SettingsFolder : public ::testing::Test {
 // The fields a case checks, compared as one record.
 struct Expected {
   bool applied = true;
-  std::uint8_t look = Settings::kLookClassic;
+  Look look = Look::Classic;
   bool large_text = true;
-  std::uint8_t theme = Settings::kMonitorVga;
+  Monitor theme = Monitor::Vga;
   float effects_volume = 0.7f;
   std::int32_t run_speed = 2;
   std::int32_t coaching = Settings::kCoachingAutomatic;
@@ -66,12 +66,12 @@ struct FileCase {
 const FileCase kFileCases[] = {
     {"version 2 keeps its text size, classic look",
      R"({"settings_version": 2, "text_size": "normal", "theme": "green", "look": "modern"})", nullptr,
-     {.large_text = false, .theme = Settings::kMonitorGreen}},
+     {.large_text = false, .theme = Monitor::Green}},
     {"version 1 gives large text", R"({"theme": "vga", "text_size": "normal"})", nullptr, {}},
     {"not json keeps the defaults", "not json", nullptr, {.applied = false}},
     {"an array is not settings", "[1, 2]", nullptr, {.applied = false}},
     {"version 3 modern", R"({"settings_version": 3, "look": "modern", "text_size": "normal"})", nullptr,
-     {.look = Settings::kLookModern, .large_text = false}},
+     {.look = Look::Modern, .large_text = false}},
     {"words are case-sensitive",
      R"({"settings_version": 3, "look": "Modern", "theme": "Amber", "text_size": "Normal"})", nullptr,
      {.large_text = false}},
@@ -84,12 +84,12 @@ const FileCase kFileCases[] = {
     {"coaching yes counts as on", R"({"coaching": "yes"})", nullptr, {.coaching = Settings::kCoachingOn}},
     {"coaching false", R"({"coaching": false})", nullptr, {.coaching = Settings::kCoachingOff}},
     {"daylight is the LCD", R"({"theme": "daylight", "vi_keys": true})", nullptr,
-     {.theme = Settings::kMonitorLcd, .vi_keys = true}},
-    {"empty main file reads the backup", "", R"({"theme": "amber"})", {.theme = Settings::kMonitorAmber}},
-    {"missing main file reads the backup", nullptr, R"({"theme": "amber"})", {.theme = Settings::kMonitorAmber}},
+     {.theme = Monitor::Lcd, .vi_keys = true}},
+    {"empty main file reads the backup", "", R"({"theme": "amber"})", {.theme = Monitor::Amber}},
+    {"missing main file reads the backup", nullptr, R"({"theme": "amber"})", {.theme = Monitor::Amber}},
     {"broken main file beside a good backup reads the backup", "{\"theme\": \"gre",
      R"({"settings_version": 3, "theme": "green", "look": "modern", "run_speed": 4})",
-     {.look = Settings::kLookModern, .theme = Settings::kMonitorGreen, .run_speed = 4}},
+     {.look = Look::Modern, .theme = Monitor::Green, .run_speed = 4}},
     {"a main array beside a good backup reads the backup", "[]", R"({"run_speed": 0})", {.run_speed = 0}},
     {"a good main file wins over its backup", R"({"run_speed": 3})", R"({"run_speed": 0})", {.run_speed = 3}},
     {"both broken", "not json", "also not json", {.applied = false}},
@@ -103,10 +103,10 @@ TEST_F(SettingsFolder, FileTextsReadAsTheRecord) {
     if (c.backup_text != nullptr) Write("settings.json.bak", c.backup_text);
 
     Settings settings;
-    settings.look = Settings::kLookModern;  // any read decides the look
+    settings.look = Look::Modern;  // any read decides the look
     const bool applied = ParseSettings(settings, PathOf("settings.json"));
     EXPECT_EQ(applied, c.expected.applied);
-    EXPECT_EQ(settings.look, c.expected.applied ? c.expected.look : Settings::kLookModern);
+    EXPECT_EQ(settings.look, c.expected.applied ? c.expected.look : Look::Modern);
     EXPECT_EQ(settings.text_size, c.expected.large_text);
     EXPECT_EQ(settings.theme, c.expected.theme);
     EXPECT_EQ(settings.effects_volume, c.expected.effects_volume);
@@ -122,28 +122,28 @@ TEST_F(SettingsFolder, AbsentMembersKeepTheFieldsBeforeTheRead) {
   settings.crt = true;
   settings.line_volume = 0.25f;
   settings.coaching = Settings::kCoachingOff;
-  settings.theme = Settings::kMonitorAmber;
+  settings.theme = Monitor::Amber;
   ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
   EXPECT_FALSE(settings.music_on);
   EXPECT_TRUE(settings.crt);
   EXPECT_EQ(settings.line_volume, 0.25f);
   EXPECT_EQ(settings.coaching, Settings::kCoachingOff);
-  EXPECT_EQ(settings.theme, Settings::kMonitorAmber);
+  EXPECT_EQ(settings.theme, Monitor::Amber);
 }
 
 struct StartupCase {
   const char* name;
   std::vector<const char*> files;  // written with "{}" unless named settings.json
   bool applied;
-  std::uint8_t look;
+  Look look;
 };
 
 TEST_F(SettingsFolder, StartupLoadPicksTheFirstRunLook) {
   const StartupCase cases[] = {
-      {"nothing", {}, false, Settings::kLookModern},
-      {"only progress", {"progress.json"}, false, Settings::kLookClassic},
-      {"only the progress backup", {"progress.json.bak"}, false, Settings::kLookClassic},
-      {"only the settings backup", {"settings.json.bak"}, true, Settings::kLookClassic},
+      {"nothing", {}, false, Look::Modern},
+      {"only progress", {"progress.json"}, false, Look::Classic},
+      {"only the progress backup", {"progress.json.bak"}, false, Look::Classic},
+      {"only the settings backup", {"settings.json.bak"}, true, Look::Classic},
   };
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,7 +154,7 @@ TEST_F(SettingsFolder, StartupLoadPicksTheFirstRunLook) {
     EXPECT_EQ(LoadSettingsFiles(settings, folder_.string()), c.applied);
     EXPECT_EQ(settings.look, c.look);
     EXPECT_TRUE(settings.text_size);
-    EXPECT_EQ(settings.theme, Settings::kMonitorVga);
+    EXPECT_EQ(settings.theme, Monitor::Vga);
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(SettingsFolder, StartupLoadOfABrokenFileWithoutBackupIsClassic) {
   Write("settings.json", "not json");
   Settings settings;
   EXPECT_FALSE(LoadSettingsFiles(settings, folder_.string()));
-  EXPECT_EQ(settings.look, Settings::kLookClassic);
+  EXPECT_EQ(settings.look, Look::Classic);
   EXPECT_TRUE(settings.text_size);
 }
 
@@ -197,7 +197,7 @@ TEST_F(SettingsFolder, WritesDaylightAsLcdAndCoachingOnlyWhenChosen) {
   Write("settings.json", R"({"theme": "daylight", "coaching": true})");
   Settings settings;
   ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
-  settings.look = Settings::kLookModern;
+  settings.look = Look::Modern;
   settings.text_size = false;
   ASSERT_TRUE(WriteSettings(settings, PathOf("settings.json")));
   const std::string text = Read("settings.json");
@@ -213,11 +213,11 @@ TEST_F(SettingsFolder, AWrittenFileReadsBackAsTheSameRecord) {
   Settings written;
   written.effects_on = false;
   written.music_volume = 0.1f;
-  written.theme = Settings::kMonitorGreen;
+  written.theme = Monitor::Green;
   written.crt = true;
   written.run_speed = 4;
   written.text_size = false;
-  written.look = Settings::kLookModern;
+  written.look = Look::Modern;
   written.vi_keys = true;
   written.open_all = true;
   written.coaching = Settings::kCoachingOff;

@@ -1,0 +1,208 @@
+// Looks and monitor themes: spot colours of each record, the record-wide rules
+// (tube, glow, scanlines, the modern Green record), colour helpers and names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/textmode/cell_grid.h"
+#include "game/textmode/theme.h"
+
+namespace Vesk {
+namespace {
+
+std::uint32_t Fg(const CellStyle& s) { return PackColor(s.foreground); }
+std::uint32_t Bg(const CellStyle& s) { return PackColor(s.background); }
+
+// Every colour and strong flag of a record, in field order, so that two
+// records can be compared field by field.
+std::vector<std::uint32_t> Flatten(const Theme& t) {
+  std::vector<std::uint32_t> out;
+  auto style = [&out](const CellStyle& s) {
+    out.push_back(PackColor(s.foreground));
+    out.push_back(PackColor(s.background));
+    out.push_back(s.strong);
+  };
+  auto box = [&](const BoxStyle& b) {
+    for (const CellStyle* s : {&b.body, &b.emphasis, &b.label, &b.dim, &b.hotkey, &b.frame, &b.frameInactive,
+                               &b.selection, &b.selectionUnfocused, &b.disabled, &b.scrollTrack, &b.scrollThumb,
+                               &b.button, &b.buttonDefault, &b.buttonFocused, &b.buttonDisabled, &b.buttonHotkey}) {
+      style(*s);
+    }
+    out.push_back(PackColor(b.buttonShadow));
+  };
+  out.push_back(static_cast<std::uint32_t>(t.look));
+  out.push_back(t.tube);
+  box(t.window);
+  box(t.dialog);
+  for (const CellStyle* s :
+       {&t.screen, &t.shadow, &t.console, &t.menuBar, &t.menuBarHotkey, &t.menuBarSelected, &t.menuBarSelectedHotkey,
+        &t.statusBar, &t.statusBarKey, &t.statusBarSelected, &t.statusBarSelectedKey, &t.statusBarDisabled,
+        &t.statusBarNotice, &t.field, &t.fieldFocused, &t.accent, &t.selection, &t.panel, &t.panelHighlight, &t.alert,
+        &t.failMark, &t.traceCursor}) {
+    style(*s);
+  }
+  for (const vx::Color* c :
+       {&t.editorBackground, &t.editorText, &t.editorMnemonic, &t.editorNumber, &t.editorComment, &t.editorLabel,
+        &t.editorLineNumber, &t.editorCurrentLine, &t.editorGhost, &t.errorColor, &t.warningColor, &t.lineSpecTx,
+        &t.lineTx, &t.lineRx, &t.lineHostIn, &t.good, &t.bad, &t.warn, &t.timer}) {
+    out.push_back(PackColor(*c));
+  }
+  for (const vx::Color& c : t.modernPalette) out.push_back(PackColor(c));
+  for (const vx::Color& c : t.artColors) out.push_back(PackColor(c));
+  out.push_back(static_cast<std::uint32_t>(t.scanlineAlpha * 1000.0f));
+  out.push_back(t.glow);
+  return out;
+}
+
+TEST(ThemeTest, SpotColoursOfEachRecord) {
+  struct Case {
+    const char* name;
+    Monitor monitor;
+    Look look;
+    std::uint32_t (*pick)(const Theme&);
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"VGA window body fg", Monitor::Vga, Look::Classic, [](const Theme& t) { return Fg(t.window.body); }, 0xFFAAAAAA},
+      {"VGA window body bg", Monitor::Vga, Look::Classic, [](const Theme& t) { return Bg(t.window.body); }, 0xFF0000AA},
+      {"VGA dialog hotkey", Monitor::Vga, Look::Classic, [](const Theme& t) { return Fg(t.dialog.hotkey); }, 0xFFAA0000},
+      {"VGA host in", Monitor::Vga, Look::Classic, [](const Theme& t) { return PackColor(t.lineHostIn); }, 0xFFFF55FF},
+      {"VGA art 12", Monitor::Vga, Look::Classic, [](const Theme& t) { return PackColor(t.artColors[12]); }, 0xFF555555},
+      {"Amber screen fg", Monitor::Amber, Look::Classic, [](const Theme& t) { return Fg(t.screen); }, 0xFFAA7000},
+      {"Amber console", Monitor::Amber, Look::Classic, [](const Theme& t) { return Fg(t.console); }, 0xFFFFB000},
+      {"Green ghost", Monitor::Green, Look::Classic, [](const Theme& t) { return PackColor(t.editorGhost); }, 0xFF167030},
+      {"Green dialog dim", Monitor::Green, Look::Classic, [](const Theme& t) { return Bg(t.dialog.dim); }, 0xFF1F9E3A},
+      {"LCD screen bg", Monitor::Lcd, Look::Classic, [](const Theme& t) { return Bg(t.screen); }, 0xFF9DA88F},
+      {"LCD ghost", Monitor::Lcd, Look::Classic, [](const Theme& t) { return PackColor(t.editorGhost); }, 0xFF717D6B},
+      {"LCD button shadow", Monitor::Lcd, Look::Classic, [](const Theme& t) { return PackColor(t.window.buttonShadow); },
+       0xFF5E6B5C},
+      {"Dark accent", Monitor::Vga, Look::Modern,
+       [](const Theme& t) { return PackColor(t.Palette(PaletteEntry::Accent)); }, 0xFF92EDB0},
+      {"Dark window selection bg", Monitor::Vga, Look::Modern, [](const Theme& t) { return Bg(t.window.selection); },
+       0xFF283C31},
+      {"Dark comment", Monitor::Vga, Look::Modern, [](const Theme& t) { return PackColor(t.editorComment); }, 0xFF6F7A72},
+      {"Dark scrim", Monitor::Vga, Look::Modern,
+       [](const Theme& t) { return PackColor(t.Palette(PaletteEntry::Scrim)); }, 0x8C000000},
+      {"Amber comment", Monitor::Amber, Look::Modern, [](const Theme& t) { return PackColor(t.editorComment); },
+       0xFF9C8961},
+      {"Blueprints screen", Monitor::Lcd, Look::Modern, [](const Theme& t) { return Bg(t.screen); }, 0xFF071421},
+      {"Blueprints dialog body", Monitor::Lcd, Look::Modern, [](const Theme& t) { return Fg(t.dialog.body); },
+       0xFFE0EDF7},
+      {"Blueprints button shadow", Monitor::Lcd, Look::Modern,
+       [](const Theme& t) { return PackColor(t.window.buttonShadow); }, 0xFF071421},
+      {"Monitor 9 modern comment is TextFaint", static_cast<Monitor>(9), Look::Modern,
+       [](const Theme& t) { return PackColor(t.editorComment); }, 0xFF5E6862},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.pick(MakeLookTheme(c.monitor, c.look)), c.expected) << c.name;
+  }
+}
+
+TEST(ThemeTest, RecordWideFlags) {
+  struct Case {
+    Monitor monitor;
+    Look look;
+    bool tube;
+    float scanlineAlpha;
+    bool glow;
+    bool hotkeyStrong;
+  };
+  const Case cases[] = {
+      {Monitor::Vga, Look::Classic, false, 0.0f, true, false},
+      {Monitor::Amber, Look::Classic, true, 0.14f, true, true},
+      {Monitor::Green, Look::Classic, true, 0.14f, true, true},
+      {Monitor::Lcd, Look::Classic, false, 0.0f, false, true},
+      {Monitor::Vga, Look::Modern, false, 0.0f, true, false},
+      {Monitor::Amber, Look::Modern, false, 0.0f, true, true},
+      {Monitor::Lcd, Look::Modern, false, 0.0f, true, false},
+  };
+  for (const Case& c : cases) {
+    const Theme t = MakeLookTheme(c.monitor, c.look);
+    SCOPED_TRACE(testing::Message() << int(c.monitor) << "/" << int(c.look));
+    EXPECT_EQ(t.monitor, c.monitor);
+    EXPECT_EQ(t.look, c.look);
+    EXPECT_EQ(t.tube, c.tube);
+    EXPECT_FLOAT_EQ(t.scanlineAlpha, c.scanlineAlpha);
+    EXPECT_EQ(t.glow, c.glow);
+    EXPECT_EQ(t.window.hotkey.strong, c.hotkeyStrong);
+    EXPECT_EQ(t.dialog.hotkey.strong, c.hotkeyStrong);
+    if (c.tube) {
+      EXPECT_EQ(Fg(t.shadow), 0xFF000000u);
+      EXPECT_EQ(Bg(t.shadow), 0xFF000000u);
+    }
+    if (c.look == Look::Classic) {
+      for (const vx::Color& colour : t.modernPalette) EXPECT_EQ(PackColor(colour), 0xFF000000u);
+    }
+  }
+}
+
+TEST(ThemeTest, ModernGreenEqualsModernVgaButForItsMonitor) {
+  const Theme green = MakeLookTheme(Monitor::Green, Look::Modern);
+  const Theme vga = MakeLookTheme(Monitor::Vga, Look::Modern);
+  EXPECT_EQ(green.monitor, Monitor::Green);
+  EXPECT_EQ(Flatten(green), Flatten(vga));
+  EXPECT_NE(Flatten(MakeLookTheme(Monitor::Amber, Look::Modern)), Flatten(vga));
+}
+
+TEST(ThemeTest, UnknownLooksAndMonitorsFallBackToClassicAndVga) {
+  const Theme vga = MakeLookTheme(Monitor::Vga, Look::Classic);
+  EXPECT_EQ(Flatten(MakeLookTheme(Monitor::Amber, static_cast<Look>(7))),
+            Flatten(MakeLookTheme(Monitor::Amber, Look::Classic)));
+  const Theme odd = MakeLookTheme(static_cast<Monitor>(9), Look::Classic);
+  EXPECT_EQ(odd.monitor, Monitor::Vga);
+  EXPECT_EQ(Flatten(odd), Flatten(vga));
+  Theme rebuilt = MakeLookTheme(Monitor::Lcd, Look::Modern);
+  BuildVgaTheme(rebuilt);
+  EXPECT_EQ(Flatten(rebuilt), Flatten(vga));
+}
+
+TEST(ThemeTest, ColourHelpers) {
+  EXPECT_EQ(PackColor(ColorFromRgb(0xFFB000)), 0xFFFFB000u);
+  EXPECT_FLOAT_EQ(ColorFromRgb(0x80FFB000).a, 128.0f / 255.0f);
+  EXPECT_EQ(PackColor(VgaColor(17)), PackColor(VgaColor(1)));
+  EXPECT_EQ(PackColor(VgaColor(6)), 0xFFAA5500u);
+  const CellStyle s = VgaStyle(14, 1, true);
+  EXPECT_EQ(Fg(s), 0xFFFFFF55u);
+  EXPECT_EQ(Bg(s), 0xFF0000AAu);
+  EXPECT_TRUE(s.strong);
+  const vx::Color mixed = MixColor({0.0f, 1.0f, 0.5f, 1.0f}, {1.0f, 0.0f, 0.5f, 0.0f}, 0.2f);
+  EXPECT_FLOAT_EQ(mixed.r, 0.2f);
+  EXPECT_FLOAT_EQ(mixed.g, 0.8f);
+  EXPECT_FLOAT_EQ(mixed.b, 0.5f);
+  EXPECT_FLOAT_EQ(mixed.a, 0.8f);
+}
+
+TEST(ThemeTest, MonitorAndLookNames) {
+  const struct {
+    const char* text;
+    Monitor monitor;
+  } parses[] = {{"amber", Monitor::Amber}, {"green", Monitor::Green}, {"lcd", Monitor::Lcd},
+                {"daylight", Monitor::Lcd}, {"LCD", Monitor::Vga},     {"Amber", Monitor::Vga},
+                {"vga", Monitor::Vga},      {"", Monitor::Vga}};
+  for (const auto& p : parses) EXPECT_EQ(ParseMonitorName(p.text), p.monitor) << p.text;
+
+  const struct {
+    Monitor monitor;
+    const char* setting;
+    const char* display;
+  } names[] = {{Monitor::Vga, "vga", "VGA"},
+               {Monitor::Amber, "amber", "Amber"},
+               {Monitor::Green, "green", "Green"},
+               {Monitor::Lcd, "lcd", "LCD"},
+               {static_cast<Monitor>(200), "vga", "VGA"}};
+  for (const auto& n : names) {
+    EXPECT_EQ(MonitorSettingName(n.monitor), n.setting);
+    EXPECT_EQ(MonitorDisplayName(n.monitor), n.display);
+  }
+  EXPECT_EQ(MonitorSettingName(ParseMonitorName("daylight")), "lcd");
+  EXPECT_TRUE(IsModernLook("modern"));
+  EXPECT_FALSE(IsModernLook("Modern"));
+  EXPECT_EQ(LookSettingName(Look::Modern), "modern");
+  EXPECT_EQ(LookSettingName(static_cast<Look>(5)), "classic");
+  EXPECT_EQ(LookDisplayName(Look::Modern), "Modern");
+  EXPECT_EQ(LookDisplayName(Look::Classic), "Classic");
+}
+
+}  // namespace
+}  // namespace Vesk
