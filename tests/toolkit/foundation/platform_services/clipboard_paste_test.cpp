@@ -54,7 +54,7 @@ class FakeStream final : public win32::IStream {
   win32::HRESULT Read(void* buffer, win32::ULONG size, win32::ULONG* read) override {
     if (failMidway_ && at_ > 0) return win32::E_FAIL;
     const std::size_t n = std::min<std::size_t>({step_, size, bytes_.size() - at_});
-    std::memcpy(buffer, bytes_.data() + at_, n);
+    if (n > 0) std::memcpy(buffer, bytes_.data() + at_, n);
     at_ += n;
     // A step above the asked size plays a source that claims more than asked.
     *read = static_cast<win32::ULONG>(step_ > size ? size + 1 : n);
@@ -89,7 +89,7 @@ Bytes DescriptorList(const std::vector<VirtualFile>& files, std::uint32_t count)
     std::memcpy(entry, &flags, 4);
     std::memcpy(entry + 36, &attributes, 4);
     const Bytes name = Utf16Bytes(files[i].name);
-    std::memcpy(entry + 72, name.data(), std::min<std::size_t>(name.size(), 520));
+    if (!name.empty()) std::memcpy(entry + 72, name.data(), std::min<std::size_t>(name.size(), 520));
   }
   return list;
 }

@@ -24,14 +24,26 @@ std::vector<std::wstring> ClipboardFiles() {
   return files;
 }
 
-TEST(ClipboardText, FileDropBlockBytes) {
+// Empties the process's clipboard after each test, so that its blocks do not
+// outlive the test.
+class ClipboardText : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (win32::OpenClipboard(nullptr)) {
+      win32::EmptyClipboard();
+      win32::CloseClipboard();
+    }
+  }
+};
+
+TEST(ClipboardDropBlock, FileDropBlockBytes) {
   const std::vector<std::uint8_t> expected{20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
                                            'a', 0, 0, 0, 'b', 0, 'c', 0, 0, 0, 0, 0};
   EXPECT_EQ(vx::platform::FileDropBytes({"a", "bc"}), expected);
   EXPECT_EQ(vx::platform::FileDropBytes({"a", "", "bc"}), expected);
 }
 
-TEST(ClipboardText, TextRoundTripsAndStopsAtNul) {
+TEST_F(ClipboardText, TextRoundTripsAndStopsAtNul) {
   const std::wstring cases[] = {L"", L"plain", std::wstring(L"ab\0cd", 5), L"\x4E2D\xD83D\xDE00"};
   for (const std::wstring& text : cases) {
     ASSERT_TRUE(vx::platform::SetClipboardText(text));
@@ -41,7 +53,7 @@ TEST(ClipboardText, TextRoundTripsAndStopsAtNul) {
   }
 }
 
-TEST(ClipboardText, TextWithoutTerminatorStopsAtTheBlockEnd) {
+TEST_F(ClipboardText, TextWithoutTerminatorStopsAtTheBlockEnd) {
   ASSERT_TRUE(win32::OpenClipboard(nullptr));
   win32::EmptyClipboard();
   win32::HGLOBAL block = win32::GlobalAlloc(win32::GMEM_MOVEABLE, 4);
@@ -54,8 +66,7 @@ TEST(ClipboardText, TextWithoutTerminatorStopsAtTheBlockEnd) {
   EXPECT_EQ(vx::platform::GetClipboardText(), std::optional<std::wstring>(L"hi"));
 }
 
-TEST(ClipboardText, HeldOpenElsewhereFailsAtOnce) {
-  ASSERT_TRUE(vx::platform::SetClipboardText(L"before"));
+TEST_F(ClipboardText, HeldOpenElsewhereFailsAtOnce) {
   std::thread([] {
     ASSERT_TRUE(win32::OpenClipboard(nullptr));
   }).join();
@@ -65,7 +76,7 @@ TEST(ClipboardText, HeldOpenElsewhereFailsAtOnce) {
   EXPECT_FALSE(vx::platform::SetClipboardFiles({"/a"}, L"/a"));
 }
 
-TEST(ClipboardText, FileListsKeepNonEmptyPathsAndTheirText) {
+TEST_F(ClipboardText, FileListsKeepNonEmptyPathsAndTheirText) {
   ASSERT_TRUE(vx::platform::SetClipboardText(L"before"));
   EXPECT_FALSE(vx::platform::SetClipboardFiles({}, L"x"));
   EXPECT_FALSE(vx::platform::SetClipboardFiles({""}, L"x"));
