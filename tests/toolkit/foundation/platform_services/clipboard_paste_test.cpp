@@ -236,6 +236,9 @@ TEST(ClipboardPaste, PreferenceOrderAndMessages) {
       {"32 files", {{win32::CF_HDROP, vx::platform::FileDropBytes(Paths(32))}}, 32, nullptr, L"", L""},
       {"33 files", {{win32::CF_HDROP, vx::platform::FileDropBytes(Paths(33))}}, 0, nullptr, L"",
        L"Paste up to 32 files at a time."},
+      {"unterminated last name", {{win32::CF_HDROP, [] { Bytes block = vx::platform::FileDropBytes(Paths(2));
+                                                         block.resize(block.size() - 4);
+                                                         return block; }()}}, 1, nullptr, L"", L""},
       {"files before media", {{win32::CF_HDROP, vx::platform::FileDropBytes(Paths(1))}, {Named(L"PNG"), png}},
        1, nullptr, L"", L""},
       {"PNG before image/png", {{Named(L"image/png"), png}, {Named(L"PNG"), png}}, 0, L"Clipboard.png", L"", L""},
