@@ -16,6 +16,7 @@ packages=(
   libvulkan-dev mesa-vulkan-drivers glslang-tools libsdl2-dev
   # loudness measurement of the soundtrack
   libebur128-dev
+  xdg-utils dbus-bin  # shell open (xdg-open) and file-manager reveal (dbus-send)
 )
 
 missing=()

@@ -1,0 +1,155 @@
+// Tests of shell open, reveal and new instances: the argument vectors handed
+// to the spawner, and one real start of a probe program.
+#include "toolkit/foundation/platform_services/shell_open.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/win32/shell.h"
+#include "toolkit/foundation/base/utf.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> g_launches;
+bool g_launch_result = true;
+
+bool RecordLaunch(const std::vector<std::string>& argv) {
+  g_launches.push_back(argv);
+  return g_launch_result;
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_launches.clear();
+    g_launch_result = true;
+    win32::SetSpawnHook(&RecordLaunch);
+  }
+  void TearDown() override { win32::SetSpawnHook(nullptr); }
+};
+
+TEST_F(ShellTest, OpenHandsOnlyAddressesAndExistingPathsToTheOpener) {
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::filesystem::path here = std::filesystem::path(cwd) / "shell-open-probe.txt";
+  std::ofstream(here) << "x";
+  const struct {
+    std::wstring target;
+    std::vector<std::string> argv;  // empty: refused
+  } cases[] = {
+      {L"https://example.org/a?b=c d", {"xdg-open", "https://example.org/a?b=c d"}},
+      {L"HTTP://example.org", {"xdg-open", "HTTP://example.org"}},
+      {L"mailto:someone@example.org", {"xdg-open", "mailto:someone@example.org"}},
+      {L"file:///tmp/x y", {"xdg-open", "file:///tmp/x y"}},
+      {L"shell-open-probe.txt", {"xdg-open", here.string()}},
+      {vx::Utf8ToUtf16(here.string()), {"xdg-open", here.string()}},
+      {L"", {}},
+      {L"-h", {}},
+      {L"--help=https://x", {}},
+      {L"https://a\nb", {}},
+      {L"https://", {}},
+      {L"javascript:alert(1)", {}},
+      {L"/no/such/file/anywhere", {}},
+  };
+  for (const auto& c : cases) {
+    g_launches.clear();
+    EXPECT_EQ(vx::platform::ShellOpen(c.target), !c.argv.empty()) << vx::Utf16ToUtf8(c.target);
+    if (c.argv.empty()) {
+      EXPECT_TRUE(g_launches.empty());
+    } else {
+      ASSERT_EQ(g_launches.size(), 1u);
+      EXPECT_EQ(g_launches[0], c.argv);
+    }
+  }
+  EXPECT_FALSE(vx::platform::ShellExecuteOpen(L"https://example.org", L"--new-window"));
+  g_launch_result = false;
+  EXPECT_FALSE(vx::platform::ShellOpen(std::wstring(L"https://example.org")));
+  std::filesystem::remove(here);
+}
+
+TEST_F(ShellTest, RevealSendsThePercentEncodedUri) {
+  const struct {
+    std::wstring path;
+    std::string uri;  // empty: refused
+  } cases[] = {
+      {L"/home/a b/c,d.txt", "file:///home/a%20b/c%2Cd.txt"},
+      {L"/tmp/\x00E9t\x00E9\"'$(x)", "file:///tmp/%C3%A9t%C3%A9%22%27%24%28x%29"},
+      {L"", ""},
+      {L"/tmp/a\tb", ""},
+  };
+  for (const auto& c : cases) {
+    g_launches.clear();
+    EXPECT_EQ(vx::platform::RevealInExplorer(c.path), !c.uri.empty());
+    if (c.uri.empty()) {
+      EXPECT_TRUE(g_launches.empty());
+      continue;
+    }
+    ASSERT_EQ(g_launches.size(), 1u);
+    EXPECT_EQ(g_launches[0],
+              (std::vector<std::string>{"dbus-send", "--session", "--type=method_call",
+                                        "--dest=org.freedesktop.FileManager1",
+                                        "/org/freedesktop/FileManager1",
+                                        "org.freedesktop.FileManager1.ShowItems",
+                                        "array:string:" + c.uri, "string:"}));
+  }
+  g_launches.clear();
+  EXPECT_TRUE(vx::platform::RevealInExplorer(L"relative name"));
+  ASSERT_EQ(g_launches.size(), 1u);
+  EXPECT_EQ(g_launches[0][6], "array:string:" + win32::FileUriFromPath(vx::PathToUtf16(
+                                                    std::filesystem::current_path() / "relative name")));
+  EXPECT_EQ(vx::platform::FileManagerName(), L"Explorer");
+}
+
+TEST_F(ShellTest, NewInstanceGetsTheExecutableAndTheNonEmptyArguments) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_TRUE(vx::platform::StartNewInstance({L"--windowed", L"", L"a \"b\" c\\"}));
+  ASSERT_EQ(g_launches.size(), 1u);
+  EXPECT_EQ(g_launches[0], (std::vector<std::string>{self, "--windowed", "a \"b\" c\\"}));
+}
+
+TEST(ModuleFileName, ReportsTruncationAndTheWholePath) {
+  const std::wstring self = vx::PathToUtf16(std::filesystem::read_symlink("/proc/self/exe"));
+  std::wstring buffer(self.size() + 1, L'?');
+  EXPECT_EQ(win32::GetModuleFileNameW(nullptr, buffer.data(), static_cast<win32::DWORD>(buffer.size())),
+            self.size());
+  EXPECT_EQ(buffer.substr(0, self.size()), self);
+  std::wstring small(4, L'?');
+  EXPECT_EQ(win32::GetModuleFileNameW(nullptr, small.data(), 4), 4u);
+  EXPECT_EQ(small, self.substr(0, 3) + L'\0');
+}
+
+TEST(Spawner, StartsTheProgramDetachedWithOnlyStandardDescriptors) {
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("spawn-probe-" + std::to_string(getpid()));
+  std::filesystem::remove(out);
+  const int inherited = open("/proc/self/exe", O_RDONLY);  // no close-on-exec
+  ASSERT_GE(inherited, 3);
+  ASSERT_TRUE(win32::SpawnDetached({VESK_SPAWN_PROBE, out.string(), "two words", "$(x);'"}));
+  close(inherited);
+  for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string report = text.str();
+  EXPECT_NE(report.find("arg " + out.string() + "\narg two words\narg $(x);'\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("fd 0 /dev/null\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("fd 3 "), std::string::npos) << report;
+  EXPECT_EQ(report.find("fd " + std::to_string(inherited) + " "), std::string::npos) << report;
+  EXPECT_NE(report.find("session 1\n"), std::string::npos) << report;
+  std::filesystem::remove(out);
+
+  EXPECT_FALSE(win32::SpawnDetached({"no-such-program-anywhere-here"}));
+  EXPECT_FALSE(win32::SpawnDetached({}));
+  EXPECT_FALSE(win32::SpawnDetached({"sh", std::string("a\0b", 3)}));
+}
+
+}  // namespace
