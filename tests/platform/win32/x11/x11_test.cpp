@@ -1,0 +1,317 @@
+// The X11 backend under an X server (Xvfb in the test scripts): input injected
+// with XTest arrives as the layer's messages, presented frames read back from
+// the server, close requests, exposure, placement, fullscreen and popups.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32/input.h"
+#include "platform/win32/present.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/window.h"
+#include "platform/win32/x11/x11.h"
+#include "tests/platform/win32/harness.h"
+
+// The X headers come last: their macros would rename words in the ones above.
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace win32 {
+namespace {
+
+using testing::Log;
+using testing::Only;
+using testing::Pump;
+
+// A second client on the same display: it injects input and reads pixels, as
+// a user and a screen grabber would.
+class X11Test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!installed_) installed_ = x11::Install(x11::Options{.dpi_override = 96});
+  }
+  void SetUp() override {
+    if (!installed_) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+    peer_ = XOpenDisplay(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    Log().clear();
+  }
+  void TearDown() override {
+    for (HWND h : made_) DestroyWindow(h);
+    if (peer_) {
+      XTestFakeMotionEvent(peer_, -1, 0, 0, 0);
+      XCloseDisplay(peer_);
+    }
+    Pump();
+  }
+
+  HWND Make(DWORD style, RECT r, HWND owner = nullptr, DWORD ex_style = 0, int show = SW_SHOW) {
+    testing::RegisterRecordingClass(L"X11Recorder");
+    HWND h = CreateWindowExW(ex_style, L"X11Recorder", L"x11 test", style, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+    made_.push_back(h);
+    ShowWindow(h, show);
+    Settle();
+    return h;
+  }
+
+  ::Window XId(HWND h) {
+    x11::NativeWindow native;
+    EXPECT_TRUE(x11::NativeHandles(h, &native));
+    return native.window;
+  }
+
+  // Lets the server and the layer catch up: the peer's requests are handled,
+  // then the backend's, then the queue runs dry.
+  void Settle() {
+    if (peer_) XSync(peer_, False);
+    x11::Sync();
+    Pump();
+  }
+
+  // Pumps until a message arrives; the wait is bounded so a lost event fails
+  // the test instead of hanging it.
+  bool WaitFor(UINT msg) {
+    for (int i = 0; i < 100; ++i) {
+      Settle();
+      if (!Only(msg).empty()) return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return false;
+  }
+
+  void Key(KeySym sym, bool down) {
+    KeyCode code = XKeysymToKeycode(peer_, sym);
+    ASSERT_NE(code, 0) << "no key for keysym " << sym;
+    XTestFakeKeyEvent(peer_, code, down ? True : False, 0);
+  }
+
+  // Types one character of the US layout, with Shift when it needs it.
+  void Type(char c) {
+    KeySym sym = c == ' ' ? XK_space : c == '\'' ? XK_apostrophe : c == '!' ? XK_exclam : c == ',' ? XK_comma
+                                                                                        : static_cast<KeySym>(c);
+    KeyCode code = XKeysymToKeycode(peer_, sym);
+    ASSERT_NE(code, 0);
+    bool shift = XkbKeycodeToKeysym(peer_, code, 0, 0) != sym;
+    if (shift) Key(XK_Shift_L, true);
+    XTestFakeKeyEvent(peer_, code, True, 0);
+    XTestFakeKeyEvent(peer_, code, False, 0);
+    if (shift) Key(XK_Shift_L, false);
+  }
+
+  static inline bool installed_ = false;
+  Display* peer_ = nullptr;
+  std::vector<HWND> made_;
+};
+
+TEST_F(X11Test, ClickAndWheelArriveInClientCoordinates) {
+  struct Case {
+    const char* name;
+    DWORD style;
+  } cases[] = {{"frameless", WS_POPUP}, {"captioned", WS_OVERLAPPEDWINDOW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log().clear();
+    HWND h = Make(c.style, RECT{200, 150, 600, 450});
+    POINT at{10, 10};
+    ASSERT_TRUE(ClientToScreen(h, &at));
+    XTestFakeMotionEvent(peer_, -1, at.x, at.y, 0);
+    XTestFakeButtonEvent(peer_, 1, True, 0);
+    XTestFakeButtonEvent(peer_, 1, False, 0);
+    XTestFakeButtonEvent(peer_, 5, True, 0);
+    XTestFakeButtonEvent(peer_, 5, False, 0);
+    ASSERT_TRUE(WaitFor(WM_MOUSEWHEEL));
+    auto downs = Only(WM_LBUTTONDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].hwnd, h);
+    EXPECT_EQ(downs[0].lparam, MAKELPARAM(10, 10));
+    ASSERT_EQ(Only(WM_LBUTTONUP).size(), 1u);
+    auto wheels = Only(WM_MOUSEWHEEL);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(static_cast<short>(HIWORD(wheels[0].wparam)), -120);  // a notch towards the user
+    EXPECT_EQ(wheels[0].lparam, MAKELPARAM(at.x, at.y));           // the wheel carries screen coordinates
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(X11Test, TypedTextArrivesAsCharacters) {
+  struct Case {
+    KeyboardLayout layout;
+    const char* typed;
+    std::u16string chars;
+  } cases[] = {
+      {KeyboardLayout::UnitedStates, "Hi, 5!", u"Hi, 5!"},
+      // A dead accent composes with the next letter, and with a space gives itself.
+      {KeyboardLayout::UnitedStatesInternational, "'e' a", u"\u00e9'a"},
+  };
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetKeyboardLayout(c.layout);
+    Log().clear();
+    for (const char* p = c.typed; *p; ++p) Type(*p);
+    Key(XK_Return, true);
+    Key(XK_Return, false);
+    ASSERT_TRUE(WaitFor(WM_KEYUP) && [&] {
+      for (int i = 0; i < 100; ++i) {
+        for (const auto& s : Only(WM_KEYUP))
+          if (s.wparam == VK_RETURN) return true;
+        Settle();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      }
+      return false;
+    }());
+    std::u16string got;
+    for (const auto& s : Only(WM_CHAR))
+      if (s.wparam != L'\r') got.push_back(static_cast<char16_t>(s.wparam));
+    EXPECT_EQ(got, c.chars);
+    for (const auto& s : Only(WM_CHAR)) EXPECT_EQ(s.hwnd, h);
+  }
+  SetKeyboardLayout(KeyboardLayout::UnitedStates);
+}
+
+TEST_F(X11Test, HeldKeyRepeatsWithTheRepeatBit) {
+  Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  // The server repeats a held key; a quick repeat keeps the test short.
+  unsigned delay = 0, interval = 0;
+  XkbGetAutoRepeatRate(peer_, XkbUseCoreKbd, &delay, &interval);
+  XkbSetAutoRepeatRate(peer_, XkbUseCoreKbd, 30, 30);
+  Key(XK_a, true);
+  for (int i = 0; i < 100 && Only(WM_KEYDOWN).size() < 3; ++i) {
+    Settle();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  Key(XK_a, false);
+  XkbSetAutoRepeatRate(peer_, XkbUseCoreKbd, delay, interval);
+  ASSERT_TRUE(WaitFor(WM_KEYUP));
+  auto downs = Only(WM_KEYDOWN);
+  ASSERT_GE(downs.size(), 3u);
+  EXPECT_EQ(downs[0].wparam, static_cast<WPARAM>('A'));
+  EXPECT_EQ(downs[0].lparam & KF_REPEAT_BIT, 0);
+  for (std::size_t i = 1; i < downs.size(); ++i) EXPECT_NE(downs[i].lparam & KF_REPEAT_BIT, 0);
+  // Repeats come as presses only: one release, at the end.
+  auto ups = Only(WM_KEYUP);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0].wparam, static_cast<WPARAM>('A'));
+  EXPECT_NE(ups[0].lparam & KF_UP_BIT, 0);
+}
+
+TEST_F(X11Test, PresentedFrameReadsBackFromTheServer) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{300, 200, 700, 500});
+  constexpr int kW = 64, kH = 40, kStride = kW * 4 + 16;  // rows padded past the pixels
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(kStride) * kH, 0xEE);
+  auto pixel = [](int x, int y) {
+    return std::uint32_t(0xFF000000u | (x * 4) << 16 | (y * 6) << 8 | ((x + y) & 0xFF));
+  };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      std::uint32_t p = pixel(x, y);
+      std::memcpy(&frame[static_cast<std::size_t>(y) * kStride + x * 4], &p, 4);
+    }
+  // Twice: the second frame reuses the buffer the first one made.
+  for (int round = 0; round < 2; ++round) ASSERT_TRUE(PresentFrame(h, frame.data(), kW, kH, kStride));
+  Settle();
+  POINT client{0, 0};
+  ASSERT_TRUE(ClientToScreen(h, &client));
+  XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), client.x, client.y, kW, kH, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if ((XGetPixel(shot, x, y) & 0xFFFFFF) != (pixel(x, y) & 0xFFFFFF)) ++wrong;
+  XDestroyImage(shot);
+  EXPECT_EQ(wrong, 0);
+  // A window that has gone takes no frames.
+  DestroyWindow(h);
+  EXPECT_FALSE(PresentFrame(h, frame.data(), kW, kH, kStride));
+}
+
+TEST_F(X11Test, CloseRequestFromTheWindowManagerArrivesAsClose) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300});
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = XId(h);
+  ev.xclient.message_type = XInternAtom(peer_, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(peer_, "WM_DELETE_WINDOW", False));
+  XSendEvent(peer_, XId(h), False, NoEventMask, &ev);
+  ASSERT_TRUE(WaitFor(WM_CLOSE));
+  EXPECT_EQ(Only(WM_CLOSE)[0].hwnd, h);
+}
+
+TEST_F(X11Test, ExposureRepaintsAndOutsideMovesReachTheWindow) {
+  HWND h = Make(WS_POPUP, RECT{100, 100, 400, 300});
+  ValidateRect(h, nullptr);
+  Log().clear();
+  XClearArea(peer_, XId(h), 0, 0, 0, 0, True);
+  EXPECT_TRUE(WaitFor(WM_PAINT));
+  XMoveResizeWindow(peer_, XId(h), 250, 260, 320, 180);
+  ASSERT_TRUE(WaitFor(WM_WINDOWPOSCHANGED));
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(h, &r));
+  EXPECT_EQ(r.left, 250);
+  EXPECT_EQ(r.top, 260);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_EQ(r.bottom - r.top, 180);
+}
+
+TEST_F(X11Test, FramelessWindowOnTheMonitorCoversTheScreen) {
+  int sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
+  HWND h = Make(WS_POPUP, RECT{0, 0, sw, sh});
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(peer_, XId(h), &a));
+  EXPECT_EQ(a.map_state, IsViewable);
+  ::Window child;
+  int x = -1, y = -1;
+  XTranslateCoordinates(peer_, XId(h), DefaultRootWindow(peer_), 0, 0, &x, &y, &child);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(a.width, sw);
+  EXPECT_EQ(a.height, sh);
+}
+
+TEST_F(X11Test, OwnedPopupNeverTakesTheFocus) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  HWND popup = Make(WS_POPUP, RECT{150, 150, 250, 200}, owner, WS_EX_NOACTIVATE, SW_SHOWNOACTIVATE);
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(peer_, &focus, &revert);
+  EXPECT_EQ(focus, XId(owner));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(peer_, XId(popup), &a));
+  EXPECT_TRUE(a.override_redirect);
+  EXPECT_EQ(a.map_state, IsViewable);
+  EXPECT_EQ(GetForegroundWindow(), owner);
+  // A click on the popup reaches it without moving the focus.
+  XTestFakeMotionEvent(peer_, -1, 160, 160, 0);
+  XTestFakeButtonEvent(peer_, 1, True, 0);
+  XTestFakeButtonEvent(peer_, 1, False, 0);
+  ASSERT_TRUE(WaitFor(WM_LBUTTONUP));
+  EXPECT_EQ(Only(WM_LBUTTONUP)[0].hwnd, popup);
+  XGetInputFocus(peer_, &focus, &revert);
+  EXPECT_EQ(focus, XId(owner));
+}
+
+TEST_F(X11Test, ProtocolErrorsAreRecordedNotFatal) {
+  HWND h = Make(WS_POPUP, RECT{10, 10, 60, 60});
+  x11::NativeWindow native;
+  ASSERT_TRUE(x11::NativeHandles(h, &native));
+  ::Window gone = native.window;
+  DestroyWindow(h);
+  EXPECT_FALSE(x11::NativeHandles(h, &native));
+  unsigned long before = x11::ErrorCount();
+  XMapWindow(static_cast<Display*>(native.display), gone);
+  x11::Sync();
+  EXPECT_EQ(x11::ErrorCount(), before + 1);
+  EXPECT_EQ(x11::LastErrorCode(), BadWindow);
+}
+
+}  // namespace
+}  // namespace win32
