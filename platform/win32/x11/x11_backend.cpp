@@ -121,15 +121,24 @@ int VirtualKeyFor(KeySym sym) {
   return 0;
 }
 
-// The DPI the X resources give (Xft.dpi), or 0 when they give none. The value
-// comes from another client: it is parsed locale-free and bounded.
-unsigned DpiFromResources(Display* dpy) {
-  const char* resources = XResourceManagerString(dpy);
-  if (!resources) return 0;
-  std::string_view all(resources, strnlen(resources, 1 << 20));
+// The DPI the X resources give (Xft.dpi in RESOURCE_MANAGER on the root
+// window), or 0 when they give none. The property is another client's: it is
+// read afresh (Xlib keeps only the value it found at connection time), bounded
+// to 64 KiB and parsed locale-free.
+unsigned DpiFromResources(Display* dpy, ::Window root, Atom resource_manager) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string all;
+  if (XGetWindowProperty(dpy, root, resource_manager, 0, 16384, False, XA_STRING, &type, &format, &items, &after,
+                         &data) == Success &&
+      type == XA_STRING && format == 8 && data)
+    all.assign(reinterpret_cast<const char*>(data), items);
+  if (data) XFree(data);
   constexpr std::string_view kKey = "Xft.dpi:";
   std::size_t at = 0;
-  while ((at = all.find(kKey, at)) != std::string_view::npos) {
+  while ((at = all.find(kKey, at)) != std::string::npos) {
     if (at == 0 || all[at - 1] == '\n') {
       std::size_t p = at + kKey.size();
       while (p < all.size() && (all[p] == ' ' || all[p] == '\t')) ++p;
@@ -160,6 +169,9 @@ class X11Backend final : public Backend {
     net_wm_state_fullscreen_ = XInternAtom(dpy_, "_NET_WM_STATE_FULLSCREEN", False);
     net_wm_state_above_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
     net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
+    resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
+    // Changes of the X resources (the DPI) and of the work area reach us.
+    XSelectInput(dpy_, root_, PropertyChangeMask);
     int major = 0, minor = 0;
     Bool pixmaps = False;
     shm_ = XShmQueryVersion(dpy_, &major, &minor, &pixmaps) == True;
@@ -197,7 +209,7 @@ class X11Backend final : public Backend {
   std::vector<MonitorDesc> Monitors() override {
     std::lock_guard lock(mu_);
     std::vector<MonitorDesc> out;
-    UINT dpi = options_.dpi_override ? options_.dpi_override : DpiFromResources(dpy_);
+    UINT dpi = options_.dpi_override ? options_.dpi_override : DpiFromResources(dpy_, root_, resource_manager_);
     if (dpi == 0) dpi = 96;
     if (randr_) {
       int count = 0;
@@ -589,6 +601,11 @@ class X11Backend final : public Backend {
       work->emplace_back(nullptr, [] { input::DisplayChanged(); });
       return;
     }
+    if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
+      if (ev.xproperty.atom == resource_manager_ || ev.xproperty.atom == net_workarea_)
+        work->emplace_back(nullptr, [] { input::DisplayChanged(); });
+      return;
+    }
     HWND hwnd = Owner(ev.xany.window);
     if (!hwnd) return;
     switch (ev.type) {
@@ -675,7 +692,7 @@ class X11Backend final : public Backend {
   int wake_fd_ = -1;
   int epoll_fd_ = -1;
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
-      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_;
+      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_;
   std::unordered_map<HWND, XWin> windows_;
   std::unordered_map<::Window, HWND> by_id_;
   std::mutex pending_mu_;

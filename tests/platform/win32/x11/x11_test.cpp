@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/desktop.h"
 #include "platform/win32/input.h"
 #include "platform/win32/present.h"
 #include "platform/win32/queue.h"
@@ -19,6 +20,7 @@
 // The X headers come last: their macros would rename words in the ones above.
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -35,7 +37,7 @@ using testing::Pump;
 class X11Test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!installed_) installed_ = x11::Install(x11::Options{.dpi_override = 96});
+    if (!installed_) installed_ = x11::Install();
   }
   void SetUp() override {
     if (!installed_) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
@@ -262,19 +264,73 @@ TEST_F(X11Test, ExposureRepaintsAndOutsideMovesReachTheWindow) {
   EXPECT_EQ(r.bottom - r.top, 180);
 }
 
-TEST_F(X11Test, FramelessWindowOnTheMonitorCoversTheScreen) {
+TEST_F(X11Test, FullscreenAndMaximizedWindowsTakeTheirGeometryWithoutAWindowManager) {
   int sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
-  HWND h = Make(WS_POPUP, RECT{0, 0, sw, sh});
-  XWindowAttributes a;
-  ASSERT_TRUE(XGetWindowAttributes(peer_, XId(h), &a));
-  EXPECT_EQ(a.map_state, IsViewable);
-  ::Window child;
-  int x = -1, y = -1;
-  XTranslateCoordinates(peer_, XId(h), DefaultRootWindow(peer_), 0, 0, &x, &y, &child);
-  EXPECT_EQ(x, 0);
-  EXPECT_EQ(y, 0);
-  EXPECT_EQ(a.width, sw);
-  EXPECT_EQ(a.height, sh);
+  struct Case {
+    const char* name;
+    DWORD style;
+    RECT rect;
+    int show;
+  } cases[] = {
+      {"frameless on the monitor", WS_POPUP, RECT{0, 0, sw, sh}, SW_SHOW},
+      {"maximized", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}, SW_MAXIMIZE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = Make(c.style, c.rect, nullptr, 0, c.show);
+    RECT expected;
+    ASSERT_TRUE(GetWindowRect(h, &expected));
+    if (c.style == WS_POPUP) EXPECT_EQ(expected.right - expected.left, sw);
+    else EXPECT_GT(expected.right - expected.left, 400);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(peer_, XId(h), &a));
+    EXPECT_EQ(a.map_state, IsViewable);
+    ::Window child;
+    int x = -1, y = -1;
+    XTranslateCoordinates(peer_, XId(h), DefaultRootWindow(peer_), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, expected.left);
+    EXPECT_EQ(y, expected.top);
+    EXPECT_EQ(a.width, expected.right - expected.left);
+    EXPECT_EQ(a.height, expected.bottom - expected.top);
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(X11Test, DpiFollowsTheXResources) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  ASSERT_EQ(GetDpiForWindow(h), 96u);  // Xvfb sets no resources
+  Atom resources = XInternAtom(peer_, "RESOURCE_MANAGER", False);
+  auto set = [&](const std::string& text) {
+    XChangeProperty(peer_, DefaultRootWindow(peer_), resources, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  };
+  struct Case {
+    const char* resources;
+    UINT dpi;
+  } cases[] = {
+      {"Xft.antialias:\t1\nXft.dpi:\t144\n", 144},
+      {"Xft.dpi: 120.4\n", 120},
+      {"Xft.dpi: 9000\n", 96},   // out of bounds: ignored
+      {"Xft.dpi: lots\n", 96},   // not a number: ignored
+      {"NotXft.dpi: 144\n", 96}, // another resource
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resources);
+    Log().clear();
+    set(c.resources);
+    for (int i = 0; i < 100 && GetDpiForWindow(h) != c.dpi; ++i) {
+      Settle();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    EXPECT_EQ(GetDpiForWindow(h), c.dpi);
+  }
+  set("Xft.dpi: 192\n");
+  ASSERT_TRUE(WaitFor(WM_DPICHANGED));
+  EXPECT_EQ(LOWORD(Only(WM_DPICHANGED).back().wparam), 192);
+  XDeleteProperty(peer_, DefaultRootWindow(peer_), resources);
+  Log().clear();
+  ASSERT_TRUE(WaitFor(WM_DPICHANGED));
+  EXPECT_EQ(GetDpiForWindow(h), 96u);
 }
 
 TEST_F(X11Test, OwnedPopupNeverTakesTheFocus) {
