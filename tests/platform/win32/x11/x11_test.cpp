@@ -3,6 +3,11 @@
 // the server, close requests, exposure, placement, fullscreen and popups.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +15,7 @@
 
 #include "platform/win32/desktop.h"
 #include "platform/win32/input.h"
+#include "platform/win32/ole.h"
 #include "platform/win32/present.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/sync.h"
@@ -353,6 +359,141 @@ TEST_F(X11Test, OwnedPopupNeverTakesTheFocus) {
   EXPECT_EQ(Only(WM_LBUTTONUP)[0].hwnd, popup);
   XGetInputFocus(peer_, &focus, &revert);
   EXPECT_EQ(focus, XId(owner));
+}
+
+// Another X client on the clipboard: xclip, with pipes to its input and output.
+struct Xclip {
+  pid_t pid = -1;
+  int to_child = -1;
+  int from_child = -1;
+};
+
+Xclip StartXclip(std::vector<std::string> args) {
+  args.insert(args.begin(), {"xclip", "-selection", "clipboard"});
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Xclip child;
+  EXPECT_EQ(posix_spawnp(&child.pid, "xclip", &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  child.to_child = in[1];
+  child.from_child = out[0];
+  return child;
+}
+
+std::string ReadAll(int fd) {
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+struct ClipCase {
+  const char* name;
+  UINT format;
+  std::wstring text;                // CF_UNICODETEXT
+  std::vector<std::wstring> files;  // CF_HDROP
+  const char* target;               // what xclip asks for or offers
+  std::string wire;                 // the bytes between the programs
+};
+
+const ClipCase kClipCases[] = {
+    {"text", CF_UNICODETEXT, L"Gr\u00fc\u00dfe, \u732b!", {}, "UTF8_STRING", "Gr\xc3\xbc\xc3\x9f" "e, \xe7\x8c\xab!"},
+    {"files", CF_HDROP, L"", {L"/tmp/a b", L"/tmp/\u00e9"}, "text/uri-list",
+     "file:///tmp/a%20b\r\nfile:///tmp/%C3%A9\r\n"},
+};
+
+std::vector<std::wstring> FilesOn(HANDLE block) {
+  std::vector<std::wstring> out;
+  auto drop = static_cast<HDROP>(block);
+  UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    wchar_t name[260];
+    UINT n = DragQueryFileW(drop, i, name, 260);
+    out.emplace_back(name, n);
+  }
+  return out;
+}
+
+TEST_F(X11Test, ClipboardReachesAnotherClient) {
+  for (const ClipCase& c : kClipCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL block = c.format == CF_HDROP ? CreateFileDropBlock(c.files) : nullptr;
+    if (c.format == CF_UNICODETEXT) {
+      block = GlobalAlloc(GMEM_MOVEABLE, (c.text.size() + 1) * sizeof(wchar_t));
+      auto* units = static_cast<std::uint8_t*>(GlobalLock(block));
+      for (std::size_t i = 0; i <= c.text.size(); ++i) {
+        wchar_t u = i < c.text.size() ? c.text[i] : 0;
+        units[2 * i] = static_cast<std::uint8_t>(u & 0xFF);
+        units[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
+      }
+      GlobalUnlock(block);
+    }
+    ASSERT_NE(SetClipboardData(c.format, block), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    Xclip child = StartXclip({"-o", "-t", c.target});
+    close(child.to_child);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+      Settle();  // the program answers the request while it pumps
+      ended = waitpid(child.pid, &status, WNOHANG) == child.pid;
+      if (!ended) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    if (!ended) {
+      kill(child.pid, SIGTERM);
+      waitpid(child.pid, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ReadAll(child.from_child), c.wire);
+    close(child.from_child);
+  }
+}
+
+TEST_F(X11Test, ClipboardComesFromAnotherClient) {
+  Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False);
+  for (const ClipCase& c : kClipCases) {
+    SCOPED_TRACE(c.name);
+    ::Window before = XGetSelectionOwner(peer_, clipboard);
+    Xclip child = StartXclip({"-i", "-quiet", "-t", c.target});
+    ASSERT_EQ(write(child.to_child, c.wire.data(), c.wire.size()), static_cast<ssize_t>(c.wire.size()));
+    close(child.to_child);
+    for (int i = 0; i < 200 && XGetSelectionOwner(peer_, clipboard) == before; ++i) usleep(10000);
+    EXPECT_TRUE(IsClipboardFormatAvailable(c.format));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(c.format);
+    ASSERT_NE(data, nullptr);
+    if (c.format == CF_UNICODETEXT) {
+      // 16-bit units, terminated.
+      const auto* units = static_cast<const std::uint8_t*>(GlobalLock(data));
+      std::wstring got;
+      for (std::size_t i = 0; i + 1 < GlobalSize(data) && (units[i] | units[i + 1]); i += 2)
+        got.push_back(static_cast<wchar_t>(units[i] | units[i + 1] << 8));
+      GlobalUnlock(data);
+      EXPECT_EQ(got, c.text);
+    } else {
+      EXPECT_EQ(FilesOn(data), c.files);
+    }
+    CloseClipboard();
+    kill(child.pid, SIGTERM);
+    int status;
+    waitpid(child.pid, &status, 0);
+    close(child.from_child);
+  }
 }
 
 TEST_F(X11Test, ProtocolErrorsAreRecordedNotFatal) {
