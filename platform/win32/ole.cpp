@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/win32/drag_tracker.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/system.h"
@@ -189,6 +190,50 @@ IDropTarget* DropTargetAt(POINT pt, HWND* hwnd) {
   if (hwnd) *hwnd = h;
   w->drop_target->AddRef();
   return w->drop_target;
+}
+
+DragTracker::~DragTracker() {
+  if (target_) target_->Release();
+}
+
+DWORD DragTracker::Move(POINT pt, DWORD keys) {
+  HWND hwnd = nullptr;
+  IDropTarget* at = DropTargetAt(pt, &hwnd);
+  DWORD effect = allowed_;
+  if (at != target_) {
+    Leave();
+    target_ = at;
+    if (target_) {
+      target_->DragEnter(data_, keys, POINTL{pt.x, pt.y}, &effect);
+      took_part_ = true;
+    }
+  } else {
+    if (at) at->Release();  // DropTargetAt added a reference we already hold
+    if (target_) target_->DragOver(keys, POINTL{pt.x, pt.y}, &effect);
+  }
+  last_ = target_ ? (effect & allowed_) : DROPEFFECT_NONE;
+  return last_;
+}
+
+void DragTracker::Leave() {
+  if (!target_) return;
+  target_->DragLeave();
+  target_->Release();
+  target_ = nullptr;
+}
+
+bool DragTracker::Drop(POINT pt, DWORD keys, DWORD* effect) {
+  *effect = DROPEFFECT_NONE;
+  if (!target_ || last_ == DROPEFFECT_NONE) {
+    Leave();
+    return false;
+  }
+  DWORD e = allowed_;
+  target_->Drop(data_, keys, POINTL{pt.x, pt.y}, &e);
+  target_->Release();
+  target_ = nullptr;
+  *effect = e & allowed_;
+  return true;
 }
 
 }  // namespace detail

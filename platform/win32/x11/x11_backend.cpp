@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win32/drag_tracker.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/window.h"
 #include "platform/win32/ole.h"
@@ -420,10 +421,85 @@ class X11Backend final : public Backend {
     return g_error_count.load() == errors;
   }
 
-  HRESULT RunDragLoop(IDataObject*, IDropSource*, DWORD, DWORD* effect) override {
-    // Dragging between programs is not offered on this display yet.
-    if (effect) *effect = DROPEFFECT_NONE;
-    return E_NOTIMPL;
+  // The drag loop of DoDragDrop: the pointer and keyboard are grabbed, and
+  // motion, the left button's release and Escape drive the drop targets of
+  // this program's windows under the pointer. Other events wait until the
+  // loop ends.
+  HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed, DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    POINT pt{};
+    DWORD keys = 0;
+    {
+      std::lock_guard lock(mu_);
+      ::Window root, child;
+      int wx, wy;
+      unsigned mask = 0;
+      XQueryPointer(dpy_, root_, &root, &child, &pt.x, &pt.y, &wx, &wy, &mask);
+      keys = KeysOf(mask);
+      XGrabPointer(dpy_, root_, False, PointerMotionMask | ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+      XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    }
+    DragTracker tracker(data, allowed);
+    std::vector<XEvent> deferred;
+    HRESULT result = DRAGDROP_S_CANCEL;
+    bool moved = true;
+    for (;;) {
+      bool escape = false;
+      {
+        std::lock_guard lock(mu_);
+        while (XPending(dpy_) > 0) {
+          XEvent ev;
+          XNextEvent(dpy_, &ev);
+          if (ev.type == MotionNotify) {
+            pt = POINT{ev.xmotion.x_root, ev.xmotion.y_root};
+            keys = KeysOf(ev.xmotion.state);
+            moved = true;
+            break;  // each position is offered to the targets in turn
+          } else if (ev.type == ButtonRelease || ev.type == ButtonPress) {
+            pt = POINT{ev.xbutton.x_root, ev.xbutton.y_root};
+            unsigned bit = ev.xbutton.button == 1 ? Button1Mask : ev.xbutton.button == 3 ? Button3Mask : 0;
+            unsigned state = ev.type == ButtonRelease ? (ev.xbutton.state & ~bit) : (ev.xbutton.state | bit);
+            keys = KeysOf(state);
+            moved = true;
+            break;
+          } else if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
+            escape = true;
+            break;
+          } else {
+            deferred.push_back(ev);
+          }
+        }
+      }
+      {
+        Lock lock(Sys().mu);
+        Sys().cursor = pt;
+      }
+      HRESULT hr = source->QueryContinueDrag(escape ? TRUE : FALSE, keys);
+      if (hr == DRAGDROP_S_CANCEL) {
+        tracker.Leave();
+        break;
+      }
+      if (hr == DRAGDROP_S_DROP) {
+        if (tracker.Drop(pt, keys, effect)) result = DRAGDROP_S_DROP;
+        break;
+      }
+      if (moved) source->GiveFeedback(tracker.Move(pt, keys));
+      moved = false;
+      std::lock_guard lock(mu_);
+      if (XPending(dpy_) == 0) {
+        pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+        poll(&p, 1, 50);
+      }
+    }
+    std::lock_guard lock(mu_);
+    XUngrabPointer(dpy_, CurrentTime);
+    XUngrabKeyboard(dpy_, CurrentTime);
+    // The events that arrived during the loop go back, in order.
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) XPutBackEvent(dpy_, &*it);
+    XFlush(dpy_);
+    NoteQueuedEvents();
+    return result;
   }
 
   int EventFd() override { return epoll_fd_; }
@@ -482,6 +558,18 @@ class X11Backend final : public Backend {
   }
 
  private:
+  // The MK_* key state of an X modifier and button mask.
+  static DWORD KeysOf(unsigned mask) {
+    DWORD keys = 0;
+    if (mask & Button1Mask) keys |= MK_LBUTTON;
+    if (mask & Button2Mask) keys |= MK_MBUTTON;
+    if (mask & Button3Mask) keys |= MK_RBUTTON;
+    if (mask & ShiftMask) keys |= MK_SHIFT;
+    if (mask & ControlMask) keys |= MK_CONTROL;
+    if (mask & Mod1Mask) keys |= MK_ALT;
+    return keys;
+  }
+
   static unsigned Extent(LONG v) { return static_cast<unsigned>(std::clamp<LONG>(v, 1, 32767)); }
 
   // Events Xlib has already read (while waiting for a reply) would not wake a

@@ -19,6 +19,7 @@
 #include "platform/win32/present.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
@@ -494,6 +495,120 @@ TEST_F(X11Test, ClipboardComesFromAnotherClient) {
     waitpid(child.pid, &status, 0);
     close(child.from_child);
   }
+}
+
+// A drop target that keeps the files dropped on it.
+class FileTarget final : public IDropTarget {
+ public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override { return S_OK; }
+  HRESULT Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium;
+    if (data->GetData(&format, &medium) == S_OK) {
+      files = FilesOn(medium.hGlobal);
+      ReleaseStgMedium(&medium);
+    }
+    at = point;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  ULONG refs = 1;
+  std::vector<std::wstring> files;
+  POINTL at{};
+};
+
+// A file list offered by a drag source that drops when the button is released.
+class FileSource final : public IDataObject, public IDropSource {
+ public:
+  explicit FileSource(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = CreateFileDropBlock(paths_);
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+  HRESULT QueryGetData(FORMATETC* format) override {
+    return format && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+ private:
+  std::vector<std::wstring> paths_;
+};
+
+TEST_F(X11Test, FileDragBetweenTwoWindowsDeliversItsPaths) {
+  struct Case {
+    const char* name;
+    bool escape;
+    HRESULT result;
+  } cases[] = {{"dropped", false, DRAGDROP_S_DROP}, {"cancelled with Escape", true, DRAGDROP_S_CANCEL}};
+  OleInitialize(nullptr);
+  HWND from = Make(WS_POPUP, RECT{100, 100, 300, 300});
+  HWND to = Make(WS_POPUP, RECT{500, 100, 700, 300});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileTarget target;
+    ASSERT_EQ(RegisterDragDrop(to, &target), S_OK);
+    FileSource source({L"/tmp/one.txt", L"/tmp/\u00e9t\u00e9.png"});
+    // Each press somewhere else, so that none makes a double click.
+    XTestFakeMotionEvent(peer_, -1, c.escape ? 250 : 150, 150, 0);
+    XTestFakeButtonEvent(peer_, 1, True, 0);
+    ASSERT_TRUE(WaitFor(WM_LBUTTONDOWN));
+    EXPECT_EQ(Only(WM_LBUTTONDOWN).back().hwnd, from);
+    XTestFakeMotionEvent(peer_, -1, 400, 150, 0);
+    XTestFakeMotionEvent(peer_, -1, 560, 170, 0);
+    if (c.escape) {
+      Key(XK_Escape, true);
+      Key(XK_Escape, false);
+    }
+    XTestFakeButtonEvent(peer_, 1, False, 0);
+    XSync(peer_, False);
+    DWORD effect = 99;
+    EXPECT_EQ(DoDragDrop(&source, &source, DROPEFFECT_COPY, &effect), c.result);
+    if (c.escape) {
+      EXPECT_EQ(effect, DROPEFFECT_NONE);
+      EXPECT_TRUE(target.files.empty());
+    } else {
+      EXPECT_EQ(effect, DROPEFFECT_COPY);
+      EXPECT_EQ(target.files, (std::vector<std::wstring>{L"/tmp/one.txt", L"/tmp/\u00e9t\u00e9.png"}));
+      EXPECT_EQ(target.at.x, 560);
+      EXPECT_EQ(target.at.y, 170);
+    }
+    EXPECT_EQ(RevokeDragDrop(to), S_OK);
+    EXPECT_EQ(target.refs, 1u);
+    Settle();
+    Log().clear();
+  }
+  OleUninitialize();
 }
 
 TEST_F(X11Test, ProtocolErrorsAreRecordedNotFatal) {
