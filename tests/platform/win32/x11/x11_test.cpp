@@ -35,6 +35,7 @@
 namespace win32 {
 namespace {
 
+using testing::FileTarget;
 using testing::Log;
 using testing::Only;
 using testing::Pump;
@@ -497,40 +498,6 @@ TEST_F(X11Test, ClipboardComesFromAnotherClient) {
   }
 }
 
-// A drop target that keeps the files dropped on it.
-class FileTarget final : public IDropTarget {
- public:
-  HRESULT QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-    *effect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT DragOver(DWORD, POINTL, DWORD* effect) override {
-    *effect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT DragLeave() override { return S_OK; }
-  HRESULT Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
-    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium;
-    if (data->GetData(&format, &medium) == S_OK) {
-      files = FilesOn(medium.hGlobal);
-      ReleaseStgMedium(&medium);
-    }
-    at = point;
-    *effect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  ULONG refs = 1;
-  std::vector<std::wstring> files;
-  POINTL at{};
-};
-
 // A file list offered by a drag source that drops when the button is released.
 class FileSource final : public IDataObject, public IDropSource {
  public:
@@ -594,14 +561,17 @@ TEST_F(X11Test, FileDragBetweenTwoWindowsDeliversItsPaths) {
     XSync(peer_, False);
     DWORD effect = 99;
     EXPECT_EQ(DoDragDrop(&source, &source, DROPEFFECT_COPY, &effect), c.result);
+    EXPECT_EQ(target.files, (std::vector<std::wstring>{L"/tmp/one.txt", L"/tmp/\u00e9t\u00e9.png"}));
+    ASSERT_FALSE(target.calls.empty());
+    EXPECT_EQ(target.calls.front(), "enter");
     if (c.escape) {
       EXPECT_EQ(effect, DROPEFFECT_NONE);
-      EXPECT_TRUE(target.files.empty());
+      EXPECT_EQ(target.calls.back(), "leave");
     } else {
       EXPECT_EQ(effect, DROPEFFECT_COPY);
-      EXPECT_EQ(target.files, (std::vector<std::wstring>{L"/tmp/one.txt", L"/tmp/\u00e9t\u00e9.png"}));
-      EXPECT_EQ(target.at.x, 560);
-      EXPECT_EQ(target.at.y, 170);
+      EXPECT_EQ(target.calls.back(), "drop");
+      EXPECT_EQ(target.last_point.x, 560);
+      EXPECT_EQ(target.last_point.y, 170);
     }
     EXPECT_EQ(RevokeDragDrop(to), S_OK);
     EXPECT_EQ(target.refs, 1u);
