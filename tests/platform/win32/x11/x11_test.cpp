@@ -55,6 +55,11 @@ class X11Test : public ::testing::Test {
   }
   void TearDown() override {
     for (HWND h : made_) DestroyWindow(h);
+    // The clipboard's blocks live until it is emptied.
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
     if (peer_) {
       XTestFakeMotionEvent(peer_, -1, 0, 0, 0);
       XCloseDisplay(peer_);
