@@ -846,6 +846,15 @@ class X11Backend final : public Backend {
     return true;
   }
 
+  bool FocusIsOurs() {
+    std::lock_guard lock(mu_);
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    NoteQueuedEvents();
+    return by_id_.count(focus) != 0;
+  }
+
   HWND Owner(::Window id) const {
     auto it = by_id_.find(id);
     return it == by_id_.end() ? nullptr : it->second;
@@ -932,6 +941,22 @@ class X11Backend final : public Backend {
         });
         break;
       }
+      // Another application taking the keyboard focus deactivates this
+      // one; the focus coming back to one of its windows activates it again.
+      // Focus moving between this program's windows changes nothing.
+      case FocusOut:
+        if ((ev.xfocus.mode == NotifyNormal || ev.xfocus.mode == NotifyWhileGrabbed) &&
+            ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer)
+          work->emplace_back(nullptr, [this] {
+            if (!FocusIsOurs()) input::ApplicationActivation(false);
+          });
+        break;
+      case FocusIn:
+        if (ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer)
+          work->emplace_back(nullptr, [this] {
+            if (FocusIsOurs()) input::ApplicationActivation(true);
+          });
+        break;
       case ClientMessage:
         if (ev.xclient.message_type == wm_protocols_ && ev.xclient.format == 32 &&
             static_cast<Atom>(ev.xclient.data.l[0]) == wm_delete_)

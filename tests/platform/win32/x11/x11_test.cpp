@@ -309,6 +309,23 @@ TEST_F(X11Test, FullscreenAndMaximizedWindowsTakeTheirGeometryWithoutAWindowMana
   }
 }
 
+TEST_F(X11Test, AnotherApplicationTakingTheFocusDeactivatesThisOne) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  ASSERT_EQ(GetForegroundWindow(), h);
+  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 600, 100, 200, 200, 0, 0, 0);
+  XMapWindow(peer_, other);
+  XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+  ASSERT_TRUE(WaitFor(WM_ACTIVATEAPP));
+  EXPECT_EQ(Only(WM_ACTIVATEAPP).back().wparam, static_cast<WPARAM>(FALSE));
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  Log().clear();
+  XSetInputFocus(peer_, XId(h), RevertToParent, CurrentTime);
+  ASSERT_TRUE(WaitFor(WM_ACTIVATEAPP));
+  EXPECT_EQ(Only(WM_ACTIVATEAPP).back().wparam, static_cast<WPARAM>(TRUE));
+  EXPECT_EQ(GetForegroundWindow(), h);
+  XDestroyWindow(peer_, other);
+}
+
 TEST_F(X11Test, DpiFollowsTheXResources) {
   HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
   ASSERT_EQ(GetDpiForWindow(h), 96u);  // Xvfb sets no resources
