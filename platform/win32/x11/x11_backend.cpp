@@ -46,6 +46,8 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
@@ -78,6 +80,10 @@ struct Image {
 
 struct XWin {
   ::Window id = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;  // made for an ARGB visual; 0 when the default one serves
+  GC gc = nullptr;        // made on the first frame, for the window's depth
   bool override_redirect = false;
   bool mapped = false;
   RECT requested{};  // the last geometry asked of the server (screen pixels)
@@ -206,6 +212,8 @@ class X11Backend final : public Backend {
       for (auto& [hwnd, w] : windows_) {
         FreeImage(w.frame);
         XDestroyWindow(dpy_, w.id);
+        if (w.colormap) XFreeColormap(dpy_, w.colormap);
+        if (w.gc) XFreeGC(dpy_, w.gc);
       }
       windows_.clear();
       XDestroyWindow(dpy_, selection_window_);
@@ -267,9 +275,29 @@ class X11Backend final : public Backend {
     XWin xw;
     xw.override_redirect = popup;
     xw.requested = r;
+    xw.visual = visual_;
+    xw.depth = depth_;
+    unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask | CWOverrideRedirect;
+    // A layered window shows its frames with per-pixel alpha: an ARGB visual
+    // when the server has one (a compositor blends it).
+    XVisualInfo argb;
+    if ((w->ex_style & WS_EX_LAYERED) && XMatchVisualInfo(dpy_, screen_, 32, TrueColor, &argb)) {
+      xw.visual = argb.visual;
+      xw.depth = 32;
+      xw.colormap = XCreateColormap(dpy_, root_, argb.visual, AllocNone);
+      a.colormap = xw.colormap;
+      a.background_pixel = 0;
+      a.border_pixel = 0;
+      mask |= CWColormap | CWBorderPixel;
+    }
     xw.id = XCreateWindow(dpy_, root_, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top), 0,
-                          CopyFromParent, InputOutput, CopyFromParent,
-                          CWBackPixel | CWBitGravity | CWEventMask | CWOverrideRedirect, &a);
+                          xw.depth, InputOutput, xw.visual, mask, &a);
+    // A click-through window takes no pointer input: its input shape is empty.
+    if (w->ex_style & WS_EX_TRANSPARENT) {
+      XserverRegion none = XFixesCreateRegion(dpy_, nullptr, 0);
+      XFixesSetWindowShapeRegion(dpy_, xw.id, ShapeInput, 0, 0, none);
+      XFixesDestroyRegion(dpy_, none);
+    }
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
     XWMHints hints{};
     hints.flags = InputHint;
@@ -288,6 +316,8 @@ class X11Backend final : public Backend {
     if (it == windows_.end()) return;
     FreeImage(it->second.frame);
     XDestroyWindow(dpy_, it->second.id);
+    if (it->second.colormap) XFreeColormap(dpy_, it->second.colormap);
+    if (it->second.gc) XFreeGC(dpy_, it->second.gc);
     by_id_.erase(it->second.id);
     windows_.erase(it);
     XFlush(dpy_);
@@ -402,14 +432,15 @@ class X11Backend final : public Backend {
     auto it = windows_.find(root);
     if (it == windows_.end()) return false;
     XWin& xw = it->second;
-    if (!EnsureImage(xw.frame, width, height)) return false;
+    if (!EnsureImage(xw, width, height)) return false;
     XImage* image = xw.frame.image;
     const auto* src = static_cast<const unsigned char*>(bgra);
     for (int y = 0; y < height; ++y)
       std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line,
                   src + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
     unsigned long errors = g_error_count.load();
-    GC gc = DefaultGC(dpy_, screen_);
+    if (!xw.gc) xw.gc = XCreateGC(dpy_, xw.id, 0, nullptr);
+    GC gc = xw.gc;
     if (xw.frame.shared)
       XShmPutImage(dpy_, xw.id, gc, image, 0, 0, offset.x, offset.y, width, height, False);
     else
@@ -803,11 +834,14 @@ class X11Backend final : public Backend {
     img = Image{};
   }
 
-  bool EnsureImage(Image& img, int width, int height) {
+  bool EnsureImage(XWin& xw, int width, int height) {
+    Image& img = xw.frame;
+    Visual* visual = xw.visual;
+    int depth = xw.depth;
     if (img.image && img.image->width == width && img.image->height == height) return true;
     FreeImage(img);
     if (shm_) {
-      XImage* image = XShmCreateImage(dpy_, visual_, depth_, ZPixmap, nullptr, &img.shm, width, height);
+      XImage* image = XShmCreateImage(dpy_, visual, depth, ZPixmap, nullptr, &img.shm, width, height);
       if (image) {
         std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * height;
         img.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -837,7 +871,7 @@ class X11Backend final : public Backend {
     std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     char* pixels = static_cast<char*>(std::malloc(bytes));
     if (!pixels) return false;
-    img.image = XCreateImage(dpy_, visual_, depth_, ZPixmap, 0, pixels, width, height, 32, width * 4);
+    img.image = XCreateImage(dpy_, visual, depth, ZPixmap, 0, pixels, width, height, 32, width * 4);
     if (!img.image) {
       std::free(pixels);
       return false;

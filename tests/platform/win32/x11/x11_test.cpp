@@ -248,6 +248,40 @@ TEST_F(X11Test, PresentedFrameReadsBackFromTheServer) {
   EXPECT_FALSE(PresentFrame(h, frame.data(), kW, kH, kStride));
 }
 
+TEST_F(X11Test, LayeredClickThroughWindowKeepsItsAlphaAndLetsClicksPass) {
+  HWND below = Make(WS_POPUP, RECT{100, 100, 400, 300});
+  HWND chip = Make(WS_POPUP, RECT{150, 150, 250, 200}, nullptr,
+                   WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE, SW_SHOWNOACTIVATE);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(peer_, XId(chip), &a));
+  EXPECT_EQ(a.depth, 32);
+  constexpr int kW = 100, kH = 50;
+  std::vector<std::uint32_t> frame(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) frame[i] = i % 2 ? 0x80402010u : 0x00000000u;  // premultiplied
+  ASSERT_TRUE(PresentFrame(chip, frame.data(), kW, kH, kW * 4));
+  Settle();
+  XImage* shot = XGetImage(peer_, XId(chip), 0, 0, kW, kH, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (XGetPixel(shot, x, y) != frame[y * kW + x]) ++wrong;
+  XDestroyImage(shot);
+  EXPECT_EQ(wrong, 0);
+  // The server finds the window below under the chip.
+  XTestFakeMotionEvent(peer_, -1, 200, 175, 0);
+  XSync(peer_, False);
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  XQueryPointer(peer_, DefaultRootWindow(peer_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  EXPECT_EQ(child, XId(below));
+  XTestFakeButtonEvent(peer_, 1, True, 0);
+  XTestFakeButtonEvent(peer_, 1, False, 0);
+  ASSERT_TRUE(WaitFor(WM_LBUTTONUP));
+  EXPECT_EQ(Only(WM_LBUTTONUP)[0].hwnd, below);
+}
+
 TEST_F(X11Test, CloseRequestFromTheWindowManagerArrivesAsClose) {
   HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300});
   XEvent ev{};
