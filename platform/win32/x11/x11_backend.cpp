@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/win32/drag_tracker.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/window.h"
 #include "platform/win32/ole.h"
@@ -217,6 +218,7 @@ class X11Backend final : public Backend {
       }
       windows_.clear();
       XDestroyWindow(dpy_, selection_window_);
+      for (auto& [shape, cursor] : cursors_) XFreeCursor(dpy_, cursor);
       XCloseDisplay(dpy_);
     }
     close(epoll_fd_);
@@ -298,6 +300,7 @@ class X11Backend final : public Backend {
       XFixesSetWindowShapeRegion(dpy_, xw.id, ShapeInput, 0, 0, none);
       XFixesDestroyRegion(dpy_, none);
     }
+    if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
     XWMHints hints{};
     hints.flags = InputHint;
@@ -1021,27 +1024,32 @@ class X11Backend final : public Backend {
   std::unordered_map<::Window, HWND> by_id_;
   std::mutex pending_mu_;
   std::map<DWORD, std::vector<std::function<void()>>> pending_;
-  std::map<HCURSOR, Cursor> cursors_;
+  std::map<unsigned, Cursor> cursors_;  // by cursor-font shape
+  Cursor shown_cursor_ = None;
 };
 
-// The standard cursor shapes of the X cursor font for the layer's ids.
-struct FontCursor {
-  LPCWSTR id;
-  unsigned shape;
-};
-
+// The X cursor font's shapes for the standard cursors (the font is always on
+// the server, so they need no cursor theme); cursors made from pixels show
+// as the arrow.
 void X11Backend::CursorChanged(HCURSOR cursor) {
+  struct FontCursor {
+    LPCWSTR id;
+    unsigned shape;
+  };
   static const FontCursor kShapes[] = {
       {IDC_ARROW, XC_left_ptr},         {IDC_IBEAM, XC_xterm},       {IDC_HAND, XC_hand2},
       {IDC_SIZEWE, XC_sb_h_double_arrow}, {IDC_SIZENS, XC_sb_v_double_arrow}, {IDC_SIZEALL, XC_fleur},
       {IDC_SIZENWSE, XC_bottom_right_corner}, {IDC_SIZENESW, XC_bottom_left_corner},
   };
   unsigned shape = XC_left_ptr;
-  for (const FontCursor& s : kShapes)
-    if (StandardCursor(static_cast<int>(reinterpret_cast<std::uintptr_t>(s.id)), false) == cursor) shape = s.shape;
+  IconPixels described;
+  if (DescribeIcon(cursor, &described) && described.standard_id)
+    for (const FontCursor& s : kShapes)
+      if (static_cast<int>(reinterpret_cast<std::uintptr_t>(s.id)) == described.standard_id) shape = s.shape;
   std::lock_guard lock(mu_);
-  Cursor& x = cursors_[cursor];
+  Cursor& x = cursors_[shape];
   if (!x) x = XCreateFontCursor(dpy_, shape);
+  shown_cursor_ = x;
   for (auto& [hwnd, w] : windows_) XDefineCursor(dpy_, w.id, x);
   XFlush(dpy_);
 }

@@ -30,6 +30,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace win32 {
@@ -280,6 +281,39 @@ TEST_F(X11Test, LayeredClickThroughWindowKeepsItsAlphaAndLetsClicksPass) {
   XTestFakeButtonEvent(peer_, 1, False, 0);
   ASSERT_TRUE(WaitFor(WM_LBUTTONUP));
   EXPECT_EQ(Only(WM_LBUTTONUP)[0].hwnd, below);
+}
+
+TEST_F(X11Test, StandardCursorsShowTheirShapes) {
+  HWND h = Make(WS_POPUP, RECT{100, 100, 400, 300});
+  XTestFakeMotionEvent(peer_, -1, 200, 200, 0);
+  Settle();
+  // The server's cursor image (size, hot spot, pixels) where the pointer is.
+  auto on_screen = [&] {
+    XFixesCursorImage* image = XFixesGetCursorImage(peer_);
+    std::vector<unsigned long> pixels{image->width, image->height, image->xhot, image->yhot};
+    pixels.insert(pixels.end(), image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+    return pixels;
+  };
+  auto shown = [&](LPCWSTR id) {
+    SetCursor(LoadCursorW(nullptr, id));
+    Settle();
+    return on_screen();
+  };
+  auto arrow = shown(IDC_ARROW);
+  auto beam = shown(IDC_IBEAM);
+  auto hand = shown(IDC_HAND);
+  EXPECT_NE(arrow, beam);
+  EXPECT_NE(arrow, hand);
+  EXPECT_NE(beam, hand);
+  EXPECT_EQ(shown(IDC_IBEAM), beam);
+  // A window made later shows the cursor already set.
+  DestroyWindow(h);
+  Make(WS_POPUP, RECT{100, 100, 400, 300});
+  XTestFakeMotionEvent(peer_, -1, 210, 200, 0);
+  Settle();
+  EXPECT_EQ(on_screen(), beam);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
 TEST_F(X11Test, CloseRequestFromTheWindowManagerArrivesAsClose) {
