@@ -1,6 +1,6 @@
 // Shared test harness: a window class whose procedure records every message
-// it receives, a pump that runs the queue dry, and a drop target that records
-// what it is offered.
+// it receives, a pump that runs the queue dry, a drop target that records
+// what it is offered, and a base for data objects.
 #pragma once
 
 #include <string>
@@ -114,6 +114,22 @@ class FileTarget final : public IDropTarget {
   std::vector<std::wstring> files;
   UINT short_copy = 0;
   POINTL last_point;
+};
+
+// A data object on the test's stack (no reference counting) that supports
+// nothing beyond the data it hands out; tests supply GetData and QueryGetData.
+class StackDataObject : public IDataObject {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 };
 
 }  // namespace win32::testing

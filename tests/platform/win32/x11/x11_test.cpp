@@ -589,10 +589,10 @@ TEST_F(X11Test, ClipboardComesFromAnotherClient) {
 }
 
 // A file list offered by a drag source that drops when the button is released.
-class FileSource final : public IDataObject, public IDropSource {
+class FileSource final : public testing::StackDataObject, public IDropSource {
  public:
   explicit FileSource(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  HRESULT QueryInterface(REFIID iid, void** object) override { return StackDataObject::QueryInterface(iid, object); }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
@@ -602,16 +602,9 @@ class FileSource final : public IDataObject, public IDropSource {
     medium->pUnkForRelease = nullptr;
     return S_OK;
   }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
   HRESULT QueryGetData(FORMATETC* format) override {
     return format && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
   }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
   HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
