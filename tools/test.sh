@@ -8,6 +8,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 jobs="$(nproc)"
 
+# A private X server for the tests labelled x11 (DISPLAY), stopped on exit.
+source "$root/tools/xvfb.sh"
+trap stop_xvfb EXIT
+start_xvfb
+
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build/test" -j "$jobs"
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"

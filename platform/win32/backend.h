@@ -28,6 +28,14 @@ struct MonitorDesc {
   std::wstring device_name;
 };
 
+// The clipboard's contents in the forms other programs exchange.
+struct ClipboardContents {
+  bool has_text = false;
+  std::wstring text;
+  bool has_files = false;
+  std::vector<std::wstring> files;
+};
+
 // What changed about a window, for the backend to mirror.
 enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon };
 
@@ -47,6 +55,10 @@ class Backend {
   virtual void ForegroundChanged(HWND) {}
   virtual void PointerWarped(POINT) {}
   virtual void ClipboardChanged() {}
+  // When another program owns the clipboard, fills contents with what it
+  // offers and answers true (the core then holds that instead of its own);
+  // false when this program owns it or nobody does. Called with no lock held.
+  virtual bool ForeignClipboard(ClipboardContents*) { return false; }
   virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes) = 0;
   virtual HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed_effects, DWORD* effect) = 0;
   // A descriptor that becomes readable when display events wait (-1: none),
@@ -56,6 +68,8 @@ class Backend {
 };
 
 void InstallBackend(std::unique_ptr<Backend> backend);
+// What this program put on the clipboard (for a backend serving other programs).
+ClipboardContents ClipboardSnapshot();
 Backend& CurrentBackend();
 
 // The input sink: display events enter the core here and become the message

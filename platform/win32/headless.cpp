@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/win32/drag_tracker.h"
 #include "platform/win32/input.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/window.h"
@@ -66,63 +67,6 @@ HeadlessBackend* Current() {
   Backend& b = CurrentBackend();
   return dynamic_cast<HeadlessBackend*>(&b);
 }
-
-// The targets a drag moves over: enters, moves and leaves as the window under
-// the pointer changes. Runs on the calling thread.
-class DragTracker {
- public:
-  DragTracker(IDataObject* data, DWORD allowed) : data_(data), allowed_(allowed) {}
-  ~DragTracker() {
-    if (target_) target_->Release();
-  }
-  DWORD Move(POINT pt, DWORD keys) {
-    HWND hwnd = nullptr;
-    IDropTarget* at = DropTargetAt(pt, &hwnd);
-    DWORD effect = allowed_;
-    if (at != target_) {
-      Leave();
-      target_ = at;
-      if (target_) {
-        target_->DragEnter(data_, keys, POINTL{pt.x, pt.y}, &effect);
-        took_part_ = true;
-      }
-    } else {
-      if (at) at->Release();  // DropTargetAt added a reference we already hold
-      if (target_) target_->DragOver(keys, POINTL{pt.x, pt.y}, &effect);
-    }
-    last_ = target_ ? (effect & allowed_) : DROPEFFECT_NONE;
-    return last_;
-  }
-  void Leave() {
-    if (!target_) return;
-    target_->DragLeave();
-    target_->Release();
-    target_ = nullptr;
-  }
-  // Drops at pt when the target accepted the last move; else leaves.
-  bool Drop(POINT pt, DWORD keys, DWORD* effect) {
-    *effect = DROPEFFECT_NONE;
-    if (!target_ || last_ == DROPEFFECT_NONE) {
-      Leave();
-      return false;
-    }
-    DWORD e = allowed_;
-    target_->Drop(data_, keys, POINTL{pt.x, pt.y}, &e);
-    target_->Release();
-    target_ = nullptr;
-    *effect = e & allowed_;
-    return true;
-  }
-  bool took_part() const { return took_part_; }
-  DWORD last() const { return last_; }
-
- private:
-  IDataObject* data_;
-  DWORD allowed_;
-  IDropTarget* target_ = nullptr;
-  DWORD last_ = DROPEFFECT_NONE;
-  bool took_part_ = false;
-};
 
 HRESULT HeadlessBackend::RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed, DWORD* effect) {
   std::vector<DragStep> steps;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/win32/drag_tracker.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/system.h"
@@ -114,7 +115,62 @@ class TaskbarList final : public ITaskbarList3 {
   ULONG refs_ = 1;
 };
 
+// A text block: UTF-16 units up to the first terminator or the block's end.
+std::wstring TextOf(const Block& b) {
+  std::wstring text;
+  for (std::size_t at = 0; at + 1 < b.bytes.size(); at += 2) {
+    wchar_t unit = static_cast<wchar_t>(b.bytes[at] | (b.bytes[at + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+HGLOBAL TextBlock(const std::wstring& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+  if (!block) return nullptr;
+  auto* out = static_cast<std::uint8_t*>(GlobalLock(block));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+    out[2 * i + 1] = static_cast<std::uint8_t>((text[i] >> 8) & 0xFF);
+  }
+  out[2 * text.size()] = out[2 * text.size() + 1] = 0;
+  GlobalUnlock(block);
+  return block;
+}
+
+// When another program owns the clipboard, its contents replace ours.
+void ImportForeignClipboard() {
+  ClipboardContents foreign;
+  if (!CurrentBackend().ForeignClipboard(&foreign)) return;
+  HGLOBAL text = foreign.has_text ? TextBlock(foreign.text) : nullptr;
+  HGLOBAL files = foreign.has_files ? CreateFileDropBlock(foreign.files) : nullptr;
+  std::vector<HGLOBAL> old;
+  {
+    std::lock_guard lock(g_mu);
+    for (auto& [format, block] : g_clipboard.data) old.push_back(block);
+    g_clipboard.data.clear();
+    if (text) g_clipboard.data[CF_UNICODETEXT] = text;
+    if (files) g_clipboard.data[CF_HDROP] = files;
+  }
+  for (HGLOBAL b : old) GlobalFree(b);
+}
+
 }  // namespace
+
+ClipboardContents ClipboardSnapshot() {
+  ClipboardContents out;
+  std::lock_guard lock(g_mu);
+  if (auto it = g_clipboard.data.find(CF_UNICODETEXT); it != g_clipboard.data.end()) {
+    if (Block* b = AsBlock(it->second)) {
+      out.has_text = true;
+      out.text = TextOf(*b);
+    }
+  }
+  if (auto it = g_clipboard.data.find(CF_HDROP); it != g_clipboard.data.end())
+    out.has_files = FileList(it->second, &out.files);
+  return out;
+}
 
 namespace detail {
 
@@ -134,6 +190,50 @@ IDropTarget* DropTargetAt(POINT pt, HWND* hwnd) {
   if (hwnd) *hwnd = h;
   w->drop_target->AddRef();
   return w->drop_target;
+}
+
+DragTracker::~DragTracker() {
+  if (target_) target_->Release();
+}
+
+DWORD DragTracker::Move(POINT pt, DWORD keys) {
+  HWND hwnd = nullptr;
+  IDropTarget* at = DropTargetAt(pt, &hwnd);
+  DWORD effect = allowed_;
+  if (at != target_) {
+    Leave();
+    target_ = at;
+    if (target_) {
+      target_->DragEnter(data_, keys, POINTL{pt.x, pt.y}, &effect);
+      took_part_ = true;
+    }
+  } else {
+    if (at) at->Release();  // DropTargetAt added a reference we already hold
+    if (target_) target_->DragOver(keys, POINTL{pt.x, pt.y}, &effect);
+  }
+  last_ = target_ ? (effect & allowed_) : DROPEFFECT_NONE;
+  return last_;
+}
+
+void DragTracker::Leave() {
+  if (!target_) return;
+  target_->DragLeave();
+  target_->Release();
+  target_ = nullptr;
+}
+
+bool DragTracker::Drop(POINT pt, DWORD keys, DWORD* effect) {
+  *effect = DROPEFFECT_NONE;
+  if (!target_ || last_ == DROPEFFECT_NONE) {
+    Leave();
+    return false;
+  }
+  DWORD e = allowed_;
+  target_->Drop(data_, keys, POINTL{pt.x, pt.y}, &e);
+  target_->Release();
+  target_ = nullptr;
+  *effect = e & allowed_;
+  return true;
 }
 
 }  // namespace detail
@@ -264,6 +364,7 @@ void DragFinish(HDROP drop) { GlobalFree(drop); }
 // ---- Clipboard ----
 
 BOOL OpenClipboard(HWND) {
+  ImportForeignClipboard();
   std::lock_guard lock(g_mu);
   if (g_clipboard.open && g_clipboard.owner_thread != CurrentThread()) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -322,6 +423,7 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  ImportForeignClipboard();
   std::lock_guard lock(g_mu);
   return g_clipboard.data.count(format) ? TRUE : FALSE;
 }

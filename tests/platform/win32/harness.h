@@ -1,11 +1,14 @@
 // Shared test harness: a window class whose procedure records every message
-// it receives, and a pump that runs the queue dry.
+// it receives, a pump that runs the queue dry, a drop target that records
+// what it is offered, and a base for data objects.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/win32/headless.h"
 #include "platform/win32/input.h"
+#include "platform/win32/ole.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
 
@@ -60,5 +63,73 @@ inline std::vector<Seen> Only(UINT msg) {
     if (s.msg == msg) out.push_back(s);
   return out;
 }
+
+// A drop target that reads the files it is offered.
+class FileTarget final : public IDropTarget {
+ public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
+    calls.push_back("enter");
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium;
+    if (data->GetData(&format, &medium) == S_OK) {
+      auto drop = static_cast<HDROP>(medium.hGlobal);
+      UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0), L'\0');
+        DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
+        files.push_back(name);
+      }
+      wchar_t small[4];
+      short_copy = DragQueryFileW(drop, 0, small, 4);
+      ReleaseStgMedium(&medium);
+    }
+    last_point = point;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINTL point, DWORD* effect) override {
+    calls.push_back("over");
+    last_point = point;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    calls.push_back("leave");
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject*, DWORD, POINTL point, DWORD* effect) override {
+    calls.push_back("drop");
+    last_point = point;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  ULONG refs = 1;
+  std::vector<std::string> calls;
+  std::vector<std::wstring> files;
+  UINT short_copy = 0;
+  POINTL last_point;
+};
+
+// A data object on the test's stack (no reference counting) that supports
+// nothing beyond the data it hands out; tests supply GetData and QueryGetData.
+class StackDataObject : public IDataObject {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+};
 
 }  // namespace win32::testing

@@ -1,0 +1,44 @@
+// The X11 backend of the window-system layer: top-level windows mirrored as X
+// windows, X input turned into the layer's input, frames shown with XShm (or
+// plain put-image), monitors and DPI from RandR and the X resources.
+//
+// The headless backend stays installed until a program calls Install; a
+// program without a display keeps running headless.
+#pragma once
+
+#include "platform/win32/handles.h"
+
+namespace win32::x11 {
+
+// Where Install takes the DPI from: the X resources (Xft.dpi, 96 when unset)
+// or a fixed value (tests and users who override it).
+struct Options {
+  unsigned dpi_override = 0;  // 0: from the X resources
+};
+
+// Opens the display named by DISPLAY and installs the X11 backend in place of
+// the installed one. Call before the first window is made. False, with the
+// installed backend left as it was, when there is no display or the display is
+// not a 24- or 32-bit true-colour screen.
+bool Install(const Options& options = {});
+
+// The display connection and X window id of a top-level window, for a GPU
+// path that makes its own surface; false for an unknown window or when the
+// X11 backend is not installed.
+struct NativeWindow {
+  void* display = nullptr;        // Display*
+  unsigned long window = 0;       // Window
+};
+bool NativeHandles(HWND hwnd, NativeWindow* out);
+
+// Sends every request made so far and waits until the X server has handled
+// them, then turns the events that arrived into input. For tests and callers
+// that must see the server's state.
+void Sync();
+
+// X protocol errors recorded since Install (they are logged, never fatal),
+// and the error code of the last one.
+unsigned long ErrorCount();
+int LastErrorCode();
+
+}  // namespace win32::x11

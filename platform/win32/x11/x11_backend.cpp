@@ -1,0 +1,1093 @@
+// The X11 backend: each top-level window of the layer is an X window; X input,
+// exposure, configure and close requests become input-sink calls and window
+// updates; frames are shown with XShm or plain put-image; monitors come from
+// RandR and the DPI from the X resources.
+//
+// One X connection serves the process. Events are read under the backend's
+// lock, and turned into calls of the core after it is released (the core
+// calls the backend while it holds its own lock, so the core's lock always
+// comes first). Work that must run on a window's own thread (invalidation,
+// placement) is queued for that thread and the thread is woken.
+#include "platform/win32/x11/x11.h"
+
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win32/drag_tracker.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/internal.h"
+#include "platform/win32/window.h"
+#include "platform/win32/ole.h"
+#include "platform/win32/queue.h"
+#include "toolkit/foundation/base/utf.h"
+
+// The X headers come last: their macros (None, Bool, Status ...) would
+// otherwise rename words in the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+namespace win32::x11 {
+namespace {
+
+using namespace win32::detail;
+
+std::atomic<unsigned long> g_error_count{0};
+std::atomic<int> g_last_error{0};
+
+// Records an X protocol error; a request on a window that has gone fails
+// without ending the program.
+int OnXError(Display*, XErrorEvent* error) {
+  g_error_count.fetch_add(1);
+  g_last_error.store(error->error_code);
+  return 0;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A frame buffer for one window: shared memory when the server offers it.
+struct Image {
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool shared = false;
+};
+
+struct XWin {
+  ::Window id = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;  // made for an ARGB visual; 0 when the default one serves
+  GC gc = nullptr;        // made on the first frame, for the window's depth
+  bool override_redirect = false;
+  bool mapped = false;
+  RECT requested{};  // the last geometry asked of the server (screen pixels)
+  Image frame;
+};
+
+// Virtual keys of the keysyms a key gives without modifiers.
+struct KeyMap {
+  KeySym sym;
+  int vk;
+};
+constexpr KeyMap kKeys[] = {
+    {XK_BackSpace, VK_BACK},     {XK_Tab, VK_TAB},           {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Return, VK_RETURN},      {XK_KP_Enter, VK_RETURN},   {XK_Pause, VK_PAUSE},
+    {XK_Caps_Lock, VK_CAPITAL},  {XK_Escape, VK_ESCAPE},     {XK_space, VK_SPACE},
+    {XK_Prior, VK_PRIOR},        {XK_Next, VK_NEXT},         {XK_End, VK_END},
+    {XK_Home, VK_HOME},          {XK_Left, VK_LEFT},         {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},        {XK_Down, VK_DOWN},         {XK_Print, VK_SNAPSHOT},
+    {XK_Insert, VK_INSERT},      {XK_Delete, VK_DELETE},     {XK_Super_L, VK_LWIN},
+    {XK_Super_R, VK_RWIN},       {XK_Menu, VK_APPS},         {XK_KP_Multiply, VK_MULTIPLY},
+    {XK_KP_Add, VK_ADD},         {XK_KP_Separator, VK_SEPARATOR}, {XK_KP_Subtract, VK_SUBTRACT},
+    {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE},  {XK_Num_Lock, VK_NUMLOCK},
+    {XK_Scroll_Lock, VK_SCROLL}, {XK_Shift_L, VK_LSHIFT},    {XK_Shift_R, VK_RSHIFT},
+    {XK_Control_L, VK_LCONTROL}, {XK_Control_R, VK_RCONTROL}, {XK_Alt_L, VK_LMENU},
+    {XK_Alt_R, VK_RMENU},        {XK_ISO_Level3_Shift, VK_RMENU}, {XK_Meta_L, VK_LMENU},
+    {XK_semicolon, VK_OEM_1},    {XK_equal, VK_OEM_PLUS},    {XK_comma, VK_OEM_COMMA},
+    {XK_minus, VK_OEM_MINUS},    {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2},
+    {XK_grave, VK_OEM_3},        {XK_bracketleft, VK_OEM_4}, {XK_backslash, VK_OEM_5},
+    {XK_bracketright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7},  {XK_less, VK_OEM_102},
+    {XK_KP_Home, VK_HOME},       {XK_KP_End, VK_END},        {XK_KP_Prior, VK_PRIOR},
+    {XK_KP_Next, VK_NEXT},       {XK_KP_Left, VK_LEFT},      {XK_KP_Right, VK_RIGHT},
+    {XK_KP_Up, VK_UP},           {XK_KP_Down, VK_DOWN},      {XK_KP_Insert, VK_INSERT},
+    {XK_KP_Delete, VK_DELETE},
+};
+
+int VirtualKeyFor(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<int>(sym);
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<int>(sym);
+  if (sym >= XK_F1 && sym <= XK_F24) return static_cast<int>(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int>(VK_NUMPAD0 + (sym - XK_KP_0));
+  for (const KeyMap& k : kKeys)
+    if (k.sym == sym) return k.vk;
+  return 0;
+}
+
+// The DPI the X resources give (Xft.dpi in RESOURCE_MANAGER on the root
+// window), or 0 when they give none. The property is another client's: it is
+// read afresh (Xlib keeps only the value it found at connection time), bounded
+// to 64 KiB and parsed locale-free.
+unsigned DpiFromResources(Display* dpy, ::Window root, Atom resource_manager) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string all;
+  if (XGetWindowProperty(dpy, root, resource_manager, 0, 16384, False, XA_STRING, &type, &format, &items, &after,
+                         &data) == Success &&
+      type == XA_STRING && format == 8 && data)
+    all.assign(reinterpret_cast<const char*>(data), items);
+  if (data) XFree(data);
+  constexpr std::string_view kKey = "Xft.dpi:";
+  std::size_t at = 0;
+  while ((at = all.find(kKey, at)) != std::string::npos) {
+    if (at == 0 || all[at - 1] == '\n') {
+      std::size_t p = at + kKey.size();
+      while (p < all.size() && (all[p] == ' ' || all[p] == '\t')) ++p;
+      double dpi = 0;
+      auto [end, ec] = std::from_chars(all.data() + p, all.data() + all.size(), dpi);
+      (void)end;
+      if (ec == std::errc() && dpi >= 48 && dpi <= 480) return static_cast<unsigned>(dpi + 0.5);
+      return 0;
+    }
+    at += kKey.size();
+  }
+  return 0;
+}
+
+class X11Backend final : public Backend {
+ public:
+  X11Backend(Display* dpy, const Options& options) : dpy_(dpy), options_(options) {
+    screen_ = DefaultScreen(dpy_);
+    root_ = RootWindow(dpy_, screen_);
+    visual_ = DefaultVisual(dpy_, screen_);
+    depth_ = DefaultDepth(dpy_, screen_);
+    wm_protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    wm_delete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+    net_wm_name_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
+    utf8_string_ = XInternAtom(dpy_, "UTF8_STRING", False);
+    motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+    net_wm_state_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
+    net_wm_state_fullscreen_ = XInternAtom(dpy_, "_NET_WM_STATE_FULLSCREEN", False);
+    net_wm_state_above_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
+    net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
+    resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
+    clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
+    targets_ = XInternAtom(dpy_, "TARGETS", False);
+    uri_list_ = XInternAtom(dpy_, "text/uri-list", False);
+    incr_ = XInternAtom(dpy_, "INCR", False);
+    transfer_ = XInternAtom(dpy_, "VESK_SELECTION", False);
+    // An unmapped window owns the selection and receives conversions.
+    selection_window_ = XCreateSimpleWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, 0);
+    // Changes of the X resources (the DPI) and of the work area reach us.
+    XSelectInput(dpy_, root_, PropertyChangeMask);
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    shm_ = XShmQueryVersion(dpy_, &major, &minor, &pixmaps) == True;
+    int rr_error = 0;
+    randr_ = XRRQueryExtension(dpy_, &randr_event_, &rr_error) == True;
+    if (randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
+    // Held keys repeat as presses only, so repeats carry the repeat bit.
+    XkbSetDetectableAutoRepeat(dpy_, True, nullptr);
+    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = ConnectionNumber(dpy_);
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, ConnectionNumber(dpy_), &ev);
+    ev.data.fd = wake_fd_;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev);
+    XFlush(dpy_);
+  }
+  ~X11Backend() override {
+    {
+      std::lock_guard lock(mu_);
+      for (auto& [hwnd, w] : windows_) {
+        FreeImage(w.frame);
+        XDestroyWindow(dpy_, w.id);
+        if (w.colormap) XFreeColormap(dpy_, w.colormap);
+        if (w.gc) XFreeGC(dpy_, w.gc);
+      }
+      windows_.clear();
+      XDestroyWindow(dpy_, selection_window_);
+      for (auto& [shape, cursor] : cursors_) XFreeCursor(dpy_, cursor);
+      XCloseDisplay(dpy_);
+    }
+    close(epoll_fd_);
+    close(wake_fd_);
+  }
+
+  Display* display() const { return dpy_; }
+
+  std::vector<MonitorDesc> Monitors() override {
+    std::lock_guard lock(mu_);
+    std::vector<MonitorDesc> out;
+    UINT dpi = options_.dpi_override ? options_.dpi_override : DpiFromResources(dpy_, root_, resource_manager_);
+    if (dpi == 0) dpi = 96;
+    if (randr_) {
+      int count = 0;
+      XRRMonitorInfo* monitors = XRRGetMonitors(dpy_, root_, True, &count);
+      for (int i = 0; monitors && i < count && i < 16; ++i) {
+        const XRRMonitorInfo& m = monitors[i];
+        MonitorDesc d;
+        d.rect = RECT{m.x, m.y, m.x + m.width, m.y + m.height};
+        d.work = d.rect;
+        d.dpi = dpi;
+        if (m.primary) out.insert(out.begin(), d);
+        else out.push_back(d);
+      }
+      if (monitors) XRRFreeMonitors(monitors);
+    }
+    if (out.empty()) {
+      MonitorDesc d;
+      d.rect = RECT{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+      d.work = d.rect;
+      d.dpi = dpi;
+      out.push_back(d);
+    }
+    ApplyWorkArea(&out.front());
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i].device_name = L"\\\\.\\DISPLAY" + std::to_wstring(i + 1);
+    NoteQueuedEvents();
+    return out;
+  }
+
+  void WindowCreated(HWND hwnd) override {
+    Window* w = Find(hwnd);
+    if (!w || (w->style & WS_CHILD)) return;
+    RECT r = ScreenRect(*w);
+    XSetWindowAttributes a{};
+    a.background_pixel = BlackPixel(dpy_, screen_);
+    a.bit_gravity = NorthWestGravity;
+    a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                   ExposureMask | StructureNotifyMask | FocusChangeMask;
+    // Owned popups (menus, tooltips) are placed by the program and never take
+    // the focus: the window manager leaves them alone.
+    bool popup = (w->style & WS_POPUP) && w->owner;
+    a.override_redirect = popup ? True : False;
+    std::lock_guard lock(mu_);
+    XWin xw;
+    xw.override_redirect = popup;
+    xw.requested = r;
+    xw.visual = visual_;
+    xw.depth = depth_;
+    unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask | CWOverrideRedirect;
+    // A layered window shows its frames with per-pixel alpha: an ARGB visual
+    // when the server has one (a compositor blends it).
+    XVisualInfo argb;
+    if ((w->ex_style & WS_EX_LAYERED) && XMatchVisualInfo(dpy_, screen_, 32, TrueColor, &argb)) {
+      xw.visual = argb.visual;
+      xw.depth = 32;
+      xw.colormap = XCreateColormap(dpy_, root_, argb.visual, AllocNone);
+      a.colormap = xw.colormap;
+      a.background_pixel = 0;
+      a.border_pixel = 0;
+      mask |= CWColormap | CWBorderPixel;
+    }
+    xw.id = XCreateWindow(dpy_, root_, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top), 0,
+                          xw.depth, InputOutput, xw.visual, mask, &a);
+    // A click-through window takes no pointer input: its input shape is empty.
+    if (w->ex_style & WS_EX_TRANSPARENT) {
+      XserverRegion none = XFixesCreateRegion(dpy_, nullptr, 0);
+      XFixesSetWindowShapeRegion(dpy_, xw.id, ShapeInput, 0, 0, none);
+      XFixesDestroyRegion(dpy_, none);
+    }
+    if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
+    XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = (popup || (w->ex_style & WS_EX_NOACTIVATE)) ? False : True;
+    XSetWMHints(dpy_, xw.id, &hints);
+    by_id_[xw.id] = hwnd;
+    windows_[hwnd] = xw;
+    SetTitle(xw.id, w->text);
+    SetDecorations(xw.id, w->style);
+    XFlush(dpy_);
+  }
+
+  void WindowDestroyed(HWND hwnd) override {
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    FreeImage(it->second.frame);
+    XDestroyWindow(dpy_, it->second.id);
+    if (it->second.colormap) XFreeColormap(dpy_, it->second.colormap);
+    if (it->second.gc) XFreeGC(dpy_, it->second.gc);
+    by_id_.erase(it->second.id);
+    windows_.erase(it);
+    XFlush(dpy_);
+  }
+
+  void WindowChanged(HWND hwnd, WindowChange change) override {
+    Window* w = Find(hwnd);
+    if (!w) return;
+    RECT r = ScreenRect(*w);
+    bool show = w->visible && !w->minimized;
+    bool front = !Sys().top_level.empty() && Sys().top_level.front() == hwnd;
+    bool covers_monitor = false;
+    if (!(w->style & (WS_CAPTION | WS_THICKFRAME)))
+      for (const MonitorDesc& m : Sys().monitors)
+        if (SameRect(m.rect, r)) covers_monitor = true;
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    XWin& xw = it->second;
+    switch (change) {
+      case WindowChange::Geometry:
+        if (!SameRect(xw.requested, r)) {
+          xw.requested = r;
+          XMoveResizeWindow(dpy_, xw.id, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top));
+        }
+        // A frameless window on its monitor's rectangle is fullscreen; without
+        // a window manager the geometry alone does it.
+        SetState(xw, net_wm_state_fullscreen_, covers_monitor);
+        break;
+      case WindowChange::Visibility:
+        if (show && !xw.mapped) {
+          SetState(xw, net_wm_state_fullscreen_, covers_monitor);
+          XMapRaised(dpy_, xw.id);
+          // Ask again where the window is: a window manager may have moved it.
+          XMoveResizeWindow(dpy_, xw.id, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top));
+        } else if (!show && xw.mapped) {
+          XUnmapWindow(dpy_, xw.id);
+        }
+        xw.mapped = show;
+        break;
+      case WindowChange::Style:
+        SetDecorations(xw.id, w->style);
+        SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
+        break;
+      case WindowChange::Text:
+        SetTitle(xw.id, w->text);
+        break;
+      case WindowChange::ZOrder:
+        if (front) XRaiseWindow(dpy_, xw.id);
+        SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
+        break;
+      case WindowChange::Icon:
+        break;
+    }
+    XFlush(dpy_);
+  }
+
+  void CursorChanged(HCURSOR cursor) override;
+
+  void ForegroundChanged(HWND hwnd) override {
+    if (!hwnd) return;
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !it->second.mapped || it->second.override_redirect) return;
+    XSetInputFocus(dpy_, it->second.id, RevertToParent, CurrentTime);
+    XFlush(dpy_);
+  }
+
+  void PointerWarped(POINT p) override {
+    std::lock_guard lock(mu_);
+    XWarpPointer(dpy_, None, root_, 0, 0, 0, 0, p.x, p.y);
+    XFlush(dpy_);
+  }
+
+  // The program put something on the clipboard: it owns the CLIPBOARD
+  // selection and answers other programs' requests from the core's contents.
+  void ClipboardChanged() override {
+    std::lock_guard lock(mu_);
+    XSetSelectionOwner(dpy_, clipboard_, selection_window_, CurrentTime);
+    XFlush(dpy_);
+  }
+
+  bool ForeignClipboard(ClipboardContents* out) override {
+    std::lock_guard lock(mu_);
+    ::Window owner = XGetSelectionOwner(dpy_, clipboard_);
+    if (owner == None || owner == selection_window_) return false;
+    std::string bytes;
+    if (Convert(utf8_string_, &bytes)) {
+      out->has_text = true;
+      out->text = vx::Utf8ToUtf16(bytes);
+    }
+    if (Convert(uri_list_, &bytes)) out->has_files = ParseUriList(bytes, &out->files);
+    NoteQueuedEvents();
+    return true;
+  }
+
+  bool Present(HWND hwnd, const void* bgra, int width, int height, int stride) override {
+    HWND root;
+    POINT offset;
+    {
+      Lock lock(Sys().mu);
+      Window* w = Find(hwnd);
+      if (!w) return false;
+      root = RootOf(hwnd);
+      Window* top = Find(root);
+      if (!top) return false;
+      RECT outer = ScreenRect(*top);
+      RECT client = ScreenClient(*w);
+      offset = POINT{client.left - outer.left, client.top - outer.top};
+    }
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(root);
+    if (it == windows_.end()) return false;
+    XWin& xw = it->second;
+    if (!EnsureImage(xw, width, height)) return false;
+    XImage* image = xw.frame.image;
+    const auto* src = static_cast<const unsigned char*>(bgra);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line,
+                  src + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+    unsigned long errors = g_error_count.load();
+    if (!xw.gc) xw.gc = XCreateGC(dpy_, xw.id, 0, nullptr);
+    GC gc = xw.gc;
+    if (xw.frame.shared)
+      XShmPutImage(dpy_, xw.id, gc, image, 0, 0, offset.x, offset.y, width, height, False);
+    else
+      XPutImage(dpy_, xw.id, gc, image, 0, 0, offset.x, offset.y, width, height);
+    // The shared buffer is reused by the next frame: wait until the server
+    // has copied this one.
+    XSync(dpy_, False);
+    NoteQueuedEvents();
+    return g_error_count.load() == errors;
+  }
+
+  // The drag loop of DoDragDrop: the pointer and keyboard are grabbed, and
+  // motion, the left button's release and Escape drive the drop targets of
+  // this program's windows under the pointer. Other events wait until the
+  // loop ends.
+  HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed, DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    POINT pt{};
+    DWORD keys = 0;
+    {
+      std::lock_guard lock(mu_);
+      ::Window root, child;
+      int wx, wy;
+      unsigned mask = 0;
+      XQueryPointer(dpy_, root_, &root, &child, &pt.x, &pt.y, &wx, &wy, &mask);
+      keys = KeysOf(mask);
+      XGrabPointer(dpy_, root_, False, PointerMotionMask | ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+      XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    }
+    DragTracker tracker(data, allowed);
+    std::vector<XEvent> deferred;
+    HRESULT result = DRAGDROP_S_CANCEL;
+    bool moved = true;
+    for (;;) {
+      bool escape = false;
+      {
+        std::lock_guard lock(mu_);
+        while (XPending(dpy_) > 0) {
+          XEvent ev;
+          XNextEvent(dpy_, &ev);
+          if (ev.type == MotionNotify) {
+            pt = POINT{ev.xmotion.x_root, ev.xmotion.y_root};
+            keys = KeysOf(ev.xmotion.state);
+            moved = true;
+            break;  // each position is offered to the targets in turn
+          } else if (ev.type == ButtonRelease || ev.type == ButtonPress) {
+            pt = POINT{ev.xbutton.x_root, ev.xbutton.y_root};
+            unsigned bit = ev.xbutton.button == 1 ? Button1Mask : ev.xbutton.button == 3 ? Button3Mask : 0;
+            unsigned state = ev.type == ButtonRelease ? (ev.xbutton.state & ~bit) : (ev.xbutton.state | bit);
+            keys = KeysOf(state);
+            moved = true;
+            break;
+          } else if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
+            escape = true;
+            break;
+          } else {
+            deferred.push_back(ev);
+          }
+        }
+      }
+      {
+        Lock lock(Sys().mu);
+        Sys().cursor = pt;
+      }
+      HRESULT hr = source->QueryContinueDrag(escape ? TRUE : FALSE, keys);
+      if (hr == DRAGDROP_S_CANCEL) {
+        tracker.Leave();
+        break;
+      }
+      if (hr == DRAGDROP_S_DROP) {
+        if (tracker.Drop(pt, keys, effect)) result = DRAGDROP_S_DROP;
+        break;
+      }
+      if (moved) source->GiveFeedback(tracker.Move(pt, keys));
+      moved = false;
+      std::lock_guard lock(mu_);
+      if (XPending(dpy_) == 0) {
+        pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+        poll(&p, 1, 50);
+      }
+    }
+    std::lock_guard lock(mu_);
+    XUngrabPointer(dpy_, CurrentTime);
+    XUngrabKeyboard(dpy_, CurrentTime);
+    // The events that arrived during the loop go back, in order.
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) XPutBackEvent(dpy_, &*it);
+    XFlush(dpy_);
+    NoteQueuedEvents();
+    return result;
+  }
+
+  int EventFd() override { return epoll_fd_; }
+
+  void PumpEvents() override {
+    RunQueuedFor(CurrentThread());
+    std::vector<std::pair<HWND, std::function<void()>>> work;
+    {
+      std::lock_guard lock(mu_);
+      std::uint64_t drained;
+      while (read(wake_fd_, &drained, sizeof drained) > 0) {
+      }
+      while (XPending(dpy_) > 0) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        Translate(ev, &work);
+      }
+    }
+    for (auto& [hwnd, action] : work) {
+      if (!hwnd) {
+        action();
+        continue;
+      }
+      DWORD thread;
+      {
+        Lock lock(Sys().mu);
+        Window* w = Find(hwnd);
+        if (!w) continue;
+        thread = w->thread;
+        if (thread != CurrentThread()) {
+          std::lock_guard pending_lock(pending_mu_);
+          pending_[thread].push_back(std::move(action));
+          if (auto q = QueueOf(thread)) Wake(*q);
+          continue;
+        }
+      }
+      action();
+    }
+  }
+
+  void SyncAll() {
+    {
+      std::lock_guard lock(mu_);
+      XSync(dpy_, False);
+    }
+    PumpEvents();
+  }
+
+  bool Native(HWND hwnd, NativeWindow* out) {
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return false;
+    out->display = dpy_;
+    out->window = it->second.id;
+    return true;
+  }
+
+ private:
+  // The MK_* key state of an X modifier and button mask.
+  static DWORD KeysOf(unsigned mask) {
+    DWORD keys = 0;
+    if (mask & Button1Mask) keys |= MK_LBUTTON;
+    if (mask & Button2Mask) keys |= MK_MBUTTON;
+    if (mask & Button3Mask) keys |= MK_RBUTTON;
+    if (mask & ShiftMask) keys |= MK_SHIFT;
+    if (mask & ControlMask) keys |= MK_CONTROL;
+    if (mask & Mod1Mask) keys |= MK_ALT;
+    return keys;
+  }
+
+  static unsigned Extent(LONG v) { return static_cast<unsigned>(std::clamp<LONG>(v, 1, 32767)); }
+
+  // Events Xlib has already read (while waiting for a reply) would not wake a
+  // poll on the connection: the wake descriptor stands in for them.
+  void NoteQueuedEvents() {
+    if (XQLength(dpy_) > 0) {
+      std::uint64_t one = 1;
+      if (write(wake_fd_, &one, sizeof one) < 0) {
+        // The counter is full: a wake-up is already pending.
+      }
+    }
+  }
+
+  // Asks the selection's owner for one form and waits for it (2 s at most: a
+  // stuck owner must not hang the program). The data is another client's:
+  // at most kMaxTransfer bytes of 8-bit items; INCR transfers are refused.
+  static constexpr long kMaxTransfer = 16 << 20;
+  bool Convert(Atom target, std::string* bytes) {
+    bytes->clear();
+    XDeleteProperty(dpy_, selection_window_, transfer_);
+    XConvertSelection(dpy_, clipboard_, target, transfer_, selection_window_, CurrentTime);
+    XFlush(dpy_);
+    XEvent ev;
+    bool answered = false;
+    for (int waited = 0; waited < 2000 && !answered;) {
+      if (XCheckTypedWindowEvent(dpy_, selection_window_, SelectionNotify, &ev)) {
+        answered = true;
+        break;
+      }
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&p, 1, 10);
+      XEventsQueued(dpy_, QueuedAfterReading);
+      waited += 10;
+    }
+    if (!answered || ev.xselection.property == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ok = XGetWindowProperty(dpy_, selection_window_, transfer_, 0, kMaxTransfer / 4, True, AnyPropertyType,
+                                 &type, &format, &items, &after, &data) == Success &&
+              data && type != incr_ && format == 8 && after == 0;
+    if (ok) bytes->assign(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+    return ok;
+  }
+
+  // file:// lines of a uri-list (comments and other schemes skipped,
+  // %-escapes decoded), at most 4096 paths.
+  static bool ParseUriList(std::string_view list, std::vector<std::wstring>* out) {
+    auto hex = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    while (!list.empty() && out->size() < 4096) {
+      std::size_t end = list.find('\n');
+      std::string_view line = list.substr(0, end);
+      list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty() || line[0] == '#') continue;
+      constexpr std::string_view kScheme = "file://";
+      if (line.substr(0, kScheme.size()) != kScheme) continue;
+      line.remove_prefix(kScheme.size());
+      std::size_t slash = line.find('/');
+      if (slash == std::string_view::npos) continue;
+      std::string_view host = line.substr(0, slash);
+      if (!host.empty() && host != "localhost") continue;  // another machine's file
+      line.remove_prefix(slash);
+      std::string path;
+      bool bad = false;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '%') {
+          path.push_back(line[i]);
+          continue;
+        }
+        int h = i + 2 < line.size() ? hex(line[i + 1]) : -1, l = i + 2 < line.size() ? hex(line[i + 2]) : -1;
+        if (h < 0 || l < 0 || (h == 0 && l == 0)) {
+          bad = true;
+          break;
+        }
+        path.push_back(static_cast<char>(h * 16 + l));
+        i += 2;
+      }
+      if (!bad) out->push_back(vx::Utf8ToUtf16(path));
+    }
+    return !out->empty();
+  }
+
+  static std::string UriListOf(const std::vector<std::wstring>& files) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const std::wstring& f : files) {
+      out += "file://";
+      for (unsigned char c : vx::Utf16ToUtf8(f)) {
+        if (std::isalnum(c) || std::strchr("/-_.~", c)) {
+          out.push_back(static_cast<char>(c));
+        } else {
+          out.push_back('%');
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        }
+      }
+      out += "\r\n";
+    }
+    return out;
+  }
+
+  // Answers another program's request for the clipboard from the core's
+  // contents: TARGETS, UTF8_STRING (or STRING) and text/uri-list. Data too
+  // large for one request is refused.
+  void ServeSelection(const XSelectionRequestEvent& req) {
+    ClipboardContents mine = ClipboardSnapshot();
+    std::lock_guard lock(mu_);
+    Atom property = req.property == None ? req.target : req.property;
+    bool served = false;
+    long max_bytes = std::max(XExtendedMaxRequestSize(dpy_), XMaxRequestSize(dpy_)) * 4 - 1024;
+    if (req.selection == clipboard_ && XGetSelectionOwner(dpy_, clipboard_) == selection_window_) {
+      if (req.target == targets_) {
+        std::vector<Atom> offered{targets_};
+        if (mine.has_text) offered.insert(offered.end(), {utf8_string_, XA_STRING});
+        if (mine.has_files) offered.push_back(uri_list_);
+        XChangeProperty(dpy_, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+        served = true;
+      } else {
+        std::string bytes;
+        bool have = false;
+        if ((req.target == utf8_string_ || req.target == XA_STRING) && mine.has_text) {
+          bytes = vx::Utf16ToUtf8(mine.text);
+          have = true;
+        } else if (req.target == uri_list_ && mine.has_files) {
+          bytes = UriListOf(mine.files);
+          have = true;
+        }
+        if (have && static_cast<long>(bytes.size()) <= max_bytes) {
+          XChangeProperty(dpy_, req.requestor, property, req.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+          served = true;
+        }
+      }
+    }
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = req.requestor;
+    reply.xselection.selection = req.selection;
+    reply.xselection.target = req.target;
+    reply.xselection.property = served ? property : None;
+    reply.xselection.time = req.time;
+    XSendEvent(dpy_, req.requestor, False, NoEventMask, &reply);
+    XFlush(dpy_);
+  }
+
+  void RunQueuedFor(DWORD thread) {
+    std::vector<std::function<void()>> mine;
+    {
+      std::lock_guard lock(pending_mu_);
+      auto it = pending_.find(thread);
+      if (it == pending_.end()) return;
+      mine = std::move(it->second);
+      pending_.erase(it);
+    }
+    for (auto& action : mine) action();
+  }
+
+  void SetTitle(::Window id, const std::wstring& text) {
+    std::string utf8 = vx::Utf16ToUtf8(text);
+    XChangeProperty(dpy_, id, net_wm_name_, utf8_string_, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    XStoreName(dpy_, id, utf8.c_str());
+  }
+
+  // Decorations follow the style: a caption or sizing frame asks for the
+  // window manager's frame, anything else for none.
+  void SetDecorations(::Window id, DWORD style) {
+    long hints[5] = {2 /* decorations given */, 0, (style & (WS_CAPTION | WS_THICKFRAME)) ? 1 : 0, 0, 0};
+    XChangeProperty(dpy_, id, motif_hints_, motif_hints_, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+  }
+
+  // Asks for a window-manager state: on an unmapped window the property says
+  // it, on a mapped one a message to the root window (a window manager acts
+  // on it; without one nothing happens and the geometry stands).
+  void SetState(XWin& xw, Atom state, bool on) {
+    if (xw.override_redirect) return;
+    if (!xw.mapped) {
+      std::vector<Atom> states;
+      if (on) states.push_back(state);
+      XChangeProperty(dpy_, xw.id, net_wm_state_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+      return;
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xw.id;
+    ev.xclient.message_type = net_wm_state_;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = on ? 1 : 0;
+    ev.xclient.data.l[1] = static_cast<long>(state);
+    ev.xclient.data.l[3] = 1;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  }
+
+  // The primary monitor's work area from the window manager (_NET_WORKAREA),
+  // bounded to the monitor; the whole monitor when there is none.
+  void ApplyWorkArea(MonitorDesc* m) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, net_workarea_, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        type == XA_CARDINAL && format == 32 && items >= 4 && data) {
+      const long* v = reinterpret_cast<const long*>(data);
+      RECT work{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
+                static_cast<LONG>(v[1] + v[3])};
+      RECT clipped{std::max(work.left, m->rect.left), std::max(work.top, m->rect.top),
+                   std::min(work.right, m->rect.right), std::min(work.bottom, m->rect.bottom)};
+      if (clipped.left < clipped.right && clipped.top < clipped.bottom) m->work = clipped;
+    }
+    if (data) XFree(data);
+  }
+
+  void FreeImage(Image& img) {
+    if (!img.image) return;
+    if (img.shared) {
+      XShmDetach(dpy_, &img.shm);
+      XDestroyImage(img.image);
+      shmdt(img.shm.shmaddr);
+    } else {
+      XDestroyImage(img.image);  // frees the pixel buffer too
+    }
+    img = Image{};
+  }
+
+  bool EnsureImage(XWin& xw, int width, int height) {
+    Image& img = xw.frame;
+    Visual* visual = xw.visual;
+    int depth = xw.depth;
+    if (img.image && img.image->width == width && img.image->height == height) return true;
+    FreeImage(img);
+    if (shm_) {
+      XImage* image = XShmCreateImage(dpy_, visual, depth, ZPixmap, nullptr, &img.shm, width, height);
+      if (image) {
+        std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * height;
+        img.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        void* addr = img.shm.shmid >= 0 ? shmat(img.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (addr != reinterpret_cast<void*>(-1)) {
+          img.shm.shmaddr = image->data = static_cast<char*>(addr);
+          img.shm.readOnly = False;
+          unsigned long errors = g_error_count.load();
+          XShmAttach(dpy_, &img.shm);
+          XSync(dpy_, False);
+          shmctl(img.shm.shmid, IPC_RMID, nullptr);
+          if (g_error_count.load() == errors) {
+            img.image = image;
+            img.shared = true;
+            return true;
+          }
+          // The server cannot reach our memory (a remote display): put plainly.
+          shm_ = false;
+          shmdt(addr);
+        } else if (img.shm.shmid >= 0) {
+          shmctl(img.shm.shmid, IPC_RMID, nullptr);
+        }
+        image->data = nullptr;
+        XDestroyImage(image);
+      }
+    }
+    std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    char* pixels = static_cast<char*>(std::malloc(bytes));
+    if (!pixels) return false;
+    img.image = XCreateImage(dpy_, visual, depth, ZPixmap, 0, pixels, width, height, 32, width * 4);
+    if (!img.image) {
+      std::free(pixels);
+      return false;
+    }
+    img.shared = false;
+    return true;
+  }
+
+  bool FocusIsOurs() {
+    std::lock_guard lock(mu_);
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    NoteQueuedEvents();
+    return by_id_.count(focus) != 0;
+  }
+
+  HWND Owner(::Window id) const {
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
+  }
+
+  // Turns one X event into work for after the lock: a null window marks work
+  // any thread may do (input-sink calls), else it runs on the window's thread.
+  void Translate(XEvent& ev, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    if (randr_ && ev.type == randr_event_ + RRScreenChangeNotify) {
+      XRRUpdateConfiguration(&ev);
+      work->emplace_back(nullptr, [] { input::DisplayChanged(); });
+      return;
+    }
+    if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
+      if (ev.xproperty.atom == resource_manager_ || ev.xproperty.atom == net_workarea_)
+        work->emplace_back(nullptr, [] { input::DisplayChanged(); });
+      return;
+    }
+    if (ev.type == SelectionRequest && ev.xselectionrequest.owner == selection_window_) {
+      XSelectionRequestEvent req = ev.xselectionrequest;
+      work->emplace_back(nullptr, [this, req] { ServeSelection(req); });
+      return;
+    }
+    HWND hwnd = Owner(ev.xany.window);
+    if (!hwnd) return;
+    switch (ev.type) {
+      case MotionNotify: {
+        POINT p{ev.xmotion.x_root, ev.xmotion.y_root};
+        work->emplace_back(nullptr, [p] { input::MouseMove(p, IMDT_MOUSE); });
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease: {
+        POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
+        input::Press press = ev.type == ButtonPress ? input::Press::Down : input::Press::Up;
+        unsigned button = ev.xbutton.button;
+        work->emplace_back(nullptr, [p, press, button] {
+          input::MouseMove(p, IMDT_MOUSE);
+          switch (button) {
+            case 1: input::MouseButton(input::Button::Left, press); break;
+            case 2: input::MouseButton(input::Button::Middle, press); break;
+            case 3: input::MouseButton(input::Button::Right, press); break;
+            case 8: input::MouseButton(input::Button::X1, press); break;
+            case 9: input::MouseButton(input::Button::X2, press); break;
+            // Notched wheel: one notch is 120, up and right positive.
+            case 4: case 5: case 6: case 7:
+              if (press == input::Press::Down)
+                input::MouseWheel(button == 4 || button == 7 ? 120 : -120,
+                                  button <= 5 ? input::WheelAxis::Vertical : input::WheelAxis::Horizontal,
+                                  IMDT_MOUSE);
+              break;
+            default: break;
+          }
+        });
+        break;
+      }
+      case KeyPress:
+      case KeyRelease: {
+        int vk = VirtualKeyFor(XLookupKeysym(&ev.xkey, 0));
+        if (!vk) break;
+        input::Press press = ev.type == KeyPress ? input::Press::Down : input::Press::Up;
+        work->emplace_back(nullptr, [vk, press] { input::Key(vk, press); });
+        break;
+      }
+      case Expose:
+        if (ev.xexpose.count == 0)
+          work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
+        break;
+      case ConfigureNotify: {
+        int x = ev.xconfigure.x, y = ev.xconfigure.y;
+        if (!ev.xconfigure.send_event) {
+          ::Window child;
+          XTranslateCoordinates(dpy_, ev.xconfigure.window, root_, 0, 0, &x, &y, &child);
+        }
+        RECT r{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end() || SameRect(it->second.requested, r)) break;
+        // Moved or sized by someone else (a window manager, a user): the
+        // window follows.
+        it->second.requested = r;
+        work->emplace_back(hwnd, [hwnd, r] {
+          SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        });
+        break;
+      }
+      // Another application taking the keyboard focus deactivates this
+      // one; the focus coming back to one of its windows activates it again.
+      // Focus moving between this program's windows changes nothing.
+      case FocusOut:
+        if ((ev.xfocus.mode == NotifyNormal || ev.xfocus.mode == NotifyWhileGrabbed) &&
+            ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer)
+          work->emplace_back(nullptr, [this] {
+            if (!FocusIsOurs()) input::ApplicationActivation(false);
+          });
+        break;
+      case FocusIn:
+        if (ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer)
+          work->emplace_back(nullptr, [this] {
+            if (FocusIsOurs()) input::ApplicationActivation(true);
+          });
+        break;
+      case ClientMessage:
+        if (ev.xclient.message_type == wm_protocols_ && ev.xclient.format == 32 &&
+            static_cast<Atom>(ev.xclient.data.l[0]) == wm_delete_)
+          work->emplace_back(nullptr, [hwnd] { input::CloseRequest(hwnd); });
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::mutex mu_;
+  Display* dpy_;
+  Options options_;
+  int screen_ = 0;
+  ::Window root_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  bool shm_ = false;
+  bool randr_ = false;
+  int randr_event_ = 0;
+  int wake_fd_ = -1;
+  int epoll_fd_ = -1;
+  Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
+      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_, clipboard_,
+      targets_, uri_list_, incr_, transfer_;
+  ::Window selection_window_ = 0;
+  std::unordered_map<HWND, XWin> windows_;
+  std::unordered_map<::Window, HWND> by_id_;
+  std::mutex pending_mu_;
+  std::map<DWORD, std::vector<std::function<void()>>> pending_;
+  std::map<unsigned, Cursor> cursors_;  // by cursor-font shape
+  Cursor shown_cursor_ = None;
+};
+
+// The X cursor font's shapes for the standard cursors (the font is always on
+// the server, so they need no cursor theme); cursors made from pixels show
+// as the arrow.
+void X11Backend::CursorChanged(HCURSOR cursor) {
+  struct FontCursor {
+    LPCWSTR id;
+    unsigned shape;
+  };
+  static const FontCursor kShapes[] = {
+      {IDC_ARROW, XC_left_ptr},         {IDC_IBEAM, XC_xterm},       {IDC_HAND, XC_hand2},
+      {IDC_SIZEWE, XC_sb_h_double_arrow}, {IDC_SIZENS, XC_sb_v_double_arrow}, {IDC_SIZEALL, XC_fleur},
+      {IDC_SIZENWSE, XC_bottom_right_corner}, {IDC_SIZENESW, XC_bottom_left_corner},
+  };
+  unsigned shape = XC_left_ptr;
+  IconPixels described;
+  if (DescribeIcon(cursor, &described) && described.standard_id)
+    for (const FontCursor& s : kShapes)
+      if (static_cast<int>(reinterpret_cast<std::uintptr_t>(s.id)) == described.standard_id) shape = s.shape;
+  std::lock_guard lock(mu_);
+  Cursor& x = cursors_[shape];
+  if (!x) x = XCreateFontCursor(dpy_, shape);
+  shown_cursor_ = x;
+  for (auto& [hwnd, w] : windows_) XDefineCursor(dpy_, w.id, x);
+  XFlush(dpy_);
+}
+
+X11Backend* Current() { return dynamic_cast<X11Backend*>(&CurrentBackend()); }
+
+}  // namespace
+
+bool Install(const Options& options) {
+  static std::once_flag threads_once;
+  std::call_once(threads_once, [] { XInitThreads(); });
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return false;
+  XSetErrorHandler(OnXError);
+  int screen = DefaultScreen(dpy);
+  Visual* visual = DefaultVisual(dpy, screen);
+  int depth = DefaultDepth(dpy, screen);
+  // Frames are BGRA bytes: the screen must take 32-bit little-endian pixels
+  // with red, green and blue in the usual places.
+  if ((depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF || ImageByteOrder(dpy) != LSBFirst) {
+    XCloseDisplay(dpy);
+    return false;
+  }
+  InstallBackend(std::make_unique<X11Backend>(dpy, options));
+  return true;
+}
+
+bool NativeHandles(HWND hwnd, NativeWindow* out) {
+  X11Backend* b = Current();
+  return b && out && b->Native(hwnd, out);
+}
+
+void Sync() {
+  if (X11Backend* b = Current()) b->SyncAll();
+}
+
+unsigned long ErrorCount() { return g_error_count.load(); }
+int LastErrorCode() { return g_last_error.load(); }
+
+}  // namespace win32::x11

@@ -1,0 +1,682 @@
+// The X11 backend under an X server (Xvfb in the test scripts): input injected
+// with XTest arrives as the layer's messages, presented frames read back from
+// the server, close requests, exposure, placement, fullscreen and popups.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32/desktop.h"
+#include "platform/win32/input.h"
+#include "platform/win32/ole.h"
+#include "platform/win32/present.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/system.h"
+#include "platform/win32/window.h"
+#include "platform/win32/x11/x11.h"
+#include "tests/platform/win32/harness.h"
+
+// The X headers come last: their macros would rename words in the ones above.
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+namespace win32 {
+namespace {
+
+using testing::FileTarget;
+using testing::Log;
+using testing::Only;
+using testing::Pump;
+
+// A second client on the same display: it injects input and reads pixels, as
+// a user and a screen grabber would.
+class X11Test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!installed_) installed_ = x11::Install();
+  }
+  void SetUp() override {
+    if (!installed_) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+    peer_ = XOpenDisplay(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    Log().clear();
+  }
+  void TearDown() override {
+    for (HWND h : made_) DestroyWindow(h);
+    // The clipboard's blocks live until it is emptied.
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    if (peer_) {
+      XTestFakeMotionEvent(peer_, -1, 0, 0, 0);
+      XCloseDisplay(peer_);
+    }
+    Pump();
+  }
+
+  HWND Make(DWORD style, RECT r, HWND owner = nullptr, DWORD ex_style = 0, int show = SW_SHOW) {
+    testing::RegisterRecordingClass(L"X11Recorder");
+    HWND h = CreateWindowExW(ex_style, L"X11Recorder", L"x11 test", style, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+    made_.push_back(h);
+    ShowWindow(h, show);
+    Settle();
+    return h;
+  }
+
+  ::Window XId(HWND h) {
+    x11::NativeWindow native;
+    EXPECT_TRUE(x11::NativeHandles(h, &native));
+    return native.window;
+  }
+
+  // Lets the server and the layer catch up: the peer's requests are handled,
+  // then the backend's, then the queue runs dry.
+  void Settle() {
+    if (peer_) XSync(peer_, False);
+    x11::Sync();
+    Pump();
+  }
+
+  // Pumps until a message arrives; the wait is bounded so a lost event fails
+  // the test instead of hanging it.
+  bool WaitFor(UINT msg) {
+    for (int i = 0; i < 100; ++i) {
+      Settle();
+      if (!Only(msg).empty()) return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return false;
+  }
+
+  void Key(KeySym sym, bool down) {
+    KeyCode code = XKeysymToKeycode(peer_, sym);
+    ASSERT_NE(code, 0) << "no key for keysym " << sym;
+    XTestFakeKeyEvent(peer_, code, down ? True : False, 0);
+  }
+
+  // Types one character of the US layout, with Shift when it needs it.
+  void Type(char c) {
+    KeySym sym = c == ' ' ? XK_space : c == '\'' ? XK_apostrophe : c == '!' ? XK_exclam : c == ',' ? XK_comma
+                                                                                        : static_cast<KeySym>(c);
+    KeyCode code = XKeysymToKeycode(peer_, sym);
+    ASSERT_NE(code, 0);
+    bool shift = XkbKeycodeToKeysym(peer_, code, 0, 0) != sym;
+    if (shift) Key(XK_Shift_L, true);
+    XTestFakeKeyEvent(peer_, code, True, 0);
+    XTestFakeKeyEvent(peer_, code, False, 0);
+    if (shift) Key(XK_Shift_L, false);
+  }
+
+  static inline bool installed_ = false;
+  Display* peer_ = nullptr;
+  std::vector<HWND> made_;
+};
+
+TEST_F(X11Test, ClickAndWheelArriveInClientCoordinates) {
+  struct Case {
+    const char* name;
+    DWORD style;
+  } cases[] = {{"frameless", WS_POPUP}, {"captioned", WS_OVERLAPPEDWINDOW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log().clear();
+    HWND h = Make(c.style, RECT{200, 150, 600, 450});
+    POINT at{10, 10};
+    ASSERT_TRUE(ClientToScreen(h, &at));
+    XTestFakeMotionEvent(peer_, -1, at.x, at.y, 0);
+    XTestFakeButtonEvent(peer_, 1, True, 0);
+    XTestFakeButtonEvent(peer_, 1, False, 0);
+    XTestFakeButtonEvent(peer_, 5, True, 0);
+    XTestFakeButtonEvent(peer_, 5, False, 0);
+    ASSERT_TRUE(WaitFor(WM_MOUSEWHEEL));
+    auto downs = Only(WM_LBUTTONDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].hwnd, h);
+    EXPECT_EQ(downs[0].lparam, MAKELPARAM(10, 10));
+    ASSERT_EQ(Only(WM_LBUTTONUP).size(), 1u);
+    auto wheels = Only(WM_MOUSEWHEEL);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(static_cast<short>(HIWORD(wheels[0].wparam)), -120);  // a notch towards the user
+    EXPECT_EQ(wheels[0].lparam, MAKELPARAM(at.x, at.y));           // the wheel carries screen coordinates
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(X11Test, TypedTextArrivesAsCharacters) {
+  struct Case {
+    KeyboardLayout layout;
+    const char* typed;
+    std::u16string chars;
+  } cases[] = {
+      {KeyboardLayout::UnitedStates, "Hi, 5!", u"Hi, 5!"},
+      // A dead accent composes with the next letter, and with a space gives itself.
+      {KeyboardLayout::UnitedStatesInternational, "'e' a", u"\u00e9'a"},
+  };
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetKeyboardLayout(c.layout);
+    Log().clear();
+    for (const char* p = c.typed; *p; ++p) Type(*p);
+    Key(XK_Return, true);
+    Key(XK_Return, false);
+    ASSERT_TRUE(WaitFor(WM_KEYUP) && [&] {
+      for (int i = 0; i < 100; ++i) {
+        for (const auto& s : Only(WM_KEYUP))
+          if (s.wparam == VK_RETURN) return true;
+        Settle();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      }
+      return false;
+    }());
+    std::u16string got;
+    for (const auto& s : Only(WM_CHAR))
+      if (s.wparam != L'\r') got.push_back(static_cast<char16_t>(s.wparam));
+    EXPECT_EQ(got, c.chars);
+    for (const auto& s : Only(WM_CHAR)) EXPECT_EQ(s.hwnd, h);
+  }
+  SetKeyboardLayout(KeyboardLayout::UnitedStates);
+}
+
+TEST_F(X11Test, HeldKeyRepeatsWithTheRepeatBit) {
+  Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  // The server repeats a held key; a quick repeat keeps the test short.
+  unsigned delay = 0, interval = 0;
+  XkbGetAutoRepeatRate(peer_, XkbUseCoreKbd, &delay, &interval);
+  XkbSetAutoRepeatRate(peer_, XkbUseCoreKbd, 30, 30);
+  Key(XK_a, true);
+  for (int i = 0; i < 100 && Only(WM_KEYDOWN).size() < 3; ++i) {
+    Settle();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  Key(XK_a, false);
+  XkbSetAutoRepeatRate(peer_, XkbUseCoreKbd, delay, interval);
+  ASSERT_TRUE(WaitFor(WM_KEYUP));
+  auto downs = Only(WM_KEYDOWN);
+  ASSERT_GE(downs.size(), 3u);
+  EXPECT_EQ(downs[0].wparam, static_cast<WPARAM>('A'));
+  EXPECT_EQ(downs[0].lparam & KF_REPEAT_BIT, 0);
+  for (std::size_t i = 1; i < downs.size(); ++i) EXPECT_NE(downs[i].lparam & KF_REPEAT_BIT, 0);
+  // Repeats come as presses only: one release, at the end.
+  auto ups = Only(WM_KEYUP);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0].wparam, static_cast<WPARAM>('A'));
+  EXPECT_NE(ups[0].lparam & KF_UP_BIT, 0);
+}
+
+TEST_F(X11Test, PresentedFrameReadsBackFromTheServer) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{300, 200, 700, 500});
+  constexpr int kW = 64, kH = 40, kStride = kW * 4 + 16;  // rows padded past the pixels
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(kStride) * kH, 0xEE);
+  auto pixel = [](int x, int y) {
+    return std::uint32_t(0xFF000000u | (x * 4) << 16 | (y * 6) << 8 | ((x + y) & 0xFF));
+  };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      std::uint32_t p = pixel(x, y);
+      std::memcpy(&frame[static_cast<std::size_t>(y) * kStride + x * 4], &p, 4);
+    }
+  // Twice: the second frame reuses the buffer the first one made.
+  for (int round = 0; round < 2; ++round) ASSERT_TRUE(PresentFrame(h, frame.data(), kW, kH, kStride));
+  Settle();
+  POINT client{0, 0};
+  ASSERT_TRUE(ClientToScreen(h, &client));
+  XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), client.x, client.y, kW, kH, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if ((XGetPixel(shot, x, y) & 0xFFFFFF) != (pixel(x, y) & 0xFFFFFF)) ++wrong;
+  XDestroyImage(shot);
+  EXPECT_EQ(wrong, 0);
+  // A window that has gone takes no frames.
+  DestroyWindow(h);
+  EXPECT_FALSE(PresentFrame(h, frame.data(), kW, kH, kStride));
+}
+
+TEST_F(X11Test, LayeredClickThroughWindowKeepsItsAlphaAndLetsClicksPass) {
+  HWND below = Make(WS_POPUP, RECT{100, 100, 400, 300});
+  HWND chip = Make(WS_POPUP, RECT{150, 150, 250, 200}, nullptr,
+                   WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE, SW_SHOWNOACTIVATE);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(peer_, XId(chip), &a));
+  EXPECT_EQ(a.depth, 32);
+  constexpr int kW = 100, kH = 50;
+  std::vector<std::uint32_t> frame(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) frame[i] = i % 2 ? 0x80402010u : 0x00000000u;  // premultiplied
+  ASSERT_TRUE(PresentFrame(chip, frame.data(), kW, kH, kW * 4));
+  Settle();
+  XImage* shot = XGetImage(peer_, XId(chip), 0, 0, kW, kH, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (XGetPixel(shot, x, y) != frame[y * kW + x]) ++wrong;
+  XDestroyImage(shot);
+  EXPECT_EQ(wrong, 0);
+  // The server finds the window below under the chip.
+  XTestFakeMotionEvent(peer_, -1, 200, 175, 0);
+  XSync(peer_, False);
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  XQueryPointer(peer_, DefaultRootWindow(peer_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  EXPECT_EQ(child, XId(below));
+  XTestFakeButtonEvent(peer_, 1, True, 0);
+  XTestFakeButtonEvent(peer_, 1, False, 0);
+  ASSERT_TRUE(WaitFor(WM_LBUTTONUP));
+  EXPECT_EQ(Only(WM_LBUTTONUP)[0].hwnd, below);
+}
+
+TEST_F(X11Test, StandardCursorsShowTheirShapes) {
+  HWND h = Make(WS_POPUP, RECT{100, 100, 400, 300});
+  XTestFakeMotionEvent(peer_, -1, 200, 200, 0);
+  Settle();
+  // The server's cursor image (size, hot spot, pixels) where the pointer is.
+  auto on_screen = [&] {
+    XFixesCursorImage* image = XFixesGetCursorImage(peer_);
+    std::vector<unsigned long> pixels{image->width, image->height, image->xhot, image->yhot};
+    pixels.insert(pixels.end(), image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+    return pixels;
+  };
+  auto shown = [&](LPCWSTR id) {
+    SetCursor(LoadCursorW(nullptr, id));
+    Settle();
+    return on_screen();
+  };
+  auto arrow = shown(IDC_ARROW);
+  auto beam = shown(IDC_IBEAM);
+  auto hand = shown(IDC_HAND);
+  EXPECT_NE(arrow, beam);
+  EXPECT_NE(arrow, hand);
+  EXPECT_NE(beam, hand);
+  EXPECT_EQ(shown(IDC_IBEAM), beam);
+  // A window made later shows the cursor already set.
+  DestroyWindow(h);
+  Make(WS_POPUP, RECT{100, 100, 400, 300});
+  XTestFakeMotionEvent(peer_, -1, 210, 200, 0);
+  Settle();
+  EXPECT_EQ(on_screen(), beam);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+TEST_F(X11Test, CloseRequestFromTheWindowManagerArrivesAsClose) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300});
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = XId(h);
+  ev.xclient.message_type = XInternAtom(peer_, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(peer_, "WM_DELETE_WINDOW", False));
+  XSendEvent(peer_, XId(h), False, NoEventMask, &ev);
+  ASSERT_TRUE(WaitFor(WM_CLOSE));
+  EXPECT_EQ(Only(WM_CLOSE)[0].hwnd, h);
+}
+
+TEST_F(X11Test, ExposureRepaintsAndOutsideMovesReachTheWindow) {
+  HWND h = Make(WS_POPUP, RECT{100, 100, 400, 300});
+  ValidateRect(h, nullptr);
+  Log().clear();
+  XClearArea(peer_, XId(h), 0, 0, 0, 0, True);
+  EXPECT_TRUE(WaitFor(WM_PAINT));
+  XMoveResizeWindow(peer_, XId(h), 250, 260, 320, 180);
+  ASSERT_TRUE(WaitFor(WM_WINDOWPOSCHANGED));
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(h, &r));
+  EXPECT_EQ(r.left, 250);
+  EXPECT_EQ(r.top, 260);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_EQ(r.bottom - r.top, 180);
+}
+
+TEST_F(X11Test, FullscreenAndMaximizedWindowsTakeTheirGeometryWithoutAWindowManager) {
+  int sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
+  struct Case {
+    const char* name;
+    DWORD style;
+    RECT rect;
+    int show;
+  } cases[] = {
+      {"frameless on the monitor", WS_POPUP, RECT{0, 0, sw, sh}, SW_SHOW},
+      {"maximized", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}, SW_MAXIMIZE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = Make(c.style, c.rect, nullptr, 0, c.show);
+    RECT expected;
+    ASSERT_TRUE(GetWindowRect(h, &expected));
+    if (c.style == WS_POPUP) EXPECT_EQ(expected.right - expected.left, sw);
+    else EXPECT_GT(expected.right - expected.left, 400);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(peer_, XId(h), &a));
+    EXPECT_EQ(a.map_state, IsViewable);
+    ::Window child;
+    int x = -1, y = -1;
+    XTranslateCoordinates(peer_, XId(h), DefaultRootWindow(peer_), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, expected.left);
+    EXPECT_EQ(y, expected.top);
+    EXPECT_EQ(a.width, expected.right - expected.left);
+    EXPECT_EQ(a.height, expected.bottom - expected.top);
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(X11Test, AnotherApplicationTakingTheFocusDeactivatesThisOne) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  ASSERT_EQ(GetForegroundWindow(), h);
+  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 600, 100, 200, 200, 0, 0, 0);
+  XMapWindow(peer_, other);
+  XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+  ASSERT_TRUE(WaitFor(WM_ACTIVATEAPP));
+  EXPECT_EQ(Only(WM_ACTIVATEAPP).back().wparam, static_cast<WPARAM>(FALSE));
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  Log().clear();
+  XSetInputFocus(peer_, XId(h), RevertToParent, CurrentTime);
+  ASSERT_TRUE(WaitFor(WM_ACTIVATEAPP));
+  EXPECT_EQ(Only(WM_ACTIVATEAPP).back().wparam, static_cast<WPARAM>(TRUE));
+  EXPECT_EQ(GetForegroundWindow(), h);
+  XDestroyWindow(peer_, other);
+}
+
+TEST_F(X11Test, DpiFollowsTheXResources) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  ASSERT_EQ(GetDpiForWindow(h), 96u);  // Xvfb sets no resources
+  Atom resources = XInternAtom(peer_, "RESOURCE_MANAGER", False);
+  auto set = [&](const std::string& text) {
+    XChangeProperty(peer_, DefaultRootWindow(peer_), resources, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  };
+  struct Case {
+    const char* resources;
+    UINT dpi;
+  } cases[] = {
+      {"Xft.antialias:\t1\nXft.dpi:\t144\n", 144},
+      {"Xft.dpi: 120.4\n", 120},
+      {"Xft.dpi: 9000\n", 96},   // out of bounds: ignored
+      {"Xft.dpi: lots\n", 96},   // not a number: ignored
+      {"NotXft.dpi: 144\n", 96}, // another resource
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resources);
+    Log().clear();
+    set(c.resources);
+    for (int i = 0; i < 100 && GetDpiForWindow(h) != c.dpi; ++i) {
+      Settle();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    EXPECT_EQ(GetDpiForWindow(h), c.dpi);
+  }
+  set("Xft.dpi: 192\n");
+  ASSERT_TRUE(WaitFor(WM_DPICHANGED));
+  EXPECT_EQ(LOWORD(Only(WM_DPICHANGED).back().wparam), 192);
+  XDeleteProperty(peer_, DefaultRootWindow(peer_), resources);
+  Log().clear();
+  ASSERT_TRUE(WaitFor(WM_DPICHANGED));
+  EXPECT_EQ(GetDpiForWindow(h), 96u);
+}
+
+TEST_F(X11Test, OwnedPopupNeverTakesTheFocus) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  HWND popup = Make(WS_POPUP, RECT{150, 150, 250, 200}, owner, WS_EX_NOACTIVATE, SW_SHOWNOACTIVATE);
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(peer_, &focus, &revert);
+  EXPECT_EQ(focus, XId(owner));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(peer_, XId(popup), &a));
+  EXPECT_TRUE(a.override_redirect);
+  EXPECT_EQ(a.map_state, IsViewable);
+  EXPECT_EQ(GetForegroundWindow(), owner);
+  // A click on the popup reaches it without moving the focus.
+  XTestFakeMotionEvent(peer_, -1, 160, 160, 0);
+  XTestFakeButtonEvent(peer_, 1, True, 0);
+  XTestFakeButtonEvent(peer_, 1, False, 0);
+  ASSERT_TRUE(WaitFor(WM_LBUTTONUP));
+  EXPECT_EQ(Only(WM_LBUTTONUP)[0].hwnd, popup);
+  XGetInputFocus(peer_, &focus, &revert);
+  EXPECT_EQ(focus, XId(owner));
+}
+
+// Another X client on the clipboard: xclip, with pipes to its input and output.
+struct Xclip {
+  pid_t pid = -1;
+  int to_child = -1;
+  int from_child = -1;
+};
+
+Xclip StartXclip(std::vector<std::string> args) {
+  args.insert(args.begin(), {"xclip", "-selection", "clipboard"});
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Xclip child;
+  EXPECT_EQ(posix_spawnp(&child.pid, "xclip", &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  child.to_child = in[1];
+  child.from_child = out[0];
+  return child;
+}
+
+std::string ReadAll(int fd) {
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+struct ClipCase {
+  const char* name;
+  UINT format;
+  std::wstring text;                // CF_UNICODETEXT
+  std::vector<std::wstring> files;  // CF_HDROP
+  const char* target;               // what xclip asks for or offers
+  std::string wire;                 // the bytes between the programs
+};
+
+const ClipCase kClipCases[] = {
+    {"text", CF_UNICODETEXT, L"Gr\u00fc\u00dfe, \u732b!", {}, "UTF8_STRING", "Gr\xc3\xbc\xc3\x9f" "e, \xe7\x8c\xab!"},
+    {"files", CF_HDROP, L"", {L"/tmp/a b", L"/tmp/\u00e9"}, "text/uri-list",
+     "file:///tmp/a%20b\r\nfile:///tmp/%C3%A9\r\n"},
+};
+
+std::vector<std::wstring> FilesOn(HANDLE block) {
+  std::vector<std::wstring> out;
+  auto drop = static_cast<HDROP>(block);
+  UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    wchar_t name[260];
+    UINT n = DragQueryFileW(drop, i, name, 260);
+    out.emplace_back(name, n);
+  }
+  return out;
+}
+
+TEST_F(X11Test, ClipboardReachesAnotherClient) {
+  for (const ClipCase& c : kClipCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL block = c.format == CF_HDROP ? CreateFileDropBlock(c.files) : nullptr;
+    if (c.format == CF_UNICODETEXT) {
+      block = GlobalAlloc(GMEM_MOVEABLE, (c.text.size() + 1) * sizeof(wchar_t));
+      auto* units = static_cast<std::uint8_t*>(GlobalLock(block));
+      for (std::size_t i = 0; i <= c.text.size(); ++i) {
+        wchar_t u = i < c.text.size() ? c.text[i] : 0;
+        units[2 * i] = static_cast<std::uint8_t>(u & 0xFF);
+        units[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
+      }
+      GlobalUnlock(block);
+    }
+    ASSERT_NE(SetClipboardData(c.format, block), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    Xclip child = StartXclip({"-o", "-t", c.target});
+    close(child.to_child);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+      Settle();  // the program answers the request while it pumps
+      ended = waitpid(child.pid, &status, WNOHANG) == child.pid;
+      if (!ended) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    if (!ended) {
+      kill(child.pid, SIGTERM);
+      waitpid(child.pid, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ReadAll(child.from_child), c.wire);
+    close(child.from_child);
+  }
+}
+
+TEST_F(X11Test, ClipboardComesFromAnotherClient) {
+  Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False);
+  for (const ClipCase& c : kClipCases) {
+    SCOPED_TRACE(c.name);
+    ::Window before = XGetSelectionOwner(peer_, clipboard);
+    Xclip child = StartXclip({"-i", "-quiet", "-t", c.target});
+    ASSERT_EQ(write(child.to_child, c.wire.data(), c.wire.size()), static_cast<ssize_t>(c.wire.size()));
+    close(child.to_child);
+    for (int i = 0; i < 200 && XGetSelectionOwner(peer_, clipboard) == before; ++i) usleep(10000);
+    EXPECT_TRUE(IsClipboardFormatAvailable(c.format));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(c.format);
+    ASSERT_NE(data, nullptr);
+    if (c.format == CF_UNICODETEXT) {
+      // 16-bit units, terminated.
+      const auto* units = static_cast<const std::uint8_t*>(GlobalLock(data));
+      std::wstring got;
+      for (std::size_t i = 0; i + 1 < GlobalSize(data) && (units[i] | units[i + 1]); i += 2)
+        got.push_back(static_cast<wchar_t>(units[i] | units[i + 1] << 8));
+      GlobalUnlock(data);
+      EXPECT_EQ(got, c.text);
+    } else {
+      EXPECT_EQ(FilesOn(data), c.files);
+    }
+    CloseClipboard();
+    kill(child.pid, SIGTERM);
+    int status;
+    waitpid(child.pid, &status, 0);
+    close(child.from_child);
+  }
+}
+
+// A file list offered by a drag source that drops when the button is released.
+class FileSource final : public testing::StackDataObject, public IDropSource {
+ public:
+  explicit FileSource(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override { return StackDataObject::QueryInterface(iid, object); }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = CreateFileDropBlock(paths_);
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT QueryGetData(FORMATETC* format) override {
+    return format && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+ private:
+  std::vector<std::wstring> paths_;
+};
+
+TEST_F(X11Test, FileDragBetweenTwoWindowsDeliversItsPaths) {
+  struct Case {
+    const char* name;
+    bool escape;
+    HRESULT result;
+  } cases[] = {{"dropped", false, DRAGDROP_S_DROP}, {"cancelled with Escape", true, DRAGDROP_S_CANCEL}};
+  OleInitialize(nullptr);
+  HWND from = Make(WS_POPUP, RECT{100, 100, 300, 300});
+  HWND to = Make(WS_POPUP, RECT{500, 100, 700, 300});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileTarget target;
+    ASSERT_EQ(RegisterDragDrop(to, &target), S_OK);
+    FileSource source({L"/tmp/one.txt", L"/tmp/\u00e9t\u00e9.png"});
+    // Each press somewhere else, so that none makes a double click.
+    XTestFakeMotionEvent(peer_, -1, c.escape ? 250 : 150, 150, 0);
+    XTestFakeButtonEvent(peer_, 1, True, 0);
+    ASSERT_TRUE(WaitFor(WM_LBUTTONDOWN));
+    EXPECT_EQ(Only(WM_LBUTTONDOWN).back().hwnd, from);
+    XTestFakeMotionEvent(peer_, -1, 400, 150, 0);
+    XTestFakeMotionEvent(peer_, -1, 560, 170, 0);
+    if (c.escape) {
+      Key(XK_Escape, true);
+      Key(XK_Escape, false);
+    }
+    XTestFakeButtonEvent(peer_, 1, False, 0);
+    XSync(peer_, False);
+    DWORD effect = 99;
+    EXPECT_EQ(DoDragDrop(&source, &source, DROPEFFECT_COPY, &effect), c.result);
+    EXPECT_EQ(target.files, (std::vector<std::wstring>{L"/tmp/one.txt", L"/tmp/\u00e9t\u00e9.png"}));
+    ASSERT_FALSE(target.calls.empty());
+    EXPECT_EQ(target.calls.front(), "enter");
+    if (c.escape) {
+      EXPECT_EQ(effect, DROPEFFECT_NONE);
+      EXPECT_EQ(target.calls.back(), "leave");
+    } else {
+      EXPECT_EQ(effect, DROPEFFECT_COPY);
+      EXPECT_EQ(target.calls.back(), "drop");
+      EXPECT_EQ(target.last_point.x, 560);
+      EXPECT_EQ(target.last_point.y, 170);
+    }
+    EXPECT_EQ(RevokeDragDrop(to), S_OK);
+    EXPECT_EQ(target.refs, 1u);
+    Settle();
+    Log().clear();
+  }
+  OleUninitialize();
+}
+
+TEST_F(X11Test, ProtocolErrorsAreRecordedNotFatal) {
+  HWND h = Make(WS_POPUP, RECT{10, 10, 60, 60});
+  x11::NativeWindow native;
+  ASSERT_TRUE(x11::NativeHandles(h, &native));
+  ::Window gone = native.window;
+  DestroyWindow(h);
+  EXPECT_FALSE(x11::NativeHandles(h, &native));
+  unsigned long before = x11::ErrorCount();
+  XMapWindow(static_cast<Display*>(native.display), gone);
+  x11::Sync();
+  EXPECT_EQ(x11::ErrorCount(), before + 1);
+  EXPECT_EQ(x11::LastErrorCode(), BadWindow);
+}
+
+}  // namespace
+}  // namespace win32
