@@ -6,9 +6,9 @@
 
 #include "audio_engine/ic/tv_ic.h"
 #include "audio_engine/ic/tv_ic_internal.h"
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 #include "audio_engine/runtime/tv_program.h"
 
 namespace {

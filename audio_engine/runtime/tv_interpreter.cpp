@@ -3,13 +3,14 @@
 // updates probes and stops after one instruction when single-stepping, so the
 // common path carries neither check. Registers live in the context; the
 // program counter, stack and frame pointers live in locals while running.
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_builtins.h"
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 #include "audio_engine/runtime/tv_program.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 #include "audio_engine/runtime/tv_program.h"
 #include "tests/audio_engine/runtime/program_builder.h"
 

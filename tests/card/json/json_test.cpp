@@ -86,7 +86,7 @@ TEST(JsonRead, NestingLimit) {
   JsonValue value;
   EXPECT_TRUE(JsonValue::Parse(ok, value, nullptr));
   for (const std::string& text : {std::string(130, '[') + std::string(130, ']'),
-                                  std::string(129, '[') + "1" + std::string(129, ']')}) {
+                                  std::string(129, '[') + '1' + std::string(129, ']')}) {
     JsonError error;
     EXPECT_FALSE(JsonValue::Parse(text, value, &error));
     EXPECT_EQ(error.message, "nesting is too deep");
