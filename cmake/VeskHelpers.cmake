@@ -24,8 +24,8 @@ endfunction()
 # unless others are given). Each test case runs as its own CTest test, unless
 # WHOLE is given: then the executable runs once as one CTest test, for suites
 # whose processes share a costly start (such as building instrument samples).
-# Every test compiles with the precompiled header of vesk_test_main (GoogleTest,
-# gmock and the common standard headers). The build target vesk_<label>_tests
+# Every test compiles with the precompiled header of vesk_test_main (GoogleTest
+# and the common standard headers, at -O1). The build target vesk_<label>_tests
 # builds the tests of each label. With VESK_UNIT_TESTS off, a unit-labelled
 # test is still defined (its includes are still checked for layering) but left
 # out of the default build and of CTest; vesk_unit_tests still builds it.

@@ -1,5 +1,5 @@
-// The precompiled header of every test executable: GoogleTest, gmock and the
-// standard headers most tests use. Built once with vesk_test_main and reused
+// The precompiled header of every test executable: GoogleTest and the
+// standard headers most tests use (a test that wants gmock includes it). Built once with vesk_test_main and reused
 // by each test (see vesk_test), so a test file no longer parses them itself.
 #pragma once
 
@@ -20,5 +20,4 @@
 #include <utility>
 #include <vector>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
