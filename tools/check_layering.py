@@ -113,6 +113,7 @@ def main(argv):
     build = os.path.abspath(argv[1])
     edges = load_link_graph(build)  # also refreshes the file API reply
     root, targets = load_code_model(build)
+    build_rel = os.path.relpath(build, root)
 
     components = {name: t for name, t in targets.items() if t["type"] in COMPONENT_TYPES}
     folders = {}
@@ -132,11 +133,12 @@ def main(argv):
         for folder in own:
             headers_by_folder.setdefault(folder, set()).update(allowed)
     for folder, allowed in headers_by_folder.items():
-        for entry in os.listdir(os.path.join(root, folder)):
-            path = os.path.normpath(os.path.join(folder, entry))
-            if (entry.endswith(HEADER_SUFFIXES) and os.path.isfile(os.path.join(root, path))
-                    and owner(path, folders) == folder and path not in allowed_by_file):
-                allowed_by_file[path] = {f"no target of {folder}": allowed}
+        for where, _, entries in os.walk(os.path.join(root, folder)):
+            for entry in entries:
+                path = os.path.relpath(os.path.join(where, entry), root)
+                if (entry.endswith(HEADER_SUFFIXES) and owner(path, folders) == folder
+                        and path not in allowed_by_file and not path.startswith(build_rel + os.sep)):
+                    allowed_by_file[path] = {f"no target of {folder}": allowed}
 
     problems = []
     for path in sorted(allowed_by_file):
