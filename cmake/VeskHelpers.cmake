@@ -22,8 +22,9 @@ endfunction()
 # vesk_test(<name> SOURCES ... DEPS ... [LABELS ...] [WHOLE])
 # One GoogleTest executable per component, registered with CTest (label "unit"
 # unless others are given). Each test case runs as its own CTest test, unless
-# WHOLE is given: then the executable runs once as one CTest test, for suites
-# whose processes share a costly start (such as building instrument samples).
+# WHOLE is given or the tree is a sanitizer tree: then the executable runs once
+# as one CTest test, for suites whose processes share a costly start (such as
+# building instrument samples, or a sanitizer's own start).
 # Every test compiles with the precompiled header of vesk_test_main (GoogleTest
 # and the common standard headers, at -O1). The build target vesk_<label>_tests
 # builds the tests of each label. With VESK_UNIT_TESTS off, a unit-labelled
@@ -54,7 +55,9 @@ function(vesk_test name)
   if(NOT registered)
     return()
   endif()
-  if(ARG_WHOLE)
+  # A sanitized process starts slowly, so the sanitizer trees run every test
+  # executable once, as one CTest test; the other trees run each case apart.
+  if(ARG_WHOLE OR VESK_SANITIZE OR VESK_TSAN)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "LOCPATH=${VESK_TEST_LOCPATH}")
   else()
