@@ -10,19 +10,54 @@ function(vesk_library name)
   endif()
 endfunction()
 
+# vesk_group(<group> <target>): makes the build target <group> (created on
+# first use) build <target>, so that a tree can build one kind of target alone.
+function(vesk_group group target)
+  if(NOT TARGET ${group})
+    add_custom_target(${group})
+  endif()
+  add_dependencies(${group} ${target})
+endfunction()
+
 # vesk_test(<name> SOURCES ... DEPS ... [LABELS ...] [WHOLE])
 # One GoogleTest executable per component, registered with CTest (label "unit"
 # unless others are given). Each test case runs as its own CTest test, unless
-# WHOLE is given: then the executable runs once as one CTest test, for suites
-# whose processes share a costly start (such as building instrument samples).
+# WHOLE is given or the tree is a sanitizer tree: then the executable runs once
+# as one CTest test, for suites whose processes share a costly start (such as
+# building instrument samples, or a sanitizer's own start).
+# Every test compiles with the precompiled header of vesk_test_main (GoogleTest
+# and the common standard headers, at -O1). The build target vesk_<label>_tests
+# builds the tests of each label. With VESK_UNIT_TESTS off, a unit-labelled
+# test is still defined (its includes are still checked for layering) but left
+# out of the default build and of CTest; vesk_unit_tests still builds it.
 function(vesk_test name)
   cmake_parse_arguments(ARG "WHOLE" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vesk_test_main)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  if(ARG_WHOLE)
+  set(registered ON)
+  if("unit" IN_LIST ARG_LABELS AND NOT VESK_UNIT_TESTS)
+    set(registered OFF)
+  endif()
+  if(registered)
+    add_executable(${name} ${ARG_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vesk_test_main)
+  target_precompile_headers(${name} REUSE_FROM vesk_test_main)
+  if(TARGET vesk_test_locale)
+    add_dependencies(${name} vesk_test_locale)
+  endif()
+  foreach(label ${ARG_LABELS})
+    vesk_group(vesk_${label}_tests ${name})
+  endforeach()
+  if(NOT registered)
+    return()
+  endif()
+  # A sanitized process starts slowly, so the sanitizer trees run every test
+  # executable once, as one CTest test; the other trees run each case apart.
+  if(ARG_WHOLE OR VESK_SANITIZE OR VESK_TSAN)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "LOCPATH=${VESK_TEST_LOCPATH}")
   else()

@@ -1,29 +1,50 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs the whole test suite, then
-# runs the pure-logic tests again under AddressSanitizer and UBSan, and the
-# multi-threaded ones under ThreadSanitizer.
+# Sets the machine up, then builds and runs the whole test suite in three trees,
+# each test built once:
+#   build/test  everything except the unit tests (libraries, benchmarks, the
+#               tests that need a display), optimised; runs those tests and the
+#               layering check;
+#   build/asan  the unit tests under AddressSanitizer and UBSan, with
+#               assertions on;
+#   build/tsan  the tests of the code that shares state between threads
+#               (label "threads") under ThreadSanitizer.
+# Prints the time of each phase at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/tools/setup.sh"
-
 jobs="$(nproc)"
+
+timings=()
+# phase <name> <command...>: runs the command and records how long it took.
+phase() {
+  local name="$1" start="$SECONDS"
+  shift
+  "$@"
+  timings+=("$(printf '%-22s %4d s' "$name" "$((SECONDS - start))")")
+}
+
+phase setup "$root/tools/setup.sh"
 
 # A private X server for the tests labelled x11 (DISPLAY), stopped on exit.
 source "$root/tools/xvfb.sh"
 trap stop_xvfb EXIT
 start_xvfb
 
-cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build/test" -j "$jobs"
-ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+phase "test: configure" cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVESK_UNIT_TESTS=OFF
+phase "test: layering" python3 "$root/tools/check_layering.py" "$root/build/test"
+phase "test: build" cmake --build "$root/build/test" -j "$jobs"
+phase "test: run" ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
-cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+phase "asan: configure" cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESK_SANITIZE=ON -DVESK_BENCH=OFF
-cmake --build "$root/build/asan" -j "$jobs"
-ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit
+phase "asan: build" cmake --build "$root/build/asan" -j "$jobs" --target vesk_unit_tests
+phase "asan: run" ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit
 
-# The code that shares state between threads, again under ThreadSanitizer.
-cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+phase "tsan: configure" cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESK_TSAN=ON -DVESK_BENCH=OFF
-cmake --build "$root/build/tsan" -j "$jobs" --target audio_instruments_tests
-ctest --test-dir "$root/build/tsan" --output-on-failure -R '^audio_instruments_tests$'
+phase "tsan: build" cmake --build "$root/build/tsan" -j "$jobs" --target vesk_threads_tests
+phase "tsan: run" ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L threads
+
+echo "test.sh: time of each phase"
+printf '  %s\n' "${timings[@]}"
+echo "  total                  $SECONDS s"

@@ -1,15 +1,18 @@
+// The table of built-in headers: names, and where a context finds each text.
 #include "audio_engine/compiler/tv_builtin_headers.h"
 
 #include <cstring>
+
+#include "audio_engine/compiler/tv_compiler.h"
 
 namespace {
 
 struct BuiltinHeader {
   const char* name;
-  const char* text;
+  const char* tv_compiler::*text;  // the context's field holding the text
 };
 
-const BuiltinHeader kHeaders[TV_BUILTIN_HEADER_COUNT] = {{"music", tv_music_library_text}};
+const BuiltinHeader kHeaders[TV_BUILTIN_HEADER_COUNT] = {{"music", &tv_compiler::music_library}};
 
 }  // namespace
 
@@ -24,15 +27,11 @@ int tv_builtin_index(const char* name) {
   return -1;
 }
 
-const char* tv_builtin_text(const char* name) {
-  const int i = tv_builtin_index(name);
-  return i < 0 ? nullptr : kHeaders[i].text;
-}
-
 const char* tv_builtin_name_at(int index) {
   return index >= 0 && index < TV_BUILTIN_HEADER_COUNT ? kHeaders[index].name : nullptr;
 }
 
-const char* tv_builtin_text_at(int index) {
-  return index >= 0 && index < TV_BUILTIN_HEADER_COUNT ? kHeaders[index].text : nullptr;
+const char* tv_builtin_text_for(const tv_compiler* ctx, int index) {
+  if (!ctx || index < 0 || index >= TV_BUILTIN_HEADER_COUNT) return nullptr;
+  return ctx->*kHeaders[index].text;
 }

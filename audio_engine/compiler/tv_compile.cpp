@@ -6,19 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio_engine/assembler/tv_assemble.h"
+#include "audio_engine/codegen/tv_codegen.h"
+#include "audio_engine/codegen/tv_graph.h"
+#include "audio_engine/compiler/tv_check.h"
 #include "audio_engine/compiler/tv_compiler.h"
 #include "audio_engine/compiler/tv_ic_tables.h"
+#include "audio_engine/compiler/tv_parse.h"
 #include "audio_engine/compiler/tv_preprocess.h"
-#include "audio_engine/compiler/tv_stages.h"
 #include "audio_engine/runtime/tv_program.h"
 
 namespace {
-
-// Reported where a stage of the pipeline is not part of this build.
-int MissingStage(tv_compiler* ctx, const char* message) {
-  tv_error_at(ctx, 0, 0, "%s", message);
-  return 1;
-}
 
 tv_program* NewProgram(tv_compiler* ctx) {
   auto* program = static_cast<tv_program*>(std::calloc(1, sizeof(tv_program)));
@@ -76,10 +74,9 @@ bool OwnProgramStrings(tv_program* program) {
 }
 
 int CompileAssembly(tv_compiler* ctx, const char* text, tv_program** out) {
-  if (!tv_stages.assemble) return MissingStage(ctx, "the compiler cannot assemble Sonel assembly yet");
   tv_program* program = NewProgram(ctx);
   if (!program) return 1;
-  if (tv_stages.assemble(ctx, text, ctx->main_file, program) != 0 || ctx->error) {
+  if (tv_assemble(ctx, text, ctx->main_file, program) != 0 || ctx->error) {
     tv_program_free(program);
     return 1;
   }
@@ -93,29 +90,24 @@ int CompileSonel(tv_compiler* ctx, std::int32_t user_line_limit, const char* tex
   const bool ic = ctx->ic_pin_count != 0;
   if (ic && ctx->token_count > 0) RenameIcEntry(ctx, user_line_limit);
 
-  if (!tv_stages.parse) return MissingStage(ctx, "the compiler cannot generate code yet");
-  if (tv_stages.parse(ctx) != 0 || ctx->error) return 1;
+  if (tv_parse(ctx) != 0 || ctx->error) return 1;
   if (ic) CheckIcEntry(ctx);
   if (ctx->error) return 1;
-  if (!tv_stages.check) return MissingStage(ctx, "the compiler cannot generate code yet");
-  if (tv_stages.check(ctx) != 0 || ctx->error) return 1;
+  if (tv_check(ctx) != 0 || ctx->error) return 1;
 
-  if (!tv_stages.codegen || !tv_stages.build_source_map) {
-    return MissingStage(ctx, "the compiler cannot generate code yet");
-  }
   tv_program* program = NewProgram(ctx);
   if (!program) return 1;
   // The interface graph is a description for tools; a program runs without
   // one, so its result does not decide the compilation.
-  if (tv_stages.build_interface) tv_stages.build_interface(ctx, program);
-  bool ok = tv_stages.codegen(ctx, program) == 0 && !ctx->error;
+  tv_build_interface(ctx, program);
+  bool ok = tv_codegen(ctx, program) == 0 && !ctx->error;
   if (ok && ic) {
     const std::int32_t values = tv_find_global(ctx, tv_intern(ctx, "__tv_values"));
     if (values >= 0) program->pin_block = ctx->globals[values].address;
     program->pin_count = static_cast<std::uint32_t>(ctx->ic_pin_count);
     ok = tv_ic_tables(ctx, program, user_line_limit) == 0;
   }
-  if (ok) tv_stages.build_source_map(ctx, program);
+  if (ok) tv_build_source_map(ctx, program);
   // Always run, so that no arena string is left for tv_program_free to release.
   if (!OwnProgramStrings(program) && ok) {
     tv_error_at(ctx, 0, 0, "out of memory");

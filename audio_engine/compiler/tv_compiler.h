@@ -272,6 +272,10 @@ struct tv_compiler {
   // Files.
   const char* main_file;    // interned; "<input>" when the caller gave none
   const char* include_dir;  // the caller's string, or null
+  // Text read for the built-in "music" header: the built-in library, set by
+  // tv_compiler_new; a caller (a test) may point it at its own text before
+  // preprocessing.
+  const char* music_library;
   // Once list (array taken from the arena on first use).
   const char** once;
   std::int32_t once_count;

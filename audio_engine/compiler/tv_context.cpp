@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio_engine/compiler/tv_builtin_headers.h"
 #include "audio_engine/compiler/tv_compiler.h"
 
 namespace {
@@ -32,6 +33,7 @@ tv_compiler* tv_compiler_new(std::int32_t pin_count, tv_diagnostic* diagnostics,
   ctx->diags = diagnostics;
   ctx->diag_capacity = capacity < 0 ? 0 : capacity;
   ctx->include_dir = include_dir;
+  ctx->music_library = tv_music_library_text;
   ctx->note_index = -1;
   tv_init_keywords(ctx);
   ctx->main_file = tv_intern(ctx, name ? name : "<input>");

@@ -5,9 +5,8 @@
 // The text is compiled into every program, so it stays small: no globals, no
 // modules, no master block, and no helper beyond the functions it offers.
 //
-// Keep this file to this one definition: a test executable may link its own
-// tv_music_library_text in its place, which works only while nothing else here
-// is needed from this object file.
+// A compiler context reads the text through its music_library field, which a
+// test may point at a small library of its own.
 #include "audio_engine/compiler/tv_builtin_headers.h"
 
 extern const char tv_music_library_text[] = R"sonel(#pragma once

@@ -272,7 +272,7 @@ void tv_include_builtin(tv_compiler* ctx, int header, tv_strbuf* out) {
   const char* interned = tv_intern(ctx, file);
   if (!interned || tv_once_has(ctx, interned)) return;
   tv_once_add(ctx, interned);
-  tv_preprocess(ctx, tv_builtin_text_at(header), interned, out);
+  tv_preprocess(ctx, tv_builtin_text_for(ctx, header), interned, out);
   EnsureLineFeed(out);
 }
 

@@ -6,9 +6,9 @@
 
 #include "audio_engine/ic/tv_ic.h"
 #include "audio_engine/ic/tv_ic_internal.h"
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 #include "audio_engine/runtime/tv_program.h"
 
 namespace {
@@ -25,19 +25,12 @@ bool HasClipParameter(const tv_program* program) {
 // between runs, so that an IC step sees the same one whether or not a kernel
 // run came before it.
 void FreshTransport(tv_instance* kernel) {
-  kernel->random = TV_RANDOM_SEED;
   kernel->sample_rate = 48000;
   kernel->block_size = 1;
   kernel->channels = TV_KERNEL_CHANNELS;
-  kernel->frames = 0;
-  kernel->time = 0.0f;
-  kernel->beat = 0.0f;
-  kernel->beat64 = 0.0;
-  kernel->tempo = 120.0f;
   kernel->initial_tempo = 120.0f;
-  kernel->timesig_n = 4;
-  kernel->timesig_d = 4;
   kernel->playing = 1;
+  tv_transport_rewind(kernel);
 }
 
 bool AllFinite(const float* values, int count) {

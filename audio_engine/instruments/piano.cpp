@@ -11,7 +11,7 @@
 
 #include "audio_engine/instruments/instrument_cache.h"
 #include "audio_engine/instruments/tv_instruments.h"
-#include "audio_engine/runtime/tv_math.h"
+#include "audio_engine/instruments/tv_math.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 
 // Each family runs the built-in `number` of its own family.
 void tv_builtins_math(tv_instance* instance, tv_context* context, std::uint32_t number);

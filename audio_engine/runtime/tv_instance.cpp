@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_bytecode.h"
-#include "audio_engine/runtime/tv_math.h"
 #include "audio_engine/runtime/tv_program.h"
 #include "audio_engine/runtime/tv_time.h"
 
@@ -210,6 +210,17 @@ void tv_instance_free(tv_instance* instance) {
   std::free(instance);
 }
 
+void tv_transport_rewind(tv_instance* instance) {
+  instance->tempo = instance->initial_tempo;
+  instance->time = 0.0f;
+  instance->beat = 0.0f;
+  instance->beat64 = 0.0;
+  instance->frames = 0;
+  instance->timesig_n = 4;
+  instance->timesig_d = 4;
+  instance->random = TV_RANDOM_SEED;
+}
+
 void tv_instance_reset(tv_instance* instance) {
   if (!instance || !instance->program) return;
   const tv_program* prog = instance->program;
@@ -223,14 +234,7 @@ void tv_instance_reset(tv_instance* instance) {
     for (std::uint32_t k = 0; k < prog->instruction_count; ++k) instance->probes[k].seq = 0;
   }
 
-  instance->tempo = instance->initial_tempo;
-  instance->time = 0.0f;
-  instance->beat = 0.0f;
-  instance->beat64 = 0.0;
-  instance->frames = 0;
-  instance->timesig_n = 4;
-  instance->timesig_d = 4;
-  instance->random = TV_RANDOM_SEED;
+  tv_transport_rewind(instance);
   instance->midi_read = 0;
   instance->midi_write = 0;
   instance->midi_previous = 0;

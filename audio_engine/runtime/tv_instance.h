@@ -214,6 +214,9 @@ std::uint32_t tv_instance_random(tv_instance* instance);
 int tv_build_contexts(tv_instance* instance);
 void tv_host_block_write(tv_instance* instance);
 void tv_master_dry_run(tv_instance* instance);
+// Puts the transport back to its start: frame 0 at time and beat 0, 4/4, the
+// initial tempo, and the random state's seed.
+void tv_transport_rewind(tv_instance* instance);
 // Applies one message to the MIDI state; lists it as entry `listed` of `msg`
 // while listed < 16. Returns 1 when the message is an event, 0 when ignored.
 int tv_midi_apply(tv_instance* instance, const tv_midi_event* event, std::int32_t listed);

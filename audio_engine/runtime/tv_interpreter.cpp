@@ -3,13 +3,14 @@
 // updates probes and stops after one instruction when single-stepping, so the
 // common path carries neither check. Registers live in the context; the
 // program counter, stack and frame pointers live in locals while running.
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_builtins.h"
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 #include "audio_engine/runtime/tv_program.h"
 
 namespace {
@@ -54,7 +55,9 @@ void UpdateProbe(tv_instance* inst, const tv_context* ctx, std::uint32_t index) 
   const tv_debug_record& debug = prog->debug[index];
   tv_probe& probe = inst->probes[index];
   if (debug.text_length == 0 || probe.enabled == 0 || inst->failed) return;
-  const std::uint32_t reg = debug.probe_reg & 15u;
+  // The code generator only records registers 0..15 for a probe.
+  assert(debug.probe_reg < 16);
+  const std::uint32_t reg = debug.probe_reg;
   float value;
   switch (debug.probe_kind) {
     case TV_PROBE_INT_REG:
@@ -160,9 +163,13 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
     if (pc >= count) TV_FAIL("program counter walked off the end");
     current = pc;
     const tv_instruction& ins = code[pc++];
-    const std::uint32_t rd = ins.rd & 15u;
+    // The code generator and the assembler only write registers 0..15, and
+    // TV_NO_BASE in ra for an absolute address: ra keeps its mask so that it
+    // still names a register there.
+    assert(ins.rd < 16 && ins.rb < 16 && (ins.ra < 16 || ins.ra == TV_NO_BASE));
+    const std::uint32_t rd = ins.rd;
     const std::uint32_t ra = ins.ra & 15u;
-    const std::uint32_t rb = ins.rb & 15u;
+    const std::uint32_t rb = ins.rb;
     switch (ins.op) {
       case TV_OP_NOP:
         break;

@@ -1,8 +1,8 @@
 // The MIDI input queue and the MIDI state in the host block.
 #include <cstring>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 
 float tv_clamp_tempo(float bpm) {
   if (bpm >= 30.0f) return bpm < 280.0f ? bpm : 280.0f;

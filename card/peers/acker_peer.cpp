@@ -170,6 +170,31 @@ class AckerPeer final : public Peer {
 
 }  // namespace
 
+namespace {
+
+// The option keys the constructor above reads, in its order.
+constexpr const char* kAckerOptions[] = {
+    peer_option::kAck.key,
+    peer_option::kNak.key,
+    peer_option::kBusy.key,
+    peer_option::kAckerDelay.key,
+    peer_option::kPlan,
+    peer_option::kAckSeq.key,
+    peer_option::kRetryAfter,
+    peer_option::kAckerNakRetryWithin.key,
+    peer_option::kFrames,
+    peer_option::kBackoff,
+    peer_option::kAckerBackoffSlack.key,
+    peer_option::kAnswers,
+    peer_option::kFinal.key,
+};
+// The plan steps the kind acts on.
+constexpr const char* kAckerSteps[] = {"ack", "ack_late", "nak", "garble", "busy", "drop", "lost_ack", "ignore"};
+
+}  // namespace
+
+const PeerVocabulary peer_kinds::kAckerVocabulary{.options = kAckerOptions, .steps = kAckerSteps};
+
 std::unique_ptr<Peer> peer_kinds::MakeAckerPeer(const tb::Mission& ticket, const MissionTest& test) {
   return std::make_unique<AckerPeer>(ticket, test);
 }

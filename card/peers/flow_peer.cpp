@@ -51,6 +51,21 @@ class FlowPeer final : public Peer {
 
 }  // namespace
 
+namespace {
+
+// The option keys the constructor above reads, in its order.
+constexpr const char* kFlowOptions[] = {
+    peer_option::kFlowBurst.key,
+    peer_option::kFlowPause.key,
+    peer_option::kFlowDelay.key,
+    peer_option::kXoff.key,
+    peer_option::kXon.key,
+};
+
+}  // namespace
+
+const PeerVocabulary peer_kinds::kFlowVocabulary{.options = kFlowOptions, .steps = {}};
+
 std::unique_ptr<Peer> peer_kinds::MakeFlowPeer(const tb::Mission& ticket, const MissionTest& test) {
   return std::make_unique<FlowPeer>(ticket, test);
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "card/isa/run_records.h"
@@ -60,6 +62,26 @@ class Peer {
 
 // True exactly for the eight peer type names (exact, case-sensitive).
 bool IsKnownPeerType(const std::string& type);
+
+// What a peer kind reads from a ticket: the keys of its options (besides the
+// ticket's "type") and, for a kind that follows a fault plan, the plan's steps.
+// A step written with a final '#' (such as "garble:#") stands for that text
+// followed by a decimal number.
+struct PeerVocabulary {
+  std::span<const char* const> options;
+  std::span<const char* const> steps;
+};
+
+// The vocabulary of a peer type; null for an unknown type.
+const PeerVocabulary* FindPeerVocabulary(std::string_view type);
+
+// Every option key and plan step, in the ticket's "peer" object and in its
+// tests' overrides, that the ticket's peer does not read, one text each, such
+// as `test 2: "dealy" is not an option of the acker peer`. A reader that
+// ignores unknown settings (the game's) is unaffected; the content check
+// rejects a ticket with any, so that a misspelt setting cannot quietly leave a
+// peer at its default.
+std::vector<std::string> UnknownPeerSettings(const tb::Mission& ticket);
 
 // Creates the peer for one run; an unknown type gives a peer that does
 // nothing and is always done, and sets *error when given.

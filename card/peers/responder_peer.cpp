@@ -61,6 +61,18 @@ class ResponderPeer final : public Peer {
 
 }  // namespace
 
+namespace {
+
+// The option keys the constructor above reads, in its order.
+constexpr const char* kResponderOptions[] = {
+    peer_option::kGap.key,
+    peer_option::kReplyWithin.key,
+};
+
+}  // namespace
+
+const PeerVocabulary peer_kinds::kResponderVocabulary{.options = kResponderOptions, .steps = {}};
+
 std::unique_ptr<Peer> peer_kinds::MakeResponderPeer(const tb::Mission& ticket, const MissionTest& test) {
   return std::make_unique<ResponderPeer>(ticket, test);
 }

@@ -178,6 +178,28 @@ class SenderPeer final : public Peer {
 
 }  // namespace
 
+namespace {
+
+// The option keys the constructor above reads, in its order.
+constexpr const char* kSenderOptions[] = {
+    peer_option::kAck.key,
+    peer_option::kNak.key,
+    peer_option::kStart.key,
+    peer_option::kGap.key,
+    peer_option::kReplyWithin.key,
+    peer_option::kAnswerAfterFrame.key,
+    peer_option::kSenderTimeout.key,
+    peer_option::kSenderPause.key,
+    peer_option::kPlan,
+    peer_option::kSeq.key,
+};
+// The plan steps the kind acts on.
+constexpr const char* kSenderSteps[] = {"ok", "lose_reply", "garble", "garble:#", "drop"};
+
+}  // namespace
+
+const PeerVocabulary peer_kinds::kSenderVocabulary{.options = kSenderOptions, .steps = kSenderSteps};
+
 std::unique_ptr<Peer> peer_kinds::MakeSenderPeer(const tb::Mission& ticket, const MissionTest& test) {
   return std::make_unique<SenderPeer>(ticket, test);
 }

@@ -107,6 +107,24 @@ class XmodemRxPeer final : public Peer {
 
 }  // namespace
 
+namespace {
+
+// The option keys the constructor above reads, in its order.
+constexpr const char* kXmodemRxOptions[] = {
+    peer_option::kXmodemBlock.key,
+    peer_option::kStart.key,
+    peer_option::kXmodemDelay.key,
+    peer_option::kPlan,
+    peer_option::kEotNak.key,
+    peer_option::kRetryAfter,
+};
+// The plan steps the kind acts on.
+constexpr const char* kXmodemRxSteps[] = {"ok", "garble", "drop", "lost_ack"};
+
+}  // namespace
+
+const PeerVocabulary peer_kinds::kXmodemRxVocabulary{.options = kXmodemRxOptions, .steps = kXmodemRxSteps};
+
 std::unique_ptr<Peer> peer_kinds::MakeXmodemRxPeer(const tb::Mission& ticket, const MissionTest& test) {
   return std::make_unique<XmodemRxPeer>(ticket, test);
 }

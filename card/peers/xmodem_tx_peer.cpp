@@ -124,6 +124,24 @@ class XmodemTxPeer final : public Peer {
 
 }  // namespace
 
+namespace {
+
+// The option keys the constructor above reads, in its order.
+constexpr const char* kXmodemTxOptions[] = {
+    peer_option::kXmodemBlock.key,
+    peer_option::kXmodemDelay.key,
+    peer_option::kGap.key,
+    peer_option::kXmodemTxTimeout.key,
+    peer_option::kReplyWithin.key,
+    peer_option::kPlan,
+};
+// The plan steps the kind acts on.
+constexpr const char* kXmodemTxSteps[] = {"ok", "lose_reply", "garble", "drop"};
+
+}  // namespace
+
+const PeerVocabulary peer_kinds::kXmodemTxVocabulary{.options = kXmodemTxOptions, .steps = kXmodemTxSteps};
+
 std::unique_ptr<Peer> peer_kinds::MakeXmodemTxPeer(const tb::Mission& ticket, const MissionTest& test) {
   return std::make_unique<XmodemTxPeer>(ticket, test);
 }

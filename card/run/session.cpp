@@ -4,6 +4,7 @@
 #include "card/run/session.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "card/isa/isa.h"
 #include "card/tickets/mission.h"
@@ -160,7 +161,8 @@ void Session::RunInstruction() {
     if (wait_until_ > tick_) return;
     state_ = CardState::Running;
   }
-  if (pc_ < 0 || static_cast<std::size_t>(pc_) >= instruction_count_) pc_ = 0;
+  // JumpTo and AdvancePc keep pc_ inside the program.
+  assert(pc_ >= 0 && static_cast<std::size_t>(pc_) < instruction_count_);
   const Instruction& instruction = program_->instructions[static_cast<std::size_t>(pc_)];
   current_line_ = instruction.line;
   if (Execute(instruction)) {
@@ -176,9 +178,9 @@ std::int32_t Session::CurrentLine() const {
 
 const Instruction* Session::InstructionAtPc() const {
   if (instruction_count_ == 0) return nullptr;
-  const std::size_t last = instruction_count_ - 1;
-  const std::size_t index = pc_ < 0 ? 0 : std::min(static_cast<std::size_t>(pc_), last);
-  return &program_->instructions[index];
+  // JumpTo and AdvancePc keep pc_ inside the program.
+  assert(pc_ >= 0 && static_cast<std::size_t>(pc_) < instruction_count_);
+  return &program_->instructions[static_cast<std::size_t>(pc_)];
 }
 
 bool Session::HostMessagesPending() const { return test_ != nullptr && host_message_ < test_->host.size(); }

@@ -179,6 +179,32 @@ TEST(CodegenRender, LogicalOperatorsGiveZeroOrOne) {
   EXPECT_EQ(tv_instance_output(player.get(), 1), 111.0f);
 }
 
+TEST(CodegenRender, ConditionalIsFloatWhenEitherArmIsFloat) {
+  // c ? a : b is float when either arm is float, int only when both are: the
+  // division by 2 shows which. k = 2 takes the first arm, k = 1 the second.
+  struct Case {
+    const char* arms;
+    float taken;
+    float not_taken;
+  };
+  const Case cases[] = {
+      {"7 : 5", 3.0f, 2.0f},
+      {"7 : 0.5", 3.5f, 0.25f},
+      {"0.5 : 7", 0.25f, 3.5f},
+      {"0.5 : 1.5", 0.25f, 0.75f},
+  };
+  for (const Case& row : cases) {
+    const Compiled c(std::string("float pick(int k) { return ((k - 1) ? ") + row.arms +
+                     ") / 2; }\n"
+                     "master { sound->channel1 = pick(2); sound->channel2 = pick(1); }\n");
+    ASSERT_TRUE(c.ok()) << row.arms;
+    Player player(c.program());
+    player.Render(1);
+    EXPECT_EQ(tv_instance_output(player.get(), 0), row.taken) << row.arms;
+    EXPECT_EQ(tv_instance_output(player.get(), 1), row.not_taken) << row.arms;
+  }
+}
+
 TEST(CodegenRender, IntegerStepsPassMinusOne) {
   // An int at -1 is an ordinary number: constants and ++/-- move it.
   const Compiled c(

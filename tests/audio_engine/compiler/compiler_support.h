@@ -11,13 +11,18 @@
 
 namespace tvtest {
 
-// One compiler context, freed with the test.
+// The small music library the compiler tests read in place of the built-in one.
+extern const char kTestMusicLibrary[];
+
+// One compiler context, freed with the test; it reads kTestMusicLibrary.
 class Context {
  public:
   explicit Context(const char* name = nullptr, const char* include_dir = nullptr, int capacity = 64,
                    std::int32_t pin_count = 0)
       : diags_(static_cast<std::size_t>(capacity > 0 ? capacity : 1)),
-        ctx_(tv_compiler_new(pin_count, diags_.data(), capacity, name, include_dir)) {}
+        ctx_(tv_compiler_new(pin_count, diags_.data(), capacity, name, include_dir)) {
+    if (ctx_) ctx_->music_library = kTestMusicLibrary;
+  }
   ~Context() { tv_compiler_free(ctx_); }
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;

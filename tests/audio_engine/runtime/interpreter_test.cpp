@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 #include "audio_engine/runtime/tv_program.h"
 #include "tests/audio_engine/runtime/program_builder.h"
 
@@ -248,17 +248,41 @@ TEST(Interpreter, CallsKeepRegistersAndReturnTheResult) {
   EXPECT_EQ(m.instance->halted, 1u);  // the outermost ret ends the master normally
 }
 
-TEST(Interpreter, CallStackEndsWithTheFrameAndAMargin) {
-  // A call needs 136 bytes for its frame plus 128 spare bytes of stack.
-  for (const std::uint32_t size : {263u, 264u}) {
-    ProgramBuilder b;
+TEST(Interpreter, StackLimitsOfCallAndPush) {
+  // A call needs 136 bytes for its frame plus 128 spare bytes of stack; a push
+  // needs its 4 bytes. Each pair of rows sits on either side of the limit.
+  const auto call = [](ProgramBuilder& b) {
     b.Emit(TV_OP_CALL, 0, 0, 0, 2);
     b.Emit(TV_OP_RET);
     b.Emit(TV_OP_RET);
-    b.Master(0, size);
+  };
+  const auto two_pushes = [](std::uint8_t op) {
+    return [op](ProgramBuilder& b) {
+      b.Emit(op, 0, 1);
+      b.Emit(op, 0, 1);
+      b.Emit(TV_OP_RET);
+    };
+  };
+  struct Case {
+    std::function<void(ProgramBuilder&)> build;
+    std::uint32_t stack_size;
+    const char* error;
+  };
+  const Case cases[] = {
+      {call, 263, "call stack overflow"},
+      {call, 264, ""},
+      {two_pushes(TV_OP_PUSH), 7, "call stack overflow"},
+      {two_pushes(TV_OP_PUSH), 8, ""},
+      {two_pushes(TV_OP_PUSHF), 7, "call stack overflow"},
+      {two_pushes(TV_OP_PUSHF), 8, ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ProgramBuilder b;
+    cases[i].build(b);
+    b.Master(0, cases[i].stack_size);
     ProgramPtr p = b.Build();
     InstancePtr inst = Instantiate(p);
-    EXPECT_EQ(ErrorText(inst.get()), size < 264 ? "call stack overflow" : "") << size;
+    EXPECT_EQ(ErrorText(inst.get()), cases[i].error) << "row " << i;
   }
 }
 

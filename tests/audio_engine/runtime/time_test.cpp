@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_instance.h"
-#include "audio_engine/runtime/tv_math.h"
 #include "audio_engine/runtime/tv_time.h"
 #include "tests/audio_engine/runtime/program_builder.h"
 

@@ -21,7 +21,7 @@ using testing::TempFolder;
 
 std::string FixtureFile(const std::string& path) {
   std::string text;
-  EXPECT_TRUE(ReadTextFile(std::string(VESK_EMBED_FIXTURE_DIR) + "/" + path, text)) << path;
+  EXPECT_TRUE(ReadTextFile(std::string(VESK_EMBED_FIXTURE_DIR).append("/").append(path), text)) << path;
   return text;
 }
 

@@ -86,7 +86,7 @@ TEST(JsonRead, NestingLimit) {
   JsonValue value;
   EXPECT_TRUE(JsonValue::Parse(ok, value, nullptr));
   for (const std::string& text : {std::string(130, '[') + std::string(130, ']'),
-                                  std::string(129, '[') + "1" + std::string(129, ']')}) {
+                                  std::string(129, '[') + '1' + std::string(129, ']')}) {
     JsonError error;
     EXPECT_FALSE(JsonValue::Parse(text, value, &error));
     EXPECT_EQ(error.message, "nesting is too deep");
@@ -148,7 +148,8 @@ TEST(JsonWrite, Numbers) {
 
 TEST(JsonWrite, LayoutAndEscapes) {
   JsonValue root;
-  root.Set("name", JsonValue::FromString("a\"b\\c\n\r\t\x08\x0c\x01/\x7f\xC3\xA9"));
+  // Every byte below 0x20 is escaped (0x1f the last of them), the space is not.
+  root.Set("name", JsonValue::FromString("a\"b\\c\n\r\t\x08\x0c\x01\x1f /\x7f\xC3\xA9"));
   root.Set("list", JsonValue::MakeArray());
   JsonValue items;
   items.Append(JsonValue::FromBool(true));
@@ -157,7 +158,7 @@ TEST(JsonWrite, LayoutAndEscapes) {
   root.Set("items", std::move(items));
   EXPECT_EQ(root.Dump(2),
             "{\n"
-            "  \"name\": \"a\\\"b\\\\c\\n\\r\\t\\u0008\\u000c\\u0001/\x7f\xC3\xA9\",\n"
+            "  \"name\": \"a\\\"b\\\\c\\n\\r\\t\\u0008\\u000c\\u0001\\u001f /\x7f\xC3\xA9\",\n"
             "  \"list\": [],\n"
             "  \"items\": [\n"
             "    true,\n"
@@ -166,7 +167,7 @@ TEST(JsonWrite, LayoutAndEscapes) {
             "  ]\n"
             "}\n");
   EXPECT_EQ(root.Dump(0),
-            "{\"name\":\"a\\\"b\\\\c\\n\\r\\t\\u0008\\u000c\\u0001/\x7f\xC3\xA9\",\"list\":[],"
+            "{\"name\":\"a\\\"b\\\\c\\n\\r\\t\\u0008\\u000c\\u0001\\u001f /\x7f\xC3\xA9\",\"list\":[],"
             "\"items\":[true,null,{}]}");
   // Writing then reading gives the same text again.
   EXPECT_EQ(Read(root.Dump(2)).Dump(2), root.Dump(2));

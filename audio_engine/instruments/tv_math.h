@@ -1,4 +1,5 @@
-// Small numeric helpers shared by the engine's run time and its instruments.
+// Small numeric helpers shared by the engine's instruments and its run time
+// (which links the instruments).
 #pragma once
 
 #include <cmath>
