@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/scroll_area.h"
 #include "toolkit/element/scroll_bar.h"
@@ -19,27 +20,12 @@ class Owner : public Element {
   ScrollArea area;
 };
 
+using testing::ExpectRect;
+
 class ScrollAreaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = BaseTheme();
-    SetUiScale(1.0f);
-    Theme theme;
-    theme.ScrollBarThickness = 12;
-    theme.SmallControlSize = 20;
-    theme.ScrollBarButtonLength = 0;
-    SetTheme(theme);
-  }
-  void TearDown() override { SetTheme(saved_); }
-  Theme saved_;
+  testing::ScopedTheme theme_{testing::ScrollTestTheme(0)};
 };
-
-void ExpectRect(const Rect& actual, const Rect& expected) {
-  EXPECT_FLOAT_EQ(actual.x, expected.x);
-  EXPECT_FLOAT_EQ(actual.y, expected.y);
-  EXPECT_FLOAT_EQ(actual.width, expected.width);
-  EXPECT_FLOAT_EQ(actual.height, expected.height);
-}
 
 TEST_F(ScrollAreaTest, ArrangeShowsTheBarOnlyWhileScrollable) {
   auto owner = std::make_shared<Owner>(Orientation::Vertical);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/toolkit/element/layout_expect.h"
 #include "tests/toolkit/element/recording_chrome_painter.h"
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -15,27 +16,13 @@ namespace {
 
 constexpr ScrollNotify kNotify = ScrollNotify::kNotify;
 
-// A theme with known metrics; arrow buttons of `arrows` DIPs (0: none).
-void InstallTheme(float arrows) {
-  Theme theme;
-  theme.SmallControlSize = 20;
-  theme.ScrollBarThickness = 12;
-  theme.ScrollBarButtonLength = arrows;
-  theme.Spacing1 = 2;
-  theme.Spacing2 = 4;
-  theme.BorderWidth = 1;
-  theme.RadiusSmall = 3;
-  SetTheme(theme);
-}
+using testing::ExpectRect;
+
+void InstallTheme(float arrows) { SetTheme(testing::ScrollTestTheme(arrows)); }
 
 class ScrollBarTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = BaseTheme();
-    SetUiScale(1.0f);
-    InstallTheme(0);
-  }
-  void TearDown() override { SetTheme(saved_); }
+  testing::ScopedTheme theme_{testing::ScrollTestTheme(0)};
 
   // A bar laid out at the origin with a range, counting notifications.
   std::shared_ptr<ScrollBar> MakeBar(std::uint32_t axis, Rect bounds, float extent, float viewport) {
@@ -54,7 +41,6 @@ class ScrollBarTest : public ::testing::Test {
     return e;
   }
 
-  Theme saved_;
   std::vector<float> notified_;
 };
 
@@ -143,10 +129,7 @@ TEST_F(ScrollBarTest, GeometryWithAndWithoutArrows) {
   cases.push_back({horizontal->ThumbRect(), {26, 22, 84, 8}});
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_NEAR(cases[i].actual.x, cases[i].expected.x, 1e-3);
-    EXPECT_NEAR(cases[i].actual.y, cases[i].expected.y, 1e-3);
-    EXPECT_NEAR(cases[i].actual.width, cases[i].expected.width, 1e-3);
-    EXPECT_NEAR(cases[i].actual.height, cases[i].expected.height, 1e-3);
+    ExpectRect(cases[i].actual, cases[i].expected);
   }
 }
 
@@ -395,10 +378,7 @@ TEST_F(ScrollBarTest, PaintedChrome) {
       const auto& got = painter.calls[i];
       const Expected& want = c.calls[i];
       EXPECT_EQ(got.kind, want.kind);
-      EXPECT_NEAR(got.args.Bounds.x, want.bounds.x, 1e-3);
-      EXPECT_NEAR(got.args.Bounds.y, want.bounds.y, 1e-3);
-      EXPECT_NEAR(got.args.Bounds.width, want.bounds.width, 1e-3);
-      EXPECT_NEAR(got.args.Bounds.height, want.bounds.height, 1e-3);
+      ExpectRect(got.args.Bounds, want.bounds);
       EXPECT_EQ(got.args.State, want.state);
       EXPECT_FLOAT_EQ(got.args.Fill.a, want.fill.a);
       EXPECT_FLOAT_EQ(got.args.Fill.r, want.fill.r);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/element/motion.h"
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/element/scroll_viewer.h"
@@ -16,14 +17,6 @@ namespace {
 class ScrollViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = BaseTheme();
-    SetUiScale(1.0f);
-    Theme theme;
-    theme.ScrollBarThickness = 12;
-    theme.Spacing3 = 8;
-    theme.SmallControlSize = 20;
-    theme.MotionFastMs = 90;
-    SetTheme(theme);
     SetMotionMode(kMotionOn);
     viewer_ = std::make_shared<ScrollViewer>();
     content_ = std::make_shared<Element>();
@@ -34,7 +27,6 @@ class ScrollViewerTest : public ::testing::Test {
   void TearDown() override {
     viewer_.reset();
     SetMotionMode(kMotionSystem);
-    SetTheme(saved_);
   }
 
   void Layout() {
@@ -48,7 +40,7 @@ class ScrollViewerTest : public ::testing::Test {
     return e;
   }
 
-  Theme saved_;
+  testing::ScopedTheme theme_{testing::ScrollTestTheme(0)};
   std::shared_ptr<ScrollViewer> viewer_;
   std::shared_ptr<Element> content_;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/element/panels/command_bar.h"
 #include "toolkit/foundation/theme/theme.h"
 
@@ -46,13 +47,8 @@ TEST_P(CommandBarTest, Arrange) {
   bar->Arrange({0, 0, c.size.width, c.size.height});
   for (std::size_t i = 0; i < children.size(); ++i) {
     SCOPED_TRACE(i);
-    const Rect& b = children[i]->Bounds();
-    const Rect& e = c.items[i].expected;
     EXPECT_EQ(bar->IsItemShown(children[i].get()), c.items[i].shown);
-    EXPECT_FLOAT_EQ(b.x, e.x);
-    EXPECT_FLOAT_EQ(b.y, e.y);
-    EXPECT_FLOAT_EQ(b.width, e.width);
-    EXPECT_FLOAT_EQ(b.height, e.height);
+    testing::ExpectRect(children[i]->Bounds(), c.items[i].expected);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/element/panels/dock_panel.h"
 
 namespace vx::ui {
@@ -49,12 +50,7 @@ TEST_P(DockPanelTest, Arrange) {
   EXPECT_FLOAT_EQ(panel->arranged[0].width, 400);
   for (std::size_t i = 0; i < children.size(); ++i) {
     SCOPED_TRACE(i);
-    const Rect& b = children[i]->Bounds();
-    const Rect& e = c.children[i].expected;
-    EXPECT_FLOAT_EQ(b.x, e.x);
-    EXPECT_FLOAT_EQ(b.y, e.y);
-    EXPECT_FLOAT_EQ(b.width, e.width);
-    EXPECT_FLOAT_EQ(b.height, e.height);
+    testing::ExpectRect(children[i]->Bounds(), c.children[i].expected);
   }
 }
 

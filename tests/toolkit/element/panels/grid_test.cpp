@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/element/panels/grid.h"
 
 namespace vx::ui {
@@ -49,12 +50,7 @@ TEST_P(GridTest, Arrange) {
   grid->Arrange(c.content);
   for (std::size_t i = 0; i < children.size(); ++i) {
     SCOPED_TRACE(i);
-    const Rect& b = children[i]->Bounds();
-    const Rect& e = c.children[i].expected;
-    EXPECT_FLOAT_EQ(b.x, e.x);
-    EXPECT_FLOAT_EQ(b.y, e.y);
-    EXPECT_FLOAT_EQ(b.width, e.width);
-    EXPECT_FLOAT_EQ(b.height, e.height);
+    testing::ExpectRect(children[i]->Bounds(), c.children[i].expected);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/toolkit/element/layout_expect.h"
 #include "tests/toolkit/element/recording_chrome_painter.h"
 #include "toolkit/element/panels/splitter.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -14,12 +15,7 @@
 namespace vx::ui {
 namespace {
 
-void ExpectRect(const Rect& actual, const Rect& expected) {
-  EXPECT_FLOAT_EQ(actual.x, expected.x);
-  EXPECT_FLOAT_EQ(actual.y, expected.y);
-  EXPECT_FLOAT_EQ(actual.width, expected.width);
-  EXPECT_FLOAT_EQ(actual.height, expected.height);
-}
+using testing::ExpectRect;
 
 struct Split {
   std::shared_ptr<Splitter> splitter;

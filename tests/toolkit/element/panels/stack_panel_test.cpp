@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/element/panels/stack_panel.h"
 #include "toolkit/foundation/theme/theme.h"
 
@@ -58,11 +59,7 @@ TEST_P(StackPanelTest, Geometry) {
   ASSERT_EQ(children.size(), c.placed.size());
   for (std::size_t i = 0; i < children.size(); ++i) {
     SCOPED_TRACE(i);
-    const Rect& b = children[i]->Bounds();
-    EXPECT_NEAR(b.x, c.placed[i].x, 1e-3);
-    EXPECT_NEAR(b.y, c.placed[i].y, 1e-3);
-    EXPECT_NEAR(b.width, c.placed[i].width, 1e-3);
-    EXPECT_NEAR(b.height, c.placed[i].height, 1e-3);
+    testing::ExpectRect(children[i]->Bounds(), c.placed[i]);
   }
 }
 
@@ -102,11 +99,7 @@ TEST(StackPanelInsetsTest, EmptyPanelMeasuresToItsInsets) {
 }
 
 TEST(StackPanelSpacingTest, MetricReplacesSpacingUntilSpacingIsSetAgain) {
-  Theme saved = BaseTheme();
-  SetUiScale(1.0f);
-  Theme theme;
-  theme.Spacing3 = 8;
-  SetTheme(theme);
+  testing::ScopedTheme scoped(testing::ScrollTestTheme(0));  // Spacing3 8
   SetUiScale(1.5f);
   StackPanel panel(Orientation::Vertical);
   panel.SetSpacing(4);
@@ -116,8 +109,6 @@ TEST(StackPanelSpacingTest, MetricReplacesSpacingUntilSpacingIsSetAgain) {
   EXPECT_FLOAT_EQ(panel.ResolvedSpacing(), 12);  // scaled by the theme
   panel.SetSpacing(2);
   EXPECT_FLOAT_EQ(panel.ResolvedSpacing(), 3);
-  SetUiScale(1.0f);
-  SetTheme(saved);
 }
 
 }  // namespace
