@@ -7,11 +7,6 @@
 #include "toolkit/element/panels/stack_panel.h"
 
 namespace vx::ui {
-namespace {
-
-constexpr float kUnbounded = 1e8f;
-
-}  // namespace
 
 DockPanel::DockPanel() = default;
 DockPanel::~DockPanel() = default;
@@ -31,8 +26,8 @@ Dock DockPanel::GetDock(const Element* child) {
 
 Size DockPanel::OnMeasure(const SizeConstraints& c) {
   Size insets = PanelInsets(*this);
-  return {c.max_width < kUnbounded ? c.max_width : insets.width,
-          c.max_height < kUnbounded ? c.max_height : insets.height};
+  return {c.max_width < kUnboundedLength ? c.max_width : insets.width,
+          c.max_height < kUnboundedLength ? c.max_height : insets.height};
 }
 
 void DockPanel::OnArrange(const Rect& r) {
@@ -90,13 +85,13 @@ AnchorPanel::AnchorPanel() { SetName(L"AnchorPanel"); }
 AnchorPanel::~AnchorPanel() = default;
 
 Size AnchorPanel::OnMeasure(const SizeConstraints& c) {
-  float aw = c.max_width <= kUnbounded ? c.max_width : 0;
-  float ah = c.max_height <= kUnbounded ? c.max_height : 0;
+  float aw = c.max_width <= kUnboundedLength ? c.max_width : 0;
+  float ah = c.max_height <= kUnboundedLength ? c.max_height : 0;
   for (const auto& child : Children())
     if (child && child->IsVisible()) child->Measure({0, aw, 0, ah});
   Size stored = Element::MinimumSize();
-  return {c.max_width <= kUnbounded ? c.max_width : std::max(stored.width, 1.0f),
-          c.max_height <= kUnbounded ? c.max_height : std::max(stored.height, 1.0f)};
+  return {c.max_width <= kUnboundedLength ? c.max_width : std::max(stored.width, 1.0f),
+          c.max_height <= kUnboundedLength ? c.max_height : std::max(stored.height, 1.0f)};
 }
 
 }  // namespace vx::ui

@@ -8,7 +8,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr float kUnbounded = 1e8f;
 constexpr float kUnboundedStarLength = 200;
 constexpr float kMinimumStarWeight = 0.001f;
 
@@ -85,7 +84,7 @@ std::vector<float> Grid::ComputeTracks(const std::vector<GridLength>& definition
       star_total += std::max(definitions[i].value, kMinimumStarWeight);
     }
   }
-  const float measure_limit = available > 0 ? available : kUnbounded;
+  const float measure_limit = available > 0 ? available : kUnboundedLength;
   for (std::size_t i = 0; i < n; ++i) {
     if (definitions[i].unit != kGridAuto) continue;
     float largest = 0;
@@ -110,8 +109,8 @@ std::vector<float> Grid::ComputeTracks(const std::vector<GridLength>& definition
 
 Size Grid::OnMeasure(const SizeConstraints& c) {
   Size insets = PanelInsets(*this);
-  float aw = c.max_width >= kUnbounded ? kUnbounded : std::max(0.0f, c.max_width - insets.width);
-  float ah = c.max_height >= kUnbounded ? kUnbounded : std::max(0.0f, c.max_height - insets.height);
+  float aw = c.max_width >= kUnboundedLength ? kUnboundedLength : std::max(0.0f, c.max_width - insets.width);
+  float ah = c.max_height >= kUnboundedLength ? kUnboundedLength : std::max(0.0f, c.max_height - insets.height);
   for (const auto& child : Children())
     if (child && child->IsVisible()) child->Measure({0, aw, 0, ah});
   auto total = [](const std::vector<float>& sizes, float spacing) {
@@ -119,10 +118,10 @@ Size Grid::OnMeasure(const SizeConstraints& c) {
     for (float s : sizes) sum += s;
     return sum;
   };
-  float w = total(ComputeTracks(columns_, aw >= kUnbounded ? 0 : aw), column_spacing);
-  float h = total(ComputeTracks(rows_, ah >= kUnbounded ? 0 : ah), row_spacing);
+  float w = total(ComputeTracks(columns_, aw >= kUnboundedLength ? 0 : aw), column_spacing);
+  float h = total(ComputeTracks(rows_, ah >= kUnboundedLength ? 0 : ah), row_spacing);
   auto star_length = [](float length, float available) {
-    if (available < kUnbounded) return available;
+    if (available < kUnboundedLength) return available;
     return length <= 0 ? kUnboundedStarLength : length;
   };
   if (HasStar(columns_)) w = star_length(w, aw);

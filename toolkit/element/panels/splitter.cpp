@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/element/panels/stack_panel.h"
 #include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {
 namespace {
 
-constexpr float kUnbounded = 1e8f;
 constexpr float kMinimumRatio = 0.05f;
 constexpr float kMaximumRatio = 0.95f;
 constexpr std::uint32_t kPrimaryButton = 1;
@@ -53,7 +53,7 @@ void Splitter::SetRatio(float ratio) {
 }
 
 Size Splitter::OnMeasure(const SizeConstraints& c) {
-  return {c.max_width < kUnbounded ? c.max_width : 400, c.max_height < kUnbounded ? c.max_height : 300};
+  return {c.max_width < kUnboundedLength ? c.max_width : 400, c.max_height < kUnboundedLength ? c.max_height : 300};
 }
 
 void Splitter::OnArrange(const Rect& r) {

@@ -19,6 +19,9 @@ enum StackAlignment : std::int32_t {
   kAlignStretch = 3,
 };
 
+// An available length at or above this counts as unbounded for every panel.
+inline constexpr float kUnboundedLength = 1e8f;
+
 // Horizontal inset (left + right padding + twice the border) and vertical
 // inset of a panel.
 Size PanelInsets(const Element& panel);
