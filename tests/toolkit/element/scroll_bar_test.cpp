@@ -10,6 +10,7 @@
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
+#include "toolkit/window/window.h"
 
 namespace vx::ui {
 namespace {
@@ -297,11 +298,15 @@ TEST_F(ScrollBarTest, KeyTable) {
   EXPECT_FALSE(bar->OnKeyDown({.virtual_key = 34}));
 }
 
-// Paints into a recording chrome painter that may hide unscrollable bars.
+// Paints into a recording chrome painter whose scroll-bar answers are set by the test.
 class HidingPainter : public testing::RecordingChromePainter {
  public:
   bool HidesUnscrollableScrollBars() override { return hides; }
+  bool SquareScrollThumb() override { return square; }
+  bool AccentPressedScrollButtons() override { return accent; }
   bool hides = false;
+  bool square = false;
+  bool accent = false;
 };
 
 TEST_F(ScrollBarTest, PaintedChrome) {
@@ -389,6 +394,42 @@ TEST_F(ScrollBarTest, PaintedChrome) {
       }
     }
   }
+}
+
+TEST_F(ScrollBarTest, SquareThumbAccentButtonsHoverAndFocusRing) {
+  InstallTheme(16);
+  const Theme& t = CurrentTheme();
+  HidingPainter painter;
+  painter.square = true;
+  painter.accent = true;
+  Renderer renderer;
+  Window window;
+  auto root = std::make_shared<Element>();
+  window.SetContent(root);
+  auto bar = MakeBar(kScrollVertical, {0, 0, 12, 200}, 1000, 200);
+  root->AddChild(bar);
+  ExpectRect(bar->ThumbRect(), {2, 16, 8, 12});  // as long as the bar is thick
+  ASSERT_TRUE(bar->OnPointerDown(At(5, 190)));    // also asks for focus
+  ASSERT_TRUE(bar->IsFocusVisible());
+  bar->SetHovered(true);
+  bar->OnPaint(renderer);
+  ASSERT_EQ(painter.calls.size(), 7u);
+  const auto& face = painter.calls[3].args;
+  EXPECT_FLOAT_EQ(face.Fill.r, t.Accent.r);
+  EXPECT_FLOAT_EQ(face.Fill.g, t.Accent.g);
+  EXPECT_FLOAT_EQ(painter.calls[4].args.Stroke.r, t.TextOnAccent.r);
+  const auto& thumb = painter.calls[5].args;
+  EXPECT_EQ(thumb.State, kChromeHot);
+  EXPECT_FLOAT_EQ(thumb.Fill.r, t.ScrollBarTrack.r + (1 - t.ScrollBarTrack.r) * 0.18f);
+  EXPECT_FLOAT_EQ(thumb.Fill.a, t.ScrollBarTrack.a + (1 - t.ScrollBarTrack.a) * 0.18f);
+  const auto& ring = painter.calls[6];
+  EXPECT_EQ(ring.kind, ChromeElement::FocusRing);
+  ExpectRect(ring.args.Bounds, {0.5f, 0.5f, 11, 199});
+  EXPECT_EQ(ring.args.State, kChromeFocused);
+  EXPECT_FLOAT_EQ(ring.args.StrokeWidth, t.FocusRingWidth);
+  EXPECT_FLOAT_EQ(ring.args.Stroke.b, t.FocusBorder.b);
+  EXPECT_FLOAT_EQ(ring.args.Fill.a, 0);
+  bar->OnPointerUp(At(5, 190));
 }
 
 }  // namespace
