@@ -53,6 +53,7 @@ void ScrollBar::ApplyAxisTexts() {
 float ScrollBar::MaxValue() const { return std::max(extent_ - viewport_, 0.0f); }
 
 void ScrollBar::SetValue(float value, ScrollNotify notify) {
+  if (std::isnan(value)) return;  // no position to clamp
   float v = std::clamp(value, 0.0f, MaxValue());
   if (v == value_) return;
   value_ = v;

@@ -40,6 +40,7 @@ class ScrollBar : public Element, public MotionTarget {
   std::function<void(float)> OnValueChanged;
 
   // Clamps to 0..MaxValue(); on a change stores, repaints and notifies.
+  // NaN changes nothing.
   void SetValue(float value, ScrollNotify notify);
   void ScrollBy(float delta, ScrollNotify notify);
   // Moves by whole viewports (at least 1 DIP each).

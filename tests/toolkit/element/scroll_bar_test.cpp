@@ -2,6 +2,7 @@
 // cancel, track paging, wheel and keys, and the chrome it asks to paint.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,8 @@ TEST_F(ScrollBarTest, ValueAndRangeRules) {
   bar->SetValue(700, kNotify);
   EXPECT_FLOAT_EQ(bar->Value(), 600);
   bar->SetValue(-5, kNotify);
+  EXPECT_FLOAT_EQ(bar->Value(), 0);
+  bar->SetValue(std::nanf(""), kNotify);
   EXPECT_FLOAT_EQ(bar->Value(), 0);
   bar->ScrollByPages(1, kNotify);
   EXPECT_FLOAT_EQ(bar->Value(), 400);
