@@ -16,6 +16,9 @@ CaptionStyle ChromePainter::CaptionStyleOf() { return {}; }
 bool ChromePainter::UsesStateColours() { return true; }
 bool ChromePainter::InvertsPressedControls() { return false; }
 bool ChromePainter::IsClassic() { return false; }
+bool ChromePainter::SquareScrollThumb() { return false; }
+bool ChromePainter::HidesUnscrollableScrollBars() { return false; }
+bool ChromePainter::AccentPressedScrollButtons() { return false; }
 
 bool IsVisibleFill(const Color& color) { return color.a > 0.001f; }
 bool IsVisibleStroke(const Color& color, float width) { return width > 0 && color.a > 0.001f; }

@@ -109,6 +109,12 @@ class ChromePainter {
   virtual bool UsesStateColours();
   virtual bool InvertsPressedControls();
   virtual bool IsClassic();
+  // Scroll-bar thumbs as long as the bar is thick.
+  virtual bool SquareScrollThumb();
+  // A scroll bar that cannot scroll paints nothing.
+  virtual bool HidesUnscrollableScrollBars();
+  // Held scroll-bar arrow buttons are filled with the accent colour.
+  virtual bool AccentPressedScrollButtons();
 };
 
 // The painter in force, read at each use; never keep it across a theme change.
