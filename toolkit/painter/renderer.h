@@ -14,6 +14,7 @@
 #include "toolkit/foundation/base/color.h"
 #include "toolkit/foundation/base/geometry.h"
 #include "toolkit/foundation/base/transform.h"
+#include "toolkit/painter/font_families.h"
 
 namespace win32 {
 struct HWND__;
@@ -32,6 +33,9 @@ class Device;
 class DeviceContext;
 class RenderTargetView;
 }  // namespace d3d11
+namespace dwrite {
+class TextFormat;
+}  // namespace dwrite
 
 namespace vx::ui {
 
@@ -296,7 +300,18 @@ class Renderer {
   // (drawing operations on both back ends; see the shape sources)
 
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
-  // (see the text sources)
+  // The cached non-wrapping format of the font at the size (0 or below: the
+  // theme's size for the font), bold and italic as asked; null without a
+  // text factory or when no format can be made. The pointer stays valid
+  // until the cache is emptied (device release, offscreen binding, SetDpi).
+  // The outputs, when given, receive the height of "Mg" and, for font 1, the
+  // advance of one digit (0 for other fonts).
+  dwrite::TextFormat* GetTextFormat(float size, FontBold bold, float* line_height, FontId font,
+                                    float* digit_advance, FontItalic italic);
+  // Line height and digit advance of the regular upright monospace font at
+  // the size (0 or below: the theme's monospace size); 0 without a format.
+  float MonoLineHeight(float size);
+  float MonoCharWidth(float size);
 
   // ---- Images, bitmaps, effects and icons ----
   // (see the image sources)
@@ -366,6 +381,14 @@ class Renderer {
   // Each entry is the complete transform to target DIPs; the base identity
   // is never popped.
   std::vector<Transform> transforms_;
+
+  // ---- Text: format caches (see the text sources) ----
+  struct TextCaches;
+  // Empties every text cache; called where device resources are released
+  // and when the DPI changes.
+  void ClearTextCaches();
+  TextCaches& Text();
+  std::shared_ptr<TextCaches> text_caches_;
 };
 
 }  // namespace vx::ui

@@ -21,7 +21,7 @@ TEST(EmbeddedFonts, FilesAreTrueTypeAndTheCollectionHoldsTheirFamilies) {
   struct Case {
     const char* label;
     const wchar_t* family;
-  } cases[] = {{"mono", L"JetBrains Mono"}, {"pixel", L"unscii 16"}, {"any case", L"JETBRAINS MONO"}};
+  } cases[] = {{"mono", L"JetBrains Mono"}, {"pixel", L"unscii"}, {"pixel any case", L"UNSCII"}, {"any case", L"JETBRAINS MONO"}};
   for (const Case& c : cases) {
     std::uint32_t index = 0;
     bool exists = false;
