@@ -36,6 +36,9 @@ class RenderTargetView;
 namespace dwrite {
 class TextFormat;
 }  // namespace dwrite
+namespace vx::ui {
+struct TrimInfo;
+}  // namespace vx::ui
 
 namespace vx::ui {
 
@@ -313,6 +316,35 @@ class Renderer {
   float MonoLineHeight(float size);
   float MonoCharWidth(float size);
 
+  // While off, no text is translated (on at construction).
+  enum class TextTranslationSwitch { Off, On };
+  void SetTextTranslation(TextTranslationSwitch state) { translate_text_ = state == TextTranslationSwitch::On; }
+  bool TranslatesText() const { return translate_text_; }
+  // Width (trailing whitespace included) and height of the text laid out at
+  // most max_width wide (wrapping below 100000), translated unless literal or
+  // translation is off. (0, 0) for empty text, without a text factory or
+  // when no format or layout can be made. Cached per text, width, size,
+  // style, font and theme revision.
+  enum class Literal { No, Yes };
+  Size MeasureText(std::wstring_view text, float size, FontBold bold, float max_width, FontId font,
+                   FontItalic italic, Literal literal);
+  // True when the (already translated) single-line text does not fit
+  // max_width: out then holds its start followed by an ellipsis. False, out
+  // untouched, when it fits, holds a line feed or cannot be measured.
+  bool TrimText(const std::wstring& text, float max_width, float size, FontBold bold, FontId font,
+                FontItalic italic, std::wstring* out);
+  // The cluster stops, width and ellipsis width of a text; false when they
+  // cannot be made.
+  bool TrimTextUncached(const std::wstring& text, float size, FontBold bold, FontId font, FontItalic italic,
+                        TrimInfo* out);
+  // The display form of one line for a width: translated unless literal, then
+  // trimmed when it does not fit.
+  std::wstring TrimmedText(std::wstring_view text, float max_width, float size, FontBold bold, FontId font,
+                           FontItalic italic, Literal literal);
+  std::size_t TextMeasureEntries() const;
+  std::size_t TextTrimEntries() const;
+  std::uint64_t LifetimeMeasureHits() const { return measure_hits_lifetime_; }
+
   // ---- Images, bitmaps, effects and icons ----
   // (see the image sources)
 
@@ -389,6 +421,8 @@ class Renderer {
   void ClearTextCaches();
   TextCaches& Text();
   std::shared_ptr<TextCaches> text_caches_;
+  bool translate_text_ = true;
+  std::uint64_t measure_hits_lifetime_ = 0;
 };
 
 }  // namespace vx::ui
