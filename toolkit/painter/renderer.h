@@ -36,8 +36,12 @@ class RenderTargetView;
 namespace dwrite {
 class TextFormat;
 }  // namespace dwrite
+namespace dwrite {
+class TextLayout;
+}  // namespace dwrite
 namespace vx::ui {
 struct TrimInfo;
+class TextLayoutCache;
 }  // namespace vx::ui
 
 namespace vx::ui {
@@ -345,6 +349,40 @@ class Renderer {
   std::size_t TextTrimEntries() const;
   std::uint64_t LifetimeMeasureHits() const { return measure_hits_lifetime_; }
 
+  // Alignments of a text in its box: 0 start, 1 centre, 2 end (horizontal);
+  // 0 top, 1 centre, 2 bottom (vertical). Other values pass through.
+  struct TextStyle {
+    float size = 0;  // 0 or below: the theme's size for the font
+    FontBold bold = FontBold::No;
+    std::int32_t halign = 0;
+    std::int32_t valign = 0;
+    bool ellipsis = false;  // trim with an ellipsis when the width is short
+    FontId font = 0;
+    FontItalic italic = FontItalic::No;
+    Literal literal = Literal::No;
+  };
+  // Draws a string in its box: recorded as a glyph run on the GPU path;
+  // laid out (cached), aligned, trimmed and clipped to the box or to its
+  // overflow rectangle on the Direct2D path. Nothing for empty text or box.
+  void DrawText(std::wstring_view text, const Rect& rect, const Color& color, const TextStyle& style);
+  // Draws word-wrapped, top-aligned text (no italic, no ellipsis); the GPU
+  // path records one glyph run per visible line of the layout.
+  void DrawParagraph(std::wstring_view text, const Rect& rect, const Color& color, float size, FontBold bold,
+                     std::int32_t halign, FontId font, Literal literal);
+  std::size_t TextLayoutEntries() const;
+
+  // The text-fit audit: while on, DrawText notes texts wider than their box
+  // (whose centre lies in the audit rectangle, when it has a width).
+  void SetTextFitAudit(bool on) { text_fit_audit_ = on; }
+  bool TextFitAudit() const { return text_fit_audit_; }
+  void SetTextFitRect(const Rect& rect) { text_fit_rect_ = rect; }
+  const Rect& TextFitRect() const { return text_fit_rect_; }
+  const std::vector<std::wstring>& TextFitMessages() const { return text_fit_messages_; }
+  void AuditTextFit(std::wstring_view text, const Rect& rect, float size, FontBold bold, FontId font,
+                    FontItalic italic, Literal literal);
+  // Test seam: replaces the paint-suppression mask read at construction.
+  void SetPaintSuppressionForTesting(std::uint32_t mask) { paint_suppression_ = mask; }
+
   // ---- Images, bitmaps, effects and icons ----
   // (see the image sources)
 
@@ -423,6 +461,21 @@ class Renderer {
   std::shared_ptr<TextCaches> text_caches_;
   bool translate_text_ = true;
   std::uint64_t measure_hits_lifetime_ = 0;
+  std::wstring trimmed_text_;
+  TextLayoutCache& Layouts();
+  std::shared_ptr<TextLayoutCache> text_layouts_;
+  void RecordParagraphLines(const dwrite::TextLayout& layout, const std::wstring& text, const Rect& rect,
+                            const Rect& clip, const Color& color, float size, FontBold bold, std::int32_t halign,
+                            FontId font);
 };
+
+// Draws a short numeric string (space, + - . / : and digits, at most 64
+// units) cell by cell inside one clip, so that any such string reuses the
+// layouts of single characters; other text goes to DrawText with an ellipsis.
+void DrawNumericText(Renderer& renderer, std::wstring_view text, const Rect& rect, const Color& color,
+                     float size, FontBold bold, std::int32_t halign, std::int32_t valign, FontId font,
+                     FontItalic italic);
+// Whether text is drawn aliased: pixel-text themes at a whole effective scale.
+bool UsesAliasedText(float dpi_scale);
 
 }  // namespace vx::ui

@@ -10,6 +10,7 @@
 #include "toolkit/painter/bounded_cache.h"
 #include "toolkit/painter/direct2d_objects.h"
 #include "toolkit/painter/renderer.h"
+#include "toolkit/painter/text_layout_cache.h"
 #include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
@@ -53,6 +54,7 @@ Renderer::TextCaches& Renderer::Text() {
 
 // The trim cache stays: its entries leave only by the insertion bound.
 void Renderer::ClearTextCaches() {
+  if (text_layouts_) text_layouts_->Clear();
   if (!text_caches_) return;
   text_caches_->formats.clear();
   text_caches_->measures.Clear();
