@@ -14,17 +14,8 @@
 namespace vx::ui {
 namespace {
 
-// Hashes a name by its UTF-16 units taken as little-endian byte pairs.
 struct NameHash {
-  std::size_t operator()(const std::wstring& name) const {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (wchar_t unit : name) {
-      const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(unit & 0xFF),
-                                     static_cast<std::uint8_t>((unit >> 8) & 0xFF)};
-      hash = Fnv1a64(bytes, 2, hash);
-    }
-    return static_cast<std::size_t>(hash);
-  }
+  std::size_t operator()(const std::wstring& name) const { return static_cast<std::size_t>(HashUtf16Text(name)); }
 };
 
 struct FontFamilyRegistry {
@@ -117,6 +108,16 @@ std::uint64_t Fnv1a64(const void* bytes, std::size_t size, std::uint64_t hash) {
   for (std::size_t i = 0; i < size; ++i) {
     hash ^= p[i];
     hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+std::uint64_t HashUtf16Text(std::wstring_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (wchar_t unit : text) {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(unit & 0xFF),
+                                   static_cast<std::uint8_t>((unit >> 8) & 0xFF)};
+    hash = Fnv1a64(bytes, 2, hash);
   }
   return hash;
 }

@@ -46,6 +46,9 @@ bool HasFontFamily(std::wstring_view name);
 std::uint64_t Fnv1a64(const void* bytes, std::size_t size,
                       std::uint64_t hash = 0xcbf29ce484222325ull);
 
+// 64-bit FNV-1a over the UTF-16 units of a text as little-endian byte pairs.
+std::uint64_t HashUtf16Text(std::wstring_view text);
+
 // A text size in tenths of a DIP: size x 10 + 0.5, truncated toward zero.
 std::int32_t TextSizeKey(float size);
 

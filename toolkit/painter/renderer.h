@@ -464,6 +464,10 @@ class Renderer {
   std::wstring trimmed_text_;
   TextLayoutCache& Layouts();
   std::shared_ptr<TextLayoutCache> text_layouts_;
+  // Draws a laid-out text at the box's corner: clipped to the box when the
+  // clip is no taller, else inside the clip pushed as a painter clip.
+  void DrawLayoutClipped(const dwrite::TextLayout& layout, const Rect& rect, const Rect& clip,
+                         d2d::SolidColorBrush* brush);
   void RecordParagraphLines(const dwrite::TextLayout& layout, const std::wstring& text, const Rect& rect,
                             const Rect& clip, const Color& color, float size, FontBold bold, std::int32_t halign,
                             FontId font);

@@ -199,19 +199,7 @@ void Renderer::DrawText(std::wstring_view text, const Rect& rect, const Color& c
       d2d::SolidColorBrush* brush = layout ? BrushFor(color) : nullptr;
       if (brush && (paint_suppression_ & kSuppressText) == 0) {
         const Clock::time_point submit = text_cost_timing_ ? Clock::now() : Clock::time_point{};
-        {
-          AliasedTextScope aliased(*d2d_->context, dpi_scale_);
-          const Rect draw = tight ? TextOverflowRect(*layout, rect, style.valign) : rect;
-          if (draw.height <= rect.height) {
-            dwrite::DrawTextLayout(d2d_->context.get(), {rect.x, rect.y}, *layout, brush,
-                                   dwrite::DrawTextOptions::CLIP);
-          } else {
-            PushClip(draw);
-            dwrite::DrawTextLayout(d2d_->context.get(), {rect.x, rect.y}, *layout, brush,
-                                   dwrite::DrawTextOptions::NONE);
-            PopClip();
-          }
-        }
+        DrawLayoutClipped(*layout, rect, tight ? TextOverflowRect(*layout, rect, style.valign) : rect, brush);
         if (text_cost_timing_) text_counters_.submit_ns += NanosecondsSince(submit);
       }
     }
@@ -266,21 +254,22 @@ void Renderer::DrawParagraph(std::wstring_view text, const Rect& rect, const Col
     if (current_recorder_ != nullptr) RecordParagraphLines(*layout, shown, rect, clip, color, effective, bold, halign, font);
     if (d2d_->context) {
       d2d::SolidColorBrush* brush = BrushFor(color);
-      if (brush && (paint_suppression_ & kSuppressParagraph) == 0) {
-        AliasedTextScope aliased(*d2d_->context, dpi_scale_);
-        if (clip_is_rect) {
-          dwrite::DrawTextLayout(d2d_->context.get(), {rect.x, rect.y}, *layout, brush,
-                                 dwrite::DrawTextOptions::CLIP);
-        } else {
-          PushClip(clip);
-          dwrite::DrawTextLayout(d2d_->context.get(), {rect.x, rect.y}, *layout, brush,
-                                 dwrite::DrawTextOptions::NONE);
-          PopClip();
-        }
-      }
+      if (brush && (paint_suppression_ & kSuppressParagraph) == 0) DrawLayoutClipped(*layout, rect, clip, brush);
     }
   }
   if (text_cost_timing_) text_counters_.paragraph_ns += NanosecondsSince(start);
+}
+
+void Renderer::DrawLayoutClipped(const dwrite::TextLayout& layout, const Rect& rect, const Rect& clip,
+                                 d2d::SolidColorBrush* brush) {
+  AliasedTextScope aliased(*d2d_->context, dpi_scale_);
+  if (clip.height <= rect.height) {
+    dwrite::DrawTextLayout(d2d_->context.get(), {rect.x, rect.y}, layout, brush, dwrite::DrawTextOptions::CLIP);
+    return;
+  }
+  PushClip(clip);
+  dwrite::DrawTextLayout(d2d_->context.get(), {rect.x, rect.y}, layout, brush, dwrite::DrawTextOptions::NONE);
+  PopClip();
 }
 
 void Renderer::RecordParagraphLines(const dwrite::TextLayout& layout, const std::wstring& text, const Rect& rect,

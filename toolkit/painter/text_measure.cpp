@@ -55,16 +55,6 @@ struct FormatKeyHash {
 
 }  // namespace
 
-std::uint64_t HashUtf16Text(std::wstring_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (wchar_t unit : text) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(unit & 0xFF),
-                                   static_cast<std::uint8_t>((unit >> 8) & 0xFF)};
-    hash = Fnv1a64(bytes, 2, hash);
-  }
-  return hash;
-}
-
 std::size_t TextLayoutKeyHash::operator()(const TextLayoutKey& key) const {
   // +0.0 and -0.0 are equal keys, so they must hash alike.
   const float width = key.width == 0 ? 0.0f : key.width;

@@ -37,9 +37,6 @@ struct TextLayoutKeyHash {
   std::size_t operator()(const TextLayoutKey& key) const;
 };
 
-// 64-bit FNV-1a over the UTF-16 units of a text as little-endian byte pairs.
-std::uint64_t HashUtf16Text(std::wstring_view text);
-
 // Cluster stops of a single-line text: per cluster, the right edge from the
 // start of the text and the UTF-16 count up to the cluster's end.
 struct TrimInfo {

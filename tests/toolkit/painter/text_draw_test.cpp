@@ -13,6 +13,7 @@
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/backend_choice.h"
+#include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
@@ -21,17 +22,8 @@ namespace {
 using render::PrimitiveKind;
 using render::PrimitiveRecorder;
 
-class TextDraw : public ::testing::Test {
+class TextDraw : public MonoThemeTest {
  protected:
-  void SetUp() override {
-    dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
-    saved_ = BaseTheme();
-    Theme theme = BaseTheme();
-    theme.UiFontFamily = L"JetBrains Mono";
-    theme.MonoFontFamily = L"JetBrains Mono";
-    SetTheme(theme);
-  }
-  void TearDown() override { SetTheme(saved_); }
 
   // The recorded glyph runs: text, rectangle, flags and clip.
   struct Run {
@@ -55,7 +47,6 @@ class TextDraw : public ::testing::Test {
   }
   float LineHeight(Renderer& renderer) { return renderer.MonoLineHeight(10); }
 
-  Theme saved_ = BaseTheme();
   const Color black_{0, 0, 0, 1};
   const Renderer::TextStyle mono_{.size = 10, .font = 1, .literal = Renderer::Literal::Yes};
 };

@@ -8,6 +8,7 @@
 #include "platform/dwrite/dwrite.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/bounded_cache.h"
+#include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/painter/renderer.h"
 #include "toolkit/painter/text_measure.h"
 
@@ -75,22 +76,15 @@ TEST(CutWithEllipsis, Cases) {
   EXPECT_EQ(CutWithEllipsis(L"abc", TrimInfo{.stops = {}, .width = 100}, 10), std::nullopt) << "no stops";
 }
 
-class TextMeasure : public ::testing::Test {
+class TextMeasure : public MonoThemeTest {
  protected:
   void SetUp() override {
-    dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
-    saved_ = BaseTheme();
-    Theme theme = BaseTheme();
-    theme.UiFontFamily = L"JetBrains Mono";
-    theme.MonoFontFamily = L"JetBrains Mono";
-    SetTheme(theme);
+    MonoThemeTest::SetUp();
     ASSERT_TRUE(renderer_.AttachOffscreen(4, 4, 96));
   }
-  void TearDown() override { SetTheme(saved_); }
   Size Measure(std::wstring_view text, float size, float width) {
     return renderer_.MeasureText(text, size, FontBold::No, width, 1, FontItalic::No, Renderer::Literal::Yes);
   }
-  Theme saved_ = BaseTheme();
   Renderer renderer_;
 };
 

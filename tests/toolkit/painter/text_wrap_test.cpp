@@ -7,6 +7,7 @@
 
 #include "platform/dwrite/dwrite.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/painter/text_wrap.h"
 
 namespace vx::ui {
@@ -14,17 +15,8 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 
-class TextWrap : public ::testing::Test {
+class TextWrap : public MonoThemeTest {
  protected:
-  void SetUp() override {
-    dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
-    saved_ = BaseTheme();
-    Theme theme = BaseTheme();
-    theme.MonoFontFamily = L"JetBrains Mono";
-    SetTheme(theme);
-  }
-  void TearDown() override { SetTheme(saved_); }
-  Theme saved_ = BaseTheme();
   const WrapFont mono_{.size = 10, .bold = FontBold::No, .font = 1};
 };
 
