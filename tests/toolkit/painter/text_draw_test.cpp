@@ -15,6 +15,7 @@
 #include "toolkit/painter/backend_choice.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/painter/renderer.h"
+#include "toolkit/painter/text_layout_cache.h"
 
 namespace vx::ui {
 namespace {
@@ -232,6 +233,75 @@ TEST_F(TextDraw, AuditNotesTextsWiderThanTheirBox) {
   renderer.SetCurrentRecorderForTesting(nullptr);
   ASSERT_EQ(renderer.TextFitMessages().size(), 1u);
   EXPECT_EQ(renderer.TextFitMessages()[0], L"Save needs 52 dip in 40");
+}
+
+TEST_F(TextDraw, LayoutDirectionAndOverflowRect) {
+  std::shared_ptr<dwrite::Factory> factory;
+  ASSERT_TRUE(dwrite::Succeeded(dwrite::CreateFactory(dwrite::FactoryType::Shared, &factory)));
+  auto format = CreateFontTextFormat(*factory, {.font = 1, .size = 10, .weight = 400});
+  ASSERT_NE(format, nullptr);
+  const std::wstring hebrew{static_cast<wchar_t>(0x05D0), static_cast<wchar_t>(0x05D1)};
+  const struct {
+    std::wstring text;
+    std::int32_t halign;
+    dwrite::TextAlignment alignment;
+    dwrite::ReadingDirection direction;
+  } cases[] = {
+      {L"ab", 0, dwrite::TextAlignment::Leading, dwrite::ReadingDirection::LeftToRight},
+      {L"ab", 2, dwrite::TextAlignment::Trailing, dwrite::ReadingDirection::LeftToRight},
+      {L"ab", 1, dwrite::TextAlignment::Center, dwrite::ReadingDirection::LeftToRight},
+      // Start and end keep the interface's sides in right-to-left text.
+      {hebrew, 0, dwrite::TextAlignment::Trailing, dwrite::ReadingDirection::RightToLeft},
+      {hebrew, 2, dwrite::TextAlignment::Leading, dwrite::ReadingDirection::RightToLeft},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<dwrite::TextLayout> layout;
+    ASSERT_TRUE(dwrite::Succeeded(factory->CreateTextLayout(c.text, *format, 100, 100, &layout)));
+    ApplyLayoutDirection(*layout, c.text, c.halign);
+    EXPECT_EQ(layout->GetTextAlignment(), c.alignment) << c.halign;
+    EXPECT_EQ(layout->GetReadingDirection(), c.direction) << c.halign;
+  }
+
+  std::shared_ptr<dwrite::TextLayout> two_lines;
+  ASSERT_TRUE(dwrite::Succeeded(factory->CreateTextLayout(L"A\nB", *format, 100, 100, &two_lines)));
+  dwrite::TextMetrics metrics;
+  ASSERT_TRUE(dwrite::Succeeded(two_lines->GetMetrics(&metrics)));
+  const float line = metrics.height / 2;
+  const Rect one_line{0, 10, 50, line};
+  const struct {
+    std::int32_t valign;
+    float y;
+  } shifts[] = {{0, 9}, {2, 9 - line}, {1, 9 - line / 2}, {3, 9 - line / 2}};
+  for (const auto& c : shifts) {
+    const Rect r = TextOverflowRect(*two_lines, one_line, c.valign);
+    EXPECT_NEAR(r.y, c.y, 0.01f) << c.valign;
+    EXPECT_NEAR(r.height, 2 * line + 2, 0.01f) << c.valign;
+  }
+  const Rect low{0, 10, 50, line - 1};  // over by more than a line: the box itself
+  EXPECT_EQ(TextOverflowRect(*two_lines, low, 0).height, low.height);
+  const Rect ample{0, 10, 50, 3 * line};
+  EXPECT_EQ(TextOverflowRect(*two_lines, ample, 0).height, ample.height);
+}
+
+TEST_F(TextDraw, PixelTextIsAliasedAtWholeScales) {
+  Theme theme = CurrentTheme();
+  theme.PixelSnap = 1;
+  SetTheme(theme);
+  SetUiScale(1.0f);
+  EXPECT_TRUE(UsesAliasedText(1.0f));
+  EXPECT_TRUE(UsesAliasedText(2.0f));
+  EXPECT_FALSE(UsesAliasedText(1.5f));
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  PrimitiveRecorder recorder;
+  renderer.SetCurrentRecorderForTesting(&recorder);
+  renderer.DrawText(L"x", {0, 0, 20, 20}, black_, mono_);
+  renderer.SetCurrentRecorderForTesting(nullptr);
+  ASSERT_EQ(Runs(recorder).size(), 1u);
+  EXPECT_EQ(Runs(recorder)[0].flags, kTextRunAliased);
+  theme.PixelSnap = 0;
+  SetTheme(theme);
+  EXPECT_FALSE(UsesAliasedText(1.0f));
 }
 
 }  // namespace
