@@ -35,8 +35,18 @@ std::shared_ptr<dwrite::FontCollection> BuildCollection() {
   if (factory->CreateFontSetBuilder(&builder) < 0 || !builder) return nullptr;
   for (const EmbeddedFont& font : EmbeddedFonts()) {
     std::shared_ptr<dwrite::FontFile> file;
-    if (factory->CreateInMemoryFontFileReference(font.bytes.data(), font.bytes.size(), &file) < 0 || !file ||
-        builder->AddFontFile(file) < 0) {
+    if (factory->CreateInMemoryFontFileReference(font.bytes.data(), font.bytes.size(), &file) < 0 || !file) {
+      return nullptr;
+    }
+    if (!font.family) {
+      if (builder->AddFontFile(file) < 0) return nullptr;
+      continue;
+    }
+    std::shared_ptr<dwrite::FontFaceReference> face;
+    const dwrite::FontProperty family[] = {
+        {.propertyId = dwrite::FontPropertyId::WeightStretchStyleFamilyName, .propertyValue = font.family}};
+    if (factory->CreateFontFaceReference(file, 0, dwrite::FontSimulations::None, &face) < 0 || !face ||
+        builder->AddFontFaceReference(face, family) < 0) {
       return nullptr;
     }
   }
@@ -52,14 +62,15 @@ std::shared_ptr<dwrite::FontCollection> BuildCollection() {
 
 std::span<const EmbeddedFont> EmbeddedFonts() {
   static const EmbeddedFont kFonts[] = {
-      {"unscii-16.ttf", {vx_font_unscii_start, static_cast<std::size_t>(vx_font_unscii_end - vx_font_unscii_start)}},
+      {"unscii-16.ttf", {vx_font_unscii_start, static_cast<std::size_t>(vx_font_unscii_end - vx_font_unscii_start)},
+       L"unscii"},
       {"JetBrainsMono-Regular.ttf",
        {vx_font_mono_start, static_cast<std::size_t>(vx_font_mono_end - vx_font_mono_start)}},
   };
   return kFonts;
 }
 
-std::shared_ptr<dwrite::FontCollection> EmbeddedFontCollection() {
+std::shared_ptr<dwrite::FontCollection> BuiltInFontCollection() {
   static std::once_flag once;
   static std::shared_ptr<dwrite::FontCollection> collection;
   std::call_once(once, [] { collection = BuildCollection(); });

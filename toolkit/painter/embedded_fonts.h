@@ -15,14 +15,16 @@ namespace vx::ui {
 struct EmbeddedFont {
   const char* name;  // the file's name, for diagnostics
   std::span<const std::uint8_t> bytes;
+  // The family the collection lists the face under; null: the face's own.
+  const wchar_t* family = nullptr;
 };
 
-// The built-in files: the "unscii" face and the regular JetBrains Mono face.
+// The built-in files: the "unscii" face (listed under the family "unscii") and the regular JetBrains Mono face.
 std::span<const EmbeddedFont> EmbeddedFonts();
 
 // The collection of the built-in fonts, made once per process with the shared
 // text factory on the first call and then reused; null when it could not be
 // made. Text formats for its families are created in it.
-std::shared_ptr<dwrite::FontCollection> EmbeddedFontCollection();
+std::shared_ptr<dwrite::FontCollection> BuiltInFontCollection();
 
 }  // namespace vx::ui

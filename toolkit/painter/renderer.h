@@ -14,6 +14,7 @@
 #include "toolkit/foundation/base/color.h"
 #include "toolkit/foundation/base/geometry.h"
 #include "toolkit/foundation/base/transform.h"
+#include "toolkit/painter/font_families.h"
 
 namespace win32 {
 struct HWND__;
@@ -32,6 +33,16 @@ class Device;
 class DeviceContext;
 class RenderTargetView;
 }  // namespace d3d11
+namespace dwrite {
+class TextFormat;
+}  // namespace dwrite
+namespace dwrite {
+class TextLayout;
+}  // namespace dwrite
+namespace vx::ui {
+struct TrimInfo;
+class TextLayoutCache;
+}  // namespace vx::ui
 
 namespace vx::ui {
 
@@ -296,7 +307,81 @@ class Renderer {
   // (drawing operations on both back ends; see the shape sources)
 
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
-  // (see the text sources)
+  // The cached non-wrapping format of the font at the size (0 or below: the
+  // theme's size for the font), bold and italic as asked; null without a
+  // text factory or when no format can be made. The pointer stays valid
+  // until the cache is emptied (device release, offscreen binding, SetDpi).
+  // The outputs, when given, receive the height of "Mg" and, for font 1, the
+  // advance of one digit (0 for other fonts).
+  dwrite::TextFormat* GetTextFormat(float size, FontBold bold, float* line_height, FontId font,
+                                    float* digit_advance, FontItalic italic);
+  // Line height and digit advance of the regular upright monospace font at
+  // the size (0 or below: the theme's monospace size); 0 without a format.
+  float MonoLineHeight(float size);
+  float MonoCharWidth(float size);
+
+  // While off, no text is translated (on at construction).
+  enum class TextTranslationSwitch { Off, On };
+  void SetTextTranslation(TextTranslationSwitch state) { translate_text_ = state == TextTranslationSwitch::On; }
+  bool TranslatesText() const { return translate_text_; }
+  // Width (trailing whitespace included) and height of the text laid out at
+  // most max_width wide (wrapping below 100000), translated unless literal or
+  // translation is off. (0, 0) for empty text, without a text factory or
+  // when no format or layout can be made. Cached per text, width, size,
+  // style, font and theme revision.
+  enum class Literal { No, Yes };
+  Size MeasureText(std::wstring_view text, float size, FontBold bold, float max_width, FontId font,
+                   FontItalic italic, Literal literal);
+  // True when the (already translated) single-line text does not fit
+  // max_width: out then holds its start followed by an ellipsis. False, out
+  // untouched, when it fits, holds a line feed or cannot be measured.
+  bool TrimText(const std::wstring& text, float max_width, float size, FontBold bold, FontId font,
+                FontItalic italic, std::wstring* out);
+  // The cluster stops, width and ellipsis width of a text; false when they
+  // cannot be made.
+  bool TrimTextUncached(const std::wstring& text, float size, FontBold bold, FontId font, FontItalic italic,
+                        TrimInfo* out);
+  // The display form of one line for a width: translated unless literal, then
+  // trimmed when it does not fit.
+  std::wstring TrimmedText(std::wstring_view text, float max_width, float size, FontBold bold, FontId font,
+                           FontItalic italic, Literal literal);
+  std::size_t TextMeasureEntries() const;
+  std::size_t TextTrimEntries() const;
+  std::uint64_t LifetimeMeasureHits() const { return measure_hits_lifetime_; }
+
+  // Alignments of a text in its box: 0 start, 1 centre, 2 end (horizontal);
+  // 0 top, 1 centre, 2 bottom (vertical). Other values pass through.
+  struct TextStyle {
+    float size = 0;  // 0 or below: the theme's size for the font
+    FontBold bold = FontBold::No;
+    std::int32_t halign = 0;
+    std::int32_t valign = 0;
+    bool ellipsis = false;  // trim with an ellipsis when the width is short
+    FontId font = 0;
+    FontItalic italic = FontItalic::No;
+    Literal literal = Literal::No;
+  };
+  // Draws a string in its box: recorded as a glyph run on the GPU path;
+  // laid out (cached), aligned, trimmed and clipped to the box or to its
+  // overflow rectangle on the Direct2D path. Nothing for empty text or box.
+  void DrawText(std::wstring_view text, const Rect& rect, const Color& color, const TextStyle& style);
+  // Draws word-wrapped, top-aligned text (no italic, no ellipsis); the GPU
+  // path records one glyph run per visible line of the layout.
+  void DrawParagraph(std::wstring_view text, const Rect& rect, const Color& color, float size, FontBold bold,
+                     std::int32_t halign, FontId font, Literal literal);
+  std::size_t TextLayoutEntries() const;
+
+  // The text-fit audit: while on, DrawText notes texts wider than their box
+  // (whose centre lies in the audit rectangle, when it has a width).
+  void SetTextFitAudit(bool on) { text_fit_audit_ = on; }
+  bool TextFitAudit() const { return text_fit_audit_; }
+  void SetTextFitRect(const Rect& rect) { text_fit_rect_ = rect; }
+  const Rect& TextFitRect() const { return text_fit_rect_; }
+  const std::vector<std::wstring>& TextFitMessages() const { return text_fit_messages_; }
+  void AuditTextFit(std::wstring_view text, const Rect& rect, float size, FontBold bold, FontId font,
+                    FontItalic italic, Literal literal);
+  // Test seam: replaces the paint-suppression mask read at construction.
+  void SetPaintSuppressionForTesting(std::uint32_t mask) { paint_suppression_ = mask; }
 
   // ---- Images, bitmaps, effects and icons ----
   // (see the image sources)
@@ -366,6 +451,35 @@ class Renderer {
   // Each entry is the complete transform to target DIPs; the base identity
   // is never popped.
   std::vector<Transform> transforms_;
+
+  // ---- Text: format caches (see the text sources) ----
+  struct TextCaches;
+  // Empties every text cache; called where device resources are released
+  // and when the DPI changes.
+  void ClearTextCaches();
+  TextCaches& Text();
+  std::shared_ptr<TextCaches> text_caches_;
+  bool translate_text_ = true;
+  std::uint64_t measure_hits_lifetime_ = 0;
+  std::wstring trimmed_text_;
+  TextLayoutCache& Layouts();
+  std::shared_ptr<TextLayoutCache> text_layouts_;
+  // Draws a laid-out text at the box's corner: clipped to the box when the
+  // clip is no taller, else inside the clip pushed as a painter clip.
+  void DrawLayoutClipped(const dwrite::TextLayout& layout, const Rect& rect, const Rect& clip,
+                         d2d::SolidColorBrush* brush);
+  void RecordParagraphLines(const dwrite::TextLayout& layout, const std::wstring& text, const Rect& rect,
+                            const Rect& clip, const Color& color, float size, FontBold bold, std::int32_t halign,
+                            FontId font);
 };
+
+// Draws a short numeric string (space, + - . / : and digits, at most 64
+// units) cell by cell inside one clip, so that any such string reuses the
+// layouts of single characters; other text goes to DrawText with an ellipsis.
+void DrawNumericText(Renderer& renderer, std::wstring_view text, const Rect& rect, const Color& color,
+                     float size, FontBold bold, std::int32_t halign, std::int32_t valign, FontId font,
+                     FontItalic italic);
+// Whether text is drawn aliased: pixel-text themes at a whole effective scale.
+bool UsesAliasedText(float dpi_scale);
 
 }  // namespace vx::ui

@@ -88,7 +88,7 @@ bool Renderer::CreateDeviceResources() {
   // Only makes sure the built-in fonts' collection exists (built once per
   // process); text formats find it themselves.
   step = Clock::now();
-  EmbeddedFontCollection();
+  BuiltInFontCollection();
   timings_.font_collection_ms = MillisecondsSince(step);
 
   step = Clock::now();
@@ -151,6 +151,7 @@ void Renderer::ReleaseDeviceResources() {
   d.d3d11_context.reset();
   d.render_target_view.reset();
   clip_depth_ = 0;
+  ClearTextCaches();
 }
 
 void Renderer::ReleaseTarget() {
@@ -249,6 +250,7 @@ void Renderer::Resize(std::uint32_t width, std::uint32_t height) {
 void Renderer::SetDpi(float dpi) {
   StoreDpi(dpi);
   if (d2d_->context) d2d_->context->SetDpi(dpi_, dpi_);
+  ClearTextCaches();
 }
 
 void Renderer::StoreDpi(float dpi) {

@@ -15,13 +15,13 @@ TEST(EmbeddedFonts, FilesAreTrueTypeAndTheCollectionHoldsTheirFamilies) {
     EXPECT_EQ(font.bytes[0], 0) << font.name;
     EXPECT_EQ(font.bytes[1], 1) << font.name;
   }
-  const std::shared_ptr<dwrite::FontCollection> collection = EmbeddedFontCollection();
+  const std::shared_ptr<dwrite::FontCollection> collection = BuiltInFontCollection();
   ASSERT_NE(collection, nullptr);
-  EXPECT_EQ(EmbeddedFontCollection(), collection) << "built once";
+  EXPECT_EQ(BuiltInFontCollection(), collection) << "built once";
   struct Case {
     const char* label;
     const wchar_t* family;
-  } cases[] = {{"mono", L"JetBrains Mono"}, {"pixel", L"unscii 16"}, {"any case", L"JETBRAINS MONO"}};
+  } cases[] = {{"mono", L"JetBrains Mono"}, {"pixel", L"unscii"}, {"pixel any case", L"UNSCII"}, {"any case", L"JETBRAINS MONO"}};
   for (const Case& c : cases) {
     std::uint32_t index = 0;
     bool exists = false;

@@ -1,0 +1,308 @@
+// Tests of text drawing: glyph runs on the recorder seam, paragraph lines,
+// the numeric fast path, the overflow clip with pixel probes, suppression,
+// the layout cache and the text-fit audit, with the built-in monospace face
+// (600 of 1000 units per character).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/dwrite/dwrite.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/painter/backend_choice.h"
+#include "tests/toolkit/painter/mono_theme_fixture.h"
+#include "toolkit/painter/renderer.h"
+#include "toolkit/painter/text_layout_cache.h"
+
+namespace vx::ui {
+namespace {
+
+using render::PrimitiveKind;
+using render::PrimitiveRecorder;
+
+class TextDraw : public MonoThemeTest {
+ protected:
+
+  // The recorded glyph runs: text, rectangle, flags and clip.
+  struct Run {
+    std::wstring text;
+    Rect rect;
+    TextRunFlags flags;
+    std::uint16_t clip;
+  };
+  static std::vector<Run> Runs(const PrimitiveRecorder& recorder) {
+    std::vector<Run> runs;
+    std::size_t index = 0;
+    for (const auto& record : recorder.Records()) {
+      if (record.kind != PrimitiveKind::Text) continue;
+      const auto& run = recorder.TextRuns().at(index++);
+      runs.push_back({std::wstring(recorder.TextSpan(run)),
+                      {record.geometry[0], record.geometry[1], record.geometry[2], record.geometry[3]},
+                      run.flags,
+                      record.clip_id});
+    }
+    return runs;
+  }
+  float LineHeight(Renderer& renderer) { return renderer.MonoLineHeight(10); }
+
+  const Color black_{0, 0, 0, 1};
+  const Renderer::TextStyle mono_{.size = 10, .font = 1, .literal = Renderer::Literal::Yes};
+};
+
+TEST_F(TextDraw, GlyphRunsCarryTrimmedTextAndFlags) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  PrimitiveRecorder recorder;
+  renderer.SetCurrentRecorderForTesting(&recorder);
+  Renderer::TextStyle style = mono_;
+  style.bold = FontBold::Yes;
+  style.halign = 2;
+  style.valign = 3;
+  style.ellipsis = true;
+  renderer.DrawText(L"alpha beta gamma", {0, 0, 80, 20}, black_, style);
+  style.ellipsis = false;
+  style.italic = FontItalic::Yes;
+  renderer.DrawText(L"alpha beta gamma", {0, 0, 80, 20}, black_, style);
+  renderer.DrawText(L"", {0, 0, 80, 20}, black_, style);
+  renderer.DrawText(L"x", {0, 0, 0, 20}, black_, style);
+  const auto runs = Runs(recorder);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, L"alpha beta\u2026");
+  EXPECT_EQ(runs[0].flags, kTextRunBold | kTextRunEllipsis | (2 << 3) | (3 << 5));
+  EXPECT_EQ(runs[1].text, L"alpha beta gamma");
+  EXPECT_EQ(runs[1].flags, kTextRunBold | kTextRunItalic | (2 << 3) | (3 << 5));
+  EXPECT_EQ(runs[1].rect.width, 80.0f);
+  EXPECT_EQ(renderer.TextCounters().draws, 2u);
+  renderer.SetCurrentRecorderForTesting(nullptr);
+}
+
+TEST_F(TextDraw, ParagraphRecordsVisibleLinesWithinTheBox) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  const float line = LineHeight(renderer);
+  ASSERT_GT(line, 0.0f);
+  PrimitiveRecorder recorder;
+  renderer.SetCurrentRecorderForTesting(&recorder);
+  // Five 6-DIP cells a line: "aaa ", "bbb ", "ccc"; the third starts at the box's bottom.
+  renderer.DrawParagraph(L"aaa bbb ccc", {5, 7, 30, 2 * line}, black_, 10, FontBold::Yes, 1, 1,
+                         Renderer::Literal::Yes);
+  auto runs = Runs(recorder);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, L"aaa");
+  EXPECT_EQ(runs[1].text, L"bbb");
+  EXPECT_FLOAT_EQ(runs[1].rect.y, 7 + line);
+  EXPECT_FLOAT_EQ(runs[1].rect.height, line);
+  EXPECT_EQ(runs[0].flags, kTextRunBold | (1 << 3));
+  // Over by one line: the clip grows by that line and 1 DIP each way.
+  const Rect clip = recorder.ClipRects().at(runs[0].clip);
+  EXPECT_NEAR(clip.y, 6.0f, 0.01f);
+  EXPECT_NEAR(clip.height, 3 * line + 2, 0.01f);
+
+  PrimitiveRecorder second;
+  renderer.SetCurrentRecorderForTesting(&second);
+  renderer.DrawParagraph(L"aaa\n   \nbbb", {0, 0, 100, 10 * line}, black_, 10, FontBold::No, 0, 1,
+                         Renderer::Literal::Yes);
+  runs = Runs(second);
+  ASSERT_EQ(runs.size(), 2u) << "a whitespace-only line records nothing";
+  EXPECT_EQ(runs[1].text, L"bbb");
+  EXPECT_FLOAT_EQ(runs[1].rect.y, 2 * line);
+  EXPECT_EQ(renderer.TextCounters().paragraphs, 2u);
+  renderer.SetCurrentRecorderForTesting(nullptr);
+}
+
+TEST_F(TextDraw, NumericTextDrawsCellsInOneClipOrFallsBack) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  PrimitiveRecorder recorder;
+  renderer.SetCurrentRecorderForTesting(&recorder);
+  DrawNumericText(renderer, L"12:05", {10, 0, 50, 20}, black_, 10, FontBold::No, 2, 1, 1, FontItalic::No);
+  auto runs = Runs(recorder);
+  ASSERT_EQ(runs.size(), 5u);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].clip, runs[0].clip);
+    EXPECT_NEAR(runs[i].rect.x, 30.0f + 6.0f * static_cast<float>(i), 0.01f) << "end-aligned cells";
+    EXPECT_NEAR(runs[i].rect.width, 7.0f, 0.01f);
+    EXPECT_EQ(runs[i].flags, 1 << 5) << "start-aligned in its cell, centred vertically";
+  }
+  EXPECT_EQ(runs[2].text, L":");
+  const Rect clip = recorder.ClipRects().at(runs[0].clip);
+  EXPECT_EQ(clip.x, 10.0f);
+  EXPECT_EQ(clip.width, 50.0f);
+
+  for (const std::wstring& text : {std::wstring(L"1,5"), std::wstring(65, L'7')}) {
+    PrimitiveRecorder fallback;
+    renderer.SetCurrentRecorderForTesting(&fallback);
+    DrawNumericText(renderer, text, {0, 0, 500, 20}, black_, 10, FontBold::No, 0, 0, 1, FontItalic::No);
+    runs = Runs(fallback);
+    ASSERT_EQ(runs.size(), 1u) << text.size();
+    EXPECT_EQ(runs[0].text, text);
+    EXPECT_EQ(runs[0].flags & kTextRunEllipsis, kTextRunEllipsis);
+  }
+  renderer.SetCurrentRecorderForTesting(nullptr);
+}
+
+// Whether any pixel of rows [top, bottom) carries ink.
+bool InkInRows(const FrameCapture& capture, std::uint32_t top, std::uint32_t bottom) {
+  for (std::uint32_t y = top; y < bottom && y < capture.height; ++y) {
+    for (std::uint32_t x = 0; x < capture.width; ++x) {
+      if (capture.pixels[(y * capture.width + x) * 4 + 3] != 0) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
+  const struct {
+    const char* label;
+    std::wstring text;
+    float lines_high;  // box height in line heights
+    bool ink_below;
+  } cases[] = {
+      {"one line in a low box", L"MgMg", 0.75f, true},
+      {"more than a line over", L"Mg\nMg\nMg", 1.5f, false},
+  };
+  for (const auto& c : cases) {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachOffscreen(60, 80, 96));
+    const float line = LineHeight(renderer);
+    const Rect box{5, 10, 50, std::floor(line * c.lines_high)};
+    ASSERT_TRUE(renderer.BeginFrame());
+    renderer.Clear({0, 0, 0, 0});
+    renderer.DrawText(c.text, box, black_, mono_);
+    FrameCapture capture;
+    ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+    ASSERT_TRUE(capture.valid);
+    const auto bottom = static_cast<std::uint32_t>(box.y + box.height);
+    EXPECT_TRUE(InkInRows(capture, 10, bottom)) << c.label;
+    EXPECT_EQ(InkInRows(capture, bottom, 80), c.ink_below) << c.label;
+  }
+}
+
+TEST_F(TextDraw, SuppressedTextStillCachesAndCapturesRepeat) {
+  std::vector<std::uint8_t> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachOffscreen(60, 30, 96));
+    ASSERT_TRUE(renderer.BeginFrame());
+    renderer.Clear({0, 0, 0, 0});
+    renderer.DrawText(L"Text 42", {2, 2, 56, 26}, black_, mono_);
+    FrameCapture capture;
+    ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+    if (pass == 0) first = capture.pixels;
+    else EXPECT_EQ(capture.pixels, first) << "byte for byte across runs";
+  }
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](std::uint8_t b) { return b != 0; }));
+
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(60, 30, 96));
+  renderer.SetPaintSuppressionForTesting(kSuppressText);
+  renderer.SetDrawCounting(DrawCounting::On);
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.Clear({0, 0, 0, 0});
+  renderer.DrawText(L"Text 42", {2, 2, 56, 26}, black_, mono_);
+  renderer.DrawText(L"Text 42", {2, 2, 56, 26}, black_, mono_);
+  FrameCapture capture;
+  ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+  EXPECT_FALSE(InkInRows(capture, 0, 30));
+  EXPECT_EQ(renderer.TextLayoutEntries(), 1u);
+  EXPECT_EQ(renderer.TextCounters().layout_hits, 1u);
+  EXPECT_EQ(renderer.DrawCounters().text, 2u);
+  NotifyThemeChanged();
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.DrawText(L"Text 42", {2, 2, 56, 26}, black_, mono_);
+  renderer.EndFrame(nullptr, nullptr);
+  EXPECT_EQ(renderer.TextCounters().layout_misses, 2u) << "a theme change misses";
+}
+
+TEST_F(TextDraw, AuditNotesTextsWiderThanTheirBox) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(100, 100, 96));
+  renderer.SetTextFitAudit(true);
+  // 4 cells of 0.6 em: 52.4 DIPs at 21.8333 DIPs.
+  Renderer::TextStyle style = mono_;
+  style.size = 52.4f / 2.4f;
+  PrimitiveRecorder recorder;  // drawing on the seam keeps the test free of pixels
+  renderer.SetCurrentRecorderForTesting(&recorder);
+  renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);
+  renderer.DrawText(L"Save", {0, 0, 52.0f, 30}, black_, style);  // within half a DIP
+  renderer.SetTextFitRect({200, 200, 10, 10});
+  renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);  // centre outside the audit rect
+  renderer.SetCurrentRecorderForTesting(nullptr);
+  ASSERT_EQ(renderer.TextFitMessages().size(), 1u);
+  EXPECT_EQ(renderer.TextFitMessages()[0], L"Save needs 52 dip in 40");
+}
+
+TEST_F(TextDraw, LayoutDirectionAndOverflowRect) {
+  std::shared_ptr<dwrite::Factory> factory;
+  ASSERT_TRUE(dwrite::Succeeded(dwrite::CreateFactory(dwrite::FactoryType::Shared, &factory)));
+  auto format = CreateFontTextFormat(*factory, {.font = 1, .size = 10, .weight = 400});
+  ASSERT_NE(format, nullptr);
+  const std::wstring hebrew{static_cast<wchar_t>(0x05D0), static_cast<wchar_t>(0x05D1)};
+  const struct {
+    std::wstring text;
+    std::int32_t halign;
+    dwrite::TextAlignment alignment;
+    dwrite::ReadingDirection direction;
+  } cases[] = {
+      {L"ab", 0, dwrite::TextAlignment::Leading, dwrite::ReadingDirection::LeftToRight},
+      {L"ab", 2, dwrite::TextAlignment::Trailing, dwrite::ReadingDirection::LeftToRight},
+      {L"ab", 1, dwrite::TextAlignment::Center, dwrite::ReadingDirection::LeftToRight},
+      // Start and end keep the interface's sides in right-to-left text.
+      {hebrew, 0, dwrite::TextAlignment::Trailing, dwrite::ReadingDirection::RightToLeft},
+      {hebrew, 2, dwrite::TextAlignment::Leading, dwrite::ReadingDirection::RightToLeft},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<dwrite::TextLayout> layout;
+    ASSERT_TRUE(dwrite::Succeeded(factory->CreateTextLayout(c.text, *format, 100, 100, &layout)));
+    ApplyLayoutDirection(*layout, c.text, c.halign);
+    EXPECT_EQ(layout->GetTextAlignment(), c.alignment) << c.halign;
+    EXPECT_EQ(layout->GetReadingDirection(), c.direction) << c.halign;
+  }
+
+  std::shared_ptr<dwrite::TextLayout> two_lines;
+  ASSERT_TRUE(dwrite::Succeeded(factory->CreateTextLayout(L"A\nB", *format, 100, 100, &two_lines)));
+  dwrite::TextMetrics metrics;
+  ASSERT_TRUE(dwrite::Succeeded(two_lines->GetMetrics(&metrics)));
+  const float line = metrics.height / 2;
+  const Rect one_line{0, 10, 50, line};
+  const struct {
+    std::int32_t valign;
+    float y;
+  } shifts[] = {{0, 9}, {2, 9 - line}, {1, 9 - line / 2}, {3, 9 - line / 2}};
+  for (const auto& c : shifts) {
+    const Rect r = TextOverflowRect(*two_lines, one_line, c.valign);
+    EXPECT_NEAR(r.y, c.y, 0.01f) << c.valign;
+    EXPECT_NEAR(r.height, 2 * line + 2, 0.01f) << c.valign;
+  }
+  const Rect low{0, 10, 50, line - 1};  // over by more than a line: the box itself
+  EXPECT_EQ(TextOverflowRect(*two_lines, low, 0).height, low.height);
+  const Rect ample{0, 10, 50, 3 * line};
+  EXPECT_EQ(TextOverflowRect(*two_lines, ample, 0).height, ample.height);
+}
+
+TEST_F(TextDraw, PixelTextIsAliasedAtWholeScales) {
+  Theme theme = CurrentTheme();
+  theme.PixelSnap = 1;
+  SetTheme(theme);
+  SetUiScale(1.0f);
+  EXPECT_TRUE(UsesAliasedText(1.0f));
+  EXPECT_TRUE(UsesAliasedText(2.0f));
+  EXPECT_FALSE(UsesAliasedText(1.5f));
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  PrimitiveRecorder recorder;
+  renderer.SetCurrentRecorderForTesting(&recorder);
+  renderer.DrawText(L"x", {0, 0, 20, 20}, black_, mono_);
+  renderer.SetCurrentRecorderForTesting(nullptr);
+  ASSERT_EQ(Runs(recorder).size(), 1u);
+  EXPECT_EQ(Runs(recorder)[0].flags, kTextRunAliased);
+  theme.PixelSnap = 0;
+  SetTheme(theme);
+  EXPECT_FALSE(UsesAliasedText(1.0f));
+}
+
+}  // namespace
+}  // namespace vx::ui

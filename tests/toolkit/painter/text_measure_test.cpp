@@ -1,0 +1,194 @@
+// Tests of text measurement and trimming: the bounded cache, the ellipsis
+// cut, the painter's measure and trim caches and the window-less measurer,
+// with the built-in monospace face (600 of 1000 units per character).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dwrite/dwrite.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/painter/bounded_cache.h"
+#include "tests/toolkit/painter/mono_theme_fixture.h"
+#include "toolkit/painter/renderer.h"
+#include "toolkit/painter/text_measure.h"
+
+namespace vx::ui {
+namespace {
+
+struct IntHash {
+  std::size_t operator()(int v) const { return static_cast<std::size_t>(v); }
+};
+
+TEST(BoundedInsertionCache, EvictsTheOldestInsertionEvenAfterAHit) {
+  BoundedInsertionCache<int, int, IntHash> cache;
+  for (int i = 0; i < 2048; ++i) cache.Insert(i, i * 2);
+  ASSERT_NE(cache.Find(0), nullptr);  // a hit does not protect it
+  cache.Insert(2048, 1);
+  EXPECT_EQ(cache.Size(), 2048u);
+  EXPECT_EQ(cache.Find(0), nullptr);
+  ASSERT_NE(cache.Find(1), nullptr);
+  EXPECT_EQ(*cache.Find(1), 2);
+  cache.Insert(2049, 1);
+  EXPECT_EQ(cache.Find(1), nullptr);
+  EXPECT_NE(cache.Find(2), nullptr);
+}
+
+TEST(TextLayoutKey, SignedZeroWidthsAreOneKey) {
+  TextLayoutKey a{.text = L"abc", .width = 0.0f};
+  TextLayoutKey b{.text = L"abc", .width = -0.0f};
+  EXPECT_TRUE(a == b);
+  EXPECT_EQ(TextLayoutKeyHash{}(a), TextLayoutKeyHash{}(b));
+  b.paragraph = 1;
+  EXPECT_FALSE(a == b);
+  EXPECT_NE(TextLayoutKeyHash{}(a), TextLayoutKeyHash{}(b));
+}
+
+// Stops of a text whose every unit is one 10-DIP cluster.
+TrimInfo EvenStops(std::wstring_view text, float ellipsis) {
+  TrimInfo info;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    info.stops.emplace_back(10.0f * static_cast<float>(i + 1), static_cast<std::uint32_t>(i + 1));
+  }
+  info.width = 10.0f * static_cast<float>(text.size());
+  info.ellipsis_width = ellipsis;
+  return info;
+}
+
+TEST(CutWithEllipsis, Cases) {
+  const struct {
+    const char* label;
+    std::wstring_view text;
+    float width;
+    std::optional<std::wstring> result;
+  } cases[] = {
+      {"inside the third word", L"alpha beta gamma", 130, L"alpha beta\u2026"},
+      {"fits with the half DIP", L"alpha beta gamma", 159.5f, std::nullopt},
+      {"just too narrow", L"alpha beta gamma", 159.4f, L"alpha beta\u2026"},
+      {"long word at a cluster", L"abcdefghij", 55, L"abcd\u2026"},
+      {"no cluster fits", L"abcdefghij", 15, L"\u2026"},
+      {"cut right after spaces", L"ab   cdef", 60, L"ab\u2026"},
+      {"cut in the first word keeps it", L"abcdef ghi", 50, L"abcd\u2026"},
+      {"tabs count as spaces", L"ab\tcdef", 55, L"ab\u2026"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CutWithEllipsis(c.text, EvenStops(c.text, 10), c.width), c.result) << c.label;
+  }
+  EXPECT_EQ(CutWithEllipsis(L"abc", TrimInfo{.stops = {}, .width = 100}, 10), std::nullopt) << "no stops";
+}
+
+class TextMeasure : public MonoThemeTest {
+ protected:
+  void SetUp() override {
+    MonoThemeTest::SetUp();
+    ASSERT_TRUE(renderer_.AttachOffscreen(4, 4, 96));
+  }
+  Size Measure(std::wstring_view text, float size, float width) {
+    return renderer_.MeasureText(text, size, FontBold::No, width, 1, FontItalic::No, Renderer::Literal::Yes);
+  }
+  Renderer renderer_;
+};
+
+TEST_F(TextMeasure, RendererMeasuresAndCountsItsCache) {
+  const auto before = renderer_.TextCounters();
+  EXPECT_EQ(Measure(L"", 10, 100).width, 0.0f);
+  EXPECT_EQ(renderer_.TextCounters().measures, before.measures) << "empty text is not a call";
+
+  const Size size = Measure(L"abcd ", 10, 1000);
+  EXPECT_NEAR(size.width, 30.0f, 0.01f) << "trailing space included";
+  EXPECT_GT(size.height, 10.0f);
+  const std::size_t entries = renderer_.TextMeasureEntries();
+  EXPECT_EQ(Measure(L"abcd ", 10, 1000).width, size.width);
+  EXPECT_EQ(renderer_.TextCounters().measures, before.measures + 2);
+  EXPECT_EQ(renderer_.TextCounters().measure_hits, before.measure_hits + 1);
+  EXPECT_EQ(renderer_.LifetimeMeasureHits(), 1u);
+  EXPECT_EQ(renderer_.TextMeasureEntries(), entries);
+
+  NotifyThemeChanged();  // a new revision misses
+  Measure(L"abcd ", 10, 1000);
+  EXPECT_EQ(renderer_.TextMeasureEntries(), entries + 1);
+  renderer_.SetDpi(144);  // a DPI change empties the measure cache
+  EXPECT_EQ(renderer_.TextMeasureEntries(), 0u);
+}
+
+TEST_F(TextMeasure, WrapsBelowOneHundredThousandOnly) {
+  // 200 units of 600 DIPs each: 120000 DIPs on one line.
+  std::wstring text;
+  for (int i = 0; i < 100; ++i) text += L"x ";
+  const float line = Measure(L"x", 1000, 1000000).height;
+  ASSERT_GT(line, 0.0f);
+  EXPECT_NEAR(Measure(text, 1000, 100000).height, line, 0.5f);
+  EXPECT_GT(Measure(text, 1000, 99999).height, 1.5f * line);
+  EXPECT_NEAR(MeasureText(text, 1000, FontBold::No, 100000, 1, TextTranslation::Literal, FontItalic::No).height,
+              line, 0.5f);
+  EXPECT_GT(MeasureText(text, 1000, FontBold::No, 99999, 1, TextTranslation::Literal, FontItalic::No).height,
+            1.5f * line);
+}
+
+TEST_F(TextMeasure, WindowlessMeasurerClampsAndKeysWidthsInTenths) {
+  TextMeasurer measurer;
+  auto measure = [&](std::wstring_view text, float width) {
+    return measurer.Measure(text, 10, FontBold::No, width, 1, TextTranslation::Literal, FontItalic::No);
+  };
+  const Size one_line = measure(L"ab cd", 1000);
+  EXPECT_NEAR(one_line.width, 30.0f, 0.01f);
+  EXPECT_NEAR(measure(L"ab cd", 0).height, 2 * one_line.height, 0.5f) << "0 measures as 1: a word a line";
+  EXPECT_EQ(measurer.MeasureEntries(), 2u);
+  measure(L"ab cd", 120.01f);
+  measure(L"ab cd", 120.04f);
+  EXPECT_EQ(measurer.MeasureEntries(), 3u) << "both widths key as 1200";
+  measure(L"ab cd", 5e6f);
+  measure(L"ab cd", 1e6f);
+  EXPECT_EQ(measurer.MeasureEntries(), 4u) << "5e6 clamps to 1e6";
+  measure(L"ab cd", 1);
+  EXPECT_EQ(measurer.MeasureEntries(), 4u) << "0 and 1 are one width";
+  EXPECT_EQ(measure(L"", 100).width, 0.0f);
+
+  NotifyThemeChanged();
+  measure(L"ab cd", 1000);
+  EXPECT_EQ(measurer.MeasureEntries(), 1u) << "a new theme revision empties the caches";
+  EXPECT_NEAR(TextLineHeight(10, FontBold::No, 1, FontItalic::No), one_line.height, 0.01f);
+}
+
+TEST_F(TextMeasure, TrimTable) {
+  // 6 DIPs a character at size 10; the ellipsis takes one cell.
+  const struct {
+    const char* label;
+    std::wstring text;
+    float width;
+    bool trimmed;
+    std::wstring out;
+  } cases[] = {
+      {"cut inside the third word", L"alpha beta gamma", 80, true, L"alpha beta\u2026"},
+      {"long word at a cluster", L"abcdefghijkl", 40, true, L"abcde\u2026"},
+      {"ellipsis alone", L"abcdefghijkl", 5, true, L"\u2026"},
+      {"fits", L"alpha", 30, false, L"unchanged"},
+      {"line feed never trims", L"alpha\nbeta gamma delta", 20, false, L"unchanged"},
+      {"no width", L"alpha", 0, false, L"unchanged"},
+  };
+  for (const auto& c : cases) {
+    std::wstring out = L"unchanged";
+    EXPECT_EQ(renderer_.TrimText(c.text, c.width, 10, FontBold::No, 1, FontItalic::No, &out), c.trimmed)
+        << c.label;
+    EXPECT_EQ(out, c.out) << c.label;
+  }
+  const auto before = renderer_.TextCounters();
+  EXPECT_EQ(renderer_.TrimmedText(L"alpha beta gamma", 80, 10, FontBold::No, 1, FontItalic::No,
+                                  Renderer::Literal::Yes),
+            L"alpha beta\u2026");
+  EXPECT_EQ(renderer_.TextCounters().trims, before.trims + 1);
+  EXPECT_EQ(renderer_.TextCounters().trim_hits, before.trim_hits + 1);
+  const std::size_t trims = renderer_.TextTrimEntries();
+  renderer_.SetDpi(120);
+  EXPECT_EQ(renderer_.TextTrimEntries(), trims) << "the trim cache outlives DPI changes";
+
+  TrimInfo info;
+  ASSERT_TRUE(renderer_.TrimTextUncached(L"ab c", 10, FontBold::No, 1, FontItalic::No, &info));
+  ASSERT_EQ(info.stops.size(), 4u);
+  EXPECT_NEAR(info.stops[3].first, 24.0f, 0.01f);
+  EXPECT_EQ(info.stops[3].second, 4u);
+  EXPECT_NEAR(info.width, 24.0f, 0.01f);
+  EXPECT_NEAR(info.ellipsis_width, 6.0f, 0.01f);
+}
+
+}  // namespace
+}  // namespace vx::ui
