@@ -5,6 +5,7 @@
 // Drawing operations build on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ using HWND = HWND__*;
 namespace d2d {
 class DeviceContext;
 class SolidColorBrush;
+class BitmapBrush;
 class SwapChain;
 class DxgiDevice;
 class Bitmap;
@@ -294,6 +296,34 @@ class Renderer {
 
   // ---- Shapes, patterns, dashes, gradients, polylines, shadows ----
   // (drawing operations on both back ends; see the shape sources)
+  // Each call: counts its kind while draw counting is on, appends its record
+  // to the current recorder and draws on the Direct2D target unless the
+  // paint-suppression mask names its kind. Sizes are not checked unless said.
+  void FillRect(const Rect& rect, const Color& color);
+  void StrokeRect(const Rect& rect, const Color& color, float width);
+  void FillRoundedRect(const Rect& rect, float radius, const Color& color);
+  void StrokeRoundedRect(const Rect& rect, float radius, const Color& color, float width);
+  // Ignores the suppression mask.
+  void FillCircle(Point centre, float radius, const Color& color);
+  // Counted, then nothing for a radius or width of 0 or less; the "shape"
+  // bit skips both back ends.
+  void StrokeCircle(Point centre, float radius, const Color& color, float width);
+  void DrawLine(Point a, Point b, const Color& color, float width);
+  // Two-colour 8 x 8 cell pattern anchored at the user-space origin, one cell
+  // pixel per cell_scale DIPs (at least 1 on Direct2D). Patterns 0..5 are
+  // defined; 6 and above give the background only. Nothing for an empty rect.
+  void FillPattern(const Rect& rect, std::uint32_t pattern, const Color& foreground, const Color& background,
+                   float cell_scale);
+  // The rectangle minus the polygon (alternate fill) on Direct2D; the whole
+  // rectangle on the recorder. Nothing for an empty rect or alpha <= 0; a
+  // hole of fewer than 3 points is a plain FillRect.
+  void FillRectWithHole(const Rect& rect, const Point* hole, std::size_t count, const Color& color);
+  // Direct2D only: a 1.2-DIP dot every spacing DIPs from the origin. False
+  // (nothing drawn) while recording, without a target, for a spacing outside
+  // 2..512 or when the brush cannot be made.
+  bool FillDotGrid(const Rect& rect, std::int32_t spacing, const Color& color);
+  // Entries of the pattern-brush cache (emptied with the device resources).
+  std::size_t PatternBrushCount() const;
 
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
   // (see the text sources)
@@ -366,6 +396,15 @@ class Renderer {
   // Each entry is the complete transform to target DIPs; the base identity
   // is never popped.
   std::vector<Transform> transforms_;
+
+  // ---- Shape, pattern, dash, gradient, polyline and shadow state ----
+  struct ShapeResources;
+  // Made on first use; dropped with the device resources.
+  ShapeResources& Shapes();
+  bool ShapeSuppressed(std::uint32_t bit) const { return (paint_suppression_ & bit) != 0; }
+  d2d::BitmapBrush* PatternBrush(std::uint32_t pattern, const Color& foreground, const Color& background,
+                                 float cell_scale);
+  std::shared_ptr<ShapeResources> shape_resources_;
 };
 
 }  // namespace vx::ui

@@ -1,0 +1,20 @@
+// Small rectangle helpers of the painter's shape operations.
+#pragma once
+
+#include "toolkit/foundation/base/geometry.h"
+
+namespace d2d {
+class GeometrySink;
+}
+
+namespace vx::ui {
+
+// Moves each edge in by (dx, dy): width and height shrink by twice the amounts.
+Rect DeflateRect(const Rect& rect, float dx, float dy);
+// Moves each edge out by (dx, dy): width and height grow by twice the amounts.
+Rect InflateRect(const Rect& rect, float dx, float dy);
+// Adds a filled, closed figure: the top-left corner, then lines to the
+// top-right, bottom-right and bottom-left corners.
+void AddRectangleFigure(d2d::GeometrySink* sink, const Rect& rect);
+
+}  // namespace vx::ui

@@ -1,0 +1,55 @@
+// The painter's device-bound caches for shapes: pattern brushes by key and the
+// dot-grid brush. Only the painter's shape sources include this.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/d2d/d2d.h"
+#include "toolkit/painter/renderer.h"
+
+namespace vx::ui {
+
+// Key of a pattern brush: pattern number, packed colours and the cell scale
+// in 1/256 units.
+struct PatternKey {
+  std::uint32_t pattern = 0;
+  std::uint32_t foreground = 0;
+  std::uint32_t background = 0;
+  std::uint32_t scale = 0;
+  bool operator==(const PatternKey&) const = default;
+};
+
+struct PatternKeyHash {
+  std::size_t operator()(const PatternKey& key) const {
+    constexpr std::uint64_t kMul = 1000003;
+    std::uint64_t h = key.pattern;
+    h = h * kMul + key.foreground;
+    h = h * kMul + key.background;
+    h = h * kMul + key.scale;
+    return static_cast<std::size_t>(h);
+  }
+};
+
+struct Renderer::ShapeResources {
+  // Grows by one entry per distinct key; emptied only with the device.
+  std::unordered_map<PatternKey, std::shared_ptr<d2d::BitmapBrush>, PatternKeyHash> pattern_brushes;
+  std::shared_ptr<d2d::BitmapBrush> dot_grid_brush;
+  std::uint32_t dot_grid_color = 0;
+  std::int32_t dot_grid_spacing = 0;
+};
+
+// Whether pixel (x, y), both 0..7, of an 8 x 8 pattern cell takes the
+// foreground. Patterns 6 and above are never lit.
+bool PatternCellLit(std::uint32_t pattern, int x, int y);
+
+// A packed 0xAARRGGBB colour as premultiplied B, G, R, A bytes in one 32-bit
+// little-endian word: each channel (c * a + 127) / 255, alpha unchanged.
+std::uint32_t PremultiplyPacked(std::uint32_t packed);
+
+// An 8-bit premultiplied BGRA bitmap (96 DPI) from rows of width words.
+std::shared_ptr<d2d::Bitmap> CreatePremultipliedBitmap(d2d::DeviceContext& context, std::uint32_t width,
+                                                       std::uint32_t height, const std::uint32_t* pixels);
+
+}  // namespace vx::ui
