@@ -24,6 +24,7 @@ namespace d2d {
 class DeviceContext;
 class SolidColorBrush;
 class BitmapBrush;
+class StrokeStyle;
 class SwapChain;
 class DxgiDevice;
 class Bitmap;
@@ -325,6 +326,19 @@ class Renderer {
   // Entries of the pattern-brush cache (emptied with the device resources).
   std::size_t PatternBrushCount() const;
 
+  // Dashed strokes; the gap equals the dash, and a positive offset starts the
+  // pattern before the start point. Recorded dash by dash (dash and offset in
+  // stroke widths, at most 512 dashes per line or edge; cap style 1 gives
+  // round caps); drawn on Direct2D with a cached dashed style (dash and
+  // offset in DIPs). Neither consults the suppression mask.
+  void DrawDashedLine(Point a, Point b, const Color& color, float width, float dash, float offset,
+                      std::int32_t cap_style);
+  // Flat caps; nothing for an empty rectangle; the dash phase runs on around
+  // the corners; no counter moves.
+  void StrokeDashedRect(const Rect& rect, const Color& color, float width, float dash, float offset);
+  // Entries of the dashed-style cache (at most 65).
+  std::size_t DashStyleCount() const;
+
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
   // (see the text sources)
 
@@ -404,6 +418,12 @@ class Renderer {
   bool ShapeSuppressed(std::uint32_t bit) const { return (paint_suppression_ & bit) != 0; }
   d2d::BitmapBrush* PatternBrush(std::uint32_t pattern, const Color& foreground, const Color& background,
                                  float cell_scale);
+  // A dashed stroke style from the cache (dash and offset in DIPs); null
+  // without a factory or when it cannot be made.
+  d2d::StrokeStyle* DashStrokeStyle(float dash, float width, float offset, std::int32_t cap_style);
+  void RecordDashedLine(Point a, Point b, const Color& color, float width, float dash, float offset,
+                        std::int32_t cap_style);
+  void RecordDashedRect(const Rect& rect, const Color& color, float width, float dash, float offset);
   std::shared_ptr<ShapeResources> shape_resources_;
 };
 

@@ -18,3 +18,11 @@ Rect InflateRect(const Rect& rect, float dx, float dy);
 void AddRectangleFigure(d2d::GeometrySink* sink, const Rect& rect);
 
 }  // namespace vx::ui
+
+namespace vx::ui {
+
+// The unit vector from `from` towards `to`; (0, 0) when they are at most
+// 1e-6 apart.
+Point UnitDirection(Point from, Point to);
+
+}  // namespace vx::ui

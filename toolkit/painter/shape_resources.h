@@ -32,7 +32,24 @@ struct PatternKeyHash {
   }
 };
 
+// Key of a dashed stroke style: dash length in 1/100 widths, phase in
+// sixteenths of the period, cap style.
+struct DashStyleKey {
+  std::uint32_t dash = 0;
+  std::uint32_t phase = 0;
+  std::uint32_t cap = 0;
+  bool operator==(const DashStyleKey&) const = default;
+};
+
+struct DashStyleKeyHash {
+  std::size_t operator()(const DashStyleKey& key) const {
+    return static_cast<std::size_t>((std::uint64_t{key.dash} * 131 + key.phase) * 131 + key.cap);
+  }
+};
+
 struct Renderer::ShapeResources {
+  // Emptied whole when a new style is needed while it holds more than 64.
+  std::unordered_map<DashStyleKey, std::shared_ptr<d2d::StrokeStyle>, DashStyleKeyHash> dash_styles;
   // Grows by one entry per distinct key; emptied only with the device.
   std::unordered_map<PatternKey, std::shared_ptr<d2d::BitmapBrush>, PatternKeyHash> pattern_brushes;
   std::shared_ptr<d2d::BitmapBrush> dot_grid_brush;
