@@ -339,6 +339,23 @@ class Renderer {
   // Entries of the dashed-style cache (at most 65).
   std::size_t DashStyleCount() const;
 
+  // A two-colour gradient, top to bottom or left to right, over the
+  // rectangle snapped to device pixels; on Direct2D through a 16-slot brush
+  // cache (least recently used replaced) and overlaid with a faint
+  // checkerboard dither. A radius of 0.5 or less fills a plain rectangle.
+  enum class GradientAxis { Vertical, Horizontal };
+  void FillRoundedRectGradient(const Rect& rect, float radius, const Color& from, const Color& to,
+                               GradientAxis axis);
+  // A soft band of one colour graded along start -> end (a flat tint on the
+  // recorder); strength scales the opacity and counts at most 1. High
+  // contrast fills the rectangle flat instead.
+  void FillColorBand(const Rect& rect, Point start, Point end, const Color& color, float strength);
+  // The same through the colour tags (the theme's accent in high contrast).
+  void FillSpectrumBand(const Rect& rect, Point start, Point end, float strength);
+  // Whether the gradient cache holds a brush for this gradient at the
+  // current opacity (the rectangle snapped as the fill snaps it).
+  bool HasCachedGradient(const Rect& rect, const Color& from, const Color& to, GradientAxis axis) const;
+
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
   // (see the text sources)
 
@@ -424,6 +441,11 @@ class Renderer {
   void RecordDashedLine(Point a, Point b, const Color& color, float width, float dash, float offset,
                         std::int32_t cap_style);
   void RecordDashedRect(const Rect& rect, const Color& color, float width, float dash, float offset);
+  // The dither overlay of gradient fills, its scale and opacity updated; null
+  // without a target or when it cannot be made.
+  d2d::BitmapBrush* GradientDitherBrush();
+  enum class BandKind { Color, Spectrum };
+  void FillBand(const Rect& rect, Point start, Point end, const Color& color, float strength, BandKind kind);
   std::shared_ptr<ShapeResources> shape_resources_;
 };
 

@@ -9,6 +9,11 @@ class GeometrySink;
 
 namespace vx::ui {
 
+// The rectangle with its edges rounded to device pixels at the scale (a
+// scale of 0.0001 or less counts as 1), never thinner than one device pixel;
+// unchanged when empty.
+Rect SnapRectToPixels(const Rect& rect, float scale);
+
 // Moves each edge in by (dx, dy): width and height shrink by twice the amounts.
 Rect DeflateRect(const Rect& rect, float dx, float dy);
 // Moves each edge out by (dx, dy): width and height grow by twice the amounts.

@@ -2,6 +2,7 @@
 // dot-grid brush. Only the painter's shape sources include this.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -47,7 +48,26 @@ struct DashStyleKeyHash {
   }
 };
 
+// One slot of the gradient-brush cache: the brush and what it was made for.
+struct GradientSlot {
+  std::shared_ptr<d2d::LinearGradientBrush> brush;
+  std::array<float, 4> line{};    // start x, y, end x, y
+  std::array<float, 8> colors{};  // from r, g, b, a x opacity; to likewise
+  std::uint32_t stamp = 0;
+};
+
+// A band brush and the colour it was built for.
+struct BandBrush {
+  std::shared_ptr<d2d::LinearGradientBrush> brush;
+  Color color{};
+};
+
 struct Renderer::ShapeResources {
+  std::array<GradientSlot, 16> gradients;
+  std::uint32_t gradient_uses = 0;
+  std::shared_ptr<d2d::BitmapBrush> dither_brush;
+  BandBrush color_band;
+  BandBrush spectrum_band;
   // Emptied whole when a new style is needed while it holds more than 64.
   std::unordered_map<DashStyleKey, std::shared_ptr<d2d::StrokeStyle>, DashStyleKeyHash> dash_styles;
   // Grows by one entry per distinct key; emptied only with the device.
