@@ -25,6 +25,7 @@ class DeviceContext;
 class SolidColorBrush;
 class BitmapBrush;
 class StrokeStyle;
+class PathGeometry;
 class SwapChain;
 class DxgiDevice;
 class Bitmap;
@@ -356,6 +357,32 @@ class Renderer {
   // current opacity (the rectangle snapped as the fill snaps it).
   bool HasCachedGradient(const Rect& rect, const Color& from, const Color& to, GradientAxis axis) const;
 
+  // Point lists. The stroked ones record lines (plus a dot of half the
+  // width at each point for round joins and caps) and draw a Direct2D path
+  // geometry, cached while caching is on and the points stay bit-for-bit
+  // equal (at most 1024 lists, 65536 points, 2048 points per list). They
+  // return false when they drew nothing because of their input or a missing
+  // or failing back end; true also when the "line" bit skipped them.
+  enum class GeometryCaching { Off, On };
+  enum class LineCaps { Flat, Round };
+  // One open polyline with round joins and caps; false for fewer than 2
+  // points or a width of 0 or less.
+  bool DrawPolyline(const Point* points, std::size_t count, const Color& color, float width,
+                    GeometryCaching caching);
+  // Separate segments (points 0-1, 2-3, ...); false also for an odd count.
+  bool DrawLineSegments(const Point* points, std::size_t count, const Color& color, float width, LineCaps caps,
+                        GeometryCaching caching);
+  // A filled polygon (alternate fill) on Direct2D; a triangle fan on the
+  // recorder when convex, else an unsupported command. Nothing for fewer
+  // than 3 points. Ignores the suppression mask.
+  void FillPolygon(const Point* points, std::size_t count, const Color& color);
+  struct PathCacheStats {
+    std::size_t entries = 0;
+    std::uint64_t points = 0;
+    std::uint64_t builds = 0;  // geometries built for stroked lists, cached or not
+  };
+  PathCacheStats PathCache() const;
+
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
   // (see the text sources)
 
@@ -446,6 +473,15 @@ class Renderer {
   d2d::BitmapBrush* GradientDitherBrush();
   enum class BandKind { Color, Spectrum };
   void FillBand(const Rect& rect, Point start, Point end, const Color& color, float strength, BandKind kind);
+  enum class PointList { Strip, Segments };
+  // A stroked point list's geometry, from the cache when it may be; null on
+  // failure.
+  std::shared_ptr<d2d::PathGeometry> CachedPathGeometry(const Point* points, std::size_t count, PointList list,
+                                                        GeometryCaching caching);
+  d2d::StrokeStyle* RoundStrokeStyle();
+  bool StrokePointList(const Point* points, std::size_t count, const Color& color, float width, PointList list,
+                       LineCaps caps, GeometryCaching caching);
+  void RecordConvexPolygon(const Point* points, std::size_t count, const Color& color);
   std::shared_ptr<ShapeResources> shape_resources_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/d2d/d2d.h"
 #include "toolkit/painter/renderer.h"
@@ -62,7 +63,21 @@ struct BandBrush {
   Color color{};
 };
 
+// A cached stroked point list and its geometry.
+struct PathCacheEntry {
+  std::uint64_t key = 0;
+  std::vector<Point> points;
+  std::shared_ptr<d2d::PathGeometry> geometry;
+  std::uint64_t stamp = 0;
+  bool segments = false;
+};
+
 struct Renderer::ShapeResources {
+  std::shared_ptr<d2d::StrokeStyle> round_stroke;
+  std::unordered_map<std::uint64_t, PathCacheEntry> paths;
+  std::uint64_t path_points = 0;
+  std::uint64_t path_stamp = 0;
+  std::uint64_t path_builds = 0;
   std::array<GradientSlot, 16> gradients;
   std::uint32_t gradient_uses = 0;
   std::shared_ptr<d2d::BitmapBrush> dither_brush;

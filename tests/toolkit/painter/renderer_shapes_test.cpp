@@ -24,11 +24,6 @@ struct Rec {
   float param;
 };
 
-struct Probe {
-  std::uint32_t x, y;
-  std::array<std::uint8_t, 4> bgra;
-};
-
 struct ShapeCase {
   const char* name;
   std::function<void(Renderer&)> draw;

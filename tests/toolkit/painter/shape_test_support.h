@@ -55,4 +55,10 @@ inline const std::array<std::uint8_t, 4> kRedPixel{0, 0, 255, 255};
 inline const std::array<std::uint8_t, 4> kBluePixel{255, 0, 0, 255};
 inline const std::array<std::uint8_t, 4> kBlackPixel{0, 0, 0, 255};
 
+// An expected pixel of a frame.
+struct Probe {
+  std::uint32_t x, y;
+  std::array<std::uint8_t, 4> bgra;
+};
+
 }  // namespace vx::ui::testing
