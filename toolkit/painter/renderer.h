@@ -383,6 +383,17 @@ class Renderer {
   };
   PathCacheStats PathCache() const;
 
+  // The blurred shadow (blur: the Gaussian's standard deviation in DIPs) of
+  // the rounded rectangle moved by (dx, dy). Direct2D draws a bitmap made on
+  // the processor; those of 200000 pixels or more are kept in 6 slots (least
+  // recently used replaced). Nothing for an empty rect, blur <= 0 or alpha <= 0.
+  void DrawShadow(const Rect& rect, float radius, const Color& color, float blur, float dx, float dy);
+  // The rectangle filled with the colour fading inward over width DIPs; the
+  // last bitmap is kept. Nothing for an empty rect, width <= 0 or alpha <= 0.
+  void FillInnerGlow(const Rect& rect, const Color& color, float width);
+  // Shadow bitmaps held in the slots.
+  std::size_t CachedShadowCount() const;
+
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
   // (see the text sources)
 

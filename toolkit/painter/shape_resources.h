@@ -72,7 +72,32 @@ struct PathCacheEntry {
   bool segments = false;
 };
 
+// A kept shadow bitmap and what it was built for.
+struct ShadowSlot {
+  std::shared_ptr<d2d::Bitmap> bitmap;
+  Rect rect{};         // the snapped shadow rectangle
+  Rect destination{};  // where the bitmap is drawn
+  float radius = 0;
+  float blur = 0;
+  float scale = 0;
+  std::uint32_t color = 0;
+  std::uint32_t stamp = 0;
+};
+
+// The kept inner-glow bitmap and its key.
+struct GlowCache {
+  std::shared_ptr<d2d::Bitmap> bitmap;
+  Rect rect{};
+  float width = 0;
+  std::uint32_t color = 0;
+  float scale = 0;
+  Rect destination{};
+};
+
 struct Renderer::ShapeResources {
+  std::array<ShadowSlot, 6> shadows;
+  std::uint32_t shadow_uses = 0;
+  GlowCache glow;
   std::shared_ptr<d2d::StrokeStyle> round_stroke;
   std::unordered_map<std::uint64_t, PathCacheEntry> paths;
   std::uint64_t path_points = 0;
