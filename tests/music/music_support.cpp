@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -15,7 +16,8 @@
 namespace music {
 
 std::string ReadTrack(const std::string& name) {
-  std::ifstream in(std::string(VESK_MUSIC_DIR) + "/" + name + ".sonel", std::ios::binary);
+  const std::filesystem::path path = std::filesystem::path(VESK_MUSIC_DIR) / (name + ".sonel");
+  std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -5,6 +5,7 @@
 // Drawing operations build on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@ using HWND = HWND__*;
 namespace d2d {
 class DeviceContext;
 class SolidColorBrush;
+class BitmapBrush;
+class StrokeStyle;
+class PathGeometry;
 class SwapChain;
 class DxgiDevice;
 class Bitmap;
@@ -305,6 +309,101 @@ class Renderer {
 
   // ---- Shapes, patterns, dashes, gradients, polylines, shadows ----
   // (drawing operations on both back ends; see the shape sources)
+  // Each call: counts its kind while draw counting is on, appends its record
+  // to the current recorder and draws on the Direct2D target unless the
+  // paint-suppression mask names its kind. Sizes are not checked unless said.
+  void FillRect(const Rect& rect, const Color& color);
+  void StrokeRect(const Rect& rect, const Color& color, float width);
+  void FillRoundedRect(const Rect& rect, float radius, const Color& color);
+  void StrokeRoundedRect(const Rect& rect, float radius, const Color& color, float width);
+  // Ignores the suppression mask.
+  void FillCircle(Point centre, float radius, const Color& color);
+  // Counted, then nothing for a radius or width of 0 or less; the "shape"
+  // bit skips both back ends.
+  void StrokeCircle(Point centre, float radius, const Color& color, float width);
+  void DrawLine(Point a, Point b, const Color& color, float width);
+  // Two-colour 8 x 8 cell pattern anchored at the user-space origin, one cell
+  // pixel per cell_scale DIPs (at least 1 on Direct2D). Patterns 0..5 are
+  // defined; 6 and above give the background only. Nothing for an empty rect.
+  void FillPattern(const Rect& rect, std::uint32_t pattern, const Color& foreground, const Color& background,
+                   float cell_scale);
+  // The rectangle minus the polygon (alternate fill) on Direct2D; the whole
+  // rectangle on the recorder. Nothing for an empty rect or alpha <= 0; a
+  // hole of fewer than 3 points is a plain FillRect.
+  void FillRectWithHole(const Rect& rect, const Point* hole, std::size_t count, const Color& color);
+  // Direct2D only: a 1.2-DIP dot every spacing DIPs from the origin. False
+  // (nothing drawn) while recording, without a target, for a spacing outside
+  // 2..512 or when the brush cannot be made.
+  bool FillDotGrid(const Rect& rect, std::int32_t spacing, const Color& color);
+  // Entries of the pattern-brush cache (emptied with the device resources).
+  std::size_t PatternBrushCount() const;
+
+  // Dashed strokes; the gap equals the dash, and a positive offset starts the
+  // pattern before the start point. Recorded dash by dash (dash and offset in
+  // stroke widths, at most 512 dashes per line or edge; cap style 1 gives
+  // round caps); drawn on Direct2D with a cached dashed style (dash and
+  // offset in DIPs). Neither consults the suppression mask.
+  void DrawDashedLine(Point a, Point b, const Color& color, float width, float dash, float offset,
+                      std::int32_t cap_style);
+  // Flat caps; nothing for an empty rectangle; the dash phase runs on around
+  // the corners; no counter moves.
+  void StrokeDashedRect(const Rect& rect, const Color& color, float width, float dash, float offset);
+  // Entries of the dashed-style cache (at most 65).
+  std::size_t DashStyleCount() const;
+
+  // A two-colour gradient, top to bottom or left to right, over the
+  // rectangle snapped to device pixels; on Direct2D through a 16-slot brush
+  // cache (least recently used replaced) and overlaid with a faint
+  // checkerboard dither. A radius of 0.5 or less fills a plain rectangle.
+  enum class GradientAxis { Vertical, Horizontal };
+  void FillRoundedRectGradient(const Rect& rect, float radius, const Color& from, const Color& to,
+                               GradientAxis axis);
+  // A soft band of one colour graded along start -> end (a flat tint on the
+  // recorder); strength scales the opacity and counts at most 1. High
+  // contrast fills the rectangle flat instead.
+  void FillColorBand(const Rect& rect, Point start, Point end, const Color& color, float strength);
+  // The same through the colour tags (the theme's accent in high contrast).
+  void FillSpectrumBand(const Rect& rect, Point start, Point end, float strength);
+  // Whether the gradient cache holds a brush for this gradient at the
+  // current opacity (the rectangle snapped as the fill snaps it).
+  bool HasCachedGradient(const Rect& rect, const Color& from, const Color& to, GradientAxis axis) const;
+
+  // Point lists. The stroked ones record lines (plus a dot of half the
+  // width at each point for round joins and caps) and draw a Direct2D path
+  // geometry, cached while caching is on and the points stay bit-for-bit
+  // equal (at most 1024 lists, 65536 points, 2048 points per list). They
+  // return false when they drew nothing because of their input or a missing
+  // or failing back end; true also when the "line" bit skipped them.
+  enum class GeometryCaching { Off, On };
+  enum class LineCaps { Flat, Round };
+  // One open polyline with round joins and caps; false for fewer than 2
+  // points or a width of 0 or less.
+  bool DrawPolyline(const Point* points, std::size_t count, const Color& color, float width,
+                    GeometryCaching caching);
+  // Separate segments (points 0-1, 2-3, ...); false also for an odd count.
+  bool DrawLineSegments(const Point* points, std::size_t count, const Color& color, float width, LineCaps caps,
+                        GeometryCaching caching);
+  // A filled polygon (alternate fill) on Direct2D; a triangle fan on the
+  // recorder when convex, else an unsupported command. Nothing for fewer
+  // than 3 points. Ignores the suppression mask.
+  void FillPolygon(const Point* points, std::size_t count, const Color& color);
+  struct PathCacheStats {
+    std::size_t entries = 0;
+    std::uint64_t points = 0;
+    std::uint64_t builds = 0;  // geometries built for stroked lists, cached or not
+  };
+  PathCacheStats PathCache() const;
+
+  // The blurred shadow (blur: the Gaussian's standard deviation in DIPs) of
+  // the rounded rectangle moved by (dx, dy). Direct2D draws a bitmap made on
+  // the processor; those of 200000 pixels or more are kept in 6 slots (least
+  // recently used replaced). Nothing for an empty rect, blur <= 0 or alpha <= 0.
+  void DrawShadow(const Rect& rect, float radius, const Color& color, float blur, float dx, float dy);
+  // The rectangle filled with the colour fading inward over width DIPs; the
+  // last bitmap is kept. Nothing for an empty rect, width <= 0 or alpha <= 0.
+  void FillInnerGlow(const Rect& rect, const Color& color, float width);
+  // Shadow bitmaps held in the slots.
+  std::size_t CachedShadowCount() const;
 
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
   // The cached non-wrapping format of the font at the size (0 or below: the
@@ -471,6 +570,35 @@ class Renderer {
   void RecordParagraphLines(const dwrite::TextLayout& layout, const std::wstring& text, const Rect& rect,
                             const Rect& clip, const Color& color, float size, FontBold bold, std::int32_t halign,
                             FontId font);
+
+  // ---- Shape, pattern, dash, gradient, polyline and shadow state ----
+  struct ShapeResources;
+  // Made on first use; dropped with the device resources.
+  ShapeResources& Shapes();
+  bool ShapeSuppressed(std::uint32_t bit) const { return (paint_suppression_ & bit) != 0; }
+  d2d::BitmapBrush* PatternBrush(std::uint32_t pattern, const Color& foreground, const Color& background,
+                                 float cell_scale);
+  // A dashed stroke style from the cache (dash and offset in DIPs); null
+  // without a factory or when it cannot be made.
+  d2d::StrokeStyle* DashStrokeStyle(float dash, float width, float offset, std::int32_t cap_style);
+  void RecordDashedLine(Point a, Point b, const Color& color, float width, float dash, float offset,
+                        std::int32_t cap_style);
+  void RecordDashedRect(const Rect& rect, const Color& color, float width, float dash, float offset);
+  // The dither overlay of gradient fills, its scale and opacity updated; null
+  // without a target or when it cannot be made.
+  d2d::BitmapBrush* GradientDitherBrush();
+  enum class BandKind { Color, Spectrum };
+  void FillBand(const Rect& rect, Point start, Point end, const Color& color, float strength, BandKind kind);
+  enum class PointList { Strip, Segments };
+  // A stroked point list's geometry, from the cache when it may be; null on
+  // failure.
+  std::shared_ptr<d2d::PathGeometry> CachedPathGeometry(const Point* points, std::size_t count, PointList list,
+                                                        GeometryCaching caching);
+  d2d::StrokeStyle* RoundStrokeStyle();
+  bool StrokePointList(const Point* points, std::size_t count, const Color& color, float width, PointList list,
+                       LineCaps caps, GeometryCaching caching);
+  void RecordConvexPolygon(const Point* points, std::size_t count, const Color& color);
+  std::shared_ptr<ShapeResources> shape_resources_;
 };
 
 // Draws a short numeric string (space, + - . / : and digits, at most 64

@@ -143,6 +143,7 @@ void Renderer::ReleaseDeviceResources() {
   d.snapshot.reset();
   d.snapshot_width = d.snapshot_height = 0;
   d.brush.reset();
+  shape_resources_.reset();  // cached pattern, dash, gradient and effect objects
   d.context.reset();
   d.swap_chain.reset();
   d.device.reset();

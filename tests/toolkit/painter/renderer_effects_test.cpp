@@ -1,0 +1,158 @@
+// Shadows and inner glows: the processor-rendered bitmaps, the records, the
+// pixels drawn and the shadow slots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "tests/toolkit/painter/shape_test_support.h"
+#include "toolkit/painter/effect_bitmaps.h"
+
+namespace vx::ui {
+namespace {
+
+using namespace vx::ui::testing;
+using render::PrimitiveKind;
+
+float AlphaAt(const EffectBitmap& b, int x, int y) { return b.pixels[(std::size_t(y) * b.width + x) * 4 + 3] / 255.0f; }
+
+TEST(PainterEffects, ShadowBitmapSizes) {
+  struct Case {
+    const char* name;
+    Rect rect;
+    float blur, scale, alpha;
+    std::int32_t width, height;
+    Rect destination;
+  } cases[] = {
+      {"blur 4", {0, 0, 100, 50}, 4, 1, 1, 126, 76, {-13, -13, 126, 76}},
+      {"blur 0.1 uses sigma 0.5", {0, 0, 100, 50}, 0.1f, 1, 1, 106, 56, {-3, -3, 106, 56}},
+      {"scale 2: sigma 2, margin 7", {10, 10, 10, 10}, 1, 2, 1, 34, 34, {6.5f, 6.5f, 17, 17}},
+      {"blur 0", {0, 0, 100, 50}, 0, 1, 1, 0, 0, {}},
+      {"transparent", {0, 0, 100, 50}, 4, 1, 0, 0, 0, {}},
+      {"too wide", {0, 0, 5000, 10}, 1, 1, 1, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EffectBitmap b = BuildShadowBitmap(c.rect, 0, {0, 0, 0, c.alpha}, c.blur, c.scale);
+    EXPECT_EQ(b.width, c.width);
+    EXPECT_EQ(b.height, c.height);
+    EXPECT_EQ(b.Empty(), c.width == 0);
+    if (b.Empty()) continue;
+    EXPECT_EQ(b.pixels.size(), std::size_t(c.width) * c.height * 4);
+    EXPECT_FLOAT_EQ(b.destination.x, c.destination.x);
+    EXPECT_FLOAT_EQ(b.destination.y, c.destination.y);
+    EXPECT_FLOAT_EQ(b.destination.width, c.destination.width);
+    EXPECT_FLOAT_EQ(b.destination.height, c.destination.height);
+  }
+}
+
+TEST(PainterEffects, ShadowCoverage) {
+  const Color red{1, 0, 0, 1};
+  const EffectBitmap b = BuildShadowBitmap({0, 0, 100, 50}, 0, red, 4, 1);
+  ASSERT_FALSE(b.Empty());
+  EXPECT_NEAR(AlphaAt(b, 13, 38), 0.5f, 0.07f);  // the rectangle's left edge
+  EXPECT_GT(AlphaAt(b, 63, 38), 0.99f);          // inside
+  EXPECT_LT(AlphaAt(b, 0, 0), 0.01f);            // the margin's corner
+  const std::size_t at = (std::size_t(38) * b.width + 63) * 4;
+  EXPECT_EQ(b.pixels[at], b.pixels[at + 3]);  // red premultiplied
+  EXPECT_EQ(b.pixels[at + 1], 0);
+  // A radius above half the shorter side is clamped to it.
+  EXPECT_EQ(BuildShadowBitmap({0, 0, 100, 50}, 1000, red, 4, 1).pixels,
+            BuildShadowBitmap({0, 0, 100, 50}, 25, red, 4, 1).pixels);
+  EXPECT_NE(BuildShadowBitmap({0, 0, 100, 50}, 10, red, 4, 1).pixels, b.pixels);
+}
+
+TEST(PainterEffects, DitherMatricesAndHelpers) {
+  EXPECT_EQ((std::vector<int>(kBayer4, kBayer4 + 4)), (std::vector<int>{0, 8, 2, 10}));
+  EXPECT_EQ((std::vector<int>(kBayer8, kBayer8 + 8)), (std::vector<int>{0, 32, 8, 40, 2, 34, 10, 42}));
+  std::vector<int> all(kBayer8, kBayer8 + 64);
+  std::sort(all.begin(), all.end());
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(all[i], i);
+  // The 8 x 8 matrix is built from the 4 x 4 one: its top-left quarter is
+  // four times it.
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(kBayer8[x + 8 * y], 4 * kBayer4[x + 4 * y]) << x << "," << y;
+  }
+  EXPECT_NEAR(ErfApprox(0.5f), 0.5205f, 2e-4);
+  EXPECT_NEAR(ErfApprox(-0.5f), -0.5205f, 2e-4);
+  EXPECT_NEAR(ErfApprox(0), 0, 1e-6);
+  EXPECT_FLOAT_EQ(CornerDistance(0, 0), 0);
+  EXPECT_FLOAT_EQ(CornerDistance(3, 0), 3);
+  EXPECT_NEAR(CornerDistance(1, 1), std::pow(2.0f, 1 / 2.6f), 1e-5);
+  EXPECT_EQ(EffectByte(-1), 0);
+  EXPECT_EQ(EffectByte(0.5f), 128);
+  EXPECT_EQ(EffectByte(2), 255);
+}
+
+TEST(PainterEffects, InnerGlowBitmap) {
+  const Color white{1, 1, 1, 1};
+  const EffectBitmap thin = BuildInnerGlowBitmap({0, 0, 10, 10}, white, 0.5f, 1);  // falloff one pixel
+  ASSERT_EQ(thin.width, 10);
+  EXPECT_NEAR(AlphaAt(thin, 0, 5), 0.25f, 1.5f / 255);
+  EXPECT_EQ(AlphaAt(thin, 1, 5), 0);
+  const EffectBitmap wide = BuildInnerGlowBitmap({0, 0, 100, 100}, white, 10, 1);
+  EXPECT_EQ(AlphaAt(wide, 50, 50), 0);
+  EXPECT_GT(AlphaAt(wide, 0, 50), 0.85f);
+  EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 100, 100}, white, 0, 1).Empty());
+  EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 9000, 10}, white, 1, 1).Empty());
+}
+
+TEST(PainterEffects, ShadowAndGlowOnBothPaths) {
+  struct Case {
+    const char* name;
+    std::function<void(Renderer&)> draw;
+    std::vector<render::PrimitiveRecord> records;
+    std::vector<Probe> probes;
+    std::uint32_t DrawCounters::*counter;
+  } cases[] = {
+      {"shadow", [](Renderer& r) { r.DrawShadow({8, 8, 20, 20}, 2, kRed, 1, 2, 3); },
+       {{.kind = PrimitiveKind::Shadow, .geometry = {10, 11, 20, 20}, .color = kPackedRed, .aux = 256, .param = 2}},
+       {{20, 20, kRedPixel}, {38, 2, kBlackPixel}},
+       &DrawCounters::rounded_rects},
+      {"shadow with blur 0", [](Renderer& r) { r.DrawShadow({8, 8, 20, 20}, 2, kRed, 0, 0, 0); }, {},
+       {{20, 20, kBlackPixel}}, nullptr},
+      {"glow", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 4); },
+       {{.kind = PrimitiveKind::Glow, .geometry = {0, 0, 40, 40}, .color = kPackedRed, .param = 4}},
+       {{20, 20, kBlackPixel}}, &DrawCounters::rects},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeRun run;
+    PaintShapes(run, c.draw);
+    ASSERT_EQ(run.recorder.Records().size(), c.records.size());
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      const auto& got = run.recorder.Records()[i];
+      EXPECT_EQ(got.kind, c.records[i].kind);
+      EXPECT_EQ(got.geometry, c.records[i].geometry);
+      EXPECT_EQ(got.color, c.records[i].color);
+      EXPECT_EQ(got.aux, c.records[i].aux);
+      EXPECT_FLOAT_EQ(got.param, c.records[i].param);
+    }
+    for (const Probe& p : c.probes) EXPECT_EQ(run.Pixel(p.x, p.y), p.bgra) << p.x << "," << p.y;
+    EXPECT_EQ(run.counters.Total(), c.counter ? 1u : 0u);
+  }
+  // The glow is strongest at the edge: (1 - 0.5 / 4)^2 of the colour.
+  ShapeRun glow;
+  PaintShapes(glow, [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 4); });
+  EXPECT_NEAR(glow.Pixel(0, 20)[2], 195, 2);
+  EXPECT_NEAR(glow.Pixel(2, 20)[2], 255 * 0.375 * 0.375, 2);
+  EXPECT_EQ(glow.counters.full_surface_fills, 1u);
+}
+
+TEST(PainterEffects, LargeShadowsAreKept) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.DrawShadow({0, 0, 374, 374}, 4, kRed, 4, 0, 0);  // a 400 x 400 bitmap
+  EXPECT_EQ(renderer.CachedShadowCount(), 0u);
+  renderer.DrawShadow({0, 0, 474, 474}, 4, kRed, 4, 0, 0);  // 500 x 500
+  EXPECT_EQ(renderer.CachedShadowCount(), 1u);
+  renderer.DrawShadow({0, 0, 474, 474}, 4, kRed, 4, 0, 0);
+  EXPECT_EQ(renderer.CachedShadowCount(), 1u);
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  renderer.ReleaseDeviceResources();
+  EXPECT_EQ(renderer.CachedShadowCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,173 @@
+// The painter's gradient fills: pixel snapping, the rounded gradient on both
+// paths with its brush cache, and the colour and spectrum bands.
+#include <gtest/gtest.h>
+
+#include "tests/toolkit/painter/shape_test_support.h"
+#include "toolkit/foundation/format/color_text.h"
+#include "toolkit/foundation/theme/high_contrast.h"
+#include "toolkit/foundation/theme/system_appearance.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/painter/shape_geometry.h"
+
+namespace vx::ui {
+namespace {
+
+using namespace vx::ui::testing;
+using render::PrimitiveKind;
+
+TEST(PainterGradients, SnapRectToPixels) {
+  struct Case {
+    Rect in;
+    float scale;
+    Rect want;
+  } cases[] = {
+      {{0.4f, 0.4f, 10, 10}, 1.5f, {2 / 3.0f, 2 / 3.0f, 10, 10}},
+      {{3.3f, 1.2f, 0.2f, 0.2f}, 1, {3, 1, 1, 1}},  // never thinner than a device pixel
+      {{0.4f, 0.6f, 5, 5}, 0, {0, 1, 5, 5}},        // scale 0 counts as 1
+      {{0.4f, 0.6f, 0, 5}, 2, {0.4f, 0.6f, 0, 5}},  // empty: unchanged
+      {{-2.5f, 0, 3, 2}, 1, {-3, 0, 4, 2}},        // halves round away from zero
+  };
+  for (const Case& c : cases) {
+    const Rect r = SnapRectToPixels(c.in, c.scale);
+    EXPECT_NEAR(r.x, c.want.x, 1e-4);
+    EXPECT_NEAR(r.y, c.want.y, 1e-4);
+    EXPECT_NEAR(r.width, c.want.width, 1e-4);
+    EXPECT_NEAR(r.height, c.want.height, 1e-4);
+  }
+}
+
+TEST(PainterGradients, RoundedGradientOnBothPaths) {
+  using Axis = Renderer::GradientAxis;
+  struct Case {
+    const char* name;
+    Rect rect;
+    float radius;
+    Axis axis;
+    std::uint8_t flags;
+    // Pixels: red channel near the start, near the end, and at the corner.
+    std::uint32_t sx, sy, ex, ey;
+    bool corner_full;
+  } cases[] = {
+      {"vertical, plain", {0.3f, 0, 40, 40}, 0.5f, Axis::Vertical, 0, 20, 0, 20, 39, true},
+      {"vertical, rounded", {0, 0, 40, 40}, 0.6f, Axis::Vertical, 0, 20, 0, 20, 39, false},
+      {"horizontal", {0, 0, 40, 40}, 0, Axis::Horizontal, render::kRecordHorizontalGradient, 0, 20, 39, 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeRun run;
+    PaintShapes(run, [&](Renderer& r) { r.FillRoundedRectGradient(c.rect, c.radius, kRed, kBlue, c.axis); });
+    ASSERT_EQ(run.recorder.Records().size(), 1u);
+    const auto& rec = run.recorder.Records()[0];
+    EXPECT_EQ(rec.kind, PrimitiveKind::RoundedGradient);
+    EXPECT_EQ(rec.flags, c.flags);
+    EXPECT_EQ(rec.geometry, (std::array<float, 4>{0, 0, 40, 40}));  // snapped
+    EXPECT_EQ(rec.color, kPackedRed);
+    EXPECT_EQ(rec.aux, kPackedBlue);
+    EXPECT_FLOAT_EQ(rec.param, c.radius);
+    EXPECT_EQ(run.counters.rounded_rects, 1u);
+    EXPECT_EQ(run.counters.full_surface_fills, 1u);
+    EXPECT_GT(run.Pixel(c.sx, c.sy)[2], 230);
+    EXPECT_LT(run.Pixel(c.sx, c.sy)[0], 25);
+    EXPECT_GT(run.Pixel(c.ex, c.ey)[0], 230);
+    EXPECT_LT(run.Pixel(c.ex, c.ey)[2], 25);
+    const auto corner = run.Pixel(0, 0);
+    if (c.corner_full) {
+      EXPECT_GE(corner[2], 250);
+    } else {
+      EXPECT_LT(corner[2], 245);
+    }
+  }
+  ShapeRun empty;
+  PaintShapes(empty, [](Renderer& r) { r.FillRoundedRectGradient({0, 0, 0, 4}, 2, kRed, kBlue, Axis::Vertical); });
+  EXPECT_TRUE(empty.recorder.Records().empty());
+  EXPECT_EQ(empty.counters.Total(), 0u);
+}
+
+TEST(PainterGradients, CacheKeepsSixteenAndReplacesTheLeastRecentlyUsed) {
+  using Axis = Renderer::GradientAxis;
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(40, 40, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  auto rect = [](int i) { return Rect{0, 0, 10.0f + i, 10}; };
+  for (int i = 0; i < 16; ++i) renderer.FillRoundedRectGradient(rect(i), 2, kRed, kBlue, Axis::Vertical);
+  renderer.FillRoundedRectGradient(rect(0), 2, kRed, kBlue, Axis::Vertical);  // 0 used again: 1 is oldest
+  renderer.FillRoundedRectGradient(rect(16), 2, kRed, kBlue, Axis::Vertical);
+  EXPECT_TRUE(renderer.HasCachedGradient(rect(16), kRed, kBlue, Axis::Vertical));
+  EXPECT_TRUE(renderer.HasCachedGradient(rect(0), kRed, kBlue, Axis::Vertical));
+  EXPECT_FALSE(renderer.HasCachedGradient(rect(1), kRed, kBlue, Axis::Vertical));
+  EXPECT_TRUE(renderer.HasCachedGradient(rect(2), kRed, kBlue, Axis::Vertical));
+
+  renderer.PushOpacity(0.5f);
+  EXPECT_FALSE(renderer.HasCachedGradient(rect(0), kRed, kBlue, Axis::Vertical));  // another slot
+  renderer.FillRoundedRectGradient(rect(0), 2, kRed, kBlue, Axis::Vertical);
+  EXPECT_TRUE(renderer.HasCachedGradient(rect(0), kRed, kBlue, Axis::Vertical));
+  renderer.PopOpacity();
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  renderer.ReleaseDeviceResources();
+  EXPECT_FALSE(renderer.HasCachedGradient(rect(0), kRed, kBlue, Axis::Vertical));
+}
+
+TEST(PainterGradients, Bands) {
+  const Color green = ColorTagRgba(4);
+  struct Case {
+    const char* name;
+    bool spectrum;
+    float strength;
+    std::size_t records;
+    std::uint32_t alpha;  // of the recorded tint
+  } cases[] = {
+      {"colour band", false, 0.5f, 1, 128},
+      {"colour band, strength 3 counts as 1", false, 3, 1, 255},
+      {"colour band, strength 0", false, 0, 0, 0},
+      {"spectrum band", true, 1, 1, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeRun run;
+    PaintShapes(run, [&](Renderer& r) {
+      if (c.spectrum) {
+        r.FillSpectrumBand({0, 0, 40, 40}, {0, 0}, {0, 40}, c.strength);
+      } else {
+        r.FillColorBand({0, 0, 40, 40}, {0, 0}, {0, 40}, kRed, c.strength);
+      }
+    });
+    ASSERT_EQ(run.recorder.Records().size(), c.records);
+    EXPECT_EQ(run.counters.rects, c.records);
+    if (c.records == 0) {
+      EXPECT_EQ(run.Pixel(5, 32), kBlackPixel);
+      continue;
+    }
+    const auto& rec = run.recorder.Records()[0];
+    EXPECT_EQ(rec.kind, PrimitiveKind::Rect);
+    EXPECT_EQ(rec.color >> 24, c.alpha);
+    EXPECT_EQ(rec.color & 0xFFFFFFu, (c.spectrum ? render::PackColor(green) : kPackedRed) & 0xFFFFFFu);
+    // Nearly transparent at the start, strongest near 0.8 of the way.
+    const auto channel = [&](std::uint32_t y) { return c.spectrum ? run.Pixel(5, y)[1] : run.Pixel(5, y)[2]; };
+    const double full = (c.spectrum ? render::PackColor(green) >> 8 & 0xFF : 255) * c.alpha / 255.0;
+    EXPECT_LT(channel(0), 6);
+    EXPECT_GT(channel(31), 0.9 * full);
+    EXPECT_LE(channel(31), full + 1);
+    EXPECT_LT(channel(12), 0.3 * full);
+  }
+}
+
+TEST(PainterGradients, HighContrastFillsBandsFlat) {
+  detail::SystemAppearance appearance;
+  appearance.high_contrast = true;
+  detail::SetSystemAppearanceForTesting(appearance);
+  RefreshSystemAccessibility();
+  ASSERT_TRUE(IsHighContrast());
+  Color accent = CurrentTheme().Accent;
+  accent.a *= 0.5f;
+  ShapeRun run;
+  PaintShapes(run, [](Renderer& r) { r.FillSpectrumBand({0, 0, 40, 40}, {0, 0}, {0, 40}, 0.5f); });
+  detail::ClearSystemAppearanceForTesting();
+  RefreshSystemAccessibility();
+  ASSERT_EQ(run.recorder.Records().size(), 1u);
+  EXPECT_EQ(run.recorder.Records()[0].color, render::PackColor(accent));
+  EXPECT_EQ(run.counters.rects, 1u);
+  EXPECT_EQ(run.Pixel(5, 0), run.Pixel(5, 39));  // flat
+}
+
+}  // namespace
+}  // namespace vx::ui
