@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr const char* kTracks[] = {"mainloop", "pipeline", "autoexec", "finale"};
+constexpr const char* kTracks[] = {"mainloop", "pipeline", "autoexec", "finale",
+                                   "bluenote", "holdtune", "warmboot", "idletime"};
 
 std::string ReadTrack(const std::string& name) {
   std::ifstream in(std::string(VESK_MUSIC_DIR) + "/" + name + ".sonel", std::ios::binary);
@@ -87,8 +88,8 @@ void BM_Render(benchmark::State& state) {
   tv_program_free(program);
 }
 
-BENCHMARK(BM_Compile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Render)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compile)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,8 +13,9 @@ struct tv_program;
 
 namespace music {
 
-// The four tracks this check covers, in the game's track order.
-inline constexpr const char* kTracks[] = {"mainloop", "pipeline", "autoexec", "finale"};
+// The eight tracks this check covers, in the game's track order.
+inline constexpr const char* kTracks[] = {"mainloop", "pipeline", "autoexec", "finale",
+                                             "bluenote", "holdtune", "warmboot", "idletime"};
 
 // The thirteen mix controls in their fixed order.
 inline constexpr const char* kControls[] = {"brightness", "warmth", "drums",    "bass",     "chords",
