@@ -19,19 +19,22 @@ function(vesk_group group target)
   add_dependencies(${group} ${target})
 endfunction()
 
-# vesk_test(<name> SOURCES ... DEPS ... [LABELS ...] [WHOLE])
+# vesk_test(<name> SOURCES ... DEPS ... [LABELS ...] [WHOLE | APART])
 # One GoogleTest executable per component, registered with CTest (label "unit"
 # unless others are given). Each test case runs as its own CTest test, unless
 # WHOLE is given or the tree is a sanitizer tree: then the executable runs once
 # as one CTest test, for suites whose processes share a costly start (such as
-# building instrument samples, or a sanitizer's own start).
+# building instrument samples, or a sanitizer's own start). APART keeps each
+# case in a process of its own in every tree, for suites whose cases change
+# process-wide state that cannot be set back (a font catalogue that refuses
+# registration after first use, a clipboard left held by an ended thread).
 # Every test compiles with the precompiled header of vesk_test_main (GoogleTest
 # and the common standard headers, at -O1). The build target vesk_<label>_tests
 # builds the tests of each label. With VESK_UNIT_TESTS off, a unit-labelled
 # test is still defined (its includes are still checked for layering) but left
 # out of the default build and of CTest; vesk_unit_tests still builds it.
 function(vesk_test name)
-  cmake_parse_arguments(ARG "WHOLE" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE;APART" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -57,7 +60,7 @@ function(vesk_test name)
   endif()
   # A sanitized process starts slowly, so the sanitizer trees run every test
   # executable once, as one CTest test; the other trees run each case apart.
-  if(ARG_WHOLE OR VESK_SANITIZE OR VESK_TSAN)
+  if(ARG_WHOLE OR ((VESK_SANITIZE OR VESK_TSAN) AND NOT ARG_APART))
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "LOCPATH=${VESK_TEST_LOCPATH}")
   else()
