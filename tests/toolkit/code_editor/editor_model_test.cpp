@@ -285,6 +285,42 @@ TEST(EditorScrolling, CursorIsScrolledIntoView) {
   EXPECT_EQ(editor->scrollY, 5 * kRow);
 }
 
+TEST(EditorScrolling, DraggedHandleScrollsNearTheEdges) {
+  std::wstring text;
+  for (int line = 0; line < 50; ++line) text += L"aaaa\n";
+  auto editor = MakeEditor(text, 40, 10);
+  editor->SetSelection(0, 5);
+  editor->dragPoint = {0, 10 * kRow};  // on the bottom edge of the text area
+  EXPECT_FALSE(editor->AutoScrollHandleDrag(0.5f));  // no handle held
+  editor->dragHandle = 2;
+  EXPECT_FALSE(editor->AutoScrollHandleDrag(0));
+  // Zone min(0.25 x 160, 24) = 24 DIPs, reached fully: 16 rows a second.
+  EXPECT_TRUE(editor->AutoScrollHandleDrag(0.5f));
+  EXPECT_EQ(editor->scrollY, 8 * kRow);
+  EXPECT_EQ(editor->anchor, 0u);
+  EXPECT_EQ(editor->cursor, 18u * 5);  // row (160 + 128) / 16 = 18
+  editor->dragPoint = {0, 5 * kRow};  // the middle: nothing
+  EXPECT_FALSE(editor->AutoScrollHandleDrag(0.5f));
+  editor->SetSelection(0, 0);
+  editor->RestoreViewState({});
+  editor->dragPoint = {0, 0};  // the top edge at the top of the text
+  EXPECT_FALSE(editor->AutoScrollHandleDrag(0.5f));
+}
+
+TEST(EditorSelection, HandlesSitOnTheSelectionEnds) {
+  auto editor = MakeEditor(L"abc\ndef", 40, 10, 10, 20);
+  editor->SetSelection(1, 6);
+  EXPECT_FALSE(editor->ShowsSelectionHandles());  // the default theme is not touch-sized
+  EXPECT_EQ(editor->SelectionHandleRect(0).width, 0);
+  Rect start = editor->SelectionHandleRect(1);
+  EXPECT_EQ(start.x, 10 + kCell - 12);
+  EXPECT_EQ(start.y, 20 - 12);
+  EXPECT_EQ(start.width, 24);
+  Rect end = editor->SelectionHandleRect(2);
+  EXPECT_EQ(end.x, 10 + 2 * kCell - 12);
+  EXPECT_EQ(end.y, 20 + 2 * kRow - 12);
+}
+
 TEST(EditorLayout, MeasureAndArrange) {
   auto editor = std::make_shared<CodeEditor>();
   Size unbounded = editor->OnMeasure({0, 1e9f, 0, 1e9f});
