@@ -423,8 +423,9 @@ class CodeEditor : public Element, public TextInputClient {
   double wheelZoomRemainder = 0;
 
  private:
-  // Puts a snapshot's text, cursor and anchor in place (Undo and Redo).
-  void RestoreSnapshot(UndoSnapshot snapshot);
+  // Undo and Redo: saves the current state on `to` and puts the newest
+  // snapshot of `from` in place; nothing when `from` is empty.
+  void StepHistory(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to);
   // The composition range limited to the current text.
   std::uint64_t ClampedCompositionStart() const;
   std::uint64_t ClampedCompositionEnd() const;

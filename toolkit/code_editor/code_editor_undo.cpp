@@ -35,7 +35,11 @@ void CodeEditor::PushUndoState(UndoCoalesce coalesce) {
   lastUndoPushMs = now;
 }
 
-void CodeEditor::RestoreSnapshot(UndoSnapshot snapshot) {
+void CodeEditor::StepHistory(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to) {
+  if (from.empty()) return;
+  to.push_back({text, cursor, anchor});
+  UndoSnapshot snapshot = std::move(from.back());
+  from.pop_back();
   text = std::move(snapshot.text);
   cursor = std::min<std::uint64_t>(text.size(), snapshot.cursor);
   anchor = std::min<std::uint64_t>(text.size(), snapshot.anchor);
@@ -44,21 +48,11 @@ void CodeEditor::RestoreSnapshot(UndoSnapshot snapshot) {
   AfterEdit();
 }
 
-void CodeEditor::Undo() {
-  if (undoStack.empty()) return;
-  redoStack.push_back({text, cursor, anchor});
-  UndoSnapshot snapshot = std::move(undoStack.back());
-  undoStack.pop_back();
-  RestoreSnapshot(std::move(snapshot));
-}
+// The redo push is not capped: undo and redo only move states between the
+// stacks, so together they never exceed what pushes put there.
+void CodeEditor::Undo() { StepHistory(undoStack, redoStack); }
 
-void CodeEditor::Redo() {
-  if (redoStack.empty()) return;
-  undoStack.push_back({text, cursor, anchor});
-  UndoSnapshot snapshot = std::move(redoStack.back());
-  redoStack.pop_back();
-  RestoreSnapshot(std::move(snapshot));
-}
+void CodeEditor::Redo() { StepHistory(redoStack, undoStack); }
 
 bool CodeEditor::CanUndo() { return !undoStack.empty(); }
 
