@@ -133,7 +133,8 @@ class CodeEditor : public Element, public TextInputClient {
     std::uint8_t replaying = 0;
   };
 
-  using Tokenizer = std::function<unsigned int(std::wstring_view line, unsigned int state, std::vector<TokenRun>& runs)>;
+  using Tokenizer =
+      std::function<unsigned int(std::wstring_view line, unsigned int state, std::vector<TokenRun>& runs)>;
   using CompletionProvider = std::function<std::vector<CompletionItem>(std::wstring_view prefix)>;
   using CompletionListener =
       std::function<void(const std::vector<CompletionItem>& items, int selected, bool open)>;

@@ -27,7 +27,9 @@ bool FitsTextLimit(std::uint64_t current, std::uint64_t replaced, std::uint64_t 
 
 // The composition range was taken from an earlier text; every use limits it
 // to the text as it is now.
-std::uint64_t CodeEditor::ClampedCompositionStart() const { return std::min<std::uint64_t>(compositionStart, text.size()); }
+std::uint64_t CodeEditor::ClampedCompositionStart() const {
+  return std::min<std::uint64_t>(compositionStart, text.size());
+}
 
 std::uint64_t CodeEditor::ClampedCompositionEnd() const {
   return std::max(ClampedCompositionStart(), std::min<std::uint64_t>(compositionEnd, text.size()));

@@ -176,7 +176,9 @@ TEST(EditorConfig, LineAnnotationLookups) {
     std::int64_t found;
   };
   // Line 1's span covers columns 4..5 (0-based) with slack at 3: indices 3..5.
-  for (const Case& c : std::vector<Case>{{2, -1}, {3, 0}, {4, 0}, {5, 0}, {6, -1}, {9, 1}, {10, 1}, {11, -1}, {99, -1}}) {
+  const std::vector<Case> cases = {{2, -1}, {3, 0},  {4, 0},   {5, 0},  {6, -1},
+                                   {9, 1},  {10, 1}, {11, -1}, {99, -1}};
+  for (const Case& c : cases) {
     EXPECT_EQ(editor->LineAnnotationAt(c.index), c.found) << c.index;
   }
   EXPECT_EQ(editor->LineAnnotationForLine(1), 1);
