@@ -3,14 +3,9 @@
 #pragma once
 
 #include "toolkit/element/element.h"
+#include "toolkit/element/text_input_client.h"
 
 namespace vx::ui {
-
-// Implemented by elements that take composed text input.
-class TextInputClient {
- public:
-  virtual ~TextInputClient() = default;
-};
 
 // Whether a key press should be left to produce a character for the element
 // rather than be handled as a command key.

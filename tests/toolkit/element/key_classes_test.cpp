@@ -12,7 +12,25 @@ class TextBox : public Element {
   bool AcceptsTextInput() override { return true; }
 };
 
-class Composer : public Element, public TextInputClient {};
+// An element that takes composed input but answers nothing of it; only its
+// type matters to the key classification.
+class Composer : public Element, public TextInputClient {
+ public:
+  void SetComposition(std::wstring_view, std::uint64_t, std::uint64_t) override {}
+  void CommitText(std::wstring_view) override {}
+  void ClearComposition() override {}
+  bool HasComposition() override { return false; }
+  void ReplaceText(std::uint64_t, std::uint64_t, std::wstring_view) override {}
+  std::wstring Text() override { return {}; }
+  TextRange SelectionRange() override { return {}; }
+  void SetSelection(std::uint64_t, std::uint64_t) override {}
+  TextRange CompositionRange() override { return {}; }
+  Rect CaretRect() override { return {}; }
+  std::uint64_t PositionFromPoint(float) override { return 0; }
+  Rect CharacterRect(std::uint64_t) override { return {}; }
+  std::uint64_t PositionFromViewPoint(Point) override { return 0; }
+  std::vector<Rect> RangeRects(std::uint64_t, std::uint64_t) override { return {}; }
+};
 
 class TypeAheadList : public Element {
  public:

@@ -1,0 +1,135 @@
+// The editor's history: coalesced typing on an injected clock, the cap on the
+// undo stack, redo, and the step boundaries after undo and redo.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/toolkit/code_editor/editor_fixture.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::MakeEditor;
+
+class EditorUndo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor = MakeEditor(L"");
+    editor->SetClock([this] { return now; });
+  }
+  void Type(const std::wstring& unit, std::int64_t after_ms) {
+    now += after_ms;
+    editor->InsertText(unit, UndoCoalesce::kJoinTyping);
+  }
+
+  // Any starting point: the steady clock's epoch is arbitrary.
+  std::int64_t now = 5'000'000;
+  std::shared_ptr<CodeEditor> editor;
+};
+
+TEST_F(EditorUndo, TypingWithinTheWindowIsOneStep) {
+  Type(L"a", 0);
+  Type(L"b", 100);
+  Type(L"c", 100);
+  EXPECT_EQ(editor->undoStack.size(), 1u);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"");
+  EXPECT_EQ(editor->cursor, 0u);
+  EXPECT_FALSE(editor->CanUndo());
+  EXPECT_TRUE(editor->CanRedo());
+}
+
+TEST_F(EditorUndo, ABurstStaysOneStepWhileEveryGapIsShort) {
+  for (int i = 0; i < 100; ++i) Type(L"x", 699);  // 70 s of typing
+  EXPECT_EQ(editor->undoStack.size(), 1u);
+  Type(L"y", 700);
+  EXPECT_EQ(editor->undoStack.size(), 2u);
+}
+
+TEST_F(EditorUndo, APauseStartsANewStep) {
+  Type(L"a", 0);
+  Type(L"b", 800);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"a");
+  EXPECT_EQ(editor->cursor, 1u);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"");
+}
+
+TEST_F(EditorUndo, NonTypingEditsNeverJoin) {
+  Type(L"a", 0);
+  now += 10;
+  editor->InsertText(L"pasted", UndoCoalesce::kNewStep);
+  EXPECT_EQ(editor->undoStack.size(), 2u);
+}
+
+TEST_F(EditorUndo, TheStackKeepsTheNewest512Steps) {
+  for (int i = 0; i < 513; ++i) {
+    now += 1;
+    editor->InsertText(L"x", UndoCoalesce::kNewStep);
+  }
+  EXPECT_EQ(editor->undoStack.size(), 512u);
+  int undos = 0;
+  while (editor->CanUndo()) {
+    editor->Undo();
+    ++undos;
+  }
+  EXPECT_EQ(undos, 512);
+  EXPECT_EQ(editor->text, L"x");  // the text after the first edit
+}
+
+TEST_F(EditorUndo, RedoRestoresAndANewEditClearsIt) {
+  Type(L"ab", 0);
+  editor->SetCursor(1, SelectionExtend::kMove);
+  Type(L"X", 1000);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"ab");
+  EXPECT_EQ(editor->cursor, 1u);
+  editor->Redo();
+  EXPECT_EQ(editor->text, L"aXb");
+  EXPECT_EQ(editor->cursor, 2u);
+  editor->Undo();
+  Type(L"Y", 1000);
+  EXPECT_FALSE(editor->CanRedo());
+  editor->Redo();  // nothing to redo: nothing happens
+  EXPECT_EQ(editor->text, L"aYb");
+}
+
+TEST_F(EditorUndo, TheFirstEditAfterUndoTakesANewSnapshot) {
+  Type(L"a", 0);
+  Type(L"b", 1000);
+  editor->Undo();
+  Type(L"c", 10);
+  EXPECT_EQ(editor->text, L"ac");
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"a");
+  Type(L"d", 10);
+  editor->Redo();  // the new edit emptied the redo stack
+  EXPECT_EQ(editor->text, L"ad");
+}
+
+TEST_F(EditorUndo, UndoNotifiesAndLimitsTheRestoredCursor) {
+  Type(L"abc", 0);
+  std::wstring told;
+  editor->onTextChanged = [&](const std::wstring& text) { told = text; };
+  editor->undoStack.back().cursor = 99;  // a snapshot from a longer text
+  editor->Undo();
+  EXPECT_EQ(told, L"");
+  EXPECT_EQ(editor->cursor, 0u);
+  EXPECT_EQ(editor->lastUndoPushMs, 0);
+}
+
+TEST_F(EditorUndo, AModalInsertionIsOneStep) {
+  editor->viEnabled = 1;
+  editor->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Insert);
+  Type(L"a", 0);
+  editor->viState.changeStarted = 1;
+  Type(L"b", 5000);
+  Type(L"c", 5000);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"");
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,441 @@
+// The code editor element: one UTF-16 text buffer with its line index and
+// soft-wrapped display rows, a cursor and selection, whole-text undo and redo
+// with coalescing of typing, two scroll bars, bracket matching, the options
+// and markers its owner sets, and the input-method client interface.
+//
+// Positions are unsigned 64-bit indices of UTF-16 units into `text`; lines end
+// at a line feed alone (a carriage return is an ordinary character). Lines
+// are 0-based inside the editor and 1-based where the owner sees them
+// (cursor callbacks, annotations, marked and current line). Caches (line
+// index, display rows, token cache, find matches) are invalidated by changes
+// and rebuilt by their next reader. Everything runs on the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/code_editor/editor_types.h"
+#include "toolkit/element/element.h"
+#include "toolkit/element/text_input_client.h"
+#include "toolkit/foundation/base/color.h"
+#include "toolkit/foundation/base/geometry.h"
+
+namespace vx::ui {
+
+class ScrollBar;
+
+// One row of the editor's grid: a whole line, or one soft-wrapped piece of it.
+struct DisplayRow {
+  std::uint64_t line = 0;          // 0-based line
+  std::uint64_t start = 0;         // index of the row's first unit
+  std::uint64_t length = 0;        // units in the row, never the line feed
+  std::uint8_t continuation = 0;   // 1 for every row of a line after its first
+};
+
+// The whole state before one undo step: text, cursor and anchor.
+struct UndoSnapshot {
+  std::wstring text;
+  std::uint64_t cursor = 0;
+  std::uint64_t anchor = 0;
+};
+
+// A coloured range of the text, painted under it; `text` shows on hover.
+struct DiagnosticRange {
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+  Color colour;
+  std::wstring text;
+};
+
+// What an owner saves and restores when it swaps documents in one editor.
+struct EditorViewState {
+  std::uint64_t cursor = 0;
+  std::uint64_t anchor = 0;
+  float scrollX = 0;
+  float scrollY = 0;
+  float preferredColumn = -1.0f;
+};
+
+// One match of the find query.
+struct FindMatch {
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+};
+
+// The find bar's state as an owner saves it with the view.
+struct FindState {
+  std::wstring query;
+  std::wstring replacement;
+  std::uint8_t open = 0;
+  std::uint8_t replaceVisible = 0;
+  std::uint8_t focusReplace = 0;
+  std::uint8_t matchCase = 0;
+};
+
+// Whether a cursor move keeps the anchor (extends the selection).
+enum class SelectionExtend : std::uint8_t { kMove = 0, kExtend = 1 };
+// Whether an undo push may join the step of the edit just before it.
+enum class UndoCoalesce : std::uint8_t { kNewStep = 0, kJoinTyping = 1 };
+// Whether SetText tells onTextChanged.
+enum class TextNotify : std::uint8_t { kSilent = 0, kNotify = 1 };
+
+// Milliseconds of a monotonic clock; the editor's undo coalescing reads the
+// time through one of these so that tests can set it.
+using MillisecondClock = std::function<std::int64_t()>;
+// The steady clock in whole milliseconds (nanoseconds / 1,000,000, truncated).
+std::int64_t SteadyClockMilliseconds();
+
+class CodeEditor : public Element, public TextInputClient {
+ public:
+  // Modes of the modal (vi) editing state.
+  enum class ViMode : std::uint32_t { Normal = 0, Insert = 1, Visual = 2, VisualLine = 3 };
+
+  // One recorded key or outside text change of a vi change.
+  struct ViKeyRecord {
+    std::uint32_t key = 0;        // 0 marks a text change made outside the interpreter
+    std::wstring text;            // the inserted text of a text change
+    std::int64_t offset = 0;      // its start relative to the cursor before it
+    std::uint64_t removed = 0;    // units it replaced
+    std::int64_t cursorAfter = 0; // cursor after it, relative to its start
+  };
+
+  // The modal editing state record.
+  struct ViState {
+    std::uint32_t mode = static_cast<std::uint32_t>(ViMode::Normal);
+    std::uint8_t autoPairs = 0;
+    std::uint64_t editCount = 0;
+    std::wstring message;
+    std::uint64_t recordingBytes = 0;
+    std::uint8_t recordingEnabled = 1;
+    std::vector<std::uint32_t> pendingKeys;
+    std::vector<ViKeyRecord> recording;
+    std::vector<ViKeyRecord> lastChange;
+    std::wstring registerText;
+    std::wstring searchPattern;
+    std::wstring commandText;
+    std::int64_t stickyColumn = -1;
+    std::uint32_t count = 0;
+    std::uint32_t operatorCount = 0;
+    std::uint32_t pendingOperator = 0;
+    std::uint32_t pendingArgument = 0;
+    std::uint32_t lastFindChar = 0;
+    std::uint32_t lastFindCommand = 0;
+    std::uint8_t colonCommand = 0;
+    std::uint8_t searchWholeWord = 0;
+    std::uint8_t registerLinewise = 0;
+    std::uint8_t commandLineActive = 0;
+    std::uint8_t searchBackward = 0;
+    std::uint8_t changeStarted = 0;
+    std::uint8_t replaying = 0;
+  };
+
+  using Tokenizer =
+      std::function<unsigned int(std::wstring_view line, unsigned int state, std::vector<TokenRun>& runs)>;
+  using CompletionProvider = std::function<std::vector<CompletionItem>(std::wstring_view prefix)>;
+  using CompletionListener =
+      std::function<void(const std::vector<CompletionItem>& items, int selected, bool open)>;
+
+  // Builds an empty editor with its two scroll bars as children.
+  CodeEditor();
+  ~CodeEditor() override;
+
+  // ---- Element operations ----
+  // Width 480 within the constraints; height preferredLines rows plus a bar.
+  Size OnMeasure(const SizeConstraints& constraints) override;
+  // Places the scroll bars (the horizontal one hidden with word wrap) and
+  // re-wraps when the text-area width moved by 0.5 DIPs or more.
+  void OnArrange(const Rect& bounds) override;
+
+  // ---- The editor's own virtual operations (history) ----
+  // Restores the newest snapshot; the current state goes to the redo stack.
+  virtual void Undo();
+  // Re-applies the newest undone state.
+  virtual void Redo();
+  virtual bool CanUndo();
+  virtual bool CanRedo();
+  // Saves the state before an edit, unless the edit joins the typing step
+  // whose snapshot is already on the stack (kJoinTyping within 700 ms).
+  virtual void PushUndoState(UndoCoalesce coalesce);
+
+  // ---- Input-method client ----
+  void SetComposition(std::wstring_view text, std::uint64_t caret, std::uint64_t length) override;
+  void CommitText(std::wstring_view text) override;
+  void ClearComposition() override;
+  bool HasComposition() override;
+  void ReplaceText(std::uint64_t start, std::uint64_t count, std::wstring_view text) override;
+  std::wstring Text() override;
+  // The ordered selection, widened in the vi Visual modes; what copy, cut,
+  // delete and the input method act on.
+  TextRange SelectionRange() override;
+  void SetSelection(std::uint64_t anchor, std::uint64_t cursor) override;
+  TextRange CompositionRange() override;
+  Rect CaretRect() override;
+  std::uint64_t PositionFromPoint(float x) override;
+  Rect CharacterRect(std::uint64_t index) override;
+  std::uint64_t PositionFromViewPoint(Point point) override;
+  std::vector<Rect> RangeRects(std::uint64_t start, std::uint64_t count) override;
+
+  // ---- Lines ----
+  void EnsureLineIndex();
+  std::uint64_t LineCount();
+  // The line holding the index; an index past the end gives the last line.
+  std::int64_t LineOfIndex(std::uint64_t index);
+  // Where the line begins; a line past the last counts as the last.
+  std::uint64_t LineStart(std::uint64_t line);
+  // The index of the line's line feed, or the text length for the last line.
+  std::uint64_t LineEnd(std::uint64_t line);
+  // The line without its line feed; valid until the text changes.
+  std::wstring_view LineText(std::uint64_t line);
+  // LineStart + column, limited to the end of that line.
+  std::uint64_t IndexOfLineColumn(std::uint64_t line, std::uint64_t column);
+  std::int32_t CursorLine();    // 1-based
+  std::int32_t CursorColumn();  // 1-based, in units
+
+  // ---- Display rows and geometry ----
+  void EnsureDisplayRows();
+  const std::vector<DisplayRow>& DisplayRows();
+  // The row showing the index: a soft-wrap boundary belongs to the later row,
+  // a line's end to its last row.
+  std::uint64_t RowOfIndex(std::uint64_t index);
+  // The tab-expanded width of the first `count` units of `text`.
+  static std::uint64_t DisplayColumns(std::wstring_view text, std::uint64_t count, std::int32_t tabWidth);
+  // The unit offset nearest the display column x (the right half of a cell
+  // lands after its unit); the length beyond the last cell.
+  static std::uint64_t ColumnToIndex(std::wstring_view text, float x, std::int32_t tabWidth);
+  // Top-left of the index's cell in content coordinates.
+  Point PointOfIndex(std::uint64_t index);
+  // The index under a point in element coordinates.
+  std::uint64_t IndexAtPoint(Point point);
+  Rect ViewportRect();
+  float GutterWidth();
+  Rect FindBarRect(const Rect& bounds);
+  void SyncScrollBars();
+  void ScrollCursorIntoView();
+  // Scrolls while a selection handle is dragged near the top or bottom edge;
+  // answers whether anything moved.
+  bool AutoScrollHandleDrag(float seconds);
+
+  // ---- Selection ----
+  bool HasSelection();
+  std::wstring SelectedText();
+  // The lines the selection touches, end exclusive; a selection ending at the
+  // very start of a line does not take that line.
+  TextRange SelectedLineRange();
+  // Moves the cursor (limited to the text); without extending, the anchor too.
+  void SetCursor(std::uint64_t index, SelectionExtend extend);
+  // Deletes the selected text without an undo snapshot or notification.
+  bool RemoveSelection();
+  bool ShowsSelectionHandles();
+  // The square of handle 1 (selection start) or 2 (end); empty for 0.
+  Rect SelectionHandleRect(std::uint32_t handle);
+  void PaintSelectionHandles(Renderer& renderer);
+
+  // ---- Editing primitives ----
+  // Replaces the selection with `text` at the cursor, one undo push first.
+  void InsertText(std::wstring_view text, UndoCoalesce coalesce);
+  // Invalidates every cache that depends on the text.
+  void MarkTextChanged();
+  void InvalidateDisplayRows();
+  // Ends every edit: modified, bracket match, scroll, repaint, notify.
+  void AfterEdit();
+  void NotifyCursorMoved();
+  void UpdateBracketMatch();
+  // The partner of the bracket at the index, or -1.
+  std::int64_t MatchingBracket(std::uint64_t index);
+  float EffectiveFontSize();
+
+  // ---- Text and configuration ----
+  // Replaces the whole document: no undo step, not modified, history cleared.
+  void SetText(std::wstring newText, TextNotify notify);
+  // Replaces the whole document as one undoable edit, keeping the cursor's
+  // line and column where they still exist.
+  void ReplaceTextUndoable(std::wstring newText);
+  void ClearModified();
+  std::wstring CurrentLineText();
+  // Each line without trailing blanks, ending in exactly one line feed; empty
+  // for a text of blanks only.
+  std::wstring TrimmedText();
+
+  void SetFontSize(float size);
+  void ResetFontSize();
+  void SetTabWidth(std::int32_t width);
+  void SetWordWrap(bool wrap);
+  void SetShowLineNumbers(bool show);
+  void SetHighlightCurrentLine(bool highlight);
+  void SetHighlightCursorLine(bool highlight) { SetHighlightCurrentLine(highlight); }
+  void SetPreferredLines(float lines);
+  void SetReadOnly(bool readOnlyFlag);
+  void SetLineCommentPrefix(std::wstring prefix);
+  void SetBracketPairs(std::wstring opening, std::wstring closing);
+  void SetTokenizer(Tokenizer callback);
+  void SetCompletionProvider(CompletionProvider provider);
+  void SetViMode(bool enabled);
+  void SetAccessibleName(std::wstring name);
+  // Plain options: writing them has no side effect.
+  void SetAutoClosePairs(bool on) { autoClosePairs = on ? 1 : 0; }
+  void SetTabInsertsSpaces(bool on) { insertSpaces = on ? 1 : 0; }
+  void SetFontZoomKeys(bool on) { zoomShortcuts = on ? 1 : 0; }
+
+  // ---- Markers ----
+  // Drops values below 1, sorts and removes duplicates.
+  void SetMarkedLines(std::vector<std::int32_t> lines);
+  // 1-based; above 0 also moves the cursor to the start of that line.
+  void SetCurrentLine(std::int32_t line);
+  void SetLineAnnotations(std::vector<LineAnnotation> annotations);
+  void ClearLineAnnotations();
+  void SetDiagnostics(std::vector<DiagnosticRange> ranges);
+  // The position in lineAnnotations of the annotation covering the index
+  // (one position of slack before the span, its end included), or -1.
+  std::int64_t LineAnnotationAt(std::uint64_t index);
+  // The first annotation on the 0-based line, or -1.
+  std::int64_t LineAnnotationForLine(std::uint64_t line);
+
+  // ---- Navigation and view ----
+  // 1-based; values below 1 count as 1; a column past the line's end stops there.
+  void GoToLineColumn(std::int32_t line, std::int32_t column);
+  EditorViewState SaveViewState();
+  void RestoreViewState(const EditorViewState& state);
+  FindState SaveFindState();
+  Point ScrollOffsets() const { return {scrollX, scrollY}; }
+
+  // ---- Completion list state ----
+  void SetCompletionSelection(std::int32_t index);
+  void SetCompletionListener(CompletionListener listener);
+  void DismissCompletion();
+  void NotifyCompletionChanged();
+
+  // ---- vi state ----
+  void ResetViState();
+
+  // Replaces the clock that undo coalescing reads (tests set the time).
+  void SetClock(MillisecondClock clock);
+
+  // ---- Fields, in declaration order ----
+  // The owner and the editor's input, painting and modal parts read them;
+  // the text, cursor, anchor and caches change only through the operations
+  // above. The plain options may be written directly.
+
+  // Callbacks.
+  std::function<void()> onQuitCommand;
+  std::function<void(const std::wstring&)> onTextChanged;
+  std::function<void(std::int32_t line, std::int32_t column)> onCursorMoved;
+  std::function<bool(const KeyEvent&)> onKeyFilter;
+  std::function<void(Point)> onContextMenu;
+  std::function<void(std::int32_t line)> onGutterClick;
+  // Selection-handle drag.
+  Point dragPoint;
+  std::uint32_t dragHandle = 0;  // 0 none, 1 start, 2 end
+  // Modal editing.
+  std::uint8_t viEnabled = 0;
+  ViState viState;
+  // Text and selection.
+  std::wstring text;
+  std::uint64_t cursor = 0;
+  std::uint64_t anchor = 0;
+  float preferredColumn = -1.0f;
+  std::uint8_t modified = 0;
+  std::uint8_t readOnly = 0;
+  // Language hooks and options.
+  Tokenizer tokenizer;
+  CompletionProvider completionProvider;
+  std::wstring lineCommentPrefix = L"//";
+  std::wstring openBrackets = L"([{";
+  std::wstring closeBrackets = L")]}";
+  std::uint8_t autoClosePairs = 1;
+  float fontSize = 0;
+  std::uint8_t zoomShortcuts = 1;
+  std::int32_t tabWidth = 4;
+  std::uint8_t insertSpaces = 1;
+  std::uint8_t showLineNumbers = 1;
+  std::uint8_t wordWrap = 0;
+  std::uint8_t highlightCurrentLine = 1;
+  float preferredLines = 12.0f;
+  // Markers.
+  std::vector<LineAnnotation> lineAnnotations;
+  std::int32_t currentLine = 0;
+  std::vector<std::int32_t> markedLines;
+  std::vector<DiagnosticRange> diagnostics;
+  // Input-method composition.
+  std::wstring compositionText;
+  std::uint64_t compositionStart = 0;
+  std::uint64_t compositionEnd = 0;
+  std::uint64_t compositionCaret = 0;
+  std::uint64_t compositionLength = 0;
+  // Pointer press.
+  std::uint8_t pointerPressed = 0;
+  std::uint8_t dragStarted = 0;
+  Point pressPoint;
+  std::uint32_t selectUnit = 0;
+  std::uint64_t unitStart = 0;
+  std::uint64_t unitEnd = 0;
+  // View and metrics.
+  float scrollX = 0;
+  float scrollY = 0;
+  float charWidth = 8.0f;
+  float lineHeight = 16.0f;
+  std::uint8_t metricsValid = 0;
+  // Line index.
+  std::vector<std::uint64_t> lineStarts{0};
+  std::uint8_t lineIndexValid = 0;
+  // Display rows.
+  std::vector<DisplayRow> displayRows;
+  std::uint8_t displayRowsValid = 0;
+  float displayRowsWidth = -1.0f;
+  // Token cache.
+  std::vector<std::uint32_t> lineStates;
+  std::uint64_t lineStatesValidCount = 0;
+  std::vector<TokenRun> tokenRuns;
+  std::int64_t tokenCacheLine = -1;
+  std::uint64_t tokenCacheRevision = 0;
+  // Grows by one at every change of the text.
+  std::uint64_t revision = 1;
+  // Bracket next to the cursor and its partner; -1 none.
+  std::int64_t bracketAt = -1;
+  std::int64_t bracketMatch = -1;
+  // History.
+  std::vector<UndoSnapshot> undoStack;
+  std::vector<UndoSnapshot> redoStack;
+  std::int64_t lastUndoPushMs = 0;
+  // Find and replace.
+  std::uint8_t findOpen = 0;
+  std::uint8_t replaceVisible = 0;
+  std::uint8_t findFocusReplace = 0;
+  std::wstring findQuery;
+  std::wstring replaceText;
+  std::uint8_t findMatchCase = 0;
+  std::vector<FindMatch> findMatches;
+  std::int32_t findCurrent = -1;
+  std::uint8_t findMatchesValid = 0;
+  // Completion.
+  std::uint8_t completionOpen = 0;
+  std::vector<CompletionItem> completionItems;
+  std::int32_t completionSelected = 0;
+  std::uint64_t completionStart = 0;
+  Rect completionPopupRect;
+  CompletionListener onCompletionChanged;
+  // Storage for the hover text.
+  std::wstring hoverText;
+  std::shared_ptr<ScrollBar> verticalBar;
+  std::shared_ptr<ScrollBar> horizontalBar;
+  double wheelZoomRemainder = 0;
+
+ private:
+  // Undo and Redo: saves the current state on `to` and puts the newest
+  // snapshot of `from` in place; nothing when `from` is empty.
+  void StepHistory(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to);
+  // The composition range limited to the current text.
+  std::uint64_t ClampedCompositionStart() const;
+  std::uint64_t ClampedCompositionEnd() const;
+  // Moves cursor and anchor to `index`, then the common tail of the cursor
+  // jumps: bracket match, notification when moved, repaint, scroll.
+  void JumpTo(std::uint64_t index);
+  std::uint64_t TextLength() const { return text.size(); }
+
+  MillisecondClock clock_;
+};
+
+}  // namespace vx::ui
