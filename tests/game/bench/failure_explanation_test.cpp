@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "card/assembler/assembler.h"
 #include "card/isa/isa.h"
@@ -110,6 +111,12 @@ TEST(FailureExplanationTest, WaitingAtRxOrHin) {
     t.Prepare(kTwoBytes);
     const Ticket::Result r = t.Run("nop\nnop\nnop\nnop\nrx a\ntx a\n");
     EXPECT_EQ(r.reason, tb::FailReason::Limit);
+    // The line before each tick, and the state after it.
+    const std::vector<std::uint32_t> firstLines(t.history.tickLines.begin(), t.history.tickLines.begin() + 6);
+    EXPECT_EQ(firstLines, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 5}));
+    EXPECT_EQ(t.history.tickStates[3], static_cast<std::uint8_t>(tb::CardState::Running));
+    EXPECT_EQ(t.history.tickStates[4], static_cast<std::uint8_t>(tb::CardState::WaitingForByte));
+    EXPECT_EQ(t.history.tickStates.size(), t.history.tickLines.size());
     EXPECT_EQ(r.explanation, "Your program ran 6000 ticks without producing output. Line 5 waits at rx, and no byte "
                              "arrives.");
   }
@@ -177,26 +184,26 @@ TEST(FailureExplanationTest, UnreadInputComesBeforeMissingOutput) {
   }
 }
 
-TEST(FailureExplanationTest, SpeaksOnlyBelowHalfTheExpectedBytes) {
+TEST(FailureExplanationTest, SpeaksOnlyOnTickLimitsBelowHalfTheOutput) {
+  struct Case {
+    std::string source;
+    tb::FailReason reason;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"tx 65\ntx 65\nspin: jmp spin\n", tb::FailReason::Limit, ""},  // exactly half
+      {"tx 65\nspin: jmp spin\n", tb::FailReason::Limit,
+       "Your program ran 6000 ticks and produced 1 of 4 expected bytes. Line 2 repeats and never runs tx."},
+      {"tx 66\nspin: jmp spin\n", tb::FailReason::WrongByte, ""},
+      {"ret\n", tb::FailReason::Fault, ""},
+  };
   Ticket t;
   t.Prepare(kFourBytes);
-  const Ticket::Result half = t.Run("tx 65\ntx 65\nspin: jmp spin\n");
-  EXPECT_EQ(half.reason, tb::FailReason::Limit);
-  EXPECT_EQ(half.explanation, "");
-  const Ticket::Result less = t.Run("tx 65\nspin: jmp spin\n");
-  EXPECT_EQ(less.explanation,
-            "Your program ran 6000 ticks and produced 1 of 4 expected bytes. Line 2 repeats and never runs tx.");
-}
-
-TEST(FailureExplanationTest, OtherFailuresAreNeverExplained) {
-  Ticket t;
-  t.Prepare(kFourBytes);
-  const Ticket::Result wrong = t.Run("tx 66\nspin: jmp spin\n");
-  EXPECT_EQ(wrong.reason, tb::FailReason::WrongByte);
-  EXPECT_EQ(wrong.explanation, "");
-  const Ticket::Result fault = t.Run("ret\n");
-  EXPECT_EQ(fault.reason, tb::FailReason::Fault);
-  EXPECT_EQ(fault.explanation, "");
+  for (const Case& c : cases) {
+    const Ticket::Result r = t.Run(c.source);
+    EXPECT_EQ(r.reason, c.reason) << c.source;
+    EXPECT_EQ(r.explanation, c.want) << c.source;
+  }
 
   // A run that has not ended yet.
   const tb::Program spin = tb::Assemble("spin: jmp spin\n", t.mission.machine);
