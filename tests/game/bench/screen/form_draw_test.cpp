@@ -142,6 +142,30 @@ TEST(FormDrawTest, ListBarAndTextField) {
   EXPECT_EQ(caret.background, PackColor(f.theme.fieldFocused.foreground));
 }
 
+TEST(FormDrawTest, ModernLookDrawsEveryKindWithShapes) {
+  DrawFixture f;
+  f.theme = MakeLookTheme(Monitor::Vga, Look::Modern);
+  f.grid.look = Look::Modern;
+  ListScroll list;
+  list.SetContent({30, 0, 10, 4}, 12);
+  TextField field{.text = "abc", .caret = 1, .first = 0};
+  f.Paint([&](Form& form) {
+    form.AddButton(1, 0, 0, 10, "~O~K", true, true);
+    form.AddCheckBox(2, 0, 2, 20, "~S~ound", true, true);
+    form.AddRadio(3, 0, 3, 20, "~B~lue", false, true);
+    form.AddSlider(4, 0, 4, 40, "~V~olume", 10, 10, 0.5f, "50%", true);
+    form.AddCommand(5, 0, 5, 20, "~K~eys", "F1", true);
+    form.AddScrollBar(6, list, true);
+    form.AddTextField(7, {0, 7, 6, 1}, field, true);
+  });
+  // Button, both marks, the slider's track, fill and knob, the bar's arrows
+  // and thumb, and the field's panel are shapes; the texts stay in the cells.
+  EXPECT_GE(f.grid.shapes.size(), 8u);
+  EXPECT_EQ(Cells(f.grid, 1, 5, 4), "Keys");
+  EXPECT_EQ(Cells(f.grid, 17, 5, 2), "F1");
+  EXPECT_EQ(Cells(f.grid, 0, 7, 3), "abc");
+}
+
 TEST(FormDrawTest, StatusHintFromHoverElseFocus) {
   DrawFixture f;
   auto items = [](Form& form) {
