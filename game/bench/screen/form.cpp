@@ -137,13 +137,11 @@ const FormItem* Form::ItemAt(CellPoint cell) const {
   return nullptr;
 }
 
-FormItem* Form::Find(std::uint32_t id) {
+const FormItem* Form::Find(std::uint32_t id) const {
   if (id == 0) return nullptr;
   const auto it = std::find_if(items_.begin(), items_.end(), [id](const FormItem& item) { return item.id == id; });
   return it != items_.end() ? &*it : nullptr;
 }
-
-const FormItem* Form::Find(std::uint32_t id) const { return const_cast<Form*>(this)->Find(id); }
 
 const FormItem* Form::Focused() const {
   const FormItem* item = Find(focusedId);
@@ -337,6 +335,7 @@ FormEvent Form::OnPointerDown(vx::Point position, PointerButton button, std::uin
     case FormItemKind::List: {
       if (item->list == nullptr) return {};
       ListScroll& list = *item->list;
+      list.dragging = false;  // a new press ends any drag a lost release left behind
       if (list.OnScrollBar(cell)) {
         list.PressScrollBar(cell);
         return {};

@@ -142,7 +142,6 @@ class Form {
   enum class Direction : std::int8_t { Backward = -1, Forward = 1 };
 
   // The item with that id, null for 0 or when none.
-  FormItem* Find(std::uint32_t id);
   const FormItem* Find(std::uint32_t id) const;
   // The enabled item with the focused id, null when none.
   const FormItem* Focused() const;

@@ -313,6 +313,13 @@ TEST(FormTest, ThumbDragShowsTheLastRows) {
   EXPECT_FALSE(list.dragging);
   f.form.OnPointerMove(FormFixture::At(19, 1));
   EXPECT_EQ(list.first, 90);
+  // A drag whose release never arrived ends at the next press on the rows.
+  list.dragging = true;
+  EXPECT_EQ(f.form.OnPointerDown(FormFixture::At(3, 2), PointerButton::Primary, 1),
+            (FormEvent{.id = 1, .kind = FormEventKind::SelectionMoved, .delta = 92}));
+  EXPECT_FALSE(list.dragging);
+  f.form.OnPointerMove(FormFixture::At(19, 1));
+  EXPECT_EQ(list.first, 90);
 }
 
 }  // namespace
