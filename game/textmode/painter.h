@@ -16,6 +16,7 @@ class Renderer;
 namespace Vesk {
 
 struct Theme;
+struct BoxStyle;
 struct CellImageCache;
 
 // Font selectors a painter carries; 1 (the theme's monospace font) until the
@@ -27,6 +28,44 @@ struct CellFonts {
 };
 
 enum class TextAlign : std::uint8_t { Left = 0, Center = 1, Right = 2 };
+
+// State bits of a push button. Disabled wins: a disabled button is drawn
+// neither focused nor pressed.
+enum class ButtonState : std::uint32_t { None = 0, Default = 0x1, Focused = 0x2, Pressed = 0x4, Disabled = 0x8 };
+constexpr ButtonState operator|(ButtonState a, ButtonState b) {
+  return static_cast<ButtonState>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
+}
+constexpr bool HasState(ButtonState set, ButtonState bit) {
+  return (static_cast<std::uint32_t>(set) & static_cast<std::uint32_t>(bit)) != 0;
+}
+
+// The state of a check box or option button.
+struct ToggleState {
+  bool checked = false;
+  bool focused = false;
+  bool enabled = true;
+};
+
+// Which mark DrawCheckMark draws.
+enum class MarkKind : std::uint8_t { Check, Radio };
+
+enum class FieldFocus : std::uint8_t { Unfocused, Focused };
+
+enum class BarOrientation : std::uint8_t { Vertical = 0, Horizontal = 1 };
+
+// Which font a label is drawn in: the text font or the eight-wide cell font.
+enum class LabelFontKind : std::uint8_t { Text, Pixel };
+
+// How DrawLabel lays its text out in its rectangle (always vertically centred).
+struct LabelStyle {
+  float size = 0;  // points
+  TextAlign align = TextAlign::Left;
+  bool bold = false;
+  LabelFontKind font = LabelFontKind::Text;
+};
+
+// The program's logo: a NUL-terminated UTF-8 SVG document, view box 0 0 1024 1024.
+const char* LogoSvg();
 
 // Whether ClearArea fills with the light-shade pattern (classic look only).
 enum class Shading : std::uint8_t { Plain, Shaded };
@@ -91,7 +130,51 @@ struct Painter {
   // wrapped rows, also those below the rectangle.
   std::int32_t PutParagraph(const CellRect& rect, std::string_view text, const CellStyle& style);
 
+  // ---- Widgets of the item forms (each drawn every paint) ----
+  // A push button of width cells with a centred "~"-marked label: classic, a
+  // face with a half-block drop shadow (shifted right instead while pressed)
+  // and focus triangles; modern, a flat rounded panel.
+  void DrawMenuItem(std::int32_t column, std::int32_t row, std::int32_t width, std::string_view label,
+                    ButtonState state, const BoxStyle& palette);
+  // A check box ("[X]") or option button ("( )") row of width cells, its mark
+  // at columns column + 1 to column + 3 and its label from column + 5; returns
+  // the column after the label.
+  std::int32_t DrawCheckBox(std::int32_t column, std::int32_t row, std::int32_t width, std::string_view label,
+                            ToggleState state, const BoxStyle& palette);
+  std::int32_t DrawRadioButton(std::int32_t column, std::int32_t row, std::int32_t width, std::string_view label,
+                               ToggleState state, const BoxStyle& palette);
+  // Modern look: the drawn mark over three blank cells at column .. column + 2.
+  void DrawCheckMark(std::int32_t column, std::int32_t row, ToggleState state, MarkKind kind,
+                     const CellStyle& style);
+  // A one-row text field (rect's first row) showing text from the code point
+  // at scroll, with a block caret at code point caret while focused and lit.
+  void DrawTextField(const CellRect& rect, std::string_view text, std::int32_t caret, std::int32_t scroll,
+                     FieldFocus focus);
+  // A meter of steps cells between brackets, filled to fraction, then the
+  // value text one blank after it; returns the column after everything.
+  std::int32_t DrawSlider(std::int32_t column, std::int32_t row, std::int32_t steps, float fraction,
+                          std::string_view value, const CellStyle& style);
+  // A scroll bar of length cells from (column, row) with arrows at both ends
+  // and a thumb for the first of total items when visible fit; nothing when
+  // length < 2.
+  void DrawScrollBar(std::int32_t column, std::int32_t row, std::int32_t length, std::int32_t total,
+                     std::int32_t visible, std::int32_t first, const BoxStyle& palette, BarOrientation orientation);
+  // The three-cell close box on a frame's top edge; returns its cells.
+  CellRect DrawCloseButton(const CellRect& frame, const BoxStyle& palette);
+  // Draws the text straight through the renderer (not into the grid),
+  // vertically centred in rect (grid units); nothing for an empty text or
+  // without a renderer.
+  void DrawLabel(std::string_view text, const vx::Rect& rect, const vx::Color& color, const LabelStyle& style);
+  // The eight-wide cell font for pixel labels, else the text font.
+  vx::ui::FontId LabelFont(LabelFontKind kind) const;
+
  private:
+  // Writes codePoint in the foreground with the cell's own background, not
+  // strong (shadows and frame marks that keep what lies below).
+  void PutCellOnOwnBackground(std::int32_t column, std::int32_t row, std::uint32_t codePoint,
+                              const vx::Color& foreground);
+  // Top and height of a row in grid units.
+  float RowHeight(std::int32_t row) const;
   void PutPackedCell(Cell& cell, std::uint32_t codePoint, std::uint32_t foreground, std::uint32_t background,
                      bool strong);
 };
