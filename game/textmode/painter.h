@@ -1,6 +1,7 @@
 // The drawing context of one paint pass over a cell grid: the cell writes with
 // their flag and layer-stamp rules, rectangles, panel shapes, the caret blink,
-// and the text puts.
+// the text puts, frames and boxes whose lines join, the widgets of the item
+// forms, and rasterising the grid in either look.
 #pragma once
 
 #include <cstdint>
@@ -65,12 +66,12 @@ struct LabelStyle {
   LabelFontKind font = LabelFontKind::Text;
 };
 
-// Single or double box lines.
 // The classic rasteriser's passes over a row: backgrounds, glyphs drawn as
 // shapes or tiles, then text and underlines. The modern row renderer runs
 // the last two.
 enum class RasterPass : std::uint8_t { Backgrounds = 0, Glyphs = 1, Text = 2 };
 
+// Single or double box lines.
 enum class LineWeight : std::uint8_t { Single = 1, Double = 2 };
 // An active box has the double frame (classic) and the bold title (modern).
 enum class BoxFocus : std::uint8_t { Inactive, Active };

@@ -20,13 +20,10 @@ using testing::GridFixture;
 using testing::Primitive;
 using Kind = vx::ui::render::PrimitiveKind;
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr std::uint32_t kBlue = 0xFF0000AA;
-constexpr std::uint32_t kRed = 0xFFAA0000;
-
-CellStyle Style(std::uint32_t foreground, std::uint32_t background, bool strong = false) {
-  return {UnpackColor(foreground), UnpackColor(background), strong};
-}
+using testing::kBlue;
+using testing::kRed;
+using testing::kWhite;
+using testing::Style;
 
 class ClassicRaster : public testing::RecordingTest {
  protected:

@@ -19,15 +19,12 @@ using testing::GridFixture;
 using testing::Primitive;
 using Kind = vx::ui::render::PrimitiveKind;
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr std::uint32_t kBlue = 0xFF0000AA;
-constexpr std::uint32_t kRed = 0xFFAA0000;
-constexpr std::uint32_t kGreen = 0xFF00AA00;
-
-CellStyle Style(std::uint32_t foreground, std::uint32_t background, bool strong = false) {
-  return {UnpackColor(foreground), UnpackColor(background), strong};
-}
+using testing::kBlack;
+using testing::kBlue;
+using testing::kGreen;
+using testing::kRed;
+using testing::kWhite;
+using testing::Style;
 
 std::array<float, 4> Box(const Primitive& p) { return {p.x, p.y, p.w, p.h}; }
 
