@@ -24,6 +24,15 @@ struct BackgroundSpan {
   bool inset = false;
 };
 
+// The corners of an arrow as fractions of its width and height, by direction
+// (up, down, left, right).
+constexpr float kArrowCorners[4][3][2] = {
+    {{0.0f, 0.8f}, {1.0f, 0.8f}, {0.5f, 0.2f}},
+    {{0.0f, 0.2f}, {1.0f, 0.2f}, {0.5f, 0.8f}},
+    {{0.8f, 0.0f}, {0.8f, 1.0f}, {0.2f, 0.5f}},
+    {{0.2f, 0.0f}, {0.2f, 1.0f}, {0.8f, 0.5f}},
+};
+
 }  // namespace
 
 void Painter::RasterModern() {
@@ -278,29 +287,9 @@ void Painter::DrawShape(const PanelShape& shape) {
       renderer->FillCircle(centre, w / 2, shape.fill);
       return;
     case PanelShapeKind::Arrow: {
+      const auto& corners = kArrowCorners[std::min<std::uint8_t>(shape.direction, 3)];
       vx::Point points[3];
-      switch (shape.direction) {
-        case 0:
-          points[0] = {shape.x, shape.y + 0.8f * h};
-          points[1] = {shape.x + w, shape.y + 0.8f * h};
-          points[2] = {shape.x + w / 2, shape.y + 0.2f * h};
-          break;
-        case 1:
-          points[0] = {shape.x, shape.y + 0.2f * h};
-          points[1] = {shape.x + w, shape.y + 0.2f * h};
-          points[2] = {shape.x + w / 2, shape.y + 0.8f * h};
-          break;
-        case 2:
-          points[0] = {shape.x + 0.8f * w, shape.y};
-          points[1] = {shape.x + 0.8f * w, shape.y + h};
-          points[2] = {shape.x + 0.2f * w, shape.y + h / 2};
-          break;
-        default:
-          points[0] = {shape.x + 0.2f * w, shape.y};
-          points[1] = {shape.x + 0.2f * w, shape.y + h};
-          points[2] = {shape.x + 0.8f * w, shape.y + h / 2};
-          break;
-      }
+      for (std::size_t i = 0; i < 3; ++i) points[i] = {shape.x + corners[i][0] * w, shape.y + corners[i][1] * h};
       renderer->FillPolygon(points, 3, shape.fill);
       return;
     }

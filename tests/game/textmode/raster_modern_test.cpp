@@ -288,6 +288,17 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   cross.kind = PanelShapeKind::Cross;
   cross.markColor = UnpackColor(kRed);
   p.DrawShape(cross);
+  PanelShape arrow = ring;
+  arrow.kind = PanelShapeKind::Arrow;
+  arrow.width = 10;
+  arrow.height = 20;
+  arrow.fill = UnpackColor(kRed);
+  arrow.direction = 2;  // left
+  p.DrawShape(arrow);
+  ASSERT_EQ(recorder.Triangles().size(), 1u);
+  const auto& tri = recorder.Triangles()[0];
+  EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}),
+            (std::array<float, 6>{8, 0, 8, 20, 2, 10}));
   const auto prims = Primitives();
   ASSERT_GE(prims.size(), 8u);
   EXPECT_EQ(prims[0].kind, Kind::Shadow);
