@@ -90,6 +90,9 @@ vx::Color UnpackColor(std::uint32_t packed);
 // A colour from four bytes, each divided by 255.
 vx::Color ColorFromBytes(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
+// The text size Fit is asked for; large text is granted only when it fits.
+enum class TextSize : std::uint8_t { Normal, Large };
+
 struct CellGrid {
   std::int32_t columns = 160;
   std::int32_t rows = 50;
@@ -112,6 +115,10 @@ struct CellGrid {
   std::vector<PanelShape> shapes;
   std::vector<Cell> cells;  // rows x columns, row-major
 
+  // Sizes the grid in its look for an area of device pixels (below 1 counts
+  // as 1), resets every cell and returns the device pixels per grid unit.
+  // The DPI scale matters only in the modern look.
+  float Fit(std::int32_t pixelWidth, std::int32_t pixelHeight, TextSize textSize, float dpiScale);
   // The cell, or null outside the grid or while `cells` is empty.
   Cell* CellAt(std::int32_t column, std::int32_t row);
   const Cell* CellAt(std::int32_t column, std::int32_t row) const;

@@ -1,12 +1,14 @@
 // The drawing context of one paint pass over a cell grid: the cell writes with
 // their flag and layer-stamp rules, rectangles, panel shapes, the caret blink,
-// and the text puts.
+// the text puts, frames and boxes whose lines join, the widgets of the item
+// forms, and rasterising the grid in either look.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "game/textmode/cell_grid.h"
+#include "game/textmode/glyphs.h"
 #include "toolkit/gpu/recorder/text_run.h"
 
 namespace vx::ui {
@@ -63,6 +65,17 @@ struct LabelStyle {
   bool bold = false;
   LabelFontKind font = LabelFontKind::Text;
 };
+
+// The classic rasteriser's passes over a row: backgrounds, glyphs drawn as
+// shapes or tiles, then text and underlines. The modern row renderer runs
+// the last two.
+enum class RasterPass : std::uint8_t { Backgrounds = 0, Glyphs = 1, Text = 2 };
+
+// Single or double box lines.
+enum class LineWeight : std::uint8_t { Single = 1, Double = 2 };
+// An active box has the double frame (classic) and the bold title (modern).
+enum class BoxFocus : std::uint8_t { Inactive, Active };
+enum class DropShadow : std::uint8_t { None, Cast };
 
 // The program's logo: a NUL-terminated UTF-8 SVG document, view box 0 0 1024 1024.
 const char* LogoSvg();
@@ -130,6 +143,46 @@ struct Painter {
   // wrapped rows, also those below the rectangle.
   std::int32_t PutParagraph(const CellRect& rect, std::string_view text, const CellStyle& style);
 
+  // ---- Rasterising ----
+  // Draws the cells written since the last Render (nothing while the grid is
+  // not dirty) through the renderer, then clears the per-paint marks. Shade
+  // tiles come from `images` through the sink its last Refresh was given.
+  void Render();
+  // One pass of the classic look over one row.
+  void RasterClassicRow(std::int32_t row, RasterPass pass);
+  // The modern look: backgrounds in layers between the shapes, then the row
+  // passes; clears the per-paint flags, the shapes and dirty.
+  void RasterModern();
+  void RasterModernRow(std::int32_t row, RasterPass pass);
+  // One modern shape by its kind.
+  void DrawShape(const PanelShape& shape);
+  // A mark character as a shape centred in its cell rectangle (grid units).
+  void DrawMarkGlyph(const Cell& cell, const vx::Rect& rect);
+
+  // ---- Frames, rules and boxes whose lines join ----
+  // Writes the box character for the requested arms, merged with the box
+  // character a cell painted earlier in this frame holds. The modern look
+  // colours lines from the theme (LineStrong for a double request, else Line).
+  void PutBoxJoin(std::int32_t column, std::int32_t row, const Arms& arms, const CellStyle& style);
+  // A frame on the outer cells of rect; nothing when rect is narrower or
+  // lower than 2 cells.
+  void DrawFrame(const CellRect& rect, const CellStyle& style, LineWeight weight);
+  // A line of length cells right of (or below) the cell; an end that lands on
+  // a crossing line becomes a T junction.
+  void DrawHorizontalRule(std::int32_t column, std::int32_t row, std::int32_t length, const CellStyle& style,
+                          LineWeight weight);
+  void DrawVerticalRule(std::int32_t column, std::int32_t row, std::int32_t length, const CellStyle& style,
+                        LineWeight weight);
+  // Fills and frames rect with the title centred in its top edge; classic: a
+  // drop shadow when asked; modern: a rounded box panel. Returns the inside.
+  CellRect DrawBox(const CellRect& rect, std::string_view title, const BoxStyle& palette, BoxFocus focus,
+                   DropShadow shadow);
+  // DrawBox with the theme's dialog palette, active, with a shadow.
+  CellRect DrawDialogBox(const CellRect& rect, std::string_view title);
+  // Classic look: dims the cells under the drop shadow of a box at rect (two
+  // columns right, one row down), keeping their characters.
+  void DrawShadow(const CellRect& rect);
+
   // ---- Widgets of the item forms (each drawn every paint) ----
   // A push button of width cells with a centred "~"-marked label: classic, a
   // face with a half-block drop shadow (shifted right instead while pressed)
@@ -173,7 +226,13 @@ struct Painter {
   // strong (shadows and frame marks that keep what lies below).
   void PutCellOnOwnBackground(std::int32_t column, std::int32_t row, std::uint32_t codePoint,
                               const vx::Color& foreground);
-  // Top and height of a row in grid units.
+  // Text runs of a row: maximal runs of touched text cells in one
+  // foreground (and, modern, one bar-text state), blanks inside included.
+  void DrawTextRuns(std::int32_t row);
+  void DrawClassicShadeRun(std::int32_t row, std::int32_t first, std::int32_t last, const Cell& cell);
+  // The modern box lines of an arm-table character in the cell at column.
+  void DrawModernBoxLines(std::int32_t column, std::int32_t row, const Cell& cell, const Arms& arms);
+  // Height of a row in grid units.
   float RowHeight(std::int32_t row) const;
   void PutPackedCell(Cell& cell, std::uint32_t codePoint, std::uint32_t foreground, std::uint32_t background,
                      bool strong);

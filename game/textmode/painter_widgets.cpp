@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/textmode/painter.h"
+#include "game/textmode/raster_cells.h"
 #include "game/textmode/text.h"
 #include "game/textmode/theme.h"
 #include "toolkit/painter/renderer.h"
@@ -13,9 +14,6 @@ namespace Vesk {
 namespace {
 
 constexpr vx::Color kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
-
-// v rounded (halves away from zero) to whole device pixels of size u.
-float SnapToPixels(float v, float u) { return std::roundf(v / u) * u; }
 
 bool SameColor(const vx::Color& a, const vx::Color& b) { return PackColor(a) == PackColor(b); }
 

@@ -72,6 +72,16 @@ std::string Utf32ToUtf8(std::u32string_view text) {
   return out;
 }
 
+void AppendUtf16(std::wstring& out, std::uint32_t codePoint) {
+  if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) codePoint = 0xFFFD;
+  if (codePoint < 0x10000) {
+    out.push_back(static_cast<wchar_t>(codePoint));
+    return;
+  }
+  out.push_back(static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+  out.push_back(static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF)));
+}
+
 std::int32_t TextWidth(std::string_view text) { return static_cast<std::int32_t>(Utf8ToUtf32(text).size()); }
 
 std::int32_t MarkupWidth(std::string_view text) {

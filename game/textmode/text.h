@@ -15,6 +15,10 @@ namespace Vesk {
 std::u32string Utf8ToUtf32(std::string_view text);
 // Encodes every value in 1 to 4 bytes; nothing is rejected.
 std::string Utf32ToUtf8(std::u32string_view text);
+// Appends one code point as UTF-16: one unit below U+10000 (U+0000
+// included), else a surrogate pair; a surrogate value or a value above
+// U+10FFFF (which the lax decoder lets through) appends U+FFFD.
+void AppendUtf16(std::wstring& out, std::uint32_t codePoint);
 // Cells the text occupies: its decoded code points.
 std::int32_t TextWidth(std::string_view text);
 // Decoded code points other than "~".

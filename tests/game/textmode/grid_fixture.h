@@ -1,5 +1,6 @@
-// A small grid of blank cells in either look with its theme and fonts, and
-// a painter over it, shared by the text-mode tests.
+// A small grid of blank cells in either look with its theme and fonts, a
+// painter over it, and cell styles from packed colours, shared by the
+// text-mode tests.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,17 @@
 #include "game/textmode/theme.h"
 
 namespace Vesk::testing {
+
+// Packed colours for cells.
+inline constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+inline constexpr std::uint32_t kBlack = 0xFF000000;
+inline constexpr std::uint32_t kBlue = 0xFF0000AA;
+inline constexpr std::uint32_t kRed = 0xFFAA0000;
+inline constexpr std::uint32_t kGreen = 0xFF00AA00;
+
+inline CellStyle Style(std::uint32_t foreground, std::uint32_t background, bool strong = false) {
+  return {UnpackColor(foreground), UnpackColor(background), strong};
+}
 
 struct GridFixture {
   // Classic cells are 9 x 18 units; modern rows are 19.8 device pixels at

@@ -8,11 +8,8 @@
 
 #include "game/textmode/painter.h"
 #include "game/textmode/theme.h"
-#include "platform/dwrite/dwrite.h"
 #include "tests/game/textmode/grid_fixture.h"
-#include "toolkit/foundation/theme/theme.h"
-#include "toolkit/gpu/recorder/primitive_recorder.h"
-#include "toolkit/painter/renderer.h"
+#include "tests/game/textmode/recording_fixture.h"
 
 namespace Vesk {
 namespace {
@@ -461,28 +458,9 @@ TEST(WidgetsTest, CloseButtonSitsLeftInClassicRightInModern) {
   EXPECT_EQ(n.MakePainter().DrawCloseButton({10, 1, 4, 3}, palette).x, 11);
 }
 
-// Text needs the built-in monospace face.
-class LabelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
-    saved_ = vx::ui::BaseTheme();
-    vx::ui::Theme theme = vx::ui::BaseTheme();
-    theme.UiFontFamily = L"JetBrains Mono";
-    theme.MonoFontFamily = L"JetBrains Mono";
-    vx::ui::SetTheme(theme);
-  }
-  void TearDown() override { vx::ui::SetTheme(saved_); }
-
- private:
-  vx::ui::Theme saved_ = vx::ui::BaseTheme();
-};
+using LabelTest = testing::RecordingTest;
 
 TEST_F(LabelTest, LabelDrawsStraightThroughTheRendererInItsFont) {
-  vx::ui::Renderer renderer;
-  ASSERT_TRUE(renderer.AttachOffscreen(64, 64, 96));
-  vx::ui::render::PrimitiveRecorder recorder;
-  renderer.SetCurrentRecorderForTesting(&recorder);
   GridFixture f(Look::Classic, 10, 4);
   Painter p = f.MakePainter(&renderer);
   const vx::Color red{1, 0, 0, 1};
@@ -490,7 +468,6 @@ TEST_F(LabelTest, LabelDrawsStraightThroughTheRendererInItsFont) {
   p.DrawLabel("Caf\u00e9", {9, 18, 90, 18}, red,
               {.size = 16, .align = TextAlign::Right, .bold = true, .font = LabelFontKind::Pixel});
   p.DrawLabel("Go", {0, 0, 90, 18}, red, {.size = 15, .align = TextAlign::Center});
-  renderer.SetCurrentRecorderForTesting(nullptr);
   ASSERT_EQ(recorder.TextRuns().size(), 2u);
   const auto& first = recorder.TextRuns()[0];
   EXPECT_EQ(std::wstring(recorder.TextSpan(first)), L"Caf\u00e9");

@@ -1,0 +1,187 @@
+// Rasterising the grid: the entry point for both looks, the classic look's
+// three passes (merged background runs, shade tiles and drawn glyphs, text
+// runs and underlines) and the text runs both looks share.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <string>
+
+#include "game/textmode/image_cache.h"
+#include "game/textmode/painter.h"
+#include "game/textmode/raster_cells.h"
+#include "game/textmode/text.h"
+#include "toolkit/painter/renderer.h"
+
+namespace Vesk {
+namespace {
+
+// The classic font pixel: whole multiples when the cells have them, else
+// the cell width over the font's width.
+float ClassicFontPixel(const CellGrid& grid) {
+  if (grid.fontPixelMultiple >= 1) return static_cast<float>(grid.fontPixelMultiple);
+  return static_cast<float>(grid.cellPixelWidth) / (grid.nineWide ? 9.0f : 8.0f);
+}
+
+std::int32_t WholeFontPixel(float fontPixel) {
+  return std::max(1, static_cast<std::int32_t>(std::lroundf(fontPixel)));
+}
+
+}  // namespace
+
+void Painter::Render() {
+  if (!grid->dirty) return;
+  assert(renderer != nullptr && "rendering needs the window's renderer");
+  if (grid->look == Look::Modern) {
+    RasterModern();
+    return;
+  }
+  for (const RasterPass pass : {RasterPass::Backgrounds, RasterPass::Glyphs, RasterPass::Text}) {
+    for (std::int32_t row = 0; row < grid->rows; ++row) RasterClassicRow(row, pass);
+  }
+  for (Cell& cell : grid->cells) cell.flags &= static_cast<std::uint16_t>(~CellFlag::Touched);
+  grid->dirty = false;
+}
+
+void Painter::RasterClassicRow(std::int32_t row, RasterPass pass) {
+  const float y0 = static_cast<float>(row) * 18.0f + grid->originY;
+  auto x = [&](std::int32_t column) { return static_cast<float>(column) * 9.0f + grid->originX; };
+  const std::int32_t p = grid->cellPixelWidth;
+  const float u = 9.0f / static_cast<float>(p);
+  const float fontPixel = ClassicFontPixel(*grid);
+  const std::int32_t fp = WholeFontPixel(fontPixel);
+
+  if (pass == RasterPass::Backgrounds) {
+    for (std::int32_t c = 0; c < grid->columns;) {
+      const Cell* cell = grid->CellAt(c, row);
+      if (!IsTouched(cell)) {
+        ++c;
+        continue;
+      }
+      std::int32_t end = c + 1;
+      while (end < grid->columns) {
+        const Cell* next = grid->CellAt(end, row);
+        if (!IsTouched(next) || next->background != cell->background) break;
+        ++end;
+      }
+      renderer->FillRect({x(c), y0, 9.0f * static_cast<float>(end - c), 18.0f}, UnpackColor(cell->background));
+      c = end;
+    }
+    return;
+  }
+
+  if (pass == RasterPass::Glyphs) {
+    RendererRectSink sink(*renderer);
+    for (std::int32_t c = 0; c < grid->columns;) {
+      const Cell* cell = grid->CellAt(c, row);
+      if (!IsTouched(cell)) {
+        ++c;
+        continue;
+      }
+      if (IsShade(cell->codePoint)) {
+        std::int32_t last = c;
+        while (last + 1 < grid->columns) {
+          const Cell* next = grid->CellAt(last + 1, row);
+          if (!IsTouched(next) || next->codePoint != cell->codePoint || next->foreground != cell->foreground ||
+              next->background != cell->background) {
+            break;
+          }
+          ++last;
+        }
+        DrawClassicShadeRun(row, c, last, *cell);
+        c = last + 1;
+        continue;
+      }
+      const GlyphPen pen{sink, x(c), y0, u, UnpackColor(cell->foreground)};
+      Arms arms;
+      if (FindArms(cell->codePoint, &arms)) {
+        DrawBoxGlyph(p, 2 * p, fontPixel, arms, pen);
+      } else if (IsBlockElement(cell->codePoint)) {
+        DrawBlockGlyph(p, 2 * p, cell->codePoint, pen);
+      }
+      ++c;
+    }
+    return;
+  }
+
+  DrawTextRuns(row);
+  for (std::int32_t c = 0; c < grid->columns; ++c) {
+    const Cell* cell = grid->CellAt(c, row);
+    if (!IsTouched(cell) || (cell->flags & CellFlag::Strong) == 0) continue;
+    // The cell's bottom row of font pixels.
+    renderer->FillRect({x(c), y0 + static_cast<float>(2 * p - fp) * u, 9.0f, static_cast<float>(fp) * u},
+                       UnpackColor(cell->foreground));
+  }
+}
+
+void Painter::DrawClassicShadeRun(std::int32_t row, std::int32_t first, std::int32_t last, const Cell& cell) {
+  if (images == nullptr || images->renderer == nullptr) return;
+  ImageSink& sink = *images->renderer;
+  const std::int32_t p = grid->cellPixelWidth;
+  const float u = 9.0f / static_cast<float>(p);
+  const std::int32_t fp = WholeFontPixel(ClassicFontPixel(*grid));
+  const ShadeImage& tile = images->ShadePattern(sink, cell.codePoint, cell.foreground, cell.background, fp);
+  if (tile.image == 0 || tile.width < 1 || tile.height < 1) return;
+  // The run's device pixels from the grid origin; tiles sit on a lattice
+  // anchored there, so the pattern runs on across cells, runs and rows.
+  const std::int32_t runLeft = first * p;
+  const std::int32_t runRight = (last + 1) * p;
+  const std::int32_t runTop = row * 2 * p;
+  const std::int32_t runBottom = runTop + 2 * p;
+  for (std::int32_t ty = runTop - runTop % tile.height; ty < runBottom; ty += tile.height) {
+    for (std::int32_t tx = runLeft - runLeft % tile.width; tx < runRight; tx += tile.width) {
+      const std::int32_t left = std::max(tx, runLeft);
+      const std::int32_t top = std::max(ty, runTop);
+      const std::int32_t right = std::min(tx + tile.width, runRight);
+      const std::int32_t bottom = std::min(ty + tile.height, runBottom);
+      if (right <= left || bottom <= top) continue;
+      const auto fl = [](std::int32_t v) { return static_cast<float>(v); };
+      const vx::Rect destination{grid->originX + fl(left) * u, grid->originY + fl(top) * u, fl(right - left) * u,
+                                 fl(bottom - top) * u};
+      const vx::Rect source{fl(left - tx), fl(top - ty), fl(right - left), fl(bottom - top)};
+      sink.DrawImageRegion(tile.image, destination, &source, 1.0f, ImageSampling::NearestNeighbour);
+    }
+  }
+}
+
+void Painter::DrawTextRuns(std::int32_t row) {
+  const bool modern = grid->look == Look::Modern;
+  const float top = modern ? grid->RowTop(row) : static_cast<float>(row) * 18.0f + grid->originY;
+  const float height = modern ? RowHeight(row) : 18.0f;
+  const float left = grid->originX;
+  const float width = modern ? grid->cellWidth : 9.0f;
+  for (std::int32_t c = 0; c < grid->columns;) {
+    const Cell* first = grid->CellAt(c, row);
+    if (!IsTouched(first) || IsBlank(first->codePoint) || IsDrawnGlyph(first->codePoint, grid->look)) {
+      ++c;
+      continue;
+    }
+    const std::uint16_t bar = first->flags & CellFlag::BarText;
+    std::int32_t last = c;
+    for (std::int32_t n = c + 1; n < grid->columns; ++n) {
+      const Cell* next = grid->CellAt(n, row);
+      if (!IsTouched(next) || IsDrawnGlyph(next->codePoint, grid->look)) break;
+      if (IsBlank(next->codePoint)) continue;
+      if (next->foreground != first->foreground) break;
+      if (modern && (next->flags & CellFlag::BarText) != bar) break;
+      last = n;
+    }
+    std::wstring text;
+    for (std::int32_t i = c; i <= last; ++i) AppendUtf16(text, grid->CellAt(i, row)->codePoint);
+    vx::ui::Renderer::TextStyle style{.literal = vx::ui::Renderer::Literal::Yes};
+    if (modern) {
+      style.size = 15.0f;
+      style.font = fonts->textFont;
+      style.bold = bar != 0 ? vx::ui::FontBold::Yes : vx::ui::FontBold::No;
+      style.valign = 1;
+    } else {
+      style.size = grid->nineWide ? 16.0f : 18.0f;
+      style.font = static_cast<vx::ui::FontId>(grid->nineWide ? fonts->nineWideFont : fonts->eightWideFont);
+    }
+    const float count = static_cast<float>(last - c + 1);
+    renderer->DrawText(text, {left + static_cast<float>(c) * width, top, count * width, height},
+                       UnpackColor(first->foreground), style);
+    c = last + 1;
+  }
+}
+
+}  // namespace Vesk

@@ -1,0 +1,103 @@
+// Sizing a grid for a window in both looks: cells, font pixels, large text,
+// the size factor, centring, and the whole-pixel rows of the modern look.
+#include <gtest/gtest.h>
+
+#include "game/textmode/cell_grid.h"
+
+namespace Vesk {
+namespace {
+
+TEST(FitTest, SizesTheGridForTheArea) {
+  struct Case {
+    Look look;
+    std::int32_t width, height;
+    TextSize size;
+    float dpi;
+    float factor;
+    bool nineAvailable;
+    // Expected:
+    std::int32_t columns, rows, p, k;
+    bool nineWide, large, largePossible;
+    float originX, originY, rowPixelHeight;
+    std::int32_t cellPixelHeight;
+  };
+  const Case cases[] = {
+      {Look::Classic, 1440, 900, TextSize::Normal, 1, 1.0f, true, 160, 50, 9, 1, true, false, true, 0, 0, 18, 18},
+      {Look::Classic, 1440, 900, TextSize::Large, 1, 1.0f, true, 80, 25, 18, 2, true, true, true, 0, 0, 36, 36},
+      {Look::Classic, 1280, 800, TextSize::Normal, 1, 1.0f, true, 160, 50, 8, 1, false, false, true, 0, 0, 16, 16},
+      {Look::Classic, 1280, 800, TextSize::Large, 1, 1.0f, true, 80, 25, 16, 2, false, true, true, 0, 0, 32, 32},
+      {Look::Classic, 1440, 900, TextSize::Normal, 1, 0.8f, true, 205, 64, 7, 0, true, false, true, 18.0f / 7,
+       18.0f / 7, 14, 14},
+      {Look::Classic, 1920, 1080, TextSize::Normal, 1, 1.0f, true, 213, 60, 9, 1, true, false, true, 1, 0, 18, 18},
+      {Look::Classic, 600, 380, TextSize::Large, 1, 1.0f, true, 200, 63, 3, 0, false, false, false, 0, 3, 6, 6},
+      {Look::Classic, 1440, 900, TextSize::Normal, 1, 1.0f, false, 180, 56, 8, 1, false, false, true, 0, 2.25f, 16,
+       16},
+      {Look::Classic, 0, -4, TextSize::Normal, 1, 1.0f, true, 1, 1, 1, 0, false, false, false, 0, 0, 2, 2},
+      {Look::Modern, 1440, 900, TextSize::Normal, 1, 1.0f, true, 205, 58, 7, 0, false, false, true, 18.0f / 7,
+       27.0f / 7, 15.4f, 15},
+      {Look::Modern, 1440, 900, TextSize::Large, 1, 1.0f, true, 160, 45, 9, 0, false, true, true, 0, 4, 19.8f, 20},
+      {Look::Modern, 2880, 1800, TextSize::Normal, 2, 1.0f, true, 192, 54, 15, 0, false, false, true, 0, 5.4f, 33,
+       33},
+      {Look::Modern, 2880, 1800, TextSize::Large, 2, 1.0f, true, 160, 45, 18, 0, false, true, true, 0, 9.0f / 2,
+       39.6f, 40},
+  };
+  for (const Case& c : cases) {
+    CellGrid grid;
+    grid.look = c.look;
+    grid.sizeFactor = c.factor;
+    grid.nineWideFontAvailable = c.nineAvailable;
+    grid.dirty = true;
+    grid.shapes.resize(3);
+    const float scale = grid.Fit(c.width, c.height, c.size, c.dpi);
+    SCOPED_TRACE(::testing::Message() << int(c.look) << " " << c.width << "x" << c.height << " large "
+                                      << int(c.size) << " factor " << c.factor);
+    EXPECT_EQ(grid.columns, c.columns);
+    EXPECT_EQ(grid.rows, c.rows);
+    EXPECT_EQ(grid.cellPixelWidth, c.p);
+    EXPECT_EQ(grid.fontPixelMultiple, c.k);
+    EXPECT_EQ(grid.nineWide, c.nineWide);
+    EXPECT_EQ(grid.largeText, c.large);
+    EXPECT_EQ(grid.largeTextPossible, c.largePossible);
+    EXPECT_FLOAT_EQ(grid.originX, c.originX);
+    EXPECT_FLOAT_EQ(grid.originY, c.originY);
+    EXPECT_FLOAT_EQ(grid.rowPixelHeight, c.rowPixelHeight);
+    EXPECT_EQ(grid.cellPixelHeight, c.cellPixelHeight);
+    EXPECT_FLOAT_EQ(scale, static_cast<float>(c.p) / 9.0f);
+    EXPECT_EQ(grid.cellWidth, 9.0f);
+    EXPECT_EQ(grid.cellHeight, c.look == Look::Modern ? 19.8f : 18.0f);
+    ASSERT_EQ(grid.cells.size(), static_cast<std::size_t>(c.columns) * c.rows);
+    EXPECT_FALSE(grid.dirty);
+    EXPECT_EQ(grid.shapes.size(), c.look == Look::Modern ? 0u : 3u);
+  }
+}
+
+TEST(FitTest, RefitResetsEveryCell) {
+  CellGrid grid;
+  grid.Fit(1440, 900, TextSize::Normal, 1);
+  grid.cells[5] = {U'x', 0xFF00FF00, 0xFF0000FF, CellFlag::Painted, 4};
+  grid.Fit(1440, 900, TextSize::Normal, 1);
+  EXPECT_EQ(grid.cells[5].codePoint, U' ');
+  EXPECT_EQ(grid.cells[5].foreground, 0u);
+  EXPECT_EQ(grid.cells[5].flags, 0);
+  EXPECT_EQ(grid.cells[5].shapeIndex, 0);
+}
+
+TEST(FitTest, ModernRowTopsFallOnWholePixels) {
+  CellGrid grid;
+  grid.look = Look::Modern;
+  grid.Fit(1440, 900, TextSize::Normal, 1);
+  ASSERT_EQ(grid.cellPixelWidth, 7);
+  const float unit = 9.0f / 7.0f;
+  const std::int32_t pixels[] = {0, 15, 31, 46, 62, 77};
+  for (std::int32_t row = 0; row < 6; ++row) {
+    EXPECT_NEAR(grid.RowTop(row), grid.originY + static_cast<float>(pixels[row]) * unit, 1e-4) << row;
+  }
+  const vx::Rect r = grid.CellRectToPixels({2, 1, 3, 2});
+  EXPECT_FLOAT_EQ(r.x, 18.0f / 7 + 18.0f);
+  EXPECT_NEAR(r.y, grid.originY + 15 * unit, 1e-4);
+  EXPECT_NEAR(r.height, 31 * unit, 1e-4);
+  EXPECT_FLOAT_EQ(r.width, 27.0f);
+}
+
+}  // namespace
+}  // namespace Vesk

@@ -1,0 +1,325 @@
+// The modern rasteriser read back from the primitive recorder: background
+// layers between shapes, highlight and inset spans, box lines and stubs,
+// shade tints, marks, bar text and phrase underlines, and the shapes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "game/textmode/painter.h"
+#include "game/textmode/theme.h"
+#include "tests/game/textmode/grid_fixture.h"
+#include "tests/game/textmode/recording_fixture.h"
+
+namespace Vesk {
+namespace {
+
+using testing::GridFixture;
+using testing::Primitive;
+using Kind = vx::ui::render::PrimitiveKind;
+
+using testing::kBlack;
+using testing::kBlue;
+using testing::kGreen;
+using testing::kRed;
+using testing::kWhite;
+using testing::Style;
+
+std::array<float, 4> Box(const Primitive& p) { return {p.x, p.y, p.w, p.h}; }
+
+void ExpectBox(const Primitive& p, std::array<float, 4> expected) {
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(Box(p)[i], expected[i], 1e-4) << i;
+}
+
+class ModernRaster : public testing::RecordingTest {
+ protected:
+  ModernRaster() { grid.fonts = {.textFont = 2, .eightWideFont = 3, .nineWideFont = 4}; }
+  // p device pixels a cell, rows 2.2 p high.
+  void UsePixels(std::int32_t p) {
+    grid.grid.cellPixelWidth = p;
+    grid.grid.rowPixelHeight = static_cast<float>(p * 2.2);
+  }
+  float Unit() const { return 9.0f / static_cast<float>(grid.grid.cellPixelWidth); }
+  std::vector<Primitive> Rects(std::uint32_t color) const {
+    std::vector<Primitive> out;
+    for (const Primitive& p : OfKind(Kind::Rect)) {
+      if (p.color == color) out.push_back(p);
+    }
+    return out;
+  }
+  GridFixture grid{Look::Modern, 20, 6};
+};
+
+TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
+  Painter p = grid.MakePainter(&renderer);
+  p.PutCell(0, 2, U' ', Style(kWhite, kBlue));  // before the shape
+  PanelShape panel;
+  panel.kind = PanelShapeKind::Panel;
+  panel.x = 0;
+  panel.y = 0;
+  panel.width = 90;
+  panel.height = 60;
+  panel.fill = UnpackColor(kGreen);
+  panel.radius = 2;
+  p.AddShape(panel);
+  p.PutCell(0, 0, U' ', Style(kWhite, kRed));  // after it, in an earlier row
+  p.Render();
+  const auto prims = Primitives();
+  ASSERT_EQ(prims.size(), 3u);
+  EXPECT_EQ(prims[0].color, kBlue);
+  EXPECT_EQ(prims[1].kind, Kind::RoundedRect);
+  EXPECT_EQ(prims[1].color, kGreen);
+  EXPECT_EQ(prims[1].param, 2.0f);
+  EXPECT_EQ(prims[2].kind, Kind::Rect);
+  EXPECT_EQ(prims[2].color, kRed);
+  ExpectBox(prims[2], {0, 0, 9, 20});
+  // The per-paint marks and the shapes are gone; Painted stays.
+  EXPECT_TRUE(grid.grid.shapes.empty());
+  EXPECT_FALSE(grid.grid.dirty);
+  EXPECT_EQ(grid.At(0, 0).flags, CellFlag::Painted);
+}
+
+TEST_F(ModernRaster, HighlightColoursAreRoundedSpans) {
+  const std::uint32_t selection = PackColor(grid.theme.window.selection.background);
+  ASSERT_NE(selection, kBlue);
+  Painter p = grid.MakePainter(&renderer);
+  p.FillRect({1, 1, 5, 1}, grid.theme.window.selection, U' ');
+  p.FillRect({1, 2, 5, 1}, Style(kWhite, kBlue), U' ');
+  p.Render();
+  const auto prims = Primitives();
+  ASSERT_EQ(prims.size(), 2u);
+  EXPECT_EQ(prims[0].kind, Kind::RoundedRect);
+  EXPECT_EQ(prims[0].color, selection);
+  EXPECT_EQ(prims[0].param, 3.0f);
+  ExpectBox(prims[0], {9, 20, 45, 20});
+  EXPECT_EQ(prims[1].kind, Kind::Rect);
+  ExpectBox(prims[1], {9, 40, 45, 19});
+}
+
+TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
+  struct Case {
+    std::int32_t p;
+    float insetPixels;
+    bool transparentScreen;
+  };
+  for (const Case c : {Case{7, 1, false}, Case{15, 3, true}}) {
+    recorder.ClearForReuse();
+    grid.grid.Clear();
+    UsePixels(c.p);
+    const float u = Unit();
+    Theme& t = grid.theme;
+    t.screen.background = UnpackColor(c.transparentScreen ? 0x00123456 : 0xFF123456);
+    BoxStyle palette = t.window;
+    palette.frameInactive.background = palette.body.background;
+    Painter p = grid.MakePainter(&renderer);
+    p.DrawBox({0, 0, 8, 3}, "", palette, BoxFocus::Inactive, DropShadow::None);
+    p.PutCell(3, 0, U'x', Style(kWhite, kRed));
+    p.Render();
+    SCOPED_TRACE(c.p);
+    const auto prims = Primitives();
+    const std::uint32_t fill = PackColor(palette.body.background);
+    auto isFill = [&](const Primitive& q) {
+      return q.kind == Kind::RoundedRect && q.color == fill && (q.flags & vx::ui::render::kRecordStroke) == 0;
+    };
+    const auto boxAt = std::find_if(prims.begin(), prims.end(), isFill) - prims.begin();
+    std::vector<std::size_t> insets;
+    std::vector<std::size_t> unders;
+    for (std::size_t i = 0; i < prims.size(); ++i) {
+      if (prims[i].kind == Kind::RoundedRect && (prims[i].flags & vx::ui::render::kRecordStroke) == 0 &&
+          prims[i].color != fill) {
+        insets.push_back(i);
+      }
+      if (prims[i].color == 0xFF123456) unders.push_back(i);
+    }
+    // Only the red cell differs from the box's fill: one inset bar, after the box.
+    ASSERT_EQ(insets.size(), 1u);
+    EXPECT_GT(insets[0], static_cast<std::size_t>(boxAt));
+    const Primitive& bar = prims[insets[0]];
+    EXPECT_EQ(bar.color, kRed);
+    const float rowH = grid.grid.RowTop(1) - grid.grid.RowTop(0);
+    ExpectBox(bar, {27, c.insetPixels * u, 9, rowH - 2 * c.insetPixels * u});
+    EXPECT_NEAR(bar.param, 3 * u, 1e-5);
+    if (c.transparentScreen) {
+      EXPECT_TRUE(unders.empty());
+    } else {
+      // Every edge run shows the colour beneath, under the box.
+      ASSERT_FALSE(unders.empty());
+      EXPECT_LT(unders.back(), static_cast<std::size_t>(boxAt));
+    }
+  }
+}
+
+TEST_F(ModernRaster, BoxLinesRoundSingleCornersOnly) {
+  UsePixels(7);
+  const float u = Unit();
+  Painter p = grid.MakePainter(&renderer);
+  p.PutText(0, 0, "\u2500\u250C\u2554\u251C", Style(kWhite, kBlue));
+  p.Render();
+  const auto lines = Rects(kWhite);
+  // Row 0 is 15 pixels: cx 3, cy 7.
+  ASSERT_EQ(lines.size(), 2u + 2u + 2u + 3u);
+  ExpectBox(lines[0], {0, 7 * u, 3 * u, u});
+  ExpectBox(lines[1], {3 * u, 7 * u, 4 * u, u});
+  // U+250C: stubs to a quarter circle of radius 2 (hx 5.5, vy 9.5).
+  ExpectBox(lines[2], {9 + 5.5f * u, 7 * u, 1.5f * u, u});
+  ExpectBox(lines[3], {9 + 3 * u, 9.5f * u, u, 5.5f * u});
+  const auto arc = OfKind(Kind::Line);
+  ASSERT_EQ(arc.size(), 6u);
+  EXPECT_NEAR(arc.front().x, 9 + 5.5f * u, 1e-4);
+  EXPECT_NEAR(arc.front().y, 7.5f * u, 1e-4);
+  EXPECT_NEAR(arc.back().w, 9 + 3.5f * u, 1e-4);  // x1
+  EXPECT_NEAR(arc.back().h, 9.5f * u, 1e-4);      // y1
+  EXPECT_NEAR(arc.front().param, u, 1e-5);
+  // U+2554: straight lines two pixels thick.
+  ExpectBox(lines[4], {18 + 3 * u, 7 * u, 4 * u, 2 * u});
+  ExpectBox(lines[5], {18 + 3 * u, 7 * u, 2 * u, 8 * u});
+  // U+251C: straight; the up arm closes over the right arm's weight.
+  ExpectBox(lines[6], {27 + 3 * u, 7 * u, 4 * u, u});
+  ExpectBox(lines[7], {27 + 3 * u, 0, u, 8 * u});
+  ExpectBox(lines[8], {27 + 3 * u, 7 * u, u, 8 * u});
+}
+
+TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
+  Painter p = grid.MakePainter(&renderer);
+  BoxStyle palette = grid.theme.window;
+  p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
+  p.DrawHorizontalRule(0, 2, 8, palette.frame, LineWeight::Single);
+  ASSERT_EQ(grid.At(0, 2).codePoint, 0x251Cu);
+  ASSERT_EQ(grid.At(0, 2).flags & CellFlag::BoxLeft, CellFlag::BoxLeft);
+  // An edge cell whose shape does not exist draws nothing.
+  p.PutCell(12, 5, 0x2500, palette.frame);
+  grid.grid.CellAt(12, 5)->flags |= CellFlag::BoxTop;
+  grid.grid.CellAt(12, 5)->shapeIndex = 7;
+  p.Render();
+  const auto lines = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
+  // Row 2 spans 40..59: cy 9. The panel is inset 2 pixels: the left stub
+  // starts at 3, the right one ends at 70 - 63 - 1 = 6 of its cell.
+  ASSERT_EQ(lines.size(), 2u + 6u * 2u);
+  ExpectBox(lines.front(), {3, 49, 6, 1});
+  ExpectBox(lines.back(), {63, 49, 6, 1});
+  for (const Primitive& line : lines) EXPECT_EQ(line.y, 49.0f);
+}
+
+TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
+  UsePixels(7);
+  const float u = Unit();
+  Painter p = grid.MakePainter(&renderer);
+  p.PutCell(0, 0, 0x2592, Style(kWhite, kBlack));
+  p.PutCell(2, 0, 0x2022, Style(kRed, kBlack));
+  p.PutCell(4, 0, 0x25BA, Style(kRed, kBlack));
+  p.PutCell(6, 0, 0x2588, Style(kGreen, kBlack));
+  p.Render();
+  const auto tint = Rects(0xFF737373);
+  ASSERT_EQ(tint.size(), 1u);
+  ExpectBox(tint[0], {0, 0, 9, 15 * u});
+  // The bullet: side round(2.24) = 2 pixels, on whole pixels around the
+  // cell's centre (3.5 pixels across, 7.5 down).
+  const auto discs = OfKind(Kind::Circle);
+  ASSERT_EQ(discs.size(), 1u);
+  EXPECT_NEAR(discs[0].w, 2 * u, 1e-4);
+  EXPECT_NEAR(discs[0].h, 2 * u, 1e-4);
+  for (const float origin : {discs[0].x, discs[0].y}) {
+    EXPECT_NEAR(origin / u, std::round(origin / u), 1e-3);
+  }
+  EXPECT_GE(discs[0].x, 18 + 2 * u - 1e-4f);
+  EXPECT_LE(discs[0].x, 18 + 3 * u + 1e-4f);
+  EXPECT_GE(discs[0].y, 6 * u - 1e-4f);
+  EXPECT_LE(discs[0].y, 7 * u + 1e-4f);
+  EXPECT_EQ(discs[0].color, kRed);
+  // The triangle is a filled polygon; the full block fills the row's pixels.
+  EXPECT_FALSE(recorder.Triangles().empty());
+  const auto block = Rects(kGreen);
+  ASSERT_EQ(block.size(), 1u);
+  ExpectBox(block[0], {54, 0, 9, 15 * u});
+  EXPECT_TRUE(OfKind(Kind::Text).empty());
+}
+
+TEST_F(ModernRaster, BarTextIsBoldAndPhrasesAreUnderlined) {
+  Painter p = grid.MakePainter(&renderer);
+  p.PutText(0, 0, "ab", Style(kWhite, kBlue));
+  p.MarkBarCells({0, 0, 1, 1});
+  p.PutText(0, 1, "AB C ", Style(kWhite, kBlue, true));
+  p.PutCell(8, 1, U' ', Style(kWhite, kBlue, true));
+  p.Render();
+  const auto texts = OfKind(Kind::Text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].text, L"a");
+  EXPECT_EQ(texts[0].textFlags & 0x7F, vx::ui::kTextRunBold | (1 << 5));
+  EXPECT_EQ(texts[1].text, L"b");
+  EXPECT_EQ(texts[1].textFlags & 0x7F, 1 << 5);
+  EXPECT_EQ(texts[0].font, 2);
+  EXPECT_EQ(texts[0].size, 15.0f);
+  ExpectBox(texts[0], {0, 0, 9, 20});
+  EXPECT_EQ(texts[2].text, L"AB C");
+  // Bars three pixels above the row's bottom (20 - 3), under A, B, the inner
+  // blank and C; not the trailing blank nor the lone one.
+  const auto bars = Rects(kWhite);
+  ASSERT_EQ(bars.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) ExpectBox(bars[i], {9.0f * static_cast<float>(i), 37, 9, 1});
+}
+
+TEST_F(ModernRaster, ShapesDrawByKind) {
+  grid.theme.modernPalette[static_cast<std::size_t>(PaletteEntry::Scrim)] = UnpackColor(0x80000000);
+  Painter p = grid.MakePainter(&renderer);
+  PanelShape box;
+  box.kind = PanelShapeKind::Box;
+  box.x = 10;
+  box.y = 20;
+  box.width = 100;
+  box.height = 60;
+  box.fill = UnpackColor(kBlue);
+  box.headerFill = UnpackColor(kRed);
+  box.headerHeight = 18;
+  box.border = UnpackColor(kWhite);
+  box.radius = 3;
+  box.shadow = true;
+  p.DrawShape(box);
+  PanelShape ring;
+  ring.kind = PanelShapeKind::Ring;
+  ring.x = 0;
+  ring.y = 0;
+  ring.width = 12;
+  ring.height = 12;
+  ring.border = UnpackColor(kGreen);
+  ring.weight = 2;
+  p.DrawShape(ring);
+  PanelShape cross = ring;
+  cross.kind = PanelShapeKind::Cross;
+  cross.markColor = UnpackColor(kRed);
+  p.DrawShape(cross);
+  PanelShape arrow = ring;
+  arrow.kind = PanelShapeKind::Arrow;
+  arrow.width = 10;
+  arrow.height = 20;
+  arrow.fill = UnpackColor(kRed);
+  arrow.direction = 2;  // left
+  p.DrawShape(arrow);
+  ASSERT_EQ(recorder.Triangles().size(), 1u);
+  const auto& tri = recorder.Triangles()[0];
+  EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}),
+            (std::array<float, 6>{8, 0, 8, 20, 2, 10}));
+  const auto prims = Primitives();
+  ASSERT_GE(prims.size(), 8u);
+  EXPECT_EQ(prims[0].kind, Kind::Shadow);
+  ExpectBox(prims[0], {10, 23, 100, 60});  // moved down 3 pixels
+  EXPECT_EQ(prims[1].color, kBlue);
+  EXPECT_EQ(prims[2].color, kRed);  // the title strip, clipped to its height
+  EXPECT_EQ(prims[3].kind, Kind::Rect);
+  ExpectBox(prims[3], {11, 37, 98, 1});
+  EXPECT_EQ(prims[3].color, PackColor(grid.theme.Palette(PaletteEntry::LineFaint)));
+  EXPECT_EQ(prims[4].kind, Kind::RoundedRect);
+  EXPECT_NE(prims[4].flags & vx::ui::render::kRecordStroke, 0);
+  ExpectBox(prims[4], {10.5f, 20.5f, 99, 59});
+  EXPECT_EQ(prims[5].kind, Kind::Circle);
+  EXPECT_NE(prims[5].flags & vx::ui::render::kRecordStroke, 0);
+  ExpectBox(prims[5], {1, 1, 10, 10});  // radius 6 less half the weight
+  EXPECT_EQ(prims[5].param, 2.0f);
+  EXPECT_EQ(prims[6].kind, Kind::Line);
+  ExpectBox(prims[6], {0, 0, 12, 12});
+  ExpectBox(prims[7], {12, 0, 0, 12});
+  EXPECT_EQ(prims[7].param, 2.0f);
+}
+
+}  // namespace
+}  // namespace Vesk
