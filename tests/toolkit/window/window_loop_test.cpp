@@ -30,8 +30,9 @@ struct FrameSeen {
 
 class RunLoopTest : public WindowFixture {
  protected:
-  // A created, shown window on the fake clock.
-  std::unique_ptr<Window> MakeWindow(const WindowOptions& options = {}) {
+  // A created, shown window on the fake clock; secondary unless asked
+  // otherwise, so that destroying it posts no quit into the next case.
+  std::unique_ptr<Window> MakeWindow(const WindowOptions& options = {.secondary = true}) {
     auto w = std::make_unique<Window>();
     EXPECT_TRUE(w->Create(L"loop", 200, 100, options));
     w->ShowInactive();
@@ -155,8 +156,8 @@ TEST_F(RunLoopTest, AQuitPostedByAFrameCallbackEndsTheLoopWithItsCode) {
 }
 
 TEST_F(RunLoopTest, ClosingAsksTheHandlerAndTheMainWindowsCloseEndsTheLoopWithZero) {
-  auto main = MakeWindow();
-  auto secondary = MakeWindow({.secondary = true});
+  auto main = MakeWindow(WindowOptions{});
+  auto secondary = MakeWindow();
   int asked = 0;
   main->SetCloseHandler([&] { return ++asked == 2; });
   win32::HWND main_hwnd = main->NativeHandle();
@@ -174,23 +175,25 @@ TEST_F(RunLoopTest, ClosingAsksTheHandlerAndTheMainWindowsCloseEndsTheLoopWithZe
   EXPECT_EQ(main->NativeHandle(), main_hwnd) << "the stale handle stays until the destructor";
 }
 
-TEST_F(RunLoopTest, ADirtyElementRepaintsOnceInTheFrameThatMadeItDirty) {
-  auto w = MakeWindow();
-  auto content = std::make_shared<RecordingElement>();
-  w->SetContent(content);
-  std::vector<int> paints_seen;
-  w->SetFrameCallback([&](double) {
-    paints_seen.push_back(content->paints);
-    if (paints_seen.size() == 2) content->Invalidate(kDirtyPaint);
-    if (paints_seen.size() == 4) win32::PostQuitMessage(0);
-  });
-  EXPECT_EQ(Window::RunLoop(), 0);
-  ASSERT_EQ(paints_seen.size(), 4u);
-  // The first frame paints what SetContent asked for; the invalidation in the
-  // second frame is painted before the third, once.
-  EXPECT_EQ(paints_seen[1], paints_seen[0] + 1);
-  EXPECT_EQ(paints_seen[2], paints_seen[1] + 1);
-  EXPECT_EQ(paints_seen[3], paints_seen[2]);
+TEST_F(RunLoopTest, TheFrameStepPaintsAPendingRedrawOfAVisibleWindowAtOnce) {
+  struct Case {
+    bool shown;
+    int paints;
+  };
+  const Case cases[] = {{true, 1}, {false, 0}};
+  for (const Case& c : cases) {
+    Window w;
+    ASSERT_TRUE(w.Create(L"dirty", 100, 100, {.secondary = true}));
+    if (c.shown) w.ShowInactive();
+    auto content = std::make_shared<RecordingElement>();
+    w.SetContent(content);
+    w.SetFrameCallback([&](double) { content->Invalidate(kDirtyPaint); });
+    w.HandleMessage(win32::WM_PAINT, 0, 0);
+    int before = content->paints;
+    Window::TickAllWindows(0.01);
+    EXPECT_EQ(content->paints, before + c.paints) << "painted inside the frame, no message pass needed";
+    EXPECT_EQ(w.IsRedrawPending(), !c.shown);
+  }
 }
 
 // Drives the loop with fixed steps for three frames.

@@ -311,13 +311,14 @@ TEST_F(WindowTest, RedrawRequestsInvalidateOnceUntilThePaintAndCountTheFirstRequ
   auto first = std::make_shared<Element>();
   first->SetName(L"first");
   auto before = w.ClientInvalidations();
+  auto unnamed_before = w.RedrawRequesters().count("(no source)") ? w.RedrawRequesters().at("(no source)") : 0;
   w.RequestRedraw(first.get());
   for (int i = 0; i < 99; ++i) w.RequestRedraw(nullptr);
   EXPECT_EQ(w.ClientInvalidations(), before + 1);
   win32::RECT update{};
   EXPECT_TRUE(win32::GetUpdateRect(w.NativeHandle(), &update, win32::FALSE));
-  EXPECT_EQ(w.RedrawRequesters().size(), 1u);
   EXPECT_EQ(w.RedrawRequesters().at("first"), 1u);
+  EXPECT_EQ(w.RedrawRequesters().at("(no source)"), unnamed_before) << "later requests are not counted";
   w.HandleMessage(win32::WM_PAINT, 0, 0);
   EXPECT_FALSE(w.IsRedrawPending());
   EXPECT_FALSE(win32::GetUpdateRect(w.NativeHandle(), &update, win32::FALSE));
@@ -377,10 +378,12 @@ TEST_F(WindowTest, AFrameThatCannotBeginIsRetriedByTimer3) {
 TEST_F(WindowTest, PaintClearsToTheThemeBackgroundAndPaintsTheTree) {
   Window w;
   ASSERT_TRUE(w.Create(L"paint", 40, 30, {.toolPopup = true}));
+  auto root = std::make_shared<Element>();
   auto content = std::make_shared<RecordingElement>();
   content->SetExplicitSize(10, 10);
   content->fill = {0, 1, 0, 1};
-  w.SetContent(content);
+  root->AddChild(content);
+  w.SetContent(root);
   FrameCapture capture;
   ASSERT_TRUE(w.Paint(nullptr, &capture));
   ASSERT_TRUE(capture.valid);
