@@ -179,6 +179,7 @@ class X11Backend final : public Backend {
     net_wm_state_fullscreen_ = XInternAtom(dpy_, "_NET_WM_STATE_FULLSCREEN", False);
     net_wm_state_above_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
     net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
+    net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
     clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
     targets_ = XInternAtom(dpy_, "TARGETS", False);
@@ -373,6 +374,7 @@ class X11Backend final : public Backend {
         SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
         break;
       case WindowChange::Icon:
+        SetIcons(xw.id, w->icon_big, w->icon_small);
         break;
     }
     XFlush(dpy_);
@@ -774,6 +776,36 @@ class X11Backend final : public Backend {
     XStoreName(dpy_, id, utf8.c_str());
   }
 
+  // _NET_WM_ICON: for each icon with pixels, its width and height and then
+  // its pixels as straight (not premultiplied) ARGB, one CARDINAL each; the
+  // property goes when neither icon has pixels (standard icons have none).
+  void SetIcons(::Window id, HICON big, HICON small) {
+    std::vector<unsigned long> data;
+    for (HICON icon : {big, small}) {
+      IconPixels info;
+      std::vector<std::uint8_t> bgra;
+      if (!icon || (icon == small && small == big) || !CopyIconPixels(icon, &info, &bgra)) continue;
+      std::size_t count = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height);
+      if (info.width <= 0 || info.height <= 0 || bgra.size() < count * 4) continue;
+      data.push_back(static_cast<unsigned long>(info.width));
+      data.push_back(static_cast<unsigned long>(info.height));
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = &bgra[i * 4];
+        unsigned a = p[3];
+        auto straight = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+        data.push_back((static_cast<unsigned long>(a) << 24) | (straight(p[2]) << 16) | (straight(p[1]) << 8) |
+                       straight(p[0]));
+      }
+    }
+    if (data.empty()) {
+      XDeleteProperty(dpy_, id, net_wm_icon_);
+      return;
+    }
+    // Format 32 properties travel as longs on the client side.
+    XChangeProperty(dpy_, id, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  }
+
   // Decorations follow the style: a caption or sizing frame asks for the
   // window manager's frame, anything else for none.
   void SetDecorations(::Window id, DWORD style) {
@@ -1016,6 +1048,7 @@ class X11Backend final : public Backend {
   int randr_event_ = 0;
   int wake_fd_ = -1;
   int epoll_fd_ = -1;
+  Atom net_wm_icon_ = None;
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
       net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_, clipboard_,
       targets_, uri_list_, incr_, transfer_;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/win32/desktop.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/headless.h"
 #include "platform/win32/input.h"
 #include "platform/win32/queue.h"
@@ -170,6 +171,26 @@ TEST_F(WindowTest, AnOwnedPopupGetsItsRoundedPositionExactPixelSizeNoActivationA
   EXPECT_EQ(played.result, win32::S_OK);
   ASSERT_FALSE(played.effects.empty());
   EXPECT_EQ(played.effects[0], win32::DROPEFFECT_NONE);
+}
+
+TEST_F(WindowTest, AMainWindowShowsIconResource101ElseTheClassKeepsTheApplicationIcon) {
+  Window plain;
+  ASSERT_TRUE(plain.CreateWithDefaults(L"no icon", 100, 100));
+  EXPECT_EQ(win32::SendMessageW(plain.NativeHandle(), win32::WM_GETICON, win32::ICON_BIG, 0), 0);
+
+  const std::uint8_t pixel[] = {0x10, 0x20, 0x30, 0xFF};
+  ASSERT_TRUE(win32::RegisterIconResource(101, 1, 1, pixel));
+  auto icon = win32::LoadImageW(nullptr, win32::MAKEINTRESOURCEW(101), win32::IMAGE_ICON, 0, 0, win32::LR_SHARED);
+  ASSERT_NE(icon, nullptr);
+  Window main;
+  ASSERT_TRUE(main.CreateWithDefaults(L"icon", 100, 100));
+  for (auto which : {win32::ICON_BIG, win32::ICON_SMALL})
+    EXPECT_EQ(win32::SendMessageW(main.NativeHandle(), win32::WM_GETICON, which, 0),
+              reinterpret_cast<win32::LRESULT>(icon));
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 10, 10, {.ownedPopup = true, .owner = &main}));
+  EXPECT_EQ(win32::SendMessageW(popup.NativeHandle(), win32::WM_GETICON, win32::ICON_BIG, 0), 0)
+      << "popups get no window icon";
 }
 
 TEST_F(WindowTest, SetClientSizeCentresInTheWorkAreaOrTakesItsTopLeftWhenTooSmall) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/desktop.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/present.h"
@@ -247,6 +248,37 @@ TEST_F(X11Test, PresentedFrameReadsBackFromTheServer) {
   // A window that has gone takes no frames.
   DestroyWindow(h);
   EXPECT_FALSE(PresentFrame(h, frame.data(), kW, kH, kStride));
+}
+
+TEST_F(X11Test, WindowIconsBecomeTheIconPropertyInStraightArgb) {
+  // Two pixels: opaque blue, and red at half coverage (premultiplied 0x80).
+  const std::uint8_t pixels[] = {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x80, 0x80};
+  ASSERT_TRUE(RegisterIconResource(7101, 2, 1, pixels));
+  auto icon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(7101), IMAGE_ICON, 0, 0, LR_SHARED));
+  ASSERT_NE(icon, nullptr);
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 300, 200});
+  Atom property = XInternAtom(peer_, "_NET_WM_ICON", False);
+  auto read = [&] {
+    Settle();
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(peer_, XId(h), property, 0, 64, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+      // Format 32 arrives as longs, sign-extended: the value is the low 32 bits.
+      auto* longs = reinterpret_cast<long*>(data);
+      for (unsigned long i = 0; i < items; ++i) values.push_back(static_cast<unsigned long>(longs[i]) & 0xFFFFFFFFul);
+      XFree(data);
+    }
+    return values;
+  };
+  SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  EXPECT_EQ(read(), (std::vector<unsigned long>{2, 1, 0xFF0000FF, 0x80FF0000}));
+  SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconW(nullptr, IDI_APPLICATION)));
+  EXPECT_TRUE(read().empty()) << "a standard icon has no pixels to show";
 }
 
 TEST_F(X11Test, LayeredClickThroughWindowKeepsItsAlphaAndLetsClicksPass) {
