@@ -249,21 +249,22 @@ void Window::SetClientSize(std::int32_t width, std::int32_t height) {
   win32::ShowWindow(hwnd_, win32::SW_SHOWNORMAL);
 }
 
-void Window::ShowAndActivate() {
-  if (!hwnd_) return;
-  win32::ShowWindow(hwnd_, win32::SW_SHOW);
-  win32::UpdateWindow(hwnd_);
-  win32::BringWindowToTop(hwnd_);
-  win32::SetForegroundWindow(hwnd_);
+namespace {
+
+// Shows the window with the command, paints it and makes it the foreground window.
+void ShowInFront(win32::HWND hwnd, int command) {
+  if (!hwnd) return;
+  win32::ShowWindow(hwnd, command);
+  win32::UpdateWindow(hwnd);
+  win32::BringWindowToTop(hwnd);
+  win32::SetForegroundWindow(hwnd);
 }
 
-void Window::ShowMaximized() {
-  if (!hwnd_) return;
-  win32::ShowWindow(hwnd_, win32::SW_MAXIMIZE);
-  win32::UpdateWindow(hwnd_);
-  win32::BringWindowToTop(hwnd_);
-  win32::SetForegroundWindow(hwnd_);
-}
+}  // namespace
+
+void Window::ShowAndActivate() { ShowInFront(hwnd_, win32::SW_SHOW); }
+
+void Window::ShowMaximized() { ShowInFront(hwnd_, win32::SW_MAXIMIZE); }
 
 void Window::ShowInactive() {
   if (!hwnd_) return;

@@ -14,6 +14,7 @@
 #include "toolkit/window/window.h"
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
+#include "tests/platform/win32/x11/screen_pixels.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,21 +23,6 @@ namespace vx::ui {
 namespace {
 
 using testing::RecordingElement;
-
-// How many pixels of the client area, as the screen shows them, differ from
-// the colour (0xRRGGBB).
-int PixelsNotOf(Display* peer, win32::HWND window, int width, int height, std::uint32_t rgb) {
-  win32::POINT client{0, 0};
-  EXPECT_TRUE(win32::ClientToScreen(window, &client));
-  XImage* shot = XGetImage(peer, DefaultRootWindow(peer), client.x, client.y, width, height, AllPlanes, ZPixmap);
-  if (shot == nullptr) return width * height;
-  int wrong = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if ((XGetPixel(shot, x, y) & 0xFFFFFF) != rgb) ++wrong;
-  XDestroyImage(shot);
-  return wrong;
-}
 
 // What the window manager sends when the user closes a window.
 void SendDeleteWindow(Display* peer, unsigned long xwindow) {
@@ -91,7 +77,7 @@ TEST(WindowOnX11, PaintsResizesAndClosesThroughTheRunLoop) {
         // The window paints in its first frames; the screen shows it once the
         // server has the frame.
         XSync(peer, False);
-        if (step_frames > 2 && PixelsNotOf(peer, w.NativeHandle(), 640, 400, 0xFF0000) == 0) {
+        if (step_frames > 2 && win32::testing::PixelsNotOf(peer, w.NativeHandle(), 640, 400, 0xFF0000) == 0) {
           EXPECT_EQ(w.ClientWidth(), 640);
           EXPECT_EQ(w.ClientHeight(), 400);
           arranges_before_resize = content->arranges;
