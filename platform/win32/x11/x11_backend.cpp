@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -236,15 +237,18 @@ class X11Backend final : public Backend {
     if (randr_) {
       int count = 0;
       XRRMonitorInfo* monitors = XRRGetMonitors(dpy_, root_, True, &count);
+      XRRScreenResources* resources = monitors ? XRRGetScreenResourcesCurrent(dpy_, root_) : nullptr;
       for (int i = 0; monitors && i < count && i < 16; ++i) {
         const XRRMonitorInfo& m = monitors[i];
         MonitorDesc d;
         d.rect = RECT{m.x, m.y, m.x + m.width, m.y + m.height};
         d.work = d.rect;
         d.dpi = dpi;
+        d.refresh_hz = resources ? RefreshRate(resources, m) : 0;
         if (m.primary) out.insert(out.begin(), d);
         else out.push_back(d);
       }
+      if (resources) XRRFreeScreenResources(resources);
       if (monitors) XRRFreeMonitors(monitors);
     }
     if (out.empty()) {
@@ -252,6 +256,7 @@ class X11Backend final : public Backend {
       d.rect = RECT{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
       d.work = d.rect;
       d.dpi = dpi;
+      d.refresh_hz = 0;  // unknown without RandR
       out.push_back(d);
     }
     ApplyWorkArea(&out.front());
@@ -259,6 +264,34 @@ class X11Backend final : public Backend {
       out[i].device_name = L"\\\\.\\DISPLAY" + std::to_wstring(i + 1);
     NoteQueuedEvents();
     return out;
+  }
+
+  // The refresh rate in whole Hz of the mode shown by the first lit output of
+  // the monitor (pixel clock over the total frame, a double-scanned mode
+  // twice as tall, an interlaced one half); 0 when it cannot be told.
+  UINT RefreshRate(XRRScreenResources* resources, const XRRMonitorInfo& monitor) {
+    for (int o = 0; o < monitor.noutput; ++o) {
+      XRROutputInfo* output = XRRGetOutputInfo(dpy_, resources, monitor.outputs[o]);
+      if (!output) continue;
+      RRCrtc crtc = output->crtc;
+      XRRFreeOutputInfo(output);
+      if (!crtc) continue;
+      XRRCrtcInfo* info = XRRGetCrtcInfo(dpy_, resources, crtc);
+      if (!info) continue;
+      RRMode mode = info->mode;
+      XRRFreeCrtcInfo(info);
+      for (int k = 0; k < resources->nmode; ++k) {
+        const XRRModeInfo& mi = resources->modes[k];
+        if (mi.id != mode) continue;
+        double lines = mi.vTotal;
+        if (mi.modeFlags & RR_DoubleScan) lines *= 2;
+        if (mi.modeFlags & RR_Interlace) lines /= 2;
+        if (mi.hTotal == 0 || lines <= 0) return 0;
+        double hz = static_cast<double>(mi.dotClock) / (static_cast<double>(mi.hTotal) * lines);
+        return hz > 0 && hz < 100000 ? static_cast<UINT>(std::lround(hz)) : 0;
+      }
+    }
+    return 0;
   }
 
   void WindowCreated(HWND hwnd) override {

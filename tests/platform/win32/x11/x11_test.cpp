@@ -32,6 +32,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 namespace win32 {
@@ -461,6 +462,20 @@ TEST_F(X11Test, DpiFollowsTheXResources) {
   Log().clear();
   ASSERT_TRUE(WaitFor(WM_DPICHANGED));
   EXPECT_EQ(GetDpiForWindow(h), 96u);
+}
+
+TEST_F(X11Test, TheMonitorsRefreshRateIsTheRateRandrReports) {
+  XRRScreenConfiguration* config = XRRGetScreenInfo(peer_, DefaultRootWindow(peer_));
+  ASSERT_NE(config, nullptr);
+  short reported = XRRConfigCurrentRate(config);
+  XRRFreeScreenConfigInfo(config);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  ASSERT_TRUE(EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_EQ(mode.dmDisplayFrequency, static_cast<DWORD>(reported));
 }
 
 TEST_F(X11Test, OwnedPopupNeverTakesTheFocus) {
