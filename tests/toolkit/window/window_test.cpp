@@ -533,6 +533,35 @@ TEST_F(WindowTest, AToolPopupsElementsMarkItsDragRegions) {
   }
 }
 
+TEST_F(WindowTest, InvalidateAllWindowsLaysOutAndRepaintsEveryWindowOfTheThread) {
+  Window a;
+  Window b;
+  ASSERT_TRUE(a.Create(L"a", 100, 100, {.secondary = true}));
+  ASSERT_TRUE(b.Create(L"b", 100, 100, {.secondary = true}));
+  auto ca = std::make_shared<RecordingElement>();
+  auto cb = std::make_shared<RecordingElement>();
+  a.SetContent(ca);
+  b.SetContent(cb);
+  a.HandleMessage(win32::WM_PAINT, 0, 0);
+  b.HandleMessage(win32::WM_PAINT, 0, 0);
+  int measured_a = ca->measures;
+  int measured_b = cb->measures;
+  Window::InvalidateAllWindows();
+  EXPECT_GT(ca->measures, measured_a);
+  EXPECT_GT(cb->measures, measured_b);
+  EXPECT_TRUE(a.IsRedrawPending());
+  EXPECT_TRUE(b.IsRedrawPending());
+}
+
+TEST_F(WindowTest, SetTitleSetsTheWindowText) {
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"before", 100, 100));
+  w.SetTitle(std::wstring_view(L"after\u00e9 and more", 6));
+  wchar_t text[32] = {};
+  win32::GetWindowTextW(w.NativeHandle(), text, 32);
+  EXPECT_EQ(std::wstring(text), L"after\u00e9");
+}
+
 TEST_F(WindowTest, ProbesKeepTheirFirstPositionAndExistOnlyInTestMode) {
   Window w;
   w.SetTestProbe("off", 1);
