@@ -61,7 +61,10 @@ class FakeLoopClock : public LoopClock {
   FakeLoopClock() { SetLoopClockForThread(this); }
   ~FakeLoopClock() override { SetLoopClockForThread(nullptr); }
 
-  std::int64_t Now() override { return now; }
+  std::int64_t Now() override {
+    now += advance_per_read;
+    return now;
+  }
   void Wait(std::int64_t nanoseconds) override {
     EXPECT_GE(nanoseconds, 1);
     if (win32::GetQueueStatus(win32::QS_ALLINPUT) & 0xFFFF) {
@@ -90,6 +93,8 @@ class FakeLoopClock : public LoopClock {
   void At(std::int64_t at, std::function<void()> run) { actions.push_back({at, std::move(run)}); }
 
   std::int64_t now = 1'000'000'000;
+  // How far each reading moves the time (for work that takes time).
+  std::int64_t advance_per_read = 0;
   std::vector<std::int64_t> waits;
 
  private:

@@ -144,6 +144,21 @@ TEST_F(RunLoopTest, ABurstOfMessagesIsTakenInPassesOfAtMost256WithFramesBetween)
   EXPECT_EQ(taken_at_frames, (std::vector<std::size_t>{256, 512, 768, 1000}));
 }
 
+TEST_F(RunLoopTest, AMessagePassEndsOnceItHasTaken4MsFromItsSecondMessageOn) {
+  win32::testing::Log().clear();
+  win32::HWND target = win32::testing::MakeWindow(0, 0, 10, 10);
+  auto w = MakeWindow();
+  std::vector<std::size_t> taken_at_frames;
+  w->SetFrameCallback([&](double) {
+    taken_at_frames.push_back(win32::testing::Only(win32::WM_USER).size());
+    if (taken_at_frames.back() == 12) win32::PostQuitMessage(0);  // retrieved after the posted messages
+  });
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(win32::PostMessageW(target, win32::WM_USER, i, 0));
+  clock.advance_per_read = kMs;  // every reading of the clock finds 1 ms gone
+  EXPECT_EQ(Window::RunLoop(), 0);
+  EXPECT_EQ(taken_at_frames, (std::vector<std::size_t>{4, 8, 12}));
+}
+
 TEST_F(RunLoopTest, AQuitPostedByAFrameCallbackEndsTheLoopWithItsCode) {
   auto w = MakeWindow();
   int calls = 0;
