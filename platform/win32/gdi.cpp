@@ -176,6 +176,15 @@ bool DescribeIcon(HICON icon, IconPixels* out) {
   return true;
 }
 
+bool CopyIconPixels(HICON icon, IconPixels* info, std::vector<std::uint8_t>* bgra) {
+  std::lock_guard lock(g_mu);
+  auto it = g_icons.find(icon);
+  if (it == g_icons.end() || !info || !bgra || it->second->bgra.empty()) return false;
+  *info = it->second->info;
+  *bgra = it->second->bgra;
+  return true;
+}
+
 bool RegisterResource(LPCWSTR type_name, int id, const void* data, std::size_t size) {
   if ((!data && size) || !IS_INTRESOURCE(type_name)) return false;
   int type = TypeId(type_name);

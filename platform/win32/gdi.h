@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -33,6 +35,10 @@ struct IconPixels {
   int standard_id = 0;  // IDC_* for standard cursors, else 0
 };
 bool DescribeIcon(HICON icon, IconPixels* out);
+// The premultiplied BGRA pixels of an icon made from pixels or loaded from
+// an icon resource (width x height x 4 bytes, rows top to bottom), with its
+// description; false for standard icons and cursors, which have none here.
+bool CopyIconPixels(HICON icon, IconPixels* info, std::vector<std::uint8_t>* bgra);
 
 // Resources: raw bytes by type and id, and icons by id (pixels). Registration
 // copies the data.

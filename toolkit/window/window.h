@@ -1,14 +1,25 @@
-// The window's element-facing services: the element tree it shows, its
-// focused, hovered, captured and focus-to-restore element references,
-// focus cues, redraw requests, the menu-bar states elements set, the
-// in-window drag tracker, Tab handling, and the layout and paint passes it
-// runs over its tree. The native window itself is not part of this object.
+// The toolkit's top-level window: one object per native window, holding the
+// native handle, the window's painter, its element tree and the element
+// references input keeps (focus, hover, capture), the frame callback and tick
+// rate that drive the thread's paced run loop, the window procedure every
+// window is created with, redraw requests, and the test probes.
+//
+// A window belongs to the thread that constructed it: it joins that thread's
+// window list, which the run loop and the window procedure walk. Operations
+// that need the native window do nothing (or answer false, zero or an empty
+// value) before Create and after the native window is gone.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/win32/handles.h"
 #include "toolkit/chrome/drag/drag_tracker.h"
 #include "toolkit/element/element_links.h"
 #include "toolkit/painter/renderer.h"
@@ -16,20 +27,232 @@
 namespace vx::ui {
 
 class Element;
+class Window;
+class WindowDropTarget;
+
+// A window's creation options; all off or empty by default.
+struct WindowOptions {
+  // Not the application's main window: destroying it does not end the run loop.
+  bool secondary = false;
+  // Create does not attach the painter.
+  bool noRenderer = false;
+  // A popup owned by `owner`, placed at `position`, never activated by being shown.
+  bool ownedPopup = false;
+  const Window* owner = nullptr;
+  // Top-left corner of an owned popup or tool popup, in screen pixels.
+  Point position{0, 0};
+  bool topmost = false;
+  // A borderless tool window whose elements mark its drag regions.
+  bool toolPopup = false;
+  // With ownedPopup: the window is a tooltip window.
+  bool tooltipMark = false;
+};
+
+// A window's normal rectangle in screen pixels and whether it is maximized.
+struct WindowPlacement {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool maximized = false;
+};
+
+// Shared between a window and the automation providers of its tree: the
+// window clears `window` and bumps `generation` under `mutex` when it is
+// destroyed or rebuilds its root, so a provider holding the mutex either
+// sees a live window or none.
+struct AccessibilityLifetime {
+  std::recursive_mutex mutex;
+  Window* window = nullptr;
+  std::uint64_t generation = 1;
+};
+
+// A named number published in test mode.
+struct ProbeEntry {
+  std::string name;
+  double value = 0;
+};
+
+// Replaces the run loop's measured frame step while installed (test mode).
+class FrameDriverHook {
+ public:
+  virtual ~FrameDriverHook() = default;
+  // The step of the coming frame, in seconds.
+  virtual double NextStep() = 0;
+  // Called after the step; false uninstalls the hook.
+  virtual bool FrameDone() = 0;
+};
+
+// The process-wide test-mode flag (off at start). IsTestMode gives the flag
+// itself.
+void SetTestMode(bool on);
+bool& IsTestMode();
+
+// The calling thread's frame driver hook. A non-null hook is installed only
+// in test mode; null always clears the slot. The slot does not own the hook.
+void SetFrameDriverHook(FrameDriverHook* hook);
+FrameDriverHook* CurrentFrameDriverHook();
+FrameDriverHook** FrameDriverHookSlot();
+
+// Where the run loop reads the time and sleeps. The system clock is the
+// steady clock with a high-resolution waitable timer; tests install their own
+// to pace the loop on a fake clock.
+class LoopClock {
+ public:
+  virtual ~LoopClock() = default;
+  // Nanoseconds of a monotonic clock.
+  virtual std::int64_t Now() = 0;
+  // Sleeps for about `nanoseconds` (at least 1) or until the thread's queue
+  // has something to retrieve, whichever comes first.
+  virtual void Wait(std::int64_t nanoseconds) = 0;
+};
+// Installs a clock for the calling thread's run loops (null: the system clock).
+// The caller keeps ownership.
+void SetLoopClockForThread(LoopClock* clock);
 
 // A plain object, neither copied nor moved; used on its own thread only.
 class Window final : public ElementWindowLink {
  public:
+  // Joins the thread's window list and the theme and language listener lists.
   Window();
+  // Detaches the tree, leaves the lists and destroys the native window.
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Installs the tree the window shows (null: none) and links it to the window.
+  // ---- Creation and lifetime ----
+  // Creates the native window with a client size in DIPs (the outer size for
+  // a normal window until SetClientSize; the exact pixel size for popups).
+  // False when the native window or its painter could not be made.
+  bool Create(const wchar_t* title, std::int32_t width, std::int32_t height, const WindowOptions& options);
+  bool CreateWithDefaults(const wchar_t* title, std::int32_t width, std::int32_t height);
+  // Attaches the painter when it is not ready; false without a native window
+  // or when the attachment fails.
+  bool EnsureRenderer();
+  win32::HWND NativeHandle() const { return hwnd_; }
+  // The windows the calling thread constructed and has not destroyed, in
+  // construction order.
+  static std::vector<Window*>& ThreadWindows();
+  static std::vector<Window*> SnapshotThreadWindows();
+  std::shared_ptr<AccessibilityLifetime> Lifetime() const { return lifetime_; }
+
+  // ---- Content and title ----
+  // Stores the content and rebuilds the root from it.
   void SetContent(std::shared_ptr<Element> content);
   Element* Root() const { return root_.get(); }
+  Element* Content() const { return content_.get(); }
+  // Builds the root (the content, until a caption or menu bar is hosted over
+  // it), attaches it, lays it out and asks for a redraw.
+  void RebuildHostedRoot();
+  void SetTitle(std::wstring_view title);
 
-  // ElementWindowLink.
+  // ---- Size, showing, conversions ----
+  // Sizes the window so that its client area has that size in DIPs, centred
+  // in the work area, and shows it. Sizes below 1 are ignored.
+  void SetClientSize(std::int32_t width, std::int32_t height);
+  void ShowAndActivate();
+  void ShowMaximized();
+  void ShowInactive();
+  void Hide();
+  bool IsForeground() const;
+  bool IsHidden() const;
+  // Screen pixels to client DIPs; (0, 0) without a native window.
+  Point ScreenToClient(Point screen) const;
+  // Client DIPs to screen pixels; empty without a native window.
+  Rect ClientToScreenRect(const Rect& client) const;
+  // An element's arranged bounds in screen pixels; empty for a foreign element.
+  Rect ElementBoundsToScreen(const Element* element) const;
+  // Whether the top-level window under the screen point is this one.
+  bool IsWindowAtScreenPoint(Point screen) const;
+  // The whole window's size in DIPs (1400 x 900 when nothing is known).
+  Size OuterSize() const;
+  // The element is the root or below it, by the child lists.
+  bool ContainsElement(const Element* element) const;
+  // The element reaches the root through its parent links.
+  bool IsInTree(const Element* element) const;
+  float DpiScale() const { return dpi_scale_; }
+  std::int32_t ClientWidth() const { return client_width_; }
+  std::int32_t ClientHeight() const { return client_height_; }
+  // The refresh rate of the window's monitor in Hz; 0 when unknown.
+  double DisplayRate() const { return display_rate_; }
+  // Reads the display rate again when the monitor changed or it is unknown.
+  void RefreshDisplayRate();
+  // The placement recorded when the native window was destroyed.
+  const WindowPlacement& LastPlacement() const { return last_placement_; }
+  bool HasPaintedCaption() const { return painted_caption_; }
+  bool IsSecondary() const { return secondary_; }
+  bool IsOwnedPopup() const { return owned_popup_; }
+  bool IsToolPopup() const { return tool_popup_; }
+  bool IsTooltipWindow() const { return tooltip_window_; }
+
+  // Theme and language listeners.
+  void OnThemeChanged();
+  void OnLanguageChanged();
+
+  // ---- Run loop and painting ----
+  // Runs the thread's paced frame loop until WM_QUIT; its exit code.
+  static int RunLoop();
+  // Dispatches at most `count` queued messages; WM_QUIT is left for the run loop.
+  void PumpMessages(int count);
+  // One frame step for every window of the thread.
+  static void TickAllWindows(double seconds);
+  // Non-finite or non-positive rates give 60; others are clamped to 1..1000.
+  void SetTickRate(double rate);
+  double TickRate() const { return tick_rate_; }
+  void SetFrameCallback(std::function<void(double)> callback) { frame_callback_ = std::move(callback); }
+  bool HasFrameCallback() const { return static_cast<bool>(frame_callback_); }
+  // Relayouts and repaints every window of the thread.
+  static void InvalidateAllWindows();
+  // Posts WM_CLOSE to the native window.
+  void RequestClose();
+  // Measures and arranges the root for the client size.
+  void Relayout();
+  // Paints one frame now; the PNG path and the pixel sink are optional.
+  // False when the frame could not begin or end.
+  bool Paint(const wchar_t* png_path, FrameCapture* sink);
+  // Paint with up to 120 attempts, 4 ms apart.
+  bool PaintNow(const wchar_t* png_path, FrameCapture* sink);
+  // Writes a PNG of the window to the path; false for an empty path or when
+  // every attempt failed.
+  bool SaveSnapshot(const std::wstring& path);
+  bool IsRepaintRetryPending() const { return repaint_retry_pending_; }
+  // How many times the client area was invalidated by redraw requests.
+  std::uint64_t ClientInvalidations() const { return client_invalidations_; }
+  // The time stamps of the last painted frame (steady-clock nanoseconds):
+  // start, after layout, after the frame began, after the tree, after the end.
+  struct FrameStamps {
+    std::int64_t start = 0, laid_out = 0, begun = 0, painted = 0, ended = 0;
+  };
+  const FrameStamps& LastFrameStamps() const { return last_frame_stamps_; }
+  // Redraw requests counted in test mode, by requester name.
+  const std::unordered_map<std::string, std::uint64_t>& RedrawRequesters() const { return redraw_requesters_; }
+
+  // ---- Window procedure ----
+  // The window class's procedure (its argument types are the procedure
+  // pointer's: message UINT, WPARAM, LPARAM, LRESULT).
+  static std::intptr_t StaticWindowProc(win32::HWND hwnd, unsigned int msg, std::uintptr_t wparam,
+                                        std::intptr_t lparam);
+  std::intptr_t HandleMessage(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
+  // The drag-region answer of a tool popup at a client point in DIPs.
+  bool IsWindowDragRegionAt(Point client) const;
+  // Asked by WM_CLOSE whether the window may close; empty removes it.
+  void SetCloseHandler(std::function<bool()> handler) { close_handler_ = std::move(handler); }
+
+  // ---- Tooltips ----
+  // Hides this window's tooltip; the thread's tooltip windows go with it.
+  void DismissTooltips();
+  // Hides the tooltips of every window of the thread except `except`.
+  static void HideOtherTooltips(const Window* except);
+
+  // ---- Test probes ----
+  // Stores a probe in test mode (empty names are ignored); a name keeps the
+  // position of its first setting.
+  void SetTestProbe(std::string_view name, double value);
+  const std::vector<ProbeEntry>& TestProbes() const { return probes_; }
+
+  // ---- ElementWindowLink ----
+  // Invalidates the client area once until the next paint (only with a
+  // native window); in test mode counts the requester.
   void RequestRedraw(Element* source) override;
   void SetFocusedElement(Element* element) override;
   Element* FocusedElement() const override { return focused_; }
@@ -43,11 +266,7 @@ class Window final : public ElementWindowLink {
   void BeginElementDrag(DragPayload payload, ChipPainter chip) override;
   Renderer* WindowRenderer() override { return &renderer_; }
 
-  // Redraw requests: the client area is invalidated only when no repaint is
-  // pending; a finished frame clears the pending mark.
   bool IsRedrawPending() const { return redraw_pending_; }
-  std::uint64_t ClientInvalidations() const { return client_invalidations_; }
-  void FrameDone() { redraw_pending_ = false; }
 
   // Element references kept by pointer input and activation.
   Element* HoveredElement() const { return hovered_; }
@@ -70,19 +289,27 @@ class Window final : public ElementWindowLink {
   // Tab (backward with Shift): focus cues on, focus moves to the next Tab
   // stop of the current focus scope. Returns the element focused, or null.
   Element* HandleTab(bool backward);
-  // Measures the root with the client size as minimum and maximum, arranges
-  // it at 0, 0 with that size.
-  void Layout(Size client);
-  // Paints the tree, then the drag chip.
-  void Paint();
-  // One frame: ticks the thread's animations by the elapsed seconds, lays the
-  // tree out when it asks for measure or arrange or the client size changed,
-  // then paints.
-  void RunFrame(double elapsed_seconds, Size client);
 
  private:
+  void HandlePaintMessage();
+  void HandleDpiChanged(std::uintptr_t wparam, std::intptr_t lparam);
+  void RecordLastPlacement();
+  std::intptr_t DragRegionHitTest(std::intptr_t lparam) const;
+  void ClearElementReferences();
+
+  win32::HWND hwnd_ = nullptr;
+  win32::HMONITOR monitor_ = nullptr;
+  WindowPlacement last_placement_;
+  bool secondary_ = false;
+  bool owned_popup_ = false;
+  bool tool_popup_ = false;
+  bool tooltip_window_ = false;
+  bool topmost_ = false;
+  bool painted_caption_ = false;
   Renderer renderer_;
   std::shared_ptr<Element> root_;
+  std::shared_ptr<Element> content_;
+  std::shared_ptr<AccessibilityLifetime> lifetime_;
   DragTracker drag_;
   Element* hovered_ = nullptr;
   Element* captured_ = nullptr;
@@ -91,10 +318,25 @@ class Window final : public ElementWindowLink {
   Element* remembered_focus_ = nullptr;
   bool focus_cues_visible_ = true;
   bool redraw_pending_ = false;
-  std::uint64_t client_invalidations_ = 0;
+  float dpi_scale_ = 1.0f;
+  std::int32_t client_width_ = 0;
+  std::int32_t client_height_ = 0;
+  std::function<void(double)> frame_callback_;
+  double tick_rate_ = 60.0;
+  double display_rate_ = 0.0;
   Point pointer_;
-  Size laid_out_client_{-1, -1};
+  std::function<bool()> close_handler_;
+  std::uint32_t language_listener_ = 0;
+  int theme_listener_ = 0;
+  float emulated_dpi_scale_ = 0.0f;
+  std::vector<ProbeEntry> probes_;
+  std::unordered_map<std::string, std::size_t> probe_index_;
+  std::unordered_map<std::string, std::uint64_t> redraw_requesters_;
   std::vector<MenuItem> menus_;
+  bool repaint_retry_pending_ = false;
+  std::uint64_t client_invalidations_ = 0;
+  FrameStamps last_frame_stamps_;
+  WindowDropTarget* drop_target_ = nullptr;
 };
 
 }  // namespace vx::ui

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -179,6 +180,7 @@ class X11Backend final : public Backend {
     net_wm_state_fullscreen_ = XInternAtom(dpy_, "_NET_WM_STATE_FULLSCREEN", False);
     net_wm_state_above_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
     net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
+    net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
     clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
     targets_ = XInternAtom(dpy_, "TARGETS", False);
@@ -235,15 +237,18 @@ class X11Backend final : public Backend {
     if (randr_) {
       int count = 0;
       XRRMonitorInfo* monitors = XRRGetMonitors(dpy_, root_, True, &count);
+      XRRScreenResources* resources = monitors ? XRRGetScreenResourcesCurrent(dpy_, root_) : nullptr;
       for (int i = 0; monitors && i < count && i < 16; ++i) {
         const XRRMonitorInfo& m = monitors[i];
         MonitorDesc d;
         d.rect = RECT{m.x, m.y, m.x + m.width, m.y + m.height};
         d.work = d.rect;
         d.dpi = dpi;
+        d.refresh_hz = resources ? RefreshRate(resources, m) : 0;
         if (m.primary) out.insert(out.begin(), d);
         else out.push_back(d);
       }
+      if (resources) XRRFreeScreenResources(resources);
       if (monitors) XRRFreeMonitors(monitors);
     }
     if (out.empty()) {
@@ -251,6 +256,7 @@ class X11Backend final : public Backend {
       d.rect = RECT{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
       d.work = d.rect;
       d.dpi = dpi;
+      d.refresh_hz = 0;  // unknown without RandR
       out.push_back(d);
     }
     ApplyWorkArea(&out.front());
@@ -258,6 +264,34 @@ class X11Backend final : public Backend {
       out[i].device_name = L"\\\\.\\DISPLAY" + std::to_wstring(i + 1);
     NoteQueuedEvents();
     return out;
+  }
+
+  // The refresh rate in whole Hz of the mode shown by the first lit output of
+  // the monitor (pixel clock over the total frame, a double-scanned mode
+  // twice as tall, an interlaced one half); 0 when it cannot be told.
+  UINT RefreshRate(XRRScreenResources* resources, const XRRMonitorInfo& monitor) {
+    for (int o = 0; o < monitor.noutput; ++o) {
+      XRROutputInfo* output = XRRGetOutputInfo(dpy_, resources, monitor.outputs[o]);
+      if (!output) continue;
+      RRCrtc crtc = output->crtc;
+      XRRFreeOutputInfo(output);
+      if (!crtc) continue;
+      XRRCrtcInfo* info = XRRGetCrtcInfo(dpy_, resources, crtc);
+      if (!info) continue;
+      RRMode mode = info->mode;
+      XRRFreeCrtcInfo(info);
+      for (int k = 0; k < resources->nmode; ++k) {
+        const XRRModeInfo& mi = resources->modes[k];
+        if (mi.id != mode) continue;
+        double lines = mi.vTotal;
+        if (mi.modeFlags & RR_DoubleScan) lines *= 2;
+        if (mi.modeFlags & RR_Interlace) lines /= 2;
+        if (mi.hTotal == 0 || lines <= 0) return 0;
+        double hz = static_cast<double>(mi.dotClock) / (static_cast<double>(mi.hTotal) * lines);
+        return hz > 0 && hz < 100000 ? static_cast<UINT>(std::lround(hz)) : 0;
+      }
+    }
+    return 0;
   }
 
   void WindowCreated(HWND hwnd) override {
@@ -373,6 +407,7 @@ class X11Backend final : public Backend {
         SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
         break;
       case WindowChange::Icon:
+        SetIcons(xw.id, w->icon_big, w->icon_small);
         break;
     }
     XFlush(dpy_);
@@ -774,6 +809,36 @@ class X11Backend final : public Backend {
     XStoreName(dpy_, id, utf8.c_str());
   }
 
+  // _NET_WM_ICON: for each icon with pixels, its width and height and then
+  // its pixels as straight (not premultiplied) ARGB, one CARDINAL each; the
+  // property goes when neither icon has pixels (standard icons have none).
+  void SetIcons(::Window id, HICON big, HICON small) {
+    std::vector<unsigned long> data;
+    for (HICON icon : {big, small}) {
+      IconPixels info;
+      std::vector<std::uint8_t> bgra;
+      if (!icon || (icon == small && small == big) || !CopyIconPixels(icon, &info, &bgra)) continue;
+      std::size_t count = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height);
+      if (info.width <= 0 || info.height <= 0 || bgra.size() < count * 4) continue;
+      data.push_back(static_cast<unsigned long>(info.width));
+      data.push_back(static_cast<unsigned long>(info.height));
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = &bgra[i * 4];
+        unsigned a = p[3];
+        auto straight = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+        data.push_back((static_cast<unsigned long>(a) << 24) | (straight(p[2]) << 16) | (straight(p[1]) << 8) |
+                       straight(p[0]));
+      }
+    }
+    if (data.empty()) {
+      XDeleteProperty(dpy_, id, net_wm_icon_);
+      return;
+    }
+    // Format 32 properties travel as longs on the client side.
+    XChangeProperty(dpy_, id, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  }
+
   // Decorations follow the style: a caption or sizing frame asks for the
   // window manager's frame, anything else for none.
   void SetDecorations(::Window id, DWORD style) {
@@ -1016,6 +1081,7 @@ class X11Backend final : public Backend {
   int randr_event_ = 0;
   int wake_fd_ = -1;
   int epoll_fd_ = -1;
+  Atom net_wm_icon_ = None;
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
       net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_, clipboard_,
       targets_, uri_list_, incr_, transfer_;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "toolkit/element/element.h"
+#include "platform/win32/types.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
@@ -58,8 +59,9 @@ TEST(ElementLayoutTest, RedrawRequestsReachTheWindowAndAreCoalesced) {
   auto root = Make();
   auto child = Make();
   root->AddChild(child);
+  ASSERT_TRUE(window.Create(L"redraw", 100, 100, {.toolPopup = true}));
   window.SetContent(root);
-  window.FrameDone();
+  window.HandleMessage(win32::WM_PAINT, 0, 0);  // the paint ends the pending redraw
   std::uint64_t before = window.ClientInvalidations();
   child->Invalidate(kDirtyPaint);
   child->Invalidate(kDirtyMeasure);

@@ -1,15 +1,19 @@
 // The window's element services: which elements may hold focus, content
-// changes, and the layout pass over the tree.
+// changes, and the layout and paint passes over the tree.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "toolkit/element/element.h"
 #include "toolkit/element/motion.h"
+#include "platform/win32/types.h"
+#include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
 namespace {
+
+using WindowServicesTest = testing::WindowFixture;
 
 std::shared_ptr<Element> Focusable(Element& parent) {
   auto e = std::make_shared<Element>();
@@ -18,7 +22,7 @@ std::shared_ptr<Element> Focusable(Element& parent) {
   return e;
 }
 
-TEST(WindowServicesTest, OnlyEnabledFocusableElementsOfTheTreeTakeFocus) {
+TEST_F(WindowServicesTest, OnlyEnabledFocusableElementsOfTheTreeTakeFocus) {
   Window window;
   auto root = std::make_shared<Element>();
   window.SetContent(root);
@@ -54,15 +58,15 @@ class DropZone : public Element {
   bool CanAcceptDrop(const DragEvent&) override { return true; }
 };
 
-TEST(WindowServicesTest, RemovingTheDropTargetsAncestorForgetsTheTarget) {
+TEST_F(WindowServicesTest, RemovingTheDropTargetsAncestorForgetsTheTarget) {
   Window window;
+  ASSERT_TRUE(window.Create(L"drop", 100, 100, {.toolPopup = true}));
   auto root = std::make_shared<Element>();
   auto panel = std::make_shared<Element>();
   auto zone = std::make_shared<DropZone>();
   panel->AddChild(zone);
   root->AddChild(panel);
   window.SetContent(root);
-  window.Layout({100, 100});
   panel->Arrange({0, 0, 100, 100});
   zone->Arrange({0, 0, 50, 50});
   DragPayload payload;
@@ -75,7 +79,7 @@ TEST(WindowServicesTest, RemovingTheDropTargetsAncestorForgetsTheTarget) {
   EXPECT_TRUE(window.Drag().Active);
 }
 
-TEST(WindowServicesTest, ReplacingTheContentUnlinksTheOldTree) {
+TEST_F(WindowServicesTest, ReplacingTheContentUnlinksTheOldTree) {
   Window window;
   auto first = std::make_shared<Element>();
   auto child = Focusable(*first);
@@ -88,19 +92,19 @@ TEST(WindowServicesTest, ReplacingTheContentUnlinksTheOldTree) {
   EXPECT_EQ(second->WindowOf(), &window);
 }
 
-TEST(WindowServicesTest, LayoutFillsTheClientAreaAndPaintEndsTheFrame) {
+TEST_F(WindowServicesTest, LayoutFillsTheClientAreaAndThePaintMessageEndsThePendingRedraw) {
   Window window;
+  ASSERT_TRUE(window.Create(L"layout", 640, 480, {.toolPopup = true}));
   auto root = std::make_shared<Element>();
   auto child = std::make_shared<Element>();
   child->SetExplicitSize(0, 30);
   root->AddChild(child);
   window.SetContent(root);
-  window.Layout({640, 480});
   EXPECT_FLOAT_EQ(root->Bounds().width, 640);
   EXPECT_FLOAT_EQ(root->Bounds().height, 480);
   EXPECT_FLOAT_EQ(child->Bounds().height, 30);
   EXPECT_TRUE(window.IsRedrawPending());
-  window.Paint();
+  window.HandleMessage(win32::WM_PAINT, 0, 0);
   EXPECT_FALSE(window.IsRedrawPending());
   EXPECT_EQ(root->DirtyFlags(), 0u);
 }
@@ -123,17 +127,20 @@ class Growing : public Element, public MotionTarget {
   AnimatedFloat width;
 };
 
-TEST(WindowServicesTest, FramesTickAnimationsAndLayOutWhatTheyChange) {
+TEST_F(WindowServicesTest, FramesTickAnimationsAndPaintsLayOutWhatTheyChange) {
   Window window;
+  ASSERT_TRUE(window.Create(L"frames", 200, 100, {.toolPopup = true}));
   auto root = std::make_shared<Element>();
   auto grow = std::make_shared<Growing>();
   root->AddChild(grow);
   window.SetContent(root);
-  window.RunFrame(0.05, {200, 100});
+  Window::TickAllWindows(0.05);
+  ASSERT_TRUE(window.Paint(nullptr, nullptr));
   float halfway = grow->DesiredSize().width;
   EXPECT_GT(halfway, 0);
   EXPECT_LT(halfway, 50);
-  window.RunFrame(0.05, {200, 100});
+  Window::TickAllWindows(0.05);
+  ASSERT_TRUE(window.Paint(nullptr, nullptr));
   EXPECT_FLOAT_EQ(grow->DesiredSize().width, 50);
   EXPECT_FALSE(grow->IsRegistered());
   EXPECT_EQ(root->DirtyFlags(), 0u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/desktop.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/present.h"
@@ -31,6 +32,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 namespace win32 {
@@ -249,6 +251,37 @@ TEST_F(X11Test, PresentedFrameReadsBackFromTheServer) {
   EXPECT_FALSE(PresentFrame(h, frame.data(), kW, kH, kStride));
 }
 
+TEST_F(X11Test, WindowIconsBecomeTheIconPropertyInStraightArgb) {
+  // Two pixels: opaque blue, and red at half coverage (premultiplied 0x80).
+  const std::uint8_t pixels[] = {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x80, 0x80};
+  ASSERT_TRUE(RegisterIconResource(7101, 2, 1, pixels));
+  auto icon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(7101), IMAGE_ICON, 0, 0, LR_SHARED));
+  ASSERT_NE(icon, nullptr);
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 300, 200});
+  Atom property = XInternAtom(peer_, "_NET_WM_ICON", False);
+  auto read = [&] {
+    Settle();
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(peer_, XId(h), property, 0, 64, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+      // Format 32 arrives as longs, sign-extended: the value is the low 32 bits.
+      auto* longs = reinterpret_cast<long*>(data);
+      for (unsigned long i = 0; i < items; ++i) values.push_back(static_cast<unsigned long>(longs[i]) & 0xFFFFFFFFul);
+      XFree(data);
+    }
+    return values;
+  };
+  SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  EXPECT_EQ(read(), (std::vector<unsigned long>{2, 1, 0xFF0000FF, 0x80FF0000}));
+  SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconW(nullptr, IDI_APPLICATION)));
+  EXPECT_TRUE(read().empty()) << "a standard icon has no pixels to show";
+}
+
 TEST_F(X11Test, LayeredClickThroughWindowKeepsItsAlphaAndLetsClicksPass) {
   HWND below = Make(WS_POPUP, RECT{100, 100, 400, 300});
   HWND chip = Make(WS_POPUP, RECT{150, 150, 250, 200}, nullptr,
@@ -429,6 +462,20 @@ TEST_F(X11Test, DpiFollowsTheXResources) {
   Log().clear();
   ASSERT_TRUE(WaitFor(WM_DPICHANGED));
   EXPECT_EQ(GetDpiForWindow(h), 96u);
+}
+
+TEST_F(X11Test, TheMonitorsRefreshRateIsTheRateRandrReports) {
+  XRRScreenConfiguration* config = XRRGetScreenInfo(peer_, DefaultRootWindow(peer_));
+  ASSERT_NE(config, nullptr);
+  short reported = XRRConfigCurrentRate(config);
+  XRRFreeScreenConfigInfo(config);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  ASSERT_TRUE(EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_EQ(mode.dmDisplayFrequency, static_cast<DWORD>(reported));
 }
 
 TEST_F(X11Test, OwnedPopupNeverTakesTheFocus) {

@@ -11,6 +11,7 @@
 #include "toolkit/painter/renderer.h"
 
 // Xlib last: its macros (WhitePixel, None, ...) would clash with the names above.
+#include "tests/platform/win32/x11/screen_pixels.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -21,23 +22,6 @@ void Settle(Display* peer) {
   XSync(peer, False);
   win32::x11::Sync();
   win32::testing::Pump();
-}
-
-// How many pixels of the window's client area, as the screen shows them,
-// differ from the colour (0xRRGGBB).
-int PixelsNotOf(Display* peer, win32::HWND window, int width, int height, std::uint32_t rgb) {
-  win32::POINT client{0, 0};
-  EXPECT_TRUE(win32::ClientToScreen(window, &client));
-  XImage* shot = XGetImage(peer, DefaultRootWindow(peer), client.x, client.y, width, height, AllPlanes, ZPixmap);
-  if (shot == nullptr) return width * height;
-  int wrong = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if ((XGetPixel(shot, x, y) & 0xFFFFFF) != rgb) ++wrong;
-    }
-  }
-  XDestroyImage(shot);
-  return wrong;
 }
 
 TEST(PainterOnX11, PresentsAFrameAndResizesToOnePixel) {
@@ -57,7 +41,7 @@ TEST(PainterOnX11, PresentsAFrameAndResizesToOnePixel) {
   painter.Clear(vx::Color{1, 0, 0, 1});
   ASSERT_TRUE(painter.EndFrame(nullptr, nullptr));
   Settle(peer);
-  EXPECT_EQ(PixelsNotOf(peer, window, 40, 30, 0xFF0000), 0);
+  EXPECT_EQ(win32::testing::PixelsNotOf(peer, window, 40, 30, 0xFF0000), 0);
 
   ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, 1, 1, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
   Settle(peer);
@@ -69,7 +53,7 @@ TEST(PainterOnX11, PresentsAFrameAndResizesToOnePixel) {
   painter.Clear(vx::Color{0, 1, 0, 1});
   EXPECT_TRUE(painter.EndFrame(nullptr, nullptr));
   Settle(peer);
-  EXPECT_EQ(PixelsNotOf(peer, window, 1, 1, 0x00FF00), 0);
+  EXPECT_EQ(win32::testing::PixelsNotOf(peer, window, 1, 1, 0x00FF00), 0);
 
   win32::DestroyWindow(window);
   XCloseDisplay(peer);

@@ -1,0 +1,260 @@
+// The paced run loop on a fake clock: the pacing rate, late frames and
+// stalls, input that makes a frame due, bounded message passes, the ways the
+// loop ends, and redraws painted in the frame that asked for them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/headless.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/toolkit/window/window_fixture.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::FakeLoopClock;
+using testing::kMs;
+using testing::RecordingElement;
+using testing::WindowFixture;
+
+constexpr std::int64_t kPeriod60 = 16'666'666;  // trunc(10^9 / 60)
+
+struct FrameSeen {
+  std::int64_t at;
+  double dt;
+};
+
+class RunLoopTest : public WindowFixture {
+ protected:
+  // A created, shown window on the fake clock; secondary unless asked
+  // otherwise, so that destroying it posts no quit into the next case.
+  std::unique_ptr<Window> MakeWindow(const WindowOptions& options = {.secondary = true}) {
+    auto w = std::make_unique<Window>();
+    EXPECT_TRUE(w->Create(L"loop", 200, 100, options));
+    w->ShowInactive();
+    return w;
+  }
+  // Records each frame of `w` and quits after `frames` of them.
+  void Record(Window& w, std::vector<FrameSeen>& seen, std::size_t frames) {
+    w.SetFrameCallback([this, &seen, frames](double dt) {
+      seen.push_back({clock.now, dt});
+      if (seen.size() == frames) win32::PostQuitMessage(0);
+    });
+  }
+  FakeLoopClock clock;
+};
+
+TEST_F(RunLoopTest, WithoutFrameCallbacksTheLoopPacesAt60Hz) {
+  auto w = MakeWindow();
+  clock.At(clock.now + 10 * kPeriod60 + 1, [] { win32::PostQuitMessage(3); });
+  EXPECT_EQ(Window::RunLoop(), 3);
+  ASSERT_GE(clock.waits.size(), 10u);
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(clock.waits[i], kPeriod60) << i;
+}
+
+TEST_F(RunLoopTest, TheHighestTickRateOfWindowsWithCallbacksPacesEveryCallback) {
+  auto slow = MakeWindow();
+  auto fast = MakeWindow({.secondary = true});
+  auto idle = MakeWindow({.secondary = true});
+  slow->SetTickRate(30);
+  fast->SetTickRate(144);
+  idle->SetTickRate(1000);  // no callback: its rate does not count
+  std::vector<FrameSeen> slow_seen;
+  std::vector<FrameSeen> fast_seen;
+  slow->SetFrameCallback([&](double dt) { slow_seen.push_back({clock.now, dt}); });
+  Record(*fast, fast_seen, 6);
+  EXPECT_EQ(Window::RunLoop(), 0);
+  ASSERT_EQ(fast_seen.size(), 6u);
+  ASSERT_EQ(slow_seen.size(), 6u);
+  for (std::size_t i = 1; i < fast_seen.size(); ++i) {
+    EXPECT_EQ(fast_seen[i].at - fast_seen[i - 1].at, 6'944'444) << i;  // trunc(10^9 / 144)
+    EXPECT_EQ(slow_seen[i].at, fast_seen[i].at);
+    EXPECT_NEAR(fast_seen[i].dt, 6'944'444e-9, 1e-12);
+  }
+}
+
+TEST_F(RunLoopTest, ALateFrameRunsAtOnceWithItsRealStepAndSkipsMissedGridPoints) {
+  struct Case {
+    std::int64_t stall;
+    double second_dt;
+    std::int64_t third_at;  // after the first frame
+  };
+  const Case cases[] = {
+      {50 * kMs, 0.05, 4 * kPeriod60},    // grid points at 1, 2 and 3 periods are skipped
+      {300 * kMs, 0.1, 19 * kPeriod60},   // the step is clamped to 0.1 s
+  };
+  for (const Case& c : cases) {
+    auto w = MakeWindow();
+    std::vector<FrameSeen> seen;
+    w->SetFrameCallback([&](double dt) {
+      seen.push_back({clock.now, dt});
+      if (seen.size() == 1) clock.now += c.stall;  // the callback itself takes the time
+      if (seen.size() == 3) win32::PostQuitMessage(0);
+    });
+    std::int64_t start = clock.now;
+    EXPECT_EQ(Window::RunLoop(), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].at, start);
+    EXPECT_EQ(seen[0].dt, 0);
+    EXPECT_EQ(seen[1].at, start + c.stall) << "due when the callback returned, with no wait";
+    EXPECT_NEAR(seen[1].dt, c.second_dt, 1e-9);
+    EXPECT_EQ(seen[2].at, start + c.third_at);
+  }
+}
+
+TEST_F(RunLoopTest, AKeyMakesTheFrameDueAtOnceAndPointerMotionDoesNot) {
+  struct Case {
+    win32::UINT message;
+    std::int64_t second_frame;  // after the first
+  };
+  const Case cases[] = {
+      {win32::WM_KEYDOWN, 5 * kMs},
+      {win32::WM_MOUSEMOVE, kPeriod60},
+  };
+  for (const Case& c : cases) {
+    auto w = MakeWindow();
+    std::vector<FrameSeen> seen;
+    Record(*w, seen, 3);
+    std::int64_t start = clock.now;
+    win32::HWND hwnd = w->NativeHandle();
+    clock.At(start + 5 * kMs, [&] { win32::PostMessageW(hwnd, c.message, 0x41, 0); });
+    EXPECT_EQ(Window::RunLoop(), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].at - start, c.second_frame) << c.message;
+    // The grid is anchored again at the frame input made due.
+    EXPECT_EQ(seen[2].at - seen[1].at, kPeriod60) << c.message;
+  }
+}
+
+TEST_F(RunLoopTest, ABurstOfMessagesIsTakenInPassesOfAtMost256WithFramesBetween) {
+  win32::testing::Log().clear();
+  win32::HWND target = win32::testing::MakeWindow(0, 0, 10, 10);
+  auto w = MakeWindow();
+  std::vector<std::size_t> taken_at_frames;
+  w->SetFrameCallback([&](double) {
+    taken_at_frames.push_back(win32::testing::Only(win32::WM_USER).size());
+    if (taken_at_frames.back() == 1000) win32::PostQuitMessage(0);
+  });
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(win32::PostMessageW(target, win32::WM_USER, i, 0));
+  EXPECT_EQ(Window::RunLoop(), 0);
+  EXPECT_EQ(taken_at_frames, (std::vector<std::size_t>{256, 512, 768, 1000}));
+}
+
+TEST_F(RunLoopTest, AMessagePassEndsOnceItHasTaken4MsFromItsSecondMessageOn) {
+  win32::testing::Log().clear();
+  win32::HWND target = win32::testing::MakeWindow(0, 0, 10, 10);
+  auto w = MakeWindow();
+  std::vector<std::size_t> taken_at_frames;
+  w->SetFrameCallback([&](double) {
+    taken_at_frames.push_back(win32::testing::Only(win32::WM_USER).size());
+    if (taken_at_frames.back() == 12) win32::PostQuitMessage(0);  // retrieved after the posted messages
+  });
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(win32::PostMessageW(target, win32::WM_USER, i, 0));
+  clock.advance_per_read = kMs;  // every reading of the clock finds 1 ms gone
+  EXPECT_EQ(Window::RunLoop(), 0);
+  EXPECT_EQ(taken_at_frames, (std::vector<std::size_t>{4, 8, 12}));
+}
+
+TEST_F(RunLoopTest, AQuitPostedByAFrameCallbackEndsTheLoopWithItsCode) {
+  auto w = MakeWindow();
+  int calls = 0;
+  w->SetFrameCallback([&](double) {
+    ++calls;
+    win32::PostQuitMessage(7);
+  });
+  EXPECT_EQ(Window::RunLoop(), 7);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RunLoopTest, ClosingAsksTheHandlerAndTheMainWindowsCloseEndsTheLoopWithZero) {
+  auto main = MakeWindow(WindowOptions{});
+  auto secondary = MakeWindow();
+  int asked = 0;
+  main->SetCloseHandler([&] { return ++asked == 2; });
+  win32::HWND main_hwnd = main->NativeHandle();
+  win32::HWND secondary_hwnd = secondary->NativeHandle();
+  clock.At(clock.now + 1 * kMs, [&] { secondary->RequestClose(); });
+  clock.At(clock.now + 2 * kMs, [&] { win32::headless::RequestClose(main_hwnd); });  // refused
+  clock.At(clock.now + 40 * kMs, [&] {
+    EXPECT_FALSE(win32::IsWindow(secondary_hwnd));
+    EXPECT_TRUE(win32::IsWindow(main_hwnd));
+    win32::headless::RequestClose(main_hwnd);
+  });
+  EXPECT_EQ(Window::RunLoop(), 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(win32::IsWindow(main_hwnd));
+  EXPECT_EQ(main->NativeHandle(), main_hwnd) << "the stale handle stays until the destructor";
+}
+
+TEST_F(RunLoopTest, TheFrameStepPaintsAPendingRedrawOfAVisibleWindowAtOnce) {
+  struct Case {
+    bool shown;
+    int paints;
+  };
+  const Case cases[] = {{true, 1}, {false, 0}};
+  for (const Case& c : cases) {
+    Window w;
+    ASSERT_TRUE(w.Create(L"dirty", 100, 100, {.secondary = true}));
+    if (c.shown) w.ShowInactive();
+    auto content = std::make_shared<RecordingElement>();
+    w.SetContent(content);
+    w.SetFrameCallback([&](double) { content->Invalidate(kDirtyPaint); });
+    w.HandleMessage(win32::WM_PAINT, 0, 0);
+    int before = content->paints;
+    Window::TickAllWindows(0.01);
+    EXPECT_EQ(content->paints, before + c.paints) << "painted inside the frame, no message pass needed";
+    EXPECT_EQ(w.IsRedrawPending(), !c.shown);
+  }
+}
+
+// Drives the loop with fixed steps for three frames.
+class ThreeSteps : public FrameDriverHook {
+ public:
+  double NextStep() override { return 0.25; }
+  bool FrameDone() override { return ++frames < 3; }
+  int frames = 0;
+};
+
+TEST_F(RunLoopTest, AFrameDriverHookGivesTheStepsUnpacedAndOnlyInTestMode) {
+  ThreeSteps hook;
+  SetFrameDriverHook(&hook);
+  EXPECT_EQ(CurrentFrameDriverHook(), nullptr) << "ignored outside test mode";
+  SetTestMode(true);
+  SetFrameDriverHook(&hook);
+  ASSERT_EQ(*FrameDriverHookSlot(), &hook);
+  auto w = MakeWindow();
+  std::vector<FrameSeen> seen;
+  Record(*w, seen, 4);
+  EXPECT_EQ(Window::RunLoop(), 0);
+  ASSERT_EQ(seen.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i].dt, 0.25);
+    EXPECT_EQ(seen[i].at, seen[0].at) << "no pacing while driven";
+  }
+  EXPECT_EQ(CurrentFrameDriverHook(), nullptr) << "removed when FrameDone answered false";
+  EXPECT_EQ(seen[3].at - seen[2].at, 0) << "the frame after the hook is due at once";
+  SetFrameDriverHook(nullptr);
+}
+
+TEST_F(RunLoopTest, PumpMessagesTakesAtMostItsCountAndLeavesTheQuitForTheLoop) {
+  win32::testing::Log().clear();
+  win32::HWND target = win32::testing::MakeWindow(0, 0, 10, 10);
+  Window w;
+  for (int i = 0; i < 3; ++i) win32::PostMessageW(target, win32::WM_USER, i, 0);
+  w.PumpMessages(0);
+  w.PumpMessages(-4);
+  EXPECT_TRUE(win32::testing::Only(win32::WM_USER).empty());
+  w.PumpMessages(2);
+  EXPECT_EQ(win32::testing::Only(win32::WM_USER).size(), 2u);
+  win32::PostQuitMessage(9);
+  w.PumpMessages(10);
+  EXPECT_EQ(win32::testing::Only(win32::WM_USER).size(), 3u);
+  EXPECT_EQ(Window::RunLoop(), 9);
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,599 @@
+// The window object on the headless desktop: lifetime and the thread's list,
+// creation options, client size and placement, conversions, the display rate,
+// the window procedure's answers, redraw requests and their requesters,
+// painting with its retry, snapshots, the tick rate and the test probes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include <unistd.h>
+
+#include "platform/win32/desktop.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/headless.h"
+#include "platform/win32/input.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/foundation/base/utf.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::RecordingElement;
+using testing::WindowFixture;
+
+// One monitor of the given size and DPI, its work area inset as given.
+void OneMonitor(win32::RECT screen, win32::RECT work, win32::UINT dpi, win32::UINT refresh = 60) {
+  win32::MonitorDesc m;
+  m.rect = screen;
+  m.work = work;
+  m.dpi = dpi;
+  m.refresh_hz = refresh;
+  m.device_name = L"\\\\.\\DISPLAY1";
+  win32::headless::SetMonitors({m});
+}
+
+win32::RECT WindowRect(const Window& w) {
+  win32::RECT r{};
+  EXPECT_TRUE(win32::GetWindowRect(w.NativeHandle(), &r));
+  return r;
+}
+
+std::intptr_t MakeLong(int low, int high) {
+  return static_cast<std::intptr_t>((static_cast<std::uint32_t>(high & 0xFFFF) << 16) | (low & 0xFFFF));
+}
+
+using WindowTest = WindowFixture;
+
+TEST_F(WindowTest, AWindowNeverCreatedOnlyLeavesTheThreadsListAndListeners) {
+  auto before = Window::ThreadWindows().size();
+  {
+    Window w;
+    ASSERT_EQ(Window::ThreadWindows().size(), before + 1);
+    EXPECT_EQ(Window::ThreadWindows().back(), &w);
+    EXPECT_EQ(w.NativeHandle(), nullptr);
+    EXPECT_TRUE(w.Lifetime()->window == &w);
+  }
+  EXPECT_EQ(Window::ThreadWindows().size(), before);
+  // The listeners are gone: notifying reaches no destroyed window.
+  NotifyThemeChanged();
+  NotifyLanguageChanged();
+}
+
+TEST_F(WindowTest, DestructionClearsTheLifetimeAndDestroysTheNativeWindow) {
+  std::shared_ptr<AccessibilityLifetime> lifetime;
+  win32::HWND hwnd = nullptr;
+  {
+    Window w;
+    ASSERT_TRUE(w.Create(L"gone", 100, 80, {.secondary = true}));
+    hwnd = w.NativeHandle();
+    lifetime = w.Lifetime();
+    w.SetContent(std::make_shared<Element>());
+    EXPECT_EQ(lifetime->generation, 2u) << "the root rebuild counts";
+  }
+  EXPECT_EQ(lifetime->window, nullptr);
+  EXPECT_EQ(lifetime->generation, 3u);
+  EXPECT_FALSE(win32::IsWindow(hwnd));
+  win32::MSG m;
+  EXPECT_FALSE(win32::PeekMessageW(&m, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_NOREMOVE))
+      << "a secondary window posts no quit";
+}
+
+TEST_F(WindowTest, DestroyingTheMainWindowPostsQuitAndASecondaryDoesNot) {
+  struct Case {
+    WindowOptions options;
+    bool quits;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{.secondary = true}, false},
+      {{.ownedPopup = true}, false},
+      {{.toolPopup = true}, false},
+  };
+  for (const Case& c : cases) {
+    Window w;
+    ASSERT_TRUE(w.Create(L"close", 100, 80, c.options));
+    EXPECT_EQ(w.IsSecondary(), !c.quits);
+    win32::DestroyWindow(w.NativeHandle());
+    win32::MSG m{};
+    bool quit = win32::PeekMessageW(&m, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE);
+    EXPECT_EQ(quit, c.quits);
+    if (quit) {
+      EXPECT_EQ(m.wParam, 0u);
+    }
+    EXPECT_GT(w.LastPlacement().width, 0) << "recorded when the native window went";
+  }
+}
+
+TEST_F(WindowTest, TheCloseHandlerDecidesWhetherTheWindowCloses) {
+  struct Case {
+    bool has_handler;
+    bool answer;
+    bool closes;
+  };
+  const Case cases[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    Window w;
+    ASSERT_TRUE(w.Create(L"close", 100, 80, {.secondary = true}));
+    int asked = 0;
+    if (c.has_handler) {
+      w.SetCloseHandler([&] {
+        ++asked;
+        return c.answer;
+      });
+    }
+    EXPECT_EQ(w.HandleMessage(win32::WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(asked, c.has_handler ? 1 : 0);
+    EXPECT_EQ(win32::IsWindow(w.NativeHandle()) != 0, !c.closes);
+  }
+}
+
+TEST_F(WindowTest, AnOwnedPopupGetsItsRoundedPositionExactPixelSizeNoActivationAndNoDropTarget) {
+  OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 144);
+  Window owner;
+  ASSERT_TRUE(owner.CreateWithDefaults(L"owner", 400, 300));
+  owner.SetClientSize(400, 300);
+  owner.ShowAndActivate();
+  ASSERT_TRUE(owner.IsForeground());
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 33, 21,
+                           {.ownedPopup = true, .owner = &owner, .position = {1500.4f, 80.6f}}));
+  popup.ShowInactive();
+  EXPECT_FLOAT_EQ(popup.DpiScale(), 1.5f);
+  win32::RECT r = WindowRect(popup);
+  EXPECT_EQ(r.left, 1500);
+  EXPECT_EQ(r.top, 81);
+  EXPECT_EQ(r.right - r.left, 50);  // lroundf(33 * 1.5) = 50 (49.5 rounds away from 0)
+  EXPECT_EQ(r.bottom - r.top, 32);  // lroundf(31.5)
+  EXPECT_EQ(popup.ClientWidth(), 50);
+  EXPECT_EQ(popup.ClientHeight(), 32);
+  EXPECT_EQ(win32::GetWindow(popup.NativeHandle(), win32::GW_OWNER), owner.NativeHandle());
+  EXPECT_TRUE(owner.IsForeground()) << "showing the popup does not activate it";
+  EXPECT_FALSE(popup.HasPaintedCaption());
+
+  // A file dragged over the popup finds no drop target; the owner has one
+  // (which takes nothing yet).
+  auto over = [](const Window& w) {
+    win32::RECT wr = WindowRect(w);
+    win32::POINT p{wr.left + 10, wr.top + 10};
+    return win32::headless::PlayFileDrag({L"/tmp/x.txt"}, {p}, 0, win32::headless::Ending::Leave);
+  };
+  EXPECT_EQ(over(popup).result, win32::E_FAIL);
+  auto played = over(owner);
+  EXPECT_EQ(played.result, win32::S_OK);
+  ASSERT_FALSE(played.effects.empty());
+  EXPECT_EQ(played.effects[0], win32::DROPEFFECT_NONE);
+}
+
+TEST_F(WindowTest, AMainWindowShowsIconResource101ElseTheClassKeepsTheApplicationIcon) {
+  Window plain;
+  ASSERT_TRUE(plain.CreateWithDefaults(L"no icon", 100, 100));
+  EXPECT_EQ(win32::SendMessageW(plain.NativeHandle(), win32::WM_GETICON, win32::ICON_BIG, 0), 0);
+
+  const std::uint8_t pixel[] = {0x10, 0x20, 0x30, 0xFF};
+  ASSERT_TRUE(win32::RegisterIconResource(101, 1, 1, pixel));
+  auto icon = win32::LoadImageW(nullptr, win32::MAKEINTRESOURCEW(101), win32::IMAGE_ICON, 0, 0, win32::LR_SHARED);
+  ASSERT_NE(icon, nullptr);
+  Window main;
+  ASSERT_TRUE(main.CreateWithDefaults(L"icon", 100, 100));
+  for (auto which : {win32::ICON_BIG, win32::ICON_SMALL})
+    EXPECT_EQ(win32::SendMessageW(main.NativeHandle(), win32::WM_GETICON, which, 0),
+              reinterpret_cast<win32::LRESULT>(icon));
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 10, 10, {.ownedPopup = true, .owner = &main}));
+  EXPECT_EQ(win32::SendMessageW(popup.NativeHandle(), win32::WM_GETICON, win32::ICON_BIG, 0), 0)
+      << "popups get no window icon";
+}
+
+TEST_F(WindowTest, SetClientSizeCentresInTheWorkAreaOrTakesItsTopLeftWhenTooSmall) {
+  struct Case {
+    win32::RECT work;
+    bool centred;
+  };
+  const Case cases[] = {{{0, 0, 1920, 1040}, true}, {{30, 40, 500, 400}, false}};
+  for (const Case& c : cases) {
+    OneMonitor({0, 0, 1920, 1080}, c.work, 96);
+    Window w;
+    ASSERT_TRUE(w.CreateWithDefaults(L"sized", 640, 400));
+    w.SetClientSize(640, 400);
+    EXPECT_EQ(w.ClientWidth(), 640);
+    EXPECT_EQ(w.ClientHeight(), 400);
+    EXPECT_FALSE(w.IsHidden());
+    win32::RECT r = WindowRect(w);
+    int outer_w = r.right - r.left;
+    int outer_h = r.bottom - r.top;
+    EXPECT_GT(outer_w, 640);
+    if (c.centred) {
+      EXPECT_EQ(r.left, (1920 - outer_w) / 2);
+      EXPECT_EQ(r.top, (1040 - outer_h) / 2);
+    } else {
+      EXPECT_EQ(r.left, 30);
+      EXPECT_EQ(r.top, 40);
+    }
+    EXPECT_FLOAT_EQ(w.OuterSize().width, static_cast<float>(outer_w));
+    // Sizes below 1 are ignored.
+    w.SetClientSize(0, 300);
+    EXPECT_EQ(w.ClientWidth(), 640);
+  }
+}
+
+TEST_F(WindowTest, WithoutANativeWindowOperationsAnswerEmpty) {
+  Window w;
+  EXPECT_EQ(w.OuterSize().width, 1400);
+  EXPECT_EQ(w.OuterSize().height, 900);
+  EXPECT_EQ(w.ScreenToClient({50, 50}).x, 0);
+  Rect r = w.ClientToScreenRect({1, 2, 3, 4});
+  EXPECT_EQ(r.x + r.y + r.width + r.height, 0);
+  EXPECT_FALSE(w.IsWindowAtScreenPoint({5, 5}));
+  EXPECT_FALSE(w.IsForeground());
+  EXPECT_FALSE(w.IsHidden());
+  EXPECT_FALSE(w.EnsureRenderer());
+  EXPECT_FALSE(w.SaveSnapshot(L""));
+  w.RequestRedraw(nullptr);
+  EXPECT_FALSE(w.IsRedrawPending());
+  w.SetTitle(L"none");
+  w.SetClientSize(100, 100);
+  w.ShowAndActivate();
+  w.RefreshDisplayRate();
+  EXPECT_EQ(w.DisplayRate(), 0);
+}
+
+TEST_F(WindowTest, ConversionsScaleRoundAndOffsetByTheClientOrigin) {
+  OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 144);
+  Window w;
+  ASSERT_TRUE(w.Create(L"convert", 200, 100, {.position = {100, 200}, .toolPopup = true}));
+  w.ShowInactive();
+  Rect r = w.ClientToScreenRect({10.25f, 0, 20, 10});
+  EXPECT_FLOAT_EQ(r.x, 115);
+  EXPECT_FLOAT_EQ(r.y, 200);
+  EXPECT_FLOAT_EQ(r.width, 30);
+  EXPECT_FLOAT_EQ(r.height, 15);
+  Point p = w.ScreenToClient({130.4f, 215});
+  EXPECT_FLOAT_EQ(p.x, 20);
+  EXPECT_FLOAT_EQ(p.y, 10);
+  EXPECT_TRUE(w.IsWindowAtScreenPoint({101, 201}));
+  EXPECT_FALSE(w.IsWindowAtScreenPoint({50, 50}));
+
+  auto root = std::make_shared<Element>();
+  auto child = std::make_shared<Element>();
+  root->AddChild(child);
+  w.SetContent(root);
+  child->Arrange({4, 2, 10, 10});
+  Rect b = w.ElementBoundsToScreen(child.get());
+  EXPECT_FLOAT_EQ(b.x, 106);
+  EXPECT_FLOAT_EQ(b.y, 203);
+  auto foreign = std::make_shared<Element>();
+  foreign->Arrange({4, 2, 10, 10});
+  Rect none = w.ElementBoundsToScreen(foreign.get());
+  EXPECT_EQ(none.x + none.y + none.width + none.height, 0);
+  EXPECT_TRUE(w.ContainsElement(child.get()));
+  EXPECT_TRUE(w.IsInTree(child.get()));
+  EXPECT_FALSE(w.ContainsElement(foreign.get()));
+  EXPECT_FALSE(w.IsInTree(foreign.get()));
+  EXPECT_FALSE(w.IsInTree(nullptr));
+}
+
+TEST_F(WindowTest, TheDisplayRateKeepsOnlyRatesFrom2To999) {
+  struct Case {
+    win32::UINT hz;
+    double rate;
+  };
+  const Case cases[] = {{1, 0}, {0, 0}, {1000, 0}, {2, 2}, {75, 75}, {999, 999}};
+  for (const Case& c : cases) {
+    OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, c.hz);
+    Window w;
+    ASSERT_TRUE(w.CreateWithDefaults(L"rate", 100, 100));
+    EXPECT_EQ(w.DisplayRate(), c.rate) << c.hz;
+  }
+}
+
+TEST_F(WindowTest, AnUnknownRateIsReadAgainOnTheNextRefresh) {
+  OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 1);
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"rate", 100, 100));
+  ASSERT_EQ(w.DisplayRate(), 0);
+  OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 144);
+  w.RefreshDisplayRate();
+  EXPECT_EQ(w.DisplayRate(), 144);
+}
+
+TEST_F(WindowTest, SetTickRateFallsBackTo60AndClampsTo1Through1000) {
+  struct Case {
+    double given;
+    double kept;
+  };
+  const Case cases[] = {{std::numeric_limits<double>::quiet_NaN(), 60},
+                        {std::numeric_limits<double>::infinity(), 60},
+                        {0, 60},
+                        {-5, 60},
+                        {0.5, 1},
+                        {5000, 1000},
+                        {144, 144}};
+  Window w;
+  for (const Case& c : cases) {
+    w.SetTickRate(c.given);
+    EXPECT_EQ(w.TickRate(), c.kept) << c.given;
+  }
+}
+
+TEST_F(WindowTest, RedrawRequestsInvalidateOnceUntilThePaintAndCountTheFirstRequester) {
+  SetTestMode(true);
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"redraw", 100, 100));
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  auto first = std::make_shared<Element>();
+  first->SetName(L"first");
+  auto before = w.ClientInvalidations();
+  auto unnamed_before = w.RedrawRequesters().count("(no source)") ? w.RedrawRequesters().at("(no source)") : 0;
+  w.RequestRedraw(first.get());
+  for (int i = 0; i < 99; ++i) w.RequestRedraw(nullptr);
+  EXPECT_EQ(w.ClientInvalidations(), before + 1);
+  win32::RECT update{};
+  EXPECT_TRUE(win32::GetUpdateRect(w.NativeHandle(), &update, win32::FALSE));
+  EXPECT_EQ(w.RedrawRequesters().at("first"), 1u);
+  EXPECT_EQ(w.RedrawRequesters().at("(no source)"), unnamed_before) << "later requests are not counted";
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  EXPECT_FALSE(w.IsRedrawPending());
+  EXPECT_FALSE(win32::GetUpdateRect(w.NativeHandle(), &update, win32::FALSE));
+}
+
+class Button : public Element {};
+
+TEST_F(WindowTest, RequestersAreNamedByNameThenClassThenAccessibleName) {
+  SetTestMode(true);
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"names", 100, 100));
+  auto named = std::make_shared<Element>();
+  named->SetName(L"caf\u00e9");
+  auto anonymous = std::make_shared<Button>();
+  auto accessible = std::make_shared<Element>();
+  accessible->SetAccessibleName(L"Go \u2192", true);
+  struct Case {
+    Element* requester;
+    const char* key;
+  };
+  const Case cases[] = {{nullptr, "(no source)"},
+                        {named.get(), "caf?"},
+                        {anonymous.get(), "vx::ui::(anonymous namespace)::Button"},
+                        {accessible.get(), "Go ?"}};
+  for (const Case& c : cases) {
+    w.HandleMessage(win32::WM_PAINT, 0, 0);
+    w.RequestRedraw(c.requester);
+    EXPECT_EQ(w.RedrawRequesters().count(c.key), 1u) << c.key;
+  }
+  SetTestMode(false);
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  w.RequestRedraw(named.get());
+  EXPECT_EQ(w.RedrawRequesters().at("caf?"), 1u) << "counted only in test mode";
+}
+
+TEST_F(WindowTest, AFrameThatCannotBeginIsRetriedByTimer3) {
+  Window w;
+  auto content = std::make_shared<RecordingElement>();
+  ASSERT_TRUE(w.Create(L"retry", 120, 80, {.noRenderer = true}));
+  w.SetContent(content);
+  w.ShowInactive();
+  win32::testing::Pump();
+  EXPECT_TRUE(w.IsRepaintRetryPending());
+  win32::headless::Frame frame;
+  EXPECT_FALSE(win32::headless::LastPresentedFrame(w.NativeHandle(), &frame));
+  ASSERT_TRUE(w.EnsureRenderer());
+  for (int i = 0; i < 50 && w.IsRepaintRetryPending(); ++i) {
+    win32::Sleep(5);
+    win32::testing::Pump();
+  }
+  EXPECT_FALSE(w.IsRepaintRetryPending());
+  ASSERT_TRUE(win32::headless::LastPresentedFrame(w.NativeHandle(), &frame));
+  EXPECT_EQ(frame.width, w.ClientWidth());
+  EXPECT_GE(content->paints, 1);
+}
+
+TEST_F(WindowTest, PaintClearsToTheThemeBackgroundAndPaintsTheTree) {
+  Window w;
+  ASSERT_TRUE(w.Create(L"paint", 40, 30, {.toolPopup = true}));
+  auto root = std::make_shared<Element>();
+  auto content = std::make_shared<RecordingElement>();
+  content->SetExplicitSize(10, 10);
+  content->fill = {0, 1, 0, 1};
+  root->AddChild(content);
+  w.SetContent(root);
+  FrameCapture capture;
+  ASSERT_TRUE(w.Paint(nullptr, &capture));
+  ASSERT_TRUE(capture.valid);
+  ASSERT_EQ(capture.width, 40u);
+  auto pixel = [&](int x, int y) { return &capture.pixels[(static_cast<std::size_t>(y) * 40 + x) * 4]; };
+  EXPECT_EQ(pixel(2, 2)[1], 255) << "the content's green";
+  EXPECT_EQ(pixel(2, 2)[0], 0);
+  Color bg = CurrentTheme().WindowBackground;
+  EXPECT_NEAR(pixel(35, 25)[2], bg.r * 255, 1.5) << "the theme's background outside the content";
+  const auto& s = w.LastFrameStamps();
+  EXPECT_LE(s.start, s.laid_out);
+  EXPECT_LE(s.laid_out, s.begun);
+  EXPECT_LE(s.begun, s.painted);
+  EXPECT_LE(s.painted, s.ended);
+}
+
+TEST_F(WindowTest, SaveSnapshotWritesAPngAndRefusesAnEmptyPath) {
+  Window w;
+  ASSERT_TRUE(w.Create(L"snap", 20, 10, {.toolPopup = true}));
+  auto dir = std::filesystem::temp_directory_path() / ("window_snap_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "snap.png";
+  EXPECT_TRUE(w.SaveSnapshot(PathToUtf16(file)));
+  EXPECT_GT(std::filesystem::file_size(file), 8u);
+  EXPECT_FALSE(w.SaveSnapshot(L""));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(WindowTest, AZeroSizeKeepsThePainterAndLayoutAndAnyOtherSizeLaysOutAgain) {
+  Window w;
+  ASSERT_TRUE(w.Create(L"size", 200, 100, {.toolPopup = true}));
+  auto content = std::make_shared<RecordingElement>();
+  w.SetContent(content);
+  int arranges = content->arranges;
+  w.HandleMessage(win32::WM_SIZE, 0, MakeLong(0, 300));
+  EXPECT_EQ(w.ClientWidth(), 0);
+  EXPECT_EQ(w.ClientHeight(), 300);
+  EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 200u);
+  EXPECT_EQ(content->arranges, arranges);
+  w.HandleMessage(win32::WM_SIZE, 0, MakeLong(500, 300));
+  EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 500u);
+  EXPECT_EQ(w.WindowRenderer()->PixelHeight(), 300u);
+  EXPECT_FLOAT_EQ(content->Bounds().width, 500);
+}
+
+TEST_F(WindowTest, ADpiChangeRescalesMovesToTheSuggestedRectangleAndLaysOut) {
+  Window w;
+  ASSERT_TRUE(w.Create(L"dpi", 200, 100, {.toolPopup = true}));
+  auto content = std::make_shared<RecordingElement>();
+  w.SetContent(content);
+  win32::RECT suggested{50, 60, 650, 510};
+  EXPECT_EQ(w.HandleMessage(win32::WM_DPICHANGED, MakeLong(144, 144), reinterpret_cast<std::intptr_t>(&suggested)),
+            0);
+  EXPECT_FLOAT_EQ(w.DpiScale(), 1.5f);
+  EXPECT_FLOAT_EQ(w.WindowRenderer()->Dpi(), 144);
+  win32::RECT r = WindowRect(w);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(r.right, 650);
+  EXPECT_EQ(w.ClientWidth(), 600);
+  EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 600u);
+  EXPECT_FLOAT_EQ(content->Bounds().width, 400);  // 600 pixels at 1.5
+  EXPECT_FLOAT_EQ(content->Bounds().height, 300);
+}
+
+TEST_F(WindowTest, MessagesForAHandleWithoutAnObjectGetTheDefaultAnswer) {
+  win32::HWND plain = win32::testing::MakeWindow(0, 0, 10, 10);
+  // A window answers WM_ERASEBKGND with 1 itself; the default answers 0.
+  EXPECT_EQ(Window::StaticWindowProc(plain, win32::WM_ERASEBKGND, 0, 0),
+            win32::DefWindowProcW(plain, win32::WM_ERASEBKGND, 0, 0));
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"bound", 50, 50));
+  EXPECT_EQ(Window::StaticWindowProc(w.NativeHandle(), win32::WM_ERASEBKGND, 0, 0), 1);
+  EXPECT_EQ(w.HandleMessage(win32::WM_TIMER, 99, 0), 0);
+  EXPECT_EQ(w.HandleMessage(win32::WM_DEVICECHANGE, 0, 0), 0);
+}
+
+TEST_F(WindowTest, FocusIsRememberedAcrossLosingAndRegainingTheNativeFocus) {
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"focus", 100, 100));
+  auto root = std::make_shared<Element>();
+  auto field = std::make_shared<Element>();
+  field->SetFocusable(true);
+  root->AddChild(field);
+  w.SetContent(root);
+  w.SetFocusedElement(field.get());
+  w.HandleMessage(win32::WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(w.FocusedElement(), nullptr);
+  EXPECT_EQ(w.RememberedFocus(), field.get());
+  EXPECT_FALSE(field->HasFocusFlag());
+  w.HandleMessage(win32::WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(w.FocusedElement(), field.get());
+  EXPECT_EQ(w.RememberedFocus(), nullptr);
+}
+
+// Marks its whole area as a window drag region, except where a child blocks it.
+class DragStrip : public Element {
+ public:
+  bool IsWindowDragRegion(Point) override { return true; }
+};
+class Blocker : public Element {
+ public:
+  bool BlocksWindowDrag(Point) override { return true; }
+};
+
+TEST_F(WindowTest, AToolPopupsElementsMarkItsDragRegions) {
+  Window w;
+  ASSERT_TRUE(w.Create(L"tool", 200, 100, {.position = {0, 0}, .toolPopup = true}));
+  auto root = std::make_shared<Element>();
+  auto strip = std::make_shared<DragStrip>();
+  auto blocker = std::make_shared<Blocker>();
+  strip->AddChild(blocker);
+  root->AddChild(strip);
+  w.SetContent(root);
+  strip->Arrange({0, 0, 200, 30});
+  blocker->Arrange({150, 0, 50, 30});
+  struct Case {
+    Point at;
+    bool drags;
+  };
+  const Case cases[] = {{{10, 10}, true}, {{160, 10}, false}, {{10, 60}, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(w.IsWindowDragRegionAt(c.at), c.drags) << c.at.x << "," << c.at.y;
+    auto hit = w.HandleMessage(win32::WM_NCHITTEST, 0, MakeLong(static_cast<int>(c.at.x), static_cast<int>(c.at.y)));
+    EXPECT_EQ(hit, c.drags ? win32::HTCAPTION : win32::HTCLIENT);
+  }
+}
+
+TEST_F(WindowTest, InvalidateAllWindowsLaysOutAndRepaintsEveryWindowOfTheThread) {
+  Window a;
+  Window b;
+  ASSERT_TRUE(a.Create(L"a", 100, 100, {.secondary = true}));
+  ASSERT_TRUE(b.Create(L"b", 100, 100, {.secondary = true}));
+  auto ca = std::make_shared<RecordingElement>();
+  auto cb = std::make_shared<RecordingElement>();
+  a.SetContent(ca);
+  b.SetContent(cb);
+  a.HandleMessage(win32::WM_PAINT, 0, 0);
+  b.HandleMessage(win32::WM_PAINT, 0, 0);
+  int measured_a = ca->measures;
+  int measured_b = cb->measures;
+  Window::InvalidateAllWindows();
+  EXPECT_GT(ca->measures, measured_a);
+  EXPECT_GT(cb->measures, measured_b);
+  EXPECT_TRUE(a.IsRedrawPending());
+  EXPECT_TRUE(b.IsRedrawPending());
+}
+
+TEST_F(WindowTest, SetTitleSetsTheWindowText) {
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"before", 100, 100));
+  w.SetTitle(std::wstring_view(L"after\u00e9 and more", 6));
+  wchar_t text[32] = {};
+  win32::GetWindowTextW(w.NativeHandle(), text, 32);
+  EXPECT_EQ(std::wstring(text), L"after\u00e9");
+}
+
+TEST_F(WindowTest, ProbesKeepTheirFirstPositionAndExistOnlyInTestMode) {
+  Window w;
+  w.SetTestProbe("off", 1);
+  EXPECT_TRUE(w.TestProbes().empty());
+  SetTestMode(true);
+  EXPECT_TRUE(IsTestMode());
+  w.SetTestProbe("b", 1);
+  w.SetTestProbe("a", 2);
+  w.SetTestProbe("b", 3);
+  w.SetTestProbe("", 4);
+  ASSERT_EQ(w.TestProbes().size(), 2u);
+  EXPECT_EQ(w.TestProbes()[0].name, "b");
+  EXPECT_EQ(w.TestProbes()[0].value, 3);
+  EXPECT_EQ(w.TestProbes()[1].name, "a");
+}
+
+TEST_F(WindowTest, ThemeAndLanguageChangesLayOutAndRepaintTheTree) {
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"theme", 100, 100));
+  auto content = std::make_shared<RecordingElement>();
+  w.SetContent(content);
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  int measures = content->measures;
+  NotifyThemeChanged();
+  EXPECT_GT(content->measures, measures);
+  EXPECT_TRUE(w.IsRedrawPending());
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  measures = content->measures;
+  NotifyLanguageChanged();
+  EXPECT_GT(content->measures, measures);
+  EXPECT_TRUE(w.IsRedrawPending());
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,243 @@
+// The window procedure: binding the native window to its object, and the
+// messages the window answers itself (life, size, DPI, activation, focus,
+// painting, closing, timers, the tool popup's drag regions). Input, automation
+// and caption messages get the default answer until their routing exists.
+#include <cmath>
+
+#include "platform/win32/desktop.h"
+#include "platform/win32/input.h"
+#include "platform/win32/ole.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/window.h"
+#include "toolkit/element/element.h"
+#include "toolkit/element/motion.h"
+#include "toolkit/foundation/fonts/font_catalogue.h"
+#include "toolkit/foundation/theme/high_contrast.h"
+#include "toolkit/window/window.h"
+
+namespace vx::ui {
+
+namespace {
+
+// Window timers: the repaint retry, and the one that steps animations.
+constexpr win32::UINT_PTR kTooltipTimer = 2;
+constexpr win32::UINT_PTR kRepaintRetryTimer = 3;
+constexpr win32::UINT_PTR kAnimationTimer = 1;
+constexpr win32::UINT kRepaintRetryMs = 10;
+constexpr double kAnimationStep = 1.0 / 60.0;
+
+std::int32_t LowWord(std::intptr_t value) { return static_cast<std::int32_t>(value & 0xFFFF); }
+std::int32_t HighWord(std::intptr_t value) { return static_cast<std::int32_t>((value >> 16) & 0xFFFF); }
+std::int32_t SignedLow(std::intptr_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
+std::int32_t SignedHigh(std::intptr_t value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFF); }
+
+}  // namespace
+
+std::intptr_t Window::StaticWindowProc(win32::HWND hwnd, unsigned int msg, std::uintptr_t wparam,
+                                       std::intptr_t lparam) {
+  Window* self = nullptr;
+  if (msg == win32::WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const win32::CREATESTRUCTW*>(lparam);
+    self = create ? static_cast<Window*>(create->lpCreateParams) : nullptr;
+    if (self) {
+      self->hwnd_ = hwnd;
+      win32::SetWindowLongPtrW(hwnd, win32::GWLP_USERDATA, reinterpret_cast<win32::LONG_PTR>(self));
+    }
+  } else {
+    self = reinterpret_cast<Window*>(win32::GetWindowLongPtrW(hwnd, win32::GWLP_USERDATA));
+  }
+  // Messages that come before WM_NCCREATE (WM_GETMINMAXINFO) find no object.
+  if (!self) return win32::DefWindowProcW(hwnd, msg, wparam, lparam);
+  return self->HandleMessage(msg, wparam, lparam);
+}
+
+std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
+  auto fallback = [&] { return win32::DefWindowProcW(hwnd_, msg, wparam, lparam); };
+  switch (msg) {
+    case win32::WM_DESTROY:
+      DismissTooltips();
+      RecordLastPlacement();
+      win32::RevokeDragDrop(hwnd_);
+      if (!secondary_) win32::PostQuitMessage(0);
+      return 0;
+    case win32::WM_MOVE:
+      DismissTooltips();
+      RefreshDisplayRate();
+      return 0;
+    case win32::WM_SIZE:
+      DismissTooltips();
+      client_width_ = LowWord(lparam);
+      client_height_ = HighWord(lparam);
+      // A minimized window reports a zero size: keep the painter and layout.
+      if (client_width_ != 0 && client_height_ != 0) {
+        renderer_.Resize(static_cast<std::uint32_t>(client_width_), static_cast<std::uint32_t>(client_height_));
+        Relayout();
+        RequestRedraw(nullptr);
+      }
+      return 0;
+    case win32::WM_ACTIVATE:
+      if (LowWord(static_cast<std::intptr_t>(wparam)) == win32::WA_INACTIVE) DismissTooltips();
+      if (painted_caption_) RequestRedraw(nullptr);
+      return fallback();
+    case win32::WM_SETFOCUS:
+      if (!focused_ && remembered_focus_ && ContainsElement(remembered_focus_) &&
+          remembered_focus_->IsEffectivelyEnabled() && remembered_focus_->IsEffectivelyVisible())
+        SetFocusedElement(remembered_focus_);
+      remembered_focus_ = nullptr;
+      RequestRedraw(nullptr);
+      return 0;
+    case win32::WM_KILLFOCUS:
+      DismissTooltips();
+      if (focused_) {
+        remembered_focus_ = focused_;
+        Element* was = focused_;
+        focused_ = nullptr;
+        was->SetFocused(false);
+      }
+      return 0;
+    case win32::WM_PAINT:
+      HandlePaintMessage();
+      return 0;
+    case win32::WM_CLOSE:
+      DismissTooltips();
+      if (!close_handler_ || close_handler_()) win32::DestroyWindow(hwnd_);
+      return 0;
+    case win32::WM_ERASEBKGND:
+      return 1;  // every frame clears itself
+    case win32::WM_SHOWWINDOW:
+      if (!wparam)
+        DismissTooltips();
+      else if (owned_popup_ && !tooltip_window_)
+        HideOtherTooltips(nullptr);
+      return fallback();
+    case win32::WM_SETTINGCHANGE:
+    case win32::WM_THEMECHANGED:
+      RefreshSystemAccessibility();
+      if (root_) root_->Invalidate(kDirtyAll);
+      RequestRedraw(nullptr);
+      return 0;
+    case win32::WM_ACTIVATEAPP:
+      if (!wparam) DismissTooltips();
+      return fallback();
+    case win32::WM_FONTCHANGE:
+      BumpFontGeneration();
+      return 0;
+    case win32::WM_CANCELMODE:
+      DismissTooltips();
+      if (owned_popup_ && root_) {
+        root_->OnPointerCancel(PointerEvent{});
+        return 0;
+      }
+      return fallback();
+    case win32::WM_DISPLAYCHANGE:
+      DismissTooltips();
+      monitor_ = nullptr;
+      RefreshDisplayRate();
+      RequestRedraw(nullptr);
+      return 0;
+    case win32::WM_NCHITTEST:
+      if (tool_popup_) return DragRegionHitTest(lparam);
+      return fallback();
+    case win32::WM_NCACTIVATE:
+      if (!wparam) DismissTooltips();
+      if (painted_caption_) RequestRedraw(nullptr);
+      return fallback();
+    case win32::WM_SYSCOMMAND:
+    case win32::WM_INITMENUPOPUP:
+    case win32::WM_ENTERMENULOOP:
+    case win32::WM_ENTERSIZEMOVE:
+      DismissTooltips();
+      return fallback();
+    case win32::WM_TIMER:
+      if (wparam == kTooltipTimer) {
+        // The tooltip delay ran out; no tooltip is ever pending yet.
+        win32::KillTimer(hwnd_, kTooltipTimer);
+      } else if (wparam == kRepaintRetryTimer) {
+        win32::KillTimer(hwnd_, kRepaintRetryTimer);
+        repaint_retry_pending_ = false;
+        RequestRedraw(nullptr);
+      } else if (wparam == kAnimationTimer) {
+        MotionTarget::TickAll(kAnimationStep);
+        if (frame_callback_) {
+          std::function<void(double)> callback = frame_callback_;
+          callback(kAnimationStep);
+        }
+      }
+      return 0;
+    case win32::WM_GESTURENOTIFY: {
+      win32::GESTURECONFIG zoom{win32::GID_ZOOM, win32::GC_ZOOM, 0};
+      win32::SetGestureConfig(hwnd_, 0, 1, &zoom, sizeof zoom);
+      return fallback();
+    }
+    case win32::WM_DEVICECHANGE:
+      return 0;
+    case win32::WM_DPICHANGED:
+      HandleDpiChanged(wparam, lparam);
+      return 0;
+    default:
+      return fallback();
+  }
+}
+
+void Window::HandlePaintMessage() {
+  win32::PAINTSTRUCT ps{};
+  win32::BeginPaint(hwnd_, &ps);
+  redraw_pending_ = false;
+  bool ok = Paint(nullptr, nullptr);
+  win32::EndPaint(hwnd_, &ps);
+  if (!ok && !repaint_retry_pending_) {
+    // The frame could not be drawn (device not ready, target lost): try again shortly.
+    repaint_retry_pending_ = true;
+    win32::SetTimer(hwnd_, kRepaintRetryTimer, kRepaintRetryMs, nullptr);
+  }
+}
+
+void Window::HandleDpiChanged(std::uintptr_t wparam, std::intptr_t lparam) {
+  DismissTooltips();
+  if (emulated_dpi_scale_ > 0) return;
+  auto dpi = static_cast<float>(HighWord(static_cast<std::intptr_t>(wparam)));
+  dpi_scale_ = dpi / 96.0f;
+  renderer_.SetDpi(dpi);
+  const auto* suggested = reinterpret_cast<const win32::RECT*>(lparam);
+  if (suggested)
+    win32::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                        suggested->bottom - suggested->top, win32::SWP_NOZORDER | win32::SWP_NOACTIVATE);
+  if (root_) root_->Invalidate(kDirtyAll);
+  Relayout();
+  RefreshDisplayRate();
+  RequestRedraw(nullptr);
+}
+
+void Window::RecordLastPlacement() {
+  if (!hwnd_) return;
+  win32::WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!win32::GetWindowPlacement(hwnd_, &placement)) return;  // the previous placement stays
+  const win32::RECT& r = placement.rcNormalPosition;
+  last_placement_ = {.x = r.left,
+                     .y = r.top,
+                     .width = r.right - r.left,
+                     .height = r.bottom - r.top,
+                     .maximized = placement.showCmd == win32::SW_SHOWMAXIMIZED};
+}
+
+std::intptr_t Window::DragRegionHitTest(std::intptr_t lparam) const {
+  Point client = ScreenToClient(
+      {static_cast<float>(SignedLow(lparam)), static_cast<float>(SignedHigh(lparam))});
+  return IsWindowDragRegionAt(client) ? win32::HTCAPTION : win32::HTCLIENT;
+}
+
+bool Window::IsWindowDragRegionAt(Point client) const {
+  if (!tool_popup_ || owned_popup_ || !root_) return false;
+  Element* hit = root_->HitTest(client);
+  if (!hit) return root_->IsWindowDragRegion(client);
+  bool blocks = false;
+  bool region = false;
+  for (Element* e = hit; e; e = e->Parent()) {
+    blocks = blocks || e->BlocksWindowDrag(client);
+    region = region || e->IsWindowDragRegion(client);
+  }
+  return region && !blocks;
+}
+
+}  // namespace vx::ui
