@@ -199,6 +199,12 @@ class Soundtrack {
   // One step of the noise generator: advances `state`, returns the sample in -1..1.
   static float NoiseSample(std::uint32_t& state);
   static double MidiToHz(double note);
+  // The muffling filter for an output rate: a second-order low-pass with
+  // quality 1/sqrt(2) at min(0.2 x rate, 900) Hz.
+  struct Biquad {
+    float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  };
+  static Biquad MuffleFilter(std::int32_t sampleRate);
   static std::int32_t ControlCount();
 
   // The source text of each track, by index. The constructor points them at

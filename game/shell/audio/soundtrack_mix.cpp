@@ -20,24 +20,8 @@ constexpr std::array<std::int32_t, 16> kLineNotes = {60, 62, 64, 67, 69, 72, 74,
 
 // The muffling low-pass, shared by the whole process (one render thread runs
 // at a time); recomputed when the output rate changes.
-struct Lowpass {
-  float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-  std::int32_t rate = 0;
-};
-Lowpass g_lowpass;
-
-void ComputeLowpass(std::int32_t sampleRate) {
-  const double fc = std::min(0.2 * sampleRate, 900.0);
-  const double w = kTwoPi * fc / sampleRate;
-  const double alpha = std::sin(w) / std::numbers::sqrt2;
-  const double b0 = (1 - std::cos(w)) / (2 * (1 + alpha));
-  g_lowpass.b0 = static_cast<float>(b0);
-  g_lowpass.b1 = static_cast<float>(2 * b0);
-  g_lowpass.b2 = static_cast<float>(b0);
-  g_lowpass.a1 = static_cast<float>(-2 * std::cos(w) / (1 + alpha));
-  g_lowpass.a2 = static_cast<float>((1 - alpha) / (1 + alpha));
-  g_lowpass.rate = sampleRate;
-}
+Soundtrack::Biquad g_lowpass;
+std::int32_t g_lowpass_rate = 0;
 
 void MoveToward(float& value, float target, float step) {
   if (value < target) {
@@ -66,6 +50,18 @@ double Note(double n) { return Soundtrack::MidiToHz(n); }
 }  // namespace
 
 // ---- Synthesis ----
+
+Soundtrack::Biquad Soundtrack::MuffleFilter(std::int32_t sampleRate) {
+  const double fc = std::min(0.2 * sampleRate, 900.0);
+  const double w = kTwoPi * fc / sampleRate;
+  const double alpha = std::sin(w) / std::numbers::sqrt2;
+  const double b0 = (1 - std::cos(w)) / (2 * (1 + alpha));
+  return Biquad{.b0 = static_cast<float>(b0),
+                .b1 = static_cast<float>(2 * b0),
+                .b2 = static_cast<float>(b0),
+                .a1 = static_cast<float>(-2 * std::cos(w) / (1 + alpha)),
+                .a2 = static_cast<float>((1 - alpha) / (1 + alpha))};
+}
 
 std::vector<float> Soundtrack::MakeSilence(double seconds) {
   return std::vector<float>(static_cast<std::size_t>(std::floor(seconds * kRate)), 0.0f);
@@ -424,7 +420,10 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
     float musicLeft = 0;
     float musicRight = 0;
     if (player && (musicGain > 0 || musicTarget > 0) && PullMusicFrame(sampleRate, musicLeft, musicRight)) {
-      if (g_lowpass.rate != sampleRate) ComputeLowpass(sampleRate);
+      if (g_lowpass_rate != sampleRate) {
+        g_lowpass = MuffleFilter(sampleRate);
+        g_lowpass_rate = sampleRate;
+      }
       MoveToward(muffleMix, muffle.load(std::memory_order_relaxed) ? 1.0f : 0.0f, muffleStep);
       float* x[2] = {&musicLeft, &musicRight};
       for (int c = 0; c < 2; ++c) {
