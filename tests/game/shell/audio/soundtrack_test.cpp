@@ -78,7 +78,9 @@ TEST(SoundtrackCompile, MissingOrIntegerControlFailsTheTrack) {
 std::vector<float> TakeMusic(Soundtrack::Player& player, std::size_t frames) {
   std::vector<float> left;
   while (left.size() < frames) {
-    if (player.FramesAhead() == 0) EXPECT_TRUE(player.RenderAhead(512));
+    if (player.FramesAhead() == 0) {
+      EXPECT_TRUE(player.RenderAhead(512));
+    }
     float l;
     float r;
     while (left.size() < frames && player.PopFrame(l, r)) left.push_back(l);
