@@ -1,0 +1,183 @@
+// The sound output on the fake engine: defaults, sample conversion, silence
+// until playing, release in reverse order on every creation failure, and no
+// render callback once Close has returned.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/shell/audio/audio_out.h"
+#include "platform/xaudio2/fake_engine.h"
+
+namespace {
+
+// Waits (polling) until `done` holds; false after ten seconds.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Installs a fake device for the test's lifetime.
+class FakeOutput : public ::testing::Test {
+ protected:
+  FakeOutput() { xaudio2::UseFakeDevice(&device); }
+  ~FakeOutput() override { xaudio2::UseFakeDevice(nullptr); }
+  xaudio2::FakeDevice device;
+};
+
+struct Calls {
+  std::atomic<int> count{0};
+  std::atomic<bool> closed{false};
+  std::atomic<int> late{0};
+};
+
+// Writes 1.5, -2.0, 0.5, 0 repeated, and counts its calls.
+void Pattern(float* out, std::int32_t frames, std::int32_t channels, std::int32_t, void* user) {
+  auto* calls = static_cast<Calls*>(user);
+  if (calls->closed.load()) calls->late.fetch_add(1);
+  calls->count.fetch_add(1);
+  const float values[4] = {1.5f, -2.0f, 0.5f, 0.0f};
+  for (std::int32_t i = 0; i < frames * channels; ++i) out[i] = values[i % 4];
+}
+
+TEST_F(FakeOutput, DefaultsAndSilenceUntilPlaying) {
+  Calls calls;
+  AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(AudioOut::SampleRate(out), 48000u);
+  EXPECT_EQ(AudioOut::Channels(out), 2u);
+  EXPECT_EQ(out->frames, 256u);
+  EXPECT_FALSE(out->comInitialized);
+  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 4; }));
+  EXPECT_TRUE(device.SourceStarted());
+  EXPECT_EQ(device.Consume(4), 4);
+  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 8; }));
+  EXPECT_EQ(calls.count.load(), 0);
+  const std::vector<std::int16_t> played = device.Played();
+  ASSERT_EQ(played.size(), 4u * 512u);
+  EXPECT_EQ(played, std::vector<std::int16_t>(4 * 512, 0));
+  AudioOut::Close(out);
+}
+
+TEST_F(FakeOutput, ConvertsClampedAndRounded) {
+  Calls calls;
+  AudioOut* out = AudioOut::Open(48000, 2, 256, &Pattern, &calls);
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 4; }));
+  AudioOut::SetPlaying(out, true);
+  device.Consume(4);  // the four silent buffers
+  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 8; }));
+  EXPECT_EQ(calls.count.load(), 4);
+  device.Consume(1);
+  const std::vector<std::int16_t> played = device.Played();
+  ASSERT_EQ(played.size(), 5u * 512u);
+  EXPECT_EQ(played[2048], 32767);
+  EXPECT_EQ(played[2049], -32767);
+  EXPECT_EQ(played[2050], 16384);  // 16,383.5 to the even neighbour
+  EXPECT_EQ(played[2051], 0);
+  // Back to silence without stopping the voice.
+  AudioOut::SetPlaying(out, false);
+  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 9; }));
+  const int before = calls.count.load();
+  device.Consume(4);
+  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 13; }));
+  device.Consume(4);
+  EXPECT_EQ(calls.count.load(), before);
+  const std::vector<std::int16_t> later = device.Played();
+  EXPECT_EQ(std::vector<std::int16_t>(later.end() - 512, later.end()), std::vector<std::int16_t>(512, 0));
+  AudioOut::Close(out);
+}
+
+TEST(AudioOutSample, Conversion) {
+  EXPECT_EQ(AudioOutSample(1.5f), 32767);
+  EXPECT_EQ(AudioOutSample(-2.0f), -32767);
+  EXPECT_EQ(AudioOutSample(0.5f), 16384);
+  EXPECT_EQ(AudioOutSample(-0.5f), -16384);
+  EXPECT_EQ(AudioOutSample(1.0f / 32767.0f), 1);
+  EXPECT_EQ(AudioOutSample(std::nanf("")), 0);
+}
+
+TEST_F(FakeOutput, EveryCreationFailureReleasesInReverseOrder) {
+  struct Case {
+    xaudio2::FakeDevice::Failures failures;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {{.engine = true}, {}},
+      {{.master = true}, {"engine", "engine released"}},
+      {{.source = true}, {"engine", "master", "master destroyed", "engine released"}},
+  };
+  for (const Case& c : cases) {
+    xaudio2::FakeDevice failing;
+    failing.SetFailures(c.failures);
+    xaudio2::UseFakeDevice(&failing);
+    Calls calls;
+    EXPECT_EQ(AudioOut::Open(0, 0, 0, &Pattern, &calls), nullptr);
+    EXPECT_EQ(failing.Log(), c.log);
+  }
+}
+
+TEST_F(FakeOutput, CloseStopsTheThreadThenTheVoicesThenTheEngine) {
+  Calls calls;
+  AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
+  ASSERT_NE(out, nullptr);
+  AudioOut::Close(out);
+  EXPECT_EQ(device.Log(), (std::vector<std::string>{"engine", "master", "source", "stop", "flush",
+                                                    "source destroyed", "master destroyed", "engine released"}));
+  EXPECT_EQ(device.LateCalls(), 0);
+}
+
+TEST_F(FakeOutput, FailedSubmissionsEndTheRound) {
+  device.SetFailures({.submit = true});
+  Calls calls;
+  AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
+  ASSERT_NE(out, nullptr);
+  AudioOut::SetPlaying(out, true);
+  ASSERT_TRUE(WaitFor([&] { return calls.count.load() >= 1; }));
+  EXPECT_EQ(device.Submissions(), 0);
+  AudioOut::Close(out);
+  EXPECT_EQ(calls.count.load(), 1);  // one round, then the wait for a buffer end
+}
+
+TEST(AudioOutNull, DoesNothing) {
+  AudioOut::Close(nullptr);
+  AudioOut::SetPlaying(nullptr, true);
+  EXPECT_EQ(AudioOut::SampleRate(nullptr), 0u);
+  EXPECT_EQ(AudioOut::Channels(nullptr), 0u);
+}
+
+TEST_F(FakeOutput, NoCallbackAfterClose) {
+  for (int round = 0; round < 5; ++round) {
+    Calls calls;
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+      while (!done.load()) {
+        device.Consume(1);
+        std::this_thread::yield();
+      }
+    });
+    AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
+    ASSERT_NE(out, nullptr);
+    AudioOut::SetPlaying(out, true);
+    ASSERT_TRUE(WaitFor([&] { return calls.count.load() >= 20; }));
+    AudioOut::Close(out);
+    calls.closed.store(true);
+    const int count = calls.count.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    done.store(true);
+    engine.join();
+    EXPECT_EQ(calls.count.load(), count);
+    EXPECT_EQ(calls.late.load(), 0);
+    EXPECT_EQ(device.LateCalls(), 0);
+  }
+}
+
+}  // namespace
