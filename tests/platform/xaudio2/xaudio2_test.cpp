@@ -11,20 +11,14 @@
 #include <vector>
 
 #include "platform/xaudio2/fake_engine.h"
+#include "tests/platform/xaudio2/wait_until.h"
 #include "platform/xaudio2/xaudio2.h"
 
 namespace {
 
 using namespace xaudio2;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using audio_test::WaitUntil;
 
 class Counter final : public IXAudio2VoiceCallback {
  public:
@@ -85,7 +79,7 @@ TEST_F(DummyDriver, BuffersEndInOrderWhileStarted) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(counter.ends.load(), 0);
   ASSERT_EQ(source->Start(0, XAUDIO2_COMMIT_NOW), S_OK);
-  ASSERT_TRUE(WaitFor([&] { return counter.ends.load() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return counter.ends.load() == 3; }));
   EXPECT_EQ(counter.last.load(), &contexts[2]);
   source->GetState(&state, 0);
   EXPECT_EQ(state.BuffersQueued, 0u);

@@ -12,18 +12,11 @@
 
 #include "game/shell/audio/audio_out.h"
 #include "platform/xaudio2/fake_engine.h"
+#include "tests/platform/xaudio2/wait_until.h"
 
 namespace {
 
-// Waits (polling) until `done` holds; false after ten seconds.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using audio_test::WaitUntil;
 
 // Installs a fake device for the test's lifetime.
 class FakeOutput : public ::testing::Test {
@@ -56,10 +49,10 @@ TEST_F(FakeOutput, DefaultsAndSilenceUntilPlaying) {
   EXPECT_EQ(AudioOut::Channels(out), 2u);
   EXPECT_EQ(out->frames, 256u);
   EXPECT_FALSE(out->comInitialized);
-  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 4; }));
   EXPECT_TRUE(device.SourceStarted());
   EXPECT_EQ(device.Consume(4), 4);
-  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 8; }));
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 8; }));
   EXPECT_EQ(calls.count.load(), 0);
   const std::vector<std::int16_t> played = device.Played();
   ASSERT_EQ(played.size(), 4u * 512u);
@@ -71,10 +64,10 @@ TEST_F(FakeOutput, ConvertsClampedAndRounded) {
   Calls calls;
   AudioOut* out = AudioOut::Open(48000, 2, 256, &Pattern, &calls);
   ASSERT_NE(out, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 4; }));
   AudioOut::SetPlaying(out, true);
   device.Consume(4);  // the four silent buffers
-  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 8; }));
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 8; }));
   EXPECT_EQ(calls.count.load(), 4);
   device.Consume(1);
   const std::vector<std::int16_t> played = device.Played();
@@ -85,10 +78,10 @@ TEST_F(FakeOutput, ConvertsClampedAndRounded) {
   EXPECT_EQ(played[2051], 0);
   // Back to silence without stopping the voice.
   AudioOut::SetPlaying(out, false);
-  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 9; }));
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 9; }));
   const int before = calls.count.load();
   device.Consume(4);
-  ASSERT_TRUE(WaitFor([&] { return device.Submissions() == 13; }));
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 13; }));
   device.Consume(4);
   EXPECT_EQ(calls.count.load(), before);
   const std::vector<std::int16_t> later = device.Played();
@@ -141,7 +134,7 @@ TEST_F(FakeOutput, FailedSubmissionsEndTheRound) {
   AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
   ASSERT_NE(out, nullptr);
   AudioOut::SetPlaying(out, true);
-  ASSERT_TRUE(WaitFor([&] { return calls.count.load() >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return calls.count.load() >= 1; }));
   EXPECT_EQ(device.Submissions(), 0);
   AudioOut::Close(out);
   EXPECT_EQ(calls.count.load(), 1);  // one round, then the wait for a buffer end
@@ -167,7 +160,7 @@ TEST_F(FakeOutput, NoCallbackAfterClose) {
     AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
     ASSERT_NE(out, nullptr);
     AudioOut::SetPlaying(out, true);
-    ASSERT_TRUE(WaitFor([&] { return calls.count.load() >= 20; }));
+    ASSERT_TRUE(WaitUntil([&] { return calls.count.load() >= 20; }));
     AudioOut::Close(out);
     calls.closed.store(true);
     const int count = calls.count.load();

@@ -15,20 +15,14 @@
 #include "game/shell/audio/audio_out.h"
 #include "game/shell/audio/soundtrack.h"
 #include "platform/xaudio2/fake_engine.h"
+#include "tests/platform/xaudio2/wait_until.h"
 #include "tests/game/shell/audio/fixture_tracks.h"
 
 namespace {
 
 using Vesk::Soundtrack;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using audio_test::WaitUntil;
 
 // A fake device whose buffers are consumed by a thread of its own, as a
 // device would, while the test runs.
@@ -71,9 +65,9 @@ TEST_F(LiveFake, PlayTrackPlaysTheMusic) {
   ASSERT_TRUE(soundtrack.PlayTrack(1234));
   ASSERT_NE(soundtrack.out, nullptr);
   EXPECT_TRUE(soundtrack.player->threadStarted.load());
-  ASSERT_TRUE(WaitFor([&] { return soundtrack.CurrentTrack() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.CurrentTrack() == 0; }));
   // The fixture's left level 0.376 at music volume 0.4, once faded in.
-  ASSERT_TRUE(WaitFor([&] { return Heard(4000); }));
+  ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
   const Soundtrack::Player* player = soundtrack.player.get();
   EXPECT_TRUE(soundtrack.PlayTrack(99));
   EXPECT_EQ(soundtrack.player.get(), player);
@@ -88,7 +82,7 @@ TEST_F(LiveFake, SoundsReachTheOutput) {
   ASSERT_TRUE(soundtrack.PlayTrack(1));
   soundtrack.SetMix(true, 1.0f, false, 0.4f, true, 0.45f);
   soundtrack.PlaySound(11, 1.0f, 0.0f);  // peak 0.5
-  ASSERT_TRUE(WaitFor([&] { return Heard(5000); }));
+  ASSERT_TRUE(WaitUntil([&] { return Heard(5000); }));
   soundtrack.Close();
 }
 
@@ -103,7 +97,7 @@ TEST_F(LiveFake, FailedOutputKeepsThePlayerAndDropsSounds) {
   soundtrack.PlayLine(0x41, 0, 0, 1.0f);
   EXPECT_EQ(soundtrack.eventWrite.load(), 0u);
   // The music thread fills the ring to its mark and idles.
-  ASSERT_TRUE(WaitFor([&] { return soundtrack.player->FramesAhead() >= 12000; }));
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.player->FramesAhead() >= 12000; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_LE(soundtrack.player->FramesAhead(), 12511u);
   // A later call tries again with a new player.
@@ -118,7 +112,7 @@ TEST_F(LiveFake, WithoutTracksTheSoundsStillPlay) {
   EXPECT_FALSE(soundtrack.player->threadStarted.load());
   EXPECT_EQ(soundtrack.CurrentTrack(), -1);
   soundtrack.PlaySound(11, 1.0f, 0.0f);
-  ASSERT_TRUE(WaitFor([&] { return Heard(4000); }));
+  ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
   soundtrack.Close();
 }
 
@@ -129,7 +123,7 @@ TEST_F(LiveFake, MusicOffAndMutedThreadWaits) {
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   EXPECT_EQ(soundtrack.player->writePos.load(), 0u);
   soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
-  ASSERT_TRUE(WaitFor([&] { return soundtrack.player->writePos.load() > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.player->writePos.load() > 0; }));
   soundtrack.Close();
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "audio_engine/runtime/tv_instance.h"
 #include "game/shell/audio/soundtrack.h"
 #include "tests/game/shell/audio/fixture_tracks.h"
 
