@@ -301,4 +301,18 @@ TEST(Render, MutedMusicKeepsTakingFrames) {
   EXPECT_EQ(out.back(), 0.0f);
 }
 
+TEST(Render, MusicOffStopsTakingFramesOnceFadedOut) {
+  Mix mix;
+  Soundtrack::Player& player = *mix.soundtrack.player;
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(player.RenderAhead(512));
+  mix.Render(4800);
+  mix.soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 0.45f);
+  mix.Render(4800);  // 0.4 falls to 0 within 80 ms
+  EXPECT_EQ(mix.soundtrack.musicGain, 0.0f);
+  const std::uint64_t kept = player.FramesAhead();
+  EXPECT_GT(kept, 0u);
+  mix.Render(2048);
+  EXPECT_EQ(player.FramesAhead(), kept);  // what is left plays first when music returns
+}
+
 }  // namespace
