@@ -39,7 +39,11 @@ class FakeSourceVoice final : public IXAudio2SourceVoice {
     if (NoteLate()) return E_FAIL;
     if (!buffer || !buffer->pAudioData || buffer->AudioBytes == 0 || buffer->AudioBytes % 2 != 0)
       return E_INVALIDARG;
-    if (device_->failures_.submit || device_->queue_.size() >= XAUDIO2_MAX_QUEUED_BUFFERS) return E_FAIL;
+    if (device_->failures_.submit) {
+      ++device_->refused_;
+      return E_FAIL;
+    }
+    if (device_->queue_.size() >= XAUDIO2_MAX_QUEUED_BUFFERS) return E_FAIL;
     FakeDevice::Pending pending;
     pending.samples.resize(buffer->AudioBytes / 2);
     std::memcpy(pending.samples.data(), buffer->pAudioData, buffer->AudioBytes);
@@ -181,6 +185,11 @@ int FakeDevice::Consume(int count) {
 int FakeDevice::Submissions() const {
   std::lock_guard lock(mutex_);
   return submissions_;
+}
+
+int FakeDevice::Refused() const {
+  std::lock_guard lock(mutex_);
+  return refused_;
 }
 
 int FakeDevice::Queued() const {

@@ -38,6 +38,8 @@ class FakeDevice {
   int Consume(int count);
 
   int Submissions() const;
+  // Submissions refused because the test asked for failures.
+  int Refused() const;
   int Queued() const;
   bool SourceStarted() const;
   // The samples of every consumed buffer, in order.
@@ -63,6 +65,7 @@ class IXAudio2;
   mutable std::mutex mutex_;
   Failures failures_;
   int submissions_ = 0;
+  int refused_ = 0;
   bool started_ = false;
   bool source_live_ = false;
   IXAudio2VoiceCallback* callback_ = nullptr;

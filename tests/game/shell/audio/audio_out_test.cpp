@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,12 @@ class FakeOutput : public ::testing::Test {
   xaudio2::FakeDevice device;
 };
 
+// Closes an output left open by a failed assertion.
+struct Closer {
+  void operator()(AudioOut* out) const { AudioOut::Close(out); }
+};
+using Output = std::unique_ptr<AudioOut, Closer>;
+
 struct Calls {
   std::atomic<int> count{0};
   std::atomic<bool> closed{false};
@@ -43,10 +50,10 @@ void Pattern(float* out, std::int32_t frames, std::int32_t channels, std::int32_
 
 TEST_F(FakeOutput, DefaultsAndSilenceUntilPlaying) {
   Calls calls;
-  AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
-  ASSERT_NE(out, nullptr);
-  EXPECT_EQ(AudioOut::SampleRate(out), 48000u);
-  EXPECT_EQ(AudioOut::Channels(out), 2u);
+  Output out(AudioOut::Open(0, 0, 0, &Pattern, &calls));
+  ASSERT_NE(out.get(), nullptr);
+  EXPECT_EQ(AudioOut::SampleRate(out.get()), 48000u);
+  EXPECT_EQ(AudioOut::Channels(out.get()), 2u);
   EXPECT_EQ(out->frames, 256u);
   EXPECT_FALSE(out->comInitialized);
   ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 4; }));
@@ -57,15 +64,15 @@ TEST_F(FakeOutput, DefaultsAndSilenceUntilPlaying) {
   const std::vector<std::int16_t> played = device.Played();
   ASSERT_EQ(played.size(), 4u * 512u);
   EXPECT_EQ(played, std::vector<std::int16_t>(4 * 512, 0));
-  AudioOut::Close(out);
+  AudioOut::Close(out.release());
 }
 
 TEST_F(FakeOutput, ConvertsClampedAndRounded) {
   Calls calls;
-  AudioOut* out = AudioOut::Open(48000, 2, 256, &Pattern, &calls);
-  ASSERT_NE(out, nullptr);
+  Output out(AudioOut::Open(48000, 2, 256, &Pattern, &calls));
+  ASSERT_NE(out.get(), nullptr);
   ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 4; }));
-  AudioOut::SetPlaying(out, true);
+  AudioOut::SetPlaying(out.get(), true);
   device.Consume(4);  // the four silent buffers
   ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 8; }));
   EXPECT_EQ(calls.count.load(), 4);
@@ -77,7 +84,7 @@ TEST_F(FakeOutput, ConvertsClampedAndRounded) {
   EXPECT_EQ(played[2050], 16384);  // 16,383.5 to the even neighbour
   EXPECT_EQ(played[2051], 0);
   // Back to silence without stopping the voice.
-  AudioOut::SetPlaying(out, false);
+  AudioOut::SetPlaying(out.get(), false);
   ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 9; }));
   const int before = calls.count.load();
   device.Consume(4);
@@ -86,7 +93,7 @@ TEST_F(FakeOutput, ConvertsClampedAndRounded) {
   EXPECT_EQ(calls.count.load(), before);
   const std::vector<std::int16_t> later = device.Played();
   EXPECT_EQ(std::vector<std::int16_t>(later.end() - 512, later.end()), std::vector<std::int16_t>(512, 0));
-  AudioOut::Close(out);
+  AudioOut::Close(out.release());
 }
 
 TEST(AudioOutSample, Conversion) {
@@ -120,9 +127,9 @@ TEST_F(FakeOutput, EveryCreationFailureReleasesInReverseOrder) {
 
 TEST_F(FakeOutput, CloseStopsTheThreadThenTheVoicesThenTheEngine) {
   Calls calls;
-  AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
-  ASSERT_NE(out, nullptr);
-  AudioOut::Close(out);
+  Output out(AudioOut::Open(0, 0, 0, &Pattern, &calls));
+  ASSERT_NE(out.get(), nullptr);
+  AudioOut::Close(out.release());
   EXPECT_EQ(device.Log(), (std::vector<std::string>{"engine", "master", "source", "stop", "flush",
                                                     "source destroyed", "master destroyed", "engine released"}));
   EXPECT_EQ(device.LateCalls(), 0);
@@ -131,13 +138,15 @@ TEST_F(FakeOutput, CloseStopsTheThreadThenTheVoicesThenTheEngine) {
 TEST_F(FakeOutput, FailedSubmissionsEndTheRound) {
   device.SetFailures({.submit = true});
   Calls calls;
-  AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
-  ASSERT_NE(out, nullptr);
-  AudioOut::SetPlaying(out, true);
-  ASSERT_TRUE(WaitUntil([&] { return calls.count.load() >= 1; }));
+  Output out(AudioOut::Open(0, 0, 0, &Pattern, &calls));
+  ASSERT_NE(out.get(), nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return device.Refused() >= 1; }));
+  // The round ended at the first refusal; the thread waits for a buffer end
+  // that never comes, and Close still ends it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(device.Refused(), 1);
   EXPECT_EQ(device.Submissions(), 0);
-  AudioOut::Close(out);
-  EXPECT_EQ(calls.count.load(), 1);  // one round, then the wait for a buffer end
+  AudioOut::Close(out.release());
 }
 
 TEST(AudioOutNull, DoesNothing) {
@@ -157,11 +166,11 @@ TEST_F(FakeOutput, NoCallbackAfterClose) {
         std::this_thread::yield();
       }
     });
-    AudioOut* out = AudioOut::Open(0, 0, 0, &Pattern, &calls);
-    ASSERT_NE(out, nullptr);
-    AudioOut::SetPlaying(out, true);
+    Output out(AudioOut::Open(0, 0, 0, &Pattern, &calls));
+    ASSERT_NE(out.get(), nullptr);
+    AudioOut::SetPlaying(out.get(), true);
     ASSERT_TRUE(WaitUntil([&] { return calls.count.load() >= 20; }));
-    AudioOut::Close(out);
+    AudioOut::Close(out.release());
     calls.closed.store(true);
     const int count = calls.count.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
