@@ -1,0 +1,74 @@
+// The game's sound output: one engine with a mastering voice and a 16-bit
+// PCM source voice, a render thread that keeps four buffers queued, and a
+// render callback that fills each buffer with float samples. The callback
+// runs on the render thread only and never after Close returns.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "platform/win32/handles.h"
+#include "platform/xaudio2/xaudio2.h"
+
+// A plain record owned by whoever opened it (Open / Close).
+struct AudioOut {
+  // Fills frames x channels interleaved samples at `out`.
+  using RenderCallback = void (*)(float* out, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate,
+                                  void* user);
+
+  // The source voice's callback object: a buffer end sets `bufferEnd` (an
+  // auto-reset event); the other slots do nothing.
+  class Callback final : public xaudio2::IXAudio2VoiceCallback {
+   public:
+    void OnVoiceProcessingPassStart(xaudio2::UINT32) override {}
+    void OnVoiceProcessingPassEnd() override {}
+    void OnStreamEnd() override {}
+    void OnBufferStart(void*) override {}
+    void OnBufferEnd(void*) override;
+    void OnLoopEnd(void*) override {}
+    void OnVoiceError(void*, xaudio2::HRESULT) override {}
+
+    win32::HANDLE bufferEnd = nullptr;
+  };
+
+  static constexpr std::int32_t kBufferCount = 4;
+
+  // Opens the default output and starts the render thread, which submits
+  // silence until SetPlaying(true). A value of 0 or less takes the default
+  // (48,000 Hz, 2 channels, 256 frames per buffer). Null when the engine, a
+  // voice, a buffer, an event or the thread cannot be made; whatever was
+  // taken is then released in reverse order.
+  static AudioOut* Open(std::int32_t sampleRate, std::int32_t channels, std::int32_t frames, RenderCallback callback,
+                        void* user);
+  // Stops and joins the render thread, then releases the voices, the engine,
+  // the events and the buffers, and frees the record. Null does nothing.
+  static void Close(AudioOut* out);
+  // While false the thread submits silence and does not call the callback.
+  static void SetPlaying(AudioOut* out, bool playing);
+  static std::uint32_t SampleRate(const AudioOut* out);  // 0 for null
+  static std::uint32_t Channels(const AudioOut* out);    // 0 for null
+  // The render thread's body: fills and submits until the stop event.
+  static std::uint32_t RenderThread(AudioOut* out);
+
+  RenderCallback callback = nullptr;
+  void* user = nullptr;
+  std::uint32_t sampleRate = 0;
+  std::uint32_t channels = 0;
+  std::uint32_t frames = 0;
+  std::atomic<std::uint32_t> playing{0};
+  float* mix = nullptr;
+  xaudio2::IXAudio2* engine = nullptr;
+  xaudio2::IXAudio2MasteringVoice* master = nullptr;
+  xaudio2::IXAudio2SourceVoice* source = nullptr;
+  Callback voiceCallback;
+  win32::HANDLE stopEvent = nullptr;
+  std::thread thread;
+  std::int16_t* buffers[kBufferCount] = {};
+  std::int32_t nextBuffer = 0;
+  bool comInitialized = false;  // there is no COM here: stays false
+};
+
+// One sample as the output converts it: clamped to -1..1, times 32,767,
+// rounded to the nearest integer (ties to even); NaN becomes 0.
+std::int16_t AudioOutSample(float x);

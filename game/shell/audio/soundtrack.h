@@ -1,0 +1,263 @@
+// All of the game's sound: eight music tracks compiled from embedded Sonel
+// source and rendered ahead on a music thread, with crossfades between
+// tracks and a cue that shapes the playing track's mix; seventeen
+// synthesized interface sounds and the line voice, queued by the UI thread on
+// a lock-free ring; and the live mix that the output's render thread runs
+// for every buffer (or the caller of RenderOffline, without an output).
+//
+// Threads: the UI thread calls every public operation except Render; the
+// music thread owns the player's tracks and fades once it runs; the render
+// thread owns the voices, the ramped gains and the filter state. The fields
+// are public so that the mix and the player can be inspected; only the
+// owning thread may touch the non-atomic ones.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+struct AudioOut;
+struct tv_program;
+struct tv_instance;
+
+namespace Vesk {
+
+class Soundtrack {
+ public:
+  static constexpr std::int32_t kTrackCount = 8;
+  static constexpr std::int32_t kEffectCount = 17;   // sound ids 0..16
+  static constexpr std::uint8_t kNoSound = 17;       // dropped by PlaySound
+  static constexpr std::uint32_t kRingSize = 256;    // event ring entries
+  static constexpr std::int32_t kSoundVoices = 16;
+  static constexpr std::int32_t kLineVoices = 10;
+  static constexpr std::int32_t kAheadFrames = 16384;  // the music ring, stereo frames
+  static constexpr std::int32_t kChunkFrames = 512;    // music rendered per step
+  static constexpr std::int32_t kAheadTarget = 12000;  // the music thread renders while fewer are ready
+  static constexpr std::int32_t kMusicRate = 48000;
+
+  enum class EventKind : std::uint8_t { Sound = 0, Line = 1 };
+
+  // One entry of the event ring (16 bytes).
+  struct Event {
+    std::uint8_t kind = 0;    // EventKind
+    std::uint8_t code = 0;    // sound id, or the line byte
+    std::uint8_t voice = 0;   // line: 0 transmitted, 1 received, 2 delivered
+    std::uint8_t accent = 0;  // line: 1 for a byte that differs from the expected one
+    float gain = 1.0f;
+    float pan = 0.0f;
+    float rate = 1.0f;  // line: run-speed factor
+  };
+
+  struct SoundVoice {
+    std::int32_t effect = -1;  // sound id; -1 idle
+    double time = 0;           // seconds since the voice started
+    float gain = 1.0f;
+    float pan = 0.0f;
+  };
+
+  struct LineVoice {
+    bool active = false;
+    double time = 0;
+    float firstHz = 0;
+    float secondHz = 0;
+    float length = 0.07f;  // seconds, both notes together
+    float gain = 1.0f;
+    float pan = 0.0f;
+    std::uint8_t wave = 0;
+    bool accent = false;
+    double phase = 0;  // radians
+  };
+
+  // One music track.
+  struct Track {
+    tv_program* program = nullptr;    // owned
+    tv_instance* instance = nullptr;  // owned; uses `program`
+    std::vector<std::int32_t> paramIndex;  // per mix control, -1 when not found
+    std::vector<float> base;               // the controls' declared values
+    std::vector<float> value;              // the values last set on the instance
+    std::uint64_t loopFrames = 5760000;    // one pass in frames
+    bool failed = false;                   // never tried again
+  };
+
+  // The music player: one heap object, replaced as a whole.
+  struct Player {
+    explicit Player(Soundtrack* owner);
+    // Stops and joins the music thread, then frees every instance and program.
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Compiles the first track that compiles (from 0 on) and makes it
+    // current, fading in. False when no track can be played.
+    bool Start(std::uint32_t seed);
+    // Compiles track i once and binds its mix controls; false (the track
+    // marked failed) when it does not compile or lacks a control.
+    bool CompileTrack(std::int32_t i);
+    // Compiles track i and gives it an instance (at most three tracks hold
+    // programs). False when it cannot.
+    bool PrepareTrack(std::int32_t i);
+    // The next track by the xorshift generator over `seed`: not `current`,
+    // not failed; `current` when none is found.
+    std::int32_t PickNextTrack();
+    // Sets the current track's mix controls for the cue, at once or one
+    // glide step.
+    void ApplyMix(bool immediate);
+    // Makes track i current, fading in from silence.
+    void SwitchTo(std::int32_t i);
+    // Renders one chunk of at most 512 frames into the ring; false when
+    // nothing could be rendered.
+    bool RenderAhead(std::int32_t frames);
+    void PushFrame(float left, float right);
+    // One frame out of the ring; false (and nothing taken) when it is empty.
+    bool PopFrame(float& left, float& right);
+    std::uint64_t FramesAhead() const;
+    std::uint32_t NextRandom();
+    // Frees track i's instance and program.
+    void FreeTrack(std::int32_t i);
+
+    Soundtrack* owner;
+    alignas(32) std::array<float, 2 * kAheadFrames> ahead{};
+    std::vector<Track> tracks;
+    std::int32_t current = -1;
+    std::int32_t next = -1;
+    bool nextReady = false;
+    std::uint32_t seed = 1;
+    std::uint64_t trackFrames = 0;
+    float fade = 0;
+    std::int32_t fadeState = 1;  // 1 fading in, 2 fading out, 0 steady
+    bool fastFade = false;
+    bool mixApplied = false;
+    std::atomic<std::uint64_t> readPos{0};
+    std::atomic<std::uint64_t> writePos{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> threadStarted{false};
+    std::atomic<bool> skipRequested{false};
+    std::atomic<std::int32_t> cue{0};
+    std::atomic<std::int32_t> playing{-1};
+    std::atomic<std::int32_t> requested{-1};
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::thread thread;
+    float holdLeft = 0;
+    float holdRight = 0;
+    double resamplePhase = 0;
+  };
+
+  Soundtrack();
+  // Close, then the interface-sound buffers are freed.
+  ~Soundtrack();
+  Soundtrack(const Soundtrack&) = delete;
+  Soundtrack& operator=(const Soundtrack&) = delete;
+
+  // Builds the interface sounds, starts the music (track 0 first) on its own
+  // thread and opens the output; true when the output is open. Once open,
+  // further calls return true and change nothing.
+  bool PlayTrack(std::uint32_t seed);
+  // Closes the output (joining its render thread), then destroys the player.
+  void Close();
+  void SetMix(bool effectsOn, float effectsVolume, bool musicOn, float musicVolume, bool lineOn, float lineVolume);
+  void SetAudible(bool audible);
+  void SetCue(std::uint8_t cue);
+  void SetCueFlag(bool muffle);
+  // Asks for the track of that name; ignored for any other name and for the
+  // playing track.
+  void RequestTrack(std::string_view name);
+  void SkipTrack();
+  std::int32_t CurrentTrack() const;  // -1 without a player
+  static std::string_view TrackName(std::int32_t index);  // empty outside 0..7
+  static std::int32_t TrackCount();
+  // Builds the sounds and a player for offline rendering (seed 0, no thread,
+  // no output); false when no track can be played.
+  bool OpenOffline();
+  // Renders `frames` stereo frames at 48,000 Hz into `out` (frames x 2).
+  void RenderOffline(float* out, std::int32_t frames);
+
+  // Queues an interface sound (UI thread); ids of 17 or more are dropped.
+  void PlaySound(std::uint8_t id, float gain, float pan);
+  // Queues a line byte (UI thread).
+  void PlayLine(std::uint8_t value, std::uint8_t voice, std::uint8_t accent, float rate);
+  // Mixes and writes frames x channels interleaved samples.
+  void Render(float* out, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate);
+  static void RenderThunk(float* out, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate,
+                          void* user);
+
+  void BuildEffects();
+  // The buffer of sound `id`; empty above 16.
+  static std::vector<float> SynthesizeEffect(std::uint8_t id);
+  static void AddToneLayer(std::vector<float>& buffer, double start, double length, double hz, float gain,
+                           double attack, double decay, std::uint32_t wave, double glide);
+  static void AddNoiseLayer(std::vector<float>& buffer, double start, double length, float gain, double decay,
+                            float low, float high, std::uint32_t seed);
+  static void NormalizePeak(std::vector<float>& buffer, float peak);
+  static std::vector<float> MakeSilence(double seconds);
+  // One step of the noise generator: advances `state`, returns the sample in -1..1.
+  static float NoiseSample(std::uint32_t& state);
+  static double MidiToHz(double note);
+  // The muffling filter for an output rate: a second-order low-pass with
+  // quality 1/sqrt(2) at min(0.2 x rate, 900) Hz.
+  struct Biquad {
+    float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  };
+  static Biquad MuffleFilter(std::int32_t sampleRate);
+  static std::int32_t ControlCount();
+
+  // The source text of each track, by index. The constructor points them at
+  // the embedded tracks; a caller may point them elsewhere (NUL-terminated
+  // text that outlives the player) before PlayTrack or OpenOffline.
+  std::array<std::string_view, kTrackCount> sources;
+
+  // The fields of the record.
+  AudioOut* out = nullptr;  // owned; closed by Close
+  bool offline = false;
+  std::vector<std::vector<float>> effects;
+  std::array<Event, kRingSize> events{};
+  std::atomic<std::uint32_t> eventRead{0};
+  std::atomic<std::uint32_t> eventWrite{0};
+  std::array<SoundVoice, kSoundVoices> soundVoices{};
+  std::array<LineVoice, kLineVoices> lineVoices{};
+  std::atomic<bool> effectsOn{true};
+  std::atomic<bool> musicOn{true};
+  std::atomic<bool> lineOn{true};
+  std::atomic<bool> audible{true};
+  std::atomic<bool> muffle{false};
+  std::atomic<float> effectsVolume{0.7f};
+  std::atomic<float> musicVolume{0.4f};
+  std::atomic<float> lineVolume{0.45f};
+  float effectsGain = 0;
+  float musicGain = 0;
+  float lineGain = 0;
+  float audibleGain = 1.0f;
+  float muffleMix = 0;
+  std::array<float, 4> lowpassState{};
+  float lineLeft = 0;
+  float lineRight = 0;
+  std::unique_ptr<Player> player;
+
+  // CompileTrack of the current player; false without one.
+  bool CompileTrack(std::int32_t index);
+  // Starts the music thread of the current player once (compare-and-swap on
+  // threadStarted). False when the thread cannot be created: no music then.
+  bool StartMusicThread();
+  static void MusicThreadEntry(Player* player);
+  static void MusicThread(Player* player);
+  static void EnsureDrumKit();
+
+ private:
+  void PushEvent(const Event& event);
+  // Step 2.5 of Render: one music frame, or false for silence.
+  bool PullMusicFrame(std::int32_t sampleRate, float& left, float& right);
+  // Builds the effects and a fresh player (the old one destroyed after).
+  void NewPlayer();
+};
+
+// The track sources compiled into the program, in track order; an entry is
+// empty when its file was not written.
+std::string_view EmbeddedTrackSource(std::int32_t index);
+
+}  // namespace Vesk

@@ -1,0 +1,86 @@
+// The test backend: while a FakeDevice is installed, XAudio2Create makes an
+// engine that plays nothing. It counts submissions, keeps the submitted
+// samples, consumes queued buffers only when the test says so (calling the
+// voice's OnBufferEnd on the test's thread), can be told to fail the engine,
+// either voice or a submission, and logs creations and releases in order.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace xaudio2 {
+
+class IXAudio2VoiceCallback;
+class FakeSourceVoice;
+class FakeMasteringVoice;
+class IXAudio2;
+
+class FakeDevice {
+ public:
+  FakeDevice() = default;
+  FakeDevice(const FakeDevice&) = delete;
+  FakeDevice& operator=(const FakeDevice&) = delete;
+
+  // What to refuse. Set before the engine or voice is made.
+  struct Failures {
+    bool engine = false;
+    bool master = false;
+    bool source = false;
+    bool submit = false;
+  };
+  void SetFailures(const Failures& failures);
+
+  // Ends up to `count` queued buffers, oldest first: their samples are
+  // appended to the played samples and the voice's OnBufferEnd runs for
+  // each. Returns how many buffers were ended (0 without a live voice).
+  int Consume(int count);
+
+  int Submissions() const;
+  // Submissions refused because the test asked for failures.
+  int Refused() const;
+  int Queued() const;
+  bool SourceStarted() const;
+  // The samples of every consumed buffer, in order.
+  std::vector<std::int16_t> Played() const;
+  // "engine", "master", "source", "source destroyed", "master destroyed",
+  // "engine released", and "stop", "flush" for the source voice's calls.
+  std::vector<std::string> Log() const;
+  // Calls made on a source voice after its DestroyVoice (the fake keeps the
+  // object to catch them); a correct caller keeps this 0. No OnBufferEnd
+  // ever follows DestroyVoice: both take the device's lock.
+  int LateCalls() const;
+
+ private:
+  friend class FakeEngine;
+  friend class FakeSourceVoice;
+  friend class FakeMasteringVoice;
+  friend std::int32_t CreateFakeEngine(FakeDevice* device, IXAudio2** engine);
+class FakeMasteringVoice;
+class IXAudio2;
+  struct Pending {
+    std::vector<std::int16_t> samples;
+  };
+  mutable std::mutex mutex_;
+  Failures failures_;
+  int submissions_ = 0;
+  int refused_ = 0;
+  bool started_ = false;
+  bool source_live_ = false;
+  IXAudio2VoiceCallback* callback_ = nullptr;
+  std::vector<Pending> queue_;
+  std::vector<std::int16_t> played_;
+  std::vector<std::string> log_;
+  int late_calls_ = 0;
+  std::vector<FakeSourceVoice*> voices_;  // every voice made, freed with the device
+
+ public:
+  ~FakeDevice();
+};
+
+// Installs `device` as the backend of every engine created from now on, or
+// with null returns to SDL. Not thread-safe against a concurrent create.
+void UseFakeDevice(FakeDevice* device);
+
+}  // namespace xaudio2

@@ -1,0 +1,318 @@
+// The event ring, the sound and line voices and the live mix.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "game/shell/audio/soundtrack.h"
+#include "tests/game/shell/audio/fixture_tracks.h"
+
+namespace {
+
+using Vesk::Soundtrack;
+
+// An offline soundtrack on fixture tracks (or with no playable track).
+struct Mix {
+  explicit Mix(bool music = true) : texts(8, music ? audio_test::FixtureTrack() : std::string()) {
+    for (std::size_t i = 0; i < 8; ++i) soundtrack.sources[i] = texts[i];
+    soundtrack.OpenOffline();
+  }
+  std::vector<float> Render(std::int32_t frames, std::int32_t channels = 2, std::int32_t rate = 48000) {
+    std::vector<float> out(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+    soundtrack.Render(out.data(), frames, channels, rate);
+    return out;
+  }
+  std::uint32_t Queued() const {
+    return (soundtrack.eventWrite.load() - soundtrack.eventRead.load()) % Soundtrack::kRingSize;
+  }
+  std::vector<std::string> texts;
+  Soundtrack soundtrack;
+};
+
+std::vector<float> Channel(const std::vector<float>& out, int channel, std::size_t from, std::size_t to) {
+  std::vector<float> c;
+  for (std::size_t i = from; i < to; ++i) c.push_back(out[i * 2 + static_cast<std::size_t>(channel)]);
+  return c;
+}
+
+int RisingCrossings(const std::vector<float>& b) {
+  int n = 0;
+  for (std::size_t i = 1; i < b.size(); ++i) n += b[i - 1] < 0 && b[i] >= 0;
+  return n;
+}
+
+float Peak(const std::vector<float>& b) {
+  float m = 0;
+  for (float x : b) m = std::max(m, std::fabs(x));
+  return m;
+}
+
+TEST(EventRing, KeepsTwoHundredFiftyFive) {
+  Mix mix;
+  for (int i = 0; i < 300; ++i) mix.soundtrack.PlaySound(static_cast<std::uint8_t>(i % 17), 1.0f, 0.0f);
+  EXPECT_EQ(mix.Queued(), 255u);
+  mix.Render(1);
+  EXPECT_EQ(mix.Queued(), 0u);
+  mix.soundtrack.PlayLine(1, 0, 0, 1.0f);
+  EXPECT_EQ(mix.Queued(), 1u);
+}
+
+TEST(EventRing, NothingWithoutOutputOrOfflineMode) {
+  Soundtrack soundtrack;
+  soundtrack.PlaySound(0, 1.0f, 0.0f);
+  soundtrack.PlayLine(0x41, 0, 0, 1.0f);
+  EXPECT_EQ(soundtrack.eventWrite.load(), 0u);
+}
+
+TEST(EventRing, SwitchesAndIdsFilter) {
+  Mix mix;
+  mix.soundtrack.PlaySound(17, 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(18, 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(255, 1.0f, 0.0f);
+  EXPECT_EQ(mix.Queued(), 0u);
+  mix.soundtrack.SetMix(false, 0.7f, true, 0.4f, true, 0.45f);
+  mix.soundtrack.PlaySound(3, 1.0f, 0.0f);
+  EXPECT_EQ(mix.Queued(), 0u);
+  mix.soundtrack.PlayLine(0x41, 1, 0, 1.0f);
+  EXPECT_EQ(mix.Queued(), 1u);
+  mix.soundtrack.SetMix(true, 0.7f, true, 0.4f, false, 0.45f);
+  mix.soundtrack.PlayLine(0x41, 1, 0, 1.0f);
+  EXPECT_EQ(mix.Queued(), 1u);
+}
+
+TEST(EventRing, EffectsOffFadesQueuedSounds) {
+  Mix mix(false);
+  mix.soundtrack.SetMix(true, 1.0f, false, 0.4f, false, 0.45f);
+  mix.soundtrack.PlaySound(10, 1.0f, 0.0f);
+  mix.Render(4800);
+  EXPECT_FLOAT_EQ(mix.soundtrack.effectsGain, 1.0f);
+  mix.soundtrack.SetMix(false, 1.0f, false, 0.4f, false, 0.45f);
+  mix.Render(959);
+  EXPECT_GT(mix.soundtrack.effectsGain, 0.0f);
+  const std::vector<float> out = mix.Render(100);
+  EXPECT_EQ(mix.soundtrack.effectsGain, 0.0f);  // 20 ms per unit
+  EXPECT_EQ(out.back(), 0.0f);
+  EXPECT_EQ(mix.soundtrack.soundVoices[0].effect, 10);  // still playing, silent
+}
+
+TEST(Voices, SeventeenthSoundStealsTheLongestPlaying) {
+  Mix mix(false);
+  for (int i = 0; i < 16; ++i) {
+    mix.soundtrack.PlaySound(10, 1.0f, 0.0f);
+    mix.Render(10);
+  }
+  for (const Soundtrack::SoundVoice& v : mix.soundtrack.soundVoices) EXPECT_EQ(v.effect, 10);
+  mix.soundtrack.PlaySound(5, 0.5f, 0.25f);
+  mix.Render(1);
+  EXPECT_EQ(mix.soundtrack.soundVoices[0].effect, 5);
+  EXPECT_EQ(mix.soundtrack.soundVoices[0].gain, 0.5f);
+  EXPECT_EQ(mix.soundtrack.soundVoices[0].pan, 0.25f);
+  for (int i = 1; i < 16; ++i) EXPECT_EQ(mix.soundtrack.soundVoices[static_cast<std::size_t>(i)].effect, 10);
+}
+
+TEST(Voices, EleventhLineByteRestartsVoiceZero) {
+  Mix mix(false);
+  for (int i = 0; i < 10; ++i) mix.soundtrack.PlayLine(0x00, 0, 0, 1.0f);
+  mix.Render(1);
+  mix.soundtrack.PlayLine(0xF0, 1, 0, 1.0f);
+  mix.Render(1);
+  const Soundtrack::LineVoice& v = mix.soundtrack.lineVoices[0];
+  EXPECT_FLOAT_EQ(v.firstHz, static_cast<float>(Soundtrack::MidiToHz(96 - 12)));
+  EXPECT_DOUBLE_EQ(v.time, 1.0 / 48000);
+  EXPECT_DOUBLE_EQ(mix.soundtrack.lineVoices[1].time, 2.0 / 48000);
+}
+
+TEST(Voices, VoiceOutsideTheSoundsIsDropped) {
+  Mix mix(false);
+  mix.soundtrack.soundVoices[3].effect = 17;
+  mix.soundtrack.soundVoices[4].effect = 1000;
+  const std::vector<float> out = mix.Render(16);
+  EXPECT_EQ(mix.soundtrack.soundVoices[3].effect, -1);
+  EXPECT_EQ(mix.soundtrack.soundVoices[4].effect, -1);
+  EXPECT_EQ(Peak(out), 0.0f);
+}
+
+TEST(LineVoice, NotesLengthsAndPan) {
+  struct Case {
+    std::uint8_t voice;
+    float rate;
+    int firstCycles;   // in the first half
+    int secondCycles;  // in the second half
+    float length;
+    bool left;  // louder on the left
+  };
+  // 0x4F: notes 69 and 96 (440 and about 2,093 Hz); received bytes an octave lower.
+  const Case cases[] = {
+      {0, 1.0f, 15, 73, 0.07f, true},
+      {1, 1.0f, 8, 37, 0.07f, false},
+      {0, 0.3f, 20, 94, 0.09f, true},
+      {0, 16.0f, 5, 25, 0.024f, true},
+  };
+  for (const Case& c : cases) {
+    Mix mix(false);
+    mix.soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 1.0f);
+    mix.Render(960);  // the line gain ramps up first
+    mix.soundtrack.PlayLine(0x4F, c.voice, 0, c.rate);
+    const auto frames = static_cast<std::size_t>(std::lround(c.length * 48000));
+    const std::vector<float> out = mix.Render(static_cast<std::int32_t>(frames) + 48);
+    const Soundtrack::LineVoice& v = mix.soundtrack.lineVoices[0];
+    EXPECT_FLOAT_EQ(v.length, c.length);
+    EXPECT_FALSE(v.active);
+    const std::size_t half = frames / 2;
+    const std::vector<float> louder = Channel(out, c.left ? 0 : 1, 0, frames);
+    const std::vector<float> softer = Channel(out, c.left ? 1 : 0, 0, frames);
+    EXPECT_NEAR(RisingCrossings({louder.begin(), louder.begin() + static_cast<std::ptrdiff_t>(half)}),
+                c.firstCycles, 2);
+    EXPECT_NEAR(RisingCrossings({louder.begin() + static_cast<std::ptrdiff_t>(half), louder.end()}),
+                c.secondCycles, 3);
+    EXPECT_NEAR(Peak(softer) / Peak(louder), 0.65f, 0.05f);
+    // Silence once the voice has ended (the smoothing decays within a few frames).
+    EXPECT_LT(Peak(Channel(out, 0, frames + 24, frames + 48)), 1e-4f);
+  }
+}
+
+TEST(LineVoice, AccentShiftsTheNotes) {
+  Mix mix(false);
+  mix.soundtrack.PlayLine(0x4F, 2, 1, 1.0f);
+  mix.Render(1);
+  const Soundtrack::LineVoice& v = mix.soundtrack.lineVoices[0];
+  EXPECT_FLOAT_EQ(v.firstHz, 440.0f * 1.06f);
+  EXPECT_FLOAT_EQ(v.secondHz, static_cast<float>(Soundtrack::MidiToHz(96)) * 0.94f);
+  EXPECT_EQ(v.pan, 0.0f);
+  EXPECT_EQ(v.gain, 0.7f);
+  EXPECT_TRUE(v.accent);
+  EXPECT_EQ(v.wave, 2);
+}
+
+TEST(Render, NothingForNoFramesOrChannels) {
+  Mix mix;
+  mix.soundtrack.PlaySound(1, 1.0f, 0.0f);
+  std::vector<float> out(8, 7.0f);
+  mix.soundtrack.Render(out.data(), 0, 2, 48000);
+  mix.soundtrack.Render(out.data(), 4, 0, 48000);
+  mix.soundtrack.Render(out.data(), 4, 2, 0);
+  EXPECT_EQ(out, std::vector<float>(8, 7.0f));
+  EXPECT_EQ(mix.Queued(), 1u);
+}
+
+TEST(Render, NeverAboveTheCeilingWithEverySourceLoud) {
+  Mix mix;
+  mix.soundtrack.SetMix(true, 1.0f, true, 1.0f, true, 1.0f);
+  for (int i = 0; i < 16; ++i) mix.soundtrack.PlaySound(static_cast<std::uint8_t>(i), 1000.0f, 0.0f);
+  for (int i = 0; i < 10; ++i) mix.soundtrack.PlayLine(static_cast<std::uint8_t>(i * 25), 0, 1, 0.5f);
+  std::vector<float> out(4800 * 2);
+  mix.soundtrack.RenderOffline(out.data(), 4800);
+  EXPECT_LE(Peak(out), 0.92f);
+  EXPECT_GT(Peak(out), 0.9f);
+}
+
+TEST(Render, ChannelLayouts) {
+  // A sound panned hard left: the right channel is silent.
+  std::vector<std::vector<float>> outs;
+  for (std::int32_t channels : {1, 2, 4}) {
+    Mix mix(false);
+    mix.soundtrack.PlaySound(2, 1.0f, -1.0f);
+    outs.push_back(mix.Render(600, channels));
+  }
+  const std::vector<float>& stereo = outs[1];
+  ASSERT_GT(Peak(Channel(stereo, 0, 0, 600)), 0.01f);
+  EXPECT_EQ(Peak(Channel(stereo, 1, 0, 600)), 0.0f);
+  for (std::size_t f = 0; f < 600; ++f) {
+    EXPECT_EQ(outs[0][f], stereo[f * 2]);
+    for (std::size_t j = 0; j < 4; ++j) EXPECT_EQ(outs[2][f * 4 + j], stereo[f * 2 + j % 2]);
+  }
+}
+
+TEST(Render, ResamplesMusicAndSoundsAtOtherRates) {
+  Mix mix;
+  Soundtrack::Player& player = *mix.soundtrack.player;
+  mix.soundtrack.PlaySound(10, 1.0f, 0.0f);
+  const std::uint64_t start = player.readPos.load();
+  for (int slice = 0; slice < 10; ++slice) {
+    while (player.FramesAhead() < 6000) ASSERT_TRUE(player.RenderAhead(512));
+    mix.Render(4410, 2, 44100);
+  }
+  EXPECT_NEAR(static_cast<double>(player.readPos.load() - start), 48000.0, 1.0);
+  // A second of output moves the sound one second on, whatever the rate.
+  EXPECT_NEAR(mix.soundtrack.soundVoices[0].time, 1.0, 1e-9);
+}
+
+TEST(Render, MusicHoldsWhenTheRingRunsDry) {
+  Mix mix;
+  Soundtrack::Player& player = *mix.soundtrack.player;
+  ASSERT_TRUE(player.RenderAhead(512));
+  const std::vector<float> out = mix.Render(1024, 2, 24000);
+  EXPECT_EQ(player.FramesAhead(), 0u);
+  EXPECT_EQ(out[2 * 1000], out[2 * 1020]);  // the last frame is held
+}
+
+// The filter's gain at `hz` for an output rate.
+double FilterGain(const Soundtrack::Biquad& f, double hz, double rate) {
+  const double w = 2 * std::numbers::pi * hz / rate;
+  const std::complex<double> z = std::polar(1.0, -w);
+  const std::complex<double> h = (static_cast<double>(f.b0) + static_cast<double>(f.b1) * z +
+                                  static_cast<double>(f.b2) * z * z) /
+                                 (1.0 + static_cast<double>(f.a1) * z + static_cast<double>(f.a2) * z * z);
+  return std::abs(h);
+}
+
+TEST(Render, MuffleCutOff) {
+  struct Case {
+    double rate;
+    double cutoff;
+  };
+  for (const Case& c : {Case{48000, 900}, Case{44100, 900}, Case{4000, 800}}) {
+    const Soundtrack::Biquad f = Soundtrack::MuffleFilter(static_cast<std::int32_t>(c.rate));
+    EXPECT_NEAR(FilterGain(f, c.cutoff, c.rate), std::sqrt(0.5), 1e-3) << c.rate;
+    EXPECT_NEAR(FilterGain(f, 0, c.rate), 1.0, 1e-4) << c.rate;
+  }
+}
+
+TEST(Render, MuffleRampTakes150Milliseconds) {
+  Mix mix;
+  Soundtrack::Player& player = *mix.soundtrack.player;
+  mix.soundtrack.SetCueFlag(true);
+  for (int i = 0; i < 14; ++i) ASSERT_TRUE(player.RenderAhead(512));
+  mix.Render(7199);
+  EXPECT_LT(mix.soundtrack.muffleMix, 1.0f);
+  EXPECT_GT(mix.soundtrack.muffleMix, 0.99f);
+  mix.Render(2);
+  EXPECT_EQ(mix.soundtrack.muffleMix, 1.0f);
+  // Sounds are never muffled: with music off the ramp stands still.
+  mix.soundtrack.SetCueFlag(false);
+  mix.soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 0.45f);
+  mix.Render(4800);  // the music gain reaches 0 within 80 ms
+  const float held = mix.soundtrack.muffleMix;
+  mix.Render(4800);
+  EXPECT_EQ(mix.soundtrack.muffleMix, held);
+}
+
+TEST(Render, MutedMusicKeepsTakingFrames) {
+  Mix mix;
+  Soundtrack::Player& player = *mix.soundtrack.player;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(player.RenderAhead(512));
+  mix.soundtrack.SetAudible(false);
+  const std::vector<float> out = mix.Render(2048);
+  EXPECT_EQ(player.FramesAhead(), 0u);
+  EXPECT_EQ(mix.soundtrack.audibleGain, 0.0f);
+  EXPECT_EQ(out.back(), 0.0f);
+}
+
+TEST(Render, MusicOffStopsTakingFramesOnceFadedOut) {
+  Mix mix;
+  Soundtrack::Player& player = *mix.soundtrack.player;
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(player.RenderAhead(512));
+  mix.Render(4800);
+  mix.soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 0.45f);
+  mix.Render(4800);  // 0.4 falls to 0 within 80 ms
+  EXPECT_EQ(mix.soundtrack.musicGain, 0.0f);
+  const std::uint64_t kept = player.FramesAhead();
+  EXPECT_GT(kept, 0u);
+  mix.Render(2048);
+  EXPECT_EQ(player.FramesAhead(), kept);  // what is left plays first when music returns
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The soundtrack's live path on the fake engine: PlayTrack starts the music
+// thread and opens the output, the render thread mixes the music, and Close
+// stops both; a failed output leaves the sounds off and the music thread
+// idling; without playable tracks the output still opens for the sounds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/shell/audio/audio_out.h"
+#include "game/shell/audio/soundtrack.h"
+#include "platform/xaudio2/fake_engine.h"
+#include "tests/platform/xaudio2/wait_until.h"
+#include "tests/game/shell/audio/fixture_tracks.h"
+
+namespace {
+
+using Vesk::Soundtrack;
+
+using audio_test::WaitUntil;
+
+// A fake device whose buffers are consumed by a thread of its own, as a
+// device would, while the test runs.
+class LiveFake : public ::testing::Test {
+ protected:
+  LiveFake() {
+    xaudio2::UseFakeDevice(&device);
+    consumer = std::thread([this] {
+      while (!done.load()) {
+        device.Consume(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  ~LiveFake() override {
+    done.store(true);
+    consumer.join();
+    xaudio2::UseFakeDevice(nullptr);
+  }
+  void UseTracks(const std::string& text) {
+    texts.assign(8, text);
+    for (std::size_t i = 0; i < 8; ++i) soundtrack.sources[i] = texts[i];
+  }
+  bool Heard(std::int16_t level) {
+    const std::vector<std::int16_t> played = device.Played();
+    for (std::int16_t s : played)
+      if (std::abs(s) >= level) return true;
+    return false;
+  }
+
+  xaudio2::FakeDevice device;
+  std::atomic<bool> done{false};
+  std::thread consumer;
+  std::vector<std::string> texts;
+  Soundtrack soundtrack;  // destroyed before the consumer stops
+};
+
+TEST_F(LiveFake, PlayTrackPlaysTheMusic) {
+  UseTracks(audio_test::FixtureTrack());
+  ASSERT_TRUE(soundtrack.PlayTrack(1234));
+  ASSERT_NE(soundtrack.out, nullptr);
+  EXPECT_TRUE(soundtrack.player->threadStarted.load());
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.CurrentTrack() == 0; }));
+  // The fixture's left level 0.376 at music volume 0.4, once faded in.
+  ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
+  const Soundtrack::Player* player = soundtrack.player.get();
+  EXPECT_TRUE(soundtrack.PlayTrack(99));
+  EXPECT_EQ(soundtrack.player.get(), player);
+  soundtrack.Close();
+  EXPECT_EQ(soundtrack.out, nullptr);
+  EXPECT_EQ(soundtrack.player, nullptr);
+  EXPECT_EQ(device.LateCalls(), 0);
+}
+
+TEST_F(LiveFake, SoundsReachTheOutput) {
+  UseTracks(audio_test::FixtureTrack());
+  ASSERT_TRUE(soundtrack.PlayTrack(1));
+  soundtrack.SetMix(true, 1.0f, false, 0.4f, true, 0.45f);
+  soundtrack.PlaySound(11, 1.0f, 0.0f);  // peak 0.5
+  ASSERT_TRUE(WaitUntil([&] { return Heard(5000); }));
+  soundtrack.Close();
+}
+
+TEST_F(LiveFake, FailedOutputKeepsThePlayerAndDropsSounds) {
+  device.SetFailures({.engine = true});
+  UseTracks(audio_test::FixtureTrack());
+  EXPECT_FALSE(soundtrack.PlayTrack(1));
+  EXPECT_EQ(soundtrack.out, nullptr);
+  ASSERT_NE(soundtrack.player, nullptr);
+  EXPECT_TRUE(soundtrack.player->threadStarted.load());
+  soundtrack.PlaySound(1, 1.0f, 0.0f);
+  soundtrack.PlayLine(0x41, 0, 0, 1.0f);
+  EXPECT_EQ(soundtrack.eventWrite.load(), 0u);
+  // The music thread fills the ring to its mark and idles.
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.player->FramesAhead() >= 12000; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_LE(soundtrack.player->FramesAhead(), 12511u);
+  // A later call tries again with a new player.
+  device.SetFailures({});
+  EXPECT_TRUE(soundtrack.PlayTrack(1));
+  soundtrack.Close();
+}
+
+TEST_F(LiveFake, WithoutTracksTheSoundsStillPlay) {
+  UseTracks("not a program");
+  ASSERT_TRUE(soundtrack.PlayTrack(1));
+  EXPECT_FALSE(soundtrack.player->threadStarted.load());
+  EXPECT_EQ(soundtrack.CurrentTrack(), -1);
+  soundtrack.PlaySound(11, 1.0f, 0.0f);
+  ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
+  soundtrack.Close();
+}
+
+TEST_F(LiveFake, MusicOffAndMutedThreadWaits) {
+  UseTracks(audio_test::FixtureTrack());
+  soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 0.45f);
+  ASSERT_TRUE(soundtrack.PlayTrack(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_EQ(soundtrack.player->writePos.load(), 0u);
+  soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.player->writePos.load() > 0; }));
+  soundtrack.Close();
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Test helper for code that runs on an audio thread: polls a condition until
+// it holds, with a generous limit so that a hang fails instead of blocking.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace audio_test {
+
+// True once `done` holds; false after ten seconds.
+inline bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace audio_test

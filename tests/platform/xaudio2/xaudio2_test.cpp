@@ -1,0 +1,174 @@
+// The audio layer on SDL's dummy driver (no sound card): the engine, the
+// voices, the buffer queue with its buffer ends, stop and flush, argument
+// checks; and the fake engine's own bookkeeping.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/xaudio2/fake_engine.h"
+#include "tests/platform/xaudio2/wait_until.h"
+#include "platform/xaudio2/xaudio2.h"
+
+namespace {
+
+using namespace xaudio2;
+
+using audio_test::WaitUntil;
+
+class Counter final : public IXAudio2VoiceCallback {
+ public:
+  void OnVoiceProcessingPassStart(UINT32) override {}
+  void OnVoiceProcessingPassEnd() override {}
+  void OnStreamEnd() override {}
+  void OnBufferStart(void*) override {}
+  void OnBufferEnd(void* context) override {
+    ends.fetch_add(1);
+    last.store(context);
+  }
+  void OnLoopEnd(void*) override {}
+  void OnVoiceError(void*, HRESULT) override {}
+  std::atomic<int> ends{0};
+  std::atomic<void*> last{nullptr};
+};
+
+WAVEFORMATEX Pcm16(WORD channels, DWORD rate) {
+  return WAVEFORMATEX{.wFormatTag = WAVE_FORMAT_PCM,
+                      .nChannels = channels,
+                      .nSamplesPerSec = rate,
+                      .nAvgBytesPerSec = rate * channels * 2,
+                      .nBlockAlign = static_cast<WORD>(channels * 2),
+                      .wBitsPerSample = 16,
+                      .cbSize = 0};
+}
+
+// SDL's dummy driver: plays nothing, at the pace of a device.
+class DummyDriver : public ::testing::Test {
+ protected:
+  DummyDriver() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+};
+
+TEST_F(DummyDriver, BuffersEndInOrderWhileStarted) {
+  IXAudio2* engine = nullptr;
+  ASSERT_EQ(XAudio2Create(&engine, 0, XAUDIO2_DEFAULT_PROCESSOR), S_OK);
+  IXAudio2MasteringVoice* master = nullptr;
+  ASSERT_EQ(engine->CreateMasteringVoice(&master, 0, 0, 0, nullptr, nullptr, AudioCategory_GameEffects), S_OK);
+  Counter counter;
+  IXAudio2SourceVoice* source = nullptr;
+  const WAVEFORMATEX format = Pcm16(2, 48000);
+  ASSERT_EQ(engine->CreateSourceVoice(&source, &format, 0, 2.0f, &counter, nullptr, nullptr), S_OK);
+
+  std::vector<std::int16_t> samples(3 * 512, 100);
+  int contexts[3] = {0, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    XAUDIO2_BUFFER buffer{};
+    buffer.AudioBytes = 1024;
+    buffer.pAudioData = reinterpret_cast<const BYTE*>(samples.data() + i * 512);
+    buffer.pContext = &contexts[i];
+    ASSERT_EQ(source->SubmitSourceBuffer(&buffer), S_OK);
+  }
+  XAUDIO2_VOICE_STATE state{};
+  source->GetState(&state, XAUDIO2_VOICE_NOSAMPLESPLAYED);
+  EXPECT_EQ(state.BuffersQueued, 3u);
+  EXPECT_EQ(state.SamplesPlayed, 0u);
+  // Not started: nothing is used up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(counter.ends.load(), 0);
+  ASSERT_EQ(source->Start(0, XAUDIO2_COMMIT_NOW), S_OK);
+  ASSERT_TRUE(WaitUntil([&] { return counter.ends.load() == 3; }));
+  EXPECT_EQ(counter.last.load(), &contexts[2]);
+  source->GetState(&state, 0);
+  EXPECT_EQ(state.BuffersQueued, 0u);
+  EXPECT_EQ(state.SamplesPlayed, 768u);
+
+  // Stopped, the queue waits; a flush ends the waiting buffers.
+  ASSERT_EQ(source->Stop(0, XAUDIO2_COMMIT_NOW), S_OK);
+  XAUDIO2_BUFFER buffer{};
+  buffer.AudioBytes = 1024;
+  buffer.pAudioData = reinterpret_cast<const BYTE*>(samples.data());
+  ASSERT_EQ(source->SubmitSourceBuffer(&buffer), S_OK);
+  ASSERT_EQ(source->SubmitSourceBuffer(&buffer), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(counter.ends.load(), 3);
+  ASSERT_EQ(source->FlushSourceBuffers(), S_OK);
+  EXPECT_EQ(counter.ends.load(), 5);
+
+  // After DestroyVoice no buffer end arrives.
+  ASSERT_EQ(source->Start(0, XAUDIO2_COMMIT_NOW), S_OK);
+  ASSERT_EQ(source->SubmitSourceBuffer(&buffer), S_OK);
+  source->DestroyVoice();
+  const int ends = counter.ends.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(counter.ends.load(), ends);
+  master->DestroyVoice();
+  engine->Release();
+}
+
+TEST_F(DummyDriver, RefusesWhatItDoesNotOffer) {
+  IXAudio2* engine = nullptr;
+  EXPECT_EQ(XAudio2Create(&engine, 1, XAUDIO2_DEFAULT_PROCESSOR), E_INVALIDARG);
+  EXPECT_EQ(XAudio2Create(nullptr, 0, XAUDIO2_DEFAULT_PROCESSOR), E_POINTER);
+  ASSERT_EQ(XAudio2CreateWithVersionInfo(&engine, 0, XAUDIO2_DEFAULT_PROCESSOR, NTDDI_VERSION_10), S_OK);
+  Counter counter;
+  IXAudio2SourceVoice* source = nullptr;
+  WAVEFORMATEX eight_bit = Pcm16(2, 48000);
+  eight_bit.wBitsPerSample = 8;
+  EXPECT_EQ(engine->CreateSourceVoice(&source, &eight_bit, 0, 2.0f, &counter, nullptr, nullptr), E_INVALIDARG);
+  const WAVEFORMATEX format = Pcm16(1, 22050);
+  EXPECT_EQ(engine->CreateSourceVoice(&source, &format, 4, 2.0f, &counter, nullptr, nullptr), E_INVALIDARG);
+  ASSERT_EQ(engine->CreateSourceVoice(&source, &format, 0, 2.0f, &counter, nullptr, nullptr), S_OK);
+  std::int16_t odd[3] = {};
+  XAUDIO2_BUFFER buffer{};
+  buffer.AudioBytes = 3;  // not whole frames
+  buffer.pAudioData = reinterpret_cast<const BYTE*>(odd);
+  EXPECT_EQ(source->SubmitSourceBuffer(&buffer), E_INVALIDARG);
+  buffer.AudioBytes = 0;
+  EXPECT_EQ(source->SubmitSourceBuffer(&buffer), E_INVALIDARG);
+  source->DestroyVoice();
+  engine->Release();
+}
+
+TEST(UnknownDriver, EngineCreationFails) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  IXAudio2* engine = nullptr;
+  EXPECT_EQ(XAudio2Create(&engine, 0, XAUDIO2_DEFAULT_PROCESSOR), XAUDIO2_E_DEVICE_INVALIDATED);
+  EXPECT_EQ(engine, nullptr);
+}
+
+TEST(FakeEngine, CountsConsumesAndFails) {
+  FakeDevice device;
+  UseFakeDevice(&device);
+  IXAudio2* engine = nullptr;
+  ASSERT_EQ(XAudio2Create(&engine, 0, XAUDIO2_DEFAULT_PROCESSOR), S_OK);
+  Counter counter;
+  IXAudio2SourceVoice* source = nullptr;
+  const WAVEFORMATEX format = Pcm16(2, 48000);
+  ASSERT_EQ(engine->CreateSourceVoice(&source, &format, 0, 2.0f, &counter, nullptr, nullptr), S_OK);
+  IXAudio2SourceVoice* second = nullptr;
+  EXPECT_EQ(engine->CreateSourceVoice(&second, &format, 0, 2.0f, &counter, nullptr, nullptr), E_FAIL);
+  const std::int16_t samples[4] = {1, 2, 3, 4};
+  XAUDIO2_BUFFER buffer{};
+  buffer.AudioBytes = sizeof samples;
+  buffer.pAudioData = reinterpret_cast<const BYTE*>(samples);
+  ASSERT_EQ(source->SubmitSourceBuffer(&buffer), S_OK);
+  ASSERT_EQ(source->SubmitSourceBuffer(&buffer), S_OK);
+  device.SetFailures({.submit = true});
+  EXPECT_EQ(source->SubmitSourceBuffer(&buffer), E_FAIL);
+  EXPECT_EQ(device.Submissions(), 2);
+  EXPECT_EQ(device.Consume(5), 2);
+  EXPECT_EQ(counter.ends.load(), 2);
+  EXPECT_EQ(device.Played(), (std::vector<std::int16_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+  source->DestroyVoice();
+  XAUDIO2_VOICE_STATE state{};
+  source->GetState(&state, 0);  // a call on a destroyed voice is caught
+  EXPECT_EQ(device.LateCalls(), 1);
+  EXPECT_EQ(device.Consume(1), 0);
+  engine->Release();
+  UseFakeDevice(nullptr);
+}
+
+}  // namespace
