@@ -10,6 +10,7 @@
 
 #include "tests/toolkit/element/host/probe.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
+#include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/element/host/headless_host.h"
 #include "toolkit/foundation/base/utf.h"
 #include "toolkit/painter/image_codec.h"
@@ -332,7 +333,10 @@ class CrampedText : public Element {
   }
 };
 
-TEST(HostFrameTest, TextChecksCollectWarningsEveryFrame) {
+// Fonts from memory only, so that no system font is looked up.
+using HostTextTest = MonoThemeTest;
+
+TEST_F(HostTextTest, TextChecksCollectWarningsEveryFrame) {
   HeadlessHost h;
   ASSERT_TRUE(h.Initialize(200, 100, 96, nullptr));
   h.SetRoot(std::make_shared<CrampedText>());
