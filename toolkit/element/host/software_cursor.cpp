@@ -4,13 +4,9 @@
 #include "toolkit/element/host/software_cursor.h"
 
 #include <algorithm>
-#include <memory>
-#include <string_view>
-#include <unordered_map>
 
-#include "platform/d2d/d2d.h"
-#include "platform/d2d/svg.h"
-#include "toolkit/painter/renderer.h"
+#include "toolkit/chrome/svg_icon.h"
+#include "toolkit/foundation/base/color.h"
 
 namespace vx::ui {
 
@@ -133,40 +129,14 @@ CursorGlyph SoftwareCursorGlyphFor(CursorKind kind) {
 
 namespace {
 
-// Parsed documents per glyph text (a handful of static texts), one cache per
-// thread since documents are edited while drawn.
-d2d::SvgDocument* DocumentFor(const char* svg) {
-  thread_local std::unordered_map<const char*, std::shared_ptr<d2d::SvgDocument>> cache;
-  auto it = cache.find(svg);
-  if (it != cache.end()) return it->second.get();
-  std::shared_ptr<d2d::SvgDocument> document;
-  if (d2d::FAILED(d2d::ParseSvgDocument(svg, {24, 24}, &document)) || !document) return nullptr;
-  return cache.emplace(svg, std::move(document)).first->second.get();
-}
-
-// One layer fitted into its box (a square of the box's shorter side, centred)
-// at origin + s x box position, stroked in the colour.
+// One layer in its box (cursor-box units scaled by s) at the origin.
 void DrawLayer(Renderer& renderer, const CursorLayer& layer, Point origin, float s, std::uint32_t color) {
-  d2d::DeviceContext* context = renderer.Direct2DContext();
-  d2d::SvgDocument* document = layer.Svg ? DocumentFor(layer.Svg) : nullptr;
-  if (!context || !document) return;
   const float alpha = color > 0xFFFFFF ? static_cast<float>((color >> 24) & 0xFF) / 255.0f : 1.0f;
-  const d2d::ColorF stroke{static_cast<float>((color >> 16) & 0xFF) / 255.0f,
-                           static_cast<float>((color >> 8) & 0xFF) / 255.0f,
-                           static_cast<float>(color & 0xFF) / 255.0f, alpha};
-  const std::shared_ptr<d2d::SvgElement>& root = document->root();
-  root->SetAttributeValue("stroke", stroke);
-  root->SetAttributeValue("stroke-opacity", alpha);
-  const float width = s * layer.Box.width;
-  const float height = s * layer.Box.height;
-  const float side = std::min(width, height);
-  const float scale = side / 24.0f;
-  renderer.PushTransform({.m11 = scale,
-                          .m22 = scale,
-                          .dx = origin.x + s * layer.Box.x + (width - side) / 2.0f,
-                          .dy = origin.y + s * layer.Box.y + (height - side) / 2.0f});
-  context->DrawSvgDocument(document);
-  renderer.PopTransform();
+  const Color tint{static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                   static_cast<float>(color & 0xFF) / 255.0f, alpha};
+  DrawSvgIcon(renderer, layer.Svg,
+              {origin.x + s * layer.Box.x, origin.y + s * layer.Box.y, s * layer.Box.width, s * layer.Box.height},
+              tint);
 }
 
 }  // namespace
