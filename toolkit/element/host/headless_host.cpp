@@ -331,22 +331,33 @@ bool HeadlessHost::InvokeMenuItem(std::wstring_view text) {
 
 // ---- Drag ----
 
+void HeadlessHost::CancelDragRoute() {
+  // A target that left the tree is forgotten first, so it is never called.
+  drag_.ForgetElement(root_.get());
+  if (!root_) drag_.Target = nullptr;
+  drag_.Cancel();
+}
+
 void HeadlessHost::BeginDrag(DragPayload payload, ChipPainter chip) {
-  if (drag_.Active) drag_.Cancel();
+  if (drag_.Active) CancelDragRoute();
   payload.in_window = true;
   drag_.Begin(std::move(payload), std::move(chip), pointer_);
 }
 
 void HeadlessHost::CancelDrag() {
-  drag_.Cancel();
+  CancelDragRoute();
   captured_ = nullptr;
   capture_button_ = 0;
 }
 
 bool HeadlessHost::DragAndDrop(DragPayload payload, Point from, Point to, std::uint32_t modifiers) {
   BeginDrag(std::move(payload), nullptr);
+  // Each step first forgets a target that an earlier handler removed.
+  drag_.ForgetElement(root_.get());
   drag_.Over(root_.get(), from, modifiers);
+  drag_.ForgetElement(root_.get());
   drag_.Over(root_.get(), to, modifiers);
+  drag_.ForgetElement(root_.get());
   return drag_.Drop(root_.get(), to, modifiers);
 }
 

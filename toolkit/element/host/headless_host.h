@@ -251,6 +251,8 @@ class HeadlessHost : public Renderer, public ElementHostLink {
   void ModifierKey(std::uint32_t virtual_key, std::uint32_t modifiers);
   std::uint32_t CursorKindAt(Point point, std::uint32_t modifiers);
   void DetachRoot();
+  // Cancels the drag, forgetting a drop target that left the tree first.
+  void CancelDragRoute();
 
   bool text_checks_ = false;
   bool layout_checks_ = false;

@@ -285,7 +285,10 @@ bool HeadlessHost::Zoom(Point point, float scale, std::uint32_t modifiers) {
 void HeadlessHost::ModifierKey(std::uint32_t virtual_key, std::uint32_t modifiers) {
   if (!IsModifierKey(virtual_key)) return;
   // The drop effect and a captured drag follow the new modifiers.
-  if (drag_.Active) drag_.Over(root_.get(), drag_.LastPoint, modifiers);
+  if (drag_.Active) {
+    drag_.ForgetElement(root_.get());
+    drag_.Over(root_.get(), drag_.LastPoint, modifiers);
+  }
   if (captured_) {
     auto hold = Hold(captured_);
     captured_->OnCapturedPointerTick(pointer_, modifiers);
@@ -297,7 +300,7 @@ bool HeadlessHost::KeyDown(std::uint32_t virtual_key, std::uint32_t modifiers, K
   if (!root_) return false;
   if (virtual_key == kKeyEscape) {
     if (drag_.Active) {
-      drag_.Cancel();
+      CancelDragRoute();
       captured_ = nullptr;
       capture_button_ = 0;
       return true;

@@ -373,6 +373,21 @@ TEST(DragRoutingTest, EscapeCancelsTheDragWithoutAnyKeyEvent) {
   EXPECT_FALSE(t.host.DragState().Active);
 }
 
+TEST(DragRoutingTest, RemovedDropTargetIsNotToldWhenTheDragIsCancelled) {
+  Tree t;
+  t.other->answers.insert("drop");
+  t.host.PointerMove(kInBtn, 0);
+  t.btn->BeginDrag(Files(), nullptr);
+  t.host.PointerMove({300, 50}, 0);
+  ASSERT_EQ(t.host.DragState().Target, t.other.get());
+  t.root->RemoveChild(t.other.get());
+  t.other.reset();
+  t.Take();
+  EXPECT_TRUE(t.host.KeyDown(27, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_TRUE(t.log.empty());
+  EXPECT_FALSE(t.host.DragState().Active);
+}
+
 TEST(DragRoutingTest, DragAndDropDeliversToTheAcceptingTarget) {
   Tree t;
   t.other->answers.insert("drop");
