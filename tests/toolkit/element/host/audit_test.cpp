@@ -13,6 +13,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/element/host/headless_host.h"
 #include "toolkit/element/panels/command_bar.h"
+#include "toolkit/element/scroll_viewer.h"
 
 namespace vx::ui {
 namespace {
@@ -201,6 +202,18 @@ TEST(AuditGeometryTest, ItemMovedOutOfACommandBarNeedsNoArea) {
   EXPECT_TRUE(t.host.AuditGeometry().empty());
   bar->ItemRecord(item.get()).shown = true;
   EXPECT_EQ(t.host.AuditGeometry(), Lines{L"node2: visible but has no area (5.0, 5.0  0.0 x 0.0)"});
+}
+
+TEST(AuditGeometryTest, ScrolledContentDoesNotOverflow) {
+  AuditTree t;
+  auto viewer = std::make_shared<ScrollViewer>();
+  t.root->Place(viewer, {0, 0, 200, 100});
+  auto content = std::make_shared<Element>();
+  content->SetExplicitSize(180, 600);
+  viewer->SetContent(content);
+  t.host.Layout();
+  ASSERT_GT(content->Bounds().height, 100);
+  EXPECT_TRUE(t.host.AuditGeometry().empty());
 }
 
 TEST(AuditGeometryTest, SiblingsMustOverlapByMoreThanOneDip) {

@@ -12,6 +12,7 @@
 #include "tests/toolkit/foundation/files/scratch_folder.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/element/host/headless_host.h"
+#include "toolkit/element/scroll_viewer.h"
 #include "toolkit/foundation/base/utf.h"
 #include "toolkit/painter/image_codec.h"
 
@@ -111,6 +112,25 @@ TEST(HostFocusTest, FocusRefusesDisabledElementsAndRepeatsNothing) {
   f.host.Focus(a.get());
   f.host.Focus(nullptr);
   EXPECT_EQ(f.Take(), (Log{"a:focus", "a:blur"}));
+}
+
+TEST(HostFocusTest, FocusBringsTheElementIntoEveryEnclosingScrollViewer) {
+  HostFixture f;
+  auto viewer = std::make_shared<ScrollViewer>();
+  f.root->Place(viewer, {0, 0, 200, 100});
+  Log log;
+  auto content = std::make_shared<Probe>("content", &log);
+  content->SetExplicitSize(180, 600);
+  viewer->SetContent(content);
+  auto deep = content->Add("deep", {0, 0, 0, 0});
+  f.host.Layout();
+  // Placed inside the content, far below the viewport.
+  content->places[deep.get()] = {10, content->Bounds().y + 500, 50, 30};
+  f.host.Layout();
+  ASSERT_EQ(viewer->OffsetY(), 0);
+  f.host.Focus(deep.get());
+  // Scrolled far enough that the element's bottom (530) meets the view's (100).
+  EXPECT_GT(viewer->OffsetY(), 400);
 }
 
 TEST(HostFocusTest, ElementFocusRequestsGoThroughTheHost) {
@@ -382,6 +402,20 @@ TEST(HostFrameTest, SaveFramePngCreatesMissingFoldersAndTheFileDecodes) {
   const std::size_t centre = (15u * 40u + 20u) * 4u;
   EXPECT_EQ(image.pixels[centre + 2], 255);
   EXPECT_EQ(image.pixels[centre + 1], 0);
+}
+
+TEST(HostFrameTest, SaveFramePngOfABareNameWritesIntoTheWorkingFolder) {
+  test::ScratchFolder scratch;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.path());
+  HeadlessHost h;
+  Log log;
+  const bool ready = h.Initialize(8, 8, 96, nullptr);
+  h.SetRoot(std::make_shared<Probe>("root", &log));
+  const bool saved = ready && h.SaveFramePng(L"bare.png");
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(std::filesystem::is_regular_file(scratch.path() / "bare.png"));
 }
 
 // Counts pixels of a square around the point that differ from the
