@@ -263,6 +263,7 @@ class Element : public std::enable_shared_from_this<Element> {
   void SetElevation(std::uint8_t level);
   void SetOpacity(float opacity);
   void SetClipsChildren(bool clips);
+  bool ClipsChildren() const { return clips_children_; }
   void SetPressed(bool pressed);
   bool IsPressed() const { return pressed_; }
   const ElementStyle& Style() const { return style_; }

@@ -477,6 +477,18 @@ class Renderer {
   void SetTextFitRect(const Rect& rect) { text_fit_rect_ = rect; }
   const Rect& TextFitRect() const { return text_fit_rect_; }
   const std::vector<std::wstring>& TextFitMessages() const { return text_fit_messages_; }
+  // The text checks of a host: switches the text-fit audit; switching it off
+  // also empties the collected messages.
+  void SetTextChecks(bool on) {
+    text_fit_audit_ = on;
+    if (!on) text_fit_messages_.clear();
+  }
+  // Moves the collected text-fit messages out; none are left behind.
+  std::vector<std::wstring> TakeTextWarnings() {
+    std::vector<std::wstring> taken;
+    taken.swap(text_fit_messages_);
+    return taken;
+  }
   void AuditTextFit(std::wstring_view text, const Rect& rect, float size, FontBold bold, FontId font,
                     FontItalic italic, Literal literal);
   // Test seam: replaces the paint-suppression mask read at construction.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "toolkit/element/element.h"
 
@@ -83,7 +84,17 @@ void DragTracker::PaintChip(Renderer& renderer) {
 
 void DragTracker::ForgetElement(Element* root) {
   if (!Target || !root) return;
-  if (!root->IsAncestorOrSelf(Target)) Target = nullptr;
+  // Searched downward from the root, comparing addresses only: a target
+  // that left the tree may already be destroyed, so its parents are not read.
+  std::vector<const Element*> stack{root};
+  while (!stack.empty()) {
+    const Element* e = stack.back();
+    stack.pop_back();
+    if (e == Target) return;
+    for (const auto& child : e->Children())
+      if (child) stack.push_back(child.get());
+  }
+  Target = nullptr;
 }
 
 bool IsBeyondDragThreshold(Point a, Point b, float threshold) {

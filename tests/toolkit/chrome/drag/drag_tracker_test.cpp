@@ -116,6 +116,19 @@ TEST_F(DragTrackerTest, CancelForgetAndChip) {
   EXPECT_EQ(chips, 1);
 }
 
+TEST_F(DragTrackerTest, DestroyedTargetIsForgottenWithoutBeingRead) {
+  tracker_.Over(root_.get(), {110, 10}, 0);
+  ASSERT_EQ(tracker_.Target, b_.get());
+  Zone* gone = b_.get();
+  root_->RemoveChild(gone);
+  b_.reset();
+  plain_.reset();
+  tracker_.ForgetElement(root_.get());
+  EXPECT_EQ(tracker_.Target, nullptr);
+  tracker_.Cancel();
+  EXPECT_EQ(log_, "plain.leave;");
+}
+
 TEST(DragRoutinesTest, ThresholdRectangleAndAutoScroll) {
   EXPECT_FALSE(IsBeyondDragThreshold({0, 0}, {3, 4}, 5));
   EXPECT_TRUE(IsBeyondDragThreshold({0, 0}, {3, 4.01f}, 5));
