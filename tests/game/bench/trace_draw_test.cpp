@@ -192,6 +192,35 @@ TEST(TraceDrawTest, ATimerSpanStillRunningEndsAtTheCurrentTick) {
   EXPECT_FALSE(f.HasStyle(9, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
 }
 
+TEST(TraceDrawTest, NotBeforeMarksRunOutsAndFaultyFarEndNotes) {
+  HostTimerRun f;
+  f.Run("tmr 2\nrx a, out\nnop\nout: nop\nhalt\n");
+  std::int64_t runOut = -1;
+  for (const tb::TraceEvent& entry : f.session->Trace()) {
+    if (entry.kind == tb::TraceKind::Timeout) runOut = entry.tick;
+  }
+  ASSERT_GE(runOut, 0);
+  // What a far end adds through its link: an earliest tick and a damaged byte.
+  f.session->Expect(tb::WindowKind::NotBefore, 20, "the answer", 0);
+  f.session->Narrate(30, "Line noise damaged the answer", 1);
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  using R = HostTimerRun::Row;
+  const vx::Color& panel = f.theme.window.body.background;
+  EXPECT_EQ(f.Text(28, R::Tx, 1), "[");
+  EXPECT_TRUE(f.HasStyle(28, R::Tx, {f.theme.bad, panel, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 28), "Not before tick 20: the answer.");
+  const std::int32_t column = f.view.ColumnOfTick(runOut);
+  EXPECT_EQ(f.Text(column, R::Timer, 1), "!");
+  EXPECT_TRUE(f.HasStyle(column, R::Timer, {panel, f.theme.warn, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Timer, column), "Tick " + std::to_string(runOut) + ": the timer ran out.");
+  // The damaged byte's mark hides the ruler label of tick 30.
+  EXPECT_EQ(f.Text(39, R::Ruler, 3), "\u25B2  ");
+  EXPECT_TRUE(f.HasStyle(39, R::Ruler, {f.theme.bad, panel, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Ruler, 39), "Far end, tick 30: Line noise damaged the answer.");
+  EXPECT_EQ(f.Text(49, R::Ruler, 2), "40");
+}
+
 TEST(TraceDrawTest, ADeadlineWiderThanTheViewCoversTheWholeTxRow) {
   HostTimerRun f;
   f.Run(HostTimerRun::kPlayer);
