@@ -504,18 +504,15 @@ void TracePaint::DrawBar() {
 
 void TracePaint::Explain() {
   const CellPoint hover = view_.hover;
-  const auto inside = [](const CellRect& r, CellPoint p) {
-    return p.column >= r.x && p.column < r.x + r.width && p.row >= r.y && p.row < r.y + r.height;
-  };
   std::string& out = view_.explanation;
-  if (inside(view_.area, hover) && !view_.panning) {
+  if (CellInRect(view_.area, hover) && !view_.panning) {
     out = view_.NoteAt(hover.row, hover.column);
     if (out.empty() && hover.column >= plotLeft_) {
       out = "Tick " + Num(std::max<std::int64_t>(0, view_.TickOfColumn(hover.column))) + ".";
     }
     return;
   }
-  if (inside(view_.bar, hover)) {
+  if (CellInRect(view_.bar, hover)) {
     out = "Ticks " + Num(start_) + " to " + Num(end_ - 1) + ".";
     return;
   }

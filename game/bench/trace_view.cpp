@@ -32,17 +32,17 @@ constexpr std::array<LaneText, 8> kLaneTexts = {{
     {"CARD", "CARD: what the card was doing."},
 }};
 
-bool InRect(const CellRect& rect, CellPoint cell) {
-  return cell.column >= rect.x && cell.column < rect.x + rect.width && cell.row >= rect.y &&
-         cell.row < rect.y + rect.height;
-}
-
 const TraceZoomLevel& Level(std::int32_t zoom) {
   assert(zoom >= 0 && zoom < kTraceZoomLevelCount);
   return kTraceZoomLevels[static_cast<std::size_t>(zoom)];
 }
 
 }  // namespace
+
+bool CellInRect(const CellRect& rect, CellPoint cell) {
+  return cell.column >= rect.x && cell.column < rect.x + rect.width && cell.row >= rect.y &&
+         cell.row < rect.y + rect.height;
+}
 
 std::string_view TraceLaneName(std::int32_t lane) {
   return lane >= 0 && lane < 8 ? kLaneTexts[static_cast<std::size_t>(lane)].name : std::string_view();
@@ -282,7 +282,7 @@ bool TraceView::OnKey(std::uint32_t virtualKey) {
 }
 
 bool TraceView::OnPointerDown(CellPoint cell) {
-  if (InRect(bar, cell)) {
+  if (CellInRect(bar, cell)) {
     const std::int64_t step = std::max<std::int64_t>(VisibleTicks() / 4, 1);
     if (cell.column == bar.x) {
       start = ClampStart(start - step);
@@ -294,7 +294,7 @@ bool TraceView::OnPointerDown(CellPoint cell) {
     }
     return true;
   }
-  if (!InRect(area, cell)) return false;
+  if (!CellInRect(area, cell)) return false;
   if (cell.column >= plot.x) {
     focus = std::clamp<std::int64_t>(TickOfColumn(cell.column), 0, length);
     panning = true;
@@ -335,7 +335,7 @@ bool TraceView::OnWheel(CellPoint cell, float delta) {
   return true;
 }
 
-bool TraceView::Contains(CellPoint cell) const { return InRect(area, cell) || InRect(bar, cell); }
+bool TraceView::Contains(CellPoint cell) const { return CellInRect(area, cell) || CellInRect(bar, cell); }
 
 std::string TraceView::NoteAt(std::int32_t row, std::int32_t column) const {
   for (auto it = notes.rbegin(); it != notes.rend(); ++it) {

@@ -33,6 +33,22 @@ TraceView ViewOver(std::int32_t plotWidth) {
   return view;
 }
 
+// The window of a view whose fit is done.
+struct Window {
+  std::int64_t length = 120;
+  std::int32_t zoom = 3;
+  std::int64_t start = 0;
+};
+
+TraceView FittedView(std::int32_t plotWidth, const Window& window) {
+  TraceView view = ViewOver(plotWidth);
+  view.fitPending = false;
+  view.length = window.length;
+  view.zoom = window.zoom;
+  view.start = window.start;
+  return view;
+}
+
 TEST(TraceViewTest, StartsAsDocumented) {
   const TraceView view;
   EXPECT_EQ(view.zoom, 3);
@@ -144,9 +160,7 @@ TEST(TraceViewTest, SimpleViewKeepsTheClosestSpecificationBytesApart) {
 }
 
 TEST(TraceViewTest, FollowJumpsAtEightyEightPercentLeavingSeventy) {
-  TraceView view = ViewOver(100);
-  view.fitPending = false;
-  view.length = 1000;
+  TraceView view = FittedView(100, {.length = 1000});
   view.focus = 5;
   view.Follow(88);
   EXPECT_EQ(view.start, 0);
@@ -169,9 +183,7 @@ TEST(TraceViewTest, FollowJumpsAtEightyEightPercentLeavingSeventy) {
 }
 
 TEST(TraceViewTest, AFailureIsCentredWithAtMost160Ticks) {
-  TraceView view = ViewOver(80);
-  view.fitPending = false;
-  view.zoom = 7;
+  TraceView view = FittedView(80, {.zoom = 7});
   view.ShowTick(1000);
   EXPECT_EQ(view.length, 1012);
   view.ApplyPending();
@@ -188,11 +200,7 @@ TEST(TraceViewTest, AFailureIsCentredWithAtMost160Ticks) {
 }
 
 TEST(TraceViewTest, ZoomKeepsTheCursorOrTheCentreInItsColumn) {
-  TraceView view = ViewOver(100);
-  view.fitPending = false;
-  view.length = 5000;
-  view.zoom = 4;
-  view.start = 1000;
+  TraceView view = FittedView(100, {.length = 5000, .zoom = 4, .start = 1000});
   view.focus = 1100;
   const std::int32_t column = view.ColumnOfTick(1100);
   view.Zoom(-1);
@@ -212,11 +220,7 @@ TEST(TraceViewTest, ZoomKeepsTheCursorOrTheCentreInItsColumn) {
 }
 
 TEST(TraceViewTest, ZoomStopsAtTheClosestAndFarthestLevels) {
-  TraceView view = ViewOver(100);
-  view.fitPending = false;
-  view.length = 100000;
-  view.zoom = 0;
-  view.start = 40;
+  TraceView view = FittedView(100, {.length = 100000, .zoom = 0, .start = 40});
   view.Zoom(-1);
   EXPECT_EQ(view.zoom, 0);
   EXPECT_EQ(view.start, 40);
@@ -245,10 +249,7 @@ TEST(TraceViewTest, TheStartStaysBetweenZeroAndAQuarterWindowBeforeTheEnd) {
 }
 
 TEST(TraceViewTest, CursorKeysStepACellOrATickAndScroll) {
-  TraceView view = ViewOver(100);
-  view.fitPending = false;
-  view.length = 2000;
-  view.zoom = 5;  // four ticks a cell
+  TraceView view = FittedView(100, {.length = 2000, .zoom = 5});  // four ticks a cell
   view.last = 30;
   EXPECT_TRUE(view.OnKey(Vk::Right));
   EXPECT_EQ(view.focus, 34);
@@ -276,11 +277,7 @@ TEST(TraceViewTest, CursorKeysStepACellOrATickAndScroll) {
 }
 
 TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
-  TraceView view = ViewOver(100);
-  view.fitPending = false;
-  view.length = 1000;
-  view.zoom = 3;
-  view.start = 200;
+  TraceView view = FittedView(100, {.length = 1000, .zoom = 3, .start = 200});
   // A press on the plot sets the cursor and pans.
   EXPECT_TRUE(view.OnPointerDown({19, 2}));
   EXPECT_EQ(view.focus, 210);
@@ -310,11 +307,7 @@ TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
 }
 
 TEST(TraceViewTest, WheelZoomsAroundThePointedTick) {
-  TraceView view = ViewOver(100);
-  view.fitPending = false;
-  view.length = 5000;
-  view.zoom = 4;
-  view.start = 400;
+  TraceView view = FittedView(100, {.length = 5000, .zoom = 4, .start = 400});
   view.laneCount = 5;
   view.shownLanes = 5;
   const std::int64_t tick = view.TickOfColumn(40);
