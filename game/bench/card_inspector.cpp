@@ -95,7 +95,8 @@ class InspectorPaint {
     if (tracking == Tracking::Tracked) {
       assert(index >= 0 && static_cast<std::size_t>(index) < CardInspectorState::kTracked);
       const auto slot = static_cast<std::size_t>(index);
-      state_.registerRows[slot] = {x_ + 1, row_, std::min(w_ - 1, 10), 1};
+      // A panel narrower than two cells gives an empty row, never a negative width.
+      state_.registerRows[slot] = {x_ + 1, row_, std::clamp(w_ - 1, 0, 10), 1};
       if (run_ != nullptr && value != state_.registerValues[slot]) {
         state_.registerChanged[slot] = clock_;
         state_.registerValues[slot] = value;

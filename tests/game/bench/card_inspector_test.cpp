@@ -19,7 +19,7 @@ struct Inspector : testing::RunFixture {
 
   // Draws with the run when one was started, else without.
   void Draw(CellRect rect = {0, 0, 28, 40}, double clock = 0.0) {
-    Painter painter = MakePainter(nullptr, clock);
+    Painter painter = MakePainter(clock);
     CardInspectorPanel(state, painter, rect, theme.window, mission, session.get(), clock);
   }
   void Step(std::int32_t ticks = 1) {

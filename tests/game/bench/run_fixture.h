@@ -15,7 +15,10 @@
 #include "card/run/session.h"
 #include "card/tickets/mission.h"
 #include "game/bench/run_history.h"
-#include "tests/game/textmode/grid_fixture.h"
+#include "game/textmode/cell_grid.h"
+#include "game/textmode/painter.h"
+#include "game/textmode/text.h"
+#include "game/textmode/theme.h"
 
 namespace Vesk::testing {
 
@@ -41,9 +44,12 @@ struct Devices {
   bool timer = false;
 };
 
-struct RunFixture : GridFixture {
+struct RunFixture {
   explicit RunFixture(Devices devices = {}, std::int32_t columns = 100, std::int32_t rows = 30)
-      : GridFixture(Look::Classic, columns, rows) {
+      : theme(MakeLookTheme(Monitor::Vga, Look::Classic)) {
+    grid.columns = columns;
+    grid.rows = rows;
+    grid.cells.assign(static_cast<std::size_t>(columns) * rows, Cell{});
     mission.machine.rom = 256;
     mission.machine.host = devices.host;
     mission.machine.timer = devices.timer;
@@ -64,6 +70,17 @@ struct RunFixture : GridFixture {
     }
   }
 
+  Painter MakePainter(double clock = 0.0) {
+    return Painter(nullptr, &fonts, &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, clock, false,
+                   false);
+  }
+  // The code points of cells column .. column + count - 1 of a row, as UTF-8.
+  std::string Text(std::int32_t column, std::int32_t row, std::int32_t count) const {
+    std::u32string out;
+    for (std::int32_t i = 0; i < count; ++i) out.push_back(grid.CellAt(column + i, row)->codePoint);
+    return Utf32ToUtf8(out);
+  }
+  const Cell& At(std::int32_t column, std::int32_t row) const { return *grid.CellAt(column, row); }
   bool HasStyle(std::int32_t column, std::int32_t row, const CellStyle& style) const {
     const Cell& cell = At(column, row);
     return cell.foreground == PackColor(style.foreground) && cell.background == PackColor(style.background) &&
@@ -79,6 +96,9 @@ struct RunFixture : GridFixture {
   tb::Program program;
   std::unique_ptr<tb::Session> session;
   RunHistory history;
+  CellFonts fonts;
+  Theme theme;
+  CellGrid grid;
 };
 
 }  // namespace Vesk::testing
