@@ -185,6 +185,10 @@ TEST(CardInspectorTest, ANarrowPanelLeavesTheDecimalColumnEmpty) {
   EXPECT_EQ(f.At(13, 5).flags, 0);  // never written
   EXPECT_EQ(f.state.registerRows[4].width, 10);
   EXPECT_EQ(f.Text(1, 11, 12), "Receive buff");  // the note no longer fits
+  // A box with no usable width draws no register row wider than nothing.
+  f.Draw({0, 0, 2, 40});
+  EXPECT_EQ(f.state.registerRows[0].y, 1);
+  EXPECT_EQ(f.state.registerRows[0].width, 0);
 }
 
 // Clocks are binary fractions so that the 0.6 s comparisons are exact.
