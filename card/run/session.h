@@ -96,6 +96,13 @@ class Session final : public PeerLink {
   std::uint16_t Crc() const { return crc_; }
   const std::vector<std::uint16_t>& Ram() const { return ram_; }
   std::size_t CallDepth() const { return call_stack_.size(); }
+  // Return instruction indices of the open calls, oldest first.
+  const std::vector<std::uint32_t>& CallStack() const { return call_stack_; }
+  // The host message hin reads next and the byte index inside it.
+  std::size_t HostMessageIndex() const { return host_message_; }
+  std::size_t HostByteIndex() const { return host_byte_; }
+  // The program this run executes (null when the session was given none).
+  const tb::Program* Firmware() const { return program_; }
   std::uint32_t WaitUntil() const { return wait_until_; }
   bool TimerRunning() const { return timer_running_; }
   std::uint32_t TimerDeadline() const { return timer_deadline_; }

@@ -15,6 +15,7 @@
 #include "card/tickets/mission.h"
 #include "game/bench/bench.h"
 #include "game/bench/run_history.h"
+#include "tests/game/bench/run_fixture.h"
 
 namespace Vesk {
 namespace {
@@ -33,15 +34,7 @@ struct Ticket {
   // Runs the reference on the test (with referenceLimit ticks when given)
   // and keeps what it produced.
   void Prepare(std::string_view source, std::int32_t referenceLimit = 0) {
-    const std::int32_t limit = mission.max_ticks;
-    if (referenceLimit > 0) mission.max_ticks = referenceLimit;
-    mission.reference_program = tb::Assemble(source, mission.machine);
-    ASSERT_TRUE(mission.reference_program.Ok()) << source;
-    tb::Session session(mission, 0, &mission.reference_program, nullptr);
-    session.RunToEnd();
-    ASSERT_EQ(session.Outcome(), tb::RunOutcome::Passed) << session.Failure().message;
-    mission.reference_runs = {session.MakeReferenceRun()};
-    mission.max_ticks = limit;
+    testing::PrepareReference(mission, source, referenceLimit);
   }
 
   struct Result {

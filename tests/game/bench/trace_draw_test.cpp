@@ -1,0 +1,499 @@
+// The trace view drawn into a classic VGA grid from small tickets and their
+// runs: lane names and byte texts, what each lane shows with and without a
+// run, flagged bytes, grouping, host-message ends, timer spans, deadlines,
+// the card's activity, the ruler marks, the cursor, the explanation, and the
+// areas too small to draw in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/bench/trace_view.h"
+#include "tests/game/bench/run_fixture.h"
+
+namespace Vesk {
+namespace {
+
+using testing::Bytes;
+using testing::RunFixture;
+
+constexpr std::string_view kDot = "\u00B7";
+constexpr std::string_view kSquare = "\u25A0";
+
+TEST(TraceLaneTest, LaneListsFollowTheFittedDevices) {
+  struct Case {
+    bool host;
+    bool timer;
+    std::vector<std::int32_t> lanes;
+  };
+  const Case cases[] = {
+      {false, false, {0, 1, 2, 7}},
+      {true, false, {0, 1, 2, 3, 4, 5, 7}},
+      {false, true, {0, 1, 2, 6, 7}},
+      {true, true, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    tb::Mission ticket;
+    ticket.machine.host = c.host;
+    ticket.machine.timer = c.timer;
+    EXPECT_EQ(TraceLanesFor(ticket), c.lanes);
+    EXPECT_EQ(TraceRowsNeeded(ticket), static_cast<std::int32_t>(c.lanes.size()) + 1);
+  }
+  EXPECT_EQ(TraceLaneName(5), "SPEC OUT");
+  EXPECT_EQ(TraceLaneHelp(7), "CARD: what the card was doing.");
+  EXPECT_EQ(TraceLaneName(8), "");
+  EXPECT_EQ(TraceLaneHelp(-1), "");
+}
+
+TEST(TraceLaneTest, ByteTexts) {
+  EXPECT_EQ(TraceByteText(65), "$41 'A'");
+  EXPECT_EQ(TraceByteText(32), "$20 ' '");
+  EXPECT_EQ(TraceByteText(31), "$1F");
+  EXPECT_EQ(TraceByteText(127), "$7F");
+  EXPECT_EQ(TraceByteText(-1), "$FF");
+}
+
+// A host-port ticket with a timer. The reference transmits A at tick 0 and B
+// at 3, receives Q and R at 3 and 4 (a step labelled "Greeting" that asks
+// for a reply by tick 44) and delivers H at 8. The player's run transmits A
+// at 0 and B at 6; starts the timer at 1 for 10 ticks and again at 3 for 5,
+// which runs out at 8; hin reads A at 9 and the message end at 10; hout H
+// at 11; halts at 12.
+struct HostTimerRun : RunFixture {
+  HostTimerRun() : RunFixture({.host = true, .timer = true}) {
+    tb::ScriptStep step;
+    step.at = 3;
+    step.bytes = Bytes("QR");
+    step.label = "Greeting";
+    step.reply_within = 40;
+    mission.tests[0].rx.push_back(step);
+    mission.tests[0].host.push_back({.at = 0, .bytes = Bytes("A")});
+    Prepare("tx 65\nnop\nnop\ntx 66\nrx a\nrx b\nhin c\nhin c\nhout 72\nhalt\n");
+  }
+  static constexpr std::string_view kPlayer =
+      "tx 65\ntmr 10\nnop\ntmr 5\nnop\nnop\ntx 66\nrx a\nrx b\nhin c\nhin c\nhout 72\nhalt\n";
+  // Rows of the eight lanes in a rect at row 0, and the ruler below them.
+  enum Row { SpecTx, Tx, Rx, HostIn, HostOut, SpecOut, Timer, Card, Ruler };
+
+  void Draw(CellRect rect = {0, 0, 69, 9}) {
+    Painter painter = MakePainter();
+    DrawTraceView(view, painter, rect, theme.window, mission, 0, session.get(), history);
+  }
+
+  TraceView view;
+};
+
+TEST(TraceDrawTest, AFullRunFillsEveryLane) {
+  HostTimerRun f;
+  f.Run(HostTimerRun::kPlayer);
+  ASSERT_EQ(f.session->Outcome(), tb::RunOutcome::Passed);
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  // Sixty cells hold sixty ticks: tick t lies in column 9 + t.
+  EXPECT_EQ(f.view.zoom, 3);
+  EXPECT_EQ(f.view.plot.x, 9);
+  EXPECT_EQ(f.view.plot.width, 60);
+  EXPECT_EQ(f.view.bar.y, 9);
+  EXPECT_EQ(f.view.last, 12);
+
+  using R = HostTimerRun::Row;
+  EXPECT_EQ(f.Text(0, R::SpecTx, 9), "SPEC TX  ");
+  EXPECT_EQ(f.Text(0, R::Card, 9), "CARD     ");
+  EXPECT_TRUE(f.HasColours(0, R::HostIn, f.theme.lineHostIn, f.theme.window.body.background));
+  EXPECT_EQ(f.Text(0, R::Ruler, 4), "TICK");
+
+  EXPECT_EQ(f.Text(9, R::SpecTx, 5), "41 42");
+  EXPECT_EQ(f.view.NoteAt(R::SpecTx, 13), "Specification: $42 'B' as byte 2. The reference sent it at tick 3.");
+  EXPECT_TRUE(f.HasStyle(12, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, false}));
+
+  EXPECT_EQ(f.Text(15, R::Tx, 2), "42");
+  EXPECT_TRUE(f.HasStyle(15, R::Tx, {f.theme.lineTx, f.theme.window.body.background, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 15), "Tick 6: transmitted $42 'B' as byte 2.");
+
+  // Q and R arrive one column apart: Q is a square, R fits its digits.
+  EXPECT_EQ(f.Text(12, R::Rx, 3), std::string(kSquare) + "52");
+  EXPECT_EQ(f.view.NoteAt(R::Rx, 12), "Tick 3: received $51 'Q'.");
+
+  EXPECT_EQ(f.Text(18, R::HostIn, 3), std::string(kSquare) + "-1");
+  EXPECT_EQ(f.view.NoteAt(R::HostIn, 18), "Tick 9: hin read $41 'A'.");
+  EXPECT_EQ(f.view.NoteAt(R::HostIn, 20), "Tick 10: hin read -1, the end of a message.");
+
+  EXPECT_EQ(f.Text(20, R::HostOut, 2), "48");
+  EXPECT_EQ(f.view.NoteAt(R::HostOut, 20), "Tick 11: delivered $48 'H' to the host.");
+  EXPECT_EQ(f.Text(17, R::SpecOut, 2), "48");
+  EXPECT_EQ(f.view.NoteAt(R::SpecOut, 17), "Specification: deliver $48 'H' to the host as byte 1.");
+
+  // The second start cuts the first span; the second runs out at 8.
+  EXPECT_EQ(f.Text(9, R::Timer, 10),
+            std::string(kDot) + "\u251C\u2500\u251C\u2500\u2500\u2500\u2500\u2500 ");
+  EXPECT_TRUE(f.HasStyle(11, R::Timer, {f.theme.timer, f.theme.window.body.background, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Timer, 11), "Timer started at tick 1 for 10 ticks.");
+  EXPECT_EQ(f.view.NoteAt(R::Timer, 12), "Timer started at tick 3 for 5 ticks.");
+  EXPECT_EQ(f.view.NoteAt(R::Timer, 18), "");
+
+  // The reply deadline: from tick 4 to tick 44.
+  EXPECT_EQ(f.Text(12, R::Tx, 1), "[");
+  EXPECT_EQ(f.Text(55, R::Tx, 1), "]");
+  EXPECT_TRUE(f.HasStyle(55, R::Tx, {f.theme.warn, f.theme.window.body.background, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 30), "Deadline: the reply to Greeting by tick 44.");
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 56), "");
+
+  EXPECT_EQ(f.Text(9, R::Card, 1), "\u2588");
+  EXPECT_EQ(f.view.NoteAt(R::Card, 9), "Tick 0: the card was running, line 1.");
+  EXPECT_EQ(f.Text(21, R::Card, 2), "  ");  // halted at 12, nothing after
+  EXPECT_EQ(f.view.NoteAt(R::Card, 22), "");
+
+  // The far end's note on the ruler, and labels every ten ticks.
+  EXPECT_EQ(f.Text(9, R::Ruler, 12), "0  \u25B2      10");
+  EXPECT_EQ(f.Text(12, R::Ruler, 1), "\u25B2");
+  EXPECT_EQ(f.view.NoteAt(R::Ruler, 12), "Far end, tick 3: Greeting.");
+
+  // The cursor stands on the last tick run, over every lane.
+  for (std::int32_t row = 0; row < 8; ++row) EXPECT_TRUE(f.HasStyle(21, row, f.theme.traceCursor)) << row;
+  EXPECT_FALSE(f.HasStyle(22, 0, f.theme.traceCursor));
+  EXPECT_EQ(f.view.explanation, "");
+}
+
+TEST(TraceDrawTest, WithoutARunOnlyTheReferenceShows) {
+  HostTimerRun f;
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  using R = HostTimerRun::Row;
+  EXPECT_EQ(f.view.last, -1);
+  EXPECT_EQ(f.Text(9, R::SpecTx, 2), "41");
+  EXPECT_TRUE(f.HasStyle(9, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, false}));
+  EXPECT_EQ(f.view.NoteAt(R::SpecTx, 9), "Specification: $41 'A' as byte 1. The reference sent it at tick 0.");
+  EXPECT_EQ(f.Text(12, R::Rx, 1), kSquare);
+  EXPECT_EQ(f.Text(17, R::SpecOut, 2), "48");
+  EXPECT_EQ(f.Text(12, R::Ruler, 1), "\u25B2");
+  for (const std::int32_t row : {R::Tx, R::HostIn, R::HostOut, R::Timer, R::Card}) {
+    for (std::int32_t column = 9; column < 69; ++column) {
+      const std::string cell = f.Text(column, row, 1);
+      EXPECT_TRUE(cell == " " || cell == kDot) << row << "," << column << ": " << cell;
+      EXPECT_EQ(f.view.NoteAt(row, column), "") << row << "," << column;
+    }
+    EXPECT_EQ(f.view.NoteAt(row, 2), TraceLaneHelp(TraceLanesFor(f.mission)[static_cast<std::size_t>(row)]));
+  }
+  for (std::int32_t column = 9; column < 69; ++column) EXPECT_FALSE(f.HasStyle(column, 0, f.theme.traceCursor));
+}
+
+TEST(TraceDrawTest, ATimerSpanStillRunningEndsAtTheCurrentTick) {
+  HostTimerRun f;
+  f.Run(HostTimerRun::kPlayer, 6);
+  ASSERT_EQ(f.session->Tick(), 6u);
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  using R = HostTimerRun::Row;
+  // Ticks 3 to 6 inclusive.
+  EXPECT_EQ(f.Text(12, R::Timer, 5), "\u251C\u2500\u2500\u2500 ");
+  EXPECT_EQ(f.view.NoteAt(R::Timer, 15), "Timer started at tick 3 for 5 ticks.");
+  EXPECT_EQ(f.view.NoteAt(R::Timer, 16), "");
+  // The SPEC TX byte the card owes next is strong.
+  EXPECT_TRUE(f.HasStyle(12, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
+  EXPECT_FALSE(f.HasStyle(9, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
+}
+
+TEST(TraceDrawTest, NotBeforeMarksRunOutsAndFaultyFarEndNotes) {
+  HostTimerRun f;
+  f.Run("tmr 2\nrx a, out\nnop\nout: nop\nhalt\n");
+  std::int64_t runOut = -1;
+  for (const tb::TraceEvent& entry : f.session->Trace()) {
+    if (entry.kind == tb::TraceKind::Timeout) runOut = entry.tick;
+  }
+  ASSERT_GE(runOut, 0);
+  // What a far end adds through its link: an earliest tick and a damaged byte.
+  f.session->Expect(tb::WindowKind::NotBefore, 20, "the answer", 0);
+  f.session->Narrate(30, "Line noise damaged the answer", 1);
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  using R = HostTimerRun::Row;
+  const vx::Color& panel = f.theme.window.body.background;
+  EXPECT_EQ(f.Text(28, R::Tx, 1), "[");
+  EXPECT_TRUE(f.HasStyle(28, R::Tx, {f.theme.bad, panel, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 28), "Not before tick 20: the answer.");
+  const std::int32_t column = f.view.ColumnOfTick(runOut);
+  EXPECT_EQ(f.Text(column, R::Timer, 1), "!");
+  EXPECT_TRUE(f.HasStyle(column, R::Timer, {panel, f.theme.warn, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Timer, column), "Tick " + std::to_string(runOut) + ": the timer ran out.");
+  // The damaged byte's mark hides the ruler label of tick 30.
+  EXPECT_EQ(f.Text(39, R::Ruler, 3), "\u25B2  ");
+  EXPECT_TRUE(f.HasStyle(39, R::Ruler, {f.theme.bad, panel, false}));
+  EXPECT_EQ(f.view.NoteAt(R::Ruler, 39), "Far end, tick 30: Line noise damaged the answer.");
+  EXPECT_EQ(f.Text(49, R::Ruler, 2), "40");
+}
+
+TEST(TraceDrawTest, ADeadlineWiderThanTheViewCoversTheWholeTxRow) {
+  HostTimerRun f;
+  f.Run(HostTimerRun::kPlayer);
+  f.view.SetTest(f.mission, 0);
+  f.view.fitPending = false;
+  f.view.zoom = 0;  // 15 ticks over 60 cells
+  f.view.start = 20;
+  f.Draw();
+  for (std::int32_t column = 9; column < 69; ++column) {
+    EXPECT_EQ(f.view.NoteAt(HostTimerRun::Tx, column), "Deadline: the reply to Greeting by tick 44.") << column;
+    const std::string cell = f.Text(column, HostTimerRun::Tx, 1);
+    EXPECT_TRUE(cell != "[" && cell != "]") << column;
+  }
+}
+
+TEST(TraceDrawTest, ByteGroupsAndTheLastColumnDrawAsSquares) {
+  HostTimerRun f;
+  f.view.SetTest(f.mission, 0);
+  f.view.fitPending = false;
+  f.view.zoom = 3;
+  f.Draw({0, 0, 14, 9});  // five plot cells: ticks 0 to 4
+  using R = HostTimerRun::Row;
+  EXPECT_EQ(f.Text(12, R::SpecTx, 2), "42");  // the list's last byte, with room
+  EXPECT_EQ(f.Text(12, R::Rx, 2), std::string(kSquare) + std::string(kSquare));  // R in the last column
+  EXPECT_EQ(f.view.NoteAt(R::Rx, 13), "Tick 4: received $52 'R'.");
+
+  // Four ticks a column: both SPEC TX bytes fall into column 9.
+  f.view.zoom = 5;
+  f.Draw();
+  EXPECT_EQ(f.Text(9, R::SpecTx, 2), std::string(kSquare) + " ");
+  EXPECT_EQ(f.view.NoteAt(R::SpecTx, 9),
+            "2 bytes here. Specification: $41 'A' as byte 1. The reference sent it at tick 0.");
+}
+
+TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
+  HostTimerRun f;
+  f.view.SetTest(f.mission, 0);
+  f.view.specByteMark = 1;
+  f.view.receiveMark = 0;
+  f.view.hostInputMark = true;
+  f.view.blinkOn = true;
+  f.Draw();
+  const vx::Color& panel = f.theme.window.body.background;
+  EXPECT_TRUE(f.HasStyle(12, HostTimerRun::SpecTx, {panel, f.theme.lineSpecTx, false}));
+  EXPECT_TRUE(f.HasStyle(9, HostTimerRun::SpecTx, {f.theme.lineSpecTx, panel, false}));
+  EXPECT_TRUE(f.HasStyle(12, HostTimerRun::Rx, {panel, f.theme.lineRx, false}));
+  EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, panel, f.theme.lineHostIn));
+}
+
+// A plain ticket (no host port, no timer): lanes SPEC TX, TX, RX, CARD.
+struct PlainRun : RunFixture {
+  enum Row { SpecTx, Tx, Rx, Card, Ruler };
+  void Draw(CellRect rect = {0, 0, 69, 5}) {
+    Painter painter = MakePainter();
+    DrawTraceView(view, painter, rect, theme.window, mission, 0, session.get(), history);
+  }
+  TraceView view;
+};
+
+TEST(TraceDrawTest, WrongAndExtraBytesAreFlaggedAndRightOnesAreNot) {
+  struct Case {
+    std::string reference;
+    std::string player;
+    std::int32_t column;  // of the card's second byte
+    bool flagged;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"tx 65\ntx 66\nhalt\n", "tx 65\ntx 67\nhalt\n", 10, true,
+       "Tick 1: transmitted $43 'C' as byte 2. The specification calls for $42 'B'."},
+      {"tx 65\nhalt\n", "tx 65\nnop\nnop\ntx 66\nhalt\n", 12, true, "Tick 3: transmitted $42 'B'."},
+      {"tx 65\ntx 66\nhalt\n", "nop\nnop\ntx 65\nnop\nnop\ntx 66\nhalt\n", 14, false,
+       "Tick 5: transmitted $42 'B' as byte 2."},
+  };
+  for (const Case& c : cases) {
+    PlainRun f;
+    f.Prepare(c.reference);
+    f.Run(c.player);
+    f.view.SetTest(f.mission, 0);
+    f.Draw();
+    const CellStyle lane{f.theme.lineTx, f.theme.window.body.background, false};
+    EXPECT_TRUE(f.HasStyle(c.column, PlainRun::Tx, c.flagged ? f.theme.alert : lane)) << c.player;
+    EXPECT_EQ(f.view.NoteAt(PlainRun::Tx, c.column), c.note);
+    EXPECT_EQ(f.session->Outcome(), c.flagged ? tb::RunOutcome::Failed : tb::RunOutcome::Passed) << c.player;
+  }
+}
+
+TEST(TraceDrawTest, OneFlaggedByteColoursItsWholeGroup) {
+  PlainRun f;
+  f.Prepare("tx 65\ntx 66\ntx 67\nhalt\n");
+  f.Run("tx 65\ntx 68\nhalt\n");
+  f.view.SetTest(f.mission, 0);
+  f.view.fitPending = false;
+  f.view.zoom = 5;
+  f.Draw();
+  EXPECT_EQ(f.Text(9, PlainRun::Tx, 1), kSquare);
+  EXPECT_TRUE(f.HasStyle(9, PlainRun::Tx, f.theme.alert));
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Tx, 9), "2 bytes here. Tick 0: transmitted $41 'A' as byte 1.");
+  EXPECT_EQ(f.view.NoteAt(PlainRun::SpecTx, 9),
+            "3 bytes here. Specification: $41 'A' as byte 1. The reference sent it at tick 0.");
+}
+
+TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
+  PlainRun f;
+  f.Prepare("tx 65\nhalt\n");
+  f.Run("tx 65\nnop\nnop\nnop\nnop\nnop\nnop\nnop\ntx 66\nhalt\n");
+  ASSERT_EQ(f.session->Failure().tick, 8u);
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  EXPECT_EQ(f.Text(9, PlainRun::Ruler, 22), "0       FAIL        20");
+  EXPECT_TRUE(f.HasStyle(17, PlainRun::Ruler, f.theme.failMark));
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Ruler, 20), "Tick 8: " + f.session->Failure().message);
+  // A failed run shows no cursor.
+  EXPECT_FALSE(f.HasStyle(17, PlainRun::SpecTx, f.theme.traceCursor));
+  f.view.haltMark = true;
+  f.Draw();
+  EXPECT_TRUE(f.HasStyle(17, PlainRun::Ruler, {f.theme.failMark.background, f.theme.window.body.background, false}));
+}
+
+TEST(TraceDrawTest, TheCardLaneShowsTheHighestRankedStateOfEachColumn) {
+  PlainRun f;
+  f.Prepare("tx 65\nhalt\n");
+  f.history.tickStates = {0, 1, 6, 5, 5, 1, 0, 4, 5, 4, 2, 5, 5, 5, 5, 5, 4, 9};
+  f.history.tickLines = {7, 7, 7, 7, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+  f.view.SetTest(f.mission, 0);
+  f.view.fitPending = false;
+  f.view.zoom = 5;
+  f.Draw();
+  const vx::Color& panel = f.theme.window.body.background;
+  struct Case {
+    std::int32_t column;
+    std::string glyph;
+    vx::Color colour;
+    std::string note;
+  };
+  const Case cases[] = {
+      {9, "\u2588", f.theme.bad, "Ticks 0 to 3: the card was faulted, line 7."},
+      {10, "\u2588", f.theme.window.body.foreground, "Ticks 4 to 7: the card was running."},
+      {11, "\u2584", f.theme.lineHostIn, "Ticks 8 to 11: the card was waiting for the host, line 3."},
+      {12, " ", f.theme.window.dim.foreground, "Ticks 12 to 15: the card was halted, line 3."},
+      {13, "\u2591", f.theme.window.dim.foreground, "Ticks 16 to 19: the card was in a wait, line 3."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Text(c.column, PlainRun::Card, 1), c.glyph) << c.column;
+    EXPECT_TRUE(f.HasStyle(c.column, PlainRun::Card, {c.colour, panel, false})) << c.column;
+    EXPECT_EQ(f.view.NoteAt(PlainRun::Card, c.column), c.note);
+  }
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 14), "");
+
+  f.view.zoom = 3;
+  f.Draw();
+  EXPECT_EQ(f.Text(26, PlainRun::Card, 1), "\u2584");
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 26), "Tick 17: the card was waiting, line 3.");
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 11), "Tick 2: the card was faulted, line 7.");
+}
+
+TEST(TraceDrawTest, ExplanationsFollowThePointerTheBarOrTheCursor) {
+  HostTimerRun f;
+  f.Run(HostTimerRun::kPlayer);
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  using R = HostTimerRun::Row;
+  f.view.OnPointerMove({15, R::Tx});
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "Tick 6: transmitted $42 'B' as byte 2.");
+  f.view.OnPointerMove({40, R::Rx});
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "Tick 31.");
+  f.view.OnPointerMove({4, R::Rx});
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "RX: what the card received.");
+  f.view.OnPointerMove({30, 9});
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "Ticks 0 to 59.");
+
+  // With the pointer away, the cursor tick explains each note of its column once.
+  f.view.OnPointerMove({80, 20});
+  f.view.SetFocus(3);
+  f.Draw();
+  const std::string card = f.view.NoteAt(R::Card, 12);
+  EXPECT_EQ(card.rfind("Tick 3: the card was ", 0), 0u) << card;
+  EXPECT_EQ(f.view.explanation,
+            "Specification: $42 'B' as byte 2. The reference sent it at tick 3. Deadline: the reply to Greeting by "
+            "tick 44. Tick 3: received $51 'Q'. Timer started at tick 3 for 5 ticks. " +
+                card + " Far end, tick 3: Greeting.");
+  f.view.SetFocus(40);
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "Deadline: the reply to Greeting by tick 44.");
+  f.view.SetFocus(59);
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "Tick 59.");
+}
+
+TEST(TraceDrawTest, AtTheClosestLevelTheCursorIsFourCellsWide) {
+  HostTimerRun f;
+  f.Run(HostTimerRun::kPlayer);
+  f.view.SetTest(f.mission, 0);
+  f.view.fitPending = false;
+  f.view.zoom = 0;
+  f.view.SetFocus(2);
+  f.Draw();
+  const std::int32_t column = f.view.ColumnOfTick(2);
+  EXPECT_EQ(column, 17);
+  for (std::int32_t row = 0; row < 8; ++row) {
+    for (std::int32_t c = column; c < column + 4; ++c) EXPECT_TRUE(f.HasStyle(c, row, f.theme.traceCursor));
+    EXPECT_FALSE(f.HasStyle(column + 4, row, f.theme.traceCursor));
+    EXPECT_FALSE(f.HasStyle(column - 1, row, f.theme.traceCursor));
+  }
+}
+
+TEST(TraceDrawTest, AreasTooSmallOrTestsWithoutAReferenceStayBlank) {
+  const CellRect rects[] = {{0, 0, 13, 9}, {0, 0, 40, 1}, {0, 0, 40, 9}};
+  for (const CellRect& rect : rects) {
+    HostTimerRun f;
+    f.Run(HostTimerRun::kPlayer);
+    const std::int32_t test = rect.width == 40 && rect.height == 9 ? 1 : 0;
+    f.view.SetTest(f.mission, 0);
+    f.view.hover = {2, 0};
+    f.view.focus = 3;
+    Painter painter = f.MakePainter();
+    DrawTraceView(f.view, painter, rect, f.theme.window, f.mission, test, f.session.get(), f.history);
+    for (std::int32_t row = 0; row < rect.height; ++row) {
+      EXPECT_EQ(f.Text(0, row, rect.width), std::string(static_cast<std::size_t>(rect.width), ' '));
+      EXPECT_TRUE(f.HasStyle(0, row, f.theme.window.body));
+    }
+    EXPECT_TRUE(f.view.notes.empty());
+    EXPECT_EQ(f.view.explanation, "");
+    EXPECT_EQ(f.view.plot.width, 0);
+    EXPECT_EQ(f.view.bar.width, 0);
+  }
+}
+
+TEST(TraceDrawTest, MoreLanesThanRowsScrollWithTheWheelOverTheLabels) {
+  HostTimerRun f;
+  f.view.SetTest(f.mission, 0);
+  const CellRect rect{0, 0, 69, 5};
+  f.Draw(rect);
+  EXPECT_EQ(f.view.shownLanes, 4);
+  EXPECT_EQ(f.view.laneCount, 8);
+  EXPECT_EQ(f.Text(0, 3, 9), "HOST IN \u2193");
+  EXPECT_EQ(f.Text(8, 0, 1), " ");
+  EXPECT_EQ(f.Text(0, 4, 4), "TICK");
+
+  EXPECT_TRUE(f.view.OnWheel({2, 1}, -120.0f));
+  EXPECT_EQ(f.view.firstLane, 1);
+  f.Draw(rect);
+  EXPECT_EQ(f.Text(0, 0, 9), "TX      \u2191");
+  EXPECT_EQ(f.Text(0, 3, 9), "HOST OUT\u2193");
+  for (int i = 0; i < 6; ++i) f.view.OnWheel({2, 1}, -120.0f);
+  EXPECT_EQ(f.view.firstLane, 4);
+  f.Draw(rect);
+  EXPECT_EQ(f.Text(0, 0, 9), "HOST OUT\u2191");
+  EXPECT_EQ(f.Text(0, 3, 9), "CARD     ");
+  EXPECT_EQ(f.view.NoteAt(2, 0), "TIMER: the card's timer.");
+  f.view.OnWheel({2, 1}, 120.0f);
+  EXPECT_EQ(f.view.firstLane, 3);
+}
+
+TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
+  PlainRun f;
+  f.grid.look = Look::Modern;
+  tb::ScriptStep step;
+  step.at = 18;
+  step.bytes = Bytes("Q");
+  f.mission.tests[0].rx.push_back(step);
+  f.Prepare("rx a\nhalt\n");
+  ASSERT_EQ(f.mission.reference_runs[0].arrivals.at(0).tick, 18u);
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  EXPECT_EQ(f.Text(27, PlainRun::Rx, 3), "51 ");
+  EXPECT_EQ(f.Text(29, PlainRun::SpecTx, 1), kDot);
+  EXPECT_EQ(f.Text(39, PlainRun::Rx, 1), kDot);
+}
+
+}  // namespace
+}  // namespace Vesk
