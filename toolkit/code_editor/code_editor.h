@@ -468,6 +468,9 @@ class CodeEditor : public Element, public TextInputClient {
 
   // ---- vi state ----
   void ResetViState();
+  // Forgets a command being typed: pending keys, counts, operator and
+  // argument, and the command line.
+  void DropViPendingCommand();
 
   // Replaces the clock that undo coalescing reads (tests set the time).
   void SetClock(MillisecondClock clock);
@@ -601,8 +604,14 @@ class CodeEditor : public Element, public TextInputClient {
   bool HandleCtrlKey(const KeyEvent& event);
   bool HandleAltKey(const KeyEvent& event);
   bool HandlePlainKey(const KeyEvent& event);
+  // Backspace or Delete by code point or by word: the selection when there
+  // is one; consumed even when read-only.
+  enum class DeleteUnit : std::uint8_t { kCodePoint, kWord };
+  bool DeleteByKey(std::uint32_t key, DeleteUnit unit);
   void MoveVertically(std::int32_t direction, SelectionExtend extend);
   void MoveByPage(std::int32_t direction, SelectionExtend extend);
+  // Moves `count` lines (rows with word wrap) up or down at the preferred column.
+  void MoveRows(std::int32_t direction, std::uint64_t count, SelectionExtend extend);
   void SmartHome(SelectionExtend extend);
   // The completion trigger after a typed character was inserted.
   void AfterTypedCharacter(wchar_t character);

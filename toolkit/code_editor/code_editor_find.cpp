@@ -7,10 +7,13 @@
 #include <string>
 
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/code_editor/editor_keys.h"
 #include "toolkit/code_editor/editor_text.h"
 #include "toolkit/controls/text_boundaries.h"
 
 namespace vx::ui {
+
+using namespace editor_keys;
 
 namespace {
 
@@ -19,20 +22,6 @@ constexpr std::size_t kMatchLimit = 100000;
 // Rows a Page key moves the completion selection by.
 constexpr std::int32_t kCompletionPage = 10;
 
-enum Key : std::uint32_t {
-  kBackspace = 8,
-  kTab = 9,
-  kEnter = 13,
-  kEscape = 27,
-  kPageUp = 33,
-  kPageDown = 34,
-  kEnd = 35,
-  kHome = 36,
-  kLeft = 37,
-  kUp = 38,
-  kRight = 39,
-  kDown = 40,
-};
 
 }  // namespace
 

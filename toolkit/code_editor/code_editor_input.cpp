@@ -11,6 +11,7 @@
 
 #include "toolkit/chrome/drag/drag_tracker.h"
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/code_editor/editor_keys.h"
 #include "toolkit/code_editor/editor_text.h"
 #include "toolkit/controls/text_boundaries.h"
 #include "toolkit/element/key_classes.h"
@@ -19,32 +20,10 @@
 
 namespace vx::ui {
 
+using namespace editor_keys;
+
 namespace {
 
-// Virtual-key codes of the window-system layer.
-enum Key : std::uint32_t {
-  kBackspace = 8,
-  kTab = 9,
-  kEnter = 13,
-  kEscape = 27,
-  kSpace = 32,
-  kPageUp = 33,
-  kPageDown = 34,
-  kEnd = 35,
-  kHome = 36,
-  kLeft = 37,
-  kUp = 38,
-  kRight = 39,
-  kDown = 40,
-  kDelete = 46,
-  kDigit0 = 48,
-  kF3 = 114,
-  kOemPlus = 187,
-  kOemMinus = 189,
-  kOem2 = 191,
-  kOem4 = 219,
-  kOem6 = 221,
-};
 
 // Pointer buttons.
 constexpr std::uint32_t kPrimaryButton = 1;
@@ -104,16 +83,7 @@ bool CodeEditor::HandleCtrlKey(const KeyEvent& event) {
   bool shift = (event.modifiers & kModShift) != 0;
   switch (event.virtual_key) {
     case kBackspace:
-    case kDelete:
-      if (readOnly) return true;
-      if (HasSelection()) {
-        DeleteSelection();
-      } else if (event.virtual_key == kBackspace) {
-        DeleteWordBackward();
-      } else {
-        DeleteWordForward();
-      }
-      return true;
+    case kDelete: return DeleteByKey(event.virtual_key, DeleteUnit::kWord);
     case kSpace: TriggerCompletion(); return true;
     case kEnd:
     case kHome:
@@ -206,16 +176,7 @@ bool CodeEditor::HandlePlainKey(const KeyEvent& event) {
   bool shift = (event.modifiers & kModShift) != 0;
   switch (event.virtual_key) {
     case kBackspace:
-    case kDelete:
-      if (readOnly) return true;
-      if (HasSelection()) {
-        DeleteSelection();
-      } else if (event.virtual_key == kBackspace) {
-        DeleteBackward();
-      } else {
-        DeleteForward();
-      }
-      return true;
+    case kDelete: return DeleteByKey(event.virtual_key, DeleteUnit::kCodePoint);
     case kTab:
       if (readOnly) return true;
       if (shift) {
@@ -270,6 +231,25 @@ bool CodeEditor::HandlePlainKey(const KeyEvent& event) {
   }
 }
 
+bool CodeEditor::DeleteByKey(std::uint32_t key, DeleteUnit unit) {
+  if (readOnly) return true;
+  bool backward = key == kBackspace;
+  if (HasSelection()) {
+    DeleteSelection();
+  } else if (unit == DeleteUnit::kWord) {
+    if (backward) {
+      DeleteWordBackward();
+    } else {
+      DeleteWordForward();
+    }
+  } else if (backward) {
+    DeleteBackward();
+  } else {
+    DeleteForward();
+  }
+  return true;
+}
+
 void CodeEditor::SmartHome(SelectionExtend extend) {
   if (wordWrap) {
     const DisplayRow& row = DisplayRows()[RowOfIndex(cursor)];
@@ -284,51 +264,44 @@ void CodeEditor::SmartHome(SelectionExtend extend) {
   SetCursor(cursor - start == indent ? start : start + indent, extend);
 }
 
-void CodeEditor::MoveVertically(std::int32_t direction, SelectionExtend extend) {
-  std::uint64_t index = 0;
-  if (!wordWrap) {
-    std::uint64_t line = static_cast<std::uint64_t>(LineOfIndex(cursor));
-    std::uint64_t start = LineStart(line);
-    if (preferredColumn < 0) {
-      preferredColumn = static_cast<float>(DisplayColumns(LineText(line), cursor - start, tabWidth));
-    }
-    std::uint64_t last = LineCount() - 1;
-    std::uint64_t target = direction < 0 ? (line == 0 ? 0 : line - 1) : std::min(line + 1, last);
-    index = LineStart(target) + ColumnToIndex(LineText(target), preferredColumn, tabWidth);
-  } else {
-    std::uint64_t r = RowOfIndex(cursor);
-    const std::vector<DisplayRow>& rows = DisplayRows();
-    auto row_text = [&](const DisplayRow& row) { return std::wstring_view(text).substr(row.start, row.length); };
-    if (preferredColumn < 0) {
-      preferredColumn = static_cast<float>(DisplayColumns(row_text(rows[r]), cursor - rows[r].start, tabWidth));
-    }
-    std::uint64_t target = direction < 0 ? (r == 0 ? 0 : r - 1) : std::min<std::uint64_t>(r + 1, rows.size() - 1);
-    index = rows[target].start + ColumnToIndex(row_text(rows[target]), preferredColumn, tabWidth);
-  }
-  SetCursor(index, extend);
-  ScrollCursorIntoView();
-}
+void CodeEditor::MoveVertically(std::int32_t direction, SelectionExtend extend) { MoveRows(direction, 1, extend); }
 
 void CodeEditor::MoveByPage(std::int32_t direction, SelectionExtend extend) {
   float per_page = lineHeight > 0 ? std::floor(ViewportRect().height / lineHeight) - 1 : 1;
   std::uint64_t n = static_cast<std::uint64_t>(std::max(per_page, 1.0f));
-  std::uint64_t index = 0;
-  if (!wordWrap) {
-    std::uint64_t line = static_cast<std::uint64_t>(LineOfIndex(cursor));
-    std::uint64_t last = LineCount() - 1;
-    std::uint64_t target = direction < 0 ? (line > n ? line - n : 0) : std::min(line + n, last);
-    index = IndexOfLineColumn(target, cursor - LineStart(line));
-  } else {
-    std::uint64_t r = RowOfIndex(cursor);
-    const std::vector<DisplayRow>& rows = DisplayRows();
-    auto row_text = [&](const DisplayRow& row) { return std::wstring_view(text).substr(row.start, row.length); };
-    if (preferredColumn < 0) {
-      preferredColumn = static_cast<float>(DisplayColumns(row_text(rows[r]), cursor - rows[r].start, tabWidth));
-    }
-    std::uint64_t target = direction < 0 ? (r > n ? r - n : 0) : std::min<std::uint64_t>(r + n, rows.size() - 1);
-    index = rows[target].start + ColumnToIndex(row_text(rows[target]), preferredColumn, tabWidth);
+  if (wordWrap) {
+    MoveRows(direction, n, extend);
+    return;
   }
-  SetCursor(index, extend);
+  // Without wrapping a page keeps the unit column, not the preferred one.
+  std::uint64_t line = static_cast<std::uint64_t>(LineOfIndex(cursor));
+  std::uint64_t last = LineCount() - 1;
+  std::uint64_t target = direction < 0 ? (line > n ? line - n : 0) : std::min(line + n, last);
+  SetCursor(IndexOfLineColumn(target, cursor - LineStart(line)), extend);
+  ScrollCursorIntoView();
+}
+
+void CodeEditor::MoveRows(std::int32_t direction, std::uint64_t count, SelectionExtend extend) {
+  // Lines without wrapping, display rows with it; either way at the
+  // preferred display column, which a run of moves keeps.
+  std::uint64_t from = 0;
+  std::uint64_t last = 0;
+  if (wordWrap) {
+    from = RowOfIndex(cursor);
+    last = DisplayRows().size() - 1;
+  } else {
+    from = static_cast<std::uint64_t>(LineOfIndex(cursor));
+    last = LineCount() - 1;
+  }
+  auto start_of = [&](std::uint64_t k) { return wordWrap ? displayRows[k].start : LineStart(k); };
+  auto text_of = [&](std::uint64_t k) {
+    return wordWrap ? std::wstring_view(text).substr(displayRows[k].start, displayRows[k].length) : LineText(k);
+  };
+  if (preferredColumn < 0) {
+    preferredColumn = static_cast<float>(DisplayColumns(text_of(from), cursor - start_of(from), tabWidth));
+  }
+  std::uint64_t target = direction < 0 ? (from > count ? from - count : 0) : std::min(from + count, last);
+  SetCursor(start_of(target) + ColumnToIndex(text_of(target), preferredColumn, tabWidth), extend);
   ScrollCursorIntoView();
 }
 
@@ -621,12 +594,7 @@ std::wstring_view CodeEditor::HelpText(Point point) {
 void CodeEditor::OnGotFocus() { Invalidate(kDirtyPaint); }
 
 void CodeEditor::OnLostFocus() {
-  viState.pendingKeys.clear();
-  viState.count = 0;
-  viState.operatorCount = 0;
-  viState.pendingOperator = 0;
-  viState.pendingArgument = 0;
-  viState.commandLineActive = 0;
+  DropViPendingCommand();
   ClearComposition();
   pointerPressed = 0;
   dragStarted = 0;
