@@ -215,6 +215,55 @@ TEST(EditorPaint, CompletionPopupListsItemsUnderTheWord) {
   EXPECT_FALSE(listened.HasText(L"load"));
 }
 
+TEST(EditorPaint, GutterMarkersAndUnderlines) {
+  auto editor = MakeEditor(L"a\nb\nc");
+  editor->SetShowLineNumbers(true);
+  editor->SetSelection(3, 3);
+  editor->SetMarkedLines({3});
+  editor->SetLineAnnotations({{.line = 1, .column = 1, .length = 1, .severity = kAnnotationError, .message = L"x"}});
+  const Theme& theme = CurrentTheme();
+  Painted painted;
+  Paint(*editor, painted);
+  const std::vector<std::pair<std::wstring, std::uint32_t>> expected = {
+      {L"1", PackColor(theme.LineNumber)}, {L"2", PackColor(theme.LineNumberCurrent)},
+      {L"3", PackColor(theme.LineNumber)}, {L"a", PackColor(theme.Text)},
+      {L"b", PackColor(theme.Text)},       {L"c", PackColor(theme.Accent)}};
+  EXPECT_EQ(painted.Texts(), expected);
+  const float gutter = editor->GutterWidth();
+  std::vector<PrimitiveRecord> marked = painted.Rects(theme.EditorMarkedLine);
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_FLOAT_EQ(marked[0].geometry[0], gutter);
+  EXPECT_FLOAT_EQ(marked[0].geometry[1], 2 * editor->lineHeight);
+  std::size_t dots = 0;
+  std::size_t dashes = 0;
+  for (const PrimitiveRecord& r : painted.recorder.Records()) {
+    if (r.color != PackColor(theme.Error)) continue;
+    if (r.kind == PrimitiveKind::Circle) ++dots;
+    if (r.kind == PrimitiveKind::Line) {
+      ++dashes;
+      EXPECT_FLOAT_EQ(r.geometry[1], editor->lineHeight - 2);  // two DIPs above the row's bottom
+    }
+  }
+  EXPECT_EQ(dots, 1u);
+  EXPECT_GT(dashes, 0u);
+}
+
+TEST(EditorPaint, MagnifierWhileAHandleIsDragged) {
+  auto editor = MakeEditor(L"x\n\tmov a, b ; a long comment\ny");
+  editor->SetSelection(4, 4);
+  // Fourteen units on each side of the cursor, tabs expanded.
+  const std::wstring loupe = L"    mov a, b ; a lo";
+  Painted idle;
+  Paint(*editor, idle);
+  EXPECT_FALSE(idle.HasText(loupe));
+  EXPECT_TRUE(idle.Rects(CurrentTheme().Accent).empty());
+  editor->dragHandle = 2;
+  Painted dragged;
+  Paint(*editor, dragged);
+  EXPECT_TRUE(dragged.HasText(loupe));
+  EXPECT_EQ(dragged.Rects(CurrentTheme().Accent).size(), 1u);
+}
+
 TEST(EditorTokens, StatesAreCarriedAndEachLineTokenizedOnce) {
   auto editor = MakeEditor(L"a\nb\nc\nd\ne");
   std::vector<std::pair<std::wstring, unsigned int>> calls;
