@@ -27,6 +27,17 @@
 namespace vx::ui {
 
 class ScrollBar;
+struct Theme;
+
+// The relative luminance of an sRGB colour (alpha ignored): each channel
+// linearised (c / 12.92 up to 0.03928, else ((c + 0.055) / 1.055)^2.4), then
+// 0.2126 R + 0.7152 G + 0.0722 B.
+float RelativeLuminance(const Color& color);
+// (the larger luminance + 0.05) / (the smaller + 0.05); 1 to 21.
+float ContrastRatio(const Color& a, const Color& b);
+// The colour of a token kind: kinds 1 to 10 take the syntax colours, every
+// other kind the text colour.
+Color TokenColor(const Theme& theme, std::uint8_t kind);
 
 // One row of the editor's grid: a whole line, or one soft-wrapped piece of it.
 struct DisplayRow {
@@ -149,6 +160,43 @@ class CodeEditor : public Element, public TextInputClient {
   // Places the scroll bars (the horizontal one hidden with word wrap) and
   // re-wraps when the text-area width moved by 0.5 DIPs or more.
   void OnArrange(const Rect& bounds) override;
+
+  // Pointer input (positions in window DIPs, as the bounds). Each answers
+  // whether it consumed the event.
+  bool OnPointerMove(const PointerEvent& event) override;
+  bool OnPointerDown(const PointerEvent& event) override;
+  bool OnPointerUp(const PointerEvent& event) override;
+  // Ctrl or Alt zooms (precise deltas summed in 120ths of a step); otherwise
+  // scrolls, Shift turning the vertical wheel horizontal.
+  bool OnPointerWheel(const PointerEvent& event) override;
+  // Ends a press or drag (not a handle drag); always consumed.
+  bool OnPointerCancel(const PointerEvent& event) override;
+  bool IsTouchHandleAt(Point point) override { return SelectionHandleAt(point) != 0; }
+  // 0 none, 1 the selection-start handle, 2 the end handle (tested first).
+  std::int32_t SelectionHandleAt(Point point);
+  bool HasContextMenu() override { return static_cast<bool>(onContextMenu); }
+  bool IsCodeEditor() const { return true; }
+  bool OnPointerDoubleClick(const PointerEvent& event) override;
+  // Offers the key to the owner's filter, the completion list, the find bar
+  // and then the Ctrl, Alt and plain key tables, in that order.
+  bool OnKeyDown(const KeyEvent& event) override;
+  // A typed UTF-16 unit: to the find bar while it is open, else typed.
+  bool OnChar(const KeyEvent& event) override;
+  bool AcceptsTextInput() override { return !readOnly; }
+  void OnGotFocus() override;
+  void OnLostFocus() override;
+  bool OnContextMenu(Point point) override;
+  // 1 arrow over the gutter, the find bar and the completion list; 3 I-beam.
+  std::uint32_t CursorAt(Point point, std::uint32_t modifiers) override;
+  // An annotation's message or a coloured range's text under the point,
+  // else the element's own help text.
+  std::wstring_view HelpText(Point point) override;
+  // Measures the font, then fills the editor's background.
+  void OnPaintBackground(Renderer& renderer) override;
+  // The gutter, highlights, text, caret, find bar and completion list.
+  void OnPaint(Renderer& renderer) override;
+  // Above the scroll bars: selection handles, annotation bubble, magnifier.
+  void OnPaintOverlay(Renderer& renderer) override;
 
   // ---- The editor's own virtual operations (history) ----
   // Restores the newest snapshot; the current state goes to the redo stack.
@@ -302,14 +350,127 @@ class CodeEditor : public Element, public TextInputClient {
   FindState SaveFindState();
   Point ScrollOffsets() const { return {scrollX, scrollY}; }
 
-  // ---- Completion list state ----
+  // ---- Editing commands ----
+  // Clipboard: an empty selection copies or cuts the cursor's line and a
+  // line feed. Paste turns CR LF and lone CR into LF and is refused whole
+  // when it would grow the text past max(its length, 4,194,304 units).
+  void Copy();
+  void Cut();
+  void Paste();
+  void DeleteSelection();
+  // Removes the selected lines; removing the last lines also removes the
+  // line break before them.
+  void DeleteLines();
+  // Copies the selected lines below them; the caret lands in the copy.
+  void DuplicateLines();
+  // Swap the selected lines with the line below / above; the selection
+  // moves with them. Nothing at the last / first line.
+  void MoveLinesDown();
+  void MoveLinesUp();
+  // Inserts the indent unit before every non-empty selected line and
+  // selects the whole lines.
+  void IndentLines();
+  // Removes a leading tab, or up to tabWidth leading spaces, per line.
+  void OutdentLines();
+  // Comments the selected lines with lineCommentPrefix and a space, or
+  // uncomments them when every non-blank one is commented. The cursor and
+  // anchor keep their indices (limited to the new text).
+  void ToggleLineComment();
+  // One code point, or a whole soft tab of spaces at the line's indentation.
+  void DeleteBackward();
+  void DeleteForward();
+  void DeleteWordBackward();
+  void DeleteWordForward();
+  // Enter: keeps the line's indentation, adds a unit after an opening
+  // bracket and puts a closing bracket right after the cursor on its own line.
+  void InsertNewline();
+  // Spaces up to the next tab stop, or one tab.
+  void InsertTab();
+  // A typed unit: type-over, pairs and wrapping (with autoClosePairs), the
+  // re-indent of a closing bracket, then the completion trigger. False when
+  // the unit is a control character (tab excepted) or the editor is read-only.
+  bool TypeCharacter(wchar_t character);
+  // Collapses a selection at the cursor; false when there is none.
+  bool CollapseSelection();
+  void SelectAll();
+  void SelectLine();
+  // With a selection: it becomes the find query and the next match is
+  // selected. Without: the word around the cursor is selected.
+  void SelectWordOrFindNext();
+  void ZoomIn();
+  void ZoomOut();
+  // The theme's size again (consumed even when already there).
+  void ZoomReset() { ResetFontSize(); }
+  // The unit boundary before the index, stepping back over low surrogates;
+  // 0 for the indices 0 and 1.
+  static std::uint64_t PreviousCodeUnitBoundary(std::wstring_view view, std::uint64_t index);
+
+  // ---- Completion ----
+  // The word characters immediately before the index.
+  std::wstring CompletionPrefix(std::uint64_t index);
+  // Asks the provider for the prefix at the cursor; opens the list with
+  // item 0 selected when it answers anything, else closes it.
+  void RequestCompletions();
+  // Ctrl+Space: RequestCompletions unless read-only, then repaint.
+  void TriggerCompletion();
+  // Replaces the text from completionStart to the cursor by the selected
+  // label. False, and nothing changed but the list closed, when the list is
+  // closed or empty, or the cursor no longer lies at or after completionStart.
+  bool AcceptCompletion();
   void SetCompletionSelection(std::int32_t index);
   void SetCompletionListener(CompletionListener listener);
   void DismissCompletion();
   void NotifyCompletionChanged();
+  // The keys of the open list; a dismissing key closes it and is not consumed.
+  bool HandleCompletionKey(const KeyEvent& event);
+  void PaintCompletionPopup(Renderer& renderer, const Rect& viewport);
+
+  // ---- Find and replace ----
+  // Opens the bar (with the replacement row or not); a one-line selection
+  // becomes the query.
+  void OpenFind(bool withReplace);
+  void CloseFindBar();
+  void SetFindQuery(std::wstring query);
+  void SetFindMatchCase(bool matchCase);
+  // Recomputes the non-overlapping matches (at most 100,001) when stale.
+  void RefreshFindMatches();
+  std::int32_t FindMatchCount();
+  std::int32_t FindCurrentIndex();
+  // Select the next / previous match, wrapping around; false without matches.
+  bool FindNext();
+  bool FindPrevious();
+  // Replaces the selection when it is a match, then selects the next match.
+  void ReplaceCurrent();
+  // Replaces every match in one undo step; returns how many.
+  std::int32_t ReplaceAll();
+  // The keys of the open bar; others go on to the editor's tables.
+  bool HandleFindBarKey(const KeyEvent& event);
+  void PaintFindBar(Renderer& renderer, const Rect& bounds);
+  void RestoreFindState(const FindState& state);
+
+  // ---- Painting helpers ----
+  // The runs of a 0-based line from the tokenizer, the state carried from
+  // the line above; valid until the next call.
+  const std::vector<TokenRun>& TokensForLine(std::uint64_t line);
+  // The view with tabs expanded to spaces, columns counted from startColumn.
+  static std::wstring ExpandTabs(std::wstring_view view, std::int32_t tabWidth, std::uint64_t startColumn);
+  // Of two colours, the one with the higher contrast on the background
+  // (ties to the first); ReadableTextColor falls back to black or white
+  // when even that one stays below 4.5:1.
+  static Color HigherContrastColor(const Color& background, const Color& first, const Color& second);
+  static Color ReadableTextColor(const Color& background, const Color& first, const Color& second);
+  // Draws [from, to) of one display row, cut at the selection's ends and
+  // around matched brackets. False when the row's right edge was reached.
+  bool PaintTextSegment(Renderer& renderer, std::uint64_t row, std::uint64_t from, std::uint64_t to,
+                        const Color& colour);
+  void PaintDiagnosticBubble(Renderer& renderer);
+  void PaintMagnifier(Renderer& renderer);
 
   // ---- vi state ----
   void ResetViState();
+  // Forgets a command being typed: pending keys, counts, operator and
+  // argument, and the command line.
+  void DropViPendingCommand();
 
   // Replaces the clock that undo coalescing reads (tests set the time).
   void SetClock(MillisecondClock clock);
@@ -422,6 +583,10 @@ class CodeEditor : public Element, public TextInputClient {
   std::shared_ptr<ScrollBar> verticalBar;
   std::shared_ptr<ScrollBar> horizontalBar;
   double wheelZoomRemainder = 0;
+  // The character the window will translate from the key-down just
+  // consumed (a tab, Ctrl+Space's space, Ctrl+Backspace's DEL); that one
+  // character is dropped so the key does not act twice. 0 none.
+  wchar_t consumedKeyCharacter = 0;
 
  private:
   // Undo and Redo: saves the current state on `to` and puts the newest
@@ -434,6 +599,29 @@ class CodeEditor : public Element, public TextInputClient {
   // jumps: bracket match, notification when moved, repaint, scroll.
   void JumpTo(std::uint64_t index);
   std::uint64_t TextLength() const { return text.size(); }
+  // Key tables of OnKeyDown.
+  bool RouteKey(const KeyEvent& event);
+  bool HandleCtrlKey(const KeyEvent& event);
+  bool HandleAltKey(const KeyEvent& event);
+  bool HandlePlainKey(const KeyEvent& event);
+  // Backspace or Delete by code point or by word: the selection when there
+  // is one; consumed even when read-only.
+  enum class DeleteUnit : std::uint8_t { kCodePoint, kWord };
+  bool DeleteByKey(std::uint32_t key, DeleteUnit unit);
+  void MoveVertically(std::int32_t direction, SelectionExtend extend);
+  void MoveByPage(std::int32_t direction, SelectionExtend extend);
+  // Moves `count` lines (rows with word wrap) up or down at the preferred column.
+  void MoveRows(std::int32_t direction, std::uint64_t count, SelectionExtend extend);
+  void SmartHome(SelectionExtend extend);
+  // The completion trigger after a typed character was inserted.
+  void AfterTypedCharacter(wchar_t character);
+  // Selects the match and scrolls to it.
+  void SelectMatch(std::size_t match);
+  // Whether the point lies in the gutter of line numbers.
+  bool InGutter(Point point);
+  // The current paint's text colours on the selection and on brackets.
+  Color selectionTextColour_;
+  Color bracketTextColour_;
 
   MillisecondClock clock_;
 };

@@ -8,22 +8,10 @@
 #include <algorithm>
 
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/code_editor/editor_text.h"
 
 namespace vx::ui {
 
-namespace {
-
-// Outside text may not grow the document beyond this many units (or beyond
-// its current length, when that is larger already).
-constexpr std::uint64_t kMaxTextUnits = 4194304;
-
-// Whether replacing `replaced` of `current` units by `inserted` units keeps
-// the document within the limit.
-bool FitsTextLimit(std::uint64_t current, std::uint64_t replaced, std::uint64_t inserted) {
-  return current - replaced + inserted <= std::max(current, kMaxTextUnits);
-}
-
-}  // namespace
 
 // The composition range was taken from an earlier text; every use limits it
 // to the text as it is now.
@@ -36,7 +24,7 @@ std::uint64_t CodeEditor::ClampedCompositionEnd() const {
 }
 
 void CodeEditor::SetComposition(std::wstring_view composed, std::uint64_t caret, std::uint64_t length) {
-  if (readOnly || composed.size() > kMaxTextUnits) return;
+  if (readOnly || composed.size() > kMaxOutsideTextUnits) return;
   if (!HasComposition()) {
     TextRange range = SelectionRange();
     compositionStart = range.start;
@@ -52,7 +40,7 @@ void CodeEditor::CommitText(std::wstring_view committed) {
   if (readOnly) return;
   bool composing = HasComposition();
   TextRange replaced = composing ? TextRange{ClampedCompositionStart(), ClampedCompositionEnd()} : SelectionRange();
-  if (!FitsTextLimit(text.size(), replaced.end - replaced.start, committed.size())) return;
+  if (!FitsOutsideTextLimit(text.size(), replaced.end - replaced.start, committed.size())) return;
   if (composing) {
     cursor = replaced.start;
     anchor = replaced.end;
@@ -76,7 +64,7 @@ void CodeEditor::ReplaceText(std::uint64_t start, std::uint64_t count, std::wstr
   if (readOnly) return;
   std::uint64_t from = std::min<std::uint64_t>(start, text.size());
   std::uint64_t to = from + std::min<std::uint64_t>(count, text.size() - from);
-  if (!FitsTextLimit(text.size(), to - from, replacement.size())) return;
+  if (!FitsOutsideTextLimit(text.size(), to - from, replacement.size())) return;
   compositionText.clear();
   anchor = from;
   cursor = to;

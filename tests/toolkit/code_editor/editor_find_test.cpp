@@ -1,0 +1,292 @@
+// The editor's find and replace (matching, the cap, next and previous,
+// replace one and all, the bar's keys and typed characters) and its
+// completion list (opening by typing, keys, acceptance, the listener).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/code_editor/editor_fixture.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::Char;
+using testing::Key;
+using testing::MakeEditor;
+using testing::Type;
+using testing::UseGameSettings;
+
+std::vector<std::uint64_t> MatchStarts(CodeEditor& editor) {
+  editor.RefreshFindMatches();
+  std::vector<std::uint64_t> starts;
+  for (const FindMatch& m : editor.findMatches) starts.push_back(m.start);
+  return starts;
+}
+
+TEST(EditorFind, MatchesDoNotOverlapAndFoldCase) {
+  struct Case {
+    std::wstring text;
+    std::wstring query;
+    bool match_case;
+    std::vector<std::uint64_t> starts;
+  };
+  const std::vector<Case> cases = {
+      {L"aaaa", L"aa", false, {0, 2}},
+      {L"aaa", L"aa", false, {0}},
+      {L"Mov mov MOV", L"mov", false, {0, 4, 8}},
+      {L"Mov mov MOV", L"mov", true, {4}},
+      {L"\x00C4x \x00E4x", L"\x00E4X", false, {0, 3}},
+      {L"ab", L"abc", false, {}},
+      {L"ab", L"", false, {}},
+  };
+  for (const Case& c : cases) {
+    auto editor = MakeEditor(c.text);
+    editor->SetFindMatchCase(c.match_case);
+    editor->SetFindQuery(c.query);
+    EXPECT_EQ(MatchStarts(*editor), c.starts) << editor->text.size() << " " << c.match_case;
+    EXPECT_EQ(editor->FindMatchCount(), static_cast<std::int32_t>(c.starts.size()));
+  }
+}
+
+TEST(EditorFind, TheMatchListIsCapped) {
+  auto editor = MakeEditor(std::wstring(150000, L'a'));
+  editor->SetFindQuery(L"a");
+  EXPECT_EQ(editor->FindMatchCount(), 100001);
+}
+
+TEST(EditorFind, NextAndPreviousWrapAround) {
+  auto editor = MakeEditor(L"ab ab ab");
+  editor->SetSelection(3, 3);
+  editor->SetFindQuery(L"ab");
+  EXPECT_EQ(editor->FindCurrentIndex(), 1);  // the first match at or after the cursor
+  EXPECT_TRUE(editor->FindNext());  // at the cursor, nothing selected
+  EXPECT_EQ(editor->anchor, 3u);
+  EXPECT_EQ(editor->cursor, 5u);
+  EXPECT_TRUE(editor->FindNext());
+  EXPECT_EQ(editor->anchor, 6u);
+  EXPECT_TRUE(editor->FindNext());
+  EXPECT_EQ(editor->anchor, 0u);
+  EXPECT_EQ(editor->FindCurrentIndex(), 0);
+  EXPECT_TRUE(editor->FindPrevious());
+  EXPECT_EQ(editor->anchor, 6u);
+  EXPECT_TRUE(editor->FindPrevious());
+  EXPECT_EQ(editor->anchor, 3u);
+  editor->SetFindQuery(L"zz");
+  EXPECT_FALSE(editor->FindNext());
+}
+
+TEST(EditorFind, ReplaceAllWithTheQueryInsideTheReplacementEnds) {
+  auto editor = MakeEditor(L"ab ab");
+  editor->SetFindQuery(L"AB");
+  editor->replaceText = L"xabx";
+  editor->SetSelection(5, 5);
+  EXPECT_EQ(editor->ReplaceAll(), 2);
+  EXPECT_EQ(editor->text, L"xabx xabx");
+  EXPECT_EQ(editor->cursor, 5u);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"ab ab");
+  editor->readOnly = 1;
+  EXPECT_EQ(editor->ReplaceAll(), 0);
+}
+
+TEST(EditorFind, EnterInTheReplacementFieldSelectsThenReplaces) {
+  auto editor = MakeEditor(L"x ab ab");
+  editor->OnKeyDown(Key('H', kModCtrl));
+  ASSERT_TRUE(editor->findOpen && editor->replaceVisible);
+  Type(*editor, L"ab");
+  EXPECT_TRUE(editor->OnKeyDown(Key(9)));  // to the replacement field
+  EXPECT_TRUE(editor->OnChar(Char(L'\t')));  // the Tab key's own character
+  Type(*editor, L"c");
+  EXPECT_EQ(editor->findQuery, L"ab");
+  EXPECT_EQ(editor->replaceText, L"c");
+  editor->OnKeyDown(Key(13));
+  EXPECT_EQ(editor->text, L"x ab ab");
+  EXPECT_EQ(editor->anchor, 2u);
+  editor->OnKeyDown(Key(13));
+  EXPECT_EQ(editor->text, L"x c ab");
+  EXPECT_EQ(editor->anchor, 4u);
+  EXPECT_EQ(editor->cursor, 6u);
+  // Ctrl+Enter replaces every match.
+  editor->OnKeyDown(Key(13, kModCtrl));
+  EXPECT_EQ(editor->text, L"x c c");
+}
+
+TEST(EditorFind, TheBarTakesCharactersAndBackspace) {
+  auto editor = MakeEditor(L"abc");
+  editor->OnKeyDown(Key('F', kModCtrl));
+  Type(*editor, L"bx");
+  EXPECT_EQ(editor->FindMatchCount(), 0);
+  EXPECT_TRUE(editor->OnKeyDown(Key(8)));
+  EXPECT_EQ(editor->findQuery, L"b");
+  EXPECT_EQ(editor->FindMatchCount(), 1);
+  EXPECT_EQ(editor->text, L"abc");
+  // Without a replacement row Tab reaches the document; a typed tab the query.
+  EXPECT_TRUE(editor->OnKeyDown(Key(9)));
+  EXPECT_TRUE(editor->OnChar(Char(L'\t')));
+  EXPECT_EQ(editor->text, L"    abc");
+  EXPECT_TRUE(editor->OnChar(Char(L'\t')));
+  EXPECT_EQ(editor->findQuery, L"b\t");
+}
+
+TEST(EditorFind, EscapeClosesAndOldMatchesReturnAfterAnEdit) {
+  auto editor = MakeEditor(L"ab ab");
+  editor->OnKeyDown(Key('F', kModCtrl));
+  Type(*editor, L"ab");
+  EXPECT_EQ(editor->findMatches.size(), 2u);
+  EXPECT_TRUE(editor->OnKeyDown(Key(27)));
+  EXPECT_FALSE(editor->findOpen);
+  EXPECT_TRUE(editor->findMatches.empty());
+  EXPECT_EQ(editor->findQuery, L"ab");
+  editor->SetSelection(5, 5);
+  Type(*editor, L" ab");
+  EXPECT_EQ(MatchStarts(*editor), (std::vector<std::uint64_t>{0, 3, 6}));
+}
+
+TEST(EditorFind, OpeningTakesAOneLineSelectionAsTheQuery) {
+  auto editor = MakeEditor(L"ab\ncd");
+  editor->SetSelection(0, 2);
+  editor->OpenFind(false);
+  EXPECT_EQ(editor->findQuery, L"ab");
+  editor->SetSelection(0, 4);
+  editor->OpenFind(true);
+  EXPECT_EQ(editor->findQuery, L"ab");
+  EXPECT_EQ(editor->SaveFindState().replaceVisible, 1);
+}
+
+TEST(EditorFind, CtrlDSelectsTheWordThenFindsItsNextUse) {
+  auto editor = MakeEditor(L"ld r1\nst r1");
+  editor->SetSelection(4, 4);
+  editor->OnKeyDown(Key('D', kModCtrl));
+  EXPECT_EQ(editor->anchor, 3u);
+  EXPECT_EQ(editor->cursor, 5u);
+  editor->OnKeyDown(Key('D', kModCtrl));
+  EXPECT_EQ(editor->findQuery, L"r1");
+  EXPECT_EQ(editor->anchor, 9u);
+  EXPECT_EQ(editor->cursor, 11u);
+  EXPECT_FALSE(editor->findOpen);
+  editor->OnKeyDown(Key(114, kModShift));
+  EXPECT_EQ(editor->anchor, 3u);
+}
+
+TEST(EditorFind, RestoringStateRecomputesMatches) {
+  auto editor = MakeEditor(L"Ab ab");
+  editor->RestoreFindState({.query = L"ab", .replacement = L"x", .open = 1, .replaceVisible = 0,
+                            .focusReplace = 1, .matchCase = 1});
+  EXPECT_EQ(editor->findFocusReplace, 0);
+  EXPECT_EQ(MatchStarts(*editor), std::vector<std::uint64_t>{3});
+}
+
+std::vector<CompletionItem> Mnemonics(std::wstring_view prefix) {
+  std::vector<CompletionItem> items;
+  for (const wchar_t* word : {L"load", L"lower", L"loop", L"move"}) {
+    if (std::wstring_view(word).substr(0, prefix.size()) == prefix) items.push_back({word, L"op", 1});
+  }
+  return items;
+}
+
+TEST(EditorCompletion, TwoWordCharactersOpenTheListAndEnterAccepts) {
+  auto editor = MakeEditor(L"");
+  UseGameSettings(*editor);
+  editor->SetCompletionProvider(Mnemonics);
+  Type(*editor, L"l");
+  EXPECT_FALSE(editor->completionOpen);
+  Type(*editor, L"o");
+  ASSERT_TRUE(editor->completionOpen);
+  EXPECT_EQ(editor->completionItems.size(), 3u);
+  EXPECT_EQ(editor->completionStart, 0u);
+  Type(*editor, L"w");  // refreshed while open
+  EXPECT_EQ(editor->completionItems.size(), 1u);
+  EXPECT_TRUE(editor->OnKeyDown(Key(13)));
+  EXPECT_EQ(editor->text, L"lower");
+  EXPECT_EQ(editor->cursor, 5u);
+  EXPECT_FALSE(editor->completionOpen);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"low");
+  // A non-word character closes the list.
+  editor->TriggerCompletion();
+  ASSERT_TRUE(editor->completionOpen);
+  Type(*editor, L" ");
+  EXPECT_FALSE(editor->completionOpen);
+}
+
+TEST(EditorCompletion, KeysMoveTheSelectionOrDismiss) {
+  auto editor = MakeEditor(L"lo");
+  editor->SetSelection(2, 2);
+  editor->SetCompletionProvider(Mnemonics);
+  editor->TriggerCompletion();
+  EXPECT_TRUE(editor->OnKeyDown(Key(40)));
+  EXPECT_TRUE(editor->OnKeyDown(Key(40)));
+  EXPECT_EQ(editor->completionSelected, 2);
+  // Down on the last item dismisses and the key moves the cursor.
+  EXPECT_TRUE(editor->OnKeyDown(Key(40)));
+  EXPECT_FALSE(editor->completionOpen);
+  editor->TriggerCompletion();
+  EXPECT_TRUE(editor->OnKeyDown(Key(34)));
+  EXPECT_EQ(editor->completionSelected, 2);
+  // Home dismisses, then acts.
+  EXPECT_TRUE(editor->OnKeyDown(Key(36)));
+  EXPECT_FALSE(editor->completionOpen);
+  EXPECT_EQ(editor->cursor, 0u);
+  // Escape only closes; Tab accepts.
+  editor->SetSelection(2, 2);
+  editor->TriggerCompletion();
+  EXPECT_TRUE(editor->OnKeyDown(Key(27)));
+  EXPECT_FALSE(editor->completionOpen);
+  EXPECT_EQ(editor->cursor, 2u);
+  editor->TriggerCompletion();
+  EXPECT_TRUE(editor->OnKeyDown(Key(9)));
+  EXPECT_EQ(editor->text, L"load");
+}
+
+TEST(EditorCompletion, AcceptingWithTheCursorBeforeTheStartEditsNothing) {
+  auto editor = MakeEditor(L"x lo");
+  editor->SetSelection(4, 4);
+  editor->SetCompletionProvider(Mnemonics);
+  editor->TriggerCompletion();
+  ASSERT_EQ(editor->completionStart, 2u);
+  // Backspace keeps the list open; the cursor then leaves the prefix.
+  editor->OnKeyDown(Key(8));
+  editor->OnKeyDown(Key(8));
+  editor->OnKeyDown(Key(8));
+  ASSERT_TRUE(editor->completionOpen);
+  ASSERT_EQ(editor->cursor, 1u);
+  EXPECT_FALSE(editor->AcceptCompletion());
+  EXPECT_EQ(editor->text, L"x");
+  EXPECT_FALSE(editor->completionOpen);
+  // A start past a shortened text edits nothing either.
+  editor->SetText(L"ab lo", TextNotify::kSilent);
+  editor->SetSelection(5, 5);
+  editor->TriggerCompletion();
+  editor->SetSelection(0, 5);
+  editor->OnKeyDown(Key(8));
+  ASSERT_TRUE(editor->completionOpen);
+  EXPECT_FALSE(editor->AcceptCompletion());
+  EXPECT_EQ(editor->text, L"");
+}
+
+TEST(EditorCompletion, AListenerIsToldEveryChange) {
+  auto editor = MakeEditor(L"lo");
+  editor->SetSelection(2, 2);
+  editor->SetCompletionProvider(Mnemonics);
+  std::vector<std::pair<int, bool>> told;
+  editor->SetCompletionListener(
+      [&](const std::vector<CompletionItem>&, int selected, bool open) { told.push_back({selected, open}); });
+  editor->TriggerCompletion();
+  editor->OnKeyDown(Key(40));
+  editor->OnKeyDown(Key(27));
+  const std::vector<std::pair<int, bool>> expected = {{0, false}, {0, true}, {1, true}, {1, false}};
+  EXPECT_EQ(told, expected);
+}
+
+TEST(EditorCompletion, ReadOnlyDoesNotStartTheList) {
+  auto editor = MakeEditor(L"lo");
+  editor->SetSelection(2, 2);
+  editor->SetCompletionProvider(Mnemonics);
+  editor->SetReadOnly(true);
+  EXPECT_TRUE(editor->OnKeyDown(Key(32, kModCtrl)));
+  EXPECT_FALSE(editor->completionOpen);
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,361 @@
+// The editor's key, character and pointer input: the key tables as a table
+// of events, vertical and page moves, smart home, the Tab key and its
+// translated character, presses and drags by word and line, gutter clicks,
+// the wheel and its precise zoom remainder, the mouse cursor and hover text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/code_editor/editor_fixture.h"
+#include "toolkit/element/scroll_bar.h"
+#include "toolkit/foundation/theme/theme.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::Char;
+using testing::FocusHost;
+using testing::kCell;
+using testing::Key;
+using testing::kRow;
+using testing::MakeEditor;
+using testing::Type;
+using testing::UseGameSettings;
+
+constexpr std::uint32_t kCtrl = kModCtrl;
+constexpr std::uint32_t kShift = kModShift;
+constexpr std::uint32_t kAlt = kModAlt;
+
+struct KeyCase {
+  const char* name;
+  std::wstring text;
+  std::uint64_t anchor;
+  std::uint64_t cursor;
+  KeyEvent key;
+  bool consumed;
+  std::wstring expected_text;
+  std::uint64_t expected_anchor;
+  std::uint64_t expected_cursor;
+};
+
+TEST(EditorKeys, KeyTable) {
+  const std::vector<KeyCase> cases = {
+      {"ctrl+a selects all", L"ab\ncd", 1, 1, Key('A', kCtrl), true, L"ab\ncd", 0, 5},
+      {"ctrl+shift+k deletes the line", L"ab\ncd", 1, 1, Key('K', kCtrl | kShift), true, L"cd", 0, 0},
+      {"ctrl+k is left alone", L"ab", 1, 1, Key('K', kCtrl), false, L"ab", 1, 1},
+      {"ctrl+backspace deletes a word", L"ab cd", 5, 5, Key(8, kCtrl), true, L"ab ", 3, 3},
+      {"ctrl+delete deletes a word", L"ab cd", 0, 0, Key(46, kCtrl), true, L"cd", 0, 0},
+      {"ctrl+right stops at a line feed", L"ab\ncd", 2, 2, Key(39, kCtrl), true, L"ab\ncd", 2, 2},
+      {"ctrl+left stops at a line start", L"ab\ncd", 3, 3, Key(37, kCtrl), true, L"ab\ncd", 3, 3},
+      {"ctrl+shift+right extends by a word", L"ab cd", 0, 0, Key(39, kCtrl | kShift), true, L"ab cd", 0, 3},
+      {"ctrl+end", L"ab\ncd", 0, 0, Key(35, kCtrl), true, L"ab\ncd", 5, 5},
+      {"ctrl+slash comments", L"x", 0, 0, Key(191, kCtrl), true, L"// x", 0, 0},
+      {"ctrl+] indents", L"x", 0, 0, Key(221, kCtrl), true, L"    x", 0, 5},
+      {"ctrl+[ outdents", L"    x", 5, 5, Key(219, kCtrl), true, L"x", 1, 1},
+      {"ctrl+up acts as up", L"ab\ncd", 4, 4, Key(38, kCtrl), true, L"ab\ncd", 1, 1},
+      {"ctrl+tab acts as tab", L"", 0, 0, Key(9, kCtrl), true, L"    ", 4, 4},
+      {"alt+down moves the line", L"a\nb", 0, 0, Key(40, kAlt), true, L"b\na", 2, 2},
+      {"alt+up moves the line", L"a\nb", 2, 2, Key(38, kAlt), true, L"b\na", 0, 0},
+      {"alt+shift+up duplicates below", L"a\nb", 0, 0, Key(38, kAlt | kShift), true, L"a\na\nb", 2, 2},
+      {"alt+left is left alone", L"ab", 1, 1, Key(37, kAlt), false, L"ab", 1, 1},
+      {"alt+end acts as end", L"ab", 0, 0, Key(35, kAlt), true, L"ab", 2, 2},
+      {"escape collapses at the cursor", L"abc", 0, 2, Key(27), true, L"abc", 2, 2},
+      {"escape without a selection", L"abc", 1, 1, Key(27), false, L"abc", 1, 1},
+      {"left collapses from the cursor", L"abc", 0, 2, Key(37), true, L"abc", 1, 1},
+      {"shift+right extends", L"abc", 1, 1, Key(39, kShift), true, L"abc", 1, 2},
+      {"right over a surrogate pair", L"\xD83D\xDE00x", 0, 0, Key(39), true, L"\xD83D\xDE00x", 2, 2},
+      {"end of the line", L"ab\ncd", 0, 0, Key(35), true, L"ab\ncd", 2, 2},
+      {"backspace deletes the selection", L"abc", 0, 2, Key(8), true, L"c", 0, 0},
+      {"delete", L"abc", 0, 0, Key(46), true, L"bc", 0, 0},
+      {"shift+tab outdents the cursor's line", L"    ab", 6, 6, Key(9, kShift), true, L"ab", 2, 2},
+      {"tab with a selection indents", L"a\nb", 0, 3, Key(9), true, L"    a\n    b", 0, 11},
+      {"enter", L"ab", 1, 1, Key(13), true, L"a\nb", 2, 2},
+      {"f3 without a query is still consumed", L"ab", 1, 1, Key(114), true, L"ab", 1, 1},
+      {"ctrl+0 resets the zoom even at the theme size", L"ab", 1, 1, Key(48, kCtrl), true, L"ab", 1, 1},
+      {"a letter is left for its character", L"ab", 1, 1, Key('Q'), false, L"ab", 1, 1},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto editor = MakeEditor(c.text);
+    editor->SetSelection(c.anchor, c.cursor);
+    EXPECT_EQ(editor->OnKeyDown(c.key), c.consumed);
+    EXPECT_EQ(editor->text, c.expected_text);
+    EXPECT_EQ(editor->anchor, c.expected_anchor);
+    EXPECT_EQ(editor->cursor, c.expected_cursor);
+  }
+}
+
+TEST(EditorKeys, GameSettingsLeaveZoomKeysAndPairsAlone) {
+  auto editor = MakeEditor(L"x");
+  UseGameSettings(*editor);
+  for (std::uint32_t key : {48u, 187u, 189u}) EXPECT_FALSE(editor->OnKeyDown(Key(key, kCtrl)));
+  EXPECT_EQ(editor->fontSize, 0.0f);
+  editor->zoomShortcuts = 1;
+  EXPECT_TRUE(editor->OnKeyDown(Key(187, kCtrl)));
+  EXPECT_EQ(editor->fontSize, CurrentTheme().FontSizeMono + 1);
+  EXPECT_TRUE(editor->OnKeyDown(Key(48, kCtrl)));
+  EXPECT_EQ(editor->fontSize, 0.0f);
+}
+
+TEST(EditorKeys, ReadOnlyConsumesEditingKeysAndChangesNothing) {
+  auto editor = MakeEditor(L"ab");
+  editor->SetSelection(1, 1);
+  editor->SetReadOnly(true);
+  for (KeyEvent key : {Key(8), Key(9), Key(13), Key(46), Key(8, kCtrl), Key(46, kCtrl)}) {
+    EXPECT_TRUE(editor->OnKeyDown(key));
+  }
+  EXPECT_FALSE(editor->OnChar(Char(L'x')));
+  EXPECT_EQ(editor->text, L"ab");
+}
+
+TEST(EditorKeys, TheKeyFilterComesFirst) {
+  auto editor = MakeEditor(L"ab");
+  std::vector<std::uint32_t> seen;
+  editor->onKeyFilter = [&](const KeyEvent& key) {
+    seen.push_back(key.virtual_key);
+    return key.virtual_key == 'A';
+  };
+  EXPECT_TRUE(editor->OnKeyDown(Key('A', kCtrl)));
+  EXPECT_EQ(editor->anchor, editor->cursor);
+  EXPECT_TRUE(editor->OnKeyDown(Key(35)));
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{'A', 35}));
+}
+
+TEST(EditorKeys, VerticalMovesKeepThePreferredColumn) {
+  auto editor = MakeEditor(L"abcdef\nab\nabcdef");
+  editor->SetSelection(5, 5);
+  editor->OnKeyDown(Key(40));
+  EXPECT_EQ(editor->cursor, 9u);  // end of the short line
+  editor->OnKeyDown(Key(40));
+  EXPECT_EQ(editor->cursor, 15u);  // column 5 again
+  editor->OnKeyDown(Key(40));
+  EXPECT_EQ(editor->cursor, 15u);  // the last line keeps it
+  auto top = MakeEditor(L"abcdef\nab");
+  top->SetSelection(2, 2);
+  top->OnKeyDown(Key(38));
+  EXPECT_EQ(top->cursor, 2u);  // the first line keeps it
+  // Tabs count by display column.
+  auto tabs = MakeEditor(L"\tx\nabcdefgh");
+  tabs->SetSelection(1, 1);
+  tabs->OnKeyDown(Key(40));
+  EXPECT_EQ(tabs->cursor, 7u);  // column 4 of the next line
+  tabs->OnKeyDown(Key(38, kShift));
+  EXPECT_EQ(tabs->cursor, 1u);
+  EXPECT_EQ(tabs->anchor, 7u);
+}
+
+TEST(EditorKeys, PageMovesKeepTheUnitColumn) {
+  std::wstring text;
+  for (int i = 0; i < 30; ++i) text += L"line\n";
+  auto editor = MakeEditor(text, 40, 10);  // ten rows: a page is nine lines
+  editor->SetSelection(2, 2);
+  editor->OnKeyDown(Key(34));
+  EXPECT_EQ(editor->cursor, 9u * 5 + 2);
+  editor->OnKeyDown(Key(33, kShift));
+  EXPECT_EQ(editor->cursor, 2u);
+  EXPECT_EQ(editor->anchor, 9u * 5 + 2);
+}
+
+TEST(EditorKeys, SmartHomeAlternates) {
+  auto editor = MakeEditor(L"x\n   abc");
+  editor->SetSelection(7, 7);
+  const std::uint64_t expected[] = {5, 2, 5};
+  for (std::uint64_t at : expected) {
+    editor->OnKeyDown(Key(36));
+    EXPECT_EQ(editor->cursor, at);
+  }
+}
+
+TEST(EditorKeys, TheTabKeyAndItsCharacterInsertOneTab) {
+  auto spaces = MakeEditor(L"");
+  UseGameSettings(*spaces);
+  EXPECT_TRUE(spaces->OnKeyDown(Key(9)));
+  EXPECT_TRUE(spaces->OnChar(Char(L'\t')));
+  EXPECT_EQ(spaces->text, std::wstring(8, L' '));
+
+  auto tabs = MakeEditor(L"");
+  tabs->insertSpaces = 0;
+  tabs->OnKeyDown(Key(9));
+  tabs->OnChar(Char(L'\t'));
+  EXPECT_EQ(tabs->text, L"\t");
+  // A tab character without its key-down (an input-method commit) types.
+  tabs->OnChar(Char(L'\t'));
+  EXPECT_EQ(tabs->text, L"\t\t");
+  tabs->CommitText(L"\t");
+  EXPECT_EQ(tabs->text, L"\t\t\t");
+  // The flag lasts for one character only.
+  tabs->OnKeyDown(Key(9));
+  Type(*tabs, L"a\t");
+  EXPECT_EQ(tabs->text, L"\t\t\t\ta\t");
+}
+
+TEST(EditorKeys, CtrlSpaceAndCtrlBackspaceDoNotTypeTheirCharacters) {
+  auto editor = MakeEditor(L"ab cd");
+  editor->SetSelection(5, 5);
+  EXPECT_TRUE(editor->OnKeyDown(Key(8, kCtrl)));
+  EXPECT_TRUE(editor->OnChar(Char(0x7F)));
+  EXPECT_TRUE(editor->OnKeyDown(Key(32, kCtrl)));
+  EXPECT_TRUE(editor->OnChar(Char(L' ')));
+  EXPECT_EQ(editor->text, L"ab ");
+}
+
+PointerEvent Press(float x, float y, std::uint32_t clicks = 1, std::uint32_t modifiers = 0) {
+  return testing::Pointer({x, y}, 1, clicks, modifiers);
+}
+
+TEST(EditorPointer, PressDragAndRelease) {
+  auto editor = MakeEditor(L"alpha beta\ngamma");
+  EXPECT_TRUE(editor->OnPointerDown(Press(2 * kCell, 1)));
+  EXPECT_EQ(editor->cursor, 2u);
+  EXPECT_EQ(editor->anchor, 2u);
+  // Within the threshold nothing moves.
+  EXPECT_TRUE(editor->OnPointerMove(Press(2 * kCell + 3, 1)));
+  EXPECT_EQ(editor->cursor, 2u);
+  EXPECT_TRUE(editor->OnPointerMove(Press(3 * kCell, kRow + 1)));
+  EXPECT_EQ(editor->anchor, 2u);
+  EXPECT_EQ(editor->cursor, 14u);
+  EXPECT_TRUE(editor->OnPointerUp(Press(0, 0)));
+  EXPECT_FALSE(editor->OnPointerMove(Press(0, 0)));
+  EXPECT_FALSE(editor->OnPointerUp(Press(0, 0)));
+  // Shift extends from the anchor; a double press selects a word even with Shift.
+  editor->OnPointerDown(Press(8 * kCell, 1, 1, kModShift));
+  EXPECT_EQ(editor->anchor, 2u);
+  EXPECT_EQ(editor->cursor, 8u);
+  editor->OnPointerDown(Press(8 * kCell, 1, 2, kModShift));
+  EXPECT_EQ(editor->anchor, 6u);
+  EXPECT_EQ(editor->cursor, 10u);
+  // Dragging by words keeps the first word and extends backwards too.
+  editor->OnPointerMove(Press(1 * kCell, 1));
+  EXPECT_EQ(editor->anchor, 10u);
+  EXPECT_EQ(editor->cursor, 0u);
+  editor->OnPointerCancel(Press(0, 0));
+  EXPECT_EQ(editor->pointerPressed, 0);
+  // A triple press selects the line with its line feed.
+  editor->OnPointerDown(Press(1 * kCell, 1, 3));
+  EXPECT_EQ(editor->anchor, 0u);
+  EXPECT_EQ(editor->cursor, 11u);
+  // Only the primary button selects; the secondary is consumed.
+  EXPECT_TRUE(editor->OnPointerDown(testing::Pointer({0, kRow + 1}, 2)));
+  EXPECT_FALSE(editor->OnPointerDown(testing::Pointer({0, kRow + 1}, 3)));
+  EXPECT_EQ(editor->cursor, 11u);
+}
+
+TEST(EditorPointer, GutterClickSelectsLinesAndDragsByLines) {
+  auto editor = MakeEditor(L"a\nb\nc\nd");
+  editor->SetShowLineNumbers(true);
+  editor->Arrange(editor->Bounds());
+  std::vector<std::int32_t> clicked;
+  editor->onGutterClick = [&](std::int32_t line) { clicked.push_back(line); };
+  float gutter = editor->GutterWidth();
+  ASSERT_GT(gutter, 0.0f);
+  EXPECT_EQ(editor->CursorAt({gutter - 1, 1}, 0), 1u);
+  EXPECT_EQ(editor->CursorAt({gutter + 1, 1}, 0), 3u);
+  EXPECT_TRUE(editor->OnPointerDown(Press(1, 2 * kRow + 1)));
+  EXPECT_EQ(clicked, std::vector<std::int32_t>{3});
+  EXPECT_EQ(editor->anchor, 4u);
+  EXPECT_EQ(editor->cursor, 6u);
+  editor->OnPointerMove(Press(1, 3 * kRow + 1));
+  EXPECT_EQ(editor->anchor, 4u);
+  EXPECT_EQ(editor->cursor, 7u);
+  editor->OnPointerMove(Press(1, 1));
+  EXPECT_EQ(editor->anchor, 6u);
+  EXPECT_EQ(editor->cursor, 0u);
+}
+
+TEST(EditorPointer, DoubleClickSelectsTheWordAndShiftExtends) {
+  auto editor = MakeEditor(L"mov ax, bx");
+  editor->SetSelection(0, 0);
+  EXPECT_TRUE(editor->OnPointerDoubleClick(Press(9 * kCell, 1, 2, kModShift)));
+  EXPECT_EQ(editor->anchor, 0u);
+  EXPECT_EQ(editor->cursor, 10u);
+  editor->OnPointerDoubleClick(Press(5 * kCell, 1, 2));
+  EXPECT_EQ(editor->anchor, 4u);
+  EXPECT_EQ(editor->cursor, 6u);
+  EXPECT_FALSE(editor->OnPointerDoubleClick(testing::Pointer({0, 1}, 2, 2)));
+}
+
+PointerEvent Wheel(std::uint32_t modifiers, float notches, float precise_delta, bool precise) {
+  PointerEvent event = testing::Pointer({0, 0}, 0, 1, modifiers);
+  event.wheel_notches = notches;
+  event.precise = precise ? 1 : 0;
+  event.precise_delta = precise_delta;
+  return event;
+}
+
+TEST(EditorPointer, PreciseZoomKeepsItsRemainder) {
+  auto editor = MakeEditor(L"");
+  const float base = CurrentTheme().FontSizeMono;
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModCtrl, 0, 60, true)));
+  EXPECT_EQ(editor->fontSize, 0.0f);
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModCtrl, 0, 60, true)));
+  EXPECT_EQ(editor->fontSize, base + 1);
+  EXPECT_EQ(editor->wheelZoomRemainder, 0.0);
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModCtrl, 0, 300, true)));
+  EXPECT_EQ(editor->fontSize, base + 3);
+  EXPECT_EQ(editor->wheelZoomRemainder, 60.0);
+  // A zero delta drops the remainder and is left alone.
+  EXPECT_FALSE(editor->OnPointerWheel(Wheel(kModAlt, 0, 0, true)));
+  EXPECT_EQ(editor->wheelZoomRemainder, 0.0);
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModCtrl, -1, 0, false)));
+  EXPECT_EQ(editor->fontSize, base + 2);
+}
+
+TEST(EditorPointer, WheelScrollsByRowsAndShiftScrollsSideways) {
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"a line that is longer than the text area is wide, surely\n";
+  auto editor = MakeEditor(text, 20, 10);
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(0, -1, 0, false)));
+  EXPECT_EQ(editor->scrollY, 3 * kRow);
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModShift, -1, 0, false)));
+  EXPECT_EQ(editor->scrollX, 4 * kCell);
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(0, 0, -20, true)));
+  EXPECT_EQ(editor->scrollY, 3 * kRow + 20);
+  EXPECT_FALSE(editor->OnPointerWheel(Wheel(0, 0, 0, false)));
+}
+
+TEST(EditorPointer, HoverTextComesFromAnnotationsThenRanges) {
+  auto editor = MakeEditor(L"mov a, b\nnop");
+  editor->SetHelpText(L"editor");
+  editor->SetLineAnnotations({{.line = 1, .column = 5, .length = 1, .severity = 0, .message = L"bad operand"}});
+  editor->SetDiagnostics({{.start = 9, .length = 3, .colour = {}, .text = L"range"}});
+  EXPECT_EQ(editor->HelpText({4 * kCell, 1}), L"bad operand");
+  EXPECT_EQ(editor->HelpText({3 * kCell, 1}), L"bad operand");  // one column of slack
+  EXPECT_EQ(editor->HelpText({1 * kCell, 1}), L"editor");
+  EXPECT_EQ(editor->HelpText({1 * kCell, kRow + 1}), L"range");
+}
+
+TEST(EditorPointer, ContextMenuMovesTheCursorOutsideTheSelection) {
+  auto editor = MakeEditor(L"abcdef");
+  EXPECT_FALSE(editor->OnContextMenu({1, 1}));
+  std::vector<Point> shown;
+  editor->onContextMenu = [&](Point p) { shown.push_back(p); };
+  EXPECT_TRUE(editor->HasContextMenu());
+  editor->SetSelection(1, 3);
+  EXPECT_TRUE(editor->OnContextMenu({2 * kCell, 1}));
+  EXPECT_EQ(editor->anchor, 1u);
+  EXPECT_EQ(editor->cursor, 3u);
+  editor->OnContextMenu({5 * kCell, 1});
+  EXPECT_EQ(editor->anchor, 5u);
+  EXPECT_EQ(editor->cursor, 5u);
+  EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST(EditorPointer, FocusLossEndsThePressAndTheList) {
+  FocusHost host;
+  auto editor = MakeEditor(L"ab");
+  editor->SetHeadlessHost(&host);
+  editor->SetCompletionProvider([](std::wstring_view) { return std::vector<CompletionItem>{{L"abc", L"", 0}}; });
+  editor->OnPointerDown(Press(1, 1));
+  EXPECT_TRUE(editor->HasFocus());
+  editor->TriggerCompletion();
+  ASSERT_TRUE(editor->completionOpen);
+  editor->OnLostFocus();
+  EXPECT_EQ(editor->pointerPressed, 0);
+  EXPECT_EQ(editor->completionOpen, 0);
+  editor->SetHeadlessHost(nullptr);
+}
+
+}  // namespace
+}  // namespace vx::ui

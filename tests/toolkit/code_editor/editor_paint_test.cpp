@@ -1,0 +1,345 @@
+// The editor's painting, read from the painter's primitive recording on an
+// offscreen painter: selection slivers and line-feed tails, brackets in the
+// selection, the current-line band, the caret, the find bar's status, an
+// editor too small for a text area. Also the token cache with its carried
+// states, token colours and the contrast rule for text on highlights.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/code_editor/editor_fixture.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/painter/renderer.h"
+
+// The font library parses its configuration once and keeps it for the life of
+// the process; the leak checker of the sanitizer build is told to ignore that
+// (the hook is read only by the sanitizer's runtime).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace vx::ui {
+namespace {
+
+using render::PackColor;
+using render::PrimitiveKind;
+using render::PrimitiveRecord;
+using testing::FocusHost;
+using testing::MakeEditor;
+
+// One paint of the editor (background, paint, overlay) into a recording.
+struct Painted {
+  render::PrimitiveRecorder recorder;
+
+  std::vector<PrimitiveRecord> Rects(const Color& colour) const {
+    std::vector<PrimitiveRecord> found;
+    for (const PrimitiveRecord& r : recorder.Records()) {
+      if (r.kind == PrimitiveKind::Rect && r.flags == 0 && r.color == PackColor(colour)) found.push_back(r);
+    }
+    return found;
+  }
+  // The drawn texts in order, with their colours.
+  std::vector<std::pair<std::wstring, std::uint32_t>> Texts() const {
+    std::vector<std::pair<std::wstring, std::uint32_t>> texts;
+    for (const PrimitiveRecord& r : recorder.Records()) {
+      if (r.kind != PrimitiveKind::Text) continue;
+      const render::TextRunRecord& run = recorder.TextRuns()[r.aux];
+      texts.push_back({recorder.TextBuffer().substr(run.first, run.count), r.color});
+    }
+    return texts;
+  }
+  bool HasText(const std::wstring& text) const {
+    for (const auto& t : Texts()) {
+      if (t.first == text) return true;
+    }
+    return false;
+  }
+};
+
+void Paint(CodeEditor& editor, Painted& out) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(400, 240, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.SetCurrentRecorderForTesting(&out.recorder);
+  editor.OnPaintBackground(renderer);
+  editor.OnPaint(renderer);
+  editor.OnPaintOverlay(renderer);
+  renderer.SetCurrentRecorderForTesting(nullptr);
+  renderer.EndFrame(nullptr, nullptr);
+}
+
+void ExpectRect(const PrimitiveRecord& r, float x, float y, float w, float h) {
+  EXPECT_FLOAT_EQ(r.geometry[0], x);
+  EXPECT_FLOAT_EQ(r.geometry[1], y);
+  EXPECT_FLOAT_EQ(r.geometry[2], w);
+  EXPECT_FLOAT_EQ(r.geometry[3], h);
+}
+
+TEST(EditorPaint, SelectionSliverAndLineFeedTail) {
+  auto editor = MakeEditor(L"ab\ncd");
+  editor->SetSelection(0, 3);  // takes the line feed, ends at the start of row 1
+  Painted painted;
+  Paint(*editor, painted);
+  const float cell = editor->charWidth;
+  const float row = editor->lineHeight;
+  ASSERT_GT(cell, 0.0f);
+  std::vector<PrimitiveRecord> fills = painted.Rects(CurrentTheme().EditorSelectionInactive);
+  ASSERT_EQ(fills.size(), 2u);
+  ExpectRect(fills[0], 0, 0, 2.6f * cell, row);
+  ExpectRect(fills[1], 0, row, 1, row);
+}
+
+TEST(EditorPaint, CurrentLineBandVanishesWithASelection) {
+  auto editor = MakeEditor(L"ab\ncd");
+  editor->SetSelection(4, 4);
+  Painted plain;
+  Paint(*editor, plain);
+  std::vector<PrimitiveRecord> band = plain.Rects(CurrentTheme().EditorLineHighlight);
+  ASSERT_EQ(band.size(), 1u);
+  EXPECT_FLOAT_EQ(band[0].geometry[1], editor->lineHeight);
+  editor->SetSelection(3, 4);
+  Painted selected;
+  Paint(*editor, selected);
+  EXPECT_TRUE(selected.Rects(CurrentTheme().EditorLineHighlight).empty());
+}
+
+TEST(EditorPaint, BracketsInsideTheSelectionTakeTheSelectionTextColour) {
+  auto editor = MakeEditor(L"[a] []");
+  editor->SetBracketPairs(L"[", L"]");
+  const Theme& theme = CurrentTheme();
+  editor->SetTokenizer([](std::wstring_view line, unsigned int state, std::vector<TokenRun>& runs) {
+    runs.push_back({.start = 0, .length = line.size(), .kind = 1});
+    return state;
+  });
+  // A bracket pair outside the selection is filled.
+  editor->SetSelection(5, 5);
+  Painted outside;
+  Paint(*editor, outside);
+  EXPECT_EQ(outside.Rects(theme.EditorMarker).size(), 2u);
+  // Inside it, neither is filled and every piece is drawn in the selection's
+  // text colour, not the token's.
+  editor->SetSelection(0, 3);
+  ASSERT_EQ(editor->bracketAt, 2);
+  Painted inside;
+  Paint(*editor, inside);
+  EXPECT_TRUE(inside.Rects(theme.EditorMarker).empty());
+  std::vector<std::pair<std::wstring, std::uint32_t>> texts = inside.Texts();
+  std::vector<std::pair<std::wstring, std::uint32_t>> expected = {
+      {L"[", PackColor(theme.TextOnSelection)},
+      {L"a", PackColor(theme.TextOnSelection)},
+      {L"]", PackColor(theme.TextOnSelection)},
+      {L" []", PackColor(theme.Syntax1)}};
+  EXPECT_EQ(texts, expected);
+}
+
+TEST(EditorPaint, TheCaretOnlyWithFocus) {
+  auto editor = MakeEditor(L"ab");
+  editor->SetSelection(1, 1);
+  const Color text_colour = CurrentTheme().Text;
+  Painted unfocused;
+  Paint(*editor, unfocused);
+  EXPECT_TRUE(unfocused.Rects(text_colour).empty());
+  FocusHost host;
+  editor->SetHeadlessHost(&host);
+  ASSERT_TRUE(editor->Focus());
+  Painted focused;
+  Paint(*editor, focused);
+  std::vector<PrimitiveRecord> caret = focused.Rects(text_colour);
+  ASSERT_EQ(caret.size(), 1u);
+  const float cell = editor->charWidth;
+  ExpectRect(caret[0], cell, 0, std::max(0.12f * cell, 1.0f), editor->lineHeight);
+  // The focused selection colour is used with focus.
+  editor->SetSelection(0, 1);
+  Painted selected;
+  Paint(*editor, selected);
+  EXPECT_EQ(selected.Rects(CurrentTheme().EditorSelection).size(), 1u);
+  editor->SetHeadlessHost(nullptr);
+}
+
+TEST(EditorPaint, FindBarStatus) {
+  auto editor = MakeEditor(L"ab ab");
+  editor->OpenFind(false);
+  Painted empty;
+  Paint(*editor, empty);
+  EXPECT_TRUE(empty.HasText(L"Find"));
+  EXPECT_FALSE(empty.HasText(L"No results"));
+  editor->SetFindQuery(L"ab");
+  editor->SetSelection(2, 2);
+  editor->FindNext();
+  Painted found;
+  Paint(*editor, found);
+  EXPECT_TRUE(found.HasText(L"2 of 2"));
+  EXPECT_EQ(found.Rects(CurrentTheme().FindMatch).size(), 1u);
+  EXPECT_EQ(found.Rects(CurrentTheme().FindMatchCurrent).size(), 1u);
+  editor->SetFindQuery(L"zz");
+  Painted none;
+  Paint(*editor, none);
+  EXPECT_TRUE(none.HasText(L"No results"));
+}
+
+TEST(EditorPaint, TooSmallForATextAreaPaintsOnlyTheBackground) {
+  auto editor = MakeEditor(L"ab");
+  editor->SetCompletionProvider([](std::wstring_view) { return std::vector<CompletionItem>{{L"abc", L"", 0}}; });
+  editor->TriggerCompletion();
+  editor->OpenFind(true);
+  editor->Arrange({0, 0, 10, 200});  // narrower than the scroll bar
+  Painted painted;
+  Paint(*editor, painted);
+  ASSERT_EQ(painted.recorder.Records().size(), 1u);
+  EXPECT_EQ(painted.recorder.Records()[0].color, PackColor(CurrentTheme().EditorBackground));
+}
+
+TEST(EditorPaint, CompletionPopupListsItemsUnderTheWord) {
+  auto editor = MakeEditor(L"lo");
+  editor->SetSelection(2, 2);
+  editor->SetCompletionProvider([](std::wstring_view) {
+    return std::vector<CompletionItem>{{L"load", L"op", 1}, {L"loop", L"", 2}};
+  });
+  editor->TriggerCompletion();
+  Painted painted;
+  Paint(*editor, painted);
+  EXPECT_TRUE(painted.HasText(L"load"));
+  EXPECT_TRUE(painted.HasText(L"op"));
+  const Rect popup = editor->completionPopupRect;
+  EXPECT_FLOAT_EQ(popup.y, editor->lineHeight + 2);
+  EXPECT_FLOAT_EQ(popup.height, 2 * (editor->lineHeight + 4) + 8);
+  EXPECT_FLOAT_EQ(popup.width, 16 * editor->charWidth);
+  // A press on the second row accepts it.
+  editor->OnPointerDown(testing::Pointer({popup.x + 5, popup.y + 4 + editor->lineHeight + 4 + 1}));
+  EXPECT_EQ(editor->text, L"loop");
+  // With a listener the editor draws no list.
+  editor->SetCompletionListener([](const std::vector<CompletionItem>&, int, bool) {});
+  editor->TriggerCompletion();
+  Painted listened;
+  Paint(*editor, listened);
+  EXPECT_FALSE(listened.HasText(L"load"));
+}
+
+TEST(EditorPaint, GutterMarkersAndUnderlines) {
+  auto editor = MakeEditor(L"a\nb\nc");
+  editor->SetShowLineNumbers(true);
+  editor->SetSelection(3, 3);
+  editor->SetMarkedLines({3});
+  editor->SetLineAnnotations({{.line = 1, .column = 1, .length = 1, .severity = kAnnotationError, .message = L"x"}});
+  const Theme& theme = CurrentTheme();
+  Painted painted;
+  Paint(*editor, painted);
+  const std::vector<std::pair<std::wstring, std::uint32_t>> expected = {
+      {L"1", PackColor(theme.LineNumber)}, {L"2", PackColor(theme.LineNumberCurrent)},
+      {L"3", PackColor(theme.LineNumber)}, {L"a", PackColor(theme.Text)},
+      {L"b", PackColor(theme.Text)},       {L"c", PackColor(theme.Accent)}};
+  EXPECT_EQ(painted.Texts(), expected);
+  const float gutter = editor->GutterWidth();
+  std::vector<PrimitiveRecord> marked = painted.Rects(theme.EditorMarkedLine);
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_FLOAT_EQ(marked[0].geometry[0], gutter);
+  EXPECT_FLOAT_EQ(marked[0].geometry[1], 2 * editor->lineHeight);
+  std::size_t dots = 0;
+  std::size_t dashes = 0;
+  for (const PrimitiveRecord& r : painted.recorder.Records()) {
+    if (r.color != PackColor(theme.Error)) continue;
+    if (r.kind == PrimitiveKind::Circle) ++dots;
+    if (r.kind == PrimitiveKind::Line) {
+      ++dashes;
+      EXPECT_FLOAT_EQ(r.geometry[1], editor->lineHeight - 2);  // two DIPs above the row's bottom
+    }
+  }
+  EXPECT_EQ(dots, 1u);
+  EXPECT_GT(dashes, 0u);
+}
+
+TEST(EditorPaint, MagnifierWhileAHandleIsDragged) {
+  auto editor = MakeEditor(L"x\n\tmov a, b ; a long comment\ny");
+  editor->SetSelection(4, 4);
+  // Fourteen units on each side of the cursor, tabs expanded.
+  const std::wstring loupe = L"    mov a, b ; a lo";
+  Painted idle;
+  Paint(*editor, idle);
+  EXPECT_FALSE(idle.HasText(loupe));
+  EXPECT_TRUE(idle.Rects(CurrentTheme().Accent).empty());
+  editor->dragHandle = 2;
+  Painted dragged;
+  Paint(*editor, dragged);
+  EXPECT_TRUE(dragged.HasText(loupe));
+  EXPECT_EQ(dragged.Rects(CurrentTheme().Accent).size(), 1u);
+}
+
+TEST(EditorTokens, StatesAreCarriedAndEachLineTokenizedOnce) {
+  auto editor = MakeEditor(L"a\nb\nc\nd\ne");
+  std::vector<std::pair<std::wstring, unsigned int>> calls;
+  editor->SetTokenizer([&](std::wstring_view line, unsigned int state, std::vector<TokenRun>& runs) {
+    EXPECT_TRUE(runs.empty());
+    calls.push_back({std::wstring(line), state});
+    runs.push_back({.start = 0, .length = 1, .kind = static_cast<std::uint8_t>(state)});
+    return state + 10;
+  });
+  const std::vector<TokenRun>& runs = editor->TokensForLine(3);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].kind, 30);
+  const std::vector<std::pair<std::wstring, unsigned int>> first = {{L"a", 0}, {L"b", 10}, {L"c", 20}, {L"d", 30}};
+  EXPECT_EQ(calls, first);
+  calls.clear();
+  editor->TokensForLine(3);
+  EXPECT_TRUE(calls.empty());
+  // The next line costs one carrying call and its own.
+  editor->TokensForLine(4);
+  EXPECT_EQ(calls.size(), 2u);
+  calls.clear();
+  editor->TokensForLine(1);
+  EXPECT_EQ(calls, (std::vector<std::pair<std::wstring, unsigned int>>{{L"b", 10}}));
+  // An edit makes every carried state unknown.
+  calls.clear();
+  editor->SetSelection(0, 0);
+  editor->InsertText(L"x", UndoCoalesce::kNewStep);
+  editor->TokensForLine(1);
+  EXPECT_EQ(calls, (std::vector<std::pair<std::wstring, unsigned int>>{{L"xa", 0}, {L"b", 10}}));
+}
+
+TEST(EditorTokens, KindsToColours) {
+  const Theme& t = CurrentTheme();
+  const std::vector<std::pair<std::uint8_t, Color>> cases = {
+      {0, t.Text},     {1, t.Syntax1}, {2, t.Syntax2}, {3, t.Syntax3}, {4, t.Syntax4},  {5, t.Syntax5},
+      {6, t.Syntax5},  {7, t.Syntax6}, {8, t.Syntax7}, {9, t.Syntax7}, {10, t.Syntax8}, {11, t.Text},
+      {255, t.Text}};
+  for (const auto& [kind, colour] : cases) EXPECT_EQ(PackColor(TokenColor(t, kind)), PackColor(colour)) << int(kind);
+}
+
+TEST(EditorColours, LuminanceAndReadableText) {
+  const Color black{0, 0, 0, 1};
+  const Color white{1, 1, 1, 1};
+  EXPECT_FLOAT_EQ(RelativeLuminance(white), 1.0f);
+  EXPECT_FLOAT_EQ(RelativeLuminance(black), 0.0f);
+  EXPECT_NEAR(RelativeLuminance({1, 0, 0, 0}), 0.2126f, 1e-6);
+  EXPECT_NEAR(ContrastRatio(white, black), 21.0f, 1e-4);
+  struct Case {
+    Color background, first, second, expected;
+  };
+  const Color grey_light{0.5f, 0.5f, 0.5f, 1};  // L about 0.214
+  const Color grey_dark{0.4f, 0.4f, 0.4f, 1};   // L about 0.133
+  const Color pale{0.6f, 0.6f, 0.6f, 1};
+  const std::vector<Case> cases = {
+      {black, white, grey_dark, white},          // plenty of contrast
+      {black, grey_dark, white, white},          // the higher one wins
+      {grey_light, pale, grey_dark, black},      // both fail on a light grey
+      {grey_dark, pale, grey_light, white},      // both fail on a dark grey
+      {black, white, white, white},              // ties go to the first
+  };
+  for (const Case& c : cases) {
+    Color got = CodeEditor::ReadableTextColor(c.background, c.first, c.second);
+    EXPECT_EQ(PackColor(got), PackColor(c.expected));
+  }
+  // A grey just above 4.5:1 on black is kept.
+  const Color just{0.463f, 0.463f, 0.463f, 1};
+  ASSERT_GE(ContrastRatio(just, black), 4.5f);
+  EXPECT_EQ(PackColor(CodeEditor::ReadableTextColor(black, just, black)), PackColor(just));
+  EXPECT_EQ(PackColor(CodeEditor::HigherContrastColor(grey_light, pale, grey_dark)), PackColor(grey_dark));
+}
+
+TEST(EditorColours, ExpandTabsCountsFromTheStartColumn) {
+  EXPECT_EQ(CodeEditor::ExpandTabs(L"a\tb", 4, 0), L"a   b");
+  EXPECT_EQ(CodeEditor::ExpandTabs(L"\tb", 4, 3), L" b");
+  EXPECT_EQ(CodeEditor::ExpandTabs(L"\t", 8, 8), std::wstring(8, L' '));
+}
+
+}  // namespace
+}  // namespace vx::ui
