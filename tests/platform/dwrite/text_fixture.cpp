@@ -126,7 +126,3 @@ std::wstring FamilyOf(const dwrite::FontFace& face) {
 
 }  // namespace dwrite_test
 
-// fontconfig 2.14 loses a few bytes while it parses its configuration files
-// (inside FcInit, nothing of ours is involved); the leak checker of the
-// sanitizer build is told to ignore allocations made inside it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

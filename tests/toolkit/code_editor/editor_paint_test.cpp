@@ -13,10 +13,6 @@
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/renderer.h"
 
-// The font library parses its configuration once and keeps it for the life of
-// the process; the leak checker of the sanitizer build is told to ignore that
-// (the hook is read only by the sanitizer's runtime).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace vx::ui {
 namespace {

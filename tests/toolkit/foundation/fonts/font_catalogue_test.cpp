@@ -172,6 +172,3 @@ TEST(FontCatalogue, FamilyNameOrderIgnoresCaseAndPutsPrefixesFirst) {
 
 }  // namespace
 
-// fontconfig 2.14 loses a few bytes while it parses its configuration files
-// (asked for by the system-family test); the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
