@@ -147,30 +147,29 @@ void Renderer::DrawWaveform(const Rect& rect, const float* samples, std::uint64_
                             const Color& background, float playhead) {
   if (!(rect.width > 0) || !(rect.height > 0)) return;
   FillRoundedRect(rect, kBackgroundRadius, background);
-  if (samples != nullptr && count != 0) {
-    const std::uint64_t n = ColumnCount(rect.width);
-    const float px = 1 / std::max(dpi_scale_, 1.0f);
-    const float half = 0.49f * rect.height;
-    const float centre = rect.y + rect.height / 2;
-    for (std::uint64_t i = 0; i < n; ++i) {
-      const double per_column = static_cast<double>(count) / static_cast<double>(n);
-      const RangePick pick = PickRange(static_cast<double>(i) * per_column, static_cast<double>(i + 1) * per_column,
-                                       count);
-      float value = 0;
-      if (pick.interpolate) {
-        value = Lerp(samples[pick.j], samples[pick.k], pick.t);
-      } else {
-        for (std::uint64_t s = pick.first; s < pick.last; ++s) value = std::max(value, samples[s]);
-      }
-      const float amp = std::isnan(value) ? 0.0f : Channel(value);
-      float x0 = 0, width = 0;
-      ColumnSpan(rect, i, n, &x0, &width);
-      if (!(width > 0) || !(amp > kBarThreshold)) continue;
-      const float bar_width = width + px;
-      FillRect({x0, centre - amp * half, bar_width, std::max(2 * amp * half, px)}, WithAlpha(color, kOuterAlpha));
-      const float h = std::max(amp * half, px);
-      FillRect({x0, centre - h, bar_width, 2 * h}, WithAlpha(color, kInnerAlpha));
+  if (samples == nullptr || count == 0) return;
+  const std::uint64_t n = ColumnCount(rect.width);
+  const float px = 1 / std::max(dpi_scale_, 1.0f);
+  const float half = 0.49f * rect.height;
+  const float centre = rect.y + rect.height / 2;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const double per_column = static_cast<double>(count) / static_cast<double>(n);
+    const RangePick pick = PickRange(static_cast<double>(i) * per_column, static_cast<double>(i + 1) * per_column,
+                                     count);
+    float value = 0;
+    if (pick.interpolate) {
+      value = Lerp(samples[pick.j], samples[pick.k], pick.t);
+    } else {
+      for (std::uint64_t s = pick.first; s < pick.last; ++s) value = std::max(value, samples[s]);
     }
+    const float amp = std::isnan(value) ? 0.0f : Channel(value);
+    float x0 = 0, width = 0;
+    ColumnSpan(rect, i, n, &x0, &width);
+    if (!(width > 0) || !(amp > kBarThreshold)) continue;
+    const float bar_width = width + px;
+    FillRect({x0, centre - amp * half, bar_width, std::max(2 * amp * half, px)}, WithAlpha(color, kOuterAlpha));
+    const float h = std::max(amp * half, px);
+    FillRect({x0, centre - h, bar_width, 2 * h}, WithAlpha(color, kInnerAlpha));
   }
   if (playhead >= 0 && playhead <= 1) {
     const float x = rect.x + playhead * rect.width;
