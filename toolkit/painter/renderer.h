@@ -34,6 +34,7 @@ class Bitmap;
 class SpriteBatch;
 class ColorContext;
 class SvgElement;
+class LinearGradientBrush;
 }  // namespace d2d
 namespace d3d11 {
 class Device;
@@ -409,6 +410,38 @@ class Renderer {
   // Shadow bitmaps held in the slots.
   std::size_t CachedShadowCount() const;
 
+  // ---- Animated accent strokes ----
+  // Outlines that move with the caller's time (seconds). Each falls back to
+  // a plain stroke with motion off (the spectrum outline keeps moving only
+  // with motion on), in high contrast or without a Direct2D target; the
+  // recorder always gets the plain outline. The glows ignore the
+  // suppression mask; the spectrum and rainbow outlines obey the "shape"
+  // bit and the shimmer and rainbow lines the "line" bit on Direct2D.
+  //
+  // A soft wide band (2.75 x width at 24 % opacity) under marching dashes,
+  // coloured by the theme's two accents rotating about the centre, inside
+  // the rectangle.
+  void StrokeRoundedRectGlow(const Rect& rect, float radius, float time, float width);
+  void StrokeRoundedRectGlowEffect(const Rect& rect, float radius, const Color& accent, const Color& accent2,
+                                   float time, float width);
+  // The same around a polygon inset by half the glow width, convex corners
+  // rounded; an axis-aligned rectangle goes to StrokeRoundedRectGlow.
+  void StrokePolygonGlow(const Point* points, std::size_t count, float corner_radius, float time, float width);
+  // An outline in a rotating spectrum of the colour tags, inside the shape.
+  void StrokeRoundedRectSpectrum(const Rect& rect, float radius, float time, float width);
+  void StrokePolygonSpectrum(const Point* points, std::size_t count, float corner_radius, float time, float width);
+  // A line with a highlight travelling from a to b.
+  void DrawLineShimmer(Point a, Point b, const Color& c1, const Color& c2, float time, float width);
+  // An outline and a line swept by a rainbow travelling right (or towards b).
+  void StrokeRoundedRectRainbow(const Rect& rect, float radius, float time, float width);
+  void DrawLineRainbow(Point a, Point b, float time, float width);
+  // The fixed spectrum and rainbow gradients (made once per device); null
+  // without a context or when they cannot be made.
+  d2d::LinearGradientBrush* SpectrumBrush();
+  d2d::LinearGradientBrush* RainbowBrush();
+  // The accent gradient for two colours (rebuilt when they change).
+  d2d::LinearGradientBrush* AccentBrush(const Color& accent, const Color& accent2);
+
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
   // The cached non-wrapping format of the font at the size (0 or below: the
   // theme's size for the font), bold and italic as asked; null without a
@@ -702,6 +735,11 @@ class Renderer {
                        LineCaps caps, GeometryCaching caching);
   void RecordConvexPolygon(const Point* points, std::size_t count, const Color& color);
   std::shared_ptr<ShapeResources> shape_resources_;
+  // The accent strokes' fallbacks and gradients.
+  void StrokeClosedEdges(const Point* points, std::size_t count, const Color& color, float width);
+  void RecordClosedEdges(const Point* points, std::size_t count, const Color& color, float width);
+  d2d::LinearGradientBrush* ShimmerBrush(const Color& c1, const Color& c2);
+  void DrawGlowPasses(const Rect* rect, float radius, d2d::PathGeometry* path, float width, float time);
 
   // ---- Images, waveforms, spectrograms and icons ----
   struct PictureResources;
@@ -740,6 +778,23 @@ Size ParseSvgViewBoxSize(const char* svg);
 // which also gets its width and height and, without a fill of its own, the
 // current colour as its fill.
 void PrepareSvgElement(d2d::SvgElement* element, Size size);
+
+// Colour helpers of the accent strokes, on all four components:
+// a + (b - a) * t, and c + (1 - c) * t.
+Color LerpColor(const Color& a, const Color& b, float t);
+Color LightenColor(const Color& c, float t);
+// Turns the brush's axis about the box's centre: angle = fmod(time x rate,
+// 2 pi), the axis as long as the box's diagonal.
+void SetRotatingAxis(d2d::LinearGradientBrush* brush, const Rect& box, float time, float rate);
+// The spectrum's axis (rate 0.55 per second), at time 0 with motion off.
+void SetSpectrumAxis(d2d::LinearGradientBrush* brush, const Rect& box, float time);
+// The corner radii of a polygon glow: min(corner_radius, 0.49 x the shorter
+// edge) at clockwise (convex) turns between edges longer than 1; 0 (sharp)
+// elsewhere.
+std::vector<float> GlowCornerRadii(const Point* points, std::size_t count, float corner_radius);
+// The shimmer's band: 0.55 x the line, at most 160 and at least 72 DIPs at
+// the UI scale.
+float ShimmerBandLength(float line_length, float ui_scale);
 
 // Draws a short numeric string (space, + - . / : and digits, at most 64
 // units) cell by cell inside one clip, so that any such string reuses the
