@@ -449,5 +449,24 @@ TEST(PainterImages, ImageSuppressionKeepsRecordsAndCounts) {
   EXPECT_EQ(run.Pixel(15, 5), kBlackPixel);
 }
 
+TEST(PainterImages, ReleasingTheDeviceDropsPictureObjects) {
+  const auto pixels = Solid(2, 2, kRedPixel);
+  Renderer r;
+  ASSERT_TRUE(r.AttachOffscreen(8, 8, 96));
+  const ImageId id = r.CreateImage(pixels.data(), 2, 2, ImageAlpha::Premultiplied);
+  ASSERT_TRUE(r.BeginFrame());
+  r.DrawBitmap({.pixels = pixels.data(), .width = 2, .height = 2, .version = 1, .key = 1}, {0, 0, 2, 2});
+  r.DrawIcon(R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)", {0, 0, 4, 4}, kRed);
+  EXPECT_TRUE(r.EndFrame(nullptr, nullptr));
+  EXPECT_EQ(r.BitmapViewCount(), 1u);
+  EXPECT_EQ(r.IconDocumentCount(), 1u);
+  ASSERT_TRUE(r.AttachOffscreen(8, 8, 96));  // binding releases everything first
+  EXPECT_EQ(r.BitmapViewCount(), 0u);
+  EXPECT_EQ(r.IconDocumentCount(), 0u);
+  EXPECT_EQ(r.ImageBitmap(id), nullptr) << "the bitmap went with the device";
+  EXPECT_EQ(r.ImagePixelSize(id).width, 2) << "the record stays";
+  EXPECT_EQ(r.CreateImage(pixels.data(), 2, 2, ImageAlpha::Premultiplied), id + 1);
+}
+
 }  // namespace
 }  // namespace vx::ui

@@ -281,5 +281,18 @@ TEST(PainterSpectrogram, KeyZeroDrawsTheBackgroundOnly) {
   EXPECT_NEAR(render::UnpackColor(full.recorder.Records()[1].color).a, 0.55f, 0.003f);
 }
 
+TEST(PainterSpectrogram, WithoutATargetTheImageIsRecordedAndRecomputed) {
+  const float values[] = {0.2f, 0.9f};
+  Renderer r;
+  render::PrimitiveRecorder recorder;
+  r.SetCurrentRecorderForTesting(&recorder);
+  r.DrawSpectrogram({0, 0, 20, 10}, values, 2, 1, 1, 42);
+  r.DrawSpectrogram({0, 0, 20, 10}, values, 2, 1, 1, 42);
+  r.SetCurrentRecorderForTesting(nullptr);
+  EXPECT_EQ(r.SpectrogramBuilds(), 2u) << "no bitmap is kept, so the pixels are made each time";
+  EXPECT_EQ(RecordsOf(recorder, PrimitiveKind::Image).size(), 2u);
+  EXPECT_EQ(RecordsOf(recorder, PrimitiveKind::RoundedRect, Strokes::Keep).size(), 4u);
+}
+
 }  // namespace
 }  // namespace vx::ui
