@@ -740,6 +740,9 @@ class Renderer {
   void RecordClosedEdges(const Point* points, std::size_t count, const Color& color, float width);
   d2d::LinearGradientBrush* ShimmerBrush(const Color& c1, const Color& c2);
   void DrawGlowPasses(const Rect* rect, float radius, d2d::PathGeometry* path, float width, float time);
+  d2d::LinearGradientBrush* BeginGradientOutline(const Rect& rect, float radius, float width, std::uint32_t tag,
+                                                 d2d::LinearGradientBrush* (Renderer::*brush)());
+  void FinishGradientOutline(const Rect& rect, float radius, float width, d2d::LinearGradientBrush* brush);
 
   // ---- Images, waveforms, spectrograms and icons ----
   struct PictureResources;

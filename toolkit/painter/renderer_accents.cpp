@@ -291,26 +291,41 @@ void Renderer::StrokePolygonGlow(const Point* points, std::size_t count, float c
 
 // ---- Spectrum outlines ----
 
-void Renderer::StrokeRoundedRectSpectrum(const Rect& rect, float radius, float time, float width) {
-  if (!(rect.width > 0) || !(rect.height > 0) || !(width > 0)) return;
+// The common steps of the spectrum and rainbow outlines: the rejection, the
+// plain strokes in high contrast (accent) and without a target (the tag's
+// colour), the count, the record and the "shape" bit. Returns the brush to
+// draw with, or null when the outline is done.
+d2d::LinearGradientBrush* Renderer::BeginGradientOutline(const Rect& rect, float radius, float width,
+                                                        std::uint32_t tag,
+                                                        d2d::LinearGradientBrush* (Renderer::*brush)()) {
+  if (!(rect.width > 0) || !(rect.height > 0) || !(width > 0)) return nullptr;
   if (IsHighContrast()) {
     StrokeRoundedRect(rect, radius, CurrentTheme().Accent, width);
-    return;
+    return nullptr;
   }
-  const Color tag = ColorTagRgba(kSpectrumTag);
+  const Color color = ColorTagRgba(tag);
   if (!d2d_->target) {
-    StrokeRoundedRect(rect, radius, tag, width);
-    return;
+    StrokeRoundedRect(rect, radius, color, width);
+    return nullptr;
   }
   if (draw_counting_) ++counters_.rounded_rects;
-  if (current_recorder_) current_recorder_->StrokeRoundedRect(rect, radius, render::PackColor(tag), width);
-  if (ShapeSuppressed(kSuppressShape)) return;
-  d2d::LinearGradientBrush* brush = SpectrumBrush();
-  if (brush == nullptr) return;
-  SetSpectrumAxis(brush, rect, time);
+  if (current_recorder_) current_recorder_->StrokeRoundedRect(rect, radius, render::PackColor(color), width);
+  if (ShapeSuppressed(kSuppressShape)) return nullptr;
+  return (this->*brush)();
+}
+
+// The outline drawn inside the rectangle with the brush at the current opacity.
+void Renderer::FinishGradientOutline(const Rect& rect, float radius, float width, d2d::LinearGradientBrush* brush) {
   brush->SetOpacity(CurrentOpacity());
   d2d::RoundedRect rounded{};
   if (InsetForStroke(rect, radius, width, &rounded)) d2d_->context->DrawRoundedRectangle(rounded, brush, width);
+}
+
+void Renderer::StrokeRoundedRectSpectrum(const Rect& rect, float radius, float time, float width) {
+  d2d::LinearGradientBrush* brush = BeginGradientOutline(rect, radius, width, kSpectrumTag, &Renderer::SpectrumBrush);
+  if (brush == nullptr) return;
+  SetSpectrumAxis(brush, rect, time);
+  FinishGradientOutline(rect, radius, width, brush);
 }
 
 void Renderer::StrokePolygonSpectrum(const Point* points, std::size_t count, float corner_radius, float time,
@@ -366,29 +381,14 @@ void Renderer::DrawLineShimmer(Point a, Point b, const Color& c1, const Color& c
 }
 
 void Renderer::StrokeRoundedRectRainbow(const Rect& rect, float radius, float time, float width) {
-  if (!(rect.width > 0) || !(rect.height > 0) || !(width > 0)) return;
-  if (IsHighContrast()) {
-    StrokeRoundedRect(rect, radius, CurrentTheme().Accent, width);
-    return;
-  }
-  const Color tag = ColorTagRgba(kRainbowTag);
-  if (!d2d_->target) {
-    StrokeRoundedRect(rect, radius, tag, width);
-    return;
-  }
-  if (draw_counting_) ++counters_.rounded_rects;
-  if (current_recorder_) current_recorder_->StrokeRoundedRect(rect, radius, render::PackColor(tag), width);
-  if (ShapeSuppressed(kSuppressShape)) return;
-  d2d::LinearGradientBrush* brush = RainbowBrush();
+  d2d::LinearGradientBrush* brush = BeginGradientOutline(rect, radius, width, kRainbowTag, &Renderer::RainbowBrush);
   if (brush == nullptr) return;
   const float s = UiScale();
   const float length = std::min(std::max(0.52f * rect.width, 120 * s), 360 * s);
   const float t = MotionEnabled() ? time : 0.0f;
   const float y = rect.y + rect.height / 2;
   SetTravellingAxis(brush, {rect.x, y}, {1, 0}, TravelPhase(kRainbowSpeed * s, t, length), length);
-  brush->SetOpacity(CurrentOpacity());
-  d2d::RoundedRect rounded{};
-  if (InsetForStroke(rect, radius, width, &rounded)) d2d_->context->DrawRoundedRectangle(rounded, brush, width);
+  FinishGradientOutline(rect, radius, width, brush);
 }
 
 void Renderer::DrawLineRainbow(Point a, Point b, float time, float width) {

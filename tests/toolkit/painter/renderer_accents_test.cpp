@@ -227,21 +227,26 @@ TEST(PainterAccents, PolygonSpectrumOfARectangleUsesTheRoundedOutline) {
   EXPECT_EQ(run.Pixel(16, 1), kBlackPixel) << "the stroke lies inside the rectangle";
 }
 
-TEST(PainterAccents, ShimmerAndRainbowDrawAlongTheLine) {
+TEST(PainterAccents, ShimmerAndRainbowDrawTravellingGradients) {
   MotionScope moving(kMotionOn);
   ShapeRun run;
   PaintShapes(run, [](Renderer& r) {
     r.DrawLineShimmer({0, 5}, {40, 5}, kRed, kBlue, 0.5f, 2);
     r.DrawLineRainbow({0, 20}, {40, 20}, 0.5f, 2);
+    r.StrokeRoundedRectRainbow({0, 28, 40, 12}, 3, 0.5f, 2);
   });
   EXPECT_EQ(run.counters.lines, 2u);
-  std::set<std::array<std::uint8_t, 4>> shimmer, rainbow;
+  EXPECT_EQ(run.counters.rounded_rects, 1u);
+  std::set<std::array<std::uint8_t, 4>> shimmer, rainbow, outline;
   for (std::uint32_t x = 0; x < 40; ++x) {
     shimmer.insert(run.Pixel(x, 5));
     rainbow.insert(run.Pixel(x, 20));
+    outline.insert(run.Pixel(x, 28));
   }
   EXPECT_GT(shimmer.size(), 5u) << "a gradient, not one colour";
   EXPECT_GT(rainbow.size(), 5u);
+  EXPECT_GT(outline.size(), 5u);
+  EXPECT_EQ(run.Pixel(20, 27), kBlackPixel) << "the outline lies inside its rectangle";
 }
 
 }  // namespace
