@@ -469,8 +469,8 @@ Size Renderer::ImageSize(std::int32_t resource) {
       const d2d::SizeU size = bitmap->GetPixelSize();
       return {static_cast<float>(size.width), static_cast<float>(size.height)};
     }
-    return {};
   }
+  // Without a context, or when no bitmap could be made, the decoded size.
   const DecodedImage* image = ResourceImage(resource);
   if (image == nullptr || image->pixels.empty()) return {};
   return {static_cast<float>(image->width), static_cast<float>(image->height)};
