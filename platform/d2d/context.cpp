@@ -579,6 +579,8 @@ HRESULT DeviceContext::EndDraw() {
   return result;
 }
 
+bool DeviceContext::IsDrawing() const { return impl_->drawing; }
+
 HRESULT DeviceContext::Flush() {
   Impl& s = *impl_;
   if (s.cr != nullptr) cairo_surface_flush(cairo_get_target(s.cr));
@@ -768,7 +770,11 @@ void DeviceContext::DrawImage(Image* image, const Point2F* target_offset, const 
   }
   if (!Usable(region) || !Prepare(s, s.transform)) return;
   cairo_surface_t* surface = FloatToSurface(out);
-  const RectF dest{region.left + offset.x, region.top + offset.y, region.right + offset.x, region.bottom + offset.y};
+  // The image rectangle's top-left corner lands on the offset, as it does for
+  // bitmaps; without one the image keeps its own coordinates.
+  const Point2F shift = image_rect != nullptr ? Point2F{offset.x - image_rect->left, offset.y - image_rect->top}
+                                              : offset;
+  const RectF dest{region.left + shift.x, region.top + shift.y, region.right + shift.x, region.bottom + shift.y};
   PaintSurface(s, surface, dest, region.left - out.x0, region.top - out.y0, region.right - out.x0,
                region.bottom - out.y0, 1, FilterOf(mode), OperatorOf(composite));
   cairo_surface_destroy(surface);

@@ -406,6 +406,8 @@ class DeviceContext {
   // never lost on its own).
   HRESULT EndDraw();
   HRESULT Flush();
+  // Between BeginDraw and EndDraw.
+  bool IsDrawing() const;
 
   // ---- clips and layers ----
   void PushAxisAlignedClip(const RectF& rect, AntialiasMode mode);

@@ -6,7 +6,7 @@
 namespace d2d::testing {
 namespace {
 
-constexpr int kPoints = 4;
+constexpr int kPoints = 5;
 
 struct Pending {
   std::mutex mutex;

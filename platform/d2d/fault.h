@@ -13,6 +13,7 @@ enum class FaultPoint {
   kPresent,          // SwapChain::Present
   kCreateSwapChain,  // DxgiFactory::CreateSwapChainForHwnd
   kCreateBitmap,     // DeviceContext::CreateBitmap and CreateBitmapFromDxgiSurface
+  kAddSprites,       // SpriteBatch::AddSprites
 };
 
 void ForceNextResult(FaultPoint point, HRESULT result);

@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/d2d/fault.h"
 #include "platform/d2d/internal.h"
 
 namespace d2d {
@@ -168,6 +169,9 @@ HRESULT SpriteBatch::AddSprites(std::uint32_t count, const RectF* destination_re
                                 const ColorF* colors, const Matrix3x2F* transforms,
                                 std::uint32_t destination_stride, std::uint32_t source_stride,
                                 std::uint32_t color_stride, std::uint32_t transform_stride) {
+  if (const HRESULT forced = testing::TakeForcedResult(testing::FaultPoint::kAddSprites); FAILED(forced)) {
+    return forced;
+  }
   if (count == 0) return S_OK;
   if (destination_rects == nullptr) return E_INVALIDARG;
   auto nth = [](const auto* base, std::uint32_t stride, std::uint32_t i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d2d/d2d.h"
+#include "platform/d2d/half_float.h"
 #include "platform/d2d/dxgi.h"
 
 namespace d2d {
@@ -106,7 +107,6 @@ float SrgbToLinear(float c);
 float LinearToSrgb(float c);
 
 // Decodes and encodes IEEE half floats.
-float HalfToFloat(std::uint16_t h);
-std::uint16_t FloatToHalf(float f);
+
 
 }  // namespace d2d

@@ -167,24 +167,31 @@ float HalfToFloat(std::uint16_t h) {
 std::uint16_t FloatToHalf(float f) {
   std::uint32_t bits;
   std::memcpy(&bits, &f, 4);
-  const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
-  const float a = std::fabs(f);
-  if (std::isnan(a)) return sign | 0x7E00;
-  if (a >= 65520.0f) return sign | 0x7C00;
-  if (a < std::ldexp(1.0f, -24) / 2) return sign;
-  int e;
-  const float m = std::frexp(a, &e);  // a = m * 2^e, m in [0.5, 1)
-  if (e < -13) {                      // subnormal half
-    return sign | static_cast<std::uint16_t>(std::lround(std::ldexp(a, 24)));
+  const auto sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+  const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude > 0x7F800000u) {  // NaN
+    return sign | 0x7E00u | static_cast<std::uint16_t>((magnitude >> 13) & 0x3FFu);
   }
-  std::uint32_t mant = static_cast<std::uint32_t>(std::lround(std::ldexp(m, 11)));  // 1024..2048
-  int exp = e - 1 + 15;
-  if (mant == 2048) {
-    mant = 1024;
-    ++exp;
+  if (magnitude >= 0x477FF000u) return sign | 0x7C00u;  // 65520 and above, infinity
+  if (magnitude <= 0x33000000u) return sign;             // 2^-25 and below
+  std::uint32_t result;
+  std::uint32_t remainder;
+  std::uint32_t halfway;
+  if (magnitude < 0x38800000u) {  // below 2^-14: a subnormal half
+    const std::uint32_t exponent = magnitude >> 23;
+    const std::uint32_t mantissa = (magnitude & 0x7FFFFFu) | 0x800000u;
+    const std::uint32_t shift = 126 - exponent;  // 14..24
+    result = mantissa >> shift;
+    remainder = mantissa & ((1u << shift) - 1);
+    halfway = 1u << (shift - 1);
+  } else {
+    result = (magnitude >> 13) - (112u << 10);  // rebias the exponent from 127 to 15
+    remainder = magnitude & 0x1FFFu;
+    halfway = 0x1000u;
   }
-  if (exp >= 31) return sign | 0x7C00;
-  return sign | static_cast<std::uint16_t>((exp << 10) | (mant & 0x3FF));
+  // A carry out of the mantissa moves into the exponent, as it should.
+  if (remainder > halfway || (remainder == halfway && (result & 1u) != 0)) ++result;
+  return sign | static_cast<std::uint16_t>(result);
 }
 
 }  // namespace d2d

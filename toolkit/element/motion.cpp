@@ -1,18 +1,15 @@
-// Animated values, the per-thread motion registry and the motion setting.
+// Animated values, the per-thread motion registry and the motion setting's names.
 #include "toolkit/element/motion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "toolkit/foundation/theme/high_contrast.h"
-
 namespace vx::ui {
 
 namespace {
 
 thread_local std::vector<MotionTarget*> t_registry;
-std::uint32_t g_motion_mode = kMotionSystem;
 
 }  // namespace
 
@@ -49,15 +46,6 @@ std::size_t MotionTarget::ActiveCount() {
 }
 
 const std::vector<MotionTarget*>& MotionTarget::Registry() { return t_registry; }
-
-void SetMotionMode(std::uint32_t mode) { g_motion_mode = mode; }
-std::uint32_t MotionMode() { return g_motion_mode; }
-
-bool MotionEnabled() {
-  if (g_motion_mode == kMotionOn) return true;
-  if (g_motion_mode == kMotionOff) return false;
-  return ClientAreaAnimationsEnabled();
-}
 
 std::uint32_t ParseMotionMode(const char* text) {
   if (!text) return kMotionSystem;

@@ -1,10 +1,12 @@
 // Animated values (timed tweens, exponential approaches, critically damped
 // springs), the per-thread registry of motion targets ticked once per frame,
-// and the process-wide motion setting.
+// and the names of the process-wide motion setting.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "toolkit/foundation/theme/motion_setting.h"
 
 namespace vx::ui {
 
@@ -35,12 +37,8 @@ class MotionTarget {
   bool registered_ = false;
 };
 
-enum MotionModeValue : std::uint32_t { kMotionSystem = 0, kMotionOn = 1, kMotionOff = 2 };
-
-void SetMotionMode(std::uint32_t mode);
-std::uint32_t MotionMode();
-// On: true; off: false; otherwise the system's client-area animation switch.
-bool MotionEnabled();
+// The motion setting itself (SetMotionMode, MotionMode, MotionEnabled) lives
+// in the theme library, below the painter, which reads it too.
 // "on" 1, "off" 2; null or anything else 0 (exact, case-sensitive).
 std::uint32_t ParseMotionMode(const char* text);
 // "on", "off", "system" for anything else.

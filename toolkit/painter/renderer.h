@@ -16,6 +16,7 @@
 #include "toolkit/foundation/base/geometry.h"
 #include "toolkit/foundation/base/transform.h"
 #include "toolkit/painter/font_families.h"
+#include "toolkit/painter/image_types.h"
 
 namespace win32 {
 struct HWND__;
@@ -31,6 +32,9 @@ class SwapChain;
 class DxgiDevice;
 class Bitmap;
 class SpriteBatch;
+class ColorContext;
+class SvgElement;
+class LinearGradientBrush;
 }  // namespace d2d
 namespace d3d11 {
 class Device;
@@ -45,6 +49,7 @@ class TextLayout;
 }  // namespace dwrite
 namespace vx::ui {
 struct TrimInfo;
+struct DecodedImage;
 class TextLayoutCache;
 }  // namespace vx::ui
 
@@ -405,6 +410,38 @@ class Renderer {
   // Shadow bitmaps held in the slots.
   std::size_t CachedShadowCount() const;
 
+  // ---- Animated accent strokes ----
+  // Outlines that move with the caller's time (seconds). Each falls back to
+  // a plain stroke with motion off (the spectrum outline keeps moving only
+  // with motion on), in high contrast or without a Direct2D target; the
+  // recorder always gets the plain outline. The glows ignore the
+  // suppression mask; the spectrum and rainbow outlines obey the "shape"
+  // bit and the shimmer and rainbow lines the "line" bit on Direct2D.
+  //
+  // A soft wide band (2.75 x width at 24 % opacity) under marching dashes,
+  // coloured by the theme's two accents rotating about the centre, inside
+  // the rectangle.
+  void StrokeRoundedRectGlow(const Rect& rect, float radius, float time, float width);
+  void StrokeRoundedRectGlowEffect(const Rect& rect, float radius, const Color& accent, const Color& accent2,
+                                   float time, float width);
+  // The same around a polygon inset by half the glow width, convex corners
+  // rounded; an axis-aligned rectangle goes to StrokeRoundedRectGlow.
+  void StrokePolygonGlow(const Point* points, std::size_t count, float corner_radius, float time, float width);
+  // An outline in a rotating spectrum of the colour tags, inside the shape.
+  void StrokeRoundedRectSpectrum(const Rect& rect, float radius, float time, float width);
+  void StrokePolygonSpectrum(const Point* points, std::size_t count, float corner_radius, float time, float width);
+  // A line with a highlight travelling from a to b.
+  void DrawLineShimmer(Point a, Point b, const Color& c1, const Color& c2, float time, float width);
+  // An outline and a line swept by a rainbow travelling right (or towards b).
+  void StrokeRoundedRectRainbow(const Rect& rect, float radius, float time, float width);
+  void DrawLineRainbow(Point a, Point b, float time, float width);
+  // The fixed spectrum and rainbow gradients (made once per device); null
+  // without a context or when they cannot be made.
+  d2d::LinearGradientBrush* SpectrumBrush();
+  d2d::LinearGradientBrush* RainbowBrush();
+  // The accent gradient for two colours (rebuilt when they change).
+  d2d::LinearGradientBrush* AccentBrush(const Color& accent, const Color& accent2);
+
   // ---- Fonts, text formats, measurement, trimming and text drawing ----
   // The cached non-wrapping format of the font at the size (0 or below: the
   // theme's size for the font), bold and italic as asked; null without a
@@ -495,7 +532,106 @@ class Renderer {
   void SetPaintSuppressionForTesting(std::uint32_t mask) { paint_suppression_ = mask; }
 
   // ---- Images, bitmaps, effects and icons ----
-  // (see the image sources)
+  // (see the image sources) Images are bitmaps of the Direct2D context. The
+  // "image" suppression bit skips the Direct2D drawing of DrawImage,
+  // DrawImageRegion and DrawBitmap; their records and counts still happen.
+  //
+  // A new image from BGRA pixels (pitch width * 4); 0 for null pixels, a
+  // side below 1, no context or a failed bitmap (which issues no id).
+  ImageId CreateImage(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, ImageAlpha alpha);
+  // The same from half-float RGBA pixels (8 bytes each), alpha ignored;
+  // fewer than 2^29 pixels.
+  ImageId CreateImageHalfFloat(const std::uint16_t* pixels, std::int32_t width, std::int32_t height);
+  // From 16-bit RGB pixels (6 bytes each): each channel c / 65535, alpha 1.
+  ImageId CreateImageFromRgb16(const std::uint16_t* pixels, std::int32_t width, std::int32_t height);
+  // An image drawn by the callback on a transparent 96-DPI bitmap with an
+  // identity transform and opacity 1; the painter's target, DPI, transforms
+  // and opacities are restored afterwards, also when the callback throws.
+  // 0 without a context, inside a pushed clip or for a side below 1.
+  ImageId CreateImageFromDrawing(std::int32_t width, std::int32_t height,
+                                 const std::function<void(Renderer&)>& draw);
+  // Replaces the pixels of an image of the same size made from BGRA pixels;
+  // ignored for half-float images and other sizes.
+  void UpdateImage(ImageId id, const std::uint8_t* pixels, std::int32_t width, std::int32_t height);
+  void DestroyImage(ImageId id);
+  d2d::Bitmap* ImageBitmap(ImageId id) const;
+  // Width and height in pixels; 0 x 0 for an unknown id.
+  Size ImagePixelSize(ImageId id) const;
+  // Whether the image holds premultiplied alpha (false for opaque, half-float
+  // and unknown images).
+  bool ImageIsPremultiplied(ImageId id) const;
+  // Draws the image (or the source rectangle of it, in pixels, when its
+  // sides are above 0) into rect at opacity. Counted before any test.
+  void DrawImageRegion(ImageId id, const Rect& rect, const Rect* source, float opacity,
+                       ImageInterpolation interpolation);
+  // Draws the source rectangle of the image through a 5 x 4 colour matrix
+  // (20 floats: the red, green, blue and alpha rows, then the offsets) on
+  // straight alpha, scaled to rect. Nothing for an empty source.
+  void DrawImageWithColorMatrix(ImageId id, const Rect& rect, const Rect& source, const float* matrix);
+  // The same for extended-range images: the matrix works in linear light
+  // (scRGB) and the result is converted to the display.
+  void DrawWideImageWithColorMatrix(ImageId id, const Rect& rect, const Rect& source, const float* matrix);
+  // Draws the image blurred (standard deviation in DIPs, hard border) at the
+  // user-space origin; false without a context or the image's bitmap.
+  bool DrawImageBlurred(ImageId id, float deviation);
+  // Draws sprites of the image; those with an empty destination are skipped.
+  void DrawSprites(ImageId id, const ImageSprite* sprites, std::size_t count, ImageInterpolation interpolation);
+  // Draws a caller's bitmap through the per-key cache (above 512 keys it is
+  // cut back to the 384 most recently drawn), or tiles it over rect.
+  void DrawBitmap(const BitmapView& view, const Rect& rect);
+  // Keys in the bitmap-view cache, and bitmaps created or refreshed for it.
+  std::size_t BitmapViewCount() const;
+  bool HasBitmapView(std::uint64_t key) const;
+  std::uint64_t BitmapViewUploads() const;
+
+  // Images built into the program (RCDATA resources, decoded once). A
+  // resource that is missing or cannot be decoded gives null (or 0 x 0) and
+  // is looked up again on the next call.
+  const DecodedImage* ResourceImage(std::int32_t resource);
+  d2d::Bitmap* ResourceBitmap(std::int32_t resource);
+  Size ImageSize(std::int32_t resource);
+  void DrawImage(std::int32_t resource, const Rect& rect, float opacity);
+
+  // The display's colour context; null means the display is treated as sRGB
+  // (always so here: no display profile can be read). Probed once until
+  // ResetColorProfile or a release of the device resources.
+  d2d::ColorContext* DisplayColorContext();
+  void ResetColorProfile();
+  // Build the colour-management effects of the two colour-matrix paths on
+  // first use; false when an effect or colour context cannot be made.
+  bool EnsureImageColorEffects();
+  bool EnsureImageOutputEffects();
+
+  // ---- Waveforms and spectrograms ----
+  // An amplitude waveform, one bar per DIP column, over a rounded background;
+  // a playhead (fraction 0..1 of the width) as a 1.5-DIP line.
+  void DrawWaveform(const Rect& rect, const float* samples, std::uint64_t count, const Color& color,
+                    const Color& background, float playhead);
+  // A waveform of min / max / RMS peaks, one column per DIP.
+  void DrawPeakWaveform(const Rect& rect, const WaveformPeak* peaks, std::uint64_t count, const Color& color);
+  // Draws prepared columns: one sprite batch, else two cached geometries
+  // (8 slots), else one rectangle fill per bar.
+  void DrawWaveformColumns(const Rect& rect, const WaveformColumn* columns, std::uint64_t count,
+                           const Color& color);
+  void FillWaveformColumns(const Rect& rect, const WaveformColumn* columns, std::uint64_t count,
+                           const Color& outer, const Color& inner);
+  // Intensities (width x height, rows top first, clamped to 0..1) through
+  // the spectrogram colour map over a rounded background with an outline;
+  // cached per key and recomputed when the version or size changes. Key 0
+  // draws the background only.
+  void DrawSpectrogram(const Rect& rect, const float* values, std::uint64_t width, std::uint64_t height,
+                       std::uint64_t version, std::uint64_t key);
+  // Colour-map computations of the spectrogram cache since construction.
+  std::uint64_t SpectrogramBuilds() const { return spectrogram_builds_; }
+  // Valid slots of the waveform geometry cache.
+  std::size_t WaveformGeometryCount() const;
+
+  // ---- Icons ----
+  // Draws a static SVG text (UTF-8, null-terminated) scaled to fit rect and
+  // centred, every plain colour tinted with color (alpha 1) at the current
+  // opacity times color's alpha. Documents are cached by the text's address.
+  void DrawIcon(const char* svg, const Rect& rect, const Color& color);
+  std::size_t IconDocumentCount() const;
 
   // The recorder of the GPU frame in progress, or null.
   render::PrimitiveRecorder* CurrentRecorder() const { return current_recorder_; }
@@ -611,7 +747,69 @@ class Renderer {
                        LineCaps caps, GeometryCaching caching);
   void RecordConvexPolygon(const Point* points, std::size_t count, const Color& color);
   std::shared_ptr<ShapeResources> shape_resources_;
+  // The accent strokes' fallbacks and gradients.
+  void StrokeClosedEdges(const Point* points, std::size_t count, const Color& color, float width);
+  void RecordClosedEdges(const Point* points, std::size_t count, const Color& color, float width);
+  d2d::LinearGradientBrush* ShimmerBrush(const Color& c1, const Color& c2);
+  void DrawGlowPasses(const Rect* rect, float radius, d2d::PathGeometry* path, float width, float time);
+  d2d::LinearGradientBrush* BeginGradientOutline(const Rect& rect, float radius, float width, std::uint32_t tag,
+                                                 d2d::LinearGradientBrush* (Renderer::*brush)());
+  void FinishGradientOutline(const Rect& rect, float radius, float width, d2d::LinearGradientBrush* brush);
+
+  // ---- Images, waveforms, spectrograms and icons ----
+  struct PictureResources;
+  PictureResources& Pictures();
+  const PictureResources* PicturesIfAny() const { return picture_resources_.get(); }
+  // Drops every device object of the pictures (image bitmaps, caches,
+  // effects); image records and the waveform geometries stay.
+  void ReleasePictureDeviceObjects();
+  bool ImagesSuppressed() const;
+  void DrawBitmapTiled(const BitmapView& view, const Rect& rect);
+  void DrawColorMatrixChain(ImageId id, const Rect& rect, const Rect& source, const float* matrix, bool wide);
+  bool DrawColumnSprites(const Rect& rect, const WaveformColumn* columns, std::uint64_t count,
+                         const Color& outer, const Color& inner);
+  bool DrawColumnGeometries(const Rect& rect, const WaveformColumn* columns, std::uint64_t count,
+                            const Color& outer, const Color& inner);
+  ImageId FileImage(std::shared_ptr<d2d::Bitmap> bitmap, std::int32_t width, std::int32_t height, bool wide,
+                    bool premultiplied);
+  std::shared_ptr<PictureResources> picture_resources_;
+  std::uint64_t spectrogram_builds_ = 0;
 };
+
+// The peak range of the fractional block range start..end: the extremes
+// over whole blocks, or an interpolation at the midpoint when the range is
+// shorter than one block. All zeros for no peaks.
+WaveformPeak ReducePeakRange(const WaveformPeak* peaks, std::uint64_t count, float start, float end);
+// The bars of one column; bars are at least one device pixel high.
+WaveformBars WaveformColumnBars(const Rect& rect, const WaveformColumn& column, float dpi_scale,
+                                BarWidening widen);
+// The spectrogram colour of an intensity (clamped to 0..1) as 0xFFRRGGBB.
+std::uint32_t SpectrogramColorMap(float value);
+// The width and height of an SVG text's viewBox; 24 x 24 without one, when
+// it cannot be read or when a side is not above 0.
+Size ParseSvgViewBoxSize(const char* svg);
+// Prepares an icon element and its descendants for tinting: plain fill and
+// stroke colours become the current colour. A size above 0 marks the root,
+// which also gets its width and height and, without a fill of its own, the
+// current colour as its fill.
+void PrepareSvgElement(d2d::SvgElement* element, Size size);
+
+// Colour helpers of the accent strokes, on all four components:
+// a + (b - a) * t, and c + (1 - c) * t.
+Color LerpColor(const Color& a, const Color& b, float t);
+Color LightenColor(const Color& c, float t);
+// Turns the brush's axis about the box's centre: angle = fmod(time x rate,
+// 2 pi), the axis as long as the box's diagonal.
+void SetRotatingAxis(d2d::LinearGradientBrush* brush, const Rect& box, float time, float rate);
+// The spectrum's axis (rate 0.55 per second), at time 0 with motion off.
+void SetSpectrumAxis(d2d::LinearGradientBrush* brush, const Rect& box, float time);
+// The corner radii of a polygon glow: min(corner_radius, 0.49 x the shorter
+// edge) at clockwise (convex) turns between edges longer than 1; 0 (sharp)
+// elsewhere.
+std::vector<float> GlowCornerRadii(const Point* points, std::size_t count, float corner_radius);
+// The shimmer's band: 0.55 x the line, at most 160 and at least 72 DIPs at
+// the UI scale.
+float ShimmerBandLength(float line_length, float ui_scale);
 
 // Draws a short numeric string (space, + - . / : and digits, at most 64
 // units) cell by cell inside one clip, so that any such string reuses the

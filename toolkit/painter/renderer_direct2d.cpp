@@ -144,6 +144,7 @@ void Renderer::ReleaseDeviceResources() {
   d.snapshot_width = d.snapshot_height = 0;
   d.brush.reset();
   shape_resources_.reset();  // cached pattern, dash, gradient and effect objects
+  ReleasePictureDeviceObjects();  // image bitmaps, picture caches, colour effects
   d.context.reset();
   d.swap_chain.reset();
   d.device.reset();

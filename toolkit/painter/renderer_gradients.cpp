@@ -40,15 +40,7 @@ std::shared_ptr<d2d::LinearGradientBrush> MakeBandBrush(d2d::DeviceContext& cont
     const Color c = table[i].tag == 0 ? own : ColorTagRgba(table[i].tag);
     stops[i] = {table[i].position, {c.r, c.g, c.b, c.a * table[i].alpha_scale}};
   }
-  std::shared_ptr<d2d::GradientStopCollection> collection;
-  if (d2d::FAILED(context.CreateGradientStopCollection(stops, N, d2d::Gamma::GAMMA_2_2, d2d::ExtendMode::CLAMP,
-                                                       &collection)) ||
-      !collection) {
-    return nullptr;
-  }
-  std::shared_ptr<d2d::LinearGradientBrush> brush;
-  if (d2d::FAILED(context.CreateLinearGradientBrush({{0, 0}, {0, 1}}, {}, collection, &brush))) return nullptr;
-  return brush;
+  return CreateGradientBrush(context, stops, N, d2d::ExtendMode::CLAMP, {0, 0}, {0, 1});
 }
 
 // What a gradient brush is cached under: its axis and its colours with the
@@ -72,6 +64,20 @@ const GradientSlot* FindGradient(const std::array<GradientSlot, 16>& slots, cons
 }
 
 }  // namespace
+
+std::shared_ptr<d2d::LinearGradientBrush> CreateGradientBrush(d2d::DeviceContext& context,
+                                                             const d2d::GradientStop* stops, std::uint32_t count,
+                                                             d2d::ExtendMode extend, d2d::Point2F start,
+                                                             d2d::Point2F end) {
+  std::shared_ptr<d2d::GradientStopCollection> collection;
+  if (d2d::FAILED(context.CreateGradientStopCollection(stops, count, d2d::Gamma::GAMMA_2_2, extend, &collection)) ||
+      !collection) {
+    return nullptr;
+  }
+  std::shared_ptr<d2d::LinearGradientBrush> brush;
+  if (d2d::FAILED(context.CreateLinearGradientBrush({start, end}, {}, collection, &brush))) return nullptr;
+  return brush;
+}
 
 Rect SnapRectToPixels(const Rect& rect, float scale) {
   if (!(rect.width > 0) || !(rect.height > 0)) return rect;

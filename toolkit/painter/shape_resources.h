@@ -94,7 +94,19 @@ struct GlowCache {
   Rect destination{};
 };
 
+// A gradient brush of the accent strokes and the two colours it was built
+// for (unused for the fixed spectrum and rainbow gradients).
+struct AccentGradient {
+  std::shared_ptr<d2d::LinearGradientBrush> brush;
+  Color first{};
+  Color second{};
+};
+
 struct Renderer::ShapeResources {
+  AccentGradient accent;
+  AccentGradient shimmer;
+  AccentGradient spectrum;
+  AccentGradient rainbow;
   std::array<ShadowSlot, 6> shadows;
   std::uint32_t shadow_uses = 0;
   GlowCache glow;
@@ -124,6 +136,13 @@ bool PatternCellLit(std::uint32_t pattern, int x, int y);
 // A packed 0xAARRGGBB colour as premultiplied B, G, R, A bytes in one 32-bit
 // little-endian word: each channel (c * a + 127) / 255, alpha unchanged.
 std::uint32_t PremultiplyPacked(std::uint32_t packed);
+
+// A linear gradient brush over the stops (gamma 2.2) from start to end; null
+// when the stops or the brush cannot be made.
+std::shared_ptr<d2d::LinearGradientBrush> CreateGradientBrush(d2d::DeviceContext& context,
+                                                             const d2d::GradientStop* stops, std::uint32_t count,
+                                                             d2d::ExtendMode extend, d2d::Point2F start,
+                                                             d2d::Point2F end);
 
 // An 8-bit premultiplied BGRA bitmap (96 DPI) from rows of width words.
 std::shared_ptr<d2d::Bitmap> CreatePremultipliedBitmap(d2d::DeviceContext& context, std::uint32_t width,

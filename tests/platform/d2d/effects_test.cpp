@@ -49,7 +49,8 @@ TEST(D2dEffects, GaussianBlurRadiusAndBorders) {
   EXPECT_EQ(hard.At(7, 9).a, 0) << "the hard border keeps the input's bounds";
   EXPECT_GT(hard.At(8, 9).a, 0);
   EXPECT_LT(hard.At(8, 9).a, 255) << "outside reads as transparent at a hard border";
-  // An image rectangle limits what is drawn of the output (in its own space).
+  // An image rectangle limits what is drawn of the output (in its own space)
+  // and its top-left corner lands on the offset.
   {
     Canvas c;
     auto square = Solid(c, 4, 4, 0, 0, 255, 255);
@@ -62,9 +63,10 @@ TEST(D2dEffects, GaussianBlurRadiusAndBorders) {
     c->BeginDraw();
     c->DrawImage(blur.get(), &at, &left, InterpolationMode::LINEAR, CompositeMode::SOURCE_OVER);
     ASSERT_EQ(c->EndDraw(), S_OK);
-    EXPECT_GT(c.At(9, 9).a, 0);
-    EXPECT_GT(c.At(6, 9).a, 0);
-    EXPECT_EQ(c.At(10, 9).a, 0);
+    EXPECT_EQ(c.At(7, 9).a, 0) << "before the offset";
+    EXPECT_GT(c.At(9, 9).a, 0) << "the blur's tail left of the square";
+    EXPECT_GT(c.At(12, 9).a, 0) << "inside the square";
+    EXPECT_EQ(c.At(13, 9).a, 0) << "past the image rectangle";
   }
   Canvas none = Blurred(0, BorderMode::SOFT);
   EXPECT_EQ(none.At(8, 8).a, 255) << "a deviation of 0 leaves the image as it is";

@@ -1,0 +1,109 @@
+// The painter's state for pictures: the image table, the caller-bitmap
+// cache, the resource caches, the colour-matrix effect chains, the
+// spectrogram and icon caches and the waveform geometry slots. Only the
+// painter's picture sources include this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/d2d/d2d.h"
+#include "platform/d2d/svg.h"
+#include "toolkit/painter/image_codec.h"
+#include "toolkit/painter/renderer.h"
+
+namespace vx::ui {
+
+// One live image.
+struct ImageRecord {
+  std::shared_ptr<d2d::Bitmap> bitmap;  // released with the device resources
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool wide = false;           // 8-byte half-float pixels, else 4-byte BGRA
+  bool premultiplied = false;  // the bitmap's alpha mode; opaque otherwise
+  std::uint64_t version = 1;
+};
+
+// A caller bitmap kept under its view key.
+struct BitmapViewEntry {
+  std::uint64_t version = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint64_t stamp = 0;  // last use
+  ImageAlpha alpha = ImageAlpha::Premultiplied;
+  std::shared_ptr<d2d::Bitmap> bitmap;
+};
+
+// A colour-mapped spectrogram kept under the caller's key.
+struct SpectrogramEntry {
+  std::uint64_t version = 0;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  std::shared_ptr<d2d::Bitmap> bitmap;
+  std::vector<std::uint32_t> pixels;  // B8G8R8A8 words, alpha 255
+};
+
+// One slot of the waveform geometry cache: all outer and all inner bars of
+// one column set.
+struct WaveformGeometrySlot {
+  std::uint64_t key = 0;
+  std::uint64_t count = 0;
+  std::uint64_t stamp = 0;
+  bool valid = false;
+  bool has_outer = false;
+  bool has_inner = false;
+  std::shared_ptr<d2d::PathGeometry> outer;
+  std::shared_ptr<d2d::PathGeometry> inner;
+};
+
+// Colour contexts and the effects of the two colour-matrix paths: the
+// normal path (sRGB input to scRGB, matrix, back to the display) and the
+// wide path (extended-range input straight into the matrix).
+struct ImageColorEffects {
+  std::shared_ptr<d2d::ColorContext> srgb;
+  std::shared_ptr<d2d::ColorContext> scrgb;
+  std::shared_ptr<d2d::ColorContext> display;
+  bool display_probed = false;
+  std::shared_ptr<d2d::Effect> matrix;
+  std::shared_ptr<d2d::Effect> input;
+  std::shared_ptr<d2d::Effect> output;
+  std::shared_ptr<d2d::Effect> scale;
+  std::shared_ptr<d2d::Effect> wide_matrix;
+  std::shared_ptr<d2d::Effect> wide_output;
+  std::shared_ptr<d2d::Effect> wide_scale;
+};
+
+struct AddressHash {
+  std::size_t operator()(const char* address) const;  // 64-bit FNV-1a over the pointer's bytes
+};
+
+struct Renderer::PictureResources {
+  // The image table: records outlive a release of the device resources
+  // (their bitmaps do not); ids are never reused.
+  std::unordered_map<ImageId, ImageRecord> images;
+  ImageId next_id = 1;
+
+  // Device-bound.
+  std::unordered_map<std::uint64_t, BitmapViewEntry> views;
+  std::uint64_t view_stamp = 0;
+  std::uint64_t view_uploads = 0;
+  std::unordered_map<std::int32_t, DecodedImage> resource_images;
+  std::unordered_map<std::int32_t, std::shared_ptr<d2d::Bitmap>> resource_bitmaps;
+  std::unordered_map<std::uint64_t, SpectrogramEntry> spectrograms;
+  std::unordered_map<const char*, std::shared_ptr<d2d::SvgDocument>, AddressHash> icon_documents;
+  std::unordered_map<const char*, Size, AddressHash> icon_sizes;
+  ImageColorEffects effects;
+
+  // Made by the factory, so kept across device releases.
+  std::array<WaveformGeometrySlot, 8> waveform_slots;
+  std::uint64_t waveform_uses = 0;
+  // Reused between calls (capacity kept).
+  std::vector<WaveformColumn> columns;
+  std::vector<d2d::RectF> sprite_destinations;
+  std::vector<d2d::ColorF> sprite_colors;
+};
+
+}  // namespace vx::ui
