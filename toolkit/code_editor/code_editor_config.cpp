@@ -316,12 +316,7 @@ void CodeEditor::ResetViState() {
   viState.recordingBytes = 0;
   viState.recordingEnabled = 1;
   viState.stickyColumn = -1;
-  viState.pendingKeys.clear();
-  viState.count = 0;
-  viState.operatorCount = 0;
-  viState.pendingOperator = 0;
-  viState.pendingArgument = 0;
-  viState.commandLineActive = 0;
+  ClearViPending();
   viState.recording.clear();
   viState.lastChange.clear();
   viState.changeStarted = 0;

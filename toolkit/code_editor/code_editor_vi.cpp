@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/code_editor/code_editor_vi_shared.h"
 #include "toolkit/code_editor/editor_text.h"
 
 namespace vx::ui {
@@ -15,6 +16,8 @@ namespace vx::ui {
 namespace {
 
 using ViKey = CodeEditor::ViKey;
+using vi_detail::IsPrintableKey;
+using vi_detail::KeyRecord;
 using ViMode = CodeEditor::ViMode;
 
 // Counts saturate here; the interpreter's edits may not grow the text past
@@ -37,13 +40,6 @@ CodeEditor::ViMotion LinewiseMotion() {
   motion.linewise = true;
   return motion;
 }
-CodeEditor::ViKeyRecord KeyRecord(std::uint32_t key) {
-  CodeEditor::ViKeyRecord record;
-  record.key = key;
-  return record;
-}
-
-bool IsPrintableKey(std::uint32_t key) { return key >= 0x20 && key <= 0x10FFFF; }
 bool IsDigit(wchar_t unit) { return unit >= L'0' && unit <= L'9'; }
 bool IsOneOf(std::uint32_t key, std::wstring_view keys) {
   return key <= 0xFFFF && keys.find(static_cast<wchar_t>(key)) != std::wstring_view::npos;

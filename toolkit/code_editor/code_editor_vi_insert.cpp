@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/code_editor/code_editor_vi_shared.h"
 #include "toolkit/code_editor/editor_text.h"
 
 namespace vx::ui {
@@ -21,14 +22,9 @@ using ViMode = CodeEditor::ViMode;
 constexpr std::uint64_t kRecordingBudget = 1048576;
 constexpr std::uint64_t kRecordCost = 64;
 
-constexpr std::wstring_view kOpenPairs = L"([{";
-constexpr std::wstring_view kClosePairs = L")]}";
-
-CodeEditor::ViKeyRecord KeyRecord(std::uint32_t key) {
-  CodeEditor::ViKeyRecord record;
-  record.key = key;
-  return record;
-}
+using vi_detail::kClosePairs;
+using vi_detail::kOpenPairs;
+using vi_detail::KeyRecord;
 
 bool IsSpaceOrTabUnit(wchar_t unit) { return unit == L' ' || unit == L'\t'; }
 
@@ -135,7 +131,7 @@ void CodeEditor::ExecuteViInsertKey(std::uint32_t key, std::uint32_t pageLines) 
     InsertDeleteToLineStart(*this);
   } else if (key == ViKey::Enter) {
     InsertLineBreak(*this, start, end);
-  } else if (key == ViKey::Tab || (key >= 0x20 && key <= 0x10FFFF)) {
+  } else if (key == ViKey::Tab || vi_detail::IsPrintableKey(key)) {
     InsertTyped(*this, key, start, end);
   } else {
     ViMotion motion;

@@ -6,14 +6,15 @@
 #include <string_view>
 
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/code_editor/code_editor_vi_shared.h"
 #include "toolkit/code_editor/editor_text.h"
 
 namespace vx::ui {
 
 namespace {
 
-constexpr std::wstring_view kOpenPairs = L"([{";
-constexpr std::wstring_view kClosePairs = L")]}";
+using vi_detail::kClosePairs;
+using vi_detail::kOpenPairs;
 
 bool IsViBlank(wchar_t unit) { return unit == L'\t' || unit == L'\n' || unit == L'\r' || unit == L' '; }
 
