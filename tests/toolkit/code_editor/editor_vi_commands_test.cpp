@@ -68,7 +68,7 @@ TEST(ViCommandTest, OperatorsAndRanges) {
       {L"one two", 5, L"yiw", L"one two", 4, L"two", ViMode::Normal},
       {L"one\ntwo", 2, L"yy", L"one\ntwo", 0, L"one\n", ViMode::Normal},
       {L"abc", 0, L"d ", L"abc", 0, nullptr, ViMode::Normal},                // Space is no motion
-      {L"abc", 0, L"dcx", L"bc", 0, L"a", ViMode::Normal},                   // x replaces the pending d
+      {L"abc", 0, L"dcx", L"bc", 0, L"a", ViMode::Normal},  // a second operator ends the command
   };
   RunCases(cases, std::size(cases));
 }
@@ -236,6 +236,25 @@ TEST(ViCommandTest, UndoAndRedoKeepTheMode) {
   EXPECT_EQ(ModeOf(*editor), ViMode::Visual);
   editor->HandleViInput(ViKey::Redo);
   EXPECT_EQ(editor->text, L"bc");
+}
+
+TEST(ViCommandTest, EditsNotifyAndMotionsOnlyMove) {
+  auto editor = MakeViEditor(L"ab\ncd");
+  int text_changes = 0;
+  int moves = 0;
+  editor->onTextChanged = [&](const std::wstring&) { ++text_changes; };
+  editor->onCursorMoved = [&](std::int32_t, std::int32_t) { ++moves; };
+  std::uint64_t revision = editor->revision;
+  Type(*editor, L"j");
+  EXPECT_EQ(text_changes, 0);
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(editor->revision, revision);
+  EXPECT_FALSE(editor->modified);
+  Type(*editor, L"x");
+  EXPECT_EQ(text_changes, 1);
+  EXPECT_EQ(editor->revision, revision + 1);
+  EXPECT_TRUE(editor->modified);
+  EXPECT_EQ(editor->LineText(1), L"d");  // the line index follows the edit
 }
 
 TEST(ViCommandTest, OffWhenDisabledOrReadOnly) {
