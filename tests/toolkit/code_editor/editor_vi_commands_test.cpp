@@ -257,6 +257,19 @@ TEST(ViCommandTest, EditsNotifyAndMotionsOnlyMove) {
   EXPECT_EQ(editor->LineText(1), L"d");  // the line index follows the edit
 }
 
+TEST(ViCommandTest, CommittedTextOutsideInsertModeIsKeys) {
+  auto editor = MakeViEditor(L"foo bar");
+  editor->SetComposition(L"d", 1, 0);
+  editor->CommitText(L"dw");
+  EXPECT_EQ(editor->text, L"bar");
+  EXPECT_FALSE(editor->HasComposition());
+  EXPECT_EQ(editor->viState.registerText, L"foo ");
+  editor->CommitText(L"ix");  // "i" enters Insert mode; the rest of the commit is typed
+  EXPECT_EQ(editor->text, L"xbar");
+  editor->CommitText(L"yz");  // in Insert mode: inserted text
+  EXPECT_EQ(editor->text, L"xyzbar");
+}
+
 TEST(ViCommandTest, OffWhenDisabledOrReadOnly) {
   auto editor = MakeViEditor(L"abc");
   editor->SetReadOnly(true);
