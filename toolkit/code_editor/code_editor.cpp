@@ -305,11 +305,17 @@ void CodeEditor::InsertText(std::wstring_view insertion, UndoCoalesce coalesce) 
     owned.assign(insertion);
     insertion = owned;
   }
+  // A vi insertion records text arriving from outside the interpreter so
+  // that "." can replay it.
+  bool record_vi = viEnabled && viState.mode == static_cast<std::uint32_t>(ViMode::Insert);
+  std::wstring before_vi = record_vi ? text : std::wstring();
+  std::uint64_t cursor_before = cursor;
   PushUndoState(coalesce);
   RemoveSelection();
   text.insert(cursor, insertion);
   cursor += insertion.size();
   anchor = cursor;
+  if (record_vi) RecordViTextChange(before_vi, text, cursor_before, cursor);
   MarkTextChanged();
   AfterEdit();
 }

@@ -468,9 +468,117 @@ class CodeEditor : public Element, public TextInputClient {
 
   // ---- vi state ----
   void ResetViState();
-  // Forgets a command being typed: pending keys, counts, operator and
-  // argument, and the command line.
-  void DropViPendingCommand();
+
+  // ---- vi mode: motions, objects, search, the interpreter and its repeat ----
+  // Keys of the modal interpreter: a character key is its UTF-16 unit
+  // (Backspace 8, Tab 9, Enter 13, Escape 27); keys without a character use
+  // codes above the Unicode range.
+  struct ViKey {
+    static constexpr std::uint32_t Backspace = 8;
+    static constexpr std::uint32_t Tab = 9;
+    static constexpr std::uint32_t Enter = 13;
+    static constexpr std::uint32_t Escape = 27;
+    static constexpr std::uint32_t Left = 0x110001;
+    static constexpr std::uint32_t Right = 0x110002;
+    static constexpr std::uint32_t Up = 0x110003;
+    static constexpr std::uint32_t Down = 0x110004;
+    static constexpr std::uint32_t HalfPageUp = 0x110005;    // Ctrl+U outside Insert mode
+    static constexpr std::uint32_t HalfPageDown = 0x110006;  // Ctrl+D outside Insert mode
+    static constexpr std::uint32_t Redo = 0x110007;          // Ctrl+R outside Insert mode
+    static constexpr std::uint32_t Home = 0x110008;
+    static constexpr std::uint32_t End = 0x110009;
+    static constexpr std::uint32_t Delete = 0x11000a;
+    static constexpr std::uint32_t PageUp = 0x11000b;
+    static constexpr std::uint32_t PageDown = 0x11000c;
+    static constexpr std::uint32_t Increment = 0x11000d;
+    static constexpr std::uint32_t Decrement = 0x11000e;
+    static constexpr std::uint32_t DeleteWordBack = 0x11000f;
+    static constexpr std::uint32_t DeleteToLineStart = 0x110010;
+  };
+  // What one key asks of the editor after the interpreter ran.
+  enum class ViResult : std::uint32_t { None = 0, Undo = 1, Redo = 2, Quit = 3 };
+  // Word motions and objects: "w" classes, or "W" (every non-blank is one class).
+  enum class ViWordKind : std::uint8_t { kSmall = 0, kBig = 1 };
+  // Text objects: "i" (inner) or "a" (around).
+  enum class ViObjectExtent : std::uint8_t { kInner = 0, kAround = 1 };
+  enum class ViSearchMatch : std::uint8_t { kAny = 0, kWholeWord = 1 };
+  enum class ViSearchDirection : std::uint8_t { kForward = 0, kBackward = 1 };
+  // Where a motion goes and how an operator takes its range: `inclusive`
+  // takes the unit at the far end, `linewise` widens to whole lines.
+  struct ViMotion {
+    std::uint64_t target = 0;
+    bool inclusive = false;
+    bool linewise = false;
+  };
+
+  // 0 blank (tab, line feed, carriage return, space), 2 punctuation, 1 word
+  // (digits, letters, "_", every unit from U+0080); kBig makes every
+  // non-blank unit 1.
+  static std::uint32_t ViCharClass(std::uint32_t unit, ViWordKind kind);
+  // One code point forward: index + 1 (below the length), then over low
+  // surrogates.
+  static std::uint64_t NextCharIndex(std::wstring_view view, std::uint64_t index);
+  // One code point back: index - 1, then back over low surrogates; 0 stays.
+  static std::uint64_t PreviousCharIndex(std::wstring_view view, std::uint64_t index);
+  // The index's line start moved forward over spaces and tabs only.
+  static std::uint64_t FirstNonBlankOfLine(std::wstring_view view, std::uint64_t index);
+  // Start of the 0-based line n; 0 below 1; the last line reached when the
+  // text runs out (the empty line after a final line feed never counts).
+  static std::uint64_t StartOfLineNumber(std::wstring_view view, std::uint64_t n);
+  // Applies the motion `key` `count` times from `from`. `motion.target`
+  // starts at `from`; the flags are only ever set. False for a key that is
+  // no motion or a "%" without a bracket ahead on the line.
+  static bool ApplyViMotion(std::wstring_view view, std::uint64_t from, std::uint32_t key, std::uint32_t count,
+                            std::uint32_t pageLines, ViMotion& motion);
+  // f, F, t or T for `ch` within the line of `from`; false when fewer than
+  // `count` hits exist.
+  static bool FindCharInLine(std::wstring_view view, std::uint64_t from, std::uint32_t command, std::uint32_t ch,
+                             std::uint32_t count, std::uint64_t& target);
+  // The word, bracket-pair or quote object at `at` as [start, end).
+  static bool SelectViTextObject(std::wstring_view view, std::uint64_t at, std::uint32_t objectKey,
+                                 ViObjectExtent extent, std::uint64_t& start, std::uint64_t& end);
+  // Literal, case-sensitive search that wraps; moves `at` to the accepted
+  // occurrence and answers whether there was one.
+  static bool ViSearch(std::wstring_view view, std::uint64_t& at, std::wstring_view pattern, ViSearchMatch match,
+                       ViSearchDirection direction);
+
+  // The entry point of the modal keys: false (key left to the ordinary
+  // paths) when vi mode is off or the editor is read-only; otherwise runs
+  // the interpreter, applies undo, redo and quit, ends the edit and
+  // answers true.
+  bool HandleViInput(std::uint32_t key);
+  // One key of the interpreter on the editor's text, cursor, anchor and
+  // viState; calls itself while "." replays.
+  ViResult ExecuteViCommand(std::uint32_t key, std::uint32_t pageLines);
+  // The interpreter's only edit: replaces [start, end), taking the change's
+  // undo snapshot first. Refuses (message "Edit is too large") a text longer
+  // than max(its length, 4,194,304 units); answers whether it edited.
+  bool ReplaceRange(std::uint64_t start, std::uint64_t end, std::wstring_view replacement);
+  // Ends a Normal or Visual command: completes the change for ".", drops
+  // what is pending and keeps the cursor off a line end.
+  void FinishViCommand();
+  // Drops the pending keys, counts, operator, argument and command line.
+  void ClearViPending();
+  // Appends a record to the recording within its budget, or disables it.
+  void RecordViKey(ViKeyRecord record);
+  // Records a change made to the text outside the interpreter while in
+  // Insert mode (input-method commits, accepted completions).
+  void RecordViTextChange(std::wstring_view oldText, std::wstring_view newText, std::uint64_t cursorBefore,
+                          std::uint64_t cursorAfter);
+
+ private:
+  // The Normal and Visual command set for a counted, recorded key.
+  void ExecuteViNormalKey(std::uint32_t key, std::uint32_t count, std::uint32_t pageLines);
+  ViResult ExecuteViCommandLineKey(std::uint32_t key);
+  void ExecuteViInsertKey(std::uint32_t key, std::uint32_t pageLines);
+  void ExecuteViEscape();
+  void RepeatViChange(std::uint32_t count, std::uint32_t pageLines);
+  // lastChange = the recording (or nothing once it overflowed).
+  void CompleteViChange();
+  // Set by ReplaceRange: the key being run changed the text.
+  std::uint8_t viKeyChanged_ = 0;
+
+ public:
 
   // Replaces the clock that undo coalescing reads (tests set the time).
   void SetClock(MillisecondClock clock);

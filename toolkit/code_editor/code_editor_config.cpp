@@ -316,19 +316,10 @@ void CodeEditor::ResetViState() {
   viState.recordingBytes = 0;
   viState.recordingEnabled = 1;
   viState.stickyColumn = -1;
-  DropViPendingCommand();
+  ClearViPending();
   viState.recording.clear();
   viState.lastChange.clear();
   viState.changeStarted = 0;
-}
-
-void CodeEditor::DropViPendingCommand() {
-  viState.pendingKeys.clear();
-  viState.count = 0;
-  viState.operatorCount = 0;
-  viState.pendingOperator = 0;
-  viState.pendingArgument = 0;
-  viState.commandLineActive = 0;
 }
 
 }  // namespace vx::ui

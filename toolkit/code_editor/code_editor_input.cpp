@@ -594,7 +594,7 @@ std::wstring_view CodeEditor::HelpText(Point point) {
 void CodeEditor::OnGotFocus() { Invalidate(kDirtyPaint); }
 
 void CodeEditor::OnLostFocus() {
-  DropViPendingCommand();
+  ClearViPending();
   ClearComposition();
   pointerPressed = 0;
   dragStarted = 0;

@@ -37,6 +37,12 @@ void CodeEditor::SetComposition(std::wstring_view composed, std::uint64_t caret,
 }
 
 void CodeEditor::CommitText(std::wstring_view committed) {
+  // Outside vi Insert mode committed text is a sequence of vi keys.
+  if (viEnabled && viState.mode != static_cast<std::uint32_t>(ViMode::Insert) && !findOpen) {
+    compositionText.clear();
+    for (wchar_t unit : committed) HandleViInput(static_cast<std::uint32_t>(unit));
+    return;
+  }
   if (readOnly) return;
   bool composing = HasComposition();
   TextRange replaced = composing ? TextRange{ClampedCompositionStart(), ClampedCompositionEnd()} : SelectionRange();

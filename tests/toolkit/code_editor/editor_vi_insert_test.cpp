@@ -1,0 +1,217 @@
+// vi Insert mode (pairs, line breaks with indentation, deletions, cursor
+// keys), Escape, the recording budget, undo grouping of a change and the "."
+// repeat, including text committed by an input method.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/toolkit/code_editor/vi_fixture.h"
+
+namespace vx::ui::testing {
+namespace {
+
+using ViKey = CodeEditor::ViKey;
+using ViMode = CodeEditor::ViMode;
+
+struct InsertCase {
+  const wchar_t* text;
+  std::uint64_t cursor;
+  bool autoPairs;
+  const wchar_t* keys;  // after "i"
+  const wchar_t* wantText;
+  std::uint64_t wantCursor;
+};
+
+TEST(ViInsertTest, Keys) {
+  const InsertCase cases[] = {
+      {L"", 0, true, L"(", L"()", 1},
+      {L"", 0, true, L"()", L"()", 2},                         // types over the partner
+      {L"()", 1, true, L"\b", L"", 0},                         // deletes the pair
+      {L"\"\"", 1, true, L"\b", L"\"", 0},                     // quotes are not deleted in pairs
+      {L"a", 0, true, L"(", L"(a", 1},                         // before a letter: no partner
+      {L"\"", 0, true, L"\"", L"\"", 1},                       // over a quote
+      {L"", 0, false, L"(", L"(", 1},
+      {L"  {}", 3, true, L"\r", L"  {\n      \n  }", 10},
+      {L"  {}", 3, false, L"\r", L"  {\n  }", 6},
+      {L"    x", 2, true, L"\r", L"  \n    x", 5},             // indentation up to the cursor only
+      {L"ab", 0, true, L"\t", L"\tab", 1},
+      {L"ab\ncd", 3, true, L"\b", L"abcd", 2},
+      {L"a\xD83D\xDE00", 3, true, L"\b", L"a", 1},             // a whole code point
+      {L"ab", 0, true, L"\xE00A", L"b", 0},
+      {L"foo bar", 7, true, L"\xE00F", L"foo ", 4},
+      {L"foo  ", 5, true, L"\xE00F", L"", 0},
+      {L"a\nb", 2, true, L"\xE00F", L"ab", 1},            // at a line start: joins
+      {L"  foo", 4, true, L"\xE010", L"  o", 2},
+      {L"  foo", 2, true, L"\xE010", L"foo", 0},
+      {L"abc", 0, true, L"\xE002\xE002x", L"abxc", 3},
+  };
+  for (const InsertCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "on " << ::testing::PrintToString(std::wstring(c.text)));
+    auto editor = MakeViEditor(c.text, c.cursor);
+    editor->SetAutoClosePairs(c.autoPairs);
+    editor->HandleViInput(L'i');
+    TypeVi(*editor, c.keys);
+    EXPECT_EQ(editor->text, c.wantText);
+    EXPECT_EQ(editor->cursor, c.wantCursor);
+    EXPECT_EQ(ModeOf(*editor), ViMode::Insert);
+  }
+}
+
+TEST(ViInsertTest, SelectionIsReplaced) {
+  auto editor = MakeViEditor(L"abcd", 1);
+  editor->HandleViInput(L'i');
+  editor->anchor = 3;
+  editor->HandleViInput(L'(');
+  EXPECT_EQ(editor->text, L"a(d");
+  EXPECT_EQ(editor->cursor, 2u);
+}
+
+TEST(ViInsertTest, EscapeStepsBackAndLeavesNoStickyColumn) {
+  auto editor = MakeViEditor(L"  {}", 3);
+  TypeVi(*editor, L"i\r");
+  editor->HandleViInput(ViKey::Escape);
+  EXPECT_EQ(editor->cursor, 9u);
+  EXPECT_EQ(ModeOf(*editor), ViMode::Normal);
+
+  editor = MakeViEditor(L"abc", 3);
+  TypeVi(*editor, L"ad\x1b");
+  EXPECT_EQ(editor->text, L"abcd");
+  EXPECT_EQ(editor->cursor, 3u);
+  editor = MakeViEditor(L"ab\ncd", 3);
+  TypeVi(*editor, L"i\x1b");
+  EXPECT_EQ(editor->cursor, 3u);  // at a line start: stays
+
+  editor = MakeViEditor(L"0123456789\nabc\n0123456789", 8);
+  editor->HandleViInput(L'i');
+  editor->HandleViInput(ViKey::Down);
+  EXPECT_EQ(editor->cursor, 13u);  // the short line's last character
+  editor->HandleViInput(ViKey::Down);
+  EXPECT_EQ(editor->cursor, 17u);  // column 2 kept, not 8
+}
+
+TEST(ViInsertTest, RepeatOfAnInsertion) {
+  auto editor = MakeViEditor(L"xy", 1);
+  TypeVi(*editor, L"iabcde\x1b");
+  EXPECT_EQ(editor->text, L"xabcdey");
+  EXPECT_EQ(editor->cursor, 5u);
+  TypeVi(*editor, L"0.");
+  EXPECT_EQ(editor->text, L"abcdexabcdey");
+  EXPECT_EQ(editor->cursor, 4u);
+  // "i" and Escape with no change leave the last change alone.
+  TypeVi(*editor, L"i\x1b$.");
+  EXPECT_EQ(editor->text, L"abcdexabcdeabcdey");
+}
+
+TEST(ViInsertTest, ChangeWordThenRepeat) {
+  auto editor = MakeViEditor(L"foo  bar");
+  TypeVi(*editor, L"cwx\x1b");
+  EXPECT_EQ(editor->text, L"x  bar");
+  EXPECT_EQ(editor->cursor, 0u);
+  TypeVi(*editor, L"w.");
+  EXPECT_EQ(editor->text, L"x  x");
+}
+
+TEST(ViInsertTest, CountGivenToRepeatMultipliesTheRecordedCount) {
+  auto editor = MakeViEditor(L"abcdefghij");
+  TypeVi(*editor, L"3x");
+  EXPECT_EQ(editor->text, L"defghij");
+  TypeVi(*editor, L"2.");
+  EXPECT_EQ(editor->text, L"j");
+}
+
+TEST(ViInsertTest, RepeatWithCountUndoesStepByStep) {
+  auto editor = MakeViEditor(L"1\n2\n3\n4\n5");
+  TypeVi(*editor, L"dd3.");
+  EXPECT_EQ(editor->text, L"5");
+  TypeVi(*editor, L"u");
+  EXPECT_EQ(editor->text, L"4\n5");
+  TypeVi(*editor, L"u");
+  EXPECT_EQ(editor->text, L"3\n4\n5");
+  TypeVi(*editor, L"u");
+  EXPECT_EQ(editor->text, L"2\n3\n4\n5");
+  TypeVi(*editor, L"u");
+  EXPECT_EQ(editor->text, L"1\n2\n3\n4\n5");
+}
+
+TEST(ViInsertTest, InsertionUndoesAsOneStepAcrossPauses) {
+  auto editor = MakeViEditor(L"z");
+  std::int64_t now = 1000;
+  editor->SetClock([&] { return now; });
+  TypeVi(*editor, L"ia");
+  now += 5000;
+  TypeVi(*editor, L"b");
+  now += 5000;
+  TypeVi(*editor, L"c\x1b");
+  EXPECT_EQ(editor->text, L"abcz");
+  TypeVi(*editor, L"u");
+  EXPECT_EQ(editor->text, L"z");
+  EXPECT_FALSE(editor->CanUndo());
+  // "cw" and its insertion are one step too.
+  editor = MakeViEditor(L"foo bar");
+  TypeVi(*editor, L"cwxy\x1bu");
+  EXPECT_EQ(editor->text, L"foo bar");
+  EXPECT_FALSE(editor->CanUndo());
+}
+
+TEST(ViInsertTest, RecordingBudget) {
+  // "i" and 16382 keys and Escape fill the budget exactly: still repeatable.
+  auto editor = MakeViEditor(L"");
+  TypeVi(*editor, L"i" + std::wstring(16382, L'a') + L"\x1b");
+  EXPECT_EQ(editor->viState.message, L"");
+  EXPECT_EQ(editor->viState.lastChange.size(), 16384u);
+
+  // One key more overflows it.
+  editor = MakeViEditor(L"");
+  TypeVi(*editor, L"i" + std::wstring(16383, L'a') + L"\x1b");
+  EXPECT_EQ(editor->text.size(), 16383u);
+  EXPECT_EQ(editor->viState.message, L"Repeat unavailable for this insertion");
+  EXPECT_TRUE(editor->viState.lastChange.empty());
+  editor->HandleViInput(ViKey::Escape);  // every Escape shows it again
+  EXPECT_EQ(editor->viState.message, L"Repeat unavailable for this insertion");
+  TypeVi(*editor, L".");
+  EXPECT_EQ(editor->text.size(), 16383u);
+  editor->HandleViInput(ViKey::Escape);  // "." began a fresh recording
+  EXPECT_EQ(editor->viState.message, L"");
+}
+
+TEST(ViInsertTest, InputMethodCommitIsReplayed) {
+  auto editor = MakeViEditor(L"abc");
+  TypeVi(*editor, L"i");
+  editor->CommitText(L"xy");
+  EXPECT_EQ(editor->text, L"xyabc");
+  ASSERT_EQ(editor->viState.recording.size(), 2u);
+  EXPECT_EQ(editor->viState.recording[1].key, 0u);
+  EXPECT_EQ(editor->viState.recording[1].text, L"xy");
+  TypeVi(*editor, L"\x1b$.");
+  EXPECT_EQ(editor->text, L"xyabxyc");
+  EXPECT_EQ(editor->cursor, 5u);
+}
+
+TEST(ViInsertTest, TextChangeRecordKeepsOffsetAndRemovedUnits) {
+  auto editor = MakeViEditor(L"hello world", 5);
+  TypeVi(*editor, L"i");
+  // An outside change that replaced "llo" before the cursor by "LP".
+  editor->RecordViTextChange(L"hello world", L"heLP world", 5, 4);
+  const CodeEditor::ViKeyRecord& record = editor->viState.recording.back();
+  EXPECT_EQ(record.text, L"LP");
+  EXPECT_EQ(record.offset, -3);
+  EXPECT_EQ(record.removed, 3u);
+  EXPECT_EQ(record.cursorAfter, 2);
+  EXPECT_TRUE(editor->viState.changeStarted);
+}
+
+TEST(ViInsertTest, RepeatIsEmptyAfterResets) {
+  auto editor = MakeViEditor(L"abc");
+  TypeVi(*editor, L"x");
+  editor->SetText(L"abc", TextNotify::kSilent);
+  TypeVi(*editor, L".");
+  EXPECT_EQ(editor->text, L"abc");
+  TypeVi(*editor, L"x");
+  editor->SetViMode(false);
+  editor->SetViMode(true);
+  TypeVi(*editor, L".");
+  EXPECT_EQ(editor->text, L"bc");
+}
+
+}  // namespace
+}  // namespace vx::ui::testing
