@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,13 @@ std::vector<CompletionItem> Mnemonics(std::wstring_view prefix) {
     if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) items.push_back({word, L"op", 1});
   }
   return items;
+}
+
+// A vi editor that offers the words above as completions.
+std::shared_ptr<CodeEditor> CompletingViEditor(const std::wstring& text) {
+  auto editor = MakeViEditor(text);
+  editor->SetCompletionProvider(Mnemonics);
+  return editor;
 }
 
 TEST(EditorViKeys, LettersReachTheInterpreterAsCharacters) {
@@ -118,8 +126,7 @@ TEST(EditorViKeys, TabInInsertModeTypesOneTab) {
 }
 
 TEST(EditorViKeys, EscapeLeavesInsertAndClosesTheList) {
-  auto editor = MakeViEditor(L"x");
-  editor->SetCompletionProvider(Mnemonics);
+  auto editor = CompletingViEditor(L"x");
   TypeKeys(*editor, L"il");
   EXPECT_FALSE(editor->completionOpen);
   TypeKeys(*editor, L"o");
@@ -134,8 +141,7 @@ TEST(EditorViKeys, EscapeLeavesInsertAndClosesTheList) {
 }
 
 TEST(EditorViKeys, BackspaceBelowTwoUnitsClosesTheList) {
-  auto editor = MakeViEditor(L"");
-  editor->SetCompletionProvider(Mnemonics);
+  auto editor = CompletingViEditor(L"");
   TypeKeys(*editor, L"ilo");
   ASSERT_TRUE(editor->completionOpen);
   // In Insert mode Backspace is the interpreter's, and the list follows.
@@ -172,8 +178,7 @@ TEST(EditorViKeys, CtrlRRedoesAndCtrlDPagesOutsideInsertMode) {
 }
 
 TEST(EditorViKeys, AnAcceptedCompletionIsRepeatedByDot) {
-  auto editor = MakeViEditor(L"x");
-  editor->SetCompletionProvider(Mnemonics);
+  auto editor = CompletingViEditor(L"x");
   TypeKeys(*editor, L"A lo");
   ASSERT_TRUE(editor->completionOpen);
   ASSERT_EQ(editor->completionItems.size(), 3u);
