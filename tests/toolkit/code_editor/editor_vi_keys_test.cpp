@@ -150,6 +150,18 @@ TEST(EditorViKeys, BackspaceBelowTwoUnitsClosesTheList) {
   EXPECT_FALSE(editor->completionOpen);
 }
 
+TEST(EditorViKeys, CtrlSpaceOpensTheListWithoutTypingItsSpace) {
+  auto editor = CompletingViEditor(L"l");
+  TypeKeys(*editor, L"A");
+  EXPECT_TRUE(Stroke(*editor, Key(32, kCtrl), L' '));
+  EXPECT_TRUE(editor->completionOpen);
+  EXPECT_EQ(editor->text, L"l");
+  // A space typed on its own is text again.
+  TypeKeys(*editor, L" ");
+  EXPECT_EQ(editor->text, L"l ");
+  EXPECT_FALSE(editor->completionOpen);
+}
+
 TEST(EditorViKeys, CtrlRRedoesAndCtrlDPagesOutsideInsertMode) {
   auto editor = MakeViEditor(L"abc");
   TypeKeys(*editor, L"xu");
