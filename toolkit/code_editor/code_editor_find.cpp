@@ -66,9 +66,13 @@ bool CodeEditor::AcceptCompletion() {
   // The prefix was edited away (Backspace or Delete keep the list open):
   // there is nothing to replace, and nothing outside it may go.
   if (completionStart > text.size() || cursor < completionStart || readOnly) return false;
+  // vi mode records the change so that "." replays the accepted word.
+  std::wstring before_vi = viEnabled ? text : std::wstring();
+  std::uint64_t cursor_before = cursor;
   PushUndoState(UndoCoalesce::kNewStep);
   text.replace(completionStart, cursor - completionStart, label);
   cursor = anchor = completionStart + label.size();
+  if (viEnabled) RecordViTextChange(before_vi, text, cursor_before, cursor);
   MarkTextChanged();
   AfterEdit();
   return true;

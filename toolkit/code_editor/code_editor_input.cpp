@@ -1,11 +1,9 @@
-// The code editor's input: the routing of key-downs (owner's filter,
-// completion list, find bar, then the Ctrl, Alt and plain key tables),
-// typed characters, pointer presses, drags by character, word or line, gutter
-// clicks, double clicks, the wheel with precise zoom remainders, the context
-// menu, the mouse cursor, hover texts and focus changes.
-//
-// The modal (vi) interpreter is not part of the editor yet: its routing step
-// is left out, so keys and characters reach the tables below in every mode.
+// The code editor's input: the routing of key-downs (owner's filter, vi
+// mode, completion list, find bar, then the Ctrl, Alt and plain key tables),
+// typed characters (to the vi interpreter while vi mode is on), pointer
+// presses, drags by character, word or line, gutter clicks, double clicks,
+// the wheel with precise zoom remainders, the context menu, the mouse
+// cursor, hover texts and focus changes.
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +35,8 @@ constexpr std::uint32_t kUnitWord = 1;
 constexpr std::uint32_t kUnitLine = 2;
 // Precise wheel units per notch.
 constexpr double kWheelDelta = 120.0;
+// A second Ctrl bit: vi mode's own keys treat it like Ctrl.
+constexpr std::uint32_t kModCtrlAlternate = 8;
 
 SelectionExtend ExtendFor(const KeyEvent& event) {
   return (event.modifiers & kModShift) ? SelectionExtend::kExtend : SelectionExtend::kMove;
@@ -53,6 +53,38 @@ wchar_t CharacterOfConsumedKey(const KeyEvent& event) {
   return 0;
 }
 
+// The interpreter code of a key-down that vi mode takes for itself, or 0
+// when the key goes on to the editor's tables: the editing and movement
+// keys without Ctrl or Alt, and Ctrl+R, U and D outside Insert mode.
+std::uint32_t ViCodeOfKey(const KeyEvent& event, bool insertMode) {
+  using ViKey = CodeEditor::ViKey;
+  bool ctrl = (event.modifiers & (kModCtrl | kModCtrlAlternate)) != 0;
+  bool alt = (event.modifiers & kModAlt) != 0;
+  if (alt) return 0;
+  if (!ctrl) {
+    switch (event.virtual_key) {
+      case kBackspace: return ViKey::Backspace;
+      case kTab: return ViKey::Tab;
+      case kEnter: return ViKey::Enter;
+      case kEnd: return ViKey::End;
+      case kHome: return ViKey::Home;
+      case kLeft: return ViKey::Left;
+      case kUp: return ViKey::Up;
+      case kRight: return ViKey::Right;
+      case kDown: return ViKey::Down;
+      case kDelete: return ViKey::Delete;
+      default: return 0;
+    }
+  }
+  if (insertMode) return 0;
+  switch (event.virtual_key) {
+    case 'R': return ViKey::Redo;
+    case 'U': return ViKey::HalfPageUp;
+    case 'D': return ViKey::HalfPageDown;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 // ---- Keys ----
@@ -66,6 +98,16 @@ bool CodeEditor::OnKeyDown(const KeyEvent& event) {
 
 bool CodeEditor::RouteKey(const KeyEvent& event) {
   if (onKeyFilter && onKeyFilter(event)) return true;
+  if (viEnabled && !readOnly && !findOpen) {
+    bool insert = viState.mode == static_cast<std::uint32_t>(ViMode::Insert);
+    if (event.virtual_key == kEscape) {
+      DismissCompletion();
+      return HandleViInput(ViKey::Escape);
+    }
+    // In Insert mode the completion list keeps its keys (Enter accepts).
+    if (insert && completionOpen && HandleCompletionKey(event)) return true;
+    if (std::uint32_t code = ViCodeOfKey(event, insert); code != 0) return HandleViInput(code);
+  }
   if (completionOpen && HandleCompletionKey(event)) return true;
   if (findOpen && HandleFindBarKey(event)) return true;
   bool ctrl = (event.modifiers & kModCtrl) != 0;
@@ -311,6 +353,11 @@ bool CodeEditor::OnChar(const KeyEvent& event) {
   wchar_t consumed = consumedKeyCharacter;
   consumedKeyCharacter = 0;
   if (consumed != 0 && c == consumed) return true;
+  if (viEnabled && !findOpen) {
+    // Control characters are the translations of keys routed above.
+    if (c < 0x20 || c == 0x7F) return true;
+    return HandleViInput(static_cast<std::uint32_t>(c));
+  }
   if (c < 0x20 && c != L'\t') return false;
   if (findOpen) {
     if (findFocusReplace) {

@@ -505,13 +505,22 @@ bool CodeEditor::HandleViInput(std::uint32_t key) {
   if (result == ViResult::Quit && onQuitCommand) onQuitCommand();
   if (result == ViResult::Undo) Undo();
   if (result == ViResult::Redo) Redo();
-  if (viState.editCount != edits_before) {
+  bool edited = viState.editCount != edits_before;
+  if (edited) {
     MarkTextChanged();
     AfterEdit();
   } else {
     ScrollCursorIntoView();
     NotifyCursorMoved();
     Invalidate(kDirtyPaint);
+  }
+  // Typing in Insert mode offers completions once the word has two units.
+  if (edited && Mode(*this) == ViMode::Insert && completionProvider) {
+    if (CompletionPrefix(cursor).size() < 2) {
+      DismissCompletion();
+    } else {
+      TriggerCompletion();
+    }
   }
   return true;
 }
