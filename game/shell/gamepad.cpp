@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "game/bench/screen/virtual_keys.h"
 #include "platform/xinput/xinput.h"
 
 namespace Vesk {
@@ -40,8 +41,9 @@ struct ButtonKey {
   std::uint32_t virtualKey;
 };
 constexpr ButtonKey kButtonKeys[] = {
-    {PadButton::Up, 38},   {PadButton::Down, 40}, {PadButton::Left, 37},  {PadButton::Right, 39},
-    {PadButton::A, 13},    {PadButton::B, 27},    {PadButton::Start, 27},
+    {PadButton::Up, Vk::Up},     {PadButton::Down, Vk::Down},  {PadButton::Left, Vk::Left},
+    {PadButton::Right, Vk::Right}, {PadButton::A, Vk::Enter},  {PadButton::B, Vk::Escape},
+    {PadButton::Start, Vk::Escape},
 };
 
 constexpr std::int64_t kProbeInterval = 1'000'000'000;  // ns
