@@ -322,6 +322,7 @@ class CodeEditor : public Element, public TextInputClient {
   void SetTokenizer(Tokenizer callback);
   void SetCompletionProvider(CompletionProvider provider);
   void SetViMode(bool enabled);
+  std::wstring ViStatusText() const;  // mode, pending keys, command line and message for a status bar
   void SetAccessibleName(std::wstring name);
   // Plain options: writing them has no side effect.
   void SetAutoClosePairs(bool on) { autoClosePairs = on ? 1 : 0; }
