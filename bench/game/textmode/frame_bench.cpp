@@ -1,0 +1,88 @@
+// Cost of a whole text-mode frame at 1440 x 900 on an offscreen target, from
+// the cell writes to finished BGRA pixels, in the classic and the modern
+// look; and of a frame in which only one row changed since the last.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "bench/game/textmode/busy_screen.h"
+#include "game/textmode/image_cache.h"
+#include "game/textmode/painter.h"
+#include "game/textmode/renderer_image_sink.h"
+#include "game/textmode/theme.h"
+#include "platform/dwrite/dwrite.h"
+#include "toolkit/painter/renderer.h"
+
+namespace {
+
+using namespace Vesk;
+
+constexpr std::int32_t kWidth = 1440;
+constexpr std::int32_t kHeight = 900;
+
+// The shell's per-window state for one look: target, image cache, grid fitted
+// to the window, and the scale from grid units to device pixels.
+struct Screen {
+  explicit Screen(Look look) : theme(MakeLookTheme(Monitor::Vga, look)) {
+    dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
+    ready = renderer.AttachOffscreen(kWidth, kHeight, 96);
+    grid.look = look;
+    scale = grid.Fit(kWidth, kHeight, TextSize::Normal, 1.0f);
+  }
+
+  // One paint: the writes the callback makes, then the raster pass under the
+  // grid's scale, finished into the target's pixels.
+  template <typename Write>
+  bool Paint(Write write, bool clear) {
+    if (!renderer.BeginFrame()) return false;
+    cache.Refresh(sink);
+    if (clear) renderer.Clear({0, 0, 0, 1});
+    Painter p(&renderer, &fonts, &theme, &cache, &grid, {0, 0, grid.columns, grid.rows}, scale, 0.0, false, false);
+    write(p);
+    renderer.PushTransform({scale, 0, 0, scale, 0, 0});
+    p.Render();
+    renderer.PopTransform();
+    return renderer.EndFrame(nullptr, nullptr);
+  }
+
+  vx::ui::Renderer renderer;
+  RendererImageSink sink{renderer};
+  CellImageCache cache;
+  CellFonts fonts;
+  Theme theme;
+  CellGrid grid;
+  float scale = 1;
+  bool ready = false;
+};
+
+void BM_FullFrame(benchmark::State& state) {
+  auto screen = std::make_unique<Screen>(static_cast<Look>(state.range(0)));
+  if (!screen->ready || !screen->Paint([](Painter& p) { WriteBusyScreen(p); }, true)) {
+    state.SkipWithError("no offscreen target");
+    return;
+  }
+  for (auto _ : state) {
+    screen->Paint([](Painter& p) { WriteBusyScreen(p); }, true);
+  }
+  state.counters["columns"] = screen->grid.columns;
+  state.counters["rows"] = screen->grid.rows;
+}
+BENCHMARK(BM_FullFrame)->ArgName("modern")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_OneRowChanged(benchmark::State& state) {
+  auto screen = std::make_unique<Screen>(static_cast<Look>(state.range(0)));
+  if (!screen->ready || !screen->Paint([](Painter& p) { WriteBusyScreen(p); }, true)) {
+    state.SkipWithError("no offscreen target");
+    return;
+  }
+  std::uint32_t value = 1;
+  for (auto _ : state) {
+    screen->Paint([&value](Painter& p) { WriteCounterRow(p, value++); }, false);
+  }
+}
+BENCHMARK(BM_OneRowChanged)->ArgName("modern")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
