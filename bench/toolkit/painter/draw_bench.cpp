@@ -177,30 +177,32 @@ std::wstring Line160(std::uint32_t salt) {
 
 Renderer::TextStyle LineStyle(vx::ui::FontId font) { return {.size = 13, .font = font}; }
 
-void BM_MeasureLineWarm(benchmark::State& state) {
+// Measuring the line: warm measures one line again and again (its layout
+// cached); cold measures a line never seen before each time.
+void BM_MeasureLine(benchmark::State& state) {
   const auto font = static_cast<vx::ui::FontId>(state.range(0));
+  const bool cold = state.range(1) != 0;
   auto renderer = MakeTarget();
-  const std::wstring line = Line160(0);
+  if (!renderer) {
+    state.SkipWithError("no offscreen target");
+    return;
+  }
+  std::uint32_t salt = 0;
+  std::wstring line = Line160(salt);
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      line = Line160(++salt);
+      state.ResumeTiming();
+    }
     benchmark::DoNotOptimize(renderer->MeasureText(line, 13, vx::ui::FontBold::No, 0, font, vx::ui::FontItalic::No,
                                                    Renderer::Literal::Yes));
   }
 }
-BENCHMARK(BM_MeasureLineWarm)->ArgName("font")->Arg(kMonoFont)->Arg(kUiFont)->Unit(benchmark::kMicrosecond);
-
-void BM_MeasureLineCold(benchmark::State& state) {
-  const auto font = static_cast<vx::ui::FontId>(state.range(0));
-  auto renderer = MakeTarget();
-  std::uint32_t salt = 1;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::wstring line = Line160(salt++);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(renderer->MeasureText(line, 13, vx::ui::FontBold::No, 0, font, vx::ui::FontItalic::No,
-                                                   Renderer::Literal::Yes));
-  }
-}
-BENCHMARK(BM_MeasureLineCold)->ArgName("font")->Arg(kMonoFont)->Arg(kUiFont)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasureLine)
+    ->ArgNames({"font", "cold"})
+    ->ArgsProduct({{kMonoFont, kUiFont}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same line drawn again and again: layout and glyphs cached.
 void BM_DrawLineWarm(benchmark::State& state) {
