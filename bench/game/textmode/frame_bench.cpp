@@ -1,6 +1,8 @@
 // Cost of a whole text-mode frame at 1440 x 900 on an offscreen target, from
 // the cell writes to finished BGRA pixels, in the classic and the modern
-// look; and of a frame in which only one row changed since the last.
+// look; and of a frame in which only one row changed since the last. The
+// grid is the one the game fits to the window (the modern look gets more
+// than 160 x 50 cells there), or 160 x 50 cells at the fitted scale.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,14 +23,21 @@ using namespace Vesk;
 constexpr std::int32_t kWidth = 1440;
 constexpr std::int32_t kHeight = 900;
 
+enum class GridSize { Fitted = 0, Exact160x50 = 1 };
+
 // The shell's per-window state for one look: target, image cache, grid fitted
 // to the window, and the scale from grid units to device pixels.
 struct Screen {
-  explicit Screen(Look look) : theme(MakeLookTheme(Monitor::Vga, look)) {
+  Screen(Look look, GridSize size) : theme(MakeLookTheme(Monitor::Vga, look)) {
     dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
     ready = renderer.AttachOffscreen(kWidth, kHeight, 96);
     grid.look = look;
     scale = grid.Fit(kWidth, kHeight, TextSize::Normal, 1.0f);
+    if (size == GridSize::Exact160x50) {
+      grid.columns = 160;
+      grid.rows = 50;
+      grid.cells.assign(static_cast<std::size_t>(160 * 50), Cell{});
+    }
   }
 
   // One paint: the writes the callback makes, then the raster pass under the
@@ -57,7 +66,8 @@ struct Screen {
 };
 
 void BM_FullFrame(benchmark::State& state) {
-  auto screen = std::make_unique<Screen>(static_cast<Look>(state.range(0)));
+  auto screen =
+      std::make_unique<Screen>(static_cast<Look>(state.range(0)), static_cast<GridSize>(state.range(1)));
   if (!screen->ready || !screen->Paint([](Painter& p) { WriteBusyScreen(p); }, true)) {
     state.SkipWithError("no offscreen target");
     return;
@@ -68,10 +78,16 @@ void BM_FullFrame(benchmark::State& state) {
   state.counters["columns"] = screen->grid.columns;
   state.counters["rows"] = screen->grid.rows;
 }
-BENCHMARK(BM_FullFrame)->ArgName("modern")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame)
+    ->ArgNames({"modern", "grid160x50"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OneRowChanged(benchmark::State& state) {
-  auto screen = std::make_unique<Screen>(static_cast<Look>(state.range(0)));
+  auto screen =
+      std::make_unique<Screen>(static_cast<Look>(state.range(0)), static_cast<GridSize>(state.range(1)));
   if (!screen->ready || !screen->Paint([](Painter& p) { WriteBusyScreen(p); }, true)) {
     state.SkipWithError("no offscreen target");
     return;
@@ -81,7 +97,12 @@ void BM_OneRowChanged(benchmark::State& state) {
     screen->Paint([&value](Painter& p) { WriteCounterRow(p, value++); }, false);
   }
 }
-BENCHMARK(BM_OneRowChanged)->ArgName("modern")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneRowChanged)
+    ->ArgNames({"modern", "grid160x50"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
