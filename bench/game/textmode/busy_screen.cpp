@@ -1,7 +1,9 @@
 // The busy screen: fixed content, so that every run draws the same pixels.
 #include "bench/game/textmode/busy_screen.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "game/textmode/painter.h"
 #include "game/textmode/theme.h"
