@@ -73,7 +73,10 @@ void BM_FullFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    screen->Paint([](Painter& p) { WriteBusyScreen(p); }, true);
+    if (!screen->Paint([](Painter& p) { WriteBusyScreen(p); }, true)) {
+      state.SkipWithError("a frame failed");
+      break;
+    }
   }
   state.counters["columns"] = screen->grid.columns;
   state.counters["rows"] = screen->grid.rows;
@@ -94,7 +97,10 @@ void BM_OneRowChanged(benchmark::State& state) {
   }
   std::uint32_t value = 1;
   for (auto _ : state) {
-    screen->Paint([&value](Painter& p) { WriteCounterRow(p, value++); }, false);
+    if (!screen->Paint([&value](Painter& p) { WriteCounterRow(p, value++); }, false)) {
+      state.SkipWithError("a frame failed");
+      break;
+    }
   }
 }
 BENCHMARK(BM_OneRowChanged)
