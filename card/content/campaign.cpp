@@ -34,12 +34,6 @@ bool LoadListedTicket(const ContentFiles& files, const std::string& id, std::int
     AddProblem(campaign, id + ": the ticket id is not a plain file name");
     return false;
   }
-  // Ids key the player's progress and firmware files, so a ticket listed a
-  // second time is not loaded again.
-  if (!id.empty() && campaign.MissionIndex(id) >= 0) {
-    AddProblem(campaign, id + ": the ticket is listed more than once");
-    return false;
-  }
   JsonValue document;
   std::string error;
   if (!ReadContentJson(files, "missions/" + id + ".json", document, error)) {
