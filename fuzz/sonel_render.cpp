@@ -38,6 +38,18 @@ void Render(const tv_program* program) {
 
 }  // namespace
 
+void WarmUp() {
+  // An instance borrows the process's drum kit and piano, built on first use
+  // and kept: building them here keeps that one-time cost out of the first
+  // input's time.
+  tv_program* program = nullptr;
+  int count = 0;
+  VFUZZ_CHECK(tv_compile(".master\n  dac #0, #0\n", "warm.sonas", nullptr, &program, nullptr, 0, &count) == 0);
+  const tv_instance_config config{48000, kBlockFrames, kChannels, 120.0f};
+  tv_instance_free(tv_instance_create(program, &config));
+  tv_program_free(program);
+}
+
 void CompileAndRender(const std::uint8_t* data, std::size_t size, const char* name) {
   const std::string text(Text(data, size));  // NUL-terminated for the compiler
   tv_diagnostic diagnostics[kDiagnostics];
@@ -56,3 +68,9 @@ void CompileAndRender(const std::uint8_t* data, std::size_t size, const char* na
 }
 
 }  // namespace vfuzz
+
+// Called by libFuzzer once before the first input.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  vfuzz::WarmUp();
+  return 0;
+}
