@@ -26,34 +26,31 @@ void Reached(AtomicWriteStep step) {
   if (g_hook != nullptr) g_hook(step);
 }
 
-// The steps that WriteSynced reports after writing, syncing and closing;
-// the ".bak" copy reports none of them.
-struct SyncSteps {
-  bool report = false;
-  AtomicWriteStep opened = AtomicWriteStep::TemporaryOpened;
-  AtomicWriteStep written = AtomicWriteStep::TemporaryWritten;
-  AtomicWriteStep synced = AtomicWriteStep::TemporarySynced;
-  AtomicWriteStep closed = AtomicWriteStep::TemporaryClosed;
-};
+// Whether WriteSynced reports its steps to the hook: the ".tmp" of the
+// target does, the ".bak" copy does not.
+enum class StepReport { Temporary, Quiet };
 
 // Creates or truncates `path` and writes `text` into it, synced to disk
 // before the file is closed. A link at `path` is not followed. A file that
 // was created but not finished is removed again, so that a full disk gets
 // its space back.
-WriteStatus WriteSynced(const std::string& path, const std::string& text, const SyncSteps& steps) {
+WriteStatus WriteSynced(const std::string& path, const std::string& text, StepReport report) {
+  const auto reached = [report](AtomicWriteStep step) {
+    if (report == StepReport::Temporary) Reached(step);
+  };
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!file.ok()) return WriteStatus::CannotOpen;
-  if (steps.report) Reached(steps.opened);
+  reached(AtomicWriteStep::TemporaryOpened);
   bool finished = WriteAll(file.get(), text.data(), text.size());
-  if (finished && steps.report) Reached(steps.written);
+  if (finished) reached(AtomicWriteStep::TemporaryWritten);
   finished = finished && ::fsync(file.get()) == 0;
-  if (finished && steps.report) Reached(steps.synced);
+  if (finished) reached(AtomicWriteStep::TemporarySynced);
   finished = file.Close() && finished;
   if (!finished) {
     ::unlink(path.c_str());
     return WriteStatus::CannotFinish;
   }
-  if (steps.report) Reached(steps.closed);
+  reached(AtomicWriteStep::TemporaryClosed);
   return WriteStatus::Ok;
 }
 
@@ -74,7 +71,7 @@ bool KeepBackup(const std::string& target) {
   if (!ReadTextFile(target, previous)) return false;
   const std::string backup = target + ".bak";
   const std::string temporary = backup + ".tmp";
-  if (WriteSynced(temporary, previous, SyncSteps{}) != WriteStatus::Ok) return false;
+  if (WriteSynced(temporary, previous, StepReport::Quiet) != WriteStatus::Ok) return false;
   Reached(AtomicWriteStep::BackupWritten);
   if (std::rename(temporary.c_str(), backup.c_str()) != 0) {
     ::unlink(temporary.c_str());
@@ -101,7 +98,7 @@ bool WriteFileAtomically(const std::string& target, const std::string& text, std
   }
 
   const std::string temporary = target + ".tmp";
-  switch (WriteSynced(temporary, text, SyncSteps{.report = true})) {
+  switch (WriteSynced(temporary, text, StepReport::Temporary)) {
     case WriteStatus::CannotOpen:
       return Fail(error, "cannot write " + temporary);
     case WriteStatus::CannotFinish:
