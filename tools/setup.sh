@@ -18,6 +18,8 @@ packages=(
   libebur128-dev
   xdg-utils dbus-bin  # shell open (xdg-open) and file-manager reveal (dbus-send)
 )
+# The fuzz targets' libFuzzer build (tools/fuzz.sh) needs clang; others do not.
+if [ "${VESK_FUZZ_SETUP:-0}" = 1 ]; then packages+=(clang); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #include "card/content/campaign.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "card/content/ticket_id.h"
@@ -21,7 +23,11 @@ void AddProblem(Campaign& campaign, const std::string& text) {
 
 // Loads one listed ticket into the end of `campaign.tickets`; on failure
 // records the problem and leaves the campaign's tickets as they were.
-bool LoadListedTicket(const ContentFiles& files, const std::string& id, std::int32_t shift, Campaign& campaign) {
+// `ticks_left` is what remains of the load's reference-check budget; a ticket
+// whose check could run longer is rejected, and a checked ticket uses up its
+// bound whatever the check found.
+bool LoadListedTicket(const ContentFiles& files, const std::string& id, std::int32_t shift, Campaign& campaign,
+                      std::uint64_t& ticks_left) {
   // The empty id (an entry that is not a string) still goes through the
   // lookup below and is reported missing; any other id must be a file name.
   if (!id.empty() && !IsPlainTicketId(id)) {
@@ -49,6 +55,14 @@ bool LoadListedTicket(const ContentFiles& files, const std::string& id, std::int
     return false;
   }
   ticket.shift = shift;
+  const std::uint64_t bound = ReferenceTickBound(ticket);
+  if (bound <= kMaxReferenceTicksPerTicket && bound > ticks_left) {
+    AddProblem(campaign, id + ": the tests may run for " + std::to_string(bound) +
+                             " ticks, over what is left of the limit of " +
+                             std::to_string(kMaxReferenceTicksPerLoad) + " ticks per campaign load");
+    return false;
+  }
+  if (bound <= kMaxReferenceTicksPerTicket) ticks_left -= bound;
   if (!CheckReference(ticket, error)) {
     AddProblem(campaign, id + ": " + error);
     return false;
@@ -86,6 +100,7 @@ bool LoadCampaign(const ContentFiles& files, Campaign& campaign) {
     return false;
   }
 
+  std::uint64_t ticks_left = kMaxReferenceTicksPerLoad;
   for (const JsonValue& item : Items(plan.Get("shifts"))) {
     Shift shift;
     shift.number = item.GetInt("number", static_cast<std::int32_t>(campaign.shifts.size() + 1));
@@ -95,7 +110,7 @@ bool LoadCampaign(const ContentFiles& files, Campaign& campaign) {
     shift.outro = item.GetString("outro", "");
     for (const JsonValue& entry : Items(item.Get("missions"))) {
       const std::string& id = entry.AsString();
-      if (LoadListedTicket(files, id, shift.number, campaign)) shift.missions.push_back(id);
+      if (LoadListedTicket(files, id, shift.number, campaign, ticks_left)) shift.missions.push_back(id);
     }
     campaign.shifts.push_back(std::move(shift));
   }

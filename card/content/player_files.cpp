@@ -20,14 +20,37 @@ namespace {
 
 enum class WriteStatus { Ok, CannotOpen, CannotFinish };
 
+AtomicWriteHook g_hook = nullptr;
+
+void Reached(AtomicWriteStep step) {
+  if (g_hook != nullptr) g_hook(step);
+}
+
+// Whether WriteSynced reports its steps to the hook: the ".tmp" of the
+// target does, the ".bak" copy does not.
+enum class StepReport { Temporary, Quiet };
+
 // Creates or truncates `path` and writes `text` into it, synced to disk
-// before the file is closed. A link at `path` is not followed.
-WriteStatus WriteSynced(const std::string& path, const std::string& text) {
+// before the file is closed. A link at `path` is not followed. A file that
+// was created but not finished is removed again, so that a full disk gets
+// its space back.
+WriteStatus WriteSynced(const std::string& path, const std::string& text, StepReport report) {
+  const auto reached = [report](AtomicWriteStep step) {
+    if (report == StepReport::Temporary) Reached(step);
+  };
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!file.ok()) return WriteStatus::CannotOpen;
-  if (!WriteAll(file.get(), text.data(), text.size())) return WriteStatus::CannotFinish;
-  if (::fsync(file.get()) != 0) return WriteStatus::CannotFinish;
-  if (!file.Close()) return WriteStatus::CannotFinish;
+  reached(AtomicWriteStep::TemporaryOpened);
+  bool finished = WriteAll(file.get(), text.data(), text.size());
+  if (finished) reached(AtomicWriteStep::TemporaryWritten);
+  finished = finished && ::fsync(file.get()) == 0;
+  if (finished) reached(AtomicWriteStep::TemporarySynced);
+  finished = file.Close() && finished;
+  if (!finished) {
+    ::unlink(path.c_str());
+    return WriteStatus::CannotFinish;
+  }
+  reached(AtomicWriteStep::TemporaryClosed);
   return WriteStatus::Ok;
 }
 
@@ -39,12 +62,33 @@ void SyncFolder(const fs::path& folder) {
   if (handle.ok()) ::fsync(handle.get());
 }
 
+// Copies the version that stands at `target` to target + ".bak" through a
+// synced target + ".bak.tmp", so that the ".bak" is always a whole version:
+// the new copy, or the older one when the copy cannot be finished. False
+// when no copy was made (no target, or the copy failed).
+bool KeepBackup(const std::string& target) {
+  std::string previous;
+  if (!ReadTextFile(target, previous)) return false;
+  const std::string backup = target + ".bak";
+  const std::string temporary = backup + ".tmp";
+  if (WriteSynced(temporary, previous, StepReport::Quiet) != WriteStatus::Ok) return false;
+  Reached(AtomicWriteStep::BackupWritten);
+  if (std::rename(temporary.c_str(), backup.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  Reached(AtomicWriteStep::BackupReplaced);
+  return true;
+}
+
 bool Fail(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
   return false;
 }
 
 }  // namespace
+
+void SetAtomicWriteHook(AtomicWriteHook hook) { g_hook = hook; }
 
 bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error) {
   const fs::path folder = fs::path(target).parent_path();
@@ -54,7 +98,7 @@ bool WriteFileAtomically(const std::string& target, const std::string& text, std
   }
 
   const std::string temporary = target + ".tmp";
-  switch (WriteSynced(temporary, text)) {
+  switch (WriteSynced(temporary, text, StepReport::Temporary)) {
     case WriteStatus::CannotOpen:
       return Fail(error, "cannot write " + temporary);
     case WriteStatus::CannotFinish:
@@ -65,8 +109,7 @@ bool WriteFileAtomically(const std::string& target, const std::string& text, std
 
   // Keep the version that stands at the target. It is copied, not moved, so
   // the target stays in place until the rename replaces it in one step.
-  std::string previous;
-  const bool backed_up = ReadTextFile(target, previous) && WriteSynced(target + ".bak", previous) == WriteStatus::Ok;
+  const bool backed_up = KeepBackup(target);
 
   bool replaced = std::rename(temporary.c_str(), target.c_str()) == 0;
   if (!replaced && backed_up) {
@@ -75,7 +118,9 @@ bool WriteFileAtomically(const std::string& target, const std::string& text, std
     replaced = std::rename(temporary.c_str(), target.c_str()) == 0;
   }
   if (!replaced) return Fail(error, "cannot replace " + target);
+  Reached(AtomicWriteStep::Replaced);
   SyncFolder(folder);
+  Reached(AtomicWriteStep::FolderSynced);
   return true;
 }
 

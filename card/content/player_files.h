@@ -10,12 +10,34 @@
 namespace tb {
 
 // Writes `text` to `target` through target + ".tmp" (written, flushed and
-// synced to disk), keeps the previous target as target + ".bak", renames the
-// ".tmp" over the target and syncs the folder. Missing parent folders are
-// created. True when the target holds the text; on false, when `error` is not
-// null, it receives "cannot write ", "cannot finish writing " or
-// "cannot replace " followed by the path concerned.
+// synced to disk), keeps the previous target as target + ".bak" (copied
+// through target + ".bak.tmp", so a copy that cannot be finished leaves the
+// older ".bak" whole), renames the ".tmp" over the target and syncs the
+// folder. Missing parent folders are created. A crash at any point leaves the
+// previous or the new text readable through ReadFileWithBackup. True when the
+// target holds the text; on false, when `error` is not null, it receives
+// "cannot write ", "cannot finish writing " or "cannot replace " followed by
+// the path concerned. A ".tmp" that cannot be finished is removed, so a full
+// disk gets its space back.
 bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr);
+
+// The steps of WriteFileAtomically, in the order it takes them; the ones
+// about the ".bak" copy are skipped when no target stands yet.
+enum class AtomicWriteStep : std::uint8_t {
+  TemporaryOpened = 0,   // target + ".tmp" created empty
+  TemporaryWritten = 1,  // the text written into it
+  TemporarySynced = 2,   // ... and synced to disk
+  TemporaryClosed = 3,   // ... and closed
+  BackupWritten = 4,     // the previous target copied to target + ".bak.tmp", synced and closed
+  BackupReplaced = 5,    // ... and renamed over target + ".bak"
+  Replaced = 6,          // the ".tmp" renamed over the target
+  FolderSynced = 7,      // the folder synced: the save is complete
+};
+
+// For tests of the write path: `hook` is called after each step of every
+// WriteFileAtomically in the process (null removes it). Not thread-safe.
+using AtomicWriteHook = void (*)(AtomicWriteStep step);
+void SetAtomicWriteHook(AtomicWriteHook hook);
 
 // Reads `path`; when that fails or gives an empty text, reads path + ".bak"
 // into `text` instead and returns whether that read succeeded.

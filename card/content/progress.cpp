@@ -124,7 +124,7 @@ bool LoadProgress(const std::string& path, Progress& progress) {
   return false;
 }
 
-bool SaveProgress(const std::string& path, const Progress& progress, std::string* error) {
+std::string ProgressText(const Progress& progress) {
   // Ticket ids are unique map keys, so members are appended directly rather
   // than through Set, whose duplicate search would make a large record slow.
   JsonValue tickets = JsonValue::MakeObject();
@@ -140,7 +140,11 @@ bool SaveProgress(const std::string& path, const Progress& progress, std::string
   root.Set("shifts_seen", StringArray(progress.shifts_seen));
   root.Set("vesk_seen", JsonValue::FromBool(progress.vesk_seen));
   root.Set("play_seconds", JsonValue::FromNumber(static_cast<double>(progress.play_seconds)));
-  return WriteFileAtomically(path, root.Dump(2), error);
+  return root.Dump(2);
+}
+
+bool SaveProgress(const std::string& path, const Progress& progress, std::string* error) {
+  return WriteFileAtomically(path, ProgressText(progress), error);
 }
 
 std::uint64_t UnixSecondsNow() {

@@ -49,8 +49,11 @@ bool ParseProgress(const std::string& text, Progress& progress);
 // in `progress`, when neither gives a record.
 bool LoadProgress(const std::string& path, Progress& progress);
 
-// Writes the record with every member in its fixed order, through
-// WriteFileAtomically (whose result and error text it returns).
+// The record as the file's text: every member in its fixed order.
+std::string ProgressText(const Progress& progress);
+
+// Writes ProgressText through WriteFileAtomically (whose result and error
+// text it returns).
 bool SaveProgress(const std::string& path, const Progress& progress, std::string* error = nullptr);
 
 // The clock for solve times: whole seconds since 1970-01-01 00:00 UTC.

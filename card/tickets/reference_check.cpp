@@ -6,7 +6,18 @@
 
 namespace tb {
 
+std::uint64_t ReferenceTickBound(const Mission& ticket) {
+  const std::uint64_t per_test = ticket.max_ticks > 0 ? static_cast<std::uint64_t>(ticket.max_ticks) : 0;
+  return per_test * ticket.tests.size();
+}
+
 bool CheckReference(Mission& ticket, std::string& error) {
+  const std::uint64_t bound = ReferenceTickBound(ticket);
+  if (bound > kMaxReferenceTicksPerTicket) {
+    error = "the tests may run for " + std::to_string(bound) + " ticks, over the limit of " +
+            std::to_string(kMaxReferenceTicksPerTicket) + " ticks per ticket";
+    return false;
+  }
   ticket.reference_program = Assemble(ticket.reference_source, ticket.machine);
   const Program& program = ticket.reference_program;
   if (!program.Ok()) {

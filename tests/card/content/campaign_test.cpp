@@ -19,6 +19,13 @@ std::string Ticket(const std::string& id, const std::string& extra = "") {
          "  \"tests\": [{\"name\": \"one\", \"host\": [{\"at\": 0, \"bytes\": \"HI\"}]}]\n}\n";
 }
 
+// A ticket at the highest tick limit whose one test item is copied `count`
+// times, so that its reference check may run for count * 200000 ticks.
+std::string LongTicket(const std::string& id, int count) {
+  return "{\"id\": \"" + id + "\", \"max_ticks\": 200000, \"tests\": [{\"name\": \"one\", \"count\": " +
+         std::to_string(count) + ", \"host\": [{\"at\": 0, \"bytes\": \"HI\"}]}]}\n";
+}
+
 constexpr const char* kEcho =
     "loop: hin a\n"
     "      jeq a, -1, done\n"
@@ -132,6 +139,10 @@ TEST(LoadCampaign, EachTicketProblemDropsTheTicket) {
        "t: reference fails test 1: The reference was still running at tick ",
        true},
       {one, {{"missions/t.json", Ticket("t")}, {"missions/reference/t.lc1", "halt\n"}}, "t: test 1 produces no output"},
+      // A ticket whose reference check may run too long is refused before it runs.
+      {one,
+       {{"missions/t.json", LongTicket("t", 11)}, {"missions/reference/t.lc1", kEcho}},
+       "t: the tests may run for 2200000 ticks, over the limit of 2000000 ticks per ticket"},
       // An id that is not a plain file name never names a file.
       {R"({"shifts": [{"missions": ["../t"]}]})",
        {{"t.json", Ticket("../t")}, {"missions/reference/t.lc1", kEcho}},
@@ -155,6 +166,30 @@ TEST(LoadCampaign, EachTicketProblemDropsTheTicket) {
     ASSERT_EQ(campaign.shifts.size(), 1u);  // the shift stands without tickets
     EXPECT_TRUE(campaign.shifts[0].missions.empty());
   }
+}
+
+TEST(LoadCampaign, TheReferenceChecksOfOneLoadShareATickBudget) {
+  // Each listing of "t" may run 2,000,000 ticks, the most one ticket may ask
+  // for; ten of them use up the load's 20,000,000 and later tickets, even
+  // small ones, are refused with the limit named.
+  std::string list;
+  for (int i = 0; i < 11; ++i) list += "\"t\", ";
+  const Files files = {
+      {"missions/campaign.json", R"({"shifts": [{"missions": [)" + list + R"("s"]}]})"},
+      {"missions/t.json", LongTicket("t", 10)},
+      {"missions/s.json", Ticket("s")},
+      {"missions/reference/t.lc1", kEcho},
+      {"missions/reference/s.lc1", kEcho},
+  };
+  Campaign campaign;
+  ASSERT_TRUE(LoadFolder(files, campaign));
+  EXPECT_EQ(campaign.tickets.size(), 10u);
+  EXPECT_EQ(campaign.problems,
+            (std::vector<std::string>{
+                "t: the tests may run for 2000000 ticks, over what is left of the limit of 20000000 ticks per "
+                "campaign load",
+                "s: the tests may run for 400 ticks, over what is left of the limit of 20000000 ticks per campaign "
+                "load"}));
 }
 
 TEST(LoadCampaign, WithoutACampaignNothingElseLoads) {

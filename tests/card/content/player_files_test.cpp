@@ -1,17 +1,17 @@
 #include "card/content/player_files.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 
+#include "tests/card/content/file_size_limit.h"
 #include "tests/card/content/temp_folder.h"
 
 namespace tb {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::TempFolder;
 
 TEST(WriteFileAtomically, KeepsThePreviousVersionAsBak) {
@@ -62,27 +62,6 @@ TEST(WriteFileAtomically, FailuresKeepTheLastGoodVersion) {
   EXPECT_EQ(folder.Read("taken/inside.txt"), "kept");
 }
 
-// Lowers the file-size limit for the current process (root is bound by it
-// too), so that writes past `bytes` fail instead of raising a signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    saved_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, saved_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t saved_handler_;
-};
-
 TEST(WriteFileAtomically, AFailedWriteLeavesTheTargetAlone) {
   TempFolder folder;
   folder.Write("save.txt", "old");
@@ -95,7 +74,7 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheTargetAlone) {
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "cannot finish writing " + folder.Path("save.txt.tmp"));
   EXPECT_EQ(folder.Read("save.txt"), "old");
-  EXPECT_EQ(folder.Read("save.txt.tmp"), std::string(100, 'x'));
+  EXPECT_FALSE(folder.Exists("save.txt.tmp"));  // the unfinished copy gives its room back
   EXPECT_FALSE(folder.Exists("save.txt.bak"));
 }
 

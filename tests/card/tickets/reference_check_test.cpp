@@ -75,6 +75,29 @@ TEST(ReferenceCheck, Rejections) {
   }
 }
 
+TEST(ReferenceCheck, TheTicksATicketMayAskForAreBounded) {
+  // The bound counts the tick limit once per test copy; at the limit the
+  // check runs, above it the ticket is refused before anything runs.
+  const struct {
+    int copies;
+    std::uint64_t bound;
+    bool checked;
+  } cases[] = {{10, 2000000, true}, {11, 2200000, false}};
+  for (const auto& c : cases) {
+    const std::string ticket = R"({"id": "t-long", "max_ticks": 200000, "peer": {"type": "none"},
+        "tests": [{"name": "one", "count": )" + std::to_string(c.copies) +
+                               R"(, "host": [{"at": 0, "bytes": "HI"}]}]})";
+    Mission mission = Load(kEcho, ticket.c_str());
+    EXPECT_EQ(ReferenceTickBound(mission), c.bound);
+    std::string error;
+    EXPECT_EQ(CheckReference(mission, error), c.checked) << error;
+    if (c.checked) continue;
+    EXPECT_EQ(error, "the tests may run for 2200000 ticks, over the limit of 2000000 ticks per ticket");
+    EXPECT_TRUE(mission.reference_runs.empty());
+    EXPECT_TRUE(mission.reference_program.instructions.empty());
+  }
+}
+
 TEST(ReferenceCheck, FailureNamesTheTestItFailed) {
   // Echoes test 1, but spins for ever once it reads the "O" of test 2.
   Mission mission = Load(
