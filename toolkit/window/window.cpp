@@ -386,17 +386,6 @@ void Window::OnLanguageChanged() {
 
 // ---- Element services ----
 
-void Window::SetFocusedElement(Element* element) {
-  // Only an enabled, focusable element of this window's tree can hold focus.
-  if (element && (element->WindowOf() != this || !element->IsFocusable() || !element->IsEffectivelyEnabled()))
-    element = nullptr;
-  if (element == focused_) return;
-  Element* previous = focused_;
-  focused_ = element;
-  if (previous) previous->SetFocused(false);
-  if (element) element->SetFocused(true);
-}
-
 void Window::ForgetElementReferences(const Element& subtree_root) {
   auto forget = [&subtree_root](Element*& ref) {
     if (ref && subtree_root.IsAncestorOrSelf(ref)) ref = nullptr;

@@ -1,0 +1,77 @@
+// The cursor glyph tables and their rasterised images.
+#include "toolkit/chrome/cursor_glyphs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace vx::ui {
+namespace {
+
+TEST(CursorGlyphsTest, TheTablesCoverTheDrawnKindsOnly) {
+  for (int k = 0; k <= 31; ++k) {
+    auto kind = static_cast<CursorKind>(k);
+    bool drawn = (k >= 6 && k <= 24) || (k >= 26 && k <= 28);
+    EXPECT_EQ(CursorGlyphFor(kind).LayerCount > 0, drawn) << k;
+    bool software = drawn || (k >= 1 && k <= 5) || k == 25;
+    EXPECT_EQ(SoftwareCursorGlyphFor(kind).LayerCount > 0, software) << k;
+  }
+  CursorGlyph pen_add = CursorGlyphFor(CursorKind::PenAdd);
+  ASSERT_EQ(pen_add.LayerCount, 2u);
+  EXPECT_STREQ(pen_add.Layers[0].Svg, CursorGlyphFor(CursorKind::Pen).Layers[0].Svg);
+  EXPECT_FLOAT_EQ(pen_add.Layers[1].Box.x, 19);
+  EXPECT_FLOAT_EQ(pen_add.Hotspot.x, 5);
+  EXPECT_EQ(CursorGlyphFor(CursorKind::ChevronRight).Layers[0].Color, 0xFFE5484Du);
+  EXPECT_EQ(CursorGlyphFor(CursorKind::DoubleChevronLeft).Layers[0].Color, 0xFFF5C518u);
+  EXPECT_FLOAT_EQ(CursorGlyphFor(CursorKind::Pipette).Hotspot.y, 28);
+  EXPECT_NE(std::strstr(SoftwareCursorGlyphFor(CursorKind::Crosshair).Layers[0].Svg, "<circle"), nullptr);
+}
+
+TEST(CursorGlyphsTest, ImagesAreSizedFromTheClampedScale) {
+  struct Case {
+    CursorKind kind;
+    float scale;
+    int size, hot_x, hot_y;
+  };
+  const Case cases[] = {
+      {CursorKind::ChevronRight, 0.25f, 16, 8, 8},
+      {CursorKind::ChevronRight, 1.0f, 32, 16, 16},
+      {CursorKind::Pipette, 1.5f, 48, 6, 42},
+      {CursorKind::ZoomIn, 10.0f, 128, 56, 56},
+  };
+  for (const Case& c : cases) {
+    CursorImage image = RenderCursorImage(c.kind, c.scale);
+    ASSERT_EQ(image.Width, c.size) << c.scale;
+    EXPECT_EQ(image.Height, c.size);
+    EXPECT_EQ(image.HotspotX, c.hot_x);
+    EXPECT_EQ(image.HotspotY, c.hot_y);
+    ASSERT_EQ(image.Pixels.size(), static_cast<std::size_t>(c.size * c.size));
+  }
+}
+
+TEST(CursorGlyphsTest, AGlyphIsDrawnInItsColourOverADarkOutline) {
+  CursorImage image = RenderCursorImage(CursorKind::ChevronRight, 1.0f);
+  ASSERT_EQ(image.Width, 32);
+  auto at = [&](int x, int y) { return image.Pixels[static_cast<std::size_t>(y * 32 + x)]; };
+  EXPECT_EQ(at(0, 0), 0u) << "the corner stays transparent";
+  // The chevron's tip at (15, 12) of the 24-unit box lies at 3 + 15 x 26/24.
+  std::uint32_t tip = at(19, 16);
+  EXPECT_EQ(tip >> 24, 0xFFu);
+  EXPECT_GT((tip >> 16) & 0xFF, 0xC0u) << "red in the middle of the stroke";
+  EXPECT_LT(tip & 0xFF, 0x80u);
+  bool dark_edge = false;
+  for (std::uint32_t p : image.Pixels)
+    if ((p >> 24) == 0xFF && ((p >> 16) & 0xFF) < 0x30 && ((p >> 8) & 0xFF) < 0x30) dark_edge = true;
+  EXPECT_TRUE(dark_edge);
+}
+
+TEST(CursorGlyphsTest, NativeAndUnknownKindsHaveNoImage) {
+  for (int k : {0, 1, 3, 6, 7, 25, 29, 30, 1000}) {
+    CursorImage image = RenderCursorImage(static_cast<CursorKind>(k), 1.0f);
+    EXPECT_EQ(image.Width, 0) << k;
+    EXPECT_TRUE(image.Pixels.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vx::ui
