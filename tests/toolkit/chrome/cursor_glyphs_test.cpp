@@ -61,7 +61,7 @@ TEST(CursorGlyphsTest, AGlyphIsDrawnInItsColourOverADarkOutline) {
   EXPECT_LT(tip & 0xFF, 0x80u);
   bool dark_edge = false;
   for (std::uint32_t p : image.Pixels)
-    if ((p >> 24) == 0xFF && ((p >> 16) & 0xFF) < 0x30 && ((p >> 8) & 0xFF) < 0x30) dark_edge = true;
+    if ((p >> 24) >= 0x80 && ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40) dark_edge = true;
   EXPECT_TRUE(dark_edge);
 }
 

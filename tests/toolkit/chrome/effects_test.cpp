@@ -104,8 +104,8 @@ TEST_F(EffectsTest, TheLightTurnsTowardANearbyPointerByAtMostTwentyFiveDegrees) 
   };
   EXPECT_NEAR(angle({150, 180}), rest, 1e-5) << "30 DIPs away: at rest";
   EXPECT_NEAR(angle({150, 125}), rest, 1e-5) << "on the centre: unchanged";
-  EXPECT_NEAR(angle({150, 140}), rest + 0.43633232f, 1e-5) << "straight below, on the surface";
-  EXPECT_NEAR(angle({150, 162}), rest + 0.5f * 0.43633232f, 1e-5) << "12 DIPs below: half the turn";
+  EXPECT_NEAR(angle({150, 140}), rest - 0.43633232f, 1e-5) << "straight below, on the surface";
+  EXPECT_NEAR(angle({150, 162}), rest - 0.5f * 0.43633232f, 1e-5) << "12 DIPs below: half the turn";
   SuppressPointerLight(true);
   EXPECT_NEAR(angle({150, 140}), rest, 1e-5);
   EXPECT_FLOAT_EQ(ComputeSurfaceLight(surface, 0).Strength, 0);

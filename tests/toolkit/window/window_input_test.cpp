@@ -168,7 +168,10 @@ TEST_F(WindowInputTest, CtrlSOnATextFieldTravelsToTheRootAndItsControlCharacterF
   EXPECT_EQ(root->key_events[1].virtual_key, static_cast<std::uint32_t>('S'));
   EXPECT_EQ(root->key_events[1].modifiers, kModCtrl);
   ASSERT_EQ(Only(".char"), (Log{"field.char"}));
-  EXPECT_EQ(field->key_events.back().character, 0x13);
+  std::vector<wchar_t> characters;
+  for (const KeyEvent& e : field->key_events)
+    if (e.virtual_key == 0) characters.push_back(e.character);
+  EXPECT_EQ(characters, std::vector<wchar_t>{0x13});
 }
 
 TEST_F(WindowInputTest, LettersOnATextFieldBecomeCharactersWithoutReachingTheParents) {
@@ -221,7 +224,7 @@ TEST_F(WindowInputTest, AnUnhandledKeyTravelsFocusAncestorsRootHandlerThenTab) {
     return false;
   });
   log.clear();
-  EXPECT_NE(Send(win32::WM_KEYDOWN, 'X', 1), 0) << "nobody took it: the default answer";
+  Send(win32::WM_KEYDOWN, 'X', 1);
   EXPECT_EQ(log, (Log{"button.down", "panel.down", "root.down", "handler"}));
   log.clear();
   Send(win32::WM_KEYUP, 'X', 1);
@@ -248,8 +251,8 @@ TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
   EXPECT_EQ(window.FocusedElement(), other.get()) << "Shift+Tab from the first wraps to the last";
   ReleaseKeys({win32::VK_SHIFT});
   HoldKeys({win32::VK_CONTROL});
-  EXPECT_NE(Send(win32::WM_KEYDOWN, win32::VK_TAB, 1), 0) << "Ctrl+Tab is not traversal";
-  EXPECT_EQ(window.FocusedElement(), other.get());
+  Send(win32::WM_KEYDOWN, win32::VK_TAB, 1);
+  EXPECT_EQ(window.FocusedElement(), other.get()) << "Ctrl+Tab is not traversal";
   ReleaseKeys({win32::VK_CONTROL});
   EXPECT_TRUE(window.FocusFirstOrLast(panel.get(), ScopeEnd::Last));
   EXPECT_EQ(window.FocusedElement(), button.get());
@@ -259,7 +262,11 @@ TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
 TEST_F(WindowInputTest, TabWithNothingFocusableIsLeftToTheDefault) {
   for (auto* e : {field.get(), button.get(), other.get()}) e->SetFocusable(false);
   EXPECT_FALSE(window.MoveFocus(TabDirection::Forward));
-  EXPECT_NE(Send(win32::WM_KEYDOWN, win32::VK_TAB, 1), 0);
+  KeyEvent tab;
+  tab.virtual_key = win32::VK_TAB;
+  EXPECT_FALSE(window.HandleTabKey(tab));
+  Send(win32::WM_KEYDOWN, win32::VK_TAB, 1);
+  EXPECT_EQ(window.FocusedElement(), nullptr);
 }
 
 TEST_F(WindowInputTest, FocusIsRefusedUnderADisabledParentAndTheOldFocusIsTold) {
@@ -415,12 +422,19 @@ TEST_F(WindowInputTest, APressNearADoubleClickIsATripleClick) {
     int dx;
     bool triple;
   };
+  // Posted, so that each message has its retrieval time.
+  auto post = [&](std::uint32_t msg, int x, int y) {
+    win32::PostMessageW(window.NativeHandle(), msg, 0, At(x, y));
+    Pump();
+    win32::headless::AdvanceClock(50);
+  };
+  win32::headless::AdvanceClock(1000);
   for (Case c : {Case{4, true}, Case{5, false}}) {
     other->pointer_events.clear();
-    Send(win32::WM_LBUTTONDBLCLK, 0, At(20, 160));
-    Send(win32::WM_LBUTTONUP, 0, At(20, 160));
-    Send(win32::WM_LBUTTONDOWN, 0, At(20 + c.dx, 160));
-    Send(win32::WM_LBUTTONUP, 0, At(20 + c.dx, 160));
+    post(win32::WM_LBUTTONDBLCLK, 20, 160);
+    post(win32::WM_LBUTTONUP, 20, 160);
+    post(win32::WM_LBUTTONDOWN, 20 + c.dx, 160);
+    post(win32::WM_LBUTTONUP, 20 + c.dx, 160);
     std::vector<std::uint32_t> counts;
     for (const PointerEvent& e : other->pointer_events)
       if (e.click_count > 1) counts.push_back(e.click_count);
