@@ -25,6 +25,11 @@
 #include "toolkit/foundation/base/geometry.h"
 #include "toolkit/painter/renderer.h"
 
+namespace win32 {
+struct WINDOWPLACEMENT;
+class ITaskbarList3;
+}  // namespace win32
+
 namespace vx::ui {
 
 class Element;
@@ -393,6 +398,44 @@ class Window final : public ElementWindowLink {
   void LeaveMenuForwarding() { --menu_forwarding_depth_; }
   void NoteMenuOpened() { ++menu_session_counter_; }
 
+  // ---- Placement, fullscreen, taskbar and interface size ----
+  // Applies a placement (width and height at least 1); a rectangle on no
+  // monitor is moved onto the primary work area, clipped to its size.
+  void RestorePlacement(const WindowPlacement& placement);
+  // The normal rectangle and maximized state; while fullscreen, the ones
+  // saved on entering it; without a native window, the last recorded one.
+  WindowPlacement GetPlacement() const;
+  // Shows the window with a placement (null or invalid: maximized); in test
+  // mode centred on the primary work area at the client size in DIPs.
+  void ShowWithPlacement(std::uint32_t width, std::uint32_t height, const WindowPlacement* placement);
+  // Covers the window's monitor without a frame, or gives back the saved
+  // style and placement. Asking for the current state changes nothing.
+  void SetFullscreen(bool on);
+  bool IsFullscreen() const { return fullscreen_; }
+  void SetTopmost(bool on);
+  bool IsTopmost() const { return topmost_; }
+  // Dark title bar for a dark theme background; a painted caption extends
+  // the frame into the client area.
+  void ApplyFrameTheme();
+  // Taskbar progress: state 0 none, 1 normal, 2 error, 3 paused, 4
+  // indeterminate; value 0..1. Unchanged states and values below 0.0005 of
+  // change are not sent again.
+  void SetTaskbarProgress(std::int32_t state, float value);
+  void ApplyTaskbarProgress();
+  // Sets the process-wide interface size, lays every window of the thread
+  // out again, tells the callback and announces the new size.
+  void SetInterfaceScale(float scale);
+  // Moves the interface size by steps; false when it stays.
+  bool StepInterfaceScale(int steps);
+  void SetInterfaceScaleCallback(std::function<void(float)> callback) {
+    interface_scale_callback_ = std::move(callback);
+  }
+  // Client pixels to DIPs.
+  Point PixelsToDips(Point pixels) const { return {pixels.x / dpi_scale_, pixels.y / dpi_scale_}; }
+  // Announces a text to screen readers; the last one stays readable.
+  void Announce(const std::wstring& text);
+  const std::wstring& LastAnnouncement() const { return last_announcement_; }
+
   // ---- Tooltips ----
   // Hides the window's tooltip.
   void HideTooltip();
@@ -478,6 +521,15 @@ class Window final : public ElementWindowLink {
   std::uint64_t gesture_zoom_distance_ = 0;
   std::uint64_t input_count_ = 0;
   std::int64_t last_input_ms_ = 0;
+  bool fullscreen_ = false;
+  // The placement and style saved on entering fullscreen (none before).
+  std::unique_ptr<win32::WINDOWPLACEMENT> saved_placement_;
+  std::intptr_t saved_style_ = 0;
+  std::int32_t taskbar_state_ = 0;
+  float taskbar_value_ = 0;
+  win32::ITaskbarList3* taskbar_ = nullptr;
+  std::function<void(float)> interface_scale_callback_;
+  std::wstring last_announcement_;
 };
 
 }  // namespace vx::ui
