@@ -46,6 +46,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
@@ -221,6 +222,9 @@ class X11Backend final : public Backend {
       windows_.clear();
       XDestroyWindow(dpy_, selection_window_);
       for (auto& [shape, cursor] : cursors_) XFreeCursor(dpy_, cursor);
+      for (auto& [handle, cursor] : image_cursors_)
+        if (cursor != None) XFreeCursor(dpy_, cursor);
+      if (blank_cursor_ != None) XFreeCursor(dpy_, blank_cursor_);
       XCloseDisplay(dpy_);
     }
     close(epoll_fd_);
@@ -1091,12 +1095,15 @@ class X11Backend final : public Backend {
   std::mutex pending_mu_;
   std::map<DWORD, std::vector<std::function<void()>>> pending_;
   std::map<unsigned, Cursor> cursors_;  // by cursor-font shape
+  std::map<HCURSOR, Cursor> image_cursors_;  // cursors made from pixels, by handle
+  Cursor blank_cursor_ = None;
   Cursor shown_cursor_ = None;
 };
 
-// The X cursor font's shapes for the standard cursors (the font is always on
-// the server, so they need no cursor theme); cursors made from pixels show
-// as the arrow.
+// Standard cursors are shapes of the X cursor font (always on the server, so
+// they need no cursor theme); cursors made from pixels become image cursors
+// (made once per handle on the process's connection, so a handle cached by
+// the toolkit keeps working); a null cursor is blank.
 void X11Backend::CursorChanged(HCURSOR cursor) {
   struct FontCursor {
     LPCWSTR id;
@@ -1106,15 +1113,55 @@ void X11Backend::CursorChanged(HCURSOR cursor) {
       {IDC_ARROW, XC_left_ptr},         {IDC_IBEAM, XC_xterm},       {IDC_HAND, XC_hand2},
       {IDC_SIZEWE, XC_sb_h_double_arrow}, {IDC_SIZENS, XC_sb_v_double_arrow}, {IDC_SIZEALL, XC_fleur},
       {IDC_SIZENWSE, XC_bottom_right_corner}, {IDC_SIZENESW, XC_bottom_left_corner},
+      {IDC_CROSS, XC_crosshair},        {IDC_WAIT, XC_watch},        {IDC_NO, XC_X_cursor},
+      {IDC_UPARROW, XC_sb_up_arrow},    {IDC_APPSTARTING, XC_watch}, {IDC_HELP, XC_question_arrow},
   };
-  unsigned shape = XC_left_ptr;
   IconPixels described;
-  if (DescribeIcon(cursor, &described) && described.standard_id)
+  std::vector<std::uint8_t> bgra;
+  bool image = cursor && CopyIconPixels(cursor, &described, &bgra) && described.width > 0 &&
+               described.height > 0 && described.width <= 256 && described.height <= 256 &&
+               bgra.size() >= static_cast<std::size_t>(described.width) * described.height * 4;
+  unsigned shape = XC_left_ptr;
+  if (!image && cursor && DescribeIcon(cursor, &described) && described.standard_id)
     for (const FontCursor& s : kShapes)
       if (static_cast<int>(reinterpret_cast<std::uintptr_t>(s.id)) == described.standard_id) shape = s.shape;
   std::lock_guard lock(mu_);
-  Cursor& x = cursors_[shape];
-  if (!x) x = XCreateFontCursor(dpy_, shape);
+  Cursor x = None;
+  if (!cursor) {
+    if (blank_cursor_ == None) {
+      XcursorImage* blank = XcursorImageCreate(1, 1);
+      if (blank) {
+        blank->xhot = 0;
+        blank->yhot = 0;
+        blank->pixels[0] = 0;
+        blank_cursor_ = XcursorImageLoadCursor(dpy_, blank);
+        XcursorImageDestroy(blank);
+      }
+    }
+    x = blank_cursor_;
+  } else if (image) {
+    Cursor& made = image_cursors_[cursor];
+    if (made == None) {
+      XcursorImage* xi = XcursorImageCreate(described.width, described.height);
+      if (xi) {
+        xi->xhot = static_cast<XcursorDim>(std::clamp(described.hot_x, 0, described.width - 1));
+        xi->yhot = static_cast<XcursorDim>(std::clamp(described.hot_y, 0, described.height - 1));
+        // Premultiplied BGRA bytes are the premultiplied ARGB words Xcursor takes.
+        for (std::size_t i = 0; i < static_cast<std::size_t>(described.width) * described.height; ++i)
+          xi->pixels[i] = static_cast<XcursorPixel>(bgra[i * 4]) | static_cast<XcursorPixel>(bgra[i * 4 + 1]) << 8 |
+                          static_cast<XcursorPixel>(bgra[i * 4 + 2]) << 16 |
+                          static_cast<XcursorPixel>(bgra[i * 4 + 3]) << 24;
+        made = XcursorImageLoadCursor(dpy_, xi);
+        XcursorImageDestroy(xi);
+      }
+    }
+    x = made;
+  }
+  if (x == None) {
+    Cursor& font = cursors_[shape];
+    if (!font) font = XCreateFontCursor(dpy_, shape);
+    x = font;
+  }
   shown_cursor_ = x;
   for (auto& [hwnd, w] : windows_) XDefineCursor(dpy_, w.id, x);
   XFlush(dpy_);
