@@ -153,31 +153,32 @@ bool IsFocusedOrAncestor(const Element* candidate, const Element* focused) {
   return false;
 }
 
-}  // namespace
-
-bool Window::RouteKeyDownToRoots(const KeyEvent& event) {
-  // The handlers may rebuild the tree: hold the elements for the call.
-  std::shared_ptr<Element> root = root_;
-  std::shared_ptr<Element> content = content_;
-  if (root && root->OnKeyDown(event)) return true;
-  if (content && content != root && !IsFocusedOrAncestor(content.get(), focused_)) return content->OnKeyDown(event);
+// Offers an event to the root, then, when nobody took it, to the content
+// unless the content is the root or has seen the event already (`seen`).
+bool OfferToRoots(std::shared_ptr<Element> root, std::shared_ptr<Element> content, bool seen,
+                  bool (Element::*slot)(const KeyEvent&), const KeyEvent& event) {
+  if (root && (root.get()->*slot)(event)) return true;
+  if (content && content != root && !seen) return (content.get()->*slot)(event);
   return false;
 }
 
+}  // namespace
+
+// The handlers may rebuild the tree: the routings hold both elements (by
+// value) for the call.
+
+bool Window::RouteKeyDownToRoots(const KeyEvent& event) {
+  return OfferToRoots(root_, content_, IsFocusedOrAncestor(content_.get(), focused_), &Element::OnKeyDown, event);
+}
+
+// Releases and characters are not offered to the focused element's
+// ancestors, so the content has seen them only as the focused element.
 bool Window::RouteKeyUpToRoots(const KeyEvent& event) {
-  std::shared_ptr<Element> root = root_;
-  std::shared_ptr<Element> content = content_;
-  if (root && root->OnKeyUp(event)) return true;
-  if (content && content != root && content.get() != focused_) return content->OnKeyUp(event);
-  return false;
+  return OfferToRoots(root_, content_, content_.get() == focused_, &Element::OnKeyUp, event);
 }
 
 bool Window::RouteCharToRoots(const KeyEvent& event) {
-  std::shared_ptr<Element> root = root_;
-  std::shared_ptr<Element> content = content_;
-  if (root && root->OnChar(event)) return true;
-  if (content && content != root && content.get() != focused_) return content->OnChar(event);
-  return false;
+  return OfferToRoots(root_, content_, content_.get() == focused_, &Element::OnChar, event);
 }
 
 std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -203,6 +204,9 @@ std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, st
     if (IsNavigationKey(event.virtual_key)) SetFocusCuesOn();
     HideTooltip();
     Element* focused = focused_;
+    // A handler may take the focused element out of the tree: keep it alive
+    // for the routing.
+    std::shared_ptr<Element> hold = focused ? focused->weak_from_this().lock() : nullptr;
     if (event.virtual_key == kKeySpace && event.modifiers == 0 && !WantsCharacterForKey(focused, event))
       handled = RouteKeyDownToRoots(event);
     bool left_for_character = false;
@@ -239,6 +243,7 @@ std::intptr_t Window::HandleKeyUp(std::uint32_t msg, std::uintptr_t wparam, std:
   event.virtual_key = static_cast<std::uint32_t>(wparam);
   event.modifiers = CurrentModifiers();
   Element* focused = focused_;
+  std::shared_ptr<Element> hold = focused ? focused->weak_from_this().lock() : nullptr;
   bool handled = focused && focused->OnKeyUp(event);
   bool wants_character = WantsCharacterForKey(focused, event);
   if (!handled && !wants_character) handled = RouteKeyUpToRoots(event);
@@ -266,6 +271,7 @@ void Window::HandleChar(std::uintptr_t wparam) {
   bool ctrl_alone = (event.modifiers & kModCtrl) && !(event.modifiers & kModAlt);
   if (!control_character && ctrl_alone) return;
   Element* focused = focused_;
+  std::shared_ptr<Element> hold = focused ? focused->weak_from_this().lock() : nullptr;
   bool handled = focused && focused->OnChar(event);
   if (!handled && !WantsCharacterForKey(focused, event)) RouteCharToRoots(event);
 }

@@ -176,6 +176,8 @@ void Window::HandlePointerMessage(std::uint32_t msg, std::uintptr_t wparam, std:
   // The handlers may rebuild the tree; the root lives through the message.
   std::shared_ptr<Element> root = root_;
   Element* target = captured_ ? captured_ : (root ? root->HitTest(event.position) : nullptr);
+  // So is the target, which a handler may take out of the tree.
+  std::shared_ptr<Element> hold_target = target ? target->weak_from_this().lock() : nullptr;
 
   if (msg == win32::WM_MOUSEMOVE) {
     if (IsTestMode()) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ class Probe : public Element {
   bool handles_cancel = true;
   std::uint32_t cursor = 0;
   Window* opens_menu_on = nullptr;
+  std::function<void()> during_key_down;
   std::vector<PointerEvent> pointer_events;
   std::vector<KeyEvent> key_events;
 
@@ -51,7 +53,10 @@ class Probe : public Element {
     }
   }
   bool AcceptsTextInput() override { return takes_text; }
-  bool OnKeyDown(const KeyEvent& e) override { return Key("down", e, handles_keys); }
+  bool OnKeyDown(const KeyEvent& e) override {
+    if (during_key_down) during_key_down();
+    return Key("down", e, handles_keys);
+  }
   bool OnKeyUp(const KeyEvent& e) override { return Key("up", e, false); }
   bool OnChar(const KeyEvent& e) override { return Key("char", e, handles_chars); }
   bool OnPointerEnter(const PointerEvent& e) override { return Pointer("enter", e, false); }
@@ -230,6 +235,19 @@ TEST_F(WindowInputTest, AnUnhandledKeyTravelsFocusAncestorsRootHandlerThenTab) {
   Send(win32::WM_KEYUP, 'X', 1);
   EXPECT_EQ(log, (Log{"button.up", "root.up", "handler"})) << "releases skip the ancestors";
   EXPECT_EQ(handler_calls, (std::vector<std::pair<std::uint32_t, bool>>{{'X', true}, {'X', false}}));
+}
+
+TEST_F(WindowInputTest, AFocusedElementThatLeavesTheTreeDuringItsKeyIsRoutedSafely) {
+  window.SetFocusedElement(button.get());
+  Probe* seen = button.get();
+  button->during_key_down = [&] {
+    seen->during_key_down = nullptr;
+    panel->RemoveChild(seen);
+    button.reset();
+  };
+  Send(win32::WM_KEYDOWN, 'X', 1);
+  EXPECT_EQ(log.front(), "button.down");
+  EXPECT_EQ(window.FocusedElement(), nullptr);
 }
 
 TEST_F(WindowInputTest, SpaceWithoutModifiersGoesToTheRootFirstWhenTheFocusTakesNoText) {
