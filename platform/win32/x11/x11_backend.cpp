@@ -419,6 +419,19 @@ class X11Backend final : public Backend {
 
   void CursorChanged(HCURSOR cursor) override;
 
+  // The mouse capture is a pointer grab on the capturing window; events over
+  // the program's other windows still go to them.
+  void CaptureChanged(HWND hwnd) override {
+    std::lock_guard lock(mu_);
+    auto it = hwnd ? windows_.find(hwnd) : windows_.end();
+    if (it != windows_.end())
+      XGrabPointer(dpy_, it->second.id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    else
+      XUngrabPointer(dpy_, CurrentTime);
+    XFlush(dpy_);
+  }
+
   void ForegroundChanged(HWND hwnd) override {
     if (!hwnd) return;
     std::lock_guard lock(mu_);
