@@ -48,6 +48,7 @@
 #include <X11/Xutil.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
@@ -198,6 +199,12 @@ class X11Backend final : public Backend {
     int rr_error = 0;
     randr_ = XRRQueryExtension(dpy_, &randr_event_, &rr_error) == True;
     if (randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
+    // Touchpad pinches come as XInput 2.4 gesture events.
+    int xi_event = 0, xi_error = 0;
+    if (XQueryExtension(dpy_, "XInputExtension", &xi_opcode_, &xi_event, &xi_error)) {
+      int xi_major = 2, xi_minor = 4;
+      pinch_ = XIQueryVersion(dpy_, &xi_major, &xi_minor) == Success && (xi_major > 2 || xi_minor >= 4);
+    }
     // Held keys repeat as presses only, so repeats carry the repeat bit.
     XkbSetDetectableAutoRepeat(dpy_, True, nullptr);
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -339,6 +346,7 @@ class X11Backend final : public Backend {
       XFixesDestroyRegion(dpy_, none);
     }
     if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
+    if (pinch_) SelectPinches(xw.id);
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
     XWMHints hints{};
     hints.flags = InputHint;
@@ -974,6 +982,33 @@ class X11Backend final : public Backend {
     return by_id_.count(focus) != 0;
   }
 
+  void SelectPinches(::Window id) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_GesturePinchBegin);
+    XISetMask(bits, XI_GesturePinchUpdate);
+    XISetMask(bits, XI_GesturePinchEnd);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(dpy_, id, &mask, 1);
+  }
+
+  // A pinch's scale (relative to its start) as a finger distance the
+  // gesture messages carry.
+  static ULONGLONG PinchDistance(double scale) {
+    constexpr double kBase = 10000.0;
+    return static_cast<ULONGLONG>(std::llround(std::clamp(scale, 0.001, 1000.0) * kBase));
+  }
+
+  void TranslatePinch(XGenericEventCookie& cookie, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    const auto* pinch = static_cast<const XIGesturePinchEvent*>(cookie.data);
+    if (!Owner(pinch->event)) return;
+    POINT centre{static_cast<LONG>(std::lround(pinch->root_x)), static_cast<LONG>(std::lround(pinch->root_y))};
+    ULONGLONG distance = PinchDistance(pinch->scale);
+    input::PinchStage stage = cookie.evtype == XI_GesturePinchBegin    ? input::PinchStage::Begin
+                              : cookie.evtype == XI_GesturePinchUpdate ? input::PinchStage::Update
+                                                                       : input::PinchStage::End;
+    work->emplace_back(nullptr, [centre, stage, distance] { input::PinchPhase(centre, stage, distance); });
+  }
+
   HWND Owner(::Window id) const {
     auto it = by_id_.find(id);
     return it == by_id_.end() ? nullptr : it->second;
@@ -990,6 +1025,15 @@ class X11Backend final : public Backend {
     if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
       if (ev.xproperty.atom == resource_manager_ || ev.xproperty.atom == net_workarea_)
         work->emplace_back(nullptr, [] { input::DisplayChanged(); });
+      return;
+    }
+    if (pinch_ && ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
+      if (XGetEventData(dpy_, &ev.xcookie)) {
+        if (ev.xcookie.evtype == XI_GesturePinchBegin || ev.xcookie.evtype == XI_GesturePinchUpdate ||
+            ev.xcookie.evtype == XI_GesturePinchEnd)
+          TranslatePinch(ev.xcookie, work);
+        XFreeEventData(dpy_, &ev.xcookie);
+      }
       return;
     }
     if (ev.type == SelectionRequest && ev.xselectionrequest.owner == selection_window_) {
@@ -1110,6 +1154,8 @@ class X11Backend final : public Backend {
   std::map<unsigned, Cursor> cursors_;  // by cursor-font shape
   std::map<HCURSOR, Cursor> image_cursors_;  // cursors made from pixels, by handle
   Cursor blank_cursor_ = None;
+  int xi_opcode_ = 0;
+  bool pinch_ = false;  // the server has XInput 2.4 gestures
   Cursor shown_cursor_ = None;
 };
 
