@@ -13,6 +13,7 @@
 #include "platform/d2d/d2d.h"
 #include "platform/d2d/dxgi.h"
 #include "platform/d2d/svg.h"
+#include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
 
@@ -167,6 +168,25 @@ CursorGlyph SoftwareCursorGlyphFor(CursorKind kind) {
 
 namespace {
 
+// Sets the document's stroke colour (0xAARRGGBB) and width, and draws it
+// fitted into `box` (pixels or DIPs of the context) over the transform.
+void DrawGlyphDocument(d2d::DeviceContext& context, d2d::SvgDocument& document, const Rect& box,
+                       std::uint32_t color, float width, const d2d::Matrix3x2F& base) {
+  if (!document.root()) return;
+  d2d::ColorF paint{static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                    static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
+                    static_cast<float>((color >> 24) & 0xFF) / 255.0f};
+  document.root()->SetAttributeValue("stroke", d2d::SvgPaint(d2d::SvgPaintType::COLOR, paint, ""));
+  document.root()->SetAttributeValue("stroke-width", width);
+  float side = std::min(box.width, box.height);
+  if (!(side > 0)) return;
+  float x = box.x + (box.width - side) * 0.5f;
+  float y = box.y + (box.height - side) * 0.5f;
+  context.SetTransform(d2d::Matrix3x2F::Scale(side / 24.0f, side / 24.0f) * d2d::Matrix3x2F::Translation(x, y) *
+                       base);
+  context.DrawSvgDocument(&document);
+}
+
 // The process-wide off-screen drawing state, made on first use. Parsed
 // documents are cached by the address of their static text.
 class CursorRasterizer {
@@ -223,19 +243,9 @@ class CursorRasterizer {
   void DrawLayer(const CursorGlyphLayer& layer, float s, float width, std::uint32_t color) {
     if (!layer.Svg) return;
     d2d::SvgDocument* document = Document(layer.Svg);
-    if (!document || !document->root()) return;
-    d2d::ColorF paint{static_cast<float>((color >> 16) & 0xFF) / 255.0f,
-                      static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
-                      static_cast<float>((color >> 24) & 0xFF) / 255.0f};
-    document->root()->SetAttributeValue("stroke", d2d::SvgPaint(d2d::SvgPaintType::COLOR, paint, ""));
-    document->root()->SetAttributeValue("stroke-width", width);
-    float bw = layer.Box.width * s;
-    float bh = layer.Box.height * s;
-    float side = std::min(bw, bh);
-    float x = layer.Box.x * s + (bw - side) * 0.5f;
-    float y = layer.Box.y * s + (bh - side) * 0.5f;
-    context_->SetTransform(d2d::Matrix3x2F::Scale(side / 24.0f, side / 24.0f) * d2d::Matrix3x2F::Translation(x, y));
-    context_->DrawSvgDocument(document);
+    if (!document) return;
+    Rect box{layer.Box.x * s, layer.Box.y * s, layer.Box.width * s, layer.Box.height * s};
+    DrawGlyphDocument(*context_, *document, box, color, width, d2d::Matrix3x2F::Identity());
   }
 
   bool ReadBack(const std::shared_ptr<d2d::Bitmap>& target, std::uint32_t size, std::vector<std::uint32_t>* pixels) {
@@ -282,6 +292,55 @@ CursorImage RenderCursorImage(CursorKind kind, float scale) {
   image.Width = size;
   image.Height = size;
   return image;
+}
+
+CursorPaintPlan PlanCursorPaint(CursorKind kind, Point hotspot, float size) {
+  CursorPaintPlan plan;
+  if (kind == CursorKind::Default || kind == CursorKind::Hidden || static_cast<std::int32_t>(kind) == 30)
+    return plan;
+  plan.Glyph = SoftwareCursorGlyphFor(kind);
+  if (plan.Glyph.LayerCount == 0 || !plan.Glyph.Layers[0].Svg) plan.Glyph = SoftwareCursorGlyphFor(CursorKind::Arrow);
+  plan.Draws = true;
+  plan.Size = std::max(std::isfinite(size) ? size : 16.0f, 16.0f);
+  plan.Scale = plan.Size / 32.0f;
+  plan.Outline = std::max(2.0f * plan.Scale, 2.0f);
+  plan.Origin = {hotspot.x - plan.Scale * plan.Glyph.Hotspot.x, hotspot.y - plan.Scale * plan.Glyph.Hotspot.y};
+  return plan;
+}
+
+void PaintCursor(Renderer& renderer, CursorKind kind, Point hotspot, float size) {
+  CursorPaintPlan plan = PlanCursorPaint(kind, hotspot, size);
+  d2d::DeviceContext* context = renderer.Direct2DContext();
+  if (!plan.Draws || !context) return;
+  // Documents parsed for the frame's context, by the address of their text.
+  static std::unordered_map<const char*, std::shared_ptr<d2d::SvgDocument>> documents;
+  auto document_for = [&](const char* svg) -> d2d::SvgDocument* {
+    auto found = documents.find(svg);
+    if (found != documents.end()) return found->second.get();
+    std::shared_ptr<d2d::SvgDocument> document;
+    if (d2d::FAILED(context->CreateSvgDocument(std::string_view(svg), {24, 24}, &document)) || !document)
+      return nullptr;
+    documents.emplace(svg, document);
+    return document.get();
+  };
+  const float s = plan.Scale;
+  const float o = plan.Outline;
+  const Point offsets[8] = {{-o, 0}, {o, 0}, {0, -o}, {0, o}, {-o, -o}, {o, -o}, {-o, o}, {o, o}};
+  d2d::Matrix3x2F base = context->GetTransform();
+  auto draw = [&](const CursorGlyphLayer& layer, Point at, std::uint32_t color) {
+    d2d::SvgDocument* document = layer.Svg ? document_for(layer.Svg) : nullptr;
+    if (!document) return;
+    Rect box{at.x + s * layer.Box.x, at.y + s * layer.Box.y, s * layer.Box.width, s * layer.Box.height};
+    DrawGlyphDocument(*context, *document, box, color, 2.0f, base);
+  };
+  for (const Point& d : offsets)
+    for (std::uint32_t i = 0; i < plan.Glyph.LayerCount && i < 2; ++i)
+      draw(plan.Glyph.Layers[i], {plan.Origin.x + d.x, plan.Origin.y + d.y}, kOutline);
+  for (std::uint32_t i = 0; i < plan.Glyph.LayerCount && i < 2; ++i) {
+    std::uint32_t color = plan.Glyph.Layers[i].Color;
+    draw(plan.Glyph.Layers[i], plan.Origin, color > 0xFFFFFF ? color : (color | 0xFF000000u));
+  }
+  context->SetTransform(base);
 }
 
 }  // namespace vx::ui

@@ -10,6 +10,8 @@
 
 namespace vx::ui {
 
+class Renderer;
+
 // The cursor an element asks for. Kinds 30 and above have no glyph and count
 // as Default.
 enum class CursorKind : std::int32_t {
@@ -65,6 +67,23 @@ CursorGlyph CursorGlyphFor(CursorKind kind);
 // As CursorGlyphFor, plus glyphs for the kinds the system draws natively
 // (1 to 5 and 25), for a cursor painted into the frame.
 CursorGlyph SoftwareCursorGlyphFor(CursorKind kind);
+
+// Where a painted cursor goes: the glyph (the arrow for kinds without one),
+// its scale from the 32-unit box, the side in DIPs (at least 16), the
+// outline's offset and the box origin that puts the hot spot on the point.
+struct CursorPaintPlan {
+  bool Draws = false;  // false for Default, Hidden and kind 30
+  CursorGlyph Glyph;
+  float Size = 0;
+  float Scale = 0;
+  float Outline = 0;
+  Point Origin;
+};
+CursorPaintPlan PlanCursorPaint(CursorKind kind, Point hotspot, float size);
+
+// Paints the cursor into the renderer's frame with its hot spot at a point
+// (DIPs), `size` DIPs square, outlined in near-black on eight sides.
+void PaintCursor(Renderer& renderer, CursorKind kind, Point hotspot, float size);
 
 // Premultiplied BGRA pixels (0xAARRGGBB words), rows top to bottom.
 struct CursorImage {

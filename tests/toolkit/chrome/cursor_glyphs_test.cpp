@@ -1,6 +1,8 @@
 // The cursor glyph tables and their rasterised images.
 #include "toolkit/chrome/cursor_glyphs.h"
 
+#include "toolkit/painter/renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,6 +73,41 @@ TEST(CursorGlyphsTest, NativeAndUnknownKindsHaveNoImage) {
     EXPECT_EQ(image.Width, 0) << k;
     EXPECT_TRUE(image.Pixels.empty());
   }
+}
+
+}  // namespace
+}  // namespace vx::ui
+
+namespace vx::ui {
+namespace {
+
+TEST(CursorGlyphsTest, APaintedCursorIsAtLeastSixteenDipsWithItsHotSpotOnThePoint) {
+  struct Case {
+    CursorKind kind;
+    float size;
+    bool draws;
+    float side, outline, origin_x, origin_y;
+  };
+  const Case cases[] = {
+      {CursorKind::ChevronRight, 8, true, 16, 2, 92, 92},
+      {CursorKind::ChevronRight, 64, true, 64, 4, 68, 68},
+      {CursorKind::Pipette, 32, true, 32, 2, 96, 72},
+      {static_cast<CursorKind>(31), 32, true, 32, 2, 100 - 5.3827f, 100 - 6.2507f},  // no glyph: the arrow
+      {CursorKind::Default, 32, false, 0, 0, 0, 0},
+      {CursorKind::Hidden, 32, false, 0, 0, 0, 0},
+      {static_cast<CursorKind>(30), 32, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CursorPaintPlan plan = PlanCursorPaint(c.kind, {100, 100}, c.size);
+    EXPECT_EQ(plan.Draws, c.draws) << static_cast<int>(c.kind);
+    if (!c.draws) continue;
+    EXPECT_FLOAT_EQ(plan.Size, c.side);
+    EXPECT_FLOAT_EQ(plan.Outline, c.outline);
+    EXPECT_NEAR(plan.Origin.x, c.origin_x, 1e-4) << static_cast<int>(c.kind);
+    EXPECT_NEAR(plan.Origin.y, c.origin_y, 1e-4);
+  }
+  Renderer offline;  // no frame: nothing to paint into, and nothing happens
+  PaintCursor(offline, CursorKind::ChevronRight, {10, 10}, 32);
 }
 
 }  // namespace
