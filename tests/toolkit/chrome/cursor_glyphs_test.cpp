@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace vx::ui {
 namespace {
@@ -108,6 +109,29 @@ TEST(CursorGlyphsTest, APaintedCursorIsAtLeastSixteenDipsWithItsHotSpotOnThePoin
   }
   Renderer offline;  // no frame: nothing to paint into, and nothing happens
   PaintCursor(offline, CursorKind::ChevronRight, {10, 10}, 32);
+}
+
+TEST(CursorGlyphsTest, APaintedCursorShowsItsColourInsideADarkOutline) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(64, 64, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.Clear({1, 1, 1, 1});
+  // The chevron's hot spot (16, 16) at (32, 32): its tip (15, 12 of the
+  // 24-unit box) lands near (35, 32).
+  PaintCursor(renderer, CursorKind::ChevronRight, {32, 32}, 32);
+  ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0, height = 0;
+  ASSERT_TRUE(renderer.ReadbackPixels(&pixels, &width, &height));
+  ASSERT_EQ(width, 64u);
+  auto at = [&](int x, int y) { return &pixels[static_cast<std::size_t>((y * 64 + x) * 4)]; };
+  EXPECT_GT(at(35, 32)[2], 0xC0) << "red in the stroke";
+  EXPECT_LT(at(35, 32)[1], 0x80);
+  int dark = 0;
+  for (int x = 36; x < 44; ++x)
+    if (at(x, 32)[0] < 0x40 && at(x, 32)[1] < 0x40 && at(x, 32)[2] < 0x40) ++dark;
+  EXPECT_GT(dark, 0) << "the outline right of the tip";
+  EXPECT_EQ(at(2, 2)[0], 0xFF) << "the background stays";
 }
 
 }  // namespace
