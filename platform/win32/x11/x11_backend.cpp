@@ -313,7 +313,7 @@ class X11Backend final : public Backend {
     a.background_pixel = BlackPixel(dpy_, screen_);
     a.bit_gravity = NorthWestGravity;
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   ExposureMask | StructureNotifyMask | FocusChangeMask;
+                   LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
     // Owned popups (menus, tooltips) are placed by the program and never take
     // the focus: the window manager leaves them alone.
     bool popup = (w->style & WS_POPUP) && w->owner;
@@ -1046,6 +1046,14 @@ class X11Backend final : public Backend {
     switch (ev.type) {
       case MotionNotify: {
         POINT p{ev.xmotion.x_root, ev.xmotion.y_root};
+        work->emplace_back(nullptr, [p] { input::MouseMove(p, IMDT_MOUSE); });
+        break;
+      }
+      case LeaveNotify: {
+        // The pointer left for a place outside the window (not one of its
+        // children): where it is now ends mouse-leave tracking.
+        if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) break;
+        POINT p{ev.xcrossing.x_root, ev.xcrossing.y_root};
         work->emplace_back(nullptr, [p] { input::MouseMove(p, IMDT_MOUSE); });
         break;
       }

@@ -161,6 +161,17 @@ TEST_F(WindowX11Input, ClicksArriveAsPressesAndQuickSecondClicksAsDoubleClicks) 
   EXPECT_EQ(button->presses[1].click_count, 2u);
 }
 
+TEST_F(WindowX11Input, LeavingTheWindowEndsTheHover) {
+  MoveTo(10, 110);
+  ASSERT_TRUE(PumpUntil([&] { return window.HoveredElement() == button.get(); }));
+  win32::RECT outer{};
+  ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &outer));
+  XTestFakeMotionEvent(peer, -1, outer.right + 20, outer.bottom + 20, 0);
+  XSync(peer, False);
+  EXPECT_TRUE(PumpUntil([&] { return window.HoveredElement() == nullptr; }));
+  EXPECT_FALSE(button->IsHovered());
+}
+
 TEST_F(WindowX11Input, TheCursorImageFollowsTheKindAskedFor) {
   auto cursor_image = [&] { return XFixesGetCursorImage(peer); };
   button->cursor = 29;
