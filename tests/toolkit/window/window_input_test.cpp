@@ -70,6 +70,11 @@ class Probe : public Element {
   bool OnPointerWheel(const PointerEvent& e) override { return Pointer("wheel", e, handles_wheel); }
   bool OnPointerCancel(const PointerEvent& e) override { return Pointer("cancel", e, handles_cancel); }
   bool OnPointerDoubleClick(const PointerEvent& e) override { return Pointer("double", e, true); }
+  bool OnCapturedPointerTick(Point, std::uint32_t modifiers) override {
+    ticks.push_back(modifiers);
+    return true;
+  }
+  std::vector<std::uint32_t> ticks;
   void OnHoverChanged() override { log_->push_back(name_ + (IsHovered() ? ".hovered" : ".unhovered")); }
   void OnLostFocus() override { log_->push_back(name_ + ".lost"); }
   std::uint32_t QueryCursor(Point, std::uint32_t) override { return cursor; }
@@ -551,6 +556,49 @@ TEST_F(WindowInputTest, ARightButtonReleaseOffersTheContextMenuAfterTheRelease) 
   Send(win32::WM_RBUTTONUP, 0, At(205, 205));
   EXPECT_EQ(log, (Log{"menu.release", "root.release", "menu.context"}));
   EXPECT_FLOAT_EQ(menu->at.x, 205);
+}
+
+TEST_F(WindowInputTest, ModifierChangesReachTheCapturedElement) {
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  ASSERT_EQ(window.CapturedElement(), button.get());
+  HoldKeys({win32::VK_SHIFT});
+  ReleaseKeys({win32::VK_SHIFT});
+  EXPECT_EQ(button->ticks, (std::vector<std::uint32_t>{kModShift, 0}));
+  win32::headless::PressKey('K');
+  Pump();
+  EXPECT_EQ(button->ticks.size(), 2u) << "other keys are not modifier changes";
+}
+
+TEST_F(WindowInputTest, AFileDragDroppedWhereNoElementTakesItGoesToTheWindowsHandlers) {
+  std::vector<std::wstring> dropped;
+  std::vector<std::size_t> hovered_sizes;
+  window.SetFileDropHandler([&](const std::vector<std::wstring>& paths, Point) { dropped = paths; });
+  DragPayload files;
+  files.kind = L"files";
+  files.files = {L"/tmp/a.txt"};
+  window.Drag().Begin(files, nullptr, {20, 20});
+  EXPECT_EQ(window.FileDropEffect(files.files, {20, 20}), 1u);
+  EXPECT_EQ(window.FileDropEffect({}, {20, 20}), 0u);
+  Send(win32::WM_LBUTTONUP, 0, At(20, 20));
+  EXPECT_EQ(dropped, std::vector<std::wstring>{L"/tmp/a.txt"});
+  EXPECT_FALSE(window.Drag().Active);
+
+  // With a hover handler, its effect decides, and it hears the end.
+  dropped.clear();
+  window.SetFileDragHoverHandler([&](const std::vector<std::wstring>& paths, Point) {
+    hovered_sizes.push_back(paths.size());
+    return 0u;
+  });
+  window.Drag().Begin(files, nullptr, {20, 20});
+  Send(win32::WM_LBUTTONUP, 0, At(20, 20));
+  EXPECT_TRUE(dropped.empty()) << "effect 0: no drop";
+  EXPECT_EQ(hovered_sizes, (std::vector<std::size_t>{1, 0}));
+
+  // A drag that began in the window never reaches the file handlers.
+  hovered_sizes.clear();
+  window.BeginDrag(files, nullptr);
+  Send(win32::WM_LBUTTONUP, 0, At(20, 20));
+  EXPECT_EQ(hovered_sizes, (std::vector<std::size_t>{0}));
 }
 
 // ---- Cursors ----
