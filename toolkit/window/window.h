@@ -454,6 +454,10 @@ class Window final : public ElementWindowLink {
   void RecordLastPlacement();
   std::intptr_t DragRegionHitTest(std::intptr_t lparam) const;
   void ClearElementReferences();
+  // The common first and last steps of key presses and releases.
+  KeyEvent StartKeyMessage(std::uintptr_t wparam);
+  std::intptr_t EndKeyMessage(const KeyEvent& event, bool handled, std::uint32_t msg, std::uintptr_t wparam,
+                              std::intptr_t lparam);
   std::intptr_t HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
   std::intptr_t HandleKeyUp(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
   void HandleChar(std::uintptr_t wparam);

@@ -181,12 +181,26 @@ bool Window::RouteCharToRoots(const KeyEvent& event) {
   return OfferToRoots(root_, content_, content_.get() == focused_, &Element::OnChar, event);
 }
 
-std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
+KeyEvent Window::StartKeyMessage(std::uintptr_t wparam) {
   NoteInput();
   DropStaleElementReferences();
   KeyEvent event;
   event.virtual_key = static_cast<std::uint32_t>(wparam);
   event.modifiers = CurrentModifiers();
+  return event;
+}
+
+std::intptr_t Window::EndKeyMessage(const KeyEvent& event, bool handled, std::uint32_t msg, std::uintptr_t wparam,
+                                    std::intptr_t lparam) {
+  if (IsModifierKey(static_cast<int>(event.virtual_key))) {
+    OnModifierKeysChanged(event.modifiers);
+    UpdateCursor();
+  }
+  return handled ? 0 : win32::DefWindowProcW(hwnd_, msg, wparam, lparam);
+}
+
+std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
+  KeyEvent event = StartKeyMessage(wparam);
   event.repeat = IsRepeat(lparam) ? 1 : 0;
   // The menu bar's Alt, F10 and mnemonic steps come with the menu bar.
 
@@ -229,19 +243,11 @@ std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, st
       if (!handled) handled = HandleTabKey(event);
     }
   }
-  if (IsModifierKey(static_cast<int>(event.virtual_key))) {
-    OnModifierKeysChanged(event.modifiers);
-    UpdateCursor();
-  }
-  return handled ? 0 : win32::DefWindowProcW(hwnd_, msg, wparam, lparam);
+  return EndKeyMessage(event, handled, msg, wparam, lparam);
 }
 
 std::intptr_t Window::HandleKeyUp(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
-  NoteInput();
-  DropStaleElementReferences();
-  KeyEvent event;
-  event.virtual_key = static_cast<std::uint32_t>(wparam);
-  event.modifiers = CurrentModifiers();
+  KeyEvent event = StartKeyMessage(wparam);
   Element* focused = focused_;
   std::shared_ptr<Element> hold = focused ? focused->weak_from_this().lock() : nullptr;
   bool handled = focused && focused->OnKeyUp(event);
@@ -251,11 +257,7 @@ std::intptr_t Window::HandleKeyUp(std::uint32_t msg, std::uintptr_t wparam, std:
     auto handler = unhandled_key_handler_;
     handled = handler(event, false);
   }
-  if (IsModifierKey(static_cast<int>(event.virtual_key))) {
-    OnModifierKeysChanged(event.modifiers);
-    UpdateCursor();
-  }
-  return handled ? 0 : win32::DefWindowProcW(hwnd_, msg, wparam, lparam);
+  return EndKeyMessage(event, handled, msg, wparam, lparam);
 }
 
 void Window::HandleChar(std::uintptr_t wparam) {
