@@ -90,6 +90,12 @@ void Key(int virtual_key, Press press);
 // WM_GESTURENOTIFY, then WM_GESTURE with GID_BEGIN, GID_ZOOM (first with
 // GF_BEGIN, last with GF_END) and GID_END.
 void Pinch(POINT centre, const std::vector<ULONGLONG>& distances);
+// One phase of a pinch as a device reports it: Begin picks the window under
+// the centre (WM_GESTURENOTIFY, GID_BEGIN, GID_ZOOM with GF_BEGIN), Update
+// adds a GID_ZOOM, End a GID_ZOOM with GF_END and GID_END. Distances are in
+// any unit; their ratios are the zoom.
+enum class PinchStage { Begin, Update, End };
+void PinchPhase(POINT centre, PinchStage stage, ULONGLONG distance);
 // The window manager asks a window to close (WM_CLOSE is posted).
 void CloseRequest(HWND hwnd);
 // Another application takes (false) or gives back (true) the foreground.

@@ -514,50 +514,79 @@ void Key(int virtual_key, Press press) {
   QueueInput(*q, e);
 }
 
-void Pinch(POINT centre, const std::vector<ULONGLONG>& distances) {
-  System& s = Sys();
-  Lock lock(s.mu);
-  HWND target = WindowAt(centre);
+namespace {
+
+// The window a running pinch goes to (null: none), fixed at its start.
+HWND g_pinch_target = nullptr;
+
+// Queues one gesture message for the pinch's window.
+void QueueGesture(System& s, HWND target, POINT centre, DWORD id, DWORD flags, ULONGLONG argument) {
   Window* w = Find(target);
-  if (!w || w->gesture_zoom_blocked || distances.empty()) return;
+  if (!w) return;
   auto q = QueueOf(w->thread);
   if (!q) return;
-  DWORD time = static_cast<DWORD>(static_cast<std::uint64_t>(NowMs() + s.clock_offset_ms));
   static DWORD sequence = 0;
-  auto queue_gesture = [&](DWORD id, DWORD flags, ULONGLONG argument) {
-    GESTUREINFO info;
-    info.cbSize = sizeof(GESTUREINFO);
-    info.dwFlags = flags;
-    info.dwID = id;
-    info.hwndTarget = target;
-    info.ptsLocation = POINTS{static_cast<SHORT>(centre.x), static_cast<SHORT>(centre.y)};
-    info.dwInstanceID = 1;
-    info.dwSequenceID = ++sequence;
-    info.ullArguments = argument;
-    void* handle = reinterpret_cast<void*>(s.next_gesture++ * 16);
-    s.gestures[handle] = Gesture{info};
-    InputEvent e;
-    e.kind = InputEvent::Kind::Gesture;
-    e.target = target;
-    e.wparam = id;
-    e.lparam = reinterpret_cast<LPARAM>(handle);
-    e.pt = centre;
-    e.time = time;
-    e.source = INPUT_MESSAGE_SOURCE{IMDT_TOUCHPAD, IMO_HARDWARE};
-    QueueInput(*q, e);
-  };
-  InputEvent notify;
-  notify.kind = InputEvent::Kind::GestureNotify;
-  notify.target = target;
-  notify.pt = centre;
-  notify.time = time;
-  QueueInput(*q, notify);
-  queue_gesture(GID_BEGIN, GF_BEGIN, 0);
-  for (std::size_t i = 0; i < distances.size(); ++i) {
-    DWORD flags = (i == 0 ? GF_BEGIN : 0) | (i + 1 == distances.size() && i > 0 ? GF_END : 0);
-    queue_gesture(GID_ZOOM, flags, distances[i]);
+  GESTUREINFO info;
+  info.cbSize = sizeof(GESTUREINFO);
+  info.dwFlags = flags;
+  info.dwID = id;
+  info.hwndTarget = target;
+  info.ptsLocation = POINTS{static_cast<SHORT>(std::clamp<LONG>(centre.x, -32768, 32767)),
+                            static_cast<SHORT>(std::clamp<LONG>(centre.y, -32768, 32767))};
+  info.dwInstanceID = 1;
+  info.dwSequenceID = ++sequence;
+  info.ullArguments = argument;
+  void* handle = reinterpret_cast<void*>(s.next_gesture++ * 16);
+  s.gestures[handle] = Gesture{info};
+  InputEvent e;
+  e.kind = InputEvent::Kind::Gesture;
+  e.target = target;
+  e.wparam = id;
+  e.lparam = reinterpret_cast<LPARAM>(handle);
+  e.pt = centre;
+  e.time = static_cast<DWORD>(static_cast<std::uint64_t>(NowMs() + s.clock_offset_ms));
+  e.source = INPUT_MESSAGE_SOURCE{IMDT_TOUCHPAD, IMO_HARDWARE};
+  QueueInput(*q, e);
+}
+
+}  // namespace
+
+void PinchPhase(POINT centre, PinchStage stage, ULONGLONG distance) {
+  System& s = Sys();
+  Lock lock(s.mu);
+  if (stage == PinchStage::Begin) {
+    HWND target = WindowAt(centre);
+    Window* w = Find(target);
+    g_pinch_target = nullptr;
+    if (!w || w->gesture_zoom_blocked) return;
+    auto q = QueueOf(w->thread);
+    if (!q) return;
+    g_pinch_target = target;
+    InputEvent notify;
+    notify.kind = InputEvent::Kind::GestureNotify;
+    notify.target = target;
+    notify.pt = centre;
+    notify.time = static_cast<DWORD>(static_cast<std::uint64_t>(NowMs() + s.clock_offset_ms));
+    QueueInput(*q, notify);
+    QueueGesture(s, target, centre, GID_BEGIN, GF_BEGIN, 0);
+    QueueGesture(s, target, centre, GID_ZOOM, GF_BEGIN, distance);
+    return;
   }
-  queue_gesture(GID_END, GF_END, 0);
+  if (!g_pinch_target) return;
+  if (stage == PinchStage::Update) {
+    QueueGesture(s, g_pinch_target, centre, GID_ZOOM, 0, distance);
+    return;
+  }
+  QueueGesture(s, g_pinch_target, centre, GID_ZOOM, GF_END, distance);
+  QueueGesture(s, g_pinch_target, centre, GID_END, GF_END, 0);
+  g_pinch_target = nullptr;
+}
+
+void Pinch(POINT centre, const std::vector<ULONGLONG>& distances) {
+  if (distances.empty()) return;
+  PinchPhase(centre, PinchStage::Begin, distances.front());
+  for (std::size_t i = 1; i + 1 < distances.size(); ++i) PinchPhase(centre, PinchStage::Update, distances[i]);
+  PinchPhase(centre, PinchStage::End, distances.back());
 }
 
 void CloseRequest(HWND hwnd) { PostMessageW(hwnd, WM_CLOSE, 0, 0); }

@@ -55,6 +55,35 @@ wchar_t DeadAccent(int vk, bool shift) {
   return 0;
 }
 
+// The international layout's AltGr (Ctrl+Alt) characters: key, plain,
+// shifted (0: none).
+struct AltGrChars {
+  int vk;
+  wchar_t normal;
+  wchar_t shifted;
+};
+constexpr AltGrChars kAltGr[] = {
+    {'1', 0x00A1, 0x00B9}, {'2', 0x00B2, 0},      {'3', 0x00B3, 0},      {'4', 0x00A4, 0x00A3},
+    {'5', 0x20AC, 0},      {'6', 0x00BC, 0},      {'7', 0x00BD, 0},      {'8', 0x00BE, 0},
+    {'9', 0x2018, 0},      {'0', 0x2019, 0},      {'Q', 0x00E4, 0x00C4}, {'W', 0x00E5, 0x00C5},
+    {'E', 0x00E9, 0x00C9}, {'R', 0x00AE, 0},      {'T', 0x00FE, 0x00DE}, {'Y', 0x00FC, 0x00DC},
+    {'U', 0x00FA, 0x00DA}, {'I', 0x00ED, 0x00CD}, {'O', 0x00F3, 0x00D3}, {'P', 0x00F6, 0x00D6},
+    {'A', 0x00E1, 0x00C1}, {'S', 0x00DF, 0x00A7}, {'D', 0x00F0, 0x00D0}, {'L', 0x00F8, 0x00D8},
+    {'Z', 0x00E6, 0x00C6}, {'C', 0x00A9, 0x00A2}, {'N', 0x00F1, 0x00D1}, {'M', 0x00B5, 0},
+    {VK_OEM_PLUS, 0x00D7, 0x00F7}, {VK_OEM_MINUS, 0x00A5, 0}, {VK_OEM_1, 0x00B6, 0x00B0},
+    {VK_OEM_7, 0x00B4, 0x00A8},    {VK_OEM_COMMA, 0x00E7, 0x00C7}, {VK_OEM_2, 0x00BF, 0},
+    {VK_OEM_4, 0x00AB, 0},         {VK_OEM_6, 0x00BB, 0},          {VK_OEM_5, 0x00AC, 0x00A6},
+};
+
+// The AltGr character of a key on the current layout, or 0 (the US layout
+// has none).
+wchar_t AltGrChar(int vk, bool shift) {
+  if (g_layout != KeyboardLayout::UnitedStatesInternational) return 0;
+  for (const AltGrChars& k : kAltGr)
+    if (k.vk == vk) return shift ? k.shifted : k.normal;
+  return 0;
+}
+
 struct Composition {
   wchar_t accent;
   const wchar_t* bases;
@@ -142,7 +171,12 @@ int TranslateKey(int vk, const std::array<BYTE, 256>& keys, wchar_t* out, int ca
   bool ctrl = keys[VK_CONTROL] & 0x80;
   bool alt = keys[VK_MENU] & 0x80;
   bool caps = keys[VK_CAPITAL] & 0x01;
-  if (ctrl && alt) return 0;  // the built-in layouts give nothing with AltGr
+  if (ctrl && alt) {
+    wchar_t c = AltGrChar(vk, shift);
+    if (!c) return 0;
+    out[0] = c;
+    return 1;
+  }
   if (ctrl) {
     wchar_t c = ControlChar(vk, shift);
     if (!c) return 0;

@@ -100,6 +100,7 @@ class TaskbarList final : public ITaskbarList3 {
     TaskbarProgress& p = g_taskbar[hwnd];
     p.completed = std::min(completed, total);
     p.total = total;
+    ++p.calls;
     if (p.state == TBPF_NOPROGRESS || p.state == TBPF_INDETERMINATE) p.state = TBPF_NORMAL;
     return S_OK;
   }
@@ -107,6 +108,7 @@ class TaskbarList final : public ITaskbarList3 {
     if (!IsWindow(hwnd)) return E_INVALIDARG;
     std::lock_guard lock(g_mu);
     g_taskbar[hwnd].state = flags;
+    ++g_taskbar[hwnd].calls;
     return S_OK;
   }
 

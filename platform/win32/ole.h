@@ -201,6 +201,7 @@ struct TaskbarProgress {
   TBPFLAG state = TBPF_NOPROGRESS;
   ULONGLONG completed = 0;
   ULONGLONG total = 0;
+  int calls = 0;  // SetProgressState and SetProgressValue calls for the window
 };
 bool TaskbarProgressForTesting(HWND hwnd, TaskbarProgress* out);
 

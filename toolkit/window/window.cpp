@@ -60,6 +60,11 @@ Window::Window() : lifetime_(std::make_shared<AccessibilityLifetime>()) {
 }
 
 Window::~Window() {
+  if (taskbar_) {
+    if (hwnd_) taskbar_->SetProgressState(hwnd_, win32::TBPF_NOPROGRESS);
+    taskbar_->Release();
+    taskbar_ = nullptr;
+  }
   if (tooltip_window_ && hwnd_) win32::RemovePropW(hwnd_, L"VxiTooltipOwner");
   std::unique_lock lock(lifetime_->mutex);
   lifetime_->window = nullptr;
@@ -161,6 +166,7 @@ bool Window::Create(const wchar_t* title, std::int32_t width, std::int32_t heigh
   win32::GetClientRect(hwnd_, &client);
   client_width_ = client.right - client.left;
   client_height_ = client.bottom - client.top;
+  ApplyFrameTheme();
   if (!options.noRenderer && !EnsureRenderer()) return false;
   if (placed) return true;
 
@@ -370,6 +376,7 @@ void Window::OnThemeChanged() {
                               win32::SWP_NOOWNERZORDER);
     RebuildHostedRoot();
   }
+  ApplyFrameTheme();
   if (root_) {
     root_->Invalidate(kRedoEverything);
     Relayout();
@@ -385,17 +392,6 @@ void Window::OnLanguageChanged() {
 }
 
 // ---- Element services ----
-
-void Window::SetFocusedElement(Element* element) {
-  // Only an enabled, focusable element of this window's tree can hold focus.
-  if (element && (element->WindowOf() != this || !element->IsFocusable() || !element->IsEffectivelyEnabled()))
-    element = nullptr;
-  if (element == focused_) return;
-  Element* previous = focused_;
-  focused_ = element;
-  if (previous) previous->SetFocused(false);
-  if (element) element->SetFocused(true);
-}
 
 void Window::ForgetElementReferences(const Element& subtree_root) {
   auto forget = [&subtree_root](Element*& ref) {

@@ -22,13 +22,21 @@
 #include "platform/win32/handles.h"
 #include "toolkit/chrome/drag/drag_tracker.h"
 #include "toolkit/element/element_links.h"
+#include "toolkit/foundation/base/geometry.h"
 #include "toolkit/painter/renderer.h"
+
+namespace win32 {
+struct WINDOWPLACEMENT;
+class ITaskbarList3;
+}  // namespace win32
 
 namespace vx::ui {
 
 class Element;
 class Window;
 class WindowDropTarget;
+struct KeyEvent;
+struct PointerEvent;
 
 // A window's creation options; all off or empty by default.
 struct WindowOptions {
@@ -47,6 +55,17 @@ struct WindowOptions {
   // With ownedPopup: the window is a tooltip window.
   bool tooltipMark = false;
 };
+
+// The direction of Tab traversal.
+enum class TabDirection { Forward, Backward };
+// Which end of a focus scope's Tab order.
+enum class ScopeEnd { First, Last };
+// Whether a tooltip was asked for by the keyboard (focus moved by Tab) or
+// by the pointer.
+enum class TooltipOrigin { Pointer, Keyboard };
+
+// The toolkit's millisecond clock: whole milliseconds of the steady clock.
+std::int64_t SteadyClockMilliseconds();
 
 // A window's normal rectangle in screen pixels and whether it is maximized.
 struct WindowPlacement {
@@ -290,12 +309,168 @@ class Window final : public ElementWindowLink {
   // stop of the current focus scope. Returns the element focused, or null.
   Element* HandleTab(bool backward);
 
+  // ---- Keyboard, characters and focus ----
+  // Drops the focused, hovered and captured references that are no longer
+  // valid (left the tree, disabled, under a disabled parent; focus also
+  // when hidden). Elements still in the tree are told.
+  void DropStaleElementReferences();
+  // Ctrl 1, Shift 2, Alt 4: the injected modifiers while an injected
+  // pointer event runs, else the thread's key state.
+  std::uint32_t CurrentModifiers() const;
+  // Tab traversal without a key: focus cues on, focus to the next (or
+  // previous) Tab stop, the help text of the new focus as a tooltip. False
+  // without a root or a Tab stop.
+  bool MoveFocus(TabDirection direction);
+  // Focuses the first (or last) focusable element inside the scope, in Tab
+  // order; false for a null scope or none focusable.
+  bool FocusFirstOrLast(Element* scope, ScopeEnd end);
+  // The last step of key-press routing: Tab and Shift+Tab move the focus,
+  // Esc hides a shown tooltip. Whether the key was taken.
+  bool HandleTabKey(const KeyEvent& event);
+  // Offer an event to the root, then to the content when the content is a
+  // different element that has not seen the event already.
+  bool RouteKeyDownToRoots(const KeyEvent& event);
+  bool RouteKeyUpToRoots(const KeyEvent& event);
+  bool RouteCharToRoots(const KeyEvent& event);
+  // Called with keys nobody handled (second argument: a press, not a
+  // release); an empty function removes it.
+  void SetUnhandledKeyHandler(std::function<bool(const KeyEvent&, bool)> handler) {
+    unhandled_key_handler_ = std::move(handler);
+  }
+  // Refuses keyboard input injected through the window's application
+  // messages outside test mode: counts it, writes one debug line the first
+  // time in the process, and answers -1.
+  std::intptr_t RefuseInjectedInput();
+  static std::uint64_t RefusedInjectionCount();
+
+  // ---- Pointer input, capture and hover ----
+  // Turns a mouse message into a pointer event and routes it: capture,
+  // hover, double and triple clicks, wheels, the in-window drag.
+  void HandlePointerMessage(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
+  // Feeds the chrome's pointer light and repaints the nearest raised
+  // element under the hovered one.
+  void UpdatePointerLight(Point position, bool inside);
+  // Shows the cursor the element under the pointer (or the captured one)
+  // asks for; the arrow when nobody answers.
+  void UpdateCursor();
+  // The native cursor for a kind at a DPI scale: a standard cursor, one made
+  // from the kind's drawn image (made once per kind and quarter step of
+  // scale, kept for the process), or null for kind 0 and kinds without an
+  // image, so that the caller asks the parent element.
+  static win32::HCURSOR CursorForKind(std::uint32_t kind, float scale);
+  // Lets the captured element and an active drag react to changed modifiers.
+  void OnModifierKeysChanged(std::uint32_t modifiers);
+  // Ends the press of the element holding the capture (its OnPointerCancel);
+  // what the element answered, false when nothing was captured.
+  bool CancelPointerCapture();
+  // Offers OnContextMenu at the element's clickable point to it and its
+  // ancestors; false for null or when nobody took it.
+  bool ShowKeyboardContextMenu(Element* element);
+  // The element's OnPointerCancel with a fresh event, and a redraw.
+  bool CancelPointerOn(Element* element);
+  // Starts an in-window drag of the payload from the pointer's position.
+  void BeginDrag(DragPayload payload, ChipPainter chip);
+  // Cancels an active in-window drag and releases the capture.
+  void CancelDrag();
+  // Called when an in-window drag of files ends over no element that took
+  // it: the hover handler answers an effect for (paths, position) and is
+  // called with an empty list when the drag ends; the drop handler receives
+  // the paths of a drop with a non-zero effect.
+  void SetFileDragHoverHandler(std::function<std::uint32_t(const std::vector<std::wstring>&, Point)> handler) {
+    file_drag_hover_handler_ = std::move(handler);
+  }
+  void SetFileDropHandler(std::function<void(const std::vector<std::wstring>&, Point)> handler) {
+    file_drop_handler_ = std::move(handler);
+  }
+  // Whether a drop of files at a position would be taken by the window's
+  // handlers (1: copy) or not (0); the effect the hover handler answers
+  // when one is set.
+  std::uint32_t FileDropEffect(const std::vector<std::wstring>& paths, Point position);
+  // Automation: while set, pointer events count as injected (no native
+  // capture or leave tracking) and carry these modifiers.
+  void SetInjectedPointer(bool injected, std::uint32_t modifiers) {
+    injected_pointer_ = injected;
+    injected_modifiers_ = modifiers;
+  }
+  // Raised by a menu session while it forwards a mouse message here (no
+  // capture is taken meanwhile); the counter grows with every opened menu.
+  void EnterMenuForwarding() { ++menu_forwarding_depth_; }
+  void LeaveMenuForwarding() { --menu_forwarding_depth_; }
+  void NoteMenuOpened() { ++menu_session_counter_; }
+
+  // ---- Placement, fullscreen, taskbar and interface size ----
+  // Applies a placement (width and height at least 1); a rectangle on no
+  // monitor is moved onto the primary work area, clipped to its size.
+  void RestorePlacement(const WindowPlacement& placement);
+  // The normal rectangle and maximized state; while fullscreen, the ones
+  // saved on entering it; without a native window, the last recorded one.
+  WindowPlacement GetPlacement() const;
+  // Shows the window with a placement (null or invalid: maximized); in test
+  // mode centred on the primary work area at the client size in DIPs.
+  void ShowWithPlacement(std::uint32_t width, std::uint32_t height, const WindowPlacement* placement);
+  // Covers the window's monitor without a frame, or gives back the saved
+  // style and placement. Asking for the current state changes nothing.
+  void SetFullscreen(bool on);
+  bool IsFullscreen() const { return fullscreen_; }
+  void SetTopmost(bool on);
+  bool IsTopmost() const { return topmost_; }
+  // Dark title bar for a dark theme background; a painted caption extends
+  // the frame into the client area.
+  void ApplyFrameTheme();
+  // Taskbar progress: state 0 none, 1 normal, 2 error, 3 paused, 4
+  // indeterminate; value 0..1. Unchanged states and values below 0.0005 of
+  // change are not sent again.
+  void SetTaskbarProgress(std::int32_t state, float value);
+  void ApplyTaskbarProgress();
+  // Sets the process-wide interface size, lays every window of the thread
+  // out again, tells the callback and announces the new size.
+  void SetInterfaceScale(float scale);
+  // Moves the interface size by steps; false when it stays.
+  bool StepInterfaceScale(int steps);
+  void SetInterfaceScaleCallback(std::function<void(float)> callback) {
+    interface_scale_callback_ = std::move(callback);
+  }
+  // Client pixels to DIPs.
+  Point PixelsToDips(Point pixels) const { return {pixels.x / dpi_scale_, pixels.y / dpi_scale_}; }
+  // Announces a text to screen readers; the last one stays readable.
+  void Announce(const std::wstring& text);
+  const std::wstring& LastAnnouncement() const { return last_announcement_; }
+
+  // ---- Tooltips ----
+  // Hides the window's tooltip.
+  void HideTooltip();
+  // Asks for a tooltip with the text at a client point.
+  void ScheduleTooltip(const std::wstring& text, Point position, TooltipOrigin origin, std::uint32_t options);
+
+  // ---- Input statistics ----
+  // Counts one input event and remembers its time.
+  void NoteInput();
+  std::uint64_t InputCount() const { return input_count_; }
+  std::int64_t LastInputMilliseconds() const { return last_input_ms_; }
+
  private:
   void HandlePaintMessage();
   void HandleDpiChanged(std::uintptr_t wparam, std::intptr_t lparam);
   void RecordLastPlacement();
   std::intptr_t DragRegionHitTest(std::intptr_t lparam) const;
   void ClearElementReferences();
+  // The common first and last steps of key presses and releases.
+  KeyEvent StartKeyMessage(std::uintptr_t wparam);
+  std::intptr_t EndKeyMessage(const KeyEvent& event, bool handled, std::uint32_t msg, std::uintptr_t wparam,
+                              std::intptr_t lparam);
+  std::intptr_t HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
+  std::intptr_t HandleKeyUp(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
+  void HandleChar(std::uintptr_t wparam);
+  bool SetFocusCuesOn();
+  void HandleMouseLeave();
+  void HandleCaptureLost(std::intptr_t lparam);
+  void HandleGesture(std::intptr_t lparam);
+  void PressWithFocus(Element* target, PointerEvent& event);
+  void DeliverZoom(const PointerEvent& event);
+  bool IsStillValid(const Element* element) const;
+  // Takes the native capture for a real (not injected) event.
+  void TakeNativeCapture();
+  void DropNativeCapture();
 
   win32::HWND hwnd_ = nullptr;
   win32::HMONITOR monitor_ = nullptr;
@@ -337,6 +512,28 @@ class Window final : public ElementWindowLink {
   std::uint64_t client_invalidations_ = 0;
   FrameStamps last_frame_stamps_;
   WindowDropTarget* drop_target_ = nullptr;
+  std::function<bool(const KeyEvent&, bool)> unhandled_key_handler_;
+  std::function<std::uint32_t(const std::vector<std::wstring>&, Point)> file_drag_hover_handler_;
+  std::function<void(const std::vector<std::wstring>&, Point)> file_drop_handler_;
+  bool injected_pointer_ = false;
+  std::uint32_t injected_modifiers_ = 0;
+  bool leave_tracking_armed_ = false;
+  std::uint32_t double_click_time_ = 0;
+  Point double_click_position_;
+  std::uint64_t menu_session_counter_ = 0;
+  std::uint32_t menu_forwarding_depth_ = 0;
+  std::uint64_t gesture_zoom_distance_ = 0;
+  std::uint64_t input_count_ = 0;
+  std::int64_t last_input_ms_ = 0;
+  bool fullscreen_ = false;
+  // The placement and style saved on entering fullscreen (none before).
+  std::unique_ptr<win32::WINDOWPLACEMENT> saved_placement_;
+  std::intptr_t saved_style_ = 0;
+  std::int32_t taskbar_state_ = 0;
+  float taskbar_value_ = 0;
+  win32::ITaskbarList3* taskbar_ = nullptr;
+  std::function<void(float)> interface_scale_callback_;
+  std::wstring last_announcement_;
 };
 
 }  // namespace vx::ui

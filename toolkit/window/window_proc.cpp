@@ -1,7 +1,8 @@
 // The window procedure: binding the native window to its object, and the
 // messages the window answers itself (life, size, DPI, activation, focus,
-// painting, closing, timers, the tool popup's drag regions). Input, automation
-// and caption messages get the default answer until their routing exists.
+// painting, closing, timers, the tool popup's drag regions), and the input
+// messages it hands to the key and pointer routing. Automation and caption
+// messages get the default answer until their routing exists.
 #include <cmath>
 
 #include "platform/win32/desktop.h"
@@ -25,6 +26,9 @@ constexpr win32::UINT_PTR kRepaintRetryTimer = 3;
 constexpr win32::UINT_PTR kAnimationTimer = 1;
 constexpr win32::UINT kRepaintRetryMs = 10;
 constexpr double kAnimationStep = 1.0 / 60.0;
+// Automation's application messages for an injected key and character.
+constexpr std::uint32_t kInjectedKey = win32::WM_APP + 1;
+constexpr std::uint32_t kInjectedCharacter = win32::WM_APP + 2;
 
 std::int32_t LowWord(std::intptr_t value) { return static_cast<std::int32_t>(value & 0xFFFF); }
 std::int32_t HighWord(std::intptr_t value) { return static_cast<std::int32_t>((value >> 16) & 0xFFFF); }
@@ -171,6 +175,58 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
     }
     case win32::WM_DEVICECHANGE:
       return 0;
+    case win32::WM_KEYDOWN:
+    case win32::WM_SYSKEYDOWN:
+      return HandleKeyDown(msg, wparam, lparam);
+    case win32::WM_KEYUP:
+    case win32::WM_SYSKEYUP:
+      return HandleKeyUp(msg, wparam, lparam);
+    case win32::WM_CHAR:
+      HandleChar(wparam);
+      return 0;
+    case win32::WM_CONTEXTMENU:
+      if (lparam != -1) return fallback();  // a pointer's context menu came with its button-up
+      NoteInput();
+      DropStaleElementReferences();
+      return ShowKeyboardContextMenu(focused_) ? 0 : fallback();
+    case win32::WM_MOUSEMOVE:
+    case win32::WM_LBUTTONDOWN:
+    case win32::WM_LBUTTONUP:
+    case win32::WM_LBUTTONDBLCLK:
+    case win32::WM_RBUTTONDOWN:
+    case win32::WM_RBUTTONUP:
+    case win32::WM_MBUTTONDOWN:
+    case win32::WM_MBUTTONUP:
+    case win32::WM_MOUSEWHEEL:
+    case win32::WM_MOUSEHWHEEL:
+      HandlePointerMessage(msg, wparam, lparam);
+      return 0;
+    case win32::WM_SETCURSOR:
+      if (LowWord(lparam) != win32::HTCLIENT) return fallback();
+      UpdateCursor();
+      return 1;
+    case win32::WM_CAPTURECHANGED:
+      HandleCaptureLost(lparam);
+      return 0;
+    case win32::WM_MOUSELEAVE:
+      HandleMouseLeave();
+      return 0;
+    case win32::WM_GESTURE: {
+      win32::GESTUREINFO info{};
+      info.cbSize = sizeof info;
+      // Only zoom gestures are the window's; others keep their default.
+      if (!win32::GetGestureInfo(reinterpret_cast<win32::HGESTUREINFO>(lparam), &info) ||
+          info.dwID != win32::GID_ZOOM)
+        return fallback();
+      HandleGesture(lparam);
+      return 0;
+    }
+    case kInjectedKey:
+    case kInjectedCharacter:
+      // Keyboard input from automation is honoured only in test mode, whose
+      // hooks come with the automation support.
+      if (!IsTestMode()) return RefuseInjectedInput();
+      return fallback();
     case win32::WM_DPICHANGED:
       HandleDpiChanged(wparam, lparam);
       return 0;

@@ -46,7 +46,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
@@ -197,6 +199,12 @@ class X11Backend final : public Backend {
     int rr_error = 0;
     randr_ = XRRQueryExtension(dpy_, &randr_event_, &rr_error) == True;
     if (randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
+    // Touchpad pinches come as XInput 2.4 gesture events.
+    int xi_event = 0, xi_error = 0;
+    if (XQueryExtension(dpy_, "XInputExtension", &xi_opcode_, &xi_event, &xi_error)) {
+      int xi_major = 2, xi_minor = 4;
+      pinch_ = XIQueryVersion(dpy_, &xi_major, &xi_minor) == Success && (xi_major > 2 || xi_minor >= 4);
+    }
     // Held keys repeat as presses only, so repeats carry the repeat bit.
     XkbSetDetectableAutoRepeat(dpy_, True, nullptr);
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -221,6 +229,9 @@ class X11Backend final : public Backend {
       windows_.clear();
       XDestroyWindow(dpy_, selection_window_);
       for (auto& [shape, cursor] : cursors_) XFreeCursor(dpy_, cursor);
+      for (auto& [handle, cursor] : image_cursors_)
+        if (cursor != None) XFreeCursor(dpy_, cursor);
+      if (blank_cursor_ != None) XFreeCursor(dpy_, blank_cursor_);
       XCloseDisplay(dpy_);
     }
     close(epoll_fd_);
@@ -302,7 +313,7 @@ class X11Backend final : public Backend {
     a.background_pixel = BlackPixel(dpy_, screen_);
     a.bit_gravity = NorthWestGravity;
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   ExposureMask | StructureNotifyMask | FocusChangeMask;
+                   LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
     // Owned popups (menus, tooltips) are placed by the program and never take
     // the focus: the window manager leaves them alone.
     bool popup = (w->style & WS_POPUP) && w->owner;
@@ -335,6 +346,7 @@ class X11Backend final : public Backend {
       XFixesDestroyRegion(dpy_, none);
     }
     if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
+    if (pinch_) SelectPinches(xw.id);
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
     XWMHints hints{};
     hints.flags = InputHint;
@@ -414,6 +426,19 @@ class X11Backend final : public Backend {
   }
 
   void CursorChanged(HCURSOR cursor) override;
+
+  // The mouse capture is a pointer grab on the capturing window; events over
+  // the program's other windows still go to them.
+  void CaptureChanged(HWND hwnd) override {
+    std::lock_guard lock(mu_);
+    auto it = hwnd ? windows_.find(hwnd) : windows_.end();
+    if (it != windows_.end())
+      XGrabPointer(dpy_, it->second.id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    else
+      XUngrabPointer(dpy_, CurrentTime);
+    XFlush(dpy_);
+  }
 
   void ForegroundChanged(HWND hwnd) override {
     if (!hwnd) return;
@@ -957,6 +982,33 @@ class X11Backend final : public Backend {
     return by_id_.count(focus) != 0;
   }
 
+  void SelectPinches(::Window id) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_GesturePinchBegin);
+    XISetMask(bits, XI_GesturePinchUpdate);
+    XISetMask(bits, XI_GesturePinchEnd);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(dpy_, id, &mask, 1);
+  }
+
+  // A pinch's scale (relative to its start) as a finger distance the
+  // gesture messages carry.
+  static ULONGLONG PinchDistance(double scale) {
+    constexpr double kBase = 10000.0;
+    return static_cast<ULONGLONG>(std::llround(std::clamp(scale, 0.001, 1000.0) * kBase));
+  }
+
+  void TranslatePinch(XGenericEventCookie& cookie, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    const auto* pinch = static_cast<const XIGesturePinchEvent*>(cookie.data);
+    if (!Owner(pinch->event)) return;
+    POINT centre{static_cast<LONG>(std::lround(pinch->root_x)), static_cast<LONG>(std::lround(pinch->root_y))};
+    ULONGLONG distance = PinchDistance(pinch->scale);
+    input::PinchStage stage = cookie.evtype == XI_GesturePinchBegin    ? input::PinchStage::Begin
+                              : cookie.evtype == XI_GesturePinchUpdate ? input::PinchStage::Update
+                                                                       : input::PinchStage::End;
+    work->emplace_back(nullptr, [centre, stage, distance] { input::PinchPhase(centre, stage, distance); });
+  }
+
   HWND Owner(::Window id) const {
     auto it = by_id_.find(id);
     return it == by_id_.end() ? nullptr : it->second;
@@ -975,6 +1027,15 @@ class X11Backend final : public Backend {
         work->emplace_back(nullptr, [] { input::DisplayChanged(); });
       return;
     }
+    if (pinch_ && ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
+      if (XGetEventData(dpy_, &ev.xcookie)) {
+        if (ev.xcookie.evtype == XI_GesturePinchBegin || ev.xcookie.evtype == XI_GesturePinchUpdate ||
+            ev.xcookie.evtype == XI_GesturePinchEnd)
+          TranslatePinch(ev.xcookie, work);
+        XFreeEventData(dpy_, &ev.xcookie);
+      }
+      return;
+    }
     if (ev.type == SelectionRequest && ev.xselectionrequest.owner == selection_window_) {
       XSelectionRequestEvent req = ev.xselectionrequest;
       work->emplace_back(nullptr, [this, req] { ServeSelection(req); });
@@ -985,6 +1046,14 @@ class X11Backend final : public Backend {
     switch (ev.type) {
       case MotionNotify: {
         POINT p{ev.xmotion.x_root, ev.xmotion.y_root};
+        work->emplace_back(nullptr, [p] { input::MouseMove(p, IMDT_MOUSE); });
+        break;
+      }
+      case LeaveNotify: {
+        // The pointer left for a place outside the window (not one of its
+        // children): where it is now ends mouse-leave tracking.
+        if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) break;
+        POINT p{ev.xcrossing.x_root, ev.xcrossing.y_root};
         work->emplace_back(nullptr, [p] { input::MouseMove(p, IMDT_MOUSE); });
         break;
       }
@@ -1091,12 +1160,17 @@ class X11Backend final : public Backend {
   std::mutex pending_mu_;
   std::map<DWORD, std::vector<std::function<void()>>> pending_;
   std::map<unsigned, Cursor> cursors_;  // by cursor-font shape
+  std::map<HCURSOR, Cursor> image_cursors_;  // cursors made from pixels, by handle
+  Cursor blank_cursor_ = None;
+  int xi_opcode_ = 0;
+  bool pinch_ = false;  // the server has XInput 2.4 gestures
   Cursor shown_cursor_ = None;
 };
 
-// The X cursor font's shapes for the standard cursors (the font is always on
-// the server, so they need no cursor theme); cursors made from pixels show
-// as the arrow.
+// Standard cursors are shapes of the X cursor font (always on the server, so
+// they need no cursor theme); cursors made from pixels become image cursors
+// (made once per handle on the process's connection, so a handle cached by
+// the toolkit keeps working); a null cursor is blank.
 void X11Backend::CursorChanged(HCURSOR cursor) {
   struct FontCursor {
     LPCWSTR id;
@@ -1106,15 +1180,55 @@ void X11Backend::CursorChanged(HCURSOR cursor) {
       {IDC_ARROW, XC_left_ptr},         {IDC_IBEAM, XC_xterm},       {IDC_HAND, XC_hand2},
       {IDC_SIZEWE, XC_sb_h_double_arrow}, {IDC_SIZENS, XC_sb_v_double_arrow}, {IDC_SIZEALL, XC_fleur},
       {IDC_SIZENWSE, XC_bottom_right_corner}, {IDC_SIZENESW, XC_bottom_left_corner},
+      {IDC_CROSS, XC_crosshair},        {IDC_WAIT, XC_watch},        {IDC_NO, XC_X_cursor},
+      {IDC_UPARROW, XC_sb_up_arrow},    {IDC_APPSTARTING, XC_watch}, {IDC_HELP, XC_question_arrow},
   };
-  unsigned shape = XC_left_ptr;
   IconPixels described;
-  if (DescribeIcon(cursor, &described) && described.standard_id)
+  std::vector<std::uint8_t> bgra;
+  bool image = cursor && CopyIconPixels(cursor, &described, &bgra) && described.width > 0 &&
+               described.height > 0 && described.width <= 256 && described.height <= 256 &&
+               bgra.size() >= static_cast<std::size_t>(described.width) * described.height * 4;
+  unsigned shape = XC_left_ptr;
+  if (!image && cursor && DescribeIcon(cursor, &described) && described.standard_id)
     for (const FontCursor& s : kShapes)
       if (static_cast<int>(reinterpret_cast<std::uintptr_t>(s.id)) == described.standard_id) shape = s.shape;
   std::lock_guard lock(mu_);
-  Cursor& x = cursors_[shape];
-  if (!x) x = XCreateFontCursor(dpy_, shape);
+  Cursor x = None;
+  if (!cursor) {
+    if (blank_cursor_ == None) {
+      XcursorImage* blank = XcursorImageCreate(1, 1);
+      if (blank) {
+        blank->xhot = 0;
+        blank->yhot = 0;
+        blank->pixels[0] = 0;
+        blank_cursor_ = XcursorImageLoadCursor(dpy_, blank);
+        XcursorImageDestroy(blank);
+      }
+    }
+    x = blank_cursor_;
+  } else if (image) {
+    Cursor& made = image_cursors_[cursor];
+    if (made == None) {
+      XcursorImage* xi = XcursorImageCreate(described.width, described.height);
+      if (xi) {
+        xi->xhot = static_cast<XcursorDim>(std::clamp(described.hot_x, 0, described.width - 1));
+        xi->yhot = static_cast<XcursorDim>(std::clamp(described.hot_y, 0, described.height - 1));
+        // Premultiplied BGRA bytes are the premultiplied ARGB words Xcursor takes.
+        for (std::size_t i = 0; i < static_cast<std::size_t>(described.width) * described.height; ++i)
+          xi->pixels[i] = static_cast<XcursorPixel>(bgra[i * 4]) | static_cast<XcursorPixel>(bgra[i * 4 + 1]) << 8 |
+                          static_cast<XcursorPixel>(bgra[i * 4 + 2]) << 16 |
+                          static_cast<XcursorPixel>(bgra[i * 4 + 3]) << 24;
+        made = XcursorImageLoadCursor(dpy_, xi);
+        XcursorImageDestroy(xi);
+      }
+    }
+    x = made;
+  }
+  if (x == None) {
+    Cursor& font = cursors_[shape];
+    if (!font) font = XCreateFontCursor(dpy_, shape);
+    x = font;
+  }
   shown_cursor_ = x;
   for (auto& [hwnd, w] : windows_) XDefineCursor(dpy_, w.id, x);
   XFlush(dpy_);

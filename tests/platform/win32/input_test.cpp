@@ -113,6 +113,28 @@ TEST_F(InputTest, AltLetterGivesASystemCharacter) {
   EXPECT_TRUE(Chars().empty());
 }
 
+TEST_F(InputTest, AltGrTypesCharactersOnTheInternationalLayoutOnly) {
+  struct Case {
+    KeyboardLayout layout;
+    std::vector<int> modifiers;
+    int key;
+    std::vector<WPARAM> chars;
+  };
+  const Case cases[] = {
+      {KeyboardLayout::UnitedStatesInternational, {VK_CONTROL, VK_MENU}, '5', {0x20AC}},
+      {KeyboardLayout::UnitedStatesInternational, {VK_CONTROL, VK_MENU, VK_SHIFT}, 'Q', {0x00C4}},
+      {KeyboardLayout::UnitedStatesInternational, {VK_CONTROL, VK_MENU}, 'F', {}},
+      {KeyboardLayout::UnitedStates, {VK_CONTROL, VK_MENU}, '5', {}},
+  };
+  for (const Case& c : cases) {
+    SetKeyboardLayout(c.layout);
+    Log().clear();
+    headless::PressChord(c.modifiers, c.key);
+    Pump();
+    EXPECT_EQ(Chars(), c.chars) << "key " << c.key;
+  }
+}
+
 TEST_F(InputTest, DeadKeysComposeOnTheInternationalLayout) {
   SetKeyboardLayout(KeyboardLayout::UnitedStatesInternational);
   struct Case {

@@ -1,0 +1,652 @@
+// Keyboard, character, focus and pointer routing of the window on the
+// headless desktop, with elements that record what reaches them: the order
+// keys travel in, characters with Ctrl and AltGr, Tab traversal, refused
+// injections, wheels and pinches, clicks, hover, capture and cursors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/gdi.h"
+#include "platform/win32/headless.h"
+#include "platform/win32/input.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/system.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/chrome/cursor_glyphs.h"
+#include "toolkit/element/element.h"
+#include "toolkit/window/window.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::WindowFixture;
+
+// Records the slots it is offered into a shared log as "name.slot" and
+// answers as configured. A container places its children at their slots.
+class Probe : public Element {
+ public:
+  Probe(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+
+  Rect slot;
+  bool takes_text = false;
+  bool handles_keys = false;
+  bool handles_chars = true;
+  bool handles_pointer = false;
+  bool handles_wheel = true;
+  bool handles_cancel = true;
+  std::uint32_t cursor = 0;
+  Window* opens_menu_on = nullptr;
+  std::function<void()> during_key_down;
+  std::vector<PointerEvent> pointer_events;
+  std::vector<KeyEvent> key_events;
+
+  void ArrangeChildren(const Rect&) override {
+    for (const auto& child : Children()) {
+      auto* probe = static_cast<Probe*>(child.get());
+      probe->Arrange(probe->slot);
+    }
+  }
+  bool AcceptsTextInput() override { return takes_text; }
+  bool OnKeyDown(const KeyEvent& e) override {
+    if (during_key_down) during_key_down();
+    return Key("down", e, handles_keys);
+  }
+  bool OnKeyUp(const KeyEvent& e) override { return Key("up", e, false); }
+  bool OnChar(const KeyEvent& e) override { return Key("char", e, handles_chars); }
+  bool OnPointerEnter(const PointerEvent& e) override { return Pointer("enter", e, false); }
+  bool OnPointerLeave(const PointerEvent& e) override { return Pointer("leave", e, false); }
+  bool OnPointerMove(const PointerEvent& e) override { return Pointer("move", e, handles_pointer); }
+  bool OnPointerDown(const PointerEvent& e) override {
+    if (opens_menu_on) opens_menu_on->NoteMenuOpened();
+    return Pointer("press", e, handles_pointer);
+  }
+  bool OnPointerUp(const PointerEvent& e) override { return Pointer("release", e, handles_pointer); }
+  bool OnPointerWheel(const PointerEvent& e) override { return Pointer("wheel", e, handles_wheel); }
+  bool OnPointerCancel(const PointerEvent& e) override { return Pointer("cancel", e, handles_cancel); }
+  bool OnPointerDoubleClick(const PointerEvent& e) override { return Pointer("double", e, true); }
+  bool OnCapturedPointerTick(Point, std::uint32_t modifiers) override {
+    ticks.push_back(modifiers);
+    return true;
+  }
+  std::vector<std::uint32_t> ticks;
+  void OnHoverChanged() override { log_->push_back(name_ + (IsHovered() ? ".hovered" : ".unhovered")); }
+  void OnLostFocus() override { log_->push_back(name_ + ".lost"); }
+  std::uint32_t QueryCursor(Point, std::uint32_t) override { return cursor; }
+
+ private:
+  bool Key(const char* slot, const KeyEvent& e, bool answer) {
+    key_events.push_back(e);
+    log_->push_back(name_ + "." + slot);
+    return answer;
+  }
+  bool Pointer(const char* slot, const PointerEvent& e, bool answer) {
+    pointer_events.push_back(e);
+    log_->push_back(name_ + "." + slot);
+    return answer;
+  }
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+// A shown, active 400 x 300 window whose root holds a panel with a text
+// field and a button beside it, and a second button.
+class WindowInputTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    root = std::make_shared<Probe>("root", &log);
+    panel = std::make_shared<Probe>("panel", &log);
+    field = std::make_shared<Probe>("field", &log);
+    button = std::make_shared<Probe>("button", &log);
+    other = std::make_shared<Probe>("other", &log);
+    panel->slot = {0, 0, 200, 100};
+    field->slot = {10, 10, 80, 30};
+    button->slot = {100, 10, 80, 30};
+    other->slot = {10, 150, 80, 30};
+    field->takes_text = true;
+    field->handles_chars = true;
+    for (auto* e : {field.get(), button.get(), other.get()}) e->SetFocusable(true);
+    panel->AddChild(field);
+    panel->AddChild(button);
+    root->AddChild(panel);
+    root->AddChild(other);
+    ASSERT_TRUE(window.Create(L"input", 400, 300, {.noRenderer = true}));
+    window.SetContent(root);
+    window.SetClientSize(400, 300);
+    window.ShowAndActivate();
+    Pump();
+    window.Relayout();
+    log.clear();
+  }
+
+  void Pump() { win32::testing::Pump(); }
+
+  std::intptr_t Send(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
+    return win32::SendMessageW(window.NativeHandle(), msg, wparam, lparam);
+  }
+
+  // A client point as a mouse message's lParam.
+  static std::intptr_t At(int x, int y) {
+    return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | (x & 0xFFFF));
+  }
+  // A client point in screen pixels.
+  win32::POINT Screen(int x, int y) {
+    win32::POINT p{x, y};
+    win32::ClientToScreen(window.NativeHandle(), &p);
+    return p;
+  }
+  void HoldKeys(const std::vector<int>& keys) {
+    for (int k : keys) win32::headless::KeyDown(k);
+    Pump();
+  }
+  void ReleaseKeys(const std::vector<int>& keys) {
+    for (int k : keys) win32::headless::KeyUp(k);
+    Pump();
+  }
+  // The log entries of one slot.
+  std::vector<std::string> Only(const std::string& slot) {
+    std::vector<std::string> out;
+    for (const auto& entry : log)
+      if (entry.size() > slot.size() && entry.compare(entry.size() - slot.size(), slot.size(), slot) == 0)
+        out.push_back(entry);
+    return out;
+  }
+
+  std::vector<std::string> log;
+  std::shared_ptr<Probe> root, panel, field, button, other;
+  Window window;
+};
+
+using Log = std::vector<std::string>;
+
+// ---- Keys and characters ----
+
+TEST_F(WindowInputTest, CtrlSOnATextFieldTravelsToTheRootAndItsControlCharacterFollows) {
+  window.SetFocusedElement(field.get());
+  log.clear();
+  win32::headless::PressChord({win32::VK_CONTROL}, 'S');
+  Pump();
+  EXPECT_EQ(Only(".down"), (Log{"field.down", "panel.down", "root.down", "field.down", "panel.down", "root.down"}))
+      << "Ctrl, then S, each up the chain";
+  ASSERT_GE(root->key_events.size(), 2u);
+  EXPECT_EQ(root->key_events[1].virtual_key, static_cast<std::uint32_t>('S'));
+  EXPECT_EQ(root->key_events[1].modifiers, kModCtrl);
+  ASSERT_EQ(Only(".char"), (Log{"field.char"}));
+  std::vector<wchar_t> characters;
+  for (const KeyEvent& e : field->key_events)
+    if (e.virtual_key == 0) characters.push_back(e.character);
+  EXPECT_EQ(characters, std::vector<wchar_t>{0x13});
+}
+
+TEST_F(WindowInputTest, LettersOnATextFieldBecomeCharactersWithoutReachingTheParents) {
+  window.SetFocusedElement(field.get());
+  log.clear();
+  win32::headless::PressKey('A');
+  win32::headless::PressChord({win32::VK_SHIFT}, 'B');
+  Pump();
+  std::wstring typed;
+  for (const KeyEvent& e : field->key_events)
+    if (e.character) typed += e.character;
+  EXPECT_EQ(typed, L"aB");
+  std::vector<std::uint32_t> at_root;
+  for (const KeyEvent& e : root->key_events) at_root.push_back(e.virtual_key);
+  EXPECT_EQ(at_root, (std::vector<std::uint32_t>{win32::VK_SHIFT, win32::VK_SHIFT}))
+      << "only Shift's press and release reach the root";
+  EXPECT_EQ(Only(".char"), (Log{"field.char", "field.char"}));
+}
+
+TEST_F(WindowInputTest, CharactersWithCtrlAloneAreDroppedUnlessControlOrAltGr) {
+  struct Case {
+    std::vector<int> held;
+    wchar_t character;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {{}, L'a', true},
+      {{win32::VK_CONTROL}, L'a', false},
+      {{win32::VK_CONTROL}, 0x13, true},
+      {{win32::VK_CONTROL}, 0x7F, true},
+      {{win32::VK_CONTROL, win32::VK_MENU}, 0x20AC, true},  // AltGr: the euro sign
+      {{win32::VK_MENU}, L'x', true},
+  };
+  window.SetFocusedElement(field.get());
+  for (const Case& c : cases) {
+    HoldKeys(c.held);
+    field->key_events.clear();
+    EXPECT_EQ(Send(win32::WM_CHAR, c.character, 1), 0);
+    EXPECT_EQ(field->key_events.size(), c.delivered ? 1u : 0u) << "character " << static_cast<int>(c.character);
+    ReleaseKeys(c.held);
+  }
+}
+
+TEST_F(WindowInputTest, AnUnhandledKeyTravelsFocusAncestorsRootHandlerThenTab) {
+  window.SetFocusedElement(button.get());
+  std::vector<std::pair<std::uint32_t, bool>> handler_calls;
+  window.SetUnhandledKeyHandler([&](const KeyEvent& e, bool press) {
+    log.push_back("handler");
+    handler_calls.push_back({e.virtual_key, press});
+    return false;
+  });
+  log.clear();
+  Send(win32::WM_KEYDOWN, 'X', 1);
+  EXPECT_EQ(log, (Log{"button.down", "panel.down", "root.down", "handler"}));
+  log.clear();
+  Send(win32::WM_KEYUP, 'X', 1);
+  EXPECT_EQ(log, (Log{"button.up", "root.up", "handler"})) << "releases skip the ancestors";
+  EXPECT_EQ(handler_calls, (std::vector<std::pair<std::uint32_t, bool>>{{'X', true}, {'X', false}}));
+}
+
+TEST_F(WindowInputTest, AFocusedElementThatLeavesTheTreeDuringItsKeyIsRoutedSafely) {
+  window.SetFocusedElement(button.get());
+  Probe* seen = button.get();
+  button->during_key_down = [&] {
+    seen->during_key_down = nullptr;
+    panel->RemoveChild(seen);
+    button.reset();
+  };
+  Send(win32::WM_KEYDOWN, 'X', 1);
+  EXPECT_EQ(log.front(), "button.down");
+  EXPECT_EQ(window.FocusedElement(), nullptr);
+}
+
+TEST_F(WindowInputTest, SpaceWithoutModifiersGoesToTheRootFirstWhenTheFocusTakesNoText) {
+  window.SetFocusedElement(button.get());
+  log.clear();
+  Send(win32::WM_KEYDOWN, win32::VK_SPACE, 1);
+  EXPECT_EQ(log, (Log{"root.down", "button.down", "panel.down", "root.down"}));
+}
+
+TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
+  window.SetShowsFocusCues(false);
+  window.SetFocusedElement(field.get());
+  Send(win32::WM_KEYDOWN, win32::VK_TAB, 1);
+  EXPECT_EQ(window.FocusedElement(), button.get());
+  EXPECT_TRUE(window.ShowsFocusCues());
+  HoldKeys({win32::VK_SHIFT});
+  window.SetFocusedElement(field.get());
+  Send(win32::WM_KEYDOWN, win32::VK_TAB, 1);
+  EXPECT_EQ(window.FocusedElement(), other.get()) << "Shift+Tab from the first wraps to the last";
+  ReleaseKeys({win32::VK_SHIFT});
+  HoldKeys({win32::VK_CONTROL});
+  Send(win32::WM_KEYDOWN, win32::VK_TAB, 1);
+  EXPECT_EQ(window.FocusedElement(), other.get()) << "Ctrl+Tab is not traversal";
+  ReleaseKeys({win32::VK_CONTROL});
+  EXPECT_TRUE(window.FocusFirstOrLast(panel.get(), ScopeEnd::Last));
+  EXPECT_EQ(window.FocusedElement(), button.get());
+  EXPECT_FALSE(window.FocusFirstOrLast(nullptr, ScopeEnd::First));
+}
+
+TEST_F(WindowInputTest, TabWithNothingFocusableIsLeftToTheDefault) {
+  for (auto* e : {field.get(), button.get(), other.get()}) e->SetFocusable(false);
+  EXPECT_FALSE(window.MoveFocus(TabDirection::Forward));
+  KeyEvent tab;
+  tab.virtual_key = win32::VK_TAB;
+  EXPECT_FALSE(window.HandleTabKey(tab));
+  Send(win32::WM_KEYDOWN, win32::VK_TAB, 1);
+  EXPECT_EQ(window.FocusedElement(), nullptr);
+}
+
+TEST_F(WindowInputTest, FocusIsRefusedUnderADisabledParentAndTheOldFocusIsTold) {
+  window.SetFocusedElement(other.get());
+  panel->SetEnabled(false);
+  log.clear();
+  window.SetFocusedElement(field.get());
+  EXPECT_EQ(window.FocusedElement(), nullptr);
+  EXPECT_EQ(log, (Log{"other.lost"}));
+  EXPECT_FALSE(field->HasFocusFlag());
+}
+
+TEST_F(WindowInputTest, StaleReferencesAreDroppedWhenTheirElementIsHiddenOrDisabled) {
+  window.SetFocusedElement(field.get());
+  field->SetVisible(false);
+  window.DropStaleElementReferences();
+  EXPECT_EQ(window.FocusedElement(), nullptr);
+  EXPECT_FALSE(field->HasFocusFlag());
+
+  window.SetCapture(button.get(), 1);
+  button->SetEnabled(false);
+  log.clear();
+  window.DropStaleElementReferences();
+  EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(Only(".cancel"), (Log{"button.cancel"}));
+}
+
+TEST_F(WindowInputTest, EscCancelsACapturedPressAndTheKeyIsTaken) {
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  ASSERT_EQ(window.CapturedElement(), button.get());
+  log.clear();
+  EXPECT_EQ(Send(win32::WM_KEYDOWN, win32::VK_ESCAPE, 1), 0);
+  EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(log.front(), "button.cancel");
+  EXPECT_EQ(Only(".down"), Log{}) << "a taken Esc goes no further";
+}
+
+TEST_F(WindowInputTest, EscWhileDraggingCancelsOnlyTheDrag) {
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  DragPayload payload;
+  payload.kind = L"item";
+  payload.data = std::make_shared<int>(1);
+  window.BeginDrag(std::move(payload), nullptr);
+  ASSERT_TRUE(window.Drag().Active);
+  log.clear();
+  EXPECT_EQ(Send(win32::WM_KEYDOWN, win32::VK_ESCAPE, 1), 0);
+  EXPECT_FALSE(window.Drag().Active);
+  EXPECT_EQ(Only(".cancel"), Log{});
+  EXPECT_EQ(window.CapturedElement(), nullptr);
+}
+
+TEST_F(WindowInputTest, InjectedKeysOutsideTestModeAreRefusedWithOneDebugLine) {
+  win32::ClearDebugOutputForTesting();
+  std::uint64_t before = Window::RefusedInjectionCount();
+  bool first_in_process = before == 0;
+  EXPECT_EQ(Send(win32::WM_APP + 1, 'A', 0), -1);
+  EXPECT_EQ(Send(win32::WM_APP + 2, 'a', 0), -1);
+  EXPECT_EQ(Window::RefusedInjectionCount(), before + 2);
+  if (first_in_process) {
+    EXPECT_EQ(win32::DebugOutputForTesting(),
+              L"VXI: refused injected keyboard input from another process. Set the application's UI test mode "
+              L"environment variable to allow it.\n");
+  }
+  win32::ClearDebugOutputForTesting();
+  EXPECT_EQ(Send(win32::WM_APP + 1, 'A', 0), -1);
+  EXPECT_EQ(win32::DebugOutputForTesting(), L"") << "later refusals write nothing";
+  EXPECT_EQ(Window::RefusedInjectionCount(), before + 3);
+  SetTestMode(true);
+  EXPECT_NE(Send(win32::WM_APP + 1, 'A', 0), -1);
+  EXPECT_EQ(Window::RefusedInjectionCount(), before + 3);
+  EXPECT_TRUE(log.empty()) << "a refused key reaches no element";
+}
+
+TEST_F(WindowInputTest, KeyboardContextMenuKeysOfferTheFocusedElementsChain) {
+  struct Menu : Probe {
+    using Probe::Probe;
+    bool OnContextMenu(Point p) override {
+      at = p;
+      return true;
+    }
+    Point at{-1, -1};
+  };
+  auto menu = std::make_shared<Menu>("menu", &log);
+  menu->slot = {200, 200, 40, 20};
+  menu->SetFocusable(true);
+  root->AddChild(menu);
+  window.Relayout();
+  window.SetFocusedElement(menu.get());
+  HoldKeys({win32::VK_SHIFT});
+  EXPECT_EQ(Send(win32::WM_KEYDOWN, win32::VK_F10, 1), 0);
+  ReleaseKeys({win32::VK_SHIFT});
+  EXPECT_EQ(menu->at.x, 220);
+  EXPECT_EQ(menu->at.y, 210);
+  menu->at = {-1, -1};
+  EXPECT_EQ(Send(win32::WM_CONTEXTMENU, 0, -1), 0);
+  EXPECT_EQ(menu->at.x, 220);
+}
+
+// ---- Pointer ----
+
+TEST_F(WindowInputTest, WheelDeltasBecomeNotchesAndFineDeltas) {
+  struct Case {
+    int delta;
+    win32::input::WheelAxis axis;
+    win32::INPUT_MESSAGE_DEVICE_TYPE device;
+    float notches, horizontal;
+    bool precise;
+    float fine, horizontal_fine;
+  };
+  const Case cases[] = {
+      {60, win32::input::WheelAxis::Vertical, win32::IMDT_MOUSE, 0.5f, 0, true, 24, 0},
+      {120, win32::input::WheelAxis::Vertical, win32::IMDT_MOUSE, 1, 0, false, 0, 0},
+      {120, win32::input::WheelAxis::Horizontal, win32::IMDT_MOUSE, 0, -1, false, 0, 0},
+      {120, win32::input::WheelAxis::Vertical, win32::IMDT_TOUCHPAD, 1, 0, true, 48, 0},
+      {-240, win32::input::WheelAxis::Horizontal, win32::IMDT_TOUCH, 0, 2, true, 0, 96},
+  };
+  win32::POINT p = Screen(20, 160);
+  win32::headless::MoveMouse(p.x, p.y);
+  Pump();
+  for (const Case& c : cases) {
+    other->pointer_events.clear();
+    win32::headless::Wheel(c.delta, c.axis, c.device);
+    Pump();
+    ASSERT_EQ(other->pointer_events.size(), 1u) << c.delta;
+    const PointerEvent& e = other->pointer_events[0];
+    EXPECT_FLOAT_EQ(e.wheel_notches, c.notches);
+    EXPECT_FLOAT_EQ(e.horizontal_wheel_notches, c.horizontal);
+    EXPECT_EQ(e.precise != 0, c.precise) << c.delta;
+    EXPECT_FLOAT_EQ(e.precise_delta, c.fine);
+    EXPECT_FLOAT_EQ(e.horizontal_precise_delta, c.horizontal_fine);
+    EXPECT_FLOAT_EQ(e.position.x, 20);
+    EXPECT_FLOAT_EQ(e.local_position.x, 10);
+  }
+}
+
+TEST_F(WindowInputTest, APinchThatDoublesTheDistanceIsOneCtrlWheelOfEightNotches) {
+  win32::POINT p = Screen(30, 170);
+  win32::headless::Pinch(p.x, p.y, {100, 200});
+  Pump();
+  ASSERT_EQ(other->pointer_events.size(), 1u);
+  const PointerEvent& e = other->pointer_events[0];
+  EXPECT_FLOAT_EQ(e.wheel_notches, 8);
+  EXPECT_FLOAT_EQ(e.precise_delta, 100);
+  EXPECT_FLOAT_EQ(e.zoom_scale, 2);
+  EXPECT_TRUE(e.zoom && e.precise);
+  EXPECT_EQ(e.modifiers & kModCtrl, kModCtrl);
+  EXPECT_FLOAT_EQ(e.zoom_centre.x, 30);
+  EXPECT_FLOAT_EQ(e.zoom_centre.y, 170);
+}
+
+TEST_F(WindowInputTest, APressNearADoubleClickIsATripleClick) {
+  struct Case {
+    int dx;
+    bool triple;
+  };
+  // Posted, so that each message has its retrieval time.
+  auto post = [&](std::uint32_t msg, int x, int y) {
+    win32::PostMessageW(window.NativeHandle(), msg, 0, At(x, y));
+    Pump();
+    win32::headless::AdvanceClock(50);
+  };
+  win32::headless::AdvanceClock(1000);
+  for (Case c : {Case{4, true}, Case{5, false}}) {
+    other->pointer_events.clear();
+    post(win32::WM_LBUTTONDBLCLK, 20, 160);
+    post(win32::WM_LBUTTONUP, 20, 160);
+    post(win32::WM_LBUTTONDOWN, 20 + c.dx, 160);
+    post(win32::WM_LBUTTONUP, 20 + c.dx, 160);
+    std::vector<std::uint32_t> counts;
+    for (const PointerEvent& e : other->pointer_events)
+      if (e.click_count > 1) counts.push_back(e.click_count);
+    EXPECT_EQ(counts, c.triple ? (std::vector<std::uint32_t>{2, 3}) : (std::vector<std::uint32_t>{2})) << c.dx;
+  }
+}
+
+TEST_F(WindowInputTest, AClickArrivesAsAPrimaryPressAtItsPointAndTakesFocusAndCapture) {
+  window.SetShowsFocusCues(true);
+  win32::POINT p = Screen(110, 20);
+  win32::headless::Click(p.x, p.y);
+  win32::headless::AdvanceClock(100);
+  win32::headless::Click(p.x, p.y);
+  Pump();
+  std::vector<std::string> presses;
+  for (const auto& entry : log)
+    if (entry.rfind("button.", 0) == 0 && entry != "button.move" && entry != "button.enter") presses.push_back(entry);
+  EXPECT_EQ(presses, (Log{"button.hovered", "button.press", "button.release", "button.double", "button.release"}));
+  EXPECT_EQ(button->pointer_events[2].button, 1u);
+  EXPECT_FLOAT_EQ(button->pointer_events[2].local_position.x, 10);
+  EXPECT_EQ(window.FocusedElement(), button.get());
+  EXPECT_FALSE(window.ShowsFocusCues()) << "a press switches the cues off";
+  EXPECT_EQ(window.CapturedElement(), nullptr) << "released with the button";
+}
+
+TEST_F(WindowInputTest, MovingBetweenElementsLeavesTheOldOneBeforeEnteringTheNew) {
+  Send(win32::WM_MOUSEMOVE, 0, At(20, 20));
+  log.clear();
+  Send(win32::WM_MOUSEMOVE, 0, At(110, 20));
+  EXPECT_EQ(log, (Log{"field.leave", "field.unhovered", "button.hovered", "button.enter", "button.move",
+                      "panel.move", "root.move"}));
+  EXPECT_EQ(window.HoveredElement(), button.get());
+  log.clear();
+  Send(win32::WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(log, (Log{"button.leave", "button.unhovered"}));
+  EXPECT_EQ(window.HoveredElement(), nullptr);
+}
+
+TEST_F(WindowInputTest, APressThatOpensAMenuTakesNoCaptureAndMovesNoFocus) {
+  window.SetFocusedElement(other.get());
+  button->opens_menu_on = &window;
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(window.FocusedElement(), other.get());
+  button->opens_menu_on = nullptr;
+  Send(win32::WM_RBUTTONDOWN, 0, At(110, 20));
+  EXPECT_EQ(window.CapturedElement(), button.get()) << "nobody handled it: the target holds the capture";
+  EXPECT_EQ(window.FocusedElement(), other.get()) << "the secondary button moves no focus";
+}
+
+TEST_F(WindowInputTest, InjectedPressesNeverTakeTheRealCapture) {
+  window.SetInjectedPointer(true, kModShift);
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  EXPECT_EQ(window.CapturedElement(), button.get());
+  EXPECT_EQ(win32::GetCapture(), nullptr);
+  EXPECT_EQ(button->pointer_events.back().modifiers, kModShift);
+  Send(win32::WM_LBUTTONUP, 0, At(110, 20));
+  window.SetInjectedPointer(false, 0);
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  EXPECT_EQ(win32::GetCapture(), window.NativeHandle()) << "a real press does take it";
+  Send(win32::WM_LBUTTONUP, 0, At(110, 20));
+  EXPECT_EQ(win32::GetCapture(), nullptr);
+}
+
+TEST_F(WindowInputTest, WhileCapturedEveryEventGoesToTheCapturedElementFirst) {
+  button->handles_pointer = true;
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  log.clear();
+  Send(win32::WM_MOUSEMOVE, 0, At(20, 160));
+  EXPECT_EQ(Only(".move"), (Log{"button.move"}));
+  EXPECT_FLOAT_EQ(button->pointer_events.back().local_position.x, -80);
+  log.clear();
+  Send(win32::WM_CAPTURECHANGED, 0, 0);
+  EXPECT_EQ(log, (Log{"button.cancel"}));
+  EXPECT_EQ(window.CapturedElement(), nullptr);
+}
+
+TEST_F(WindowInputTest, ARightButtonReleaseOffersTheContextMenuAfterTheRelease) {
+  struct Menu : Probe {
+    using Probe::Probe;
+    bool OnContextMenu(Point p) override {
+      log_copy->push_back("menu.context");
+      at = p;
+      return true;
+    }
+    std::vector<std::string>* log_copy = nullptr;
+    Point at;
+  };
+  auto menu = std::make_shared<Menu>("menu", &log);
+  menu->log_copy = &log;
+  menu->slot = {200, 200, 40, 20};
+  root->AddChild(menu);
+  window.Relayout();
+  Send(win32::WM_RBUTTONDOWN, 0, At(205, 205));
+  log.clear();
+  Send(win32::WM_RBUTTONUP, 0, At(205, 205));
+  EXPECT_EQ(log, (Log{"menu.release", "root.release", "menu.context"}));
+  EXPECT_FLOAT_EQ(menu->at.x, 205);
+}
+
+TEST_F(WindowInputTest, ModifierChangesReachTheCapturedElement) {
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  ASSERT_EQ(window.CapturedElement(), button.get());
+  HoldKeys({win32::VK_SHIFT});
+  ReleaseKeys({win32::VK_SHIFT});
+  EXPECT_EQ(button->ticks, (std::vector<std::uint32_t>{kModShift, 0}));
+  win32::headless::PressKey('K');
+  Pump();
+  EXPECT_EQ(button->ticks.size(), 2u) << "other keys are not modifier changes";
+}
+
+TEST_F(WindowInputTest, AFileDragDroppedWhereNoElementTakesItGoesToTheWindowsHandlers) {
+  std::vector<std::wstring> dropped;
+  std::vector<std::size_t> hovered_sizes;
+  window.SetFileDropHandler([&](const std::vector<std::wstring>& paths, Point) { dropped = paths; });
+  DragPayload files;
+  files.kind = L"files";
+  files.files = {L"/tmp/a.txt"};
+  window.Drag().Begin(files, nullptr, {20, 20});
+  EXPECT_EQ(window.FileDropEffect(files.files, {20, 20}), 1u);
+  EXPECT_EQ(window.FileDropEffect({}, {20, 20}), 0u);
+  Send(win32::WM_LBUTTONUP, 0, At(20, 20));
+  EXPECT_EQ(dropped, std::vector<std::wstring>{L"/tmp/a.txt"});
+  EXPECT_FALSE(window.Drag().Active);
+
+  // With a hover handler, its effect decides, and it hears the end.
+  dropped.clear();
+  window.SetFileDragHoverHandler([&](const std::vector<std::wstring>& paths, Point) {
+    hovered_sizes.push_back(paths.size());
+    return 0u;
+  });
+  window.Drag().Begin(files, nullptr, {20, 20});
+  Send(win32::WM_LBUTTONUP, 0, At(20, 20));
+  EXPECT_TRUE(dropped.empty()) << "effect 0: no drop";
+  EXPECT_EQ(hovered_sizes, (std::vector<std::size_t>{1, 0}));
+
+  // A drag that began in the window never reaches the file handlers.
+  hovered_sizes.clear();
+  window.BeginDrag(files, nullptr);
+  Send(win32::WM_LBUTTONUP, 0, At(20, 20));
+  EXPECT_EQ(hovered_sizes, (std::vector<std::size_t>{0}));
+}
+
+// ---- Cursors ----
+
+TEST_F(WindowInputTest, TheCursorWalkHonoursHiddenParentsCrossAndTheArrow) {
+  struct Case {
+    std::uint32_t child, parent;
+    win32::HCURSOR expected;
+  };
+  win32::HCURSOR arrow = win32::LoadCursorW(nullptr, win32::IDC_ARROW);
+  const Case cases[] = {
+      {29, 2, nullptr},
+      {0, 2, win32::LoadCursorW(nullptr, win32::IDC_HAND)},
+      {25, 0, win32::LoadCursorW(nullptr, win32::IDC_CROSS)},
+      {0, 0, arrow},
+      {31, 3, win32::LoadCursorW(nullptr, win32::IDC_IBEAM)},  // no glyph: the parent decides
+  };
+  win32::POINT p = Screen(110, 20);
+  win32::headless::MoveMouse(p.x, p.y);
+  Pump();
+  for (const Case& c : cases) {
+    button->cursor = c.child;
+    panel->cursor = c.parent;
+    win32::SetCursor(arrow);
+    EXPECT_EQ(Send(win32::WM_SETCURSOR, reinterpret_cast<std::uintptr_t>(window.NativeHandle()),
+                   At(win32::HTCLIENT, win32::WM_MOUSEMOVE)),
+              1);
+    EXPECT_EQ(win32::headless::ShownCursor(), c.expected) << c.child << " over " << c.parent;
+  }
+}
+
+TEST_F(WindowInputTest, DrawnKindsBecomeImageCursorsMadeOncePerQuarterStep) {
+  win32::HCURSOR first = Window::CursorForKind(8, 1.0f);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Window::CursorForKind(8, 1.1f), first) << "1.1 rounds to the same quarter step";
+  win32::IconPixels info;
+  ASSERT_TRUE(win32::DescribeIcon(first, &info));
+  EXPECT_EQ(info.width, 32);
+  EXPECT_EQ(info.hot_x, 16);
+  EXPECT_EQ(info.hot_y, 16);
+  EXPECT_FALSE(info.is_icon);
+  win32::HCURSOR large = Window::CursorForKind(8, 2.0f);
+  ASSERT_TRUE(win32::DescribeIcon(large, &info));
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(Window::CursorForKind(0, 1.0f), nullptr);
+  EXPECT_EQ(Window::CursorForKind(30, 1.0f), nullptr);
+  EXPECT_EQ(Window::CursorForKind(30, 1.0f), nullptr) << "null every time";
+}
+
+}  // namespace
+}  // namespace vx::ui
