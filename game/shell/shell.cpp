@@ -333,10 +333,18 @@ namespace {
 
 // The window's DPI scale, at least 0.5; 1 without a window.
 float DpiOf(const vx::ui::Window* window) {
-  return window != nullptr ? std::max(0.5f, window->DpiScale()) : 1.0f;
+  return window != nullptr ? FittingDpiScale(window->DpiScale()) : 1.0f;
 }
 
 }  // namespace
+
+float FittingDpiScale(float window_dpi_scale) { return std::max(0.5f, window_dpi_scale); }
+
+float WholePixelUiScale(float dpi_scale) {
+  float r = std::max(1.0f, std::round(dpi_scale));
+  if (r / dpi_scale < 0.75f) r += 1.0f;
+  return r / dpi_scale;
+}
 
 void Shell::FitGrids() {
   const float d = DpiOf(window_);
@@ -354,9 +362,7 @@ void Shell::FitGrids() {
 
   if (!SameGridState(BaseGrid(), appliedNineWide, appliedZoomed, appliedModern)) ApplyLook();
 
-  float r = std::max(1.0f, std::round(d));
-  if (r / d < 0.75f) r += 1.0f;
-  const float wanted = r / d;
+  const float wanted = WholePixelUiScale(d);
   if (std::fabs(wanted - vx::ui::UiScale()) > 0.00001f) vx::ui::SetUiScale(wanted);
 
   PlaceEditor();

@@ -78,6 +78,13 @@ std::string LookPresetId(Look look, Monitor monitor);
 // no scroll bars, short motions, corner radii or shadows.
 vx::ui::Theme DeriveToolkitTheme(const vx::ui::Theme& base, const Theme& game, const LookGrid& grid);
 
+// The window DPI scale the grids are fitted for: at least 0.5.
+float FittingDpiScale(float window_dpi_scale);
+// The toolkit UI scale that keeps the editor's drawing on whole device
+// pixels at a DPI scale d: r / d, where r is d rounded (at least 1), one
+// more when r / d would fall below 0.75.
+float WholePixelUiScale(float dpi_scale);
+
 // Whether the 18-pixel Unscii face was registered at start-up.
 extern bool Unscii18Registered;
 
