@@ -91,11 +91,16 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   // The shared graphics device is not built on this system: the window
   // draws through the 2-D path without a device provider.
 
-  vx::ui::Window window;
-  if (!window.CreateWithDefaults(L"Tavrin Vesk Demo", options.width, options.height)) {
-    if (parts.platformShutdown) parts.platformShutdown();
+  if (parts.openDisplay && !parts.openDisplay()) {
+    std::fputs("tavrin-vesk: no display to open the window on\n", stderr);
     return static_cast<int>(ExitCode::NoWindow);
   }
+  vx::ui::Window window;
+  if (!window.CreateWithDefaults(L"Tavrin Vesk Demo", options.width, options.height)) {
+    return static_cast<int>(ExitCode::NoWindow);
+  }
+  // Creation does not reach the native window's name on every backend.
+  window.SetTitle(L"Tavrin Vesk Demo");
 
   auto shell = std::make_shared<Shell>(&window, automation ? RunKind::Automation : RunKind::Interactive,
                                        parts.shell);

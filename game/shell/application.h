@@ -32,6 +32,9 @@ struct ProgramParts {
   std::function<bool(Shell&)> runContentSmoke;
   std::function<void(Shell&, const std::string&)> setupCaptureScene;
   std::function<void(Shell&)> handleCaptureRequest;
+  // Connects the window layer to the display; false when there is none (the
+  // run then ends with ExitCode::NoWindow). Empty: the window layer's default.
+  std::function<bool()> openDisplay;
   std::function<void()> platformStart;
   std::function<void()> platformShutdown;
 };

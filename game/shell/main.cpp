@@ -6,6 +6,7 @@
 #include "game/diagnostics/diagnostics.h"
 #include "game/screens/screens.h"
 #include "game/shell/application.h"
+#include "platform/win32/x11/x11.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   parts.runContentSmoke = Vesk::RunContentSmoke;
   parts.setupCaptureScene = Vesk::SetupCaptureScene;
   parts.handleCaptureRequest = Vesk::HandleCaptureRequest;
+  parts.openDisplay = [] { return win32::x11::Install(); };
   parts.platformStart = Vesk::PlatformStart;
   parts.platformShutdown = Vesk::PlatformShutdown;
   return Vesk::RunApplication(argc, argv, parts);

@@ -152,8 +152,21 @@ Window FindGameWindow(Display* display) {
   return found;
 }
 
+// Kills and reaps the program unless the case reaped it.
+struct ChildGuard {
+  pid_t pid;
+  bool reaped = false;
+  ~ChildGuard() {
+    if (reaped) return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+};
+
 TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
   const pid_t pid = Start({"--windowed"});
+  ChildGuard guard{pid};
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   Window window = 0;
@@ -165,9 +178,6 @@ TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
   ASSERT_NE(window, 0u) << "the game window did not appear";
   // Let the first frames run, then ask the window to close as a window manager does.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Settings expected;
-  expected.look = Look::Modern;
-  EXPECT_EQ(ReadAll(root / "user" / "settings.json"), SettingsFileText(expected));
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -178,8 +188,13 @@ TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
   XCloseDisplay(display);
+  guard.reaped = true;
   EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
   EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
+  // The first run's settings: the defaults with the modern look.
+  Settings expected;
+  expected.look = Look::Modern;
+  EXPECT_EQ(ReadAll(root / "user" / "settings.json"), SettingsFileText(expected));
 }
 
 }  // namespace
