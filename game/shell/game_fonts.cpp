@@ -1,35 +1,27 @@
-// The embedded font files, placed in the program's read-only data by the
-// assembler, and their registration at start-up.
+// Registration of the game's two font files at start-up. The files are the
+// ones the painter already carries in the program's read-only data
+// ("unscii-16.ttf" and "JetBrainsMono-Regular.ttf"); they are registered with
+// the font catalogue from there rather than embedded a second time.
 #include "game/shell/game_fonts.h"
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "game/shell/shell.h"
 #include "game/shell/unscii_faces.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
-
-// VESK_MONO_FONT_PATH and VESK_UNSCII_FONT_PATH come from the build.
-#define VESK_EMBED_FILE(symbol, path)           \
-  __asm__(".section .rodata\n"                  \
-          ".balign 16\n"                        \
-          ".global " #symbol "_start\n" #symbol \
-          "_start:\n"                           \
-          ".incbin \"" path "\"\n"              \
-          ".global " #symbol "_end\n" #symbol   \
-          "_end:\n"                             \
-          ".previous\n")
-
-VESK_EMBED_FILE(vesk_game_font_mono, VESK_MONO_FONT_PATH);
-VESK_EMBED_FILE(vesk_game_font_unscii, VESK_UNSCII_FONT_PATH);
-
-extern "C" const std::uint8_t vesk_game_font_mono_start[];
-extern "C" const std::uint8_t vesk_game_font_mono_end[];
-extern "C" const std::uint8_t vesk_game_font_unscii_start[];
-extern "C" const std::uint8_t vesk_game_font_unscii_end[];
+#include "toolkit/painter/embedded_fonts.h"
 
 namespace Vesk {
 namespace {
+
+std::span<const std::uint8_t> EmbeddedFile(std::string_view name) {
+  for (const vx::ui::EmbeddedFont& font : vx::ui::EmbeddedFonts()) {
+    if (name == font.name) return font.bytes;
+  }
+  return {};
+}
 
 // The derived files; the catalogue keeps pointers into them, so they live
 // until the process ends.
@@ -44,14 +36,9 @@ std::vector<std::vector<std::uint8_t>>& DerivedFaces() {
 
 }  // namespace
 
-std::span<const std::uint8_t> EmbeddedMonoFont() {
-  return {vesk_game_font_mono_start, static_cast<std::size_t>(vesk_game_font_mono_end - vesk_game_font_mono_start)};
-}
+std::span<const std::uint8_t> EmbeddedMonoFont() { return EmbeddedFile("JetBrainsMono-Regular.ttf"); }
 
-std::span<const std::uint8_t> EmbeddedUnsciiFont() {
-  return {vesk_game_font_unscii_start,
-          static_cast<std::size_t>(vesk_game_font_unscii_end - vesk_game_font_unscii_start)};
-}
+std::span<const std::uint8_t> EmbeddedUnsciiFont() { return EmbeddedFile("unscii-16.ttf"); }
 
 void RegisterGameFonts() {
   const auto mono = EmbeddedMonoFont();

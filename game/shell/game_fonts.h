@@ -9,7 +9,8 @@
 
 namespace Vesk {
 
-// The embedded font files' bytes, alive for the whole process.
+// The built-in font files' bytes, alive for the whole process; empty when
+// the program does not carry the file.
 std::span<const std::uint8_t> EmbeddedMonoFont();
 std::span<const std::uint8_t> EmbeddedUnsciiFont();
 
