@@ -33,7 +33,8 @@ class RecordingScreen : public Screen {
   void Update(double) override {
     if (script.closeOnUpdate) done = true;
   }
-  void Paint(Painter&) override {}
+  void Paint(Painter&) override { journal_->push_back(name_ + " paint"); }
+  void PaintAboveEditor(Painter&) override { journal_->push_back(name_ + " paint above"); }
   vx::Rect EditorRect() const override { return script.editorRect; }
   std::uint8_t MusicCue() const override { return script.musicCue; }
   const char* Name() const override { return name_.c_str(); }

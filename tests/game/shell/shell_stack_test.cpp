@@ -6,6 +6,8 @@
 #include "game/shell/shell.h"
 #include "tests/game/shell/shell_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/painter/renderer.h"
+#include "toolkit/window/window.h"
 
 namespace Vesk::testing {
 namespace {
@@ -162,6 +164,28 @@ TEST_F(ShellStack, QuitAndDestructionTellTheBaseScreenToLeaveOnce) {
   EXPECT_EQ(shell->clock, before) << "a closing Shell ignores updates";
   shell.reset();
   EXPECT_EQ(journal, (std::vector<std::string>{"splash leave", "pause destroyed", "splash destroyed"}));
+}
+
+TEST(ShellPaint, AHeadlessWindowShowsTheScreenColourAndPaintsBaseThenOverlays) {
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"paint", 320, 240, {.toolPopup = true}));
+  std::vector<std::string> journal;
+  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, RecordingParts(&journal));
+  shell->PushScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "pause"));
+  window.SetContent(shell);
+  journal.clear();
+  vx::ui::FrameCapture capture;
+  ASSERT_TRUE(window.Paint(nullptr, &capture));
+  ASSERT_TRUE(capture.valid);
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash paint", "splash paint above", "pause paint",
+                                               "pause paint above"}));
+  EXPECT_GT(shell->mainScale, 0.0f);
+  // The classic VGA screen colour fills the window where no screen drew.
+  const std::uint8_t* corner = &capture.pixels[0];
+  EXPECT_EQ(corner[0], 0xAA);  // blue
+  EXPECT_EQ(corner[1], 0x00);
+  EXPECT_EQ(corner[2], 0x00);
+  window.SetContent(nullptr);
 }
 
 TEST(ShellScale, DpiAndWholePixelUiScale) {
