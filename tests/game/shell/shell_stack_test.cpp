@@ -166,6 +166,45 @@ TEST_F(ShellStack, QuitAndDestructionTellTheBaseScreenToLeaveOnce) {
   EXPECT_EQ(journal, (std::vector<std::string>{"splash leave", "pause destroyed", "splash destroyed"}));
 }
 
+TEST(ShellMessages, ANoticeIsAOneButtonDialogWhoseCallbackIgnoresTheAnswer) {
+  std::vector<std::string> journal;
+  ShellParts parts = RecordingParts(&journal);
+  std::string labels;
+  std::function<void(bool)> answer;
+  parts.makeConfirm = [&](Shell& shell, std::string_view title, std::string_view, std::string_view ok,
+                          std::string_view cancel, std::function<void(bool)> callback) {
+    labels = std::string(title) + "|" + std::string(ok) + "|" + std::string(cancel);
+    answer = std::move(callback);
+    return std::make_unique<RecordingScreen>(&shell, &journal, "dialog");
+  };
+  auto shell = std::make_shared<Shell>(nullptr, RunKind::Automation, parts);
+  int calls = 0;
+  shell->Notice("Shift 2", "The second shift starts.", [&] { ++calls; });
+  EXPECT_EQ(labels, "Shift 2|OK|");
+  ASSERT_TRUE(answer);
+  answer(false);
+  answer(true);
+  EXPECT_EQ(calls, 2);
+  EXPECT_STREQ(shell->TopScreen()->Name(), "dialog");
+  shell->Notice("Empty", "", nullptr);
+  answer(true);  // an empty callback does nothing
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(ShellStackBench, OpenBenchRecordsTheTicketAndQueuesTheBench) {
+  std::vector<std::string> journal;
+  ShellParts parts = RecordingParts(&journal);
+  parts.makeBench = [&](Shell& shell, std::string_view id) {
+    return std::make_unique<RecordingScreen>(&shell, &journal, "bench " + std::string(id));
+  };
+  auto shell = std::make_shared<Shell>(nullptr, RunKind::Automation, parts);
+  shell->OpenBench("1-02-loopback");
+  EXPECT_EQ(shell->progress.current, "1-02-loopback");
+  EXPECT_TRUE(shell->SwitchPending());
+  shell->Update(0.016);
+  EXPECT_STREQ(shell->BaseScreen()->Name(), "bench 1-02-loopback");
+}
+
 TEST(ShellPaint, AHeadlessWindowShowsTheScreenColourAndPaintsBaseThenOverlays) {
   vx::ui::Window window;
   ASSERT_TRUE(window.Create(L"paint", 320, 240, {.toolPopup = true}));
