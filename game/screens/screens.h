@@ -22,7 +22,7 @@ std::unique_ptr<Screen> MakeOptions(Shell& shell);
 std::unique_ptr<Screen> MakePause(Shell& shell);
 // The Board with a ticket in focus.
 std::unique_ptr<Screen> MakeBoard(Shell& shell, std::string_view focus_ticket_id);
-// The spec binder reader opened at a page.
+// The binder reader opened at a page.
 std::unique_ptr<Screen> MakeReader(Shell& shell, std::string_view page_id);
 // The confirmation overlay; an empty cancel label gives one button. The
 // callback receives true for OK.
