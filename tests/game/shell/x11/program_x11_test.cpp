@@ -1,0 +1,201 @@
+// The game program end to end under an X server: it is started as a child
+// process with its own user folder and SDL's dummy audio driver.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "game/shell/settings.h"
+#include "platform/wic/wic.h"
+
+// Xlib defines Status as a macro, so it comes after the headers that use the word.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace Vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    root = fs::temp_directory_path() / ("vesk-program-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "user");
+  }
+  void TearDown() override {
+    if (!root.empty()) fs::remove_all(root);
+  }
+
+  // Starts the program with `words`; its standard output goes to out.txt.
+  pid_t Start(const std::vector<std::string>& words) {
+    std::vector<std::string> args = {VESK_GAME_PROGRAM};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    env_text.push_back("TAVRINVESK DEMO_DATA_DIR=" + (root / "user").string());
+    env_text.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (root / "out.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(error, 0);
+    return pid;
+  }
+
+  // The exit code, or -1 when the program did not end within the time (it is then killed).
+  static int Wait(pid_t pid, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+  }
+
+  int Run(const std::vector<std::string>& words) { return Wait(Start(words), std::chrono::seconds(60)); }
+
+  fs::path root;
+};
+
+TEST_F(Program, FontsListsTheGameFamiliesAndExits) {
+  EXPECT_EQ(Run({"--fonts"}), 0);
+  const std::string out = ReadAll(root / "out.txt");
+  for (const char* line : {"font family: JetBrains Mono\n", "font family: unscii 16\n", "font family: unscii 18\n"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+  EXPECT_TRUE(fs::is_empty(root / "user"));
+}
+
+TEST_F(Program, ACaptureMakesItsFoldersAndKeepsNoFiles) {
+  const fs::path shot = root / "x" / "y" / "a.png";
+  EXPECT_EQ(Run({"--capture", shot.string(), "--scene", "splash", "--width", "100", "--height", "abc"}), 0);
+  wic::DecodedFrame frame;
+  ASSERT_TRUE(wic::DecodeFirstFrameFromFile(shot, &frame).ok());
+  EXPECT_EQ(frame.width, 320u);
+  EXPECT_EQ(frame.height, 240u);
+  EXPECT_TRUE(fs::is_empty(root / "user"));
+}
+
+TEST_F(Program, ACaptureOfTheTitleShowsTheClassicScreen) {
+  const fs::path shot = root / "shot.png";
+  EXPECT_EQ(Run({"--capture", shot.string(), "--width", "640", "--height", "400"}), 0);
+  wic::DecodedFrame frame;
+  ASSERT_TRUE(wic::DecodeFirstFrameFromFile(shot, &frame).ok());
+  ASSERT_EQ(frame.width, 640u);
+  ASSERT_EQ(frame.height, 400u);
+  auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &frame.pixels[(y * frame.width + x) * 4];
+    return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+  };
+  // The classic VGA screen colour at the corners; the name's text in the middle.
+  for (auto [x, y] : {std::pair{0u, 0u}, std::pair{639u, 0u}, std::pair{0u, 399u}, std::pair{639u, 399u}}) {
+    EXPECT_EQ(pixel(x, y), 0x0000AAu) << x << "," << y;
+  }
+  int other = 0;
+  for (std::uint32_t y = 180; y < 220; ++y) {
+    for (std::uint32_t x = 260; x < 380; ++x) other += pixel(x, y) != 0x0000AAu;
+  }
+  EXPECT_GT(other, 20) << "the title's name is drawn in the middle";
+}
+
+// The top-level window named "Tavrin Vesk Demo", or 0.
+Window FindGameWindow(Display* display) {
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      if (std::string(name) == "Tavrin Vesk Demo") found = children[i];
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Kills and reaps the program unless the case reaped it.
+struct ChildGuard {
+  pid_t pid;
+  bool reaped = false;
+  ~ChildGuard() {
+    if (reaped) return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+};
+
+TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
+  const pid_t pid = Start({"--windowed"});
+  ChildGuard guard{pid};
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Window window = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (window == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window = FindGameWindow(display);
+  }
+  ASSERT_NE(window, 0u) << "the game window did not appear";
+  // Let the first frames run, then ask the window to close as a window manager does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+  guard.reaped = true;
+  EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
+  EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
+  // The first run's settings: the defaults with the modern look.
+  Settings expected;
+  expected.look = Look::Modern;
+  EXPECT_EQ(ReadAll(root / "user" / "settings.json"), SettingsFileText(expected));
+}
+
+}  // namespace
+}  // namespace Vesk
