@@ -36,11 +36,6 @@ std::int32_t SaturateToInt32(std::uint64_t value) {
 
 }  // namespace
 
-std::int64_t SteadyClockMilliseconds() {
-  auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 1000000;
-}
-
 CodeEditor::CodeEditor() : clock_(SteadyClockMilliseconds) {
   Element::SetAccessibleName(L"Code editor", false);
   SetFocusable(true);

@@ -22,6 +22,7 @@
 #include "toolkit/element/element.h"
 #include "toolkit/element/text_input_client.h"
 #include "toolkit/foundation/base/color.h"
+#include "toolkit/foundation/base/steady_clock.h"
 #include "toolkit/foundation/base/geometry.h"
 
 namespace vx::ui {
@@ -97,8 +98,6 @@ enum class TextNotify : std::uint8_t { kSilent = 0, kNotify = 1 };
 // Milliseconds of a monotonic clock; the editor's undo coalescing reads the
 // time through one of these so that tests can set it.
 using MillisecondClock = std::function<std::int64_t()>;
-// The steady clock in whole milliseconds (nanoseconds / 1,000,000, truncated).
-std::int64_t SteadyClockMilliseconds();
 
 class CodeEditor : public Element, public TextInputClient {
  public:

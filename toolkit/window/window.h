@@ -23,6 +23,7 @@
 #include "toolkit/chrome/drag/drag_tracker.h"
 #include "toolkit/element/element_links.h"
 #include "toolkit/foundation/base/geometry.h"
+#include "toolkit/foundation/base/steady_clock.h"
 #include "toolkit/painter/renderer.h"
 
 namespace win32 {
@@ -63,9 +64,6 @@ enum class ScopeEnd { First, Last };
 // Whether a tooltip was asked for by the keyboard (focus moved by Tab) or
 // by the pointer.
 enum class TooltipOrigin { Pointer, Keyboard };
-
-// The toolkit's millisecond clock: whole milliseconds of the steady clock.
-std::int64_t SteadyClockMilliseconds();
 
 // A window's normal rectangle in screen pixels and whether it is maximized.
 struct WindowPlacement {

@@ -110,12 +110,6 @@ win32::HCURSOR CursorFromImage(const CursorImage& image) {
 
 }  // namespace
 
-std::int64_t SteadyClockMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void Window::NoteInput() {
   ++input_count_;
   last_input_ms_ = SteadyClockMilliseconds();
