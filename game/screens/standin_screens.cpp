@@ -1,8 +1,7 @@
 // Stand-in screens until the real menus, Board, Reader and overlays are
 // built: each shows its name in capitals centred in its area and closes on
 // Esc; the Title's Esc quits the game and the Splash closes itself after one
-// second, so the Shell's hand-over to the Title runs. Also the platform
-// hooks, which have nothing to reach on this system.
+// second, so the Shell's hand-over to the Title runs.
 #include <string>
 #include <utility>
 
@@ -58,34 +57,6 @@ class StandInScreen : public Screen {
   double shown_ = 0.0;
 };
 
-// The confirmation stand-in: Esc answers cancel, then the overlay closes.
-class StandInConfirm : public StandInScreen {
- public:
-  StandInConfirm(Shell* shell, std::string title, std::function<void(bool)> callback)
-      : StandInScreen(shell, std::move(title), "confirm", EscapeAction::Close), callback_(std::move(callback)) {}
-
-  bool OnKey(const vx::ui::KeyEvent& event) override {
-    const bool used = StandInScreen::OnKey(event);
-    if (used && callback_) {
-      auto callback = std::move(callback_);
-      callback_ = nullptr;
-      callback(false);
-    }
-    return used;
-  }
-
- private:
-  std::function<void(bool)> callback_;
-};
-
-std::string Capitals(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 }  // namespace
 
 std::unique_ptr<Screen> MakeSplash(Shell& shell) {
@@ -115,19 +86,5 @@ std::unique_ptr<Screen> MakeBoard(Shell& shell, std::string_view) {
 std::unique_ptr<Screen> MakeReader(Shell& shell, std::string_view) {
   return std::make_unique<StandInScreen>(&shell, "READER", "reader", EscapeAction::Close);
 }
-
-std::unique_ptr<Screen> MakeConfirmDialog(Shell& shell, std::string_view title, std::string_view,
-                                          std::string_view, std::string_view,
-                                          std::function<void(bool)> callback) {
-  return std::make_unique<StandInConfirm>(&shell, Capitals(title), std::move(callback));
-}
-
-std::int32_t PlatformUserId() { return 0; }
-void PlatformStart() {}
-void PlatformShutdown() {}
-bool PlatformCanShowKeyboard() { return false; }
-bool PlatformShowKeyboard(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return false; }
-void PlatformSetPresence(std::string_view) {}
-void PlatformSyncAchievements(const std::set<std::string, std::less<>>&) {}
 
 }  // namespace Vesk
