@@ -1,7 +1,7 @@
 // Stand-in screens until the real menus, Board, Reader and overlays are
 // built: each shows its name in capitals centred in its area and closes on
-// Esc; the Title's Esc quits the game and the Splash closes itself after one
-// second, so the Shell's hand-over to the Title runs.
+// Esc; the Splash closes itself after one second, so the Shell's hand-over to
+// the Title runs.
 #include <string>
 #include <utility>
 
@@ -16,14 +16,10 @@
 namespace Vesk {
 namespace {
 
-// What Esc does on a stand-in screen.
-enum class EscapeAction : std::uint8_t { Close, Quit };
-
 class StandInScreen : public Screen {
  public:
-  StandInScreen(Shell* shell, std::string title, const char* name, EscapeAction escape,
-                double close_after = 0.0)
-      : Screen(shell), title_(std::move(title)), name_(name), escape_(escape), close_after_(close_after) {}
+  StandInScreen(Shell* shell, std::string title, const char* name, double close_after = 0.0)
+      : Screen(shell), title_(std::move(title)), name_(name), close_after_(close_after) {}
 
   void Update(double seconds) override {
     if (close_after_ <= 0.0) return;
@@ -39,11 +35,7 @@ class StandInScreen : public Screen {
 
   bool OnKey(const vx::ui::KeyEvent& event) override {
     if (event.virtual_key != Vk::Escape) return false;
-    if (escape_ == EscapeAction::Quit) {
-      shell()->Quit();
-    } else {
-      done = true;
-    }
+    done = true;
     return true;
   }
 
@@ -52,7 +44,6 @@ class StandInScreen : public Screen {
  private:
   std::string title_;
   const char* name_;
-  EscapeAction escape_;
   double close_after_;
   double shown_ = 0.0;
 };
@@ -60,31 +51,23 @@ class StandInScreen : public Screen {
 }  // namespace
 
 std::unique_ptr<Screen> MakeSplash(Shell& shell) {
-  return std::make_unique<StandInScreen>(&shell, "SPLASH", "splash", EscapeAction::Close, 1.0);
-}
-
-std::unique_ptr<Screen> MakeTitle(Shell& shell) {
-  return std::make_unique<StandInScreen>(&shell, "TITLE", "title", EscapeAction::Quit);
+  return std::make_unique<StandInScreen>(&shell, "SPLASH", "splash", 1.0);
 }
 
 std::unique_ptr<Screen> MakeCredits(Shell& shell) {
-  return std::make_unique<StandInScreen>(&shell, "CREDITS", "credits", EscapeAction::Close);
+  return std::make_unique<StandInScreen>(&shell, "CREDITS", "credits");
 }
 
 std::unique_ptr<Screen> MakeOptions(Shell& shell) {
-  return std::make_unique<StandInScreen>(&shell, "OPTIONS", "options", EscapeAction::Close);
-}
-
-std::unique_ptr<Screen> MakePause(Shell& shell) {
-  return std::make_unique<StandInScreen>(&shell, "PAUSE", "pause", EscapeAction::Close);
+  return std::make_unique<StandInScreen>(&shell, "OPTIONS", "options");
 }
 
 std::unique_ptr<Screen> MakeBoard(Shell& shell, std::string_view) {
-  return std::make_unique<StandInScreen>(&shell, "BOARD", "board", EscapeAction::Close);
+  return std::make_unique<StandInScreen>(&shell, "BOARD", "board");
 }
 
 std::unique_ptr<Screen> MakeReader(Shell& shell, std::string_view) {
-  return std::make_unique<StandInScreen>(&shell, "READER", "reader", EscapeAction::Close);
+  return std::make_unique<StandInScreen>(&shell, "READER", "reader");
 }
 
 }  // namespace Vesk

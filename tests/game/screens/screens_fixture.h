@@ -32,18 +32,44 @@ class BlankScreen : public Screen {
 
 class ScreensFixture : public ::testing::Test {
  protected:
-  ScreensFixture() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, Parts())) {
+  ScreensFixture() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, Parts(&opened))) {
     SetInterfaceSoundProbe([this](std::uint8_t id) { sounds.push_back(id); });
     theme = MakeLookTheme(Monitor::Vga, Look::Classic);
     Resize(80, 25);
   }
   ~ScreensFixture() override { SetInterfaceSoundProbe({}); }
 
-  static ShellParts Parts() {
+  // The real confirmation; the other screens are blank ones, and opening the
+  // Board, the binder or the Bench notes "board:" (or "binder:", "bench:")
+  // and the id in `opened`.
+  static ShellParts Parts(std::vector<std::string>* opened) {
     ShellParts parts;
     parts.makeSplash = [](Shell& shell) { return std::make_unique<BlankScreen>(&shell); };
     parts.makeConfirm = MakeConfirmDialog;
+    auto noting = [opened](const char* what) {
+      return [opened, what](Shell& shell, std::string_view id) -> std::unique_ptr<Screen> {
+        opened->push_back(std::string(what) + ":" + std::string(id));
+        return std::make_unique<BlankScreen>(&shell);
+      };
+    };
+    parts.makeBoard = noting("board");
+    parts.makeReader = noting("binder");
+    parts.makeBench = noting("bench");
     return parts;
+  }
+
+  // Progress with the first `stage` required tickets closed, so the unlock
+  // stage is `stage` (0 to 3).
+  void SetStage(std::int32_t stage) {
+    shell->progress = {};
+    std::int32_t closed = 0;
+    for (const tb::Mission& ticket : shell->campaign.tickets) {
+      if (closed == stage) break;
+      if (ticket.optional) continue;
+      shell->progress.tickets[ticket.id].solved = true;
+      ++closed;
+    }
+    ASSERT_EQ(shell->UnlockStage(), stage);
   }
 
   void Resize(std::int32_t columns, std::int32_t rows) {
@@ -84,6 +110,7 @@ class ScreensFixture : public ::testing::Test {
     return {static_cast<float>(column) * 9.0f + 4.0f, static_cast<float>(row) * 18.0f + 9.0f};
   }
 
+  std::vector<std::string> opened;  // before the Shell, which keeps a pointer to it
   std::shared_ptr<Shell> shell;
   std::vector<std::uint8_t> sounds;
   CellFonts fonts;
