@@ -54,10 +54,6 @@ std::unique_ptr<Screen> MakeSplash(Shell& shell) {
   return std::make_unique<StandInScreen>(&shell, "SPLASH", "splash", 1.0);
 }
 
-std::unique_ptr<Screen> MakeCredits(Shell& shell) {
-  return std::make_unique<StandInScreen>(&shell, "CREDITS", "credits");
-}
-
 std::unique_ptr<Screen> MakeOptions(Shell& shell) {
   return std::make_unique<StandInScreen>(&shell, "OPTIONS", "options");
 }
