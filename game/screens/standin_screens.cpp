@@ -58,10 +58,6 @@ std::unique_ptr<Screen> MakeOptions(Shell& shell) {
   return std::make_unique<StandInScreen>(&shell, "OPTIONS", "options");
 }
 
-std::unique_ptr<Screen> MakeBoard(Shell& shell, std::string_view) {
-  return std::make_unique<StandInScreen>(&shell, "BOARD", "board");
-}
-
 std::unique_ptr<Screen> MakeReader(Shell& shell, std::string_view) {
   return std::make_unique<StandInScreen>(&shell, "READER", "reader");
 }
