@@ -45,7 +45,7 @@ std::string MarkFirstLetter(std::string_view label) {
 
 ConfirmDialog::ConfirmDialog(Shell* shell, std::string title, std::string text, std::string confirmLabel,
                              std::string cancelLabel, std::function<void(bool)> callback)
-    : Screen(shell),
+    : FormScreen(shell),
       title_(std::move(title)),
       text_(std::move(text)),
       confirmLabel_(std::move(confirmLabel)),
@@ -89,7 +89,7 @@ void ConfirmDialog::Paint(Painter& painter) {
   form_.End();
 }
 
-void ConfirmDialog::Answer(const FormEvent& event) {
+void ConfirmDialog::Apply(const FormEvent& event) {
   if (event.kind == FormEventKind::Activated) {
     if (event.id == kConfirm) Finish(true);
     if (event.id == kCancel) Finish(false);
@@ -97,26 +97,6 @@ void ConfirmDialog::Answer(const FormEvent& event) {
     // A notice is simply acknowledged.
     Finish(!HasCancel());
   }
-}
-
-bool ConfirmDialog::OnKey(const vx::ui::KeyEvent& event) {
-  Answer(form_.OnKey(event));
-  return true;
-}
-
-bool ConfirmDialog::OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) {
-  Answer(form_.OnPointerDown(position, button, clickCount));
-  return true;
-}
-
-bool ConfirmDialog::OnPointerMove(vx::Point position) {
-  form_.OnPointerMove(position);
-  return true;
-}
-
-bool ConfirmDialog::OnPointerUp(vx::Point position, PointerButton button) {
-  Answer(form_.OnPointerUp(position, button));
-  return true;
 }
 
 void ConfirmDialog::DescribeStatus(StatusInfo& status) {

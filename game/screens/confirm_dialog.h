@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/bench/screen/form.h"
-#include "game/bench/screen/screen.h"
+#include "game/screens/form_screen.h"
 
 namespace Vesk {
 
@@ -20,19 +19,18 @@ std::string MarkFirstLetter(std::string_view label);
 // The columns the dialog wraps its text to.
 inline constexpr std::int32_t kConfirmTextColumns = 48;
 
-class ConfirmDialog : public Screen {
+class ConfirmDialog : public FormScreen {
  public:
   // When both labels are present and their first letters differ ignoring
   // ASCII case, both get their first letter marked as the hotkey.
   ConfirmDialog(Shell* shell, std::string title, std::string text, std::string confirmLabel, std::string cancelLabel,
                 std::function<void(bool)> callback);
 
+  // Turns a form event into the answer, if it is one.
+  void Apply(const FormEvent& event) override;
+
   void Enter() override;
   void Paint(Painter& painter) override;
-  bool OnKey(const vx::ui::KeyEvent& event) override;
-  bool OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) override;
-  bool OnPointerMove(vx::Point position) override;
-  bool OnPointerUp(vx::Point position, PointerButton button) override;
   void DescribeStatus(StatusInfo& status) override;
   const char* Name() const override;
 
@@ -42,13 +40,10 @@ class ConfirmDialog : public Screen {
 
   const std::string& confirmLabel() const { return confirmLabel_; }
   const std::string& cancelLabel() const { return cancelLabel_; }
-  const Form& form() const { return form_; }
 
  private:
   enum ItemId : std::uint32_t { kConfirm = 1, kCancel = 2 };
 
-  // Turns a form event into the answer, if it is one.
-  void Answer(const FormEvent& event);
   bool HasCancel() const { return !cancelLabel_.empty(); }
 
   std::string title_;
@@ -56,7 +51,6 @@ class ConfirmDialog : public Screen {
   std::string confirmLabel_;
   std::string cancelLabel_;
   std::function<void(bool)> callback_;
-  Form form_;
   bool answered_ = false;
 };
 

@@ -71,26 +71,6 @@ void Credits::Paint(Painter& painter) {
   form_.End();
 }
 
-bool Credits::OnKey(const vx::ui::KeyEvent& event) {
-  Apply(form_.OnKey(event));
-  return true;
-}
-
-bool Credits::OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) {
-  Apply(form_.OnPointerDown(position, button, clickCount));
-  return true;
-}
-
-bool Credits::OnPointerMove(vx::Point position) {
-  form_.OnPointerMove(position);
-  return true;
-}
-
-bool Credits::OnPointerUp(vx::Point position, PointerButton button) {
-  Apply(form_.OnPointerUp(position, button));
-  return true;
-}
-
 void Credits::DescribeStatus(StatusInfo& status) {
   status.filled = true;
   status.title = "CREDITS";

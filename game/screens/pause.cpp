@@ -109,21 +109,6 @@ bool Pause::OnKey(const vx::ui::KeyEvent& event) {
   return true;
 }
 
-bool Pause::OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) {
-  Apply(form_.OnPointerDown(position, button, clickCount));
-  return true;
-}
-
-bool Pause::OnPointerMove(vx::Point position) {
-  form_.OnPointerMove(position);
-  return true;
-}
-
-bool Pause::OnPointerUp(vx::Point position, PointerButton button) {
-  Apply(form_.OnPointerUp(position, button));
-  return true;
-}
-
 void Pause::DescribeStatus(StatusInfo& status) {
   status.filled = true;
   status.title = "PAUSED";

@@ -245,20 +245,10 @@ bool Title::OnKey(const vx::ui::KeyEvent& event) {
   return true;
 }
 
-bool Title::OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) {
-  Apply(form_.OnPointerDown(position, button, clickCount));
-  return true;
-}
-
 bool Title::OnPointerMove(vx::Point position) {
   const std::uint32_t before = form_.hoveredId;
   form_.OnPointerMove(position);
   if (form_.hoveredId != 0 && form_.hoveredId != before) PlayInterfaceSound(*shell(), 0, 0.5f);
-  return true;
-}
-
-bool Title::OnPointerUp(vx::Point position, PointerButton button) {
-  Apply(form_.OnPointerUp(position, button));
   return true;
 }
 

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/bench/screen/form.h"
-#include "game/bench/screen/screen.h"
+#include "game/screens/form_screen.h"
 
 namespace Vesk {
 
@@ -23,11 +22,11 @@ struct BannerGlyph {
 // The glyph of an upper-case letter, null when the font has none.
 const BannerGlyph* FindBannerGlyph(char letter);
 
-class Title : public Screen {
+class Title : public FormScreen {
  public:
   enum ItemId : std::uint32_t { kContinue = 1, kBoard = 2, kBinder = 3, kOptions = 4, kCredits = 5, kExit = 6 };
 
-  explicit Title(Shell* shell) : Screen(shell) {}
+  explicit Title(Shell* shell) : FormScreen(shell) {}
 
   // The seven banner rows of a text: letters one column apart, a blank four
   // columns; characters without a glyph are skipped.
@@ -40,29 +39,24 @@ class Title : public Screen {
   // ids outside 1..6 do nothing.
   void Choose(std::uint32_t id);
   // A cancel asks to exit; an activation chooses its item.
-  void Apply(const FormEvent& event);
+  void Apply(const FormEvent& event) override;
   bool IsItemLocked(std::uint32_t id) const;
 
   void Enter() override;
   void Paint(Painter& painter) override;
   bool OnKey(const vx::ui::KeyEvent& event) override;
-  bool OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) override;
+  // Hover tracking with sound 0 at half gain on a new item.
   bool OnPointerMove(vx::Point position) override;
-  bool OnPointerUp(vx::Point position, PointerButton button) override;
   void DescribeStatus(StatusInfo& status) override;
   bool ClearsStatusHint() const override;
   bool Automate(std::string_view command) override;
   const char* Name() const override;
 
-  const Form& form() const { return form_; }
-  Form& form() { return form_; }
 
  private:
   // "1-01 Carrier Check" for the continue ticket; empty without one or when
   // the campaign does not know it.
   std::string TicketLabel(const std::string& ticket) const;
-
-  Form form_;
 };
 
 }  // namespace Vesk
