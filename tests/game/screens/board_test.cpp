@@ -173,6 +173,16 @@ TEST_F(BoardTest, PageDownOnTheLastShiftChangesNothing) {
   EXPECT_EQ(shell->Overlays().size(), overlays);
 }
 
+TEST_F(BoardTest, SelectingAShiftFocusesItsFirstOpenUnclosedTicket) {
+  SetStage(2);  // the first two tickets of shift 1 are closed
+  auto board = Make(Ticket(IndexOf("2-0")).id);
+  ASSERT_EQ(board->selectedShift(), 1);
+  board->OnKey(Key(Vk::PageUp));
+  EXPECT_EQ(board->selectedShift(), 0);
+  EXPECT_EQ(board->list().selected, 2);
+  EXPECT_EQ(board->TicketStateLabel(*board->FocusedTicket()), "Open");
+}
+
 TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
   auto board = Make();
   board->Update(0.016);
