@@ -1,0 +1,168 @@
+// The Title: the menu by unlock stage, the exit question, the focus without
+// a continue ticket, the ticket label cut, the banner and "check:unlock".
+#include "game/screens/title.h"
+
+#include <gtest/gtest.h>
+
+#include "game/bench/screen/virtual_keys.h"
+#include "game/screens/confirm_dialog.h"
+#include "tests/game/screens/screens_fixture.h"
+
+namespace Vesk::testing {
+namespace {
+
+class TitleTest : public ScreensFixture {
+ protected:
+  Title& Install() {
+    shell->SetScreen(MakeTitle(*shell));
+    shell->Update(0.016);
+    auto* title = dynamic_cast<Title*>(shell->BaseScreen());
+    EXPECT_NE(title, nullptr);
+    Paint(*title);
+    sounds.clear();
+    return *title;
+  }
+};
+
+TEST_F(TitleTest, TheMenuGrowsWithTheUnlockStage) {
+  struct Case {
+    std::int32_t stage;
+    std::vector<std::uint32_t> ids;
+  };
+  for (const Case& c : {Case{0, {1, 4, 6}}, Case{2, {1, 2, 3, 4, 6}}, Case{3, {1, 2, 3, 4, 5, 6}}}) {
+    SetStage(c.stage);
+    Title& title = Install();
+    std::vector<std::uint32_t> ids;
+    for (const FormItem& item : title.form().Items()) ids.push_back(item.id);
+    EXPECT_EQ(ids, c.ids) << c.stage;
+    // The box is n + 4 rows: its items start two rows below its top edge.
+    const std::int32_t n = static_cast<std::int32_t>(ids.size());
+    const std::int32_t top = title.form().Items().front().rect.y - 2;
+    EXPECT_NE(Row(top).find("MENU"), std::string::npos) << c.stage;
+    EXPECT_EQ(title.form().Items().back().rect.y, top + n + 1) << c.stage;
+    const std::int32_t left = title.form().Items().front().rect.x - 2;
+    EXPECT_NE(Cells(left, top + n + 3, 1), " ") << c.stage;
+    EXPECT_EQ(Cells(left, top + n + 4, 1), " ") << c.stage;
+  }
+}
+
+TEST_F(TitleTest, AltXPlainXAndEscAskToExitAndConfirmQuits) {
+  for (std::uint32_t modifiers : {KeyMod::Alt, 0u, 0xFFu}) {
+    Title& title = Install();
+    if (modifiers == 0xFFu) {
+      title.OnKey(Key(Vk::Escape));
+    } else {
+      title.OnKey(Key(Vk::A + ('X' - 'A'), modifiers));
+    }
+    auto* dialog = dynamic_cast<ConfirmDialog*>(shell->TopScreen());
+    ASSERT_NE(dialog, nullptr);
+    Paint(*dialog);
+    EXPECT_GE(FindRow("Exit to DOS?"), 0);
+    EXPECT_EQ(dialog->confirmLabel(), "~E~xit");
+    dialog->OnKey(Key(Vk::Escape));
+    shell->Update(0.016);
+  }
+  EXPECT_FALSE(shell->Closing());
+  Title& title = Install();
+  title.Choose(Title::kExit);
+  auto& dialog = dynamic_cast<ConfirmDialog&>(*shell->TopScreen());
+  Paint(dialog);
+  dialog.OnKey(Key(Vk::Enter));
+  EXPECT_TRUE(shell->Closing());
+}
+
+TEST_F(TitleTest, WithoutAContinueTicketTheFocusStartsOnTheFirstEnabledItem) {
+  shell->campaign = {};
+  ASSERT_EQ(shell->ContinueTicket(), "");
+  Title& title = Install();
+  EXPECT_EQ(title.form().focusedId, Title::kOptions);
+  EXPECT_FALSE(title.form().Items().front().enabled);
+  EXPECT_EQ(title.form().Items().front().help, "Opens the bench.");
+  title.Choose(Title::kContinue);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(TitleTest, ContinueShowsTheTicketAndOpensTheBench) {
+  const tb::Mission& first = shell->campaign.tickets.front();
+  ASSERT_EQ(shell->ContinueTicket(), first.id);
+  Title& title = Install();
+  const FormItem& item = title.form().Items().front();
+  const std::string label = first.id.substr(0, 4) + " " + first.title;
+  EXPECT_EQ(item.keyText, label);
+  EXPECT_EQ(item.help, "Opens " + label + " on the bench.");
+  title.OnKey(Key(Vk::Enter));
+  EXPECT_EQ(opened, std::vector<std::string>{"bench:" + first.id});
+  EXPECT_EQ(sounds, std::vector<std::uint8_t>{1});
+}
+
+TEST_F(TitleTest, ALongMultiByteTicketTitleIsCutOnACodePoint) {
+  Resize(40, 25);
+  tb::Mission& first = shell->campaign.tickets.front();
+  first.title = "\u00C9t\u00E9 \u00E0 la for\u00EAt \u00E9lectrique";
+  Title& title = Install();
+  // Box 36 wide: inner 34, room for 32 - 8 - 5 = 19 code points.
+  const std::string& shown = title.form().Items().front().keyText;
+  EXPECT_EQ(TextWidth(shown), 19);
+  EXPECT_EQ(Utf32ToUtf8(Utf8ToUtf32(shown)), shown);
+  EXPECT_EQ(shown, first.id.substr(0, 4) + " \u00C9t\u00E9 \u00E0 la for\u00EAt");
+}
+
+TEST_F(TitleTest, BannerRowsSpaceLettersAndWords) {
+  const std::vector<std::string> rows = Title::BannerRows("TI T?");
+  ASSERT_EQ(rows.size(), 7u);
+  // T (6) + 1 + I (4) + word gap 4 + T (6) + 1 before the '?', which has no
+  // glyph and adds nothing itself.
+  for (const std::string& row : rows) EXPECT_EQ(row.size(), 22u);
+  EXPECT_EQ(rows[0], "###### ####    ###### ");
+  EXPECT_EQ(Title::BannerRows("T T")[6], "  ##        ##  ");
+  for (char letter : std::string("TAVRINESK")) EXPECT_NE(FindBannerGlyph(letter), nullptr) << letter;
+  EXPECT_EQ(FindBannerGlyph('Q'), nullptr);
+}
+
+TEST_F(TitleTest, PaintBannerFoldsRowsIntoHalfBlocksByBand) {
+  Painter painter(nullptr, &fonts, &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0, false, false);
+  painter.ClearArea(painter.area, Shading::Plain);
+  const std::vector<std::string> rows = {"##  ", "# # ", "", "", "#", "#", "#"};
+  Title::PaintBanner(painter, rows, 2, 3);
+  const vx::Color& screen = theme.screen.background;
+  const auto& band = theme.artColors;
+  struct Case {
+    std::int32_t column, row;
+    char32_t glyph;
+    vx::Color foreground, background;
+  };
+  for (const Case& c : {Case{2, 3, U'\u2588', band[0], screen}, Case{3, 3, U'\u2580', band[0], screen},
+                        Case{4, 3, U'\u2584', band[0], screen}, Case{2, 5, U'\u2580', band[1], band[2]},
+                        Case{2, 6, U'\u2580', band[2], screen}}) {
+    const Cell& cell = *grid.CellAt(c.column, c.row);
+    EXPECT_EQ(cell.codePoint, static_cast<std::uint32_t>(c.glyph)) << c.column << "," << c.row;
+    EXPECT_EQ(cell.foreground, PackColor(c.foreground)) << c.column << "," << c.row;
+    EXPECT_EQ(cell.background, PackColor(c.background)) << c.column << "," << c.row;
+    EXPECT_EQ(cell.flags & CellFlag::Strong, 0) << c.column << "," << c.row;
+  }
+  EXPECT_EQ(grid.CellAt(5, 3)->codePoint, static_cast<std::uint32_t>(' '));
+  EXPECT_EQ(grid.CellAt(3, 5)->codePoint, static_cast<std::uint32_t>(' '));
+}
+
+TEST_F(TitleTest, CheckUnlockHoldsAtEveryStageAndKeepsTheFocus) {
+  for (std::int32_t stage = 0; stage <= 3; ++stage) {
+    SetStage(stage);
+    Title& title = Install();
+    title.OnKey(Key(Vk::Down));
+    const std::uint32_t focused = title.form().focusedId;
+    EXPECT_TRUE(title.Automate("check:unlock")) << stage;
+    EXPECT_EQ(title.form().focusedId, focused);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(title.Automate("check:other"));
+  }
+}
+
+TEST_F(TitleTest, CheckUnlockFailsWhenThePaintedMenuDisagreesWithTheRule) {
+  SetStage(3);
+  Title& title = Install();
+  SetStage(0);  // the menu of the last paint still offers every item
+  EXPECT_FALSE(title.Automate("check:unlock"));
+}
+
+}  // namespace
+}  // namespace Vesk::testing
