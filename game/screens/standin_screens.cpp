@@ -112,10 +112,6 @@ std::unique_ptr<Screen> MakeBoard(Shell& shell, std::string_view) {
   return std::make_unique<StandInScreen>(&shell, "BOARD", "board", EscapeAction::Close);
 }
 
-std::unique_ptr<Screen> MakeReader(Shell& shell, std::string_view) {
-  return std::make_unique<StandInScreen>(&shell, "READER", "reader", EscapeAction::Close);
-}
-
 std::unique_ptr<Screen> MakeConfirmDialog(Shell& shell, std::string_view title, std::string_view,
                                           std::string_view, std::string_view,
                                           std::function<void(bool)> callback) {
