@@ -88,10 +88,6 @@ std::string Capitals(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<Screen> MakeSplash(Shell& shell) {
-  return std::make_unique<StandInScreen>(&shell, "SPLASH", "splash", EscapeAction::Close, 1.0);
-}
-
 std::unique_ptr<Screen> MakeTitle(Shell& shell) {
   return std::make_unique<StandInScreen>(&shell, "TITLE", "title", EscapeAction::Quit);
 }

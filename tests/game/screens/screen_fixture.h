@@ -18,9 +18,8 @@
 
 namespace Vesk::testing {
 
-class ScreenFixture : public ::testing::Test {
- protected:
-  ScreenFixture() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&journal))) {
+struct ScreenHarness {
+  ScreenHarness() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&journal))) {
     // Offline, the soundtrack queues every interface sound in its event ring
     // without a player; Sounds() reads the ring back.
     shell->soundtrack().offline = true;
@@ -44,7 +43,7 @@ class ScreenFixture : public ::testing::Test {
 
   // Sizes the main grid (classic look, blank cells) and paints the screen
   // over all of it.
-  void PaintAt(Screen& screen, std::int32_t columns, std::int32_t rows) {
+  void PaintAt(Screen& screen, std::int32_t columns, std::int32_t rows, vx::ui::Renderer* renderer = nullptr) {
     CellGrid& grid = shell->mainGrid;
     grid.look = Look::Classic;
     grid.columns = columns;
@@ -55,7 +54,7 @@ class ScreenFixture : public ::testing::Test {
     grid.cellHeight = 18.0f;
     grid.cells.assign(static_cast<std::size_t>(columns) * rows, Cell{});
     grid.statusHint.clear();
-    Painter painter(nullptr, &shell->fonts, &shell->theme, nullptr, &grid, {0, 0, columns, rows}, 1.0f, 0.0,
+    Painter painter(renderer, &shell->fonts, &shell->theme, nullptr, &grid, {0, 0, columns, rows}, 1.0f, 0.0,
                     false, false);
     screen.Paint(painter);
   }
@@ -75,5 +74,7 @@ class ScreenFixture : public ::testing::Test {
   std::vector<std::string> journal;
   std::shared_ptr<Shell> shell;
 };
+
+class ScreenFixture : public ::testing::Test, public ScreenHarness {};
 
 }  // namespace Vesk::testing
