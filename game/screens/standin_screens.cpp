@@ -96,10 +96,6 @@ std::unique_ptr<Screen> MakeCredits(Shell& shell) {
   return std::make_unique<StandInScreen>(&shell, "CREDITS", "credits", EscapeAction::Close);
 }
 
-std::unique_ptr<Screen> MakeOptions(Shell& shell) {
-  return std::make_unique<StandInScreen>(&shell, "OPTIONS", "options", EscapeAction::Close);
-}
-
 std::unique_ptr<Screen> MakePause(Shell& shell) {
   return std::make_unique<StandInScreen>(&shell, "PAUSE", "pause", EscapeAction::Close);
 }

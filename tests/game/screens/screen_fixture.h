@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,24 @@
 namespace Vesk::testing {
 
 struct ScreenHarness {
-  ScreenHarness() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&journal))) {
+  ScreenHarness() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, Parts())) {
     // Offline, the soundtrack queues every interface sound in its event ring
     // without a player; Sounds() reads the ring back.
     shell->soundtrack().offline = true;
     Sounds();
+  }
+
+  // Recording Splash and Title; the confirmation overlay keeps its question
+  // and answer callback for the case to answer.
+  ShellParts Parts() {
+    ShellParts parts = RecordingParts(&journal);
+    parts.makeConfirm = [this](Shell& owner, std::string_view title, std::string_view, std::string_view,
+                               std::string_view, std::function<void(bool)> callback) {
+      confirmTitle = std::string(title);
+      confirmAnswer = std::move(callback);
+      return std::make_unique<RecordingScreen>(&owner, &journal, "confirm");
+    };
+    return parts;
   }
 
   // The interface sound ids queued since the last call.
@@ -72,6 +86,8 @@ struct ScreenHarness {
   }
 
   std::vector<std::string> journal;
+  std::string confirmTitle;
+  std::function<void(bool)> confirmAnswer;
   std::shared_ptr<Shell> shell;
 };
 
