@@ -201,7 +201,7 @@ void Options::Paint(Painter& painter) {
          s.text_size ? kLarge : kNormal);
   std::int32_t next = r + 3;
   if (!modern) {
-    const bool crtAllowed = sh.theme.scanlineAlpha > 0;
+    const bool crtAllowed = sh.theme.tube;
     form_.AddCheckBox(kCrt, left, next, width, "~C~RT effects", s.crt, crtAllowed);
     form_.SetHelp(crtAllowed ? "Faint scanlines and a dark edge on the tube." : "Amber and Green monitors only.");
     ++next;
