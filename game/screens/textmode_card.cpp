@@ -38,6 +38,12 @@ constexpr std::int32_t kFullRows = 50;
 constexpr std::int32_t kListRows = 14;
 constexpr std::uint32_t kPageUp = 0x21, kPageDown = 0x22;
 constexpr std::uint32_t kFieldItem = 9;
+// A window-set panel with a drop shadow; returns its inside.
+CellRect DrawPanel(Painter& painter, const CellRect& rect, std::string_view title, const BoxStyle& style,
+                   BoxFocus focus) {
+  return painter.DrawBox(rect, title, style, focus, DropShadow::Cast);
+}
+
 constexpr std::string_view kHint = "Hover text and hints appear at the right of the status line.";
 
 }  // namespace
@@ -114,7 +120,7 @@ void TextModeCard::Paint(Painter& painter) {
 
 void TextModeCard::PaintSpec(Painter& painter, const CellRect& rect) {
   const BoxStyle& w = shell()->theme.window;
-  const CellRect inner = painter.DrawBox(rect, "SPEC", w, BoxFocus::Active, DropShadow::Cast);
+  const CellRect inner = DrawPanel(painter, rect, "SPEC", w, BoxFocus::Active);
   const std::int32_t ix = inner.x;
   const std::int32_t iy = inner.y;
   painter.PutText(ix + 1, iy, "Body text in the window's paper.", w.body);
@@ -182,7 +188,7 @@ void TextModeCard::PaintVerify(Painter& painter, const CellRect& rect) {
 
 void TextModeCard::PaintCard(Painter& painter, const CellRect& rect) {
   const BoxStyle& w = shell()->theme.window;
-  const CellRect inner = painter.DrawBox(rect, "CARD", w, BoxFocus::Inactive, DropShadow::Cast);
+  const CellRect inner = DrawPanel(painter, rect, "CARD", w, BoxFocus::Inactive);
   painter.PutText(inner.x + 1, inner.y, "An inactive window: single frame.", w.body);
   painter.PutText(inner.x + 1, inner.y + 2, "a  $00C1  193", w.body);
   painter.PutText(inner.x + 1, inner.y + 3, "b  $0003    3", w.emphasis);
@@ -191,7 +197,7 @@ void TextModeCard::PaintCard(Painter& painter, const CellRect& rect) {
 void TextModeCard::PaintGlyphs(Painter& painter, const CellRect& rect) {
   const Theme& theme = shell()->theme;
   const BoxStyle& w = theme.window;
-  const CellRect inner = painter.DrawBox(rect, "GLYPHS", w, BoxFocus::Inactive, DropShadow::Cast);
+  const CellRect inner = DrawPanel(painter, rect, "GLYPHS", w, BoxFocus::Inactive);
   const std::int32_t ix = inner.x;
   const std::int32_t iy = inner.y;
   using L = LineWeight;
@@ -218,7 +224,7 @@ void TextModeCard::PaintGlyphs(Painter& painter, const CellRect& rect) {
 void TextModeCard::PaintLine(Painter& painter, const CellRect& rect) {
   const Theme& theme = shell()->theme;
   const BoxStyle& w = theme.window;
-  const CellRect inner = painter.DrawBox(rect, "LINE", w, BoxFocus::Active, DropShadow::Cast);
+  const CellRect inner = DrawPanel(painter, rect, "LINE", w, BoxFocus::Active);
   const std::int32_t ix = inner.x;
   const std::int32_t iy = inner.y;
   const struct {
