@@ -185,6 +185,26 @@ TEST_F(ReaderTest, TheThreeStatusHints) {
   EXPECT_EQ(shell->mainGrid.statusHint, "Opens 1.2 Registers.");
 }
 
+TEST_F(ReaderTest, PointingAtALinkHintsItAndClickingFollowsIt) {
+  const auto reader = Open("");
+  PaintAt(*reader, 160, 50);
+  // The page text starts at column 38, row 1; "2.1" sits four cells in.
+  reader->OnPointerMove(CellPixel(42, 1));
+  PaintAt(*reader, 160, 50);
+  EXPECT_EQ(shell->mainGrid.statusHint, "Opens 2.1 Ports.");
+  reader->OnPointerMove(CellPixel(41, 1));
+  PaintAt(*reader, 160, 50);
+  EXPECT_NE(shell->mainGrid.statusHint, "Opens 2.1 Ports.");
+  reader->OnPointerDown(CellPixel(44, 1), PointerButton::Primary, 1);
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  EXPECT_EQ(reader->BackHistory(), std::vector<std::int32_t>{0});
+  // A click on a heading row of the contents opens nothing.
+  reader->OnPointerDown(CellPixel(5, 1), PointerButton::Primary, 1);
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+}
+
 TEST_F(ReaderTest, CloseBoxRightClickAndStatus) {
   const auto reader = Open("intro");
   PaintAt(*reader, 160, 50);
