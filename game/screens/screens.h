@@ -20,6 +20,8 @@ std::unique_ptr<Screen> MakeTitle(Shell& shell);
 std::unique_ptr<Screen> MakeCredits(Shell& shell);
 std::unique_ptr<Screen> MakeOptions(Shell& shell);
 std::unique_ptr<Screen> MakePause(Shell& shell);
+// The text-mode specimen card that captures show.
+std::unique_ptr<Screen> MakeTextModeCard(Shell& shell);
 // The Board with a ticket in focus.
 std::unique_ptr<Screen> MakeBoard(Shell& shell, std::string_view focus_ticket_id);
 // The binder reader opened at a page.

@@ -1,0 +1,155 @@
+// The layout of one binder page: links found in a row, code indent and cut,
+// subheadings, blank rows, callouts and the per-page-and-width cache.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "card/content/campaign.h"
+#include "game/screens/reader.h"
+#include "game/textmode/theme.h"
+#include "tests/game/screens/screen_fixture.h"
+
+namespace Vesk::testing {
+namespace {
+
+tb::BinderPage Page(std::string id, std::string title, std::string section, std::vector<std::string> body = {}) {
+  return {.id = std::move(id), .title = std::move(title), .section = std::move(section), .body = std::move(body)};
+}
+
+class BinderLayout : public ScreenFixture {
+ protected:
+  // A binder whose first page has the given body, and a Reader open on it.
+  std::unique_ptr<Reader> ReaderOn(std::vector<std::string> body) {
+    shell->campaign.pages = {Page("intro", "1.1 Welcome", "MANUAL", std::move(body)),
+                             Page("regs", "1.2 Registers", "MANUAL"), Page("ports", "2.1 Ports", "PROTOCOL"),
+                             Page("proto", "3.14 Protocol", "PROTOCOL"), Page("vi-keys", "4.3 Vi keys", "HELP")};
+    auto reader = std::make_unique<Reader>(shell.get(), "intro");
+    reader->Enter();
+    return reader;
+  }
+};
+
+struct LinkCase {
+  const char* text;
+  std::vector<std::array<std::uint32_t, 3>> links;  // column, width, target
+};
+
+TEST_F(BinderLayout, FindsSectionNumbersOfOtherPagesOnly) {
+  const auto reader = ReaderOn({});
+  const LinkCase cases[] = {
+      {"2.1, $1.2, 3.14.1 and 16", {{0, 3, 2}, {11, 6, 3}}},
+      {"4.3x", {}},
+      {"(4.3)", {{1, 3, 4}}},
+      {"4.3.", {{0, 3, 4}}},
+      {"1.1 is this page, 1.2 is not", {{18, 3, 1}}},
+      {"9.9 names no page", {}},
+      {"\xE2\x80\xA2 2.1", {{2, 3, 2}}},
+  };
+  for (const LinkCase& c : cases) {
+    const auto links = reader->FindLinks(c.text, 7);
+    ASSERT_EQ(links.size(), c.links.size()) << c.text;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(links[i].row, 7u) << c.text;
+      EXPECT_EQ(links[i].column, c.links[i][0]) << c.text;
+      EXPECT_EQ(links[i].width, c.links[i][1]) << c.text;
+      EXPECT_EQ(links[i].target, c.links[i][2]) << c.text;
+    }
+  }
+}
+
+TEST_F(BinderLayout, CodeIndentShrinksForWideLines) {
+  const struct {
+    std::int32_t width;
+    std::int32_t indent;
+  } cases[] = {{8, 2}, {7, 1}, {6, 0}, {4, 0}};
+  for (const auto& c : cases) {
+    const auto reader = ReaderOn({"    abcdef\n    ab"});
+    reader->LayoutPage(c.width);
+    EXPECT_EQ(reader->CodeIndent(), c.indent) << c.width;
+    ASSERT_EQ(reader->Rows().size(), 2u);
+    EXPECT_EQ(reader->Rows()[0].text, "abcdef");
+    EXPECT_EQ(reader->Rows()[0].kind, PageRowKind::Code);
+  }
+  const auto plain = ReaderOn({"No code here."});
+  plain->LayoutPage(20);
+  EXPECT_EQ(plain->CodeIndent(), 2);
+}
+
+TEST_F(BinderLayout, ACodeLineWiderThanThePageIsCutNotWrapped) {
+  const auto reader = ReaderOn({"    0123456789ABCDEFGHIJ"});
+  // 20 columns: the narrow layout shows the page over the whole area, text
+  // width 15 starting at column 2.
+  ASSERT_EQ(reader->Focus(), ReaderPane::Page);
+  PaintAt(*reader, 20, 8);
+  ASSERT_EQ(reader->Rows().size(), 1u);
+  EXPECT_EQ(reader->CodeIndent(), 0);
+  EXPECT_EQ(Text(2, 1, 15), "0123456789ABCDE");
+  EXPECT_EQ(Text(17, 1, 1), " ");
+}
+
+TEST_F(BinderLayout, SubheadingsNeedThreePartsAShortTitleAndNoLaterPeriod) {
+  const struct {
+    std::string paragraph;
+    bool subheading;
+  } cases[] = {
+      {"2.1.3 Title", true},
+      {"2.1 Title", false},
+      {"2.1.3 Title. More", false},
+      {"2.1.3", false},
+      {"2.1.3Title x", false},
+      {"2.1.3 " + std::string(53, 'x'), true},
+      {"2.1.3 " + std::string(54, 'x'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSubheading(c.paragraph), c.subheading) << c.paragraph;
+}
+
+TEST_F(BinderLayout, BlankRowsOnlyBetweenBlocksAndNeverAtTheEnds) {
+  const auto reader = ReaderOn({"    a", "    b", "2.1.3 Heading", "Tail.", "    c"});
+  reader->LayoutPage(30);
+  std::vector<PageRowKind> kinds;
+  for (const PageRow& row : reader->Rows()) kinds.push_back(row.kind);
+  using K = PageRowKind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Code, K::Blank, K::Code, K::Blank, K::Subheading, K::Blank, K::Text,
+                                   K::Blank, K::Code}));
+}
+
+TEST_F(BinderLayout, ACalloutLabelIsEmphasisedOnItsFirstRowOnly) {
+  const auto reader = ReaderOn({"NOTE: the carrier must be idle before the port opens."});
+  ASSERT_EQ(reader->Focus(), ReaderPane::Page);
+  PaintAt(*reader, 30, 10);  // narrow: text width 25 from column 2
+  ASSERT_GE(reader->Rows().size(), 2u);
+  EXPECT_EQ(reader->Rows()[0].calloutWidth, 5);
+  EXPECT_EQ(reader->Rows()[1].calloutWidth, 0);
+  const BoxStyle& window = shell->theme.window;
+  const std::uint32_t emphasis = PackColor(window.emphasis.foreground);
+  const std::uint32_t body = PackColor(window.body.foreground);
+  ASSERT_NE(emphasis, body);
+  EXPECT_EQ(Text(2, 1, 5), "NOTE:");
+  EXPECT_EQ(At(2, 1).foreground, emphasis);
+  EXPECT_EQ(At(6, 1).foreground, emphasis);
+  EXPECT_EQ(At(7, 1).foreground, body);
+  EXPECT_EQ(At(2, 2).foreground, body);
+}
+
+TEST_F(BinderLayout, OneLayoutPerPageAndWidth) {
+  const auto reader = ReaderOn({"Some text that mentions 2.1 once."});
+  PaintAt(*reader, 40, 10);
+  PaintAt(*reader, 40, 10);
+  EXPECT_EQ(reader->LayoutCount(), 1);
+  ASSERT_EQ(reader->Links().size(), 1u);
+  PaintAt(*reader, 50, 10);
+  EXPECT_EQ(reader->LayoutCount(), 2);
+  EXPECT_EQ(reader->Links().size(), 1u);
+}
+
+TEST(BinderText, FitToWidthCountsCodePoints) {
+  EXPECT_EQ(FitToWidth("\xE2\x80\xA2" "abc", 2), "\xE2\x80\xA2" "a");
+  EXPECT_EQ(FitToWidth("abc", 5), "abc");
+  EXPECT_EQ(FitToWidth("abc", 0), "");
+  EXPECT_EQ(SectionNumber("4.3 Vi keys"), "4.3");
+  EXPECT_EQ(SectionNumber("Untitled"), "");
+  EXPECT_EQ(SectionNumber(" 4.3 x"), "");
+}
+
+}  // namespace
+}  // namespace Vesk::testing

@@ -1,0 +1,228 @@
+// The binder Reader: read marks, contents navigation in the wide and narrow
+// layouts, links and back history, the pointer wheel and the status hints.
+#include <gtest/gtest.h>
+
+#include "card/content/campaign.h"
+#include "game/screens/reader.h"
+#include "tests/game/screens/screen_fixture.h"
+#include "toolkit/element/element.h"
+
+namespace Vesk::testing {
+namespace {
+
+constexpr std::uint32_t kTab = 0x09, kEnter = 0x0D, kPageUp = 0x21, kLeft = 0x25, kRight = 0x27, kDown = 0x28,
+                        kB = 0x42, kF6 = 0x75, kAlt = 4;
+
+vx::ui::KeyEvent Key(std::uint32_t key, std::uint32_t modifiers = 0) {
+  return {.virtual_key = key, .modifiers = modifiers};
+}
+
+// Contents: MANUAL, Welcome, Registers, PROTOCOL, Ports, Protocol, HELP, Vi keys.
+class ReaderTest : public ScreenFixture {
+ protected:
+  ReaderTest() {
+    std::vector<std::string> longBody;
+    for (int i = 0; i < 30; ++i) longBody.push_back("Line " + std::to_string(i) + ".");
+    longBody.push_back("See 2.1 for the ports.");
+    shell->campaign.pages = {
+        {.id = "intro", .title = "1.1 Welcome", .section = "MANUAL", .body = {"See 2.1 for the ports."}},
+        {.id = "regs", .title = "1.2 Registers", .section = "MANUAL", .body = longBody},
+        {.id = "ports", .title = "2.1 Ports", .section = "PROTOCOL", .body = {"Back to 1.1 here."}},
+        {.id = "proto", .title = "3.14 Protocol", .section = "PROTOCOL", .body = {"Text."}},
+        {.id = "vi-keys", .title = "4.3 Vi keys", .section = "HELP", .body = {"Keys."}},
+    };
+  }
+  std::unique_ptr<Reader> Open(std::string_view page) {
+    auto reader = std::make_unique<Reader>(shell.get(), page);
+    reader->Enter();
+    return reader;
+  }
+  const std::set<std::string, std::less<>>& Seen() const { return shell->progress.binder_seen; }
+};
+
+TEST_F(ReaderTest, TheContentsHaveAHeadingWhereTheSectionChanges) {
+  const auto reader = Open("");
+  std::vector<std::pair<std::string, int>> entries;
+  for (const ContentsEntry& e : reader->Contents()) entries.emplace_back(e.text, e.page);
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, int>>{{"MANUAL", -1},
+                                                               {"1.1 Welcome", 0},
+                                                               {"1.2 Registers", 1},
+                                                               {"PROTOCOL", -1},
+                                                               {"2.1 Ports", 2},
+                                                               {"3.14 Protocol", 3},
+                                                               {"HELP", -1},
+                                                               {"4.3 Vi keys", 4}}));
+}
+
+TEST_F(ReaderTest, ViKeysIsNeverMarkedReadNorShownUnread) {
+  const auto reader = Open("vi-keys");
+  EXPECT_EQ(reader->CurrentPage(), 4);
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  EXPECT_FALSE(Seen().contains("vi-keys"));
+  PaintAt(*reader, 160, 50);  // contents inner rows start at row 1, column 1
+  EXPECT_EQ(Text(1, 1 + 7, 14), "   4.3 Vi keys");
+  EXPECT_EQ(Text(1, 1 + 4, 12), " \xE2\x80\xA2 2.1 Ports");
+}
+
+TEST_F(ReaderTest, AnOrdinaryPageIsMarkedReadAlsoWhenOpeningOnTheContents) {
+  const auto reader = Open("no-such-page");
+  EXPECT_EQ(reader->CurrentPage(), 0);
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  EXPECT_TRUE(Seen().contains("intro"));
+  PaintAt(*reader, 160, 50);
+  EXPECT_EQ(Text(1, 2, 14), "   1.1 Welcome");
+  const auto other = Open("ports");
+  EXPECT_TRUE(Seen().contains("ports"));
+  EXPECT_EQ(other->Focus(), ReaderPane::Page);
+}
+
+TEST_F(ReaderTest, WideArrowsFollowWithoutHistoryNarrowArrowsOnlySelect) {
+  const auto wide = Open("");
+  PaintAt(*wide, 160, 50);
+  wide->OnKey(Key(kDown));
+  EXPECT_EQ(wide->CurrentPage(), 1);
+  wide->OnKey(Key(kDown));  // over the PROTOCOL heading
+  EXPECT_EQ(wide->ContentsList().selected, 4);
+  EXPECT_EQ(wide->CurrentPage(), 2);
+  wide->OnKey(Key(kEnter));
+  EXPECT_EQ(wide->Focus(), ReaderPane::Page);
+  EXPECT_TRUE(wide->BackHistory().empty());
+
+  const auto narrow = Open("");
+  PaintAt(*narrow, 100, 50);
+  Sounds();
+  narrow->OnKey(Key(kDown));
+  EXPECT_EQ(narrow->CurrentPage(), 0);
+  EXPECT_EQ(Sounds(), std::vector<int>{0});
+  narrow->OnKey(Key(kEnter));
+  EXPECT_EQ(narrow->CurrentPage(), 1);
+  EXPECT_EQ(narrow->BackHistory(), std::vector<std::int32_t>{0});
+  EXPECT_EQ(narrow->Focus(), ReaderPane::Page);
+}
+
+TEST_F(ReaderTest, FollowingALinkThenBackTwice) {
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 50);
+  Sounds();
+  reader->OnKey(Key(kTab));
+  EXPECT_EQ(reader->FocusedLink(), 0);
+  reader->OnKey(Key(kEnter));
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(Sounds(), (std::vector<int>{0, 2}));
+  reader->OnKey(Key(kB, kAlt));
+  EXPECT_EQ(reader->CurrentPage(), 0);
+  EXPECT_EQ(reader->PageList().first, 0);
+  reader->OnKey(Key(kB, kAlt));
+  EXPECT_EQ(reader->CurrentPage(), 0);
+  EXPECT_EQ(Sounds(), (std::vector<int>{3, 12}));
+}
+
+TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
+  const auto reader = Open("");
+  PaintAt(*reader, 160, 5);  // two contents rows: a page step of one row
+  reader->OnKey(Key(kDown));
+  reader->OnKey(Key(kDown));
+  ASSERT_EQ(reader->ContentsList().selected, 4);
+  reader->OnKey(Key(kPageUp));
+  EXPECT_EQ(reader->ContentsList().selected, 2);
+  EXPECT_EQ(reader->CurrentPage(), 1);
+}
+
+TEST_F(ReaderTest, At117ColumnsOnePaneShowsAndOnlyF6Switches) {
+  const auto reader = Open("");
+  PaintAt(*reader, 117, 30);
+  EXPECT_NE(Text(0, 0, 117).find("CONTENTS"), std::string::npos);
+  Sounds();
+  reader->OnKey(Key(kRight));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  reader->OnKey(Key(kF6));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  reader->OnKey(Key(kLeft));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  EXPECT_EQ(Sounds(), std::vector<int>{0});
+  PaintAt(*reader, 117, 30);
+  EXPECT_NE(Text(0, 0, 117).find("1.1 Welcome"), std::string::npos);
+  EXPECT_EQ(Text(0, 0, 117).find("CONTENTS"), std::string::npos);
+}
+
+TEST_F(ReaderTest, TabWithNoLinkVisibleScrollsToTheFirst) {
+  const auto reader = Open("regs");
+  PaintAt(*reader, 160, 10);  // seven page rows visible
+  ASSERT_EQ(reader->Links().size(), 1u);
+  const auto linkRow = static_cast<std::int32_t>(reader->Links()[0].row);
+  ASSERT_GT(linkRow, 7);
+  reader->OnKey(Key(kTab));
+  EXPECT_EQ(reader->FocusedLink(), 0);
+  EXPECT_EQ(reader->PageList().first, linkRow - 7 + 1);
+}
+
+TEST_F(ReaderTest, TheWheelOverTheContentsScrollsThemWhileThePageHasFocus) {
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 5);
+  ASSERT_EQ(reader->Focus(), ReaderPane::Page);
+  const std::int32_t selected = reader->ContentsList().selected;
+  reader->OnWheel(CellPixel(5, 2), -1.0f);
+  EXPECT_EQ(reader->ContentsList().first, 3);
+  EXPECT_EQ(reader->ContentsList().selected, selected);
+  EXPECT_EQ(reader->PageList().first, 0);
+}
+
+TEST_F(ReaderTest, TheThreeStatusHints) {
+  const auto lines = Open("regs");
+  PaintAt(*lines, 160, 10);
+  EXPECT_EQ(shell->mainGrid.statusHint, "Lines 1 to 7 of 61.");
+
+  const auto link = Open("intro");
+  PaintAt(*link, 160, 50);
+  link->OnKey(Key(kTab));
+  PaintAt(*link, 160, 50);
+  EXPECT_EQ(shell->mainGrid.statusHint, "Opens 2.1 Ports.");
+
+  const auto contents = Open("");
+  PaintAt(*contents, 100, 50);
+  contents->OnKey(Key(kDown));
+  PaintAt(*contents, 100, 50);
+  EXPECT_EQ(shell->mainGrid.statusHint, "Opens 1.2 Registers.");
+}
+
+TEST_F(ReaderTest, PointingAtALinkHintsItAndClickingFollowsIt) {
+  const auto reader = Open("");
+  PaintAt(*reader, 160, 50);
+  // The page text starts at column 38, row 1; "2.1" sits four cells in.
+  reader->OnPointerMove(CellPixel(42, 1));
+  PaintAt(*reader, 160, 50);
+  EXPECT_EQ(shell->mainGrid.statusHint, "Opens 2.1 Ports.");
+  reader->OnPointerMove(CellPixel(41, 1));
+  PaintAt(*reader, 160, 50);
+  EXPECT_NE(shell->mainGrid.statusHint, "Opens 2.1 Ports.");
+  reader->OnPointerDown(CellPixel(44, 1), PointerButton::Primary, 1);
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  EXPECT_EQ(reader->BackHistory(), std::vector<std::int32_t>{0});
+  // A click on a heading row of the contents opens nothing.
+  reader->OnPointerDown(CellPixel(5, 1), PointerButton::Primary, 1);
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+}
+
+TEST_F(ReaderTest, CloseBoxRightClickAndStatus) {
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 50);
+  StatusInfo status;
+  reader->DescribeStatus(status);
+  EXPECT_EQ(status.title, "BINDER");
+  ASSERT_EQ(status.hints.size(), 4u);
+  EXPECT_FALSE(status.hints[2].enabled);
+  const CellRect box = reader->CloseRect();
+  ASSERT_GT(box.width, 0);
+  Sounds();
+  reader->OnPointerDown(CellPixel(box.x, box.y), PointerButton::Primary, 1);
+  EXPECT_TRUE(reader->done);
+  EXPECT_EQ(Sounds(), std::vector<int>{3});
+  const auto other = Open("intro");
+  other->OnPointerDown(CellPixel(80, 20), PointerButton::Secondary, 1);
+  EXPECT_TRUE(other->done);
+}
+
+}  // namespace
+}  // namespace Vesk::testing

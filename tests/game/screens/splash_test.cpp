@@ -1,0 +1,158 @@
+// The Splash: typed letters, the timeline's sounds and hand-over, skipping,
+// the "time:" command with its number reading, the console and the mark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/screens/splash.h"
+#include "game/textmode/painter.h"
+#include "tests/game/screens/screen_fixture.h"
+#include "tests/game/textmode/recording_fixture.h"
+#include "toolkit/element/element.h"
+
+namespace Vesk::testing {
+namespace {
+
+using vx::ui::render::PrimitiveKind;
+
+class SplashTest : public ScreenFixture {
+ protected:
+  // True when the Title was asked for exactly once and is the pending switch.
+  bool TitleRequestedOnce() const {
+    return shell->SwitchPending() && std::count(journal.begin(), journal.end(), "title destroyed") == 0;
+  }
+};
+
+TEST(SplashLetters, TypedLettersOverTime) {
+  const struct {
+    double t;
+    std::int32_t letters;
+  } cases[] = {{0.29, 0}, {0.3, 1}, {0.55, 3}, {0.65, 4}, {10, 4}, {-5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Splash::TypedLetters(c.t), c.letters) << c.t;
+}
+
+TEST(SplashLetters, OnlyFiniteDecimalNumbersAreRead) {
+  const struct {
+    const char* text;
+    double seconds;
+  } cases[] = {{"1.0", 1.0}, {"4.4", 4.4}, {" 4.4", 4.4}, {"abc", 0},   {"nan", 0},
+               {"inf", 0},   {"-inf", 0},  {"", 0},       {"1e999", 0}, {"2.5s", 2.5}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Splash::ParseSeconds(c.text), c.seconds) << c.text;
+}
+
+TEST_F(SplashTest, TenthSecondStepsReachEveryEventWithOneClickPerUpdate) {
+  Splash splash(shell.get());
+  std::vector<int> sounds;
+  for (int i = 0; i < 60 && !shell->SwitchPending(); ++i) {
+    splash.Update(0.1);
+    for (int id : Sounds()) sounds.push_back(id);
+  }
+  // Both chimes, one letter in each of the updates at 3.4, 3.5, 3.6 and 3.7 s,
+  // the Enter click, then the Title.
+  EXPECT_EQ(sounds, (std::vector<int>{6, 6, 15, 15, 15, 15, 16}));
+  EXPECT_TRUE(TitleRequestedOnce());
+  EXPECT_NEAR(splash.Clock(), 4.85, 0.051);
+}
+
+TEST_F(SplashTest, SeveralLettersInOneUpdateGiveOneClick) {
+  Splash splash(shell.get());
+  splash.Update(3.4);  // one letter
+  Sounds();
+  splash.Update(0.3);  // letters two to four at once
+  EXPECT_EQ(Sounds(), std::vector<int>{15});
+}
+
+TEST_F(SplashTest, KeyClicksOffKeepsOnlyTheChimes) {
+  shell->settings.key_clicks = false;
+  Splash splash(shell.get());
+  std::vector<int> sounds;
+  for (int i = 0; i < 50; ++i) {
+    splash.Update(0.1);
+    for (int id : Sounds()) sounds.push_back(id);
+  }
+  EXPECT_EQ(sounds, (std::vector<int>{6, 6}));
+}
+
+TEST_F(SplashTest, MotionOffGoesToTheTitleWithNoChime) {
+  shell->settings.motion = false;
+  Splash splash(shell.get());
+  splash.Update(0.016);
+  EXPECT_TRUE(TitleRequestedOnce());
+  EXPECT_TRUE(Sounds().empty());
+  EXPECT_EQ(splash.Clock(), 0.0);
+}
+
+TEST_F(SplashTest, TwoKeysAskForTheTitleOnceAndF11IsNotHandled) {
+  Splash splash(shell.get());
+  EXPECT_FALSE(splash.OnKey({.virtual_key = 0x7A}));
+  EXPECT_FALSE(shell->SwitchPending());
+  EXPECT_TRUE(splash.OnKey({.virtual_key = 0x20}));
+  EXPECT_TRUE(splash.OnPointerDown({1, 1}, PointerButton::Primary, 1));
+  EXPECT_TRUE(splash.OnKey({.virtual_key = 0x0D}));
+  EXPECT_TRUE(TitleRequestedOnce());
+}
+
+TEST_F(SplashTest, TimeCommandShowsTheConsoleAndFreezesTheClock) {
+  shell->campaign.tickets.resize(42);
+  const struct {
+    const char* command;
+    const char* row0;
+    const char* row1;
+  } cases[] = {
+      {"time:3.6", "C:\\>VES", ""},
+      {"time:3.7", "C:\\>VESK", ""},
+      {"time:4.4", "C:\\>VESK", "Loading TAVRIN VESK 0.7... 42 tickets."},
+      {"time: 4.4", "C:\\>VESK", "Loading TAVRIN VESK 0.7... 42 tickets."},
+  };
+  for (const auto& c : cases) {
+    Splash splash(shell.get());
+    ASSERT_TRUE(splash.Automate(c.command));
+    splash.Update(10.0);
+    EXPECT_FALSE(splash.UsesBootGrid());
+    PaintAt(splash, 60, 10);
+    const std::string row0 = c.row0;
+    const std::string row1 = c.row1;
+    EXPECT_EQ(Text(0, 0, static_cast<std::int32_t>(row0.size()) + 1), row0 + (row1.empty() ? "_" : " "))
+        << c.command;
+    EXPECT_EQ(Text(0, 1, 40), row1 + std::string(40 - row1.size(), ' ')) << c.command;
+    if (!row1.empty()) {
+      EXPECT_EQ(Text(0, 2, 1), "_") << c.command;
+    }
+  }
+  EXPECT_TRUE(Sounds().empty());
+  EXPECT_FALSE(shell->SwitchPending());
+  Splash other(shell.get());
+  EXPECT_FALSE(other.Automate("clock:1"));
+  for (const char* text : {"time:abc", "time:nan"}) {
+    ASSERT_TRUE(other.Automate(text));
+    EXPECT_EQ(other.Clock(), 0.0) << text;
+  }
+}
+
+class SplashMark : public RecordingTest, public ScreenHarness {};
+
+TEST_F(SplashMark, AtOneSecondTheMarkDrawsOverBlack) {
+  Splash splash(shell.get());
+  ASSERT_TRUE(splash.Automate("time:1.0"));
+  EXPECT_TRUE(splash.UsesBootGrid());
+  PaintAt(splash, 80, 25, &renderer);
+  const auto rects = OfKind(PrimitiveKind::Rect);
+  ASSERT_FALSE(rects.empty());
+  EXPECT_EQ(rects[0].color, 0xFF000000u);
+  EXPECT_FLOAT_EQ(rects[0].w, shell->bootGridWidth);
+  EXPECT_FLOAT_EQ(rects[0].h, shell->bootGridHeight);
+  EXPECT_EQ(OfKind(PrimitiveKind::Icon).size(), 1u);
+  const auto texts = OfKind(PrimitiveKind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, L"QUELLMARK GAMES");
+}
+
+TEST_F(SplashMark, AfterTheFadeOnlyBlackRemains) {
+  Splash splash(shell.get());
+  ASSERT_TRUE(splash.Automate("time:3.03"));
+  PaintAt(splash, 80, 25, &renderer);
+  EXPECT_EQ(Primitives().size(), 1u);
+}
+
+}  // namespace
+}  // namespace Vesk::testing
