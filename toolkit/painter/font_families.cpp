@@ -119,7 +119,12 @@ FontChoice ChooseFontFamily(FontId font) {
   FontChoice choice;
   choice.fallback = font == 1 ? L"Consolas" : L"Segoe UI";
   choice.family = resolved.empty() ? choice.fallback : std::wstring(resolved);
-  choice.embedded = HasBuiltInFontFamily(resolved);
+  if (HasBuiltInFontFamily(resolved)) {
+    choice.collection = BuiltInFontCollection();
+  } else if (!resolved.empty() && HasFontFamily(resolved)) {
+    choice.collection = EmbeddedFontCollection();
+  }
+  choice.embedded = choice.collection != nullptr;
   return choice;
 }
 
@@ -128,7 +133,7 @@ std::shared_ptr<dwrite::TextFormat> CreateFontTextFormat(dwrite::Factory& factor
   const FontChoice choice = ChooseFontFamily(request.font);
   dwrite::TextFormatDesc desc;
   desc.familyName = choice.family;
-  desc.fontCollection = choice.embedded ? BuiltInFontCollection() : nullptr;
+  desc.fontCollection = choice.collection;
   desc.fontWeight = static_cast<dwrite::FontWeight>(request.weight);
   desc.fontStyle = request.italic == FontItalic::Yes ? dwrite::FontStyle::Italic : dwrite::FontStyle::Normal;
   desc.fontStretch = dwrite::FontStretch::Normal;

@@ -14,6 +14,7 @@
 
 namespace dwrite {
 class Factory;
+class FontCollection;
 class TextFormat;
 }  // namespace dwrite
 
@@ -65,12 +66,14 @@ struct TextFormatKeyHash {
   std::size_t operator()(const TextFormatKey& key) const;
 };
 
-// What a font id requests: the family name and whether the built-in
-// collection is used.
+// What a font id requests: the family name and the collection that holds it
+// when it is not an installed font: the painter's built-in collection, else
+// the fonts the application registered with the font catalogue.
 struct FontChoice {
   std::wstring family;    // never empty
   std::wstring fallback;  // "Consolas" for font 1, "Segoe UI" otherwise
-  bool embedded = false;
+  bool embedded = false;  // collection is set
+  std::shared_ptr<dwrite::FontCollection> collection;
 };
 FontChoice ChooseFontFamily(FontId font);
 
