@@ -1,0 +1,158 @@
+// RunApplication: the two passes over the command line, the start-up order,
+// the frame callback and close handler, and the teardown.
+#include "game/shell/application.h"
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "game/shell/game_fonts.h"
+#include "game/shell/shell.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/types.h"
+#include "platform/win32/window.h"
+#include "toolkit/foundation/base/utf.h"
+#include "toolkit/foundation/files/application_options.h"
+#include "toolkit/foundation/fonts/font_catalogue.h"
+#include "toolkit/foundation/theme/presets.h"
+#include "toolkit/painter/backend_choice.h"
+#include "toolkit/window/window.h"
+
+namespace Vesk {
+namespace {
+
+constexpr win32::UINT kDpiEmulationMessage = win32::WM_APP + 5;
+
+// Shows the window fullscreen where the window offers it, else maximized.
+template <typename W>
+void ShowFullscreen(W& window) {
+  if constexpr (requires { window.SetFullscreen(true); }) {
+    window.SetFullscreen(true);
+    window.ShowAndActivate();
+  } else {
+    window.ShowMaximized();
+  }
+}
+
+void InstallGameIdentity() {
+  vx::ui::ApplicationOptions options;
+  options.windowClassName = L"TavrinVesk.Demo.Window";
+  options.appName = L"TavrinVesk Demo";
+  options.displayName = L"Tavrin Vesk Demo";
+  options.appIdentifier = "demo.tavrinvesk.game";
+  vx::ui::InstallApplicationOptions(std::move(options));
+}
+
+int ListFontFamilies() {
+  for (const std::wstring& name : vx::ui::FontFamilyNames()) {
+    std::printf("font family: %s\n", vx::Utf16ToUtf8(name).c_str());
+  }
+  std::fflush(stdout);
+  return static_cast<int>(ExitCode::Ok);
+}
+
+// Brings the command line's look, text size, closed count and vi keys into
+// the Shell's settings; none of them is written to the settings file here.
+void ApplyLaunchOptions(Shell& shell, const LaunchOptions& options) {
+  if (!options.look.empty()) shell.settings.look = IsModernLook(options.look) ? Look::Modern : Look::Classic;
+  if (!options.theme.empty()) shell.settings.theme = ParseMonitorName(options.theme);
+  if (!options.look.empty() || !options.theme.empty()) shell.ApplyLook();
+  if (options.textSize == 0 || options.textSize == 1) shell.settings.text_size = options.textSize == 1;
+  shell.closedCount = options.closedCount;
+  if (options.vi) {
+    shell.settings.vi_keys = true;
+    shell.SetViKeys();
+  }
+}
+
+}  // namespace
+
+int RunApplication(int argc, const char* const* argv, const ProgramParts& parts) {
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(argc > 0 ? argc : 0));
+  for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+
+  const LaunchOptions options = ParseLaunchOptions(arguments);
+  const bool automation = options.IsAutomation();
+
+  InstallGameIdentity();
+  RegisterGameFonts();
+
+  if (const std::string* path = FindAudioRenderPath(arguments)) {
+    return parts.renderAudioDiagnostic ? parts.renderAudioDiagnostic(*path)
+                                       : static_cast<int>(ExitCode::SelfTestFailed);
+  }
+  if (HasFontsOption(arguments)) return ListFontFamilies();
+
+  vx::ui::ApplyThemePreset(vx::ui::PresetIdOrDefault("default"));
+  if (!automation && parts.platformStart) parts.platformStart();
+  vx::ui::SetGpuRendererOverride(false);
+  // The shared graphics device is not built on this system: the window
+  // draws through the 2-D path without a device provider.
+
+  vx::ui::Window window;
+  if (!window.CreateWithDefaults(L"Tavrin Vesk Demo", options.width, options.height)) {
+    if (parts.platformShutdown) parts.platformShutdown();
+    return static_cast<int>(ExitCode::NoWindow);
+  }
+
+  auto shell = std::make_shared<Shell>(&window, automation ? RunKind::Automation : RunKind::Interactive,
+                                       parts.shell);
+  ApplyLaunchOptions(*shell, options);
+
+  window.SetContent(shell);
+  window.SetFocusedElement(shell.get());
+  window.SetTickRate(60.0);
+
+  Shell* raw = shell.get();
+  AutomationHooks hooks{
+      .updateShell = [raw](double seconds) { raw->Update(seconds); },
+      .runContentSmoke = [raw, &parts] { return parts.runContentSmoke && parts.runContentSmoke(*raw); },
+      .setupScene =
+          [raw, &parts](const std::string& scene) {
+            if (parts.setupCaptureScene) parts.setupCaptureScene(*raw, scene);
+          },
+      .handleCaptureRequest =
+          [raw, &parts] {
+            if (parts.handleCaptureRequest) parts.handleCaptureRequest(*raw);
+          },
+      .saveSnapshot = [&window](const std::filesystem::path& path) { return window.SaveSnapshot(vx::PathToUtf16(path)); },
+      .requestClose = [&window] { window.RequestClose(); },
+      .selfTestEnded = [raw] { return raw->SelfTestEnded(); },
+      .selfTestPassed = [raw] { return raw->SelfTestPassed(); },
+  };
+  auto timeline = std::make_shared<AutomationTimeline>(options, std::move(hooks));
+  window.SetFrameCallback([timeline](double seconds) { timeline->Frame(seconds); });
+  window.SetCloseHandler([raw, automation] {
+    if (!automation) raw->SaveProgress();
+    return true;
+  });
+
+  if (automation) {
+    window.ShowInactive();
+    window.SetClientSize(options.width, options.height);
+    win32::EnableWindow(window.NativeHandle(), 0);
+    if (options.dpi >= 100 && options.dpi <= 400) {
+      vx::ui::SetTestMode(true);
+      win32::SendMessageW(window.NativeHandle(), kDpiEmulationMessage, static_cast<win32::WPARAM>(options.dpi), 0);
+    }
+  } else if (shell->settings.fullscreen && !options.windowed) {
+    ShowFullscreen(window);
+  } else {
+    window.ShowMaximized();
+  }
+
+  const int loop_result = vx::ui::Window::RunLoop();
+
+  window.SetFrameCallback({});
+  window.SetCloseHandler({});
+  window.SetContent(nullptr);
+  raw = nullptr;
+  shell.reset();
+  if (parts.platformShutdown) parts.platformShutdown();
+  const int override_code = timeline->ExitOverride();
+  return override_code != 0 ? override_code : loop_result;
+}
+
+}  // namespace Vesk

@@ -1,0 +1,92 @@
+// The program's start-up and shut-down: the parts the program hands over,
+// the automation timeline the frame callback runs in self-test and capture
+// runs, and RunApplication, which serves the modes without a window and
+// otherwise builds the window and the Shell and runs the loop.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "game/shell/launch_options.h"
+#include "game/shell/shell_parts.h"
+
+namespace Vesk {
+
+class Shell;
+
+// The exit codes of the program.
+enum class ExitCode : int { Ok = 0, NoWindow = 1, SelfTestFailed = 2, CaptureFailed = 3 };
+
+// How long a self-test may run, in seconds of frame time.
+inline constexpr double kSelfTestTimeout = 90.0;
+
+// The diagnostic modes and platform hooks of the program, handed to
+// RunApplication with the Shell's parts.
+struct ProgramParts {
+  ShellParts shell;
+  // Renders the soundtrack diagnostic to a WAV file; the program's exit code.
+  std::function<int(const std::string&)> renderAudioDiagnostic;
+  // The content checks that start a self-test; false when they fail.
+  std::function<bool(Shell&)> runContentSmoke;
+  std::function<void(Shell&, const std::string&)> setupCaptureScene;
+  std::function<void(Shell&)> handleCaptureRequest;
+  std::function<void()> platformStart;
+  std::function<void()> platformShutdown;
+};
+
+// What one frame of an automation run does, in the order the timeline calls
+// it; the frame callback fills these from the Shell and the window.
+struct AutomationHooks {
+  std::function<void(double)> updateShell;
+  std::function<bool()> runContentSmoke;
+  std::function<void(const std::string&)> setupScene;
+  std::function<void()> handleCaptureRequest;
+  std::function<bool(const std::filesystem::path&)> saveSnapshot;
+  std::function<void()> requestClose;
+  // The self-test has ended (its step became negative), and its verdict.
+  std::function<bool()> selfTestEnded;
+  std::function<bool()> selfTestPassed;
+};
+
+// The run state the frame callback keeps: set-up after 0.25 s, the capture
+// request after 0.8 s, the screenshot once the capture delay has passed, and
+// the self-test's end or its 90 s timeout. The flags never go back.
+class AutomationTimeline {
+ public:
+  AutomationTimeline(const LaunchOptions& options, AutomationHooks hooks);
+
+  // One frame: updates the Shell, then (automation runs only) advances the
+  // timeline by `seconds`.
+  void Frame(double seconds);
+
+  bool Finished() const { return finished_; }
+  bool SceneSetUp() const { return scene_set_up_; }
+  bool CaptureRequested() const { return capture_requested_; }
+  double Elapsed() const { return elapsed_; }
+  // Replaces the run loop's result when not 0.
+  int ExitOverride() const { return exit_override_; }
+  double CaptureDelay() const { return capture_delay_; }
+
+ private:
+  void Finish(int exit_code);
+  void TakeCapture();
+
+  LaunchOptions options_;
+  AutomationHooks hooks_;
+  bool automation_;
+  bool finished_ = false;
+  bool scene_set_up_ = false;
+  bool capture_requested_ = false;
+  double elapsed_ = 0.0;
+  int exit_override_ = 0;
+  double capture_delay_;
+};
+
+// Runs the program: argv holds UTF-8 arguments, the first being the program.
+// Returns the process exit code (see ExitCode; "--audio-render" gives the
+// diagnostic's own result).
+int RunApplication(int argc, const char* const* argv, const ProgramParts& parts);
+
+}  // namespace Vesk

@@ -1,0 +1,509 @@
+// The Shell's record, construction and destruction, the screen stack, the
+// frame update, grid fitting, editor placement and painting.
+#include "game/shell/shell.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "card/content/content_files.h"
+#include "game/bench/screen/screen.h"
+#include "game/shell/audio/soundtrack.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/element/motion.h"
+#include "toolkit/foundation/base/utf.h"
+#include "toolkit/foundation/files/app_paths.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/painter/font_families.h"
+#include "toolkit/painter/renderer.h"
+#include "toolkit/window/window.h"
+
+namespace Vesk {
+
+bool Unscii18Registered = false;
+
+namespace {
+
+constexpr std::uint32_t kPaintFlag = 4;
+constexpr double kMaxFrameSeconds = 0.1;
+constexpr double kPlayTimeSaveSeconds = 60.0;
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  return (std::filesystem::path(folder) / std::filesystem::path(name)).string();
+}
+
+// Whether the two grid states match: nine-wide cells, zoomed, modern.
+bool SameGridState(const CellGrid& grid, bool nine_wide, bool zoomed, bool modern) {
+  return grid.nineWide == nine_wide && (grid.fontPixelMultiple >= 1) == zoomed &&
+         (grid.look == Look::Modern) == modern;
+}
+
+void InitGrid(CellGrid& grid, float size_factor) {
+  grid.columns = 160;
+  grid.rows = 50;
+  grid.cellWidth = 9.0f;
+  grid.cellHeight = 18.0f;
+  grid.cellPixelWidth = 9;
+  grid.cellPixelHeight = 18;
+  grid.sizeFactor = size_factor;
+}
+
+}  // namespace
+
+Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
+    : window_(window), interactive_(kind == RunKind::Interactive), parts_(std::move(parts)) {
+  soundtrack_ = std::make_unique<Soundtrack>();
+  InitGrid(mainGrid, 1.0f);
+  InitGrid(bootGrid, 1.0f);
+  SetFocusable(true);
+
+  fonts.textFont = vx::ui::RegisterFontFamily(L"JetBrains Mono");
+  fonts.eightWideFont = vx::ui::RegisterFontFamily(L"unscii 16");
+  fonts.nineWideFont = vx::ui::RegisterFontFamily(L"unscii 18");
+  mainGrid.nineWideFontAvailable = Unscii18Registered;
+  bootGrid.nineWideFontAvailable = Unscii18Registered;
+  mainGrid.sizeFactor = 0.8f;
+
+  if (interactive_) {
+    if (std::optional<vx::platform::AppPaths> paths = vx::platform::ResolveAppPaths()) {
+      std::filesystem::path folder = vx::PathFromUtf16(paths->dataRoot);
+      const std::int32_t user = parts_.platformUserId ? parts_.platformUserId() : 0;
+      if (user != 0) folder /= "users/" + std::to_string(user);
+      userFolder = folder.string();
+    }
+    if (!userFolder.empty()) {
+      std::error_code ignored;
+      std::filesystem::create_directories(userFolder, ignored);
+    }
+    LoadSettingsFiles(settings, userFolder);
+    const std::string progress_path = JoinPath(userFolder, "progress.json");
+    if (!tb::LoadProgress(progress_path, progress)) progress = tb::Progress{};
+    KeepUnreadableProgress(progress_path);
+  } else {
+    std::error_code error;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error) temp.clear();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    userFolder = (temp / ("tavrin-automation-" + std::to_string(nanoseconds))).string();
+  }
+
+  LoadContent();
+
+  editor_ = std::make_shared<vx::ui::CodeEditor>();
+  editor_->SetVisible(false);
+  AddChild(editor_);
+
+  ApplyLook();
+  SetViKeys();
+  vx::ui::SetMotionMode(settings.motion ? 1 : 2);
+
+  if (interactive_) {
+    const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);
+    soundtrack_->PlayTrack(seed);
+    soundtrack_->SetMix(settings.effects_on, settings.effects_volume, settings.music_on, settings.music_volume,
+                        settings.line_on, settings.line_volume);
+    WriteSettings(settings, JoinPath(userFolder, "settings.json"));
+    Repaint();
+  }
+
+  assert(parts_.makeSplash && "the Shell needs a Splash factory");
+  base_ = parts_.makeSplash(*this);
+  assert(base_ != nullptr);
+  base_->Enter();
+}
+
+Shell::~Shell() {
+  LeaveBase();
+  soundtrack_->Close();
+  // The screens go before the state they may point into.
+  overlays_.clear();
+  queued_.reset();
+  base_.reset();
+}
+
+void Shell::KeepUnreadableProgress(const std::string& path) {
+  std::string text;
+  if (!tb::ReadTextFile(path, text) || text.empty()) return;
+  tb::Progress scratch;
+  if (tb::ParseProgress(text, scratch)) return;
+  const std::string copy = path + std::string(kUnreadableProgressSuffix);
+  std::error_code error;
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) {
+    std::fprintf(stderr, "progress: progress.json could not be read nor kept aside: %s\n",
+                 error.message().c_str());
+    return;
+  }
+  std::fprintf(stderr, "progress: progress.json could not be read; kept as progress.json.unreadable\n");
+}
+
+void Shell::Repaint() { Invalidate(kPaintFlag); }
+
+void Shell::LeaveBase() {
+  if (base_ == nullptr || base_left_) return;
+  base_left_ = true;
+  base_->Leave();
+}
+
+// ---- Screen stack ----
+
+void Shell::TakeFocusFromEditor() {
+  if (editor_ == nullptr) return;
+  editorFocused = false;
+  if (window_ != nullptr && window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
+}
+
+void Shell::PushScreen(std::unique_ptr<Screen> screen) {
+  if (screen == nullptr) return;
+  TakeFocusFromEditor();
+  screen->Enter();
+  overlays_.push_back(std::move(screen));
+  PlaceEditor();
+  Repaint();
+}
+
+void Shell::SetScreen(std::unique_ptr<Screen> screen) {
+  if (screen == nullptr) return;
+  TakeFocusFromEditor();
+  queued_ = std::move(screen);
+  switch_pending_ = true;
+  Repaint();
+}
+
+Screen* Shell::TopScreen() const {
+  if (!overlays_.empty()) return overlays_.back().get();
+  return base_.get();
+}
+
+void Shell::CompleteSwitch() {
+  for (auto& overlay : overlays_) overlay->Leave();
+  overlays_.clear();
+  LeaveBase();
+  base_ = std::move(queued_);
+  base_left_ = false;
+  base_->Enter();
+  switch_pending_ = false;
+  pressedHotspot = -1;
+  PlaceEditor();
+  Repaint();
+}
+
+void Shell::OpenBench(std::string_view ticket_id) {
+  progress.current = std::string(ticket_id);
+  SaveProgress();
+  if (parts_.makeBench) SetScreen(parts_.makeBench(*this, ticket_id));
+}
+
+void Shell::OpenBoard(std::string_view focus_ticket_id) {
+  if (parts_.makeBoard) SetScreen(parts_.makeBoard(*this, focus_ticket_id));
+}
+
+void Shell::OpenTitle() {
+  if (parts_.makeTitle) SetScreen(parts_.makeTitle(*this));
+}
+
+void Shell::OpenBinder(std::string_view page_id) {
+  if (parts_.makeReader) PushScreen(parts_.makeReader(*this, page_id));
+}
+
+void Shell::OpenCredits() {
+  soundtrack_->PlaySound(2, 1.0f, 0.0f);
+  if (parts_.makeCredits) PushScreen(parts_.makeCredits(*this));
+}
+
+void Shell::OpenOptions() {
+  soundtrack_->PlaySound(2, 1.0f, 0.0f);
+  if (parts_.makeOptions) PushScreen(parts_.makeOptions(*this));
+}
+
+void Shell::OpenPause() {
+  soundtrack_->PlaySound(2, 1.0f, 0.0f);
+  if (parts_.makePause) PushScreen(parts_.makePause(*this));
+}
+
+void Shell::Quit() {
+  closing_ = true;
+  LeaveBase();
+  SaveProgress();
+  if (window_ != nullptr) window_->RequestClose();
+}
+
+// ---- Frame ----
+
+void Shell::CloseDoneOverlays() {
+  bool removed = false;
+  for (std::size_t i = overlays_.size(); i-- > 0;) {
+    if (!overlays_[i]->done) continue;
+    overlays_[i]->Leave();
+    overlays_.erase(overlays_.begin() + static_cast<std::ptrdiff_t>(i));
+    removed = true;
+  }
+  if (!removed) return;
+  pressedHotspot = -1;
+  PlaceEditor();
+  if (overlays_.empty() && base_ != nullptr && base_->EditorRect().width > 0) SetEditorFocus(true);
+}
+
+void Shell::Update(double seconds) {
+  if (closing_) return;
+  const double dt = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, kMaxFrameSeconds);
+  clock += dt;
+
+  const bool foreground = window_ != nullptr && window_->IsForeground();
+  soundtrack_->SetAudible(foreground || !settings.mute_unfocused || !interactive_);
+
+  if (switch_pending_) CompleteSwitch();
+
+  if (selfTestStep >= 0) {
+    if (parts_.runSmokeTest) {
+      parts_.runSmokeTest(*this, dt);
+    } else {
+      selfTestStep = -1;
+    }
+  }
+
+  if (base_ != nullptr) base_->Update(dt);
+  for (std::size_t i = 0; i < overlays_.size(); ++i) overlays_[i]->Update(dt);
+
+  CloseDoneOverlays();
+
+  if (base_ != nullptr && base_->done) {
+    base_->done = false;
+    OpenTitle();
+  }
+
+  if (toastEnd > 0 && clock > toastEnd) {
+    toastEnd = 0;
+    toastText.clear();
+  }
+
+  UpdateMusicCue();
+  PlaceEditor();
+
+  if (interactive_) {
+    if (parts_.platformSyncAchievements) parts_.platformSyncAchievements(progress.achievements);
+    playTimeAccumulator += dt;
+    if (playTimeAccumulator >= kPlayTimeSaveSeconds) {
+      progress.play_seconds += static_cast<std::uint64_t>(playTimeAccumulator);
+      playTimeAccumulator = 0;
+      SaveProgress();
+    }
+  }
+  Repaint();
+}
+
+void Shell::UpdateMusicCue() {
+  const Screen* top = TopScreen();
+  const std::uint8_t cue = top != nullptr ? top->MusicCue() : 0;
+  soundtrack_->SetCue(cue);
+  soundtrack_->SetCueFlag((cue & ~std::uint8_t{4}) == 0);
+}
+
+// ---- Layout ----
+
+const CellGrid& Shell::BaseGrid() const {
+  return base_ != nullptr && base_->UsesBootGrid() ? bootGrid : mainGrid;
+}
+
+float Shell::GridScaleFor(const Screen* screen) const {
+  return screen != nullptr && screen->UsesBootGrid() ? bootScale : mainScale;
+}
+
+vx::Point Shell::WindowToScreenGrid(vx::Point position, const Screen* screen) const {
+  const float s = GridScaleFor(screen);
+  return {(position.x - Bounds().x) / s, (position.y - Bounds().y) / s};
+}
+
+vx::Point Shell::WindowToMainGrid(vx::Point position) const {
+  return {(position.x - Bounds().x) / mainScale, (position.y - Bounds().y) / mainScale};
+}
+
+vx::Rect Shell::BaseGridRectToDips(const vx::Rect& rect) const {
+  const float s = GridScaleFor(base_.get());
+  return {rect.x * s + Bounds().x, rect.y * s + Bounds().y, rect.width * s, rect.height * s};
+}
+
+namespace {
+
+// The window's DPI scale, at least 0.5; 1 without a window.
+float DpiOf(const vx::ui::Window* window) {
+  return window != nullptr ? FittingDpiScale(window->DpiScale()) : 1.0f;
+}
+
+}  // namespace
+
+float FittingDpiScale(float window_dpi_scale) { return std::max(0.5f, window_dpi_scale); }
+
+float WholePixelUiScale(float dpi_scale) {
+  float r = std::max(1.0f, std::round(dpi_scale));
+  if (r / dpi_scale < 0.75f) r += 1.0f;
+  return r / dpi_scale;
+}
+
+void Shell::FitGrids() {
+  const float d = DpiOf(window_);
+  const float w = std::max(1.0f, Bounds().width);
+  const float h = std::max(1.0f, Bounds().height);
+  const auto pixel_width = static_cast<std::int32_t>(std::lround(w * d));
+  const auto pixel_height = static_cast<std::int32_t>(std::lround(h * d));
+
+  mainGrid.look = settings.look;
+  const TextSize text = settings.text_size ? TextSize::Large : TextSize::Normal;
+  mainScale = mainGrid.Fit(pixel_width, pixel_height, text, d) / d;
+  bootScale = bootGrid.Fit(pixel_width, pixel_height, TextSize::Normal, 1.0f) / d;
+  bootGridWidth = w / bootScale;
+  bootGridHeight = h / bootScale;
+
+  if (!SameGridState(BaseGrid(), appliedNineWide, appliedZoomed, appliedModern)) ApplyLook();
+
+  const float wanted = WholePixelUiScale(d);
+  if (std::fabs(wanted - vx::ui::UiScale()) > 0.00001f) vx::ui::SetUiScale(wanted);
+
+  PlaceEditor();
+}
+
+void Shell::PlaceEditor() {
+  if (editor_ == nullptr) return;
+  vx::Rect rect{};
+  if (base_ != nullptr && !switch_pending_) rect = base_->EditorRect();
+  if (rect.width > 4 && rect.height > 4) {
+    if (!editor_->IsVisible()) editor_->SetVisible(true);
+    const float s = GridScaleFor(base_.get());
+    const float d = DpiOf(window_);
+    const float ox = Bounds().x;
+    const float oy = Bounds().y;
+    const float left = std::round(d * (rect.x * s + ox)) / d;
+    const float top = std::round(d * (rect.y * s + oy)) / d;
+    const float right = std::round(d * (rect.x * s + ox + rect.width * s)) / d;
+    const float bottom = std::round(d * (rect.y * s + oy + rect.height * s)) / d;
+    const vx::Rect bounds{left, top, right - left, bottom - top};
+    const vx::Rect& now = editor_->Bounds();
+    if (bounds.x != now.x || bounds.y != now.y || bounds.width != now.width || bounds.height != now.height) {
+      editor_->Arrange(bounds);
+    }
+    const CellGrid& grid = BaseGrid();
+    if (SameGridState(grid, appliedNineWide, appliedZoomed, appliedModern)) {
+      const float size = PainterFontSize(grid) * s;
+      if (std::fabs(size - editor_->fontSize) > 0.001f) editor_->SetFontSize(size);
+    } else {
+      ApplyLook();
+    }
+    return;
+  }
+  if (editor_->IsVisible()) editor_->SetVisible(false);
+  if (editorFocused) {
+    editorFocused = false;
+    if (window_ != nullptr && window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
+  }
+}
+
+void Shell::SetEditorFocus(bool focused) {
+  if (editor_ == nullptr) return;
+  if (focused) {
+    if (!editor_->IsVisible()) return;
+    editorFocused = true;
+    if (window_ != nullptr) window_->SetFocusedElement(editor_.get());
+    return;
+  }
+  TakeFocusFromEditor();
+}
+
+void Shell::OnArrange(const vx::Rect& content) {
+  Element::OnArrange(content);
+  FitGrids();
+}
+
+// ---- Painting ----
+
+void Shell::PaintScreens(vx::ui::Renderer& renderer, Screen& screen, PaintMode mode) {
+  const float s = GridScaleFor(&screen);
+  const vx::Rect& bounds = Bounds();
+  renderer.PushTransform({.m11 = s, .m22 = s, .dx = bounds.x, .dy = bounds.y});
+  const bool crt = settings.crt && theme.scanlineAlpha > 0;
+  const CellRect area = ContentArea();
+  Painter painter(&renderer, &fonts, &theme, &painterImages, &mainGrid, area, s, clock, settings.motion, crt);
+  if (mode != PaintMode::AboveEditor) screen.Paint(painter);
+  if (mode != PaintMode::BelowEditor) screen.PaintAboveEditor(painter);
+  if (s == mainScale) {
+    painter.Render();
+    renderer.PopTransform();
+    return;
+  }
+  // A boot-grid screen's direct drawing was scaled by its own scale; its
+  // cells are rasterised at the main scale.
+  renderer.PopTransform();
+  renderer.PushTransform({.m11 = mainScale, .m22 = mainScale, .dx = bounds.x, .dy = bounds.y});
+  Painter cells(&renderer, &fonts, &theme, &painterImages, &mainGrid, area, mainScale, clock, settings.motion,
+                crt);
+  cells.Render();
+  renderer.PopTransform();
+}
+
+void Shell::OnPaint(vx::ui::Renderer& renderer) {
+  // The painter's shade tiles need renderer images, which this renderer does
+  // not make; the cache stays without a sink and shades are drawn as shapes.
+  const vx::Color background = base_ != nullptr ? base_->BackgroundColor(theme) : theme.screen.background;
+  renderer.FillRect(Bounds(), background);
+  mainGrid.Clear();
+  if (base_ != nullptr) PaintScreens(renderer, *base_, PaintMode::BelowEditor);
+}
+
+void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
+  if (base_ != nullptr) PaintScreens(renderer, *base_, PaintMode::AboveEditor);
+  for (auto& overlay : overlays_) {
+    if (overlay->ClearsStatusHint()) mainGrid.statusHint.clear();
+    PaintScreens(renderer, *overlay, PaintMode::Both);
+  }
+}
+
+// ---- Messages ----
+
+void Shell::Toast(std::string_view text, ToastKind kind) {
+  toastText = std::string(text);
+  toastKind = kind;
+  toastEnd = clock + kToastSeconds;
+  Repaint();
+}
+
+CellRect Shell::ContentArea() const {
+  std::int32_t t = 0;
+  std::int32_t s = 0;
+  if (base_ != nullptr) {
+    StatusInfo status;
+    base_->DescribeStatus(status);
+    t = status.titleBarMenu ? 1 : 0;
+    s = status.filled ? 1 : 0;
+  }
+  for (std::size_t i = 0; s == 0 && i < overlays_.size(); ++i) {
+    StatusInfo status;
+    overlays_[i]->DescribeStatus(status);
+    s = status.filled ? 1 : 0;
+  }
+  const std::int32_t height = std::max(0, mainGrid.rows - t - s);
+  if (mainGrid.look == Look::Modern) return {0, 0, mainGrid.columns, height};
+  return {0, t, mainGrid.columns, height};
+}
+
+void Shell::Confirm(std::string_view title, std::string_view text, std::string_view ok_label,
+                    std::string_view cancel_label, std::function<void(bool)> callback) {
+  soundtrack_->PlaySound(2, 1.0f, 0.0f);
+  if (parts_.makeConfirm) {
+    PushScreen(parts_.makeConfirm(*this, title, text, ok_label, cancel_label, std::move(callback)));
+  }
+}
+
+void Shell::Notice(std::string_view title, std::string_view text, std::function<void()> callback) {
+  if (!parts_.makeConfirm) return;
+  auto answer = [callback = std::move(callback)](bool) {
+    if (callback) callback();
+  };
+  PushScreen(parts_.makeConfirm(*this, title, text, "OK", "", std::move(answer)));
+}
+
+}  // namespace Vesk

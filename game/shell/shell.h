@@ -1,0 +1,254 @@
+// The game's root element: the Shell owns every screen and all game state
+// (settings, progress, campaign, coaching, user folder, the text-mode theme,
+// the two cell grids, the shared code editor and the soundtrack), switches
+// the base screen and the overlay stack at frame boundaries, runs the frame
+// upkeep, fits the grids, places the editor and paints the screens. The
+// settings, progress, achievement, look and message services the screens
+// call are members here too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/content/campaign.h"
+#include "card/content/progress.h"
+#include "game/shell/coaching.h"
+#include "game/shell/settings.h"
+#include "game/shell/shell_parts.h"
+#include "game/textmode/cell_grid.h"
+#include "game/textmode/image_cache.h"
+#include "game/textmode/painter.h"
+#include "game/textmode/theme.h"
+#include "toolkit/element/element.h"
+
+namespace vx::ui {
+class CodeEditor;
+class Renderer;
+class Window;
+struct Theme;
+}  // namespace vx::ui
+
+namespace Vesk {
+
+class Screen;
+class Soundtrack;
+
+// Which of a screen's paint slots PaintScreens calls.
+enum class PaintMode : std::uint8_t { BelowEditor = 0, AboveEditor = 1, Both = 2 };
+
+// Whether the Shell keeps files, plays sound and takes input.
+enum class RunKind : std::uint8_t { Automation = 0, Interactive = 1 };
+
+// A toast line's kind: 0 a plain notice, 1 an alert.
+enum class ToastKind : std::uint8_t { Notice = 0, Alert = 1 };
+
+// How long a toast stays, in seconds of the Shell's clock.
+inline constexpr double kToastSeconds = 3.2;
+// The file name the Shell keeps a progress file under when it could not be
+// read, so that the first save does not lose it.
+inline constexpr std::string_view kUnreadableProgressSuffix = ".unreadable";
+
+// The editor font size for one cell at cell scale 1: 15 in the modern look;
+// in the classic look 16 with nine-pixel cells, else 18.
+float PainterFontSize(const CellGrid& grid);
+
+// What the look takes from a cell grid: the look, the nine-pixel face and
+// whether a font pixel covers whole device pixels.
+struct LookGrid {
+  Look look = Look::Classic;
+  bool nineWide = true;
+  bool wholeFontPixels = true;
+};
+
+// The font family of the look: "JetBrains Mono" for the modern look, else
+// "unscii 18" with nine-pixel cells and "unscii 16" without.
+std::wstring_view LookFontFamily(const LookGrid& grid);
+
+// The toolkit preset id of a look and monitor: "tavrin-modern-" or
+// "tavrin-" followed by the monitor's setting word.
+std::string LookPresetId(Look look, Monitor monitor);
+
+// The toolkit theme derived from the game theme: `base` with its colours
+// taken from the editor colours and styles of `game`, the cell font as both
+// font families, the pixel-font flag from the grid's whole font pixels, and
+// no scroll bars, short motions, corner radii or shadows.
+vx::ui::Theme DeriveToolkitTheme(const vx::ui::Theme& base, const Theme& game, const LookGrid& grid);
+
+// The window DPI scale the grids are fitted for: at least 0.5.
+float FittingDpiScale(float window_dpi_scale);
+// The toolkit UI scale that keeps the editor's drawing on whole device
+// pixels at a DPI scale d: r / d, where r is d rounded (at least 1), one
+// more when r / d would fall below 0.75.
+float WholePixelUiScale(float dpi_scale);
+
+// Whether the 18-pixel Unscii face was registered at start-up.
+extern bool Unscii18Registered;
+
+class Shell : public vx::ui::Element {
+ public:
+  // Builds everything (see the order in the source) and makes the Splash the
+  // base screen. `window` may be null (no native window: DPI scale 1, the
+  // window is never foreground).
+  Shell(vx::ui::Window* window, RunKind kind, ShellParts parts);
+  // The base screen leaves, the sound stops, then the fields go.
+  ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // ---- Screen stack ----
+  // Pushes an overlay now (entered at once). Null is ignored.
+  void PushScreen(std::unique_ptr<Screen> screen);
+  // Queues a new base screen; the switch completes at the next Update. A
+  // screen queued before and never entered is dropped without Leave.
+  void SetScreen(std::unique_ptr<Screen> screen);
+  // The top overlay, else the base screen, else null.
+  Screen* TopScreen() const;
+  Screen* BaseScreen() const { return base_.get(); }
+  const std::vector<std::unique_ptr<Screen>>& Overlays() const { return overlays_; }
+  bool SwitchPending() const { return switch_pending_; }
+
+  void OpenBench(std::string_view ticket_id);
+  void OpenBoard(std::string_view focus_ticket_id);
+  void OpenTitle();
+  void OpenBinder(std::string_view page_id);
+  void OpenCredits();
+  void OpenOptions();
+  void OpenPause();
+  // Closing: the base screen leaves (once), the progress is saved and the
+  // window asked to close.
+  void Quit();
+  bool Closing() const { return closing_; }
+
+  // ---- Frame, layout, painting ----
+  void Update(double seconds);
+  void FitGrids();
+  void PlaceEditor();
+  void PaintScreens(vx::ui::Renderer& renderer, Screen& screen, PaintMode mode);
+  void UpdateMusicCue();
+  // DIPs per grid pixel for a screen: the boot scale for a boot-grid screen.
+  float GridScaleFor(const Screen* screen) const;
+  // A window position in the grid pixels of `screen`.
+  vx::Point WindowToScreenGrid(vx::Point position, const Screen* screen) const;
+  vx::Point WindowToMainGrid(vx::Point position) const;
+  // A rectangle of base-screen grid pixels in DIPs.
+  vx::Rect BaseGridRectToDips(const vx::Rect& rect) const;
+
+  // ---- Settings ----
+  void SaveSettings();
+  void SetFullscreen(bool on);
+  void ApplyLookChange();
+  void SetViKeys();
+
+  // ---- Content and progress ----
+  void LoadContent();
+  void SaveProgress();
+  bool ResetProgress();
+  CoachEntry* FindCoach(std::string_view ticket_id);
+  const CoachEntry* FindCoachConst(std::string_view ticket_id) const;
+  bool IsCoaching(std::string_view ticket_id) const;
+  bool IsTicketOpen(std::string_view ticket_id) const;
+  bool IsShiftOpen(std::int32_t shift) const;
+  std::int32_t UnlockStage() const;
+  std::string NextOpenTicket(std::string_view ticket_id) const;
+  std::string ContinueTicket() const;
+  void SetPresence(std::string_view text);
+
+  // ---- Look ----
+  void ApplyLook();
+
+  // ---- Achievements ----
+  void UnlockAchievement(std::string_view id);
+  void EvaluateAchievements();
+
+  // ---- Messages ----
+  void Toast(std::string_view text, ToastKind kind);
+  // The part of the main grid left to the screens by the title bar and the
+  // status line.
+  CellRect ContentArea() const;
+  void Confirm(std::string_view title, std::string_view text, std::string_view ok_label,
+               std::string_view cancel_label, std::function<void(bool)> callback);
+  void Notice(std::string_view title, std::string_view text, std::function<void()> callback);
+  // Opens an http or https address in the browser; any other text, or a
+  // failed open, shows the alert toast "Browser failed to open.".
+  void OpenUrl(std::string_view address);
+
+  // ---- Input focus ----
+  void SetEditorFocus(bool focused);
+
+  // ---- Element slots ----
+  void OnArrange(const vx::Rect& content) override;
+  void OnPaint(vx::ui::Renderer& renderer) override;
+  void OnPaintOverlay(vx::ui::Renderer& renderer) override;
+
+  // ---- State the screens and the automation read ----
+  vx::ui::Window* window() const { return window_; }
+  bool Interactive() const { return interactive_; }
+  Soundtrack& soundtrack() { return *soundtrack_; }
+  const std::shared_ptr<vx::ui::CodeEditor>& editor() const { return editor_; }
+
+  Settings settings;
+  tb::Progress progress;
+  tb::Campaign campaign;
+  CoachMap coaching;
+  std::string userFolder;  // UTF-8 path; where the files live
+  Theme theme;
+  CellFonts fonts;
+  CellImageCache painterImages;
+  CellGrid mainGrid;
+  CellGrid bootGrid;
+  float bootGridWidth = 1440;
+  float bootGridHeight = 900;
+  float mainScale = 1.0f;
+  float bootScale = 1.0f;
+  double clock = 0;
+  double playTimeAccumulator = 0;
+  std::uint8_t inputMode = 0;
+  std::int32_t pressedHotspot = -1;
+  std::string toastText;
+  ToastKind toastKind = ToastKind::Notice;
+  double toastEnd = 0;
+  bool editorFocused = false;
+  std::string presence;
+  std::int32_t selfTestStep = -1;
+  double selfTestTimer = 0;
+  bool selfTestVerdict = true;
+  // The grid state the last ApplyLook was built for.
+  bool appliedNineWide = true;
+  bool appliedZoomed = true;
+  bool appliedModern = false;
+  std::int32_t closedCount = -1;
+
+  bool SelfTestEnded() const { return selfTestStep < 0; }
+  bool SelfTestPassed() const { return selfTestVerdict; }
+
+ private:
+  void TakeFocusFromEditor();
+  void CompleteSwitch();
+  void CloseDoneOverlays();
+  // The grid the base screen uses (the boot grid for a boot-grid screen).
+  const CellGrid& BaseGrid() const;
+  // Leave for the base screen, at most once per base screen.
+  void LeaveBase();
+  void Repaint();
+  // Keeps an unreadable, non-empty "progress.json" as a side copy before the
+  // first save can replace its ".bak".
+  void KeepUnreadableProgress(const std::string& path);
+
+  vx::ui::Window* window_;
+  bool interactive_;
+  ShellParts parts_;
+  std::unique_ptr<Soundtrack> soundtrack_;
+  std::shared_ptr<vx::ui::CodeEditor> editor_;
+  std::unique_ptr<Screen> base_;
+  std::unique_ptr<Screen> queued_;
+  std::vector<std::unique_ptr<Screen>> overlays_;
+  bool switch_pending_ = false;
+  bool base_left_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace Vesk

@@ -1,0 +1,50 @@
+// What the Shell is handed at start-up to reach the parts of the game that
+// build on it: the screen factories (menus, overlays, the Board, the binder
+// Reader and the Bench), the platform-service hooks and the self-test step.
+// The program fills it from the screen, Bench and diagnostics libraries; the
+// tests fill it with recording fakes. Handing it over keeps the Shell's
+// library free of a link back to the libraries that call the Shell.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace Vesk {
+
+class Screen;
+class Shell;
+
+using MakeScreenFn = std::function<std::unique_ptr<Screen>(Shell&)>;
+// The Board (ticket to focus), the binder Reader (page id) and the Bench
+// (ticket id) take one id.
+using MakeScreenForIdFn = std::function<std::unique_ptr<Screen>(Shell&, std::string_view)>;
+// The confirmation overlay: title, text, OK label, cancel label (empty for a
+// single button) and the callback that receives true for OK.
+using MakeConfirmFn = std::function<std::unique_ptr<Screen>(Shell&, std::string_view, std::string_view,
+                                                            std::string_view, std::string_view,
+                                                            std::function<void(bool)>)>;
+
+struct ShellParts {
+  MakeScreenFn makeSplash;
+  MakeScreenFn makeTitle;
+  MakeScreenFn makeCredits;
+  MakeScreenFn makeOptions;
+  MakeScreenFn makePause;
+  MakeScreenForIdFn makeBoard;
+  MakeScreenForIdFn makeReader;
+  MakeScreenForIdFn makeBench;
+  MakeConfirmFn makeConfirm;
+  // Platform services; an empty hook answers 0 and does nothing.
+  std::function<std::int32_t()> platformUserId;
+  std::function<void(std::string_view)> platformSetPresence;
+  std::function<void(const std::set<std::string, std::less<>>&)> platformSyncAchievements;
+  // One step of the self-test with the frame time; empty: the self-test
+  // ends at once with its verdict unchanged.
+  std::function<void(Shell&, double)> runSmokeTest;
+};
+
+}  // namespace Vesk

@@ -1,0 +1,198 @@
+// An interactive Shell in a temporary user folder, with the fake audio
+// engine: settings written at start, progress saves and their failures, the
+// kept copy of an unreadable progress file, play time, the vi-keys page,
+// achievements and muting.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "card/content/progress.h"
+#include "game/shell/audio/soundtrack.h"
+#include "game/shell/settings.h"
+#include "game/shell/shell.h"
+#include "game/shell/vi_keys_page.h"
+#include "platform/xaudio2/fake_engine.h"
+#include "tests/game/shell/shell_fixture.h"
+#include "toolkit/foundation/files/application_options.h"
+
+namespace Vesk::testing {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ShellFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vx::ui::ApplicationOptions options;
+    options.appName = L"TavrinVesk Demo";
+    vx::ui::InstallApplicationOptions(std::move(options));
+    folder = std::filesystem::temp_directory_path() /
+             ("vesk-shell-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ::setenv("TAVRINVESK DEMO_DATA_DIR", folder.c_str(), 1);
+    xaudio2::UseFakeDevice(&device);
+  }
+  void TearDown() override {
+    shell.reset();
+    xaudio2::UseFakeDevice(nullptr);
+    ::unsetenv("TAVRINVESK DEMO_DATA_DIR");
+    std::filesystem::remove_all(folder);
+  }
+  void Start() { shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, RecordingParts(&journal)); }
+
+  xaudio2::FakeDevice device;
+  std::filesystem::path folder;
+  std::vector<std::string> journal;
+  std::shared_ptr<Shell> shell;
+};
+
+TEST_F(ShellFiles, AFirstRunWritesTheDefaultSettingsWithTheModernLook) {
+  Start();
+  EXPECT_EQ(shell->userFolder, folder.string());
+  Settings expected;
+  expected.look = Look::Modern;
+  EXPECT_EQ(ReadAll(folder / "settings.json"), SettingsFileText(expected));
+  EXPECT_EQ(shell->settings.look, Look::Modern);
+}
+
+TEST_F(ShellFiles, PlayTimeIsAddedAndSavedOncePerMinute) {
+  Start();
+  for (int i = 0; i < 599; ++i) shell->Update(0.1);
+  EXPECT_EQ(shell->progress.play_seconds, 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "progress.json"));
+  for (int i = 0; i < 2; ++i) shell->Update(0.5);  // clamped to 0.1 each
+  EXPECT_EQ(shell->progress.play_seconds, 60u);
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  EXPECT_EQ(saved.play_seconds, 60u);
+}
+
+TEST_F(ShellFiles, AFailedSaveToastsTheReasonAsAnAlert) {
+  Start();
+  // A user folder that is a file: nothing can be written below it.
+  const auto blocker = folder / "blocked";
+  std::ofstream(blocker) << "x";
+  shell->userFolder = blocker.string();
+  shell->SaveProgress();
+  const std::string prefix = "Progress could not be saved: ";
+  ASSERT_EQ(shell->toastText.rfind(prefix, 0), 0u) << shell->toastText;
+  EXPECT_GT(shell->toastText.size(), prefix.size()) << "the reason follows";
+  EXPECT_EQ(shell->toastKind, ToastKind::Alert);
+}
+
+TEST_F(ShellFiles, AnUnreadableProgressFileIsKeptBeforeAnySave) {
+  const std::string damaged = "{\"tickets\": [broken";
+  std::ofstream(folder / "progress.json", std::ios::binary) << damaged;
+  std::ofstream(folder / "progress.json.bak", std::ios::binary) << "also broken";
+  ::testing::internal::CaptureStderr();
+  Start();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("progress: progress.json could not be read; kept as progress.json.unreadable\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadAll(folder / "progress.json.unreadable"), damaged);
+  shell->SaveProgress();
+  EXPECT_EQ(ReadAll(folder / "progress.json.unreadable"), damaged);
+  EXPECT_EQ(shell->progress.play_seconds, 0u);
+}
+
+TEST_F(ShellFiles, AReadableProgressIsLoadedAndNotCopied) {
+  tb::Progress progress;
+  progress.play_seconds = 99;
+  ASSERT_TRUE(tb::SaveProgress((folder / "progress.json").string(), progress));
+  Start();
+  EXPECT_EQ(shell->progress.play_seconds, 99u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "progress.json.unreadable"));
+}
+
+TEST_F(ShellFiles, ViKeysAddTheAppendixOnceAndRemoveIt) {
+  Start();
+  auto count = [&] {
+    return std::count_if(shell->campaign.pages.begin(), shell->campaign.pages.end(),
+                         [](const tb::BinderPage& page) { return page.id == kViKeysPageId; });
+  };
+  EXPECT_EQ(count(), 0);
+  shell->settings.vi_keys = true;
+  shell->SetViKeys();
+  shell->SetViKeys();
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(shell->campaign.pages.back().id, kViKeysPageId);
+  shell->settings.vi_keys = false;
+  shell->SetViKeys();
+  EXPECT_EQ(count(), 0);
+}
+
+TEST_F(ShellFiles, ClosingTheLoopbackInTwoLinesEarnsTwoAchievements) {
+  Start();
+  shell->progress.RecordSolve("1-02-loopback", 40, 2, 1000);
+  shell->EvaluateAchievements();
+  EXPECT_TRUE(shell->progress.achievements.contains("FIRST_SHIP"));
+  EXPECT_TRUE(shell->progress.achievements.contains("TWO_LINES"));
+  EXPECT_EQ(shell->toastText, "Achievement: Two Lines");
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  EXPECT_TRUE(saved.achievements.contains("TWO_LINES"));
+}
+
+TEST_F(ShellFiles, OpenAllRecordsNoAchievements) {
+  Start();
+  shell->settings.open_all = true;
+  shell->progress.RecordSolve("1-02-loopback", 40, 2, 1000);
+  shell->EvaluateAchievements();
+  EXPECT_TRUE(shell->progress.achievements.empty());
+  EXPECT_EQ(shell->toastText, "");
+}
+
+TEST_F(ShellFiles, ResetProgressEmptiesAndSaves) {
+  Start();
+  shell->progress.RecordSolve("1-01-carrier-check", 10, 5, 1);
+  EXPECT_TRUE(shell->ResetProgress());
+  EXPECT_TRUE(shell->progress.tickets.empty());
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  EXPECT_TRUE(saved.tickets.empty());
+}
+
+TEST_F(ShellFiles, AnInteractiveRunInTheBackgroundIsMuted) {
+  Start();
+  shell->settings.mute_unfocused = true;
+  shell->Update(0.016);
+  EXPECT_FALSE(shell->soundtrack().audible.load());
+  shell->settings.mute_unfocused = false;
+  shell->Update(0.016);
+  EXPECT_TRUE(shell->soundtrack().audible.load());
+}
+
+TEST_F(ShellFiles, OnlyWebAddressesReachTheBrowser) {
+  Start();
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "-x https://a", "httpx://a"}) {
+    shell->toastText.clear();
+    shell->OpenUrl(address);
+    EXPECT_EQ(shell->toastText, "Browser failed to open.") << address;
+    EXPECT_EQ(shell->toastKind, ToastKind::Alert);
+  }
+}
+
+TEST_F(ShellFiles, AnAutomationRunKeepsNoFiles) {
+  shell = std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&journal));
+  shell->SaveProgress();
+  shell->UnlockAchievement("FIRST_SHIP");
+  EXPECT_FALSE(shell->ResetProgress());
+  EXPECT_TRUE(shell->progress.achievements.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_NE(shell->userFolder.find("tavrin-automation-"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Vesk::testing

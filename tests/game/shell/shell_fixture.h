@@ -1,0 +1,61 @@
+// Shared by the Shell suites: a screen that records its life in a journal
+// and whose editor rectangle, grid, done flag and music cue a case sets, and
+// the parts that make such screens for the Shell.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/bench/screen/screen.h"
+#include "game/shell/shell.h"
+#include "game/shell/shell_parts.h"
+
+namespace Vesk::testing {
+
+// What a recording screen does, set by the case before or after it is made.
+struct ScreenScript {
+  vx::Rect editorRect{};
+  bool closeOnUpdate = false;  // raises done in its first update
+  std::uint8_t musicCue = 0;
+};
+
+class RecordingScreen : public Screen {
+ public:
+  RecordingScreen(Shell* shell, std::vector<std::string>* journal, std::string name, ScreenScript script = {})
+      : Screen(shell), script(script), journal_(journal), name_(std::move(name)) {}
+  ~RecordingScreen() override { journal_->push_back(name_ + " destroyed"); }
+
+  void Enter() override { journal_->push_back(name_ + " enter"); }
+  void Leave() override { journal_->push_back(name_ + " leave"); }
+  void Update(double) override {
+    if (script.closeOnUpdate) done = true;
+  }
+  void Paint(Painter&) override {}
+  vx::Rect EditorRect() const override { return script.editorRect; }
+  std::uint8_t MusicCue() const override { return script.musicCue; }
+  const char* Name() const override { return name_.c_str(); }
+
+  ScreenScript script;
+
+ private:
+  std::vector<std::string>* journal_;
+  std::string name_;
+};
+
+// Parts whose Splash and Title are recording screens named "splash" and
+// "title", writing into `journal`.
+inline ShellParts RecordingParts(std::vector<std::string>* journal) {
+  ShellParts parts;
+  parts.makeSplash = [journal](Shell& shell) {
+    return std::make_unique<RecordingScreen>(&shell, journal, "splash");
+  };
+  parts.makeTitle = [journal](Shell& shell) {
+    return std::make_unique<RecordingScreen>(&shell, journal, "title");
+  };
+  return parts;
+}
+
+}  // namespace Vesk::testing

@@ -1,0 +1,103 @@
+// The look: preset ids and fonts for each look and grid, the colours the
+// derived toolkit theme takes from the game theme, and the editor font size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/shell/shell.h"
+#include "tests/game/shell/shell_fixture.h"
+#include "toolkit/foundation/theme/presets.h"
+#include "toolkit/foundation/theme/theme.h"
+
+namespace Vesk::testing {
+namespace {
+
+class ShellLook : public ::testing::Test {
+ protected:
+  ShellLook() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&journal))) {}
+  std::vector<std::string> journal;
+  std::shared_ptr<Shell> shell;
+};
+
+TEST_F(ShellLook, PresetAndFontFollowTheLookAndTheGrid) {
+  struct Case {
+    Look look;
+    Monitor monitor;
+    bool nineWide;
+    const char* preset;
+    const wchar_t* font;
+    float fontSize;
+  };
+  const Case cases[] = {
+      {Look::Classic, Monitor::Vga, true, "tavrin-vga", L"unscii 18", 16.0f},
+      {Look::Classic, Monitor::Vga, false, "tavrin-vga", L"unscii 16", 18.0f},
+      {Look::Modern, Monitor::Green, true, "tavrin-modern-green", L"JetBrains Mono", 15.0f},
+      {Look::Classic, Monitor::Amber, true, "tavrin-amber", L"unscii 18", 16.0f},
+      {Look::Modern, Monitor::Lcd, false, "tavrin-modern-lcd", L"JetBrains Mono", 15.0f},
+  };
+  for (const Case& c : cases) {
+    shell->settings.look = c.look;
+    shell->settings.theme = c.monitor;
+    shell->mainGrid.nineWide = c.nineWide;
+    shell->mainGrid.look = c.look;
+    shell->ApplyLook();
+    EXPECT_EQ(vx::ui::CurrentThemePresetId(), c.preset);
+    EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, c.font) << c.preset;
+    EXPECT_EQ(vx::ui::BaseTheme().UiFontFamily, c.font) << c.preset;
+    EXPECT_EQ(vx::ui::BaseTheme().ScrollBarThickness, 0.0f);
+    EXPECT_FLOAT_EQ(PainterFontSize(shell->mainGrid), c.fontSize) << c.preset;
+    EXPECT_EQ(shell->appliedNineWide, c.nineWide);
+    EXPECT_EQ(shell->appliedModern, c.look == Look::Modern);
+  }
+}
+
+TEST_F(ShellLook, ApplyingTheSameLookTwiceKeepsOnePreset) {
+  shell->ApplyLook();
+  shell->ApplyLook();
+  const auto& presets = vx::ui::ThemePresets();
+  const std::string id = LookPresetId(shell->settings.look, shell->settings.theme);
+  EXPECT_EQ(std::count_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == id; }), 1);
+}
+
+TEST_F(ShellLook, NoWholeFontPixelsClearThePixelFontFlag) {
+  shell->mainGrid.fontPixelMultiple = 0;
+  shell->ApplyLook();
+  EXPECT_EQ(vx::ui::BaseTheme().PixelSnap, 0u);
+  EXPECT_FALSE(shell->appliedZoomed);
+  shell->mainGrid.fontPixelMultiple = 2;
+  shell->ApplyLook();
+  EXPECT_EQ(vx::ui::BaseTheme().PixelSnap, 1u);
+}
+
+TEST(DerivedToolkitTheme, ColoursOfTheClassicVgaLook) {
+  const Theme game = MakeLookTheme(Monitor::Vga, Look::Classic);
+  const vx::ui::Theme base;
+  const vx::ui::Theme derived = DeriveToolkitTheme(base, game, {.look = Look::Classic});
+  struct Case {
+    int index;
+    std::uint32_t rgb;
+  };
+  const Case cases[] = {
+      {0, 0x0000AA},  {3, 0x0000AA},  {42, 0x0000AA}, {61, 0x0000AA}, {10, 0xFFFF55}, {17, 0xFFFF55},
+      {49, 0xFFFF55}, {43, 0xFFFFFF}, {46, 0x55FFFF}, {47, 0x55FFFF}, {48, 0xAAAAAA}, {50, 0x55FF55},
+      {9, 0x00AAAA},  {51, 0x00AAAA}, {52, 0xFFFF55}, {30, 0xFF5555}, {29, 0xFFFF55}, {13, 0x000000},
+      {18, 0x000000}, {59, 0x00AAAA}, {60, 0x00AAAA}, {19, 0x000000}, {54, 0xAAAAAA}, {58, 0xAAAAAA},
+      {20, 0xAAAAAA}, {1, 0x000000},  {2, 0x000000},  {4, 0x555555},  {5, 0x555555},  {28, 0x55FF55},
+  };
+  for (const Case& c : cases) {
+    const vx::Color expected = vx::ui::ColorFromRgb(c.rgb);
+    const vx::Color& got = vx::ui::ThemeColorAt(derived, c.index);
+    EXPECT_NEAR(got.r, expected.r, 1e-3) << "colour " << c.index;
+    EXPECT_NEAR(got.g, expected.g, 1e-3) << "colour " << c.index;
+    EXPECT_NEAR(got.b, expected.b, 1e-3) << "colour " << c.index;
+    EXPECT_NEAR(got.a, 1.0, 1e-6) << "colour " << c.index;
+  }
+  EXPECT_EQ(ThemeColorAt(derived, 56).a, 0.0f);
+  EXPECT_EQ(ThemeColorAt(derived, 57).a, 0.0f);
+  // Colours outside the table keep the base theme's.
+  EXPECT_EQ(ThemeColorAt(derived, 7).r, ThemeColorAt(base, 7).r);
+  EXPECT_EQ(ThemeColorAt(derived, 62).g, ThemeColorAt(base, 62).g);
+}
+
+}  // namespace
+}  // namespace Vesk::testing

@@ -1,0 +1,181 @@
+// The Shell without a window: the screen stack, the frame update's order,
+// clamping, toasts, the editor's placement and the base screen's single Leave.
+#include <gtest/gtest.h>
+
+#include "game/shell/audio/soundtrack.h"
+#include "game/shell/shell.h"
+#include "tests/game/shell/shell_fixture.h"
+#include "toolkit/code_editor/code_editor.h"
+
+namespace Vesk::testing {
+namespace {
+
+class ShellStack : public ::testing::Test {
+ protected:
+  ShellStack() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&journal))) {
+    journal.clear();
+  }
+  std::unique_ptr<RecordingScreen> Make(std::string name, ScreenScript script = {}) {
+    return std::make_unique<RecordingScreen>(shell.get(), &journal, std::move(name), script);
+  }
+
+  std::vector<std::string> journal;
+  std::shared_ptr<Shell> shell;
+};
+
+TEST_F(ShellStack, TheSplashIsTheEnteredBaseAfterConstruction) {
+  std::vector<std::string> own;
+  auto fresh = std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&own));
+  EXPECT_EQ(own, (std::vector<std::string>{"splash enter"}));
+  ASSERT_NE(fresh->BaseScreen(), nullptr);
+  EXPECT_STREQ(fresh->TopScreen()->Name(), "splash");
+}
+
+TEST_F(ShellStack, OnlyTheSecondOfTwoQueuedScreensEnters) {
+  shell->SetScreen(Make("first"));
+  shell->SetScreen(Make("second"));
+  EXPECT_EQ(journal, (std::vector<std::string>{"first destroyed"}));
+  EXPECT_TRUE(shell->SwitchPending());
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (std::vector<std::string>{"first destroyed", "splash leave", "splash destroyed", "second enter"}));
+  EXPECT_STREQ(shell->BaseScreen()->Name(), "second");
+}
+
+TEST_F(ShellStack, ASwitchLetsTheOverlaysLeaveBottomUpBeforeTheBase) {
+  shell->PushScreen(Make("o1"));
+  shell->PushScreen(Make("o2"));
+  shell->PushScreen(Make("o3"));
+  EXPECT_STREQ(shell->TopScreen()->Name(), "o3");
+  journal.clear();
+  shell->SetScreen(Make("next"));
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (std::vector<std::string>{"o1 leave", "o2 leave", "o3 leave", "o1 destroyed", "o2 destroyed",
+                                               "o3 destroyed", "splash leave", "splash destroyed", "next enter"}));
+  EXPECT_TRUE(shell->Overlays().empty());
+}
+
+TEST_F(ShellStack, AnOverlayClosingItselfGoesInTheSameUpdateAndTheEditorRegainsFocus) {
+  shell->SetScreen(Make("bench", {.editorRect = {10, 10, 200, 100}}));
+  shell->Update(0.016);
+  shell->PushScreen(Make("lower"));
+  shell->PushScreen(Make("pause", {.closeOnUpdate = true}));
+  journal.clear();
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (std::vector<std::string>{"pause leave", "pause destroyed"}));
+  ASSERT_EQ(shell->Overlays().size(), 1u);
+  EXPECT_FALSE(shell->editorFocused) << "an overlay is still open";
+  shell->Overlays()[0]->done = true;
+  shell->Update(0.016);
+  EXPECT_TRUE(shell->Overlays().empty());
+  EXPECT_TRUE(shell->editorFocused);
+  EXPECT_TRUE(shell->editor()->IsVisible());
+}
+
+TEST_F(ShellStack, ABaseScreenThatIsDoneGivesWayToTheTitleOneUpdateLater) {
+  shell->BaseScreen()->done = true;
+  shell->Update(0.016);
+  EXPECT_STREQ(shell->BaseScreen()->Name(), "splash");
+  EXPECT_FALSE(shell->BaseScreen()->done);
+  EXPECT_TRUE(shell->SwitchPending());
+  shell->Update(0.016);
+  EXPECT_STREQ(shell->BaseScreen()->Name(), "title");
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash leave", "splash destroyed", "title enter"}));
+}
+
+TEST_F(ShellStack, FrameTimesAreClampedToATenthOfASecond) {
+  struct Case {
+    double dt;
+    double advance;
+  };
+  for (const Case& c : {Case{0.5, 0.1}, Case{-1.0, 0.0}, Case{0.05, 0.05}, Case{0.1, 0.1}}) {
+    const double before = shell->clock;
+    shell->Update(c.dt);
+    EXPECT_DOUBLE_EQ(shell->clock - before, c.advance) << "dt " << c.dt;
+  }
+}
+
+TEST_F(ShellStack, AToastShownAtTenIsGoneAtTheFirstUpdatePast13Point2) {
+  shell->clock = 10.0;
+  shell->Toast("Saved", ToastKind::Notice);
+  EXPECT_DOUBLE_EQ(shell->toastEnd, 13.2);
+  shell->clock = 13.1;
+  shell->Update(0.1);  // clock 13.2: not past the end yet
+  EXPECT_EQ(shell->toastText, "Saved");
+  shell->Update(0.05);
+  EXPECT_EQ(shell->toastText, "");
+  EXPECT_EQ(shell->toastEnd, 0);
+}
+
+TEST_F(ShellStack, AnAutomationRunStaysAudibleAndKeepsNoPlayTime) {
+  shell->settings.mute_unfocused = true;
+  for (int i = 0; i < 700; ++i) shell->Update(0.1);
+  EXPECT_TRUE(shell->soundtrack().audible.load());
+  EXPECT_EQ(shell->progress.play_seconds, 0u);
+}
+
+TEST_F(ShellStack, TheCueFlagFollowsTheTopScreensCue) {
+  struct Case {
+    std::uint8_t cue;
+    bool flag;
+  };
+  for (const Case& c : {Case{0, true}, Case{4, true}, Case{2, false}, Case{6, false}}) {
+    shell->PushScreen(Make("overlay", {.musicCue = c.cue}));
+    shell->Update(0.016);
+    EXPECT_EQ(shell->soundtrack().muffle.load(), c.flag) << "cue " << int{c.cue};
+  }
+}
+
+TEST_F(ShellStack, AnEditorRectangleFourPixelsWideHidesTheEditor) {
+  auto bench = Make("bench", {.editorRect = {0, 0, 100, 50}});
+  RecordingScreen* raw = bench.get();
+  shell->SetScreen(std::move(bench));
+  shell->Update(0.016);
+  EXPECT_TRUE(shell->editor()->IsVisible());
+  shell->SetEditorFocus(true);
+  raw->script.editorRect = {0, 0, 4, 50};
+  shell->PlaceEditor();
+  EXPECT_FALSE(shell->editor()->IsVisible());
+  EXPECT_FALSE(shell->editorFocused);
+}
+
+TEST_F(ShellStack, TheEditorKeepsItsFontSizeWithinATolerance) {
+  shell->SetScreen(Make("bench", {.editorRect = {0, 0, 100, 50}}));
+  shell->Update(0.016);
+  const float wanted = PainterFontSize(shell->mainGrid) * shell->mainScale;
+  EXPECT_FLOAT_EQ(shell->editor()->fontSize, wanted);
+  // The editor's own size, off by less than the tolerance, stays.
+  shell->editor()->fontSize = wanted + 0.0009f;
+  shell->PlaceEditor();
+  EXPECT_FLOAT_EQ(shell->editor()->fontSize, wanted + 0.0009f);
+  shell->editor()->fontSize = wanted + 0.01f;
+  shell->PlaceEditor();
+  EXPECT_FLOAT_EQ(shell->editor()->fontSize, wanted);
+}
+
+TEST_F(ShellStack, QuitAndDestructionTellTheBaseScreenToLeaveOnce) {
+  shell->PushScreen(Make("pause"));
+  journal.clear();
+  shell->Quit();
+  EXPECT_TRUE(shell->Closing());
+  const double before = shell->clock;
+  shell->Update(0.05);
+  EXPECT_EQ(shell->clock, before) << "a closing Shell ignores updates";
+  shell.reset();
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash leave", "pause destroyed", "splash destroyed"}));
+}
+
+TEST(ShellScale, DpiAndWholePixelUiScale) {
+  EXPECT_FLOAT_EQ(FittingDpiScale(0.25f), 0.5f);
+  EXPECT_FLOAT_EQ(FittingDpiScale(1.5f), 1.5f);
+  struct Case {
+    float dpi;
+    float ui;
+  };
+  for (const Case& c : {Case{1.0f, 1.0f}, Case{1.25f, 0.8f}, Case{1.4f, 2.0f / 1.4f}, Case{1.5f, 2.0f / 1.5f},
+                        Case{2.0f, 1.0f}, Case{0.5f, 2.0f}}) {
+    EXPECT_FLOAT_EQ(WholePixelUiScale(c.dpi), c.ui) << "dpi " << c.dpi;
+  }
+}
+
+}  // namespace
+}  // namespace Vesk::testing
