@@ -15,6 +15,7 @@
 #include "card/isa/isa.h"
 #include "card/run/verifier.h"
 #include "game/bench/card_inspector.h"
+#include "game/bench/run_history.h"
 #include "game/bench/screen/screen.h"
 #include "game/bench/trace_view.h"
 #include "game/textmode/cell_grid.h"
@@ -28,8 +29,6 @@ class Session;
 
 namespace Vesk {
 
-struct RunHistory;
-
 // Seconds after the last edit at which a dirty source is saved.
 inline constexpr double kAutosaveDelay = 0.8;
 // Seconds a failed firmware write waits before it is tried again.
@@ -39,6 +38,8 @@ inline constexpr double kKeyClickGap = 0.03;
 
 // Whether a message is shown as a failure.
 enum class MessageKind : std::uint8_t { Plain = 0, Failure = 1 };
+
+struct FormEvent;
 
 class Bench : public Screen {
  public:
@@ -87,13 +88,51 @@ class Bench : public Screen {
   // The 0-based index of the first editor line in view.
   std::uint32_t EditorTopLine() const;
 
+  // ---- Run, step and verify control ----
   // Assembles the source, puts the diagnostics on their lines and sets the
   // message (left alone during a verify).
   void Assemble();
+  // Makes sure a live session of the selected test exists (a paused one is
+  // kept); false, with sound and message, for a program that cannot run.
+  bool PrepareSession();
+  void StartRun();
+  void PauseRun();
+  // Runs until one instruction has executed (or the test ended).
+  void Step();
+  // Runs the selected test to its end at once, ignoring breakpoints.
+  void RunToEnd();
   // Discards the run: no session, no tick record, no run markers.
   void StopRun();
+  // Selects a test (clamped into the deck); nothing when already selected.
+  void SelectTest(std::int32_t index);
+  // Verifies the whole deck and starts revealing the verdicts.
+  void StartVerify();
+  // Advances a running session by the run speed; pauses on breakpoints.
+  void AdvanceRun(double seconds);
+  // Reveals verdicts at the pace of the motion setting and ends the verify.
+  void AdvanceVerify(double seconds);
+  void ReportRunEnd();
+  void ReportFailure(const std::string& prefix);
+  // "Test 2 of 6".
+  std::string TestLabel() const;
+  // Marks a line as the editor's current and only marked line; 0 clears.
+  void ShowLine(std::int32_t line);
+  // Shows the line that ran at the trace cursor's tick, else nextLine.
+  void ShowTraceCursorLine();
+  // Hands the session's new trace events to the line voice (or only counts
+  // them when not audible).
+  void PlayLineEvents(bool audible);
+  void SetRunSpeed(std::int32_t speed);
+  // One tick with its history, for automation.
+  void StepTick();
   // Adds or removes the breakpoint on a 1-based source line.
   void ToggleBreakpoint(std::int32_t line);
+  // Acts on an event of the run panel and specification pane's form.
+  void ApplyFormEvent(const FormEvent& event);
+  // Closes the ticket after a fully passing verify: records the solve and
+  // the best scores, keeps the firmware, grants achievements and pushes the
+  // Results overlay.
+  void Ship();
 
   // ---- The record ----
   std::string ticketId;
@@ -103,8 +142,8 @@ class Bench : public Screen {
   tb::Program program;
   std::int32_t selectedTest = 0;
   std::unique_ptr<tb::Session> session;
-  std::vector<std::uint8_t> tickStates;
-  std::vector<std::uint32_t> tickLines;
+  // One card state and one source line per tick the session executed.
+  RunHistory history;
   TraceView trace;
   CardInspectorState inspector;
   bool running = false;

@@ -1,7 +1,7 @@
 // The Bench's construction and lifecycle: entering and leaving with the
 // shared editor's hookup, the three firmware slots of a ticket with loading,
 // switching and autosave, the editor rectangle, the music cue and keeping
-// the editor's cursor in view; also assembling the source and dropping a run.
+// the editor's cursor in view.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -274,50 +274,6 @@ void Bench::KeepCursorVisible() {
     view.scrollY = scroll;
     editor->RestoreViewState(view);
   }
-}
-
-void Bench::Assemble() {
-  assert(mission != nullptr);
-  program = tb::Assemble(source, mission->machine);
-  std::vector<vx::ui::LineAnnotation> annotations;
-  std::uint64_t errors = 0;
-  for (const tb::Diagnostic& diagnostic : program.diagnostics) {
-    annotations.push_back(vx::ui::LineAnnotation{
-        .line = diagnostic.line,
-        .column = diagnostic.column,
-        .length = std::max(diagnostic.width, 1),
-        .severity = diagnostic.non_fatal ? vx::ui::kAnnotationWarning : vx::ui::kAnnotationError,
-        .message = vx::Utf8ToUtf16(diagnostic.text)});
-    if (!diagnostic.non_fatal) ++errors;
-  }
-  if (shell()->editor() != nullptr) shell()->editor()->SetLineAnnotations(std::move(annotations));
-  if (!program.Ok()) {
-    const tb::Diagnostic& first = program.diagnostics.front();
-    SetMessage("Line " + std::to_string(first.line) + ": " + first.text, MessageKind::Failure);
-  } else if (!verifying) {
-    SetMessage("Assembled: " + Plural(errors, "error") + ", " + Plural(program.instructions.size(), "line") + ".",
-               MessageKind::Plain);
-  }
-}
-
-void Bench::StopRun() {
-  running = false;
-  session.reset();
-  tickStates.clear();
-  tickLines.clear();
-  voicedEvents = 0;
-  inspector.Reset();
-  nextLine = 0;
-  if (shell()->editor() != nullptr) {
-    shell()->editor()->SetCurrentLine(0);
-    shell()->editor()->SetMarkedLines({});
-  }
-  if (mission != nullptr) trace.Restart(*mission, selectedTest);
-}
-
-void Bench::ToggleBreakpoint(std::int32_t line) {
-  if (line < 1) return;
-  if (!breakpoints.erase(line)) breakpoints.insert(line);
 }
 
 }  // namespace Vesk
