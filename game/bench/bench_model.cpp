@@ -135,6 +135,8 @@ void Bench::Update(double seconds) {
     }
   }
   if (dirty && clock >= autosaveAt && clock >= saveRetryAt) SaveIfChanged();
+  if (running && session != nullptr) AdvanceRun(seconds);
+  if (verifying) AdvanceVerify(seconds);
 }
 
 void Bench::Paint(Painter& /*painter*/) {}
