@@ -58,5 +58,46 @@ TEST_F(BenchHost, TypingAndVerifyingInTheHostClosesTheTicket) {
   EXPECT_EQ(shell->TopScreen(), &bench);
 }
 
+TEST_F(BenchHost, TheCursorIsKeptWithinTheTextRows) {
+  Start();
+  vx::ui::HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
+  host.SetRoot(shell);
+  Bench& bench = Open("1-02-loopback");
+  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 10};
+  shell->Update(0.01);
+  shell->PlaceEditor();
+  ASSERT_TRUE(host.RenderFrame());
+  std::string text;
+  for (int line = 1; line <= 60; ++line) text += "nop\n";
+  bench.SetEditorText(text);
+  vx::ui::CodeEditor& editor = *shell->editor();
+  const float rowHeight = editor.ViewportRect().height / 10.0f;
+  ASSERT_GT(rowHeight, 0.0f);
+  // The cursor on `line` with the view scrolled to the 0-based top line.
+  const auto place = [&](std::int32_t line, float top) {
+    editor.GoToLineColumn(line, 1);
+    vx::ui::EditorViewState view = editor.SaveViewState();
+    view.scrollY = top * rowHeight;
+    editor.RestoreViewState(view);
+    ASSERT_EQ(bench.EditorTopLine(), static_cast<std::uint32_t>(top));
+  };
+  struct Case {
+    std::int32_t line;
+    float top;
+    std::uint32_t expectedTop;
+  };
+  for (const Case& c : {Case{35, 0, 25},  // below the rows: the last row
+                        Case{30, 25, 25},  // within them: nothing moves
+                        Case{12, 25, 11},  // above them: the first row
+                        Case{1, 3, 0}}) {
+    SCOPED_TRACE(c.line);
+    place(c.line, c.top);
+    bench.KeepCursorVisible();
+    EXPECT_EQ(bench.EditorTopLine(), c.expectedTop);
+    EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
+  }
+}
+
 }  // namespace
 }  // namespace Vesk::testing
