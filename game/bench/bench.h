@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,8 @@
 #include "card/run/verifier.h"
 #include "game/bench/card_inspector.h"
 #include "game/bench/run_history.h"
+#include "game/bench/screen/form.h"
+#include "game/bench/screen/list_scroll.h"
 #include "game/bench/screen/screen.h"
 #include "game/bench/trace_view.h"
 #include "game/textmode/cell_grid.h"
@@ -38,8 +41,6 @@ inline constexpr double kKeyClickGap = 0.03;
 
 // Whether a message is shown as a failure.
 enum class MessageKind : std::uint8_t { Plain = 0, Failure = 1 };
-
-struct FormEvent;
 
 class Bench : public Screen {
  public:
@@ -165,22 +166,60 @@ class Bench : public Screen {
   double celebrateUntil = 0;  // Shell clock
   bool focusEditorPending = false;
   double lastClickAt = 0;
+  // Layout and pane state.
   bool wide = true;
+  std::int32_t referenceEditorWidth = 0;
+  std::uint8_t sidePane = 0;
+  std::int32_t specJump = 0;
+  // The run panel's and specification pane's items; cells of 9 by 18.
+  Form form;
+  ListScroll specScroll;
+  CellRect specRect;
+  CellRect editorRect;
+  CellRect cardRect;
+  CellRect lineRect;
+  CellRect traceRect;
+  CellRect zoomInRect;
+  CellRect zoomOutRect;
+  CellRect wholeRect;
+  // The firmware pane: its text rows, line-number gutter and slot tabs.
   CellRect textRect;
+  CellRect gutterRect;
+  std::array<CellRect, 3> slotTabRects{};
+  // The line the card executes next (editor current and marked line); 0 none.
   std::int32_t nextLine = 0;
+  std::vector<CellRect> testTabRects;
+  std::vector<CellRect> specLinks;
+  bool hasPointerCell = false;  // pointerCell holds a cell
+  CellPoint pointerCell;
+  std::uint32_t shownButtons = 0;
+  std::string statusHint;
   std::uint32_t savedFocus = 0;
-  std::uint32_t helpPresses = 0;
+  std::uint32_t helpPresses = 0;  // F1 presses that opened the help page
+  std::vector<CellRect> buttonRects;
+  std::int32_t messageWidth = 0;
+  std::int32_t messageRowsMax = 0;
+  std::int32_t speedOnRule = 0;
   std::int32_t editorRows = 0;
-  std::int32_t editorSettle = 0;
-  float editorSettleHeight = 0;
+  std::int32_t editorSettle = 0;      // frames left for the editor to settle
+  float editorSettleHeight = 0;       // the viewport height noted with it
+  // Coach prompt: until coaching lands the step stays 0.
   std::int32_t coachStep = 0;
+  std::int32_t coachLine = 0;
   std::int32_t coachByte = -1;
-  std::string failureExplanation;
-  std::string loadedText;
+  std::string coachPrompt;
+  std::string failureExplanation;  // of the last failed run
+  // Coach state.
+  std::string loadedText;  // the text the slot opened with
   std::int32_t ghostLine = 0;
   std::string ghostText;
   std::string analysedSource;
   std::int32_t analysedTest = -1;
+  std::uint32_t bytesDone = 0;
+  std::int32_t nextByteLine = 0;
+  bool analysedPasses = false;
+  bool focusShown = false;
+  std::int32_t lastCoachStep = 0;
   // When a failed firmware write is tried again (Bench clock).
   double saveRetryAt = 0;
 

@@ -99,6 +99,7 @@ void Bench::Enter() {
   }
   focusEditorPending = true;
   savedFocus = kRunButton;
+  form.focusedId = kRunButton;
   if (ticketId == "7-06-last-call") host.soundtrack().RequestTrack("finale");
 }
 
