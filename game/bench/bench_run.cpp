@@ -257,7 +257,7 @@ void Bench::AdvanceVerify(double seconds) {
   }
   if (verifyShown < outcomes.size() && (verifyShown == 0 || outcomes[verifyShown - 1].passed)) return;
   verifying = false;
-  if (outcomes.empty()) {
+  if (!verdict.all_pass && (outcomes.empty() || verdict.first_failing < 0)) {
     // A ticket without prepared reference runs gives no verdicts to reveal
     // and no failing test to replay: its summary says why.
     host.soundtrack().PlaySound(kFailSound, 1.0f, 0.0f);
