@@ -128,7 +128,7 @@ class Bench : public Screen {
   void StepTick();
   // Adds or removes the breakpoint on a 1-based source line.
   void ToggleBreakpoint(std::int32_t line);
-  // Acts on an event of the run panel and specification pane's form.
+  // Acts on an event of the run panel and ticket pane's form.
   void ApplyFormEvent(const FormEvent& event);
   // Closes the ticket after a fully passing verify: records the solve and
   // the best scores, keeps the firmware, grants achievements and pushes the
@@ -171,7 +171,7 @@ class Bench : public Screen {
   std::int32_t referenceEditorWidth = 0;
   std::uint8_t sidePane = 0;
   std::int32_t specJump = 0;
-  // The run panel's and specification pane's items; cells of 9 by 18.
+  // The run panel's and ticket pane's items; cells of 9 by 18.
   Form form;
   ListScroll specScroll;
   CellRect specRect;
