@@ -144,9 +144,13 @@ bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, 
 }
 
 bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,
-                  const std::string& text) {
+                  const std::string& text, std::string* error) {
   const std::string path = FirmwarePath(user_folder, ticket_id, slot);
-  return !path.empty() && WriteFileAtomically(path, text);
+  if (path.empty()) {
+    if (error != nullptr) *error = "not a plain ticket id: " + ticket_id;
+    return false;
+  }
+  return WriteFileAtomically(path, text, error);
 }
 
 }  // namespace tb

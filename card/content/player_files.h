@@ -52,9 +52,11 @@ inline constexpr std::int32_t kFirmwareSlots = 3;
 std::string FirmwarePath(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot);
 
 // Read and write a ticket's firmware for a save slot; false for an id that is
-// not a plain file name (`text` then untouched).
+// not a plain file name (`text` then untouched). On a failed save, when
+// `error` is not null, it receives the reason: "not a plain ticket id: "
+// followed by the id, or WriteFileAtomically's error text.
 bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text);
 bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,
-                  const std::string& text);
+                  const std::string& text, std::string* error = nullptr);
 
 }  // namespace tb

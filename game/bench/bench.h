@@ -1,13 +1,27 @@
 // The Bench, the screen on which the player edits, runs and verifies the
-// firmware of one ticket. This header is private to game/bench (other folders
-// reach the Bench only through its factory); for now it holds the failure
-// explanations, which take everything they read as arguments.
+// firmware of one ticket: its record, its lifecycle with the three firmware
+// slots of a ticket and autosave, and the failure explanations (which take
+// everything they read as arguments). This header is private to game/bench;
+// other folders reach the Bench only through MakeBench (make_bench.h).
 #pragma once
 
 #include <cstdint>
+#include <array>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "card/isa/isa.h"
+#include "card/run/verifier.h"
+#include "game/bench/card_inspector.h"
+#include "game/bench/run_history.h"
+#include "game/bench/screen/form.h"
+#include "game/bench/screen/list_scroll.h"
+#include "game/bench/screen/screen.h"
+#include "game/bench/trace_view.h"
+#include "game/textmode/cell_grid.h"
 
 namespace tb {
 struct Mission;
@@ -18,10 +32,197 @@ class Session;
 
 namespace Vesk {
 
-struct RunHistory;
+// Seconds after the last edit at which a dirty source is saved.
+inline constexpr double kAutosaveDelay = 0.8;
+// Seconds a failed firmware write waits before it is tried again.
+inline constexpr double kSaveRetryDelay = 5.0;
+// Seconds of Bench clock that must pass between two key clicks.
+inline constexpr double kKeyClickGap = 0.03;
 
-class Bench {
+// Whether a message is shown as a failure.
+enum class MessageKind : std::uint8_t { Plain = 0, Failure = 1 };
+
+class Bench : public Screen {
  public:
+  // Stores the shell and the id and looks the ticket up; nothing is read
+  // from disk until Enter.
+  Bench(Shell& shell, std::string_view ticketId);
+  ~Bench() override;
+
+  // Loads the ticket's slot, hooks the shared editor and names the ticket
+  // in the presence text. Nothing at all for an unknown ticket.
+  void Enter() override;
+  // Saves a dirty source, unhooks the editor and clears its run markers.
+  void Leave() override;
+  // Housekeeping: clock, editor focus, cursor settling and autosave.
+  void Update(double seconds) override;
+  // The Bench's painting lives with its layout; until that is in place the
+  // Bench draws nothing of its own and the shared editor shows the source.
+  void Paint(Painter& painter) override;
+  // The text rectangle in pixels when it spans at least one cell each way.
+  vx::Rect EditorRect() const override;
+  bool ClearsStatusHint() const override { return false; }
+  // 5 while celebrating, 3 while running or verifying, else 2.
+  std::uint8_t MusicCue() const override;
+  const char* Name() const override { return "bench"; }
+
+  // Makes `slot` current and loads it: the player's slot file when the Shell
+  // is interactive and the file reads, else the starter firmware preceded
+  // by the coaching lines. Assembles and drops any run.
+  void LoadFirmwareSlot(std::uint32_t slot);
+  // Saves, then opens another slot (below 3 and not the current one) with a
+  // sound and a message; nothing otherwise.
+  void SwitchFirmwareSlot(std::uint32_t slot);
+  // Writes a dirty source to its slot file (interactive Shell only) and
+  // records the slot. `dirty` is cleared only by a successful write; a
+  // failed one keeps it, toasts the reason and is tried again after
+  // kSaveRetryDelay. True when the source was written.
+  bool SaveIfChanged();
+  // Gives the editor the text (no undo step), then OnEditorTextChanged.
+  void SetEditorText(std::string_view text);
+  // Takes a changed editor text: dirty, autosave time, key click,
+  // assembly, and any run or verify dropped.
+  void OnEditorTextChanged(std::string_view text);
+  void SetMessage(std::string_view text, MessageKind kind);
+  // Scrolls the editor so that the cursor's line is within the text rows.
+  void KeepCursorVisible();
+  // The 0-based index of the first editor line in view.
+  std::uint32_t EditorTopLine() const;
+
+  // ---- Run, step and verify control ----
+  // Assembles the source, puts the diagnostics on their lines and sets the
+  // message (left alone during a verify).
+  void Assemble();
+  // Makes sure a live session of the selected test exists (a paused one is
+  // kept); false, with sound and message, for a program that cannot run.
+  bool PrepareSession();
+  void StartRun();
+  void PauseRun();
+  // Runs until one instruction has executed (or the test ended).
+  void Step();
+  // Runs the selected test to its end at once, ignoring breakpoints.
+  void RunToEnd();
+  // Discards the run: no session, no tick record, no run markers.
+  void StopRun();
+  // Selects a test (clamped into the deck); nothing when already selected.
+  void SelectTest(std::int32_t index);
+  // Verifies the whole deck and starts revealing the verdicts.
+  void StartVerify();
+  // Advances a running session by the run speed; pauses on breakpoints.
+  void AdvanceRun(double seconds);
+  // Reveals verdicts at the pace of the motion setting and ends the verify.
+  void AdvanceVerify(double seconds);
+  void ReportRunEnd();
+  void ReportFailure(const std::string& prefix);
+  // "Test 2 of 6".
+  std::string TestLabel() const;
+  // Marks a line as the editor's current and only marked line; 0 clears.
+  void ShowLine(std::int32_t line);
+  // Shows the line that ran at the trace cursor's tick, else nextLine.
+  void ShowTraceCursorLine();
+  // Hands the session's new trace events to the line voice (or only counts
+  // them when not audible).
+  void PlayLineEvents(bool audible);
+  void SetRunSpeed(std::int32_t speed);
+  // One tick with its history, for automation.
+  void StepTick();
+  // Adds or removes the breakpoint on a 1-based source line.
+  void ToggleBreakpoint(std::int32_t line);
+  // Acts on an event of the run panel and ticket pane's form.
+  void ApplyFormEvent(const FormEvent& event);
+  // Closes the ticket after a fully passing verify: records the solve and
+  // the best scores, keeps the firmware, grants achievements and pushes the
+  // Results overlay.
+  void Ship();
+
+  // ---- The record ----
+  std::string ticketId;
+  const tb::Mission* mission = nullptr;  // null for an unknown ticket
+  std::uint32_t slot = 0;
+  std::string source;
+  tb::Program program;
+  std::int32_t selectedTest = 0;
+  std::unique_ptr<tb::Session> session;
+  // One card state and one source line per tick the session executed.
+  RunHistory history;
+  TraceView trace;
+  CardInspectorState inspector;
+  bool running = false;
+  double runCarry = 0;
+  std::uint64_t voicedEvents = 0;
+  double lastVoiceTime = 0;
+  bool verifying = false;
+  double verifyClock = 0;
+  std::uint64_t verifyShown = 0;
+  tb::DeckResult verdict;
+  std::vector<std::int32_t> testStatus;  // -1 not run, 0 failed, 1 passed
+  std::string message;
+  bool messageIsFailure = false;
+  std::uint32_t hintsShown = 0;
+  std::set<std::int32_t> breakpoints;
+  bool dirty = false;
+  double autosaveAt = 0;
+  double clock = 0;
+  double celebrateUntil = 0;  // Shell clock
+  bool focusEditorPending = false;
+  double lastClickAt = 0;
+  // Layout and pane state.
+  bool wide = true;
+  std::int32_t referenceEditorWidth = 0;
+  std::uint8_t sidePane = 0;
+  std::int32_t specJump = 0;
+  // The run panel's and ticket pane's items; cells of 9 by 18.
+  Form form;
+  ListScroll specScroll;
+  CellRect specRect;
+  CellRect editorRect;
+  CellRect cardRect;
+  CellRect lineRect;
+  CellRect traceRect;
+  CellRect zoomInRect;
+  CellRect zoomOutRect;
+  CellRect wholeRect;
+  // The firmware pane: its text rows, line-number gutter and slot tabs.
+  CellRect textRect;
+  CellRect gutterRect;
+  std::array<CellRect, 3> slotTabRects{};
+  // The line the card executes next (editor current and marked line); 0 none.
+  std::int32_t nextLine = 0;
+  std::vector<CellRect> testTabRects;
+  std::vector<CellRect> specLinks;
+  bool hasPointerCell = false;  // pointerCell holds a cell
+  CellPoint pointerCell;
+  std::uint32_t shownButtons = 0;
+  std::string statusHint;
+  std::uint32_t savedFocus = 0;
+  std::uint32_t helpPresses = 0;  // F1 presses that opened the help page
+  std::vector<CellRect> buttonRects;
+  std::int32_t messageWidth = 0;
+  std::int32_t messageRowsMax = 0;
+  std::int32_t speedOnRule = 0;
+  std::int32_t editorRows = 0;
+  std::int32_t editorSettle = 0;      // frames left for the editor to settle
+  float editorSettleHeight = 0;       // the viewport height noted with it
+  // Coach prompt: until coaching lands the step stays 0.
+  std::int32_t coachStep = 0;
+  std::int32_t coachLine = 0;
+  std::int32_t coachByte = -1;
+  std::string coachPrompt;
+  std::string failureExplanation;  // of the last failed run
+  // Coach state.
+  std::string loadedText;  // the text the slot opened with
+  std::int32_t ghostLine = 0;
+  std::string ghostText;
+  std::string analysedSource;
+  std::int32_t analysedTest = -1;
+  std::uint32_t bytesDone = 0;
+  std::int32_t nextByteLine = 0;
+  bool analysedPasses = false;
+  bool focusShown = false;
+  std::int32_t lastCoachStep = 0;
+  // When a failed firmware write is tried again (Bench clock).
+  double saveRetryAt = 0;
+
   // What the sentence builders of one explanation share.
   struct FailureContext {
     std::string s1;  // how long the program ran and how much it produced

@@ -142,5 +142,18 @@ TEST(Firmware, SaveAndLoadKeepSlotsApart) {
   EXPECT_FALSE(LoadFirmware(folder.root(), "t-1", 2, text));
 }
 
+TEST(Firmware, AFailedSaveGivesItsReason) {
+  TempFolder folder;
+  std::string error;
+  EXPECT_FALSE(SaveFirmware(folder.root(), "../escape", 0, "halt\n", &error));
+  EXPECT_EQ(error, "not a plain ticket id: ../escape");
+  // A file where the firmware folder should be: the write cannot start.
+  ASSERT_TRUE(WriteFileAtomically(folder.root() + "/firmware", "in the way"));
+  error.clear();
+  EXPECT_FALSE(SaveFirmware(folder.root(), "t-1", 0, "halt\n", &error));
+  EXPECT_EQ(error.rfind("cannot ", 0), 0u) << error;
+  EXPECT_NE(error.find("t-1.lc1"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace tb

@@ -1,0 +1,282 @@
+// The Bench's construction and lifecycle: entering and leaving with the
+// shared editor's hookup, the three firmware slots of a ticket with loading,
+// switching and autosave, the editor rectangle, the music cue and keeping
+// the editor's cursor in view.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "card/assembler/assembler.h"
+#include "card/content/player_files.h"
+#include "card/run/session.h"
+#include "game/bench/bench.h"
+#include "game/bench/card_editor_setup.h"
+#include "game/bench/make_bench.h"
+#include "game/shell/audio/soundtrack.h"
+#include "game/shell/shell.h"
+#include "game/textmode/text.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/foundation/base/utf.h"
+
+namespace Vesk {
+namespace {
+
+constexpr std::uint8_t kSlotSound = 4;
+constexpr std::uint8_t kKeyClickSound = 15;
+constexpr float kKeyClickGain = 0.8f;
+constexpr std::uint32_t kRunButton = 3;
+
+// The 1-based number of the first line holding nothing but blanks and tabs,
+// or 0 when every line has something else.
+std::int32_t FirstBlankLine(std::string_view text) {
+  std::int32_t line = 1;
+  bool blank = true;
+  for (char c : text) {
+    if (c == '\n') {
+      if (blank) return line;
+      ++line;
+      blank = true;
+    } else if (c != ' ' && c != '\t' && c != '\r') {
+      blank = false;
+    }
+  }
+  return blank ? line : 0;
+}
+
+// The number of the shift whose ticket list holds the id, else the ticket's
+// own shift.
+std::int32_t ShiftOfTicket(const tb::Campaign& campaign, const tb::Mission& ticket) {
+  for (const tb::Shift& shift : campaign.shifts) {
+    if (std::find(shift.missions.begin(), shift.missions.end(), ticket.id) != shift.missions.end()) {
+      return shift.number;
+    }
+  }
+  return ticket.shift;
+}
+
+}  // namespace
+
+std::unique_ptr<Screen> MakeBench(Shell& shell, std::string_view ticketId) {
+  return std::make_unique<Bench>(shell, ticketId);
+}
+
+Bench::Bench(Shell& shell, std::string_view id)
+    : Screen(&shell), ticketId(id), mission(shell.campaign.FindMission(id)) {}
+
+Bench::~Bench() = default;
+
+void Bench::Enter() {
+  if (mission == nullptr) return;
+  Shell& host = *shell();
+  const auto entry = host.progress.tickets.find(ticketId);
+  std::uint32_t first = 0;
+  hintsShown = 0;
+  if (entry != host.progress.tickets.end()) {
+    first = static_cast<std::uint32_t>(std::clamp(entry->second.slot, 0, tb::kFirmwareSlots - 1));
+    hintsShown = static_cast<std::uint32_t>(std::max(entry->second.hints, 0));
+  }
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
+  if (editor != nullptr) {
+    ConfigureEditor(*editor, mission);
+    editor->SetDiagnostics({});
+  }
+  LoadFirmwareSlot(first);
+  testStatus.assign(mission->tests.size(), -1);
+  trace.SetTest(*mission, selectedTest);
+  host.SetPresence("Shift " + std::to_string(ShiftOfTicket(host.campaign, *mission)) + ": " + mission->title);
+  if (editor != nullptr) {
+    editor->onTextChanged = [this](const std::wstring& text) { OnEditorTextChanged(vx::Utf16ToUtf8(text)); };
+    // The Bench's own editor keys arrive with its key handling; until then
+    // the hook passes every key on to the editor.
+    editor->onKeyFilter = [](const vx::ui::KeyEvent&) { return false; };
+    editor->onGutterClick = [this](std::int32_t line) { ToggleBreakpoint(line); };
+    if (editor->viEnabled != 0) {
+      editor->SetViMode(false);
+      editor->SetViMode(true);
+    }
+  }
+  focusEditorPending = true;
+  savedFocus = kRunButton;
+  form.focusedId = kRunButton;
+  if (ticketId == "7-06-last-call") host.soundtrack().RequestTrack("finale");
+}
+
+void Bench::Leave() {
+  SaveIfChanged();
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
+  nextLine = 0;
+  if (editor == nullptr) return;
+  editor->onTextChanged = nullptr;
+  editor->onKeyFilter = nullptr;
+  editor->onGutterClick = nullptr;
+  editor->SetCurrentLine(0);
+  editor->SetMarkedLines({});
+  editor->ClearLineAnnotations();
+  editor->SetDiagnostics({});
+}
+
+void Bench::Update(double seconds) {
+  if (mission == nullptr) return;
+  clock += seconds;
+  Shell& host = *shell();
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
+  if (focusEditorPending && textRect.width >= 1 && textRect.height >= 1) {
+    focusEditorPending = false;
+    host.SetEditorFocus(true);
+    if (coachStep == 1 && editor != nullptr) editor->GoToLineColumn(ghostLine, 1);
+  }
+  if (editorSettle > 0 && editor != nullptr) {
+    --editorSettle;
+    const float height = editor->ViewportRect().height;
+    if (height != editorSettleHeight || editorSettle == 0) {
+      editorSettle = 0;
+      KeepCursorVisible();
+    }
+  }
+  if (dirty && clock >= autosaveAt && clock >= saveRetryAt) SaveIfChanged();
+  if (running && session != nullptr) AdvanceRun(seconds);
+  if (verifying) AdvanceVerify(seconds);
+}
+
+void Bench::Paint(Painter& /*painter*/) {}
+
+vx::Rect Bench::EditorRect() const {
+  if (textRect.width < 1 || textRect.height < 1) return vx::Rect{};
+  return shell()->mainGrid.CellRectToPixels(textRect);
+}
+
+std::uint8_t Bench::MusicCue() const {
+  if (celebrateUntil > shell()->clock) return 5;
+  if (running || verifying) return 3;
+  return 2;
+}
+
+void Bench::LoadFirmwareSlot(std::uint32_t newSlot) {
+  assert(mission != nullptr);
+  Shell& host = *shell();
+  slot = newSlot;
+  std::string text;
+  bool loaded = false;
+  if (host.Interactive()) {
+    loaded = tb::LoadFirmware(host.userFolder, ticketId, static_cast<std::int32_t>(slot), text);
+  }
+  const CoachEntry* coach = host.FindCoachConst(ticketId);
+  if (!loaded) {
+    text.clear();
+    if (coach != nullptr && host.IsCoaching(ticketId)) {
+      for (const std::string& line : coach->lines) text += line + "\n";
+    }
+    text += mission->starter;
+  }
+  loadedText = text;
+  source = text;
+  ghostLine = FirstBlankLine(text);
+  ghostText.clear();
+  if (coach != nullptr) {
+    ghostText = coach->ghost;
+    if (coach->bytes && !mission->reference_runs.empty() && !mission->reference_runs[0].tx.empty()) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const std::uint8_t byte = mission->reference_runs[0].tx[0].byte;
+      ghostText = std::string("tx $") + kHex[byte >> 4] + kHex[byte & 15];
+    }
+  }
+  analysedSource.clear();
+  if (host.editor() != nullptr) host.editor()->SetText(vx::Utf8ToUtf16(text), vx::ui::TextNotify::kSilent);
+  Assemble();
+  StopRun();
+}
+
+void Bench::SwitchFirmwareSlot(std::uint32_t newSlot) {
+  if (mission == nullptr || newSlot == slot || newSlot >= static_cast<std::uint32_t>(tb::kFirmwareSlots)) return;
+  Shell& host = *shell();
+  SaveIfChanged();
+  // The slot being left could not be written (the toast says why): stay on
+  // it, since loading another slot would drop its unsaved text.
+  if (dirty) return;
+  breakpoints.clear();
+  LoadFirmwareSlot(newSlot);
+  if (host.editor() != nullptr) host.editor()->SetDiagnostics({});
+  host.progress.tickets[ticketId].slot = static_cast<std::int32_t>(slot);
+  host.soundtrack().PlaySound(kSlotSound, 1.0f, 0.0f);
+  SetMessage("Firmware slot " + std::to_string(slot + 1) + ".", MessageKind::Plain);
+}
+
+bool Bench::SaveIfChanged() {
+  if (!dirty || mission == nullptr) return false;
+  Shell& host = *shell();
+  bool wrote = false;
+  if (host.Interactive()) {
+    std::string error;
+    if (!tb::SaveFirmware(host.userFolder, ticketId, static_cast<std::int32_t>(slot), source, &error)) {
+      saveRetryAt = clock + kSaveRetryDelay;
+      host.Toast("Firmware could not be saved: " + error, ToastKind::Alert);
+      return false;
+    }
+    wrote = true;
+  }
+  dirty = false;
+  saveRetryAt = 0;
+  host.progress.tickets[ticketId].slot = static_cast<std::int32_t>(slot);
+  return wrote;
+}
+
+void Bench::SetEditorText(std::string_view text) {
+  if (shell()->editor() != nullptr) {
+    shell()->editor()->SetText(vx::Utf8ToUtf16(text), vx::ui::TextNotify::kSilent);
+  }
+  OnEditorTextChanged(text);
+}
+
+void Bench::OnEditorTextChanged(std::string_view text) {
+  if (text == source) return;
+  Shell& host = *shell();
+  source = std::string(text);
+  dirty = true;
+  autosaveAt = clock + kAutosaveDelay;
+  if (host.settings.key_clicks && clock - lastClickAt > kKeyClickGap) {
+    host.soundtrack().PlaySound(kKeyClickSound, kKeyClickGain, 0.0f);
+    lastClickAt = clock;
+  }
+  if (mission == nullptr) return;
+  Assemble();
+  StopRun();
+  verifying = false;
+  if (host.editor() != nullptr) host.editor()->SetDiagnostics({});
+}
+
+void Bench::SetMessage(std::string_view text, MessageKind kind) {
+  message = std::string(text);
+  messageIsFailure = kind == MessageKind::Failure;
+}
+
+std::uint32_t Bench::EditorTopLine() const {
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
+  if (editor == nullptr || textRect.height < 1) return 0;
+  const float height = editor->ViewportRect().height;
+  if (height <= 0) return 0;
+  const float rows = textRect.height > 1 ? static_cast<float>(textRect.height) : 1.0f;
+  const double top = std::round(editor->SaveViewState().scrollY / (height / rows));
+  return top < 1 ? 0 : static_cast<std::uint32_t>(top);
+}
+
+void Bench::KeepCursorVisible() {
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
+  if (editor == nullptr || textRect.height < 1) return;
+  const float height = editor->ViewportRect().height;
+  if (height <= 0) return;
+  const std::int64_t rows = textRect.height;
+  const std::int64_t line = editor->CursorLine();
+  const std::int64_t top = EditorTopLine();
+  std::int64_t newTop = line > top + rows ? line - rows : top;
+  if (line - 1 < newTop) newTop = line - 1;
+  vx::ui::EditorViewState view = editor->SaveViewState();
+  const float scroll = static_cast<float>(std::max<std::int64_t>(newTop, 0)) * (height / static_cast<float>(rows));
+  if (std::fabs(scroll - view.scrollY) >= 0.5f) {
+    view.scrollY = scroll;
+    editor->RestoreViewState(view);
+  }
+}
+
+}  // namespace Vesk

@@ -1,0 +1,110 @@
+// Shared by the Bench suites: an interactive (or automation) Shell without a
+// window in a temporary user folder, with the fake audio device, whose Bench
+// factory is the real one; sounds are read back from the soundtrack's event
+// ring, reopened offline so that nothing drains it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/bench/bench.h"
+#include "game/bench/make_bench.h"
+#include "game/shell/audio/soundtrack.h"
+#include "game/shell/shell.h"
+#include "platform/xaudio2/fake_engine.h"
+#include "tests/game/shell/shell_fixture.h"
+#include "toolkit/foundation/files/application_options.h"
+
+namespace Vesk::testing {
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct HeardSound {
+  std::uint8_t id;
+  float gain;
+  bool operator==(const HeardSound&) const = default;
+};
+
+class BenchHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vx::ui::ApplicationOptions options;
+    options.appName = L"TavrinVesk Demo";
+    vx::ui::InstallApplicationOptions(std::move(options));
+    folder = std::filesystem::temp_directory_path() /
+             ("vesk-bench-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ::setenv("TAVRINVESK DEMO_DATA_DIR", folder.c_str(), 1);
+    xaudio2::UseFakeDevice(&device);
+  }
+  void TearDown() override {
+    shell.reset();
+    xaudio2::UseFakeDevice(nullptr);
+    ::unsetenv("TAVRINVESK DEMO_DATA_DIR");
+    std::filesystem::remove_all(folder);
+  }
+
+  void Start(RunKind kind = RunKind::Interactive) {
+    ShellParts parts = RecordingParts(&journal);
+    parts.makeBench = [](Shell& host, std::string_view id) { return MakeBench(host, id); };
+    shell = std::make_shared<Shell>(nullptr, kind, std::move(parts));
+    shell->soundtrack().Close();
+    shell->soundtrack().OpenOffline();
+    Heard();
+  }
+
+  // Opens the Bench for the ticket and enters it.
+  Bench& Open(std::string_view id) {
+    shell->OpenBench(id);
+    shell->Update(0);
+    Bench* bench = dynamic_cast<Bench*>(shell->BaseScreen());
+    EXPECT_NE(bench, nullptr);
+    return *bench;
+  }
+
+  // Frames of `step` seconds until `seconds` have passed.
+  void Run(double seconds, double step = 0.01) {
+    for (double t = 0; t < seconds - 1e-9; t += step) shell->Update(step);
+  }
+
+  // The interface sounds queued since the last call (line events skipped).
+  std::vector<HeardSound> Heard() {
+    Soundtrack& sound = shell->soundtrack();
+    std::vector<HeardSound> heard;
+    std::uint32_t r = sound.eventRead.load();
+    const std::uint32_t w = sound.eventWrite.load();
+    for (; r != w; r = (r + 1) % Soundtrack::kRingSize) {
+      const Soundtrack::Event& event = sound.events[r];
+      if (event.kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Sound)) {
+        heard.push_back({event.code, event.gain});
+      }
+    }
+    sound.eventRead.store(w);
+    return heard;
+  }
+
+  std::filesystem::path Firmware(std::string_view name) const { return folder / "firmware" / name; }
+
+  xaudio2::FakeDevice device;
+  std::filesystem::path folder;
+  std::vector<std::string> journal;
+  std::shared_ptr<Shell> shell;
+};
+
+}  // namespace Vesk::testing

@@ -1,0 +1,103 @@
+// End to end on a headless host: an interactive Shell is the host's root,
+// the Bench opens the loopback ticket, the firmware is typed into the shared
+// editor through the host, a verify closes the ticket, and the files and the
+// Results overlay show it.
+#include <string>
+
+#include "card/content/progress.h"
+#include "game/bench/results.h"
+#include "game/bench/screen/virtual_keys.h"
+#include "tests/game/bench/bench_fixture.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/element/element.h"
+#include "toolkit/element/host/headless_host.h"
+#include "toolkit/foundation/base/utf.h"
+
+namespace Vesk::testing {
+namespace {
+
+
+TEST_F(BenchHost, TypingAndVerifyingInTheHostClosesTheTicket) {
+  Start();
+  shell->settings.motion = false;
+  vx::ui::HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
+  host.SetRoot(shell);
+  ASSERT_TRUE(host.RenderFrame());
+  Bench& bench = Open("1-02-loopback");
+  // The firmware pane's place in cells, as the Bench's layout gives it.
+  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
+  shell->Update(0.01);
+  shell->PlaceEditor();
+  ASSERT_TRUE(host.RenderFrame());
+  host.Focus(shell->editor().get());
+  ASSERT_EQ(host.FocusedElement(), shell->editor().get());
+  // Start from an empty firmware instead of the coaching comment.
+  shell->editor()->SetText(L"", vx::ui::TextNotify::kNotify);
+  for (wchar_t c : std::wstring(L"rx a")) host.Char(c, 0);
+  host.KeyDown(Vk::Enter, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+  for (wchar_t c : std::wstring(L"tx a")) host.Char(c, 0);
+  EXPECT_EQ(bench.message, "Assembled: 0 errors, 2 lines.");
+
+  bench.StartVerify();
+  for (int frame = 0; frame < 5 && bench.verifying; ++frame) shell->Update(0.02);
+  Results* results = dynamic_cast<Results*>(shell->TopScreen());
+  ASSERT_NE(results, nullptr);
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  EXPECT_TRUE(saved.IsSolved("1-02-loopback"));
+  EXPECT_EQ(saved.tickets["1-02-loopback"].lines, 2);
+  EXPECT_TRUE(saved.achievements.count("FIRST_SHIP"));
+  EXPECT_TRUE(saved.achievements.count("TWO_LINES"));
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx a\ntx a");
+  EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), "rx a\ntx a");
+
+  // Esc on the overlay keeps editing: it closes and the Bench is on top.
+  EXPECT_TRUE(results->OnKey(vx::ui::KeyEvent{.virtual_key = Vk::Escape}));
+  shell->Update(0.01);
+  EXPECT_EQ(shell->TopScreen(), &bench);
+}
+
+TEST_F(BenchHost, TheCursorIsKeptWithinTheTextRows) {
+  Start();
+  vx::ui::HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
+  host.SetRoot(shell);
+  Bench& bench = Open("1-02-loopback");
+  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 10};
+  shell->Update(0.01);
+  shell->PlaceEditor();
+  ASSERT_TRUE(host.RenderFrame());
+  std::string text;
+  for (int line = 1; line <= 60; ++line) text += "nop\n";
+  bench.SetEditorText(text);
+  vx::ui::CodeEditor& editor = *shell->editor();
+  const float rowHeight = editor.ViewportRect().height / 10.0f;
+  ASSERT_GT(rowHeight, 0.0f);
+  // The cursor on `line` with the view scrolled to the 0-based top line.
+  const auto place = [&](std::int32_t line, float top) {
+    editor.GoToLineColumn(line, 1);
+    vx::ui::EditorViewState view = editor.SaveViewState();
+    view.scrollY = top * rowHeight;
+    editor.RestoreViewState(view);
+    ASSERT_EQ(bench.EditorTopLine(), static_cast<std::uint32_t>(top));
+  };
+  struct Case {
+    std::int32_t line;
+    float top;
+    std::uint32_t expectedTop;
+  };
+  for (const Case& c : {Case{35, 0, 25},  // below the rows: the last row
+                        Case{30, 25, 25},  // within them: nothing moves
+                        Case{12, 25, 11},  // above them: the first row
+                        Case{1, 3, 0}}) {
+    SCOPED_TRACE(c.line);
+    place(c.line, c.top);
+    bench.KeepCursorVisible();
+    EXPECT_EQ(bench.EditorTopLine(), c.expectedTop);
+    EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
+  }
+}
+
+}  // namespace
+}  // namespace Vesk::testing

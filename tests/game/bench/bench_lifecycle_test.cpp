@@ -1,0 +1,212 @@
+// The Bench's lifecycle in a Shell without a window: the slot a ticket opens
+// with, slot switching, key clicks and autosave, automation runs that keep
+// away from the user folder, saving on leave, unknown tickets and a firmware
+// folder that cannot be written.
+#include <filesystem>
+#include <string>
+
+#include "card/content/player_files.h"
+#include "tests/game/bench/bench_fixture.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/foundation/base/utf.h"
+
+namespace Vesk::testing {
+namespace {
+
+constexpr const char* kLoopback = "1-02-loopback";
+constexpr const char* kCoachedStart = "; Read a byte, send it back.\n";
+
+struct SlotCase {
+  bool hasEntry;
+  std::int32_t savedSlot;
+  std::int32_t hints;
+  std::uint32_t expectedSlot;
+};
+
+TEST_F(BenchHost, TheProgressEntryGivesTheSlotAndHints) {
+  for (const SlotCase& c : {SlotCase{false, 0, 0, 0}, SlotCase{true, 7, 2, 2}, SlotCase{true, -1, 1, 0},
+                            SlotCase{true, 1, 0, 1}}) {
+    SCOPED_TRACE(c.savedSlot);
+    Start();
+    if (c.hasEntry) shell->progress.tickets[kLoopback] = tb::TicketProgress{.hints = c.hints, .slot = c.savedSlot};
+    ASSERT_TRUE(tb::SaveFirmware(shell->userFolder, kLoopback, 1, "rx a\ntx a\n"));
+    Bench& bench = Open(kLoopback);
+    EXPECT_EQ(bench.slot, c.expectedSlot);
+    EXPECT_EQ(bench.hintsShown, static_cast<std::uint32_t>(c.hints));
+    EXPECT_EQ(bench.source, c.expectedSlot == 1 ? "rx a\ntx a\n" : kCoachedStart);
+    EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), bench.source);
+    shell.reset();
+  }
+}
+
+TEST_F(BenchHost, EnteringHooksTheEditorAndNamesTheTicket) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  EXPECT_EQ(bench.testStatus, std::vector<std::int32_t>(bench.mission->tests.size(), -1));
+  EXPECT_EQ(shell->presence, "Shift 1: " + bench.mission->title);
+  EXPECT_EQ(bench.message, "Assembled: 0 errors, 0 lines.");
+  EXPECT_EQ(bench.ghostLine, 2);  // the empty line after the coaching comment
+  EXPECT_EQ(bench.ghostText, "rx a");
+  ASSERT_TRUE(shell->editor()->onTextChanged);
+  shell->editor()->onTextChanged(L"rx a\ntx a\n");
+  EXPECT_EQ(bench.source, "rx a\ntx a\n");
+  EXPECT_EQ(bench.message, "Assembled: 0 errors, 2 lines.");
+  shell->editor()->onGutterClick(2);
+  EXPECT_EQ(bench.breakpoints, std::set<std::int32_t>{2});
+}
+
+TEST_F(BenchHost, AnAssemblyErrorIsShownOnItsLine) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  bench.SetEditorText("rx a\nfly a\n");
+  EXPECT_TRUE(bench.messageIsFailure);
+  EXPECT_EQ(bench.message.rfind("Line 2: ", 0), 0u) << bench.message;
+  ASSERT_FALSE(shell->editor()->lineAnnotations.empty());
+  EXPECT_EQ(shell->editor()->lineAnnotations[0].line, 2);
+  EXPECT_EQ(shell->editor()->lineAnnotations[0].severity, vx::ui::kAnnotationError);
+}
+
+TEST_F(BenchHost, SwitchingToTheSameOrAMissingSlotDoesNothing) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  Heard();
+  bench.message = "kept";
+  bench.SwitchFirmwareSlot(0);
+  bench.SwitchFirmwareSlot(3);
+  EXPECT_EQ(bench.slot, 0u);
+  EXPECT_EQ(bench.message, "kept");
+  EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(BenchHost, SwitchingSavesTheSlotLeftAndOpensTheOther) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  bench.SetEditorText("rx a\n");
+  bench.ToggleBreakpoint(1);
+  Heard();
+  bench.SwitchFirmwareSlot(1);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx a\n");
+  EXPECT_EQ(bench.slot, 1u);
+  EXPECT_EQ(bench.source, kCoachedStart);
+  EXPECT_FALSE(bench.dirty);
+  EXPECT_TRUE(bench.breakpoints.empty());
+  EXPECT_EQ(shell->progress.tickets[kLoopback].slot, 1);
+  EXPECT_EQ(bench.message, "Firmware slot 2.");
+  EXPECT_FALSE(bench.messageIsFailure);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{4, 1.0f}}));
+}
+
+TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  Run(0.1);
+  Heard();
+  bench.OnEditorTextChanged("r");
+  Run(0.02);
+  bench.OnEditorTextChanged("rx");
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{15, 0.8f}}));
+  Run(0.7);
+  EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1")));
+  Run(0.11);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx");
+  EXPECT_FALSE(bench.dirty);
+  Run(2.0);
+  // A second write would have kept the first file as a backup.
+  EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1.bak")));
+  // An unchanged text is no edit: no click, nothing dirty.
+  bench.OnEditorTextChanged("rx");
+  EXPECT_FALSE(bench.dirty);
+  EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(BenchHost, AnAutomationRunReadsAndWritesNothing) {
+  ASSERT_TRUE(tb::SaveFirmware(folder.string(), kLoopback, 0, "halt\n"));
+  Start(RunKind::Automation);
+  Bench& bench = Open(kLoopback);
+  EXPECT_EQ(bench.source, kCoachedStart);
+  bench.SetEditorText("rx a\n");
+  Run(1.0);
+  bench.SwitchFirmwareSlot(2);
+  EXPECT_EQ(bench.source, kCoachedStart);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "halt\n");
+  EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.3.lc1")));
+}
+
+// A screen that reads the firmware file when it enters.
+class FileReadingScreen : public RecordingScreen {
+ public:
+  FileReadingScreen(Shell* shell, std::vector<std::string>* journal, std::filesystem::path path)
+      : RecordingScreen(shell, journal, "next"), path_(std::move(path)) {}
+  void Enter() override { seen = ReadFile(path_); }
+  std::string seen;
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST_F(BenchHost, LeavingWritesUnsavedEditsBeforeTheNextScreenEnters) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  bench.SetEditorText("rx a\ntx a\n");
+  auto next = std::make_unique<FileReadingScreen>(shell.get(), &journal, Firmware("1-02-loopback.lc1"));
+  FileReadingScreen* seen = next.get();
+  shell->SetScreen(std::move(next));
+  shell->Update(0);
+  EXPECT_EQ(seen->seen, "rx a\ntx a\n");
+  EXPECT_FALSE(shell->editor()->onTextChanged);
+  EXPECT_FALSE(shell->editor()->onGutterClick);
+}
+
+TEST_F(BenchHost, AnUnknownTicketDoesNothing) {
+  Start();
+  shell->SetPresence("before");
+  Bench& bench = Open("9-99-nowhere");
+  EXPECT_EQ(bench.mission, nullptr);
+  bench.OnEditorTextChanged("rx a");
+  bench.SwitchFirmwareSlot(1);
+  Run(1.0);
+  shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "next"));
+  shell->Update(0);
+  EXPECT_EQ(shell->presence, "before");
+  EXPECT_FALSE(std::filesystem::exists(folder / "firmware"));
+}
+
+TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  // A file where the firmware folder belongs: every write fails.
+  ASSERT_TRUE(tb::WriteFileAtomically((folder / "firmware").string(), "in the way"));
+  bench.SetEditorText("rx a\n");
+  Run(0.81);
+  EXPECT_TRUE(bench.dirty);
+  EXPECT_EQ(shell->toastKind, ToastKind::Alert);
+  EXPECT_EQ(shell->toastText.rfind("Firmware could not be saved: cannot ", 0), 0u) << shell->toastText;
+  shell->toastText.clear();
+  Run(4.9);
+  EXPECT_EQ(shell->toastText, "");
+  Run(0.2);
+  EXPECT_NE(shell->toastText, "");
+  // A slot switch would lose the unsaved text: the Bench stays on its slot.
+  bench.SwitchFirmwareSlot(1);
+  EXPECT_EQ(bench.slot, 0u);
+  EXPECT_EQ(bench.source, "rx a\n");
+  std::filesystem::remove(folder / "firmware");
+  std::filesystem::remove(folder / "firmware.bak");
+  Run(5.1);
+  EXPECT_FALSE(bench.dirty);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx a\n");
+}
+
+TEST_F(BenchHost, TheMusicCueFollowsCelebrationRunsAndVerifies) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  EXPECT_EQ(bench.MusicCue(), 2);
+  bench.verifying = true;
+  EXPECT_EQ(bench.MusicCue(), 3);
+  bench.celebrateUntil = shell->clock + 8.0;
+  EXPECT_EQ(bench.MusicCue(), 5);
+  bench.verifying = false;
+}
+
+}  // namespace
+}  // namespace Vesk::testing

@@ -1,0 +1,343 @@
+// The Bench's run control on the shipped loopback ticket (six tests; "rx a" / "tx a" echoes every byte): the state transitions,
+// the sound and message of every action, run pacing and its cap,
+// breakpoints, steps, verifies and their reveal, the run panel's events and
+// the line voice.
+#include <functional>
+#include <string>
+
+#include "card/run/session.h"
+#include "game/bench/screen/form.h"
+#include "tests/game/bench/bench_fixture.h"
+#include "toolkit/code_editor/code_editor.h"
+
+namespace Vesk::testing {
+namespace {
+
+constexpr const char* kLoopback = "1-02-loopback";
+constexpr const char* kEcho = "rx a\ntx a\n";
+constexpr const char* kWrong = "rx a\ntx 1\n";  // fails test 1
+
+enum class RunState { Idle, Running, Paused, Finished, Verifying };
+
+RunState StateOf(const Bench& bench) {
+  if (bench.verifying) return RunState::Verifying;
+  if (bench.session == nullptr) return RunState::Idle;
+  if (bench.session->Ended()) return RunState::Finished;
+  return bench.running ? RunState::Running : RunState::Paused;
+}
+
+class BenchRun : public BenchHost {
+ protected:
+  Bench& OpenWith(const char* text) {
+    Start();
+    shell->settings.open_all = true;  // every run panel item unlocked
+    Bench& bench = Open(kLoopback);
+    bench.SetEditorText(text);
+    Heard();
+    return bench;
+  }
+  static void Activate(Bench& bench, std::uint32_t item) {
+    bench.ApplyFormEvent(FormEvent{.id = item, .kind = FormEventKind::Activated});
+  }
+};
+
+struct ActionCase {
+  const char* name;
+  const char* source;
+  std::function<void(Bench&)> before;  // brings the Bench into the state acted on
+  std::function<void(Bench&)> action;
+  std::vector<HeardSound> sounds;
+  std::string message;  // a prefix of the message; empty: unchanged ("kept")
+  bool failure;
+};
+
+TEST_F(BenchRun, EveryActionLeavesItsSoundAndMessage) {
+  const auto none = [](Bench&) {};
+  const auto run = [](Bench& b) { b.StartRun(); };
+  const std::vector<ActionCase> cases = {
+      {"run", kEcho, none, run, {{5, 1.0f}}, "Running Test 1 of 6: Ping.", false},
+      {"pause", kEcho, run, [](Bench& b) { b.PauseRun(); }, {{7, 0.8f}}, "Paused at tick 0.", false},
+      {"step", kEcho, none, [](Bench& b) { b.Step(); }, {{6, 1.0f}}, "Tick 3. Next line 2.", false},
+      {"fast pass", kEcho, none, [](Bench& b) { b.RunToEnd(); }, {{8, 1.0f}}, "Test 1 of 6: PASS. Last output at tick ",
+       false},
+      {"fast fail", kWrong, none, [](Bench& b) { b.RunToEnd(); }, {{9, 1.0f}}, "Test 1 of 6: FAIL. ", true},
+      {"reset button", kEcho, run, [](Bench& b) { Activate(b, 1); }, {{1, 1.0f}}, "Reset to tick 0.", false},
+      {"select", kEcho, none, [](Bench& b) { b.SelectTest(2); }, {{0, 1.0f}},
+       "Test 3 of 6: Keys echoed within 4 ticks.", false},
+      {"verify", kEcho, none, [](Bench& b) { b.StartVerify(); }, {{5, 1.0f}}, "Verifying 6 tests...", false},
+      {"run error", "rx a\nfly\n", none, run, {{12, 1.0f}}, "Line 2: ", true},
+      {"fast empty", "; nothing\n", none, [](Bench& b) { b.RunToEnd(); }, {{12, 1.0f}}, "No instructions to run.",
+       true},
+      {"verify empty", "", none, [](Bench& b) { b.StartVerify(); }, {{12, 1.0f}}, "No instructions to run.", true},
+      {"speed", kEcho, none, [](Bench& b) { b.SetRunSpeed(4); }, {{4, 1.0f}}, "", false},
+      {"breakpoint", kEcho, none, [](Bench& b) { b.ToggleBreakpoint(2); }, {{4, 0.7f}}, "", false},
+      {"pause idle", kEcho, none, [](Bench& b) { b.PauseRun(); }, {}, "", false},
+      {"select same", kEcho, none, [](Bench& b) { b.SelectTest(0); }, {}, "", false},
+  };
+  for (const ActionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench& bench = OpenWith(c.source);
+    c.before(bench);
+    Heard();
+    bench.SetMessage("kept", MessageKind::Plain);
+    c.action(bench);
+    EXPECT_EQ(Heard(), c.sounds);
+    const std::string expected = c.message.empty() ? "kept" : c.message;
+    EXPECT_EQ(bench.message.substr(0, expected.size()), expected) << bench.message;
+    EXPECT_EQ(bench.messageIsFailure, c.failure);
+    shell.reset();
+  }
+}
+
+struct TransitionCase {
+  const char* name;
+  std::function<void(Bench&)> setup;
+  std::function<void(Bench&)> event;
+  RunState expected;
+};
+
+TEST_F(BenchRun, TheRunMovesBetweenItsStates) {
+  const auto pause = [](Bench& b) {
+    b.StartRun();
+    b.PauseRun();
+  };
+  const auto finish = [](Bench& b) { b.RunToEnd(); };
+  const auto verify = [](Bench& b) { b.StartVerify(); };
+  const std::vector<TransitionCase> cases = {
+      {"idle run", [](Bench&) {}, [](Bench& b) { b.StartRun(); }, RunState::Running},
+      {"finished run", finish, [](Bench& b) { b.StartRun(); }, RunState::Running},
+      {"paused run", pause, [](Bench& b) { b.StartRun(); }, RunState::Running},
+      {"running pause", [](Bench& b) { b.StartRun(); }, [](Bench& b) { b.PauseRun(); }, RunState::Paused},
+      {"idle step", [](Bench&) {}, [](Bench& b) { b.Step(); }, RunState::Paused},
+      {"running step", [](Bench& b) { b.StartRun(); }, [](Bench& b) { b.Step(); }, RunState::Paused},
+      {"finished step", finish, [](Bench& b) { b.Step(); }, RunState::Paused},
+      {"running fast", [](Bench& b) { b.StartRun(); }, finish, RunState::Finished},
+      {"paused reset", pause, [](Bench& b) { b.StopRun(); }, RunState::Idle},
+      {"finished test change", finish, [](Bench& b) { b.SelectTest(1); }, RunState::Idle},
+      {"running text change", [](Bench& b) { b.StartRun(); }, [](Bench& b) { b.SetEditorText("rx a\ntx a\nnop\n"); },
+       RunState::Idle},
+      {"paused verify", pause, verify, RunState::Verifying},
+      {"verifying reset", verify, [](Bench& b) { b.StopRun(); }, RunState::Verifying},
+      {"verifying test change", verify, [](Bench& b) { b.SelectTest(3); }, RunState::Verifying},
+      {"verifying run", verify, [](Bench& b) { b.StartRun(); }, RunState::Verifying},
+      {"verifying text change", verify, [](Bench& b) { b.SetEditorText("rx a\ntx a\nnop\n"); }, RunState::Idle},
+  };
+  for (const TransitionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench& bench = OpenWith(kEcho);
+    c.setup(bench);
+    const std::uint32_t tickBefore = bench.session != nullptr ? bench.session->Tick() : 0;
+    const bool hadSession = bench.session != nullptr && !bench.session->Ended();
+    c.event(bench);
+    EXPECT_EQ(StateOf(bench), c.expected);
+    EXPECT_EQ(bench.history.tickStates.size(), bench.session != nullptr ? bench.session->Tick() : 0u);
+    EXPECT_EQ(bench.history.tickLines.size(), bench.history.tickStates.size());
+    if (std::string(c.name) == "paused run") {
+      EXPECT_TRUE(hadSession && bench.session->Tick() == tickBefore);
+    }
+    shell.reset();
+  }
+}
+
+TEST_F(BenchRun, TheFirstFrameAtSpeedZeroRunsOneTick) {
+  Bench& bench = OpenWith(kEcho);
+  shell->settings.run_speed = 0;
+  bench.StartRun();
+  shell->Update(0.1);  // 1.0 carried + 0.4 owed
+  EXPECT_EQ(bench.session->Tick(), 1u);
+  EXPECT_NEAR(bench.runCarry, 0.4, 1e-9);
+  shell->Update(0.1);
+  shell->Update(0.1);  // 0.4 + 0.4 + 0.4: one more tick
+  EXPECT_EQ(bench.session->Tick(), 2u);
+}
+
+TEST_F(BenchRun, AFrameSimulatesAtMostFiftyThousandTicks) {
+  Bench& bench = OpenWith(kEcho);
+  bench.StartRun();
+  bench.runCarry = 60000.0;
+  bench.AdvanceRun(0.0);
+  EXPECT_DOUBLE_EQ(bench.runCarry, 10000.0);
+  EXPECT_EQ(StateOf(bench), RunState::Finished);  // 600 ticks end the test
+}
+
+TEST_F(BenchRun, ABreakpointPausesBeforeItsLineOncePerVisit) {
+  Bench& bench = OpenWith(kEcho);
+  bench.ToggleBreakpoint(2);
+  bench.StartRun();
+  bench.AdvanceRun(100.0);
+  ASSERT_EQ(StateOf(bench), RunState::Paused);
+  EXPECT_EQ(bench.message, "Paused at the breakpoint on line 2.");
+  EXPECT_EQ(bench.nextLine, 2);
+  EXPECT_EQ(shell->editor()->currentLine, 2);
+  EXPECT_EQ(shell->editor()->markedLines, std::vector<std::int32_t>{2});
+  const std::uint32_t firstStop = bench.session->Tick();
+  EXPECT_EQ(firstStop, 3u);  // "P" arrives at tick 2, rx takes it
+  // Resuming executes line 2 first and stops at the next visit only.
+  bench.StartRun();
+  bench.AdvanceRun(1.0 / 160.0);
+  EXPECT_EQ(StateOf(bench), RunState::Running);
+  bench.AdvanceRun(100.0);
+  EXPECT_EQ(StateOf(bench), RunState::Paused);
+  EXPECT_GT(bench.session->Tick(), firstStop + 1);
+}
+
+TEST_F(BenchRun, ABreakpointOnlyFollowsAnExecutedInstruction) {
+  // Line 1 is current while rx waits; the run stops there only after tx ran.
+  Bench& bench = OpenWith(kEcho);
+  bench.ToggleBreakpoint(1);
+  bench.ToggleBreakpoint(9);  // never current
+  bench.StartRun();
+  bench.AdvanceRun(100.0);
+  ASSERT_EQ(StateOf(bench), RunState::Paused);
+  EXPECT_EQ(bench.message, "Paused at the breakpoint on line 1.");
+  EXPECT_EQ(bench.session->InstructionsRun(), 2u);
+  bench.breakpoints = {9};
+  bench.StartRun();
+  bench.AdvanceRun(100.0);
+  EXPECT_EQ(StateOf(bench), RunState::Finished);
+}
+
+TEST_F(BenchRun, AStepOnACardThatWaitsForeverReportsTheEnd) {
+  // Ping brings four bytes; the fifth rx waits until the test gives up.
+  Bench& bench = OpenWith("rx a\n");
+  for (int i = 0; i < 4; ++i) bench.Step();
+  ASSERT_EQ(StateOf(bench), RunState::Paused);
+  const std::uint32_t before = bench.session->Tick();
+  Heard();
+  bench.Step();
+  EXPECT_EQ(StateOf(bench), RunState::Finished);
+  EXPECT_GE(bench.session->Tick(), before);
+  EXPECT_EQ(bench.history.tickStates.size(), bench.session->Tick());
+  EXPECT_EQ(bench.nextLine, 1);  // the verdict names the waiting rx
+  EXPECT_EQ(bench.message.rfind("Test 1 of 6: FAIL. ", 0), 0u) << bench.message;
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{6, 1.0f}, {9, 1.0f}}));
+}
+
+TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
+  Bench& bench = OpenWith(kEcho);
+  shell->settings.motion = true;
+  bench.StartVerify();
+  Heard();
+  bench.AdvanceVerify(0.11);
+  EXPECT_EQ(bench.verifyShown, 0u);
+  bench.AdvanceVerify(0.02);
+  EXPECT_EQ(bench.verifyShown, 1u);
+  EXPECT_EQ(bench.testStatus[0], 1);
+  EXPECT_EQ(bench.testStatus[1], -1);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{8, 0.7f}}));
+  bench.AdvanceVerify(0.24);
+  EXPECT_EQ(bench.verifyShown, 3u);
+  EXPECT_TRUE(bench.verifying);
+}
+
+TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
+  Bench& bench = OpenWith(kWrong);
+  shell->settings.motion = false;
+  bench.StartVerify();
+  Heard();
+  bench.AdvanceVerify(0.0);
+  EXPECT_FALSE(bench.verifying);
+  EXPECT_EQ(bench.selectedTest, bench.verdict.first_failing);
+  EXPECT_EQ(StateOf(bench), RunState::Finished);
+  for (std::size_t i = 0; i < bench.verdict.outcomes.size(); ++i) {
+    EXPECT_EQ(bench.testStatus[i], bench.verdict.outcomes[i].passed ? 1 : 0) << i;
+  }
+  EXPECT_EQ(bench.message.rfind("Verify: 0 of 6 passed. Test 1 of 6: FAIL. ", 0), 0u) << bench.message;
+  EXPECT_TRUE(bench.messageIsFailure);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{9, 1.0f}, {9, 1.0f}}));
+}
+
+TEST_F(BenchRun, AVerifyOfAnUnpreparedTicketEndsWithItsSummary) {
+  Bench& bench = OpenWith(kEcho);
+  tb::Mission unprepared = *bench.mission;
+  unprepared.reference_runs.clear();
+  bench.mission = &unprepared;
+  bench.SelectTest(2);
+  bench.StartVerify();
+  Heard();
+  bench.AdvanceVerify(1.0);
+  EXPECT_FALSE(bench.verifying);
+  EXPECT_EQ(bench.message, bench.verdict.summary);
+  EXPECT_FALSE(bench.message.empty());
+  EXPECT_TRUE(bench.messageIsFailure);
+  EXPECT_EQ(bench.selectedTest, 2);
+  EXPECT_EQ(bench.session, nullptr);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{9, 1.0f}}));
+  bench.mission = shell->campaign.FindMission(kLoopback);
+}
+
+TEST_F(BenchRun, AnEditDuringAVerifyEndsItAndKeepsItsMessage) {
+  Bench& bench = OpenWith(kEcho);
+  bench.StartVerify();
+  bench.SetEditorText("rx a\ntx a\nnop\n");
+  EXPECT_FALSE(bench.verifying);
+  EXPECT_EQ(bench.message, "Verifying 6 tests...");
+}
+
+TEST_F(BenchRun, HintItemsRevealOnlyTheNextHint) {
+  Bench& bench = OpenWith(kEcho);
+  bench.hintsShown = 1;
+  Activate(bench, 102);
+  EXPECT_EQ(bench.hintsShown, 1u);
+  EXPECT_TRUE(Heard().empty());
+  Activate(bench, 101);
+  EXPECT_EQ(bench.hintsShown, 2u);
+  EXPECT_EQ(shell->progress.tickets[kLoopback].hints, 2);
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  EXPECT_EQ(saved.tickets[kLoopback].hints, 2);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{2, 0.8f}}));
+}
+
+TEST_F(BenchRun, TheSpeedSliderMapsItsValueToASpeed) {
+  Bench& bench = OpenWith(kEcho);
+  for (const auto& [value, speed] : {std::pair{0.5f, 2}, std::pair{0.0f, 0}, std::pair{1.0f, 4}}) {
+    bench.ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::SliderSet, .value = value});
+    EXPECT_EQ(shell->settings.run_speed, speed) << value;
+  }
+  bench.ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = -1});
+  EXPECT_EQ(shell->settings.run_speed, 3);
+}
+
+TEST_F(BenchRun, LockedRunItemsAreIgnored) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  bench.SetEditorText(kEcho);
+  ASSERT_EQ(shell->UnlockStage(), 0);
+  Activate(bench, 2);  // Step
+  Activate(bench, 4);  // Fast
+  EXPECT_EQ(StateOf(bench), RunState::Idle);
+  Activate(bench, 3);  // Run needs no stage
+  EXPECT_EQ(StateOf(bench), RunState::Running);
+}
+
+TEST_F(BenchRun, TheLineVoiceIsThrottledAtHighSpeed) {
+  // Burst of 16: sixteen bytes arrive and sixteen are echoed.
+  // At 160 ticks per second one frame's events get one voice; at 10 every
+  // event is voiced.
+  for (const auto& [speed, voiced] : {std::pair{4, 1u}, std::pair{1, 32u}}) {
+    SCOPED_TRACE(speed);
+    Bench& bench = OpenWith(kEcho);
+    shell->settings.run_speed = speed;
+    bench.SelectTest(3);
+    std::uint32_t lines = 0;
+    Soundtrack& sound = shell->soundtrack();
+    const std::uint32_t start = sound.eventWrite.load();
+    bench.StopRun();
+    ASSERT_TRUE(bench.PrepareSession());
+    while (bench.history.Step(*bench.session)) {
+    }
+    bench.clock = 100.0;
+    bench.lastVoiceTime = 0.0;
+    bench.PlayLineEvents(true);
+    for (std::uint32_t r = start; r != sound.eventWrite.load(); r = (r + 1) % Soundtrack::kRingSize) {
+      if (sound.events[r].kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Line)) ++lines;
+    }
+    EXPECT_EQ(bench.voicedEvents, bench.session->Trace().size());
+    EXPECT_EQ(lines, voiced);
+    shell.reset();
+  }
+}
+
+}  // namespace
+}  // namespace Vesk::testing
