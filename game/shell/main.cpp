@@ -2,6 +2,7 @@
 // Bench, the diagnostics and the platform hooks to the start-up, and runs it.
 #include <clocale>
 
+#include "game/bench/make_bench.h"
 #include "game/bench/screen/screen.h"
 #include "game/diagnostics/diagnostics.h"
 #include "game/screens/screens.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "C.UTF-8");
   Vesk::ProgramParts parts;
+  parts.shell.makeBench = Vesk::MakeBench;
   parts.shell.makeSplash = Vesk::MakeSplash;
   parts.shell.makeTitle = Vesk::MakeTitle;
   parts.shell.makeCredits = Vesk::MakeCredits;

@@ -14,6 +14,7 @@
 #include "card/content/content_files.h"
 #include "game/bench/screen/screen.h"
 #include "game/shell/audio/soundtrack.h"
+#include "game/textmode/renderer_image_sink.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/element/motion.h"
 #include "toolkit/foundation/base/utf.h"
@@ -445,9 +446,19 @@ void Shell::PaintScreens(vx::ui::Renderer& renderer, Screen& screen, PaintMode m
   renderer.PopTransform();
 }
 
+void Shell::RefreshPainterImages(vx::ui::Renderer& renderer) {
+  if (imageSink_ == nullptr || imageSinkRenderer_ != &renderer) {
+    // The images of an earlier renderer went with it: forget their ids.
+    painterImages = CellImageCache{};
+    imageSink_ = std::make_unique<RendererImageSink>(renderer);
+    imageSinkRenderer_ = &renderer;
+  }
+  painterImages.Refresh(*imageSink_);
+}
+
 void Shell::OnPaint(vx::ui::Renderer& renderer) {
-  // The painter's shade tiles need renderer images, which this renderer does
-  // not make; the cache stays without a sink and shades are drawn as shapes.
+  // Shade tiles and the tube vignette are renderer images.
+  RefreshPainterImages(renderer);
   const vx::Color background = base_ != nullptr ? base_->BackgroundColor(theme) : theme.screen.background;
   renderer.FillRect(Bounds(), background);
   mainGrid.Clear();

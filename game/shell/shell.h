@@ -34,6 +34,7 @@ struct Theme;
 
 namespace Vesk {
 
+class RendererImageSink;
 class Screen;
 class Soundtrack;
 
@@ -226,6 +227,9 @@ class Shell : public vx::ui::Element {
   bool SelfTestPassed() const { return selfTestVerdict; }
 
  private:
+  // Hands the painters' image cache a sink over the renderer this paint draws
+  // with, made anew (and the cache emptied) when the renderer changes.
+  void RefreshPainterImages(vx::ui::Renderer& renderer);
   void TakeFocusFromEditor();
   void CompleteSwitch();
   void CloseDoneOverlays();
@@ -249,6 +253,8 @@ class Shell : public vx::ui::Element {
   bool switch_pending_ = false;
   bool base_left_ = false;
   bool closing_ = false;
+  std::unique_ptr<RendererImageSink> imageSink_;
+  const vx::ui::Renderer* imageSinkRenderer_ = nullptr;
 };
 
 }  // namespace Vesk
