@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
-// fontconfig parses its configuration once (inside FcInit) and keeps a few
-// bytes of it for the life of the process; the leak checker of the sanitizer
-// build is told to ignore allocations made inside that library. The hook is
-// read only by the sanitizer's runtime.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Two system libraries keep a few bytes for the life of the process:
+// fontconfig its parsed configuration (inside FcInit), and the D-Bus client
+// library its connection state (SDL's audio start-up opens it). The leak
+// checker of the sanitizer build is told to ignore allocations made inside
+// them. The hook is read only by the sanitizer's runtime.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
+}
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "C.UTF-8");
