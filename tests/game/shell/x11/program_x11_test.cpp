@@ -115,7 +115,8 @@ TEST_F(Program, ACaptureMakesItsFoldersAndKeepsNoFiles) {
 
 TEST_F(Program, ACaptureOfTheTitleShowsTheClassicScreen) {
   const fs::path shot = root / "shot.png";
-  EXPECT_EQ(Run({"--capture", shot.string(), "--width", "640", "--height", "400"}), 0);
+  // Six seconds in, the Splash has handed over to the Title.
+  EXPECT_EQ(Run({"--capture", shot.string(), "--width", "640", "--height", "400", "--capture-delay", "6"}), 0);
   wic::DecodedFrame frame;
   ASSERT_TRUE(wic::DecodeFirstFrameFromFile(shot, &frame).ok());
   ASSERT_EQ(frame.width, 640u);
@@ -124,7 +125,7 @@ TEST_F(Program, ACaptureOfTheTitleShowsTheClassicScreen) {
     const std::uint8_t* p = &frame.pixels[(y * frame.width + x) * 4];
     return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
   };
-  // The classic VGA screen colour at the corners; the name's text in the middle.
+  // The classic VGA screen colour at the corners; the menu in the middle.
   for (auto [x, y] : {std::pair{0u, 0u}, std::pair{639u, 0u}, std::pair{0u, 399u}, std::pair{639u, 399u}}) {
     EXPECT_EQ(pixel(x, y), 0x0000AAu) << x << "," << y;
   }
