@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "toolkit/chrome/cursor_glyphs.h"
 #include "toolkit/element/element.h"
-#include "toolkit/element/host/software_cursor.h"
 #include "toolkit/element/scroll_viewer.h"
 #include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -129,7 +129,7 @@ bool HeadlessHost::RenderFrame() {
   drag_.PaintChip(*this);
   if (overlay_painter_) overlay_painter_(*this);
   if (transformed) PopTransform();
-  if (draw_cursor_ && pointer_known_) PaintCursor(*this, CursorKindAt(pointer_, modifiers_), pointer_, 48.0f);
+  if (draw_cursor_ && pointer_known_) PaintCursor(*this, static_cast<CursorKind>(CursorKindAt(pointer_, modifiers_)), pointer_, 48.0f);
   const auto t3 = Clock::now();
   const bool ok = EndFrame(nullptr, nullptr);
   const auto t4 = Clock::now();
