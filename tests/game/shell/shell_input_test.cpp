@@ -4,8 +4,6 @@
 // repeat and the editor's keyboard focus.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +13,9 @@
 
 #include "game/bench/screen/virtual_keys.h"
 #include "game/shell/shell.h"
-#include "platform/xaudio2/fake_engine.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/files/application_options.h"
 
 namespace Vesk::testing {
 namespace {
@@ -78,26 +75,9 @@ class InputScreen : public Screen {
   std::vector<std::string>* journal_;
 };
 
-class ShellInput : public ::testing::Test {
+class ShellInput : public UserFolderTest {
  protected:
-  void SetUp() override {
-    vx::ui::ApplicationOptions options;
-    options.appName = L"TavrinVesk Demo";
-    vx::ui::InstallApplicationOptions(std::move(options));
-    folder = std::filesystem::temp_directory_path() /
-             ("vesk-input-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ::setenv("TAVRINVESK DEMO_DATA_DIR", folder.c_str(), 1);
-    xaudio2::UseFakeDevice(&device);
-  }
-  void TearDown() override {
-    shell.reset();
-    xaudio2::UseFakeDevice(nullptr);
-    ::unsetenv("TAVRINVESK DEMO_DATA_DIR");
-    std::filesystem::remove_all(folder);
-  }
+  ShellInput() : UserFolderTest("vesk-input-") {}
 
   // A Shell of the given kind arranged at (20, 10), its base an input
   // screen with `status`.
@@ -140,10 +120,6 @@ class ShellInput : public ::testing::Test {
     return text.str();
   }
 
-  xaudio2::FakeDevice device;
-  std::filesystem::path folder;
-  std::vector<std::string> journal;
-  std::shared_ptr<Shell> shell;
   InputScreen* screen = nullptr;
   GamepadState pad;
   bool canShowKeyboard = false;
