@@ -261,6 +261,8 @@ void Shell::Update(double seconds) {
 
   if (switch_pending_) CompleteSwitch();
 
+  UpdateController(dt);
+
   if (selfTestStep >= 0) {
     if (parts_.runSmokeTest) {
       parts_.runSmokeTest(*this, dt);
@@ -402,17 +404,6 @@ void Shell::PlaceEditor() {
     editorFocused = false;
     if (window_ != nullptr && window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
   }
-}
-
-void Shell::SetEditorFocus(bool focused) {
-  if (editor_ == nullptr) return;
-  if (focused) {
-    if (!editor_->IsVisible()) return;
-    editorFocused = true;
-    if (window_ != nullptr) window_->SetFocusedElement(editor_.get());
-    return;
-  }
-  TakeFocusFromEditor();
 }
 
 void Shell::OnArrange(const vx::Rect& content) {

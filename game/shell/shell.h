@@ -17,6 +17,7 @@
 #include "card/content/campaign.h"
 #include "card/content/progress.h"
 #include "game/shell/coaching.h"
+#include "game/shell/gamepad.h"
 #include "game/shell/settings.h"
 #include "game/shell/shell_parts.h"
 #include "game/textmode/cell_grid.h"
@@ -46,6 +47,26 @@ enum class RunKind : std::uint8_t { Automation = 0, Interactive = 1 };
 
 // A toast line's kind: 0 a plain notice, 1 an alert.
 enum class ToastKind : std::uint8_t { Notice = 0, Alert = 1 };
+
+// The last used input device; the editor focus asks for an on-screen
+// keyboard only after a controller was used.
+enum class InputMode : std::uint8_t { Mouse = 0, Keyboard = 1, Controller = 2 };
+
+// Whether a chrome hotspot acts on a click; a disabled one still takes the
+// press.
+enum class HotspotUse : std::uint8_t { Disabled = 0, Enabled = 1 };
+
+// One clickable item of the title bar or the status line: a rectangle of
+// main-grid cells and the key press a click on it sends to the top screen.
+struct ChromeHotspot {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t virtualKey = 0;
+  std::uint32_t modifiers = 0;  // vx::ui::kMod* bits
+  std::uint8_t enabled = 0;
+};
 
 // How long a toast stays, in seconds of the Shell's clock.
 inline constexpr double kToastSeconds = 3.2;
@@ -177,13 +198,41 @@ class Shell : public vx::ui::Element {
   // failed open, shows the alert toast "Browser failed to open.".
   void OpenUrl(std::string_view address);
 
-  // ---- Input focus ----
+  // ---- Input ----
+  // Gives keyboard focus to the shared code editor when it is visible and no
+  // overlay is open (asking for an on-screen keyboard when the focus is new
+  // and a controller was used last), or takes it back to the Shell.
   void SetEditorFocus(bool focused);
+  // The key path: while closing every key is taken; Alt+F4 quits with the
+  // progress saved; F11 and Alt+Enter toggle fullscreen (auto-repeats are
+  // taken and ignored); while a switch is pending keys are taken and
+  // dropped; otherwise the top screen's answer. Sets the keyboard input mode
+  // for any key but a modifier.
+  bool HandleGlobalKey(const vx::ui::KeyEvent& event);
+  // Whether a press at `position` (main-grid pixels) fell on the title bar
+  // or the status line; then the Shell takes it and the last enabled
+  // hotspot under it becomes the pressed one.
+  bool HandlePointerPress(vx::Point position);
+  // Appends one hotspot of the chrome being drawn; answers whether it is the
+  // pressed one, so that it can be drawn pressed.
+  bool AddChromeHotspot(const CellRect& rect, std::uint32_t virtual_key, std::uint32_t modifiers, HotspotUse use);
+  // Forgets the hotspots of the last paint (the chrome drawing starts with it).
+  void ClearChromeHotspots() { chromeHotspots.clear(); }
 
   // ---- Element slots ----
   void OnArrange(const vx::Rect& content) override;
   void OnPaint(vx::ui::Renderer& renderer) override;
   void OnPaintOverlay(vx::ui::Renderer& renderer) override;
+  bool OnKeyDown(const vx::ui::KeyEvent& event) override;
+  bool OnKeyUp(const vx::ui::KeyEvent& event) override;
+  bool OnChar(const vx::ui::KeyEvent& event) override;
+  vx::ui::Element* HitTest(vx::Point point) override;
+  bool OnPointerDown(const vx::ui::PointerEvent& event) override;
+  bool OnPointerDoubleClick(const vx::ui::PointerEvent& event) override;
+  bool OnPointerMove(const vx::ui::PointerEvent& event) override;
+  bool OnPointerLeave(const vx::ui::PointerEvent& event) override;
+  bool OnPointerUp(const vx::ui::PointerEvent& event) override;
+  bool OnPointerWheel(const vx::ui::PointerEvent& event) override;
 
   // ---- State the screens and the automation read ----
   vx::ui::Window* window() const { return window_; }
@@ -207,8 +256,11 @@ class Shell : public vx::ui::Element {
   float bootScale = 1.0f;
   double clock = 0;
   double playTimeAccumulator = 0;
-  std::uint8_t inputMode = 0;
+  InputMode inputMode = InputMode::Mouse;
   std::int32_t pressedHotspot = -1;
+  std::vector<ChromeHotspot> chromeHotspots;  // of the last paint, in drawing order
+  vx::Point pointerPosition{};                // last pointer position, main-grid pixels
+  bool pointerInside = false;
   std::string toastText;
   ToastKind toastKind = ToastKind::Notice;
   double toastEnd = 0;
@@ -231,6 +283,15 @@ class Shell : public vx::ui::Element {
   // with, made anew (and the cache emptied) when the renderer changes.
   void RefreshPainterImages(vx::ui::Renderer& renderer);
   void TakeFocusFromEditor();
+  // Where a key comes from: a keyboard key sets the keyboard input mode, a
+  // controller key leaves the mode at controller.
+  enum class KeySource : std::uint8_t { Keyboard, Controller };
+  bool RouteKey(const vx::ui::KeyEvent& event, KeySource source);
+  // The controller step of the frame update.
+  void UpdateController(double dt);
+  // The title-bar row of the main grid: 0 in the classic look; in the modern
+  // look the last row, or the one above it while the status line is shown.
+  std::int32_t TitleBarRow(bool status_line_shown) const;
   void CompleteSwitch();
   void CloseDoneOverlays();
   // The grid the base screen uses (the boot grid for a boot-grid screen).
@@ -253,6 +314,7 @@ class Shell : public vx::ui::Element {
   bool switch_pending_ = false;
   bool base_left_ = false;
   bool closing_ = false;
+  ControllerStep controller_;
   std::unique_ptr<RendererImageSink> imageSink_;
   const vx::ui::Renderer* imageSinkRenderer_ = nullptr;
 };

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/shell/gamepad.h"
+
 namespace Vesk {
 
 class Screen;
@@ -42,6 +44,13 @@ struct ShellParts {
   std::function<std::int32_t()> platformUserId;
   std::function<void(std::string_view)> platformSetPresence;
   std::function<void(const std::set<std::string, std::less<>>&)> platformSyncAchievements;
+  // Whether an on-screen keyboard can be shown, and the request to show one
+  // over a rectangle of device pixels (x, y, width, height); an empty hook
+  // answers false.
+  std::function<bool()> platformCanShowKeyboard;
+  std::function<bool(std::int32_t, std::int32_t, std::int32_t, std::int32_t)> platformShowKeyboard;
+  // The controller poll; empty: the process-wide pad poll on the steady clock.
+  std::function<GamepadState()> pollGamepad;
   // One step of the self-test with the frame time; empty: the self-test
   // ends at once with its verdict unchanged.
   std::function<void(Shell&, double)> runSmokeTest;

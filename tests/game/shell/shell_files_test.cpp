@@ -18,6 +18,7 @@
 #include "game/shell/vi_keys_page.h"
 #include "platform/xaudio2/fake_engine.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/foundation/files/application_options.h"
 
 namespace Vesk::testing {
@@ -30,32 +31,10 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-class ShellFiles : public ::testing::Test {
+class ShellFiles : public UserFolderTest {
  protected:
-  void SetUp() override {
-    vx::ui::ApplicationOptions options;
-    options.appName = L"TavrinVesk Demo";
-    vx::ui::InstallApplicationOptions(std::move(options));
-    folder = std::filesystem::temp_directory_path() /
-             ("vesk-shell-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ::setenv("TAVRINVESK DEMO_DATA_DIR", folder.c_str(), 1);
-    xaudio2::UseFakeDevice(&device);
-  }
-  void TearDown() override {
-    shell.reset();
-    xaudio2::UseFakeDevice(nullptr);
-    ::unsetenv("TAVRINVESK DEMO_DATA_DIR");
-    std::filesystem::remove_all(folder);
-  }
+  ShellFiles() : UserFolderTest("vesk-shell-") {}
   void Start() { shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, RecordingParts(&journal)); }
-
-  xaudio2::FakeDevice device;
-  std::filesystem::path folder;
-  std::vector<std::string> journal;
-  std::shared_ptr<Shell> shell;
 };
 
 TEST_F(ShellFiles, AFirstRunWritesTheDefaultSettingsWithTheModernLook) {

@@ -1,0 +1,241 @@
+// The Shell's input: the global keys, keys, characters, pointer presses,
+// moves, releases and the wheel forwarded to the top screen in its grid's
+// pixels, the hit test that keeps the title bar and the status line for the
+// Shell, the clickable chrome hotspots, the controller step of the frame
+// update, the input mode and the shared code editor's keyboard focus.
+#include <cassert>
+#include <cstdint>
+
+#include "game/bench/screen/screen.h"
+#include "game/bench/screen/virtual_keys.h"
+#include "game/shell/shell.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/foundation/base/keys.h"
+#include "toolkit/window/window.h"
+
+namespace Vesk {
+
+namespace {
+
+constexpr std::uint32_t kKeyF4 = Vk::F1 + 3;
+constexpr std::uint32_t kKeyF11 = Vk::F1 + 10;
+
+// A position far outside every grid: a move there clears any hover.
+constexpr vx::Point kPointerGone{-10000.0f, -10000.0f};
+
+// The window's button number as the screens take it; anything unknown is no
+// button.
+PointerButton ScreenButton(std::uint32_t button) {
+  return button <= 3 ? static_cast<PointerButton>(button) : PointerButton::None;
+}
+
+bool RectHolds(const ChromeHotspot& spot, CellPoint cell) {
+  return cell.column >= spot.x && cell.column < spot.x + spot.width && cell.row >= spot.y &&
+         cell.row < spot.y + spot.height;
+}
+
+}  // namespace
+
+std::int32_t Shell::TitleBarRow(bool status_line_shown) const {
+  if (mainGrid.look != Look::Modern) return 0;
+  return status_line_shown ? mainGrid.rows - 2 : mainGrid.rows - 1;
+}
+
+// ---- Keys ----
+
+bool Shell::OnKeyDown(const vx::ui::KeyEvent& event) {
+  if (!interactive_) return true;
+  return HandleGlobalKey(event);
+}
+
+bool Shell::OnKeyUp(const vx::ui::KeyEvent&) { return false; }
+
+bool Shell::HandleGlobalKey(const vx::ui::KeyEvent& event) { return RouteKey(event, KeySource::Keyboard); }
+
+bool Shell::RouteKey(const vx::ui::KeyEvent& event, KeySource source) {
+  if (closing_) return true;
+  if (source == KeySource::Keyboard && !vx::ui::IsModifierKey(static_cast<int>(event.virtual_key))) {
+    inputMode = InputMode::Keyboard;
+  }
+  const bool alt = (event.modifiers & vx::ui::kModAlt) != 0;
+  if (event.virtual_key == kKeyF4 && alt) {
+    Quit();
+    return true;
+  }
+  if (event.virtual_key == kKeyF11 || (event.virtual_key == Vk::Enter && alt)) {
+    // An auto-repeat of a held toggle key must not flip the window back.
+    if (event.repeat != 0) return true;
+    const bool now = window_ != nullptr ? window_->IsFullscreen() : settings.fullscreen;
+    SetFullscreen(!now);
+    return true;
+  }
+  if (switch_pending_) return true;
+  Screen* top = TopScreen();
+  if (top == nullptr) return false;
+  if (!top->OnKey(event)) return false;
+  Repaint();
+  return true;
+}
+
+bool Shell::OnChar(const vx::ui::KeyEvent& event) {
+  if (!interactive_) return true;
+  Screen* top = TopScreen();
+  return top != nullptr && !switch_pending_ && top->OnText(event);
+}
+
+// ---- Pointer ----
+
+vx::ui::Element* Shell::HitTest(vx::Point point) {
+  const bool inside = Bounds().Contains(point);
+  if (!overlays_.empty() || switch_pending_) return inside ? this : nullptr;
+  const CellPoint cell = mainGrid.PixelToCell(WindowToMainGrid(point));
+  StatusInfo status;
+  if (base_ != nullptr) base_->DescribeStatus(status);
+  if (status.titleBarMenu && cell.row == TitleBarRow(status.filled)) return inside ? this : nullptr;
+  if (status.filled && cell.row == mainGrid.rows - 1) return inside ? this : nullptr;
+  return Element::HitTest(point);
+}
+
+bool Shell::HandlePointerPress(vx::Point position) {
+  const CellPoint cell = mainGrid.PixelToCell(position);
+  StatusInfo base_status;
+  if (base_ != nullptr) base_->DescribeStatus(base_status);
+  bool status_shown = base_status.filled;
+  for (const auto& overlay : overlays_) {
+    StatusInfo status;
+    overlay->DescribeStatus(status);
+    status_shown = status_shown || status.filled;
+  }
+  const bool on_status = status_shown && cell.row == mainGrid.rows - 1;
+  const bool on_title = base_status.titleBarMenu && cell.row == TitleBarRow(status_shown);
+  if (!on_status && !on_title) return false;
+  pressedHotspot = -1;
+  for (std::size_t i = 0; i < chromeHotspots.size(); ++i) {
+    if (chromeHotspots[i].enabled != 0 && RectHolds(chromeHotspots[i], cell)) {
+      pressedHotspot = static_cast<std::int32_t>(i);
+    }
+  }
+  Repaint();
+  return true;
+}
+
+bool Shell::AddChromeHotspot(const CellRect& rect, std::uint32_t virtual_key, std::uint32_t modifiers,
+                             HotspotUse use) {
+  chromeHotspots.push_back(ChromeHotspot{.x = rect.x,
+                                         .y = rect.y,
+                                         .width = rect.width,
+                                         .height = rect.height,
+                                         .virtualKey = virtual_key,
+                                         .modifiers = modifiers,
+                                         .enabled = static_cast<std::uint8_t>(use)});
+  return static_cast<std::int32_t>(chromeHotspots.size() - 1) == pressedHotspot;
+}
+
+bool Shell::OnPointerDown(const vx::ui::PointerEvent& event) {
+  if (!interactive_) return true;
+  inputMode = InputMode::Mouse;
+  pointerPosition = WindowToMainGrid(event.position);
+  if (editorFocused) TakeFocusFromEditor();
+  if (!switch_pending_) {
+    Screen* top = TopScreen();
+    if (!HandlePointerPress(pointerPosition) && top != nullptr) {
+      top->OnPointerDown(WindowToScreenGrid(event.position, top), ScreenButton(event.button), event.click_count);
+    }
+  }
+  Repaint();
+  return true;
+}
+
+bool Shell::OnPointerDoubleClick(const vx::ui::PointerEvent& event) { return OnPointerDown(event); }
+
+bool Shell::OnPointerUp(const vx::ui::PointerEvent& event) {
+  if (!interactive_) return true;
+  pointerPosition = WindowToMainGrid(event.position);
+  if (!switch_pending_) {
+    Screen* top = TopScreen();
+    if (pressedHotspot < 0) {
+      if (top != nullptr) top->OnPointerUp(WindowToScreenGrid(event.position, top), ScreenButton(event.button));
+    } else {
+      const auto index = static_cast<std::size_t>(pressedHotspot);
+      pressedHotspot = -1;
+      // The hotspots may have changed since the press: an index past them
+      // sends nothing, and so does a release outside the pressed one.
+      if (index < chromeHotspots.size() && top != nullptr &&
+          RectHolds(chromeHotspots[index], mainGrid.PixelToCell(pointerPosition))) {
+        const vx::ui::KeyEvent key{.virtual_key = chromeHotspots[index].virtualKey,
+                                   .character = 0,
+                                   .modifiers = chromeHotspots[index].modifiers,
+                                   .repeat = 0};
+        top->OnKey(key);
+      }
+    }
+  }
+  Repaint();
+  return true;
+}
+
+bool Shell::OnPointerMove(const vx::ui::PointerEvent& event) {
+  if (!interactive_) return true;
+  pointerPosition = WindowToMainGrid(event.position);
+  pointerInside = true;
+  inputMode = InputMode::Mouse;
+  Screen* top = TopScreen();
+  if (!switch_pending_ && top != nullptr) top->OnPointerMove(WindowToScreenGrid(event.position, top));
+  Repaint();
+  return true;
+}
+
+bool Shell::OnPointerLeave(const vx::ui::PointerEvent&) {
+  if (!interactive_) return false;
+  pointerInside = false;
+  if (Screen* top = TopScreen()) top->OnPointerMove(kPointerGone);
+  Repaint();
+  return false;
+}
+
+bool Shell::OnPointerWheel(const vx::ui::PointerEvent& event) {
+  if (interactive_ && !switch_pending_) {
+    if (Screen* top = TopScreen()) top->OnWheel(WindowToScreenGrid(event.position, top), event.wheel_notches);
+    Repaint();
+  }
+  return true;
+}
+
+// ---- Controller ----
+
+void Shell::UpdateController(double dt) {
+  GamepadState state;
+  if (interactive_) state = parts_.pollGamepad ? parts_.pollGamepad() : PollGamepad();
+  const ControllerFrame frame = controller_.Step(state, dt);
+  if (frame.controllerUsed) inputMode = InputMode::Controller;
+  if (frame.pressed == 0 || TopScreen() == nullptr) return;
+  TopScreen()->OnGamepad(frame.pressed, state, dt);
+  for (std::uint32_t i = 0; i < frame.keyCount; ++i) {
+    RouteKey(vx::ui::KeyEvent{.virtual_key = frame.keys[i], .character = 0, .modifiers = 0, .repeat = 0},
+             KeySource::Controller);
+  }
+}
+
+// ---- Editor focus ----
+
+void Shell::SetEditorFocus(bool focused) {
+  if (editor_ == nullptr) return;
+  if (focused && editor_->IsVisible() && overlays_.empty()) {
+    const bool was_focused = editorFocused;
+    editorFocused = true;
+    if (window_ != nullptr) window_->SetFocusedElement(editor_.get());
+    if (!was_focused && inputMode == InputMode::Controller && parts_.platformCanShowKeyboard &&
+        parts_.platformShowKeyboard && parts_.platformCanShowKeyboard()) {
+      const float dpi = window_ != nullptr ? window_->DpiScale() : 1.0f;
+      const vx::Rect bounds = editor_->Bounds();
+      parts_.platformShowKeyboard(static_cast<std::int32_t>(bounds.x * dpi), static_cast<std::int32_t>(bounds.y * dpi),
+                                  static_cast<std::int32_t>(bounds.width * dpi),
+                                  static_cast<std::int32_t>(bounds.height * dpi));
+    }
+    return;
+  }
+  if (focused && !editorFocused) return;
+  TakeFocusFromEditor();
+}
+
+}  // namespace Vesk
