@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
   parts.shell.platformUserId = Vesk::PlatformUserId;
   parts.shell.platformSetPresence = Vesk::PlatformSetPresence;
   parts.shell.platformSyncAchievements = Vesk::PlatformSyncAchievements;
+  parts.shell.platformCanShowKeyboard = Vesk::PlatformCanShowKeyboard;
+  parts.shell.platformShowKeyboard = Vesk::PlatformShowKeyboard;
   parts.shell.runSmokeTest = Vesk::RunSmokeTest;
   parts.renderAudioDiagnostic = Vesk::RenderAudioDiagnostic;
   parts.runContentSmoke = Vesk::RunContentSmoke;
