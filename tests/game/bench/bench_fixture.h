@@ -22,6 +22,7 @@
 #include "game/shell/shell.h"
 #include "platform/xaudio2/fake_engine.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/foundation/files/application_options.h"
 
 namespace Vesk::testing {
@@ -39,26 +40,9 @@ struct HeardSound {
   bool operator==(const HeardSound&) const = default;
 };
 
-class BenchHost : public ::testing::Test {
+class BenchHost : public UserFolderTest {
  protected:
-  void SetUp() override {
-    vx::ui::ApplicationOptions options;
-    options.appName = L"TavrinVesk Demo";
-    vx::ui::InstallApplicationOptions(std::move(options));
-    folder = std::filesystem::temp_directory_path() /
-             ("vesk-bench-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ::setenv("TAVRINVESK DEMO_DATA_DIR", folder.c_str(), 1);
-    xaudio2::UseFakeDevice(&device);
-  }
-  void TearDown() override {
-    shell.reset();
-    xaudio2::UseFakeDevice(nullptr);
-    ::unsetenv("TAVRINVESK DEMO_DATA_DIR");
-    std::filesystem::remove_all(folder);
-  }
+  BenchHost() : UserFolderTest("vesk-bench-") {}
 
   void Start(RunKind kind = RunKind::Interactive) {
     ShellParts parts = RecordingParts(&journal);
@@ -101,10 +85,6 @@ class BenchHost : public ::testing::Test {
 
   std::filesystem::path Firmware(std::string_view name) const { return folder / "firmware" / name; }
 
-  xaudio2::FakeDevice device;
-  std::filesystem::path folder;
-  std::vector<std::string> journal;
-  std::shared_ptr<Shell> shell;
 };
 
 }  // namespace Vesk::testing
