@@ -29,7 +29,9 @@ endfunction()
 # process-wide state that cannot be set back (a font catalogue that refuses
 # registration after first use, a clipboard left held by an ended thread).
 # Every test compiles with the precompiled header of vesk_test_main (GoogleTest
-# and the common standard headers, at -O1). The build target vesk_<label>_tests
+# and the common standard headers, at -O1); with VESK_UNITY_TESTS its files
+# compile together in batches, so names at file scope (anonymous namespaces
+# included) must not clash between the test files of one executable. The build target vesk_<label>_tests
 # builds the tests of each label. With VESK_UNIT_TESTS off, a unit-labelled
 # test is still defined (its includes are still checked for layering) but left
 # out of the default build and of CTest; vesk_unit_tests still builds it.
@@ -49,6 +51,9 @@ function(vesk_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vesk_test_main)
   target_precompile_headers(${name} REUSE_FROM vesk_test_main)
+  if(VESK_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH})
+  endif()
   if(TARGET vesk_test_locale)
     add_dependencies(${name} vesk_test_locale)
   endif()

@@ -8,6 +8,9 @@
 #               assertions on;
 #   build/tsan  the tests of the code that shares state between threads
 #               (label "threads") under ThreadSanitizer.
+# Each test executable compiles its files together in batches
+# (VESK_UNITY_TESTS): test files are most of the build, and a batch pays once
+# for the GoogleTest and library code that each file would instantiate again.
 # Debug information is kept to line tables (all a failure's backtrace needs),
 # and the sanitizer trees optimise at -O1, the level their checks are made
 # for: together that nearly halves the cost of compiling those trees.
@@ -37,20 +40,20 @@ sanitizer_flags="-O1 -g1"
 
 phase "test: configure" cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$release_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$release_flags" \
-  -DVESK_UNIT_TESTS=OFF
+  -DVESK_UNIT_TESTS=OFF -DVESK_UNITY_TESTS=ON
 phase "test: layering" python3 "$root/tools/check_layering.py" "$root/build/test"
 phase "test: build" cmake --build "$root/build/test" -j "$jobs"
 phase "test: run" ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
 phase "asan: configure" cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-  -DVESK_SANITIZE=ON -DVESK_BENCH=OFF
+  -DVESK_SANITIZE=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON
 phase "asan: build" cmake --build "$root/build/asan" -j "$jobs" --target vesk_unit_tests
 phase "asan: run" ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit
 
 phase "tsan: configure" cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-  -DVESK_TSAN=ON -DVESK_BENCH=OFF
+  -DVESK_TSAN=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON
 phase "tsan: build" cmake --build "$root/build/tsan" -j "$jobs" --target vesk_threads_tests
 phase "tsan: run" ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L threads
 

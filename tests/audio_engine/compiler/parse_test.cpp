@@ -88,7 +88,7 @@ std::uint32_t FileLine(const Context& ctx, std::uint32_t line) {
   return static_cast<std::uint32_t>(file_line);
 }
 
-const tv_function_def* Function(const Context& ctx, const char* name) {
+const tv_function_def* FindFunction(const Context& ctx, const char* name) {
   const std::int32_t i = tv_find_function(ctx.get(), tv_intern(ctx.get(), name));
   return i >= 0 ? &ctx->functions[i] : nullptr;
 }
@@ -97,7 +97,7 @@ const tv_function_def* Function(const Context& ctx, const char* name) {
 std::string ExprTree(const std::string& text) {
   Context ctx;
   const bool ok = RunParser(ctx, "struct Voice { float x; };\nvoid t() { " + text + "; }");
-  const tv_function_def* fn = Function(ctx, "t");
+  const tv_function_def* fn = FindFunction(ctx, "t");
   if (!ok || !fn || !fn->body || fn->body->stmt_count != 1) return "parse failed";
   return Tree(ctx.get(), fn->body->stmts[0]->expr);
 }
@@ -156,7 +156,7 @@ TEST(Parser, StructsFunctionsAndGlobals) {
   EXPECT_EQ(v.size, 20u);
 
   // The prototype, the definition and the later prototype fill one record.
-  const tv_function_def* f = Function(ctx, "f");
+  const tv_function_def* f = FindFunction(ctx, "f");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->has_body, 1u);
   EXPECT_NE(f->body, nullptr);
@@ -165,7 +165,7 @@ TEST(Parser, StructsFunctionsAndGlobals) {
   EXPECT_STREQ(f->param_names[0], "y");
   EXPECT_EQ(FileLine(ctx, f->line), 4u);
 
-  const tv_function_def* g = Function(ctx, "g");
+  const tv_function_def* g = FindFunction(ctx, "g");
   ASSERT_NE(g, nullptr);
   std::vector<std::string> params;
   for (std::int32_t i = 0; i < g->param_count; ++i) {

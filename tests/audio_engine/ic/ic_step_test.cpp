@@ -183,8 +183,6 @@ TEST(IcStep, ASavedBufferResumesOnAnyKernelOfTheProgram) {
   EXPECT_EQ(fresh_pins, alone_pins);
 }
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 TEST(IcStep, PinVoltagesAreCheckedOnTheWayInAndOut) {
   // Pin 0 follows pin 1 times 1e38: 1 gives 1e38, 100 overflows to infinity.
@@ -201,7 +199,7 @@ TEST(IcStep, PinVoltagesAreCheckedOnTheWayInAndOut) {
       {{kNaN, 0.0f}, kInput},     {{0.0f, -kInf}, kInput},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.pins[0] << ", " << c.pins[1]);
+    SCOPED_TRACE(::testing::Message() << c.pins[0] << ", " << c.pins[1]);
     std::fill(model.state().begin(), model.state().end(), 0);
     Pins pins = c.pins;
     if (!c.error) {

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "audio_engine/ic/tv_ic.h"
 
 namespace tvtest {
+
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline const float kInf = std::numeric_limits<float>::infinity();
 
 // The messages of a failed compilation, each as "line:column: message".
 using Messages = std::vector<std::string>;

@@ -103,8 +103,6 @@ TEST(Kernel, StepsOfAnIcModelDoNotLeakIntoARun) {
   EXPECT_EQ(n, 4);
 }
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 TEST(Kernel, RunErrors) {
   Kernel k(

@@ -8,8 +8,6 @@
 namespace tvtest {
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 const float kRamp[4] = {10.0f, 20.0f, 30.0f, 40.0f};
 const float kSquares[4] = {0.0f, 1.0f, 4.0f, 9.0f};
@@ -134,7 +132,7 @@ TEST_F(BuiltinClips, LengthAndMeta) {
 TEST_F(BuiltinClips, NonFiniteAndHugePositionsStayInside) {
   // A non-finite position reads as 0 in every mode.
   for (const std::int32_t wrap : {kClamp, kRepeat, kMirror, kZero}) {
-    for (const float position : {kNan, kInf, -kInf}) {
+    for (const float position : {kNaN, kInf, -kInf}) {
       for (const std::int32_t filter : {kNearest, kLinear, kCubic}) {
         EXPECT_EQ(m.F(50, {0, wrap, filter}, {position}), 10.0f) << wrap << " " << position << " " << filter;
       }

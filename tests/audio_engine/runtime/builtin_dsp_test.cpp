@@ -8,7 +8,6 @@
 namespace tvtest {
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kTol = 1e-5f;
 constexpr std::int32_t kPhase = kScratch;
 constexpr std::int32_t kA = kScratch + 4;
@@ -59,7 +58,7 @@ TEST(BuiltinOscillators, BandLimitedSaw) {
       {4800.0f, 0.85f, 0.65f, 0.95f},    // just before it: t = -0.5, c = 0.25
       {48000.0f, 0.0f, -0.1f, 0.45f},    // the step is limited to 0.45
       {-4800.0f, 0.3f, -0.4f, 0.3f},     // a negative step counts as 0
-      {kNan, 0.3f, -0.4f, 0.3f},
+      {kNaN, 0.3f, -0.4f, 0.3f},
   };
   BuiltinMachine m;
   for (const Case& c : cases) {
@@ -82,7 +81,7 @@ TEST(BuiltinFilters, OnePoles) {
   // The cutoff is kept within 1 Hz .. 0.49 x rate; a NaN cutoff counts as 1 Hz.
   const struct {
     float cutoff, same_as;
-  } limits[] = {{0.0f, 1.0f}, {-5.0f, 1.0f}, {kNan, 1.0f}, {1e9f, 23520.0f}};
+  } limits[] = {{0.0f, 1.0f}, {-5.0f, 1.0f}, {kNaN, 1.0f}, {1e9f, 23520.0f}};
   for (const auto& l : limits) {
     m.SetF(kA, 0.25f);
     const float got = m.F(36, {kA}, {1.0f, l.cutoff});

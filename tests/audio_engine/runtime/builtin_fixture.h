@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "audio_engine/runtime/tv_builtins.h"
@@ -12,6 +13,9 @@
 #include "tests/audio_engine/runtime/program_builder.h"
 
 namespace tvtest {
+
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Scratch words for pointer arguments lie here, above the host block.
 inline constexpr std::int32_t kScratch = 2048;

@@ -9,8 +9,6 @@
 namespace tvtest {
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kPi = 3.14159265f;
 
 // Compares a float result with a tolerance; a NaN or infinite expectation wants exactly that.
@@ -47,21 +45,21 @@ TEST(BuiltinMath, FloatFunctions) {
       {11, 1000.0f, 0, 0, 3.0f, 1e-6f},         // log10
       {12, 16.0f, 0, 0, 4.0f, 0.0f},            // sqrt
       {12, -4.0f, 0, 0, 0.0f, 0.0f},            //   of max(0, x)
-      {12, kNan, 0, 0, kNan, 0.0f},
+      {12, kNaN, 0, 0, kNaN, 0.0f},
       {13, 2.0f, 10.0f, 0, 1024.0f, 0.0f},      // pow
       {14, 7.5f, 2.0f, 0, 1.5f, 0.0f},          // fmod, sign of the dividend
       {14, -7.5f, 2.0f, 0, -1.5f, 0.0f},
-      {14, 1.0f, 0.0f, 0, kNan, 0.0f},
+      {14, 1.0f, 0.0f, 0, kNaN, 0.0f},
       {15, -1.5f, 0, 0, -2.0f, 0.0f},           // floor
       {16, -1.5f, 0, 0, -1.0f, 0.0f},           // ceil
       {17, 2.5f, 0, 0, 3.0f, 0.0f},             // round: floor(x + 0.5)
       {17, -2.5f, 0, 0, -2.0f, 0.0f},
       {18, -3.25f, 0, 0, 3.25f, 0.0f},          // fabs
       {20, 1.0f, 2.0f, 0, 1.0f, 0.0f},          // min
-      {20, kNan, 2.0f, 0, 2.0f, 0.0f},          //   a NaN in either gives f1
-      {20, 2.0f, kNan, 0, kNan, 0.0f},
+      {20, kNaN, 2.0f, 0, 2.0f, 0.0f},          //   a NaN in either gives f1
+      {20, 2.0f, kNaN, 0, kNaN, 0.0f},
       {21, 1.0f, 2.0f, 0, 2.0f, 0.0f},          // max
-      {21, kNan, 2.0f, 0, 2.0f, 0.0f},
+      {21, kNaN, 2.0f, 0, 2.0f, 0.0f},
       {24, 5.0f, 0.0f, 1.0f, 1.0f, 0.0f},       // clamp_f (x, lo, hi)
       {24, -5.0f, 0.0f, 1.0f, 0.0f, 0.0f},
       {24, 0.5f, 0.0f, 1.0f, 0.5f, 0.0f},

@@ -7,8 +7,6 @@
 namespace tvtest {
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr std::int32_t kMaxFrames = 1073741823;
 
 // Sets the tempo and meter the way a program does: in the host block.
@@ -41,7 +39,7 @@ TEST(BuiltinTiming, FrameCounts) {
       {120, 4, 4, 69, 0, 0.5f, 12000},       // note_len
       {120, 4, 4, 69, 0, 0.0f, 1},           //   of 0 gives 1 frame
       {120, 4, 4, 69, 0, -2.0f, 1},
-      {120, 4, 4, 69, 0, kNan, 1},
+      {120, 4, 4, 69, 0, kNaN, 1},
       {120, 4, 4, 69, 0, 1e30f, kMaxFrames},
       {120, 4, 4, 69, 0, kInf, kMaxFrames},
       {120, 4, 4, 70, 0, 0, 96000},          // bar_len
@@ -67,7 +65,7 @@ TEST(BuiltinTiming, DurationUnits) {
   const Case cases[] = {
       {0.5f, 1, 24000},      {250.0f, 2, 12000},  {2.0f, 3, 48000},   {1.0f, 4, 72000},
       {2.0f, 9, 48000},      {2.0f, -1, 48000},   {0.0f, 1, 0},       {-1.0f, 3, 0},
-      {kNan, 1, 0},          {kInf, 1, kMaxFrames}, {1e-9f, 1, 0},    {1e30f, 4, kMaxFrames},
+      {kNaN, 1, 0},          {kInf, 1, kMaxFrames}, {1e-9f, 1, 0},    {1e30f, 4, kMaxFrames},
   };
   BuiltinMachine m;
   Transport(m, 120.0f, 3, 4);
@@ -115,7 +113,7 @@ TEST(BuiltinInstruments, KitAndPiano) {
   EXPECT_NE(m.F(61, {0}, {10.25f}), 0.0f);
   EXPECT_EQ(m.F(61, {8}, {0.0f}), 0.0f);
   EXPECT_EQ(m.F(61, {0}, {-1.0f}), 0.0f);
-  EXPECT_EQ(m.F(61, {0}, {kNan}), m.F(61, {0}, {0.0f}));
+  EXPECT_EQ(m.F(61, {0}, {kNaN}), m.F(61, {0}, {0.0f}));
 
   // inst: instrument i0, note i1, velocity f0, position word at i2, advanced by the pitch ratio.
   EXPECT_GT(m.I(78, {0, 60}, {}), 0);
@@ -134,7 +132,7 @@ TEST(BuiltinInstruments, KitAndPiano) {
   EXPECT_GT(position, 100.0f);
   m.SetF(kScratch, 100.0f);
   EXPECT_EQ(m.F(77, {1, 60, kScratch}, {0.8f}), 0.0f);  // instrument 1 is silent
-  m.SetF(kScratch, kNan);  // a non-finite position reads as 0
+  m.SetF(kScratch, kNaN);  // a non-finite position reads as 0
   m.Call(77, {0, 60, kScratch}, {0.8f});
   EXPECT_TRUE(m.GetF(kScratch) >= 0.0f && m.GetF(kScratch) < 2.0f);
   EXPECT_FALSE(m.Failed());

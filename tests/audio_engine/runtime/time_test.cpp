@@ -6,13 +6,12 @@
 #include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_instance.h"
 #include "audio_engine/runtime/tv_time.h"
+#include "tests/audio_engine/runtime/builtin_fixture.h"
 #include "tests/audio_engine/runtime/program_builder.h"
 
 namespace tvtest {
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 TEST(MusicalTime, TempoRule) {
   const struct {

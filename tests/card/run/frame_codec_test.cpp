@@ -60,7 +60,7 @@ TEST(FrameCodec, CheckKindNames) {
   EXPECT_FALSE(CheckKindFromName("", kind));
 }
 
-FrameFormat Format(const char* sync, bool length, bool flags, CheckKind check, std::uint8_t scope,
+FrameFormat MakeFormat(const char* sync, bool length, bool flags, CheckKind check, std::uint8_t scope,
                    int fixed_length = 0) {
   FrameFormat f;
   f.sync = Hex(sync);
@@ -74,11 +74,11 @@ FrameFormat Format(const char* sync, bool length, bool flags, CheckKind check, s
 }
 
 TEST(FrameCodec, EncodeFrame) {
-  EXPECT_EQ(EncodeFrame(Format("C1", true, false, CheckKind::Sum8, 0), Hex("4F 4B"), 0), Hex("C1 02 4F 4B 9A"));
-  EXPECT_EQ(EncodeFrame(Format("C1 67", true, true, CheckKind::Crc16, 1), Hex("48 49 21"), 0x01),
+  EXPECT_EQ(EncodeFrame(MakeFormat("C1", true, false, CheckKind::Sum8, 0), Hex("4F 4B"), 0), Hex("C1 02 4F 4B 9A"));
+  EXPECT_EQ(EncodeFrame(MakeFormat("C1 67", true, true, CheckKind::Crc16, 1), Hex("48 49 21"), 0x01),
             Hex("C1 67 03 01 48 49 21 07 9E"));
   // A fixed length is not applied when encoding: the payload goes out whole.
-  EXPECT_EQ(EncodeFrame(Format("", false, false, CheckKind::None, 1, 2), Hex("01 02 03"), 0), Hex("01 02 03"));
+  EXPECT_EQ(EncodeFrame(MakeFormat("", false, false, CheckKind::None, 1, 2), Hex("01 02 03"), 0), Hex("01 02 03"));
 }
 
 std::vector<int> PushAll(FrameReceiver& receiver, const Bytes& bytes) {
@@ -88,7 +88,7 @@ std::vector<int> PushAll(FrameReceiver& receiver, const Bytes& bytes) {
 }
 
 TEST(FrameReceiver, RepeatedSyncByteRestartsTheMatch) {
-  FrameReceiver receiver(Format("C1 67", true, false, CheckKind::Sum8, 0));
+  FrameReceiver receiver(MakeFormat("C1 67", true, false, CheckKind::Sum8, 0));
   receiver.Reset();
   const std::vector<int> results = PushAll(receiver, Hex("C1 C1 67 02 4F 4B 9A"));
   EXPECT_EQ(results, (std::vector<int>{0, 0, 0, 0, 0, 0, 1}));
@@ -97,16 +97,16 @@ TEST(FrameReceiver, RepeatedSyncByteRestartsTheMatch) {
 }
 
 TEST(FrameReceiver, ZeroLengthFrames) {
-  FrameReceiver none(Format("C1", true, false, CheckKind::None, 1));
+  FrameReceiver none(MakeFormat("C1", true, false, CheckKind::None, 1));
   EXPECT_EQ(PushAll(none, Hex("C1 00")), (std::vector<int>{0, 1}));
   EXPECT_TRUE(none.payload.empty());
 
-  FrameReceiver sum(Format("C1", true, false, CheckKind::Sum8, 0));
+  FrameReceiver sum(MakeFormat("C1", true, false, CheckKind::Sum8, 0));
   EXPECT_EQ(PushAll(sum, Hex("C1 00 00")), (std::vector<int>{0, 0, 1}));
 }
 
 TEST(FrameReceiver, WrongCheckReturnsTwoAndHuntsAgain) {
-  FrameReceiver receiver(Format("C1", true, true, CheckKind::Crc16, 1));
+  FrameReceiver receiver(MakeFormat("C1", true, true, CheckKind::Crc16, 1));
   const Bytes good = EncodeFrame(receiver.format, Hex("41 42"), 0x07);
   Bytes bad = good;
   bad.back() ^= 0xFF;
@@ -124,7 +124,7 @@ TEST(FrameReceiver, WrongCheckReturnsTwoAndHuntsAgain) {
 }
 
 TEST(FrameReceiver, FixedLengthWithoutSync) {
-  FrameReceiver receiver(Format("", false, false, CheckKind::Xor8, 0, 2));
+  FrameReceiver receiver(MakeFormat("", false, false, CheckKind::Xor8, 0, 2));
   EXPECT_EQ(PushAll(receiver, Hex("01 02 03 10 20 30")), (std::vector<int>{0, 0, 1, 0, 0, 1}));
   EXPECT_EQ(receiver.payload, Hex("10 20"));
 }
@@ -132,11 +132,11 @@ TEST(FrameReceiver, FixedLengthWithoutSync) {
 TEST(AnnotateFrames, Layouts) {
   FrameFormat absent;
   EXPECT_EQ(AnnotateFrames(absent, Hex("C1 02")), (std::vector<std::string>{"byte 1", "byte 2"}));
-  FrameFormat plain = Format("C1", true, false, CheckKind::Sum8, 0);
+  FrameFormat plain = MakeFormat("C1", true, false, CheckKind::Sum8, 0);
   plain.annotate = false;
   EXPECT_EQ(AnnotateFrames(plain, Hex("C1")), (std::vector<std::string>{"byte 1"}));
 
-  const FrameFormat format = Format("C1", true, false, CheckKind::Sum8, 0);
+  const FrameFormat format = MakeFormat("C1", true, false, CheckKind::Sum8, 0);
   EXPECT_EQ(AnnotateFrames(format, Hex("00 C1 02 4F 4B 9A")),
             (std::vector<std::string>{"byte 1, outside a frame", "frame 1, sync byte 1", "frame 1, length",
                                       "frame 1, payload byte 1", "frame 1, payload byte 2",
@@ -149,7 +149,7 @@ TEST(AnnotateFrames, Layouts) {
 }
 
 TEST(AnnotateFrames, TwoByteSyncChecksAndStalls) {
-  const FrameFormat crc = Format("C1 67", false, true, CheckKind::Crc16, 1, 1);
+  const FrameFormat crc = MakeFormat("C1 67", false, true, CheckKind::Crc16, 1, 1);
   EXPECT_EQ(AnnotateFrames(crc, Hex("C1 67 00 41 12 34 C1")),
             (std::vector<std::string>{"frame 1, sync byte 1", "frame 1, sync byte 2", "frame 1, flags",
                                       "frame 1, payload byte 1", "frame 1, check byte 1",
@@ -158,7 +158,7 @@ TEST(AnnotateFrames, TwoByteSyncChecksAndStalls) {
   EXPECT_EQ(AnnotateFrames(crc, Hex("C1 00")),
             (std::vector<std::string>{"byte 1, outside a frame", "byte 2, outside a frame"}));
   // A layout that consumes nothing stops after one frame.
-  const FrameFormat stall = Format("", false, false, CheckKind::None, 1);
+  const FrameFormat stall = MakeFormat("", false, false, CheckKind::None, 1);
   EXPECT_EQ(AnnotateFrames(stall, Hex("01 02")), (std::vector<std::string>{"byte 1", "byte 2"}));
 }
 

@@ -33,7 +33,7 @@ constexpr const char* kEcho =
     "      jmp loop\n"
     "done: halt\n";
 
-Mission Load(const std::string& reference, const char* ticket = kTicket) {
+Mission LoadWithReference(const std::string& reference, const char* ticket = kTicket) {
   Mission mission;
   std::string error;
   EXPECT_TRUE(LoadMission(Json(ticket), reference, mission, error)) << error;
@@ -41,7 +41,7 @@ Mission Load(const std::string& reference, const char* ticket = kTicket) {
 }
 
 TEST(ReferenceCheck, FillsRunsAndPars) {
-  Mission mission = Load(kEcho);
+  Mission mission = LoadWithReference(kEcho);
   std::string error;
   ASSERT_TRUE(CheckReference(mission, error)) << error;
   ASSERT_EQ(mission.reference_runs.size(), 2u);
@@ -68,7 +68,7 @@ TEST(ReferenceCheck, Rejections) {
       {"halt\n", "test 1 produces no output"},
   };
   for (const Case& c : cases) {
-    Mission mission = Load(c.reference);
+    Mission mission = LoadWithReference(c.reference);
     std::string error;
     EXPECT_FALSE(CheckReference(mission, error)) << c.reference;
     EXPECT_EQ(error.rfind(c.message_start, 0), 0u) << error;
@@ -87,7 +87,7 @@ TEST(ReferenceCheck, TheTicksATicketMayAskForAreBounded) {
     const std::string ticket = R"({"id": "t-long", "max_ticks": 200000, "peer": {"type": "none"},
         "tests": [{"name": "one", "count": )" + std::to_string(c.copies) +
                                R"(, "host": [{"at": 0, "bytes": "HI"}]}]})";
-    Mission mission = Load(kEcho, ticket.c_str());
+    Mission mission = LoadWithReference(kEcho, ticket.c_str());
     EXPECT_EQ(ReferenceTickBound(mission), c.bound);
     std::string error;
     EXPECT_EQ(CheckReference(mission, error), c.checked) << error;
@@ -100,7 +100,7 @@ TEST(ReferenceCheck, TheTicksATicketMayAskForAreBounded) {
 
 TEST(ReferenceCheck, FailureNamesTheTestItFailed) {
   // Echoes test 1, but spins for ever once it reads the "O" of test 2.
-  Mission mission = Load(
+  Mission mission = LoadWithReference(
       "loop: hin a\n"
       "      jeq a, 'O', spin\n"
       "      jeq a, -1, done\n"

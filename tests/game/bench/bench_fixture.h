@@ -27,6 +27,9 @@
 
 namespace Vesk::testing {
 
+// The ticket most Bench tests open.
+inline constexpr const char* kLoopback = "1-02-loopback";
+
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -13,7 +13,6 @@
 namespace Vesk::testing {
 namespace {
 
-constexpr const char* kLoopback = "1-02-loopback";
 constexpr const char* kCoachedStart = "; Read a byte, send it back.\n";
 
 struct SlotCase {

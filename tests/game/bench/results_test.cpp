@@ -15,7 +15,6 @@
 namespace Vesk::testing {
 namespace {
 
-constexpr const char* kLoopback = "1-02-loopback";
 
 class Closing : public BenchHost {
  protected:

@@ -20,6 +20,10 @@ inline constexpr std::uint32_t kBlue = 0xFF0000AA;
 inline constexpr std::uint32_t kRed = 0xFFAA0000;
 inline constexpr std::uint32_t kGreen = 0xFF00AA00;
 
+// A cell style's colours, packed.
+inline std::uint32_t Fg(const CellStyle& s) { return PackColor(s.foreground); }
+inline std::uint32_t Bg(const CellStyle& s) { return PackColor(s.background); }
+
 inline CellStyle Style(std::uint32_t foreground, std::uint32_t background, bool strong = false) {
   return {UnpackColor(foreground), UnpackColor(background), strong};
 }

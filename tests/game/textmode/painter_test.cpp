@@ -68,7 +68,7 @@ TEST(PainterTest, PutCellFlagsFollowLookBackgroundBoxBitsAndBarText) {
     cell.shapeIndex = 7;
     Painter p = f.MakePainter();
     p.PutCell(2, 1, U'x', StyleOn(c.sameBackground ? kPaperPacked : kOtherPacked, c.strong));
-    SCOPED_TRACE(testing::Message() << "look " << int(c.look) << " same " << c.sameBackground << " box "
+    SCOPED_TRACE(::testing::Message() << "look " << int(c.look) << " same " << c.sameBackground << " box "
                                     << c.boxBits << " bar " << c.oldBarText);
     EXPECT_EQ(cell.flags, c.flags);
     EXPECT_EQ(cell.shapeIndex, c.shapeIndex);

@@ -7,12 +7,13 @@
 
 #include "game/textmode/cell_grid.h"
 #include "game/textmode/theme.h"
+#include "tests/game/textmode/grid_fixture.h"
 
 namespace Vesk {
 namespace {
 
-std::uint32_t Fg(const CellStyle& s) { return PackColor(s.foreground); }
-std::uint32_t Bg(const CellStyle& s) { return PackColor(s.background); }
+using testing::Bg;
+using testing::Fg;
 
 // Every colour and strong flag of a record, in field order, so that two
 // records can be compared field by field.
@@ -119,7 +120,7 @@ TEST(ThemeTest, RecordWideFlags) {
   };
   for (const Case& c : cases) {
     const Theme t = MakeLookTheme(c.monitor, c.look);
-    SCOPED_TRACE(testing::Message() << int(c.monitor) << "/" << int(c.look));
+    SCOPED_TRACE(::testing::Message() << int(c.monitor) << "/" << int(c.look));
     EXPECT_EQ(t.monitor, c.monitor);
     EXPECT_EQ(t.look, c.look);
     EXPECT_EQ(t.tube, c.tube);

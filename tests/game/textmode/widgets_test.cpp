@@ -35,8 +35,8 @@ BoxStyle DistinctPalette() {
   return p;
 }
 
-std::uint32_t Fg(const CellStyle& s) { return PackColor(s.foreground); }
-std::uint32_t Bg(const CellStyle& s) { return PackColor(s.background); }
+using testing::Bg;
+using testing::Fg;
 
 TEST(WidgetsTest, ClassicButtonCastsHalfBlockShadowUnlessPressed) {
   const BoxStyle palette = DistinctPalette();

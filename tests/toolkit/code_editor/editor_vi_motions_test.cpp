@@ -57,7 +57,7 @@ TEST(ViMotionTest, TargetsAndFlags) {
   for (const MotionCase& c : cases) {
     CodeEditor::ViMotion motion;
     bool ok = CodeEditor::ApplyViMotion(c.text, c.from, c.key, c.count, 1, motion);
-    SCOPED_TRACE(testing::Message() << "key " << c.key << " from " << c.from);
+    SCOPED_TRACE(::testing::Message() << "key " << c.key << " from " << c.from);
     EXPECT_EQ(ok, c.ok);
     if (!ok) continue;
     EXPECT_EQ(motion.target, c.target);
@@ -97,7 +97,7 @@ TEST(ViMotionTest, FindInLine) {
   for (const Case& c : cases) {
     std::uint64_t target = 99;
     bool ok = CodeEditor::FindCharInLine(L"a,b,c\n,", c.from, c.command, L',', c.count, target);
-    SCOPED_TRACE(testing::Message() << static_cast<char>(c.command) << " from " << c.from);
+    SCOPED_TRACE(::testing::Message() << static_cast<char>(c.command) << " from " << c.from);
     EXPECT_EQ(ok, c.ok);
     if (ok) {
       EXPECT_EQ(target, c.target);
@@ -139,7 +139,7 @@ TEST(ViMotionTest, TextObjects) {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     bool ok = CodeEditor::SelectViTextObject(c.text, c.at, c.key, c.extent, start, end);
-    SCOPED_TRACE(testing::Message() << "object " << static_cast<char>(c.key) << " at " << c.at);
+    SCOPED_TRACE(::testing::Message() << "object " << static_cast<char>(c.key) << " at " << c.at);
     EXPECT_EQ(ok, c.ok);
     if (!ok) continue;
     EXPECT_EQ(start, c.start);
@@ -173,7 +173,7 @@ TEST(ViMotionTest, Search) {
   for (const Case& c : cases) {
     std::uint64_t at = c.cursor;
     bool found = CodeEditor::ViSearch(c.text, at, c.pattern, c.match, c.direction);
-    SCOPED_TRACE(testing::Message() << "search in " << testing::PrintToString(std::wstring(c.text)));
+    SCOPED_TRACE(::testing::Message() << "search in " << ::testing::PrintToString(std::wstring(c.text)));
     EXPECT_EQ(found, c.found);
     EXPECT_EQ(at, c.found ? c.at : c.cursor);
   }

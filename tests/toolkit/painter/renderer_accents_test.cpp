@@ -53,13 +53,6 @@ d2d::LinearGradientBrush MakeBrush() {
   return d2d::LinearGradientBrush({{0, 0}, {1, 0}}, collection, {});
 }
 
-std::vector<render::PrimitiveRecord> RecordsOf(const render::PrimitiveRecorder& recorder, PrimitiveKind kind) {
-  std::vector<render::PrimitiveRecord> out;
-  for (const auto& record : recorder.Records()) {
-    if (record.kind == kind) out.push_back(record);
-  }
-  return out;
-}
 
 TEST(PainterAccents, RotatingAxis) {
   d2d::LinearGradientBrush brush = MakeBrush();
@@ -124,7 +117,7 @@ ShapeRun GlowRun(std::uint32_t motion) {
 
 TEST(PainterAccents, GlowPassesWithMotion) {
   const ShapeRun run = GlowRun(kMotionOn);
-  const auto strokes = RecordsOf(run.recorder, PrimitiveKind::RoundedRect);
+  const auto strokes = RecordsOf(run.recorder, PrimitiveKind::RoundedRect, Strokes::Keep);
   ASSERT_EQ(strokes.size(), 1u) << "the recorder gets the plain outline";
   EXPECT_EQ(strokes[0].color, render::PackColor(CurrentTheme().Accent));
   EXPECT_EQ(run.counters.rounded_rects, 1u);
@@ -170,10 +163,10 @@ TEST(PainterAccents, Fallbacks) {
       r.StrokeRoundedRectSpectrum({0, 0, 30, 30}, 4, 1, 2);
       r.DrawLineRainbow({0, 35}, {30, 35}, 1, 2);
     });
-    const auto strokes = RecordsOf(run.recorder, PrimitiveKind::RoundedRect);
+    const auto strokes = RecordsOf(run.recorder, PrimitiveKind::RoundedRect, Strokes::Keep);
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_EQ(strokes[0].color, render::PackColor(hc_accent));
-    const auto lines = RecordsOf(run.recorder, PrimitiveKind::Line);
+    const auto lines = RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].color, render::PackColor(hc_accent));
   }
@@ -189,11 +182,11 @@ TEST(PainterAccents, Fallbacks) {
     const Point triangle[] = {{0, 0}, {30, 0}, {15, 20}};
     r.StrokePolygonSpectrum(triangle, 3, 4, 1, 2);
     r.SetCurrentRecorderForTesting(nullptr);
-    const auto strokes = RecordsOf(recorder, PrimitiveKind::RoundedRect);
+    const auto strokes = RecordsOf(recorder, PrimitiveKind::RoundedRect, Strokes::Keep);
     ASSERT_EQ(strokes.size(), 2u);
     EXPECT_EQ(strokes[0].color, render::PackColor(accent));
     EXPECT_EQ(strokes[1].color, render::PackColor(ColorTagRgba(1)));
-    const auto lines = RecordsOf(recorder, PrimitiveKind::Line);
+    const auto lines = RecordsOf(recorder, PrimitiveKind::Line, Strokes::Keep);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].color, render::PackColor(kRed));
     EXPECT_EQ(lines[1].color, render::PackColor(ColorTagRgba(8)));
@@ -205,7 +198,7 @@ TEST(PainterAccents, PolygonGlowRecordsTheInsetEdges) {
   const Point triangle[] = {{5, 5}, {35, 5}, {20, 35}};
   ShapeRun run;
   PaintShapes(run, [&](Renderer& r) { r.StrokePolygonGlow(triangle, 3, 4, 0, 2); });
-  const auto lines = RecordsOf(run.recorder, PrimitiveKind::Line);
+  const auto lines = RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep);
   ASSERT_EQ(lines.size(), 3u);
   for (const auto& line : lines) EXPECT_EQ(line.color, render::PackColor(CurrentTheme().Accent));
   EXPECT_GT(lines[0].geometry[1], 5) << "inset from the outline";
@@ -218,11 +211,11 @@ TEST(PainterAccents, PolygonSpectrumOfARectangleUsesTheRoundedOutline) {
   const Point corners[] = {{30, 30}, {2, 2}, {30, 2}, {2, 30}};  // any order
   ShapeRun run;
   PaintShapes(run, [&](Renderer& r) { r.StrokePolygonSpectrum(corners, 4, 4, 0, 2); });
-  const auto strokes = RecordsOf(run.recorder, PrimitiveKind::RoundedRect);
+  const auto strokes = RecordsOf(run.recorder, PrimitiveKind::RoundedRect, Strokes::Keep);
   ASSERT_EQ(strokes.size(), 1u);
   EXPECT_EQ(strokes[0].color, render::PackColor(ColorTagRgba(8)));
   EXPECT_FLOAT_EQ(strokes[0].geometry[2], 28);
-  EXPECT_TRUE(RecordsOf(run.recorder, PrimitiveKind::Line).empty());
+  EXPECT_TRUE(RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep).empty());
   EXPECT_GT(run.Pixel(16, 2)[3], 0);
   EXPECT_EQ(run.Pixel(16, 1), kBlackPixel) << "the stroke lies inside the rectangle";
 }

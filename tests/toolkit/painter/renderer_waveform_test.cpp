@@ -15,18 +15,6 @@ namespace {
 using namespace vx::ui::testing;
 using render::PrimitiveKind;
 
-// Records of a kind; fills only unless asked otherwise.
-enum class Strokes { Skip, Keep };
-std::vector<render::PrimitiveRecord> RecordsOf(const render::PrimitiveRecorder& recorder, PrimitiveKind kind,
-                                               Strokes strokes = Strokes::Skip) {
-  std::vector<render::PrimitiveRecord> out;
-  for (const auto& record : recorder.Records()) {
-    if (record.kind != kind) continue;
-    if (strokes == Strokes::Skip && (record.flags & render::kRecordStroke) != 0) continue;
-    out.push_back(record);
-  }
-  return out;
-}
 
 // The recorded outer bars (every other rect record) of a waveform drawn over
 // {0, 0, width, 50} (half height 24.5).

@@ -21,6 +21,19 @@ inline constexpr Color kBlack{0, 0, 0, 1};
 inline constexpr std::uint32_t kPackedRed = 0xFFFF0000u;
 inline constexpr std::uint32_t kPackedBlue = 0xFF0000FFu;
 
+// Records of a kind; fills only unless asked otherwise.
+enum class Strokes { Skip, Keep };
+inline std::vector<render::PrimitiveRecord> RecordsOf(const render::PrimitiveRecorder& recorder, render::PrimitiveKind kind,
+                                                      Strokes strokes = Strokes::Skip) {
+  std::vector<render::PrimitiveRecord> out;
+  for (const auto& record : recorder.Records()) {
+    if (record.kind != kind) continue;
+    if (strokes == Strokes::Skip && (record.flags & render::kRecordStroke) != 0) continue;
+    out.push_back(record);
+  }
+  return out;
+}
+
 struct ShapeRun {
   FrameCapture capture;
   render::PrimitiveRecorder recorder;

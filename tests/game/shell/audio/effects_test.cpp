@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "game/shell/audio/soundtrack.h"
+#include "tests/game/shell/audio/fixture_tracks.h"
 
 namespace {
 
 using Vesk::Soundtrack;
 
-float Peak(const std::vector<float>& buffer) {
-  float m = 0;
-  for (float x : buffer) m = std::max(m, std::fabs(x));
-  return m;
-}
+using audio_test::Peak;
 
 // Rising zero crossings in [from, to): one per cycle of a sine.
 int RisingCrossings(const std::vector<float>& b, std::size_t from, std::size_t to) {

@@ -12,6 +12,7 @@
 
 namespace {
 
+using audio_test::Peak;
 using Vesk::Soundtrack;
 
 // An offline soundtrack on fixture tracks (or with no playable track).
@@ -42,12 +43,6 @@ int RisingCrossings(const std::vector<float>& b) {
   int n = 0;
   for (std::size_t i = 1; i < b.size(); ++i) n += b[i - 1] < 0 && b[i] >= 0;
   return n;
-}
-
-float Peak(const std::vector<float>& b) {
-  float m = 0;
-  for (float x : b) m = std::max(m, std::fabs(x));
-  return m;
 }
 
 TEST(EventRing, KeepsTwoHundredFiftyFive) {

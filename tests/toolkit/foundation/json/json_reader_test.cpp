@@ -16,7 +16,7 @@ namespace {
 
 using vx::JsonNode;
 
-const std::function<bool()> kNoCancel;
+const std::function<bool()> kReadNoCancel;
 
 std::string Nested(int depth, const std::string& inner) {
   return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
@@ -68,18 +68,18 @@ TEST(ParseJson, FailureMessagesAndOffsets) {
   for (const auto& c : cases) {
     JsonNode out;
     std::string error = "untouched";
-    EXPECT_FALSE(vx::ParseJson(c.text, &out, &error, kNoCancel)) << c.text;
+    EXPECT_FALSE(vx::ParseJson(c.text, &out, &error, kReadNoCancel)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
 }
 
 TEST(ParseJson, NullOutputAndNullErrorText) {
   std::string error = "untouched";
-  EXPECT_FALSE(vx::ParseJson("1", nullptr, &error, kNoCancel));
+  EXPECT_FALSE(vx::ParseJson("1", nullptr, &error, kReadNoCancel));
   EXPECT_EQ(error, "untouched");
   JsonNode out;
-  EXPECT_FALSE(vx::ParseJson("[", &out, nullptr, kNoCancel));
-  EXPECT_TRUE(vx::ParseJson("1", &out, &error, kNoCancel));
+  EXPECT_FALSE(vx::ParseJson("[", &out, nullptr, kReadNoCancel));
+  EXPECT_TRUE(vx::ParseJson("1", &out, &error, kReadNoCancel));
   EXPECT_EQ(error, "untouched");  // success leaves the text alone
 }
 
@@ -101,12 +101,12 @@ TEST(ParseJson, ExactNumberKinds) {
   for (const auto& [text, expected] : cases) {
     JsonNode out;
     std::string error;
-    ASSERT_TRUE(vx::ParseJson(text, &out, &error, kNoCancel)) << text << ": " << error;
+    ASSERT_TRUE(vx::ParseJson(text, &out, &error, kReadNoCancel)) << text << ": " << error;
     EXPECT_EQ(out.kind(), expected.kind()) << text;
     EXPECT_EQ(out, expected) << text;
   }
   JsonNode negative_zero;
-  ASSERT_TRUE(vx::ParseJson("-0.0", &negative_zero, nullptr, kNoCancel));
+  ASSERT_TRUE(vx::ParseJson("-0.0", &negative_zero, nullptr, kReadNoCancel));
   ASSERT_TRUE(negative_zero.IsDouble());
   EXPECT_TRUE(std::signbit(negative_zero.AsDouble()));
 }
@@ -133,7 +133,7 @@ TEST(ParseJson, StringEscapes) {
   for (const auto& [text, expected] : cases) {
     JsonNode out;
     std::string error;
-    ASSERT_TRUE(vx::ParseJson(text, &out, &error, kNoCancel)) << text << ": " << error;
+    ASSERT_TRUE(vx::ParseJson(text, &out, &error, kReadNoCancel)) << text << ": " << error;
     EXPECT_EQ(vx::JsonStringOr(&out, "<not a string>"), expected) << text;
   }
 }
@@ -141,7 +141,7 @@ TEST(ParseJson, StringEscapes) {
 TEST(ParseJson, NestingLimit) {
   JsonNode out;
   std::string error;
-  ASSERT_TRUE(vx::ParseJson(Nested(101, ""), &out, &error, kNoCancel)) << error;
+  ASSERT_TRUE(vx::ParseJson(Nested(101, ""), &out, &error, kReadNoCancel)) << error;
   const JsonNode* node = &out;
   for (int level = 0; level < 100; ++level) node = &vx::JsonArrayOrEmpty(node).at(0);
   EXPECT_TRUE(node->IsArray());
@@ -150,11 +150,11 @@ TEST(ParseJson, NestingLimit) {
 
 TEST(ParseJson, ObjectsKeepTheLastDuplicateAndSortKeys) {
   JsonNode out;
-  ASSERT_TRUE(vx::ParseJson(R"({"a":1,"a":2})", &out, nullptr, kNoCancel));
+  ASSERT_TRUE(vx::ParseJson(R"({"a":1,"a":2})", &out, nullptr, kReadNoCancel));
   EXPECT_EQ(vx::JsonSize(&out), 1u);
   EXPECT_EQ(vx::JsonIntOr(&vx::JsonFind(&out, "a"), 0), 2);
 
-  ASSERT_TRUE(vx::ParseJson(R"({"b":1,"a":2,"c":3,"a":4})", &out, nullptr, kNoCancel));
+  ASSERT_TRUE(vx::ParseJson(R"({"b":1,"a":2,"c":3,"a":4})", &out, nullptr, kReadNoCancel));
   std::vector<std::string> keys;
   for (const auto& member : out.AsObject()) keys.push_back(member.first);
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "c"}));
@@ -163,7 +163,7 @@ TEST(ParseJson, ObjectsKeepTheLastDuplicateAndSortKeys) {
 
 TEST(ParseJson, FailedNestedValueLeavesTheDestinationAlone) {
   JsonNode out("before");
-  EXPECT_FALSE(vx::ParseJson("[1, {\"a\": [2, x]}]", &out, nullptr, kNoCancel));
+  EXPECT_FALSE(vx::ParseJson("[1, {\"a\": [2, x]}]", &out, nullptr, kReadNoCancel));
   EXPECT_EQ(out, JsonNode("before"));
 }
 

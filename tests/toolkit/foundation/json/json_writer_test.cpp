@@ -16,13 +16,13 @@ namespace {
 
 using vx::JsonNode;
 
-struct ScalarCase {
+struct WriteCase {
   JsonNode node;
   std::string text;
 };
 
 TEST(WriteJson, ScalarForms) {
-  const ScalarCase cases[] = {
+  const WriteCase cases[] = {
       {JsonNode(), "null"},
       {JsonNode(true), "true"},
       {JsonNode(false), "false"},
