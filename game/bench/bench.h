@@ -249,6 +249,30 @@ class Bench : public Screen {
   // that did not run; without one, DescribeNeverRuns.
   static std::string DescribeSkippedInstruction(const FailureContext& context, std::uint8_t opcode,
                                                 std::string_view mnemonic);
+
+  // ---- Keys, controller, vi commands and status hints ----
+  // The key map shared by the editor's key hook and the panels. A key of the
+  // map whose unlock stage is not reached is still taken and does nothing.
+  // False for keys outside the map (and F2 in the wide layout).
+  bool HandleBenchKey(const vx::ui::KeyEvent& event);
+  // The editor's key hook: the vi ":" line's Enter and Backspace, Esc when
+  // the editor has no use for it, the return click, then the key map.
+  bool OnEditorKey(const vx::ui::KeyEvent& event);
+  // The panels have the keyboard: the key map, Esc, Tab, the spec pane's
+  // pages, else the form. Always taken.
+  bool OnKey(const vx::ui::KeyEvent& event) override;
+  // A vi ":" command without its colon: w, wq, x, q, r, run, verify, help,
+  // h; anything else toasts an alert naming it.
+  void RunViCommand(std::string_view text);
+  // F1: the ticket's first binder page ("lc1" without one).
+  void OpenHelp();
+  void OnGamepad(std::uint32_t pressed, const GamepadState& state, double seconds) override;
+  // Title "BENCH", the Board and ticket menu entries, the key hints.
+  void DescribeStatus(StatusInfo& status) override;
+  // Marks the source dirty and saves it; toasts "Firmware saved." when the
+  // file was written, or in a run that keeps no files. False after a failed
+  // write, whose own toast then stands.
+  bool SaveNow();
 };
 
 }  // namespace Vesk
