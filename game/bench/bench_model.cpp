@@ -118,6 +118,7 @@ void Bench::Leave() {
 void Bench::Update(double seconds) {
   if (mission == nullptr) return;
   clock += seconds;
+  UpdateCoach();
   Shell& host = *shell();
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
   if (focusEditorPending && textRect.width >= 1 && textRect.height >= 1) {
