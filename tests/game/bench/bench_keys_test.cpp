@@ -264,6 +264,20 @@ TEST_F(BenchKeys, TheViCommandLineRunsBenchCommands) {
   EXPECT_EQ(editor.text, L"rx a\ntx a\n");
 }
 
+TEST_F(BenchKeys, PageKeysOfThePanelsScrollTheSpecificationPane) {
+  Bench& bench = OpenAt(0);
+  bench.specScroll.rect = CellRect{.x = 1, .y = 2, .width = 40, .height = 10};
+  EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageDown}));
+  EXPECT_EQ(bench.specScroll.first, 9);
+  EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageUp}));
+  EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageUp}));
+  EXPECT_EQ(bench.specScroll.first, 0);
+  // A one-row pane still moves by one line.
+  bench.specScroll.rect.height = 1;
+  EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageDown}));
+  EXPECT_EQ(bench.specScroll.first, 1);
+}
+
 struct ViCase {
   std::int32_t stage;
   const char* command;
