@@ -1,7 +1,8 @@
 // End to end on a headless host: an interactive Shell is the host's root,
 // the Bench opens the loopback ticket, the firmware is typed into the shared
 // editor through the host, a verify closes the ticket, and the files and the
-// Results overlay show it.
+// Results overlay show it; the coached first steps, run, pause and verify
+// arrive as keys through the editor's key hook.
 #include <string>
 
 #include "card/content/progress.h"
@@ -17,17 +18,31 @@
 namespace Vesk::testing {
 namespace {
 
+// An interactive Shell as the root of a headless host, rendered once.
+class BenchInHost : public BenchHost {
+ protected:
+  void SetUp() override {
+    BenchHost::SetUp();
+    Start();
+    ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
+    host.SetRoot(shell);
+    ASSERT_TRUE(host.RenderFrame());
+  }
 
-TEST_F(BenchHost, TypingAndVerifyingInTheHostClosesTheTicket) {
-  Start();
-  shell->settings.motion = false;
+  // The loopback Bench with its firmware pane's text rows placed where the
+  // Bench's layout would put them.
+  Bench& OpenLoopback(std::int32_t textRows) {
+    Bench& bench = Open("1-02-loopback");
+    bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = textRows};
+    return bench;
+  }
+
   vx::ui::HeadlessHost host;
-  ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
-  host.SetRoot(shell);
-  ASSERT_TRUE(host.RenderFrame());
-  Bench& bench = Open("1-02-loopback");
-  // The firmware pane's place in cells, as the Bench's layout gives it.
-  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
+};
+
+TEST_F(BenchInHost, TypingAndVerifyingInTheHostClosesTheTicket) {
+  shell->settings.motion = false;
+  Bench& bench = OpenLoopback(20);
   shell->Update(0.01);
   shell->PlaceEditor();
   ASSERT_TRUE(host.RenderFrame());
@@ -59,13 +74,8 @@ TEST_F(BenchHost, TypingAndVerifyingInTheHostClosesTheTicket) {
   EXPECT_EQ(shell->TopScreen(), &bench);
 }
 
-TEST_F(BenchHost, TheCursorIsKeptWithinTheTextRows) {
-  Start();
-  vx::ui::HeadlessHost host;
-  ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
-  host.SetRoot(shell);
-  Bench& bench = Open("1-02-loopback");
-  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 10};
+TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
+  Bench& bench = OpenLoopback(10);
   shell->Update(0.01);
   shell->PlaceEditor();
   ASSERT_TRUE(host.RenderFrame());
@@ -100,23 +110,10 @@ TEST_F(BenchHost, TheCursorIsKeptWithinTheTextRows) {
   }
 }
 
-}  // namespace
-}  // namespace Vesk::testing
-
-namespace Vesk::testing {
-namespace {
-
-TEST_F(BenchHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
-  Start();
+TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
   shell->settings.motion = false;
-  vx::ui::HeadlessHost host;
-  ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
-  host.SetRoot(shell);
-  ASSERT_TRUE(host.RenderFrame());
-  Bench& bench = Open("1-02-loopback");
+  Bench& bench = OpenLoopback(20);
   ASSERT_EQ(shell->UnlockStage(), 0);
-  // The firmware pane's place in cells, as the Bench's layout gives it.
-  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
   shell->PlaceEditor();
   shell->Update(0.01);
   ASSERT_TRUE(host.RenderFrame());
