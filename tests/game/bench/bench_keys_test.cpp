@@ -278,6 +278,21 @@ TEST_F(BenchKeys, PageKeysOfThePanelsScrollTheSpecificationPane) {
   EXPECT_EQ(bench.specScroll.first, 1);
 }
 
+TEST_F(BenchKeys, OtherKeysOfThePanelsGoToTheForm) {
+  Bench& bench = OpenAt(0);
+  // The run panel's Run and Verify buttons side by side, Run focused.
+  bench.form.AddButton(3, 10, 20, 8, "Run", false, true);
+  bench.form.AddButton(6, 20, 20, 10, "Verify", false, true);
+  bench.form.focusedId = 3;
+  EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::Right}));
+  EXPECT_EQ(bench.form.focusedId, 6u);
+  EXPECT_TRUE(bench.focusShown);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{0, 0.6f}}));
+  const Snapshot before = Take(bench);
+  EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
+  EXPECT_EQ(Effects(before, bench), "verify");
+}
+
 struct ViCase {
   std::int32_t stage;
   const char* command;
