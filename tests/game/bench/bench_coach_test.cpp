@@ -167,6 +167,22 @@ TEST_F(BenchCoach, StepPromptsOfTheDownlink) {
   EXPECT_EQ(Prompt(bench), "9: F6 Step again. @ " + std::to_string(bench.session->CurrentLine()));
 }
 
+TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
+  Bench& bench = OpenAt("2-01-length-prefix", 1);
+  // Spinning until the tick limit explains itself and never reads the host.
+  bench.SetEditorText("loop: jmp loop\n");
+  bench.RunToEnd();
+  ASSERT_TRUE(bench.session != nullptr && bench.session->Ended());
+  ASSERT_FALSE(bench.failureExplanation.empty()) << bench.message;
+  EXPECT_EQ(Prompt(bench), "10: HOST IN: hin reads each byte. @ 0");
+  // A byte read from the host before spinning: the step prompt.
+  bench.SetEditorText("hin a\nloop: jmp loop\n");
+  bench.RunToEnd();
+  ASSERT_TRUE(bench.session != nullptr && bench.session->Ended());
+  ASSERT_FALSE(bench.failureExplanation.empty()) << bench.message;
+  EXPECT_EQ(Prompt(bench), "8: F6 Step: one line. @ 0");
+}
+
 TEST_F(BenchCoach, CoachProgressPutsTheFirmwareIntoAStage) {
   struct Case {
     const char* ticket;
