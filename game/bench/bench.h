@@ -32,6 +32,8 @@ class Session;
 
 namespace Vesk {
 
+struct CoachEntry;
+
 // Seconds after the last edit at which a dirty source is saved.
 inline constexpr double kAutosaveDelay = 0.8;
 // Seconds a failed firmware write waits before it is tried again.
@@ -203,7 +205,8 @@ class Bench : public Screen {
   std::int32_t editorRows = 0;
   std::int32_t editorSettle = 0;      // frames left for the editor to settle
   float editorSettleHeight = 0;       // the viewport height noted with it
-  // Coach prompt: until coaching lands the step stays 0.
+  // Coach prompt: its number (1 to 10, 0 none), source line (0 none), the
+  // expected transmitted byte it is about (-1 none) and its text.
   std::int32_t coachStep = 0;
   std::int32_t coachLine = 0;
   std::int32_t coachByte = -1;
@@ -249,6 +252,57 @@ class Bench : public Screen {
   // that did not run; without one, DescribeNeverRuns.
   static std::string DescribeSkippedInstruction(const FailureContext& context, std::uint8_t opcode,
                                                 std::string_view mnemonic);
+
+  // ---- Keys, controller, vi commands and status hints ----
+  // The key map shared by the editor's key hook and the panels. A key of the
+  // map whose unlock stage is not reached is still taken and does nothing.
+  // False for keys outside the map (and F2 in the wide layout).
+  bool HandleBenchKey(const vx::ui::KeyEvent& event);
+  // The editor's key hook: the vi ":" line's Enter and Backspace, Esc when
+  // the editor has no use for it, the return click, then the key map.
+  bool OnEditorKey(const vx::ui::KeyEvent& event);
+  // The panels have the keyboard: the key map, Esc, Tab, the spec pane's
+  // pages, else the form. Always taken.
+  bool OnKey(const vx::ui::KeyEvent& event) override;
+  // A vi ":" command without its colon: w, wq, x, q, r, run, verify, help,
+  // h; anything else toasts an alert naming it.
+  void RunViCommand(std::string_view text);
+  // F1: the ticket's first binder page ("lc1" without one).
+  void OpenHelp();
+  void OnGamepad(std::uint32_t pressed, const GamepadState& state, double seconds) override;
+  // Title "BENCH", the Board and ticket menu entries, the key hints.
+  void DescribeStatus(StatusInfo& status) override;
+  // Marks the source dirty and saves it; toasts "Firmware saved." when the
+  // file was written, or in a run that keeps no files. False after a failed
+  // write, whose own toast then stands.
+  bool SaveNow();
+
+  // ---- Coaching ----
+  // Rebuilds the coach prompt from the firmware, the run and the ticket's
+  // coach entry; none while running or verifying, or when coaching is off,
+  // the ticket has no entry or the selected test no reference run. A new
+  // prompt number shows the form's focus mark hidden again.
+  void UpdateCoach();
+  // Chooses the prompt; the first rule that applies wins.
+  void CoachHint(const CoachEntry& coach);
+  void SetCoachPrompt(std::int32_t step, std::string text, std::int32_t line);
+  // The player is still typing the ghost text on the ghost line (in any
+  // case) and nothing else of the program lies elsewhere.
+  bool IsTypingGhost() const;
+  // Runs the program on the selected test against its reference and notes
+  // how many expected bytes it sends, whether it passes and the line of a
+  // wrong byte's tx; the result is kept until the source or test changes.
+  void AnalyseCoachTest(const tb::ReferenceRun& reference);
+  // The line the byte and halt prompts ask to write on.
+  std::int32_t CoachInsertionLine(bool bytePrompt) const;
+  // The coach entry's register as 0..3 for a to d; -1 for none.
+  std::int32_t CoachRegisterIndex() const;
+  // The loaded text with its ghost line replaced by `text`.
+  std::string ComposeWithGhostLine(std::string_view text) const;
+  // Puts the firmware into a named coaching stage ("first", "first-run",
+  // "first-step", "byte", "halt", "ready", "verify", "solved", "solved-run",
+  // "test2", or any other name for the expected bytes without a halt).
+  void CoachProgress(std::string_view stage);
 };
 
 }  // namespace Vesk

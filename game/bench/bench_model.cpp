@@ -88,9 +88,7 @@ void Bench::Enter() {
   host.SetPresence("Shift " + std::to_string(ShiftOfTicket(host.campaign, *mission)) + ": " + mission->title);
   if (editor != nullptr) {
     editor->onTextChanged = [this](const std::wstring& text) { OnEditorTextChanged(vx::Utf16ToUtf8(text)); };
-    // The Bench's own editor keys arrive with its key handling; until then
-    // the hook passes every key on to the editor.
-    editor->onKeyFilter = [](const vx::ui::KeyEvent&) { return false; };
+    editor->onKeyFilter = [this](const vx::ui::KeyEvent& event) { return OnEditorKey(event); };
     editor->onGutterClick = [this](std::int32_t line) { ToggleBreakpoint(line); };
     if (editor->viEnabled != 0) {
       editor->SetViMode(false);
@@ -120,6 +118,7 @@ void Bench::Leave() {
 void Bench::Update(double seconds) {
   if (mission == nullptr) return;
   clock += seconds;
+  UpdateCoach();
   Shell& host = *shell();
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
   if (focusEditorPending && textRect.width >= 1 && textRect.height >= 1) {

@@ -47,9 +47,23 @@ class BenchHost : public UserFolderTest {
  protected:
   BenchHost() : UserFolderTest("vesk-bench-") {}
 
-  void Start(RunKind kind = RunKind::Interactive) {
+  // Where the Bench's keys lead: nowhere (the Shell has no such screens), or
+  // recording screens named "pause", "board " + focus id and "binder " + page.
+  enum class Destinations { None, Recorded };
+
+  void Start(RunKind kind = RunKind::Interactive, Destinations destinations = Destinations::None) {
     ShellParts parts = RecordingParts(&journal);
     parts.makeBench = [](Shell& host, std::string_view id) { return MakeBench(host, id); };
+    if (destinations == Destinations::Recorded) {
+      std::vector<std::string>* log = &journal;
+      parts.makePause = [log](Shell& host) { return std::make_unique<RecordingScreen>(&host, log, "pause"); };
+      parts.makeBoard = [log](Shell& host, std::string_view id) {
+        return std::make_unique<RecordingScreen>(&host, log, "board " + std::string(id));
+      };
+      parts.makeReader = [log](Shell& host, std::string_view page) {
+        return std::make_unique<RecordingScreen>(&host, log, "binder " + std::string(page));
+      };
+    }
     shell = std::make_shared<Shell>(nullptr, kind, std::move(parts));
     shell->soundtrack().Close();
     shell->soundtrack().OpenOffline();
@@ -87,6 +101,17 @@ class BenchHost : public UserFolderTest {
   }
 
   std::filesystem::path Firmware(std::string_view name) const { return folder / "firmware" / name; }
+
+  // Closes the first `count` required tickets other than `keep`, which
+  // raises the unlock stage to `count` (at most 3) and leaves `keep` coached.
+  void CloseTickets(std::int32_t count, std::string_view keep) {
+    for (const tb::Mission& ticket : shell->campaign.tickets) {
+      if (count <= 0) break;
+      if (ticket.optional || ticket.id == keep) continue;
+      shell->progress.RecordSolve(ticket.id, 10, 1, 1);
+      --count;
+    }
+  }
 
 };
 

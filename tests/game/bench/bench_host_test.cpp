@@ -1,10 +1,12 @@
 // End to end on a headless host: an interactive Shell is the host's root,
 // the Bench opens the loopback ticket, the firmware is typed into the shared
 // editor through the host, a verify closes the ticket, and the files and the
-// Results overlay show it.
+// Results overlay show it; the coached first steps, run, pause and verify
+// arrive as keys through the editor's key hook.
 #include <string>
 
 #include "card/content/progress.h"
+#include "card/run/session.h"
 #include "game/bench/results.h"
 #include "game/bench/screen/virtual_keys.h"
 #include "tests/game/bench/bench_fixture.h"
@@ -16,17 +18,31 @@
 namespace Vesk::testing {
 namespace {
 
+// An interactive Shell as the root of a headless host, rendered once.
+class BenchInHost : public BenchHost {
+ protected:
+  void SetUp() override {
+    BenchHost::SetUp();
+    Start();
+    ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
+    host.SetRoot(shell);
+    ASSERT_TRUE(host.RenderFrame());
+  }
 
-TEST_F(BenchHost, TypingAndVerifyingInTheHostClosesTheTicket) {
-  Start();
-  shell->settings.motion = false;
+  // The loopback Bench with its firmware pane's text rows placed where the
+  // Bench's layout would put them.
+  Bench& OpenLoopback(std::int32_t textRows) {
+    Bench& bench = Open("1-02-loopback");
+    bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = textRows};
+    return bench;
+  }
+
   vx::ui::HeadlessHost host;
-  ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
-  host.SetRoot(shell);
-  ASSERT_TRUE(host.RenderFrame());
-  Bench& bench = Open("1-02-loopback");
-  // The firmware pane's place in cells, as the Bench's layout gives it.
-  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
+};
+
+TEST_F(BenchInHost, TypingAndVerifyingInTheHostClosesTheTicket) {
+  shell->settings.motion = false;
+  Bench& bench = OpenLoopback(20);
   shell->Update(0.01);
   shell->PlaceEditor();
   ASSERT_TRUE(host.RenderFrame());
@@ -58,13 +74,8 @@ TEST_F(BenchHost, TypingAndVerifyingInTheHostClosesTheTicket) {
   EXPECT_EQ(shell->TopScreen(), &bench);
 }
 
-TEST_F(BenchHost, TheCursorIsKeptWithinTheTextRows) {
-  Start();
-  vx::ui::HeadlessHost host;
-  ASSERT_TRUE(host.Initialize(1280, 800, 96.0f, nullptr));
-  host.SetRoot(shell);
-  Bench& bench = Open("1-02-loopback");
-  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 10};
+TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
+  Bench& bench = OpenLoopback(10);
   shell->Update(0.01);
   shell->PlaceEditor();
   ASSERT_TRUE(host.RenderFrame());
@@ -97,6 +108,48 @@ TEST_F(BenchHost, TheCursorIsKeptWithinTheTextRows) {
     EXPECT_EQ(bench.EditorTopLine(), c.expectedTop);
     EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
   }
+}
+
+TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
+  shell->settings.motion = false;
+  Bench& bench = OpenLoopback(20);
+  ASSERT_EQ(shell->UnlockStage(), 0);
+  shell->PlaceEditor();
+  shell->Update(0.01);
+  ASSERT_TRUE(host.RenderFrame());
+  // The coach asks for the ghost text, and the editor has the keyboard on
+  // the ghost line.
+  EXPECT_EQ(bench.coachStep, 1);
+  EXPECT_EQ(bench.coachPrompt, "Type rx a on line 2.");
+  ASSERT_TRUE(shell->editorFocused);
+  host.Focus(shell->editor().get());
+  ASSERT_EQ(host.FocusedElement(), shell->editor().get());
+  EXPECT_EQ(shell->editor()->CursorLine(), 2);
+
+  for (wchar_t c : std::wstring(L"rx a")) host.Char(c, 0);
+  host.KeyDown(Vk::Enter, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+  for (wchar_t c : std::wstring(L"tx a")) host.Char(c, 0);
+  EXPECT_EQ(bench.source, "; Read a byte, send it back.\nrx a\ntx a");
+  shell->Update(0.01);
+  EXPECT_EQ(bench.coachPrompt, "F5 Run.");
+
+  const std::uint32_t f5 = Vk::F1 + 4;
+  const std::uint32_t f8 = Vk::F1 + 7;
+  host.KeyDown(f5, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+  EXPECT_EQ(bench.message, "Running Test 1 of " + std::to_string(bench.mission->tests.size()) + ": " +
+                               bench.mission->tests[0].name + ".");
+  shell->Update(0.01);
+  ASSERT_TRUE(bench.running);
+  host.KeyDown(f5, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+  ASSERT_NE(bench.session, nullptr);
+  EXPECT_FALSE(bench.running);
+  EXPECT_EQ(bench.message, "Paused at tick " + std::to_string(bench.session->Tick()) + ".");
+
+  host.KeyDown(f8, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+  EXPECT_TRUE(bench.verifying);
+  for (int frame = 0; frame < 5 && bench.verifying; ++frame) shell->Update(0.02);
+  ASSERT_NE(dynamic_cast<Results*>(shell->TopScreen()), nullptr);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "; Read a byte, send it back.\nrx a\ntx a");
 }
 
 }  // namespace

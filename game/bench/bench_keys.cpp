@@ -1,0 +1,345 @@
+// The Bench's input map: the keys shared by the editor's key hook and the
+// panels (gated by the unlock stage, a locked key taken and ignored), the
+// editor hook's own Esc and vi command-line handling, the vi ":" commands,
+// the help page, the controller buttons, and the title-bar menu and key
+// hints the Bench puts into the status record.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "card/tickets/mission.h"
+#include "game/bench/bench.h"
+#include "game/bench/screen/virtual_keys.h"
+#include "game/shell/audio/soundtrack.h"
+#include "game/shell/gamepad.h"
+#include "game/shell/shell.h"
+#include "game/shell/status_text.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/element/element.h"
+#include "toolkit/foundation/base/utf.h"
+
+namespace Vesk {
+namespace {
+
+// Function keys as virtual-key codes, counted from F1.
+constexpr std::uint32_t kF2 = Vk::F1 + 1;
+constexpr std::uint32_t kF5 = Vk::F1 + 4;
+constexpr std::uint32_t kF6 = Vk::F1 + 5;
+constexpr std::uint32_t kF7 = Vk::F1 + 6;
+constexpr std::uint32_t kF8 = Vk::F1 + 7;
+constexpr std::uint32_t kF10 = Vk::F1 + 9;
+constexpr std::uint32_t KeyOfLetter(char letter) { return Vk::A + static_cast<std::uint32_t>(letter - 'A'); }
+
+// Interface sounds of the input map.
+constexpr std::uint8_t kMoveSound = 0;
+constexpr std::uint8_t kHelpSound = 2;
+constexpr std::uint8_t kLeaveSound = 3;
+constexpr std::uint8_t kReturnSound = 16;
+// After a return click the edit's own key click stays quiet this long.
+constexpr double kReturnClickMute = 0.05;
+
+constexpr std::string_view kSavedToast = "Firmware saved.";
+constexpr char kViKeysPage[] = "vi-keys";
+constexpr char kDefaultHelpPage[] = "lc1";
+
+bool Held(const vx::ui::KeyEvent& event, std::uint32_t modifier) { return (event.modifiers & modifier) != 0; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
+  if (mission == nullptr) return false;
+  Shell& host = *shell();
+  const std::int32_t stage = host.UnlockStage();
+  const bool ctrl = Held(event, KeyMod::Ctrl) && !Held(event, KeyMod::Alt);
+  const bool alt = Held(event, KeyMod::Alt) && !Held(event, KeyMod::Ctrl);
+  const std::uint32_t key = event.virtual_key;
+  switch (key) {
+    case kF5:
+      if (running) {
+        PauseRun();
+      } else {
+        StartRun();
+      }
+      return true;
+    case kF6:
+      if (stage >= 1) Step();
+      return true;
+    case kF7:
+      if (stage >= 2) RunToEnd();
+      return true;
+    case kF8:
+      StartVerify();
+      return true;
+    case Vk::F1:
+      if (stage >= 1) OpenHelp();
+      return true;
+    case kF2:
+      // In the wide layout both side panes show, so F2 is the editor's.
+      if (wide) return false;
+      if (stage >= 1) {
+        sidePane = sidePane == 0 ? 1 : 0;
+        host.soundtrack().PlaySound(kMoveSound, 1.0f, 0.0f);
+      }
+      return true;
+    case kF10:
+      if (stage >= 2 || host.settings.vi_keys) {
+        host.SetEditorFocus(false);
+        host.OpenPause();
+      }
+      return true;
+    default:
+      break;
+  }
+  if (key == Vk::Enter && ctrl) {
+    StartVerify();
+    return true;
+  }
+  if (alt && (key == Vk::Left || key == Vk::Right || key == Vk::Up || key == Vk::Down)) {
+    const bool zoom = key == Vk::Up || key == Vk::Down;
+    if (stage >= (zoom ? 2 : 1)) {
+      trace.OnKey(key);
+      ShowTraceCursorLine();
+    }
+    return true;
+  }
+  if (alt && key == KeyOfLetter('B')) {
+    if (stage >= 1) {
+      host.soundtrack().PlaySound(kLeaveSound, 1.0f, 0.0f);
+      host.OpenBoard(ticketId);
+    }
+    return true;
+  }
+  if (!ctrl) return false;
+  if (key == KeyOfLetter('R')) {
+    if (stage >= 1) {
+      StopRun();
+      SetMessage("Reset to tick 0.", MessageKind::Plain);
+    }
+    return true;
+  }
+  if (key == KeyOfLetter('S')) {
+    SaveNow();
+    return true;
+  }
+  if (key >= Vk::Digit0 + 1 && key <= Vk::Digit0 + 3) {
+    if (stage >= 1) SwitchFirmwareSlot(key - Vk::Digit0 - 1);
+    return true;
+  }
+  if (key == Vk::PageUp || key == Vk::PageDown) {
+    if (stage >= 1) SelectTest(selectedTest + (key == Vk::PageUp ? -1 : 1));
+    return true;
+  }
+  return false;
+}
+
+bool Bench::SaveNow() {
+  Shell& host = *shell();
+  dirty = true;
+  // A run that keeps no files writes nothing by design; an interactive run
+  // says "saved" only when the file was written (a failed write has already
+  // toasted its reason).
+  const bool saved = SaveIfChanged() || !host.Interactive();
+  if (saved) host.Toast(kSavedToast, ToastKind::Notice);
+  return saved;
+}
+
+bool Bench::OnEditorKey(const vx::ui::KeyEvent& event) {
+  Shell& host = *shell();
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
+  const ViKeys viKeys = host.settings.vi_keys ? ViKeys::On : ViKeys::Off;
+  const EditorModeInfo mode =
+      editor != nullptr ? DescribeEditorMode(viKeys, editor->ViStatusText()) : EditorModeInfo{};
+  const bool ctrl = Held(event, KeyMod::Ctrl);
+  const bool alt = Held(event, KeyMod::Alt);
+  if (editor != nullptr && mode.prompt == ':' && !ctrl && !alt) {
+    // The command as typed; the status text may shorten a long one.
+    const std::wstring command = editor->viState.commandText;
+    if (event.virtual_key == Vk::Enter) {
+      editor->HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+      RunViCommand(vx::Utf16ToUtf8(command));
+      return true;
+    }
+    if (event.virtual_key == Vk::Backspace && command.empty()) {
+      editor->HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+      return true;
+    }
+  }
+  if (event.virtual_key == Vk::Escape) {
+    if (editor != nullptr && (editor->completionOpen != 0 || editor->findOpen != 0)) return false;
+    const bool viOn = editor != nullptr && editor->viEnabled != 0;
+    if (viOn && (mode.modeWord != "NORMAL" || !mode.pendingKeys.empty() || mode.prompt != 0)) return false;
+    if (running) {
+      PauseRun();
+    } else {
+      host.SetEditorFocus(false);
+      host.OpenPause();
+    }
+    return true;
+  }
+  if (event.virtual_key == Vk::Enter && !ctrl && host.settings.key_clicks) {
+    lastClickAt = clock + kReturnClickMute;
+    host.soundtrack().PlaySound(kReturnSound, 0.8f, 0.0f);
+  }
+  return HandleBenchKey(event);
+}
+
+bool Bench::OnKey(const vx::ui::KeyEvent& event) {
+  if (HandleBenchKey(event)) return true;
+  Shell& host = *shell();
+  switch (event.virtual_key) {
+    case Vk::Escape:
+      if (running) {
+        PauseRun();
+      } else {
+        host.OpenPause();
+      }
+      return true;
+    case Vk::Tab:
+      host.SetEditorFocus(true);
+      return true;
+    case Vk::PageUp:
+    case Vk::PageDown:
+      if (!Held(event, KeyMod::Ctrl)) {
+        const std::int32_t page = std::max(specScroll.rect.height - 1, 1);
+        specScroll.first = std::max(specScroll.first + (event.virtual_key == Vk::PageUp ? -page : page), 0);
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  const std::uint32_t focusBefore = form.focusedId;
+  ApplyFormEvent(form.OnKey(event));
+  if (form.focusedId != focusBefore) {
+    focusShown = true;
+    host.soundtrack().PlaySound(kMoveSound, 0.6f, 0.0f);
+  }
+  return true;
+}
+
+void Bench::RunViCommand(std::string_view text) {
+  const std::string_view command = TrimBlanks(text);
+  if (command.empty()) return;
+  Shell& host = *shell();
+  const bool write = command == "w" || command == "wq" || command == "x";
+  const bool quit = command == "q" || command == "wq" || command == "x";
+  if (write) {
+    if (command == "w") {
+      SaveNow();
+      return;
+    }
+    // Leaving after a failed write would drop the unsaved firmware: stay,
+    // with the failure toast showing why.
+    dirty = true;
+    if (!SaveIfChanged() && dirty) return;
+  }
+  if (quit) {
+    host.soundtrack().PlaySound(kLeaveSound, 1.0f, 0.0f);
+    if (host.UnlockStage() == 0) {
+      host.OpenTitle();
+    } else {
+      host.OpenBoard(ticketId);
+    }
+    return;
+  }
+  if (command == "r" || command == "run") {
+    if (verifying) return;
+    if (running) {
+      PauseRun();
+    } else {
+      StartRun();
+    }
+    return;
+  }
+  if (command == "verify") {
+    StartVerify();
+    return;
+  }
+  if (command == "help" || command == "h") {
+    host.SetEditorFocus(false);
+    host.soundtrack().PlaySound(kHelpSound, 1.0f, 0.0f);
+    host.OpenBinder(kViKeysPage);
+    return;
+  }
+  host.Toast("Not a bench command: :" + std::string(command), ToastKind::Alert);
+}
+
+void Bench::OpenHelp() {
+  Shell& host = *shell();
+  ++helpPresses;
+  host.SetEditorFocus(false);
+  host.soundtrack().PlaySound(kHelpSound, 1.0f, 0.0f);
+  host.OpenBinder(mission != nullptr && !mission->binder.empty() ? std::string_view(mission->binder.front())
+                                                                 : std::string_view(kDefaultHelpPage));
+}
+
+void Bench::OnGamepad(std::uint32_t pressed, const GamepadState& /*state*/, double /*seconds*/) {
+  if (mission == nullptr) return;
+  const std::int32_t stage = shell()->UnlockStage();
+  if ((pressed & PadButton::X) != 0) {
+    if (running) {
+      PauseRun();
+    } else {
+      StartRun();
+    }
+  }
+  if ((pressed & PadButton::Y) != 0 && stage >= 1) Step();
+  if ((pressed & PadButton::Back) != 0) StartVerify();
+  if ((pressed & PadButton::LeftShoulder) != 0 && stage >= 1) SelectTest(selectedTest - 1);
+  if ((pressed & PadButton::RightShoulder) != 0 && stage >= 1) SelectTest(selectedTest + 1);
+}
+
+void Bench::DescribeStatus(StatusInfo& status) {
+  status.titleBarMenu = true;
+  status.filled = true;
+  status.title = "BENCH";
+  const std::int32_t stage = shell()->UnlockStage();
+  if (mission != nullptr) {
+    if (stage >= 1) {
+      status.menu.push_back({.label = "~B~oard", .virtualKey = KeyOfLetter('B'), .modifiers = KeyMod::Alt});
+    }
+    status.menu.push_back({.label = ticketId.substr(0, 4) + " " + mission->title});
+  }
+  const auto hint = [&status](std::string keyText, std::string label, std::uint32_t key, std::uint32_t modifiers,
+                              bool enabled) {
+    status.hints.push_back(KeyHint{.keyText = std::move(keyText),
+                                   .label = std::move(label),
+                                   .virtualKey = key,
+                                   .modifiers = modifiers,
+                                   .enabled = enabled});
+  };
+  if (stage >= 1) hint("F1", "Help", Vk::F1, 0, true);
+  if (!wide && stage >= 1) {
+    hint("F2", sidePane == 1 ? "Spec" : "Card", kF2, 0, true);
+    status.hints.back().highlighted = coachStep == 6 && (cardRect.width < 1 || cardRect.height < 1);
+  }
+  hint("F5", running ? "Pause" : "Run", kF5, 0, !verifying);
+  if (stage >= 1) hint("F6", "Step", kF6, 0, !verifying);
+  hint("F8", "Verify", kF8, 0, !verifying);
+  const auto cursor = [&](std::string label) { hint("Alt+←→", std::move(label), Vk::Right, KeyMod::Alt, true); };
+  const auto zoom = [&] { hint("Alt+↑↓", "Zoom", Vk::Up, KeyMod::Alt, true); };
+  if (shell()->settings.vi_keys) {
+    hint("F10", "Menu", kF10, 0, true);
+    if (wide && stage >= 1) cursor("Cursor");
+    if (wide && stage >= 2) zoom();
+  } else if (stage == 1) {
+    cursor(wide ? "Cursor" : "Trace");
+  } else if (stage >= 2 && wide) {
+    hint("F10", "Menu", kF10, 0, true);
+    cursor("Cursor");
+    zoom();
+  } else if (stage >= 2) {
+    hint("Alt+←→↑↓", "Trace", Vk::Right, KeyMod::Alt, true);
+  }
+}
+
+}  // namespace Vesk

@@ -1,0 +1,249 @@
+// The Bench's coaching on the shipped tickets and coach entries: the ghost
+// prompt (vi modes, capitals, an empty ghost), the byte lesson of the first
+// ticket with its missing-byte, run and halt prompts, the register, chips,
+// step and verify prompts, the coaching-stage fixture and the text helpers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "card/content/progress.h"
+#include "card/run/session.h"
+#include "game/bench/coach_text.h"
+#include "tests/game/bench/bench_fixture.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/foundation/base/utf.h"
+
+namespace Vesk::testing {
+namespace {
+
+constexpr const char* kCarrier = "1-01-carrier-check";  // bytes $54 $45 $53 $54 $0D, then halt
+constexpr const char* kLoopback = "1-02-loopback";      // ghost "rx a", register a, chips
+constexpr const char* kDownlink = "1-04-downlink";      // step
+constexpr const char* kCarrierComment = "; Each tx sends one byte. Then halt.\n";
+
+class BenchCoach : public BenchHost {
+ protected:
+  void SetUp() override {
+    BenchHost::SetUp();
+    // A run that keeps no files: every Bench opens on the coached starter.
+    Start(RunKind::Automation);
+  }
+
+  Bench& OpenAt(const char* ticket, std::int32_t stage) {
+    shell->progress = tb::Progress{};
+    CloseTickets(stage, ticket);
+    Bench& bench = Open(ticket);
+    EXPECT_EQ(shell->UnlockStage(), stage);
+    bench.UpdateCoach();
+    return bench;
+  }
+
+  // The prompt as "step: text @ line".
+  static std::string Prompt(Bench& bench) {
+    bench.UpdateCoach();
+    return std::to_string(bench.coachStep) + ": " + bench.coachPrompt + " @ " + std::to_string(bench.coachLine);
+  }
+};
+
+TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
+  Bench& bench = OpenAt(kLoopback, 0);
+  EXPECT_EQ(bench.ghostLine, 2);
+  EXPECT_EQ(Prompt(bench), "1: Type rx a on line 2. @ 2");
+  EXPECT_EQ(bench.coachByte, 0);
+  // Part of it typed, in capitals, still counts; all of it moves on.
+  bench.SetEditorText("; Read a byte, send it back.\nRX ");
+  EXPECT_EQ(Prompt(bench), "1: Type rx a on line 2. @ 2");
+  bench.SetEditorText("; Read a byte, send it back.\nRX A");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  // Something else on the ghost line, or code on another line, is not it.
+  bench.SetEditorText("; Read a byte, send it back.\nrx b");
+  EXPECT_NE(bench.coachStep, 1);
+  bench.SetEditorText("tx a\n\n");
+  EXPECT_NE(Prompt(bench), "1: Type rx a on line 2. @ 2");
+}
+
+TEST_F(BenchCoach, WithViKeysTheGhostPromptSaysToPressI) {
+  shell->settings.vi_keys = true;
+  shell->SetViKeys();
+  Bench& bench = OpenAt(kLoopback, 0);
+  EXPECT_EQ(Prompt(bench), "1: Press i, then type rx a on line 2. @ 2");
+  shell->editor()->HandleViInput('i');
+  EXPECT_EQ(Prompt(bench), "1: Type rx a on line 2. @ 2");
+}
+
+TEST_F(BenchCoach, AnEmptyGhostNeverGivesTheGhostPrompt) {
+  shell->FindCoach(kLoopback)->ghost.clear();
+  Bench& bench = OpenAt(kLoopback, 0);
+  EXPECT_EQ(bench.ghostText, "");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  bench.SetEditorText("; Read a byte, send it back.\nr");
+  EXPECT_EQ(bench.coachStep, 0);
+}
+
+TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
+  Bench& bench = OpenAt(kCarrier, 0);
+  EXPECT_EQ(bench.ghostText, "tx $54");
+  EXPECT_EQ(Prompt(bench), "1: Type tx $54 on line 2. @ 2");
+  const std::string comment = kCarrierComment;
+  struct Case {
+    std::string firmware;
+    std::string prompt;
+    std::int32_t byte;
+  };
+  const std::vector<Case> cases = {
+      // The next byte goes on the line after the last instruction.
+      {comment + "tx $54\n", "2: Line 3: tx $45. @ 3", 1},
+      {comment + "tx $54\ntx $45\ntx $53\ntx $54\n", "2: Line 6: tx $0D. @ 6", 4},
+      // A wrong byte's line is the one to mend.
+      {comment + "tx $54\ntx $99\ntx $53\n", "2: Line 3: tx $45. @ 3", 1},
+      // Every byte sent: run it first; a halt ends the lesson's prompts
+      // until the program passes.
+      {comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n", "3: F5 Run. @ 7", -1},
+      {comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\nhalt\n", "3: F5 Run. @ 0", -1},
+      // A program that does not assemble gets no prompt.
+      {comment + "tx $54\nfrob\n", "0:  @ 0", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firmware);
+    bench.SetEditorText(c.firmware);
+    EXPECT_EQ(Prompt(bench), c.prompt);
+    EXPECT_EQ(bench.coachByte, c.byte);
+  }
+  // After a run of all the bytes without a halt: the halt goes on line 7,
+  // where the cursor is taken.
+  bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n");
+  bench.RunToEnd();
+  EXPECT_EQ(Prompt(bench), "4: Line 7: halt. @ 7");
+  EXPECT_EQ(shell->editor()->CursorLine(), 7);
+}
+
+TEST_F(BenchCoach, PromptsGoAwayWhileRunningAndVerifying) {
+  Bench& bench = OpenAt(kCarrier, 0);
+  bench.CoachProgress("ready");
+  EXPECT_EQ(Prompt(bench), "3: F5 Run. @ 0");
+  bench.focusShown = true;
+  bench.StartRun();
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  EXPECT_FALSE(bench.focusShown);
+  bench.StopRun();
+  bench.StartVerify();
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  // Coaching switched off: none either.
+  bench.verifying = false;
+  shell->settings.coaching = Settings::kCoachingOff;
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+}
+
+TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
+  Bench& bench = OpenAt(kLoopback, 1);
+  // A program that does not pass yet, before any step: the register.
+  bench.SetEditorText("; Read a byte, send it back.\nrx a\n");
+  EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
+  bench.cardRect = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
+  EXPECT_EQ(Prompt(bench), "6: F6 Step. CARD shows register a. @ 0");
+  EXPECT_EQ(bench.CoachRegisterIndex(), 0);
+  // A passing run on test 1 sends the player to test 2.
+  bench.CoachProgress("solved-run");
+  EXPECT_EQ(Prompt(bench), "7: Ctrl+PgDn: test 2 of 6. @ 0");
+  // Test 2 chosen before it ran: straight to verifying.
+  bench.CoachProgress("test2");
+  EXPECT_EQ(bench.selectedTest, 1);
+  EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
+  // At stage 0 there are no register or chips prompts.
+  Bench& first = OpenAt(kLoopback, 0);
+  first.CoachProgress("solved-run");
+  EXPECT_EQ(Prompt(first), "5: F8 Verify. @ 0");
+  first.SetEditorText("; Read a byte, send it back.\nrx a\n");
+  EXPECT_EQ(Prompt(first), "0:  @ 0");
+}
+
+TEST_F(BenchCoach, StepPromptsOfTheDownlink) {
+  Bench& bench = OpenAt(kDownlink, 1);
+  bench.CoachProgress("first-run");
+  EXPECT_EQ(bench.source, "; Line bytes go to the host.\nloop:   rx a");
+  EXPECT_EQ(Prompt(bench), "8: F6 Step: one line. @ 0");
+  bench.CoachProgress("first-step");
+  ASSERT_NE(bench.session, nullptr);
+  EXPECT_EQ(Prompt(bench), "9: F6 Step again. @ " + std::to_string(bench.session->CurrentLine()));
+}
+
+TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
+  Bench& bench = OpenAt("2-01-length-prefix", 1);
+  // Spinning until the tick limit explains itself and never reads the host.
+  bench.SetEditorText("loop: jmp loop\n");
+  bench.RunToEnd();
+  ASSERT_TRUE(bench.session != nullptr && bench.session->Ended());
+  ASSERT_FALSE(bench.failureExplanation.empty()) << bench.message;
+  EXPECT_EQ(Prompt(bench), "10: HOST IN: hin reads each byte. @ 0");
+  // A byte read from the host before spinning: the step prompt.
+  bench.SetEditorText("hin a\nloop: jmp loop\n");
+  bench.RunToEnd();
+  ASSERT_TRUE(bench.session != nullptr && bench.session->Ended());
+  ASSERT_FALSE(bench.failureExplanation.empty()) << bench.message;
+  EXPECT_EQ(Prompt(bench), "8: F6 Step: one line. @ 0");
+}
+
+TEST_F(BenchCoach, CoachProgressPutsTheFirmwareIntoAStage) {
+  struct Case {
+    const char* ticket;
+    const char* stage;
+    std::string source;
+    std::string prompt;
+  };
+  const std::string comment = kCarrierComment;
+  const std::string bytes = "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n";
+  const std::vector<Case> cases = {
+      {kLoopback, "first", "; Read a byte, send it back.\nrx a", "0:  @ 0"},
+      {kCarrier, "byte", comment + "tx $54", "2: Line 3: tx $45. @ 3"},
+      {kCarrier, "halt", comment + bytes.substr(0, bytes.size() - 1), "4: Line 7: halt. @ 7"},
+      {kCarrier, "verify", comment + bytes + "halt", "5: F8 Verify. @ 0"},
+      {kCarrier, "solved", comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\nhalt", "3: F5 Run. @ 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ticket) + " " + c.stage);
+    Bench& bench = OpenAt(c.ticket, 0);
+    bench.CoachProgress(c.stage);
+    EXPECT_EQ(bench.source, c.source);
+    EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), c.source);
+    EXPECT_EQ(Prompt(bench), c.prompt);
+  }
+  // "test2" selects the second test and runs it.
+  Bench& bench = OpenAt(kLoopback, 1);
+  bench.CoachProgress("test2");
+  EXPECT_EQ(bench.source, "; Read a byte, send it back.\nrx a\ntx a");
+  ASSERT_NE(bench.session, nullptr);
+  EXPECT_EQ(bench.session->TestIndex(), 1);
+  EXPECT_TRUE(bench.session->Ended());
+}
+
+TEST_F(BenchCoach, TheGhostLineIsReplacedInTheLoadedText) {
+  Bench& bench = OpenAt(kLoopback, 0);
+  bench.loadedText = "; a\r\n\nstart\n";
+  bench.ghostLine = 2;
+  EXPECT_EQ(bench.ComposeWithGhostLine("rx a\n"), "; a\nrx a\nstart\n");
+  bench.ghostLine = 4;
+  EXPECT_EQ(bench.ComposeWithGhostLine("end"), "; a\n\nstart\nend");
+}
+
+TEST_F(BenchCoach, TheRegisterIndexOfTheCoachEntry) {
+  const std::vector<std::pair<std::string, std::int32_t>> cases = {
+      {"a", 0}, {"d", 3}, {"e", -1}, {"ab", -1}, {"", -1}, {"A", -1}};
+  for (const auto& [name, index] : cases) {
+    shell->FindCoach(kLoopback)->register_name = name;
+    Bench& bench = OpenAt(kLoopback, 0);
+    EXPECT_EQ(bench.CoachRegisterIndex(), index) << name;
+  }
+  EXPECT_EQ(OpenAt(kCarrier, 0).CoachRegisterIndex(), -1);
+}
+
+TEST(CoachText, LineOfAndAsciiLower) {
+  const std::vector<std::tuple<std::string, std::int32_t, std::string>> lines = {
+      {"a\nb\r\nc", 1, "a"}, {"a\nb\r\nc", 2, "b"}, {"a\nb\r\nc", 3, "c"}, {"a\nb\r\nc", 4, ""},
+      {"a\n", 2, ""},        {"", 1, ""},           {"a", 0, ""},          {"x\r", 1, "x"},
+  };
+  for (const auto& [text, n, line] : lines) EXPECT_EQ(LineOf(text, n), line) << text << " " << n;
+  EXPECT_EQ(AsciiLower("TX $0D Ä"), "tx $0d Ä");
+}
+
+}  // namespace
+}  // namespace Vesk::testing
