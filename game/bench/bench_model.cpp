@@ -140,8 +140,6 @@ void Bench::Update(double seconds) {
   if (verifying) AdvanceVerify(seconds);
 }
 
-void Bench::Paint(Painter& /*painter*/) {}
-
 vx::Rect Bench::EditorRect() const {
   if (textRect.width < 1 || textRect.height < 1) return vx::Rect{};
   return shell()->mainGrid.CellRectToPixels(textRect);
