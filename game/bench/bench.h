@@ -47,6 +47,8 @@ struct SpecRow {
   std::string text;  // at most the pane width in code points (links: width - 2)
   std::uint32_t kind = 0;  // SpecRowKind
   std::uint32_t item = 0;  // form item id of links (200 + i) and the hint button (100 + i), else 0
+
+  friend bool operator==(const SpecRow&, const SpecRow&) = default;
 };
 
 enum class SpecRowKind : std::uint32_t { Text = 0, Heading = 1, Fact = 2, BinderLink = 3, HintButton = 4, Client = 5 };
