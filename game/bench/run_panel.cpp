@@ -174,6 +174,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   const bool leftOut = static_cast<std::int32_t>(rows.size()) > messageRoom;
   if (leftOut) rows = WrapMessage(inner.width - 2, message, MessageBreaks::Balanced);
   const std::int32_t shownRows = leftOut ? messageRoom : std::max(static_cast<std::int32_t>(rows.size()), 2);
+  const bool cut = static_cast<std::int32_t>(rows.size()) > shownRows;
   messageWidth = inner.width - 2;
   messageRowsMax = messageRoom;
 
@@ -215,7 +216,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   for (std::int32_t i = 0; i < shownRows; ++i) {
     if (static_cast<std::size_t>(i) >= rows.size()) break;
     std::string text = rows[static_cast<std::size_t>(i)];
-    if (i == shownRows - 1 && leftOut) text = ElideRow(text, inner.width - 2);
+    if (i == shownRows - 1 && cut) text = ElideRow(text, inner.width - 2);
     painter.PutText(inner.x + 1, ruleRow + 1 + i, text, i < promptRows ? palette.emphasis : messageStyle);
   }
 
