@@ -71,6 +71,25 @@ TEST_F(BenchPaint, EachStageRevealsItsPanesAndControls) {
   }
 }
 
+TEST_F(BenchPaint, WithThreeTicketsClosedTheGridShowsTheFourTitles) {
+  Bench& bench = OpenAt(3);
+  EXPECT_EQ(shell->progress.tickets.size(), 3u);
+  PaintOn(bench);
+  const std::string top = canvas.Row(1);
+  const std::size_t spec = top.find(" SPEC ");
+  const std::size_t firmware = top.find(" FIRMWARE ");
+  const std::size_t card = top.find(" CARD ");
+  ASSERT_NE(spec, std::string::npos) << top;
+  ASSERT_NE(firmware, std::string::npos) << top;
+  ASSERT_NE(card, std::string::npos) << top;
+  EXPECT_LT(spec, 43u);
+  EXPECT_GT(firmware, 43u);
+  EXPECT_LT(firmware, 127u);
+  EXPECT_GT(card, 127u);
+  EXPECT_NE(canvas.Row(bench.lineRect.y).find(" LINE "), std::string::npos);
+  EXPECT_EQ(bench.lineRect.y + bench.lineRect.height, 49);
+}
+
 TEST_F(BenchPaint, TestTabsShowTheirVerdictsAndZoomControlsTheirHover) {
   Bench& bench = OpenAt(2);
   bench.testStatus = {1, 0, -1, -1, -1, -1};
