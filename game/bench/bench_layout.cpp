@@ -11,6 +11,7 @@
 #include "card/run/session.h"
 #include "card/tickets/mission.h"
 #include "game/bench/bench.h"
+#include "game/bench/bench_items.h"
 #include "game/shell/coaching.h"
 #include "game/shell/shell.h"
 #include "game/textmode/painter.h"
@@ -28,9 +29,6 @@ enum CoachPrompt : std::int32_t {
 constexpr std::int32_t kWideColumns = 100;
 constexpr std::uint32_t kSpecPane = 0;
 constexpr std::uint32_t kCardPane = 1;
-constexpr std::int32_t kStepButton = 2;
-constexpr std::int32_t kRunButton = 3;
-constexpr std::int32_t kVerifyButton = 6;
 // How far the modern mark's fill lies from the base colour toward the accent.
 constexpr float kMarkTint = 0.28f;
 constexpr float kMarkRadius = 3.0f;
@@ -260,14 +258,14 @@ void Bench::PaintAboveEditor(Painter& painter) {
   }
 
   if (!painter.CaretVisible()) return;
-  const auto markButton = [&](std::int32_t id) {
-    const auto it = buttonRects.find(id);
+  const auto markButton = [&](std::uint32_t id) {
+    const auto it = buttonRects.find(static_cast<std::int32_t>(id));
     if (it != buttonRects.end()) MarkCells(painter, it->second);
   };
   switch (coachStep) {
-    case kRun: markButton(kRunButton); break;
-    case kVerify: markButton(kVerifyButton); break;
-    case kStep: markButton(kStepButton); break;
+    case kRun: markButton(kRunItem); break;
+    case kVerify: markButton(kVerifyItem); break;
+    case kStep: markButton(kStepItem); break;
     case kRegister: {
       const std::int32_t index = CoachedRegister(shell()->FindCoachConst(ticketId));
       if (!HasArea(cardRect) || index < 0) break;

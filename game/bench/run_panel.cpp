@@ -12,6 +12,7 @@
 #include "card/run/session.h"
 #include "card/tickets/mission.h"
 #include "game/bench/bench.h"
+#include "game/bench/bench_items.h"
 #include "game/shell/settings.h"
 #include "game/shell/shell.h"
 #include "game/textmode/painter.h"
@@ -23,9 +24,6 @@
 namespace Vesk {
 namespace {
 
-constexpr std::uint32_t kParkingItem = 9999;
-constexpr std::int32_t kSpeedItem = 5;
-constexpr std::int32_t kVerifyItem = 6;
 constexpr std::int32_t kSliderWidth = 22;
 constexpr std::int32_t kSliderLabelColumns = 6;
 constexpr std::int32_t kSliderBarWidth = 5;
@@ -35,7 +33,7 @@ constexpr std::int32_t kRunSpeeds = 5;
 constexpr std::size_t kElideWordReach = 12;
 
 struct RunControl {
-  std::int32_t id;
+  std::uint32_t id;
   const char* label;
   std::int32_t width;  // 0: the label's width plus 2
   const char* help;
@@ -44,10 +42,10 @@ struct RunControl {
 
 // The run buttons in flow order; Run is as wide as "Pause" in both states.
 constexpr std::array<RunControl, 5> kRunButtons = {{
-    {1, "Reset", 0, "Ctrl+R: tick 0.", 1},
-    {2, "Step", 0, "One instruction.", 1},
-    {3, "Run", 7, "Runs this test.", 0},
-    {4, "Fast", 0, "F7: to the end.", 2},
+    {kResetItem, "Reset", 0, "Ctrl+R: tick 0.", 1},
+    {kStepItem, "Step", 0, "One instruction.", 1},
+    {kRunItem, "Run", 7, "Runs this test.", 0},
+    {kFastItem, "Fast", 0, "F7: to the end.", 2},
     {kVerifyItem, "Verify", 0, "Runs every test.", 0},
 }};
 
@@ -225,12 +223,11 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   const std::int32_t firstButtonRow = ruleRow + 1 + shownRows;
   for (const auto& [control, at] : placed) {
     const CellRect rect{inner.x + 1 + at.column, firstButtonRow + 2 * at.row, ControlWidth(*control), 1};
-    const char* label = control->id == 3 && running ? "Pause" : control->label;
-    form.AddButton(static_cast<std::uint32_t>(control->id), rect.x, rect.y, rect.width, label,
-                   control->id == kVerifyItem, !verifying);
+    const char* label = control->id == kRunItem && running ? "Pause" : control->label;
+    form.AddButton(control->id, rect.x, rect.y, rect.width, label, control->id == kVerifyItem, !verifying);
     form.SetHelp(control->help);
-    shownButtons.insert(control->id);
-    buttonRects[control->id] = rect;
+    shownButtons.insert(static_cast<std::int32_t>(control->id));
+    buttonRects[static_cast<std::int32_t>(control->id)] = rect;
   }
   if (stage >= 2) {
     const std::int32_t speed = std::clamp(host.settings.run_speed, 0, kRunSpeeds - 1);
@@ -239,7 +236,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
     form.AddSlider(kSpeedItem, at.column, at.row, kSliderWidth, "Speed", kSliderLabelColumns, kSliderBarWidth,
                    static_cast<float>(speed + 1) / static_cast<float>(kRunSpeeds), RunSpeedName(speed), true);
     form.SetHelp("Ticks per second.");
-    shownButtons.insert(kSpeedItem);
+    shownButtons.insert(static_cast<std::int32_t>(kSpeedItem));
   }
 
   if (host.editorFocused || verifying) {

@@ -9,6 +9,7 @@
 #include "card/content/progress.h"
 #include "card/tickets/mission.h"
 #include "game/bench/bench.h"
+#include "game/bench/bench_items.h"
 #include "game/shell/shell.h"
 #include "game/textmode/text.h"
 #include "game/textmode/wrap.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::size_t kMaxBinderLinks = 50;
 constexpr std::size_t kMaxHints = 10;
-constexpr std::uint32_t kFirstHintItem = 100;
-constexpr std::uint32_t kFirstBinderItem = 200;
 
 class RowBuilder {
  public:

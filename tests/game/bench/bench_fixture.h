@@ -116,6 +116,14 @@ class BenchHost : public UserFolderTest {
 
   std::filesystem::path Firmware(std::string_view name) const { return folder / "firmware" / name; }
 
+  // A fresh Shell with the Bench open on the ticket at the unlock stage.
+  Bench& OpenAtStage(std::string_view id, std::int32_t stage) {
+    Start();
+    Bench& bench = Open(id);
+    SetStage(stage);
+    return bench;
+  }
+
   // The unlock stage through the progress: the first `stage` tickets of the
   // campaign closed.
   void SetStage(std::int32_t stage) {

@@ -14,12 +14,7 @@ constexpr const char* kLoopback = "1-02-loopback";
 
 class BenchLayout : public BenchHost {
  protected:
-  Bench& OpenAt(std::int32_t stage) {
-    Start();
-    Bench& bench = Open(kLoopback);
-    SetStage(stage);
-    return bench;
-  }
+  Bench& OpenAt(std::int32_t stage) { return OpenAtStage(kLoopback, stage); }
 };
 
 struct SplitCase {

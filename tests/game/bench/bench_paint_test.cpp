@@ -15,12 +15,7 @@ constexpr const char* kLoopback = "1-02-loopback";
 
 class BenchPaint : public BenchHost {
  protected:
-  Bench& OpenAt(std::int32_t stage) {
-    Start();
-    Bench& bench = Open(kLoopback);
-    SetStage(stage);
-    return bench;
-  }
+  Bench& OpenAt(std::int32_t stage) { return OpenAtStage(kLoopback, stage); }
   // Paints the Bench below a title row and above a status row.
   void PaintOn(Bench& bench) {
     Painter painter = MakePainter();

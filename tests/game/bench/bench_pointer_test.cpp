@@ -13,9 +13,7 @@ constexpr const char* kLoopback = "1-02-loopback";
 class BenchPointer : public BenchHost {
  protected:
   Bench& OpenAt(std::int32_t stage) {
-    Start();
-    Bench& bench = Open(kLoopback);
-    SetStage(stage);
+    Bench& bench = OpenAtStage(kLoopback, stage);
     shell->editorFocused = false;
     bench.SetEditorText("rx a\ntx a\n");
     bench.SaveIfChanged();

@@ -16,9 +16,7 @@ constexpr const char* kLoopback = "1-02-loopback";
 class RunPanel : public BenchHost {
  protected:
   Bench& OpenAt(std::int32_t stage, const char* text = "rx a\ntx a\n") {
-    Start();
-    Bench& bench = Open(kLoopback);
-    SetStage(stage);
+    Bench& bench = OpenAtStage(kLoopback, stage);
     shell->editorFocused = false;
     bench.SetEditorText(text);
     return bench;
