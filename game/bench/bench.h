@@ -1,8 +1,10 @@
 // The Bench, the screen on which the player edits, runs and verifies the
 // firmware of one ticket: its record, its lifecycle with the three firmware
-// slots of a ticket and autosave, and the failure explanations (which take
-// everything they read as arguments). This header is private to game/bench;
-// other folders reach the Bench only through MakeBench (make_bench.h).
+// slots of a ticket and autosave, its layout and painting with the
+// specification and firmware panes, its pointer input, and the failure
+// explanations (which take everything they read as arguments). This header
+// is private to game/bench; other folders reach the Bench only through
+// MakeBench (make_bench.h).
 #pragma once
 
 #include <cstdint>
@@ -265,7 +267,6 @@ class Bench : public Screen {
   void MarkCells(Painter& painter, const CellRect& rect);
   // Like MarkCells, but takes the colours of the first non-blank cell.
   void MarkCellsSolid(Painter& painter, const CellRect& rect);
-  std::int32_t specLineCount = 0;  // SPEC rows of the last paint
   // Coach prompt: until coaching lands the step stays 0.
   std::int32_t coachStep = 0;
   std::int32_t coachLine = 0;

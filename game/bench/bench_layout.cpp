@@ -137,7 +137,6 @@ void Bench::PaintSpecPane(Painter& painter, const BoxStyle& palette) {
 
   const auto count = static_cast<std::int32_t>(rows.size());
   const std::int32_t height = inner.height;
-  specLineCount = count;
   specScroll.count = count;
   specScroll.rect = {inner.x + 1, inner.y, inner.width - 1, height};
   specScroll.barShown = count > height;

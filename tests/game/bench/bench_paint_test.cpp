@@ -172,6 +172,14 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
   painter.PutText(10, 9, "     ", plain);
   bench.MarkCellsSolid(painter, {10, 9, 5, 1});  // all blank: as MarkCells
   EXPECT_EQ(At(12, 9).background, PackColor(plain.foreground));
+  // The modern look leaves the colours and lays a highlight panel over the row.
+  canvas.grid.look = Look::Modern;
+  const std::size_t shapes = canvas.grid.shapes.size();
+  const std::uint32_t background = At(20, 12).background;
+  bench.MarkCells(painter, {20, 12, 4, 1});
+  EXPECT_EQ(At(20, 12).background, background);
+  EXPECT_EQ(At(23, 12).flags & 0x105, 0x105);
+  EXPECT_EQ(canvas.grid.shapes.size(), shapes + 1);
 }
 
 TEST_F(BenchPaint, TheCoachGhostAndMarksDrawOverTheEditor) {
