@@ -140,6 +140,17 @@ TEST_F(BenchPointer, TheWheelScrollsTheSpecPaneThreeRowsANotch) {
   EXPECT_FALSE(bench.OnWheel(At(bench.editorRect.x + 10, bench.editorRect.y + 3), 1.0f));
 }
 
+TEST_F(BenchPointer, TheSpecScrollBarScrollsThePane) {
+  Bench& bench = OpenAt(1);
+  const ListScroll& scroll = bench.specScroll;
+  ASSERT_TRUE(scroll.barShown);
+  const std::int32_t column = bench.specRect.x + bench.specRect.width - 2;
+  EXPECT_TRUE(Click(bench, At(column, scroll.rect.y + scroll.rect.height - 1)));  // the lower arrow
+  EXPECT_EQ(scroll.first, 1);
+  EXPECT_TRUE(Click(bench, At(column, scroll.rect.y)));  // the upper arrow
+  EXPECT_EQ(scroll.first, 0);
+}
+
 TEST_F(BenchPointer, MovesKeepThePointerCellForTheHints) {
   Bench& bench = OpenAt(2);
   EXPECT_TRUE(bench.OnPointerMove(Inside(bench.zoomInRect)));
