@@ -1,12 +1,15 @@
 // The Bench, the screen on which the player edits, runs and verifies the
 // firmware of one ticket: its record, its lifecycle with the three firmware
-// slots of a ticket and autosave, and the failure explanations (which take
-// everything they read as arguments). This header is private to game/bench;
-// other folders reach the Bench only through MakeBench (make_bench.h).
+// slots of a ticket and autosave, its layout and painting with the
+// specification and firmware panes, its pointer input, and the failure
+// explanations (which take everything they read as arguments). This header
+// is private to game/bench; other folders reach the Bench only through
+// MakeBench (make_bench.h).
 #pragma once
 
 #include <cstdint>
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,10 +27,12 @@
 #include "game/textmode/cell_grid.h"
 
 namespace tb {
+struct Campaign;
 struct Mission;
 struct Program;
 struct ReferenceRun;
 class Session;
+struct TicketProgress;
 }  // namespace tb
 
 namespace Vesk {
@@ -40,6 +45,30 @@ inline constexpr double kAutosaveDelay = 0.8;
 inline constexpr double kSaveRetryDelay = 5.0;
 // Seconds of Bench clock that must pass between two key clicks.
 inline constexpr double kKeyClickGap = 0.03;
+
+// One row of the specification pane.
+struct SpecRow {
+  std::string text;  // at most the pane width in code points (links: width - 2)
+  std::uint32_t kind = 0;  // SpecRowKind
+  std::uint32_t item = 0;  // form item id of links (200 + i) and the hint button (100 + i), else 0
+
+  friend bool operator==(const SpecRow&, const SpecRow&) = default;
+};
+
+enum class SpecRowKind : std::uint32_t { Text = 0, Heading = 1, Fact = 2, BinderLink = 3, HintButton = 4, Client = 5 };
+
+// The rows of the specification pane for a pane `width` cells wide: client,
+// ticket text, card facts, reference and best figures, tips with binder
+// links, and the hints up to the first one not yet revealed. `entry` is the
+// ticket's progress entry (null when it has none). tipsRow and hintsRow get
+// the index of the "Tips" and "Hints" heading rows, -1 when absent.
+std::vector<SpecRow> BuildSpecRowsFor(const tb::Mission& ticket, const tb::Campaign& campaign,
+                                      const tb::TicketProgress* entry, std::uint32_t hintsShown,
+                                      std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow);
+
+// How WrapMessage breaks a text: at its own line breaks and then to the
+// width, or as one balanced paragraph.
+enum class MessageBreaks : std::uint8_t { KeepLines, Balanced };
 
 // Whether a message is shown as a failure.
 enum class MessageKind : std::uint8_t { Plain = 0, Failure = 1 };
@@ -58,9 +87,17 @@ class Bench : public Screen {
   void Leave() override;
   // Housekeeping: clock, editor focus, cursor settling and autosave.
   void Update(double seconds) override;
-  // The Bench's painting lives with its layout; until that is in place the
-  // Bench draws nothing of its own and the shared editor shows the source.
+  // Lays the area out and draws the SPEC, FIRMWARE, CARD and LINE panes,
+  // rebuilding the form and every rectangle the input handlers read.
   void Paint(Painter& painter) override;
+  // The coach's ghost text and pointing marks over the painted editor.
+  void PaintAboveEditor(Painter& painter) override;
+  // Clicks on the form, slot and test tabs, zoom controls, gutter, the SPEC
+  // scroll bar, the trace and the editor; primary button only.
+  bool OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) override;
+  bool OnPointerMove(vx::Point position) override;
+  bool OnPointerUp(vx::Point position, PointerButton button) override;
+  bool OnWheel(vx::Point position, float notches) override;
   // The text rectangle in pixels when it spans at least one cell each way.
   vx::Rect EditorRect() const override;
   bool ClearsStatusHint() const override { return false; }
@@ -191,20 +228,47 @@ class Bench : public Screen {
   // The line the card executes next (editor current and marked line); 0 none.
   std::int32_t nextLine = 0;
   std::vector<CellRect> testTabRects;
-  std::vector<CellRect> specLinks;
+  struct SpecLink {
+    std::int32_t id = 0;  // form item id
+    CellRect rect;
+  };
+  std::vector<SpecLink> specLinks;
   bool hasPointerCell = false;  // pointerCell holds a cell
   CellPoint pointerCell;
-  std::uint32_t shownButtons = 0;
+  std::set<std::int32_t> shownButtons;  // ids of the run controls shown
   std::string statusHint;
   std::uint32_t savedFocus = 0;
   std::uint32_t helpPresses = 0;  // F1 presses that opened the help page
-  std::vector<CellRect> buttonRects;
+  std::map<std::int32_t, CellRect> buttonRects;  // id to rectangle
   std::int32_t messageWidth = 0;
   std::int32_t messageRowsMax = 0;
-  std::int32_t speedOnRule = 0;
+  bool speedOnRule = false;  // the speed slider sits on the rule under the editor
   std::int32_t editorRows = 0;
   std::int32_t editorSettle = 0;      // frames left for the editor to settle
   float editorSettleHeight = 0;       // the viewport height noted with it
+
+  // ---- Layout, painting and pointer ----
+  // Splits the area into the SPEC, FIRMWARE, CARD and LINE panes by width
+  // and unlock stage; sets wide and referenceEditorWidth.
+  void Layout(const CellRect& area);
+  std::vector<SpecRow> BuildSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow) const;
+  void PaintSpecPane(Painter& painter, const BoxStyle& palette);
+  // The LINE box with the test tabs and zoom controls; sets traceRect.
+  void PaintTimeline(Painter& painter, const BoxStyle& palette);
+  // The FIRMWARE box: slot tabs, assembly status, ROM count, gutter, rule,
+  // message rows, run buttons and the speed slider.
+  void PaintRunPanel(Painter& painter, const BoxStyle& palette);
+  // The coach prompt's rows (while coaching) followed by the text's rows.
+  std::vector<std::string> WrapMessage(std::int32_t width, std::string_view text, MessageBreaks breaks) const;
+  // The row shortened to fit `width` cells with a closing U+2026.
+  static std::string ElideRow(std::string_view row, std::int32_t width);
+  // Line feeds in the source plus one.
+  std::int32_t EditorLineCount() const;
+  // Pointing marks on the first row of rect: colours swapped (classic) or a
+  // highlight panel (modern).
+  void MarkCells(Painter& painter, const CellRect& rect);
+  // Like MarkCells, but takes the colours of the first non-blank cell.
+  void MarkCellsSolid(Painter& painter, const CellRect& rect);
   // Coach prompt: its number (1 to 10, 0 none), source line (0 none), the
   // expected transmitted byte it is about (-1 none) and its text.
   std::int32_t coachStep = 0;

@@ -12,6 +12,7 @@
 #include "card/content/player_files.h"
 #include "card/run/session.h"
 #include "game/bench/bench.h"
+#include "game/bench/bench_items.h"
 #include "game/bench/card_editor_setup.h"
 #include "game/bench/make_bench.h"
 #include "game/shell/audio/soundtrack.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr std::uint8_t kSlotSound = 4;
 constexpr std::uint8_t kKeyClickSound = 15;
 constexpr float kKeyClickGain = 0.8f;
-constexpr std::uint32_t kRunButton = 3;
 
 // The 1-based number of the first line holding nothing but blanks and tabs,
 // or 0 when every line has something else.
@@ -96,8 +96,8 @@ void Bench::Enter() {
     }
   }
   focusEditorPending = true;
-  savedFocus = kRunButton;
-  form.focusedId = kRunButton;
+  savedFocus = kRunItem;
+  form.focusedId = kRunItem;
   if (ticketId == "7-06-last-call") host.soundtrack().RequestTrack("finale");
 }
 
@@ -138,8 +138,6 @@ void Bench::Update(double seconds) {
   if (running && session != nullptr) AdvanceRun(seconds);
   if (verifying) AdvanceVerify(seconds);
 }
-
-void Bench::Paint(Painter& /*painter*/) {}
 
 vx::Rect Bench::EditorRect() const {
   if (textRect.width < 1 || textRect.height < 1) return vx::Rect{};

@@ -13,6 +13,7 @@
 #include "card/run/session.h"
 #include "card/run/verifier.h"
 #include "game/bench/bench.h"
+#include "game/bench/bench_items.h"
 #include "game/bench/screen/form.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/settings.h"
@@ -43,18 +44,6 @@ constexpr double kVerifyPace = 0.12;
 // Above this run rate the line voice speaks at most once per kVoiceGap.
 constexpr double kVoiceThrottleRate = 30.0;
 constexpr double kVoiceGap = 1.0 / 14.0;
-
-// Run panel items.
-constexpr std::uint32_t kResetItem = 1;
-constexpr std::uint32_t kStepItem = 2;
-constexpr std::uint32_t kRunItem = 3;
-constexpr std::uint32_t kFastItem = 4;
-constexpr std::uint32_t kSpeedItem = 5;
-constexpr std::uint32_t kVerifyItem = 6;
-constexpr std::uint32_t kFirstHintItem = 100;
-constexpr std::uint32_t kLastHintItem = 109;
-constexpr std::uint32_t kFirstBinderItem = 200;
-constexpr std::uint32_t kLastBinderItem = 249;
 
 }  // namespace
 

@@ -20,6 +20,8 @@
 #include "game/bench/make_bench.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
+#include "game/textmode/painter.h"
+#include "game/textmode/theme.h"
 #include "platform/xaudio2/fake_engine.h"
 #include "tests/game/shell/shell_fixture.h"
 #include "tests/game/shell/user_folder_fixture.h"
@@ -29,6 +31,35 @@ namespace Vesk::testing {
 
 // The ticket most Bench tests open.
 inline constexpr const char* kLoopback = "1-02-loopback";
+
+// A classic VGA grid of its own on which a screen paints, with its rows
+// read back as text (code points above 127 as "#").
+struct Canvas {
+  explicit Canvas(std::int32_t columns, std::int32_t rows = 24) : theme(MakeLookTheme(Monitor::Vga, Look::Classic)) {
+    grid.columns = columns;
+    grid.rows = rows;
+    grid.cells.assign(static_cast<std::size_t>(columns * rows), Cell{});
+  }
+  Painter MakePainter() {
+    return Painter(nullptr, &fonts, &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0, false, false);
+  }
+  std::string Row(std::int32_t row) const {
+    std::string text;
+    for (std::int32_t c = 0; c < grid.columns; ++c) {
+      const std::uint32_t code = grid.cells[static_cast<std::size_t>(row * grid.columns + c)].codePoint;
+      text += code < 128 ? static_cast<char>(code) : '#';
+    }
+    return text;
+  }
+  std::string All() const {
+    std::string text;
+    for (std::int32_t r = 0; r < grid.rows; ++r) text += Row(r) + "\n";
+    return text;
+  }
+  CellFonts fonts;
+  Theme theme;
+  CellGrid grid;
+};
 
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -111,6 +142,25 @@ class BenchHost : public UserFolderTest {
       shell->progress.RecordSolve(ticket.id, 10, 1, 1);
       --count;
     }
+  }
+
+  // A fresh Shell with the Bench open on the ticket at the unlock stage.
+  Bench& OpenAtStage(std::string_view id, std::int32_t stage) {
+    Start();
+    Bench& bench = Open(id);
+    SetStage(stage);
+    return bench;
+  }
+
+  // The unlock stage through the progress: the first `stage` tickets of the
+  // campaign closed.
+  void SetStage(std::int32_t stage) {
+    shell->settings.open_all = false;
+    shell->progress.tickets.clear();
+    for (std::int32_t i = 0; i < stage; ++i) {
+      shell->progress.tickets[shell->campaign.tickets[static_cast<std::size_t>(i)].id].solved = true;
+    }
+    ASSERT_EQ(shell->UnlockStage(), stage);
   }
 
 };

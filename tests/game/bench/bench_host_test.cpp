@@ -75,15 +75,21 @@ TEST_F(BenchInHost, TypingAndVerifyingInTheHostClosesTheTicket) {
 }
 
 TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
-  Bench& bench = OpenLoopback(10);
-  shell->Update(0.01);
-  shell->PlaceEditor();
-  ASSERT_TRUE(host.RenderFrame());
+  Bench& bench = Open(kLoopback);
+  // The first frame paints the layout, the second places the editor over it.
+  for (int frame = 0; frame < 2; ++frame) {
+    shell->Update(0.01);
+    shell->PlaceEditor();
+    ASSERT_TRUE(host.RenderFrame());
+  }
   std::string text;
   for (int line = 1; line <= 60; ++line) text += "nop\n";
   bench.SetEditorText(text);
   vx::ui::CodeEditor& editor = *shell->editor();
-  const float rowHeight = editor.ViewportRect().height / 10.0f;
+  // The painted layout gives the editor its text rows.
+  const std::int32_t rows = bench.textRect.height;
+  ASSERT_GE(rows, 4);
+  const float rowHeight = editor.ViewportRect().height / static_cast<float>(rows);
   ASSERT_GT(rowHeight, 0.0f);
   // The cursor on `line` with the view scrolled to the 0-based top line.
   const auto place = [&](std::int32_t line, float top) {
@@ -98,9 +104,11 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
     float top;
     std::uint32_t expectedTop;
   };
-  for (const Case& c : {Case{35, 0, 25},  // below the rows: the last row
-                        Case{30, 25, 25},  // within them: nothing moves
-                        Case{12, 25, 11},  // above them: the first row
+  const auto top = static_cast<float>(60 - rows);
+  const auto last = static_cast<std::uint32_t>(60 - rows);
+  for (const Case& c : {Case{60, 0, last},                        // below the rows: the last row
+                        Case{60 - rows / 2, top, last},           // within them: nothing moves
+                        Case{57 - rows, top, last - 4},           // above them: the first row
                         Case{1, 3, 0}}) {
     SCOPED_TRACE(c.line);
     place(c.line, c.top);

@@ -32,34 +32,6 @@ class Closing : public BenchHost {
   Results* Overlay() const { return dynamic_cast<Results*>(shell->TopScreen()); }
 };
 
-// A classic VGA grid on which the overlay paints.
-struct Canvas {
-  explicit Canvas(std::int32_t columns, std::int32_t rows = 24) : theme(MakeLookTheme(Monitor::Vga, Look::Classic)) {
-    grid.columns = columns;
-    grid.rows = rows;
-    grid.cells.assign(static_cast<std::size_t>(columns * rows), Cell{});
-  }
-  Painter MakePainter() {
-    return Painter(nullptr, &fonts, &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0, false, false);
-  }
-  std::string Row(std::int32_t row) const {
-    std::string text;
-    for (std::int32_t c = 0; c < grid.columns; ++c) {
-      const std::uint32_t code = grid.cells[static_cast<std::size_t>(row * grid.columns + c)].codePoint;
-      text += code < 128 ? static_cast<char>(code) : '#';
-    }
-    return text;
-  }
-  std::string All() const {
-    std::string text;
-    for (std::int32_t r = 0; r < grid.rows; ++r) text += Row(r) + "\n";
-    return text;
-  }
-  CellFonts fonts;
-  Theme theme;
-  CellGrid grid;
-};
-
 TEST_F(Closing, AFirstSolveRecordsTheTicketAndOpensTheResults) {
   Bench& bench = Close("rx a\ntx a\n");
   ASSERT_NE(Overlay(), nullptr);

@@ -1,0 +1,326 @@
+// The Bench's layout and painting: the split of the area into the SPEC,
+// FIRMWARE, CARD and LINE panes by width and unlock stage, the SPEC pane with
+// its links and hint button, the LINE pane's test tabs and zoom controls,
+// the trace view's inputs, and the coach's ghost text and pointing marks
+// drawn over the editor.
+#include <algorithm>
+#include <cassert>
+#include <string>
+#include <vector>
+
+#include "card/run/session.h"
+#include "card/tickets/mission.h"
+#include "game/bench/bench.h"
+#include "game/bench/bench_items.h"
+#include "game/shell/coaching.h"
+#include "game/shell/shell.h"
+#include "game/textmode/painter.h"
+#include "game/textmode/text.h"
+#include "game/textmode/theme.h"
+
+namespace Vesk {
+namespace {
+
+// Coach prompts by their step number.
+enum CoachPrompt : std::int32_t {
+  kGhost = 1, kByte = 2, kRun = 3, kHalt = 4, kVerify = 5, kRegister = 6, kChips = 7, kStep = 8, kExec = 9, kLimit = 10,
+};
+
+constexpr std::int32_t kWideColumns = 100;
+constexpr std::uint32_t kSpecPane = 0;
+constexpr std::uint32_t kCardPane = 1;
+// How far the modern mark's fill lies from the base colour toward the accent.
+constexpr float kMarkTint = 0.28f;
+constexpr float kMarkRadius = 3.0f;
+
+bool HasArea(const CellRect& rect) { return rect.width >= 1 && rect.height >= 1; }
+
+CellStyle OnBackground(const vx::Color& foreground, const vx::Color& background) {
+  return CellStyle{foreground, background, false};
+}
+
+}  // namespace
+
+void Bench::Layout(const CellRect& area) {
+  const std::int32_t stage = shell()->UnlockStage();
+  const std::int32_t x = area.x;
+  const std::int32_t y = area.y;
+  const std::int32_t w = area.width;
+  const std::int32_t h = area.height;
+  wide = w >= kWideColumns;
+  if (stage < 1) sidePane = kSpecPane;
+
+  const std::int32_t lanes = mission != nullptr ? TraceRowsNeeded(*mission) : 0;
+  const std::int32_t bottom = std::min(std::max(4, h - 10), std::max(4, lanes + 2));
+  const std::int32_t top = h - bottom;
+  lineRect = {x, y + top, w, bottom};
+
+  if (wide) {
+    const std::int32_t spec = std::clamp(w * 27 / 100, 30, 48);
+    const std::int32_t cardWithPane = std::clamp(w * 21 / 100, 28, 36);
+    const std::int32_t card = stage >= 1 ? cardWithPane : 0;
+    specRect = {x, y, spec, top};
+    cardRect = card > 0 ? CellRect{x + w - card, y, card, top} : CellRect{};
+    editorRect = {x + spec, y, w - card - spec, top};
+    referenceEditorWidth = w - cardWithPane - spec;
+  } else {
+    const std::int32_t editor = std::max(w * 55 / 100, 40);
+    editorRect = {x, y, editor, top};
+    referenceEditorWidth = editor;
+    const CellRect side{x + editor, y, w - editor, top};
+    specRect = sidePane == kSpecPane ? side : CellRect{};
+    cardRect = sidePane == kCardPane ? side : CellRect{};
+  }
+}
+
+void Bench::Paint(Painter& painter) {
+  painter.ClearArea(painter.area, Shading::Plain);
+  statusHint.clear();
+  const BoxStyle& palette = painter.theme->window;
+  if (mission == nullptr) {
+    textRect = {};
+    painter.PutText(painter.area.x + 1, painter.area.y + 1, "Ticket not found: " + ticketId, palette.body);
+    return;
+  }
+  Shell& host = *shell();
+  Layout(painter.area);
+  form.Begin(painter, palette);
+  if (HasArea(specRect)) PaintSpecPane(painter, palette);
+  PaintRunPanel(painter, palette);
+  if (HasArea(cardRect)) {
+    const CellRect inner = painter.DrawBox(cardRect, "CARD", palette, BoxFocus::Inactive, DropShadow::None);
+    CardInspectorPanel(inspector, painter, inner, palette, *mission, session.get(), clock);
+  }
+  PaintTimeline(painter, palette);
+  form.focusHidden = coachStep != 0 && !focusShown;
+  form.End();
+
+  // Binder links look like links unless the form draws its own focus on one.
+  for (const SpecLink& link : specLinks) {
+    if (static_cast<std::uint32_t>(link.id) == form.focusedId && !host.editorFocused) continue;
+    painter.Restyle(link.rect, static_cast<std::uint32_t>(link.id) == form.hoveredId ? palette.emphasis : palette.hotkey);
+  }
+
+  const CoachEntry* coach = host.FindCoachConst(ticketId);
+  const std::string mark = coach != nullptr ? coach->mark : std::string();
+  trace.simpleView = host.UnlockStage() < 2;
+  trace.specByteMark =
+      coachStep == kByte || (coachStep == kGhost && (mark == "spec-tx" || mark.empty())) ? coachByte : -1;
+  trace.receiveMark = coachStep == kGhost && mark == "rx" ? 0 : -1;
+  trace.hostInputMark = (coachStep == kGhost && mark == "host-in") || coachStep == kLimit;
+  trace.haltMark = coachStep == kHalt;
+  trace.blinkOn = painter.CaretVisible();
+  DrawTraceView(trace, painter, traceRect, palette, *mission, selectedTest, session.get(), history);
+
+  if (!trace.explanation.empty()) statusHint = trace.explanation;
+  if (!statusHint.empty()) painter.SetStatusHint(statusHint);
+}
+
+void Bench::PaintSpecPane(Painter& painter, const BoxStyle& palette) {
+  const CellRect inner = painter.DrawBox(specRect, "SPEC", palette, BoxFocus::Inactive, DropShadow::None);
+  specLinks.clear();
+  if (inner.width < 4 || inner.height < 1) return;
+  std::int32_t notesAnchor = -1;
+  std::int32_t hintsAnchor = -1;
+  const std::vector<SpecRow> rows =
+      BuildSpecRows(static_cast<std::uint32_t>(inner.width - 3), notesAnchor, hintsAnchor);
+  if (specJump == -2 && notesAnchor >= 0) specScroll.first = notesAnchor;
+  if (specJump == -3 && hintsAnchor >= 0) specScroll.first = hintsAnchor;
+  specJump = 0;
+
+  const auto count = static_cast<std::int32_t>(rows.size());
+  const std::int32_t height = inner.height;
+  specScroll.count = count;
+  specScroll.rect = {inner.x + 1, inner.y, inner.width - 1, height};
+  specScroll.barShown = count > height;
+  specScroll.first = std::clamp(specScroll.first, 0, std::max(0, count - height));
+  specScroll.selected = specScroll.first;
+
+  const std::int32_t column = inner.x + 1;
+  const std::int32_t last = std::min(specScroll.first + height, count);
+  for (std::int32_t i = specScroll.first; i < last; ++i) {
+    const SpecRow& row = rows[static_cast<std::size_t>(i)];
+    const std::int32_t y = inner.y + i - specScroll.first;
+    switch (static_cast<SpecRowKind>(row.kind)) {
+      case SpecRowKind::Client: painter.PutText(column, y, row.text, palette.emphasis); break;
+      case SpecRowKind::Heading: painter.PutText(column, y, row.text, palette.label); break;
+      case SpecRowKind::Fact: painter.PutText(column, y, row.text, palette.dim); break;
+      case SpecRowKind::BinderLink:
+      case SpecRowKind::HintButton: {
+        const bool link = static_cast<SpecRowKind>(row.kind) == SpecRowKind::BinderLink;
+        const std::int32_t width = TextWidth(row.text) + 2;
+        form.AddCommand(row.item, inner.x, y, width, row.text, "", true);
+        form.SetHelp(link ? "A binder page." : "The next hint.");
+        if (link) specLinks.push_back({static_cast<std::int32_t>(row.item), CellRect{inner.x, y, width, 1}});
+        break;
+      }
+      default: painter.PutText(column, y, row.text, palette.body); break;
+    }
+  }
+  if (specScroll.barShown) {
+    painter.DrawScrollBar(inner.x + inner.width - 1, inner.y, height, count, height, specScroll.first, palette,
+                          BarOrientation::Vertical);
+  }
+}
+
+void Bench::PaintTimeline(Painter& painter, const BoxStyle& palette) {
+  const CellRect r = lineRect;
+  const CellRect inner = painter.DrawBox(r, "LINE", palette, BoxFocus::Inactive, DropShadow::None);
+  testTabRects.clear();
+  const std::int32_t stage = shell()->UnlockStage();
+  const Theme& theme = *painter.theme;
+  const auto pointerOn = [this](const CellRect& rect) {
+    return hasPointerCell && CellInRect(rect, pointerCell);
+  };
+
+  if (stage >= 1 && !mission->tests.empty()) {
+    const std::int32_t limit = (r.width - 6) / 2 + r.x - 1;
+    std::int32_t start = r.x + 2;
+    for (std::size_t i = 0; i < mission->tests.size(); ++i) {
+      const std::string number = std::to_string(i + 1);
+      const auto digits = static_cast<std::int32_t>(number.size());
+      if (start + digits + 2 > limit) break;
+      const std::int32_t status = i < testStatus.size() ? testStatus[i] : -1;
+      const CellStyle& style = static_cast<std::int32_t>(i) == selectedTest ? palette.selection
+                               : status == 0                                ? theme.alert
+                                                                            : palette.frameInactive;
+      painter.PutText(start, r.y, " " + number + " ", style);
+      if (status == 1) painter.PutCell(start + digits + 1, r.y, U'\u221A', OnBackground(theme.good, style.background));
+      const CellRect tab{start, r.y, digits + 2, 1};
+      testTabRects.push_back(tab);
+      if (pointerOn(tab)) statusHint = "Test " + number + ": " + mission->tests[i].name + ".";
+      start += digits + 3;
+    }
+  }
+
+  if (stage >= 2) {
+    zoomInRect = {r.x + r.width - 15, r.y, 3, 1};
+    zoomOutRect = {r.x + r.width - 12, r.y, 3, 1};
+    wholeRect = {r.x + r.width - 9, r.y, 7, 1};
+    struct Control {
+      const CellRect& rect;
+      const char* label;
+      const char* hint;
+    };
+    for (const Control& control : {Control{zoomInRect, " + ", "Zoom in."}, Control{zoomOutRect, " - ", "Zoom out."},
+                                   Control{wholeRect, " Whole ", "The whole test."}}) {
+      const bool hovered = pointerOn(control.rect);
+      painter.PutText(control.rect.x, control.rect.y, control.label,
+                      hovered ? palette.selection : palette.frameInactive);
+      if (hovered) statusHint = control.hint;
+    }
+  } else {
+    zoomInRect = {};
+    zoomOutRect = {};
+    wholeRect = {};
+  }
+  traceRect = inner;
+}
+
+void Bench::PaintAboveEditor(Painter& painter) {
+  if (mission == nullptr || !HasArea(textRect)) return;
+  const Theme& theme = *painter.theme;
+  const auto top = static_cast<std::int32_t>(EditorTopLine());
+
+  if (coachStep == kGhost) {
+    const std::int32_t row = textRect.y + ghostLine - top - 1;
+    if (ghostLine >= 1 && row >= textRect.y && row < textRect.y + textRect.height) {
+      // The typed part of the ghost line.
+      std::size_t begin = 0;
+      for (std::int32_t line = 1; line < ghostLine && begin != std::string::npos; ++line) {
+        begin = source.find('\n', begin);
+        if (begin != std::string::npos) ++begin;
+      }
+      std::string typed;
+      if (begin != std::string::npos && begin <= source.size()) {
+        const std::size_t end = source.find('\n', begin);
+        typed = source.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+      }
+      if (typed.size() < ghostText.size()) {
+        vx::Color clear = theme.editorBackground;
+        clear.a = 0.0f;
+        const CellStyle style = OnBackground(theme.editorGhost, clear);
+        std::int32_t column = textRect.x + TextWidth(typed);
+        for (const char32_t c : Utf8ToUtf32(std::string_view(ghostText).substr(typed.size()))) {
+          if (column >= textRect.x + textRect.width) break;
+          painter.PutCell(column++, row, c, style);
+        }
+      }
+    }
+  }
+
+  if (!painter.CaretVisible()) return;
+  const auto markButton = [&](std::uint32_t id) {
+    const auto it = buttonRects.find(static_cast<std::int32_t>(id));
+    if (it != buttonRects.end()) MarkCells(painter, it->second);
+  };
+  switch (coachStep) {
+    case kRun: markButton(kRunItem); break;
+    case kVerify: markButton(kVerifyItem); break;
+    case kStep: markButton(kStepItem); break;
+    case kRegister: {
+      const std::int32_t index = CoachRegisterIndex();
+      if (!HasArea(cardRect) || index < 0) break;
+      const CellRect& rect = inspector.registerRows[static_cast<std::size_t>(index)];
+      if (HasArea(rect)) MarkCellsSolid(painter, rect);
+      break;
+    }
+    case kChips:
+      if (testTabRects.size() >= 2) MarkCells(painter, testTabRects[1]);
+      break;
+    case kExec: {
+      const std::int32_t row = gutterRect.y + coachLine - top - 1;
+      if (row >= gutterRect.y && row < gutterRect.y + gutterRect.height) {
+        MarkCells(painter, {gutterRect.x, row, gutterRect.width - 1, 1});
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void Bench::MarkCells(Painter& painter, const CellRect& rect) {
+  CellGrid& grid = *painter.grid;
+  if (grid.look == Look::Modern) {
+    for (std::int32_t c = rect.x; c < rect.x + rect.width; ++c) {
+      if (Cell* cell = grid.CellAt(c, rect.y)) cell->flags |= 0x105;
+    }
+    const Theme& theme = *painter.theme;
+    const vx::Color& base = theme.Palette(PaletteEntry::TintAccent);
+    const vx::Color& accent = theme.Palette(PaletteEntry::Accent);
+    painter.AddPanelShape(rect, MixColor(base, accent, kMarkTint), accent, kMarkRadius);
+    return;
+  }
+  for (std::int32_t c = rect.x; c < rect.x + rect.width; ++c) {
+    Cell* cell = grid.CellAt(c, rect.y);
+    if (cell == nullptr) continue;
+    std::swap(cell->foreground, cell->background);
+    cell->flags |= 5;
+    grid.dirty = true;
+  }
+}
+
+void Bench::MarkCellsSolid(Painter& painter, const CellRect& rect) {
+  CellGrid& grid = *painter.grid;
+  const Cell* sample = nullptr;
+  for (std::int32_t c = rect.x; c < rect.x + rect.width && sample == nullptr; ++c) {
+    const Cell* cell = grid.CellAt(c, rect.y);
+    if (cell != nullptr && cell->codePoint != U' ') sample = cell;
+  }
+  if (sample == nullptr) {
+    MarkCells(painter, rect);
+    return;
+  }
+  const std::uint32_t foreground = sample->background;
+  const std::uint32_t background = sample->foreground;
+  for (std::int32_t c = rect.x; c < rect.x + rect.width; ++c) {
+    Cell* cell = grid.CellAt(c, rect.y);
+    if (cell == nullptr) continue;
+    cell->foreground = foreground;
+    cell->background = background;
+    cell->flags |= 5;
+  }
+  grid.dirty = true;
+}
+
+}  // namespace Vesk

@@ -1,0 +1,105 @@
+// The Bench's pointer and wheel: presses on the form, the slot and test
+// tabs, the zoom controls, the gutter, the SPEC pane's scroll bar, the trace
+// and the editor; moves, releases and the wheel over the trace and the SPEC
+// pane. Everything is matched against the rectangles of the last paint.
+#include <algorithm>
+#include <cmath>
+
+#include "game/bench/bench.h"
+#include "game/shell/audio/soundtrack.h"
+#include "game/shell/shell.h"
+
+namespace Vesk {
+namespace {
+
+constexpr std::uint8_t kControlSound = 0;
+constexpr float kControlGain = 0.6f;
+constexpr std::int32_t kWheelRows = 3;
+
+}  // namespace
+
+bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) {
+  if (button != PointerButton::Primary) return false;
+  if (mission == nullptr) return true;
+  Shell& host = *shell();
+  const CellPoint cell = host.mainGrid.PixelToCell(position);
+
+  const FormEvent event = form.OnPointerDown(position, button, clickCount);
+  if (event.kind != FormEventKind::None || form.pressedId != 0) {
+    ApplyFormEvent(event);
+    return true;
+  }
+  for (std::size_t i = 0; i < slotTabRects.size(); ++i) {
+    if (CellInRect(slotTabRects[i], cell)) {
+      SwitchFirmwareSlot(static_cast<std::uint32_t>(i));
+      return true;
+    }
+  }
+  for (std::size_t i = 0; i < testTabRects.size(); ++i) {
+    if (CellInRect(testTabRects[i], cell)) {
+      SelectTest(static_cast<std::int32_t>(i));
+      return true;
+    }
+  }
+  const bool zoomIn = CellInRect(zoomInRect, cell);
+  const bool zoomOut = CellInRect(zoomOutRect, cell);
+  if (zoomIn || zoomOut || CellInRect(wholeRect, cell)) {
+    if (zoomIn) {
+      trace.Zoom(-1);
+    } else if (zoomOut) {
+      trace.Zoom(1);
+    } else {
+      trace.FitAll();
+    }
+    host.soundtrack().PlaySound(kControlSound, kControlGain, 0.0f);
+    return true;
+  }
+  if (CellInRect(gutterRect, cell)) {
+    const std::int64_t line = static_cast<std::int64_t>(cell.row) - gutterRect.y + 1 + EditorTopLine();
+    if (line <= EditorLineCount()) ToggleBreakpoint(static_cast<std::int32_t>(line));
+    return true;
+  }
+  if (specScroll.OnScrollBar(cell)) {
+    specScroll.PressScrollBar(cell);
+    return true;
+  }
+  if (trace.OnPointerDown(cell)) {
+    ShowTraceCursorLine();
+    return true;
+  }
+  if (CellInRect(editorRect, cell)) host.SetEditorFocus(true);
+  return true;
+}
+
+bool Bench::OnPointerMove(vx::Point position) {
+  const CellPoint cell = shell()->mainGrid.PixelToCell(position);
+  pointerCell = cell;
+  hasPointerCell = true;
+  form.OnPointerMove(position);
+  trace.OnPointerMove(cell);
+  if (specScroll.dragging) specScroll.DragThumb(cell);
+  return true;
+}
+
+bool Bench::OnPointerUp(vx::Point position, PointerButton button) {
+  specScroll.dragging = false;
+  trace.OnPointerUp();
+  if (button != PointerButton::Primary) return false;
+  ApplyFormEvent(form.OnPointerUp(position, button));
+  return true;
+}
+
+bool Bench::OnWheel(vx::Point position, float notches) {
+  const CellPoint cell = shell()->mainGrid.PixelToCell(position);
+  if (shell()->UnlockStage() < 2 && trace.Contains(cell)) return true;
+  if (trace.OnWheel(cell, notches)) return true;
+  if (CellInRect(specRect, cell)) {
+    const auto delta = static_cast<std::int32_t>(-std::lround(notches * static_cast<float>(kWheelRows)));
+    const std::int32_t limit = std::max(specScroll.count - specScroll.rect.height, 0);
+    specScroll.first = std::clamp(specScroll.first + delta, 0, limit);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace Vesk

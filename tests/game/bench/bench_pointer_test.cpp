@@ -1,0 +1,166 @@
+// The Bench's pointer and wheel against the rectangles of the last paint:
+// buttons, slot and test tabs, zoom controls, the gutter, binder links, a
+// secondary click, and the wheel over the trace and the SPEC pane.
+#include <string>
+
+#include "tests/game/bench/bench_fixture.h"
+
+namespace Vesk::testing {
+namespace {
+
+constexpr const char* kLoopback = "1-02-loopback";
+
+class BenchPointer : public BenchHost {
+ protected:
+  Bench& OpenAt(std::int32_t stage) {
+    Bench& bench = OpenAtStage(kLoopback, stage);
+    shell->editorFocused = false;
+    bench.SetEditorText("rx a\ntx a\n");
+    bench.SaveIfChanged();
+    Repaint(bench);
+    Heard();
+    return bench;
+  }
+  // Paints on a grid with the main grid's geometry, as the Shell would.
+  void Repaint(Bench& bench) {
+    canvas = Canvas(160, 50);
+    const CellGrid& main = shell->mainGrid;
+    canvas.grid.originX = main.originX;
+    canvas.grid.originY = main.originY;
+    canvas.grid.cellWidth = main.cellWidth;
+    canvas.grid.cellHeight = main.cellHeight;
+    Painter painter = canvas.MakePainter();
+    painter.area = {0, 1, 160, 48};
+    bench.Paint(painter);
+  }
+  // The centre of a cell in main-grid pixels.
+  vx::Point At(std::int32_t column, std::int32_t row) const {
+    const CellGrid& main = shell->mainGrid;
+    return {main.originX + (static_cast<float>(column) + 0.5f) * main.cellWidth,
+            main.originY + (static_cast<float>(row) + 0.5f) * main.cellHeight};
+  }
+  vx::Point Inside(const CellRect& rect) const { return At(rect.x + rect.width / 2, rect.y); }
+  // A primary press and release at the point.
+  bool Click(Bench& bench, vx::Point point) {
+    const bool taken = bench.OnPointerDown(point, PointerButton::Primary, 1);
+    bench.OnPointerUp(point, PointerButton::Primary);
+    return taken;
+  }
+  Canvas canvas{160, 50};
+};
+
+TEST_F(BenchPointer, ClicksActOnButtonsAndTabs) {
+  Bench& bench = OpenAt(1);
+  EXPECT_TRUE(Click(bench, Inside(bench.buttonRects.at(3))));
+  EXPECT_TRUE(bench.running);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{5, 1.0f}}));
+
+  Repaint(bench);
+  EXPECT_TRUE(Click(bench, Inside(bench.testTabRects[2])));
+  EXPECT_EQ(bench.selectedTest, 2);
+
+  Repaint(bench);
+  EXPECT_TRUE(Click(bench, Inside(bench.slotTabRects[1])));
+  EXPECT_EQ(bench.slot, 1u);
+}
+
+TEST_F(BenchPointer, ZoomControlsStepAndFitTheTrace) {
+  Bench& bench = OpenAt(2);
+  const std::int32_t zoom = bench.trace.zoom;
+  EXPECT_TRUE(Click(bench, Inside(bench.zoomInRect)));
+  EXPECT_EQ(bench.trace.zoom, zoom - 1);
+  EXPECT_TRUE(Click(bench, Inside(bench.zoomOutRect)));
+  EXPECT_TRUE(Click(bench, Inside(bench.zoomOutRect)));
+  EXPECT_EQ(bench.trace.zoom, zoom + 1);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{0, 0.6f}, {0, 0.6f}, {0, 0.6f}}));
+  bench.trace.start = 40;
+  EXPECT_TRUE(Click(bench, Inside(bench.wholeRect)));
+  EXPECT_EQ(bench.trace.start, 0);
+}
+
+TEST_F(BenchPointer, GutterClicksToggleBreakpointsOnlyOnLines) {
+  Bench& bench = OpenAt(1);
+  const CellRect gutter = bench.gutterRect;
+  EXPECT_TRUE(Click(bench, At(gutter.x + 1, gutter.y + 1)));
+  EXPECT_EQ(bench.breakpoints, (std::set<std::int32_t>{2}));
+  // "rx a\ntx a\n" has three lines; the fourth row lies below the last.
+  EXPECT_TRUE(Click(bench, At(gutter.x + 1, gutter.y + 3)));
+  EXPECT_TRUE(Click(bench, At(gutter.x + 1, gutter.y + 2)));
+  EXPECT_EQ(bench.breakpoints, (std::set<std::int32_t>{2, 3}));
+  EXPECT_TRUE(Click(bench, At(gutter.x + 1, gutter.y + 1)));
+  EXPECT_EQ(bench.breakpoints, (std::set<std::int32_t>{3}));
+}
+
+TEST_F(BenchPointer, ABinderLinkOpensItsPage) {
+  Bench& bench = OpenAt(1);
+  bench.specJump = -2;
+  Repaint(bench);
+  ASSERT_FALSE(bench.specLinks.empty());
+  shell->editorFocused = true;
+  EXPECT_TRUE(Click(bench, Inside(bench.specLinks[0].rect)));
+  EXPECT_FALSE(shell->editorFocused);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{2, 1.0f}}));
+}
+
+TEST_F(BenchPointer, ASecondaryClickDoesNothing) {
+  Bench& bench = OpenAt(1);
+  const CellRect gutter = bench.gutterRect;
+  for (const vx::Point point : {Inside(bench.buttonRects.at(3)), At(gutter.x + 1, gutter.y), Inside(bench.testTabRects[1])}) {
+    EXPECT_FALSE(bench.OnPointerDown(point, PointerButton::Secondary, 1));
+    EXPECT_FALSE(bench.OnPointerUp(point, PointerButton::Secondary));
+  }
+  EXPECT_FALSE(bench.running);
+  EXPECT_TRUE(bench.breakpoints.empty());
+  EXPECT_EQ(bench.selectedTest, 0);
+  EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(BenchPointer, TheWheelOverTheTraceWaitsForStageTwo) {
+  Bench& bench = OpenAt(1);
+  const vx::Point trace = At(bench.trace.plot.x + 4, bench.trace.plot.y);
+  const std::int32_t zoom = bench.trace.zoom;
+  EXPECT_TRUE(bench.OnWheel(trace, 1.0f));
+  EXPECT_EQ(bench.trace.zoom, zoom);
+  SetStage(2);
+  EXPECT_TRUE(bench.OnWheel(trace, 1.0f));
+  EXPECT_EQ(bench.trace.zoom, zoom - 1);
+}
+
+TEST_F(BenchPointer, TheWheelScrollsTheSpecPaneThreeRowsANotch) {
+  Bench& bench = OpenAt(1);
+  const vx::Point spec = At(bench.specRect.x + 5, bench.specRect.y + 5);
+  EXPECT_TRUE(bench.OnWheel(spec, -1.0f));
+  EXPECT_EQ(bench.specScroll.first, 3);
+  EXPECT_TRUE(bench.OnWheel(spec, 0.5f));  // half a notch rounds away from zero
+  EXPECT_EQ(bench.specScroll.first, 1);
+  EXPECT_TRUE(bench.OnWheel(spec, 5.0f));
+  EXPECT_EQ(bench.specScroll.first, 0);
+  EXPECT_TRUE(bench.OnWheel(spec, -100.0f));
+  EXPECT_EQ(bench.specScroll.first, bench.specScroll.MaxFirst());
+  EXPECT_FALSE(bench.OnWheel(At(bench.editorRect.x + 10, bench.editorRect.y + 3), 1.0f));
+}
+
+TEST_F(BenchPointer, TheSpecScrollBarScrollsThePane) {
+  Bench& bench = OpenAt(1);
+  const ListScroll& scroll = bench.specScroll;
+  ASSERT_TRUE(scroll.barShown);
+  const std::int32_t column = bench.specRect.x + bench.specRect.width - 2;
+  EXPECT_TRUE(Click(bench, At(column, scroll.rect.y + scroll.rect.height - 1)));  // the lower arrow
+  EXPECT_EQ(scroll.first, 1);
+  EXPECT_TRUE(Click(bench, At(column, scroll.rect.y)));  // the upper arrow
+  EXPECT_EQ(scroll.first, 0);
+}
+
+TEST_F(BenchPointer, MovesKeepThePointerCellForTheHints) {
+  Bench& bench = OpenAt(2);
+  EXPECT_TRUE(bench.OnPointerMove(Inside(bench.zoomInRect)));
+  EXPECT_TRUE(bench.hasPointerCell);
+  EXPECT_EQ(bench.pointerCell.row, bench.zoomInRect.y);
+  Repaint(bench);
+  EXPECT_EQ(canvas.grid.statusHint, "Zoom in.");
+  bench.OnPointerMove(Inside(bench.buttonRects.at(6)));
+  EXPECT_EQ(bench.form.hoveredId, 6u);
+}
+
+}  // namespace
+}  // namespace Vesk::testing
