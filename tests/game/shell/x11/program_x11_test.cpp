@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +25,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -196,6 +200,59 @@ TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
   Settings expected;
   expected.look = Look::Modern;
   EXPECT_EQ(ReadAll(root / "user" / "settings.json"), SettingsFileText(expected));
+}
+
+// Waits until the game window is shown and holds the keyboard focus: keys
+// sent before that reach no window of the program. 0 when it never does.
+Window WaitForFocusedGameWindow(Display* display, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Window window = FindGameWindow(display);
+    if (window == 0) continue;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == window) return window;
+  }
+  return 0;
+}
+
+// Presses the keys in order through XTest and lets them go in reverse.
+void PressChord(Display* display, std::initializer_list<KeySym> keys) {
+  for (KeySym key : keys) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+}
+
+// Lookups of a window that went away must not end the test process.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+TEST_F(Program, AltF4FromTheKeyboardEndsTheProgramWithTheProgressSaved) {
+  const pid_t pid = Start({"--windowed"});
+  ChildGuard guard{pid};
+  XSetErrorHandler(IgnoreXErrors);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(display, &event_base, &error_base, &major, &minor));
+  const Window window = WaitForFocusedGameWindow(display, std::chrono::seconds(30));
+  ASSERT_NE(window, 0u) << "the game window never took the focus";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  PressChord(display, {XK_Alt_L, XK_F4});
+  XCloseDisplay(display);
+  guard.reaped = true;
+  EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
+  EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
 }
 
 }  // namespace
