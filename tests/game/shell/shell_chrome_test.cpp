@@ -470,7 +470,11 @@ TEST_F(ShellChrome, OnAGridOfSixRowsOrFewerTheToastBoxSitsAtRowZero) {
 
 TEST_F(ShellChrome, PaintedHintsAndEntriesTurnClicksIntoTheirKeys) {
   Start(RunKind::Interactive, BenchRecord());
+  const std::string before = ClockText(ClockKind::LocalTime, std::time(nullptr));
   PaintChrome();
+  const std::string after = ClockText(ClockKind::LocalTime, std::time(nullptr));
+  const std::string clock = Row(0).substr(154);
+  EXPECT_TRUE(clock == before || clock == after) << "a run that keeps files shows the local time: " << clock;
   Click(4, LastRow());   // F5 Run
   Click(16, 0);          // Board, Alt+B
   Click(20, LastRow());  // the disabled F9 Step
@@ -515,6 +519,20 @@ TEST_F(ShellChrome, ModernHintsSpreadOverTheRowWhenTheyFit) {
     left += width;
   }
   EXPECT_EQ(left, columns);
+
+  // The pressed hint sits on a rounded panel over its whole cell.
+  EXPECT_TRUE(shell->mainGrid.shapes.empty());
+  shell->pressedHotspot = 1;
+  PaintChrome();
+  ASSERT_EQ(shell->mainGrid.shapes.size(), 1u);
+  const PanelShape& panel = shell->mainGrid.shapes[0];
+  const ChromeHotspot& pressed = shell->chromeHotspots[1];
+  const vx::Rect cell = shell->mainGrid.CellRectToPixels({pressed.x, pressed.y, pressed.width, 1});
+  EXPECT_EQ(panel.kind, PanelShapeKind::Panel);
+  EXPECT_FLOAT_EQ(panel.x, cell.x);
+  EXPECT_FLOAT_EQ(panel.width, cell.width);
+  EXPECT_FLOAT_EQ(panel.radius, 3.0f);
+  EXPECT_EQ(PackColor(panel.fill), PackColor(shell->theme.statusBarSelected.background));
 }
 
 TEST_F(ShellChrome, ModernHintsTooWideForTheRowAreLaidOutAsInTheClassicLook) {
