@@ -2,7 +2,8 @@
 // (settings, progress, campaign, coaching, user folder, the text-mode theme,
 // the two cell grids, the shared code editor and the soundtrack), switches
 // the base screen and the overlay stack at frame boundaries, runs the frame
-// upkeep, fits the grids, places the editor and paints the screens. The
+// upkeep, fits the grids, places the editor, paints the screens and draws its
+// chrome around them (title bar, status line, toasts, CRT effect). The
 // settings, progress, achievement, look and message services the screens
 // call are members here too.
 #pragma once
