@@ -462,6 +462,16 @@ void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
     if (overlay->ClearsStatusHint()) mainGrid.statusHint.clear();
     PaintScreens(renderer, *overlay, PaintMode::Both);
   }
+  // The chrome goes over every screen, in the main grid at the main scale.
+  const vx::Rect& bounds = Bounds();
+  renderer.PushTransform({.m11 = mainScale, .m22 = mainScale, .dx = bounds.x, .dy = bounds.y});
+  const bool crt = settings.crt && theme.scanlineAlpha > 0;
+  Painter painter(&renderer, &fonts, &theme, &painterImages, &mainGrid, ContentArea(), mainScale, clock,
+                  settings.motion, crt);
+  DrawTitleBar(painter);
+  painter.Render();
+  renderer.PopTransform();
+  if (crt) DrawCrtEffect(renderer);
 }
 
 // ---- Messages ----

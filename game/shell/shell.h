@@ -2,7 +2,8 @@
 // (settings, progress, campaign, coaching, user folder, the text-mode theme,
 // the two cell grids, the shared code editor and the soundtrack), switches
 // the base screen and the overlay stack at frame boundaries, runs the frame
-// upkeep, fits the grids, places the editor and paints the screens. The
+// upkeep, fits the grids, places the editor, paints the screens and draws its
+// chrome around them (title bar, status line, toasts, CRT effect). The
 // settings, progress, achievement, look and message services the screens
 // call are members here too.
 #pragma once
@@ -20,6 +21,7 @@
 #include "game/shell/gamepad.h"
 #include "game/shell/settings.h"
 #include "game/shell/shell_parts.h"
+#include "game/shell/status_text.h"
 #include "game/textmode/cell_grid.h"
 #include "game/textmode/image_cache.h"
 #include "game/textmode/painter.h"
@@ -38,6 +40,8 @@ namespace Vesk {
 class RendererImageSink;
 class Screen;
 class Soundtrack;
+struct StatusChoice;
+struct StatusInfo;
 
 // Which of a screen's paint slots PaintScreens calls.
 enum class PaintMode : std::uint8_t { BelowEditor = 0, AboveEditor = 1, Both = 2 };
@@ -198,6 +202,23 @@ class Shell : public vx::ui::Element {
   // failed open, shows the alert toast "Browser failed to open.".
   void OpenUrl(std::string_view address);
 
+  // ---- Title bar, status line and toasts ----
+  // The base screen's status record; zeroed when there is no base screen.
+  StatusInfo DescribeTopStatus() const;
+  // The shared editor's vi state as the status line shows it; empty while
+  // the editor's vi keys are off.
+  EditorModeInfo DescribeEditorMode() const;
+  // Starts a chrome paint: forgets the hotspots of the last one, picks the
+  // record the status line shows and sets the status-from-top flag.
+  StatusChoice ChooseStatusRecord();
+  // Draws the chrome into the main grid: in the classic look the title bar,
+  // the status line or the toast box; the modern look goes to DrawStatusBar.
+  void DrawTitleBar(Painter& painter);
+  // The modern look's menu bar, status line and toast box from `choice`.
+  void DrawStatusBar(Painter& painter, const StatusChoice& choice);
+  // Whether a toast shows now: its text is set and its end is still ahead.
+  bool ToastActive() const { return !toastText.empty() && toastEnd > clock; }
+
   // ---- Input ----
   // Gives keyboard focus to the shared code editor when it is visible and no
   // overlay is open (asking for an on-screen keyboard when the focus is new
@@ -259,6 +280,9 @@ class Shell : public vx::ui::Element {
   InputMode inputMode = InputMode::Mouse;
   std::int32_t pressedHotspot = -1;
   std::vector<ChromeHotspot> chromeHotspots;  // of the last paint, in drawing order
+  // Whether the status record of the last chrome paint came from the top
+  // screen; hints of any other record are drawn disabled.
+  std::uint8_t statusFromTop = 0;
   vx::Point pointerPosition{};                // last pointer position, main-grid pixels
   bool pointerInside = false;
   std::string toastText;
@@ -299,6 +323,16 @@ class Shell : public vx::ui::Element {
   // Leave for the base screen, at most once per base screen.
   void LeaveBase();
   void Repaint();
+  // The clock text of the title bar: local time in runs that keep files,
+  // the fixed "03:47" otherwise.
+  std::string ClockNow() const;
+  // What the message area shows: the active toast, else the editor's
+  // message, else the grid's status hint of this paint.
+  std::string_view StatusMessage(const EditorModeInfo& mode) const;
+  // The centred toast box of a paint without a status line.
+  void DrawToastBox(Painter& painter);
+  // The CRT scanlines and the vignette over the Shell's bounds.
+  void DrawCrtEffect(vx::ui::Renderer& renderer);
   // Keeps an unreadable, non-empty "progress.json" as a side copy before the
   // first save can replace its ".bak".
   void KeepUnreadableProgress(const std::string& path);

@@ -9,10 +9,13 @@
 
 #include <fcntl.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +26,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -165,6 +170,19 @@ struct ChildGuard {
   }
 };
 
+// Sends the window manager's delete request to the window.
+void AskToClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
 TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
   const pid_t pid = Start({"--windowed"});
   ChildGuard guard{pid};
@@ -179,15 +197,7 @@ TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
   ASSERT_NE(window, 0u) << "the game window did not appear";
   // Let the first frames run, then ask the window to close as a window manager does.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  AskToClose(display, window);
   XCloseDisplay(display);
   guard.reaped = true;
   EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
@@ -196,6 +206,100 @@ TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
   Settings expected;
   expected.look = Look::Modern;
   EXPECT_EQ(ReadAll(root / "user" / "settings.json"), SettingsFileText(expected));
+}
+
+// Waits until the game window is shown and holds the keyboard focus: keys
+// sent before that reach no window of the program. 0 when it never does.
+Window WaitForFocusedGameWindow(Display* display, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Window window = FindGameWindow(display);
+    if (window == 0) continue;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == window) return window;
+  }
+  return 0;
+}
+
+// Presses the keys in order through XTest and lets them go in reverse.
+void PressChord(Display* display, std::initializer_list<KeySym> keys) {
+  for (KeySym key : keys) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+}
+
+// Lookups of a window that went away must not end the test process.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+TEST_F(Program, AltF4FromTheKeyboardEndsTheProgramWithTheProgressSaved) {
+  const pid_t pid = Start({"--windowed"});
+  ChildGuard guard{pid};
+  XSetErrorHandler(IgnoreXErrors);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(display, &event_base, &error_base, &major, &minor));
+  const Window window = WaitForFocusedGameWindow(display, std::chrono::seconds(30));
+  ASSERT_NE(window, 0u) << "the game window never took the focus";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  PressChord(display, {XK_Alt_L, XK_F4});
+  XCloseDisplay(display);
+  guard.reaped = true;
+  EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
+  EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
+}
+
+// The window's place and size on the screen.
+std::array<int, 4> Geometry(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+TEST_F(Program, F11LeavesFullscreenAndTheSettingsFileKeepsIt) {
+  const pid_t pid = Start({});
+  ChildGuard guard{pid};
+  XSetErrorHandler(IgnoreXErrors);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = WaitForFocusedGameWindow(display, std::chrono::seconds(30));
+  ASSERT_NE(window, 0u) << "the game window never took the focus";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::array<int, 4> fullscreen = Geometry(display, window);
+  PressChord(display, {XK_F11});
+  std::array<int, 4> now = fullscreen;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (now == fullscreen && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    now = Geometry(display, window);
+  }
+  EXPECT_NE(now, fullscreen) << "the window kept its fullscreen place";
+  const fs::path settings = root / "user" / "settings.json";
+  const auto saved_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ReadAll(settings).find("\"fullscreen\": false") == std::string::npos &&
+         std::chrono::steady_clock::now() < saved_by) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(ReadAll(settings).find("\"fullscreen\": false"), std::string::npos) << ReadAll(settings);
+  AskToClose(display, window);
+  XCloseDisplay(display);
+  guard.reaped = true;
+  EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
 }
 
 }  // namespace
