@@ -4,13 +4,13 @@
 
 namespace vx::ui {
 
-win32::HRESULT WindowDropTarget::QueryInterface(win32::REFIID iid, void** object) {
+win32::HRESULT Window::DropTarget::QueryInterface(win32::REFIID iid, void** object) {
   return win32::QueryInterfaceFor(this, iid, win32::IID_IDropTarget, object);
 }
 
-win32::ULONG WindowDropTarget::AddRef() { return ++references_; }
+win32::ULONG Window::DropTarget::AddRef() { return ++references_; }
 
-win32::ULONG WindowDropTarget::Release() {
+win32::ULONG Window::DropTarget::Release() {
   win32::ULONG left = --references_;
   if (left == 0) delete this;
   return left;
@@ -26,15 +26,15 @@ win32::HRESULT Refuse(win32::DWORD* effect) {
 
 }  // namespace
 
-win32::HRESULT WindowDropTarget::DragEnter(win32::IDataObject*, win32::DWORD, win32::POINTL, win32::DWORD* effect) {
+win32::HRESULT Window::DropTarget::DragEnter(win32::IDataObject*, win32::DWORD, win32::POINTL, win32::DWORD* effect) {
   return Refuse(effect);
 }
 
-win32::HRESULT WindowDropTarget::DragOver(win32::DWORD, win32::POINTL, win32::DWORD* effect) { return Refuse(effect); }
+win32::HRESULT Window::DropTarget::DragOver(win32::DWORD, win32::POINTL, win32::DWORD* effect) { return Refuse(effect); }
 
-win32::HRESULT WindowDropTarget::DragLeave() { return win32::S_OK; }
+win32::HRESULT Window::DropTarget::DragLeave() { return win32::S_OK; }
 
-win32::HRESULT WindowDropTarget::Drop(win32::IDataObject*, win32::DWORD, win32::POINTL, win32::DWORD* effect) {
+win32::HRESULT Window::DropTarget::Drop(win32::IDataObject*, win32::DWORD, win32::POINTL, win32::DWORD* effect) {
   return Refuse(effect);
 }
 

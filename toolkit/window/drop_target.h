@@ -6,15 +6,14 @@
 #include <atomic>
 
 #include "platform/win32/ole.h"
+#include "toolkit/window/window.h"
 
 namespace vx::ui {
 
-class Window;
-
-class WindowDropTarget final : public win32::IDropTarget {
+class Window::DropTarget final : public win32::IDropTarget {
  public:
   // Made with one reference, owned by the window.
-  explicit WindowDropTarget(Window* window) : window_(window) {}
+  explicit DropTarget(Window* window) : window_(window) {}
 
   // The window is gone: later calls find no window.
   void Forget() { window_ = nullptr; }
@@ -31,7 +30,7 @@ class WindowDropTarget final : public win32::IDropTarget {
                       win32::DWORD* effect) override;
 
  private:
-  ~WindowDropTarget() = default;
+  ~DropTarget() = default;
 
   std::atomic<win32::ULONG> references_{1};
   Window* window_;

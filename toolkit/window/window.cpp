@@ -171,7 +171,7 @@ bool Window::Create(const wchar_t* title, std::int32_t width, std::int32_t heigh
   if (placed) return true;
 
   win32::OleInitialize(nullptr);
-  auto* target = new WindowDropTarget(this);
+  auto* target = new DropTarget(this);
   if (drop_target_) {
     drop_target_->Forget();
     drop_target_->Release();
