@@ -533,6 +533,8 @@ class Window final : public ElementWindowLink {
   void HandlePaintMessage();
   // The automation hooks WM_APP+1 to +11.
   std::intptr_t HandleAutomationHook(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
+  std::intptr_t HandleKeyHook(std::uintptr_t wparam, std::intptr_t lparam);
+  std::intptr_t HandleCharacterHook(std::uintptr_t wparam);
   std::intptr_t HandleSnapshotHook(std::uintptr_t wparam);
   std::intptr_t HandleRawFrameHook();
   std::intptr_t HandleDpiHook(std::uintptr_t wparam);
