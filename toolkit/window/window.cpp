@@ -445,9 +445,7 @@ void Window::RaiseAccessibilityNotification(const std::wstring&) {
 }
 
 void Window::BeginElementDrag(DragPayload payload, ChipPainter chip) {
-  payload.in_window = true;
-  drag_.Begin(std::move(payload), std::move(chip), pointer_);
-  RequestRedraw(nullptr);
+  BeginDrag(std::move(payload), {0, 0}, std::move(chip));
 }
 
 Element* Window::HandleTab(bool backward) {

@@ -33,6 +33,7 @@
 
 namespace win32 {
 struct WINDOWPLACEMENT;
+struct POINT;
 class ITaskbarList3;
 class IDataObject;
 }  // namespace win32
@@ -438,9 +439,14 @@ class Window final : public ElementWindowLink {
   bool ShowKeyboardContextMenu(Element* element);
   // The element's OnPointerCancel with a fresh event, and a redraw.
   bool CancelPointerOn(Element* element);
-  // Starts an in-window drag of the payload from the pointer's position.
+  // Starts an in-window drag of the payload (marked internal) at a start
+  // point in window DIPs; a start of exactly (0, 0) means the cursor's
+  // position. A payload without data and files is not dragged. An active
+  // drag is cancelled first.
+  void BeginDrag(DragPayload payload, Point start, ChipPainter chip);
   void BeginDrag(DragPayload payload, ChipPainter chip);
-  // Cancels an active in-window drag and releases the capture.
+  // Cancels an active in-window drag and releases the capture; a drag of
+  // files ends with an empty call of the hover handler.
   void CancelDrag();
   // ---- File drag and drop ----
   // The OLE drop target every main window registers at creation.
@@ -453,6 +459,9 @@ class Window final : public ElementWindowLink {
   static std::vector<std::wstring> ReadDroppedFiles(win32::IDataObject* data);
   // Set while a promoted drag of this window runs its file drag.
   bool IsOwnDragRunning() const { return own_drag_; }
+  // The drop target registered at creation; null before creation and for
+  // owned popups and tool popups.
+  DropTarget* FileDropTarget() const { return drop_target_; }
   // Called when a drag of files ends over no element that took it: the
   // hover handler answers an effect for (paths, position) and is called
   // with an empty list when the drag ends or leaves; the drop handler
@@ -548,6 +557,9 @@ class Window final : public ElementWindowLink {
   void RedoLayoutForScale();
   // Promotes the active in-window drag to a file drag of its paths.
   void PromoteDragToFileDrag();
+  // A pointer position (window DIPs, and the client pixel it came from) lies
+  // outside the client area or over another top-level window.
+  bool IsOutsideWindow(Point position, win32::POINT client_pixel) const;
   void HandleDpiChanged(std::uintptr_t wparam, std::intptr_t lparam);
   void RecordLastPlacement();
   std::intptr_t DragRegionHitTest(std::intptr_t lparam) const;
