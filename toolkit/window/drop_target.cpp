@@ -73,11 +73,7 @@ win32::HRESULT Window::DropTarget::DragEnter(win32::IDataObject* data, win32::DW
   DragPayload payload = ReadPayload(data);
   const bool internal = payload.in_window;
   w.drag_.Begin(std::move(payload), nullptr, {0, 0});
-  const Point at = ClientPoint(w, point);
-  std::shared_ptr<Element> root = w.root_;
-  std::uint32_t answer = w.drag_.Over(root.get(), at, ModifiersFromKeyState(key_state));
-  if (answer == 0 && !internal) answer = w.FileDropEffect(files_, at);
-  *effect = DropEffectFor(answer);
+  *effect = OverEffect(key_state, point, internal);
   return win32::S_OK;
 }
 
@@ -85,21 +81,30 @@ win32::HRESULT Window::DropTarget::DragOver(win32::DWORD key_state, win32::POINT
   if (!effect) return win32::E_INVALIDARG;
   *effect = win32::DROPEFFECT_NONE;
   if (!window_) return win32::S_OK;
+  *effect = OverEffect(key_state, point, window_->own_drag_);
+  return win32::S_OK;
+}
+
+win32::DWORD Window::DropTarget::OverEffect(win32::DWORD key_state, win32::POINTL point, bool internal) {
   Window& w = *window_;
   const Point at = ClientPoint(w, point);
   std::shared_ptr<Element> root = w.root_;
   std::uint32_t answer = w.drag_.Over(root.get(), at, ModifiersFromKeyState(key_state));
-  if (answer == 0 && !w.own_drag_) answer = w.FileDropEffect(files_, at);
-  *effect = DropEffectFor(answer);
-  return win32::S_OK;
+  if (answer == 0 && !internal) answer = w.FileDropEffect(files_, at);
+  return DropEffectFor(answer);
+}
+
+void Window::DropTarget::EndDrag() {
+  Window& w = *window_;
+  if (w.file_drag_hover_handler_) w.file_drag_hover_handler_({}, {0, 0});
+  files_.clear();
 }
 
 win32::HRESULT Window::DropTarget::DragLeave() {
   if (!window_) return win32::S_OK;
   Window& w = *window_;
   w.drag_.Cancel();
-  if (w.file_drag_hover_handler_) w.file_drag_hover_handler_({}, {0, 0});
-  files_.clear();
+  EndDrag();
   return win32::S_OK;
 }
 
@@ -128,8 +133,7 @@ win32::HRESULT Window::DropTarget::Drop(win32::IDataObject* data, win32::DWORD k
       answer = fallback;
     }
   }
-  if (w.file_drag_hover_handler_) w.file_drag_hover_handler_({}, {0, 0});
-  files_.clear();
+  EndDrag();
   *effect = taken ? DropEffectFor(answer) : win32::DROPEFFECT_NONE;
   return win32::S_OK;
 }

@@ -40,6 +40,11 @@ class Window::DropTarget final : public win32::IDropTarget {
   // A "files" payload of the data object's list, internal while this
   // window's own file drag runs; the list is kept as the drag's list.
   DragPayload ReadPayload(win32::IDataObject* data);
+  // The effect of a move: the element under the point, else (for a drag
+  // that is not internal) the window's file handlers.
+  win32::DWORD OverEffect(win32::DWORD key_state, win32::POINTL point, bool internal);
+  // Every leave and drop ends with an empty call of the hover handler.
+  void EndDrag();
 
   std::atomic<win32::ULONG> references_{1};
   Window* window_;

@@ -444,8 +444,10 @@ void Window::RaiseAccessibilityNotification(const std::wstring&) {
   // Without an automation root provider there is nobody to notify.
 }
 
+// An element's drag starts where the window last saw the pointer: the
+// cursor for real input, the injected point for automation.
 void Window::BeginElementDrag(DragPayload payload, ChipPainter chip) {
-  BeginDrag(std::move(payload), {0, 0}, std::move(chip));
+  BeginDrag(std::move(payload), pointer_, std::move(chip));
 }
 
 Element* Window::HandleTab(bool backward) {
