@@ -20,6 +20,7 @@
 #include "toolkit/element/element.h"
 #include "toolkit/foundation/base/utf.h"
 #include "toolkit/painter/image_codec.h"
+#include "tests/toolkit/window/x11/x11_driver.h"
 #include "toolkit/window/window.h"
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
@@ -83,14 +84,7 @@ class WindowX11Automation : public ::testing::Test {
   }
   template <typename Condition>
   bool PumpUntil(Condition done) {
-    for (int i = 0; i < 500; ++i) {
-      XSync(peer, False);
-      win32::x11::Sync();
-      win32::testing::Pump();
-      if (done()) return true;
-      usleep(4000);
-    }
-    return false;
+    return testing::PumpUntil(peer, done);
   }
   // Pumps until the X window has the window's outer size.
   bool XGeometryMatches(const Window& w, unsigned long xwindow) {
@@ -102,13 +96,7 @@ class WindowX11Automation : public ::testing::Test {
       return attributes.width == outer.right - outer.left && attributes.height == outer.bottom - outer.top;
     });
   }
-  // Moves the real pointer to a client point of a window.
-  void MoveTo(const Window& w, int x, int y) {
-    win32::POINT p{x, y};
-    win32::ClientToScreen(w.NativeHandle(), &p);
-    XTestFakeMotionEvent(peer, -1, p.x, p.y, 0);
-    XSync(peer, False);
-  }
+  void MoveTo(const Window& w, int x, int y) { testing::MovePointerTo(peer, w, x, y); }
   // From another connection, after the drag loop has started: a move to a
   // client point of the window and the release of the button.
   void ReleaseLater(const Window& w, int x, int y) {
