@@ -264,4 +264,13 @@ bool DwmFrameExtensionForTesting(HWND hwnd, MARGINS* margins) {
   return true;
 }
 
+// ---- Standard handles as file descriptors ----
+
+int FileDescriptorOfHandle(HANDLE handle) {
+  if (handle == kStdIn) return 0;
+  if (handle == kStdOut) return 1;
+  if (handle == kStdErr) return 2;
+  return -1;
+}
+
 }  // namespace win32

@@ -79,4 +79,9 @@ HRESULT DwmExtendFrameIntoClientArea(HWND hwnd, const MARGINS* margins);
 bool DwmAttributeForTesting(HWND hwnd, DWORD attribute, DWORD* value);
 bool DwmFrameExtensionForTesting(HWND hwnd, MARGINS* margins);
 
+// ---- Standard handles as file descriptors ----
+// The descriptor behind a standard handle (0, 1 or 2) for code that writes
+// with POSIX calls; -1 for any other handle, INVALID_HANDLE_VALUE included.
+int FileDescriptorOfHandle(HANDLE handle);
+
 }  // namespace win32

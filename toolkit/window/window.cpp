@@ -171,7 +171,7 @@ bool Window::Create(const wchar_t* title, std::int32_t width, std::int32_t heigh
   if (placed) return true;
 
   win32::OleInitialize(nullptr);
-  auto* target = new WindowDropTarget(this);
+  auto* target = new DropTarget(this);
   if (drop_target_) {
     drop_target_->Forget();
     drop_target_->Release();
@@ -444,10 +444,10 @@ void Window::RaiseAccessibilityNotification(const std::wstring&) {
   // Without an automation root provider there is nobody to notify.
 }
 
+// An element's drag starts where the window last saw the pointer: the
+// cursor for real input, the injected point for automation.
 void Window::BeginElementDrag(DragPayload payload, ChipPainter chip) {
-  payload.in_window = true;
-  drag_.Begin(std::move(payload), std::move(chip), pointer_);
-  RequestRedraw(nullptr);
+  BeginDrag(std::move(payload), pointer_, std::move(chip));
 }
 
 Element* Window::HandleTab(bool backward) {

@@ -2,7 +2,9 @@
 // native handle, the window's painter, its element tree and the element
 // references input keeps (focus, hover, capture), the frame callback and tick
 // rate that drive the thread's paced run loop, the window procedure every
-// window is created with, redraw requests, and the test probes.
+// window is created with, redraw requests, file drag and drop, the test
+// probes with the automation hooks, and the frame statistics with the
+// metrics file.
 //
 // A window belongs to the thread that constructed it: it joins that thread's
 // window list, which the run loop and the window procedure walk. Operations
@@ -11,11 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -25,17 +29,19 @@
 #include "toolkit/foundation/base/geometry.h"
 #include "toolkit/foundation/base/steady_clock.h"
 #include "toolkit/painter/renderer.h"
+#include "toolkit/window/frame_statistics.h"
 
 namespace win32 {
 struct WINDOWPLACEMENT;
+struct POINT;
 class ITaskbarList3;
+class IDataObject;
 }  // namespace win32
 
 namespace vx::ui {
 
 class Element;
 class Window;
-class WindowDropTarget;
 struct KeyEvent;
 struct PointerEvent;
 
@@ -84,11 +90,25 @@ struct AccessibilityLifetime {
   std::uint64_t generation = 1;
 };
 
-// A named number published in test mode.
-struct ProbeEntry {
-  std::string name;
-  double value = 0;
+// What SetDpiEmulation saved before its first change: the client size in
+// DIPs, the scales, and the window's rectangle (screen pixels) and maximized
+// state. At rest: inactive, zero sizes, saved scale 1 and emulated scale 0.
+struct DpiEmulationState {
+  bool active = false;
+  std::int32_t client_width_dip = 0;
+  std::int32_t client_height_dip = 0;
+  float dpi_scale = 1.0f;
+  float emulated_dpi_scale = 0.0f;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool maximized = false;
 };
+
+// Whether an injected key goes down or up, and whether it repeats.
+enum class KeyMotion { Press, Release };
+enum class KeyRepeat { First, Repeat };
 
 // Replaces the run loop's measured frame step while installed (test mode).
 class FrameDriverHook {
@@ -237,12 +257,29 @@ class Window final : public ElementWindowLink {
   std::uint64_t ClientInvalidations() const { return client_invalidations_; }
   // The time stamps of the last painted frame (steady-clock nanoseconds):
   // start, after layout, after the frame began, after the tree, after the end.
-  struct FrameStamps {
-    std::int64_t start = 0, laid_out = 0, begun = 0, painted = 0, ended = 0;
-  };
   const FrameStamps& LastFrameStamps() const { return last_frame_stamps_; }
   // Redraw requests counted in test mode, by requester name.
-  const std::unordered_map<std::string, std::uint64_t>& RedrawRequesters() const { return redraw_requesters_; }
+  const std::map<std::string, std::uint64_t>& RedrawRequesters() const { return statistics_.redraw_requesters; }
+
+  // ---- Frame statistics and the metrics file ----
+  // Every painted frame leaves one sample in each ring and adds to the stage
+  // sums. The reset empties the rings, the sums, the requester tables, the
+  // probe table and the renderer's text and draw counters.
+  void ResetFrameStatistics();
+  const FrameStatistics& Statistics() const { return statistics_; }
+  // The summary of one of the window's rings over the valid samples.
+  SampleSummary SummarizeSamples(const SampleRing& ring) const;
+  SampleSummary FrameTimeSummary() const { return SummarizeSamples(statistics_.frame_time); }
+  SampleSummary PresentWaitSummary() const { return SummarizeSamples(statistics_.present_wait); }
+  SampleSummary PaintTimeSummary() const { return SummarizeSamples(statistics_.paint_time); }
+  SampleSummary EndWorkSummary() const { return SummarizeSamples(statistics_.end_work); }
+  // The client size in pixels divided by the DPI scale (at least 0.01).
+  Size ClientSizeDip() const;
+  // Publishes the writer's probes (test mode) and writes the metrics file,
+  // creating missing parent folders. The file is replaced atomically: a
+  // failed write leaves the earlier file as it was. False for an empty path
+  // or when the folder or the file could not be made.
+  bool WriteMetrics(const std::filesystem::path& path);
 
   // ---- Window procedure ----
   // The window class's procedure (its argument types are the procedure
@@ -261,11 +298,47 @@ class Window final : public ElementWindowLink {
   // Hides the tooltips of every window of the thread except `except`.
   static void HideOtherTooltips(const Window* except);
 
-  // ---- Test probes ----
+  // ---- Test probes and automation ----
   // Stores a probe in test mode (empty names are ignored); a name keeps the
   // position of its first setting.
   void SetTestProbe(std::string_view name, double value);
   const std::vector<ProbeEntry>& TestProbes() const { return probes_; }
+  // The process-wide automation output folder (empty at start) where the
+  // snapshot, statistics and file-drop hooks read and write.
+  static std::filesystem::path& AutomationOutputFolder();
+  static void SetAutomationOutputFolder(std::filesystem::path folder);
+  static std::filesystem::path GetAutomationOutputFolder();
+  // The injections send the automation hooks to this window and wait for
+  // the answer; false without sending outside test mode or without a native
+  // window. Modifier bits: 1 Ctrl, 2 Shift, 4 Alt.
+  bool InjectKey(std::int32_t virtual_key, std::uint32_t modifiers, KeyMotion motion, KeyRepeat repeat);
+  bool InjectCharacter(wchar_t unit, std::uint32_t modifiers);
+  // Actions 1 to 7 (press, release, double click of the buttons); any other
+  // is sent as 0, a move. The point is in client DIPs.
+  bool InjectPointer(std::int32_t action, Point client);
+  bool InjectWheel(Point client, float notches, std::uint32_t modifiers);
+  // Paints frames into the capture until one is captured (120 attempts, 4 ms
+  // apart). The test form refuses outside test mode.
+  bool CaptureFrame(FrameCapture& capture);
+  bool CaptureTestFrame(FrameCapture& capture);
+  // Test mode: lays the window out at the DPI scale (1.0 to 4.0) with a
+  // client area of width x height pixels; the first call saves the state
+  // that ClearDpiEmulation gives back. Scales below 1 are refused, since
+  // the painter never draws below 96 DPI and layout and drawing would
+  // disagree.
+  bool SetDpiEmulation(std::int32_t width, std::int32_t height, float scale);
+  void ClearDpiEmulation();
+  const DpiEmulationState& DpiEmulation() const { return dpi_emulation_; }
+  // Above 0 while a DPI is emulated; real DPI changes are then ignored.
+  float EmulatedDpiScale() const { return emulated_dpi_scale_; }
+  // Saves the window's rectangle and maximized state into the emulation
+  // record; applies such a saved placement.
+  void CaptureSavedPlacement();
+  void ApplySavedPlacement(const DpiEmulationState& state);
+  // Receives the host-message hook's wParam and lParam; empty removes it.
+  void SetHostMessageHandler(std::function<void(std::uint64_t, std::int64_t)> handler) {
+    host_message_handler_ = std::move(handler);
+  }
 
   // ---- ElementWindowLink ----
   // Invalidates the client area once until the next paint (only with a
@@ -366,14 +439,33 @@ class Window final : public ElementWindowLink {
   bool ShowKeyboardContextMenu(Element* element);
   // The element's OnPointerCancel with a fresh event, and a redraw.
   bool CancelPointerOn(Element* element);
-  // Starts an in-window drag of the payload from the pointer's position.
+  // Starts an in-window drag of the payload (marked internal) at a start
+  // point in window DIPs; a start of exactly (0, 0) means the cursor's
+  // position. A payload without data and files is not dragged. An active
+  // drag is cancelled first.
+  void BeginDrag(DragPayload payload, Point start, ChipPainter chip);
   void BeginDrag(DragPayload payload, ChipPainter chip);
-  // Cancels an active in-window drag and releases the capture.
+  // Cancels an active in-window drag and releases the capture; a drag of
+  // files ends with an empty call of the hover handler.
   void CancelDrag();
-  // Called when an in-window drag of files ends over no element that took
-  // it: the hover handler answers an effect for (paths, position) and is
-  // called with an empty list when the drag ends; the drop handler receives
-  // the paths of a drop with a non-zero effect.
+  // ---- File drag and drop ----
+  // The OLE drop target every main window registers at creation.
+  class DropTarget;
+  // Runs a modal drag of the files out of the window, offered as a file-drop
+  // list; true only when the drop was taken as a copy.
+  bool BeginFileDrag(const std::vector<std::wstring>& paths);
+  // The file-drop list of a data object; empty for null, a failing GetData
+  // or no files.
+  static std::vector<std::wstring> ReadDroppedFiles(win32::IDataObject* data);
+  // Set while a promoted drag of this window runs its file drag.
+  bool IsOwnDragRunning() const { return own_drag_; }
+  // The drop target registered at creation; null before creation and for
+  // owned popups and tool popups.
+  DropTarget* FileDropTarget() const { return drop_target_; }
+  // Called when a drag of files ends over no element that took it: the
+  // hover handler answers an effect for (paths, position) and is called
+  // with an empty list when the drag ends or leaves; the drop handler
+  // receives the paths of a drop with a non-zero effect.
   void SetFileDragHoverHandler(std::function<std::uint32_t(const std::vector<std::wstring>&, Point)> handler) {
     file_drag_hover_handler_ = std::move(handler);
   }
@@ -448,12 +540,38 @@ class Window final : public ElementWindowLink {
 
  private:
   void HandlePaintMessage();
+  // The automation hooks WM_APP+1 to +11.
+  std::intptr_t HandleAutomationHook(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
+  std::intptr_t HandleKeyHook(std::uintptr_t wparam, std::intptr_t lparam);
+  std::intptr_t HandleCharacterHook(std::uintptr_t wparam);
+  std::intptr_t HandleSnapshotHook(std::uintptr_t wparam);
+  std::intptr_t HandleRawFrameHook();
+  std::intptr_t HandleDpiHook(std::uintptr_t wparam);
+  std::intptr_t HandleStatisticsHook(std::uintptr_t wparam);
+  std::intptr_t HandlePointerHook(std::uintptr_t wparam, std::intptr_t lparam);
+  std::intptr_t HandleWheelHook(std::uintptr_t wparam, std::intptr_t lparam);
+  std::intptr_t HandleFileDropHook(std::uintptr_t wparam, std::intptr_t lparam);
+  // The dropped-file list of the file-drop hook, read from the output folder.
+  void ReadSimulatedDropPaths();
+  // Lays the window out again after its DPI scale changed.
+  void RedoLayoutForScale();
+  // Promotes the active in-window drag to a file drag of its paths.
+  void PromoteDragToFileDrag();
+  // A pointer position (window DIPs, and the client pixel it came from) lies
+  // outside the client area or over another top-level window.
+  bool IsOutsideWindow(Point position, win32::POINT client_pixel) const;
   void HandleDpiChanged(std::uintptr_t wparam, std::intptr_t lparam);
   void RecordLastPlacement();
   std::intptr_t DragRegionHitTest(std::intptr_t lparam) const;
   void ClearElementReferences();
   // The common first and last steps of key presses and releases.
   KeyEvent StartKeyMessage(std::uintptr_t wparam);
+  // The key-press, key-release and character routings shared by keyboard
+  // messages and the automation hooks; whether the event was taken.
+  enum class KeySource { Keyboard, Automation };
+  bool RouteKeyPress(const KeyEvent& event, KeySource source);
+  bool RouteKeyRelease(const KeyEvent& event);
+  void RouteCharacter(const KeyEvent& event);
   std::intptr_t EndKeyMessage(const KeyEvent& event, bool handled, std::uint32_t msg, std::uintptr_t wparam,
                               std::intptr_t lparam);
   std::intptr_t HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam);
@@ -504,12 +622,17 @@ class Window final : public ElementWindowLink {
   float emulated_dpi_scale_ = 0.0f;
   std::vector<ProbeEntry> probes_;
   std::unordered_map<std::string, std::size_t> probe_index_;
-  std::unordered_map<std::string, std::uint64_t> redraw_requesters_;
+  FrameStatistics statistics_;
+  DpiEmulationState dpi_emulation_;
+  std::function<void(std::uint64_t, std::int64_t)> host_message_handler_;
+  // The paths of the simulated file drag of the file-drop hook.
+  std::vector<std::wstring> simulated_drop_paths_;
+  bool own_drag_ = false;
   std::vector<MenuItem> menus_;
   bool repaint_retry_pending_ = false;
   std::uint64_t client_invalidations_ = 0;
   FrameStamps last_frame_stamps_;
-  WindowDropTarget* drop_target_ = nullptr;
+  DropTarget* drop_target_ = nullptr;
   std::function<bool(const KeyEvent&, bool)> unhandled_key_handler_;
   std::function<std::uint32_t(const std::vector<std::wstring>&, Point)> file_drag_hover_handler_;
   std::function<void(const std::vector<std::wstring>&, Point)> file_drop_handler_;

@@ -3,7 +3,7 @@
 // content in turn; characters go to the focused element; Tab moves the focus;
 // stale focus, hover and capture references are dropped; keyboard input
 // injected through the window's application messages is refused outside test
-// mode.
+// mode, and taken as key and character hooks in test mode.
 #include <cstdint>
 
 #include "platform/win32/input.h"
@@ -29,6 +29,9 @@ constexpr std::uint32_t kKeyTab = 0x09;
 constexpr std::uint32_t kKeySpace = 0x20;
 constexpr std::uint32_t kKeyApplications = 0x5D;
 constexpr std::uint32_t kKeyF10 = 0x79;
+// The key hook's lParam bits beside the modifiers.
+constexpr std::intptr_t kHookKeyUp = 8;
+constexpr std::intptr_t kHookKeyRepeat = 16;
 
 // Keys that switch the focus cues on: Tab, the page, end, home and arrow
 // keys, and F6.
@@ -203,7 +206,11 @@ std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, st
   KeyEvent event = StartKeyMessage(wparam);
   event.repeat = IsRepeat(lparam) ? 1 : 0;
   // The menu bar's Alt, F10 and mnemonic steps come with the menu bar.
+  bool handled = RouteKeyPress(event, KeySource::Keyboard);
+  return EndKeyMessage(event, handled, msg, wparam, lparam);
+}
 
+bool Window::RouteKeyPress(const KeyEvent& event, KeySource source) {
   bool handled = false;
   if (event.virtual_key == kKeyEscape) {
     if (drag_.Active) {
@@ -216,7 +223,8 @@ std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, st
   }
   if (!handled) {
     if (IsNavigationKey(event.virtual_key)) SetFocusCuesOn();
-    HideTooltip();
+    // An injected key leaves a shown tooltip alone.
+    if (source == KeySource::Keyboard) HideTooltip();
     Element* focused = focused_;
     // A handler may take the focused element out of the tree: keep it alive
     // for the routing.
@@ -243,11 +251,16 @@ std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, st
       if (!handled) handled = HandleTabKey(event);
     }
   }
-  return EndKeyMessage(event, handled, msg, wparam, lparam);
+  return handled;
 }
 
 std::intptr_t Window::HandleKeyUp(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
   KeyEvent event = StartKeyMessage(wparam);
+  bool handled = RouteKeyRelease(event);
+  return EndKeyMessage(event, handled, msg, wparam, lparam);
+}
+
+bool Window::RouteKeyRelease(const KeyEvent& event) {
   Element* focused = focused_;
   std::shared_ptr<Element> hold = focused ? focused->weak_from_this().lock() : nullptr;
   bool handled = focused && focused->OnKeyUp(event);
@@ -257,7 +270,7 @@ std::intptr_t Window::HandleKeyUp(std::uint32_t msg, std::uintptr_t wparam, std:
     auto handler = unhandled_key_handler_;
     handled = handler(event, false);
   }
-  return EndKeyMessage(event, handled, msg, wparam, lparam);
+  return handled;
 }
 
 void Window::HandleChar(std::uintptr_t wparam) {
@@ -272,10 +285,40 @@ void Window::HandleChar(std::uintptr_t wparam) {
   bool control_character = event.character < 0x20 || event.character == 0x7F;
   bool ctrl_alone = (event.modifiers & kModCtrl) && !(event.modifiers & kModAlt);
   if (!control_character && ctrl_alone) return;
+  RouteCharacter(event);
+}
+
+void Window::RouteCharacter(const KeyEvent& event) {
   Element* focused = focused_;
   std::shared_ptr<Element> hold = focused ? focused->weak_from_this().lock() : nullptr;
   bool handled = focused && focused->OnChar(event);
   if (!handled && !WantsCharacterForKey(focused, event)) RouteCharToRoots(event);
+}
+
+std::intptr_t Window::HandleKeyHook(std::uintptr_t wparam, std::intptr_t lparam) {
+  NoteInput();
+  DropStaleElementReferences();
+  KeyEvent event;
+  event.virtual_key = static_cast<std::uint32_t>(wparam);
+  event.modifiers = static_cast<std::uint32_t>(lparam) & (kModCtrl | kModShift | kModAlt);
+  event.repeat = (lparam & kHookKeyRepeat) ? 1 : 0;
+  // No menu-bar steps for an injected key; its answer is always 0.
+  if (lparam & kHookKeyUp)
+    RouteKeyRelease(event);
+  else
+    RouteKeyPress(event, KeySource::Automation);
+  // A modifier updates an active drag but leaves the cursor as it is.
+  if (IsModifierKey(static_cast<int>(event.virtual_key))) OnModifierKeysChanged(event.modifiers);
+  return 0;
+}
+
+std::intptr_t Window::HandleCharacterHook(std::uintptr_t wparam) {
+  NoteInput();
+  DropStaleElementReferences();
+  KeyEvent event;
+  event.character = static_cast<wchar_t>(wparam & 0xFFFF);
+  RouteCharacter(event);
+  return 0;
 }
 
 std::intptr_t Window::RefuseInjectedInput() {

@@ -269,7 +269,7 @@ void Window::SetTickRate(double rate) {
 void Window::RequestRedraw(Element* source) {
   if (!hwnd_ || redraw_pending_) return;
   redraw_pending_ = true;
-  if (IsTestMode()) ++redraw_requesters_[RequesterName(source)];
+  if (IsTestMode()) ++statistics_.redraw_requesters[RequesterName(source)];
   ++client_invalidations_;
   win32::InvalidateRect(hwnd_, nullptr, win32::FALSE);
 }
@@ -310,6 +310,7 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
                 root_->Bounds().width != static_cast<float>(client_width_) / dpi_scale_))
     Relayout();
   stamps.laid_out = SteadyNanoseconds();
+  statistics_.RecordLayout(stamps);
   if (!renderer_.BeginFrame()) return false;
   stamps.begun = SteadyNanoseconds();
   renderer_.Clear(CurrentTheme().WindowBackground);
@@ -319,6 +320,8 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
   bool ok = renderer_.EndFrame(png_path, sink);
   stamps.ended = SteadyNanoseconds();
   last_frame_stamps_ = stamps;
+  // Frames drawn by a GPU renderer do not update the present time.
+  statistics_.RecordFrame(stamps, renderer_.LastPresentMs());
   return ok;
 }
 

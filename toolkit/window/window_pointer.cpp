@@ -214,8 +214,12 @@ void Window::HandlePointerMessage(std::uint32_t msg, std::uintptr_t wparam, std:
   if (drag_.Active) {
     drag_.ForgetElement(root.get());
     if (msg == win32::WM_MOUSEMOVE) {
-      // Promotion to a file drag of the system comes with system drag and
-      // drop; until then a drag stays in the window.
+      // A drag of files that leaves the window goes on as a file drag that
+      // other windows and programs can take.
+      if (!drag_.Payload.files.empty() && IsOutsideWindow(event.position, pixel)) {
+        PromoteDragToFileDrag();
+        return;
+      }
       drag_.Over(root.get(), event.position, event.modifiers);
       RequestRedraw(nullptr);
       return;
@@ -503,11 +507,30 @@ bool Window::CancelPointerOn(Element* element) {
   return answer;
 }
 
-void Window::BeginDrag(DragPayload payload, ChipPainter chip) { BeginElementDrag(std::move(payload), std::move(chip)); }
+void Window::BeginDrag(DragPayload payload, ChipPainter chip) { BeginDrag(std::move(payload), {0, 0}, std::move(chip)); }
+
+void Window::BeginDrag(DragPayload payload, Point start, ChipPainter chip) {
+  // Nothing to carry: the payload and the chip painter just go.
+  if (payload.IsEmpty()) return;
+  CancelDrag();
+  HideTooltip();
+  payload.in_window = true;
+  if (start.x == 0 && start.y == 0 && hwnd_) {
+    win32::POINT cursor{};
+    if (win32::GetCursorPos(&cursor)) start = ScreenToClient({static_cast<float>(cursor.x), static_cast<float>(cursor.y)});
+  }
+  drag_.Begin(std::move(payload), std::move(chip), start);
+  SetTestProbe("test_drag_started", 1);
+  SetTestProbe("test_drag_active", 1);
+  TakeNativeCapture();
+  RequestRedraw(nullptr);
+}
 
 void Window::CancelDrag() {
   if (!drag_.Active) return;
+  const bool had_files = !drag_.Payload.files.empty();
   drag_.Cancel();
+  if (had_files && file_drag_hover_handler_) file_drag_hover_handler_({}, {0, 0});
   SetTestProbe("test_drag_active", 0);
   if (captured_) {
     captured_ = nullptr;
@@ -515,6 +538,34 @@ void Window::CancelDrag() {
     DropNativeCapture();
   }
   RequestRedraw(nullptr);
+}
+
+bool Window::IsOutsideWindow(Point position, win32::POINT client_pixel) const {
+  if (position.x < 0 || position.y < 0 || position.x >= static_cast<float>(client_width_) / dpi_scale_ ||
+      position.y >= static_cast<float>(client_height_) / dpi_scale_)
+    return true;
+  if (!hwnd_) return false;
+  win32::POINT screen = client_pixel;
+  win32::ClientToScreen(hwnd_, &screen);
+  win32::HWND under = win32::WindowFromPoint(screen);
+  return !under || win32::GetAncestor(under, win32::GA_ROOT) != hwnd_;
+}
+
+void Window::PromoteDragToFileDrag() {
+  SetTestProbe("test_drag_promoted", 1);
+  const std::vector<std::wstring> paths = drag_.Payload.files;
+  const bool internal = drag_.Payload.in_window;
+  drag_.Cancel();
+  SetTestProbe("test_drag_active", 0);
+  captured_ = nullptr;
+  capture_button_ = 0;
+  DropNativeCapture();
+  RequestRedraw(nullptr);
+  // While the file drag runs, the files coming back over this window are
+  // its own drag: elements may take them, the file handlers are not used.
+  own_drag_ = internal;
+  BeginFileDrag(paths);
+  own_drag_ = false;
 }
 
 std::uint32_t Window::FileDropEffect(const std::vector<std::wstring>& paths, Point position) {

@@ -1,8 +1,8 @@
 // The window procedure: binding the native window to its object, and the
 // messages the window answers itself (life, size, DPI, activation, focus,
 // painting, closing, timers, the tool popup's drag regions), and the input
-// messages it hands to the key and pointer routing. Automation and caption
-// messages get the default answer until their routing exists.
+// messages it hands to the key and pointer routing, and the automation hooks.
+// Caption messages get the default answer until their routing exists.
 #include <cmath>
 
 #include "platform/win32/desktop.h"
@@ -26,9 +26,9 @@ constexpr win32::UINT_PTR kRepaintRetryTimer = 3;
 constexpr win32::UINT_PTR kAnimationTimer = 1;
 constexpr win32::UINT kRepaintRetryMs = 10;
 constexpr double kAnimationStep = 1.0 / 60.0;
-// Automation's application messages for an injected key and character.
-constexpr std::uint32_t kInjectedKey = win32::WM_APP + 1;
-constexpr std::uint32_t kInjectedCharacter = win32::WM_APP + 2;
+// The automation hooks.
+constexpr std::uint32_t kFirstHook = win32::WM_APP + 1;
+constexpr std::uint32_t kLastHook = win32::WM_APP + 11;
 
 std::int32_t LowWord(std::intptr_t value) { return static_cast<std::int32_t>(value & 0xFFFF); }
 std::int32_t HighWord(std::intptr_t value) { return static_cast<std::int32_t>((value >> 16) & 0xFFFF); }
@@ -57,6 +57,7 @@ std::intptr_t Window::StaticWindowProc(win32::HWND hwnd, unsigned int msg, std::
 
 std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
   auto fallback = [&] { return win32::DefWindowProcW(hwnd_, msg, wparam, lparam); };
+  if (msg >= kFirstHook && msg <= kLastHook) return HandleAutomationHook(msg, wparam, lparam);
   switch (msg) {
     case win32::WM_DESTROY:
       DismissTooltips();
@@ -221,12 +222,6 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
       HandleGesture(lparam);
       return 0;
     }
-    case kInjectedKey:
-    case kInjectedCharacter:
-      // Keyboard input from automation is honoured only in test mode, whose
-      // hooks come with the automation support.
-      if (!IsTestMode()) return RefuseInjectedInput();
-      return fallback();
     case win32::WM_DPICHANGED:
       HandleDpiChanged(wparam, lparam);
       return 0;

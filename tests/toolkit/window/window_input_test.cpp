@@ -357,10 +357,11 @@ TEST_F(WindowInputTest, InjectedKeysOutsideTestModeAreRefusedWithOneDebugLine) {
   EXPECT_EQ(Send(win32::WM_APP + 1, 'A', 0), -1);
   EXPECT_EQ(win32::DebugOutputForTesting(), L"") << "later refusals write nothing";
   EXPECT_EQ(Window::RefusedInjectionCount(), before + 3);
+  EXPECT_TRUE(log.empty()) << "a refused key reaches no element";
   SetTestMode(true);
   EXPECT_NE(Send(win32::WM_APP + 1, 'A', 0), -1);
   EXPECT_EQ(Window::RefusedInjectionCount(), before + 3);
-  EXPECT_TRUE(log.empty()) << "a refused key reaches no element";
+  EXPECT_FALSE(log.empty()) << "in test mode the key is routed";
 }
 
 TEST_F(WindowInputTest, KeyboardContextMenuKeysOfferTheFocusedElementsChain) {

@@ -17,6 +17,7 @@
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
 #include "toolkit/element/element.h"
+#include "tests/toolkit/window/x11/x11_driver.h"
 #include "toolkit/window/window.h"
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
@@ -91,18 +92,9 @@ class WindowX11Input : public ::testing::Test {
     if (peer) XCloseDisplay(peer);
   }
 
-  // Lets the server's events become messages and dispatches them until the
-  // condition holds (two seconds at most).
   template <typename Condition>
   bool PumpUntil(Condition done) {
-    for (int i = 0; i < 500; ++i) {
-      XSync(peer, False);
-      win32::x11::Sync();
-      win32::testing::Pump();
-      if (done()) return true;
-      usleep(4000);
-    }
-    return false;
+    return testing::PumpUntil(peer, done);
   }
   void Key(KeySym symbol, bool down) {
     XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, symbol), down ? True : False, 0);
@@ -115,12 +107,7 @@ class WindowX11Input : public ::testing::Test {
     XSync(peer, False);
   }
   // Moves the real pointer to a client point.
-  void MoveTo(int x, int y) {
-    win32::POINT p{x, y};
-    win32::ClientToScreen(window.NativeHandle(), &p);
-    XTestFakeMotionEvent(peer, -1, p.x, p.y, 0);
-    XSync(peer, False);
-  }
+  void MoveTo(int x, int y) { testing::MovePointerTo(peer, window, x, y); }
   void Click() {
     XTestFakeButtonEvent(peer, 1, True, 0);
     XTestFakeButtonEvent(peer, 1, False, 0);

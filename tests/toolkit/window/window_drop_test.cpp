@@ -1,0 +1,295 @@
+// File drag and drop on the headless desktop: drags of files from another
+// program onto a window's elements and handlers, reading a data object's
+// file list, in-window drags, and drags of files out of a window, promoted
+// from an element's drag, into another window or back onto their own.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/headless.h"
+#include "platform/win32/input.h"
+#include "platform/win32/ole.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/window.h"
+#include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/element/element.h"
+#include "toolkit/window/drop_target.h"
+#include "toolkit/window/window.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::WindowFixture;
+
+// Takes drags of "files" when `accepts` is set and keeps what was dropped.
+class FileSink : public Element {
+ public:
+  bool CanAcceptDrop(const DragEvent& e) override { return accepts && e.payload && e.payload->kind == L"files"; }
+  std::uint32_t OnDragOver(const DragEvent& e) override { return CanAcceptDrop(e) ? 1 : 0; }
+  bool OnDrop(const DragEvent& e) override {
+    if (!CanAcceptDrop(e)) return false;
+    dropped.push_back(*e.payload);
+    return true;
+  }
+  bool accepts = false;
+  std::vector<DragPayload> dropped;
+};
+
+// A data object offering a fixed file list, as another program's would.
+class FileList final : public win32::IDataObject {
+ public:
+  explicit FileList(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+  win32::HRESULT QueryInterface(win32::REFIID iid, void** object) override {
+    return win32::QueryInterfaceFor(this, iid, win32::IID_IDataObject, object);
+  }
+  win32::ULONG AddRef() override { return 2; }
+  win32::ULONG Release() override { return 1; }  // lives on the test's stack
+  win32::HRESULT GetData(win32::FORMATETC* format, win32::STGMEDIUM* medium) override {
+    if (fails || !format || format->cfFormat != win32::CF_HDROP) return win32::DV_E_FORMATETC;
+    medium->tymed = win32::TYMED_HGLOBAL;
+    medium->hGlobal = win32::CreateFileDropBlock(paths_);
+    medium->pUnkForRelease = nullptr;
+    return win32::S_OK;
+  }
+  win32::HRESULT GetDataHere(win32::FORMATETC*, win32::STGMEDIUM*) override { return win32::E_NOTIMPL; }
+  win32::HRESULT QueryGetData(win32::FORMATETC*) override { return win32::S_OK; }
+  win32::HRESULT GetCanonicalFormatEtc(win32::FORMATETC*, win32::FORMATETC*) override { return win32::E_NOTIMPL; }
+  win32::HRESULT SetData(win32::FORMATETC*, win32::STGMEDIUM*, win32::BOOL) override { return win32::E_NOTIMPL; }
+  win32::HRESULT EnumFormatEtc(win32::DWORD, win32::IEnumFORMATETC**) override { return win32::E_NOTIMPL; }
+  win32::HRESULT DAdvise(win32::FORMATETC*, win32::DWORD, win32::IAdviseSink*, win32::DWORD*) override {
+    return win32::E_NOTIMPL;
+  }
+  win32::HRESULT DUnadvise(win32::DWORD) override { return win32::E_NOTIMPL; }
+  win32::HRESULT EnumDAdvise(win32::IEnumSTATDATA**) override { return win32::E_NOTIMPL; }
+  bool fails = false;
+
+ private:
+  std::vector<std::wstring> paths_;
+};
+
+// A drop target of a plain popup that reads what another window's file
+// drag offers: the block's size and the list, and answers a copy.
+class RecordingTarget final : public win32::IDropTarget {
+ public:
+  win32::HRESULT QueryInterface(win32::REFIID iid, void** object) override {
+    return win32::QueryInterfaceFor(this, iid, win32::IID_IDropTarget, object);
+  }
+  win32::ULONG AddRef() override { return 2; }
+  win32::ULONG Release() override { return 1; }
+  win32::HRESULT DragEnter(win32::IDataObject* data, win32::DWORD, win32::POINTL, win32::DWORD* effect) override {
+    win32::FORMATETC format{win32::CF_HDROP, nullptr, win32::DVASPECT_CONTENT, -1, win32::TYMED_HGLOBAL};
+    win32::STGMEDIUM medium{};
+    if (data->GetData(&format, &medium) == win32::S_OK) {
+      block_size = win32::GlobalSize(medium.hGlobal);
+      win32::ReleaseStgMedium(&medium);
+    }
+    files = Window::ReadDroppedFiles(data);
+    *effect = win32::DROPEFFECT_COPY;
+    return win32::S_OK;
+  }
+  win32::HRESULT DragOver(win32::DWORD, win32::POINTL, win32::DWORD* effect) override {
+    *effect = win32::DROPEFFECT_COPY;
+    return win32::S_OK;
+  }
+  win32::HRESULT DragLeave() override { return win32::S_OK; }
+  win32::HRESULT Drop(win32::IDataObject*, win32::DWORD, win32::POINTL, win32::DWORD* effect) override {
+    ++drops;
+    *effect = win32::DROPEFFECT_COPY;
+    return win32::S_OK;
+  }
+  std::size_t block_size = 0;
+  std::vector<std::wstring> files;
+  int drops = 0;
+};
+
+// A shown 400 x 300 window whose content is a file sink, with recording
+// file handlers available.
+class WindowDropTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    ASSERT_TRUE(window.CreateWithDefaults(L"drop", 400, 300));
+    window.SetClientSize(400, 300);
+    sink = std::make_shared<FileSink>();
+    window.SetContent(sink);
+  }
+  // A client point of the window in screen pixels.
+  win32::POINT Screen(int x, int y) {
+    win32::POINT p{x, y};
+    win32::ClientToScreen(window.NativeHandle(), &p);
+    return p;
+  }
+  void InstallHandlers(std::uint32_t hover_answer) {
+    window.SetFileDropHandler([this](const std::vector<std::wstring>& paths, Point) { handed.push_back(paths); });
+    window.SetFileDragHoverHandler([this, hover_answer](const std::vector<std::wstring>& paths, Point) {
+      hovers.push_back(paths.size());
+      return paths.empty() ? 0u : hover_answer;
+    });
+  }
+
+  Window window;
+  std::shared_ptr<FileSink> sink;
+  std::vector<std::vector<std::wstring>> handed;
+  std::vector<std::size_t> hovers;
+  const std::vector<std::wstring> two = {L"/home/u/b.txt", L"/home/u/a\u00E9.txt"};
+};
+
+TEST_F(WindowDropTest, TwoFilesDroppedOnAnAcceptingElementArriveInOrderAsACopy) {
+  sink->accepts = true;
+  auto played = win32::headless::PlayFileDrag(two, {Screen(10, 10), Screen(50, 60)}, win32::MK_LBUTTON,
+                                              win32::headless::Ending::Drop);
+  EXPECT_EQ(played.result, win32::S_OK);
+  EXPECT_TRUE(played.dropped);
+  EXPECT_EQ(played.effects, (std::vector<win32::DWORD>(3, win32::DROPEFFECT_COPY)));
+  ASSERT_EQ(sink->dropped.size(), 1u);
+  EXPECT_EQ(sink->dropped[0].files, two);
+  EXPECT_EQ(sink->dropped[0].kind, L"files");
+  EXPECT_FALSE(sink->dropped[0].in_window) << "a drag from another program is not internal";
+  EXPECT_FALSE(window.Drag().Active);
+}
+
+TEST_F(WindowDropTest, WithoutAcceptorsAndHandlersEveryAnswerIsNone) {
+  Window::DropTarget* target = window.FileDropTarget();
+  ASSERT_NE(target, nullptr);
+  FileList data(two);
+  win32::DWORD effect = 99;
+  const win32::POINT at = Screen(20, 20);
+  EXPECT_EQ(target->DragEnter(&data, win32::MK_LBUTTON, {at.x, at.y}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  EXPECT_EQ(target->Files(), two);
+  effect = 99;
+  EXPECT_EQ(target->DragOver(win32::MK_LBUTTON, {at.x, at.y}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  effect = 99;
+  EXPECT_EQ(target->Drop(&data, 0, {at.x, at.y}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  EXPECT_TRUE(target->Files().empty());
+  EXPECT_FALSE(window.Drag().Active);
+}
+
+TEST_F(WindowDropTest, AHoverHandlerAnsweringLinkGetsTheDropThroughTheDropHandler) {
+  InstallHandlers(3);
+  Window::DropTarget* target = window.FileDropTarget();
+  FileList data(two);
+  const win32::POINT at = Screen(20, 20);
+  win32::DWORD effect = 0;
+  target->DragEnter(&data, win32::MK_LBUTTON | win32::MK_CONTROL, {at.x, at.y}, &effect);
+  EXPECT_EQ(effect, win32::DROPEFFECT_LINK);
+  target->DragOver(win32::MK_LBUTTON, {at.x, at.y}, &effect);
+  EXPECT_EQ(effect, win32::DROPEFFECT_LINK);
+  hovers.clear();
+  target->Drop(&data, 0, {at.x, at.y}, &effect);
+  EXPECT_EQ(effect, win32::DROPEFFECT_LINK);
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0], two);
+  EXPECT_EQ(hovers, (std::vector<std::size_t>{2, 0})) << "asked for the effect, then one empty call";
+}
+
+TEST_F(WindowDropTest, EveryLeaveAndDropEndsWithOneEmptyHoverCall) {
+  InstallHandlers(0);
+  Window::DropTarget* target = window.FileDropTarget();
+  FileList data(two);
+  const win32::POINT at = Screen(20, 20);
+  win32::DWORD effect = 0;
+  target->DragEnter(&data, win32::MK_LBUTTON, {at.x, at.y}, &effect);
+  hovers.clear();
+  EXPECT_EQ(target->DragLeave(), win32::S_OK);
+  EXPECT_EQ(hovers, std::vector<std::size_t>{0});
+  EXPECT_FALSE(window.Drag().Active);
+  target->DragEnter(&data, win32::MK_LBUTTON, {at.x, at.y}, &effect);
+  hovers.clear();
+  target->Drop(&data, 0, {at.x, at.y}, &effect);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE) << "a hover answer of 0 refuses the drop";
+  EXPECT_EQ(hovers, (std::vector<std::size_t>{2, 0}));
+  EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(WindowDropTest, ReadingADataObjectWithoutFilesGivesAnEmptyList) {
+  EXPECT_TRUE(Window::ReadDroppedFiles(nullptr).empty());
+  FileList failing(two);
+  failing.fails = true;
+  EXPECT_TRUE(Window::ReadDroppedFiles(&failing).empty());
+  FileList none({});
+  EXPECT_TRUE(Window::ReadDroppedFiles(&none).empty());
+  FileList both(two);
+  EXPECT_EQ(Window::ReadDroppedFiles(&both), two);
+}
+
+TEST_F(WindowDropTest, APayloadWithoutDataOrPathsStartsNoDrag) {
+  SetTestMode(true);
+  DragPayload empty;
+  empty.kind = L"x";
+  window.BeginDrag(std::move(empty), {3, 4}, nullptr);
+  EXPECT_FALSE(window.Drag().Active);
+  EXPECT_TRUE(window.TestProbes().empty());
+  EXPECT_EQ(win32::GetCapture(), nullptr);
+
+  DragPayload files;
+  files.kind = L"files";
+  files.files = two;
+  window.BeginDrag(std::move(files), {0.0f, 5.0f}, nullptr);
+  EXPECT_TRUE(window.Drag().Active);
+  EXPECT_TRUE(window.Drag().Payload.in_window);
+  EXPECT_EQ(window.Drag().LastPoint.y, 5.0f) << "only exactly (0, 0) means the cursor";
+  EXPECT_EQ(win32::GetCapture(), window.NativeHandle());
+  ASSERT_EQ(window.TestProbes().size(), 2u);
+  EXPECT_EQ(window.TestProbes()[0].name, "test_drag_started");
+}
+
+TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {
+  Window other;
+  ASSERT_TRUE(other.Create(L"other", 200, 200,
+                           WindowOptions{.ownedPopup = true, .owner = &window, .position = {1200, 100}}));
+  win32::ShowWindow(other.NativeHandle(), win32::SW_SHOWNOACTIVATE);
+  RecordingTarget target;
+  ASSERT_EQ(win32::RegisterDragDrop(other.NativeHandle(), &target), win32::S_OK);
+  win32::headless::SetDragScript({{.point = {1250, 150}}});
+  EXPECT_TRUE(window.BeginFileDrag({L"abcd", L"efghi"}));
+  EXPECT_EQ(target.block_size, 44u) << "20 + 2 x (5 + 6 + 1)";
+  EXPECT_EQ(target.files, (std::vector<std::wstring>{L"abcd", L"efghi"}));
+  EXPECT_EQ(target.drops, 1);
+
+  win32::headless::SetDragScript({{.point = {1250, 150}}, {.point = {1250, 150}, .escape = true}});
+  EXPECT_FALSE(window.BeginFileDrag({L"abcd"})) << "Escape cancels";
+  EXPECT_FALSE(window.BeginFileDrag({})) << "nothing to drag";
+  win32::RevokeDragDrop(other.NativeHandle());
+}
+
+TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
+  SetTestMode(true);
+  InstallHandlers(1);
+  sink->accepts = true;
+  DragPayload files;
+  files.kind = L"files";
+  files.files = two;
+  window.BeginDrag(std::move(files), {10, 10}, nullptr);
+  // Out through the left edge, then the drag loop brings it back and drops.
+  const win32::POINT back = Screen(100, 100);
+  win32::headless::SetDragScript({{.point = back}});
+  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  ASSERT_EQ(sink->dropped.size(), 1u);
+  EXPECT_TRUE(sink->dropped[0].in_window) << "the files came from this window";
+  EXPECT_EQ(sink->dropped[0].files, two);
+  EXPECT_TRUE(handed.empty()) << "an internal drag is never given to the file handlers";
+  EXPECT_FALSE(window.IsOwnDragRunning());
+  double promoted = 0;
+  for (const ProbeEntry& p : window.TestProbes())
+    if (p.name == "test_drag_promoted") promoted = p.value;
+  EXPECT_EQ(promoted, 1);
+
+  // Not taken by an element: the handlers still stay out of it.
+  sink->accepts = false;
+  DragPayload again;
+  again.kind = L"files";
+  again.files = two;
+  window.BeginDrag(std::move(again), {10, 10}, nullptr);
+  win32::headless::SetDragScript({{.point = back}});
+  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  EXPECT_TRUE(handed.empty());
+  EXPECT_FALSE(window.Drag().Active);
+}
+
+}  // namespace
+}  // namespace vx::ui
