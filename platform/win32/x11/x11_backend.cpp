@@ -9,6 +9,7 @@
 // comes first). Work that must run on a window's own thread (invalidation,
 // placement) is queued for that thread and the thread is woken.
 #include "platform/win32/x11/x11.h"
+#include "platform/win32/x11/x11_dnd.h"
 #include "platform/win32/x11/x11_selection.h"
 
 #include <poll.h>
@@ -185,10 +186,10 @@ class X11Backend final : public Backend {
     net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
     net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
-    uri_list_ = XInternAtom(dpy_, "text/uri-list", False);
     // The clipboard and the drag data are served from a connection and
     // thread of their own.
     selection_ = SelectionClient::Open(DisplayString(dpy_));
+    if (selection_) dnd_target_ = std::make_unique<XdndTarget>(selection_.get());
     // Changes of the X resources (the DPI) and of the work area reach us.
     XSelectInput(dpy_, root_, PropertyChangeMask);
     int major = 0, minor = 0;
@@ -216,6 +217,7 @@ class X11Backend final : public Backend {
     XFlush(dpy_);
   }
   ~X11Backend() override {
+    dnd_target_.reset();
     selection_.reset();
     {
       std::lock_guard lock(mu_);
@@ -346,6 +348,12 @@ class X11Backend final : public Backend {
     if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
     if (pinch_) SelectPinches(xw.id);
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
+    // Other clients may drop files on the window (XDND).
+    if (dnd_target_) {
+      long version = XdndTarget::kVersion;
+      XChangeProperty(dpy_, xw.id, dnd_target_->AwareAtom(), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&version), 1);
+    }
     XWMHints hints{};
     hints.flags = InputHint;
     hints.input = (popup || (w->ex_style & WS_EX_NOACTIVATE)) ? False : True;
@@ -523,6 +531,10 @@ class X11Backend final : public Backend {
       XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     }
     DragTracker tracker(data, allowed);
+    // Over another client's window the drag speaks XDND (files only).
+    std::unique_ptr<XdndSource> xdnd;
+    if (selection_) xdnd = std::make_unique<XdndSource>(selection_.get(), data, allowed);
+    if (xdnd && !xdnd->offers()) xdnd.reset();
     std::vector<XEvent> deferred;
     HRESULT result = DRAGDROP_S_CANCEL;
     bool moved = true;
@@ -560,13 +572,28 @@ class X11Backend final : public Backend {
       HRESULT hr = source->QueryContinueDrag(escape ? TRUE : FALSE, keys);
       if (hr == DRAGDROP_S_CANCEL) {
         tracker.Leave();
+        if (xdnd) xdnd->Leave();
         break;
       }
       if (hr == DRAGDROP_S_DROP) {
-        if (tracker.Drop(pt, keys, effect)) result = DRAGDROP_S_DROP;
+        bool dropped = xdnd && xdnd->over_target() ? xdnd->Drop(effect) : tracker.Drop(pt, keys, effect);
+        if (dropped) result = DRAGDROP_S_DROP;
         break;
       }
-      if (moved) source->GiveFeedback(tracker.Move(pt, keys));
+      if (moved) {
+        int version = 0;
+        ::Window over = xdnd ? selection_->AwareWindowAt(pt, &version) : 0;
+        bool foreign = over && version >= 3 && !IsOurs(over);
+        DWORD feedback;
+        if (foreign) {
+          tracker.Leave();
+          feedback = xdnd->Move(over, version, pt);
+        } else {
+          if (xdnd) xdnd->Leave();
+          feedback = tracker.Move(pt, keys);
+        }
+        source->GiveFeedback(feedback);
+      }
       moved = false;
       std::lock_guard lock(mu_);
       if (XPending(dpy_) == 0) {
@@ -859,6 +886,11 @@ class X11Backend final : public Backend {
     work->emplace_back(nullptr, [centre, stage, distance] { input::PinchPhase(centre, stage, distance); });
   }
 
+  bool IsOurs(::Window id) {
+    std::lock_guard lock(mu_);
+    return by_id_.count(id) != 0;
+  }
+
   HWND Owner(::Window id) const {
     auto it = by_id_.find(id);
     return it == by_id_.end() ? nullptr : it->second;
@@ -974,6 +1006,14 @@ class X11Backend final : public Backend {
           });
         break;
       case ClientMessage:
+        if (dnd_target_ && ev.xclient.format == 32 && dnd_target_->Handles(ev.xclient.message_type)) {
+          // Another client's drag over the window.
+          unsigned long id = ev.xclient.window, type = ev.xclient.message_type;
+          long data[5];
+          std::copy(ev.xclient.data.l, ev.xclient.data.l + 5, data);
+          work->emplace_back(nullptr, [this, id, type, data] { dnd_target_->Handle(id, type, data); });
+          break;
+        }
         if (ev.xclient.message_type == wm_protocols_ && ev.xclient.format == 32 &&
             static_cast<Atom>(ev.xclient.data.l[0]) == wm_delete_)
           work->emplace_back(nullptr, [hwnd] { input::CloseRequest(hwnd); });
@@ -997,8 +1037,9 @@ class X11Backend final : public Backend {
   int epoll_fd_ = -1;
   Atom net_wm_icon_ = None;
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
-      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_, uri_list_;
+      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_;
   std::unique_ptr<SelectionClient> selection_;
+  std::unique_ptr<XdndTarget> dnd_target_;
   std::unordered_map<HWND, XWin> windows_;
   std::unordered_map<::Window, HWND> by_id_;
   std::mutex pending_mu_;

@@ -616,6 +616,77 @@ DndReply SelectionClient::WaitReply(bool (*pred)(const DndReply&), int timeout_m
   }
 }
 
+void SelectionClient::SendMessage(unsigned long to, unsigned long message_type, const long (&data)[5]) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = to;
+  ev.xclient.message_type = message_type;
+  ev.xclient.format = 32;
+  for (int i = 0; i < 5; ++i) ev.xclient.data.l[i] = data[i];
+  XSendEvent(s.dpy, to, False, NoEventMask, &ev);
+  XFlush(s.dpy);
+  s.NoteQueued();
+}
+
+unsigned long SelectionClient::Intern(const char* name) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  Atom a = XInternAtom(s.dpy, name, False);
+  s.NoteQueued();
+  return a;
+}
+
+std::vector<unsigned long> SelectionClient::AtomList(unsigned long window, unsigned long property, std::size_t max) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  std::vector<unsigned long> out;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(s.dpy, window, property, 0, static_cast<long>(max), False, XA_ATOM, &type, &format, &items,
+                         &after, &data) == Success &&
+      type == XA_ATOM && format == 32 && data) {
+    const auto* atoms = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < items && i < max; ++i) out.push_back(static_cast<unsigned long>(atoms[i]));
+  }
+  if (data) XFree(data);
+  s.NoteQueued();
+  return out;
+}
+
+unsigned long SelectionClient::AwareWindowAt(POINT screen, int* version) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  Atom aware = XInternAtom(s.dpy, "XdndAware", False);
+  ::Window root = DefaultRootWindow(s.dpy);
+  ::Window at = root;
+  unsigned long found = 0;
+  // Down from the root through the windows under the point; a window
+  // manager's frame holds the aware client window inside it.
+  for (int depth = 0; depth < 16 && !found; ++depth) {
+    int x = 0, y = 0;
+    ::Window child = None;
+    if (!XTranslateCoordinates(s.dpy, root, at, screen.x, screen.y, &x, &y, &child) || child == None) break;
+    at = child;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(s.dpy, at, aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+            Success &&
+        type == XA_ATOM && format == 32 && items == 1 && data) {
+      found = at;
+      *version = static_cast<int>(reinterpret_cast<const long*>(data)[0]);
+    }
+    if (data) XFree(data);
+  }
+  s.NoteQueued();
+  return found;
+}
+
 bool SelectionClient::Convert(unsigned long selection, unsigned long target, unsigned long time, std::size_t limit,
                               std::string* bytes) {
   State& s = *state_;

@@ -75,6 +75,17 @@ class SelectionClient {
   // Waits until pred holds for the replies or timeout_ms passes.
   DndReply WaitReply(bool (*pred)(const DndReply&), int timeout_ms);
 
+  // ---- XDND target and shared pieces ----
+  // Sends a client message of format 32 to window `to` as it is.
+  void SendMessage(unsigned long to, unsigned long message_type, const long (&data)[5]);
+  // The atom of a name (made when missing).
+  unsigned long Intern(const char* name);
+  // Up to max atoms of a window's ATOM property (another client's: bounded).
+  std::vector<unsigned long> AtomList(unsigned long window, unsigned long property, std::size_t max);
+  // The XDND-aware window under a screen point, searched from the top-level
+  // window there down (0 when none), with the protocol version it states.
+  unsigned long AwareWindowAt(POINT screen, int* version);
+
   // Reads selection as target from its owner for requestor time `time`
   // (at most limit bytes, INCR accepted, 2 s without progress ends it).
   bool Convert(unsigned long selection, unsigned long target, unsigned long time, std::size_t limit,
