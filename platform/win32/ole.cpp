@@ -1,6 +1,8 @@
 // Drag-and-drop registration and the drag loop, global memory blocks,
 // file-drop lists, the clipboard, and the taskbar progress object.
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -191,6 +193,59 @@ ClipboardContents ClipboardSnapshot() {
 }
 
 namespace detail {
+
+namespace {
+
+class FileListData final : public IDataObject {
+ public:
+  explicit FileListData(std::function<std::vector<std::wstring>()> fetch) : fetch_(std::move(fetch)) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return QueryInterfaceFor(this, iid, IID_IDataObject, object);
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (!format || !medium) return E_INVALIDARG;
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    if (fetch_) {
+      paths_ = fetch_();
+      fetch_ = nullptr;
+    }
+    if (paths_.empty()) return DV_E_FORMATETC;
+    HGLOBAL block = CreateFileDropBlock(paths_);
+    if (!block) return E_OUTOFMEMORY;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = block;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+  HRESULT QueryGetData(FORMATETC* format) override {
+    return format && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  ~FileListData() = default;
+  std::function<std::vector<std::wstring>()> fetch_;
+  std::vector<std::wstring> paths_;
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace
+
+IDataObject* NewFileListData(std::function<std::vector<std::wstring>()> fetch) {
+  return new FileListData(std::move(fetch));
+}
 
 void ForgetDropTarget(Window& w) {
   if (w.drop_target) {

@@ -9,7 +9,7 @@
 #include "platform/win32/x11/x11_dnd.h"
 
 #include <algorithm>
-#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,77 +50,32 @@ void InternActions(SelectionClient* s, unsigned long (&atoms)[3]) {
   atoms[2] = s->Intern("XdndActionLink");
 }
 
-// The data of another client's drag: its file list, fetched once from the
-// XdndSelection (with the time of the latest message) when first asked for.
-class XdndData final : public IDataObject {
- public:
-  XdndData(SelectionClient* selection, bool has_files)
-      : selection_(selection), has_files_(has_files), xdnd_selection_(selection->Intern("XdndSelection")),
-        uri_list_(selection->Intern("text/uri-list")) {}
-  void SetTime(unsigned long time) { time_ = time; }
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    return QueryInterfaceFor(this, iid, IID_IDataObject, object);
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (!medium) return E_POINTER;
-    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-    if (!fetched_) {
-      fetched_ = true;
-      std::string list;
-      if (selection_->Convert(xdnd_selection_, uri_list_, time_, kListLimit, &list)) ParseUriList(list, &files_);
-    }
-    if (files_.empty()) return DV_E_FORMATETC;
-    HGLOBAL block = CreateFileDropBlock(files_);
-    if (!block) return E_OUTOFMEMORY;
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = block;
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
-  HRESULT QueryGetData(FORMATETC* format) override {
-    if (!format || format->cfFormat != CF_HDROP || !(format->tymed & TYMED_HGLOBAL) || !has_files_)
-      return DV_E_FORMATETC;
-    return S_OK;
-  }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
- private:
-  ~XdndData() = default;
-  SelectionClient* selection_;
-  bool has_files_;
-  unsigned long xdnd_selection_, uri_list_;
-  unsigned long time_ = 0;
-  bool fetched_ = false;
-  std::vector<std::wstring> files_;
-  std::atomic<ULONG> refs_{1};
-};
-
 }  // namespace
 
 struct XdndTarget::Drag {
+  // The file list is read from the XdndSelection (with the time of the
+  // latest message) when a drop target first asks for it, even one that
+  // keeps the data object past the drag.
   Drag(SelectionClient* selection, unsigned long source_window, bool has_files)
-      : source(source_window), files(has_files), data(new XdndData(selection, has_files)),
+      : source(source_window), files(has_files), time(std::make_shared<unsigned long>(0)),
+        data(detail::NewFileListData([selection, time = time] { return Fetch(selection, *time); })),
         tracker(data, kAllEffects) {}
   ~Drag() {
     tracker.Leave();
     data->Release();
   }
+  static std::vector<std::wstring> Fetch(SelectionClient* selection, unsigned long time) {
+    std::string list;
+    std::vector<std::wstring> paths;
+    if (selection->Convert(selection->Intern("XdndSelection"), selection->Intern("text/uri-list"), time,
+                           kListLimit, &list))
+      ParseUriList(list, &paths);
+    return paths;
+  }
   unsigned long source;
   bool files;
-  XdndData* data;  // one reference, dropped after the tracker's last use
+  std::shared_ptr<unsigned long> time;
+  IDataObject* data;  // one reference, dropped after the tracker's last use
   detail::DragTracker tracker;
   POINT last{};
   DWORD effect = DROPEFFECT_NONE;
@@ -168,7 +123,7 @@ void XdndTarget::Handle(unsigned long window, unsigned long type, const long (&l
     const auto xy = static_cast<unsigned long>(l[2]);
     drag_->last = POINT{static_cast<LONG>(static_cast<std::int16_t>(xy >> 16)),
                         static_cast<LONG>(static_cast<std::int16_t>(xy & 0xFFFF))};
-    drag_->data->SetTime(static_cast<unsigned long>(l[3]));
+    *drag_->time = static_cast<unsigned long>(l[3]);
     drag_->effect = drag_->files ? drag_->tracker.Move(drag_->last, MK_LBUTTON) : DROPEFFECT_NONE;
     unsigned long action = actions.ActionOf(drag_->effect, static_cast<unsigned long>(l[4]));
     // Accepted or not, with every move reported (an empty rectangle).
@@ -177,7 +132,7 @@ void XdndTarget::Handle(unsigned long window, unsigned long type, const long (&l
   } else if (type == leave_) {
     drag_.reset();
   } else if (type == drop_) {
-    drag_->data->SetTime(static_cast<unsigned long>(l[2]));
+    *drag_->time = static_cast<unsigned long>(l[2]);
     DWORD effect = DROPEFFECT_NONE;
     bool dropped = drag_->effect != DROPEFFECT_NONE && drag_->tracker.Drop(drag_->last, 0, &effect);
     unsigned long action = dropped ? actions.ActionOf(effect) : 0;

@@ -169,6 +169,18 @@ struct SelectionClient::State {
     }
   }
 
+  // A client message of format 32 to window `to`.
+  void Send(::Window to, Atom message_type, const long (&data)[5]) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = to;
+    ev.xclient.message_type = message_type;
+    ev.xclient.format = 32;
+    for (int i = 0; i < 5; ++i) ev.xclient.data.l[i] = data[i];
+    XSendEvent(dpy, to, False, NoEventMask, &ev);
+    XFlush(dpy);
+  }
+
   void Drain() {
     while (XPending(dpy) > 0) {
       XEvent ev;
@@ -580,15 +592,8 @@ void SelectionClient::SendDnd(unsigned long target, unsigned long message_type, 
   if (message_type == s.xdnd_enter) s.reply = DndReply{};
   if (message_type == s.xdnd_position) s.reply.status = false;
   if (message_type == s.xdnd_drop) s.reply.finished = false;
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = target;
-  ev.xclient.message_type = message_type;
-  ev.xclient.format = 32;
-  for (int i = 0; i < 5; ++i) ev.xclient.data.l[i] = data[i];
-  ev.xclient.data.l[0] = static_cast<long>(s.window);
-  XSendEvent(s.dpy, target, False, NoEventMask, &ev);
-  XFlush(s.dpy);
+  long from_us[5] = {static_cast<long>(s.window), data[1], data[2], data[3], data[4]};
+  s.Send(target, message_type, from_us);
   s.NoteQueued();
 }
 
@@ -619,14 +624,7 @@ DndReply SelectionClient::WaitReply(bool (*pred)(const DndReply&), int timeout_m
 void SelectionClient::SendMessage(unsigned long to, unsigned long message_type, const long (&data)[5]) {
   State& s = *state_;
   std::lock_guard lock(s.mu);
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = to;
-  ev.xclient.message_type = message_type;
-  ev.xclient.format = 32;
-  for (int i = 0; i < 5; ++i) ev.xclient.data.l[i] = data[i];
-  XSendEvent(s.dpy, to, False, NoEventMask, &ev);
-  XFlush(s.dpy);
+  s.Send(to, message_type, data);
   s.NoteQueued();
 }
 

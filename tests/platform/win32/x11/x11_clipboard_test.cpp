@@ -20,11 +20,11 @@ namespace win32 {
 namespace {
 
 using testing::PeerOwner;
-using testing::ReadAll;
 using testing::StartXclip;
 using testing::Stop;
 using testing::WaitOwnerChange;
 using testing::WriteAll;
+using testing::XclipOut;
 using testing::Xclip;
 
 class X11Clipboard : public ::testing::Test {
@@ -48,9 +48,8 @@ class X11Clipboard : public ::testing::Test {
 
   ::Window Owner() { return XGetSelectionOwner(peer_, clipboard_); }
 
-  static void PutText(const std::wstring& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    ASSERT_TRUE(EmptyClipboard());
+  // A terminated text block.
+  static HGLOBAL TextBlock(const std::wstring& text) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
     auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,7 +57,13 @@ class X11Clipboard : public ::testing::Test {
       bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
     }
     GlobalUnlock(block);
-    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, block), nullptr);
+    return block;
+  }
+
+  static void PutText(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, TextBlock(text)), nullptr);
     ASSERT_TRUE(CloseClipboard());
   }
 
@@ -80,17 +85,6 @@ class X11Clipboard : public ::testing::Test {
       if (unit == 0) break;
       out.push_back(unit);
     }
-    return out;
-  }
-
-  // Runs xclip -o for a target and answers what it printed.
-  static std::string XclipOut(const char* target) {
-    Xclip child = StartXclip({"-o", "-t", target});
-    EXPECT_GT(child.pid, 0);
-    close(child.to_child);
-    child.to_child = -1;
-    std::string out = ReadAll(child.from_child);
-    Stop(child);
     return out;
   }
 
@@ -143,16 +137,8 @@ TEST_F(X11Clipboard, OurClipboardServesEachTarget) {
   ASSERT_TRUE(EmptyClipboard());
   ASSERT_NE(SetClipboardData(CF_HDROP, CreateFileDropBlock({L"/tmp/a b", L"/tmp/c"})), nullptr);
   ASSERT_TRUE(CloseClipboard());
-  std::wstring text = L"Gr\u00fc\u00dfe \u732b";
   ASSERT_TRUE(OpenClipboard(nullptr));
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
-  auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
-  }
-  GlobalUnlock(block);
-  ASSERT_NE(SetClipboardData(CF_UNICODETEXT, block), nullptr);
+  ASSERT_NE(SetClipboardData(CF_UNICODETEXT, TextBlock(L"Gr\u00fc\u00dfe \u732b")), nullptr);
   ASSERT_TRUE(CloseClipboard());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

@@ -24,9 +24,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/platform/win32/x11/x11_peer.h"
+
 namespace win32 {
 namespace {
 
+using testing::FileSource;
 using testing::FileTarget;
 using testing::Only;
 using testing::Pump;
@@ -128,19 +131,7 @@ class Peer {
 
  private:
   void Serve(const XSelectionRequestEvent& req, const std::string& offer) {
-    bool served = req.target == A("text/uri-list") && !offer.empty();
-    if (served)
-      XChangeProperty(dpy_, req.requestor, req.property, req.target, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(offer.data()), static_cast<int>(offer.size()));
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = req.requestor;
-    reply.xselection.selection = req.selection;
-    reply.xselection.target = req.target;
-    reply.xselection.property = served ? req.property : None;
-    reply.xselection.time = req.time;
-    XSendEvent(dpy_, req.requestor, False, NoEventMask, &reply);
-    XFlush(dpy_);
+    testing::AnswerSelection(dpy_, req, req.target == A("text/uri-list") && !offer.empty() ? &offer : nullptr);
   }
 
   std::thread thread_;
@@ -259,33 +250,6 @@ TEST_F(X11Dnd, AnotherClientsFileDropReachesTheWindowsTarget) {
   }
 }
 
-// The program's file list, dragged by its source until the button's release.
-class FileSource final : public testing::StackDataObject, public IDropSource {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override { return StackDataObject::QueryInterface(iid, object); }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = CreateFileDropBlock(kFiles);
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT QueryGetData(FORMATETC* format) override {
-    return format && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
-  }
-  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
-    if (escape) return DRAGDROP_S_CANCEL;
-    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
-  }
-  HRESULT GiveFeedback(DWORD effect) override {
-    feedback.push_back(effect);
-    return DRAGDROP_S_USEDEFAULTCURSORS;
-  }
-  std::vector<DWORD> feedback;
-};
-
 TEST_F(X11Dnd, TheProgramsFileDragDropsOnAnotherClientsWindow) {
   struct Case {
     const char* name;
@@ -378,7 +342,7 @@ TEST_F(X11Dnd, TheProgramsFileDragDropsOnAnotherClientsWindow) {
     }
     XTestFakeButtonEvent(input, 1, False, 0);
     XSync(input, False);
-    FileSource source;
+    FileSource source(kFiles);
     DWORD effect = 99;
     EXPECT_EQ(DoDragDrop(&source, &source, DROPEFFECT_COPY, &effect), c.result);
     EXPECT_EQ(effect, c.effect);

@@ -89,6 +89,39 @@ inline bool WaitOwnerChange(Display* peer, ::Window before) {
   return false;
 }
 
+// Runs xclip -o for a target and answers what it printed.
+inline std::string XclipOut(const char* target) {
+  Xclip child = StartXclip({"-o", "-t", target});
+  close(child.to_child);
+  child.to_child = -1;
+  std::string out = ReadAll(child.from_child);
+  Stop(child);
+  return out;
+}
+
+// Tells the requestor of a conversion that its property holds the answer,
+// or (not served) that there is none.
+inline void NotifyRequestor(Display* dpy, const XSelectionRequestEvent& req, bool served) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = req.requestor;
+  reply.xselection.selection = req.selection;
+  reply.xselection.target = req.target;
+  reply.xselection.property = served ? req.property : None;
+  reply.xselection.time = req.time;
+  XSendEvent(dpy, req.requestor, False, NoEventMask, &reply);
+  XFlush(dpy);
+}
+
+// Answers a conversion request with bytes (8-bit items of its target), or
+// refuses it when bytes is null.
+inline void AnswerSelection(Display* dpy, const XSelectionRequestEvent& req, const std::string* bytes) {
+  if (bytes)
+    XChangeProperty(dpy, req.requestor, req.property, req.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()));
+  NotifyRequestor(dpy, req, bytes != nullptr);
+}
+
 // A CLIPBOARD owner on its own connection and thread. It answers TARGETS
 // and each target of `offers` in one piece, or (Answer::Never) nothing.
 class PeerOwner {
@@ -126,33 +159,18 @@ class PeerOwner {
         ++requests_;
         if (answer_ == Answer::Never) continue;
         const XSelectionRequestEvent& req = ev.xselectionrequest;
-        bool served = false;
         if (req.target == targets) {
           std::vector<Atom> list{targets};
           for (const auto& [name, bytes] : offers_) list.push_back(XInternAtom(dpy_, name.c_str(), False));
           XChangeProperty(dpy_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
-          served = true;
-        } else {
-          char* name = XGetAtomName(dpy_, req.target);
-          auto it = name ? offers_.find(name) : offers_.end();
-          if (name) XFree(name);
-          if (it != offers_.end()) {
-            XChangeProperty(dpy_, req.requestor, req.property, req.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(it->second.data()),
-                            static_cast<int>(it->second.size()));
-            served = true;
-          }
+          NotifyRequestor(dpy_, req, true);
+          continue;
         }
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = req.requestor;
-        reply.xselection.selection = req.selection;
-        reply.xselection.target = req.target;
-        reply.xselection.property = served ? req.property : None;
-        reply.xselection.time = req.time;
-        XSendEvent(dpy_, req.requestor, False, NoEventMask, &reply);
-        XFlush(dpy_);
+        char* name = XGetAtomName(dpy_, req.target);
+        auto it = name ? offers_.find(name) : offers_.end();
+        if (name) XFree(name);
+        AnswerSelection(dpy_, req, it != offers_.end() ? &it->second : nullptr);
       }
     }
   }

@@ -18,11 +18,11 @@ namespace vx::platform {
 namespace {
 
 using win32::testing::PeerOwner;
-using win32::testing::ReadAll;
 using win32::testing::StartXclip;
 using win32::testing::Stop;
 using win32::testing::WaitOwnerChange;
 using win32::testing::WriteAll;
+using win32::testing::XclipOut;
 using win32::testing::Xclip;
 
 class ClipboardX11 : public ::testing::Test {
@@ -53,15 +53,6 @@ class ClipboardX11 : public ::testing::Test {
     return WaitOwnerChange(peer_, before);
   }
 
-  static std::string Read(const char* target) {
-    Xclip child = StartXclip({"-o", "-t", target});
-    close(child.to_child);
-    child.to_child = -1;
-    std::string out = ReadAll(child.from_child);
-    Stop(child);
-    return out;
-  }
-
   static inline bool installed_ = false;
   Display* peer_ = nullptr;
   std::vector<Xclip> children_;
@@ -69,15 +60,15 @@ class ClipboardX11 : public ::testing::Test {
 
 TEST_F(ClipboardX11, TextGoesBothWays) {
   ASSERT_TRUE(SetClipboardText(L"caf\u00e9 \u732b"));
-  EXPECT_EQ(Read("UTF8_STRING"), "caf\xc3\xa9 \xe7\x8c\xab");
+  EXPECT_EQ(XclipOut("UTF8_STRING"), "caf\xc3\xa9 \xe7\x8c\xab");
   ASSERT_TRUE(Offer("UTF8_STRING", "from \xe2\x82\xac elsewhere"));
   EXPECT_EQ(GetClipboardText(), std::optional<std::wstring>(L"from \u20ac elsewhere"));
 }
 
 TEST_F(ClipboardX11, FileListsGoOutAsUriListsWithTheirText) {
   ASSERT_TRUE(SetClipboardFiles({"/tmp/one two.txt", "", "/tmp/\xc3\xa9.png"}, L"two files"));
-  EXPECT_EQ(Read("text/uri-list"), "file:///tmp/one%20two.txt\r\nfile:///tmp/%C3%A9.png\r\n");
-  EXPECT_EQ(Read("UTF8_STRING"), "two files");
+  EXPECT_EQ(XclipOut("text/uri-list"), "file:///tmp/one%20two.txt\r\nfile:///tmp/%C3%A9.png\r\n");
+  EXPECT_EQ(XclipOut("UTF8_STRING"), "two files");
 }
 
 TEST_F(ClipboardX11, PasteTakesAnotherProgramsFilesMediaOrText) {
