@@ -37,6 +37,11 @@ class ClipboardX11 : public ::testing::Test {
   }
   void TearDown() override {
     for (Xclip& child : children_) Stop(child);
+    // The clipboard's blocks live until it is emptied.
+    if (win32::OpenClipboard(nullptr)) {
+      win32::EmptyClipboard();
+      win32::CloseClipboard();
+    }
     if (peer_) XCloseDisplay(peer_);
   }
 
