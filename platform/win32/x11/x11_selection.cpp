@@ -326,18 +326,26 @@ struct SelectionClient::State {
     it->offset += n;
     it->last = Clock::now();
     if (n == 0) {
-      XSelectInput(dpy, requestor, NoEventMask);
       outgoing.erase(it);
+      Unwatch(requestor);
     }
     XFlush(dpy);
+  }
+
+  // Stops following a requestor's properties once no transfer to it is left.
+  void Unwatch(::Window requestor) {
+    bool more = std::any_of(outgoing.begin(), outgoing.end(),
+                            [requestor](const Outgoing& o) { return o.requestor == requestor; });
+    if (!more) XSelectInput(dpy, requestor, NoEventMask);
   }
 
   void DropStaleTransfers() {
     auto now = Clock::now();
     for (auto it = outgoing.begin(); it != outgoing.end();) {
       if (now - it->last > kStaleTransfer) {
-        XSelectInput(dpy, it->requestor, NoEventMask);
+        ::Window requestor = it->requestor;
         it = outgoing.erase(it);
+        Unwatch(requestor);
       } else {
         ++it;
       }

@@ -122,6 +122,17 @@ TEST_F(X11Clipboard, LargeTextComesFromAnotherClientInPieces) {
   Stop(child);
 }
 
+TEST_F(X11Clipboard, TextPastItsBoundIsRefused) {
+  ::Window before = Owner();
+  Xclip child = StartXclip({"-i", "-quiet", "-t", "UTF8_STRING"});
+  WriteAll(child.to_child, std::string((16u << 20) + 1, 'a'));
+  close(child.to_child);
+  child.to_child = -1;
+  ASSERT_TRUE(WaitOwnerChange(peer_, before));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  Stop(child);
+}
+
 TEST_F(X11Clipboard, OurClipboardServesEachTarget) {
   struct Case {
     const char* target;
