@@ -9,6 +9,7 @@
 // window is made.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ class Backend {
   // offers and answers true (the core then holds that instead of its own);
   // false when this program owns it or nobody does. Called with no lock held.
   virtual bool ForeignClipboard(ClipboardContents*) { return false; }
+  // Another format of the foreign contents last taken with ForeignClipboard
+  // (a bitmap or a registered format): with bytes null, whether the owner
+  // offers it; else its bytes. Called with no lock held.
+  virtual bool ForeignClipboardFormat(UINT, std::vector<std::uint8_t>*) { return false; }
+  // How many times another program has taken (or given up) the clipboard;
+  // the program's own writes are counted by the core.
+  virtual DWORD ForeignClipboardChanges() { return 0; }
   virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes) = 0;
   virtual HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed_effects, DWORD* effect) = 0;
   // A descriptor that becomes readable when display events wait (-1: none),

@@ -16,6 +16,10 @@ constexpr CLIPFORMAT CF_DIBV5 = 17;
 // The id of a named format (0xC000 and above), the same for names that
 // differ only in ASCII letter case; 0 for a null or empty name.
 UINT RegisterClipboardFormatW(LPCWSTR name);
+// Copies the registered name of format (at most max - 1 units and a
+// terminator) and answers the units copied; 0 for a format that is not a
+// registered one or an empty buffer.
+int GetClipboardFormatNameW(UINT format, LPWSTR name, int max);
 
 // A sequential stream. Read copies up to size bytes and reports the count:
 // S_OK, S_FALSE at the end (fewer bytes or none), or a failure.

@@ -1,10 +1,21 @@
 // The drop targets a drag moves over, shared by the backends' drag loops:
-// enters, moves and leaves as the window under the pointer changes.
+// enters, moves and leaves as the window under the pointer changes; and the
+// data object of a file list dragged in from another program.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/win32/ole.h"
 
 namespace win32::detail {
+
+// A data object offering another program's file list (CF_HDROP in global
+// memory, for every drop target that asks). fetch runs once, when a target
+// first asks for the list; an empty list then offers nothing. The caller
+// gets one reference.
+IDataObject* NewFileListData(std::function<std::vector<std::wstring>()> fetch);
 
 // Runs on the calling thread; the targets are the registered targets of the
 // top-level windows under the points given.

@@ -107,46 +107,6 @@ HRESULT HeadlessBackend::RunDragLoop(IDataObject* data, IDropSource* source, DWO
   return DRAGDROP_S_CANCEL;
 }
 
-// A data object offering a file list from another program.
-class FileData final : public IDataObject {
- public:
-  explicit FileData(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    return QueryInterfaceFor(this, iid, IID_IDataObject, object);
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (!format || !medium) return E_INVALIDARG;
-    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-    HGLOBAL block = CreateFileDropBlock(paths_);
-    if (!block) return E_OUTOFMEMORY;
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = block;
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
-  HRESULT QueryGetData(FORMATETC* format) override {
-    return format && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
-  }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
- private:
-  ~FileData() = default;
-  std::vector<std::wstring> paths_;
-  ULONG refs_ = 1;
-};
-
 }  // namespace
 
 void Reset() {
@@ -237,7 +197,7 @@ PlayedDrag PlayFileDrag(const std::vector<std::wstring>& paths, const std::vecto
                         Ending ending) {
   PlayedDrag played;
   if (points.empty()) return played;
-  auto* data = new FileData(paths);
+  IDataObject* data = NewFileListData([paths] { return paths; });
   {
     DragTracker tracker(data, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
     for (POINT p : points) played.effects.push_back(tracker.Move(p, key_state));

@@ -1,6 +1,8 @@
 // Drag-and-drop registration and the drag loop, global memory blocks,
 // file-drop lists, the clipboard, and the taskbar progress object.
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -57,6 +59,11 @@ struct Clipboard {
   DWORD owner_thread = 0;
   bool open = false;
   std::map<UINT, HGLOBAL> data;
+  // The contents came from another program: formats beyond text and file
+  // lists are fetched from it on demand (those it lacks are remembered).
+  bool foreign = false;
+  std::set<UINT> foreign_absent;
+  DWORD writes = 0;  // this program's changes, for the sequence number
 } g_clipboard;
 
 std::map<HWND, TaskbarProgress> g_taskbar;
@@ -154,8 +161,19 @@ void ImportForeignClipboard() {
     g_clipboard.data.clear();
     if (text) g_clipboard.data[CF_UNICODETEXT] = text;
     if (files) g_clipboard.data[CF_HDROP] = files;
+    g_clipboard.foreign = true;
+    g_clipboard.foreign_absent.clear();
   }
   for (HGLOBAL b : old) GlobalFree(b);
+}
+
+// A block of bytes in global memory; null when it cannot be made.
+HGLOBAL BytesBlock(const std::vector<std::uint8_t>& bytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!block) return nullptr;
+  if (!bytes.empty()) std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  return block;
 }
 
 }  // namespace
@@ -175,6 +193,59 @@ ClipboardContents ClipboardSnapshot() {
 }
 
 namespace detail {
+
+namespace {
+
+class FileListData final : public IDataObject {
+ public:
+  explicit FileListData(std::function<std::vector<std::wstring>()> fetch) : fetch_(std::move(fetch)) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return QueryInterfaceFor(this, iid, IID_IDataObject, object);
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (!format || !medium) return E_INVALIDARG;
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    if (fetch_) {
+      paths_ = fetch_();
+      fetch_ = nullptr;
+    }
+    if (paths_.empty()) return DV_E_FORMATETC;
+    HGLOBAL block = CreateFileDropBlock(paths_);
+    if (!block) return E_OUTOFMEMORY;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = block;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+  HRESULT QueryGetData(FORMATETC* format) override {
+    return format && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  ~FileListData() = default;
+  std::function<std::vector<std::wstring>()> fetch_;
+  std::vector<std::wstring> paths_;
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace
+
+IDataObject* NewFileListData(std::function<std::vector<std::wstring>()> fetch) {
+  return new FileListData(std::move(fetch));
+}
 
 void ForgetDropTarget(Window& w) {
   if (w.drop_target) {
@@ -391,6 +462,8 @@ BOOL EmptyClipboard() {
     if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return FALSE;
     for (auto& [format, block] : g_clipboard.data) old.push_back(block);
     g_clipboard.data.clear();
+    g_clipboard.foreign = false;
+    ++g_clipboard.writes;
   }
   for (HGLOBAL b : old) GlobalFree(b);
   return TRUE;
@@ -408,6 +481,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     auto it = g_clipboard.data.find(format);
     if (it != g_clipboard.data.end()) old = it->second;
     g_clipboard.data[format] = data;
+    g_clipboard.foreign = false;
+    ++g_clipboard.writes;
   }
   if (old && old != data) GlobalFree(old);
   {
@@ -418,16 +493,50 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE GetClipboardData(UINT format) {
-  std::lock_guard lock(g_mu);
-  if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return nullptr;
-  auto it = g_clipboard.data.find(format);
-  return it == g_clipboard.data.end() ? nullptr : it->second;
+  {
+    std::lock_guard lock(g_mu);
+    if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return nullptr;
+    auto it = g_clipboard.data.find(format);
+    if (it != g_clipboard.data.end()) return it->second;
+    if (!g_clipboard.foreign || g_clipboard.foreign_absent.count(format)) return nullptr;
+  }
+  // Another program's format, fetched once while the clipboard is open.
+  std::vector<std::uint8_t> bytes;
+  HGLOBAL block = CurrentBackend().ForeignClipboardFormat(format, &bytes) ? BytesBlock(bytes) : nullptr;
+  HANDLE result = nullptr;
+  HGLOBAL unused = nullptr;
+  {
+    std::lock_guard lock(g_mu);
+    auto it = g_clipboard.data.find(format);
+    if (it != g_clipboard.data.end() || !g_clipboard.foreign) {
+      // The clipboard changed meanwhile: what it holds now stands.
+      unused = block;
+      if (it != g_clipboard.data.end()) result = it->second;
+    } else if (!block) {
+      g_clipboard.foreign_absent.insert(format);
+    } else {
+      g_clipboard.data[format] = block;
+      result = block;
+    }
+  }
+  if (unused) GlobalFree(unused);
+  return result;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
   ImportForeignClipboard();
+  {
+    std::lock_guard lock(g_mu);
+    if (g_clipboard.data.count(format)) return TRUE;
+    if (!g_clipboard.foreign) return FALSE;
+  }
+  return CurrentBackend().ForeignClipboardFormat(format, nullptr) ? TRUE : FALSE;
+}
+
+DWORD GetClipboardSequenceNumber() {
+  DWORD foreign = CurrentBackend().ForeignClipboardChanges();
   std::lock_guard lock(g_mu);
-  return g_clipboard.data.count(format) ? TRUE : FALSE;
+  return g_clipboard.writes + foreign;
 }
 
 // ---- Taskbar ----

@@ -173,6 +173,9 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 // A block owned by the clipboard, valid until the clipboard changes.
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
+// Changes whenever the clipboard's contents change: each write of this
+// program (emptying or placing data) and each time another program takes it.
+DWORD GetClipboardSequenceNumber();
 
 // ---- Taskbar progress ----
 enum TBPFLAG : DWORD {

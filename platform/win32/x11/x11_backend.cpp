@@ -9,6 +9,8 @@
 // comes first). Work that must run on a window's own thread (invalidation,
 // placement) is queued for that thread and the thread is woken.
 #include "platform/win32/x11/x11.h"
+#include "platform/win32/x11/x11_dnd.h"
+#include "platform/win32/x11/x11_selection.h"
 
 #include <poll.h>
 #include <sys/epoll.h>
@@ -184,13 +186,10 @@ class X11Backend final : public Backend {
     net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
     net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
-    clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
-    targets_ = XInternAtom(dpy_, "TARGETS", False);
-    uri_list_ = XInternAtom(dpy_, "text/uri-list", False);
-    incr_ = XInternAtom(dpy_, "INCR", False);
-    transfer_ = XInternAtom(dpy_, "VESK_SELECTION", False);
-    // An unmapped window owns the selection and receives conversions.
-    selection_window_ = XCreateSimpleWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, 0);
+    // The clipboard and the drag data are served from a connection and
+    // thread of their own.
+    selection_ = SelectionClient::Open(DisplayString(dpy_));
+    if (selection_) dnd_target_ = std::make_unique<XdndTarget>(selection_.get());
     // Changes of the X resources (the DPI) and of the work area reach us.
     XSelectInput(dpy_, root_, PropertyChangeMask);
     int major = 0, minor = 0;
@@ -218,6 +217,8 @@ class X11Backend final : public Backend {
     XFlush(dpy_);
   }
   ~X11Backend() override {
+    dnd_target_.reset();
+    selection_.reset();
     {
       std::lock_guard lock(mu_);
       for (auto& [hwnd, w] : windows_) {
@@ -227,7 +228,6 @@ class X11Backend final : public Backend {
         if (w.gc) XFreeGC(dpy_, w.gc);
       }
       windows_.clear();
-      XDestroyWindow(dpy_, selection_window_);
       for (auto& [shape, cursor] : cursors_) XFreeCursor(dpy_, cursor);
       for (auto& [handle, cursor] : image_cursors_)
         if (cursor != None) XFreeCursor(dpy_, cursor);
@@ -348,6 +348,12 @@ class X11Backend final : public Backend {
     if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
     if (pinch_) SelectPinches(xw.id);
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
+    // Other clients may drop files on the window (XDND).
+    if (dnd_target_) {
+      long version = XdndTarget::kVersion;
+      XChangeProperty(dpy_, xw.id, dnd_target_->AwareAtom(), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&version), 1);
+    }
     XWMHints hints{};
     hints.flags = InputHint;
     hints.input = (popup || (w->ex_style & WS_EX_NOACTIVATE)) ? False : True;
@@ -455,27 +461,17 @@ class X11Backend final : public Backend {
     XFlush(dpy_);
   }
 
-  // The program put something on the clipboard: it owns the CLIPBOARD
-  // selection and answers other programs' requests from the core's contents.
+  // The program put something on the clipboard: the selection client owns
+  // CLIPBOARD and answers other programs from the core's contents.
   void ClipboardChanged() override {
-    std::lock_guard lock(mu_);
-    XSetSelectionOwner(dpy_, clipboard_, selection_window_, CurrentTime);
-    XFlush(dpy_);
+    if (selection_) selection_->TakeClipboard();
   }
 
-  bool ForeignClipboard(ClipboardContents* out) override {
-    std::lock_guard lock(mu_);
-    ::Window owner = XGetSelectionOwner(dpy_, clipboard_);
-    if (owner == None || owner == selection_window_) return false;
-    std::string bytes;
-    if (Convert(utf8_string_, &bytes)) {
-      out->has_text = true;
-      out->text = vx::Utf8ToUtf16(bytes);
-    }
-    if (Convert(uri_list_, &bytes)) out->has_files = ParseUriList(bytes, &out->files);
-    NoteQueuedEvents();
-    return true;
+  bool ForeignClipboard(ClipboardContents* out) override { return selection_ && selection_->ReadForeign(out); }
+  bool ForeignClipboardFormat(UINT format, std::vector<std::uint8_t>* bytes) override {
+    return selection_ && selection_->ForeignFormat(format, bytes);
   }
+  DWORD ForeignClipboardChanges() override { return selection_ ? selection_->OwnerChanges() : 0; }
 
   bool Present(HWND hwnd, const void* bgra, int width, int height, int stride) override {
     HWND root;
@@ -535,6 +531,10 @@ class X11Backend final : public Backend {
       XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     }
     DragTracker tracker(data, allowed);
+    // Over another client's window the drag speaks XDND (files only).
+    std::unique_ptr<XdndSource> xdnd;
+    if (selection_) xdnd = std::make_unique<XdndSource>(selection_.get(), data, allowed);
+    if (xdnd && !xdnd->offers()) xdnd.reset();
     std::vector<XEvent> deferred;
     HRESULT result = DRAGDROP_S_CANCEL;
     bool moved = true;
@@ -572,13 +572,28 @@ class X11Backend final : public Backend {
       HRESULT hr = source->QueryContinueDrag(escape ? TRUE : FALSE, keys);
       if (hr == DRAGDROP_S_CANCEL) {
         tracker.Leave();
+        if (xdnd) xdnd->Leave();
         break;
       }
       if (hr == DRAGDROP_S_DROP) {
-        if (tracker.Drop(pt, keys, effect)) result = DRAGDROP_S_DROP;
+        bool dropped = xdnd && xdnd->over_target() ? xdnd->Drop(effect) : tracker.Drop(pt, keys, effect);
+        if (dropped) result = DRAGDROP_S_DROP;
         break;
       }
-      if (moved) source->GiveFeedback(tracker.Move(pt, keys));
+      if (moved) {
+        int version = 0;
+        ::Window over = xdnd ? selection_->AwareWindowAt(pt, &version) : 0;
+        bool foreign = over && version >= 3 && !IsOurs(over);
+        DWORD feedback;
+        if (foreign) {
+          tracker.Leave();
+          feedback = xdnd->Move(over, version, pt);
+        } else {
+          if (xdnd) xdnd->Leave();
+          feedback = tracker.Move(pt, keys);
+        }
+        source->GiveFeedback(feedback);
+      }
       moved = false;
       std::lock_guard lock(mu_);
       if (XPending(dpy_) == 0) {
@@ -675,144 +690,6 @@ class X11Backend final : public Backend {
         // The counter is full: a wake-up is already pending.
       }
     }
-  }
-
-  // Asks the selection's owner for one form and waits for it (2 s at most: a
-  // stuck owner must not hang the program). The data is another client's:
-  // at most kMaxTransfer bytes of 8-bit items; INCR transfers are refused.
-  static constexpr long kMaxTransfer = 16 << 20;
-  bool Convert(Atom target, std::string* bytes) {
-    bytes->clear();
-    XDeleteProperty(dpy_, selection_window_, transfer_);
-    XConvertSelection(dpy_, clipboard_, target, transfer_, selection_window_, CurrentTime);
-    XFlush(dpy_);
-    XEvent ev;
-    bool answered = false;
-    for (int waited = 0; waited < 2000 && !answered;) {
-      if (XCheckTypedWindowEvent(dpy_, selection_window_, SelectionNotify, &ev)) {
-        answered = true;
-        break;
-      }
-      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
-      poll(&p, 1, 10);
-      XEventsQueued(dpy_, QueuedAfterReading);
-      waited += 10;
-    }
-    if (!answered || ev.xselection.property == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool ok = XGetWindowProperty(dpy_, selection_window_, transfer_, 0, kMaxTransfer / 4, True, AnyPropertyType,
-                                 &type, &format, &items, &after, &data) == Success &&
-              data && type != incr_ && format == 8 && after == 0;
-    if (ok) bytes->assign(reinterpret_cast<const char*>(data), items);
-    if (data) XFree(data);
-    return ok;
-  }
-
-  // file:// lines of a uri-list (comments and other schemes skipped,
-  // %-escapes decoded), at most 4096 paths.
-  static bool ParseUriList(std::string_view list, std::vector<std::wstring>* out) {
-    auto hex = [](char c) {
-      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
-    while (!list.empty() && out->size() < 4096) {
-      std::size_t end = list.find('\n');
-      std::string_view line = list.substr(0, end);
-      list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line.empty() || line[0] == '#') continue;
-      constexpr std::string_view kScheme = "file://";
-      if (line.substr(0, kScheme.size()) != kScheme) continue;
-      line.remove_prefix(kScheme.size());
-      std::size_t slash = line.find('/');
-      if (slash == std::string_view::npos) continue;
-      std::string_view host = line.substr(0, slash);
-      if (!host.empty() && host != "localhost") continue;  // another machine's file
-      line.remove_prefix(slash);
-      std::string path;
-      bool bad = false;
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != '%') {
-          path.push_back(line[i]);
-          continue;
-        }
-        int h = i + 2 < line.size() ? hex(line[i + 1]) : -1, l = i + 2 < line.size() ? hex(line[i + 2]) : -1;
-        if (h < 0 || l < 0 || (h == 0 && l == 0)) {
-          bad = true;
-          break;
-        }
-        path.push_back(static_cast<char>(h * 16 + l));
-        i += 2;
-      }
-      if (!bad) out->push_back(vx::Utf8ToUtf16(path));
-    }
-    return !out->empty();
-  }
-
-  static std::string UriListOf(const std::vector<std::wstring>& files) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const std::wstring& f : files) {
-      out += "file://";
-      for (unsigned char c : vx::Utf16ToUtf8(f)) {
-        if (std::isalnum(c) || std::strchr("/-_.~", c)) {
-          out.push_back(static_cast<char>(c));
-        } else {
-          out.push_back('%');
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-        }
-      }
-      out += "\r\n";
-    }
-    return out;
-  }
-
-  // Answers another program's request for the clipboard from the core's
-  // contents: TARGETS, UTF8_STRING (or STRING) and text/uri-list. Data too
-  // large for one request is refused.
-  void ServeSelection(const XSelectionRequestEvent& req) {
-    ClipboardContents mine = ClipboardSnapshot();
-    std::lock_guard lock(mu_);
-    Atom property = req.property == None ? req.target : req.property;
-    bool served = false;
-    long max_bytes = std::max(XExtendedMaxRequestSize(dpy_), XMaxRequestSize(dpy_)) * 4 - 1024;
-    if (req.selection == clipboard_ && XGetSelectionOwner(dpy_, clipboard_) == selection_window_) {
-      if (req.target == targets_) {
-        std::vector<Atom> offered{targets_};
-        if (mine.has_text) offered.insert(offered.end(), {utf8_string_, XA_STRING});
-        if (mine.has_files) offered.push_back(uri_list_);
-        XChangeProperty(dpy_, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(offered.data()), static_cast<int>(offered.size()));
-        served = true;
-      } else {
-        std::string bytes;
-        bool have = false;
-        if ((req.target == utf8_string_ || req.target == XA_STRING) && mine.has_text) {
-          bytes = vx::Utf16ToUtf8(mine.text);
-          have = true;
-        } else if (req.target == uri_list_ && mine.has_files) {
-          bytes = UriListOf(mine.files);
-          have = true;
-        }
-        if (have && static_cast<long>(bytes.size()) <= max_bytes) {
-          XChangeProperty(dpy_, req.requestor, property, req.target, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-          served = true;
-        }
-      }
-    }
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = req.requestor;
-    reply.xselection.selection = req.selection;
-    reply.xselection.target = req.target;
-    reply.xselection.property = served ? property : None;
-    reply.xselection.time = req.time;
-    XSendEvent(dpy_, req.requestor, False, NoEventMask, &reply);
-    XFlush(dpy_);
   }
 
   void RunQueuedFor(DWORD thread) {
@@ -1009,6 +886,11 @@ class X11Backend final : public Backend {
     work->emplace_back(nullptr, [centre, stage, distance] { input::PinchPhase(centre, stage, distance); });
   }
 
+  bool IsOurs(::Window id) {
+    std::lock_guard lock(mu_);
+    return by_id_.count(id) != 0;
+  }
+
   HWND Owner(::Window id) const {
     auto it = by_id_.find(id);
     return it == by_id_.end() ? nullptr : it->second;
@@ -1034,11 +916,6 @@ class X11Backend final : public Backend {
           TranslatePinch(ev.xcookie, work);
         XFreeEventData(dpy_, &ev.xcookie);
       }
-      return;
-    }
-    if (ev.type == SelectionRequest && ev.xselectionrequest.owner == selection_window_) {
-      XSelectionRequestEvent req = ev.xselectionrequest;
-      work->emplace_back(nullptr, [this, req] { ServeSelection(req); });
       return;
     }
     HWND hwnd = Owner(ev.xany.window);
@@ -1129,6 +1006,14 @@ class X11Backend final : public Backend {
           });
         break;
       case ClientMessage:
+        if (dnd_target_ && ev.xclient.format == 32 && dnd_target_->Handles(ev.xclient.message_type)) {
+          // Another client's drag over the window.
+          unsigned long id = ev.xclient.window, type = ev.xclient.message_type;
+          long data[5];
+          std::copy(ev.xclient.data.l, ev.xclient.data.l + 5, data);
+          work->emplace_back(nullptr, [this, id, type, data] { dnd_target_->Handle(id, type, data); });
+          break;
+        }
         if (ev.xclient.message_type == wm_protocols_ && ev.xclient.format == 32 &&
             static_cast<Atom>(ev.xclient.data.l[0]) == wm_delete_)
           work->emplace_back(nullptr, [hwnd] { input::CloseRequest(hwnd); });
@@ -1152,9 +1037,9 @@ class X11Backend final : public Backend {
   int epoll_fd_ = -1;
   Atom net_wm_icon_ = None;
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
-      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_, clipboard_,
-      targets_, uri_list_, incr_, transfer_;
-  ::Window selection_window_ = 0;
+      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_;
+  std::unique_ptr<SelectionClient> selection_;
+  std::unique_ptr<XdndTarget> dnd_target_;
   std::unordered_map<HWND, XWin> windows_;
   std::unordered_map<::Window, HWND> by_id_;
   std::mutex pending_mu_;

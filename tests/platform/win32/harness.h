@@ -132,4 +132,36 @@ class StackDataObject : public IDataObject {
   HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 };
 
+// A drag source of a file list that drops when the left button is released
+// and cancels on Escape; it records the feedback it is given.
+class FileSource final : public StackDataObject, public IDropSource {
+ public:
+  explicit FileSource(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override { return StackDataObject::QueryInterface(iid, object); }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = CreateFileDropBlock(paths_);
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT QueryGetData(FORMATETC* format) override {
+    return format && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD effect) override {
+    feedback.push_back(effect);
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+  }
+  std::vector<DWORD> feedback;
+
+ private:
+  std::vector<std::wstring> paths_;
+};
+
 }  // namespace win32::testing

@@ -65,7 +65,7 @@ std::uint32_t ReadU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 class SystemClipboardSource final : public ClipboardSource {
  public:
-  std::uint32_t SequenceNumber() override { return 0; }
+  std::uint32_t SequenceNumber() override { return win32::GetClipboardSequenceNumber(); }
   bool Open() override { return win32::OpenClipboard(nullptr) != 0; }
   void Close() override { win32::CloseClipboard(); }
   bool IsFormatAvailable(unsigned format) override { return win32::IsClipboardFormatAvailable(format) != 0; }

@@ -56,9 +56,8 @@ class ClipboardSource {
   virtual std::int32_t OleGetClipboard(win32::IDataObject** object) = 0;
 };
 
-// The process's clipboard. The window-system layer keeps no sequence count
-// yet (it answers 0) and has no OLE clipboard, so virtual files come only
-// from sources that offer them.
+// The process's clipboard. The window-system layer has no OLE clipboard, so
+// virtual files come only from sources that offer them.
 ClipboardSource& SystemClipboard();
 
 ClipboardPaste PasteClipboardFiles();

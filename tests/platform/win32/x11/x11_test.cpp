@@ -35,10 +35,16 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include "tests/platform/win32/x11/x11_peer.h"
+
 namespace win32 {
 namespace {
 
+using testing::FileSource;
 using testing::FileTarget;
+using testing::ReadAll;
+using testing::StartXclip;
+using testing::Xclip;
 using testing::Log;
 using testing::Only;
 using testing::Pump;
@@ -500,45 +506,6 @@ TEST_F(X11Test, OwnedPopupNeverTakesTheFocus) {
   EXPECT_EQ(focus, XId(owner));
 }
 
-// Another X client on the clipboard: xclip, with pipes to its input and output.
-struct Xclip {
-  pid_t pid = -1;
-  int to_child = -1;
-  int from_child = -1;
-};
-
-Xclip StartXclip(std::vector<std::string> args) {
-  args.insert(args.begin(), {"xclip", "-selection", "clipboard"});
-  int in[2], out[2];
-  EXPECT_EQ(pipe(in), 0);
-  EXPECT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Xclip child;
-  EXPECT_EQ(posix_spawnp(&child.pid, "xclip", &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  child.to_child = in[1];
-  child.from_child = out[0];
-  return child;
-}
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-  return out;
-}
-
 struct ClipCase {
   const char* name;
   UINT format;
@@ -634,33 +601,6 @@ TEST_F(X11Test, ClipboardComesFromAnotherClient) {
     close(child.from_child);
   }
 }
-
-// A file list offered by a drag source that drops when the button is released.
-class FileSource final : public testing::StackDataObject, public IDropSource {
- public:
-  explicit FileSource(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override { return StackDataObject::QueryInterface(iid, object); }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = CreateFileDropBlock(paths_);
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT QueryGetData(FORMATETC* format) override {
-    return format && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
-  }
-  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
-    if (escape) return DRAGDROP_S_CANCEL;
-    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
-  }
-  HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
- private:
-  std::vector<std::wstring> paths_;
-};
 
 TEST_F(X11Test, FileDragBetweenTwoWindowsDeliversItsPaths) {
   struct Case {

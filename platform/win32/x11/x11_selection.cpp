@@ -1,0 +1,705 @@
+// The selection client: a second X connection with an unmapped window and a
+// thread of its own, so that other clients get the program's clipboard and
+// drag data whether or not its UI thread is pumping.
+//
+// Every use of the connection holds the state's lock. The thread waits on the
+// connection without it and then handles what arrived; a caller waiting for a
+// reply (a conversion, an XDND answer) handles the other events itself while
+// it waits, so requests from other clients are served meanwhile.
+#include "platform/win32/x11/x11_selection.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/win32/backend.h"
+#include "platform/win32/clipboard_formats.h"
+#include "platform/win32/ole.h"
+#include "toolkit/foundation/base/utf.h"
+
+// The X headers come last: their macros (None, Bool, Status ...) would
+// otherwise rename words in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace win32::x11 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Bounds on what other clients hand us.
+constexpr std::size_t kTextLimit = 16u << 20;             // text and file lists (UTF-8 bytes)
+constexpr std::size_t kMediaLimit = 512u << 20;           // any other format
+constexpr std::size_t kBmpHeader = 14;                    // image/bmp's file header, not in a DIB
+constexpr std::size_t kMaxTargets = 256;                  // targets looked at per owner
+constexpr auto kNoProgress = std::chrono::seconds(2);     // an owner that stops answering
+constexpr auto kStaleTransfer = std::chrono::seconds(5);  // a requestor that stops reading
+// Data larger than this goes out in INCR pieces of this size.
+constexpr std::size_t kChunk = 256u << 10;
+
+// An INCR transfer to another client, one piece per deletion of its property.
+struct Outgoing {
+  ::Window requestor = 0;
+  Atom property = 0;
+  Atom type = 0;
+  std::string bytes;
+  std::size_t offset = 0;
+  Clock::time_point last;
+};
+
+// Latin-1 bytes (the STRING target) to UTF-16 units, and back with '?' for
+// what Latin-1 cannot hold.
+std::wstring FromLatin1(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) out.push_back(static_cast<wchar_t>(c));
+  return out;
+}
+std::string ToLatin1(const std::wstring& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t u : text) {
+    if (u >= 0xDC00 && u <= 0xDFFF) continue;  // the second half of a pair: one '?' for both
+    out.push_back(u <= 0xFF ? static_cast<char>(u) : '?');
+  }
+  return out;
+}
+
+std::string AsciiLower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+bool ParseUriList(std::string_view list, std::vector<std::wstring>* out, std::size_t max_paths) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::size_t before = out->size();
+  while (!list.empty() && out->size() - before < max_paths) {
+    std::size_t end = list.find('\n');
+    std::string_view line = list.substr(0, end);
+    list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') continue;
+    constexpr std::string_view kScheme = "file://";
+    if (line.substr(0, kScheme.size()) != kScheme) continue;
+    line.remove_prefix(kScheme.size());
+    std::size_t slash = line.find('/');
+    if (slash == std::string_view::npos) continue;
+    std::string_view host = line.substr(0, slash);
+    if (!host.empty() && host != "localhost") continue;  // another machine's file
+    line.remove_prefix(slash);
+    std::string path;
+    bool bad = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] != '%') {
+        path.push_back(line[i]);
+        continue;
+      }
+      int h = i + 2 < line.size() ? hex(line[i + 1]) : -1, l = i + 2 < line.size() ? hex(line[i + 2]) : -1;
+      if (h < 0 || l < 0 || (h == 0 && l == 0)) {
+        bad = true;
+        break;
+      }
+      path.push_back(static_cast<char>(h * 16 + l));
+      i += 2;
+    }
+    if (!bad) out->push_back(vx::Utf8ToUtf16(path));
+  }
+  return out->size() > before;
+}
+
+std::string UriListOf(const std::vector<std::wstring>& files) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const std::wstring& f : files) {
+    out += "file://";
+    for (unsigned char c : vx::Utf16ToUtf8(f)) {
+      if (std::isalnum(c) || std::strchr("/-_.~", c)) {
+        out.push_back(static_cast<char>(c));
+      } else {
+        out.push_back('%');
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+      }
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+struct SelectionClient::State {
+  Display* dpy = nullptr;
+  ::Window window = 0;
+  int wake_fd = -1;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  std::mutex mu;
+  bool xfixes = false;
+  int xfixes_event = 0;
+  Atom clipboard, targets, incr, utf8_string, text_utf8, uri_list, gnome_files, transfer, xdnd_selection,
+      xdnd_status, xdnd_finished, xdnd_enter, xdnd_position, xdnd_drop;
+  // Guarded by mu:
+  bool owned = false;                        // CLIPBOARD is ours
+  DWORD owner_changes = 0;                   // by other clients
+  std::vector<std::string> foreign_targets;  // of the owner last read
+  std::string drag_list;                     // the uri-list of a running drag
+  DndReply reply;
+  std::vector<Outgoing> outgoing;
+
+  // Wakes the thread when Xlib has read events into its queue while a
+  // caller waited for a reply: a poll on the connection would miss them.
+  void NoteQueued() {
+    if (XQLength(dpy) > 0) {
+      std::uint64_t one = 1;
+      if (write(wake_fd, &one, sizeof one) < 0) {
+        // The counter is full: a wake-up is already pending.
+      }
+    }
+  }
+
+  // A client message of format 32 to window `to`.
+  void Send(::Window to, Atom message_type, const long (&data)[5]) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = to;
+    ev.xclient.message_type = message_type;
+    ev.xclient.format = 32;
+    for (int i = 0; i < 5; ++i) ev.xclient.data.l[i] = data[i];
+    XSendEvent(dpy, to, False, NoEventMask, &ev);
+    XFlush(dpy);
+  }
+
+  void Drain() {
+    while (XPending(dpy) > 0) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      Handle(ev);
+    }
+  }
+
+  // Waits (handling every other event) for an event that pred accepts,
+  // until deadline.
+  template <class Pred>
+  bool WaitFor(Pred pred, XEvent* out, Clock::time_point deadline) {
+    for (;;) {
+      while (XPending(dpy) > 0) {
+        XNextEvent(dpy, out);
+        if (pred(*out)) return true;
+        Handle(*out);
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
+    }
+  }
+
+  void Handle(XEvent& ev) {
+    if (xfixes && ev.type == xfixes_event + XFixesSelectionNotify) {
+      const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
+      if (n.selection == clipboard && n.owner != window) ++owner_changes;
+      return;
+    }
+    switch (ev.type) {
+      case SelectionRequest:
+        Serve(ev.xselectionrequest);
+        break;
+      case SelectionClear:
+        if (ev.xselectionclear.selection == clipboard) owned = false;
+        if (ev.xselectionclear.selection == xdnd_selection) drag_list.clear();
+        break;
+      case PropertyNotify:
+        if (ev.xproperty.state == PropertyDelete) Continue(ev.xproperty.window, ev.xproperty.atom);
+        break;
+      case ClientMessage:
+        if (ev.xclient.window != window || ev.xclient.format != 32) break;
+        if (ev.xclient.message_type == xdnd_status) {
+          reply.target = static_cast<unsigned long>(ev.xclient.data.l[0]);
+          reply.status = true;
+          reply.accepted = (ev.xclient.data.l[1] & 1) != 0;
+          reply.action = static_cast<unsigned long>(ev.xclient.data.l[4]);
+        } else if (ev.xclient.message_type == xdnd_finished) {
+          reply.target = static_cast<unsigned long>(ev.xclient.data.l[0]);
+          reply.finished = true;
+          reply.succeeded = (ev.xclient.data.l[1] & 1) != 0;
+          if (ev.xclient.data.l[2]) reply.action = static_cast<unsigned long>(ev.xclient.data.l[2]);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Answers another client's conversion from the core's clipboard or the
+  // running drag's file list.
+  void Serve(const XSelectionRequestEvent& req) {
+    Atom property = req.property == None ? req.target : req.property;
+    std::vector<Atom> offered;
+    std::string bytes;
+    bool have = false;
+    if (req.selection == clipboard && owned) {
+      ClipboardContents mine = ClipboardSnapshot();
+      offered.push_back(targets);
+      if (mine.has_text) offered.insert(offered.end(), {utf8_string, text_utf8, XA_STRING});
+      if (mine.has_files) offered.insert(offered.end(), {uri_list, gnome_files});
+      if (mine.has_text && (req.target == utf8_string || req.target == text_utf8)) {
+        bytes = vx::Utf16ToUtf8(mine.text);
+        have = true;
+      } else if (mine.has_text && req.target == XA_STRING) {
+        bytes = ToLatin1(mine.text);
+        have = true;
+      } else if (mine.has_files && req.target == uri_list) {
+        bytes = UriListOf(mine.files);
+        have = true;
+      } else if (mine.has_files && req.target == gnome_files) {
+        // "copy", then one URI a line.
+        bytes = "copy";
+        std::string list = UriListOf(mine.files);
+        for (std::size_t at = 0; at < list.size();) {
+          std::size_t end = list.find("\r\n", at);
+          bytes += '\n';
+          bytes.append(list, at, end - at);
+          at = end + 2;
+        }
+        have = true;
+      }
+    } else if (req.selection == xdnd_selection && !drag_list.empty()) {
+      offered = {targets, uri_list};
+      if (req.target == uri_list) {
+        bytes = drag_list;
+        have = true;
+      }
+    }
+    bool served = false;
+    if (req.target == targets && !offered.empty()) {
+      XChangeProperty(dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+      served = true;
+    } else if (have) {
+      served = true;
+      if (bytes.size() <= kChunk) {
+        XChangeProperty(dpy, req.requestor, property, req.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+      } else {
+        // INCR: the size now, then a piece each time the requestor deletes
+        // the property; its deletions must reach us before the notify does.
+        XSelectInput(dpy, req.requestor, PropertyChangeMask);
+        long size = static_cast<long>(bytes.size());
+        XChangeProperty(dpy, req.requestor, property, incr, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        outgoing.push_back(Outgoing{req.requestor, property, req.target, std::move(bytes), 0, Clock::now()});
+      }
+    }
+    XEvent notify{};
+    notify.xselection.type = SelectionNotify;
+    notify.xselection.requestor = req.requestor;
+    notify.xselection.selection = req.selection;
+    notify.xselection.target = req.target;
+    notify.xselection.property = served ? property : None;
+    notify.xselection.time = req.time;
+    XSendEvent(dpy, req.requestor, False, NoEventMask, &notify);
+    XFlush(dpy);
+  }
+
+  // The requestor of an INCR transfer deleted its property: the next piece,
+  // or the empty one that ends the transfer.
+  void Continue(::Window requestor, Atom property) {
+    auto it = std::find_if(outgoing.begin(), outgoing.end(), [&](const Outgoing& o) {
+      return o.requestor == requestor && o.property == property;
+    });
+    if (it == outgoing.end()) return;
+    std::size_t n = std::min(kChunk, it->bytes.size() - it->offset);
+    XChangeProperty(dpy, requestor, property, it->type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(it->bytes.data() + it->offset), static_cast<int>(n));
+    it->offset += n;
+    it->last = Clock::now();
+    if (n == 0) {
+      outgoing.erase(it);
+      Unwatch(requestor);
+    }
+    XFlush(dpy);
+  }
+
+  // Stops following a requestor's properties once no transfer to it is left.
+  void Unwatch(::Window requestor) {
+    bool more = std::any_of(outgoing.begin(), outgoing.end(),
+                            [requestor](const Outgoing& o) { return o.requestor == requestor; });
+    if (!more) XSelectInput(dpy, requestor, NoEventMask);
+  }
+
+  void DropStaleTransfers() {
+    auto now = Clock::now();
+    for (auto it = outgoing.begin(); it != outgoing.end();) {
+      if (now - it->last > kStaleTransfer) {
+        ::Window requestor = it->requestor;
+        it = outgoing.erase(it);
+        Unwatch(requestor);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // One property read off our window, deleting it. Items of format 32 come
+  // as longs. False when it is missing or longer than limit bytes.
+  bool TakeProperty(std::size_t limit, std::string* bytes, Atom* type, int* format) {
+    bytes->clear();
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ok = XGetWindowProperty(dpy, window, transfer, 0, static_cast<long>(limit / 4 + 1), True, AnyPropertyType,
+                                 type, format, &items, &after, &data) == Success &&
+              *type != None;
+    std::size_t unit = *format == 32 ? sizeof(long) : *format == 16 ? sizeof(short) : 1;
+    if (ok && after == 0 && data && items * (*format / 8) <= limit)
+      bytes->assign(reinterpret_cast<const char*>(data), items * unit);
+    else
+      ok = ok && after == 0 && items == 0;
+    if (data) XFree(data);
+    if (!ok) XDeleteProperty(dpy, window, transfer);
+    return ok;
+  }
+
+  // Reads selection as target into bytes (items of want_format). answered,
+  // when given, tells an owner that refused from one that never replied.
+  bool Convert(Atom selection, Atom target, Time time, std::size_t limit, std::string* bytes, int want_format,
+               bool* answered_out = nullptr) {
+    bytes->clear();
+    XDeleteProperty(dpy, window, transfer);
+    XConvertSelection(dpy, selection, target, transfer, window, time);
+    XFlush(dpy);
+    XEvent ev;
+    bool answered = WaitFor(
+        [&](const XEvent& e) {
+          return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == selection &&
+                 e.xselection.target == target;
+        },
+        &ev, Clock::now() + kNoProgress);
+    if (answered_out) *answered_out = answered;
+    if (!answered || ev.xselection.property == None) return false;
+    Atom type = None;
+    int format = 0;
+    if (!TakeProperty(limit, bytes, &type, &format)) return false;
+    if (type != incr) return format == want_format;
+    // INCR: each new value of the property is a piece; an empty one ends it.
+    bytes->clear();
+    std::string piece;
+    for (;;) {
+      bool arrived = WaitFor(
+          [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == transfer &&
+                   e.xproperty.state == PropertyNewValue;
+          },
+          &ev, Clock::now() + kNoProgress);
+      if (!arrived || !TakeProperty(limit - bytes->size(), &piece, &type, &format)) {
+        bytes->clear();
+        return false;
+      }
+      if (piece.empty()) return true;
+      if (format != want_format) {
+        bytes->clear();
+        return false;
+      }
+      bytes->append(piece);
+    }
+  }
+};
+
+std::unique_ptr<SelectionClient> SelectionClient::Open(const char* display_name) {
+  Display* dpy = XOpenDisplay(display_name);
+  if (!dpy) return nullptr;
+  auto s = std::make_unique<State>();
+  s->dpy = dpy;
+  auto atom = [dpy](const char* name) { return XInternAtom(dpy, name, False); };
+  s->clipboard = atom("CLIPBOARD");
+  s->targets = atom("TARGETS");
+  s->incr = atom("INCR");
+  s->utf8_string = atom("UTF8_STRING");
+  s->text_utf8 = atom("text/plain;charset=utf-8");
+  s->uri_list = atom("text/uri-list");
+  s->gnome_files = atom("x-special/gnome-copied-files");
+  s->transfer = atom("VESK_SELECTION");
+  s->xdnd_selection = atom("XdndSelection");
+  s->xdnd_status = atom("XdndStatus");
+  s->xdnd_finished = atom("XdndFinished");
+  s->xdnd_enter = atom("XdndEnter");
+  s->xdnd_position = atom("XdndPosition");
+  s->xdnd_drop = atom("XdndDrop");
+  XSetWindowAttributes a{};
+  a.event_mask = PropertyChangeMask;
+  a.override_redirect = True;
+  s->window = XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                            CopyFromParent, CWEventMask | CWOverrideRedirect, &a);
+  int error_base = 0;
+  s->xfixes = XFixesQueryExtension(dpy, &s->xfixes_event, &error_base) == True;
+  if (s->xfixes) {
+    int major = 5, minor = 0;
+    XFixesQueryVersion(dpy, &major, &minor);
+    XFixesSelectSelectionInput(dpy, s->window, s->clipboard,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+  }
+  XSync(dpy, False);
+  s->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  State* raw = s.get();
+  s->thread = std::thread([raw] {
+    while (!raw->stop.load()) {
+      pollfd fds[2] = {{ConnectionNumber(raw->dpy), POLLIN, 0}, {raw->wake_fd, POLLIN, 0}};
+      poll(fds, 2, 500);
+      std::lock_guard lock(raw->mu);
+      std::uint64_t drained;
+      while (read(raw->wake_fd, &drained, sizeof drained) > 0) {
+      }
+      raw->Drain();
+      raw->DropStaleTransfers();
+    }
+  });
+  return std::unique_ptr<SelectionClient>(new SelectionClient(std::move(s)));
+}
+
+SelectionClient::SelectionClient(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+SelectionClient::~SelectionClient() {
+  state_->stop.store(true);
+  std::uint64_t one = 1;
+  if (write(state_->wake_fd, &one, sizeof one) < 0) {
+    // A wake-up is already pending.
+  }
+  state_->thread.join();
+  XDestroyWindow(state_->dpy, state_->window);
+  XCloseDisplay(state_->dpy);
+  close(state_->wake_fd);
+}
+
+void SelectionClient::TakeClipboard() {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  XSetSelectionOwner(s.dpy, s.clipboard, s.window, CurrentTime);
+  s.owned = XGetSelectionOwner(s.dpy, s.clipboard) == s.window;
+  s.NoteQueued();
+}
+
+bool SelectionClient::ReadForeign(ClipboardContents* out) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  ::Window owner = XGetSelectionOwner(s.dpy, s.clipboard);
+  if (owner == s.window && s.owned) {
+    s.NoteQueued();
+    return false;
+  }
+  s.foreign_targets.clear();
+  *out = ClipboardContents{};
+  if (owner == None) {
+    s.NoteQueued();
+    return true;
+  }
+  // What the owner offers; an owner that does not say is asked for text and
+  // files anyway.
+  // An owner that never answers is given up on at once (empty contents).
+  std::string raw;
+  std::vector<Atom> offered;
+  bool answered = false;
+  if (s.Convert(s.clipboard, s.targets, CurrentTime, kMaxTargets * sizeof(long) * 4, &raw, 32, &answered)) {
+    const auto* atoms = reinterpret_cast<const long*>(raw.data());
+    for (std::size_t i = 0; i < raw.size() / sizeof(long) && offered.size() < kMaxTargets; ++i)
+      if (atoms[i] != None) offered.push_back(static_cast<Atom>(atoms[i]));
+  } else if (answered) {
+    offered = {s.utf8_string, s.uri_list};
+  }
+  std::vector<char*> names(offered.size(), nullptr);
+  if (!offered.empty() && XGetAtomNames(s.dpy, offered.data(), static_cast<int>(offered.size()), names.data())) {
+    for (char* name : names) {
+      if (name) s.foreign_targets.emplace_back(name);
+      if (name) XFree(name);
+    }
+  }
+  auto offers = [&](Atom a) { return std::find(offered.begin(), offered.end(), a) != offered.end(); };
+  std::string bytes;
+  if ((offers(s.utf8_string) && s.Convert(s.clipboard, s.utf8_string, CurrentTime, kTextLimit, &bytes, 8)) ||
+      (offers(s.text_utf8) && s.Convert(s.clipboard, s.text_utf8, CurrentTime, kTextLimit, &bytes, 8))) {
+    out->has_text = true;
+    out->text = vx::Utf8ToUtf16(bytes);
+  } else if (offers(XA_STRING) && s.Convert(s.clipboard, XA_STRING, CurrentTime, kTextLimit, &bytes, 8)) {
+    out->has_text = true;
+    out->text = FromLatin1(bytes);
+  }
+  if (offers(s.uri_list) && s.Convert(s.clipboard, s.uri_list, CurrentTime, kTextLimit, &bytes, 8))
+    out->has_files = ParseUriList(bytes, &out->files);
+  s.NoteQueued();
+  return true;
+}
+
+bool SelectionClient::ForeignFormat(UINT format, std::vector<std::uint8_t>* bytes) {
+  std::string name;
+  bool bitmap = format == CF_DIB || format == CF_DIBV5;
+  if (bitmap) {
+    name = "image/bmp";
+  } else {
+    wchar_t units[256];
+    int n = GetClipboardFormatNameW(format, units, 256);
+    if (n <= 0) return false;
+    name = vx::Utf16ToUtf8(std::wstring_view(units, static_cast<std::size_t>(n)));
+    // Virtual files are an OLE clipboard's; no X client offers them.
+    std::string lower = AsciiLower(name);
+    if (lower == "filegroupdescriptorw" || lower == "filecontents") return false;
+  }
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  if (std::find(s.foreign_targets.begin(), s.foreign_targets.end(), name) == s.foreign_targets.end()) return false;
+  if (!bytes) return true;
+  Atom target = XInternAtom(s.dpy, name.c_str(), True);
+  std::string data;
+  bool ok = target != None &&
+            s.Convert(s.clipboard, target, CurrentTime, kMediaLimit + (bitmap ? kBmpHeader : 0), &data, 8);
+  s.NoteQueued();
+  if (!ok) return false;
+  std::size_t skip = 0;
+  if (bitmap) {
+    // A BMP file: "BM" and the file header before the bitmap itself.
+    if (data.size() <= kBmpHeader || data[0] != 'B' || data[1] != 'M') return false;
+    skip = kBmpHeader;
+  }
+  bytes->assign(data.begin() + static_cast<std::ptrdiff_t>(skip), data.end());
+  return true;
+}
+
+DWORD SelectionClient::OwnerChanges() {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  XSync(s.dpy, False);
+  s.Drain();
+  return s.owner_changes;
+}
+
+unsigned long SelectionClient::DragWindow() const { return state_->window; }
+
+void SelectionClient::OfferDrag(std::string uri_list) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  s.drag_list = std::move(uri_list);
+  XSetSelectionOwner(s.dpy, s.xdnd_selection, s.drag_list.empty() ? None : s.window, CurrentTime);
+  XFlush(s.dpy);
+  s.NoteQueued();
+}
+
+void SelectionClient::SendDnd(unsigned long target, unsigned long message_type, const long (&data)[5]) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  s.Drain();
+  if (message_type == s.xdnd_enter) s.reply = DndReply{};
+  if (message_type == s.xdnd_position) s.reply.status = false;
+  if (message_type == s.xdnd_drop) s.reply.finished = false;
+  long from_us[5] = {static_cast<long>(s.window), data[1], data[2], data[3], data[4]};
+  s.Send(target, message_type, from_us);
+  s.NoteQueued();
+}
+
+DndReply SelectionClient::Reply() {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  s.Drain();
+  return s.reply;
+}
+
+DndReply SelectionClient::WaitReply(bool (*pred)(const DndReply&), int timeout_ms) {
+  State& s = *state_;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    {
+      std::lock_guard lock(s.mu);
+      s.Drain();
+      if (pred(s.reply) || Clock::now() >= deadline) {
+        s.NoteQueued();
+        return s.reply;
+      }
+    }
+    pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
+    poll(&p, 1, 10);
+  }
+}
+
+void SelectionClient::SendMessage(unsigned long to, unsigned long message_type, const long (&data)[5]) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  s.Send(to, message_type, data);
+  s.NoteQueued();
+}
+
+unsigned long SelectionClient::Intern(const char* name) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  Atom a = XInternAtom(s.dpy, name, False);
+  s.NoteQueued();
+  return a;
+}
+
+std::vector<unsigned long> SelectionClient::AtomList(unsigned long window, unsigned long property, std::size_t max) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  std::vector<unsigned long> out;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(s.dpy, window, property, 0, static_cast<long>(max), False, XA_ATOM, &type, &format, &items,
+                         &after, &data) == Success &&
+      type == XA_ATOM && format == 32 && data) {
+    const auto* atoms = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < items && i < max; ++i) out.push_back(static_cast<unsigned long>(atoms[i]));
+  }
+  if (data) XFree(data);
+  s.NoteQueued();
+  return out;
+}
+
+unsigned long SelectionClient::AwareWindowAt(POINT screen, int* version) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  Atom aware = XInternAtom(s.dpy, "XdndAware", False);
+  ::Window root = DefaultRootWindow(s.dpy);
+  ::Window at = root;
+  unsigned long found = 0;
+  // Down from the root through the windows under the point; a window
+  // manager's frame holds the aware client window inside it.
+  for (int depth = 0; depth < 16 && !found; ++depth) {
+    int x = 0, y = 0;
+    ::Window child = None;
+    if (!XTranslateCoordinates(s.dpy, root, at, screen.x, screen.y, &x, &y, &child) || child == None) break;
+    at = child;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(s.dpy, at, aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+            Success &&
+        type == XA_ATOM && format == 32 && items == 1 && data) {
+      found = at;
+      *version = static_cast<int>(reinterpret_cast<const long*>(data)[0]);
+    }
+    if (data) XFree(data);
+  }
+  s.NoteQueued();
+  return found;
+}
+
+bool SelectionClient::Convert(unsigned long selection, unsigned long target, unsigned long time, std::size_t limit,
+                              std::string* bytes) {
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  bool ok = s.Convert(selection, target, time, limit, bytes, 8);
+  s.NoteQueued();
+  return ok;
+}
+
+}  // namespace win32::x11

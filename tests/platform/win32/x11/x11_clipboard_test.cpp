@@ -1,0 +1,226 @@
+// The X11 clipboard with other clients: large data in INCR pieces both ways,
+// the targets served, formats beyond text mapped to targets, the sequence
+// number following owner changes, and an owner that never answers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32/clipboard_formats.h"
+#include "platform/win32/ole.h"
+#include "platform/win32/x11/x11.h"
+#include "toolkit/foundation/base/utf.h"
+
+// The X headers come last: their macros would rename words in the ones above.
+#include "tests/platform/win32/x11/x11_peer.h"
+
+namespace win32 {
+namespace {
+
+using testing::PeerOwner;
+using testing::StartXclip;
+using testing::Stop;
+using testing::WaitOwnerChange;
+using testing::WriteAll;
+using testing::XclipOut;
+using testing::Xclip;
+
+class X11Clipboard : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!installed_) installed_ = x11::Install();
+  }
+  void SetUp() override {
+    if (!installed_) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+    peer_ = XOpenDisplay(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    clipboard_ = XInternAtom(peer_, "CLIPBOARD", False);
+  }
+  void TearDown() override {
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    if (peer_) XCloseDisplay(peer_);
+  }
+
+  ::Window Owner() { return XGetSelectionOwner(peer_, clipboard_); }
+
+  // A terminated text block.
+  static HGLOBAL TextBlock(const std::wstring& text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+      bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
+    GlobalUnlock(block);
+    return block;
+  }
+
+  static void PutText(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, TextBlock(text)), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+  }
+
+  // The bytes of a format while the clipboard is open; empty when absent.
+  static std::string BytesOf(UINT format) {
+    HANDLE block = GetClipboardData(format);
+    if (!block) return {};
+    const auto* p = static_cast<const char*>(GlobalLock(block));
+    std::string out(p, GlobalSize(block));
+    GlobalUnlock(block);
+    return out;
+  }
+
+  static std::wstring TextOn() {
+    std::string bytes = BytesOf(CF_UNICODETEXT);
+    std::wstring out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      auto unit = static_cast<wchar_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+      if (unit == 0) break;
+      out.push_back(unit);
+    }
+    return out;
+  }
+
+  static inline bool installed_ = false;
+  Display* peer_ = nullptr;
+  Atom clipboard_ = 0;
+};
+
+// 1.5 MiB of text with non-ASCII characters in it: more than one request.
+std::wstring LargeText() {
+  std::wstring text;
+  while (text.size() < (3u << 19)) text += L"line of text \u00e9\u732b 0123456789\n";
+  return text;
+}
+
+TEST_F(X11Clipboard, LargeTextReachesAnotherClientInPieces) {
+  std::wstring text = LargeText();
+  PutText(text);
+  EXPECT_EQ(XclipOut("UTF8_STRING"), vx::Utf16ToUtf8(text));
+}
+
+TEST_F(X11Clipboard, LargeTextComesFromAnotherClientInPieces) {
+  std::wstring text = LargeText();
+  ::Window before = Owner();
+  Xclip child = StartXclip({"-i", "-quiet", "-t", "UTF8_STRING"});
+  WriteAll(child.to_child, vx::Utf16ToUtf8(text));
+  close(child.to_child);
+  child.to_child = -1;
+  ASSERT_TRUE(WaitOwnerChange(peer_, before));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  std::wstring got = TextOn();
+  CloseClipboard();
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+  Stop(child);
+}
+
+TEST_F(X11Clipboard, TextPastItsBoundIsRefused) {
+  ::Window before = Owner();
+  Xclip child = StartXclip({"-i", "-quiet", "-t", "UTF8_STRING"});
+  WriteAll(child.to_child, std::string((16u << 20) + 1, 'a'));
+  close(child.to_child);
+  child.to_child = -1;
+  ASSERT_TRUE(WaitOwnerChange(peer_, before));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  Stop(child);
+}
+
+TEST_F(X11Clipboard, OurClipboardServesEachTarget) {
+  struct Case {
+    const char* target;
+    std::string wire;
+  } cases[] = {
+      {"UTF8_STRING", "Gr\xc3\xbc\xc3\x9f" "e \xe7\x8c\xab"},
+      {"text/plain;charset=utf-8", "Gr\xc3\xbc\xc3\x9f" "e \xe7\x8c\xab"},
+      {"STRING", "Gr\xfc\xdf" "e ?"},  // Latin-1, '?' for what it lacks
+      {"text/uri-list", "file:///tmp/a%20b\r\nfile:///tmp/c\r\n"},
+      {"x-special/gnome-copied-files", "copy\nfile:///tmp/a%20b\nfile:///tmp/c"},
+  };
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  ASSERT_NE(SetClipboardData(CF_HDROP, CreateFileDropBlock({L"/tmp/a b", L"/tmp/c"})), nullptr);
+  ASSERT_TRUE(CloseClipboard());
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_NE(SetClipboardData(CF_UNICODETEXT, TextBlock(L"Gr\u00fc\u00dfe \u732b")), nullptr);
+  ASSERT_TRUE(CloseClipboard());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(XclipOut(c.target), c.wire);
+  }
+}
+
+TEST_F(X11Clipboard, ForeignFormatsAreTheTargetsOfTheirNames) {
+  // A bitmap travels as a BMP file: the 14-byte file header, then the DIB.
+  std::string dib(40, '\0');
+  dib[0] = 40;
+  dib += "pixels";
+  std::string bmp = "BM" + std::string(12, '\x01') + dib;
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+  PeerOwner owner(PeerOwner::Offers{{"image/png", png}, {"image/bmp", bmp}, {"UTF8_STRING", "hi"}, {"FileGroupDescriptorW", "x"}});
+  ASSERT_TRUE(owner.ok());
+  UINT png_format = RegisterClipboardFormatW(L"image/png");
+  EXPECT_TRUE(IsClipboardFormatAvailable(png_format));
+  EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormatW(L"PNG")));
+  // Virtual files belong to an OLE clipboard; a target of that name is not one.
+  EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormatW(L"FileGroupDescriptorW")));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(BytesOf(png_format), png);
+  EXPECT_EQ(BytesOf(CF_DIBV5), dib);
+  EXPECT_EQ(BytesOf(CF_DIB), dib);
+  EXPECT_EQ(TextOn(), L"hi");
+  EXPECT_EQ(BytesOf(RegisterClipboardFormatW(L"image/gif")), "");
+  CloseClipboard();
+}
+
+TEST_F(X11Clipboard, ABitmapThatIsNoBmpFileIsRefused) {
+  PeerOwner owner(PeerOwner::Offers{{"image/bmp", "not a bitmap at all"}});
+  ASSERT_TRUE(owner.ok());
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+  CloseClipboard();
+}
+
+TEST_F(X11Clipboard, SequenceNumberMovesWhenAnyoneTakesTheClipboard) {
+  DWORD start = GetClipboardSequenceNumber();
+  EXPECT_EQ(GetClipboardSequenceNumber(), start);
+  PutText(L"ours");
+  DWORD after_ours = GetClipboardSequenceNumber();
+  EXPECT_NE(after_ours, start);
+  {
+    PeerOwner owner(PeerOwner::Offers{{"UTF8_STRING", "theirs"}});
+    ASSERT_TRUE(owner.ok());
+    DWORD after_theirs = GetClipboardSequenceNumber();
+    EXPECT_NE(after_theirs, after_ours);
+    // Reading it changes nothing.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(TextOn(), L"theirs");
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardSequenceNumber(), after_theirs);
+  }
+  // The owner went away: the clipboard is empty, and that is a change too.
+  DWORD after_gone = GetClipboardSequenceNumber();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr);
+  CloseClipboard();
+  EXPECT_NE(GetClipboardSequenceNumber(), after_ours);
+  EXPECT_EQ(GetClipboardSequenceNumber(), after_gone);
+}
+
+TEST_F(X11Clipboard, AnOwnerThatNeverAnswersGivesNothing) {
+  PeerOwner owner(PeerOwner::Offers{{"UTF8_STRING", "never sent"}}, PeerOwner::Answer::Never);
+  ASSERT_TRUE(owner.ok());
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_EQ(owner.requests(), 1);  // asked once (its targets), then given up on
+}
+
+}  // namespace
+}  // namespace win32

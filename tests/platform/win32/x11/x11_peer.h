@@ -1,0 +1,187 @@
+// Other X clients for the x11 suites: xclip with pipes to its input and
+// output, and a tiny raw-Xlib CLIPBOARD owner on a thread of its own that
+// offers fixed targets (or never answers).
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace win32::testing {
+
+struct Xclip {
+  pid_t pid = -1;
+  int to_child = -1;
+  int from_child = -1;
+};
+
+// Starts xclip on the CLIPBOARD selection with the arguments given.
+inline Xclip StartXclip(std::vector<std::string> args) {
+  args.insert(args.begin(), {"xclip", "-selection", "clipboard"});
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Xclip child;
+  if (posix_spawnp(&child.pid, "xclip", &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  child.to_child = in[1];
+  child.from_child = out[0];
+  return child;
+}
+
+inline std::string ReadAll(int fd) {
+  std::string out;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+inline void WriteAll(int fd, const std::string& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+    if (n <= 0) return;
+    at += static_cast<std::size_t>(n);
+  }
+}
+
+// Ends a child (if it still runs) and closes its pipes.
+inline void Stop(Xclip& child) {
+  if (child.pid > 0) {
+    kill(child.pid, SIGTERM);
+    int status;
+    waitpid(child.pid, &status, 0);
+  }
+  if (child.to_child >= 0) close(child.to_child);
+  if (child.from_child >= 0) close(child.from_child);
+  child = Xclip{};
+}
+
+// Waits (bounded) until CLIPBOARD's owner is no longer `before`.
+inline bool WaitOwnerChange(Display* peer, ::Window before) {
+  Atom clipboard = XInternAtom(peer, "CLIPBOARD", False);
+  for (int i = 0; i < 300; ++i) {
+    if (XGetSelectionOwner(peer, clipboard) != before) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Runs xclip -o for a target and answers what it printed.
+inline std::string XclipOut(const char* target) {
+  Xclip child = StartXclip({"-o", "-t", target});
+  close(child.to_child);
+  child.to_child = -1;
+  std::string out = ReadAll(child.from_child);
+  Stop(child);
+  return out;
+}
+
+// Tells the requestor of a conversion that its property holds the answer,
+// or (not served) that there is none.
+inline void NotifyRequestor(Display* dpy, const XSelectionRequestEvent& req, bool served) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = req.requestor;
+  reply.xselection.selection = req.selection;
+  reply.xselection.target = req.target;
+  reply.xselection.property = served ? req.property : None;
+  reply.xselection.time = req.time;
+  XSendEvent(dpy, req.requestor, False, NoEventMask, &reply);
+  XFlush(dpy);
+}
+
+// Answers a conversion request with bytes (8-bit items of its target), or
+// refuses it when bytes is null.
+inline void AnswerSelection(Display* dpy, const XSelectionRequestEvent& req, const std::string* bytes) {
+  if (bytes)
+    XChangeProperty(dpy, req.requestor, req.property, req.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()));
+  NotifyRequestor(dpy, req, bytes != nullptr);
+}
+
+// A CLIPBOARD owner on its own connection and thread. It answers TARGETS
+// and each target of `offers` in one piece, or (Answer::Never) nothing.
+class PeerOwner {
+ public:
+  enum class Answer { Serve, Never };
+  using Offers = std::map<std::string, std::string>;  // target name -> bytes
+  explicit PeerOwner(Offers offers, Answer answer = Answer::Serve)
+      : offers_(std::move(offers)), answer_(answer) {
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) return;
+    window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(dpy_, "CLIPBOARD", False);
+    XSetSelectionOwner(dpy_, clipboard, window_, CurrentTime);
+    XSync(dpy_, False);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~PeerOwner() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  bool ok() const { return dpy_ != nullptr; }
+  int requests() const { return requests_.load(); }
+
+ private:
+  void Run() {
+    Atom targets = XInternAtom(dpy_, "TARGETS", False);
+    while (!stop_) {
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&p, 1, 20);
+      while (XPending(dpy_) > 0) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        if (ev.type != SelectionRequest) continue;
+        ++requests_;
+        if (answer_ == Answer::Never) continue;
+        const XSelectionRequestEvent& req = ev.xselectionrequest;
+        if (req.target == targets) {
+          std::vector<Atom> list{targets};
+          for (const auto& [name, bytes] : offers_) list.push_back(XInternAtom(dpy_, name.c_str(), False));
+          XChangeProperty(dpy_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+          NotifyRequestor(dpy_, req, true);
+          continue;
+        }
+        char* name = XGetAtomName(dpy_, req.target);
+        auto it = name ? offers_.find(name) : offers_.end();
+        if (name) XFree(name);
+        AnswerSelection(dpy_, req, it != offers_.end() ? &it->second : nullptr);
+      }
+    }
+  }
+
+  std::map<std::string, std::string> offers_;
+  Answer answer_;
+  Display* dpy_ = nullptr;
+  ::Window window_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+};
+
+}  // namespace win32::testing
