@@ -121,10 +121,7 @@ std::string SixDecimals(double seconds) {
 // Shifts 1 to 3 and the first two tickets of shift 4 closed with slightly
 // worse scores than the reference, the third of shift 4 current.
 void SetDefaultProgress(Shell& shell) {
-  shell.progress = tb::Progress{};
-  for (const tb::Shift& shift : shell.campaign.shifts) {
-    shell.progress.shifts_seen.insert("shift-" + std::to_string(shift.number));
-  }
+  SetClosedTickets(shell, 0);
   for (const tb::Mission& ticket : shell.campaign.tickets) {
     if (ticket.shift > 3 && ticket.id != "4-01-stop-and-wait" && ticket.id != "4-02-resend") continue;
     tb::TicketProgress& entry = shell.progress.tickets[ticket.id];

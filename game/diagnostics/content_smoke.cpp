@@ -456,10 +456,7 @@ bool RunContentSmoke(Shell& shell) {
   shell.selfTestVerdict = ok;
   shell.selfTestStep = ok ? 0 : -1;
   shell.selfTestTimer = 0;
-  shell.progress = tb::Progress{};
-  for (const tb::Shift& shift : shell.campaign.shifts) {
-    shell.progress.shifts_seen.insert("shift-" + std::to_string(shift.number));
-  }
+  SetClosedTickets(shell, 0);  // a fresh progress with every shift introduction seen
   shell.settings.open_all = true;
   return ok;
 }
