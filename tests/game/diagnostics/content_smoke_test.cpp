@@ -15,6 +15,7 @@
 #include "game/diagnostics/diagnostics.h"
 #include "game/shell/audio/soundtrack.h"
 #include "tests/game/diagnostics/diagnostics_fixture.h"
+#include "tests/game/shell/user_folder_fixture.h"
 
 namespace Vesk {
 namespace {
@@ -216,6 +217,47 @@ TEST(MigrationCases, EachCaseLoadsItsLookTextSizeAndViKeys) {
   EXPECT_EQ(LoadMigrationCases(folder.string()), expected);
   EXPECT_EQ(ExpectedMigrationOutcomes(), expected);
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// A player's Shell takes the input it is given: the isolation group sees it
+// reach the screen and the progress reset, and the migration cases do not
+// run beside the player's folder.
+class ContentSmokeInteractive : public testing::UserFolderTest {
+ protected:
+  ContentSmokeInteractive() : UserFolderTest("vesk-smoke-player-") {}
+};
+
+// Opens Options on the character "o", as a menu would.
+class OptionsOnO : public testing::ProbeScreen {
+ public:
+  using ProbeScreen::ProbeScreen;
+  bool OnText(const vx::ui::KeyEvent& event) override {
+    if (event.character != L'o') return false;
+    shell()->OpenOptions();
+    return true;
+  }
+};
+
+TEST_F(ContentSmokeInteractive, InputAndResetReachAPlayersShell) {
+  ShellParts parts = testing::ProbeParts();
+  parts.makeSplash = [](Shell& s) -> std::unique_ptr<Screen> { return std::make_unique<OptionsOnO>(&s, "start"); };
+  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
+  shell->mainGrid.nineWideFontAvailable = true;
+  const fs::path sentinel = fs::path(shell->userFolder + "-migration") / "sentinel";
+  fs::create_directories(sentinel.parent_path());
+  { std::ofstream(sentinel) << "keep"; }
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(RunContentSmoke(*shell));
+  const Strings out = Lines(::testing::internal::GetCapturedStdout());
+  const Strings err = Lines(::testing::internal::GetCapturedStderr());
+  EXPECT_EQ(err, (Strings{"smoke: migration: not run beside the user folder " + shell->userFolder,
+                          "smoke: automation data folder is " + shell->userFolder,
+                          "smoke: OS input reached the screen in automation",
+                          "smoke: Reset progress ran in automation"}));
+  EXPECT_TRUE(Holds(out, "smoke: automation FAILED: temp profile, OS input ignored, no reset"));
+  EXPECT_TRUE(fs::exists(sentinel));
+  fs::remove_all(sentinel.parent_path());
 }
 
 class ClosedTickets : public testing::DiagnosticsShellTest {};
