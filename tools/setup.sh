@@ -17,6 +17,7 @@ packages=(
   # loudness measurement of the soundtrack
   libebur128-dev
   xdg-utils dbus-bin  # shell open (xdg-open) and file-manager reveal (dbus-send)
+  sox  # the end-to-end tests read the rendered WAV file's format with it
 )
 # The fuzz targets' libFuzzer build (tools/fuzz.sh) needs clang; others do not.
 if [ "${VESK_FUZZ_SETUP:-0}" = 1 ]; then packages+=(clang); fi

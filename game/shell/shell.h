@@ -298,6 +298,8 @@ class Shell : public vx::ui::Element {
   bool appliedZoomed = true;
   bool appliedModern = false;
   std::int32_t closedCount = -1;
+  // The requests a capture scene applies after it is set up, in order.
+  std::vector<std::string> captureRequests;
 
   bool SelfTestEnded() const { return selfTestStep < 0; }
   bool SelfTestPassed() const { return selfTestVerdict; }

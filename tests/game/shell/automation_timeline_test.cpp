@@ -81,6 +81,20 @@ TEST(AutomationTimeline, AShortCaptureDelayWritesBeforeTheRequest) {
   EXPECT_FALSE(timeline.CaptureRequested());
 }
 
+// Every comparison is "greater than": a delay of exactly 0.8 s writes in the
+// frame that first passes 0.8 s, just after the requests are applied.
+TEST(AutomationTimeline, ADelayOfPointEightAppliesTheRequestsInTheFrameOfTheCapture) {
+  Recorder r;
+  AutomationTimeline timeline(Options({"--capture", "a.png", "--capture-delay", "0.8"}), r.Hooks());
+  timeline.Frame(0.4);
+  timeline.Frame(0.4);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"scene "})) << "0.8 s is not past 0.8 s";
+  timeline.Frame(0.01);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"scene ", "capture request", "snapshot a.png", "close"}));
+  EXPECT_TRUE(timeline.CaptureRequested());
+  EXPECT_TRUE(timeline.Finished());
+}
+
 TEST(AutomationTimeline, AFailedSnapshotGivesExitThree) {
   Recorder r;
   r.snapshotOk = false;

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Capture runs end to end on the X server in DISPLAY (skipped, exit 77,
+# without one).
+# Usage: capture.sh GAME WORK scene NAME   one scene: exit 0, its folder made,
+#                                          a valid 1440x900 PNG
+#        capture.sh GAME WORK unknown      "textmode:frob:bare": one "capture:"
+#                                          line on stderr naming frob
+#        capture.sh GAME WORK unwritable   a PNG path that cannot be made: 3
+source "$(dirname "$0")/common.sh"
+e2e_init "$1" "$2"
+if [[ -z "${DISPLAY:-}" ]]; then
+  echo "skipped: no DISPLAY"
+  exit 77
+fi
+
+check_png() {
+  local png="$1" report
+  report="$(pngcheck "$png" 2>&1)"
+  if [[ "$report" != OK:* || "$report" != *"(1440x900,"* ]]; then e2e_fail "pngcheck: $report"; fi
+}
+
+case "$3" in
+  scene)
+    scene="$4"
+    png="$work/$scene/shot.png"
+    e2e_run 60 --capture "$png" --scene "$scene"
+    e2e_expect_rc 0
+    if [[ ! -d "$work/$scene" ]]; then e2e_fail "the folder $work/$scene was not made"; fi
+    check_png "$png"
+    ;;
+  unknown)
+    png="$work/frob/shot.png"
+    e2e_run 60 --capture "$png" --scene "textmode:frob:bare"
+    e2e_expect_rc 0
+    check_png "$png"
+    lines="$(grep '^capture:' "$err")"
+    if [[ "$lines" != "capture: unknown request frob" ]]; then e2e_fail "capture lines: '$lines'"; fi
+    ;;
+  unwritable)
+    e2e_run 60 --capture /proc/none/a.png --scene title
+    e2e_expect_rc 3
+    ;;
+  *)
+    echo "capture.sh: unknown case '$3'" >&2
+    exit 2
+    ;;
+esac
+e2e_check_clean
+e2e_finish

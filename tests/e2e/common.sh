@@ -1,0 +1,64 @@
+# Sourced by the end-to-end scripts: runs of the game program in a sandbox of
+# their own under the build tree, and the checks every run shares.
+#   e2e_init GAME WORK   the program and this script's scratch folder (emptied)
+#   e2e_run LIMIT ARGS   runs the program under `timeout -k 10 LIMIT` with an
+#                        empty TMPDIR and XDG_DATA_HOME of its own; sets $rc
+#                        and leaves its output in $out and $err (files)
+#   e2e_check_clean      no "tavrin-" entry in the run's TMPDIR, no data folder
+#   e2e_fail TEXT        records a failure; e2e_finish exits 1 after any
+set -u
+
+e2e_failures=0
+e2e_runs=0
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  e2e_failures=$((e2e_failures + 1))
+}
+
+e2e_init() {
+  game="$1"
+  work="$2"
+  if [[ ! -x "$game" ]]; then
+    echo "FAIL: no game program at $game" >&2
+    exit 1
+  fi
+  rm -rf -- "$work"
+  mkdir -p -- "$work"
+}
+
+e2e_run() {
+  local limit="$1"
+  shift
+  e2e_runs=$((e2e_runs + 1))
+  run_dir="$work/run$e2e_runs"
+  mkdir -p -- "$run_dir/tmp" "$run_dir/data"
+  out="$run_dir/stdout"
+  err="$run_dir/stderr"
+  rc=0
+  timeout -k 10 "$limit" env -u "TAVRINVESK DEMO_DATA_DIR" -u TAVRINVESK_CONTENT \
+    TMPDIR="$run_dir/tmp" XDG_DATA_HOME="$run_dir/data" "$game" "$@" >"$out" 2>"$err" || rc=$?
+  if [[ "$rc" == 124 || "$rc" == 137 ]]; then e2e_fail "run $e2e_runs ($*) timed out after $limit s"; fi
+}
+
+e2e_check_clean() {
+  local leftover
+  leftover="$(find "$run_dir/tmp" -mindepth 1 -maxdepth 1 -name 'tavrin-*' -print -quit)"
+  if [[ -n "$leftover" ]]; then e2e_fail "run $e2e_runs left $leftover"; fi
+  if [[ -n "$(ls -A "$run_dir/data")" ]]; then e2e_fail "run $e2e_runs made a data folder: $(ls -A "$run_dir/data")"; fi
+}
+
+e2e_expect_rc() {
+  if [[ "$rc" != "$1" ]]; then
+    e2e_fail "run $e2e_runs: exit code $rc, expected $1; stderr: $(head -c 2000 "$err")"
+  fi
+}
+
+e2e_finish() {
+  if ((e2e_failures > 0)); then
+    echo "$e2e_failures failure(s); the runs are in $work" >&2
+    exit 1
+  fi
+  echo "ok: $e2e_runs run(s)"
+  exit 0
+}

@@ -1,0 +1,98 @@
+// The whole audio render: 22 s of the embedded soundtrack written to a WAV
+// file, its size, header, line and determinism, and its two failures.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/diagnostics/audio_render.h"
+#include "game/diagnostics/diagnostics.h"
+#include "game/shell/audio/soundtrack.h"
+
+namespace Vesk {
+namespace {
+
+class AudioRenderRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("vesk-audio-run-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  static std::vector<char> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static std::vector<std::int16_t> Samples(const std::vector<char>& bytes) {
+    std::vector<std::int16_t> samples((bytes.size() - kWavHeaderBytes) / 2);
+    std::memcpy(samples.data(), bytes.data() + kWavHeaderBytes, samples.size() * 2);
+    return samples;
+  }
+
+  std::filesystem::path folder;
+};
+
+TEST_F(AudioRenderRun, WritesTwentyTwoSecondsWithMusicAndTheSameBytesTwice) {
+  const std::string first = (folder / "a.wav").string();
+  const std::string second = (folder / "b.wav").string();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RenderAudioDiagnostic(first), 0);
+  EXPECT_EQ(RenderAudioDiagnostic(second), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(out, "audio: wrote " + first + ", 8 songs\naudio: wrote " + second + ", 8 songs\n");
+
+  const std::vector<char> bytes = ReadAll(first);
+  ASSERT_EQ(bytes.size(), 4224044u);
+  const auto header = WavHeader(4224000);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), reinterpret_cast<const std::uint8_t*>(bytes.data())));
+  EXPECT_TRUE(bytes == ReadAll(second)) << "offline music starts from the same seed";
+
+  const std::vector<std::int16_t> samples = Samples(bytes);
+  EXPECT_EQ(std::count(samples.begin(), samples.end(), static_cast<std::int16_t>(-32768)), 0);
+  const auto six_seconds = samples.begin() + 6 * 48000 * 2;
+  EXPECT_TRUE(std::any_of(samples.begin(), six_seconds, [](std::int16_t s) { return s > 300 || s < -300; }))
+      << "music plays before the first interface sound";
+}
+
+TEST_F(AudioRenderRun, ASoundtrackThatDoesNotLoadStillWritesTheFile) {
+  const std::string path = (folder / "quiet.wav").string();
+  AudioRenderHooks hooks;
+  hooks.beforeOpen = [](Soundtrack& soundtrack) { soundtrack.sources.fill("this is not a track"); };
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RenderAudioDiagnosticWith(path, hooks), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "audio: the soundtrack did not load\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "audio: wrote " + path + ", 8 songs\n");
+  const std::vector<char> bytes = ReadAll(path);
+  ASSERT_EQ(bytes.size(), 4224044u);
+  const std::vector<std::int16_t> samples = Samples(bytes);
+  EXPECT_TRUE(std::all_of(samples.begin(), samples.begin() + 6 * 48000 * 2, [](std::int16_t s) { return s == 0; }))
+      << "no music before the first interface sound";
+  EXPECT_TRUE(std::any_of(samples.begin() + 6 * 48000 * 2, samples.end(), [](std::int16_t s) { return s != 0; }))
+      << "the interface sounds still play";
+}
+
+TEST_F(AudioRenderRun, AMissingFolderGivesThreeAndNoLine) {
+  const std::string path = (folder / "missing" / "out.wav").string();
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RenderAudioDiagnostic(path), 3);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+}  // namespace
+}  // namespace Vesk

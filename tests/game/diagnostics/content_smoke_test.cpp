@@ -1,0 +1,301 @@
+// The content and settings checks on a non-interactive Shell with the
+// embedded content; broken content is made by changing the Shell's campaign
+// and song sources in memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/diagnostics/content_checks.h"
+#include "game/diagnostics/diagnostics.h"
+#include "game/shell/audio/soundtrack.h"
+#include "tests/game/diagnostics/diagnostics_fixture.h"
+#include "tests/game/shell/user_folder_fixture.h"
+
+namespace Vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+Strings Lines(const std::string& text) {
+  Strings lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Holds(const Strings& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class ContentSmoke : public testing::DiagnosticsShellTest {
+ protected:
+  // The program registers the nine-dot face at start-up; this process does
+  // not, so the main grid is told it is there.
+  ContentSmoke() { shell->mainGrid.nineWideFontAvailable = true; }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(shell->userFolder + "-migration", ignored);
+    if (saved_tmpdir_) {
+      ::setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+  // Runs the checks; their standard output and error as lines.
+  bool Run() {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const bool ok = RunContentSmoke(*shell);
+    out = Lines(::testing::internal::GetCapturedStdout());
+    err = Lines(::testing::internal::GetCapturedStderr());
+    return ok;
+  }
+  void PointTmpdirAt(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) saved_tmpdir_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  std::string ContentLine(const char* verdict) const {
+    return std::string("smoke: content ") + verdict + ": " + std::to_string(shell->campaign.tickets.size()) +
+           " tickets, " + std::to_string(shell->campaign.pages.size()) + " binder pages";
+  }
+
+  Strings out;
+  Strings err;
+
+ private:
+  std::optional<std::string> saved_tmpdir_;
+};
+
+TEST_F(ContentSmoke, TheEmbeddedContentPassesWithItsResultLinesInOrder) {
+  shell->selfTestStep = -1;
+  shell->selfTestTimer = 3;
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(err, Strings{});
+  EXPECT_EQ(out, (Strings{"smoke: NO_HINTS rule ok", "smoke: settings migration ok", "smoke: 8 songs compile",
+                          "smoke: grid ok: whole font pixels from 1280 by 800",
+                          "smoke: large grid ok: one font pixel larger, at least 80 by 25",
+                          "smoke: classic scale ok: cells at 0.8, Large at least 80 by 25",
+                          "smoke: automation ok: temp profile, OS input ignored, no reset",
+                          "smoke: settings ok: Large by default, an old file switches once",
+                          "smoke: content ok: 42 tickets, 57 binder pages"}));
+  EXPECT_TRUE(shell->selfTestVerdict);
+  EXPECT_EQ(shell->selfTestStep, 0);
+  EXPECT_EQ(shell->selfTestTimer, 0);
+  EXPECT_TRUE(shell->settings.open_all);
+  EXPECT_TRUE(shell->progress.tickets.empty());
+  EXPECT_EQ(shell->progress.shifts_seen.size(), shell->campaign.shifts.size());
+  EXPECT_FALSE(fs::exists(shell->userFolder + "-migration"));
+  EXPECT_FALSE(fs::exists(shell->userFolder));
+}
+
+TEST_F(ContentSmoke, TheSettingsFileAndItsCopyAreRemovedFromTheTemporaryFolder) {
+  const fs::path temp = fs::temp_directory_path() / ("vesk-smoke-tmp-" + std::to_string(::getpid()));
+  fs::create_directories(temp);
+  PointTmpdirAt(temp.string());
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(Holds(out, "smoke: settings ok: Large by default, an old file switches once"));
+  EXPECT_TRUE(fs::is_empty(temp));
+  fs::remove_all(temp);
+}
+
+TEST_F(ContentSmoke, FortyOneTicketsFailTheContent) {
+  shell->campaign.tickets.pop_back();
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(err, Strings{"smoke: 41 tickets embedded, expected 42"});
+  EXPECT_EQ(out.back(), ContentLine("FAILED"));
+  EXPECT_FALSE(Holds(out, "smoke: settings migration ok")) << "an earlier failure suppresses it";
+  EXPECT_FALSE(shell->selfTestVerdict);
+  EXPECT_EQ(shell->selfTestStep, -1);
+}
+
+TEST_F(ContentSmoke, ContentFaultsEachPrintTheirLine) {
+  shell->campaign.problems.push_back("missions/x.json: not JSON");
+  shell->campaign.tickets[2].binder.push_back("no-such-page");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(err, (Strings{"smoke: content: missions/x.json: not JSON",
+                          "smoke: " + shell->campaign.tickets[2].id + " names a missing binder page no-such-page"}));
+  EXPECT_EQ(out.back(), ContentLine("FAILED"));
+}
+
+TEST_F(ContentSmoke, AFailingReferenceAndAShortBinder) {
+  tb::Mission& ticket = shell->campaign.tickets[0];
+  ticket.reference_program = tb::Program{};
+  shell->campaign.pages.resize(49);
+  EXPECT_FALSE(Run());
+  ASSERT_GE(err.size(), 2u);
+  EXPECT_TRUE(err[0].starts_with("smoke: " + ticket.id + " reference: ")) << err[0];
+  EXPECT_TRUE(Holds(err, "smoke: the binder is incomplete"));
+}
+
+TEST_F(ContentSmoke, ASongThatDoesNotCompilePrintsItsLineThenTheCount) {
+  shell->soundtrack().sources[3] = "this is not a song";
+  EXPECT_FALSE(Run());
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_TRUE(err[0].starts_with("smoke: song finale does not compile: ")) << err[0];
+  EXPECT_GT(err[0].size(), std::string("smoke: song finale does not compile: ").size());
+  EXPECT_TRUE(Holds(out, "smoke: 8 songs compile"));
+
+  shell->soundtrack().sources[3] = "";
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(err, Strings{"smoke: 7 songs embedded, expected 8"});
+  EXPECT_TRUE(Holds(out, "smoke: 7 songs compile"));
+}
+
+TEST_F(ContentSmoke, AMainGridWithoutUnsciiEighteenFailsTheGrid) {
+  shell->mainGrid.nineWideFontAvailable = false;
+  EXPECT_FALSE(Run());
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err[0], "smoke: Unscii 18 is not registered");
+  EXPECT_TRUE(Holds(out, "smoke: grid FAILED: whole font pixels from 1280 by 800"));
+  EXPECT_EQ(out.back(), ContentLine("FAILED"));
+}
+
+TEST_F(ContentSmoke, AMainGridAtAnotherFactorFailsTheClassicScale) {
+  shell->mainGrid.sizeFactor = 1.0f;
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(Holds(out, "smoke: classic scale FAILED: cells at 0.8, Large at least 80 by 25"));
+  EXPECT_EQ(err, Strings{});
+}
+
+TEST_F(ContentSmoke, AFolderWithoutThePrefixFailsAndItsMigrationFolderIsLeftAlone) {
+  const fs::path root = fs::temp_directory_path() / ("vesk-smoke-user-" + std::to_string(::getpid()));
+  const fs::path migration = root.string() + "-migration";
+  fs::create_directories(migration);
+  { std::ofstream(migration / "sentinel") << "keep"; }
+  shell->userFolder = root.string();
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(Holds(err, "smoke: automation data folder is " + root.string()));
+  EXPECT_TRUE(Holds(err, "smoke: migration: not run beside the user folder " + root.string()));
+  EXPECT_TRUE(Holds(out, "smoke: automation FAILED: temp profile, OS input ignored, no reset"));
+  EXPECT_TRUE(fs::exists(migration / "sentinel"));
+  fs::remove_all(migration);
+}
+
+TEST_F(ContentSmoke, ARelativeAutomationFolderRunsNoMigration) {
+  shell->userFolder = "tavrin-automation-1";
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(Holds(err, "smoke: migration: not run beside the user folder tavrin-automation-1"));
+  EXPECT_FALSE(fs::exists("tavrin-automation-1-migration"));
+}
+
+TEST_F(ContentSmoke, AnExistingAutomationFolderFailsIsolation) {
+  fs::create_directories(shell->userFolder);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(err, Strings{"smoke: automation data folder is " + shell->userFolder});
+  fs::remove_all(shell->userFolder);
+}
+
+TEST_F(ContentSmoke, WithoutATemporaryFolderTheSettingsGroupFailsAndWritesNothing) {
+  const fs::path nowhere = fs::temp_directory_path() / ("vesk-no-tmp-" + std::to_string(::getpid()));
+  PointTmpdirAt(nowhere.string());
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(err, Strings{"smoke: settings: old file -1, version 2 file -1, saved 0"});
+  EXPECT_TRUE(Holds(out, "smoke: settings FAILED: Large by default, an old file switches once"));
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST(MigrationCases, EachCaseLoadsItsLookTextSizeAndViKeys) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("tavrin-automation-" + std::to_string(::getpid()) + "-migration");
+  const std::vector<MigrationOutcome> expected = {
+      {"no settings file", Look::Modern, true, false},
+      {"progress without settings", Look::Classic, true, false},
+      {"a version 2 file", Look::Classic, false, false},
+      {"a version 1 file", Look::Classic, true, false},
+      {"an unreadable file", Look::Classic, true, false},
+      {"a version 3 file", Look::Modern, false, true},
+      {"a version 3 Classic file", Look::Classic, false, false},
+  };
+  EXPECT_EQ(LoadMigrationCases(folder.string()), expected);
+  EXPECT_EQ(ExpectedMigrationOutcomes(), expected);
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// A player's Shell takes the input it is given: the isolation group sees it
+// reach the screen and the progress reset, and the migration cases do not
+// run beside the player's folder.
+class ContentSmokeInteractive : public testing::UserFolderTest {
+ protected:
+  ContentSmokeInteractive() : UserFolderTest("vesk-smoke-player-") {}
+};
+
+// Opens Options on the character "o", as a menu would.
+class OptionsOnO : public testing::ProbeScreen {
+ public:
+  using ProbeScreen::ProbeScreen;
+  bool OnText(const vx::ui::KeyEvent& event) override {
+    if (event.character != L'o') return false;
+    shell()->OpenOptions();
+    return true;
+  }
+};
+
+TEST_F(ContentSmokeInteractive, InputAndResetReachAPlayersShell) {
+  ShellParts parts = testing::ProbeParts();
+  parts.makeSplash = [](Shell& s) -> std::unique_ptr<Screen> { return std::make_unique<OptionsOnO>(&s, "start"); };
+  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
+  shell->mainGrid.nineWideFontAvailable = true;
+  const fs::path sentinel = fs::path(shell->userFolder + "-migration") / "sentinel";
+  fs::create_directories(sentinel.parent_path());
+  { std::ofstream(sentinel) << "keep"; }
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(RunContentSmoke(*shell));
+  const Strings out = Lines(::testing::internal::GetCapturedStdout());
+  const Strings err = Lines(::testing::internal::GetCapturedStderr());
+  EXPECT_EQ(err, (Strings{"smoke: migration: not run beside the user folder " + shell->userFolder,
+                          "smoke: automation data folder is " + shell->userFolder,
+                          "smoke: OS input reached the screen in automation",
+                          "smoke: Reset progress ran in automation"}));
+  EXPECT_TRUE(Holds(out, "smoke: automation FAILED: temp profile, OS input ignored, no reset"));
+  EXPECT_TRUE(fs::exists(sentinel));
+  fs::remove_all(sentinel.parent_path());
+}
+
+class ClosedTickets : public testing::DiagnosticsShellTest {};
+
+TEST_F(ClosedTickets, TheFirstNonOptionalTicketsCloseWithTheirReferenceScores) {
+  for (const std::int32_t count : {0, 3, 1000, -4}) {
+    SCOPED_TRACE(count);
+    shell->progress.current = "1-02-loopback";
+    shell->progress.tickets["stale"].solved = true;
+    SetClosedTickets(*shell, count);
+    EXPECT_EQ(shell->progress.current, "");
+    EXPECT_EQ(shell->progress.shifts_seen.size(), shell->campaign.shifts.size());
+    std::int32_t expected = 0;
+    for (const tb::Mission& ticket : shell->campaign.tickets) {
+      const bool closes = !ticket.optional && expected < count;
+      ASSERT_EQ(shell->progress.tickets.count(ticket.id), closes ? 1u : 0u) << ticket.id;
+      if (!closes) continue;
+      ++expected;
+      const tb::TicketProgress& entry = shell->progress.tickets.at(ticket.id);
+      EXPECT_TRUE(entry.solved);
+      EXPECT_EQ(entry.ticks, ticket.reference_ticks);
+      EXPECT_EQ(entry.lines, static_cast<std::int32_t>(ticket.reference_lines));
+    }
+    EXPECT_EQ(shell->progress.tickets.size(), static_cast<std::size_t>(expected));
+  }
+}
+
+TEST_F(ClosedTickets, ThreeStepOverAnOptionalTicket) {
+  std::vector<std::string> order;
+  for (const tb::Mission& ticket : shell->campaign.tickets) order.push_back(ticket.id + (ticket.optional ? "?" : ""));
+  std::size_t first_optional = 0;
+  while (first_optional < order.size() && order[first_optional].back() != '?') ++first_optional;
+  ASSERT_LT(first_optional, order.size());
+  SetClosedTickets(*shell, static_cast<std::int32_t>(first_optional) + 1);
+  const std::string optional_id = order[first_optional].substr(0, order[first_optional].size() - 1);
+  EXPECT_EQ(shell->progress.tickets.count(optional_id), 0u);
+  EXPECT_EQ(shell->progress.tickets.count(shell->campaign.tickets[first_optional + 1].id), 1u);
+}
+
+}  // namespace
+}  // namespace Vesk
