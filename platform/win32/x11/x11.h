@@ -12,8 +12,13 @@ namespace win32::x11 {
 
 // Where Install takes the DPI from: the X resources (Xft.dpi, 96 when unset)
 // or a fixed value (tests and users who override it).
+// Where typed characters come from: the display's input method (XIM) when it
+// has one, falling back to the keyboard layout; or the keyboard layout alone.
+enum class InputMethodUse { FromDisplay, LayoutOnly };
+
 struct Options {
   unsigned dpi_override = 0;  // 0: from the X resources
+  InputMethodUse input_method = InputMethodUse::FromDisplay;
 };
 
 // Opens the display named by DISPLAY and installs the X11 backend in place of
@@ -35,6 +40,10 @@ bool NativeHandles(HWND hwnd, NativeWindow* out);
 // them, then turns the events that arrived into input. For tests and callers
 // that must see the server's state.
 void Sync();
+
+// Whether typed characters go through an input method (false: the keyboard
+// layout alone, also when the X11 backend is not installed).
+bool InputMethodActive();
 
 // X protocol errors recorded since Install (they are logged, never fatal),
 // and the error code of the last one.

@@ -9,6 +9,7 @@
 // comes first). Work that must run on a window's own thread (invalidation,
 // placement) is queued for that thread and the thread is woken.
 #include "platform/win32/x11/x11.h"
+#include "platform/win32/x11/x11_input_method.h"
 
 #include <poll.h>
 #include <sys/epoll.h>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -207,6 +209,9 @@ class X11Backend final : public Backend {
     }
     // Held keys repeat as presses only, so repeats carry the repeat bit.
     XkbSetDetectableAutoRepeat(dpy_, True, nullptr);
+    input_method_ = std::make_unique<InputMethod>(dpy_, options_.input_method == InputMethodUse::FromDisplay
+                                                               ? InputMethod::Open::FromDisplay
+                                                               : InputMethod::Open::Never);
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
     epoll_event ev{};
@@ -227,6 +232,7 @@ class X11Backend final : public Backend {
         if (w.gc) XFreeGC(dpy_, w.gc);
       }
       windows_.clear();
+      input_method_.reset();
       XDestroyWindow(dpy_, selection_window_);
       for (auto& [shape, cursor] : cursors_) XFreeCursor(dpy_, cursor);
       for (auto& [handle, cursor] : image_cursors_)
@@ -345,6 +351,7 @@ class X11Backend final : public Backend {
       XFixesSetWindowShapeRegion(dpy_, xw.id, ShapeInput, 0, 0, none);
       XFixesDestroyRegion(dpy_, none);
     }
+    if (long wanted = input_method_->Attach(xw.id)) XSelectInput(dpy_, xw.id, a.event_mask | wanted);
     if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
     if (pinch_) SelectPinches(xw.id);
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
@@ -364,6 +371,7 @@ class X11Backend final : public Backend {
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     FreeImage(it->second.frame);
+    input_method_->Detach(it->second.id);
     XDestroyWindow(dpy_, it->second.id);
     if (it->second.colormap) XFreeColormap(dpy_, it->second.colormap);
     if (it->second.gc) XFreeGC(dpy_, it->second.gc);
@@ -609,6 +617,15 @@ class X11Backend final : public Backend {
       while (XPending(dpy_) > 0) {
         XEvent ev;
         XNextEvent(dpy_, &ev);
+        bool taken = input_method_->Filter(&ev);
+        for (CompositionChange& change : input_method_->TakeChanges())
+          work.emplace_back(nullptr, [change = std::move(change)] {
+            input::Composition(change.stage, change.text, change.caret);
+          });
+        if (taken) {
+          NoteTakenKey(ev, &work);
+          continue;
+        }
         Translate(ev, &work);
       }
     }
@@ -640,6 +657,11 @@ class X11Backend final : public Backend {
       XSync(dpy_, False);
     }
     PumpEvents();
+  }
+
+  bool InputMethodActive() {
+    std::lock_guard lock(mu_);
+    return input_method_->Available();
   }
 
   bool Native(HWND hwnd, NativeWindow* out) {
@@ -1009,6 +1031,31 @@ class X11Backend final : public Backend {
     work->emplace_back(nullptr, [centre, stage, distance] { input::PinchPhase(centre, stage, distance); });
   }
 
+  // A key the input method took (its press filtered): the window layer sees
+  // VK_PROCESSKEY, as for any key an input method uses, and so does the
+  // key's release.
+  void NoteTakenKey(const XEvent& ev, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    if (ev.type != KeyPress || ev.xkey.keycode == 0 || !Owner(ev.xkey.window)) return;
+    taken_keys_.insert(ev.xkey.keycode);
+    work->emplace_back(nullptr, [] { input::Key(VK_PROCESSKEY, input::Press::Down); });
+  }
+
+  // Keys with the characters the display's layout and input method give
+  // them; a press without a key code carries text the input method committed.
+  void TranslateKey(XEvent& ev, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    if (ev.type == KeyRelease) {
+      int vk = taken_keys_.erase(ev.xkey.keycode) ? VK_PROCESSKEY : VirtualKeyFor(XLookupKeysym(&ev.xkey, 0));
+      if (vk) work->emplace_back(nullptr, [vk] { input::Key(vk, input::Press::Up); });
+      return;
+    }
+    int vk = ev.xkey.keycode ? VirtualKeyFor(XLookupKeysym(&ev.xkey, 0)) : 0;
+    std::wstring text = input_method_->Lookup(&ev, nullptr);
+    if (vk)
+      work->emplace_back(nullptr, [vk, text] { input::KeyWithText(vk, input::Press::Down, text); });
+    else if (!text.empty())
+      work->emplace_back(nullptr, [text] { input::Characters(text); });
+  }
+
   HWND Owner(::Window id) const {
     auto it = by_id_.find(id);
     return it == by_id_.end() ? nullptr : it->second;
@@ -1083,13 +1130,9 @@ class X11Backend final : public Backend {
         break;
       }
       case KeyPress:
-      case KeyRelease: {
-        int vk = VirtualKeyFor(XLookupKeysym(&ev.xkey, 0));
-        if (!vk) break;
-        input::Press press = ev.type == KeyPress ? input::Press::Down : input::Press::Up;
-        work->emplace_back(nullptr, [vk, press] { input::Key(vk, press); });
+      case KeyRelease:
+        TranslateKey(ev, work);
         break;
-      }
       case Expose:
         if (ev.xexpose.count == 0)
           work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
@@ -1165,6 +1208,8 @@ class X11Backend final : public Backend {
   int xi_opcode_ = 0;
   bool pinch_ = false;  // the server has XInput 2.4 gestures
   Cursor shown_cursor_ = None;
+  std::unique_ptr<InputMethod> input_method_;
+  std::set<unsigned> taken_keys_;  // keys whose press the input method took
 };
 
 // Standard cursors are shapes of the X cursor font (always on the server, so
@@ -1265,6 +1310,11 @@ bool NativeHandles(HWND hwnd, NativeWindow* out) {
 
 void Sync() {
   if (X11Backend* b = Current()) b->SyncAll();
+}
+
+bool InputMethodActive() {
+  X11Backend* b = Current();
+  return b && b->InputMethodActive();
 }
 
 unsigned long ErrorCount() { return g_error_count.load(); }

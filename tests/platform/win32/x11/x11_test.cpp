@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
+#include "tests/platform/win32/x11/spare_keys.h"
 
 // The X headers come last: their macros would rename words in the ones above.
 #include <X11/Xlib.h>
@@ -42,6 +44,7 @@ using testing::FileTarget;
 using testing::Log;
 using testing::Only;
 using testing::Pump;
+using testing::SpareKeys;
 
 // A second client on the same display: it injects input and reads pixels, as
 // a user and a screen grabber would.
@@ -159,22 +162,50 @@ TEST_F(X11Test, ClickAndWheelArriveInClientCoordinates) {
   }
 }
 
+// Characters come from the server's keyboard layout and its input method
+// (dead keys compose there); the built-in layouts play no part.
 TEST_F(X11Test, TypedTextArrivesAsCharacters) {
-  struct Case {
-    KeyboardLayout layout;
-    const char* typed;
-    std::u16string chars;
-  } cases[] = {
-      {KeyboardLayout::UnitedStates, "Hi, 5!", u"Hi, 5!"},
-      // A dead accent composes with the next letter, and with a space gives itself.
-      {KeyboardLayout::UnitedStatesInternational, "'e' a", u"\u00e9'a"},
-  };
   HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  SpareKeys spare(peer_, {XK_dead_acute, XK_eacute, XK_Cyrillic_a});
+  ASSERT_EQ(spare.size(), 3u);
+  const KeyCode dead = spare[0], eacute = spare[1], cyrillic = spare[2];
+  auto tap = [&](KeyCode code) {
+    XTestFakeKeyEvent(peer_, code, True, 0);
+    XTestFakeKeyEvent(peer_, code, False, 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> typing;
+    std::u16string chars;
+    bool needs_input_method;
+  } cases[] = {
+      {"plain and shifted keys", [&] { for (char c : std::string("Hi, 5!")) Type(c); }, u"Hi, 5!", false},
+      // The international built-in layout would make ' a dead key; X's does not.
+      {"the built-in layout has no say",
+       [&] {
+         SetKeyboardLayout(KeyboardLayout::UnitedStatesInternational);
+         Type('\'');
+         Type('e');
+       },
+       u"'e", false},
+      {"keys beyond Latin letters", [&] { tap(eacute); tap(cyrillic); }, u"\u00e9\u0430", false},
+      {"a dead key composes with the next key, and with a space gives the accent",
+       [&] {
+         tap(dead);
+         Type('e');
+         tap(dead);
+         Type(' ');
+       },
+       u"\u00e9'", true},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    SetKeyboardLayout(c.layout);
+    SCOPED_TRACE(c.name);
+    if (c.needs_input_method && !x11::InputMethodActive()) {
+      ADD_FAILURE() << "the display has no input method to compose with";
+      continue;
+    }
     Log().clear();
-    for (const char* p = c.typed; *p; ++p) Type(*p);
+    c.typing();
     Key(XK_Return, true);
     Key(XK_Return, false);
     ASSERT_TRUE(WaitFor(WM_KEYUP) && [&] {
@@ -191,8 +222,8 @@ TEST_F(X11Test, TypedTextArrivesAsCharacters) {
       if (s.wparam != L'\r') got.push_back(static_cast<char16_t>(s.wparam));
     EXPECT_EQ(got, c.chars);
     for (const auto& s : Only(WM_CHAR)) EXPECT_EQ(s.hwnd, h);
+    SetKeyboardLayout(KeyboardLayout::UnitedStates);
   }
-  SetKeyboardLayout(KeyboardLayout::UnitedStates);
 }
 
 TEST_F(X11Test, HeldKeyRepeatsWithTheRepeatBit) {
