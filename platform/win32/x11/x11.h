@@ -16,9 +16,15 @@ namespace win32::x11 {
 // has one, falling back to the keyboard layout; or the keyboard layout alone.
 enum class InputMethodUse { FromDisplay, LayoutOnly };
 
+// Where pointer events come from: XInput 2 while a pointer device scrolls
+// smoothly (touchpads, most mice under libinput; core events otherwise), or
+// XInput 2 always (tests on a server whose devices have no scroll axes).
+enum class XInput2Pointer { WhileADeviceScrollsSmoothly, Forced };
+
 struct Options {
   unsigned dpi_override = 0;  // 0: from the X resources
   InputMethodUse input_method = InputMethodUse::FromDisplay;
+  XInput2Pointer xinput2_pointer = XInput2Pointer::WhileADeviceScrollsSmoothly;
 };
 
 // Opens the display named by DISPLAY and installs the X11 backend in place of

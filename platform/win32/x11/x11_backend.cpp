@@ -10,6 +10,7 @@
 // placement) is queued for that thread and the thread is woken.
 #include "platform/win32/x11/x11.h"
 #include "platform/win32/x11/x11_input_method.h"
+#include "platform/win32/x11/x11_xi2.h"
 
 #include <poll.h>
 #include <sys/epoll.h>
@@ -201,12 +202,19 @@ class X11Backend final : public Backend {
     int rr_error = 0;
     randr_ = XRRQueryExtension(dpy_, &randr_event_, &rr_error) == True;
     if (randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
-    // Touchpad pinches come as XInput 2.4 gesture events.
-    int xi_event = 0, xi_error = 0;
+    // Pointer input comes through XInput 2 where the server has it: smooth
+    // scrolling with the device's kind (2.1), touchpad pinches (2.4).
+    int xi_event = 0, xi_error = 0, xi_major = 0, xi_minor = 0;
     if (XQueryExtension(dpy_, "XInputExtension", &xi_opcode_, &xi_event, &xi_error)) {
-      int xi_major = 2, xi_minor = 4;
-      pinch_ = XIQueryVersion(dpy_, &xi_major, &xi_minor) == Success && (xi_major > 2 || xi_minor >= 4);
+      xi_major = 2;
+      xi_minor = 4;
+      if (XIQueryVersion(dpy_, &xi_major, &xi_minor) != Success) xi_major = xi_minor = 0;
     }
+    pointer_ = std::make_unique<PointerInput>(dpy_, xi_opcode_, xi_major, xi_minor,
+                                              options_.xinput2_pointer == XInput2Pointer::Forced
+                                                  ? PointerInput::Use::Forced
+                                                  : PointerInput::Use::WhileADeviceScrollsSmoothly);
+    pinch_ = pointer_->Pinch();
     // Held keys repeat as presses only, so repeats carry the repeat bit.
     XkbSetDetectableAutoRepeat(dpy_, True, nullptr);
     input_method_ = std::make_unique<InputMethod>(dpy_, options_.input_method == InputMethodUse::FromDisplay
@@ -353,7 +361,7 @@ class X11Backend final : public Backend {
     }
     if (long wanted = input_method_->Attach(xw.id)) XSelectInput(dpy_, xw.id, a.event_mask | wanted);
     if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
-    if (pinch_) SelectPinches(xw.id);
+    pointer_->Select(xw.id);
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
     XWMHints hints{};
     hints.flags = InputHint;
@@ -372,6 +380,7 @@ class X11Backend final : public Backend {
     if (it == windows_.end()) return;
     FreeImage(it->second.frame);
     input_method_->Detach(it->second.id);
+    pointer_->Forget(it->second.id);
     XDestroyWindow(dpy_, it->second.id);
     if (it->second.colormap) XFreeColormap(dpy_, it->second.colormap);
     if (it->second.gc) XFreeGC(dpy_, it->second.gc);
@@ -1004,15 +1013,6 @@ class X11Backend final : public Backend {
     return by_id_.count(focus) != 0;
   }
 
-  void SelectPinches(::Window id) {
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_GesturePinchBegin);
-    XISetMask(bits, XI_GesturePinchUpdate);
-    XISetMask(bits, XI_GesturePinchEnd);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(dpy_, id, &mask, 1);
-  }
-
   // A pinch's scale (relative to its start) as a finger distance the
   // gesture messages carry.
   static ULONGLONG PinchDistance(double scale) {
@@ -1074,11 +1074,13 @@ class X11Backend final : public Backend {
         work->emplace_back(nullptr, [] { input::DisplayChanged(); });
       return;
     }
-    if (pinch_ && ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
+    if (ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
       if (XGetEventData(dpy_, &ev.xcookie)) {
-        if (ev.xcookie.evtype == XI_GesturePinchBegin || ev.xcookie.evtype == XI_GesturePinchUpdate ||
-            ev.xcookie.evtype == XI_GesturePinchEnd)
+        if (pinch_ && (ev.xcookie.evtype == XI_GesturePinchBegin || ev.xcookie.evtype == XI_GesturePinchUpdate ||
+                       ev.xcookie.evtype == XI_GesturePinchEnd))
           TranslatePinch(ev.xcookie, work);
+        else
+          pointer_->Translate(&ev, [this](unsigned long id) { return Owner(id) != nullptr; }, work);
         XFreeEventData(dpy_, &ev.xcookie);
       }
       return;
@@ -1109,24 +1111,7 @@ class X11Backend final : public Backend {
         POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
         input::Press press = ev.type == ButtonPress ? input::Press::Down : input::Press::Up;
         unsigned button = ev.xbutton.button;
-        work->emplace_back(nullptr, [p, press, button] {
-          input::MouseMove(p, IMDT_MOUSE);
-          switch (button) {
-            case 1: input::MouseButton(input::Button::Left, press); break;
-            case 2: input::MouseButton(input::Button::Middle, press); break;
-            case 3: input::MouseButton(input::Button::Right, press); break;
-            case 8: input::MouseButton(input::Button::X1, press); break;
-            case 9: input::MouseButton(input::Button::X2, press); break;
-            // Notched wheel: one notch is 120, up and right positive.
-            case 4: case 5: case 6: case 7:
-              if (press == input::Press::Down)
-                input::MouseWheel(button == 4 || button == 7 ? 120 : -120,
-                                  button <= 5 ? input::WheelAxis::Vertical : input::WheelAxis::Horizontal,
-                                  IMDT_MOUSE);
-              break;
-            default: break;
-          }
-        });
+        work->emplace_back(nullptr, [p, press, button] { PointerButton(p, button, press, IMDT_MOUSE); });
         break;
       }
       case KeyPress:
@@ -1209,6 +1194,7 @@ class X11Backend final : public Backend {
   bool pinch_ = false;  // the server has XInput 2.4 gestures
   Cursor shown_cursor_ = None;
   std::unique_ptr<InputMethod> input_method_;
+  std::unique_ptr<PointerInput> pointer_;
   std::set<unsigned> taken_keys_;  // keys whose press the input method took
 };
 
