@@ -47,6 +47,15 @@ bool NativeHandles(HWND hwnd, NativeWindow* out);
 // that must see the server's state.
 void Sync();
 
+// The exit code of the WM_QUIT that ends the message loops when the X
+// connection is lost (the server went away): EX_IOERR of sysexits.
+constexpr int kExitDisplayLost = 74;
+
+// Whether the X connection was lost. The windows got WM_CLOSE and their
+// threads WM_QUIT with kExitDisplayLost; the process goes on, and the backend
+// shows nothing from then on.
+bool ConnectionLost();
+
 // Whether typed characters go through an input method (false: the keyboard
 // layout alone, also when the X11 backend is not installed).
 bool InputMethodActive();

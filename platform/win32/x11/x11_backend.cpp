@@ -9,6 +9,7 @@
 // comes first). Work that must run on a window's own thread (invalidation,
 // placement) is queued for that thread and the thread is woken.
 #include "platform/win32/x11/x11.h"
+#include "platform/win32/x11/x11_connection.h"
 #include "platform/win32/x11/x11_input_method.h"
 #include "platform/win32/x11/x11_xi2.h"
 
@@ -221,6 +222,7 @@ class X11Backend final : public Backend {
                                                                ? InputMethod::Open::FromDisplay
                                                                : InputMethod::Open::Never);
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    connection_ = std::make_unique<ConnectionWatch>(dpy_, wake_fd_);
     epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
     epoll_event ev{};
     ev.events = EPOLLIN;
@@ -529,7 +531,8 @@ class X11Backend final : public Backend {
     // has copied this one.
     XSync(dpy_, False);
     NoteQueuedEvents();
-    return g_error_count.load() == errors;
+    // Nothing reaches a server that has gone.
+    return g_error_count.load() == errors && !connection_->Lost();
   }
 
   // The drag loop of DoDragDrop: the pointer and keyboard are grabbed, and
@@ -637,6 +640,12 @@ class X11Backend final : public Backend {
         }
         Translate(ev, &work);
       }
+      // The server went away: the connection no longer wakes anyone (it
+      // would be readable for ever), and the program hears of it once.
+      if (connection_->TakeLoss()) {
+        epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, ConnectionNumber(dpy_), nullptr);
+        work.emplace_back(nullptr, [] { ReportDisplayLost(); });
+      }
     }
     for (auto& [hwnd, action] : work) {
       if (!hwnd) {
@@ -667,6 +676,8 @@ class X11Backend final : public Backend {
     }
     PumpEvents();
   }
+
+  bool ConnectionLost() const { return connection_->Lost(); }
 
   bool InputMethodActive() {
     std::lock_guard lock(mu_);
@@ -1195,6 +1206,7 @@ class X11Backend final : public Backend {
   Cursor shown_cursor_ = None;
   std::unique_ptr<InputMethod> input_method_;
   std::unique_ptr<PointerInput> pointer_;
+  std::unique_ptr<ConnectionWatch> connection_;
   std::set<unsigned> taken_keys_;  // keys whose press the input method took
 };
 
@@ -1296,6 +1308,11 @@ bool NativeHandles(HWND hwnd, NativeWindow* out) {
 
 void Sync() {
   if (X11Backend* b = Current()) b->SyncAll();
+}
+
+bool ConnectionLost() {
+  X11Backend* b = Current();
+  return b && b->ConnectionLost();
 }
 
 bool InputMethodActive() {
