@@ -10,6 +10,7 @@
 // placement) is queued for that thread and the thread is woken.
 #include "platform/win32/x11/x11.h"
 #include "platform/win32/x11/x11_connection.h"
+#include "platform/win32/x11/x11_cursor_icon.h"
 #include "platform/win32/x11/x11_input_method.h"
 #include "platform/win32/x11/x11_xi2.h"
 
@@ -50,8 +51,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/Xcursor/Xcursor.h>
-#include <X11/cursorfont.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
@@ -1198,7 +1197,7 @@ class X11Backend final : public Backend {
   std::unordered_map<::Window, HWND> by_id_;
   std::mutex pending_mu_;
   std::map<DWORD, std::vector<std::function<void()>>> pending_;
-  std::map<unsigned, Cursor> cursors_;  // by cursor-font shape
+  std::map<unsigned, Cursor> cursors_;  // standard cursors, by IDC_* id (0: the arrow)
   std::map<HCURSOR, Cursor> image_cursors_;  // cursors made from pixels, by handle
   Cursor blank_cursor_ = None;
   int xi_opcode_ = 0;
@@ -1210,67 +1209,30 @@ class X11Backend final : public Backend {
   std::set<unsigned> taken_keys_;  // keys whose press the input method took
 };
 
-// Standard cursors are shapes of the X cursor font (always on the server, so
-// they need no cursor theme); cursors made from pixels become image cursors
-// (made once per handle on the process's connection, so a handle cached by
-// the toolkit keeps working); a null cursor is blank.
+// Standard cursors come from the cursor theme, or the X cursor font when no
+// theme has them; cursors made from pixels become image cursors (made once
+// per handle on the process's connection, so a handle cached by the toolkit
+// keeps working); a null cursor is blank.
 void X11Backend::CursorChanged(HCURSOR cursor) {
-  struct FontCursor {
-    LPCWSTR id;
-    unsigned shape;
-  };
-  static const FontCursor kShapes[] = {
-      {IDC_ARROW, XC_left_ptr},         {IDC_IBEAM, XC_xterm},       {IDC_HAND, XC_hand2},
-      {IDC_SIZEWE, XC_sb_h_double_arrow}, {IDC_SIZENS, XC_sb_v_double_arrow}, {IDC_SIZEALL, XC_fleur},
-      {IDC_SIZENWSE, XC_bottom_right_corner}, {IDC_SIZENESW, XC_bottom_left_corner},
-      {IDC_CROSS, XC_crosshair},        {IDC_WAIT, XC_watch},        {IDC_NO, XC_X_cursor},
-      {IDC_UPARROW, XC_sb_up_arrow},    {IDC_APPSTARTING, XC_watch}, {IDC_HELP, XC_question_arrow},
-  };
   IconPixels described;
   std::vector<std::uint8_t> bgra;
-  bool image = cursor && CopyIconPixels(cursor, &described, &bgra) && described.width > 0 &&
-               described.height > 0 && described.width <= 256 && described.height <= 256 &&
-               bgra.size() >= static_cast<std::size_t>(described.width) * described.height * 4;
-  unsigned shape = XC_left_ptr;
-  if (!image && cursor && DescribeIcon(cursor, &described) && described.standard_id)
-    for (const FontCursor& s : kShapes)
-      if (static_cast<int>(reinterpret_cast<std::uintptr_t>(s.id)) == described.standard_id) shape = s.shape;
+  bool image = cursor && CopyIconPixels(cursor, &described, &bgra);
+  int standard = 0;
+  if (!image && cursor && DescribeIcon(cursor, &described)) standard = described.standard_id;
   std::lock_guard lock(mu_);
   Cursor x = None;
   if (!cursor) {
-    if (blank_cursor_ == None) {
-      XcursorImage* blank = XcursorImageCreate(1, 1);
-      if (blank) {
-        blank->xhot = 0;
-        blank->yhot = 0;
-        blank->pixels[0] = 0;
-        blank_cursor_ = XcursorImageLoadCursor(dpy_, blank);
-        XcursorImageDestroy(blank);
-      }
-    }
+    if (blank_cursor_ == None) blank_cursor_ = LoadBlankCursor(dpy_);
     x = blank_cursor_;
   } else if (image) {
     Cursor& made = image_cursors_[cursor];
-    if (made == None) {
-      XcursorImage* xi = XcursorImageCreate(described.width, described.height);
-      if (xi) {
-        xi->xhot = static_cast<XcursorDim>(std::clamp(described.hot_x, 0, described.width - 1));
-        xi->yhot = static_cast<XcursorDim>(std::clamp(described.hot_y, 0, described.height - 1));
-        // Premultiplied BGRA bytes are the premultiplied ARGB words Xcursor takes.
-        for (std::size_t i = 0; i < static_cast<std::size_t>(described.width) * described.height; ++i)
-          xi->pixels[i] = static_cast<XcursorPixel>(bgra[i * 4]) | static_cast<XcursorPixel>(bgra[i * 4 + 1]) << 8 |
-                          static_cast<XcursorPixel>(bgra[i * 4 + 2]) << 16 |
-                          static_cast<XcursorPixel>(bgra[i * 4 + 3]) << 24;
-        made = XcursorImageLoadCursor(dpy_, xi);
-        XcursorImageDestroy(xi);
-      }
-    }
+    if (made == None) made = LoadImageCursor(dpy_, described, bgra);
     x = made;
   }
   if (x == None) {
-    Cursor& font = cursors_[shape];
-    if (!font) font = XCreateFontCursor(dpy_, shape);
-    x = font;
+    Cursor& standard_cursor = cursors_[static_cast<unsigned>(standard)];
+    if (!standard_cursor) standard_cursor = LoadStandardCursor(dpy_, standard);
+    x = standard_cursor;
   }
   shown_cursor_ = x;
   for (auto& [hwnd, w] : windows_) XDefineCursor(dpy_, w.id, x);

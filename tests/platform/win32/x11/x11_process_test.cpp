@@ -15,16 +15,19 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/present.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/x11/x11.h"
+#include "platform/win32/x11/x11_cursor_icon.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/platform/win32/x11/spare_keys.h"
 
 // The X headers come last: their macros would rename words in the ones above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 extern char** environ;
@@ -157,6 +160,47 @@ TEST_F(X11ProcessTest, WithoutAnInputMethodTheServersLayoutTypes) {
       // The dead key alone gives nothing: nobody composes without a method.
       EXPECT_EQ(got, L"\u00e9a\r");
     }
+    DestroyWindow(h);
+    XCloseDisplay(peer);
+  });
+}
+
+TEST_F(X11ProcessTest, WithoutACursorThemeStandardCursorsAreTheCursorFonts) {
+  InChild([] {
+    // No theme anywhere: the cursor library finds nothing to load.
+    setenv("XCURSOR_PATH", "/nonexistent-cursor-themes", 1);
+    setenv("XCURSOR_THEME", "none-such", 1);
+    ASSERT_TRUE(x11::Install());
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    HWND h = MakeShown(RECT{100, 100, 400, 300});
+    XTestFakeMotionEvent(peer, -1, 200, 200, 0);
+    auto on_screen = [&] {
+      XSync(peer, False);
+      x11::Sync();
+      XFixesCursorImage* image = XFixesGetCursorImage(peer);
+      std::vector<unsigned long> pixels{image->width, image->height, image->xhot, image->yhot};
+      pixels.insert(pixels.end(), image->pixels, image->pixels + image->width * image->height);
+      XFree(image);
+      return pixels;
+    };
+    // What the cursor font's shapes look like, shown by another client.
+    ::Window mine = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 500, 100, 100, 100, 0, 0, 0);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    XChangeWindowAttributes(peer, mine, CWOverrideRedirect, &a);
+    XMapRaised(peer, mine);
+    for (LPCWSTR id : {IDC_IBEAM, IDC_HAND, IDC_ARROW}) {
+      Cursor font = XCreateFontCursor(peer, x11::CursorFontShape(static_cast<int>(reinterpret_cast<std::uintptr_t>(id))));
+      XDefineCursor(peer, mine, font);
+      XTestFakeMotionEvent(peer, -1, 550, 150, 0);
+      auto expected = on_screen();
+      XTestFakeMotionEvent(peer, -1, 200, 200, 0);
+      SetCursor(LoadCursorW(nullptr, id));
+      EXPECT_EQ(on_screen(), expected);
+      XFreeCursor(peer, font);
+    }
+    XDestroyWindow(peer, mine);
     DestroyWindow(h);
     XCloseDisplay(peer);
   });

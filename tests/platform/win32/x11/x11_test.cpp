@@ -380,6 +380,50 @@ TEST_F(X11Test, StandardCursorsShowTheirShapes) {
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
+TEST_F(X11Test, CursorMadeFromPixelsShowsThemWithItsHotSpot) {
+  HWND h = Make(WS_POPUP, RECT{100, 100, 400, 300});
+  XTestFakeMotionEvent(peer_, -1, 200, 200, 0);
+  // 3 x 2 premultiplied BGRA: opaque red, green, blue; then half-covered
+  // white, transparent, opaque black.
+  const std::uint32_t argb[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80808080, 0x00000000, 0xFF000000};
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof header;
+  header.bV5Width = 3;
+  header.bV5Height = -2;
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  void* bits = nullptr;
+  HBITMAP color = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bits, nullptr);
+  std::memcpy(bits, argb, sizeof argb);  // little-endian words are BGRA bytes
+  HBITMAP mask = CreateBitmap(3, 2, 1, 1, nullptr);
+  ICONINFO info{FALSE, 2, 1, mask, color};
+  HCURSOR cursor = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(mask);
+  ASSERT_NE(cursor, nullptr);
+  for (int round = 0; round < 2; ++round) {  // made once, shown again from the handle
+    SCOPED_TRACE(round);
+    SetCursor(cursor);
+    Settle();
+    XFixesCursorImage* image = XFixesGetCursorImage(peer_);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->xhot, 2);
+    EXPECT_EQ(image->yhot, 1);
+    std::vector<std::uint32_t> shown;
+    for (int i = 0; i < image->width * image->height; ++i) shown.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    EXPECT_EQ(shown, std::vector<std::uint32_t>(std::begin(argb), std::end(argb)));
+    XFree(image);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    Settle();
+  }
+  DestroyWindow(h);
+  DestroyCursor(cursor);
+}
+
 TEST_F(X11Test, CloseRequestFromTheWindowManagerArrivesAsClose) {
   HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300});
   XEvent ev{};
