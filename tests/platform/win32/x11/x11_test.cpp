@@ -386,22 +386,7 @@ TEST_F(X11Test, CursorMadeFromPixelsShowsThemWithItsHotSpot) {
   // 3 x 2 premultiplied BGRA: opaque red, green, blue; then half-covered
   // white, transparent, opaque black.
   const std::uint32_t argb[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80808080, 0x00000000, 0xFF000000};
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof header;
-  header.bV5Width = 3;
-  header.bV5Height = -2;
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  void* bits = nullptr;
-  HBITMAP color = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(bits, nullptr);
-  std::memcpy(bits, argb, sizeof argb);  // little-endian words are BGRA bytes
-  HBITMAP mask = CreateBitmap(3, 2, 1, 1, nullptr);
-  ICONINFO info{FALSE, 2, 1, mask, color};
-  HCURSOR cursor = CreateIconIndirect(&info);
-  DeleteObject(color);
-  DeleteObject(mask);
+  HCURSOR cursor = testing::CursorFromPixels(3, 2, argb, 2, 1);  // little-endian words are BGRA bytes
   ASSERT_NE(cursor, nullptr);
   for (int round = 0; round < 2; ++round) {  // made once, shown again from the handle
     SCOPED_TRACE(round);
