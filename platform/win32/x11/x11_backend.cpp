@@ -1053,6 +1053,18 @@ class X11Backend final : public Backend {
   // Keys with the characters the display's layout and input method give
   // them; a press without a key code carries text the input method committed.
   void TranslateKey(XEvent& ev, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    // AltGr (the third level of a layout) is Ctrl+Alt to the window layer, as
+    // the right Alt key of such layouts is: a left Ctrl goes down first and
+    // up last, so its characters come as WM_CHAR, not as system characters.
+    if (ev.xkey.keycode && XLookupKeysym(&ev.xkey, 0) == XK_ISO_Level3_Shift) {
+      input::Press press = ev.type == KeyPress ? input::Press::Down : input::Press::Up;
+      work->emplace_back(nullptr, [press] {
+        if (press == input::Press::Down) input::Key(VK_LCONTROL, press);
+        input::Key(VK_RMENU, press);
+        if (press == input::Press::Up) input::Key(VK_LCONTROL, press);
+      });
+      return;
+    }
     if (ev.type == KeyRelease) {
       int vk = taken_keys_.erase(ev.xkey.keycode) ? VK_PROCESSKEY : VirtualKeyFor(XLookupKeysym(&ev.xkey, 0));
       if (vk) work->emplace_back(nullptr, [vk] { input::Key(vk, input::Press::Up); });

@@ -226,6 +226,30 @@ TEST_F(X11Test, TypedTextArrivesAsCharacters) {
   }
 }
 
+// AltGr is Ctrl+Alt to the window layer: keys typed with it are no system keys.
+TEST_F(X11Test, AltGrIsControlAndAltAndKeepsKeysOrdinary) {
+  Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  SpareKeys spare(peer_, {XK_ISO_Level3_Shift});
+  ASSERT_EQ(spare.size(), 1u);
+  XTestFakeKeyEvent(peer_, spare[0], True, 0);
+  Key(XK_a, true);
+  Key(XK_a, false);
+  XTestFakeKeyEvent(peer_, spare[0], False, 0);
+  ASSERT_TRUE(WaitFor(WM_KEYUP));
+  for (int i = 0; i < 50 && Only(WM_KEYUP).size() < 3; ++i) WaitFor(WM_NULL);
+  std::vector<std::pair<UINT, WPARAM>> keys;
+  for (const auto& s : Log())
+    if (s.msg == WM_KEYDOWN || s.msg == WM_KEYUP || s.msg == WM_SYSKEYDOWN || s.msg == WM_SYSKEYUP)
+      keys.emplace_back(s.msg, s.wparam);
+  EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_CONTROL},
+                                                        {WM_KEYDOWN, VK_MENU},
+                                                        {WM_KEYDOWN, 'A'},
+                                                        {WM_KEYUP, 'A'},
+                                                        {WM_KEYUP, VK_MENU},
+                                                        {WM_KEYUP, VK_CONTROL}}));
+  EXPECT_TRUE(Only(WM_SYSCHAR).empty());
+}
+
 TEST_F(X11Test, HeldKeyRepeatsWithTheRepeatBit) {
   Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
   // The server repeats a held key; a quick repeat keeps the test short.
