@@ -1071,7 +1071,7 @@ class X11Backend final : public Backend {
       return;
     }
     int vk = ev.xkey.keycode ? VirtualKeyFor(XLookupKeysym(&ev.xkey, 0)) : 0;
-    std::wstring text = input_method_->Lookup(&ev, nullptr);
+    std::wstring text = input_method_->Lookup(&ev);
     if (vk)
       work->emplace_back(nullptr, [vk, text] { input::KeyWithText(vk, input::Press::Down, text); });
     else if (!text.empty())

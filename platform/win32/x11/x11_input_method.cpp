@@ -250,7 +250,7 @@ bool InputMethod::Filter(XEvent* ev) {
   return state_->im && XFilterEvent(ev, None) == True;
 }
 
-std::wstring InputMethod::Lookup(XEvent* key_press, unsigned long* keysym) {
+std::wstring InputMethod::Lookup(XEvent* key_press) {
   KeySym sym = NoSymbol;
   std::wstring text;
   auto it = state_->im ? state_->contexts.find(key_press->xkey.window) : state_->contexts.end();
@@ -284,7 +284,6 @@ std::wstring InputMethod::Lookup(XEvent* key_press, unsigned long* keysym) {
       text = vx::Utf8ToUtf16(utf8);
     }
   }
-  if (keysym) *keysym = sym;
   return KeyCharacters(sym, (key_press->xkey.state & ControlMask) ? ControlHeld::Yes : ControlHeld::No,
                        std::move(text));
 }

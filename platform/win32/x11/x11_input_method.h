@@ -65,8 +65,8 @@ class InputMethod {
   // keyboard-mapping changes refresh the layout. True when the method took
   // the event (the program must not handle it).
   bool Filter(XEvent* ev);
-  // The characters of a key press and its keysym (with modifiers applied).
-  std::wstring Lookup(XEvent* key_press, unsigned long* keysym);
+  // The characters of a key press, fitted by KeyCharacters.
+  std::wstring Lookup(XEvent* key_press);
   // The composition changes recorded since the last call, in order.
   std::vector<CompositionChange> TakeChanges();
 

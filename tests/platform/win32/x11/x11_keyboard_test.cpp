@@ -72,7 +72,7 @@ TEST_F(X11KeyboardTest, WithoutAnInputMethodTheLayoutGivesTheCharacters) {
     ASSERT_NE(c.code, 0);
     XEvent ev = Press(c.code, c.state);
     EXPECT_FALSE(keys.Filter(&ev));
-    EXPECT_EQ(keys.Lookup(&ev, nullptr), c.text);
+    EXPECT_EQ(keys.Lookup(&ev), c.text);
   }
 }
 
@@ -104,7 +104,7 @@ TEST_F(X11KeyboardTest, TheInputMethodTakesADeadKeyAndCommitsTheComposedLetter) 
     }
     if (method.Filter(&ev)) continue;
     EXPECT_EQ(ev.xkey.keycode, 0u);
-    committed = method.Lookup(&ev, nullptr);
+    committed = method.Lookup(&ev);
   }
   EXPECT_EQ(committed, L"\u00e9");
   method.Detach(window_);
