@@ -1070,6 +1070,10 @@ class X11Backend final : public Backend {
       if (vk) work->emplace_back(nullptr, [vk] { input::Key(vk, input::Press::Up); });
       return;
     }
+    // An input method that works on its own (a server) hands back the keys
+    // it did not use as presses of their own: the taken key ends there.
+    if (ev.xkey.keycode && taken_keys_.erase(ev.xkey.keycode))
+      work->emplace_back(nullptr, [] { input::Key(VK_PROCESSKEY, input::Press::Up); });
     int vk = ev.xkey.keycode ? VirtualKeyFor(XLookupKeysym(&ev.xkey, 0)) : 0;
     std::wstring text = input_method_->Lookup(&ev);
     if (vk)
