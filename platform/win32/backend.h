@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/types.h"
@@ -94,6 +95,20 @@ void MouseWheel(int delta, WheelAxis axis, INPUT_MESSAGE_DEVICE_TYPE device);
 // virtual_key may be a sided code (VK_LSHIFT, VK_RCONTROL, VK_RMENU ...);
 // the message carries the generic code with the extended bit for right keys.
 void Key(int virtual_key, Press press);
+// A key whose characters the display made itself (its keyboard layout, dead
+// keys, input method): TranslateMessage posts text for it (nothing when text
+// is empty) instead of the built-in layout's characters.
+void KeyWithText(int virtual_key, Press press, const std::wstring& text);
+// Characters an input method commits without a key of their own: WM_CHAR
+// messages for the focus window, queued in order with the other input.
+void Characters(std::wstring_view text);
+// The input method's composition (preedit) for the focus window: Start posts
+// WM_IME_STARTCOMPOSITION, Update stores the text and caret (UTF-16 units)
+// that ImmGetCompositionStringW reads and posts WM_IME_COMPOSITION with
+// GCS_COMPSTR | GCS_CURSORPOS, End clears them and posts
+// WM_IME_ENDCOMPOSITION. The committed text comes through Characters.
+enum class CompositionStage { Start, Update, End };
+void Composition(CompositionStage stage, std::wstring_view text, int caret);
 // A pinch centred at a screen point through a list of finger distances:
 // WM_GESTURENOTIFY, then WM_GESTURE with GID_BEGIN, GID_ZOOM (first with
 // GF_BEGIN, last with GF_END) and GID_END.

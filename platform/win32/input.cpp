@@ -479,7 +479,11 @@ void MouseWheel(int delta, WheelAxis axis, INPUT_MESSAGE_DEVICE_TYPE device) {
   QueueMouse(axis == WheelAxis::Vertical ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL, static_cast<WORD>(delta), device);
 }
 
-void Key(int virtual_key, Press press) {
+namespace {
+
+// Queues a key for the foreground window's thread; text, when given, holds
+// the characters the display made of it.
+void QueueKey(int virtual_key, Press press, const std::wstring* text) {
   bool down = press == Press::Down;
   if (virtual_key <= 0 || virtual_key > 255) return;
   System& s = Sys();
@@ -511,7 +515,38 @@ void Key(int virtual_key, Press press) {
   e.time = static_cast<DWORD>(static_cast<std::uint64_t>(NowMs() + s.clock_offset_ms));
   e.source = INPUT_MESSAGE_SOURCE{IMDT_KEYBOARD, IMO_HARDWARE};
   e.key_vk = sided;
+  if (text) {
+    e.has_text = true;
+    e.text = *text;
+  }
   QueueInput(*q, e);
+}
+
+}  // namespace
+
+void Key(int virtual_key, Press press) { QueueKey(virtual_key, press, nullptr); }
+
+void KeyWithText(int virtual_key, Press press, const std::wstring& text) { QueueKey(virtual_key, press, &text); }
+
+void Characters(std::wstring_view text) {
+  System& s = Sys();
+  Lock lock(s.mu);
+  Window* fg = Find(s.foreground);
+  if (!fg) return;
+  auto q = QueueOf(fg->thread);
+  if (!q) return;
+  DWORD time = static_cast<DWORD>(static_cast<std::uint64_t>(NowMs() + s.clock_offset_ms));
+  for (wchar_t unit : text) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.raw_msg = WM_CHAR;
+    e.wparam = static_cast<WPARAM>(unit);
+    e.lparam = 1;
+    e.pt = s.cursor;
+    e.time = time;
+    e.source = INPUT_MESSAGE_SOURCE{IMDT_KEYBOARD, IMO_HARDWARE};
+    QueueInput(*q, e);
+  }
 }
 
 namespace {

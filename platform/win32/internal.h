@@ -101,6 +101,8 @@ struct InputEvent {
   bool cooked = false;    // mouse: hit test and double click decided
   MSG cooked_msg;         // mouse: the message it became
   LRESULT hit = 0;        // mouse: the hit-test answer
+  bool has_text = false;  // key: the display gave its characters (text; may be empty)
+  std::wstring text;
 };
 
 struct Timer {
@@ -139,6 +141,12 @@ struct ThreadQueue {
   bool click_valid = false;
   // Dead key waiting for the next character (0 when none).
   wchar_t dead_key = 0;
+  // The last key message taken out of the queue whose characters the
+  // display gave (a keyboard layout or input method of its own):
+  // TranslateMessage posts those for it instead of the built-in layout's.
+  bool key_text_valid = false;
+  MSG key_text_msg;
+  std::wstring key_text;
   int com_count = 0;
   int ole_count = 0;
   DWORD com_mode = 0;

@@ -185,6 +185,11 @@ Found TakeInput(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool re
       if (remove) {
         UpdateKeyState(q, e.key_vk, e.raw_msg == WM_KEYDOWN || e.raw_msg == WM_SYSKEYDOWN);
         q.last_source = e.source;
+        q.key_text_valid = e.has_text;
+        if (e.has_text) {
+          q.key_text_msg = m;
+          q.key_text = std::move(e.text);
+        }
         q.input.erase(q.input.begin() + static_cast<std::ptrdiff_t>(i));
       }
       return Found::Message;
@@ -536,6 +541,16 @@ BOOL TranslateMessage(const MSG* msg) {
     // Alt chooses the system message; the character is the one the key gives
     // without Alt.
     keys[VK_MENU] = keys[VK_LMENU] = keys[VK_RMENU] = 0;
+  }
+  if (q.key_text_valid && q.key_text_msg.hwnd == msg->hwnd && q.key_text_msg.message == msg->message &&
+      q.key_text_msg.wParam == msg->wParam && q.key_text_msg.lParam == msg->lParam &&
+      q.key_text_msg.time == msg->time) {
+    // The display translated this key itself (its keyboard layout, dead keys
+    // and input method): its characters, as they came.
+    for (wchar_t c : q.key_text)
+      PostTo(q, MSG{msg->hwnd, system ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), msg->lParam, msg->time,
+                    msg->pt});
+    return TRUE;
   }
   int n = TranslateKey(static_cast<int>(msg->wParam), keys, chars, 4, &q.dead_key, true);
   if (n < 0) {

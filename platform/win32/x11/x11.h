@@ -12,8 +12,19 @@ namespace win32::x11 {
 
 // Where Install takes the DPI from: the X resources (Xft.dpi, 96 when unset)
 // or a fixed value (tests and users who override it).
+// Where typed characters come from: the display's input method (XIM) when it
+// has one, falling back to the keyboard layout; or the keyboard layout alone.
+enum class InputMethodUse { FromDisplay, LayoutOnly };
+
+// Where pointer events come from: XInput 2 while a pointer device scrolls
+// smoothly (touchpads, most mice under libinput; core events otherwise), or
+// XInput 2 always (tests on a server whose devices have no scroll axes).
+enum class XInput2Pointer { WhileADeviceScrollsSmoothly, Forced };
+
 struct Options {
   unsigned dpi_override = 0;  // 0: from the X resources
+  InputMethodUse input_method = InputMethodUse::FromDisplay;
+  XInput2Pointer xinput2_pointer = XInput2Pointer::WhileADeviceScrollsSmoothly;
 };
 
 // Opens the display named by DISPLAY and installs the X11 backend in place of
@@ -35,6 +46,19 @@ bool NativeHandles(HWND hwnd, NativeWindow* out);
 // them, then turns the events that arrived into input. For tests and callers
 // that must see the server's state.
 void Sync();
+
+// The exit code of the WM_QUIT that ends the message loops when the X
+// connection is lost (the server went away): EX_IOERR of sysexits.
+constexpr int kExitDisplayLost = 74;
+
+// Whether the X connection was lost. The windows got WM_CLOSE and their
+// threads WM_QUIT with kExitDisplayLost; the process goes on, and the backend
+// shows nothing from then on.
+bool ConnectionLost();
+
+// Whether typed characters go through an input method (false: the keyboard
+// layout alone, also when the X11 backend is not installed).
+bool InputMethodActive();
 
 // X protocol errors recorded since Install (they are logged, never fatal),
 // and the error code of the last one.

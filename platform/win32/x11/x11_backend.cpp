@@ -9,8 +9,12 @@
 // comes first). Work that must run on a window's own thread (invalidation,
 // placement) is queued for that thread and the thread is woken.
 #include "platform/win32/x11/x11.h"
+#include "platform/win32/x11/x11_connection.h"
+#include "platform/win32/x11/x11_cursor_icon.h"
 #include "platform/win32/x11/x11_dnd.h"
+#include "platform/win32/x11/x11_input_method.h"
 #include "platform/win32/x11/x11_selection.h"
+#include "platform/win32/x11/x11_xi2.h"
 
 #include <poll.h>
 #include <sys/epoll.h>
@@ -29,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,8 +53,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/Xcursor/Xcursor.h>
-#include <X11/cursorfont.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
@@ -198,15 +201,26 @@ class X11Backend final : public Backend {
     int rr_error = 0;
     randr_ = XRRQueryExtension(dpy_, &randr_event_, &rr_error) == True;
     if (randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
-    // Touchpad pinches come as XInput 2.4 gesture events.
-    int xi_event = 0, xi_error = 0;
+    // Pointer input comes through XInput 2 where the server has it: smooth
+    // scrolling with the device's kind (2.1), touchpad pinches (2.4).
+    int xi_event = 0, xi_error = 0, xi_major = 0, xi_minor = 0;
     if (XQueryExtension(dpy_, "XInputExtension", &xi_opcode_, &xi_event, &xi_error)) {
-      int xi_major = 2, xi_minor = 4;
-      pinch_ = XIQueryVersion(dpy_, &xi_major, &xi_minor) == Success && (xi_major > 2 || xi_minor >= 4);
+      xi_major = 2;
+      xi_minor = 4;
+      if (XIQueryVersion(dpy_, &xi_major, &xi_minor) != Success) xi_major = xi_minor = 0;
     }
+    pointer_ = std::make_unique<PointerInput>(dpy_, xi_opcode_, xi_major, xi_minor,
+                                              options_.xinput2_pointer == XInput2Pointer::Forced
+                                                  ? PointerInput::Use::Forced
+                                                  : PointerInput::Use::WhileADeviceScrollsSmoothly);
+    pinch_ = pointer_->Pinch();
     // Held keys repeat as presses only, so repeats carry the repeat bit.
     XkbSetDetectableAutoRepeat(dpy_, True, nullptr);
+    input_method_ = std::make_unique<InputMethod>(dpy_, options_.input_method == InputMethodUse::FromDisplay
+                                                               ? InputMethod::Open::FromDisplay
+                                                               : InputMethod::Open::Never);
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    connection_ = std::make_unique<ConnectionWatch>(dpy_, wake_fd_);
     epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
     epoll_event ev{};
     ev.events = EPOLLIN;
@@ -228,6 +242,7 @@ class X11Backend final : public Backend {
         if (w.gc) XFreeGC(dpy_, w.gc);
       }
       windows_.clear();
+      input_method_.reset();
       for (auto& [shape, cursor] : cursors_) XFreeCursor(dpy_, cursor);
       for (auto& [handle, cursor] : image_cursors_)
         if (cursor != None) XFreeCursor(dpy_, cursor);
@@ -345,8 +360,9 @@ class X11Backend final : public Backend {
       XFixesSetWindowShapeRegion(dpy_, xw.id, ShapeInput, 0, 0, none);
       XFixesDestroyRegion(dpy_, none);
     }
+    if (long wanted = input_method_->Attach(xw.id)) XSelectInput(dpy_, xw.id, a.event_mask | wanted);
     if (shown_cursor_ != None) XDefineCursor(dpy_, xw.id, shown_cursor_);
-    if (pinch_) SelectPinches(xw.id);
+    pointer_->Select(xw.id);
     XSetWMProtocols(dpy_, xw.id, &wm_delete_, 1);
     // Other clients may drop files on the window (XDND).
     if (dnd_target_) {
@@ -370,6 +386,8 @@ class X11Backend final : public Backend {
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     FreeImage(it->second.frame);
+    input_method_->Detach(it->second.id);
+    pointer_->Forget(it->second.id);
     XDestroyWindow(dpy_, it->second.id);
     if (it->second.colormap) XFreeColormap(dpy_, it->second.colormap);
     if (it->second.gc) XFreeGC(dpy_, it->second.gc);
@@ -508,7 +526,8 @@ class X11Backend final : public Backend {
     // has copied this one.
     XSync(dpy_, False);
     NoteQueuedEvents();
-    return g_error_count.load() == errors;
+    // Nothing reaches a server that has gone.
+    return g_error_count.load() == errors && !connection_->Lost();
   }
 
   // The drag loop of DoDragDrop: the pointer and keyboard are grabbed, and
@@ -624,7 +643,22 @@ class X11Backend final : public Backend {
       while (XPending(dpy_) > 0) {
         XEvent ev;
         XNextEvent(dpy_, &ev);
+        bool taken = input_method_->Filter(&ev);
+        for (CompositionChange& change : input_method_->TakeChanges())
+          work.emplace_back(nullptr, [change = std::move(change)] {
+            input::Composition(change.stage, change.text, change.caret);
+          });
+        if (taken) {
+          NoteTakenKey(ev, &work);
+          continue;
+        }
         Translate(ev, &work);
+      }
+      // The server went away: the connection no longer wakes anyone (it
+      // would be readable for ever), and the program hears of it once.
+      if (connection_->TakeLoss()) {
+        epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, ConnectionNumber(dpy_), nullptr);
+        work.emplace_back(nullptr, [] { ReportDisplayLost(); });
       }
     }
     for (auto& [hwnd, action] : work) {
@@ -655,6 +689,13 @@ class X11Backend final : public Backend {
       XSync(dpy_, False);
     }
     PumpEvents();
+  }
+
+  bool ConnectionLost() const { return connection_->Lost(); }
+
+  bool InputMethodActive() {
+    std::lock_guard lock(mu_);
+    return input_method_->Available();
   }
 
   bool Native(HWND hwnd, NativeWindow* out) {
@@ -859,15 +900,6 @@ class X11Backend final : public Backend {
     return by_id_.count(focus) != 0;
   }
 
-  void SelectPinches(::Window id) {
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_GesturePinchBegin);
-    XISetMask(bits, XI_GesturePinchUpdate);
-    XISetMask(bits, XI_GesturePinchEnd);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(dpy_, id, &mask, 1);
-  }
-
   // A pinch's scale (relative to its start) as a finger distance the
   // gesture messages carry.
   static ULONGLONG PinchDistance(double scale) {
@@ -891,6 +923,47 @@ class X11Backend final : public Backend {
     return by_id_.count(id) != 0;
   }
 
+  // A key the input method took (its press filtered): the window layer sees
+  // VK_PROCESSKEY, as for any key an input method uses, and so does the
+  // key's release.
+  void NoteTakenKey(const XEvent& ev, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    if (ev.type != KeyPress || ev.xkey.keycode == 0 || !Owner(ev.xkey.window)) return;
+    taken_keys_.insert(ev.xkey.keycode);
+    work->emplace_back(nullptr, [] { input::Key(VK_PROCESSKEY, input::Press::Down); });
+  }
+
+  // Keys with the characters the display's layout and input method give
+  // them; a press without a key code carries text the input method committed.
+  void TranslateKey(XEvent& ev, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    // AltGr (the third level of a layout) is Ctrl+Alt to the window layer, as
+    // the right Alt key of such layouts is: a left Ctrl goes down first and
+    // up last, so its characters come as WM_CHAR, not as system characters.
+    if (ev.xkey.keycode && XLookupKeysym(&ev.xkey, 0) == XK_ISO_Level3_Shift) {
+      input::Press press = ev.type == KeyPress ? input::Press::Down : input::Press::Up;
+      work->emplace_back(nullptr, [press] {
+        if (press == input::Press::Down) input::Key(VK_LCONTROL, press);
+        input::Key(VK_RMENU, press);
+        if (press == input::Press::Up) input::Key(VK_LCONTROL, press);
+      });
+      return;
+    }
+    if (ev.type == KeyRelease) {
+      int vk = taken_keys_.erase(ev.xkey.keycode) ? VK_PROCESSKEY : VirtualKeyFor(XLookupKeysym(&ev.xkey, 0));
+      if (vk) work->emplace_back(nullptr, [vk] { input::Key(vk, input::Press::Up); });
+      return;
+    }
+    // An input method that works on its own (a server) hands back the keys
+    // it did not use as presses of their own: the taken key ends there.
+    if (ev.xkey.keycode && taken_keys_.erase(ev.xkey.keycode))
+      work->emplace_back(nullptr, [] { input::Key(VK_PROCESSKEY, input::Press::Up); });
+    int vk = ev.xkey.keycode ? VirtualKeyFor(XLookupKeysym(&ev.xkey, 0)) : 0;
+    std::wstring text = input_method_->Lookup(&ev);
+    if (vk)
+      work->emplace_back(nullptr, [vk, text] { input::KeyWithText(vk, input::Press::Down, text); });
+    else if (!text.empty())
+      work->emplace_back(nullptr, [text] { input::Characters(text); });
+  }
+
   HWND Owner(::Window id) const {
     auto it = by_id_.find(id);
     return it == by_id_.end() ? nullptr : it->second;
@@ -909,11 +982,13 @@ class X11Backend final : public Backend {
         work->emplace_back(nullptr, [] { input::DisplayChanged(); });
       return;
     }
-    if (pinch_ && ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
+    if (ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
       if (XGetEventData(dpy_, &ev.xcookie)) {
-        if (ev.xcookie.evtype == XI_GesturePinchBegin || ev.xcookie.evtype == XI_GesturePinchUpdate ||
-            ev.xcookie.evtype == XI_GesturePinchEnd)
+        if (pinch_ && (ev.xcookie.evtype == XI_GesturePinchBegin || ev.xcookie.evtype == XI_GesturePinchUpdate ||
+                       ev.xcookie.evtype == XI_GesturePinchEnd))
           TranslatePinch(ev.xcookie, work);
+        else
+          pointer_->Translate(&ev, [this](unsigned long id) { return Owner(id) != nullptr; }, work);
         XFreeEventData(dpy_, &ev.xcookie);
       }
       return;
@@ -939,34 +1014,13 @@ class X11Backend final : public Backend {
         POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
         input::Press press = ev.type == ButtonPress ? input::Press::Down : input::Press::Up;
         unsigned button = ev.xbutton.button;
-        work->emplace_back(nullptr, [p, press, button] {
-          input::MouseMove(p, IMDT_MOUSE);
-          switch (button) {
-            case 1: input::MouseButton(input::Button::Left, press); break;
-            case 2: input::MouseButton(input::Button::Middle, press); break;
-            case 3: input::MouseButton(input::Button::Right, press); break;
-            case 8: input::MouseButton(input::Button::X1, press); break;
-            case 9: input::MouseButton(input::Button::X2, press); break;
-            // Notched wheel: one notch is 120, up and right positive.
-            case 4: case 5: case 6: case 7:
-              if (press == input::Press::Down)
-                input::MouseWheel(button == 4 || button == 7 ? 120 : -120,
-                                  button <= 5 ? input::WheelAxis::Vertical : input::WheelAxis::Horizontal,
-                                  IMDT_MOUSE);
-              break;
-            default: break;
-          }
-        });
+        work->emplace_back(nullptr, [p, press, button] { PointerButton(p, button, press, IMDT_MOUSE); });
         break;
       }
       case KeyPress:
-      case KeyRelease: {
-        int vk = VirtualKeyFor(XLookupKeysym(&ev.xkey, 0));
-        if (!vk) break;
-        input::Press press = ev.type == KeyPress ? input::Press::Down : input::Press::Up;
-        work->emplace_back(nullptr, [vk, press] { input::Key(vk, press); });
+      case KeyRelease:
+        TranslateKey(ev, work);
         break;
-      }
       case Expose:
         if (ev.xexpose.count == 0)
           work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
@@ -1044,75 +1098,42 @@ class X11Backend final : public Backend {
   std::unordered_map<::Window, HWND> by_id_;
   std::mutex pending_mu_;
   std::map<DWORD, std::vector<std::function<void()>>> pending_;
-  std::map<unsigned, Cursor> cursors_;  // by cursor-font shape
+  std::map<unsigned, Cursor> cursors_;  // standard cursors, by IDC_* id (0: the arrow)
   std::map<HCURSOR, Cursor> image_cursors_;  // cursors made from pixels, by handle
   Cursor blank_cursor_ = None;
   int xi_opcode_ = 0;
   bool pinch_ = false;  // the server has XInput 2.4 gestures
   Cursor shown_cursor_ = None;
+  std::unique_ptr<InputMethod> input_method_;
+  std::unique_ptr<PointerInput> pointer_;
+  std::unique_ptr<ConnectionWatch> connection_;
+  std::set<unsigned> taken_keys_;  // keys whose press the input method took
 };
 
-// Standard cursors are shapes of the X cursor font (always on the server, so
-// they need no cursor theme); cursors made from pixels become image cursors
-// (made once per handle on the process's connection, so a handle cached by
-// the toolkit keeps working); a null cursor is blank.
+// Standard cursors come from the cursor theme, or the X cursor font when no
+// theme has them; cursors made from pixels become image cursors (made once
+// per handle on the process's connection, so a handle cached by the toolkit
+// keeps working); a null cursor is blank.
 void X11Backend::CursorChanged(HCURSOR cursor) {
-  struct FontCursor {
-    LPCWSTR id;
-    unsigned shape;
-  };
-  static const FontCursor kShapes[] = {
-      {IDC_ARROW, XC_left_ptr},         {IDC_IBEAM, XC_xterm},       {IDC_HAND, XC_hand2},
-      {IDC_SIZEWE, XC_sb_h_double_arrow}, {IDC_SIZENS, XC_sb_v_double_arrow}, {IDC_SIZEALL, XC_fleur},
-      {IDC_SIZENWSE, XC_bottom_right_corner}, {IDC_SIZENESW, XC_bottom_left_corner},
-      {IDC_CROSS, XC_crosshair},        {IDC_WAIT, XC_watch},        {IDC_NO, XC_X_cursor},
-      {IDC_UPARROW, XC_sb_up_arrow},    {IDC_APPSTARTING, XC_watch}, {IDC_HELP, XC_question_arrow},
-  };
   IconPixels described;
   std::vector<std::uint8_t> bgra;
-  bool image = cursor && CopyIconPixels(cursor, &described, &bgra) && described.width > 0 &&
-               described.height > 0 && described.width <= 256 && described.height <= 256 &&
-               bgra.size() >= static_cast<std::size_t>(described.width) * described.height * 4;
-  unsigned shape = XC_left_ptr;
-  if (!image && cursor && DescribeIcon(cursor, &described) && described.standard_id)
-    for (const FontCursor& s : kShapes)
-      if (static_cast<int>(reinterpret_cast<std::uintptr_t>(s.id)) == described.standard_id) shape = s.shape;
+  bool image = cursor && CopyIconPixels(cursor, &described, &bgra);
+  int standard = 0;
+  if (!image && cursor && DescribeIcon(cursor, &described)) standard = described.standard_id;
   std::lock_guard lock(mu_);
   Cursor x = None;
   if (!cursor) {
-    if (blank_cursor_ == None) {
-      XcursorImage* blank = XcursorImageCreate(1, 1);
-      if (blank) {
-        blank->xhot = 0;
-        blank->yhot = 0;
-        blank->pixels[0] = 0;
-        blank_cursor_ = XcursorImageLoadCursor(dpy_, blank);
-        XcursorImageDestroy(blank);
-      }
-    }
+    if (blank_cursor_ == None) blank_cursor_ = LoadBlankCursor(dpy_);
     x = blank_cursor_;
   } else if (image) {
     Cursor& made = image_cursors_[cursor];
-    if (made == None) {
-      XcursorImage* xi = XcursorImageCreate(described.width, described.height);
-      if (xi) {
-        xi->xhot = static_cast<XcursorDim>(std::clamp(described.hot_x, 0, described.width - 1));
-        xi->yhot = static_cast<XcursorDim>(std::clamp(described.hot_y, 0, described.height - 1));
-        // Premultiplied BGRA bytes are the premultiplied ARGB words Xcursor takes.
-        for (std::size_t i = 0; i < static_cast<std::size_t>(described.width) * described.height; ++i)
-          xi->pixels[i] = static_cast<XcursorPixel>(bgra[i * 4]) | static_cast<XcursorPixel>(bgra[i * 4 + 1]) << 8 |
-                          static_cast<XcursorPixel>(bgra[i * 4 + 2]) << 16 |
-                          static_cast<XcursorPixel>(bgra[i * 4 + 3]) << 24;
-        made = XcursorImageLoadCursor(dpy_, xi);
-        XcursorImageDestroy(xi);
-      }
-    }
+    if (made == None) made = LoadImageCursor(dpy_, described, bgra);
     x = made;
   }
   if (x == None) {
-    Cursor& font = cursors_[shape];
-    if (!font) font = XCreateFontCursor(dpy_, shape);
-    x = font;
+    Cursor& standard_cursor = cursors_[static_cast<unsigned>(standard)];
+    if (!standard_cursor) standard_cursor = LoadStandardCursor(dpy_, standard);
+    x = standard_cursor;
   }
   shown_cursor_ = x;
   for (auto& [hwnd, w] : windows_) XDefineCursor(dpy_, w.id, x);
@@ -1150,6 +1171,16 @@ bool NativeHandles(HWND hwnd, NativeWindow* out) {
 
 void Sync() {
   if (X11Backend* b = Current()) b->SyncAll();
+}
+
+bool ConnectionLost() {
+  X11Backend* b = Current();
+  return b && b->ConnectionLost();
+}
+
+bool InputMethodActive() {
+  X11Backend* b = Current();
+  return b && b->InputMethodActive();
 }
 
 unsigned long ErrorCount() { return g_error_count.load(); }

@@ -1,11 +1,13 @@
 // Shared test harness: a window class whose procedure records every message
-// it receives, a pump that runs the queue dry, a drop target that records
+// it receives, a pump that runs the queue dry, cursors made from pixels, a drop target that records
 // what it is offered, and a base for data objects.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/headless.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ole.h"
@@ -38,6 +40,28 @@ inline void RegisterRecordingClass(const wchar_t* name, UINT style = CS_DBLCLKS)
   wc.lpfnWndProc = RecordingProc;
   wc.lpszClassName = name;
   RegisterClassExW(&wc);
+}
+
+// A cursor made from premultiplied BGRA pixels (width x height x 4 bytes, rows
+// top to bottom) with its hot spot; null when it cannot be made.
+inline HCURSOR CursorFromPixels(int width, int height, const void* bgra, DWORD hot_x, DWORD hot_y) {
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof header;
+  header.bV5Width = width;
+  header.bV5Height = -height;
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  void* bits = nullptr;
+  HBITMAP color = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!color || !bits) return nullptr;
+  std::memcpy(bits, bgra, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+  ICONINFO info{FALSE, hot_x, hot_y, mask, color};
+  HCURSOR cursor = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(mask);
+  return cursor;
 }
 
 // A shown, active popup window at the given screen rectangle.

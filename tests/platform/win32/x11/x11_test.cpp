@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
+#include "tests/platform/win32/x11/spare_keys.h"
 
 // The X headers come last: their macros would rename words in the ones above.
 #include <X11/Xlib.h>
@@ -48,6 +50,7 @@ using testing::Xclip;
 using testing::Log;
 using testing::Only;
 using testing::Pump;
+using testing::SpareKeys;
 
 // A second client on the same display: it injects input and reads pixels, as
 // a user and a screen grabber would.
@@ -165,22 +168,50 @@ TEST_F(X11Test, ClickAndWheelArriveInClientCoordinates) {
   }
 }
 
+// Characters come from the server's keyboard layout and its input method
+// (dead keys compose there); the built-in layouts play no part.
 TEST_F(X11Test, TypedTextArrivesAsCharacters) {
-  struct Case {
-    KeyboardLayout layout;
-    const char* typed;
-    std::u16string chars;
-  } cases[] = {
-      {KeyboardLayout::UnitedStates, "Hi, 5!", u"Hi, 5!"},
-      // A dead accent composes with the next letter, and with a space gives itself.
-      {KeyboardLayout::UnitedStatesInternational, "'e' a", u"\u00e9'a"},
-  };
   HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  SpareKeys spare(peer_, {XK_dead_acute, XK_eacute, XK_Cyrillic_a});
+  ASSERT_EQ(spare.size(), 3u);
+  const KeyCode dead = spare[0], eacute = spare[1], cyrillic = spare[2];
+  auto tap = [&](KeyCode code) {
+    XTestFakeKeyEvent(peer_, code, True, 0);
+    XTestFakeKeyEvent(peer_, code, False, 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> typing;
+    std::u16string chars;
+    bool needs_input_method;
+  } cases[] = {
+      {"plain and shifted keys", [&] { for (char c : std::string("Hi, 5!")) Type(c); }, u"Hi, 5!", false},
+      // The international built-in layout would make ' a dead key; X's does not.
+      {"the built-in layout has no say",
+       [&] {
+         SetKeyboardLayout(KeyboardLayout::UnitedStatesInternational);
+         Type('\'');
+         Type('e');
+       },
+       u"'e", false},
+      {"keys beyond Latin letters", [&] { tap(eacute); tap(cyrillic); }, u"\u00e9\u0430", false},
+      {"a dead key composes with the next key, and with a space gives the accent",
+       [&] {
+         tap(dead);
+         Type('e');
+         tap(dead);
+         Type(' ');
+       },
+       u"\u00e9'", true},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    SetKeyboardLayout(c.layout);
+    SCOPED_TRACE(c.name);
+    if (c.needs_input_method && !x11::InputMethodActive()) {
+      ADD_FAILURE() << "the display has no input method to compose with";
+      continue;
+    }
     Log().clear();
-    for (const char* p = c.typed; *p; ++p) Type(*p);
+    c.typing();
     Key(XK_Return, true);
     Key(XK_Return, false);
     ASSERT_TRUE(WaitFor(WM_KEYUP) && [&] {
@@ -197,8 +228,32 @@ TEST_F(X11Test, TypedTextArrivesAsCharacters) {
       if (s.wparam != L'\r') got.push_back(static_cast<char16_t>(s.wparam));
     EXPECT_EQ(got, c.chars);
     for (const auto& s : Only(WM_CHAR)) EXPECT_EQ(s.hwnd, h);
+    SetKeyboardLayout(KeyboardLayout::UnitedStates);
   }
-  SetKeyboardLayout(KeyboardLayout::UnitedStates);
+}
+
+// AltGr is Ctrl+Alt to the window layer: keys typed with it are no system keys.
+TEST_F(X11Test, AltGrIsControlAndAltAndKeepsKeysOrdinary) {
+  Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  SpareKeys spare(peer_, {XK_ISO_Level3_Shift});
+  ASSERT_EQ(spare.size(), 1u);
+  XTestFakeKeyEvent(peer_, spare[0], True, 0);
+  Key(XK_a, true);
+  Key(XK_a, false);
+  XTestFakeKeyEvent(peer_, spare[0], False, 0);
+  ASSERT_TRUE(WaitFor(WM_KEYUP));
+  for (int i = 0; i < 50 && Only(WM_KEYUP).size() < 3; ++i) WaitFor(WM_NULL);
+  std::vector<std::pair<UINT, WPARAM>> keys;
+  for (const auto& s : Log())
+    if (s.msg == WM_KEYDOWN || s.msg == WM_KEYUP || s.msg == WM_SYSKEYDOWN || s.msg == WM_SYSKEYUP)
+      keys.emplace_back(s.msg, s.wparam);
+  EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_CONTROL},
+                                                        {WM_KEYDOWN, VK_MENU},
+                                                        {WM_KEYDOWN, 'A'},
+                                                        {WM_KEYUP, 'A'},
+                                                        {WM_KEYUP, VK_MENU},
+                                                        {WM_KEYUP, VK_CONTROL}}));
+  EXPECT_TRUE(Only(WM_SYSCHAR).empty());
 }
 
 TEST_F(X11Test, HeldKeyRepeatsWithTheRepeatBit) {
@@ -353,6 +408,35 @@ TEST_F(X11Test, StandardCursorsShowTheirShapes) {
   Settle();
   EXPECT_EQ(on_screen(), beam);
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+TEST_F(X11Test, CursorMadeFromPixelsShowsThemWithItsHotSpot) {
+  HWND h = Make(WS_POPUP, RECT{100, 100, 400, 300});
+  XTestFakeMotionEvent(peer_, -1, 200, 200, 0);
+  // 3 x 2 premultiplied BGRA: opaque red, green, blue; then half-covered
+  // white, transparent, opaque black.
+  const std::uint32_t argb[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80808080, 0x00000000, 0xFF000000};
+  HCURSOR cursor = testing::CursorFromPixels(3, 2, argb, 2, 1);  // little-endian words are BGRA bytes
+  ASSERT_NE(cursor, nullptr);
+  for (int round = 0; round < 2; ++round) {  // made once, shown again from the handle
+    SCOPED_TRACE(round);
+    SetCursor(cursor);
+    Settle();
+    XFixesCursorImage* image = XFixesGetCursorImage(peer_);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->xhot, 2);
+    EXPECT_EQ(image->yhot, 1);
+    std::vector<std::uint32_t> shown;
+    for (int i = 0; i < image->width * image->height; ++i) shown.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    EXPECT_EQ(shown, std::vector<std::uint32_t>(std::begin(argb), std::end(argb)));
+    XFree(image);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    Settle();
+  }
+  DestroyWindow(h);
+  DestroyCursor(cursor);
 }
 
 TEST_F(X11Test, CloseRequestFromTheWindowManagerArrivesAsClose) {

@@ -1,0 +1,278 @@
+// The X11 backend installed with options, each case in a process of its own
+// (the backend is installed once per process): pointer input through
+// XInput 2, characters without an input method, and a server that goes away
+// under a running program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/present.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/x11/x11.h"
+#include "platform/win32/x11/x11_cursor_icon.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/platform/win32/x11/spare_keys.h"
+
+// The X headers come last: their macros would rename words in the ones above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace win32 {
+namespace {
+
+using testing::Log;
+using testing::Only;
+using testing::Pump;
+
+// Runs body in a child process and expects it to pass there (a skip there
+// skips here); a child that hangs is killed after 30 s.
+constexpr int kChildSkipped = 77;
+void InChild(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    body();
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : ::testing::Test::IsSkipped() ? kChildSkipped : 0);
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the child hung";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WEXITSTATUS(status) == kChildSkipped) GTEST_SKIP() << "skipped in the child (see its output above)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (see its output above)";
+}
+
+// A shown window of the recording class, settled with the server.
+HWND MakeShown(RECT r) {
+  testing::RegisterRecordingClass(L"X11ProcessRecorder");
+  HWND h = CreateWindowExW(0, L"X11ProcessRecorder", L"x11 process test", WS_POPUP, r.left, r.top,
+                           r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(h, SW_SHOW);
+  x11::Sync();
+  Pump();
+  return h;
+}
+
+// Pumps until a message of the kind arrives (bounded at 2 s).
+bool WaitFor(Display* peer, UINT msg) {
+  for (int i = 0; i < 100; ++i) {
+    if (peer) XSync(peer, False);
+    x11::Sync();
+    Pump();
+    if (!Only(msg).empty()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return false;
+}
+
+class X11ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+  }
+};
+
+TEST_F(X11ProcessTest, PointerInputThroughXInput2KeepsClicksAndNotches) {
+  InChild([] {
+    ASSERT_TRUE(x11::Install(x11::Options{.xinput2_pointer = x11::XInput2Pointer::Forced}));
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    HWND h = MakeShown(RECT{200, 150, 600, 450});
+    POINT at{10, 10};
+    ASSERT_TRUE(ClientToScreen(h, &at));
+    Log().clear();
+    XTestFakeMotionEvent(peer, -1, at.x, at.y, 0);
+    XTestFakeButtonEvent(peer, 1, True, 0);
+    XTestFakeButtonEvent(peer, 1, False, 0);
+    XTestFakeButtonEvent(peer, 5, True, 0);
+    XTestFakeButtonEvent(peer, 5, False, 0);
+    XTestFakeButtonEvent(peer, 6, True, 0);
+    XTestFakeButtonEvent(peer, 6, False, 0);
+    ASSERT_TRUE(WaitFor(peer, WM_MOUSEHWHEEL));
+    auto downs = Only(WM_LBUTTONDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].lparam, MAKELPARAM(10, 10));
+    EXPECT_EQ(Only(WM_LBUTTONUP).size(), 1u);
+    auto wheels = Only(WM_MOUSEWHEEL);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(static_cast<short>(HIWORD(wheels[0].wparam)), -120);
+    EXPECT_EQ(wheels[0].lparam, MAKELPARAM(at.x, at.y));
+    auto across = Only(WM_MOUSEHWHEEL);
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_EQ(static_cast<short>(HIWORD(across[0].wparam)), -120);  // button 6 is a notch to the left
+    // The XTest pointer is no touchpad: the wheel came from a mouse.
+    INPUT_MESSAGE_SOURCE source{};
+    ASSERT_TRUE(GetCurrentInputMessageSource(&source));
+    EXPECT_EQ(source.deviceType, IMDT_MOUSE);
+    DestroyWindow(h);
+    XCloseDisplay(peer);
+  });
+}
+
+TEST_F(X11ProcessTest, WithoutAnInputMethodTheServersLayoutTypes) {
+  InChild([] {
+    ASSERT_TRUE(x11::Install(x11::Options{.input_method = x11::InputMethodUse::LayoutOnly}));
+    EXPECT_FALSE(x11::InputMethodActive());
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    HWND h = MakeShown(RECT{100, 100, 500, 400});
+    {
+      testing::SpareKeys spare(peer, {XK_eacute, XK_dead_acute});
+      ASSERT_EQ(spare.size(), 2u);
+      Log().clear();
+      for (KeyCode code : {spare[0], spare[1], XKeysymToKeycode(peer, XK_a), XKeysymToKeycode(peer, XK_Return)}) {
+        XTestFakeKeyEvent(peer, code, True, 0);
+        XTestFakeKeyEvent(peer, code, False, 0);
+      }
+      ASSERT_TRUE(WaitFor(peer, WM_CHAR));
+      for (int i = 0; i < 50; ++i) {
+        bool returned = false;
+        for (const auto& s : Only(WM_CHAR)) returned = returned || s.wparam == L'\r';
+        if (returned) break;
+        WaitFor(peer, WM_NULL);
+      }
+      std::wstring got;
+      for (const auto& s : Only(WM_CHAR)) got.push_back(static_cast<wchar_t>(s.wparam));
+      // The dead key alone gives nothing: nobody composes without a method.
+      EXPECT_EQ(got, L"\u00e9a\r");
+    }
+    DestroyWindow(h);
+    XCloseDisplay(peer);
+  });
+}
+
+TEST_F(X11ProcessTest, WithoutACursorThemeStandardCursorsAreTheCursorFonts) {
+  InChild([] {
+    // No theme anywhere: the cursor library finds nothing to load.
+    setenv("XCURSOR_PATH", "/nonexistent-cursor-themes", 1);
+    setenv("XCURSOR_THEME", "none-such", 1);
+    ASSERT_TRUE(x11::Install());
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    HWND h = MakeShown(RECT{100, 100, 400, 300});
+    XTestFakeMotionEvent(peer, -1, 200, 200, 0);
+    auto on_screen = [&] {
+      XSync(peer, False);
+      x11::Sync();
+      XFixesCursorImage* image = XFixesGetCursorImage(peer);
+      std::vector<unsigned long> pixels{image->width, image->height, image->xhot, image->yhot};
+      pixels.insert(pixels.end(), image->pixels, image->pixels + image->width * image->height);
+      XFree(image);
+      return pixels;
+    };
+    // What the cursor font's shapes look like, shown by another client.
+    ::Window mine = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 500, 100, 100, 100, 0, 0, 0);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    XChangeWindowAttributes(peer, mine, CWOverrideRedirect, &a);
+    XMapRaised(peer, mine);
+    for (LPCWSTR id : {IDC_IBEAM, IDC_HAND, IDC_ARROW}) {
+      Cursor font = XCreateFontCursor(peer, x11::CursorFontShape(static_cast<int>(reinterpret_cast<std::uintptr_t>(id))));
+      XDefineCursor(peer, mine, font);
+      XTestFakeMotionEvent(peer, -1, 550, 150, 0);
+      auto expected = on_screen();
+      XTestFakeMotionEvent(peer, -1, 200, 200, 0);
+      SetCursor(LoadCursorW(nullptr, id));
+      EXPECT_EQ(on_screen(), expected);
+      XFreeCursor(peer, font);
+    }
+    XDestroyWindow(peer, mine);
+    DestroyWindow(h);
+    XCloseDisplay(peer);
+  });
+}
+
+// Starts a private X server on a free display; its pid, or -1.
+pid_t StartPrivateServer(std::string* display) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  close(fds[0]);
+  if (rc != 0 || number.empty()) {
+    if (rc == 0) kill(pid, SIGKILL);
+    return -1;
+  }
+  *display = ":" + number;
+  return pid;
+}
+
+TEST_F(X11ProcessTest, ALostServerEndsTheMessageLoopInsteadOfTheProcess) {
+  InChild([] {
+    std::string display;
+    pid_t server = StartPrivateServer(&display);
+    if (server < 0) GTEST_SKIP() << "Xvfb could not be started";
+    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_TRUE(x11::Install());
+    HWND h = MakeShown(RECT{10, 10, 110, 110});
+    Log().clear();
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    // The message loop as a program runs it, bounded so a hang fails.
+    MSG m{};
+    bool quit = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!quit && std::chrono::steady_clock::now() < deadline) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+          quit = true;
+          break;
+        }
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+    }
+    ASSERT_TRUE(quit) << "the loop never heard of the lost server";
+    EXPECT_EQ(m.wParam, static_cast<WPARAM>(x11::kExitDisplayLost));
+    EXPECT_TRUE(x11::ConnectionLost());
+    EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
+    EXPECT_EQ(Only(WM_CLOSE)[0].hwnd, h);
+    // The recording class closes as the default does: the window is gone.
+    EXPECT_FALSE(IsWindow(h));
+    // The program goes on: new windows can be made, frames are refused.
+    HWND later = MakeShown(RECT{0, 0, 20, 20});
+    ASSERT_NE(later, nullptr);
+    std::uint32_t pixels[4] = {};
+    EXPECT_FALSE(PresentFrame(later, pixels, 2, 2, 8));
+    DestroyWindow(later);
+  });
+}
+
+}  // namespace
+}  // namespace win32
