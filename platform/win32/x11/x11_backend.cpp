@@ -579,6 +579,12 @@ class X11Backend final : public Backend {
           } else if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
             escape = true;
             break;
+          } else if (ev.type == GenericEvent) {
+            // An extension event's data is freed by the next XNextEvent
+            // unless claimed, so it cannot wait for the end of the loop;
+            // the pointer's XInput events during a drag are not needed (the
+            // grab reports the pointer through core events).
+            continue;
           } else {
             deferred.push_back(ev);
           }
@@ -984,10 +990,13 @@ class X11Backend final : public Backend {
     }
     if (ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
       if (XGetEventData(dpy_, &ev.xcookie)) {
-        if (pinch_ && (ev.xcookie.evtype == XI_GesturePinchBegin || ev.xcookie.evtype == XI_GesturePinchUpdate ||
-                       ev.xcookie.evtype == XI_GesturePinchEnd))
+        // An event put back without its data (Xlib keeps it only until the
+        // next read) carries nothing to translate.
+        const bool pinch = ev.xcookie.evtype == XI_GesturePinchBegin ||
+                           ev.xcookie.evtype == XI_GesturePinchUpdate || ev.xcookie.evtype == XI_GesturePinchEnd;
+        if (ev.xcookie.data != nullptr && pinch_ && pinch)
           TranslatePinch(ev.xcookie, work);
-        else
+        else if (ev.xcookie.data != nullptr)
           pointer_->Translate(&ev, [this](unsigned long id) { return Owner(id) != nullptr; }, work);
         XFreeEventData(dpy_, &ev.xcookie);
       }
