@@ -4,6 +4,7 @@
 // Results overlay show it; the coached first steps, run, pause and verify
 // arrive as keys through the editor's key hook.
 #include <string>
+#include <vector>
 
 #include "card/content/progress.h"
 #include "card/run/session.h"
@@ -158,6 +159,62 @@ TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
   for (int frame = 0; frame < 5 && bench.verifying; ++frame) shell->Update(0.02);
   ASSERT_NE(dynamic_cast<Results*>(shell->TopScreen()), nullptr);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "; Read a byte, send it back.\nrx a\ntx a");
+}
+
+// The Shell's painted grid, one line of text per row (code points above 127
+// as "#").
+std::vector<std::string> GridRows(const Shell& shell) {
+  std::vector<std::string> rows;
+  for (std::int32_t r = 0; r < shell.mainGrid.rows; ++r) {
+    std::string row;
+    for (std::int32_t c = 0; c < shell.mainGrid.columns; ++c) {
+      const std::uint32_t code = shell.mainGrid.cells[static_cast<std::size_t>(r * shell.mainGrid.columns + c)].codePoint;
+      row += code < 128 ? static_cast<char>(code) : '#';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The classic look with normal text in the game's window size: a grid wide
+// enough for the Bench's wide layout.
+class ClassicBenchInHost : public BenchHost {
+ protected:
+  void SetUp() override {
+    BenchHost::SetUp();
+    Start();
+    shell->settings.look = Look::Classic;
+    shell->settings.text_size = false;
+    shell->ApplyLook();
+    ASSERT_TRUE(host.Initialize(1440, 900, 96.0f, nullptr));
+    host.SetRoot(shell);
+    ASSERT_TRUE(host.RenderFrame());
+  }
+
+  vx::ui::HeadlessHost host;
+};
+
+TEST_F(ClassicBenchInHost, WithThreeTicketsClosedThePaintedBenchShowsItsPanesAndKeyHints) {
+  Open(kLoopback);
+  SetStage(3);
+  // The first frame paints the layout, the second places the editor over it.
+  for (int frame = 0; frame < 2; ++frame) {
+    shell->Update(0.01);
+    shell->PlaceEditor();
+    ASSERT_TRUE(host.RenderFrame());
+  }
+  const std::vector<std::string> rows = GridRows(*shell);
+  ASSERT_GE(shell->mainGrid.columns, 160);
+  ASSERT_GE(rows.size(), 3u);
+  std::string panes;
+  for (std::size_t r = 0; r + 1 < rows.size(); ++r) panes += rows[r] + "\n";
+  for (const char* title : {" SPEC ", " FIRMWARE ", " CARD ", " LINE "}) {
+    EXPECT_NE(panes.find(title), std::string::npos) << title << "\n" << panes;
+  }
+  const std::string& status = rows.back();
+  for (const char* hint : {"F1 ", "F5 ", "F6 ", "F8 "}) {
+    EXPECT_NE(status.find(hint), std::string::npos) << hint << " in: " << status;
+  }
 }
 
 }  // namespace
