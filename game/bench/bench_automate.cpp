@@ -32,12 +32,6 @@
 namespace Vesk {
 namespace {
 
-constexpr std::uint32_t kF2 = Vk::F1 + 1;
-constexpr std::uint32_t kF6 = Vk::F1 + 5;
-constexpr std::uint32_t kF7 = Vk::F1 + 6;
-constexpr std::uint32_t kF10 = Vk::F1 + 9;
-constexpr std::uint32_t kKeyR = Vk::A + ('R' - 'A');
-
 // Presses of Alt+Left or Alt+Right after which a view that has not scrolled
 // counts as stuck.
 constexpr std::int32_t kScrollPressLimit = 2000;
@@ -82,6 +76,13 @@ std::int32_t ReadCommandNumber(std::string_view text) {
 // A key press made on the spot: no character, no repeat.
 vx::ui::KeyEvent KeyPress(std::uint32_t virtualKey, std::uint32_t modifiers) {
   return vx::ui::KeyEvent{.virtual_key = virtualKey, .character = 0, .modifiers = modifiers, .repeat = 0};
+}
+
+// The centre of the trace view's cell (x + width / 2, y + 1), in main-grid
+// pixels, where the checks point the wheel and the click.
+vx::Point TraceProbePoint(const CellGrid& grid, const CellRect& area) {
+  return {grid.originX + (static_cast<float>(area.x + area.width / 2) + 0.5f) * grid.cellWidth,
+          grid.originY + (static_cast<float>(area.y + 1) + 0.5f) * grid.cellHeight};
 }
 
 // The reference firmware split into its lines (without line feeds).
@@ -355,9 +356,7 @@ bool Bench::CheckTraceInput() {
     press(direction, KeyMod::Alt);
   }
 
-  const CellGrid& grid = shell()->mainGrid;
-  const vx::Point centre{grid.originX + (static_cast<float>(trace.area.x + trace.area.width / 2) + 0.5f) * grid.cellWidth,
-                         grid.originY + (static_cast<float>(trace.area.y + 1) + 0.5f) * grid.cellHeight};
+  const vx::Point centre = TraceProbePoint(shell()->mainGrid, trace.area);
   const std::int32_t beforeWheel = trace.zoom;
   OnWheel(centre, -1.0f);
   if (trace.zoom != beforeWheel + 1) return false;
@@ -421,24 +420,20 @@ bool Bench::CheckUnlock() {
   const auto press = [this](std::uint32_t key, std::uint32_t modifiers) { OnKey(KeyPress(key, modifiers)); };
   if (stage == 0) {
     press(Vk::F1, 0);
-    press(kF6, 0);
-    press(kF2, 0);
-    press(kKeyR, KeyMod::Ctrl);
+    press(Vk::F6, 0);
+    press(Vk::F2, 0);
+    press(Vk::Letter('R'), KeyMod::Ctrl);
     press(Vk::Digit0 + 2, KeyMod::Ctrl);
     press(Vk::PageDown, KeyMod::Ctrl);
     press(Vk::Right, KeyMod::Alt);
     press(Vk::Left, KeyMod::Alt);
   }
   if (stage < 2) {
-    press(kF7, 0);
-    if (!host.settings.vi_keys) press(kF10, 0);
+    press(Vk::F7, 0);
+    if (!host.settings.vi_keys) press(Vk::F10, 0);
     press(Vk::Up, KeyMod::Alt);
     press(Vk::Down, KeyMod::Alt);
-    const CellGrid& grid = host.mainGrid;
-    const vx::Point centre{
-        grid.originX + (static_cast<float>(trace.area.x + trace.area.width / 2) + 0.5f) * grid.cellWidth,
-        grid.originY + (static_cast<float>(trace.area.y + 1) + 0.5f) * grid.cellHeight};
-    OnWheel(centre, 1.0f);
+    OnWheel(TraceProbePoint(host.mainGrid, trace.area), 1.0f);
     ApplyFormEvent(FormEvent{.id = kFastItem, .kind = FormEventKind::Activated});
   }
   return snapshot() == before;
