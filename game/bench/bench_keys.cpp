@@ -23,15 +23,6 @@
 namespace Vesk {
 namespace {
 
-// Function keys as virtual-key codes, counted from F1.
-constexpr std::uint32_t kF2 = Vk::F1 + 1;
-constexpr std::uint32_t kF5 = Vk::F1 + 4;
-constexpr std::uint32_t kF6 = Vk::F1 + 5;
-constexpr std::uint32_t kF7 = Vk::F1 + 6;
-constexpr std::uint32_t kF8 = Vk::F1 + 7;
-constexpr std::uint32_t kF10 = Vk::F1 + 9;
-constexpr std::uint32_t KeyOfLetter(char letter) { return Vk::A + static_cast<std::uint32_t>(letter - 'A'); }
-
 // Interface sounds of the input map.
 constexpr std::uint8_t kMoveSound = 0;
 constexpr std::uint8_t kHelpSound = 2;
@@ -63,26 +54,26 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
   const bool alt = Held(event, KeyMod::Alt) && !Held(event, KeyMod::Ctrl);
   const std::uint32_t key = event.virtual_key;
   switch (key) {
-    case kF5:
+    case Vk::F5:
       if (running) {
         PauseRun();
       } else {
         StartRun();
       }
       return true;
-    case kF6:
+    case Vk::F6:
       if (stage >= 1) Step();
       return true;
-    case kF7:
+    case Vk::F7:
       if (stage >= 2) RunToEnd();
       return true;
-    case kF8:
+    case Vk::F8:
       StartVerify();
       return true;
     case Vk::F1:
       if (stage >= 1) OpenHelp();
       return true;
-    case kF2:
+    case Vk::F2:
       // In the wide layout both side panes show, so F2 is the editor's.
       if (wide) return false;
       if (stage >= 1) {
@@ -90,7 +81,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
         host.soundtrack().PlaySound(kMoveSound, 1.0f, 0.0f);
       }
       return true;
-    case kF10:
+    case Vk::F10:
       if (stage >= 2 || host.settings.vi_keys) {
         host.SetEditorFocus(false);
         host.OpenPause();
@@ -111,7 +102,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
     }
     return true;
   }
-  if (alt && key == KeyOfLetter('B')) {
+  if (alt && key == Vk::Letter('B')) {
     if (stage >= 1) {
       host.soundtrack().PlaySound(kLeaveSound, 1.0f, 0.0f);
       host.OpenBoard(ticketId);
@@ -119,14 +110,14 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
     return true;
   }
   if (!ctrl) return false;
-  if (key == KeyOfLetter('R')) {
+  if (key == Vk::Letter('R')) {
     if (stage >= 1) {
       StopRun();
       SetMessage("Reset to tick 0.", MessageKind::Plain);
     }
     return true;
   }
-  if (key == KeyOfLetter('S')) {
+  if (key == Vk::Letter('S')) {
     SaveNow();
     return true;
   }
@@ -305,7 +296,7 @@ void Bench::DescribeStatus(StatusInfo& status) {
   const std::int32_t stage = shell()->UnlockStage();
   if (mission != nullptr) {
     if (stage >= 1) {
-      status.menu.push_back({.label = "~B~oard", .virtualKey = KeyOfLetter('B'), .modifiers = KeyMod::Alt});
+      status.menu.push_back({.label = "~B~oard", .virtualKey = Vk::Letter('B'), .modifiers = KeyMod::Alt});
     }
     status.menu.push_back({.label = ticketId.substr(0, 4) + " " + mission->title});
   }
@@ -319,22 +310,22 @@ void Bench::DescribeStatus(StatusInfo& status) {
   };
   if (stage >= 1) hint("F1", "Help", Vk::F1, 0, true);
   if (!wide && stage >= 1) {
-    hint("F2", sidePane == 1 ? "Spec" : "Card", kF2, 0, true);
+    hint("F2", sidePane == 1 ? "Spec" : "Card", Vk::F2, 0, true);
     status.hints.back().highlighted = coachStep == 6 && (cardRect.width < 1 || cardRect.height < 1);
   }
-  hint("F5", running ? "Pause" : "Run", kF5, 0, !verifying);
-  if (stage >= 1) hint("F6", "Step", kF6, 0, !verifying);
-  hint("F8", "Verify", kF8, 0, !verifying);
+  hint("F5", running ? "Pause" : "Run", Vk::F5, 0, !verifying);
+  if (stage >= 1) hint("F6", "Step", Vk::F6, 0, !verifying);
+  hint("F8", "Verify", Vk::F8, 0, !verifying);
   const auto cursor = [&](std::string label) { hint("Alt+←→", std::move(label), Vk::Right, KeyMod::Alt, true); };
   const auto zoom = [&] { hint("Alt+↑↓", "Zoom", Vk::Up, KeyMod::Alt, true); };
   if (shell()->settings.vi_keys) {
-    hint("F10", "Menu", kF10, 0, true);
+    hint("F10", "Menu", Vk::F10, 0, true);
     if (wide && stage >= 1) cursor("Cursor");
     if (wide && stage >= 2) zoom();
   } else if (stage == 1) {
     cursor(wide ? "Cursor" : "Trace");
   } else if (stage >= 2 && wide) {
-    hint("F10", "Menu", kF10, 0, true);
+    hint("F10", "Menu", Vk::F10, 0, true);
     cursor("Cursor");
     zoom();
   } else if (stage >= 2) {

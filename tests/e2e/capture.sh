@@ -2,7 +2,8 @@
 # Capture runs end to end on the X server in DISPLAY (skipped, exit 77,
 # without one).
 # Usage: capture.sh GAME WORK scene NAME   one scene: exit 0, its folder made,
-#                                          a valid 1440x900 PNG
+#                                          a valid 1440x900 PNG, no request
+#                                          reported unknown
 #        capture.sh GAME WORK unknown      "textmode:frob:bare": one "capture:"
 #                                          line on stderr naming frob
 #        capture.sh GAME WORK unwritable   a PNG path that cannot be made: 3
@@ -27,6 +28,9 @@ case "$3" in
     e2e_expect_rc 0
     if [[ ! -d "$work/$scene" ]]; then e2e_fail "the folder $work/$scene was not made"; fi
     check_png "$png"
+    # Every request of a scene reaches a screen that knows it.
+    lines="$(grep '^capture:' "$err" || true)"
+    if [[ -n "$lines" ]]; then e2e_fail "capture lines: '$lines'"; fi
     ;;
   unknown)
     png="$work/frob/shot.png"

@@ -26,7 +26,15 @@ inline constexpr std::uint32_t Digit0 = 0x30;  // '0'..'9' follow in order
 inline constexpr std::uint32_t Digit9 = 0x39;
 inline constexpr std::uint32_t A = 0x41;  // 'A'..'Z' follow in order
 inline constexpr std::uint32_t Z = 0x5A;
-inline constexpr std::uint32_t F1 = 0x70;
+inline constexpr std::uint32_t F1 = 0x70;  // F2..F12 follow in order
+inline constexpr std::uint32_t F2 = F1 + 1;
+inline constexpr std::uint32_t F5 = F1 + 4;
+inline constexpr std::uint32_t F6 = F1 + 5;
+inline constexpr std::uint32_t F7 = F1 + 6;
+inline constexpr std::uint32_t F8 = F1 + 7;
+inline constexpr std::uint32_t F10 = F1 + 9;
+// The key of an upper-case letter 'A'..'Z'.
+constexpr std::uint32_t Letter(char letter) { return A + static_cast<std::uint32_t>(letter - 'A'); }
 }  // namespace Vk
 
 // Modifier bits of a key event (also of the key presses that title-bar
