@@ -106,6 +106,6 @@ class FakeLoopClock : public LoopClock {
   int idle_wakes = 0;
 };
 
-constexpr std::int64_t kMs = 1'000'000;
+inline constexpr std::int64_t kMs = 1'000'000;  // nanoseconds
 
 }  // namespace vx::ui::testing

@@ -17,9 +17,8 @@ namespace vx::ui {
 namespace {
 
 using testing::RecordingElement;
+using testing::kMs;
 using testing::WindowFixture;
-
-constexpr std::int64_t kMs = 1'000'000;
 
 // Stamps of a frame whose stages took the given milliseconds.
 FrameStamps Stamps(double layout, double begin, double paint, double end) {
