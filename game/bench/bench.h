@@ -73,6 +73,10 @@ enum class MessageBreaks : std::uint8_t { KeepLines, Balanced };
 // Whether a message is shown as a failure.
 enum class MessageKind : std::uint8_t { Plain = 0, Failure = 1 };
 
+// The rows of a text broken as one balanced paragraph (its own line breaks
+// taken as blanks) at the width.
+std::vector<std::string> WrapBalancedParagraph(std::string_view text, std::int32_t width);
+
 class Bench : public Screen {
  public:
   // Stores the shell and the id and looks the ticket up; nothing is read
@@ -367,6 +371,39 @@ class Bench : public Screen {
   // "first-step", "byte", "halt", "ready", "verify", "solved", "solved-run",
   // "test2", or any other name for the expected bytes without a halt).
   void CoachProgress(std::string_view stage);
+
+  // ---- Automation ----
+  // One automation command or "check:" query of the diagnostic modes:
+  // true when the command was known and carried out, or the query holds.
+  // Everything answers false without a ticket.
+  bool Automate(std::string_view command) override;
+  bool AutomateAction(std::string_view command);
+  bool AutomateQuery(std::string_view query);
+  // Runs the selected test to just past half of its reference run's ticks
+  // and pauses there.
+  void RunToHalf();
+  // The trace view answers its keys, the wheel and a click as the player
+  // would see; false at the first reaction that differs.
+  bool CheckTraceInput();
+  // After a run to the end, a step starts the test again at tick 0 with the
+  // zoom kept. The run is discarded afterwards.
+  bool CheckTraceRestart();
+  // Every control gated by the unlock stage is shown exactly when the stage
+  // allows it, and the gated keys change nothing.
+  bool CheckUnlock();
+  // The worst failure report of the ticket fits the message rows, in full
+  // or cut with an ellipsis; prints one line.
+  bool CheckFailFits();
+  // Neither the coach prompt nor the message wraps with a widow.
+  bool CheckNoWidow();
+  // The current message and a long sample failure fit the message rows.
+  bool CheckStatusFull();
+  // A firmware that spins on the ghost line gets the silent tick-limit
+  // explanation, and it fits; prints one line.
+  bool CheckSilentTimeout();
+  // Only silent runs of the reference firmware with one line left out get
+  // the silent explanation; prints a summary line.
+  bool CheckSilentNormal();
 };
 
 }  // namespace Vesk

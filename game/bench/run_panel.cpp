@@ -83,12 +83,15 @@ std::int32_t Bench::EditorLineCount() const {
   return static_cast<std::int32_t>(std::count(source.begin(), source.end(), '\n')) + 1;
 }
 
+std::vector<std::string> WrapBalancedParagraph(std::string_view text, std::int32_t width) {
+  std::u32string paragraph = Utf8ToUtf32(text);
+  std::replace(paragraph.begin(), paragraph.end(), U'\n', U' ');
+  return WrapBalanced(paragraph, width);
+}
+
 std::vector<std::string> Bench::WrapMessage(std::int32_t width, std::string_view text, MessageBreaks breaks) const {
   const auto wrap = [width, breaks](std::string_view part) {
-    if (breaks == MessageBreaks::KeepLines) return WrapLines(part, width);
-    std::u32string paragraph = Utf8ToUtf32(part);
-    std::replace(paragraph.begin(), paragraph.end(), U'\n', U' ');
-    return WrapBalanced(paragraph, width);
+    return breaks == MessageBreaks::KeepLines ? WrapLines(part, width) : WrapBalancedParagraph(part, width);
   };
   std::vector<std::string> rows;
   if (coachStep != 0 && !coachPrompt.empty()) rows = wrap(coachPrompt);

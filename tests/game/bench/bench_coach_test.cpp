@@ -17,7 +17,6 @@ namespace Vesk::testing {
 namespace {
 
 constexpr const char* kCarrier = "1-01-carrier-check";  // bytes $54 $45 $53 $54 $0D, then halt
-constexpr const char* kLoopback = "1-02-loopback";      // ghost "rx a", register a, chips
 constexpr const char* kDownlink = "1-04-downlink";      // step
 constexpr const char* kCarrierComment = "; Each tx sends one byte. Then halt.\n";
 

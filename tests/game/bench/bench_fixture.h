@@ -31,6 +31,8 @@ namespace Vesk::testing {
 
 // The ticket most Bench tests open.
 inline constexpr const char* kLoopback = "1-02-loopback";
+// A firmware that echoes every received byte.
+inline constexpr const char* kEcho = "rx a\ntx a\n";
 
 // A classic VGA grid of its own on which a screen paints, with its rows
 // read back as text (code points above 127 as "#").

@@ -20,8 +20,6 @@
 namespace Vesk::testing {
 namespace {
 
-constexpr const char* kLoopback = "1-02-loopback";
-constexpr const char* kEcho = "rx a\ntx a\n";
 
 constexpr std::uint32_t F(std::uint32_t n) { return Vk::F1 + n - 1; }
 constexpr std::uint32_t Letter(char c) { return Vk::A + static_cast<std::uint32_t>(c - 'A'); }

@@ -10,7 +10,6 @@
 namespace Vesk::testing {
 namespace {
 
-constexpr const char* kLoopback = "1-02-loopback";
 
 class BenchLayout : public BenchHost {
  protected:

@@ -11,7 +11,6 @@
 namespace Vesk::testing {
 namespace {
 
-constexpr const char* kLoopback = "1-02-loopback";
 
 class BenchPaint : public BenchHost {
  protected:

@@ -8,7 +8,6 @@
 namespace Vesk::testing {
 namespace {
 
-constexpr const char* kLoopback = "1-02-loopback";
 
 class BenchPointer : public BenchHost {
  protected:

@@ -13,7 +13,6 @@
 namespace Vesk::testing {
 namespace {
 
-constexpr const char* kEcho = "rx a\ntx a\n";
 constexpr const char* kWrong = "rx a\ntx 1\n";  // fails test 1
 
 enum class RunState { Idle, Running, Paused, Finished, Verifying };

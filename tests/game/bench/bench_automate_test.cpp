@@ -1,0 +1,362 @@
+// The Bench's automation hooks in a Shell that keeps no files, on the
+// shipped tickets: the action commands with their effects, every query once
+// holding and once broken, and the lines the printing queries write.
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "card/run/session.h"
+#include "card/tickets/mission.h"
+#include "game/bench/screen/virtual_keys.h"
+#include "game/textmode/text.h"
+#include "tests/game/bench/bench_fixture.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/foundation/base/utf.h"
+
+namespace Vesk::testing {
+namespace {
+
+constexpr const char* kAutomateCarrier = "1-01-carrier-check";  // coached bytes $54 $45 $53 $54 $0D, then halt
+constexpr const char* kAutomateCarrierComment = "; Each tx sends one byte. Then halt.\n";
+
+class BenchAutomate : public BenchHost {
+ protected:
+  void SetUp() override {
+    BenchHost::SetUp();
+    Start(RunKind::Automation, Destinations::Recorded);
+  }
+
+  // The ticket's Bench with the first `stage` other tickets closed.
+  Bench& OpenTicket(const char* ticket, std::int32_t stage) {
+    shell->progress = tb::Progress{};
+    CloseTickets(stage, ticket);
+    return Open(ticket);
+  }
+
+  // Paints the Bench into the Shell's own main grid, below a title row and
+  // above a status row, as a frame would.
+  void PaintMain(Bench& bench, std::int32_t columns = 160) {
+    CellGrid& grid = shell->mainGrid;
+    grid.columns = columns;
+    grid.rows = 50;
+    grid.cells.assign(static_cast<std::size_t>(columns * 50), Cell{});
+    Painter painter(nullptr, &shell->fonts, &shell->theme, nullptr, &grid, {0, 0, columns, 50}, 1.0f, 0.0, false,
+                    false);
+    painter.area = {0, 1, columns, 48};
+    bench.Paint(painter);
+  }
+
+  tb::Mission& Ticket(std::string_view id) {
+    for (tb::Mission& ticket : shell->campaign.tickets) {
+      if (ticket.id == id) return ticket;
+    }
+    ADD_FAILURE() << "no ticket " << id;
+    return shell->campaign.tickets.front();
+  }
+};
+
+struct CommandCase {
+  std::string command;
+  bool answer;
+  std::function<void(Bench&, const std::vector<std::string>& journal)> effect;
+};
+
+TEST_F(BenchAutomate, CommandsAnswerAndAct) {
+  const std::string reference = Ticket(kLoopback).reference_source;
+  const tb::ReferenceRun& first = Ticket(kLoopback).reference_runs.front();
+  const std::vector<CommandCase> cases = {
+      {"text:", true, [](Bench& b, auto&) { EXPECT_EQ(b.source, ""); }},
+      {"text:rx a\ntx a\n", true, [](Bench& b, auto&) { EXPECT_EQ(b.source, "rx a\ntx a\n"); }},
+      {"text", false, [](Bench& b, auto&) { EXPECT_EQ(b.source, kEcho); }},
+      {"reference", true, [&](Bench& b, auto&) { EXPECT_EQ(b.source, reference); }},
+      {"cursor", false, [](Bench& b, auto&) { EXPECT_EQ(b.trace.focus, -1); }},
+      {"cursor-5", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.focus, 0); }},
+      {"cursor 12", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.focus, 12); }},
+      {"cursor99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.focus, INT_MAX); }},
+      {"test3", true, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 2); }},
+      {"test0", true, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 0); }},
+      {"test-99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 0); }},
+      {"test99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 5); }},
+      {"test", false, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 0); }},
+      {"break4", true, [](Bench& b, auto&) { EXPECT_EQ(b.breakpoints, (std::set<std::int32_t>{4})); }},
+      {"break-99999999999999999999", true,
+       [](Bench& b, auto&) { EXPECT_EQ(b.breakpoints, (std::set<std::int32_t>{-INT_MAX})); }},
+      {"zoomin", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.pendingZoom, -1); }},
+      {"zoomout", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.pendingZoom, 1); }},
+      {"whole", true, [](Bench& b, auto&) { EXPECT_TRUE(b.trace.fitWhole); }},
+      {"run", true,
+       [](Bench& b, auto&) {
+         ASSERT_NE(b.session, nullptr);
+         EXPECT_TRUE(b.session->Ended());
+       }},
+      {"half", true,
+       [&](Bench& b, auto&) {
+         ASSERT_NE(b.session, nullptr);
+         EXPECT_EQ(b.session->Tick(), first.ticks / 2 + 1);
+         EXPECT_EQ(b.message, "Paused at tick " + std::to_string(first.ticks / 2 + 1) + ".");
+         EXPECT_EQ(b.nextLine, b.session->CurrentLine());
+       }},
+      {"verify", true, [](Bench& b, auto&) { EXPECT_TRUE(b.verifying); }},
+      {"notes", true, [](Bench& b, auto&) { EXPECT_EQ(b.specJump, -2); }},
+      {"hints", true,
+       [](Bench& b, auto&) {
+         EXPECT_EQ(b.hintsShown, 1u);
+         EXPECT_EQ(b.specJump, -3);
+       }},
+      {"card", true, [](Bench& b, auto&) { EXPECT_EQ(b.sidePane, 1); }},
+      {"spec", true, [](Bench& b, auto&) { EXPECT_EQ(b.sidePane, 0); }},
+      {"binder", true,
+       [](Bench& b, const std::vector<std::string>& journal) {
+         EXPECT_EQ(b.helpPresses, 1u);
+         ASSERT_FALSE(journal.empty());
+         EXPECT_EQ(journal.back().rfind("binder ", 0), 0u) << journal.back();
+       }},
+      {"coach:solved", true,
+       [](Bench& b, auto&) { EXPECT_EQ(b.source, "; Read a byte, send it back.\nrx a\ntx a"); }},
+      {"vi-normal", false, [](Bench&, auto&) {}},
+      {"vi-line=w", false,
+       [this](Bench&, auto&) {
+         EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), kEcho);
+         EXPECT_TRUE(shell->editor()->viState.commandText.empty());
+         EXPECT_TRUE(shell->toastText.empty());
+       }},
+      {"frob", false, [](Bench&, auto&) {}},
+      {"", false, [](Bench&, auto&) {}},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE("command \"" + c.command + "\"");
+    Bench& bench = OpenTicket(kLoopback, 1);
+    ASSERT_FALSE(shell->settings.vi_keys);
+    ASSERT_GE(bench.ghostLine, 1);
+    bench.SetEditorText(kEcho);
+    if (c.command == "spec") bench.sidePane = 1;
+    journal.clear();
+    EXPECT_EQ(bench.Automate(c.command), c.answer);
+    c.effect(bench, journal);
+  }
+  // "hints" keeps a larger count.
+  Bench& bench = OpenTicket(kLoopback, 3);
+  bench.hintsShown = 2;
+  EXPECT_TRUE(bench.Automate("hints"));
+  EXPECT_EQ(bench.hintsShown, 2u);
+}
+
+TEST_F(BenchAutomate, ViCommandsFeedTheEditorWhenItsViKeysAreOn) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  shell->editor()->viEnabled = 1;
+  EXPECT_TRUE(bench.Automate("vi-normal"));
+  EXPECT_TRUE(shell->editor()->viState.commandText.empty());
+  EXPECT_TRUE(bench.Automate("vi-line=w"));
+  EXPECT_EQ(shell->editor()->viState.commandText, L"w");
+}
+
+TEST_F(BenchAutomate, AnUnknownTicketAnswersEverythingFalse) {
+  Bench& bench = OpenTicket("bench:msg", 3);
+  ASSERT_EQ(bench.mission, nullptr);
+  for (const char* command : {"text:rx a\n", "reference", "run", "half", "verify", "binder", "hints", "cursor5",
+                              "test1", "break3", "zoomin", "whole", "check:running", "check:coach:none",
+                              "check:unlock", "check:trace", "check:ok", "check:error", "check:readable"}) {
+    EXPECT_FALSE(bench.Automate(command)) << command;
+  }
+}
+
+TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  bench.SetEditorText("rx a\ntx a\n");
+  for (const char* query : {"check:trace", "check:unlock", "check:fail-fits", "check:status-full", "check:no-widow",
+                            "check:silent-normal", "check:trace-input"}) {
+    EXPECT_FALSE(bench.Automate(query)) << query;
+  }
+  PaintMain(bench);
+  ::testing::internal::CaptureStdout();
+  for (const char* query : {"check:trace", "check:unlock", "check:wide", "check:fail-fits", "check:status-full",
+                            "check:no-widow", "check:trace-input", "check:trace-restart"}) {
+    PaintMain(bench);
+    EXPECT_TRUE(bench.Automate(query)) << query;
+  }
+  ::testing::internal::GetCapturedStdout();
+  PaintMain(bench, 99);
+  EXPECT_FALSE(bench.Automate("check:wide"));
+}
+
+TEST_F(BenchAutomate, TheUnlockCheckNoticesAStageChangeWithoutARepaint) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  SetStage(0);
+  PaintMain(bench);
+  EXPECT_TRUE(bench.Automate("check:unlock"));
+  EXPECT_EQ(bench.helpPresses, 0u);
+  EXPECT_TRUE(shell->Overlays().empty());
+  SetStage(2);
+  EXPECT_FALSE(bench.Automate("check:unlock"));
+  PaintMain(bench);
+  EXPECT_TRUE(bench.Automate("check:unlock"));
+}
+
+TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
+  Bench& bench = OpenTicket(kLoopback, 1);
+  bench.SetEditorText("rx a\ntx a\n");
+  PaintMain(bench);
+  // Below stage 2 Alt+Up does not zoom.
+  EXPECT_FALSE(bench.Automate("check:trace-input"));
+
+  EXPECT_TRUE(bench.Automate("run"));
+  PaintMain(bench);
+  EXPECT_TRUE(bench.Automate("check:trace-now"));
+  bench.trace.start = bench.trace.length + 1000;
+  EXPECT_FALSE(bench.Automate("check:trace-now"));
+
+  ASSERT_GT(bench.trace.minGap, 0);
+  bench.trace.zoom = 0;
+  EXPECT_TRUE(bench.Automate("check:readable"));
+  bench.trace.zoom = kTraceZoomLevelCount - 1;
+  EXPECT_FALSE(bench.Automate("check:readable"));
+
+  bench.SetEditorText("frob a\n");
+  EXPECT_FALSE(bench.Automate("check:trace-restart"));
+  EXPECT_EQ(bench.session, nullptr);
+}
+
+TEST_F(BenchAutomate, ProgramAndRunQueries) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  bench.SetEditorText("rx a\ntx a\n");
+  EXPECT_TRUE(bench.Automate("check:ok"));
+  EXPECT_FALSE(bench.Automate("check:error"));
+  bench.SetEditorText("frob a\n");
+  EXPECT_FALSE(bench.Automate("check:ok"));
+  EXPECT_TRUE(bench.Automate("check:error"));
+  bench.SetEditorText("; nothing\n");
+  EXPECT_FALSE(bench.Automate("check:ok"));
+  EXPECT_FALSE(bench.Automate("check:error"));
+
+  bench.SetEditorText("rx a\ntx a\n");
+  bench.StartRun();
+  EXPECT_TRUE(bench.Automate("check:running"));
+  bench.PauseRun();
+  EXPECT_FALSE(bench.Automate("check:running"));
+}
+
+TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
+  Bench& bench = OpenTicket(kAutomateCarrier, 0);
+  const std::string comment = kAutomateCarrierComment;
+  EXPECT_TRUE(bench.Automate("check:coach:ghost"));
+  EXPECT_FALSE(bench.Automate("check:coach:none"));
+  EXPECT_TRUE(bench.Automate("check:coach-focus"));
+  EXPECT_TRUE(bench.Automate("check:coach-key"));
+  EXPECT_TRUE(bench.Automate("check:coach-ghost"));
+  bench.ghostText = "tx $99";
+  EXPECT_FALSE(bench.Automate("check:coach-ghost"));
+  bench.focusShown = true;
+  EXPECT_FALSE(bench.Automate("check:coach-focus"));
+
+  shell->editor()->GoToLineColumn(bench.ghostLine, 1);
+  EXPECT_TRUE(bench.Automate("check:coach-caret"));
+  shell->editor()->GoToLineColumn(1, 1);
+  EXPECT_FALSE(bench.Automate("check:coach-caret"));
+
+  // The next byte goes on the line after the last instruction.
+  bench.SetEditorText(comment + "tx $54\n");
+  EXPECT_TRUE(bench.Automate("check:coach:byte1"));
+  EXPECT_FALSE(bench.Automate("check:coach:byte"));
+  EXPECT_TRUE(bench.Automate("check:coach-next-line"));
+  bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\n");
+  EXPECT_FALSE(bench.Automate("check:coach-next-line"));
+
+  // The halt prompt takes the cursor to its line, which must be in view.
+  bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n");
+  bench.RunToEnd();
+  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
+  EXPECT_TRUE(bench.Automate("check:coach:halt"));
+  EXPECT_TRUE(bench.Automate("check:coach-halt-line"));
+  bench.textRect.height = 5;
+  EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
+
+  shell->settings.coaching = Settings::kCoachingOff;
+  EXPECT_TRUE(bench.Automate("check:coach:none"));
+  EXPECT_FALSE(bench.Automate("check:coach-focus"));
+}
+
+TEST_F(BenchAutomate, TheRegisterPromptHighlightsAKeyOnlyWithoutTheCardPane) {
+  Bench& bench = OpenTicket(kLoopback, 1);
+  bench.SetEditorText("; Read a byte, send it back.\nrx a\n");
+  // The narrow layout shows the CARD pane only on F2, which is then the key.
+  bench.wide = false;
+  bench.cardRect = CellRect{};
+  EXPECT_TRUE(bench.Automate("check:coach:register"));
+  EXPECT_TRUE(bench.Automate("check:coach-key"));
+  // With the CARD pane shown, the register row must have been drawn.
+  bench.cardRect = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
+  bench.inspector.registerRows = {};
+  EXPECT_FALSE(bench.Automate("check:coach-key"));
+  bench.inspector.registerRows[0] = CellRect{.x = 121, .y = 3, .width = 30, .height = 1};
+  EXPECT_TRUE(bench.Automate("check:coach-key"));
+}
+
+TEST_F(BenchAutomate, CoachLinesHoldOnlyForTheUntouchedStarter) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  EXPECT_TRUE(bench.Automate("check:coach-lines"));
+  bench.SetEditorText("; Read a byte and send it back.\n");
+  EXPECT_FALSE(bench.Automate("check:coach-lines"));
+}
+
+TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  PaintMain(bench);
+  tb::Mission& ticket = Ticket(kLoopback);
+  ticket.tests.clear();
+  ticket.reference_runs.clear();
+  EXPECT_FALSE(bench.Automate("check:silent-timeout"));
+  EXPECT_FALSE(bench.Automate("check:silent-normal"));
+}
+
+TEST_F(BenchAutomate, TheStatusCheckPrintsWhyTheRowsAreShort) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  PaintMain(bench);
+  bench.messageRowsMax = 1;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(bench.Automate("check:status-full"));
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.rfind("status-full: width " + std::to_string(bench.messageWidth) + " room 1 now ", 0), 0u)
+      << printed;
+}
+
+TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  PaintMain(bench);
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:fail-fits"));
+  EXPECT_TRUE(bench.Automate("check:silent-timeout"));
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  // The widest report: "Verify: 5 of 6 passed. Test 6 of 6: FAIL. " and the
+  // run-past-the-end sentence with the limit of 600 ticks; 34 rows of 80.
+  EXPECT_EQ(printed,
+            "smoke: 1-02-loopback worst failure 234 columns: 3 rows of 34, in full\n"
+            "smoke: 1-02-loopback tick limit: 2 and 2 rows of 34 at 80: Test 1 of 6: FAIL. Your program ran 600 ticks "
+            "without producing output. Line 2 repeats and never runs rx.\n");
+  EXPECT_NE(bench.source.find("\nspin:   jmp spin"), std::string::npos) << bench.source;
+}
+
+TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  PaintMain(bench);
+  bench.messageRowsMax = 2;
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:fail-fits"));
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  const std::string head = "smoke: 1-02-loopback worst failure 234 columns: 3 rows of 2, cut: ";
+  EXPECT_EQ(printed.rfind(head, 0), 0u) << printed;
+  EXPECT_EQ(printed.substr(printed.size() - 4), "\u2026\n") << printed;
+  EXPECT_LE(TextWidth(printed.substr(head.size(), printed.size() - head.size() - 1)), bench.messageWidth);
+}
+
+TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  PaintMain(bench);
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:silent-normal"));
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 12 core kept, 0 busy kept\n");
+}
+
+}  // namespace
+}  // namespace Vesk::testing
