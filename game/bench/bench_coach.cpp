@@ -244,7 +244,10 @@ std::string Bench::ComposeWithGhostLine(std::string_view text) const {
       composed += '\n';
     }
   }
-  if (!composed.empty() && composed.back() == '\n') composed.pop_back();
+  // Only the line feed added after the loaded text's last line goes; when the
+  // ghost line is the last one, the inserted text keeps its own final line
+  // feed, so the line after it (where the caret goes next) exists.
+  if (ghostLine != lines && !composed.empty() && composed.back() == '\n') composed.pop_back();
   return composed;
 }
 
