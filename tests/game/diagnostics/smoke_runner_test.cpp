@@ -20,6 +20,7 @@
 #include "game/shell/shell_parts.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/code_editor/editor_types.h"
+#include "tests/game/diagnostics/diagnostics_fixture.h"
 
 namespace Vesk {
 namespace {
@@ -62,26 +63,11 @@ class ScriptedScreen : public Screen {
 };
 
 ShellParts ScriptedParts(const std::shared_ptr<ScreenScript>& script) {
-  ShellParts parts;
-  auto plain = [script](const char* name) {
-    return [script, name](Shell& shell) -> std::unique_ptr<Screen> {
-      return std::make_unique<ScriptedScreen>(&shell, name, script);
-    };
-  };
-  auto with_id = [script](const char* name) {
-    return [script, name](Shell& shell, std::string_view) -> std::unique_ptr<Screen> {
-      return std::make_unique<ScriptedScreen>(&shell, name, script);
-    };
-  };
-  parts.makeSplash = plain("splash");
-  parts.makeTitle = plain("title");
-  parts.makeCredits = plain("credits");
-  parts.makeOptions = plain("options");
-  parts.makePause = plain("pause");
-  parts.makeBoard = with_id("board");
-  parts.makeReader = with_id("reader");
-  parts.makeBench = with_id("bench");
-  return parts;
+  return testing::NamedParts(
+      [script](Shell& shell, std::string name) -> std::unique_ptr<Screen> {
+        return std::make_unique<ScriptedScreen>(&shell, std::move(name), script);
+      },
+      testing::IdInName::No);
 }
 
 Strings OutputLines(const std::string& text) {
