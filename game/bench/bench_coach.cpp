@@ -244,10 +244,7 @@ std::string Bench::ComposeWithGhostLine(std::string_view text) const {
       composed += '\n';
     }
   }
-  // Only the line feed added after the loaded text's last line goes; when the
-  // ghost line is the last one, the inserted text keeps its own final line
-  // feed, so the line after it (where the caret goes next) exists.
-  if (ghostLine != lines && !composed.empty() && composed.back() == '\n') composed.pop_back();
+  if (!composed.empty() && composed.back() == '\n') composed.pop_back();
   return composed;
 }
 
@@ -267,7 +264,11 @@ void Bench::CoachProgress(std::string_view stage) {
     if (stage == "ready" || stage == "verify") insertion += "halt\n";
   }
   if (stage == "test2") SelectTest(1);
-  SetEditorText(ComposeWithGhostLine(insertion));
+  std::string composed = ComposeWithGhostLine(insertion);
+  // At the halt stage the player has ended the last tx line with Enter: the
+  // line after it, where the halt prompt puts the caret, exists (empty).
+  if (stage == "halt" && (composed.empty() || composed.back() != '\n')) composed += '\n';
+  SetEditorText(composed);
   if (stage == "halt" || stage == "verify" || stage == "first-run" || stage == "first-step" || stage == "solved-run" ||
       stage == "test2") {
     RunToEnd();
