@@ -264,7 +264,11 @@ void Bench::CoachProgress(std::string_view stage) {
     if (stage == "ready" || stage == "verify") insertion += "halt\n";
   }
   if (stage == "test2") SelectTest(1);
-  SetEditorText(ComposeWithGhostLine(insertion));
+  std::string composed = ComposeWithGhostLine(insertion);
+  // At the halt stage the player has ended the last tx line with Enter: the
+  // line after it, where the halt prompt puts the caret, exists (empty).
+  if (stage == "halt" && (composed.empty() || composed.back() != '\n')) composed += '\n';
+  SetEditorText(composed);
   if (stage == "halt" || stage == "verify" || stage == "first-run" || stage == "first-step" || stage == "solved-run" ||
       stage == "test2") {
     RunToEnd();

@@ -290,9 +290,18 @@ class Shell : public vx::ui::Element {
   double toastEnd = 0;
   bool editorFocused = false;
   std::string presence;
+  // The self-test's place between frames: the step (-1 when none runs), the
+  // time since the step began, the position in the list a looping phase
+  // walks, the verdict (cleared by a failed check, never set again), the
+  // editor rectangles seen at unlock stage 0 and first in the wide layout
+  // above it, and the boot grid's scale before the text size changed.
   std::int32_t selfTestStep = -1;
   double selfTestTimer = 0;
+  std::uint64_t selfTestCase = 0;
   bool selfTestVerdict = true;
+  vx::Rect selfTestStageRect{};
+  vx::Rect selfTestWideRect{};
+  float selfTestBootScale = 0;
   // The grid state the last ApplyLook was built for.
   bool appliedNineWide = true;
   bool appliedZoomed = true;

@@ -2,7 +2,8 @@
 # their own under the build tree, and the checks every run shares.
 #   e2e_init GAME WORK   the program and this script's scratch folder (emptied)
 #   e2e_run LIMIT ARGS   runs the program under `timeout -k 10 LIMIT` with an
-#                        empty TMPDIR and XDG_DATA_HOME of its own; sets $rc
+#                        empty TMPDIR and XDG_DATA_HOME of its own and the
+#                        NAME=VALUE entries of the array e2e_env; sets $rc
 #                        and leaves its output in $out and $err (files)
 #   e2e_check_clean      no "tavrin-" entry in the run's TMPDIR, no data folder
 #   e2e_fail TEXT        records a failure; e2e_finish exits 1 after any
@@ -10,6 +11,7 @@ set -u
 
 e2e_failures=0
 e2e_runs=0
+e2e_env=()
 
 e2e_fail() {
   echo "FAIL: $*" >&2
@@ -37,7 +39,7 @@ e2e_run() {
   err="$run_dir/stderr"
   rc=0
   timeout -k 10 "$limit" env -u "TAVRINVESK DEMO_DATA_DIR" -u TAVRINVESK_CONTENT \
-    TMPDIR="$run_dir/tmp" XDG_DATA_HOME="$run_dir/data" "$game" "$@" >"$out" 2>"$err" || rc=$?
+    "${e2e_env[@]}" TMPDIR="$run_dir/tmp" XDG_DATA_HOME="$run_dir/data" "$game" "$@" >"$out" 2>"$err" || rc=$?
   if [[ "$rc" == 124 || "$rc" == 137 ]]; then e2e_fail "run $e2e_runs ($*) timed out after $limit s"; fi
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,14 +36,21 @@ class ProbeScreen : public Screen {
   std::string name_;
 };
 
-inline ShellParts ProbeParts() {
+// Whether a screen opened for an id is named "what:id" or just "what".
+enum class IdInName : std::uint8_t { No = 0, Yes = 1 };
+using MakeNamedScreen = std::function<std::unique_ptr<Screen>(Shell&, std::string)>;
+
+// Shell parts whose every factory makes `make` of the screen's name: "start"
+// for the Splash, "title", "credits", "options", "pause", and "board",
+// "reader" and "bench" (with ":" and the id when `id_in_name` says so).
+inline ShellParts NamedParts(const MakeNamedScreen& make, IdInName id_in_name) {
   ShellParts parts;
-  auto plain = [](const char* name) {
-    return [name](Shell& shell) -> std::unique_ptr<Screen> { return std::make_unique<ProbeScreen>(&shell, name); };
+  auto plain = [make](const char* name) {
+    return [make, name](Shell& shell) -> std::unique_ptr<Screen> { return make(shell, name); };
   };
-  auto named = [](const char* what) {
-    return [what](Shell& shell, std::string_view id) -> std::unique_ptr<Screen> {
-      return std::make_unique<ProbeScreen>(&shell, std::string(what) + ":" + std::string(id));
+  auto named = [make, id_in_name](const char* what) {
+    return [make, id_in_name, what](Shell& shell, std::string_view id) -> std::unique_ptr<Screen> {
+      return make(shell, id_in_name == IdInName::Yes ? std::string(what) + ":" + std::string(id) : what);
     };
   };
   parts.makeSplash = plain("start");
@@ -53,6 +62,14 @@ inline ShellParts ProbeParts() {
   parts.makeReader = named("reader");
   parts.makeBench = named("bench");
   return parts;
+}
+
+inline ShellParts ProbeParts() {
+  return NamedParts(
+      [](Shell& shell, std::string name) -> std::unique_ptr<Screen> {
+        return std::make_unique<ProbeScreen>(&shell, std::move(name));
+      },
+      IdInName::Yes);
 }
 
 class DiagnosticsShellTest : public ::testing::Test {
