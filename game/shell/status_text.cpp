@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "game/textmode/cell_grid.h"
+#include "game/textmode/font_pixel.h"
 #include "game/textmode/text.h"
 
 namespace Vesk {
@@ -84,9 +85,7 @@ std::string ClockText(ClockKind kind, std::time_t now) {
 }
 
 ScanlineSpacing CrtScanlineSpacing(const CellGrid& grid) {
-  const float fontPixel = grid.fontPixelMultiple >= 1
-                              ? static_cast<float>(grid.fontPixelMultiple)
-                              : static_cast<float>(grid.cellPixelWidth) / (grid.nineWide ? 9.0f : 8.0f);
+  const float fontPixel = ClassicFontPixel(grid);
   const std::int32_t period = std::max(2 * static_cast<std::int32_t>(std::lround(fontPixel)), 2);
   return ScanlineSpacing{.period = period, .thickness = std::max(period / 4, 1)};
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/textmode/font_pixel.h"
 #include "game/textmode/image_cache.h"
 #include "game/textmode/painter.h"
 #include "game/textmode/raster_cells.h"
@@ -14,13 +15,6 @@
 
 namespace Vesk {
 namespace {
-
-// The classic font pixel: whole multiples when the cells have them, else
-// the cell width over the font's width.
-float ClassicFontPixel(const CellGrid& grid) {
-  if (grid.fontPixelMultiple >= 1) return static_cast<float>(grid.fontPixelMultiple);
-  return static_cast<float>(grid.cellPixelWidth) / (grid.nineWide ? 9.0f : 8.0f);
-}
 
 std::int32_t WholeFontPixel(float fontPixel) {
   return std::max(1, static_cast<std::int32_t>(std::lroundf(fontPixel)));

@@ -1,5 +1,6 @@
-// The cursor glyph tables and the off-screen rasteriser that draws a glyph
-// into premultiplied pixels.
+// The cursor glyph tables, the off-screen rasteriser that draws a glyph
+// into premultiplied pixels, and the cursor painted into a frame through the
+// painter's tinted icons.
 #include "toolkit/chrome/cursor_glyphs.h"
 
 #include <algorithm>
@@ -169,9 +170,9 @@ CursorGlyph SoftwareCursorGlyphFor(CursorKind kind) {
 namespace {
 
 // Sets the document's stroke colour (0xAARRGGBB) and width, and draws it
-// fitted into `box` (pixels or DIPs of the context) over the transform.
+// fitted into `box` (pixels of the context).
 void DrawGlyphDocument(d2d::DeviceContext& context, d2d::SvgDocument& document, const Rect& box,
-                       std::uint32_t color, float width, const d2d::Matrix3x2F& base) {
+                       std::uint32_t color, float width) {
   if (!document.root()) return;
   d2d::ColorF paint{static_cast<float>((color >> 16) & 0xFF) / 255.0f,
                     static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
@@ -182,8 +183,7 @@ void DrawGlyphDocument(d2d::DeviceContext& context, d2d::SvgDocument& document, 
   if (!(side > 0)) return;
   float x = box.x + (box.width - side) * 0.5f;
   float y = box.y + (box.height - side) * 0.5f;
-  context.SetTransform(d2d::Matrix3x2F::Scale(side / 24.0f, side / 24.0f) * d2d::Matrix3x2F::Translation(x, y) *
-                       base);
+  context.SetTransform(d2d::Matrix3x2F::Scale(side / 24.0f, side / 24.0f) * d2d::Matrix3x2F::Translation(x, y));
   context.DrawSvgDocument(&document);
 }
 
@@ -245,7 +245,7 @@ class CursorRasterizer {
     d2d::SvgDocument* document = Document(layer.Svg);
     if (!document) return;
     Rect box{layer.Box.x * s, layer.Box.y * s, layer.Box.width * s, layer.Box.height * s};
-    DrawGlyphDocument(*context_, *document, box, color, width, d2d::Matrix3x2F::Identity());
+    DrawGlyphDocument(*context_, *document, box, color, width);
   }
 
   bool ReadBack(const std::shared_ptr<d2d::Bitmap>& target, std::uint32_t size, std::vector<std::uint32_t>* pixels) {
@@ -309,38 +309,24 @@ CursorPaintPlan PlanCursorPaint(CursorKind kind, Point hotspot, float size) {
 }
 
 void PaintCursor(Renderer& renderer, CursorKind kind, Point hotspot, float size) {
-  CursorPaintPlan plan = PlanCursorPaint(kind, hotspot, size);
-  d2d::DeviceContext* context = renderer.Direct2DContext();
-  if (!plan.Draws || !context) return;
-  // Documents parsed for the frame's context, by the address of their text.
-  static std::unordered_map<const char*, std::shared_ptr<d2d::SvgDocument>> documents;
-  auto document_for = [&](const char* svg) -> d2d::SvgDocument* {
-    auto found = documents.find(svg);
-    if (found != documents.end()) return found->second.get();
-    std::shared_ptr<d2d::SvgDocument> document;
-    if (d2d::FAILED(context->CreateSvgDocument(std::string_view(svg), {24, 24}, &document)) || !document)
-      return nullptr;
-    documents.emplace(svg, document);
-    return document.get();
-  };
+  const CursorPaintPlan plan = PlanCursorPaint(kind, hotspot, size);
+  if (!plan.Draws) return;
   const float s = plan.Scale;
   const float o = plan.Outline;
   const Point offsets[8] = {{-o, 0}, {o, 0}, {0, -o}, {0, o}, {-o, -o}, {o, -o}, {-o, o}, {o, o}};
-  d2d::Matrix3x2F base = context->GetTransform();
-  auto draw = [&](const CursorGlyphLayer& layer, Point at, std::uint32_t color) {
-    d2d::SvgDocument* document = layer.Svg ? document_for(layer.Svg) : nullptr;
-    if (!document) return;
-    Rect box{at.x + s * layer.Box.x, at.y + s * layer.Box.y, s * layer.Box.width, s * layer.Box.height};
-    DrawGlyphDocument(*context, *document, box, color, 2.0f, base);
+  // The glyphs stroke in one plain colour, which the icon tint replaces.
+  auto draw = [&](const CursorGlyphLayer& layer, Point at, std::uint32_t argb) {
+    if (!layer.Svg) return;
+    const Rect box{at.x + s * layer.Box.x, at.y + s * layer.Box.y, s * layer.Box.width, s * layer.Box.height};
+    renderer.DrawIcon(layer.Svg, box, ColorFromRgb(argb, static_cast<float>(argb >> 24) / 255.0f));
   };
   for (const Point& d : offsets)
     for (std::uint32_t i = 0; i < plan.Glyph.LayerCount && i < 2; ++i)
       draw(plan.Glyph.Layers[i], {plan.Origin.x + d.x, plan.Origin.y + d.y}, kOutline);
   for (std::uint32_t i = 0; i < plan.Glyph.LayerCount && i < 2; ++i) {
-    std::uint32_t color = plan.Glyph.Layers[i].Color;
+    const std::uint32_t color = plan.Glyph.Layers[i].Color;
     draw(plan.Glyph.Layers[i], plan.Origin, color > 0xFFFFFF ? color : (color | 0xFF000000u));
   }
-  context->SetTransform(base);
 }
 
 }  // namespace vx::ui

@@ -401,8 +401,10 @@ class Renderer {
 
   // The blurred shadow (blur: the Gaussian's standard deviation in DIPs) of
   // the rounded rectangle moved by (dx, dy). Direct2D draws a bitmap made on
-  // the processor; those of 200000 pixels or more are kept in 6 slots (least
-  // recently used replaced). Nothing for an empty rect, blur <= 0 or alpha <= 0.
+  // the processor, at the frame's device pixels when the transform is a
+  // positive uniform scale and translation (then drawn pixel for pixel);
+  // those of 200000 pixels or more are kept in 6 slots (least recently used
+  // replaced). Nothing for an empty rect, blur <= 0 or alpha <= 0.
   void DrawShadow(const Rect& rect, float radius, const Color& color, float blur, float dx, float dy);
   // The rectangle filled with the colour fading inward over width DIPs; the
   // last bitmap is kept. Nothing for an empty rect, width <= 0 or alpha <= 0.

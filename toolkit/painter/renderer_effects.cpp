@@ -32,21 +32,37 @@ std::size_t Renderer::CachedShadowCount() const {
 void Renderer::DrawShadow(const Rect& rect, float radius, const Color& color, float blur, float dx, float dy) {
   if (!(rect.width > 0) || !(rect.height > 0) || !(blur > 0) || !(color.a > 0)) return;
   if (draw_counting_) ++counters_.rounded_rects;
-  const Rect r = SnapRectToPixels({rect.x + dx, rect.y + dy, rect.width, rect.height}, dpi_scale_);
+  const Rect moved{rect.x + dx, rect.y + dy, rect.width, rect.height};
   const std::uint32_t packed = render::PackColor(color);
-  if (current_recorder_) current_recorder_->DrawShadow(r, radius, packed, blur);
+  if (current_recorder_) current_recorder_->DrawShadow(SnapRectToPixels(moved, dpi_scale_), radius, packed, blur);
   if (!d2d_->context || ShapeSuppressed(kSuppressShape)) return;
+  // Under a positive uniform scale (and any translation) the shadow is made
+  // where it lands, in the frame's own pixels, and drawn without the
+  // transform: one bitmap pixel per device pixel, so a kept bitmap is copied
+  // rather than resampled on every frame. Other transforms draw a bitmap made
+  // in the local units through the transform.
+  const Transform& t = transforms_.back();
+  const bool device = t.m12 == 0 && t.m21 == 0 && t.m11 > 0 && t.m11 == t.m22;
+  const float k = device ? t.m11 : 1.0f;
+  const Rect placed = device ? Rect{moved.x * k + t.dx, moved.y * k + t.dy, moved.width * k, moved.height * k} : moved;
+  const Rect r = SnapRectToPixels(placed, dpi_scale_);
+  const ShadowSpace space = device ? ShadowSpace::Device : ShadowSpace::Local;
   const float opacity = CurrentOpacity();
+  auto draw = [&](d2d::Bitmap* bitmap, const Rect& destination) {
+    if (device) d2d_->context->SetTransform(d2d::Matrix3x2F::Identity());
+    DrawEffectBitmap(d2d_->context.get(), bitmap, destination, opacity);
+    if (device) ApplyTransform();
+  };
   ShapeResources& shapes = Shapes();
   for (ShadowSlot& slot : shapes.shadows) {
-    if (slot.bitmap && slot.rect.width > 0 && SameRect(slot.rect, r) && slot.radius == radius &&
-        slot.blur == blur && slot.color == packed && slot.scale == dpi_scale_) {
+    if (slot.bitmap && slot.rect.width > 0 && SameRect(slot.rect, r) && slot.radius == radius * k &&
+        slot.blur == blur * k && slot.color == packed && slot.scale == dpi_scale_ && slot.space == space) {
       slot.stamp = ++shapes.shadow_uses;
-      DrawEffectBitmap(d2d_->context.get(), slot.bitmap.get(), slot.destination, opacity);
+      draw(slot.bitmap.get(), slot.destination);
       return;
     }
   }
-  const EffectBitmap effect = BuildShadowBitmap(r, radius, color, blur, dpi_scale_);
+  const EffectBitmap effect = BuildShadowBitmap(r, radius * k, color, blur * k, dpi_scale_);
   auto bitmap = CreateBitmapFromRgba(d2d_->context.get(), effect);
   if (!bitmap) return;
   if (std::int64_t{effect.width} * effect.height >= kCachedShadowPixels) {
@@ -56,9 +72,17 @@ void Renderer::DrawShadow(const Rect& rect, float radius, const Color& color, fl
       slot = std::min_element(shapes.shadows.begin(), shapes.shadows.end(),
                               [](const ShadowSlot& a, const ShadowSlot& b) { return a.stamp < b.stamp; });
     }
-    *slot = {bitmap, r, effect.destination, radius, blur, dpi_scale_, packed, ++shapes.shadow_uses};
+    *slot = {.bitmap = bitmap,
+             .rect = r,
+             .destination = effect.destination,
+             .radius = radius * k,
+             .blur = blur * k,
+             .scale = dpi_scale_,
+             .color = packed,
+             .stamp = ++shapes.shadow_uses,
+             .space = space};
   }
-  DrawEffectBitmap(d2d_->context.get(), bitmap.get(), effect.destination, opacity);
+  draw(bitmap.get(), effect.destination);
 }
 
 void Renderer::FillInnerGlow(const Rect& rect, const Color& color, float width) {

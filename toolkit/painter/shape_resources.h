@@ -72,6 +72,11 @@ struct PathCacheEntry {
   bool segments = false;
 };
 
+// Where a kept shadow's rectangle lies: in the frame's untransformed DIPs
+// (drawn without the transform, pixel for pixel) or in the local units of a
+// transform it is drawn through.
+enum class ShadowSpace : std::uint8_t { Device, Local };
+
 // A kept shadow bitmap and what it was built for.
 struct ShadowSlot {
   std::shared_ptr<d2d::Bitmap> bitmap;
@@ -82,6 +87,7 @@ struct ShadowSlot {
   float scale = 0;
   std::uint32_t color = 0;
   std::uint32_t stamp = 0;
+  ShadowSpace space = ShadowSpace::Local;
 };
 
 // The kept inner-glow bitmap and its key.

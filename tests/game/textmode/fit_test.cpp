@@ -1,8 +1,10 @@
 // Sizing a grid for a window in both looks: cells, font pixels, large text,
-// the size factor, centring, and the whole-pixel rows of the modern look.
+// the size factor, centring, the whole-pixel rows of the modern look, and
+// the font pixel the fitted cells give.
 #include <gtest/gtest.h>
 
 #include "game/textmode/cell_grid.h"
+#include "game/textmode/font_pixel.h"
 
 namespace Vesk {
 namespace {
@@ -97,6 +99,33 @@ TEST(FitTest, ModernRowTopsFallOnWholePixels) {
   EXPECT_NEAR(r.y, grid.originY + 15 * unit, 1e-4);
   EXPECT_NEAR(r.height, 31 * unit, 1e-4);
   EXPECT_FLOAT_EQ(r.width, 27.0f);
+}
+
+// The whole multiple wins over the cell width; without one the cell width
+// is shared among the face's 9 or 8 font pixels.
+TEST(FontPixelTest, WholeMultipleElseCellWidthOverTheFaceWidth) {
+  struct Case {
+    std::int32_t multiple;
+    std::int32_t cellPixelWidth;
+    bool nineWide;
+    float fontPixel;
+  };
+  const Case cases[] = {
+      {1, 9, true, 1.0f},       {2, 18, true, 2.0f},  {3, 13, true, 3.0f},  {2, 16, false, 2.0f},
+      {0, 13, true, 13.0f / 9}, {0, 12, false, 1.5f}, {0, 7, true, 7.0f / 9}, {0, 9, false, 9.0f / 8},
+  };
+  for (const Case& c : cases) {
+    CellGrid grid;
+    grid.fontPixelMultiple = c.multiple;
+    grid.cellPixelWidth = c.cellPixelWidth;
+    grid.nineWide = c.nineWide;
+    EXPECT_FLOAT_EQ(ClassicFontPixel(grid), c.fontPixel) << c.multiple << " " << c.cellPixelWidth << " " << c.nineWide;
+  }
+  // Fitted at 0.8 of the full size the 7-pixel cells have no whole multiple.
+  CellGrid fitted;
+  fitted.sizeFactor = 0.8f;
+  fitted.Fit(1440, 900, TextSize::Normal, 1.0f);
+  EXPECT_FLOAT_EQ(ClassicFontPixel(fitted), 7.0f / 9);
 }
 
 }  // namespace

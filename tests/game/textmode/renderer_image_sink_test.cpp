@@ -1,6 +1,7 @@
 // The image cache's sink over a real offscreen renderer: a classic shade run
-// reaches the target's pixels through it, and ids the renderer never issued
-// are refused or ignored.
+// reaches the target's pixels through it, ids the renderer never issued are
+// refused or ignored, and a modern frame with a box shadow looks the same
+// drawn again from the renderer's kept shadow.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -74,6 +75,38 @@ TEST(RendererImageSinkTest, RefusesWhatTheRendererCannotMakeAndIgnoresUnknownIds
   EXPECT_EQ(renderer.ImagePixelSize(static_cast<vx::ui::ImageId>(id)).width, 1.0f);
   sink.DestroyImage(id);
   EXPECT_EQ(renderer.ImagePixelSize(static_cast<vx::ui::ImageId>(id)).width, 0.0f);
+}
+
+TEST(RendererImageSinkTest, ModernBoxShadowFromTheKeptBitmapLooksAsFirstDrawn) {
+  GridFixture f(Look::Modern, 1, 1);
+  vx::ui::Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(1440, 900, 96));
+  const float scale = f.grid.Fit(1440, 900, TextSize::Normal, 1.0f);
+  ASSERT_LT(scale, 1.0f) << "the grid's units are scaled onto the pixels";
+  RendererImageSink sink(renderer);
+  CellImageCache cache;
+  auto frame = [&] {
+    std::vector<std::uint8_t> pixels;
+    if (!renderer.BeginFrame()) return pixels;
+    cache.Refresh(sink);
+    renderer.Clear({0, 0, 0, 1});
+    Painter p(&renderer, &f.fonts, &f.theme, &cache, &f.grid, {0, 0, f.grid.columns, f.grid.rows}, scale, 0.0, false,
+              false);
+    p.ClearArea(p.area, Shading::Plain);
+    p.DrawBox({1, 2, 78, 30}, "", f.theme.window, BoxFocus::Active, DropShadow::Cast);
+    renderer.PushTransform({scale, 0, 0, scale, 0, 0});
+    p.Render();
+    renderer.PopTransform();
+    vx::ui::FrameCapture capture;
+    if (renderer.EndFrame(nullptr, &capture) && capture.valid) pixels = std::move(capture.pixels);
+    return pixels;
+  };
+  const std::vector<std::uint8_t> cold = frame();
+  ASSERT_EQ(renderer.CachedShadowCount(), 1u);
+  const std::vector<std::uint8_t> warm = frame();
+  EXPECT_EQ(renderer.CachedShadowCount(), 1u);
+  ASSERT_EQ(cold.size(), 1440u * 900u * 4u);
+  EXPECT_TRUE(cold == warm);
 }
 
 }  // namespace

@@ -134,5 +134,49 @@ TEST(CursorGlyphsTest, APaintedCursorShowsItsColourInsideADarkOutline) {
   EXPECT_EQ(at(2, 2)[0], 0xFF) << "the background stays";
 }
 
+// The painted cursor's look, pinned pixel by pixel: the chevron's red stroke
+// inside its dark outline on white, and the pen with its plus (two layers)
+// on grey, with the outline around both.
+TEST(CursorGlyphsTest, PaintedCursorsKeepTheirLook) {
+  struct Probe {
+    int x, y;
+    std::uint32_t argb;
+  };
+  struct Case {
+    CursorKind kind;
+    Point hotspot;
+    float size;
+    Color background;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {CursorKind::ChevronRight, {32, 32}, 32, {1, 1, 1, 1},
+       {{35, 32, 0xFFE0464B}, {36, 32, 0xFF34191C}, {37, 32, 0xFF141416}, {38, 32, 0xFFD7D7D7},
+        {27, 23, 0xFF141416}, {30, 28, 0xFFAD393E}, {20, 20, 0xFFFFFFFF}}},
+      {CursorKind::PenAdd, {16, 16}, 48, {0.5f, 0.5f, 0.5f, 1},
+       {{15, 15, 0xFFFFFFFF}, {16, 14, 0xFFFFFFFF}, {11, 15, 0xFF101012}, {45, 40, 0xFFEAEAEA},
+        {45, 45, 0xFFFEFEFE}, {42, 45, 0xFFEFEFEF}, {45, 48, 0xFFF0F0F0}, {47, 47, 0xFF161618},
+        {5, 5, 0xFF808080}}},
+  };
+  for (const Case& c : cases) {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachOffscreen(64, 64, 96));
+    ASSERT_TRUE(renderer.BeginFrame());
+    renderer.Clear(c.background);
+    PaintCursor(renderer, c.kind, c.hotspot, c.size);
+    ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(renderer.ReadbackPixels(&pixels, &width, &height));
+    ASSERT_EQ(width, 64u);
+    for (const Probe& p : c.probes) {
+      const std::uint8_t* px = &pixels[static_cast<std::size_t>((p.y * 64 + p.x) * 4)];
+      for (int channel = 0; channel < 4; ++channel)
+        EXPECT_NEAR(px[channel], static_cast<int>((p.argb >> (8 * channel)) & 0xFF), 2)
+            << "kind " << static_cast<int>(c.kind) << " at (" << p.x << ", " << p.y << ") channel " << channel;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vx::ui

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "tests/toolkit/painter/shape_test_support.h"
 #include "toolkit/painter/effect_bitmaps.h"
@@ -152,6 +154,49 @@ TEST(PainterEffects, LargeShadowsAreKept) {
   EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
   renderer.ReleaseDeviceResources();
   EXPECT_EQ(renderer.CachedShadowCount(), 0u);
+}
+
+// Under a grid-like scale the shadow is made at the frame's own pixels and
+// drawn pixel for pixel: the frame drawn from a cold cache, the next from the
+// kept bitmap, and the same shadow drawn untransformed at the rectangle it
+// lands on are one image.
+TEST(PainterEffects, ScaledShadowIsKeptAtDevicePixelsAndDrawnAsMade) {
+  constexpr float kScale = 7.0f / 9.0f;
+  const Transform grid{.m11 = kScale, .m22 = kScale, .dx = 3.25f, .dy = 5.5f};
+  const Rect box{20, 20, 700, 500};
+  auto frame = [](Renderer& renderer, const std::function<void(Renderer&)>& draw) {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0, height = 0;
+    if (!renderer.BeginFrame()) return pixels;
+    renderer.Clear({1, 1, 1, 1});
+    draw(renderer);
+    if (!renderer.EndFrame(nullptr, nullptr) || !renderer.ReadbackPixels(&pixels, &width, &height)) pixels.clear();
+    return pixels;
+  };
+  auto scaled = [&](Renderer& r) {
+    r.PushTransform(grid);
+    r.DrawShadow(box, 4, kRed, 8, 0, 3);
+    r.PopTransform();
+  };
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(640, 480, 96));
+  const std::vector<std::uint8_t> cold = frame(renderer, scaled);
+  EXPECT_EQ(renderer.CachedShadowCount(), 1u);
+  const std::vector<std::uint8_t> warm = frame(renderer, scaled);
+  EXPECT_EQ(renderer.CachedShadowCount(), 1u);
+  ASSERT_EQ(cold.size(), 640u * 480u * 4u);
+  EXPECT_TRUE(cold == warm) << "the kept bitmap draws what the first frame drew";
+
+  Renderer plain;
+  ASSERT_TRUE(plain.AttachOffscreen(640, 480, 96));
+  const std::vector<std::uint8_t> untransformed = frame(plain, [&](Renderer& r) {
+    r.DrawShadow({box.x * kScale + grid.dx, (box.y + 3) * kScale + grid.dy, box.width * kScale, box.height * kScale},
+                 4 * kScale, kRed, 8 * kScale, 0, 0);
+  });
+  EXPECT_TRUE(warm == untransformed) << "one bitmap pixel per device pixel";
+  // Red under the box, white past its blurred edge.
+  EXPECT_LT(warm[(200u * 640u + 300u) * 4u + 1u], 0x10);
+  EXPECT_EQ(warm[(470u * 640u + 630u) * 4u + 1u], 0xFF);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <utility>
 
-#include "toolkit/chrome/svg_icon.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
 
@@ -31,7 +30,7 @@ ChipPainter MakeDragChip(std::wstring label, const char* icon) {
     const Rect chip{p.x + 12 * u, p.y + 10 * u, std::max(2 * padding + text.width + icon_room, 72 * u), 28 * u};
     renderer.FillRoundedRect(chip, theme.RadiusSmall, WithAlpha(theme.Surface, 0.96f));
     renderer.StrokeRoundedRect(chip, theme.RadiusSmall, theme.Accent, u);
-    if (icon) DrawSvgIcon(renderer, icon, {chip.x + 7 * u, chip.y + 5 * u, 18 * u, 18 * u}, theme.TextSecondary);
+    if (icon) renderer.DrawIcon(icon, {chip.x + 7 * u, chip.y + 5 * u, 18 * u, 18 * u}, theme.TextSecondary);
     Renderer::TextStyle style;
     style.size = theme.FontSizeSmall;
     style.halign = 0;

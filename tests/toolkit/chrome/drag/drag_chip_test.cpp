@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "tests/toolkit/painter/mono_theme_fixture.h"
@@ -75,6 +76,55 @@ TEST_F(DragChipTest, IconIsDrawnBeforeTheLabel) {
   EXPECT_EQ(differing(without), 0);
   // The icon makes room: the chip grows by 22 DIPs only past the minimum width.
   EXPECT_EQ(with.Alpha(86, 24), 0);
+}
+
+// One pixel of a frame as 0xAARRGGBB (premultiplied), within 2 per channel.
+struct ChipProbe {
+  int x, y;
+  std::uint32_t argb;
+};
+
+void ExpectChipProbes(const Frame& f, std::initializer_list<ChipProbe> probes, const char* what) {
+  for (const ChipProbe& p : probes) {
+    const std::uint8_t* px = f.At(p.x, p.y);
+    const int expected[4] = {int(p.argb & 0xFF), int((p.argb >> 8) & 0xFF), int((p.argb >> 16) & 0xFF),
+                             int(p.argb >> 24)};
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(px[c], expected[c], 2) << what << " at (" << p.x << ", " << p.y << ") channel " << c;
+  }
+}
+
+// The icon's look, pinned pixel by pixel: placed in the 18-DIP square 7 DIPs
+// in from the chip's left, every plain stroke and fill tinted with the
+// secondary text colour, and faded with the opacity around it.
+TEST_F(DragChipTest, IconIsTintedPlacedAndFadedAsBefore) {
+  static const char* const kCross =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"#000000\" "
+      "stroke-width=\"2\"><path d=\"M5 12h14\"/><path d=\"M12 5v14\"/></svg>";
+  static const char* const kDot =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+      "<circle cx=\"12\" cy=\"12\" r=\"7\" fill=\"#123456\"/></svg>";
+  const Frame cross = Paint([](Renderer& r) { MakeDragChip(L"", kCross)(r, {0, 0}); });
+  const Frame dot = Paint([](Renderer& r) { MakeDragChip(L"", kDot)(r, {0, 0}); });
+  const Frame faded = Paint([](Renderer& r) {
+    r.PushOpacity(0.5f);
+    MakeDragChip(L"", kCross)(r, {0, 0});
+    r.PopOpacity();
+  });
+  ASSERT_EQ(cross.width, 128u);
+  ASSERT_EQ(dot.width, 128u);
+  ASSERT_EQ(faded.width, 128u);
+  // The crossing, an arm, the arms' ends and the chip beside them.
+  ExpectChipProbes(cross,
+                   {{27, 23, 0xFF879AA5}, {27, 20, 0xFD70808A}, {27, 18, 0xF72C3138}, {22, 23, 0xF72C3138},
+                    {25, 20, 0xF515181C}},
+                   "cross");
+  // The dot's middle in the full tint, its antialiased rim, the chip outside.
+  ExpectChipProbes(dot,
+                   {{28, 24, 0xFF8EA2AE}, {22, 22, 0xF61D2025}, {23, 21, 0xFC67757E}, {27, 18, 0xF72F353B},
+                    {21, 24, 0xF515181C}},
+                   "dot");
+  ExpectChipProbes(faded, {{27, 23, 0xB9485259}, {27, 20, 0xAC3C444B}, {25, 20, 0x7A0A0C0E}}, "faded cross");
 }
 
 TEST(MarqueeTest, TintedFillWithOutlinesAndNothingWhenEmpty) {
