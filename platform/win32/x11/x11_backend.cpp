@@ -622,10 +622,23 @@ class X11Backend final : public Backend {
           } else if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
             escape = true;
             break;
+          } else if (ev.type == GenericEvent) {
+            // An extension's event keeps its data in Xlib only until the
+            // next event is read: it cannot wait for the loop's end (put
+            // back, its data would be gone). XInput 2 pointer input belongs
+            // to the drag, as its core events do; device changes are
+            // learned now.
+            ConsumeDuringDrag(ev);
           } else {
             deferred.push_back(ev);
           }
         }
+      }
+      // The server went away: no more input can come, and no target can
+      // answer. The drag ends as cancelled (the program's targets are left).
+      if (connection_->Lost()) {
+        tracker.Leave();
+        break;
       }
       {
         Lock lock(Sys().mu);
@@ -658,7 +671,7 @@ class X11Backend final : public Backend {
       }
       moved = false;
       std::lock_guard lock(mu_);
-      if (XPending(dpy_) == 0) {
+      if (XPending(dpy_) == 0 && !connection_->Lost()) {
         pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
         poll(&p, 1, 50);
       }
@@ -778,6 +791,17 @@ class X11Backend final : public Backend {
                                       r.top + static_cast<LONG>(height)}};
     if (xw.in_flight.size() == kMostInFlight) xw.in_flight.pop_front();
     xw.in_flight.push_back(sent);
+  }
+
+  // An extension's event read during the drag loop: device changes update
+  // the pointer's state, pointer input the drag has consumed goes.
+  void ConsumeDuringDrag(XEvent& ev) {
+    if (ev.xcookie.extension != xi_opcode_ || !XGetEventData(dpy_, &ev.xcookie)) return;
+    std::vector<std::pair<HWND, std::function<void()>>> consumed;
+    if (ev.xcookie.evtype != XI_GesturePinchBegin && ev.xcookie.evtype != XI_GesturePinchUpdate &&
+        ev.xcookie.evtype != XI_GesturePinchEnd)
+      pointer_->Translate(&ev, [this](unsigned long id) { return Owner(id) != nullptr; }, &consumed);
+    XFreeEventData(dpy_, &ev.xcookie);
   }
 
   // Events Xlib has already read (while waiting for a reply) would not wake a
