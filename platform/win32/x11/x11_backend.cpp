@@ -798,8 +798,7 @@ class X11Backend final : public Backend {
   void ConsumeDuringDrag(XEvent& ev) {
     if (ev.xcookie.extension != xi_opcode_ || !XGetEventData(dpy_, &ev.xcookie)) return;
     std::vector<std::pair<HWND, std::function<void()>>> consumed;
-    if (ev.xcookie.evtype != XI_GesturePinchBegin && ev.xcookie.evtype != XI_GesturePinchUpdate &&
-        ev.xcookie.evtype != XI_GesturePinchEnd)
+    if (!IsPinch(ev.xcookie.evtype))
       pointer_->Translate(&ev, [this](unsigned long id) { return Owner(id) != nullptr; }, &consumed);
     XFreeEventData(dpy_, &ev.xcookie);
   }
@@ -982,6 +981,10 @@ class X11Backend final : public Backend {
     return by_id_.count(focus) != 0;
   }
 
+  static bool IsPinch(int evtype) {
+    return evtype == XI_GesturePinchBegin || evtype == XI_GesturePinchUpdate || evtype == XI_GesturePinchEnd;
+  }
+
   // A pinch's scale (relative to its start) as a finger distance the
   // gesture messages carry.
   static ULONGLONG PinchDistance(double scale) {
@@ -1066,8 +1069,7 @@ class X11Backend final : public Backend {
     }
     if (ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
       if (XGetEventData(dpy_, &ev.xcookie)) {
-        if (pinch_ && (ev.xcookie.evtype == XI_GesturePinchBegin || ev.xcookie.evtype == XI_GesturePinchUpdate ||
-                       ev.xcookie.evtype == XI_GesturePinchEnd))
+        if (pinch_ && IsPinch(ev.xcookie.evtype))
           TranslatePinch(ev.xcookie, work);
         else
           pointer_->Translate(&ev, [this](unsigned long id) { return Owner(id) != nullptr; }, work);

@@ -207,8 +207,9 @@ TEST_F(X11ProcessTest, WithoutACursorThemeStandardCursorsAreTheCursorFonts) {
   });
 }
 
-// Starts a private X server on a free display; its pid, or -1.
-pid_t StartPrivateServer(std::string* display) {
+// Starts a private X server on a free display and points DISPLAY at it; its
+// pid, or -1.
+pid_t StartPrivateServer() {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -229,7 +230,7 @@ pid_t StartPrivateServer(std::string* display) {
     if (rc == 0) kill(pid, SIGKILL);
     return -1;
   }
-  *display = ":" + number;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
   return pid;
 }
 
@@ -250,10 +251,8 @@ bool RunUntilQuit(MSG* quit) {
 
 TEST_F(X11ProcessTest, ALostServerEndsTheMessageLoopInsteadOfTheProcess) {
   InChild([] {
-    std::string display;
-    pid_t server = StartPrivateServer(&display);
+    pid_t server = StartPrivateServer();
     if (server < 0) GTEST_SKIP() << "Xvfb could not be started";
-    setenv("DISPLAY", display.c_str(), 1);
     ASSERT_TRUE(x11::Install());
     HWND h = MakeShown(RECT{10, 10, 110, 110});
     Log().clear();
@@ -276,24 +275,14 @@ TEST_F(X11ProcessTest, ALostServerEndsTheMessageLoopInsteadOfTheProcess) {
   });
 }
 
-// A file drag whose source kills the X server as the drag starts and then
-// would go on for ever; after a while it gives up itself and says so.
-class ServerKillingDrag final : public testing::StackDataObject, public IDropSource {
+// A drag source that kills the X server as the drag starts and then would
+// go on for ever; after a while it gives up itself and says so.
+class ServerKillingSource final : public IDropSource {
  public:
-  explicit ServerKillingDrag(pid_t server) : server_(server) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override { return StackDataObject::QueryInterface(iid, object); }
+  explicit ServerKillingSource(pid_t server) : server_(server) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = CreateFileDropBlock({L"/tmp/dragged.txt"});
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT QueryGetData(FORMATETC* format) override {
-    return format && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
-  }
   HRESULT QueryContinueDrag(BOOL, DWORD) override {
     if (server_ > 0) {
       kill(server_, SIGKILL);
@@ -315,17 +304,17 @@ class ServerKillingDrag final : public testing::StackDataObject, public IDropSou
 
 TEST_F(X11ProcessTest, ALostServerCancelsARunningDrag) {
   InChild([] {
-    std::string display;
-    pid_t server = StartPrivateServer(&display);
+    pid_t server = StartPrivateServer();
     if (server < 0) GTEST_SKIP() << "Xvfb could not be started";
-    setenv("DISPLAY", display.c_str(), 1);
     ASSERT_TRUE(x11::Install());
     HWND h = MakeShown(RECT{10, 10, 110, 110});
     Log().clear();
-    ServerKillingDrag drag(server);
+    // A file list, so that the drag also offers it to other clients.
+    testing::FileSource files({L"/tmp/dragged.txt"});
+    ServerKillingSource source(server);
     DWORD effect = 99;
-    EXPECT_EQ(DoDragDrop(&drag, &drag, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
-    EXPECT_FALSE(drag.gave_up) << "the drag loop did not notice the lost server";
+    EXPECT_EQ(DoDragDrop(&files, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+    EXPECT_FALSE(source.gave_up) << "the drag loop did not notice the lost server";
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
     EXPECT_TRUE(x11::ConnectionLost());
     // The loss still reaches the program after the drag.
