@@ -981,6 +981,7 @@ class X11Backend final : public Backend {
     return by_id_.count(focus) != 0;
   }
 
+  // Whether an XInput 2 event type is a stage of a touchpad pinch.
   static bool IsPinch(int evtype) {
     return evtype == XI_GesturePinchBegin || evtype == XI_GesturePinchUpdate || evtype == XI_GesturePinchEnd;
   }
