@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -87,17 +88,58 @@ struct Image {
   bool shared = false;
 };
 
+// A geometry the program asked the server for (the rectangle as sent, in
+// screen pixels) and the serial of that request.
+struct GeometryRequest {
+  unsigned long serial = 0;
+  RECT rect{};
+};
+
+// Where a configure event of a window comes from.
+enum class Configured {
+  Ours,     // it answers a geometry the program asked for
+  Stale,    // the server made it before handling the program's last request, which replaces it
+  Foreign,  // someone else (a window manager, a user, another client) moved or sized the window
+};
+
 struct XWin {
   ::Window id = 0;
+  ::Window parent = 0;  // the root, until a window manager puts the window in a frame
   Visual* visual = nullptr;
   int depth = 0;
   Colormap colormap = 0;  // made for an ARGB visual; 0 when the default one serves
   GC gc = nullptr;        // made on the first frame, for the window's depth
   bool override_redirect = false;
   bool mapped = false;
-  RECT requested{};  // the last geometry asked of the server (screen pixels)
+  RECT requested{};  // the geometry the window has to the program (screen pixels)
+  // The geometries asked of the server and not answered yet, oldest first;
+  // several are in flight when the program sizes a window twice in a row.
+  std::deque<GeometryRequest> in_flight;
   Image frame;
 };
+
+// Sorts out a configure event of a window (its rectangle in screen pixels and
+// the serial of the last request the server had handled when it made it) and
+// forgets the requests it answers.
+//
+// The answer to an earlier request of the program arrives while a later one is
+// in flight: taking it for someone else's change would ask for the earlier
+// geometry again, and the window would go back and forth between the two for
+// ever. An event that matches no request of ours is stale while the server
+// has yet to handle the last one (that request replaces it), else it is a
+// change made by someone else (a window manager may also have changed what we
+// asked for) and nothing we asked is still awaited.
+Configured Classify(std::deque<GeometryRequest>* in_flight, const RECT& r, unsigned long serial) {
+  for (std::size_t i = 0; i < in_flight->size(); ++i) {
+    if (SameRect((*in_flight)[i].rect, r)) {
+      in_flight->erase(in_flight->begin(), in_flight->begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return Configured::Ours;
+    }
+  }
+  if (!in_flight->empty() && in_flight->back().serial > serial) return Configured::Stale;
+  in_flight->clear();
+  return Configured::Foreign;
+}
 
 // Virtual keys of the keysyms a key gives without modifiers.
 struct KeyMap {
@@ -337,6 +379,7 @@ class X11Backend final : public Backend {
     XWin xw;
     xw.override_redirect = popup;
     xw.requested = r;
+    xw.parent = root_;
     xw.visual = visual_;
     xw.depth = depth_;
     unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask | CWOverrideRedirect;
@@ -414,7 +457,7 @@ class X11Backend final : public Backend {
       case WindowChange::Geometry:
         if (!SameRect(xw.requested, r)) {
           xw.requested = r;
-          XMoveResizeWindow(dpy_, xw.id, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top));
+          RequestGeometry(xw, r);
         }
         // A frameless window on its monitor's rectangle is fullscreen; without
         // a window manager the geometry alone does it.
@@ -425,7 +468,7 @@ class X11Backend final : public Backend {
           SetState(xw, net_wm_state_fullscreen_, covers_monitor);
           XMapRaised(dpy_, xw.id);
           // Ask again where the window is: a window manager may have moved it.
-          XMoveResizeWindow(dpy_, xw.id, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top));
+          RequestGeometry(xw, r);
         } else if (!show && xw.mapped) {
           XUnmapWindow(dpy_, xw.id);
         }
@@ -580,15 +623,22 @@ class X11Backend final : public Backend {
             escape = true;
             break;
           } else if (ev.type == GenericEvent) {
-            // An extension event's data is freed by the next XNextEvent
-            // unless claimed, so it cannot wait for the end of the loop;
-            // the pointer's XInput events during a drag are not needed (the
-            // grab reports the pointer through core events).
-            continue;
+            // An extension's event keeps its data in Xlib only until the
+            // next event is read: it cannot wait for the loop's end (put
+            // back, its data would be gone). XInput 2 pointer input belongs
+            // to the drag, as its core events do; device changes are
+            // learned now.
+            ConsumeDuringDrag(ev);
           } else {
             deferred.push_back(ev);
           }
         }
+      }
+      // The server went away: no more input can come, and no target can
+      // answer. The drag ends as cancelled (the program's targets are left).
+      if (connection_->Lost()) {
+        tracker.Leave();
+        break;
       }
       {
         Lock lock(Sys().mu);
@@ -621,7 +671,7 @@ class X11Backend final : public Backend {
       }
       moved = false;
       std::lock_guard lock(mu_);
-      if (XPending(dpy_) == 0) {
+      if (XPending(dpy_) == 0 && !connection_->Lost()) {
         pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
         poll(&p, 1, 50);
       }
@@ -727,6 +777,31 @@ class X11Backend final : public Backend {
   }
 
   static unsigned Extent(LONG v) { return static_cast<unsigned>(std::clamp<LONG>(v, 1, 32767)); }
+
+  // Asks the server to place the window at r and remembers the request, so
+  // that its answer is not taken for someone else's change. The rectangle
+  // kept is the one sent (sizes as X can have them). Requests nobody answers
+  // (a window manager may fold several into one) are bounded.
+  void RequestGeometry(XWin& xw, const RECT& r) {
+    constexpr std::size_t kMostInFlight = 64;
+    unsigned width = Extent(r.right - r.left), height = Extent(r.bottom - r.top);
+    XMoveResizeWindow(dpy_, xw.id, r.left, r.top, width, height);
+    GeometryRequest sent{.serial = NextRequest(dpy_) - 1,
+                         .rect = RECT{r.left, r.top, r.left + static_cast<LONG>(width),
+                                      r.top + static_cast<LONG>(height)}};
+    if (xw.in_flight.size() == kMostInFlight) xw.in_flight.pop_front();
+    xw.in_flight.push_back(sent);
+  }
+
+  // An extension's event read during the drag loop: device changes update
+  // the pointer's state, pointer input the drag has consumed goes.
+  void ConsumeDuringDrag(XEvent& ev) {
+    if (ev.xcookie.extension != xi_opcode_ || !XGetEventData(dpy_, &ev.xcookie)) return;
+    std::vector<std::pair<HWND, std::function<void()>>> consumed;
+    if (!IsPinch(ev.xcookie.evtype))
+      pointer_->Translate(&ev, [this](unsigned long id) { return Owner(id) != nullptr; }, &consumed);
+    XFreeEventData(dpy_, &ev.xcookie);
+  }
 
   // Events Xlib has already read (while waiting for a reply) would not wake a
   // poll on the connection: the wake descriptor stands in for them.
@@ -906,6 +981,11 @@ class X11Backend final : public Backend {
     return by_id_.count(focus) != 0;
   }
 
+  // Whether an XInput 2 event type is a stage of a touchpad pinch.
+  static bool IsPinch(int evtype) {
+    return evtype == XI_GesturePinchBegin || evtype == XI_GesturePinchUpdate || evtype == XI_GesturePinchEnd;
+  }
+
   // A pinch's scale (relative to its start) as a finger distance the
   // gesture messages carry.
   static ULONGLONG PinchDistance(double scale) {
@@ -990,13 +1070,9 @@ class X11Backend final : public Backend {
     }
     if (ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
       if (XGetEventData(dpy_, &ev.xcookie)) {
-        // An event put back without its data (Xlib keeps it only until the
-        // next read) carries nothing to translate.
-        const bool pinch = ev.xcookie.evtype == XI_GesturePinchBegin ||
-                           ev.xcookie.evtype == XI_GesturePinchUpdate || ev.xcookie.evtype == XI_GesturePinchEnd;
-        if (ev.xcookie.data != nullptr && pinch_ && pinch)
+        if (pinch_ && IsPinch(ev.xcookie.evtype))
           TranslatePinch(ev.xcookie, work);
-        else if (ev.xcookie.data != nullptr)
+        else
           pointer_->Translate(&ev, [this](unsigned long id) { return Owner(id) != nullptr; }, work);
         XFreeEventData(dpy_, &ev.xcookie);
       }
@@ -1034,18 +1110,30 @@ class X11Backend final : public Backend {
         if (ev.xexpose.count == 0)
           work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
         break;
+      case ReparentNotify: {
+        auto it = windows_.find(hwnd);
+        if (it != windows_.end() && ev.xreparent.window == it->second.id) it->second.parent = ev.xreparent.parent;
+        break;
+      }
       case ConfigureNotify: {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end() || ev.xconfigure.window != it->second.id) break;
+        XWin& xw = it->second;
+        // A real event places the window in its parent: on the root that is
+        // the screen position the event was made for; in a window manager's
+        // frame it is asked of the server. A synthetic one (from a window
+        // manager) gives the screen position itself.
         int x = ev.xconfigure.x, y = ev.xconfigure.y;
-        if (!ev.xconfigure.send_event) {
+        if (!ev.xconfigure.send_event && xw.parent != root_) {
           ::Window child;
           XTranslateCoordinates(dpy_, ev.xconfigure.window, root_, 0, 0, &x, &y, &child);
         }
         RECT r{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
-        auto it = windows_.find(hwnd);
-        if (it == windows_.end() || SameRect(it->second.requested, r)) break;
+        if (Classify(&xw.in_flight, r, ev.xconfigure.serial) != Configured::Foreign || SameRect(xw.requested, r))
+          break;
         // Moved or sized by someone else (a window manager, a user): the
         // window follows.
-        it->second.requested = r;
+        xw.requested = r;
         work->emplace_back(hwnd, [hwnd, r] {
           SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);

@@ -23,6 +23,7 @@
 #include "platform/win32/backend.h"
 #include "platform/win32/clipboard_formats.h"
 #include "platform/win32/ole.h"
+#include "platform/win32/x11/x11_connection.h"
 #include "toolkit/foundation/base/utf.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would
@@ -143,6 +144,8 @@ struct SelectionClient::State {
   Display* dpy = nullptr;
   ::Window window = 0;
   int wake_fd = -1;
+  // The server going away is recorded here rather than ending the process.
+  std::unique_ptr<ConnectionWatch> connection;
   std::atomic<bool> stop{false};
   std::thread thread;
   std::mutex mu;
@@ -157,6 +160,15 @@ struct SelectionClient::State {
   std::string drag_list;                     // the uri-list of a running drag
   DndReply reply;
   std::vector<Outgoing> outgoing;
+
+  // Once the server has gone nothing touches the connection again: Xlib's
+  // state after the loss is fit for nothing (another thread's next call on it
+  // can wait for ever). Every caller checks this under mu.
+  bool Lost() const { return connection && connection->Lost(); }
+
+  // The descriptor a wait polls: the connection, or none once it is lost
+  // (a closed connection would be readable for ever).
+  int PollFd() const { return Lost() ? -1 : ConnectionNumber(dpy); }
 
   // Wakes the thread when Xlib has read events into its queue while a
   // caller waited for a reply: a poll on the connection would miss them.
@@ -200,8 +212,8 @@ struct SelectionClient::State {
         Handle(*out);
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+      if (left <= 0 || Lost()) return false;
+      pollfd p{PollFd(), POLLIN, 0};
       poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
     }
   }
@@ -452,15 +464,17 @@ std::unique_ptr<SelectionClient> SelectionClient::Open(const char* display_name)
   }
   XSync(dpy, False);
   s->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  s->connection = std::make_unique<ConnectionWatch>(dpy, s->wake_fd);
   State* raw = s.get();
   s->thread = std::thread([raw] {
     while (!raw->stop.load()) {
-      pollfd fds[2] = {{ConnectionNumber(raw->dpy), POLLIN, 0}, {raw->wake_fd, POLLIN, 0}};
+      pollfd fds[2] = {{raw->PollFd(), POLLIN, 0}, {raw->wake_fd, POLLIN, 0}};
       poll(fds, 2, 500);
       std::lock_guard lock(raw->mu);
       std::uint64_t drained;
       while (read(raw->wake_fd, &drained, sizeof drained) > 0) {
       }
+      if (raw->Lost()) continue;
       raw->Drain();
       raw->DropStaleTransfers();
     }
@@ -477,14 +491,18 @@ SelectionClient::~SelectionClient() {
     // A wake-up is already pending.
   }
   state_->thread.join();
-  XDestroyWindow(state_->dpy, state_->window);
-  XCloseDisplay(state_->dpy);
+  // A lost connection is left as it is (see State::Lost).
+  if (!state_->Lost()) {
+    XDestroyWindow(state_->dpy, state_->window);
+    XCloseDisplay(state_->dpy);
+  }
   close(state_->wake_fd);
 }
 
 void SelectionClient::TakeClipboard() {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return;
   XSetSelectionOwner(s.dpy, s.clipboard, s.window, CurrentTime);
   s.owned = XGetSelectionOwner(s.dpy, s.clipboard) == s.window;
   s.NoteQueued();
@@ -493,6 +511,7 @@ void SelectionClient::TakeClipboard() {
 bool SelectionClient::ReadForeign(ClipboardContents* out) {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return false;
   ::Window owner = XGetSelectionOwner(s.dpy, s.clipboard);
   if (owner == s.window && s.owned) {
     s.NoteQueued();
@@ -556,7 +575,8 @@ bool SelectionClient::ForeignFormat(UINT format, std::vector<std::uint8_t>* byte
   }
   State& s = *state_;
   std::lock_guard lock(s.mu);
-  if (std::find(s.foreign_targets.begin(), s.foreign_targets.end(), name) == s.foreign_targets.end()) return false;
+  if (s.Lost() || std::find(s.foreign_targets.begin(), s.foreign_targets.end(), name) == s.foreign_targets.end())
+    return false;
   if (!bytes) return true;
   Atom target = XInternAtom(s.dpy, name.c_str(), True);
   std::string data;
@@ -577,6 +597,7 @@ bool SelectionClient::ForeignFormat(UINT format, std::vector<std::uint8_t>* byte
 DWORD SelectionClient::OwnerChanges() {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return s.owner_changes;
   XSync(s.dpy, False);
   s.Drain();
   return s.owner_changes;
@@ -587,6 +608,7 @@ unsigned long SelectionClient::DragWindow() const { return state_->window; }
 void SelectionClient::OfferDrag(std::string uri_list) {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return;
   s.drag_list = std::move(uri_list);
   XSetSelectionOwner(s.dpy, s.xdnd_selection, s.drag_list.empty() ? None : s.window, CurrentTime);
   XFlush(s.dpy);
@@ -596,6 +618,7 @@ void SelectionClient::OfferDrag(std::string uri_list) {
 void SelectionClient::SendDnd(unsigned long target, unsigned long message_type, const long (&data)[5]) {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return;
   s.Drain();
   if (message_type == s.xdnd_enter) s.reply = DndReply{};
   if (message_type == s.xdnd_position) s.reply.status = false;
@@ -608,6 +631,7 @@ void SelectionClient::SendDnd(unsigned long target, unsigned long message_type, 
 DndReply SelectionClient::Reply() {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return s.reply;
   s.Drain();
   return s.reply;
 }
@@ -618,13 +642,14 @@ DndReply SelectionClient::WaitReply(bool (*pred)(const DndReply&), int timeout_m
   for (;;) {
     {
       std::lock_guard lock(s.mu);
+      if (s.Lost()) return s.reply;
       s.Drain();
       if (pred(s.reply) || Clock::now() >= deadline) {
         s.NoteQueued();
         return s.reply;
       }
     }
-    pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
+    pollfd p{s.PollFd(), POLLIN, 0};
     poll(&p, 1, 10);
   }
 }
@@ -632,6 +657,7 @@ DndReply SelectionClient::WaitReply(bool (*pred)(const DndReply&), int timeout_m
 void SelectionClient::SendMessage(unsigned long to, unsigned long message_type, const long (&data)[5]) {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return;
   s.Send(to, message_type, data);
   s.NoteQueued();
 }
@@ -639,6 +665,7 @@ void SelectionClient::SendMessage(unsigned long to, unsigned long message_type, 
 unsigned long SelectionClient::Intern(const char* name) {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return None;
   Atom a = XInternAtom(s.dpy, name, False);
   s.NoteQueued();
   return a;
@@ -648,6 +675,7 @@ std::vector<unsigned long> SelectionClient::AtomList(unsigned long window, unsig
   State& s = *state_;
   std::lock_guard lock(s.mu);
   std::vector<unsigned long> out;
+  if (s.Lost()) return out;
   Atom type = None;
   int format = 0;
   unsigned long items = 0, after = 0;
@@ -666,6 +694,7 @@ std::vector<unsigned long> SelectionClient::AtomList(unsigned long window, unsig
 unsigned long SelectionClient::AwareWindowAt(POINT screen, int* version) {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return 0;
   Atom aware = XInternAtom(s.dpy, "XdndAware", False);
   ::Window root = DefaultRootWindow(s.dpy);
   ::Window at = root;
@@ -697,6 +726,7 @@ bool SelectionClient::Convert(unsigned long selection, unsigned long target, uns
                               std::string* bytes) {
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.Lost()) return false;
   bool ok = s.Convert(selection, target, time, limit, bytes, 8);
   s.NoteQueued();
   return ok;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/ole.h"
 #include "platform/win32/present.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/x11/x11.h"
@@ -206,8 +207,9 @@ TEST_F(X11ProcessTest, WithoutACursorThemeStandardCursorsAreTheCursorFonts) {
   });
 }
 
-// Starts a private X server on a free display; its pid, or -1.
-pid_t StartPrivateServer(std::string* display) {
+// Starts a private X server on a free display and points DISPLAY at it; its
+// pid, or -1.
+pid_t StartPrivateServer() {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -228,37 +230,36 @@ pid_t StartPrivateServer(std::string* display) {
     if (rc == 0) kill(pid, SIGKILL);
     return -1;
   }
-  *display = ":" + number;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
   return pid;
+}
+
+// Runs the message loop as a program does until WM_QUIT (bounded at 10 s, so
+// a hang fails); true with the quit message in *quit.
+bool RunUntilQuit(MSG* quit) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    while (PeekMessageW(quit, nullptr, 0, 0, PM_REMOVE)) {
+      if (quit->message == WM_QUIT) return true;
+      TranslateMessage(quit);
+      DispatchMessageW(quit);
+    }
+  }
+  return false;
 }
 
 TEST_F(X11ProcessTest, ALostServerEndsTheMessageLoopInsteadOfTheProcess) {
   InChild([] {
-    std::string display;
-    pid_t server = StartPrivateServer(&display);
+    pid_t server = StartPrivateServer();
     if (server < 0) GTEST_SKIP() << "Xvfb could not be started";
-    setenv("DISPLAY", display.c_str(), 1);
     ASSERT_TRUE(x11::Install());
     HWND h = MakeShown(RECT{10, 10, 110, 110});
     Log().clear();
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);
-    // The message loop as a program runs it, bounded so a hang fails.
     MSG m{};
-    bool quit = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!quit && std::chrono::steady_clock::now() < deadline) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) {
-          quit = true;
-          break;
-        }
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-      }
-    }
-    ASSERT_TRUE(quit) << "the loop never heard of the lost server";
+    ASSERT_TRUE(RunUntilQuit(&m)) << "the loop never heard of the lost server";
     EXPECT_EQ(m.wParam, static_cast<WPARAM>(x11::kExitDisplayLost));
     EXPECT_TRUE(x11::ConnectionLost());
     EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
@@ -271,6 +272,57 @@ TEST_F(X11ProcessTest, ALostServerEndsTheMessageLoopInsteadOfTheProcess) {
     std::uint32_t pixels[4] = {};
     EXPECT_FALSE(PresentFrame(later, pixels, 2, 2, 8));
     DestroyWindow(later);
+  });
+}
+
+// A drag source that kills the X server as the drag starts and then would
+// go on for ever; after a while it gives up itself and says so.
+class ServerKillingSource final : public IDropSource {
+ public:
+  explicit ServerKillingSource(pid_t server) : server_(server) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT QueryContinueDrag(BOOL, DWORD) override {
+    if (server_ > 0) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+      server_ = -1;
+      killed_at_ = std::chrono::steady_clock::now();
+    }
+    if (std::chrono::steady_clock::now() - killed_at_ < std::chrono::seconds(5)) return S_OK;
+    gave_up = true;
+    return DRAGDROP_S_CANCEL;
+  }
+  HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+  bool gave_up = false;
+
+ private:
+  pid_t server_;
+  std::chrono::steady_clock::time_point killed_at_;
+};
+
+TEST_F(X11ProcessTest, ALostServerCancelsARunningDrag) {
+  InChild([] {
+    pid_t server = StartPrivateServer();
+    if (server < 0) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(x11::Install());
+    HWND h = MakeShown(RECT{10, 10, 110, 110});
+    Log().clear();
+    // A file list, so that the drag also offers it to other clients.
+    testing::FileSource files({L"/tmp/dragged.txt"});
+    ServerKillingSource source(server);
+    DWORD effect = 99;
+    EXPECT_EQ(DoDragDrop(&files, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+    EXPECT_FALSE(source.gave_up) << "the drag loop did not notice the lost server";
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(x11::ConnectionLost());
+    // The loss still reaches the program after the drag.
+    MSG m{};
+    ASSERT_TRUE(RunUntilQuit(&m));
+    EXPECT_EQ(m.wParam, static_cast<WPARAM>(x11::kExitDisplayLost));
+    EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(IsWindow(h));
   });
 }
 

@@ -468,6 +468,71 @@ TEST_F(X11Test, ExposureRepaintsAndOutsideMovesReachTheWindow) {
   EXPECT_EQ(r.bottom - r.top, 180);
 }
 
+// Sizes the program asks for in a row reach the server before the answer to
+// the first comes back: that answer is the program's own, not someone else's
+// change, so the window settles at the last size instead of going back and
+// forth between the two. Another client's change made after them still
+// reaches the window; one made before them is replaced by them.
+TEST_F(X11Test, ResizesInARowSettleAtTheLastAndOutsideResizesStillArrive) {
+  enum class Outside { Never, Before, After };
+  struct Case {
+    const char* name;
+    Outside outside;  // when another client resizes the window, if it does
+    RECT last;
+    std::size_t sizes;  // WM_SIZE messages: one for each size the window took
+  } cases[] = {
+      {"the program's own sizes", Outside::Never, RECT{140, 130, 780, 490}, 2},
+      {"another client's size, then the program's", Outside::Before, RECT{140, 130, 780, 490}, 2},
+      {"the program's sizes, then another client's", Outside::After, RECT{300, 200, 556, 328}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = Make(WS_POPUP, RECT{100, 100, 400, 300});
+    x11::NativeWindow native;
+    ASSERT_TRUE(x11::NativeHandles(h, &native));
+    Log().clear();
+    // The server handles the other client's request, and its event waits
+    // unread while the program asks for its sizes.
+    if (c.outside == Outside::Before) {
+      XMoveResizeWindow(peer_, XId(h), 300, 200, 256, 128);
+      XSync(peer_, False);
+    }
+    SetWindowPos(h, nullptr, 120, 110, 500, 350, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(h, nullptr, 140, 130, 640, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.outside == Outside::After) {
+      XSync(static_cast<Display*>(native.display), False);
+      XMoveResizeWindow(peer_, XId(h), 300, 200, 256, 128);
+    }
+    // Each round lets the server answer and the window react; a window that
+    // goes back and forth keeps resizing in every round.
+    for (int round = 0; round < 10; ++round) {
+      Settle();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    auto sizes = Only(WM_SIZE);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back().lparam, MAKELPARAM(c.last.right - c.last.left, c.last.bottom - c.last.top));
+    EXPECT_EQ(sizes.size(), c.sizes);
+    Log().clear();
+    for (int round = 0; round < 5; ++round) {
+      Settle();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    EXPECT_TRUE(Only(WM_SIZE).empty()) << "the window kept resizing";
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(h, &r));
+    EXPECT_EQ(r.left, c.last.left);
+    EXPECT_EQ(r.top, c.last.top);
+    EXPECT_EQ(r.right, c.last.right);
+    EXPECT_EQ(r.bottom, c.last.bottom);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(peer_, XId(h), &a));
+    EXPECT_EQ(a.width, c.last.right - c.last.left);
+    EXPECT_EQ(a.height, c.last.bottom - c.last.top);
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(X11Test, FullscreenAndMaximizedWindowsTakeTheirGeometryWithoutAWindowManager) {
   int sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
   struct Case {
