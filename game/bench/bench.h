@@ -1,7 +1,7 @@
 // The Bench, the screen on which the player edits, runs and verifies the
 // firmware of one ticket: its record, its lifecycle with the three firmware
 // slots of a ticket and autosave, its layout and painting with the
-// specification and firmware panes, its pointer input, and the failure
+// SPEC and FIRMWARE panes, its pointer input, and the failure
 // explanations (which take everything they read as arguments). This header
 // is private to game/bench; other folders reach the Bench only through
 // MakeBench (make_bench.h).
@@ -46,7 +46,7 @@ inline constexpr double kSaveRetryDelay = 5.0;
 // Seconds of Bench clock that must pass between two key clicks.
 inline constexpr double kKeyClickGap = 0.03;
 
-// One row of the specification pane.
+// One row of the SPEC pane (the ticket as the player reads it).
 struct SpecRow {
   std::string text;  // at most the pane width in code points (links: width - 2)
   std::uint32_t kind = 0;  // SpecRowKind
@@ -57,7 +57,7 @@ struct SpecRow {
 
 enum class SpecRowKind : std::uint32_t { Text = 0, Heading = 1, Fact = 2, BinderLink = 3, HintButton = 4, Client = 5 };
 
-// The rows of the specification pane for a pane `width` cells wide: client,
+// The rows of the SPEC pane for a pane `width` cells wide: client,
 // ticket text, card facts, reference and best figures, tips with binder
 // links, and the hints up to the first one not yet revealed. `entry` is the
 // ticket's progress entry (null when it has none). tipsRow and hintsRow get

@@ -1,4 +1,4 @@
-// The rows of the Bench's specification pane: the client, the ticket's text,
+// The rows of the Bench's SPEC pane: the client, the ticket's text,
 // the card's facts, the reference and best figures, the tips with their
 // binder links and the hints revealed so far with the button for the next.
 #include <algorithm>

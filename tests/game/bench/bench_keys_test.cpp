@@ -262,7 +262,7 @@ TEST_F(BenchKeys, TheViCommandLineRunsBenchCommands) {
   EXPECT_EQ(editor.text, L"rx a\ntx a\n");
 }
 
-TEST_F(BenchKeys, PageKeysOfThePanelsScrollTheSpecificationPane) {
+TEST_F(BenchKeys, PageKeysOfThePanelsScrollTheSpecPane) {
   Bench& bench = OpenAt(0);
   bench.specScroll.rect = CellRect{.x = 1, .y = 2, .width = 40, .height = 10};
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageDown}));

@@ -1,4 +1,4 @@
-// The rows of the Bench's specification pane: their order and kinds, the
+// The rows of the Bench's SPEC pane: their order and kinds, the
 // card's facts, the best figures, tips with binder links and the hints
 // revealed one at a time.
 #include <gtest/gtest.h>

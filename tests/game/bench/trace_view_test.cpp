@@ -142,7 +142,7 @@ TEST(TraceViewTest, WholeFitAndZoomStepsAskedForBeforeThePaintWait) {
   EXPECT_EQ(view.pendingZoom, 0);
 }
 
-TEST(TraceViewTest, SimpleViewKeepsTheClosestSpecificationBytesApart) {
+TEST(TraceViewTest, SimpleViewKeepsTheClosestExpectedBytesApart) {
   // Bytes two ticks apart: a fit of 60 ticks over 100 cells is level 3 (one
   // cell a tick); the simple view steps to level 2 so they lie 4 cells apart.
   const tb::Mission ticket = TicketOf(10, {5, 7, 7, 20});
