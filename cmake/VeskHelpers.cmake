@@ -19,6 +19,63 @@ function(vesk_group group target)
   add_dependencies(${group} ${target})
 endfunction()
 
+# vesk_unity_batches(<name> <out-var> <sources...>): with VESK_UNITY_TESTS,
+# writes files that each include up to VESK_UNITY_BATCH of the given .cpp
+# files and sets <out-var> to them (a batch of one is the file itself), plus
+# the sources left apart: those that are not .cpp files, those the build
+# writes, and those with compile definitions or options of their own (set
+# them before vesk_test). The batches include their files by
+# paths relative to themselves, so that the compiler cache, which sees the
+# checkout's paths relative to it, hits the same entries from a clone in
+# another folder (the batches CMake writes itself name their files by
+# absolute path, which reach the preprocessed text and __FILE__).
+function(vesk_unity_batches name out)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/vesk_unity)
+  set(result)
+  set(members)
+  set(batch 0)
+  set(cpp_sources)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_build)
+    # Files the build writes stay apart (the commands that write them run
+    # first only for the target's own sources), as do files compiled with
+    # settings of their own.
+    get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+    get_source_file_property(options ${source} COMPILE_OPTIONS)
+    if(source MATCHES "\\.cpp$" AND in_build EQUAL -1 AND EXISTS ${path}
+       AND NOT definitions AND NOT options)
+      list(APPEND cpp_sources ${path})
+    else()
+      list(APPEND result ${source})
+    endif()
+  endforeach()
+  list(LENGTH cpp_sources count)
+  set(index 0)
+  foreach(source ${cpp_sources})
+    list(APPEND members ${source})
+    math(EXPR index "${index} + 1")
+    list(LENGTH members size)
+    if(size EQUAL VESK_UNITY_BATCH OR index EQUAL count)
+      if(size EQUAL 1)
+        list(APPEND result ${members})
+      else()
+        set(text "/* Test files compiled together (written by the build). */\n")
+        foreach(member ${members})
+          file(RELATIVE_PATH relative ${folder} ${member})
+          string(APPEND text "#include \"${relative}\"\n")
+        endforeach()
+        set(file ${folder}/${name}_${batch}.cpp)
+        file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+        list(APPEND result ${file})
+        math(EXPR batch "${batch} + 1")
+      endif()
+      set(members)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # vesk_test(<name> SOURCES ... DEPS ... [LABELS ...] [WHOLE | APART])
 # One GoogleTest executable per component, registered with CTest (label "unit"
 # unless others are given). Each test case runs as its own CTest test, unless
@@ -44,16 +101,17 @@ function(vesk_test name)
   if("unit" IN_LIST ARG_LABELS AND NOT VESK_UNIT_TESTS)
     set(registered OFF)
   endif()
+  set(sources ${ARG_SOURCES})
+  if(VESK_UNITY_TESTS)
+    vesk_unity_batches(${name} sources ${ARG_SOURCES})
+  endif()
   if(registered)
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name} ${sources})
   else()
-    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    add_executable(${name} EXCLUDE_FROM_ALL ${sources})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vesk_test_main)
   target_precompile_headers(${name} REUSE_FROM vesk_test_main)
-  if(VESK_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH})
-  endif()
   if(TARGET vesk_test_locale)
     add_dependencies(${name} vesk_test_locale)
   endif()

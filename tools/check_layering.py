@@ -33,6 +33,14 @@ def read_json(path):
         return json.load(f)
 
 
+def batch_members(batch):
+    """The source files a generated test batch (cmake/VeskHelpers.cmake) includes."""
+    folder = os.path.dirname(batch)
+    with open(batch, encoding="utf-8") as f:
+        names = re.findall(r'^#include "([^"]+)"', f.read(), re.MULTILINE)
+    return [os.path.normpath(os.path.join(folder, name)) for name in names]
+
+
 def load_code_model(build):
     """Returns (source root, {target name: {"type", "folder", "sources"}})."""
     reply = os.path.join(build, ".cmake", "api", "v1", "reply")
@@ -50,7 +58,10 @@ def load_code_model(build):
         for source in target.get("sources", []):
             path = os.path.normpath(os.path.join(root, source["path"]))
             in_build = path.startswith(build + os.sep)
-            if not source.get("isGenerated") and not in_build and path.startswith(root + os.sep):
+            if in_build and os.path.basename(os.path.dirname(path)) == "vesk_unity":
+                sources.extend(os.path.relpath(member, root) for member in batch_members(path)
+                               if not member.startswith(build + os.sep))
+            elif not source.get("isGenerated") and not in_build and path.startswith(root + os.sep):
                 sources.append(os.path.relpath(path, root))
         folder = target["paths"]["source"]
         targets[target["name"]] = {"type": target["type"], "folder": "" if folder == "." else folder,

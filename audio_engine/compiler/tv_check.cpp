@@ -459,7 +459,7 @@ void tv_register_host(tv_compiler* ctx) {
   static const char* const kNotes[] = {"C", "CS", "D", "DS", "E", "F", "FS", "G", "GS", "A", "AS", "B"};
   for (int octave = 1; octave <= 7; ++octave) {
     for (int semitone = 0; semitone < 12; ++semitone) {
-      char name[8];
+      char name[16];  // room for any int, so the compiler sees no truncation
       std::snprintf(name, sizeof name, "%s%d", kNotes[semitone], octave);
       if (!AddIntConstant(ctx, name, 12 * (octave + 1) + semitone)) break;
     }

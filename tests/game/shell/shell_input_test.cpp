@@ -20,7 +20,8 @@
 namespace Vesk::testing {
 namespace {
 
-std::string Format(const char* format, double a, double b) {
+// Formats up to two numbers; a format with one conversion leaves b unused.
+std::string Format(const char* format, double a, double b = 0) {
   char text[64];
   std::snprintf(text, sizeof text, format, a, b);
   return text;
@@ -56,7 +57,7 @@ class InputScreen : public Screen {
     return true;
   }
   bool OnWheel(vx::Point p, float notches) override {
-    journal_->push_back(Format("wheel %.1f,%.1f", p.x, p.y) + Format(" %.1f%.0s", notches, 0));
+    journal_->push_back(Format("wheel %.1f,%.1f", p.x, p.y) + Format(" %.1f", notches));
     return true;
   }
   void OnGamepad(std::uint32_t pressed, const GamepadState&, double) override {

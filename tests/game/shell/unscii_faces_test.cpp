@@ -10,6 +10,7 @@
 
 #include "card/content/content_files.h"
 #include "game/shell/unscii_faces.h"
+#include "tests/support/checkout.h"
 
 namespace Vesk {
 namespace {
@@ -283,7 +284,7 @@ TEST(UnsciiFaces, TheShippedFont) {
   Bytes original;
   {
     std::string text;
-    ASSERT_TRUE(tb::ReadTextFile(VESK_CONTENT_DIR "/fonts/unscii-16.ttf", text));
+    ASSERT_TRUE(tb::ReadTextFile(vesk_test::CheckoutPath("content/fonts/unscii-16.ttf"), text));
     original.assign(text.begin(), text.end());
   }
   const Bytes font = Rewrite(original, UnsciiFace::Eighteen);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/checkout.h"
+
 namespace dwrite_test {
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
@@ -13,7 +15,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string UnsciiPath() { return std::string(VESK_SOURCE_DIR) + "/content/fonts/unscii-16.ttf"; }
+std::string UnsciiPath() { return vesk_test::CheckoutPath("content/fonts/unscii-16.ttf"); }
 
 std::string JetBrainsMonoPath() {
   return "/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf";

@@ -11,6 +11,7 @@
 
 #include "platform/dwrite/dwrite.h"
 #include "platform/win32/gdi.h"
+#include "tests/support/checkout.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const std::vector<char>& JetBrainsMono() {
 // JetBrains Mono registered as bytes.
 void RegisterKnownFonts() {
   dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
-  const std::vector<char> unscii = ReadBytes(std::string(VESK_SOURCE_DIR) + "/content/fonts/unscii-16.ttf");
+  const std::vector<char> unscii = ReadBytes(vesk_test::CheckoutPath("content/fonts/unscii-16.ttf"));
   ASSERT_FALSE(unscii.empty());
   ASSERT_FALSE(JetBrainsMono().empty());
   ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, 305, unscii.data(), unscii.size()));

@@ -13,6 +13,7 @@
 
 #include "platform/dwrite/dwrite.h"
 #include "toolkit/foundation/base/utf.h"
+#include "tests/support/checkout.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
 
 namespace {
@@ -46,7 +47,7 @@ class PrivateFonts : public ::testing::Test {
     dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
     dir_ = fs::temp_directory_path() / ("private-fonts-" + std::to_string(getpid()));
     fs::create_directories(dir_ / "Sub");
-    const std::vector<char> unscii = ReadBytes(fs::path(VESK_SOURCE_DIR) / "content/fonts/unscii-16.ttf");
+    const std::vector<char> unscii = ReadBytes(fs::path(vesk_test::CheckoutPath("content/fonts/unscii-16.ttf")));
     ASSERT_FALSE(unscii.empty());
     WriteBytes(dir_ / "Sub" / "Mixed-Case.TTF", unscii);
     WriteBytes(dir_ / "nameless.ttf", Nameless(unscii));
