@@ -75,14 +75,30 @@ void MessageWrap(Shell& shell) {
   int layouts = 0;
   int evened = 0;
   for (const std::string& text : texts) {
+    const std::vector<std::u32string> lines = SplitLines(text);
     for (std::int32_t width = 12; width <= 100; ++width) {
       ++layouts;
+      // Each line's two wraps are made once, for the check and for the
+      // comparison: the check has already found the row counts equal when
+      // the rows are compared, so the text's rows differ exactly when some
+      // line's rows do.
       std::string failure;
-      if (!CheckWrapLayout(text, width, &failure)) {
+      bool differ = false;
+      bool sound = true;
+      for (const std::u32string& line : lines) {
+        const std::vector<std::string> balanced = WrapBalanced(line, width);
+        const std::vector<std::string> firstFit = WrapFirstFit(line, width);
+        if (!CheckWrapRows(line, width, balanced, firstFit, &failure)) {
+          sound = false;
+          break;
+        }
+        differ = differ || balanced != firstFit;
+      }
+      if (!sound) {
         SmokeFail(shell, "the message wrap at " + std::to_string(width) + ": " + failure);
         break;
       }
-      if (WrapParagraph(text, width) != WrapLines(text, width)) ++evened;
+      if (differ) ++evened;
     }
   }
   const std::vector<std::string> rows = WrapLines(kSampleMessages[0], 40);

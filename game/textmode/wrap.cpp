@@ -20,7 +20,10 @@ constexpr std::size_t kMaxBalanceTableEntries = 4'194'304;
 
 std::size_t EffectiveWidth(std::int32_t width) { return static_cast<std::size_t>(std::max(width, 1)); }
 
-// First-fit rows of one line, in code points.
+// First-fit rows of one line, in code points. Each word joins the current
+// row, after its gap (or, on the first row, after the indent), when the
+// result fits; otherwise it starts the next row, cut into rows of w code
+// points when it is wider than w.
 std::vector<std::u32string> FirstFitLine(std::u32string_view line, std::size_t w) {
   std::vector<std::u32string> rows;
   std::u32string current;
@@ -35,28 +38,26 @@ std::vector<std::u32string> FirstFitLine(std::u32string_view line, std::size_t w
     const std::u32string_view gap = line.substr(gapStart, wordStart - gapStart);
     const std::u32string_view word = line.substr(wordStart, pos - wordStart);
 
-    std::u32string candidate;
-    if (!current.empty()) {
-      candidate = current;
-      candidate += gap;
-    } else if (firstWord) {
-      candidate.append(gap);  // the indent
-    }
-    candidate += word;
+    // The gap goes before the word after a word on the same row, and as the
+    // indent before the line's first word.
+    const std::u32string_view before = !current.empty() || firstWord ? gap : std::u32string_view();
     firstWord = false;
-    if (candidate.size() <= w) {
-      current = std::move(candidate);
+    if (current.size() + before.size() + word.size() <= w) {
+      current += before;
+      current += word;
       continue;
     }
+    std::u32string candidate;
     if (!current.empty()) {
       rows.push_back(std::move(current));
       candidate = word;
+    } else {
+      candidate = before;
+      candidate += word;
     }
-    while (candidate.size() > w) {
-      rows.push_back(candidate.substr(0, w));
-      candidate.erase(0, w);
-    }
-    current = std::move(candidate);
+    std::size_t cut = 0;
+    for (; candidate.size() - cut > w; cut += w) rows.push_back(candidate.substr(cut, w));
+    current = candidate.substr(cut);
   }
   rows.push_back(std::move(current));
   return rows;
@@ -146,6 +147,10 @@ std::u32string JoinWords(const LineWords& line, std::size_t first, std::size_t l
   return out;
 }
 
+std::vector<std::string> WrapFirstFit(std::u32string_view line, std::int32_t width) {
+  return ToUtf8Rows(FirstFitLine(line, EffectiveWidth(width)));
+}
+
 std::vector<std::string> WrapParagraph(std::string_view text, std::int32_t width) {
   const std::size_t w = EffectiveWidth(width);
   std::vector<std::string> rows;
@@ -172,6 +177,13 @@ std::vector<std::string> WrapBalanced(std::u32string_view line, std::int32_t wid
     return P[j] - P[i] - (j < W ? words.gaps[j - 1].size() : 0) + (i == 0 ? words.indent.size() : 0);
   };
 
+  // A row ending before word j pays the typographic penalty when word j
+  // starts with a digit or the row ends on "of" (never the last row).
+  std::vector<double> penalty(W + 1, 0.0);
+  for (std::size_t j = 1; j < W; ++j) {
+    if (StartsWithDigit(words.words[j]) || words.words[j - 1] == U"of") penalty[j] = kTypographicPenalty;
+  }
+
   // C[r] depends only on C[r - 1], so two cost rows suffice; the back
   // pointers keep every row for the walk back.
   const std::size_t stride = W + 1;
@@ -179,10 +191,21 @@ std::vector<std::string> WrapBalanced(std::u32string_view line, std::int32_t wid
   std::vector<double> current(stride, kUnreachable);
   std::vector<std::uint32_t> back((R + 1) * stride, 0);
   previous[0] = 0;
+  // The lowest and highest reachable ends of the previous row: a row starts
+  // at one of them, so only rows from those starts are tried.
+  std::size_t reachLow = 0;
+  std::size_t reachHigh = 0;
   for (std::size_t r = 1; r <= R; ++r) {
     std::fill(current.begin(), current.end(), kUnreachable);
-    for (std::size_t j = 1; j <= W; ++j) {
-      for (std::size_t i = j; i-- > 0;) {
+    std::size_t nextLow = stride;
+    std::size_t nextHigh = 0;
+    // Row r ends after at least r words and leaves at least one word for
+    // each of the R - r rows after it; no other end lies on a path to the
+    // last row, so the others stay unreachable. Once a row from the highest
+    // start no longer fits, rows that end later fit from no start.
+    for (std::size_t j = std::max(r, reachLow + 1); j <= W - (R - r); ++j) {
+      if (rowLength(std::min(reachHigh, j - 1), j) > w) break;
+      for (std::size_t i = std::min(reachHigh + 1, j); i-- > reachLow;) {
         const std::size_t length = rowLength(i, j);
         if (length > w) break;  // rows that start earlier are longer still
         const double before = previous[i];
@@ -194,14 +217,21 @@ std::vector<std::string> WrapBalanced(std::u32string_view line, std::int32_t wid
           const double free = static_cast<double>(w - length);
           rowCost = free * free;
         }
-        if (j < W && (StartsWithDigit(words.words[j]) || words.words[j - 1] == U"of")) rowCost += kTypographicPenalty;
+        if (j < W) rowCost += penalty[j];
         // An equal cost keeps the earlier, later-starting row.
         if (before + rowCost < current[j]) {
           current[j] = before + rowCost;
           back[r * stride + j] = static_cast<std::uint32_t>(i);
         }
       }
+      if (current[j] < kUnreachable) {
+        nextLow = std::min(nextLow, j);
+        nextHigh = j;
+      }
     }
+    if (nextLow > nextHigh) return ToUtf8Rows(firstFit);  // no row r fits, so neither does the last
+    reachLow = nextLow;
+    reachHigh = nextHigh;
     std::swap(previous, current);
   }
   if (previous[W] >= kUnreachable) return ToUtf8Rows(firstFit);
@@ -263,9 +293,8 @@ bool CheckWrapRows(std::u32string_view line, std::int32_t width, const std::vect
 }
 
 bool CheckWrapLayout(std::string_view text, std::int32_t width, std::string* message) {
-  const std::size_t w = EffectiveWidth(width);
   for (const auto& line : SplitLines(text)) {
-    if (!CheckWrapRows(line, width, WrapBalanced(line, width), ToUtf8Rows(FirstFitLine(line, w)), message)) {
+    if (!CheckWrapRows(line, width, WrapBalanced(line, width), WrapFirstFit(line, width), message)) {
       return false;
     }
   }

@@ -28,6 +28,8 @@ std::u32string JoinWords(const LineWords& line, std::size_t first, std::size_t l
 // First-fit rows of every line; a width below 1 counts as 1. A word longer
 // than the width is cut into rows of width code points.
 std::vector<std::string> WrapParagraph(std::string_view text, std::int32_t width);
+// The first-fit rows of one line (a line of SplitLines).
+std::vector<std::string> WrapFirstFit(std::u32string_view line, std::int32_t width);
 // Balanced rows of one line: as many rows as the first-fit wrap, with the
 // minimum sum of squared free cells, penalties against ending a row on "of",
 // starting one with a digit, and a lone last word. Falls back to the

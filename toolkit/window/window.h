@@ -247,10 +247,12 @@ class Window final : public ElementWindowLink {
   // Paints one frame now; the PNG path and the pixel sink are optional.
   // False when the frame could not begin or end.
   bool Paint(const wchar_t* png_path, FrameCapture* sink);
-  // Paint with up to 120 attempts, 4 ms apart.
+  // Paint with up to 120 attempts, 4 ms apart. With a PNG path the frame is
+  // retried but the file is written once: false, after one frame, when it
+  // cannot be written.
   bool PaintNow(const wchar_t* png_path, FrameCapture* sink);
-  // Writes a PNG of the window to the path; false for an empty path or when
-  // every attempt failed.
+  // Writes a PNG of the window to the path; false for an empty path, when
+  // every attempt at the frame failed, or when the file cannot be written.
   bool SaveSnapshot(const std::wstring& path);
   bool IsRepaintRetryPending() const { return repaint_retry_pending_; }
   // How many times the client area was invalidated by redraw requests.

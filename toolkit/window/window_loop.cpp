@@ -14,7 +14,9 @@
 #include "platform/win32/window.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/motion.h"
+#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/painter/image_codec.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
@@ -326,8 +328,21 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
 }
 
 bool Window::PaintNow(const wchar_t* png_path, FrameCapture* sink) {
+  if (png_path != nullptr) {
+    // Only the frame is retried: a frame that could not begin or end may
+    // succeed a moment later, a file that could not be written will not, and
+    // every attempt would paint and encode the whole window again. So the
+    // frame is captured (with retries) and the PNG written once from it, the
+    // same pixels and alpha that painting with the path would write.
+    FrameCapture own;
+    FrameCapture* frame = sink != nullptr ? sink : &own;
+    if (!PaintNow(nullptr, frame) || !frame->valid) return false;
+    return SavePngFile(PathFromUtf16(png_path), frame->pixels.data(), static_cast<int>(frame->width),
+                       static_cast<int>(frame->height),
+                       frame->premultiplied ? PixelAlpha::Premultiplied : PixelAlpha::Straight);
+  }
   for (int attempt = 0; attempt < kPaintAttempts; ++attempt) {
-    if (Paint(png_path, sink)) return true;
+    if (Paint(nullptr, sink)) return true;
     win32::Sleep(kPaintRetryPauseMs);
   }
   return false;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -430,6 +431,19 @@ TEST_F(WindowTest, SaveSnapshotWritesAPngAndRefusesAnEmptyPath) {
   EXPECT_TRUE(w.SaveSnapshot(PathToUtf16(file)));
   EXPECT_GT(std::filesystem::file_size(file), 8u);
   EXPECT_FALSE(w.SaveSnapshot(L""));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(WindowTest, SaveSnapshotToAPathThatCannotBeWrittenFailsAfterOneFrame) {
+  Window w;
+  ASSERT_TRUE(w.Create(L"snap", 20, 10, {.toolPopup = true}));
+  auto dir = std::filesystem::temp_directory_path() / ("window_snap_blocked_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto blocker = dir / "file";
+  std::ofstream(blocker) << "a file, not a folder";
+  const std::uint64_t before = w.Statistics().frames_rendered;
+  EXPECT_FALSE(w.SaveSnapshot(PathToUtf16(blocker / "snap.png")));
+  EXPECT_EQ(w.Statistics().frames_rendered, before + 1) << "the failed write was retried with new frames";
   std::filesystem::remove_all(dir);
 }
 
