@@ -247,9 +247,9 @@ class Window final : public ElementWindowLink {
   // Paints one frame now; the PNG path and the pixel sink are optional.
   // False when the frame could not begin or end.
   bool Paint(const wchar_t* png_path, FrameCapture* sink);
-  // Paint with up to 120 attempts, 4 ms apart. With a PNG path the frame is
-  // retried but the file is written once: false, after one frame, when it
-  // cannot be written.
+  // Paint with up to 120 attempts, 4 ms apart. With a PNG path the frame and
+  // the file write are retried apart: a file that cannot be written costs one
+  // frame and about half a second, not a frame per attempt.
   bool PaintNow(const wchar_t* png_path, FrameCapture* sink);
   // Writes a PNG of the window to the path; false for an empty path, when
   // every attempt at the frame failed, or when the file cannot be written.

@@ -329,17 +329,24 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
 
 bool Window::PaintNow(const wchar_t* png_path, FrameCapture* sink) {
   if (png_path != nullptr) {
-    // Only the frame is retried: a frame that could not begin or end may
-    // succeed a moment later, a file that could not be written will not, and
-    // every attempt would paint and encode the whole window again. So the
-    // frame is captured (with retries) and the PNG written once from it, the
-    // same pixels and alpha that painting with the path would write.
+    // The frame and the file are retried apart: repainting and encoding the
+    // whole window for every attempt at a file that cannot be written took
+    // seconds instead of half of one. So the frame is captured (with retries)
+    // and the PNG written from it, the same pixels and alpha that painting
+    // with the path would write, with the same number of attempts and pause.
     FrameCapture own;
     FrameCapture* frame = sink != nullptr ? sink : &own;
     if (!PaintNow(nullptr, frame) || !frame->valid) return false;
-    return SavePngFile(PathFromUtf16(png_path), frame->pixels.data(), static_cast<int>(frame->width),
-                       static_cast<int>(frame->height),
-                       frame->premultiplied ? PixelAlpha::Premultiplied : PixelAlpha::Straight);
+    const std::filesystem::path path = PathFromUtf16(png_path);
+    const PixelAlpha alpha = frame->premultiplied ? PixelAlpha::Premultiplied : PixelAlpha::Straight;
+    for (int attempt = 0; attempt < kPaintAttempts; ++attempt) {
+      if (SavePngFile(path, frame->pixels.data(), static_cast<int>(frame->width), static_cast<int>(frame->height),
+                      alpha)) {
+        return true;
+      }
+      win32::Sleep(kPaintRetryPauseMs);
+    }
+    return false;
   }
   for (int attempt = 0; attempt < kPaintAttempts; ++attempt) {
     if (Paint(nullptr, sink)) return true;

@@ -434,7 +434,7 @@ TEST_F(WindowTest, SaveSnapshotWritesAPngAndRefusesAnEmptyPath) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(WindowTest, SaveSnapshotToAPathThatCannotBeWrittenFailsAfterOneFrame) {
+TEST_F(WindowTest, SaveSnapshotToAPathThatCannotBeWrittenRetriesTheWriteNotTheFrame) {
   Window w;
   ASSERT_TRUE(w.Create(L"snap", 20, 10, {.toolPopup = true}));
   auto dir = std::filesystem::temp_directory_path() / ("window_snap_blocked_" + std::to_string(::getpid()));
