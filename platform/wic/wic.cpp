@@ -76,11 +76,18 @@ Status EncodeJpeg(const PixelSource& source, int quality, std::vector<std::uint8
 
 Status WritePngFile(const std::filesystem::path& path, const PixelSource& source) {
   if (path.empty()) return Fail(Error::kInvalidArgument, "empty path");
-  std::vector<std::uint8_t> bytes;
-  Status status = EncodePng(source, &bytes);
-  if (!status.ok()) return status;
+  // The file is opened before the image is encoded, so that a path that
+  // cannot be written fails at once rather than after a whole encode (callers
+  // retry); an image that cannot be encoded leaves no file behind.
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) return Fail(Error::kIo, "cannot open " + path.string() + ": " + std::strerror(errno), errno);
+  std::vector<std::uint8_t> bytes;
+  Status status = EncodePng(source, &bytes);
+  if (!status.ok()) {
+    file.reset();
+    std::remove(path.c_str());
+    return status;
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     const int err = errno;
     return Fail(Error::kIo, "cannot write " + path.string() + ": " + std::strerror(err), err);

@@ -54,6 +54,8 @@ inline constexpr std::uint64_t kMaxBufferBytes = 0xFFFFFFFFull;
 // PNG, 8 bits per channel with alpha. Premultiplied input is converted to
 // straight alpha first, since PNG stores straight alpha.
 Status EncodePng(const PixelSource& source, std::vector<std::uint8_t>* out);
+// Encodes the source as a PNG file at `path`; a path that cannot be opened
+// fails before any encoding, and a source that cannot be encoded leaves no file.
 Status WritePngFile(const std::filesystem::path& path, const PixelSource& source);
 
 // JPEG (baseline, 4:2:0 chroma subsampling). Quality is clamped to

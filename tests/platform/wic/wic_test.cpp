@@ -267,6 +267,10 @@ TEST(WicFile, FileErrorsKeepTheirCause) {
                                                    {.pixels = px, .width = 1, .height = 1, .stride = 4});
   EXPECT_EQ(unwritable.error, wic::Error::kIo);
   EXPECT_EQ(unwritable.system_error, ENOENT);
+  // The file is opened first; an image that cannot be encoded leaves none.
+  const std::filesystem::path unencodable = TempPath("unencodable.png");
+  EXPECT_FALSE(wic::WritePngFile(unencodable, {.pixels = nullptr, .width = 1, .height = 1, .stride = 4}).ok());
+  EXPECT_FALSE(std::filesystem::exists(unencodable));
 }
 
 }  // namespace
