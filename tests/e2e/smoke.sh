@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Self-test runs end to end on the X server in DISPLAY (skipped, exit 77,
-# without one).
+# Self-test runs end to end, each on a private X server of its own (skipped,
+# exit 77, without Xvfb): a run is a minute of mostly idle frames, so runs
+# share the machine with other tests instead of holding the common display.
 # Usage: smoke.sh GAME WORK plain          "--smoke": exit 0, no "smoke:" line on
 #                                          stderr, the result lines in order
 #        smoke.sh GAME WORK vi             the same with "--smoke --vi", which
@@ -9,11 +10,14 @@
 #                                          its last ticket: exit 2 after the
 #                                          content lines, no screens line
 source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../tools/xvfb.sh"
 e2e_init "$1" "$2"
-if [[ -z "${DISPLAY:-}" ]]; then
-  echo "skipped: no DISPLAY"
+if ! command -v Xvfb >/dev/null; then
+  echo "skipped: no Xvfb"
   exit 77
 fi
+trap stop_xvfb EXIT
+start_xvfb || exit 1
 
 # The "smoke: " lines of stdout, less the Bench's per-ticket lines, against
 # anchored extended patterns, one per line, in order.
