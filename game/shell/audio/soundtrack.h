@@ -187,6 +187,8 @@ class Soundtrack {
   static void RenderThunk(float* out, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate,
                           void* user);
 
+  // Fills `effects` with the seventeen interface sounds (synthesized once per
+  // process, copied for each soundtrack).
   void BuildEffects();
   // The buffer of sound `id`; empty above 16.
   static std::vector<float> SynthesizeEffect(std::uint8_t id);
