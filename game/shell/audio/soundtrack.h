@@ -76,7 +76,9 @@ class Soundtrack {
 
   // One music track.
   struct Track {
-    tv_program* program = nullptr;    // owned
+    // Shared with the process's compiled texts (see CompileTrack); null
+    // while the track holds no program.
+    std::shared_ptr<tv_program> program;
     tv_instance* instance = nullptr;  // owned; uses `program`
     std::vector<std::int32_t> paramIndex;  // per mix control, -1 when not found
     std::vector<float> base;               // the controls' declared values
@@ -97,7 +99,10 @@ class Soundtrack {
     // current, fading in. False when no track can be played.
     bool Start(std::uint32_t seed);
     // Compiles track i once and binds its mix controls; false (the track
-    // marked failed) when it does not compile or lacks a control.
+    // marked failed) when it does not compile or lacks a control. A program
+    // is read-only once built, so the process keeps the programs of the last
+    // eight texts compiled (by name and text) and hands them out again
+    // instead of compiling the same text twice.
     bool CompileTrack(std::int32_t i);
     // Compiles track i and gives it an instance (at most three tracks hold
     // programs). False when it cannot.
@@ -118,7 +123,7 @@ class Soundtrack {
     bool PopFrame(float& left, float& right);
     std::uint64_t FramesAhead() const;
     std::uint32_t NextRandom();
-    // Frees track i's instance and program.
+    // Frees track i's instance and lets go of its program.
     void FreeTrack(std::int32_t i);
 
     Soundtrack* owner;
