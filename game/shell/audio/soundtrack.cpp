@@ -403,7 +403,7 @@ Soundtrack::Soundtrack() {
 
 Soundtrack::~Soundtrack() {
   Close();
-  effects.clear();
+  effects = {};
 }
 
 void Soundtrack::EnsureDrumKit() {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -155,7 +156,7 @@ class Soundtrack {
   };
 
   Soundtrack();
-  // Close, then the interface-sound buffers are freed.
+  // Close; the interface sounds stay for the next soundtrack.
   ~Soundtrack();
   Soundtrack(const Soundtrack&) = delete;
   Soundtrack& operator=(const Soundtrack&) = delete;
@@ -192,8 +193,8 @@ class Soundtrack {
   static void RenderThunk(float* out, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate,
                           void* user);
 
-  // Fills `effects` with the seventeen interface sounds (synthesized once per
-  // process, copied for each soundtrack).
+  // Points `effects` at the seventeen interface sounds (synthesized by the
+  // first call in the process).
   void BuildEffects();
   // The buffer of sound `id`; empty above 16.
   static std::vector<float> SynthesizeEffect(std::uint8_t id);
@@ -222,7 +223,9 @@ class Soundtrack {
   // The fields of the record.
   AudioOut* out = nullptr;  // owned; closed by Close
   bool offline = false;
-  std::vector<std::vector<float>> effects;
+  // The seventeen interface sounds, shared by every soundtrack of the
+  // process; empty until BuildEffects.
+  std::span<const std::vector<float>> effects;
   std::array<Event, kRingSize> events{};
   std::atomic<std::uint32_t> eventRead{0};
   std::atomic<std::uint32_t> eventWrite{0};

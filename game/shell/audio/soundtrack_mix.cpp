@@ -243,14 +243,15 @@ std::vector<float> Soundtrack::SynthesizeEffect(std::uint8_t id) {
 
 void Soundtrack::BuildEffects() {
   // The sounds depend on nothing but their ids: they are synthesized once per
-  // process (the first caller waits for them) and every soundtrack copies them.
-  static const std::vector<std::vector<float>> kSynthesized = [] {
-    std::vector<std::vector<float>> built;
-    built.reserve(kEffectCount);
-    for (std::int32_t id = 0; id < kEffectCount; ++id) built.push_back(SynthesizeEffect(static_cast<std::uint8_t>(id)));
+  // process (the first caller waits for them) and every soundtrack reads the
+  // same buffers. They are never freed, so no render thread can outlive them.
+  static const std::vector<std::vector<float>>* const kSynthesized = [] {
+    auto* built = new std::vector<std::vector<float>>();
+    built->reserve(kEffectCount);
+    for (std::int32_t id = 0; id < kEffectCount; ++id) built->push_back(SynthesizeEffect(static_cast<std::uint8_t>(id)));
     return built;
   }();
-  effects = kSynthesized;
+  effects = *kSynthesized;
 }
 
 // ---- The event ring ----
