@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "card/content/content_files.h"
 #include "game/shell/achievements.h"
@@ -98,10 +100,30 @@ void Shell::SetViKeys() {
 // ---- Content and progress ----
 
 void Shell::LoadContent() {
-  const tb::ContentFiles files = tb::GameContentFiles();
-  tb::LoadCampaign(files, campaign);
+  // Loading runs every ticket's reference firmware on every test; the result
+  // depends on the files alone, so the process keeps the last load with its
+  // files and a Shell made again over the same files copies it.
+  struct Loaded {
+    tb::ContentFiles files;
+    tb::Campaign campaign;
+    CoachMap coaching;
+  };
+  static std::mutex mutex;
+  static std::unique_ptr<const Loaded> last;
+  tb::ContentFiles files = tb::GameContentFiles();
+  {
+    std::lock_guard lock(mutex);
+    if (!last || last->files != files) {
+      auto loaded = std::make_unique<Loaded>();
+      tb::LoadCampaign(files, loaded->campaign);
+      loaded->coaching = ReadCoaching(files);
+      loaded->files = std::move(files);
+      last = std::move(loaded);
+    }
+    campaign = last->campaign;
+    coaching = last->coaching;
+  }
   for (const std::string& problem : campaign.problems) std::fprintf(stderr, "content: %s\n", problem.c_str());
-  coaching = ReadCoaching(files);
 }
 
 void Shell::SaveProgress() {

@@ -7,8 +7,11 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "audio_engine/compiler/tv_compile.h"
 #include "audio_engine/instruments/tv_instruments.h"
@@ -62,6 +65,64 @@ tv_instance_config MusicConfig() {
 
 std::once_flag g_drum_kit_once;
 
+// The programs of the last texts compiled, by track name and text, shared by
+// every player of the process: a track played again, or a soundtrack opened
+// again, takes its program from here instead of compiling its text again.
+// Texts that do not compile are not kept.
+class CompiledTexts {
+ public:
+  // The program of `text` under `name`, compiled on the first request; null
+  // when it does not compile.
+  std::shared_ptr<tv_program> Get(const std::string& name, const std::string& text) {
+    {
+      std::lock_guard lock(mutex_);
+      if (std::shared_ptr<tv_program> program = Find(name, text)) return program;
+    }
+    // Compiled outside the lock: another thread's compile need not wait.
+    tv_diagnostic diagnostics[8];
+    int count = 0;
+    tv_program* compiled = nullptr;
+    if (tv_compile(text.c_str(), name.c_str(), nullptr, &compiled, diagnostics, 8, &count) != 0 || !compiled) {
+      tv_program_free(compiled);
+      return nullptr;
+    }
+    std::shared_ptr<tv_program> program(compiled, &tv_program_free);
+    std::lock_guard lock(mutex_);
+    if (std::shared_ptr<tv_program> first = Find(name, text)) return first;  // compiled meanwhile
+    if (entries_.size() == kKept) entries_.erase(entries_.begin());
+    entries_.push_back({name, text, program});
+    return program;
+  }
+
+ private:
+  static constexpr std::size_t kKept = Soundtrack::kTrackCount;
+  struct Entry {
+    std::string name;
+    std::string text;
+    std::shared_ptr<tv_program> program;
+  };
+
+  // The entry's program, made the most recently used; null when absent.
+  // The caller holds the lock.
+  std::shared_ptr<tv_program> Find(const std::string& name, const std::string& text) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->name == name && it->text == text) {
+        std::rotate(it, it + 1, entries_.end());
+        return entries_.back().program;
+      }
+    }
+    return nullptr;
+  }
+
+  std::mutex mutex_;
+  std::vector<Entry> entries_;  // least recently used first
+};
+
+CompiledTexts& TheCompiledTexts() {
+  static CompiledTexts texts;
+  return texts;
+}
+
 }  // namespace
 
 // ---- Player ----
@@ -86,8 +147,7 @@ void Soundtrack::Player::FreeTrack(std::int32_t i) {
   Track& track = tracks[static_cast<std::size_t>(i)];
   tv_instance_free(track.instance);
   track.instance = nullptr;
-  tv_program_free(track.program);
-  track.program = nullptr;
+  track.program.reset();
 }
 
 void Soundtrack::Player::PushFrame(float left, float right) {
@@ -127,14 +187,12 @@ bool Soundtrack::Player::CompileTrack(std::int32_t i) {
   // tv_compile reads a NUL-terminated text.
   const std::string text(owner->sources[static_cast<std::size_t>(i)]);
   const std::string name(kTrackNames[static_cast<std::size_t>(i)]);
-  tv_diagnostic diagnostics[8];
-  int count = 0;
-  tv_program* program = nullptr;
-  if (tv_compile(text.c_str(), name.c_str(), nullptr, &program, diagnostics, 8, &count) != 0 || !program) {
-    tv_program_free(program);
+  std::shared_ptr<tv_program> shared = TheCompiledTexts().Get(name, text);
+  if (!shared) {
     track.failed = true;
     return false;
   }
+  const tv_program* program = shared.get();
 
   track.paramIndex.assign(kControls, -1);
   track.base.assign(kControls, 0.0f);
@@ -164,12 +222,11 @@ bool Soundtrack::Player::CompileTrack(std::int32_t i) {
       }
     }
     if (track.paramIndex[static_cast<std::size_t>(c)] < 0) {
-      tv_program_free(program);
       track.failed = true;
       return false;
     }
   }
-  track.program = program;
+  track.program = std::move(shared);
   return true;
 }
 
@@ -185,7 +242,7 @@ bool Soundtrack::Player::Start(std::uint32_t seed_) {
       EnsureDrumKit();
       const tv_instance_config config = MusicConfig();
       Track& track = tracks[static_cast<std::size_t>(i)];
-      track.instance = tv_instance_create(track.program, &config);
+      track.instance = tv_instance_create(track.program.get(), &config);
       if (track.instance) break;
       track.failed = true;
     }
@@ -203,7 +260,7 @@ bool Soundtrack::Player::PrepareTrack(std::int32_t i) {
   if (!CompileTrack(i)) return false;
   EnsureDrumKit();
   const tv_instance_config config = MusicConfig();
-  track.instance = tv_instance_create(track.program, &config);
+  track.instance = tv_instance_create(track.program.get(), &config);
   if (!track.instance) {
     track.failed = true;
     return false;
@@ -346,7 +403,7 @@ Soundtrack::Soundtrack() {
 
 Soundtrack::~Soundtrack() {
   Close();
-  effects.clear();
+  effects = {};
 }
 
 void Soundtrack::EnsureDrumKit() {

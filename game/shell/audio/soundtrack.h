@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -76,7 +77,9 @@ class Soundtrack {
 
   // One music track.
   struct Track {
-    tv_program* program = nullptr;    // owned
+    // Shared with the process's compiled texts (see CompileTrack); null
+    // while the track holds no program.
+    std::shared_ptr<tv_program> program;
     tv_instance* instance = nullptr;  // owned; uses `program`
     std::vector<std::int32_t> paramIndex;  // per mix control, -1 when not found
     std::vector<float> base;               // the controls' declared values
@@ -97,7 +100,10 @@ class Soundtrack {
     // current, fading in. False when no track can be played.
     bool Start(std::uint32_t seed);
     // Compiles track i once and binds its mix controls; false (the track
-    // marked failed) when it does not compile or lacks a control.
+    // marked failed) when it does not compile or lacks a control. A program
+    // is read-only once built, so the process keeps the programs of the last
+    // eight texts compiled (by name and text) and hands them out again
+    // instead of compiling the same text twice.
     bool CompileTrack(std::int32_t i);
     // Compiles track i and gives it an instance (at most three tracks hold
     // programs). False when it cannot.
@@ -118,7 +124,7 @@ class Soundtrack {
     bool PopFrame(float& left, float& right);
     std::uint64_t FramesAhead() const;
     std::uint32_t NextRandom();
-    // Frees track i's instance and program.
+    // Frees track i's instance and lets go of its program.
     void FreeTrack(std::int32_t i);
 
     Soundtrack* owner;
@@ -150,7 +156,7 @@ class Soundtrack {
   };
 
   Soundtrack();
-  // Close, then the interface-sound buffers are freed.
+  // Close; the interface sounds stay for the next soundtrack.
   ~Soundtrack();
   Soundtrack(const Soundtrack&) = delete;
   Soundtrack& operator=(const Soundtrack&) = delete;
@@ -187,6 +193,8 @@ class Soundtrack {
   static void RenderThunk(float* out, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate,
                           void* user);
 
+  // Points `effects` at the seventeen interface sounds (synthesized by the
+  // first call in the process).
   void BuildEffects();
   // The buffer of sound `id`; empty above 16.
   static std::vector<float> SynthesizeEffect(std::uint8_t id);
@@ -215,7 +223,9 @@ class Soundtrack {
   // The fields of the record.
   AudioOut* out = nullptr;  // owned; closed by Close
   bool offline = false;
-  std::vector<std::vector<float>> effects;
+  // The seventeen interface sounds, shared by every soundtrack of the
+  // process; empty until BuildEffects.
+  std::span<const std::vector<float>> effects;
   std::array<Event, kRingSize> events{};
   std::atomic<std::uint32_t> eventRead{0};
   std::atomic<std::uint32_t> eventWrite{0};

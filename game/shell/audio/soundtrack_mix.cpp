@@ -242,10 +242,16 @@ std::vector<float> Soundtrack::SynthesizeEffect(std::uint8_t id) {
 }
 
 void Soundtrack::BuildEffects() {
-  std::vector<std::vector<float>> built;
-  built.reserve(kEffectCount);
-  for (std::int32_t id = 0; id < kEffectCount; ++id) built.push_back(SynthesizeEffect(static_cast<std::uint8_t>(id)));
-  effects = std::move(built);
+  // The sounds depend on nothing but their ids: they are synthesized once per
+  // process (the first caller waits for them) and every soundtrack reads the
+  // same buffers. They are never freed, so no render thread can outlive them.
+  static const std::vector<std::vector<float>>* const kSynthesized = [] {
+    auto* built = new std::vector<std::vector<float>>();
+    built->reserve(kEffectCount);
+    for (std::int32_t id = 0; id < kEffectCount; ++id) built->push_back(SynthesizeEffect(static_cast<std::uint8_t>(id)));
+    return built;
+  }();
+  effects = *kSynthesized;
 }
 
 // ---- The event ring ----

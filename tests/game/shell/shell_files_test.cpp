@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "card/content/content_files.h"
 #include "card/content/progress.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/settings.h"
@@ -171,6 +172,40 @@ TEST_F(ShellFiles, AnAutomationRunKeepsNoFiles) {
   EXPECT_TRUE(shell->progress.achievements.empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   EXPECT_NE(shell->userFolder.find("tavrin-automation-"), std::string::npos);
+}
+
+// Each Shell loads the content that is there when it starts: the same files
+// give the same campaign, and a content folder set in between replaces it.
+TEST_F(ShellFiles, EachShellLoadsTheContentThereWhenItStarts) {
+  Start();
+  ASSERT_FALSE(shell->campaign.shifts.empty());
+  ASSERT_TRUE(shell->campaign.problems.empty());
+  const std::string title = shell->campaign.shifts[0].title;
+  const std::size_t tickets = shell->campaign.tickets.size();
+
+  // The built-in files again, with the first shift renamed.
+  const std::filesystem::path content = folder / "content";
+  for (const auto& [path, text] : tb::EmbeddedContentFiles()) {
+    std::string written = text;
+    if (path == "missions/campaign.json") {
+      const std::string quoted = "\"" + title + "\"";
+      const std::size_t at = written.find(quoted);
+      ASSERT_NE(at, std::string::npos);
+      written.replace(at, quoted.size(), "\"Renamed shift\"");
+    }
+    std::filesystem::create_directories((content / path).parent_path());
+    std::ofstream(content / path, std::ios::binary) << written;
+  }
+  ::setenv(tb::kContentFolderVariable, content.c_str(), 1);
+  shell.reset();
+  Start();
+  ::unsetenv(tb::kContentFolderVariable);
+  EXPECT_EQ(shell->campaign.shifts[0].title, "Renamed shift");
+  EXPECT_EQ(shell->campaign.tickets.size(), tickets);
+
+  shell.reset();
+  Start();
+  EXPECT_EQ(shell->campaign.shifts[0].title, title);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,25 @@ TEST(SoundtrackCompile, MissingOrIntegerControlFailsTheTrack) {
     EXPECT_EQ(offline.soundtrack.player->tracks[0].program, nullptr);
     EXPECT_EQ(offline.soundtrack.player->current, 1);  // the next index is tried
   }
+}
+
+TEST(SoundtrackCompile, ATextIsCompiledOnceAndItsProgramOutlivesItsFirstPlayer) {
+  auto first = std::make_unique<Offline>();
+  Offline second;
+  Offline other({FixtureTrack({.tempoValue = 90})});
+  ASSERT_TRUE(first->soundtrack.OpenOffline());
+  ASSERT_TRUE(second.soundtrack.OpenOffline());
+  ASSERT_TRUE(other.soundtrack.OpenOffline());
+  const Soundtrack::Track& track = second.soundtrack.player->tracks[0];
+  EXPECT_EQ(first->soundtrack.player->tracks[0].program, track.program);
+  EXPECT_NE(other.soundtrack.player->tracks[0].program, track.program);
+
+  // The first soundtrack gone, the second still plays the shared program.
+  first.reset();
+  ASSERT_NE(track.program, nullptr);
+  std::vector<float> out(2 * 4096);
+  second.soundtrack.RenderOffline(out.data(), 4096);
+  EXPECT_GT(audio_test::Peak(out), 0.0f);
 }
 
 // Renders music chunks until `frames` more frames are in the ring and takes
