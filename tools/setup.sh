@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config locales python3
+  lld  # the linker: about three times faster than the default one
   libgtest-dev libgmock-dev libbenchmark-dev
   # window system (X11 with its extensions), and Xvfb, XTest and xclip for its tests
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
