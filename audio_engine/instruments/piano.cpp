@@ -59,6 +59,22 @@ Pair LoadPair(const double* p) {
 
 void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
+struct PhasorPair {
+  Pair re, im;
+};
+
+// Turns two phasors (re, im) by their rotations (c, s), stores and returns them.
+PhasorPair Turn(double* re, double* im, const double* c, const double* s) {
+  const Pair r = LoadPair(re);
+  const Pair i = LoadPair(im);
+  const Pair rc = LoadPair(c);
+  const Pair rs = LoadPair(s);
+  const PhasorPair turned{r * rc - i * rs, r * rs + i * rc};
+  StorePair(re, turned.re);
+  StorePair(im, turned.im);
+  return turned;
+}
+
 // The partials of one key, laid out as arrays so that the per-sample loop
 // runs over them with independent arithmetic, two partials at a time. Rows
 // past `count` stay zero: a silent partial that is never summed.
@@ -120,25 +136,11 @@ double PartialSample(Partials& p) {
   const Pair base = {0.86, 0.86};
   const Pair depth = {0.14, 0.14};
   for (int n = 0; n < count; n += 2) {
-    const Pair osc_re = LoadPair(p.osc_re + n);
-    const Pair osc_im = LoadPair(p.osc_im + n);
-    const Pair osc_c = LoadPair(p.osc_c + n);
-    const Pair osc_s = LoadPair(p.osc_s + n);
-    const Pair ore = osc_re * osc_c - osc_im * osc_s;
-    const Pair oim = osc_re * osc_s + osc_im * osc_c;
-    StorePair(p.osc_re + n, ore);
-    StorePair(p.osc_im + n, oim);
-    const Pair sh_re = LoadPair(p.sh_re + n);
-    const Pair sh_im = LoadPair(p.sh_im + n);
-    const Pair sh_c = LoadPair(p.sh_c + n);
-    const Pair sh_s = LoadPair(p.sh_s + n);
-    const Pair sre = sh_re * sh_c - sh_im * sh_s;
-    const Pair sim = sh_re * sh_s + sh_im * sh_c;
-    StorePair(p.sh_re + n, sre);
-    StorePair(p.sh_im + n, sim);
+    const PhasorPair osc = Turn(p.osc_re + n, p.osc_im + n, p.osc_c + n, p.osc_s + n);
+    const PhasorPair shimmer = Turn(p.sh_re + n, p.sh_im + n, p.sh_c + n, p.sh_s + n);
     const Pair fast = LoadPair(p.fast + n);
     const Pair slow = LoadPair(p.slow + n);
-    StorePair(p.term + n, LoadPair(p.amp + n) * (fast + slow) * (base + depth * sre) * oim);
+    StorePair(p.term + n, LoadPair(p.amp + n) * (fast + slow) * (base + depth * shimmer.re) * osc.im);
     StorePair(p.fast + n, fast * LoadPair(p.fast_k + n));
     StorePair(p.slow + n, slow * LoadPair(p.slow_k + n));
   }
