@@ -1,8 +1,10 @@
 // The bytecode interpreter: one dispatch loop over 16-byte records. The loop is
 // built twice: a lean form for normal rendering and a watched form that also
 // updates probes and stops after one instruction when single-stepping, so the
-// common path carries neither check. Registers live in the context; the
-// program counter, stack and frame pointers live in locals while running.
+// common path carries neither check; the lean form also jumps from the end of
+// each instruction straight to the next one's code (labels as values, a GCC
+// extension). Registers live in the context; the program counter, stack and
+// frame pointers live in locals while running.
 #include <cassert>
 #include <cmath>
 #include <cstring>
