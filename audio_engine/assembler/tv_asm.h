@@ -69,8 +69,9 @@ struct tv_asm_state {
   tv_program* program;  // receives the master entry and flag as soon as a master opens
   const char* file;     // the main source name
   // Code.
-  tv_instruction* code;  // TV_ASM_CODE_ROOM records in the arena
+  tv_instruction* code;  // in the arena, grown as statements fill it
   std::uint32_t count;
+  std::uint32_t code_capacity;  // slots of `code`, at most TV_ASM_CODE_ROOM
   // Modules.
   tv_asm_module modules[TV_ASM_MAX_MODULES];
   std::int32_t module_count;

@@ -59,7 +59,7 @@ bool FillCode(tv_asm_state* s, tv_program* p) {
   const std::size_t n = s->count > 0 ? s->count : 1;
   p->code = static_cast<tv_instruction*>(std::calloc(n, sizeof(tv_instruction)));
   if (!p->code) return false;
-  std::memcpy(p->code, s->code, sizeof(tv_instruction) * s->count);
+  if (s->count > 0) std::memcpy(p->code, s->code, sizeof(tv_instruction) * s->count);
   p->instruction_count = s->count;
   p->debug = nullptr;
   return true;
@@ -229,6 +229,10 @@ std::int32_t tv_asm_emit(tv_asm_state* s, std::uint8_t op, std::uint8_t rd, std:
     if (!s->ctx->error) tv_error_token(s->ctx, tv_asm_token(s, 0), "code too large");
     return -1;
   }
+  auto* code = static_cast<tv_instruction*>(
+      tv_arena_room(s->ctx, s->code, sizeof(tv_instruction), s->count, &s->code_capacity, TV_ASM_CODE_ROOM));
+  if (!code) return -1;
+  s->code = code;
   tv_instruction& ins = s->code[s->count];
   ins = tv_instruction{};
   ins.op = op;
@@ -279,8 +283,7 @@ int tv_assemble(tv_compiler* ctx, const char* text, const char* name, tv_program
   }
   auto* s = static_cast<tv_asm_state*>(tv_arena_alloc(ctx, sizeof(tv_asm_state)));
   char* stripped = StripComments(ctx, text, n);
-  if (s) s->code = static_cast<tv_instruction*>(tv_arena_alloc(ctx, sizeof(tv_instruction) * TV_ASM_CODE_ROOM));
-  if (!s || !stripped || !s->code) return 1;  // the arena reported it
+  if (!s || !stripped) return 1;  // the arena reported it
   s->ctx = ctx;
   s->program = program;
   s->file = file;

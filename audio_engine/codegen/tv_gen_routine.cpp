@@ -10,16 +10,19 @@ namespace {
 
 constexpr std::uint32_t kTempMask = (1u << TV_TEMP_REGISTERS) - 1;
 
-// Takes the code and debug buffers from the arena on first use.
-bool HaveBuffers(tv_compiler* ctx) {
-  if (ctx->code && ctx->debug) return true;
-  if (!ctx->code) {
-    ctx->code = static_cast<tv_instruction*>(tv_arena_alloc(ctx, sizeof(tv_instruction) * TV_CODE_CAPACITY));
-  }
-  if (!ctx->debug) {
-    ctx->debug = static_cast<tv_debug_record*>(tv_arena_alloc(ctx, sizeof(tv_debug_record) * TV_CODE_CAPACITY));
-  }
-  return ctx->code && ctx->debug;
+// Room in the code and debug buffers for one more instruction (taken from
+// the arena and grown as the emitter fills them).
+bool HaveRoom(tv_compiler* ctx) {
+  const std::uint32_t n = ctx->instruction_count;
+  auto* code = static_cast<tv_instruction*>(
+      tv_arena_room(ctx, ctx->code, sizeof(tv_instruction), n, &ctx->code_capacity, TV_CODE_CAPACITY));
+  if (!code) return false;
+  ctx->code = code;
+  auto* debug = static_cast<tv_debug_record*>(
+      tv_arena_room(ctx, ctx->debug, sizeof(tv_debug_record), n, &ctx->debug_capacity, TV_CODE_CAPACITY));
+  if (!debug) return false;
+  ctx->debug = debug;
+  return true;
 }
 
 std::uint32_t Alloc(tv_codegen_state* s, std::uint32_t* busy, const char* message) {
@@ -58,7 +61,7 @@ std::uint32_t tv_emit(tv_codegen_state* s, std::uint8_t op, std::uint8_t rd, std
     tv_error_at(ctx, line, 1, "code too large");
     return 0;
   }
-  if (!HaveBuffers(ctx)) return 0;
+  if (!HaveRoom(ctx)) return 0;
   const std::uint32_t index = ctx->instruction_count++;
   tv_instruction& ins = ctx->code[index];
   std::memset(&ins, 0, sizeof ins);

@@ -142,12 +142,34 @@ std::uint32_t RoutineFrame(std::uint64_t end) {
   return Saturate32(frame < 32 ? 32 : frame);
 }
 
+// Moves the locals a routine collected in the scratch table to a carve of
+// their own, just large enough, and clears the scratch rows they used.
+// Leaves no locals when the arena fails (it has reported the failure).
+void KeepLocals(tv_compiler* ctx, tv_local* scratch, tv_local** locals, std::int32_t* count) {
+  const std::size_t used = static_cast<std::size_t>(*count);
+  *locals = static_cast<tv_local*>(tv_arena_alloc(ctx, sizeof(tv_local) * (used > 0 ? used : 1)));
+  if (*locals) {
+    std::memcpy(*locals, scratch, sizeof(tv_local) * used);
+  } else {
+    *count = 0;
+  }
+  std::memset(scratch, 0, sizeof(tv_local) * used);
+}
+
 void CollectLocals(tv_compiler* ctx) {
+  // Each routine collects into one zeroed table of the largest size, then
+  // keeps only what it used: most routines have a handful of locals.
+  auto* scratch = static_cast<tv_local*>(tv_arena_alloc(ctx, sizeof(tv_local) * TV_MAX_LOCALS));
+  if (!scratch) {
+    for (std::int32_t i = 0; i < ctx->function_count; ++i) ctx->functions[i].local_count = 0;
+    for (std::int32_t i = 0; i < ctx->module_count; ++i) ctx->modules[i].local_count = 0;
+    return;
+  }
   for (std::int32_t i = 0; i < ctx->function_count; ++i) {
     tv_function_def& fn = ctx->functions[i];
     fn.local_count = 0;
     for (std::int32_t k = 0; k < fn.param_count && k < TV_MAX_FUNCTION_PARAMS; ++k) {
-      tv_local& l = fn.locals[fn.local_count++];
+      tv_local& l = scratch[fn.local_count++];
       l = tv_local{};
       l.name = fn.param_names[k];
       l.type = fn.param_types[k];
@@ -161,7 +183,8 @@ void CollectLocals(tv_compiler* ctx) {
     }
     std::uint64_t offset = 4u * static_cast<std::uint64_t>(fn.local_count);
     int error = 0;
-    tv_collect_locals(ctx, fn.body, fn.locals, &fn.local_count, &offset, 0, &error);
+    tv_collect_locals(ctx, fn.body, scratch, &fn.local_count, &offset, 0, &error);
+    KeepLocals(ctx, scratch, &fn.locals, &fn.local_count);
     fn.frame_size = RoutineFrame(offset);
     tv_check_size(ctx, tv_round4(offset) + 16, fn.line, fn.column);
   }
@@ -171,7 +194,8 @@ void CollectLocals(tv_compiler* ctx) {
     m.local_count = 0;
     std::uint64_t offset = 0;
     int error = 0;
-    tv_collect_locals(ctx, m.body, m.locals, &m.local_count, &offset, 1, &error);
+    tv_collect_locals(ctx, m.body, scratch, &m.local_count, &offset, 1, &error);
+    KeepLocals(ctx, scratch, &m.locals, &m.local_count);
     const std::uint64_t frame = tv_round4(offset);
     m.frame_size = Saturate32(frame < 4 ? 4 : frame);
     if (frame > TV_MAX_MODULE_FRAME) tv_error_at(ctx, m.line, m.column, "module frame is too large");

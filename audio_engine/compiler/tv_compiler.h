@@ -128,7 +128,7 @@ struct tv_function_def {
   std::uint32_t suspends;        // yields, waits or sustains, directly or through a call
   std::uint32_t written_params;  // bit k: the body assigns through parameter k
   tv_node* body;                 // null for a prototype
-  tv_local locals[TV_MAX_LOCALS];
+  tv_local* locals;  // local_count rows in the arena, set when the checker collects them
   std::int32_t local_count;
   std::uint32_t frame_size;
   std::uint32_t entry;  // instruction index
@@ -179,7 +179,7 @@ struct tv_module_def {
   std::uint32_t frame_size;
   std::uint32_t entry;
   std::uint32_t loop;
-  tv_local locals[TV_MAX_LOCALS];
+  tv_local* locals;  // local_count rows in the arena, set when the checker collects them
   std::int32_t local_count;
   std::uint32_t concrete;
   std::uint32_t instance_number;
@@ -256,9 +256,10 @@ struct tv_compiler {
   tv_arena_block* arena_current;
   // Interned names.
   tv_name* names[TV_NAME_BUCKETS];
-  // Tokens (array taken from the arena on first use).
+  // Tokens (array taken from the arena, grown as the lexer fills it).
   tv_token* tokens;
   std::int32_t token_count;
+  std::uint32_t token_capacity;
   std::int32_t cursor;
   std::int32_t nest_depth;
   std::uint32_t nest_reported;
@@ -308,6 +309,8 @@ struct tv_compiler {
   tv_instruction* code;
   tv_debug_record* debug;
   std::uint32_t instruction_count;
+  std::uint32_t code_capacity;   // slots of `code`, grown as the emitter fills it
+  std::uint32_t debug_capacity;  // slots of `debug`, kept in step with `code`
   // Bytes of instance memory that the program's data needs.
   std::uint32_t data_size;
   tv_keyword_table keywords;
@@ -333,6 +336,15 @@ void tv_compiler_free(tv_compiler* ctx);
 void* tv_arena_alloc(tv_compiler* ctx, std::size_t size);
 void tv_arena_free_all(tv_compiler* ctx);
 char* tv_arena_strndup(tv_compiler* ctx, const char* bytes, std::size_t count);
+// Room for one more element in an arena array that holds `count` elements
+// in `*capacity` slots, for arrays that may hold up to `limit` elements
+// (count < limit): a full array moves to a new carve of twice the slots (at
+// least 256, at most `limit`) and *capacity grows; the old carve stays in
+// the arena. Returns the array (zero-filled past `count`, like every carve),
+// or null when the arena failed. Tables grow this way instead of taking
+// their largest size up front, which most compilations never come near.
+void* tv_arena_room(tv_compiler* ctx, void* array, std::size_t element_size, std::uint32_t count,
+                    std::uint32_t* capacity, std::uint32_t limit);
 
 // Interning: equal strings give the same pointer. A negative length means up
 // to the NUL; a null text gives null.

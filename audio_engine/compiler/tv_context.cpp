@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,6 +83,20 @@ void tv_arena_free_all(tv_compiler* ctx) {
   }
   ctx->arena_first = nullptr;
   ctx->arena_current = nullptr;
+}
+
+void* tv_arena_room(tv_compiler* ctx, void* array, std::size_t element_size, std::uint32_t count,
+                    std::uint32_t* capacity, std::uint32_t limit) {
+  assert(count < limit && count <= *capacity);
+  if (array && count < *capacity) return array;
+  constexpr std::uint32_t kFirstSlots = 256;
+  std::uint32_t slots = *capacity > limit / 2 ? limit : *capacity * 2;
+  if (slots < kFirstSlots) slots = kFirstSlots < limit ? kFirstSlots : limit;
+  void* grown = tv_arena_alloc(ctx, element_size * slots);
+  if (!grown) return nullptr;
+  if (array && count > 0) std::memcpy(grown, array, element_size * count);
+  *capacity = slots;
+  return grown;
 }
 
 char* tv_arena_strndup(tv_compiler* ctx, const char* bytes, std::size_t count) {

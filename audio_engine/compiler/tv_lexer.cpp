@@ -220,14 +220,15 @@ bool tv_is_ident_char(int c) { return tv_is_ident_start(c) || (c >= '0' && c <= 
 
 void tv_push_token(tv_compiler* ctx, const tv_token* token) {
   if (!ctx || !token) return;
-  if (!ctx->tokens) {
-    ctx->tokens = static_cast<tv_token*>(tv_arena_alloc(ctx, sizeof(tv_token) * TV_MAX_TOKENS));
-    if (!ctx->tokens) return;
-  }
   if (ctx->token_count >= TV_MAX_TOKENS) {
     tv_error_at(ctx, token->line, token->column, "too many tokens");
     return;
   }
+  auto* tokens = static_cast<tv_token*>(tv_arena_room(ctx, ctx->tokens, sizeof(tv_token),
+                                                      static_cast<std::uint32_t>(ctx->token_count),
+                                                      &ctx->token_capacity, TV_MAX_TOKENS));
+  if (!tokens) return;
+  ctx->tokens = tokens;
   ctx->tokens[ctx->token_count++] = *token;
 }
 

@@ -51,8 +51,7 @@ const char* tv_builtin_name(std::uint32_t number) {
   return row ? row->name : nullptr;
 }
 
-bool tv_builtin_pointer(tv_instance* instance, std::int32_t address, std::uint32_t words) {
-  if (tv_builtin_words_fit(instance, address, words)) return true;
+bool tv_builtin_pointer_fails(tv_instance* instance, std::int32_t address) {
   if (!instance->failed) {
     tv_instance_set_error(instance, "builtin pointer out of range (addr=%d pc=%u)", address, instance->current_pc);
   }

@@ -1,6 +1,7 @@
 // Filters whose state lives in the caller's variables: one-pole (zero-delay
 // feedback and plain), DC blocker, state-variable, RBJ coefficients, biquad
-// and the four-pole ladder. Coefficients come from the cutoff on every call.
+// and the four-pole ladder. Coefficients come from the cutoff on every call;
+// the tangent behind a cutoff's gain is remembered per filter.
 #include <cmath>
 #include <cstdint>
 
@@ -13,8 +14,19 @@ constexpr float kPi = 3.14159265f;
 // The cutoff kept within 1 Hz .. 0.49 x rate (a NaN cutoff becomes 1 Hz).
 float LimitCutoff(float cutoff, float sr) { return std::fmin(sr * 0.49f, std::fmax(1.0f, cutoff)); }
 
-// The integrator gain of a cutoff: tan(c' x pi / sr).
-float CutoffGain(float cutoff, float sr) { return std::tan(LimitCutoff(cutoff, sr) * kPi / sr); }
+// The integrator gain of a cutoff: tan(c' x pi / sr). Most filters hold their
+// cutoff for many samples, and the tangent is the dearest part of a step, so
+// the gain is remembered in a slot chosen by the filter's state address.
+float CutoffGain(tv_instance* inst, std::int32_t state, float cutoff) {
+  const std::uint32_t key = static_cast<std::uint32_t>(state) + 1u;
+  tv_cutoff_gain& slot = inst->cutoff_gains[((static_cast<std::uint32_t>(state) >> 2) * 0x9E3779B1u) >> 26];
+  static_assert(TV_CUTOFF_GAINS == 64, "the slot index takes the hash's top six bits");
+  if (slot.key == key && slot.rate == inst->sample_rate && slot.cutoff == cutoff) return slot.gain;
+  const float sr = static_cast<float>(inst->sample_rate);
+  const float gain = std::tan(LimitCutoff(cutoff, sr) * kPi / sr);
+  slot = tv_cutoff_gain{key, inst->sample_rate, cutoff, gain};
+  return gain;
+}
 
 struct SvfOut {
   float low, band, high;
@@ -44,7 +56,7 @@ float OnePoleStage(float in, float big_g, float* s) {
 }
 
 // State-variable filters 40..42: x = f0, ic1 at i0, ic2 at i1, cutoff f1, q f2.
-void Svf(tv_instance* inst, tv_context* ctx, std::uint32_t number, float sr) {
+void Svf(tv_instance* inst, tv_context* ctx, std::uint32_t number) {
   const std::int32_t p1 = ctx->i[0];
   const std::int32_t p2 = ctx->i[1];
   if (!tv_builtin_pointer(inst, p1) || !tv_builtin_pointer(inst, p2)) return;
@@ -52,7 +64,7 @@ void Svf(tv_instance* inst, tv_context* ctx, std::uint32_t number, float sr) {
   const float k = q == 0.0f ? 1.0f : 1.0f / q;
   float ic1 = tv_builtin_getf(inst, p1);
   float ic2 = tv_builtin_getf(inst, p2);
-  const SvfOut out = SvfStep(ctx->f[0], CutoffGain(ctx->f[1], sr), k, &ic1, &ic2);
+  const SvfOut out = SvfStep(ctx->f[0], CutoffGain(inst, p1, ctx->f[1]), k, &ic1, &ic2);
   tv_builtin_setf(inst, p1, ic1);
   tv_builtin_setf(inst, p2, ic2);
   ctx->f[0] = number == 40 ? out.low : (number == 41 ? out.band : out.high);
@@ -100,10 +112,10 @@ void Rbj(tv_instance* inst, tv_context* ctx, std::uint32_t number, float sr) {
 }
 
 // ladder4: x = f0, four states at i0, cutoff f1, resonance f2, drive f3.
-void Ladder(tv_instance* inst, tv_context* ctx, float sr) {
+void Ladder(tv_instance* inst, tv_context* ctx) {
   const std::int32_t p = ctx->i[0];
   if (!tv_builtin_pointer(inst, p, 4)) return;
-  const float g = CutoffGain(ctx->f[1], sr);
+  const float g = CutoffGain(inst, p, ctx->f[1]);
   const float big_g = g / (1.0f + g);
   float s[4];
   for (std::uint32_t k = 0; k < 4; ++k) s[k] = tv_builtin_getf(inst, p, k);
@@ -123,7 +135,7 @@ void tv_builtins_filter(tv_instance* inst, tv_context* ctx, std::uint32_t number
     case 36:
     case 37: {  // lpf1, hpf1: x = f0, state at i0, cutoff f1
       if (!tv_builtin_pointer(inst, i[0])) return;
-      const float g = CutoffGain(f[1], sr);
+      const float g = CutoffGain(inst, i[0], f[1]);
       float s = tv_builtin_getf(inst, i[0]);
       const float y = OnePoleStage(f[0], g / (1.0f + g), &s);
       tv_builtin_setf(inst, i[0], s);
@@ -149,7 +161,7 @@ void tv_builtins_filter(tv_instance* inst, tv_context* ctx, std::uint32_t number
     }
     case 40:
     case 41:
-    case 42: Svf(inst, ctx, number, sr); return;
+    case 42: Svf(inst, ctx, number); return;
     case 43: SvfTick(inst, ctx); return;
     case 44:
     case 45: Rbj(inst, ctx, number, sr); return;
@@ -164,7 +176,7 @@ void tv_builtins_filter(tv_instance* inst, tv_context* ctx, std::uint32_t number
       f[0] = y;
       return;
     }
-    case 49: Ladder(inst, ctx, sr); return;
+    case 49: Ladder(inst, ctx); return;
     default: return;
   }
 }

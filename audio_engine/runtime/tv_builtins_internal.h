@@ -26,10 +26,16 @@ inline bool tv_builtin_words_fit(const tv_instance* instance, std::int32_t addre
   return bytes <= size && static_cast<std::uint64_t>(address) <= size - bytes;
 }
 
-// As tv_builtin_words_fit; a pointer that does not fit fails the instance
-// with "builtin pointer out of range (addr=%d pc=%u)" unless an error is
-// already set.
-bool tv_builtin_pointer(tv_instance* instance, std::int32_t address, std::uint32_t words = 1);
+// Fails the instance with "builtin pointer out of range (addr=%d pc=%u)"
+// unless an error is already set; returns false.
+[[gnu::cold]] bool tv_builtin_pointer_fails(tv_instance* instance, std::int32_t address);
+
+// As tv_builtin_words_fit; a pointer that does not fit fails the instance as
+// tv_builtin_pointer_fails does. Inline: the built-ins check a pointer on
+// every sample.
+inline bool tv_builtin_pointer(tv_instance* instance, std::int32_t address, std::uint32_t words = 1) {
+  return tv_builtin_words_fit(instance, address, words) || tv_builtin_pointer_fails(instance, address);
+}
 
 // Words behind pointer arguments that passed their check; `k` counts words.
 // A store during an IC model's single step marks the pin it wrote.

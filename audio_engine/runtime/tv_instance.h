@@ -70,10 +70,20 @@ struct tv_probe {
   std::uint32_t enabled;
 };
 
+// A filter's integrator gain for the cutoff it last asked for at a sample
+// rate, kept by the address of the filter's state; key 0 is an empty slot.
+struct tv_cutoff_gain {
+  std::uint32_t key;  // state address + 1
+  std::uint32_t rate;
+  float cutoff;
+  float gain;
+};
+
 inline constexpr int TV_MAX_CHANNELS = 8;
 inline constexpr int TV_MAX_CLIPS = 64;
 inline constexpr int TV_MIDI_QUEUE = 512;
 inline constexpr int TV_MAX_TAPS = 128;
+inline constexpr int TV_CUTOFF_GAINS = 64;
 inline constexpr std::uint32_t TV_RANDOM_SEED = 0xC0FFEE01u;
 inline constexpr std::uint32_t TV_MIN_MEMORY = 4096;
 inline constexpr std::uint32_t TV_DEFAULT_STACK = 8192;
@@ -123,6 +133,9 @@ struct tv_instance {
   std::int32_t tap_frames;      // rows the buffer holds
   tv_probe* probes;             // caller-owned, one per instruction, or null
   std::uint32_t probe_seq;
+  // Filters' last gains: a gain depends only on the cutoff and the rate, so
+  // a slot serves whenever both match, whichever filter filled it.
+  tv_cutoff_gain cutoff_gains[TV_CUTOFF_GAINS];
 };
 
 // Host block: the first 1412 bytes of instance memory.

@@ -1,8 +1,10 @@
 // The bytecode interpreter: one dispatch loop over 16-byte records. The loop is
 // built twice: a lean form for normal rendering and a watched form that also
 // updates probes and stops after one instruction when single-stepping, so the
-// common path carries neither check. Registers live in the context; the
-// program counter, stack and frame pointers live in locals while running.
+// common path carries neither check; the lean form also jumps from the end of
+// each instruction straight to the next one's code (labels as values, a GCC
+// extension). Registers live in the context; the program counter, stack and
+// frame pointers live in locals while running.
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -107,6 +109,28 @@ inline float FloatBits(std::int32_t bits) {
   return f;
 }
 
+// Every opcode in number order: the lean loop's jump table is built from this
+// list, so its order is checked against the opcode numbers below.
+#define TV_OPCODES(X) X(NOP) X(HALT) X(LI) X(LF) X(MOV) X(FMOV) X(LOAD) X(STORE) X(LOADF) X(STOREF) X(LEA) X(ADD) \
+  X(SUB) X(MUL) X(DIV) X(MOD) X(AND) X(OR) X(XOR) X(SHL) X(SHR) X(SAR) X(NEG) X(NOT) X(ADDF) X(SUBF) X(MULF) X(DIVF) \
+  X(FMOD) X(NEGF) X(I2F) X(F2I) X(CMPEQ) X(CMPNE) X(CMPLT) X(CMPLE) X(CMPGT) X(CMPGE) X(FCMPEQ) X(FCMPNE) X(FCMPLT) \
+  X(FCMPLE) X(FCMPGT) X(FCMPGE) X(JMP) X(JZ) X(JNZ) X(CALL) X(RET) X(WAIT) X(THIS) X(PUSH) X(POP) X(FPGET) X(SVC) \
+  X(ENTER) X(ALOAD) X(ALOADF) X(ALOADW) X(ALOADWF) X(ASTORE) X(ASTOREF) X(ASTOREW) X(ASTOREWF) X(AROWA) X(AROWW) \
+  X(PUSHF) X(POPF)
+
+#define TV_OPCODE_ENUM(name) TV_OP_##name,
+constexpr tv_opcode kOpcodeOrder[] = {TV_OPCODES(TV_OPCODE_ENUM)};
+#undef TV_OPCODE_ENUM
+
+constexpr bool OpcodesInNumberOrder() {
+  if (sizeof kOpcodeOrder / sizeof kOpcodeOrder[0] != TV_OPCODE_COUNT) return false;
+  for (std::uint32_t k = 0; k < TV_OPCODE_COUNT; ++k) {
+    if (kOpcodeOrder[k] != k) return false;
+  }
+  return true;
+}
+static_assert(OpcodesInNumberOrder(), "the opcode list must name every opcode in number order");
+
 template <bool kWatch>
 void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step) {
   const tv_program* prog = inst->program;
@@ -125,6 +149,20 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
   std::uint32_t fp = ctx->fp;
   std::uint32_t current = inst->current_pc;
   std::uint32_t budget = TV_RUN_BUDGET;
+  const tv_instruction* ins = nullptr;
+  std::uint32_t rd = 0;
+  std::uint32_t ra = 0;
+  std::uint32_t rb = 0;
+  [[maybe_unused]] bool ending = false;
+  [[maybe_unused]] bool skip_probe = false;
+  // The lean loop jumps from the end of each instruction straight to the
+  // next one's code through this table (one indirect jump per instruction
+  // site, which the processor predicts far better than a single shared
+  // switch); the watched loop goes round the switch for its per-instruction
+  // bookkeeping.
+#define TV_OPCODE_LABEL(name) &&op_##name,
+  static const void* const kLabels[TV_OPCODE_COUNT] = {TV_OPCODES(TV_OPCODE_LABEL)};
+#undef TV_OPCODE_LABEL
 
   if (pc >= count) {
     Fail(inst, "invalid program counter");
@@ -154,190 +192,211 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
     FailRange(inst, current, what, address);    \
     goto fail;                                  \
   } while (0)
+// Starts an instruction: the run's budget, the program counter's range, then
+// the record and its registers. The code generator and the assembler only
+// write registers 0..15, and TV_NO_BASE in ra for an absolute address: ra
+// keeps its mask so that it still names a register there.
+#define TV_FETCH()                                                                 \
+  do {                                                                             \
+    if (budget == 0) TV_FAIL("runaway module (missing wait)");                     \
+    --budget;                                                                      \
+    if (pc >= count) TV_FAIL("program counter walked off the end");                \
+    current = pc;                                                                  \
+    ins = &code[pc++];                                                             \
+    assert(ins->rd < 16 && ins->rb < 16 && (ins->ra < 16 || ins->ra == TV_NO_BASE)); \
+    rd = ins->rd;                                                                  \
+    ra = ins->ra & 15u;                                                            \
+    rb = ins->rb;                                                                  \
+  } while (0)
+// An instruction's entry: its case in the switch and its label in the table.
+#define TV_CASE(name) \
+  case TV_OP_##name:  \
+  op_##name:
+// Ends an instruction: the watched loop leaves the switch for its
+// bookkeeping; the lean loop fetches the next instruction and jumps to it.
+#define TV_NEXT()                                       \
+  {                                                     \
+    if constexpr (kWatch) {                             \
+      break;                                            \
+    } else {                                            \
+      TV_FETCH();                                       \
+      if (ins->op >= TV_OPCODE_COUNT) goto op_unknown;  \
+      goto* kLabels[ins->op];                           \
+    }                                                   \
+  }
 
   for (;;) {
-    [[maybe_unused]] bool ending = false;
-    [[maybe_unused]] bool skip_probe = false;
-    if (budget == 0) TV_FAIL("runaway module (missing wait)");
-    --budget;
-    if (pc >= count) TV_FAIL("program counter walked off the end");
-    current = pc;
-    const tv_instruction& ins = code[pc++];
-    // The code generator and the assembler only write registers 0..15, and
-    // TV_NO_BASE in ra for an absolute address: ra keeps its mask so that it
-    // still names a register there.
-    assert(ins.rd < 16 && ins.rb < 16 && (ins.ra < 16 || ins.ra == TV_NO_BASE));
-    const std::uint32_t rd = ins.rd;
-    const std::uint32_t ra = ins.ra & 15u;
-    const std::uint32_t rb = ins.rb;
-    switch (ins.op) {
-      case TV_OP_NOP:
-        break;
-      case TV_OP_HALT:
+    ending = false;
+    skip_probe = false;
+    TV_FETCH();
+    switch (ins->op) {
+      TV_CASE(NOP)
+        TV_NEXT();
+      TV_CASE(HALT)
         inst->halted = 1;
         TV_END_RUN();
-      case TV_OP_LI:
-        I[rd] = ins.imm;
-        break;
-      case TV_OP_LF:
-        F[rd] = FloatBits(ins.imm);
-        break;
-      case TV_OP_MOV:
+      TV_CASE(LI)
+        I[rd] = ins->imm;
+        TV_NEXT();
+      TV_CASE(LF)
+        F[rd] = FloatBits(ins->imm);
+        TV_NEXT();
+      TV_CASE(MOV)
         I[rd] = I[ra];
-        break;
-      case TV_OP_FMOV:
+        TV_NEXT();
+      TV_CASE(FMOV)
         F[rd] = F[ra];
-        break;
-      case TV_OP_LOAD: {
-        const std::uint32_t address = EffectiveAddress(ins, I[ra]);
+        TV_NEXT();
+      TV_CASE(LOAD) {
+        const std::uint32_t address = EffectiveAddress(*ins, I[ra]);
         if (address <= last) {
           I[rd] = tv_load_i32(mem + address);
         } else {
           I[rd] = 0;
           if (address != TV_NULL_ADDRESS) TV_FAIL_RANGE("int load", address);
         }
-        break;
+        TV_NEXT();
       }
-      case TV_OP_LOADF: {
-        const std::uint32_t address = EffectiveAddress(ins, I[ra]);
+      TV_CASE(LOADF) {
+        const std::uint32_t address = EffectiveAddress(*ins, I[ra]);
         if (address <= last) {
           F[rd] = tv_load_f32(mem + address);
         } else {
           F[rd] = 0.0f;
           if (address != TV_NULL_ADDRESS) TV_FAIL_RANGE("float load", address);
         }
-        break;
+        TV_NEXT();
       }
-      case TV_OP_STORE:
-      case TV_OP_STOREF: {
-        const std::uint32_t address = EffectiveAddress(ins, I[ra]);
+      TV_CASE(STORE)
+      TV_CASE(STOREF) {
+        const std::uint32_t address = EffectiveAddress(*ins, I[ra]);
         if (address <= last) {
           // Integer and float registers are both 4-byte words: store the bits.
-          std::memcpy(mem + address, ins.op == TV_OP_STORE ? static_cast<const void*>(&I[rb]) : &F[rb], 4);
+          std::memcpy(mem + address, ins->op == TV_OP_STORE ? static_cast<const void*>(&I[rb]) : &F[rb], 4);
           if constexpr (kWatch) {
             if (single_step) tv_mark_pin(inst, address);
           }
         } else if (address != TV_NULL_ADDRESS) {
           TV_FAIL_RANGE("memory store", address);
         }
-        break;
+        TV_NEXT();
       }
-      case TV_OP_LEA: {
+      TV_CASE(LEA) {
         const std::uint32_t base = static_cast<std::uint32_t>(I[ra]);
         I[rd] = static_cast<std::int32_t>(base == TV_NULL_ADDRESS ? TV_NULL_ADDRESS
-                                                                  : base + static_cast<std::uint32_t>(ins.imm));
-        break;
+                                                                  : base + static_cast<std::uint32_t>(ins->imm));
+        TV_NEXT();
       }
-      case TV_OP_ADD:
+      TV_CASE(ADD)
         I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) + static_cast<std::uint32_t>(I[rb]));
-        break;
-      case TV_OP_SUB:
+        TV_NEXT();
+      TV_CASE(SUB)
         I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) - static_cast<std::uint32_t>(I[rb]));
-        break;
-      case TV_OP_MUL:
+        TV_NEXT();
+      TV_CASE(MUL)
         I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) * static_cast<std::uint32_t>(I[rb]));
-        break;
-      case TV_OP_DIV:
+        TV_NEXT();
+      TV_CASE(DIV)
         I[rd] = Div(I[ra], I[rb]);
-        break;
-      case TV_OP_MOD:
+        TV_NEXT();
+      TV_CASE(MOD)
         I[rd] = Mod(I[ra], I[rb]);
-        break;
-      case TV_OP_AND:
+        TV_NEXT();
+      TV_CASE(AND)
         I[rd] = I[ra] & I[rb];
-        break;
-      case TV_OP_OR:
+        TV_NEXT();
+      TV_CASE(OR)
         I[rd] = I[ra] | I[rb];
-        break;
-      case TV_OP_XOR:
+        TV_NEXT();
+      TV_CASE(XOR)
         I[rd] = I[ra] ^ I[rb];
-        break;
-      case TV_OP_SHL:
+        TV_NEXT();
+      TV_CASE(SHL)
         I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) << (I[rb] & 31));
-        break;
-      case TV_OP_SHR:
+        TV_NEXT();
+      TV_CASE(SHR)
         I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) >> (I[rb] & 31));
-        break;
-      case TV_OP_SAR:
+        TV_NEXT();
+      TV_CASE(SAR)
         I[rd] = I[ra] >> (I[rb] & 31);
-        break;
-      case TV_OP_NEG:
+        TV_NEXT();
+      TV_CASE(NEG)
         I[rd] = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(I[ra]));
-        break;
-      case TV_OP_NOT:
+        TV_NEXT();
+      TV_CASE(NOT)
         I[rd] = ~I[ra];
-        break;
-      case TV_OP_ADDF:
+        TV_NEXT();
+      TV_CASE(ADDF)
         F[rd] = F[ra] + F[rb];
-        break;
-      case TV_OP_SUBF:
+        TV_NEXT();
+      TV_CASE(SUBF)
         F[rd] = F[ra] - F[rb];
-        break;
-      case TV_OP_MULF:
+        TV_NEXT();
+      TV_CASE(MULF)
         F[rd] = F[ra] * F[rb];
-        break;
-      case TV_OP_DIVF:
+        TV_NEXT();
+      TV_CASE(DIVF)
         F[rd] = F[rb] == 0.0f ? 0.0f : F[ra] / F[rb];
-        break;
-      case TV_OP_FMOD: {
+        TV_NEXT();
+      TV_CASE(FMOD) {
         F[rd] = tv_fmod_trunc(F[ra], F[rb]);
-        break;
+        TV_NEXT();
       }
-      case TV_OP_NEGF:
+      TV_CASE(NEGF)
         F[rd] = -F[ra];
-        break;
-      case TV_OP_I2F:
+        TV_NEXT();
+      TV_CASE(I2F)
         F[rd] = static_cast<float>(I[ra]);
-        break;
-      case TV_OP_F2I:
+        TV_NEXT();
+      TV_CASE(F2I)
         I[rd] = tv_f2i(F[ra]);
-        break;
-      case TV_OP_CMPEQ:
+        TV_NEXT();
+      TV_CASE(CMPEQ)
         I[rd] = I[ra] == I[rb];
-        break;
-      case TV_OP_CMPNE:
+        TV_NEXT();
+      TV_CASE(CMPNE)
         I[rd] = I[ra] != I[rb];
-        break;
-      case TV_OP_CMPLT:
+        TV_NEXT();
+      TV_CASE(CMPLT)
         I[rd] = I[ra] < I[rb];
-        break;
-      case TV_OP_CMPLE:
+        TV_NEXT();
+      TV_CASE(CMPLE)
         I[rd] = I[ra] <= I[rb];
-        break;
-      case TV_OP_CMPGT:
+        TV_NEXT();
+      TV_CASE(CMPGT)
         I[rd] = I[ra] > I[rb];
-        break;
-      case TV_OP_CMPGE:
+        TV_NEXT();
+      TV_CASE(CMPGE)
         I[rd] = I[ra] >= I[rb];
-        break;
-      case TV_OP_FCMPEQ:
+        TV_NEXT();
+      TV_CASE(FCMPEQ)
         I[rd] = F[ra] == F[rb];
-        break;
-      case TV_OP_FCMPNE:
+        TV_NEXT();
+      TV_CASE(FCMPNE)
         I[rd] = F[ra] != F[rb];
-        break;
-      case TV_OP_FCMPLT:
+        TV_NEXT();
+      TV_CASE(FCMPLT)
         I[rd] = F[ra] < F[rb];
-        break;
-      case TV_OP_FCMPLE:
+        TV_NEXT();
+      TV_CASE(FCMPLE)
         I[rd] = F[ra] <= F[rb];
-        break;
-      case TV_OP_FCMPGT:
+        TV_NEXT();
+      TV_CASE(FCMPGT)
         I[rd] = F[ra] > F[rb];
-        break;
-      case TV_OP_FCMPGE:
+        TV_NEXT();
+      TV_CASE(FCMPGE)
         I[rd] = F[ra] >= F[rb];
-        break;
-      case TV_OP_JMP:
-        pc = static_cast<std::uint32_t>(ins.imm);
-        break;
-      case TV_OP_JZ:
-        if (I[ra] == 0) pc = static_cast<std::uint32_t>(ins.imm);
-        break;
-      case TV_OP_JNZ:
-        if (I[ra] != 0) pc = static_cast<std::uint32_t>(ins.imm);
-        break;
-      case TV_OP_CALL: {
+        TV_NEXT();
+      TV_CASE(JMP)
+        pc = static_cast<std::uint32_t>(ins->imm);
+        TV_NEXT();
+      TV_CASE(JZ)
+        if (I[ra] == 0) pc = static_cast<std::uint32_t>(ins->imm);
+        TV_NEXT();
+      TV_CASE(JNZ)
+        if (I[ra] != 0) pc = static_cast<std::uint32_t>(ins->imm);
+        TV_NEXT();
+      TV_CASE(CALL) {
         // Checked in 64 bits so that a stack pointer near the top of the
         // address range cannot wrap past the checks.
         const std::uint64_t frame = sp;
@@ -351,10 +410,10 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
         tv_store_i32(at + 132, static_cast<std::int32_t>(fp));
         sp += TV_CALL_FRAME_BYTES;
         fp = sp;
-        pc = static_cast<std::uint32_t>(ins.imm);
-        break;
+        pc = static_cast<std::uint32_t>(ins->imm);
+        TV_NEXT();
       }
-      case TV_OP_RET: {
+      TV_CASE(RET) {
         if (fp <= stack_base) {
           inst->halted = 1;
           TV_END_RUN();
@@ -368,22 +427,22 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
         pc = static_cast<std::uint32_t>(tv_load_i32(at + 128));
         sp = fp - TV_CALL_FRAME_BYTES;
         fp = static_cast<std::uint32_t>(tv_load_i32(at + 132));
-        break;
+        TV_NEXT();
       }
-      case TV_OP_WAIT: {
+      TV_CASE(WAIT) {
         if (master_mode) TV_FAIL("wait from master");
         const std::int32_t n = I[ra];
         ctx->wake = static_cast<std::uint64_t>(inst->frames) + static_cast<std::uint64_t>(n > 1 ? n : 1);
         TV_END_RUN();
       }
-      case TV_OP_THIS:
+      TV_CASE(THIS)
         I[rd] = static_cast<std::int32_t>(ctx->this_address);
-        break;
-      case TV_OP_PUSH:
-      case TV_OP_PUSHF: {
+        TV_NEXT();
+      TV_CASE(PUSH)
+      TV_CASE(PUSHF) {
         if (stack_end < static_cast<std::uint64_t>(sp) + 4) TV_FAIL("call stack overflow");
         if (sp > last) TV_FAIL_RANGE("memory store", sp);
-        if (ins.op == TV_OP_PUSH) {
+        if (ins->op == TV_OP_PUSH) {
           tv_store_i32(mem + sp, I[ra]);
         } else {
           tv_store_f32(mem + sp, F[ra]);
@@ -392,52 +451,52 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
           if (single_step) tv_mark_pin(inst, sp);
         }
         sp += 4;
-        break;
+        TV_NEXT();
       }
-      case TV_OP_POP:
-      case TV_OP_POPF: {
+      TV_CASE(POP)
+      TV_CASE(POPF) {
         if (sp < static_cast<std::uint64_t>(stack_base) + 4) TV_FAIL("call stack underflow");
         sp -= 4;
         const bool fits = sp <= last;
-        if (ins.op == TV_OP_POP) {
+        if (ins->op == TV_OP_POP) {
           I[rd] = fits ? tv_load_i32(mem + sp) : 0;
           if (!fits) TV_FAIL_RANGE("int load", sp);
         } else {
           F[rd] = fits ? tv_load_f32(mem + sp) : 0.0f;
           if (!fits) TV_FAIL_RANGE("float load", sp);
         }
-        break;
+        TV_NEXT();
       }
-      case TV_OP_FPGET:
+      TV_CASE(FPGET)
         I[rd] = static_cast<std::int32_t>(fp);
-        break;
-      case TV_OP_SVC:
+        TV_NEXT();
+      TV_CASE(SVC)
         ctx->sp = sp;
         ctx->fp = fp;
         inst->current_pc = current;
-        tv_call_builtin(inst, ctx, static_cast<std::uint32_t>(ins.imm));
+        tv_call_builtin(inst, ctx, static_cast<std::uint32_t>(ins->imm));
         if (inst->failed) goto fail;
-        break;
-      case TV_OP_ENTER: {
-        const std::uint32_t top = fp + static_cast<std::uint32_t>(ins.imm);
+        TV_NEXT();
+      TV_CASE(ENTER) {
+        const std::uint32_t top = fp + static_cast<std::uint32_t>(ins->imm);
         if (top > stack_end) TV_FAIL("frame overflow");
         sp = top;
-        break;
+        TV_NEXT();
       }
-      case TV_OP_ALOAD:
-      case TV_OP_ALOADW:
-      case TV_OP_ALOADF:
-      case TV_OP_ALOADWF: {
-        const bool wrapped = ins.op == TV_OP_ALOADW || ins.op == TV_OP_ALOADWF;
-        const bool is_float = ins.op == TV_OP_ALOADF || ins.op == TV_OP_ALOADWF;
+      TV_CASE(ALOAD)
+      TV_CASE(ALOADW)
+      TV_CASE(ALOADF)
+      TV_CASE(ALOADWF) {
+        const bool wrapped = ins->op == TV_OP_ALOADW || ins->op == TV_OP_ALOADWF;
+        const bool is_float = ins->op == TV_OP_ALOADF || ins->op == TV_OP_ALOADWF;
         std::uint32_t address = 0;
-        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins.imm), wrapped, &address)) {
+        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), wrapped, &address)) {
           if (is_float) {
             F[rd] = 0.0f;
           } else {
             I[rd] = 0;
           }
-          break;
+          TV_NEXT();
         }
         const bool fits = address <= last;
         if (is_float) {
@@ -447,20 +506,20 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
           I[rd] = fits ? tv_load_i32(mem + address) : 0;
           if (!fits) TV_FAIL_RANGE("int load", address);
         }
-        break;
+        TV_NEXT();
       }
-      case TV_OP_ASTORE:
-      case TV_OP_ASTOREW:
-      case TV_OP_ASTOREF:
-      case TV_OP_ASTOREWF: {
-        const bool wrapped = ins.op == TV_OP_ASTOREW || ins.op == TV_OP_ASTOREWF;
+      TV_CASE(ASTORE)
+      TV_CASE(ASTOREW)
+      TV_CASE(ASTOREF)
+      TV_CASE(ASTOREWF) {
+        const bool wrapped = ins->op == TV_OP_ASTOREW || ins->op == TV_OP_ASTOREWF;
         std::uint32_t address = 0;
-        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins.imm), wrapped, &address)) {
+        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), wrapped, &address)) {
           skip_probe = true;
-          break;
+          TV_NEXT();
         }
         if (address > last) TV_FAIL_RANGE("memory store", address);
-        if (ins.op == TV_OP_ASTORE || ins.op == TV_OP_ASTOREW) {
+        if (ins->op == TV_OP_ASTORE || ins->op == TV_OP_ASTOREW) {
           tv_store_i32(mem + address, I[rd]);
         } else {
           tv_store_f32(mem + address, F[rd]);
@@ -468,23 +527,24 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
         if constexpr (kWatch) {
           if (single_step) tv_mark_pin(inst, address);
         }
-        break;
+        TV_NEXT();
       }
-      case TV_OP_AROWA:
-      case TV_OP_AROWW: {
+      TV_CASE(AROWA)
+      TV_CASE(AROWW) {
         std::uint32_t address = TV_NULL_ADDRESS;
-        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins.imm), ins.op == TV_OP_AROWW, &address)) {
+        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), ins->op == TV_OP_AROWW, &address)) {
           address = TV_NULL_ADDRESS;
         }
         I[rd] = static_cast<std::int32_t>(address);
-        break;
+        TV_NEXT();
       }
       default:
+      [[maybe_unused]] op_unknown:
         TV_FAIL("unknown opcode");
     }
     if constexpr (kWatch) {
       if (single_step) ending = true;
-      if (probes && ins.probe && !skip_probe) UpdateProbe(inst, ctx, current);
+      if (probes && ins->probe && !skip_probe) UpdateProbe(inst, ctx, current);
       if (ending) goto stop;
     }
   }
@@ -502,7 +562,12 @@ fail:
 #undef TV_END_RUN
 #undef TV_FAIL
 #undef TV_FAIL_RANGE
+#undef TV_FETCH
+#undef TV_CASE
+#undef TV_NEXT
 }
+
+#undef TV_OPCODES
 
 }  // namespace
 

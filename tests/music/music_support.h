@@ -22,6 +22,9 @@ inline constexpr const char* kControls[] = {"brightness", "warmth", "drums",    
                                             "melody",     "pad",    "space",    "width",    "motion",
                                             "presence",   "energy", "master"};
 
+// A parameterised test's name for a track: the track's own name.
+inline std::string TrackTestName(const char* track) { return track; }
+
 // The text of content/music/<name>.sonel; empty when it cannot be read.
 std::string ReadTrack(const std::string& name);
 

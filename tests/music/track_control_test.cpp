@@ -2,6 +2,7 @@
 // track, rendered once with the control at 0.12 and once at 1.3 (the lowest
 // and highest multipliers of the cue table), must differ in the measure that
 // control is meant to move, and the loud render stays within full scale.
+// Each track is its own test, so that the tracks can run side by side.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -78,7 +79,9 @@ struct ControlCase {
   double bus_share;  // for a part's level: the least share of the output its bus must make
 };
 
-TEST(MusicControls, EachControlMovesItsMeasure) {
+class MusicControls : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MusicControls, EachControlMovesItsMeasure) {
   const ControlCase cases[] = {
       {"brightness", "centroid", Centroid, 1.3, 0},
       {"warmth", "share below 150 Hz", LowShare, 1.5, 0},
@@ -94,44 +97,44 @@ TEST(MusicControls, EachControlMovesItsMeasure) {
       {"energy", "level", Level, 1.05, 0},
       {"master", "level", Level, 20.0, 0},
   };
-  for (const char* name : kTracks) {
-    const Compiled compiled(ReadTrack(name), name);
-    ASSERT_FALSE(compiled.failed()) << name;
-    const std::uint64_t frames = PassFrames(compiled.program()) / 64;  // the first bar
-    for (const ControlCase& c : cases) {
-      SCOPED_TRACE(std::string(name) + " " + c.control);
-      std::string error;
-      const Stereo low = Render(compiled.program(), frames, {{c.control, 0.12f}}, &error);
-      ASSERT_EQ(error, "");
-      const Stereo high = Render(compiled.program(), frames, {{c.control, 1.3f}}, &error);
-      ASSERT_EQ(error, "");
-      EXPECT_LE(SamplePeak(high), 0.9f);
-      EXPECT_GT(c.rises(high), c.rises(low) * c.factor) << c.measure;
-      if (c.bus_share > 0) {
-        EXPECT_GT(BusShare(low, high), c.bus_share);
-      }
+  const char* name = GetParam();
+  const Compiled compiled(ReadTrack(name), name);
+  ASSERT_FALSE(compiled.failed()) << name;
+  const std::uint64_t frames = PassFrames(compiled.program()) / 64;  // the first bar
+  for (const ControlCase& c : cases) {
+    SCOPED_TRACE(std::string(name) + " " + c.control);
+    std::string error;
+    const Stereo low = Render(compiled.program(), frames, {{c.control, 0.12f}}, &error);
+    ASSERT_EQ(error, "");
+    const Stereo high = Render(compiled.program(), frames, {{c.control, 1.3f}}, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_LE(SamplePeak(high), 0.9f);
+    EXPECT_GT(c.rises(high), c.rises(low) * c.factor) << c.measure;
+    if (c.bus_share > 0) {
+      EXPECT_GT(BusShare(low, high), c.bus_share);
     }
   }
 }
 
-TEST(MusicControls, EveryControlAtItsHighestStaysStable) {
+TEST_P(MusicControls, EveryControlAtItsHighestStaysStable) {
   // All thirteen controls at 1.3 together: no run-time failure, every sample
   // finite and within the limiter's ceiling, and the music still sounding.
   Settings all;
   for (const char* control : kControls) all.emplace_back(control, 1.3f);
-  for (const char* name : kTracks) {
-    SCOPED_TRACE(name);
-    const Compiled compiled(ReadTrack(name), name);
-    ASSERT_FALSE(compiled.failed());
-    std::string error;
-    const Stereo audio = Render(compiled.program(), PassFrames(compiled.program()) / 32, all, &error);
-    ASSERT_EQ(error, "");
-    for (float x : audio.left) ASSERT_TRUE(std::isfinite(x));
-    for (float x : audio.right) ASSERT_TRUE(std::isfinite(x));
-    EXPECT_LE(SamplePeak(audio), 0.9f);
-    EXPECT_GT(Level(audio), 1e-3);
-  }
+  const char* name = GetParam();
+  const Compiled compiled(ReadTrack(name), name);
+  ASSERT_FALSE(compiled.failed());
+  std::string error;
+  const Stereo audio = Render(compiled.program(), PassFrames(compiled.program()) / 32, all, &error);
+  ASSERT_EQ(error, "");
+  for (float x : audio.left) ASSERT_TRUE(std::isfinite(x));
+  for (float x : audio.right) ASSERT_TRUE(std::isfinite(x));
+  EXPECT_LE(SamplePeak(audio), 0.9f);
+  EXPECT_GT(Level(audio), 1e-3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tracks, MusicControls, ::testing::ValuesIn(kTracks),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return TrackTestName(info.param); });
 
 }  // namespace
 }  // namespace music

@@ -114,7 +114,9 @@ class CodegenState : public ::testing::Test {
 
 TEST_F(CodegenState, FullCodeBufferStopsAppending) {
   ASSERT_EQ(tv_emit(&state_, TV_OP_NOP, 0, 0, 0, 0, 1), 0u);
-  ctx_->instruction_count = TV_CODE_CAPACITY - 1;
+  // Fill the buffer to one short of its capacity, as a long program would.
+  while (ctx_->instruction_count < TV_CODE_CAPACITY - 1) tv_emit(&state_, TV_OP_NOP, 0, 0, 0, 0, 1);
+  ASSERT_EQ(ctx_->diag_count, 0);
   EXPECT_EQ(tv_emit(&state_, TV_OP_LI, 3, 0, 0, 7, 5), TV_CODE_CAPACITY - 1);
   EXPECT_EQ(ctx_->code[TV_CODE_CAPACITY - 1].imm, 7);
   EXPECT_EQ(tv_emit(&state_, TV_OP_RET, 0, 0, 0, 0, 9), 0u);

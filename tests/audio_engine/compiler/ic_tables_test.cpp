@@ -90,6 +90,9 @@ class IcTables : public ::testing::Test {
   }
   tv_local* AddLocal(tv_function_def* f, const char* name, tv_type* type, std::uint32_t line, std::uint32_t column,
                      std::uint32_t offset) {
+    // The checker gives each routine its table of locals; here the first
+    // local added makes one.
+    if (!f->locals) f->locals = static_cast<tv_local*>(tv_arena_alloc(ctx_.get(), sizeof(tv_local) * TV_MAX_LOCALS));
     tv_local* l = &f->locals[f->local_count++];
     l->name = tv_intern(ctx_.get(), name);
     l->type = type;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -98,6 +99,25 @@ TEST(BuiltinFilters, OnePoles) {
   EXPECT_FLOAT_EQ(m.F(39, {kA, kB}, {1.0f}), 1.198f);
   EXPECT_EQ(m.GetF(kA), 1.0f);
   EXPECT_FLOAT_EQ(m.GetF(kB), 1.198f);
+}
+
+TEST(BuiltinFilters, GainFollowsEachChangeOfCutoffAndRate) {
+  // One filter state, its cutoff and the instance's rate changing between
+  // steps: every step from a zero state gives G = g / (1 + g) with
+  // g = tan(pi x limited cutoff / rate) of that step's own cutoff and rate.
+  const struct {
+    std::uint32_t rate;
+    float cutoff;
+  } steps[] = {{48000, 12000.0f}, {48000, 4000.0f}, {48000, 12000.0f}, {48000, 12000.0f},
+               {24000, 12000.0f}, {24000, 6000.0f}, {48000, 6000.0f},  {48000, 12000.0f}};
+  BuiltinMachine m;
+  for (const auto& step : steps) {
+    m.inst()->sample_rate = step.rate;
+    const double rate = step.rate;
+    const double g = std::tan(3.14159265358979 * std::min<double>(step.cutoff, 0.49 * rate) / rate);
+    m.SetF(kA, 0.0f);
+    EXPECT_NEAR(m.F(36, {kA}, {1.0f, step.cutoff}), g / (1.0 + g), 1e-4) << step.rate << " " << step.cutoff;
+  }
 }
 
 TEST(BuiltinFilters, StateVariable) {
