@@ -47,37 +47,8 @@ bool RateSupported(std::uint32_t rate) { return rate >= 1 && rate <= TV_INSTRUME
 
 bool HasSamples(const tv_piano_key& key) { return key.samples != nullptr && key.length > 0; }
 
-// Two doubles that the arithmetic operators work on lane by lane, each lane
-// rounded exactly as the same operation on one double.
-typedef double Pair __attribute__((vector_size(16)));
-
-Pair LoadPair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-struct PhasorPair {
-  Pair re, im;
-};
-
-// Turns two phasors (re, im) by their rotations (c, s), stores and returns them.
-PhasorPair Turn(double* re, double* im, const double* c, const double* s) {
-  const Pair r = LoadPair(re);
-  const Pair i = LoadPair(im);
-  const Pair rc = LoadPair(c);
-  const Pair rs = LoadPair(s);
-  const PhasorPair turned{r * rc - i * rs, r * rs + i * rc};
-  StorePair(re, turned.re);
-  StorePair(im, turned.im);
-  return turned;
-}
-
 // The partials of one key, laid out as arrays so that the per-sample loop
-// runs over them with independent arithmetic, two partials at a time. Rows
-// past `count` stay zero: a silent partial that is never summed.
+// runs over them with independent arithmetic.
 struct Partials {
   int count = 0;
   double amp[kMaxPartials];
@@ -96,7 +67,7 @@ void SetUpPartials(int key, double sr, std::uint32_t* random, Partials& p) {
   const double decay_base = std::pow(2.0, -(k - 21.0) / 24.0) * 30.0 / 6.9;
   const double inharmonicity = std::clamp(std::pow(2.0, (k - 60.0) / 19.0) * 0.00018, 0.00005, 0.004);
   const double top = std::min(sr * 0.45, 11000.0);
-  p = Partials{};
+  p.count = 0;
   for (int n = 1; n <= kMaxPartials; ++n) {
     const double dn = n;
     const double fn = dn * f0 * std::sqrt(1.0 + inharmonicity * dn * dn);
@@ -128,21 +99,20 @@ void SetUpPartials(int key, double sr, std::uint32_t* random, Partials& p) {
 // Sum of all partials for one sample: both phasors turn first, the envelope
 // parts count with their values from before this sample's decay. The terms
 // are summed in partial order.
-// Partials are updated in pairs (an odd count also turns the silent row
-// after the last partial, which the sum leaves out).
 double PartialSample(Partials& p) {
-  static_assert(kMaxPartials % 2 == 0, "partials are updated in pairs");
   const int count = p.count;
-  const Pair base = {0.86, 0.86};
-  const Pair depth = {0.14, 0.14};
-  for (int n = 0; n < count; n += 2) {
-    const PhasorPair osc = Turn(p.osc_re + n, p.osc_im + n, p.osc_c + n, p.osc_s + n);
-    const PhasorPair shimmer = Turn(p.sh_re + n, p.sh_im + n, p.sh_c + n, p.sh_s + n);
-    const Pair fast = LoadPair(p.fast + n);
-    const Pair slow = LoadPair(p.slow + n);
-    StorePair(p.term + n, LoadPair(p.amp + n) * (fast + slow) * (base + depth * shimmer.re) * osc.im);
-    StorePair(p.fast + n, fast * LoadPair(p.fast_k + n));
-    StorePair(p.slow + n, slow * LoadPair(p.slow_k + n));
+  for (int n = 0; n < count; ++n) {
+    const double ore = p.osc_re[n] * p.osc_c[n] - p.osc_im[n] * p.osc_s[n];
+    const double oim = p.osc_re[n] * p.osc_s[n] + p.osc_im[n] * p.osc_c[n];
+    p.osc_re[n] = ore;
+    p.osc_im[n] = oim;
+    const double sre = p.sh_re[n] * p.sh_c[n] - p.sh_im[n] * p.sh_s[n];
+    const double sim = p.sh_re[n] * p.sh_s[n] + p.sh_im[n] * p.sh_c[n];
+    p.sh_re[n] = sre;
+    p.sh_im[n] = sim;
+    p.term[n] = p.amp[n] * (p.fast[n] + p.slow[n]) * (0.86 + 0.14 * sre) * oim;
+    p.fast[n] *= p.fast_k[n];
+    p.slow[n] *= p.slow_k[n];
   }
   double s = 0.0;
   for (int n = 0; n < count; ++n) s += p.term[n];
