@@ -43,7 +43,9 @@ phase "test: configure" cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_
   -DVESK_UNIT_TESTS=OFF -DVESK_UNITY_TESTS=ON
 phase "test: layering" python3 "$root/tools/check_layering.py" "$root/build/test"
 phase "test: build" cmake --build "$root/build/test" -j "$jobs"
-phase "test: run" ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+# Two slots more than cores: the two self-test runs each hold one for a
+# minute while using about a sixth of a core.
+phase "test: run" ctest --test-dir "$root/build/test" --output-on-failure -j "$((jobs + 2))"
 
 phase "asan: configure" cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
