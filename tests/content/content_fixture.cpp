@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/checkout.h"
+
 #include <algorithm>
 
 namespace tb::content_check {
@@ -162,8 +164,8 @@ const std::vector<std::string>& BinderPageIds() {
   return kIds;
 }
 
-std::string ContentRoot() { return VESK_CONTENT_DIR; }
-std::string SolutionsRoot() { return VESK_SOLUTIONS_DIR; }
+std::string ContentRoot() { return vesk_test::CheckoutPath("content"); }
+std::string SolutionsRoot() { return vesk_test::CheckoutPath("tests/content/solutions"); }
 
 const ContentFiles& Files() {
   static const ContentFiles kFiles = [] {

@@ -12,11 +12,12 @@
 #include "audio_engine/instruments/tv_instruments.h"
 #include "audio_engine/runtime/tv_instance.h"
 #include "audio_engine/runtime/tv_program.h"
+#include "tests/support/checkout.h"
 
 namespace music {
 
 std::string ReadTrack(const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(VESK_MUSIC_DIR) / (name + ".sonel");
+  const std::filesystem::path path = std::filesystem::path(vesk_test::CheckoutPath("content/music")) / (name + ".sonel");
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

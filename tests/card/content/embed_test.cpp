@@ -7,6 +7,7 @@
 
 #include "card/content/content_files.h"
 #include "tests/card/content/temp_folder.h"
+#include "tests/support/checkout.h"
 #include "tools/content_embed/embed_plan.h"
 
 namespace tb::embed_fixture {
@@ -21,7 +22,7 @@ using testing::TempFolder;
 
 std::string FixtureFile(const std::string& path) {
   std::string text;
-  EXPECT_TRUE(ReadTextFile(std::string(VESK_EMBED_FIXTURE_DIR).append("/").append(path), text)) << path;
+  EXPECT_TRUE(ReadTextFile(vesk_test::CheckoutPath("tests/card/content/embed_fixture/").append(path), text)) << path;
   return text;
 }
 
@@ -58,7 +59,7 @@ TEST(EmbeddedTable, MapKeepsEachTextToItsLength) {
 }
 
 TEST(EmbedPlan, FollowsTheFixtureFolder) {
-  const EmbedPlan plan = PlanEmbeddedContent(VESK_EMBED_FIXTURE_DIR);
+  const EmbedPlan plan = PlanEmbeddedContent(vesk_test::CheckoutPath("tests/card/content/embed_fixture"));
   EXPECT_EQ(plan.paths, kFixtureOrder);
   EXPECT_TRUE(plan.warnings.empty());
 }
