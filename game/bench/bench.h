@@ -20,10 +20,10 @@
 #include "card/run/verifier.h"
 #include "game/bench/card_inspector.h"
 #include "game/bench/run_history.h"
-#include "game/bench/screen/form.h"
-#include "game/bench/screen/list_scroll.h"
-#include "game/bench/screen/screen.h"
 #include "game/bench/trace_view.h"
+#include "game/screen/form.h"
+#include "game/screen/list_scroll.h"
+#include "game/screen/screen.h"
 #include "game/textmode/cell_grid.h"
 
 namespace tb {

@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf.h"
 #include "card/tickets/mission.h"
 #include "game/bench/bench.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/gamepad.h"
 #include "game/shell/shell.h"
 #include "game/shell/status_text.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/element/element.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utf.h"
 #include "card/assembler/assembler.h"
 #include "card/content/player_files.h"
 #include "card/run/session.h"
@@ -19,7 +20,6 @@
 #include "game/shell/shell.h"
 #include "game/textmode/text.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk {
 namespace {

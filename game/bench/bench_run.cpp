@@ -9,18 +9,18 @@
 #include <string>
 #include <utility>
 
+#include "base/utf.h"
 #include "card/assembler/assembler.h"
 #include "card/run/session.h"
 #include "card/run/verifier.h"
 #include "game/bench/bench.h"
 #include "game/bench/bench_items.h"
-#include "game/bench/screen/form.h"
+#include "game/screen/form.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/settings.h"
 #include "game/shell/shell.h"
 #include "game/textmode/text.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk {
 namespace {

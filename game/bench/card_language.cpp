@@ -5,8 +5,8 @@
 #include <cwctype>
 #include <string>
 
+#include "base/utf.h"
 #include "card/isa/isa.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk {
 namespace {

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "card/tickets/mission.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 
 namespace Vesk {
 

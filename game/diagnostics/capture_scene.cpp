@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "game/bench/screen/screen.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/screen/screen.h"
 #include "game/screens/screens.h"
 #include "game/screens/splash.h"
 #include "game/shell/shell.h"

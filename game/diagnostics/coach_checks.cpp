@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/foundation/base/color.h"
+#include "base/color.h"
 
 namespace Vesk {
 namespace {

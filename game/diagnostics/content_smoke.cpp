@@ -15,11 +15,12 @@
 
 #include "audio_engine/compiler/tv_compile.h"
 #include "audio_engine/runtime/tv_program.h"
+#include "base/utf.h"
 #include "card/run/verifier.h"
 #include "game/bench/card_language.h"
-#include "game/bench/screen/screen.h"
 #include "game/diagnostics/content_checks.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/screen/screen.h"
 #include "game/shell/achievements.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/settings.h"
@@ -27,7 +28,6 @@
 #include "game/textmode/cell_grid.h"
 #include "game/textmode/look.h"
 #include "toolkit/element/element.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk {
 namespace {

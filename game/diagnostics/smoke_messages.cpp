@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/bench/screen/screen.h"
 #include "game/diagnostics/smoke_runner.h"
+#include "game/screen/screen.h"
 #include "game/shell/shell.h"
 #include "game/textmode/wrap.h"
 #include "toolkit/code_editor/code_editor.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "game/bench/screen/screen.h"
 #include "game/diagnostics/coach_checks.h"
 #include "game/diagnostics/diagnostics.h"
 #include "game/diagnostics/smoke_runner.h"
+#include "game/screen/screen.h"
 #include "game/shell/shell.h"
 #include "game/textmode/text.h"
 #include "game/textmode/theme.h"

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/bench/screen/screen.h"
+#include "base/utf.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/screen/screen.h"
 #include "game/screens/screens.h"
 #include "game/shell/shell.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk {
 

@@ -8,7 +8,7 @@
 
 #include "card/content/campaign.h"
 #include "card/content/progress.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
 #include "game/shell/shell.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
 #include "game/shell/shell.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "game/bench/screen/form.h"
-#include "game/bench/screen/screen.h"
+#include "game/screen/form.h"
+#include "game/screen/screen.h"
 
 namespace Vesk {
 

@@ -1,7 +1,7 @@
 // The exit question and focus-move sound the menu screens share.
 #include "game/screens/menu_screen.h"
 
-#include "game/bench/screen/form.h"
+#include "game/screen/form.h"
 #include "game/screens/interface_sound.h"
 #include "game/shell/shell.h"
 

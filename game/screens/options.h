@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/bench/screen/form.h"
-#include "game/bench/screen/screen.h"
+#include "game/screen/form.h"
+#include "game/screen/screen.h"
 
 namespace Vesk {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/screens/interface_sound.h"
 #include "game/screens/menu_screen.h"
 #include "game/screens/screens.h"

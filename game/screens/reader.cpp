@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "card/content/campaign.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/screens/screens.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"

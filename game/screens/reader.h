@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/bench/screen/list_scroll.h"
-#include "game/bench/screen/screen.h"
+#include "game/screen/list_scroll.h"
+#include "game/screen/screen.h"
 #include "game/textmode/cell_grid.h"
 
 namespace Vesk {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/bench/screen/screen.h"
+#include "game/screen/screen.h"
 
 namespace Vesk {
 

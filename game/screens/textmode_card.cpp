@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/screens/screens.h"
 #include "game/shell/settings.h"
 #include "game/shell/shell.h"

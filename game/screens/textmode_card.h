@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/bench/screen/form.h"
-#include "game/bench/screen/list_scroll.h"
-#include "game/bench/screen/screen.h"
-#include "game/bench/screen/text_field.h"
+#include "game/screen/form.h"
+#include "game/screen/list_scroll.h"
+#include "game/screen/screen.h"
+#include "game/screen/text_field.h"
 #include "game/textmode/cell_grid.h"
 
 namespace Vesk {

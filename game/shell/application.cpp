@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/utf.h"
 #include "game/shell/game_fonts.h"
 #include "game/shell/shell.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/types.h"
 #include "platform/win32/window.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/files/application_options.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
 #include "toolkit/foundation/theme/presets.h"

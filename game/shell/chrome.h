@@ -3,7 +3,7 @@
 // the screen it came from and whether that screen is the top one.
 #pragma once
 
-#include "game/bench/screen/screen.h"
+#include "game/screen/screen.h"
 
 namespace Vesk {
 

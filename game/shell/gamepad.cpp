@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "platform/xinput/xinput.h"
 
 namespace Vesk {

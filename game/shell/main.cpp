@@ -3,8 +3,8 @@
 #include <clocale>
 
 #include "game/bench/make_bench.h"
-#include "game/bench/screen/screen.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/screen/screen.h"
 #include "game/screens/screens.h"
 #include "game/shell/application.h"
 #include "platform/win32/x11/x11.h"

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf.h"
 #include "card/content/content_files.h"
-#include "game/bench/screen/screen.h"
+#include "game/screen/screen.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/textmode/renderer_image_sink.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/element/motion.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/files/app_paths.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/font_families.h"

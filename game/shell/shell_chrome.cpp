@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/bench/screen/screen.h"
+#include "game/screen/screen.h"
 #include "game/shell/chrome.h"
 #include "game/shell/shell.h"
 #include "game/textmode/renderer_image_sink.h"

@@ -6,11 +6,11 @@
 #include <cassert>
 #include <cstdint>
 
-#include "game/bench/screen/screen.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "base/keys.h"
+#include "game/screen/screen.h"
+#include "game/screen/virtual_keys.h"
 #include "game/shell/shell.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/base/keys.h"
 #include "toolkit/window/window.h"
 
 namespace Vesk {

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/utf.h"
 #include "game/shell/shell.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/utf.h"
 #include "card/content/content_files.h"
 #include "game/shell/achievements.h"
 #include "game/shell/audio/soundtrack.h"
@@ -15,7 +16,6 @@
 #include "game/shell/vi_keys_page.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/element/motion.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/platform_services/shell_open.h"
 #include "toolkit/window/window.h"
 

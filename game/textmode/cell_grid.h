@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/color.h"
+#include "base/geometry.h"
 #include "game/textmode/look.h"
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/geometry.h"
 
 namespace Vesk {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 
 namespace Vesk {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 
 namespace Vesk {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <new>
 
+#include "base/utf.h"
 #include "platform/d2d/internal.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace d2d {
 namespace svg {

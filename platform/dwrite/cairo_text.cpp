@@ -13,8 +13,8 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include "base/color.h"
 #include "platform/dwrite/internal.h"
-#include "toolkit/foundation/base/color.h"
 
 namespace dwrite {
 

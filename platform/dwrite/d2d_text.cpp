@@ -5,10 +5,10 @@
 #include <cmath>
 #include <optional>
 
+#include "base/color.h"
 #include "platform/d2d/cairo_access.h"
 #include "platform/d2d/d2d.h"
 #include "platform/dwrite/cairo_text.h"
-#include "toolkit/foundation/base/color.h"
 
 namespace dwrite {
 namespace {

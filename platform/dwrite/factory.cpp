@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf.h"
 #include "platform/dwrite/internal.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace dwrite {
 

@@ -17,8 +17,8 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include "base/utf.h"
 #include "platform/dwrite/internal.h"
-#include "toolkit/foundation/base/utf.h"
 
 #include <cairo.h>
 

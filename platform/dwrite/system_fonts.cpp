@@ -11,8 +11,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "base/utf.h"
 #include "platform/dwrite/internal.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace dwrite {
 

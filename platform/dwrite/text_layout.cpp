@@ -12,8 +12,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include "base/utf.h"
 #include "platform/dwrite/internal.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace dwrite {
 

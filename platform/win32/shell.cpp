@@ -12,7 +12,7 @@
 #include <cwchar>
 #include <thread>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 
 extern char** environ;
 

@@ -11,12 +11,12 @@
 #include <map>
 #include <mutex>
 
+#include "base/utf.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace win32 {
 using namespace detail;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/geometry.h"
+#include "base/color.h"
+#include "base/geometry.h"
 
 namespace vx::ui {
 

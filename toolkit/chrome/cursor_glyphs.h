@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 
 namespace vx::ui {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 
 namespace vx::ui {
 

@@ -1,15 +1,18 @@
 // Data that elements hand to their window or host: popup-menu entries and the
-// payload and event of an in-window drag.
+// payload and event of an in-window drag, and the painter of its chip.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 
 namespace vx::ui {
+
+class Renderer;
 
 // One menu entry. The text may carry a shortcut text after a tab character.
 struct MenuItem {
@@ -21,6 +24,9 @@ struct MenuItem {
   bool visible = true;
   std::int32_t extra_index = -1;  // -1: none
 };
+
+// Paints the chip of an in-window drag at a point (window DIPs).
+using ChipPainter = std::function<void(Renderer&, Point)>;
 
 // What an in-window drag carries.
 struct DragPayload {

@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/color.h"
+#include "base/geometry.h"
+#include "base/steady_clock.h"
 #include "toolkit/code_editor/editor_types.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/text_input_client.h"
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/steady_clock.h"
-#include "toolkit/foundation/base/geometry.h"
 
 namespace vx::ui {
 

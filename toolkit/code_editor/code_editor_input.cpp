@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/chrome/drag/drag_tracker.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/code_editor/editor_keys.h"
 #include "toolkit/code_editor/editor_text.h"
 #include "toolkit/controls/text_boundaries.h"
+#include "toolkit/element/drag_tracker.h"
 #include "toolkit/element/key_classes.h"
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/theme/theme.h"

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/color.h"
+#include "base/geometry.h"
 #include "toolkit/chrome/host_data.h"
 #include "toolkit/element/element_links.h"
 #include "toolkit/element/safe_area.h"
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/geometry.h"
 #include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry.h"
 #include "toolkit/chrome/host_data.h"
-#include "toolkit/foundation/base/geometry.h"
 
 namespace vx::ui {
 
 class Element;
 class Renderer;
-
-using ChipPainter = std::function<void(Renderer&, Point)>;
 
 // The window's element-facing services. Element references the window keeps
 // are plain pointers that the tree clears through ForgetElementReferences.

@@ -2,7 +2,7 @@
 // element, and the small helpers around it. Pure functions; no state.
 #pragma once
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 
 namespace vx {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/geometry.h"
 #include "toolkit/element/orientation.h"
-#include "toolkit/foundation/base/geometry.h"
 
 namespace vx::ui {
 

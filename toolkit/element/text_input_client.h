@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 
 namespace vx::ui {
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/geometry.h"
+#include "base/color.h"
+#include "base/geometry.h"
 
 namespace vx::ui {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/geometry.h"
+#include "base/color.h"
+#include "base/geometry.h"
 
 namespace d2d {
 class Bitmap;

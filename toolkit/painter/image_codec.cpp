@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "base/utf.h"
 #include "platform/wic/wic.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/files/atomic_publish.h"
 
 namespace vx::ui {

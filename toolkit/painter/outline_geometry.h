@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 
 namespace vx::ui {
 

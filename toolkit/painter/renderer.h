@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/geometry.h"
-#include "toolkit/foundation/base/transform.h"
+#include "base/color.h"
+#include "base/geometry.h"
+#include "base/transform.h"
 #include "toolkit/painter/font_families.h"
 #include "toolkit/painter/image_types.h"
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 #include "toolkit/painter/direct2d_objects.h"
 #include "toolkit/painter/graphics_device_provider.h"
 #include "toolkit/painter/image_codec.h"

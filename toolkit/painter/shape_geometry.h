@@ -1,7 +1,7 @@
 // Small rectangle helpers of the painter's shape operations.
 #pragma once
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 
 namespace d2d {
 class GeometrySink;

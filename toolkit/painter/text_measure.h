@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 #include "toolkit/painter/font_families.h"
 
 namespace vx::ui {

@@ -23,11 +23,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/geometry.h"
+#include "base/steady_clock.h"
 #include "platform/win32/handles.h"
-#include "toolkit/chrome/drag/drag_tracker.h"
+#include "toolkit/element/drag_tracker.h"
 #include "toolkit/element/element_links.h"
-#include "toolkit/foundation/base/geometry.h"
-#include "toolkit/foundation/base/steady_clock.h"
 #include "toolkit/painter/renderer.h"
 #include "toolkit/window/frame_statistics.h"
 

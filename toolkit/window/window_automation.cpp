@@ -9,13 +9,13 @@
 #include <string>
 #include <system_error>
 
+#include "base/utf.h"
 #include "platform/win32/input.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "toolkit/element/element.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/files/application_options.h"
 #include "toolkit/window/window.h"
 

@@ -6,13 +6,13 @@
 // mode, and taken as key and character hooks in test mode.
 #include <cstdint>
 
+#include "base/keys.h"
 #include "platform/win32/input.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/key_classes.h"
 #include "toolkit/element/scroll_viewer.h"
-#include "toolkit/foundation/base/keys.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {

@@ -9,12 +9,12 @@
 #include <memory>
 #include <typeinfo>
 
+#include "base/utf.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/window.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/motion.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/image_codec.h"
 #include "toolkit/window/window.h"

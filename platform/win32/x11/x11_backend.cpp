@@ -40,13 +40,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/win32/drag_tracker.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/internal.h"
-#include "platform/win32/window.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/queue.h"
-#include "toolkit/foundation/base/utf.h"
+#include "platform/win32/window.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would
 // otherwise rename words in the headers above.

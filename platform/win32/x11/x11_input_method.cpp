@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would
 // otherwise rename words in the headers above.

@@ -20,11 +20,11 @@
 #include <mutex>
 #include <thread>
 
+#include "base/utf.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/clipboard_formats.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/x11/x11_connection.h"
-#include "toolkit/foundation/base/utf.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would
 // otherwise rename words in the headers above.

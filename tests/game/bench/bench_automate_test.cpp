@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "card/run/session.h"
 #include "card/tickets/mission.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/textmode/text.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk::testing {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "card/content/progress.h"
 #include "card/run/session.h"
 #include "game/bench/coach_text.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk::testing {
 namespace {

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "card/content/progress.h"
 #include "card/run/session.h"
 #include "game/bench/results.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/element/element.h"
-#include "toolkit/element/host/headless_host.h"
-#include "toolkit/foundation/base/utf.h"
+#include "toolkit/host/headless_host.h"
 
 namespace Vesk::testing {
 namespace {

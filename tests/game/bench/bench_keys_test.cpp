@@ -10,7 +10,7 @@
 #include "card/content/player_files.h"
 #include "card/content/progress.h"
 #include "card/run/session.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/shell/gamepad.h"
 #include "game/shell/status_text.h"
 #include "tests/game/bench/bench_fixture.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/utf.h"
 #include "card/content/player_files.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk::testing {
 namespace {

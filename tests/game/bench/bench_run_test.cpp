@@ -6,7 +6,7 @@
 #include <string>
 
 #include "card/run/session.h"
-#include "game/bench/screen/form.h"
+#include "game/screen/form.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
 

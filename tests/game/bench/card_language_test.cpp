@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "card/content/content_files.h"
 #include "game/bench/card_language.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace Vesk {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "card/content/progress.h"
 #include "game/bench/results.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/textmode/painter.h"
 #include "game/textmode/text.h"
 #include "game/textmode/theme.h"

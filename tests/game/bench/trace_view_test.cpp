@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "card/tickets/mission.h"
-#include "game/bench/screen/virtual_keys.h"
 #include "game/bench/trace_view.h"
+#include "game/screen/virtual_keys.h"
 
 namespace Vesk {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "base/color.h"
 #include "game/diagnostics/coach_checks.h"
-#include "toolkit/foundation/base/color.h"
 
 namespace Vesk {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/bench/screen/screen.h"
+#include "game/screen/screen.h"
 #include "game/shell/shell.h"
 #include "game/shell/shell_parts.h"
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "game/bench/screen/screen.h"
 #include "game/diagnostics/diagnostics.h"
 #include "game/diagnostics/smoke_runner.h"
+#include "game/screen/screen.h"
 #include "game/shell/shell.h"
 #include "game/shell/shell_parts.h"
+#include "tests/game/diagnostics/diagnostics_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/code_editor/editor_types.h"
-#include "tests/game/diagnostics/diagnostics_fixture.h"
 
 namespace Vesk {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "card/content/campaign.h"
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "tests/game/screens/screens_fixture.h"
 
 namespace Vesk::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "tests/game/screens/screens_fixture.h"
 
 namespace Vesk::testing {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "tests/game/screens/screens_fixture.h"
 
 namespace Vesk::testing {

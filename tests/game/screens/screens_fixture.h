@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/bench/screen/screen.h"
+#include "game/screen/screen.h"
 #include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
 #include "game/shell/shell.h"

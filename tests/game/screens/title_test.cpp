@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/screens/confirm_dialog.h"
 #include "tests/game/screens/screens_fixture.h"
 

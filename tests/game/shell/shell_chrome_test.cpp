@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "base/utf.h"
+#include "game/screen/virtual_keys.h"
 #include "game/shell/chrome.h"
 #include "game/shell/shell.h"
 #include "game/textmode/text.h"
@@ -21,7 +22,6 @@
 #include "tests/game/shell/shell_fixture.h"
 #include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/painter/renderer.h"
 
 namespace Vesk::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/bench/screen/screen.h"
+#include "game/screen/screen.h"
 #include "game/shell/shell.h"
 #include "game/shell/shell_parts.h"
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-#include "game/bench/screen/virtual_keys.h"
+#include "game/screen/virtual_keys.h"
 #include "game/shell/shell.h"
 #include "tests/game/shell/shell_fixture.h"
 #include "tests/game/shell/user_folder_fixture.h"

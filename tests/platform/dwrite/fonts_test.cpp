@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/dwrite/dwrite.h"
 #include "platform/dwrite/internal.h"
 #include "tests/platform/dwrite/text_fixture.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/dwrite/dwrite.h"
 #include "tests/platform/dwrite/text_fixture.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace {
 

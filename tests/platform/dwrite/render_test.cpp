@@ -7,10 +7,10 @@
 
 #include <cairo.h>
 
+#include "base/color.h"
 #include "platform/dwrite/cairo_text.h"
 #include "platform/dwrite/dwrite.h"
 #include "tests/platform/dwrite/text_fixture.h"
-#include "toolkit/foundation/base/color.h"
 
 namespace {
 

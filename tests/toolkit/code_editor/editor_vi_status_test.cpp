@@ -3,8 +3,8 @@
 // from typed keys.
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
 #include "tests/toolkit/code_editor/vi_fixture.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace vx::ui::testing {
 namespace {

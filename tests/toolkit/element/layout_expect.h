@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/foundation/base/geometry.h"
+#include "base/geometry.h"
 #include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui::testing {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 #include "platform/win32/system.h"
 
 namespace {

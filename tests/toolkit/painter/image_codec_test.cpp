@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 
 namespace vx::ui {
 namespace {

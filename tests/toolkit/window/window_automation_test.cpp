@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/element/element.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/files/application_options.h"
 #include "toolkit/window/window.h"
 

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "base/utf.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/headless.h"
@@ -21,7 +22,6 @@
 #include "platform/win32/window.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/foundation/translation/translation.h"
 

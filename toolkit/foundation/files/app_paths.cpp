@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 #include "toolkit/foundation/files/application_options.h"
 #include "toolkit/foundation/files/private_folder.h"
 

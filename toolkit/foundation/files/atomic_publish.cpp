@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 #include "toolkit/foundation/files/long_path.h"
 #include "toolkit/foundation/files/private_folder.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 #include "toolkit/foundation/files/atomic_publish.h"
 #include "toolkit/foundation/files/private_folder.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 
 namespace vx::platform {
 namespace {

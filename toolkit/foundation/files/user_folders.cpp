@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 
 namespace vx::platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/utf.h"
 #include "platform/dwrite/dwrite.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
 #include "toolkit/foundation/fonts/font_state.h"
 

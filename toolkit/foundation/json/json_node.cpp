@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 
 namespace vx {
 namespace {

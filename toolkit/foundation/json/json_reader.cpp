@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 #include "toolkit/foundation/json/json_node.h"
 
 namespace vx {

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "base/utf.h"
 #include "platform/win32/clipboard_formats.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/system.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/platform_services/clipboard_dib.h"
 
 namespace vx::platform {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "base/utf.h"
 #include "platform/win32/ole.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace vx::platform {
 namespace {

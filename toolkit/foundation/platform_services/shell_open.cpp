@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf.h"
 #include "platform/win32/shell.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace vx::platform {
 namespace {

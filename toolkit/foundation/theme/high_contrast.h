@@ -6,7 +6,7 @@
 // UI thread only.
 #pragma once
 
-#include "toolkit/foundation/base/color.h"
+#include "base/color.h"
 #include "toolkit/foundation/theme/system_appearance.h"
 
 namespace vx::ui {

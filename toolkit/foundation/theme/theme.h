@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/foundation/base/color.h"
+#include "base/color.h"
 
 namespace vx::ui {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/foundation/base/color.h"
-#include "toolkit/foundation/base/geometry.h"
-#include "toolkit/foundation/base/transform.h"
+#include "base/color.h"
+#include "base/geometry.h"
+#include "base/transform.h"
 #include "toolkit/gpu/recorder/text_run.h"
 
 namespace vx::ui::render {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/win32/clipboard_formats.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/x11/x11.h"
-#include "toolkit/foundation/base/utf.h"
 
 // The X headers come last: their macros would rename words in the ones above.
 #include "tests/platform/win32/x11/x11_peer.h"

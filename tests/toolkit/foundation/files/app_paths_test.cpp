@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/files/application_options.h"
 
 namespace {

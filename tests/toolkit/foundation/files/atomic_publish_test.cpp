@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace {
 

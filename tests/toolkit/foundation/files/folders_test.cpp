@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/files/atomic_publish.h"
 #include "toolkit/foundation/files/folder_probes.h"
 #include "toolkit/foundation/files/long_path.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/foundation/base/utf.h"
+#include "base/utf.h"
 #include "toolkit/foundation/files/atomic_publish.h"
 
 namespace vx::test {

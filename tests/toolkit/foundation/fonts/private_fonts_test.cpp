@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/utf.h"
 #include "platform/dwrite/dwrite.h"
-#include "toolkit/foundation/base/utf.h"
 #include "tests/support/checkout.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
 

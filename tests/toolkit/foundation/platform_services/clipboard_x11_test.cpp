@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/x11/x11.h"
-#include "toolkit/foundation/base/utf.h"
 #include "toolkit/foundation/platform_services/clipboard_paste.h"
 #include "toolkit/foundation/platform_services/clipboard_text.h"
 

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/utf.h"
 #include "platform/win32/shell.h"
-#include "toolkit/foundation/base/utf.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "toolkit/foundation/base/color.h"
+#include "base/color.h"
 #include "toolkit/foundation/theme/system_appearance.h"
 
 namespace vx::ui::testing {

@@ -1,0 +1,19 @@
+// Colour conversions between 8-bit channels and floats.
+#include "base/color.h"
+
+namespace vx {
+
+Color ColorFromRgb(std::uint32_t rgb, float alpha) {
+  return {.r = static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+          .g = static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+          .b = static_cast<float>(rgb & 0xFF) / 255.0f,
+          .a = alpha};
+}
+
+std::uint8_t ColorChannelToByte(float c) {
+  // Written so that NaN fails both comparisons and lands on 0.
+  const float clamped = c > 1.0f ? 1.0f : (c > 0.0f ? c : 0.0f);
+  return static_cast<std::uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+}  // namespace vx

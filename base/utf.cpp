@@ -1,0 +1,116 @@
+// UTF-8 and UTF-16 conversions of the toolkit's wide strings.
+#include "base/utf.h"
+
+#include <cstdint>
+
+namespace vx {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp >= 0x110000 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string Utf16ToUtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto unit = static_cast<char32_t>(text[i]);
+    if (unit > 0xFFFF || IsLowSurrogate(unit)) {
+      AppendUtf8(out, kReplacement);
+    } else if (IsHighSurrogate(unit)) {
+      const char32_t next = i + 1 < text.size() ? static_cast<char32_t>(text[i + 1]) : 0;
+      if (IsLowSurrogate(next)) {
+        AppendUtf8(out, 0x10000 + (unit - 0xD800) * 0x400 + (next - 0xDC00));
+        ++i;
+      } else {
+        AppendUtf8(out, kReplacement);
+      }
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+std::wstring Utf8ToUtf16(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+      out.push_back(static_cast<wchar_t>(lead));
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      value = lead & 0x07;
+    }
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto byte = static_cast<std::uint8_t>(text[i + k]);
+      if ((byte & 0xC0) != 0x80) {
+        valid = false;
+      } else {
+        value = (value << 6) | (byte & 0x3F);
+      }
+    }
+    if (valid) {
+      static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+      valid = value >= kSmallest[length] && !(value >= 0xD800 && value <= 0xDFFF) && value < 0x110000;
+    }
+    if (!valid) {
+      out.push_back(static_cast<wchar_t>(kReplacement));
+      ++i;
+      continue;
+    }
+    if (value < 0x10000) {
+      out.push_back(static_cast<wchar_t>(value));
+    } else {
+      out.push_back(static_cast<wchar_t>(0xD800 + ((value - 0x10000) >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::filesystem::path PathFromUtf16(std::wstring_view text) {
+  return std::filesystem::path(Utf16ToUtf8(text));
+}
+
+std::wstring PathToUtf16(const std::filesystem::path& path) {
+  return Utf8ToUtf16(path.native());
+}
+
+}  // namespace vx
