@@ -12,6 +12,12 @@ A target's files (its sources, and the headers beside them) may include:
   - headers of the folders of every target it links, directly or not,
   - anything outside the source tree (system and generated headers).
 Every other include is reported, and the check fails.
+
+The link dependencies themselves must point down the layers of LAYERS: a
+library may link the libraries of its own layer folder and of layers ranked
+below it, nothing else; every library of the source folders (all but tests,
+benchmarks, fuzz targets and tools) must lie in a layer. Executables may link
+anything.
 """
 
 import json
@@ -25,6 +31,28 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 COMPONENT_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY",
                    "INTERFACE_LIBRARY", "EXECUTABLE"}
 HEADER_SUFFIXES = (".h", ".hpp", ".hxx", ".inc")
+LIBRARY_TYPES = COMPONENT_TYPES - {"EXECUTABLE"}
+# The layers from the bottom up: (folder, rank). A folder's libraries may
+# link those of their own layer folder and of lower ranks; layers of one rank
+# do not link each other. The deepest listed folder holding a library is its
+# layer.
+LAYERS = [
+    ("base", 0),  # depends on nothing of the project
+    ("card", 1), ("audio_engine", 1), ("platform", 1),
+    ("toolkit/foundation", 2), ("toolkit/gpu", 2),
+    ("toolkit/painter", 3),
+    ("toolkit/chrome", 4),
+    ("toolkit/element", 5),
+    ("toolkit/controls", 6), ("toolkit/window", 6), ("toolkit/dock", 6), ("toolkit/collections", 6),
+    ("toolkit/code_editor", 7), ("toolkit/host", 7),
+    ("game/textmode", 8),
+    ("game/screen", 9),  # the screen base, beside the Shell
+    ("game/shell", 10),
+    ("game/bench", 11), ("game/screens", 11),
+    ("game/diagnostics", 12),
+]
+# Folders outside the layers: what they hold may link anything.
+UNLAYERED = ("tests", "bench", "fuzz", "tools")
 SOURCE_SUFFIXES = HEADER_SUFFIXES + (".c", ".cc", ".cpp", ".cxx")
 
 
@@ -104,6 +132,42 @@ def owner(path, folders):
         folder = os.path.dirname(folder)
 
 
+def layer_of(folder):
+    """The (folder, rank) of the deepest layer holding the folder, or None."""
+    best = None
+    for prefix, rank in LAYERS:
+        if (folder == prefix or folder.startswith(prefix + "/")) and (best is None or len(prefix) > len(best[0])):
+            best = (prefix, rank)
+    return best
+
+
+def unlayered(folder):
+    return any(folder == top or folder.startswith(top + "/") for top in UNLAYERED)
+
+
+def check_layers(components, edges):
+    """Problems with the link dependencies of the libraries: each must point
+    down the layers."""
+    problems = []
+    for name, t in sorted(components.items()):
+        if t["type"] not in LIBRARY_TYPES or unlayered(t["folder"]):
+            continue
+        layer = layer_of(t["folder"])
+        if layer is None:
+            problems.append(f"{t['folder']}: library {name} lies in no layer (tools/check_layering.py LAYERS)")
+            continue
+        for dep in sorted(edges.get(name, ())):
+            if dep not in components or unlayered(components[dep]["folder"]):
+                continue
+            dep_layer = layer_of(components[dep]["folder"])
+            if dep_layer is None or dep_layer[0] == layer[0]:
+                continue
+            if dep_layer[1] >= layer[1]:
+                problems.append(f"{t['folder']}: library {name} (layer {layer[0]}) links {dep}"
+                                f" of {dep_layer[0]}, which is not below it")
+    return problems
+
+
 def resolve(root, including, quote, name):
     """The repository-relative path an include names, or None when it is not a
     file of the source tree. Quoted names are looked up beside the including
@@ -172,14 +236,18 @@ def main(argv):
                     libs = ", ".join(sorted(folders[header_folder]))
                     verb = "links" if user.startswith("no target") else "does not link"
                     problems.append(f"{path}:{number}: includes {header}, but {user} {verb} {libs}")
-    for problem in problems:
+    layer_problems = check_layers(components, edges)
+    for problem in problems + layer_problems:
         print(problem)
-    if problems:
-        print(f"check_layering: {len(problems)} include(s) cross a dependency the build does not have",
-              file=sys.stderr)
+    if problems or layer_problems:
+        if problems:
+            print(f"check_layering: {len(problems)} include(s) cross a dependency the build does not have",
+                  file=sys.stderr)
+        if layer_problems:
+            print(f"check_layering: {len(layer_problems)} link(s) do not point down the layers", file=sys.stderr)
         return 1
     print(f"check_layering: {len(allowed_by_file)} files of {len(components)} targets include only"
-          " what they link")
+          " what they link, and every library links down the layers")
     return 0
 
 

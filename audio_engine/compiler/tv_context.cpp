@@ -87,7 +87,7 @@ void tv_arena_free_all(tv_compiler* ctx) {
 
 void* tv_arena_room(tv_compiler* ctx, void* array, std::size_t element_size, std::uint32_t count,
                     std::uint32_t* capacity, std::uint32_t limit) {
-  assert(count < limit && count <= *capacity);
+  assert(count < limit && count <= *capacity && "the caller checks the limit before growing");
   if (array && count < *capacity) return array;
   constexpr std::uint32_t kFirstSlots = 256;
   std::uint32_t slots = *capacity > limit / 2 ? limit : *capacity * 2;

@@ -58,7 +58,7 @@ void UpdateProbe(tv_instance* inst, const tv_context* ctx, std::uint32_t index) 
   tv_probe& probe = inst->probes[index];
   if (debug.text_length == 0 || probe.enabled == 0 || inst->failed) return;
   // The code generator only records registers 0..15 for a probe.
-  assert(debug.probe_reg < 16);
+  assert(debug.probe_reg < 16 && "a probe names a register past the sixteen");
   const std::uint32_t reg = debug.probe_reg;
   float value;
   switch (debug.probe_kind) {
@@ -203,7 +203,8 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
     if (pc >= count) TV_FAIL("program counter walked off the end");                \
     current = pc;                                                                  \
     ins = &code[pc++];                                                             \
-    assert(ins->rd < 16 && ins->rb < 16 && (ins->ra < 16 || ins->ra == TV_NO_BASE)); \
+    assert(ins->rd < 16 && ins->rb < 16 && (ins->ra < 16 || ins->ra == TV_NO_BASE) && \
+           "an instruction names a register past the sixteen");                     \
     rd = ins->rd;                                                                  \
     ra = ins->ra & 15u;                                                            \
     rb = ins->rb;                                                                  \

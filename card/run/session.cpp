@@ -162,7 +162,7 @@ void Session::RunInstruction() {
     state_ = CardState::Running;
   }
   // JumpTo and AdvancePc keep pc_ inside the program.
-  assert(pc_ >= 0 && static_cast<std::size_t>(pc_) < instruction_count_);
+  assert(pc_ >= 0 && static_cast<std::size_t>(pc_) < instruction_count_ && "pc left the program");
   const Instruction& instruction = program_->instructions[static_cast<std::size_t>(pc_)];
   current_line_ = instruction.line;
   if (Execute(instruction)) {
@@ -179,7 +179,7 @@ std::int32_t Session::CurrentLine() const {
 const Instruction* Session::InstructionAtPc() const {
   if (instruction_count_ == 0) return nullptr;
   // JumpTo and AdvancePc keep pc_ inside the program.
-  assert(pc_ >= 0 && static_cast<std::size_t>(pc_) < instruction_count_);
+  assert(pc_ >= 0 && static_cast<std::size_t>(pc_) < instruction_count_ && "pc left the program");
   return &program_->instructions[static_cast<std::size_t>(pc_)];
 }
 

@@ -524,7 +524,7 @@ HResult LocalizedStrings::GetString(std::uint32_t index, std::wstring* out) cons
 // Font faces.
 FontFace::FontFace(std::shared_ptr<const FaceData> data, FontSimulations simulations)
     : data_(std::move(data)), simulations_(simulations) {
-  assert(data_ != nullptr);
+  assert(data_ != nullptr && "a font face needs its file data");
 }
 FontFace::~FontFace() = default;
 

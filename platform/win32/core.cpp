@@ -103,7 +103,7 @@ void PostTo(ThreadQueue& q, const MSG& msg) {
 
 void QueueInput(ThreadQueue& q, const InputEvent& event) {
   // Pointer and gesture input always names the window it is for.
-  assert(event.kind == InputEvent::Kind::Key || event.target);
+  assert((event.kind == InputEvent::Kind::Key || event.target) && "pointer input without a window");
   // Pointer motion coalesces: a move replaces a move still waiting for the
   // same window, as a display's motion events do.
   if (event.kind == InputEvent::Kind::Mouse && event.raw_msg == WM_MOUSEMOVE && !q.input.empty()) {

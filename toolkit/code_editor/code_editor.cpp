@@ -26,7 +26,7 @@ std::uint64_t UnitWidth(wchar_t unit, std::uint64_t column, std::uint64_t tab) {
 }
 
 std::uint64_t TabOf(std::int32_t tabWidth) {
-  assert(tabWidth >= 1);
+  assert(tabWidth >= 1 && "a tab width below one column");
   return static_cast<std::uint64_t>(std::max(tabWidth, 1));
 }
 

@@ -193,7 +193,7 @@ void CodeEditor::MoveLinesDown() {
   if (!below.empty() && below.back() != L'\n') {
     // The line below is the last one: the break moves between the two.
     below.push_back(L'\n');
-    assert(!block.empty() && block.back() == L'\n');
+    assert(!block.empty() && block.back() == L'\n' && "a moved block that does not end its line");
     block.pop_back();
   }
   text.replace(start, below_end - start, below + block);

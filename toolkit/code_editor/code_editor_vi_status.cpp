@@ -23,7 +23,7 @@ bool IsLowSurrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 std::wstring CodeEditor::ViStatusText() const {
   static constexpr const wchar_t* kModeWords[] = {L"NORMAL", L"INSERT", L"VISUAL", L"VISUAL LINE"};
   // The interpreter only ever stores one of the four modes.
-  assert(viState.mode < 4);
+  assert(viState.mode < 4 && "a vi mode past the four");
   std::wstring status = kModeWords[viState.mode < 4 ? viState.mode : 0];
   if (!viState.pendingKeys.empty()) {
     status += L"  ";

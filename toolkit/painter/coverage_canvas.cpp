@@ -93,7 +93,7 @@ std::optional<CanvasSpan> CoverageCanvas::CircleSpan(const CanvasCircle& circle,
 }
 
 std::optional<CanvasSpan> CoverageCanvas::PolygonSpan(const CanvasPolygon& polygon, float sy) {
-  assert(polygon.xs.size() == polygon.ys.size());
+  assert(polygon.xs.size() == polygon.ys.size() && "a polygon with more x than y coordinates or fewer");
   const std::size_t count = std::min(polygon.xs.size(), polygon.ys.size());
   std::optional<CanvasSpan> span;
   for (std::size_t i = 0; i < count; ++i) {
@@ -147,7 +147,7 @@ void CoverageCanvas::AddSpan(float left, float right, float weight) {
 
 void CoverageCanvas::BlendRow(std::int32_t row, std::int32_t first, std::int32_t last,
                               const Color& color) {
-  assert(row >= 0 && row < height_ && first >= 0 && last < width_);
+  assert(row >= 0 && row < height_ && first >= 0 && last < width_ && "a span outside the canvas");
   const float red = NanToZero(color.r) * 255.0f;
   const float green = NanToZero(color.g) * 255.0f;
   const float blue = NanToZero(color.b) * 255.0f;

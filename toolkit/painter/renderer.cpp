@@ -69,7 +69,7 @@ void Renderer::PopClip() {
 
 void Renderer::PushTransform(const Transform& transform) {
   if (draw_counting_) ++counters_.transforms;
-  assert(!transforms_.empty());
+  assert(!transforms_.empty() && "the transform stack lost its base entry");
   const Transform composed = Transform::Compose(transform, transforms_.back());
   transforms_.push_back(composed);
   if (current_recorder_ != nullptr) current_recorder_->PushTransform(composed);
@@ -85,7 +85,7 @@ void Renderer::PopTransform() {
 }
 
 void Renderer::PushOpacity(float opacity) {
-  assert(!opacities_.empty());
+  assert(!opacities_.empty() && "the opacity stack lost its base entry");
   const float combined = opacities_.back() * opacity;
   opacities_.push_back(combined);
   if (current_recorder_ != nullptr) current_recorder_->PushOpacity(combined);

@@ -19,7 +19,7 @@ double Milliseconds(std::int64_t from, std::int64_t to) { return static_cast<dou
 }  // namespace
 
 double PercentileOfSorted(const std::vector<double>& sorted, double p) {
-  assert(!sorted.empty());
+  assert(!sorted.empty() && "a percentile of no samples");
   const std::size_t n = sorted.size();
   auto k = static_cast<std::size_t>(std::trunc(static_cast<double>(n - 1) * p + 0.5));
   if (k >= n) k = n - 1;
@@ -48,7 +48,7 @@ void FrameStatistics::RecordLayout(const FrameStamps& stamps) {
 }
 
 void FrameStatistics::RecordFrame(const FrameStamps& stamps, double present_ms) {
-  assert(next_index < kFrameRingSize && sample_count <= kFrameRingSize);
+  assert(next_index < kFrameRingSize && sample_count <= kFrameRingSize && "the frame ring index ran past the ring");
   begin_sum += Milliseconds(stamps.laid_out, stamps.begun);
   const double paint = Milliseconds(stamps.begun, stamps.painted);
   paint_sum += paint;
@@ -85,7 +85,7 @@ void FrameStatistics::Clear() {
 std::string FormatMetricNumber(double value) {
   char text[64];
   auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12);
-  assert(result.ec == std::errc());
+  assert(result.ec == std::errc() && "64 characters hold any double at 12 digits");
   return std::string(text, result.ptr);
 }
 

@@ -380,7 +380,7 @@ std::vector<ThemePreset> BuildCatalog() {
       const auto from = std::find_if(catalog.begin(), catalog.end(),
                                      [&](const ThemePreset& p) { return p.id == data.built_from; });
       // The table lists every preset after the one it is built from.
-      assert(from != catalog.end());
+      assert(from != catalog.end() && "a preset is built from one listed before it");
       start = from->theme;
     }
     catalog.push_back(ThemePreset{.id = data.id,

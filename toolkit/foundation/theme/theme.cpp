@@ -251,12 +251,12 @@ Theme::Theme() {
 }
 
 ThemeColorSelector ThemeColorField(int index) {
-  assert(index >= 0 && index < kThemeColorCount);
+  assert(index >= 0 && index < kThemeColorCount && "no theme colour has that index");
   return kColorFields[index].field;
 }
 
 std::string_view ThemeColorName(int index) {
-  assert(index >= 0 && index < kThemeColorCount);
+  assert(index >= 0 && index < kThemeColorCount && "no theme colour has that index");
   return kColorFields[index].name;
 }
 

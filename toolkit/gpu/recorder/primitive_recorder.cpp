@@ -244,7 +244,7 @@ void PrimitiveRecorder::StampRecord(PrimitiveRecord& record) const {
 std::uint32_t PrimitiveRecorder::ScaleAlphaByOpacity(std::uint32_t color) const {
   const float o = opacities_.back();
   // PushOpacity keeps the stack in 0..1, so o is never NaN here.
-  assert(o >= 0.0f && o <= 1.0f);
+  assert(o >= 0.0f && o <= 1.0f && "an opacity outside 0..1 on the stack");
   if (o >= 1.0f) return color;
   const float alpha = static_cast<float>(color >> 24);
   const auto scaled = std::min<std::uint32_t>(255, static_cast<std::uint32_t>(alpha * o + 0.5f));
