@@ -1,6 +1,15 @@
 // The parser's token cursor, nesting limit and node makers, and the top-level
 // declarations: structs, modules, the master block, scores, globals and
 // functions, with the types they are written with.
+//
+// Sections:
+//   Token tests and the struct table
+//   Scores and the top level
+//   Token cursor
+//   Nesting and nodes
+//   Types
+//   Declarations
+//   The parse loop
 #include "audio_engine/compiler/tv_parse.h"
 
 #include <cstring>
@@ -9,6 +18,8 @@
 #include "audio_engine/compiler/tv_node.h"
 #include "audio_engine/compiler/tv_preprocess.h"
 #include "audio_engine/compiler/tv_score.h"
+
+// ---- Token tests and the struct table ---------------------------------------
 
 namespace {
 
@@ -105,6 +116,8 @@ void AddDecl(tv_compiler* ctx, std::uint32_t kind, tv_global_def* g, tv_function
   d.column = at ? at->column : 0;
   tv_add_decl(ctx, &d);
 }
+
+// ---- Scores and the top level -----------------------------------------------
 
 void ParseScore(tv_compiler* ctx, std::uint32_t storage, int is_static) {
   const tv_token* kw = tv_current_token(ctx);
@@ -701,6 +714,8 @@ void tv_parse_global_or_function(tv_compiler* ctx, std::uint32_t storage, int is
   g.decl_column = first->column;
   AddDecl(ctx, TV_DECL_GLOBAL, &g, nullptr, nullptr, nullptr, first);
 }
+
+// ---- The parse loop ---------------------------------------------------------
 
 int tv_parse(tv_compiler* ctx) {
   if (!ctx) return 1;

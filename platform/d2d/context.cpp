@@ -1,5 +1,15 @@
 // The device context: targets, drawing state, clips and layers, and every
 // fill and draw operation, rendered with Cairo onto the target's surface.
+//
+// Sections:
+//   the context
+//   helpers: sources, paths and bitmaps
+//   creation
+//   target and state
+//   frame
+//   clips and layers
+//   drawing
+//   the Linux edge for the text layer
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +21,8 @@
 #include "platform/d2d/svg.h"
 
 namespace d2d {
+
+// ---- the context ----
 
 DeviceContext::Impl::~Impl() {
   if (cr != nullptr) cairo_destroy(cr);
@@ -28,6 +40,8 @@ HRESULT Device::CreateDeviceContext(DeviceContextOptions options, std::shared_pt
   *context = std::make_shared<DeviceContext>(std::make_unique<DeviceContext::Impl>());
   return S_OK;
 }
+
+// ---- helpers: sources, paths and bitmaps ----
 
 namespace {
 

@@ -2,6 +2,17 @@
 // and HarfBuzz: opening faces from bytes, reading the name, OS/2 and metric
 // tables, naming families by the typographic rule, and matching a request to
 // the nearest font of a family.
+//
+// Sections:
+//   The FreeType library and wide strings
+//   Family naming
+//   Faces
+//   Font files
+//   Localised strings
+//   Font faces
+//   Fonts, families and collections
+//   Fonts from memory
+//   Font sets
 #include <algorithm>
 #include <cassert>
 #include <charconv>
@@ -24,6 +35,8 @@
 
 namespace dwrite {
 
+// ---------------------------------------------------------------------------
+// The FreeType library and wide strings.
 namespace {
 
 // Font files larger than this are refused rather than read whole.

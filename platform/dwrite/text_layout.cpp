@@ -2,6 +2,15 @@
 // fallback, locales), shaping with HarfBuzz, clusters, line breaking (ICU's
 // break opportunities), alignment, trimming, metrics, and handing glyph runs
 // to a text renderer.
+//
+// Sections:
+//   Characters and break iterators
+//   The engine's state
+//   Itemising
+//   Shaping and clusters
+//   Line breaking, trimming and placement
+//   The layout: construction, settings and metrics
+//   Handing glyph runs to a renderer
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -17,6 +26,8 @@
 
 namespace dwrite {
 
+// ---------------------------------------------------------------------------
+// Characters and break iterators.
 namespace {
 
 // Widths within this tolerance of the box still fit (float sums of advances).
@@ -83,6 +94,8 @@ UBreakIterator* BreaksOver(UBreakIteratorType type, const std::string& locale, c
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The engine's state.
 struct TextLayout::Engine {
   std::u16string text;
   float maxWidth = 0;
@@ -146,6 +159,7 @@ struct TextLayout::Engine {
 };
 
 // ---------------------------------------------------------------------------
+// Itemising.
 void TextLayout::Engine::Itemise(const TextFormat::Settings& settings, FontChain& chain) {
   const auto n = static_cast<std::int32_t>(text.size());
   // Bidi levels per unit; the reading direction gives the paragraph level.
@@ -273,6 +287,8 @@ void TextLayout::Engine::Itemise(const TextFormat::Settings& settings, FontChain
   }
 }
 
+// ---------------------------------------------------------------------------
+// Shaping and clusters.
 void TextLayout::Engine::Shape(const TextFormat::Settings& settings) {
   glyphs.clear();
   advances.clear();
@@ -410,6 +426,8 @@ void TextLayout::Engine::MakeClusters(const TextFormat::Settings& settings) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Line breaking, trimming and placement.
 void TextLayout::Engine::BreakLines(const TextFormat::Settings& settings) {
   lines.clear();
   const bool wrap = settings.wrapping != WordWrapping::NoWrap;
@@ -605,6 +623,7 @@ void TextLayout::Engine::Build(const TextFormat::Settings& settings) {
 }
 
 // ---------------------------------------------------------------------------
+// The layout: construction, settings and metrics.
 TextLayout::TextLayout(std::u16string text, const Settings& settings, float maxWidth, float maxHeight)
     : TextFormat(settings), engine_(std::make_unique<Engine>()) {
   engine_->text = std::move(text);
@@ -681,6 +700,8 @@ HResult TextLayout::GetClusterMetrics(ClusterMetrics* clusters, std::uint32_t ma
   return kOk;
 }
 
+// ---------------------------------------------------------------------------
+// Handing glyph runs to a renderer.
 HResult TextLayout::Draw(void* context, TextRenderer& renderer, float originX, float originY) const {
   Engine& e = *engine_;
   if (e.dirty) e.Build(*settings_);

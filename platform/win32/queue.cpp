@@ -1,6 +1,15 @@
 // The per-thread message queue: posting, sending across threads, retrieval in
 // order (sent, posted, quit, input, paint, timer), translation, dispatch,
 // invalidation and painting, and window timers.
+//
+// Sections:
+//   Filters, key state and mouse input
+//   Taking messages in order
+//   Sending across threads and waiting
+//   Posting, sending and retrieval
+//   Translation and dispatch
+//   Painting
+//   Window timers
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,6 +26,8 @@
 
 namespace win32 {
 using namespace detail;
+
+// ---- Filters, key state and mouse input ----
 
 namespace {
 
@@ -149,6 +160,8 @@ bool Cook(ThreadQueue& q, std::size_t index) {
   slot.hit = hit;
   return true;
 }
+
+// ---- Taking messages in order ----
 
 // The window a key event goes to: the focus window, else the active window.
 HWND KeyTarget(ThreadQueue& q) { return q.focus ? q.focus : q.active; }
@@ -305,6 +318,8 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, UINT flag
   }
 }
 
+// ---- Sending across threads and waiting ----
+
 bool SendInternal(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, DWORD timeout_ms,
                   LRESULT* result) {
   std::shared_ptr<ThreadQueue> target;
@@ -434,6 +449,8 @@ int WaitOn(ThreadQueue& q, const int* fds, int count, int timeout_ms) {
 
 }  // namespace detail
 
+// ---- Posting, sending and retrieval ----
+
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   Lock lock(Sys().mu);
   if (!hwnd) {
@@ -527,6 +544,8 @@ BOOL WaitMessage() {
     WaitOn(q, nullptr, 0, timeout);
   }
 }
+
+// ---- Translation and dispatch ----
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;

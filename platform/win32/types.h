@@ -5,6 +5,18 @@
 // flags, styles, system-metric and parameter indexes, result codes). Wide
 // characters hold UTF-16 code units. Only constants and plain records live
 // here; the operations are declared in the headers beside this one.
+//
+// Sections:
+//   Scalar types
+//   Points, rectangles, packing and callbacks
+//   Records
+//   Messages
+//   Hit tests, mouse and keys
+//   Windows: show, position, styles, longs, relations
+//   Queues, mouse tracking and monitors
+//   System metrics, parameters and colours
+//   Cursors, icons, menus and gestures
+//   Result and error codes
 #pragma once
 
 #include <cstdint>
@@ -13,6 +25,7 @@
 
 namespace win32 {
 
+// ---- Scalar types ----
 using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -43,6 +56,7 @@ using DROPEFFECT = DWORD;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
+// ---- Points, rectangles, packing and callbacks ----
 struct POINT {
   LONG x = 0;
   LONG y = 0;
@@ -97,6 +111,7 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 using MONITORENUMPROC = BOOL (*)(HMONITOR, HDC, RECT*, LPARAM);
 
+// ---- Records ----
 struct MSG {
   HWND hwnd = nullptr;
   UINT message = 0;
@@ -466,6 +481,7 @@ constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_KEYMENU = 0xF100;
 constexpr WPARAM SC_RESTORE = 0xF120;
 
+// ---- Hit tests, mouse and keys ----
 // Hit-test codes.
 constexpr LRESULT HTERROR = -2;
 constexpr LRESULT HTTRANSPARENT = -1;
@@ -578,6 +594,7 @@ constexpr LPARAM KF_ALTDOWN_BIT = 1 << 29;
 constexpr LPARAM KF_REPEAT_BIT = 1 << 30;
 constexpr LPARAM KF_UP_BIT = static_cast<LPARAM>(0x80000000u);
 
+// ---- Windows: show, position, styles, longs, relations ----
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
@@ -676,6 +693,7 @@ constexpr UINT GA_PARENT = 1;
 constexpr UINT GA_ROOT = 2;
 constexpr UINT GA_ROOTOWNER = 3;
 
+// ---- Queues, mouse tracking and monitors ----
 // Queue: peek flags, wait flags and wake masks.
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
@@ -728,6 +746,7 @@ constexpr DWORD MONITORINFOF_PRIMARY = 1;
 enum MONITOR_DPI_TYPE { MDT_EFFECTIVE_DPI = 0, MDT_ANGULAR_DPI = 1, MDT_RAW_DPI = 2, MDT_DEFAULT = 0 };
 constexpr UINT USER_DEFAULT_SCREEN_DPI = 96;
 
+// ---- System metrics, parameters and colours ----
 // System metrics.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
@@ -818,6 +837,7 @@ constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
 constexpr int COLOR_MENUHILIGHT = 29;
 constexpr int COLOR_MENUBAR = 30;
 
+// ---- Cursors, icons, menus and gestures ----
 // Standard cursors and icons: names for LoadCursorW and LoadIconW (the
 // numeric ids are wrapped as MAKEINTRESOURCEW does).
 inline const LPCWSTR IDC_ARROW = MAKEINTRESOURCEW(32512);
@@ -873,6 +893,7 @@ constexpr DWORD GF_BEGIN = 0x00000001;
 constexpr DWORD GF_INERTIA = 0x00000002;
 constexpr DWORD GF_END = 0x00000004;
 
+// ---- Result and error codes ----
 // Result codes.
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;

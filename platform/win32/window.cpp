@@ -1,5 +1,18 @@
 // Window classes and windows: creation, destruction, window longs, relations,
 // show state, geometry, text and properties, and the default window procedure.
+//
+// Sections:
+//   Lookup, client area and z-order
+//   Sizing, hit testing, frames and DPI
+//   Classes
+//   Creation and destruction
+//   Procedures
+//   Window longs
+//   Relations
+//   State
+//   Geometry
+//   Text
+//   Properties
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -13,6 +26,8 @@
 
 namespace win32 {
 using namespace detail;
+
+// ---- Lookup, client area and z-order ----
 
 namespace {
 
@@ -141,6 +156,8 @@ void InsertZOrder(HWND hwnd, HWND after) {
     }
   }
 }
+
+// ---- Sizing, hit testing, frames and DPI ----
 
 WPARAM SizeKind(const Window& w) {
   return w.minimized ? SIZE_MINIMIZED : w.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;

@@ -9,6 +9,18 @@
 // (cursor callbacks, annotations, marked and current line). Caches (line
 // index, display rows, token cache, find matches) are invalidated by changes
 // and rebuilt by their next reader. Everything runs on the UI thread.
+//
+// Sections:
+//   Colours and records
+//   Element operations; The editor's own virtual operations (history)
+//   Input-method client
+//   Lines; Display rows and geometry; Selection; Editing primitives
+//   Text and configuration; Markers
+//   Navigation and view; Editing commands; Completion; Find and replace
+//   Painting helpers
+//   vi state; vi mode: motions, objects, search, the interpreter and its repeat
+//   Fields, in declaration order
+//   Private helpers: history, keys and movement
 #pragma once
 
 #include <cstdint>
@@ -29,6 +41,8 @@ namespace vx::ui {
 
 class ScrollBar;
 struct Theme;
+
+// ---- Colours and records ----
 
 // The relative luminance of an sRGB colour (alpha ignored): each channel
 // linearised (c / 12.92 up to 0.03928, else ((c + 0.055) / 1.055)^2.4), then
@@ -697,6 +711,7 @@ class CodeEditor : public Element, public TextInputClient {
   wchar_t consumedKeyCharacter = 0;
 
  private:
+  // ---- Private helpers: history, keys and movement ----
   // Undo and Redo: saves the current state on `to` and puts the newest
   // snapshot of `from` in place; nothing when `from` is empty.
   void StepHistory(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to);

@@ -3,6 +3,17 @@
 // end-of-command bookkeeping, and the Normal and Visual command set
 // (operators with their ranges, Visual selections, paste, join, case toggle,
 // number increment, searches and the Insert entries).
+//
+// Sections:
+//   Limits and text helpers
+//   Operators, motions and jumps
+//   Mode entries and searches
+//   Case, numbers, paste and join
+//   Arguments and motion steps
+//   The entry point and the key loop
+//   The command line
+//   The Normal and Visual command set
+//   The edit step and end-of-command bookkeeping
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -12,6 +23,8 @@
 #include "toolkit/code_editor/editor_text.h"
 
 namespace vx::ui {
+
+// ---- Limits and text helpers ----
 
 namespace {
 
@@ -86,6 +99,8 @@ std::wstring DecimalText(std::int64_t value) {
   } while (magnitude != 0);
   return negative ? L"-" + digits : digits;
 }
+
+// ---- Operators, motions and jumps ----
 
 // The Visual selection as an operator range.
 void VisualRange(CodeEditor& ed, std::uint64_t& start, std::uint64_t& end, bool& linewise) {
@@ -275,6 +290,8 @@ void RepeatFind(CodeEditor& ed, std::uint32_t key, std::uint32_t count) {
   ApplyJump(ed, key, count, target, InclusiveMotion());
 }
 
+// ---- Mode entries and searches ----
+
 void EnterInsert(CodeEditor& ed, std::uint32_t key) {
   const std::wstring& text = ed.text;
   if (key == L'a') {
@@ -345,6 +362,8 @@ void SearchCommand(CodeEditor& ed, std::uint32_t key, std::uint32_t count) {
   if (Mode(ed) == ViMode::Normal) ed.anchor = ed.cursor;
   ed.FinishViCommand();
 }
+
+// ---- Case, numbers, paste and join ----
 
 // "~": swaps the case of ASCII letters in the range; a Visual range returns
 // to Normal with the cursor at its start.
@@ -444,6 +463,8 @@ void JoinLines(CodeEditor& ed, std::uint32_t count) {
   ed.FinishViCommand();
 }
 
+// ---- Arguments and motion steps ----
+
 // A key that completes `pendingArgument`.
 void ExecuteArgument(CodeEditor& ed, std::uint32_t key, std::uint32_t count) {
   CodeEditor::ViState& vi = ed.viState;
@@ -496,6 +517,8 @@ void ExecuteMotionStep(CodeEditor& ed, std::uint32_t key, std::uint32_t count, s
 }
 
 }  // namespace
+
+// ---- The entry point and the key loop ----
 
 bool CodeEditor::HandleViInput(std::uint32_t key) {
   if (!viEnabled || readOnly) return false;
@@ -573,6 +596,8 @@ CodeEditor::ViResult CodeEditor::ExecuteViCommand(std::uint32_t key, std::uint32
   return ViResult::None;
 }
 
+// ---- The command line ----
+
 CodeEditor::ViResult CodeEditor::ExecuteViCommandLineKey(std::uint32_t key) {
   ViState& vi = viState;
   if (key == ViKey::Enter) {
@@ -597,6 +622,8 @@ CodeEditor::ViResult CodeEditor::ExecuteViCommandLineKey(std::uint32_t key) {
   }
   return ViResult::None;
 }
+
+// ---- The Normal and Visual command set ----
 
 void CodeEditor::ExecuteViNormalKey(std::uint32_t key, std::uint32_t count, std::uint32_t pageLines) {
   ViState& vi = viState;
@@ -676,6 +703,8 @@ void CodeEditor::ExecuteViNormalKey(std::uint32_t key, std::uint32_t count, std:
     ExecuteMotionStep(*this, key, count, pageLines);
   }
 }
+
+// ---- The edit step and end-of-command bookkeeping ----
 
 bool CodeEditor::ReplaceRange(std::uint64_t start, std::uint64_t end, std::wstring_view replacement) {
   std::uint64_t length = text.size();

@@ -3,6 +3,20 @@
 // frame in progress and to the Direct2D target), its binding to a window or an
 // offscreen bitmap, its frames, captures and snapshots, and its statistics.
 // Drawing operations build on it.
+//
+// Sections:
+//   Frame results, counters and timings
+//   Binding; Devices and target; Frames; Snapshots; Statistics
+//   Direct2D objects, for drawing operations
+//   DPI, size, clips, transforms and opacity
+//   Shapes, patterns, dashes, gradients, polylines, shadows; Animated accent strokes
+//   Fonts, text formats, measurement, trimming and text drawing
+//   Images, bitmaps, effects and icons; Waveforms and spectrograms; Icons
+//   Private: binding, frames, counters and stacks
+//     Text: format caches
+//     Shape, pattern, dash, gradient, polyline and shadow state
+//     Images, waveforms, spectrograms and icons
+//   Free functions: waveforms, icons, accents and numeric text
 #pragma once
 
 #include <cstddef>
@@ -60,6 +74,8 @@ struct Direct2DObjects;
 namespace render {
 class PrimitiveRecorder;
 }
+
+// ---- Frame results, counters and timings ----
 
 // Result codes of capture and file operations (HRESULT values).
 using FrameResult = std::int32_t;
@@ -271,6 +287,7 @@ class Renderer {
   // Sets the Direct2D target's transform to the current transform.
   void ApplyTransform();
 
+  // ---- DPI, size, clips, transforms and opacity ----
   // DPI becomes the larger of dpi and 96 (NaN gives 96); scale = DPI / 96.
   // The Direct2D context, when there is one, takes the DPI.
   void SetDpi(float dpi);
@@ -649,6 +666,7 @@ class Renderer {
   std::vector<std::wstring> text_fit_messages_;
 
  private:
+  // ---- Private: binding, frames, counters and stacks ----
   void ResetStacks();
   void StoreDpi(float dpi);
   void ApplyContextSettings();
@@ -777,6 +795,8 @@ class Renderer {
   std::shared_ptr<PictureResources> picture_resources_;
   std::uint64_t spectrogram_builds_ = 0;
 };
+
+// ---- Free functions: waveforms, icons, accents and numeric text ----
 
 // The peak range of the fractional block range start..end: the extremes
 // over whole blocks, or an interpolation at the midpoint when the range is

@@ -8,6 +8,19 @@
 // calls the backend while it holds its own lock, so the core's lock always
 // comes first). Work that must run on a window's own thread (invalidation,
 // placement) is queued for that thread and the thread is woken.
+//
+// Sections:
+//   Errors, window records, keys and DPI
+//   Setup and teardown
+//   Monitors
+//   Windows: creation, destruction and changes
+//   Cursor, capture, focus and clipboard
+//   Presenting frames
+//   The drag loop
+//   Event pump and queries
+//   Requests, properties and frame buffers
+//   Translating events
+//   The cursor and the entry points
 #include "platform/win32/x11/x11.h"
 #include "platform/win32/x11/x11_connection.h"
 #include "platform/win32/x11/x11_cursor_icon.h"
@@ -65,6 +78,8 @@ namespace win32::x11 {
 namespace {
 
 using namespace win32::detail;
+
+// ---- Errors, window records, keys and DPI ----
 
 std::atomic<unsigned long> g_error_count{0};
 std::atomic<int> g_last_error{0};
@@ -215,6 +230,7 @@ unsigned DpiFromResources(Display* dpy, ::Window root, Atom resource_manager) {
 
 class X11Backend final : public Backend {
  public:
+  // ---- Setup and teardown ----
   X11Backend(Display* dpy, const Options& options) : dpy_(dpy), options_(options) {
     screen_ = DefaultScreen(dpy_);
     root_ = RootWindow(dpy_, screen_);
@@ -297,6 +313,7 @@ class X11Backend final : public Backend {
 
   Display* display() const { return dpy_; }
 
+  // ---- Monitors ----
   std::vector<MonitorDesc> Monitors() override {
     std::lock_guard lock(mu_);
     std::vector<MonitorDesc> out;
@@ -362,6 +379,7 @@ class X11Backend final : public Backend {
     return 0;
   }
 
+  // ---- Windows: creation, destruction and changes ----
   void WindowCreated(HWND hwnd) override {
     Window* w = Find(hwnd);
     if (!w || (w->style & WS_CHILD)) return;
@@ -492,6 +510,7 @@ class X11Backend final : public Backend {
     XFlush(dpy_);
   }
 
+  // ---- Cursor, capture, focus and clipboard ----
   void CursorChanged(HCURSOR cursor) override;
 
   // The mouse capture is a pointer grab on the capturing window; events over
@@ -534,6 +553,7 @@ class X11Backend final : public Backend {
   }
   DWORD ForeignClipboardChanges() override { return selection_ ? selection_->OwnerChanges() : 0; }
 
+  // ---- Presenting frames ----
   bool Present(HWND hwnd, const void* bgra, int width, int height, int stride) override {
     HWND root;
     POINT offset;
@@ -573,6 +593,7 @@ class X11Backend final : public Backend {
     return g_error_count.load() == errors && !connection_->Lost();
   }
 
+  // ---- The drag loop ----
   // The drag loop of DoDragDrop: the pointer and keyboard are grabbed, and
   // motion, the left button's release and Escape drive the drop targets of
   // this program's windows under the pointer. Other events wait until the
@@ -686,6 +707,7 @@ class X11Backend final : public Backend {
     return result;
   }
 
+  // ---- Event pump and queries ----
   int EventFd() override { return epoll_fd_; }
 
   void PumpEvents() override {
@@ -764,6 +786,7 @@ class X11Backend final : public Backend {
   }
 
  private:
+  // ---- Requests, properties and frame buffers ----
   // The MK_* key state of an X modifier and button mask.
   static DWORD KeysOf(unsigned mask) {
     DWORD keys = 0;
@@ -981,6 +1004,7 @@ class X11Backend final : public Backend {
     return by_id_.count(focus) != 0;
   }
 
+  // ---- Translating events ----
   // Whether an XInput 2 event type is a stage of a touchpad pinch.
   static bool IsPinch(int evtype) {
     return evtype == XI_GesturePinchBegin || evtype == XI_GesturePinchUpdate || evtype == XI_GesturePinchEnd;
@@ -1206,6 +1230,8 @@ class X11Backend final : public Backend {
   std::unique_ptr<ConnectionWatch> connection_;
   std::set<unsigned> taken_keys_;  // keys whose press the input method took
 };
+
+// ---- The cursor and the entry points ----
 
 // Standard cursors come from the cursor theme, or the X cursor font when no
 // theme has them; cursors made from pixels become image cursors (made once

@@ -6,6 +6,15 @@
 // connection without it and then handles what arrived; a caller waiting for a
 // reply (a conversion, an XDND answer) handles the other events itself while
 // it waits, so requests from other clients are served meanwhile.
+//
+// Sections:
+//   Limits, Latin-1 and URI lists
+//   The connection's state and its events
+//   Serving other clients
+//   Reading from other clients
+//   Opening and closing
+//   The clipboard
+//   Drag and drop
 #include "platform/win32/x11/x11_selection.h"
 
 #include <poll.h>
@@ -34,6 +43,8 @@
 
 namespace win32::x11 {
 namespace {
+
+// ---- Limits, Latin-1 and URI lists ----
 
 using Clock = std::chrono::steady_clock;
 
@@ -139,6 +150,8 @@ std::string UriListOf(const std::vector<std::wstring>& files) {
   }
   return out;
 }
+
+// ---- The connection's state and its events ----
 
 struct SelectionClient::State {
   Display* dpy = nullptr;
@@ -254,6 +267,7 @@ struct SelectionClient::State {
     }
   }
 
+  // ---- Serving other clients ----
   // Answers another client's conversion from the core's clipboard or the
   // running drag's file list.
   void Serve(const XSelectionRequestEvent& req) {
@@ -364,6 +378,7 @@ struct SelectionClient::State {
     }
   }
 
+  // ---- Reading from other clients ----
   // One property read off our window, deleting it. Items of format 32 come
   // as longs. False when it is missing or longer than limit bytes.
   bool TakeProperty(std::size_t limit, std::string* bytes, Atom* type, int* format) {
@@ -427,6 +442,8 @@ struct SelectionClient::State {
     }
   }
 };
+
+// ---- Opening and closing ----
 
 std::unique_ptr<SelectionClient> SelectionClient::Open(const char* display_name) {
   Display* dpy = XOpenDisplay(display_name);
@@ -498,6 +515,8 @@ SelectionClient::~SelectionClient() {
   }
   close(state_->wake_fd);
 }
+
+// ---- The clipboard ----
 
 void SelectionClient::TakeClipboard() {
   State& s = *state_;
@@ -602,6 +621,8 @@ DWORD SelectionClient::OwnerChanges() {
   s.Drain();
   return s.owner_changes;
 }
+
+// ---- Drag and drop ----
 
 unsigned long SelectionClient::DragWindow() const { return state_->window; }
 
