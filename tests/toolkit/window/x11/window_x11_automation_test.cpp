@@ -18,9 +18,9 @@
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
-#include "tests/toolkit/window/x11/x11_driver.h"
 #include "toolkit/element/element.h"
 #include "toolkit/painter/image_codec.h"
+#include "tests/toolkit/window/x11/x11_driver.h"
 #include "toolkit/window/window.h"
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
