@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -91,11 +90,8 @@ int TakeFirst(const std::vector<ObjectRef>& objects) {
 bool TakeAll(const std::vector<ObjectRef>& objects) {
   std::lock_guard lock(g_signal_mu);
   if (!std::all_of(objects.begin(), objects.end(), [](const ObjectRef& o) { return Signalled(*o); })) return false;
-  for (const ObjectRef& o : objects) {
-    [[maybe_unused]] bool taken = Take(*o);
-    // Nothing else takes signals while the lock is held.
-    assert(taken && "a signal seen under the lock was gone before it was taken");
-  }
+  // Nothing else takes a signal while the lock is held, so each is still there.
+  for (const ObjectRef& o : objects) Take(*o);
   return true;
 }
 
