@@ -400,6 +400,10 @@ inline constexpr std::uint64_t TV_MAX_INCLUDE_SIZE = 16u << 20;
 // Both return false when the result had to be cut to fit the buffer.
 bool tv_dirname(const char* path, char* out, std::size_t size);
 bool tv_path_join(char* out, std::size_t size, const char* directory, const char* name);
+// True when `path`, with every link in it followed, names something inside
+// `directory` (resolved the same way; "" is the current folder); false when
+// either cannot be resolved.
+bool tv_path_inside(const char* directory, const char* path);
 
 // Small string helpers.
 char* tv_strdup(const char* text);  // heap copy; null for null or when memory fails

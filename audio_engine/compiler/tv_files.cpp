@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio_engine/compiler/tv_compiler.h"
@@ -164,4 +166,15 @@ bool tv_path_join(char* out, std::size_t size, const char* directory, const char
   const bool bare = dn == 0 || directory[dn - 1] == '/' || directory[dn - 1] == '\\';
   const int n = std::snprintf(out, size, bare ? "%s%s" : "%s/%s", directory, name);
   return n >= 0 && static_cast<std::size_t>(n) < size;
+}
+
+bool tv_path_inside(const char* directory, const char* path) {
+  if (!directory || !path) return false;
+  char folder[PATH_MAX];
+  char target[PATH_MAX];
+  if (!realpath(*directory ? directory : ".", folder) || !realpath(path, target)) return false;
+  const std::size_t n = std::strlen(folder);
+  // The root holds everything; any other folder holds what starts with it and a '/'.
+  if (n == 1 && folder[0] == '/') return true;
+  return std::strncmp(folder, target, n) == 0 && target[n] == '/';
 }

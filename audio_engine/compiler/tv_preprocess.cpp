@@ -46,6 +46,26 @@ const char* ReadDefineName(tv_compiler* ctx, const char* p, const char* end) {
   return tv_intern_len(ctx, start, static_cast<std::int32_t>(n));
 }
 
+// Whether an include name stays inside the folder it is looked up in: not
+// absolute, and no ".." segment climbs above the folder. '\\' separates
+// segments as '/' does, as everywhere in the include search.
+bool StaysInside(const char* name) {
+  if (*name == '/' || *name == '\\') return false;
+  std::int32_t depth = 0;
+  const char* segment = name;
+  for (const char* p = name;; ++p) {
+    if (*p != '\0' && *p != '/' && *p != '\\') continue;
+    const auto n = static_cast<std::size_t>(p - segment);
+    if (n == 2 && segment[0] == '.' && segment[1] == '.') {
+      if (--depth < 0) return false;
+    } else if (n > 0 && !(n == 1 && segment[0] == '.')) {
+      ++depth;
+    }
+    if (*p == '\0') return true;
+    segment = p + 1;
+  }
+}
+
 // The state of one file being preprocessed: conditionals belong to one file.
 struct FileState {
   const char* file;
@@ -92,7 +112,12 @@ void Include(tv_compiler* ctx, FileState* st, const char* p, const char* end, tv
   } else {
     char path[kMaxJoinedPath + 1];
     // A name longer than its limit was cut: it names no file.
-    if (cut || !tv_find_include(ctx, st->file, name, path, sizeof path)) {
+    const int search = cut ? TV_INCLUDE_ABSENT : tv_find_include(ctx, st->file, name, path, sizeof path);
+    if (search == TV_INCLUDE_OUTSIDE) {
+      tv_error_at(ctx, at_line, 1, "include \"%s\" leaves its folder", name);
+      return;
+    }
+    if (search != TV_INCLUDE_FOUND) {
       tv_error_at(ctx, at_line, 1, "cannot find include \"%s\"", name);
       return;
     }
@@ -278,7 +303,9 @@ void tv_include_builtin(tv_compiler* ctx, int header, tv_strbuf* out) {
 
 int tv_find_include(tv_compiler* ctx, const char* including_file, const char* name, char* out_path,
                     std::size_t out_size) {
-  if (!ctx || !name || !out_path || out_size == 0) return 0;
+  if (!ctx || !name || !out_path || out_size == 0) return TV_INCLUDE_ABSENT;
+  // Program text names the file: it may look only inside the folders searched.
+  if (!StaysInside(name)) return TV_INCLUDE_OUTSIDE;
   char base[kMaxBaseDir + 1];
   bool base_ok = true;
   if (!including_file) {
@@ -307,15 +334,18 @@ int tv_find_include(tv_compiler* ctx, const char* including_file, const char* na
     for (int where = 0; where < 2; ++where) {
       if (where == 0 && !base_ok) continue;
       if (where == 1 && !use_dir) continue;
-      if (!tv_path_join(candidate, sizeof candidate, where == 0 ? base : ctx->include_dir, leaf)) continue;
+      const char* folder = where == 0 ? base : ctx->include_dir;
+      if (!tv_path_join(candidate, sizeof candidate, folder, leaf)) continue;
       if (!tv_file_exists(candidate)) continue;
+      // The file opens through links: one that leads out of the folder is refused.
+      if (!tv_path_inside(folder, candidate)) return TV_INCLUDE_OUTSIDE;
       const std::size_t n = std::strlen(candidate);
       if (n >= out_size) continue;
       std::memcpy(out_path, candidate, n + 1);
-      return 1;
+      return TV_INCLUDE_FOUND;
     }
   }
-  return 0;
+  return TV_INCLUDE_ABSENT;
 }
 
 int tv_preprocess_and_lex(tv_compiler* ctx, const char* text, const char* name) {

@@ -54,7 +54,13 @@ int tv_preprocess_and_lex(tv_compiler* ctx, const char* text, const char* name);
 // Appends the preprocessed text of one file (`file` interned).
 void tv_preprocess(tv_compiler* ctx, const char* text, const char* file, tv_strbuf* out);
 void tv_include_builtin(tv_compiler* ctx, int header, tv_strbuf* out);
-// 1 with the path of the first candidate file that opens, else 0.
+// What tv_find_include found.
+inline constexpr int TV_INCLUDE_FOUND = 1;     // out_path holds the first candidate file that opens
+inline constexpr int TV_INCLUDE_ABSENT = 0;    // no candidate opens
+inline constexpr int TV_INCLUDE_OUTSIDE = -1;  // the name, or a link on the way, leaves the folder searched
+// Looks `name` up in the including file's folder, then in the include folder.
+// A name that is absolute or climbs out with ".." is refused before any
+// look-up, and so is a file found whose links lead out of its folder.
 int tv_find_include(tv_compiler* ctx, const char* including_file, const char* name, char* out_path,
                     std::size_t out_size);
 void tv_line_map_add(tv_compiler* ctx, tv_strbuf* out, const char* file, std::uint32_t file_line);

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/win32/internal.h"
 #include "platform/win32/sync.h"
@@ -18,36 +21,45 @@ using namespace detail;
 
 namespace {
 
+// One event or timer. A wait holds its own reference, so the descriptor
+// stays open until CloseHandle and every wait that resolved the handle
+// before it are done: its number cannot pass to another file meanwhile.
 struct Object {
-  enum class Kind { Event, Timer } kind = Kind::Event;
-  int fd = -1;
-  bool manual_reset = false;
+  enum class Kind { Event, Timer };
+  Object(Kind kind_, int fd_, bool manual_reset_) : kind(kind_), fd(fd_), manual_reset(manual_reset_) {}
+  ~Object() { close(fd); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  const Kind kind;
+  const int fd;
+  const bool manual_reset;
 };
+using ObjectRef = std::shared_ptr<const Object>;
 
 std::mutex g_objects_mu;
-std::unordered_map<HANDLE, Object> g_objects;
+std::unordered_map<HANDLE, ObjectRef> g_objects;
 std::uintptr_t g_next_object = 0x30000;
 
-HANDLE AddObject(Object object) {
+// Every look at a signal that may take it, and every taking, holds this lock,
+// so that no two takers see the same signal of an auto-reset object (and a
+// wait for all objects takes all of theirs at once). Signals are added
+// without it: SetEvent, and the kernel for timers.
+std::mutex g_signal_mu;
+
+HANDLE AddObject(Object::Kind kind, int fd, bool manual_reset) {
+  auto object = std::make_shared<const Object>(kind, fd, manual_reset);
   std::lock_guard lock(g_objects_mu);
   HANDLE h = reinterpret_cast<HANDLE>(g_next_object += 4);
-  g_objects[h] = object;
+  g_objects[h] = std::move(object);
   return h;
 }
 
-bool Lookup(HANDLE h, Object* out) {
+// The object of a handle, kept alive by the reference; null for an unknown handle.
+ObjectRef Lookup(HANDLE h) {
   std::lock_guard lock(g_objects_mu);
   auto it = g_objects.find(h);
-  if (it == g_objects.end()) return false;
-  *out = it->second;
-  return true;
-}
-
-// Takes the signal of an auto-reset object; a manual-reset one stays signalled.
-void Consume(const Object& o) {
-  if (o.manual_reset) return;
-  std::uint64_t value;
-  [[maybe_unused]] ssize_t n = read(o.fd, &value, sizeof value);
+  return it == g_objects.end() ? nullptr : it->second;
 }
 
 bool Signalled(const Object& o) {
@@ -55,15 +67,43 @@ bool Signalled(const Object& o) {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
-// Resolves handles into descriptors; false (ERROR_INVALID_HANDLE) for an unknown one.
-bool Resolve(DWORD count, const HANDLE* handles, std::vector<Object>* out) {
+// Clears the descriptor's count; false when it was already zero. The caller
+// holds g_signal_mu.
+bool Drain(const Object& o) {
+  std::uint64_t value;
+  return read(o.fd, &value, sizeof value) == sizeof value;
+}
+
+// Takes the signal of an object that has one: an auto-reset object loses it,
+// a manual-reset one stays signalled. The caller holds g_signal_mu.
+bool Take(const Object& o) { return Signalled(o) && (o.manual_reset || Drain(o)); }
+
+// Takes the signal of the first signalled object: its index, or -1.
+int TakeFirst(const std::vector<ObjectRef>& objects) {
+  std::lock_guard lock(g_signal_mu);
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    if (Take(*objects[i])) return static_cast<int>(i);
+  return -1;
+}
+
+// Takes the signals of all objects when every one is signalled.
+bool TakeAll(const std::vector<ObjectRef>& objects) {
+  std::lock_guard lock(g_signal_mu);
+  if (!std::all_of(objects.begin(), objects.end(), [](const ObjectRef& o) { return Signalled(*o); })) return false;
+  // Nothing else takes a signal while the lock is held, so each is still there.
+  for (const ObjectRef& o : objects) Take(*o);
+  return true;
+}
+
+// Resolves handles into objects; false (ERROR_INVALID_HANDLE) for an unknown one.
+bool Resolve(DWORD count, const HANDLE* handles, std::vector<ObjectRef>* out) {
   for (DWORD i = 0; i < count; ++i) {
-    Object o;
-    if (!Lookup(handles[i], &o)) {
+    ObjectRef o = Lookup(handles[i]);
+    if (!o) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
-    out->push_back(o);
+    out->push_back(std::move(o));
   }
   return true;
 }
@@ -86,28 +126,28 @@ HANDLE CreateEventW(void*, BOOL manual_reset, BOOL initial_state, LPCWSTR name) 
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  return AddObject(Object{Object::Kind::Event, fd, manual_reset != FALSE});
+  return AddObject(Object::Kind::Event, fd, manual_reset != FALSE);
 }
 
 BOOL SetEvent(HANDLE event) {
-  Object o;
-  if (!Lookup(event, &o) || o.kind != Object::Kind::Event) {
+  ObjectRef o = Lookup(event);
+  if (!o || o->kind != Object::Kind::Event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (Signalled(o)) return TRUE;
+  if (Signalled(*o)) return TRUE;
   std::uint64_t one = 1;
-  return write(o.fd, &one, sizeof one) == sizeof one ? TRUE : FALSE;
+  return write(o->fd, &one, sizeof one) == sizeof one ? TRUE : FALSE;
 }
 
 BOOL ResetEvent(HANDLE event) {
-  Object o;
-  if (!Lookup(event, &o) || o.kind != Object::Kind::Event) {
+  ObjectRef o = Lookup(event);
+  if (!o || o->kind != Object::Kind::Event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::uint64_t value;
-  [[maybe_unused]] ssize_t n = read(o.fd, &value, sizeof value);
+  std::lock_guard lock(g_signal_mu);
+  Drain(*o);
   return TRUE;
 }
 
@@ -121,7 +161,7 @@ HANDLE CreateWaitableTimerExW(void*, LPCWSTR name, DWORD flags, DWORD) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  return AddObject(Object{Object::Kind::Timer, fd, (flags & CREATE_WAITABLE_TIMER_MANUAL_RESET) != 0});
+  return AddObject(Object::Kind::Timer, fd, (flags & CREATE_WAITABLE_TIMER_MANUAL_RESET) != 0);
 }
 
 HANDLE CreateWaitableTimerW(void* attributes, BOOL manual_reset, LPCWSTR name) {
@@ -131,8 +171,8 @@ HANDLE CreateWaitableTimerW(void* attributes, BOOL manual_reset, LPCWSTR name) {
 
 BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* due, LONG period_ms, PTIMERAPCROUTINE routine, void*,
                       BOOL) {
-  Object o;
-  if (!Lookup(timer, &o) || o.kind != Object::Kind::Timer || !due || period_ms < 0) {
+  ObjectRef o = Lookup(timer);
+  if (!o || o->kind != Object::Kind::Timer || !due || period_ms < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -158,52 +198,47 @@ BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* due, LONG period_ms, PT
   setting.it_interval.tv_sec = period_ms / 1000;
   setting.it_interval.tv_nsec = static_cast<long>(period_ms % 1000) * 1000000L;
   // Setting a timer clears its signal, as the descriptor's count restarts.
-  std::uint64_t value;
-  [[maybe_unused]] ssize_t n = read(o.fd, &value, sizeof value);
-  return timerfd_settime(o.fd, 0, &setting, nullptr) == 0 ? TRUE : FALSE;
+  std::lock_guard lock(g_signal_mu);
+  Drain(*o);
+  return timerfd_settime(o->fd, 0, &setting, nullptr) == 0 ? TRUE : FALSE;
 }
 
 BOOL CancelWaitableTimer(HANDLE timer) {
-  Object o;
-  if (!Lookup(timer, &o) || o.kind != Object::Kind::Timer) return FALSE;
+  ObjectRef o = Lookup(timer);
+  if (!o || o->kind != Object::Kind::Timer) return FALSE;
   itimerspec setting{};
-  return timerfd_settime(o.fd, 0, &setting, nullptr) == 0 ? TRUE : FALSE;
+  return timerfd_settime(o->fd, 0, &setting, nullptr) == 0 ? TRUE : FALSE;
 }
 
 BOOL CloseHandle(HANDLE handle) {
+  ObjectRef closed;  // the descriptor closes here at the earliest, outside the lock
   std::lock_guard lock(g_objects_mu);
   auto it = g_objects.find(handle);
   if (it == g_objects.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  close(it->second.fd);
+  closed = std::move(it->second);
   g_objects.erase(it);
   return TRUE;
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms) {
-  std::vector<Object> objects;
+  std::vector<ObjectRef> objects;
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles || !Resolve(count, handles, &objects))
     return WAIT_FAILED;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms == INFINITE ? 0 : timeout_ms);
   for (;;) {
+    // A waiter that another one beat to the signal waits on for the time left.
     if (wait_all) {
-      if (std::all_of(objects.begin(), objects.end(), Signalled)) {
-        for (const Object& o : objects) Consume(o);
-        return WAIT_OBJECT_0;
-      }
-    } else {
-      for (DWORD i = 0; i < count; ++i)
-        if (Signalled(objects[i])) {
-          Consume(objects[i]);
-          return WAIT_OBJECT_0 + i;
-        }
+      if (TakeAll(objects)) return WAIT_OBJECT_0;
+    } else if (int i = TakeFirst(objects); i >= 0) {
+      return WAIT_OBJECT_0 + static_cast<DWORD>(i);
     }
     int left = RemainingMs(deadline, timeout_ms);
     if (left == 0) return WAIT_TIMEOUT;
     std::vector<pollfd> polls;
-    for (const Object& o : objects) polls.push_back(pollfd{o.fd, POLLIN, 0});
+    for (const ObjectRef& o : objects) polls.push_back(pollfd{o->fd, POLLIN, 0});
     // With wait_all, a signalled object keeps poll from sleeping: step instead.
     poll(polls.data(), polls.size(), wait_all ? std::min(left < 0 ? 5 : left, 5) : left);
   }
@@ -215,7 +250,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms) {
 
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeout_ms, DWORD wake_mask,
                                   DWORD flags) {
-  std::vector<Object> objects;
+  std::vector<ObjectRef> objects;
   if (count > MAXIMUM_WAIT_OBJECTS || (count && !handles) || !Resolve(count, handles, &objects)) return WAIT_FAILED;
   if (flags & MWMO_WAITALL) {
     SetLastError(ERROR_NOT_SUPPORTED);
@@ -223,17 +258,13 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
   }
   ThreadQueue& q = CurrentQueue();
   std::vector<int> fds;
-  for (const Object& o : objects) fds.push_back(o.fd);
+  for (const ObjectRef& o : objects) fds.push_back(o->fd);
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms == INFINITE ? 0 : timeout_ms);
   bool first = true;
   for (;;) {
     ServeSent(q);
     CurrentBackend().PumpEvents();
-    for (DWORD i = 0; i < count; ++i)
-      if (Signalled(objects[i])) {
-        Consume(objects[i]);
-        return WAIT_OBJECT_0 + i;
-      }
+    if (int i = TakeFirst(objects); i >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(i);
     int timer_ms;
     {
       Lock lock(Sys().mu);

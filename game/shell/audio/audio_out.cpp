@@ -143,6 +143,8 @@ std::uint32_t AudioOut::SampleRate(const AudioOut* out) { return out ? out->samp
 
 std::uint32_t AudioOut::Channels(const AudioOut* out) { return out ? out->channels : 0; }
 
+xaudio2::HRESULT AudioOut::Failure(const AudioOut* out) { return out ? out->failure.load() : xaudio2::S_OK; }
+
 std::uint32_t AudioOut::RenderThread(AudioOut* out) {
   RaiseToTimeCritical();
   const std::size_t samples = std::size_t{out->frames} * out->channels;
@@ -163,7 +165,14 @@ std::uint32_t AudioOut::RenderThread(AudioOut* out) {
       xaudio2::XAUDIO2_BUFFER submit{};
       submit.AudioBytes = static_cast<xaudio2::UINT32>(samples * sizeof(std::int16_t));
       submit.pAudioData = reinterpret_cast<const xaudio2::BYTE*>(buffer);
-      if (xaudio2::FAILED(out->source->SubmitSourceBuffer(&submit))) break;
+      const xaudio2::HRESULT submitted = out->source->SubmitSourceBuffer(&submit);
+      if (xaudio2::FAILED(submitted)) {
+        // A queued buffer's end wakes the thread to try again; with none
+        // queued nothing ever would, so the thread ends and keeps the cause.
+        if (queued > 0) break;
+        out->failure.store(submitted);
+        return static_cast<std::uint32_t>(submitted);
+      }
       out->nextBuffer = (out->nextBuffer + 1) % kBufferCount;
       ++queued;
     }

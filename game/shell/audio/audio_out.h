@@ -48,8 +48,14 @@ struct AudioOut {
   static void SetPlaying(AudioOut* out, bool playing);
   static std::uint32_t SampleRate(const AudioOut* out);  // 0 for null
   static std::uint32_t Channels(const AudioOut* out);    // 0 for null
-  // The render thread's body: fills and submits until the stop event.
+  // The render thread's body: fills and submits until the stop event, or
+  // until a submission fails with no buffer left queued (no buffer end would
+  // ever wake it again): it then records the error in `failure` and ends.
   static std::uint32_t RenderThread(AudioOut* out);
+  // S_OK while the render thread runs (or for null); else the error of the
+  // submission that ended it. The sound is silent from then on; Close still
+  // releases everything.
+  static xaudio2::HRESULT Failure(const AudioOut* out);
 
   RenderCallback callback = nullptr;
   void* user = nullptr;
@@ -57,6 +63,7 @@ struct AudioOut {
   std::uint32_t channels = 0;
   std::uint32_t frames = 0;
   std::atomic<std::uint32_t> playing{0};
+  std::atomic<xaudio2::HRESULT> failure{xaudio2::S_OK};  // see Failure
   float* mix = nullptr;
   xaudio2::IXAudio2* engine = nullptr;
   xaudio2::IXAudio2MasteringVoice* master = nullptr;

@@ -72,8 +72,8 @@ std::once_flag g_drum_kit_once;
 class CompiledTexts {
  public:
   // The program of `text` under `name`, compiled on the first request; null
-  // when it does not compile.
-  std::shared_ptr<tv_program> Get(const std::string& name, const std::string& text) {
+  // when it does not compile, with the first diagnostic in `error`.
+  std::shared_ptr<tv_program> Get(const std::string& name, const std::string& text, std::string* error) {
     {
       std::lock_guard lock(mutex_);
       if (std::shared_ptr<tv_program> program = Find(name, text)) return program;
@@ -84,6 +84,7 @@ class CompiledTexts {
     tv_program* compiled = nullptr;
     if (tv_compile(text.c_str(), name.c_str(), nullptr, &compiled, diagnostics, 8, &count) != 0 || !compiled) {
       tv_program_free(compiled);
+      *error = "song " + name + " does not compile: " + (count > 0 ? Describe(diagnostics[0]) : "unknown error");
       return nullptr;
     }
     std::shared_ptr<tv_program> program(compiled, &tv_program_free);
@@ -101,6 +102,11 @@ class CompiledTexts {
     std::string text;
     std::shared_ptr<tv_program> program;
   };
+
+  // "file:line:column: message".
+  static std::string Describe(const tv_diagnostic& d) {
+    return std::string(d.file) + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + d.message;
+  }
 
   // The entry's program, made the most recently used; null when absent.
   // The caller holds the lock.
@@ -187,7 +193,7 @@ bool Soundtrack::Player::CompileTrack(std::int32_t i) {
   // tv_compile reads a NUL-terminated text.
   const std::string text(owner->sources[static_cast<std::size_t>(i)]);
   const std::string name(kTrackNames[static_cast<std::size_t>(i)]);
-  std::shared_ptr<tv_program> shared = TheCompiledTexts().Get(name, text);
+  std::shared_ptr<tv_program> shared = TheCompiledTexts().Get(name, text, &track.failure);
   if (!shared) {
     track.failed = true;
     return false;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -86,6 +87,9 @@ class Soundtrack {
     std::vector<float> value;              // the values last set on the instance
     std::uint64_t loopFrames = 5760000;    // one pass in frames
     bool failed = false;                   // never tried again
+    // Why a song failed to compile, for the log: "song <track> does not
+    // compile: <file>:<line>:<column>: <first diagnostic>"; empty otherwise.
+    std::string failure;
   };
 
   // The music player: one heap object, replaced as a whole.

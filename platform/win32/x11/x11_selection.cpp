@@ -25,6 +25,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -149,6 +151,25 @@ std::string UriListOf(const std::vector<std::wstring>& files) {
     out += "\r\n";
   }
   return out;
+}
+
+std::size_t StoredPropertyBytes(int format, unsigned long items) {
+  std::size_t unit;
+  switch (format) {
+    case 8: unit = 1; break;
+    case 16: unit = sizeof(short); break;
+    case 32: unit = sizeof(long); break;
+    default: return SIZE_MAX;
+  }
+  if (items > SIZE_MAX / unit) return SIZE_MAX;
+  return static_cast<std::size_t>(items) * unit;
+}
+
+bool PieceFits(std::size_t stored, std::size_t limit, int format, unsigned long items) {
+  if (items == 0) return true;
+  const std::size_t room = stored < limit ? limit - stored : 0;
+  const std::size_t bytes = StoredPropertyBytes(format, items);
+  return bytes != SIZE_MAX && bytes <= room;
 }
 
 // ---- The connection's state and its events ----
@@ -379,18 +400,21 @@ struct SelectionClient::State {
   }
 
   // ---- Reading from other clients ----
-  // One property read off our window, deleting it. Items of format 32 come
-  // as longs. False when it is missing or longer than limit bytes.
-  bool TakeProperty(std::size_t limit, std::string* bytes, Atom* type, int* format) {
+  // One property read off our window, deleting it, as one more piece after
+  // `stored` bytes already kept. Items of format 32 come as longs. False when
+  // it is missing or its bytes as stored would pass limit.
+  bool TakeProperty(std::size_t stored, std::size_t limit, std::string* bytes, Atom* type, int* format) {
     bytes->clear();
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    bool ok = XGetWindowProperty(dpy, window, transfer, 0, static_cast<long>(limit / 4 + 1), True, AnyPropertyType,
-                                 type, format, &items, &after, &data) == Success &&
+    // The request counts 32-bit units; a piece that fits asks for no more.
+    const std::size_t room = stored < limit ? limit - stored : 0;
+    const long units = static_cast<long>(std::min<std::size_t>(room / 4 + 1, LONG_MAX));
+    bool ok = XGetWindowProperty(dpy, window, transfer, 0, units, True, AnyPropertyType, type, format, &items, &after,
+                                 &data) == Success &&
               *type != None;
-    std::size_t unit = *format == 32 ? sizeof(long) : *format == 16 ? sizeof(short) : 1;
-    if (ok && after == 0 && data && items * (*format / 8) <= limit)
-      bytes->assign(reinterpret_cast<const char*>(data), items * unit);
+    if (ok && after == 0 && data && items > 0 && PieceFits(stored, limit, *format, items))
+      bytes->assign(reinterpret_cast<const char*>(data), StoredPropertyBytes(*format, items));
     else
       ok = ok && after == 0 && items == 0;
     if (data) XFree(data);
@@ -417,7 +441,7 @@ struct SelectionClient::State {
     if (!answered || ev.xselection.property == None) return false;
     Atom type = None;
     int format = 0;
-    if (!TakeProperty(limit, bytes, &type, &format)) return false;
+    if (!TakeProperty(0, limit, bytes, &type, &format)) return false;
     if (type != incr) return format == want_format;
     // INCR: each new value of the property is a piece; an empty one ends it.
     bytes->clear();
@@ -429,7 +453,7 @@ struct SelectionClient::State {
                    e.xproperty.state == PropertyNewValue;
           },
           &ev, Clock::now() + kNoProgress);
-      if (!arrived || !TakeProperty(limit - bytes->size(), &piece, &type, &format)) {
+      if (!arrived || !TakeProperty(bytes->size(), limit, &piece, &type, &format)) {
         bytes->clear();
         return false;
       }

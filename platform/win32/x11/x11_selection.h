@@ -29,6 +29,16 @@ bool ParseUriList(std::string_view list, std::vector<std::wstring>* out, std::si
 // The text/uri-list of paths: file:// URIs, percent-encoded, CRLF after each.
 std::string UriListOf(const std::vector<std::wstring>& files);
 
+// The bytes Xlib stores for `items` items of a property of `format`: one
+// per format-8 item, a short per format-16 item and a long per format-32 item
+// (8 bytes on 64-bit systems, twice what the protocol carries). SIZE_MAX,
+// which fits nothing, for any other format or when the product overflows.
+std::size_t StoredPropertyBytes(int format, unsigned long items);
+// Whether one more piece of another client's data may be kept: its stored
+// bytes added to the `stored` bytes already kept stay within `limit`. A
+// `stored` at or past the limit leaves room for an empty piece only.
+bool PieceFits(std::size_t stored, std::size_t limit, int format, unsigned long items);
+
 // What a drop target answered an XDND source (XdndStatus and XdndFinished).
 struct DndReply {
   unsigned long target = 0;  // the window that answered

@@ -203,6 +203,45 @@ TEST(Preprocessor, SearchOrder) {
   }
 }
 
+TEST(Preprocessor, IncludesStayInsideTheirFolder) {
+  // The program sits in lib/; x.sonel and the folder out/ lie beside lib/,
+  // and links inside lib/ lead out to them.
+  TempDir dir;
+  dir.Write("lib/a.sonel", "a\n");
+  dir.Write("lib/sub/a.sonel", "a\n");
+  dir.Write("x.sonel", "x\n");
+  dir.Write("out/x.sonel", "x\n");
+  std::filesystem::create_directory_symlink(dir.Path("out"), dir.Path("lib/away"));
+  std::filesystem::create_symlink(dir.Path("x.sonel"), dir.Path("lib/link.sonel"));
+  std::filesystem::create_symlink("sub/a.sonel", dir.Path("lib/near.sonel"));
+  const std::string main = dir.Write("lib/main.sonel", "");
+  const struct {
+    std::string name;
+    bool refused;
+  } cases[] = {
+      {"a.sonel", false},         {"sub/a.sonel", false},     {"sub/../a.sonel", false},
+      {"./sub/./a", false},       {"near.sonel", false},      {"../x.sonel", true},
+      {"sub/../../x.sonel", true}, {"sub\\..\\..\\x.sonel", true}, {"/etc/passwd", true},
+      {"away/x.sonel", true},     {"link.sonel", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Context ctx;
+    Placed(ctx, "#include \"" + c.name + "\"\n", main.c_str());
+    const std::vector<std::string> refusal{main + ":1:1: include \"" + c.name + "\" leaves its folder"};
+    EXPECT_EQ(ctx.Messages(), c.refused ? refusal : std::vector<std::string>{});
+  }
+  // The include folder is held to the same rule.
+  const std::string include_dir = dir.Path("lib");
+  const std::string elsewhere = dir.Path("elsewhere/main.sonel");
+  Context ctx(nullptr, include_dir.c_str());
+  char path[1024];
+  EXPECT_EQ(tv_find_include(ctx.get(), elsewhere.c_str(), "../x", path, sizeof path), TV_INCLUDE_OUTSIDE);
+  EXPECT_EQ(tv_find_include(ctx.get(), elsewhere.c_str(), "away/x", path, sizeof path), TV_INCLUDE_OUTSIDE);
+  EXPECT_EQ(tv_find_include(ctx.get(), elsewhere.c_str(), "sub/a", path, sizeof path), TV_INCLUDE_FOUND);
+  EXPECT_EQ(std::string(path), dir.Path("lib/sub/a.sonel"));
+}
+
 TEST(Preprocessor, IncludeNestingIsLimited) {
   TempDir dir;
   dir.Write("loop.sonel", "step\n#include \"loop\"\n");

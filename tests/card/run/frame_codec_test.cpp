@@ -172,6 +172,8 @@ TEST(ByteTexts, Formatting) {
   EXPECT_EQ(PrintableChar(0x1F), '.');
   EXPECT_EQ(PrintableChar('A'), 'A');
   EXPECT_EQ(PrintableChar(' '), ' ');
+  EXPECT_EQ(PrintableChar(0x7E), '~');  // the last printable byte
+  EXPECT_EQ(PrintableChar(0x80), '.');
 }
 
 TEST(ByteTexts, ParseHexBytes) {

@@ -55,27 +55,38 @@ TEST(WicPng, StraightRoundTripDecodesPremultipliedWithStride) {
       const std::uint8_t* in = px.data() + y * stride + x * 4;
       const std::uint8_t* out = frame.pixels.data() + (y * w + x) * 4;
       EXPECT_EQ(out[3], in[3]);
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[c], Premul(in[c], in[3]), 1) << x << "," << y << " c" << c;
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(out[c], Premul(in[c], in[3])) << x << "," << y << " c" << c;
     }
   }
 }
 
 TEST(WicPng, PremultipliedInputIsWrittenAsStraightAlpha) {
-  // One pixel: straight (200, 100, 50) at alpha 128, given premultiplied.
-  const std::uint8_t premul[4] = {Premul(200, 128), Premul(100, 128), Premul(50, 128), 128};
-  const std::uint8_t clear[4] = {0, 0, 0, 0};
-  Bytes both(premul, premul + 4);
-  both.insert(both.end(), clear, clear + 4);
+  // Premultiplied pixels, one per row of the table. Writing divides by alpha
+  // and decoding multiplies again: with both rounded to nearest every pixel
+  // comes back exactly; a division that truncates loses one on the rows
+  // marked.
+  const std::uint8_t pixels[][4] = {
+      {Premul(200, 128), Premul(100, 128), Premul(50, 128), 128},
+      {19, 75, 94, 131},     // truncated: 36, 145, 182 premultiply to 18, 74, 93
+      {15, 59, 103, 132},    // truncated: 28, 113, 198 premultiply to 14, 58, 102
+      {73, 85, 121, 133},    // truncated
+      {255, 128, 1, 255},
+      {1, 0, 1, 2},
+      {0, 0, 0, 0},
+  };
+  const auto count = static_cast<std::uint32_t>(std::size(pixels));
+  Bytes row;
+  for (const auto& p : pixels) row.insert(row.end(), p, p + 4);
   Bytes png;
-  ASSERT_TRUE(wic::EncodePng({.pixels = both.data(), .width = 2, .height = 1, .stride = 8,
+  ASSERT_TRUE(wic::EncodePng({.pixels = row.data(), .width = count, .height = 1, .stride = count * 4,
                               .alpha = wic::AlphaMode::kPremultiplied},
                              &png)
                   .ok());
   wic::DecodedFrame frame;
   ASSERT_TRUE(wic::DecodeFirstFrame(png.data(), png.size(), &frame).ok());
-  // Decoding premultiplies again, so the bytes come back as given (within rounding).
-  for (int c = 0; c < 4; ++c) EXPECT_NEAR(frame.pixels[c], premul[c], 1);
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(frame.pixels[4 + c], 0) << "transparent pixel decodes as zeros";
+  ASSERT_EQ(frame.pixels.size(), row.size());
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(frame.pixels[i * 4 + c], pixels[i][c]) << "pixel " << i << " c" << c;
 }
 
 TEST(WicJpeg, RoundTripDropsAlphaAndKeepsTheColours) {

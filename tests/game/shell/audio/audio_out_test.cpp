@@ -135,17 +135,37 @@ TEST_F(FakeOutput, CloseStopsTheThreadThenTheVoicesThenTheEngine) {
   EXPECT_EQ(device.LateCalls(), 0);
 }
 
-TEST_F(FakeOutput, FailedSubmissionsEndTheRound) {
+TEST_F(FakeOutput, ASubmissionRefusedWithNothingQueuedEndsTheThreadWithItsError) {
+  // Refused from the start, so no buffer end will ever come.
   device.SetFailures({.submit = true});
   Calls calls;
   Output out(AudioOut::Open(0, 0, 0, &Pattern, &calls));
   ASSERT_NE(out.get(), nullptr);
-  EXPECT_TRUE(WaitUntil([&] { return device.Refused() >= 1; }));
-  // The round ended at the first refusal; the thread waits for a buffer end
-  // that never comes, and Close still ends it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Failure(out.get()) != xaudio2::S_OK; }));
+  EXPECT_EQ(AudioOut::Failure(out.get()), xaudio2::E_FAIL);
   EXPECT_EQ(device.Refused(), 1);
   EXPECT_EQ(device.Submissions(), 0);
+  AudioOut::Close(out.release());
+  EXPECT_EQ(device.LateCalls(), 0);
+}
+
+TEST_F(FakeOutput, ASubmissionRefusedWhileBuffersAreQueuedIsTriedAgainAtTheNextBufferEnd) {
+  Calls calls;
+  Output out(AudioOut::Open(0, 0, 0, &Pattern, &calls));
+  ASSERT_NE(out.get(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 4; }));
+  device.SetFailures({.submit = true});
+  device.Consume(1);  // three stay queued
+  ASSERT_TRUE(WaitUntil([&] { return device.Refused() >= 1; }));
+  device.SetFailures({});
+  device.Consume(1);
+  ASSERT_TRUE(WaitUntil([&] { return device.Queued() == 4; }));
+  EXPECT_EQ(AudioOut::Failure(out.get()), xaudio2::S_OK);
+  // Refused until the queue runs dry: the thread ends and says why.
+  device.SetFailures({.submit = true});
+  device.Consume(4);
+  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Failure(out.get()) != xaudio2::S_OK; }));
+  EXPECT_EQ(AudioOut::Failure(out.get()), xaudio2::E_FAIL);
   AudioOut::Close(out.release());
 }
 
@@ -154,6 +174,7 @@ TEST(AudioOutNull, DoesNothing) {
   AudioOut::SetPlaying(nullptr, true);
   EXPECT_EQ(AudioOut::SampleRate(nullptr), 0u);
   EXPECT_EQ(AudioOut::Channels(nullptr), 0u);
+  EXPECT_EQ(AudioOut::Failure(nullptr), xaudio2::S_OK);
 }
 
 TEST_F(FakeOutput, NoCallbackAfterClose) {

@@ -73,6 +73,19 @@ TEST(SoundtrackCompile, MissingOrIntegerControlFailsTheTrack) {
   }
 }
 
+TEST(SoundtrackCompile, ASongThatDoesNotCompileReportsItsNameAndFirstDiagnostic) {
+  std::vector<std::string> texts(8, FixtureTrack());
+  texts[1] = FixtureTrack({.extraStatement = "  nowhere = 1;\n  nothing = 2;\n"});
+  Offline offline(texts);
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  ASSERT_TRUE(offline.soundtrack.CompileTrack(0));
+  EXPECT_FALSE(offline.soundtrack.CompileTrack(1));
+  const Soundtrack::Player& player = *offline.soundtrack.player;
+  EXPECT_TRUE(player.tracks[1].failed);
+  EXPECT_EQ(player.tracks[1].failure, "song pipeline does not compile: pipeline:24:3: unknown identifier 'nowhere'");
+  EXPECT_EQ(player.tracks[0].failure, "");
+}
+
 TEST(SoundtrackCompile, ATextIsCompiledOnceAndItsProgramOutlivesItsFirstPlayer) {
   auto first = std::make_unique<Offline>();
   Offline second;

@@ -1,6 +1,7 @@
 // Other X clients for the x11 suites: xclip with pipes to its input and
-// output, and a tiny raw-Xlib CLIPBOARD owner on a thread of its own that
-// offers fixed targets (or never answers).
+// output, a tiny raw-Xlib CLIPBOARD owner on a thread of its own that offers
+// fixed targets (or never answers), and one that sends its targets in INCR
+// pieces.
 #pragma once
 
 #include <poll.h>
@@ -182,6 +183,83 @@ class PeerOwner {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
+};
+
+// A CLIPBOARD owner that answers TARGETS with an INCR transfer of atoms
+// (format 32) in `piece_count` pieces of `piece_items` items each, and
+// UTF8_STRING with `text` in one piece. It counts the pieces it handed over:
+// each one after the requestor deleted the last. A new request ends the
+// transfer.
+class IncrTargetsOwner {
+ public:
+  IncrTargetsOwner(unsigned long piece_items, int piece_count, std::string text)
+      : piece_items_(piece_items), piece_count_(piece_count), text_(std::move(text)) {
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) return;
+    window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy_, XInternAtom(dpy_, "CLIPBOARD", False), window_, CurrentTime);
+    XSync(dpy_, False);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~IncrTargetsOwner() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  bool ok() const { return dpy_ != nullptr; }
+  int pieces() const { return pieces_.load(); }
+
+ private:
+  void Run() {
+    Atom targets = XInternAtom(dpy_, "TARGETS", False);
+    Atom incr = XInternAtom(dpy_, "INCR", False);
+    Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+    std::vector<Atom> piece(piece_items_, utf8);
+    ::Window requestor = 0;
+    Atom property = 0;
+    int left = 0;  // pieces still to send of the running transfer
+    while (!stop_) {
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&p, 1, 20);
+      while (XPending(dpy_) > 0) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        if (ev.type == SelectionRequest) {
+          const XSelectionRequestEvent& req = ev.xselectionrequest;
+          left = 0;
+          if (req.target == targets) {
+            XSelectInput(dpy_, req.requestor, PropertyChangeMask);
+            long size = static_cast<long>(piece_items_) * 4 * piece_count_;
+            XChangeProperty(dpy_, req.requestor, req.property, incr, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            NotifyRequestor(dpy_, req, true);
+            requestor = req.requestor;
+            property = req.property;
+            left = piece_count_ + 1;  // the pieces, then the empty one that ends them
+          } else {
+            AnswerSelection(dpy_, req, req.target == utf8 ? &text_ : nullptr);
+          }
+        } else if (ev.type == PropertyNotify && left > 0 && ev.xproperty.window == requestor &&
+                   ev.xproperty.atom == property && ev.xproperty.state == PropertyDelete) {
+          --left;
+          const int items = left > 0 ? static_cast<int>(piece_items_) : 0;
+          XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(piece.data()), items);
+          XFlush(dpy_);
+          if (items > 0) ++pieces_;
+        }
+      }
+    }
+  }
+
+  unsigned long piece_items_;
+  int piece_count_;
+  std::string text_;
+  Display* dpy_ = nullptr;
+  ::Window window_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> pieces_{0};
 };
 
 }  // namespace win32::testing

@@ -1,9 +1,11 @@
-// The preset catalogue: its fixed data, applying, registering and custom
-// themes.
+// The preset catalogue: its fixed data, readable text in every preset,
+// applying, registering and custom themes.
 #include "toolkit/foundation/theme/presets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "tests/toolkit/foundation/theme/theme_fixture.h"
@@ -76,52 +78,46 @@ TEST_F(Presets, CatalogueInOrder) {
   }
 }
 
-TEST_F(Presets, TellingColours) {
-  const struct {
-    const char* id;
-    const char* accent;
-    const char* window;
-    const char* surface;
-    const char* field;
-    const char* border;
-    const char* text;
-    const char* secondary;
-    const char* selection;
-    const char* editor;
-    const char* accent_alt;
-  } cases[] = {
-      {"default", "#22c8e0", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#1c3a44", "#0a0d10", "#ff6bd6"},
-      {"elegant-pink", "#ec3d96", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#4a162d", "#0a0d10", "#c8f24e"},
-      {"machi", "#5ec738", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#20331a", "#0a0d10", "#ff6bd6"},
-      {"black", "#f2f2f2", "#000000", "#111111", "#000000", "#2a2a2a", "#f0f0f0", "#a8a8a8", "#222222", "#000000", "#ff6bd6"},
-      {"purple-studio", "#8a7cf6", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#2c2748", "#0a0d10", "#ff6bd6"},
-      {"prism", "#e0569a", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#3a1828", "#0a0d10", "#c8f24e"},
-      {"rainbow", "#c85aa0", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#2e1424", "#0a0d10", "#c8f24e"},
-      {"emo", "#ff3d85", "#0f0a15", "#1a1122", "#0a0710", "#33243f", "#f3ecf7", "#b3a3bf", "#2b0a1b", "#0a0d10", "#c8f24e"},
-      {"light", "#00758a", "#eef0f3", "#f7f8fa", "#ffffff", "#c2c7cd", "#172026", "#40515b", "#d4e8ee", "#f7f9fa", "#ff6bd6"},
-      {"light-pink", "#d6006e", "#eef0f3", "#f7f8fa", "#ffffff", "#c2c7cd", "#172026", "#40515b", "#f9d3e6", "#f7f9fa", "#c8f24e"},
-      {"win31", "#000080", "#c0c0c0", "#c0c0c0", "#ffffff", "#000000", "#000000", "#404040", "#000080", "#ffffff", "#ff6bd6"},
-      {"win31-midnight", "#285f93", "#171a1f", "#22262d", "#171a1f", "#858d99", "#f3f4f6", "#bec4cc", "#285f93", "#171a1f", "#ff6bd6"},
-      {"win31-hotdog", "#a63d40", "#f4d35e", "#f4d35e", "#f4d35e", "#241a12", "#241a12", "#241a12", "#71333a", "#f4d35e", "#ff6bd6"},
-      {"macintosh", "#000000", "#ffffff", "#ffffff", "#ffffff", "#000000", "#000000", "#404040", "#000000", "#ffffff", "#ff6bd6"},
-      {"macintosh-dark", "#ffffff", "#000000", "#000000", "#000000", "#ffffff", "#ffffff", "#c0c0c0", "#ffffff", "#000000", "#ff6bd6"},
+// The contrast ratio of two opaque colours as the web's accessibility
+// guidelines define it: 1 for equal colours, 21 for black on white.
+double ContrastRatio(const Color& x, const Color& y) {
+  auto luminance = [](const Color& c) {
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    const Theme& t = Find(c.id).theme;
-    EXPECT_EQ(Hex(t.Accent), c.accent);
-    EXPECT_EQ(Hex(t.WindowBackground), c.window);
-    EXPECT_EQ(Hex(t.Surface), c.surface);
-    EXPECT_EQ(Hex(t.FieldBackground), c.field);
-    EXPECT_EQ(Hex(t.Border), c.border);
-    EXPECT_EQ(Hex(t.Text), c.text);
-    EXPECT_EQ(Hex(t.TextSecondary), c.secondary);
-    EXPECT_EQ(Hex(t.SelectionBackground), c.selection);
-    EXPECT_EQ(Hex(t.EditorBackground), c.editor);
-    EXPECT_EQ(Hex(t.AccentAlt), c.accent_alt);
+  const double a = luminance(x);
+  const double b = luminance(y);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST_F(Presets, EveryPresetsTextIsReadableOnItsBackgrounds) {
+  // Body text at the guidelines' enhanced level (7:1), secondary text at the
+  // minimum for normal text (4.5:1), labels on accent fills at the minimum
+  // for large text and controls (3:1).
+  for (const ThemePreset& preset : ThemePresets()) {
+    SCOPED_TRACE(preset.id);
+    const Theme& t = preset.theme;
+    const struct {
+      const char* name;
+      Color text;
+      Color background;
+      double least;
+    } pairs[] = {
+        {"text on window", t.Text, t.WindowBackground, 7},
+        {"text on surface", t.Text, t.Surface, 7},
+        {"text on field", t.Text, t.FieldBackground, 7},
+        {"text on editor", t.Text, t.EditorBackground, 7},
+        {"secondary text on window", t.TextSecondary, t.WindowBackground, 4.5},
+        {"secondary text on surface", t.TextSecondary, t.Surface, 4.5},
+        {"text on accent", t.TextOnAccent, t.Accent, 3},
+    };
+    for (const auto& pair : pairs)
+      EXPECT_GE(ContrastRatio(pair.text, pair.background), pair.least)
+          << pair.name << ": " << Hex(pair.text) << " on " << Hex(pair.background);
     for (int i = 0; i < kThemeColorCount; ++i) {
-      const float a = ThemeColorAt(t, i).a;
-      EXPECT_TRUE(a >= 0 && a <= 1) << ThemeColorName(i);
+      const Color c = ThemeColorAt(t, i);
+      EXPECT_TRUE(c.r >= 0 && c.r <= 1 && c.g >= 0 && c.g <= 1 && c.b >= 0 && c.b <= 1 && c.a >= 0 && c.a <= 1)
+          << ThemeColorName(i);
     }
   }
 }

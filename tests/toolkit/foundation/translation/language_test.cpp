@@ -2,6 +2,7 @@
 // language listeners.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,31 +34,32 @@ class Language : public ::testing::Test {
   }
 };
 
-TEST_F(Language, Table) {
-  const struct {
-    const wchar_t* code;
-    const wchar_t* english;
-    const wchar_t* native;
-  } rows[] = {
-      {L"auto", L"System Default", L"System Default"},
-      {L"en", L"English", L"English"},
-      {L"zh", L"Chinese", L"\u4E2D\u6587"},
-      {L"fr", L"French", L"Fran\u00E7ais"},
-      {L"ru", L"Russian", L"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"},
-      {L"de", L"German", L"Deutsch"},
-      {L"ja", L"Japanese", L"\u65E5\u672C\u8A9E"},
-      {L"ko", L"Korean", L"\uD55C\uAD6D\uC5B4"},
-      {L"it", L"Italian", L"Italiano"},
-      {L"pl", L"Polish", L"Polski"},
-      {L"nl", L"Dutch", L"Nederlands"},
-      {L"sv", L"Swedish", L"Svenska"},
-  };
+TEST_F(Language, EveryRowOfTheTableIsAUsableSetting) {
   const auto& table = LanguageTable();
-  ASSERT_EQ(table.size(), std::size(rows));
+  ASSERT_EQ(table.size(), 12u);
+  EXPECT_STREQ(table[0].code, L"auto");
+  std::set<std::wstring> codes;
+  std::set<std::wstring> english;
+  std::set<std::wstring> native;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    EXPECT_STREQ(table[i].code, rows[i].code);
-    EXPECT_STREQ(table[i].englishName, rows[i].english);
-    EXPECT_STREQ(table[i].nativeName, rows[i].native);
+    const LanguageInfo& row = table[i];
+    SCOPED_TRACE(::testing::Message() << "row " << i);
+    ASSERT_TRUE(row.code && row.englishName && row.nativeName);
+    EXPECT_TRUE(codes.insert(row.code).second) << "the code appears twice";
+    EXPECT_TRUE(english.insert(row.englishName).second) << "the English name appears twice";
+    EXPECT_TRUE(native.insert(row.nativeName).second) << "the native name appears twice";
+    EXPECT_NE(*row.englishName, L'\0');
+    EXPECT_NE(*row.nativeName, L'\0');
+    // Names are UTF-16 units of the Basic Multilingual Plane.
+    for (const wchar_t* u = row.nativeName; *u; ++u)
+      EXPECT_TRUE(*u <= 0xFFFF && (*u < 0xD800 || *u > 0xDFFF)) << "unit " << static_cast<unsigned>(*u);
+    // Choosing the row stores its code unchanged and makes it effective
+    // ("auto" without a system language means English).
+    EXPECT_TRUE(IsSupportedLanguage(row.code));
+    SetLanguage(row.code);
+    EXPECT_EQ(LanguageSetting(), row.code);
+    const bool automatic = std::wstring_view(row.code) == L"auto";
+    EXPECT_EQ(CurrentLanguage(), automatic ? std::wstring(L"en") : std::wstring(row.code));
   }
 }
 
