@@ -102,7 +102,7 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
 
   ApplyLook();
   SetViKeys();
-  vx::ui::SetMotionMode(settings.motion ? 1 : 2);
+  vx::ui::SetMotionMode(settings.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
 
   if (interactive_) {
     const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);

@@ -56,7 +56,7 @@ bool IsWebAddress(std::string_view address) {
 void Shell::SaveSettings() {
   soundtrack().SetMix(settings.effects_on, settings.effects_volume, settings.music_on, settings.music_volume,
                       settings.line_on, settings.line_volume);
-  vx::ui::SetMotionMode(settings.motion ? 1 : 2);
+  vx::ui::SetMotionMode(settings.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
   if (interactive_) WriteSettings(settings, FileIn(userFolder, "settings.json"));
   const bool wanted_large = settings.text_size && mainGrid.largeTextPossible;
   if (Bounds().width > 0 && mainGrid.largeText != wanted_large) FitGrids();
