@@ -83,7 +83,7 @@ void Bench::Enter() {
     editor->SetDiagnostics({});
   }
   LoadFirmwareSlot(first);
-  testStatus.assign(mission->tests.size(), -1);
+  testStatus.assign(mission->tests.size(), TestStatus::NotRun);
   trace.SetTest(*mission, selectedTest);
   host.SetPresence("Shift " + std::to_string(ShiftOfTicket(host.campaign, *mission)) + ": " + mission->title);
   if (editor != nullptr) {

@@ -191,7 +191,7 @@ void Bench::StartVerify() {
   verifying = true;
   verifyClock = 0.0;
   verifyShown = 0;
-  std::fill(testStatus.begin(), testStatus.end(), -1);
+  std::fill(testStatus.begin(), testStatus.end(), TestStatus::NotRun);
   shell()->soundtrack().PlaySound(kStartSound, 1.0f, 0.0f);
   SetMessage("Verifying " + Plural(mission->tests.size(), "test") + "...", MessageKind::Plain);
 }
@@ -239,7 +239,7 @@ void Bench::AdvanceVerify(double seconds) {
   while (verifyShown < outcomes.size()) {
     if (verifyClock < static_cast<double>(verifyShown + 1) * pace) break;
     const bool passed = outcomes[verifyShown].passed;
-    if (verifyShown < testStatus.size()) testStatus[verifyShown] = passed ? 1 : 0;
+    if (verifyShown < testStatus.size()) testStatus[verifyShown] = passed ? TestStatus::Passed : TestStatus::Failed;
     host.soundtrack().PlaySound(passed ? kPassSound : kFailSound, passed ? 0.7f : 1.0f, 0.0f);
     ++verifyShown;
     if (!passed) break;
@@ -256,7 +256,7 @@ void Bench::AdvanceVerify(double seconds) {
   if (!verdict.all_pass) {
     selectedTest = verdict.first_failing;
     for (std::size_t i = verifyShown; i < outcomes.size() && i < testStatus.size(); ++i) {
-      testStatus[i] = outcomes[i].passed ? 1 : 0;
+      testStatus[i] = outcomes[i].passed ? TestStatus::Passed : TestStatus::Failed;
     }
     StopRun();
     if (!PrepareSession()) return;
@@ -275,12 +275,12 @@ void Bench::AdvanceVerify(double seconds) {
 void Bench::ReportRunEnd() {
   if (session == nullptr) return;
   if (session->Outcome() == tb::RunOutcome::Passed) {
-    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = 1;
+    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = TestStatus::Passed;
     shell()->soundtrack().PlaySound(kPassSound, 1.0f, 0.0f);
     SetMessage(TestLabel() + ": PASS. Last output at tick " + std::to_string(session->LastOutput()) + ".",
                MessageKind::Plain);
   } else {
-    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = 0;
+    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = TestStatus::Failed;
     ReportFailure("");
   }
 }

@@ -41,7 +41,7 @@ TEST_F(BenchHost, TheProgressEntryGivesTheSlotAndHints) {
 TEST_F(BenchHost, EnteringHooksTheEditorAndNamesTheTicket) {
   Start();
   Bench& bench = Open(kLoopback);
-  EXPECT_EQ(bench.testStatus, std::vector<std::int32_t>(bench.mission->tests.size(), -1));
+  EXPECT_EQ(bench.testStatus, std::vector<TestStatus>(bench.mission->tests.size(), TestStatus::NotRun));
   EXPECT_EQ(shell->presence, "Shift 1: " + bench.mission->title);
   EXPECT_EQ(bench.message, "Assembled: 0 errors, 0 lines.");
   EXPECT_EQ(bench.ghostLine, 2);  // the empty line after the coaching comment

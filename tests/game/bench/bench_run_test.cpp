@@ -220,8 +220,8 @@ TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
   EXPECT_EQ(bench.verifyShown, 0u);
   bench.AdvanceVerify(0.02);
   EXPECT_EQ(bench.verifyShown, 1u);
-  EXPECT_EQ(bench.testStatus[0], 1);
-  EXPECT_EQ(bench.testStatus[1], -1);
+  EXPECT_EQ(bench.testStatus[0], TestStatus::Passed);
+  EXPECT_EQ(bench.testStatus[1], TestStatus::NotRun);
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{8, 0.7f}}));
   bench.AdvanceVerify(0.24);
   EXPECT_EQ(bench.verifyShown, 3u);
@@ -238,7 +238,7 @@ TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
   EXPECT_EQ(bench.selectedTest, bench.verdict.first_failing);
   EXPECT_EQ(StateOf(bench), RunState::Finished);
   for (std::size_t i = 0; i < bench.verdict.outcomes.size(); ++i) {
-    EXPECT_EQ(bench.testStatus[i], bench.verdict.outcomes[i].passed ? 1 : 0) << i;
+    EXPECT_EQ(bench.testStatus[i], bench.verdict.outcomes[i].passed ? TestStatus::Passed : TestStatus::Failed) << i;
   }
   EXPECT_EQ(bench.message.rfind("Verify: 0 of 6 passed. Test 1 of 6: FAIL. ", 0), 0u) << bench.message;
   EXPECT_TRUE(bench.messageIsFailure);
