@@ -127,7 +127,7 @@ void StageStep(Shell& shell) {
   PrintResult(std::string("smoke: unlock ") + Verdict(shell));
   SetClosedTickets(shell, 0);
   shell.settings.open_all = false;
-  shell.settings.coaching = Settings::kCoachingAutomatic;
+  shell.settings.coaching = Coaching::Automatic;
   shell.OpenTitle();
   JumpTo(shell, 40, Timer::Restart);
 }

@@ -107,7 +107,7 @@ std::string Options::NowPlayingText() const {
 
 bool Options::CoachingShown() const {
   const Settings& s = shell()->settings;
-  return s.coaching == Settings::kCoachingOn || (s.coaching < 0 && !s.open_all);
+  return s.coaching == Coaching::On || (s.coaching == Coaching::Automatic && !s.open_all);
 }
 
 void Options::Paint(Painter& painter) {
@@ -259,7 +259,7 @@ void Options::Apply(const FormEvent& event) {
         *flag = !*flag;
         saved();
       } else if (event.id == kCoaching) {
-        s.coaching = CoachingShown() ? Settings::kCoachingOff : Settings::kCoachingOn;
+        s.coaching = CoachingShown() ? Coaching::Off : Coaching::On;
         saved();
       } else if (event.id == kFullscreen) {
         sh.SetFullscreen(!s.fullscreen);

@@ -60,7 +60,7 @@ void ApplySettings(const tb::JsonValue& root, Settings& s) {
   if (root.Has("coaching")) {
     // Only a false bool turns coaching off; any other value counts as on.
     const tb::JsonValue& coaching = root.Get("coaching");
-    s.coaching = coaching.AsBool(true) ? Settings::kCoachingOn : Settings::kCoachingOff;
+    s.coaching = coaching.AsBool(true) ? Coaching::On : Coaching::Off;
   }
   s.vi_keys = root.GetBool("vi_keys", s.vi_keys);
   if (version >= 3) {
@@ -119,7 +119,7 @@ std::string SettingsFileText(const Settings& s) {
   root.Set("text_size", JsonValue::FromString(s.text_size ? "large" : "normal"));
   root.Set("open_all", JsonValue::FromBool(s.open_all));
   // Automatic coaching is the absence of the key.
-  if (s.coaching >= 0) root.Set("coaching", JsonValue::FromBool(s.coaching == Settings::kCoachingOn));
+  if (s.coaching != Coaching::Automatic) root.Set("coaching", JsonValue::FromBool(s.coaching == Coaching::On));
   root.Set("look", JsonValue::FromString(std::string(LookSettingName(s.look))));
   root.Set("vi_keys", JsonValue::FromBool(s.vi_keys));
   return root.Dump(2);

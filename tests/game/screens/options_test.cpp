@@ -125,13 +125,13 @@ TEST_F(OptionsTest, BlueprintsOverAStoredGreenAndDarkDoesNothing) {
 
 TEST_F(OptionsTest, CoachingAutomaticWithOpenAllStoresOn) {
   Settings& s = shell->settings;
-  s.coaching = Settings::kCoachingAutomatic;
+  s.coaching = Coaching::Automatic;
   s.open_all = true;
-  ASSERT_LT(s.coaching, 0);
+  ASSERT_EQ(s.coaching, Coaching::Automatic);
   options.Apply({.id = 21, .kind = K::Toggled});
-  EXPECT_EQ(s.coaching, Settings::kCoachingOn);
+  EXPECT_EQ(s.coaching, Coaching::On);
   options.Apply({.id = 21, .kind = K::Toggled});
-  EXPECT_EQ(s.coaching, Settings::kCoachingOff);
+  EXPECT_EQ(s.coaching, Coaching::Off);
 }
 
 TEST_F(OptionsTest, NowPlayingReadsOffAndNotPlaying) {

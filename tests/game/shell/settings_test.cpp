@@ -52,7 +52,7 @@ struct Expected {
   Monitor theme = Monitor::Vga;
   float effects_volume = 0.7f;
   std::int32_t run_speed = 2;
-  std::int32_t coaching = Settings::kCoachingAutomatic;
+  Coaching coaching = Coaching::Automatic;
   bool vi_keys = false;
 };
 
@@ -81,8 +81,8 @@ const FileCase kFileCases[] = {
     {"run speed 9", R"({"run_speed": 9})", nullptr, {.run_speed = 4}},
     {"run speed -1", R"({"run_speed": -1})", nullptr, {.run_speed = 0}},
     {"run speed 2.9", R"({"run_speed": 2.9})", nullptr, {.run_speed = 2}},
-    {"coaching yes counts as on", R"({"coaching": "yes"})", nullptr, {.coaching = Settings::kCoachingOn}},
-    {"coaching false", R"({"coaching": false})", nullptr, {.coaching = Settings::kCoachingOff}},
+    {"coaching yes counts as on", R"({"coaching": "yes"})", nullptr, {.coaching = Coaching::On}},
+    {"coaching false", R"({"coaching": false})", nullptr, {.coaching = Coaching::Off}},
     {"daylight is the LCD", R"({"theme": "daylight", "vi_keys": true})", nullptr,
      {.theme = Monitor::Lcd, .vi_keys = true}},
     {"empty main file reads the backup", "", R"({"theme": "amber"})", {.theme = Monitor::Amber}},
@@ -121,13 +121,13 @@ TEST_F(SettingsFolder, AbsentMembersKeepTheFieldsBeforeTheRead) {
   Settings settings;
   settings.crt = true;
   settings.line_volume = 0.25f;
-  settings.coaching = Settings::kCoachingOff;
+  settings.coaching = Coaching::Off;
   settings.theme = Monitor::Amber;
   ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
   EXPECT_FALSE(settings.music_on);
   EXPECT_TRUE(settings.crt);
   EXPECT_EQ(settings.line_volume, 0.25f);
-  EXPECT_EQ(settings.coaching, Settings::kCoachingOff);
+  EXPECT_EQ(settings.coaching, Coaching::Off);
   EXPECT_EQ(settings.theme, Monitor::Amber);
 }
 
@@ -220,7 +220,7 @@ TEST_F(SettingsFolder, AWrittenFileReadsBackAsTheSameRecord) {
   written.look = Look::Modern;
   written.vi_keys = true;
   written.open_all = true;
-  written.coaching = Settings::kCoachingOff;
+  written.coaching = Coaching::Off;
   ASSERT_TRUE(WriteSettings(written, PathOf("settings.json")));
   Settings read;
   ASSERT_TRUE(ParseSettings(read, PathOf("settings.json")));
