@@ -70,7 +70,7 @@ std::string JoinKeys(const StatusInfo& status) {
 void ApplyStage(Shell& shell, const StageRow& row) {
   SetClosedTickets(shell, row.closed);
   shell.settings.open_all = row.openAll;
-  if (shell.settings.text_size != row.large) SetLargeText(shell, row.large);
+  if ((shell.settings.text_size == TextSize::Large) != row.large) SetLargeText(shell, row.large);
 }
 
 // The layout checks of one stage on the Bench.

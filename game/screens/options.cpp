@@ -198,7 +198,7 @@ void Options::Paint(Painter& painter) {
           {kLarge, "Large",
            sh.mainGrid.largeTextPossible ? "Larger characters, fewer columns and rows."
                                          : "No larger size fits this window; Large draws as Normal."}},
-         s.text_size ? kLarge : kNormal);
+         s.text_size == TextSize::Large ? kLarge : kNormal);
   std::int32_t next = r + 3;
   if (!modern) {
     const bool crtAllowed = sh.theme.tube;
@@ -274,7 +274,7 @@ void Options::Apply(const FormEvent& event) {
         sh.ApplyLook();
         saved();
       } else if (event.id == kNormal || event.id == kLarge) {
-        s.text_size = event.id == kLarge;
+        s.text_size = event.id == kLarge ? TextSize::Large : TextSize::Normal;
         saved();
       } else if (event.id == kClassic || event.id == kModern) {
         const Look look = event.id == kModern ? Look::Modern : Look::Classic;

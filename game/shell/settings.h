@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/textmode/cell_grid.h"
 #include "game/textmode/look.h"
 
 namespace Vesk {
@@ -32,7 +33,7 @@ struct Settings {
   bool motion = true;
   bool fullscreen = true;
   std::int32_t run_speed = 2;  // 0..4, see kRunSpeedNames
-  bool text_size = true;       // true: large text
+  TextSize text_size = TextSize::Large;  // stored as "large" or "normal"
   Look look = Look::Classic;
   bool vi_keys = false;
   bool open_all = false;  // every ticket open; achievements not recorded

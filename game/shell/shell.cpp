@@ -357,7 +357,7 @@ void Shell::FitGrids() {
   const auto pixel_height = static_cast<std::int32_t>(std::lround(h * d));
 
   mainGrid.look = settings.look;
-  const TextSize text = settings.text_size ? TextSize::Large : TextSize::Normal;
+  const TextSize text = settings.text_size;
   mainScale = mainGrid.Fit(pixel_width, pixel_height, text, d) / d;
   bootScale = bootGrid.Fit(pixel_width, pixel_height, TextSize::Normal, 1.0f) / d;
   bootGridWidth = w / bootScale;

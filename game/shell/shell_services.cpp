@@ -58,7 +58,7 @@ void Shell::SaveSettings() {
                       settings.line_on, settings.line_volume);
   vx::ui::SetMotionMode(settings.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
   if (interactive_) WriteSettings(settings, FileIn(userFolder, "settings.json"));
-  const bool wanted_large = settings.text_size && mainGrid.largeTextPossible;
+  const bool wanted_large = settings.text_size == TextSize::Large && mainGrid.largeTextPossible;
   if (Bounds().width > 0 && mainGrid.largeText != wanted_large) FitGrids();
   if (editor_ != nullptr) PlaceEditor();
   SetViKeys();
