@@ -109,7 +109,7 @@ class Bench : public Screen {
   vx::Rect EditorRect() const override;
   bool ClearsStatusHint() const override { return false; }
   // 5 while celebrating, 3 while running or verifying, else 2.
-  std::uint8_t MusicCue() const override;
+  Cue MusicCue() const override;
   const char* Name() const override { return "bench"; }
 
   // Makes `slot` current and loads it: the player's slot file when the Shell

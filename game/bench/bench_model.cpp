@@ -144,10 +144,10 @@ vx::Rect Bench::EditorRect() const {
   return shell()->mainGrid.CellRectToPixels(textRect);
 }
 
-std::uint8_t Bench::MusicCue() const {
-  if (celebrateUntil > shell()->clock) return 5;
-  if (running || verifying) return 3;
-  return 2;
+Cue Bench::MusicCue() const {
+  if (celebrateUntil > shell()->clock) return Cue::Celebration;
+  if (running || verifying) return Cue::BenchRunning;
+  return Cue::BenchIdle;
 }
 
 void Bench::LoadFirmwareSlot(std::uint32_t newSlot) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "game/diagnostics/diagnostics.h"
+#include "game/screen/screen.h"
 #include "game/shell/audio/soundtrack.h"
 
 namespace Vesk {
@@ -138,7 +139,7 @@ int RenderAudioDiagnosticWith(const std::string& output_path, const AudioRenderH
     if (hooks.beforeOpen) hooks.beforeOpen(soundtrack);
     if (!soundtrack.OpenOffline()) std::fputs("audio: the soundtrack did not load\n", stderr);
     soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
-    soundtrack.SetCue(2);
+    soundtrack.SetCue(static_cast<std::uint8_t>(Cue::BenchIdle));
 
     std::vector<std::int16_t> samples;
     samples.reserve(static_cast<std::size_t>(kAudioRenderFrames) * kAudioRenderChannels);

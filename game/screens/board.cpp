@@ -321,7 +321,7 @@ void Board::DescribeStatus(StatusInfo& status) {
 
 bool Board::ClearsStatusHint() const { return false; }
 
-std::uint8_t Board::MusicCue() const { return 1; }
+Cue Board::MusicCue() const { return Cue::Board; }
 
 bool Board::Automate(std::string_view command) {
   if (command == "intro") {

@@ -41,7 +41,7 @@ class Board : public Screen {
   bool OnPointerUp(vx::Point position, PointerButton button) override;
   void DescribeStatus(StatusInfo& status) override;
   bool ClearsStatusHint() const override;
-  std::uint8_t MusicCue() const override;
+  Cue MusicCue() const override;
   bool Automate(std::string_view command) override;
   const char* Name() const override;
 

@@ -303,9 +303,9 @@ void Shell::Update(double seconds) {
 
 void Shell::UpdateMusicCue() {
   const Screen* top = TopScreen();
-  const std::uint8_t cue = top != nullptr ? top->MusicCue() : 0;
-  soundtrack_->SetCue(cue);
-  soundtrack_->SetCueFlag((cue & ~std::uint8_t{4}) == 0);
+  const Cue cue = top != nullptr ? top->MusicCue() : Cue::Default;
+  soundtrack_->SetCue(static_cast<std::uint8_t>(cue));
+  soundtrack_->SetCueFlag(cue == Cue::Default || cue == Cue::Reader);
 }
 
 // ---- Layout ----

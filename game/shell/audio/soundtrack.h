@@ -169,6 +169,7 @@ class Soundtrack {
   void Close();
   void SetMix(bool effectsOn, float effectsVolume, bool musicOn, float musicVolume, bool lineOn, float lineVolume);
   void SetAudible(bool audible);
+  // The mix table row: a screen's cue by its number; above 5 counts as 5.
   void SetCue(std::uint8_t cue);
   void SetCueFlag(bool muffle);
   // Asks for the track of that name; ignored for any other name and for the

@@ -199,11 +199,11 @@ TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
 TEST_F(BenchHost, TheMusicCueFollowsCelebrationRunsAndVerifies) {
   Start();
   Bench& bench = Open(kLoopback);
-  EXPECT_EQ(bench.MusicCue(), 2);
+  EXPECT_EQ(bench.MusicCue(), Cue::BenchIdle);
   bench.verifying = true;
-  EXPECT_EQ(bench.MusicCue(), 3);
+  EXPECT_EQ(bench.MusicCue(), Cue::BenchRunning);
   bench.celebrateUntil = shell->clock + 8.0;
-  EXPECT_EQ(bench.MusicCue(), 5);
+  EXPECT_EQ(bench.MusicCue(), Cue::Celebration);
   bench.verifying = false;
 }
 

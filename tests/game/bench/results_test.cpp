@@ -53,7 +53,7 @@ TEST_F(Closing, AFirstSolveRecordsTheTicketAndOpensTheResults) {
   ASSERT_GE(heard.size(), 7u);
   for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(heard[i] == (HeardSound{8, 0.7f})) << i;
   EXPECT_TRUE(heard.back() == (HeardSound{10, 1.0f}));
-  EXPECT_EQ(bench.MusicCue(), 5);
+  EXPECT_EQ(bench.MusicCue(), Cue::Celebration);
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_TRUE(saved.IsSolved(kLoopback));
