@@ -46,7 +46,7 @@ class Board : public Screen {
   const char* Name() const override;
 
   // Selects a visible shift (clamped), focusing its first open, unclosed
-  // ticket; plays sound 0 and shows its intro once.
+  // ticket; plays the Move sound and shows its intro once.
   void SelectShift(std::int32_t index);
   // The selected shift's intro as a notice, once per shift across runs.
   void ShowShiftIntro();

@@ -182,7 +182,7 @@ void Shell::UnlockAchievement(std::string_view id) {
   progress.achievements.insert(std::string(id));
   SaveProgress();
   Toast("Achievement: " + FindAchievementTitle(id), ToastKind::Notice);
-  soundtrack().PlaySound(13, 0.8f, 0.0f);
+  soundtrack().PlaySound(InterfaceSound::Achievement, 0.8f, 0.0f);
 }
 
 void Shell::EvaluateAchievements() {

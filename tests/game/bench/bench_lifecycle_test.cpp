@@ -92,7 +92,7 @@ TEST_F(BenchHost, SwitchingSavesTheSlotLeftAndOpensTheOther) {
   EXPECT_EQ(shell->progress.tickets[kLoopback].slot, 1);
   EXPECT_EQ(bench.message, "Firmware slot 2.");
   EXPECT_FALSE(bench.messageIsFailure);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{4, 1.0f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Change, 1.0f}}));
 }
 
 TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
@@ -103,7 +103,7 @@ TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
   bench.OnEditorTextChanged("r");
   Run(0.02);
   bench.OnEditorTextChanged("rx");
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{15, 0.8f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Key, 0.8f}}));
   Run(0.7);
   EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1")));
   Run(0.11);
