@@ -55,6 +55,9 @@ struct SpecRow {
   friend bool operator==(const SpecRow&, const SpecRow&) = default;
 };
 
+// A test's result since the last verify or since the Bench was entered.
+enum class TestStatus : std::int32_t { NotRun = -1, Failed = 0, Passed = 1 };
+
 enum class SpecRowKind : std::uint32_t { Text = 0, Heading = 1, Fact = 2, BinderLink = 3, HintButton = 4, Client = 5 };
 
 // The rows of the SPEC pane for a pane `width` cells wide: client,
@@ -106,7 +109,7 @@ class Bench : public Screen {
   vx::Rect EditorRect() const override;
   bool ClearsStatusHint() const override { return false; }
   // 5 while celebrating, 3 while running or verifying, else 2.
-  std::uint8_t MusicCue() const override;
+  Cue MusicCue() const override;
   const char* Name() const override { return "bench"; }
 
   // Makes `slot` current and loads it: the player's slot file when the Shell
@@ -198,7 +201,7 @@ class Bench : public Screen {
   double verifyClock = 0;
   std::uint64_t verifyShown = 0;
   tb::DeckResult verdict;
-  std::vector<std::int32_t> testStatus;  // -1 not run, 0 failed, 1 passed
+  std::vector<TestStatus> testStatus;  // one per test
   std::string message;
   bool messageIsFailure = false;
   std::uint32_t hintsShown = 0;

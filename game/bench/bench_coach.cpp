@@ -181,7 +181,7 @@ void Bench::CoachHint(const CoachEntry& coach) {
     if (!passed) {
       SetCoachPrompt(kRunPrompt, "F5 Run.", 0);
     } else if (coach.chips && stage >= 1 && selectedTest == 0 && mission->tests.size() > 1 && testStatus.size() > 1 &&
-               testStatus[1] < 0) {
+               testStatus[1] == TestStatus::NotRun) {
       SetCoachPrompt(kChipsPrompt, "Ctrl+PgDn: test 2 of " + std::to_string(mission->tests.size()) + ".", 0);
     } else {
       SetCoachPrompt(kVerifyPrompt, "F8 Verify.", 0);

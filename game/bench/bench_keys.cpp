@@ -23,11 +23,6 @@
 namespace Vesk {
 namespace {
 
-// Interface sounds of the input map.
-constexpr std::uint8_t kMoveSound = 0;
-constexpr std::uint8_t kHelpSound = 2;
-constexpr std::uint8_t kLeaveSound = 3;
-constexpr std::uint8_t kReturnSound = 16;
 // After a return click the edit's own key click stays quiet this long.
 constexpr double kReturnClickMute = 0.05;
 
@@ -78,7 +73,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
       if (wide) return false;
       if (stage >= 1) {
         sidePane = sidePane == 0 ? 1 : 0;
-        host.soundtrack().PlaySound(kMoveSound, 1.0f, 0.0f);
+        host.soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
       }
       return true;
     case Vk::F10:
@@ -104,7 +99,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
   }
   if (alt && key == Vk::Letter('B')) {
     if (stage >= 1) {
-      host.soundtrack().PlaySound(kLeaveSound, 1.0f, 0.0f);
+      host.soundtrack().PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
       host.OpenBoard(ticketId);
     }
     return true;
@@ -178,7 +173,7 @@ bool Bench::OnEditorKey(const vx::ui::KeyEvent& event) {
   }
   if (event.virtual_key == Vk::Enter && !ctrl && host.settings.key_clicks) {
     lastClickAt = clock + kReturnClickMute;
-    host.soundtrack().PlaySound(kReturnSound, 0.8f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Enter, 0.8f, 0.0f);
   }
   return HandleBenchKey(event);
 }
@@ -212,7 +207,7 @@ bool Bench::OnKey(const vx::ui::KeyEvent& event) {
   ApplyFormEvent(form.OnKey(event));
   if (form.focusedId != focusBefore) {
     focusShown = true;
-    host.soundtrack().PlaySound(kMoveSound, 0.6f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Move, 0.6f, 0.0f);
   }
   return true;
 }
@@ -234,7 +229,7 @@ void Bench::RunViCommand(std::string_view text) {
     if (!SaveIfChanged() && dirty) return;
   }
   if (quit) {
-    host.soundtrack().PlaySound(kLeaveSound, 1.0f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
     if (host.UnlockStage() == 0) {
       host.OpenTitle();
     } else {
@@ -257,7 +252,7 @@ void Bench::RunViCommand(std::string_view text) {
   }
   if (command == "help" || command == "h") {
     host.SetEditorFocus(false);
-    host.soundtrack().PlaySound(kHelpSound, 1.0f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
     host.OpenBinder(kViKeysPage);
     return;
   }
@@ -268,7 +263,7 @@ void Bench::OpenHelp() {
   Shell& host = *shell();
   ++helpPresses;
   host.SetEditorFocus(false);
-  host.soundtrack().PlaySound(kHelpSound, 1.0f, 0.0f);
+  host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
   host.OpenBinder(mission != nullptr && !mission->binder.empty() ? std::string_view(mission->binder.front())
                                                                  : std::string_view(kDefaultHelpPage));
 }

@@ -180,12 +180,13 @@ void Bench::PaintTimeline(Painter& painter, const BoxStyle& palette) {
       const std::string number = std::to_string(i + 1);
       const auto digits = static_cast<std::int32_t>(number.size());
       if (start + digits + 2 > limit) break;
-      const std::int32_t status = i < testStatus.size() ? testStatus[i] : -1;
+      const TestStatus status = i < testStatus.size() ? testStatus[i] : TestStatus::NotRun;
       const CellStyle& style = static_cast<std::int32_t>(i) == selectedTest ? palette.selection
-                               : status == 0                                ? theme.alert
+                               : status == TestStatus::Failed               ? theme.alert
                                                                             : palette.frameInactive;
       painter.PutText(start, r.y, " " + number + " ", style);
-      if (status == 1) painter.PutCell(start + digits + 1, r.y, U'\u221A', OnBackground(theme.good, style.background));
+      if (status == TestStatus::Passed)
+        painter.PutCell(start + digits + 1, r.y, U'\u221A', OnBackground(theme.good, style.background));
       const CellRect tab{start, r.y, digits + 2, 1};
       testTabRects.push_back(tab);
       if (pointerOn(tab)) statusHint = "Test " + number + ": " + mission->tests[i].name + ".";

@@ -24,8 +24,6 @@
 namespace Vesk {
 namespace {
 
-constexpr std::uint8_t kSlotSound = 4;
-constexpr std::uint8_t kKeyClickSound = 15;
 constexpr float kKeyClickGain = 0.8f;
 
 // The 1-based number of the first line holding nothing but blanks and tabs,
@@ -83,7 +81,7 @@ void Bench::Enter() {
     editor->SetDiagnostics({});
   }
   LoadFirmwareSlot(first);
-  testStatus.assign(mission->tests.size(), -1);
+  testStatus.assign(mission->tests.size(), TestStatus::NotRun);
   trace.SetTest(*mission, selectedTest);
   host.SetPresence("Shift " + std::to_string(ShiftOfTicket(host.campaign, *mission)) + ": " + mission->title);
   if (editor != nullptr) {
@@ -144,10 +142,10 @@ vx::Rect Bench::EditorRect() const {
   return shell()->mainGrid.CellRectToPixels(textRect);
 }
 
-std::uint8_t Bench::MusicCue() const {
-  if (celebrateUntil > shell()->clock) return 5;
-  if (running || verifying) return 3;
-  return 2;
+Cue Bench::MusicCue() const {
+  if (celebrateUntil > shell()->clock) return Cue::Celebration;
+  if (running || verifying) return Cue::BenchRunning;
+  return Cue::BenchIdle;
 }
 
 void Bench::LoadFirmwareSlot(std::uint32_t newSlot) {
@@ -196,7 +194,7 @@ void Bench::SwitchFirmwareSlot(std::uint32_t newSlot) {
   LoadFirmwareSlot(newSlot);
   if (host.editor() != nullptr) host.editor()->SetDiagnostics({});
   host.progress.tickets[ticketId].slot = static_cast<std::int32_t>(slot);
-  host.soundtrack().PlaySound(kSlotSound, 1.0f, 0.0f);
+  host.soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
   SetMessage("Firmware slot " + std::to_string(slot + 1) + ".", MessageKind::Plain);
 }
 
@@ -233,7 +231,7 @@ void Bench::OnEditorTextChanged(std::string_view text) {
   dirty = true;
   autosaveAt = clock + kAutosaveDelay;
   if (host.settings.key_clicks && clock - lastClickAt > kKeyClickGap) {
-    host.soundtrack().PlaySound(kKeyClickSound, kKeyClickGain, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Key, kKeyClickGain, 0.0f);
     lastClickAt = clock;
   }
   if (mission == nullptr) return;

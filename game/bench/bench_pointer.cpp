@@ -12,7 +12,6 @@
 namespace Vesk {
 namespace {
 
-constexpr std::uint8_t kControlSound = 0;
 constexpr float kControlGain = 0.6f;
 constexpr std::int32_t kWheelRows = 3;
 
@@ -51,7 +50,7 @@ bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
     } else {
       trace.FitAll();
     }
-    host.soundtrack().PlaySound(kControlSound, kControlGain, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Move, kControlGain, 0.0f);
     return true;
   }
   if (CellInRect(gutterRect, cell)) {

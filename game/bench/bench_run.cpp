@@ -25,18 +25,6 @@
 namespace Vesk {
 namespace {
 
-// Interface sounds of the run panel.
-constexpr std::uint8_t kTestSound = 0;
-constexpr std::uint8_t kResetSound = 1;
-constexpr std::uint8_t kHintSound = 2;
-constexpr std::uint8_t kToggleSound = 4;
-constexpr std::uint8_t kStartSound = 5;
-constexpr std::uint8_t kStepSound = 6;
-constexpr std::uint8_t kPauseSound = 7;
-constexpr std::uint8_t kPassSound = 8;
-constexpr std::uint8_t kFailSound = 9;
-constexpr std::uint8_t kRefuseSound = 12;
-
 // A frame never simulates more ticks than this; the rest stays owed.
 constexpr double kMaxTicksPerFrame = 50000.0;
 // Seconds between two revealed verdicts with motion on.
@@ -76,14 +64,14 @@ bool Bench::PrepareSession() {
   if (session != nullptr && !session->Ended()) return true;
   Shell& host = *shell();
   if (!program.Ok()) {
-    host.soundtrack().PlaySound(kRefuseSound, 1.0f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Refuse, 1.0f, 0.0f);
     const tb::Diagnostic& first = program.diagnostics.front();
     SetMessage("Line " + std::to_string(first.line) + ": " + first.text, MessageKind::Failure);
     host.SetEditorFocus(true);
     return false;
   }
   if (program.instructions.empty()) {
-    host.soundtrack().PlaySound(kRefuseSound, 1.0f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Refuse, 1.0f, 0.0f);
     SetMessage("No instructions to run.", MessageKind::Failure);
     return false;
   }
@@ -107,7 +95,7 @@ void Bench::StartRun() {
   if (!PrepareSession()) return;
   running = true;
   runCarry = 1.0;
-  shell()->soundtrack().PlaySound(kStartSound, 1.0f, 0.0f);
+  shell()->soundtrack().PlaySound(InterfaceSound::Start, 1.0f, 0.0f);
   SetMessage("Running " + TestLabel() + ": " + mission->tests[static_cast<std::size_t>(selectedTest)].name + ".",
              MessageKind::Plain);
 }
@@ -115,7 +103,7 @@ void Bench::StartRun() {
 void Bench::PauseRun() {
   if (!running) return;
   running = false;
-  shell()->soundtrack().PlaySound(kPauseSound, 0.8f, 0.0f);
+  shell()->soundtrack().PlaySound(InterfaceSound::Stop, 0.8f, 0.0f);
   SetMessage("Paused at tick " + std::to_string(session != nullptr ? session->Tick() : 0) + ".", MessageKind::Plain);
 }
 
@@ -127,7 +115,7 @@ void Bench::Step() {
   const std::int32_t before = session->CurrentLine();
   session->StepInstruction();
   history.Extend(*session, before);
-  shell()->soundtrack().PlaySound(kStepSound, 1.0f, 0.0f);
+  shell()->soundtrack().PlaySound(InterfaceSound::Step, 1.0f, 0.0f);
   PlayLineEvents(true);
   trace.Follow(session->Tick());
   nextLine = session->Ended() ? 0 : session->CurrentLine();
@@ -174,7 +162,7 @@ void Bench::SelectTest(std::int32_t index) {
   if (index == selectedTest) return;
   selectedTest = index;
   StopRun();
-  shell()->soundtrack().PlaySound(kTestSound, 1.0f, 0.0f);
+  shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
   SetMessage(TestLabel() + ": " + mission->tests[static_cast<std::size_t>(index)].name + ".", MessageKind::Plain);
 }
 
@@ -191,8 +179,8 @@ void Bench::StartVerify() {
   verifying = true;
   verifyClock = 0.0;
   verifyShown = 0;
-  std::fill(testStatus.begin(), testStatus.end(), -1);
-  shell()->soundtrack().PlaySound(kStartSound, 1.0f, 0.0f);
+  std::fill(testStatus.begin(), testStatus.end(), TestStatus::NotRun);
+  shell()->soundtrack().PlaySound(InterfaceSound::Start, 1.0f, 0.0f);
   SetMessage("Verifying " + Plural(mission->tests.size(), "test") + "...", MessageKind::Plain);
 }
 
@@ -218,7 +206,7 @@ void Bench::AdvanceRun(double seconds) {
   if (hitLine != 0) {
     running = false;
     SetMessage("Paused at the breakpoint on line " + std::to_string(hitLine) + ".", MessageKind::Plain);
-    shell()->soundtrack().PlaySound(kPauseSound, 0.8f, 0.0f);
+    shell()->soundtrack().PlaySound(InterfaceSound::Stop, 0.8f, 0.0f);
   }
   PlayLineEvents(true);
   trace.Follow(session->Tick());
@@ -239,8 +227,8 @@ void Bench::AdvanceVerify(double seconds) {
   while (verifyShown < outcomes.size()) {
     if (verifyClock < static_cast<double>(verifyShown + 1) * pace) break;
     const bool passed = outcomes[verifyShown].passed;
-    if (verifyShown < testStatus.size()) testStatus[verifyShown] = passed ? 1 : 0;
-    host.soundtrack().PlaySound(passed ? kPassSound : kFailSound, passed ? 0.7f : 1.0f, 0.0f);
+    if (verifyShown < testStatus.size()) testStatus[verifyShown] = passed ? TestStatus::Passed : TestStatus::Failed;
+    host.soundtrack().PlaySound(passed ? InterfaceSound::Pass : InterfaceSound::Fail, passed ? 0.7f : 1.0f, 0.0f);
     ++verifyShown;
     if (!passed) break;
   }
@@ -249,14 +237,14 @@ void Bench::AdvanceVerify(double seconds) {
   if (!verdict.all_pass && (outcomes.empty() || verdict.first_failing < 0)) {
     // A ticket without prepared reference runs gives no verdicts to reveal
     // and no failing test to replay: its summary says why.
-    host.soundtrack().PlaySound(kFailSound, 1.0f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Fail, 1.0f, 0.0f);
     SetMessage(verdict.summary, MessageKind::Failure);
     return;
   }
   if (!verdict.all_pass) {
     selectedTest = verdict.first_failing;
     for (std::size_t i = verifyShown; i < outcomes.size() && i < testStatus.size(); ++i) {
-      testStatus[i] = outcomes[i].passed ? 1 : 0;
+      testStatus[i] = outcomes[i].passed ? TestStatus::Passed : TestStatus::Failed;
     }
     StopRun();
     if (!PrepareSession()) return;
@@ -275,19 +263,19 @@ void Bench::AdvanceVerify(double seconds) {
 void Bench::ReportRunEnd() {
   if (session == nullptr) return;
   if (session->Outcome() == tb::RunOutcome::Passed) {
-    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = 1;
-    shell()->soundtrack().PlaySound(kPassSound, 1.0f, 0.0f);
+    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = TestStatus::Passed;
+    shell()->soundtrack().PlaySound(InterfaceSound::Pass, 1.0f, 0.0f);
     SetMessage(TestLabel() + ": PASS. Last output at tick " + std::to_string(session->LastOutput()) + ".",
                MessageKind::Plain);
   } else {
-    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = 0;
+    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = TestStatus::Failed;
     ReportFailure("");
   }
 }
 
 void Bench::ReportFailure(const std::string& prefix) {
   assert(mission != nullptr && session != nullptr);
-  shell()->soundtrack().PlaySound(kFailSound, 1.0f, 0.0f);
+  shell()->soundtrack().PlaySound(InterfaceSound::Fail, 1.0f, 0.0f);
   failureExplanation.clear();
   if (session->Reference() != nullptr) {
     failureExplanation = DescribeFailure(*mission, *session->Reference(), *session, program, history);
@@ -360,7 +348,7 @@ void Bench::SetRunSpeed(std::int32_t speed) {
   if (speed == host.settings.run_speed) return;
   host.settings.run_speed = speed;
   host.SaveSettings();
-  host.soundtrack().PlaySound(kToggleSound, 1.0f, 0.0f);
+  host.soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
 }
 
 void Bench::StepTick() {
@@ -370,7 +358,7 @@ void Bench::StepTick() {
 
 void Bench::ToggleBreakpoint(std::int32_t line) {
   if (breakpoints.erase(line) == 0) breakpoints.insert(line);
-  shell()->soundtrack().PlaySound(kToggleSound, 0.7f, 0.0f);
+  shell()->soundtrack().PlaySound(InterfaceSound::Change, 0.7f, 0.0f);
 }
 
 void Bench::ApplyFormEvent(const FormEvent& event) {
@@ -398,21 +386,21 @@ void Bench::ApplyFormEvent(const FormEvent& event) {
     tb::TicketProgress& entry = host.progress.tickets[ticketId];
     entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown));
     host.SaveProgress();
-    host.soundtrack().PlaySound(kHintSound, 0.8f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Open, 0.8f, 0.0f);
     return;
   }
   if (event.id >= kFirstBinderItem && event.id <= kLastBinderItem) {
     const std::size_t link = event.id - kFirstBinderItem;
     if (link >= mission->binder.size()) return;
     host.SetEditorFocus(false);
-    host.soundtrack().PlaySound(kHintSound, 1.0f, 0.0f);
+    host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
     host.OpenBinder(mission->binder[link]);
     return;
   }
   switch (event.id) {
     case kResetItem:
       StopRun();
-      host.soundtrack().PlaySound(kResetSound, 1.0f, 0.0f);
+      host.soundtrack().PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
       SetMessage("Reset to tick 0.", MessageKind::Plain);
       break;
     case kStepItem:

@@ -19,8 +19,6 @@
 namespace Vesk {
 namespace {
 
-constexpr std::uint8_t kCloseSound = 1;
-constexpr std::uint8_t kShipSound = 10;
 constexpr double kCelebrateSeconds = 8.0;
 constexpr std::int32_t kBoxHeight = 14;
 // Columns of the figures, from the inner left edge plus one.
@@ -71,7 +69,7 @@ void Bench::Ship() {
   }
 
   celebrateUntil = host.clock + kCelebrateSeconds;
-  host.soundtrack().PlaySound(kShipSound, 1.0f, 0.0f);
+  host.soundtrack().PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
   const std::string count = std::to_string(summary.testCount);
   SetMessage("Verify: " + count + " of " + count + " passed. " + FormatThousands(summary.ticks) + " ticks, " +
                  Plural(static_cast<std::uint64_t>(std::max(summary.lines, 0)), "line") + ".",
@@ -202,7 +200,7 @@ void Results::Apply(const FormEvent& event) {
   } else {
     return;
   }
-  shell()->soundtrack().PlaySound(kCloseSound, 1.0f, 0.0f);
+  shell()->soundtrack().PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
   done = true;
   if (onChoice) onChoice(choice);
 }

@@ -52,7 +52,7 @@ class Results : public Screen {
   bool OnPointerMove(vx::Point position) override;
   bool OnPointerUp(vx::Point position, PointerButton button) override;
   void DescribeStatus(StatusInfo& status) override;
-  std::uint8_t MusicCue() const override { return 5; }
+  Cue MusicCue() const override { return Cue::Celebration; }
   // Answers "check:board" (whether the board button is offered) only.
   bool Automate(std::string_view command) override;
   const char* Name() const override { return "results"; }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "game/diagnostics/diagnostics.h"
+#include "game/screen/screen.h"
 #include "game/shell/audio/soundtrack.h"
 
 namespace Vesk {
@@ -48,23 +49,23 @@ bool FinishFile(std::FILE* file, const std::string& path, bool written) {
 std::vector<AudioScheduleEvent> BuildAudioSchedule(Soundtrack& soundtrack) {
   std::vector<AudioScheduleEvent> schedule;
   schedule.reserve(45);
-  auto sound = [&schedule, &soundtrack](double time, std::uint8_t id) {
+  auto sound = [&schedule, &soundtrack](double time, InterfaceSound id) {
     schedule.push_back({time, [&soundtrack, id] { soundtrack.PlaySound(id, 1.0f, 0.0f); }});
   };
-  sound(6.0, 1);
-  sound(6.4, 5);
-  sound(7.0, 6);
-  sound(7.3, 8);
-  sound(7.7, 9);
-  sound(8.3, 10);
-  sound(8.75, 11);
-  sound(11.0, 12);
-  sound(11.5, 13);
-  sound(12.1, 14);
-  sound(12.9, 2);
-  sound(13.3, 3);
-  sound(13.7, 4);
-  sound(14.0, 0);
+  sound(6.0, InterfaceSound::Accept);
+  sound(6.4, InterfaceSound::Start);
+  sound(7.0, InterfaceSound::Step);
+  sound(7.3, InterfaceSound::Pass);
+  sound(7.7, InterfaceSound::Fail);
+  sound(8.3, InterfaceSound::Ship);
+  sound(8.75, InterfaceSound::Unused);
+  sound(11.0, InterfaceSound::Refuse);
+  sound(11.5, InterfaceSound::Achievement);
+  sound(12.1, InterfaceSound::ShiftIntro);
+  sound(12.9, InterfaceSound::Open);
+  sound(13.3, InterfaceSound::Back);
+  sound(13.7, InterfaceSound::Change);
+  sound(14.0, InterfaceSound::Move);
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(kLineText.size()); ++i) {
     const auto byte = static_cast<std::uint8_t>(kLineText[static_cast<std::size_t>(i)]);
     const std::uint8_t accent = i == kFirstBlankIndex ? 1 : 0;
@@ -72,8 +73,8 @@ std::vector<AudioScheduleEvent> BuildAudioSchedule(Soundtrack& soundtrack) {
     schedule.push_back(
         {i * 0.12 + 15.26, [&soundtrack, byte, accent] { soundtrack.PlayLine(byte, 1, accent, 1.0f); }});
   }
-  for (std::int32_t i = 0; i < 8; ++i) sound(i * 0.09 + 17.0, 15);
-  sound(17.8, 16);
+  for (std::int32_t i = 0; i < 8; ++i) sound(i * 0.09 + 17.0, InterfaceSound::Key);
+  sound(17.8, InterfaceSound::Enter);
   std::stable_sort(schedule.begin(), schedule.end(),
                    [](const AudioScheduleEvent& a, const AudioScheduleEvent& b) { return a.time < b.time; });
   return schedule;
@@ -138,7 +139,7 @@ int RenderAudioDiagnosticWith(const std::string& output_path, const AudioRenderH
     if (hooks.beforeOpen) hooks.beforeOpen(soundtrack);
     if (!soundtrack.OpenOffline()) std::fputs("audio: the soundtrack did not load\n", stderr);
     soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
-    soundtrack.SetCue(2);
+    soundtrack.SetCue(static_cast<std::uint8_t>(Cue::BenchIdle));
 
     std::vector<std::int16_t> samples;
     samples.reserve(static_cast<std::size_t>(kAudioRenderFrames) * kAudioRenderChannels);

@@ -197,7 +197,7 @@ class MigrationFolder {
   }
   void WriteVersionThree(Look look, bool vi_keys) {
     Settings settings;
-    settings.text_size = false;
+    settings.text_size = TextSize::Normal;
     settings.look = look;
     settings.vi_keys = vi_keys;
     WriteSettings(settings, (fs::path(folder_) / "settings.json").string());
@@ -205,7 +205,7 @@ class MigrationFolder {
   MigrationOutcome Load(const char* name) const {
     Settings settings;
     LoadSettingsFiles(settings, folder_);
-    return {name, settings.look, settings.text_size, settings.vi_keys};
+    return {name, settings.look, settings.text_size == TextSize::Large, settings.vi_keys};
   }
 
  private:
@@ -367,9 +367,9 @@ int ParseSettingsText(const fs::path& file, std::string_view text) {
     out << text;
   }
   Settings settings;
-  settings.text_size = false;
+  settings.text_size = TextSize::Normal;
   if (!ParseSettings(settings, file.string())) return -1;
-  return settings.text_size ? 1 : 0;
+  return settings.text_size == TextSize::Large ? 1 : 0;
 }
 
 bool CheckSettingsFile() {
@@ -385,13 +385,14 @@ bool CheckSettingsFile() {
     old_file = ParseSettingsText(file, R"({"text_size": "normal"})");
     version_two = ParseSettingsText(file, R"({"settings_version": 2, "text_size": "normal"})");
     Settings readback;
-    readback.text_size = false;
-    saved = WriteSettings(Settings{}, file.string()) && ParseSettings(readback, file.string()) && readback.text_size;
+    readback.text_size = TextSize::Normal;
+    saved = WriteSettings(Settings{}, file.string()) && ParseSettings(readback, file.string()) &&
+            readback.text_size == TextSize::Large;
     std::error_code ignored;
     fs::remove(file, ignored);
     fs::remove(fs::path(file.string() + ".bak"), ignored);
   }
-  const bool ok = Settings{}.text_size && old_file == 1 && version_two == 0 && saved;
+  const bool ok = Settings{}.text_size == TextSize::Large && old_file == 1 && version_two == 0 && saved;
   if (!ok) {
     Error(Format("smoke: settings: old file %d, version 2 file %d, saved %d\n", old_file, version_two,
                  saved ? 1 : 0));

@@ -45,7 +45,7 @@ void NextEightLane(Shell& shell) {
     return;
   }
   shell.settings.open_all = true;
-  if (!shell.settings.text_size) SetLargeText(shell, true);
+  if (shell.settings.text_size != TextSize::Large) SetLargeText(shell, true);
   shell.OpenBench(tickets[shell.selfTestCase]);
   NextStep(shell);
 }

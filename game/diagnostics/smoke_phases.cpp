@@ -70,7 +70,7 @@ std::string JoinKeys(const StatusInfo& status) {
 void ApplyStage(Shell& shell, const StageRow& row) {
   SetClosedTickets(shell, row.closed);
   shell.settings.open_all = row.openAll;
-  if (shell.settings.text_size != row.large) SetLargeText(shell, row.large);
+  if ((shell.settings.text_size == TextSize::Large) != row.large) SetLargeText(shell, row.large);
 }
 
 // The layout checks of one stage on the Bench.
@@ -127,7 +127,7 @@ void StageStep(Shell& shell) {
   PrintResult(std::string("smoke: unlock ") + Verdict(shell));
   SetClosedTickets(shell, 0);
   shell.settings.open_all = false;
-  shell.settings.coaching = Settings::kCoachingAutomatic;
+  shell.settings.coaching = Coaching::Automatic;
   shell.OpenTitle();
   JumpTo(shell, 40, Timer::Restart);
 }

@@ -153,7 +153,7 @@ void ViType(Shell& shell, std::string_view text) {
 std::string EditorModeName(const Shell& shell) { return shell.DescribeEditorMode().modeWord; }
 
 void SetLargeText(Shell& shell, bool large) {
-  shell.settings.text_size = large;
+  shell.settings.text_size = large ? TextSize::Large : TextSize::Normal;
   shell.SaveSettings();
 }
 

@@ -43,7 +43,7 @@ bool Screen::UsesBootGrid() const { return false; }
 
 vx::Color Screen::BackgroundColor(const Theme& theme) const { return theme.screen.background; }
 
-std::uint8_t Screen::MusicCue() const { return 0; }
+Cue Screen::MusicCue() const { return Cue::Default; }
 
 bool Screen::Automate(std::string_view /*command*/) { return false; }
 

@@ -22,6 +22,18 @@ struct Painter;
 struct Theme;
 struct GamepadState;
 
+// The music cue a screen asks for: the row of the soundtrack's mix table
+// that shapes the playing track. The Shell muffles the music for Default and
+// Reader.
+enum class Cue : std::uint8_t {
+  Default = 0,  // menus and overlays without a cue of their own; no screen
+  Board = 1,
+  BenchIdle = 2,
+  BenchRunning = 3,  // a run or a verification
+  Reader = 4,
+  Celebration = 5,  // a ticket closed: the Results screen and the Bench after it
+};
+
 // Pointer buttons as the shell passes them to the screens.
 enum class PointerButton : std::uint32_t { None = 0, Primary = 1, Secondary = 2, Middle = 3 };
 
@@ -92,8 +104,8 @@ class Screen {
   // Whether the shell paints this screen at the boot grid's scale.
   virtual bool UsesBootGrid() const;
   virtual vx::Color BackgroundColor(const Theme& theme) const;
-  // The soundtrack cue the screen asks for while on top; 0 is the default music.
-  virtual std::uint8_t MusicCue() const;
+  // The soundtrack cue the screen asks for while on top.
+  virtual Cue MusicCue() const;
   // An automation command or "check:" query; false when unknown.
   virtual bool Automate(std::string_view command);
   // The short lower-case name the automation modes print and match.

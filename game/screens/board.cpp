@@ -11,6 +11,7 @@
 #include "game/screen/virtual_keys.h"
 #include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
+#include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
 #include "game/textmode/text.h"
 #include "toolkit/element/element.h"
@@ -131,7 +132,7 @@ void Board::SelectShift(std::int32_t index) {
   list_.first = 0;
   list_.Clamp();
   if (pane_ == BoardPane::Ticket && !CanFocusDetail()) pane_ = BoardPane::Tickets;
-  PlayInterfaceSound(*shell(), 0);
+  PlayInterfaceSound(*shell(), InterfaceSound::Move);
   ShowShiftIntro();
 }
 
@@ -143,7 +144,7 @@ void Board::ShowShiftIntro() {
   if (shell.progress.shifts_seen.contains(key)) return;
   shell.progress.shifts_seen.insert(key);
   shell.SaveProgress();
-  PlayInterfaceSound(shell, 14);
+  PlayInterfaceSound(shell, InterfaceSound::ShiftIntro);
   shell.Notice("Shift " + std::to_string(shift->number) + ": " + shift->title, shift->intro, nullptr);
 }
 
@@ -151,16 +152,16 @@ void Board::OpenTicket() {
   const tb::Mission* ticket = FocusedTicket();
   if (ticket == nullptr) return;
   if (!IsOpen(*ticket)) {
-    PlayInterfaceSound(*shell(), 12);
+    PlayInterfaceSound(*shell(), InterfaceSound::Refuse);
     shell()->Toast("Close the ticket before this one to open it.", ToastKind::Alert);
     return;
   }
-  PlayInterfaceSound(*shell(), 1);
+  PlayInterfaceSound(*shell(), InterfaceSound::Accept);
   shell()->OpenBench(ticket->id);
 }
 
 void Board::OpenTicketBinder() {
-  PlayInterfaceSound(*shell(), 2);
+  PlayInterfaceSound(*shell(), InterfaceSound::Open);
   const tb::Mission* ticket = FocusedTicket();
   const std::string page = (ticket != nullptr && !ticket->binder.empty()) ? ticket->binder.front() : std::string();
   shell()->OpenBinder(page);
@@ -169,7 +170,7 @@ void Board::OpenTicketBinder() {
 void Board::FocusPane(BoardPane pane) {
   if (pane == pane_) return;
   pane_ = pane;
-  PlayInterfaceSound(*shell(), 0);
+  PlayInterfaceSound(*shell(), InterfaceSound::Move);
 }
 
 bool Board::OnKey(const vx::ui::KeyEvent& event) {
@@ -179,7 +180,7 @@ bool Board::OnKey(const vx::ui::KeyEvent& event) {
   const auto pane = static_cast<std::int32_t>(pane_);
   switch (key) {
     case Vk::Escape:
-      PlayInterfaceSound(*shell(), 3);
+      PlayInterfaceSound(*shell(), InterfaceSound::Back);
       shell()->OpenTitle();
       return true;
     case Vk::F1:
@@ -235,7 +236,7 @@ bool Board::OnKey(const vx::ui::KeyEvent& event) {
                                 : key == Vk::Up  ? list_.selected - 1
                                                  : list_.selected + 1;
     list_.Select(target);
-    if (list_.selected != before) PlayInterfaceSound(*shell(), 0);
+    if (list_.selected != before) PlayInterfaceSound(*shell(), InterfaceSound::Move);
   } else if (key == Vk::Up) {
     FocusPane(BoardPane::Tickets);
   }
@@ -279,7 +280,7 @@ bool Board::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
   }
   if (const std::int32_t index = ListIndexAt(cell); index >= 0) {
     pane_ = BoardPane::Tickets;
-    if (index != list_.selected) PlayInterfaceSound(*shell(), 0);
+    if (index != list_.selected) PlayInterfaceSound(*shell(), InterfaceSound::Move);
     list_.Select(index);
     if (clickCount >= 2) OpenTicket();
   }
@@ -321,7 +322,7 @@ void Board::DescribeStatus(StatusInfo& status) {
 
 bool Board::ClearsStatusHint() const { return false; }
 
-std::uint8_t Board::MusicCue() const { return 1; }
+Cue Board::MusicCue() const { return Cue::Board; }
 
 bool Board::Automate(std::string_view command) {
   if (command == "intro") {

@@ -41,12 +41,12 @@ class Board : public Screen {
   bool OnPointerUp(vx::Point position, PointerButton button) override;
   void DescribeStatus(StatusInfo& status) override;
   bool ClearsStatusHint() const override;
-  std::uint8_t MusicCue() const override;
+  Cue MusicCue() const override;
   bool Automate(std::string_view command) override;
   const char* Name() const override;
 
   // Selects a visible shift (clamped), focusing its first open, unclosed
-  // ticket; plays sound 0 and shows its intro once.
+  // ticket; plays the Move sound and shows its intro once.
   void SelectShift(std::int32_t index);
   // The selected shift's intro as a notice, once per shift across runs.
   void ShowShiftIntro();

@@ -8,6 +8,7 @@
 #include "game/screen/virtual_keys.h"
 #include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
+#include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
 #include "game/textmode/painter.h"
 #include "game/textmode/text.h"
@@ -113,7 +114,7 @@ void ConfirmDialog::Finish(bool confirmed) {
   if (answered_) return;
   answered_ = true;
   done = true;
-  PlayInterfaceSound(*shell(), confirmed ? 1 : 3);
+  PlayInterfaceSound(*shell(), confirmed ? InterfaceSound::Accept : InterfaceSound::Back);
   if (callback_) callback_(confirmed);
 }
 

@@ -34,7 +34,7 @@ class ConfirmDialog : public FormScreen {
   void DescribeStatus(StatusInfo& status) override;
   const char* Name() const override;
 
-  // Answers once: sets the done flag, plays sound 1 (confirmed) or 3, then
+  // Answers once: sets the done flag, plays Accept (confirmed) or Back, then
   // calls the callback. Later calls do nothing.
   void Finish(bool confirmed);
 

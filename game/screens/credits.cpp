@@ -8,6 +8,7 @@
 #include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
 #include "game/screens/version.h"
+#include "game/shell/audio/soundtrack.h"
 #include "game/textmode/painter.h"
 #include "game/textmode/theme.h"
 #include "game/textmode/wrap.h"
@@ -40,7 +41,7 @@ void Credits::Apply(const FormEvent& event) {
   const bool close = event.kind == FormEventKind::Cancel ||
                      (event.kind == FormEventKind::Activated && event.id == kClose);
   if (!close) return;
-  PlayInterfaceSound(*shell(), 3);
+  PlayInterfaceSound(*shell(), InterfaceSound::Back);
   done = true;
 }
 

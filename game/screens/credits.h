@@ -23,7 +23,7 @@ class Credits : public FormScreen {
   // The sections must outlive the overlay.
   Credits(Shell* shell, std::span<const CreditSection> sections) : FormScreen(shell), sections_(sections) {}
 
-  // A cancel or the Close button closes the overlay with sound 3.
+  // A cancel or the Close button closes the overlay with the Back sound.
   void Apply(const FormEvent& event) override;
 
   void Enter() override;

@@ -16,9 +16,9 @@ InterfaceSoundProbe& Probe() {
 
 }  // namespace
 
-void PlayInterfaceSound(Shell& shell, std::uint8_t id, float gain, float pan) {
-  shell.soundtrack().PlaySound(id, gain, pan);
-  if (Probe()) Probe()(id);
+void PlayInterfaceSound(Shell& shell, InterfaceSound sound, float gain, float pan) {
+  shell.soundtrack().PlaySound(sound, gain, pan);
+  if (Probe()) Probe()(sound);
 }
 
 void SetInterfaceSoundProbe(InterfaceSoundProbe probe) { Probe() = std::move(probe); }

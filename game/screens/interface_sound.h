@@ -1,5 +1,5 @@
 // The interface sounds of the game's screens: each goes to the Shell's
-// soundtrack, and a probe, when one is set, hears its id as well, so a run
+// soundtrack, and a probe, when one is set, hears it as well, so a run
 // without a sound device can still see which sounds the screens asked for.
 #pragma once
 
@@ -9,13 +9,14 @@
 namespace Vesk {
 
 class Shell;
+enum class InterfaceSound : std::uint8_t;  // game/shell/audio/soundtrack.h
 
-// Hears the id of every interface sound the screens play.
-using InterfaceSoundProbe = std::function<void(std::uint8_t id)>;
+// Hears every interface sound the screens play.
+using InterfaceSoundProbe = std::function<void(InterfaceSound sound)>;
 
-// Queues interface sound `id` on the Shell's soundtrack (which drops it when
-// no output is open) and passes the id to the probe.
-void PlayInterfaceSound(Shell& shell, std::uint8_t id, float gain = 1.0f, float pan = 0.0f);
+// Queues `sound` on the Shell's soundtrack (which drops it when no output is
+// open) and passes it to the probe.
+void PlayInterfaceSound(Shell& shell, InterfaceSound sound, float gain = 1.0f, float pan = 0.0f);
 
 // Replaces the probe; an empty function removes it. UI thread only.
 void SetInterfaceSoundProbe(InterfaceSoundProbe probe);

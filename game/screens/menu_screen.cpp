@@ -3,6 +3,7 @@
 
 #include "game/screen/form.h"
 #include "game/screens/interface_sound.h"
+#include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
 
 namespace Vesk {
@@ -17,7 +18,7 @@ void AskExit(Shell& shell, std::string_view text) {
 FormEvent KeyWithFocusSound(Shell& shell, Form& form, const vx::ui::KeyEvent& event) {
   const std::uint32_t before = form.focusedId;
   const FormEvent result = form.OnKey(event);
-  if (form.focusedId != before) PlayInterfaceSound(shell, 0);
+  if (form.focusedId != before) PlayInterfaceSound(shell, InterfaceSound::Move);
   return result;
 }
 

@@ -19,7 +19,7 @@ struct FormEvent;
 // Asks "Exit" with `text` and the buttons Exit and Cancel; Exit quits.
 void AskExit(Shell& shell, std::string_view text);
 
-// Passes the key to the form and plays interface sound 0 when the focused
+// Passes the key to the form and plays the Move sound when the focused
 // item changed; returns the form's event.
 FormEvent KeyWithFocusSound(Shell& shell, Form& form, const vx::ui::KeyEvent& event);
 

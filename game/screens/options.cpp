@@ -107,7 +107,7 @@ std::string Options::NowPlayingText() const {
 
 bool Options::CoachingShown() const {
   const Settings& s = shell()->settings;
-  return s.coaching == Settings::kCoachingOn || (s.coaching < 0 && !s.open_all);
+  return s.coaching == Coaching::On || (s.coaching == Coaching::Automatic && !s.open_all);
 }
 
 void Options::Paint(Painter& painter) {
@@ -198,7 +198,7 @@ void Options::Paint(Painter& painter) {
           {kLarge, "Large",
            sh.mainGrid.largeTextPossible ? "Larger characters, fewer columns and rows."
                                          : "No larger size fits this window; Large draws as Normal."}},
-         s.text_size ? kLarge : kNormal);
+         s.text_size == TextSize::Large ? kLarge : kNormal);
   std::int32_t next = r + 3;
   if (!modern) {
     const bool crtAllowed = sh.theme.tube;
@@ -240,17 +240,17 @@ void Options::Apply(const FormEvent& event) {
   Soundtrack& sound = sh.soundtrack();
   const auto saved = [&sh, &sound] {
     sh.SaveSettings();
-    sound.PlaySound(4, 1.0f, 0.0f);
+    sound.PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
   };
   switch (event.kind) {
     case FormEventKind::Activated:
       if (event.id == kNowPlaying) {
         sound.SkipTrack();
-        sound.PlaySound(1, 1.0f, 0.0f);
+        sound.PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
       } else if (event.id == kReset) {
         ConfirmReset();
       } else if (event.id == kClose) {
-        sound.PlaySound(3, 1.0f, 0.0f);
+        sound.PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
         done = true;
       }
       break;
@@ -259,11 +259,11 @@ void Options::Apply(const FormEvent& event) {
         *flag = !*flag;
         saved();
       } else if (event.id == kCoaching) {
-        s.coaching = CoachingShown() ? Settings::kCoachingOff : Settings::kCoachingOn;
+        s.coaching = CoachingShown() ? Coaching::Off : Coaching::On;
         saved();
       } else if (event.id == kFullscreen) {
         sh.SetFullscreen(!s.fullscreen);
-        sound.PlaySound(4, 1.0f, 0.0f);
+        sound.PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
       }
       break;
     case FormEventKind::OptionChosen:
@@ -274,7 +274,7 @@ void Options::Apply(const FormEvent& event) {
         sh.ApplyLook();
         saved();
       } else if (event.id == kNormal || event.id == kLarge) {
-        s.text_size = event.id == kLarge;
+        s.text_size = event.id == kLarge ? TextSize::Large : TextSize::Normal;
         saved();
       } else if (event.id == kClassic || event.id == kModern) {
         const Look look = event.id == kModern ? Look::Modern : Look::Classic;
@@ -307,7 +307,7 @@ void Options::Apply(const FormEvent& event) {
       }
       break;
     case FormEventKind::Cancel:
-      sound.PlaySound(3, 1.0f, 0.0f);
+      sound.PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
       done = true;
       break;
     default:
@@ -328,7 +328,7 @@ void Options::ConfirmReset() {
 bool Options::OnKey(const vx::ui::KeyEvent& event) {
   const std::uint32_t before = form_.focusedId;
   const FormEvent result = form_.OnKey(event);
-  if (form_.focusedId != before) shell()->soundtrack().PlaySound(0, 1.0f, 0.0f);
+  if (form_.focusedId != before) shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
   Apply(result);
   return true;
 }
@@ -347,7 +347,7 @@ bool Options::OnPointerUp(vx::Point position, PointerButton button) {
   if (sliderDragged_) {
     sliderDragged_ = false;
     shell()->SaveSettings();
-    shell()->soundtrack().PlaySound(4, 1.0f, 0.0f);
+    shell()->soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
   }
   Apply(form_.OnPointerUp(position, button));
   return true;

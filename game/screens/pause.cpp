@@ -8,6 +8,7 @@
 #include "game/screens/interface_sound.h"
 #include "game/screens/menu_screen.h"
 #include "game/screens/screens.h"
+#include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
 #include "game/textmode/painter.h"
 #include "game/textmode/theme.h"
@@ -42,19 +43,19 @@ void Pause::Choose(std::uint32_t id) {
   Shell& shell = *this->shell();
   switch (id) {
     case kResume:
-      PlayInterfaceSound(shell, 3);
+      PlayInterfaceSound(shell, InterfaceSound::Back);
       done = true;
       break;
     case kBoard:
       if (!Unlocked()) return;
       done = true;
-      PlayInterfaceSound(shell, 1);
+      PlayInterfaceSound(shell, InterfaceSound::Accept);
       shell.OpenBoard(shell.progress.current);
       break;
     case kBinder:
       if (!Unlocked()) return;
       done = true;
-      PlayInterfaceSound(shell, 2);
+      PlayInterfaceSound(shell, InterfaceSound::Open);
       shell.OpenBinder("");
       break;
     case kOptions:
@@ -63,7 +64,7 @@ void Pause::Choose(std::uint32_t id) {
       break;
     case kTitle:
       done = true;
-      PlayInterfaceSound(shell, 3);
+      PlayInterfaceSound(shell, InterfaceSound::Back);
       shell.OpenTitle();
       break;
     case kExit:
@@ -91,7 +92,7 @@ void Pause::Paint(Painter& painter) {
 
 void Pause::Apply(const FormEvent& event) {
   if (event.kind == FormEventKind::Cancel) {
-    PlayInterfaceSound(*shell(), 3);
+    PlayInterfaceSound(*shell(), InterfaceSound::Back);
     done = true;
   } else if (event.kind == FormEventKind::Activated) {
     Choose(event.id);

@@ -18,7 +18,7 @@ class Pause : public FormScreen {
   // unlock stage 1, ids outside 1..6 do nothing.
   void Choose(std::uint32_t id);
 
-  // A cancel closes with sound 3; an activation chooses its item.
+  // A cancel closes with the Back sound; an activation chooses its item.
   void Apply(const FormEvent& event) override;
 
   void Enter() override;

@@ -58,7 +58,7 @@ class Reader : public Screen {
   bool OnPointerUp(vx::Point position, PointerButton button) override;
   bool OnWheel(vx::Point position, float notches) override;
   void DescribeStatus(StatusInfo& status) override;
-  std::uint8_t MusicCue() const override { return 4; }
+  Cue MusicCue() const override { return Cue::Reader; }
   const char* Name() const override { return "reader"; }
 
   // Rebuilds the contents (headings where the section changes) and the

@@ -96,22 +96,22 @@ void Splash::Update(double seconds) {
       RequestTitle();
       return;
     }
-    sound.PlaySound(6, 0.6f, 0.0f);
+    sound.PlaySound(InterfaceSound::Step, 0.6f, 0.0f);
   }
   clock_ += seconds;
   if (!lateChimePlayed_ && clock_ >= kLateChime) {
     lateChimePlayed_ = true;
-    sound.PlaySound(6, 0.4f, 0.0f);
+    sound.PlaySound(InterfaceSound::Step, 0.4f, 0.0f);
   }
   const double t = clock_ - kConsoleStart;
   const std::int32_t letters = TypedLetters(t);
   if (letters > typed_) {
     typed_ = letters;
-    if (clicks) sound.PlaySound(15, 0.6f, 0.0f);
+    if (clicks) sound.PlaySound(InterfaceSound::Key, 0.6f, 0.0f);
   }
   if (!enterClickPlayed_ && t >= kEnterClick) {
     enterClickPlayed_ = true;
-    if (clicks) sound.PlaySound(16, 0.6f, 0.0f);
+    if (clicks) sound.PlaySound(InterfaceSound::Enter, 0.6f, 0.0f);
   }
   if (t >= kHandOver) RequestTitle();
 }

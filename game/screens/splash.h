@@ -29,7 +29,7 @@ class Splash : public Screen {
   bool ClearsStatusHint() const override { return false; }
   bool UsesBootGrid() const override { return clock_ < kConsoleStart; }
   vx::Color BackgroundColor(const Theme& theme) const override;
-  std::uint8_t MusicCue() const override { return 0; }
+  Cue MusicCue() const override { return Cue::Default; }
   bool Automate(std::string_view command) override;
   const char* Name() const override { return "splash"; }
 

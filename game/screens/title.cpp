@@ -9,6 +9,7 @@
 #include "game/screens/menu_screen.h"
 #include "game/screens/screens.h"
 #include "game/screens/version.h"
+#include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
 #include "game/textmode/painter.h"
 #include "game/textmode/text.h"
@@ -150,16 +151,16 @@ void Title::Choose(std::uint32_t id) {
     case kContinue: {
       const std::string ticket = shell.ContinueTicket();
       if (ticket.empty()) return;
-      PlayInterfaceSound(shell, 1);
+      PlayInterfaceSound(shell, InterfaceSound::Accept);
       shell.OpenBench(ticket);
       break;
     }
     case kBoard:
-      PlayInterfaceSound(shell, 1);
+      PlayInterfaceSound(shell, InterfaceSound::Accept);
       shell.OpenBoard("");
       break;
     case kBinder:
-      PlayInterfaceSound(shell, 2);
+      PlayInterfaceSound(shell, InterfaceSound::Open);
       shell.OpenBinder("");
       break;
     case kOptions:
@@ -248,7 +249,7 @@ bool Title::OnKey(const vx::ui::KeyEvent& event) {
 bool Title::OnPointerMove(vx::Point position) {
   const std::uint32_t before = form_.hoveredId;
   form_.OnPointerMove(position);
-  if (form_.hoveredId != 0 && form_.hoveredId != before) PlayInterfaceSound(*shell(), 0, 0.5f);
+  if (form_.hoveredId != 0 && form_.hoveredId != before) PlayInterfaceSound(*shell(), InterfaceSound::Move, 0.5f);
   return true;
 }
 

@@ -45,7 +45,7 @@ class Title : public FormScreen {
   void Enter() override;
   void Paint(Painter& painter) override;
   bool OnKey(const vx::ui::KeyEvent& event) override;
-  // Hover tracking with sound 0 at half gain on a new item.
+  // Hover tracking with the Move sound at half gain on a new item.
   bool OnPointerMove(vx::Point position) override;
   void DescribeStatus(StatusInfo& status) override;
   bool ClearsStatusHint() const override;

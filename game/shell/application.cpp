@@ -58,7 +58,8 @@ void ApplyLaunchOptions(Shell& shell, const LaunchOptions& options) {
   if (!options.look.empty()) shell.settings.look = IsModernLook(options.look) ? Look::Modern : Look::Classic;
   if (!options.theme.empty()) shell.settings.theme = ParseMonitorName(options.theme);
   if (!options.look.empty() || !options.theme.empty()) shell.ApplyLook();
-  if (options.textSize == 0 || options.textSize == 1) shell.settings.text_size = options.textSize == 1;
+  if (options.textSize == 0 || options.textSize == 1)
+    shell.settings.text_size = options.textSize == 1 ? TextSize::Large : TextSize::Normal;
   shell.closedCount = options.closedCount;
   if (options.vi) {
     shell.settings.vi_keys = true;

@@ -18,6 +18,9 @@ std::size_t RunSpeedIndex(std::int32_t run_speed) {
   return static_cast<std::size_t>(std::clamp(run_speed, 0, static_cast<std::int32_t>(kRunSpeedNames.size()) - 1));
 }
 
+// The file's word for a text size.
+std::string_view TextSizeWord(TextSize size) { return size == TextSize::Large ? "large" : "normal"; }
+
 float ReadVolume(const tb::JsonValue& root, std::string_view key, float current) {
   return static_cast<float>(std::clamp(root.GetNumber(key, current), 0.0, 1.0));
 }
@@ -52,15 +55,16 @@ void ApplySettings(const tb::JsonValue& root, Settings& s) {
   // Version 1 files predate the text-size choice, version 2 files the look.
   const std::int32_t version = root.GetInt("settings_version", 1);
   if (version >= 2) {
-    s.text_size = root.GetString("text_size", s.text_size ? "large" : "normal") == "large";
+    const std::string word = root.GetString("text_size", TextSizeWord(s.text_size));
+    s.text_size = word == TextSizeWord(TextSize::Large) ? TextSize::Large : TextSize::Normal;
   } else {
-    s.text_size = true;
+    s.text_size = TextSize::Large;
   }
   s.open_all = root.GetBool("open_all", s.open_all);
   if (root.Has("coaching")) {
     // Only a false bool turns coaching off; any other value counts as on.
     const tb::JsonValue& coaching = root.Get("coaching");
-    s.coaching = coaching.AsBool(true) ? Settings::kCoachingOn : Settings::kCoachingOff;
+    s.coaching = coaching.AsBool(true) ? Coaching::On : Coaching::Off;
   }
   s.vi_keys = root.GetBool("vi_keys", s.vi_keys);
   if (version >= 3) {
@@ -116,10 +120,10 @@ std::string SettingsFileText(const Settings& s) {
   root.Set("motion", JsonValue::FromBool(s.motion));
   root.Set("fullscreen", JsonValue::FromBool(s.fullscreen));
   root.Set("run_speed", JsonValue::FromNumber(s.run_speed));
-  root.Set("text_size", JsonValue::FromString(s.text_size ? "large" : "normal"));
+  root.Set("text_size", JsonValue::FromString(std::string(TextSizeWord(s.text_size))));
   root.Set("open_all", JsonValue::FromBool(s.open_all));
   // Automatic coaching is the absence of the key.
-  if (s.coaching >= 0) root.Set("coaching", JsonValue::FromBool(s.coaching == Settings::kCoachingOn));
+  if (s.coaching != Coaching::Automatic) root.Set("coaching", JsonValue::FromBool(s.coaching == Coaching::On));
   root.Set("look", JsonValue::FromString(std::string(LookSettingName(s.look))));
   root.Set("vi_keys", JsonValue::FromBool(s.vi_keys));
   return root.Dump(2);

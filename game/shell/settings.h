@@ -8,18 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "game/textmode/cell_grid.h"
 #include "game/textmode/look.h"
 
 namespace Vesk {
 
+// Whether the Bench coaches: Automatic is on unless "open all" is on. The
+// file keeps Off and On as a bool and Automatic as the key's absence.
+enum class Coaching : std::int32_t { Automatic = -1, Off = 0, On = 1 };
+
 // The settings record. Field names are the file's keys; `theme` holds the
 // monitor and `look` the look, written as their setting words.
 struct Settings {
-  // `coaching`: on unless "open all" is on, off, on.
-  static constexpr std::int32_t kCoachingAutomatic = -1;
-  static constexpr std::int32_t kCoachingOff = 0;
-  static constexpr std::int32_t kCoachingOn = 1;
-
   bool effects_on = true;
   float effects_volume = 0.7f;  // 0..1
   bool music_on = true;
@@ -33,11 +33,11 @@ struct Settings {
   bool motion = true;
   bool fullscreen = true;
   std::int32_t run_speed = 2;  // 0..4, see kRunSpeedNames
-  bool text_size = true;       // true: large text
+  TextSize text_size = TextSize::Large;  // stored as "large" or "normal"
   Look look = Look::Classic;
   bool vi_keys = false;
   bool open_all = false;  // every ticket open; achievements not recorded
-  std::int32_t coaching = kCoachingAutomatic;
+  Coaching coaching = Coaching::Automatic;
 };
 
 // The run speeds, slowest first; a speed outside 0..4 is clamped into it.

@@ -102,7 +102,7 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
 
   ApplyLook();
   SetViKeys();
-  vx::ui::SetMotionMode(settings.motion ? 1 : 2);
+  vx::ui::SetMotionMode(settings.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
 
   if (interactive_) {
     const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);
@@ -214,17 +214,17 @@ void Shell::OpenBinder(std::string_view page_id) {
 }
 
 void Shell::OpenCredits() {
-  soundtrack_->PlaySound(2, 1.0f, 0.0f);
+  soundtrack_->PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
   if (parts_.makeCredits) PushScreen(parts_.makeCredits(*this));
 }
 
 void Shell::OpenOptions() {
-  soundtrack_->PlaySound(2, 1.0f, 0.0f);
+  soundtrack_->PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
   if (parts_.makeOptions) PushScreen(parts_.makeOptions(*this));
 }
 
 void Shell::OpenPause() {
-  soundtrack_->PlaySound(2, 1.0f, 0.0f);
+  soundtrack_->PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
   if (parts_.makePause) PushScreen(parts_.makePause(*this));
 }
 
@@ -303,9 +303,9 @@ void Shell::Update(double seconds) {
 
 void Shell::UpdateMusicCue() {
   const Screen* top = TopScreen();
-  const std::uint8_t cue = top != nullptr ? top->MusicCue() : 0;
-  soundtrack_->SetCue(cue);
-  soundtrack_->SetCueFlag((cue & ~std::uint8_t{4}) == 0);
+  const Cue cue = top != nullptr ? top->MusicCue() : Cue::Default;
+  soundtrack_->SetCue(static_cast<std::uint8_t>(cue));
+  soundtrack_->SetCueFlag(cue == Cue::Default || cue == Cue::Reader);
 }
 
 // ---- Layout ----
@@ -357,7 +357,7 @@ void Shell::FitGrids() {
   const auto pixel_height = static_cast<std::int32_t>(std::lround(h * d));
 
   mainGrid.look = settings.look;
-  const TextSize text = settings.text_size ? TextSize::Large : TextSize::Normal;
+  const TextSize text = settings.text_size;
   mainScale = mainGrid.Fit(pixel_width, pixel_height, text, d) / d;
   bootScale = bootGrid.Fit(pixel_width, pixel_height, TextSize::Normal, 1.0f) / d;
   bootGridWidth = w / bootScale;
@@ -504,7 +504,7 @@ CellRect Shell::ContentArea() const {
 
 void Shell::Confirm(std::string_view title, std::string_view text, std::string_view ok_label,
                     std::string_view cancel_label, std::function<void(bool)> callback) {
-  soundtrack_->PlaySound(2, 1.0f, 0.0f);
+  soundtrack_->PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
   if (parts_.makeConfirm) {
     PushScreen(parts_.makeConfirm(*this, title, text, ok_label, cancel_label, std::move(callback)));
   }

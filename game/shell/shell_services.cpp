@@ -56,9 +56,9 @@ bool IsWebAddress(std::string_view address) {
 void Shell::SaveSettings() {
   soundtrack().SetMix(settings.effects_on, settings.effects_volume, settings.music_on, settings.music_volume,
                       settings.line_on, settings.line_volume);
-  vx::ui::SetMotionMode(settings.motion ? 1 : 2);
+  vx::ui::SetMotionMode(settings.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
   if (interactive_) WriteSettings(settings, FileIn(userFolder, "settings.json"));
-  const bool wanted_large = settings.text_size && mainGrid.largeTextPossible;
+  const bool wanted_large = settings.text_size == TextSize::Large && mainGrid.largeTextPossible;
   if (Bounds().width > 0 && mainGrid.largeText != wanted_large) FitGrids();
   if (editor_ != nullptr) PlaceEditor();
   SetViKeys();
@@ -182,7 +182,7 @@ void Shell::UnlockAchievement(std::string_view id) {
   progress.achievements.insert(std::string(id));
   SaveProgress();
   Toast("Achievement: " + FindAchievementTitle(id), ToastKind::Notice);
-  soundtrack().PlaySound(13, 0.8f, 0.0f);
+  soundtrack().PlaySound(InterfaceSound::Achievement, 0.8f, 0.0f);
 }
 
 void Shell::EvaluateAchievements() {

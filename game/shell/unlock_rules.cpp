@@ -113,8 +113,8 @@ std::string ContinueTicket(const tb::Campaign& campaign, const tb::Progress& pro
 
 bool IsCoaching(const tb::Campaign& campaign, const tb::Progress& progress, const Settings& settings,
                 const CoachMap& coaching, std::string_view ticket_id) {
-  const bool coaching_on = settings.coaching == Settings::kCoachingOn ||
-                           (settings.coaching == Settings::kCoachingAutomatic && !settings.open_all);
+  const bool coaching_on =
+      settings.coaching == Coaching::On || (settings.coaching == Coaching::Automatic && !settings.open_all);
   return coaching_on && FindCoach(coaching, ticket_id) != nullptr && campaign.FindMission(ticket_id) != nullptr &&
          !progress.IsSolved(ticket_id);
 }

@@ -47,16 +47,16 @@ std::size_t MotionTarget::ActiveCount() {
 
 const std::vector<MotionTarget*>& MotionTarget::Registry() { return t_registry; }
 
-std::uint32_t ParseMotionMode(const char* text) {
-  if (!text) return kMotionSystem;
-  if (std::strcmp(text, "on") == 0) return kMotionOn;
-  if (std::strcmp(text, "off") == 0) return kMotionOff;
-  return kMotionSystem;
+Motion ParseMotionMode(const char* text) {
+  if (!text) return Motion::System;
+  if (std::strcmp(text, "on") == 0) return Motion::On;
+  if (std::strcmp(text, "off") == 0) return Motion::Off;
+  return Motion::System;
 }
 
-const char* MotionModeName(std::uint32_t mode) {
-  if (mode == kMotionOn) return "on";
-  if (mode == kMotionOff) return "off";
+const char* MotionModeName(Motion mode) {
+  if (mode == Motion::On) return "on";
+  if (mode == Motion::Off) return "off";
   return "system";
 }
 

@@ -39,10 +39,10 @@ class MotionTarget {
 
 // The motion setting itself (SetMotionMode, MotionMode, MotionEnabled) lives
 // in the theme library, below the painter, which reads it too.
-// "on" 1, "off" 2; null or anything else 0 (exact, case-sensitive).
-std::uint32_t ParseMotionMode(const char* text);
+// "on" On, "off" Off; null or anything else System (exact, case-sensitive).
+Motion ParseMotionMode(const char* text);
 // "on", "off", "system" for anything else.
-const char* MotionModeName(std::uint32_t mode);
+const char* MotionModeName(Motion mode);
 
 float EaseOutCubic(float p);
 float EaseOutCubicSlope(float p);

@@ -30,11 +30,33 @@ struct tv_instance;
 
 namespace Vesk {
 
+// The interface sounds by what the game plays them for; the value is the
+// sound id, which indexes the synthesized buffers. Gains are 1.0 unless said.
+enum class InterfaceSound : std::uint8_t {
+  Move = 0,          // a cursor move, a toggle or a choice in a list or menu
+  Accept = 1,        // a choice accepted, a ticket opened
+  Open = 2,          // a panel, dialog or page opens
+  Back = 3,          // going back or closing
+  Change = 4,        // a value changes: a setting, a breakpoint, a firmware slot
+  Start = 5,         // a run or a verification starts
+  Step = 6,          // one step of a run; the splash animation
+  Stop = 7,          // a run stops or pauses
+  Pass = 8,          // a test passes
+  Fail = 9,          // a test fails
+  Ship = 10,         // a ticket is closed
+  Unused = 11,       // played only by the audio render diagnostic
+  Refuse = 12,       // a refusal: nothing to run, a ticket not open yet
+  Achievement = 13,  // an achievement unlocked
+  ShiftIntro = 14,   // the introduction of a new shift on the board
+  Key = 15,          // a key typed while key clicks are on
+  Enter = 16,        // the Enter key while key clicks are on
+  None = 17,         // no sound: PlaySound drops it
+};
+
 class Soundtrack {
  public:
   static constexpr std::int32_t kTrackCount = 8;
-  static constexpr std::int32_t kEffectCount = 17;   // sound ids 0..16
-  static constexpr std::uint8_t kNoSound = 17;       // dropped by PlaySound
+  static constexpr std::int32_t kEffectCount = static_cast<std::int32_t>(InterfaceSound::None);
   static constexpr std::uint32_t kRingSize = 256;    // event ring entries
   static constexpr std::int32_t kSoundVoices = 16;
   static constexpr std::int32_t kLineVoices = 10;
@@ -173,6 +195,7 @@ class Soundtrack {
   void Close();
   void SetMix(bool effectsOn, float effectsVolume, bool musicOn, float musicVolume, bool lineOn, float lineVolume);
   void SetAudible(bool audible);
+  // The mix table row: a screen's cue by its number; above 5 counts as 5.
   void SetCue(std::uint8_t cue);
   void SetCueFlag(bool muffle);
   // Asks for the track of that name; ignored for any other name and for the
@@ -188,8 +211,8 @@ class Soundtrack {
   // Renders `frames` stereo frames at 48,000 Hz into `out` (frames x 2).
   void RenderOffline(float* out, std::int32_t frames);
 
-  // Queues an interface sound (UI thread); ids of 17 or more are dropped.
-  void PlaySound(std::uint8_t id, float gain, float pan);
+  // Queues an interface sound (UI thread); None and ids above it are dropped.
+  void PlaySound(InterfaceSound sound, float gain, float pan);
   // Queues a line byte (UI thread).
   void PlayLine(std::uint8_t value, std::uint8_t voice, std::uint8_t accent, float rate);
   // Mixes and writes frames x channels interleaved samples.
@@ -200,8 +223,8 @@ class Soundtrack {
   // Points `effects` at the seventeen interface sounds (synthesized by the
   // first call in the process).
   void BuildEffects();
-  // The buffer of sound `id`; empty above 16.
-  static std::vector<float> SynthesizeEffect(std::uint8_t id);
+  // The buffer of `sound`; empty for None and above.
+  static std::vector<float> SynthesizeEffect(InterfaceSound sound);
   static void AddToneLayer(std::vector<float>& buffer, double start, double length, double hz, float gain,
                            double attack, double decay, std::uint32_t wave, double glide);
   static void AddNoiseLayer(std::vector<float>& buffer, double start, double length, float gain, double decay,

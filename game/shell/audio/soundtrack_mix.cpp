@@ -126,7 +126,7 @@ void Soundtrack::NormalizePeak(std::vector<float>& buffer, float peak) {
   for (float& x : buffer) x *= scale;
 }
 
-std::vector<float> Soundtrack::SynthesizeEffect(std::uint8_t id) {
+std::vector<float> Soundtrack::SynthesizeEffect(InterfaceSound sound) {
   // Tone: start, length, hz, gain, attack, decay, wave, glide.
   // Noise: start, length, gain, decay, low, high, seed.
   struct Recipe {
@@ -137,7 +137,8 @@ std::vector<float> Soundtrack::SynthesizeEffect(std::uint8_t id) {
       {0.03, 0.16f}, {0.09, 0.3f},  {0.2, 0.24f},  {0.2, 0.22f},  {0.1, 0.2f},  {0.45, 0.3f},
       {0.05, 0.17f}, {0.25, 0.26f}, {0.22, 0.2f},  {0.32, 0.26f}, {2.0, 0.34f}, {0.4, 0.5f},
       {0.2, 0.2f},   {0.45, 0.22f}, {0.7, 0.24f},  {0.04, 0.11f}, {0.06, 0.14f}};
-  if (id >= kEffectCount) return {};
+  const auto id = static_cast<std::size_t>(sound);  // indexes the recipes
+  if (id >= static_cast<std::size_t>(kEffectCount)) return {};
   std::vector<float> b = MakeSilence(kRecipes[id].length);
   auto tone = [&b](double start, double length, double hz, float gain, double attack, double decay,
                    std::uint32_t wave = 0, double glide = 0) {
@@ -145,54 +146,54 @@ std::vector<float> Soundtrack::SynthesizeEffect(std::uint8_t id) {
   };
   auto noise = [&b](double start, double length, float gain, double decay, float low, float high,
                     std::uint32_t seed) { AddNoiseLayer(b, start, length, gain, decay, low, high, seed); };
-  switch (id) {
-    case 0:
+  switch (sound) {
+    case InterfaceSound::Move:
       tone(0, 0.03, 2350, 0.5f, 0.0008, 0.006);
       noise(0, 0.004, 0.15f, 0.001, 3000, 9000, 7);
       break;
-    case 1:
+    case InterfaceSound::Accept:
       noise(0, 0.006, 0.5f, 0.0015, 2500, 9000, 11);
       tone(0, 0.09, 1180, 0.55f, 0.0008, 0.018);
       tone(0, 0.05, 260, 0.6f, 0.001, 0.012);
       break;
-    case 2:
+    case InterfaceSound::Open:
       tone(0, 0.09, Note(79), 0.5f, 0.003, 0.05, 2);
       tone(0.055, 0.14, Note(86), 0.45f, 0.003, 0.06, 2);
       break;
-    case 3:
+    case InterfaceSound::Back:
       tone(0, 0.09, Note(86), 0.45f, 0.003, 0.05, 2);
       tone(0.055, 0.14, Note(79), 0.5f, 0.003, 0.06, 2);
       break;
-    case 4:
+    case InterfaceSound::Change:
       tone(0, 0.05, 1500, 0.5f, 0.001, 0.02);
       tone(0.035, 0.06, 1000, 0.4f, 0.001, 0.02);
       break;
-    case 5:
+    case InterfaceSound::Start:
       noise(0, 0.008, 0.7f, 0.002, 2000, 8000, 21);
       tone(0, 0.1, 72, 1.0f, 0.002, 0.04);
       tone(0.004, 0.05, 3100, 0.25f, 0.001, 0.01);
       tone(0.05, 0.38, 1170, 0.18f, 0.06, 0.25);
       tone(0.05, 0.38, 2340, 0.05f, 0.06, 0.2);
       break;
-    case 6:
+    case InterfaceSound::Step:
       noise(0, 0.003, 0.4f, 0.0008, 3000, 9000, 31);
       tone(0, 0.05, 1760, 0.5f, 0.0006, 0.008);
       break;
-    case 7:
+    case InterfaceSound::Stop:
       noise(0, 0.006, 0.5f, 0.002, 2000, 8000, 41);
       tone(0, 0.08, 64, 0.9f, 0.002, 0.03);
       tone(0.01, 0.2, 900, 0.25f, 0.002, 0.06, 0, -0.45);
       break;
-    case 8:
+    case InterfaceSound::Pass:
       tone(0, 0.2, Note(88), 0.45f, 0.002, 0.06);
       tone(0.045, 0.17, Note(95), 0.3f, 0.002, 0.05);
       break;
-    case 9:
+    case InterfaceSound::Fail:
       tone(0, 0.3, 146, 0.6f, 0.004, 0.14, 1, -0.18);
       tone(0, 0.3, 155, 0.4f, 0.004, 0.14, 1, -0.18);
       SmoothInPlace(b, std::exp(-0.23561944f));
       break;
-    case 10: {
+    case InterfaceSound::Ship: {
       constexpr std::array<double, 6> kNotes = {69, 73, 76, 80, 81, 88};
       for (std::size_t k = 0; k < kNotes.size(); ++k) {
         const double f = Note(kNotes[k]);
@@ -204,37 +205,37 @@ std::vector<float> Soundtrack::SynthesizeEffect(std::uint8_t id) {
       noise(0.3, 1.2, 0.025f, 0.5, 1500, 5000, 51);
       break;
     }
-    case 11:
+    case InterfaceSound::Unused:
       tone(0, 0.3, 58, 1.0f, 0.001, 0.09, 0, -0.35);
       noise(0, 0.12, 0.7f, 0.03, 700, 3200, 61);
       noise(0.002, 0.02, 0.5f, 0.004, 2500, 9000, 62);
       break;
-    case 12:
+    case InterfaceSound::Refuse:
       tone(0, 0.055, 523, 0.5f, 0.002, 0.04, 1);
       tone(0.095, 0.055, 494, 0.5f, 0.002, 0.04, 1);
       SmoothInPlace(b, std::exp(-0.32724926f));
       break;
-    case 13:
+    case InterfaceSound::Achievement:
       tone(0, 0.3, Note(84), 0.4f, 0.003, 0.09);
       tone(0.06, 0.3, Note(88), 0.4f, 0.003, 0.09);
       tone(0.12, 0.33, Note(91), 0.4f, 0.003, 0.12);
       tone(0.12, 0.33, Note(103), 0.06f, 0.003, 0.08);
       break;
-    case 14:
+    case InterfaceSound::ShiftIntro:
       tone(0, 0.6, Note(79), 0.4f, 0.004, 0.25);
       tone(0.13, 0.55, Note(86), 0.35f, 0.004, 0.25);
       tone(0, 0.4, 2.76 * Note(79), 0.05f, 0.002, 0.05);
       break;
-    case 15:
+    case InterfaceSound::Key:
       noise(0, 0.02, 0.8f, 0.003, 1800, 7000, 71);
       tone(0, 0.02, 2600, 0.25f, 0.0005, 0.004);
       tone(0, 0.03, 180, 0.3f, 0.001, 0.006);
       break;
-    case 16:
+    case InterfaceSound::Enter:
       noise(0, 0.03, 0.8f, 0.005, 1200, 6000, 81);
       tone(0, 0.04, 140, 0.5f, 0.001, 0.01);
       break;
-    default:
+    case InterfaceSound::None:
       break;
   }
   NormalizePeak(b, kRecipes[id].peak);
@@ -248,7 +249,8 @@ void Soundtrack::BuildEffects() {
   static const std::vector<std::vector<float>>* const kSynthesized = [] {
     auto* built = new std::vector<std::vector<float>>();
     built->reserve(kEffectCount);
-    for (std::int32_t id = 0; id < kEffectCount; ++id) built->push_back(SynthesizeEffect(static_cast<std::uint8_t>(id)));
+    for (std::int32_t id = 0; id < kEffectCount; ++id)
+      built->push_back(SynthesizeEffect(static_cast<InterfaceSound>(id)));
     return built;
   }();
   effects = *kSynthesized;
@@ -264,10 +266,13 @@ void Soundtrack::PushEvent(const Event& event) {
   eventWrite.store(next, std::memory_order_release);
 }
 
-void Soundtrack::PlaySound(std::uint8_t id, float gain, float pan) {
+void Soundtrack::PlaySound(InterfaceSound sound, float gain, float pan) {
   if (!out && !offline) return;
-  if (id >= kNoSound || !effectsOn.load()) return;
-  PushEvent(Event{.kind = static_cast<std::uint8_t>(EventKind::Sound), .code = id, .gain = gain, .pan = pan});
+  if (sound >= InterfaceSound::None || !effectsOn.load()) return;
+  PushEvent(Event{.kind = static_cast<std::uint8_t>(EventKind::Sound),
+                  .code = static_cast<std::uint8_t>(sound),
+                  .gain = gain,
+                  .pan = pan});
 }
 
 void Soundtrack::PlayLine(std::uint8_t value, std::uint8_t voice, std::uint8_t accent, float rate) {

@@ -271,7 +271,7 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   bench.textRect.height = 5;
   EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
 
-  shell->settings.coaching = Settings::kCoachingOff;
+  shell->settings.coaching = Coaching::Off;
   EXPECT_TRUE(bench.Automate("check:coach:none"));
   EXPECT_FALSE(bench.Automate("check:coach-focus"));
 }

@@ -129,7 +129,7 @@ TEST_F(BenchCoach, PromptsGoAwayWhileRunningAndVerifying) {
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
   // Coaching switched off: none either.
   bench.verifying = false;
-  shell->settings.coaching = Settings::kCoachingOff;
+  shell->settings.coaching = Coaching::Off;
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
 }
 

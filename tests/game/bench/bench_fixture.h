@@ -71,7 +71,7 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 
 struct HeardSound {
-  std::uint8_t id;
+  InterfaceSound sound;
   float gain;
   bool operator==(const HeardSound&) const = default;
 };
@@ -126,7 +126,7 @@ class BenchHost : public UserFolderTest {
     for (; r != w; r = (r + 1) % Soundtrack::kRingSize) {
       const Soundtrack::Event& event = sound.events[r];
       if (event.kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Sound)) {
-        heard.push_back({event.code, event.gain});
+        heard.push_back({static_cast<InterfaceSound>(event.code), event.gain});
       }
     }
     sound.eventRead.store(w);

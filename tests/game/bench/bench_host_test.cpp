@@ -184,7 +184,7 @@ class ClassicBenchInHost : public BenchHost {
     BenchHost::SetUp();
     Start();
     shell->settings.look = Look::Classic;
-    shell->settings.text_size = false;
+    shell->settings.text_size = TextSize::Normal;
     shell->ApplyLook();
     ASSERT_TRUE(host.Initialize(1440, 900, 96.0f, nullptr));
     host.SetRoot(shell);

@@ -200,7 +200,7 @@ TEST_F(BenchKeys, TheEditorOffersItsKeysToTheBench) {
   bench.PauseRun();
   Heard();
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{16, 0.8f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Enter, 0.8f}}));
   EXPECT_NE(editor.text, text);
   EXPECT_NEAR(bench.lastClickAt, bench.clock + 0.05, 1e-9);
 }
@@ -285,7 +285,7 @@ TEST_F(BenchKeys, OtherKeysOfThePanelsGoToTheForm) {
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::Right}));
   EXPECT_EQ(bench.form.focusedId, 6u);
   EXPECT_TRUE(bench.focusShown);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{0, 0.6f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Move, 0.6f}}));
   const Snapshot before = Take(bench);
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
   EXPECT_EQ(Effects(before, bench), "verify");

@@ -41,7 +41,7 @@ TEST_F(BenchHost, TheProgressEntryGivesTheSlotAndHints) {
 TEST_F(BenchHost, EnteringHooksTheEditorAndNamesTheTicket) {
   Start();
   Bench& bench = Open(kLoopback);
-  EXPECT_EQ(bench.testStatus, std::vector<std::int32_t>(bench.mission->tests.size(), -1));
+  EXPECT_EQ(bench.testStatus, std::vector<TestStatus>(bench.mission->tests.size(), TestStatus::NotRun));
   EXPECT_EQ(shell->presence, "Shift 1: " + bench.mission->title);
   EXPECT_EQ(bench.message, "Assembled: 0 errors, 0 lines.");
   EXPECT_EQ(bench.ghostLine, 2);  // the empty line after the coaching comment
@@ -92,7 +92,7 @@ TEST_F(BenchHost, SwitchingSavesTheSlotLeftAndOpensTheOther) {
   EXPECT_EQ(shell->progress.tickets[kLoopback].slot, 1);
   EXPECT_EQ(bench.message, "Firmware slot 2.");
   EXPECT_FALSE(bench.messageIsFailure);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{4, 1.0f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Change, 1.0f}}));
 }
 
 TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
@@ -103,7 +103,7 @@ TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
   bench.OnEditorTextChanged("r");
   Run(0.02);
   bench.OnEditorTextChanged("rx");
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{15, 0.8f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Key, 0.8f}}));
   Run(0.7);
   EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1")));
   Run(0.11);
@@ -199,11 +199,11 @@ TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
 TEST_F(BenchHost, TheMusicCueFollowsCelebrationRunsAndVerifies) {
   Start();
   Bench& bench = Open(kLoopback);
-  EXPECT_EQ(bench.MusicCue(), 2);
+  EXPECT_EQ(bench.MusicCue(), Cue::BenchIdle);
   bench.verifying = true;
-  EXPECT_EQ(bench.MusicCue(), 3);
+  EXPECT_EQ(bench.MusicCue(), Cue::BenchRunning);
   bench.celebrateUntil = shell->clock + 8.0;
-  EXPECT_EQ(bench.MusicCue(), 5);
+  EXPECT_EQ(bench.MusicCue(), Cue::Celebration);
   bench.verifying = false;
 }
 

@@ -86,7 +86,8 @@ TEST_F(BenchPaint, WithThreeTicketsClosedTheGridShowsTheFourTitles) {
 
 TEST_F(BenchPaint, TestTabsShowTheirVerdictsAndZoomControlsTheirHover) {
   Bench& bench = OpenAt(2);
-  bench.testStatus = {1, 0, -1, -1, -1, -1};
+  bench.testStatus = {TestStatus::Passed, TestStatus::Failed, TestStatus::NotRun,
+                      TestStatus::NotRun, TestStatus::NotRun, TestStatus::NotRun};
   bench.selectedTest = 2;
   PaintOn(bench);
   const Theme& theme = canvas.theme;

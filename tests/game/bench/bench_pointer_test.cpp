@@ -52,7 +52,7 @@ TEST_F(BenchPointer, ClicksActOnButtonsAndTabs) {
   Bench& bench = OpenAt(1);
   EXPECT_TRUE(Click(bench, Inside(bench.buttonRects.at(3))));
   EXPECT_TRUE(bench.running);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{5, 1.0f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Start, 1.0f}}));
 
   Repaint(bench);
   EXPECT_TRUE(Click(bench, Inside(bench.testTabRects[2])));
@@ -71,7 +71,8 @@ TEST_F(BenchPointer, ZoomControlsStepAndFitTheTrace) {
   EXPECT_TRUE(Click(bench, Inside(bench.zoomOutRect)));
   EXPECT_TRUE(Click(bench, Inside(bench.zoomOutRect)));
   EXPECT_EQ(bench.trace.zoom, zoom + 1);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{0, 0.6f}, {0, 0.6f}, {0, 0.6f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{
+                         {InterfaceSound::Move, 0.6f}, {InterfaceSound::Move, 0.6f}, {InterfaceSound::Move, 0.6f}}));
   bench.trace.start = 40;
   EXPECT_TRUE(Click(bench, Inside(bench.wholeRect)));
   EXPECT_EQ(bench.trace.start, 0);
@@ -98,7 +99,7 @@ TEST_F(BenchPointer, ABinderLinkOpensItsPage) {
   shell->editorFocused = true;
   EXPECT_TRUE(Click(bench, Inside(bench.specLinks[0].rect)));
   EXPECT_FALSE(shell->editorFocused);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{2, 1.0f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Open, 1.0f}}));
 }
 
 TEST_F(BenchPointer, ASecondaryClickDoesNothing) {

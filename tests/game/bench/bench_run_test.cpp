@@ -53,22 +53,26 @@ TEST_F(BenchRun, EveryActionLeavesItsSoundAndMessage) {
   const auto none = [](Bench&) {};
   const auto run = [](Bench& b) { b.StartRun(); };
   const std::vector<ActionCase> cases = {
-      {"run", kEcho, none, run, {{5, 1.0f}}, "Running Test 1 of 6: Ping.", false},
-      {"pause", kEcho, run, [](Bench& b) { b.PauseRun(); }, {{7, 0.8f}}, "Paused at tick 0.", false},
-      {"step", kEcho, none, [](Bench& b) { b.Step(); }, {{6, 1.0f}}, "Tick 3. Next line 2.", false},
-      {"fast pass", kEcho, none, [](Bench& b) { b.RunToEnd(); }, {{8, 1.0f}}, "Test 1 of 6: PASS. Last output at tick ",
-       false},
-      {"fast fail", kWrong, none, [](Bench& b) { b.RunToEnd(); }, {{9, 1.0f}}, "Test 1 of 6: FAIL. ", true},
-      {"reset button", kEcho, run, [](Bench& b) { Activate(b, 1); }, {{1, 1.0f}}, "Reset to tick 0.", false},
-      {"select", kEcho, none, [](Bench& b) { b.SelectTest(2); }, {{0, 1.0f}},
-       "Test 3 of 6: Keys echoed within 4 ticks.", false},
-      {"verify", kEcho, none, [](Bench& b) { b.StartVerify(); }, {{5, 1.0f}}, "Verifying 6 tests...", false},
-      {"run error", "rx a\nfly\n", none, run, {{12, 1.0f}}, "Line 2: ", true},
-      {"fast empty", "; nothing\n", none, [](Bench& b) { b.RunToEnd(); }, {{12, 1.0f}}, "No instructions to run.",
+      {"run", kEcho, none, run, {{InterfaceSound::Start, 1.0f}}, "Running Test 1 of 6: Ping.", false},
+      {"pause", kEcho, run, [](Bench& b) { b.PauseRun(); }, {{InterfaceSound::Stop, 0.8f}}, "Paused at tick 0.", false},
+      {"step", kEcho, none, [](Bench& b) { b.Step(); }, {{InterfaceSound::Step, 1.0f}}, "Tick 3. Next line 2.", false},
+      {"fast pass", kEcho, none, [](Bench& b) { b.RunToEnd(); }, {{InterfaceSound::Pass, 1.0f}},
+       "Test 1 of 6: PASS. Last output at tick ", false},
+      {"fast fail", kWrong, none, [](Bench& b) { b.RunToEnd(); }, {{InterfaceSound::Fail, 1.0f}}, "Test 1 of 6: FAIL. ",
        true},
-      {"verify empty", "", none, [](Bench& b) { b.StartVerify(); }, {{12, 1.0f}}, "No instructions to run.", true},
-      {"speed", kEcho, none, [](Bench& b) { b.SetRunSpeed(4); }, {{4, 1.0f}}, "", false},
-      {"breakpoint", kEcho, none, [](Bench& b) { b.ToggleBreakpoint(2); }, {{4, 0.7f}}, "", false},
+      {"reset button", kEcho, run, [](Bench& b) { Activate(b, 1); }, {{InterfaceSound::Accept, 1.0f}},
+       "Reset to tick 0.", false},
+      {"select", kEcho, none, [](Bench& b) { b.SelectTest(2); }, {{InterfaceSound::Move, 1.0f}},
+       "Test 3 of 6: Keys echoed within 4 ticks.", false},
+      {"verify", kEcho, none, [](Bench& b) { b.StartVerify(); }, {{InterfaceSound::Start, 1.0f}},
+       "Verifying 6 tests...", false},
+      {"run error", "rx a\nfly\n", none, run, {{InterfaceSound::Refuse, 1.0f}}, "Line 2: ", true},
+      {"fast empty", "; nothing\n", none, [](Bench& b) { b.RunToEnd(); }, {{InterfaceSound::Refuse, 1.0f}},
+       "No instructions to run.", true},
+      {"verify empty", "", none, [](Bench& b) { b.StartVerify(); }, {{InterfaceSound::Refuse, 1.0f}},
+       "No instructions to run.", true},
+      {"speed", kEcho, none, [](Bench& b) { b.SetRunSpeed(4); }, {{InterfaceSound::Change, 1.0f}}, "", false},
+      {"breakpoint", kEcho, none, [](Bench& b) { b.ToggleBreakpoint(2); }, {{InterfaceSound::Change, 0.7f}}, "", false},
       {"pause idle", kEcho, none, [](Bench& b) { b.PauseRun(); }, {}, "", false},
       {"select same", kEcho, none, [](Bench& b) { b.SelectTest(0); }, {}, "", false},
   };
@@ -208,7 +212,7 @@ TEST_F(BenchRun, AStepOnACardThatWaitsForeverReportsTheEnd) {
   EXPECT_EQ(bench.history.tickStates.size(), bench.session->Tick());
   EXPECT_EQ(bench.nextLine, 1);  // the verdict names the waiting rx
   EXPECT_EQ(bench.message.rfind("Test 1 of 6: FAIL. ", 0), 0u) << bench.message;
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{6, 1.0f}, {9, 1.0f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Step, 1.0f}, {InterfaceSound::Fail, 1.0f}}));
 }
 
 TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
@@ -220,9 +224,9 @@ TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
   EXPECT_EQ(bench.verifyShown, 0u);
   bench.AdvanceVerify(0.02);
   EXPECT_EQ(bench.verifyShown, 1u);
-  EXPECT_EQ(bench.testStatus[0], 1);
-  EXPECT_EQ(bench.testStatus[1], -1);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{8, 0.7f}}));
+  EXPECT_EQ(bench.testStatus[0], TestStatus::Passed);
+  EXPECT_EQ(bench.testStatus[1], TestStatus::NotRun);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Pass, 0.7f}}));
   bench.AdvanceVerify(0.24);
   EXPECT_EQ(bench.verifyShown, 3u);
   EXPECT_TRUE(bench.verifying);
@@ -238,11 +242,11 @@ TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
   EXPECT_EQ(bench.selectedTest, bench.verdict.first_failing);
   EXPECT_EQ(StateOf(bench), RunState::Finished);
   for (std::size_t i = 0; i < bench.verdict.outcomes.size(); ++i) {
-    EXPECT_EQ(bench.testStatus[i], bench.verdict.outcomes[i].passed ? 1 : 0) << i;
+    EXPECT_EQ(bench.testStatus[i], bench.verdict.outcomes[i].passed ? TestStatus::Passed : TestStatus::Failed) << i;
   }
   EXPECT_EQ(bench.message.rfind("Verify: 0 of 6 passed. Test 1 of 6: FAIL. ", 0), 0u) << bench.message;
   EXPECT_TRUE(bench.messageIsFailure);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{9, 1.0f}, {9, 1.0f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Fail, 1.0f}, {InterfaceSound::Fail, 1.0f}}));
 }
 
 TEST_F(BenchRun, AVerifyOfAnUnpreparedTicketEndsWithItsSummary) {
@@ -260,7 +264,7 @@ TEST_F(BenchRun, AVerifyOfAnUnpreparedTicketEndsWithItsSummary) {
   EXPECT_TRUE(bench.messageIsFailure);
   EXPECT_EQ(bench.selectedTest, 2);
   EXPECT_EQ(bench.session, nullptr);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{9, 1.0f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Fail, 1.0f}}));
   bench.mission = shell->campaign.FindMission(kLoopback);
 }
 
@@ -284,7 +288,7 @@ TEST_F(BenchRun, HintItemsRevealOnlyTheNextHint) {
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_EQ(saved.tickets[kLoopback].hints, 2);
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{2, 0.8f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Open, 0.8f}}));
 }
 
 TEST_F(BenchRun, TheSpeedSliderMapsItsValueToASpeed) {

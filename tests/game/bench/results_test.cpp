@@ -51,9 +51,9 @@ TEST_F(Closing, AFirstSolveRecordsTheTicketAndOpensTheResults) {
   // closing sound.
   const std::vector<HeardSound> heard = Heard();
   ASSERT_GE(heard.size(), 7u);
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(heard[i] == (HeardSound{8, 0.7f})) << i;
-  EXPECT_TRUE(heard.back() == (HeardSound{10, 1.0f}));
-  EXPECT_EQ(bench.MusicCue(), 5);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(heard[i] == (HeardSound{InterfaceSound::Pass, 0.7f})) << i;
+  EXPECT_TRUE(heard.back() == (HeardSound{InterfaceSound::Ship, 1.0f}));
+  EXPECT_EQ(bench.MusicCue(), Cue::Celebration);
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_TRUE(saved.IsSolved(kLoopback));
@@ -141,7 +141,7 @@ TEST_F(Closing, ChoicesCloseTheOverlayOnce) {
   results.Apply(FormEvent{.id = 1, .kind = FormEventKind::Activated});
   EXPECT_TRUE(results.done);
   EXPECT_EQ(chosen, std::vector<std::int32_t>{2});
-  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{1, 1.0f}}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Accept, 1.0f}}));
   StatusInfo status;
   results.DescribeStatus(status);
   EXPECT_TRUE(status.filled);

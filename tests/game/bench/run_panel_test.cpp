@@ -58,7 +58,7 @@ TEST_F(RunPanel, TheRunButtonKeepsItsWidthAsPause) {
 TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // The coach's own prompt rows are set by hand below.
   Bench& bench = OpenAt(1);
-  shell->settings.coaching = Settings::kCoachingOff;
+  shell->settings.coaching = Coaching::Off;
   bench.UpdateCoach();
   bench.SetMessage("Reset to tick 0.", MessageKind::Plain);
   PaintOn(bench);

@@ -168,7 +168,7 @@ TEST_F(SmokeRunner, StageZeroChecksTheStatusKeysAndRemembersTheEditor) {
   script->editorRect = {2, 3, 70, 20};
   SetClosedTickets(*shell, 0);
   shell->settings.open_all = false;
-  shell->settings.text_size = true;
+  shell->settings.text_size = TextSize::Large;
   At(21, 0.6);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 21: stage 0 status keys: F5 F8 F10"});

@@ -34,7 +34,7 @@ TEST(ScreenTest, PaintOnlyScreenKeepsEveryDefault) {
   EXPECT_EQ(editor.height, 0.0f);
   EXPECT_TRUE(screen.ClearsStatusHint());
   EXPECT_FALSE(screen.UsesBootGrid());
-  EXPECT_EQ(screen.MusicCue(), 0);
+  EXPECT_EQ(screen.MusicCue(), Cue::Default);
   EXPECT_STREQ(screen.Name(), "screen");
 
   StatusInfo status;

@@ -153,7 +153,7 @@ TEST_F(BoardTest, PaneKeysSkipTheDetailOfALockedTicket) {
   board->OnKey(Key(Vk::Tab));
   EXPECT_EQ(board->focusedPane(), BoardPane::Shifts);
   board->OnKey(Key(Vk::Left));
-  EXPECT_EQ(sounds, std::vector<std::uint8_t>{0});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Move});
   board->OnKey(Key(Vk::Tab, KeyMod::Shift));
   EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
 }
@@ -188,7 +188,7 @@ TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
   board->Update(0.016);
   ASSERT_EQ(shell->Overlays().size(), 1u);
   EXPECT_STREQ(shell->TopScreen()->Name(), "confirm");
-  EXPECT_EQ(sounds, std::vector<std::uint8_t>{14});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::ShiftIntro});
   EXPECT_TRUE(shell->progress.shifts_seen.contains("shift-" + std::to_string(shell->campaign.shifts[0].number)));
   auto second = Make();
   second->Update(0.016);
@@ -217,7 +217,7 @@ TEST_F(BoardTest, ADoubleClickOnALockedRowGivesTheRefusal) {
   EXPECT_EQ(board->list().selected, 2);
   EXPECT_EQ(shell->toastText, "Close the ticket before this one to open it.");
   EXPECT_EQ(shell->toastKind, ToastKind::Alert);
-  EXPECT_EQ(sounds, (std::vector<std::uint8_t>{0, 12}));
+  EXPECT_EQ(sounds, (std::vector<InterfaceSound>{InterfaceSound::Move, InterfaceSound::Refuse}));
   EXPECT_TRUE(opened.empty());
 }
 

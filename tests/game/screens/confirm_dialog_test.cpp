@@ -54,15 +54,16 @@ TEST_F(ConfirmDialogTest, KeysAnswerWithTheirSound) {
   struct Case {
     std::uint32_t key;
     bool answer;
-    std::uint8_t sound;
+    InterfaceSound sound;
   };
-  for (const Case& c : {Case{Vk::A + ('E' - 'A'), true, 1}, Case{Vk::A + ('C' - 'A'), false, 3},
-                        Case{Vk::Enter, true, 1}, Case{Vk::Escape, false, 3}}) {
+  for (const Case& c :
+       {Case{Vk::A + ('E' - 'A'), true, InterfaceSound::Accept}, Case{Vk::A + ('C' - 'A'), false, InterfaceSound::Back},
+        Case{Vk::Enter, true, InterfaceSound::Accept}, Case{Vk::Escape, false, InterfaceSound::Back}}) {
     answers.clear();
     ConfirmDialog& dialog = Ask("Exit", "Cancel");
     EXPECT_TRUE(dialog.OnKey(Key(c.key)));
     EXPECT_EQ(answers, std::vector<bool>{c.answer}) << c.key;
-    EXPECT_EQ(sounds, std::vector<std::uint8_t>{c.sound}) << c.key;
+    EXPECT_EQ(sounds, std::vector<InterfaceSound>{c.sound}) << c.key;
     EXPECT_TRUE(dialog.done);
     shell->Update(0.016);
   }
@@ -103,7 +104,7 @@ TEST_F(ConfirmDialogTest, ASecondActivationIsIgnored) {
   dialog.OnKey(Key(Vk::Escape));
   dialog.Finish(true);
   EXPECT_EQ(answers, std::vector<bool>{true});
-  EXPECT_EQ(sounds, std::vector<std::uint8_t>{1});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
 }
 
 TEST_F(ConfirmDialogTest, PointerClicksAndTheSecondaryButtonAnswer) {

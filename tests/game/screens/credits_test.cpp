@@ -80,7 +80,7 @@ TEST_F(CreditsTest, EnterSpaceEscAndAClickOnCloseCloseWithSoundThree) {
     }
     if (way == 4) credits.OnPointerDown(At(1, 1), PointerButton::Secondary, 1);
     EXPECT_TRUE(credits.done) << way;
-    EXPECT_EQ(sounds, std::vector<std::uint8_t>{3}) << way;
+    EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Back}) << way;
   }
 }
 

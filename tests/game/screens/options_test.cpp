@@ -93,7 +93,8 @@ TEST_F(OptionsTest, StepsAtTheLimitsStillSaveWithASound) {
   s.run_speed = 4;
   options.Apply({.id = 19, .kind = K::Stepped, .delta = 1});
   EXPECT_EQ(s.run_speed, 4);
-  EXPECT_EQ(Sounds(), (std::vector<int>{4, 4, 4, 4}));
+  EXPECT_EQ(Sounds(), (std::vector<InterfaceSound>{InterfaceSound::Change, InterfaceSound::Change,
+                                                   InterfaceSound::Change, InterfaceSound::Change}));
 }
 
 TEST_F(OptionsTest, ASliderDragSetsEveryMoveAndSoundsOnceOnRelease) {
@@ -104,7 +105,7 @@ TEST_F(OptionsTest, ASliderDragSetsEveryMoveAndSoundsOnceOnRelease) {
   EXPECT_FLOAT_EQ(shell->settings.line_volume, 0.6f);
   EXPECT_TRUE(Sounds().empty());
   options.OnPointerUp(CellPixel(0, 0), PointerButton::Primary);
-  EXPECT_EQ(Sounds(), std::vector<int>{4});
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Change});
   options.OnPointerUp(CellPixel(0, 0), PointerButton::Primary);
   EXPECT_TRUE(Sounds().empty());
 }
@@ -118,20 +119,20 @@ TEST_F(OptionsTest, BlueprintsOverAStoredGreenAndDarkDoesNothing) {
   EXPECT_TRUE(Sounds().empty());
   options.Apply({.id = 13, .kind = K::OptionChosen});
   EXPECT_EQ(s.theme, Monitor::Lcd);
-  EXPECT_EQ(Sounds(), std::vector<int>{4});
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Change});
   options.Apply({.id = 24, .kind = K::OptionChosen});
   EXPECT_EQ(s.look, Look::Classic);
 }
 
 TEST_F(OptionsTest, CoachingAutomaticWithOpenAllStoresOn) {
   Settings& s = shell->settings;
-  s.coaching = Settings::kCoachingAutomatic;
+  s.coaching = Coaching::Automatic;
   s.open_all = true;
-  ASSERT_LT(s.coaching, 0);
+  ASSERT_EQ(s.coaching, Coaching::Automatic);
   options.Apply({.id = 21, .kind = K::Toggled});
-  EXPECT_EQ(s.coaching, Settings::kCoachingOn);
+  EXPECT_EQ(s.coaching, Coaching::On);
   options.Apply({.id = 21, .kind = K::Toggled});
-  EXPECT_EQ(s.coaching, Settings::kCoachingOff);
+  EXPECT_EQ(s.coaching, Coaching::Off);
 }
 
 TEST_F(OptionsTest, NowPlayingReadsOffAndNotPlaying) {
@@ -161,7 +162,7 @@ TEST_F(OptionsTest, EscapeClosesWithSoundThree) {
   Sounds();
   options.OnKey({.virtual_key = 0x1B});
   EXPECT_TRUE(options.done);
-  EXPECT_EQ(Sounds(), std::vector<int>{3});
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Back});
 }
 
 }  // namespace

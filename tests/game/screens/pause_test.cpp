@@ -67,7 +67,7 @@ TEST_F(PauseTest, F1OpensTheBinderAtStageOne) {
   pause.OnKey(Key(Vk::F1));
   EXPECT_TRUE(pause.done);
   EXPECT_EQ(opened, std::vector<std::string>{"binder:"});
-  EXPECT_EQ(sounds, std::vector<std::uint8_t>{2});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Open});
 }
 
 TEST_F(PauseTest, EscSecondaryClickAndResumeCloseWithSoundThree) {
@@ -77,7 +77,7 @@ TEST_F(PauseTest, EscSecondaryClickAndResumeCloseWithSoundThree) {
     if (way == 1) pause.OnPointerDown(At(40, 12), PointerButton::Secondary, 1);
     if (way == 2) pause.OnKey(Key(Vk::Enter));
     EXPECT_TRUE(pause.done) << way;
-    EXPECT_EQ(sounds, std::vector<std::uint8_t>{3}) << way;
+    EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Back}) << way;
     shell->Update(0.016);
   }
 }
@@ -111,7 +111,7 @@ TEST_F(PauseTest, TicketBoardOpensTheBoardOnTheCurrentTicket) {
   pause.Choose(Pause::kBoard);
   EXPECT_TRUE(pause.done);
   EXPECT_EQ(opened, std::vector<std::string>{"board:" + shell->campaign.tickets.at(1).id});
-  EXPECT_EQ(sounds, std::vector<std::uint8_t>{1});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
 }
 
 TEST_F(PauseTest, TheBoardAndBinderAreIgnoredBelowStageOne) {

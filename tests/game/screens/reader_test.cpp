@@ -93,7 +93,7 @@ TEST_F(ReaderTest, WideArrowsFollowWithoutHistoryNarrowArrowsOnlySelect) {
   Sounds();
   narrow->OnKey(Key(kDown));
   EXPECT_EQ(narrow->CurrentPage(), 0);
-  EXPECT_EQ(Sounds(), std::vector<int>{0});
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Move});
   narrow->OnKey(Key(kEnter));
   EXPECT_EQ(narrow->CurrentPage(), 1);
   EXPECT_EQ(narrow->BackHistory(), std::vector<std::int32_t>{0});
@@ -108,13 +108,13 @@ TEST_F(ReaderTest, FollowingALinkThenBackTwice) {
   EXPECT_EQ(reader->FocusedLink(), 0);
   reader->OnKey(Key(kEnter));
   EXPECT_EQ(reader->CurrentPage(), 2);
-  EXPECT_EQ(Sounds(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(Sounds(), (std::vector<InterfaceSound>{InterfaceSound::Move, InterfaceSound::Open}));
   reader->OnKey(Key(kB, kAlt));
   EXPECT_EQ(reader->CurrentPage(), 0);
   EXPECT_EQ(reader->PageList().first, 0);
   reader->OnKey(Key(kB, kAlt));
   EXPECT_EQ(reader->CurrentPage(), 0);
-  EXPECT_EQ(Sounds(), (std::vector<int>{3, 12}));
+  EXPECT_EQ(Sounds(), (std::vector<InterfaceSound>{InterfaceSound::Back, InterfaceSound::Refuse}));
 }
 
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
@@ -139,7 +139,7 @@ TEST_F(ReaderTest, At117ColumnsOnePaneShowsAndOnlyF6Switches) {
   EXPECT_EQ(reader->Focus(), ReaderPane::Page);
   reader->OnKey(Key(kLeft));
   EXPECT_EQ(reader->Focus(), ReaderPane::Page);
-  EXPECT_EQ(Sounds(), std::vector<int>{0});
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Move});
   PaintAt(*reader, 117, 30);
   EXPECT_NE(Text(0, 0, 117).find("1.1 Welcome"), std::string::npos);
   EXPECT_EQ(Text(0, 0, 117).find("CONTENTS"), std::string::npos);
@@ -218,7 +218,7 @@ TEST_F(ReaderTest, CloseBoxRightClickAndStatus) {
   Sounds();
   reader->OnPointerDown(CellPixel(box.x, box.y), PointerButton::Primary, 1);
   EXPECT_TRUE(reader->done);
-  EXPECT_EQ(Sounds(), std::vector<int>{3});
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Back});
   const auto other = Open("intro");
   other->OnPointerDown(CellPixel(80, 20), PointerButton::Secondary, 1);
   EXPECT_TRUE(other->done);

@@ -40,15 +40,15 @@ struct ScreenHarness {
     return parts;
   }
 
-  // The interface sound ids queued since the last call.
-  std::vector<int> Sounds() {
+  // The interface sounds queued since the last call.
+  std::vector<InterfaceSound> Sounds() {
     Soundtrack& s = shell->soundtrack();
-    std::vector<int> ids;
+    std::vector<InterfaceSound> ids;
     std::uint32_t read = s.eventRead.load();
     const std::uint32_t write = s.eventWrite.load();
     for (; read != write; read = (read + 1) % Soundtrack::kRingSize) {
       if (s.events[read].kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Sound)) {
-        ids.push_back(s.events[read].code);
+        ids.push_back(static_cast<InterfaceSound>(s.events[read].code));
       }
     }
     s.eventRead.store(write);

@@ -13,6 +13,7 @@
 #include "game/screen/screen.h"
 #include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
+#include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
 #include "game/textmode/cell_grid.h"
 #include "game/textmode/painter.h"
@@ -33,7 +34,7 @@ class BlankScreen : public Screen {
 class ScreensFixture : public ::testing::Test {
  protected:
   ScreensFixture() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, Parts(&opened))) {
-    SetInterfaceSoundProbe([this](std::uint8_t id) { sounds.push_back(id); });
+    SetInterfaceSoundProbe([this](InterfaceSound sound) { sounds.push_back(sound); });
     theme = MakeLookTheme(Monitor::Vga, Look::Classic);
     Resize(80, 25);
   }
@@ -112,7 +113,7 @@ class ScreensFixture : public ::testing::Test {
 
   std::vector<std::string> opened;  // before the Shell, which keeps a pointer to it
   std::shared_ptr<Shell> shell;
-  std::vector<std::uint8_t> sounds;
+  std::vector<InterfaceSound> sounds;
   CellFonts fonts;
   Theme theme;
   CellGrid grid;

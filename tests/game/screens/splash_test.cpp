@@ -42,14 +42,16 @@ TEST(SplashLetters, OnlyFiniteDecimalNumbersAreRead) {
 
 TEST_F(SplashTest, TenthSecondStepsReachEveryEventWithOneClickPerUpdate) {
   Splash splash(shell.get());
-  std::vector<int> sounds;
+  std::vector<InterfaceSound> sounds;
   for (int i = 0; i < 60 && !shell->SwitchPending(); ++i) {
     splash.Update(0.1);
-    for (int id : Sounds()) sounds.push_back(id);
+    for (InterfaceSound id : Sounds()) sounds.push_back(id);
   }
   // Both chimes, one letter in each of the updates at 3.4, 3.5, 3.6 and 3.7 s,
   // the Enter click, then the Title.
-  EXPECT_EQ(sounds, (std::vector<int>{6, 6, 15, 15, 15, 15, 16}));
+  EXPECT_EQ(sounds, (std::vector<InterfaceSound>{InterfaceSound::Step, InterfaceSound::Step, InterfaceSound::Key,
+                                                 InterfaceSound::Key, InterfaceSound::Key, InterfaceSound::Key,
+                                                 InterfaceSound::Enter}));
   EXPECT_TRUE(TitleRequestedOnce());
   EXPECT_NEAR(splash.Clock(), 4.85, 0.051);
 }
@@ -59,18 +61,18 @@ TEST_F(SplashTest, SeveralLettersInOneUpdateGiveOneClick) {
   splash.Update(3.4);  // one letter
   Sounds();
   splash.Update(0.3);  // letters two to four at once
-  EXPECT_EQ(Sounds(), std::vector<int>{15});
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Key});
 }
 
 TEST_F(SplashTest, KeyClicksOffKeepsOnlyTheChimes) {
   shell->settings.key_clicks = false;
   Splash splash(shell.get());
-  std::vector<int> sounds;
+  std::vector<InterfaceSound> sounds;
   for (int i = 0; i < 50; ++i) {
     splash.Update(0.1);
-    for (int id : Sounds()) sounds.push_back(id);
+    for (InterfaceSound id : Sounds()) sounds.push_back(id);
   }
-  EXPECT_EQ(sounds, (std::vector<int>{6, 6}));
+  EXPECT_EQ(sounds, (std::vector<InterfaceSound>{InterfaceSound::Step, InterfaceSound::Step}));
 }
 
 TEST_F(SplashTest, MotionOffGoesToTheTitleWithNoChime) {

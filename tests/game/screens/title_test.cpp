@@ -92,7 +92,7 @@ TEST_F(TitleTest, ContinueShowsTheTicketAndOpensTheBench) {
   EXPECT_EQ(item.help, "Opens " + label + " on the bench.");
   title.OnKey(Key(Vk::Enter));
   EXPECT_EQ(opened, std::vector<std::string>{"bench:" + first.id});
-  EXPECT_EQ(sounds, std::vector<std::uint8_t>{1});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
 }
 
 TEST_F(TitleTest, ALongMultiByteTicketTitleIsCutOnACodePoint) {

@@ -48,11 +48,11 @@ class SettingsFolder : public ::testing::Test {
 struct Expected {
   bool applied = true;
   Look look = Look::Classic;
-  bool large_text = true;
+  TextSize text_size = TextSize::Large;
   Monitor theme = Monitor::Vga;
   float effects_volume = 0.7f;
   std::int32_t run_speed = 2;
-  std::int32_t coaching = Settings::kCoachingAutomatic;
+  Coaching coaching = Coaching::Automatic;
   bool vi_keys = false;
 };
 
@@ -66,23 +66,23 @@ struct FileCase {
 const FileCase kFileCases[] = {
     {"version 2 keeps its text size, classic look",
      R"({"settings_version": 2, "text_size": "normal", "theme": "green", "look": "modern"})", nullptr,
-     {.large_text = false, .theme = Monitor::Green}},
+     {.text_size = TextSize::Normal, .theme = Monitor::Green}},
     {"version 1 gives large text", R"({"theme": "vga", "text_size": "normal"})", nullptr, {}},
     {"not json keeps the defaults", "not json", nullptr, {.applied = false}},
     {"an array is not settings", "[1, 2]", nullptr, {.applied = false}},
     {"version 3 modern", R"({"settings_version": 3, "look": "modern", "text_size": "normal"})", nullptr,
-     {.look = Look::Modern, .large_text = false}},
+     {.look = Look::Modern, .text_size = TextSize::Normal}},
     {"words are case-sensitive",
      R"({"settings_version": 3, "look": "Modern", "theme": "Amber", "text_size": "Normal"})", nullptr,
-     {.large_text = false}},
+     {.text_size = TextSize::Normal}},
     {"volume above 1", R"({"effects_volume": 1.5})", nullptr, {.effects_volume = 1.0f}},
     {"volume below 0", R"({"effects_volume": -0.2})", nullptr, {.effects_volume = 0.0f}},
     {"wrong type keeps the field", R"({"effects_volume": "loud", "run_speed": true, "vi_keys": 1})", nullptr, {}},
     {"run speed 9", R"({"run_speed": 9})", nullptr, {.run_speed = 4}},
     {"run speed -1", R"({"run_speed": -1})", nullptr, {.run_speed = 0}},
     {"run speed 2.9", R"({"run_speed": 2.9})", nullptr, {.run_speed = 2}},
-    {"coaching yes counts as on", R"({"coaching": "yes"})", nullptr, {.coaching = Settings::kCoachingOn}},
-    {"coaching false", R"({"coaching": false})", nullptr, {.coaching = Settings::kCoachingOff}},
+    {"coaching yes counts as on", R"({"coaching": "yes"})", nullptr, {.coaching = Coaching::On}},
+    {"coaching false", R"({"coaching": false})", nullptr, {.coaching = Coaching::Off}},
     {"daylight is the LCD", R"({"theme": "daylight", "vi_keys": true})", nullptr,
      {.theme = Monitor::Lcd, .vi_keys = true}},
     {"empty main file reads the backup", "", R"({"theme": "amber"})", {.theme = Monitor::Amber}},
@@ -107,7 +107,7 @@ TEST_F(SettingsFolder, FileTextsReadAsTheRecord) {
     const bool applied = ParseSettings(settings, PathOf("settings.json"));
     EXPECT_EQ(applied, c.expected.applied);
     EXPECT_EQ(settings.look, c.expected.applied ? c.expected.look : Look::Modern);
-    EXPECT_EQ(settings.text_size, c.expected.large_text);
+    EXPECT_EQ(settings.text_size, c.expected.text_size);
     EXPECT_EQ(settings.theme, c.expected.theme);
     EXPECT_EQ(settings.effects_volume, c.expected.effects_volume);
     EXPECT_EQ(settings.run_speed, c.expected.run_speed);
@@ -121,13 +121,13 @@ TEST_F(SettingsFolder, AbsentMembersKeepTheFieldsBeforeTheRead) {
   Settings settings;
   settings.crt = true;
   settings.line_volume = 0.25f;
-  settings.coaching = Settings::kCoachingOff;
+  settings.coaching = Coaching::Off;
   settings.theme = Monitor::Amber;
   ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
   EXPECT_FALSE(settings.music_on);
   EXPECT_TRUE(settings.crt);
   EXPECT_EQ(settings.line_volume, 0.25f);
-  EXPECT_EQ(settings.coaching, Settings::kCoachingOff);
+  EXPECT_EQ(settings.coaching, Coaching::Off);
   EXPECT_EQ(settings.theme, Monitor::Amber);
 }
 
@@ -153,7 +153,7 @@ TEST_F(SettingsFolder, StartupLoadPicksTheFirstRunLook) {
     Settings settings;
     EXPECT_EQ(LoadSettingsFiles(settings, folder_.string()), c.applied);
     EXPECT_EQ(settings.look, c.look);
-    EXPECT_TRUE(settings.text_size);
+    EXPECT_EQ(settings.text_size, TextSize::Large);
     EXPECT_EQ(settings.theme, Monitor::Vga);
   }
 }
@@ -163,7 +163,7 @@ TEST_F(SettingsFolder, StartupLoadOfABrokenFileWithoutBackupIsClassic) {
   Settings settings;
   EXPECT_FALSE(LoadSettingsFiles(settings, folder_.string()));
   EXPECT_EQ(settings.look, Look::Classic);
-  EXPECT_TRUE(settings.text_size);
+  EXPECT_EQ(settings.text_size, TextSize::Large);
 }
 
 const char kDefaultsText[] =
@@ -198,7 +198,7 @@ TEST_F(SettingsFolder, WritesDaylightAsLcdAndCoachingOnlyWhenChosen) {
   Settings settings;
   ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
   settings.look = Look::Modern;
-  settings.text_size = false;
+  settings.text_size = TextSize::Normal;
   ASSERT_TRUE(WriteSettings(settings, PathOf("settings.json")));
   const std::string text = Read("settings.json");
   EXPECT_NE(text.find("  \"theme\": \"lcd\",\n"), std::string::npos) << text;
@@ -216,11 +216,11 @@ TEST_F(SettingsFolder, AWrittenFileReadsBackAsTheSameRecord) {
   written.theme = Monitor::Green;
   written.crt = true;
   written.run_speed = 4;
-  written.text_size = false;
+  written.text_size = TextSize::Normal;
   written.look = Look::Modern;
   written.vi_keys = true;
   written.open_all = true;
-  written.coaching = Settings::kCoachingOff;
+  written.coaching = Coaching::Off;
   ASSERT_TRUE(WriteSettings(written, PathOf("settings.json")));
   Settings read;
   ASSERT_TRUE(ParseSettings(read, PathOf("settings.json")));

@@ -105,7 +105,7 @@ class ShellChrome : public UserFolderTest {
     shell->settings.look = look;
     shell->settings.motion = false;  // a steady blink: highlights and carets always lit
     // Normal text in whole 9 x 18 cells: 1440 x 900 is 160 x 50.
-    shell->settings.text_size = false;
+    shell->settings.text_size = TextSize::Normal;
     shell->mainGrid.nineWideFontAvailable = true;
     shell->mainGrid.sizeFactor = 1.0f;
     shell->Arrange(vx::Rect{0, 0, size.width, size.height});

@@ -19,7 +19,7 @@ namespace Vesk::testing {
 struct ScreenScript {
   vx::Rect editorRect{};
   bool closeOnUpdate = false;  // raises done in its first update
-  std::uint8_t musicCue = 0;
+  Cue musicCue = Cue::Default;
 };
 
 class RecordingScreen : public Screen {
@@ -36,7 +36,7 @@ class RecordingScreen : public Screen {
   void Paint(Painter&) override { journal_->push_back(name_ + " paint"); }
   void PaintAboveEditor(Painter&) override { journal_->push_back(name_ + " paint above"); }
   vx::Rect EditorRect() const override { return script.editorRect; }
-  std::uint8_t MusicCue() const override { return script.musicCue; }
+  Cue MusicCue() const override { return script.musicCue; }
   const char* Name() const override { return name_.c_str(); }
 
   ScreenScript script;

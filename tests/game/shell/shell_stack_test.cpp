@@ -117,13 +117,14 @@ TEST_F(ShellStack, AnAutomationRunStaysAudibleAndKeepsNoPlayTime) {
 
 TEST_F(ShellStack, TheCueFlagFollowsTheTopScreensCue) {
   struct Case {
-    std::uint8_t cue;
+    Cue cue;
     bool flag;
   };
-  for (const Case& c : {Case{0, true}, Case{4, true}, Case{2, false}, Case{6, false}}) {
+  for (const Case& c : {Case{Cue::Default, true}, Case{Cue::Reader, true}, Case{Cue::BenchIdle, false},
+                        Case{static_cast<Cue>(6), false}}) {
     shell->PushScreen(Make("overlay", {.musicCue = c.cue}));
     shell->Update(0.016);
-    EXPECT_EQ(shell->soundtrack().muffle.load(), c.flag) << "cue " << int{c.cue};
+    EXPECT_EQ(shell->soundtrack().muffle.load(), c.flag) << "cue " << static_cast<int>(c.cue);
   }
 }
 

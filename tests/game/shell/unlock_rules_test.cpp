@@ -138,7 +138,7 @@ TEST(UnlockRules, ContinueTicket) {
 }
 
 struct CoachingCase {
-  std::int32_t coaching;
+  Coaching coaching;
   bool open_all;
   const char* ticket;
   bool closed;
@@ -151,13 +151,13 @@ TEST(UnlockRules, IsCoaching) {
   coaching["t1"].ghost = "rx a";
   coaching["not-in-campaign"].ghost = "rx a";
   const CoachingCase cases[] = {
-      {Settings::kCoachingAutomatic, false, "t1", false, true},
-      {Settings::kCoachingAutomatic, true, "t1", false, false},
-      {Settings::kCoachingOn, true, "t1", false, true},
-      {Settings::kCoachingOff, false, "t1", false, false},
-      {Settings::kCoachingOn, false, "t1", true, false},
-      {Settings::kCoachingOn, false, "t2", false, false},
-      {Settings::kCoachingOn, false, "not-in-campaign", false, false},
+      {Coaching::Automatic, false, "t1", false, true},
+      {Coaching::Automatic, true, "t1", false, false},
+      {Coaching::On, true, "t1", false, true},
+      {Coaching::Off, false, "t1", false, false},
+      {Coaching::On, false, "t1", true, false},
+      {Coaching::On, false, "t2", false, false},
+      {Coaching::On, false, "not-in-campaign", false, false},
   };
   for (const CoachingCase& c : cases) {
     Settings settings;
@@ -165,7 +165,7 @@ TEST(UnlockRules, IsCoaching) {
     settings.open_all = c.open_all;
     const tb::Progress progress = c.closed ? Closed({c.ticket}) : tb::Progress();
     EXPECT_EQ(IsCoaching(campaign, progress, settings, coaching, c.ticket), c.coached)
-        << c.coaching << " " << c.open_all << " " << c.ticket << " " << c.closed;
+        << static_cast<int>(c.coaching) << " " << c.open_all << " " << c.ticket << " " << c.closed;
   }
 }
 

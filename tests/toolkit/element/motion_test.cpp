@@ -12,8 +12,8 @@ namespace {
 
 class MotionTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetMotionMode(kMotionOn); }
-  void TearDown() override { SetMotionMode(kMotionSystem); }
+  void SetUp() override { SetMotionMode(Motion::On); }
+  void TearDown() override { SetMotionMode(Motion::System); }
 };
 
 TEST_F(MotionTest, TimedTweenEasesAndLandsExactlyOnItsTarget) {
@@ -64,7 +64,7 @@ TEST_F(MotionTest, ImmediateJumps) {
   EXPECT_FALSE(zero.animating);
   EXPECT_EQ(zero.current, 3.0f);
 
-  SetMotionMode(kMotionOff);
+  SetMotionMode(Motion::Off);
   AnimatedFloat off;
   off.SetSpring(200);
   off.AnimateTo(50);
@@ -173,16 +173,19 @@ TEST_F(MotionTest, TargetsDestroyedOrAddedDuringAPassAreNotTickedInIt) {
 TEST_F(MotionTest, MotionModeNamesAndParsing) {
   struct Case {
     const char* text;
-    std::uint32_t mode;
+    Motion mode;
     const char* name;
   };
-  const Case cases[] = {{"on", 1, "on"}, {"off", 2, "off"}, {"On", 0, "system"}, {nullptr, 0, "system"},
-                        {"system", 0, "system"}};
+  const Case cases[] = {{"on", Motion::On, "on"},
+                        {"off", Motion::Off, "off"},
+                        {"On", Motion::System, "system"},
+                        {nullptr, Motion::System, "system"},
+                        {"system", Motion::System, "system"}};
   for (const Case& c : cases) {
     EXPECT_EQ(ParseMotionMode(c.text), c.mode) << (c.text ? c.text : "null");
     EXPECT_STREQ(MotionModeName(c.mode), c.name);
   }
-  EXPECT_STREQ(MotionModeName(7), "system");
+  EXPECT_STREQ(MotionModeName(static_cast<Motion>(7)), "system");
 }
 
 }  // namespace

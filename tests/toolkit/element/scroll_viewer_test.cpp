@@ -17,7 +17,7 @@ namespace {
 class ScrollViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetMotionMode(kMotionOn);
+    SetMotionMode(Motion::On);
     viewer_ = std::make_shared<ScrollViewer>();
     content_ = std::make_shared<Element>();
     content_->SetExplicitSize(100, 1000);
@@ -26,7 +26,7 @@ class ScrollViewerTest : public ::testing::Test {
   }
   void TearDown() override {
     viewer_.reset();
-    SetMotionMode(kMotionSystem);
+    SetMotionMode(Motion::System);
   }
 
   void Layout() {
@@ -95,7 +95,7 @@ TEST_F(ScrollViewerTest, PreciseWheelAndMotionOffMoveAtOnce) {
   EXPECT_FLOAT_EQ(viewer_->OffsetY(), 0);
   EXPECT_FALSE(viewer_->IsAnimating());
 
-  SetMotionMode(kMotionOff);
+  SetMotionMode(Motion::Off);
   EXPECT_TRUE(viewer_->OnPointerWheel(Wheel(-1)));
   EXPECT_FLOAT_EQ(viewer_->OffsetY(), 48);
   EXPECT_FALSE(viewer_->IsRegistered());

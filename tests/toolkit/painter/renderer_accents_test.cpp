@@ -24,11 +24,11 @@ using render::PrimitiveKind;
 // Sets the motion mode for one scope.
 class MotionScope {
  public:
-  explicit MotionScope(std::uint32_t mode) : previous_(MotionMode()) { SetMotionMode(mode); }
+  explicit MotionScope(Motion mode) : previous_(MotionMode()) { SetMotionMode(mode); }
   ~MotionScope() { SetMotionMode(previous_); }
 
  private:
-  std::uint32_t previous_;
+  Motion previous_;
 };
 
 // Turns high contrast on for one scope.
@@ -69,11 +69,11 @@ TEST(PainterAccents, RotatingAxis) {
   EXPECT_NEAR(brush.GetStartPoint().x, 25, 1e-3f) << "a quarter turn: vertical";
   EXPECT_NEAR(brush.GetStartPoint().y, 15, 1e-3f);
   {
-    MotionScope still(kMotionOff);
+    MotionScope still(Motion::Off);
     SetSpectrumAxis(&brush, box, 7);
     EXPECT_FLOAT_EQ(brush.GetStartPoint().y, 40) << "no rotation without motion";
   }
-  MotionScope moving(kMotionOn);
+  MotionScope moving(Motion::On);
   SetSpectrumAxis(&brush, box, std::numbers::pi_v<float> / 2 / 0.55f);
   EXPECT_NEAR(brush.GetEndPoint().y, 65, 1e-3f);
 }
@@ -108,7 +108,7 @@ TEST(PainterAccents, PolygonGlowCorners) {
 }
 
 // The accent stroke of a 100 x 40 rectangle, width 2, at time 0.
-ShapeRun GlowRun(std::uint32_t motion) {
+ShapeRun GlowRun(Motion motion) {
   MotionScope scope(motion);
   ShapeRun run;
   PaintShapes(run, [](Renderer& r) { r.StrokeRoundedRectGlow({0, 0, 100, 40}, 6, 0, 2); }, UseRecorder::Yes, 120);
@@ -116,7 +116,7 @@ ShapeRun GlowRun(std::uint32_t motion) {
 }
 
 TEST(PainterAccents, GlowPassesWithMotion) {
-  const ShapeRun run = GlowRun(kMotionOn);
+  const ShapeRun run = GlowRun(Motion::On);
   const auto strokes = RecordsOf(run.recorder, PrimitiveKind::RoundedRect, Strokes::Keep);
   ASSERT_EQ(strokes.size(), 1u) << "the recorder gets the plain outline";
   EXPECT_EQ(strokes[0].color, render::PackColor(CurrentTheme().Accent));
@@ -147,7 +147,7 @@ TEST(PainterAccents, Fallbacks) {
   const Color accent = CurrentTheme().Accent;
   {
     SCOPED_TRACE("motion off: a plain accent outline");
-    const ShapeRun run = GlowRun(kMotionOff);
+    const ShapeRun run = GlowRun(Motion::Off);
     const auto edge = run.Pixel(50, 0);
     EXPECT_NEAR(edge[2], accent.r * 255, 2);
     EXPECT_NEAR(edge[1], accent.g * 255, 2);
@@ -155,7 +155,7 @@ TEST(PainterAccents, Fallbacks) {
   }
   {
     SCOPED_TRACE("high contrast");
-    MotionScope moving(kMotionOn);
+    MotionScope moving(Motion::On);
     HighContrastScope contrast;
     const Color hc_accent = CurrentTheme().Accent;
     ShapeRun run;
@@ -172,7 +172,7 @@ TEST(PainterAccents, Fallbacks) {
   }
   {
     SCOPED_TRACE("no target: the recorder gets plain strokes");
-    MotionScope moving(kMotionOn);
+    MotionScope moving(Motion::On);
     Renderer r;
     render::PrimitiveRecorder recorder;
     r.SetCurrentRecorderForTesting(&recorder);
@@ -194,7 +194,7 @@ TEST(PainterAccents, Fallbacks) {
 }
 
 TEST(PainterAccents, PolygonGlowRecordsTheInsetEdges) {
-  MotionScope moving(kMotionOn);
+  MotionScope moving(Motion::On);
   const Point triangle[] = {{5, 5}, {35, 5}, {20, 35}};
   ShapeRun run;
   PaintShapes(run, [&](Renderer& r) { r.StrokePolygonGlow(triangle, 3, 4, 0, 2); });
@@ -221,7 +221,7 @@ TEST(PainterAccents, PolygonSpectrumOfARectangleUsesTheRoundedOutline) {
 }
 
 TEST(PainterAccents, ShimmerAndRainbowDrawTravellingGradients) {
-  MotionScope moving(kMotionOn);
+  MotionScope moving(Motion::On);
   ShapeRun run;
   PaintShapes(run, [](Renderer& r) {
     r.DrawLineShimmer({0, 5}, {40, 5}, kRed, kBlue, 0.5f, 2);

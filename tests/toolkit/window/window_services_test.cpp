@@ -114,9 +114,9 @@ class Growing : public Element, public MotionTarget {
  public:
   Growing() {
     width.SetDuration(100);
-    SetMotionMode(kMotionOn);
+    SetMotionMode(Motion::On);
     width.AnimateTo(50);
-    SetMotionMode(kMotionSystem);
+    SetMotionMode(Motion::System);
     Register();
   }
   bool Tick(double seconds) override {

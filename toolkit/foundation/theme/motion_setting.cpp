@@ -8,17 +8,17 @@
 namespace vx::ui {
 namespace {
 
-std::atomic<std::uint32_t> g_motion_mode{kMotionSystem};
+std::atomic<Motion> g_motion_mode{Motion::System};
 
 }  // namespace
 
-void SetMotionMode(std::uint32_t mode) { g_motion_mode.store(mode, std::memory_order_relaxed); }
-std::uint32_t MotionMode() { return g_motion_mode.load(std::memory_order_relaxed); }
+void SetMotionMode(Motion mode) { g_motion_mode.store(mode, std::memory_order_relaxed); }
+Motion MotionMode() { return g_motion_mode.load(std::memory_order_relaxed); }
 
 bool MotionEnabled() {
-  const std::uint32_t mode = MotionMode();
-  if (mode == kMotionOn) return true;
-  if (mode == kMotionOff) return false;
+  const Motion mode = MotionMode();
+  if (mode == Motion::On) return true;
+  if (mode == Motion::Off) return false;
   return ClientAreaAnimationsEnabled();
 }
 

@@ -6,10 +6,10 @@
 
 namespace vx::ui {
 
-enum MotionModeValue : std::uint32_t { kMotionSystem = 0, kMotionOn = 1, kMotionOff = 2 };
+enum class Motion : std::uint32_t { System = 0, On = 1, Off = 2 };
 
-void SetMotionMode(std::uint32_t mode);
-std::uint32_t MotionMode();
+void SetMotionMode(Motion mode);
+Motion MotionMode();
 // On: true; off: false; otherwise the system's client-area animation switch.
 bool MotionEnabled();
 

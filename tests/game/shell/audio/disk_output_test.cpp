@@ -18,6 +18,7 @@
 
 namespace {
 
+using Vesk::InterfaceSound;
 using Vesk::Soundtrack;
 
 TEST(DiskOutput, PlaysMusicAndSounds) {
@@ -38,7 +39,7 @@ TEST(DiskOutput, PlaysMusicAndSounds) {
     soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     queuedAt = std::filesystem::file_size(path);
-    soundtrack.PlaySound(10, 1.0f, 0.0f);
+    soundtrack.PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     soundtrack.Close();
   }

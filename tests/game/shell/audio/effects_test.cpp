@@ -10,6 +10,7 @@
 
 namespace {
 
+using Vesk::InterfaceSound;
 using Vesk::Soundtrack;
 
 using audio_test::Peak;
@@ -33,19 +34,19 @@ TEST(InterfaceSounds, LengthAndPeakOfEveryId) {
                         {12, 9600, 0.2f},   {13, 21600, 0.22f}, {14, 33600, 0.24f}, {15, 1920, 0.11f},
                         {16, 2880, 0.14f}};
   for (const Case& c : cases) {
-    const std::vector<float> b = Soundtrack::SynthesizeEffect(static_cast<std::uint8_t>(c.id));
+    const std::vector<float> b = Soundtrack::SynthesizeEffect(static_cast<InterfaceSound>(c.id));
     EXPECT_EQ(b.size(), c.samples) << "id " << c.id;
     EXPECT_NEAR(Peak(b), c.peak, 1e-6f) << "id " << c.id;
   }
-  EXPECT_TRUE(Soundtrack::SynthesizeEffect(17).empty());
-  EXPECT_TRUE(Soundtrack::SynthesizeEffect(255).empty());
+  EXPECT_TRUE(Soundtrack::SynthesizeEffect(InterfaceSound::None).empty());
+  EXPECT_TRUE(Soundtrack::SynthesizeEffect(static_cast<InterfaceSound>(255)).empty());
 }
 
 TEST(InterfaceSounds, BuildEffectsMakesSeventeenBuffersInIdOrder) {
   Soundtrack soundtrack;
   soundtrack.BuildEffects();
   ASSERT_EQ(soundtrack.effects.size(), 17u);
-  EXPECT_EQ(soundtrack.effects[10], Soundtrack::SynthesizeEffect(10));
+  EXPECT_EQ(soundtrack.effects[10], Soundtrack::SynthesizeEffect(InterfaceSound::Ship));
   EXPECT_EQ(soundtrack.effects[16].size(), 2880u);
 }
 

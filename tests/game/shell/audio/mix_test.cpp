@@ -13,6 +13,7 @@
 namespace {
 
 using audio_test::Peak;
+using Vesk::InterfaceSound;
 using Vesk::Soundtrack;
 
 // An offline soundtrack on fixture tracks (or with no playable track).
@@ -47,7 +48,7 @@ int RisingCrossings(const std::vector<float>& b) {
 
 TEST(EventRing, KeepsTwoHundredFiftyFive) {
   Mix mix;
-  for (int i = 0; i < 300; ++i) mix.soundtrack.PlaySound(static_cast<std::uint8_t>(i % 17), 1.0f, 0.0f);
+  for (int i = 0; i < 300; ++i) mix.soundtrack.PlaySound(static_cast<InterfaceSound>(i % 17), 1.0f, 0.0f);
   EXPECT_EQ(mix.Queued(), 255u);
   mix.Render(1);
   EXPECT_EQ(mix.Queued(), 0u);
@@ -57,19 +58,19 @@ TEST(EventRing, KeepsTwoHundredFiftyFive) {
 
 TEST(EventRing, NothingWithoutOutputOrOfflineMode) {
   Soundtrack soundtrack;
-  soundtrack.PlaySound(0, 1.0f, 0.0f);
+  soundtrack.PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
   soundtrack.PlayLine(0x41, 0, 0, 1.0f);
   EXPECT_EQ(soundtrack.eventWrite.load(), 0u);
 }
 
 TEST(EventRing, SwitchesAndIdsFilter) {
   Mix mix;
-  mix.soundtrack.PlaySound(17, 1.0f, 0.0f);
-  mix.soundtrack.PlaySound(18, 1.0f, 0.0f);
-  mix.soundtrack.PlaySound(255, 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(InterfaceSound::None, 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(static_cast<InterfaceSound>(18), 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(static_cast<InterfaceSound>(255), 1.0f, 0.0f);
   EXPECT_EQ(mix.Queued(), 0u);
   mix.soundtrack.SetMix(false, 0.7f, true, 0.4f, true, 0.45f);
-  mix.soundtrack.PlaySound(3, 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
   EXPECT_EQ(mix.Queued(), 0u);
   mix.soundtrack.PlayLine(0x41, 1, 0, 1.0f);
   EXPECT_EQ(mix.Queued(), 1u);
@@ -81,7 +82,7 @@ TEST(EventRing, SwitchesAndIdsFilter) {
 TEST(EventRing, EffectsOffFadesQueuedSounds) {
   Mix mix(false);
   mix.soundtrack.SetMix(true, 1.0f, false, 0.4f, false, 0.45f);
-  mix.soundtrack.PlaySound(10, 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
   mix.Render(4800);
   EXPECT_FLOAT_EQ(mix.soundtrack.effectsGain, 1.0f);
   mix.soundtrack.SetMix(false, 1.0f, false, 0.4f, false, 0.45f);
@@ -96,11 +97,11 @@ TEST(EventRing, EffectsOffFadesQueuedSounds) {
 TEST(Voices, SeventeenthSoundStealsTheLongestPlaying) {
   Mix mix(false);
   for (int i = 0; i < 16; ++i) {
-    mix.soundtrack.PlaySound(10, 1.0f, 0.0f);
+    mix.soundtrack.PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
     mix.Render(10);
   }
   for (const Soundtrack::SoundVoice& v : mix.soundtrack.soundVoices) EXPECT_EQ(v.effect, 10);
-  mix.soundtrack.PlaySound(5, 0.5f, 0.25f);
+  mix.soundtrack.PlaySound(InterfaceSound::Start, 0.5f, 0.25f);
   mix.Render(1);
   EXPECT_EQ(mix.soundtrack.soundVoices[0].effect, 5);
   EXPECT_EQ(mix.soundtrack.soundVoices[0].gain, 0.5f);
@@ -184,7 +185,7 @@ TEST(LineVoice, AccentShiftsTheNotes) {
 
 TEST(Render, NothingForNoFramesOrChannels) {
   Mix mix;
-  mix.soundtrack.PlaySound(1, 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
   std::vector<float> out(8, 7.0f);
   mix.soundtrack.Render(out.data(), 0, 2, 48000);
   mix.soundtrack.Render(out.data(), 4, 0, 48000);
@@ -196,7 +197,7 @@ TEST(Render, NothingForNoFramesOrChannels) {
 TEST(Render, NeverAboveTheCeilingWithEverySourceLoud) {
   Mix mix;
   mix.soundtrack.SetMix(true, 1.0f, true, 1.0f, true, 1.0f);
-  for (int i = 0; i < 16; ++i) mix.soundtrack.PlaySound(static_cast<std::uint8_t>(i), 1000.0f, 0.0f);
+  for (int i = 0; i < 16; ++i) mix.soundtrack.PlaySound(static_cast<InterfaceSound>(i), 1000.0f, 0.0f);
   for (int i = 0; i < 10; ++i) mix.soundtrack.PlayLine(static_cast<std::uint8_t>(i * 25), 0, 1, 0.5f);
   std::vector<float> out(4800 * 2);
   mix.soundtrack.RenderOffline(out.data(), 4800);
@@ -209,7 +210,7 @@ TEST(Render, ChannelLayouts) {
   std::vector<std::vector<float>> outs;
   for (std::int32_t channels : {1, 2, 4}) {
     Mix mix(false);
-    mix.soundtrack.PlaySound(2, 1.0f, -1.0f);
+    mix.soundtrack.PlaySound(InterfaceSound::Open, 1.0f, -1.0f);
     outs.push_back(mix.Render(600, channels));
   }
   const std::vector<float>& stereo = outs[1];
@@ -224,7 +225,7 @@ TEST(Render, ChannelLayouts) {
 TEST(Render, ResamplesMusicAndSoundsAtOtherRates) {
   Mix mix;
   Soundtrack::Player& player = *mix.soundtrack.player;
-  mix.soundtrack.PlaySound(10, 1.0f, 0.0f);
+  mix.soundtrack.PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
   const std::uint64_t start = player.readPos.load();
   for (int slice = 0; slice < 10; ++slice) {
     while (player.FramesAhead() < 6000) ASSERT_TRUE(player.RenderAhead(512));

@@ -20,6 +20,7 @@
 
 namespace {
 
+using Vesk::InterfaceSound;
 using Vesk::Soundtrack;
 
 using audio_test::WaitUntil;
@@ -81,7 +82,7 @@ TEST_F(LiveFake, SoundsReachTheOutput) {
   UseTracks(audio_test::FixtureTrack());
   ASSERT_TRUE(soundtrack.PlayTrack(1));
   soundtrack.SetMix(true, 1.0f, false, 0.4f, true, 0.45f);
-  soundtrack.PlaySound(11, 1.0f, 0.0f);  // peak 0.5
+  soundtrack.PlaySound(InterfaceSound::Unused, 1.0f, 0.0f);  // peak 0.5
   ASSERT_TRUE(WaitUntil([&] { return Heard(5000); }));
   soundtrack.Close();
 }
@@ -93,7 +94,7 @@ TEST_F(LiveFake, FailedOutputKeepsThePlayerAndDropsSounds) {
   EXPECT_EQ(soundtrack.out, nullptr);
   ASSERT_NE(soundtrack.player, nullptr);
   EXPECT_TRUE(soundtrack.player->threadStarted.load());
-  soundtrack.PlaySound(1, 1.0f, 0.0f);
+  soundtrack.PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
   soundtrack.PlayLine(0x41, 0, 0, 1.0f);
   EXPECT_EQ(soundtrack.eventWrite.load(), 0u);
   // The music thread fills the ring to its mark and idles.
@@ -111,7 +112,7 @@ TEST_F(LiveFake, WithoutTracksTheSoundsStillPlay) {
   ASSERT_TRUE(soundtrack.PlayTrack(1));
   EXPECT_FALSE(soundtrack.player->threadStarted.load());
   EXPECT_EQ(soundtrack.CurrentTrack(), -1);
-  soundtrack.PlaySound(11, 1.0f, 0.0f);
+  soundtrack.PlaySound(InterfaceSound::Unused, 1.0f, 0.0f);
   ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
   soundtrack.Close();
 }

@@ -15,6 +15,7 @@ namespace {
 
 using audio_test::FixtureOptions;
 using audio_test::FixtureTrack;
+using Vesk::InterfaceSound;
 using Vesk::Soundtrack;
 
 // A soundtrack whose eight tracks are the given texts (the fixture by default).
@@ -257,7 +258,7 @@ TEST(SoundtrackPlayer, NoTrackCompiles) {
   EXPECT_FALSE(offline.soundtrack.player->RenderAhead(512));
   EXPECT_EQ(offline.soundtrack.CurrentTrack(), -1);
   // Sounds still play offline.
-  offline.soundtrack.PlaySound(0, 1.0f, 0.0f);
+  offline.soundtrack.PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
   EXPECT_EQ(offline.soundtrack.eventWrite.load(), 1u);
 }
 
@@ -301,7 +302,7 @@ TEST(SoundtrackOffline, OneLongCallEqualsManyShortOnes) {
     EXPECT_TRUE(offline.soundtrack.OpenOffline());
     offline.soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
     offline.soundtrack.SetCue(2);
-    offline.soundtrack.PlaySound(10, 1.0f, 0.0f);
+    offline.soundtrack.PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
     offline.soundtrack.PlayLine(0x4F, 0, 0, 1.0f);
     std::vector<float> out;
     for (std::int32_t frames : blocks) {
