@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <system_error>
 
@@ -171,6 +172,8 @@ std::uint32_t AudioOut::RenderThread(AudioOut* out) {
         // queued nothing ever would, so the thread ends and keeps the cause.
         if (queued > 0) break;
         out->failure.store(submitted);
+        std::fprintf(stderr, "audio: the sound stopped: the output refused a buffer (error 0x%08X)\n",
+                     static_cast<unsigned>(submitted));
         return static_cast<std::uint32_t>(submitted);
       }
       out->nextBuffer = (out->nextBuffer + 1) % kBufferCount;

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -196,6 +197,7 @@ bool Soundtrack::Player::CompileTrack(std::int32_t i) {
   std::shared_ptr<tv_program> shared = TheCompiledTexts().Get(name, text, &track.failure);
   if (!shared) {
     track.failed = true;
+    std::fprintf(stderr, "music: %s\n", track.failure.c_str());
     return false;
   }
   const tv_program* program = shared.get();
@@ -306,7 +308,7 @@ void Soundtrack::Player::SwitchTo(std::int32_t i) {
   nextReady = false;
   trackFrames = 0;
   fade = 0;
-  fadeState = 1;
+  fadeState = FadeState::In;
   fastFade = false;
   mixApplied = false;
   if (i >= 0) {
@@ -323,20 +325,20 @@ bool Soundtrack::Player::RenderAhead(std::int32_t frames) {
   // one is pending a skip waits.
   const std::int32_t r = requested.exchange(-1);
   if (r >= 0) {
-    if (r < count && r != current && fadeState != 2) {
+    if (r < count && r != current && fadeState != FadeState::Out) {
       next = r;
       nextReady = PrepareTrack(r);
       if (nextReady) {
         fastFade = true;
-        fadeState = 2;
+        fadeState = FadeState::Out;
       }
     }
-  } else if (skipRequested.exchange(false) && fadeState != 2) {
+  } else if (skipRequested.exchange(false) && fadeState != FadeState::Out) {
     next = PickNextTrack();
     if (next >= 0 && PrepareTrack(next)) {
       nextReady = true;
       fastFade = true;
-      fadeState = 2;
+      fadeState = FadeState::Out;
     } else {
       nextReady = false;
     }
@@ -361,28 +363,28 @@ bool Soundtrack::Player::RenderAhead(std::int32_t frames) {
     return false;
   }
 
-  if (fadeState == 0) {
+  if (fadeState == FadeState::Steady) {
     if (!nextReady && trackFrames + kPrepareAhead >= track.loopFrames) {
       next = PickNextTrack();
       nextReady = next >= 0 && next != current ? PrepareTrack(next) : false;
     }
-    if (nextReady && trackFrames + kSlowFadeFrames >= track.loopFrames) fadeState = 2;
+    if (nextReady && trackFrames + kSlowFadeFrames >= track.loopFrames) fadeState = FadeState::Out;
   }
 
   bool fadedOut = false;
   for (std::int32_t k = 0; k < n; ++k) {
     const float g = std::clamp(fade, 0.0f, 1.0f);
-    if (fadeState == 2) {
+    if (fadeState == FadeState::Out) {
       fade -= fastFade ? kFastFadeStep : kSlowFadeStep;
       if (fade <= 0) {
         fade = 0;
         fadedOut = true;
       }
-    } else if (fadeState == 1) {
+    } else if (fadeState == FadeState::In) {
       fade += kSlowFadeStep;
       if (fade >= 1) {
         fade = 1;
-        fadeState = 0;
+        fadeState = FadeState::Steady;
       }
     }
     PushFrame(g * left[k], g * right[k]);
@@ -393,7 +395,7 @@ bool Soundtrack::Player::RenderAhead(std::int32_t frames) {
     if (nextReady && next >= 0 && tracks[static_cast<std::size_t>(next)].instance) {
       SwitchTo(next);
     } else {
-      fadeState = 0;
+      fadeState = FadeState::Steady;
       fade = 1;
     }
   }

@@ -115,6 +115,9 @@ class Soundtrack {
   };
 
   // The music player: one heap object, replaced as a whole.
+  // Where the music thread is in a crossfade.
+  enum class FadeState : std::int32_t { Steady = 0, In = 1, Out = 2 };
+
   struct Player {
     explicit Player(Soundtrack* owner);
     // Stops and joins the music thread, then frees every instance and program.
@@ -162,7 +165,7 @@ class Soundtrack {
     std::uint32_t seed = 1;
     std::uint64_t trackFrames = 0;
     float fade = 0;
-    std::int32_t fadeState = 1;  // 1 fading in, 2 fading out, 0 steady
+    FadeState fadeState = FadeState::In;
     bool fastFade = false;
     bool mixApplied = false;
     std::atomic<std::uint64_t> readPos{0};

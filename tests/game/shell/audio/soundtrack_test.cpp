@@ -142,7 +142,7 @@ TEST(SoundtrackPlayer, StartsWithTrackZeroFadingIn) {
   EXPECT_EQ(left[0], 0.0f);
   EXPECT_NEAR(left[18000], 0.5f * kCue0Left, 1e-3f);
   EXPECT_NEAR(left[36500], kCue0Left, 1e-6f);
-  EXPECT_EQ(player.fadeState, 0);
+  EXPECT_EQ(player.fadeState, Soundtrack::FadeState::Steady);
   EXPECT_EQ(offline.soundtrack.CurrentTrack(), 0);
 }
 
@@ -151,7 +151,7 @@ TEST(SoundtrackPlayer, RequestFadesOutFastThenFadesTheNewTrackIn) {
   ASSERT_TRUE(offline.soundtrack.OpenOffline());
   Soundtrack::Player& player = *offline.soundtrack.player;
   TakeMusic(player, 36864);  // whole chunks: steady now
-  ASSERT_EQ(player.fadeState, 0);
+  ASSERT_EQ(player.fadeState, Soundtrack::FadeState::Steady);
   offline.soundtrack.RequestTrack("finale");
   const std::vector<float> left = TakeMusic(player, 5760 + 36000 + 512);
   EXPECT_FLOAT_EQ(left[0], kCue0Left);
@@ -179,7 +179,7 @@ TEST(SoundtrackPlayer, RequestsAndSkipsDuringAFadeOutAreDropped) {
   TakeMusic(player, 36864);
   offline.soundtrack.RequestTrack("finale");
   ASSERT_TRUE(player.RenderAhead(512));
-  ASSERT_EQ(player.fadeState, 2);
+  ASSERT_EQ(player.fadeState, Soundtrack::FadeState::Out);
   offline.soundtrack.RequestTrack("pipeline");
   ASSERT_TRUE(player.RenderAhead(512));
   EXPECT_EQ(player.requested.load(), -1);
@@ -188,7 +188,7 @@ TEST(SoundtrackPlayer, RequestsAndSkipsDuringAFadeOutAreDropped) {
   EXPECT_FALSE(player.skipRequested.load());
   TakeMusic(player, 8000);
   EXPECT_EQ(player.current, 3);
-  EXPECT_EQ(player.fadeState, 1);
+  EXPECT_EQ(player.fadeState, Soundtrack::FadeState::In);
 }
 
 TEST(SoundtrackPlayer, RequestIgnoresUnknownNamesAndThePlayingTrack) {
@@ -249,7 +249,7 @@ TEST(SoundtrackPlayer, WithEveryOtherTrackFailedTheCurrentOneStays) {
   offline.soundtrack.SkipTrack();
   TakeMusic(player, 4096);
   EXPECT_EQ(player.current, 0);
-  EXPECT_NE(player.fadeState, 2);
+  EXPECT_NE(player.fadeState, Soundtrack::FadeState::Out);
 }
 
 TEST(SoundtrackPlayer, NoTrackCompiles) {
@@ -288,9 +288,9 @@ TEST(SoundtrackPlayer, PassEndPreparesAndSlowFades) {
   EXPECT_TRUE(player.nextReady);
   EXPECT_EQ(player.next, 1);
   while (player.trackFrames < 576000 - 36000 - 512) TakeMusic(player, 512);
-  EXPECT_EQ(player.fadeState, 0);
+  EXPECT_EQ(player.fadeState, Soundtrack::FadeState::Steady);
   TakeMusic(player, 1024);
-  EXPECT_EQ(player.fadeState, 2);
+  EXPECT_EQ(player.fadeState, Soundtrack::FadeState::Out);
   EXPECT_FALSE(player.fastFade);
   TakeMusic(player, 36000);
   EXPECT_EQ(player.current, 1);
