@@ -1,5 +1,7 @@
-// Colour conversions between 8-bit channels and floats.
+// Colour conversions between 8-bit channels and floats, and luminance.
 #include "base/color.h"
+
+#include <cmath>
 
 namespace vx {
 
@@ -17,3 +19,16 @@ std::uint8_t ColorChannelToByte(float c) {
 }
 
 }  // namespace vx
+
+namespace vx::ui {
+namespace {
+
+float LinearChannel(float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+}  // namespace
+
+float RelativeLuminance(const Color& color) {
+  return 0.2126f * LinearChannel(color.r) + 0.7152f * LinearChannel(color.g) + 0.0722f * LinearChannel(color.b);
+}
+
+}  // namespace vx::ui

@@ -1,5 +1,6 @@
 // The toolkit's colour: four floats r, g, b, a in 0..1, straight (not
-// premultiplied) alpha, and its conversions to and from 8-bit channels.
+// premultiplied) alpha, its conversions to and from 8-bit channels, and its
+// relative luminance.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +23,12 @@ Color ColorFromRgb(std::uint32_t rgb, float alpha);
 std::uint8_t ColorChannelToByte(float c);
 
 }  // namespace vx
+
+namespace vx::ui {
+
+// The relative luminance of an sRGB colour, 0 (black) to 1 (white), alpha
+// ignored: each of R, G and B linearised (c / 12.92 up to 0.03928, else
+// ((c + 0.055) / 1.055)^2.4), then 0.2126 R + 0.7152 G + 0.0722 B.
+float RelativeLuminance(const Color& color);
+
+}  // namespace vx::ui

@@ -8,13 +8,10 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp >= 0x110000 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+void AppendUtf8(std::string& out, char32_t cp, Utf8Form form) {
+  if (form == Utf8Form::Strict ? cp >= 0x110000 || IsSurrogate(cp) : cp >= 0x200000) cp = kReplacement;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -32,6 +29,16 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+void AppendUtf16(std::wstring& out, char32_t cp) {
+  if (cp >= 0x110000 || IsSurrogate(cp)) cp = kReplacement;
+  if (cp < 0x10000) {
+    out.push_back(static_cast<wchar_t>(cp));
+    return;
+  }
+  out.push_back(static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10)));
+  out.push_back(static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+}
+
 std::string Utf16ToUtf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size() * 2);
@@ -42,7 +49,7 @@ std::string Utf16ToUtf8(std::wstring_view text) {
     } else if (IsHighSurrogate(unit)) {
       const char32_t next = i + 1 < text.size() ? static_cast<char32_t>(text[i + 1]) : 0;
       if (IsLowSurrogate(next)) {
-        AppendUtf8(out, 0x10000 + (unit - 0xD800) * 0x400 + (next - 0xDC00));
+        AppendUtf8(out, JoinSurrogates(unit, next));
         ++i;
       } else {
         AppendUtf8(out, kReplacement);
@@ -87,22 +94,22 @@ std::wstring Utf8ToUtf16(std::string_view text) {
     }
     if (valid) {
       static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-      valid = value >= kSmallest[length] && !(value >= 0xD800 && value <= 0xDFFF) && value < 0x110000;
+      valid = value >= kSmallest[length] && !IsSurrogate(value) && value < 0x110000;
     }
     if (!valid) {
       out.push_back(static_cast<wchar_t>(kReplacement));
       ++i;
       continue;
     }
-    if (value < 0x10000) {
-      out.push_back(static_cast<wchar_t>(value));
-    } else {
-      out.push_back(static_cast<wchar_t>(0xD800 + ((value - 0x10000) >> 10)));
-      out.push_back(static_cast<wchar_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
-    }
+    AppendUtf16(out, value);
     i += length;
   }
   return out;
+}
+
+std::string_view SkipUtf8Bom(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
 }
 
 std::filesystem::path PathFromUtf16(std::wstring_view text) {

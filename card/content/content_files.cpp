@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "card/content/file_io.h"
+#include "base/file_descriptor.h"
 #include "card/json/json.h"
 
 namespace tb {
@@ -51,7 +51,7 @@ ContentFiles GameContentFiles() {
 bool ReadTextFile(const std::string& path, std::string& out) {
   // Non-blocking open: a FIFO at the path must not stall the game; it is then
   // refused below as not a regular file.
-  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const vx::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.ok()) return false;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/atomic_file.h"
+
 namespace tb {
 
 // Writes `text` to `target` through target + ".tmp" (written, flushed and
@@ -18,21 +20,15 @@ namespace tb {
 // target holds the text; on false, when `error` is not null, it receives
 // "cannot write ", "cannot finish writing " or "cannot replace " followed by
 // the path concerned. A ".tmp" that cannot be finished is removed, so a full
-// disk gets its space back.
+// disk gets its space back; one that cannot replace the target stays with the
+// new text. A link at the ".tmp" name is not followed: the write then fails.
 bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr);
 
-// The steps of WriteFileAtomically, in the order it takes them; the ones
+// The steps of WriteFileAtomically, in the order it takes them (".tmp" opened,
+// written, synced, closed; the ".bak" copy written through ".bak.tmp" and
+// renamed; the ".tmp" renamed over the target; the folder synced); the ones
 // about the ".bak" copy are skipped when no target stands yet.
-enum class AtomicWriteStep : std::uint8_t {
-  TemporaryOpened = 0,   // target + ".tmp" created empty
-  TemporaryWritten = 1,  // the text written into it
-  TemporarySynced = 2,   // ... and synced to disk
-  TemporaryClosed = 3,   // ... and closed
-  BackupWritten = 4,     // the previous target copied to target + ".bak.tmp", synced and closed
-  BackupReplaced = 5,    // ... and renamed over target + ".bak"
-  Replaced = 6,          // the ".tmp" renamed over the target
-  FolderSynced = 7,      // the folder synced: the save is complete
-};
+using AtomicWriteStep = vx::AtomicFileStep;
 
 // For tests of the write path: `hook` is called after each step of every
 // WriteFileAtomically in the process (null removes it). Not thread-safe.

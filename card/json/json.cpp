@@ -5,6 +5,9 @@
 #include <limits>
 #include <unordered_map>
 
+#include "base/number_text.h"
+#include "base/utf.h"
+
 namespace tb {
 namespace {
 
@@ -21,31 +24,6 @@ const std::string& SharedEmpty() {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void AppendUtf8(unsigned cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Checks a number run against: -? (digits (. digits*)? | . digits) ([eE] [+-]? digits)?
 // and reports the decimal magnitude of its first significant digit (for telling
@@ -96,20 +74,15 @@ bool NumberForm(std::string_view run, long long& magnitude) {
   return true;
 }
 
+// Whole numbers below 9e15 come out without a point or an exponent, since
+// the 17-digit general form writes them in full.
 void AppendNumber(double value, std::string& out) {
-  char buffer[64];
-  std::to_chars_result result;
   if (!std::isfinite(value)) {
     // A non-finite number has no JSON form; null keeps the file readable.
     out += "null";
     return;
   }
-  if (value == std::floor(value) && std::fabs(value) < 9e15) {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
-  } else {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
-  }
-  out.append(buffer, result.ptr);
+  vx::AppendDoubleText(out, value);
 }
 
 void Indent(std::string& out, std::int32_t indent, std::int32_t depth) {
@@ -123,10 +96,7 @@ void Indent(std::string& out, std::int32_t indent, std::int32_t depth) {
 // ---- reading ------------------------------------------------------------
 
 bool JsonValue::Parse(std::string_view text, JsonValue& out, JsonError* error) {
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-    text.remove_prefix(3);
-  }
+  text = vx::SkipUtf8Bom(text);
   JsonParser parser(text.data(), text.size());
   return parser.ParseDocument(out, error);
 }
@@ -217,7 +187,7 @@ bool JsonParser::ReadHex4(unsigned& value) {
   if (size_ - pos_ < 4) return Fail("short unicode escape");
   value = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = HexValue(data_[pos_++]);
+    const int digit = vx::HexDigitValue(data_[pos_++]);
     if (digit < 0) return Fail("bad unicode escape");
     value = value * 16 + static_cast<unsigned>(digit);
   }
@@ -250,19 +220,20 @@ bool JsonParser::ParseString(std::string& out) {
           unsigned cp = first;
           // A high surrogate joins a following low surrogate escape. A second
           // escape that is not a low surrogate stays a character of its own.
-          if (first >= 0xD800 && first <= 0xDBFF && size_ - pos_ >= 6 && data_[pos_] == '\\' &&
+          if (vx::IsHighSurrogate(first) && size_ - pos_ >= 6 && data_[pos_] == '\\' &&
               data_[pos_ + 1] == 'u') {
             const std::size_t rewind = pos_;
             pos_ += 2;
             unsigned second = 0;
             if (!ReadHex4(second)) return false;
-            if (second >= 0xDC00 && second <= 0xDFFF) {
-              cp = 0x10000 + (first - 0xD800) * 0x400 + (second - 0xDC00);
+            if (vx::IsLowSurrogate(second)) {
+              cp = vx::JoinSurrogates(first, second);
             } else {
               pos_ = rewind;
             }
           }
-          AppendUtf8(cp, out);
+          // A lone surrogate is kept as its three-byte form.
+          vx::AppendUtf8(out, cp, vx::Utf8Form::Lax);
           break;
         }
         default:

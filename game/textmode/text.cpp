@@ -52,35 +52,12 @@ std::u32string Utf8ToUtf32(std::string_view text) {
 std::string Utf32ToUtf8(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | c >> 12));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | c >> 18));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  // Lax, like the decoder: whatever Utf8ToUtf32 gave encodes back to its bytes.
+  for (const char32_t c : text) vx::AppendUtf8(out, c, vx::Utf8Form::Lax);
   return out;
 }
 
-void AppendUtf16(std::wstring& out, std::uint32_t codePoint) {
-  if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) codePoint = 0xFFFD;
-  if (codePoint < 0x10000) {
-    out.push_back(static_cast<wchar_t>(codePoint));
-    return;
-  }
-  out.push_back(static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
-  out.push_back(static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF)));
-}
+void AppendUtf16(std::wstring& out, std::uint32_t codePoint) { vx::AppendUtf16(out, codePoint); }
 
 std::int32_t TextWidth(std::string_view text) { return static_cast<std::int32_t>(Utf8ToUtf32(text).size()); }
 

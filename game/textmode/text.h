@@ -13,7 +13,8 @@ namespace Vesk {
 // "?". Bytes after a lead byte are not checked; overlong forms and surrogates
 // pass through.
 std::u32string Utf8ToUtf32(std::string_view text);
-// Encodes every value in 1 to 4 bytes; nothing is rejected.
+// Encodes every value the lax decoder gives (below 0x200000, surrogates
+// included) in 1 to 4 bytes; a larger value becomes U+FFFD.
 std::string Utf32ToUtf8(std::u32string_view text);
 // Appends one code point as UTF-16: one unit below U+10000 (U+0000
 // included), else a surrogate pair; a surrogate value or a value above

@@ -1,4 +1,4 @@
-// Colour channel conversions and the affine transform's composition.
+// Colour channel conversions, relative luminance and the affine transform's composition.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +27,29 @@ TEST(Color, FromRgb) {
   EXPECT_FLOAT_EQ(c.g, 128.0f / 255.0f);
   EXPECT_FLOAT_EQ(c.b, 51.0f / 255.0f);
   EXPECT_EQ(c.a, 0.25f);
+}
+
+TEST(Color, RelativeLuminance) {
+  // Expected values worked out by hand from the sRGB curve: channels at or
+  // below 0.03928 on the linear part, the others on the power part.
+  const struct {
+    vx::Color color;
+    float luminance;
+  } cases[] = {
+      {{0, 0, 0, 1}, 0.0f},
+      {{1, 1, 1, 0}, 1.0f},  // alpha is ignored
+      {{1, 0, 0, 1}, 0.2126f},
+      {{0, 1, 0, 1}, 0.7152f},
+      {{0, 0, 1, 1}, 0.0722f},
+      {{0.5f, 0.5f, 0.5f, 1}, 0.2140411f},
+      {{0.2f, 0.4f, 0.6f, 1}, 0.1250646f},
+      {{0.02f, 0, 0, 1}, 0.2126f * 0.02f / 12.92f},
+      {{0, 0.02f, 1, 0.5f}, 0.0733071f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(vx::ui::RelativeLuminance(c.color), c.luminance, 2e-6f)
+        << c.color.r << ", " << c.color.g << ", " << c.color.b;
+  }
 }
 
 TEST(Transform, TranslateThenScaleComposes) {

@@ -44,11 +44,7 @@ struct Theme;
 
 // ---- Colours and records ----
 
-// The relative luminance of an sRGB colour (alpha ignored): each channel
-// linearised (c / 12.92 up to 0.03928, else ((c + 0.055) / 1.055)^2.4), then
-// 0.2126 R + 0.7152 G + 0.0722 B.
-float RelativeLuminance(const Color& color);
-// (the larger luminance + 0.05) / (the smaller + 0.05); 1 to 21.
+// (the larger RelativeLuminance + 0.05) / (the smaller + 0.05); 1 to 21.
 float ContrastRatio(const Color& a, const Color& b);
 // The colour of a token kind: kinds 1 to 10 take the syntax colours, every
 // other kind the text colour.

@@ -32,8 +32,6 @@ constexpr float kPopupMaxColumns = 56;
 constexpr FontId kMonoFont = 1;
 constexpr FontId kUiFont = 0;
 
-float Linearize(float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-
 // A translucent colour over an opaque background, every channel alpha too.
 Color CompositeOver(const Color& over, const Color& background) {
   auto mix = [&](float f, float b) { return b + (f - b) * over.a; };
@@ -59,10 +57,6 @@ Color SeverityColor(const Theme& theme, std::int32_t severity) {
 std::uint64_t AtLeastOne(std::int32_t value) { return static_cast<std::uint64_t>(std::max(value, 1)); }
 
 }  // namespace
-
-float RelativeLuminance(const Color& color) {
-  return 0.2126f * Linearize(color.r) + 0.7152f * Linearize(color.g) + 0.0722f * Linearize(color.b);
-}
 
 float ContrastRatio(const Color& a, const Color& b) {
   float la = RelativeLuminance(a);

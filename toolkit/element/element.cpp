@@ -387,21 +387,11 @@ float Element::ResolvedCornerRadius() const {
   return style_.corner_radius_selector ? CurrentTheme().*style_.corner_radius_selector : style_.corner_radius;
 }
 
-namespace {
-
-float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-
-float Luminance(const Color& c) {
-  return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b);
-}
-
-}  // namespace
-
 Color Element::ContrastedForeground() const {
   Color fg = ResolvedForeground();
   if (!style_.contrast_selector) return fg;
-  float a = Luminance(fg);
-  float b = Luminance(CurrentTheme().*style_.contrast_selector);
+  float a = RelativeLuminance(fg);
+  float b = RelativeLuminance(CurrentTheme().*style_.contrast_selector);
   float ratio = (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
   return ratio < 4.5f ? CurrentTheme().Text : fg;
 }

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/utf.h"
 #include "toolkit/foundation/files/long_path.h"
 #include "toolkit/foundation/files/private_folder.h"
@@ -28,22 +29,6 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kFnvStart = 0x14650fb0739d0383;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3;
 constexpr std::size_t kChunk = 8192;
-
-// Owns a file descriptor; closes it on destruction.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 std::mutex& RegistryMutex() {
   static std::mutex mutex;
@@ -74,15 +59,6 @@ bool StatusIsAbsent(fs::file_type type) { return type == fs::file_type::none || 
 fs::file_type StatusType(const fs::path& path) {
   std::error_code ec;
   return fs::status(path, ec).type();
-}
-
-// fsync of the folder that holds `path`, so that a rename in it survives a
-// crash. A failure leaves the rename done but perhaps not yet durable.
-void SyncParentFolder(const fs::path& path) {
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  Fd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (handle.ok()) ::fsync(handle.get());
 }
 
 // The parent folder of a path in absolute normal form ("." for a bare name),
@@ -242,20 +218,12 @@ fs::path TempSiblingPath(const fs::path& target) {
 
 fs::path BackupPath(const fs::path& target) { return AppendToFileName(target, L".bak"); }
 
-bool FlushFileToDisk(const fs::path& path) {
-  Fd handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!handle.ok()) return false;
-  struct stat info {};
-  if (::fstat(handle.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return ::fsync(handle.get()) == 0;
-}
+bool FlushFileToDisk(const fs::path& path) { return SyncFile(path).ok(); }
 
 bool MoveIntoPlace(const fs::path& temporary, const fs::path& target) {
-  if (!FlushFileToDisk(temporary)) return false;
-  if (StatusType(target) == fs::file_type::directory) return false;
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
-  SyncParentFolder(target);
-  return true;
+  AtomicFileOptions options;
+  options.temporary = temporary;
+  return CommitFile(temporary, target, options).ok();
 }
 
 bool RemoveIfPresent(const fs::path& path) {
@@ -290,9 +258,7 @@ bool SameFileContents(const fs::path& a, const fs::path& b) {
 bool CopyFileDurably(const fs::path& source, const fs::path& target) {
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  ec.clear();
-  if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) || ec) return false;
-  return FlushFileToDisk(target);
+  return CopyFileSynced(source, target).ok();
 }
 
 bool CommitTempFile(const fs::path& temporary, const fs::path& target, const fs::path& backup) {
@@ -304,15 +270,13 @@ bool CommitTempFile(const fs::path& temporary, const fs::path& target, const fs:
     RemoveIfPresent(temporary);
     return true;
   }
-  if (!StatusIsAbsent(StatusType(target)) && !CopyFileDurably(target, backup)) {
-    RemoveIfPresent(temporary);
-    return false;
-  }
-  if (!MoveIntoPlace(temporary, target)) {
-    RemoveIfPresent(temporary);
-    return false;
-  }
-  return true;
+  AtomicFileOptions options;
+  options.temporary = temporary;
+  options.backup = backup;
+  options.backup_rule = BackupRule::Required;
+  const bool committed = CommitFile(temporary, target, options).ok();
+  if (!committed) RemoveIfPresent(temporary);  // a temporary that is no file is removed here
+  return committed;
 }
 
 PublishStatus PublishFileAtomically(const fs::path& target, const PublishWriter& writer) {

@@ -7,8 +7,10 @@
 // target's identity, lets the caller's writer fill a temporary sibling, takes
 // a cross-process lock (an flock on a file in the user's private runtime
 // folder), checks that the target is unchanged and renames the temporary over
-// it. Durable replace is write, fsync, rename, fsync of the folder. No
-// function here throws for file-system failures.
+// it. Durable replace is write, fsync, rename, fsync of the folder, done by
+// the shared write path of base/atomic_file.h; this layer adds the claim, the
+// lock, the re-check and the sibling names. No function here throws for
+// file-system failures.
 #pragma once
 
 #include <cstdint>
@@ -95,19 +97,20 @@ bool CopyFileAtomically(const std::filesystem::path& source, const std::filesyst
 
 // For a temporary the caller has written and closed: flushes it; when the
 // target already holds the same bytes removes it and succeeds without touching
-// anything; otherwise copies an existing target to `backup` and moves the
-// temporary over the target. Every failure removes the temporary. Takes no
+// anything; otherwise copies an existing target to `backup` (whole, through
+// backup + ".tmp") and moves the temporary over the target. Every failure removes the temporary. Takes no
 // claim and no lock.
 bool CommitTempFile(const std::filesystem::path& temporary, const std::filesystem::path& target,
                     const std::filesystem::path& backup);
 
-// Creates missing parent folders of `target`, copies `source` over it and
-// forces the copy to disk.
+// Creates missing parent folders of `target`, copies `source` over it (never
+// through a link at `target`) and forces the copy to disk.
 bool CopyFileDurably(const std::filesystem::path& source, const std::filesystem::path& target);
 // Flushes the temporary and renames it over the target (never over a
-// folder), then syncs the target's folder.
+// folder), then syncs the target's folder. A failure removes the temporary.
 bool MoveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& target);
-// fsync of a regular file; false for anything that is not one.
+// fsync of a regular file; false for anything that is not one, a link
+// included.
 bool FlushFileToDisk(const std::filesystem::path& path);
 // True when the path was removed or is absent afterwards.
 bool RemoveIfPresent(const std::filesystem::path& path);

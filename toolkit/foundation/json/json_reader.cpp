@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/number_text.h"
 #include "base/utf.h"
 #include "toolkit/foundation/json/json_node.h"
 
@@ -17,13 +18,6 @@ constexpr int kMaxDepth = 100;
 constexpr std::size_t kPollInterval = 4096;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The state of one document: the text, the position, the cancellation poll
 // and the first failure's message.
@@ -235,15 +229,15 @@ class JsonReader {
     std::uint16_t unit = 0;
     if (!ReadHex4(unit)) return Fail("bad \\u escape");
     char32_t code_point = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (IsHighSurrogate(unit)) {
       code_point = 0xFFFD;
       if (text_.substr(pos_, 2) == "\\u") {
         pos_ += 2;
         std::uint16_t low = 0;
         if (!ReadHex4(low)) return Fail("bad \\u escape");
-        if (low >= 0xDC00 && low <= 0xDFFF) code_point = 0x10000 + (char32_t{unit} - 0xD800) * 0x400 + (low - 0xDC00);
+        if (IsLowSurrogate(low)) code_point = JoinSurrogates(unit, low);
       }
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    } else if (IsLowSurrogate(unit)) {
       code_point = 0xFFFD;
     }
     AppendUtf8(out, code_point);
@@ -255,7 +249,7 @@ class JsonReader {
     if (text_.size() - pos_ < 4) return false;
     unsigned value = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-      const int digit = HexValue(text_[pos_ + i]);
+      const int digit = HexDigitValue(text_[pos_ + i]);
       if (digit < 0) return false;
       value = value * 16 + static_cast<unsigned>(digit);
     }
@@ -328,9 +322,8 @@ class JsonReader {
   }
 
   void FormatError(std::string* error) const {
-    char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, pos_);
-    *error = message_ + " at byte " + std::string(digits, result.ptr);
+    *error = message_ + " at byte ";
+    AppendInteger(*error, static_cast<std::uint64_t>(pos_));
   }
 
   std::string_view text_;
@@ -345,8 +338,7 @@ class JsonReader {
 
 bool ParseJson(std::string_view text, JsonNode* out, std::string* error, const std::function<bool()>& cancel) {
   if (!out) return false;
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  JsonReader reader(text, cancel);
+  JsonReader reader(SkipUtf8Bom(text), cancel);
   return reader.ParseDocument(out, error);
 }
 

@@ -1,9 +1,9 @@
 // The JSON text writer.
 #include "toolkit/foundation/json/json_writer.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "base/number_text.h"
 #include "toolkit/foundation/json/json_node.h"
 
 namespace vx {
@@ -17,22 +17,13 @@ void NewLine(std::string& out, int indent, int level) {
   out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
 }
 
-template <typename Integer>
-void AppendInteger(std::string& out, Integer value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
 // A finite double as "%.17g" would write it in the "C" locale.
 void AppendDouble(std::string& out, double value) {
   if (!std::isfinite(value)) {
     out.push_back('0');
     return;
   }
-  char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
-  out.append(buffer, result.ptr);
+  AppendDoubleText(out, value);
 }
 
 // A non-empty container: the opening bracket, each entry on its own line in

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -241,10 +242,15 @@ TEST_F(PublishTest, TargetChangedUnderTheWriterKeepsTheOtherContent) {
     const char* name;
     std::optional<std::string> before;  // nullopt: absent
     std::optional<std::string> during;  // nullopt: deleted
+    bool backdated = false;             // the other program sets its own modification time
   } cases[] = {
       {"created", std::nullopt, "theirs"},
       {"modified", "old", "theirs, longer"},
       {"deleted", "old", std::nullopt},
+      // Same size, same inode: only the times tell this rewrite apart, and
+      // they are set explicitly, since two writes within one clock tick of
+      // the file system carry the same times.
+      {"rewritten to the same size", "old", "new", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,6 +259,7 @@ TEST_F(PublishTest, TargetChangedUnderTheWriterKeepsTheOtherContent) {
     const vp::PublishWriter writer = [&](const fs::path& temporary) {
       if (c.during) {
         WriteFile(target_, *c.during);
+        if (c.backdated) fs::last_write_time(target_, fs::last_write_time(target_) - std::chrono::hours(1));
       } else {
         fs::remove(target_);
       }

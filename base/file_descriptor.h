@@ -1,5 +1,5 @@
-// POSIX file descriptors for the content and player-file code: a handle that
-// closes itself and a write loop that survives short writes and signals.
+// POSIX file descriptors: a handle that closes itself and a write loop that
+// survives short writes and signals.
 #pragma once
 
 #include <unistd.h>
@@ -7,19 +7,19 @@
 #include <cerrno>
 #include <cstddef>
 
-namespace tb {
+namespace vx {
 
-class FileHandle {
+class FileDescriptor {
  public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { Close(); }
 
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
   // Closes now; false when the close reported an error (a write that the
-  // system had still to finish may have failed).
+  // system had still to finish may have failed), errno then says why.
   bool Close() {
     if (fd_ < 0) return true;
     const int result = ::close(fd_);
@@ -31,11 +31,13 @@ class FileHandle {
   int fd_;
 };
 
-// Writes all `size` bytes; false on the first error.
+// Writes all `size` bytes; false on the first error, errno then says why (a
+// write that stores nothing without an error reports ENOSPC).
 inline bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t done = ::write(fd, data, size);
     if (done < 0 && errno == EINTR) continue;
+    if (done == 0) errno = ENOSPC;
     if (done <= 0) return false;
     data += done;
     size -= static_cast<std::size_t>(done);
@@ -43,4 +45,4 @@ inline bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-}  // namespace tb
+}  // namespace vx

@@ -1,0 +1,192 @@
+// The durable atomic write: synced temporaries, whole backup copies, rename
+// over the target and the folder sync.
+#include "base/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+
+#include "base/file_descriptor.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+FileResult Failed(FileFailure failure, int error) { return {.failure = failure, .error = error}; }
+
+void Report(AtomicFileObserver observer, AtomicFileStep step) {
+  if (observer != nullptr) observer(step);
+}
+
+// The file to write: created or truncated, never through a link at `path`.
+int OpenForWriting(const fs::path& path, mode_t mode) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+// Syncs and closes a file opened by OpenForWriting once its content is in;
+// on failure removes it and says why.
+FileResult FinishWriting(FileDescriptor& file, const fs::path& path, bool written, AtomicFileObserver observer) {
+  int error = written ? 0 : errno;
+  if (written) Report(observer, AtomicFileStep::TemporaryWritten);
+  bool finished = written && ::fsync(file.get()) == 0;
+  if (written && !finished) error = errno;
+  if (finished) Report(observer, AtomicFileStep::TemporarySynced);
+  if (!file.Close() && finished) {
+    error = errno;
+    finished = false;
+  }
+  if (!finished) {
+    ::unlink(path.c_str());
+    return Failed(FileFailure::CannotFinish, error);
+  }
+  Report(observer, AtomicFileStep::TemporaryClosed);
+  return {};
+}
+
+// Copies everything that can be read from `from` into `to`.
+bool CopyContent(int from, int to) {
+  char buffer[kCopyChunk];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) return false;
+  }
+}
+
+bool IsFolder(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Renames `temporary` over `target`; with ReplaceRetry::RemoveBackedUpTarget
+// and a backup made, a failed rename is tried once more after deleting the
+// target. Returns 0 or the errno of the last failure.
+int Rename(const fs::path& temporary, const fs::path& target, ReplaceRetry retry, bool backed_up) {
+  if (std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+  const int error = errno;
+  if (retry != ReplaceRetry::RemoveBackedUpTarget || !backed_up) return error;
+  // Only a target that has a good backup copy may be deleted to make room.
+  ::unlink(target.c_str());
+  return std::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+// CommitFile after the temporary is known to be synced.
+FileResult CommitSynced(const fs::path& temporary, const fs::path& target, const AtomicFileOptions& options) {
+  const auto fail = [&](FileFailure failure, int error, FailedTemporary keep) {
+    if (keep == FailedTemporary::Remove) ::unlink(temporary.c_str());
+    return Failed(failure, error);
+  };
+  if (IsFolder(target)) return fail(FileFailure::CannotReplace, EISDIR, options.failed_temporary);
+
+  // The previous version is copied, not moved, so the target stays in place
+  // until the rename replaces it in one step.
+  bool backed_up = false;
+  if (options.backup_rule != BackupRule::None) {
+    assert(!options.backup.empty());
+    const FileResult backup = KeepBackupCopy(target, options.backup, options.observer);
+    backed_up = backup.ok();
+    const bool nothing_to_keep = backup.failure == FileFailure::SourceUnreadable && backup.error == ENOENT;
+    if (!backed_up && !nothing_to_keep && options.backup_rule == BackupRule::Required) {
+      return fail(FileFailure::CannotBackUp, backup.error, FailedTemporary::Remove);
+    }
+  }
+
+  const int error = Rename(temporary, target, options.retry, backed_up);
+  if (error != 0) return fail(FileFailure::CannotReplace, error, options.failed_temporary);
+  Report(options.observer, AtomicFileStep::Replaced);
+  // The rename is done; a folder that cannot be synced leaves it perhaps not
+  // yet durable, which no caller can mend.
+  SyncParentFolder(target);
+  Report(options.observer, AtomicFileStep::FolderSynced);
+  return {};
+}
+
+}  // namespace
+
+FileResult WriteFileSynced(const fs::path& path, std::string_view bytes, AtomicFileObserver observer) {
+  FileDescriptor file(OpenForWriting(path, 0666));
+  if (!file.ok()) return Failed(FileFailure::CannotOpen, errno);
+  Report(observer, AtomicFileStep::TemporaryOpened);
+  const bool written = WriteAll(file.get(), bytes.data(), bytes.size());
+  return FinishWriting(file, path, written, observer);
+}
+
+FileResult CopyFileSynced(const fs::path& source, const fs::path& destination) {
+  const FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from.ok()) return Failed(FileFailure::SourceUnreadable, errno);
+  struct stat source_info {};
+  if (::fstat(from.get(), &source_info) != 0) return Failed(FileFailure::SourceUnreadable, errno);
+  if (!S_ISREG(source_info.st_mode)) {
+    return Failed(FileFailure::SourceUnreadable, S_ISDIR(source_info.st_mode) ? EISDIR : EINVAL);
+  }
+  // Truncating the destination must not empty the source.
+  struct stat destination_info {};
+  if (::lstat(destination.c_str(), &destination_info) == 0 && destination_info.st_dev == source_info.st_dev &&
+      destination_info.st_ino == source_info.st_ino) {
+    return Failed(FileFailure::SourceUnreadable, EEXIST);
+  }
+  FileDescriptor to(OpenForWriting(destination, source_info.st_mode & 07777));
+  if (!to.ok()) return Failed(FileFailure::CannotOpen, errno);
+  const bool written = CopyContent(from.get(), to.get());
+  return FinishWriting(to, destination, written, nullptr);
+}
+
+FileResult KeepBackupCopy(const fs::path& source, const fs::path& backup, AtomicFileObserver observer) {
+  const fs::path temporary = fs::path(backup.native() + ".tmp");
+  const FileResult copied = CopyFileSynced(source, temporary);
+  if (!copied.ok()) return copied;
+  Report(observer, AtomicFileStep::BackupWritten);
+  if (std::rename(temporary.c_str(), backup.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return Failed(FileFailure::CannotReplace, error);
+  }
+  Report(observer, AtomicFileStep::BackupReplaced);
+  return {};
+}
+
+FileResult SyncFile(const fs::path& path) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!file.ok()) return Failed(FileFailure::CannotFinish, errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return Failed(FileFailure::CannotFinish, errno);
+  if (!S_ISREG(info.st_mode)) return Failed(FileFailure::CannotFinish, EINVAL);
+  if (::fsync(file.get()) != 0) return Failed(FileFailure::CannotFinish, errno);
+  return {};
+}
+
+FileResult SyncParentFolder(const fs::path& path) {
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!handle.ok() || ::fsync(handle.get()) != 0) return Failed(FileFailure::CannotFinish, errno);
+  return {};
+}
+
+FileResult CommitFile(const fs::path& temporary, const fs::path& target, const AtomicFileOptions& options) {
+  const FileResult synced = SyncFile(temporary);
+  if (!synced.ok()) {
+    // A temporary that cannot be synced is no whole version to keep.
+    ::unlink(temporary.c_str());
+    return Failed(FileFailure::CannotReplace, synced.error);
+  }
+  return CommitSynced(temporary, target, options);
+}
+
+FileResult WriteFileAtomically(const fs::path& target, std::string_view bytes, const AtomicFileOptions& options) {
+  assert(!options.temporary.empty() && options.temporary != target);
+  const FileResult written = WriteFileSynced(options.temporary, bytes, options.observer);
+  if (!written.ok()) return written;
+  return CommitSynced(options.temporary, target, options);
+}
+
+}  // namespace vx
