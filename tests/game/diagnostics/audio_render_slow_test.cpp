@@ -75,7 +75,12 @@ TEST_F(AudioRenderRun, ASoundtrackThatDoesNotLoadStillWritesTheFile) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RenderAudioDiagnosticWith(path, hooks), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "audio: the soundtrack did not load\n");
+  // Each song says why it does not compile, then the render says that it
+  // goes on without music.
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors.substr(0, errors.find('\n') + 1),
+            "music: song mainloop does not compile: mainloop:1:1: expected declaration\n");
+  EXPECT_TRUE(errors.ends_with("\naudio: the soundtrack did not load\n")) << errors;
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "audio: wrote " + path + ", 8 songs\n");
   const std::vector<char> bytes = ReadAll(path);
   ASSERT_EQ(bytes.size(), 4224044u);

@@ -137,12 +137,15 @@ TEST_F(X11Clipboard, TargetsInPiecesPastTheirBoundAreRefused) {
   // The reader keeps at most 8 KiB of an owner's targets. Each piece of 600
   // atoms takes 4,800 bytes once read (a long per atom): the second passes
   // the bound, and the reader stops taking pieces instead of reading all 64.
+  // The owner hands over one piece after each deletion of the last: after
+  // the first two, the refused second's deletion and the clearing of the
+  // property before the text is asked for may each let one more go.
   testing::IncrTargetsOwner owner(600, 64, "after the targets");
   ASSERT_TRUE(owner.ok());
   ASSERT_TRUE(OpenClipboard(nullptr));
   std::wstring text = TextOn();
   CloseClipboard();
-  EXPECT_LE(owner.pieces(), 3);
+  EXPECT_LE(owner.pieces(), 4);
   EXPECT_EQ(text, L"after the targets");  // text is still asked for, as from an owner that names no targets
 }
 
