@@ -109,7 +109,7 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
     soundtrack_->PlayTrack(seed);
     soundtrack_->SetMix(settings.effects_on, settings.effects_volume, settings.music_on, settings.music_volume,
                         settings.line_on, settings.line_volume);
-    WriteSettings(settings, JoinPath(userFolder, "settings.json"));
+    WriteSettingsFile();
     Repaint();
   }
 

@@ -344,6 +344,10 @@ class Shell : public vx::ui::Element {
   void DrawToastBox(Painter& painter);
   // The CRT scanlines and the vignette over the Shell's bounds.
   void DrawCrtEffect(vx::ui::Renderer& renderer);
+  // Writes "settings.json" in runs that keep files; a failed write shows the
+  // alert toast "Settings could not be saved: " with the reason, and the
+  // record keeps its values for the next save.
+  void WriteSettingsFile();
   // Keeps an unreadable, non-empty "progress.json" as a side copy before the
   // first save can replace its ".bak".
   void KeepUnreadableProgress(const std::string& path);

@@ -57,7 +57,7 @@ void Shell::SaveSettings() {
   soundtrack().SetMix(settings.effects_on, settings.effects_volume, settings.music_on, settings.music_volume,
                       settings.line_on, settings.line_volume);
   vx::ui::SetMotionMode(settings.motion ? 1 : 2);
-  if (interactive_) WriteSettings(settings, FileIn(userFolder, "settings.json"));
+  WriteSettingsFile();
   const bool wanted_large = settings.text_size && mainGrid.largeTextPossible;
   if (Bounds().width > 0 && mainGrid.largeText != wanted_large) FitGrids();
   if (editor_ != nullptr) PlaceEditor();
@@ -71,7 +71,15 @@ void Shell::SetFullscreen(bool on) {
     SwitchFullscreen(*window_, on);
     if (!on) window_->ShowMaximized();
   }
-  if (interactive_) WriteSettings(settings, FileIn(userFolder, "settings.json"));
+  WriteSettingsFile();
+}
+
+void Shell::WriteSettingsFile() {
+  if (!interactive_) return;
+  std::string error;
+  if (!WriteSettings(settings, FileIn(userFolder, "settings.json"), &error)) {
+    Toast("Settings could not be saved: " + error, ToastKind::Alert);
+  }
 }
 
 void Shell::ApplyLookChange() {

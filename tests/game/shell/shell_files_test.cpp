@@ -72,6 +72,37 @@ TEST_F(ShellFiles, AFailedSaveToastsTheReasonAsAnAlert) {
   EXPECT_EQ(shell->toastKind, ToastKind::Alert);
 }
 
+// A folder where "settings.json" should be: every write of the settings
+// fails, at start and on each later save, and each failure is told. Once the
+// way is clear the next save writes the record with the values it kept.
+TEST_F(ShellFiles, AFailedSettingsSaveToastsTheReasonAsAnAlertAndTheNextSaveTriesAgain) {
+  const auto target = folder / "settings.json";
+  std::filesystem::create_directory(target);
+  const std::string prefix = "Settings could not be saved: ";
+  auto expect_failure_toast = [&](const char* when) {
+    ASSERT_EQ(shell->toastText.rfind(prefix, 0), 0u) << when << ": " << shell->toastText;
+    EXPECT_GT(shell->toastText.size(), prefix.size()) << when << ": the reason follows";
+    EXPECT_EQ(shell->toastKind, ToastKind::Alert) << when;
+  };
+  Start();
+  expect_failure_toast("at start");
+  shell->toastText.clear();
+  shell->settings.run_speed = 4;
+  shell->SaveSettings();
+  expect_failure_toast("on a change");
+  shell->toastText.clear();
+  shell->SetFullscreen(false);
+  expect_failure_toast("on the fullscreen switch");
+
+  std::filesystem::remove(target);
+  shell->toastText.clear();
+  shell->SaveSettings();
+  EXPECT_EQ(shell->toastText, "");
+  EXPECT_EQ(ReadAll(target), SettingsFileText(shell->settings));
+  EXPECT_EQ(shell->settings.run_speed, 4);
+  EXPECT_FALSE(shell->settings.fullscreen);
+}
+
 TEST_F(ShellFiles, AnUnreadableProgressFileIsKeptBeforeAnySave) {
   const std::string damaged = "{\"tickets\": [broken";
   std::ofstream(folder / "progress.json", std::ios::binary) << damaged;
