@@ -39,11 +39,11 @@ void Bench::Ship() {
   const bool wasSolved = host.progress.IsSolved(ticketId);
   const bool boardOffered = host.UnlockStage() >= 1;
   const tb::TicketProgress earlier = host.progress.tickets[ticketId];
-  host.progress.RecordSolve(ticketId, verdict.ticks, static_cast<std::int32_t>(verdict.lines), tb::UnixSecondsNow());
-  tb::TicketProgress& entry = host.progress.tickets[ticketId];
-  entry.slot = static_cast<std::int32_t>(slot);
-  entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown));
-  host.SaveProgress();
+  host.RecordSolve({.ticketId = ticketId,
+                    .ticks = verdict.ticks,
+                    .lines = static_cast<std::int32_t>(verdict.lines),
+                    .slot = static_cast<std::int32_t>(slot),
+                    .hints = static_cast<std::int32_t>(hintsShown)});
   SaveIfChanged();
 
   ResultsSummary summary;

@@ -72,6 +72,16 @@ struct ChromeHotspot {
   std::uint8_t enabled = 0;
 };
 
+// A passing verify as the progress keeps it: the ticket, the run's ticks and
+// instruction lines, the firmware slot and the hints shown on the Bench.
+struct SolveRecord {
+  std::string_view ticketId;
+  std::uint32_t ticks = 0;
+  std::int32_t lines = 0;
+  std::int32_t slot = 0;
+  std::int32_t hints = 0;
+};
+
 // How long a toast stays, in seconds of the Shell's clock.
 inline constexpr double kToastSeconds = 3.2;
 // The file name the Shell keeps a progress file under when it could not be
@@ -172,6 +182,10 @@ class Shell : public vx::ui::Element {
   // ---- Content and progress ----
   void LoadContent();
   void SaveProgress();
+  // Records a passing verify of a ticket and saves the progress: the solve
+  // with its figures at the current time (tb::Progress::RecordSolve), the
+  // firmware slot it ran from, and the hint count raised to `hints`.
+  void RecordSolve(const SolveRecord& solve);
   bool ResetProgress();
   CoachEntry* FindCoach(std::string_view ticket_id);
   const CoachEntry* FindCoachConst(std::string_view ticket_id) const;

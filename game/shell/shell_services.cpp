@@ -142,6 +142,14 @@ void Shell::SaveProgress() {
   }
 }
 
+void Shell::RecordSolve(const SolveRecord& solve) {
+  progress.RecordSolve(solve.ticketId, solve.ticks, solve.lines, tb::UnixSecondsNow());
+  tb::TicketProgress& entry = progress.tickets.find(solve.ticketId)->second;
+  entry.slot = solve.slot;
+  entry.hints = std::max(entry.hints, solve.hints);
+  SaveProgress();
+}
+
 bool Shell::ResetProgress() {
   if (!interactive_) return false;
   progress = tb::Progress{};

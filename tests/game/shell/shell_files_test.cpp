@@ -156,6 +156,22 @@ TEST_F(ShellFiles, ClosingTheLoopbackInTwoLinesEarnsTwoAchievements) {
   EXPECT_TRUE(saved.achievements.contains("TWO_LINES"));
 }
 
+// A solve keeps the better figures, the slot it ran from and the most hints
+// ever shown, and reaches the file at once.
+TEST_F(ShellFiles, RecordSolveKeepsTheBestFiguresTheSlotAndTheMostHintsAndSaves) {
+  Start();
+  shell->RecordSolve({.ticketId = "1-01-carrier-check", .ticks = 90, .lines = 6, .slot = 1, .hints = 2});
+  shell->RecordSolve({.ticketId = "1-01-carrier-check", .ticks = 120, .lines = 4, .slot = 2, .hints = 0});
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  const tb::TicketProgress& entry = saved.tickets.at("1-01-carrier-check");
+  EXPECT_TRUE(entry.solved);
+  EXPECT_EQ(entry.ticks, 90u);
+  EXPECT_EQ(entry.lines, 4);
+  EXPECT_EQ(entry.slot, 2);
+  EXPECT_EQ(entry.hints, 2);
+}
+
 TEST_F(ShellFiles, OpenAllRecordsNoAchievements) {
   Start();
   shell->settings.open_all = true;
