@@ -132,7 +132,7 @@ void SetDefaultProgress(Shell& shell) {
   shell.progress.current = "4-03-retry-budget";
 }
 
-void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces) {
+void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces, std::vector<std::string>& requests) {
   bool fresh = false;
   bool intro = false;
   std::string ticket;
@@ -145,7 +145,7 @@ void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces) {
       ticket = pieces[i];
     }
   }
-  shell.captureRequests.clear();
+  requests.clear();
   if (fresh) {
     shell.progress.tickets.clear();
     shell.progress.current.clear();
@@ -155,7 +155,7 @@ void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces) {
     for (const tb::Mission& each : shell.campaign.tickets) {
       if (StartsWith(each.id, target)) shell.progress.shifts_seen.erase("shift-" + std::to_string(each.shift));
     }
-    shell.captureRequests.push_back("intro");
+    requests.push_back("intro");
   }
   shell.OpenBoard(ticket);
 }
@@ -192,23 +192,22 @@ void SetClosedTickets(Shell& shell, std::int32_t count) {
   }
 }
 
-void SetupCaptureScene(Shell& shell, const std::string& scene) {
+std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scene, std::int32_t closed_count) {
   SetDefaultProgress(shell);
-  if (shell.closedCount >= 0) SetClosedTickets(shell, shell.closedCount);
+  if (closed_count >= 0) SetClosedTickets(shell, closed_count);
 
   std::vector<std::string> pieces = SplitAt(scene, ':');
   FoldMessage(pieces);
-  shell.captureRequests = RequestsFrom(pieces);
+  std::vector<std::string> requests = RequestsFrom(pieces);
 
   const std::string& name = pieces[0];
   const bool has_argument = pieces.size() > 1;
-  std::vector<std::string>& requests = shell.captureRequests;
   if (name == "splash") {
     shell.SetScreen(MakeSplash(shell));
     const double seconds = has_argument ? Splash::ParseSeconds(pieces[1]) : kDefaultSplashSeconds;
     requests = {"time:" + SixDecimals(seconds)};
   } else if (name == "board") {
-    SetUpBoard(shell, pieces);
+    SetUpBoard(shell, pieces, requests);
   } else if (name == "bench") {
     shell.OpenBench(ResolveTicket(shell.campaign, has_argument ? pieces[1] : "1-02-loopback"));
     if (!requests.empty()) requests.erase(requests.begin());
@@ -232,10 +231,11 @@ void SetupCaptureScene(Shell& shell, const std::string& scene) {
     shell.OpenTitle();
     requests.clear();
   }
+  return requests;
 }
 
-void HandleCaptureRequest(Shell& shell) {
-  for (const std::string& request : shell.captureRequests) {
+void HandleCaptureRequest(Shell& shell, const std::vector<std::string>& requests) {
+  for (const std::string& request : requests) {
     if (StartsWith(request, kBinderRequest)) {
       shell.OpenBinder(request.size() > kBinderRequest.size() + 1
                            ? std::string_view(request).substr(kBinderRequest.size() + 1)

@@ -20,6 +20,7 @@
 #include "game/bench/card_language.h"
 #include "game/diagnostics/content_checks.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/diagnostics/self_test.h"
 #include "game/screen/screen.h"
 #include "game/shell/achievements.h"
 #include "game/shell/audio/soundtrack.h"
@@ -453,9 +454,9 @@ bool RunContentSmoke(Shell& shell) {
   Result(Format("smoke: content %s: %d tickets, %d binder pages\n", Verdict(ok),
                 static_cast<int>(shell.campaign.tickets.size()), static_cast<int>(shell.campaign.pages.size())));
 
-  shell.selfTestVerdict = ok;
-  shell.selfTestStep = ok ? 0 : -1;
-  shell.selfTestTimer = 0;
+  SelfTestRunner& run = StartSelfTest(shell);
+  run.verdict = ok;
+  run.step = ok ? 0 : -1;
   SetClosedTickets(shell, 0);  // a fresh progress with every shift introduction seen
   shell.settings.open_all = true;
   return ok;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/diagnostics/self_test.h"
 #include "game/diagnostics/smoke_runner.h"
 #include "game/screen/screen.h"
 #include "game/shell/shell.h"
@@ -37,7 +38,7 @@ std::vector<std::string> EightLaneTickets(const Shell& shell) {
 // Step 46: the next eight-lane ticket, or the phase's result line.
 void NextEightLane(Shell& shell) {
   const std::vector<std::string> tickets = EightLaneTickets(shell);
-  if (shell.selfTestCase >= tickets.size()) {
+  if (SelfTestOf(shell).caseIndex >= tickets.size()) {
     if (tickets.empty()) SmokeFail(shell, "no ticket has all eight lanes");
     PrintResult(std::string("smoke: eight-lane failures ") + Verdict(shell) + ": " + std::to_string(tickets.size()) +
                 " tickets");
@@ -46,7 +47,7 @@ void NextEightLane(Shell& shell) {
   }
   shell.settings.open_all = true;
   if (!shell.settings.text_size) SetLargeText(shell, true);
-  shell.OpenBench(tickets[shell.selfTestCase]);
+  shell.OpenBench(tickets[SelfTestOf(shell).caseIndex]);
   NextStep(shell);
 }
 
@@ -60,11 +61,11 @@ bool BenchOnTop(Shell& shell) {
 void EightLaneCheck(Shell& shell) {
   if (!BenchOnTop(shell)) return;
   const std::vector<std::string> tickets = EightLaneTickets(shell);
-  const std::string id = shell.selfTestCase < tickets.size() ? tickets[shell.selfTestCase] : std::string();
+  const std::string id = SelfTestOf(shell).caseIndex < tickets.size() ? tickets[SelfTestOf(shell).caseIndex] : std::string();
   if (!Ask(shell, "check:fail-fits")) {
     SmokeFail(shell, id + ": the longest failure does not fit its rows or end on an ellipsis");
   }
-  ++shell.selfTestCase;
+  ++SelfTestOf(shell).caseIndex;
   JumpTo(shell, 46, Timer::Restart);
 }
 
@@ -105,13 +106,13 @@ void MessageWrap(Shell& shell) {
   if (rows.size() != 2 || rows[1] != "tick 35.") SmokeFail(shell, "the message wrap leaves '35.' alone at 40 columns");
   PrintResult(std::string("smoke: message wrap ") + Verdict(shell) + ": " + std::to_string(layouts) + " layouts, " +
               std::to_string(evened) + " with breaks evened");
-  shell.selfTestCase = 0;
+  SelfTestOf(shell).caseIndex = 0;
   JumpTo(shell, 49, Timer::Keep);
 }
 
 void NextTickLimit(Shell& shell) {
   const auto& tickets = shell.campaign.tickets;
-  if (shell.selfTestCase >= tickets.size()) {
+  if (SelfTestOf(shell).caseIndex >= tickets.size()) {
     PrintResult(std::string("smoke: tick limit ") + Verdict(shell) + ": " + std::to_string(tickets.size()) + " tickets");
     if (shell.settings.vi_keys) {
       JumpTo(shell, 60, Timer::Restart);
@@ -120,28 +121,28 @@ void NextTickLimit(Shell& shell) {
     }
     return;
   }
-  shell.OpenBench(tickets[shell.selfTestCase].id);
+  shell.OpenBench(tickets[SelfTestOf(shell).caseIndex].id);
   NextStep(shell);
 }
 
 void TickLimitCheck(Shell& shell) {
   if (!BenchOnTop(shell)) return;
   const auto& tickets = shell.campaign.tickets;
-  const std::string id = shell.selfTestCase < tickets.size() ? tickets[shell.selfTestCase].id : std::string();
+  const std::string id = SelfTestOf(shell).caseIndex < tickets.size() ? tickets[SelfTestOf(shell).caseIndex].id : std::string();
   if (!Ask(shell, "check:silent-timeout")) {
     SmokeFail(shell, id + ": a run with no output does not say so in full at the tick limit");
   }
   if (!Ask(shell, "check:silent-normal")) {
     SmokeFail(shell, id + ": the tick-limit sentence shows for a PASS or another FAIL, or does not fit");
   }
-  ++shell.selfTestCase;
+  ++SelfTestOf(shell).caseIndex;
   JumpTo(shell, 49, Timer::Restart);
 }
 
 }  // namespace
 
 void MessageStep(Shell& shell) {
-  switch (shell.selfTestStep) {
+  switch (SelfTestOf(shell).step) {
     case 46: NextEightLane(shell); return;
     case 47: EightLaneCheck(shell); return;
     case 48: MessageWrap(shell); return;
@@ -250,7 +251,7 @@ void EditorCommand(Shell& shell, std::string_view command) {
 }  // namespace
 
 void ViKeysStep(Shell& shell) {
-  switch (shell.selfTestStep) {
+  switch (SelfTestOf(shell).step) {
     case 60:
       shell.settings.open_all = true;
       shell.OpenBench(kLoopback);

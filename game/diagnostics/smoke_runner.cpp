@@ -5,11 +5,14 @@
 // closed tickets).
 #include "game/diagnostics/smoke_runner.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "base/utf.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/diagnostics/self_test.h"
 #include "game/screen/screen.h"
 #include "game/screens/screens.h"
 #include "game/shell/shell.h"
@@ -17,10 +20,31 @@
 
 namespace Vesk {
 
+void SelfTestRunner::Step(Shell& shell, double seconds) { RunSmokeTest(shell, seconds); }
+
+SelfTestRunner& StartSelfTest(Shell& shell) {
+  auto run = std::make_unique<SelfTestRunner>();
+  SelfTestRunner& started = *run;
+  shell.StartSelfTest(std::move(run));
+  return started;
+}
+
+// Only StartSelfTest gives the Shell a self-test, so the one it holds is a
+// SelfTestRunner.
+SelfTestRunner& SelfTestOf(Shell& shell) {
+  assert(shell.selfTest() != nullptr && "the self-test has been started");
+  return static_cast<SelfTestRunner&>(*shell.selfTest());
+}
+
+const SelfTestRunner& SelfTestOf(const Shell& shell) {
+  assert(shell.selfTest() != nullptr && "the self-test has been started");
+  return static_cast<const SelfTestRunner&>(*shell.selfTest());
+}
+
 void SmokeFail(Shell& shell, std::string_view message) {
-  std::fprintf(stderr, "smoke: step %d: %.*s\n", static_cast<int>(shell.selfTestStep),
+  std::fprintf(stderr, "smoke: step %d: %.*s\n", static_cast<int>(SelfTestOf(shell).step),
                static_cast<int>(message.size()), message.data());
-  shell.selfTestVerdict = false;
+  SelfTestOf(shell).verdict = false;
 }
 
 namespace {
@@ -100,16 +124,16 @@ double StepWait(std::int32_t step) {
 }
 
 void NextStep(Shell& shell) {
-  ++shell.selfTestStep;
-  shell.selfTestTimer = 0;
+  ++SelfTestOf(shell).step;
+  SelfTestOf(shell).timer = 0;
 }
 
 void JumpTo(Shell& shell, std::int32_t step, Timer timer) {
-  shell.selfTestStep = step;
-  if (timer == Timer::Restart) shell.selfTestTimer = 0;
+  SelfTestOf(shell).step = step;
+  if (timer == Timer::Restart) SelfTestOf(shell).timer = 0;
 }
 
-void EndRun(Shell& shell) { shell.selfTestStep = -1; }
+void EndRun(Shell& shell) { SelfTestOf(shell).step = -1; }
 
 std::string TopName(const Shell& shell) {
   const Screen* top = shell.TopScreen();
@@ -157,7 +181,7 @@ void SetLargeText(Shell& shell, bool large) {
   shell.SaveSettings();
 }
 
-const char* Verdict(const Shell& shell) { return shell.selfTestVerdict ? "ok" : "FAILED"; }
+const char* Verdict(const Shell& shell) { return SelfTestOf(shell).verdict ? "ok" : "FAILED"; }
 
 void PrintResult(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -223,12 +247,12 @@ void BenchChecks(Shell& shell) {
 // vi-keys setting applied at once; Options must stay open throughout.
 void OptionsChecks(Shell& shell) {
   const CellGrid& grid = shell.mainGrid;
-  if (LargeMismatch(shell) || shell.bootScale != shell.selfTestBootScale ||
+  if (LargeMismatch(shell) || shell.bootScale != SelfTestOf(shell).bootScale ||
       (grid.largeText && (grid.columns < 80 || grid.rows < 25))) {
     SmokeFail(shell, "large text did not apply");
   }
   SetLargeText(shell, false);
-  if (grid.largeText || shell.bootScale != shell.selfTestBootScale) SmokeFail(shell, "normal text did not come back");
+  if (grid.largeText || shell.bootScale != SelfTestOf(shell).bootScale) SmokeFail(shell, "normal text did not come back");
 
   const Look look = shell.settings.look;
   const Monitor monitor = shell.settings.theme;
@@ -263,7 +287,7 @@ void OptionsChecks(Shell& shell) {
 }  // namespace
 
 void ScreensStep(Shell& shell) {
-  switch (shell.selfTestStep) {
+  switch (SelfTestOf(shell).step) {
     case 0:
       shell.SetScreen(MakeSplash(shell));
       break;
@@ -306,7 +330,7 @@ void ScreensStep(Shell& shell) {
       ExpectScreen(shell, "bench");
       CheckTrace(shell, "Large");
       shell.OpenOptions();
-      shell.selfTestBootScale = shell.bootScale;
+      SelfTestOf(shell).bootScale = shell.bootScale;
       SetLargeText(shell, true);
       break;
     case 8:
@@ -387,10 +411,10 @@ void ScreensStep(Shell& shell) {
 }  // namespace smoke
 
 void RunSmokeTest(Shell& shell, double seconds) {
-  shell.selfTestTimer += seconds;
-  const std::int32_t step = shell.selfTestStep;
+  SelfTestOf(shell).timer += seconds;
+  const std::int32_t step = SelfTestOf(shell).step;
   const double wait = smoke::StepWait(step);
-  if (wait < 0 || shell.selfTestTimer < wait) return;
+  if (wait < 0 || SelfTestOf(shell).timer < wait) return;
   if (step <= 20) {
     smoke::ScreensStep(shell);
   } else if (step <= 28) {

@@ -263,13 +263,7 @@ void Shell::Update(double seconds) {
 
   UpdateController(dt);
 
-  if (selfTestStep >= 0) {
-    if (parts_.runSmokeTest) {
-      parts_.runSmokeTest(*this, dt);
-    } else {
-      selfTestStep = -1;
-    }
-  }
+  if (!SelfTestEnded()) selfTest_->Step(*this, dt);
 
   if (base_ != nullptr) base_->Update(dt);
   for (std::size_t i = 0; i < overlays_.size(); ++i) overlays_[i]->Update(dt);
@@ -475,6 +469,8 @@ void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
 }
 
 // ---- Messages ----
+
+void Shell::StartSelfTest(std::unique_ptr<SelfTestHook> run) { selfTest_ = std::move(run); }
 
 void Shell::Toast(std::string_view text, ToastKind kind) {
   toastText = std::string(text);

@@ -254,6 +254,16 @@ class Shell : public vx::ui::Element {
   // Forgets the hotspots of the last paint (the chrome drawing starts with it).
   void ClearChromeHotspots() { chromeHotspots.clear(); }
 
+  // ---- Self-test ----
+  // Holds `run` in place of any earlier one; Update runs one of its steps
+  // per frame, after the controller poll and before the screens, until it
+  // has ended.
+  void StartSelfTest(std::unique_ptr<SelfTestHook> run);
+  SelfTestHook* selfTest() const { return selfTest_.get(); }
+  // Without a self-test it has ended and its verdict holds.
+  bool SelfTestEnded() const { return selfTest_ == nullptr || selfTest_->Ended(); }
+  bool SelfTestPassed() const { return selfTest_ == nullptr || selfTest_->Passed(); }
+
   // ---- Element slots ----
   void OnArrange(const vx::Rect& content) override;
   void OnPaint(vx::ui::Renderer& renderer) override;
@@ -304,28 +314,11 @@ class Shell : public vx::ui::Element {
   double toastEnd = 0;
   bool editorFocused = false;
   std::string presence;
-  // The self-test's place between frames: the step (-1 when none runs), the
-  // time since the step began, the position in the list a looping phase
-  // walks, the verdict (cleared by a failed check, never set again), the
-  // editor rectangles seen at unlock stage 0 and first in the wide layout
-  // above it, and the boot grid's scale before the text size changed.
-  std::int32_t selfTestStep = -1;
-  double selfTestTimer = 0;
-  std::uint64_t selfTestCase = 0;
-  bool selfTestVerdict = true;
-  vx::Rect selfTestStageRect{};
-  vx::Rect selfTestWideRect{};
-  float selfTestBootScale = 0;
   // The grid state the last ApplyLook was built for.
   bool appliedNineWide = true;
   bool appliedZoomed = true;
   bool appliedModern = false;
-  std::int32_t closedCount = -1;
-  // The requests a capture scene applies after it is set up, in order.
-  std::vector<std::string> captureRequests;
 
-  bool SelfTestEnded() const { return selfTestStep < 0; }
-  bool SelfTestPassed() const { return selfTestVerdict; }
 
  private:
   // Hands the painters' image cache a sink over the renderer this paint draws
@@ -378,6 +371,7 @@ class Shell : public vx::ui::Element {
   bool base_left_ = false;
   bool closing_ = false;
   ControllerStep controller_;
+  std::unique_ptr<SelfTestHook> selfTest_;
   std::unique_ptr<RendererImageSink> imageSink_;
   const vx::ui::Renderer* imageSinkRenderer_ = nullptr;
 };

@@ -38,6 +38,12 @@ class CaptureScene : public testing::DiagnosticsShellTest {
     return std::filesystem::temp_directory_path() /
            ("vesk-capture-" + std::to_string(::getpid()) + "-" + name);
   }
+  // Sets up `scene` with the "--closed" count `closedCount`; the requests it
+  // answers are kept in `requests`.
+  void Setup(const std::string& scene) { requests = SetupCaptureScene(*shell, scene, closedCount); }
+
+  std::int32_t closedCount = -1;
+  Strings requests;
 };
 
 TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
@@ -80,16 +86,16 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("scene \"" + c.scene + "\"");
-    shell->captureRequests = {"left over"};
-    SetupCaptureScene(*shell, c.scene);
+    requests = {"left over"};
+    Setup(c.scene);
     EXPECT_TRUE(shell->SwitchPending());
-    EXPECT_EQ(shell->captureRequests, c.requests);
+    EXPECT_EQ(requests, c.requests);
     EXPECT_EQ(BaseName(), c.base);
   }
 }
 
 TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
-  SetupCaptureScene(*shell, "board");
+  Setup("board");
   const tb::Progress& progress = shell->progress;
   EXPECT_EQ(progress.current, "4-03-retry-budget");
   EXPECT_EQ(progress.shifts_seen.size(), shell->campaign.shifts.size());
@@ -112,8 +118,8 @@ TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
 }
 
 TEST_F(CaptureScene, AClosedCountReplacesTheDefaultProgress) {
-  shell->closedCount = 5;
-  SetupCaptureScene(*shell, "board");
+  closedCount = 5;
+  Setup("board");
   EXPECT_EQ(ClosedCount(), 5);
   EXPECT_EQ(shell->progress.current, "");
   std::int32_t seen = 0;
@@ -130,27 +136,27 @@ TEST_F(CaptureScene, AClosedCountReplacesTheDefaultProgress) {
 
 TEST_F(CaptureScene, BoardWordsChangeTheProgressAndTheSeenShifts) {
   const std::size_t shifts = shell->campaign.shifts.size();
-  SetupCaptureScene(*shell, "board:fresh");
+  Setup("board:fresh");
   EXPECT_EQ(ClosedCount(), 0);
   EXPECT_EQ(shell->progress.current, "");
   EXPECT_EQ(shell->progress.shifts_seen.size(), shifts);
 
-  SetupCaptureScene(*shell, "board:fresh:intro");
+  Setup("board:fresh:intro");
   EXPECT_EQ(shell->progress.shifts_seen.count("shift-1"), 0u);
   EXPECT_EQ(shell->progress.shifts_seen.size(), shifts - 1);
-  EXPECT_EQ(shell->captureRequests, Strings{"intro"});
+  EXPECT_EQ(requests, Strings{"intro"});
   EXPECT_EQ(BaseName(), "board:");
 
-  SetupCaptureScene(*shell, "board:intro");
+  Setup("board:intro");
   EXPECT_EQ(shell->progress.shifts_seen.count("shift-4"), 0u) << "the shift of the current ticket";
   EXPECT_EQ(shell->progress.shifts_seen.size(), shifts - 1);
 
-  SetupCaptureScene(*shell, "board:intro:2-0");
+  Setup("board:intro:2-0");
   EXPECT_EQ(shell->progress.shifts_seen.count("shift-2"), 0u);
   EXPECT_EQ(BaseName(), "board:2-0");
 
-  shell->closedCount = 3;
-  SetupCaptureScene(*shell, "board:intro");
+  closedCount = 3;
+  Setup("board:intro");
   EXPECT_TRUE(shell->progress.shifts_seen.empty()) << "no current ticket: every shift";
   EXPECT_EQ(ClosedCount(), 3);
 }
@@ -164,16 +170,16 @@ TEST_F(CaptureScene, AFileMessageIsASmallRegularFile) {
   std::filesystem::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-  SetupCaptureScene(*shell, "textmode:file:" + small.string());
-  EXPECT_EQ(shell->captureRequests, Strings{"text:line one\\n\nline: two"}) << "file bytes are kept as they are";
+  Setup("textmode:file:" + small.string());
+  EXPECT_EQ(requests, Strings{"text:line one\\n\nline: two"}) << "file bytes are kept as they are";
   for (const auto& path : {Scratch("missing.txt"), large, fifo, std::filesystem::temp_directory_path()}) {
-    SetupCaptureScene(*shell, "bench:1-01:file:" + path.string());
-    EXPECT_EQ(shell->captureRequests, Strings{"text:"}) << path;
+    Setup("bench:1-01:file:" + path.string());
+    EXPECT_EQ(requests, Strings{"text:"}) << path;
   }
   { std::ofstream(large, std::ios::binary | std::ios::trunc) << std::string(std::size_t{1} << 20, 'x'); }
-  SetupCaptureScene(*shell, "textmode:file:" + large.string());
-  ASSERT_EQ(shell->captureRequests.size(), 1u);
-  EXPECT_EQ(shell->captureRequests[0].size(), 5u + (std::size_t{1} << 20)) << "exactly 1 MiB is read";
+  Setup("textmode:file:" + large.string());
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].size(), 5u + (std::size_t{1} << 20)) << "exactly 1 MiB is read";
   for (const auto& path : {small, large, fifo}) std::filesystem::remove(path);
 }
 
@@ -181,22 +187,22 @@ TEST_F(CaptureScene, RequestsPushOverlaysAndReachTheBaseScreen) {
   shell->SetScreen(std::make_unique<testing::ProbeScreen>(shell.get(), "base"));
   shell->Update(0.0);
   auto* base = static_cast<testing::ProbeScreen*>(shell->BaseScreen());
-  shell->captureRequests = {"overlay-binder", "reference", "overlay-binder:vi-keys", "overlay-options",
+  requests = {"overlay-binder", "reference", "overlay-binder:vi-keys", "overlay-options",
                             "overlay-credits", "overlay-pause", "frob", "text:a:b", "overlay-pause-not"};
   ::testing::internal::CaptureStderr();
-  HandleCaptureRequest(*shell);
+  HandleCaptureRequest(*shell, requests);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "capture: unknown request frob\n");
   EXPECT_EQ(OverlayNames(), (Strings{"reader:crc", "reader:vi-keys", "options", "credits", "pause"}));
   EXPECT_EQ(base->received, (Strings{"reference", "frob", "text:a:b", "overlay-pause-not"}))
       << "requests after an overlay still reach the base screen";
-  EXPECT_EQ(shell->captureRequests.size(), 9u) << "the list is read, not consumed";
+  EXPECT_EQ(requests.size(), 9u) << "the list is read, not consumed";
 }
 
 TEST_F(CaptureScene, TheTextModeCardReportsARequestItDoesNotKnow) {
-  SetupCaptureScene(*shell, "textmode:frob:bare");
+  Setup("textmode:frob:bare");
   shell->Update(0.0);
   ::testing::internal::CaptureStderr();
-  HandleCaptureRequest(*shell);
+  HandleCaptureRequest(*shell, requests);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "capture: unknown request frob\n");
 }
 

@@ -13,6 +13,7 @@
 
 #include "game/diagnostics/content_checks.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/diagnostics/self_test.h"
 #include "game/shell/audio/soundtrack.h"
 #include "tests/game/diagnostics/diagnostics_fixture.h"
 #include "tests/game/shell/user_folder_fixture.h"
@@ -75,8 +76,7 @@ class ContentSmoke : public testing::DiagnosticsShellTest {
 };
 
 TEST_F(ContentSmoke, TheEmbeddedContentPassesWithItsResultLinesInOrder) {
-  shell->selfTestStep = -1;
-  shell->selfTestTimer = 3;
+  StartSelfTest(*shell).timer = 3;  // an earlier runner, replaced by a fresh one
   EXPECT_TRUE(Run());
   EXPECT_EQ(err, Strings{});
   EXPECT_EQ(out, (Strings{"smoke: NO_HINTS rule ok", "smoke: settings migration ok", "smoke: 8 songs compile",
@@ -86,9 +86,9 @@ TEST_F(ContentSmoke, TheEmbeddedContentPassesWithItsResultLinesInOrder) {
                           "smoke: automation ok: temp profile, OS input ignored, no reset",
                           "smoke: settings ok: Large by default, an old file switches once",
                           "smoke: content ok: 42 tickets, 57 binder pages"}));
-  EXPECT_TRUE(shell->selfTestVerdict);
-  EXPECT_EQ(shell->selfTestStep, 0);
-  EXPECT_EQ(shell->selfTestTimer, 0);
+  EXPECT_TRUE(SelfTestOf(*shell).verdict);
+  EXPECT_EQ(SelfTestOf(*shell).step, 0);
+  EXPECT_EQ(SelfTestOf(*shell).timer, 0);
   EXPECT_TRUE(shell->settings.open_all);
   EXPECT_TRUE(shell->progress.tickets.empty());
   EXPECT_EQ(shell->progress.shifts_seen.size(), shell->campaign.shifts.size());
@@ -112,8 +112,8 @@ TEST_F(ContentSmoke, FortyOneTicketsFailTheContent) {
   EXPECT_EQ(err, Strings{"smoke: 41 tickets embedded, expected 42"});
   EXPECT_EQ(out.back(), ContentLine("FAILED"));
   EXPECT_FALSE(Holds(out, "smoke: settings migration ok")) << "an earlier failure suppresses it";
-  EXPECT_FALSE(shell->selfTestVerdict);
-  EXPECT_EQ(shell->selfTestStep, -1);
+  EXPECT_FALSE(SelfTestOf(*shell).verdict);
+  EXPECT_EQ(SelfTestOf(*shell).step, -1);
 }
 
 TEST_F(ContentSmoke, ContentFaultsEachPrintTheirLine) {
