@@ -122,14 +122,19 @@ std::string SixDecimals(double seconds) {
 // worse scores than the reference, the third of shift 4 current.
 void SetDefaultProgress(Shell& shell) {
   SetClosedTickets(shell, 0);
-  for (const tb::Mission& ticket : shell.campaign.tickets) {
-    if (ticket.shift > 3 && ticket.id != "4-01-stop-and-wait" && ticket.id != "4-02-resend") continue;
-    tb::TicketProgress& entry = shell.progress.tickets[ticket.id];
-    entry.solved = true;
-    entry.ticks = ticket.reference_ticks + ticket.reference_ticks / 9;
-    entry.lines = static_cast<std::int32_t>(ticket.reference_lines) + ticket.order % 3;
-  }
-  shell.progress.current = "4-03-retry-budget";
+  const tb::Campaign& campaign = shell.campaign();
+  shell.ChangeProgress(
+      [&campaign](tb::Progress& progress) {
+        for (const tb::Mission& ticket : campaign.tickets) {
+          if (ticket.shift > 3 && ticket.id != "4-01-stop-and-wait" && ticket.id != "4-02-resend") continue;
+          tb::TicketProgress& entry = progress.tickets[ticket.id];
+          entry.solved = true;
+          entry.ticks = ticket.reference_ticks + ticket.reference_ticks / 9;
+          entry.lines = static_cast<std::int32_t>(ticket.reference_lines) + ticket.order % 3;
+        }
+        progress.current = "4-03-retry-budget";
+      },
+      Persist::Later);
 }
 
 void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces, std::vector<std::string>& requests) {
@@ -146,17 +151,21 @@ void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces, std::vecto
     }
   }
   requests.clear();
-  if (fresh) {
-    shell.progress.tickets.clear();
-    shell.progress.current.clear();
-  }
-  if (intro) {
-    const std::string target = !ticket.empty() ? ticket : fresh ? std::string("1-01") : shell.progress.current;
-    for (const tb::Mission& each : shell.campaign.tickets) {
-      if (StartsWith(each.id, target)) shell.progress.shifts_seen.erase("shift-" + std::to_string(each.shift));
-    }
-    requests.push_back("intro");
-  }
+  const tb::Campaign& campaign = shell.campaign();
+  shell.ChangeProgress(
+      [&](tb::Progress& progress) {
+        if (fresh) {
+          progress.tickets.clear();
+          progress.current.clear();
+        }
+        if (!intro) return;
+        const std::string target = !ticket.empty() ? ticket : fresh ? std::string("1-01") : progress.current;
+        for (const tb::Mission& each : campaign.tickets) {
+          if (StartsWith(each.id, target)) progress.shifts_seen.erase("shift-" + std::to_string(each.shift));
+        }
+      },
+      Persist::Later);
+  if (intro) requests.push_back("intro");
   shell.OpenBoard(ticket);
 }
 
@@ -176,20 +185,25 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
 }
 
 void SetClosedTickets(Shell& shell, std::int32_t count) {
-  shell.progress = tb::Progress{};
-  for (const tb::Shift& shift : shell.campaign.shifts) {
-    shell.progress.shifts_seen.insert("shift-" + std::to_string(shift.number));
-  }
-  std::int32_t closed = 0;
-  for (const tb::Mission& ticket : shell.campaign.tickets) {
-    if (ticket.optional) continue;
-    if (closed >= count) break;
-    tb::TicketProgress& entry = shell.progress.tickets[ticket.id];
-    entry.solved = true;
-    entry.ticks = ticket.reference_ticks;
-    entry.lines = static_cast<std::int32_t>(ticket.reference_lines);
-    ++closed;
-  }
+  const tb::Campaign& campaign = shell.campaign();
+  shell.ChangeProgress(
+      [&campaign, count](tb::Progress& progress) {
+        progress = tb::Progress{};
+        for (const tb::Shift& shift : campaign.shifts) {
+          progress.shifts_seen.insert("shift-" + std::to_string(shift.number));
+        }
+        std::int32_t closed = 0;
+        for (const tb::Mission& ticket : campaign.tickets) {
+          if (ticket.optional) continue;
+          if (closed >= count) break;
+          tb::TicketProgress& entry = progress.tickets[ticket.id];
+          entry.solved = true;
+          entry.ticks = ticket.reference_ticks;
+          entry.lines = static_cast<std::int32_t>(ticket.reference_lines);
+          ++closed;
+        }
+      },
+      Persist::Later);
 }
 
 std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scene, std::int32_t closed_count) {
@@ -209,7 +223,7 @@ std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scen
   } else if (name == "board") {
     SetUpBoard(shell, pieces, requests);
   } else if (name == "bench") {
-    shell.OpenBench(ResolveTicket(shell.campaign, has_argument ? pieces[1] : "1-02-loopback"));
+    shell.OpenBench(ResolveTicket(shell.campaign(), has_argument ? pieces[1] : "1-02-loopback"));
     if (!requests.empty()) requests.erase(requests.begin());
   } else if (name == "binder") {
     shell.OpenBoard("");
@@ -223,7 +237,7 @@ std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scen
     shell.OpenTitle();
     requests = {"overlay-credits"};
   } else if (name == "pause") {
-    shell.OpenBench(ResolveTicket(shell.campaign, has_argument ? pieces[1] : "2-03-sync-hunt"));
+    shell.OpenBench(ResolveTicket(shell.campaign(), has_argument ? pieces[1] : "2-03-sync-hunt"));
     requests = {"reference"};
     for (std::size_t i = 2; i < pieces.size(); ++i) requests.push_back(pieces[i]);
     requests.push_back("overlay-pause");

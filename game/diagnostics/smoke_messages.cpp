@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 6> kSampleMessages = {
 
 std::vector<std::string> EightLaneTickets(const Shell& shell) {
   std::vector<std::string> ids;
-  for (const auto& ticket : shell.campaign.tickets) {
+  for (const auto& ticket : shell.campaign().tickets) {
     if (ticket.machine.timer && ticket.machine.host) ids.push_back(ticket.id);
   }
   return ids;
@@ -45,8 +45,8 @@ void NextEightLane(Shell& shell) {
     JumpTo(shell, 48, Timer::Keep);
     return;
   }
-  shell.settings.open_all = true;
-  if (!shell.settings.text_size) SetLargeText(shell, true);
+  shell.ChangeSettings([](Settings& settings) { settings.open_all = true; }, Persist::Later);
+  if (!shell.settings().text_size) SetLargeText(shell, true);
   shell.OpenBench(tickets[SelfTestOf(shell).caseIndex]);
   NextStep(shell);
 }
@@ -72,7 +72,7 @@ void EightLaneCheck(Shell& shell) {
 // Step 48: every sample message and ticket paragraph at widths 12..100.
 void MessageWrap(Shell& shell) {
   std::vector<std::string> texts(kSampleMessages.begin(), kSampleMessages.end());
-  for (const auto& ticket : shell.campaign.tickets) texts.insert(texts.end(), ticket.ticket.begin(), ticket.ticket.end());
+  for (const auto& ticket : shell.campaign().tickets) texts.insert(texts.end(), ticket.ticket.begin(), ticket.ticket.end());
   int layouts = 0;
   int evened = 0;
   for (const std::string& text : texts) {
@@ -111,10 +111,10 @@ void MessageWrap(Shell& shell) {
 }
 
 void NextTickLimit(Shell& shell) {
-  const auto& tickets = shell.campaign.tickets;
+  const auto& tickets = shell.campaign().tickets;
   if (SelfTestOf(shell).caseIndex >= tickets.size()) {
     PrintResult(std::string("smoke: tick limit ") + Verdict(shell) + ": " + std::to_string(tickets.size()) + " tickets");
-    if (shell.settings.vi_keys) {
+    if (shell.settings().vi_keys) {
       JumpTo(shell, 60, Timer::Restart);
     } else {
       EndRun(shell);
@@ -127,7 +127,7 @@ void NextTickLimit(Shell& shell) {
 
 void TickLimitCheck(Shell& shell) {
   if (!BenchOnTop(shell)) return;
-  const auto& tickets = shell.campaign.tickets;
+  const auto& tickets = shell.campaign().tickets;
   const std::string id = SelfTestOf(shell).caseIndex < tickets.size() ? tickets[SelfTestOf(shell).caseIndex].id : std::string();
   if (!Ask(shell, "check:silent-timeout")) {
     SmokeFail(shell, id + ": a run with no output does not say so in full at the tick limit");
@@ -187,14 +187,14 @@ void ViScript(Shell& shell) {
   if (editor->Text() == copy || Contains(editor->Text(), L"tx a")) SmokeFail(shell, "vi: dd does not delete the line");
   ViType(shell, "u");
   if (editor->Text() != copy) SmokeFail(shell, "vi: u does not undo dd");
-  shell.toastText.clear();
+  shell.ClearToast();
   ViType(shell, ":w");
   EditorModeInfo mode = shell.DescribeEditorMode();
   if (mode.prompt != ':' || mode.commandText != "w") SmokeFail(shell, "vi: : does not open the command line");
   EditorKey(shell, Key::Enter);
   mode = shell.DescribeEditorMode();
-  if (shell.toastText != "Firmware saved." || mode.prompt != 0 || mode.modeWord != "NORMAL") {
-    SmokeFail(shell, "vi: :w does not save and close the command line: " + shell.toastText);
+  if (shell.toastText() != "Firmware saved." || mode.prompt != 0 || mode.modeWord != "NORMAL") {
+    SmokeFail(shell, "vi: :w does not save and close the command line: " + shell.toastText());
   }
   ViType(shell, ":run");
   EditorKey(shell, Key::Enter);
@@ -204,8 +204,8 @@ void ViScript(Shell& shell) {
   if (Ask(shell, "check:running")) SmokeFail(shell, "vi: :r does not pause the run");
   ViType(shell, ":frob");
   EditorKey(shell, Key::Enter);
-  if (shell.toastText != "Not a bench command: :frob" || shell.toastKind != ToastKind::Alert) {
-    SmokeFail(shell, "vi: an unknown command reads: " + shell.toastText);
+  if (shell.toastText() != "Not a bench command: :frob" || shell.toastKind() != ToastKind::Alert) {
+    SmokeFail(shell, "vi: an unknown command reads: " + shell.toastText());
   }
   ViType(shell, ":");
   EditorKey(shell, Key::Backspace);
@@ -253,7 +253,7 @@ void EditorCommand(Shell& shell, std::string_view command) {
 void ViKeysStep(Shell& shell) {
   switch (SelfTestOf(shell).step) {
     case 60:
-      shell.settings.open_all = true;
+      shell.ChangeSettings([](Settings& settings) { settings.open_all = true; }, Persist::Later);
       shell.OpenBench(kLoopback);
       break;
     case 61:
@@ -269,7 +269,7 @@ void ViKeysStep(Shell& shell) {
       break;
     case 64:
       ExpectScreen(shell, "reader");
-      if (shell.progress.binder_seen.count("vi-keys") != 0) SmokeFail(shell, "vi: the vi page counts as read");
+      if (shell.progress().binder_seen.count("vi-keys") != 0) SmokeFail(shell, "vi: the vi page counts as read");
       PressKey(shell, Key::Esc);
       break;
     case 65:

@@ -70,8 +70,8 @@ std::string JoinKeys(const StatusInfo& status) {
 
 void ApplyStage(Shell& shell, const StageRow& row) {
   SetClosedTickets(shell, row.closed);
-  shell.settings.open_all = row.openAll;
-  if (shell.settings.text_size != row.large) SetLargeText(shell, row.large);
+  shell.ChangeSettings([&](Settings& settings) { settings.open_all = row.openAll; }, Persist::Later);
+  if (shell.settings().text_size != row.large) SetLargeText(shell, row.large);
 }
 
 // The layout checks of one stage on the Bench.
@@ -81,7 +81,7 @@ void BenchStageChecks(Shell& shell, Screen& bench, const StageRow& row, std::int
   StatusInfo status;
   bench.DescribeStatus(status);
   const std::string keys = JoinKeys(status);
-  const ViSetting vi = shell.settings.vi_keys ? ViSetting::On : ViSetting::Off;
+  const ViSetting vi = shell.settings().vi_keys ? ViSetting::On : ViSetting::Off;
   if (keys != ExpectedStatusKeys(vi, stage, wide ? BenchLayout::Wide : BenchLayout::Column80)) {
     SmokeFail(shell, "stage " + e + " status keys: " + keys);
   }
@@ -127,14 +127,18 @@ void StageStep(Shell& shell) {
   SetLargeText(shell, true);
   PrintResult(std::string("smoke: unlock ") + Verdict(shell));
   SetClosedTickets(shell, 0);
-  shell.settings.open_all = false;
-  shell.settings.coaching = Settings::kCoachingAutomatic;
+  shell.ChangeSettings(
+      [](Settings& settings) {
+        settings.open_all = false;
+        settings.coaching = Settings::kCoachingAutomatic;
+      },
+      Persist::Later);
   shell.OpenTitle();
   JumpTo(shell, 40, Timer::Restart);
 }
 
 std::string FirstTicket(const Shell& shell) {
-  return shell.campaign.tickets.empty() ? std::string() : shell.campaign.tickets.front().id;
+  return shell.campaign().tickets.empty() ? std::string() : shell.campaign().tickets.front().id;
 }
 
 void GhostContrast(Shell& shell) {
@@ -188,7 +192,7 @@ void CoachedTicket(Shell& shell) {
 }
 
 void CoachLines(Shell& shell) {
-  for (const auto& [id, entry] : shell.coaching) {
+  for (const auto& [id, entry] : shell.coaching()) {
     for (const std::string& line : entry.lines) {
       if (!IsShortCoachLine(line)) SmokeFail(shell, "coach line for " + id + " is not a short comment: " + line);
     }
@@ -224,9 +228,11 @@ void CoachCase(Shell& shell, const CoachSmokeCase& c) {
       }
     }
   }
-  tb::TicketProgress& entry = shell.progress.tickets[t];
-  if (entry.hints != 0) SmokeFail(shell, "the coach raised the hint count on " + t);
-  entry.solved = true;
+  const auto entry = shell.progress().tickets.find(t);
+  if (entry != shell.progress().tickets.end() && entry->second.hints != 0) {
+    SmokeFail(shell, "the coach raised the hint count on " + t);
+  }
+  shell.ChangeProgress([&t](tb::Progress& progress) { progress.tickets[t].solved = true; }, Persist::Later);
   if (!Ask(shell, "check:coach:none") || shell.IsCoaching(t)) SmokeFail(shell, "the coach shows after " + t + " closed");
   ++SelfTestOf(shell).caseIndex;
   JumpTo(shell, 44, Timer::Restart);
@@ -243,9 +249,9 @@ void CoachingStep(Shell& shell) {
     case 40:
       ExpectScreen(shell, "title");
       if (first.empty() || !shell.IsCoaching(first)) SmokeFail(shell, "coaching is off on a new save");
-      shell.settings.open_all = true;
+      shell.ChangeSettings([](Settings& settings) { settings.open_all = true; }, Persist::Later);
       if (shell.IsCoaching(first)) SmokeFail(shell, "coaching stays on with Open all tickets");
-      shell.settings.open_all = false;
+      shell.ChangeSettings([](Settings& settings) { settings.open_all = false; }, Persist::Later);
       shell.OpenBench(first);
       NextStep(shell);
       return;
@@ -256,7 +262,7 @@ void CoachingStep(Shell& shell) {
       return;
     case 42:
       ExpectScreen(shell, "results");
-      if (!shell.progress.IsSolved(first)) SmokeFail(shell, "the coached program did not close 1-01");
+      if (!shell.progress().IsSolved(first)) SmokeFail(shell, "the coached program did not close 1-01");
       if (Ask(shell, "check:board")) SmokeFail(shell, "the first close offers the board");
       shell.OpenBench(first);
       NextStep(shell);

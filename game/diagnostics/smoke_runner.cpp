@@ -177,8 +177,7 @@ void ViType(Shell& shell, std::string_view text) {
 std::string EditorModeName(const Shell& shell) { return shell.DescribeEditorMode().modeWord; }
 
 void SetLargeText(Shell& shell, bool large) {
-  shell.settings.text_size = large;
-  shell.SaveSettings();
+  shell.ChangeSettings([&](Settings& settings) { settings.text_size = large; });
 }
 
 const char* Verdict(const Shell& shell) { return SelfTestOf(shell).verdict ? "ok" : "FAILED"; }
@@ -202,14 +201,14 @@ bool UsesBootGrid(Shell& shell) {
   return top != nullptr && top->UsesBootGrid();
 }
 
-bool LargeMismatch(const Shell& shell) { return shell.mainGrid.largeText != shell.mainGrid.largeTextPossible; }
+bool LargeMismatch(const Shell& shell) { return shell.mainGrid().largeText != shell.mainGrid().largeTextPossible; }
 
-bool Closed(const Shell& shell, std::string_view id) { return shell.progress.IsSolved(id); }
+bool Closed(const Shell& shell, std::string_view id) { return shell.progress().IsSolved(id); }
 
 bool SameRgb(const vx::Color& a, const vx::Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 bool HasBinderPage(const Shell& shell, std::string_view id) {
-  for (const auto& page : shell.campaign.pages) {
+  for (const auto& page : shell.campaign().pages) {
     if (page.id == id) return true;
   }
   return false;
@@ -223,10 +222,10 @@ void BenchChecks(Shell& shell) {
   if (UsesBootGrid(shell)) SmokeFail(shell, "the bench is drawn in pixels");
   if (LargeMismatch(shell)) SmokeFail(shell, "large text did not apply at the bench");
   if (editor != nullptr) {
-    const float cell_font = PainterFontSize(shell.mainGrid) * shell.mainScale;
+    const float cell_font = PainterFontSize(shell.mainGrid()) * shell.mainScale();
     if (std::fabs(editor->fontSize - cell_font) > 0.01f) SmokeFail(shell, "the editor is not one character per cell");
-    if (shell.mainGrid.look == Look::Modern &&
-        std::fabs(editor->lineHeight - shell.mainScale * shell.mainGrid.cellHeight) > 0.05f) {
+    if (shell.mainGrid().look == Look::Modern &&
+        std::fabs(editor->lineHeight - shell.mainScale() * shell.mainGrid().cellHeight) > 0.05f) {
       SmokeFail(shell, "the editor's lines drift from the rows");
     }
   }
@@ -246,39 +245,37 @@ void BenchChecks(Shell& shell) {
 // Step 8: the text size both ways, both looks on the Green monitor, and the
 // vi-keys setting applied at once; Options must stay open throughout.
 void OptionsChecks(Shell& shell) {
-  const CellGrid& grid = shell.mainGrid;
-  if (LargeMismatch(shell) || shell.bootScale != SelfTestOf(shell).bootScale ||
+  const CellGrid& grid = shell.mainGrid();
+  if (LargeMismatch(shell) || shell.bootScale() != SelfTestOf(shell).bootScale ||
       (grid.largeText && (grid.columns < 80 || grid.rows < 25))) {
     SmokeFail(shell, "large text did not apply");
   }
   SetLargeText(shell, false);
-  if (grid.largeText || shell.bootScale != SelfTestOf(shell).bootScale) SmokeFail(shell, "normal text did not come back");
+  if (grid.largeText || shell.bootScale() != SelfTestOf(shell).bootScale) SmokeFail(shell, "normal text did not come back");
 
-  const Look look = shell.settings.look;
-  const Monitor monitor = shell.settings.theme;
-  const bool vi_keys = shell.settings.vi_keys;
-  shell.settings.theme = Monitor::Green;
+  const Look look = shell.settings().look;
+  const Monitor monitor = shell.settings().theme;
+  const bool vi_keys = shell.settings().vi_keys;
+  shell.ChangeSettings([](Settings& settings) { settings.theme = Monitor::Green; }, Persist::Later);
   shell.ApplyLook();
   const Look other = look == Look::Modern ? Look::Classic : Look::Modern;
   for (const Look now : {other, look}) {
-    shell.settings.look = now;
+    shell.ChangeSettings([&](Settings& settings) { settings.look = now; }, Persist::Later);
     shell.ApplyLookChange();
     shell.SaveSettings();
-    if (grid.look != now || shell.theme.look != now || shell.settings.theme != Monitor::Green) {
+    if (grid.look != now || shell.theme().look != now || shell.settings().theme != Monitor::Green) {
       SmokeFail(shell, "the look did not change to " + std::string(LookDisplayName(now)));
     }
     if (now == Look::Modern &&
-        !SameRgb(shell.theme.screen.background, MakeLookTheme(Monitor::Vga, Look::Modern).screen.background)) {
+        !SameRgb(shell.theme().screen.background, MakeLookTheme(Monitor::Vga, Look::Modern).screen.background)) {
       SmokeFail(shell, "Modern does not draw Green as Dark");
     }
   }
-  shell.settings.theme = monitor;
+  shell.ChangeSettings([&](Settings& settings) { settings.theme = monitor; }, Persist::Later);
   shell.ApplyLook();
-  shell.settings.vi_keys = !vi_keys;
-  shell.SaveSettings();
+  shell.ChangeSettings([&](Settings& settings) { settings.vi_keys = !vi_keys; });
   if (HasBinderPage(shell, "vi-keys") == vi_keys) SmokeFail(shell, "vi keys did not apply at once");
-  shell.settings.vi_keys = vi_keys;
-  shell.SaveSettings();
+  shell.ChangeSettings([&](Settings& settings) { settings.vi_keys = vi_keys; });
   if (TopName(shell) != "options") SmokeFail(shell, "Options closed while the look changed");
   PressKey(shell, Key::Down);
   PressKey(shell, Key::Esc);
@@ -313,8 +310,8 @@ void ScreensStep(Shell& shell) {
       break;
     case 5: {
       ExpectScreen(shell, "results");
-      const auto entry = shell.progress.tickets.find(kLoopback);
-      if (entry == shell.progress.tickets.end() || !entry->second.solved) {
+      const auto entry = shell.progress().tickets.find(kLoopback);
+      if (entry == shell.progress().tickets.end() || !entry->second.solved) {
         SmokeFail(shell, "a passing verify did not close the ticket");
       } else if (entry->second.lines != 2) {
         SmokeFail(shell, "the closed ticket did not record 2 lines");
@@ -330,7 +327,7 @@ void ScreensStep(Shell& shell) {
       ExpectScreen(shell, "bench");
       CheckTrace(shell, "Large");
       shell.OpenOptions();
-      SelfTestOf(shell).bootScale = shell.bootScale;
+      SelfTestOf(shell).bootScale = shell.bootScale();
       SetLargeText(shell, true);
       break;
     case 8:
@@ -387,7 +384,7 @@ void ScreensStep(Shell& shell) {
       ExpectScreen(shell, "title");
       PrintResult(std::string("smoke: screens ") + Verdict(shell));
       SetClosedTickets(shell, 0);
-      shell.settings.open_all = false;
+      shell.ChangeSettings([](Settings& settings) { settings.open_all = false; }, Persist::Later);
       shell.OpenTitle();
       break;
     case 19:

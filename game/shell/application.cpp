@@ -55,14 +55,20 @@ int ListFontFamilies() {
 // Brings the command line's look, text size and vi keys into
 // the Shell's settings; none of them is written to the settings file here.
 void ApplyLaunchOptions(Shell& shell, const LaunchOptions& options) {
-  if (!options.look.empty()) shell.settings.look = IsModernLook(options.look) ? Look::Modern : Look::Classic;
-  if (!options.theme.empty()) shell.settings.theme = ParseMonitorName(options.theme);
+  shell.ChangeSettings(
+      [&options](Settings& settings) {
+        if (!options.look.empty()) settings.look = IsModernLook(options.look) ? Look::Modern : Look::Classic;
+        if (!options.theme.empty()) settings.theme = ParseMonitorName(options.theme);
+      },
+      Persist::Later);
   if (!options.look.empty() || !options.theme.empty()) shell.ApplyLook();
-  if (options.textSize == 0 || options.textSize == 1) shell.settings.text_size = options.textSize == 1;
-  if (options.vi) {
-    shell.settings.vi_keys = true;
-    shell.SetViKeys();
-  }
+  shell.ChangeSettings(
+      [&options](Settings& settings) {
+        if (options.textSize == 0 || options.textSize == 1) settings.text_size = options.textSize == 1;
+        if (options.vi) settings.vi_keys = true;
+      },
+      Persist::Later);
+  if (options.vi) shell.SetViKeys();
 }
 
 }  // namespace
@@ -143,7 +149,7 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
       vx::ui::SetTestMode(true);
       win32::SendMessageW(window.NativeHandle(), kDpiEmulationMessage, static_cast<win32::WPARAM>(options.dpi), 0);
     }
-  } else if (shell->settings.fullscreen && !options.windowed) {
+  } else if (shell->settings().fullscreen && !options.windowed) {
     ShowFullscreen(window);
   } else {
     window.ShowMaximized();

@@ -5,7 +5,8 @@
 // upkeep, fits the grids, places the editor, paints the screens and draws its
 // chrome around them (title bar, status line, toasts, CRT effect). The
 // settings, progress, achievement, look and message services the screens
-// call are members here too.
+// call are members here too: the records are read through const accessors
+// and changed only through those verbs.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,11 @@ struct SolveRecord {
   std::int32_t slot = 0;
   std::int32_t hints = 0;
 };
+
+// Whether a change of the settings or the progress reaches its file now, or
+// stays in memory until the next save: the command line's overrides and the
+// self-test's and capture scenes' set-ups (runs that keep no files).
+enum class Persist : std::uint8_t { Now = 0, Later = 1 };
 
 // How long a toast stays, in seconds of the Shell's clock.
 inline constexpr double kToastSeconds = 3.2;
@@ -174,6 +180,9 @@ class Shell : public vx::ui::Element {
   vx::Rect BaseGridRectToDips(const vx::Rect& rect) const;
 
   // ---- Settings ----
+  // Changes the settings record; with Persist::Now the change is then
+  // applied and written (SaveSettings).
+  void ChangeSettings(const std::function<void(Settings&)>& change, Persist persist = Persist::Now);
   void SaveSettings();
   void SetFullscreen(bool on);
   void ApplyLookChange();
@@ -181,6 +190,9 @@ class Shell : public vx::ui::Element {
 
   // ---- Content and progress ----
   void LoadContent();
+  // Changes the progress record; with Persist::Now it is then saved
+  // (SaveProgress).
+  void ChangeProgress(const std::function<void(tb::Progress&)>& change, Persist persist = Persist::Now);
   void SaveProgress();
   // Records a passing verify of a ticket and saves the progress: the solve
   // with its figures at the current time (tb::Progress::RecordSolve), the
@@ -206,6 +218,8 @@ class Shell : public vx::ui::Element {
 
   // ---- Messages ----
   void Toast(std::string_view text, ToastKind kind);
+  // Takes the toast down at once.
+  void ClearToast();
   // The part of the main grid left to the screens by the title bar and the
   // status line.
   CellRect ContentArea() const;
@@ -231,7 +245,7 @@ class Shell : public vx::ui::Element {
   // The modern look's menu bar, status line and toast box from `choice`.
   void DrawStatusBar(Painter& painter, const StatusChoice& choice);
   // Whether a toast shows now: its text is set and its end is still ahead.
-  bool ToastActive() const { return !toastText.empty() && toastEnd > clock; }
+  bool ToastActive() const { return !toastText_.empty() && toastEnd_ > clock_; }
 
   // ---- Input ----
   // Gives keyboard focus to the shared code editor when it is visible and no
@@ -252,7 +266,7 @@ class Shell : public vx::ui::Element {
   // pressed one, so that it can be drawn pressed.
   bool AddChromeHotspot(const CellRect& rect, std::uint32_t virtual_key, std::uint32_t modifiers, HotspotUse use);
   // Forgets the hotspots of the last paint (the chrome drawing starts with it).
-  void ClearChromeHotspots() { chromeHotspots.clear(); }
+  void ClearChromeHotspots() { chromeHotspots_.clear(); }
 
   // ---- Self-test ----
   // Holds `run` in place of any earlier one; Update runs one of its steps
@@ -279,48 +293,57 @@ class Shell : public vx::ui::Element {
   bool OnPointerUp(const vx::ui::PointerEvent& event) override;
   bool OnPointerWheel(const vx::ui::PointerEvent& event) override;
 
-  // ---- State the screens and the automation read ----
+  // ---- State the screens, the diagnostics and the tests read ----
   vx::ui::Window* window() const { return window_; }
   bool Interactive() const { return interactive_; }
   Soundtrack& soundtrack() { return *soundtrack_; }
   const std::shared_ptr<vx::ui::CodeEditor>& editor() const { return editor_; }
 
-  Settings settings;
-  tb::Progress progress;
-  tb::Campaign campaign;
-  CoachMap coaching;
-  std::string userFolder;  // UTF-8 path; where the files live
-  Theme theme;
-  CellFonts fonts;
-  CellImageCache painterImages;
-  CellGrid mainGrid;
-  CellGrid bootGrid;
-  float bootGridWidth = 1440;
-  float bootGridHeight = 900;
-  float mainScale = 1.0f;
-  float bootScale = 1.0f;
-  double clock = 0;
-  double playTimeAccumulator = 0;
-  InputMode inputMode = InputMode::Mouse;
-  std::int32_t pressedHotspot = -1;
-  std::vector<ChromeHotspot> chromeHotspots;  // of the last paint, in drawing order
+  const Settings& settings() const { return settings_; }
+  const tb::Progress& progress() const { return progress_; }
+  const tb::Campaign& campaign() const { return campaign_; }
+  const CoachMap& coaching() const { return coaching_; }
+  // UTF-8 path; where the files live.
+  const std::string& userFolder() const { return userFolder_; }
+  const Theme& theme() const { return theme_; }
+  const CellFonts& fonts() const { return fonts_; }
+  const CellGrid& mainGrid() const { return mainGrid_; }
+  const CellGrid& bootGrid() const { return bootGrid_; }
+  // The Shell's size in boot-grid pixels.
+  float bootGridWidth() const { return bootGridWidth_; }
+  float bootGridHeight() const { return bootGridHeight_; }
+  // DIPs per pixel of the main grid and of the boot grid.
+  float mainScale() const { return mainScale_; }
+  float bootScale() const { return bootScale_; }
+  // The game clock: the sum of the clamped frame times.
+  double clock() const { return clock_; }
+  InputMode inputMode() const { return inputMode_; }
+  // The hotspots of the last chrome paint in drawing order, and the one
+  // pressed and not yet released (-1 none).
+  const std::vector<ChromeHotspot>& chromeHotspots() const { return chromeHotspots_; }
+  std::int32_t pressedHotspot() const { return pressedHotspot_; }
   // Whether the status record of the last chrome paint came from the top
   // screen; hints of any other record are drawn disabled.
-  std::uint8_t statusFromTop = 0;
-  vx::Point pointerPosition{};                // last pointer position, main-grid pixels
-  bool pointerInside = false;
-  std::string toastText;
-  ToastKind toastKind = ToastKind::Notice;
-  double toastEnd = 0;
-  bool editorFocused = false;
-  std::string presence;
+  std::uint8_t statusFromTop() const { return statusFromTop_; }
+  // The last pointer position over the Shell (main-grid pixels) and whether
+  // the pointer is over it.
+  vx::Point pointerPosition() const { return pointerPosition_; }
+  bool pointerInside() const { return pointerInside_; }
+  const std::string& toastText() const { return toastText_; }
+  ToastKind toastKind() const { return toastKind_; }
+  double toastEnd() const { return toastEnd_; }
+  // Whether the Shell gave the shared editor keyboard focus.
+  bool editorFocused() const { return editorFocused_; }
+  const std::string& presence() const { return presence_; }
   // The grid state the last ApplyLook was built for.
-  bool appliedNineWide = true;
-  bool appliedZoomed = true;
-  bool appliedModern = false;
-
+  bool appliedNineWide() const { return appliedNineWide_; }
+  bool appliedZoomed() const { return appliedZoomed_; }
+  bool appliedModern() const { return appliedModern_; }
 
  private:
+  // The tests stage situations through it (tests/game/shell/shell_stage.h).
+  friend struct ShellTestAccess;
+
   // Hands the painters' image cache a sink over the renderer this paint draws
   // with, made anew (and the cache emptied) when the renderer changes.
   void RefreshPainterImages(vx::ui::Renderer& renderer);
@@ -372,6 +395,36 @@ class Shell : public vx::ui::Element {
   bool closing_ = false;
   ControllerStep controller_;
   std::unique_ptr<SelfTestHook> selfTest_;
+  Settings settings_;
+  tb::Progress progress_;
+  tb::Campaign campaign_;
+  CoachMap coaching_;
+  std::string userFolder_;
+  Theme theme_;
+  CellFonts fonts_;
+  CellImageCache painterImages_;
+  CellGrid mainGrid_;
+  CellGrid bootGrid_;
+  float bootGridWidth_ = 1440;
+  float bootGridHeight_ = 900;
+  float mainScale_ = 1.0f;
+  float bootScale_ = 1.0f;
+  double clock_ = 0;
+  double playTimeAccumulator_ = 0;
+  InputMode inputMode_ = InputMode::Mouse;
+  std::int32_t pressedHotspot_ = -1;
+  std::vector<ChromeHotspot> chromeHotspots_;
+  std::uint8_t statusFromTop_ = 0;
+  vx::Point pointerPosition_{};
+  bool pointerInside_ = false;
+  std::string toastText_;
+  ToastKind toastKind_ = ToastKind::Notice;
+  double toastEnd_ = 0;
+  bool editorFocused_ = false;
+  std::string presence_;
+  bool appliedNineWide_ = true;
+  bool appliedZoomed_ = true;
+  bool appliedModern_ = false;
   std::unique_ptr<RendererImageSink> imageSink_;
   const vx::ui::Renderer* imageSinkRenderer_ = nullptr;
 };

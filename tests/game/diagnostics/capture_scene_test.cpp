@@ -31,7 +31,7 @@ class CaptureScene : public testing::DiagnosticsShellTest {
  protected:
   std::int32_t ClosedCount() const {
     std::int32_t closed = 0;
-    for (const auto& [id, entry] : shell->progress.tickets) closed += entry.solved ? 1 : 0;
+    for (const auto& [id, entry] : shell->progress().tickets) closed += entry.solved ? 1 : 0;
     return closed;
   }
   std::filesystem::path Scratch(const std::string& name) const {
@@ -96,14 +96,14 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
 
 TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
   Setup("board");
-  const tb::Progress& progress = shell->progress;
+  const tb::Progress& progress = shell->progress();
   EXPECT_EQ(progress.current, "4-03-retry-budget");
-  EXPECT_EQ(progress.shifts_seen.size(), shell->campaign.shifts.size());
-  for (const tb::Shift& shift : shell->campaign.shifts) {
+  EXPECT_EQ(progress.shifts_seen.size(), shell->campaign().shifts.size());
+  for (const tb::Shift& shift : shell->campaign().shifts) {
     EXPECT_TRUE(progress.shifts_seen.count("shift-" + std::to_string(shift.number)));
   }
   std::int32_t expected_closed = 0;
-  for (const tb::Mission& ticket : shell->campaign.tickets) {
+  for (const tb::Mission& ticket : shell->campaign().tickets) {
     const bool closed = ticket.shift <= 3 || ticket.id == "4-01-stop-and-wait" || ticket.id == "4-02-resend";
     ASSERT_EQ(progress.tickets.count(ticket.id), closed ? 1u : 0u) << ticket.id;
     if (!closed) continue;
@@ -121,43 +121,43 @@ TEST_F(CaptureScene, AClosedCountReplacesTheDefaultProgress) {
   closedCount = 5;
   Setup("board");
   EXPECT_EQ(ClosedCount(), 5);
-  EXPECT_EQ(shell->progress.current, "");
+  EXPECT_EQ(shell->progress().current, "");
   std::int32_t seen = 0;
-  for (const tb::Mission& ticket : shell->campaign.tickets) {
+  for (const tb::Mission& ticket : shell->campaign().tickets) {
     if (ticket.optional || seen == 5) {
-      EXPECT_EQ(shell->progress.tickets.count(ticket.id), 0u) << ticket.id;
+      EXPECT_EQ(shell->progress().tickets.count(ticket.id), 0u) << ticket.id;
       continue;
     }
     ++seen;
-    EXPECT_EQ(shell->progress.tickets[ticket.id].ticks, ticket.reference_ticks);
-    EXPECT_EQ(shell->progress.tickets[ticket.id].lines, static_cast<std::int32_t>(ticket.reference_lines));
+    EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].ticks, ticket.reference_ticks);
+    EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].lines, static_cast<std::int32_t>(ticket.reference_lines));
   }
 }
 
 TEST_F(CaptureScene, BoardWordsChangeTheProgressAndTheSeenShifts) {
-  const std::size_t shifts = shell->campaign.shifts.size();
+  const std::size_t shifts = shell->campaign().shifts.size();
   Setup("board:fresh");
   EXPECT_EQ(ClosedCount(), 0);
-  EXPECT_EQ(shell->progress.current, "");
-  EXPECT_EQ(shell->progress.shifts_seen.size(), shifts);
+  EXPECT_EQ(shell->progress().current, "");
+  EXPECT_EQ(shell->progress().shifts_seen.size(), shifts);
 
   Setup("board:fresh:intro");
-  EXPECT_EQ(shell->progress.shifts_seen.count("shift-1"), 0u);
-  EXPECT_EQ(shell->progress.shifts_seen.size(), shifts - 1);
+  EXPECT_EQ(shell->progress().shifts_seen.count("shift-1"), 0u);
+  EXPECT_EQ(shell->progress().shifts_seen.size(), shifts - 1);
   EXPECT_EQ(requests, Strings{"intro"});
   EXPECT_EQ(BaseName(), "board:");
 
   Setup("board:intro");
-  EXPECT_EQ(shell->progress.shifts_seen.count("shift-4"), 0u) << "the shift of the current ticket";
-  EXPECT_EQ(shell->progress.shifts_seen.size(), shifts - 1);
+  EXPECT_EQ(shell->progress().shifts_seen.count("shift-4"), 0u) << "the shift of the current ticket";
+  EXPECT_EQ(shell->progress().shifts_seen.size(), shifts - 1);
 
   Setup("board:intro:2-0");
-  EXPECT_EQ(shell->progress.shifts_seen.count("shift-2"), 0u);
+  EXPECT_EQ(shell->progress().shifts_seen.count("shift-2"), 0u);
   EXPECT_EQ(BaseName(), "board:2-0");
 
   closedCount = 3;
   Setup("board:intro");
-  EXPECT_TRUE(shell->progress.shifts_seen.empty()) << "no current ticket: every shift";
+  EXPECT_TRUE(shell->progress().shifts_seen.empty()) << "no current ticket: every shift";
   EXPECT_EQ(ClosedCount(), 3);
 }
 

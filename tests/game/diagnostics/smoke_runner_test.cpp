@@ -88,7 +88,7 @@ class SmokeRunner : public ::testing::Test {
   }
   ~SmokeRunner() override {
     std::error_code ignored;
-    std::filesystem::remove_all(shell->userFolder, ignored);
+    std::filesystem::remove_all(shell->userFolder(), ignored);
   }
 
   // Puts `name` on as the base screen (the switch completes at once).
@@ -156,7 +156,7 @@ TEST_F(SmokeRunner, AWrongScreenFailsAndEveryLaterResultSaysFailed) {
   EXPECT_FALSE(run.verdict);
   EXPECT_EQ(run.step, 19);
   // The verdict is never set again: a later phase line reads FAILED too.
-  shell->campaign.tickets.resize(1);
+  testing::Stage(*shell).campaign().tickets.resize(1);
   At(49);
   run.caseIndex = 1;
   Frame(0.0);
@@ -170,8 +170,8 @@ TEST_F(SmokeRunner, StageZeroChecksTheStatusKeysAndRemembersTheEditor) {
   script->keys = {"F5", "F8", "F10"};
   script->editorRect = {2, 3, 70, 20};
   SetClosedTickets(*shell, 0);
-  shell->settings.open_all = false;
-  shell->settings.text_size = true;
+  testing::Stage(*shell).settings().open_all = false;
+  testing::Stage(*shell).settings().text_size = true;
   At(21, 0.6);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 21: stage 0 status keys: F5 F8 F10"});
@@ -235,8 +235,8 @@ TEST(SmokeCoachLines, OnlyShortCommentsPass) {
 
 TEST_F(SmokeRunner, ALongCoachLineIsReportedWithItsTicket) {
   Base("bench");
-  shell->coaching.clear();
-  shell->coaching["1-01-carrier-check"].lines = {"; short", "; " + std::string(35, 'x')};
+  testing::Stage(*shell).coaching().clear();
+  testing::Stage(*shell).coaching()["1-01-carrier-check"].lines = {"; short", "; " + std::string(35, 'x')};
   At(43, 0.6);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 43: coach line for 1-01-carrier-check is not a short comment: ; " +
@@ -254,7 +254,7 @@ TEST_F(SmokeRunner, CoachStepsNameTheMarkAndTheCommand) {
   EXPECT_EQ(err, Strings{"smoke: step 45: 1-02-loopback: the coach does not show register after coach:first"});
   EXPECT_EQ(run.caseIndex, 1u);
   EXPECT_EQ(run.step, 44);
-  EXPECT_TRUE(shell->progress.IsSolved("1-02-loopback")) << "the case closes its ticket in memory";
+  EXPECT_TRUE(shell->progress().IsSolved("1-02-loopback")) << "the case closes its ticket in memory";
 }
 
 TEST_F(SmokeRunner, TheCoachPhaseEndsAfterTheSixthCaseAndKeepsTheTimer) {
@@ -268,11 +268,11 @@ TEST_F(SmokeRunner, TheCoachPhaseEndsAfterTheSixthCaseAndKeepsTheTimer) {
 }
 
 TEST_F(SmokeRunner, LaneFailuresThenMessageWrapThenTickLimitKeepTheTimer) {
-  tb::Mission only = shell->campaign.tickets.front();
+  tb::Mission only = shell->campaign().tickets.front();
   only.machine.timer = true;
   only.machine.host = true;
   only.ticket = {"One paragraph of the ticket."};
-  shell->campaign.tickets = {only};
+  testing::Stage(*shell).campaign().tickets = {only};
   At(46, 0.3);
   run.caseIndex = 1;  // past the one eight-lane ticket
   Frame(0.0);
@@ -291,7 +291,7 @@ TEST_F(SmokeRunner, LaneFailuresThenMessageWrapThenTickLimitKeepTheTimer) {
 }
 
 TEST_F(SmokeRunner, NoEightLaneTicketFails) {
-  for (auto& ticket : shell->campaign.tickets) ticket.machine.timer = false;
+  for (auto& ticket : testing::Stage(*shell).campaign().tickets) ticket.machine.timer = false;
   At(46);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 46: no ticket has all eight lanes"});
@@ -312,7 +312,7 @@ TEST_F(SmokeRunner, ALaneTicketWhoseFailureDoesNotFitNamesIt) {
   Base("bench");
   script->answers["check:fail-fits"] = false;
   std::string first;
-  for (const auto& ticket : shell->campaign.tickets) {
+  for (const auto& ticket : shell->campaign().tickets) {
     if (ticket.machine.timer && ticket.machine.host) {
       first = ticket.id;
       break;
@@ -343,7 +343,7 @@ TEST_F(SmokeRunner, TheFirstPhaseEndsWithItsResultLine) {
   At(18, 0.6);
   Frame(0.0);
   EXPECT_EQ(out, Strings{"smoke: screens ok"});
-  EXPECT_FALSE(shell->settings.open_all);
+  EXPECT_FALSE(shell->settings().open_all);
   EXPECT_EQ(shell->UnlockStage(), 0);
 }
 
