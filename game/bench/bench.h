@@ -124,6 +124,9 @@ class Bench : public Screen {
   // failed one keeps it, toasts the reason and is tried again after
   // kSaveRetryDelay. True when the source was written.
   bool SaveIfChanged();
+  // Notes the current slot as the ticket's in the progress; it reaches the
+  // file with the next progress save.
+  void KeepSlotInProgress();
   // Gives the editor the text (no undo step), then OnEditorTextChanged.
   void SetEditorText(std::string_view text);
   // Takes a changed editor text: dirty, autosave time, key click,

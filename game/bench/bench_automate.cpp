@@ -249,7 +249,7 @@ bool Bench::AutomateQuery(std::string_view query) {
   }
   const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
   if (query == "check:trace") {
-    const CellGrid& grid = shell()->mainGrid;
+    const CellGrid& grid = shell()->mainGrid();
     constexpr std::string_view kLane = "SPEC TX";
     if (trace.area.width < 1 || trace.area.height < 1) return false;
     if (trace.area.x < 0 || trace.area.y < 0 || trace.area.y >= grid.rows ||
@@ -356,7 +356,7 @@ bool Bench::CheckTraceInput() {
     press(direction, KeyMod::Alt);
   }
 
-  const vx::Point centre = TraceProbePoint(shell()->mainGrid, trace.area);
+  const vx::Point centre = TraceProbePoint(shell()->mainGrid(), trace.area);
   const std::int32_t beforeWheel = trace.zoom;
   OnWheel(centre, -1.0f);
   if (trace.zoom != beforeWheel + 1) return false;
@@ -430,10 +430,10 @@ bool Bench::CheckUnlock() {
   }
   if (stage < 2) {
     press(Vk::F7, 0);
-    if (!host.settings.vi_keys) press(Vk::F10, 0);
+    if (!host.settings().vi_keys) press(Vk::F10, 0);
     press(Vk::Up, KeyMod::Alt);
     press(Vk::Down, KeyMod::Alt);
-    OnWheel(TraceProbePoint(host.mainGrid, trace.area), 1.0f);
+    OnWheel(TraceProbePoint(host.mainGrid(), trace.area), 1.0f);
     ApplyFormEvent(FormEvent{.id = kFastItem, .kind = FormEventKind::Activated});
   }
   return snapshot() == before;

@@ -77,7 +77,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
       }
       return true;
     case Vk::F10:
-      if (stage >= 2 || host.settings.vi_keys) {
+      if (stage >= 2 || host.settings().vi_keys) {
         host.SetEditorFocus(false);
         host.OpenPause();
       }
@@ -141,7 +141,7 @@ bool Bench::SaveNow() {
 bool Bench::OnEditorKey(const vx::ui::KeyEvent& event) {
   Shell& host = *shell();
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
-  const ViKeys viKeys = host.settings.vi_keys ? ViKeys::On : ViKeys::Off;
+  const ViKeys viKeys = host.settings().vi_keys ? ViKeys::On : ViKeys::Off;
   const EditorModeInfo mode =
       editor != nullptr ? DescribeEditorMode(viKeys, editor->ViStatusText()) : EditorModeInfo{};
   const bool ctrl = Held(event, KeyMod::Ctrl);
@@ -171,7 +171,7 @@ bool Bench::OnEditorKey(const vx::ui::KeyEvent& event) {
     }
     return true;
   }
-  if (event.virtual_key == Vk::Enter && !ctrl && host.settings.key_clicks) {
+  if (event.virtual_key == Vk::Enter && !ctrl && host.settings().key_clicks) {
     lastClickAt = clock + kReturnClickMute;
     host.soundtrack().PlaySound(InterfaceSound::Enter, 0.8f, 0.0f);
   }
@@ -313,7 +313,7 @@ void Bench::DescribeStatus(StatusInfo& status) {
   hint("F8", "Verify", Vk::F8, 0, !verifying);
   const auto cursor = [&](std::string label) { hint("Alt+←→", std::move(label), Vk::Right, KeyMod::Alt, true); };
   const auto zoom = [&] { hint("Alt+↑↓", "Zoom", Vk::Up, KeyMod::Alt, true); };
-  if (shell()->settings.vi_keys) {
+  if (shell()->settings().vi_keys) {
     hint("F10", "Menu", Vk::F10, 0, true);
     if (wide && stage >= 1) cursor("Cursor");
     if (wide && stage >= 2) zoom();

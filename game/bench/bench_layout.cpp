@@ -97,7 +97,7 @@ void Bench::Paint(Painter& painter) {
 
   // Binder links look like links unless the form draws its own focus on one.
   for (const SpecLink& link : specLinks) {
-    if (static_cast<std::uint32_t>(link.id) == form.focusedId && !host.editorFocused) continue;
+    if (static_cast<std::uint32_t>(link.id) == form.focusedId && !host.editorFocused()) continue;
     painter.Restyle(link.rect, static_cast<std::uint32_t>(link.id) == form.hoveredId ? palette.emphasis : palette.hotkey);
   }
 

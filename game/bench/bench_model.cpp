@@ -61,17 +61,17 @@ std::unique_ptr<Screen> MakeBench(Shell& shell, std::string_view ticketId) {
 }
 
 Bench::Bench(Shell& shell, std::string_view id)
-    : Screen(&shell), ticketId(id), mission(shell.campaign.FindMission(id)) {}
+    : Screen(&shell), ticketId(id), mission(shell.campaign().FindMission(id)) {}
 
 Bench::~Bench() = default;
 
 void Bench::Enter() {
   if (mission == nullptr) return;
   Shell& host = *shell();
-  const auto entry = host.progress.tickets.find(ticketId);
+  const auto entry = host.progress().tickets.find(ticketId);
   std::uint32_t first = 0;
   hintsShown = 0;
-  if (entry != host.progress.tickets.end()) {
+  if (entry != host.progress().tickets.end()) {
     first = static_cast<std::uint32_t>(std::clamp(entry->second.slot, 0, tb::kFirmwareSlots - 1));
     hintsShown = static_cast<std::uint32_t>(std::max(entry->second.hints, 0));
   }
@@ -83,7 +83,7 @@ void Bench::Enter() {
   LoadFirmwareSlot(first);
   testStatus.assign(mission->tests.size(), TestStatus::NotRun);
   trace.SetTest(*mission, selectedTest);
-  host.SetPresence("Shift " + std::to_string(ShiftOfTicket(host.campaign, *mission)) + ": " + mission->title);
+  host.SetPresence("Shift " + std::to_string(ShiftOfTicket(host.campaign(), *mission)) + ": " + mission->title);
   if (editor != nullptr) {
     editor->onTextChanged = [this](const std::wstring& text) { OnEditorTextChanged(vx::Utf16ToUtf8(text)); };
     editor->onKeyFilter = [this](const vx::ui::KeyEvent& event) { return OnEditorKey(event); };
@@ -139,11 +139,11 @@ void Bench::Update(double seconds) {
 
 vx::Rect Bench::EditorRect() const {
   if (textRect.width < 1 || textRect.height < 1) return vx::Rect{};
-  return shell()->mainGrid.CellRectToPixels(textRect);
+  return shell()->mainGrid().CellRectToPixels(textRect);
 }
 
 Cue Bench::MusicCue() const {
-  if (celebrateUntil > shell()->clock) return Cue::Celebration;
+  if (celebrateUntil > shell()->clock()) return Cue::Celebration;
   if (running || verifying) return Cue::BenchRunning;
   return Cue::BenchIdle;
 }
@@ -155,7 +155,7 @@ void Bench::LoadFirmwareSlot(std::uint32_t newSlot) {
   std::string text;
   bool loaded = false;
   if (host.Interactive()) {
-    loaded = tb::LoadFirmware(host.userFolder, ticketId, static_cast<std::int32_t>(slot), text);
+    loaded = tb::LoadFirmware(host.userFolder(), ticketId, static_cast<std::int32_t>(slot), text);
   }
   const CoachEntry* coach = host.FindCoachConst(ticketId);
   if (!loaded) {
@@ -193,7 +193,7 @@ void Bench::SwitchFirmwareSlot(std::uint32_t newSlot) {
   breakpoints.clear();
   LoadFirmwareSlot(newSlot);
   if (host.editor() != nullptr) host.editor()->SetDiagnostics({});
-  host.progress.tickets[ticketId].slot = static_cast<std::int32_t>(slot);
+  KeepSlotInProgress();
   host.soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
   SetMessage("Firmware slot " + std::to_string(slot + 1) + ".", MessageKind::Plain);
 }
@@ -204,7 +204,7 @@ bool Bench::SaveIfChanged() {
   bool wrote = false;
   if (host.Interactive()) {
     std::string error;
-    if (!tb::SaveFirmware(host.userFolder, ticketId, static_cast<std::int32_t>(slot), source, &error)) {
+    if (!tb::SaveFirmware(host.userFolder(), ticketId, static_cast<std::int32_t>(slot), source, &error)) {
       saveRetryAt = clock + kSaveRetryDelay;
       host.Toast("Firmware could not be saved: " + error, ToastKind::Alert);
       return false;
@@ -213,8 +213,14 @@ bool Bench::SaveIfChanged() {
   }
   dirty = false;
   saveRetryAt = 0;
-  host.progress.tickets[ticketId].slot = static_cast<std::int32_t>(slot);
+  KeepSlotInProgress();
   return wrote;
+}
+
+void Bench::KeepSlotInProgress() {
+  shell()->ChangeProgress(
+      [this](tb::Progress& progress) { progress.tickets[ticketId].slot = static_cast<std::int32_t>(slot); },
+      Persist::Later);
 }
 
 void Bench::SetEditorText(std::string_view text) {
@@ -230,7 +236,7 @@ void Bench::OnEditorTextChanged(std::string_view text) {
   source = std::string(text);
   dirty = true;
   autosaveAt = clock + kAutosaveDelay;
-  if (host.settings.key_clicks && clock - lastClickAt > kKeyClickGap) {
+  if (host.settings().key_clicks && clock - lastClickAt > kKeyClickGap) {
     host.soundtrack().PlaySound(InterfaceSound::Key, kKeyClickGain, 0.0f);
     lastClickAt = clock;
   }

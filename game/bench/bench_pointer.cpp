@@ -21,7 +21,7 @@ bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
   if (button != PointerButton::Primary) return false;
   if (mission == nullptr) return true;
   Shell& host = *shell();
-  const CellPoint cell = host.mainGrid.PixelToCell(position);
+  const CellPoint cell = host.mainGrid().PixelToCell(position);
 
   const FormEvent event = form.OnPointerDown(position, button, clickCount);
   if (event.kind != FormEventKind::None || form.pressedId != 0) {
@@ -71,7 +71,7 @@ bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
 }
 
 bool Bench::OnPointerMove(vx::Point position) {
-  const CellPoint cell = shell()->mainGrid.PixelToCell(position);
+  const CellPoint cell = shell()->mainGrid().PixelToCell(position);
   pointerCell = cell;
   hasPointerCell = true;
   form.OnPointerMove(position);
@@ -89,7 +89,7 @@ bool Bench::OnPointerUp(vx::Point position, PointerButton button) {
 }
 
 bool Bench::OnWheel(vx::Point position, float notches) {
-  const CellPoint cell = shell()->mainGrid.PixelToCell(position);
+  const CellPoint cell = shell()->mainGrid().PixelToCell(position);
   if (shell()->UnlockStage() < 2 && trace.Contains(cell)) return true;
   if (trace.OnWheel(cell, notches)) return true;
   if (CellInRect(specRect, cell)) {

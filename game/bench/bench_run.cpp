@@ -186,7 +186,7 @@ void Bench::StartVerify() {
 
 void Bench::AdvanceRun(double seconds) {
   assert(session != nullptr);
-  const double rate = RunSpeedRate(shell()->settings);
+  const double rate = RunSpeedRate(shell()->settings());
   const double owed = runCarry + rate * seconds;
   const double ticks = std::trunc(std::min(owed, kMaxTicksPerFrame));
   runCarry = owed - ticks;
@@ -222,7 +222,7 @@ void Bench::AdvanceVerify(double seconds) {
   assert(mission != nullptr);
   Shell& host = *shell();
   verifyClock += seconds;
-  const double pace = host.settings.motion ? kVerifyPace : 0.0;
+  const double pace = host.settings().motion ? kVerifyPace : 0.0;
   const std::vector<tb::TestOutcome>& outcomes = verdict.outcomes;
   while (verifyShown < outcomes.size()) {
     if (verifyClock < static_cast<double>(verifyShown + 1) * pace) break;
@@ -312,7 +312,7 @@ void Bench::ShowTraceCursorLine() {
 void Bench::PlayLineEvents(bool audible) {
   if (session == nullptr) return;
   Shell& host = *shell();
-  const double rate = RunSpeedRate(host.settings);
+  const double rate = RunSpeedRate(host.settings());
   const tb::ReferenceRun* reference = session->Reference();
   // Whether the byte differs from the reference's byte at that position.
   const auto differs = [](const std::vector<tb::LineByte>* expected, const tb::TraceEvent& event) {
@@ -345,9 +345,8 @@ void Bench::PlayLineEvents(bool audible) {
 void Bench::SetRunSpeed(std::int32_t speed) {
   Shell& host = *shell();
   speed = std::clamp(speed, 0, 4);
-  if (speed == host.settings.run_speed) return;
-  host.settings.run_speed = speed;
-  host.SaveSettings();
+  if (speed == host.settings().run_speed) return;
+  host.ChangeSettings([speed](Settings& settings) { settings.run_speed = speed; });
   host.soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
 }
 
@@ -373,7 +372,7 @@ void Bench::ApplyFormEvent(const FormEvent& event) {
   if ((event.id == kFastItem || event.id == kSpeedItem) && stage < 2) return;
   if (event.id == kSpeedItem) {
     if (event.kind == FormEventKind::Stepped) {
-      SetRunSpeed(host.settings.run_speed + event.delta);
+      SetRunSpeed(host.settings().run_speed + event.delta);
     } else if (event.kind == FormEventKind::SliderSet) {
       SetRunSpeed(static_cast<std::int32_t>(std::round(static_cast<double>(event.value) * 5.0)) - 1);
     }
@@ -383,9 +382,10 @@ void Bench::ApplyFormEvent(const FormEvent& event) {
   if (event.id >= kFirstHintItem && event.id <= kLastHintItem) {
     if (event.id - kFirstHintItem != hintsShown) return;
     hintsShown = event.id - kFirstHintItem + 1;
-    tb::TicketProgress& entry = host.progress.tickets[ticketId];
-    entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown));
-    host.SaveProgress();
+    host.ChangeProgress([this](tb::Progress& progress) {
+      tb::TicketProgress& entry = progress.tickets[ticketId];
+      entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown));
+    });
     host.soundtrack().PlaySound(InterfaceSound::Open, 0.8f, 0.0f);
     return;
   }

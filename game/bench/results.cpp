@@ -34,14 +34,15 @@ std::string TicketNumber(std::string_view id) { return std::string(id.substr(0, 
 void Bench::Ship() {
   assert(mission != nullptr && verdict.all_pass);
   Shell& host = *shell();
-  const bool wasSolved = host.progress.IsSolved(ticketId);
+  const bool wasSolved = host.progress().IsSolved(ticketId);
   const bool boardOffered = host.UnlockStage() >= 1;
-  const tb::TicketProgress earlier = host.progress.tickets[ticketId];
-  host.progress.RecordSolve(ticketId, verdict.ticks, static_cast<std::int32_t>(verdict.lines), tb::UnixSecondsNow());
-  tb::TicketProgress& entry = host.progress.tickets[ticketId];
-  entry.slot = static_cast<std::int32_t>(slot);
-  entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown));
-  host.SaveProgress();
+  const auto found = host.progress().tickets.find(ticketId);
+  const tb::TicketProgress earlier = found != host.progress().tickets.end() ? found->second : tb::TicketProgress{};
+  host.RecordSolve({.ticketId = ticketId,
+                    .ticks = verdict.ticks,
+                    .lines = static_cast<std::int32_t>(verdict.lines),
+                    .slot = static_cast<std::int32_t>(slot),
+                    .hints = static_cast<std::int32_t>(hintsShown)});
   SaveIfChanged();
 
   ResultsSummary summary;
@@ -56,7 +57,7 @@ void Bench::Ship() {
     host.UnlockAchievement("BOTH_PAR");
   }
   host.EvaluateAchievements();
-  const tb::TicketProgress& now = host.progress.tickets[ticketId];
+  const tb::TicketProgress& now = host.progress().tickets.at(ticketId);
   summary.bestTicks = now.ticks;
   summary.bestLines = now.lines;
   summary.firstSolve = !wasSolved;
@@ -64,11 +65,11 @@ void Bench::Ship() {
   summary.newBestLines = !wasSolved || summary.lines < earlier.lines;
   summary.boardOffered = boardOffered;
   summary.nextTicketId = host.NextOpenTicket(ticketId);
-  if (const tb::Mission* next = host.campaign.FindMission(summary.nextTicketId)) {
+  if (const tb::Mission* next = host.campaign().FindMission(summary.nextTicketId)) {
     summary.nextTicketLabel = TicketNumber(next->id) + " " + next->title;
   }
 
-  celebrateUntil = host.clock + kCelebrateSeconds;
+  celebrateUntil = host.clock() + kCelebrateSeconds;
   host.soundtrack().PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
   const std::string count = std::to_string(summary.testCount);
   SetMessage("Verify: " + count + " of " + count + " passed. " + FormatThousands(summary.ticks) + " ticks, " +

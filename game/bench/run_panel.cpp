@@ -123,7 +123,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
   const std::int32_t stage = host.UnlockStage();
   const CellRect r = editorRect;
-  const bool focused = editor != nullptr && host.editorFocused;
+  const bool focused = editor != nullptr && host.editorFocused();
   const CellRect inner =
       painter.DrawBox(r, "FIRMWARE", palette, focused ? BoxFocus::Active : BoxFocus::Inactive, DropShadow::None);
   const CellStyle& frame = focused ? palette.frame : palette.frameInactive;
@@ -233,7 +233,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
     buttonRects[static_cast<std::int32_t>(control->id)] = rect;
   }
   if (stage >= 2) {
-    const std::int32_t speed = std::clamp(host.settings.run_speed, 0, kRunSpeeds - 1);
+    const std::int32_t speed = std::clamp(host.settings().run_speed, 0, kRunSpeeds - 1);
     const CellPoint at = speedOnRule ? CellPoint{inner.x + inner.width - 23, ruleRow}
                                      : CellPoint{inner.x + 1 + slider.column, firstButtonRow + 2 * slider.row};
     form.AddSlider(kSpeedItem, at.column, at.row, kSliderWidth, "Speed", kSliderLabelColumns, kSliderBarWidth,
@@ -242,7 +242,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
     shownButtons.insert(static_cast<std::int32_t>(kSpeedItem));
   }
 
-  if (host.editorFocused || verifying) {
+  if (host.editorFocused() || verifying) {
     if (form.focusedId != kParkingItem) savedFocus = form.focusedId;
     form.AddItem(kParkingItem, FormItemKind::Command, CellRect{-1, -1, -1, -1}, "", true);
     form.focusedId = kParkingItem;

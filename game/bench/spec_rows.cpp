@@ -128,8 +128,8 @@ std::vector<SpecRow> Bench::BuildSpecRows(std::uint32_t width, std::int32_t& tip
   hintsRow = -1;
   if (mission == nullptr) return {};
   const Shell& host = *shell();
-  const auto entry = host.progress.tickets.find(ticketId);
-  return BuildSpecRowsFor(*mission, host.campaign, entry != host.progress.tickets.end() ? &entry->second : nullptr,
+  const auto entry = host.progress().tickets.find(ticketId);
+  return BuildSpecRowsFor(*mission, host.campaign(), entry != host.progress().tickets.end() ? &entry->second : nullptr,
                           hintsShown, width, tipsRow, hintsRow);
 }
 

@@ -122,17 +122,22 @@ std::string SixDecimals(double seconds) {
 // worse scores than the reference, the third of shift 4 current.
 void SetDefaultProgress(Shell& shell) {
   SetClosedTickets(shell, 0);
-  for (const tb::Mission& ticket : shell.campaign.tickets) {
-    if (ticket.shift > 3 && ticket.id != "4-01-stop-and-wait" && ticket.id != "4-02-resend") continue;
-    tb::TicketProgress& entry = shell.progress.tickets[ticket.id];
-    entry.solved = true;
-    entry.ticks = ticket.reference_ticks + ticket.reference_ticks / 9;
-    entry.lines = static_cast<std::int32_t>(ticket.reference_lines) + ticket.order % 3;
-  }
-  shell.progress.current = "4-03-retry-budget";
+  const tb::Campaign& campaign = shell.campaign();
+  shell.ChangeProgress(
+      [&campaign](tb::Progress& progress) {
+        for (const tb::Mission& ticket : campaign.tickets) {
+          if (ticket.shift > 3 && ticket.id != "4-01-stop-and-wait" && ticket.id != "4-02-resend") continue;
+          tb::TicketProgress& entry = progress.tickets[ticket.id];
+          entry.solved = true;
+          entry.ticks = ticket.reference_ticks + ticket.reference_ticks / 9;
+          entry.lines = static_cast<std::int32_t>(ticket.reference_lines) + ticket.order % 3;
+        }
+        progress.current = "4-03-retry-budget";
+      },
+      Persist::Later);
 }
 
-void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces) {
+void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces, std::vector<std::string>& requests) {
   bool fresh = false;
   bool intro = false;
   std::string ticket;
@@ -145,18 +150,22 @@ void SetUpBoard(Shell& shell, const std::vector<std::string>& pieces) {
       ticket = pieces[i];
     }
   }
-  shell.captureRequests.clear();
-  if (fresh) {
-    shell.progress.tickets.clear();
-    shell.progress.current.clear();
-  }
-  if (intro) {
-    const std::string target = !ticket.empty() ? ticket : fresh ? std::string("1-01") : shell.progress.current;
-    for (const tb::Mission& each : shell.campaign.tickets) {
-      if (StartsWith(each.id, target)) shell.progress.shifts_seen.erase("shift-" + std::to_string(each.shift));
-    }
-    shell.captureRequests.push_back("intro");
-  }
+  requests.clear();
+  const tb::Campaign& campaign = shell.campaign();
+  shell.ChangeProgress(
+      [&](tb::Progress& progress) {
+        if (fresh) {
+          progress.tickets.clear();
+          progress.current.clear();
+        }
+        if (!intro) return;
+        const std::string target = !ticket.empty() ? ticket : fresh ? std::string("1-01") : progress.current;
+        for (const tb::Mission& each : campaign.tickets) {
+          if (StartsWith(each.id, target)) progress.shifts_seen.erase("shift-" + std::to_string(each.shift));
+        }
+      },
+      Persist::Later);
+  if (intro) requests.push_back("intro");
   shell.OpenBoard(ticket);
 }
 
@@ -176,41 +185,45 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
 }
 
 void SetClosedTickets(Shell& shell, std::int32_t count) {
-  shell.progress = tb::Progress{};
-  for (const tb::Shift& shift : shell.campaign.shifts) {
-    shell.progress.shifts_seen.insert("shift-" + std::to_string(shift.number));
-  }
-  std::int32_t closed = 0;
-  for (const tb::Mission& ticket : shell.campaign.tickets) {
-    if (ticket.optional) continue;
-    if (closed >= count) break;
-    tb::TicketProgress& entry = shell.progress.tickets[ticket.id];
-    entry.solved = true;
-    entry.ticks = ticket.reference_ticks;
-    entry.lines = static_cast<std::int32_t>(ticket.reference_lines);
-    ++closed;
-  }
+  const tb::Campaign& campaign = shell.campaign();
+  shell.ChangeProgress(
+      [&campaign, count](tb::Progress& progress) {
+        progress = tb::Progress{};
+        for (const tb::Shift& shift : campaign.shifts) {
+          progress.shifts_seen.insert("shift-" + std::to_string(shift.number));
+        }
+        std::int32_t closed = 0;
+        for (const tb::Mission& ticket : campaign.tickets) {
+          if (ticket.optional) continue;
+          if (closed >= count) break;
+          tb::TicketProgress& entry = progress.tickets[ticket.id];
+          entry.solved = true;
+          entry.ticks = ticket.reference_ticks;
+          entry.lines = static_cast<std::int32_t>(ticket.reference_lines);
+          ++closed;
+        }
+      },
+      Persist::Later);
 }
 
-void SetupCaptureScene(Shell& shell, const std::string& scene) {
+std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scene, std::int32_t closed_count) {
   SetDefaultProgress(shell);
-  if (shell.closedCount >= 0) SetClosedTickets(shell, shell.closedCount);
+  if (closed_count >= 0) SetClosedTickets(shell, closed_count);
 
   std::vector<std::string> pieces = SplitAt(scene, ':');
   FoldMessage(pieces);
-  shell.captureRequests = RequestsFrom(pieces);
+  std::vector<std::string> requests = RequestsFrom(pieces);
 
   const std::string& name = pieces[0];
   const bool has_argument = pieces.size() > 1;
-  std::vector<std::string>& requests = shell.captureRequests;
   if (name == "splash") {
     shell.SetScreen(MakeSplash(shell));
     const double seconds = has_argument ? Splash::ParseSeconds(pieces[1]) : kDefaultSplashSeconds;
     requests = {"time:" + SixDecimals(seconds)};
   } else if (name == "board") {
-    SetUpBoard(shell, pieces);
+    SetUpBoard(shell, pieces, requests);
   } else if (name == "bench") {
-    shell.OpenBench(ResolveTicket(shell.campaign, has_argument ? pieces[1] : "1-02-loopback"));
+    shell.OpenBench(ResolveTicket(shell.campaign(), has_argument ? pieces[1] : "1-02-loopback"));
     if (!requests.empty()) requests.erase(requests.begin());
   } else if (name == "binder") {
     shell.OpenBoard("");
@@ -224,7 +237,7 @@ void SetupCaptureScene(Shell& shell, const std::string& scene) {
     shell.OpenTitle();
     requests = {"overlay-credits"};
   } else if (name == "pause") {
-    shell.OpenBench(ResolveTicket(shell.campaign, has_argument ? pieces[1] : "2-03-sync-hunt"));
+    shell.OpenBench(ResolveTicket(shell.campaign(), has_argument ? pieces[1] : "2-03-sync-hunt"));
     requests = {"reference"};
     for (std::size_t i = 2; i < pieces.size(); ++i) requests.push_back(pieces[i]);
     requests.push_back("overlay-pause");
@@ -232,10 +245,11 @@ void SetupCaptureScene(Shell& shell, const std::string& scene) {
     shell.OpenTitle();
     requests.clear();
   }
+  return requests;
 }
 
-void HandleCaptureRequest(Shell& shell) {
-  for (const std::string& request : shell.captureRequests) {
+void HandleCaptureRequest(Shell& shell, const std::vector<std::string>& requests) {
+  for (const std::string& request : requests) {
     if (StartsWith(request, kBinderRequest)) {
       shell.OpenBinder(request.size() > kBinderRequest.size() + 1
                            ? std::string_view(request).substr(kBinderRequest.size() + 1)

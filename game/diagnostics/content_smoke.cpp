@@ -20,6 +20,7 @@
 #include "game/bench/card_language.h"
 #include "game/diagnostics/content_checks.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/diagnostics/self_test.h"
 #include "game/screen/screen.h"
 #include "game/shell/achievements.h"
 #include "game/shell/audio/soundtrack.h"
@@ -72,7 +73,7 @@ std::string Format(const char* pattern, Args... args) {
 // A fresh grid record with the main grid's "Unscii 18" flag, fitted.
 CellGrid FitFresh(const Shell& shell, WindowSize size, TextSize text, float factor) {
   CellGrid grid;
-  grid.nineWideFontAvailable = shell.mainGrid.nineWideFontAvailable;
+  grid.nineWideFontAvailable = shell.mainGrid().nineWideFontAvailable;
   grid.sizeFactor = factor;
   grid.Fit(size.width, size.height, text, 1.0f);
   return grid;
@@ -95,7 +96,7 @@ bool WholeFontPixels(const CellGrid& grid) {
 
 bool CheckContent(const Shell& shell) {
   bool ok = true;
-  const tb::Campaign& campaign = shell.campaign;
+  const tb::Campaign& campaign = shell.campaign();
   for (const std::string& problem : campaign.problems) {
     Error(Format("smoke: content: %s\n", problem.c_str()));
     ok = false;
@@ -213,12 +214,12 @@ class MigrationFolder {
 };
 
 bool CheckMigration(const Shell& shell) {
-  if (shell.Interactive() || !IsAutomationFolder(shell.userFolder)) {
-    Error(Format("smoke: migration: not run beside the user folder %s\n", shell.userFolder.c_str()));
+  if (shell.Interactive() || !IsAutomationFolder(shell.userFolder())) {
+    Error(Format("smoke: migration: not run beside the user folder %s\n", shell.userFolder().c_str()));
     return false;
   }
   bool ok = true;
-  const std::vector<MigrationOutcome> loaded = LoadMigrationCases(shell.userFolder + "-migration");
+  const std::vector<MigrationOutcome> loaded = LoadMigrationCases(shell.userFolder() + "-migration");
   const std::vector<MigrationOutcome>& expected = ExpectedMigrationOutcomes();
   for (std::size_t i = 0; i < loaded.size() && i < expected.size(); ++i) {
     const MigrationOutcome& got = loaded[i];
@@ -299,7 +300,7 @@ bool CheckLargeGrid(const Shell& shell) {
 }
 
 bool CheckClassicScale(const Shell& shell) {
-  bool ok = shell.mainGrid.sizeFactor == kClassicFactor;
+  bool ok = shell.mainGrid().sizeFactor == kClassicFactor;
   for (const WindowSize size : kClassicScaleSizes) {
     for (const TextSize text : {TextSize::Normal, TextSize::Large}) {
       const CellGrid ref = FitFresh(shell, size, text, 1.0f);
@@ -324,9 +325,9 @@ bool CheckClassicScale(const Shell& shell) {
 bool CheckIsolation(Shell& shell) {
   bool ok = !shell.Interactive();
   std::error_code error;
-  const bool folder_exists = fs::exists(fs::symlink_status(shell.userFolder, error));
-  if (!fs::path(shell.userFolder).filename().string().starts_with(kAutomationFolderPrefix) || folder_exists) {
-    Error(Format("smoke: automation data folder is %s\n", shell.userFolder.c_str()));
+  const bool folder_exists = fs::exists(fs::symlink_status(shell.userFolder(), error));
+  if (!fs::path(shell.userFolder()).filename().string().starts_with(kAutomationFolderPrefix) || folder_exists) {
+    Error(Format("smoke: automation data folder is %s\n", shell.userFolder().c_str()));
     ok = false;
   }
 
@@ -444,7 +445,7 @@ bool RunContentSmoke(Shell& shell) {
   ok = CheckMigration(shell) && ok;
   if (ok) Result("smoke: settings migration ok\n");
   ok = CheckSongs(shell) && ok;
-  const bool font_ok = shell.mainGrid.nineWideFontAvailable;
+  const bool font_ok = shell.mainGrid().nineWideFontAvailable;
   if (!font_ok) Error("smoke: Unscii 18 is not registered\n");
   ok = CheckNormalGrid(shell, font_ok) && ok;
   ok = CheckLargeGrid(shell) && ok;
@@ -452,13 +453,13 @@ bool RunContentSmoke(Shell& shell) {
   ok = CheckIsolation(shell) && ok;
   ok = CheckSettingsFile() && ok;
   Result(Format("smoke: content %s: %d tickets, %d binder pages\n", Verdict(ok),
-                static_cast<int>(shell.campaign.tickets.size()), static_cast<int>(shell.campaign.pages.size())));
+                static_cast<int>(shell.campaign().tickets.size()), static_cast<int>(shell.campaign().pages.size())));
 
-  shell.selfTestVerdict = ok;
-  shell.selfTestStep = ok ? 0 : -1;
-  shell.selfTestTimer = 0;
+  SelfTestRunner& run = StartSelfTest(shell);
+  run.verdict = ok;
+  run.step = ok ? 0 : -1;
   SetClosedTickets(shell, 0);  // a fresh progress with every shift introduction seen
-  shell.settings.open_all = true;
+  shell.ChangeSettings([](Settings& settings) { settings.open_all = true; }, Persist::Later);
   return ok;
 }
 

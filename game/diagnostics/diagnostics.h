@@ -12,21 +12,23 @@ class Shell;
 
 // Renders the soundtrack diagnostic to a WAV file; the program's exit code.
 int RenderAudioDiagnostic(const std::string& output_path);
-// The content checks that start a self-test: on success the Shell's
-// self-test step becomes 0 and its verdict true; false on failure.
+// The content checks that start a self-test: they give the Shell a fresh
+// self-test runner (self_test.h) whose step becomes 0 and verdict true on
+// success, -1 and false on failure; false on failure.
 bool RunContentSmoke(Shell& shell);
-// One step of the self-test; sets the step to -1 when the self-test ends and
-// clears the verdict on a failed check.
+// One step of the Shell's self-test runner; sets its step to -1 when the
+// self-test ends and clears its verdict on a failed check.
 void RunSmokeTest(Shell& shell, double seconds);
 // Builds the capture scene that `scene` names ("name:arg:arg..."): the
-// progress, the queued base screen and the Shell's capture request list.
-// Never fails; an unknown name gives the Title.
-void SetupCaptureScene(Shell& shell, const std::string& scene);
-// Applies the Shell's capture requests front to back: overlay requests push
+// progress (with the first `closed_count` tickets closed when it is 0 or
+// more) and the queued base screen; answers the requests the scene applies
+// once it is set up, in order. Never fails; an unknown name gives the Title.
+std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scene, std::int32_t closed_count);
+// Applies a scene's capture requests front to back: overlay requests push
 // their overlay, anything else goes to the base screen's Automate (a request
 // it does not know is reported on standard error; without a base screen the
 // request is dropped).
-void HandleCaptureRequest(Shell& shell);
+void HandleCaptureRequest(Shell& shell, const std::vector<std::string>& requests);
 // The pieces of `text` between `separator`s, empty ones included; an empty
 // text gives one empty piece.
 std::vector<std::string> SplitAt(const std::string& text, char separator);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/diagnostics/self_test.h"
 #include "game/diagnostics/smoke_runner.h"
 #include "game/screen/screen.h"
 #include "game/shell/shell.h"
@@ -28,7 +29,7 @@ constexpr std::array<std::string_view, 6> kSampleMessages = {
 
 std::vector<std::string> EightLaneTickets(const Shell& shell) {
   std::vector<std::string> ids;
-  for (const auto& ticket : shell.campaign.tickets) {
+  for (const auto& ticket : shell.campaign().tickets) {
     if (ticket.machine.timer && ticket.machine.host) ids.push_back(ticket.id);
   }
   return ids;
@@ -37,16 +38,16 @@ std::vector<std::string> EightLaneTickets(const Shell& shell) {
 // Step 46: the next eight-lane ticket, or the phase's result line.
 void NextEightLane(Shell& shell) {
   const std::vector<std::string> tickets = EightLaneTickets(shell);
-  if (shell.selfTestCase >= tickets.size()) {
+  if (SelfTestOf(shell).caseIndex >= tickets.size()) {
     if (tickets.empty()) SmokeFail(shell, "no ticket has all eight lanes");
     PrintResult(std::string("smoke: eight-lane failures ") + Verdict(shell) + ": " + std::to_string(tickets.size()) +
                 " tickets");
     JumpTo(shell, 48, Timer::Keep);
     return;
   }
-  shell.settings.open_all = true;
-  if (shell.settings.text_size != TextSize::Large) SetLargeText(shell, true);
-  shell.OpenBench(tickets[shell.selfTestCase]);
+  shell.ChangeSettings([](Settings& settings) { settings.open_all = true; }, Persist::Later);
+  if (shell.settings().text_size != TextSize::Large) SetLargeText(shell, true);
+  shell.OpenBench(tickets[SelfTestOf(shell).caseIndex]);
   NextStep(shell);
 }
 
@@ -60,18 +61,18 @@ bool BenchOnTop(Shell& shell) {
 void EightLaneCheck(Shell& shell) {
   if (!BenchOnTop(shell)) return;
   const std::vector<std::string> tickets = EightLaneTickets(shell);
-  const std::string id = shell.selfTestCase < tickets.size() ? tickets[shell.selfTestCase] : std::string();
+  const std::string id = SelfTestOf(shell).caseIndex < tickets.size() ? tickets[SelfTestOf(shell).caseIndex] : std::string();
   if (!Ask(shell, "check:fail-fits")) {
     SmokeFail(shell, id + ": the longest failure does not fit its rows or end on an ellipsis");
   }
-  ++shell.selfTestCase;
+  ++SelfTestOf(shell).caseIndex;
   JumpTo(shell, 46, Timer::Restart);
 }
 
 // Step 48: every sample message and ticket paragraph at widths 12..100.
 void MessageWrap(Shell& shell) {
   std::vector<std::string> texts(kSampleMessages.begin(), kSampleMessages.end());
-  for (const auto& ticket : shell.campaign.tickets) texts.insert(texts.end(), ticket.ticket.begin(), ticket.ticket.end());
+  for (const auto& ticket : shell.campaign().tickets) texts.insert(texts.end(), ticket.ticket.begin(), ticket.ticket.end());
   int layouts = 0;
   int evened = 0;
   for (const std::string& text : texts) {
@@ -105,43 +106,43 @@ void MessageWrap(Shell& shell) {
   if (rows.size() != 2 || rows[1] != "tick 35.") SmokeFail(shell, "the message wrap leaves '35.' alone at 40 columns");
   PrintResult(std::string("smoke: message wrap ") + Verdict(shell) + ": " + std::to_string(layouts) + " layouts, " +
               std::to_string(evened) + " with breaks evened");
-  shell.selfTestCase = 0;
+  SelfTestOf(shell).caseIndex = 0;
   JumpTo(shell, 49, Timer::Keep);
 }
 
 void NextTickLimit(Shell& shell) {
-  const auto& tickets = shell.campaign.tickets;
-  if (shell.selfTestCase >= tickets.size()) {
+  const auto& tickets = shell.campaign().tickets;
+  if (SelfTestOf(shell).caseIndex >= tickets.size()) {
     PrintResult(std::string("smoke: tick limit ") + Verdict(shell) + ": " + std::to_string(tickets.size()) + " tickets");
-    if (shell.settings.vi_keys) {
+    if (shell.settings().vi_keys) {
       JumpTo(shell, 60, Timer::Restart);
     } else {
       EndRun(shell);
     }
     return;
   }
-  shell.OpenBench(tickets[shell.selfTestCase].id);
+  shell.OpenBench(tickets[SelfTestOf(shell).caseIndex].id);
   NextStep(shell);
 }
 
 void TickLimitCheck(Shell& shell) {
   if (!BenchOnTop(shell)) return;
-  const auto& tickets = shell.campaign.tickets;
-  const std::string id = shell.selfTestCase < tickets.size() ? tickets[shell.selfTestCase].id : std::string();
+  const auto& tickets = shell.campaign().tickets;
+  const std::string id = SelfTestOf(shell).caseIndex < tickets.size() ? tickets[SelfTestOf(shell).caseIndex].id : std::string();
   if (!Ask(shell, "check:silent-timeout")) {
     SmokeFail(shell, id + ": a run with no output does not say so in full at the tick limit");
   }
   if (!Ask(shell, "check:silent-normal")) {
     SmokeFail(shell, id + ": the tick-limit sentence shows for a PASS or another FAIL, or does not fit");
   }
-  ++shell.selfTestCase;
+  ++SelfTestOf(shell).caseIndex;
   JumpTo(shell, 49, Timer::Restart);
 }
 
 }  // namespace
 
 void MessageStep(Shell& shell) {
-  switch (shell.selfTestStep) {
+  switch (SelfTestOf(shell).step) {
     case 46: NextEightLane(shell); return;
     case 47: EightLaneCheck(shell); return;
     case 48: MessageWrap(shell); return;
@@ -186,14 +187,14 @@ void ViScript(Shell& shell) {
   if (editor->Text() == copy || Contains(editor->Text(), L"tx a")) SmokeFail(shell, "vi: dd does not delete the line");
   ViType(shell, "u");
   if (editor->Text() != copy) SmokeFail(shell, "vi: u does not undo dd");
-  shell.toastText.clear();
+  shell.ClearToast();
   ViType(shell, ":w");
   EditorModeInfo mode = shell.DescribeEditorMode();
   if (mode.prompt != ':' || mode.commandText != "w") SmokeFail(shell, "vi: : does not open the command line");
   EditorKey(shell, Key::Enter);
   mode = shell.DescribeEditorMode();
-  if (shell.toastText != "Firmware saved." || mode.prompt != 0 || mode.modeWord != "NORMAL") {
-    SmokeFail(shell, "vi: :w does not save and close the command line: " + shell.toastText);
+  if (shell.toastText() != "Firmware saved." || mode.prompt != 0 || mode.modeWord != "NORMAL") {
+    SmokeFail(shell, "vi: :w does not save and close the command line: " + shell.toastText());
   }
   ViType(shell, ":run");
   EditorKey(shell, Key::Enter);
@@ -203,8 +204,8 @@ void ViScript(Shell& shell) {
   if (Ask(shell, "check:running")) SmokeFail(shell, "vi: :r does not pause the run");
   ViType(shell, ":frob");
   EditorKey(shell, Key::Enter);
-  if (shell.toastText != "Not a bench command: :frob" || shell.toastKind != ToastKind::Alert) {
-    SmokeFail(shell, "vi: an unknown command reads: " + shell.toastText);
+  if (shell.toastText() != "Not a bench command: :frob" || shell.toastKind() != ToastKind::Alert) {
+    SmokeFail(shell, "vi: an unknown command reads: " + shell.toastText());
   }
   ViType(shell, ":");
   EditorKey(shell, Key::Backspace);
@@ -250,9 +251,9 @@ void EditorCommand(Shell& shell, std::string_view command) {
 }  // namespace
 
 void ViKeysStep(Shell& shell) {
-  switch (shell.selfTestStep) {
+  switch (SelfTestOf(shell).step) {
     case 60:
-      shell.settings.open_all = true;
+      shell.ChangeSettings([](Settings& settings) { settings.open_all = true; }, Persist::Later);
       shell.OpenBench(kLoopback);
       break;
     case 61:
@@ -268,7 +269,7 @@ void ViKeysStep(Shell& shell) {
       break;
     case 64:
       ExpectScreen(shell, "reader");
-      if (shell.progress.binder_seen.count("vi-keys") != 0) SmokeFail(shell, "vi: the vi page counts as read");
+      if (shell.progress().binder_seen.count("vi-keys") != 0) SmokeFail(shell, "vi: the vi page counts as read");
       PressKey(shell, Key::Esc);
       break;
     case 65:

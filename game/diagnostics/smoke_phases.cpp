@@ -7,6 +7,7 @@
 
 #include "game/diagnostics/coach_checks.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/diagnostics/self_test.h"
 #include "game/diagnostics/smoke_runner.h"
 #include "game/screen/screen.h"
 #include "game/shell/shell.h"
@@ -69,8 +70,8 @@ std::string JoinKeys(const StatusInfo& status) {
 
 void ApplyStage(Shell& shell, const StageRow& row) {
   SetClosedTickets(shell, row.closed);
-  shell.settings.open_all = row.openAll;
-  if ((shell.settings.text_size == TextSize::Large) != row.large) SetLargeText(shell, row.large);
+  shell.ChangeSettings([&](Settings& settings) { settings.open_all = row.openAll; }, Persist::Later);
+  if ((shell.settings().text_size == TextSize::Large) != row.large) SetLargeText(shell, row.large);
 }
 
 // The layout checks of one stage on the Bench.
@@ -80,7 +81,7 @@ void BenchStageChecks(Shell& shell, Screen& bench, const StageRow& row, std::int
   StatusInfo status;
   bench.DescribeStatus(status);
   const std::string keys = JoinKeys(status);
-  const ViSetting vi = shell.settings.vi_keys ? ViSetting::On : ViSetting::Off;
+  const ViSetting vi = shell.settings().vi_keys ? ViSetting::On : ViSetting::Off;
   if (keys != ExpectedStatusKeys(vi, stage, wide ? BenchLayout::Wide : BenchLayout::Column80)) {
     SmokeFail(shell, "stage " + e + " status keys: " + keys);
   }
@@ -88,13 +89,13 @@ void BenchStageChecks(Shell& shell, Screen& bench, const StageRow& row, std::int
 
   const vx::Rect r = bench.EditorRect();
   if (stage == 0) {
-    shell.selfTestStageRect = r;
-    shell.selfTestWideRect = {};
-  } else if (!(shell.selfTestWideRect.width > 0)) {
-    shell.selfTestWideRect = r;
+    SelfTestOf(shell).stageRect = r;
+    SelfTestOf(shell).wideRect = {};
+  } else if (!(SelfTestOf(shell).wideRect.width > 0)) {
+    SelfTestOf(shell).wideRect = r;
   }
-  const vx::Rect& r0 = shell.selfTestStageRect;
-  const float w = wide && stage > 0 ? shell.selfTestWideRect.width : r0.width;
+  const vx::Rect& r0 = SelfTestOf(shell).stageRect;
+  const float w = wide && stage > 0 ? SelfTestOf(shell).wideRect.width : r0.width;
   if (r.x != r0.x || r.y != r0.y || r.height != r0.height || r.width != w ||
       (wide && stage > 0 && !(r.width < r0.width))) {
     SmokeFail(shell, "the editor moved at stage " + e + ": " + FormatFixed(r.x) + "," + FormatFixed(r.y) + " " +
@@ -109,7 +110,7 @@ void BenchStageChecks(Shell& shell, Screen& bench, const StageRow& row, std::int
 }
 
 void StageStep(Shell& shell) {
-  const std::size_t index = static_cast<std::size_t>(shell.selfTestStep - 21);
+  const std::size_t index = static_cast<std::size_t>(SelfTestOf(shell).step - 21);
   const StageRow& row = kStages[index];
   const std::int32_t stage = ExpectedStage(row);
   const bool on_bench = ExpectScreen(shell, "bench");
@@ -126,14 +127,18 @@ void StageStep(Shell& shell) {
   SetLargeText(shell, true);
   PrintResult(std::string("smoke: unlock ") + Verdict(shell));
   SetClosedTickets(shell, 0);
-  shell.settings.open_all = false;
-  shell.settings.coaching = Coaching::Automatic;
+  shell.ChangeSettings(
+      [](Settings& settings) {
+        settings.open_all = false;
+        settings.coaching = Coaching::Automatic;
+      },
+      Persist::Later);
   shell.OpenTitle();
   JumpTo(shell, 40, Timer::Restart);
 }
 
 std::string FirstTicket(const Shell& shell) {
-  return shell.campaign.tickets.empty() ? std::string() : shell.campaign.tickets.front().id;
+  return shell.campaign().tickets.empty() ? std::string() : shell.campaign().tickets.front().id;
 }
 
 void GhostContrast(Shell& shell) {
@@ -187,7 +192,7 @@ void CoachedTicket(Shell& shell) {
 }
 
 void CoachLines(Shell& shell) {
-  for (const auto& [id, entry] : shell.coaching) {
+  for (const auto& [id, entry] : shell.coaching()) {
     for (const std::string& line : entry.lines) {
       if (!IsShortCoachLine(line)) SmokeFail(shell, "coach line for " + id + " is not a short comment: " + line);
     }
@@ -223,11 +228,13 @@ void CoachCase(Shell& shell, const CoachSmokeCase& c) {
       }
     }
   }
-  tb::TicketProgress& entry = shell.progress.tickets[t];
-  if (entry.hints != 0) SmokeFail(shell, "the coach raised the hint count on " + t);
-  entry.solved = true;
+  const auto entry = shell.progress().tickets.find(t);
+  if (entry != shell.progress().tickets.end() && entry->second.hints != 0) {
+    SmokeFail(shell, "the coach raised the hint count on " + t);
+  }
+  shell.ChangeProgress([&t](tb::Progress& progress) { progress.tickets[t].solved = true; }, Persist::Later);
   if (!Ask(shell, "check:coach:none") || shell.IsCoaching(t)) SmokeFail(shell, "the coach shows after " + t + " closed");
-  ++shell.selfTestCase;
+  ++SelfTestOf(shell).caseIndex;
   JumpTo(shell, 44, Timer::Restart);
 }
 
@@ -238,24 +245,24 @@ void UnlockStep(Shell& shell) { StageStep(shell); }
 void CoachingStep(Shell& shell) {
   const std::string first = FirstTicket(shell);
   const auto& cases = CoachSmokeCases();
-  switch (shell.selfTestStep) {
+  switch (SelfTestOf(shell).step) {
     case 40:
       ExpectScreen(shell, "title");
       if (first.empty() || !shell.IsCoaching(first)) SmokeFail(shell, "coaching is off on a new save");
-      shell.settings.open_all = true;
+      shell.ChangeSettings([](Settings& settings) { settings.open_all = true; }, Persist::Later);
       if (shell.IsCoaching(first)) SmokeFail(shell, "coaching stays on with Open all tickets");
-      shell.settings.open_all = false;
+      shell.ChangeSettings([](Settings& settings) { settings.open_all = false; }, Persist::Later);
       shell.OpenBench(first);
       NextStep(shell);
       return;
     case 41:
       ExpectScreen(shell, "bench");
       CoachedTicket(shell);
-      if (shell.selfTestStep == 41) NextStep(shell);
+      if (SelfTestOf(shell).step == 41) NextStep(shell);
       return;
     case 42:
       ExpectScreen(shell, "results");
-      if (!shell.progress.IsSolved(first)) SmokeFail(shell, "the coached program did not close 1-01");
+      if (!shell.progress().IsSolved(first)) SmokeFail(shell, "the coached program did not close 1-01");
       if (Ask(shell, "check:board")) SmokeFail(shell, "the first close offers the board");
       shell.OpenBench(first);
       NextStep(shell);
@@ -266,23 +273,23 @@ void CoachingStep(Shell& shell) {
         SmokeFail(shell, "the coach shows after 1-01 closed");
       }
       CoachLines(shell);
-      shell.selfTestCase = 0;
+      SelfTestOf(shell).caseIndex = 0;
       NextStep(shell);
       return;
     case 44:
-      if (shell.selfTestCase >= cases.size()) {
+      if (SelfTestOf(shell).caseIndex >= cases.size()) {
         PrintResult(std::string("smoke: coach ") + Verdict(shell));
-        shell.selfTestCase = 0;
+        SelfTestOf(shell).caseIndex = 0;
         JumpTo(shell, 46, Timer::Keep);
         return;
       }
-      SetClosedTickets(shell, cases[shell.selfTestCase].closed);
-      shell.OpenBench(cases[shell.selfTestCase].ticket);
+      SetClosedTickets(shell, cases[SelfTestOf(shell).caseIndex].closed);
+      shell.OpenBench(cases[SelfTestOf(shell).caseIndex].ticket);
       NextStep(shell);
       return;
     case 45:
-      if (shell.selfTestCase < cases.size()) {
-        CoachCase(shell, cases[shell.selfTestCase]);
+      if (SelfTestOf(shell).caseIndex < cases.size()) {
+        CoachCase(shell, cases[SelfTestOf(shell).caseIndex]);
       } else {
         JumpTo(shell, 44, Timer::Restart);
       }

@@ -5,11 +5,14 @@
 // closed tickets).
 #include "game/diagnostics/smoke_runner.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "base/utf.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/diagnostics/self_test.h"
 #include "game/screen/screen.h"
 #include "game/screens/screens.h"
 #include "game/shell/shell.h"
@@ -17,10 +20,31 @@
 
 namespace Vesk {
 
+void SelfTestRunner::Step(Shell& shell, double seconds) { RunSmokeTest(shell, seconds); }
+
+SelfTestRunner& StartSelfTest(Shell& shell) {
+  auto run = std::make_unique<SelfTestRunner>();
+  SelfTestRunner& started = *run;
+  shell.StartSelfTest(std::move(run));
+  return started;
+}
+
+// Only StartSelfTest gives the Shell a self-test, so the one it holds is a
+// SelfTestRunner.
+SelfTestRunner& SelfTestOf(Shell& shell) {
+  assert(shell.selfTest() != nullptr && "the self-test has been started");
+  return static_cast<SelfTestRunner&>(*shell.selfTest());
+}
+
+const SelfTestRunner& SelfTestOf(const Shell& shell) {
+  assert(shell.selfTest() != nullptr && "the self-test has been started");
+  return static_cast<const SelfTestRunner&>(*shell.selfTest());
+}
+
 void SmokeFail(Shell& shell, std::string_view message) {
-  std::fprintf(stderr, "smoke: step %d: %.*s\n", static_cast<int>(shell.selfTestStep),
+  std::fprintf(stderr, "smoke: step %d: %.*s\n", static_cast<int>(SelfTestOf(shell).step),
                static_cast<int>(message.size()), message.data());
-  shell.selfTestVerdict = false;
+  SelfTestOf(shell).verdict = false;
 }
 
 namespace {
@@ -100,16 +124,16 @@ double StepWait(std::int32_t step) {
 }
 
 void NextStep(Shell& shell) {
-  ++shell.selfTestStep;
-  shell.selfTestTimer = 0;
+  ++SelfTestOf(shell).step;
+  SelfTestOf(shell).timer = 0;
 }
 
 void JumpTo(Shell& shell, std::int32_t step, Timer timer) {
-  shell.selfTestStep = step;
-  if (timer == Timer::Restart) shell.selfTestTimer = 0;
+  SelfTestOf(shell).step = step;
+  if (timer == Timer::Restart) SelfTestOf(shell).timer = 0;
 }
 
-void EndRun(Shell& shell) { shell.selfTestStep = -1; }
+void EndRun(Shell& shell) { SelfTestOf(shell).step = -1; }
 
 std::string TopName(const Shell& shell) {
   const Screen* top = shell.TopScreen();
@@ -153,11 +177,10 @@ void ViType(Shell& shell, std::string_view text) {
 std::string EditorModeName(const Shell& shell) { return shell.DescribeEditorMode().modeWord; }
 
 void SetLargeText(Shell& shell, bool large) {
-  shell.settings.text_size = large ? TextSize::Large : TextSize::Normal;
-  shell.SaveSettings();
+  shell.ChangeSettings([&](Settings& settings) { settings.text_size = large ? TextSize::Large : TextSize::Normal; });
 }
 
-const char* Verdict(const Shell& shell) { return shell.selfTestVerdict ? "ok" : "FAILED"; }
+const char* Verdict(const Shell& shell) { return SelfTestOf(shell).verdict ? "ok" : "FAILED"; }
 
 void PrintResult(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -178,14 +201,14 @@ bool UsesBootGrid(Shell& shell) {
   return top != nullptr && top->UsesBootGrid();
 }
 
-bool LargeMismatch(const Shell& shell) { return shell.mainGrid.largeText != shell.mainGrid.largeTextPossible; }
+bool LargeMismatch(const Shell& shell) { return shell.mainGrid().largeText != shell.mainGrid().largeTextPossible; }
 
-bool Closed(const Shell& shell, std::string_view id) { return shell.progress.IsSolved(id); }
+bool Closed(const Shell& shell, std::string_view id) { return shell.progress().IsSolved(id); }
 
 bool SameRgb(const vx::Color& a, const vx::Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 bool HasBinderPage(const Shell& shell, std::string_view id) {
-  for (const auto& page : shell.campaign.pages) {
+  for (const auto& page : shell.campaign().pages) {
     if (page.id == id) return true;
   }
   return false;
@@ -199,10 +222,10 @@ void BenchChecks(Shell& shell) {
   if (UsesBootGrid(shell)) SmokeFail(shell, "the bench is drawn in pixels");
   if (LargeMismatch(shell)) SmokeFail(shell, "large text did not apply at the bench");
   if (editor != nullptr) {
-    const float cell_font = PainterFontSize(shell.mainGrid) * shell.mainScale;
+    const float cell_font = PainterFontSize(shell.mainGrid()) * shell.mainScale();
     if (std::fabs(editor->fontSize - cell_font) > 0.01f) SmokeFail(shell, "the editor is not one character per cell");
-    if (shell.mainGrid.look == Look::Modern &&
-        std::fabs(editor->lineHeight - shell.mainScale * shell.mainGrid.cellHeight) > 0.05f) {
+    if (shell.mainGrid().look == Look::Modern &&
+        std::fabs(editor->lineHeight - shell.mainScale() * shell.mainGrid().cellHeight) > 0.05f) {
       SmokeFail(shell, "the editor's lines drift from the rows");
     }
   }
@@ -222,39 +245,37 @@ void BenchChecks(Shell& shell) {
 // Step 8: the text size both ways, both looks on the Green monitor, and the
 // vi-keys setting applied at once; Options must stay open throughout.
 void OptionsChecks(Shell& shell) {
-  const CellGrid& grid = shell.mainGrid;
-  if (LargeMismatch(shell) || shell.bootScale != shell.selfTestBootScale ||
+  const CellGrid& grid = shell.mainGrid();
+  if (LargeMismatch(shell) || shell.bootScale() != SelfTestOf(shell).bootScale ||
       (grid.largeText && (grid.columns < 80 || grid.rows < 25))) {
     SmokeFail(shell, "large text did not apply");
   }
   SetLargeText(shell, false);
-  if (grid.largeText || shell.bootScale != shell.selfTestBootScale) SmokeFail(shell, "normal text did not come back");
+  if (grid.largeText || shell.bootScale() != SelfTestOf(shell).bootScale) SmokeFail(shell, "normal text did not come back");
 
-  const Look look = shell.settings.look;
-  const Monitor monitor = shell.settings.theme;
-  const bool vi_keys = shell.settings.vi_keys;
-  shell.settings.theme = Monitor::Green;
+  const Look look = shell.settings().look;
+  const Monitor monitor = shell.settings().theme;
+  const bool vi_keys = shell.settings().vi_keys;
+  shell.ChangeSettings([](Settings& settings) { settings.theme = Monitor::Green; }, Persist::Later);
   shell.ApplyLook();
   const Look other = look == Look::Modern ? Look::Classic : Look::Modern;
   for (const Look now : {other, look}) {
-    shell.settings.look = now;
+    shell.ChangeSettings([&](Settings& settings) { settings.look = now; }, Persist::Later);
     shell.ApplyLookChange();
     shell.SaveSettings();
-    if (grid.look != now || shell.theme.look != now || shell.settings.theme != Monitor::Green) {
+    if (grid.look != now || shell.theme().look != now || shell.settings().theme != Monitor::Green) {
       SmokeFail(shell, "the look did not change to " + std::string(LookDisplayName(now)));
     }
     if (now == Look::Modern &&
-        !SameRgb(shell.theme.screen.background, MakeLookTheme(Monitor::Vga, Look::Modern).screen.background)) {
+        !SameRgb(shell.theme().screen.background, MakeLookTheme(Monitor::Vga, Look::Modern).screen.background)) {
       SmokeFail(shell, "Modern does not draw Green as Dark");
     }
   }
-  shell.settings.theme = monitor;
+  shell.ChangeSettings([&](Settings& settings) { settings.theme = monitor; }, Persist::Later);
   shell.ApplyLook();
-  shell.settings.vi_keys = !vi_keys;
-  shell.SaveSettings();
+  shell.ChangeSettings([&](Settings& settings) { settings.vi_keys = !vi_keys; });
   if (HasBinderPage(shell, "vi-keys") == vi_keys) SmokeFail(shell, "vi keys did not apply at once");
-  shell.settings.vi_keys = vi_keys;
-  shell.SaveSettings();
+  shell.ChangeSettings([&](Settings& settings) { settings.vi_keys = vi_keys; });
   if (TopName(shell) != "options") SmokeFail(shell, "Options closed while the look changed");
   PressKey(shell, Key::Down);
   PressKey(shell, Key::Esc);
@@ -263,7 +284,7 @@ void OptionsChecks(Shell& shell) {
 }  // namespace
 
 void ScreensStep(Shell& shell) {
-  switch (shell.selfTestStep) {
+  switch (SelfTestOf(shell).step) {
     case 0:
       shell.SetScreen(MakeSplash(shell));
       break;
@@ -289,8 +310,8 @@ void ScreensStep(Shell& shell) {
       break;
     case 5: {
       ExpectScreen(shell, "results");
-      const auto entry = shell.progress.tickets.find(kLoopback);
-      if (entry == shell.progress.tickets.end() || !entry->second.solved) {
+      const auto entry = shell.progress().tickets.find(kLoopback);
+      if (entry == shell.progress().tickets.end() || !entry->second.solved) {
         SmokeFail(shell, "a passing verify did not close the ticket");
       } else if (entry->second.lines != 2) {
         SmokeFail(shell, "the closed ticket did not record 2 lines");
@@ -306,7 +327,7 @@ void ScreensStep(Shell& shell) {
       ExpectScreen(shell, "bench");
       CheckTrace(shell, "Large");
       shell.OpenOptions();
-      shell.selfTestBootScale = shell.bootScale;
+      SelfTestOf(shell).bootScale = shell.bootScale();
       SetLargeText(shell, true);
       break;
     case 8:
@@ -363,7 +384,7 @@ void ScreensStep(Shell& shell) {
       ExpectScreen(shell, "title");
       PrintResult(std::string("smoke: screens ") + Verdict(shell));
       SetClosedTickets(shell, 0);
-      shell.settings.open_all = false;
+      shell.ChangeSettings([](Settings& settings) { settings.open_all = false; }, Persist::Later);
       shell.OpenTitle();
       break;
     case 19:
@@ -387,10 +408,10 @@ void ScreensStep(Shell& shell) {
 }  // namespace smoke
 
 void RunSmokeTest(Shell& shell, double seconds) {
-  shell.selfTestTimer += seconds;
-  const std::int32_t step = shell.selfTestStep;
+  SelfTestOf(shell).timer += seconds;
+  const std::int32_t step = SelfTestOf(shell).step;
   const double wait = smoke::StepWait(step);
-  if (wait < 0 || shell.selfTestTimer < wait) return;
+  if (wait < 0 || SelfTestOf(shell).timer < wait) return;
   if (step <= 20) {
     smoke::ScreensStep(shell);
   } else if (step <= 28) {

@@ -111,7 +111,7 @@ void Reader::LayoutPage(std::int32_t width) {
   layoutWidth_ = width;
   rows_.clear();
   links_.clear();
-  const auto& pages = shell()->campaign.pages;
+  const auto& pages = shell()->campaign().pages;
   if (current_ < 0 || current_ >= static_cast<std::int32_t>(pages.size())) return;
   ++layoutCount_;
   const tb::BinderPage& page = pages[static_cast<std::size_t>(current_)];
@@ -171,9 +171,9 @@ std::int32_t Reader::LinkAt(CellPoint cell) const {
 }
 
 void Reader::PaintPage(Painter& painter) {
-  const BoxStyle& style = shell()->theme.window;
+  const BoxStyle& style = shell()->theme().window;
   const CellStyle& link = style.label;
-  const auto& pages = shell()->campaign.pages;
+  const auto& pages = shell()->campaign().pages;
   const bool valid = current_ >= 0 && current_ < static_cast<std::int32_t>(pages.size());
   const std::string title = valid ? pages[static_cast<std::size_t>(current_)].title : "SPEC BINDER";
   const CellRect inner =

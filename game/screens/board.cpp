@@ -23,12 +23,12 @@ Board::Board(Shell* shell, std::string focusTicketId) : Screen(shell), focusId_(
 Board::~Board() = default;
 
 std::int32_t Board::VisibleShiftCount() const {
-  const auto count = static_cast<std::int32_t>(shell()->campaign.shifts.size());
+  const auto count = static_cast<std::int32_t>(shell()->campaign().shifts.size());
   return shell()->UnlockStage() < 2 ? std::min(count, 1) : count;
 }
 
 const tb::Shift* Board::SelectedShift() const {
-  const auto& shifts = shell()->campaign.shifts;
+  const auto& shifts = shell()->campaign().shifts;
   if (selectedShift_ < 0 || selectedShift_ >= static_cast<std::int32_t>(shifts.size())) return nullptr;
   return &shifts[static_cast<std::size_t>(selectedShift_)];
 }
@@ -39,16 +39,16 @@ const tb::Mission* Board::FocusedTicket() const {
       list_.selected >= static_cast<std::int32_t>(shift->missions.size())) {
     return nullptr;
   }
-  return shell()->campaign.FindMission(shift->missions[static_cast<std::size_t>(list_.selected)]);
+  return shell()->campaign().FindMission(shift->missions[static_cast<std::size_t>(list_.selected)]);
 }
 
-bool Board::IsClosed(const tb::Mission& ticket) const { return shell()->progress.IsSolved(ticket.id); }
+bool Board::IsClosed(const tb::Mission& ticket) const { return shell()->progress().IsSolved(ticket.id); }
 
 bool Board::IsOpen(const tb::Mission& ticket) const { return shell()->IsTicketOpen(ticket.id); }
 
 bool Board::IsAtPar(const tb::Mission& ticket) const {
-  const auto found = shell()->progress.tickets.find(ticket.id);
-  if (found == shell()->progress.tickets.end() || !found->second.solved) return false;
+  const auto found = shell()->progress().tickets.find(ticket.id);
+  if (found == shell()->progress().tickets.end() || !found->second.solved) return false;
   return found->second.ticks <= ticket.reference_ticks &&
          found->second.lines <= static_cast<std::int64_t>(ticket.reference_lines);
 }
@@ -73,7 +73,7 @@ std::int32_t Board::LongestSubtitleWidth() const {
   std::int32_t widest = 0;
   const std::int32_t visible = VisibleShiftCount();
   for (std::int32_t i = 0; i < visible; ++i) {
-    widest = std::max(widest, TextWidth(shell()->campaign.shifts[static_cast<std::size_t>(i)].subtitle));
+    widest = std::max(widest, TextWidth(shell()->campaign().shifts[static_cast<std::size_t>(i)].subtitle));
   }
   return widest;
 }
@@ -82,16 +82,16 @@ void Board::Enter() {
   Shell& shell = *this->shell();
   shell.SetPresence("Choosing a ticket");
   std::string id = focusId_.empty() ? shell.ContinueTicket() : focusId_;
-  if (!id.empty() && shell.campaign.FindMission(id) == nullptr) {
-    for (const tb::Mission& ticket : shell.campaign.tickets) {
+  if (!id.empty() && shell.campaign().FindMission(id) == nullptr) {
+    for (const tb::Mission& ticket : shell.campaign().tickets) {
       if (ticket.id.starts_with(id)) {
         id = ticket.id;
         break;
       }
     }
   }
-  for (std::size_t s = 0; s < shell.campaign.shifts.size() && !id.empty(); ++s) {
-    const auto& ids = shell.campaign.shifts[s].missions;
+  for (std::size_t s = 0; s < shell.campaign().shifts.size() && !id.empty(); ++s) {
+    const auto& ids = shell.campaign().shifts[s].missions;
     const auto at = std::find(ids.begin(), ids.end(), id);
     if (at != ids.end()) {
       selectedShift_ = static_cast<std::int32_t>(s);
@@ -121,7 +121,7 @@ void Board::SelectShift(std::int32_t index) {
   list_.selected = 0;
   if (const tb::Shift* shift = SelectedShift()) {
     for (std::size_t i = 0; i < shift->missions.size(); ++i) {
-      const tb::Mission* ticket = shell()->campaign.FindMission(shift->missions[i]);
+      const tb::Mission* ticket = shell()->campaign().FindMission(shift->missions[i]);
       if (ticket != nullptr && IsOpen(*ticket) && !IsClosed(*ticket)) {
         list_.selected = static_cast<std::int32_t>(i);
         break;
@@ -141,9 +141,8 @@ void Board::ShowShiftIntro() {
   const tb::Shift* shift = SelectedShift();
   if (shift == nullptr || !shell.IsShiftOpen(shift->number) || shift->intro.empty()) return;
   const std::string key = "shift-" + std::to_string(shift->number);
-  if (shell.progress.shifts_seen.contains(key)) return;
-  shell.progress.shifts_seen.insert(key);
-  shell.SaveProgress();
+  if (shell.progress().shifts_seen.contains(key)) return;
+  shell.ChangeProgress([&key](tb::Progress& progress) { progress.shifts_seen.insert(key); });
   PlayInterfaceSound(shell, InterfaceSound::ShiftIntro);
   shell.Notice("Shift " + std::to_string(shift->number) + ": " + shift->title, shift->intro, nullptr);
 }
@@ -174,7 +173,7 @@ void Board::FocusPane(BoardPane pane) {
 }
 
 bool Board::OnKey(const vx::ui::KeyEvent& event) {
-  if (shell()->campaign.shifts.empty()) return false;
+  if (shell()->campaign().shifts.empty()) return false;
   const std::uint32_t key = event.virtual_key;
   const bool shift = (event.modifiers & KeyMod::Shift) != 0;
   const auto pane = static_cast<std::int32_t>(pane_);
@@ -243,7 +242,7 @@ bool Board::OnKey(const vx::ui::KeyEvent& event) {
   return true;
 }
 
-CellPoint Board::CellOf(vx::Point position) const { return shell()->mainGrid.PixelToCell(position); }
+CellPoint Board::CellOf(vx::Point position) const { return shell()->mainGrid().PixelToCell(position); }
 
 namespace {
 bool Inside(const CellRect& rect, CellPoint cell) {

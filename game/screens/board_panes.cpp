@@ -42,7 +42,7 @@ std::string Id4(const std::string& id) { return id.substr(0, 4); }
 
 std::vector<TicketFact> Board::FactsA(const tb::Mission& ticket) const {
   std::string shiftText;
-  for (const tb::Shift& shift : shell()->campaign.shifts) {
+  for (const tb::Shift& shift : shell()->campaign().shifts) {
     if (std::find(shift.missions.begin(), shift.missions.end(), ticket.id) != shift.missions.end()) {
       shiftText = std::to_string(shift.number) + " " + shift.title;
       break;
@@ -70,8 +70,8 @@ std::vector<TicketFact> Board::FactsB(const tb::Mission& ticket) const {
     units += name;
   }
   std::string best = "Not closed";
-  const auto found = shell()->progress.tickets.find(ticket.id);
-  if (found != shell()->progress.tickets.end() && found->second.solved) {
+  const auto found = shell()->progress().tickets.find(ticket.id);
+  if (found != shell()->progress().tickets.end() && found->second.solved) {
     best = FormatThousands(found->second.ticks) + " ticks, " + std::to_string(found->second.lines) + " lines";
   }
   return {
@@ -135,16 +135,16 @@ void Board::PaintShifts(Painter& painter, const CellRect& rect) {
 
   shiftRows_.clear();
   std::int32_t closedAll = 0;
-  for (const tb::Mission& ticket : shell.campaign.tickets) closedAll += IsClosed(ticket) ? 1 : 0;
-  const auto ticketsAll = static_cast<std::int32_t>(shell.campaign.tickets.size());
+  for (const tb::Mission& ticket : shell.campaign().tickets) closedAll += IsClosed(ticket) ? 1 : 0;
+  const auto ticketsAll = static_cast<std::int32_t>(shell.campaign().tickets.size());
 
   const std::int32_t bottom = in.y + in.height;
   std::int32_t r = in.y;
   for (std::int32_t i = 0; i < visible && r < bottom; ++i) {
-    const tb::Shift& shift = shell.campaign.shifts[static_cast<std::size_t>(i)];
+    const tb::Shift& shift = shell.campaign().shifts[static_cast<std::size_t>(i)];
     const bool open = shell.IsShiftOpen(shift.number);
-    const std::int32_t closed = CountClosedInShift(shell.campaign, shell.progress, shift.number);
-    const std::int32_t total = CountShiftTickets(shell.campaign, shift.number);
+    const std::int32_t closed = CountClosedInShift(shell.campaign(), shell.progress(), shift.number);
+    const std::int32_t total = CountShiftTickets(shell.campaign(), shift.number);
     const bool complete = total > 0 && closed >= total;
     const bool selected = i == selectedShift_;
     const CellRect entry{in.x, r, in.width, std::min(bottom - r, twoRows ? 2 : 1)};
@@ -210,7 +210,7 @@ void Board::PaintTicketList(Painter& painter, const CellRect& rect) {
     std::int32_t widestTitle = 0;
     std::int32_t widestDevice = 0;
     for (const std::string& id : shift->missions) {
-      if (const tb::Mission* ticket = shell.campaign.FindMission(id)) {
+      if (const tb::Mission* ticket = shell.campaign().FindMission(id)) {
         widestTitle = std::max(widestTitle, TextWidth(ticket->title));
         widestDevice = std::max(widestDevice, TextWidth(ticket->client));
       }
@@ -235,7 +235,7 @@ void Board::PaintTicketList(Painter& painter, const CellRect& rect) {
 
   const CellStyle passBody = Colours(painter.theme->good, style.body);
   for (std::int32_t i = list_.first; i < count && i < list_.first + rows; ++i) {
-    const tb::Mission* ticket = shell.campaign.FindMission(shift->missions[static_cast<std::size_t>(i)]);
+    const tb::Mission* ticket = shell.campaign().FindMission(shift->missions[static_cast<std::size_t>(i)]);
     if (ticket == nullptr) continue;
     const std::int32_t row = in.y + 2 + (i - list_.first);
     const bool selected = i == list_.selected;
@@ -259,7 +259,7 @@ void Board::PaintTicketList(Painter& painter, const CellRect& rect) {
     const std::string state = TicketStateLabel(*ticket);
     Field(painter, in.x + 9 + t, row, 8, state, closed ? closedStyle : rowStyle);
     if (!compact && closed) {
-      const tb::TicketProgress& best = shell.progress.tickets.find(ticket->id)->second;
+      const tb::TicketProgress& best = shell.progress().tickets.find(ticket->id)->second;
       Field(painter, in.x + usable - 15, row, 7, FormatThousands(best.ticks), rowStyle, TextAlign::Right);
       Field(painter, in.x + usable - 7, row, 6, std::to_string(best.lines), rowStyle, TextAlign::Right);
     }

@@ -98,7 +98,7 @@ std::string Options::VolumeText(float volume) {
 }
 
 std::string Options::NowPlayingText() const {
-  if (!shell()->settings.music_on) return "Off";
+  if (!shell()->settings().music_on) return "Off";
   const std::int32_t track = shell()->soundtrack().CurrentTrack();
   const std::string_view name = track < 0 ? std::string_view() : Soundtrack::TrackName(track);
   if (name.empty()) return "Not playing";
@@ -106,14 +106,14 @@ std::string Options::NowPlayingText() const {
 }
 
 bool Options::CoachingShown() const {
-  const Settings& s = shell()->settings;
+  const Settings& s = shell()->settings();
   return s.coaching == Coaching::On || (s.coaching == Coaching::Automatic && !s.open_all);
 }
 
 void Options::Paint(Painter& painter) {
   Shell& sh = *shell();
-  const Settings& s = sh.settings;
-  const BoxStyle& dialog = sh.theme.dialog;
+  const Settings& s = sh.settings();
+  const BoxStyle& dialog = sh.theme().dialog;
   const bool modern = s.look == Look::Modern;
   const std::int32_t h = painter.area.height;
   const bool compact = h < 33;
@@ -196,12 +196,12 @@ void Options::Paint(Painter& painter) {
   radios(r + 2, "Text size",
          {{kNormal, "Normal", "The most text the window holds."},
           {kLarge, "Large",
-           sh.mainGrid.largeTextPossible ? "Larger characters, fewer columns and rows."
+           sh.mainGrid().largeTextPossible ? "Larger characters, fewer columns and rows."
                                          : "No larger size fits this window; Large draws as Normal."}},
          s.text_size == TextSize::Large ? kLarge : kNormal);
   std::int32_t next = r + 3;
   if (!modern) {
-    const bool crtAllowed = sh.theme.tube;
+    const bool crtAllowed = sh.theme().tube;
     form_.AddCheckBox(kCrt, left, next, width, "~C~RT effects", s.crt, crtAllowed);
     form_.SetHelp(crtAllowed ? "Faint scanlines and a dark edge on the tube." : "Amber and Green monitors only.");
     ++next;
@@ -236,10 +236,14 @@ void Options::Paint(Painter& painter) {
 
 void Options::Apply(const FormEvent& event) {
   Shell& sh = *shell();
-  Settings& s = sh.settings;
   Soundtrack& sound = sh.soundtrack();
-  const auto saved = [&sh, &sound] {
-    sh.SaveSettings();
+  // The event edits a copy, handed to the Shell before anything applies it.
+  Settings s = sh.settings();
+  const auto commit = [&sh, &s](Persist persist) {
+    sh.ChangeSettings([&s](Settings& settings) { settings = s; }, persist);
+  };
+  const auto saved = [&commit, &sound] {
+    commit(Persist::Now);
     sound.PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
   };
   switch (event.kind) {
@@ -271,6 +275,7 @@ void Options::Apply(const FormEvent& event) {
         const auto chosen = static_cast<Monitor>(event.id - kMonitorFirst);
         if (s.look == Look::Modern && chosen == ShownMonitor(s)) break;
         s.theme = chosen;
+        commit(Persist::Later);
         sh.ApplyLook();
         saved();
       } else if (event.id == kNormal || event.id == kLarge) {
@@ -280,6 +285,7 @@ void Options::Apply(const FormEvent& event) {
         const Look look = event.id == kModern ? Look::Modern : Look::Classic;
         if (look == s.look) break;
         s.look = look;
+        commit(Persist::Later);
         sh.ApplyLookChange();
         saved();
       }
@@ -297,7 +303,7 @@ void Options::Apply(const FormEvent& event) {
       if (float* volume = VolumeOf(s, event.id)) {
         *volume = SnapVolume(event.value);
         sliderDragged_ = true;
-        sh.SaveSettings();
+        commit(Persist::Now);
       } else if (event.id == kRunSpeed) {
         const std::int32_t speed = std::clamp(static_cast<std::int32_t>(std::lround(event.value * 4.0f)), 0, 4);
         if (speed != s.run_speed) {

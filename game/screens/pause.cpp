@@ -50,7 +50,7 @@ void Pause::Choose(std::uint32_t id) {
       if (!Unlocked()) return;
       done = true;
       PlayInterfaceSound(shell, InterfaceSound::Accept);
-      shell.OpenBoard(shell.progress.current);
+      shell.OpenBoard(shell.progress().current);
       break;
     case kBinder:
       if (!Unlocked()) return;

@@ -44,7 +44,7 @@ std::unique_ptr<Screen> MakeReader(Shell& shell, std::string_view page_id) {
 
 void Reader::Enter() {
   BuildContents();
-  const auto& pages = shell()->campaign.pages;
+  const auto& pages = shell()->campaign().pages;
   if (pages.empty()) {
     focus_ = ReaderPane::Contents;
     return;
@@ -61,7 +61,7 @@ void Reader::BuildContents() {
   contents_.clear();
   sections_.clear();
   contentsRow_.clear();
-  const auto& pages = shell()->campaign.pages;
+  const auto& pages = shell()->campaign().pages;
   std::string section;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const tb::BinderPage& page = pages[i];
@@ -77,7 +77,7 @@ void Reader::BuildContents() {
 }
 
 void Reader::OpenPage(std::int32_t page, History history) {
-  auto& pages = shell()->campaign.pages;
+  auto& pages = shell()->campaign().pages;
   if (page < 0 || page >= static_cast<std::int32_t>(pages.size())) return;
   if (history == History::Push && page != current_) history_.push_back(current_);
   current_ = page;
@@ -86,8 +86,9 @@ void Reader::OpenPage(std::int32_t page, History history) {
   contentsList_.selected = contentsRow_[static_cast<std::size_t>(page)];
   reveal_ = true;
   const std::string& id = pages[static_cast<std::size_t>(page)].id;
-  if (id != kViKeysPage) shell()->progress.binder_seen.insert(id);
-  shell()->SaveProgress();
+  shell()->ChangeProgress([&id](tb::Progress& progress) {
+    if (id != kViKeysPage) progress.binder_seen.insert(id);
+  });
 }
 
 void Reader::OpenSelectedEntry(ReaderPane focus) {
@@ -266,7 +267,7 @@ bool Reader::OnKey(const vx::ui::KeyEvent& event) {
   return true;
 }
 
-CellPoint Reader::ToCell(vx::Point position) const { return shell()->mainGrid.PixelToCell(position); }
+CellPoint Reader::ToCell(vx::Point position) const { return shell()->mainGrid().PixelToCell(position); }
 
 bool Reader::OnPointerDown(vx::Point position, PointerButton button, std::uint32_t) {
   if (button == PointerButton::Secondary) {
@@ -340,7 +341,7 @@ bool Reader::OnWheel(vx::Point position, float notches) {
 }
 
 bool Reader::IsUnread(const std::string& id) const {
-  return id != kViKeysPage && !shell()->progress.binder_seen.contains(id);
+  return id != kViKeysPage && !shell()->progress().binder_seen.contains(id);
 }
 
 void Reader::Paint(Painter& painter) {
@@ -360,12 +361,12 @@ void Reader::Paint(Painter& painter) {
   if (contentsRect_.width > 0 && contentsRect_.height > 0) PaintContents(painter);
   if (pageRect_.width > 0 && pageRect_.height > 0) PaintPage(painter);
   const CellRect& frame = pageRect_.width > 0 ? pageRect_ : contentsRect_;
-  closeRect_ = painter.DrawCloseButton(frame, shell()->theme.window);
+  closeRect_ = painter.DrawCloseButton(frame, shell()->theme().window);
   PaintStatusHint(painter);
 }
 
 void Reader::PaintContents(Painter& painter) {
-  const BoxStyle& style = shell()->theme.window;
+  const BoxStyle& style = shell()->theme().window;
   const bool focused = focus_ == ReaderPane::Contents;
   const CellRect inner = painter.DrawBox(contentsRect_, "CONTENTS", style,
                                          focused ? BoxFocus::Active : BoxFocus::Inactive,
@@ -378,7 +379,7 @@ void Reader::PaintContents(Painter& painter) {
   const std::int32_t width = contentsList_.RowsWidth();
   const std::int32_t last =
       std::min(contentsList_.first + inner.height, static_cast<std::int32_t>(contents_.size()));
-  const auto& pages = shell()->campaign.pages;
+  const auto& pages = shell()->campaign().pages;
   for (std::int32_t i = contentsList_.first; i < last; ++i) {
     const ContentsEntry& entry = contents_[static_cast<std::size_t>(i)];
     const std::int32_t y = inner.y + i - contentsList_.first;
@@ -405,7 +406,7 @@ void Reader::PaintContents(Painter& painter) {
 }
 
 void Reader::PaintStatusHint(Painter& painter) {
-  const auto& pages = shell()->campaign.pages;
+  const auto& pages = shell()->campaign().pages;
   const auto pageTitle = [&pages](std::int64_t page) -> std::string {
     if (page < 0 || page >= static_cast<std::int64_t>(pages.size())) return {};
     return pages[static_cast<std::size_t>(page)].title;

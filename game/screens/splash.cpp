@@ -89,10 +89,10 @@ void Splash::RequestTitle() {
 void Splash::Update(double seconds) {
   if (frozen_) return;
   Soundtrack& sound = shell()->soundtrack();
-  const bool clicks = shell()->settings.key_clicks;
+  const bool clicks = shell()->settings().key_clicks;
   if (!started_) {
     started_ = true;
-    if (!shell()->settings.motion) {
+    if (!shell()->settings().motion) {
       RequestTitle();
       return;
     }
@@ -149,7 +149,7 @@ void Splash::Paint(Painter& painter) {
 
 void Splash::PaintConsole(Painter& painter) const {
   const double t = clock_ - kConsoleStart;
-  const CellStyle& style = shell()->theme.console;
+  const CellStyle& style = shell()->theme().console;
   painter.FillRect({0, 0, painter.grid->columns, painter.grid->rows}, style, U' ');
   const std::string prompt = "C:\\>" + std::string(kTyped.substr(0, static_cast<std::size_t>(TypedLetters(t))));
   const std::int32_t promptEnd = painter.PutText(0, 0, prompt, style);
@@ -160,7 +160,7 @@ void Splash::PaintConsole(Painter& painter) const {
   }
   std::string loading = "Loading TAVRIN VESK " + ShortVersion() + "...";
   if (t >= kTicketCount) {
-    loading += " " + std::to_string(shell()->campaign.tickets.size()) + " tickets.";
+    loading += " " + std::to_string(shell()->campaign().tickets.size()) + " tickets.";
   }
   const std::int32_t loadingEnd = painter.PutText(0, 1, loading, style);
   if (caret) {
@@ -177,8 +177,8 @@ void Splash::PaintConsole(Painter& painter) const {
 // window and scaled from its shorter side. It grows in over the first
 // 0.35 s and fades out in three eased steps.
 void Splash::PaintMark(Painter& painter) const {
-  const float width = shell()->bootGridWidth;
-  const float height = shell()->bootGridHeight;
+  const float width = shell()->bootGridWidth();
+  const float height = shell()->bootGridHeight();
   vx::ui::Renderer* renderer = painter.renderer;
   if (renderer == nullptr) return;
   renderer->FillRect({0, 0, width, height}, kOpaqueBlack);

@@ -103,13 +103,13 @@ void TextModeCard::Paint(Painter& painter) {
   if (Shown(kSpec)) {
     PaintSpec(painter, placements_[kSpec].rect);
   } else {
-    listForm_.Begin(painter, shell()->theme.window);
+    listForm_.Begin(painter, shell()->theme().window);
     listForm_.End();
   }
   if (Shown(kVerify)) {
     PaintVerify(painter, placements_[kVerify].rect);
   } else {
-    controls_.Begin(painter, shell()->theme.dialog);
+    controls_.Begin(painter, shell()->theme().dialog);
     controls_.End();
   }
   if (Shown(kCard)) PaintCard(painter, placements_[kCard].rect);
@@ -119,7 +119,7 @@ void TextModeCard::Paint(Painter& painter) {
 }
 
 void TextModeCard::PaintSpec(Painter& painter, const CellRect& rect) {
-  const BoxStyle& w = shell()->theme.window;
+  const BoxStyle& w = shell()->theme().window;
   const CellRect inner = DrawPanel(painter, rect, "SPEC", w, BoxFocus::Active);
   const std::int32_t ix = inner.x;
   const std::int32_t iy = inner.y;
@@ -157,7 +157,7 @@ void TextModeCard::PaintSpec(Painter& painter, const CellRect& rect) {
 }
 
 void TextModeCard::PaintVerify(Painter& painter, const CellRect& rect) {
-  const BoxStyle& d = shell()->theme.dialog;
+  const BoxStyle& d = shell()->theme().dialog;
   const CellRect inner = painter.DrawDialogBox(rect, "VERIFY");
   const std::int32_t ix = inner.x;
   const std::int32_t iy = inner.y;
@@ -187,7 +187,7 @@ void TextModeCard::PaintVerify(Painter& painter, const CellRect& rect) {
 }
 
 void TextModeCard::PaintCard(Painter& painter, const CellRect& rect) {
-  const BoxStyle& w = shell()->theme.window;
+  const BoxStyle& w = shell()->theme().window;
   const CellRect inner = DrawPanel(painter, rect, "CARD", w, BoxFocus::Inactive);
   painter.PutText(inner.x + 1, inner.y, "An inactive window: single frame.", w.body);
   painter.PutText(inner.x + 1, inner.y + 2, "a  $00C1  193", w.body);
@@ -195,7 +195,7 @@ void TextModeCard::PaintCard(Painter& painter, const CellRect& rect) {
 }
 
 void TextModeCard::PaintGlyphs(Painter& painter, const CellRect& rect) {
-  const Theme& theme = shell()->theme;
+  const Theme& theme = shell()->theme();
   const BoxStyle& w = theme.window;
   const CellRect inner = DrawPanel(painter, rect, "GLYPHS", w, BoxFocus::Inactive);
   const std::int32_t ix = inner.x;
@@ -222,7 +222,7 @@ void TextModeCard::PaintGlyphs(Painter& painter, const CellRect& rect) {
 }
 
 void TextModeCard::PaintLine(Painter& painter, const CellRect& rect) {
-  const Theme& theme = shell()->theme;
+  const Theme& theme = shell()->theme();
   const BoxStyle& w = theme.window;
   const CellRect inner = DrawPanel(painter, rect, "LINE", w, BoxFocus::Active);
   const std::int32_t ix = inner.x;
@@ -294,7 +294,7 @@ bool TextModeCard::Automate(std::string_view command) {
   } else if (command == "bare") {
     bare_ = true;
   } else if (command == "crt") {
-    shell()->settings.crt = true;
+    shell()->ChangeSettings([](Settings& settings) { settings.crt = true; }, Persist::Later);
   } else if (command == "field") {
     controls_.focusedId = kFieldItem;
   } else if (command.size() == 5 && command.substr(0, 4) == "page" && command[4] >= '1' && command[4] <= '9') {

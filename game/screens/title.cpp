@@ -139,7 +139,7 @@ bool Title::IsItemLocked(std::uint32_t id) const {
 
 std::string Title::TicketLabel(const std::string& ticket) const {
   if (ticket.empty()) return {};
-  const tb::Mission* mission = shell()->campaign.FindMission(ticket);
+  const tb::Mission* mission = shell()->campaign().FindMission(ticket);
   if (mission == nullptr) return {};
   return ticket.substr(0, 4) + " " + mission->title;
 }

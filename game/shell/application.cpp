@@ -52,19 +52,24 @@ int ListFontFamilies() {
   return static_cast<int>(ExitCode::Ok);
 }
 
-// Brings the command line's look, text size, closed count and vi keys into
+// Brings the command line's look, text size and vi keys into
 // the Shell's settings; none of them is written to the settings file here.
 void ApplyLaunchOptions(Shell& shell, const LaunchOptions& options) {
-  if (!options.look.empty()) shell.settings.look = IsModernLook(options.look) ? Look::Modern : Look::Classic;
-  if (!options.theme.empty()) shell.settings.theme = ParseMonitorName(options.theme);
+  shell.ChangeSettings(
+      [&options](Settings& settings) {
+        if (!options.look.empty()) settings.look = IsModernLook(options.look) ? Look::Modern : Look::Classic;
+        if (!options.theme.empty()) settings.theme = ParseMonitorName(options.theme);
+      },
+      Persist::Later);
   if (!options.look.empty() || !options.theme.empty()) shell.ApplyLook();
-  if (options.textSize == 0 || options.textSize == 1)
-    shell.settings.text_size = options.textSize == 1 ? TextSize::Large : TextSize::Normal;
-  shell.closedCount = options.closedCount;
-  if (options.vi) {
-    shell.settings.vi_keys = true;
-    shell.SetViKeys();
-  }
+  shell.ChangeSettings(
+      [&options](Settings& settings) {
+        if (options.textSize == 0 || options.textSize == 1)
+          settings.text_size = options.textSize == 1 ? TextSize::Large : TextSize::Normal;
+        if (options.vi) settings.vi_keys = true;
+      },
+      Persist::Later);
+  if (options.vi) shell.SetViKeys();
 }
 
 }  // namespace
@@ -112,16 +117,18 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   window.SetTickRate(60.0);
 
   Shell* raw = shell.get();
+  // The capture scene's requests, from its set-up until they are applied.
+  std::vector<std::string> capture_requests;
   AutomationHooks hooks{
       .updateShell = [raw](double seconds) { raw->Update(seconds); },
       .runContentSmoke = [raw, &parts] { return parts.runContentSmoke && parts.runContentSmoke(*raw); },
       .setupScene =
-          [raw, &parts](const std::string& scene) {
-            if (parts.setupCaptureScene) parts.setupCaptureScene(*raw, scene);
+          [raw, &parts, &options, &capture_requests](const std::string& scene) {
+            if (parts.setupCaptureScene) capture_requests = parts.setupCaptureScene(*raw, scene, options.closedCount);
           },
       .handleCaptureRequest =
-          [raw, &parts] {
-            if (parts.handleCaptureRequest) parts.handleCaptureRequest(*raw);
+          [raw, &parts, &capture_requests] {
+            if (parts.handleCaptureRequest) parts.handleCaptureRequest(*raw, capture_requests);
           },
       .saveSnapshot = [&window](const std::filesystem::path& path) { return window.SaveSnapshot(vx::PathToUtf16(path)); },
       .requestClose = [&window] { window.RequestClose(); },
@@ -143,7 +150,7 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
       vx::ui::SetTestMode(true);
       win32::SendMessageW(window.NativeHandle(), kDpiEmulationMessage, static_cast<win32::WPARAM>(options.dpi), 0);
     }
-  } else if (shell->settings.fullscreen && !options.windowed) {
+  } else if (shell->settings().fullscreen && !options.windowed) {
     ShowFullscreen(window);
   } else {
     window.ShowMaximized();

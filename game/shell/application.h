@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/shell/launch_options.h"
 #include "game/shell/shell_parts.h"
@@ -30,8 +31,10 @@ struct ProgramParts {
   std::function<int(const std::string&)> renderAudioDiagnostic;
   // The content checks that start a self-test; false when they fail.
   std::function<bool(Shell&)> runContentSmoke;
-  std::function<void(Shell&, const std::string&)> setupCaptureScene;
-  std::function<void(Shell&)> handleCaptureRequest;
+  // A capture run's scene set-up (the scene's name and the "--closed" count)
+  // answers the requests that handleCaptureRequest applies later.
+  std::function<std::vector<std::string>(Shell&, const std::string&, std::int32_t)> setupCaptureScene;
+  std::function<void(Shell&, const std::vector<std::string>&)> handleCaptureRequest;
   // Connects the window layer to the display; false when there is none (the
   // run then ends with ExitCode::NoWindow). Empty: the window layer's default.
   std::function<bool()> openDisplay;

@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
   parts.shell.platformSyncAchievements = Vesk::PlatformSyncAchievements;
   parts.shell.platformCanShowKeyboard = Vesk::PlatformCanShowKeyboard;
   parts.shell.platformShowKeyboard = Vesk::PlatformShowKeyboard;
-  parts.shell.runSmokeTest = Vesk::RunSmokeTest;
   parts.renderAudioDiagnostic = Vesk::RenderAudioDiagnostic;
   parts.runContentSmoke = Vesk::RunContentSmoke;
   parts.setupCaptureScene = Vesk::SetupCaptureScene;

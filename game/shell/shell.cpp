@@ -59,31 +59,31 @@ void InitGrid(CellGrid& grid, float size_factor) {
 Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
     : window_(window), interactive_(kind == RunKind::Interactive), parts_(std::move(parts)) {
   soundtrack_ = std::make_unique<Soundtrack>();
-  InitGrid(mainGrid, 1.0f);
-  InitGrid(bootGrid, 1.0f);
+  InitGrid(mainGrid_, 1.0f);
+  InitGrid(bootGrid_, 1.0f);
   SetFocusable(true);
 
-  fonts.textFont = vx::ui::RegisterFontFamily(L"JetBrains Mono");
-  fonts.eightWideFont = vx::ui::RegisterFontFamily(L"unscii 16");
-  fonts.nineWideFont = vx::ui::RegisterFontFamily(L"unscii 18");
-  mainGrid.nineWideFontAvailable = Unscii18Registered;
-  bootGrid.nineWideFontAvailable = Unscii18Registered;
-  mainGrid.sizeFactor = 0.8f;
+  fonts_.textFont = vx::ui::RegisterFontFamily(L"JetBrains Mono");
+  fonts_.eightWideFont = vx::ui::RegisterFontFamily(L"unscii 16");
+  fonts_.nineWideFont = vx::ui::RegisterFontFamily(L"unscii 18");
+  mainGrid_.nineWideFontAvailable = Unscii18Registered;
+  bootGrid_.nineWideFontAvailable = Unscii18Registered;
+  mainGrid_.sizeFactor = 0.8f;
 
   if (interactive_) {
     if (std::optional<vx::platform::AppPaths> paths = vx::platform::ResolveAppPaths()) {
       std::filesystem::path folder = vx::PathFromUtf16(paths->dataRoot);
       const std::int32_t user = parts_.platformUserId ? parts_.platformUserId() : 0;
       if (user != 0) folder /= "users/" + std::to_string(user);
-      userFolder = folder.string();
+      userFolder_ = folder.string();
     }
-    if (!userFolder.empty()) {
+    if (!userFolder_.empty()) {
       std::error_code ignored;
-      std::filesystem::create_directories(userFolder, ignored);
+      std::filesystem::create_directories(userFolder_, ignored);
     }
-    LoadSettingsFiles(settings, userFolder);
-    const std::string progress_path = JoinPath(userFolder, "progress.json");
-    if (!tb::LoadProgress(progress_path, progress)) progress = tb::Progress{};
+    LoadSettingsFiles(settings_, userFolder_);
+    const std::string progress_path = JoinPath(userFolder_, "progress.json");
+    if (!tb::LoadProgress(progress_path, progress_)) progress_ = tb::Progress{};
     KeepUnreadableProgress(progress_path);
   } else {
     std::error_code error;
@@ -91,7 +91,7 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
     if (error) temp.clear();
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-    userFolder = (temp / ("tavrin-automation-" + std::to_string(nanoseconds))).string();
+    userFolder_ = (temp / ("tavrin-automation-" + std::to_string(nanoseconds))).string();
   }
 
   LoadContent();
@@ -102,14 +102,14 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
 
   ApplyLook();
   SetViKeys();
-  vx::ui::SetMotionMode(settings.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
+  vx::ui::SetMotionMode(settings_.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
 
   if (interactive_) {
     const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);
     soundtrack_->PlayTrack(seed);
-    soundtrack_->SetMix(settings.effects_on, settings.effects_volume, settings.music_on, settings.music_volume,
-                        settings.line_on, settings.line_volume);
-    WriteSettings(settings, JoinPath(userFolder, "settings.json"));
+    soundtrack_->SetMix(settings_.effects_on, settings_.effects_volume, settings_.music_on, settings_.music_volume,
+                        settings_.line_on, settings_.line_volume);
+    WriteSettingsFile();
     Repaint();
   }
 
@@ -156,7 +156,7 @@ void Shell::LeaveBase() {
 
 void Shell::TakeFocusFromEditor() {
   if (editor_ == nullptr) return;
-  editorFocused = false;
+  editorFocused_ = false;
   if (window_ != nullptr && window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
 }
 
@@ -190,13 +190,13 @@ void Shell::CompleteSwitch() {
   base_left_ = false;
   base_->Enter();
   switch_pending_ = false;
-  pressedHotspot = -1;
+  pressedHotspot_ = -1;
   PlaceEditor();
   Repaint();
 }
 
 void Shell::OpenBench(std::string_view ticket_id) {
-  progress.current = std::string(ticket_id);
+  progress_.current = std::string(ticket_id);
   SaveProgress();
   if (parts_.makeBench) SetScreen(parts_.makeBench(*this, ticket_id));
 }
@@ -246,7 +246,7 @@ void Shell::CloseDoneOverlays() {
     removed = true;
   }
   if (!removed) return;
-  pressedHotspot = -1;
+  pressedHotspot_ = -1;
   PlaceEditor();
   if (overlays_.empty() && base_ != nullptr && base_->EditorRect().width > 0) SetEditorFocus(true);
 }
@@ -254,22 +254,16 @@ void Shell::CloseDoneOverlays() {
 void Shell::Update(double seconds) {
   if (closing_) return;
   const double dt = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, kMaxFrameSeconds);
-  clock += dt;
+  clock_ += dt;
 
   const bool foreground = window_ != nullptr && window_->IsForeground();
-  soundtrack_->SetAudible(foreground || !settings.mute_unfocused || !interactive_);
+  soundtrack_->SetAudible(foreground || !settings_.mute_unfocused || !interactive_);
 
   if (switch_pending_) CompleteSwitch();
 
   UpdateController(dt);
 
-  if (selfTestStep >= 0) {
-    if (parts_.runSmokeTest) {
-      parts_.runSmokeTest(*this, dt);
-    } else {
-      selfTestStep = -1;
-    }
-  }
+  if (!SelfTestEnded()) selfTest_->Step(*this, dt);
 
   if (base_ != nullptr) base_->Update(dt);
   for (std::size_t i = 0; i < overlays_.size(); ++i) overlays_[i]->Update(dt);
@@ -281,20 +275,20 @@ void Shell::Update(double seconds) {
     OpenTitle();
   }
 
-  if (toastEnd > 0 && clock > toastEnd) {
-    toastEnd = 0;
-    toastText.clear();
+  if (toastEnd_ > 0 && clock_ > toastEnd_) {
+    toastEnd_ = 0;
+    toastText_.clear();
   }
 
   UpdateMusicCue();
   PlaceEditor();
 
   if (interactive_) {
-    if (parts_.platformSyncAchievements) parts_.platformSyncAchievements(progress.achievements);
-    playTimeAccumulator += dt;
-    if (playTimeAccumulator >= kPlayTimeSaveSeconds) {
-      progress.play_seconds += static_cast<std::uint64_t>(playTimeAccumulator);
-      playTimeAccumulator = 0;
+    if (parts_.platformSyncAchievements) parts_.platformSyncAchievements(progress_.achievements);
+    playTimeAccumulator_ += dt;
+    if (playTimeAccumulator_ >= kPlayTimeSaveSeconds) {
+      progress_.play_seconds += static_cast<std::uint64_t>(playTimeAccumulator_);
+      playTimeAccumulator_ = 0;
       SaveProgress();
     }
   }
@@ -311,11 +305,11 @@ void Shell::UpdateMusicCue() {
 // ---- Layout ----
 
 const CellGrid& Shell::BaseGrid() const {
-  return base_ != nullptr && base_->UsesBootGrid() ? bootGrid : mainGrid;
+  return base_ != nullptr && base_->UsesBootGrid() ? bootGrid_ : mainGrid_;
 }
 
 float Shell::GridScaleFor(const Screen* screen) const {
-  return screen != nullptr && screen->UsesBootGrid() ? bootScale : mainScale;
+  return screen != nullptr && screen->UsesBootGrid() ? bootScale_ : mainScale_;
 }
 
 vx::Point Shell::WindowToScreenGrid(vx::Point position, const Screen* screen) const {
@@ -324,7 +318,7 @@ vx::Point Shell::WindowToScreenGrid(vx::Point position, const Screen* screen) co
 }
 
 vx::Point Shell::WindowToMainGrid(vx::Point position) const {
-  return {(position.x - Bounds().x) / mainScale, (position.y - Bounds().y) / mainScale};
+  return {(position.x - Bounds().x) / mainScale_, (position.y - Bounds().y) / mainScale_};
 }
 
 vx::Rect Shell::BaseGridRectToDips(const vx::Rect& rect) const {
@@ -356,14 +350,14 @@ void Shell::FitGrids() {
   const auto pixel_width = static_cast<std::int32_t>(std::lround(w * d));
   const auto pixel_height = static_cast<std::int32_t>(std::lround(h * d));
 
-  mainGrid.look = settings.look;
-  const TextSize text = settings.text_size;
-  mainScale = mainGrid.Fit(pixel_width, pixel_height, text, d) / d;
-  bootScale = bootGrid.Fit(pixel_width, pixel_height, TextSize::Normal, 1.0f) / d;
-  bootGridWidth = w / bootScale;
-  bootGridHeight = h / bootScale;
+  mainGrid_.look = settings_.look;
+  const TextSize text = settings_.text_size;
+  mainScale_ = mainGrid_.Fit(pixel_width, pixel_height, text, d) / d;
+  bootScale_ = bootGrid_.Fit(pixel_width, pixel_height, TextSize::Normal, 1.0f) / d;
+  bootGridWidth_ = w / bootScale_;
+  bootGridHeight_ = h / bootScale_;
 
-  if (!SameGridState(BaseGrid(), appliedNineWide, appliedZoomed, appliedModern)) ApplyLook();
+  if (!SameGridState(BaseGrid(), appliedNineWide_, appliedZoomed_, appliedModern_)) ApplyLook();
 
   const float wanted = WholePixelUiScale(d);
   if (std::fabs(wanted - vx::ui::UiScale()) > 0.00001f) vx::ui::SetUiScale(wanted);
@@ -391,7 +385,7 @@ void Shell::PlaceEditor() {
       editor_->Arrange(bounds);
     }
     const CellGrid& grid = BaseGrid();
-    if (SameGridState(grid, appliedNineWide, appliedZoomed, appliedModern)) {
+    if (SameGridState(grid, appliedNineWide_, appliedZoomed_, appliedModern_)) {
       const float size = PainterFontSize(grid) * s;
       if (std::fabs(size - editor_->fontSize) > 0.001f) editor_->SetFontSize(size);
     } else {
@@ -400,8 +394,8 @@ void Shell::PlaceEditor() {
     return;
   }
   if (editor_->IsVisible()) editor_->SetVisible(false);
-  if (editorFocused) {
-    editorFocused = false;
+  if (editorFocused_) {
+    editorFocused_ = false;
     if (window_ != nullptr && window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
   }
 }
@@ -417,12 +411,12 @@ void Shell::PaintScreens(vx::ui::Renderer& renderer, Screen& screen, PaintMode m
   const float s = GridScaleFor(&screen);
   const vx::Rect& bounds = Bounds();
   renderer.PushTransform({.m11 = s, .m22 = s, .dx = bounds.x, .dy = bounds.y});
-  const bool crt = settings.crt && theme.scanlineAlpha > 0;
+  const bool crt = settings_.crt && theme_.scanlineAlpha > 0;
   const CellRect area = ContentArea();
-  Painter painter(&renderer, &fonts, &theme, &painterImages, &mainGrid, area, s, clock, settings.motion, crt);
+  Painter painter(&renderer, &fonts_, &theme_, &painterImages_, &mainGrid_, area, s, clock_, settings_.motion, crt);
   if (mode != PaintMode::AboveEditor) screen.Paint(painter);
   if (mode != PaintMode::BelowEditor) screen.PaintAboveEditor(painter);
-  if (s == mainScale) {
+  if (s == mainScale_) {
     painter.Render();
     renderer.PopTransform();
     return;
@@ -430,8 +424,8 @@ void Shell::PaintScreens(vx::ui::Renderer& renderer, Screen& screen, PaintMode m
   // A boot-grid screen's direct drawing was scaled by its own scale; its
   // cells are rasterised at the main scale.
   renderer.PopTransform();
-  renderer.PushTransform({.m11 = mainScale, .m22 = mainScale, .dx = bounds.x, .dy = bounds.y});
-  Painter cells(&renderer, &fonts, &theme, &painterImages, &mainGrid, area, mainScale, clock, settings.motion,
+  renderer.PushTransform({.m11 = mainScale_, .m22 = mainScale_, .dx = bounds.x, .dy = bounds.y});
+  Painter cells(&renderer, &fonts_, &theme_, &painterImages_, &mainGrid_, area, mainScale_, clock_, settings_.motion,
                 crt);
   cells.Render();
   renderer.PopTransform();
@@ -440,34 +434,34 @@ void Shell::PaintScreens(vx::ui::Renderer& renderer, Screen& screen, PaintMode m
 void Shell::RefreshPainterImages(vx::ui::Renderer& renderer) {
   if (imageSink_ == nullptr || imageSinkRenderer_ != &renderer) {
     // The images of an earlier renderer went with it: forget their ids.
-    painterImages = CellImageCache{};
+    painterImages_ = CellImageCache{};
     imageSink_ = std::make_unique<RendererImageSink>(renderer);
     imageSinkRenderer_ = &renderer;
   }
-  painterImages.Refresh(*imageSink_);
+  painterImages_.Refresh(*imageSink_);
 }
 
 void Shell::OnPaint(vx::ui::Renderer& renderer) {
   // Shade tiles and the tube vignette are renderer images.
   RefreshPainterImages(renderer);
-  const vx::Color background = base_ != nullptr ? base_->BackgroundColor(theme) : theme.screen.background;
+  const vx::Color background = base_ != nullptr ? base_->BackgroundColor(theme_) : theme_.screen.background;
   renderer.FillRect(Bounds(), background);
-  mainGrid.Clear();
+  mainGrid_.Clear();
   if (base_ != nullptr) PaintScreens(renderer, *base_, PaintMode::BelowEditor);
 }
 
 void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
   if (base_ != nullptr) PaintScreens(renderer, *base_, PaintMode::AboveEditor);
   for (auto& overlay : overlays_) {
-    if (overlay->ClearsStatusHint()) mainGrid.statusHint.clear();
+    if (overlay->ClearsStatusHint()) mainGrid_.statusHint.clear();
     PaintScreens(renderer, *overlay, PaintMode::Both);
   }
   // The chrome goes over every screen, in the main grid at the main scale.
   const vx::Rect& bounds = Bounds();
-  renderer.PushTransform({.m11 = mainScale, .m22 = mainScale, .dx = bounds.x, .dy = bounds.y});
-  const bool crt = settings.crt && theme.scanlineAlpha > 0;
-  Painter painter(&renderer, &fonts, &theme, &painterImages, &mainGrid, ContentArea(), mainScale, clock,
-                  settings.motion, crt);
+  renderer.PushTransform({.m11 = mainScale_, .m22 = mainScale_, .dx = bounds.x, .dy = bounds.y});
+  const bool crt = settings_.crt && theme_.scanlineAlpha > 0;
+  Painter painter(&renderer, &fonts_, &theme_, &painterImages_, &mainGrid_, ContentArea(), mainScale_, clock_,
+                  settings_.motion, crt);
   DrawTitleBar(painter);
   painter.Render();
   renderer.PopTransform();
@@ -476,10 +470,17 @@ void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
 
 // ---- Messages ----
 
+void Shell::ClearToast() {
+  toastText_.clear();
+  Repaint();
+}
+
+void Shell::StartSelfTest(std::unique_ptr<SelfTestHook> run) { selfTest_ = std::move(run); }
+
 void Shell::Toast(std::string_view text, ToastKind kind) {
-  toastText = std::string(text);
-  toastKind = kind;
-  toastEnd = clock + kToastSeconds;
+  toastText_ = std::string(text);
+  toastKind_ = kind;
+  toastEnd_ = clock_ + kToastSeconds;
   Repaint();
 }
 
@@ -497,9 +498,9 @@ CellRect Shell::ContentArea() const {
     overlays_[i]->DescribeStatus(status);
     s = status.filled ? 1 : 0;
   }
-  const std::int32_t height = std::max(0, mainGrid.rows - t - s);
-  if (mainGrid.look == Look::Modern) return {0, 0, mainGrid.columns, height};
-  return {0, t, mainGrid.columns, height};
+  const std::int32_t height = std::max(0, mainGrid_.rows - t - s);
+  if (mainGrid_.look == Look::Modern) return {0, 0, mainGrid_.columns, height};
+  return {0, t, mainGrid_.columns, height};
 }
 
 void Shell::Confirm(std::string_view title, std::string_view text, std::string_view ok_label,

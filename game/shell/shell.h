@@ -5,7 +5,8 @@
 // upkeep, fits the grids, places the editor, paints the screens and draws its
 // chrome around them (title bar, status line, toasts, CRT effect). The
 // settings, progress, achievement, look and message services the screens
-// call are members here too.
+// call are members here too: the records are read through const accessors
+// and changed only through those verbs.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,21 @@ struct ChromeHotspot {
   std::uint32_t modifiers = 0;  // vx::ui::kMod* bits
   std::uint8_t enabled = 0;
 };
+
+// A passing verify as the progress keeps it: the ticket, the run's ticks and
+// instruction lines, the firmware slot and the hints shown on the Bench.
+struct SolveRecord {
+  std::string_view ticketId;
+  std::uint32_t ticks = 0;
+  std::int32_t lines = 0;
+  std::int32_t slot = 0;
+  std::int32_t hints = 0;
+};
+
+// Whether a change of the settings or the progress reaches its file now, or
+// stays in memory until the next save: the command line's overrides and the
+// self-test's and capture scenes' set-ups (runs that keep no files).
+enum class Persist : std::uint8_t { Now = 0, Later = 1 };
 
 // How long a toast stays, in seconds of the Shell's clock.
 inline constexpr double kToastSeconds = 3.2;
@@ -164,6 +180,9 @@ class Shell : public vx::ui::Element {
   vx::Rect BaseGridRectToDips(const vx::Rect& rect) const;
 
   // ---- Settings ----
+  // Changes the settings record; with Persist::Now the change is then
+  // applied and written (SaveSettings).
+  void ChangeSettings(const std::function<void(Settings&)>& change, Persist persist = Persist::Now);
   void SaveSettings();
   void SetFullscreen(bool on);
   void ApplyLookChange();
@@ -171,7 +190,14 @@ class Shell : public vx::ui::Element {
 
   // ---- Content and progress ----
   void LoadContent();
+  // Changes the progress record; with Persist::Now it is then saved
+  // (SaveProgress).
+  void ChangeProgress(const std::function<void(tb::Progress&)>& change, Persist persist = Persist::Now);
   void SaveProgress();
+  // Records a passing verify of a ticket and saves the progress: the solve
+  // with its figures at the current time (tb::Progress::RecordSolve), the
+  // firmware slot it ran from, and the hint count raised to `hints`.
+  void RecordSolve(const SolveRecord& solve);
   bool ResetProgress();
   CoachEntry* FindCoach(std::string_view ticket_id);
   const CoachEntry* FindCoachConst(std::string_view ticket_id) const;
@@ -192,6 +218,8 @@ class Shell : public vx::ui::Element {
 
   // ---- Messages ----
   void Toast(std::string_view text, ToastKind kind);
+  // Takes the toast down at once.
+  void ClearToast();
   // The part of the main grid left to the screens by the title bar and the
   // status line.
   CellRect ContentArea() const;
@@ -217,7 +245,7 @@ class Shell : public vx::ui::Element {
   // The modern look's menu bar, status line and toast box from `choice`.
   void DrawStatusBar(Painter& painter, const StatusChoice& choice);
   // Whether a toast shows now: its text is set and its end is still ahead.
-  bool ToastActive() const { return !toastText.empty() && toastEnd > clock; }
+  bool ToastActive() const { return !toastText_.empty() && toastEnd_ > clock_; }
 
   // ---- Input ----
   // Gives keyboard focus to the shared code editor when it is visible and no
@@ -238,7 +266,17 @@ class Shell : public vx::ui::Element {
   // pressed one, so that it can be drawn pressed.
   bool AddChromeHotspot(const CellRect& rect, std::uint32_t virtual_key, std::uint32_t modifiers, HotspotUse use);
   // Forgets the hotspots of the last paint (the chrome drawing starts with it).
-  void ClearChromeHotspots() { chromeHotspots.clear(); }
+  void ClearChromeHotspots() { chromeHotspots_.clear(); }
+
+  // ---- Self-test ----
+  // Holds `run` in place of any earlier one; Update runs one of its steps
+  // per frame, after the controller poll and before the screens, until it
+  // has ended.
+  void StartSelfTest(std::unique_ptr<SelfTestHook> run);
+  SelfTestHook* selfTest() const { return selfTest_.get(); }
+  // Without a self-test it has ended and its verdict holds.
+  bool SelfTestEnded() const { return selfTest_ == nullptr || selfTest_->Ended(); }
+  bool SelfTestPassed() const { return selfTest_ == nullptr || selfTest_->Passed(); }
 
   // ---- Element slots ----
   void OnArrange(const vx::Rect& content) override;
@@ -255,65 +293,57 @@ class Shell : public vx::ui::Element {
   bool OnPointerUp(const vx::ui::PointerEvent& event) override;
   bool OnPointerWheel(const vx::ui::PointerEvent& event) override;
 
-  // ---- State the screens and the automation read ----
+  // ---- State the screens, the diagnostics and the tests read ----
   vx::ui::Window* window() const { return window_; }
   bool Interactive() const { return interactive_; }
   Soundtrack& soundtrack() { return *soundtrack_; }
   const std::shared_ptr<vx::ui::CodeEditor>& editor() const { return editor_; }
 
-  Settings settings;
-  tb::Progress progress;
-  tb::Campaign campaign;
-  CoachMap coaching;
-  std::string userFolder;  // UTF-8 path; where the files live
-  Theme theme;
-  CellFonts fonts;
-  CellImageCache painterImages;
-  CellGrid mainGrid;
-  CellGrid bootGrid;
-  float bootGridWidth = 1440;
-  float bootGridHeight = 900;
-  float mainScale = 1.0f;
-  float bootScale = 1.0f;
-  double clock = 0;
-  double playTimeAccumulator = 0;
-  InputMode inputMode = InputMode::Mouse;
-  std::int32_t pressedHotspot = -1;
-  std::vector<ChromeHotspot> chromeHotspots;  // of the last paint, in drawing order
+  const Settings& settings() const { return settings_; }
+  const tb::Progress& progress() const { return progress_; }
+  const tb::Campaign& campaign() const { return campaign_; }
+  const CoachMap& coaching() const { return coaching_; }
+  // UTF-8 path; where the files live.
+  const std::string& userFolder() const { return userFolder_; }
+  const Theme& theme() const { return theme_; }
+  const CellFonts& fonts() const { return fonts_; }
+  const CellGrid& mainGrid() const { return mainGrid_; }
+  const CellGrid& bootGrid() const { return bootGrid_; }
+  // The Shell's size in boot-grid pixels.
+  float bootGridWidth() const { return bootGridWidth_; }
+  float bootGridHeight() const { return bootGridHeight_; }
+  // DIPs per pixel of the main grid and of the boot grid.
+  float mainScale() const { return mainScale_; }
+  float bootScale() const { return bootScale_; }
+  // The game clock: the sum of the clamped frame times.
+  double clock() const { return clock_; }
+  InputMode inputMode() const { return inputMode_; }
+  // The hotspots of the last chrome paint in drawing order, and the one
+  // pressed and not yet released (-1 none).
+  const std::vector<ChromeHotspot>& chromeHotspots() const { return chromeHotspots_; }
+  std::int32_t pressedHotspot() const { return pressedHotspot_; }
   // Whether the status record of the last chrome paint came from the top
   // screen; hints of any other record are drawn disabled.
-  std::uint8_t statusFromTop = 0;
-  vx::Point pointerPosition{};                // last pointer position, main-grid pixels
-  bool pointerInside = false;
-  std::string toastText;
-  ToastKind toastKind = ToastKind::Notice;
-  double toastEnd = 0;
-  bool editorFocused = false;
-  std::string presence;
-  // The self-test's place between frames: the step (-1 when none runs), the
-  // time since the step began, the position in the list a looping phase
-  // walks, the verdict (cleared by a failed check, never set again), the
-  // editor rectangles seen at unlock stage 0 and first in the wide layout
-  // above it, and the boot grid's scale before the text size changed.
-  std::int32_t selfTestStep = -1;
-  double selfTestTimer = 0;
-  std::uint64_t selfTestCase = 0;
-  bool selfTestVerdict = true;
-  vx::Rect selfTestStageRect{};
-  vx::Rect selfTestWideRect{};
-  float selfTestBootScale = 0;
+  std::uint8_t statusFromTop() const { return statusFromTop_; }
+  // The last pointer position over the Shell (main-grid pixels) and whether
+  // the pointer is over it.
+  vx::Point pointerPosition() const { return pointerPosition_; }
+  bool pointerInside() const { return pointerInside_; }
+  const std::string& toastText() const { return toastText_; }
+  ToastKind toastKind() const { return toastKind_; }
+  double toastEnd() const { return toastEnd_; }
+  // Whether the Shell gave the shared editor keyboard focus.
+  bool editorFocused() const { return editorFocused_; }
+  const std::string& presence() const { return presence_; }
   // The grid state the last ApplyLook was built for.
-  bool appliedNineWide = true;
-  bool appliedZoomed = true;
-  bool appliedModern = false;
-  std::int32_t closedCount = -1;
-  // The requests a capture scene applies after it is set up, in order.
-  std::vector<std::string> captureRequests;
-
-  bool SelfTestEnded() const { return selfTestStep < 0; }
-  bool SelfTestPassed() const { return selfTestVerdict; }
+  bool appliedNineWide() const { return appliedNineWide_; }
+  bool appliedZoomed() const { return appliedZoomed_; }
+  bool appliedModern() const { return appliedModern_; }
 
  private:
+  // The tests stage situations through it (tests/game/shell/shell_stage.h).
+  friend struct ShellTestAccess;
+
   // Hands the painters' image cache a sink over the renderer this paint draws
   // with, made anew (and the cache emptied) when the renderer changes.
   void RefreshPainterImages(vx::ui::Renderer& renderer);
@@ -344,6 +374,10 @@ class Shell : public vx::ui::Element {
   void DrawToastBox(Painter& painter);
   // The CRT scanlines and the vignette over the Shell's bounds.
   void DrawCrtEffect(vx::ui::Renderer& renderer);
+  // Writes "settings.json" in runs that keep files; a failed write shows the
+  // alert toast "Settings could not be saved: " with the reason, and the
+  // record keeps its values for the next save.
+  void WriteSettingsFile();
   // Keeps an unreadable, non-empty "progress.json" as a side copy before the
   // first save can replace its ".bak".
   void KeepUnreadableProgress(const std::string& path);
@@ -360,6 +394,37 @@ class Shell : public vx::ui::Element {
   bool base_left_ = false;
   bool closing_ = false;
   ControllerStep controller_;
+  std::unique_ptr<SelfTestHook> selfTest_;
+  Settings settings_;
+  tb::Progress progress_;
+  tb::Campaign campaign_;
+  CoachMap coaching_;
+  std::string userFolder_;
+  Theme theme_;
+  CellFonts fonts_;
+  CellImageCache painterImages_;
+  CellGrid mainGrid_;
+  CellGrid bootGrid_;
+  float bootGridWidth_ = 1440;
+  float bootGridHeight_ = 900;
+  float mainScale_ = 1.0f;
+  float bootScale_ = 1.0f;
+  double clock_ = 0;
+  double playTimeAccumulator_ = 0;
+  InputMode inputMode_ = InputMode::Mouse;
+  std::int32_t pressedHotspot_ = -1;
+  std::vector<ChromeHotspot> chromeHotspots_;
+  std::uint8_t statusFromTop_ = 0;
+  vx::Point pointerPosition_{};
+  bool pointerInside_ = false;
+  std::string toastText_;
+  ToastKind toastKind_ = ToastKind::Notice;
+  double toastEnd_ = 0;
+  bool editorFocused_ = false;
+  std::string presence_;
+  bool appliedNineWide_ = true;
+  bool appliedZoomed_ = true;
+  bool appliedModern_ = false;
   std::unique_ptr<RendererImageSink> imageSink_;
   const vx::ui::Renderer* imageSinkRenderer_ = nullptr;
 };

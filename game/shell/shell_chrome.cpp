@@ -134,7 +134,7 @@ void DrawMessage(Painter& painter, std::int32_t row, std::int32_t start, std::in
 // How the message area shows what it shows: an active toast by its kind.
 MessageKind MessageKindOf(const Shell& shell) {
   if (!shell.ToastActive()) return MessageKind::Plain;
-  return shell.toastKind == ToastKind::Alert ? MessageKind::Alert : MessageKind::Notice;
+  return shell.toastKind() == ToastKind::Alert ? MessageKind::Alert : MessageKind::Notice;
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ StatusChoice Shell::ChooseStatusRecord() {
     choice.source = base_.get();
   }
   choice.fromTop = choice.present && choice.source == TopScreen();
-  statusFromTop = choice.fromTop ? 1 : 0;
+  statusFromTop_ = choice.fromTop ? 1 : 0;
   return choice;
 }
 
@@ -180,22 +180,22 @@ std::string Shell::ClockNow() const {
 }
 
 std::string_view Shell::StatusMessage(const EditorModeInfo& mode) const {
-  if (ToastActive()) return toastText;
+  if (ToastActive()) return toastText_;
   if (!mode.message.empty()) return mode.message;
-  return mainGrid.statusHint;
+  return mainGrid_.statusHint;
 }
 
 // ---- Classic chrome ----
 
 void Shell::DrawTitleBar(Painter& painter) {
   const StatusChoice choice = ChooseStatusRecord();
-  if (mainGrid.look == Look::Modern) {
+  if (mainGrid_.look == Look::Modern) {
     DrawStatusBar(painter, choice);
     return;
   }
-  const ChromeStyles styles = StylesOf(theme);
-  const std::int32_t columns = mainGrid.columns;
-  const std::int32_t last_row = mainGrid.rows - 1;
+  const ChromeStyles styles = StylesOf(theme_);
+  const std::int32_t columns = mainGrid_.columns;
+  const std::int32_t last_row = mainGrid_.rows - 1;
   // The title bar belongs to the base screen: its flag also sets the content
   // area and the hit test. Its entries act only while it is on top.
   const StatusInfo base = DescribeTopStatus();
@@ -275,12 +275,12 @@ void Shell::DrawTitleBar(Painter& painter) {
 
 void Shell::DrawToastBox(Painter& painter) {
   if (!ToastActive()) return;
-  const std::int32_t columns = mainGrid.columns;
-  const std::int32_t width = std::min(TextWidth(toastText) + 6, columns - 4);
-  const CellRect box{(columns - width) / 2, std::max(mainGrid.rows - 6, 0), width, 3};
-  const CellRect inner = painter.DrawBox(box, "", theme.dialog, BoxFocus::Inactive, DropShadow::None);
-  const CellStyle& style = toastKind == ToastKind::Alert ? theme.dialog.hotkey : theme.dialog.body;
-  const std::string shown = Utf32ToUtf8(ShortenToCells(Utf8ToUtf32(toastText), inner.width));
+  const std::int32_t columns = mainGrid_.columns;
+  const std::int32_t width = std::min(TextWidth(toastText_) + 6, columns - 4);
+  const CellRect box{(columns - width) / 2, std::max(mainGrid_.rows - 6, 0), width, 3};
+  const CellRect inner = painter.DrawBox(box, "", theme_.dialog, BoxFocus::Inactive, DropShadow::None);
+  const CellStyle& style = toastKind_ == ToastKind::Alert ? theme_.dialog.hotkey : theme_.dialog.body;
+  const std::string shown = Utf32ToUtf8(ShortenToCells(Utf8ToUtf32(toastText_), inner.width));
   painter.PutTextAligned(inner.x, inner.y, inner.width, shown, style, TextAlign::Center);
 }
 
@@ -301,16 +301,16 @@ CellStyle BadgeStyle(const Theme& theme, std::string_view badge, bool from_overl
 }  // namespace
 
 void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
-  const ChromeStyles styles = StylesOf(theme);
-  const std::int32_t columns = mainGrid.columns;
-  const std::int32_t last_row = mainGrid.rows - 1;
+  const ChromeStyles styles = StylesOf(theme_);
+  const std::int32_t columns = mainGrid_.columns;
+  const std::int32_t last_row = mainGrid_.rows - 1;
   const StatusInfo base = DescribeTopStatus();
   const EditorModeInfo mode = DescribeEditorMode();
   const HotspotUse entry_use = overlays_.empty() ? HotspotUse::Enabled : HotspotUse::Disabled;
   const MessageKind message_kind = MessageKindOf(*this);
 
   if (base.titleBarMenu) {
-    const std::int32_t row = choice.present ? mainGrid.rows - 2 : last_row;
+    const std::int32_t row = choice.present ? mainGrid_.rows - 2 : last_row;
     painter.FillRect({0, row, columns, 1}, styles.title, U' ');
     std::string badge;
     bool from_overlay = false;
@@ -327,7 +327,7 @@ void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
     if (badge.empty()) badge = kModernBadge;
     const std::int32_t badge_width = TextWidth(badge);
     const CellRect badge_cells{0, row, badge_width + 2, 1};
-    const CellStyle badge_style = BadgeStyle(theme, badge, from_overlay);
+    const CellStyle badge_style = BadgeStyle(theme_, badge, from_overlay);
     painter.FillRect(badge_cells, badge_style, U' ');
     painter.PutText(1, row, badge, badge_style);
     painter.MarkBarCells(badge_cells);
@@ -370,8 +370,8 @@ void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
     const std::int32_t end = painter.PutText(2, last_row, KeepEnd(mode.commandText, columns - 4), styles.commandLine);
     if (painter.CaretVisible()) {
       // A thin bar: two font pixels wide, three in from the row's top and bottom.
-      const float font_pixel = mainGrid.cellHeight / 18.0f;
-      const vx::Rect cell = mainGrid.CellRectToPixels({end, last_row, 1, 1});
+      const float font_pixel = mainGrid_.cellHeight / 18.0f;
+      const vx::Rect cell = mainGrid_.CellRectToPixels({end, last_row, 1, 1});
       PanelShape caret;
       caret.kind = PanelShapeKind::Panel;
       caret.x = cell.x;
@@ -431,23 +431,23 @@ void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
 
 void Shell::DrawCrtEffect(vx::ui::Renderer& renderer) {
   const float d = FittingDpiScale(window_ != nullptr ? window_->DpiScale() : 1.0f);
-  const ScanlineSpacing spacing = CrtScanlineSpacing(mainGrid);
+  const ScanlineSpacing spacing = CrtScanlineSpacing(mainGrid_);
   const vx::Rect& bounds = Bounds();
   // Device rows: lines start at the grid's origin and repeat up and down.
   const double top = std::floor(bounds.y * d);
   const double bottom = std::ceil((bounds.y + bounds.height) * d);
-  const double origin = std::round((bounds.y + mainGrid.originY * mainScale) * d);
+  const double origin = std::round((bounds.y + mainGrid_.originY * mainScale_) * d);
   const double period = spacing.period;
   double y = origin - std::ceil((origin - top) / period) * period;
-  const vx::Color line{0.0f, 0.0f, 0.0f, theme.scanlineAlpha};
+  const vx::Color line{0.0f, 0.0f, 0.0f, theme_.scanlineAlpha};
   const float thickness = static_cast<float>(spacing.thickness) / d;
   renderer.PushClip(bounds);
   for (; y < bottom; y += period) {
     renderer.FillRect({bounds.x, static_cast<float>(y / d), bounds.width, thickness}, line);
   }
   renderer.PopClip();
-  if (painterImages.vignette != 0 && imageSink_ != nullptr) {
-    imageSink_->DrawImageRegion(painterImages.vignette, bounds, nullptr, kVignetteOpacity, ImageSampling::Linear);
+  if (painterImages_.vignette != 0 && imageSink_ != nullptr) {
+    imageSink_->DrawImageRegion(painterImages_.vignette, bounds, nullptr, kVignetteOpacity, ImageSampling::Linear);
   }
 }
 

@@ -37,8 +37,8 @@ bool RectHolds(const ChromeHotspot& spot, CellPoint cell) {
 }  // namespace
 
 std::int32_t Shell::TitleBarRow(bool status_line_shown) const {
-  if (mainGrid.look != Look::Modern) return 0;
-  return status_line_shown ? mainGrid.rows - 2 : mainGrid.rows - 1;
+  if (mainGrid_.look != Look::Modern) return 0;
+  return status_line_shown ? mainGrid_.rows - 2 : mainGrid_.rows - 1;
 }
 
 // ---- Keys ----
@@ -55,7 +55,7 @@ bool Shell::HandleGlobalKey(const vx::ui::KeyEvent& event) { return RouteKey(eve
 bool Shell::RouteKey(const vx::ui::KeyEvent& event, KeySource source) {
   if (closing_) return true;
   if (source == KeySource::Keyboard && !vx::ui::IsModifierKey(static_cast<int>(event.virtual_key))) {
-    inputMode = InputMode::Keyboard;
+    inputMode_ = InputMode::Keyboard;
   }
   const bool alt = (event.modifiers & vx::ui::kModAlt) != 0;
   if (event.virtual_key == kKeyF4 && alt) {
@@ -65,7 +65,7 @@ bool Shell::RouteKey(const vx::ui::KeyEvent& event, KeySource source) {
   if (event.virtual_key == kKeyF11 || (event.virtual_key == Vk::Enter && alt)) {
     // An auto-repeat of a held toggle key must not flip the window back.
     if (event.repeat != 0) return true;
-    const bool now = window_ != nullptr ? window_->IsFullscreen() : settings.fullscreen;
+    const bool now = window_ != nullptr ? window_->IsFullscreen() : settings_.fullscreen;
     SetFullscreen(!now);
     return true;
   }
@@ -88,16 +88,16 @@ bool Shell::OnChar(const vx::ui::KeyEvent& event) {
 vx::ui::Element* Shell::HitTest(vx::Point point) {
   const bool inside = Bounds().Contains(point);
   if (!overlays_.empty() || switch_pending_) return inside ? this : nullptr;
-  const CellPoint cell = mainGrid.PixelToCell(WindowToMainGrid(point));
+  const CellPoint cell = mainGrid_.PixelToCell(WindowToMainGrid(point));
   StatusInfo status;
   if (base_ != nullptr) base_->DescribeStatus(status);
   if (status.titleBarMenu && cell.row == TitleBarRow(status.filled)) return inside ? this : nullptr;
-  if (status.filled && cell.row == mainGrid.rows - 1) return inside ? this : nullptr;
+  if (status.filled && cell.row == mainGrid_.rows - 1) return inside ? this : nullptr;
   return Element::HitTest(point);
 }
 
 bool Shell::HandlePointerPress(vx::Point position) {
-  const CellPoint cell = mainGrid.PixelToCell(position);
+  const CellPoint cell = mainGrid_.PixelToCell(position);
   StatusInfo base_status;
   if (base_ != nullptr) base_->DescribeStatus(base_status);
   bool status_shown = base_status.filled;
@@ -106,13 +106,13 @@ bool Shell::HandlePointerPress(vx::Point position) {
     overlay->DescribeStatus(status);
     status_shown = status_shown || status.filled;
   }
-  const bool on_status = status_shown && cell.row == mainGrid.rows - 1;
+  const bool on_status = status_shown && cell.row == mainGrid_.rows - 1;
   const bool on_title = base_status.titleBarMenu && cell.row == TitleBarRow(status_shown);
   if (!on_status && !on_title) return false;
-  pressedHotspot = -1;
-  for (std::size_t i = 0; i < chromeHotspots.size(); ++i) {
-    if (chromeHotspots[i].enabled != 0 && RectHolds(chromeHotspots[i], cell)) {
-      pressedHotspot = static_cast<std::int32_t>(i);
+  pressedHotspot_ = -1;
+  for (std::size_t i = 0; i < chromeHotspots_.size(); ++i) {
+    if (chromeHotspots_[i].enabled != 0 && RectHolds(chromeHotspots_[i], cell)) {
+      pressedHotspot_ = static_cast<std::int32_t>(i);
     }
   }
   Repaint();
@@ -121,24 +121,24 @@ bool Shell::HandlePointerPress(vx::Point position) {
 
 bool Shell::AddChromeHotspot(const CellRect& rect, std::uint32_t virtual_key, std::uint32_t modifiers,
                              HotspotUse use) {
-  chromeHotspots.push_back(ChromeHotspot{.x = rect.x,
+  chromeHotspots_.push_back(ChromeHotspot{.x = rect.x,
                                          .y = rect.y,
                                          .width = rect.width,
                                          .height = rect.height,
                                          .virtualKey = virtual_key,
                                          .modifiers = modifiers,
                                          .enabled = static_cast<std::uint8_t>(use)});
-  return static_cast<std::int32_t>(chromeHotspots.size() - 1) == pressedHotspot;
+  return static_cast<std::int32_t>(chromeHotspots_.size() - 1) == pressedHotspot_;
 }
 
 bool Shell::OnPointerDown(const vx::ui::PointerEvent& event) {
   if (!interactive_) return true;
-  inputMode = InputMode::Mouse;
-  pointerPosition = WindowToMainGrid(event.position);
-  if (editorFocused) TakeFocusFromEditor();
+  inputMode_ = InputMode::Mouse;
+  pointerPosition_ = WindowToMainGrid(event.position);
+  if (editorFocused_) TakeFocusFromEditor();
   if (!switch_pending_) {
     Screen* top = TopScreen();
-    if (!HandlePointerPress(pointerPosition) && top != nullptr) {
+    if (!HandlePointerPress(pointerPosition_) && top != nullptr) {
       top->OnPointerDown(WindowToScreenGrid(event.position, top), ScreenButton(event.button), event.click_count);
     }
   }
@@ -150,21 +150,21 @@ bool Shell::OnPointerDoubleClick(const vx::ui::PointerEvent& event) { return OnP
 
 bool Shell::OnPointerUp(const vx::ui::PointerEvent& event) {
   if (!interactive_) return true;
-  pointerPosition = WindowToMainGrid(event.position);
+  pointerPosition_ = WindowToMainGrid(event.position);
   if (!switch_pending_) {
     Screen* top = TopScreen();
-    if (pressedHotspot < 0) {
+    if (pressedHotspot_ < 0) {
       if (top != nullptr) top->OnPointerUp(WindowToScreenGrid(event.position, top), ScreenButton(event.button));
     } else {
-      const auto index = static_cast<std::size_t>(pressedHotspot);
-      pressedHotspot = -1;
+      const auto index = static_cast<std::size_t>(pressedHotspot_);
+      pressedHotspot_ = -1;
       // The hotspots may have changed since the press: an index past them
       // sends nothing, and so does a release outside the pressed one.
-      if (index < chromeHotspots.size() && top != nullptr &&
-          RectHolds(chromeHotspots[index], mainGrid.PixelToCell(pointerPosition))) {
-        const vx::ui::KeyEvent key{.virtual_key = chromeHotspots[index].virtualKey,
+      if (index < chromeHotspots_.size() && top != nullptr &&
+          RectHolds(chromeHotspots_[index], mainGrid_.PixelToCell(pointerPosition_))) {
+        const vx::ui::KeyEvent key{.virtual_key = chromeHotspots_[index].virtualKey,
                                    .character = 0,
-                                   .modifiers = chromeHotspots[index].modifiers,
+                                   .modifiers = chromeHotspots_[index].modifiers,
                                    .repeat = 0};
         top->OnKey(key);
       }
@@ -176,9 +176,9 @@ bool Shell::OnPointerUp(const vx::ui::PointerEvent& event) {
 
 bool Shell::OnPointerMove(const vx::ui::PointerEvent& event) {
   if (!interactive_) return true;
-  pointerPosition = WindowToMainGrid(event.position);
-  pointerInside = true;
-  inputMode = InputMode::Mouse;
+  pointerPosition_ = WindowToMainGrid(event.position);
+  pointerInside_ = true;
+  inputMode_ = InputMode::Mouse;
   Screen* top = TopScreen();
   if (!switch_pending_ && top != nullptr) top->OnPointerMove(WindowToScreenGrid(event.position, top));
   Repaint();
@@ -187,7 +187,7 @@ bool Shell::OnPointerMove(const vx::ui::PointerEvent& event) {
 
 bool Shell::OnPointerLeave(const vx::ui::PointerEvent&) {
   if (!interactive_) return false;
-  pointerInside = false;
+  pointerInside_ = false;
   if (Screen* top = TopScreen()) top->OnPointerMove(kPointerGone);
   Repaint();
   return false;
@@ -207,7 +207,7 @@ void Shell::UpdateController(double dt) {
   GamepadState state;
   if (interactive_) state = parts_.pollGamepad ? parts_.pollGamepad() : PollGamepad();
   const ControllerFrame frame = controller_.Step(state, dt);
-  if (frame.controllerUsed) inputMode = InputMode::Controller;
+  if (frame.controllerUsed) inputMode_ = InputMode::Controller;
   if (frame.pressed == 0 || TopScreen() == nullptr) return;
   TopScreen()->OnGamepad(frame.pressed, state, dt);
   for (std::uint32_t i = 0; i < frame.keyCount; ++i) {
@@ -221,10 +221,10 @@ void Shell::UpdateController(double dt) {
 void Shell::SetEditorFocus(bool focused) {
   if (editor_ == nullptr) return;
   if (focused && editor_->IsVisible() && overlays_.empty()) {
-    const bool was_focused = editorFocused;
-    editorFocused = true;
+    const bool was_focused = editorFocused_;
+    editorFocused_ = true;
     if (window_ != nullptr) window_->SetFocusedElement(editor_.get());
-    if (!was_focused && inputMode == InputMode::Controller && parts_.platformCanShowKeyboard &&
+    if (!was_focused && inputMode_ == InputMode::Controller && parts_.platformCanShowKeyboard &&
         parts_.platformShowKeyboard && parts_.platformCanShowKeyboard()) {
       const float dpi = window_ != nullptr ? window_->DpiScale() : 1.0f;
       const vx::Rect bounds = editor_->Bounds();
@@ -234,7 +234,7 @@ void Shell::SetEditorFocus(bool focused) {
     }
     return;
   }
-  if (focused && !editorFocused) return;
+  if (focused && !editorFocused_) return;
   TakeFocusFromEditor();
 }
 

@@ -77,21 +77,21 @@ vx::ui::Theme DeriveToolkitTheme(const vx::ui::Theme& base, const Theme& game, c
 }
 
 void Shell::ApplyLook() {
-  theme = MakeLookTheme(settings.theme, settings.look);
+  theme_ = MakeLookTheme(settings_.theme, settings_.look);
   const CellGrid& applied = BaseGrid();
   // The look in effect is the settings' even before the grid was refitted.
-  const LookGrid grid{.look = settings.look,
+  const LookGrid grid{.look = settings_.look,
                       .nineWide = applied.nineWide,
                       .wholeFontPixels = applied.fontPixelMultiple >= 1};
   vx::ui::ThemePreset preset;
-  preset.id = LookPresetId(settings.look, settings.theme);
-  preset.displayName = vx::Utf8ToUtf16(MonitorDisplayName(settings.theme));
-  preset.theme = DeriveToolkitTheme(vx::ui::BaseTheme(), theme, grid);
+  preset.id = LookPresetId(settings_.look, settings_.theme);
+  preset.displayName = vx::Utf8ToUtf16(MonitorDisplayName(settings_.theme));
+  preset.theme = DeriveToolkitTheme(vx::ui::BaseTheme(), theme_, grid);
   preset.chromeFamily = "default";
   preset.classicChrome = false;
-  appliedNineWide = applied.nineWide;
-  appliedZoomed = applied.fontPixelMultiple >= 1;
-  appliedModern = applied.look == Look::Modern;
+  appliedNineWide_ = applied.nineWide;
+  appliedZoomed_ = applied.fontPixelMultiple >= 1;
+  appliedModern_ = applied.look == Look::Modern;
   const std::string id = preset.id;
   vx::ui::RegisterThemePreset(std::move(preset));
   vx::ui::ApplyThemePreset(id);

@@ -1,6 +1,7 @@
 // What the Shell is handed at start-up to reach the parts of the game that
 // build on it: the screen factories (menus, overlays, the Board, the binder
-// Reader and the Bench), the platform-service hooks and the self-test step.
+// Reader and the Bench) and the platform-service hooks, and the self-test
+// as the Shell drives it.
 // The program fills it from the screen, Bench and diagnostics libraries; the
 // tests fill it with recording fakes. Handing it over keeps the Shell's
 // library free of a link back to the libraries that call the Shell.
@@ -51,9 +52,18 @@ struct ShellParts {
   std::function<bool(std::int32_t, std::int32_t, std::int32_t, std::int32_t)> platformShowKeyboard;
   // The controller poll; empty: the process-wide pad poll on the steady clock.
   std::function<GamepadState()> pollGamepad;
-  // One step of the self-test with the frame time; empty: the self-test
-  // ends at once with its verdict unchanged.
-  std::function<void(Shell&, double)> runSmokeTest;
+};
+
+// The self-test as the Shell drives it: the diagnostics make the runner and
+// keep its state; the Shell holds it and runs one step per frame until it
+// has ended.
+class SelfTestHook {
+ public:
+  virtual ~SelfTestHook() = default;
+  // One step with the frame time.
+  virtual void Step(Shell& shell, double seconds) = 0;
+  virtual bool Ended() const = 0;
+  virtual bool Passed() const = 0;
 };
 
 }  // namespace Vesk

@@ -53,33 +53,46 @@ bool IsWebAddress(std::string_view address) {
 
 // ---- Settings ----
 
+void Shell::ChangeSettings(const std::function<void(Settings&)>& change, Persist persist) {
+  change(settings_);
+  if (persist == Persist::Now) SaveSettings();
+}
+
 void Shell::SaveSettings() {
-  soundtrack().SetMix(settings.effects_on, settings.effects_volume, settings.music_on, settings.music_volume,
-                      settings.line_on, settings.line_volume);
-  vx::ui::SetMotionMode(settings.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
-  if (interactive_) WriteSettings(settings, FileIn(userFolder, "settings.json"));
-  const bool wanted_large = settings.text_size == TextSize::Large && mainGrid.largeTextPossible;
-  if (Bounds().width > 0 && mainGrid.largeText != wanted_large) FitGrids();
+  soundtrack().SetMix(settings_.effects_on, settings_.effects_volume, settings_.music_on, settings_.music_volume,
+                      settings_.line_on, settings_.line_volume);
+  vx::ui::SetMotionMode(settings_.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
+  WriteSettingsFile();
+  const bool wanted_large = settings_.text_size == TextSize::Large && mainGrid_.largeTextPossible;
+  if (Bounds().width > 0 && mainGrid_.largeText != wanted_large) FitGrids();
   if (editor_ != nullptr) PlaceEditor();
   SetViKeys();
   Invalidate(kPaintFlag);
 }
 
 void Shell::SetFullscreen(bool on) {
-  settings.fullscreen = on;
+  settings_.fullscreen = on;
   if (window_ != nullptr) {
     SwitchFullscreen(*window_, on);
     if (!on) window_->ShowMaximized();
   }
-  if (interactive_) WriteSettings(settings, FileIn(userFolder, "settings.json"));
+  WriteSettingsFile();
+}
+
+void Shell::WriteSettingsFile() {
+  if (!interactive_) return;
+  std::string error;
+  if (!WriteSettings(settings_, FileIn(userFolder_, "settings.json"), &error)) {
+    Toast("Settings could not be saved: " + error, ToastKind::Alert);
+  }
 }
 
 void Shell::ApplyLookChange() {
-  if (mainGrid.look == settings.look) return;
+  if (mainGrid_.look == settings_.look) return;
   if (Bounds().width > 0) {
     FitGrids();
   } else {
-    mainGrid.look = settings.look;
+    mainGrid_.look = settings_.look;
   }
   ApplyLook();
   if (editor_ != nullptr) PlaceEditor();
@@ -87,12 +100,12 @@ void Shell::ApplyLookChange() {
 }
 
 void Shell::SetViKeys() {
-  if (editor_ != nullptr) editor_->SetViMode(settings.vi_keys);
-  auto& pages = campaign.pages;
+  if (editor_ != nullptr) editor_->SetViMode(settings_.vi_keys);
+  auto& pages = campaign_.pages;
   auto page = std::find_if(pages.begin(), pages.end(), [](const tb::BinderPage& p) { return p.id == kViKeysPageId; });
-  if (!settings.vi_keys && page != pages.end()) {
+  if (!settings_.vi_keys && page != pages.end()) {
     pages.erase(page);
-  } else if (settings.vi_keys && page == pages.end()) {
+  } else if (settings_.vi_keys && page == pages.end()) {
     pages.push_back(BuildViKeysAppendix());
   }
 }
@@ -120,74 +133,87 @@ void Shell::LoadContent() {
       loaded->files = std::move(files);
       last = std::move(loaded);
     }
-    campaign = last->campaign;
-    coaching = last->coaching;
+    campaign_ = last->campaign;
+    coaching_ = last->coaching;
   }
-  for (const std::string& problem : campaign.problems) std::fprintf(stderr, "content: %s\n", problem.c_str());
+  for (const std::string& problem : campaign_.problems) std::fprintf(stderr, "content: %s\n", problem.c_str());
+}
+
+void Shell::ChangeProgress(const std::function<void(tb::Progress&)>& change, Persist persist) {
+  change(progress_);
+  if (persist == Persist::Now) SaveProgress();
 }
 
 void Shell::SaveProgress() {
   if (!interactive_) return;
   std::string error;
-  if (!tb::SaveProgress(FileIn(userFolder, "progress.json"), progress, &error)) {
+  if (!tb::SaveProgress(FileIn(userFolder_, "progress.json"), progress_, &error)) {
     Toast("Progress could not be saved: " + error, ToastKind::Alert);
   }
 }
 
+void Shell::RecordSolve(const SolveRecord& solve) {
+  progress_.RecordSolve(solve.ticketId, solve.ticks, solve.lines, tb::UnixSecondsNow());
+  tb::TicketProgress& entry = progress_.tickets.find(solve.ticketId)->second;
+  entry.slot = solve.slot;
+  entry.hints = std::max(entry.hints, solve.hints);
+  SaveProgress();
+}
+
 bool Shell::ResetProgress() {
   if (!interactive_) return false;
-  progress = tb::Progress{};
+  progress_ = tb::Progress{};
   SaveProgress();
   return true;
 }
 
 CoachEntry* Shell::FindCoach(std::string_view ticket_id) {
-  auto entry = coaching.find(ticket_id);
-  return entry != coaching.end() ? &entry->second : nullptr;
+  auto entry = coaching_.find(ticket_id);
+  return entry != coaching_.end() ? &entry->second : nullptr;
 }
 
 const CoachEntry* Shell::FindCoachConst(std::string_view ticket_id) const {
-  return Vesk::FindCoach(coaching, ticket_id);
+  return Vesk::FindCoach(coaching_, ticket_id);
 }
 
 bool Shell::IsCoaching(std::string_view ticket_id) const {
-  return Vesk::IsCoaching(campaign, progress, settings, coaching, ticket_id);
+  return Vesk::IsCoaching(campaign_, progress_, settings_, coaching_, ticket_id);
 }
 
 bool Shell::IsTicketOpen(std::string_view ticket_id) const {
-  return Vesk::IsTicketOpen(campaign, progress, settings, ticket_id);
+  return Vesk::IsTicketOpen(campaign_, progress_, settings_, ticket_id);
 }
 
-bool Shell::IsShiftOpen(std::int32_t shift) const { return Vesk::IsShiftOpen(campaign, progress, settings, shift); }
+bool Shell::IsShiftOpen(std::int32_t shift) const { return Vesk::IsShiftOpen(campaign_, progress_, settings_, shift); }
 
-std::int32_t Shell::UnlockStage() const { return Vesk::UnlockStage(campaign, progress, settings); }
+std::int32_t Shell::UnlockStage() const { return Vesk::UnlockStage(campaign_, progress_, settings_); }
 
 std::string Shell::NextOpenTicket(std::string_view ticket_id) const {
-  return Vesk::NextOpenTicket(campaign, progress, settings, ticket_id);
+  return Vesk::NextOpenTicket(campaign_, progress_, settings_, ticket_id);
 }
 
-std::string Shell::ContinueTicket() const { return Vesk::ContinueTicket(campaign, progress, settings); }
+std::string Shell::ContinueTicket() const { return Vesk::ContinueTicket(campaign_, progress_, settings_); }
 
 void Shell::SetPresence(std::string_view text) {
-  if (text == presence) return;
-  presence = std::string(text);
-  if (parts_.platformSetPresence) parts_.platformSetPresence(presence);
+  if (text == presence_) return;
+  presence_ = std::string(text);
+  if (parts_.platformSetPresence) parts_.platformSetPresence(presence_);
 }
 
 // ---- Achievements ----
 
 void Shell::UnlockAchievement(std::string_view id) {
-  if (!interactive_ || settings.open_all) return;
-  if (progress.achievements.contains(id)) return;
-  progress.achievements.insert(std::string(id));
+  if (!interactive_ || settings_.open_all) return;
+  if (progress_.achievements.contains(id)) return;
+  progress_.achievements.insert(std::string(id));
   SaveProgress();
   Toast("Achievement: " + FindAchievementTitle(id), ToastKind::Notice);
   soundtrack().PlaySound(InterfaceSound::Achievement, 0.8f, 0.0f);
 }
 
 void Shell::EvaluateAchievements() {
-  if (!interactive_ || settings.open_all) return;
-  for (const std::string& id : EarnedAchievements(campaign, progress)) UnlockAchievement(id);
+  if (!interactive_ || settings_.open_all) return;
+  for (const std::string& id : EarnedAchievements(campaign_, progress_)) UnlockAchievement(id);
 }
 
 // ---- Links ----

@@ -29,7 +29,7 @@ class BenchAutomate : public BenchHost {
 
   // The ticket's Bench with the first `stage` other tickets closed.
   Bench& OpenTicket(const char* ticket, std::int32_t stage) {
-    shell->progress = tb::Progress{};
+    testing::Stage(*shell).progress() = tb::Progress{};
     CloseTickets(stage, ticket);
     return Open(ticket);
   }
@@ -37,22 +37,22 @@ class BenchAutomate : public BenchHost {
   // Paints the Bench into the Shell's own main grid, below a title row and
   // above a status row, as a frame would.
   void PaintMain(Bench& bench, std::int32_t columns = 160) {
-    CellGrid& grid = shell->mainGrid;
+    CellGrid& grid = testing::Stage(*shell).mainGrid();
     grid.columns = columns;
     grid.rows = 50;
     grid.cells.assign(static_cast<std::size_t>(columns * 50), Cell{});
-    Painter painter(nullptr, &shell->fonts, &shell->theme, nullptr, &grid, {0, 0, columns, 50}, 1.0f, 0.0, false,
+    Painter painter(nullptr, &shell->fonts(), &shell->theme(), nullptr, &grid, {0, 0, columns, 50}, 1.0f, 0.0, false,
                     false);
     painter.area = {0, 1, columns, 48};
     bench.Paint(painter);
   }
 
   tb::Mission& Ticket(std::string_view id) {
-    for (tb::Mission& ticket : shell->campaign.tickets) {
+    for (tb::Mission& ticket : testing::Stage(*shell).campaign().tickets) {
       if (ticket.id == id) return ticket;
     }
     ADD_FAILURE() << "no ticket " << id;
-    return shell->campaign.tickets.front();
+    return testing::Stage(*shell).campaign().tickets.front();
   }
 };
 
@@ -119,7 +119,7 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
        [this](Bench&, auto&) {
          EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), kEcho);
          EXPECT_TRUE(shell->editor()->viState.commandText.empty());
-         EXPECT_TRUE(shell->toastText.empty());
+         EXPECT_TRUE(shell->toastText().empty());
        }},
       {"frob", false, [](Bench&, auto&) {}},
       {"", false, [](Bench&, auto&) {}},
@@ -127,7 +127,7 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
   for (const CommandCase& c : cases) {
     SCOPED_TRACE("command \"" + c.command + "\"");
     Bench& bench = OpenTicket(kLoopback, 1);
-    ASSERT_FALSE(shell->settings.vi_keys);
+    ASSERT_FALSE(shell->settings().vi_keys);
     ASSERT_GE(bench.ghostLine, 1);
     bench.SetEditorText(kEcho);
     if (c.command == "spec") bench.sidePane = 1;
@@ -271,7 +271,7 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   bench.textRect.height = 5;
   EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
 
-  shell->settings.coaching = Coaching::Off;
+  testing::Stage(*shell).settings().coaching = Coaching::Off;
   EXPECT_TRUE(bench.Automate("check:coach:none"));
   EXPECT_FALSE(bench.Automate("check:coach-focus"));
 }

@@ -29,7 +29,7 @@ class BenchCoach : public BenchHost {
   }
 
   Bench& OpenAt(const char* ticket, std::int32_t stage) {
-    shell->progress = tb::Progress{};
+    testing::Stage(*shell).progress() = tb::Progress{};
     CloseTickets(stage, ticket);
     Bench& bench = Open(ticket);
     EXPECT_EQ(shell->UnlockStage(), stage);
@@ -62,7 +62,7 @@ TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
 }
 
 TEST_F(BenchCoach, WithViKeysTheGhostPromptSaysToPressI) {
-  shell->settings.vi_keys = true;
+  testing::Stage(*shell).settings().vi_keys = true;
   shell->SetViKeys();
   Bench& bench = OpenAt(kLoopback, 0);
   EXPECT_EQ(Prompt(bench), "1: Press i, then type rx a on line 2. @ 2");
@@ -129,7 +129,7 @@ TEST_F(BenchCoach, PromptsGoAwayWhileRunningAndVerifying) {
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
   // Coaching switched off: none either.
   bench.verifying = false;
-  shell->settings.coaching = Coaching::Off;
+  testing::Stage(*shell).settings().coaching = Coaching::Off;
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
 }
 

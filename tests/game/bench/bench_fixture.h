@@ -24,6 +24,7 @@
 #include "game/textmode/theme.h"
 #include "platform/xaudio2/fake_engine.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/game/shell/shell_stage.h"
 #include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/foundation/files/application_options.h"
 
@@ -138,10 +139,10 @@ class BenchHost : public UserFolderTest {
   // Closes the first `count` required tickets other than `keep`, which
   // raises the unlock stage to `count` (at most 3) and leaves `keep` coached.
   void CloseTickets(std::int32_t count, std::string_view keep) {
-    for (const tb::Mission& ticket : shell->campaign.tickets) {
+    for (const tb::Mission& ticket : shell->campaign().tickets) {
       if (count <= 0) break;
       if (ticket.optional || ticket.id == keep) continue;
-      shell->progress.RecordSolve(ticket.id, 10, 1, 1);
+      testing::Stage(*shell).progress().RecordSolve(ticket.id, 10, 1, 1);
       --count;
     }
   }
@@ -157,10 +158,10 @@ class BenchHost : public UserFolderTest {
   // The unlock stage through the progress: the first `stage` tickets of the
   // campaign closed.
   void SetStage(std::int32_t stage) {
-    shell->settings.open_all = false;
-    shell->progress.tickets.clear();
+    testing::Stage(*shell).settings().open_all = false;
+    testing::Stage(*shell).progress().tickets.clear();
     for (std::int32_t i = 0; i < stage; ++i) {
-      shell->progress.tickets[shell->campaign.tickets[static_cast<std::size_t>(i)].id].solved = true;
+      testing::Stage(*shell).progress().tickets[testing::Stage(*shell).campaign().tickets[static_cast<std::size_t>(i)].id].solved = true;
     }
     ASSERT_EQ(shell->UnlockStage(), stage);
   }

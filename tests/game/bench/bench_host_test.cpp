@@ -42,7 +42,7 @@ class BenchInHost : public BenchHost {
 };
 
 TEST_F(BenchInHost, TypingAndVerifyingInTheHostClosesTheTicket) {
-  shell->settings.motion = false;
+  testing::Stage(*shell).settings().motion = false;
   Bench& bench = OpenLoopback(20);
   shell->Update(0.01);
   shell->PlaceEditor();
@@ -120,7 +120,7 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
 }
 
 TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
-  shell->settings.motion = false;
+  testing::Stage(*shell).settings().motion = false;
   Bench& bench = OpenLoopback(20);
   ASSERT_EQ(shell->UnlockStage(), 0);
   shell->PlaceEditor();
@@ -130,7 +130,7 @@ TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
   // the ghost line.
   EXPECT_EQ(bench.coachStep, 1);
   EXPECT_EQ(bench.coachPrompt, "Type rx a on line 2.");
-  ASSERT_TRUE(shell->editorFocused);
+  ASSERT_TRUE(shell->editorFocused());
   host.Focus(shell->editor().get());
   ASSERT_EQ(host.FocusedElement(), shell->editor().get());
   EXPECT_EQ(shell->editor()->CursorLine(), 2);
@@ -165,10 +165,10 @@ TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
 // as "#").
 std::vector<std::string> GridRows(const Shell& shell) {
   std::vector<std::string> rows;
-  for (std::int32_t r = 0; r < shell.mainGrid.rows; ++r) {
+  for (std::int32_t r = 0; r < shell.mainGrid().rows; ++r) {
     std::string row;
-    for (std::int32_t c = 0; c < shell.mainGrid.columns; ++c) {
-      const std::uint32_t code = shell.mainGrid.cells[static_cast<std::size_t>(r * shell.mainGrid.columns + c)].codePoint;
+    for (std::int32_t c = 0; c < shell.mainGrid().columns; ++c) {
+      const std::uint32_t code = shell.mainGrid().cells[static_cast<std::size_t>(r * shell.mainGrid().columns + c)].codePoint;
       row += code < 128 ? static_cast<char>(code) : '#';
     }
     rows.push_back(row);
@@ -183,8 +183,8 @@ class ClassicBenchInHost : public BenchHost {
   void SetUp() override {
     BenchHost::SetUp();
     Start();
-    shell->settings.look = Look::Classic;
-    shell->settings.text_size = TextSize::Normal;
+    testing::Stage(*shell).settings().look = Look::Classic;
+    testing::Stage(*shell).settings().text_size = TextSize::Normal;
     shell->ApplyLook();
     ASSERT_TRUE(host.Initialize(1440, 900, 96.0f, nullptr));
     host.SetRoot(shell);
@@ -204,7 +204,7 @@ TEST_F(ClassicBenchInHost, WithThreeTicketsClosedThePaintedBenchShowsItsPanesAnd
     ASSERT_TRUE(host.RenderFrame());
   }
   const std::vector<std::string> rows = GridRows(*shell);
-  ASSERT_GE(shell->mainGrid.columns, 160);
+  ASSERT_GE(shell->mainGrid().columns, 160);
   ASSERT_GE(rows.size(), 3u);
   std::string panes;
   for (std::size_t r = 0; r + 1 < rows.size(); ++r) panes += rows[r] + "\n";

@@ -52,16 +52,16 @@ class BenchKeys : public BenchHost {
   // The loopback Bench at an unlock stage, with the echo firmware loaded
   // and nothing heard yet.
   Bench& OpenAt(std::int32_t stage, Vi vi = Vi::Off, Layout layout = Layout::Wide, Before before = Before::Idle) {
-    shell->progress = tb::Progress{};
+    testing::Stage(*shell).progress() = tb::Progress{};
     CloseTickets(stage, kLoopback);
-    shell->settings.vi_keys = vi == Vi::On;
+    testing::Stage(*shell).settings().vi_keys = vi == Vi::On;
     shell->SetViKeys();
     Bench& bench = Open(kLoopback);
     EXPECT_EQ(shell->UnlockStage(), stage);
     bench.wide = layout == Layout::Wide;
     bench.SetEditorText(kEcho);
     if (before == Before::Running) bench.StartRun();
-    shell->toastText.clear();
+    shell->ClearToast();
     Heard();
     return bench;
   }
@@ -94,7 +94,7 @@ class BenchKeys : public BenchHost {
     if (bench.slot != before.slot) effects.push_back("slot " + std::to_string(bench.slot + 1));
     if (bench.selectedTest != before.test) effects.push_back("test " + std::to_string(bench.selectedTest + 1));
     if (bench.message == "Reset to tick 0.") effects.push_back("reset");
-    if (!shell->toastText.empty()) effects.push_back("toast " + shell->toastText);
+    if (!shell->toastText().empty()) effects.push_back("toast " + shell->toastText());
     shell->Update(0);
     for (std::size_t i = before.journal; i < journal.size(); ++i) {
       const std::string& entry = journal[i];
@@ -321,7 +321,7 @@ TEST_F(BenchKeys, ViCommands) {
     bench.RunViCommand(c.command);
     const bool alert = std::string(c.effect).starts_with("toast Not");
     if (std::string(c.effect).starts_with("toast")) {
-      EXPECT_EQ(shell->toastKind, alert ? ToastKind::Alert : ToastKind::Notice);
+      EXPECT_EQ(shell->toastKind(), alert ? ToastKind::Alert : ToastKind::Notice);
     }
     EXPECT_EQ(Effects(before, bench), c.effect);
   }
@@ -329,7 +329,7 @@ TEST_F(BenchKeys, ViCommands) {
   Bench& bench = OpenAt(0, Vi::On, Layout::Wide, Before::Running);
   bench.RunViCommand("w");
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), kEcho);
-  shell->toastText.clear();
+  shell->ClearToast();
   const Snapshot before = Take(bench);
   bench.RunViCommand("r");
   EXPECT_EQ(Effects(before, bench), "paused");
@@ -340,11 +340,11 @@ TEST_F(BenchKeys, SavingIntoAnUnwritableFolderLeavesTheFailureToast) {
   // A file where the firmware folder belongs: every write fails.
   ASSERT_TRUE(tb::WriteFileAtomically((folder / "firmware").string(), "in the way"));
   EXPECT_TRUE(bench.OnEditorKey(vx::ui::KeyEvent{.virtual_key = Letter('S'), .modifiers = kCtrl}));
-  EXPECT_EQ(shell->toastKind, ToastKind::Alert);
-  EXPECT_EQ(shell->toastText.rfind("Firmware could not be saved: ", 0), 0u) << shell->toastText;
-  shell->toastText.clear();
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+  EXPECT_EQ(shell->toastText().rfind("Firmware could not be saved: ", 0), 0u) << shell->toastText();
+  shell->ClearToast();
   bench.RunViCommand("w");
-  EXPECT_EQ(shell->toastText.rfind("Firmware could not be saved: ", 0), 0u) << shell->toastText;
+  EXPECT_EQ(shell->toastText().rfind("Firmware could not be saved: ", 0), 0u) << shell->toastText();
   // ":wq" stays on the Bench rather than drop the unsaved firmware.
   const Snapshot before = Take(bench);
   bench.RunViCommand("wq");
@@ -359,7 +359,7 @@ TEST_F(BenchKeys, SavingInARunThatKeepsNoFilesSaysSaved) {
   Bench& bench = Open(kLoopback);
   bench.SetEditorText(kEcho);
   EXPECT_TRUE(bench.OnEditorKey(vx::ui::KeyEvent{.virtual_key = Letter('S'), .modifiers = kCtrl}));
-  EXPECT_EQ(shell->toastText, "Firmware saved.");
+  EXPECT_EQ(shell->toastText(), "Firmware saved.");
   EXPECT_FALSE(bench.dirty);
   EXPECT_FALSE(std::filesystem::exists(folder / "firmware"));
 }

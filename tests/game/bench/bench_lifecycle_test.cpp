@@ -27,8 +27,8 @@ TEST_F(BenchHost, TheProgressEntryGivesTheSlotAndHints) {
                             SlotCase{true, 1, 0, 1}}) {
     SCOPED_TRACE(c.savedSlot);
     Start();
-    if (c.hasEntry) shell->progress.tickets[kLoopback] = tb::TicketProgress{.hints = c.hints, .slot = c.savedSlot};
-    ASSERT_TRUE(tb::SaveFirmware(shell->userFolder, kLoopback, 1, "rx a\ntx a\n"));
+    if (c.hasEntry) testing::Stage(*shell).progress().tickets[kLoopback] = tb::TicketProgress{.hints = c.hints, .slot = c.savedSlot};
+    ASSERT_TRUE(tb::SaveFirmware(shell->userFolder(), kLoopback, 1, "rx a\ntx a\n"));
     Bench& bench = Open(kLoopback);
     EXPECT_EQ(bench.slot, c.expectedSlot);
     EXPECT_EQ(bench.hintsShown, static_cast<std::uint32_t>(c.hints));
@@ -42,7 +42,7 @@ TEST_F(BenchHost, EnteringHooksTheEditorAndNamesTheTicket) {
   Start();
   Bench& bench = Open(kLoopback);
   EXPECT_EQ(bench.testStatus, std::vector<TestStatus>(bench.mission->tests.size(), TestStatus::NotRun));
-  EXPECT_EQ(shell->presence, "Shift 1: " + bench.mission->title);
+  EXPECT_EQ(shell->presence(), "Shift 1: " + bench.mission->title);
   EXPECT_EQ(bench.message, "Assembled: 0 errors, 0 lines.");
   EXPECT_EQ(bench.ghostLine, 2);  // the empty line after the coaching comment
   EXPECT_EQ(bench.ghostText, "rx a");
@@ -89,7 +89,7 @@ TEST_F(BenchHost, SwitchingSavesTheSlotLeftAndOpensTheOther) {
   EXPECT_EQ(bench.source, kCoachedStart);
   EXPECT_FALSE(bench.dirty);
   EXPECT_TRUE(bench.breakpoints.empty());
-  EXPECT_EQ(shell->progress.tickets[kLoopback].slot, 1);
+  EXPECT_EQ(testing::Stage(*shell).progress().tickets[kLoopback].slot, 1);
   EXPECT_EQ(bench.message, "Firmware slot 2.");
   EXPECT_FALSE(bench.messageIsFailure);
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Change, 1.0f}}));
@@ -166,7 +166,7 @@ TEST_F(BenchHost, AnUnknownTicketDoesNothing) {
   Run(1.0);
   shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "next"));
   shell->Update(0);
-  EXPECT_EQ(shell->presence, "before");
+  EXPECT_EQ(shell->presence(), "before");
   EXPECT_FALSE(std::filesystem::exists(folder / "firmware"));
 }
 
@@ -178,13 +178,13 @@ TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
   bench.SetEditorText("rx a\n");
   Run(0.81);
   EXPECT_TRUE(bench.dirty);
-  EXPECT_EQ(shell->toastKind, ToastKind::Alert);
-  EXPECT_EQ(shell->toastText.rfind("Firmware could not be saved: cannot ", 0), 0u) << shell->toastText;
-  shell->toastText.clear();
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+  EXPECT_EQ(shell->toastText().rfind("Firmware could not be saved: cannot ", 0), 0u) << shell->toastText();
+  shell->ClearToast();
   Run(4.9);
-  EXPECT_EQ(shell->toastText, "");
+  EXPECT_EQ(shell->toastText(), "");
   Run(0.2);
-  EXPECT_NE(shell->toastText, "");
+  EXPECT_NE(shell->toastText(), "");
   // A slot switch would lose the unsaved text: the Bench stays on its slot.
   bench.SwitchFirmwareSlot(1);
   EXPECT_EQ(bench.slot, 0u);
@@ -202,7 +202,7 @@ TEST_F(BenchHost, TheMusicCueFollowsCelebrationRunsAndVerifies) {
   EXPECT_EQ(bench.MusicCue(), Cue::BenchIdle);
   bench.verifying = true;
   EXPECT_EQ(bench.MusicCue(), Cue::BenchRunning);
-  bench.celebrateUntil = shell->clock + 8.0;
+  bench.celebrateUntil = shell->clock() + 8.0;
   EXPECT_EQ(bench.MusicCue(), Cue::Celebration);
   bench.verifying = false;
 }

@@ -67,7 +67,7 @@ TEST_F(BenchPaint, EachStageRevealsItsPanesAndControls) {
 
 TEST_F(BenchPaint, WithThreeTicketsClosedTheGridShowsTheFourTitles) {
   Bench& bench = OpenAt(3);
-  EXPECT_EQ(shell->progress.tickets.size(), 3u);
+  EXPECT_EQ(shell->progress().tickets.size(), 3u);
   PaintOn(bench);
   const std::string top = canvas.Row(1);
   const std::size_t spec = top.find(" SPEC ");
@@ -184,7 +184,7 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
 
 TEST_F(BenchPaint, TheCoachGhostAndMarksDrawOverTheEditor) {
   Bench& bench = OpenAt(1);
-  shell->settings.motion = false;
+  testing::Stage(*shell).settings().motion = false;
   bench.SetEditorText("; Read a byte, send it back.\nrx");
   bench.coachStep = 1;
   bench.ghostLine = 2;

@@ -13,7 +13,7 @@ class BenchPointer : public BenchHost {
  protected:
   Bench& OpenAt(std::int32_t stage) {
     Bench& bench = OpenAtStage(kLoopback, stage);
-    shell->editorFocused = false;
+    testing::Stage(*shell).editorFocused() = false;
     bench.SetEditorText("rx a\ntx a\n");
     bench.SaveIfChanged();
     Repaint(bench);
@@ -23,7 +23,7 @@ class BenchPointer : public BenchHost {
   // Paints on a grid with the main grid's geometry, as the Shell would.
   void Repaint(Bench& bench) {
     canvas = Canvas(160, 50);
-    const CellGrid& main = shell->mainGrid;
+    const CellGrid& main = shell->mainGrid();
     canvas.grid.originX = main.originX;
     canvas.grid.originY = main.originY;
     canvas.grid.cellWidth = main.cellWidth;
@@ -34,7 +34,7 @@ class BenchPointer : public BenchHost {
   }
   // The centre of a cell in main-grid pixels.
   vx::Point At(std::int32_t column, std::int32_t row) const {
-    const CellGrid& main = shell->mainGrid;
+    const CellGrid& main = shell->mainGrid();
     return {main.originX + (static_cast<float>(column) + 0.5f) * main.cellWidth,
             main.originY + (static_cast<float>(row) + 0.5f) * main.cellHeight};
   }
@@ -96,9 +96,9 @@ TEST_F(BenchPointer, ABinderLinkOpensItsPage) {
   bench.specJump = -2;
   Repaint(bench);
   ASSERT_FALSE(bench.specLinks.empty());
-  shell->editorFocused = true;
+  testing::Stage(*shell).editorFocused() = true;
   EXPECT_TRUE(Click(bench, Inside(bench.specLinks[0].rect)));
-  EXPECT_FALSE(shell->editorFocused);
+  EXPECT_FALSE(shell->editorFocused());
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Open, 1.0f}}));
 }
 

@@ -28,7 +28,7 @@ class BenchRun : public BenchHost {
  protected:
   Bench& OpenWith(const char* text) {
     Start();
-    shell->settings.open_all = true;  // every run panel item unlocked
+    testing::Stage(*shell).settings().open_all = true;  // every run panel item unlocked
     Bench& bench = Open(kLoopback);
     bench.SetEditorText(text);
     Heard();
@@ -143,7 +143,7 @@ TEST_F(BenchRun, TheRunMovesBetweenItsStates) {
 
 TEST_F(BenchRun, TheFirstFrameAtSpeedZeroRunsOneTick) {
   Bench& bench = OpenWith(kEcho);
-  shell->settings.run_speed = 0;
+  testing::Stage(*shell).settings().run_speed = 0;
   bench.StartRun();
   shell->Update(0.1);  // 1.0 carried + 0.4 owed
   EXPECT_EQ(bench.session->Tick(), 1u);
@@ -217,7 +217,7 @@ TEST_F(BenchRun, AStepOnACardThatWaitsForeverReportsTheEnd) {
 
 TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
   Bench& bench = OpenWith(kEcho);
-  shell->settings.motion = true;
+  testing::Stage(*shell).settings().motion = true;
   bench.StartVerify();
   Heard();
   bench.AdvanceVerify(0.11);
@@ -234,7 +234,7 @@ TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
 
 TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
   Bench& bench = OpenWith(kWrong);
-  shell->settings.motion = false;
+  testing::Stage(*shell).settings().motion = false;
   bench.StartVerify();
   Heard();
   bench.AdvanceVerify(0.0);
@@ -265,7 +265,7 @@ TEST_F(BenchRun, AVerifyOfAnUnpreparedTicketEndsWithItsSummary) {
   EXPECT_EQ(bench.selectedTest, 2);
   EXPECT_EQ(bench.session, nullptr);
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Fail, 1.0f}}));
-  bench.mission = shell->campaign.FindMission(kLoopback);
+  bench.mission = shell->campaign().FindMission(kLoopback);
 }
 
 TEST_F(BenchRun, AnEditDuringAVerifyEndsItAndKeepsItsMessage) {
@@ -284,7 +284,7 @@ TEST_F(BenchRun, HintItemsRevealOnlyTheNextHint) {
   EXPECT_TRUE(Heard().empty());
   Activate(bench, 101);
   EXPECT_EQ(bench.hintsShown, 2u);
-  EXPECT_EQ(shell->progress.tickets[kLoopback].hints, 2);
+  EXPECT_EQ(testing::Stage(*shell).progress().tickets[kLoopback].hints, 2);
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_EQ(saved.tickets[kLoopback].hints, 2);
@@ -295,10 +295,10 @@ TEST_F(BenchRun, TheSpeedSliderMapsItsValueToASpeed) {
   Bench& bench = OpenWith(kEcho);
   for (const auto& [value, speed] : {std::pair{0.5f, 2}, std::pair{0.0f, 0}, std::pair{1.0f, 4}}) {
     bench.ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::SliderSet, .value = value});
-    EXPECT_EQ(shell->settings.run_speed, speed) << value;
+    EXPECT_EQ(shell->settings().run_speed, speed) << value;
   }
   bench.ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = -1});
-  EXPECT_EQ(shell->settings.run_speed, 3);
+  EXPECT_EQ(shell->settings().run_speed, 3);
 }
 
 TEST_F(BenchRun, LockedRunItemsAreIgnored) {
@@ -320,7 +320,7 @@ TEST_F(BenchRun, TheLineVoiceIsThrottledAtHighSpeed) {
   for (const auto& [speed, voiced] : {std::pair{4, 1u}, std::pair{1, 32u}}) {
     SCOPED_TRACE(speed);
     Bench& bench = OpenWith(kEcho);
-    shell->settings.run_speed = speed;
+    testing::Stage(*shell).settings().run_speed = speed;
     bench.SelectTest(3);
     std::uint32_t lines = 0;
     Soundtrack& sound = shell->soundtrack();

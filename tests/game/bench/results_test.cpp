@@ -21,7 +21,7 @@ class Closing : public BenchHost {
   // Verifies `text` on the ticket without motion so that it closes at once.
   Bench& Close(const std::string& text, const char* id = kLoopback) {
     if (shell == nullptr) Start();
-    shell->settings.motion = false;
+    testing::Stage(*shell).settings().motion = false;
     Bench& bench = Open(id);
     bench.SetEditorText(text);
     bench.StartVerify();
@@ -66,19 +66,19 @@ TEST_F(Closing, AFirstSolveRecordsTheTicketAndOpensTheResults) {
 
 TEST_F(Closing, BothScoresAtParUnlockTheAchievementOneAboveDoesNot) {
   Start();
-  const tb::Mission& loopback = *shell->campaign.FindMission(kLoopback);
+  const tb::Mission& loopback = *shell->campaign().FindMission(kLoopback);
   const std::string reference = loopback.reference_source;
   Close(reference + "\nnop\n");
-  EXPECT_FALSE(shell->progress.achievements.count("BOTH_PAR"));
+  EXPECT_FALSE(shell->progress().achievements.count("BOTH_PAR"));
   Close(reference);
-  EXPECT_TRUE(shell->progress.achievements.count("BOTH_PAR"));
+  EXPECT_TRUE(shell->progress().achievements.count("BOTH_PAR"));
   EXPECT_EQ(Overlay()->summary.ticks, loopback.reference_ticks);
   EXPECT_EQ(Overlay()->summary.lines, static_cast<std::int32_t>(loopback.reference_lines));
 }
 
 TEST_F(Closing, ALaterSolveMarksOnlyStrictlyBetterFigures) {
   Start();
-  shell->progress.RecordSolve("1-01-carrier-check", 10, 1, 1);  // opens the board
+  testing::Stage(*shell).progress().RecordSolve("1-01-carrier-check", 10, 1, 1);  // opens the board
   Close("rx a\ntx a\nnop\n");
   const std::uint32_t firstTicks = Overlay()->summary.ticks;
   EXPECT_TRUE(Overlay()->summary.boardOffered);

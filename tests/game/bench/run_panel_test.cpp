@@ -16,7 +16,7 @@ class RunPanel : public BenchHost {
  protected:
   Bench& OpenAt(std::int32_t stage, const char* text = "rx a\ntx a\n") {
     Bench& bench = OpenAtStage(kLoopback, stage);
-    shell->editorFocused = false;
+    testing::Stage(*shell).editorFocused() = false;
     bench.SetEditorText(text);
     return bench;
   }
@@ -58,7 +58,7 @@ TEST_F(RunPanel, TheRunButtonKeepsItsWidthAsPause) {
 TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // The coach's own prompt rows are set by hand below.
   Bench& bench = OpenAt(1);
-  shell->settings.coaching = Coaching::Off;
+  testing::Stage(*shell).settings().coaching = Coaching::Off;
   bench.UpdateCoach();
   bench.SetMessage("Reset to tick 0.", MessageKind::Plain);
   PaintOn(bench);

@@ -31,13 +31,19 @@ class CaptureScene : public testing::DiagnosticsShellTest {
  protected:
   std::int32_t ClosedCount() const {
     std::int32_t closed = 0;
-    for (const auto& [id, entry] : shell->progress.tickets) closed += entry.solved ? 1 : 0;
+    for (const auto& [id, entry] : shell->progress().tickets) closed += entry.solved ? 1 : 0;
     return closed;
   }
   std::filesystem::path Scratch(const std::string& name) const {
     return std::filesystem::temp_directory_path() /
            ("vesk-capture-" + std::to_string(::getpid()) + "-" + name);
   }
+  // Sets up `scene` with the "--closed" count `closedCount`; the requests it
+  // answers are kept in `requests`.
+  void Setup(const std::string& scene) { requests = SetupCaptureScene(*shell, scene, closedCount); }
+
+  std::int32_t closedCount = -1;
+  Strings requests;
 };
 
 TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
@@ -80,24 +86,24 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("scene \"" + c.scene + "\"");
-    shell->captureRequests = {"left over"};
-    SetupCaptureScene(*shell, c.scene);
+    requests = {"left over"};
+    Setup(c.scene);
     EXPECT_TRUE(shell->SwitchPending());
-    EXPECT_EQ(shell->captureRequests, c.requests);
+    EXPECT_EQ(requests, c.requests);
     EXPECT_EQ(BaseName(), c.base);
   }
 }
 
 TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
-  SetupCaptureScene(*shell, "board");
-  const tb::Progress& progress = shell->progress;
+  Setup("board");
+  const tb::Progress& progress = shell->progress();
   EXPECT_EQ(progress.current, "4-03-retry-budget");
-  EXPECT_EQ(progress.shifts_seen.size(), shell->campaign.shifts.size());
-  for (const tb::Shift& shift : shell->campaign.shifts) {
+  EXPECT_EQ(progress.shifts_seen.size(), shell->campaign().shifts.size());
+  for (const tb::Shift& shift : shell->campaign().shifts) {
     EXPECT_TRUE(progress.shifts_seen.count("shift-" + std::to_string(shift.number)));
   }
   std::int32_t expected_closed = 0;
-  for (const tb::Mission& ticket : shell->campaign.tickets) {
+  for (const tb::Mission& ticket : shell->campaign().tickets) {
     const bool closed = ticket.shift <= 3 || ticket.id == "4-01-stop-and-wait" || ticket.id == "4-02-resend";
     ASSERT_EQ(progress.tickets.count(ticket.id), closed ? 1u : 0u) << ticket.id;
     if (!closed) continue;
@@ -112,46 +118,46 @@ TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
 }
 
 TEST_F(CaptureScene, AClosedCountReplacesTheDefaultProgress) {
-  shell->closedCount = 5;
-  SetupCaptureScene(*shell, "board");
+  closedCount = 5;
+  Setup("board");
   EXPECT_EQ(ClosedCount(), 5);
-  EXPECT_EQ(shell->progress.current, "");
+  EXPECT_EQ(shell->progress().current, "");
   std::int32_t seen = 0;
-  for (const tb::Mission& ticket : shell->campaign.tickets) {
+  for (const tb::Mission& ticket : shell->campaign().tickets) {
     if (ticket.optional || seen == 5) {
-      EXPECT_EQ(shell->progress.tickets.count(ticket.id), 0u) << ticket.id;
+      EXPECT_EQ(shell->progress().tickets.count(ticket.id), 0u) << ticket.id;
       continue;
     }
     ++seen;
-    EXPECT_EQ(shell->progress.tickets[ticket.id].ticks, ticket.reference_ticks);
-    EXPECT_EQ(shell->progress.tickets[ticket.id].lines, static_cast<std::int32_t>(ticket.reference_lines));
+    EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].ticks, ticket.reference_ticks);
+    EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].lines, static_cast<std::int32_t>(ticket.reference_lines));
   }
 }
 
 TEST_F(CaptureScene, BoardWordsChangeTheProgressAndTheSeenShifts) {
-  const std::size_t shifts = shell->campaign.shifts.size();
-  SetupCaptureScene(*shell, "board:fresh");
+  const std::size_t shifts = shell->campaign().shifts.size();
+  Setup("board:fresh");
   EXPECT_EQ(ClosedCount(), 0);
-  EXPECT_EQ(shell->progress.current, "");
-  EXPECT_EQ(shell->progress.shifts_seen.size(), shifts);
+  EXPECT_EQ(shell->progress().current, "");
+  EXPECT_EQ(shell->progress().shifts_seen.size(), shifts);
 
-  SetupCaptureScene(*shell, "board:fresh:intro");
-  EXPECT_EQ(shell->progress.shifts_seen.count("shift-1"), 0u);
-  EXPECT_EQ(shell->progress.shifts_seen.size(), shifts - 1);
-  EXPECT_EQ(shell->captureRequests, Strings{"intro"});
+  Setup("board:fresh:intro");
+  EXPECT_EQ(shell->progress().shifts_seen.count("shift-1"), 0u);
+  EXPECT_EQ(shell->progress().shifts_seen.size(), shifts - 1);
+  EXPECT_EQ(requests, Strings{"intro"});
   EXPECT_EQ(BaseName(), "board:");
 
-  SetupCaptureScene(*shell, "board:intro");
-  EXPECT_EQ(shell->progress.shifts_seen.count("shift-4"), 0u) << "the shift of the current ticket";
-  EXPECT_EQ(shell->progress.shifts_seen.size(), shifts - 1);
+  Setup("board:intro");
+  EXPECT_EQ(shell->progress().shifts_seen.count("shift-4"), 0u) << "the shift of the current ticket";
+  EXPECT_EQ(shell->progress().shifts_seen.size(), shifts - 1);
 
-  SetupCaptureScene(*shell, "board:intro:2-0");
-  EXPECT_EQ(shell->progress.shifts_seen.count("shift-2"), 0u);
+  Setup("board:intro:2-0");
+  EXPECT_EQ(shell->progress().shifts_seen.count("shift-2"), 0u);
   EXPECT_EQ(BaseName(), "board:2-0");
 
-  shell->closedCount = 3;
-  SetupCaptureScene(*shell, "board:intro");
-  EXPECT_TRUE(shell->progress.shifts_seen.empty()) << "no current ticket: every shift";
+  closedCount = 3;
+  Setup("board:intro");
+  EXPECT_TRUE(shell->progress().shifts_seen.empty()) << "no current ticket: every shift";
   EXPECT_EQ(ClosedCount(), 3);
 }
 
@@ -164,16 +170,16 @@ TEST_F(CaptureScene, AFileMessageIsASmallRegularFile) {
   std::filesystem::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-  SetupCaptureScene(*shell, "textmode:file:" + small.string());
-  EXPECT_EQ(shell->captureRequests, Strings{"text:line one\\n\nline: two"}) << "file bytes are kept as they are";
+  Setup("textmode:file:" + small.string());
+  EXPECT_EQ(requests, Strings{"text:line one\\n\nline: two"}) << "file bytes are kept as they are";
   for (const auto& path : {Scratch("missing.txt"), large, fifo, std::filesystem::temp_directory_path()}) {
-    SetupCaptureScene(*shell, "bench:1-01:file:" + path.string());
-    EXPECT_EQ(shell->captureRequests, Strings{"text:"}) << path;
+    Setup("bench:1-01:file:" + path.string());
+    EXPECT_EQ(requests, Strings{"text:"}) << path;
   }
   { std::ofstream(large, std::ios::binary | std::ios::trunc) << std::string(std::size_t{1} << 20, 'x'); }
-  SetupCaptureScene(*shell, "textmode:file:" + large.string());
-  ASSERT_EQ(shell->captureRequests.size(), 1u);
-  EXPECT_EQ(shell->captureRequests[0].size(), 5u + (std::size_t{1} << 20)) << "exactly 1 MiB is read";
+  Setup("textmode:file:" + large.string());
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].size(), 5u + (std::size_t{1} << 20)) << "exactly 1 MiB is read";
   for (const auto& path : {small, large, fifo}) std::filesystem::remove(path);
 }
 
@@ -181,22 +187,22 @@ TEST_F(CaptureScene, RequestsPushOverlaysAndReachTheBaseScreen) {
   shell->SetScreen(std::make_unique<testing::ProbeScreen>(shell.get(), "base"));
   shell->Update(0.0);
   auto* base = static_cast<testing::ProbeScreen*>(shell->BaseScreen());
-  shell->captureRequests = {"overlay-binder", "reference", "overlay-binder:vi-keys", "overlay-options",
+  requests = {"overlay-binder", "reference", "overlay-binder:vi-keys", "overlay-options",
                             "overlay-credits", "overlay-pause", "frob", "text:a:b", "overlay-pause-not"};
   ::testing::internal::CaptureStderr();
-  HandleCaptureRequest(*shell);
+  HandleCaptureRequest(*shell, requests);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "capture: unknown request frob\n");
   EXPECT_EQ(OverlayNames(), (Strings{"reader:crc", "reader:vi-keys", "options", "credits", "pause"}));
   EXPECT_EQ(base->received, (Strings{"reference", "frob", "text:a:b", "overlay-pause-not"}))
       << "requests after an overlay still reach the base screen";
-  EXPECT_EQ(shell->captureRequests.size(), 9u) << "the list is read, not consumed";
+  EXPECT_EQ(requests.size(), 9u) << "the list is read, not consumed";
 }
 
 TEST_F(CaptureScene, TheTextModeCardReportsARequestItDoesNotKnow) {
-  SetupCaptureScene(*shell, "textmode:frob:bare");
+  Setup("textmode:frob:bare");
   shell->Update(0.0);
   ::testing::internal::CaptureStderr();
-  HandleCaptureRequest(*shell);
+  HandleCaptureRequest(*shell, requests);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "capture: unknown request frob\n");
 }
 

@@ -13,6 +13,7 @@
 
 #include "game/diagnostics/content_checks.h"
 #include "game/diagnostics/diagnostics.h"
+#include "game/diagnostics/self_test.h"
 #include "game/shell/audio/soundtrack.h"
 #include "tests/game/diagnostics/diagnostics_fixture.h"
 #include "tests/game/shell/user_folder_fixture.h"
@@ -38,10 +39,10 @@ class ContentSmoke : public testing::DiagnosticsShellTest {
  protected:
   // The program registers the nine-dot face at start-up; this process does
   // not, so the main grid is told it is there.
-  ContentSmoke() { shell->mainGrid.nineWideFontAvailable = true; }
+  ContentSmoke() { testing::Stage(*shell).mainGrid().nineWideFontAvailable = true; }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove_all(shell->userFolder + "-migration", ignored);
+    fs::remove_all(shell->userFolder() + "-migration", ignored);
     if (saved_tmpdir_) {
       ::setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
     } else {
@@ -63,8 +64,8 @@ class ContentSmoke : public testing::DiagnosticsShellTest {
     ::setenv("TMPDIR", folder.c_str(), 1);
   }
   std::string ContentLine(const char* verdict) const {
-    return std::string("smoke: content ") + verdict + ": " + std::to_string(shell->campaign.tickets.size()) +
-           " tickets, " + std::to_string(shell->campaign.pages.size()) + " binder pages";
+    return std::string("smoke: content ") + verdict + ": " + std::to_string(shell->campaign().tickets.size()) +
+           " tickets, " + std::to_string(shell->campaign().pages.size()) + " binder pages";
   }
 
   Strings out;
@@ -75,8 +76,7 @@ class ContentSmoke : public testing::DiagnosticsShellTest {
 };
 
 TEST_F(ContentSmoke, TheEmbeddedContentPassesWithItsResultLinesInOrder) {
-  shell->selfTestStep = -1;
-  shell->selfTestTimer = 3;
+  StartSelfTest(*shell).timer = 3;  // an earlier runner, replaced by a fresh one
   EXPECT_TRUE(Run());
   EXPECT_EQ(err, Strings{});
   EXPECT_EQ(out, (Strings{"smoke: NO_HINTS rule ok", "smoke: settings migration ok", "smoke: 8 songs compile",
@@ -86,14 +86,14 @@ TEST_F(ContentSmoke, TheEmbeddedContentPassesWithItsResultLinesInOrder) {
                           "smoke: automation ok: temp profile, OS input ignored, no reset",
                           "smoke: settings ok: Large by default, an old file switches once",
                           "smoke: content ok: 42 tickets, 57 binder pages"}));
-  EXPECT_TRUE(shell->selfTestVerdict);
-  EXPECT_EQ(shell->selfTestStep, 0);
-  EXPECT_EQ(shell->selfTestTimer, 0);
-  EXPECT_TRUE(shell->settings.open_all);
-  EXPECT_TRUE(shell->progress.tickets.empty());
-  EXPECT_EQ(shell->progress.shifts_seen.size(), shell->campaign.shifts.size());
-  EXPECT_FALSE(fs::exists(shell->userFolder + "-migration"));
-  EXPECT_FALSE(fs::exists(shell->userFolder));
+  EXPECT_TRUE(SelfTestOf(*shell).verdict);
+  EXPECT_EQ(SelfTestOf(*shell).step, 0);
+  EXPECT_EQ(SelfTestOf(*shell).timer, 0);
+  EXPECT_TRUE(shell->settings().open_all);
+  EXPECT_TRUE(shell->progress().tickets.empty());
+  EXPECT_EQ(shell->progress().shifts_seen.size(), shell->campaign().shifts.size());
+  EXPECT_FALSE(fs::exists(shell->userFolder() + "-migration"));
+  EXPECT_FALSE(fs::exists(shell->userFolder()));
 }
 
 TEST_F(ContentSmoke, TheSettingsFileAndItsCopyAreRemovedFromTheTemporaryFolder) {
@@ -107,28 +107,28 @@ TEST_F(ContentSmoke, TheSettingsFileAndItsCopyAreRemovedFromTheTemporaryFolder) 
 }
 
 TEST_F(ContentSmoke, FortyOneTicketsFailTheContent) {
-  shell->campaign.tickets.pop_back();
+  testing::Stage(*shell).campaign().tickets.pop_back();
   EXPECT_FALSE(Run());
   EXPECT_EQ(err, Strings{"smoke: 41 tickets embedded, expected 42"});
   EXPECT_EQ(out.back(), ContentLine("FAILED"));
   EXPECT_FALSE(Holds(out, "smoke: settings migration ok")) << "an earlier failure suppresses it";
-  EXPECT_FALSE(shell->selfTestVerdict);
-  EXPECT_EQ(shell->selfTestStep, -1);
+  EXPECT_FALSE(SelfTestOf(*shell).verdict);
+  EXPECT_EQ(SelfTestOf(*shell).step, -1);
 }
 
 TEST_F(ContentSmoke, ContentFaultsEachPrintTheirLine) {
-  shell->campaign.problems.push_back("missions/x.json: not JSON");
-  shell->campaign.tickets[2].binder.push_back("no-such-page");
+  testing::Stage(*shell).campaign().problems.push_back("missions/x.json: not JSON");
+  testing::Stage(*shell).campaign().tickets[2].binder.push_back("no-such-page");
   EXPECT_FALSE(Run());
   EXPECT_EQ(err, (Strings{"smoke: content: missions/x.json: not JSON",
-                          "smoke: " + shell->campaign.tickets[2].id + " names a missing binder page no-such-page"}));
+                          "smoke: " + shell->campaign().tickets[2].id + " names a missing binder page no-such-page"}));
   EXPECT_EQ(out.back(), ContentLine("FAILED"));
 }
 
 TEST_F(ContentSmoke, AFailingReferenceAndAShortBinder) {
-  tb::Mission& ticket = shell->campaign.tickets[0];
+  tb::Mission& ticket = testing::Stage(*shell).campaign().tickets[0];
   ticket.reference_program = tb::Program{};
-  shell->campaign.pages.resize(49);
+  testing::Stage(*shell).campaign().pages.resize(49);
   EXPECT_FALSE(Run());
   ASSERT_GE(err.size(), 2u);
   EXPECT_TRUE(err[0].starts_with("smoke: " + ticket.id + " reference: ")) << err[0];
@@ -150,7 +150,7 @@ TEST_F(ContentSmoke, ASongThatDoesNotCompilePrintsItsLineThenTheCount) {
 }
 
 TEST_F(ContentSmoke, AMainGridWithoutUnsciiEighteenFailsTheGrid) {
-  shell->mainGrid.nineWideFontAvailable = false;
+  testing::Stage(*shell).mainGrid().nineWideFontAvailable = false;
   EXPECT_FALSE(Run());
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err[0], "smoke: Unscii 18 is not registered");
@@ -159,7 +159,7 @@ TEST_F(ContentSmoke, AMainGridWithoutUnsciiEighteenFailsTheGrid) {
 }
 
 TEST_F(ContentSmoke, AMainGridAtAnotherFactorFailsTheClassicScale) {
-  shell->mainGrid.sizeFactor = 1.0f;
+  testing::Stage(*shell).mainGrid().sizeFactor = 1.0f;
   EXPECT_FALSE(Run());
   EXPECT_TRUE(Holds(out, "smoke: classic scale FAILED: cells at 0.8, Large at least 80 by 25"));
   EXPECT_EQ(err, Strings{});
@@ -170,7 +170,7 @@ TEST_F(ContentSmoke, AFolderWithoutThePrefixFailsAndItsMigrationFolderIsLeftAlon
   const fs::path migration = root.string() + "-migration";
   fs::create_directories(migration);
   { std::ofstream(migration / "sentinel") << "keep"; }
-  shell->userFolder = root.string();
+  testing::Stage(*shell).userFolder() = root.string();
   EXPECT_FALSE(Run());
   EXPECT_TRUE(Holds(err, "smoke: automation data folder is " + root.string()));
   EXPECT_TRUE(Holds(err, "smoke: migration: not run beside the user folder " + root.string()));
@@ -180,17 +180,17 @@ TEST_F(ContentSmoke, AFolderWithoutThePrefixFailsAndItsMigrationFolderIsLeftAlon
 }
 
 TEST_F(ContentSmoke, ARelativeAutomationFolderRunsNoMigration) {
-  shell->userFolder = "tavrin-automation-1";
+  testing::Stage(*shell).userFolder() = "tavrin-automation-1";
   EXPECT_FALSE(Run());
   EXPECT_TRUE(Holds(err, "smoke: migration: not run beside the user folder tavrin-automation-1"));
   EXPECT_FALSE(fs::exists("tavrin-automation-1-migration"));
 }
 
 TEST_F(ContentSmoke, AnExistingAutomationFolderFailsIsolation) {
-  fs::create_directories(shell->userFolder);
+  fs::create_directories(shell->userFolder());
   EXPECT_FALSE(Run());
-  EXPECT_EQ(err, Strings{"smoke: automation data folder is " + shell->userFolder});
-  fs::remove_all(shell->userFolder);
+  EXPECT_EQ(err, Strings{"smoke: automation data folder is " + shell->userFolder()});
+  fs::remove_all(shell->userFolder());
 }
 
 TEST_F(ContentSmoke, WithoutATemporaryFolderTheSettingsGroupFailsAndWritesNothing) {
@@ -242,8 +242,8 @@ TEST_F(ContentSmokeInteractive, InputAndResetReachAPlayersShell) {
   ShellParts parts = testing::ProbeParts();
   parts.makeSplash = [](Shell& s) -> std::unique_ptr<Screen> { return std::make_unique<OptionsOnO>(&s, "start"); };
   shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
-  shell->mainGrid.nineWideFontAvailable = true;
-  const fs::path sentinel = fs::path(shell->userFolder + "-migration") / "sentinel";
+  testing::Stage(*shell).mainGrid().nineWideFontAvailable = true;
+  const fs::path sentinel = fs::path(shell->userFolder() + "-migration") / "sentinel";
   fs::create_directories(sentinel.parent_path());
   { std::ofstream(sentinel) << "keep"; }
   ::testing::internal::CaptureStdout();
@@ -251,8 +251,8 @@ TEST_F(ContentSmokeInteractive, InputAndResetReachAPlayersShell) {
   EXPECT_FALSE(RunContentSmoke(*shell));
   const Strings out = Lines(::testing::internal::GetCapturedStdout());
   const Strings err = Lines(::testing::internal::GetCapturedStderr());
-  EXPECT_EQ(err, (Strings{"smoke: migration: not run beside the user folder " + shell->userFolder,
-                          "smoke: automation data folder is " + shell->userFolder,
+  EXPECT_EQ(err, (Strings{"smoke: migration: not run beside the user folder " + shell->userFolder(),
+                          "smoke: automation data folder is " + shell->userFolder(),
                           "smoke: OS input reached the screen in automation",
                           "smoke: Reset progress ran in automation"}));
   EXPECT_TRUE(Holds(out, "smoke: automation FAILED: temp profile, OS input ignored, no reset"));
@@ -265,36 +265,36 @@ class ClosedTickets : public testing::DiagnosticsShellTest {};
 TEST_F(ClosedTickets, TheFirstNonOptionalTicketsCloseWithTheirReferenceScores) {
   for (const std::int32_t count : {0, 3, 1000, -4}) {
     SCOPED_TRACE(count);
-    shell->progress.current = "1-02-loopback";
-    shell->progress.tickets["stale"].solved = true;
+    testing::Stage(*shell).progress().current = "1-02-loopback";
+    testing::Stage(*shell).progress().tickets["stale"].solved = true;
     SetClosedTickets(*shell, count);
-    EXPECT_EQ(shell->progress.current, "");
-    EXPECT_EQ(shell->progress.shifts_seen.size(), shell->campaign.shifts.size());
+    EXPECT_EQ(shell->progress().current, "");
+    EXPECT_EQ(shell->progress().shifts_seen.size(), shell->campaign().shifts.size());
     std::int32_t expected = 0;
-    for (const tb::Mission& ticket : shell->campaign.tickets) {
+    for (const tb::Mission& ticket : shell->campaign().tickets) {
       const bool closes = !ticket.optional && expected < count;
-      ASSERT_EQ(shell->progress.tickets.count(ticket.id), closes ? 1u : 0u) << ticket.id;
+      ASSERT_EQ(shell->progress().tickets.count(ticket.id), closes ? 1u : 0u) << ticket.id;
       if (!closes) continue;
       ++expected;
-      const tb::TicketProgress& entry = shell->progress.tickets.at(ticket.id);
+      const tb::TicketProgress& entry = shell->progress().tickets.at(ticket.id);
       EXPECT_TRUE(entry.solved);
       EXPECT_EQ(entry.ticks, ticket.reference_ticks);
       EXPECT_EQ(entry.lines, static_cast<std::int32_t>(ticket.reference_lines));
     }
-    EXPECT_EQ(shell->progress.tickets.size(), static_cast<std::size_t>(expected));
+    EXPECT_EQ(shell->progress().tickets.size(), static_cast<std::size_t>(expected));
   }
 }
 
 TEST_F(ClosedTickets, ThreeStepOverAnOptionalTicket) {
   std::vector<std::string> order;
-  for (const tb::Mission& ticket : shell->campaign.tickets) order.push_back(ticket.id + (ticket.optional ? "?" : ""));
+  for (const tb::Mission& ticket : shell->campaign().tickets) order.push_back(ticket.id + (ticket.optional ? "?" : ""));
   std::size_t first_optional = 0;
   while (first_optional < order.size() && order[first_optional].back() != '?') ++first_optional;
   ASSERT_LT(first_optional, order.size());
   SetClosedTickets(*shell, static_cast<std::int32_t>(first_optional) + 1);
   const std::string optional_id = order[first_optional].substr(0, order[first_optional].size() - 1);
-  EXPECT_EQ(shell->progress.tickets.count(optional_id), 0u);
-  EXPECT_EQ(shell->progress.tickets.count(shell->campaign.tickets[first_optional + 1].id), 1u);
+  EXPECT_EQ(shell->progress().tickets.count(optional_id), 0u);
+  EXPECT_EQ(shell->progress().tickets.count(shell->campaign().tickets[first_optional + 1].id), 1u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/diagnostics/diagnostics.h"
+#include "game/diagnostics/self_test.h"
 #include "game/diagnostics/smoke_runner.h"
 #include "game/screen/screen.h"
 #include "game/shell/shell.h"
@@ -81,12 +82,13 @@ class SmokeRunner : public ::testing::Test {
  protected:
   SmokeRunner()
       : script(std::make_shared<ScreenScript>()),
-        shell(std::make_shared<Shell>(nullptr, RunKind::Automation, ScriptedParts(script))) {
-    shell->selfTestStep = 0;
+        shell(std::make_shared<Shell>(nullptr, RunKind::Automation, ScriptedParts(script))),
+        run(StartSelfTest(*shell)) {
+    run.step = 0;
   }
   ~SmokeRunner() override {
     std::error_code ignored;
-    std::filesystem::remove_all(shell->userFolder, ignored);
+    std::filesystem::remove_all(shell->userFolder(), ignored);
   }
 
   // Puts `name` on as the base screen (the switch completes at once).
@@ -95,8 +97,8 @@ class SmokeRunner : public ::testing::Test {
     shell->Update(0.0);
   }
   void At(std::int32_t step, double timer = 0) {
-    shell->selfTestStep = step;
-    shell->selfTestTimer = timer;
+    run.step = step;
+    run.timer = timer;
   }
   // One frame of the runner; its output lines are kept.
   void Frame(double dt) {
@@ -114,6 +116,7 @@ class SmokeRunner : public ::testing::Test {
 
   std::shared_ptr<ScreenScript> script;
   std::shared_ptr<Shell> shell;
+  SelfTestRunner& run;
   Strings out;
   Strings err;
 };
@@ -122,15 +125,15 @@ TEST_F(SmokeRunner, AStepIdlesUntilItsWaitThenRunsOneStepPerFrame) {
   Base("bench");
   At(6);  // waits 0.5 s, then sends "run"
   Frame(0.49);
-  EXPECT_EQ(shell->selfTestStep, 6);
+  EXPECT_EQ(run.step, 6);
   EXPECT_FALSE(Received("run"));
   Frame(0.01);
-  EXPECT_EQ(shell->selfTestStep, 7);
-  EXPECT_EQ(shell->selfTestTimer, 0);
+  EXPECT_EQ(run.step, 7);
+  EXPECT_EQ(run.timer, 0);
   EXPECT_TRUE(Received("run"));
   // A long frame still runs only step 7, whose wait it covers.
   Frame(5.0);
-  EXPECT_EQ(shell->selfTestStep, 8);
+  EXPECT_EQ(run.step, 8);
   EXPECT_EQ(err, Strings{});
 }
 
@@ -138,7 +141,7 @@ TEST_F(SmokeRunner, StepsThatDoNotExistDoNothing) {
   for (const std::int32_t step : {29, 39, 51, 59, 67}) {
     At(step);
     Frame(10.0);
-    EXPECT_EQ(shell->selfTestStep, step);
+    EXPECT_EQ(run.step, step);
   }
   EXPECT_EQ(out, Strings{});
   EXPECT_EQ(err, Strings{});
@@ -150,15 +153,15 @@ TEST_F(SmokeRunner, AWrongScreenFailsAndEveryLaterResultSaysFailed) {
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 18: expected title, found board"});
   EXPECT_EQ(out, Strings{"smoke: screens FAILED"});
-  EXPECT_FALSE(shell->selfTestVerdict);
-  EXPECT_EQ(shell->selfTestStep, 19);
+  EXPECT_FALSE(run.verdict);
+  EXPECT_EQ(run.step, 19);
   // The verdict is never set again: a later phase line reads FAILED too.
-  shell->campaign.tickets.resize(1);
+  testing::Stage(*shell).campaign().tickets.resize(1);
   At(49);
-  shell->selfTestCase = 1;
+  run.caseIndex = 1;
   Frame(0.0);
   EXPECT_EQ(out.back(), "smoke: tick limit FAILED: 1 tickets");
-  EXPECT_EQ(shell->selfTestStep, -1) << "without vi keys the run ends after the tick limit";
+  EXPECT_EQ(run.step, -1) << "without vi keys the run ends after the tick limit";
 }
 
 TEST_F(SmokeRunner, StageZeroChecksTheStatusKeysAndRemembersTheEditor) {
@@ -167,14 +170,14 @@ TEST_F(SmokeRunner, StageZeroChecksTheStatusKeysAndRemembersTheEditor) {
   script->keys = {"F5", "F8", "F10"};
   script->editorRect = {2, 3, 70, 20};
   SetClosedTickets(*shell, 0);
-  shell->settings.open_all = false;
-  shell->settings.text_size = TextSize::Large;
+  testing::Stage(*shell).settings().open_all = false;
+  testing::Stage(*shell).settings().text_size = TextSize::Large;
   At(21, 0.6);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 21: stage 0 status keys: F5 F8 F10"});
   EXPECT_EQ(out, Strings{"smoke: unlock stages at Large text on the 80 column bench"});
-  EXPECT_EQ(shell->selfTestStageRect.width, 70);
-  EXPECT_EQ(shell->selfTestStep, 22);
+  EXPECT_EQ(run.stageRect.width, 70);
+  EXPECT_EQ(run.step, 22);
   EXPECT_EQ(shell->UnlockStage(), 1) << "step 21 sets up the row of step 22";
 }
 
@@ -182,7 +185,7 @@ TEST_F(SmokeRunner, AnEightyColumnEditorThatMovesFailsWithBothRectangles) {
   Base("bench");
   script->answers["check:wide"] = false;
   script->keys = {"F1", "F2", "F5", "F6", "F8", "Alt+\u2190\u2192"};
-  shell->selfTestStageRect = {2, 3, 70, 20};
+  run.stageRect = {2, 3, 70, 20};
   script->editorRect = {2, 4, 70, 20};
   SetClosedTickets(*shell, 1);
   At(22, 0.6);
@@ -194,7 +197,7 @@ TEST_F(SmokeRunner, AnEightyColumnEditorThatMovesFailsWithBothRectangles) {
 TEST_F(SmokeRunner, AWideLayoutMustNarrowTheEditorAboveStageZero) {
   Base("bench");
   script->keys = {"F1", "F5", "F6", "F8", "Alt+\u2190\u2192"};
-  shell->selfTestStageRect = {2, 3, 70, 20};
+  run.stageRect = {2, 3, 70, 20};
   script->editorRect = {2, 3, 70, 20};  // as wide as at stage 0
   SetClosedTickets(*shell, 1);
   At(22, 0.6);
@@ -232,54 +235,54 @@ TEST(SmokeCoachLines, OnlyShortCommentsPass) {
 
 TEST_F(SmokeRunner, ALongCoachLineIsReportedWithItsTicket) {
   Base("bench");
-  shell->coaching.clear();
-  shell->coaching["1-01-carrier-check"].lines = {"; short", "; " + std::string(35, 'x')};
+  testing::Stage(*shell).coaching().clear();
+  testing::Stage(*shell).coaching()["1-01-carrier-check"].lines = {"; short", "; " + std::string(35, 'x')};
   At(43, 0.6);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 43: coach line for 1-01-carrier-check is not a short comment: ; " +
                          std::string(35, 'x')});
-  EXPECT_EQ(shell->selfTestStep, 44);
+  EXPECT_EQ(run.step, 44);
 }
 
 TEST_F(SmokeRunner, CoachStepsNameTheMarkAndTheCommand) {
   Base("bench");
   script->answers["check:coach:register"] = false;
   At(45, 0.7);
-  shell->selfTestCase = 0;  // "1-02-loopback"
+  run.caseIndex = 0;  // "1-02-loopback"
   SetClosedTickets(*shell, 1);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 45: 1-02-loopback: the coach does not show register after coach:first"});
-  EXPECT_EQ(shell->selfTestCase, 1u);
-  EXPECT_EQ(shell->selfTestStep, 44);
-  EXPECT_TRUE(shell->progress.IsSolved("1-02-loopback")) << "the case closes its ticket in memory";
+  EXPECT_EQ(run.caseIndex, 1u);
+  EXPECT_EQ(run.step, 44);
+  EXPECT_TRUE(shell->progress().IsSolved("1-02-loopback")) << "the case closes its ticket in memory";
 }
 
 TEST_F(SmokeRunner, TheCoachPhaseEndsAfterTheSixthCaseAndKeepsTheTimer) {
   At(44, 0.25);
-  shell->selfTestCase = 6;
+  run.caseIndex = 6;
   Frame(0.0);
   EXPECT_EQ(out, Strings{"smoke: coach ok"});
-  EXPECT_EQ(shell->selfTestStep, 46);
-  EXPECT_EQ(shell->selfTestCase, 0u);
-  EXPECT_EQ(shell->selfTestTimer, 0.25);
+  EXPECT_EQ(run.step, 46);
+  EXPECT_EQ(run.caseIndex, 0u);
+  EXPECT_EQ(run.timer, 0.25);
 }
 
 TEST_F(SmokeRunner, LaneFailuresThenMessageWrapThenTickLimitKeepTheTimer) {
-  tb::Mission only = shell->campaign.tickets.front();
+  tb::Mission only = shell->campaign().tickets.front();
   only.machine.timer = true;
   only.machine.host = true;
   only.ticket = {"One paragraph of the ticket."};
-  shell->campaign.tickets = {only};
+  testing::Stage(*shell).campaign().tickets = {only};
   At(46, 0.3);
-  shell->selfTestCase = 1;  // past the one eight-lane ticket
+  run.caseIndex = 1;  // past the one eight-lane ticket
   Frame(0.0);
-  EXPECT_EQ(shell->selfTestStep, 48);
-  EXPECT_EQ(shell->selfTestTimer, 0.3);
-  EXPECT_EQ(shell->selfTestCase, 1u) << "step 48 clears it";
+  EXPECT_EQ(run.step, 48);
+  EXPECT_EQ(run.timer, 0.3);
+  EXPECT_EQ(run.caseIndex, 1u) << "step 48 clears it";
   Frame(0.0);
-  EXPECT_EQ(shell->selfTestStep, 49);
-  EXPECT_EQ(shell->selfTestTimer, 0.3);
-  EXPECT_EQ(shell->selfTestCase, 0u);
+  EXPECT_EQ(run.step, 49);
+  EXPECT_EQ(run.timer, 0.3);
+  EXPECT_EQ(run.caseIndex, 0u);
   EXPECT_EQ(err, Strings{});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], "smoke: eight-lane failures ok: 1 tickets");
@@ -288,12 +291,12 @@ TEST_F(SmokeRunner, LaneFailuresThenMessageWrapThenTickLimitKeepTheTimer) {
 }
 
 TEST_F(SmokeRunner, NoEightLaneTicketFails) {
-  for (auto& ticket : shell->campaign.tickets) ticket.machine.timer = false;
+  for (auto& ticket : testing::Stage(*shell).campaign().tickets) ticket.machine.timer = false;
   At(46);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 46: no ticket has all eight lanes"});
   EXPECT_EQ(out, Strings{"smoke: eight-lane failures FAILED: 0 tickets"});
-  EXPECT_EQ(shell->selfTestStep, 48);
+  EXPECT_EQ(run.step, 48);
 }
 
 TEST_F(SmokeRunner, AScreenOtherThanTheBenchEndsALoopingPhase) {
@@ -301,15 +304,15 @@ TEST_F(SmokeRunner, AScreenOtherThanTheBenchEndsALoopingPhase) {
   At(47, 0.7);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 47: expected bench, found title"});
-  EXPECT_EQ(shell->selfTestStep, -1);
-  EXPECT_FALSE(shell->selfTestVerdict);
+  EXPECT_EQ(run.step, -1);
+  EXPECT_FALSE(run.verdict);
 }
 
 TEST_F(SmokeRunner, ALaneTicketWhoseFailureDoesNotFitNamesIt) {
   Base("bench");
   script->answers["check:fail-fits"] = false;
   std::string first;
-  for (const auto& ticket : shell->campaign.tickets) {
+  for (const auto& ticket : shell->campaign().tickets) {
     if (ticket.machine.timer && ticket.machine.host) {
       first = ticket.id;
       break;
@@ -319,15 +322,15 @@ TEST_F(SmokeRunner, ALaneTicketWhoseFailureDoesNotFitNamesIt) {
   At(47, 0.7);
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 47: " + first + ": the longest failure does not fit its rows or end on an ellipsis"});
-  EXPECT_EQ(shell->selfTestStep, 46);
-  EXPECT_EQ(shell->selfTestCase, 1u);
+  EXPECT_EQ(run.step, 46);
+  EXPECT_EQ(run.caseIndex, 1u);
 }
 
 TEST_F(SmokeRunner, TheBenchStepTypesFirmwareAndVerifiesAFailingProgram) {
   Base("bench");
   At(3, 0.7);
   Frame(0.0);
-  EXPECT_EQ(shell->selfTestStep, 4);
+  EXPECT_EQ(run.step, 4);
   const Strings expected = {"text:", "check:error", "text:", "check:ok", "run", "text:rx a\nadd a, 1\ntx a\n", "verify"};
   EXPECT_EQ(script->received, expected);
   // The scripted screen does not empty the editor on "text:", so both typed
@@ -340,7 +343,7 @@ TEST_F(SmokeRunner, TheFirstPhaseEndsWithItsResultLine) {
   At(18, 0.6);
   Frame(0.0);
   EXPECT_EQ(out, Strings{"smoke: screens ok"});
-  EXPECT_FALSE(shell->settings.open_all);
+  EXPECT_FALSE(shell->settings().open_all);
   EXPECT_EQ(shell->UnlockStage(), 0);
 }
 

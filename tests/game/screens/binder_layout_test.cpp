@@ -20,7 +20,7 @@ class BinderLayout : public ScreenFixture {
  protected:
   // A binder whose first page has the given body, and a Reader open on it.
   std::unique_ptr<Reader> ReaderOn(std::vector<std::string> body) {
-    shell->campaign.pages = {Page("intro", "1.1 Welcome", "MANUAL", std::move(body)),
+    testing::Stage(*shell).campaign().pages = {Page("intro", "1.1 Welcome", "MANUAL", std::move(body)),
                              Page("regs", "1.2 Registers", "MANUAL"), Page("ports", "2.1 Ports", "PROTOCOL"),
                              Page("proto", "3.14 Protocol", "PROTOCOL"), Page("vi-keys", "4.3 Vi keys", "HELP")};
     auto reader = std::make_unique<Reader>(shell.get(), "intro");
@@ -120,7 +120,7 @@ TEST_F(BinderLayout, ACalloutLabelIsEmphasisedOnItsFirstRowOnly) {
   ASSERT_GE(reader->Rows().size(), 2u);
   EXPECT_EQ(reader->Rows()[0].calloutWidth, 5);
   EXPECT_EQ(reader->Rows()[1].calloutWidth, 0);
-  const BoxStyle& window = shell->theme.window;
+  const BoxStyle& window = shell->theme().window;
   const std::uint32_t emphasis = PackColor(window.emphasis.foreground);
   const std::uint32_t body = PackColor(window.body.foreground);
   ASSERT_NE(emphasis, body);

@@ -17,10 +17,10 @@ namespace {
 class BoardTest : public ScreensFixture {
  protected:
   BoardTest() {
-    shell->mainGrid.originX = 0;
-    shell->mainGrid.originY = 0;
-    shell->mainGrid.cellWidth = 9.0f;
-    shell->mainGrid.cellHeight = 18.0f;
+    testing::Stage(*shell).mainGrid().originX = 0;
+    testing::Stage(*shell).mainGrid().originY = 0;
+    testing::Stage(*shell).mainGrid().cellWidth = 9.0f;
+    testing::Stage(*shell).mainGrid().cellHeight = 18.0f;
     Resize(150, 40);
   }
   // A Board entered on `focus`, painted once, with the sounds cleared.
@@ -31,9 +31,9 @@ class BoardTest : public ScreensFixture {
     sounds.clear();
     return board;
   }
-  const tb::Mission& Ticket(std::size_t index) const { return shell->campaign.tickets.at(index); }
+  const tb::Mission& Ticket(std::size_t index) const { return shell->campaign().tickets.at(index); }
   std::size_t IndexOf(std::string_view prefix) const {
-    const auto& tickets = shell->campaign.tickets;
+    const auto& tickets = shell->campaign().tickets;
     const auto at = std::find_if(tickets.begin(), tickets.end(), [&](const tb::Mission& t) {
       return t.id.starts_with(prefix);
     });
@@ -59,7 +59,7 @@ TEST_F(BoardTest, ThePanesFollowTheWidth) {
 }
 
 TEST_F(BoardTest, AThirtyCellSubtitleWidensTheShiftsOnlyWhereSeventyColumnsRemain) {
-  shell->campaign.shifts.at(0).subtitle = std::string(30, 's');
+  testing::Stage(*shell).campaign().shifts.at(0).subtitle = std::string(30, 's');
   struct Case {
     std::int32_t width;
     std::int32_t shiftsInner;
@@ -82,7 +82,7 @@ TEST_F(BoardTest, TheListIsCompactAtAUsableWidthOf46Not47) {
 }
 
 TEST_F(BoardTest, TicketStateLabels) {
-  tb::Mission& first = shell->campaign.tickets.at(0);
+  tb::Mission& first = testing::Stage(*shell).campaign().tickets.at(0);
   auto board = Make();
   struct Case {
     std::int32_t ticks;  // relative to the reference; 99 leaves it unclosed
@@ -92,28 +92,28 @@ TEST_F(BoardTest, TicketStateLabels) {
   };
   for (const Case& c : {Case{0, 0, false, "At par"}, Case{1, 0, false, "Closed"}, Case{0, 1, false, "Closed"},
                         Case{-1, -1, false, "At par"}, Case{99, 0, false, "Open"}, Case{99, 0, true, "Optional"}}) {
-    shell->progress = {};
+    testing::Stage(*shell).progress() = {};
     first.optional = c.optional;
     if (c.ticks != 99) {
-      tb::TicketProgress& entry = shell->progress.tickets[first.id];
+      tb::TicketProgress& entry = testing::Stage(*shell).progress().tickets[first.id];
       entry.solved = true;
       entry.ticks = first.reference_ticks + static_cast<std::uint32_t>(c.ticks);
       entry.lines = static_cast<std::int32_t>(first.reference_lines) + c.lines;
     }
     EXPECT_EQ(board->TicketStateLabel(first), c.label) << c.ticks << "," << c.lines;
   }
-  shell->progress = {};
+  testing::Stage(*shell).progress() = {};
   first.optional = false;
   EXPECT_EQ(board->TicketStateLabel(Ticket(2)), "Locked");
 }
 
 TEST_F(BoardTest, FactsShowNoneThreeTimesAndAClosedOptionalTicketAtPar) {
-  tb::Mission& first = shell->campaign.tickets.at(0);
+  tb::Mission& first = testing::Stage(*shell).campaign().tickets.at(0);
   first.machine.ram = 0;
   first.machine.registers = 0;
   first.machine.host = first.machine.crc = first.machine.timer = first.machine.clock = false;
   first.optional = true;
-  tb::TicketProgress& entry = shell->progress.tickets[first.id];
+  tb::TicketProgress& entry = testing::Stage(*shell).progress().tickets[first.id];
   entry.solved = true;
   entry.ticks = first.reference_ticks;
   entry.lines = static_cast<std::int32_t>(first.reference_lines);
@@ -160,7 +160,7 @@ TEST_F(BoardTest, PaneKeysSkipTheDetailOfALockedTicket) {
 
 TEST_F(BoardTest, PageDownOnTheLastShiftChangesNothing) {
   SetStage(3);
-  shell->progress.shifts_seen.clear();
+  testing::Stage(*shell).progress().shifts_seen.clear();
   auto board = Make();
   const std::int32_t last = board->VisibleShiftCount() - 1;
   for (std::int32_t i = 0; i < last; ++i) board->OnKey(Key(Vk::PageDown));
@@ -189,7 +189,7 @@ TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
   ASSERT_EQ(shell->Overlays().size(), 1u);
   EXPECT_STREQ(shell->TopScreen()->Name(), "confirm");
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::ShiftIntro});
-  EXPECT_TRUE(shell->progress.shifts_seen.contains("shift-" + std::to_string(shell->campaign.shifts[0].number)));
+  EXPECT_TRUE(shell->progress().shifts_seen.contains("shift-" + std::to_string(shell->campaign().shifts[0].number)));
   auto second = Make();
   second->Update(0.016);
   EXPECT_TRUE(second->Automate("intro"));
@@ -215,8 +215,8 @@ TEST_F(BoardTest, ADoubleClickOnALockedRowGivesTheRefusal) {
   const std::int32_t row = rows.y + (2 - board->list().first);
   board->OnPointerDown(At(rows.x + 10, row), PointerButton::Primary, 2);
   EXPECT_EQ(board->list().selected, 2);
-  EXPECT_EQ(shell->toastText, "Close the ticket before this one to open it.");
-  EXPECT_EQ(shell->toastKind, ToastKind::Alert);
+  EXPECT_EQ(shell->toastText(), "Close the ticket before this one to open it.");
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
   EXPECT_EQ(sounds, (std::vector<InterfaceSound>{InterfaceSound::Move, InterfaceSound::Refuse}));
   EXPECT_TRUE(opened.empty());
 }
@@ -233,7 +233,7 @@ TEST_F(BoardTest, OpenOpensOnAReleaseInsideTheButtonOnly) {
 }
 
 TEST_F(BoardTest, AnEmptyCampaignLeavesKeysUnhandledAndPaintsNoRows) {
-  shell->campaign = {};
+  testing::Stage(*shell).campaign() = {};
   auto board = Make("x");
   EXPECT_FALSE(board->OnKey(Key(Vk::Down)));
   EXPECT_TRUE(board->shiftRows().empty());

@@ -24,7 +24,7 @@ class OptionsTest : public ScreenFixture {
     return nullptr;
   }
   CellRect Box(std::int32_t width, std::int32_t height, std::int32_t rows) {
-    Painter painter(nullptr, &shell->fonts, &shell->theme, nullptr, &shell->mainGrid, {0, 0, width, rows}, 1.0f,
+    Painter painter(nullptr, &testing::Stage(*shell).fonts(), &testing::Stage(*shell).theme(), nullptr, &testing::Stage(*shell).mainGrid(), {0, 0, width, rows}, 1.0f,
                     0.0, false, false);
     return painter.CenteredRect(66, height);
   }
@@ -55,9 +55,9 @@ TEST_F(OptionsTest, HeightClassesInBothLooks) {
       {33, Look::Classic, 32, 28}, {33, Look::Modern, 31, 27},
   };
   for (const auto& c : cases) {
-    shell->settings.look = c.look;
-    shell->theme = MakeLookTheme(shell->settings.theme, c.look);
-    shell->mainGrid.look = c.look;
+    testing::Stage(*shell).settings().look = c.look;
+    testing::Stage(*shell).theme() = MakeLookTheme(testing::Stage(*shell).settings().theme, c.look);
+    testing::Stage(*shell).mainGrid().look = c.look;
     PaintAt(options, 80, c.rows);
     const CellRect box = Box(80, c.box, c.rows);
     const FormItem* close = Item(23);
@@ -81,7 +81,7 @@ TEST_F(OptionsTest, HeightClassesInBothLooks) {
 }
 
 TEST_F(OptionsTest, StepsAtTheLimitsStillSaveWithASound) {
-  Settings& s = shell->settings;
+  Settings& s = testing::Stage(*shell).settings();
   s.effects_volume = 0.0f;
   options.Apply({.id = 2, .kind = K::Stepped, .delta = -1});
   EXPECT_EQ(s.effects_volume, 0.0f);
@@ -100,9 +100,9 @@ TEST_F(OptionsTest, StepsAtTheLimitsStillSaveWithASound) {
 TEST_F(OptionsTest, ASliderDragSetsEveryMoveAndSoundsOnceOnRelease) {
   PaintAt(options, 80, 40);
   options.Apply({.id = 7, .kind = K::SliderSet, .value = 0.33f});
-  EXPECT_FLOAT_EQ(shell->settings.line_volume, 0.35f);
+  EXPECT_FLOAT_EQ(shell->settings().line_volume, 0.35f);
   options.Apply({.id = 7, .kind = K::SliderSet, .value = 0.61f});
-  EXPECT_FLOAT_EQ(shell->settings.line_volume, 0.6f);
+  EXPECT_FLOAT_EQ(shell->settings().line_volume, 0.6f);
   EXPECT_TRUE(Sounds().empty());
   options.OnPointerUp(CellPixel(0, 0), PointerButton::Primary);
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Change});
@@ -111,7 +111,7 @@ TEST_F(OptionsTest, ASliderDragSetsEveryMoveAndSoundsOnceOnRelease) {
 }
 
 TEST_F(OptionsTest, BlueprintsOverAStoredGreenAndDarkDoesNothing) {
-  Settings& s = shell->settings;
+  Settings& s = testing::Stage(*shell).settings();
   s.look = Look::Modern;
   s.theme = Monitor::Green;
   options.Apply({.id = 10, .kind = K::OptionChosen});
@@ -125,7 +125,7 @@ TEST_F(OptionsTest, BlueprintsOverAStoredGreenAndDarkDoesNothing) {
 }
 
 TEST_F(OptionsTest, CoachingAutomaticWithOpenAllStoresOn) {
-  Settings& s = shell->settings;
+  Settings& s = testing::Stage(*shell).settings();
   s.coaching = Coaching::Automatic;
   s.open_all = true;
   ASSERT_EQ(s.coaching, Coaching::Automatic);
@@ -136,12 +136,12 @@ TEST_F(OptionsTest, CoachingAutomaticWithOpenAllStoresOn) {
 }
 
 TEST_F(OptionsTest, NowPlayingReadsOffAndNotPlaying) {
-  shell->settings.music_on = false;
+  testing::Stage(*shell).settings().music_on = false;
   EXPECT_EQ(options.NowPlayingText(), "Off");
   PaintAt(options, 80, 40);
   ASSERT_NE(Item(5), nullptr);
   EXPECT_FALSE(Item(5)->enabled);
-  shell->settings.music_on = true;
+  testing::Stage(*shell).settings().music_on = true;
   EXPECT_EQ(options.NowPlayingText(), "Not playing");
 }
 
@@ -150,10 +150,10 @@ TEST_F(OptionsTest, ARefusedResetShowsNoToast) {
   EXPECT_EQ(confirmTitle, "Reset progress");
   ASSERT_TRUE(confirmAnswer);
   confirmAnswer(false);
-  EXPECT_TRUE(shell->toastText.empty());
+  EXPECT_TRUE(shell->toastText().empty());
   // This run cannot write progress, so the reset fails and says nothing.
   confirmAnswer(true);
-  EXPECT_TRUE(shell->toastText.empty());
+  EXPECT_TRUE(shell->toastText().empty());
   EXPECT_FALSE(options.done);
 }
 

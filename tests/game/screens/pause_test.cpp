@@ -107,10 +107,10 @@ TEST_F(PauseTest, AltXAndXAskToExitAndCancelKeepsThePauseOpen) {
 
 TEST_F(PauseTest, TicketBoardOpensTheBoardOnTheCurrentTicket) {
   Pause& pause = Open(1);
-  shell->progress.current = shell->campaign.tickets.at(1).id;
+  testing::Stage(*shell).progress().current = testing::Stage(*shell).campaign().tickets.at(1).id;
   pause.Choose(Pause::kBoard);
   EXPECT_TRUE(pause.done);
-  EXPECT_EQ(opened, std::vector<std::string>{"board:" + shell->campaign.tickets.at(1).id});
+  EXPECT_EQ(opened, std::vector<std::string>{"board:" + shell->campaign().tickets.at(1).id});
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
 }
 

@@ -24,7 +24,7 @@ class ReaderTest : public ScreenFixture {
     std::vector<std::string> longBody;
     for (int i = 0; i < 30; ++i) longBody.push_back("Line " + std::to_string(i) + ".");
     longBody.push_back("See 2.1 for the ports.");
-    shell->campaign.pages = {
+    testing::Stage(*shell).campaign().pages = {
         {.id = "intro", .title = "1.1 Welcome", .section = "MANUAL", .body = {"See 2.1 for the ports."}},
         {.id = "regs", .title = "1.2 Registers", .section = "MANUAL", .body = longBody},
         {.id = "ports", .title = "2.1 Ports", .section = "PROTOCOL", .body = {"Back to 1.1 here."}},
@@ -37,7 +37,7 @@ class ReaderTest : public ScreenFixture {
     reader->Enter();
     return reader;
   }
-  const std::set<std::string, std::less<>>& Seen() const { return shell->progress.binder_seen; }
+  const std::set<std::string, std::less<>>& Seen() const { return shell->progress().binder_seen; }
 };
 
 TEST_F(ReaderTest, TheContentsHaveAHeadingWhereTheSectionChanges) {
@@ -170,19 +170,19 @@ TEST_F(ReaderTest, TheWheelOverTheContentsScrollsThemWhileThePageHasFocus) {
 TEST_F(ReaderTest, TheThreeStatusHints) {
   const auto lines = Open("regs");
   PaintAt(*lines, 160, 10);
-  EXPECT_EQ(shell->mainGrid.statusHint, "Lines 1 to 7 of 61.");
+  EXPECT_EQ(shell->mainGrid().statusHint, "Lines 1 to 7 of 61.");
 
   const auto link = Open("intro");
   PaintAt(*link, 160, 50);
   link->OnKey(Key(kTab));
   PaintAt(*link, 160, 50);
-  EXPECT_EQ(shell->mainGrid.statusHint, "Opens 2.1 Ports.");
+  EXPECT_EQ(shell->mainGrid().statusHint, "Opens 2.1 Ports.");
 
   const auto contents = Open("");
   PaintAt(*contents, 100, 50);
   contents->OnKey(Key(kDown));
   PaintAt(*contents, 100, 50);
-  EXPECT_EQ(shell->mainGrid.statusHint, "Opens 1.2 Registers.");
+  EXPECT_EQ(shell->mainGrid().statusHint, "Opens 1.2 Registers.");
 }
 
 TEST_F(ReaderTest, PointingAtALinkHintsItAndClickingFollowsIt) {
@@ -191,10 +191,10 @@ TEST_F(ReaderTest, PointingAtALinkHintsItAndClickingFollowsIt) {
   // The page text starts at column 38, row 1; "2.1" sits four cells in.
   reader->OnPointerMove(CellPixel(42, 1));
   PaintAt(*reader, 160, 50);
-  EXPECT_EQ(shell->mainGrid.statusHint, "Opens 2.1 Ports.");
+  EXPECT_EQ(shell->mainGrid().statusHint, "Opens 2.1 Ports.");
   reader->OnPointerMove(CellPixel(41, 1));
   PaintAt(*reader, 160, 50);
-  EXPECT_NE(shell->mainGrid.statusHint, "Opens 2.1 Ports.");
+  EXPECT_NE(shell->mainGrid().statusHint, "Opens 2.1 Ports.");
   reader->OnPointerDown(CellPixel(44, 1), PointerButton::Primary, 1);
   EXPECT_EQ(reader->CurrentPage(), 2);
   EXPECT_EQ(reader->Focus(), ReaderPane::Page);

@@ -16,6 +16,7 @@
 #include "game/textmode/painter.h"
 #include "game/textmode/text.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/game/shell/shell_stage.h"
 
 namespace Vesk::testing {
 
@@ -58,7 +59,7 @@ struct ScreenHarness {
   // Sizes the main grid (classic look, blank cells) and paints the screen
   // over all of it.
   void PaintAt(Screen& screen, std::int32_t columns, std::int32_t rows, vx::ui::Renderer* renderer = nullptr) {
-    CellGrid& grid = shell->mainGrid;
+    CellGrid& grid = testing::Stage(*shell).mainGrid();
     grid.look = Look::Classic;
     grid.columns = columns;
     grid.rows = rows;
@@ -68,7 +69,7 @@ struct ScreenHarness {
     grid.cellHeight = 18.0f;
     grid.cells.assign(static_cast<std::size_t>(columns) * rows, Cell{});
     grid.statusHint.clear();
-    Painter painter(renderer, &shell->fonts, &shell->theme, nullptr, &grid, {0, 0, columns, rows}, 1.0f, 0.0,
+    Painter painter(renderer, &shell->fonts(), &shell->theme(), nullptr, &grid, {0, 0, columns, rows}, 1.0f, 0.0,
                     false, false);
     screen.Paint(painter);
   }
@@ -78,7 +79,7 @@ struct ScreenHarness {
     return {column * 9.0f + 4.0f, row * 18.0f + 9.0f};
   }
 
-  const Cell& At(std::int32_t column, std::int32_t row) const { return *shell->mainGrid.CellAt(column, row); }
+  const Cell& At(std::int32_t column, std::int32_t row) const { return *shell->mainGrid().CellAt(column, row); }
   std::string Text(std::int32_t column, std::int32_t row, std::int32_t count) const {
     std::u32string out;
     for (std::int32_t i = 0; i < count; ++i) out.push_back(At(column + i, row).codePoint);

@@ -20,6 +20,7 @@
 #include "game/textmode/text.h"
 #include "game/textmode/theme.h"
 #include "toolkit/element/element.h"
+#include "tests/game/shell/shell_stage.h"
 
 namespace Vesk::testing {
 
@@ -62,12 +63,12 @@ class ScreensFixture : public ::testing::Test {
   // Progress with the first `stage` required tickets closed, so the unlock
   // stage is `stage` (0 to 3).
   void SetStage(std::int32_t stage) {
-    shell->progress = {};
+    testing::Stage(*shell).progress() = {};
     std::int32_t closed = 0;
-    for (const tb::Mission& ticket : shell->campaign.tickets) {
+    for (const tb::Mission& ticket : shell->campaign().tickets) {
       if (closed == stage) break;
       if (ticket.optional) continue;
-      shell->progress.tickets[ticket.id].solved = true;
+      testing::Stage(*shell).progress().tickets[ticket.id].solved = true;
       ++closed;
     }
     ASSERT_EQ(shell->UnlockStage(), stage);

@@ -65,7 +65,7 @@ TEST_F(SplashTest, SeveralLettersInOneUpdateGiveOneClick) {
 }
 
 TEST_F(SplashTest, KeyClicksOffKeepsOnlyTheChimes) {
-  shell->settings.key_clicks = false;
+  testing::Stage(*shell).settings().key_clicks = false;
   Splash splash(shell.get());
   std::vector<InterfaceSound> sounds;
   for (int i = 0; i < 50; ++i) {
@@ -76,7 +76,7 @@ TEST_F(SplashTest, KeyClicksOffKeepsOnlyTheChimes) {
 }
 
 TEST_F(SplashTest, MotionOffGoesToTheTitleWithNoChime) {
-  shell->settings.motion = false;
+  testing::Stage(*shell).settings().motion = false;
   Splash splash(shell.get());
   splash.Update(0.016);
   EXPECT_TRUE(TitleRequestedOnce());
@@ -95,7 +95,7 @@ TEST_F(SplashTest, TwoKeysAskForTheTitleOnceAndF11IsNotHandled) {
 }
 
 TEST_F(SplashTest, TimeCommandShowsTheConsoleAndFreezesTheClock) {
-  shell->campaign.tickets.resize(42);
+  testing::Stage(*shell).campaign().tickets.resize(42);
   const struct {
     const char* command;
     const char* row0;
@@ -141,8 +141,8 @@ TEST_F(SplashMark, AtOneSecondTheMarkDrawsOverBlack) {
   const auto rects = OfKind(PrimitiveKind::Rect);
   ASSERT_FALSE(rects.empty());
   EXPECT_EQ(rects[0].color, 0xFF000000u);
-  EXPECT_FLOAT_EQ(rects[0].w, shell->bootGridWidth);
-  EXPECT_FLOAT_EQ(rects[0].h, shell->bootGridHeight);
+  EXPECT_FLOAT_EQ(rects[0].w, shell->bootGridWidth());
+  EXPECT_FLOAT_EQ(rects[0].h, shell->bootGridHeight());
   EXPECT_EQ(OfKind(PrimitiveKind::Icon).size(), 1u);
   const auto texts = OfKind(PrimitiveKind::Text);
   ASSERT_EQ(texts.size(), 1u);

@@ -38,7 +38,7 @@ TEST_F(CardTest, AFullGridShowsEveryPanelAtItsFixedPlace) {
   EXPECT_FALSE(card.OnKey({.virtual_key = kPageDown}));
   EXPECT_NE(Text(0, 3, 160).find("VERIFY"), std::string::npos);
   EXPECT_NE(Text(0, 29, 160).find("LINE"), std::string::npos);
-  EXPECT_EQ(shell->mainGrid.statusHint, "Hover text and hints appear at the right of the status line.");
+  EXPECT_EQ(shell->mainGrid().statusHint, "Hover text and hints appear at the right of the status line.");
 }
 
 TEST_F(CardTest, SpecAndVerifyStandSideBySideFrom119Columns) {
@@ -90,13 +90,13 @@ TEST_F(CardTest, BareEmptiesTheStatusAndFieldFocusesTheTextField) {
 
 TEST_F(CardTest, ToastAlertAndCrtCommands) {
   ASSERT_TRUE(card.Automate("toast"));
-  EXPECT_EQ(shell->toastText, "Firmware saved.");
+  EXPECT_EQ(shell->toastText(), "Firmware saved.");
   ASSERT_TRUE(card.Automate("alert"));
-  EXPECT_EQ(shell->toastText, "Assembly failed: 2 errors.");
-  EXPECT_EQ(shell->toastKind, ToastKind::Alert);
-  shell->settings.crt = false;
+  EXPECT_EQ(shell->toastText(), "Assembly failed: 2 errors.");
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+  testing::Stage(*shell).settings().crt = false;
   ASSERT_TRUE(card.Automate("crt"));
-  EXPECT_TRUE(shell->settings.crt);
+  EXPECT_TRUE(shell->settings().crt);
   EXPECT_FALSE(card.Automate("Toast"));
 }
 

@@ -72,7 +72,7 @@ TEST_F(TitleTest, AltXPlainXAndEscAskToExitAndConfirmQuits) {
 }
 
 TEST_F(TitleTest, WithoutAContinueTicketTheFocusStartsOnTheFirstEnabledItem) {
-  shell->campaign = {};
+  testing::Stage(*shell).campaign() = {};
   ASSERT_EQ(shell->ContinueTicket(), "");
   Title& title = Install();
   EXPECT_EQ(title.form().focusedId, Title::kOptions);
@@ -83,7 +83,7 @@ TEST_F(TitleTest, WithoutAContinueTicketTheFocusStartsOnTheFirstEnabledItem) {
 }
 
 TEST_F(TitleTest, ContinueShowsTheTicketAndOpensTheBench) {
-  const tb::Mission& first = shell->campaign.tickets.front();
+  const tb::Mission& first = shell->campaign().tickets.front();
   ASSERT_EQ(shell->ContinueTicket(), first.id);
   Title& title = Install();
   const FormItem& item = title.form().Items().front();
@@ -97,7 +97,7 @@ TEST_F(TitleTest, ContinueShowsTheTicketAndOpensTheBench) {
 
 TEST_F(TitleTest, ALongMultiByteTicketTitleIsCutOnACodePoint) {
   Resize(40, 25);
-  tb::Mission& first = shell->campaign.tickets.front();
+  tb::Mission& first = testing::Stage(*shell).campaign().tickets.front();
   first.title = "\u00C9t\u00E9 \u00E0 la for\u00EAt \u00E9lectrique";
   Title& title = Install();
   // Box 36 wide: inner 34, room for 32 - 8 - 5 = 19 code points.

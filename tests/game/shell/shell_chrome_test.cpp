@@ -102,12 +102,12 @@ class ShellChrome : public UserFolderTest {
       return made;
     };
     shell = std::make_shared<Shell>(nullptr, kind, std::move(parts));
-    shell->settings.look = look;
-    shell->settings.motion = false;  // a steady blink: highlights and carets always lit
+    testing::Stage(*shell).settings().look = look;
+    testing::Stage(*shell).settings().motion = false;  // a steady blink: highlights and carets always lit
     // Normal text in whole 9 x 18 cells: 1440 x 900 is 160 x 50.
-    shell->settings.text_size = TextSize::Normal;
-    shell->mainGrid.nineWideFontAvailable = true;
-    shell->mainGrid.sizeFactor = 1.0f;
+    testing::Stage(*shell).settings().text_size = TextSize::Normal;
+    testing::Stage(*shell).mainGrid().nineWideFontAvailable = true;
+    testing::Stage(*shell).mainGrid().sizeFactor = 1.0f;
     shell->Arrange(vx::Rect{0, 0, size.width, size.height});
     shell->ApplyLook();
     journal.clear();
@@ -121,19 +121,19 @@ class ShellChrome : public UserFolderTest {
   // Draws the chrome as a paint would, into a cleared main grid, without a
   // renderer.
   void PaintChrome() {
-    shell->mainGrid.Clear();
-    Painter painter(nullptr, &shell->fonts, &shell->theme, &shell->painterImages, &shell->mainGrid,
-                    shell->ContentArea(), shell->mainScale, shell->clock, shell->settings.motion, false);
+    testing::Stage(*shell).mainGrid().Clear();
+    Painter painter(nullptr, &testing::Stage(*shell).fonts(), &testing::Stage(*shell).theme(), &testing::Stage(*shell).painterImages(), &testing::Stage(*shell).mainGrid(),
+                    shell->ContentArea(), shell->mainScale(), shell->clock(), shell->settings().motion, false);
     shell->DrawTitleBar(painter);
   }
   std::string Row(std::int32_t row) const {
     std::u32string text;
-    for (std::int32_t c = 0; c < shell->mainGrid.columns; ++c) text += static_cast<char32_t>(Cell(c, row).codePoint);
+    for (std::int32_t c = 0; c < shell->mainGrid().columns; ++c) text += static_cast<char32_t>(Cell(c, row).codePoint);
     const std::size_t end = text.find_last_not_of(U' ');
     return Utf32ToUtf8(text.substr(0, end == std::u32string::npos ? 0 : end + 1));
   }
   const Vesk::Cell& Cell(std::int32_t column, std::int32_t row) const {
-    const Vesk::Cell* cell = shell->mainGrid.CellAt(column, row);
+    const Vesk::Cell* cell = shell->mainGrid().CellAt(column, row);
     EXPECT_NE(cell, nullptr) << column << "," << row;
     return *cell;
   }
@@ -143,16 +143,16 @@ class ShellChrome : public UserFolderTest {
   }
   // Gives the main grid another size without fitting it.
   void Resize(std::int32_t columns, std::int32_t rows) {
-    shell->mainGrid.columns = columns;
-    shell->mainGrid.rows = rows;
-    shell->mainGrid.cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), Vesk::Cell{});
+    testing::Stage(*shell).mainGrid().columns = columns;
+    testing::Stage(*shell).mainGrid().rows = rows;
+    testing::Stage(*shell).mainGrid().cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), Vesk::Cell{});
   }
-  std::int32_t LastRow() const { return shell->mainGrid.rows - 1; }
-  std::int32_t Columns() const { return shell->mainGrid.columns; }
+  std::int32_t LastRow() const { return shell->mainGrid().rows - 1; }
+  std::int32_t Columns() const { return shell->mainGrid().columns; }
   vx::Point CellCentre(std::int32_t column, std::int32_t row) const {
-    const CellGrid& g = shell->mainGrid;
-    return {(g.originX + (column + 0.5f) * g.cellWidth) * shell->mainScale,
-            (g.originY + (row + 0.5f) * g.cellHeight) * shell->mainScale};
+    const CellGrid& g = shell->mainGrid();
+    return {(g.originX + (column + 0.5f) * g.cellWidth) * shell->mainScale(),
+            (g.originY + (row + 0.5f) * g.cellHeight) * shell->mainScale()};
   }
   void Click(std::int32_t column, std::int32_t row) {
     vx::ui::PointerEvent event;
@@ -203,7 +203,7 @@ TEST_F(ShellChrome, TheStatusRecordIsTheTopmostFilledOneAndSaysWhetherItIsTheTop
     const StatusChoice choice = shell->ChooseStatusRecord();
     EXPECT_EQ(choice.present, *c.source != '\0') << label;
     EXPECT_EQ(choice.fromTop, c.fromTop) << label;
-    EXPECT_EQ(shell->statusFromTop, c.fromTop ? 1 : 0) << label;
+    EXPECT_EQ(shell->statusFromTop(), c.fromTop ? 1 : 0) << label;
     EXPECT_STREQ(choice.source != nullptr ? choice.source->Name() : "", c.source) << label;
     // The Shell's own description is always the base screen's record.
     EXPECT_EQ(shell->DescribeTopStatus().title, "BASE") << label;
@@ -215,35 +215,35 @@ TEST_F(ShellChrome, TheStatusRecordIsTheTopmostFilledOneAndSaysWhetherItIsTheTop
 TEST_F(ShellChrome, ClassicTitleBarShowsTheNameTheEntriesAndTheFixedClock) {
   Start(RunKind::Automation, BenchRecord());
   ASSERT_EQ(Columns(), 160);
-  ASSERT_EQ(shell->mainGrid.rows, 50);
+  ASSERT_EQ(shell->mainGrid().rows, 50);
   PaintChrome();
   const std::string row = Row(0);
   EXPECT_EQ(row.substr(0, 37), " TAVRIN VESK   Board   Shift 3   Help");
   EXPECT_EQ(row.size(), 159u) << "the clock ends at column 158";
   EXPECT_EQ(row.substr(154), "03:47");
-  const Theme& t = shell->theme;
+  const Theme& t = shell->theme();
   EXPECT_TRUE(Styled(15, 0, t.menuBarHotkey)) << "the marked B";
   EXPECT_TRUE(Styled(16, 0, t.menuBar));
   EXPECT_TRUE(Styled(23, 0, t.menuBar)) << "an entry without a key has no hotkey colour";
   EXPECT_TRUE(Styled(159, 0, t.menuBar)) << "the bar fills the row";
   // Two hotspots for the two entries with keys, then the three hints.
-  ASSERT_EQ(shell->chromeHotspots.size(), 5u);
-  const ChromeHotspot& board = shell->chromeHotspots[0];
+  ASSERT_EQ(shell->chromeHotspots().size(), 5u);
+  const ChromeHotspot& board = shell->chromeHotspots()[0];
   EXPECT_EQ((std::vector<std::int32_t>{board.x, board.y, board.width, board.height}),
             (std::vector<std::int32_t>{14, 0, 7, 1}));
   EXPECT_EQ(board.virtualKey, static_cast<std::uint32_t>('B'));
   EXPECT_EQ(board.modifiers, KeyMod::Alt);
-  EXPECT_EQ(shell->chromeHotspots[1].x, 32);
+  EXPECT_EQ(shell->chromeHotspots()[1].x, 32);
 }
 
 TEST_F(ShellChrome, TheRightHandTextReplacesTheClockAndAPressedEntryIsGreen) {
   StatusInfo status = BenchRecord();
   status.rightText = "Ticket 7";
   Start(RunKind::Automation, status);
-  shell->pressedHotspot = 0;
+  testing::Stage(*shell).pressedHotspot() = 0;
   PaintChrome();
   EXPECT_EQ(Row(0).substr(151), "Ticket 7");
-  const Theme& t = shell->theme;
+  const Theme& t = shell->theme();
   for (std::int32_t column : {14, 16, 20}) EXPECT_TRUE(Styled(column, 0, t.menuBarSelected)) << column;
   EXPECT_TRUE(Styled(15, 0, t.menuBarSelectedHotkey));
 }
@@ -262,7 +262,7 @@ TEST_F(ShellChrome, HintsSitKeyThenLabelWithTheirStyles) {
   PaintChrome();
   const std::int32_t last = LastRow();
   EXPECT_EQ(Row(last), " F5 Run  Esc Back  F9 Step");
-  const Theme& t = shell->theme;
+  const Theme& t = shell->theme();
   EXPECT_TRUE(Styled(1, last, t.statusBarKey));
   EXPECT_TRUE(Styled(4, last, t.statusBar));
   // The highlighted hint pulses; with motion off it stays lit: swapped.
@@ -276,9 +276,9 @@ TEST_F(ShellChrome, HintsSitKeyThenLabelWithTheirStyles) {
     std::uint8_t enabled;
   };
   const Spot want[] = {{0, 8, 1}, {8, 10, 1}, {18, 9, 0}};
-  ASSERT_EQ(shell->chromeHotspots.size(), 5u);
+  ASSERT_EQ(shell->chromeHotspots().size(), 5u);
   for (std::size_t i = 0; i < 3; ++i) {
-    const ChromeHotspot& got = shell->chromeHotspots[2 + i];
+    const ChromeHotspot& got = shell->chromeHotspots()[2 + i];
     EXPECT_EQ(got.x, want[i].x) << i;
     EXPECT_EQ(got.y, last) << i;
     EXPECT_EQ(got.width, want[i].width) << i;
@@ -288,20 +288,20 @@ TEST_F(ShellChrome, HintsSitKeyThenLabelWithTheirStyles) {
 
 TEST_F(ShellChrome, AHighlightedHintIsPlainDuringTheBlinksDarkHalf) {
   Start(RunKind::Automation, BenchRecord());
-  shell->settings.motion = true;
-  shell->clock = 0.4;  // 0.267 .. 0.534 is the dark half
+  testing::Stage(*shell).settings().motion = true;
+  testing::Stage(*shell).clock() = 0.4;  // 0.267 .. 0.534 is the dark half
   PaintChrome();
-  EXPECT_TRUE(Styled(9, LastRow(), shell->theme.statusBarKey));
-  shell->clock = 0.1;
+  EXPECT_TRUE(Styled(9, LastRow(), shell->theme().statusBarKey));
+  testing::Stage(*shell).clock() = 0.1;
   PaintChrome();
-  EXPECT_FALSE(Styled(9, LastRow(), shell->theme.statusBarKey));
+  EXPECT_FALSE(Styled(9, LastRow(), shell->theme().statusBarKey));
 }
 
 TEST_F(ShellChrome, APressedHintIsFilledGreenWithItsKeyInRed) {
   Start(RunKind::Automation, BenchRecord());
-  shell->pressedHotspot = 2;  // F5 Run
+  testing::Stage(*shell).pressedHotspot() = 2;  // F5 Run
   PaintChrome();
-  const Theme& t = shell->theme;
+  const Theme& t = shell->theme();
   EXPECT_TRUE(Styled(0, LastRow(), t.statusBarSelected));
   EXPECT_TRUE(Styled(1, LastRow(), t.statusBarSelectedKey));
   EXPECT_TRUE(Styled(4, LastRow(), t.statusBarSelected));
@@ -315,19 +315,19 @@ TEST_F(ShellChrome, AnOverlaysRecordReplacesTheBaseHintsAndAnUnfilledOneLeavesTh
   Push("confirm", FilledRecord({Hint("Enter", "Yes", Vk::Enter), Hint("Esc", "No", Vk::Escape)}, "CONFIRM"));
   PaintChrome();
   EXPECT_EQ(Row(LastRow()), " Enter Yes  Esc No");
-  EXPECT_EQ(shell->statusFromTop, 1);
-  EXPECT_TRUE(Styled(1, LastRow(), shell->theme.statusBarKey));
+  EXPECT_EQ(shell->statusFromTop(), 1);
+  EXPECT_TRUE(Styled(1, LastRow(), shell->theme().statusBarKey));
   EXPECT_EQ(Row(0).substr(0, 20), " TAVRIN VESK   Board") << "the title bar stays the base screen's";
 
   Start(RunKind::Automation, BenchRecord());
   Push("pause", StatusInfo{});
   PaintChrome();
   EXPECT_EQ(Row(LastRow()), " F5 Run  Esc Back  F9 Step");
-  EXPECT_EQ(shell->statusFromTop, 0);
+  EXPECT_EQ(shell->statusFromTop(), 0);
   for (std::int32_t column : {1, 4, 9, 13}) {
-    EXPECT_TRUE(Styled(column, LastRow(), shell->theme.statusBarDisabled)) << column;
+    EXPECT_TRUE(Styled(column, LastRow(), shell->theme().statusBarDisabled)) << column;
   }
-  for (const ChromeHotspot& spot : shell->chromeHotspots) EXPECT_EQ(spot.enabled, 0) << spot.x << "," << spot.y;
+  for (const ChromeHotspot& spot : shell->chromeHotspots()) EXPECT_EQ(spot.enabled, 0) << spot.x << "," << spot.y;
 }
 
 TEST_F(ShellChrome, AnAlertToastShowsInTheMessageAreaOnARedBand) {
@@ -338,10 +338,10 @@ TEST_F(ShellChrome, AnAlertToastShowsInTheMessageAreaOnARedBand) {
   ASSERT_EQ(row.size(), 159u) << row;
   EXPECT_EQ(row.substr(159 - 38), "Progress could not be saved: disk full");
   const std::int32_t first = 159 - 38;
-  const CellStyle& alert = shell->theme.statusBarNotice;
+  const CellStyle& alert = shell->theme().statusBarNotice;
   for (std::int32_t column : {first - 1, first, 158, 159}) EXPECT_TRUE(Styled(column, LastRow(), alert)) << column;
-  EXPECT_TRUE(Styled(first - 2, LastRow(), shell->theme.statusBar));
-  EXPECT_EQ(Row(shell->mainGrid.rows - 6), "") << "no box while a status line exists";
+  EXPECT_TRUE(Styled(first - 2, LastRow(), shell->theme().statusBar));
+  EXPECT_EQ(Row(shell->mainGrid().rows - 6), "") << "no box while a status line exists";
 }
 
 TEST_F(ShellChrome, TheMessageIsTheToastElseTheEditorMessageElseTheHintAndFitsTheFreeWidth) {
@@ -350,9 +350,9 @@ TEST_F(ShellChrome, TheMessageIsTheToastElseTheEditorMessageElseTheHintAndFitsTh
   const std::string long_text =
       "The card answered. The second test still fails on the checksum byte, so look at the loop once more.";
   ASSERT_EQ(long_text.size(), 99u);
-  shell->mainGrid.Clear();
+  testing::Stage(*shell).mainGrid().Clear();
   {
-    Painter painter(nullptr, &shell->fonts, &shell->theme, &shell->painterImages, &shell->mainGrid,
+    Painter painter(nullptr, &testing::Stage(*shell).fonts(), &testing::Stage(*shell).theme(), &testing::Stage(*shell).painterImages(), &testing::Stage(*shell).mainGrid(),
                     shell->ContentArea(), 1.0f, 0, false, false);
     painter.SetStatusHint(long_text);
     shell->DrawTitleBar(painter);
@@ -368,7 +368,7 @@ TEST_F(ShellChrome, TheMessageIsTheToastElseTheEditorMessageElseTheHintAndFitsTh
   shell->Toast("Achievement: First light", ToastKind::Notice);
   PaintChrome();
   EXPECT_EQ(Row(LastRow()).substr(126), "Achievement: First light   NORMAL");
-  EXPECT_TRUE(Styled(149, LastRow(), shell->theme.statusBar)) << "a notice is plain";
+  EXPECT_TRUE(Styled(149, LastRow(), shell->theme().statusBar)) << "a notice is plain";
 }
 
 TEST_F(ShellChrome, ALongMessageIsShortenedToTheFreeWidth) {
@@ -400,14 +400,14 @@ TEST_F(ShellChrome, AnOpenCommandLineReplacesTheHintsAndKeepsItsEnd) {
   editor.viState.commandText = L"wq";
   PaintChrome();
   EXPECT_EQ(Row(LastRow()), ":wq_");
-  EXPECT_TRUE(Styled(0, LastRow(), shell->theme.console));
-  EXPECT_TRUE(Styled(159, LastRow(), shell->theme.console));
-  EXPECT_EQ(shell->chromeHotspots.size(), 2u) << "only the title bar's entries";
+  EXPECT_TRUE(Styled(0, LastRow(), shell->theme().console));
+  EXPECT_TRUE(Styled(159, LastRow(), shell->theme().console));
+  EXPECT_EQ(shell->chromeHotspots().size(), 2u) << "only the title bar's entries";
 
   // A grid narrower than the command: its end stays in view, cut to C - 3.
   Start(RunKind::Automation, BenchRecord());
   const std::int32_t columns = 30;
-  Resize(columns, shell->mainGrid.rows);
+  Resize(columns, shell->mainGrid().rows);
   vx::ui::CodeEditor& narrow = ViEditor();
   narrow.viState.commandLineActive = 1;
   narrow.viState.colonCommand = 1;
@@ -424,17 +424,17 @@ TEST_F(ShellChrome, WithoutAStatusRecordAToastIsACentredBoxSixRowsUpUntilItExpir
   Start(RunKind::Automation, StatusInfo{});
   shell->Toast("Saved.", ToastKind::Notice);
   PaintChrome();
-  const std::int32_t top = shell->mainGrid.rows - 6;
+  const std::int32_t top = shell->mainGrid().rows - 6;
   // Width 6 + 6 = 12, from column (160 - 12) / 2 = 74.
   EXPECT_EQ(Row(top), std::string(74, ' ') + "┌──────────┐");
   EXPECT_EQ(Row(top + 1), std::string(74, ' ') + "│  Saved.  │");
   EXPECT_EQ(Row(top + 2), std::string(74, ' ') + "└──────────┘");
-  EXPECT_TRUE(Styled(78, top + 1, shell->theme.dialog.body));
+  EXPECT_TRUE(Styled(78, top + 1, shell->theme().dialog.body));
   EXPECT_EQ(Row(LastRow()), "");
 
   shell->Toast("Browser failed to open.", ToastKind::Alert);
   PaintChrome();
-  EXPECT_TRUE(Styled(80, top + 1, shell->theme.dialog.hotkey)) << Row(top + 1);
+  EXPECT_TRUE(Styled(80, top + 1, shell->theme().dialog.hotkey)) << Row(top + 1);
 
   // Steps of 1/16 s add up exactly: 51 reach 3.1875 s, the 52nd 3.25 s.
   for (int i = 0; i < 51; ++i) shell->Update(0.0625);
@@ -443,14 +443,14 @@ TEST_F(ShellChrome, WithoutAStatusRecordAToastIsACentredBoxSixRowsUpUntilItExpir
   shell->Update(0.0625);
   PaintChrome();
   EXPECT_EQ(Row(top), "") << "gone once the clock passed its end";
-  EXPECT_TRUE(shell->toastText.empty());
+  EXPECT_TRUE(shell->toastText().empty());
 }
 
 TEST_F(ShellChrome, AToastTooWideForTheGridIsShortenedInsideTheBox) {
   Start(RunKind::Automation, StatusInfo{});
   shell->Toast(std::string(200, 'w') + " end", ToastKind::Notice);
   PaintChrome();
-  const std::int32_t top = shell->mainGrid.rows - 6;
+  const std::int32_t top = shell->mainGrid().rows - 6;
   // Width C - 4 = 156 from column 2; the text is cut to the inner 154 with an ellipsis.
   const std::u32string row = Utf8ToUtf32(Row(top + 1));
   EXPECT_EQ(row.substr(0, 3), U"  \u2502");
@@ -504,13 +504,13 @@ TEST_F(ShellChrome, ModernHintsSpreadOverTheRowWhenTheyFit) {
   // Hint i gets floor((i+1) spare / 3) - floor(i spare / 3) extra columns.
   std::vector<std::int32_t> widths;
   for (std::int32_t i = 0; i < 3; ++i) widths.push_back((i + 1) * spare / 3 - i * spare / 3);
-  ASSERT_EQ(shell->chromeHotspots.size(), 3u);
+  ASSERT_EQ(shell->chromeHotspots().size(), 3u);
   std::int32_t left = 0;
   const std::int32_t base_width[] = {8, 10, 10};
   const std::int32_t text_width[] = {6, 8, 7};
   const char* key[] = {"F5", "Esc", "F9"};
   for (std::size_t i = 0; i < 3; ++i) {
-    const ChromeHotspot& spot = shell->chromeHotspots[i];
+    const ChromeHotspot& spot = shell->chromeHotspots()[i];
     const std::int32_t width = base_width[i] + widths[i];
     EXPECT_EQ(spot.x, left) << i;
     EXPECT_EQ(spot.width, width) << i;
@@ -521,18 +521,18 @@ TEST_F(ShellChrome, ModernHintsSpreadOverTheRowWhenTheyFit) {
   EXPECT_EQ(left, columns);
 
   // The pressed hint sits on a rounded panel over its whole cell.
-  EXPECT_TRUE(shell->mainGrid.shapes.empty());
-  shell->pressedHotspot = 1;
+  EXPECT_TRUE(shell->mainGrid().shapes.empty());
+  testing::Stage(*shell).pressedHotspot() = 1;
   PaintChrome();
-  ASSERT_EQ(shell->mainGrid.shapes.size(), 1u);
-  const PanelShape& panel = shell->mainGrid.shapes[0];
-  const ChromeHotspot& pressed = shell->chromeHotspots[1];
-  const vx::Rect cell = shell->mainGrid.CellRectToPixels({pressed.x, pressed.y, pressed.width, 1});
+  ASSERT_EQ(shell->mainGrid().shapes.size(), 1u);
+  const PanelShape& panel = shell->mainGrid().shapes[0];
+  const ChromeHotspot& pressed = shell->chromeHotspots()[1];
+  const vx::Rect cell = shell->mainGrid().CellRectToPixels({pressed.x, pressed.y, pressed.width, 1});
   EXPECT_EQ(panel.kind, PanelShapeKind::Panel);
   EXPECT_FLOAT_EQ(panel.x, cell.x);
   EXPECT_FLOAT_EQ(panel.width, cell.width);
   EXPECT_FLOAT_EQ(panel.radius, 3.0f);
-  EXPECT_EQ(PackColor(panel.fill), PackColor(shell->theme.statusBarSelected.background));
+  EXPECT_EQ(PackColor(panel.fill), PackColor(shell->theme().statusBarSelected.background));
 }
 
 TEST_F(ShellChrome, ModernHintsTooWideForTheRowAreLaidOutAsInTheClassicLook) {
@@ -541,7 +541,7 @@ TEST_F(ShellChrome, ModernHintsTooWideForTheRowAreLaidOutAsInTheClassicLook) {
   Start(RunKind::Automation, FilledRecord(hints), Look::Modern);
   PaintChrome();
   EXPECT_EQ(Row(LastRow()).substr(0, 21), " F0 Action  F1 Action");
-  EXPECT_EQ(shell->chromeHotspots[1].x, 11);
+  EXPECT_EQ(shell->chromeHotspots()[1].x, 11);
 }
 
 TEST_F(ShellChrome, TheModernBadgeNamesTheOverlayTheEditorModeOrTheScreen) {
@@ -580,12 +580,12 @@ TEST_F(ShellChrome, TheModernBadgeNamesTheOverlayTheEditorModeOrTheScreen) {
     }
     if (c.overlayTitle != nullptr) Push("overlay", FilledRecord({}, c.overlayTitle));
     PaintChrome();
-    const std::int32_t row = shell->mainGrid.rows - 2;
+    const std::int32_t row = shell->mainGrid().rows - 2;
     const std::string want = std::string(" ") + c.badge;
     EXPECT_EQ(Row(row).substr(0, want.size()), want) << c.badge;
     EXPECT_EQ(Row(row).substr(want.size() + 2, 11), "Tavrin Vesk") << c.badge;
     const Vesk::Cell& first = Cell(0, row);
-    EXPECT_EQ(first.background, PackColor(shell->theme.Palette(c.fill))) << c.badge;
+    EXPECT_EQ(first.background, PackColor(shell->theme().Palette(c.fill))) << c.badge;
     EXPECT_NE(Cell(1, row).flags & CellFlag::BarText, 0) << c.badge;
   }
 }
@@ -594,11 +594,11 @@ TEST_F(ShellChrome, TheModernMenuBarSitsAboveTheStatusLineOrAtTheBottomWithoutOn
   StatusInfo status = BenchRecord();
   Start(RunKind::Automation, status, Look::Modern);
   PaintChrome();
-  const std::int32_t rows = shell->mainGrid.rows;
+  const std::int32_t rows = shell->mainGrid().rows;
   EXPECT_EQ(Row(rows - 2).substr(0, 22), " BENCH  Board  Shift 3");
   EXPECT_EQ(Row(rows - 2).substr(static_cast<std::size_t>(Columns()) - 6), "03:47");
-  EXPECT_EQ(shell->chromeHotspots[0].x, 7);
-  EXPECT_EQ(shell->chromeHotspots[0].y, rows - 2);
+  EXPECT_EQ(shell->chromeHotspots()[0].x, 7);
+  EXPECT_EQ(shell->chromeHotspots()[0].y, rows - 2);
   EXPECT_EQ(shell->ContentArea().y, 0);
 
   status.filled = false;
@@ -626,8 +626,8 @@ class ShellCrt : public ShellChrome {
   }
   void Setup(Monitor monitor, bool crt) {
     Start(RunKind::Automation, StatusInfo{}, Look::Classic, {320, 200});
-    shell->settings.theme = monitor;
-    shell->settings.crt = crt;
+    testing::Stage(*shell).settings().theme = monitor;
+    testing::Stage(*shell).settings().crt = crt;
     shell->ApplyLook();
     base->background = vx::Color{0.8f, 0.8f, 0.8f, 1.0f};
   }
@@ -649,7 +649,7 @@ class ShellCrt : public ShellChrome {
 
 TEST_F(ShellCrt, ScanlinesCrossAnAmberScreenOnlyWhenTheSettingAsks) {
   Setup(Monitor::Amber, true);
-  const ScanlineSpacing spacing = CrtScanlineSpacing(shell->mainGrid);
+  const ScanlineSpacing spacing = CrtScanlineSpacing(shell->mainGrid());
   const vx::ui::FrameCapture on = Frame();
   const std::vector<std::uint32_t> rows = DarkRows(on);
   ASSERT_GE(rows.size(), 10u);

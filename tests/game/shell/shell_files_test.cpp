@@ -40,20 +40,20 @@ class ShellFiles : public UserFolderTest {
 
 TEST_F(ShellFiles, AFirstRunWritesTheDefaultSettingsWithTheModernLook) {
   Start();
-  EXPECT_EQ(shell->userFolder, folder.string());
+  EXPECT_EQ(shell->userFolder(), folder.string());
   Settings expected;
   expected.look = Look::Modern;
   EXPECT_EQ(ReadAll(folder / "settings.json"), SettingsFileText(expected));
-  EXPECT_EQ(shell->settings.look, Look::Modern);
+  EXPECT_EQ(shell->settings().look, Look::Modern);
 }
 
 TEST_F(ShellFiles, PlayTimeIsAddedAndSavedOncePerMinute) {
   Start();
   for (int i = 0; i < 599; ++i) shell->Update(0.1);
-  EXPECT_EQ(shell->progress.play_seconds, 0u);
+  EXPECT_EQ(shell->progress().play_seconds, 0u);
   EXPECT_FALSE(std::filesystem::exists(folder / "progress.json"));
   for (int i = 0; i < 2; ++i) shell->Update(0.5);  // clamped to 0.1 each
-  EXPECT_EQ(shell->progress.play_seconds, 60u);
+  EXPECT_EQ(shell->progress().play_seconds, 60u);
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_EQ(saved.play_seconds, 60u);
@@ -64,12 +64,42 @@ TEST_F(ShellFiles, AFailedSaveToastsTheReasonAsAnAlert) {
   // A user folder that is a file: nothing can be written below it.
   const auto blocker = folder / "blocked";
   std::ofstream(blocker) << "x";
-  shell->userFolder = blocker.string();
+  testing::Stage(*shell).userFolder() = blocker.string();
   shell->SaveProgress();
   const std::string prefix = "Progress could not be saved: ";
-  ASSERT_EQ(shell->toastText.rfind(prefix, 0), 0u) << shell->toastText;
-  EXPECT_GT(shell->toastText.size(), prefix.size()) << "the reason follows";
-  EXPECT_EQ(shell->toastKind, ToastKind::Alert);
+  ASSERT_EQ(shell->toastText().rfind(prefix, 0), 0u) << shell->toastText();
+  EXPECT_GT(shell->toastText().size(), prefix.size()) << "the reason follows";
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+}
+
+// A folder where "settings.json" should be: every write of the settings
+// fails, at start and on each later save, and each failure is told. Once the
+// way is clear the next save writes the record with the values it kept.
+TEST_F(ShellFiles, AFailedSettingsSaveToastsTheReasonAsAnAlertAndTheNextSaveTriesAgain) {
+  const auto target = folder / "settings.json";
+  std::filesystem::create_directory(target);
+  const std::string prefix = "Settings could not be saved: ";
+  auto expect_failure_toast = [&](const char* when) {
+    ASSERT_EQ(shell->toastText().rfind(prefix, 0), 0u) << when << ": " << shell->toastText();
+    EXPECT_GT(shell->toastText().size(), prefix.size()) << when << ": the reason follows";
+    EXPECT_EQ(shell->toastKind(), ToastKind::Alert) << when;
+  };
+  Start();
+  expect_failure_toast("at start");
+  shell->ClearToast();
+  shell->ChangeSettings([](Settings& settings) { settings.run_speed = 4; });
+  expect_failure_toast("on a change");
+  shell->ClearToast();
+  shell->SetFullscreen(false);
+  expect_failure_toast("on the fullscreen switch");
+
+  std::filesystem::remove(target);
+  shell->ClearToast();
+  shell->SaveSettings();
+  EXPECT_EQ(shell->toastText(), "");
+  EXPECT_EQ(ReadAll(target), SettingsFileText(shell->settings()));
+  EXPECT_EQ(shell->settings().run_speed, 4);
+  EXPECT_FALSE(shell->settings().fullscreen);
 }
 
 TEST_F(ShellFiles, AnUnreadableProgressFileIsKeptBeforeAnySave) {
@@ -84,7 +114,7 @@ TEST_F(ShellFiles, AnUnreadableProgressFileIsKeptBeforeAnySave) {
   EXPECT_EQ(ReadAll(folder / "progress.json.unreadable"), damaged);
   shell->SaveProgress();
   EXPECT_EQ(ReadAll(folder / "progress.json.unreadable"), damaged);
-  EXPECT_EQ(shell->progress.play_seconds, 0u);
+  EXPECT_EQ(shell->progress().play_seconds, 0u);
 }
 
 TEST_F(ShellFiles, AReadableProgressIsLoadedAndNotCopied) {
@@ -92,53 +122,69 @@ TEST_F(ShellFiles, AReadableProgressIsLoadedAndNotCopied) {
   progress.play_seconds = 99;
   ASSERT_TRUE(tb::SaveProgress((folder / "progress.json").string(), progress));
   Start();
-  EXPECT_EQ(shell->progress.play_seconds, 99u);
+  EXPECT_EQ(shell->progress().play_seconds, 99u);
   EXPECT_FALSE(std::filesystem::exists(folder / "progress.json.unreadable"));
 }
 
 TEST_F(ShellFiles, ViKeysAddTheAppendixOnceAndRemoveIt) {
   Start();
   auto count = [&] {
-    return std::count_if(shell->campaign.pages.begin(), shell->campaign.pages.end(),
+    return std::count_if(shell->campaign().pages.begin(), shell->campaign().pages.end(),
                          [](const tb::BinderPage& page) { return page.id == kViKeysPageId; });
   };
   EXPECT_EQ(count(), 0);
-  shell->settings.vi_keys = true;
+  testing::Stage(*shell).settings().vi_keys = true;
   shell->SetViKeys();
   shell->SetViKeys();
   EXPECT_EQ(count(), 1);
-  EXPECT_EQ(shell->campaign.pages.back().id, kViKeysPageId);
-  shell->settings.vi_keys = false;
+  EXPECT_EQ(shell->campaign().pages.back().id, kViKeysPageId);
+  testing::Stage(*shell).settings().vi_keys = false;
   shell->SetViKeys();
   EXPECT_EQ(count(), 0);
 }
 
 TEST_F(ShellFiles, ClosingTheLoopbackInTwoLinesEarnsTwoAchievements) {
   Start();
-  shell->progress.RecordSolve("1-02-loopback", 40, 2, 1000);
+  testing::Stage(*shell).progress().RecordSolve("1-02-loopback", 40, 2, 1000);
   shell->EvaluateAchievements();
-  EXPECT_TRUE(shell->progress.achievements.contains("FIRST_SHIP"));
-  EXPECT_TRUE(shell->progress.achievements.contains("TWO_LINES"));
-  EXPECT_EQ(shell->toastText, "Achievement: Two Lines");
+  EXPECT_TRUE(shell->progress().achievements.contains("FIRST_SHIP"));
+  EXPECT_TRUE(shell->progress().achievements.contains("TWO_LINES"));
+  EXPECT_EQ(shell->toastText(), "Achievement: Two Lines");
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_TRUE(saved.achievements.contains("TWO_LINES"));
 }
 
+// A solve keeps the better figures, the slot it ran from and the most hints
+// ever shown, and reaches the file at once.
+TEST_F(ShellFiles, RecordSolveKeepsTheBestFiguresTheSlotAndTheMostHintsAndSaves) {
+  Start();
+  shell->RecordSolve({.ticketId = "1-01-carrier-check", .ticks = 90, .lines = 6, .slot = 1, .hints = 2});
+  shell->RecordSolve({.ticketId = "1-01-carrier-check", .ticks = 120, .lines = 4, .slot = 2, .hints = 0});
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  const tb::TicketProgress& entry = saved.tickets.at("1-01-carrier-check");
+  EXPECT_TRUE(entry.solved);
+  EXPECT_EQ(entry.ticks, 90u);
+  EXPECT_EQ(entry.lines, 4);
+  EXPECT_EQ(entry.slot, 2);
+  EXPECT_EQ(entry.hints, 2);
+}
+
 TEST_F(ShellFiles, OpenAllRecordsNoAchievements) {
   Start();
-  shell->settings.open_all = true;
-  shell->progress.RecordSolve("1-02-loopback", 40, 2, 1000);
+  testing::Stage(*shell).settings().open_all = true;
+  testing::Stage(*shell).progress().RecordSolve("1-02-loopback", 40, 2, 1000);
   shell->EvaluateAchievements();
-  EXPECT_TRUE(shell->progress.achievements.empty());
-  EXPECT_EQ(shell->toastText, "");
+  EXPECT_TRUE(shell->progress().achievements.empty());
+  EXPECT_EQ(shell->toastText(), "");
 }
 
 TEST_F(ShellFiles, ResetProgressEmptiesAndSaves) {
   Start();
-  shell->progress.RecordSolve("1-01-carrier-check", 10, 5, 1);
+  testing::Stage(*shell).progress().RecordSolve("1-01-carrier-check", 10, 5, 1);
   EXPECT_TRUE(shell->ResetProgress());
-  EXPECT_TRUE(shell->progress.tickets.empty());
+  EXPECT_TRUE(shell->progress().tickets.empty());
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_TRUE(saved.tickets.empty());
@@ -146,10 +192,10 @@ TEST_F(ShellFiles, ResetProgressEmptiesAndSaves) {
 
 TEST_F(ShellFiles, AnInteractiveRunInTheBackgroundIsMuted) {
   Start();
-  shell->settings.mute_unfocused = true;
+  testing::Stage(*shell).settings().mute_unfocused = true;
   shell->Update(0.016);
   EXPECT_FALSE(shell->soundtrack().audible.load());
-  shell->settings.mute_unfocused = false;
+  testing::Stage(*shell).settings().mute_unfocused = false;
   shell->Update(0.016);
   EXPECT_TRUE(shell->soundtrack().audible.load());
 }
@@ -157,10 +203,10 @@ TEST_F(ShellFiles, AnInteractiveRunInTheBackgroundIsMuted) {
 TEST_F(ShellFiles, OnlyWebAddressesReachTheBrowser) {
   Start();
   for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "-x https://a", "httpx://a"}) {
-    shell->toastText.clear();
+    shell->ClearToast();
     shell->OpenUrl(address);
-    EXPECT_EQ(shell->toastText, "Browser failed to open.") << address;
-    EXPECT_EQ(shell->toastKind, ToastKind::Alert);
+    EXPECT_EQ(shell->toastText(), "Browser failed to open.") << address;
+    EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
   }
 }
 
@@ -169,19 +215,19 @@ TEST_F(ShellFiles, AnAutomationRunKeepsNoFiles) {
   shell->SaveProgress();
   shell->UnlockAchievement("FIRST_SHIP");
   EXPECT_FALSE(shell->ResetProgress());
-  EXPECT_TRUE(shell->progress.achievements.empty());
+  EXPECT_TRUE(shell->progress().achievements.empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder));
-  EXPECT_NE(shell->userFolder.find("tavrin-automation-"), std::string::npos);
+  EXPECT_NE(shell->userFolder().find("tavrin-automation-"), std::string::npos);
 }
 
 // Each Shell loads the content that is there when it starts: the same files
 // give the same campaign, and a content folder set in between replaces it.
 TEST_F(ShellFiles, EachShellLoadsTheContentThereWhenItStarts) {
   Start();
-  ASSERT_FALSE(shell->campaign.shifts.empty());
-  ASSERT_TRUE(shell->campaign.problems.empty());
-  const std::string title = shell->campaign.shifts[0].title;
-  const std::size_t tickets = shell->campaign.tickets.size();
+  ASSERT_FALSE(shell->campaign().shifts.empty());
+  ASSERT_TRUE(shell->campaign().problems.empty());
+  const std::string title = shell->campaign().shifts[0].title;
+  const std::size_t tickets = shell->campaign().tickets.size();
 
   // The built-in files again, with the first shift renamed.
   const std::filesystem::path content = folder / "content";
@@ -200,12 +246,12 @@ TEST_F(ShellFiles, EachShellLoadsTheContentThereWhenItStarts) {
   shell.reset();
   Start();
   ::unsetenv(tb::kContentFolderVariable);
-  EXPECT_EQ(shell->campaign.shifts[0].title, "Renamed shift");
-  EXPECT_EQ(shell->campaign.tickets.size(), tickets);
+  EXPECT_EQ(shell->campaign().shifts[0].title, "Renamed shift");
+  EXPECT_EQ(shell->campaign().tickets.size(), tickets);
 
   shell.reset();
   Start();
-  EXPECT_EQ(shell->campaign.shifts[0].title, title);
+  EXPECT_EQ(shell->campaign().shifts[0].title, title);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/screen/screen.h"
 #include "game/shell/shell.h"
 #include "game/shell/shell_parts.h"
+#include "tests/game/shell/shell_stage.h"
 
 namespace Vesk::testing {
 

@@ -104,9 +104,9 @@ class ShellInput : public UserFolderTest {
   }
   // The window position of the middle of a main-grid cell.
   vx::Point CellCentre(std::int32_t column, std::int32_t row) const {
-    const CellGrid& g = shell->mainGrid;
-    return {20 + (g.originX + (column + 0.5f) * g.cellWidth) * shell->mainScale,
-            10 + (g.originY + (row + 0.5f) * g.cellHeight) * shell->mainScale};
+    const CellGrid& g = shell->mainGrid();
+    return {20 + (g.originX + (column + 0.5f) * g.cellWidth) * shell->mainScale(),
+            10 + (g.originY + (row + 0.5f) * g.cellHeight) * shell->mainScale()};
   }
   static vx::ui::PointerEvent At(vx::Point p) {
     vx::ui::PointerEvent event;
@@ -139,27 +139,27 @@ TEST_F(ShellInput, KeysAndCharactersReachTheTopScreenWhichDecidesTheAnswer) {
   EXPECT_TRUE(shell->OnChar(vx::ui::KeyEvent{.virtual_key = 0, .character = L'a', .modifiers = 0, .repeat = 0}));
   EXPECT_FALSE(shell->OnKeyUp(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
   EXPECT_EQ(journal, (Journal{"key 13+0", "key 27+0", "text 97"}));
-  EXPECT_EQ(shell->inputMode, InputMode::Keyboard);
+  EXPECT_EQ(shell->inputMode(), InputMode::Keyboard);
 }
 
 TEST_F(ShellInput, AModifierKeyLeavesTheInputModeAlone) {
   Start();
   for (std::uint32_t vk : {16u, 17u, 18u, 160u, 163u, 91u, 92u}) {
-    shell->inputMode = InputMode::Controller;
+    testing::Stage(*shell).inputMode() = InputMode::Controller;
     Key(vk);
-    EXPECT_EQ(shell->inputMode, InputMode::Controller) << vk;
+    EXPECT_EQ(shell->inputMode(), InputMode::Controller) << vk;
   }
   Key(164);  // the left Alt code is an ordinary key here
-  EXPECT_EQ(shell->inputMode, InputMode::Keyboard);
+  EXPECT_EQ(shell->inputMode(), InputMode::Keyboard);
 }
 
 TEST_F(ShellInput, F11HeldTogglesFullscreenOnceAndSavesTheSetting) {
   Start();
-  const bool before = shell->settings.fullscreen;
+  const bool before = shell->settings().fullscreen;
   EXPECT_TRUE(Key(Vk::F1 + 10));
   EXPECT_TRUE(Key(Vk::F1 + 10, 0, 1));
   EXPECT_TRUE(Key(Vk::F1 + 10, 0, 1));
-  EXPECT_EQ(shell->settings.fullscreen, !before);
+  EXPECT_EQ(shell->settings().fullscreen, !before);
   EXPECT_NE(Settings().find(before ? "\"fullscreen\": false" : "\"fullscreen\": true"), std::string::npos)
       << Settings();
   EXPECT_TRUE(journal.empty()) << "the screen never sees F11";
@@ -167,14 +167,14 @@ TEST_F(ShellInput, F11HeldTogglesFullscreenOnceAndSavesTheSetting) {
 
 TEST_F(ShellInput, AltEnterTogglesFullscreenAndEnterAloneReachesTheScreen) {
   Start();
-  const bool before = shell->settings.fullscreen;
+  const bool before = shell->settings().fullscreen;
   EXPECT_TRUE(Key(Vk::Enter, KeyMod::Alt));
-  EXPECT_EQ(shell->settings.fullscreen, !before);
+  EXPECT_EQ(shell->settings().fullscreen, !before);
   EXPECT_TRUE(Key(Vk::Enter, KeyMod::Alt | KeyMod::Shift));
-  EXPECT_EQ(shell->settings.fullscreen, before);
+  EXPECT_EQ(shell->settings().fullscreen, before);
   EXPECT_TRUE(journal.empty());
   EXPECT_TRUE(Key(Vk::Enter));
-  EXPECT_EQ(shell->settings.fullscreen, before);
+  EXPECT_EQ(shell->settings().fullscreen, before);
   EXPECT_EQ(journal, Journal{"key 13+0"});
 }
 
@@ -185,9 +185,9 @@ TEST_F(ShellInput, AltF4DuringAPendingSwitchQuitsWithTheProgressSavedAndThenEver
   EXPECT_TRUE(Key(Vk::F1 + 3, KeyMod::Alt));
   EXPECT_TRUE(shell->Closing());
   EXPECT_TRUE(std::filesystem::exists(folder / "progress.json"));
-  const bool before = shell->settings.fullscreen;
+  const bool before = shell->settings().fullscreen;
   EXPECT_TRUE(Key(Vk::F1 + 10));
-  EXPECT_EQ(shell->settings.fullscreen, before) << "a closing Shell acts on no key";
+  EXPECT_EQ(shell->settings().fullscreen, before) << "a closing Shell acts on no key";
   EXPECT_TRUE(Key(Vk::F1 + 3, KeyMod::Alt));
   EXPECT_TRUE(journal.empty()) << "only keys dropped; the old base never sees a key";
 }
@@ -208,7 +208,7 @@ TEST_F(ShellInput, DuringAPendingSwitchKeysAreTakenCharactersAreNotAndThePointer
 
 TEST_F(ShellInput, ANonInteractiveShellTakesKeysAndCharactersAndRoutesNoPointerInput) {
   Start(RunKind::Automation);
-  const bool before = shell->settings.fullscreen;
+  const bool before = shell->settings().fullscreen;
   EXPECT_TRUE(Key(Vk::Enter));
   EXPECT_TRUE(Key(Vk::F1 + 10));
   EXPECT_TRUE(Key(Vk::F1 + 3, KeyMod::Alt));
@@ -221,16 +221,16 @@ TEST_F(ShellInput, ANonInteractiveShellTakesKeysAndCharactersAndRoutesNoPointerI
   EXPECT_TRUE(shell->OnPointerWheel(At(p)));
   EXPECT_TRUE(journal.empty());
   EXPECT_FALSE(shell->Closing());
-  EXPECT_EQ(shell->settings.fullscreen, before);
-  EXPECT_EQ(shell->inputMode, InputMode::Mouse);
+  EXPECT_EQ(shell->settings().fullscreen, before);
+  EXPECT_EQ(shell->inputMode(), InputMode::Mouse);
 }
 
 // ---- Pointer ----
 
 TEST_F(ShellInput, PointerInputArrivesInTheScreensGridPixels) {
   Start();
-  shell->mainScale = 2.0f;
-  shell->bootScale = 0.5f;
+  testing::Stage(*shell).mainScale() = 2.0f;
+  testing::Stage(*shell).bootScale() = 0.5f;
   vx::ui::PointerEvent event = At({120, 210});
   event.click_count = 2;
   event.wheel_notches = -1.5f;
@@ -240,25 +240,25 @@ TEST_F(ShellInput, PointerInputArrivesInTheScreensGridPixels) {
   shell->OnPointerWheel(event);
   EXPECT_EQ(journal, (Journal{"down 50.0,100.0 b1 c2", "move 50.0,100.0", "up 50.0,100.0 b1",
                               "wheel 50.0,100.0 -1.5"}));
-  EXPECT_FLOAT_EQ(shell->pointerPosition.x, 50.0f);
-  EXPECT_TRUE(shell->pointerInside);
+  EXPECT_FLOAT_EQ(shell->pointerPosition().x, 50.0f);
+  EXPECT_TRUE(shell->pointerInside());
   screen->bootGrid = true;
   journal.clear();
   shell->OnPointerMove(event);
   shell->OnPointerLeave(event);
   EXPECT_EQ(journal, (Journal{"move 200.0,400.0", "move -10000.0,-10000.0"}));
-  EXPECT_FLOAT_EQ(shell->pointerPosition.y, 100.0f) << "the Shell keeps main-grid pixels";
-  EXPECT_FALSE(shell->pointerInside);
+  EXPECT_FLOAT_EQ(shell->pointerPosition().y, 100.0f) << "the Shell keeps main-grid pixels";
+  EXPECT_FALSE(shell->pointerInside());
 }
 
 TEST_F(ShellInput, AMoveOrPressMakesTheInputModeMouse) {
   Start();
-  shell->inputMode = InputMode::Keyboard;
+  testing::Stage(*shell).inputMode() = InputMode::Keyboard;
   shell->OnPointerMove(At(CellCentre(5, 5)));
-  EXPECT_EQ(shell->inputMode, InputMode::Mouse);
-  shell->inputMode = InputMode::Controller;
+  EXPECT_EQ(shell->inputMode(), InputMode::Mouse);
+  testing::Stage(*shell).inputMode() = InputMode::Controller;
   shell->OnPointerDown(At(CellCentre(5, 5)));
-  EXPECT_EQ(shell->inputMode, InputMode::Mouse);
+  EXPECT_EQ(shell->inputMode(), InputMode::Mouse);
 }
 
 StatusInfo StatusLine(bool title_bar) {
@@ -270,29 +270,29 @@ StatusInfo StatusLine(bool title_bar) {
 
 TEST_F(ShellInput, AHintClickSendsItsKeyOnReleaseAndAReleaseOutsideSendsNothing) {
   Start(RunKind::Interactive, StatusLine(false));
-  const std::int32_t last = shell->mainGrid.rows - 1;
+  const std::int32_t last = shell->mainGrid().rows - 1;
   shell->AddChromeHotspot(CellRect{10, last, 8, 1}, Vk::F1 + 4, KeyMod::Ctrl, HotspotUse::Enabled);
   EXPECT_TRUE(shell->OnPointerDown(At(CellCentre(12, last))));
-  EXPECT_EQ(shell->pressedHotspot, 0);
+  EXPECT_EQ(shell->pressedHotspot(), 0);
   EXPECT_TRUE(journal.empty()) << "the press belongs to the status line";
   shell->OnPointerUp(At(CellCentre(17, last)));
   EXPECT_EQ(journal, Journal{"key 116+1"});
-  EXPECT_EQ(shell->pressedHotspot, -1);
+  EXPECT_EQ(shell->pressedHotspot(), -1);
 
   journal.clear();
   shell->OnPointerDown(At(CellCentre(12, last)));
   shell->OnPointerUp(At(CellCentre(18, last)));
   EXPECT_TRUE(journal.empty()) << "released outside";
-  EXPECT_EQ(shell->pressedHotspot, -1);
+  EXPECT_EQ(shell->pressedHotspot(), -1);
 }
 
 TEST_F(ShellInput, ADisabledHintAndAnEmptyPartOfTheStatusLineTakeThePressAndSendNothing) {
   Start(RunKind::Interactive, StatusLine(false));
-  const std::int32_t last = shell->mainGrid.rows - 1;
+  const std::int32_t last = shell->mainGrid().rows - 1;
   shell->AddChromeHotspot(CellRect{10, last, 8, 1}, Vk::F1 + 4, 0, HotspotUse::Disabled);
   for (std::int32_t column : {12, 100}) {
     shell->OnPointerDown(At(CellCentre(column, last)));
-    EXPECT_EQ(shell->pressedHotspot, -1);
+    EXPECT_EQ(shell->pressedHotspot(), -1);
     shell->OnPointerUp(At(CellCentre(column, last)));
   }
   // Nothing was pressed, so the releases are the screen's; the presses never were.
@@ -302,7 +302,7 @@ TEST_F(ShellInput, ADisabledHintAndAnEmptyPartOfTheStatusLineTakeThePressAndSend
 
 TEST_F(ShellInput, TheLastEnabledHotspotUnderThePressWinsAndIsReportedPressed) {
   Start(RunKind::Interactive, StatusLine(true));
-  shell->mainGrid.look = Look::Classic;  // the title bar is row 0
+  testing::Stage(*shell).mainGrid().look = Look::Classic;  // the title bar is row 0
   auto add_all = [&] {
     shell->ClearChromeHotspots();
     return std::vector<bool>{shell->AddChromeHotspot(CellRect{0, 0, 20, 1}, 'A', 0, HotspotUse::Enabled),
@@ -318,25 +318,25 @@ TEST_F(ShellInput, TheLastEnabledHotspotUnderThePressWinsAndIsReportedPressed) {
 
 TEST_F(ShellInput, AReleaseAfterTheHotspotsShrankSendsNothing) {
   Start(RunKind::Interactive, StatusLine(false));
-  const std::int32_t last = shell->mainGrid.rows - 1;
+  const std::int32_t last = shell->mainGrid().rows - 1;
   shell->AddChromeHotspot(CellRect{0, last, 4, 1}, 'A', 0, HotspotUse::Enabled);
   shell->AddChromeHotspot(CellRect{10, last, 4, 1}, 'B', 0, HotspotUse::Enabled);
   shell->OnPointerDown(At(CellCentre(11, last)));
-  ASSERT_EQ(shell->pressedHotspot, 1);
+  ASSERT_EQ(shell->pressedHotspot(), 1);
   shell->ClearChromeHotspots();
   shell->AddChromeHotspot(CellRect{0, last, 40, 1}, 'A', 0, HotspotUse::Enabled);
   shell->OnPointerUp(At(CellCentre(11, last)));
   EXPECT_TRUE(journal.empty());
-  EXPECT_EQ(shell->pressedHotspot, -1);
+  EXPECT_EQ(shell->pressedHotspot(), -1);
 }
 
 TEST_F(ShellInput, TheHitTestKeepsTheChromeRowsForTheShellAndFindsTheEditorElsewhere) {
   Start(RunKind::Interactive, StatusLine(true));
-  shell->mainGrid.look = Look::Classic;
+  testing::Stage(*shell).mainGrid().look = Look::Classic;
   screen->editorRect = {0, 0, 1440, 900};
   shell->PlaceEditor();
   ASSERT_TRUE(shell->editor()->IsVisible());
-  const std::int32_t last = shell->mainGrid.rows - 1;
+  const std::int32_t last = shell->mainGrid().rows - 1;
   EXPECT_EQ(shell->HitTest(CellCentre(3, 0)), shell.get());
   EXPECT_EQ(shell->HitTest(CellCentre(3, last)), shell.get());
   EXPECT_EQ(shell->HitTest(CellCentre(3, 5)), shell->editor().get());
@@ -349,11 +349,11 @@ TEST_F(ShellInput, TheHitTestKeepsTheChromeRowsForTheShellAndFindsTheEditorElsew
 
 TEST_F(ShellInput, InTheModernLookTheTitleBarIsAboveTheStatusLine) {
   Start(RunKind::Interactive, StatusLine(true));
-  shell->mainGrid.look = Look::Modern;
-  const std::int32_t rows = shell->mainGrid.rows;
+  testing::Stage(*shell).mainGrid().look = Look::Modern;
+  const std::int32_t rows = shell->mainGrid().rows;
   shell->AddChromeHotspot(CellRect{0, rows - 2, 10, 1}, 'T', 0, HotspotUse::Enabled);
   shell->OnPointerDown(At(CellCentre(2, rows - 2)));
-  EXPECT_EQ(shell->pressedHotspot, 0);
+  EXPECT_EQ(shell->pressedHotspot(), 0);
   shell->OnPointerUp(At(CellCentre(2, rows - 2)));
   shell->OnPointerDown(At(CellCentre(2, 0)));
   EXPECT_EQ(journal, (Journal{"key 84+0", Format("down %.1f,%.1f", CellCentre(2, 0).x - 20, CellCentre(2, 0).y - 10) +
@@ -369,7 +369,7 @@ TEST_F(ShellInput, HoldingDownRepeatsAfterTheFirstWaitAndAddingRightRestartsIt) 
   auto downs = [&] { return std::count(journal.begin(), journal.end(), "key 40+0"); };
   shell->Update(0.016);
   EXPECT_EQ(downs(), 1);
-  EXPECT_EQ(shell->inputMode, InputMode::Controller);
+  EXPECT_EQ(shell->inputMode(), InputMode::Controller);
   // 0.38 s in frames of 0.1 s: four frames reach it.
   for (int i = 0; i < 3; ++i) shell->Update(0.1);
   EXPECT_EQ(downs(), 1);
@@ -418,10 +418,10 @@ TEST_F(ShellInput, TheLeftStickSetsTheControllerModeWithoutAKeyAndTheRightStickN
   pad.connected = 1;
   pad.rightY = -1.0f;
   shell->Update(0.016);
-  EXPECT_EQ(shell->inputMode, InputMode::Mouse);
+  EXPECT_EQ(shell->inputMode(), InputMode::Mouse);
   pad.leftY = -1.0f;
   shell->Update(0.016);
-  EXPECT_EQ(shell->inputMode, InputMode::Controller);
+  EXPECT_EQ(shell->inputMode(), InputMode::Controller);
   EXPECT_TRUE(journal.empty());
 }
 
@@ -432,7 +432,7 @@ TEST_F(ShellInput, ControllerKeysKeepTheControllerModeAndPassThePendingSwitchRul
   shell->SetScreen(std::make_unique<InputScreen>(shell.get(), &journal));
   shell->Update(0.016);  // the switch completes first, then the new base gets the press
   EXPECT_EQ(journal.back(), "key 13+0");
-  EXPECT_EQ(shell->inputMode, InputMode::Controller);
+  EXPECT_EQ(shell->inputMode(), InputMode::Controller);
 }
 
 TEST_F(ShellInput, ANonInteractiveShellDoesNotPollTheController) {
@@ -456,24 +456,24 @@ TEST_F(ShellInput, ANonInteractiveShellDoesNotPollTheController) {
 TEST_F(ShellInput, EditorFocusNeedsAVisibleEditorAndNoOverlayAndAPressTakesItBack) {
   Start();
   shell->SetEditorFocus(true);
-  EXPECT_FALSE(shell->editorFocused) << "the editor is hidden";
+  EXPECT_FALSE(shell->editorFocused()) << "the editor is hidden";
   screen->editorRect = {0, 0, 400, 300};
   shell->PlaceEditor();
   shell->SetEditorFocus(true);
-  EXPECT_TRUE(shell->editorFocused);
+  EXPECT_TRUE(shell->editorFocused());
   shell->OnPointerDown(At(CellCentre(100, 40)));
-  EXPECT_FALSE(shell->editorFocused);
+  EXPECT_FALSE(shell->editorFocused());
   shell->SetEditorFocus(true);
   shell->PushScreen(std::make_unique<InputScreen>(shell.get(), &journal));
   shell->SetEditorFocus(true);
-  EXPECT_FALSE(shell->editorFocused) << "an overlay is open";
+  EXPECT_FALSE(shell->editorFocused()) << "an overlay is open";
 }
 
 TEST_F(ShellInput, NewEditorFocusAfterAControllerPressAsksForTheOnScreenKeyboardOnce) {
   Start();
   screen->editorRect = {0, 0, 400, 300};
   shell->PlaceEditor();
-  shell->inputMode = InputMode::Controller;
+  testing::Stage(*shell).inputMode() = InputMode::Controller;
   shell->SetEditorFocus(true);
   EXPECT_TRUE(keyboardRequests.empty()) << "the platform cannot show one";
   shell->SetEditorFocus(false);
@@ -486,7 +486,7 @@ TEST_F(ShellInput, NewEditorFocusAfterAControllerPressAsksForTheOnScreenKeyboard
                                                               static_cast<std::int32_t>(b.width),
                                                               static_cast<std::int32_t>(b.height)}));
   shell->SetEditorFocus(false);
-  shell->inputMode = InputMode::Keyboard;
+  testing::Stage(*shell).inputMode() = InputMode::Keyboard;
   shell->SetEditorFocus(true);
   EXPECT_EQ(keyboardRequests.size(), 1u);
 }

@@ -36,18 +36,18 @@ TEST_F(ShellLook, PresetAndFontFollowTheLookAndTheGrid) {
       {Look::Modern, Monitor::Lcd, false, "tavrin-modern-lcd", L"JetBrains Mono", 15.0f},
   };
   for (const Case& c : cases) {
-    shell->settings.look = c.look;
-    shell->settings.theme = c.monitor;
-    shell->mainGrid.nineWide = c.nineWide;
-    shell->mainGrid.look = c.look;
+    testing::Stage(*shell).settings().look = c.look;
+    testing::Stage(*shell).settings().theme = c.monitor;
+    testing::Stage(*shell).mainGrid().nineWide = c.nineWide;
+    testing::Stage(*shell).mainGrid().look = c.look;
     shell->ApplyLook();
     EXPECT_EQ(vx::ui::CurrentThemePresetId(), c.preset);
     EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, c.font) << c.preset;
     EXPECT_EQ(vx::ui::BaseTheme().UiFontFamily, c.font) << c.preset;
     EXPECT_EQ(vx::ui::BaseTheme().ScrollBarThickness, 0.0f);
-    EXPECT_FLOAT_EQ(PainterFontSize(shell->mainGrid), c.fontSize) << c.preset;
-    EXPECT_EQ(shell->appliedNineWide, c.nineWide);
-    EXPECT_EQ(shell->appliedModern, c.look == Look::Modern);
+    EXPECT_FLOAT_EQ(PainterFontSize(shell->mainGrid()), c.fontSize) << c.preset;
+    EXPECT_EQ(shell->appliedNineWide(), c.nineWide);
+    EXPECT_EQ(shell->appliedModern(), c.look == Look::Modern);
   }
 }
 
@@ -55,16 +55,16 @@ TEST_F(ShellLook, ApplyingTheSameLookTwiceKeepsOnePreset) {
   shell->ApplyLook();
   shell->ApplyLook();
   const auto& presets = vx::ui::ThemePresets();
-  const std::string id = LookPresetId(shell->settings.look, shell->settings.theme);
+  const std::string id = LookPresetId(shell->settings().look, shell->settings().theme);
   EXPECT_EQ(std::count_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == id; }), 1);
 }
 
 TEST_F(ShellLook, NoWholeFontPixelsClearThePixelFontFlag) {
-  shell->mainGrid.fontPixelMultiple = 0;
+  testing::Stage(*shell).mainGrid().fontPixelMultiple = 0;
   shell->ApplyLook();
   EXPECT_EQ(vx::ui::BaseTheme().PixelSnap, 0u);
-  EXPECT_FALSE(shell->appliedZoomed);
-  shell->mainGrid.fontPixelMultiple = 2;
+  EXPECT_FALSE(shell->appliedZoomed());
+  testing::Stage(*shell).mainGrid().fontPixelMultiple = 2;
   shell->ApplyLook();
   EXPECT_EQ(vx::ui::BaseTheme().PixelSnap, 1u);
 }

@@ -65,11 +65,11 @@ TEST_F(ShellStack, AnOverlayClosingItselfGoesInTheSameUpdateAndTheEditorRegainsF
   shell->Update(0.016);
   EXPECT_EQ(journal, (std::vector<std::string>{"pause leave", "pause destroyed"}));
   ASSERT_EQ(shell->Overlays().size(), 1u);
-  EXPECT_FALSE(shell->editorFocused) << "an overlay is still open";
+  EXPECT_FALSE(shell->editorFocused()) << "an overlay is still open";
   shell->Overlays()[0]->done = true;
   shell->Update(0.016);
   EXPECT_TRUE(shell->Overlays().empty());
-  EXPECT_TRUE(shell->editorFocused);
+  EXPECT_TRUE(shell->editorFocused());
   EXPECT_TRUE(shell->editor()->IsVisible());
 }
 
@@ -90,29 +90,29 @@ TEST_F(ShellStack, FrameTimesAreClampedToATenthOfASecond) {
     double advance;
   };
   for (const Case& c : {Case{0.5, 0.1}, Case{-1.0, 0.0}, Case{0.05, 0.05}, Case{0.1, 0.1}}) {
-    const double before = shell->clock;
+    const double before = shell->clock();
     shell->Update(c.dt);
-    EXPECT_DOUBLE_EQ(shell->clock - before, c.advance) << "dt " << c.dt;
+    EXPECT_DOUBLE_EQ(shell->clock() - before, c.advance) << "dt " << c.dt;
   }
 }
 
 TEST_F(ShellStack, AToastShownAtTenIsGoneAtTheFirstUpdatePast13Point2) {
-  shell->clock = 10.0;
+  testing::Stage(*shell).clock() = 10.0;
   shell->Toast("Saved", ToastKind::Notice);
-  EXPECT_DOUBLE_EQ(shell->toastEnd, 13.2);
-  shell->clock = 13.1;
+  EXPECT_DOUBLE_EQ(shell->toastEnd(), 13.2);
+  testing::Stage(*shell).clock() = 13.1;
   shell->Update(0.1);  // clock 13.2: not past the end yet
-  EXPECT_EQ(shell->toastText, "Saved");
+  EXPECT_EQ(shell->toastText(), "Saved");
   shell->Update(0.05);
-  EXPECT_EQ(shell->toastText, "");
-  EXPECT_EQ(shell->toastEnd, 0);
+  EXPECT_EQ(shell->toastText(), "");
+  EXPECT_EQ(shell->toastEnd(), 0);
 }
 
 TEST_F(ShellStack, AnAutomationRunStaysAudibleAndKeepsNoPlayTime) {
-  shell->settings.mute_unfocused = true;
+  testing::Stage(*shell).settings().mute_unfocused = true;
   for (int i = 0; i < 700; ++i) shell->Update(0.1);
   EXPECT_TRUE(shell->soundtrack().audible.load());
-  EXPECT_EQ(shell->progress.play_seconds, 0u);
+  EXPECT_EQ(shell->progress().play_seconds, 0u);
 }
 
 TEST_F(ShellStack, TheCueFlagFollowsTheTopScreensCue) {
@@ -138,13 +138,13 @@ TEST_F(ShellStack, AnEditorRectangleFourPixelsWideHidesTheEditor) {
   raw->script.editorRect = {0, 0, 4, 50};
   shell->PlaceEditor();
   EXPECT_FALSE(shell->editor()->IsVisible());
-  EXPECT_FALSE(shell->editorFocused);
+  EXPECT_FALSE(shell->editorFocused());
 }
 
 TEST_F(ShellStack, TheEditorKeepsItsFontSizeWithinATolerance) {
   shell->SetScreen(Make("bench", {.editorRect = {0, 0, 100, 50}}));
   shell->Update(0.016);
-  const float wanted = PainterFontSize(shell->mainGrid) * shell->mainScale;
+  const float wanted = PainterFontSize(shell->mainGrid()) * shell->mainScale();
   EXPECT_FLOAT_EQ(shell->editor()->fontSize, wanted);
   // The editor's own size, off by less than the tolerance, stays.
   shell->editor()->fontSize = wanted + 0.0009f;
@@ -160,9 +160,9 @@ TEST_F(ShellStack, QuitAndDestructionTellTheBaseScreenToLeaveOnce) {
   journal.clear();
   shell->Quit();
   EXPECT_TRUE(shell->Closing());
-  const double before = shell->clock;
+  const double before = shell->clock();
   shell->Update(0.05);
-  EXPECT_EQ(shell->clock, before) << "a closing Shell ignores updates";
+  EXPECT_EQ(shell->clock(), before) << "a closing Shell ignores updates";
   shell.reset();
   EXPECT_EQ(journal, (std::vector<std::string>{"splash leave", "pause destroyed", "splash destroyed"}));
 }
@@ -200,7 +200,7 @@ TEST(ShellStackBench, OpenBenchRecordsTheTicketAndQueuesTheBench) {
   };
   auto shell = std::make_shared<Shell>(nullptr, RunKind::Automation, parts);
   shell->OpenBench("1-02-loopback");
-  EXPECT_EQ(shell->progress.current, "1-02-loopback");
+  EXPECT_EQ(shell->progress().current, "1-02-loopback");
   EXPECT_TRUE(shell->SwitchPending());
   shell->Update(0.016);
   EXPECT_STREQ(shell->BaseScreen()->Name(), "bench 1-02-loopback");
@@ -219,7 +219,7 @@ TEST(ShellPaint, AHeadlessWindowShowsTheScreenColourAndPaintsBaseThenOverlays) {
   ASSERT_TRUE(capture.valid);
   EXPECT_EQ(journal, (std::vector<std::string>{"splash paint", "splash paint above", "pause paint",
                                                "pause paint above"}));
-  EXPECT_GT(shell->mainScale, 0.0f);
+  EXPECT_GT(shell->mainScale(), 0.0f);
   // The classic VGA screen colour fills the window where no screen drew.
   const std::uint8_t* corner = &capture.pixels[0];
   EXPECT_EQ(corner[0], 0xAA);  // blue
