@@ -123,32 +123,60 @@ inline void AnswerSelection(Display* dpy, const XSelectionRequestEvent& req, con
   NotifyRequestor(dpy, req, bytes != nullptr);
 }
 
+// A CLIPBOARD owner on its own connection, answering on its own thread:
+// a derived owner calls Start at the end of its constructor and Stop first
+// in its destructor, so that Run never outlives the derived members.
+class OwnerThread {
+ public:
+  OwnerThread(const OwnerThread&) = delete;
+  OwnerThread& operator=(const OwnerThread&) = delete;
+  bool ok() const { return dpy_ != nullptr; }
+
+ protected:
+  OwnerThread() = default;
+  virtual ~OwnerThread() {
+    Stop();
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  // Opens the connection, takes CLIPBOARD and starts Run.
+  void Start() {
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) return;
+    window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy_, XInternAtom(dpy_, "CLIPBOARD", False), window_, CurrentTime);
+    XSync(dpy_, False);
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Answers the connection's events until stop_ is set.
+  virtual void Run() = 0;
+
+  Display* dpy_ = nullptr;
+  ::Window window_ = 0;
+  std::atomic<bool> stop_{false};
+
+ private:
+  std::thread thread_;
+};
+
 // A CLIPBOARD owner on its own connection and thread. It answers TARGETS
 // and each target of `offers` in one piece, or (Answer::Never) nothing.
-class PeerOwner {
+class PeerOwner : public OwnerThread {
  public:
   enum class Answer { Serve, Never };
   using Offers = std::map<std::string, std::string>;  // target name -> bytes
   explicit PeerOwner(Offers offers, Answer answer = Answer::Serve)
       : offers_(std::move(offers)), answer_(answer) {
-    dpy_ = XOpenDisplay(nullptr);
-    if (!dpy_) return;
-    window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
-    Atom clipboard = XInternAtom(dpy_, "CLIPBOARD", False);
-    XSetSelectionOwner(dpy_, clipboard, window_, CurrentTime);
-    XSync(dpy_, False);
-    thread_ = std::thread([this] { Run(); });
+    Start();
   }
-  ~PeerOwner() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  bool ok() const { return dpy_ != nullptr; }
+  ~PeerOwner() override { Stop(); }
   int requests() const { return requests_.load(); }
 
  private:
-  void Run() {
+  void Run() override {
     Atom targets = XInternAtom(dpy_, "TARGETS", False);
     while (!stop_) {
       pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
@@ -178,10 +206,6 @@ class PeerOwner {
 
   std::map<std::string, std::string> offers_;
   Answer answer_;
-  Display* dpy_ = nullptr;
-  ::Window window_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
 };
 
@@ -190,27 +214,17 @@ class PeerOwner {
 // UTF8_STRING with `text` in one piece. It counts the pieces it handed over:
 // each one after the requestor deleted the last. A new request ends the
 // transfer.
-class IncrTargetsOwner {
+class IncrTargetsOwner : public OwnerThread {
  public:
   IncrTargetsOwner(unsigned long piece_items, int piece_count, std::string text)
       : piece_items_(piece_items), piece_count_(piece_count), text_(std::move(text)) {
-    dpy_ = XOpenDisplay(nullptr);
-    if (!dpy_) return;
-    window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(dpy_, XInternAtom(dpy_, "CLIPBOARD", False), window_, CurrentTime);
-    XSync(dpy_, False);
-    thread_ = std::thread([this] { Run(); });
+    Start();
   }
-  ~IncrTargetsOwner() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  bool ok() const { return dpy_ != nullptr; }
+  ~IncrTargetsOwner() override { Stop(); }
   int pieces() const { return pieces_.load(); }
 
  private:
-  void Run() {
+  void Run() override {
     Atom targets = XInternAtom(dpy_, "TARGETS", False);
     Atom incr = XInternAtom(dpy_, "INCR", False);
     Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
@@ -255,10 +269,6 @@ class IncrTargetsOwner {
   unsigned long piece_items_;
   int piece_count_;
   std::string text_;
-  Display* dpy_ = nullptr;
-  ::Window window_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
   std::atomic<int> pieces_{0};
 };
 
