@@ -64,8 +64,7 @@ void ApplyLaunchOptions(Shell& shell, const LaunchOptions& options) {
   if (!options.look.empty() || !options.theme.empty()) shell.ApplyLook();
   shell.ChangeSettings(
       [&options](Settings& settings) {
-        if (options.textSize == 0 || options.textSize == 1)
-          settings.text_size = options.textSize == 1 ? TextSize::Large : TextSize::Normal;
+        if (options.textSize) settings.text_size = *options.textSize;
         if (options.vi) settings.vi_keys = true;
       },
       Persist::Later);

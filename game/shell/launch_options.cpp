@@ -115,7 +115,9 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
       options.dpi = ParseIntSaturating(value());
     } else if (word == "--text") {
       const std::string size = value();
-      options.textSize = size == "large" ? 1 : size == "normal" ? 0 : -1;
+      options.textSize = size == "large"    ? std::optional(TextSize::Large)
+                         : size == "normal" ? std::optional(TextSize::Normal)
+                                            : std::nullopt;
     } else if (word == "--closed") {
       const std::int32_t closed = ParseIntSaturating(value());
       options.closedCount = closed < 1 ? 0 : closed;

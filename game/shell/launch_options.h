@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "game/textmode/cell_grid.h"
 
 namespace Vesk {
 
@@ -23,7 +26,7 @@ struct LaunchOptions {
   std::string look;             // "--look": "modern" or anything else
   double captureDelay = 0.0;    // "--capture-delay", seconds; 0 or less: automatic
   std::int32_t dpi = 0;         // "--dpi", percent; 0: none
-  std::int32_t textSize = -1;   // "--text": 1 large, 0 normal, -1 not given
+  std::optional<TextSize> textSize;  // "--text": "large" or "normal"; none otherwise
   std::int32_t closedCount = -1;  // "--closed" (0 when below 1), "--fresh" 0; -1 not given
   bool vi = false;              // "--vi"
 

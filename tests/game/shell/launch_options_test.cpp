@@ -18,7 +18,7 @@ TEST(LaunchOptions, DefaultsWithoutArguments) {
   const LaunchOptions o = Parse({});
   EXPECT_EQ(o.width, 1440);
   EXPECT_EQ(o.height, 900);
-  EXPECT_EQ(o.textSize, -1);
+  EXPECT_EQ(o.textSize, std::nullopt);
   EXPECT_EQ(o.closedCount, -1);
   EXPECT_EQ(o.dpi, 0);
   EXPECT_FALSE(o.IsAutomation());
@@ -50,17 +50,19 @@ TEST(LaunchOptions, SizesHaveTheirFloors) {
 TEST(LaunchOptions, TextSizeClosedCountAndFlags) {
   struct Case {
     std::vector<std::string> words;
-    std::int32_t text;
+    std::optional<TextSize> text;
     std::int32_t closed;
   };
+  constexpr auto kLarge = TextSize::Large;
+  constexpr auto kNone = std::nullopt;
   const Case cases[] = {
-      {{"--text", "large"}, 1, -1},  {{"--text", "normal"}, 0, -1}, {{"--text", "LARGE"}, -1, -1},
-      {{"--text"}, -1, -1},          {{"--closed", "0"}, -1, 0},    {{"--closed", "-3"}, -1, 0},
-      {{"--closed", "7"}, -1, 7},    {{"--fresh"}, -1, 0},          {{"--closed", "5", "--fresh"}, -1, 0},
+      {{"--text", "large"}, kLarge, -1}, {{"--text", "normal"}, TextSize::Normal, -1}, {{"--text", "LARGE"}, kNone, -1},
+      {{"--text"}, kNone, -1},           {{"--closed", "0"}, kNone, 0},               {{"--closed", "-3"}, kNone, 0},
+      {{"--closed", "7"}, kNone, 7},     {{"--fresh"}, kNone, 0},                     {{"--closed", "5", "--fresh"}, kNone, 0},
   };
   for (const Case& c : cases) {
     const LaunchOptions o = Parse(c.words);
-    EXPECT_EQ(o.textSize, c.text) << c.words[0];
+    EXPECT_TRUE(o.textSize == c.text) << c.words[0];
     EXPECT_EQ(o.closedCount, c.closed) << c.words[0];
   }
   const LaunchOptions o = Parse({"--smoke", "--windowed", "--vi", "--look", "modern", "--theme", "amber", "--dpi",
