@@ -34,10 +34,6 @@ constexpr std::uint32_t kPaintFlag = 4;
 constexpr double kMaxFrameSeconds = 0.1;
 constexpr double kPlayTimeSaveSeconds = 60.0;
 
-std::string JoinPath(const std::string& folder, std::string_view name) {
-  return (std::filesystem::path(folder) / std::filesystem::path(name)).string();
-}
-
 // Whether the two grid states match: nine-wide cells, zoomed, modern.
 bool SameGridState(const CellGrid& grid, bool nine_wide, bool zoomed, bool modern) {
   return grid.nineWide == nine_wide && (grid.fontPixelMultiple >= 1) == zoomed &&
@@ -82,7 +78,7 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
       std::filesystem::create_directories(userFolder_, ignored);
     }
     LoadSettingsFiles(settings_, userFolder_);
-    const std::string progress_path = JoinPath(userFolder_, "progress.json");
+    const std::string progress_path = UserFile("progress.json");
     if (!tb::LoadProgress(progress_path, progress_)) progress_ = tb::Progress{};
     KeepUnreadableProgress(progress_path);
   } else {

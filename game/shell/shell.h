@@ -381,6 +381,8 @@ class Shell : public vx::ui::Element {
   // Keeps an unreadable, non-empty "progress.json" as a side copy before the
   // first save can replace its ".bak".
   void KeepUnreadableProgress(const std::string& path);
+  // The path of a file of the user folder ("settings.json", "progress.json").
+  std::string UserFile(std::string_view name) const;
 
   vx::ui::Window* window_;
   bool interactive_;

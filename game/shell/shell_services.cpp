@@ -24,10 +24,6 @@ namespace {
 
 constexpr std::uint32_t kPaintFlag = 4;
 
-std::string FileIn(const std::string& folder, std::string_view name) {
-  return (std::filesystem::path(folder) / std::filesystem::path(name)).string();
-}
-
 // Enters or leaves fullscreen where the window offers it; a window without
 // fullscreen support stays as it is.
 template <typename W>
@@ -50,6 +46,10 @@ bool IsWebAddress(std::string_view address) {
 }
 
 }  // namespace
+
+std::string Shell::UserFile(std::string_view name) const {
+  return (std::filesystem::path(userFolder_) / std::filesystem::path(name)).string();
+}
 
 // ---- Settings ----
 
@@ -82,7 +82,7 @@ void Shell::SetFullscreen(bool on) {
 void Shell::WriteSettingsFile() {
   if (!interactive_) return;
   std::string error;
-  if (!WriteSettings(settings_, FileIn(userFolder_, "settings.json"), &error)) {
+  if (!WriteSettings(settings_, UserFile("settings.json"), &error)) {
     Toast("Settings could not be saved: " + error, ToastKind::Alert);
   }
 }
@@ -147,7 +147,7 @@ void Shell::ChangeProgress(const std::function<void(tb::Progress&)>& change, Per
 void Shell::SaveProgress() {
   if (!interactive_) return;
   std::string error;
-  if (!tb::SaveProgress(FileIn(userFolder_, "progress.json"), progress_, &error)) {
+  if (!tb::SaveProgress(UserFile("progress.json"), progress_, &error)) {
     Toast("Progress could not be saved: " + error, ToastKind::Alert);
   }
 }
