@@ -73,7 +73,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
       if (wide_) return false;
       if (stage >= 1) {
         sidePane_ = sidePane_ == 0 ? 1 : 0;
-        host.soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+        host.PlaySound(InterfaceSound::Move);
       }
       return true;
     case Vk::F10:
@@ -99,7 +99,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
   }
   if (alt && key == Vk::Letter('B')) {
     if (stage >= 1) {
-      host.soundtrack().PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
+      host.PlaySound(InterfaceSound::Back);
       host.OpenBoard(ticketId_);
     }
     return true;
@@ -173,7 +173,7 @@ bool Bench::OnEditorKey(const vx::ui::KeyEvent& event) {
   }
   if (event.virtual_key == Vk::Enter && !ctrl && host.settings().key_clicks) {
     lastClickAt_ = clock_ + kReturnClickMute;
-    host.soundtrack().PlaySound(InterfaceSound::Enter, 0.8f, 0.0f);
+    host.PlaySound(InterfaceSound::Enter, 0.8f);
   }
   return HandleBenchKey(event);
 }
@@ -207,7 +207,7 @@ bool Bench::OnKey(const vx::ui::KeyEvent& event) {
   ApplyFormEvent(form_.OnKey(event));
   if (form_.focusedId != focusBefore) {
     focusShown_ = true;
-    host.soundtrack().PlaySound(InterfaceSound::Move, 0.6f, 0.0f);
+    host.PlaySound(InterfaceSound::Move, 0.6f);
   }
   return true;
 }
@@ -229,7 +229,7 @@ void Bench::RunViCommand(std::string_view text) {
     if (!SaveIfChanged() && dirty_) return;
   }
   if (quit) {
-    host.soundtrack().PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
+    host.PlaySound(InterfaceSound::Back);
     if (host.UnlockStage() == 0) {
       host.OpenTitle();
     } else {
@@ -252,7 +252,7 @@ void Bench::RunViCommand(std::string_view text) {
   }
   if (command == "help" || command == "h") {
     host.SetEditorFocus(false);
-    host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+    host.PlaySound(InterfaceSound::Open);
     host.OpenBinder(kViKeysPage);
     return;
   }
@@ -263,7 +263,7 @@ void Bench::OpenHelp() {
   Shell& host = *shell();
   ++helpPresses_;
   host.SetEditorFocus(false);
-  host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+  host.PlaySound(InterfaceSound::Open);
   host.OpenBinder(mission_ != nullptr && !mission_->binder.empty() ? std::string_view(mission_->binder.front())
                                                                  : std::string_view(kDefaultHelpPage));
 }

@@ -194,7 +194,7 @@ void Bench::SwitchFirmwareSlot(std::uint32_t newSlot) {
   LoadFirmwareSlot(newSlot);
   if (host.editor() != nullptr) host.editor()->SetDiagnostics({});
   KeepSlotInProgress();
-  host.soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
+  host.PlaySound(InterfaceSound::Change);
   SetMessage("Firmware slot " + std::to_string(slot_ + 1) + ".", MessageKind::Plain);
 }
 
@@ -237,7 +237,7 @@ void Bench::OnEditorTextChanged(std::string_view text) {
   dirty_ = true;
   autosaveAt_ = clock_ + kAutosaveDelay;
   if (host.settings().key_clicks && clock_ - lastClickAt_ > kKeyClickGap) {
-    host.soundtrack().PlaySound(InterfaceSound::Key, kKeyClickGain, 0.0f);
+    host.PlaySound(InterfaceSound::Key, kKeyClickGain);
     lastClickAt_ = clock_;
   }
   if (mission_ == nullptr) return;

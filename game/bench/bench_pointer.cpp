@@ -50,7 +50,7 @@ bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
     } else {
       trace_.FitAll();
     }
-    host.soundtrack().PlaySound(InterfaceSound::Move, kControlGain, 0.0f);
+    host.PlaySound(InterfaceSound::Move, kControlGain);
     return true;
   }
   if (CellInRect(gutterRect_, cell)) {

@@ -64,14 +64,14 @@ bool Bench::PrepareSession() {
   if (session_ != nullptr && !session_->Ended()) return true;
   Shell& host = *shell();
   if (!program_.Ok()) {
-    host.soundtrack().PlaySound(InterfaceSound::Refuse, 1.0f, 0.0f);
+    host.PlaySound(InterfaceSound::Refuse);
     const tb::Diagnostic& first = program_.diagnostics.front();
     SetMessage("Line " + std::to_string(first.line) + ": " + first.text, MessageKind::Failure);
     host.SetEditorFocus(true);
     return false;
   }
   if (program_.instructions.empty()) {
-    host.soundtrack().PlaySound(InterfaceSound::Refuse, 1.0f, 0.0f);
+    host.PlaySound(InterfaceSound::Refuse);
     SetMessage("No instructions to run.", MessageKind::Failure);
     return false;
   }
@@ -95,7 +95,7 @@ void Bench::StartRun() {
   if (!PrepareSession()) return;
   running_ = true;
   runCarry_ = 1.0;
-  shell()->soundtrack().PlaySound(InterfaceSound::Start, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Start);
   SetMessage("Running " + TestLabel() + ": " + mission_->tests[static_cast<std::size_t>(selectedTest_)].name + ".",
              MessageKind::Plain);
 }
@@ -103,7 +103,7 @@ void Bench::StartRun() {
 void Bench::PauseRun() {
   if (!running_) return;
   running_ = false;
-  shell()->soundtrack().PlaySound(InterfaceSound::Stop, 0.8f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Stop, 0.8f);
   SetMessage("Paused at tick " + std::to_string(session_ != nullptr ? session_->Tick() : 0) + ".", MessageKind::Plain);
 }
 
@@ -115,7 +115,7 @@ void Bench::Step() {
   const std::int32_t before = session_->CurrentLine();
   session_->StepInstruction();
   history_.Extend(*session_, before);
-  shell()->soundtrack().PlaySound(InterfaceSound::Step, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Step);
   PlayLineEvents(true);
   trace_.Follow(session_->Tick());
   nextLine_ = session_->Ended() ? 0 : session_->CurrentLine();
@@ -162,7 +162,7 @@ void Bench::SelectTest(std::int32_t index) {
   if (index == selectedTest_) return;
   selectedTest_ = index;
   StopRun();
-  shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Move);
   SetMessage(TestLabel() + ": " + mission_->tests[static_cast<std::size_t>(index)].name + ".", MessageKind::Plain);
 }
 
@@ -180,7 +180,7 @@ void Bench::StartVerify() {
   verifyClock_ = 0.0;
   verifyShown_ = 0;
   std::fill(testStatus_.begin(), testStatus_.end(), TestStatus::NotRun);
-  shell()->soundtrack().PlaySound(InterfaceSound::Start, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Start);
   SetMessage("Verifying " + Plural(mission_->tests.size(), "test") + "...", MessageKind::Plain);
 }
 
@@ -206,7 +206,7 @@ void Bench::AdvanceRun(double seconds) {
   if (hitLine != 0) {
     running_ = false;
     SetMessage("Paused at the breakpoint on line " + std::to_string(hitLine) + ".", MessageKind::Plain);
-    shell()->soundtrack().PlaySound(InterfaceSound::Stop, 0.8f, 0.0f);
+    shell()->PlaySound(InterfaceSound::Stop, 0.8f);
   }
   PlayLineEvents(true);
   trace_.Follow(session_->Tick());
@@ -228,7 +228,7 @@ void Bench::AdvanceVerify(double seconds) {
     if (verifyClock_ < static_cast<double>(verifyShown_ + 1) * pace) break;
     const bool passed = outcomes[verifyShown_].passed;
     if (verifyShown_ < testStatus_.size()) testStatus_[verifyShown_] = passed ? TestStatus::Passed : TestStatus::Failed;
-    host.soundtrack().PlaySound(passed ? InterfaceSound::Pass : InterfaceSound::Fail, passed ? 0.7f : 1.0f, 0.0f);
+    host.PlaySound(passed ? InterfaceSound::Pass : InterfaceSound::Fail, passed ? 0.7f : 1.0f);
     ++verifyShown_;
     if (!passed) break;
   }
@@ -237,7 +237,7 @@ void Bench::AdvanceVerify(double seconds) {
   if (!verdict_.all_pass && (outcomes.empty() || verdict_.first_failing < 0)) {
     // A ticket without prepared reference runs gives no verdicts to reveal
     // and no failing test to replay: its summary says why.
-    host.soundtrack().PlaySound(InterfaceSound::Fail, 1.0f, 0.0f);
+    host.PlaySound(InterfaceSound::Fail);
     SetMessage(verdict_.summary, MessageKind::Failure);
     return;
   }
@@ -264,7 +264,7 @@ void Bench::ReportRunEnd() {
   if (session_ == nullptr) return;
   if (session_->Outcome() == tb::RunOutcome::Passed) {
     if (static_cast<std::size_t>(selectedTest_) < testStatus_.size()) testStatus_[selectedTest_] = TestStatus::Passed;
-    shell()->soundtrack().PlaySound(InterfaceSound::Pass, 1.0f, 0.0f);
+    shell()->PlaySound(InterfaceSound::Pass);
     SetMessage(TestLabel() + ": PASS. Last output at tick " + std::to_string(session_->LastOutput()) + ".",
                MessageKind::Plain);
   } else {
@@ -275,7 +275,7 @@ void Bench::ReportRunEnd() {
 
 void Bench::ReportFailure(const std::string& prefix) {
   assert(mission_ != nullptr && session_ != nullptr);
-  shell()->soundtrack().PlaySound(InterfaceSound::Fail, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Fail);
   failureExplanation_.clear();
   if (session_->Reference() != nullptr) {
     failureExplanation_ = DescribeFailure(*mission_, *session_->Reference(), *session_, program_, history_);
@@ -347,7 +347,7 @@ void Bench::SetRunSpeed(std::int32_t speed) {
   speed = std::clamp(speed, 0, 4);
   if (speed == host.settings().run_speed) return;
   host.ChangeSettings([speed](Settings& settings) { settings.run_speed = speed; });
-  host.soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
+  host.PlaySound(InterfaceSound::Change);
 }
 
 void Bench::StepTick() {
@@ -357,7 +357,7 @@ void Bench::StepTick() {
 
 void Bench::ToggleBreakpoint(std::int32_t line) {
   if (breakpoints_.erase(line) == 0) breakpoints_.insert(line);
-  shell()->soundtrack().PlaySound(InterfaceSound::Change, 0.7f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Change, 0.7f);
 }
 
 void Bench::ApplyFormEvent(const FormEvent& event) {
@@ -386,21 +386,21 @@ void Bench::ApplyFormEvent(const FormEvent& event) {
       tb::TicketProgress& entry = progress.tickets[ticketId_];
       entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown_));
     });
-    host.soundtrack().PlaySound(InterfaceSound::Open, 0.8f, 0.0f);
+    host.PlaySound(InterfaceSound::Open, 0.8f);
     return;
   }
   if (event.id >= kFirstBinderItem && event.id <= kLastBinderItem) {
     const std::size_t link = event.id - kFirstBinderItem;
     if (link >= mission_->binder.size()) return;
     host.SetEditorFocus(false);
-    host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+    host.PlaySound(InterfaceSound::Open);
     host.OpenBinder(mission_->binder[link]);
     return;
   }
   switch (event.id) {
     case kResetItem:
       StopRun();
-      host.soundtrack().PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
+      host.PlaySound(InterfaceSound::Accept);
       SetMessage("Reset to tick 0.", MessageKind::Plain);
       break;
     case kStepItem:

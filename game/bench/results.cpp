@@ -70,7 +70,7 @@ void Bench::Ship() {
   }
 
   celebrateUntil_ = host.clock() + kCelebrateSeconds;
-  host.soundtrack().PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
+  host.PlaySound(InterfaceSound::Ship);
   const std::string count = std::to_string(summary.testCount);
   SetMessage("Verify: " + count + " of " + count + " passed. " + FormatThousands(summary.ticks) + " ticks, " +
                  Plural(static_cast<std::uint64_t>(std::max(summary.lines, 0)), "line") + ".",
@@ -201,7 +201,7 @@ void Results::Apply(const FormEvent& event) {
   } else {
     return;
   }
-  shell()->soundtrack().PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Accept);
   done = true;
   if (onChoice) onChoice(choice);
 }
