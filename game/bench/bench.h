@@ -80,6 +80,12 @@ enum class MessageKind : std::uint8_t { Plain = 0, Failure = 1 };
 // taken as blanks) at the width.
 std::vector<std::string> WrapBalancedParagraph(std::string_view text, std::int32_t width);
 
+// The interface is the public part: the Screen operations through which the
+// Shell drives the Bench (lifecycle, painting, input, status, automation),
+// the player's actions on slots, the editor text and the run, and the text
+// helpers and failure explanations, which keep no state. The record, the
+// layout and the steps those operations take are private; the tests reach
+// them through BenchTestAccess (tests/game/bench/bench_stage.h).
 class Bench : public Screen {
  public:
   // Stores the shell and the id and looks the ticket up; nothing is read
@@ -122,10 +128,7 @@ class Bench : public Screen {
   // Everything answers false without a ticket.
   bool Automate(std::string_view command) override;
 
-  // Makes `slot` current and loads it: the player's slot file when the Shell
-  // is interactive and the file reads, else the starter firmware preceded
-  // by the coaching lines. Assembles and drops any run.
-  void LoadFirmwareSlot(std::uint32_t slot);
+  // ---- The player's actions: slots, editing, run control ----
   // Saves, then opens another slot (below 3 and not the current one) with a
   // sound and a message; nothing otherwise.
   void SwitchFirmwareSlot(std::uint32_t slot);
@@ -134,27 +137,8 @@ class Bench : public Screen {
   // failed one keeps it, toasts the reason and is tried again after
   // kSaveRetryDelay. True when the source was written.
   bool SaveIfChanged();
-  // Notes the current slot as the ticket's in the progress; it reaches the
-  // file with the next progress save.
-  void KeepSlotInProgress();
   // Gives the editor the text (no undo step), then OnEditorTextChanged.
   void SetEditorText(std::string_view text);
-  // Takes a changed editor text: dirty, autosave time, key click,
-  // assembly, and any run or verify dropped.
-  void OnEditorTextChanged(std::string_view text);
-  void SetMessage(std::string_view text, MessageKind kind);
-  // Scrolls the editor so that the cursor's line is within the text rows.
-  void KeepCursorVisible();
-  // The 0-based index of the first editor line in view.
-  std::uint32_t EditorTopLine() const;
-
-  // ---- Run, step and verify control ----
-  // Assembles the source, puts the diagnostics on their lines and sets the
-  // message (left alone during a verify).
-  void Assemble();
-  // Makes sure a live session of the selected test exists (a paused one is
-  // kept); false, with sound and message, for a program that cannot run.
-  bool PrepareSession();
   void StartRun();
   void PauseRun();
   // Runs until one instruction has executed (or the test ended).
@@ -167,34 +151,12 @@ class Bench : public Screen {
   void SelectTest(std::int32_t index);
   // Verifies the whole deck and starts revealing the verdicts.
   void StartVerify();
-  // Advances a running session by the run speed; pauses on breakpoints.
-  void AdvanceRun(double seconds);
-  // Reveals verdicts at the pace of the motion setting and ends the verify.
-  void AdvanceVerify(double seconds);
-  void ReportRunEnd();
-  void ReportFailure(const std::string& prefix);
-  // "Test 2 of 6".
-  std::string TestLabel() const;
-  // Marks a line as the editor's current and only marked line; 0 clears.
-  void ShowLine(std::int32_t line);
-  // Shows the line that ran at the trace cursor's tick, else nextLine.
-  void ShowTraceCursorLine();
-  // Hands the session's new trace events to the line voice (or only counts
-  // them when not audible).
-  void PlayLineEvents(bool audible);
   void SetRunSpeed(std::int32_t speed);
-  // One tick with its history, for automation.
-  void StepTick();
   // Adds or removes the breakpoint on a 1-based source line.
   void ToggleBreakpoint(std::int32_t line);
-  // Acts on an event of the run panel and ticket pane's form.
-  void ApplyFormEvent(const FormEvent& event);
-  // Closes the ticket after a fully passing verify: records the solve and
-  // the best scores, keeps the firmware, grants achievements and pushes the
-  // Results overlay.
-  void Ship();
 
-
+  // ---- Text helpers and failure explanations: everything they read is an
+  // argument ----
   // The row shortened to fit `width` cells with a closing U+2026.
   static std::string ElideRow(std::string_view row, std::int32_t width);
 
@@ -227,6 +189,52 @@ class Bench : public Screen {
 
  private:
   friend struct BenchTestAccess;
+
+  // ---- Lifecycle, editing and run steps ----
+  // Makes `slot` current and loads it: the player's slot file when the Shell
+  // is interactive and the file reads, else the starter firmware preceded
+  // by the coaching lines. Assembles and drops any run.
+  void LoadFirmwareSlot(std::uint32_t slot);
+  // Notes the current slot as the ticket's in the progress; it reaches the
+  // file with the next progress save.
+  void KeepSlotInProgress();
+  // Takes a changed editor text: dirty, autosave time, key click,
+  // assembly, and any run or verify dropped.
+  void OnEditorTextChanged(std::string_view text);
+  void SetMessage(std::string_view text, MessageKind kind);
+  // Scrolls the editor so that the cursor's line is within the text rows.
+  void KeepCursorVisible();
+  // The 0-based index of the first editor line in view.
+  std::uint32_t EditorTopLine() const;
+  // Assembles the source, puts the diagnostics on their lines and sets the
+  // message (left alone during a verify).
+  void Assemble();
+  // Makes sure a live session of the selected test exists (a paused one is
+  // kept); false, with sound and message, for a program that cannot run.
+  bool PrepareSession();
+  // Advances a running session by the run speed; pauses on breakpoints.
+  void AdvanceRun(double seconds);
+  // Reveals verdicts at the pace of the motion setting and ends the verify.
+  void AdvanceVerify(double seconds);
+  void ReportRunEnd();
+  void ReportFailure(const std::string& prefix);
+  // "Test 2 of 6".
+  std::string TestLabel() const;
+  // Marks a line as the editor's current and only marked line; 0 clears.
+  void ShowLine(std::int32_t line);
+  // Shows the line that ran at the trace cursor's tick, else nextLine.
+  void ShowTraceCursorLine();
+  // Hands the session's new trace events to the line voice (or only counts
+  // them when not audible).
+  void PlayLineEvents(bool audible);
+  // One tick with its history, for automation.
+  void StepTick();
+  // Acts on an event of the run panel and ticket pane's form.
+  void ApplyFormEvent(const FormEvent& event);
+  // Closes the ticket after a fully passing verify: records the solve and
+  // the best scores, keeps the firmware, grants achievements and pushes the
+  // Results overlay.
+  void Ship();
 
   // ---- Layout, painting and pointer ----
   // Splits the area into the SPEC, FIRMWARE, CARD and LINE panes by width

@@ -99,7 +99,7 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
     vx::ui::EditorViewState view = editor.SaveViewState();
     view.scrollY = top * rowHeight;
     editor.RestoreViewState(view);
-    ASSERT_EQ(bench.EditorTopLine(), static_cast<std::uint32_t>(top));
+    ASSERT_EQ(Stage(bench).EditorTopLine(), static_cast<std::uint32_t>(top));
   };
   struct Case {
     std::int32_t line;
@@ -114,8 +114,8 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
                         Case{1, 3, 0}}) {
     SCOPED_TRACE(c.line);
     place(c.line, c.top);
-    bench.KeepCursorVisible();
-    EXPECT_EQ(bench.EditorTopLine(), c.expectedTop);
+    Stage(bench).KeepCursorVisible();
+    EXPECT_EQ(Stage(bench).EditorTopLine(), c.expectedTop);
     EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
   }
 }

@@ -101,9 +101,9 @@ TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
   Bench& bench = Open(kLoopback);
   Run(0.1);
   Heard();
-  bench.OnEditorTextChanged("r");
+  Stage(bench).OnEditorTextChanged("r");
   Run(0.02);
-  bench.OnEditorTextChanged("rx");
+  Stage(bench).OnEditorTextChanged("rx");
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Key, 0.8f}}));
   Run(0.7);
   EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1")));
@@ -114,7 +114,7 @@ TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
   // A second write would have kept the first file as a backup.
   EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1.bak")));
   // An unchanged text is no edit: no click, nothing dirty.
-  bench.OnEditorTextChanged("rx");
+  Stage(bench).OnEditorTextChanged("rx");
   EXPECT_FALSE(Stage(bench).dirty());
   EXPECT_TRUE(Heard().empty());
 }
@@ -162,7 +162,7 @@ TEST_F(BenchHost, AnUnknownTicketDoesNothing) {
   shell->SetPresence("before");
   Bench& bench = Open("9-99-nowhere");
   EXPECT_EQ(Stage(bench).mission(), nullptr);
-  bench.OnEditorTextChanged("rx a");
+  Stage(bench).OnEditorTextChanged("rx a");
   bench.SwitchFirmwareSlot(1);
   Run(1.0);
   shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "next"));

@@ -36,7 +36,7 @@ class BenchRun : public BenchHost {
     return bench;
   }
   static void Activate(Bench& bench, std::uint32_t item) {
-    bench.ApplyFormEvent(FormEvent{.id = item, .kind = FormEventKind::Activated});
+    Stage(bench).ApplyFormEvent(FormEvent{.id = item, .kind = FormEventKind::Activated});
   }
 };
 
@@ -82,7 +82,7 @@ TEST_F(BenchRun, EveryActionLeavesItsSoundAndMessage) {
     Bench& bench = OpenWith(c.source);
     c.before(bench);
     Heard();
-    bench.SetMessage("kept", MessageKind::Plain);
+    Stage(bench).SetMessage("kept", MessageKind::Plain);
     c.action(bench);
     EXPECT_EQ(Heard(), c.sounds);
     const std::string expected = c.message.empty() ? "kept" : c.message;
@@ -158,7 +158,7 @@ TEST_F(BenchRun, AFrameSimulatesAtMostFiftyThousandTicks) {
   Bench& bench = OpenWith(kEcho);
   bench.StartRun();
   Stage(bench).runCarry() = 60000.0;
-  bench.AdvanceRun(0.0);
+  Stage(bench).AdvanceRun(0.0);
   EXPECT_DOUBLE_EQ(Stage(bench).runCarry(), 10000.0);
   EXPECT_EQ(StateOf(bench), RunState::Finished);  // 600 ticks end the test
 }
@@ -167,7 +167,7 @@ TEST_F(BenchRun, ABreakpointPausesBeforeItsLineOncePerVisit) {
   Bench& bench = OpenWith(kEcho);
   bench.ToggleBreakpoint(2);
   bench.StartRun();
-  bench.AdvanceRun(100.0);
+  Stage(bench).AdvanceRun(100.0);
   ASSERT_EQ(StateOf(bench), RunState::Paused);
   EXPECT_EQ(Stage(bench).message(), "Paused at the breakpoint on line 2.");
   EXPECT_EQ(Stage(bench).nextLine(), 2);
@@ -177,9 +177,9 @@ TEST_F(BenchRun, ABreakpointPausesBeforeItsLineOncePerVisit) {
   EXPECT_EQ(firstStop, 3u);  // "P" arrives at tick 2, rx takes it
   // Resuming executes line 2 first and stops at the next visit only.
   bench.StartRun();
-  bench.AdvanceRun(1.0 / 160.0);
+  Stage(bench).AdvanceRun(1.0 / 160.0);
   EXPECT_EQ(StateOf(bench), RunState::Running);
-  bench.AdvanceRun(100.0);
+  Stage(bench).AdvanceRun(100.0);
   EXPECT_EQ(StateOf(bench), RunState::Paused);
   EXPECT_GT(Stage(bench).session()->Tick(), firstStop + 1);
 }
@@ -190,13 +190,13 @@ TEST_F(BenchRun, ABreakpointOnlyFollowsAnExecutedInstruction) {
   bench.ToggleBreakpoint(1);
   bench.ToggleBreakpoint(9);  // never current
   bench.StartRun();
-  bench.AdvanceRun(100.0);
+  Stage(bench).AdvanceRun(100.0);
   ASSERT_EQ(StateOf(bench), RunState::Paused);
   EXPECT_EQ(Stage(bench).message(), "Paused at the breakpoint on line 1.");
   EXPECT_EQ(Stage(bench).session()->InstructionsRun(), 2u);
   Stage(bench).breakpoints() = {9};
   bench.StartRun();
-  bench.AdvanceRun(100.0);
+  Stage(bench).AdvanceRun(100.0);
   EXPECT_EQ(StateOf(bench), RunState::Finished);
 }
 
@@ -221,14 +221,14 @@ TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
   testing::Stage(*shell).settings().motion = true;
   bench.StartVerify();
   Heard();
-  bench.AdvanceVerify(0.11);
+  Stage(bench).AdvanceVerify(0.11);
   EXPECT_EQ(Stage(bench).verifyShown(), 0u);
-  bench.AdvanceVerify(0.02);
+  Stage(bench).AdvanceVerify(0.02);
   EXPECT_EQ(Stage(bench).verifyShown(), 1u);
   EXPECT_EQ(Stage(bench).testStatus()[0], TestStatus::Passed);
   EXPECT_EQ(Stage(bench).testStatus()[1], TestStatus::NotRun);
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Pass, 0.7f}}));
-  bench.AdvanceVerify(0.24);
+  Stage(bench).AdvanceVerify(0.24);
   EXPECT_EQ(Stage(bench).verifyShown(), 3u);
   EXPECT_TRUE(Stage(bench).verifying());
 }
@@ -238,7 +238,7 @@ TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
   testing::Stage(*shell).settings().motion = false;
   bench.StartVerify();
   Heard();
-  bench.AdvanceVerify(0.0);
+  Stage(bench).AdvanceVerify(0.0);
   EXPECT_FALSE(Stage(bench).verifying());
   EXPECT_EQ(Stage(bench).selectedTest(), Stage(bench).verdict().first_failing);
   EXPECT_EQ(StateOf(bench), RunState::Finished);
@@ -258,7 +258,7 @@ TEST_F(BenchRun, AVerifyOfAnUnpreparedTicketEndsWithItsSummary) {
   bench.SelectTest(2);
   bench.StartVerify();
   Heard();
-  bench.AdvanceVerify(1.0);
+  Stage(bench).AdvanceVerify(1.0);
   EXPECT_FALSE(Stage(bench).verifying());
   EXPECT_EQ(Stage(bench).message(), Stage(bench).verdict().summary);
   EXPECT_FALSE(Stage(bench).message().empty());
@@ -295,10 +295,10 @@ TEST_F(BenchRun, HintItemsRevealOnlyTheNextHint) {
 TEST_F(BenchRun, TheSpeedSliderMapsItsValueToASpeed) {
   Bench& bench = OpenWith(kEcho);
   for (const auto& [value, speed] : {std::pair{0.5f, 2}, std::pair{0.0f, 0}, std::pair{1.0f, 4}}) {
-    bench.ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::SliderSet, .value = value});
+    Stage(bench).ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::SliderSet, .value = value});
     EXPECT_EQ(shell->settings().run_speed, speed) << value;
   }
-  bench.ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = -1});
+  Stage(bench).ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = -1});
   EXPECT_EQ(shell->settings().run_speed, 3);
 }
 
@@ -327,12 +327,12 @@ TEST_F(BenchRun, TheLineVoiceIsThrottledAtHighSpeed) {
     Soundtrack& sound = shell->soundtrack();
     const std::uint32_t start = sound.eventWrite.load();
     bench.StopRun();
-    ASSERT_TRUE(bench.PrepareSession());
+    ASSERT_TRUE(Stage(bench).PrepareSession());
     while (Stage(bench).history().Step(*Stage(bench).session())) {
     }
     Stage(bench).clock() = 100.0;
     Stage(bench).lastVoiceTime() = 0.0;
-    bench.PlayLineEvents(true);
+    Stage(bench).PlayLineEvents(true);
     for (std::uint32_t r = start; r != sound.eventWrite.load(); r = (r + 1) % Soundtrack::kRingSize) {
       if (sound.events[r].kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Line)) ++lines;
     }

@@ -1,7 +1,8 @@
 // Writable access to a Bench's private state for staging and reading back a
 // test: the record, the layout rectangles the pointer tests click into, the
-// coach state, and the internal steps (layout, marks, coaching, the editor's
-// key hook, vi commands) a test drives on their own.
+// coach state, and the internal steps (editor callbacks, run and verify
+// frames, form events, layout, marks, coaching, the editor's key hook, vi
+// commands) a test drives on their own.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,15 @@ struct BenchTestAccess {
   auto& ghostText() { return bench.ghostText_; }
   auto& focusShown() { return bench.focusShown_; }
 
+  void OnEditorTextChanged(std::string_view text) { bench.OnEditorTextChanged(text); }
+  void SetMessage(std::string_view text, MessageKind kind) { bench.SetMessage(text, kind); }
+  void KeepCursorVisible() { bench.KeepCursorVisible(); }
+  std::uint32_t EditorTopLine() const { return bench.EditorTopLine(); }
+  bool PrepareSession() { return bench.PrepareSession(); }
+  void AdvanceRun(double seconds) { bench.AdvanceRun(seconds); }
+  void AdvanceVerify(double seconds) { bench.AdvanceVerify(seconds); }
+  void PlayLineEvents(bool audible) { bench.PlayLineEvents(audible); }
+  void ApplyFormEvent(const FormEvent& event) { bench.ApplyFormEvent(event); }
   void Layout(const CellRect& area) { bench.Layout(area); }
   std::vector<SpecRow> BuildSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow) const {
     return bench.BuildSpecRows(width, tipsRow, hintsRow);

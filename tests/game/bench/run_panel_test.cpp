@@ -61,7 +61,7 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   Bench& bench = OpenAt(1);
   testing::Stage(*shell).settings().coaching = Coaching::Off;
   Stage(bench).UpdateCoach();
-  bench.SetMessage("Reset to tick 0.", MessageKind::Plain);
+  Stage(bench).SetMessage("Reset to tick 0.", MessageKind::Plain);
   PaintOn(bench);
   const std::int32_t rule = RuleRow(bench);
   EXPECT_EQ(canvas.Row(rule + 1).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 16), "Reset to tick 0.");
@@ -73,7 +73,7 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // More lines than the room: one balanced paragraph, its last shown row elided.
   std::string text;
   for (std::int32_t i = 0; i < room * 4; ++i) text += "Line " + std::to_string(i) + " of a long message.\n";
-  bench.SetMessage(text, MessageKind::Failure);
+  Stage(bench).SetMessage(text, MessageKind::Failure);
   PaintOn(bench);
   EXPECT_EQ(Stage(bench).buttonRects().at(3).y, RuleRow(bench) + 1 + room);
   const std::vector<std::string> rows = Stage(bench).WrapMessage(Stage(bench).messageWidth(), text, MessageBreaks::Balanced);
@@ -86,7 +86,7 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // The coach's prompt comes first, in the bright style.
   Stage(bench).coachStep() = 3;
   Stage(bench).coachPrompt() = "Press F5 to run the test.";
-  bench.SetMessage("Assembled.", MessageKind::Plain);
+  Stage(bench).SetMessage("Assembled.", MessageKind::Plain);
   PaintOn(bench);
   const std::size_t left = static_cast<std::size_t>(Stage(bench).editorRect().x + 2);
   EXPECT_EQ(canvas.Row(RuleRow(bench) + 1).substr(left, 25), "Press F5 to run the test.");
@@ -94,7 +94,7 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   EXPECT_EQ(canvas.Row(RuleRow(bench) + 2).substr(left, 10), "Assembled.");
   EXPECT_EQ(At(Stage(bench).editorRect().x + 2, RuleRow(bench) + 2).foreground, PackColor(canvas.theme.window.body.foreground));
   Stage(bench).coachStep() = 0;
-  bench.SetMessage(text, MessageKind::Failure);
+  Stage(bench).SetMessage(text, MessageKind::Failure);
   PaintOn(bench);
   // The first row is the wrapped first line, not kept apart at its break.
   EXPECT_EQ(canvas.Row(RuleRow(bench) + 1).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 28),
@@ -160,7 +160,7 @@ TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
 
 TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   Bench& bench = OpenAt(1);
-  ASSERT_TRUE(bench.PrepareSession());
+  ASSERT_TRUE(Stage(bench).PrepareSession());
   const std::int32_t current = Stage(bench).session()->CurrentLine();
   ASSERT_GE(current, 1);
   PaintOn(bench);
