@@ -80,6 +80,12 @@ enum class MessageKind : std::uint8_t { Plain = 0, Failure = 1 };
 // taken as blanks) at the width.
 std::vector<std::string> WrapBalancedParagraph(std::string_view text, std::int32_t width);
 
+// The interface is the public part: the Screen operations through which the
+// Shell drives the Bench (lifecycle, painting, input, status, automation),
+// the player's actions on slots, the editor text and the run, and the text
+// helpers and failure explanations, which keep no state. The record, the
+// layout and the steps those operations take are private; the tests reach
+// them through BenchTestAccess (tests/game/bench/bench_stage.h).
 class Bench : public Screen {
  public:
   // Stores the shell and the id and looks the ticket up; nothing is read
@@ -111,11 +117,18 @@ class Bench : public Screen {
   // 5 while celebrating, 3 while running or verifying, else 2.
   Cue MusicCue() const override;
   const char* Name() const override { return "bench"; }
+  // The panels have the keyboard: the key map, Esc, Tab, the spec pane's
+  // pages, else the form. Always taken.
+  bool OnKey(const vx::ui::KeyEvent& event) override;
+  void OnGamepad(std::uint32_t pressed, const GamepadState& state, double seconds) override;
+  // Title "BENCH", the Board and ticket menu entries, the key hints.
+  void DescribeStatus(StatusInfo& status) override;
+  // One automation command or "check:" query of the diagnostic modes:
+  // true when the command was known and carried out, or the query holds.
+  // Everything answers false without a ticket.
+  bool Automate(std::string_view command) override;
 
-  // Makes `slot` current and loads it: the player's slot file when the Shell
-  // is interactive and the file reads, else the starter firmware preceded
-  // by the coaching lines. Assembles and drops any run.
-  void LoadFirmwareSlot(std::uint32_t slot);
+  // ---- The player's actions: slots, editing, run control ----
   // Saves, then opens another slot (below 3 and not the current one) with a
   // sound and a message; nothing otherwise.
   void SwitchFirmwareSlot(std::uint32_t slot);
@@ -124,27 +137,8 @@ class Bench : public Screen {
   // failed one keeps it, toasts the reason and is tried again after
   // kSaveRetryDelay. True when the source was written.
   bool SaveIfChanged();
-  // Notes the current slot as the ticket's in the progress; it reaches the
-  // file with the next progress save.
-  void KeepSlotInProgress();
   // Gives the editor the text (no undo step), then OnEditorTextChanged.
   void SetEditorText(std::string_view text);
-  // Takes a changed editor text: dirty, autosave time, key click,
-  // assembly, and any run or verify dropped.
-  void OnEditorTextChanged(std::string_view text);
-  void SetMessage(std::string_view text, MessageKind kind);
-  // Scrolls the editor so that the cursor's line is within the text rows.
-  void KeepCursorVisible();
-  // The 0-based index of the first editor line in view.
-  std::uint32_t EditorTopLine() const;
-
-  // ---- Run, step and verify control ----
-  // Assembles the source, puts the diagnostics on their lines and sets the
-  // message (left alone during a verify).
-  void Assemble();
-  // Makes sure a live session of the selected test exists (a paused one is
-  // kept); false, with sound and message, for a program that cannot run.
-  bool PrepareSession();
   void StartRun();
   void PauseRun();
   // Runs until one instruction has executed (or the test ended).
@@ -157,148 +151,14 @@ class Bench : public Screen {
   void SelectTest(std::int32_t index);
   // Verifies the whole deck and starts revealing the verdicts.
   void StartVerify();
-  // Advances a running session by the run speed; pauses on breakpoints.
-  void AdvanceRun(double seconds);
-  // Reveals verdicts at the pace of the motion setting and ends the verify.
-  void AdvanceVerify(double seconds);
-  void ReportRunEnd();
-  void ReportFailure(const std::string& prefix);
-  // "Test 2 of 6".
-  std::string TestLabel() const;
-  // Marks a line as the editor's current and only marked line; 0 clears.
-  void ShowLine(std::int32_t line);
-  // Shows the line that ran at the trace cursor's tick, else nextLine.
-  void ShowTraceCursorLine();
-  // Hands the session's new trace events to the line voice (or only counts
-  // them when not audible).
-  void PlayLineEvents(bool audible);
   void SetRunSpeed(std::int32_t speed);
-  // One tick with its history, for automation.
-  void StepTick();
   // Adds or removes the breakpoint on a 1-based source line.
   void ToggleBreakpoint(std::int32_t line);
-  // Acts on an event of the run panel and ticket pane's form.
-  void ApplyFormEvent(const FormEvent& event);
-  // Closes the ticket after a fully passing verify: records the solve and
-  // the best scores, keeps the firmware, grants achievements and pushes the
-  // Results overlay.
-  void Ship();
 
-  // ---- The record ----
-  std::string ticketId;
-  const tb::Mission* mission = nullptr;  // null for an unknown ticket
-  std::uint32_t slot = 0;
-  std::string source;
-  tb::Program program;
-  std::int32_t selectedTest = 0;
-  std::unique_ptr<tb::Session> session;
-  // One card state and one source line per tick the session executed.
-  RunHistory history;
-  TraceView trace;
-  CardInspectorState inspector;
-  bool running = false;
-  double runCarry = 0;
-  std::uint64_t voicedEvents = 0;
-  double lastVoiceTime = 0;
-  bool verifying = false;
-  double verifyClock = 0;
-  std::uint64_t verifyShown = 0;
-  tb::DeckResult verdict;
-  std::vector<TestStatus> testStatus;  // one per test
-  std::string message;
-  bool messageIsFailure = false;
-  std::uint32_t hintsShown = 0;
-  std::set<std::int32_t> breakpoints;
-  bool dirty = false;
-  double autosaveAt = 0;
-  double clock = 0;
-  double celebrateUntil = 0;  // Shell clock
-  bool focusEditorPending = false;
-  double lastClickAt = 0;
-  // Layout and pane state.
-  bool wide = true;
-  std::int32_t referenceEditorWidth = 0;
-  std::uint8_t sidePane = 0;
-  std::int32_t specJump = 0;
-  // The run panel's and ticket pane's items; cells of 9 by 18.
-  Form form;
-  ListScroll specScroll;
-  CellRect specRect;
-  CellRect editorRect;
-  CellRect cardRect;
-  CellRect lineRect;
-  CellRect traceRect;
-  CellRect zoomInRect;
-  CellRect zoomOutRect;
-  CellRect wholeRect;
-  // The firmware pane: its text rows, line-number gutter and slot tabs.
-  CellRect textRect;
-  CellRect gutterRect;
-  std::array<CellRect, 3> slotTabRects{};
-  // The line the card executes next (editor current and marked line); 0 none.
-  std::int32_t nextLine = 0;
-  std::vector<CellRect> testTabRects;
-  struct SpecLink {
-    std::int32_t id = 0;  // form item id
-    CellRect rect;
-  };
-  std::vector<SpecLink> specLinks;
-  bool hasPointerCell = false;  // pointerCell holds a cell
-  CellPoint pointerCell;
-  std::set<std::int32_t> shownButtons;  // ids of the run controls shown
-  std::string statusHint;
-  std::uint32_t savedFocus = 0;
-  std::uint32_t helpPresses = 0;  // F1 presses that opened the help page
-  std::map<std::int32_t, CellRect> buttonRects;  // id to rectangle
-  std::int32_t messageWidth = 0;
-  std::int32_t messageRowsMax = 0;
-  bool speedOnRule = false;  // the speed slider sits on the rule under the editor
-  std::int32_t editorRows = 0;
-  std::int32_t editorSettle = 0;      // frames left for the editor to settle
-  float editorSettleHeight = 0;       // the viewport height noted with it
-
-  // ---- Layout, painting and pointer ----
-  // Splits the area into the SPEC, FIRMWARE, CARD and LINE panes by width
-  // and unlock stage; sets wide and referenceEditorWidth.
-  void Layout(const CellRect& area);
-  std::vector<SpecRow> BuildSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow) const;
-  void PaintSpecPane(Painter& painter, const BoxStyle& palette);
-  // The LINE box with the test tabs and zoom controls; sets traceRect.
-  void PaintTimeline(Painter& painter, const BoxStyle& palette);
-  // The FIRMWARE box: slot tabs, assembly status, ROM count, gutter, rule,
-  // message rows, run buttons and the speed slider.
-  void PaintRunPanel(Painter& painter, const BoxStyle& palette);
-  // The coach prompt's rows (while coaching) followed by the text's rows.
-  std::vector<std::string> WrapMessage(std::int32_t width, std::string_view text, MessageBreaks breaks) const;
+  // ---- Text helpers and failure explanations: everything they read is an
+  // argument ----
   // The row shortened to fit `width` cells with a closing U+2026.
   static std::string ElideRow(std::string_view row, std::int32_t width);
-  // Line feeds in the source plus one.
-  std::int32_t EditorLineCount() const;
-  // Pointing marks on the first row of rect: colours swapped (classic) or a
-  // highlight panel (modern).
-  void MarkCells(Painter& painter, const CellRect& rect);
-  // Like MarkCells, but takes the colours of the first non-blank cell.
-  void MarkCellsSolid(Painter& painter, const CellRect& rect);
-  // Coach prompt: its number (1 to 10, 0 none), source line (0 none), the
-  // expected transmitted byte it is about (-1 none) and its text.
-  std::int32_t coachStep = 0;
-  std::int32_t coachLine = 0;
-  std::int32_t coachByte = -1;
-  std::string coachPrompt;
-  std::string failureExplanation;  // of the last failed run
-  // Coach state.
-  std::string loadedText;  // the text the slot opened with
-  std::int32_t ghostLine = 0;
-  std::string ghostText;
-  std::string analysedSource;
-  std::int32_t analysedTest = -1;
-  std::uint32_t bytesDone = 0;
-  std::int32_t nextByteLine = 0;
-  bool analysedPasses = false;
-  bool focusShown = false;
-  std::int32_t lastCoachStep = 0;
-  // When a failed firmware write is tried again (Bench clock).
-  double saveRetryAt = 0;
 
   // What the sentence builders of one explanation share.
   struct FailureContext {
@@ -327,6 +187,76 @@ class Bench : public Screen {
   static std::string DescribeSkippedInstruction(const FailureContext& context, std::uint8_t opcode,
                                                 std::string_view mnemonic);
 
+ private:
+  friend struct BenchTestAccess;
+
+  // ---- Lifecycle, editing and run steps ----
+  // Makes `slot` current and loads it: the player's slot file when the Shell
+  // is interactive and the file reads, else the starter firmware preceded
+  // by the coaching lines. Assembles and drops any run.
+  void LoadFirmwareSlot(std::uint32_t slot);
+  // Notes the current slot as the ticket's in the progress; it reaches the
+  // file with the next progress save.
+  void KeepSlotInProgress();
+  // Takes a changed editor text: dirty, autosave time, key click,
+  // assembly, and any run or verify dropped.
+  void OnEditorTextChanged(std::string_view text);
+  void SetMessage(std::string_view text, MessageKind kind);
+  // Scrolls the editor so that the cursor's line is within the text rows.
+  void KeepCursorVisible();
+  // The 0-based index of the first editor line in view.
+  std::uint32_t EditorTopLine() const;
+  // Assembles the source, puts the diagnostics on their lines and sets the
+  // message (left alone during a verify).
+  void Assemble();
+  // Makes sure a live session of the selected test exists (a paused one is
+  // kept); false, with sound and message, for a program that cannot run.
+  bool PrepareSession();
+  // Advances a running session by the run speed; pauses on breakpoints.
+  void AdvanceRun(double seconds);
+  // Reveals verdicts at the pace of the motion setting and ends the verify.
+  void AdvanceVerify(double seconds);
+  void ReportRunEnd();
+  void ReportFailure(const std::string& prefix);
+  // "Test 2 of 6".
+  std::string TestLabel() const;
+  // Marks a line as the editor's current and only marked line; 0 clears.
+  void ShowLine(std::int32_t line);
+  // Shows the line that ran at the trace cursor's tick, else nextLine.
+  void ShowTraceCursorLine();
+  // Hands the session's new trace events to the line voice (or only counts
+  // them when not audible).
+  void PlayLineEvents(bool audible);
+  // One tick with its history, for automation.
+  void StepTick();
+  // Acts on an event of the run panel and ticket pane's form.
+  void ApplyFormEvent(const FormEvent& event);
+  // Closes the ticket after a fully passing verify: records the solve and
+  // the best scores, keeps the firmware, grants achievements and pushes the
+  // Results overlay.
+  void Ship();
+
+  // ---- Layout, painting and pointer ----
+  // Splits the area into the SPEC, FIRMWARE, CARD and LINE panes by width
+  // and unlock stage; sets wide and referenceEditorWidth.
+  void Layout(const CellRect& area);
+  std::vector<SpecRow> BuildSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow) const;
+  void PaintSpecPane(Painter& painter, const BoxStyle& palette);
+  // The LINE box with the test tabs and zoom controls; sets traceRect.
+  void PaintTimeline(Painter& painter, const BoxStyle& palette);
+  // The FIRMWARE box: slot tabs, assembly status, ROM count, gutter, rule,
+  // message rows, run buttons and the speed slider.
+  void PaintRunPanel(Painter& painter, const BoxStyle& palette);
+  // The coach prompt's rows (while coaching) followed by the text's rows.
+  std::vector<std::string> WrapMessage(std::int32_t width, std::string_view text, MessageBreaks breaks) const;
+  // Line feeds in the source plus one.
+  std::int32_t EditorLineCount() const;
+  // Pointing marks on the first row of rect: colours swapped (classic) or a
+  // highlight panel (modern).
+  void MarkCells(Painter& painter, const CellRect& rect);
+  // Like MarkCells, but takes the colours of the first non-blank cell.
+  void MarkCellsSolid(Painter& painter, const CellRect& rect);
+
   // ---- Keys, controller, vi commands and status hints ----
   // The key map shared by the editor's key hook and the panels. A key of the
   // map whose unlock stage is not reached is still taken and does nothing.
@@ -335,17 +265,11 @@ class Bench : public Screen {
   // The editor's key hook: the vi ":" line's Enter and Backspace, Esc when
   // the editor has no use for it, the return click, then the key map.
   bool OnEditorKey(const vx::ui::KeyEvent& event);
-  // The panels have the keyboard: the key map, Esc, Tab, the spec pane's
-  // pages, else the form. Always taken.
-  bool OnKey(const vx::ui::KeyEvent& event) override;
   // A vi ":" command without its colon: w, wq, x, q, r, run, verify, help,
   // h; anything else toasts an alert naming it.
   void RunViCommand(std::string_view text);
   // F1: the ticket's first binder page ("lc1" without one).
   void OpenHelp();
-  void OnGamepad(std::uint32_t pressed, const GamepadState& state, double seconds) override;
-  // Title "BENCH", the Board and ticket menu entries, the key hints.
-  void DescribeStatus(StatusInfo& status) override;
   // Marks the source dirty and saves it; toasts "Firmware saved." when the
   // file was written, or in a run that keeps no files. False after a failed
   // write, whose own toast then stands.
@@ -379,10 +303,6 @@ class Bench : public Screen {
   void CoachProgress(std::string_view stage);
 
   // ---- Automation ----
-  // One automation command or "check:" query of the diagnostic modes:
-  // true when the command was known and carried out, or the query holds.
-  // Everything answers false without a ticket.
-  bool Automate(std::string_view command) override;
   bool AutomateAction(std::string_view command);
   bool AutomateQuery(std::string_view query);
   // Runs the selected test to just past half of its reference run's ticks
@@ -410,6 +330,99 @@ class Bench : public Screen {
   // Only silent runs of the reference firmware with one line left out get
   // the silent explanation; prints a summary line.
   bool CheckSilentNormal();
+
+  // ---- The record ----
+  std::string ticketId_;
+  const tb::Mission* mission_ = nullptr;  // null for an unknown ticket
+  std::uint32_t slot_ = 0;
+  std::string source_;
+  tb::Program program_;
+  std::int32_t selectedTest_ = 0;
+  std::unique_ptr<tb::Session> session_;
+  // One card state and one source line per tick the session executed.
+  RunHistory history_;
+  TraceView trace_;
+  CardInspectorState inspector_;
+  bool running_ = false;
+  double runCarry_ = 0;
+  std::uint64_t voicedEvents_ = 0;
+  double lastVoiceTime_ = 0;
+  bool verifying_ = false;
+  double verifyClock_ = 0;
+  std::uint64_t verifyShown_ = 0;
+  tb::DeckResult verdict_;
+  std::vector<TestStatus> testStatus_;  // one per test
+  std::string message_;
+  bool messageIsFailure_ = false;
+  std::uint32_t hintsShown_ = 0;
+  std::set<std::int32_t> breakpoints_;
+  bool dirty_ = false;
+  double autosaveAt_ = 0;
+  double clock_ = 0;
+  double celebrateUntil_ = 0;  // Shell clock
+  bool focusEditorPending_ = false;
+  double lastClickAt_ = 0;
+  // Layout and pane state.
+  bool wide_ = true;
+  std::int32_t referenceEditorWidth_ = 0;
+  std::uint8_t sidePane_ = 0;
+  std::int32_t specJump_ = 0;
+  // The run panel's and ticket pane's items; cells of 9 by 18.
+  Form form_;
+  ListScroll specScroll_;
+  CellRect specRect_;
+  CellRect editorRect_;
+  CellRect cardRect_;
+  CellRect lineRect_;
+  CellRect traceRect_;
+  CellRect zoomInRect_;
+  CellRect zoomOutRect_;
+  CellRect wholeRect_;
+  // The firmware pane: its text rows, line-number gutter and slot tabs.
+  CellRect textRect_;
+  CellRect gutterRect_;
+  std::array<CellRect, 3> slotTabRects_{};
+  // The line the card executes next (editor current and marked line); 0 none.
+  std::int32_t nextLine_ = 0;
+  std::vector<CellRect> testTabRects_;
+  struct SpecLink {
+    std::int32_t id = 0;  // form item id
+    CellRect rect;
+  };
+  std::vector<SpecLink> specLinks_;
+  bool hasPointerCell_ = false;  // pointerCell holds a cell
+  CellPoint pointerCell_;
+  std::set<std::int32_t> shownButtons_;  // ids of the run controls shown
+  std::string statusHint_;
+  std::uint32_t savedFocus_ = 0;
+  std::uint32_t helpPresses_ = 0;  // F1 presses that opened the help page
+  std::map<std::int32_t, CellRect> buttonRects_;  // id to rectangle
+  std::int32_t messageWidth_ = 0;
+  std::int32_t messageRowsMax_ = 0;
+  bool speedOnRule_ = false;  // the speed slider sits on the rule under the editor
+  std::int32_t editorRows_ = 0;
+  std::int32_t editorSettle_ = 0;      // frames left for the editor to settle
+  float editorSettleHeight_ = 0;       // the viewport height noted with it
+  // Coach prompt: its number (1 to 10, 0 none), source line (0 none), the
+  // expected transmitted byte it is about (-1 none) and its text.
+  std::int32_t coachStep_ = 0;
+  std::int32_t coachLine_ = 0;
+  std::int32_t coachByte_ = -1;
+  std::string coachPrompt_;
+  std::string failureExplanation_;  // of the last failed run
+  // Coach state.
+  std::string loadedText_;  // the text the slot opened with
+  std::int32_t ghostLine_ = 0;
+  std::string ghostText_;
+  std::string analysedSource_;
+  std::int32_t analysedTest_ = -1;
+  std::uint32_t bytesDone_ = 0;
+  std::int32_t nextByteLine_ = 0;
+  bool analysedPasses_ = false;
+  bool focusShown_ = false;
+  std::int32_t lastCoachStep_ = 0;
+  // When a failed firmware write is tried again (Bench clock).
+  double saveRetryAt_ = 0;
 };
 
 }  // namespace Vesk

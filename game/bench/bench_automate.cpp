@@ -171,7 +171,7 @@ struct UnlockSnapshot {
 }  // namespace
 
 bool Bench::Automate(std::string_view command) {
-  if (mission == nullptr) return false;
+  if (mission_ == nullptr) return false;
   return StartsWith(command, "check:") ? AutomateQuery(command) : AutomateAction(command);
 }
 
@@ -180,11 +180,11 @@ bool Bench::AutomateAction(std::string_view command) {
   if (StartsWith(command, "text:")) {
     SetEditorText(command.substr(5));
   } else if (command == "zoomin" || command == "zoomout") {
-    trace.Zoom(command == "zoomin" ? -1 : 1);
+    trace_.Zoom(command == "zoomin" ? -1 : 1);
   } else if (command == "whole") {
-    trace.FitAll();
+    trace_.FitAll();
   } else if (StartsWith(command, "cursor") && command.size() >= 7) {
-    trace.SetFocus(std::max(ReadCommandNumber(command.substr(6)), 0));
+    trace_.SetFocus(std::max(ReadCommandNumber(command.substr(6)), 0));
     ShowTraceCursorLine();
   } else if (command == "vi-normal" || command == "vi-insert" || StartsWith(command, "vi-line=")) {
     const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
@@ -199,7 +199,7 @@ bool Bench::AutomateAction(std::string_view command) {
   } else if (StartsWith(command, "coach:") && command.size() >= 6) {
     CoachProgress(command.substr(6));
   } else if (command == "reference") {
-    SetEditorText(mission->reference_source);
+    SetEditorText(mission_->reference_source);
   } else if (StartsWith(command, "test") && command.size() >= 5) {
     SelectTest(ReadCommandNumber(command.substr(4)) - 1);
   } else if (command == "run") {
@@ -209,12 +209,12 @@ bool Bench::AutomateAction(std::string_view command) {
   } else if (command == "verify") {
     StartVerify();
   } else if (command == "notes") {
-    specJump = -2;
+    specJump_ = -2;
   } else if (command == "hints") {
-    hintsShown = std::max<std::uint32_t>(hintsShown, 1);
-    specJump = -3;
+    hintsShown_ = std::max<std::uint32_t>(hintsShown_, 1);
+    specJump_ = -3;
   } else if (command == "card" || command == "spec") {
-    sidePane = command == "card" ? 1 : 0;
+    sidePane_ = command == "card" ? 1 : 0;
   } else if (command == "binder") {
     OpenHelp();
   } else if (StartsWith(command, "break")) {
@@ -228,70 +228,70 @@ bool Bench::AutomateAction(std::string_view command) {
 void Bench::RunToHalf() {
   if (!PrepareSession()) return;
   const std::uint32_t referenceTicks =
-      static_cast<std::size_t>(selectedTest) < mission->reference_runs.size()
-          ? mission->reference_runs[static_cast<std::size_t>(selectedTest)].ticks
+      static_cast<std::size_t>(selectedTest_) < mission_->reference_runs.size()
+          ? mission_->reference_runs[static_cast<std::size_t>(selectedTest_)].ticks
           : 0;
   const std::uint64_t stop = referenceTicks / 2 + 1;
-  while (!session->Ended() && session->Tick() < stop) StepTick();
-  trace.Follow(session->Tick());
-  nextLine = session->CurrentLine();
-  ShowLine(nextLine);
-  SetMessage("Paused at tick " + std::to_string(session->Tick()) + ".", MessageKind::Plain);
+  while (!session_->Ended() && session_->Tick() < stop) StepTick();
+  trace_.Follow(session_->Tick());
+  nextLine_ = session_->CurrentLine();
+  ShowLine(nextLine_);
+  SetMessage("Paused at tick " + std::to_string(session_->Tick()) + ".", MessageKind::Plain);
 }
 
 bool Bench::AutomateQuery(std::string_view query) {
   if (StartsWith(query, "check:coach:")) {
     UpdateCoach();
     std::string name = "none";
-    if (coachStep >= 1 && coachStep <= 10) name = kCoachNames[coachStep - 1];
-    if (name == "byte") name += std::to_string(coachByte);
+    if (coachStep_ >= 1 && coachStep_ <= 10) name = kCoachNames[coachStep_ - 1];
+    if (name == "byte") name += std::to_string(coachByte_);
     return query.substr(12) == name;
   }
   const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
   if (query == "check:trace") {
     const CellGrid& grid = shell()->mainGrid();
     constexpr std::string_view kLane = "SPEC TX";
-    if (trace.area.width < 1 || trace.area.height < 1) return false;
-    if (trace.area.x < 0 || trace.area.y < 0 || trace.area.y >= grid.rows ||
-        trace.area.x + static_cast<std::int32_t>(kLane.size()) > grid.columns) {
+    if (trace_.area.width < 1 || trace_.area.height < 1) return false;
+    if (trace_.area.x < 0 || trace_.area.y < 0 || trace_.area.y >= grid.rows ||
+        trace_.area.x + static_cast<std::int32_t>(kLane.size()) > grid.columns) {
       return false;
     }
     for (std::size_t i = 0; i < kLane.size(); ++i) {
-      const std::size_t cell = static_cast<std::size_t>(trace.area.y) * static_cast<std::size_t>(grid.columns) +
-                               static_cast<std::size_t>(trace.area.x) + i;
+      const std::size_t cell = static_cast<std::size_t>(trace_.area.y) * static_cast<std::size_t>(grid.columns) +
+                               static_cast<std::size_t>(trace_.area.x) + i;
       if (cell >= grid.cells.size() || grid.cells[cell].codePoint != static_cast<std::uint32_t>(kLane[i])) return false;
     }
     return true;
   }
   if (query == "check:trace-input") return CheckTraceInput();
   if (query == "check:trace-now") {
-    trace.ApplyPending();
+    trace_.ApplyPending();
     const std::int64_t tick =
-        session != nullptr && session->Tick() > 0 ? static_cast<std::int64_t>(session->Tick()) - 1 : 0;
-    return tick >= trace.start && tick < trace.start + trace.VisibleTicks();
+        session_ != nullptr && session_->Tick() > 0 ? static_cast<std::int64_t>(session_->Tick()) - 1 : 0;
+    return tick >= trace_.start && tick < trace_.start + trace_.VisibleTicks();
   }
   if (query == "check:trace-restart") return CheckTraceRestart();
   if (query == "check:unlock") return CheckUnlock();
-  if (query == "check:running") return running;
-  if (query == "check:wide") return wide;
+  if (query == "check:running") return running_;
+  if (query == "check:wide") return wide_;
   if (query == "check:coach-next-line") {
     UpdateCoach();
-    std::int32_t expected = ghostLine;
-    if (!program.instructions.empty()) {
-      const tb::Instruction& last = program.instructions.back();
+    std::int32_t expected = ghostLine_;
+    if (!program_.instructions.empty()) {
+      const tb::Instruction& last = program_.instructions.back();
       expected = last.opcode == tb::kOpHalt ? last.line : last.line + 1;
     }
-    return coachLine >= 1 && coachLine == expected && coachLine == ghostLine + 1;
+    return coachLine_ >= 1 && coachLine_ == expected && coachLine_ == ghostLine_ + 1;
   }
   if (query == "check:coach-caret") {
     UpdateCoach();
-    return coachStep == 1 && editor != nullptr && editor->CursorLine() == ghostLine;
+    return coachStep_ == 1 && editor != nullptr && editor->CursorLine() == ghostLine_;
   }
   if (query == "check:coach-halt-line") {
     UpdateCoach();
     const auto top = static_cast<std::int64_t>(EditorTopLine());
-    return coachStep == 4 && editor != nullptr && editor->CursorLine() == coachLine && coachLine > top &&
-           coachLine <= top + textRect.height;
+    return coachStep_ == 4 && editor != nullptr && editor->CursorLine() == coachLine_ && coachLine_ > top &&
+           coachLine_ <= top + textRect_.height;
   }
   if (query == "check:coach-key") {
     UpdateCoach();
@@ -299,91 +299,91 @@ bool Bench::AutomateQuery(std::string_view query) {
     DescribeStatus(status);
     const auto highlighted =
         std::count_if(status.hints.begin(), status.hints.end(), [](const KeyHint& hint) { return hint.highlighted; });
-    if (coachStep != 6) return highlighted == 0;
-    if (!HasSize(cardRect)) return highlighted == 1;
+    if (coachStep_ != 6) return highlighted == 0;
+    if (!HasSize(cardRect_)) return highlighted == 1;
     const std::int32_t index = CoachRegisterIndex();
-    return highlighted == 0 && index >= 0 && static_cast<std::size_t>(index) < inspector.registerRows.size() &&
-           HasSize(inspector.registerRows[static_cast<std::size_t>(index)]);
+    return highlighted == 0 && index >= 0 && static_cast<std::size_t>(index) < inspector_.registerRows.size() &&
+           HasSize(inspector_.registerRows[static_cast<std::size_t>(index)]);
   }
   if (query == "check:coach-focus") {
     UpdateCoach();
-    return coachStep != 0 && !focusShown;
+    return coachStep_ != 0 && !focusShown_;
   }
   if (query == "check:coach-ghost") {
-    std::string_view first = LineOf(mission->reference_source, 1);
+    std::string_view first = LineOf(mission_->reference_source, 1);
     while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) first.remove_prefix(1);
-    return AsciiLower(ghostText) == AsciiLower(first);
+    return AsciiLower(ghostText_) == AsciiLower(first);
   }
   if (query == "check:coach-lines") {
-    const CoachEntry* coach = shell()->FindCoachConst(ticketId);
-    return coach != nullptr && !coach->lines.empty() && source == coach->lines.front() + "\n";
+    const CoachEntry* coach = shell()->FindCoachConst(ticketId_);
+    return coach != nullptr && !coach->lines.empty() && source_ == coach->lines.front() + "\n";
   }
   if (query == "check:readable") {
-    const std::int64_t gap = trace.minGap;
-    return gap == 0 || static_cast<std::int64_t>(trace.CellsPerStep()) * gap >= 3 * trace.TicksPerStep();
+    const std::int64_t gap = trace_.minGap;
+    return gap == 0 || static_cast<std::int64_t>(trace_.CellsPerStep()) * gap >= 3 * trace_.TicksPerStep();
   }
   if (query == "check:fail-fits") return CheckFailFits();
   if (query == "check:no-widow") return CheckNoWidow();
   if (query == "check:status-full") return CheckStatusFull();
   if (query == "check:silent-timeout") return CheckSilentTimeout();
   if (query == "check:silent-normal") return CheckSilentNormal();
-  if (query == "check:ok") return program.Ok() && !program.instructions.empty();
-  if (query == "check:error") return !program.Ok();
+  if (query == "check:ok") return program_.Ok() && !program_.instructions.empty();
+  if (query == "check:error") return !program_.Ok();
   return false;
 }
 
 bool Bench::CheckTraceInput() {
   const auto press = [this](std::uint32_t key, std::uint32_t modifiers) { OnKey(KeyPress(key, modifiers)); };
-  trace.FitAll();
-  const std::int32_t z = trace.zoom;
+  trace_.FitAll();
+  const std::int32_t z = trace_.zoom;
   press(Vk::Up, KeyMod::Alt);
   press(Vk::Up, KeyMod::Alt);
-  if (trace.zoom != std::max(z - 2, 0)) return false;
+  if (trace_.zoom != std::max(z - 2, 0)) return false;
   press(Vk::Down, KeyMod::Alt);
-  if (trace.zoom != (z - 2 > 0 ? z - 1 : 1)) return false;
+  if (trace_.zoom != (z - 2 > 0 ? z - 1 : 1)) return false;
 
   press(Vk::Up, KeyMod::Alt);
   press(Vk::Right, KeyMod::Alt);
-  const std::int64_t cursor = trace.focus;
+  const std::int64_t cursor = trace_.focus;
   press(Vk::Left, KeyMod::Alt);
-  if (cursor < 0 || trace.focus >= cursor) return false;
+  if (cursor < 0 || trace_.focus >= cursor) return false;
 
-  const std::int64_t first = trace.start;
+  const std::int64_t first = trace_.start;
   const std::uint32_t direction = first > 0 ? Vk::Left : Vk::Right;
   std::int32_t presses = 0;
-  while (trace.start == first) {
+  while (trace_.start == first) {
     if (presses++ == kScrollPressLimit) return false;
     press(direction, KeyMod::Alt);
   }
 
-  const vx::Point centre = TraceProbePoint(shell()->mainGrid(), trace.area);
-  const std::int32_t beforeWheel = trace.zoom;
+  const vx::Point centre = TraceProbePoint(shell()->mainGrid(), trace_.area);
+  const std::int32_t beforeWheel = trace_.zoom;
   OnWheel(centre, -1.0f);
-  if (trace.zoom != beforeWheel + 1) return false;
+  if (trace_.zoom != beforeWheel + 1) return false;
 
   OnPointerDown(centre, PointerButton::Primary, 1);
-  const bool cursorSet = trace.focus >= 0;
-  trace.OnPointerUp();
-  ApplyFormEvent(form.OnPointerUp(centre, PointerButton::Primary));
-  trace.SetTest(*mission, selectedTest);
+  const bool cursorSet = trace_.focus >= 0;
+  trace_.OnPointerUp();
+  ApplyFormEvent(form_.OnPointerUp(centre, PointerButton::Primary));
+  trace_.SetTest(*mission_, selectedTest_);
   ShowTraceCursorLine();
   return cursorSet;
 }
 
 bool Bench::CheckTraceRestart() {
   bool holds = false;
-  if (program.Ok() && !program.instructions.empty()) {
+  if (program_.Ok() && !program_.instructions.empty()) {
     RunToEnd();
-    trace.ApplyPending();
-    trace.Zoom(-1);
-    trace.ApplyPending();
-    const std::int32_t zoom = trace.zoom;
+    trace_.ApplyPending();
+    trace_.Zoom(-1);
+    trace_.ApplyPending();
+    const std::int32_t zoom = trace_.zoom;
     Step();
-    trace.ApplyPending();
-    if (session != nullptr) {
-      const std::int64_t before = std::max<std::int64_t>(static_cast<std::int64_t>(session->Tick()) - 1, 0);
-      holds = trace.zoom == zoom && trace.start == 0 && before >= trace.start &&
-              before < trace.start + trace.VisibleTicks();
+    trace_.ApplyPending();
+    if (session_ != nullptr) {
+      const std::int64_t before = std::max<std::int64_t>(static_cast<std::int64_t>(session_->Tick()) - 1, 0);
+      holds = trace_.zoom == zoom && trace_.start == 0 && before >= trace_.start &&
+              before < trace_.start + trace_.VisibleTicks();
     }
   }
   StopRun();
@@ -395,26 +395,26 @@ bool Bench::CheckUnlock() {
   const std::int32_t stage = host.UnlockStage();
   const bool first = stage >= 1;
   const bool second = stage >= 2;
-  const auto shown = [this](std::uint32_t id) { return shownButtons.count(static_cast<std::int32_t>(id)) != 0; };
+  const auto shown = [this](std::uint32_t id) { return shownButtons_.count(static_cast<std::int32_t>(id)) != 0; };
   if (!shown(kRunItem) || !shown(kVerifyItem)) return false;
   if (shown(kResetItem) != first || shown(kStepItem) != first) return false;
   if (shown(kFastItem) != second || shown(kSpeedItem) != second) return false;
-  if (HasSize(slotTabRects[0]) != first || testTabRects.empty() == first) return false;
-  if (HasSize(zoomInRect) != second) return false;
-  if (wide ? HasSize(cardRect) != first : (stage == 0 && HasSize(cardRect))) return false;
+  if (HasSize(slotTabRects_[0]) != first || testTabRects_.empty() == first) return false;
+  if (HasSize(zoomInRect_) != second) return false;
+  if (wide_ ? HasSize(cardRect_) != first : (stage == 0 && HasSize(cardRect_))) return false;
 
-  trace.FitAll();
+  trace_.FitAll();
   const auto snapshot = [&] {
-    return UnlockSnapshot{.helpPresses = helpPresses,
+    return UnlockSnapshot{.helpPresses = helpPresses_,
                           .overlayOpen = !host.Overlays().empty(),
-                          .cursor = trace.focus,
-                          .zoom = trace.zoom,
-                          .sidePane = sidePane,
-                          .selectedTest = selectedTest,
-                          .slot = slot,
-                          .running = running,
-                          .tick = session != nullptr ? static_cast<std::int64_t>(session->Tick()) : -1,
-                          .message = message};
+                          .cursor = trace_.focus,
+                          .zoom = trace_.zoom,
+                          .sidePane = sidePane_,
+                          .selectedTest = selectedTest_,
+                          .slot = slot_,
+                          .running = running_,
+                          .tick = session_ != nullptr ? static_cast<std::int64_t>(session_->Tick()) : -1,
+                          .message = message_};
   };
   const UnlockSnapshot before = snapshot();
   const auto press = [this](std::uint32_t key, std::uint32_t modifiers) { OnKey(KeyPress(key, modifiers)); };
@@ -433,29 +433,29 @@ bool Bench::CheckUnlock() {
     if (!host.settings().vi_keys) press(Vk::F10, 0);
     press(Vk::Up, KeyMod::Alt);
     press(Vk::Down, KeyMod::Alt);
-    OnWheel(TraceProbePoint(host.mainGrid(), trace.area), 1.0f);
+    OnWheel(TraceProbePoint(host.mainGrid(), trace_.area), 1.0f);
     ApplyFormEvent(FormEvent{.id = kFastItem, .kind = FormEventKind::Activated});
   }
   return snapshot() == before;
 }
 
 bool Bench::CheckFailFits() {
-  if (messageWidth <= 0 || messageRowsMax <= 0) return false;
-  const std::size_t tests = mission->tests.size();
-  const std::int32_t limit = mission->max_ticks;
+  if (messageWidth_ <= 0 || messageRowsMax_ <= 0) return false;
+  const std::size_t tests = mission_->tests.size();
+  const std::int32_t limit = mission_->max_ticks;
   std::size_t transmitted = 0;
   std::size_t hosted = 0;
   std::string widestLabel;
-  for (const tb::ReferenceRun& run : mission->reference_runs) {
+  for (const tb::ReferenceRun& run : mission_->reference_runs) {
     transmitted = std::max(transmitted, run.tx.size());
     hosted = std::max(hosted, run.host.size());
     tb::Bytes bytes;
     for (const tb::LineByte& sent : run.tx) bytes.push_back(sent.byte);
-    for (std::string& label : tb::AnnotateFrames(mission->frame, bytes)) KeepWidest(widestLabel, std::move(label));
+    for (std::string& label : tb::AnnotateFrames(mission_->frame, bytes)) KeepWidest(widestLabel, std::move(label));
   }
   const std::size_t sum = transmitted + hosted;
   const std::string lines = std::to_string(std::max<std::int64_t>(
-      mission->machine.rom, static_cast<std::int64_t>(SourceLines(mission->reference_source).size())));
+      mission_->machine.rom, static_cast<std::int64_t>(SourceLines(mission_->reference_source).size())));
   const std::string x = std::to_string(transmitted);
   const std::string h = std::to_string(hosted);
   const std::string t = std::to_string(limit);
@@ -475,40 +475,40 @@ bool Bench::CheckFailFits() {
   KeepWidest(widest, "Your program ran " + t + " ticks and produced " + std::to_string(sum > 0 ? (sum - 1) / 2 : 0) +
                          " of " + std::to_string(sum) + " expected bytes. Lines " + lines + " to " + lines +
                          " repeat, and the hout on line " + lines + " never runs.");
-  ForEachDroppedLineFailure(*mission, [&widest](const DroppedLineRun& run) {
+  ForEachDroppedLineFailure(*mission_, [&widest](const DroppedLineRun& run) {
     KeepWidest(widest, run.session->Failure().message);
   });
 
   const std::string count = std::to_string(tests);
   const std::string report = "Verify: " + std::to_string(tests > 0 ? tests - 1 : 0) + " of " + count +
                              " passed. Test " + count + " of " + count + ": FAIL. " + widest;
-  const std::vector<std::string> rows = WrapBalancedParagraph(report, messageWidth);
+  const std::vector<std::string> rows = WrapBalancedParagraph(report, messageWidth_);
   bool holds = false;
   std::string verdictText;
-  if (static_cast<std::int64_t>(rows.size()) <= messageRowsMax) {
+  if (static_cast<std::int64_t>(rows.size()) <= messageRowsMax_) {
     std::string complaint;
-    holds = CheckWrapLayout(report, messageWidth, &complaint);
+    holds = CheckWrapLayout(report, messageWidth_, &complaint);
     verdictText = holds ? "in full" : "in full, " + complaint;
   } else {
-    const std::string cut = ElideRow(rows[static_cast<std::size_t>(messageRowsMax - 1)], messageWidth);
+    const std::string cut = ElideRow(rows[static_cast<std::size_t>(messageRowsMax_ - 1)], messageWidth_);
     const std::u32string points = Utf8ToUtf32(cut);
-    holds = TextWidth(cut) <= messageWidth && points.size() >= 2 && points.back() == U'\u2026' &&
+    holds = TextWidth(cut) <= messageWidth_ && points.size() >= 2 && points.back() == U'\u2026' &&
             points[points.size() - 2] != U' ' && points[points.size() - 2] != U'\t';
     verdictText = holds ? "cut: " + cut : "cut badly";
   }
-  std::printf("smoke: %s worst failure %d columns: %zu rows of %d, %s\n", ticketId.c_str(), TextWidth(report),
-              rows.size(), messageRowsMax, verdictText.c_str());
+  std::printf("smoke: %s worst failure %d columns: %zu rows of %d, %s\n", ticketId_.c_str(), TextWidth(report),
+              rows.size(), messageRowsMax_, verdictText.c_str());
   std::fflush(stdout);
   return holds;
 }
 
 bool Bench::CheckNoWidow() {
   UpdateCoach();
-  if (messageWidth <= 0) return false;
-  for (const std::string* text : {&coachPrompt, &message}) {
+  if (messageWidth_ <= 0) return false;
+  for (const std::string* text : {&coachPrompt_, &message_}) {
     std::string complaint;
-    if (!CheckWrapLayout(*text, messageWidth, &complaint)) {
-      std::printf("no-widow: %s at %d: %s\n", ticketId.c_str(), messageWidth, complaint.c_str());
+    if (!CheckWrapLayout(*text, messageWidth_, &complaint)) {
+      std::printf("no-widow: %s at %d: %s\n", ticketId_.c_str(), messageWidth_, complaint.c_str());
       std::fflush(stdout);
       return false;
     }
@@ -518,55 +518,55 @@ bool Bench::CheckNoWidow() {
 
 bool Bench::CheckStatusFull() {
   UpdateCoach();
-  if (messageWidth <= 0) return false;
-  const std::size_t now = WrapMessage(messageWidth, message, MessageBreaks::KeepLines).size();
-  const std::size_t worst = WrapBalancedParagraph(kStatusSample, messageWidth).size();
-  const auto room = static_cast<std::size_t>(std::max(messageRowsMax, 0));
+  if (messageWidth_ <= 0) return false;
+  const std::size_t now = WrapMessage(messageWidth_, message_, MessageBreaks::KeepLines).size();
+  const std::size_t worst = WrapBalancedParagraph(kStatusSample, messageWidth_).size();
+  const auto room = static_cast<std::size_t>(std::max(messageRowsMax_, 0));
   if (now <= room && worst <= room) return true;
-  std::printf("status-full: width %d room %d now %zu worst %zu\n", messageWidth, messageRowsMax, now, worst);
+  std::printf("status-full: width %d room %d now %zu worst %zu\n", messageWidth_, messageRowsMax_, now, worst);
   std::fflush(stdout);
   return false;
 }
 
 bool Bench::CheckSilentTimeout() {
-  if (messageWidth <= 0 || messageRowsMax <= 0 || ghostLine <= 0 || mission->tests.empty()) return false;
+  if (messageWidth_ <= 0 || messageRowsMax_ <= 0 || ghostLine_ <= 0 || mission_->tests.empty()) return false;
   SetEditorText(ComposeWithGhostLine("spin:   jmp spin\n"));
   RunToEnd();
   UpdateCoach();
-  if (session == nullptr || !session->Ended()) return false;
-  if (!EndedAtTickLimit(*session)) {
-    std::printf("smoke: %s tick limit: another FAIL first, the core's kept: %s\n", ticketId.c_str(), message.c_str());
+  if (session_ == nullptr || !session_->Ended()) return false;
+  if (!EndedAtTickLimit(*session_)) {
+    std::printf("smoke: %s tick limit: another FAIL first, the core's kept: %s\n", ticketId_.c_str(), message_.c_str());
     std::fflush(stdout);
-    return !Contains(message, kSilentMarker);
+    return !Contains(message_, kSilentMarker);
   }
-  const std::string core = std::string(kSilentMarker) + std::to_string(mission->max_ticks) +
-                           " ticks without producing output. Line " + std::to_string(ghostLine) + " repeats and never ";
-  const std::string full = "Verify: 0 of " + std::to_string(mission->tests.size()) + " passed. " + message;
-  const std::size_t messageRows = WrapMessage(messageWidth, message, MessageBreaks::KeepLines).size();
-  const std::size_t fullRows = WrapLines(full, messageWidth).size();
+  const std::string core = std::string(kSilentMarker) + std::to_string(mission_->max_ticks) +
+                           " ticks without producing output. Line " + std::to_string(ghostLine_) + " repeats and never ";
+  const std::string full = "Verify: 0 of " + std::to_string(mission_->tests.size()) + " passed. " + message_;
+  const std::size_t messageRows = WrapMessage(messageWidth_, message_, MessageBreaks::KeepLines).size();
+  const std::size_t fullRows = WrapLines(full, messageWidth_).size();
   std::string complaint;
-  if (CheckWrapLayout(message, messageWidth, &complaint)) CheckWrapLayout(full, messageWidth, &complaint);
-  const auto room = static_cast<std::size_t>(messageRowsMax);
-  const bool holds = Contains(message, core) && messageRows <= room && fullRows <= room && complaint.empty();
-  std::printf("smoke: %s tick limit: %zu and %zu rows of %d at %d%s%s: %s\n", ticketId.c_str(), messageRows, fullRows,
-              messageRowsMax, messageWidth, complaint.empty() ? "" : ", ", complaint.c_str(), message.c_str());
+  if (CheckWrapLayout(message_, messageWidth_, &complaint)) CheckWrapLayout(full, messageWidth_, &complaint);
+  const auto room = static_cast<std::size_t>(messageRowsMax_);
+  const bool holds = Contains(message_, core) && messageRows <= room && fullRows <= room && complaint.empty();
+  std::printf("smoke: %s tick limit: %zu and %zu rows of %d at %d%s%s: %s\n", ticketId_.c_str(), messageRows, fullRows,
+              messageRowsMax_, messageWidth_, complaint.empty() ? "" : ", ", complaint.c_str(), message_.c_str());
   std::fflush(stdout);
   return holds;
 }
 
 bool Bench::CheckSilentNormal() {
-  if (messageWidth <= 0 || messageRowsMax <= 0 || mission->tests.empty()) return false;
+  if (messageWidth_ <= 0 || messageRowsMax_ <= 0 || mission_->tests.empty()) return false;
   CoachProgress("solved-run");
-  bool holds = session != nullptr && session->Ended() && session->Outcome() == tb::RunOutcome::Passed &&
-               !Contains(message, kSilentMarker);
+  bool holds = session_ != nullptr && session_->Ended() && session_->Outcome() == tb::RunOutcome::Passed &&
+               !Contains(message_, kSilentMarker);
   std::int32_t plain = 0;
   std::int32_t coreKept = 0;
   std::int32_t busyKept = 0;
-  const std::string count = std::to_string(mission->tests.size());
-  const auto room = static_cast<std::size_t>(messageRowsMax);
-  ForEachDroppedLineFailure(*mission, [&](const DroppedLineRun& run) {
-    const tb::ReferenceRun& reference = mission->reference_runs[static_cast<std::size_t>(run.test)];
-    const std::string explanation = DescribeFailure(*mission, reference, *run.session, *run.program, *run.history);
+  const std::string count = std::to_string(mission_->tests.size());
+  const auto room = static_cast<std::size_t>(messageRowsMax_);
+  ForEachDroppedLineFailure(*mission_, [&](const DroppedLineRun& run) {
+    const tb::ReferenceRun& reference = mission_->reference_runs[static_cast<std::size_t>(run.test)];
+    const std::string explanation = DescribeFailure(*mission_, reference, *run.session, *run.program, *run.history);
     const bool atLimit = EndedAtTickLimit(*run.session);
     const bool fewBytes = 2 * ProducedBytes(*run.session) < ExpectedBytes(reference);
     if (explanation.empty()) {
@@ -581,16 +581,16 @@ bool Bench::CheckSilentNormal() {
     ++plain;
     const std::string full = "Verify: " + std::to_string(run.test) + " of " + count + " passed. Test " +
                              std::to_string(run.test + 1) + " of " + count + ": FAIL. " + explanation;
-    const std::size_t rows = WrapLines(full, messageWidth).size();
+    const std::size_t rows = WrapLines(full, messageWidth_).size();
     std::string complaint;
-    const bool laidOut = CheckWrapLayout(full, messageWidth, &complaint);
+    const bool laidOut = CheckWrapLayout(full, messageWidth_, &complaint);
     if (!atLimit || !fewBytes || rows > room || !laidOut) {
-      std::printf("smoke: %s tick limit wrong after dropping line %d: %s%s%s\n", ticketId.c_str(), run.line,
+      std::printf("smoke: %s tick limit wrong after dropping line %d: %s%s%s\n", ticketId_.c_str(), run.line,
                   full.c_str(), complaint.empty() ? "" : " ", complaint.c_str());
       holds = false;
     }
   });
-  std::printf("smoke: %s tick limit: PASS kept; %d plain, %d core kept, %d busy kept\n", ticketId.c_str(), plain,
+  std::printf("smoke: %s tick limit: PASS kept; %d plain, %d core kept, %d busy kept\n", ticketId_.c_str(), plain,
               coreKept, busyKept);
   std::fflush(stdout);
   return holds;

@@ -91,112 +91,112 @@ std::string AsciiLower(std::string_view text) {
 
 void Bench::UpdateCoach() {
   SetCoachPrompt(0, std::string(), 0);
-  coachByte = -1;
+  coachByte_ = -1;
   Shell& host = *shell();
-  const CoachEntry* coach = mission != nullptr ? host.FindCoachConst(ticketId) : nullptr;
+  const CoachEntry* coach = mission_ != nullptr ? host.FindCoachConst(ticketId_) : nullptr;
   const bool hasReference =
-      mission != nullptr && selectedTest >= 0 && static_cast<std::size_t>(selectedTest) < mission->reference_runs.size();
-  if (coach != nullptr && hasReference && host.IsCoaching(ticketId) && !verifying && !running) CoachHint(*coach);
-  if (coachStep == lastCoachStep) return;
-  lastCoachStep = coachStep;
-  focusShown = false;
+      mission_ != nullptr && selectedTest_ >= 0 && static_cast<std::size_t>(selectedTest_) < mission_->reference_runs.size();
+  if (coach != nullptr && hasReference && host.IsCoaching(ticketId_) && !verifying_ && !running_) CoachHint(*coach);
+  if (coachStep_ == lastCoachStep_) return;
+  lastCoachStep_ = coachStep_;
+  focusShown_ = false;
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
-  if (coachStep == kHaltPrompt && coachLine > 0 && editor != nullptr) {
-    editor->GoToLineColumn(coachLine, 1);
+  if (coachStep_ == kHaltPrompt && coachLine_ > 0 && editor != nullptr) {
+    editor->GoToLineColumn(coachLine_, 1);
     KeepCursorVisible();
   }
 }
 
 void Bench::SetCoachPrompt(std::int32_t step, std::string text, std::int32_t line) {
-  coachStep = step;
-  coachPrompt = std::move(text);
-  coachLine = line;
+  coachStep_ = step;
+  coachPrompt_ = std::move(text);
+  coachLine_ = line;
 }
 
 bool Bench::IsTypingGhost() const {
-  if (ghostLine < 1 || ghostText.empty()) return false;
-  const std::string typed = AsciiLower(LineOf(source, ghostLine));
-  const std::string wanted = AsciiLower(ghostText);
+  if (ghostLine_ < 1 || ghostText_.empty()) return false;
+  const std::string typed = AsciiLower(LineOf(source_, ghostLine_));
+  const std::string wanted = AsciiLower(ghostText_);
   if (typed.size() >= wanted.size() || !StartsWith(wanted, typed)) return false;
-  const auto onGhostLine = [this](std::int32_t line) { return line == ghostLine; };
-  return std::all_of(program.instructions.begin(), program.instructions.end(),
+  const auto onGhostLine = [this](std::int32_t line) { return line == ghostLine_; };
+  return std::all_of(program_.instructions.begin(), program_.instructions.end(),
                      [&](const tb::Instruction& instruction) { return onGhostLine(instruction.line); }) &&
-         std::all_of(program.diagnostics.begin(), program.diagnostics.end(),
+         std::all_of(program_.diagnostics.begin(), program_.diagnostics.end(),
                      [&](const tb::Diagnostic& diagnostic) { return onGhostLine(diagnostic.line); });
 }
 
 void Bench::AnalyseCoachTest(const tb::ReferenceRun& reference) {
-  analysedSource = source;
-  analysedTest = selectedTest;
-  bytesDone = 0;
-  nextByteLine = 0;
-  analysedPasses = false;
-  if (mission == nullptr || program.instructions.empty()) return;
-  tb::Session run(*mission, selectedTest, &program, &reference);
+  analysedSource_ = source_;
+  analysedTest_ = selectedTest_;
+  bytesDone_ = 0;
+  nextByteLine_ = 0;
+  analysedPasses_ = false;
+  if (mission_ == nullptr || program_.instructions.empty()) return;
+  tb::Session run(*mission_, selectedTest_, &program_, &reference);
   run.RunToEnd();
-  analysedPasses = run.Outcome() == tb::RunOutcome::Passed;
+  analysedPasses_ = run.Outcome() == tb::RunOutcome::Passed;
   const std::vector<tb::LineByte>& sent = run.TxLog();
   const std::size_t common = std::min(sent.size(), reference.tx.size());
-  while (bytesDone < common && sent[bytesDone].byte == reference.tx[bytesDone].byte) ++bytesDone;
+  while (bytesDone_ < common && sent[bytesDone_].byte == reference.tx[bytesDone_].byte) ++bytesDone_;
   const tb::RunFailure& failure = run.Failure();
-  if (failure.reason == tb::FailReason::WrongByte && bytesDone < reference.tx.size() &&
-      bytesDone < program.instructions.size() && program.instructions[bytesDone].line == failure.line) {
-    nextByteLine = failure.line;
+  if (failure.reason == tb::FailReason::WrongByte && bytesDone_ < reference.tx.size() &&
+      bytesDone_ < program_.instructions.size() && program_.instructions[bytesDone_].line == failure.line) {
+    nextByteLine_ = failure.line;
   }
 }
 
 std::int32_t Bench::CoachInsertionLine(bool bytePrompt) const {
-  if (bytePrompt && nextByteLine >= 1) return nextByteLine;
-  if (program.instructions.empty()) return ghostLine;
-  const tb::Instruction& last = program.instructions.back();
+  if (bytePrompt && nextByteLine_ >= 1) return nextByteLine_;
+  if (program_.instructions.empty()) return ghostLine_;
+  const tb::Instruction& last = program_.instructions.back();
   return last.opcode == tb::kOpHalt ? last.line : last.line + 1;
 }
 
 void Bench::CoachHint(const CoachEntry& coach) {
-  assert(mission != nullptr);
+  assert(mission_ != nullptr);
   Shell& host = *shell();
   const std::int32_t stage = host.UnlockStage();
-  const tb::ReferenceRun& reference = mission->reference_runs[static_cast<std::size_t>(selectedTest)];
-  const bool finished = session != nullptr && session->Ended();
-  const bool passed = finished && session->Outcome() == tb::RunOutcome::Passed;
+  const tb::ReferenceRun& reference = mission_->reference_runs[static_cast<std::size_t>(selectedTest_)];
+  const bool finished = session_ != nullptr && session_->Ended();
+  const bool passed = finished && session_->Outcome() == tb::RunOutcome::Passed;
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
 
   if (IsTypingGhost()) {
     const bool typing = editor == nullptr || editor->viEnabled == 0 ||
                         editor->viState.mode == static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Insert);
     SetCoachPrompt(kGhostPrompt,
-                   std::string(typing ? "Type " : "Press i, then type ") + ghostText + " on line " +
-                       std::to_string(ghostLine) + ".",
-                   ghostLine);
-    coachByte = 0;
+                   std::string(typing ? "Type " : "Press i, then type ") + ghostText_ + " on line " +
+                       std::to_string(ghostLine_) + ".",
+                   ghostLine_);
+    coachByte_ = 0;
     return;
   }
-  if (!program.Ok()) return;
-  if (coach.step && stage >= 1 && session != nullptr && !session->Ended() && session->Tick() > 0) {
-    SetCoachPrompt(kExecPrompt, "F6 Step again.", session->CurrentLine());
+  if (!program_.Ok()) return;
+  if (coach.step && stage >= 1 && session_ != nullptr && !session_->Ended() && session_->Tick() > 0) {
+    SetCoachPrompt(kExecPrompt, "F6 Step again.", session_->CurrentLine());
     return;
   }
-  if (source != analysedSource || selectedTest != analysedTest) AnalyseCoachTest(reference);
-  if (analysedPasses) {
+  if (source_ != analysedSource_ || selectedTest_ != analysedTest_) AnalyseCoachTest(reference);
+  if (analysedPasses_) {
     if (!passed) {
       SetCoachPrompt(kRunPrompt, "F5 Run.", 0);
-    } else if (coach.chips && stage >= 1 && selectedTest == 0 && mission->tests.size() > 1 && testStatus.size() > 1 &&
-               testStatus[1] == TestStatus::NotRun) {
-      SetCoachPrompt(kChipsPrompt, "Ctrl+PgDn: test 2 of " + std::to_string(mission->tests.size()) + ".", 0);
+    } else if (coach.chips && stage >= 1 && selectedTest_ == 0 && mission_->tests.size() > 1 && testStatus_.size() > 1 &&
+               testStatus_[1] == TestStatus::NotRun) {
+      SetCoachPrompt(kChipsPrompt, "Ctrl+PgDn: test 2 of " + std::to_string(mission_->tests.size()) + ".", 0);
     } else {
       SetCoachPrompt(kVerifyPrompt, "F8 Verify.", 0);
     }
     return;
   }
   if (coach.bytes) {
-    if (bytesDone < reference.tx.size()) {
+    if (bytesDone_ < reference.tx.size()) {
       const std::int32_t line = CoachInsertionLine(true);
-      coachByte = static_cast<std::int32_t>(bytesDone);
-      SetCoachPrompt(kBytePrompt, "Line " + std::to_string(line) + ": " + TxLine(reference.tx[bytesDone].byte) + ".",
+      coachByte_ = static_cast<std::int32_t>(bytesDone_);
+      SetCoachPrompt(kBytePrompt, "Line " + std::to_string(line) + ": " + TxLine(reference.tx[bytesDone_].byte) + ".",
                      line);
       return;
     }
-    if (HasHalt(program)) return;
+    if (HasHalt(program_)) return;
     const std::int32_t line = CoachInsertionLine(false);
     if (finished) {
       SetCoachPrompt(kHaltPrompt, "Line " + std::to_string(line) + ": halt.", line);
@@ -205,16 +205,16 @@ void Bench::CoachHint(const CoachEntry& coach) {
     }
     return;
   }
-  if (CoachRegisterIndex() >= 0 && stage >= 1 && !program.instructions.empty() &&
-      (session == nullptr || session->Tick() == 0)) {
-    const bool cardHidden = cardRect.width < 1 || cardRect.height < 1;
+  if (CoachRegisterIndex() >= 0 && stage >= 1 && !program_.instructions.empty() &&
+      (session_ == nullptr || session_->Tick() == 0)) {
+    const bool cardHidden = cardRect_.width < 1 || cardRect_.height < 1;
     SetCoachPrompt(kRegisterPrompt,
                    cardHidden ? std::string("F2 Card.") : "F6 Step. CARD shows register " + coach.register_name + ".",
                    0);
     return;
   }
-  if (coach.limit == "host-in" && finished && !passed && !failureExplanation.empty()) {
-    const std::vector<tb::TraceEvent>& events = session->Trace();
+  if (coach.limit == "host-in" && finished && !passed && !failureExplanation_.empty()) {
+    const std::vector<tb::TraceEvent>& events = session_->Trace();
     const bool readHost = std::any_of(events.begin(), events.end(),
                                       [](const tb::TraceEvent& event) { return event.kind == tb::TraceKind::HostIn; });
     if (!readHost) {
@@ -226,21 +226,21 @@ void Bench::CoachHint(const CoachEntry& coach) {
 }
 
 std::int32_t Bench::CoachRegisterIndex() const {
-  if (mission == nullptr) return -1;
-  const CoachEntry* coach = shell()->FindCoachConst(ticketId);
+  if (mission_ == nullptr) return -1;
+  const CoachEntry* coach = shell()->FindCoachConst(ticketId_);
   if (coach == nullptr || coach->register_name.size() != 1) return -1;
   const std::size_t index = kRegisterNames.find(coach->register_name[0]);
   return index == std::string_view::npos ? -1 : static_cast<std::int32_t>(index);
 }
 
 std::string Bench::ComposeWithGhostLine(std::string_view text) const {
-  const std::int32_t lines = static_cast<std::int32_t>(std::count(loadedText.begin(), loadedText.end(), '\n')) + 1;
+  const std::int32_t lines = static_cast<std::int32_t>(std::count(loadedText_.begin(), loadedText_.end(), '\n')) + 1;
   std::string composed;
   for (std::int32_t n = 1; n <= lines; ++n) {
-    if (n == ghostLine) {
+    if (n == ghostLine_) {
       composed += text;
     } else {
-      composed += LineOf(loadedText, n);
+      composed += LineOf(loadedText_, n);
       composed += '\n';
     }
   }
@@ -249,13 +249,13 @@ std::string Bench::ComposeWithGhostLine(std::string_view text) const {
 }
 
 void Bench::CoachProgress(std::string_view stage) {
-  if (mission == nullptr || mission->reference_runs.empty() || ghostLine < 1) return;
-  const tb::ReferenceRun& first = mission->reference_runs.front();
+  if (mission_ == nullptr || mission_->reference_runs.empty() || ghostLine_ < 1) return;
+  const tb::ReferenceRun& first = mission_->reference_runs.front();
   std::string insertion;
   if (StartsWith(stage, "first")) {
-    insertion = std::string(FirstCodeLine(mission->reference_source)) + "\n";
+    insertion = std::string(FirstCodeLine(mission_->reference_source)) + "\n";
   } else if (StartsWith(stage, "solved") || stage == "test2") {
-    insertion = mission->reference_source;
+    insertion = mission_->reference_source;
     if (insertion.empty() || insertion.back() != '\n') insertion += '\n';
   } else if (stage == "byte") {
     if (!first.tx.empty()) insertion = TxLine(first.tx.front().byte) + "\n";

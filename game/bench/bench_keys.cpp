@@ -42,7 +42,7 @@ std::string_view TrimBlanks(std::string_view text) {
 }  // namespace
 
 bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
-  if (mission == nullptr) return false;
+  if (mission_ == nullptr) return false;
   Shell& host = *shell();
   const std::int32_t stage = host.UnlockStage();
   const bool ctrl = Held(event, KeyMod::Ctrl) && !Held(event, KeyMod::Alt);
@@ -50,7 +50,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
   const std::uint32_t key = event.virtual_key;
   switch (key) {
     case Vk::F5:
-      if (running) {
+      if (running_) {
         PauseRun();
       } else {
         StartRun();
@@ -70,10 +70,10 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
       return true;
     case Vk::F2:
       // In the wide layout both side panes show, so F2 is the editor's.
-      if (wide) return false;
+      if (wide_) return false;
       if (stage >= 1) {
-        sidePane = sidePane == 0 ? 1 : 0;
-        host.soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+        sidePane_ = sidePane_ == 0 ? 1 : 0;
+        host.PlaySound(InterfaceSound::Move);
       }
       return true;
     case Vk::F10:
@@ -92,15 +92,15 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
   if (alt && (key == Vk::Left || key == Vk::Right || key == Vk::Up || key == Vk::Down)) {
     const bool zoom = key == Vk::Up || key == Vk::Down;
     if (stage >= (zoom ? 2 : 1)) {
-      trace.OnKey(key);
+      trace_.OnKey(key);
       ShowTraceCursorLine();
     }
     return true;
   }
   if (alt && key == Vk::Letter('B')) {
     if (stage >= 1) {
-      host.soundtrack().PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
-      host.OpenBoard(ticketId);
+      host.PlaySound(InterfaceSound::Back);
+      host.OpenBoard(ticketId_);
     }
     return true;
   }
@@ -121,7 +121,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
     return true;
   }
   if (key == Vk::PageUp || key == Vk::PageDown) {
-    if (stage >= 1) SelectTest(selectedTest + (key == Vk::PageUp ? -1 : 1));
+    if (stage >= 1) SelectTest(selectedTest_ + (key == Vk::PageUp ? -1 : 1));
     return true;
   }
   return false;
@@ -129,7 +129,7 @@ bool Bench::HandleBenchKey(const vx::ui::KeyEvent& event) {
 
 bool Bench::SaveNow() {
   Shell& host = *shell();
-  dirty = true;
+  dirty_ = true;
   // A run that keeps no files writes nothing by design; an interactive run
   // says "saved" only when the file was written (a failed write has already
   // toasted its reason).
@@ -163,7 +163,7 @@ bool Bench::OnEditorKey(const vx::ui::KeyEvent& event) {
     if (editor != nullptr && (editor->completionOpen != 0 || editor->findOpen != 0)) return false;
     const bool viOn = editor != nullptr && editor->viEnabled != 0;
     if (viOn && (mode.modeWord != "NORMAL" || !mode.pendingKeys.empty() || mode.prompt != 0)) return false;
-    if (running) {
+    if (running_) {
       PauseRun();
     } else {
       host.SetEditorFocus(false);
@@ -172,8 +172,8 @@ bool Bench::OnEditorKey(const vx::ui::KeyEvent& event) {
     return true;
   }
   if (event.virtual_key == Vk::Enter && !ctrl && host.settings().key_clicks) {
-    lastClickAt = clock + kReturnClickMute;
-    host.soundtrack().PlaySound(InterfaceSound::Enter, 0.8f, 0.0f);
+    lastClickAt_ = clock_ + kReturnClickMute;
+    host.PlaySound(InterfaceSound::Enter, 0.8f);
   }
   return HandleBenchKey(event);
 }
@@ -183,7 +183,7 @@ bool Bench::OnKey(const vx::ui::KeyEvent& event) {
   Shell& host = *shell();
   switch (event.virtual_key) {
     case Vk::Escape:
-      if (running) {
+      if (running_) {
         PauseRun();
       } else {
         host.OpenPause();
@@ -195,19 +195,19 @@ bool Bench::OnKey(const vx::ui::KeyEvent& event) {
     case Vk::PageUp:
     case Vk::PageDown:
       if (!Held(event, KeyMod::Ctrl)) {
-        const std::int32_t page = std::max(specScroll.rect.height - 1, 1);
-        specScroll.first = std::max(specScroll.first + (event.virtual_key == Vk::PageUp ? -page : page), 0);
+        const std::int32_t page = std::max(specScroll_.rect.height - 1, 1);
+        specScroll_.first = std::max(specScroll_.first + (event.virtual_key == Vk::PageUp ? -page : page), 0);
         return true;
       }
       break;
     default:
       break;
   }
-  const std::uint32_t focusBefore = form.focusedId;
-  ApplyFormEvent(form.OnKey(event));
-  if (form.focusedId != focusBefore) {
-    focusShown = true;
-    host.soundtrack().PlaySound(InterfaceSound::Move, 0.6f, 0.0f);
+  const std::uint32_t focusBefore = form_.focusedId;
+  ApplyFormEvent(form_.OnKey(event));
+  if (form_.focusedId != focusBefore) {
+    focusShown_ = true;
+    host.PlaySound(InterfaceSound::Move, 0.6f);
   }
   return true;
 }
@@ -225,21 +225,21 @@ void Bench::RunViCommand(std::string_view text) {
     }
     // Leaving after a failed write would drop the unsaved firmware: stay,
     // with the failure toast showing why.
-    dirty = true;
-    if (!SaveIfChanged() && dirty) return;
+    dirty_ = true;
+    if (!SaveIfChanged() && dirty_) return;
   }
   if (quit) {
-    host.soundtrack().PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
+    host.PlaySound(InterfaceSound::Back);
     if (host.UnlockStage() == 0) {
       host.OpenTitle();
     } else {
-      host.OpenBoard(ticketId);
+      host.OpenBoard(ticketId_);
     }
     return;
   }
   if (command == "r" || command == "run") {
-    if (verifying) return;
-    if (running) {
+    if (verifying_) return;
+    if (running_) {
       PauseRun();
     } else {
       StartRun();
@@ -252,7 +252,7 @@ void Bench::RunViCommand(std::string_view text) {
   }
   if (command == "help" || command == "h") {
     host.SetEditorFocus(false);
-    host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+    host.PlaySound(InterfaceSound::Open);
     host.OpenBinder(kViKeysPage);
     return;
   }
@@ -261,18 +261,18 @@ void Bench::RunViCommand(std::string_view text) {
 
 void Bench::OpenHelp() {
   Shell& host = *shell();
-  ++helpPresses;
+  ++helpPresses_;
   host.SetEditorFocus(false);
-  host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
-  host.OpenBinder(mission != nullptr && !mission->binder.empty() ? std::string_view(mission->binder.front())
+  host.PlaySound(InterfaceSound::Open);
+  host.OpenBinder(mission_ != nullptr && !mission_->binder.empty() ? std::string_view(mission_->binder.front())
                                                                  : std::string_view(kDefaultHelpPage));
 }
 
 void Bench::OnGamepad(std::uint32_t pressed, const GamepadState& /*state*/, double /*seconds*/) {
-  if (mission == nullptr) return;
+  if (mission_ == nullptr) return;
   const std::int32_t stage = shell()->UnlockStage();
   if ((pressed & PadButton::X) != 0) {
-    if (running) {
+    if (running_) {
       PauseRun();
     } else {
       StartRun();
@@ -280,8 +280,8 @@ void Bench::OnGamepad(std::uint32_t pressed, const GamepadState& /*state*/, doub
   }
   if ((pressed & PadButton::Y) != 0 && stage >= 1) Step();
   if ((pressed & PadButton::Back) != 0) StartVerify();
-  if ((pressed & PadButton::LeftShoulder) != 0 && stage >= 1) SelectTest(selectedTest - 1);
-  if ((pressed & PadButton::RightShoulder) != 0 && stage >= 1) SelectTest(selectedTest + 1);
+  if ((pressed & PadButton::LeftShoulder) != 0 && stage >= 1) SelectTest(selectedTest_ - 1);
+  if ((pressed & PadButton::RightShoulder) != 0 && stage >= 1) SelectTest(selectedTest_ + 1);
 }
 
 void Bench::DescribeStatus(StatusInfo& status) {
@@ -289,11 +289,11 @@ void Bench::DescribeStatus(StatusInfo& status) {
   status.filled = true;
   status.title = "BENCH";
   const std::int32_t stage = shell()->UnlockStage();
-  if (mission != nullptr) {
+  if (mission_ != nullptr) {
     if (stage >= 1) {
       status.menu.push_back({.label = "~B~oard", .virtualKey = Vk::Letter('B'), .modifiers = KeyMod::Alt});
     }
-    status.menu.push_back({.label = ticketId.substr(0, 4) + " " + mission->title});
+    status.menu.push_back({.label = ticketId_.substr(0, 4) + " " + mission_->title});
   }
   const auto hint = [&status](std::string keyText, std::string label, std::uint32_t key, std::uint32_t modifiers,
                               bool enabled) {
@@ -304,22 +304,22 @@ void Bench::DescribeStatus(StatusInfo& status) {
                                    .enabled = enabled});
   };
   if (stage >= 1) hint("F1", "Help", Vk::F1, 0, true);
-  if (!wide && stage >= 1) {
-    hint("F2", sidePane == 1 ? "Spec" : "Card", Vk::F2, 0, true);
-    status.hints.back().highlighted = coachStep == 6 && (cardRect.width < 1 || cardRect.height < 1);
+  if (!wide_ && stage >= 1) {
+    hint("F2", sidePane_ == 1 ? "Spec" : "Card", Vk::F2, 0, true);
+    status.hints.back().highlighted = coachStep_ == 6 && (cardRect_.width < 1 || cardRect_.height < 1);
   }
-  hint("F5", running ? "Pause" : "Run", Vk::F5, 0, !verifying);
-  if (stage >= 1) hint("F6", "Step", Vk::F6, 0, !verifying);
-  hint("F8", "Verify", Vk::F8, 0, !verifying);
+  hint("F5", running_ ? "Pause" : "Run", Vk::F5, 0, !verifying_);
+  if (stage >= 1) hint("F6", "Step", Vk::F6, 0, !verifying_);
+  hint("F8", "Verify", Vk::F8, 0, !verifying_);
   const auto cursor = [&](std::string label) { hint("Alt+←→", std::move(label), Vk::Right, KeyMod::Alt, true); };
   const auto zoom = [&] { hint("Alt+↑↓", "Zoom", Vk::Up, KeyMod::Alt, true); };
   if (shell()->settings().vi_keys) {
     hint("F10", "Menu", Vk::F10, 0, true);
-    if (wide && stage >= 1) cursor("Cursor");
-    if (wide && stage >= 2) zoom();
+    if (wide_ && stage >= 1) cursor("Cursor");
+    if (wide_ && stage >= 2) zoom();
   } else if (stage == 1) {
-    cursor(wide ? "Cursor" : "Trace");
-  } else if (stage >= 2 && wide) {
+    cursor(wide_ ? "Cursor" : "Trace");
+  } else if (stage >= 2 && wide_) {
     hint("F10", "Menu", Vk::F10, 0, true);
     cursor("Cursor");
     zoom();

@@ -47,100 +47,100 @@ void Bench::Layout(const CellRect& area) {
   const std::int32_t y = area.y;
   const std::int32_t w = area.width;
   const std::int32_t h = area.height;
-  wide = w >= kWideColumns;
-  if (stage < 1) sidePane = kSpecPane;
+  wide_ = w >= kWideColumns;
+  if (stage < 1) sidePane_ = kSpecPane;
 
-  const std::int32_t lanes = mission != nullptr ? TraceRowsNeeded(*mission) : 0;
+  const std::int32_t lanes = mission_ != nullptr ? TraceRowsNeeded(*mission_) : 0;
   const std::int32_t bottom = std::min(std::max(4, h - 10), std::max(4, lanes + 2));
   const std::int32_t top = h - bottom;
-  lineRect = {x, y + top, w, bottom};
+  lineRect_ = {x, y + top, w, bottom};
 
-  if (wide) {
+  if (wide_) {
     const std::int32_t spec = std::clamp(w * 27 / 100, 30, 48);
     const std::int32_t cardWithPane = std::clamp(w * 21 / 100, 28, 36);
     const std::int32_t card = stage >= 1 ? cardWithPane : 0;
-    specRect = {x, y, spec, top};
-    cardRect = card > 0 ? CellRect{x + w - card, y, card, top} : CellRect{};
-    editorRect = {x + spec, y, w - card - spec, top};
-    referenceEditorWidth = w - cardWithPane - spec;
+    specRect_ = {x, y, spec, top};
+    cardRect_ = card > 0 ? CellRect{x + w - card, y, card, top} : CellRect{};
+    editorRect_ = {x + spec, y, w - card - spec, top};
+    referenceEditorWidth_ = w - cardWithPane - spec;
   } else {
     const std::int32_t editor = std::max(w * 55 / 100, 40);
-    editorRect = {x, y, editor, top};
-    referenceEditorWidth = editor;
+    editorRect_ = {x, y, editor, top};
+    referenceEditorWidth_ = editor;
     const CellRect side{x + editor, y, w - editor, top};
-    specRect = sidePane == kSpecPane ? side : CellRect{};
-    cardRect = sidePane == kCardPane ? side : CellRect{};
+    specRect_ = sidePane_ == kSpecPane ? side : CellRect{};
+    cardRect_ = sidePane_ == kCardPane ? side : CellRect{};
   }
 }
 
 void Bench::Paint(Painter& painter) {
   painter.ClearArea(painter.area, Shading::Plain);
-  statusHint.clear();
+  statusHint_.clear();
   const BoxStyle& palette = painter.theme->window;
-  if (mission == nullptr) {
-    textRect = {};
-    painter.PutText(painter.area.x + 1, painter.area.y + 1, "Ticket not found: " + ticketId, palette.body);
+  if (mission_ == nullptr) {
+    textRect_ = {};
+    painter.PutText(painter.area.x + 1, painter.area.y + 1, "Ticket not found: " + ticketId_, palette.body);
     return;
   }
   Shell& host = *shell();
   Layout(painter.area);
-  form.Begin(painter, palette);
-  if (HasArea(specRect)) PaintSpecPane(painter, palette);
+  form_.Begin(painter, palette);
+  if (HasArea(specRect_)) PaintSpecPane(painter, palette);
   PaintRunPanel(painter, palette);
-  if (HasArea(cardRect)) {
-    const CellRect inner = painter.DrawBox(cardRect, "CARD", palette, BoxFocus::Inactive, DropShadow::None);
-    CardInspectorPanel(inspector, painter, inner, palette, *mission, session.get(), clock);
+  if (HasArea(cardRect_)) {
+    const CellRect inner = painter.DrawBox(cardRect_, "CARD", palette, BoxFocus::Inactive, DropShadow::None);
+    CardInspectorPanel(inspector_, painter, inner, palette, *mission_, session_.get(), clock_);
   }
   PaintTimeline(painter, palette);
-  form.focusHidden = coachStep != 0 && !focusShown;
-  form.End();
+  form_.focusHidden = coachStep_ != 0 && !focusShown_;
+  form_.End();
 
   // Binder links look like links unless the form draws its own focus on one.
-  for (const SpecLink& link : specLinks) {
-    if (static_cast<std::uint32_t>(link.id) == form.focusedId && !host.editorFocused()) continue;
-    painter.Restyle(link.rect, static_cast<std::uint32_t>(link.id) == form.hoveredId ? palette.emphasis : palette.hotkey);
+  for (const SpecLink& link : specLinks_) {
+    if (static_cast<std::uint32_t>(link.id) == form_.focusedId && !host.editorFocused()) continue;
+    painter.Restyle(link.rect, static_cast<std::uint32_t>(link.id) == form_.hoveredId ? palette.emphasis : palette.hotkey);
   }
 
-  const CoachEntry* coach = host.FindCoachConst(ticketId);
+  const CoachEntry* coach = host.FindCoachConst(ticketId_);
   const std::string mark = coach != nullptr ? coach->mark : std::string();
-  trace.simpleView = host.UnlockStage() < 2;
-  trace.specByteMark =
-      coachStep == kByte || (coachStep == kGhost && (mark == "spec-tx" || mark.empty())) ? coachByte : -1;
-  trace.receiveMark = coachStep == kGhost && mark == "rx" ? 0 : -1;
-  trace.hostInputMark = (coachStep == kGhost && mark == "host-in") || coachStep == kLimit;
-  trace.haltMark = coachStep == kHalt;
-  trace.blinkOn = painter.CaretVisible();
-  DrawTraceView(trace, painter, traceRect, palette, *mission, selectedTest, session.get(), history);
+  trace_.simpleView = host.UnlockStage() < 2;
+  trace_.specByteMark =
+      coachStep_ == kByte || (coachStep_ == kGhost && (mark == "spec-tx" || mark.empty())) ? coachByte_ : -1;
+  trace_.receiveMark = coachStep_ == kGhost && mark == "rx" ? 0 : -1;
+  trace_.hostInputMark = (coachStep_ == kGhost && mark == "host-in") || coachStep_ == kLimit;
+  trace_.haltMark = coachStep_ == kHalt;
+  trace_.blinkOn = painter.CaretVisible();
+  DrawTraceView(trace_, painter, traceRect_, palette, *mission_, selectedTest_, session_.get(), history_);
 
-  if (!trace.explanation.empty()) statusHint = trace.explanation;
-  if (!statusHint.empty()) painter.SetStatusHint(statusHint);
+  if (!trace_.explanation.empty()) statusHint_ = trace_.explanation;
+  if (!statusHint_.empty()) painter.SetStatusHint(statusHint_);
 }
 
 void Bench::PaintSpecPane(Painter& painter, const BoxStyle& palette) {
-  const CellRect inner = painter.DrawBox(specRect, "SPEC", palette, BoxFocus::Inactive, DropShadow::None);
-  specLinks.clear();
+  const CellRect inner = painter.DrawBox(specRect_, "SPEC", palette, BoxFocus::Inactive, DropShadow::None);
+  specLinks_.clear();
   if (inner.width < 4 || inner.height < 1) return;
   std::int32_t notesAnchor = -1;
   std::int32_t hintsAnchor = -1;
   const std::vector<SpecRow> rows =
       BuildSpecRows(static_cast<std::uint32_t>(inner.width - 3), notesAnchor, hintsAnchor);
-  if (specJump == -2 && notesAnchor >= 0) specScroll.first = notesAnchor;
-  if (specJump == -3 && hintsAnchor >= 0) specScroll.first = hintsAnchor;
-  specJump = 0;
+  if (specJump_ == -2 && notesAnchor >= 0) specScroll_.first = notesAnchor;
+  if (specJump_ == -3 && hintsAnchor >= 0) specScroll_.first = hintsAnchor;
+  specJump_ = 0;
 
   const auto count = static_cast<std::int32_t>(rows.size());
   const std::int32_t height = inner.height;
-  specScroll.count = count;
-  specScroll.rect = {inner.x + 1, inner.y, inner.width - 1, height};
-  specScroll.barShown = count > height;
-  specScroll.first = std::clamp(specScroll.first, 0, std::max(0, count - height));
-  specScroll.selected = specScroll.first;
+  specScroll_.count = count;
+  specScroll_.rect = {inner.x + 1, inner.y, inner.width - 1, height};
+  specScroll_.barShown = count > height;
+  specScroll_.first = std::clamp(specScroll_.first, 0, std::max(0, count - height));
+  specScroll_.selected = specScroll_.first;
 
   const std::int32_t column = inner.x + 1;
-  const std::int32_t last = std::min(specScroll.first + height, count);
-  for (std::int32_t i = specScroll.first; i < last; ++i) {
+  const std::int32_t last = std::min(specScroll_.first + height, count);
+  for (std::int32_t i = specScroll_.first; i < last; ++i) {
     const SpecRow& row = rows[static_cast<std::size_t>(i)];
-    const std::int32_t y = inner.y + i - specScroll.first;
+    const std::int32_t y = inner.y + i - specScroll_.first;
     switch (static_cast<SpecRowKind>(row.kind)) {
       case SpecRowKind::Client: painter.PutText(column, y, row.text, palette.emphasis); break;
       case SpecRowKind::Heading: painter.PutText(column, y, row.text, palette.label); break;
@@ -149,101 +149,101 @@ void Bench::PaintSpecPane(Painter& painter, const BoxStyle& palette) {
       case SpecRowKind::HintButton: {
         const bool link = static_cast<SpecRowKind>(row.kind) == SpecRowKind::BinderLink;
         const std::int32_t width = TextWidth(row.text) + 2;
-        form.AddCommand(row.item, inner.x, y, width, row.text, "", true);
-        form.SetHelp(link ? "A binder page." : "The next hint.");
-        if (link) specLinks.push_back({static_cast<std::int32_t>(row.item), CellRect{inner.x, y, width, 1}});
+        form_.AddCommand(row.item, inner.x, y, width, row.text, "", true);
+        form_.SetHelp(link ? "A binder page." : "The next hint.");
+        if (link) specLinks_.push_back({static_cast<std::int32_t>(row.item), CellRect{inner.x, y, width, 1}});
         break;
       }
       default: painter.PutText(column, y, row.text, palette.body); break;
     }
   }
-  if (specScroll.barShown) {
-    painter.DrawScrollBar(inner.x + inner.width - 1, inner.y, height, count, height, specScroll.first, palette,
+  if (specScroll_.barShown) {
+    painter.DrawScrollBar(inner.x + inner.width - 1, inner.y, height, count, height, specScroll_.first, palette,
                           BarOrientation::Vertical);
   }
 }
 
 void Bench::PaintTimeline(Painter& painter, const BoxStyle& palette) {
-  const CellRect r = lineRect;
+  const CellRect r = lineRect_;
   const CellRect inner = painter.DrawBox(r, "LINE", palette, BoxFocus::Inactive, DropShadow::None);
-  testTabRects.clear();
+  testTabRects_.clear();
   const std::int32_t stage = shell()->UnlockStage();
   const Theme& theme = *painter.theme;
   const auto pointerOn = [this](const CellRect& rect) {
-    return hasPointerCell && CellInRect(rect, pointerCell);
+    return hasPointerCell_ && CellInRect(rect, pointerCell_);
   };
 
-  if (stage >= 1 && !mission->tests.empty()) {
+  if (stage >= 1 && !mission_->tests.empty()) {
     const std::int32_t limit = (r.width - 6) / 2 + r.x - 1;
     std::int32_t start = r.x + 2;
-    for (std::size_t i = 0; i < mission->tests.size(); ++i) {
+    for (std::size_t i = 0; i < mission_->tests.size(); ++i) {
       const std::string number = std::to_string(i + 1);
       const auto digits = static_cast<std::int32_t>(number.size());
       if (start + digits + 2 > limit) break;
-      const TestStatus status = i < testStatus.size() ? testStatus[i] : TestStatus::NotRun;
-      const CellStyle& style = static_cast<std::int32_t>(i) == selectedTest ? palette.selection
+      const TestStatus status = i < testStatus_.size() ? testStatus_[i] : TestStatus::NotRun;
+      const CellStyle& style = static_cast<std::int32_t>(i) == selectedTest_ ? palette.selection
                                : status == TestStatus::Failed               ? theme.alert
                                                                             : palette.frameInactive;
       painter.PutText(start, r.y, " " + number + " ", style);
       if (status == TestStatus::Passed)
         painter.PutCell(start + digits + 1, r.y, U'\u221A', OnBackground(theme.good, style.background));
       const CellRect tab{start, r.y, digits + 2, 1};
-      testTabRects.push_back(tab);
-      if (pointerOn(tab)) statusHint = "Test " + number + ": " + mission->tests[i].name + ".";
+      testTabRects_.push_back(tab);
+      if (pointerOn(tab)) statusHint_ = "Test " + number + ": " + mission_->tests[i].name + ".";
       start += digits + 3;
     }
   }
 
   if (stage >= 2) {
-    zoomInRect = {r.x + r.width - 15, r.y, 3, 1};
-    zoomOutRect = {r.x + r.width - 12, r.y, 3, 1};
-    wholeRect = {r.x + r.width - 9, r.y, 7, 1};
+    zoomInRect_ = {r.x + r.width - 15, r.y, 3, 1};
+    zoomOutRect_ = {r.x + r.width - 12, r.y, 3, 1};
+    wholeRect_ = {r.x + r.width - 9, r.y, 7, 1};
     struct Control {
       const CellRect& rect;
       const char* label;
       const char* hint;
     };
-    for (const Control& control : {Control{zoomInRect, " + ", "Zoom in."}, Control{zoomOutRect, " - ", "Zoom out."},
-                                   Control{wholeRect, " Whole ", "The whole test."}}) {
+    for (const Control& control : {Control{zoomInRect_, " + ", "Zoom in."}, Control{zoomOutRect_, " - ", "Zoom out."},
+                                   Control{wholeRect_, " Whole ", "The whole test."}}) {
       const bool hovered = pointerOn(control.rect);
       painter.PutText(control.rect.x, control.rect.y, control.label,
                       hovered ? palette.selection : palette.frameInactive);
-      if (hovered) statusHint = control.hint;
+      if (hovered) statusHint_ = control.hint;
     }
   } else {
-    zoomInRect = {};
-    zoomOutRect = {};
-    wholeRect = {};
+    zoomInRect_ = {};
+    zoomOutRect_ = {};
+    wholeRect_ = {};
   }
-  traceRect = inner;
+  traceRect_ = inner;
 }
 
 void Bench::PaintAboveEditor(Painter& painter) {
-  if (mission == nullptr || !HasArea(textRect)) return;
+  if (mission_ == nullptr || !HasArea(textRect_)) return;
   const Theme& theme = *painter.theme;
   const auto top = static_cast<std::int32_t>(EditorTopLine());
 
-  if (coachStep == kGhost) {
-    const std::int32_t row = textRect.y + ghostLine - top - 1;
-    if (ghostLine >= 1 && row >= textRect.y && row < textRect.y + textRect.height) {
+  if (coachStep_ == kGhost) {
+    const std::int32_t row = textRect_.y + ghostLine_ - top - 1;
+    if (ghostLine_ >= 1 && row >= textRect_.y && row < textRect_.y + textRect_.height) {
       // The typed part of the ghost line.
       std::size_t begin = 0;
-      for (std::int32_t line = 1; line < ghostLine && begin != std::string::npos; ++line) {
-        begin = source.find('\n', begin);
+      for (std::int32_t line = 1; line < ghostLine_ && begin != std::string::npos; ++line) {
+        begin = source_.find('\n', begin);
         if (begin != std::string::npos) ++begin;
       }
       std::string typed;
-      if (begin != std::string::npos && begin <= source.size()) {
-        const std::size_t end = source.find('\n', begin);
-        typed = source.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+      if (begin != std::string::npos && begin <= source_.size()) {
+        const std::size_t end = source_.find('\n', begin);
+        typed = source_.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
       }
-      if (typed.size() < ghostText.size()) {
+      if (typed.size() < ghostText_.size()) {
         vx::Color clear = theme.editorBackground;
         clear.a = 0.0f;
         const CellStyle style = OnBackground(theme.editorGhost, clear);
-        std::int32_t column = textRect.x + TextWidth(typed);
-        for (const char32_t c : Utf8ToUtf32(std::string_view(ghostText).substr(typed.size()))) {
-          if (column >= textRect.x + textRect.width) break;
+        std::int32_t column = textRect_.x + TextWidth(typed);
+        for (const char32_t c : Utf8ToUtf32(std::string_view(ghostText_).substr(typed.size()))) {
+          if (column >= textRect_.x + textRect_.width) break;
           painter.PutCell(column++, row, c, style);
         }
       }
@@ -252,27 +252,27 @@ void Bench::PaintAboveEditor(Painter& painter) {
 
   if (!painter.CaretVisible()) return;
   const auto markButton = [&](std::uint32_t id) {
-    const auto it = buttonRects.find(static_cast<std::int32_t>(id));
-    if (it != buttonRects.end()) MarkCells(painter, it->second);
+    const auto it = buttonRects_.find(static_cast<std::int32_t>(id));
+    if (it != buttonRects_.end()) MarkCells(painter, it->second);
   };
-  switch (coachStep) {
+  switch (coachStep_) {
     case kRun: markButton(kRunItem); break;
     case kVerify: markButton(kVerifyItem); break;
     case kStep: markButton(kStepItem); break;
     case kRegister: {
       const std::int32_t index = CoachRegisterIndex();
-      if (!HasArea(cardRect) || index < 0) break;
-      const CellRect& rect = inspector.registerRows[static_cast<std::size_t>(index)];
+      if (!HasArea(cardRect_) || index < 0) break;
+      const CellRect& rect = inspector_.registerRows[static_cast<std::size_t>(index)];
       if (HasArea(rect)) MarkCellsSolid(painter, rect);
       break;
     }
     case kChips:
-      if (testTabRects.size() >= 2) MarkCells(painter, testTabRects[1]);
+      if (testTabRects_.size() >= 2) MarkCells(painter, testTabRects_[1]);
       break;
     case kExec: {
-      const std::int32_t row = gutterRect.y + coachLine - top - 1;
-      if (row >= gutterRect.y && row < gutterRect.y + gutterRect.height) {
-        MarkCells(painter, {gutterRect.x, row, gutterRect.width - 1, 1});
+      const std::int32_t row = gutterRect_.y + coachLine_ - top - 1;
+      if (row >= gutterRect_.y && row < gutterRect_.y + gutterRect_.height) {
+        MarkCells(painter, {gutterRect_.x, row, gutterRect_.width - 1, 1});
       }
       break;
     }

@@ -61,29 +61,29 @@ std::unique_ptr<Screen> MakeBench(Shell& shell, std::string_view ticketId) {
 }
 
 Bench::Bench(Shell& shell, std::string_view id)
-    : Screen(&shell), ticketId(id), mission(shell.campaign().FindMission(id)) {}
+    : Screen(&shell), ticketId_(id), mission_(shell.campaign().FindMission(id)) {}
 
 Bench::~Bench() = default;
 
 void Bench::Enter() {
-  if (mission == nullptr) return;
+  if (mission_ == nullptr) return;
   Shell& host = *shell();
-  const auto entry = host.progress().tickets.find(ticketId);
+  const auto entry = host.progress().tickets.find(ticketId_);
   std::uint32_t first = 0;
-  hintsShown = 0;
+  hintsShown_ = 0;
   if (entry != host.progress().tickets.end()) {
     first = static_cast<std::uint32_t>(std::clamp(entry->second.slot, 0, tb::kFirmwareSlots - 1));
-    hintsShown = static_cast<std::uint32_t>(std::max(entry->second.hints, 0));
+    hintsShown_ = static_cast<std::uint32_t>(std::max(entry->second.hints, 0));
   }
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
   if (editor != nullptr) {
-    ConfigureEditor(*editor, mission);
+    ConfigureEditor(*editor, mission_);
     editor->SetDiagnostics({});
   }
   LoadFirmwareSlot(first);
-  testStatus.assign(mission->tests.size(), TestStatus::NotRun);
-  trace.SetTest(*mission, selectedTest);
-  host.SetPresence("Shift " + std::to_string(ShiftOfTicket(host.campaign(), *mission)) + ": " + mission->title);
+  testStatus_.assign(mission_->tests.size(), TestStatus::NotRun);
+  trace_.SetTest(*mission_, selectedTest_);
+  host.SetPresence("Shift " + std::to_string(ShiftOfTicket(host.campaign(), *mission_)) + ": " + mission_->title);
   if (editor != nullptr) {
     editor->onTextChanged = [this](const std::wstring& text) { OnEditorTextChanged(vx::Utf16ToUtf8(text)); };
     editor->onKeyFilter = [this](const vx::ui::KeyEvent& event) { return OnEditorKey(event); };
@@ -93,16 +93,16 @@ void Bench::Enter() {
       editor->SetViMode(true);
     }
   }
-  focusEditorPending = true;
-  savedFocus = kRunItem;
-  form.focusedId = kRunItem;
-  if (ticketId == "7-06-last-call") host.soundtrack().RequestTrack("finale");
+  focusEditorPending_ = true;
+  savedFocus_ = kRunItem;
+  form_.focusedId = kRunItem;
+  if (ticketId_ == "7-06-last-call") host.soundtrack().RequestTrack("finale");
 }
 
 void Bench::Leave() {
   SaveIfChanged();
   const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
-  nextLine = 0;
+  nextLine_ = 0;
   if (editor == nullptr) return;
   editor->onTextChanged = nullptr;
   editor->onKeyFilter = nullptr;
@@ -114,112 +114,112 @@ void Bench::Leave() {
 }
 
 void Bench::Update(double seconds) {
-  if (mission == nullptr) return;
-  clock += seconds;
+  if (mission_ == nullptr) return;
+  clock_ += seconds;
   UpdateCoach();
   Shell& host = *shell();
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
-  if (focusEditorPending && textRect.width >= 1 && textRect.height >= 1) {
-    focusEditorPending = false;
+  if (focusEditorPending_ && textRect_.width >= 1 && textRect_.height >= 1) {
+    focusEditorPending_ = false;
     host.SetEditorFocus(true);
-    if (coachStep == 1 && editor != nullptr) editor->GoToLineColumn(ghostLine, 1);
+    if (coachStep_ == 1 && editor != nullptr) editor->GoToLineColumn(ghostLine_, 1);
   }
-  if (editorSettle > 0 && editor != nullptr) {
-    --editorSettle;
+  if (editorSettle_ > 0 && editor != nullptr) {
+    --editorSettle_;
     const float height = editor->ViewportRect().height;
-    if (height != editorSettleHeight || editorSettle == 0) {
-      editorSettle = 0;
+    if (height != editorSettleHeight_ || editorSettle_ == 0) {
+      editorSettle_ = 0;
       KeepCursorVisible();
     }
   }
-  if (dirty && clock >= autosaveAt && clock >= saveRetryAt) SaveIfChanged();
-  if (running && session != nullptr) AdvanceRun(seconds);
-  if (verifying) AdvanceVerify(seconds);
+  if (dirty_ && clock_ >= autosaveAt_ && clock_ >= saveRetryAt_) SaveIfChanged();
+  if (running_ && session_ != nullptr) AdvanceRun(seconds);
+  if (verifying_) AdvanceVerify(seconds);
 }
 
 vx::Rect Bench::EditorRect() const {
-  if (textRect.width < 1 || textRect.height < 1) return vx::Rect{};
-  return shell()->mainGrid().CellRectToPixels(textRect);
+  if (textRect_.width < 1 || textRect_.height < 1) return vx::Rect{};
+  return shell()->mainGrid().CellRectToPixels(textRect_);
 }
 
 Cue Bench::MusicCue() const {
-  if (celebrateUntil > shell()->clock()) return Cue::Celebration;
-  if (running || verifying) return Cue::BenchRunning;
+  if (celebrateUntil_ > shell()->clock()) return Cue::Celebration;
+  if (running_ || verifying_) return Cue::BenchRunning;
   return Cue::BenchIdle;
 }
 
 void Bench::LoadFirmwareSlot(std::uint32_t newSlot) {
-  assert(mission != nullptr);
+  assert(mission_ != nullptr);
   Shell& host = *shell();
-  slot = newSlot;
+  slot_ = newSlot;
   std::string text;
   bool loaded = false;
   if (host.Interactive()) {
-    loaded = tb::LoadFirmware(host.userFolder(), ticketId, static_cast<std::int32_t>(slot), text);
+    loaded = tb::LoadFirmware(host.userFolder(), ticketId_, static_cast<std::int32_t>(slot_), text);
   }
-  const CoachEntry* coach = host.FindCoachConst(ticketId);
+  const CoachEntry* coach = host.FindCoachConst(ticketId_);
   if (!loaded) {
     text.clear();
-    if (coach != nullptr && host.IsCoaching(ticketId)) {
+    if (coach != nullptr && host.IsCoaching(ticketId_)) {
       for (const std::string& line : coach->lines) text += line + "\n";
     }
-    text += mission->starter;
+    text += mission_->starter;
   }
-  loadedText = text;
-  source = text;
-  ghostLine = FirstBlankLine(text);
-  ghostText.clear();
+  loadedText_ = text;
+  source_ = text;
+  ghostLine_ = FirstBlankLine(text);
+  ghostText_.clear();
   if (coach != nullptr) {
-    ghostText = coach->ghost;
-    if (coach->bytes && !mission->reference_runs.empty() && !mission->reference_runs[0].tx.empty()) {
+    ghostText_ = coach->ghost;
+    if (coach->bytes && !mission_->reference_runs.empty() && !mission_->reference_runs[0].tx.empty()) {
       static constexpr char kHex[] = "0123456789ABCDEF";
-      const std::uint8_t byte = mission->reference_runs[0].tx[0].byte;
-      ghostText = std::string("tx $") + kHex[byte >> 4] + kHex[byte & 15];
+      const std::uint8_t byte = mission_->reference_runs[0].tx[0].byte;
+      ghostText_ = std::string("tx $") + kHex[byte >> 4] + kHex[byte & 15];
     }
   }
-  analysedSource.clear();
+  analysedSource_.clear();
   if (host.editor() != nullptr) host.editor()->SetText(vx::Utf8ToUtf16(text), vx::ui::TextNotify::kSilent);
   Assemble();
   StopRun();
 }
 
 void Bench::SwitchFirmwareSlot(std::uint32_t newSlot) {
-  if (mission == nullptr || newSlot == slot || newSlot >= static_cast<std::uint32_t>(tb::kFirmwareSlots)) return;
+  if (mission_ == nullptr || newSlot == slot_ || newSlot >= static_cast<std::uint32_t>(tb::kFirmwareSlots)) return;
   Shell& host = *shell();
   SaveIfChanged();
   // The slot being left could not be written (the toast says why): stay on
   // it, since loading another slot would drop its unsaved text.
-  if (dirty) return;
-  breakpoints.clear();
+  if (dirty_) return;
+  breakpoints_.clear();
   LoadFirmwareSlot(newSlot);
   if (host.editor() != nullptr) host.editor()->SetDiagnostics({});
   KeepSlotInProgress();
-  host.soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
-  SetMessage("Firmware slot " + std::to_string(slot + 1) + ".", MessageKind::Plain);
+  host.PlaySound(InterfaceSound::Change);
+  SetMessage("Firmware slot " + std::to_string(slot_ + 1) + ".", MessageKind::Plain);
 }
 
 bool Bench::SaveIfChanged() {
-  if (!dirty || mission == nullptr) return false;
+  if (!dirty_ || mission_ == nullptr) return false;
   Shell& host = *shell();
   bool wrote = false;
   if (host.Interactive()) {
     std::string error;
-    if (!tb::SaveFirmware(host.userFolder(), ticketId, static_cast<std::int32_t>(slot), source, &error)) {
-      saveRetryAt = clock + kSaveRetryDelay;
+    if (!tb::SaveFirmware(host.userFolder(), ticketId_, static_cast<std::int32_t>(slot_), source_, &error)) {
+      saveRetryAt_ = clock_ + kSaveRetryDelay;
       host.Toast("Firmware could not be saved: " + error, ToastKind::Alert);
       return false;
     }
     wrote = true;
   }
-  dirty = false;
-  saveRetryAt = 0;
+  dirty_ = false;
+  saveRetryAt_ = 0;
   KeepSlotInProgress();
   return wrote;
 }
 
 void Bench::KeepSlotInProgress() {
   shell()->ChangeProgress(
-      [this](tb::Progress& progress) { progress.tickets[ticketId].slot = static_cast<std::int32_t>(slot); },
+      [this](tb::Progress& progress) { progress.tickets[ticketId_].slot = static_cast<std::int32_t>(slot_); },
       Persist::Later);
 }
 
@@ -231,43 +231,43 @@ void Bench::SetEditorText(std::string_view text) {
 }
 
 void Bench::OnEditorTextChanged(std::string_view text) {
-  if (text == source) return;
+  if (text == source_) return;
   Shell& host = *shell();
-  source = std::string(text);
-  dirty = true;
-  autosaveAt = clock + kAutosaveDelay;
-  if (host.settings().key_clicks && clock - lastClickAt > kKeyClickGap) {
-    host.soundtrack().PlaySound(InterfaceSound::Key, kKeyClickGain, 0.0f);
-    lastClickAt = clock;
+  source_ = std::string(text);
+  dirty_ = true;
+  autosaveAt_ = clock_ + kAutosaveDelay;
+  if (host.settings().key_clicks && clock_ - lastClickAt_ > kKeyClickGap) {
+    host.PlaySound(InterfaceSound::Key, kKeyClickGain);
+    lastClickAt_ = clock_;
   }
-  if (mission == nullptr) return;
+  if (mission_ == nullptr) return;
   Assemble();
   StopRun();
-  verifying = false;
+  verifying_ = false;
   if (host.editor() != nullptr) host.editor()->SetDiagnostics({});
 }
 
 void Bench::SetMessage(std::string_view text, MessageKind kind) {
-  message = std::string(text);
-  messageIsFailure = kind == MessageKind::Failure;
+  message_ = std::string(text);
+  messageIsFailure_ = kind == MessageKind::Failure;
 }
 
 std::uint32_t Bench::EditorTopLine() const {
   const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
-  if (editor == nullptr || textRect.height < 1) return 0;
+  if (editor == nullptr || textRect_.height < 1) return 0;
   const float height = editor->ViewportRect().height;
   if (height <= 0) return 0;
-  const float rows = textRect.height > 1 ? static_cast<float>(textRect.height) : 1.0f;
+  const float rows = textRect_.height > 1 ? static_cast<float>(textRect_.height) : 1.0f;
   const double top = std::round(editor->SaveViewState().scrollY / (height / rows));
   return top < 1 ? 0 : static_cast<std::uint32_t>(top);
 }
 
 void Bench::KeepCursorVisible() {
   const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
-  if (editor == nullptr || textRect.height < 1) return;
+  if (editor == nullptr || textRect_.height < 1) return;
   const float height = editor->ViewportRect().height;
   if (height <= 0) return;
-  const std::int64_t rows = textRect.height;
+  const std::int64_t rows = textRect_.height;
   const std::int64_t line = editor->CursorLine();
   const std::int64_t top = EditorTopLine();
   std::int64_t newTop = line > top + rows ? line - rows : top;

@@ -19,83 +19,83 @@ constexpr std::int32_t kWheelRows = 3;
 
 bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) {
   if (button != PointerButton::Primary) return false;
-  if (mission == nullptr) return true;
+  if (mission_ == nullptr) return true;
   Shell& host = *shell();
   const CellPoint cell = host.mainGrid().PixelToCell(position);
 
-  const FormEvent event = form.OnPointerDown(position, button, clickCount);
-  if (event.kind != FormEventKind::None || form.pressedId != 0) {
+  const FormEvent event = form_.OnPointerDown(position, button, clickCount);
+  if (event.kind != FormEventKind::None || form_.pressedId != 0) {
     ApplyFormEvent(event);
     return true;
   }
-  for (std::size_t i = 0; i < slotTabRects.size(); ++i) {
-    if (CellInRect(slotTabRects[i], cell)) {
+  for (std::size_t i = 0; i < slotTabRects_.size(); ++i) {
+    if (CellInRect(slotTabRects_[i], cell)) {
       SwitchFirmwareSlot(static_cast<std::uint32_t>(i));
       return true;
     }
   }
-  for (std::size_t i = 0; i < testTabRects.size(); ++i) {
-    if (CellInRect(testTabRects[i], cell)) {
+  for (std::size_t i = 0; i < testTabRects_.size(); ++i) {
+    if (CellInRect(testTabRects_[i], cell)) {
       SelectTest(static_cast<std::int32_t>(i));
       return true;
     }
   }
-  const bool zoomIn = CellInRect(zoomInRect, cell);
-  const bool zoomOut = CellInRect(zoomOutRect, cell);
-  if (zoomIn || zoomOut || CellInRect(wholeRect, cell)) {
+  const bool zoomIn = CellInRect(zoomInRect_, cell);
+  const bool zoomOut = CellInRect(zoomOutRect_, cell);
+  if (zoomIn || zoomOut || CellInRect(wholeRect_, cell)) {
     if (zoomIn) {
-      trace.Zoom(-1);
+      trace_.Zoom(-1);
     } else if (zoomOut) {
-      trace.Zoom(1);
+      trace_.Zoom(1);
     } else {
-      trace.FitAll();
+      trace_.FitAll();
     }
-    host.soundtrack().PlaySound(InterfaceSound::Move, kControlGain, 0.0f);
+    host.PlaySound(InterfaceSound::Move, kControlGain);
     return true;
   }
-  if (CellInRect(gutterRect, cell)) {
-    const std::int64_t line = static_cast<std::int64_t>(cell.row) - gutterRect.y + 1 + EditorTopLine();
+  if (CellInRect(gutterRect_, cell)) {
+    const std::int64_t line = static_cast<std::int64_t>(cell.row) - gutterRect_.y + 1 + EditorTopLine();
     if (line <= EditorLineCount()) ToggleBreakpoint(static_cast<std::int32_t>(line));
     return true;
   }
-  if (specScroll.OnScrollBar(cell)) {
-    specScroll.PressScrollBar(cell);
+  if (specScroll_.OnScrollBar(cell)) {
+    specScroll_.PressScrollBar(cell);
     return true;
   }
-  if (trace.OnPointerDown(cell)) {
+  if (trace_.OnPointerDown(cell)) {
     ShowTraceCursorLine();
     return true;
   }
-  if (CellInRect(editorRect, cell)) host.SetEditorFocus(true);
+  if (CellInRect(editorRect_, cell)) host.SetEditorFocus(true);
   return true;
 }
 
 bool Bench::OnPointerMove(vx::Point position) {
   const CellPoint cell = shell()->mainGrid().PixelToCell(position);
-  pointerCell = cell;
-  hasPointerCell = true;
-  form.OnPointerMove(position);
-  trace.OnPointerMove(cell);
-  if (specScroll.dragging) specScroll.DragThumb(cell);
+  pointerCell_ = cell;
+  hasPointerCell_ = true;
+  form_.OnPointerMove(position);
+  trace_.OnPointerMove(cell);
+  if (specScroll_.dragging) specScroll_.DragThumb(cell);
   return true;
 }
 
 bool Bench::OnPointerUp(vx::Point position, PointerButton button) {
-  specScroll.dragging = false;
-  trace.OnPointerUp();
+  specScroll_.dragging = false;
+  trace_.OnPointerUp();
   if (button != PointerButton::Primary) return false;
-  ApplyFormEvent(form.OnPointerUp(position, button));
+  ApplyFormEvent(form_.OnPointerUp(position, button));
   return true;
 }
 
 bool Bench::OnWheel(vx::Point position, float notches) {
   const CellPoint cell = shell()->mainGrid().PixelToCell(position);
-  if (shell()->UnlockStage() < 2 && trace.Contains(cell)) return true;
-  if (trace.OnWheel(cell, notches)) return true;
-  if (CellInRect(specRect, cell)) {
+  if (shell()->UnlockStage() < 2 && trace_.Contains(cell)) return true;
+  if (trace_.OnWheel(cell, notches)) return true;
+  if (CellInRect(specRect_, cell)) {
     const auto delta = static_cast<std::int32_t>(-std::lround(notches * static_cast<float>(kWheelRows)));
-    const std::int32_t limit = std::max(specScroll.count - specScroll.rect.height, 0);
-    specScroll.first = std::clamp(specScroll.first + delta, 0, limit);
+    const std::int32_t limit = std::max(specScroll_.count - specScroll_.rect.height, 0);
+    specScroll_.first = std::clamp(specScroll_.first + delta, 0, limit);
     return true;
   }
   return false;

@@ -36,11 +36,11 @@ constexpr double kVoiceGap = 1.0 / 14.0;
 }  // namespace
 
 void Bench::Assemble() {
-  assert(mission != nullptr);
-  program = tb::Assemble(source, mission->machine);
+  assert(mission_ != nullptr);
+  program_ = tb::Assemble(source_, mission_->machine);
   std::vector<vx::ui::LineAnnotation> annotations;
   std::uint64_t errors = 0;
-  for (const tb::Diagnostic& diagnostic : program.diagnostics) {
+  for (const tb::Diagnostic& diagnostic : program_.diagnostics) {
     annotations.push_back(vx::ui::LineAnnotation{
         .line = diagnostic.line,
         .column = diagnostic.column,
@@ -50,78 +50,78 @@ void Bench::Assemble() {
     if (!diagnostic.non_fatal) ++errors;
   }
   if (shell()->editor() != nullptr) shell()->editor()->SetLineAnnotations(std::move(annotations));
-  if (!program.Ok()) {
-    const tb::Diagnostic& first = program.diagnostics.front();
+  if (!program_.Ok()) {
+    const tb::Diagnostic& first = program_.diagnostics.front();
     SetMessage("Line " + std::to_string(first.line) + ": " + first.text, MessageKind::Failure);
-  } else if (!verifying) {
-    SetMessage("Assembled: " + Plural(errors, "error") + ", " + Plural(program.instructions.size(), "line") + ".",
+  } else if (!verifying_) {
+    SetMessage("Assembled: " + Plural(errors, "error") + ", " + Plural(program_.instructions.size(), "line") + ".",
                MessageKind::Plain);
   }
 }
 
 bool Bench::PrepareSession() {
-  if (mission == nullptr) return false;
-  if (session != nullptr && !session->Ended()) return true;
+  if (mission_ == nullptr) return false;
+  if (session_ != nullptr && !session_->Ended()) return true;
   Shell& host = *shell();
-  if (!program.Ok()) {
-    host.soundtrack().PlaySound(InterfaceSound::Refuse, 1.0f, 0.0f);
-    const tb::Diagnostic& first = program.diagnostics.front();
+  if (!program_.Ok()) {
+    host.PlaySound(InterfaceSound::Refuse);
+    const tb::Diagnostic& first = program_.diagnostics.front();
     SetMessage("Line " + std::to_string(first.line) + ": " + first.text, MessageKind::Failure);
     host.SetEditorFocus(true);
     return false;
   }
-  if (program.instructions.empty()) {
-    host.soundtrack().PlaySound(InterfaceSound::Refuse, 1.0f, 0.0f);
+  if (program_.instructions.empty()) {
+    host.PlaySound(InterfaceSound::Refuse);
     SetMessage("No instructions to run.", MessageKind::Failure);
     return false;
   }
   const tb::ReferenceRun* reference =
-      selectedTest >= 0 && static_cast<std::size_t>(selectedTest) < mission->reference_runs.size()
-          ? &mission->reference_runs[static_cast<std::size_t>(selectedTest)]
+      selectedTest_ >= 0 && static_cast<std::size_t>(selectedTest_) < mission_->reference_runs.size()
+          ? &mission_->reference_runs[static_cast<std::size_t>(selectedTest_)]
           : nullptr;
-  auto fresh = std::make_unique<tb::Session>(*mission, selectedTest, &program, reference);
-  session = std::move(fresh);
-  history.Clear();
-  failureExplanation.clear();
-  voicedEvents = 0;
-  inspector.Reset();
-  trace.Restart(*mission, selectedTest);
+  auto fresh = std::make_unique<tb::Session>(*mission_, selectedTest_, &program_, reference);
+  session_ = std::move(fresh);
+  history_.Clear();
+  failureExplanation_.clear();
+  voicedEvents_ = 0;
+  inspector_.Reset();
+  trace_.Restart(*mission_, selectedTest_);
   return true;
 }
 
 void Bench::StartRun() {
-  if (verifying || mission == nullptr) return;
-  if (session != nullptr && session->Ended()) StopRun();
+  if (verifying_ || mission_ == nullptr) return;
+  if (session_ != nullptr && session_->Ended()) StopRun();
   if (!PrepareSession()) return;
-  running = true;
-  runCarry = 1.0;
-  shell()->soundtrack().PlaySound(InterfaceSound::Start, 1.0f, 0.0f);
-  SetMessage("Running " + TestLabel() + ": " + mission->tests[static_cast<std::size_t>(selectedTest)].name + ".",
+  running_ = true;
+  runCarry_ = 1.0;
+  shell()->PlaySound(InterfaceSound::Start);
+  SetMessage("Running " + TestLabel() + ": " + mission_->tests[static_cast<std::size_t>(selectedTest_)].name + ".",
              MessageKind::Plain);
 }
 
 void Bench::PauseRun() {
-  if (!running) return;
-  running = false;
-  shell()->soundtrack().PlaySound(InterfaceSound::Stop, 0.8f, 0.0f);
-  SetMessage("Paused at tick " + std::to_string(session != nullptr ? session->Tick() : 0) + ".", MessageKind::Plain);
+  if (!running_) return;
+  running_ = false;
+  shell()->PlaySound(InterfaceSound::Stop, 0.8f);
+  SetMessage("Paused at tick " + std::to_string(session_ != nullptr ? session_->Tick() : 0) + ".", MessageKind::Plain);
 }
 
 void Bench::Step() {
-  if (verifying || mission == nullptr) return;
-  running = false;
-  if (session != nullptr && session->Ended()) StopRun();
+  if (verifying_ || mission_ == nullptr) return;
+  running_ = false;
+  if (session_ != nullptr && session_->Ended()) StopRun();
   if (!PrepareSession()) return;
-  const std::int32_t before = session->CurrentLine();
-  session->StepInstruction();
-  history.Extend(*session, before);
-  shell()->soundtrack().PlaySound(InterfaceSound::Step, 1.0f, 0.0f);
+  const std::int32_t before = session_->CurrentLine();
+  session_->StepInstruction();
+  history_.Extend(*session_, before);
+  shell()->PlaySound(InterfaceSound::Step);
   PlayLineEvents(true);
-  trace.Follow(session->Tick());
-  nextLine = session->Ended() ? 0 : session->CurrentLine();
-  ShowLine(nextLine);
-  if (!session->Ended()) {
-    SetMessage("Tick " + std::to_string(session->Tick()) + ". Next line " + std::to_string(session->CurrentLine()) + ".",
+  trace_.Follow(session_->Tick());
+  nextLine_ = session_->Ended() ? 0 : session_->CurrentLine();
+  ShowLine(nextLine_);
+  if (!session_->Ended()) {
+    SetMessage("Tick " + std::to_string(session_->Tick()) + ". Next line " + std::to_string(session_->CurrentLine()) + ".",
                MessageKind::Plain);
   } else {
     ReportRunEnd();
@@ -129,131 +129,131 @@ void Bench::Step() {
 }
 
 void Bench::RunToEnd() {
-  if (verifying || mission == nullptr) return;
-  if (session != nullptr && session->Ended()) StopRun();
+  if (verifying_ || mission_ == nullptr) return;
+  if (session_ != nullptr && session_->Ended()) StopRun();
   if (!PrepareSession()) return;
-  running = false;
-  while (history.Step(*session)) {
+  running_ = false;
+  while (history_.Step(*session_)) {
   }
   PlayLineEvents(false);
-  trace.Follow(session->Tick());
-  nextLine = 0;
+  trace_.Follow(session_->Tick());
+  nextLine_ = 0;
   ShowLine(0);
   ReportRunEnd();
 }
 
 void Bench::StopRun() {
-  running = false;
-  session.reset();
-  history.Clear();
-  voicedEvents = 0;
-  inspector.Reset();
-  nextLine = 0;
+  running_ = false;
+  session_.reset();
+  history_.Clear();
+  voicedEvents_ = 0;
+  inspector_.Reset();
+  nextLine_ = 0;
   if (shell()->editor() != nullptr) {
     shell()->editor()->SetCurrentLine(0);
     shell()->editor()->SetMarkedLines({});
   }
-  if (mission != nullptr) trace.Restart(*mission, selectedTest);
+  if (mission_ != nullptr) trace_.Restart(*mission_, selectedTest_);
 }
 
 void Bench::SelectTest(std::int32_t index) {
-  if (mission == nullptr || mission->tests.empty()) return;
-  index = std::clamp(index, 0, static_cast<std::int32_t>(mission->tests.size()) - 1);
-  if (index == selectedTest) return;
-  selectedTest = index;
+  if (mission_ == nullptr || mission_->tests.empty()) return;
+  index = std::clamp(index, 0, static_cast<std::int32_t>(mission_->tests.size()) - 1);
+  if (index == selectedTest_) return;
+  selectedTest_ = index;
   StopRun();
-  shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
-  SetMessage(TestLabel() + ": " + mission->tests[static_cast<std::size_t>(index)].name + ".", MessageKind::Plain);
+  shell()->PlaySound(InterfaceSound::Move);
+  SetMessage(TestLabel() + ": " + mission_->tests[static_cast<std::size_t>(index)].name + ".", MessageKind::Plain);
 }
 
 void Bench::StartVerify() {
-  if (verifying || mission == nullptr) return;
-  if (!program.Ok() || program.instructions.empty()) {
+  if (verifying_ || mission_ == nullptr) return;
+  if (!program_.Ok() || program_.instructions.empty()) {
     // Refused with the same sound and message as a run.
     PrepareSession();
     return;
   }
-  running = false;
+  running_ = false;
   StopRun();
-  verdict = tb::VerifyDeck(*mission, program);
-  verifying = true;
-  verifyClock = 0.0;
-  verifyShown = 0;
-  std::fill(testStatus.begin(), testStatus.end(), TestStatus::NotRun);
-  shell()->soundtrack().PlaySound(InterfaceSound::Start, 1.0f, 0.0f);
-  SetMessage("Verifying " + Plural(mission->tests.size(), "test") + "...", MessageKind::Plain);
+  verdict_ = tb::VerifyDeck(*mission_, program_);
+  verifying_ = true;
+  verifyClock_ = 0.0;
+  verifyShown_ = 0;
+  std::fill(testStatus_.begin(), testStatus_.end(), TestStatus::NotRun);
+  shell()->PlaySound(InterfaceSound::Start);
+  SetMessage("Verifying " + Plural(mission_->tests.size(), "test") + "...", MessageKind::Plain);
 }
 
 void Bench::AdvanceRun(double seconds) {
-  assert(session != nullptr);
+  assert(session_ != nullptr);
   const double rate = RunSpeedRate(shell()->settings());
-  const double owed = runCarry + rate * seconds;
+  const double owed = runCarry_ + rate * seconds;
   const double ticks = std::trunc(std::min(owed, kMaxTicksPerFrame));
-  runCarry = owed - ticks;
+  runCarry_ = owed - ticks;
   std::int32_t hitLine = 0;
   for (double i = 0; i < ticks; i += 1) {
-    if (session->Ended()) break;
-    const std::uint32_t executed = session->InstructionsRun();
-    history.Step(*session);
-    if (session->InstructionsRun() != executed && !session->Ended()) {
-      const std::int32_t line = session->CurrentLine();
-      if (breakpoints.count(line) != 0) {
+    if (session_->Ended()) break;
+    const std::uint32_t executed = session_->InstructionsRun();
+    history_.Step(*session_);
+    if (session_->InstructionsRun() != executed && !session_->Ended()) {
+      const std::int32_t line = session_->CurrentLine();
+      if (breakpoints_.count(line) != 0) {
         hitLine = line;
         break;
       }
     }
   }
   if (hitLine != 0) {
-    running = false;
+    running_ = false;
     SetMessage("Paused at the breakpoint on line " + std::to_string(hitLine) + ".", MessageKind::Plain);
-    shell()->soundtrack().PlaySound(InterfaceSound::Stop, 0.8f, 0.0f);
+    shell()->PlaySound(InterfaceSound::Stop, 0.8f);
   }
   PlayLineEvents(true);
-  trace.Follow(session->Tick());
-  nextLine = session->Ended() ? 0 : session->CurrentLine();
-  ShowLine(nextLine);
-  if (session->Ended()) {
-    running = false;
+  trace_.Follow(session_->Tick());
+  nextLine_ = session_->Ended() ? 0 : session_->CurrentLine();
+  ShowLine(nextLine_);
+  if (session_->Ended()) {
+    running_ = false;
     ReportRunEnd();
   }
 }
 
 void Bench::AdvanceVerify(double seconds) {
-  assert(mission != nullptr);
+  assert(mission_ != nullptr);
   Shell& host = *shell();
-  verifyClock += seconds;
+  verifyClock_ += seconds;
   const double pace = host.settings().motion ? kVerifyPace : 0.0;
-  const std::vector<tb::TestOutcome>& outcomes = verdict.outcomes;
-  while (verifyShown < outcomes.size()) {
-    if (verifyClock < static_cast<double>(verifyShown + 1) * pace) break;
-    const bool passed = outcomes[verifyShown].passed;
-    if (verifyShown < testStatus.size()) testStatus[verifyShown] = passed ? TestStatus::Passed : TestStatus::Failed;
-    host.soundtrack().PlaySound(passed ? InterfaceSound::Pass : InterfaceSound::Fail, passed ? 0.7f : 1.0f, 0.0f);
-    ++verifyShown;
+  const std::vector<tb::TestOutcome>& outcomes = verdict_.outcomes;
+  while (verifyShown_ < outcomes.size()) {
+    if (verifyClock_ < static_cast<double>(verifyShown_ + 1) * pace) break;
+    const bool passed = outcomes[verifyShown_].passed;
+    if (verifyShown_ < testStatus_.size()) testStatus_[verifyShown_] = passed ? TestStatus::Passed : TestStatus::Failed;
+    host.PlaySound(passed ? InterfaceSound::Pass : InterfaceSound::Fail, passed ? 0.7f : 1.0f);
+    ++verifyShown_;
     if (!passed) break;
   }
-  if (verifyShown < outcomes.size() && (verifyShown == 0 || outcomes[verifyShown - 1].passed)) return;
-  verifying = false;
-  if (!verdict.all_pass && (outcomes.empty() || verdict.first_failing < 0)) {
+  if (verifyShown_ < outcomes.size() && (verifyShown_ == 0 || outcomes[verifyShown_ - 1].passed)) return;
+  verifying_ = false;
+  if (!verdict_.all_pass && (outcomes.empty() || verdict_.first_failing < 0)) {
     // A ticket without prepared reference runs gives no verdicts to reveal
     // and no failing test to replay: its summary says why.
-    host.soundtrack().PlaySound(InterfaceSound::Fail, 1.0f, 0.0f);
-    SetMessage(verdict.summary, MessageKind::Failure);
+    host.PlaySound(InterfaceSound::Fail);
+    SetMessage(verdict_.summary, MessageKind::Failure);
     return;
   }
-  if (!verdict.all_pass) {
-    selectedTest = verdict.first_failing;
-    for (std::size_t i = verifyShown; i < outcomes.size() && i < testStatus.size(); ++i) {
-      testStatus[i] = outcomes[i].passed ? TestStatus::Passed : TestStatus::Failed;
+  if (!verdict_.all_pass) {
+    selectedTest_ = verdict_.first_failing;
+    for (std::size_t i = verifyShown_; i < outcomes.size() && i < testStatus_.size(); ++i) {
+      testStatus_[i] = outcomes[i].passed ? TestStatus::Passed : TestStatus::Failed;
     }
     StopRun();
     if (!PrepareSession()) return;
-    while (history.Step(*session)) {
+    while (history_.Step(*session_)) {
     }
     PlayLineEvents(false);
     const auto passedCount = std::count_if(outcomes.begin(), outcomes.end(),
                                            [](const tb::TestOutcome& outcome) { return outcome.passed; });
-    ReportFailure("Verify: " + std::to_string(passedCount) + " of " + std::to_string(mission->tests.size()) +
+    ReportFailure("Verify: " + std::to_string(passedCount) + " of " + std::to_string(mission_->tests.size()) +
                   " passed. ");
     return;
   }
@@ -261,35 +261,35 @@ void Bench::AdvanceVerify(double seconds) {
 }
 
 void Bench::ReportRunEnd() {
-  if (session == nullptr) return;
-  if (session->Outcome() == tb::RunOutcome::Passed) {
-    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = TestStatus::Passed;
-    shell()->soundtrack().PlaySound(InterfaceSound::Pass, 1.0f, 0.0f);
-    SetMessage(TestLabel() + ": PASS. Last output at tick " + std::to_string(session->LastOutput()) + ".",
+  if (session_ == nullptr) return;
+  if (session_->Outcome() == tb::RunOutcome::Passed) {
+    if (static_cast<std::size_t>(selectedTest_) < testStatus_.size()) testStatus_[selectedTest_] = TestStatus::Passed;
+    shell()->PlaySound(InterfaceSound::Pass);
+    SetMessage(TestLabel() + ": PASS. Last output at tick " + std::to_string(session_->LastOutput()) + ".",
                MessageKind::Plain);
   } else {
-    if (static_cast<std::size_t>(selectedTest) < testStatus.size()) testStatus[selectedTest] = TestStatus::Failed;
+    if (static_cast<std::size_t>(selectedTest_) < testStatus_.size()) testStatus_[selectedTest_] = TestStatus::Failed;
     ReportFailure("");
   }
 }
 
 void Bench::ReportFailure(const std::string& prefix) {
-  assert(mission != nullptr && session != nullptr);
-  shell()->soundtrack().PlaySound(InterfaceSound::Fail, 1.0f, 0.0f);
-  failureExplanation.clear();
-  if (session->Reference() != nullptr) {
-    failureExplanation = DescribeFailure(*mission, *session->Reference(), *session, program, history);
+  assert(mission_ != nullptr && session_ != nullptr);
+  shell()->PlaySound(InterfaceSound::Fail);
+  failureExplanation_.clear();
+  if (session_->Reference() != nullptr) {
+    failureExplanation_ = DescribeFailure(*mission_, *session_->Reference(), *session_, program_, history_);
   }
-  const std::string& text = failureExplanation.empty() ? session->Failure().message : failureExplanation;
+  const std::string& text = failureExplanation_.empty() ? session_->Failure().message : failureExplanation_;
   SetMessage(prefix + TestLabel() + ": FAIL. " + text, MessageKind::Failure);
-  trace.ShowTick(session->Failure().tick);
-  nextLine = std::max(session->Failure().line, 0);
-  ShowLine(nextLine);
+  trace_.ShowTick(session_->Failure().tick);
+  nextLine_ = std::max(session_->Failure().line, 0);
+  ShowLine(nextLine_);
 }
 
 std::string Bench::TestLabel() const {
-  const std::size_t count = mission != nullptr ? mission->tests.size() : 0;
-  return "Test " + std::to_string(selectedTest + 1) + " of " + std::to_string(count);
+  const std::size_t count = mission_ != nullptr ? mission_->tests.size() : 0;
+  return "Test " + std::to_string(selectedTest_ + 1) + " of " + std::to_string(count);
 }
 
 void Bench::ShowLine(std::int32_t line) {
@@ -300,27 +300,27 @@ void Bench::ShowLine(std::int32_t line) {
 }
 
 void Bench::ShowTraceCursorLine() {
-  const std::int64_t tick = trace.focus;
-  if (tick >= 0 && static_cast<std::uint64_t>(tick) < history.tickLines.size() &&
-      history.tickLines[static_cast<std::size_t>(tick)] >= 1) {
-    ShowLine(static_cast<std::int32_t>(history.tickLines[static_cast<std::size_t>(tick)]));
+  const std::int64_t tick = trace_.focus;
+  if (tick >= 0 && static_cast<std::uint64_t>(tick) < history_.tickLines.size() &&
+      history_.tickLines[static_cast<std::size_t>(tick)] >= 1) {
+    ShowLine(static_cast<std::int32_t>(history_.tickLines[static_cast<std::size_t>(tick)]));
   } else {
-    ShowLine(nextLine);
+    ShowLine(nextLine_);
   }
 }
 
 void Bench::PlayLineEvents(bool audible) {
-  if (session == nullptr) return;
+  if (session_ == nullptr) return;
   Shell& host = *shell();
   const double rate = RunSpeedRate(host.settings());
-  const tb::ReferenceRun* reference = session->Reference();
+  const tb::ReferenceRun* reference = session_->Reference();
   // Whether the byte differs from the reference's byte at that position.
   const auto differs = [](const std::vector<tb::LineByte>* expected, const tb::TraceEvent& event) {
     return expected == nullptr || event.index >= expected->size() || (*expected)[event.index].byte != event.value;
   };
-  const std::vector<tb::TraceEvent>& events = session->Trace();
-  for (; voicedEvents < events.size(); ++voicedEvents) {
-    const tb::TraceEvent& event = events[voicedEvents];
+  const std::vector<tb::TraceEvent>& events = session_->Trace();
+  for (; voicedEvents_ < events.size(); ++voicedEvents_) {
+    const tb::TraceEvent& event = events[voicedEvents_];
     std::uint8_t channel = 0;
     bool wrong = false;
     if (event.kind == tb::TraceKind::Transmit) {
@@ -335,8 +335,8 @@ void Bench::PlayLineEvents(bool audible) {
       continue;
     }
     if (!audible) continue;
-    if (rate > kVoiceThrottleRate && clock - lastVoiceTime < kVoiceGap) continue;
-    lastVoiceTime = clock;
+    if (rate > kVoiceThrottleRate && clock_ - lastVoiceTime_ < kVoiceGap) continue;
+    lastVoiceTime_ = clock_;
     host.soundtrack().PlayLine(static_cast<std::uint8_t>(event.value), channel, wrong ? 1 : 0,
                                static_cast<float>(rate / 10.0));
   }
@@ -347,21 +347,21 @@ void Bench::SetRunSpeed(std::int32_t speed) {
   speed = std::clamp(speed, 0, 4);
   if (speed == host.settings().run_speed) return;
   host.ChangeSettings([speed](Settings& settings) { settings.run_speed = speed; });
-  host.soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
+  host.PlaySound(InterfaceSound::Change);
 }
 
 void Bench::StepTick() {
-  if (session == nullptr) return;
-  history.Step(*session);
+  if (session_ == nullptr) return;
+  history_.Step(*session_);
 }
 
 void Bench::ToggleBreakpoint(std::int32_t line) {
-  if (breakpoints.erase(line) == 0) breakpoints.insert(line);
-  shell()->soundtrack().PlaySound(InterfaceSound::Change, 0.7f, 0.0f);
+  if (breakpoints_.erase(line) == 0) breakpoints_.insert(line);
+  shell()->PlaySound(InterfaceSound::Change, 0.7f);
 }
 
 void Bench::ApplyFormEvent(const FormEvent& event) {
-  if (mission == nullptr || event.kind == FormEventKind::None) return;
+  if (mission_ == nullptr || event.kind == FormEventKind::None) return;
   Shell& host = *shell();
   if (event.kind == FormEventKind::Cancel) {
     host.OpenPause();
@@ -380,34 +380,34 @@ void Bench::ApplyFormEvent(const FormEvent& event) {
   }
   if (event.kind != FormEventKind::Activated) return;
   if (event.id >= kFirstHintItem && event.id <= kLastHintItem) {
-    if (event.id - kFirstHintItem != hintsShown) return;
-    hintsShown = event.id - kFirstHintItem + 1;
+    if (event.id - kFirstHintItem != hintsShown_) return;
+    hintsShown_ = event.id - kFirstHintItem + 1;
     host.ChangeProgress([this](tb::Progress& progress) {
-      tb::TicketProgress& entry = progress.tickets[ticketId];
-      entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown));
+      tb::TicketProgress& entry = progress.tickets[ticketId_];
+      entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown_));
     });
-    host.soundtrack().PlaySound(InterfaceSound::Open, 0.8f, 0.0f);
+    host.PlaySound(InterfaceSound::Open, 0.8f);
     return;
   }
   if (event.id >= kFirstBinderItem && event.id <= kLastBinderItem) {
     const std::size_t link = event.id - kFirstBinderItem;
-    if (link >= mission->binder.size()) return;
+    if (link >= mission_->binder.size()) return;
     host.SetEditorFocus(false);
-    host.soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
-    host.OpenBinder(mission->binder[link]);
+    host.PlaySound(InterfaceSound::Open);
+    host.OpenBinder(mission_->binder[link]);
     return;
   }
   switch (event.id) {
     case kResetItem:
       StopRun();
-      host.soundtrack().PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
+      host.PlaySound(InterfaceSound::Accept);
       SetMessage("Reset to tick 0.", MessageKind::Plain);
       break;
     case kStepItem:
       Step();
       break;
     case kRunItem:
-      if (running) {
+      if (running_) {
         PauseRun();
       } else {
         StartRun();

@@ -32,45 +32,45 @@ std::string TicketNumber(std::string_view id) { return std::string(id.substr(0, 
 }  // namespace
 
 void Bench::Ship() {
-  assert(mission != nullptr && verdict.all_pass);
+  assert(mission_ != nullptr && verdict_.all_pass);
   Shell& host = *shell();
-  const bool wasSolved = host.progress().IsSolved(ticketId);
+  const bool wasSolved = host.progress().IsSolved(ticketId_);
   const bool boardOffered = host.UnlockStage() >= 1;
-  const auto found = host.progress().tickets.find(ticketId);
+  const auto found = host.progress().tickets.find(ticketId_);
   const tb::TicketProgress earlier = found != host.progress().tickets.end() ? found->second : tb::TicketProgress{};
-  host.RecordSolve({.ticketId = ticketId,
-                    .ticks = verdict.ticks,
-                    .lines = static_cast<std::int32_t>(verdict.lines),
-                    .slot = static_cast<std::int32_t>(slot),
-                    .hints = static_cast<std::int32_t>(hintsShown)});
+  host.RecordSolve({.ticketId = ticketId_,
+                    .ticks = verdict_.ticks,
+                    .lines = static_cast<std::int32_t>(verdict_.lines),
+                    .slot = static_cast<std::int32_t>(slot_),
+                    .hints = static_cast<std::int32_t>(hintsShown_)});
   SaveIfChanged();
 
   ResultsSummary summary;
-  summary.number = TicketNumber(ticketId);
-  summary.title = mission->title;
-  summary.testCount = static_cast<std::int64_t>(mission->tests.size());
-  summary.ticks = verdict.ticks;
-  summary.lines = static_cast<std::int32_t>(verdict.lines);
-  summary.referenceTicks = mission->reference_ticks;
-  summary.referenceLines = static_cast<std::int32_t>(mission->reference_lines);
+  summary.number = TicketNumber(ticketId_);
+  summary.title = mission_->title;
+  summary.testCount = static_cast<std::int64_t>(mission_->tests.size());
+  summary.ticks = verdict_.ticks;
+  summary.lines = static_cast<std::int32_t>(verdict_.lines);
+  summary.referenceTicks = mission_->reference_ticks;
+  summary.referenceLines = static_cast<std::int32_t>(mission_->reference_lines);
   if (summary.lines <= summary.referenceLines && summary.ticks <= summary.referenceTicks) {
     host.UnlockAchievement("BOTH_PAR");
   }
   host.EvaluateAchievements();
-  const tb::TicketProgress& now = host.progress().tickets.at(ticketId);
+  const tb::TicketProgress& now = host.progress().tickets.at(ticketId_);
   summary.bestTicks = now.ticks;
   summary.bestLines = now.lines;
   summary.firstSolve = !wasSolved;
   summary.newBestTicks = !wasSolved || summary.ticks < earlier.ticks;
   summary.newBestLines = !wasSolved || summary.lines < earlier.lines;
   summary.boardOffered = boardOffered;
-  summary.nextTicketId = host.NextOpenTicket(ticketId);
+  summary.nextTicketId = host.NextOpenTicket(ticketId_);
   if (const tb::Mission* next = host.campaign().FindMission(summary.nextTicketId)) {
     summary.nextTicketLabel = TicketNumber(next->id) + " " + next->title;
   }
 
-  celebrateUntil = host.clock() + kCelebrateSeconds;
-  host.soundtrack().PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
+  celebrateUntil_ = host.clock() + kCelebrateSeconds;
+  host.PlaySound(InterfaceSound::Ship);
   const std::string count = std::to_string(summary.testCount);
   SetMessage("Verify: " + count + " of " + count + " passed. " + FormatThousands(summary.ticks) + " ticks, " +
                  Plural(static_cast<std::uint64_t>(std::max(summary.lines, 0)), "line") + ".",
@@ -78,7 +78,7 @@ void Bench::Ship() {
 
   Shell* owner = &host;
   std::string nextId = summary.nextTicketId;
-  std::string currentId = ticketId;
+  std::string currentId = ticketId_;
   host.PushScreen(MakeResults(host, std::move(summary),
                               [owner, nextId = std::move(nextId), currentId = std::move(currentId)](std::int32_t id) {
                                 if (id == static_cast<std::int32_t>(ResultsChoice::NextTicket)) {
@@ -201,7 +201,7 @@ void Results::Apply(const FormEvent& event) {
   } else {
     return;
   }
-  shell()->soundtrack().PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Accept);
   done = true;
   if (onChoice) onChoice(choice);
 }

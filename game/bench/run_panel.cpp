@@ -80,7 +80,7 @@ CellStyle OnBackground(const vx::Color& foreground, const vx::Color& background)
 }  // namespace
 
 std::int32_t Bench::EditorLineCount() const {
-  return static_cast<std::int32_t>(std::count(source.begin(), source.end(), '\n')) + 1;
+  return static_cast<std::int32_t>(std::count(source_.begin(), source_.end(), '\n')) + 1;
 }
 
 std::vector<std::string> WrapBalancedParagraph(std::string_view text, std::int32_t width) {
@@ -94,7 +94,7 @@ std::vector<std::string> Bench::WrapMessage(std::int32_t width, std::string_view
     return breaks == MessageBreaks::KeepLines ? WrapLines(part, width) : WrapBalancedParagraph(part, width);
   };
   std::vector<std::string> rows;
-  if (coachStep != 0 && !coachPrompt.empty()) rows = wrap(coachPrompt);
+  if (coachStep_ != 0 && !coachPrompt_.empty()) rows = wrap(coachPrompt_);
   for (std::string& row : wrap(text)) rows.push_back(std::move(row));
   return rows;
 }
@@ -122,27 +122,27 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   const Theme& theme = *painter.theme;
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
   const std::int32_t stage = host.UnlockStage();
-  const CellRect r = editorRect;
+  const CellRect r = editorRect_;
   const bool focused = editor != nullptr && host.editorFocused();
   const CellRect inner =
       painter.DrawBox(r, "FIRMWARE", palette, focused ? BoxFocus::Active : BoxFocus::Inactive, DropShadow::None);
   const CellStyle& frame = focused ? palette.frame : palette.frameInactive;
 
-  slotTabRects = {};
+  slotTabRects_ = {};
   if (stage >= 1) {
     for (std::int32_t i = 0; i < 3; ++i) {
       const CellRect tab{r.x + 3 * i + 2, r.y, 3, 1};
       painter.PutText(tab.x, tab.y, " " + std::to_string(i + 1) + " ",
-                      static_cast<std::uint32_t>(i) == slot ? palette.selection : frame);
-      slotTabRects[static_cast<std::size_t>(i)] = tab;
+                      static_cast<std::uint32_t>(i) == slot_ ? palette.selection : frame);
+      slotTabRects_[static_cast<std::size_t>(i)] = tab;
     }
   }
 
   const auto fatal = static_cast<std::uint64_t>(std::count_if(
-      program.diagnostics.begin(), program.diagnostics.end(), [](const tb::Diagnostic& d) { return !d.non_fatal; }));
+      program_.diagnostics.begin(), program_.diagnostics.end(), [](const tb::Diagnostic& d) { return !d.non_fatal; }));
   const std::int64_t size =
-      fatal == 0 ? static_cast<std::int64_t>(program.instructions.size()) : tb::CountInstructionLines(source);
-  const std::int64_t rom = mission->machine.rom;
+      fatal == 0 ? static_cast<std::int64_t>(program_.instructions.size()) : tb::CountInstructionLines(source_);
+  const std::int64_t rom = mission_->machine.rom;
   const std::int32_t bottomRow = r.y + r.height - 1;
   if (fatal == 0) {
     painter.PutText(r.x + 2, bottomRow, " Assembled ", frame);
@@ -154,13 +154,13 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
 
   // The first pass sizes the button area for the pane the editor has once
   // the CARD pane shows; the second places the buttons that are shown.
-  const std::int32_t gap = wide ? 2 : 1;
-  Flow sizing{.gap = gap, .width = std::min(referenceEditorWidth - r.width + (inner.width - 2), inner.width - 2)};
+  const std::int32_t gap = wide_ ? 2 : 1;
+  Flow sizing{.gap = gap, .width = std::min(referenceEditorWidth_ - r.width + (inner.width - 2), inner.width - 2)};
   for (const RunControl& control : kRunButtons) sizing.Place(ControlWidth(control), 1);
   const std::int32_t lastRow = sizing.row;
   const CellPoint slider = sizing.Place(kSliderWidth, 0);
   const bool sliderWrapped = slider.row > lastRow;
-  speedOnRule = sliderWrapped && stage >= 2;
+  speedOnRule_ = sliderWrapped && stage >= 2;
   const std::int32_t buttonRows = 2 * (lastRow + 1);
 
   Flow placing{.gap = gap, .width = inner.width - 2};
@@ -171,49 +171,49 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   }
 
   const std::int32_t messageRoom = std::max(2, inner.height - buttonRows - 3);
-  std::vector<std::string> rows = WrapMessage(inner.width - 2, message, MessageBreaks::KeepLines);
+  std::vector<std::string> rows = WrapMessage(inner.width - 2, message_, MessageBreaks::KeepLines);
   const bool leftOut = static_cast<std::int32_t>(rows.size()) > messageRoom;
-  if (leftOut) rows = WrapMessage(inner.width - 2, message, MessageBreaks::Balanced);
+  if (leftOut) rows = WrapMessage(inner.width - 2, message_, MessageBreaks::Balanced);
   const std::int32_t shownRows = leftOut ? messageRoom : std::max(static_cast<std::int32_t>(rows.size()), 2);
   const bool cut = static_cast<std::int32_t>(rows.size()) > shownRows;
-  messageWidth = inner.width - 2;
-  messageRowsMax = messageRoom;
+  messageWidth_ = inner.width - 2;
+  messageRowsMax_ = messageRoom;
 
   const std::int32_t editorHeight = std::max(1, inner.height - shownRows - buttonRows - 1);
-  if (editorRows >= 1 && editorRows != editorHeight) {
-    editorSettle = kSettleFrames;
-    editorSettleHeight = editor != nullptr ? editor->ViewportRect().height : 0.0f;
+  if (editorRows_ >= 1 && editorRows_ != editorHeight) {
+    editorSettle_ = kSettleFrames;
+    editorSettleHeight_ = editor != nullptr ? editor->ViewportRect().height : 0.0f;
   }
-  editorRows = editorHeight;
+  editorRows_ = editorHeight;
 
-  gutterRect = {inner.x, inner.y, kGutterColumns, editorHeight};
-  textRect = {inner.x + kGutterColumns, inner.y, inner.width - kGutterColumns - 1, editorHeight};
-  painter.FillRect(gutterRect, OnBackground(theme.editorLineNumber, theme.editorBackground), U' ');
-  painter.FillRect(textRect, OnBackground(theme.editorText, theme.editorBackground), U' ');
+  gutterRect_ = {inner.x, inner.y, kGutterColumns, editorHeight};
+  textRect_ = {inner.x + kGutterColumns, inner.y, inner.width - kGutterColumns - 1, editorHeight};
+  painter.FillRect(gutterRect_, OnBackground(theme.editorLineNumber, theme.editorBackground), U' ');
+  painter.FillRect(textRect_, OnBackground(theme.editorText, theme.editorBackground), U' ');
 
   const auto topLine = static_cast<std::int32_t>(EditorTopLine());
   const std::int32_t lineCount = EditorLineCount();
   const std::int32_t currentLine =
-      editor != nullptr && session != nullptr && !session->Ended() ? session->CurrentLine() : 0;
+      editor != nullptr && session_ != nullptr && !session_->Ended() ? session_->CurrentLine() : 0;
   for (std::int32_t j = 0; j < editorHeight; ++j) {
     const std::int32_t line = topLine + 1 + j;
     if (line > lineCount) break;
-    const CellStyle style = breakpoints.count(line) != 0 ? theme.alert
+    const CellStyle style = breakpoints_.count(line) != 0 ? theme.alert
                             : line == currentLine ? OnBackground(theme.editorCurrentLine, theme.editorBackground)
                                                   : OnBackground(theme.editorLineNumber, theme.editorBackground);
     painter.PutTextAligned(inner.x, inner.y + j, 3, std::to_string(line), style, TextAlign::Right);
   }
   painter.DrawScrollBar(inner.x + inner.width - 1, inner.y, editorHeight, std::max(lineCount, editorHeight),
                         editorHeight, topLine, palette, BarOrientation::Vertical);
-  if (hasPointerCell && CellInRect(gutterRect, pointerCell)) statusHint = "Breakpoint on or off.";
+  if (hasPointerCell_ && CellInRect(gutterRect_, pointerCell_)) statusHint_ = "Breakpoint on or off.";
 
   const std::int32_t ruleRow = inner.y + editorHeight;
   painter.DrawHorizontalRule(r.x, ruleRow, r.width, frame, focused ? LineWeight::Double : LineWeight::Single);
 
-  const std::int32_t promptRows = coachStep != 0 && !coachPrompt.empty()
-                                      ? static_cast<std::int32_t>(WrapLines(coachPrompt, inner.width - 2).size())
+  const std::int32_t promptRows = coachStep_ != 0 && !coachPrompt_.empty()
+                                      ? static_cast<std::int32_t>(WrapLines(coachPrompt_, inner.width - 2).size())
                                       : 0;
-  const CellStyle messageStyle = messageIsFailure ? OnBackground(theme.bad, palette.body.background) : palette.body;
+  const CellStyle messageStyle = messageIsFailure_ ? OnBackground(theme.bad, palette.body.background) : palette.body;
   for (std::int32_t i = 0; i < shownRows; ++i) {
     if (static_cast<std::size_t>(i) >= rows.size()) break;
     std::string text = rows[static_cast<std::size_t>(i)];
@@ -221,33 +221,33 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
     painter.PutText(inner.x + 1, ruleRow + 1 + i, text, i < promptRows ? palette.emphasis : messageStyle);
   }
 
-  shownButtons.clear();
-  buttonRects.clear();
+  shownButtons_.clear();
+  buttonRects_.clear();
   const std::int32_t firstButtonRow = ruleRow + 1 + shownRows;
   for (const auto& [control, at] : placed) {
     const CellRect rect{inner.x + 1 + at.column, firstButtonRow + 2 * at.row, ControlWidth(*control), 1};
-    const char* label = control->id == kRunItem && running ? "Pause" : control->label;
-    form.AddButton(control->id, rect.x, rect.y, rect.width, label, control->id == kVerifyItem, !verifying);
-    form.SetHelp(control->help);
-    shownButtons.insert(static_cast<std::int32_t>(control->id));
-    buttonRects[static_cast<std::int32_t>(control->id)] = rect;
+    const char* label = control->id == kRunItem && running_ ? "Pause" : control->label;
+    form_.AddButton(control->id, rect.x, rect.y, rect.width, label, control->id == kVerifyItem, !verifying_);
+    form_.SetHelp(control->help);
+    shownButtons_.insert(static_cast<std::int32_t>(control->id));
+    buttonRects_[static_cast<std::int32_t>(control->id)] = rect;
   }
   if (stage >= 2) {
     const std::int32_t speed = std::clamp(host.settings().run_speed, 0, kRunSpeeds - 1);
-    const CellPoint at = speedOnRule ? CellPoint{inner.x + inner.width - 23, ruleRow}
+    const CellPoint at = speedOnRule_ ? CellPoint{inner.x + inner.width - 23, ruleRow}
                                      : CellPoint{inner.x + 1 + slider.column, firstButtonRow + 2 * slider.row};
-    form.AddSlider(kSpeedItem, at.column, at.row, kSliderWidth, "Speed", kSliderLabelColumns, kSliderBarWidth,
+    form_.AddSlider(kSpeedItem, at.column, at.row, kSliderWidth, "Speed", kSliderLabelColumns, kSliderBarWidth,
                    static_cast<float>(speed + 1) / static_cast<float>(kRunSpeeds), RunSpeedName(speed), true);
-    form.SetHelp("Ticks per second.");
-    shownButtons.insert(static_cast<std::int32_t>(kSpeedItem));
+    form_.SetHelp("Ticks per second.");
+    shownButtons_.insert(static_cast<std::int32_t>(kSpeedItem));
   }
 
-  if (host.editorFocused() || verifying) {
-    if (form.focusedId != kParkingItem) savedFocus = form.focusedId;
-    form.AddItem(kParkingItem, FormItemKind::Command, CellRect{-1, -1, -1, -1}, "", true);
-    form.focusedId = kParkingItem;
-  } else if (form.focusedId == kParkingItem) {
-    form.focusedId = savedFocus;
+  if (host.editorFocused() || verifying_) {
+    if (form_.focusedId != kParkingItem) savedFocus_ = form_.focusedId;
+    form_.AddItem(kParkingItem, FormItemKind::Command, CellRect{-1, -1, -1, -1}, "", true);
+    form_.focusedId = kParkingItem;
+  } else if (form_.focusedId == kParkingItem) {
+    form_.focusedId = savedFocus_;
   }
 }
 

@@ -126,11 +126,11 @@ std::vector<SpecRow> BuildSpecRowsFor(const tb::Mission& ticket, const tb::Campa
 std::vector<SpecRow> Bench::BuildSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow) const {
   tipsRow = -1;
   hintsRow = -1;
-  if (mission == nullptr) return {};
+  if (mission_ == nullptr) return {};
   const Shell& host = *shell();
-  const auto entry = host.progress().tickets.find(ticketId);
-  return BuildSpecRowsFor(*mission, host.campaign(), entry != host.progress().tickets.end() ? &entry->second : nullptr,
-                          hintsShown, width, tipsRow, hintsRow);
+  const auto entry = host.progress().tickets.find(ticketId_);
+  return BuildSpecRowsFor(*mission_, host.campaign(), entry != host.progress().tickets.end() ? &entry->second : nullptr,
+                          hintsShown_, width, tipsRow, hintsRow);
 }
 
 }  // namespace Vesk

@@ -9,7 +9,6 @@
 #include "card/content/campaign.h"
 #include "card/content/progress.h"
 #include "game/screen/virtual_keys.h"
-#include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
@@ -132,7 +131,7 @@ void Board::SelectShift(std::int32_t index) {
   list_.first = 0;
   list_.Clamp();
   if (pane_ == BoardPane::Ticket && !CanFocusDetail()) pane_ = BoardPane::Tickets;
-  PlayInterfaceSound(*shell(), InterfaceSound::Move);
+  shell()->PlaySound(InterfaceSound::Move);
   ShowShiftIntro();
 }
 
@@ -143,7 +142,7 @@ void Board::ShowShiftIntro() {
   const std::string key = "shift-" + std::to_string(shift->number);
   if (shell.progress().shifts_seen.contains(key)) return;
   shell.ChangeProgress([&key](tb::Progress& progress) { progress.shifts_seen.insert(key); });
-  PlayInterfaceSound(shell, InterfaceSound::ShiftIntro);
+  shell.PlaySound(InterfaceSound::ShiftIntro);
   shell.Notice("Shift " + std::to_string(shift->number) + ": " + shift->title, shift->intro, nullptr);
 }
 
@@ -151,16 +150,16 @@ void Board::OpenTicket() {
   const tb::Mission* ticket = FocusedTicket();
   if (ticket == nullptr) return;
   if (!IsOpen(*ticket)) {
-    PlayInterfaceSound(*shell(), InterfaceSound::Refuse);
+    shell()->PlaySound(InterfaceSound::Refuse);
     shell()->Toast("Close the ticket before this one to open it.", ToastKind::Alert);
     return;
   }
-  PlayInterfaceSound(*shell(), InterfaceSound::Accept);
+  shell()->PlaySound(InterfaceSound::Accept);
   shell()->OpenBench(ticket->id);
 }
 
 void Board::OpenTicketBinder() {
-  PlayInterfaceSound(*shell(), InterfaceSound::Open);
+  shell()->PlaySound(InterfaceSound::Open);
   const tb::Mission* ticket = FocusedTicket();
   const std::string page = (ticket != nullptr && !ticket->binder.empty()) ? ticket->binder.front() : std::string();
   shell()->OpenBinder(page);
@@ -169,7 +168,7 @@ void Board::OpenTicketBinder() {
 void Board::FocusPane(BoardPane pane) {
   if (pane == pane_) return;
   pane_ = pane;
-  PlayInterfaceSound(*shell(), InterfaceSound::Move);
+  shell()->PlaySound(InterfaceSound::Move);
 }
 
 bool Board::OnKey(const vx::ui::KeyEvent& event) {
@@ -179,7 +178,7 @@ bool Board::OnKey(const vx::ui::KeyEvent& event) {
   const auto pane = static_cast<std::int32_t>(pane_);
   switch (key) {
     case Vk::Escape:
-      PlayInterfaceSound(*shell(), InterfaceSound::Back);
+      shell()->PlaySound(InterfaceSound::Back);
       shell()->OpenTitle();
       return true;
     case Vk::F1:
@@ -235,7 +234,7 @@ bool Board::OnKey(const vx::ui::KeyEvent& event) {
                                 : key == Vk::Up  ? list_.selected - 1
                                                  : list_.selected + 1;
     list_.Select(target);
-    if (list_.selected != before) PlayInterfaceSound(*shell(), InterfaceSound::Move);
+    if (list_.selected != before) shell()->PlaySound(InterfaceSound::Move);
   } else if (key == Vk::Up) {
     FocusPane(BoardPane::Tickets);
   }
@@ -279,7 +278,7 @@ bool Board::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
   }
   if (const std::int32_t index = ListIndexAt(cell); index >= 0) {
     pane_ = BoardPane::Tickets;
-    if (index != list_.selected) PlayInterfaceSound(*shell(), InterfaceSound::Move);
+    if (index != list_.selected) shell()->PlaySound(InterfaceSound::Move);
     list_.Select(index);
     if (clickCount >= 2) OpenTicket();
   }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/screen/virtual_keys.h"
-#include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
@@ -114,7 +113,7 @@ void ConfirmDialog::Finish(bool confirmed) {
   if (answered_) return;
   answered_ = true;
   done = true;
-  PlayInterfaceSound(*shell(), confirmed ? InterfaceSound::Accept : InterfaceSound::Back);
+  shell()->PlaySound(confirmed ? InterfaceSound::Accept : InterfaceSound::Back);
   if (callback_) callback_(confirmed);
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "game/screen/virtual_keys.h"
-#include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
 #include "game/screens/version.h"
 #include "game/shell/audio/soundtrack.h"
+#include "game/shell/shell.h"
 #include "game/textmode/painter.h"
 #include "game/textmode/theme.h"
 #include "game/textmode/wrap.h"
@@ -41,7 +41,7 @@ void Credits::Apply(const FormEvent& event) {
   const bool close = event.kind == FormEventKind::Cancel ||
                      (event.kind == FormEventKind::Activated && event.id == kClose);
   if (!close) return;
-  PlayInterfaceSound(*shell(), InterfaceSound::Back);
+  shell()->PlaySound(InterfaceSound::Back);
   done = true;
 }
 

@@ -2,7 +2,6 @@
 #include "game/screens/menu_screen.h"
 
 #include "game/screen/form.h"
-#include "game/screens/interface_sound.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
 
@@ -18,7 +17,7 @@ void AskExit(Shell& shell, std::string_view text) {
 FormEvent KeyWithFocusSound(Shell& shell, Form& form, const vx::ui::KeyEvent& event) {
   const std::uint32_t before = form.focusedId;
   const FormEvent result = form.OnKey(event);
-  if (form.focusedId != before) PlayInterfaceSound(shell, InterfaceSound::Move);
+  if (form.focusedId != before) shell.PlaySound(InterfaceSound::Move);
   return result;
 }
 

@@ -236,25 +236,24 @@ void Options::Paint(Painter& painter) {
 
 void Options::Apply(const FormEvent& event) {
   Shell& sh = *shell();
-  Soundtrack& sound = sh.soundtrack();
   // The event edits a copy, handed to the Shell before anything applies it.
   Settings s = sh.settings();
   const auto commit = [&sh, &s](Persist persist) {
     sh.ChangeSettings([&s](Settings& settings) { settings = s; }, persist);
   };
-  const auto saved = [&commit, &sound] {
+  const auto saved = [&commit, &sh] {
     commit(Persist::Now);
-    sound.PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
+    sh.PlaySound(InterfaceSound::Change);
   };
   switch (event.kind) {
     case FormEventKind::Activated:
       if (event.id == kNowPlaying) {
-        sound.SkipTrack();
-        sound.PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
+        sh.soundtrack().SkipTrack();
+        sh.PlaySound(InterfaceSound::Accept);
       } else if (event.id == kReset) {
         ConfirmReset();
       } else if (event.id == kClose) {
-        sound.PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
+        sh.PlaySound(InterfaceSound::Back);
         done = true;
       }
       break;
@@ -267,7 +266,7 @@ void Options::Apply(const FormEvent& event) {
         saved();
       } else if (event.id == kFullscreen) {
         sh.SetFullscreen(!s.fullscreen);
-        sound.PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
+        sh.PlaySound(InterfaceSound::Change);
       }
       break;
     case FormEventKind::OptionChosen:
@@ -313,7 +312,7 @@ void Options::Apply(const FormEvent& event) {
       }
       break;
     case FormEventKind::Cancel:
-      sound.PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
+      sh.PlaySound(InterfaceSound::Back);
       done = true;
       break;
     default:
@@ -334,7 +333,7 @@ void Options::ConfirmReset() {
 bool Options::OnKey(const vx::ui::KeyEvent& event) {
   const std::uint32_t before = form_.focusedId;
   const FormEvent result = form_.OnKey(event);
-  if (form_.focusedId != before) shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+  if (form_.focusedId != before) shell()->PlaySound(InterfaceSound::Move);
   Apply(result);
   return true;
 }
@@ -353,7 +352,7 @@ bool Options::OnPointerUp(vx::Point position, PointerButton button) {
   if (sliderDragged_) {
     sliderDragged_ = false;
     shell()->SaveSettings();
-    shell()->soundtrack().PlaySound(InterfaceSound::Change, 1.0f, 0.0f);
+    shell()->PlaySound(InterfaceSound::Change);
   }
   Apply(form_.OnPointerUp(position, button));
   return true;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "game/screen/virtual_keys.h"
-#include "game/screens/interface_sound.h"
 #include "game/screens/menu_screen.h"
 #include "game/screens/screens.h"
 #include "game/shell/audio/soundtrack.h"
@@ -43,19 +42,19 @@ void Pause::Choose(std::uint32_t id) {
   Shell& shell = *this->shell();
   switch (id) {
     case kResume:
-      PlayInterfaceSound(shell, InterfaceSound::Back);
+      shell.PlaySound(InterfaceSound::Back);
       done = true;
       break;
     case kBoard:
       if (!Unlocked()) return;
       done = true;
-      PlayInterfaceSound(shell, InterfaceSound::Accept);
+      shell.PlaySound(InterfaceSound::Accept);
       shell.OpenBoard(shell.progress().current);
       break;
     case kBinder:
       if (!Unlocked()) return;
       done = true;
-      PlayInterfaceSound(shell, InterfaceSound::Open);
+      shell.PlaySound(InterfaceSound::Open);
       shell.OpenBinder("");
       break;
     case kOptions:
@@ -64,7 +63,7 @@ void Pause::Choose(std::uint32_t id) {
       break;
     case kTitle:
       done = true;
-      PlayInterfaceSound(shell, InterfaceSound::Back);
+      shell.PlaySound(InterfaceSound::Back);
       shell.OpenTitle();
       break;
     case kExit:
@@ -92,7 +91,7 @@ void Pause::Paint(Painter& painter) {
 
 void Pause::Apply(const FormEvent& event) {
   if (event.kind == FormEventKind::Cancel) {
-    PlayInterfaceSound(*shell(), InterfaceSound::Back);
+    shell()->PlaySound(InterfaceSound::Back);
     done = true;
   } else if (event.kind == FormEventKind::Activated) {
     Choose(event.id);

@@ -96,32 +96,32 @@ void Reader::OpenSelectedEntry(ReaderPane focus) {
   if (index < 0 || index >= static_cast<std::int32_t>(contents_.size())) return;
   const ContentsEntry& entry = contents_[static_cast<std::size_t>(index)];
   if (entry.heading) return;
-  if (entry.page != current_) shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+  if (entry.page != current_) shell()->PlaySound(InterfaceSound::Move);
   OpenPage(entry.page, focus == ReaderPane::Page ? History::Push : History::Keep);
   if (focus == ReaderPane::Page) focus_ = ReaderPane::Page;
 }
 
 void Reader::ActivateLink() {
   if (focusedLink_ < 0 || focusedLink_ >= static_cast<std::int32_t>(links_.size())) return;
-  shell()->soundtrack().PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Open);
   OpenPage(static_cast<std::int32_t>(links_[static_cast<std::size_t>(focusedLink_)].target), History::Push);
   focus_ = ReaderPane::Page;
 }
 
 void Reader::GoBack() {
   if (history_.empty()) {
-    shell()->soundtrack().PlaySound(InterfaceSound::Refuse, 1.0f, 0.0f);
+    shell()->PlaySound(InterfaceSound::Refuse);
     return;
   }
   const std::int32_t page = history_.back();
   history_.pop_back();
-  shell()->soundtrack().PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Back);
   OpenPage(page, History::Keep);
   focus_ = ReaderPane::Page;
 }
 
 void Reader::ShowContents() {
-  if (focus_ == ReaderPane::Page) shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+  if (focus_ == ReaderPane::Page) shell()->PlaySound(InterfaceSound::Move);
   focus_ = ReaderPane::Contents;
   contentsList_.selected =
       current_ >= 0 && current_ < static_cast<std::int32_t>(contentsRow_.size())
@@ -131,7 +131,7 @@ void Reader::ShowContents() {
 }
 
 void Reader::Close() {
-  shell()->soundtrack().PlaySound(InterfaceSound::Back, 1.0f, 0.0f);
+  shell()->PlaySound(InterfaceSound::Back);
   shell()->EvaluateAchievements();
   done = true;
 }
@@ -158,7 +158,7 @@ std::int32_t Reader::NearestPageEntry(std::int32_t target, std::int32_t directio
 }
 
 void Reader::SetFocus(ReaderPane pane, bool withSound) {
-  if (withSound) shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+  if (withSound) shell()->PlaySound(InterfaceSound::Move);
   focus_ = pane;
 }
 
@@ -168,7 +168,7 @@ void Reader::ContentsMove(std::int32_t index) {
   if (wide_) {
     OpenSelectedEntry(ReaderPane::Contents);
   } else {
-    shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+    shell()->PlaySound(InterfaceSound::Move);
   }
 }
 
@@ -206,7 +206,7 @@ bool Reader::PageKeys(const vx::ui::KeyEvent& event) {
       } else {
         focusedLink_ = (focusedLink_ + (shift ? count - 1 : 1)) % count;
       }
-      shell()->soundtrack().PlaySound(InterfaceSound::Move, 1.0f, 0.0f);
+      shell()->PlaySound(InterfaceSound::Move);
       const std::int32_t row = rowOf(focusedLink_);
       if (row < pageList_.first) {
         pageList_.first = row;

@@ -88,7 +88,7 @@ void Splash::RequestTitle() {
 
 void Splash::Update(double seconds) {
   if (frozen_) return;
-  Soundtrack& sound = shell()->soundtrack();
+  Shell& host = *shell();
   const bool clicks = shell()->settings().key_clicks;
   if (!started_) {
     started_ = true;
@@ -96,22 +96,22 @@ void Splash::Update(double seconds) {
       RequestTitle();
       return;
     }
-    sound.PlaySound(InterfaceSound::Step, 0.6f, 0.0f);
+    host.PlaySound(InterfaceSound::Step, 0.6f);
   }
   clock_ += seconds;
   if (!lateChimePlayed_ && clock_ >= kLateChime) {
     lateChimePlayed_ = true;
-    sound.PlaySound(InterfaceSound::Step, 0.4f, 0.0f);
+    host.PlaySound(InterfaceSound::Step, 0.4f);
   }
   const double t = clock_ - kConsoleStart;
   const std::int32_t letters = TypedLetters(t);
   if (letters > typed_) {
     typed_ = letters;
-    if (clicks) sound.PlaySound(InterfaceSound::Key, 0.6f, 0.0f);
+    if (clicks) host.PlaySound(InterfaceSound::Key, 0.6f);
   }
   if (!enterClickPlayed_ && t >= kEnterClick) {
     enterClickPlayed_ = true;
-    if (clicks) sound.PlaySound(InterfaceSound::Enter, 0.6f, 0.0f);
+    if (clicks) host.PlaySound(InterfaceSound::Enter, 0.6f);
   }
   if (t >= kHandOver) RequestTitle();
 }

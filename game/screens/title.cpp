@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "game/screen/virtual_keys.h"
-#include "game/screens/interface_sound.h"
 #include "game/screens/menu_screen.h"
 #include "game/screens/screens.h"
 #include "game/screens/version.h"
@@ -151,16 +150,16 @@ void Title::Choose(std::uint32_t id) {
     case kContinue: {
       const std::string ticket = shell.ContinueTicket();
       if (ticket.empty()) return;
-      PlayInterfaceSound(shell, InterfaceSound::Accept);
+      shell.PlaySound(InterfaceSound::Accept);
       shell.OpenBench(ticket);
       break;
     }
     case kBoard:
-      PlayInterfaceSound(shell, InterfaceSound::Accept);
+      shell.PlaySound(InterfaceSound::Accept);
       shell.OpenBoard("");
       break;
     case kBinder:
-      PlayInterfaceSound(shell, InterfaceSound::Open);
+      shell.PlaySound(InterfaceSound::Open);
       shell.OpenBinder("");
       break;
     case kOptions:
@@ -249,7 +248,7 @@ bool Title::OnKey(const vx::ui::KeyEvent& event) {
 bool Title::OnPointerMove(vx::Point position) {
   const std::uint32_t before = form_.hoveredId;
   form_.OnPointerMove(position);
-  if (form_.hoveredId != 0 && form_.hoveredId != before) PlayInterfaceSound(*shell(), InterfaceSound::Move, 0.5f);
+  if (form_.hoveredId != 0 && form_.hoveredId != before) shell()->PlaySound(InterfaceSound::Move, 0.5f);
   return true;
 }
 

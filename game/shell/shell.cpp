@@ -210,17 +210,17 @@ void Shell::OpenBinder(std::string_view page_id) {
 }
 
 void Shell::OpenCredits() {
-  soundtrack_->PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+  PlaySound(InterfaceSound::Open);
   if (parts_.makeCredits) PushScreen(parts_.makeCredits(*this));
 }
 
 void Shell::OpenOptions() {
-  soundtrack_->PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+  PlaySound(InterfaceSound::Open);
   if (parts_.makeOptions) PushScreen(parts_.makeOptions(*this));
 }
 
 void Shell::OpenPause() {
-  soundtrack_->PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+  PlaySound(InterfaceSound::Open);
   if (parts_.makePause) PushScreen(parts_.makePause(*this));
 }
 
@@ -501,7 +501,7 @@ CellRect Shell::ContentArea() const {
 
 void Shell::Confirm(std::string_view title, std::string_view text, std::string_view ok_label,
                     std::string_view cancel_label, std::function<void(bool)> callback) {
-  soundtrack_->PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+  PlaySound(InterfaceSound::Open);
   if (parts_.makeConfirm) {
     PushScreen(parts_.makeConfirm(*this, title, text, ok_label, cancel_label, std::move(callback)));
   }

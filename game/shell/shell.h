@@ -41,6 +41,7 @@ namespace Vesk {
 class RendererImageSink;
 class Screen;
 class Soundtrack;
+enum class InterfaceSound : std::uint8_t;  // game/shell/audio/soundtrack.h
 struct StatusChoice;
 struct StatusInfo;
 
@@ -297,6 +298,9 @@ class Shell : public vx::ui::Element {
   vx::ui::Window* window() const { return window_; }
   bool Interactive() const { return interactive_; }
   Soundtrack& soundtrack() { return *soundtrack_; }
+  // Queues an interface sound on the soundtrack, which drops it when no
+  // output is open; a test's sound probe hears it as well.
+  void PlaySound(InterfaceSound sound, float gain = 1.0f, float pan = 0.0f);
   const std::shared_ptr<vx::ui::CodeEditor>& editor() const { return editor_; }
 
   const Settings& settings() const { return settings_; }
@@ -388,6 +392,8 @@ class Shell : public vx::ui::Element {
   bool interactive_;
   ShellParts parts_;
   std::unique_ptr<Soundtrack> soundtrack_;
+  // Hears every interface sound; set only by tests.
+  std::function<void(InterfaceSound)> soundProbe_;
   std::shared_ptr<vx::ui::CodeEditor> editor_;
   std::unique_ptr<Screen> base_;
   std::unique_ptr<Screen> queued_;

@@ -58,6 +58,11 @@ void Shell::ChangeSettings(const std::function<void(Settings&)>& change, Persist
   if (persist == Persist::Now) SaveSettings();
 }
 
+void Shell::PlaySound(InterfaceSound sound, float gain, float pan) {
+  soundtrack_->PlaySound(sound, gain, pan);
+  if (soundProbe_) soundProbe_(sound);
+}
+
 void Shell::SaveSettings() {
   soundtrack().SetMix(settings_.effects_on, settings_.effects_volume, settings_.music_on, settings_.music_volume,
                       settings_.line_on, settings_.line_volume);
@@ -208,7 +213,7 @@ void Shell::UnlockAchievement(std::string_view id) {
   progress_.achievements.insert(std::string(id));
   SaveProgress();
   Toast("Achievement: " + FindAchievementTitle(id), ToastKind::Notice);
-  soundtrack().PlaySound(InterfaceSound::Achievement, 0.8f, 0.0f);
+  PlaySound(InterfaceSound::Achievement, 0.8f);
 }
 
 void Shell::EvaluateAchievements() {

@@ -12,6 +12,7 @@
 #include "game/screen/virtual_keys.h"
 #include "game/textmode/text.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 #include "toolkit/code_editor/code_editor.h"
 
 namespace Vesk::testing {
@@ -66,54 +67,54 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
   const std::string reference = Ticket(kLoopback).reference_source;
   const tb::ReferenceRun& first = Ticket(kLoopback).reference_runs.front();
   const std::vector<CommandCase> cases = {
-      {"text:", true, [](Bench& b, auto&) { EXPECT_EQ(b.source, ""); }},
-      {"text:rx a\ntx a\n", true, [](Bench& b, auto&) { EXPECT_EQ(b.source, "rx a\ntx a\n"); }},
-      {"text", false, [](Bench& b, auto&) { EXPECT_EQ(b.source, kEcho); }},
-      {"reference", true, [&](Bench& b, auto&) { EXPECT_EQ(b.source, reference); }},
-      {"cursor", false, [](Bench& b, auto&) { EXPECT_EQ(b.trace.focus, -1); }},
-      {"cursor-5", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.focus, 0); }},
-      {"cursor 12", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.focus, 12); }},
-      {"cursor99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.focus, INT_MAX); }},
-      {"test3", true, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 2); }},
-      {"test0", true, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 0); }},
-      {"test-99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 0); }},
-      {"test99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 5); }},
-      {"test", false, [](Bench& b, auto&) { EXPECT_EQ(b.selectedTest, 0); }},
-      {"break4", true, [](Bench& b, auto&) { EXPECT_EQ(b.breakpoints, (std::set<std::int32_t>{4})); }},
+      {"text:", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).source(), ""); }},
+      {"text:rx a\ntx a\n", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).source(), "rx a\ntx a\n"); }},
+      {"text", false, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).source(), kEcho); }},
+      {"reference", true, [&](Bench& b, auto&) { EXPECT_EQ(Stage(b).source(), reference); }},
+      {"cursor", false, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).trace().focus, -1); }},
+      {"cursor-5", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).trace().focus, 0); }},
+      {"cursor 12", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).trace().focus, 12); }},
+      {"cursor99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).trace().focus, INT_MAX); }},
+      {"test3", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).selectedTest(), 2); }},
+      {"test0", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).selectedTest(), 0); }},
+      {"test-99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).selectedTest(), 0); }},
+      {"test99999999999999999999", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).selectedTest(), 5); }},
+      {"test", false, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).selectedTest(), 0); }},
+      {"break4", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).breakpoints(), (std::set<std::int32_t>{4})); }},
       {"break-99999999999999999999", true,
-       [](Bench& b, auto&) { EXPECT_EQ(b.breakpoints, (std::set<std::int32_t>{-INT_MAX})); }},
-      {"zoomin", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.pendingZoom, -1); }},
-      {"zoomout", true, [](Bench& b, auto&) { EXPECT_EQ(b.trace.pendingZoom, 1); }},
-      {"whole", true, [](Bench& b, auto&) { EXPECT_TRUE(b.trace.fitWhole); }},
+       [](Bench& b, auto&) { EXPECT_EQ(Stage(b).breakpoints(), (std::set<std::int32_t>{-INT_MAX})); }},
+      {"zoomin", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).trace().pendingZoom, -1); }},
+      {"zoomout", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).trace().pendingZoom, 1); }},
+      {"whole", true, [](Bench& b, auto&) { EXPECT_TRUE(Stage(b).trace().fitWhole); }},
       {"run", true,
        [](Bench& b, auto&) {
-         ASSERT_NE(b.session, nullptr);
-         EXPECT_TRUE(b.session->Ended());
+         ASSERT_NE(Stage(b).session(), nullptr);
+         EXPECT_TRUE(Stage(b).session()->Ended());
        }},
       {"half", true,
        [&](Bench& b, auto&) {
-         ASSERT_NE(b.session, nullptr);
-         EXPECT_EQ(b.session->Tick(), first.ticks / 2 + 1);
-         EXPECT_EQ(b.message, "Paused at tick " + std::to_string(first.ticks / 2 + 1) + ".");
-         EXPECT_EQ(b.nextLine, b.session->CurrentLine());
+         ASSERT_NE(Stage(b).session(), nullptr);
+         EXPECT_EQ(Stage(b).session()->Tick(), first.ticks / 2 + 1);
+         EXPECT_EQ(Stage(b).message(), "Paused at tick " + std::to_string(first.ticks / 2 + 1) + ".");
+         EXPECT_EQ(Stage(b).nextLine(), Stage(b).session()->CurrentLine());
        }},
-      {"verify", true, [](Bench& b, auto&) { EXPECT_TRUE(b.verifying); }},
-      {"notes", true, [](Bench& b, auto&) { EXPECT_EQ(b.specJump, -2); }},
+      {"verify", true, [](Bench& b, auto&) { EXPECT_TRUE(Stage(b).verifying()); }},
+      {"notes", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).specJump(), -2); }},
       {"hints", true,
        [](Bench& b, auto&) {
-         EXPECT_EQ(b.hintsShown, 1u);
-         EXPECT_EQ(b.specJump, -3);
+         EXPECT_EQ(Stage(b).hintsShown(), 1u);
+         EXPECT_EQ(Stage(b).specJump(), -3);
        }},
-      {"card", true, [](Bench& b, auto&) { EXPECT_EQ(b.sidePane, 1); }},
-      {"spec", true, [](Bench& b, auto&) { EXPECT_EQ(b.sidePane, 0); }},
+      {"card", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).sidePane(), 1); }},
+      {"spec", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).sidePane(), 0); }},
       {"binder", true,
        [](Bench& b, const std::vector<std::string>& journal) {
-         EXPECT_EQ(b.helpPresses, 1u);
+         EXPECT_EQ(Stage(b).helpPresses(), 1u);
          ASSERT_FALSE(journal.empty());
          EXPECT_EQ(journal.back().rfind("binder ", 0), 0u) << journal.back();
        }},
       {"coach:solved", true,
-       [](Bench& b, auto&) { EXPECT_EQ(b.source, "; Read a byte, send it back.\nrx a\ntx a"); }},
+       [](Bench& b, auto&) { EXPECT_EQ(Stage(b).source(), "; Read a byte, send it back.\nrx a\ntx a"); }},
       {"vi-normal", false, [](Bench&, auto&) {}},
       {"vi-line=w", false,
        [this](Bench&, auto&) {
@@ -128,18 +129,18 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
     SCOPED_TRACE("command \"" + c.command + "\"");
     Bench& bench = OpenTicket(kLoopback, 1);
     ASSERT_FALSE(shell->settings().vi_keys);
-    ASSERT_GE(bench.ghostLine, 1);
+    ASSERT_GE(Stage(bench).ghostLine(), 1);
     bench.SetEditorText(kEcho);
-    if (c.command == "spec") bench.sidePane = 1;
+    if (c.command == "spec") Stage(bench).sidePane() = 1;
     journal.clear();
     EXPECT_EQ(bench.Automate(c.command), c.answer);
     c.effect(bench, journal);
   }
   // "hints" keeps a larger count.
   Bench& bench = OpenTicket(kLoopback, 3);
-  bench.hintsShown = 2;
+  Stage(bench).hintsShown() = 2;
   EXPECT_TRUE(bench.Automate("hints"));
-  EXPECT_EQ(bench.hintsShown, 2u);
+  EXPECT_EQ(Stage(bench).hintsShown(), 2u);
 }
 
 TEST_F(BenchAutomate, ViCommandsFeedTheEditorWhenItsViKeysAreOn) {
@@ -153,7 +154,7 @@ TEST_F(BenchAutomate, ViCommandsFeedTheEditorWhenItsViKeysAreOn) {
 
 TEST_F(BenchAutomate, AnUnknownTicketAnswersEverythingFalse) {
   Bench& bench = OpenTicket("bench:msg", 3);
-  ASSERT_EQ(bench.mission, nullptr);
+  ASSERT_EQ(Stage(bench).mission(), nullptr);
   for (const char* command : {"text:rx a\n", "reference", "run", "half", "verify", "binder", "hints", "cursor5",
                               "test1", "break3", "zoomin", "whole", "check:running", "check:coach:none",
                               "check:unlock", "check:trace", "check:ok", "check:error", "check:readable"}) {
@@ -185,7 +186,7 @@ TEST_F(BenchAutomate, TheUnlockCheckNoticesAStageChangeWithoutARepaint) {
   SetStage(0);
   PaintMain(bench);
   EXPECT_TRUE(bench.Automate("check:unlock"));
-  EXPECT_EQ(bench.helpPresses, 0u);
+  EXPECT_EQ(Stage(bench).helpPresses(), 0u);
   EXPECT_TRUE(shell->Overlays().empty());
   SetStage(2);
   EXPECT_FALSE(bench.Automate("check:unlock"));
@@ -203,18 +204,18 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   EXPECT_TRUE(bench.Automate("run"));
   PaintMain(bench);
   EXPECT_TRUE(bench.Automate("check:trace-now"));
-  bench.trace.start = bench.trace.length + 1000;
+  Stage(bench).trace().start = Stage(bench).trace().length + 1000;
   EXPECT_FALSE(bench.Automate("check:trace-now"));
 
-  ASSERT_GT(bench.trace.minGap, 0);
-  bench.trace.zoom = 0;
+  ASSERT_GT(Stage(bench).trace().minGap, 0);
+  Stage(bench).trace().zoom = 0;
   EXPECT_TRUE(bench.Automate("check:readable"));
-  bench.trace.zoom = kTraceZoomLevelCount - 1;
+  Stage(bench).trace().zoom = kTraceZoomLevelCount - 1;
   EXPECT_FALSE(bench.Automate("check:readable"));
 
   bench.SetEditorText("frob a\n");
   EXPECT_FALSE(bench.Automate("check:trace-restart"));
-  EXPECT_EQ(bench.session, nullptr);
+  EXPECT_EQ(Stage(bench).session(), nullptr);
 }
 
 TEST_F(BenchAutomate, ProgramAndRunQueries) {
@@ -244,12 +245,12 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   EXPECT_TRUE(bench.Automate("check:coach-focus"));
   EXPECT_TRUE(bench.Automate("check:coach-key"));
   EXPECT_TRUE(bench.Automate("check:coach-ghost"));
-  bench.ghostText = "tx $99";
+  Stage(bench).ghostText() = "tx $99";
   EXPECT_FALSE(bench.Automate("check:coach-ghost"));
-  bench.focusShown = true;
+  Stage(bench).focusShown() = true;
   EXPECT_FALSE(bench.Automate("check:coach-focus"));
 
-  shell->editor()->GoToLineColumn(bench.ghostLine, 1);
+  shell->editor()->GoToLineColumn(Stage(bench).ghostLine(), 1);
   EXPECT_TRUE(bench.Automate("check:coach-caret"));
   shell->editor()->GoToLineColumn(1, 1);
   EXPECT_FALSE(bench.Automate("check:coach-caret"));
@@ -265,10 +266,10 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   // The halt prompt takes the cursor to its line, which must be in view.
   bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n");
   bench.RunToEnd();
-  bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
+  Stage(bench).textRect() = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
   EXPECT_TRUE(bench.Automate("check:coach:halt"));
   EXPECT_TRUE(bench.Automate("check:coach-halt-line"));
-  bench.textRect.height = 5;
+  Stage(bench).textRect().height = 5;
   EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
 
   testing::Stage(*shell).settings().coaching = Coaching::Off;
@@ -280,15 +281,15 @@ TEST_F(BenchAutomate, TheRegisterPromptHighlightsAKeyOnlyWithoutTheCardPane) {
   Bench& bench = OpenTicket(kLoopback, 1);
   bench.SetEditorText("; Read a byte, send it back.\nrx a\n");
   // The narrow layout shows the CARD pane only on F2, which is then the key.
-  bench.wide = false;
-  bench.cardRect = CellRect{};
+  Stage(bench).wide() = false;
+  Stage(bench).cardRect() = CellRect{};
   EXPECT_TRUE(bench.Automate("check:coach:register"));
   EXPECT_TRUE(bench.Automate("check:coach-key"));
   // With the CARD pane shown, the register row must have been drawn.
-  bench.cardRect = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
-  bench.inspector.registerRows = {};
+  Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
+  Stage(bench).inspector().registerRows = {};
   EXPECT_FALSE(bench.Automate("check:coach-key"));
-  bench.inspector.registerRows[0] = CellRect{.x = 121, .y = 3, .width = 30, .height = 1};
+  Stage(bench).inspector().registerRows[0] = CellRect{.x = 121, .y = 3, .width = 30, .height = 1};
   EXPECT_TRUE(bench.Automate("check:coach-key"));
 }
 
@@ -312,11 +313,11 @@ TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
 TEST_F(BenchAutomate, TheStatusCheckPrintsWhyTheRowsAreShort) {
   Bench& bench = OpenTicket(kLoopback, 3);
   PaintMain(bench);
-  bench.messageRowsMax = 1;
+  Stage(bench).messageRowsMax() = 1;
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(bench.Automate("check:status-full"));
   const std::string printed = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(printed.rfind("status-full: width " + std::to_string(bench.messageWidth) + " room 1 now ", 0), 0u)
+  EXPECT_EQ(printed.rfind("status-full: width " + std::to_string(Stage(bench).messageWidth()) + " room 1 now ", 0), 0u)
       << printed;
 }
 
@@ -333,20 +334,20 @@ TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
             "smoke: 1-02-loopback worst failure 234 columns: 3 rows of 34, in full\n"
             "smoke: 1-02-loopback tick limit: 2 and 2 rows of 34 at 80: Test 1 of 6: FAIL. Your program ran 600 ticks "
             "without producing output. Line 2 repeats and never runs rx.\n");
-  EXPECT_NE(bench.source.find("\nspin:   jmp spin"), std::string::npos) << bench.source;
+  EXPECT_NE(Stage(bench).source().find("\nspin:   jmp spin"), std::string::npos) << Stage(bench).source();
 }
 
 TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
   Bench& bench = OpenTicket(kLoopback, 3);
   PaintMain(bench);
-  bench.messageRowsMax = 2;
+  Stage(bench).messageRowsMax() = 2;
   ::testing::internal::CaptureStdout();
   EXPECT_TRUE(bench.Automate("check:fail-fits"));
   const std::string printed = ::testing::internal::GetCapturedStdout();
   const std::string head = "smoke: 1-02-loopback worst failure 234 columns: 3 rows of 2, cut: ";
   EXPECT_EQ(printed.rfind(head, 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.size() - 4), "\u2026\n") << printed;
-  EXPECT_LE(TextWidth(printed.substr(head.size(), printed.size() - head.size() - 1)), bench.messageWidth);
+  EXPECT_LE(TextWidth(printed.substr(head.size(), printed.size() - head.size() - 1)), Stage(bench).messageWidth());
 }
 
 TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {

@@ -11,6 +11,7 @@
 #include "card/run/session.h"
 #include "game/bench/coach_text.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 #include "toolkit/code_editor/code_editor.h"
 
 namespace Vesk::testing {
@@ -33,22 +34,22 @@ class BenchCoach : public BenchHost {
     CloseTickets(stage, ticket);
     Bench& bench = Open(ticket);
     EXPECT_EQ(shell->UnlockStage(), stage);
-    bench.UpdateCoach();
+    Stage(bench).UpdateCoach();
     return bench;
   }
 
   // The prompt as "step: text @ line".
   static std::string Prompt(Bench& bench) {
-    bench.UpdateCoach();
-    return std::to_string(bench.coachStep) + ": " + bench.coachPrompt + " @ " + std::to_string(bench.coachLine);
+    Stage(bench).UpdateCoach();
+    return std::to_string(Stage(bench).coachStep()) + ": " + Stage(bench).coachPrompt() + " @ " + std::to_string(Stage(bench).coachLine());
   }
 };
 
 TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
   Bench& bench = OpenAt(kLoopback, 0);
-  EXPECT_EQ(bench.ghostLine, 2);
+  EXPECT_EQ(Stage(bench).ghostLine(), 2);
   EXPECT_EQ(Prompt(bench), "1: Type rx a on line 2. @ 2");
-  EXPECT_EQ(bench.coachByte, 0);
+  EXPECT_EQ(Stage(bench).coachByte(), 0);
   // Part of it typed, in capitals, still counts; all of it moves on.
   bench.SetEditorText("; Read a byte, send it back.\nRX ");
   EXPECT_EQ(Prompt(bench), "1: Type rx a on line 2. @ 2");
@@ -56,7 +57,7 @@ TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
   // Something else on the ghost line, or code on another line, is not it.
   bench.SetEditorText("; Read a byte, send it back.\nrx b");
-  EXPECT_NE(bench.coachStep, 1);
+  EXPECT_NE(Stage(bench).coachStep(), 1);
   bench.SetEditorText("tx a\n\n");
   EXPECT_NE(Prompt(bench), "1: Type rx a on line 2. @ 2");
 }
@@ -73,15 +74,15 @@ TEST_F(BenchCoach, WithViKeysTheGhostPromptSaysToPressI) {
 TEST_F(BenchCoach, AnEmptyGhostNeverGivesTheGhostPrompt) {
   shell->FindCoach(kLoopback)->ghost.clear();
   Bench& bench = OpenAt(kLoopback, 0);
-  EXPECT_EQ(bench.ghostText, "");
+  EXPECT_EQ(Stage(bench).ghostText(), "");
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
   bench.SetEditorText("; Read a byte, send it back.\nr");
-  EXPECT_EQ(bench.coachStep, 0);
+  EXPECT_EQ(Stage(bench).coachStep(), 0);
 }
 
 TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
   Bench& bench = OpenAt(kCarrier, 0);
-  EXPECT_EQ(bench.ghostText, "tx $54");
+  EXPECT_EQ(Stage(bench).ghostText(), "tx $54");
   EXPECT_EQ(Prompt(bench), "1: Type tx $54 on line 2. @ 2");
   const std::string comment = kCarrierComment;
   struct Case {
@@ -106,7 +107,7 @@ TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
     SCOPED_TRACE(c.firmware);
     bench.SetEditorText(c.firmware);
     EXPECT_EQ(Prompt(bench), c.prompt);
-    EXPECT_EQ(bench.coachByte, c.byte);
+    EXPECT_EQ(Stage(bench).coachByte(), c.byte);
   }
   // After a run of all the bytes without a halt: the halt goes on line 7,
   // where the cursor is taken.
@@ -118,17 +119,17 @@ TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
 
 TEST_F(BenchCoach, PromptsGoAwayWhileRunningAndVerifying) {
   Bench& bench = OpenAt(kCarrier, 0);
-  bench.CoachProgress("ready");
+  Stage(bench).CoachProgress("ready");
   EXPECT_EQ(Prompt(bench), "3: F5 Run. @ 0");
-  bench.focusShown = true;
+  Stage(bench).focusShown() = true;
   bench.StartRun();
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
-  EXPECT_FALSE(bench.focusShown);
+  EXPECT_FALSE(Stage(bench).focusShown());
   bench.StopRun();
   bench.StartVerify();
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
   // Coaching switched off: none either.
-  bench.verifying = false;
+  Stage(bench).verifying() = false;
   testing::Stage(*shell).settings().coaching = Coaching::Off;
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
 }
@@ -138,19 +139,19 @@ TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
   // A program that does not pass yet, before any step: the register.
   bench.SetEditorText("; Read a byte, send it back.\nrx a\n");
   EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
-  bench.cardRect = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
+  Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
   EXPECT_EQ(Prompt(bench), "6: F6 Step. CARD shows register a. @ 0");
-  EXPECT_EQ(bench.CoachRegisterIndex(), 0);
+  EXPECT_EQ(Stage(bench).CoachRegisterIndex(), 0);
   // A passing run on test 1 sends the player to test 2.
-  bench.CoachProgress("solved-run");
+  Stage(bench).CoachProgress("solved-run");
   EXPECT_EQ(Prompt(bench), "7: Ctrl+PgDn: test 2 of 6. @ 0");
   // Test 2 chosen before it ran: straight to verifying.
-  bench.CoachProgress("test2");
-  EXPECT_EQ(bench.selectedTest, 1);
+  Stage(bench).CoachProgress("test2");
+  EXPECT_EQ(Stage(bench).selectedTest(), 1);
   EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
   // At stage 0 there are no register or chips prompts.
   Bench& first = OpenAt(kLoopback, 0);
-  first.CoachProgress("solved-run");
+  Stage(first).CoachProgress("solved-run");
   EXPECT_EQ(Prompt(first), "5: F8 Verify. @ 0");
   first.SetEditorText("; Read a byte, send it back.\nrx a\n");
   EXPECT_EQ(Prompt(first), "0:  @ 0");
@@ -158,12 +159,12 @@ TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
 
 TEST_F(BenchCoach, StepPromptsOfTheDownlink) {
   Bench& bench = OpenAt(kDownlink, 1);
-  bench.CoachProgress("first-run");
-  EXPECT_EQ(bench.source, "; Line bytes go to the host.\nloop:   rx a");
+  Stage(bench).CoachProgress("first-run");
+  EXPECT_EQ(Stage(bench).source(), "; Line bytes go to the host.\nloop:   rx a");
   EXPECT_EQ(Prompt(bench), "8: F6 Step: one line. @ 0");
-  bench.CoachProgress("first-step");
-  ASSERT_NE(bench.session, nullptr);
-  EXPECT_EQ(Prompt(bench), "9: F6 Step again. @ " + std::to_string(bench.session->CurrentLine()));
+  Stage(bench).CoachProgress("first-step");
+  ASSERT_NE(Stage(bench).session(), nullptr);
+  EXPECT_EQ(Prompt(bench), "9: F6 Step again. @ " + std::to_string(Stage(bench).session()->CurrentLine()));
 }
 
 TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
@@ -171,14 +172,14 @@ TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
   // Spinning until the tick limit explains itself and never reads the host.
   bench.SetEditorText("loop: jmp loop\n");
   bench.RunToEnd();
-  ASSERT_TRUE(bench.session != nullptr && bench.session->Ended());
-  ASSERT_FALSE(bench.failureExplanation.empty()) << bench.message;
+  ASSERT_TRUE(Stage(bench).session() != nullptr && Stage(bench).session()->Ended());
+  ASSERT_FALSE(Stage(bench).failureExplanation().empty()) << Stage(bench).message();
   EXPECT_EQ(Prompt(bench), "10: HOST IN: hin reads each byte. @ 0");
   // A byte read from the host before spinning: the step prompt.
   bench.SetEditorText("hin a\nloop: jmp loop\n");
   bench.RunToEnd();
-  ASSERT_TRUE(bench.session != nullptr && bench.session->Ended());
-  ASSERT_FALSE(bench.failureExplanation.empty()) << bench.message;
+  ASSERT_TRUE(Stage(bench).session() != nullptr && Stage(bench).session()->Ended());
+  ASSERT_FALSE(Stage(bench).failureExplanation().empty()) << Stage(bench).message();
   EXPECT_EQ(Prompt(bench), "8: F6 Step: one line. @ 0");
 }
 
@@ -201,27 +202,27 @@ TEST_F(BenchCoach, CoachProgressPutsTheFirmwareIntoAStage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ticket) + " " + c.stage);
     Bench& bench = OpenAt(c.ticket, 0);
-    bench.CoachProgress(c.stage);
-    EXPECT_EQ(bench.source, c.source);
+    Stage(bench).CoachProgress(c.stage);
+    EXPECT_EQ(Stage(bench).source(), c.source);
     EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), c.source);
     EXPECT_EQ(Prompt(bench), c.prompt);
   }
   // "test2" selects the second test and runs it.
   Bench& bench = OpenAt(kLoopback, 1);
-  bench.CoachProgress("test2");
-  EXPECT_EQ(bench.source, "; Read a byte, send it back.\nrx a\ntx a");
-  ASSERT_NE(bench.session, nullptr);
-  EXPECT_EQ(bench.session->TestIndex(), 1);
-  EXPECT_TRUE(bench.session->Ended());
+  Stage(bench).CoachProgress("test2");
+  EXPECT_EQ(Stage(bench).source(), "; Read a byte, send it back.\nrx a\ntx a");
+  ASSERT_NE(Stage(bench).session(), nullptr);
+  EXPECT_EQ(Stage(bench).session()->TestIndex(), 1);
+  EXPECT_TRUE(Stage(bench).session()->Ended());
 }
 
 TEST_F(BenchCoach, TheGhostLineIsReplacedInTheLoadedText) {
   Bench& bench = OpenAt(kLoopback, 0);
-  bench.loadedText = "; a\r\n\nstart\n";
-  bench.ghostLine = 2;
-  EXPECT_EQ(bench.ComposeWithGhostLine("rx a\n"), "; a\nrx a\nstart\n");
-  bench.ghostLine = 4;
-  EXPECT_EQ(bench.ComposeWithGhostLine("end"), "; a\n\nstart\nend");
+  Stage(bench).loadedText() = "; a\r\n\nstart\n";
+  Stage(bench).ghostLine() = 2;
+  EXPECT_EQ(Stage(bench).ComposeWithGhostLine("rx a\n"), "; a\nrx a\nstart\n");
+  Stage(bench).ghostLine() = 4;
+  EXPECT_EQ(Stage(bench).ComposeWithGhostLine("end"), "; a\n\nstart\nend");
 }
 
 TEST_F(BenchCoach, TheRegisterIndexOfTheCoachEntry) {
@@ -230,9 +231,9 @@ TEST_F(BenchCoach, TheRegisterIndexOfTheCoachEntry) {
   for (const auto& [name, index] : cases) {
     shell->FindCoach(kLoopback)->register_name = name;
     Bench& bench = OpenAt(kLoopback, 0);
-    EXPECT_EQ(bench.CoachRegisterIndex(), index) << name;
+    EXPECT_EQ(Stage(bench).CoachRegisterIndex(), index) << name;
   }
-  EXPECT_EQ(OpenAt(kCarrier, 0).CoachRegisterIndex(), -1);
+  EXPECT_EQ(Stage(OpenAt(kCarrier, 0)).CoachRegisterIndex(), -1);
 }
 
 TEST(CoachText, LineOfAndAsciiLower) {

@@ -12,6 +12,7 @@
 #include "game/bench/results.h"
 #include "game/screen/virtual_keys.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/element/element.h"
 #include "toolkit/host/headless_host.h"
@@ -34,7 +35,7 @@ class BenchInHost : public BenchHost {
   // Bench's layout would put them.
   Bench& OpenLoopback(std::int32_t textRows) {
     Bench& bench = Open("1-02-loopback");
-    bench.textRect = CellRect{.x = 2, .y = 4, .width = 60, .height = textRows};
+    Stage(bench).textRect() = CellRect{.x = 2, .y = 4, .width = 60, .height = textRows};
     return bench;
   }
 
@@ -54,10 +55,10 @@ TEST_F(BenchInHost, TypingAndVerifyingInTheHostClosesTheTicket) {
   for (wchar_t c : std::wstring(L"rx a")) host.Char(c, 0);
   host.KeyDown(Vk::Enter, 0, vx::ui::HeadlessHost::KeyRepeat::No);
   for (wchar_t c : std::wstring(L"tx a")) host.Char(c, 0);
-  EXPECT_EQ(bench.message, "Assembled: 0 errors, 2 lines.");
+  EXPECT_EQ(Stage(bench).message(), "Assembled: 0 errors, 2 lines.");
 
   bench.StartVerify();
-  for (int frame = 0; frame < 5 && bench.verifying; ++frame) shell->Update(0.02);
+  for (int frame = 0; frame < 5 && Stage(bench).verifying(); ++frame) shell->Update(0.02);
   Results* results = dynamic_cast<Results*>(shell->TopScreen());
   ASSERT_NE(results, nullptr);
   tb::Progress saved;
@@ -88,7 +89,7 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
   bench.SetEditorText(text);
   vx::ui::CodeEditor& editor = *shell->editor();
   // The painted layout gives the editor its text rows.
-  const std::int32_t rows = bench.textRect.height;
+  const std::int32_t rows = Stage(bench).textRect().height;
   ASSERT_GE(rows, 4);
   const float rowHeight = editor.ViewportRect().height / static_cast<float>(rows);
   ASSERT_GT(rowHeight, 0.0f);
@@ -98,7 +99,7 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
     vx::ui::EditorViewState view = editor.SaveViewState();
     view.scrollY = top * rowHeight;
     editor.RestoreViewState(view);
-    ASSERT_EQ(bench.EditorTopLine(), static_cast<std::uint32_t>(top));
+    ASSERT_EQ(Stage(bench).EditorTopLine(), static_cast<std::uint32_t>(top));
   };
   struct Case {
     std::int32_t line;
@@ -113,8 +114,8 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
                         Case{1, 3, 0}}) {
     SCOPED_TRACE(c.line);
     place(c.line, c.top);
-    bench.KeepCursorVisible();
-    EXPECT_EQ(bench.EditorTopLine(), c.expectedTop);
+    Stage(bench).KeepCursorVisible();
+    EXPECT_EQ(Stage(bench).EditorTopLine(), c.expectedTop);
     EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
   }
 }
@@ -128,8 +129,8 @@ TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
   ASSERT_TRUE(host.RenderFrame());
   // The coach asks for the ghost text, and the editor has the keyboard on
   // the ghost line.
-  EXPECT_EQ(bench.coachStep, 1);
-  EXPECT_EQ(bench.coachPrompt, "Type rx a on line 2.");
+  EXPECT_EQ(Stage(bench).coachStep(), 1);
+  EXPECT_EQ(Stage(bench).coachPrompt(), "Type rx a on line 2.");
   ASSERT_TRUE(shell->editorFocused());
   host.Focus(shell->editor().get());
   ASSERT_EQ(host.FocusedElement(), shell->editor().get());
@@ -138,25 +139,25 @@ TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
   for (wchar_t c : std::wstring(L"rx a")) host.Char(c, 0);
   host.KeyDown(Vk::Enter, 0, vx::ui::HeadlessHost::KeyRepeat::No);
   for (wchar_t c : std::wstring(L"tx a")) host.Char(c, 0);
-  EXPECT_EQ(bench.source, "; Read a byte, send it back.\nrx a\ntx a");
+  EXPECT_EQ(Stage(bench).source(), "; Read a byte, send it back.\nrx a\ntx a");
   shell->Update(0.01);
-  EXPECT_EQ(bench.coachPrompt, "F5 Run.");
+  EXPECT_EQ(Stage(bench).coachPrompt(), "F5 Run.");
 
   const std::uint32_t f5 = Vk::F1 + 4;
   const std::uint32_t f8 = Vk::F1 + 7;
   host.KeyDown(f5, 0, vx::ui::HeadlessHost::KeyRepeat::No);
-  EXPECT_EQ(bench.message, "Running Test 1 of " + std::to_string(bench.mission->tests.size()) + ": " +
-                               bench.mission->tests[0].name + ".");
+  EXPECT_EQ(Stage(bench).message(), "Running Test 1 of " + std::to_string(Stage(bench).mission()->tests.size()) + ": " +
+                               Stage(bench).mission()->tests[0].name + ".");
   shell->Update(0.01);
-  ASSERT_TRUE(bench.running);
+  ASSERT_TRUE(Stage(bench).running());
   host.KeyDown(f5, 0, vx::ui::HeadlessHost::KeyRepeat::No);
-  ASSERT_NE(bench.session, nullptr);
-  EXPECT_FALSE(bench.running);
-  EXPECT_EQ(bench.message, "Paused at tick " + std::to_string(bench.session->Tick()) + ".");
+  ASSERT_NE(Stage(bench).session(), nullptr);
+  EXPECT_FALSE(Stage(bench).running());
+  EXPECT_EQ(Stage(bench).message(), "Paused at tick " + std::to_string(Stage(bench).session()->Tick()) + ".");
 
   host.KeyDown(f8, 0, vx::ui::HeadlessHost::KeyRepeat::No);
-  EXPECT_TRUE(bench.verifying);
-  for (int frame = 0; frame < 5 && bench.verifying; ++frame) shell->Update(0.02);
+  EXPECT_TRUE(Stage(bench).verifying());
+  for (int frame = 0; frame < 5 && Stage(bench).verifying(); ++frame) shell->Update(0.02);
   ASSERT_NE(dynamic_cast<Results*>(shell->TopScreen()), nullptr);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "; Read a byte, send it back.\nrx a\ntx a");
 }

@@ -14,6 +14,7 @@
 #include "game/shell/gamepad.h"
 #include "game/shell/status_text.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/element/element.h"
 
@@ -58,7 +59,7 @@ class BenchKeys : public BenchHost {
     shell->SetViKeys();
     Bench& bench = Open(kLoopback);
     EXPECT_EQ(shell->UnlockStage(), stage);
-    bench.wide = layout == Layout::Wide;
+    Stage(bench).wide() = layout == Layout::Wide;
     bench.SetEditorText(kEcho);
     if (before == Before::Running) bench.StartRun();
     shell->ClearToast();
@@ -66,34 +67,34 @@ class BenchKeys : public BenchHost {
     return bench;
   }
 
-  Snapshot Take(const Bench& bench) const {
-    return Snapshot{.running = bench.running,
-                    .focus = bench.trace.focus,
-                    .zoom = bench.trace.zoom + bench.trace.pendingZoom,
-                    .side = bench.sidePane,
-                    .slot = bench.slot,
-                    .test = bench.selectedTest,
+  Snapshot Take(Bench& bench) const {
+    return Snapshot{.running = Stage(bench).running(),
+                    .focus = Stage(bench).trace().focus,
+                    .zoom = Stage(bench).trace().zoom + Stage(bench).trace().pendingZoom,
+                    .side = Stage(bench).sidePane(),
+                    .slot = Stage(bench).slot(),
+                    .test = Stage(bench).selectedTest(),
                     .journal = journal.size()};
   }
 
   // What changed since the snapshot, as a comma-separated list; screens the
   // action opened are named by their journal names. Completes a pending
   // screen switch, so the Bench may be gone afterwards.
-  std::string Effects(const Snapshot& before, const Bench& bench) {
+  std::string Effects(const Snapshot& before, Bench& bench) {
     std::vector<std::string> effects;
-    if (!before.running && bench.running) effects.push_back("run");
-    if (before.running && !bench.running && bench.message.rfind("Paused", 0) == 0) effects.push_back("paused");
-    if (!before.running && bench.session != nullptr && !bench.running && !bench.session->Ended()) {
+    if (!before.running && Stage(bench).running()) effects.push_back("run");
+    if (before.running && !Stage(bench).running() && Stage(bench).message().rfind("Paused", 0) == 0) effects.push_back("paused");
+    if (!before.running && Stage(bench).session() != nullptr && !Stage(bench).running() && !Stage(bench).session()->Ended()) {
       effects.push_back("step");
     }
-    if (bench.session != nullptr && bench.session->Ended()) effects.push_back("fast");
-    if (bench.verifying) effects.push_back("verify");
-    if (bench.sidePane != before.side) effects.push_back("side");
-    if (bench.trace.focus != before.focus) effects.push_back("cursor");
-    if (bench.trace.zoom + bench.trace.pendingZoom != before.zoom) effects.push_back("zoom");
-    if (bench.slot != before.slot) effects.push_back("slot " + std::to_string(bench.slot + 1));
-    if (bench.selectedTest != before.test) effects.push_back("test " + std::to_string(bench.selectedTest + 1));
-    if (bench.message == "Reset to tick 0.") effects.push_back("reset");
+    if (Stage(bench).session() != nullptr && Stage(bench).session()->Ended()) effects.push_back("fast");
+    if (Stage(bench).verifying()) effects.push_back("verify");
+    if (Stage(bench).sidePane() != before.side) effects.push_back("side");
+    if (Stage(bench).trace().focus != before.focus) effects.push_back("cursor");
+    if (Stage(bench).trace().zoom + Stage(bench).trace().pendingZoom != before.zoom) effects.push_back("zoom");
+    if (Stage(bench).slot() != before.slot) effects.push_back("slot " + std::to_string(Stage(bench).slot() + 1));
+    if (Stage(bench).selectedTest() != before.test) effects.push_back("test " + std::to_string(Stage(bench).selectedTest() + 1));
+    if (Stage(bench).message() == "Reset to tick 0.") effects.push_back("reset");
     if (!shell->toastText().empty()) effects.push_back("toast " + shell->toastText());
     shell->Update(0);
     for (std::size_t i = before.journal; i < journal.size(); ++i) {
@@ -181,7 +182,7 @@ TEST_F(BenchKeys, EveryKeyOfTheMapByStageAndRoad) {
     Bench& bench = OpenAt(c.stage, c.vi, c.layout, c.before);
     const Snapshot before = Take(bench);
     const vx::ui::KeyEvent event{.virtual_key = c.key, .modifiers = c.modifiers};
-    const bool taken = c.road == Road::Editor ? bench.OnEditorKey(event) : bench.OnKey(event);
+    const bool taken = c.road == Road::Editor ? Stage(bench).OnEditorKey(event) : bench.OnKey(event);
     EXPECT_EQ(taken, c.taken);
     EXPECT_EQ(Effects(before, bench), c.effect);
   }
@@ -194,7 +195,7 @@ TEST_F(BenchKeys, TheEditorOffersItsKeysToTheBench) {
   // A locked key is taken by the hook and never edits; F5 runs.
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = F(6)}));
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = F(5)}));
-  EXPECT_TRUE(bench.running);
+  EXPECT_TRUE(Stage(bench).running());
   EXPECT_EQ(editor.text, text);
   // Enter is edited as usual, after the return click.
   bench.PauseRun();
@@ -202,7 +203,7 @@ TEST_F(BenchKeys, TheEditorOffersItsKeysToTheBench) {
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Enter, 0.8f}}));
   EXPECT_NE(editor.text, text);
-  EXPECT_NEAR(bench.lastClickAt, bench.clock + 0.05, 1e-9);
+  EXPECT_NEAR(Stage(bench).lastClickAt(), Stage(bench).clock() + 0.05, 1e-9);
 }
 
 TEST_F(BenchKeys, EscInTheEditorGoesToThePopupsAndToViFirst) {
@@ -210,13 +211,13 @@ TEST_F(BenchKeys, EscInTheEditorGoesToThePopupsAndToViFirst) {
   {
     Bench& bench = OpenAt(0);
     shell->editor()->completionOpen = 1;
-    EXPECT_FALSE(bench.OnEditorKey(esc));
+    EXPECT_FALSE(Stage(bench).OnEditorKey(esc));
     shell->editor()->completionOpen = 0;
     shell->editor()->findOpen = 1;
-    EXPECT_FALSE(bench.OnEditorKey(esc));
+    EXPECT_FALSE(Stage(bench).OnEditorKey(esc));
     shell->editor()->findOpen = 0;
     const Snapshot before = Take(bench);
-    EXPECT_TRUE(bench.OnEditorKey(esc));
+    EXPECT_TRUE(Stage(bench).OnEditorKey(esc));
     EXPECT_EQ(Effects(before, bench), "pause");
   }
   {
@@ -236,10 +237,10 @@ TEST_F(BenchKeys, EscInTheEditorGoesToThePopupsAndToViFirst) {
     // A pending vi command keeps Esc for the editor; while running Esc pauses.
     Bench& bench = OpenAt(0, Vi::On, Layout::Wide, Before::Running);
     shell->editor()->HandleViInput('d');
-    EXPECT_FALSE(bench.OnEditorKey(esc));
+    EXPECT_FALSE(Stage(bench).OnEditorKey(esc));
     shell->editor()->HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
     const Snapshot before = Take(bench);
-    EXPECT_TRUE(bench.OnEditorKey(esc));
+    EXPECT_TRUE(Stage(bench).OnEditorKey(esc));
     EXPECT_EQ(Effects(before, bench), "paused");
   }
 }
@@ -253,7 +254,7 @@ TEST_F(BenchKeys, TheViCommandLineRunsBenchCommands) {
   type(L":verify");
   ASSERT_EQ(DescribeEditorMode(ViKeys::On, editor.ViStatusText()).prompt, ':');
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
-  EXPECT_TRUE(bench.verifying);
+  EXPECT_TRUE(Stage(bench).verifying());
   EXPECT_EQ(editor.viState.commandLineActive, 0);
   // Backspace on an empty command line closes it.
   type(L":");
@@ -264,27 +265,27 @@ TEST_F(BenchKeys, TheViCommandLineRunsBenchCommands) {
 
 TEST_F(BenchKeys, PageKeysOfThePanelsScrollTheSpecPane) {
   Bench& bench = OpenAt(0);
-  bench.specScroll.rect = CellRect{.x = 1, .y = 2, .width = 40, .height = 10};
+  Stage(bench).specScroll().rect = CellRect{.x = 1, .y = 2, .width = 40, .height = 10};
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageDown}));
-  EXPECT_EQ(bench.specScroll.first, 9);
+  EXPECT_EQ(Stage(bench).specScroll().first, 9);
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageUp}));
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageUp}));
-  EXPECT_EQ(bench.specScroll.first, 0);
+  EXPECT_EQ(Stage(bench).specScroll().first, 0);
   // A one-row pane still moves by one line.
-  bench.specScroll.rect.height = 1;
+  Stage(bench).specScroll().rect.height = 1;
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::PageDown}));
-  EXPECT_EQ(bench.specScroll.first, 1);
+  EXPECT_EQ(Stage(bench).specScroll().first, 1);
 }
 
 TEST_F(BenchKeys, OtherKeysOfThePanelsGoToTheForm) {
   Bench& bench = OpenAt(0);
   // The run panel's Run and Verify buttons side by side, Run focused.
-  bench.form.AddButton(3, 10, 20, 8, "Run", false, true);
-  bench.form.AddButton(6, 20, 20, 10, "Verify", false, true);
-  bench.form.focusedId = 3;
+  Stage(bench).form().AddButton(3, 10, 20, 8, "Run", false, true);
+  Stage(bench).form().AddButton(6, 20, 20, 10, "Verify", false, true);
+  Stage(bench).form().focusedId = 3;
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::Right}));
-  EXPECT_EQ(bench.form.focusedId, 6u);
-  EXPECT_TRUE(bench.focusShown);
+  EXPECT_EQ(Stage(bench).form().focusedId, 6u);
+  EXPECT_TRUE(Stage(bench).focusShown());
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Move, 0.6f}}));
   const Snapshot before = Take(bench);
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
@@ -318,7 +319,7 @@ TEST_F(BenchKeys, ViCommands) {
     SCOPED_TRACE(std::string("stage ") + std::to_string(c.stage) + " :" + c.command);
     Bench& bench = OpenAt(c.stage, Vi::On);
     const Snapshot before = Take(bench);
-    bench.RunViCommand(c.command);
+    Stage(bench).RunViCommand(c.command);
     const bool alert = std::string(c.effect).starts_with("toast Not");
     if (std::string(c.effect).starts_with("toast")) {
       EXPECT_EQ(shell->toastKind(), alert ? ToastKind::Alert : ToastKind::Notice);
@@ -327,11 +328,11 @@ TEST_F(BenchKeys, ViCommands) {
   }
   // ":w" wrote the firmware; ":r" while running pauses.
   Bench& bench = OpenAt(0, Vi::On, Layout::Wide, Before::Running);
-  bench.RunViCommand("w");
+  Stage(bench).RunViCommand("w");
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), kEcho);
   shell->ClearToast();
   const Snapshot before = Take(bench);
-  bench.RunViCommand("r");
+  Stage(bench).RunViCommand("r");
   EXPECT_EQ(Effects(before, bench), "paused");
 }
 
@@ -339,18 +340,18 @@ TEST_F(BenchKeys, SavingIntoAnUnwritableFolderLeavesTheFailureToast) {
   Bench& bench = OpenAt(1);
   // A file where the firmware folder belongs: every write fails.
   ASSERT_TRUE(tb::WriteFileAtomically((folder / "firmware").string(), "in the way"));
-  EXPECT_TRUE(bench.OnEditorKey(vx::ui::KeyEvent{.virtual_key = Letter('S'), .modifiers = kCtrl}));
+  EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = Letter('S'), .modifiers = kCtrl}));
   EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
   EXPECT_EQ(shell->toastText().rfind("Firmware could not be saved: ", 0), 0u) << shell->toastText();
   shell->ClearToast();
-  bench.RunViCommand("w");
+  Stage(bench).RunViCommand("w");
   EXPECT_EQ(shell->toastText().rfind("Firmware could not be saved: ", 0), 0u) << shell->toastText();
   // ":wq" stays on the Bench rather than drop the unsaved firmware.
   const Snapshot before = Take(bench);
-  bench.RunViCommand("wq");
+  Stage(bench).RunViCommand("wq");
   EXPECT_EQ(Effects(before, bench).rfind("toast Firmware could not be saved: ", 0), 0u);
   EXPECT_EQ(shell->BaseScreen(), &bench);
-  EXPECT_TRUE(bench.dirty);
+  EXPECT_TRUE(Stage(bench).dirty());
 }
 
 TEST_F(BenchKeys, SavingInARunThatKeepsNoFilesSaysSaved) {
@@ -358,9 +359,9 @@ TEST_F(BenchKeys, SavingInARunThatKeepsNoFilesSaysSaved) {
   Start(RunKind::Automation, Destinations::Recorded);
   Bench& bench = Open(kLoopback);
   bench.SetEditorText(kEcho);
-  EXPECT_TRUE(bench.OnEditorKey(vx::ui::KeyEvent{.virtual_key = Letter('S'), .modifiers = kCtrl}));
+  EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = Letter('S'), .modifiers = kCtrl}));
   EXPECT_EQ(shell->toastText(), "Firmware saved.");
-  EXPECT_FALSE(bench.dirty);
+  EXPECT_FALSE(Stage(bench).dirty());
   EXPECT_FALSE(std::filesystem::exists(folder / "firmware"));
 }
 
@@ -394,7 +395,7 @@ TEST_F(BenchKeys, ControllerButtons) {
   Bench& bench = OpenAt(1);
   bench.SelectTest(1);
   bench.OnGamepad(PadButton::LeftShoulder, GamepadState{}, 0.0);
-  EXPECT_EQ(bench.selectedTest, 0);
+  EXPECT_EQ(Stage(bench).selectedTest(), 0);
 }
 
 // The hints as "key label" pairs joined with " | "; "!" marks a disabled
@@ -451,7 +452,7 @@ TEST_F(BenchKeys, StatusHintsFollowTheRunThePaneAndTheCoach) {
   EXPECT_EQ(status.menu[0].label, "~B~oard");
   EXPECT_EQ(status.menu[0].virtualKey, Letter('B'));
   EXPECT_EQ(status.menu[0].modifiers, kAlt);
-  EXPECT_EQ(status.menu[1].label, "1-02 " + bench.mission->title);
+  EXPECT_EQ(status.menu[1].label, "1-02 " + Stage(bench).mission()->title);
   EXPECT_EQ(status.menu[1].virtualKey, 0u);
   // The hints send the keys they name; the trace hint sends Alt+Right.
   const std::vector<std::uint32_t> keys = {F(1), F(2), F(5), F(6), F(8), Vk::Right};
@@ -462,14 +463,14 @@ TEST_F(BenchKeys, StatusHintsFollowTheRunThePaneAndTheCoach) {
   // The register prompt with the card pane hidden highlights F2; the card
   // side pane turns the hint into "Spec".
   bench.SetEditorText("rx a\n");
-  bench.UpdateCoach();
-  ASSERT_EQ(bench.coachStep, 6);
+  Stage(bench).UpdateCoach();
+  ASSERT_EQ(Stage(bench).coachStep(), 6);
   status = StatusInfo{};
   bench.DescribeStatus(status);
   EXPECT_EQ(Hints(status), "F1 Help | *F2 Card | F5 Run | F6 Step | F8 Verify | Alt+←→ Trace");
-  bench.sidePane = 1;
+  Stage(bench).sidePane() = 1;
   bench.StartRun();
-  bench.UpdateCoach();
+  Stage(bench).UpdateCoach();
   status = StatusInfo{};
   bench.DescribeStatus(status);
   EXPECT_EQ(Hints(status), "F1 Help | F2 Spec | F5 Pause | F6 Step | F8 Verify | Alt+←→ Trace");

@@ -6,6 +6,7 @@
 #include "card/tickets/mission.h"
 #include "game/bench/trace_view.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 
 namespace Vesk::testing {
 namespace {
@@ -44,33 +45,33 @@ TEST_F(BenchLayout, PaneWidthsFollowTheAreaAndTheStage) {
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " columns, stage " + std::to_string(c.stage));
     SetStage(c.stage);
-    bench.sidePane = c.sidePane;
-    bench.Layout({0, 1, c.width, 48});
-    EXPECT_EQ(bench.wide, c.wide);
-    EXPECT_EQ(bench.specRect.width, c.spec);
-    EXPECT_EQ(bench.editorRect.width, c.editor);
-    EXPECT_EQ(bench.cardRect.width, c.card);
-    EXPECT_EQ(bench.referenceEditorWidth, c.reference);
+    Stage(bench).sidePane() = c.sidePane;
+    Stage(bench).Layout({0, 1, c.width, 48});
+    EXPECT_EQ(Stage(bench).wide(), c.wide);
+    EXPECT_EQ(Stage(bench).specRect().width, c.spec);
+    EXPECT_EQ(Stage(bench).editorRect().width, c.editor);
+    EXPECT_EQ(Stage(bench).cardRect().width, c.card);
+    EXPECT_EQ(Stage(bench).referenceEditorWidth(), c.reference);
     // The panes sit side by side from the area's left edge, in order.
-    const CellRect& first = c.spec > 0 && c.wide ? bench.specRect : bench.editorRect;
+    const CellRect& first = c.spec > 0 && c.wide ? Stage(bench).specRect() : Stage(bench).editorRect();
     EXPECT_EQ(first.x, 0);
-    const std::int32_t secondX = c.wide ? bench.editorRect.x : (c.spec > 0 ? bench.specRect : bench.cardRect).x;
+    const std::int32_t secondX = c.wide ? Stage(bench).editorRect().x : (c.spec > 0 ? Stage(bench).specRect() : Stage(bench).cardRect()).x;
     EXPECT_EQ(secondX, c.wide ? c.spec : c.editor);
   }
 }
 
 TEST_F(BenchLayout, TheLinePaneTakesItsLanesOrFourRowsInAShortArea) {
   Bench& bench = OpenAt(1);
-  const std::int32_t lanes = TraceRowsNeeded(*bench.mission);
-  bench.Layout({0, 1, 160, 48});
-  EXPECT_EQ(bench.lineRect.height, lanes + 2);
-  EXPECT_EQ(bench.lineRect.y, 1 + 48 - (lanes + 2));
-  EXPECT_EQ(bench.editorRect.height, 48 - (lanes + 2));
-  EXPECT_EQ(bench.lineRect.width, 160);
+  const std::int32_t lanes = TraceRowsNeeded(*Stage(bench).mission());
+  Stage(bench).Layout({0, 1, 160, 48});
+  EXPECT_EQ(Stage(bench).lineRect().height, lanes + 2);
+  EXPECT_EQ(Stage(bench).lineRect().y, 1 + 48 - (lanes + 2));
+  EXPECT_EQ(Stage(bench).editorRect().height, 48 - (lanes + 2));
+  EXPECT_EQ(Stage(bench).lineRect().width, 160);
   for (const std::int32_t height : {14, 12, 6}) {
-    bench.Layout({0, 1, 160, height});
-    EXPECT_EQ(bench.lineRect.height, 4) << height;
-    EXPECT_EQ(bench.specRect.height, height - 4) << height;
+    Stage(bench).Layout({0, 1, 160, height});
+    EXPECT_EQ(Stage(bench).lineRect().height, 4) << height;
+    EXPECT_EQ(Stage(bench).specRect().height, height - 4) << height;
   }
 }
 
@@ -80,14 +81,14 @@ TEST_F(BenchLayout, TestTabsStopBeforeTheLineTitle) {
     Canvas canvas(width, 50);
     Painter painter = canvas.MakePainter();
     bench.Paint(painter);
-    ASSERT_EQ(bench.testTabRects.size(), static_cast<std::size_t>(tabs)) << width;
-    const std::string row = canvas.Row(bench.lineRect.y);
+    ASSERT_EQ(Stage(bench).testTabRects().size(), static_cast<std::size_t>(tabs)) << width;
+    const std::string row = canvas.Row(Stage(bench).lineRect().y);
     const std::size_t title = row.find(" LINE ");
     ASSERT_NE(title, std::string::npos) << row;
-    const CellRect& last = bench.testTabRects.back();
+    const CellRect& last = Stage(bench).testTabRects().back();
     EXPECT_LT(last.x + last.width, static_cast<std::int32_t>(title)) << row;
     EXPECT_EQ(row.substr(2, 3), " 1 ");
-    EXPECT_EQ(row.substr(static_cast<std::size_t>(bench.testTabRects[1].x), 3), " 2 ");
+    EXPECT_EQ(row.substr(static_cast<std::size_t>(Stage(bench).testTabRects()[1].x), 3), " 2 ");
   }
 }
 

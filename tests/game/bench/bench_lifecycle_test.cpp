@@ -8,6 +8,7 @@
 #include "base/utf.h"
 #include "card/content/player_files.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 #include "toolkit/code_editor/code_editor.h"
 
 namespace Vesk::testing {
@@ -30,10 +31,10 @@ TEST_F(BenchHost, TheProgressEntryGivesTheSlotAndHints) {
     if (c.hasEntry) testing::Stage(*shell).progress().tickets[kLoopback] = tb::TicketProgress{.hints = c.hints, .slot = c.savedSlot};
     ASSERT_TRUE(tb::SaveFirmware(shell->userFolder(), kLoopback, 1, "rx a\ntx a\n"));
     Bench& bench = Open(kLoopback);
-    EXPECT_EQ(bench.slot, c.expectedSlot);
-    EXPECT_EQ(bench.hintsShown, static_cast<std::uint32_t>(c.hints));
-    EXPECT_EQ(bench.source, c.expectedSlot == 1 ? "rx a\ntx a\n" : kCoachedStart);
-    EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), bench.source);
+    EXPECT_EQ(Stage(bench).slot(), c.expectedSlot);
+    EXPECT_EQ(Stage(bench).hintsShown(), static_cast<std::uint32_t>(c.hints));
+    EXPECT_EQ(Stage(bench).source(), c.expectedSlot == 1 ? "rx a\ntx a\n" : kCoachedStart);
+    EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), Stage(bench).source());
     shell.reset();
   }
 }
@@ -41,25 +42,25 @@ TEST_F(BenchHost, TheProgressEntryGivesTheSlotAndHints) {
 TEST_F(BenchHost, EnteringHooksTheEditorAndNamesTheTicket) {
   Start();
   Bench& bench = Open(kLoopback);
-  EXPECT_EQ(bench.testStatus, std::vector<TestStatus>(bench.mission->tests.size(), TestStatus::NotRun));
-  EXPECT_EQ(shell->presence(), "Shift 1: " + bench.mission->title);
-  EXPECT_EQ(bench.message, "Assembled: 0 errors, 0 lines.");
-  EXPECT_EQ(bench.ghostLine, 2);  // the empty line after the coaching comment
-  EXPECT_EQ(bench.ghostText, "rx a");
+  EXPECT_EQ(Stage(bench).testStatus(), std::vector<TestStatus>(Stage(bench).mission()->tests.size(), TestStatus::NotRun));
+  EXPECT_EQ(shell->presence(), "Shift 1: " + Stage(bench).mission()->title);
+  EXPECT_EQ(Stage(bench).message(), "Assembled: 0 errors, 0 lines.");
+  EXPECT_EQ(Stage(bench).ghostLine(), 2);  // the empty line after the coaching comment
+  EXPECT_EQ(Stage(bench).ghostText(), "rx a");
   ASSERT_TRUE(shell->editor()->onTextChanged);
   shell->editor()->onTextChanged(L"rx a\ntx a\n");
-  EXPECT_EQ(bench.source, "rx a\ntx a\n");
-  EXPECT_EQ(bench.message, "Assembled: 0 errors, 2 lines.");
+  EXPECT_EQ(Stage(bench).source(), "rx a\ntx a\n");
+  EXPECT_EQ(Stage(bench).message(), "Assembled: 0 errors, 2 lines.");
   shell->editor()->onGutterClick(2);
-  EXPECT_EQ(bench.breakpoints, std::set<std::int32_t>{2});
+  EXPECT_EQ(Stage(bench).breakpoints(), std::set<std::int32_t>{2});
 }
 
 TEST_F(BenchHost, AnAssemblyErrorIsShownOnItsLine) {
   Start();
   Bench& bench = Open(kLoopback);
   bench.SetEditorText("rx a\nfly a\n");
-  EXPECT_TRUE(bench.messageIsFailure);
-  EXPECT_EQ(bench.message.rfind("Line 2: ", 0), 0u) << bench.message;
+  EXPECT_TRUE(Stage(bench).messageIsFailure());
+  EXPECT_EQ(Stage(bench).message().rfind("Line 2: ", 0), 0u) << Stage(bench).message();
   ASSERT_FALSE(shell->editor()->lineAnnotations.empty());
   EXPECT_EQ(shell->editor()->lineAnnotations[0].line, 2);
   EXPECT_EQ(shell->editor()->lineAnnotations[0].severity, vx::ui::kAnnotationError);
@@ -69,11 +70,11 @@ TEST_F(BenchHost, SwitchingToTheSameOrAMissingSlotDoesNothing) {
   Start();
   Bench& bench = Open(kLoopback);
   Heard();
-  bench.message = "kept";
+  Stage(bench).message() = "kept";
   bench.SwitchFirmwareSlot(0);
   bench.SwitchFirmwareSlot(3);
-  EXPECT_EQ(bench.slot, 0u);
-  EXPECT_EQ(bench.message, "kept");
+  EXPECT_EQ(Stage(bench).slot(), 0u);
+  EXPECT_EQ(Stage(bench).message(), "kept");
   EXPECT_TRUE(Heard().empty());
 }
 
@@ -85,13 +86,13 @@ TEST_F(BenchHost, SwitchingSavesTheSlotLeftAndOpensTheOther) {
   Heard();
   bench.SwitchFirmwareSlot(1);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx a\n");
-  EXPECT_EQ(bench.slot, 1u);
-  EXPECT_EQ(bench.source, kCoachedStart);
-  EXPECT_FALSE(bench.dirty);
-  EXPECT_TRUE(bench.breakpoints.empty());
+  EXPECT_EQ(Stage(bench).slot(), 1u);
+  EXPECT_EQ(Stage(bench).source(), kCoachedStart);
+  EXPECT_FALSE(Stage(bench).dirty());
+  EXPECT_TRUE(Stage(bench).breakpoints().empty());
   EXPECT_EQ(testing::Stage(*shell).progress().tickets[kLoopback].slot, 1);
-  EXPECT_EQ(bench.message, "Firmware slot 2.");
-  EXPECT_FALSE(bench.messageIsFailure);
+  EXPECT_EQ(Stage(bench).message(), "Firmware slot 2.");
+  EXPECT_FALSE(Stage(bench).messageIsFailure());
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Change, 1.0f}}));
 }
 
@@ -100,21 +101,21 @@ TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
   Bench& bench = Open(kLoopback);
   Run(0.1);
   Heard();
-  bench.OnEditorTextChanged("r");
+  Stage(bench).OnEditorTextChanged("r");
   Run(0.02);
-  bench.OnEditorTextChanged("rx");
+  Stage(bench).OnEditorTextChanged("rx");
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Key, 0.8f}}));
   Run(0.7);
   EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1")));
   Run(0.11);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx");
-  EXPECT_FALSE(bench.dirty);
+  EXPECT_FALSE(Stage(bench).dirty());
   Run(2.0);
   // A second write would have kept the first file as a backup.
   EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1.bak")));
   // An unchanged text is no edit: no click, nothing dirty.
-  bench.OnEditorTextChanged("rx");
-  EXPECT_FALSE(bench.dirty);
+  Stage(bench).OnEditorTextChanged("rx");
+  EXPECT_FALSE(Stage(bench).dirty());
   EXPECT_TRUE(Heard().empty());
 }
 
@@ -122,11 +123,11 @@ TEST_F(BenchHost, AnAutomationRunReadsAndWritesNothing) {
   ASSERT_TRUE(tb::SaveFirmware(folder.string(), kLoopback, 0, "halt\n"));
   Start(RunKind::Automation);
   Bench& bench = Open(kLoopback);
-  EXPECT_EQ(bench.source, kCoachedStart);
+  EXPECT_EQ(Stage(bench).source(), kCoachedStart);
   bench.SetEditorText("rx a\n");
   Run(1.0);
   bench.SwitchFirmwareSlot(2);
-  EXPECT_EQ(bench.source, kCoachedStart);
+  EXPECT_EQ(Stage(bench).source(), kCoachedStart);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "halt\n");
   EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.3.lc1")));
 }
@@ -160,8 +161,8 @@ TEST_F(BenchHost, AnUnknownTicketDoesNothing) {
   Start();
   shell->SetPresence("before");
   Bench& bench = Open("9-99-nowhere");
-  EXPECT_EQ(bench.mission, nullptr);
-  bench.OnEditorTextChanged("rx a");
+  EXPECT_EQ(Stage(bench).mission(), nullptr);
+  Stage(bench).OnEditorTextChanged("rx a");
   bench.SwitchFirmwareSlot(1);
   Run(1.0);
   shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "next"));
@@ -177,7 +178,7 @@ TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
   ASSERT_TRUE(tb::WriteFileAtomically((folder / "firmware").string(), "in the way"));
   bench.SetEditorText("rx a\n");
   Run(0.81);
-  EXPECT_TRUE(bench.dirty);
+  EXPECT_TRUE(Stage(bench).dirty());
   EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
   EXPECT_EQ(shell->toastText().rfind("Firmware could not be saved: cannot ", 0), 0u) << shell->toastText();
   shell->ClearToast();
@@ -187,12 +188,12 @@ TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
   EXPECT_NE(shell->toastText(), "");
   // A slot switch would lose the unsaved text: the Bench stays on its slot.
   bench.SwitchFirmwareSlot(1);
-  EXPECT_EQ(bench.slot, 0u);
-  EXPECT_EQ(bench.source, "rx a\n");
+  EXPECT_EQ(Stage(bench).slot(), 0u);
+  EXPECT_EQ(Stage(bench).source(), "rx a\n");
   std::filesystem::remove(folder / "firmware");
   std::filesystem::remove(folder / "firmware.bak");
   Run(5.1);
-  EXPECT_FALSE(bench.dirty);
+  EXPECT_FALSE(Stage(bench).dirty());
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx a\n");
 }
 
@@ -200,11 +201,11 @@ TEST_F(BenchHost, TheMusicCueFollowsCelebrationRunsAndVerifies) {
   Start();
   Bench& bench = Open(kLoopback);
   EXPECT_EQ(bench.MusicCue(), Cue::BenchIdle);
-  bench.verifying = true;
+  Stage(bench).verifying() = true;
   EXPECT_EQ(bench.MusicCue(), Cue::BenchRunning);
-  bench.celebrateUntil = shell->clock() + 8.0;
+  Stage(bench).celebrateUntil() = shell->clock() + 8.0;
   EXPECT_EQ(bench.MusicCue(), Cue::Celebration);
-  bench.verifying = false;
+  Stage(bench).verifying() = false;
 }
 
 }  // namespace

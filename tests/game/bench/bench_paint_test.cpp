@@ -7,6 +7,7 @@
 #include "card/tickets/mission.h"
 #include "game/bench/trace_view.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 
 namespace Vesk::testing {
 namespace {
@@ -54,14 +55,14 @@ TEST_F(BenchPaint, EachStageRevealsItsPanesAndControls) {
     const std::string screen = canvas.All();
     for (const char* title : {" SPEC ", " FIRMWARE ", " LINE "}) EXPECT_NE(screen.find(title), std::string::npos) << title;
     EXPECT_EQ(screen.find(" CARD ") != std::string::npos, c.card) << screen;
-    EXPECT_EQ(bench.testTabRects.size(), c.testTabs);
-    EXPECT_EQ(bench.slotTabRects[2].width == 3, c.slotTabs);
-    EXPECT_EQ(bench.zoomInRect.width == 3, c.zoom);
-    EXPECT_EQ(canvas.Row(bench.lineRect.y).find(" Whole ") != std::string::npos, c.zoom);
-    EXPECT_EQ(bench.shownButtons, c.buttons);
-    EXPECT_EQ(bench.traceRect.x, bench.lineRect.x + 1);
-    EXPECT_EQ(bench.traceRect.width, bench.lineRect.width - 2);
-    EXPECT_EQ(bench.trace.simpleView, c.stage < 2);
+    EXPECT_EQ(Stage(bench).testTabRects().size(), c.testTabs);
+    EXPECT_EQ(Stage(bench).slotTabRects()[2].width == 3, c.slotTabs);
+    EXPECT_EQ(Stage(bench).zoomInRect().width == 3, c.zoom);
+    EXPECT_EQ(canvas.Row(Stage(bench).lineRect().y).find(" Whole ") != std::string::npos, c.zoom);
+    EXPECT_EQ(Stage(bench).shownButtons(), c.buttons);
+    EXPECT_EQ(Stage(bench).traceRect().x, Stage(bench).lineRect().x + 1);
+    EXPECT_EQ(Stage(bench).traceRect().width, Stage(bench).lineRect().width - 2);
+    EXPECT_EQ(Stage(bench).trace().simpleView, c.stage < 2);
   }
 }
 
@@ -80,61 +81,61 @@ TEST_F(BenchPaint, WithThreeTicketsClosedTheGridShowsTheFourTitles) {
   EXPECT_GT(firmware, 43u);
   EXPECT_LT(firmware, 127u);
   EXPECT_GT(card, 127u);
-  EXPECT_NE(canvas.Row(bench.lineRect.y).find(" LINE "), std::string::npos);
-  EXPECT_EQ(bench.lineRect.y + bench.lineRect.height, 49);
+  EXPECT_NE(canvas.Row(Stage(bench).lineRect().y).find(" LINE "), std::string::npos);
+  EXPECT_EQ(Stage(bench).lineRect().y + Stage(bench).lineRect().height, 49);
 }
 
 TEST_F(BenchPaint, TestTabsShowTheirVerdictsAndZoomControlsTheirHover) {
   Bench& bench = OpenAt(2);
-  bench.testStatus = {TestStatus::Passed, TestStatus::Failed, TestStatus::NotRun,
+  Stage(bench).testStatus() = {TestStatus::Passed, TestStatus::Failed, TestStatus::NotRun,
                       TestStatus::NotRun, TestStatus::NotRun, TestStatus::NotRun};
-  bench.selectedTest = 2;
+  Stage(bench).selectedTest() = 2;
   PaintOn(bench);
   const Theme& theme = canvas.theme;
-  const CellRect& passed = bench.testTabRects[0];
+  const CellRect& passed = Stage(bench).testTabRects()[0];
   const Cell& check = At(passed.x + 2, passed.y);
   EXPECT_EQ(check.codePoint, U'\u221A');
   EXPECT_EQ(check.foreground, PackColor(theme.good));
-  EXPECT_EQ(At(bench.testTabRects[1].x + 1, passed.y).background, PackColor(theme.alert.background));
-  EXPECT_EQ(At(bench.testTabRects[2].x + 1, passed.y).background, PackColor(theme.window.selection.background));
-  EXPECT_EQ(At(bench.testTabRects[3].x + 1, passed.y).background, PackColor(theme.window.frameInactive.background));
+  EXPECT_EQ(At(Stage(bench).testTabRects()[1].x + 1, passed.y).background, PackColor(theme.alert.background));
+  EXPECT_EQ(At(Stage(bench).testTabRects()[2].x + 1, passed.y).background, PackColor(theme.window.selection.background));
+  EXPECT_EQ(At(Stage(bench).testTabRects()[3].x + 1, passed.y).background, PackColor(theme.window.frameInactive.background));
 
-  const CellRect zoomOut = bench.zoomOutRect;
-  EXPECT_EQ(canvas.Row(bench.lineRect.y).substr(static_cast<std::size_t>(zoomOut.x), 3), " - ");
-  bench.hasPointerCell = true;
-  bench.pointerCell = {zoomOut.x + 1, zoomOut.y};
+  const CellRect zoomOut = Stage(bench).zoomOutRect();
+  EXPECT_EQ(canvas.Row(Stage(bench).lineRect().y).substr(static_cast<std::size_t>(zoomOut.x), 3), " - ");
+  Stage(bench).hasPointerCell() = true;
+  Stage(bench).pointerCell() = {zoomOut.x + 1, zoomOut.y};
   PaintOn(bench);
   EXPECT_EQ(At(zoomOut.x + 1, zoomOut.y).background, PackColor(theme.window.selection.background));
   EXPECT_EQ(canvas.grid.statusHint, "Zoom out.");
-  bench.pointerCell = {bench.testTabRects[1].x, bench.lineRect.y};
+  Stage(bench).pointerCell() = {Stage(bench).testTabRects()[1].x, Stage(bench).lineRect().y};
   PaintOn(bench);
-  EXPECT_EQ(canvas.grid.statusHint, "Test 2: " + bench.mission->tests[1].name + ".");
+  EXPECT_EQ(canvas.grid.statusHint, "Test 2: " + Stage(bench).mission()->tests[1].name + ".");
 }
 
 TEST_F(BenchPaint, TheSpecPaneJumpsToItsHintsAndStylesItsLinks) {
   Bench& bench = OpenAt(1);
   PaintOn(bench);
-  ASSERT_TRUE(bench.specScroll.barShown);
-  EXPECT_EQ(bench.specScroll.first, 0);
-  bench.specJump = -3;
+  ASSERT_TRUE(Stage(bench).specScroll().barShown);
+  EXPECT_EQ(Stage(bench).specScroll().first, 0);
+  Stage(bench).specJump() = -3;
   PaintOn(bench);
-  EXPECT_EQ(bench.specJump, 0);
+  EXPECT_EQ(Stage(bench).specJump(), 0);
   std::int32_t tips = 0;
   std::int32_t hints = 0;
-  bench.BuildSpecRows(static_cast<std::uint32_t>(bench.specRect.width - 5), tips, hints);
-  EXPECT_EQ(bench.specScroll.first, std::min(hints, bench.specScroll.MaxFirst()));
+  Stage(bench).BuildSpecRows(static_cast<std::uint32_t>(Stage(bench).specRect().width - 5), tips, hints);
+  EXPECT_EQ(Stage(bench).specScroll().first, std::min(hints, Stage(bench).specScroll().MaxFirst()));
   // The Tips section with its four binder links.
-  bench.specJump = -2;
+  Stage(bench).specJump() = -2;
   PaintOn(bench);
-  EXPECT_EQ(bench.specScroll.first, std::min(tips, bench.specScroll.MaxFirst()));
-  ASSERT_EQ(bench.specLinks.size(), 4u);
+  EXPECT_EQ(Stage(bench).specScroll().first, std::min(tips, Stage(bench).specScroll().MaxFirst()));
+  ASSERT_EQ(Stage(bench).specLinks().size(), 4u);
   const Theme& theme = canvas.theme;
-  const CellRect link = bench.specLinks[0].rect;
-  EXPECT_EQ(bench.specLinks[0].id, 200);
+  const CellRect link = Stage(bench).specLinks()[0].rect;
+  EXPECT_EQ(Stage(bench).specLinks()[0].id, 200);
   EXPECT_EQ(At(link.x + 1, link.y).foreground, PackColor(theme.window.hotkey.foreground));
-  bench.form.hoveredId = 201;
+  Stage(bench).form().hoveredId = 201;
   PaintOn(bench);
-  const CellRect hovered = bench.specLinks[1].rect;
+  const CellRect hovered = Stage(bench).specLinks()[1].rect;
   EXPECT_EQ(At(hovered.x + 1, hovered.y).foreground, PackColor(theme.window.emphasis.foreground));
   EXPECT_EQ(canvas.grid.statusHint, "A binder page.");
 }
@@ -142,10 +143,10 @@ TEST_F(BenchPaint, TheSpecPaneJumpsToItsHintsAndStylesItsLinks) {
 TEST_F(BenchPaint, AMissingTicketShowsOneLineAndHidesTheEditor) {
   Start();
   Bench bench(*shell, "9-99-nowhere");
-  bench.textRect = {1, 1, 10, 10};
+  Stage(bench).textRect() = {1, 1, 10, 10};
   PaintOn(bench);
   EXPECT_EQ(canvas.Row(2).substr(1, 30), "Ticket not found: 9-99-nowhere");
-  EXPECT_EQ(bench.textRect.width, 0);
+  EXPECT_EQ(Stage(bench).textRect().width, 0);
   EXPECT_EQ(canvas.All().find(" SPEC "), std::string::npos);
 }
 
@@ -156,7 +157,7 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
   const CellStyle text = canvas.theme.window.label;
   painter.PutText(10, 5, "   ", plain);
   painter.PutText(13, 5, "ab", text);
-  bench.MarkCells(painter, {10, 5, 5, 2});
+  Stage(bench).MarkCells(painter, {10, 5, 5, 2});
   EXPECT_EQ(At(10, 5).foreground, PackColor(plain.background));
   EXPECT_EQ(At(13, 5).background, PackColor(text.foreground));
   EXPECT_EQ(At(13, 5).flags & 5, 5);
@@ -164,19 +165,19 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
 
   painter.PutText(10, 8, "   ", plain);
   painter.PutText(13, 8, "ab", text);
-  bench.MarkCellsSolid(painter, {10, 8, 5, 1});
+  Stage(bench).MarkCellsSolid(painter, {10, 8, 5, 1});
   for (std::int32_t c = 10; c < 15; ++c) {
     EXPECT_EQ(At(c, 8).foreground, PackColor(text.background)) << c;
     EXPECT_EQ(At(c, 8).background, PackColor(text.foreground)) << c;
   }
   painter.PutText(10, 9, "     ", plain);
-  bench.MarkCellsSolid(painter, {10, 9, 5, 1});  // all blank: as MarkCells
+  Stage(bench).MarkCellsSolid(painter, {10, 9, 5, 1});  // all blank: as MarkCells
   EXPECT_EQ(At(12, 9).background, PackColor(plain.foreground));
   // The modern look leaves the colours and lays a highlight panel over the row.
   canvas.grid.look = Look::Modern;
   const std::size_t shapes = canvas.grid.shapes.size();
   const std::uint32_t background = At(20, 12).background;
-  bench.MarkCells(painter, {20, 12, 4, 1});
+  Stage(bench).MarkCells(painter, {20, 12, 4, 1});
   EXPECT_EQ(At(20, 12).background, background);
   EXPECT_EQ(At(23, 12).flags & 0x105, 0x105);
   EXPECT_EQ(canvas.grid.shapes.size(), shapes + 1);
@@ -186,28 +187,28 @@ TEST_F(BenchPaint, TheCoachGhostAndMarksDrawOverTheEditor) {
   Bench& bench = OpenAt(1);
   testing::Stage(*shell).settings().motion = false;
   bench.SetEditorText("; Read a byte, send it back.\nrx");
-  bench.coachStep = 1;
-  bench.ghostLine = 2;
-  bench.ghostText = "rx a";
+  Stage(bench).coachStep() = 1;
+  Stage(bench).ghostLine() = 2;
+  Stage(bench).ghostText() = "rx a";
   PaintOn(bench);
   Painter painter = MakePainter();
   bench.PaintAboveEditor(painter);
-  const Cell& ghost = At(bench.textRect.x + 2, bench.textRect.y + 1);
+  const Cell& ghost = At(Stage(bench).textRect().x + 2, Stage(bench).textRect().y + 1);
   EXPECT_EQ(ghost.codePoint, U' ');
-  EXPECT_EQ(At(bench.textRect.x + 3, bench.textRect.y + 1).codePoint, U'a');
+  EXPECT_EQ(At(Stage(bench).textRect().x + 3, Stage(bench).textRect().y + 1).codePoint, U'a');
   EXPECT_EQ(ghost.foreground, PackColor(canvas.theme.editorGhost));
   EXPECT_EQ(UnpackColor(ghost.background).a, 0.0f);
   // The coach entry marks the RX lane's first byte while the ghost shows.
-  EXPECT_EQ(bench.trace.receiveMark, 0);
+  EXPECT_EQ(Stage(bench).trace().receiveMark, 0);
 
-  bench.coachStep = 3;  // run
+  Stage(bench).coachStep() = 3;  // run
   PaintOn(bench);
   painter = MakePainter();
-  const CellRect run = bench.buttonRects.at(3);
+  const CellRect run = Stage(bench).buttonRects().at(3);
   const std::uint32_t before = At(run.x, run.y).foreground;
   bench.PaintAboveEditor(painter);
   EXPECT_EQ(At(run.x, run.y).background, before);
-  EXPECT_EQ(bench.trace.receiveMark, -1);
+  EXPECT_EQ(Stage(bench).trace().receiveMark, -1);
 }
 
 }  // namespace

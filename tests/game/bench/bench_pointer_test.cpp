@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 
 namespace Vesk::testing {
 namespace {
@@ -50,101 +51,101 @@ class BenchPointer : public BenchHost {
 
 TEST_F(BenchPointer, ClicksActOnButtonsAndTabs) {
   Bench& bench = OpenAt(1);
-  EXPECT_TRUE(Click(bench, Inside(bench.buttonRects.at(3))));
-  EXPECT_TRUE(bench.running);
+  EXPECT_TRUE(Click(bench, Inside(Stage(bench).buttonRects().at(3))));
+  EXPECT_TRUE(Stage(bench).running());
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Start, 1.0f}}));
 
   Repaint(bench);
-  EXPECT_TRUE(Click(bench, Inside(bench.testTabRects[2])));
-  EXPECT_EQ(bench.selectedTest, 2);
+  EXPECT_TRUE(Click(bench, Inside(Stage(bench).testTabRects()[2])));
+  EXPECT_EQ(Stage(bench).selectedTest(), 2);
 
   Repaint(bench);
-  EXPECT_TRUE(Click(bench, Inside(bench.slotTabRects[1])));
-  EXPECT_EQ(bench.slot, 1u);
+  EXPECT_TRUE(Click(bench, Inside(Stage(bench).slotTabRects()[1])));
+  EXPECT_EQ(Stage(bench).slot(), 1u);
 }
 
 TEST_F(BenchPointer, ZoomControlsStepAndFitTheTrace) {
   Bench& bench = OpenAt(2);
-  const std::int32_t zoom = bench.trace.zoom;
-  EXPECT_TRUE(Click(bench, Inside(bench.zoomInRect)));
-  EXPECT_EQ(bench.trace.zoom, zoom - 1);
-  EXPECT_TRUE(Click(bench, Inside(bench.zoomOutRect)));
-  EXPECT_TRUE(Click(bench, Inside(bench.zoomOutRect)));
-  EXPECT_EQ(bench.trace.zoom, zoom + 1);
+  const std::int32_t zoom = Stage(bench).trace().zoom;
+  EXPECT_TRUE(Click(bench, Inside(Stage(bench).zoomInRect())));
+  EXPECT_EQ(Stage(bench).trace().zoom, zoom - 1);
+  EXPECT_TRUE(Click(bench, Inside(Stage(bench).zoomOutRect())));
+  EXPECT_TRUE(Click(bench, Inside(Stage(bench).zoomOutRect())));
+  EXPECT_EQ(Stage(bench).trace().zoom, zoom + 1);
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{
                          {InterfaceSound::Move, 0.6f}, {InterfaceSound::Move, 0.6f}, {InterfaceSound::Move, 0.6f}}));
-  bench.trace.start = 40;
-  EXPECT_TRUE(Click(bench, Inside(bench.wholeRect)));
-  EXPECT_EQ(bench.trace.start, 0);
+  Stage(bench).trace().start = 40;
+  EXPECT_TRUE(Click(bench, Inside(Stage(bench).wholeRect())));
+  EXPECT_EQ(Stage(bench).trace().start, 0);
 }
 
 TEST_F(BenchPointer, GutterClicksToggleBreakpointsOnlyOnLines) {
   Bench& bench = OpenAt(1);
-  const CellRect gutter = bench.gutterRect;
+  const CellRect gutter = Stage(bench).gutterRect();
   EXPECT_TRUE(Click(bench, At(gutter.x + 1, gutter.y + 1)));
-  EXPECT_EQ(bench.breakpoints, (std::set<std::int32_t>{2}));
+  EXPECT_EQ(Stage(bench).breakpoints(), (std::set<std::int32_t>{2}));
   // "rx a\ntx a\n" has three lines; the fourth row lies below the last.
   EXPECT_TRUE(Click(bench, At(gutter.x + 1, gutter.y + 3)));
   EXPECT_TRUE(Click(bench, At(gutter.x + 1, gutter.y + 2)));
-  EXPECT_EQ(bench.breakpoints, (std::set<std::int32_t>{2, 3}));
+  EXPECT_EQ(Stage(bench).breakpoints(), (std::set<std::int32_t>{2, 3}));
   EXPECT_TRUE(Click(bench, At(gutter.x + 1, gutter.y + 1)));
-  EXPECT_EQ(bench.breakpoints, (std::set<std::int32_t>{3}));
+  EXPECT_EQ(Stage(bench).breakpoints(), (std::set<std::int32_t>{3}));
 }
 
 TEST_F(BenchPointer, ABinderLinkOpensItsPage) {
   Bench& bench = OpenAt(1);
-  bench.specJump = -2;
+  Stage(bench).specJump() = -2;
   Repaint(bench);
-  ASSERT_FALSE(bench.specLinks.empty());
+  ASSERT_FALSE(Stage(bench).specLinks().empty());
   testing::Stage(*shell).editorFocused() = true;
-  EXPECT_TRUE(Click(bench, Inside(bench.specLinks[0].rect)));
+  EXPECT_TRUE(Click(bench, Inside(Stage(bench).specLinks()[0].rect)));
   EXPECT_FALSE(shell->editorFocused());
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Open, 1.0f}}));
 }
 
 TEST_F(BenchPointer, ASecondaryClickDoesNothing) {
   Bench& bench = OpenAt(1);
-  const CellRect gutter = bench.gutterRect;
-  for (const vx::Point point : {Inside(bench.buttonRects.at(3)), At(gutter.x + 1, gutter.y), Inside(bench.testTabRects[1])}) {
+  const CellRect gutter = Stage(bench).gutterRect();
+  for (const vx::Point point : {Inside(Stage(bench).buttonRects().at(3)), At(gutter.x + 1, gutter.y), Inside(Stage(bench).testTabRects()[1])}) {
     EXPECT_FALSE(bench.OnPointerDown(point, PointerButton::Secondary, 1));
     EXPECT_FALSE(bench.OnPointerUp(point, PointerButton::Secondary));
   }
-  EXPECT_FALSE(bench.running);
-  EXPECT_TRUE(bench.breakpoints.empty());
-  EXPECT_EQ(bench.selectedTest, 0);
+  EXPECT_FALSE(Stage(bench).running());
+  EXPECT_TRUE(Stage(bench).breakpoints().empty());
+  EXPECT_EQ(Stage(bench).selectedTest(), 0);
   EXPECT_TRUE(Heard().empty());
 }
 
 TEST_F(BenchPointer, TheWheelOverTheTraceWaitsForStageTwo) {
   Bench& bench = OpenAt(1);
-  const vx::Point trace = At(bench.trace.plot.x + 4, bench.trace.plot.y);
-  const std::int32_t zoom = bench.trace.zoom;
+  const vx::Point trace = At(Stage(bench).trace().plot.x + 4, Stage(bench).trace().plot.y);
+  const std::int32_t zoom = Stage(bench).trace().zoom;
   EXPECT_TRUE(bench.OnWheel(trace, 1.0f));
-  EXPECT_EQ(bench.trace.zoom, zoom);
+  EXPECT_EQ(Stage(bench).trace().zoom, zoom);
   SetStage(2);
   EXPECT_TRUE(bench.OnWheel(trace, 1.0f));
-  EXPECT_EQ(bench.trace.zoom, zoom - 1);
+  EXPECT_EQ(Stage(bench).trace().zoom, zoom - 1);
 }
 
 TEST_F(BenchPointer, TheWheelScrollsTheSpecPaneThreeRowsANotch) {
   Bench& bench = OpenAt(1);
-  const vx::Point spec = At(bench.specRect.x + 5, bench.specRect.y + 5);
+  const vx::Point spec = At(Stage(bench).specRect().x + 5, Stage(bench).specRect().y + 5);
   EXPECT_TRUE(bench.OnWheel(spec, -1.0f));
-  EXPECT_EQ(bench.specScroll.first, 3);
+  EXPECT_EQ(Stage(bench).specScroll().first, 3);
   EXPECT_TRUE(bench.OnWheel(spec, 0.5f));  // half a notch rounds away from zero
-  EXPECT_EQ(bench.specScroll.first, 1);
+  EXPECT_EQ(Stage(bench).specScroll().first, 1);
   EXPECT_TRUE(bench.OnWheel(spec, 5.0f));
-  EXPECT_EQ(bench.specScroll.first, 0);
+  EXPECT_EQ(Stage(bench).specScroll().first, 0);
   EXPECT_TRUE(bench.OnWheel(spec, -100.0f));
-  EXPECT_EQ(bench.specScroll.first, bench.specScroll.MaxFirst());
-  EXPECT_FALSE(bench.OnWheel(At(bench.editorRect.x + 10, bench.editorRect.y + 3), 1.0f));
+  EXPECT_EQ(Stage(bench).specScroll().first, Stage(bench).specScroll().MaxFirst());
+  EXPECT_FALSE(bench.OnWheel(At(Stage(bench).editorRect().x + 10, Stage(bench).editorRect().y + 3), 1.0f));
 }
 
 TEST_F(BenchPointer, TheSpecScrollBarScrollsThePane) {
   Bench& bench = OpenAt(1);
-  const ListScroll& scroll = bench.specScroll;
+  const ListScroll& scroll = Stage(bench).specScroll();
   ASSERT_TRUE(scroll.barShown);
-  const std::int32_t column = bench.specRect.x + bench.specRect.width - 2;
+  const std::int32_t column = Stage(bench).specRect().x + Stage(bench).specRect().width - 2;
   EXPECT_TRUE(Click(bench, At(column, scroll.rect.y + scroll.rect.height - 1)));  // the lower arrow
   EXPECT_EQ(scroll.first, 1);
   EXPECT_TRUE(Click(bench, At(column, scroll.rect.y)));  // the upper arrow
@@ -153,13 +154,13 @@ TEST_F(BenchPointer, TheSpecScrollBarScrollsThePane) {
 
 TEST_F(BenchPointer, MovesKeepThePointerCellForTheHints) {
   Bench& bench = OpenAt(2);
-  EXPECT_TRUE(bench.OnPointerMove(Inside(bench.zoomInRect)));
-  EXPECT_TRUE(bench.hasPointerCell);
-  EXPECT_EQ(bench.pointerCell.row, bench.zoomInRect.y);
+  EXPECT_TRUE(bench.OnPointerMove(Inside(Stage(bench).zoomInRect())));
+  EXPECT_TRUE(Stage(bench).hasPointerCell());
+  EXPECT_EQ(Stage(bench).pointerCell().row, Stage(bench).zoomInRect().y);
   Repaint(bench);
   EXPECT_EQ(canvas.grid.statusHint, "Zoom in.");
-  bench.OnPointerMove(Inside(bench.buttonRects.at(6)));
-  EXPECT_EQ(bench.form.hoveredId, 6u);
+  bench.OnPointerMove(Inside(Stage(bench).buttonRects().at(6)));
+  EXPECT_EQ(Stage(bench).form().hoveredId, 6u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "card/run/session.h"
 #include "game/screen/form.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 #include "toolkit/code_editor/code_editor.h"
 
 namespace Vesk::testing {
@@ -17,11 +18,11 @@ constexpr const char* kWrong = "rx a\ntx 1\n";  // fails test 1
 
 enum class RunState { Idle, Running, Paused, Finished, Verifying };
 
-RunState StateOf(const Bench& bench) {
-  if (bench.verifying) return RunState::Verifying;
-  if (bench.session == nullptr) return RunState::Idle;
-  if (bench.session->Ended()) return RunState::Finished;
-  return bench.running ? RunState::Running : RunState::Paused;
+RunState StateOf(Bench& bench) {
+  if (Stage(bench).verifying()) return RunState::Verifying;
+  if (Stage(bench).session() == nullptr) return RunState::Idle;
+  if (Stage(bench).session()->Ended()) return RunState::Finished;
+  return Stage(bench).running() ? RunState::Running : RunState::Paused;
 }
 
 class BenchRun : public BenchHost {
@@ -35,7 +36,7 @@ class BenchRun : public BenchHost {
     return bench;
   }
   static void Activate(Bench& bench, std::uint32_t item) {
-    bench.ApplyFormEvent(FormEvent{.id = item, .kind = FormEventKind::Activated});
+    Stage(bench).ApplyFormEvent(FormEvent{.id = item, .kind = FormEventKind::Activated});
   }
 };
 
@@ -81,12 +82,12 @@ TEST_F(BenchRun, EveryActionLeavesItsSoundAndMessage) {
     Bench& bench = OpenWith(c.source);
     c.before(bench);
     Heard();
-    bench.SetMessage("kept", MessageKind::Plain);
+    Stage(bench).SetMessage("kept", MessageKind::Plain);
     c.action(bench);
     EXPECT_EQ(Heard(), c.sounds);
     const std::string expected = c.message.empty() ? "kept" : c.message;
-    EXPECT_EQ(bench.message.substr(0, expected.size()), expected) << bench.message;
-    EXPECT_EQ(bench.messageIsFailure, c.failure);
+    EXPECT_EQ(Stage(bench).message().substr(0, expected.size()), expected) << Stage(bench).message();
+    EXPECT_EQ(Stage(bench).messageIsFailure(), c.failure);
     shell.reset();
   }
 }
@@ -128,14 +129,14 @@ TEST_F(BenchRun, TheRunMovesBetweenItsStates) {
     SCOPED_TRACE(c.name);
     Bench& bench = OpenWith(kEcho);
     c.setup(bench);
-    const std::uint32_t tickBefore = bench.session != nullptr ? bench.session->Tick() : 0;
-    const bool hadSession = bench.session != nullptr && !bench.session->Ended();
+    const std::uint32_t tickBefore = Stage(bench).session() != nullptr ? Stage(bench).session()->Tick() : 0;
+    const bool hadSession = Stage(bench).session() != nullptr && !Stage(bench).session()->Ended();
     c.event(bench);
     EXPECT_EQ(StateOf(bench), c.expected);
-    EXPECT_EQ(bench.history.tickStates.size(), bench.session != nullptr ? bench.session->Tick() : 0u);
-    EXPECT_EQ(bench.history.tickLines.size(), bench.history.tickStates.size());
+    EXPECT_EQ(Stage(bench).history().tickStates.size(), Stage(bench).session() != nullptr ? Stage(bench).session()->Tick() : 0u);
+    EXPECT_EQ(Stage(bench).history().tickLines.size(), Stage(bench).history().tickStates.size());
     if (std::string(c.name) == "paused run") {
-      EXPECT_TRUE(hadSession && bench.session->Tick() == tickBefore);
+      EXPECT_TRUE(hadSession && Stage(bench).session()->Tick() == tickBefore);
     }
     shell.reset();
   }
@@ -146,19 +147,19 @@ TEST_F(BenchRun, TheFirstFrameAtSpeedZeroRunsOneTick) {
   testing::Stage(*shell).settings().run_speed = 0;
   bench.StartRun();
   shell->Update(0.1);  // 1.0 carried + 0.4 owed
-  EXPECT_EQ(bench.session->Tick(), 1u);
-  EXPECT_NEAR(bench.runCarry, 0.4, 1e-9);
+  EXPECT_EQ(Stage(bench).session()->Tick(), 1u);
+  EXPECT_NEAR(Stage(bench).runCarry(), 0.4, 1e-9);
   shell->Update(0.1);
   shell->Update(0.1);  // 0.4 + 0.4 + 0.4: one more tick
-  EXPECT_EQ(bench.session->Tick(), 2u);
+  EXPECT_EQ(Stage(bench).session()->Tick(), 2u);
 }
 
 TEST_F(BenchRun, AFrameSimulatesAtMostFiftyThousandTicks) {
   Bench& bench = OpenWith(kEcho);
   bench.StartRun();
-  bench.runCarry = 60000.0;
-  bench.AdvanceRun(0.0);
-  EXPECT_DOUBLE_EQ(bench.runCarry, 10000.0);
+  Stage(bench).runCarry() = 60000.0;
+  Stage(bench).AdvanceRun(0.0);
+  EXPECT_DOUBLE_EQ(Stage(bench).runCarry(), 10000.0);
   EXPECT_EQ(StateOf(bench), RunState::Finished);  // 600 ticks end the test
 }
 
@@ -166,21 +167,21 @@ TEST_F(BenchRun, ABreakpointPausesBeforeItsLineOncePerVisit) {
   Bench& bench = OpenWith(kEcho);
   bench.ToggleBreakpoint(2);
   bench.StartRun();
-  bench.AdvanceRun(100.0);
+  Stage(bench).AdvanceRun(100.0);
   ASSERT_EQ(StateOf(bench), RunState::Paused);
-  EXPECT_EQ(bench.message, "Paused at the breakpoint on line 2.");
-  EXPECT_EQ(bench.nextLine, 2);
+  EXPECT_EQ(Stage(bench).message(), "Paused at the breakpoint on line 2.");
+  EXPECT_EQ(Stage(bench).nextLine(), 2);
   EXPECT_EQ(shell->editor()->currentLine, 2);
   EXPECT_EQ(shell->editor()->markedLines, std::vector<std::int32_t>{2});
-  const std::uint32_t firstStop = bench.session->Tick();
+  const std::uint32_t firstStop = Stage(bench).session()->Tick();
   EXPECT_EQ(firstStop, 3u);  // "P" arrives at tick 2, rx takes it
   // Resuming executes line 2 first and stops at the next visit only.
   bench.StartRun();
-  bench.AdvanceRun(1.0 / 160.0);
+  Stage(bench).AdvanceRun(1.0 / 160.0);
   EXPECT_EQ(StateOf(bench), RunState::Running);
-  bench.AdvanceRun(100.0);
+  Stage(bench).AdvanceRun(100.0);
   EXPECT_EQ(StateOf(bench), RunState::Paused);
-  EXPECT_GT(bench.session->Tick(), firstStop + 1);
+  EXPECT_GT(Stage(bench).session()->Tick(), firstStop + 1);
 }
 
 TEST_F(BenchRun, ABreakpointOnlyFollowsAnExecutedInstruction) {
@@ -189,13 +190,13 @@ TEST_F(BenchRun, ABreakpointOnlyFollowsAnExecutedInstruction) {
   bench.ToggleBreakpoint(1);
   bench.ToggleBreakpoint(9);  // never current
   bench.StartRun();
-  bench.AdvanceRun(100.0);
+  Stage(bench).AdvanceRun(100.0);
   ASSERT_EQ(StateOf(bench), RunState::Paused);
-  EXPECT_EQ(bench.message, "Paused at the breakpoint on line 1.");
-  EXPECT_EQ(bench.session->InstructionsRun(), 2u);
-  bench.breakpoints = {9};
+  EXPECT_EQ(Stage(bench).message(), "Paused at the breakpoint on line 1.");
+  EXPECT_EQ(Stage(bench).session()->InstructionsRun(), 2u);
+  Stage(bench).breakpoints() = {9};
   bench.StartRun();
-  bench.AdvanceRun(100.0);
+  Stage(bench).AdvanceRun(100.0);
   EXPECT_EQ(StateOf(bench), RunState::Finished);
 }
 
@@ -204,14 +205,14 @@ TEST_F(BenchRun, AStepOnACardThatWaitsForeverReportsTheEnd) {
   Bench& bench = OpenWith("rx a\n");
   for (int i = 0; i < 4; ++i) bench.Step();
   ASSERT_EQ(StateOf(bench), RunState::Paused);
-  const std::uint32_t before = bench.session->Tick();
+  const std::uint32_t before = Stage(bench).session()->Tick();
   Heard();
   bench.Step();
   EXPECT_EQ(StateOf(bench), RunState::Finished);
-  EXPECT_GE(bench.session->Tick(), before);
-  EXPECT_EQ(bench.history.tickStates.size(), bench.session->Tick());
-  EXPECT_EQ(bench.nextLine, 1);  // the verdict names the waiting rx
-  EXPECT_EQ(bench.message.rfind("Test 1 of 6: FAIL. ", 0), 0u) << bench.message;
+  EXPECT_GE(Stage(bench).session()->Tick(), before);
+  EXPECT_EQ(Stage(bench).history().tickStates.size(), Stage(bench).session()->Tick());
+  EXPECT_EQ(Stage(bench).nextLine(), 1);  // the verdict names the waiting rx
+  EXPECT_EQ(Stage(bench).message().rfind("Test 1 of 6: FAIL. ", 0), 0u) << Stage(bench).message();
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Step, 1.0f}, {InterfaceSound::Fail, 1.0f}}));
 }
 
@@ -220,16 +221,16 @@ TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
   testing::Stage(*shell).settings().motion = true;
   bench.StartVerify();
   Heard();
-  bench.AdvanceVerify(0.11);
-  EXPECT_EQ(bench.verifyShown, 0u);
-  bench.AdvanceVerify(0.02);
-  EXPECT_EQ(bench.verifyShown, 1u);
-  EXPECT_EQ(bench.testStatus[0], TestStatus::Passed);
-  EXPECT_EQ(bench.testStatus[1], TestStatus::NotRun);
+  Stage(bench).AdvanceVerify(0.11);
+  EXPECT_EQ(Stage(bench).verifyShown(), 0u);
+  Stage(bench).AdvanceVerify(0.02);
+  EXPECT_EQ(Stage(bench).verifyShown(), 1u);
+  EXPECT_EQ(Stage(bench).testStatus()[0], TestStatus::Passed);
+  EXPECT_EQ(Stage(bench).testStatus()[1], TestStatus::NotRun);
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Pass, 0.7f}}));
-  bench.AdvanceVerify(0.24);
-  EXPECT_EQ(bench.verifyShown, 3u);
-  EXPECT_TRUE(bench.verifying);
+  Stage(bench).AdvanceVerify(0.24);
+  EXPECT_EQ(Stage(bench).verifyShown(), 3u);
+  EXPECT_TRUE(Stage(bench).verifying());
 }
 
 TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
@@ -237,53 +238,53 @@ TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
   testing::Stage(*shell).settings().motion = false;
   bench.StartVerify();
   Heard();
-  bench.AdvanceVerify(0.0);
-  EXPECT_FALSE(bench.verifying);
-  EXPECT_EQ(bench.selectedTest, bench.verdict.first_failing);
+  Stage(bench).AdvanceVerify(0.0);
+  EXPECT_FALSE(Stage(bench).verifying());
+  EXPECT_EQ(Stage(bench).selectedTest(), Stage(bench).verdict().first_failing);
   EXPECT_EQ(StateOf(bench), RunState::Finished);
-  for (std::size_t i = 0; i < bench.verdict.outcomes.size(); ++i) {
-    EXPECT_EQ(bench.testStatus[i], bench.verdict.outcomes[i].passed ? TestStatus::Passed : TestStatus::Failed) << i;
+  for (std::size_t i = 0; i < Stage(bench).verdict().outcomes.size(); ++i) {
+    EXPECT_EQ(Stage(bench).testStatus()[i], Stage(bench).verdict().outcomes[i].passed ? TestStatus::Passed : TestStatus::Failed) << i;
   }
-  EXPECT_EQ(bench.message.rfind("Verify: 0 of 6 passed. Test 1 of 6: FAIL. ", 0), 0u) << bench.message;
-  EXPECT_TRUE(bench.messageIsFailure);
+  EXPECT_EQ(Stage(bench).message().rfind("Verify: 0 of 6 passed. Test 1 of 6: FAIL. ", 0), 0u) << Stage(bench).message();
+  EXPECT_TRUE(Stage(bench).messageIsFailure());
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Fail, 1.0f}, {InterfaceSound::Fail, 1.0f}}));
 }
 
 TEST_F(BenchRun, AVerifyOfAnUnpreparedTicketEndsWithItsSummary) {
   Bench& bench = OpenWith(kEcho);
-  tb::Mission unprepared = *bench.mission;
+  tb::Mission unprepared = *Stage(bench).mission();
   unprepared.reference_runs.clear();
-  bench.mission = &unprepared;
+  Stage(bench).mission() = &unprepared;
   bench.SelectTest(2);
   bench.StartVerify();
   Heard();
-  bench.AdvanceVerify(1.0);
-  EXPECT_FALSE(bench.verifying);
-  EXPECT_EQ(bench.message, bench.verdict.summary);
-  EXPECT_FALSE(bench.message.empty());
-  EXPECT_TRUE(bench.messageIsFailure);
-  EXPECT_EQ(bench.selectedTest, 2);
-  EXPECT_EQ(bench.session, nullptr);
+  Stage(bench).AdvanceVerify(1.0);
+  EXPECT_FALSE(Stage(bench).verifying());
+  EXPECT_EQ(Stage(bench).message(), Stage(bench).verdict().summary);
+  EXPECT_FALSE(Stage(bench).message().empty());
+  EXPECT_TRUE(Stage(bench).messageIsFailure());
+  EXPECT_EQ(Stage(bench).selectedTest(), 2);
+  EXPECT_EQ(Stage(bench).session(), nullptr);
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Fail, 1.0f}}));
-  bench.mission = shell->campaign().FindMission(kLoopback);
+  Stage(bench).mission() = shell->campaign().FindMission(kLoopback);
 }
 
 TEST_F(BenchRun, AnEditDuringAVerifyEndsItAndKeepsItsMessage) {
   Bench& bench = OpenWith(kEcho);
   bench.StartVerify();
   bench.SetEditorText("rx a\ntx a\nnop\n");
-  EXPECT_FALSE(bench.verifying);
-  EXPECT_EQ(bench.message, "Verifying 6 tests...");
+  EXPECT_FALSE(Stage(bench).verifying());
+  EXPECT_EQ(Stage(bench).message(), "Verifying 6 tests...");
 }
 
 TEST_F(BenchRun, HintItemsRevealOnlyTheNextHint) {
   Bench& bench = OpenWith(kEcho);
-  bench.hintsShown = 1;
+  Stage(bench).hintsShown() = 1;
   Activate(bench, 102);
-  EXPECT_EQ(bench.hintsShown, 1u);
+  EXPECT_EQ(Stage(bench).hintsShown(), 1u);
   EXPECT_TRUE(Heard().empty());
   Activate(bench, 101);
-  EXPECT_EQ(bench.hintsShown, 2u);
+  EXPECT_EQ(Stage(bench).hintsShown(), 2u);
   EXPECT_EQ(testing::Stage(*shell).progress().tickets[kLoopback].hints, 2);
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
@@ -294,10 +295,10 @@ TEST_F(BenchRun, HintItemsRevealOnlyTheNextHint) {
 TEST_F(BenchRun, TheSpeedSliderMapsItsValueToASpeed) {
   Bench& bench = OpenWith(kEcho);
   for (const auto& [value, speed] : {std::pair{0.5f, 2}, std::pair{0.0f, 0}, std::pair{1.0f, 4}}) {
-    bench.ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::SliderSet, .value = value});
+    Stage(bench).ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::SliderSet, .value = value});
     EXPECT_EQ(shell->settings().run_speed, speed) << value;
   }
-  bench.ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = -1});
+  Stage(bench).ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = -1});
   EXPECT_EQ(shell->settings().run_speed, 3);
 }
 
@@ -326,16 +327,16 @@ TEST_F(BenchRun, TheLineVoiceIsThrottledAtHighSpeed) {
     Soundtrack& sound = shell->soundtrack();
     const std::uint32_t start = sound.eventWrite.load();
     bench.StopRun();
-    ASSERT_TRUE(bench.PrepareSession());
-    while (bench.history.Step(*bench.session)) {
+    ASSERT_TRUE(Stage(bench).PrepareSession());
+    while (Stage(bench).history().Step(*Stage(bench).session())) {
     }
-    bench.clock = 100.0;
-    bench.lastVoiceTime = 0.0;
-    bench.PlayLineEvents(true);
+    Stage(bench).clock() = 100.0;
+    Stage(bench).lastVoiceTime() = 0.0;
+    Stage(bench).PlayLineEvents(true);
     for (std::uint32_t r = start; r != sound.eventWrite.load(); r = (r + 1) % Soundtrack::kRingSize) {
       if (sound.events[r].kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Line)) ++lines;
     }
-    EXPECT_EQ(bench.voicedEvents, bench.session->Trace().size());
+    EXPECT_EQ(Stage(bench).voicedEvents(), Stage(bench).session()->Trace().size());
     EXPECT_EQ(lines, voiced);
     shell.reset();
   }

@@ -10,6 +10,7 @@
 #include "game/textmode/text.h"
 #include "game/textmode/theme.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 #include "toolkit/element/element.h"
 
 namespace Vesk::testing {
@@ -37,16 +38,16 @@ TEST_F(Closing, AFirstSolveRecordsTheTicketAndOpensTheResults) {
   ASSERT_NE(Overlay(), nullptr);
   const ResultsSummary& summary = Overlay()->summary;
   EXPECT_EQ(summary.number, "1-02");
-  EXPECT_EQ(summary.title, bench.mission->title);
+  EXPECT_EQ(summary.title, Stage(bench).mission()->title);
   EXPECT_EQ(summary.testCount, 6);
   EXPECT_EQ(summary.lines, 2);
-  EXPECT_EQ(summary.ticks, bench.verdict.ticks);
+  EXPECT_EQ(summary.ticks, Stage(bench).verdict().ticks);
   EXPECT_TRUE(summary.firstSolve && summary.newBestTicks && summary.newBestLines);
   EXPECT_FALSE(summary.boardOffered);  // nothing was closed before
   EXPECT_FALSE(Overlay()->Automate("check:board"));
   EXPECT_EQ(summary.nextTicketId, shell->NextOpenTicket(kLoopback));
-  EXPECT_EQ(bench.message, "Verify: 6 of 6 passed. " + FormatThousands(summary.ticks) + " ticks, 2 lines.");
-  EXPECT_FALSE(bench.messageIsFailure);
+  EXPECT_EQ(Stage(bench).message(), "Verify: 6 of 6 passed. " + FormatThousands(summary.ticks) + " ticks, 2 lines.");
+  EXPECT_FALSE(Stage(bench).messageIsFailure());
   // Six passing verdicts revealed, the achievements' own sounds, then the
   // closing sound.
   const std::vector<HeardSound> heard = Heard();
@@ -160,7 +161,7 @@ TEST_F(Closing, TheNextTicketChoiceOpensItsBench) {
   shell->Update(0.01);
   Bench* bench = dynamic_cast<Bench*>(shell->BaseScreen());
   ASSERT_NE(bench, nullptr);
-  EXPECT_EQ(bench->ticketId, next);
+  EXPECT_EQ(Stage(*bench).ticketId(), next);
   EXPECT_EQ(shell->Overlays().size(), 0u);
 }
 

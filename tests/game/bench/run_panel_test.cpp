@@ -7,6 +7,7 @@
 #include "card/run/session.h"
 #include "game/textmode/text.h"
 #include "tests/game/bench/bench_fixture.h"
+#include "tests/game/bench/bench_stage.h"
 
 namespace Vesk::testing {
 namespace {
@@ -30,10 +31,10 @@ class RunPanel : public BenchHost {
     return canvas.grid.cells[static_cast<std::size_t>(row * canvas.grid.columns + column)];
   }
   // The row under the editor, where the frame's rule runs.
-  static std::int32_t RuleRow(const Bench& bench) { return bench.textRect.y + bench.textRect.height; }
+  static std::int32_t RuleRow(Bench& bench) { return Stage(bench).textRect().y + Stage(bench).textRect().height; }
   // The form item with that id, or null.
-  static const FormItem* Item(const Bench& bench, std::uint32_t id) {
-    for (const FormItem& item : bench.form.Items()) {
+  static const FormItem* Item(Bench& bench, std::uint32_t id) {
+    for (const FormItem& item : Stage(bench).form().Items()) {
       if (item.id == id) return &item;
     }
     return nullptr;
@@ -44,106 +45,106 @@ class RunPanel : public BenchHost {
 TEST_F(RunPanel, TheRunButtonKeepsItsWidthAsPause) {
   Bench& bench = OpenAt(1);
   PaintOn(bench);
-  const CellRect run = bench.buttonRects.at(3);
+  const CellRect run = Stage(bench).buttonRects().at(3);
   EXPECT_EQ(run.width, 7);
   EXPECT_EQ(Item(bench, 3)->label, "Run");
   bench.StartRun();
   PaintOn(bench);
   EXPECT_EQ(Item(bench, 3)->label, "Pause");
-  EXPECT_EQ(bench.buttonRects.at(3).x, run.x);
-  EXPECT_EQ(bench.buttonRects.at(3).width, 7);
-  EXPECT_EQ(bench.buttonRects.at(6).x, run.x + 7 + 2);  // two cells apart in the wide layout
+  EXPECT_EQ(Stage(bench).buttonRects().at(3).x, run.x);
+  EXPECT_EQ(Stage(bench).buttonRects().at(3).width, 7);
+  EXPECT_EQ(Stage(bench).buttonRects().at(6).x, run.x + 7 + 2);  // two cells apart in the wide layout
 }
 
 TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // The coach's own prompt rows are set by hand below.
   Bench& bench = OpenAt(1);
   testing::Stage(*shell).settings().coaching = Coaching::Off;
-  bench.UpdateCoach();
-  bench.SetMessage("Reset to tick 0.", MessageKind::Plain);
+  Stage(bench).UpdateCoach();
+  Stage(bench).SetMessage("Reset to tick 0.", MessageKind::Plain);
   PaintOn(bench);
   const std::int32_t rule = RuleRow(bench);
-  EXPECT_EQ(canvas.Row(rule + 1).substr(static_cast<std::size_t>(bench.editorRect.x + 2), 16), "Reset to tick 0.");
-  EXPECT_EQ(bench.buttonRects.at(3).y, rule + 1 + 2);
-  EXPECT_EQ(bench.messageWidth, bench.editorRect.width - 4);
-  const std::int32_t room = bench.messageRowsMax;
+  EXPECT_EQ(canvas.Row(rule + 1).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 16), "Reset to tick 0.");
+  EXPECT_EQ(Stage(bench).buttonRects().at(3).y, rule + 1 + 2);
+  EXPECT_EQ(Stage(bench).messageWidth(), Stage(bench).editorRect().width - 4);
+  const std::int32_t room = Stage(bench).messageRowsMax();
   ASSERT_GE(room, 2);
 
   // More lines than the room: one balanced paragraph, its last shown row elided.
   std::string text;
   for (std::int32_t i = 0; i < room * 4; ++i) text += "Line " + std::to_string(i) + " of a long message.\n";
-  bench.SetMessage(text, MessageKind::Failure);
+  Stage(bench).SetMessage(text, MessageKind::Failure);
   PaintOn(bench);
-  EXPECT_EQ(bench.buttonRects.at(3).y, RuleRow(bench) + 1 + room);
-  const std::vector<std::string> rows = bench.WrapMessage(bench.messageWidth, text, MessageBreaks::Balanced);
+  EXPECT_EQ(Stage(bench).buttonRects().at(3).y, RuleRow(bench) + 1 + room);
+  const std::vector<std::string> rows = Stage(bench).WrapMessage(Stage(bench).messageWidth(), text, MessageBreaks::Balanced);
   ASSERT_GT(static_cast<std::int32_t>(rows.size()), room);
   const std::int32_t last = RuleRow(bench) + room;
-  const std::string elided = Bench::ElideRow(rows[static_cast<std::size_t>(room - 1)], bench.messageWidth);
+  const std::string elided = Bench::ElideRow(rows[static_cast<std::size_t>(room - 1)], Stage(bench).messageWidth());
   const std::u32string shown = Utf8ToUtf32(elided);
-  EXPECT_EQ(At(bench.editorRect.x + 2 + static_cast<std::int32_t>(shown.size()) - 1, last).codePoint, U'\u2026');
-  EXPECT_EQ(At(bench.editorRect.x + 2, last).foreground, PackColor(canvas.theme.bad));
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 2 + static_cast<std::int32_t>(shown.size()) - 1, last).codePoint, U'\u2026');
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 2, last).foreground, PackColor(canvas.theme.bad));
   // The coach's prompt comes first, in the bright style.
-  bench.coachStep = 3;
-  bench.coachPrompt = "Press F5 to run the test.";
-  bench.SetMessage("Assembled.", MessageKind::Plain);
+  Stage(bench).coachStep() = 3;
+  Stage(bench).coachPrompt() = "Press F5 to run the test.";
+  Stage(bench).SetMessage("Assembled.", MessageKind::Plain);
   PaintOn(bench);
-  const std::size_t left = static_cast<std::size_t>(bench.editorRect.x + 2);
+  const std::size_t left = static_cast<std::size_t>(Stage(bench).editorRect().x + 2);
   EXPECT_EQ(canvas.Row(RuleRow(bench) + 1).substr(left, 25), "Press F5 to run the test.");
-  EXPECT_EQ(At(bench.editorRect.x + 2, RuleRow(bench) + 1).foreground, PackColor(canvas.theme.window.emphasis.foreground));
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 2, RuleRow(bench) + 1).foreground, PackColor(canvas.theme.window.emphasis.foreground));
   EXPECT_EQ(canvas.Row(RuleRow(bench) + 2).substr(left, 10), "Assembled.");
-  EXPECT_EQ(At(bench.editorRect.x + 2, RuleRow(bench) + 2).foreground, PackColor(canvas.theme.window.body.foreground));
-  bench.coachStep = 0;
-  bench.SetMessage(text, MessageKind::Failure);
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 2, RuleRow(bench) + 2).foreground, PackColor(canvas.theme.window.body.foreground));
+  Stage(bench).coachStep() = 0;
+  Stage(bench).SetMessage(text, MessageKind::Failure);
   PaintOn(bench);
   // The first row is the wrapped first line, not kept apart at its break.
-  EXPECT_EQ(canvas.Row(RuleRow(bench) + 1).substr(static_cast<std::size_t>(bench.editorRect.x + 2), 28),
+  EXPECT_EQ(canvas.Row(RuleRow(bench) + 1).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 28),
             rows[0].substr(0, 28));
 }
 
 TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
   Bench& bench = OpenAt(2);
   PaintOn(bench, 160);
-  EXPECT_FALSE(bench.speedOnRule);
+  EXPECT_FALSE(Stage(bench).speedOnRule());
   const FormItem* slider = Item(bench, 5);
   ASSERT_NE(slider, nullptr);
-  EXPECT_EQ(slider->rect.y, bench.buttonRects.at(6).y);
-  EXPECT_TRUE(bench.shownButtons.count(5));
+  EXPECT_EQ(slider->rect.y, Stage(bench).buttonRects().at(6).y);
+  EXPECT_TRUE(Stage(bench).shownButtons().count(5));
 
   PaintOn(bench, 99);  // narrow: the five buttons fill the row
-  EXPECT_TRUE(bench.speedOnRule);
+  EXPECT_TRUE(Stage(bench).speedOnRule());
   slider = Item(bench, 5);
   ASSERT_NE(slider, nullptr);
-  const CellRect inner{bench.editorRect.x + 1, bench.editorRect.y + 1, bench.editorRect.width - 2, 0};
+  const CellRect inner{Stage(bench).editorRect().x + 1, Stage(bench).editorRect().y + 1, Stage(bench).editorRect().width - 2, 0};
   EXPECT_EQ(slider->rect.x, inner.x + inner.width - 23);
   EXPECT_EQ(slider->rect.y, RuleRow(bench));
-  EXPECT_EQ(bench.buttonRects.at(1).x, inner.x + 1);
-  EXPECT_EQ(bench.buttonRects.at(2).x, inner.x + 1 + 7 + 1);  // one cell apart in the narrow layout
+  EXPECT_EQ(Stage(bench).buttonRects().at(1).x, inner.x + 1);
+  EXPECT_EQ(Stage(bench).buttonRects().at(2).x, inner.x + 1 + 7 + 1);  // one cell apart in the narrow layout
 
   SetStage(1);
   PaintOn(bench, 99);
-  EXPECT_FALSE(bench.speedOnRule);
+  EXPECT_FALSE(Stage(bench).speedOnRule());
   EXPECT_EQ(Item(bench, 5), nullptr);
 }
 
 TEST_F(RunPanel, StageZeroCountsButtonRowsForTheNarrowerPane) {
   Bench& bench = OpenAt(0);
   PaintOn(bench, 160);  // all five buttons fit the editor's future width on one row
-  const std::int32_t oneRow = bench.editorRows;
+  const std::int32_t oneRow = Stage(bench).editorRows();
   PaintOn(bench, 100);  // they do not fit the future 42 columns: two rows kept
-  EXPECT_EQ(bench.shownButtons, (std::set<std::int32_t>{3, 6}));
-  EXPECT_EQ(bench.buttonRects.at(3).y, bench.buttonRects.at(6).y);  // the shown ones flow on one row
-  EXPECT_EQ(bench.editorRows, oneRow - 2);
-  EXPECT_EQ(bench.buttonRects.at(6).y, RuleRow(bench) + 1 + 2);
+  EXPECT_EQ(Stage(bench).shownButtons(), (std::set<std::int32_t>{3, 6}));
+  EXPECT_EQ(Stage(bench).buttonRects().at(3).y, Stage(bench).buttonRects().at(6).y);  // the shown ones flow on one row
+  EXPECT_EQ(Stage(bench).editorRows(), oneRow - 2);
+  EXPECT_EQ(Stage(bench).buttonRects().at(6).y, RuleRow(bench) + 1 + 2);
 }
 
 TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
   Bench& bench = OpenAt(1, "");
   PaintOn(bench);
-  const std::int32_t bottom = bench.editorRect.y + bench.editorRect.height - 1;
+  const std::int32_t bottom = Stage(bench).editorRect().y + Stage(bench).editorRect().height - 1;
   const std::string row = canvas.Row(bottom);
-  EXPECT_EQ(row.substr(static_cast<std::size_t>(bench.editorRect.x + 2), 11), " Assembled ");
+  EXPECT_EQ(row.substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 11), " Assembled ");
   const std::string rom = " ROM 0 of 4 ";
-  const std::size_t at = static_cast<std::size_t>(bench.editorRect.x + bench.editorRect.width) - rom.size() - 2;
+  const std::size_t at = static_cast<std::size_t>(Stage(bench).editorRect().x + Stage(bench).editorRect().width) - rom.size() - 2;
   EXPECT_EQ(row.substr(at, rom.size()), rom);
   EXPECT_EQ(At(static_cast<std::int32_t>(at) + 1, bottom).background, PackColor(canvas.theme.window.frameInactive.background));
 
@@ -154,19 +155,19 @@ TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
 
   bench.SetEditorText("frob\nfrob a\n");
   PaintOn(bench);
-  EXPECT_EQ(canvas.Row(bottom).substr(static_cast<std::size_t>(bench.editorRect.x + 2), 10), " 2 errors ");
+  EXPECT_EQ(canvas.Row(bottom).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 10), " 2 errors ");
 }
 
 TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   Bench& bench = OpenAt(1);
-  ASSERT_TRUE(bench.PrepareSession());
-  const std::int32_t current = bench.session->CurrentLine();
+  ASSERT_TRUE(Stage(bench).PrepareSession());
+  const std::int32_t current = Stage(bench).session()->CurrentLine();
   ASSERT_GE(current, 1);
   PaintOn(bench);
   const Theme& theme = canvas.theme;
-  const CellRect gutter = bench.gutterRect;
+  const CellRect gutter = Stage(bench).gutterRect();
   EXPECT_EQ(gutter.width, 4);
-  EXPECT_EQ(bench.textRect.x, gutter.x + 4);
+  EXPECT_EQ(Stage(bench).textRect().x, gutter.x + 4);
   for (std::int32_t line = 1; line <= 3; ++line) {
     EXPECT_EQ(At(gutter.x + 2, gutter.y + line - 1).codePoint, static_cast<std::uint32_t>('0' + line));
   }
@@ -174,30 +175,30 @@ TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   EXPECT_EQ(At(gutter.x + 2, gutter.y + current - 1).foreground, PackColor(theme.editorCurrentLine));
   const std::int32_t other = current == 1 ? 2 : 1;
   EXPECT_EQ(At(gutter.x + 2, gutter.y + other - 1).foreground, PackColor(theme.editorLineNumber));
-  bench.breakpoints = {current};
+  Stage(bench).breakpoints() = {current};
   PaintOn(bench);
   EXPECT_EQ(At(gutter.x + 2, gutter.y + current - 1).background, PackColor(theme.alert.background));
-  bench.hasPointerCell = true;
-  bench.pointerCell = {gutter.x + 1, gutter.y};
+  Stage(bench).hasPointerCell() = true;
+  Stage(bench).pointerCell() = {gutter.x + 1, gutter.y};
   PaintOn(bench);
   EXPECT_EQ(canvas.grid.statusHint, "Breakpoint on or off.");
 }
 
 TEST_F(RunPanel, AVerifyParksTheFocusAndGivesItBack) {
   Bench& bench = OpenAt(1);
-  bench.form.focusedId = 2;
+  Stage(bench).form().focusedId = 2;
   PaintOn(bench);
-  EXPECT_EQ(bench.form.focusedId, 2u);
+  EXPECT_EQ(Stage(bench).form().focusedId, 2u);
   bench.StartVerify();
   PaintOn(bench);
-  EXPECT_EQ(bench.form.focusedId, 9999u);
-  EXPECT_EQ(bench.savedFocus, 2u);
+  EXPECT_EQ(Stage(bench).form().focusedId, 9999u);
+  EXPECT_EQ(Stage(bench).savedFocus(), 2u);
   for (const std::int32_t id : {1, 2, 3, 6}) EXPECT_FALSE(Item(bench, static_cast<std::uint32_t>(id))->enabled) << id;
   PaintOn(bench);  // still parked: the saved item stays
-  EXPECT_EQ(bench.savedFocus, 2u);
-  bench.verifying = false;
+  EXPECT_EQ(Stage(bench).savedFocus(), 2u);
+  Stage(bench).verifying() = false;
   PaintOn(bench);
-  EXPECT_EQ(bench.form.focusedId, 2u);
+  EXPECT_EQ(Stage(bench).form().focusedId, 2u);
   EXPECT_TRUE(Item(bench, 2)->enabled);
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/screen/screen.h"
-#include "game/screens/interface_sound.h"
 #include "game/screens/screens.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
@@ -35,11 +34,10 @@ class BlankScreen : public Screen {
 class ScreensFixture : public ::testing::Test {
  protected:
   ScreensFixture() : shell(std::make_shared<Shell>(nullptr, RunKind::Automation, Parts(&opened))) {
-    SetInterfaceSoundProbe([this](InterfaceSound sound) { sounds.push_back(sound); });
+    Stage(*shell).soundProbe() = [this](InterfaceSound sound) { sounds.push_back(sound); };
     theme = MakeLookTheme(Monitor::Vga, Look::Classic);
     Resize(80, 25);
   }
-  ~ScreensFixture() override { SetInterfaceSoundProbe({}); }
 
   // The real confirmation; the other screens are blank ones, and opening the
   // Board, the binder or the Bench notes "board:" (or "binder:", "bench:")

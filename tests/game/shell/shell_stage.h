@@ -3,6 +3,8 @@
 // needs them, without the saves and repaints the Shell's own verbs do.
 #pragma once
 
+#include <functional>
+
 #include "game/shell/shell.h"
 
 namespace Vesk {
@@ -27,6 +29,8 @@ struct ShellTestAccess {
   std::int32_t& pressedHotspot() { return shell.pressedHotspot_; }
   bool& editorFocused() { return shell.editorFocused_; }
   double& toastEnd() { return shell.toastEnd_; }
+  // Hears every interface sound the Shell plays.
+  std::function<void(InterfaceSound)>& soundProbe() { return shell.soundProbe_; }
 };
 
 namespace testing {
