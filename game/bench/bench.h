@@ -133,7 +133,7 @@ class Bench : public Screen {
   // sound and a message; nothing otherwise.
   void SwitchFirmwareSlot(std::uint32_t slot);
   // Writes a dirty source to its slot file (interactive Shell only) and
-  // records the slot. `dirty` is cleared only by a successful write; a
+  // records the slot. `dirty_` is cleared only by a successful write; a
   // failed one keeps it, toasts the reason and is tried again after
   // kSaveRetryDelay. True when the source was written.
   bool SaveIfChanged();
