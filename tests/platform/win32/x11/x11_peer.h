@@ -125,7 +125,7 @@ inline void AnswerSelection(Display* dpy, const XSelectionRequestEvent& req, con
 
 // A CLIPBOARD owner on its own connection, answering on its own thread:
 // a derived owner calls Start at the end of its constructor and Stop first
-// in its destructor, so that Run never outlives the derived members.
+// in its destructor, so that OnEvent never runs past the derived members.
 class OwnerThread {
  public:
   OwnerThread(const OwnerThread&) = delete;
@@ -151,14 +151,28 @@ class OwnerThread {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
-  // Answers the connection's events until stop_ is set.
-  virtual void Run() = 0;
+  // Answers one event of the connection, on the owner's thread.
+  virtual void OnEvent(const XEvent& ev) = 0;
+  Atom Intern(const char* name) const { return XInternAtom(dpy_, name, False); }
 
   Display* dpy_ = nullptr;
   ::Window window_ = 0;
-  std::atomic<bool> stop_{false};
 
  private:
+  // Hands every event to OnEvent until Stop.
+  void Run() {
+    while (!stop_) {
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&p, 1, 20);
+      while (XPending(dpy_) > 0) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        OnEvent(ev);
+      }
+    }
+  }
+
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
@@ -176,32 +190,24 @@ class PeerOwner : public OwnerThread {
   int requests() const { return requests_.load(); }
 
  private:
-  void Run() override {
-    Atom targets = XInternAtom(dpy_, "TARGETS", False);
-    while (!stop_) {
-      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
-      poll(&p, 1, 20);
-      while (XPending(dpy_) > 0) {
-        XEvent ev;
-        XNextEvent(dpy_, &ev);
-        if (ev.type != SelectionRequest) continue;
-        ++requests_;
-        if (answer_ == Answer::Never) continue;
-        const XSelectionRequestEvent& req = ev.xselectionrequest;
-        if (req.target == targets) {
-          std::vector<Atom> list{targets};
-          for (const auto& [name, bytes] : offers_) list.push_back(XInternAtom(dpy_, name.c_str(), False));
-          XChangeProperty(dpy_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
-                          reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
-          NotifyRequestor(dpy_, req, true);
-          continue;
-        }
-        char* name = XGetAtomName(dpy_, req.target);
-        auto it = name ? offers_.find(name) : offers_.end();
-        if (name) XFree(name);
-        AnswerSelection(dpy_, req, it != offers_.end() ? &it->second : nullptr);
-      }
+  void OnEvent(const XEvent& ev) override {
+    if (ev.type != SelectionRequest) return;
+    ++requests_;
+    if (answer_ == Answer::Never) return;
+    const XSelectionRequestEvent& req = ev.xselectionrequest;
+    const Atom targets = Intern("TARGETS");
+    if (req.target == targets) {
+      std::vector<Atom> list{targets};
+      for (const auto& [name, bytes] : offers_) list.push_back(Intern(name.c_str()));
+      XChangeProperty(dpy_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+      NotifyRequestor(dpy_, req, true);
+      return;
     }
+    char* name = XGetAtomName(dpy_, req.target);
+    auto it = name ? offers_.find(name) : offers_.end();
+    if (name) XFree(name);
+    AnswerSelection(dpy_, req, it != offers_.end() ? &it->second : nullptr);
   }
 
   std::map<std::string, std::string> offers_;
@@ -224,51 +230,41 @@ class IncrTargetsOwner : public OwnerThread {
   int pieces() const { return pieces_.load(); }
 
  private:
-  void Run() override {
-    Atom targets = XInternAtom(dpy_, "TARGETS", False);
-    Atom incr = XInternAtom(dpy_, "INCR", False);
-    Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
-    std::vector<Atom> piece(piece_items_, utf8);
-    ::Window requestor = 0;
-    Atom property = 0;
-    int left = 0;  // pieces still to send of the running transfer
-    while (!stop_) {
-      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
-      poll(&p, 1, 20);
-      while (XPending(dpy_) > 0) {
-        XEvent ev;
-        XNextEvent(dpy_, &ev);
-        if (ev.type == SelectionRequest) {
-          const XSelectionRequestEvent& req = ev.xselectionrequest;
-          left = 0;
-          if (req.target == targets) {
-            XSelectInput(dpy_, req.requestor, PropertyChangeMask);
-            long size = static_cast<long>(piece_items_) * 4 * piece_count_;
-            XChangeProperty(dpy_, req.requestor, req.property, incr, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&size), 1);
-            NotifyRequestor(dpy_, req, true);
-            requestor = req.requestor;
-            property = req.property;
-            left = piece_count_ + 1;  // the pieces, then the empty one that ends them
-          } else {
-            AnswerSelection(dpy_, req, req.target == utf8 ? &text_ : nullptr);
-          }
-        } else if (ev.type == PropertyNotify && left > 0 && ev.xproperty.window == requestor &&
-                   ev.xproperty.atom == property && ev.xproperty.state == PropertyDelete) {
-          --left;
-          const int items = left > 0 ? static_cast<int>(piece_items_) : 0;
-          XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
-                          reinterpret_cast<unsigned char*>(piece.data()), items);
-          XFlush(dpy_);
-          if (items > 0) ++pieces_;
-        }
+  void OnEvent(const XEvent& ev) override {
+    if (ev.type == SelectionRequest) {
+      const XSelectionRequestEvent& req = ev.xselectionrequest;
+      left_ = 0;
+      if (req.target == Intern("TARGETS")) {
+        XSelectInput(dpy_, req.requestor, PropertyChangeMask);
+        long size = static_cast<long>(piece_items_) * 4 * piece_count_;
+        XChangeProperty(dpy_, req.requestor, req.property, Intern("INCR"), 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        NotifyRequestor(dpy_, req, true);
+        requestor_ = req.requestor;
+        property_ = req.property;
+        left_ = piece_count_ + 1;  // the pieces, then the empty one that ends them
+      } else {
+        AnswerSelection(dpy_, req, req.target == Intern("UTF8_STRING") ? &text_ : nullptr);
       }
+    } else if (ev.type == PropertyNotify && left_ > 0 && ev.xproperty.window == requestor_ &&
+               ev.xproperty.atom == property_ && ev.xproperty.state == PropertyDelete) {
+      --left_;
+      const int items = left_ > 0 ? static_cast<int>(piece_items_) : 0;
+      std::vector<Atom> piece(piece_items_, Intern("UTF8_STRING"));
+      XChangeProperty(dpy_, requestor_, property_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(piece.data()), items);
+      XFlush(dpy_);
+      if (items > 0) ++pieces_;
     }
   }
 
   unsigned long piece_items_;
   int piece_count_;
   std::string text_;
+  // The running transfer, on the owner's thread.
+  ::Window requestor_ = 0;
+  Atom property_ = 0;
+  int left_ = 0;  // pieces still to send
   std::atomic<int> pieces_{0};
 };
 
