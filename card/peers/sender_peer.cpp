@@ -1,7 +1,9 @@
 // The frame-sending peer: sends each of the test's frames in the ticket's
 // frame format, waits for the card's ACK or NAK, resends on NAK or when the
 // card stays silent past the timeout, and moves on after an ACK. Its plan
-// damages frames in transit, loses them, or loses the card's answer.
+// damages frames in transit, loses them, or loses the card's answer; a frame
+// damaged so that the card cannot tell where it ends ("garble_quiet:") is owed
+// no answer, so that one transmission arms no reply deadline.
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -21,6 +23,9 @@ namespace {
 constexpr std::string_view kGarble = "garble";
 // "garble:" followed by a byte index; the number starts at this position.
 constexpr std::size_t kGarbleIndexAt = 7;
+// "garble_quiet:" followed by a byte index: damaged like "garble:", answered by
+// nothing.
+constexpr std::string_view kGarbleQuiet = "garble_quiet:";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -133,10 +138,12 @@ class SenderPeer final : public Peer {
     answer_.clear();
     waiting_ = true;
 
+    const bool quiet = step.substr(0, kGarbleQuiet.size()) == kGarbleQuiet;
     if (step.substr(0, kGarble.size()) == kGarble) {
       if (!bytes.empty()) {
-        const std::int64_t k = step.size() <= kGarbleIndexAt ? static_cast<std::int64_t>(bytes.size() / 2)
-                                                             : LeadingNumber(step.substr(kGarbleIndexAt));
+        const std::int64_t k = quiet                            ? LeadingNumber(step.substr(kGarbleQuiet.size()))
+                               : step.size() <= kGarbleIndexAt ? static_cast<std::int64_t>(bytes.size() / 2)
+                                                               : LeadingNumber(step.substr(kGarbleIndexAt));
         const std::int64_t last = static_cast<std::int64_t>(bytes.size()) - 1;
         bytes[static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, last))] ^= 0x10;
       }
@@ -153,7 +160,7 @@ class SenderPeer final : public Peer {
     deadline_ = TickPlus(sent_at_, timeout_);
     const std::string label = FormatNote("the answer to frame %d", n);
     if (answer_after_frame_) link.Expect(WindowKind::NotBefore, sent_at_, label, 0);
-    if (reply_within_ > 0) link.Expect(WindowKind::Deadline, TickPlus(sent_at_, reply_within_), label, 0);
+    if (reply_within_ > 0 && !quiet) link.Expect(WindowKind::Deadline, TickPlus(sent_at_, reply_within_), label, 0);
   }
 
   FrameFormat format_;
@@ -194,7 +201,7 @@ constexpr const char* kSenderOptions[] = {
     peer_option::kSeq.key,
 };
 // The plan steps the kind acts on.
-constexpr const char* kSenderSteps[] = {"ok", "lose_reply", "garble", "garble:#", "drop"};
+constexpr const char* kSenderSteps[] = {"ok", "lose_reply", "garble", "garble:#", "garble_quiet:#", "drop"};
 
 }  // namespace
 
