@@ -144,6 +144,8 @@ constexpr SolutionCase kCases[] = {
      "('P'). The card was waiting for a received byte at line 2."},
     {"3-03-residue", "no-length-check.lc1",
      "Test 4 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"3-03-residue", "cuts-long-length.lc1",
+     "Test 4 of 9: Tick 522: delivered $50 ('P') to the host as byte 1; the specification calls for $54 ('T')."},
 
     {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4206 ticks with 30 lines."},
     {"3-04-ack-or-nak", "host-first.lc1",
@@ -153,14 +155,24 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"3-04-ack-or-nak", "hunts-on-long-length.lc1",
-     "Test 4 of 8: Tick 287: transmitted $06 as byte 1, outside a frame; the specification calls for $15."},
+     "Test 4 of 8: Tick 19: the reply to the alert with a damaged length was due by tick 18, and nothing was "
+     "transmitted in time. The card was waiting for a byte."},
+    {"3-04-ack-or-nak", "long-length-to-check.lc1",
+     "Test 4 of 8: Tick 19: the reply to the alert with a damaged length was due by tick 18, and nothing was "
+     "transmitted in time. The card was waiting for a byte."},
 
     {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 3828 ticks with 34 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
      "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete "
      "after 1 bytes. Execution ran past the last line and started again at the first; halt stops the card."},
     {"3-05-party-line", "no-zero-length.lc1",
-     "Test 6 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
+     "Test 6 of 9: Tick 305: the reply to the frame for station 7 after a length of 0 was due by tick 304, and "
+     "nothing was transmitted in time. The card was waiting for a byte."},
+    {"3-05-party-line", "empty-to-check.lc1",
+     "Test 6 of 9: Tick 305: the reply to the frame for station 7 after a length of 0 was due by tick 304, and "
+     "nothing was transmitted in time. The card was waiting for a byte."},
+    {"3-05-party-line", "skips-other-stations.lc1",
+     "Test 2 of 9: Tick 96: delivered $4D ('M') to the host as byte 1; the specification calls for $53 ('S')."},
     {"3-05-party-line", "delivers-the-address.lc1",
      "Test 1 of 9: Tick 86: delivered $07 to the host as byte 1; the specification calls for $44 ('D')."},
 
@@ -208,11 +220,19 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 9: Tick 85: the answer to frame 1 was due by tick 84, and nothing was transmitted in time."},
     {"4-04-receiver", "nak-at-once.lc1",
      "Test 4 of 9: Tick 11: the answer to frame 1 went out early. The specification waits until tick 84."},
+    {"4-04-receiver", "cuts-long-length.lc1",
+     "Test 4 of 9: Tick 255: the answer to frame 1 was due by tick 254, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 90: the answer to frame 1 was due by tick 89, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
 
-    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5451 ticks with 37 lines."},
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5551 ticks with 37 lines."},
+    {"4-05-duplicates", "limit-sixteen.lc1",
+     "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
+    {"4-05-duplicates", "nak-on-long-length.lc1",
+     "Test 7 of 8: Tick 215: the answer to frame 2 went out early. The specification waits until tick 228."},
     {"4-05-duplicates", "no-ack-for-copies.lc1",
      "Test 2 of 8: Tick 265: the answer to frame 1 was due by tick 264, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
@@ -225,7 +245,11 @@ constexpr SolutionCase kCases[] = {
 
     {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 3837 ticks with 33 lines."},
     {"4-06-sequence", "reads-one-byte.lc1",
-     "Test 2 of 7: Tick 317: transmitted $00 as frame 3, flags; the specification calls for $01."},
+     "Test 2 of 7: Tick 263: the retransmission after the NAK of frame 2 was due by tick 262, and nothing was "
+     "transmitted in time."},
+    {"4-06-sequence", "nak-like-busy.lc1",
+     "Test 2 of 7: Tick 264: the retransmission after the NAK of frame 2 was due by tick 263, and nothing was "
+     "transmitted in time. The card was in a wait."},
     {"4-06-sequence", "flips-every-send.lc1",
      "Test 2 of 7: Tick 262: transmitted $00 as frame 3, flags; the specification calls for $01."},
     {"4-06-sequence", "number-outside-crc.lc1",
