@@ -213,19 +213,21 @@ constexpr SolutionCase kCases[] = {
     {"4-03-retry-budget", "budget-in-loop.lc1",
      "Test 4 of 9: Tick 400: transmitted $0D as frame 5, length; the specification calls for $0C."},
 
-    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4264 ticks with 32 lines."},
+    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 3890 ticks with 34 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
-     "Test 1 of 9: Tick 85: the answer to frame 1 went out late. It was due by tick 84."},
+     "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
+    {"4-04-receiver", "five-lines-a-byte.lc1",
+     "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "host-first.lc1",
-     "Test 1 of 9: Tick 85: the answer to frame 1 was due by tick 84, and nothing was transmitted in time."},
+     "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "nak-at-once.lc1",
-     "Test 4 of 9: Tick 11: the answer to frame 1 went out early. The specification waits until tick 84."},
+     "Test 4 of 9: Tick 10: the answer to frame 1 went out early. The specification waits until tick 68."},
     {"4-04-receiver", "cuts-long-length.lc1",
-     "Test 4 of 9: Tick 255: the answer to frame 1 was due by tick 254, and nothing was transmitted in time. The "
+     "Test 4 of 9: Tick 223: the answer to frame 1 was due by tick 222, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
     {"4-04-receiver", "silent-on-damage.lc1",
-     "Test 2 of 9: Tick 90: the answer to frame 1 was due by tick 89, and nothing was transmitted in "
-     "time. The card was waiting for a byte."},
+     "Test 2 of 9: Tick 75: the answer to frame 1 was due by tick 74, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
 
     {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5551 ticks with 37 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
