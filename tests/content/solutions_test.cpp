@@ -184,7 +184,11 @@ constexpr SolutionCase kCases[] = {
     {"3-06-crc-by-hand", "shift-then-test.lc1",
      "Test 1 of 7: Tick 669: transmitted $F6 as frame 1, check byte 1; the specification calls for $BA."},
 
-    {"4-01-stop-and-wait", "preset-sync.lc1", "All 7 tests pass in 2843 ticks with 24 lines."},
+    {"4-01-stop-and-wait", "preset-sync.lc1", "All 7 tests pass in 3226 ticks with 31 lines."},
+    {"4-01-stop-and-wait", "answer-only.lc1",
+     "Test 2 of 7: Tick 483: delivered $06 to the host as byte 3; the specification calls for $4C ('L')."},
+    {"4-01-stop-and-wait", "hands-back-every-sale.lc1",
+     "Test 1 of 7: Tick 171: delivered $4C ('L') to the host as byte 2; the specification calls for $06."},
     {"4-01-stop-and-wait", "no-wait.lc1",
      "Test 1 of 7: The test ended after the host received 0 of 2 expected bytes. Next expected: $06. The "
      "card was waiting for the host at line 4."},
