@@ -209,13 +209,15 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The specification waits "
      "until tick 196."},
 
-    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5284 ticks with 31 lines."},
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5598 ticks with 33 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
-     "Test 5 of 9: Tick 543: delivered $15 to the host as byte 2; the specification calls for $06."},
+     "Test 5 of 9: Tick 547: delivered $15 to the host as byte 2; the specification calls for $06."},
     {"4-03-retry-budget", "five-tries.lc1",
-     "Test 4 of 9: Tick 396: transmitted $0D as frame 5, length; the specification calls for $0C."},
+     "Test 4 of 9: Tick 481: transmitted $0D as frame 6, length; the specification calls for $0C."},
     {"4-03-retry-budget", "budget-in-loop.lc1",
-     "Test 4 of 9: Tick 400: transmitted $0D as frame 5, length; the specification calls for $0C."},
+     "Test 4 of 9: Tick 486: transmitted $0D as frame 6, length; the specification calls for $0C."},
+    {"4-03-retry-budget", "busy-costs-a-try.lc1",
+     "Test 3 of 9: Tick 368: delivered $18 to the host as byte 1; the specification calls for $06."},
 
     {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 3890 ticks with 34 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
