@@ -46,6 +46,7 @@ inline constexpr PeerIntOption kAckerBackoffSlack{"backoff_slack", 6};
 inline constexpr PeerIntOption kFlowBurst{"burst", 8, 1};
 inline constexpr PeerIntOption kFlowPause{"pause", 20, 2};
 inline constexpr PeerIntOption kFlowDelay{"delay", 1, 1};
+inline constexpr PeerIntOption kFlowXoffAgain{"xoff_again", 0, 0};
 inline constexpr PeerIntOption kSenderPause{"pause", 3, 1};
 inline constexpr PeerIntOption kGap{"gap", 1, 1};                // responder, sender, xmodem-tx
 inline constexpr PeerIntOption kReplyWithin{"reply_within", 0};  // responder, sender, xmodem-tx
