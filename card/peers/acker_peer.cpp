@@ -1,7 +1,9 @@
 // The acknowledging peer: reassembles the card's frames and answers each one
 // with ACK, NAK or BUSY, or stages a line fault, as the test's plan says.
 // Between frames it answers single control bytes (an ENQ, an EOT) and can
-// require a final byte to have been answered before it counts as done.
+// require a final byte to have been answered before it counts as done. Under
+// "await_answers" the card must wait for such an answer before it sends on,
+// and "answer_plan" can lose an answer, which the card then has to repeat.
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -21,6 +23,9 @@ namespace {
 
 // "ack_late" holds the ACK back this many ticks beyond the usual delay.
 constexpr std::int64_t kLateAckTicks = 20;
+// "ack_stale" holds it back so long that it comes this many ticks after the
+// latest start that "retry_after" allows the card's resend.
+constexpr std::int64_t kStaleAckMargin = 4;
 
 // Counters only grow; they stop at the largest value instead of wrapping.
 void CountUp(std::int32_t& counter) {
@@ -49,16 +54,15 @@ class AckerPeer final : public Peer {
     const Bytes final_bytes = options.GetBytes(peer_option::kFinal);
     has_final_ = final_bytes.size() == 1;
     if (has_final_) final_byte_ = final_bytes[0];
+    await_answers_ = options.GetBool(peer_option::kAwaitAnswers);
+    answer_plan_ = PeerPlan(options, peer_option::kAnswerPlan);
   }
 
   void OnByte(std::uint32_t tick, std::uint8_t byte, PeerLink& link) override {
     if (receiver_.state == FrameReceiver::kHunt && receiver_.matched == 0) {
       const auto answer = answer_map_.find(byte);
       if (answer != answer_map_.end()) {
-        const std::uint32_t at = TickPlus(tick, delay_);
-        link.SendToCard(at, answer->second, 1);
-        link.Narrate(at, "Answered " + ByteText(byte) + " with " + HexBytes(answer->second, 64), 0);
-        if (has_final_ && byte == final_byte_) final_seen_ = true;
+        Answer(tick, byte, answer->second, link);
         return;
       }
     }
@@ -77,6 +81,12 @@ class AckerPeer final : public Peer {
       const std::uint32_t when = step == "ack" ? at : TickPlus(at, kLateAckTicks);
       link.SendToCard(when, WithFlags(ack_), 1);
       link.Narrate(when, "ACK " + label, 0);
+      CountUp(frames_acknowledged_);
+    } else if (step == "ack_stale") {
+      const std::uint32_t when = TickPlus(tick, std::int64_t{retry_after_.Latest()} + kStaleAckMargin);
+      link.SendToCard(when, WithFlags(ack_), 1);
+      link.Narrate(when, "ACK " + label + ", held up on the line until after the resend", 1);
+      ExpectRetransmission(tick, label, link);
       CountUp(frames_acknowledged_);
     } else if (step == "nak") {
       Refuse(tick, label, link);
@@ -126,6 +136,26 @@ class AckerPeer final : public Peer {
     }
   }
 
+  // Answers one control byte between frames, or loses the answer when the
+  // answer plan says "lost"; the card then repeats the byte in the window
+  // that "retry_after" gives, and may send nothing else before the answer.
+  void Answer(std::uint32_t tick, std::uint8_t byte, const Bytes& bytes, PeerLink& link) {
+    const std::uint32_t at = TickPlus(tick, delay_);
+    const std::string label = "the repeat of " + ByteText(byte);
+    if (answer_plan_.Next("ok") == "lost") {
+      link.Narrate(at, "The answer to " + ByteText(byte) + " was lost on the line", 1);
+      retry_after_.Arm(link, tick, label);
+      return;
+    }
+    const std::uint32_t end = link.SendToCard(at, bytes, 1);
+    link.Narrate(at, "Answered " + ByteText(byte) + " with " + HexBytes(bytes, 64), 0);
+    if (await_answers_) {
+      link.Expect(WindowKind::NotBefore, TickPlus(end, 1), "the first byte after the answer to " + ByteText(byte),
+                  TickPlus(tick, 1));
+    }
+    if (has_final_ && byte == final_byte_) final_seen_ = true;
+  }
+
   // ACK and NAK carry the completed frame's flags byte under "ack_seq".
   Bytes WithFlags(const Bytes& answer) const {
     Bytes bytes = answer;
@@ -164,6 +194,8 @@ class AckerPeer final : public Peer {
   std::uint8_t final_byte_ = 0;
   bool has_final_ = false;
   bool final_seen_ = false;
+  bool await_answers_ = false;
+  PeerPlan answer_plan_;
   std::int32_t frames_seen_ = 0;
   std::int32_t frames_acknowledged_ = 0;
 };
@@ -187,9 +219,11 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAckerBackoffSlack.key,
     peer_option::kAnswers,
     peer_option::kFinal.key,
+    peer_option::kAwaitAnswers.key,
+    peer_option::kAnswerPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kAckerSteps[] = {"ack", "ack_late", "nak", "garble", "busy", "drop", "lost_ack", "ignore"};
+constexpr const char* kAckerSteps[] = {"ack", "ack_late", "ack_stale", "nak", "garble", "busy", "drop", "lost_ack", "ignore"};
 
 }  // namespace
 
