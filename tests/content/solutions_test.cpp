@@ -330,8 +330,8 @@ constexpr SolutionCase kCases[] = {
     {"6-04-handshake", "closes-when-closed.lc1",
      "Test 3 of 6: Tick 6: transmitted $04 as byte 1, outside a frame; the specification calls for $05."},
     {"6-04-handshake", "no-wait-for-enq.lc1",
-     "Test 4 of 6: Tick 118: the retransmission after the NAK of frame 1 was due by tick 117, and nothing was "
-     "transmitted in time."},
+     "Test 1 of 6: Tick 53: the first byte after the answer to $05 went out early. The specification waits until "
+     "tick 55."},
 
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
@@ -424,9 +424,9 @@ constexpr SolutionCase kCases[] = {
      "to read bytes about as fast as they arrive."},
     {"7-05-xmodem-receive", "sum-only.lc1",
      "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4315 ticks with 45 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4476 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
-     "Test 2 of 8: Tick 235: transmitted $01 as frame 2, flags; the specification calls for $00."},
+     "Test 2 of 8: Tick 236: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
      "Test 4 of 8: Tick 280: transmitted $00 as frame 3, flags; the specification calls for $01."},
     {"7-06-last-call", "no-deadline.lc1",
@@ -438,6 +438,11 @@ constexpr SolutionCase kCases[] = {
     {"7-06-last-call", "bit-outside-crc.lc1",
      "Test 1 of 8: Tick 171: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
      "$59 ('Y')."},
+    {"7-06-last-call", "bit-ignored.lc1",
+     "Test 5 of 8: Tick 423: transmitted $04 as frame 4, sync byte 1; the specification calls for $C1."},
+    {"7-06-last-call", "enq-once.lc1",
+     "Test 6 of 8: Tick 123: the repeat of $05 was due by tick 122, and nothing was transmitted in time. The card "
+     "was waiting for a byte."},
     {"7-06-last-call", "first-byte-only.lc1",
      "Test 1 of 8: Tick 362: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
 };
