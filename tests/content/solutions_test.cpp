@@ -267,9 +267,13 @@ constexpr SolutionCase kCases[] = {
     {"5-03-flow-control", "any-byte-resumes.lc1",
      "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1471 ticks with 11 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1448 ticks with 11 lines."},
+    {"5-04-heartbeat", "beats-at-forty.lc1",
+     "Test 4 of 7: Tick 88: transmitted $16 as byte 5; the specification calls for $02."},
+    {"5-04-heartbeat", "beats-late.lc1",
+     "Test 2 of 7: Tick 55: transmitted $02 as byte 4; the specification calls for $16."},
     {"5-04-heartbeat", "no-heartbeat.lc1",
-     "Test 2 of 7: Tick 126: transmitted $02 as byte 8; the specification calls for $16."},
+     "Test 2 of 7: Tick 55: transmitted $02 as byte 4; the specification calls for $16."},
     {"5-04-heartbeat", "timer-once.lc1",
      "Test 1 of 7: Tick 110: transmitted $16, but the specification's transmission was already complete after 37 "
      "bytes."},
