@@ -39,6 +39,7 @@ class AckerPeer final : public Peer {
     ack_ = options.GetBytes(peer_option::kAck);
     nak_ = options.GetBytes(peer_option::kNak);
     busy_ = options.GetBytes(peer_option::kBusy);
+    noise_ = options.GetBytes(peer_option::kNoise);
     delay_ = options.GetInt(peer_option::kAckerDelay);
     plan_ = PeerPlan(options);
     ack_seq_ = options.GetBool(peer_option::kAckSeq);
@@ -109,6 +110,13 @@ class AckerPeer final : public Peer {
       if (busy_count_ < std::numeric_limits<std::int32_t>::max() - 1) ++busy_count_;
     } else if (step == "drop") {
       link.Narrate(tick, label + " was lost on the line", 1);
+      ExpectRetransmission(tick, label, link);
+    } else if (step == "noise") {
+      // A stray byte where the answer should be, late enough that a card
+      // which starts its wait over on it resends too late.
+      const std::uint32_t when = TickPlus(at, kLateAckTicks);
+      link.SendToCard(when, noise_, 1);
+      link.Narrate(when, "Line noise instead of the answer to " + label, 1);
       ExpectRetransmission(tick, label, link);
     } else if (step == "lost_ack") {
       link.Narrate(at, "The ACK for " + label + " was lost on the line", 1);
@@ -181,6 +189,7 @@ class AckerPeer final : public Peer {
   Bytes ack_;
   Bytes nak_;
   Bytes busy_;
+  Bytes noise_;
   std::int32_t delay_ = 2;
   PeerPlan plan_;
   bool ack_seq_ = false;
@@ -209,6 +218,7 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAck.key,
     peer_option::kNak.key,
     peer_option::kBusy.key,
+    peer_option::kNoise.key,
     peer_option::kAckerDelay.key,
     peer_option::kPlan,
     peer_option::kAckSeq.key,
@@ -223,7 +233,7 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAnswerPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kAckerSteps[] = {"ack", "ack_late", "ack_stale", "nak", "garble", "busy", "drop", "lost_ack", "ignore"};
+constexpr const char* kAckerSteps[] = {"ack", "ack_late", "ack_stale", "nak", "garble", "busy", "drop", "lost_ack", "noise", "ignore"};
 
 }  // namespace
 

@@ -58,6 +58,7 @@ inline constexpr PeerIntOption kXmodemDelay{"delay", 2, 1};        // xmodem-rx,
 inline constexpr PeerBytesOption kAck{"ack", "06"};                // acker, sender
 inline constexpr PeerBytesOption kNak{"nak", "15"};                // acker, sender
 inline constexpr PeerBytesOption kBusy{"busy", "18"};
+inline constexpr PeerBytesOption kNoise{"noise", "FF"};
 inline constexpr PeerBytesOption kFinal{"final", ""};
 inline constexpr PeerBytesOption kXoff{"xoff", "13"};
 inline constexpr PeerBytesOption kXon{"xon", "11"};

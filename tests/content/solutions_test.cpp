@@ -231,7 +231,7 @@ constexpr SolutionCase kCases[] = {
     {"4-06-sequence", "number-outside-crc.lc1",
      "Test 1 of 7: Tick 143: transmitted $12 as frame 1, check byte 1; the specification calls for $B5."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4014 ticks with 28 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4163 ticks with 29 lines."},
     {"5-01-timeout", "waits-for-ever.lc1",
      "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
@@ -242,6 +242,12 @@ constexpr SolutionCase kCases[] = {
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "timer-before-frame.lc1",
      "Test 1 of 9: Tick 110: transmitted $09 as frame 2, length; the specification calls for $08."},
+    {"5-01-timeout", "noise-as-nak.lc1",
+     "Test 8 of 9: Tick 287: the retransmission after frame 2 went out early. The specification waits until tick "
+     "292."},
+    {"5-01-timeout", "noise-restarts.lc1",
+     "Test 8 of 9: Tick 304: the retransmission after frame 2 was due by tick 303, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
     {"5-01-timeout", "nak-waits.lc1",
      "Test 2 of 9: Tick 125: the retransmission after the NAK of frame 1 was due by tick 124, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
