@@ -1,7 +1,9 @@
 // The acknowledging peer: reassembles the card's frames and answers each one
 // with ACK, NAK or BUSY, or stages a line fault, as the test's plan says.
 // Between frames it answers single control bytes (an ENQ, an EOT) and can
-// require a final byte to have been answered before it counts as done.
+// require a final byte to have been answered before it counts as done. Under
+// "await_answers" the card must wait for such an answer before it sends on,
+// and "answer_plan" can lose an answer, which the card then has to repeat.
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -21,6 +23,9 @@ namespace {
 
 // "ack_late" holds the ACK back this many ticks beyond the usual delay.
 constexpr std::int64_t kLateAckTicks = 20;
+// "ack_stale" holds it back so long that it comes this many ticks after the
+// latest start that "retry_after" allows the card's resend.
+constexpr std::int64_t kStaleAckMargin = 4;
 
 // Counters only grow; they stop at the largest value instead of wrapping.
 void CountUp(std::int32_t& counter) {
@@ -34,6 +39,7 @@ class AckerPeer final : public Peer {
     ack_ = options.GetBytes(peer_option::kAck);
     nak_ = options.GetBytes(peer_option::kNak);
     busy_ = options.GetBytes(peer_option::kBusy);
+    noise_ = options.GetBytes(peer_option::kNoise);
     delay_ = options.GetInt(peer_option::kAckerDelay);
     plan_ = PeerPlan(options);
     ack_seq_ = options.GetBool(peer_option::kAckSeq);
@@ -49,16 +55,15 @@ class AckerPeer final : public Peer {
     const Bytes final_bytes = options.GetBytes(peer_option::kFinal);
     has_final_ = final_bytes.size() == 1;
     if (has_final_) final_byte_ = final_bytes[0];
+    await_answers_ = options.GetBool(peer_option::kAwaitAnswers);
+    answer_plan_ = PeerPlan(options, peer_option::kAnswerPlan);
   }
 
   void OnByte(std::uint32_t tick, std::uint8_t byte, PeerLink& link) override {
     if (receiver_.state == FrameReceiver::kHunt && receiver_.matched == 0) {
       const auto answer = answer_map_.find(byte);
       if (answer != answer_map_.end()) {
-        const std::uint32_t at = TickPlus(tick, delay_);
-        link.SendToCard(at, answer->second, 1);
-        link.Narrate(at, "Answered " + ByteText(byte) + " with " + HexBytes(answer->second, 64), 0);
-        if (has_final_ && byte == final_byte_) final_seen_ = true;
+        Answer(tick, byte, answer->second, link);
         return;
       }
     }
@@ -77,6 +82,12 @@ class AckerPeer final : public Peer {
       const std::uint32_t when = step == "ack" ? at : TickPlus(at, kLateAckTicks);
       link.SendToCard(when, WithFlags(ack_), 1);
       link.Narrate(when, "ACK " + label, 0);
+      CountUp(frames_acknowledged_);
+    } else if (step == "ack_stale") {
+      const std::uint32_t when = TickPlus(tick, std::int64_t{retry_after_.Latest()} + kStaleAckMargin);
+      link.SendToCard(when, WithFlags(ack_), 1);
+      link.Narrate(when, "ACK " + label + ", held up on the line until after the resend", 1);
+      ExpectRetransmission(tick, label, link);
       CountUp(frames_acknowledged_);
     } else if (step == "nak") {
       Refuse(tick, label, link);
@@ -99,6 +110,13 @@ class AckerPeer final : public Peer {
       if (busy_count_ < std::numeric_limits<std::int32_t>::max() - 1) ++busy_count_;
     } else if (step == "drop") {
       link.Narrate(tick, label + " was lost on the line", 1);
+      ExpectRetransmission(tick, label, link);
+    } else if (step == "noise") {
+      // A stray byte where the answer should be, late enough that a card
+      // which starts its wait over on it resends too late.
+      const std::uint32_t when = TickPlus(at, kLateAckTicks);
+      link.SendToCard(when, noise_, 1);
+      link.Narrate(when, "Line noise instead of the answer to " + label, 1);
       ExpectRetransmission(tick, label, link);
     } else if (step == "lost_ack") {
       link.Narrate(at, "The ACK for " + label + " was lost on the line", 1);
@@ -126,6 +144,26 @@ class AckerPeer final : public Peer {
     }
   }
 
+  // Answers one control byte between frames, or loses the answer when the
+  // answer plan says "lost"; the card then repeats the byte in the window
+  // that "retry_after" gives, and may send nothing else before the answer.
+  void Answer(std::uint32_t tick, std::uint8_t byte, const Bytes& bytes, PeerLink& link) {
+    const std::uint32_t at = TickPlus(tick, delay_);
+    const std::string label = "the repeat of " + ByteText(byte);
+    if (answer_plan_.Next("ok") == "lost") {
+      link.Narrate(at, "The answer to " + ByteText(byte) + " was lost on the line", 1);
+      retry_after_.Arm(link, tick, label);
+      return;
+    }
+    const std::uint32_t end = link.SendToCard(at, bytes, 1);
+    link.Narrate(at, "Answered " + ByteText(byte) + " with " + HexBytes(bytes, 64), 0);
+    if (await_answers_) {
+      link.Expect(WindowKind::NotBefore, TickPlus(end, 1), "the first byte after the answer to " + ByteText(byte),
+                  TickPlus(tick, 1));
+    }
+    if (has_final_ && byte == final_byte_) final_seen_ = true;
+  }
+
   // ACK and NAK carry the completed frame's flags byte under "ack_seq".
   Bytes WithFlags(const Bytes& answer) const {
     Bytes bytes = answer;
@@ -151,6 +189,7 @@ class AckerPeer final : public Peer {
   Bytes ack_;
   Bytes nak_;
   Bytes busy_;
+  Bytes noise_;
   std::int32_t delay_ = 2;
   PeerPlan plan_;
   bool ack_seq_ = false;
@@ -164,6 +203,8 @@ class AckerPeer final : public Peer {
   std::uint8_t final_byte_ = 0;
   bool has_final_ = false;
   bool final_seen_ = false;
+  bool await_answers_ = false;
+  PeerPlan answer_plan_;
   std::int32_t frames_seen_ = 0;
   std::int32_t frames_acknowledged_ = 0;
 };
@@ -177,6 +218,7 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAck.key,
     peer_option::kNak.key,
     peer_option::kBusy.key,
+    peer_option::kNoise.key,
     peer_option::kAckerDelay.key,
     peer_option::kPlan,
     peer_option::kAckSeq.key,
@@ -187,9 +229,11 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAckerBackoffSlack.key,
     peer_option::kAnswers,
     peer_option::kFinal.key,
+    peer_option::kAwaitAnswers.key,
+    peer_option::kAnswerPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kAckerSteps[] = {"ack", "ack_late", "nak", "garble", "busy", "drop", "lost_ack", "ignore"};
+constexpr const char* kAckerSteps[] = {"ack", "ack_late", "ack_stale", "nak", "garble", "busy", "drop", "lost_ack", "noise", "ignore"};
 
 }  // namespace
 

@@ -46,6 +46,7 @@ inline constexpr PeerIntOption kAckerBackoffSlack{"backoff_slack", 6};
 inline constexpr PeerIntOption kFlowBurst{"burst", 8, 1};
 inline constexpr PeerIntOption kFlowPause{"pause", 20, 2};
 inline constexpr PeerIntOption kFlowDelay{"delay", 1, 1};
+inline constexpr PeerIntOption kFlowXoffAgain{"xoff_again", 0, 0};
 inline constexpr PeerIntOption kSenderPause{"pause", 3, 1};
 inline constexpr PeerIntOption kGap{"gap", 1, 1};                // responder, sender, xmodem-tx
 inline constexpr PeerIntOption kReplyWithin{"reply_within", 0};  // responder, sender, xmodem-tx
@@ -57,6 +58,7 @@ inline constexpr PeerIntOption kXmodemDelay{"delay", 2, 1};        // xmodem-rx,
 inline constexpr PeerBytesOption kAck{"ack", "06"};                // acker, sender
 inline constexpr PeerBytesOption kNak{"nak", "15"};                // acker, sender
 inline constexpr PeerBytesOption kBusy{"busy", "18"};
+inline constexpr PeerBytesOption kNoise{"noise", "FF"};
 inline constexpr PeerBytesOption kFinal{"final", ""};
 inline constexpr PeerBytesOption kXoff{"xoff", "13"};
 inline constexpr PeerBytesOption kXon{"xon", "11"};
@@ -64,9 +66,11 @@ inline constexpr PeerBoolOption kAckSeq{"ack_seq", false};
 inline constexpr PeerBoolOption kAnswerAfterFrame{"answer_after_frame", false};
 inline constexpr PeerBoolOption kSeq{"seq", false};
 inline constexpr PeerBoolOption kEotNak{"eot_nak", true};
+inline constexpr PeerBoolOption kAwaitAnswers{"await_answers", false};
 // List and object options, read with GetIntList, GetStringList or Find:
 inline constexpr const char* kFrames = "frames";  // acker; default: the test's host message count
 inline constexpr const char* kPlan = "plan";
+inline constexpr const char* kAnswerPlan = "answer_plan";  // acker: "ok" or "lost" per answered control byte
 inline constexpr const char* kRetryAfter = "retry_after";
 inline constexpr const char* kBackoff = "backoff";
 inline constexpr const char* kAnswers = "answers";
@@ -108,7 +112,8 @@ class PeerOptions {
 class PeerPlan {
  public:
   PeerPlan() = default;
-  explicit PeerPlan(const PeerOptions& options) : steps_(options.GetStringList(peer_option::kPlan)) {}
+  explicit PeerPlan(const PeerOptions& options, const char* key = peer_option::kPlan)
+      : steps_(options.GetStringList(key)) {}
 
   // The step for the next event; the view stays valid as long as the plan and
   // the default text do.
@@ -132,6 +137,8 @@ class RetryWindows {
 
   // Registers the windows for an event at `tick`, the not-before one first.
   void Arm(PeerLink& link, std::uint32_t tick, const std::string& label) const;
+  // Ticks after the event by which the retransmission must have started.
+  std::uint32_t Latest() const { return latest_; }
 
  private:
   std::uint32_t earliest_ = 0;

@@ -93,6 +93,9 @@ class XmodemTxPeer final : public Peer {
     if (step == "garble") {
       packet[packet.size() / 2] ^= 0x10;
       link.Narrate(start_tick, FormatNote("Block %d, damaged in transit", n), 1);
+    } else if (step == "garble_number") {
+      packet[1] ^= 0x10;  // the block number; its complement no longer matches
+      link.Narrate(start_tick, FormatNote("Block %d, its number damaged in transit", n), 1);
     } else if (step == "drop") {
       link.Narrate(start_tick, FormatNote("Block %d was lost on the line", n), 1);
       sent_at_ = TickPlus(start_tick, static_cast<std::int64_t>(packet.size()));  // one tick per byte
@@ -136,7 +139,7 @@ constexpr const char* kXmodemTxOptions[] = {
     peer_option::kPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kXmodemTxSteps[] = {"ok", "lose_reply", "garble", "drop"};
+constexpr const char* kXmodemTxSteps[] = {"ok", "lose_reply", "garble", "garble_number", "drop"};
 
 }  // namespace
 

@@ -263,7 +263,7 @@ constexpr SolutionCase kCases[] = {
     {"4-06-sequence", "number-outside-crc.lc1",
      "Test 1 of 7: Tick 143: transmitted $12 as frame 1, check byte 1; the specification calls for $B5."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4014 ticks with 28 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4163 ticks with 29 lines."},
     {"5-01-timeout", "waits-for-ever.lc1",
      "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
@@ -274,6 +274,12 @@ constexpr SolutionCase kCases[] = {
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "timer-before-frame.lc1",
      "Test 1 of 9: Tick 110: transmitted $09 as frame 2, length; the specification calls for $08."},
+    {"5-01-timeout", "noise-as-nak.lc1",
+     "Test 8 of 9: Tick 287: the retransmission after frame 2 went out early. The specification waits until tick "
+     "292."},
+    {"5-01-timeout", "noise-restarts.lc1",
+     "Test 8 of 9: Tick 304: the retransmission after frame 2 was due by tick 303, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
     {"5-01-timeout", "nak-waits.lc1",
      "Test 2 of 9: Tick 125: the retransmission after the NAK of frame 1 was due by tick 124, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
@@ -296,10 +302,16 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 8: Tick 66: the first byte after XOFF went out early. The specification waits until tick 79."},
     {"5-03-flow-control", "no-line-end.lc1",
      "Test 1 of 8: Tick 30: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
+    {"5-03-flow-control", "any-byte-resumes.lc1",
+     "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1471 ticks with 11 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1448 ticks with 11 lines."},
+    {"5-04-heartbeat", "beats-at-forty.lc1",
+     "Test 4 of 7: Tick 88: transmitted $16 as byte 5; the specification calls for $02."},
+    {"5-04-heartbeat", "beats-late.lc1",
+     "Test 2 of 7: Tick 55: transmitted $02 as byte 4; the specification calls for $16."},
     {"5-04-heartbeat", "no-heartbeat.lc1",
-     "Test 2 of 7: Tick 126: transmitted $02 as byte 8; the specification calls for $16."},
+     "Test 2 of 7: Tick 55: transmitted $02 as byte 4; the specification calls for $16."},
     {"5-04-heartbeat", "timer-once.lc1",
      "Test 1 of 7: Tick 110: transmitted $16, but the specification's transmission was already complete after 37 "
      "bytes."},
@@ -336,13 +348,15 @@ constexpr SolutionCase kCases[] = {
     {"6-01-slip-encode", "end-only.lc1",
      "Test 3 of 8: Tick 14: transmitted $49 ('I') as byte 4; the specification calls for $DD."},
 
-    {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1389 ticks with 17 lines."},
+    {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1403 ticks with 17 lines."},
     {"6-02-slip-decode", "counts-empty.lc1",
      "Test 2 of 8: Tick 6: delivered $00 to the host as byte 1; the specification calls for $48 ('H')."},
     {"6-02-slip-decode", "counts-the-escape.lc1",
      "Test 3 of 8: Tick 34: delivered $04 to the host as byte 4; the specification calls for $03."},
     {"6-02-slip-decode", "swapped-escapes.lc1",
      "Test 3 of 8: Tick 21: delivered $DB to the host as byte 2; the specification calls for $C0."},
+    {"6-02-slip-decode", "esc-end-closes.lc1",
+     "Test 5 of 8: Tick 48: delivered $02 to the host as byte 6; the specification calls for $C0."},
 
     {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6943 ticks with 13 lines."},
     {"6-03-run-length", "no-cap.lc1",
@@ -358,8 +372,8 @@ constexpr SolutionCase kCases[] = {
     {"6-04-handshake", "closes-when-closed.lc1",
      "Test 3 of 6: Tick 6: transmitted $04 as byte 1, outside a frame; the specification calls for $05."},
     {"6-04-handshake", "no-wait-for-enq.lc1",
-     "Test 4 of 6: Tick 118: the retransmission after the NAK of frame 1 was due by tick 117, and nothing was "
-     "transmitted in time."},
+     "Test 1 of 6: Tick 53: the first byte after the answer to $05 went out early. The specification waits until "
+     "tick 55."},
 
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
@@ -390,11 +404,12 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 8875 ticks with 30 lines."},
+    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 9693 ticks with 33 lines."},
     {"7-02-nmea-check", "no-restart.lc1",
-     "Test 5 of 7: The test ended after the host received 0 of 29 expected bytes. Next expected: $47 "
-     "('G'). The card was waiting for a received byte at line 2."},
-    {"7-02-nmea-check", "no-line-end.lc1", "Test 4 of 7: Line 9: RAM address 40 is outside this card's RAM (0 to 39)."},
+     "Test 5 of 7: The test ended after the host received 0 of 43 expected bytes. Next expected: $47 ('G'). The card "
+     "was waiting for a received byte at line 2."},
+    {"7-02-nmea-check", "no-line-end.lc1",
+     "Test 4 of 7: Tick 575: delivered $2C (',') to the host as byte 36; the specification calls for $0D."},
     {"7-02-nmea-check", "letters-after-nine.lc1",
      "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
      "('S'). The card was waiting for a received byte at line 2."},
@@ -404,9 +419,12 @@ constexpr SolutionCase kCases[] = {
     {"7-02-nmea-check", "dollar-in-sum.lc1",
      "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
      "('S'). The card was waiting for a received byte at line 2."},
-
-    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3119 ticks with 18 lines."},
-    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3625 ticks with 20 lines."},
+    {"7-02-nmea-check", "digits-unchecked.lc1",
+     "Test 5 of 7: The test ended after the host received 29 of 43 expected bytes. Next expected: $53 ('S'). The "
+     "card was waiting for a received byte at line 2."},
+    {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
+    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3074 ticks with 18 lines."},
+    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3572 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
      "Test 1 of 7: Tick 312: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "starts-at-zero.lc1",
@@ -446,9 +464,11 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "ack-first.lc1",
      "Test 3 of 7: Tick 175: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4315 ticks with 45 lines."},
+    {"7-05-xmodem-receive", "sum-only.lc1",
+     "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4476 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
-     "Test 2 of 8: Tick 235: transmitted $01 as frame 2, flags; the specification calls for $00."},
+     "Test 2 of 8: Tick 236: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
      "Test 4 of 8: Tick 280: transmitted $00 as frame 3, flags; the specification calls for $01."},
     {"7-06-last-call", "no-deadline.lc1",
@@ -460,6 +480,11 @@ constexpr SolutionCase kCases[] = {
     {"7-06-last-call", "bit-outside-crc.lc1",
      "Test 1 of 8: Tick 171: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
      "$59 ('Y')."},
+    {"7-06-last-call", "bit-ignored.lc1",
+     "Test 5 of 8: Tick 423: transmitted $04 as frame 4, sync byte 1; the specification calls for $C1."},
+    {"7-06-last-call", "enq-once.lc1",
+     "Test 6 of 8: Tick 123: the repeat of $05 was due by tick 122, and nothing was transmitted in time. The card "
+     "was waiting for a byte."},
     {"7-06-last-call", "first-byte-only.lc1",
      "Test 1 of 8: Tick 362: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
 };
