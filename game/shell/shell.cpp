@@ -153,7 +153,11 @@ void Shell::LeaveBase() {
 void Shell::TakeFocusFromEditor() {
   if (editor_ == nullptr) return;
   editorFocused_ = false;
-  if (window_ != nullptr && window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
+  if (window_ != nullptr) {
+    if (window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
+  } else if (editor_->HasFocus()) {
+    Focus();  // a headless host keeps the focus itself
+  }
 }
 
 void Shell::PushScreen(std::unique_ptr<Screen> screen) {
