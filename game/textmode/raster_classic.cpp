@@ -172,7 +172,15 @@ void Painter::DrawTextRuns(std::int32_t row) {
       style.font = static_cast<vx::ui::FontId>(grid->nineWide ? fonts->nineWideFont : fonts->eightWideFont);
     }
     const float count = static_cast<float>(last - c + 1);
-    renderer->DrawText(text, {left + static_cast<float>(c) * width, top, count * width, height},
+    float box = count * width;
+    if (style.bold == vx::ui::FontBold::Yes) {
+      // The bold face runs a little wider than the cells: the box grows to
+      // the run's measured width, or the renderer clips its last glyph.
+      box = std::max(box, std::ceil(renderer->MeasureText(text, style.size, style.bold, 1000000.0f, style.font,
+                                                          style.italic, style.literal)
+                                        .width));
+    }
+    renderer->DrawText(text, {left + static_cast<float>(c) * width, top, box, height},
                        UnpackColor(first->foreground), style);
     c = last + 1;
   }

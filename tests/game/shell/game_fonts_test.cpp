@@ -2,7 +2,17 @@
 // or "unscii 18" gets the font catalogue's collection, not a fallback face.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "game/shell/game_fonts.h"
+#include "game/shell/shell.h"
+#include "game/textmode/painter.h"
+#include "game/textmode/text.h"
+#include "tests/game/shell/shell_fixture.h"
+#include "tests/game/shell/shell_stage.h"
+#include "toolkit/host/headless_host.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/font_families.h"
@@ -27,3 +37,68 @@ TEST(GameFonts, RegisteredFacesAreDrawnFromTheCatalogue) {
 }
 
 }  // namespace
+
+namespace Vesk {
+namespace {
+
+// Titles and badges as the screens write them, bold and underlined, drawn
+// through a headless host in each look: the last glyph of every run is drawn
+// whole, not cut off at the edge of its cell.
+TEST(GameFonts, EveryBoldRunDrawsItsLastGlyphWhole) {
+  Vesk::RegisterGameFonts();
+  std::vector<std::string> journal;
+  auto shell = std::make_shared<Shell>(nullptr, RunKind::Automation, testing::RecordingParts(&journal));
+  const char* const texts[] = {"Verify", "BINDER", "PAUSED", "Shift 1: Basics", "FIRMWARE"};
+  for (const Look look : {Look::Modern, Look::Classic}) {
+    SCOPED_TRACE(look == Look::Modern ? "modern" : "classic");
+    testing::Stage(*shell).settings().look = look;
+    testing::Stage(*shell).mainGrid().look = look;
+    shell->ApplyLook();
+    vx::ui::HeadlessHost host;
+    ASSERT_TRUE(host.Initialize(640, 200, 96.0f, nullptr));
+    host.SetRoot(shell);
+    CellGrid grid = shell->mainGrid();
+    grid.columns = 40;
+    grid.rows = 6;
+    grid.originX = 0;
+    grid.originY = 0;
+    grid.cells.assign(static_cast<std::size_t>(grid.columns * grid.rows), Cell{});
+    const CellStyle ink{.foreground = {1, 1, 1, 1}, .background = {0, 0, 0, 1}, .strong = true};
+    host.SetOverlayPainter([&](vx::ui::Renderer& renderer) {
+      Painter painter(&renderer, &shell->fonts(), &shell->theme(), nullptr, &grid, {0, 0, grid.columns, grid.rows},
+                      1.0f, 0.0, false, false);
+      painter.FillRect({0, 0, grid.columns, grid.rows}, ink, U' ');
+      for (std::int32_t row = 0; row < 5; ++row) {
+        const std::int32_t end = painter.PutText(1, row, texts[row], ink);
+        painter.MarkBarCells({1, row, end - 1, 1});
+      }
+      painter.Render();
+    });
+    ASSERT_TRUE(host.RenderFrame());
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    ASSERT_TRUE(host.ReadbackPixels(&pixels, &width, &height));
+    const bool modern = look == Look::Modern;
+    const float cellWidth = modern ? grid.cellWidth : 9.0f;
+    for (std::int32_t row = 0; row < 5; ++row) {
+      // The pixel columns at the right edge of the last glyph's cell and
+      // just past it, over the glyph's body above the underline.
+      const auto edge = static_cast<std::uint32_t>(static_cast<float>(1 + TextWidth(texts[row])) * cellWidth) - 1;
+      const float top = modern ? grid.RowTop(row) : static_cast<float>(row) * 18.0f;
+      const float rowHeight = modern ? grid.RowTop(row + 1) - top : 18.0f;
+      std::int32_t atEdge = 0;
+      std::int32_t past = 0;
+      for (auto y = static_cast<std::uint32_t>(top + 2); y < static_cast<std::uint32_t>(top + rowHeight * 0.7f); ++y) {
+        atEdge += pixels[(y * width + edge) * 4 + 1] > 96 ? 1 : 0;
+        past += pixels[(y * width + edge + 1) * 4 + 1] > 96 ? 1 : 0;
+      }
+      // A glyph cut off at its cell's edge leaves ink up to the edge and
+      // none beyond it.
+      EXPECT_FALSE(atEdge > 0 && past == 0) << texts[row];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Vesk
