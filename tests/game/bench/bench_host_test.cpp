@@ -220,6 +220,50 @@ std::vector<std::string> GridRows(const Shell& shell) {
   return rows;
 }
 
+TEST_F(BenchInHost, RunAndVerifyOnAFirmwareThatCannotRunSayWhyWithTheRefusal) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::uint32_t slot;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, "No instructions to run."},
+      {"one error", "hlat\n", 0, "Line 1: "},
+      {"a character past ASCII", "tx '\xc3\xa9'\n", 0, "Line 1: "},
+      {"two errors", "nop\nhlat\ntx '\xc3\xa9'\n", 0, "Line 2: "},
+      {"error in a later slot", "rx a\ntx a\nhlat\n", 1, "Line 3: "},
+  };
+  const std::uint32_t f5 = Vk::F1 + 4;
+  const std::uint32_t f8 = Vk::F1 + 7;
+  for (const Case& c : cases) {
+    for (const std::uint32_t key : {f5, f8}) {
+      SCOPED_TRACE(std::string(c.name) + (key == f5 ? " F5" : " F8"));
+      Bench& bench = Open("1-01-carrier-check");
+      for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(host.RenderFrame());
+        shell->Update(0.016);
+      }
+      if (c.slot != 0) bench.SwitchFirmwareSlot(c.slot);
+      bench.SetEditorText(c.text);
+      ASSERT_TRUE(host.RenderFrame());
+      Heard();
+      host.KeyDown(key, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+      shell->Update(0.016);
+      ASSERT_TRUE(host.RenderFrame());
+      EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Refuse, 1.0f}}));
+      EXPECT_EQ(Stage(bench).message().substr(0, std::string(c.message).size()), c.message) << Stage(bench).message();
+      EXPECT_TRUE(Stage(bench).messageIsFailure());
+      EXPECT_FALSE(Stage(bench).running());
+      EXPECT_FALSE(Stage(bench).verifying());
+      // The message stands in the run panel's rows.
+      bool shown = false;
+      for (const std::string& row : GridRows(*shell)) shown = shown || row.find(c.message) != std::string::npos;
+      EXPECT_TRUE(shown);
+    }
+  }
+}
+
 // The classic look with normal text in the game's window size: a grid wide
 // enough for the Bench's wide layout.
 class ClassicBenchInHost : public BenchHost {
