@@ -2,6 +2,7 @@
 // or "unscii 18" gets the font catalogue's collection, not a fallback face.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,12 +44,14 @@ namespace {
 
 // Titles and badges as the screens write them, bold and underlined, drawn
 // through a headless host in each look: the last glyph of every run is drawn
-// whole, not cut off at the edge of its cell.
+// in its own cell just as it is drawn alone, not shifted off the grid and cut
+// off at the run's edge.
 TEST(GameFonts, EveryBoldRunDrawsItsLastGlyphWhole) {
   Vesk::RegisterGameFonts();
   std::vector<std::string> journal;
   auto shell = std::make_shared<Shell>(nullptr, RunKind::Automation, testing::RecordingParts(&journal));
   const char* const texts[] = {"Verify", "BINDER", "PAUSED", "Shift 1: Basics", "FIRMWARE"};
+  constexpr std::int32_t kAlone = 30;
   for (const Look look : {Look::Modern, Look::Classic}) {
     SCOPED_TRACE(look == Look::Modern ? "modern" : "classic");
     testing::Stage(*shell).settings().look = look;
@@ -71,6 +74,10 @@ TEST(GameFonts, EveryBoldRunDrawsItsLastGlyphWhole) {
       for (std::int32_t row = 0; row < 5; ++row) {
         const std::int32_t end = painter.PutText(1, row, texts[row], ink);
         painter.MarkBarCells({1, row, end - 1, 1});
+        // The run's last glyph again, alone, further along the row.
+        const std::u32string decoded = Utf8ToUtf32(texts[row]);
+        painter.PutCell(kAlone, row, decoded.back(), ink);
+        painter.MarkBarCells({kAlone, row, 1, 1});
       }
       painter.Render();
     });
@@ -81,21 +88,25 @@ TEST(GameFonts, EveryBoldRunDrawsItsLastGlyphWhole) {
     ASSERT_TRUE(host.ReadbackPixels(&pixels, &width, &height));
     const bool modern = look == Look::Modern;
     const float cellWidth = modern ? grid.cellWidth : 9.0f;
+    ASSERT_EQ(cellWidth, std::floor(cellWidth));  // whole pixels, so cells compare
     for (std::int32_t row = 0; row < 5; ++row) {
-      // The pixel columns at the right edge of the last glyph's cell and
-      // just past it, over the glyph's body above the underline.
-      const auto edge = static_cast<std::uint32_t>(static_cast<float>(1 + TextWidth(texts[row])) * cellWidth) - 1;
-      const float top = modern ? grid.RowTop(row) : static_cast<float>(row) * 18.0f;
-      const float rowHeight = modern ? grid.RowTop(row + 1) - top : 18.0f;
-      std::int32_t atEdge = 0;
-      std::int32_t past = 0;
-      for (auto y = static_cast<std::uint32_t>(top + 2); y < static_cast<std::uint32_t>(top + rowHeight * 0.7f); ++y) {
-        atEdge += pixels[(y * width + edge) * 4 + 1] > 96 ? 1 : 0;
-        past += pixels[(y * width + edge + 1) * 4 + 1] > 96 ? 1 : 0;
+      // The last glyph's cell holds the same pixels as the glyph alone.
+      const std::int32_t last = TextWidth(texts[row]);
+      const auto top = static_cast<std::uint32_t>(modern ? grid.RowTop(row) : static_cast<float>(row) * 18.0f);
+      const auto bottom = static_cast<std::uint32_t>(modern ? grid.RowTop(row + 1) : static_cast<float>(row + 1) * 18.0f);
+      const auto cell = static_cast<std::uint32_t>(cellWidth);
+      std::int32_t differing = 0;
+      std::int32_t inked = 0;
+      for (std::uint32_t y = top; y < bottom && y < height; ++y) {
+        for (std::uint32_t x = 0; x < cell; ++x) {
+          const bool inRun = pixels[(y * width + static_cast<std::uint32_t>(last) * cell + x) * 4 + 1] > 96;
+          const bool alone = pixels[(y * width + static_cast<std::uint32_t>(kAlone) * cell + x) * 4 + 1] > 96;
+          differing += inRun != alone ? 1 : 0;
+          inked += alone ? 1 : 0;
+        }
       }
-      // A glyph cut off at its cell's edge leaves ink up to the edge and
-      // none beyond it.
-      EXPECT_FALSE(atEdge > 0 && past == 0) << texts[row];
+      ASSERT_GT(inked, 0) << texts[row];
+      EXPECT_EQ(differing, 0) << texts[row];
     }
   }
 }
