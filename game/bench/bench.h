@@ -242,6 +242,9 @@ class Bench : public Screen {
   void Layout(const CellRect& area);
   std::vector<SpecRow> BuildSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow) const;
   void PaintSpecPane(Painter& painter, const BoxStyle& palette);
+  // Scrolls the SPEC pane of `height` rows so that the newest revealed hint
+  // and the button after it are in view.
+  void ScrollToNewestHint(const std::vector<SpecRow>& rows, std::int32_t hintsAnchor, std::int32_t height);
   // The LINE box with the test tabs and zoom controls; sets traceRect.
   void PaintTimeline(Painter& painter, const BoxStyle& palette);
   // The FIRMWARE box: slot tabs, assembly status, ROM count, gutter, rule,
@@ -366,7 +369,13 @@ class Bench : public Screen {
   bool wide_ = true;
   std::int32_t referenceEditorWidth_ = 0;
   std::uint8_t sidePane_ = 0;
+  // A scroll of the SPEC pane asked for at its next paint: 0 none,
+  // kSpecJumpNotes, kSpecJumpHints or kSpecJumpNewHint.
   std::int32_t specJump_ = 0;
+  static constexpr std::int32_t kSpecJumpNotes = -2;
+  static constexpr std::int32_t kSpecJumpHints = -3;
+  // The hint just revealed, with the button of the next one, into view.
+  static constexpr std::int32_t kSpecJumpNewHint = -4;
   // The run panel's and ticket pane's items; cells of 9 by 18.
   Form form_;
   ListScroll specScroll_;

@@ -209,10 +209,10 @@ bool Bench::AutomateAction(std::string_view command) {
   } else if (command == "verify") {
     StartVerify();
   } else if (command == "notes") {
-    specJump_ = -2;
+    specJump_ = kSpecJumpNotes;
   } else if (command == "hints") {
     hintsShown_ = std::max<std::uint32_t>(hintsShown_, 1);
-    specJump_ = -3;
+    specJump_ = kSpecJumpHints;
   } else if (command == "card" || command == "spec") {
     sidePane_ = command == "card" ? 1 : 0;
   } else if (command == "binder") {

@@ -191,6 +191,11 @@ bool Bench::OnKey(const vx::ui::KeyEvent& event) {
       return true;
     case Vk::Tab:
       host.SetEditorFocus(true);
+      // The window still translates this Tab into a tab character, which now
+      // reaches the editor: it is dropped there, as for a Tab it took itself.
+      if (host.editorFocused() && !Held(event, KeyMod::Ctrl) && !Held(event, KeyMod::Alt)) {
+        host.editor()->consumedKeyCharacter = L'\t';
+      }
       return true;
     case Vk::PageUp:
     case Vk::PageDown:

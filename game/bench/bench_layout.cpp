@@ -116,6 +116,30 @@ void Bench::Paint(Painter& painter) {
   if (!statusHint_.empty()) painter.SetStatusHint(statusHint_);
 }
 
+void Bench::ScrollToNewestHint(const std::vector<SpecRow>& rows, std::int32_t hintsAnchor, std::int32_t height) {
+  const auto count = static_cast<std::int32_t>(rows.size());
+  // The newest hint ends before the next hint's button, or at the last row.
+  std::int32_t end = count - 1;
+  for (std::int32_t i = hintsAnchor; i < count; ++i) {
+    if (rows[static_cast<std::size_t>(i)].kind == static_cast<std::uint32_t>(SpecRowKind::HintButton)) {
+      end = i;
+      break;
+    }
+  }
+  // It begins at the last row before that which opens with its number.
+  const std::string number = std::to_string(hintsShown_) + ". ";
+  std::int32_t begin = end;
+  for (std::int32_t i = end; i > hintsAnchor; --i) {
+    if (rows[static_cast<std::size_t>(i)].text.starts_with(number)) {
+      begin = i;
+      break;
+    }
+  }
+  // The end comes into view; the beginning wins when both do not fit.
+  if (end >= specScroll_.first + height) specScroll_.first = end - height + 1;
+  if (begin < specScroll_.first) specScroll_.first = begin;
+}
+
 void Bench::PaintSpecPane(Painter& painter, const BoxStyle& palette) {
   const CellRect inner = painter.DrawBox(specRect_, "SPEC", palette, BoxFocus::Inactive, DropShadow::None);
   specLinks_.clear();
@@ -124,12 +148,12 @@ void Bench::PaintSpecPane(Painter& painter, const BoxStyle& palette) {
   std::int32_t hintsAnchor = -1;
   const std::vector<SpecRow> rows =
       BuildSpecRows(static_cast<std::uint32_t>(inner.width - 3), notesAnchor, hintsAnchor);
-  if (specJump_ == -2 && notesAnchor >= 0) specScroll_.first = notesAnchor;
-  if (specJump_ == -3 && hintsAnchor >= 0) specScroll_.first = hintsAnchor;
-  specJump_ = 0;
-
   const auto count = static_cast<std::int32_t>(rows.size());
   const std::int32_t height = inner.height;
+  if (specJump_ == kSpecJumpNotes && notesAnchor >= 0) specScroll_.first = notesAnchor;
+  if (specJump_ == kSpecJumpHints && hintsAnchor >= 0) specScroll_.first = hintsAnchor;
+  if (specJump_ == kSpecJumpNewHint && hintsAnchor >= 0) ScrollToNewestHint(rows, hintsAnchor, height);
+  specJump_ = 0;
   specScroll_.count = count;
   specScroll_.rect = {inner.x + 1, inner.y, inner.width - 1, height};
   specScroll_.barShown = count > height;

@@ -121,6 +121,9 @@ void Bench::Update(double seconds) {
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
   if (focusEditorPending_ && textRect_.width >= 1 && textRect_.height >= 1) {
     focusEditorPending_ = false;
+    // The rectangle came with the paint after the last frame: place the
+    // editor there first, or it is still hidden and refuses the keyboard.
+    host.PlaceEditor();
     host.SetEditorFocus(true);
     if (coachStep_ == 1 && editor != nullptr) editor->GoToLineColumn(ghostLine_, 1);
   }

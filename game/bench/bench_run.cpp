@@ -387,6 +387,7 @@ void Bench::ApplyFormEvent(const FormEvent& event) {
       entry.hints = std::max(entry.hints, static_cast<std::int32_t>(hintsShown_));
     });
     host.PlaySound(InterfaceSound::Open, 0.8f);
+    specJump_ = kSpecJumpNewHint;
     return;
   }
   if (event.id >= kFirstBinderItem && event.id <= kLastBinderItem) {

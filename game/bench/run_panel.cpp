@@ -27,7 +27,8 @@ namespace {
 constexpr std::int32_t kSliderWidth = 22;
 constexpr std::int32_t kSliderLabelColumns = 6;
 constexpr std::int32_t kSliderBarWidth = 5;
-constexpr std::int32_t kGutterColumns = 4;
+// The gutter's numbers take at least three columns, and one blank follows.
+constexpr std::int32_t kGutterDigits = 3;
 constexpr std::int32_t kSettleFrames = 10;
 constexpr std::int32_t kRunSpeeds = 5;
 constexpr std::size_t kElideWordReach = 12;
@@ -186,13 +187,15 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   }
   editorRows_ = editorHeight;
 
-  gutterRect_ = {inner.x, inner.y, kGutterColumns, editorHeight};
-  textRect_ = {inner.x + kGutterColumns, inner.y, inner.width - kGutterColumns - 1, editorHeight};
+  const std::int32_t lineCount = EditorLineCount();
+  // Wide enough for the last line's number, so that no digit is cut.
+  const std::int32_t digits = std::max(kGutterDigits, static_cast<std::int32_t>(std::to_string(lineCount).size()));
+  gutterRect_ = {inner.x, inner.y, digits + 1, editorHeight};
+  textRect_ = {inner.x + digits + 1, inner.y, inner.width - digits - 2, editorHeight};
   painter.FillRect(gutterRect_, OnBackground(theme.editorLineNumber, theme.editorBackground), U' ');
   painter.FillRect(textRect_, OnBackground(theme.editorText, theme.editorBackground), U' ');
 
   const auto topLine = static_cast<std::int32_t>(EditorTopLine());
-  const std::int32_t lineCount = EditorLineCount();
   const std::int32_t currentLine =
       editor != nullptr && session_ != nullptr && !session_->Ended() ? session_->CurrentLine() : 0;
   for (std::int32_t j = 0; j < editorHeight; ++j) {
@@ -201,7 +204,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
     const CellStyle style = breakpoints_.count(line) != 0 ? theme.alert
                             : line == currentLine ? OnBackground(theme.editorCurrentLine, theme.editorBackground)
                                                   : OnBackground(theme.editorLineNumber, theme.editorBackground);
-    painter.PutTextAligned(inner.x, inner.y + j, 3, std::to_string(line), style, TextAlign::Right);
+    painter.PutTextAligned(inner.x, inner.y + j, digits, std::to_string(line), style, TextAlign::Right);
   }
   painter.DrawScrollBar(inner.x + inner.width - 1, inner.y, editorHeight, std::max(lineCount, editorHeight),
                         editorHeight, topLine, palette, BarOrientation::Vertical);

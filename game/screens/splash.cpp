@@ -98,7 +98,10 @@ void Splash::Update(double seconds) {
     }
     host.PlaySound(InterfaceSound::Step, 0.6f);
   }
-  clock_ += seconds;
+  // The run loop clamps slow frames, and the first frames carry start-up
+  // work: the timeline follows the wall clock where the Shell has one, so
+  // that the hand-over comes on time on a busy machine.
+  clock_ += std::max(seconds, host.wallFrameSeconds());
   if (!lateChimePlayed_ && clock_ >= kLateChime) {
     lateChimePlayed_ = true;
     host.PlaySound(InterfaceSound::Step, 0.4f);

@@ -1,5 +1,6 @@
 // The game's entry: sets the character-class locale, hands the screens, the
 // Bench, the diagnostics and the platform hooks to the start-up, and runs it.
+#include <chrono>
 #include <clocale>
 
 #include "game/bench/make_bench.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
   parts.shell.platformSyncAchievements = Vesk::PlatformSyncAchievements;
   parts.shell.platformCanShowKeyboard = Vesk::PlatformCanShowKeyboard;
   parts.shell.platformShowKeyboard = Vesk::PlatformShowKeyboard;
+  parts.shell.wallClock = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
   parts.renderAudioDiagnostic = Vesk::RenderAudioDiagnostic;
   parts.runContentSmoke = Vesk::RunContentSmoke;
   parts.setupCaptureScene = Vesk::SetupCaptureScene;

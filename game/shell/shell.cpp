@@ -153,7 +153,11 @@ void Shell::LeaveBase() {
 void Shell::TakeFocusFromEditor() {
   if (editor_ == nullptr) return;
   editorFocused_ = false;
-  if (window_ != nullptr && window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
+  if (window_ != nullptr) {
+    if (window_->FocusedElement() == editor_.get()) window_->SetFocusedElement(this);
+  } else if (editor_->HasFocus()) {
+    Focus();  // a headless host keeps the focus itself
+  }
 }
 
 void Shell::PushScreen(std::unique_ptr<Screen> screen) {
@@ -251,6 +255,11 @@ void Shell::Update(double seconds) {
   if (closing_) return;
   const double dt = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, kMaxFrameSeconds);
   clock_ += dt;
+  if (parts_.wallClock) {
+    const double now = parts_.wallClock();
+    wallFrameSeconds_ = lastWallClock_ >= 0 ? std::max(now - lastWallClock_, 0.0) : 0.0;
+    lastWallClock_ = now;
+  }
 
   const bool foreground = window_ != nullptr && window_->IsForeground();
   soundtrack_->SetAudible(foreground || !settings_.mute_unfocused || !interactive_);

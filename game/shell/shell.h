@@ -321,6 +321,10 @@ class Shell : public vx::ui::Element {
   float bootScale() const { return bootScale_; }
   // The game clock: the sum of the clamped frame times.
   double clock() const { return clock_; }
+  // The real length of the current frame, from the parts' wall clock: the
+  // time since the previous update, however long; 0 without a wall clock
+  // and on the first update.
+  double wallFrameSeconds() const { return wallFrameSeconds_; }
   InputMode inputMode() const { return inputMode_; }
   // The hotspots of the last chrome paint in drawing order, and the one
   // pressed and not yet released (-1 none).
@@ -418,6 +422,8 @@ class Shell : public vx::ui::Element {
   float mainScale_ = 1.0f;
   float bootScale_ = 1.0f;
   double clock_ = 0;
+  double wallFrameSeconds_ = 0;
+  double lastWallClock_ = -1;  // -1 before the first update
   double playTimeAccumulator_ = 0;
   InputMode inputMode_ = InputMode::Mouse;
   std::int32_t pressedHotspot_ = -1;

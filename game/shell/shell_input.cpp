@@ -223,7 +223,11 @@ void Shell::SetEditorFocus(bool focused) {
   if (focused && editor_->IsVisible() && overlays_.empty()) {
     const bool was_focused = editorFocused_;
     editorFocused_ = true;
-    if (window_ != nullptr) window_->SetFocusedElement(editor_.get());
+    if (window_ != nullptr) {
+      window_->SetFocusedElement(editor_.get());
+    } else {
+      editor_->Focus();  // a headless host keeps the focus itself
+    }
     if (!was_focused && inputMode_ == InputMode::Controller && parts_.platformCanShowKeyboard &&
         parts_.platformShowKeyboard && parts_.platformCanShowKeyboard()) {
       const float dpi = window_ != nullptr ? window_->DpiScale() : 1.0f;

@@ -52,6 +52,9 @@ struct ShellParts {
   std::function<bool(std::int32_t, std::int32_t, std::int32_t, std::int32_t)> platformShowKeyboard;
   // The controller poll; empty: the process-wide pad poll on the steady clock.
   std::function<GamepadState()> pollGamepad;
+  // Seconds on a monotonic clock, for what must keep real time however slow
+  // or clamped the frames are (the Splash); empty: none.
+  std::function<double()> wallClock;
 };
 
 // The self-test as the Shell drives it: the diagnostics make the runner and

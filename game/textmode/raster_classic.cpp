@@ -159,8 +159,6 @@ void Painter::DrawTextRuns(std::int32_t row) {
       if (modern && (next->flags & CellFlag::BarText) != bar) break;
       last = n;
     }
-    std::wstring text;
-    for (std::int32_t i = c; i <= last; ++i) AppendUtf16(text, grid->CellAt(i, row)->codePoint);
     vx::ui::Renderer::TextStyle style{.literal = vx::ui::Renderer::Literal::Yes};
     if (modern) {
       style.size = 15.0f;
@@ -171,9 +169,25 @@ void Painter::DrawTextRuns(std::int32_t row) {
       style.size = grid->nineWide ? 16.0f : 18.0f;
       style.font = static_cast<vx::ui::FontId>(grid->nineWide ? fonts->nineWideFont : fonts->eightWideFont);
     }
-    const float count = static_cast<float>(last - c + 1);
-    renderer->DrawText(text, {left + static_cast<float>(c) * width, top, count * width, height},
-                       UnpackColor(first->foreground), style);
+    const float x = left + static_cast<float>(c) * width;
+    if (style.bold == vx::ui::FontBold::Yes) {
+      // The bold face runs wider than the cells: drawn as one run, it would
+      // drift off the grid and lose its last glyph at the box's edge. Each
+      // glyph gets its own cell instead.
+      for (std::int32_t i = c; i <= last; ++i) {
+        const std::uint32_t codePoint = grid->CellAt(i, row)->codePoint;
+        if (IsBlank(codePoint)) continue;
+        std::wstring glyph;
+        AppendUtf16(glyph, codePoint);
+        renderer->DrawText(glyph, {x + static_cast<float>(i - c) * width, top, width, height},
+                           UnpackColor(first->foreground), style);
+      }
+    } else {
+      std::wstring text;
+      for (std::int32_t i = c; i <= last; ++i) AppendUtf16(text, grid->CellAt(i, row)->codePoint);
+      const float count = static_cast<float>(last - c + 1);
+      renderer->DrawText(text, {x, top, count * width, height}, UnpackColor(first->foreground), style);
+    }
     c = last + 1;
   }
 }

@@ -162,6 +162,49 @@ TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "; Read a byte, send it back.\nrx a\ntx a");
 }
 
+TEST_F(BenchInHost, EveryFirstTicketOpensWithTheKeyboardInTheEditor) {
+  struct Case {
+    const char* ticket;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  for (const Case& c : {Case{"1-01-carrier-check", 1920, 1080}, Case{"1-02-loopback", 1366, 768},
+                        Case{"1-03-uplink", 1920, 1080}, Case{"1-04-downlink", 1366, 768},
+                        Case{"1-01-carrier-check", 1366, 768}, Case{"1-04-downlink", 1920, 1080}}) {
+    SCOPED_TRACE(std::string(c.ticket) + " at " + std::to_string(c.width));
+    ASSERT_TRUE(host.Resize(c.width, c.height));
+    Bench& bench = Open(c.ticket);
+    for (int frame = 0; frame < 3; ++frame) {
+      ASSERT_TRUE(host.RenderFrame());
+      shell->Update(0.016);
+    }
+    // No click and no Tab: the typed line lands in the firmware.
+    EXPECT_EQ(host.FocusedElement(), shell->editor().get());
+    for (wchar_t ch : std::wstring(L"nop")) host.Char(ch, 0);
+    EXPECT_NE(Stage(bench).source().find("nop"), std::string::npos) << Stage(bench).source();
+  }
+}
+
+TEST_F(BenchInHost, TheTabThatFocusesTheEditorTypesNothing) {
+  Bench& bench = Open(kLoopback);
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(host.RenderFrame());
+    shell->Update(0.016);
+  }
+  shell->SetEditorFocus(false);
+  ASSERT_NE(host.FocusedElement(), shell->editor().get());
+  const std::string before = Stage(bench).source();
+  // The window sends the key, then its translation.
+  host.KeyDown(Vk::Tab, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+  host.Char(L'\t', 0);
+  EXPECT_EQ(host.FocusedElement(), shell->editor().get());
+  EXPECT_EQ(Stage(bench).source(), before);
+  // A tab typed afterwards is the editor's again.
+  host.KeyDown(Vk::Tab, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+  host.Char(L'\t', 0);
+  EXPECT_NE(Stage(bench).source(), before);
+}
+
 // The Shell's painted grid, one line of text per row (code points above 127
 // as "#").
 std::vector<std::string> GridRows(const Shell& shell) {
@@ -175,6 +218,50 @@ std::vector<std::string> GridRows(const Shell& shell) {
     rows.push_back(row);
   }
   return rows;
+}
+
+TEST_F(BenchInHost, RunAndVerifyOnAFirmwareThatCannotRunSayWhyWithTheRefusal) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::uint32_t slot;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, "No instructions to run."},
+      {"one error", "hlat\n", 0, "Line 1: "},
+      {"a character past ASCII", "tx '\xc3\xa9'\n", 0, "Line 1: "},
+      {"two errors", "nop\nhlat\ntx '\xc3\xa9'\n", 0, "Line 2: "},
+      {"error in a later slot", "rx a\ntx a\nhlat\n", 1, "Line 3: "},
+  };
+  const std::uint32_t f5 = Vk::F1 + 4;
+  const std::uint32_t f8 = Vk::F1 + 7;
+  for (const Case& c : cases) {
+    for (const std::uint32_t key : {f5, f8}) {
+      SCOPED_TRACE(std::string(c.name) + (key == f5 ? " F5" : " F8"));
+      Bench& bench = Open("1-01-carrier-check");
+      for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(host.RenderFrame());
+        shell->Update(0.016);
+      }
+      if (c.slot != 0) bench.SwitchFirmwareSlot(c.slot);
+      bench.SetEditorText(c.text);
+      ASSERT_TRUE(host.RenderFrame());
+      Heard();
+      host.KeyDown(key, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+      shell->Update(0.016);
+      ASSERT_TRUE(host.RenderFrame());
+      EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Refuse, 1.0f}}));
+      EXPECT_EQ(Stage(bench).message().substr(0, std::string(c.message).size()), c.message) << Stage(bench).message();
+      EXPECT_TRUE(Stage(bench).messageIsFailure());
+      EXPECT_FALSE(Stage(bench).running());
+      EXPECT_FALSE(Stage(bench).verifying());
+      // The message stands in the run panel's rows.
+      bool shown = false;
+      for (const std::string& row : GridRows(*shell)) shown = shown || row.find(c.message) != std::string::npos;
+      EXPECT_TRUE(shown);
+    }
+  }
 }
 
 // The classic look with normal text in the game's window size: a grid wide

@@ -140,6 +140,42 @@ TEST_F(BenchPaint, TheSpecPaneJumpsToItsHintsAndStylesItsLinks) {
   EXPECT_EQ(canvas.grid.statusHint, "A binder page.");
 }
 
+TEST_F(BenchPaint, ARevealedHintIsScrolledIntoView) {
+  Bench& bench = OpenAt(1);
+  PaintOn(bench);
+  ASSERT_TRUE(Stage(bench).specScroll().barShown);
+  ASSERT_EQ(Stage(bench).specScroll().first, 0);
+  const std::size_t hints = Stage(bench).mission()->hints.size();
+  ASSERT_GE(hints, 2u);
+  for (std::uint32_t k = 0; k < hints && k < 3; ++k) {
+    SCOPED_TRACE(k);
+    Stage(bench).ApplyFormEvent(FormEvent{.id = 100 + k, .kind = FormEventKind::Activated});
+    PaintOn(bench);
+    std::int32_t tips = 0;
+    std::int32_t hintsRow = 0;
+    const std::vector<SpecRow> rows =
+        Stage(bench).BuildSpecRows(static_cast<std::uint32_t>(Stage(bench).specRect().width - 5), tips, hintsRow);
+    const auto rowOf = [&](auto&& match) {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (match(rows[i])) return static_cast<std::int32_t>(i);
+      }
+      return -1;
+    };
+    const std::string number = std::to_string(k + 1) + ". ";
+    const std::int32_t hint = rowOf([&](const SpecRow& row) { return row.text.starts_with(number); });
+    ASSERT_GT(hint, hintsRow);
+    const std::int32_t first = Stage(bench).specScroll().first;
+    const std::int32_t height = Stage(bench).specScroll().rect.height;
+    EXPECT_GE(hint, first);
+    EXPECT_LT(hint, first + height);
+    // The next hint's button comes into view with it.
+    const std::int32_t button = rowOf([&](const SpecRow& row) { return row.item == 101 + k; });
+    if (button >= 0) {
+      EXPECT_LT(button, first + height);
+    }
+  }
+}
+
 TEST_F(BenchPaint, AMissingTicketShowsOneLineAndHidesTheEditor) {
   Start();
   Bench bench(*shell, "9-99-nowhere");

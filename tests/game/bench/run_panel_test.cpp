@@ -184,6 +184,26 @@ TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   EXPECT_EQ(canvas.grid.statusHint, "Breakpoint on or off.");
 }
 
+TEST_F(RunPanel, TheGutterIsAsWideAsTheLastLineNumber) {
+  struct Case {
+    std::int32_t lines;
+    std::int32_t width;  // digits and the blank after them
+  };
+  for (const Case& c : {Case{3, 4}, Case{999, 4}, Case{1000, 5}, Case{5000, 5}, Case{12000, 6}}) {
+    SCOPED_TRACE(c.lines);
+    std::string text;
+    for (std::int32_t line = 1; line < c.lines; ++line) text += "nop\n";
+    Bench& bench = OpenAt(1, text.c_str());
+    PaintOn(bench);
+    const CellRect gutter = Stage(bench).gutterRect();
+    EXPECT_EQ(gutter.width, c.width);
+    EXPECT_EQ(Stage(bench).textRect().x, gutter.x + c.width);
+    // Line 1 stands right-aligned before the blank column.
+    EXPECT_EQ(At(gutter.x + c.width - 2, gutter.y).codePoint, U'1');
+    EXPECT_EQ(At(gutter.x + c.width - 1, gutter.y).codePoint, U' ');
+  }
+}
+
 TEST_F(RunPanel, AVerifyParksTheFocusAndGivesItBack) {
   Bench& bench = OpenAt(1);
   Stage(bench).form().focusedId = 2;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/screens/screens.h"
 #include "game/screens/splash.h"
 #include "game/textmode/painter.h"
 #include "tests/game/screens/screen_fixture.h"
@@ -54,6 +55,36 @@ TEST_F(SplashTest, TenthSecondStepsReachEveryEventWithOneClickPerUpdate) {
                                                  InterfaceSound::Enter}));
   EXPECT_TRUE(TitleRequestedOnce());
   EXPECT_NEAR(splash.Clock(), 4.85, 0.051);
+}
+
+// Frames whose real length the run loop clamps to 0.1 s: a slow machine, and
+// a start-up hitch in the second frame. The Title comes at 4.8 s of wall
+// clock either way.
+TEST(SplashWallClock, SlowFramesDoNotStretchTheSplash) {
+  struct Case {
+    const char* name;
+    double hitch;  // the second frame's length
+    double frame;  // every other frame's length
+  };
+  for (const Case& c : {Case{"slow frames", 0.4, 0.4}, Case{"start-up hitch", 3.0, 0.05}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> journal;
+    double wall = 100.0;
+    ShellParts parts = RecordingParts(&journal);
+    parts.makeSplash = MakeSplash;
+    parts.wallClock = [&wall] { return wall; };
+    Shell shell(nullptr, RunKind::Automation, std::move(parts));
+    shell.soundtrack().offline = true;
+    const double start = wall;
+    for (int frame = 0; frame < 200 && !shell.SwitchPending(); ++frame) {
+      const double length = frame == 1 ? c.hitch : c.frame;
+      if (frame > 0) wall += length;
+      shell.Update(std::min(length, 0.1));  // as the run loop clamps it
+    }
+    ASSERT_TRUE(shell.SwitchPending());
+    EXPECT_GE(wall - start, 4.8 - 0.1 - 1e-9);
+    EXPECT_LT(wall - start, 4.8 + c.frame);
+  }
 }
 
 TEST_F(SplashTest, SeveralLettersInOneUpdateGiveOneClick) {
