@@ -125,6 +125,12 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   }
   if (HasFontsOption(arguments)) return ListFontFamilies();
 
+  // An interactive run closes on SIGTERM and SIGINT as on Alt+F4, also when
+  // they come while it starts; an automation run keeps the default (it ends
+  // at once).
+  std::optional<CloseSignals> close_signals;
+  if (!automation) close_signals.emplace();
+
   vx::ui::ApplyThemePreset(vx::ui::PresetIdOrDefault("default"));
   if (!automation && parts.platformStart) parts.platformStart();
   vx::ui::SetGpuRendererOverride(false);
@@ -170,10 +176,6 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
       .selfTestPassed = [raw] { return raw->SelfTestPassed(); },
   };
   auto timeline = std::make_shared<AutomationTimeline>(options, std::move(hooks));
-  // An interactive run closes on SIGTERM and SIGINT as on Alt+F4; an
-  // automation run keeps the default (it ends at once).
-  std::optional<CloseSignals> close_signals;
-  if (!automation) close_signals.emplace();
   window.SetFrameCallback([timeline, raw](double seconds) {
     if (g_close_signal != 0 && !raw->Closing()) raw->Quit();
     timeline->Frame(seconds);
