@@ -271,6 +271,11 @@ void Shell::OpenPause() {
 void Shell::Quit() {
   closing_ = true;
   LeaveBase();
+  // The play time since the last whole minute saved goes with this save.
+  if (interactive_) {
+    progress_.play_seconds += static_cast<std::uint64_t>(playTimeAccumulator_);
+    playTimeAccumulator_ = 0;
+  }
   SaveProgress();
   if (window_ != nullptr) window_->RequestClose();
 }

@@ -174,8 +174,9 @@ class Shell : public vx::ui::Element {
   void OpenCredits();
   void OpenOptions();
   void OpenPause();
-  // Closing: the base screen leaves (once), the progress is saved and the
-  // window asked to close. Alt+F4 and a termination signal come here.
+  // Closing: the base screen leaves (once), the play time not yet counted
+  // is added, the progress is saved and the window asked to close. Alt+F4
+  // and a termination signal come here.
   void Quit();
   bool Closing() const { return closing_; }
 

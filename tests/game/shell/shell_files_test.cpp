@@ -64,6 +64,17 @@ TEST_F(ShellFiles, PlayTimeIsAddedAndSavedOncePerMinute) {
   EXPECT_EQ(saved.play_seconds, 60u);
 }
 
+// Quitting (Alt+F4, a termination signal) saves the seconds played since the
+// last whole minute as well.
+TEST_F(ShellFiles, QuittingSavesThePlayTimeNotYetCounted) {
+  Start();
+  for (int i = 0; i < 725; ++i) shell->Update(0.1);
+  shell->Quit();
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  EXPECT_EQ(saved.play_seconds, 72u);
+}
+
 TEST_F(ShellFiles, AFailedSaveToastsTheReasonAsAnAlert) {
   Start();
   // A user folder that is a file: nothing can be written below it.
