@@ -1,6 +1,11 @@
 #include "card/content/player_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -64,8 +69,55 @@ bool ReadFileWithBackup(const std::string& path, std::string& text) {
   return ReadTextFile(path + ".bak", text);
 }
 
+bool HoldsAKnownMember(const JsonValue& root, std::initializer_list<KnownMember> known) {
+  return std::any_of(known.begin(), known.end(), [&](const KnownMember& member) {
+    return root.Has(member.key) && (member.any_kind || root.Get(member.key).kind == member.kind);
+  });
+}
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+std::string KeepUnreadableAside(const std::string& path, std::string* error) {
+  const std::string first = path + std::string(kUnreadableSuffix);
+  for (int copy = 1; copy <= kMaxUnreadableCopies; ++copy) {
+    const std::string name = copy == 1 ? first : first + "." + std::to_string(copy);
+    // An earlier copy is never replaced: it may be the only one of its kind.
+    if (Exists(name)) continue;
+    if (std::rename(path.c_str(), name.c_str()) == 0) return name;
+    Fail(error, "cannot move " + path + " to " + name + ": " + std::strerror(errno));
+    return std::string();
+  }
+  Fail(error, "cannot keep " + path + ": " + std::to_string(kMaxUnreadableCopies) + " copies are kept already");
+  return std::string();
+}
+
+RecordLoad LoadRecordFile(const std::string& path, const std::function<bool(const std::string& text)>& parse) {
+  RecordLoad load;
+  std::string text;
+  if (ReadTextFile(path, text) && parse(text)) {
+    load.loaded = true;
+    return load;
+  }
+  load.damaged = IsRegularFile(path);
+  load.loaded = ReadTextFile(path + ".bak", text) && parse(text);
+  if (load.damaged) load.kept_as = KeepUnreadableAside(path, &load.error);
+  return load;
+}
+
 std::string FirmwarePath(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot) {
-  if (!IsPlainTicketId(ticket_id)) return std::string();
+  if (user_folder.empty() || !IsPlainTicketId(ticket_id)) return std::string();
   slot = std::clamp(slot, 0, kFirmwareSlots - 1);
   std::string name = ticket_id;
   if (slot > 0) name += "." + std::to_string(slot + 1);
@@ -81,10 +133,7 @@ bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, 
 bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,
                   const std::string& text, std::string* error) {
   const std::string path = FirmwarePath(user_folder, ticket_id, slot);
-  if (path.empty()) {
-    if (error != nullptr) *error = "not a plain ticket id: " + ticket_id;
-    return false;
-  }
+  if (path.empty()) return Fail(error, user_folder.empty() ? "no user folder" : "not a plain ticket id: " + ticket_id);
   return WriteFileAtomically(path, text, error);
 }
 

@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "base/atomic_file.h"
+#include "card/json/json.h"
 
 namespace tb {
 
@@ -39,18 +43,61 @@ void SetAtomicWriteHook(AtomicWriteHook hook);
 // into `text` instead and returns whether that read succeeded.
 bool ReadFileWithBackup(const std::string& path, std::string& text);
 
+// A member that a record's reader knows: its key and the kind of JSON value
+// it reads (any kind when `any_kind` is set).
+struct KnownMember {
+  std::string_view key;
+  JsonValue::Kind kind = JsonValue::Kind::Null;
+  bool any_kind = false;
+};
+
+// Whether the object `root` holds at least one known member of its kind. An
+// object without one (another program's file, a file put in the wrong place,
+// padding) is no record, and reading it as an empty one would lose the
+// player's record at the next save.
+bool HoldsAKnownMember(const JsonValue& root, std::initializer_list<KnownMember> known);
+
+// The name a record file that could not be read is kept under.
+inline constexpr std::string_view kUnreadableSuffix = ".unreadable";
+// How many kept copies of one file there may be.
+inline constexpr int kMaxUnreadableCopies = 100;
+
+// Moves the regular file at `path` aside by a rename, never over an earlier
+// copy: to path + ".unreadable", or when that is taken path +
+// ".unreadable.2", ".unreadable.3" and so on. The new path; empty, with the
+// reason in `error` when it is not null, when the file could not be moved.
+std::string KeepUnreadableAside(const std::string& path, std::string* error = nullptr);
+
+// How the start-up read of a record file went.
+struct RecordLoad {
+  bool loaded = false;   // `parse` accepted the file or its ".bak" copy
+  bool damaged = false;  // a regular file stood at the path and could not be read as a record
+  std::string kept_as;   // where the damaged file went (KeepUnreadableAside); empty when it stayed
+  std::string error;     // why a damaged file could not be moved aside
+};
+
+// Reads a record for the start of a run: `parse` gets the file's text, and
+// when the file cannot be read or `parse` refuses it, the text of its ".bak"
+// copy (`parse` must leave its record untouched when it refuses). A damaged
+// file (unreadable, over the size cap, empty, or refused) is moved aside, so
+// that the next save neither loses it nor copies it over the good ".bak".
+RecordLoad LoadRecordFile(const std::string& path, const std::function<bool(const std::string& text)>& parse);
+
 // Save slots are 0 to 2; the player sees slot + 1.
 inline constexpr std::int32_t kFirmwareSlots = 3;
 
 // user_folder/firmware/<id>.lc1 for slot 0, <id>.<slot + 1>.lc1 for slots 1
 // and 2 (a slot outside 0..2 is clamped into it). The empty string when the
-// id is not a plain file name, so that no id can name a file elsewhere.
+// id is not a plain file name, so that no id can name a file elsewhere, and
+// when the user folder is empty, so that no firmware lands in the working
+// directory.
 std::string FirmwarePath(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot);
 
 // Read and write a ticket's firmware for a save slot; false for an id that is
-// not a plain file name (`text` then untouched). On a failed save, when
-// `error` is not null, it receives the reason: "not a plain ticket id: "
-// followed by the id, or WriteFileAtomically's error text.
+// not a plain file name or an empty user folder (`text` then untouched). On a
+// failed save, when `error` is not null, it receives the reason: "not a plain
+// ticket id: " followed by the id, "no user folder", or WriteFileAtomically's
+// error text.
 bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text);
 bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,
                   const std::string& text, std::string* error = nullptr);

@@ -97,8 +97,20 @@ std::size_t Progress::CountSolvedWithoutHints() const {
 }
 
 bool ParseProgress(const std::string& text, Progress& progress) {
+  using Kind = JsonValue::Kind;
   JsonValue root;
   if (!JsonValue::Parse(text, root, nullptr) || !root.IsObject()) return false;
+  if (!HoldsAKnownMember(root, {{"version", Kind::Number},
+                                {"tickets", Kind::Object},
+                                {"current", Kind::String},
+                                {"mail_read", Kind::Array},
+                                {"binder_seen", Kind::Array},
+                                {"achievements", Kind::Array},
+                                {"shifts_seen", Kind::Array},
+                                {"vesk_seen", Kind::Bool},
+                                {"play_seconds", Kind::Number}})) {
+    return false;
+  }
   Progress record;
   const JsonValue& tickets = root.Get("tickets");
   if (tickets.IsObject()) {

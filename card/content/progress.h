@@ -40,9 +40,10 @@ struct Progress {
   std::size_t CountSolvedWithoutHints() const;
 };
 
-// Replaces `progress` with the record in `text` when it is a JSON object;
-// false, `progress` untouched, otherwise. Numbers out of range saturate and a
-// slot is clamped to 0..2.
+// Replaces `progress` with the record in `text` when it is a JSON object
+// holding at least one member of the record with its JSON kind; false,
+// `progress` untouched, otherwise (HoldsAKnownMember). Numbers out of range
+// saturate and a slot is clamped to 0..2.
 bool ParseProgress(const std::string& text, Progress& progress);
 
 // Reads `path`, or failing that path + ".bak"; false, with the default record

@@ -132,10 +132,11 @@ class Bench : public Screen {
   // Saves, then opens another slot (below 3 and not the current one) with a
   // sound and a message; nothing otherwise.
   void SwitchFirmwareSlot(std::uint32_t slot);
-  // Writes a dirty source to its slot file (interactive Shell only) and
-  // records the slot. `dirty_` is cleared only by a successful write; a
-  // failed one keeps it, toasts the reason and is tried again after
-  // kSaveRetryDelay. True when the source was written.
+  // Writes a dirty source to its slot file (Shell::SaveFirmware, when the
+  // Shell keeps files) and records the slot. `dirty_` is cleared only by a
+  // successful write; a failed one keeps it, the Shell's notice says why,
+  // and it is tried again after kSaveRetryDelay. True when the source was
+  // written.
   bool SaveIfChanged();
   // Gives the editor the text (no undo step), then OnEditorTextChanged.
   void SetEditorText(std::string_view text);
@@ -192,7 +193,7 @@ class Bench : public Screen {
 
   // ---- Lifecycle, editing and run steps ----
   // Makes `slot` current and loads it: the player's slot file when the Shell
-  // is interactive and the file reads, else the starter firmware preceded
+  // keeps files and the file reads, else the starter firmware preceded
   // by the coaching lines. Assembles and drops any run.
   void LoadFirmwareSlot(std::uint32_t slot);
   // Notes the current slot as the ticket's in the progress; it reaches the
@@ -274,8 +275,9 @@ class Bench : public Screen {
   // F1: the ticket's first binder page ("lc1" without one).
   void OpenHelp();
   // Marks the source dirty and saves it; toasts "Firmware saved." when the
-  // file was written, or in a run that keeps no files. False after a failed
-  // write, whose own toast then stands.
+  // file was written, or in a run that keeps no files by design (self-test
+  // and capture). False after a failed write, whose notice then stands, and
+  // while saving is off.
   bool SaveNow();
 
   // ---- Coaching ----

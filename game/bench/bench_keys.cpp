@@ -131,8 +131,8 @@ bool Bench::SaveNow() {
   Shell& host = *shell();
   dirty_ = true;
   // A run that keeps no files writes nothing by design; an interactive run
-  // says "saved" only when the file was written (a failed write has already
-  // toasted its reason).
+  // says "saved" only when the file was written (a failed write already
+  // shows its reason, and while saving is off the status line says so).
   const bool saved = SaveIfChanged() || !host.Interactive();
   if (saved) host.Toast(kSavedToast, ToastKind::Notice);
   return saved;

@@ -157,9 +157,7 @@ void Bench::LoadFirmwareSlot(std::uint32_t newSlot) {
   slot_ = newSlot;
   std::string text;
   bool loaded = false;
-  if (host.Interactive()) {
-    loaded = tb::LoadFirmware(host.userFolder(), ticketId_, static_cast<std::int32_t>(slot_), text);
-  }
+  loaded = host.LoadFirmware(ticketId_, static_cast<std::int32_t>(slot_), text);
   const CoachEntry* coach = host.FindCoachConst(ticketId_);
   if (!loaded) {
     text.clear();
@@ -205,11 +203,10 @@ bool Bench::SaveIfChanged() {
   if (!dirty_ || mission_ == nullptr) return false;
   Shell& host = *shell();
   bool wrote = false;
-  if (host.Interactive()) {
-    std::string error;
-    if (!tb::SaveFirmware(host.userFolder(), ticketId_, static_cast<std::int32_t>(slot_), source_, &error)) {
+  if (host.KeepsFiles()) {
+    // A failed write shows the Shell's standing notice with its reason.
+    if (!host.SaveFirmware(ticketId_, static_cast<std::int32_t>(slot_), source_)) {
       saveRetryAt_ = clock_ + kSaveRetryDelay;
-      host.Toast("Firmware could not be saved: " + error, ToastKind::Alert);
       return false;
     }
     wrote = true;

@@ -2,9 +2,14 @@
 // the frame callback and close handler, and the teardown.
 #include "game/shell/application.h"
 
+#include <signal.h>
+
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/utf.h"
@@ -23,6 +28,36 @@ namespace Vesk {
 namespace {
 
 constexpr win32::UINT kDpiEmulationMessage = win32::WM_APP + 5;
+
+// Set by SIGTERM and SIGINT (a desktop logout, Ctrl+C in the terminal); the
+// frame callback turns it into a close as Alt+F4 does, so that the player's
+// files are saved.
+volatile std::sig_atomic_t g_close_signal = 0;
+
+void NoteCloseSignal(int) { g_close_signal = 1; }
+
+// Routes SIGTERM and SIGINT to NoteCloseSignal while it lives and puts the
+// earlier handling back at its end.
+class CloseSignals {
+ public:
+  CloseSignals() {
+    g_close_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = NoteCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &saved_[i]);
+  }
+  ~CloseSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  CloseSignals(const CloseSignals&) = delete;
+  CloseSignals& operator=(const CloseSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 2> kSignals = {SIGTERM, SIGINT};
+  std::array<struct sigaction, 2> saved_{};
+};
 
 // Shows the window fullscreen where the window offers it, else maximized.
 template <typename W>
@@ -90,6 +125,12 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   }
   if (HasFontsOption(arguments)) return ListFontFamilies();
 
+  // An interactive run closes on SIGTERM and SIGINT as on Alt+F4, also when
+  // they come while it starts; an automation run keeps the default (it ends
+  // at once).
+  std::optional<CloseSignals> close_signals;
+  if (!automation) close_signals.emplace();
+
   vx::ui::ApplyThemePreset(vx::ui::PresetIdOrDefault("default"));
   if (!automation && parts.platformStart) parts.platformStart();
   vx::ui::SetGpuRendererOverride(false);
@@ -135,7 +176,10 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
       .selfTestPassed = [raw] { return raw->SelfTestPassed(); },
   };
   auto timeline = std::make_shared<AutomationTimeline>(options, std::move(hooks));
-  window.SetFrameCallback([timeline](double seconds) { timeline->Frame(seconds); });
+  window.SetFrameCallback([timeline, raw](double seconds) {
+    if (g_close_signal != 0 && !raw->Closing()) raw->Quit();
+    timeline->Frame(seconds);
+  });
   window.SetCloseHandler([raw, automation] {
     if (!automation) raw->SaveProgress();
     return true;

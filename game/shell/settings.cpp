@@ -25,14 +25,41 @@ float ReadVolume(const tb::JsonValue& root, std::string_view key, float current)
   return static_cast<float>(std::clamp(root.GetNumber(key, current), 0.0, 1.0));
 }
 
-// Reads `path` into `root` when the file holds a JSON object.
-bool ReadSettingsObject(const std::string& path, tb::JsonValue& root) {
-  std::string text;
-  if (!tb::ReadTextFile(path, text) || text.empty()) return false;
+// Parses `text` into `root` when it is a JSON object holding at least one
+// settings member of its kind ("coaching" takes any kind).
+bool SettingsObjectOf(const std::string& text, tb::JsonValue& root) {
+  using Kind = tb::JsonValue::Kind;
   tb::JsonValue value;
-  if (!tb::JsonValue::Parse(text, value, nullptr) || !value.IsObject()) return false;
+  if (text.empty() || !tb::JsonValue::Parse(text, value, nullptr) || !value.IsObject()) return false;
+  if (!tb::HoldsAKnownMember(value, {{"settings_version", Kind::Number},
+                                     {"effects_on", Kind::Bool},
+                                     {"effects_volume", Kind::Number},
+                                     {"music_on", Kind::Bool},
+                                     {"music_volume", Kind::Number},
+                                     {"line_on", Kind::Bool},
+                                     {"line_volume", Kind::Number},
+                                     {"key_clicks", Kind::Bool},
+                                     {"mute_unfocused", Kind::Bool},
+                                     {"theme", Kind::String},
+                                     {"crt", Kind::Bool},
+                                     {"motion", Kind::Bool},
+                                     {"fullscreen", Kind::Bool},
+                                     {"run_speed", Kind::Number},
+                                     {"text_size", Kind::String},
+                                     {"open_all", Kind::Bool},
+                                     {"coaching", Kind::Null, true},
+                                     {"vi_keys", Kind::Bool},
+                                     {"look", Kind::String}})) {
+    return false;
+  }
   root = std::move(value);
   return true;
+}
+
+// Reads `path` into `root` when the file holds a settings object.
+bool ReadSettingsObject(const std::string& path, tb::JsonValue& root) {
+  std::string text;
+  return tb::ReadTextFile(path, text) && SettingsObjectOf(text, root);
 }
 
 // Applies an object in the reading order; every member defaults to the
@@ -89,18 +116,25 @@ bool ParseSettings(Settings& settings, const std::string& path) {
   return true;
 }
 
-bool LoadSettingsFiles(Settings& settings, const std::string& folder) {
+tb::RecordLoad LoadSettingsFiles(Settings& settings, const std::string& folder) {
   const std::filesystem::path base(folder);
-  if (ParseSettings(settings, (base / "settings.json").string())) return true;
-  bool any_file = false;
-  for (const char* name : {"settings.json", "settings.json.bak", "progress.json", "progress.json.bak"}) {
+  const tb::RecordLoad load = tb::LoadRecordFile((base / "settings.json").string(), [&](const std::string& text) {
+    tb::JsonValue root;
+    if (!SettingsObjectOf(text, root)) return false;
+    ApplySettings(root, settings);
+    return true;
+  });
+  if (load.loaded) return load;
+  // A first run starts in the modern look; a player who has progress already
+  // but no settings keeps the classic look they had. Settings files that
+  // cannot be read tell nothing, so they count as none.
+  bool any_progress = false;
+  for (const char* name : {"progress.json", "progress.json.bak"}) {
     std::error_code ignored;
-    if (std::filesystem::exists(base / name, ignored)) any_file = true;
+    if (std::filesystem::exists(base / name, ignored)) any_progress = true;
   }
-  // A first run starts in the modern look; a player who has files already
-  // but no readable settings keeps the classic look they had.
-  settings.look = any_file ? Look::Classic : Look::Modern;
-  return false;
+  settings.look = any_progress ? Look::Classic : Look::Modern;
+  return load;
 }
 
 std::string SettingsFileText(const Settings& s) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "card/content/player_files.h"
 #include "game/textmode/cell_grid.h"
 #include "game/textmode/look.h"
 
@@ -51,18 +52,22 @@ double RunSpeedRate(const Settings& settings);
 inline constexpr std::int32_t kSettingsVersion = 3;
 
 // Applies the settings file at `path` to `settings`. The file is used when it
-// holds a JSON object; otherwise (missing, empty, not JSON, not an object)
-// its ".bak" copy is used when that holds one. False, `settings` untouched,
-// when neither gives an object. Members absent or of the wrong JSON type keep
+// holds a JSON object with at least one settings member of its JSON kind;
+// otherwise (missing, empty, not JSON, not an object, no such member) its
+// ".bak" copy is used when that holds one. False, `settings` untouched, when
+// neither gives one. Members absent or of the wrong JSON type keep
 // the field; a file older than version 2 gives large text, older than 3 the
 // classic look.
 bool ParseSettings(Settings& settings, const std::string& path);
 
-// The start-up load from the user folder `folder`: ParseSettings of its
-// "settings.json"; when that fails, the look becomes modern on a first run
-// (no "settings.json", "progress.json" nor their ".bak" copies in the folder)
-// and classic otherwise. True when a settings file was applied.
-bool LoadSettingsFiles(Settings& settings, const std::string& folder);
+// The start-up load from the user folder `folder`: its "settings.json", read
+// as ParseSettings reads it (tb::LoadRecordFile), so that a damaged file is
+// moved aside as "settings.json.unreadable" and the ".bak" copy stays the
+// last good one. When no settings file is read, `settings` keeps its fields
+// but the look, which becomes that of a first run, modern, unless the folder
+// holds "progress.json" or its ".bak" copy (a player from before the look
+// was a setting), then classic.
+tb::RecordLoad LoadSettingsFiles(Settings& settings, const std::string& folder);
 
 // The text of the settings file for `settings`: one object in the fixed key
 // order, two-space indentation, a final line feed.

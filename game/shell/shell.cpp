@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "base/utf.h"
 #include "card/content/content_files.h"
+#include "card/content/player_files.h"
 #include "game/screen/screen.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/textmode/renderer_image_sink.h"
@@ -67,20 +69,8 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
   mainGrid_.sizeFactor = 0.8f;
 
   if (interactive_) {
-    if (std::optional<vx::platform::AppPaths> paths = vx::platform::ResolveAppPaths()) {
-      std::filesystem::path folder = vx::PathFromUtf16(paths->dataRoot);
-      const std::int32_t user = parts_.platformUserId ? parts_.platformUserId() : 0;
-      if (user != 0) folder /= "users/" + std::to_string(user);
-      userFolder_ = folder.string();
-    }
-    if (!userFolder_.empty()) {
-      std::error_code ignored;
-      std::filesystem::create_directories(userFolder_, ignored);
-    }
-    LoadSettingsFiles(settings_, userFolder_);
-    const std::string progress_path = UserFile("progress.json");
-    if (!tb::LoadProgress(progress_path, progress_)) progress_ = tb::Progress{};
-    KeepUnreadableProgress(progress_path);
+    ChooseUserFolder();
+    LoadPlayerFiles();
   } else {
     std::error_code error;
     std::filesystem::path temp = std::filesystem::temp_directory_path(error);
@@ -124,20 +114,74 @@ Shell::~Shell() {
   base_.reset();
 }
 
-void Shell::KeepUnreadableProgress(const std::string& path) {
-  std::string text;
-  if (!tb::ReadTextFile(path, text) || text.empty()) return;
-  tb::Progress scratch;
-  if (tb::ParseProgress(text, scratch)) return;
-  const std::string copy = path + std::string(kUnreadableProgressSuffix);
-  std::error_code error;
-  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) {
-    std::fprintf(stderr, "progress: progress.json could not be read nor kept aside: %s\n",
-                 error.message().c_str());
+void Shell::ChooseUserFolder() {
+  std::optional<std::wstring> root;
+  if (std::optional<vx::platform::AppPaths> paths = vx::platform::ResolveAppPaths()) {
+    root = paths->dataRoot;
+  } else {
+    root = vx::platform::ResolveDataRoot();
+  }
+  if (!root) {
+    savingOff_ = true;
+    ShowFileNotice(FileNotice::SavingOff, "Saving is off: no data folder is named (HOME is not set).");
     return;
   }
-  std::fprintf(stderr, "progress: progress.json could not be read; kept as progress.json.unreadable\n");
+  std::filesystem::path folder = vx::PathFromUtf16(*root);
+  const std::int32_t user = parts_.platformUserId ? parts_.platformUserId() : 0;
+  if (user != 0) folder /= "users/" + std::to_string(user);
+  userFolder_ = folder.string();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (std::filesystem::is_directory(folder)) return;
+  // Never a save elsewhere, such as the working directory: the run goes on
+  // without saving.
+  savingOff_ = true;
+  const std::string reason = error ? error.message() : "not a folder";
+  std::fprintf(stderr, "files: cannot make %s: %s; saving is off\n", userFolder_.c_str(), reason.c_str());
+  ShowFileNotice(FileNotice::SavingOff, "Saving is off: cannot make " + userFolder_ + ": " + reason);
+}
+
+namespace {
+
+// What a damaged file at start is told as: the record's name in the notice
+// and on standard error, its file, and what the run uses without it.
+struct DamagedFile {
+  const char* record;  // "Settings", "Progress"
+  const char* tag;     // "settings", "progress"
+  const char* name;    // "settings.json", "progress.json"
+  const char* fallback;
+};
+
+// The standing notice of a file moved aside at start (empty when none was
+// damaged); standard error gets one line as well.
+std::string DamagedFileNotice(const DamagedFile& file, const tb::RecordLoad& load) {
+  if (!load.damaged) return std::string();
+  const std::string text = std::string(file.record) + " could not be read: ";
+  if (load.kept_as.empty()) {
+    std::fprintf(stderr, "%s: %s could not be read nor kept aside: %s\n", file.tag, file.name, load.error.c_str());
+    return text + load.error;
+  }
+  const std::string kept = std::filesystem::path(load.kept_as).filename().string();
+  std::fprintf(stderr, "%s: %s could not be read; kept as %s\n", file.tag, file.name, kept.c_str());
+  return text + "kept as " + kept + "; " + (load.loaded ? "the backup copy was read." : file.fallback);
+}
+
+}  // namespace
+
+void Shell::LoadPlayerFiles() {
+  if (!KeepsFiles()) {
+    settings_.look = Look::Modern;  // a first run's look: no file can be read
+    return;
+  }
+  const tb::RecordLoad settings = LoadSettingsFiles(settings_, userFolder_);
+  const tb::RecordLoad progress = tb::LoadRecordFile(
+      UserFile("progress.json"), [this](const std::string& text) { return tb::ParseProgress(text, progress_); });
+  const std::string settings_notice = DamagedFileNotice(
+      {"Settings", "settings", "settings.json", "the defaults are used."}, settings);
+  if (!settings_notice.empty()) ShowFileNotice(FileNotice::SettingsUnreadable, settings_notice);
+  const std::string progress_notice = DamagedFileNotice(
+      {"Progress", "progress", "progress.json", "progress starts anew."}, progress);
+  if (!progress_notice.empty()) ShowFileNotice(FileNotice::ProgressUnreadable, progress_notice);
 }
 
 void Shell::Repaint() { Invalidate(kPaintFlag); }
@@ -231,6 +275,11 @@ void Shell::OpenPause() {
 void Shell::Quit() {
   closing_ = true;
   LeaveBase();
+  // The play time since the last whole minute saved goes with this save.
+  if (interactive_) {
+    progress_.play_seconds += static_cast<std::uint64_t>(playTimeAccumulator_);
+    playTimeAccumulator_ = 0;
+  }
   SaveProgress();
   if (window_ != nullptr) window_->RequestClose();
 }
@@ -283,6 +332,7 @@ void Shell::Update(double seconds) {
   if (toastEnd_ > 0 && clock_ > toastEnd_) {
     toastEnd_ = 0;
     toastText_.clear();
+    ShowStandingNotice();
   }
 
   UpdateMusicCue();
@@ -487,6 +537,62 @@ void Shell::Toast(std::string_view text, ToastKind kind) {
   toastKind_ = kind;
   toastEnd_ = clock_ + kToastSeconds;
   Repaint();
+}
+
+namespace {
+
+// The end time of a toast that stays until it is taken down.
+constexpr double kStanding = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+void Shell::ShowFileNotice(FileNotice about, std::string_view text) {
+  auto found = std::find_if(fileNotices_.begin(), fileNotices_.end(),
+                            [about](const StandingNotice& notice) { return notice.about == about; });
+  if (found != fileNotices_.end()) {
+    if (found->dismissed && found->text == text) return;
+    fileNotices_.erase(found);
+  }
+  fileNotices_.push_back({.about = about, .text = std::string(text)});
+  ShowStandingNotice();
+}
+
+void Shell::ShowStandingNotice() {
+  for (auto notice = fileNotices_.rbegin(); notice != fileNotices_.rend(); ++notice) {
+    if (notice->dismissed) continue;
+    toastText_ = notice->text;
+    toastKind_ = ToastKind::Alert;
+    toastEnd_ = kStanding;
+    Repaint();
+    return;
+  }
+}
+
+bool Shell::FileNoticeShown() const { return ToastActive() && toastEnd_ == kStanding; }
+
+void Shell::ClearFileNotice(FileNotice about) {
+  const auto found = std::find_if(fileNotices_.begin(), fileNotices_.end(),
+                                  [about](const StandingNotice& notice) { return notice.about == about; });
+  if (found == fileNotices_.end()) return;
+  const bool shown = FileNoticeShown() && toastText_ == found->text;
+  fileNotices_.erase(found);
+  if (!shown) return;
+  toastText_.clear();
+  toastEnd_ = 0;
+  ShowStandingNotice();
+  Repaint();
+}
+
+bool Shell::DismissFileNotice() {
+  if (!FileNoticeShown()) return false;
+  for (StandingNotice& notice : fileNotices_) {
+    if (notice.text == toastText_) notice.dismissed = true;
+  }
+  toastText_.clear();
+  toastEnd_ = 0;
+  ShowStandingNotice();
+  Repaint();
+  return true;
 }
 
 CellRect Shell::ContentArea() const {

@@ -91,9 +91,22 @@ enum class Persist : std::uint8_t { Now = 0, Later = 1 };
 
 // How long a toast stays, in seconds of the Shell's clock.
 inline constexpr double kToastSeconds = 3.2;
-// The file name the Shell keeps a progress file under when it could not be
-// read, so that the first save does not lose it.
-inline constexpr std::string_view kUnreadableProgressSuffix = ".unreadable";
+
+// What a standing notice about the player's files is about. A notice stands
+// (shown as an alert toast without an end) until the player dismisses it
+// with Esc, or for a failed save until the next save of the same kind
+// succeeds; a shorter toast shown meanwhile gives way to it again.
+enum class FileNotice : std::uint8_t {
+  SavingOff,           // the user folder could not be made: nothing is saved
+  SettingsUnreadable,  // "settings.json" was damaged and moved aside at start
+  ProgressUnreadable,  // "progress.json" was damaged and moved aside at start
+  Settings,            // a settings save failed
+  Progress,            // a progress save failed
+  Firmware,            // a firmware save failed
+};
+
+// The status line's marker while saving is off.
+inline constexpr std::string_view kSavingOffMarker = "Saving is off.";
 
 // The editor font size for one cell at cell scale 1: 15 in the modern look;
 // in the classic look 16 with nine-pixel cells, else 18.
@@ -161,8 +174,9 @@ class Shell : public vx::ui::Element {
   void OpenCredits();
   void OpenOptions();
   void OpenPause();
-  // Closing: the base screen leaves (once), the progress is saved and the
-  // window asked to close.
+  // Closing: the base screen leaves (once), the play time not yet counted
+  // is added, the progress is saved and the window asked to close. Alt+F4
+  // and a termination signal come here.
   void Quit();
   bool Closing() const { return closing_; }
 
@@ -195,6 +209,13 @@ class Shell : public vx::ui::Element {
   // (SaveProgress).
   void ChangeProgress(const std::function<void(tb::Progress&)>& change, Persist persist = Persist::Now);
   void SaveProgress();
+  // A ticket's firmware for a save slot in the user folder (tb::LoadFirmware,
+  // tb::SaveFirmware), in runs that keep files; nothing is read or written
+  // otherwise. A failed save shows the standing notice "Firmware could not be
+  // saved: " with the reason; a successful one takes it down. True when the
+  // file was read or written.
+  bool LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) const;
+  bool SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text);
   // Records a passing verify of a ticket and saves the progress: the solve
   // with its figures at the current time (tb::Progress::RecordSolve), the
   // firmware slot it ran from, and the hint count raised to `hints`.
@@ -221,6 +242,16 @@ class Shell : public vx::ui::Element {
   void Toast(std::string_view text, ToastKind kind);
   // Takes the toast down at once.
   void ClearToast();
+  // Shows a standing notice about the player's files, in place of an earlier
+  // one about the same; one the player dismissed stays down while its text
+  // is the same.
+  void ShowFileNotice(FileNotice about, std::string_view text);
+  // Takes down the notice about `about`, for good.
+  void ClearFileNotice(FileNotice about);
+  // Whether the toast shows a standing notice; DismissFileNotice takes it
+  // down and shows the next one still standing (false when none showed).
+  bool FileNoticeShown() const;
+  bool DismissFileNotice();
   // The part of the main grid left to the screens by the title bar and the
   // status line.
   CellRect ContentArea() const;
@@ -297,6 +328,10 @@ class Shell : public vx::ui::Element {
   // ---- State the screens, the diagnostics and the tests read ----
   vx::ui::Window* window() const { return window_; }
   bool Interactive() const { return interactive_; }
+  // Whether the Shell writes the player's files: an interactive run whose
+  // user folder exists. One whose folder could not be made runs on without
+  // saving (and says so), rather than write anywhere else.
+  bool KeepsFiles() const { return interactive_ && !savingOff_; }
   Soundtrack& soundtrack() { return *soundtrack_; }
   // Queues an interface sound on the soundtrack, which drops it when no
   // output is open; a test's sound probe hears it as well.
@@ -376,19 +411,25 @@ class Shell : public vx::ui::Element {
   // the fixed "03:47" otherwise.
   std::string ClockNow() const;
   // What the message area shows: the active toast, else the editor's
-  // message, else the grid's status hint of this paint.
-  std::string_view StatusMessage(const EditorModeInfo& mode) const;
+  // message, else the grid's status hint of this paint; while saving is off
+  // the last two follow kSavingOffMarker.
+  std::string StatusMessage(const EditorModeInfo& mode) const;
   // The centred toast box of a paint without a status line.
   void DrawToastBox(Painter& painter);
   // The CRT scanlines and the vignette over the Shell's bounds.
   void DrawCrtEffect(vx::ui::Renderer& renderer);
   // Writes "settings.json" in runs that keep files; a failed write shows the
-  // alert toast "Settings could not be saved: " with the reason, and the
+  // standing notice "Settings could not be saved: " with the reason, and the
   // record keeps its values for the next save.
   void WriteSettingsFile();
-  // Keeps an unreadable, non-empty "progress.json" as a side copy before the
-  // first save can replace its ".bak".
-  void KeepUnreadableProgress(const std::string& path);
+  // Picks the user folder of an interactive run and makes it; when there is
+  // none or it cannot be made, saving is off and a standing notice says why.
+  void ChooseUserFolder();
+  // Loads the settings and the progress of the user folder; a file that was
+  // damaged has been moved aside, and a standing notice tells the player.
+  void LoadPlayerFiles();
+  // Shows the newest standing notice that was not dismissed, if any.
+  void ShowStandingNotice();
   // The path of a file of the user folder ("settings.json", "progress.json").
   std::string UserFile(std::string_view name) const;
 
@@ -403,6 +444,14 @@ class Shell : public vx::ui::Element {
   std::unique_ptr<Screen> queued_;
   std::vector<std::unique_ptr<Screen>> overlays_;
   bool switch_pending_ = false;
+  bool savingOff_ = false;
+  struct StandingNotice {
+    FileNotice about;
+    std::string text;
+    bool dismissed = false;
+  };
+  // Oldest first.
+  std::vector<StandingNotice> fileNotices_;
   bool base_left_ = false;
   bool closing_ = false;
   ControllerStep controller_;

@@ -179,10 +179,13 @@ std::string Shell::ClockNow() const {
   return ClockText(interactive_ ? ClockKind::LocalTime : ClockKind::Fixed, std::time(nullptr));
 }
 
-std::string_view Shell::StatusMessage(const EditorModeInfo& mode) const {
+std::string Shell::StatusMessage(const EditorModeInfo& mode) const {
   if (ToastActive()) return toastText_;
-  if (!mode.message.empty()) return mode.message;
-  return mainGrid_.statusHint;
+  const std::string& message = !mode.message.empty() ? mode.message : mainGrid_.statusHint;
+  if (!savingOff_) return message;
+  std::string marked(kSavingOffMarker);
+  if (!message.empty()) marked += " " + message;
+  return marked;
 }
 
 // ---- Classic chrome ----

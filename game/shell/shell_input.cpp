@@ -70,6 +70,9 @@ bool Shell::RouteKey(const vx::ui::KeyEvent& event, KeySource source) {
     return true;
   }
   if (switch_pending_) return true;
+  // Esc takes a standing notice about the player's files down before it
+  // reaches a screen.
+  if (event.virtual_key == Vk::Escape && event.repeat == 0 && DismissFileNotice()) return true;
   Screen* top = TopScreen();
   if (top == nullptr) return false;
   if (!top->OnKey(event)) return false;

@@ -9,6 +9,7 @@
 
 #include "base/utf.h"
 #include "card/content/content_files.h"
+#include "card/content/player_files.h"
 #include "game/shell/achievements.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
@@ -85,11 +86,13 @@ void Shell::SetFullscreen(bool on) {
 }
 
 void Shell::WriteSettingsFile() {
-  if (!interactive_) return;
+  if (!KeepsFiles()) return;
   std::string error;
   if (!WriteSettings(settings_, UserFile("settings.json"), &error)) {
-    Toast("Settings could not be saved: " + error, ToastKind::Alert);
+    ShowFileNotice(FileNotice::Settings, "Settings could not be saved: " + error);
+    return;
   }
+  ClearFileNotice(FileNotice::Settings);
 }
 
 void Shell::ApplyLookChange() {
@@ -150,11 +153,28 @@ void Shell::ChangeProgress(const std::function<void(tb::Progress&)>& change, Per
 }
 
 void Shell::SaveProgress() {
-  if (!interactive_) return;
+  if (!KeepsFiles()) return;
   std::string error;
   if (!tb::SaveProgress(UserFile("progress.json"), progress_, &error)) {
-    Toast("Progress could not be saved: " + error, ToastKind::Alert);
+    ShowFileNotice(FileNotice::Progress, "Progress could not be saved: " + error);
+    return;
   }
+  ClearFileNotice(FileNotice::Progress);
+}
+
+bool Shell::LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) const {
+  return KeepsFiles() && tb::LoadFirmware(userFolder_, std::string(ticket_id), slot, text);
+}
+
+bool Shell::SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text) {
+  if (!KeepsFiles()) return false;
+  std::string error;
+  if (!tb::SaveFirmware(userFolder_, std::string(ticket_id), slot, text, &error)) {
+    ShowFileNotice(FileNotice::Firmware, "Firmware could not be saved: " + error);
+    return false;
+  }
+  ClearFileNotice(FileNotice::Firmware);
+  return true;
 }
 
 void Shell::RecordSolve(const SolveRecord& solve) {

@@ -1,11 +1,15 @@
 #include "card/content/progress.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <string>
 
+#include "card/content/content_files.h"
+#include "card/content/player_files.h"
 #include "tests/card/content/temp_folder.h"
 
 namespace tb {
@@ -144,6 +148,109 @@ TEST(Progress, RejectsTextThatIsNotAnObject) {
     EXPECT_FALSE(ParseProgress(text, progress)) << text;
     EXPECT_EQ(progress.current, "kept");
   }
+}
+
+// An object with no member of the record, or only ones of the wrong kind, is
+// no record: read as an empty one, it would cost the player everything at
+// the next save.
+TEST(Progress, RejectsObjectsWithoutAMemberOfTheRecord) {
+  const char* const texts[] = {
+      "{}",
+      R"({"pad": "xxxxxxxx"})",
+      R"({"settings_version": 3, "theme": "vga", "look": "modern"})",
+      "{\"\xff\xfe\": \"\xfe\xff\", \"\xc3\": \"\x80\x80\"}",
+      R"({"tickets": [], "current": 4, "mail_read": {}, "vesk_seen": "yes", "play_seconds": "60"})",
+  };
+  for (const char* text : texts) {
+    Progress progress;
+    progress.current = "kept";
+    EXPECT_FALSE(ParseProgress(text, progress)) << text;
+    EXPECT_EQ(progress.current, "kept");
+  }
+  // One member of its kind is enough; the others are read leniently.
+  Progress progress;
+  EXPECT_TRUE(ParseProgress(R"({"play_seconds": 7, "tickets": []})", progress));
+  EXPECT_EQ(progress.play_seconds, 7u);
+}
+
+// The start-up read of a damaged progress file: the file is moved aside by a
+// rename, the ".bak" copy is read, and the next save leaves that copy alone.
+TEST(Progress, AStartMovesADamagedFileAsideAndKeepsTheGoodBackup) {
+  Progress good;
+  good.current = "good";
+  good.play_seconds = 3600;
+  const std::string good_text = ProgressText(good);
+  const struct {
+    const char* name;
+    std::string main;
+    std::size_t sparse_size;  // not 0: the file is this long instead (a sparse file)
+  } cases[] = {
+      {"a 15 MB object of padding", R"({"pad": ")" + std::string(15u << 20, 'x') + "\"}", 0},
+      {"a settings file in the wrong place", R"({"settings_version": 3, "look": "modern"})", 0},
+      {"over the read cap", "", kMaxTextFileBytes + 1},
+      {"not JSON", "{\"tickets\": [broken", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.Path("progress.json");
+    if (c.sparse_size > 0) {
+      folder.Write("progress.json", "{");
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.sparse_size)), 0);
+    } else {
+      folder.Write("progress.json", c.main);
+    }
+    folder.Write("progress.json.bak", good_text);
+
+    Progress progress;
+    const RecordLoad load =
+        LoadRecordFile(path, [&](const std::string& text) { return ParseProgress(text, progress); });
+    EXPECT_TRUE(load.loaded);
+    EXPECT_TRUE(load.damaged);
+    EXPECT_EQ(load.kept_as, path + ".unreadable");
+    EXPECT_EQ(load.error, "");
+    EXPECT_EQ(progress.current, "good");
+    EXPECT_FALSE(folder.Exists("progress.json"));
+    const std::size_t size = c.sparse_size > 0 ? c.sparse_size : c.main.size();
+    EXPECT_EQ(std::filesystem::file_size(path + ".unreadable"), size);
+
+    ASSERT_TRUE(SaveProgress(path, progress));
+    EXPECT_EQ(folder.Read("progress.json.bak"), good_text);
+    EXPECT_EQ(folder.Read("progress.json"), good_text);
+  }
+}
+
+TEST(Progress, AStartWithAReadableFileOrNoneMovesNothing) {
+  for (const bool with_file : {false, true}) {
+    TempFolder folder;
+    if (with_file) folder.Write("progress.json", R"({"current": "main"})");
+    Progress progress;
+    const RecordLoad load = LoadRecordFile(folder.Path("progress.json"),
+                                           [&](const std::string& text) { return ParseProgress(text, progress); });
+    EXPECT_EQ(load.loaded, with_file);
+    EXPECT_FALSE(load.damaged);
+    EXPECT_EQ(load.kept_as, "");
+    EXPECT_EQ(folder.Exists("progress.json"), with_file);
+    EXPECT_FALSE(folder.Exists("progress.json.unreadable"));
+  }
+}
+
+// A second damaged file does not replace the copy of the first.
+TEST(Progress, EachDamagedFileKeepsACopyOfItsOwn) {
+  TempFolder folder;
+  const std::string path = folder.Path("progress.json");
+  const std::string damaged[] = {"first damage", "second damage", "third damage"};
+  const std::string kept_as[] = {path + ".unreadable", path + ".unreadable.2", path + ".unreadable.3"};
+  for (int i = 0; i < 3; ++i) {
+    folder.Write("progress.json", damaged[i]);
+    Progress progress;
+    const RecordLoad load =
+        LoadRecordFile(path, [&](const std::string& text) { return ParseProgress(text, progress); });
+    EXPECT_EQ(load.kept_as, kept_as[i]);
+  }
+  EXPECT_EQ(folder.Read("progress.json.unreadable"), "first damage");
+  EXPECT_EQ(folder.Read("progress.json.unreadable.2"), "second damage");
+  EXPECT_EQ(folder.Read("progress.json.unreadable.3"), "third damage");
 }
 
 TEST(Progress, LoadFallsBackToTheBakCopy) {

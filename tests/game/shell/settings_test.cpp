@@ -77,7 +77,8 @@ const FileCase kFileCases[] = {
      {.text_size = TextSize::Normal}},
     {"volume above 1", R"({"effects_volume": 1.5})", nullptr, {.effects_volume = 1.0f}},
     {"volume below 0", R"({"effects_volume": -0.2})", nullptr, {.effects_volume = 0.0f}},
-    {"wrong type keeps the field", R"({"effects_volume": "loud", "run_speed": true, "vi_keys": 1})", nullptr, {}},
+    {"wrong type keeps the field", R"({"effects_volume": "loud", "run_speed": true, "vi_keys": 1, "crt": false})",
+     nullptr, {}},
     {"run speed 9", R"({"run_speed": 9})", nullptr, {.run_speed = 4}},
     {"run speed -1", R"({"run_speed": -1})", nullptr, {.run_speed = 0}},
     {"run speed 2.9", R"({"run_speed": 2.9})", nullptr, {.run_speed = 2}},
@@ -133,7 +134,7 @@ TEST_F(SettingsFolder, AbsentMembersKeepTheFieldsBeforeTheRead) {
 
 struct StartupCase {
   const char* name;
-  std::vector<const char*> files;  // written with "{}" unless named settings.json
+  std::vector<const char*> files;  // a settings file holds {"crt": false}, any other "{}"
   bool applied;
   Look look;
 };
@@ -149,21 +150,61 @@ TEST_F(SettingsFolder, StartupLoadPicksTheFirstRunLook) {
     SCOPED_TRACE(c.name);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    for (const char* name : c.files) Write(name, "{}");
+    for (const char* name : c.files) Write(name, std::string(name).starts_with("settings") ? R"({"crt": false})" : "{}");
     Settings settings;
-    EXPECT_EQ(LoadSettingsFiles(settings, folder_.string()), c.applied);
+    EXPECT_EQ(LoadSettingsFiles(settings, folder_.string()).loaded, c.applied);
     EXPECT_EQ(settings.look, c.look);
     EXPECT_EQ(settings.text_size, TextSize::Large);
     EXPECT_EQ(settings.theme, Monitor::Vga);
   }
 }
 
-TEST_F(SettingsFolder, StartupLoadOfABrokenFileWithoutBackupIsClassic) {
-  Write("settings.json", "not json");
-  Settings settings;
-  EXPECT_FALSE(LoadSettingsFiles(settings, folder_.string()));
-  EXPECT_EQ(settings.look, Look::Classic);
-  EXPECT_EQ(settings.text_size, TextSize::Large);
+// A damaged settings file is moved aside, never copied over the last good
+// backup, and a start without readable settings is a first start.
+TEST_F(SettingsFolder, StartupLoadKeepsADamagedFileAsideAndTheBackupWhole) {
+  const std::string good = R"({"settings_version": 3, "theme": "amber", "look": "classic", "run_speed": 4})";
+  const struct {
+    const char* name;
+    const char* main_text;    // null: no "settings.json"
+    const char* backup_text;  // null: no "settings.json.bak"
+    bool loaded;
+    Look look;
+    Monitor theme;
+  } cases[] = {
+      {"missing", nullptr, nullptr, false, Look::Modern, Monitor::Vga},
+      {"corrupt with a good backup", "{\"theme\": \"gre", good.c_str(), true, Look::Classic, Monitor::Amber},
+      {"both corrupt", "not json", "[1, 2]", false, Look::Modern, Monitor::Vga},
+      {"empty", "", nullptr, false, Look::Modern, Monitor::Vga},
+      {"empty with a good backup", "", good.c_str(), true, Look::Classic, Monitor::Amber},
+      {"another program's object", R"({"version": 1, "tickets": {}})", nullptr, false, Look::Modern, Monitor::Vga},
+      {"known keys of the wrong kind", R"({"theme": 3, "crt": "on", "look": false})", good.c_str(), true,
+       Look::Classic, Monitor::Amber},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    if (c.main_text != nullptr) Write("settings.json", c.main_text);
+    if (c.backup_text != nullptr) Write("settings.json.bak", c.backup_text);
+
+    Settings settings;
+    const tb::RecordLoad load = LoadSettingsFiles(settings, folder_.string());
+    EXPECT_EQ(load.loaded, c.loaded);
+    EXPECT_EQ(settings.look, c.look);
+    EXPECT_EQ(settings.theme, c.theme);
+    EXPECT_EQ(settings.text_size, TextSize::Large);
+    EXPECT_EQ(load.damaged, c.main_text != nullptr);
+    if (c.main_text != nullptr) {
+      EXPECT_EQ(load.kept_as, PathOf("settings.json.unreadable"));
+      EXPECT_EQ(Read("settings.json.unreadable"), c.main_text);
+    }
+    // The start then writes the record: the backup stays the last good copy.
+    ASSERT_TRUE(WriteSettings(settings, PathOf("settings.json")));
+    if (c.backup_text != nullptr) {
+      EXPECT_EQ(Read("settings.json.bak"), c.backup_text);
+    }
+    EXPECT_EQ(Read("settings.json"), SettingsFileText(settings));
+  }
 }
 
 const char kDefaultsText[] =

@@ -6,18 +6,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "card/content/content_files.h"
 #include "card/content/progress.h"
+#include "game/screen/virtual_keys.h"
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/settings.h"
 #include "game/shell/shell.h"
 #include "game/shell/vi_keys_page.h"
 #include "platform/xaudio2/fake_engine.h"
+#include "tests/card/content/file_size_limit.h"
 #include "tests/game/shell/shell_fixture.h"
 #include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/foundation/files/application_options.h"
@@ -57,6 +62,17 @@ TEST_F(ShellFiles, PlayTimeIsAddedAndSavedOncePerMinute) {
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_EQ(saved.play_seconds, 60u);
+}
+
+// Quitting (Alt+F4, a termination signal) saves the seconds played since the
+// last whole minute as well.
+TEST_F(ShellFiles, QuittingSavesThePlayTimeNotYetCounted) {
+  Start();
+  for (int i = 0; i < 725; ++i) shell->Update(0.1);
+  shell->Quit();
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  EXPECT_EQ(saved.play_seconds, 72u);
 }
 
 TEST_F(ShellFiles, AFailedSaveToastsTheReasonAsAnAlert) {
@@ -115,6 +131,150 @@ TEST_F(ShellFiles, AnUnreadableProgressFileIsKeptBeforeAnySave) {
   shell->SaveProgress();
   EXPECT_EQ(ReadAll(folder / "progress.json.unreadable"), damaged);
   EXPECT_EQ(shell->progress().play_seconds, 0u);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    names.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+vx::ui::KeyEvent Escape() { return vx::ui::KeyEvent{.virtual_key = Vk::Escape}; }
+
+// A data folder that cannot be made (a file stands where a folder should):
+// the run goes on without saving, says so until the player dismisses it, and
+// the status line keeps a marker. Nothing is written anywhere, least of all
+// in the working directory.
+TEST_F(ShellFiles, AnUnwritableDataFolderTurnsSavingOffAndWritesNothingElsewhere) {
+  std::ofstream(folder / "blocker") << "x";
+  const std::filesystem::path data = folder / "blocker" / "data";
+  ::setenv("TAVRINVESK DEMO_DATA_DIR", data.c_str(), 1);
+  const std::filesystem::path work = folder / "work";
+  std::filesystem::create_directory(work);
+  const std::filesystem::path started_in = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+
+  Start();
+  EXPECT_FALSE(shell->KeepsFiles());
+  const std::string prefix = "Saving is off: cannot make " + data.string() + ": ";
+  EXPECT_EQ(shell->toastText().rfind(prefix, 0), 0u) << shell->toastText();
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+  shell->RecordSolve({.ticketId = "1-01-carrier-check", .ticks = 90, .lines = 6});
+  shell->ChangeSettings([](Settings& settings) { settings.run_speed = 4; });
+  EXPECT_FALSE(shell->SaveFirmware("1-01-carrier-check", 0, "tx $41\n"));
+  std::string text;
+  EXPECT_FALSE(shell->LoadFirmware("1-01-carrier-check", 0, text));
+  for (int i = 0; i < 100; ++i) shell->Update(0.1);
+  EXPECT_EQ(shell->toastText().rfind(prefix, 0), 0u) << "the notice stays: " << shell->toastText();
+  EXPECT_TRUE(shell->HandleGlobalKey(Escape()));
+  EXPECT_EQ(shell->toastText(), "");
+  EXPECT_EQ(testing::Stage(*shell).statusMessage(), kSavingOffMarker);
+  shell->Quit();
+  shell.reset();
+
+  std::filesystem::current_path(started_in);
+  EXPECT_EQ(Names(work), std::vector<std::string>{});
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"blocker", "work"}));
+}
+
+// A failed save stands until the next save of its kind succeeds: a shorter
+// toast gives way to it again, and Esc takes it down.
+TEST_F(ShellFiles, AFailedSaveStandsUntilTheNextSaveSucceeds) {
+  Start();
+  const std::filesystem::path firmware = folder / "firmware" / "1-01-carrier-check.lc1";
+  std::filesystem::create_directories(firmware);  // a folder where the file should be
+  const auto blocked_progress = folder / "progress.json";
+  std::filesystem::create_directories(blocked_progress);
+
+  const struct {
+    const char* name;
+    std::function<bool()> save;
+    std::filesystem::path blocker;
+    std::string prefix;
+  } saves[] = {
+      {"firmware", [&] { return shell->SaveFirmware("1-01-carrier-check", 0, "tx $41\n"); }, firmware,
+       "Firmware could not be saved: cannot replace "},
+      {"progress",
+       [&] {
+         shell->SaveProgress();
+         return std::filesystem::is_regular_file(blocked_progress);
+       },
+       blocked_progress, "Progress could not be saved: cannot replace "},
+  };
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.name);
+    EXPECT_FALSE(save.save());
+    EXPECT_EQ(shell->toastText().rfind(save.prefix, 0), 0u) << shell->toastText();
+    for (int i = 0; i < 50; ++i) shell->Update(0.1);
+    EXPECT_EQ(shell->toastText().rfind(save.prefix, 0), 0u) << "still shown: " << shell->toastText();
+    shell->Toast("Achievement: First Ship", ToastKind::Notice);
+    for (int i = 0; i < 50; ++i) shell->Update(0.1);
+    EXPECT_EQ(shell->toastText().rfind(save.prefix, 0), 0u) << "back after a toast: " << shell->toastText();
+    EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+
+    std::filesystem::remove(save.blocker);
+    EXPECT_TRUE(save.save());
+    EXPECT_EQ(shell->toastText(), "");
+  }
+
+  // Dismissed, a notice stays down while the same failure repeats.
+  std::filesystem::remove(firmware);
+  std::filesystem::create_directories(firmware);
+  EXPECT_FALSE(shell->SaveFirmware("1-01-carrier-check", 0, "tx $42\n"));
+  EXPECT_TRUE(shell->HandleGlobalKey(Escape()));
+  EXPECT_EQ(shell->toastText(), "");
+  EXPECT_FALSE(shell->SaveFirmware("1-01-carrier-check", 0, "tx $42\n"));
+  EXPECT_EQ(shell->toastText(), "");
+}
+
+// Every settings write on a full disk, the one at start and an Options
+// change alike, shows the failure until a write succeeds.
+TEST_F(ShellFiles, SettingsWritesOnAFullDiskSayWhyUntilOneSucceeds) {
+  const std::string prefix = "Settings could not be saved: cannot finish writing " +
+                             (folder / "settings.json.tmp").string();
+  {
+    const tb::testing::FileSizeLimit full(16);
+    Start();
+    EXPECT_EQ(shell->toastText(), prefix) << "at start";
+    for (int i = 0; i < 50; ++i) shell->Update(0.1);
+    EXPECT_EQ(shell->toastText(), prefix) << "after five seconds";
+    shell->ClearToast();
+    shell->ChangeSettings([](Settings& settings) { settings.music_on = false; });
+    EXPECT_EQ(shell->toastText(), prefix) << "on a change";
+  }
+  shell->ChangeSettings([](Settings& settings) { settings.music_volume = 0.2f; });
+  EXPECT_EQ(shell->toastText(), "");
+  EXPECT_EQ(ReadAll(folder / "settings.json"), SettingsFileText(shell->settings()));
+}
+
+// A progress file with no member of the record is damaged: it is moved
+// aside, the backup is read and stays whole, and the player is told once.
+TEST_F(ShellFiles, AProgressFileWithoutTheRecordIsKeptAsideAndTheBackupRead) {
+  tb::Progress good;
+  good.play_seconds = 4242;
+  const std::string good_text = tb::ProgressText(good);
+  const std::string damaged = R"({"settings_version": 3, "look": "modern"})";
+  std::ofstream(folder / "progress.json", std::ios::binary) << damaged;
+  std::ofstream(folder / "progress.json.bak", std::ios::binary) << good_text;
+  ::testing::internal::CaptureStderr();
+  Start();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shell->progress().play_seconds, 4242u);
+  EXPECT_EQ(ReadAll(folder / "progress.json.unreadable"), damaged);
+  const std::string notice =
+      "Progress could not be read: kept as progress.json.unreadable; the backup copy was read.";
+  EXPECT_EQ(shell->toastText(), notice);
+  shell->SaveProgress();
+  EXPECT_EQ(ReadAll(folder / "progress.json.bak"), good_text);
+  EXPECT_EQ(shell->toastText(), notice) << "a save does not answer a damaged file";
+  EXPECT_TRUE(shell->HandleGlobalKey(Escape()));
+  shell->Toast("Progress reset.", ToastKind::Notice);
+  for (int i = 0; i < 50; ++i) shell->Update(0.1);
+  EXPECT_EQ(shell->toastText(), "") << "told once";
 }
 
 TEST_F(ShellFiles, AReadableProgressIsLoadedAndNotCopied) {

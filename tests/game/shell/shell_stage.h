@@ -29,6 +29,8 @@ struct ShellTestAccess {
   std::int32_t& pressedHotspot() { return shell.pressedHotspot_; }
   bool& editorFocused() { return shell.editorFocused_; }
   double& toastEnd() { return shell.toastEnd_; }
+  // What the status line's message area shows with the editor in `mode`.
+  std::string statusMessage(const EditorModeInfo& mode = {}) { return shell.StatusMessage(mode); }
   // Hears every interface sound the Shell plays.
   std::function<void(InterfaceSound)>& soundProbe() { return shell.soundProbe_; }
 };

@@ -40,9 +40,18 @@ std::wstring DataDirVariableName(const std::wstring& app_name) {
   return name + L"_DATA_DIR";
 }
 
-std::optional<AppPaths> ResolveAppPaths() {
+std::optional<std::wstring> ResolveDataRoot() {
   const std::optional<fs::path> local_data = LocalDataFolder();
   if (!local_data) return std::nullopt;
+  const std::wstring& app_name = ui::ApplicationOptions::Current().appName;
+  const char* override_root = std::getenv(Utf16ToUtf8(DataDirVariableName(app_name)).c_str());
+  if (override_root && override_root[0] != '\0') return PathToUtf16(fs::path(override_root));
+  return PathToUtf16(*local_data / PathFromUtf16(app_name));
+}
+
+std::optional<AppPaths> ResolveAppPaths() {
+  const std::optional<std::wstring> root = ResolveDataRoot();
+  if (!root) return std::nullopt;
   const std::optional<fs::path> user_temp = UserTempFolder();
   if (!user_temp) return std::nullopt;
   std::error_code ec;
@@ -51,9 +60,7 @@ std::optional<AppPaths> ResolveAppPaths() {
 
   const ui::ApplicationOptions& options = ui::ApplicationOptions::Current();
   const std::wstring app_name = options.appName;
-  fs::path data_root = *local_data / PathFromUtf16(app_name);
-  const char* override_root = std::getenv(Utf16ToUtf8(DataDirVariableName(app_name)).c_str());
-  if (override_root && override_root[0] != '\0') data_root = fs::path(override_root);
+  const fs::path data_root = PathFromUtf16(*root);
 
   const fs::path cache = data_root / "Cache";
   const fs::path temp = *user_temp / PathFromUtf16(app_name);

@@ -36,6 +36,11 @@ struct AppPaths {
 // (folders created before the failing one stay).
 std::optional<AppPaths> ResolveAppPaths();
 
+// The data root alone, named as ResolveAppPaths names it, without reading
+// the other folders or creating anything: for a caller that must say which
+// folder it could not make. Empty when no platform folder names one.
+std::optional<std::wstring> ResolveDataRoot();
+
 // The name of the data-root override variable for an application name:
 // every unit upper-cased, then "_DATA_DIR".
 std::wstring DataDirVariableName(const std::wstring& app_name);

@@ -261,6 +261,30 @@ TEST_F(Program, AltF4FromTheKeyboardEndsTheProgramWithTheProgressSaved) {
   EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
 }
 
+// A desktop logout (SIGTERM) and Ctrl+C in the terminal (SIGINT) close the
+// game as Alt+F4 does: it ends normally with the progress saved.
+TEST_F(Program, ATerminationSignalEndsTheProgramWithTheProgressSaved) {
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    fs::remove_all(root / "user");
+    fs::create_directories(root / "user");
+    const pid_t pid = Start({"--windowed"});
+    ChildGuard guard{pid};
+    XSetErrorHandler(IgnoreXErrors);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = WaitForFocusedGameWindow(display, std::chrono::seconds(30));
+    XCloseDisplay(display);
+    ASSERT_NE(window, 0u) << "the game window was never shown";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(fs::exists(root / "user" / "progress.json")) << "written only on the close";
+    ASSERT_EQ(::kill(pid, signal_number), 0);
+    guard.reaped = true;
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
+  }
+}
+
 // The window's place and size on the screen.
 std::array<int, 4> Geometry(Display* display, Window window) {
   XWindowAttributes attributes{};
