@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/file_descriptor.h"
 
@@ -62,9 +63,13 @@ bool CopyContent(int from, int to) {
   }
 }
 
-bool IsFolder(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Folder;
+  if (S_ISLNK(mode)) return FileKind::Link;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Device;
 }
 
 // Renames `temporary` over `target`; with ReplaceRetry::RemoveBackedUpTarget
@@ -85,7 +90,14 @@ FileResult CommitSynced(const fs::path& temporary, const fs::path& target, const
     if (keep == FailedTemporary::Remove) ::unlink(temporary.c_str());
     return Failed(failure, error);
   };
-  if (IsFolder(target)) return fail(FileFailure::CannotReplace, EISDIR, options.failed_temporary);
+  // Only a regular file is replaced: the rename would put the new file in
+  // place of a device node, a FIFO or a link, and the backup copy would read
+  // through them first.
+  const FileResult replaceable = CheckReplaceable(target);
+  if (!replaceable.ok()) {
+    if (options.failed_temporary == FailedTemporary::Remove) ::unlink(temporary.c_str());
+    return replaceable;
+  }
 
   // The previous version is copied, not moved, so the target stays in place
   // until the rename replaces it in one step.
@@ -111,6 +123,38 @@ FileResult CommitSynced(const fs::path& temporary, const fs::path& target, const
 }
 
 }  // namespace
+
+const char* FileKindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::Missing: return "nothing";
+    case FileKind::Regular: return "a regular file";
+    case FileKind::Folder: return "a folder";
+    case FileKind::Link: return "a symbolic link";
+    case FileKind::Fifo: return "a FIFO";
+    case FileKind::Device: return "a device";
+    case FileKind::Socket: return "a socket";
+  }
+  return "nothing";
+}
+
+std::string FailureCause(const FileResult& result) {
+  if (result.in_the_way != FileKind::Missing && result.in_the_way != FileKind::Regular) {
+    return std::string("it is ") + FileKindName(result.in_the_way) + ", not a regular file";
+  }
+  if (result.error == 0) return "unknown cause";
+  return std::strerror(result.error);
+}
+
+FileResult CheckReplaceable(const fs::path& target) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) {
+    return errno == ENOENT ? FileResult{} : Failed(FileFailure::CannotReplace, errno);
+  }
+  const FileKind kind = KindOf(info.st_mode);
+  if (kind == FileKind::Regular) return {};
+  const int error = kind == FileKind::Folder ? EISDIR : kind == FileKind::Link ? ELOOP : EINVAL;
+  return {.failure = FileFailure::CannotReplace, .error = error, .in_the_way = kind};
+}
 
 FileResult WriteFileSynced(const fs::path& path, std::string_view bytes, AtomicFileObserver observer) {
   FileDescriptor file(OpenForWriting(path, 0666));

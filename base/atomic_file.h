@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vx {
@@ -27,11 +28,32 @@ enum class FileFailure : std::uint8_t {
   CannotReplace,     // the temporary could not be synced or renamed over the target
 };
 
+// What stands at a path, the last link not followed.
+enum class FileKind : std::uint8_t { Missing, Regular, Folder, Link, Fifo, Device, Socket };
+
 struct FileResult {
   FileFailure failure = FileFailure::None;
   int error = 0;  // the errno of the call that failed; 0 on success
+  // With CannotReplace: what stands at the target when it is no regular file
+  // (error is then EISDIR for a folder, ELOOP for a link, else EINVAL);
+  // Missing otherwise.
+  FileKind in_the_way = FileKind::Missing;
   bool ok() const { return failure == FileFailure::None; }
 };
+
+// "a folder", "a symbolic link", "a FIFO", "a device" or "a socket"; "a
+// regular file" and "nothing" for the other two.
+const char* FileKindName(FileKind kind);
+
+// Why a failed result failed, in words: "it is a FIFO, not a regular file"
+// when something other than a regular file stands at the target, else the
+// text of its errno ("unknown cause" without one).
+std::string FailureCause(const FileResult& result);
+
+// Whether a write may replace `target`: ok when nothing or a regular file
+// stands there; otherwise CannotReplace with the kind in the way (or the
+// errno of an lstat that failed for another reason than a missing file).
+FileResult CheckReplaceable(const std::filesystem::path& target);
 
 // The steps of an atomic write, in the order they are taken; the two about
 // the backup copy are skipped when no copy is made.
@@ -83,7 +105,9 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_
 
 // For a temporary that is already written and closed: syncs it, keeps the
 // previous target as the backup by the options' rule, renames the temporary
-// over the target (never over a folder) and syncs the folder. Every failure
+// over the target and syncs the folder. Only a regular file at the target is
+// replaced: a folder, a link, a FIFO, a device or a socket there is left as
+// it is and answers CannotReplace (CheckReplaceable) before any backup. Every failure
 // is CannotReplace (or CannotBackUp) and removes the temporary unless
 // `options.failed_temporary` is Keep and the temporary is whole.
 FileResult CommitFile(const std::filesystem::path& temporary, const std::filesystem::path& target,

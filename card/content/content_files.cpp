@@ -38,12 +38,16 @@ ContentFiles ContentFilesFromTable(const EmbeddedContent* table, std::uint64_t c
 
 ContentFiles EmbeddedContentFiles() { return ContentFilesFromTable(kEmbeddedContent, kEmbeddedContentCount); }
 
-ContentFiles GameContentFiles() {
+ContentFiles GameContentFiles(std::string* ignored) {
+  if (ignored != nullptr) ignored->clear();
   const char* folder = std::getenv(kContentFolderVariable);
   if (folder != nullptr && *folder != '\0') {
     ContentFiles files;
     std::string error;
     if (ReadContentFolder(folder, files, error)) return files;
+    if (ignored != nullptr) {
+      *ignored = std::string(kContentFolderVariable) + " folder " + folder + " is ignored: " + error;
+    }
   }
   return EmbeddedContentFiles();
 }

@@ -50,8 +50,10 @@ inline constexpr const char* kContentFolderVariable = "TAVRINVESK_CONTENT";
 
 // The game's content: the compiled-in files, replaced as a whole by the
 // content folder that kContentFolderVariable names when it is set, not empty
-// and ReadContentFolder accepts it (its error is then dropped).
-ContentFiles GameContentFiles();
+// and ReadContentFolder accepts it. When it names a folder that is refused,
+// `ignored` (when not null) receives "TAVRINVESK_CONTENT folder " + the
+// folder + " is ignored: " + ReadContentFolder's error; else it is emptied.
+ContentFiles GameContentFiles(std::string* ignored = nullptr);
 
 // Reads a whole regular file byte for byte. False, `out` untouched, when the
 // file cannot be opened or read, is not a regular file, or is larger than

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -29,12 +31,14 @@ void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
 }
 
 // Closes the file and reports whether everything reached it; on a failure a
-// regular file at the path is removed (a device or a pipe is left alone).
-bool FinishFile(std::FILE* file, const std::string& path, bool written) {
+// regular file at the path is removed (a device or a pipe is left alone) and
+// `error` keeps the errno of the write or of the close.
+bool FinishFile(std::FILE* file, const std::string& path, bool written, int& error) {
   struct stat info {};
   const bool regular = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
   const bool closed = std::fclose(file) == 0;
   if (written && closed) return true;
+  if (written) error = errno;
   if (regular) {
     std::error_code ignored;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) {
@@ -119,9 +123,17 @@ std::array<std::uint8_t, kWavHeaderBytes> WavHeader(std::uint32_t data_bytes) {
   return h;
 }
 
-bool WriteWavFile(const std::string& path, const std::vector<std::int16_t>& samples) {
+bool WriteWavFile(const std::string& path, const std::vector<std::int16_t>& samples, std::string* failure) {
+  int error = 0;
+  const auto finish = [&](bool done) {
+    if (!done && failure != nullptr) *failure = error != 0 ? std::strerror(error) : "unknown cause";
+    return done;
+  };
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    error = errno;
+    return finish(false);
+  }
   const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
   const auto header = WavHeader(data_bytes);
   bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
@@ -129,11 +141,13 @@ bool WriteWavFile(const std::string& path, const std::vector<std::int16_t>& samp
     written = std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file) == samples.size();
   }
   if (written) written = std::fflush(file) == 0;
-  return FinishFile(file, path, written);
+  if (!written) error = errno;
+  return finish(FinishFile(file, path, written, error));
 }
 
 int RenderAudioDiagnosticWith(const std::string& output_path, const AudioRenderHooks& hooks) {
   bool written = false;
+  std::string failure;
   {
     Soundtrack soundtrack;
     if (hooks.beforeOpen) hooks.beforeOpen(soundtrack);
@@ -148,9 +162,13 @@ int RenderAudioDiagnosticWith(const std::string& output_path, const AudioRenderH
         schedule, [&soundtrack](float* block, std::int32_t frames) { soundtrack.RenderOffline(block, frames); },
         kAudioRenderFrames, samples);
     schedule.clear();
-    written = WriteWavFile(output_path, samples);
+    written = WriteWavFile(output_path, samples, &failure);
   }
-  if (!written) return kCannotWrite;
+  if (!written) {
+    std::fprintf(stderr, "audio: cannot write %s: %s\n", output_path.c_str(), failure.c_str());
+    std::fflush(stderr);
+    return kCannotWrite;
+  }
   std::printf("audio: wrote %s, %d songs\n", output_path.c_str(), Soundtrack::TrackCount());
   std::fflush(stdout);
   return 0;

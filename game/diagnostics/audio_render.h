@@ -51,8 +51,10 @@ std::array<std::uint8_t, kWavHeaderBytes> WavHeader(std::uint32_t data_bytes);
 // Writes the header and the samples to `path` (UTF-8), replacing any file
 // there. False when the file cannot be opened, written or closed; a failed
 // write or close removes what was written when the path is a regular file,
-// so that no cut file whose header claims the full size is left behind.
-bool WriteWavFile(const std::string& path, const std::vector<std::int16_t>& samples);
+// so that no cut file whose header claims the full size is left behind. On
+// false, when `failure` is not null, it receives the errno's text.
+bool WriteWavFile(const std::string& path, const std::vector<std::int16_t>& samples,
+                  std::string* failure = nullptr);
 
 // What a render may change before the soundtrack loads (tests point the
 // track sources elsewhere).
@@ -61,8 +63,8 @@ struct AudioRenderHooks {
 };
 
 // RenderAudioDiagnostic with hooks: 0 when the file was written, 3 when it
-// could not be; prints the success line on standard output and a load
-// failure on standard error.
+// could not be; prints the success line on standard output, a load failure
+// and "audio: cannot write PATH: CAUSE" on standard error.
 int RenderAudioDiagnosticWith(const std::string& output_path, const AudioRenderHooks& hooks);
 
 }  // namespace Vesk

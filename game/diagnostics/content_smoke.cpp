@@ -16,6 +16,7 @@
 #include "audio_engine/compiler/tv_compile.h"
 #include "audio_engine/runtime/tv_program.h"
 #include "base/utf.h"
+#include "card/content/content_files.h"
 #include "card/run/verifier.h"
 #include "game/bench/card_language.h"
 #include "game/diagnostics/content_checks.h"
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr std::int32_t kExpectedTickets = 42;
 constexpr std::size_t kExpectedBinderPages = 50;
+constexpr const char* kBinderFile = "missions/binder.json";
 constexpr std::string_view kAutomationFolderPrefix = "tavrin-automation-";
 
 struct WindowSize {
@@ -128,6 +130,14 @@ bool CheckContent(const Shell& shell) {
       }
       start = end + 1;
     }
+  }
+  if (campaign.pages.empty()) {
+    // Without a binder every page every ticket names is missing: one line
+    // says why instead, naming the file when there is none.
+    const bool present = tb::FindContent(tb::GameContentFiles(), kBinderFile) != nullptr;
+    Error(present ? std::string("smoke: the binder is incomplete\n")
+                  : Format("smoke: content: %s is missing\n", kBinderFile));
+    return false;
   }
   if (campaign.pages.size() < kExpectedBinderPages) {
     Error("smoke: the binder is incomplete\n");

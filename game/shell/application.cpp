@@ -170,7 +170,9 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
           [raw, &parts, &capture_requests] {
             if (parts.handleCaptureRequest) parts.handleCaptureRequest(*raw, capture_requests);
           },
-      .saveSnapshot = [&window](const std::filesystem::path& path) { return window.SaveSnapshot(vx::PathToUtf16(path)); },
+      .saveSnapshot = [&window](const std::filesystem::path& path, std::string* failure) {
+        return window.SaveSnapshot(vx::PathToUtf16(path), failure);
+      },
       .requestClose = [&window] { window.RequestClose(); },
       .selfTestEnded = [raw] { return raw->SelfTestEnded(); },
       .selfTestPassed = [raw] { return raw->SelfTestPassed(); },

@@ -49,7 +49,9 @@ struct AutomationHooks {
   std::function<bool()> runContentSmoke;
   std::function<void(const std::string&)> setupScene;
   std::function<void()> handleCaptureRequest;
-  std::function<bool(const std::filesystem::path&)> saveSnapshot;
+  // Writes the window as a PNG; on false it puts the cause in words into
+  // its second argument.
+  std::function<bool(const std::filesystem::path&, std::string*)> saveSnapshot;
   std::function<void()> requestClose;
   // The self-test has ended (its step became negative), and its verdict.
   std::function<bool()> selfTestEnded;

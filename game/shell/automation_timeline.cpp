@@ -1,5 +1,6 @@
 // The automation timeline of self-test and capture runs.
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "game/shell/application.h"
@@ -30,7 +31,12 @@ void AutomationTimeline::TakeCapture() {
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
   }
-  if (!hooks_.saveSnapshot || !hooks_.saveSnapshot(path)) exit_override_ = static_cast<int>(ExitCode::CaptureFailed);
+  std::string failure = "nothing can take a snapshot";
+  if (!hooks_.saveSnapshot || !hooks_.saveSnapshot(path, &failure)) {
+    exit_override_ = static_cast<int>(ExitCode::CaptureFailed);
+    std::fprintf(stderr, "capture: cannot write %s: %s\n", options_.capturePath.c_str(), failure.c_str());
+    std::fflush(stderr);
+  }
   if (hooks_.requestClose) hooks_.requestClose();
 }
 

@@ -131,7 +131,9 @@ void Shell::LoadContent() {
   };
   static std::mutex mutex;
   static std::unique_ptr<const Loaded> last;
-  tb::ContentFiles files = tb::GameContentFiles();
+  std::string ignored;
+  tb::ContentFiles files = tb::GameContentFiles(&ignored);
+  if (!ignored.empty()) std::fprintf(stderr, "content: %s\n", ignored.c_str());
   {
     std::lock_guard lock(mutex);
     if (!last || last->files != files) {

@@ -138,6 +138,54 @@ TEST(AtomicFile, AFailureSaysWhyAndLeavesNoTemporary) {
   }
 }
 
+// Only a regular file is ever replaced: whatever else stands at the target
+// stays as it was, with what a link leads to, and the failure names it.
+TEST(AtomicFile, OnlyARegularFileAtTheTargetIsReplaced) {
+  const struct {
+    const char* name;
+    std::function<void(const Folder&)> arrange;  // puts something at "target"
+    vx::FileKind kind;
+    int error;
+    const char* cause;
+  } cases[] = {
+      {"a FIFO", [](const Folder& folder) { ASSERT_EQ(::mkfifo((folder / "target").c_str(), 0600), 0); },
+       vx::FileKind::Fifo, EINVAL, "it is a FIFO, not a regular file"},
+      {"a link to a file",
+       [](const Folder& folder) { fs::create_symlink(folder / "elsewhere.txt", folder / "target"); },
+       vx::FileKind::Link, ELOOP, "it is a symbolic link, not a regular file"},
+      {"a dangling link", [](const Folder& folder) { fs::create_symlink(folder / "absent", folder / "target"); },
+       vx::FileKind::Link, ELOOP, "it is a symbolic link, not a regular file"},
+      {"an empty folder", [](const Folder& folder) { fs::create_directory(folder / "target"); },
+       vx::FileKind::Folder, EISDIR, "it is a folder, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    for (const vx::BackupRule rule : {vx::BackupRule::None, vx::BackupRule::IfPossible}) {
+      SCOPED_TRACE(std::string(c.name) + (rule == vx::BackupRule::None ? "" : ", backup if possible"));
+      Folder folder;
+      folder.Write("elsewhere.txt", "not yours");
+      c.arrange(folder);
+      struct stat before {};
+      ASSERT_EQ(::lstat((folder / "target").c_str(), &before), 0);
+
+      const vx::FileResult result = vx::WriteFileAtomically(folder / "target", "new", OptionsFor(folder, "target", rule));
+      EXPECT_EQ(result.failure, vx::FileFailure::CannotReplace);
+      EXPECT_EQ(result.error, c.error);
+      EXPECT_EQ(result.in_the_way, c.kind);
+      EXPECT_EQ(vx::FailureCause(result), c.cause);
+
+      struct stat after {};
+      ASSERT_EQ(::lstat((folder / "target").c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "the thing at the target was replaced";
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(folder.Read("elsewhere.txt"), "not yours");
+      EXPECT_FALSE(folder.Exists("target.tmp"));
+      EXPECT_FALSE(folder.Exists("target.bak"));
+      EXPECT_TRUE(vx::CheckReplaceable(folder / "elsewhere.txt").ok());
+      EXPECT_TRUE(vx::CheckReplaceable(folder / "absent").ok());
+    }
+  }
+}
+
 TEST(AtomicFile, AWholeTemporaryIsKeptOnlyWhenAsked) {
   Folder folder;
   folder.Write("taken/inside.txt", "kept");

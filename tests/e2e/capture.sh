@@ -7,6 +7,9 @@
 #        capture.sh GAME WORK unknown      "textmode:frob:bare": one "capture:"
 #                                          line on stderr naming frob
 #        capture.sh GAME WORK unwritable   a PNG path that cannot be made: 3
+#                                          and one line saying why
+#        capture.sh GAME WORK fifo         a FIFO at the PNG path: 3, one
+#                                          line saying why, the FIFO kept
 source "$(dirname "$0")/common.sh"
 e2e_init "$1" "$2"
 if [[ -z "${DISPLAY:-}" ]]; then
@@ -43,6 +46,23 @@ case "$3" in
   unwritable)
     e2e_run 60 --capture /proc/none/a.png --scene title
     e2e_expect_rc 3
+    lines="$(grep '^capture:' "$err" || true)"
+    if [[ "$lines" != "capture: cannot write /proc/none/a.png: No such file or directory" ]]; then
+      e2e_fail "capture lines: '$lines'"
+    fi
+    ;;
+  fifo)
+    png="$work/shot.png"
+    mkdir -p "$work"
+    rm -f "$png"
+    mkfifo "$png"
+    e2e_run 60 --capture "$png" --scene title
+    e2e_expect_rc 3
+    if [[ ! -p "$png" ]]; then e2e_fail "the FIFO at $png was replaced"; fi
+    lines="$(grep '^capture:' "$err" || true)"
+    if [[ "$lines" != "capture: cannot write $png: it is a FIFO, not a regular file" ]]; then
+      e2e_fail "capture lines: '$lines'"
+    fi
     ;;
   *)
     echo "capture.sh: unknown case '$3'" >&2

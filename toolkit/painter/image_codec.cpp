@@ -5,7 +5,9 @@
 #include "toolkit/painter/image_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "base/atomic_file.h"
 #include "base/utf.h"
 #include "platform/wic/wic.h"
 #include "toolkit/foundation/files/atomic_publish.h"
@@ -25,29 +27,62 @@ DecodedImage FromWic(wic::DecodedFrame&& frame) {
   return image;
 }
 
-}  // namespace
-
-bool WritePngStream(const std::filesystem::path& path, const std::uint8_t* pixels, std::uint32_t width,
-                    std::uint32_t height, PixelAlpha alpha) {
-  if (pixels == nullptr || width == 0 || height == 0) return false;
+// The PNG written straight to `path`.
+wic::Status WritePng(const std::filesystem::path& path, const std::uint8_t* pixels, std::uint32_t width,
+                     std::uint32_t height, PixelAlpha alpha) {
   const wic::PixelSource source{.pixels = pixels,
                                 .width = width,
                                 .height = height,
                                 .stride = static_cast<std::size_t>(width) * 4,
                                 .alpha = ToWic(alpha)};
-  return wic::WritePngFile(path, source).ok();
+  return wic::WritePngFile(path, source);
+}
+
+}  // namespace
+
+bool WritePngStream(const std::filesystem::path& path, const std::uint8_t* pixels, std::uint32_t width,
+                    std::uint32_t height, PixelAlpha alpha) {
+  if (pixels == nullptr || width == 0 || height == 0) return false;
+  return WritePng(path, pixels, width, height, alpha).ok();
 }
 
 bool SavePngFile(const std::filesystem::path& path, const std::uint8_t* pixels, int width, int height,
-                 PixelAlpha alpha) {
-  if (path.empty() || pixels == nullptr || width < 1 || height < 1) return false;
+                 PixelAlpha alpha, std::string* failure) {
+  const auto fail = [failure](std::string cause) {
+    if (failure != nullptr) *failure = std::move(cause);
+    return false;
+  };
+  if (path.empty()) return fail("no file name");
+  if (pixels == nullptr || width < 1 || height < 1) return fail("no image");
   // The buffer's size must fit 32 bits, as the encoder's limits are stated.
-  if (std::uint64_t(width) * 4 * std::uint64_t(height) > kMaxEncodeBytes) return false;
+  if (std::uint64_t(width) * 4 * std::uint64_t(height) > kMaxEncodeBytes) return fail("the image is too large");
   const auto w = static_cast<std::uint32_t>(width);
   const auto h = static_cast<std::uint32_t>(height);
-  return vx::platform::PublishFile(path, [&](const std::filesystem::path& temporary) {
-    return WritePngStream(temporary, pixels, w, h, alpha);
-  });
+  wic::Status written;
+  FileResult file;
+  const auto status = vx::platform::PublishFileAtomically(
+      path,
+      [&](const std::filesystem::path& temporary) {
+        written = WritePng(temporary, pixels, w, h, alpha);
+        return written.ok();
+      },
+      &file);
+  switch (status) {
+    case vx::platform::PublishStatus::Published:
+      return true;
+    case vx::platform::PublishStatus::WriterFailed:
+      return fail(written.system_error != 0 ? std::strerror(written.system_error) : written.detail);
+    case vx::platform::PublishStatus::TargetUnreadable:
+    case vx::platform::PublishStatus::ReplaceFailed:
+      return fail(FailureCause(file));
+    case vx::platform::PublishStatus::Busy:
+      return fail("another write of it is under way");
+    case vx::platform::PublishStatus::TargetChanged:
+      return fail("it changed while it was written");
+    case vx::platform::PublishStatus::InvalidArguments:
+      break;
+  }
+  return fail("it has no name for a temporary beside it");
 }
 
 bool EncodeImage(const EncodeRequest& request, std::vector<std::uint8_t>* out) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,9 +38,11 @@ inline constexpr std::uint64_t kMaxEncodeBytes = 0xFFFFFFFFull;
 // sibling of `path` and replaces `path` with it atomically. False for an
 // empty path, null pixels, a width or height below 1, a buffer of 2^32 bytes
 // or more, or a failed encode or publish (the target then keeps its old
-// content).
+// content). Only a regular file at `path` is replaced. On false, when
+// `failure` is not null, it receives the cause in words ("No space left on
+// device", "it is a FIFO, not a regular file", ...).
 bool SavePngFile(const std::filesystem::path& path, const std::uint8_t* pixels, int width, int height,
-                 PixelAlpha alpha);
+                 PixelAlpha alpha, std::string* failure = nullptr);
 // Writes the PNG straight to `path` (no atomic replacement); the writer that
 // SavePngFile hands to the publisher. True when the file was written whole.
 bool WritePngStream(const std::filesystem::path& path, const std::uint8_t* pixels, std::uint32_t width,

@@ -250,10 +250,12 @@ class Window final : public ElementWindowLink {
   // Paint with up to 120 attempts, 4 ms apart. With a PNG path the frame and
   // the file write are retried apart: a file that cannot be written costs one
   // frame and about half a second, not a frame per attempt.
-  bool PaintNow(const wchar_t* png_path, FrameCapture* sink);
+  // On false, when `failure` is not null, it receives the cause in words.
+  bool PaintNow(const wchar_t* png_path, FrameCapture* sink, std::string* failure = nullptr);
   // Writes a PNG of the window to the path; false for an empty path, when
-  // every attempt at the frame failed, or when the file cannot be written.
-  bool SaveSnapshot(const std::wstring& path);
+  // every attempt at the frame failed, or when the file cannot be written
+  // (only a regular file at the path is replaced); `failure` as for PaintNow.
+  bool SaveSnapshot(const std::wstring& path, std::string* failure = nullptr);
   bool IsRepaintRetryPending() const { return repaint_retry_pending_; }
   // How many times the client area was invalidated by redraw requests.
   std::uint64_t ClientInvalidations() const { return client_invalidations_; }

@@ -327,7 +327,7 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
   return ok;
 }
 
-bool Window::PaintNow(const wchar_t* png_path, FrameCapture* sink) {
+bool Window::PaintNow(const wchar_t* png_path, FrameCapture* sink, std::string* failure) {
   if (png_path != nullptr) {
     // The frame and the file are retried apart: repainting and encoding the
     // whole window for every attempt at a file that cannot be written took
@@ -336,12 +336,15 @@ bool Window::PaintNow(const wchar_t* png_path, FrameCapture* sink) {
     // with the path would write, with the same number of attempts and pause.
     FrameCapture own;
     FrameCapture* frame = sink != nullptr ? sink : &own;
-    if (!PaintNow(nullptr, frame) || !frame->valid) return false;
+    if (!PaintNow(nullptr, frame) || !frame->valid) {
+      if (failure != nullptr) *failure = "the window could not be drawn";
+      return false;
+    }
     const std::filesystem::path path = PathFromUtf16(png_path);
     const PixelAlpha alpha = frame->premultiplied ? PixelAlpha::Premultiplied : PixelAlpha::Straight;
     for (int attempt = 0; attempt < kPaintAttempts; ++attempt) {
       if (SavePngFile(path, frame->pixels.data(), static_cast<int>(frame->width), static_cast<int>(frame->height),
-                      alpha)) {
+                      alpha, failure)) {
         return true;
       }
       win32::Sleep(kPaintRetryPauseMs);
@@ -352,12 +355,16 @@ bool Window::PaintNow(const wchar_t* png_path, FrameCapture* sink) {
     if (Paint(nullptr, sink)) return true;
     win32::Sleep(kPaintRetryPauseMs);
   }
+  if (failure != nullptr) *failure = "the window could not be drawn";
   return false;
 }
 
-bool Window::SaveSnapshot(const std::wstring& path) {
-  if (path.empty()) return false;
-  return PaintNow(path.c_str(), nullptr);
+bool Window::SaveSnapshot(const std::wstring& path, std::string* failure) {
+  if (path.empty()) {
+    if (failure != nullptr) *failure = "no file name";
+    return false;
+  }
+  return PaintNow(path.c_str(), nullptr, failure);
 }
 
 }  // namespace vx::ui

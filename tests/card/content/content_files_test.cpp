@@ -132,12 +132,15 @@ TEST(GameContentFiles, AContentFolderReplacesTheEmbeddedFilesAsAWhole) {
   struct Case {
     const char* value;  // null: unset
     ContentFiles files;
+    std::string ignored;
   };
   const Case cases[] = {
-      {nullptr, embedded},
-      {"", embedded},
-      {empty.root().c_str(), embedded},  // no missions folder: the embedded files stay
-      {folder.root().c_str(), {{"missions/campaign.json", "{}"}}},
+      {nullptr, embedded, ""},
+      {"", embedded, ""},
+      // No missions folder: the embedded files stay, and the folder is named.
+      {empty.root().c_str(), embedded,
+       "TAVRINVESK_CONTENT folder " + empty.root() + " is ignored: no missions folder under " + empty.root()},
+      {folder.root().c_str(), {{"missions/campaign.json", "{}"}}, ""},
   };
   for (const Case& c : cases) {
     if (c.value == nullptr) {
@@ -145,7 +148,9 @@ TEST(GameContentFiles, AContentFolderReplacesTheEmbeddedFilesAsAWhole) {
     } else {
       ::setenv(kContentFolderVariable, c.value, 1);
     }
-    EXPECT_EQ(GameContentFiles(), c.files) << (c.value == nullptr ? "unset" : c.value);
+    std::string ignored = "left from before";
+    EXPECT_EQ(GameContentFiles(&ignored), c.files) << (c.value == nullptr ? "unset" : c.value);
+    EXPECT_EQ(ignored, c.ignored);
   }
   ::unsetenv(kContentFolderVariable);
 }

@@ -91,10 +91,12 @@ TEST_F(AudioRenderRun, ASoundtrackThatDoesNotLoadStillWritesTheFile) {
       << "the interface sounds still play";
 }
 
-TEST_F(AudioRenderRun, AMissingFolderGivesThreeAndNoLine) {
+TEST_F(AudioRenderRun, AMissingFolderGivesThreeAndSaysWhy) {
   const std::string path = (folder / "missing" / "out.wav").string();
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(RenderAudioDiagnostic(path), 3);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "audio: cannot write " + path + ": No such file or directory\n");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }

@@ -114,7 +114,9 @@ TEST(AudioRender, AWrittenFileHoldsTheHeaderAndTheSamples) {
 }
 
 TEST(AudioRender, AFileThatCannotBeOpenedFails) {
-  EXPECT_FALSE(WriteWavFile((TempFile("no-folder") / "out.wav").string(), {0, 0}));
+  std::string failure;
+  EXPECT_FALSE(WriteWavFile((TempFile("no-folder") / "out.wav").string(), {0, 0}, &failure));
+  EXPECT_EQ(failure, "No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(TempFile("no-folder")));
 }
 
@@ -127,16 +129,20 @@ TEST(AudioRender, AFailedWriteRemovesTheCutFile) {
   rlimit small = old;
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = WriteWavFile(path.string(), std::vector<std::int16_t>(100000, 7));
+  std::string failure;
+  const bool written = WriteWavFile(path.string(), std::vector<std::int16_t>(100000, 7), &failure);
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(written);
+  EXPECT_EQ(failure, "File too large");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(AudioRender, AFailedWriteToADeviceLeavesTheDevice) {
   if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_FALSE(WriteWavFile("/dev/full", std::vector<std::int16_t>(100000, 7)));
+  std::string failure;
+  EXPECT_FALSE(WriteWavFile("/dev/full", std::vector<std::int16_t>(100000, 7), &failure));
+  EXPECT_EQ(failure, "No space left on device");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 

@@ -135,6 +135,31 @@ TEST_F(ContentSmoke, AFailingReferenceAndAShortBinder) {
   EXPECT_TRUE(Holds(err, "smoke: the binder is incomplete"));
 }
 
+// No binder at all gives one line, not one per page each ticket names; it
+// names the binder file when the content has none.
+TEST_F(ContentSmoke, NoBinderGivesOneLine) {
+  const fs::path folder = fs::temp_directory_path() / ("vesk-smoke-content-" + std::to_string(::getpid()));
+  fs::create_directories(folder / "missions");
+  std::ofstream(folder / "missions" / "campaign.json") << "{}";
+  const struct {
+    const char* content;  // the content folder the checks see; null: the embedded content
+    std::string line;
+  } cases[] = {
+      {nullptr, "smoke: the binder is incomplete"},
+      {folder.c_str(), "smoke: content: missions/binder.json is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.content != nullptr) ::setenv("TAVRINVESK_CONTENT", c.content, 1);
+    testing::Stage(*shell).campaign().pages.clear();
+    EXPECT_FALSE(Run());
+    ::unsetenv("TAVRINVESK_CONTENT");
+    EXPECT_EQ(err, Strings{c.line});
+    EXPECT_EQ(out.back(), ContentLine("FAILED"));
+  }
+  fs::remove_all(folder);
+}
+
 TEST_F(ContentSmoke, ASongThatDoesNotCompilePrintsItsLineThenTheCount) {
   shell->soundtrack().sources[3] = "this is not a song";
   EXPECT_FALSE(Run());

@@ -24,8 +24,9 @@ struct Recorder {
         .runContentSmoke = [this] { log.push_back("content smoke"); return smokeOk; },
         .setupScene = [this](const std::string& scene) { log.push_back("scene " + scene); },
         .handleCaptureRequest = [this] { log.push_back("capture request"); },
-        .saveSnapshot = [this](const std::filesystem::path& path) {
+        .saveSnapshot = [this](const std::filesystem::path& path, std::string* failure) {
           log.push_back("snapshot " + path.string());
+          if (!snapshotOk) *failure = "No space left on device";
           return snapshotOk;
         },
         .requestClose = [this] { log.push_back("close"); },
@@ -99,7 +100,9 @@ TEST(AutomationTimeline, AFailedSnapshotGivesExitThree) {
   Recorder r;
   r.snapshotOk = false;
   AutomationTimeline timeline(Options({"--capture", "a.png"}), r.Hooks());
+  ::testing::internal::CaptureStderr();
   RunFrames(timeline, 0.1, 5.0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "capture: cannot write a.png: No space left on device\n");
   EXPECT_TRUE(timeline.Finished());
   EXPECT_EQ(timeline.ExitOverride(), 3);
   EXPECT_EQ(r.log.back(), "close");

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/utf.h"
@@ -131,6 +133,29 @@ TEST(ImageCodec, DamagedAndOversizedFilesDecodeEmpty) {
   EXPECT_TRUE(DecodeImage(text, sizeof text).pixels.empty());
   EXPECT_TRUE(DecodeImageFile(L"").pixels.empty());
   EXPECT_TRUE(DecodeImageFile(L"/nonexistent/x.png").pixels.empty());
+}
+
+TEST(ImageCodec, AFailedSaveSaysWhy) {
+  const std::filesystem::path dir = TempDir();
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.png");
+  const struct {
+    std::filesystem::path path;
+    std::string cause;
+  } cases[] = {
+      {dir / "fifo.png", "it is a FIFO, not a regular file"},
+      {dir / "folder.png", "it is a folder, not a regular file"},
+      {dir / "missing" / "x.png", "No such file or directory"},
+      {{}, "no file name"},
+  };
+  const std::uint8_t pixel[4] = {};
+  for (const auto& c : cases) {
+    std::string failure;
+    EXPECT_FALSE(SavePngFile(c.path, pixel, 1, 1, PixelAlpha::Straight, &failure)) << c.path;
+    EXPECT_EQ(failure, c.cause) << c.path;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ImageCodec, SavePngFileReplacesTheTargetAtomically) {

@@ -92,6 +92,13 @@ std::wstring MakeProcessToken() {
   return HexDigits(h & 0xFFFFFFFFu, 8);
 }
 
+// CommitFile without a backup, as MoveIntoPlace describes it.
+FileResult CommitPlain(const fs::path& temporary, const fs::path& target) {
+  AtomicFileOptions options;
+  options.temporary = temporary;
+  return CommitFile(temporary, target, options);
+}
+
 }  // namespace
 
 PublishClaim::PublishClaim(const fs::path& target) : key(PublishPathKey(target)) {
@@ -220,11 +227,7 @@ fs::path BackupPath(const fs::path& target) { return AppendToFileName(target, L"
 
 bool FlushFileToDisk(const fs::path& path) { return SyncFile(path).ok(); }
 
-bool MoveIntoPlace(const fs::path& temporary, const fs::path& target) {
-  AtomicFileOptions options;
-  options.temporary = temporary;
-  return CommitFile(temporary, target, options).ok();
-}
+bool MoveIntoPlace(const fs::path& temporary, const fs::path& target) { return CommitPlain(temporary, target).ok(); }
 
 bool RemoveIfPresent(const fs::path& path) {
   std::error_code ec;
@@ -279,12 +282,20 @@ bool CommitTempFile(const fs::path& temporary, const fs::path& target, const fs:
   return committed;
 }
 
-PublishStatus PublishFileAtomically(const fs::path& target, const PublishWriter& writer) {
+PublishStatus PublishFileAtomically(const fs::path& target, const PublishWriter& writer, FileResult* file_failure) {
+  FileResult ignored;
+  FileResult& failure = file_failure != nullptr ? *file_failure : ignored;
+  failure = {};
   if (target.empty() || !writer) return PublishStatus::InvalidArguments;
   const PublishClaim claim(target);
   if (!claim.claimed) return PublishStatus::Busy;
+  failure = CheckReplaceable(target);
+  if (!failure.ok()) return PublishStatus::TargetUnreadable;
   const FileState before = CaptureFileState(target);
-  if (!before.ok) return PublishStatus::TargetUnreadable;
+  if (!before.ok) {
+    failure = {.failure = FileFailure::CannotReplace};  // the cause is not kept
+    return PublishStatus::TargetUnreadable;
+  }
   const fs::path temporary = TempSiblingPath(target);
   if (temporary.empty() || temporary == target) return PublishStatus::InvalidArguments;
   RemoveIfPresent(temporary);
@@ -308,7 +319,8 @@ PublishStatus PublishFileAtomically(const fs::path& target, const PublishWriter&
     RemoveIfPresent(temporary);
     return PublishStatus::TargetChanged;
   }
-  if (!MoveIntoPlace(temporary, target)) {
+  failure = CommitPlain(temporary, target);
+  if (!failure.ok()) {
     RemoveIfPresent(temporary);
     return PublishStatus::ReplaceFailed;
   }

@@ -19,6 +19,10 @@
 #include <string>
 #include <string_view>
 
+namespace vx {
+struct FileResult;
+}  // namespace vx
+
 namespace vx::platform {
 
 // Fills the file at the given temporary path with the complete content and
@@ -28,7 +32,7 @@ using PublishWriter = std::function<bool(const std::filesystem::path&)>;
 enum class PublishStatus {
   Published,         // the target now holds the new content
   InvalidArguments,  // empty target, empty writer, or no usable temporary path
-  TargetUnreadable,  // the target's state could not be read before writing
+  TargetUnreadable,  // the target's state could not be read before writing, or it is no regular file
   WriterFailed,      // the writer returned false or threw
   Busy,              // another call of this process, or another process, holds the target
   TargetChanged,     // the target changed between the first capture and the move
@@ -88,8 +92,13 @@ class PublishLock {
 
 // The publish protocol; see PublishStatus. The writer runs before the lock is
 // taken; the lock covers only the re-check and the move. A missing parent
-// folder is not created (the writer then fails).
-PublishStatus PublishFileAtomically(const std::filesystem::path& target, const PublishWriter& writer);
+// folder is not created (the writer then fails). Only a regular file is
+// replaced: anything else at the target (a folder, a link, a FIFO, a device)
+// gives TargetUnreadable before the writer runs. When `file_failure` is not
+// null it receives the write path's result of a TargetUnreadable or
+// ReplaceFailed (what stands in the way, or the errno), else stays ok.
+PublishStatus PublishFileAtomically(const std::filesystem::path& target, const PublishWriter& writer,
+                                    FileResult* file_failure = nullptr);
 bool PublishFile(const std::filesystem::path& target, const PublishWriter& writer);
 // Publishes a durable copy of `source` (creating missing folders of the
 // temporary's path).

@@ -11,12 +11,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/utf.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
 
@@ -132,6 +134,37 @@ TEST_F(PublishTest, FolderTargetIsUnreadable) {
   int calls = 0;
   EXPECT_EQ(vp::PublishFileAtomically(target_, ContentWriter("x", &calls)), vp::PublishStatus::TargetUnreadable);
   EXPECT_EQ(calls, 0);
+}
+
+// Only a regular file is replaced: anything else at the target is refused
+// before the writer runs, stays as it was, and the result says what it is.
+TEST_F(PublishTest, SomethingOtherThanAFileAtTheTargetIsRefused) {
+  WriteFile(folder_ / "elsewhere.json", "not yours");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    vx::FileKind kind;
+  } cases[] = {
+      {"a FIFO", [this] { ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0); }, vx::FileKind::Fifo},
+      {"a link", [this] { fs::create_symlink(folder_ / "elsewhere.json", target_); }, vx::FileKind::Link},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    int calls = 0;
+    vx::FileResult why;
+    EXPECT_EQ(vp::PublishFileAtomically(target_, ContentWriter("new", &calls), &why),
+              vp::PublishStatus::TargetUnreadable);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(why.in_the_way, c.kind);
+    EXPECT_EQ(fs::symlink_status(target_).type(), c.kind == vx::FileKind::Fifo ? fs::file_type::fifo
+                                                                                 : fs::file_type::symlink);
+    EXPECT_EQ(ReadFile(folder_ / "elsewhere.json"), "not yours");
+    fs::remove(target_);
+  }
+  vx::FileResult why;
+  EXPECT_EQ(vp::PublishFileAtomically(target_, ContentWriter("new"), &why), vp::PublishStatus::Published);
+  EXPECT_TRUE(why.ok());
 }
 
 TEST_F(PublishTest, FailingWritersLeaveNothingBehind) {
