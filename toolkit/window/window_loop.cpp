@@ -315,6 +315,19 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
   statistics_.RecordLayout(stamps);
   if (!renderer_.BeginFrame()) return false;
   stamps.begun = SteadyNanoseconds();
+  last_frame_change_ = FrameChange::Whole;
+  if (damage_tracking_ && png_path == nullptr && sink == nullptr) {
+    renderer_.BeginDamageProbe(CurrentTheme().WindowBackground);
+    if (root_) root_->PaintSubtree(renderer_);
+    drag_.PaintChip(renderer_);
+    last_frame_change_ = renderer_.EndDamageProbe().change;
+    if (last_frame_change_ == FrameChange::None) {
+      renderer_.EndUnchangedFrame();
+      stamps.painted = stamps.ended = SteadyNanoseconds();
+      last_frame_stamps_ = stamps;
+      return true;
+    }
+  }
   renderer_.Clear(CurrentTheme().WindowBackground);
   if (root_) root_->PaintSubtree(renderer_);
   stamps.painted = SteadyNanoseconds();

@@ -554,7 +554,7 @@ class X11Backend final : public Backend {
   DWORD ForeignClipboardChanges() override { return selection_ ? selection_->OwnerChanges() : 0; }
 
   // ---- Presenting frames ----
-  bool Present(HWND hwnd, const void* bgra, int width, int height, int stride) override {
+  bool Present(HWND hwnd, const void* bgra, int width, int height, int stride, const RECT* dirty) override {
     HWND root;
     POINT offset;
     {
@@ -572,19 +572,28 @@ class X11Backend final : public Backend {
     auto it = windows_.find(root);
     if (it == windows_.end()) return false;
     XWin& xw = it->second;
+    const bool kept = xw.frame.image != nullptr && xw.frame.image->width == width && xw.frame.image->height == height;
     if (!EnsureImage(xw, width, height)) return false;
     XImage* image = xw.frame.image;
+    // The image keeps the last frame: a dirty rectangle needs only its own
+    // pixels copied and sent.
+    RECT area{0, 0, width, height};
+    if (dirty != nullptr && kept) area = *dirty;
     const auto* src = static_cast<const unsigned char*>(bgra);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line,
-                  src + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+    const auto row_bytes = static_cast<std::size_t>(area.right - area.left) * 4;
+    for (LONG y = area.top; y < area.bottom; ++y)
+      std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line + area.left * 4,
+                  src + static_cast<std::size_t>(y) * stride + area.left * 4, row_bytes);
     unsigned long errors = g_error_count.load();
     if (!xw.gc) xw.gc = XCreateGC(dpy_, xw.id, 0, nullptr);
     GC gc = xw.gc;
+    const auto w = static_cast<unsigned>(area.right - area.left);
+    const auto h = static_cast<unsigned>(area.bottom - area.top);
     if (xw.frame.shared)
-      XShmPutImage(dpy_, xw.id, gc, image, 0, 0, offset.x, offset.y, width, height, False);
+      XShmPutImage(dpy_, xw.id, gc, image, area.left, area.top, offset.x + area.left, offset.y + area.top, w, h,
+                   False);
     else
-      XPutImage(dpy_, xw.id, gc, image, 0, 0, offset.x, offset.y, width, height);
+      XPutImage(dpy_, xw.id, gc, image, area.left, area.top, offset.x + area.left, offset.y + area.top, w, h);
     // The shared buffer is reused by the next frame: wait until the server
     // has copied this one.
     XSync(dpy_, False);
