@@ -589,6 +589,10 @@ class X11Backend final : public Backend {
     GC gc = xw.gc;
     const auto w = static_cast<unsigned>(area.right - area.left);
     const auto h = static_cast<unsigned>(area.bottom - area.top);
+    // A frame of a new size: the X window's pixels around it may still hold
+    // the last frame (a shrinking window keeps its contents), so they go
+    // back to the window's background.
+    if (!kept) ClearAroundFrame(xw, offset, width, height);
     if (xw.frame.shared)
       XShmPutImage(dpy_, xw.id, gc, image, area.left, area.top, offset.x + area.left, offset.y + area.top, w, h,
                    False);
@@ -956,6 +960,26 @@ class X11Backend final : public Backend {
       XDestroyImage(img.image);  // frees the pixel buffer too
     }
     img = Image{};
+  }
+
+  // Clears the X window outside the frame's rectangle at offset.
+  void ClearAroundFrame(const XWin& xw, POINT offset, int width, int height) {
+    ::Window root;
+    int x = 0, y = 0;
+    unsigned window_width = 0, window_height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy_, xw.id, &root, &x, &y, &window_width, &window_height, &border, &depth)) return;
+    const int ww = static_cast<int>(window_width);
+    const int wh = static_cast<int>(window_height);
+    const int right = offset.x + width;
+    const int bottom = offset.y + height;
+    auto clear = [&](int left, int top, int r, int b) {
+      if (r > left && b > top)
+        XClearArea(dpy_, xw.id, left, top, static_cast<unsigned>(r - left), static_cast<unsigned>(b - top), False);
+    };
+    clear(0, 0, ww, offset.y);                     // above
+    clear(0, bottom, ww, wh);                      // below
+    clear(0, offset.y, offset.x, bottom);          // left
+    clear(right, offset.y, ww, bottom);            // right
   }
 
   bool EnsureImage(XWin& xw, int width, int height) {
