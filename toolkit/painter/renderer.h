@@ -234,7 +234,7 @@ class Renderer {
   // presented. False elsewhere.
   bool SkipNextPresent();
 
-  // ---- Damage between frames (window painters) ----
+  // ---- Damage between frames ----
   // Starts the probe of a frame, after BeginFrame: until EndDamageProbe the
   // drawing calls only record, into the painter's own recorder, and change
   // no pixel. clear is the colour the frame starts from.
@@ -242,7 +242,7 @@ class Renderer {
   // Ends the probe and compares its recording with the last presented
   // frame's. None: the frame would look the same, and EndUnchangedFrame ends
   // it. Region: the frame's drawing is clipped to the region (device pixels)
-  // and its present copies only the region. Whole: drawn and presented
+  // and a window's present copies only the region. Whole: drawn and presented
   // whole; so also when the presented frame is not known (the first frame,
   // after a resize, a lost target, a frame drawn without a probe) or when a
   // draw of this frame or an image change since left no record.

@@ -160,6 +160,7 @@ bool Renderer::EndFrame(const wchar_t* png_path, FrameCapture* capture) {
 
 bool Renderer::EndOffscreenFrame(const wchar_t* png_path, FrameCapture* capture) {
   PopLeftOverClips();
+  if (frame_clipped_) d2d_->context->PopAxisAlignedClip();
   const FrameResult end = d2d_->context->EndDraw();
   bool captured = true;
   if (d2d::SUCCEEDED(end)) {
@@ -171,6 +172,7 @@ bool Renderer::EndOffscreenFrame(const wchar_t* png_path, FrameCapture* capture)
     }
     if (png_path != nullptr && d2d::FAILED(SaveFrameToPng(png_path))) captured = false;
   }
+  SettleDamageProbe(d2d::SUCCEEDED(end));
   UnlockDevice();
   if (end == d2d::D2DERR_RECREATE_TARGET) {
     CreateWindowTarget();
@@ -260,7 +262,7 @@ FrameDamage Renderer::EndDamageProbe() {
   const auto height = static_cast<std::int32_t>(pixel_height_);
   const PixelRect surface{0, 0, width, height};
   probed_ = DigestFrame(*probe_recorder_, dpi_scale_, &probe_digests_) &&
-            probe_recorder_->unsupported_commands == 0 && !offscreen_;
+            probe_recorder_->unsupported_commands == 0;
   // The clear colour stands first, over the whole surface.
   probe_digests_.insert(probe_digests_.begin(), RecordDigest{probe_clear_, surface});
   FrameDamage damage{FrameChange::Whole, surface};

@@ -248,7 +248,9 @@ class Window final : public ElementWindowLink {
   // False when the frame could not begin or end. With damage tracking on, a
   // frame without a capture is first recorded and compared with the frame
   // on the window: an unchanged frame draws and presents nothing, a changed
-  // one draws and presents only its damaged rectangle.
+  // one draws and presents only its damaged rectangle; and while every
+  // ticking window's frames change nothing, the run loop ticks at 15 Hz
+  // until input comes or a frame changes something.
   bool Paint(const wchar_t* png_path, FrameCapture* sink);
   void SetDamageTracking(bool on) { damage_tracking_ = on; }
   bool DamageTracking() const { return damage_tracking_; }
