@@ -124,6 +124,7 @@ struct XWin {
   int depth = 0;
   Colormap colormap = 0;  // made for an ARGB visual; 0 when the default one serves
   GC gc = nullptr;        // made on the first frame, for the window's depth
+  POINT frame_offset{};   // where the last frame was put in the window
   bool override_redirect = false;
   bool mapped = false;
   RECT requested{};  // the geometry the window has to the program (screen pixels)
@@ -593,6 +594,7 @@ class X11Backend final : public Backend {
     // the last frame (a shrinking window keeps its contents), so they go
     // back to the window's background.
     if (!kept) ClearAroundFrame(xw, offset, width, height);
+    xw.frame_offset = offset;
     if (xw.frame.shared)
       XShmPutImage(dpy_, xw.id, gc, image, area.left, area.top, offset.x + area.left, offset.y + area.top, w, h,
                    False);
@@ -962,6 +964,21 @@ class X11Backend final : public Backend {
     img = Image{};
   }
 
+  // Puts the kept image of the window's last frame again, when there is one.
+  // Called with mu_ held.
+  void PutKeptFrame(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || it->second.frame.image == nullptr || !it->second.gc) return;
+    XWin& xw = it->second;
+    XImage* image = xw.frame.image;
+    const auto w = static_cast<unsigned>(image->width);
+    const auto h = static_cast<unsigned>(image->height);
+    if (xw.frame.shared)
+      XShmPutImage(dpy_, xw.id, xw.gc, image, 0, 0, xw.frame_offset.x, xw.frame_offset.y, w, h, False);
+    else
+      XPutImage(dpy_, xw.id, xw.gc, image, 0, 0, xw.frame_offset.x, xw.frame_offset.y, w, h);
+  }
+
   // Clears the X window outside the frame's rectangle at offset.
   void ClearAroundFrame(const XWin& xw, POINT offset, int width, int height) {
     ::Window root;
@@ -1164,6 +1181,10 @@ class X11Backend final : public Backend {
         TranslateKey(ev, work);
         break;
       case Expose:
+        // The image holds the last frame whole (a frame that changed only a
+        // part copies only that part into it): it restores the exposed
+        // pixels, and the program repaints as well.
+        PutKeptFrame(hwnd);
         if (ev.xexpose.count == 0)
           work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
         break;

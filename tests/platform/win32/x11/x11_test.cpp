@@ -344,6 +344,29 @@ TEST_F(X11Test, AFrameAfterAShrinkLeavesNothingOfTheOldFrame) {
   DestroyWindow(h);
 }
 
+// An exposed window shows its last frame again without a new present: a
+// program that finds nothing changed presents nothing.
+TEST_F(X11Test, ExposureRestoresTheLastFrame) {
+  HWND h = Make(WS_POPUP, RECT{100, 100, 200, 160});
+  constexpr int kW = 100, kH = 60;
+  constexpr std::uint32_t kGreen = 0xFF00FF00u;
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(kW) * kH, kGreen);
+  ASSERT_TRUE(PresentFrame(h, frame.data(), kW, kH, kW * 4));
+  Settle();
+  XClearArea(peer_, XId(h), 0, 0, 0, 0, True);
+  XSync(peer_, False);
+  ASSERT_TRUE(WaitFor(WM_PAINT));
+  XImage* shot = XGetImage(peer_, XId(h), 0, 0, kW, kH, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if ((XGetPixel(shot, x, y) & 0xFFFFFF) != (kGreen & 0xFFFFFF)) ++wrong;
+  XDestroyImage(shot);
+  EXPECT_EQ(wrong, 0);
+  DestroyWindow(h);
+}
+
 TEST_F(X11Test, WindowIconsBecomeTheIconPropertyInStraightArgb) {
   // Two pixels: opaque blue, and red at half coverage (premultiplied 0x80).
   const std::uint8_t pixels[] = {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x80, 0x80};
