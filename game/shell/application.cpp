@@ -155,6 +155,9 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   window.SetContent(shell);
   window.SetFocusedElement(shell.get());
   window.SetTickRate(60.0);
+  // The shell repaints every frame; a frame that changes nothing on screen
+  // costs its recording only.
+  window.SetDamageTracking(true);
 
   Shell* raw = shell.get();
   // The capture scene's requests, from its set-up until they are applied.

@@ -111,7 +111,7 @@ HRESULT SwapChain::ResizeBuffers(std::uint32_t count, std::uint32_t width, std::
   return S_OK;
 }
 
-HRESULT SwapChain::Present(std::uint32_t sync_interval, std::uint32_t flags) {
+HRESULT SwapChain::Present(std::uint32_t sync_interval, std::uint32_t flags, const RectU* dirty) {
   if (sync_interval > 4) return DXGI_ERROR_INVALID_CALL;
   if (const HRESULT forced = testing::TakeForcedResult(testing::FaultPoint::kPresent); forced != S_OK) {
     return forced;
@@ -123,7 +123,7 @@ HRESULT SwapChain::Present(std::uint32_t sync_interval, std::uint32_t flags) {
   if (!back_buffer_) return DXGI_ERROR_DEVICE_RESET;
   const PixelStore& store = *back_buffer_->store();
   if (!window_link::PresentFrame(window_, store.bytes.data(), static_cast<int>(store.width),
-                                 static_cast<int>(store.height), static_cast<int>(store.stride))) {
+                                 static_cast<int>(store.height), static_cast<int>(store.stride), dirty)) {
     return DXGI_ERROR_DEVICE_RESET;
   }
   ++present_count_;

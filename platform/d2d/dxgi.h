@@ -107,7 +107,9 @@ class SwapChain {
   // DXGI_ERROR_INVALID_CALL. A window that refuses the frame gives
   // DXGI_ERROR_DEVICE_RESET, so the caller re-creates its target; the fault
   // hook may force any result (busy, removed, reset).
-  HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags);
+  // With a dirty rectangle (back-buffer pixels) only those pixels reach the
+  // window; the rest shows the frame presented before.
+  HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags, const RectU* dirty = nullptr);
   HRESULT GetDesc1(SwapChainDesc1* desc) const;
   std::uint64_t present_count() const { return present_count_; }
   // The sync interval and flags of the last Present that reached the window

@@ -9,7 +9,9 @@ namespace d2d::window_link {
 
 // Hands premultiplied BGRA rows to the window; false for an unknown or
 // destroyed window or a bad frame.
-bool PresentFrame(win32::HWND window, const void* bgra_premultiplied, int width, int height, int stride_bytes);
+// With a dirty rectangle (pixels of the frame) only those pixels change.
+bool PresentFrame(win32::HWND window, const void* bgra_premultiplied, int width, int height, int stride_bytes,
+                  const RectU* dirty = nullptr);
 // False for an unknown or destroyed window.
 bool GetClientSizeInPixels(win32::HWND window, int* width, int* height);
 

@@ -68,7 +68,10 @@ class Backend {
   // How many times another program has taken (or given up) the clipboard;
   // the program's own writes are counted by the core.
   virtual DWORD ForeignClipboardChanges() { return 0; }
-  virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes) = 0;
+  // dirty: null for the whole frame, else the pixels to change (inside the
+  // frame); a backend may present more.
+  virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes,
+                       const RECT* dirty) = 0;
   virtual HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed_effects, DWORD* effect) = 0;
   // A descriptor that becomes readable when display events wait (-1: none),
   // and the call that turns them into input-sink calls on the calling thread.

@@ -39,17 +39,23 @@ class HeadlessBackend final : public Backend {
     std::lock_guard lock(mu_);
     cursor_ = cursor;
   }
-  bool Present(HWND hwnd, const void* bgra, int width, int height, int stride) override {
-    Frame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.bgra.resize(static_cast<std::size_t>(width) * height * 4);
-    const auto* src = static_cast<const std::uint8_t*>(bgra);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(&frame.bgra[static_cast<std::size_t>(y) * width * 4], src + static_cast<std::size_t>(y) * stride,
-                  static_cast<std::size_t>(width) * 4);
+  bool Present(HWND hwnd, const void* bgra, int width, int height, int stride, const RECT* dirty) override {
     std::lock_guard lock(mu_);
-    frames_[hwnd] = std::move(frame);
+    Frame& frame = frames_[hwnd];
+    RECT area{0, 0, width, height};
+    if (dirty == nullptr || frame.width != width || frame.height != height) {
+      frame.width = width;
+      frame.height = height;
+      frame.bgra.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    } else {
+      area = *dirty;
+    }
+    const auto* src = static_cast<const std::uint8_t*>(bgra);
+    const auto row_bytes = static_cast<std::size_t>(area.right - area.left) * 4;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+      const std::size_t offset = (static_cast<std::size_t>(y) * width + area.left) * 4;
+      std::memcpy(&frame.bgra[offset], src + static_cast<std::size_t>(y) * stride + area.left * 4, row_bytes);
+    }
     return true;
   }
   HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowed, DWORD* effect) override;

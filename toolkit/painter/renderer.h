@@ -30,6 +30,7 @@
 #include "base/geometry.h"
 #include "base/transform.h"
 #include "toolkit/painter/font_families.h"
+#include "toolkit/painter/frame_damage.h"
 #include "toolkit/painter/image_types.h"
 
 namespace win32 {
@@ -233,6 +234,26 @@ class Renderer {
   // presented. False elsewhere.
   bool SkipNextPresent();
 
+  // ---- Damage between frames ----
+  // Starts the probe of a frame, after BeginFrame: until EndDamageProbe the
+  // drawing calls only record, into the painter's own recorder, and change
+  // no pixel. clear is the colour the frame starts from.
+  void BeginDamageProbe(const Color& clear);
+  // Ends the probe and compares its recording with the last presented
+  // frame's. None: the frame would look the same, and EndUnchangedFrame ends
+  // it. Region: the frame's drawing is clipped to the region (device pixels)
+  // and a window's present copies only the region. Whole: drawn and presented
+  // whole; so also when the presented frame is not known (the first frame,
+  // after a resize, a lost target, a frame drawn without a probe) or when a
+  // draw of this frame or an image change since left no record.
+  FrameDamage EndDamageProbe();
+  // Ends a frame whose probe found no change: nothing drawn, nothing presented.
+  void EndUnchangedFrame();
+  // Forgets the presented frame: the next probe reports Whole.
+  void ForgetPresentedFrame() { presented_known_ = false; }
+  // Counts a draw or an image change that a recording does not describe.
+  void NoteUnrecordedDraw() { ++unrecorded_draws_; }
+
   // ---- Snapshots ----
   // During a frame: copies the target into the snapshot bitmap.
   bool SnapshotFrame();
@@ -420,13 +441,14 @@ class Renderer {
   // the rounded rectangle moved by (dx, dy). Direct2D draws a bitmap made on
   // the processor, at the frame's device pixels when the transform is a
   // positive uniform scale and translation (then drawn pixel for pixel);
-  // those of 200000 pixels or more are kept in 6 slots (least recently used
-  // replaced). Nothing for an empty rect, blur <= 0 or alpha <= 0.
+  // each bitmap is kept for its rectangle, radius, colour, blur, scale and
+  // space, up to kShadowCacheBytes of pixels (least recently used dropped
+  // first). Nothing for an empty rect, blur <= 0 or alpha <= 0.
   void DrawShadow(const Rect& rect, float radius, const Color& color, float blur, float dx, float dy);
   // The rectangle filled with the colour fading inward over width DIPs; the
   // last bitmap is kept. Nothing for an empty rect, width <= 0 or alpha <= 0.
   void FillInnerGlow(const Rect& rect, const Color& color, float width);
-  // Shadow bitmaps held in the slots.
+  // Shadow bitmaps kept.
   std::size_t CachedShadowCount() const;
 
   // ---- Animated accent strokes ----
@@ -681,6 +703,9 @@ class Renderer {
   bool CopyTargetToSnapshot();
   bool EndOffscreenFrame(const wchar_t* png_path, FrameCapture* capture);
   bool EndWindowFrame(const wchar_t* png_path, FrameCapture* capture);
+  // After a frame ends: a presented probed frame becomes the known one; any
+  // other frame leaves nothing known.
+  void SettleDamageProbe(bool presented);
 
   std::unique_ptr<Direct2DObjects> d2d_;
   win32::HWND window_ = nullptr;
@@ -695,6 +720,21 @@ class Renderer {
   std::uint64_t clip_depth_ = 0;
   std::uint64_t clip_imbalance_ = 0;
   std::uint64_t device_generation_ = 0;
+  // Damage probes: the probe's recorder and digests, the presented frame's
+  // digests, and the state a probe suspends.
+  std::unique_ptr<render::PrimitiveRecorder> probe_recorder_;
+  std::vector<RecordDigest> probe_digests_;
+  std::vector<RecordDigest> presented_digests_;
+  std::uint64_t unrecorded_draws_ = 0;
+  std::uint64_t presented_unrecorded_draws_ = 0;
+  render::PrimitiveRecorder* probe_saved_recorder_ = nullptr;
+  std::uint32_t probe_saved_suppression_ = 0;
+  std::uint32_t probe_clear_ = 0;
+  PixelRect frame_region_{};
+  bool probing_ = false;
+  bool probed_ = false;          // this frame had a probe whose digests stand
+  bool frame_clipped_ = false;   // this frame draws inside frame_region_ only
+  bool presented_known_ = false;
   double last_present_ms_ = 0;
   DeviceTimings timings_;
   vx::ui::TextCounters text_counters_;

@@ -134,6 +134,7 @@ bool Renderer::CreateDeviceResources() {
 }
 
 void Renderer::ReleaseDeviceResources() {
+  presented_known_ = false;
   UnlockDevice();
   Direct2DObjects& d = *d2d_;
   if (d.context) d.context->SetTarget(nullptr);
@@ -191,6 +192,7 @@ bool Renderer::AttachBackBuffer() {
 }
 
 void Renderer::CreateWindowTarget() {
+  presented_known_ = false;
   Direct2DObjects& d = *d2d_;
   if (!d.context) return;
   if (offscreen_) {
@@ -232,6 +234,7 @@ bool Renderer::CreateOffscreenBitmapTarget() {
 }
 
 void Renderer::Resize(std::uint32_t width, std::uint32_t height) {
+  presented_known_ = false;
   pixel_width_ = width == 0 ? 1 : width;
   pixel_height_ = height == 0 ? 1 : height;
   Direct2DObjects& d = *d2d_;
@@ -302,6 +305,7 @@ bool Renderer::CountUnsupportedCommand() {
 }
 
 bool Renderer::DrawWithDirect3D11(const std::function<bool(const Direct3D11DrawContext&)>& callback) {
+  NoteUnrecordedDraw();
   if (!callback) return false;
   Direct2DObjects& d = *d2d_;
   if (offscreen_ || window_ == nullptr || !d.swap_chain || !d.context || !d.d3d11_device || !d.d3d11_context) {

@@ -1,6 +1,6 @@
 // The painter's shadows and inner glows: one record each on the recorder;
-// on Direct2D a bitmap rendered on the processor, the large shadows and the
-// last glow kept for the next frame.
+// on Direct2D a bitmap rendered on the processor, the shadows (up to a byte
+// budget) and the last glow kept for the next frames.
 #include <algorithm>
 
 #include "toolkit/gpu/recorder/primitive_recorder.h"
@@ -14,20 +14,13 @@
 namespace vx::ui {
 namespace {
 
-// Shadow bitmaps smaller than this are rebuilt on each draw instead of kept.
-constexpr std::int64_t kCachedShadowPixels = 200000;
-
 bool SameRect(const Rect& a, const Rect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
 }  // namespace
 
-std::size_t Renderer::CachedShadowCount() const {
-  if (!shape_resources_) return 0;
-  return static_cast<std::size_t>(std::count_if(shape_resources_->shadows.begin(), shape_resources_->shadows.end(),
-                                                [](const ShadowSlot& s) { return s.bitmap != nullptr; }));
-}
+std::size_t Renderer::CachedShadowCount() const { return shape_resources_ ? shape_resources_->shadows.Count() : 0; }
 
 void Renderer::DrawShadow(const Rect& rect, float radius, const Color& color, float blur, float dx, float dy) {
   if (!(rect.width > 0) || !(rect.height > 0) || !(blur > 0) || !(color.a > 0)) return;
@@ -54,35 +47,17 @@ void Renderer::DrawShadow(const Rect& rect, float radius, const Color& color, fl
     if (device) ApplyTransform();
   };
   ShapeResources& shapes = Shapes();
-  for (ShadowSlot& slot : shapes.shadows) {
-    if (slot.bitmap && slot.rect.width > 0 && SameRect(slot.rect, r) && slot.radius == radius * k &&
-        slot.blur == blur * k && slot.color == packed && slot.scale == dpi_scale_ && slot.space == space) {
-      slot.stamp = ++shapes.shadow_uses;
-      draw(slot.bitmap.get(), slot.destination);
-      return;
-    }
+  const ShadowKey key{.rect = r, .radius = radius * k, .blur = blur * k, .scale = dpi_scale_, .color = packed,
+                      .space = space};
+  if (const ShadowBitmap* kept = shapes.shadows.Find(key)) {
+    draw(kept->bitmap.get(), kept->destination);
+    return;
   }
   const EffectBitmap effect = BuildShadowBitmap(r, radius * k, color, blur * k, dpi_scale_);
   auto bitmap = CreateBitmapFromRgba(d2d_->context.get(), effect);
   if (!bitmap) return;
-  if (std::int64_t{effect.width} * effect.height >= kCachedShadowPixels) {
-    auto slot = std::find_if(shapes.shadows.begin(), shapes.shadows.end(),
-                             [](const ShadowSlot& s) { return !s.bitmap; });
-    if (slot == shapes.shadows.end()) {
-      slot = std::min_element(shapes.shadows.begin(), shapes.shadows.end(),
-                              [](const ShadowSlot& a, const ShadowSlot& b) { return a.stamp < b.stamp; });
-    }
-    *slot = {.bitmap = bitmap,
-             .rect = r,
-             .destination = effect.destination,
-             .radius = radius * k,
-             .blur = blur * k,
-             .scale = dpi_scale_,
-             .color = packed,
-             .stamp = ++shapes.shadow_uses,
-             .space = space};
-  }
   draw(bitmap.get(), effect.destination);
+  shapes.shadows.Insert(key, {std::move(bitmap), effect.destination}, effect.pixels.size());
 }
 
 void Renderer::FillInnerGlow(const Rect& rect, const Color& color, float width) {

@@ -1,6 +1,7 @@
 // The painter's Direct2D frames: the shared-device lock with its back-off,
 // the frame end on offscreen and window targets, read-back, PNG and raw
 // captures, snapshots and the near-full-surface audit.
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include "base/utf.h"
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/direct2d_objects.h"
 #include "toolkit/painter/graphics_device_provider.h"
 #include "toolkit/painter/image_codec.h"
@@ -157,6 +160,7 @@ bool Renderer::EndFrame(const wchar_t* png_path, FrameCapture* capture) {
 
 bool Renderer::EndOffscreenFrame(const wchar_t* png_path, FrameCapture* capture) {
   PopLeftOverClips();
+  if (frame_clipped_) d2d_->context->PopAxisAlignedClip();
   const FrameResult end = d2d_->context->EndDraw();
   bool captured = true;
   if (d2d::SUCCEEDED(end)) {
@@ -168,6 +172,7 @@ bool Renderer::EndOffscreenFrame(const wchar_t* png_path, FrameCapture* capture)
     }
     if (png_path != nullptr && d2d::FAILED(SaveFrameToPng(png_path))) captured = false;
   }
+  SettleDamageProbe(d2d::SUCCEEDED(end));
   UnlockDevice();
   if (end == d2d::D2DERR_RECREATE_TARGET) {
     CreateWindowTarget();
@@ -179,6 +184,7 @@ bool Renderer::EndOffscreenFrame(const wchar_t* png_path, FrameCapture* capture)
 bool Renderer::EndWindowFrame(const wchar_t* png_path, FrameCapture* capture) {
   Direct2DObjects& d = *d2d_;
   PopLeftOverClips();
+  if (frame_clipped_) d.context->PopAxisAlignedClip();
   last_present_ms_ = 0;
   const FrameResult end = d.context->EndDraw();
   const bool asked = png_path != nullptr || capture != nullptr;
@@ -187,21 +193,31 @@ bool Renderer::EndWindowFrame(const wchar_t* png_path, FrameCapture* capture) {
   const bool available = !asked || (d2d::SUCCEEDED(end) && ReadbackPixels(&pixels, &width, &height));
   UnlockDevice();
   if (end == d2d::D2DERR_RECREATE_TARGET) {
+    SettleDamageProbe(false);
     CreateWindowTarget();
     return false;
   }
-  if (d2d::FAILED(end)) return false;
+  if (d2d::FAILED(end)) {
+    SettleDamageProbe(false);
+    return false;
+  }
 
   const Clock::time_point start = Clock::now();
   d.dxgi_device->SetMaximumFrameLatency(sync_interval_ != 0 ? 1 : 2);
   if (skip_next_present_) {
     skip_next_present_ = false;
+    SettleDamageProbe(false);
     last_present_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     return false;
   }
   const std::uint32_t flags = sync_interval_ == 0 ? d2d::DXGI_PRESENT_DO_NOT_WAIT : 0;
-  const FrameResult presented = d.swap_chain->Present(static_cast<std::uint32_t>(sync_interval_), flags);
+  const d2d::RectU dirty{static_cast<std::uint32_t>(frame_region_.left), static_cast<std::uint32_t>(frame_region_.top),
+                         static_cast<std::uint32_t>(frame_region_.right),
+                         static_cast<std::uint32_t>(frame_region_.bottom)};
+  const FrameResult presented =
+      d.swap_chain->Present(static_cast<std::uint32_t>(sync_interval_), flags, frame_clipped_ ? &dirty : nullptr);
   last_present_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  SettleDamageProbe(d2d::SUCCEEDED(presented));
   if (presented == d2d::DXGI_ERROR_DEVICE_REMOVED || presented == d2d::DXGI_ERROR_DEVICE_RESET) {
     CreateWindowTarget();
   }
@@ -219,6 +235,70 @@ bool Renderer::EndWindowFrame(const wchar_t* png_path, FrameCapture* capture) {
   return SavePngFile(vx::PathFromUtf16(png_path), pixels.data(), static_cast<int>(width),
                      static_cast<int>(height), TargetIsPremultiplied() ? PixelAlpha::Premultiplied
                                                                        : PixelAlpha::Straight);
+}
+
+void Renderer::BeginDamageProbe(const Color& clear) {
+  assert(!probing_ && "a damage probe is already running");
+  if (!probe_recorder_) probe_recorder_ = std::make_unique<render::PrimitiveRecorder>();
+  probe_recorder_->ClearForReuse();
+  probe_saved_recorder_ = current_recorder_;
+  probe_saved_suppression_ = paint_suppression_;
+  current_recorder_ = probe_recorder_.get();
+  // Every kind suppressed, and an empty clip for the few draws that ignore
+  // the mask: the probe costs the recording, not the pixels.
+  paint_suppression_ = ~0u;
+  if (d2d_->context) d2d_->context->PushAxisAlignedClip({0, 0, 0, 0}, d2d::AntialiasMode::ALIASED);
+  probe_clear_ = render::PackColor(clear);
+  probing_ = true;
+}
+
+FrameDamage Renderer::EndDamageProbe() {
+  assert(probing_ && "EndDamageProbe without BeginDamageProbe");
+  probing_ = false;
+  if (d2d_->context) d2d_->context->PopAxisAlignedClip();
+  current_recorder_ = probe_saved_recorder_;
+  paint_suppression_ = probe_saved_suppression_;
+  const auto width = static_cast<std::int32_t>(pixel_width_);
+  const auto height = static_cast<std::int32_t>(pixel_height_);
+  const PixelRect surface{0, 0, width, height};
+  probed_ = DigestFrame(*probe_recorder_, dpi_scale_, &probe_digests_) &&
+            probe_recorder_->unsupported_commands == 0;
+  // The clear colour stands first, over the whole surface.
+  probe_digests_.insert(probe_digests_.begin(), RecordDigest{probe_clear_, surface});
+  FrameDamage damage{FrameChange::Whole, surface};
+  if (probed_ && presented_known_ && unrecorded_draws_ == presented_unrecorded_draws_) {
+    damage = CompareFrames(presented_digests_, probe_digests_, width, height);
+  }
+  frame_clipped_ = damage.change == FrameChange::Region && d2d_->context != nullptr;
+  frame_region_ = frame_clipped_ ? damage.region : PixelRect{};
+  if (frame_clipped_) {
+    const float scale = dpi_scale_ > 0 ? dpi_scale_ : 1.0f;
+    const PixelRect& r = damage.region;
+    d2d_->context->PushAxisAlignedClip({static_cast<float>(r.left) / scale, static_cast<float>(r.top) / scale,
+                                        static_cast<float>(r.right) / scale, static_cast<float>(r.bottom) / scale},
+                                       d2d::AntialiasMode::ALIASED);
+  }
+  return damage;
+}
+
+void Renderer::EndUnchangedFrame() {
+  PopLeftOverClips();
+  if (d2d_->context) d2d_->context->EndDraw();
+  UnlockDevice();
+  probed_ = false;
+  frame_clipped_ = false;
+  last_present_ms_ = 0;
+}
+
+void Renderer::SettleDamageProbe(bool presented) {
+  presented_known_ = presented && probed_;
+  if (presented_known_) {
+    presented_digests_.swap(probe_digests_);
+    presented_unrecorded_draws_ = unrecorded_draws_;
+  }
+  probed_ = false;
+  frame_clipped_ = false;
+  frame_region_ = {};
 }
 
 bool Renderer::ReadbackPixels(std::vector<std::uint8_t>* pixels, std::uint32_t* width, std::uint32_t* height) {
@@ -319,6 +399,7 @@ void Renderer::ReleaseSnapshot() {
 }
 
 bool Renderer::DrawSnapshot() {
+  NoteUnrecordedDraw();
   if (!d2d_->context || !HasSnapshot()) return false;
   const float scale = dpi_scale_ > 0 ? dpi_scale_ : 1.0f;
   const d2d::RectF destination{0, 0, static_cast<float>(pixel_width_) / scale,

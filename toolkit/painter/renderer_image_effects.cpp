@@ -133,6 +133,7 @@ void Renderer::DrawWideImageWithColorMatrix(ImageId id, const Rect& rect, const 
 void Renderer::DrawColorMatrixChain(ImageId id, const Rect& rect, const Rect& source, const float* matrix,
                                     bool wide) {
   if (!(source.width > 0) || !(source.height > 0) || matrix == nullptr) return;
+  NoteUnrecordedDraw();
   std::shared_ptr<d2d::Bitmap> bitmap;
   if (picture_resources_) {
     auto it = picture_resources_->images.find(id);
@@ -181,6 +182,7 @@ void Renderer::DrawColorMatrixChain(ImageId id, const Rect& rect, const Rect& so
 }
 
 bool Renderer::DrawImageBlurred(ImageId id, float deviation) {
+  NoteUnrecordedDraw();
   if (!d2d_->context || ImageBitmap(id) == nullptr) return false;
   std::shared_ptr<d2d::Effect> blur;
   if (!Ok(d2d_->context->CreateEffect(d2d::EffectId::kGaussianBlur, &blur)) || !blur) return false;

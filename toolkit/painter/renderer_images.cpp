@@ -225,6 +225,7 @@ ImageId Renderer::CreateImageFromDrawing(std::int32_t width, std::int32_t height
 }
 
 void Renderer::UpdateImage(ImageId id, const std::uint8_t* pixels, std::int32_t width, std::int32_t height) {
+  NoteUnrecordedDraw();
   if (!picture_resources_ || pixels == nullptr) return;
   auto it = picture_resources_->images.find(id);
   if (it == picture_resources_->images.end()) return;
@@ -285,6 +286,7 @@ void Renderer::DrawImageRegion(ImageId id, const Rect& rect, const Rect* source,
 
 void Renderer::DrawSprites(ImageId id, const ImageSprite* sprites, std::size_t count,
                            ImageInterpolation interpolation) {
+  NoteUnrecordedDraw();
   d2d::Bitmap* bitmap = ImageBitmap(id);
   if (bitmap == nullptr || !d2d_->context || sprites == nullptr || count == 0) return;
   d2d::DeviceContext& context = *d2d_->context;
@@ -344,6 +346,8 @@ std::uint64_t Renderer::BitmapViewUploads() const {
 
 void Renderer::DrawBitmap(const BitmapView& view, const Rect& rect) {
   if (view.pixels == nullptr || view.key == 0 || view.width < 1 || view.height < 1 || !HasArea(rect)) return;
+  // The record names no picture.
+  NoteUnrecordedDraw();
   if (view.tile) {
     DrawBitmapTiled(view, rect);
     return;
@@ -477,6 +481,8 @@ Size Renderer::ImageSize(std::int32_t resource) {
 }
 
 void Renderer::DrawImage(std::int32_t resource, const Rect& rect, float opacity) {
+  // The record names no picture.
+  NoteUnrecordedDraw();
   if (d2d_->context) {
     d2d::Bitmap* bitmap = ResourceBitmap(resource);
     if (bitmap == nullptr) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d2d/d2d.h"
+#include "toolkit/painter/byte_bounded_cache.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
@@ -77,18 +78,29 @@ struct PathCacheEntry {
 // transform it is drawn through.
 enum class ShadowSpace : std::uint8_t { Device, Local };
 
-// A kept shadow bitmap and what it was built for.
-struct ShadowSlot {
-  std::shared_ptr<d2d::Bitmap> bitmap;
-  Rect rect{};         // the snapped shadow rectangle
-  Rect destination{};  // where the bitmap is drawn
+// What a shadow bitmap is built for.
+struct ShadowKey {
+  Rect rect{};  // the snapped shadow rectangle
   float radius = 0;
   float blur = 0;
   float scale = 0;
   std::uint32_t color = 0;
-  std::uint32_t stamp = 0;
   ShadowSpace space = ShadowSpace::Local;
+  bool operator==(const ShadowKey& other) const {
+    return rect.x == other.rect.x && rect.y == other.rect.y && rect.width == other.rect.width &&
+           rect.height == other.rect.height && radius == other.radius && blur == other.blur &&
+           scale == other.scale && color == other.color && space == other.space;
+  }
 };
+
+// A kept shadow bitmap and where it is drawn.
+struct ShadowBitmap {
+  std::shared_ptr<d2d::Bitmap> bitmap;
+  Rect destination{};
+};
+
+// Shadow bitmaps are kept up to this many bytes of pixels.
+inline constexpr std::size_t kShadowCacheBytes = 48u << 20;
 
 // The kept inner-glow bitmap and its key.
 struct GlowCache {
@@ -113,8 +125,7 @@ struct Renderer::ShapeResources {
   AccentGradient shimmer;
   AccentGradient spectrum;
   AccentGradient rainbow;
-  std::array<ShadowSlot, 6> shadows;
-  std::uint32_t shadow_uses = 0;
+  ByteBoundedCache<ShadowKey, ShadowBitmap> shadows{kShadowCacheBytes};
   GlowCache glow;
   std::shared_ptr<d2d::StrokeStyle> round_stroke;
   std::unordered_map<std::uint64_t, PathCacheEntry> paths;

@@ -245,8 +245,17 @@ class Window final : public ElementWindowLink {
   // Measures and arranges the root for the client size.
   void Relayout();
   // Paints one frame now; the PNG path and the pixel sink are optional.
-  // False when the frame could not begin or end.
+  // False when the frame could not begin or end. With damage tracking on, a
+  // frame without a capture is first recorded and compared with the frame
+  // on the window: an unchanged frame draws and presents nothing, a changed
+  // one draws and presents only its damaged rectangle; and while every
+  // ticking window's frames change nothing, the run loop ticks at 15 Hz
+  // until input comes or a frame changes something.
   bool Paint(const wchar_t* png_path, FrameCapture* sink);
+  void SetDamageTracking(bool on) { damage_tracking_ = on; }
+  bool DamageTracking() const { return damage_tracking_; }
+  // What the last painted frame changed (Whole for an untracked frame).
+  FrameChange LastFrameChange() const { return last_frame_change_; }
   // Paint with up to 120 attempts, 4 ms apart. With a PNG path the frame and
   // the file write are retried apart: a file that cannot be written costs one
   // frame and about half a second, not a frame per attempt.
@@ -613,6 +622,8 @@ class Window final : public ElementWindowLink {
   Element* remembered_focus_ = nullptr;
   bool focus_cues_visible_ = true;
   bool redraw_pending_ = false;
+  bool damage_tracking_ = false;
+  FrameChange last_frame_change_ = FrameChange::Whole;
   float dpi_scale_ = 1.0f;
   std::int32_t client_width_ = 0;
   std::int32_t client_height_ = 0;

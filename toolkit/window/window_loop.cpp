@@ -30,6 +30,11 @@ constexpr int kPassMessages = 256;
 constexpr std::int64_t kPassBudget = 4 * kNanosecondsPerMs;
 constexpr double kLongestStep = 0.1;
 constexpr int kPaintAttempts = 120;
+// After this many frames in a row that changed nothing on any ticking
+// window, the loop ticks at kQuietRate until input arrives or a frame
+// changes something again.
+constexpr int kQuietFramesBeforeSlowing = 15;
+constexpr double kQuietRate = 15.0;
 constexpr win32::DWORD kPaintRetryPauseMs = 4;
 
 bool g_test_mode = false;
@@ -109,6 +114,18 @@ double PacingRate() {
   return any ? rate : 60.0;
 }
 
+// Every window with a frame callback tracks damage and painted its last
+// frame without a change.
+bool AllTickingWindowsQuiet() {
+  bool any = false;
+  for (const Window* w : Window::ThreadWindows()) {
+    if (!w->HasFrameCallback()) continue;
+    if (!w->DamageTracking() || w->LastFrameChange() != FrameChange::None) return false;
+    any = true;
+  }
+  return any;
+}
+
 bool InThreadList(const Window* window) {
   const auto& list = Window::ThreadWindows();
   return std::find(list.begin(), list.end(), window) != list.end();
@@ -179,6 +196,7 @@ int Window::RunLoop() {
   }
   std::int64_t next_frame = clock->Now();
   std::int64_t last_frame = next_frame;
+  int quiet_frames = 0;
   for (;;) {
     std::int64_t pass_start = clock->Now();
     bool activity = false;
@@ -193,7 +211,10 @@ int Window::RunLoop() {
     }
 
     std::int64_t now = clock->Now();
-    if (activity) next_frame = std::min(next_frame, now);  // input makes the frame due at once
+    if (activity) {
+      next_frame = std::min(next_frame, now);  // input makes the frame due at once
+      quiet_frames = 0;
+    }
     if (next_frame <= now) {
       std::int64_t due = next_frame;
       double dt = static_cast<double>(now - last_frame) / 1e9;
@@ -208,7 +229,9 @@ int Window::RunLoop() {
       if (hook) {
         next_frame = now;  // a driven loop runs frame after frame
       } else {
-        auto period = static_cast<std::int64_t>((1.0 / PacingRate()) * 1e9);
+        quiet_frames = AllTickingWindowsQuiet() ? quiet_frames + 1 : 0;
+        const double rate = quiet_frames >= kQuietFramesBeforeSlowing ? std::min(kQuietRate, PacingRate()) : PacingRate();
+        auto period = static_cast<std::int64_t>((1.0 / rate) * 1e9);
         next_frame = due + period;
         if (next_frame <= now) {
           // The first point of the grid due + k * period strictly after now:
@@ -315,6 +338,19 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
   statistics_.RecordLayout(stamps);
   if (!renderer_.BeginFrame()) return false;
   stamps.begun = SteadyNanoseconds();
+  last_frame_change_ = FrameChange::Whole;
+  if (damage_tracking_ && png_path == nullptr && sink == nullptr) {
+    renderer_.BeginDamageProbe(CurrentTheme().WindowBackground);
+    if (root_) root_->PaintSubtree(renderer_);
+    drag_.PaintChip(renderer_);
+    last_frame_change_ = renderer_.EndDamageProbe().change;
+    if (last_frame_change_ == FrameChange::None) {
+      renderer_.EndUnchangedFrame();
+      stamps.painted = stamps.ended = SteadyNanoseconds();
+      last_frame_stamps_ = stamps;
+      return true;
+    }
+  }
   renderer_.Clear(CurrentTheme().WindowBackground);
   if (root_) root_->PaintSubtree(renderer_);
   stamps.painted = SteadyNanoseconds();

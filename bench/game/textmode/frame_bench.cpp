@@ -1,6 +1,7 @@
 // Cost of a whole text-mode frame at 1440 x 900 on an offscreen target, from
 // the cell writes to finished BGRA pixels, in the classic and the modern
-// look; and of a frame in which only one row changed since the last. The
+// look; of a frame in which only one row changed since the last; and of a
+// damage-tracked frame in which nothing changed. The
 // grid is the one the game fits to the window (the modern look gets more
 // than 160 x 50 cells there), or 160 x 50 cells at the fitted scale.
 #include <benchmark/benchmark.h>
@@ -47,12 +48,36 @@ struct Screen {
     if (!renderer.BeginFrame()) return false;
     cache.Refresh(sink);
     if (clear) renderer.Clear({0, 0, 0, 1});
+    WriteAndRender(write);
+    return renderer.EndFrame(nullptr, nullptr);
+  }
+
+  // One paint as a damage-tracked window makes it: the writes recorded and
+  // compared with the last frame first; drawn only when something changed.
+  // True when the frame was unchanged.
+  template <typename Write>
+  bool PaintTracked(Write write, bool* unchanged) {
+    if (!renderer.BeginFrame()) return false;
+    cache.Refresh(sink);
+    renderer.BeginDamageProbe({0, 0, 0, 1});
+    WriteAndRender(write);
+    *unchanged = renderer.EndDamageProbe().change == vx::ui::FrameChange::None;
+    if (*unchanged) {
+      renderer.EndUnchangedFrame();
+      return true;
+    }
+    renderer.Clear({0, 0, 0, 1});
+    WriteAndRender(write);
+    return renderer.EndFrame(nullptr, nullptr);
+  }
+
+  template <typename Write>
+  void WriteAndRender(Write write) {
     Painter p(&renderer, &fonts, &theme, &cache, &grid, {0, 0, grid.columns, grid.rows}, scale, 0.0, false, false);
     write(p);
     renderer.PushTransform({scale, 0, 0, scale, 0, 0});
     p.Render();
     renderer.PopTransform();
-    return renderer.EndFrame(nullptr, nullptr);
   }
 
   vx::ui::Renderer renderer;
@@ -104,6 +129,29 @@ void BM_OneRowChanged(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneRowChanged)
+    ->ArgNames({"modern", "grid160x50"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// A frame of the busy screen that changes nothing since the last one.
+void BM_UnchangedFrame(benchmark::State& state) {
+  auto screen =
+      std::make_unique<Screen>(static_cast<Look>(state.range(0)), static_cast<GridSize>(state.range(1)));
+  bool unchanged = false;
+  if (!screen->ready || !screen->PaintTracked([](Painter& p) { WriteBusyScreen(p); }, &unchanged)) {
+    state.SkipWithError("no offscreen target");
+    return;
+  }
+  for (auto _ : state) {
+    if (!screen->PaintTracked([](Painter& p) { WriteBusyScreen(p); }, &unchanged) || !unchanged) {
+      state.SkipWithError("an unchanged frame was drawn");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_UnchangedFrame)
     ->ArgNames({"modern", "grid160x50"})
     ->Args({0, 0})
     ->Args({1, 0})

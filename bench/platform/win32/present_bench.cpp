@@ -1,6 +1,7 @@
-// Cost of handing a finished 1440 x 900 frame to a window: on the headless
-// backend (what unit runs use), and on the X11 backend (shared-memory
-// put-image) when a display is there, e.g. under Xvfb.
+// Cost of handing a finished 1440 x 900 frame to a window, whole or one
+// 18-pixel row of it (a dirty rectangle): on the headless backend (what unit
+// runs use), and on the X11 backend (shared-memory put-image) when a display
+// is there, e.g. under Xvfb.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -42,6 +43,8 @@ win32::HWND MakeWindow() {
                                 kHeight, nullptr, nullptr, nullptr, nullptr);
 }
 
+enum class Area { WholeFrame = 0, OneRow = 1 };
+
 void RunPresent(benchmark::State& state) {
   const std::vector<std::uint8_t> frame = Frame();
   const win32::HWND window = MakeWindow();
@@ -49,8 +52,10 @@ void RunPresent(benchmark::State& state) {
     state.SkipWithError("no window to present to");
     return;
   }
+  const win32::RECT row{0, 450, kWidth, 468};
+  const win32::RECT* dirty = static_cast<Area>(state.range(0)) == Area::OneRow ? &row : nullptr;
   for (auto _ : state) {
-    if (!win32::PresentFrame(window, frame.data(), kWidth, kHeight, kWidth * 4)) {
+    if (!win32::PresentFrame(window, frame.data(), kWidth, kHeight, kWidth * 4, dirty)) {
       state.SkipWithError("present failed");
       break;
     }
@@ -62,7 +67,7 @@ void BM_PresentHeadless(benchmark::State& state) {
   win32::headless::Reset();
   RunPresent(state);
 }
-BENCHMARK(BM_PresentHeadless)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentHeadless)->ArgName("one_row")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Registered after the headless run: installing the X11 backend replaces the
 // headless one for the rest of the process.
@@ -74,7 +79,7 @@ void BM_PresentX11(benchmark::State& state) {
   }
   RunPresent(state);
 }
-BENCHMARK(BM_PresentX11)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentX11)->ArgName("one_row")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -124,6 +124,7 @@ struct XWin {
   int depth = 0;
   Colormap colormap = 0;  // made for an ARGB visual; 0 when the default one serves
   GC gc = nullptr;        // made on the first frame, for the window's depth
+  POINT frame_offset{};   // where the last frame was put in the window
   bool override_redirect = false;
   bool mapped = false;
   RECT requested{};  // the geometry the window has to the program (screen pixels)
@@ -554,7 +555,7 @@ class X11Backend final : public Backend {
   DWORD ForeignClipboardChanges() override { return selection_ ? selection_->OwnerChanges() : 0; }
 
   // ---- Presenting frames ----
-  bool Present(HWND hwnd, const void* bgra, int width, int height, int stride) override {
+  bool Present(HWND hwnd, const void* bgra, int width, int height, int stride, const RECT* dirty) override {
     HWND root;
     POINT offset;
     {
@@ -572,19 +573,33 @@ class X11Backend final : public Backend {
     auto it = windows_.find(root);
     if (it == windows_.end()) return false;
     XWin& xw = it->second;
+    const bool kept = xw.frame.image != nullptr && xw.frame.image->width == width && xw.frame.image->height == height;
     if (!EnsureImage(xw, width, height)) return false;
     XImage* image = xw.frame.image;
+    // The image keeps the last frame: a dirty rectangle needs only its own
+    // pixels copied and sent.
+    RECT area{0, 0, width, height};
+    if (dirty != nullptr && kept) area = *dirty;
     const auto* src = static_cast<const unsigned char*>(bgra);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line,
-                  src + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+    const auto row_bytes = static_cast<std::size_t>(area.right - area.left) * 4;
+    for (LONG y = area.top; y < area.bottom; ++y)
+      std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line + area.left * 4,
+                  src + static_cast<std::size_t>(y) * stride + area.left * 4, row_bytes);
     unsigned long errors = g_error_count.load();
     if (!xw.gc) xw.gc = XCreateGC(dpy_, xw.id, 0, nullptr);
     GC gc = xw.gc;
+    const auto w = static_cast<unsigned>(area.right - area.left);
+    const auto h = static_cast<unsigned>(area.bottom - area.top);
+    // A frame of a new size: the X window's pixels around it may still hold
+    // the last frame (a shrinking window keeps its contents), so they go
+    // back to the window's background.
+    if (!kept) ClearAroundFrame(xw, offset, width, height);
+    xw.frame_offset = offset;
     if (xw.frame.shared)
-      XShmPutImage(dpy_, xw.id, gc, image, 0, 0, offset.x, offset.y, width, height, False);
+      XShmPutImage(dpy_, xw.id, gc, image, area.left, area.top, offset.x + area.left, offset.y + area.top, w, h,
+                   False);
     else
-      XPutImage(dpy_, xw.id, gc, image, 0, 0, offset.x, offset.y, width, height);
+      XPutImage(dpy_, xw.id, gc, image, area.left, area.top, offset.x + area.left, offset.y + area.top, w, h);
     // The shared buffer is reused by the next frame: wait until the server
     // has copied this one.
     XSync(dpy_, False);
@@ -949,6 +964,41 @@ class X11Backend final : public Backend {
     img = Image{};
   }
 
+  // Puts the kept image of the window's last frame again, when there is one.
+  // Called with mu_ held.
+  void PutKeptFrame(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || it->second.frame.image == nullptr || !it->second.gc) return;
+    XWin& xw = it->second;
+    XImage* image = xw.frame.image;
+    const auto w = static_cast<unsigned>(image->width);
+    const auto h = static_cast<unsigned>(image->height);
+    if (xw.frame.shared)
+      XShmPutImage(dpy_, xw.id, xw.gc, image, 0, 0, xw.frame_offset.x, xw.frame_offset.y, w, h, False);
+    else
+      XPutImage(dpy_, xw.id, xw.gc, image, 0, 0, xw.frame_offset.x, xw.frame_offset.y, w, h);
+  }
+
+  // Clears the X window outside the frame's rectangle at offset.
+  void ClearAroundFrame(const XWin& xw, POINT offset, int width, int height) {
+    ::Window root;
+    int x = 0, y = 0;
+    unsigned window_width = 0, window_height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy_, xw.id, &root, &x, &y, &window_width, &window_height, &border, &depth)) return;
+    const int ww = static_cast<int>(window_width);
+    const int wh = static_cast<int>(window_height);
+    const int right = offset.x + width;
+    const int bottom = offset.y + height;
+    auto clear = [&](int left, int top, int r, int b) {
+      if (r > left && b > top)
+        XClearArea(dpy_, xw.id, left, top, static_cast<unsigned>(r - left), static_cast<unsigned>(b - top), False);
+    };
+    clear(0, 0, ww, offset.y);                     // above
+    clear(0, bottom, ww, wh);                      // below
+    clear(0, offset.y, offset.x, bottom);          // left
+    clear(right, offset.y, ww, bottom);            // right
+  }
+
   bool EnsureImage(XWin& xw, int width, int height) {
     Image& img = xw.frame;
     Visual* visual = xw.visual;
@@ -1131,6 +1181,10 @@ class X11Backend final : public Backend {
         TranslateKey(ev, work);
         break;
       case Expose:
+        // The image holds the last frame whole (a frame that changed only a
+        // part copies only that part into it): it restores the exposed
+        // pixels, and the program repaints as well.
+        PutKeptFrame(hwnd);
         if (ev.xexpose.count == 0)
           work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
         break;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tests/toolkit/painter/shape_test_support.h"
+#include "toolkit/painter/byte_bounded_cache.h"
 #include "toolkit/painter/effect_bitmaps.h"
+#include "toolkit/painter/shape_resources.h"
 
 namespace vx::ui {
 namespace {
@@ -141,19 +143,47 @@ TEST(PainterEffects, ShadowAndGlowOnBothPaths) {
   EXPECT_EQ(glow.counters.full_surface_fills, 1u);
 }
 
-TEST(PainterEffects, LargeShadowsAreKept) {
+TEST(PainterEffects, ShadowsAreKeptPerKey) {
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
   ASSERT_TRUE(renderer.BeginFrame());
-  renderer.DrawShadow({0, 0, 374, 374}, 4, kRed, 4, 0, 0);  // a 400 x 400 bitmap
-  EXPECT_EQ(renderer.CachedShadowCount(), 0u);
-  renderer.DrawShadow({0, 0, 474, 474}, 4, kRed, 4, 0, 0);  // 500 x 500
+  renderer.DrawShadow({0, 0, 74, 74}, 4, kRed, 4, 0, 0);  // a 100 x 100 bitmap
   EXPECT_EQ(renderer.CachedShadowCount(), 1u);
-  renderer.DrawShadow({0, 0, 474, 474}, 4, kRed, 4, 0, 0);
-  EXPECT_EQ(renderer.CachedShadowCount(), 1u);
+  renderer.DrawShadow({0, 0, 74, 74}, 4, kRed, 4, 0, 0);
+  EXPECT_EQ(renderer.CachedShadowCount(), 1u) << "the same shadow again reuses its bitmap";
+  renderer.DrawShadow({0, 0, 74, 74}, 4, kRed, 5, 0, 0);
+  EXPECT_EQ(renderer.CachedShadowCount(), 2u) << "another blur is another bitmap";
   EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
   renderer.ReleaseDeviceResources();
   EXPECT_EQ(renderer.CachedShadowCount(), 0u);
+}
+
+TEST(ByteBoundedCache, KeepsByKeyAndDropsTheLeastRecentlyUsedPastItsBudget) {
+  vx::ui::ByteBoundedCache<vx::ui::ShadowKey, int> cache(100);
+  const vx::ui::ShadowKey a{.rect = {0, 0, 10, 10}, .radius = 2, .blur = 4, .scale = 1, .color = 0xFF000000u};
+  vx::ui::ShadowKey blurred = a;
+  blurred.blur = 5;
+  vx::ui::ShadowKey moved = a;
+  moved.rect.x = 1;
+  ASSERT_NE(cache.Insert(a, 1, 40), nullptr);
+  ASSERT_NE(cache.Insert(blurred, 2, 40), nullptr);
+  ASSERT_NE(cache.Find(a), nullptr);
+  EXPECT_EQ(*cache.Find(a), 1);
+  EXPECT_EQ(*cache.Find(blurred), 2) << "the blur is part of the key";
+  EXPECT_EQ(cache.Find(moved), nullptr);
+  EXPECT_EQ(cache.Bytes(), 80u);
+  // a was used last: the blurred entry goes to make room.
+  cache.Find(a);
+  ASSERT_NE(cache.Insert(moved, 3, 40), nullptr);
+  EXPECT_EQ(cache.Find(blurred), nullptr);
+  EXPECT_NE(cache.Find(a), nullptr);
+  EXPECT_EQ(cache.Bytes(), 80u);
+  // Replacing a key's value does not count its old bytes twice.
+  cache.Insert(a, 4, 60);
+  EXPECT_EQ(*cache.Find(a), 4);
+  EXPECT_EQ(cache.Bytes(), 100u);
+  EXPECT_EQ(cache.Insert(blurred, 5, 101), nullptr) << "larger than the whole budget";
+  EXPECT_EQ(cache.Count(), 2u);
 }
 
 // Under a grid-like scale the shadow is made at the frame's own pixels and

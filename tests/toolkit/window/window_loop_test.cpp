@@ -211,6 +211,28 @@ TEST_F(RunLoopTest, TheFrameStepPaintsAPendingRedrawOfAVisibleWindowAtOnce) {
   }
 }
 
+// A damage-tracked window whose frames change nothing slows the loop to
+// 15 Hz after 15 such frames; a frame that changes something restores the pace.
+TEST_F(RunLoopTest, FramesThatChangeNothingSlowTheLoopUntilOneChangesSomething) {
+  auto w = MakeWindow();
+  w->SetDamageTracking(true);
+  auto content = std::make_shared<RecordingElement>();
+  w->SetContent(content);
+  std::vector<FrameSeen> seen;
+  w->SetFrameCallback([&](double dt) {
+    seen.push_back({clock.now, dt});
+    if (seen.size() == 30) content->fill = {1, 0, 0, 1};
+    if (seen.size() == 32) win32::PostQuitMessage(0);
+    w->RequestRedraw(nullptr);
+  });
+  EXPECT_EQ(Window::RunLoop(), 0);
+  ASSERT_EQ(seen.size(), 32u);
+  constexpr std::int64_t kPeriod15 = 66'666'666;  // trunc(10^9 / 15)
+  EXPECT_EQ(seen[1].at - seen[0].at, kPeriod60);
+  EXPECT_EQ(seen[29].at - seen[28].at, kPeriod15) << "frames that change nothing";
+  EXPECT_EQ(seen[30].at - seen[29].at, kPeriod60) << "the frame that changed the fill";
+}
+
 // Drives the loop with fixed steps for three frames.
 class ThreeSteps : public FrameDriverHook {
  public:

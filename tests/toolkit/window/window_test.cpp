@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/utf.h"
+#include "platform/d2d/dxgi.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/headless.h"
@@ -607,6 +608,59 @@ TEST_F(WindowTest, ThemeAndLanguageChangesLayOutAndRepaintTheTree) {
   NotifyLanguageChanged();
   EXPECT_GT(content->measures, measures);
   EXPECT_TRUE(w.IsRedrawPending());
+}
+
+
+// A backdrop with a rounded mark and a shadow whose colour and place change.
+class MarkElement : public Element {
+ public:
+  void OnPaint(Renderer& renderer) override {
+    renderer.FillRect(Bounds(), {0.2f, 0.3f, 0.4f, 1});
+    renderer.DrawShadow({mark.x, mark.y, 12, 9}, 3, {0, 0, 0, 0.5f}, 2, 1, 2);
+    renderer.FillRoundedRect({mark.x, mark.y, 12, 9}, 3, color);
+  }
+  Point mark{10, 8};
+  Color color{1, 0, 0, 1};
+};
+
+// With damage tracking an unchanged frame presents nothing, and a changed
+// one presents what an untracked window shows for the same tree.
+TEST_F(WindowTest, DamageTrackingPresentsOnlyChangesAndMatchesAFullFrame) {
+  Window tracked, full;
+  ASSERT_TRUE(tracked.Create(L"tracked", 64, 48, {.toolPopup = true}));
+  ASSERT_TRUE(full.Create(L"full", 64, 48, {.toolPopup = true}));
+  tracked.SetDamageTracking(true);
+  auto a = std::make_shared<MarkElement>();
+  auto b = std::make_shared<MarkElement>();
+  tracked.SetContent(a);
+  full.SetContent(b);
+  auto presented = [](Window& w) {
+    win32::headless::Frame frame;
+    EXPECT_TRUE(win32::headless::LastPresentedFrame(w.NativeHandle(), &frame));
+    return frame.bgra;
+  };
+  ASSERT_TRUE(tracked.Paint(nullptr, nullptr));
+  EXPECT_EQ(tracked.LastFrameChange(), FrameChange::Whole) << "the first frame";
+  const std::vector<std::uint8_t> first = presented(tracked);
+  ASSERT_TRUE(tracked.Paint(nullptr, nullptr));
+  EXPECT_EQ(tracked.LastFrameChange(), FrameChange::None);
+  ASSERT_NE(tracked.WindowRenderer()->SwapChain(), nullptr);
+  EXPECT_EQ(tracked.WindowRenderer()->SwapChain()->present_count(), 1u) << "nothing presented for the unchanged frame";
+  EXPECT_TRUE(presented(tracked) == first);
+
+  const struct {
+    const char* name;
+    Point mark;
+    Color color;
+  } steps[] = {{"recoloured", {10, 8}, {0, 1, 0, 1}}, {"moved", {30.5f, 20}, {0, 1, 0, 1}}, {"back", {10, 8}, {1, 0, 0, 1}}};
+  for (const auto& step : steps) {
+    a->mark = b->mark = step.mark;
+    a->color = b->color = step.color;
+    ASSERT_TRUE(tracked.Paint(nullptr, nullptr));
+    ASSERT_TRUE(full.Paint(nullptr, nullptr));
+    EXPECT_EQ(tracked.LastFrameChange(), FrameChange::Region) << step.name;
+    EXPECT_TRUE(presented(tracked) == presented(full)) << step.name;
+  }
 }
 
 }  // namespace

@@ -312,6 +312,61 @@ TEST_F(X11Test, PresentedFrameReadsBackFromTheServer) {
   EXPECT_FALSE(PresentFrame(h, frame.data(), kW, kH, kStride));
 }
 
+// A window shrunk by another client (no window manager) keeps its old
+// pixels where X leaves them: the next frame of the new size leaves none of
+// the old frame anywhere in the window.
+TEST_F(X11Test, AFrameAfterAShrinkLeavesNothingOfTheOldFrame) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  auto present = [&](std::uint32_t colour) {
+    RECT client;
+    EXPECT_TRUE(GetClientRect(h, &client));
+    const int w = client.right, hh = client.bottom;
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(w) * hh, colour);
+    EXPECT_TRUE(PresentFrame(h, frame.data(), w, hh, w * 4));
+    Settle();
+  };
+  constexpr std::uint32_t kRed = 0xFFFF0000u;
+  present(kRed);
+  Log().clear();
+  XMoveResizeWindow(peer_, XId(h), 100, 100, 300, 220);
+  ASSERT_TRUE(WaitFor(WM_SIZE));
+  present(0xFF0000FFu);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(peer_, XId(h), &a));
+  XImage* shot = XGetImage(peer_, XId(h), 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  int red = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if ((XGetPixel(shot, x, y) & 0xFFFFFF) == (kRed & 0xFFFFFF)) ++red;
+  XDestroyImage(shot);
+  EXPECT_EQ(red, 0) << "pixels of the frame before the shrink";
+  DestroyWindow(h);
+}
+
+// An exposed window shows its last frame again without a new present: a
+// program that finds nothing changed presents nothing.
+TEST_F(X11Test, ExposureRestoresTheLastFrame) {
+  HWND h = Make(WS_POPUP, RECT{100, 100, 200, 160});
+  constexpr int kW = 100, kH = 60;
+  constexpr std::uint32_t kGreen = 0xFF00FF00u;
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(kW) * kH, kGreen);
+  ASSERT_TRUE(PresentFrame(h, frame.data(), kW, kH, kW * 4));
+  Settle();
+  XClearArea(peer_, XId(h), 0, 0, 0, 0, True);
+  XSync(peer_, False);
+  ASSERT_TRUE(WaitFor(WM_PAINT));
+  XImage* shot = XGetImage(peer_, XId(h), 0, 0, kW, kH, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if ((XGetPixel(shot, x, y) & 0xFFFFFF) != (kGreen & 0xFFFFFF)) ++wrong;
+  XDestroyImage(shot);
+  EXPECT_EQ(wrong, 0);
+  DestroyWindow(h);
+}
+
 TEST_F(X11Test, WindowIconsBecomeTheIconPropertyInStraightArgb) {
   // Two pixels: opaque blue, and red at half coverage (premultiplied 0x80).
   const std::uint8_t pixels[] = {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x80, 0x80};
