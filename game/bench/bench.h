@@ -7,6 +7,7 @@
 // MakeBench (make_bench.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <array>
 #include <map>
@@ -241,6 +242,9 @@ class Bench : public Screen {
   // and unlock stage; sets wide and referenceEditorWidth.
   void Layout(const CellRect& area);
   std::vector<SpecRow> BuildSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow) const;
+  // BuildSpecRows through specRows: the rows are wrapped again only when the
+  // width or something they show changes, not on every paint.
+  const std::vector<SpecRow>& CachedSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow);
   void PaintSpecPane(Painter& painter, const BoxStyle& palette);
   // The LINE box with the test tabs and zoom controls; sets traceRect.
   void PaintTimeline(Painter& painter, const BoxStyle& palette);
@@ -390,6 +394,25 @@ class Bench : public Screen {
     CellRect rect;
   };
   std::vector<SpecLink> specLinks_;
+  // The SPEC pane's rows as last built and what they were built from.
+  struct SpecRowsKey {
+    const tb::Mission* mission = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t hintsShown = 0;
+    bool solved = false;
+    std::uint32_t bestTicks = 0;
+    std::int32_t bestLines = 0;
+    std::size_t binderPages = 0;  // the Shell adds and removes a page of its own
+    friend bool operator==(const SpecRowsKey&, const SpecRowsKey&) = default;
+  };
+  struct SpecRowsCache {
+    bool built = false;
+    SpecRowsKey key;
+    std::vector<SpecRow> rows;
+    std::int32_t tipsRow = -1;
+    std::int32_t hintsRow = -1;
+  };
+  SpecRowsCache specRows_;
   bool hasPointerCell_ = false;  // pointerCell holds a cell
   CellPoint pointerCell_;
   std::set<std::int32_t> shownButtons_;  // ids of the run controls shown

@@ -122,8 +122,8 @@ void Bench::PaintSpecPane(Painter& painter, const BoxStyle& palette) {
   if (inner.width < 4 || inner.height < 1) return;
   std::int32_t notesAnchor = -1;
   std::int32_t hintsAnchor = -1;
-  const std::vector<SpecRow> rows =
-      BuildSpecRows(static_cast<std::uint32_t>(inner.width - 3), notesAnchor, hintsAnchor);
+  const std::vector<SpecRow>& rows =
+      CachedSpecRows(static_cast<std::uint32_t>(inner.width - 3), notesAnchor, hintsAnchor);
   if (specJump_ == -2 && notesAnchor >= 0) specScroll_.first = notesAnchor;
   if (specJump_ == -3 && hintsAnchor >= 0) specScroll_.first = hintsAnchor;
   specJump_ = 0;
