@@ -134,6 +134,7 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
       .selfTestEnded = [raw] { return raw->SelfTestEnded(); },
       .selfTestPassed = [raw] { return raw->SelfTestPassed(); },
   };
+  if (!options.smoke && !options.capturePath.empty()) std::fputs(CaptureDelayNote(options).c_str(), stderr);
   auto timeline = std::make_shared<AutomationTimeline>(options, std::move(hooks));
   window.SetFrameCallback([timeline](double seconds) { timeline->Frame(seconds); });
   window.SetCloseHandler([raw, automation] {
