@@ -40,9 +40,19 @@ bool LoadListedTicket(const ContentFiles& files, const std::string& id, std::int
     AddProblem(campaign, std::move(error));
     return false;
   }
-  const std::string* reference = FindContent(files, "missions/reference/" + id + ".lc1");
+  const std::string reference_path = "missions/reference/" + id + ".lc1";
+  const std::string* reference = FindContent(files, reference_path);
   if (reference == nullptr) {
     AddProblem(campaign, id + ": reference firmware is missing");
+    return false;
+  }
+  // The bounds of LoadMission, reported with the file that breaks them.
+  if (!CheckReferenceSize(*reference, error)) {
+    AddProblem(campaign, reference_path + ": " + error);
+    return false;
+  }
+  if (!CheckTicketTexts(document, error)) {
+    AddProblem(campaign, "missions/" + id + ".json: " + error);
     return false;
   }
   Mission ticket;
@@ -121,9 +131,19 @@ bool LoadCampaign(const ContentFiles& files, Campaign& campaign) {
   JsonValue binder;
   if (FindContent(files, "missions/binder.json") != nullptr) {
     if (ReadContentJson(files, "missions/binder.json", binder, error)) {
+      std::size_t position = 0;
       for (const JsonValue& item : Items(binder.Get("pages"))) {
-        campaign.pages.push_back(BinderPage{item.GetString("id", ""), item.GetString("title", ""),
-                                            item.GetString("section", ""), ReadTextList(item.Get("body"))});
+        ++position;
+        BinderPage page{item.GetString("id", ""), item.GetString("title", ""), item.GetString("section", ""),
+                        ReadTextList(item.Get("body"))};
+        std::size_t bytes = page.id.size() + page.title.size() + page.section.size();
+        for (const std::string& paragraph : page.body) bytes += paragraph.size();
+        if (bytes > kMaxBinderPageBytes) {
+          AddProblem(campaign, "missions/binder.json: page " + std::to_string(position) + " (\"" + page.id + "\") " +
+                                   OverLimitText(bytes, kMaxBinderPageBytes));
+          continue;
+        }
+        campaign.pages.push_back(std::move(page));
       }
     } else {
       AddProblem(campaign, std::move(error));

@@ -3,6 +3,7 @@
 // content problem met on the way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ struct Shift {
   std::string outro;
   std::vector<std::string> missions;  // ids of this shift's tickets that loaded, in file order
 };
+
+// The text one binder page may hold (its id, title, section and body
+// together), far above the game's longest page (under 2.6 KB); a longer page
+// is left out with a problem.
+inline constexpr std::size_t kMaxBinderPageBytes = 65536;
 
 struct BinderPage {
   std::string id;

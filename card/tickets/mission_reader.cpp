@@ -76,6 +76,34 @@ std::vector<std::string> ReadTextList(const JsonValue& value) {
   return list;
 }
 
+std::size_t TextBytes(const JsonValue& value) {
+  if (value.IsString()) return value.text.size();
+  std::size_t bytes = 0;
+  if (value.IsArray()) {
+    for (const JsonValue& item : value.items) bytes += item.IsString() ? item.text.size() : 0;
+  }
+  return bytes;
+}
+
+std::string OverLimitText(std::size_t bytes, std::size_t limit) {
+  return "holds " + std::to_string(bytes) + " bytes, over the limit of " + std::to_string(limit);
+}
+
+bool CheckTicketTexts(const JsonValue& document, std::string& error) {
+  for (const char* key : kTicketTextFields) {
+    const std::size_t bytes = TextBytes(document.Get(key));
+    if (bytes > kMaxTicketTextBytes) {
+      return Fail(error, "\"" + std::string(key) + "\" " + OverLimitText(bytes, kMaxTicketTextBytes));
+    }
+  }
+  return true;
+}
+
+bool CheckReferenceSize(const std::string& reference_source, std::string& error) {
+  if (reference_source.size() <= kMaxReferenceBytes) return true;
+  return Fail(error, "the reference firmware " + OverLimitText(reference_source.size(), kMaxReferenceBytes));
+}
+
 bool ReadMachine(const JsonValue& value, Machine& machine, std::string& error) {
   if (!value.IsObject()) return true;
   machine.rom = ClampedInt(value, "rom", machine.rom, 1, 256);
@@ -120,6 +148,7 @@ bool LoadMission(const JsonValue& document, const std::string& reference_source,
                  std::string& error) {
   mission = Mission();
   if (!document.IsObject()) return Fail(error, "a mission is a JSON object");
+  if (!CheckTicketTexts(document, error) || !CheckReferenceSize(reference_source, error)) return false;
   mission.id = document.GetString("id", "");
   if (mission.id.empty()) return Fail(error, "missing id");
   mission.title = document.GetString("title", mission.id);

@@ -1,7 +1,8 @@
 // Reads one ticket's JSON document into the ticket model. Lenient where a
 // default serves (numbers clamped, absent keys and values of the wrong kind
 // take their defaults, unknown keys ignored) and strict only where a wrong
-// value would make the ticket unplayable, each rejection with one message.
+// value would make the ticket unplayable or a text is over its bound, each
+// rejection with one message.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,25 @@ struct Mission;
 inline constexpr std::int32_t kMaxTestCount = 1000;  // "count" of one test item
 inline constexpr std::size_t kMaxTests = 1000;       // copies of all items together
 
+// Bounds on a ticket's texts, far above anything the game ships (its longest
+// text field, a ticket's "ticket" paragraphs together, is under 1.4 KB; its
+// longest reference firmware under 1.2 KB), so that no content folder can
+// stall loading or the screens that show a ticket.
+inline constexpr std::size_t kMaxTicketTextBytes = 16384;  // each text field
+inline constexpr std::size_t kMaxReferenceBytes = 32768;   // the reference firmware
+
+// The text fields of a ticket document, in the order CheckTicketTexts
+// checks them: strings, and text lists whose entries count together.
+inline constexpr const char* kTicketTextFields[] = {"title", "client", "brief", "ticket",
+                                                    "hints", "binder", "note",  "starter"};
+
+// False with `error` = "\"" + key + "\" holds " + bytes + " bytes, over the
+// limit of 16384" for the first text field over kMaxTicketTextBytes.
+bool CheckTicketTexts(const JsonValue& document, std::string& error);
+// False with `error` = "the reference firmware holds " + bytes + " bytes,
+// over the limit of 32768" when the text is over kMaxReferenceBytes.
+bool CheckReferenceSize(const std::string& reference_source, std::string& error);
+
 // Resets `mission` to a default ticket, then fills it from `document` and
 // keeps `reference_source` as the reference firmware text. On false `error`
 // holds one message and the ticket must be discarded. The reference check
@@ -38,5 +58,11 @@ bool ReadFrameFormat(const JsonValue& value, FrameFormat& format, std::string& e
 // A string gives one entry; an array one entry per item (empty for items
 // that are not strings); anything else an empty list.
 std::vector<std::string> ReadTextList(const JsonValue& value);
+// The bytes a field keeps as text: a string's, a text list's entries
+// together (ReadTextList), none for anything else.
+std::size_t TextBytes(const JsonValue& value);
+// "holds " + bytes + " bytes, over the limit of " + limit: the tail of every
+// size problem of the content.
+std::string OverLimitText(std::size_t bytes, std::size_t limit);
 
 }  // namespace tb

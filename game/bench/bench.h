@@ -7,6 +7,7 @@
 // MakeBench (make_bench.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <array>
 #include <map>
@@ -41,6 +42,14 @@ struct CoachEntry;
 
 // Seconds after the last edit at which a dirty source is saved.
 inline constexpr double kAutosaveDelay = 0.8;
+// The most of a firmware file the editor loads: far more than any ROM holds
+// (a few dozen lines), so that a huge file cannot stall the Bench. A longer
+// file is loaded up to its last line feed within the bound, and stays as it
+// is on disk until the player saves.
+inline constexpr std::size_t kMaxFirmwareLoadBytes = 65536;
+// The status line's word when a firmware file was loaded only in part.
+inline constexpr const char* kFirmwareCutToast =
+    "This firmware file is longer than any ROM: only its first 64 KB is loaded; the file is kept until you save.";
 // Seconds a failed firmware write waits before it is tried again.
 inline constexpr double kSaveRetryDelay = 5.0;
 // Seconds of Bench clock that must pass between two key clicks.
@@ -242,6 +251,9 @@ class Bench : public Screen {
   // and unlock stage; sets wide and referenceEditorWidth.
   void Layout(const CellRect& area);
   std::vector<SpecRow> BuildSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow) const;
+  // BuildSpecRows through specRows: the rows are wrapped again only when the
+  // width or something they show changes, not on every paint.
+  const std::vector<SpecRow>& CachedSpecRows(std::uint32_t width, std::int32_t& tipsRow, std::int32_t& hintsRow);
   void PaintSpecPane(Painter& painter, const BoxStyle& palette);
   // Scrolls the SPEC pane of `height` rows so that the newest revealed hint
   // and the button after it are in view.
@@ -253,8 +265,8 @@ class Bench : public Screen {
   void PaintRunPanel(Painter& painter, const BoxStyle& palette);
   // The coach prompt's rows (while coaching) followed by the text's rows.
   std::vector<std::string> WrapMessage(std::int32_t width, std::string_view text, MessageBreaks breaks) const;
-  // Line feeds in the source plus one.
-  std::int32_t EditorLineCount() const;
+  // Line feeds in the source plus one (counted when the source changes).
+  std::int32_t EditorLineCount() const { return sourceLines_; }
   // Pointing marks on the first row of rect: colours swapped (classic) or a
   // highlight panel (modern).
   void MarkCells(Painter& painter, const CellRect& rect);
@@ -342,6 +354,11 @@ class Bench : public Screen {
   std::uint32_t slot_ = 0;
   std::string source_;
   tb::Program program_;
+  // Counted by Assemble, once per change of the source, for the paints: the
+  // source's lines, and the ROM lines it takes (the assembled instructions,
+  // or the instruction lines when it has errors).
+  std::int32_t sourceLines_ = 1;
+  std::int64_t romLines_ = 0;
   std::int32_t selectedTest_ = 0;
   std::unique_ptr<tb::Session> session_;
   // One card state and one source line per tick the session executed.
@@ -401,6 +418,25 @@ class Bench : public Screen {
     CellRect rect;
   };
   std::vector<SpecLink> specLinks_;
+  // The SPEC pane's rows as last built and what they were built from.
+  struct SpecRowsKey {
+    const tb::Mission* mission = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t hintsShown = 0;
+    bool solved = false;
+    std::uint32_t bestTicks = 0;
+    std::int32_t bestLines = 0;
+    std::size_t binderPages = 0;  // the Shell adds and removes a page of its own
+    friend bool operator==(const SpecRowsKey&, const SpecRowsKey&) = default;
+  };
+  struct SpecRowsCache {
+    bool built = false;
+    SpecRowsKey key;
+    std::vector<SpecRow> rows;
+    std::int32_t tipsRow = -1;
+    std::int32_t hintsRow = -1;
+  };
+  SpecRowsCache specRows_;
   bool hasPointerCell_ = false;  // pointerCell holds a cell
   CellPoint pointerCell_;
   std::set<std::int32_t> shownButtons_;  // ids of the run controls shown

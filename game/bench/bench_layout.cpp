@@ -146,8 +146,8 @@ void Bench::PaintSpecPane(Painter& painter, const BoxStyle& palette) {
   if (inner.width < 4 || inner.height < 1) return;
   std::int32_t notesAnchor = -1;
   std::int32_t hintsAnchor = -1;
-  const std::vector<SpecRow> rows =
-      BuildSpecRows(static_cast<std::uint32_t>(inner.width - 3), notesAnchor, hintsAnchor);
+  const std::vector<SpecRow>& rows =
+      CachedSpecRows(static_cast<std::uint32_t>(inner.width - 3), notesAnchor, hintsAnchor);
   const auto count = static_cast<std::int32_t>(rows.size());
   const std::int32_t height = inner.height;
   if (specJump_ == kSpecJumpNotes && notesAnchor >= 0) specScroll_.first = notesAnchor;

@@ -11,6 +11,7 @@
 
 #include "base/utf.h"
 #include "card/assembler/assembler.h"
+#include "card/assembler/source_lines.h"
 #include "card/run/session.h"
 #include "card/run/verifier.h"
 #include "game/bench/bench.h"
@@ -49,6 +50,8 @@ void Bench::Assemble() {
         .message = vx::Utf8ToUtf16(diagnostic.text)});
     if (!diagnostic.non_fatal) ++errors;
   }
+  sourceLines_ = static_cast<std::int32_t>(std::count(source_.begin(), source_.end(), '\n')) + 1;
+  romLines_ = errors == 0 ? static_cast<std::int64_t>(program_.instructions.size()) : tb::CountInstructionLines(source_);
   if (shell()->editor() != nullptr) shell()->editor()->SetLineAnnotations(std::move(annotations));
   if (!program_.Ok()) {
     const tb::Diagnostic& first = program_.diagnostics.front();

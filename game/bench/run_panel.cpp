@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "card/assembler/source_lines.h"
 #include "card/run/session.h"
 #include "card/tickets/mission.h"
 #include "game/bench/bench.h"
@@ -80,10 +79,6 @@ CellStyle OnBackground(const vx::Color& foreground, const vx::Color& background)
 
 }  // namespace
 
-std::int32_t Bench::EditorLineCount() const {
-  return static_cast<std::int32_t>(std::count(source_.begin(), source_.end(), '\n')) + 1;
-}
-
 std::vector<std::string> WrapBalancedParagraph(std::string_view text, std::int32_t width) {
   std::u32string paragraph = Utf8ToUtf32(text);
   std::replace(paragraph.begin(), paragraph.end(), U'\n', U' ');
@@ -141,8 +136,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
 
   const auto fatal = static_cast<std::uint64_t>(std::count_if(
       program_.diagnostics.begin(), program_.diagnostics.end(), [](const tb::Diagnostic& d) { return !d.non_fatal; }));
-  const std::int64_t size =
-      fatal == 0 ? static_cast<std::int64_t>(program_.instructions.size()) : tb::CountInstructionLines(source_);
+  const std::int64_t size = romLines_;
   const std::int64_t rom = mission_->machine.rom;
   const std::int32_t bottomRow = r.y + r.height - 1;
   if (fatal == 0) {

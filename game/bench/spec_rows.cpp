@@ -133,4 +133,27 @@ std::vector<SpecRow> Bench::BuildSpecRows(std::uint32_t width, std::int32_t& tip
                           hintsShown_, width, tipsRow, hintsRow);
 }
 
+const std::vector<SpecRow>& Bench::CachedSpecRows(std::uint32_t width, std::int32_t& tipsRow,
+                                                  std::int32_t& hintsRow) {
+  SpecRowsKey key{.mission = mission_, .width = width, .hintsShown = hintsShown_};
+  if (mission_ != nullptr) {
+    const Shell& host = *shell();
+    const auto entry = host.progress().tickets.find(ticketId_);
+    if (entry != host.progress().tickets.end() && entry->second.solved) {
+      key.solved = true;
+      key.bestTicks = entry->second.ticks;
+      key.bestLines = entry->second.lines;
+    }
+    key.binderPages = host.campaign().pages.size();
+  }
+  if (!specRows_.built || specRows_.key != key) {
+    specRows_.rows = BuildSpecRows(width, specRows_.tipsRow, specRows_.hintsRow);
+    specRows_.key = key;
+    specRows_.built = true;
+  }
+  tipsRow = specRows_.tipsRow;
+  hintsRow = specRows_.hintsRow;
+  return specRows_.rows;
+}
+
 }  // namespace Vesk

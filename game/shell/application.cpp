@@ -180,6 +180,7 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
       .selfTestEnded = [raw] { return raw->SelfTestEnded(); },
       .selfTestPassed = [raw] { return raw->SelfTestPassed(); },
   };
+  if (!options.smoke && !options.capturePath.empty()) std::fputs(CaptureDelayNote(options).c_str(), stderr);
   auto timeline = std::make_shared<AutomationTimeline>(options, std::move(hooks));
   window.SetFrameCallback([timeline, raw](double seconds) {
     if (g_close_signal != 0 && !raw->Closing()) raw->Quit();

@@ -20,9 +20,6 @@ class Shell;
 // The exit codes of the program.
 enum class ExitCode : int { Ok = 0, NoWindow = 1, SelfTestFailed = 2, CaptureFailed = 3 };
 
-// How long a self-test may run, in seconds of frame time.
-inline constexpr double kSelfTestTimeout = 90.0;
-
 // The diagnostic modes and platform hooks of the program, handed to
 // RunApplication with the Shell's parts.
 struct ProgramParts {

@@ -131,11 +131,22 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
 }
 
 double EffectiveCaptureDelay(const LaunchOptions& options) {
-  if (options.captureDelay > 0) return options.captureDelay;
+  if (options.captureDelay > 0) return std::min(options.captureDelay, kSelfTestTimeout);
   if (options.scene.find("verify") != std::string::npos || options.scene.find("splash") != std::string::npos) {
     return 3.2;
   }
   return 1.7;
+}
+
+std::string CaptureDelayNote(const LaunchOptions& options) {
+  if (!(options.captureDelay > kSelfTestTimeout)) return {};
+  const auto seconds = [](double value) {
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string(digits, result.ptr);
+  };
+  return "capture: a delay of " + seconds(options.captureDelay) + " s is over the limit of " +
+         seconds(kSelfTestTimeout) + " s; the screenshot is taken after " + seconds(kSelfTestTimeout) + " s\n";
 }
 
 const std::string* FindAudioRenderPath(const std::vector<std::string>& arguments) {

@@ -13,6 +13,10 @@
 
 namespace Vesk {
 
+// How long a self-test may run, in seconds of frame time; a capture run
+// waits no longer than this for its screenshot either.
+inline constexpr double kSelfTestTimeout = 90.0;
+
 // The parsed command line; every field keeps its default when its option is
 // absent.
 struct LaunchOptions {
@@ -52,9 +56,14 @@ double ParseDoubleSaturating(std::string_view text);
 // ignored.
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments);
 
-// The capture delay in effect: the given delay when above 0, else 3.2 s for
-// a scene whose name contains "verify" or "splash", else 1.7 s.
+// The capture delay in effect: the given delay when above 0, at most
+// kSelfTestTimeout; else 3.2 s for a scene whose name contains "verify" or
+// "splash", else 1.7 s.
 double EffectiveCaptureDelay(const LaunchOptions& options);
+// The line a capture run prints when its "--capture-delay" is over
+// kSelfTestTimeout, else empty: "capture: a delay of 1e+308 s is over the
+// limit of 90 s; the screenshot is taken after 90 s\n".
+std::string CaptureDelayNote(const LaunchOptions& options);
 
 // The path following the first "--audio-render" that has one, or null.
 const std::string* FindAudioRenderPath(const std::vector<std::string>& arguments);

@@ -20,10 +20,26 @@ constexpr std::size_t kMaxBalanceTableEntries = 4'194'304;
 
 std::size_t EffectiveWidth(std::int32_t width) { return static_cast<std::size_t>(std::max(width, 1)); }
 
-// First-fit rows of one line, in code points. Each word joins the current
-// row, after its gap (or, on the first row, after the indent), when the
-// result fits; otherwise it starts the next row, cut into rows of w code
-// points when it is wider than w.
+// Code points [from, from + count) of the text `head` followed by `tail`.
+std::u32string SliceOfTwo(std::u32string_view head, std::u32string_view tail, std::size_t from, std::size_t count) {
+  std::u32string out;
+  out.reserve(count);
+  if (from < head.size()) {
+    const std::size_t taken = std::min(count, head.size() - from);
+    out.append(head.substr(from, taken));
+    from = 0;
+    count -= taken;
+  } else {
+    from -= head.size();
+  }
+  out.append(tail.substr(from, count));
+  return out;
+}
+
+// First-fit rows of one line, in code points, in one pass over the line.
+// Each word joins the current row, after its gap (or, on the first row,
+// after the indent), when the result fits; otherwise it starts the next row,
+// cut into rows of w code points when it is wider than w.
 std::vector<std::u32string> FirstFitLine(std::u32string_view line, std::size_t w) {
   std::vector<std::u32string> rows;
   std::u32string current;
@@ -47,17 +63,15 @@ std::vector<std::u32string> FirstFitLine(std::u32string_view line, std::size_t w
       current += word;
       continue;
     }
-    std::u32string candidate;
-    if (!current.empty()) {
-      rows.push_back(std::move(current));
-      candidate = word;
-    } else {
-      candidate = before;
-      candidate += word;
-    }
+    // The word starts a row: after the full row, alone; on an empty row,
+    // after what goes before it. That text is cut straight from the line
+    // into rows of w code points; the rest stays the current row.
+    const std::u32string_view head = current.empty() ? before : std::u32string_view();
+    if (!current.empty()) rows.push_back(std::move(current));
+    const std::size_t length = head.size() + word.size();
     std::size_t cut = 0;
-    for (; candidate.size() - cut > w; cut += w) rows.push_back(candidate.substr(cut, w));
-    current = candidate.substr(cut);
+    for (; length - cut > w; cut += w) rows.push_back(SliceOfTwo(head, word, cut, w));
+    current = SliceOfTwo(head, word, cut, length - cut);
   }
   rows.push_back(std::move(current));
   return rows;

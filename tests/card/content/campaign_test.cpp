@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "card/tickets/mission_reader.h"
 #include "tests/card/content/temp_folder.h"
 
 namespace tb {
@@ -143,6 +144,15 @@ TEST(LoadCampaign, EachTicketProblemDropsTheTicket) {
       {one,
        {{"missions/t.json", LongTicket("t", 11)}, {"missions/reference/t.lc1", kEcho}},
        "t: the tests may run for 2200000 ticks, over the limit of 2000000 ticks per ticket"},
+      // Texts over their bounds are refused with the file and field.
+      {one,
+       {{"missions/t.json", Ticket("t", "  \"client\": \"" + std::string(kMaxTicketTextBytes + 1, 'c') + "\",\n")},
+        {"missions/reference/t.lc1", kEcho}},
+       "missions/t.json: \"client\" holds 16385 bytes, over the limit of 16384"},
+      {one,
+       {{"missions/t.json", Ticket("t")},
+        {"missions/reference/t.lc1", std::string(kEcho) + std::string(kMaxReferenceBytes, ';')}},
+       "missions/reference/t.lc1: the reference firmware holds 32839 bytes, over the limit of 32768"},
       // An id that is not a plain file name never names a file.
       {R"({"shifts": [{"missions": ["../t"]}]})",
        {{"t.json", Ticket("../t")}, {"missions/reference/t.lc1", kEcho}},
@@ -190,6 +200,24 @@ TEST(LoadCampaign, TheReferenceChecksOfOneLoadShareATickBudget) {
                 "campaign load",
                 "s: the tests may run for 400 ticks, over what is left of the limit of 20000000 ticks per campaign "
                 "load"}));
+}
+
+TEST(LoadCampaign, ABinderPageOverItsBoundIsLeftOut) {
+  // Page "a" holds exactly the bound: its id, title, section and body.
+  const std::string body(kMaxBinderPageBytes - 3, 'b');
+  const Files files = {
+      {"missions/campaign.json", R"({"shifts": []})"},
+      {"missions/binder.json", R"({"pages": [{"id": "a", "title": "T", "section": "S", "body": ")" + body +
+                                   R"("}, {"id": "b", "body": [")" + body + R"(", "cde"]}, {"id": "c"}]})"},
+  };
+  Campaign campaign;
+  EXPECT_FALSE(LoadFolder(files, campaign));
+  EXPECT_EQ(campaign.problems,
+            std::vector<std::string>{"missions/binder.json: page 2 (\"b\") holds 65537 bytes, over the limit of 65536"});
+  ASSERT_EQ(campaign.pages.size(), 2u);
+  EXPECT_EQ(campaign.pages[0].id, "a");
+  EXPECT_EQ(campaign.pages[0].body, std::vector<std::string>{body});
+  EXPECT_EQ(campaign.pages[1].id, "c");
 }
 
 TEST(LoadCampaign, WithoutACampaignNothingElseLoads) {

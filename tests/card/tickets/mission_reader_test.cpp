@@ -260,6 +260,35 @@ TEST(LoadMission, Rejections) {
   }
 }
 
+TEST(LoadMission, EachTextFieldAndTheReferenceHaveTheirBound) {
+  const std::string full(kMaxTicketTextBytes, 'x');
+  const std::string half(kMaxTicketTextBytes / 2, 'x');
+  struct Case {
+    std::string members;
+    std::string reference;
+    std::string error;  // empty: the ticket loads
+  };
+  const Case cases[] = {
+      {R"("note": ")" + full + R"(")", "halt\n", ""},
+      {R"("hints": [")" + half + R"(", 7, ")" + half + R"("])", "halt\n", ""},
+      {R"("brief": ")" + full + R"(y")", "halt\n", "\"brief\" holds 16385 bytes, over the limit of 16384"},
+      {R"("ticket": [")" + half + R"(", ")" + half + R"(y"])", "halt\n",
+       "\"ticket\" holds 16385 bytes, over the limit of 16384"},
+      {R"("title": ")" + full + R"(y", "starter": ")" + full + R"(y")", "halt\n",
+       "\"title\" holds 16385 bytes, over the limit of 16384"},
+      {"", std::string(kMaxReferenceBytes, '\n'), ""},
+      {"", std::string(kMaxReferenceBytes + 1, '\n'), "the reference firmware holds 32769 bytes, over the limit of 32768"},
+  };
+  for (const Case& c : cases) {
+    Loaded loaded;
+    loaded.ok = LoadMission(Json(R"({"id": "t", "tests": [{}])" + std::string(c.members.empty() ? "" : ", ") +
+                                 c.members + "}"),
+                            c.reference, loaded.mission, loaded.error);
+    EXPECT_EQ(loaded.ok, c.error.empty()) << c.error;
+    EXPECT_EQ(loaded.error, c.error);
+  }
+}
+
 // The first host message's bytes of every test.
 std::vector<Bytes> FirstHostBytes(const Mission& m) {
   std::vector<Bytes> out;

@@ -119,6 +119,43 @@ TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
   EXPECT_TRUE(Heard().empty());
 }
 
+std::string Repeat(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_F(BenchHost, AHugeFirmwareFileLoadsItsFirstPartAndStaysUntilSaved) {
+  const std::string line = "; a comment line that no ROM needs\n";
+  std::string head = "rx a\ntx a\n";
+  while (head.size() + line.size() <= kMaxFirmwareLoadBytes) head += line;
+  struct Case {
+    std::string text;
+    std::string loaded;
+  };
+  const Case cases[] = {
+      {head, head},  // within the bound: all of it
+      {head + line + line, head},
+      {"rx a ; " + std::string(kMaxFirmwareLoadBytes, 'x'), "rx a ; " + std::string(kMaxFirmwareLoadBytes - 7, 'x')},
+      // Without a line feed the cut keeps whole UTF-8 sequences.
+      {"rx a ; " + Repeat("\xC3\xA9", kMaxFirmwareLoadBytes / 2), "rx a ; " + Repeat("\xC3\xA9", (kMaxFirmwareLoadBytes - 8) / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    Start();
+    ASSERT_TRUE(tb::SaveFirmware(shell->userFolder(), kLoopback, 0, c.text));
+    Bench& bench = Open(kLoopback);
+    EXPECT_EQ(Stage(bench).source(), c.loaded);
+    EXPECT_EQ(shell->toastText(), c.loaded.size() < c.text.size() ? kFirmwareCutToast : "");
+    Run(2.0);
+    EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), c.text);
+    Stage(bench).OnEditorTextChanged(c.loaded + "halt\n");
+    Run(1.0);
+    EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), c.loaded + "halt\n");
+    shell.reset();
+  }
+}
+
 TEST_F(BenchHost, AnAutomationRunReadsAndWritesNothing) {
   ASSERT_TRUE(tb::SaveFirmware(folder.string(), kLoopback, 0, "halt\n"));
   Start(RunKind::Automation);

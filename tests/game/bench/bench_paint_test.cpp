@@ -176,6 +176,32 @@ TEST_F(BenchPaint, ARevealedHintIsScrolledIntoView) {
   }
 }
 
+TEST_F(BenchPaint, TheSpecPaneWrapsItsTextOncePerWidthNotOnEveryPaint) {
+  Bench& bench = OpenAt(1);
+  const tb::Mission* shipped = Stage(bench).mission();
+  tb::Mission ticket = *shipped;
+  Stage(bench).mission() = &ticket;
+  const auto shows = [this](const char* text) { return canvas.All().find(text) != std::string::npos; };
+  ticket.client = "Client Alpha";
+  PaintOn(bench);
+  EXPECT_TRUE(shows("Client Alpha"));
+  // A changed text under the same width and state keeps the rows of the
+  // first paint: they are not wrapped again.
+  ticket.client = "Client Bravo";
+  PaintOn(bench);
+  EXPECT_TRUE(shows("Client Alpha"));
+  // Another width wraps again, and so does a revealed hint.
+  Painter narrower = MakePainter();
+  narrower.area.width = 140;
+  bench.Paint(narrower);
+  EXPECT_TRUE(shows("Client Bravo"));
+  ticket.client = "Client Charlie";
+  Stage(bench).hintsShown() = 1;
+  bench.Paint(narrower);
+  EXPECT_TRUE(shows("Client Charlie"));
+  Stage(bench).mission() = shipped;
+}
+
 TEST_F(BenchPaint, AMissingTicketShowsOneLineAndHidesTheEditor) {
   Start();
   Bench bench(*shell, "9-99-nowhere");

@@ -86,6 +86,7 @@ struct BenchTestAccess {
   void SetMessage(std::string_view text, MessageKind kind) { bench.SetMessage(text, kind); }
   void KeepCursorVisible() { bench.KeepCursorVisible(); }
   std::uint32_t EditorTopLine() const { return bench.EditorTopLine(); }
+  std::int32_t EditorLineCount() const { return bench.EditorLineCount(); }
   bool PrepareSession() { return bench.PrepareSession(); }
   void AdvanceRun(double seconds) { bench.AdvanceRun(seconds); }
   void AdvanceVerify(double seconds) { bench.AdvanceVerify(seconds); }

@@ -158,6 +158,21 @@ TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
   EXPECT_EQ(canvas.Row(bottom).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 10), " 2 errors ");
 }
 
+TEST_F(RunPanel, TheRomCountIsTakenOncePerEditNotOnEveryPaint) {
+  Bench& bench = OpenAt(1, "");
+  bench.SetEditorText("frob\nfrob a\n");  // with errors the instruction lines are counted
+  PaintOn(bench);
+  const std::int32_t bottom = Stage(bench).editorRect().y + Stage(bench).editorRect().height - 1;
+  const std::string rom = " ROM 2 of 4 ";
+  const std::size_t at = static_cast<std::size_t>(Stage(bench).editorRect().x + Stage(bench).editorRect().width) - rom.size() - 2;
+  EXPECT_EQ(canvas.Row(bottom).substr(at, rom.size()), rom);
+  // A source that changes without an edit is not counted again by a paint.
+  Stage(bench).source() = "frob\nfrob\nfrob\nfrob\nfrob\n";
+  PaintOn(bench);
+  EXPECT_EQ(canvas.Row(bottom).substr(at, rom.size()), rom);
+  EXPECT_EQ(Stage(bench).EditorLineCount(), 3);
+}
+
 TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   Bench& bench = OpenAt(1);
   ASSERT_TRUE(Stage(bench).PrepareSession());

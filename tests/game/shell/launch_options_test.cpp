@@ -89,8 +89,22 @@ TEST(LaunchOptions, CaptureDelayInEffect) {
       {{"--capture", "a.png", "--capture-delay", "0"}, 1.7},
       {{"--capture", "a.png", "--capture-delay", "0.5"}, 0.5},
       {{"--capture", "a.png", "--capture-delay", "-2"}, 1.7},
+      // The self-test's limit bounds a capture run too.
+      {{"--capture", "a.png", "--capture-delay", "90"}, 90.0},
+      {{"--capture", "a.png", "--capture-delay", "90.5"}, 90.0},
+      {{"--capture", "a.png", "--capture-delay", "1e308"}, 90.0},
+      {{"--capture", "a.png", "--capture-delay", "1e999"}, 90.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(EffectiveCaptureDelay(Parse(c.words)), c.delay);
+}
+
+TEST(LaunchOptions, ADelayOverTheLimitIsReported) {
+  EXPECT_EQ(CaptureDelayNote(Parse({"--capture", "a.png", "--capture-delay", "1e308"})),
+            "capture: a delay of 1e+308 s is over the limit of 90 s; the screenshot is taken after 90 s\n");
+  EXPECT_EQ(CaptureDelayNote(Parse({"--capture", "a.png", "--capture-delay", "120.25"})),
+            "capture: a delay of 120.25 s is over the limit of 90 s; the screenshot is taken after 90 s\n");
+  EXPECT_EQ(CaptureDelayNote(Parse({"--capture", "a.png", "--capture-delay", "90"})), "");
+  EXPECT_EQ(CaptureDelayNote(Parse({"--capture", "a.png"})), "");
 }
 
 TEST(LaunchOptions, NumbersReadLikeTheCLibraryButSaturate) {

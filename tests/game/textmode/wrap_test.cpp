@@ -47,6 +47,9 @@ TEST(WrapTest, FirstFitRows) {
       {"abc", 0, {"a", "b", "c"}},
       {"ab", -4, {"a", "b"}},
       {"x abcdefg", 3, {"x", "abc", "def", "g"}},
+      // A long word is cut with the indent before it, and after a full row alone.
+      {"     abcdefg", 3, {"   ", "  a", "bcd", "efg"}},
+      {"ab cdefghij k", 4, {"ab", "cdef", "ghij", "k"}},
       {"\xC3\xA9\xC3\xA9 \xC3\xA9", 4, {"\xC3\xA9\xC3\xA9 \xC3\xA9"}},
   };
   for (const auto& c : cases) EXPECT_EQ(WrapParagraph(c.text, c.width), c.rows) << c.text << " @" << c.width;
