@@ -150,6 +150,9 @@ class Session final : public PeerLink {
   void AddTraceEvent(TraceKind kind, std::uint16_t value, long long index, std::int32_t line);
   std::string StateSentence() const;
   std::string WrapSentence() const;
+  std::string EarlySentence(const TimingWindow& window) const;
+  std::string LimitStateText() const;
+  std::string NextExpectedSentence() const;
   const Instruction* InstructionAtPc() const;
 
   const tb::Mission* mission_;

@@ -18,6 +18,24 @@ std::vector<std::string> ReferenceLabels(const FrameFormat& format, const std::v
   return AnnotateFrames(format, bytes);
 }
 
+// "1 byte", "5 bytes".
+std::string ByteCount(std::size_t count) { return Format("%zu byte%s", count, count == 1 ? "" : "s"); }
+
+// Whether the reference stops the card in this test: only then is running
+// past the last line a mistake rather than the firmware's loop.
+bool ReferenceHalts(const ReferenceRun& reference) {
+  return std::any_of(reference.trace.begin(), reference.trace.end(),
+                     [](const TraceEvent& event) { return event.kind == TraceKind::Halt; });
+}
+
+// Whether bytes reached the card after tick `after` and before tick `before`
+// in the reference run: a transmission that follows them answers them, not
+// what came earlier.
+bool ArrivalsBetween(const ReferenceRun& reference, std::uint32_t after, std::uint32_t before) {
+  return std::any_of(reference.arrivals.begin(), reference.arrivals.end(),
+                     [&](const LineByte& arrival) { return arrival.tick > after && arrival.tick < before; });
+}
+
 }  // namespace
 
 void Session::Fail(FailReason reason, std::string message, std::int32_t line, std::int32_t index, std::int32_t expected,
@@ -45,8 +63,8 @@ void Session::AddTraceEvent(TraceKind kind, std::uint16_t value, long long index
 }
 
 std::string Session::WrapSentence() const {
-  return wrapped_ ? " Execution ran past the last line and started again at the first; halt stops the card."
-                  : std::string();
+  if (!wrapped_ || reference_ == nullptr || !ReferenceHalts(*reference_)) return std::string();
+  return " Execution ran past the last line and started again at the first; halt stops the card.";
 }
 
 std::string Session::StateSentence() const {
@@ -93,10 +111,13 @@ void Session::Transmit(std::uint8_t byte, std::int32_t line) {
          line, position, expected, byte);
     return;
   }
+  const std::string done = expected_tx.empty()
+                               ? std::string("the specification transmits nothing in this test")
+                               : "the specification's transmission was already complete after " +
+                                     ByteCount(expected_tx.size());
   Fail(FailReason::ExtraByte,
-       Format("Tick %u: transmitted %s%s, but the specification's transmission was already complete after %zu "
-              "bytes.%s",
-              t, ByteText(byte).c_str(), CharSuffix(byte).c_str(), expected_tx.size(), WrapSentence().c_str()),
+       Format("Tick %u: transmitted %s%s, but %s.%s", t, ByteText(byte).c_str(), CharSuffix(byte).c_str(),
+              done.c_str(), WrapSentence().c_str()),
        line, position, -1, byte);
 }
 
@@ -117,9 +138,13 @@ void Session::DeliverToHost(std::uint8_t byte, std::int32_t line) {
          line, position, expected, byte);
     return;
   }
+  const std::size_t count = expected_host.size();
+  const std::string done = count == 0   ? std::string("the specification delivers nothing to the host in this test")
+                           : count == 1 ? std::string("the host had already received the 1 expected byte")
+                                        : Format("the host had already received all %zu expected bytes", count);
   Fail(FailReason::ExtraHostByte,
-       Format("Tick %u: delivered %s%s to the host, but the host had already received all %zu expected bytes.%s", t,
-              ByteText(byte).c_str(), CharSuffix(byte).c_str(), expected_host.size(), WrapSentence().c_str()),
+       Format("Tick %u: delivered %s%s to the host, but %s.%s", t, ByteText(byte).c_str(), CharSuffix(byte).c_str(),
+              done.c_str(), WrapSentence().c_str()),
        line, position, -1, byte);
 }
 
@@ -130,10 +155,7 @@ void Session::CheckWindows(std::uint32_t t) {
     if (window.done || window.from > t) continue;
     window.done = true;
     if (window.kind == WindowKind::NotBefore && t < window.bound) {
-      Fail(FailReason::Early,
-           Format("Tick %u: %s went out early. The specification waits until tick %u.", t, window.label.c_str(),
-                  window.bound),
-           current_line_, -1, -1, -1);
+      Fail(FailReason::Early, EarlySentence(window), current_line_, -1, -1, -1);
       break;
     }
     if (window.kind == WindowKind::Deadline && t > window.bound) {
@@ -144,6 +166,33 @@ void Session::CheckWindows(std::uint32_t t) {
     }
   }
   while (first_open_window_ < windows_.size() && windows_[first_open_window_].done) ++first_open_window_;
+}
+
+// An early transmission names the window it broke, unless the reference sent
+// nothing in that window at all. That is known only while the card has
+// transmitted exactly what the reference did, at the same ticks: the far end
+// hears nothing else, so up to now it acted as in the reference run. When
+// more bytes then reached the reference card before its next transmission,
+// that transmission answered them, and the card's byte answers something the
+// specification leaves unanswered.
+std::string Session::EarlySentence(const TimingWindow& window) const {
+  const std::uint32_t t = tick_;
+  const std::size_t i = tx_log_.size() - 1;
+  if (reference_ != nullptr && i <= reference_->tx.size()) {
+    const std::vector<LineByte>& expected_tx = reference_->tx;
+    const bool same_so_far = std::equal(tx_log_.begin(), tx_log_.begin() + static_cast<std::ptrdiff_t>(i),
+                                        expected_tx.begin(), [](const LineByte& a, const LineByte& b) {
+                                          return a.tick == b.tick && a.byte == b.byte;
+                                        });
+    const bool answers_later =
+        i < expected_tx.size() && !ArrivalsBetween(*reference_, window.bound, expected_tx[i].tick);
+    if (same_so_far && !answers_later) {
+      return Format("Tick %u: %s went out, but the specification sends none%s.", t, window.label.c_str(),
+                    i < expected_tx.size() ? ": it stays silent until more bytes arrive" : "");
+    }
+  }
+  return Format("Tick %u: %s went out early. The specification waits until tick %u.", t, window.label.c_str(),
+                window.bound);
 }
 
 void Session::CheckDeadlines() {
@@ -226,9 +275,44 @@ void Session::CheckEnd() {
   }
   const std::int32_t line = CurrentLine();
   Fail(FailReason::Limit,
-       Format("The test reached its limit of %lld ticks before it finished. The card was %s at line %d.",
-              static_cast<long long>(std::max<std::int64_t>(max_ticks_, 0)), CardStateName(state_), line),
+       Format("The test reached its limit of %lld ticks before it finished. The card was %s.%s",
+              static_cast<long long>(std::max<std::int64_t>(max_ticks_, 0)), LimitStateText().c_str(),
+              NextExpectedSentence().c_str()),
        line, -1, -1, -1);
+}
+
+// What the card was doing when the tick limit ran out, and where; a wait
+// names its own line (pc has moved past it) and its end.
+std::string Session::LimitStateText() const {
+  switch (state_) {
+    case CardState::WaitingForByte:
+      return Format("waiting for a received byte at line %d", CurrentLine());
+    case CardState::InWait:
+      return Format("in the wait on line %d, until tick %u", current_line_, wait_until_);
+    default:
+      return Format("%s at line %d", CardStateName(state_), CurrentLine());
+  }
+}
+
+// The first byte the card still owes, on the line before the host, with the
+// count that came before it; empty when nothing is owed.
+std::string Session::NextExpectedSentence() const {
+  const std::vector<LineByte>& expected_tx = reference_->tx;
+  const std::vector<LineByte>& expected_host = reference_->host;
+  if (tx_log_.size() < expected_tx.size()) {
+    const std::size_t count = tx_log_.size();
+    const std::uint8_t next = expected_tx[count].byte;
+    const std::vector<std::string> labels = ReferenceLabels(mission_->frame, expected_tx);
+    return Format(" Next expected: %s%s as %s, after %zu of %s transmitted.", ByteText(next).c_str(),
+                  CharSuffix(next).c_str(), labels[count].c_str(), count, ByteCount(expected_tx.size()).c_str());
+  }
+  if (host_log_.size() < expected_host.size()) {
+    const std::size_t count = host_log_.size();
+    const std::uint8_t next = expected_host[count].byte;
+    return Format(" Next expected for the host: %s%s, after %zu of %s delivered.", ByteText(next).c_str(),
+                  CharSuffix(next).c_str(), count, ByteCount(expected_host.size()).c_str());
+  }
+  return std::string();
 }
 
 void Session::FailMissingOutput() {
@@ -240,9 +324,9 @@ void Session::FailMissingOutput() {
     const std::uint8_t next = expected_tx[count].byte;
     const std::vector<std::string> labels = ReferenceLabels(mission_->frame, expected_tx);
     Fail(FailReason::MissingBytes,
-         Format("The test ended after %zu of %zu expected transmitted bytes. Next expected: %s%s as %s.%s", count,
-                expected_tx.size(), ByteText(next).c_str(), CharSuffix(next).c_str(), labels[count].c_str(),
-                sentence.c_str()),
+         Format("The test ended after %zu of %zu expected transmitted %s. Next expected: %s%s as %s.%s", count,
+                expected_tx.size(), expected_tx.size() == 1 ? "byte" : "bytes", ByteText(next).c_str(),
+                CharSuffix(next).c_str(), labels[count].c_str(), sentence.c_str()),
          current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)), next, -1);
     return;
   }
@@ -250,8 +334,9 @@ void Session::FailMissingOutput() {
     const std::size_t count = host_log_.size();
     const std::uint8_t next = expected_host[count].byte;
     Fail(FailReason::MissingHostBytes,
-         Format("The test ended after the host received %zu of %zu expected bytes. Next expected: %s%s.%s", count,
-                expected_host.size(), ByteText(next).c_str(), CharSuffix(next).c_str(), sentence.c_str()),
+         Format("The test ended after the host received %zu of %zu expected %s. Next expected: %s%s.%s", count,
+                expected_host.size(), expected_host.size() == 1 ? "byte" : "bytes", ByteText(next).c_str(),
+                CharSuffix(next).c_str(), sentence.c_str()),
          current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)), next, -1);
   }
 }

@@ -37,8 +37,8 @@ constexpr SolutionCase kCases[] = {
 
     {"1-03-uplink", "four-lines.lc1", "All 6 tests pass in 524 ticks with 4 lines."},
     {"1-03-uplink", "no-end-check.lc1",
-     "Test 1 of 6: Tick 23: transmitted $FF, but the specification's transmission was already complete after 11 "
-     "bytes. Execution ran past the last line and started again at the first; halt stops the card."},
+     "Test 1 of 6: Tick 23: transmitted $FF, but the specification's transmission was already complete "
+     "after 11 bytes."},
     {"1-03-uplink", "halts-at-end.lc1",
      "Test 2 of 6: The test ended after 12 of 34 expected transmitted bytes. Next expected: $54 ('T') as byte 13. The "
      "card halted at line 5."},
@@ -157,8 +157,7 @@ constexpr SolutionCase kCases[] = {
 
     {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 3828 ticks with 34 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
-     "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete "
-     "after 1 bytes. Execution ran past the last line and started again at the first; halt stops the card."},
+     "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete after 1 byte."},
     {"3-05-party-line", "no-zero-length.lc1",
      "Test 6 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"3-05-party-line", "delivers-the-address.lc1",
@@ -184,14 +183,14 @@ constexpr SolutionCase kCases[] = {
 
     {"4-02-resend", "subroutine-frame.lc1", "All 8 tests pass in 4214 ticks with 29 lines."},
     {"4-02-resend", "busy-like-nak.lc1",
-     "Test 5 of 8: Tick 169: the retransmission after frame 1 went out early. The specification waits "
-     "until tick 196."},
+     "Test 5 of 8: Tick 169: the retransmission after the BUSY for frame 1 went out early. The "
+     "specification waits until tick 196."},
     {"4-02-resend", "resend-keeps-crc.lc1",
      "Test 2 of 8: Tick 251: transmitted $98 as frame 2, check byte 1; the specification calls for $23 "
      "('#')."},
     {"4-02-resend", "short-busy-wait.lc1",
-     "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The specification waits "
-     "until tick 196."},
+     "Test 5 of 8: Tick 191: the retransmission after the BUSY for frame 1 went out early. The "
+     "specification waits until tick 196."},
 
     {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5284 ticks with 31 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
@@ -207,7 +206,8 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "host-first.lc1",
      "Test 1 of 9: Tick 85: the answer to frame 1 was due by tick 84, and nothing was transmitted in time."},
     {"4-04-receiver", "nak-at-once.lc1",
-     "Test 4 of 9: Tick 11: the answer to frame 1 went out early. The specification waits until tick 84."},
+     "Test 4 of 9: Tick 11: the answer to frame 1 went out, but the specification sends none: it stays "
+     "silent until more bytes arrive."},
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 90: the answer to frame 1 was due by tick 89, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
@@ -332,7 +332,8 @@ constexpr SolutionCase kCases[] = {
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
     {"6-05-polling", "eot-to-host.lc1",
-     "Test 1 of 6: Tick 6: delivered $04 to the host, but the host had already received all 0 expected bytes."},
+     "Test 1 of 6: Tick 6: delivered $04 to the host, but the specification delivers nothing to the host in "
+     "this test."},
     {"6-05-polling", "no-return.lc1",
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
@@ -401,8 +402,8 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
     {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4489 ticks with 32 lines."},
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
-     "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for "
-     "a byte at line 2."},
+     "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
+     "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
     {"7-05-xmodem-receive", "keeps-copies.lc1",
      "Test 5 of 7: Tick 414: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
      "(' ')."},

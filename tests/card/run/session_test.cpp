@@ -255,15 +255,25 @@ const FailCase kFailCases[] = {
      "tx $C1\ntx 2\ntx 'O'\ntx 'L'\nhalt", FailReason::WrongByte, 3, 3, 0x4B, 0x4C, 4,
      "Tick 3: transmitted $4C ('L') as frame 1, payload byte 2; the specification calls for $4B ('K')."},
     {"extra byte after wrapping", NoSetup, "tx 'B'\nhalt", "tx 'B'", FailReason::ExtraByte, 1, 1, -1, 0x42, 1,
-     "Tick 1: transmitted $42 ('B'), but the specification's transmission was already complete after 1 bytes. "
+     "Tick 1: transmitted $42 ('B'), but the specification's transmission was already complete after 1 byte. "
      "Execution ran past the last line and started again at the first; halt stops the card."},
+    {"extra byte after wrapping where the reference loops too", NoSetup, "tx 'B'\nl: hin a\njmp l", "tx 'B'",
+     FailReason::ExtraByte, 1, 1, -1, 0x42, 1,
+     "Tick 1: transmitted $42 ('B'), but the specification's transmission was already complete after 1 byte."},
+    {"a byte where the reference transmits nothing", NoSetup, "halt", "tx 7\nhalt", FailReason::ExtraByte, 0, 0, -1,
+     7, 1, "Tick 0: transmitted $07, but the specification transmits nothing in this test."},
     {"missing bytes", NoSetup, "tx 1\ntx 2\nhalt", "tx 1\nhalt", FailReason::MissingBytes, 1, 1, 2, -1, 2,
      "The test ended after 1 of 2 expected transmitted bytes. Next expected: $02 as byte 2. The card halted at "
      "line 2."},
     {"wrong host byte", NoSetup, "hout 'x'\nhalt", "hout 'y'\nhalt", FailReason::WrongHostByte, 0, 0, 'x', 'y', 1,
      "Tick 0: delivered $79 ('y') to the host as byte 1; the specification calls for $78 ('x')."},
     {"extra host byte", NoSetup, "hout 1\nhalt", "hout 1\nhout 2\nhalt", FailReason::ExtraHostByte, 1, 1, -1, 2, 2,
-     "Tick 1: delivered $02 to the host, but the host had already received all 1 expected bytes."},
+     "Tick 1: delivered $02 to the host, but the host had already received the 1 expected byte."},
+    {"extra host bytes", NoSetup, "hout 1\nhout 2\nhalt", "hout 1\nhout 2\nhout 3\nhalt", FailReason::ExtraHostByte, 2,
+     2, -1, 3, 3, "Tick 2: delivered $03 to the host, but the host had already received all 2 expected bytes."},
+    {"a host byte where the reference delivers nothing", NoSetup, "halt", "hout 4\nhalt", FailReason::ExtraHostByte, 0,
+     0, -1, 4, 1,
+     "Tick 0: delivered $04 to the host, but the specification delivers nothing to the host in this test."},
     {"missing host bytes", [](Ticket& t) { t.test().host = {Host(0, "AB")}; },
      "l: hin a\njeq a, $FFFF, stop\nhout a\njmp l\nstop: halt", "hin a\nhout a\nl: hin a\njmp l",
      FailReason::MissingHostBytes, 6, 1, 'B', -1, 3,
@@ -298,7 +308,17 @@ const FailCase kFailCases[] = {
     {"ret without call", NoSetup, "halt", "nop\nret", FailReason::Fault, 1, -1, -1, -1, 2,
      "Line 2: ret ran with no call to return to."},
     {"tick limit", [](Ticket& t) { t.mission.max_ticks = 100; }, "tx 1\nhalt", "l: jmp l", FailReason::Limit, 99, -1,
-     -1, -1, 1, "The test reached its limit of 100 ticks before it finished. The card was running at line 1."},
+     -1, -1, 1,
+     "The test reached its limit of 100 ticks before it finished. The card was running at line 1. Next expected: $01 "
+     "as byte 1, after 0 of 1 byte transmitted."},
+    {"tick limit in a wait, owing the host", [](Ticket& t) { t.mission.max_ticks = 100; }, "tx 1\nhout 2\nhout 3\nhalt",
+     "tx 1\nhout 2\nl: wait 30\njmp l", FailReason::Limit, 99, -1, -1, -1, 4,
+     "The test reached its limit of 100 ticks before it finished. The card was in the wait on line 3, until tick 125. "
+     "Next expected for the host: $03, after 1 of 2 bytes delivered."},
+    {"tick limit waiting for a byte", [](Ticket& t) { t.mission.max_ticks = 100; }, "tx 1\ntx 2\nhalt",
+     "tx 1\ntmr 500\nrx a, l\nl: tx 2", FailReason::Limit, 99, -1, -1, -1, 3,
+     "The test reached its limit of 100 ticks before it finished. The card was waiting for a received byte at line "
+     "3. Next expected: $02 as byte 2, after 1 of 2 bytes transmitted."},
 };
 
 TEST(SessionVerdicts, EveryFailReason) {
@@ -368,7 +388,7 @@ const EndCase kEndCases[] = {
      RunOutcome::Passed, 1, ""},
     {"a blocked card owing output fails after settle + 400 quiet ticks", NoSetup, "tx 1\nhalt", "tmr 30000\nl: rx a, l",
      RunOutcome::Failed, 430,
-     "The test ended after 0 of 1 expected transmitted bytes. Next expected: $01 as byte 1. The card was waiting "
+     "The test ended after 0 of 1 expected transmitted byte. Next expected: $01 as byte 1. The card was waiting "
      "for a received byte at line 2."},
     {"complete output at the last tick passes",
      [](Ticket& t) {
