@@ -471,7 +471,9 @@ bool Bench::CheckFailFits() {
                          " expected bytes. Next expected: $55 ('U'). The card was waiting for a received byte at line " +
                          lines + ".");
   KeepWidest(widest, "The test reached its limit of " + t +
-                         " ticks before it finished. The card was waiting for the transmitter at line " + lines + ".");
+                         " ticks before it finished. The card was waiting for the transmitter at line " + lines +
+                         ". Next expected: $55 ('U') as " + widestLabel + ", after " + x + " of " + x +
+                         " bytes transmitted.");
   KeepWidest(widest, "Your program ran " + t + " ticks and produced " + std::to_string(sum > 0 ? (sum - 1) / 2 : 0) +
                          " of " + std::to_string(sum) + " expected bytes. Lines " + lines + " to " + lines +
                          " repeat, and the hout on line " + lines + " never runs.");
