@@ -36,6 +36,11 @@ enum class CardState : std::uint8_t {
 // "running", "waiting for a byte", ...; any unknown value reads "running".
 const char* CardStateName(CardState state);
 
+// One name per byte of the reference's transmission, as verdicts give them:
+// frame fields where the ticket has a frame format, else the fields of each
+// host message where the ticket names them, else positions ("byte 7").
+std::vector<std::string> TransmitLabels(const tb::Mission& mission, const ReferenceRun& reference);
+
 enum class RunOutcome : std::uint8_t { Undecided = 0, Passed = 1, Failed = 2 };
 
 class Session final : public PeerLink {

@@ -11,12 +11,50 @@
 namespace tb {
 namespace {
 
-std::vector<std::string> ReferenceLabels(const FrameFormat& format, const std::vector<LineByte>& stream) {
-  Bytes bytes;
-  bytes.reserve(stream.size());
-  for (const LineByte& entry : stream) bytes.push_back(entry.byte);
-  return AnnotateFrames(format, bytes);
+// Names the bytes the reference sent for each host message: in the reference
+// run, a Transmit follows the HostIn reads that led to it, so a byte sent
+// while a message was being read belongs to it, and one sent after hin met
+// the message's end is one of the message's closing fields.
+void LabelByHostMessages(const MessageLabels& names, const std::vector<TraceEvent>& trace,
+                         std::vector<std::string>& labels) {
+  std::size_t position = 0;  // the next Transmit's place in the stream
+  std::size_t message = 0;   // the message read last, from 1; 0 before the first
+  bool ended = true;         // hin has met that message's end
+  std::size_t body = 0;      // bytes sent while it was being read
+  std::size_t after = 0;     // bytes sent since its end
+  for (const TraceEvent& event : trace) {
+    if (event.kind == TraceKind::HostIn) {
+      if (ended) {
+        ++message;
+        body = 0;
+      }
+      ended = event.value == 0xFFFF;
+      after = 0;
+    } else if (event.kind == TraceKind::Transmit) {
+      if (position >= labels.size()) break;
+      if (message > 0 && !ended) {
+        labels[position] = Format("%s %zu, byte %zu", names.message.c_str(), message, ++body);
+      } else if (message > 0 && after < names.after.size()) {
+        labels[position] = Format("%s %zu, %s", names.message.c_str(), message, names.after[after++].c_str());
+      }
+      ++position;
+    }
+  }
 }
+
+}  // namespace
+
+std::vector<std::string> TransmitLabels(const tb::Mission& mission, const ReferenceRun& reference) {
+  Bytes bytes;
+  bytes.reserve(reference.tx.size());
+  for (const LineByte& entry : reference.tx) bytes.push_back(entry.byte);
+  std::vector<std::string> labels = AnnotateFrames(mission.frame, bytes);
+  const bool framed = mission.frame.present && mission.frame.annotate;
+  if (!framed && !mission.labels.message.empty()) LabelByHostMessages(mission.labels, reference.trace, labels);
+  return labels;
+}
+
+namespace {
 
 // "1 byte", "5 bytes".
 std::string ByteCount(std::size_t count) { return Format("%zu byte%s", count, count == 1 ? "" : "s"); }
@@ -104,7 +142,7 @@ void Session::Transmit(std::uint8_t byte, std::int32_t line) {
   if (i < expected_tx.size()) {
     const std::uint8_t expected = expected_tx[i].byte;
     if (byte == expected) return;
-    const std::vector<std::string> labels = ReferenceLabels(mission_->frame, expected_tx);
+    const std::vector<std::string> labels = TransmitLabels(*mission_, *reference_);
     Fail(FailReason::WrongByte,
          Format("Tick %u: transmitted %s%s as %s; the specification calls for %s%s.", t, ByteText(byte).c_str(),
                 CharSuffix(byte).c_str(), labels[i].c_str(), ByteText(expected).c_str(), CharSuffix(expected).c_str()),
@@ -302,7 +340,7 @@ std::string Session::NextExpectedSentence() const {
   if (tx_log_.size() < expected_tx.size()) {
     const std::size_t count = tx_log_.size();
     const std::uint8_t next = expected_tx[count].byte;
-    const std::vector<std::string> labels = ReferenceLabels(mission_->frame, expected_tx);
+    const std::vector<std::string> labels = TransmitLabels(*mission_, *reference_);
     return Format(" Next expected: %s%s as %s, after %zu of %s transmitted.", ByteText(next).c_str(),
                   CharSuffix(next).c_str(), labels[count].c_str(), count, ByteCount(expected_tx.size()).c_str());
   }
@@ -322,7 +360,7 @@ void Session::FailMissingOutput() {
   if (tx_log_.size() < expected_tx.size()) {
     const std::size_t count = tx_log_.size();
     const std::uint8_t next = expected_tx[count].byte;
-    const std::vector<std::string> labels = ReferenceLabels(mission_->frame, expected_tx);
+    const std::vector<std::string> labels = TransmitLabels(*mission_, *reference_);
     Fail(FailReason::MissingBytes,
          Format("The test ended after %zu of %zu expected transmitted %s. Next expected: %s%s as %s.%s", count,
                 expected_tx.size(), expected_tx.size() == 1 ? "byte" : "bytes", ByteText(next).c_str(),

@@ -38,6 +38,14 @@ struct ScriptReply {
   std::string label;
 };
 
+// How verdicts name the bytes a card without a frame format transmits for
+// each host message: "<message> 2, byte 3" while the message is read, then the
+// `after` names in turn ("reading 2, check byte") once hin has met its end.
+struct MessageLabels {
+  std::string message;             // empty: bytes are named by position alone
+  std::vector<std::string> after;
+};
+
 struct MissionTest {
   MissionTest();
   ~MissionTest();
@@ -77,6 +85,7 @@ struct Mission {
   std::string starter;
   Machine machine;
   FrameFormat frame;                // present stays off without a "frame" object
+  MessageLabels labels;             // from the "labels" object
   std::string peer_type = "script";
   JsonValue peer;                   // the whole "peer" object, "type" included
   std::int32_t settle = 30;

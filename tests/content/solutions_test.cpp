@@ -119,11 +119,11 @@ constexpr SolutionCase kCases[] = {
 
     {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2969 ticks with 16 lines."},
     {"3-01-crc-eight", "never-reset.lc1",
-     "Test 2 of 8: Tick 622: transmitted $71 ('q') as byte 20; the specification calls for $20 (' ')."},
+     "Test 2 of 8: Tick 622: transmitted $71 ('q') as reading 2, check byte; the specification calls for $20 (' ')."},
     {"3-01-crc-eight", "keeps-bit-eight.lc1",
-     "Test 1 of 8: Tick 307: transmitted $A6 as byte 10; the specification calls for $F4."},
+     "Test 1 of 8: Tick 307: transmitted $A6 as reading 1, check byte; the specification calls for $F4."},
     {"3-01-crc-eight", "seven-steps.lc1",
-     "Test 1 of 8: Tick 281: transmitted $D6 as byte 10; the specification calls for $F4."},
+     "Test 1 of 8: Tick 281: transmitted $D6 as reading 1, check byte; the specification calls for $F4."},
 
     {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2001 ticks with 22 lines."},
     {"3-02-crc-engine", "no-reset.lc1",

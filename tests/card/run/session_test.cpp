@@ -239,6 +239,12 @@ void SlowPrinter(Ticket& t) {
   t.mission.peer.Set("pause", JsonValue::FromNumber(2));
 }
 
+// Two readings from the host, each sent with an end mark.
+void Readings(Ticket& t) {
+  t.test().host = {Host(0, "AB"), Host(0, "")};
+  t.mission.labels = {"reading", {"end mark"}};
+}
+
 void SumFrames(Ticket& t) {
   t.mission.frame.present = true;
   t.mission.frame.sync = {0xC1};
@@ -254,6 +260,13 @@ const FailCase kFailCases[] = {
     {"wrong byte inside a frame", SumFrames, "tx $C1\ntx 2\ntx 'O'\ntx 'K'\ntx $9A\nhalt",
      "tx $C1\ntx 2\ntx 'O'\ntx 'L'\nhalt", FailReason::WrongByte, 3, 3, 0x4B, 0x4C, 4,
      "Tick 3: transmitted $4C ('L') as frame 1, payload byte 2; the specification calls for $4B ('K')."},
+    {"wrong byte named by its host message", Readings, "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx '.'",
+     "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx ','", FailReason::WrongByte, 10, 2, '.', ',', 5,
+     "Tick 10: transmitted $2C (',') as reading 1, end mark; the specification calls for $2E ('.')."},
+    {"missing bytes named by their host message", Readings, "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx '.'",
+     "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx '.'\nhalt", FailReason::MissingBytes, 11, 3, '.', -1, 6,
+     "The test ended after 3 of 4 expected transmitted bytes. Next expected: $2E ('.') as reading 2, end mark. The "
+     "card halted at line 6."},
     {"extra byte after wrapping", NoSetup, "tx 'B'\nhalt", "tx 'B'", FailReason::ExtraByte, 1, 1, -1, 0x42, 1,
      "Tick 1: transmitted $42 ('B'), but the specification's transmission was already complete after 1 byte. "
      "Execution ran past the last line and started again at the first; halt stops the card."},
