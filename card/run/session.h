@@ -40,6 +40,9 @@ const char* CardStateName(CardState state);
 // frame fields where the ticket has a frame format, else the fields of each
 // host message where the ticket names them, else positions ("byte 7").
 std::vector<std::string> TransmitLabels(const tb::Mission& mission, const ReferenceRun& reference);
+// One name per byte the reference delivered to the host: the frame on the
+// line it came from where the ticket asks for that, else its position.
+std::vector<std::string> HostLabels(const tb::Mission& mission, const ReferenceRun& reference);
 
 enum class RunOutcome : std::uint8_t { Undecided = 0, Passed = 1, Failed = 2 };
 
@@ -158,6 +161,7 @@ class Session final : public PeerLink {
   std::string EarlySentence(const TimingWindow& window) const;
   std::string LimitStateText() const;
   std::string NextExpectedSentence() const;
+  std::string NextHostLabel() const;
   const Instruction* InstructionAtPc() const;
 
   const tb::Mission* mission_;

@@ -54,6 +54,38 @@ std::vector<std::string> TransmitLabels(const tb::Mission& mission, const Refere
   return labels;
 }
 
+// A byte delivered while a frame is still arriving comes from that frame;
+// one delivered between frames, from the frame that came last.
+std::vector<std::string> HostLabels(const tb::Mission& mission, const ReferenceRun& reference) {
+  std::vector<std::string> labels(reference.host.size());
+  FrameReceiver receiver(mission.frame);
+  std::size_t frames = 0;      // frames complete on the line
+  std::size_t delivered = 0;   // bytes delivered for the frame named last
+  std::size_t named = 0;       // that frame's number, 0 for none
+  std::size_t position = 0;
+  const bool by_frame = mission.labels.host_frames && mission.frame.present;
+  for (const TraceEvent& event : reference.trace) {
+    if (!by_frame || position >= labels.size()) break;
+    if (event.kind == TraceKind::Receive) {
+      if (receiver.Push(static_cast<std::uint8_t>(event.value)) != 0) ++frames;
+    } else if (event.kind == TraceKind::HostOut) {
+      const bool arriving = receiver.state != FrameReceiver::kHunt || receiver.matched > 0;
+      const std::size_t frame = arriving ? frames + 1 : frames;
+      if (frame != named) {
+        named = frame;
+        delivered = 0;
+      }
+      ++delivered;
+      if (frame > 0) labels[position] = Format("byte %zu for frame %zu", delivered, frame);
+      ++position;
+    }
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (labels[i].empty()) labels[i] = Format("byte %zu", i + 1);
+  }
+  return labels;
+}
+
 namespace {
 
 // "1 byte", "5 bytes".
@@ -169,9 +201,10 @@ void Session::DeliverToHost(std::uint8_t byte, std::int32_t line) {
   if (i < expected_host.size()) {
     const std::uint8_t expected = expected_host[i].byte;
     if (byte == expected) return;
+    const std::vector<std::string> labels = HostLabels(*mission_, *reference_);
     Fail(FailReason::WrongHostByte,
-         Format("Tick %u: delivered %s%s to the host as byte %zu; the specification calls for %s%s.", t,
-                ByteText(byte).c_str(), CharSuffix(byte).c_str(), i + 1, ByteText(expected).c_str(),
+         Format("Tick %u: delivered %s%s to the host as %s; the specification calls for %s%s.", t,
+                ByteText(byte).c_str(), CharSuffix(byte).c_str(), labels[i].c_str(), ByteText(expected).c_str(),
                 CharSuffix(expected).c_str()),
          line, position, expected, byte);
     return;
@@ -332,6 +365,14 @@ std::string Session::LimitStateText() const {
   }
 }
 
+// " as byte 3 for frame 2" for the next byte the host expects, where the
+// ticket names host bytes by their frame; empty otherwise.
+std::string Session::NextHostLabel() const {
+  const std::size_t count = host_log_.size();
+  if (!mission_->labels.host_frames || count >= reference_->host.size()) return std::string();
+  return " as " + HostLabels(*mission_, *reference_)[count];
+}
+
 // The first byte the card still owes, on the line before the host, with the
 // count that came before it; empty when nothing is owed.
 std::string Session::NextExpectedSentence() const {
@@ -347,8 +388,8 @@ std::string Session::NextExpectedSentence() const {
   if (host_log_.size() < expected_host.size()) {
     const std::size_t count = host_log_.size();
     const std::uint8_t next = expected_host[count].byte;
-    return Format(" Next expected for the host: %s%s, after %zu of %s delivered.", ByteText(next).c_str(),
-                  CharSuffix(next).c_str(), count, ByteCount(expected_host.size()).c_str());
+    return Format(" Next expected for the host: %s%s%s, after %zu of %s delivered.", ByteText(next).c_str(),
+                  CharSuffix(next).c_str(), NextHostLabel().c_str(), count, ByteCount(expected_host.size()).c_str());
   }
   return std::string();
 }
@@ -372,9 +413,9 @@ void Session::FailMissingOutput() {
     const std::size_t count = host_log_.size();
     const std::uint8_t next = expected_host[count].byte;
     Fail(FailReason::MissingHostBytes,
-         Format("The test ended after the host received %zu of %zu expected %s. Next expected: %s%s.%s", count,
+         Format("The test ended after the host received %zu of %zu expected %s. Next expected: %s%s%s.%s", count,
                 expected_host.size(), expected_host.size() == 1 ? "byte" : "bytes", ByteText(next).c_str(),
-                CharSuffix(next).c_str(), sentence.c_str()),
+                CharSuffix(next).c_str(), NextHostLabel().c_str(), sentence.c_str()),
          current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)), next, -1);
   }
 }

@@ -41,9 +41,12 @@ struct ScriptReply {
 // How verdicts name the bytes a card without a frame format transmits for
 // each host message: "<message> 2, byte 3" while the message is read, then the
 // `after` names in turn ("reading 2, check byte") once hin has met its end.
+// With `host_frames`, bytes delivered to the host are named by the frame on
+// the line they came from: "byte 3 for frame 2".
 struct MessageLabels {
   std::string message;             // empty: bytes are named by position alone
   std::vector<std::string> after;
+  bool host_frames = false;
 };
 
 struct MissionTest {

@@ -116,7 +116,7 @@ bool ReadFrameFormat(const JsonValue& value, FrameFormat& format, std::string& e
   return true;
 }
 
-// labels = {"message": text, "after": [text, ...]}
+// labels = {"message": text, "after": [text, ...], "host_frames": bool}
 void ReadMessageLabels(const JsonValue& value, MessageLabels& labels) {
   constexpr std::size_t kLongestName = 40;
   constexpr std::size_t kMostAfter = 4;
@@ -127,6 +127,7 @@ void ReadMessageLabels(const JsonValue& value, MessageLabels& labels) {
     if (labels.after.size() == kMostAfter) break;
     labels.after.push_back(name.substr(0, kLongestName));
   }
+  labels.host_frames = value.GetBool("host_frames", false);
 }
 
 bool LoadMission(const JsonValue& document, const std::string& reference_source, Mission& mission,

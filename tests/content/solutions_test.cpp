@@ -79,18 +79,18 @@ constexpr SolutionCase kCases[] = {
 
     {"2-02-unpack", "count-down-loop.lc1", "All 8 tests pass in 2038 ticks with 9 lines."},
     {"2-02-unpack", "no-empty-check.lc1",
-     "Test 3 of 8: Tick 10: delivered $09 to the host as byte 1; the specification calls for $0D."},
+     "Test 3 of 8: Tick 10: delivered $09 to the host as byte 1 for frame 1; the specification calls for $0D."},
     {"2-02-unpack", "stops-at-return.lc1",
-     "Test 1 of 8: Tick 62: delivered $0D to the host as byte 14; the specification calls for $20 (' ')."},
+     "Test 1 of 8: Tick 62: delivered $0D to the host as byte 14 for frame 1; the specification calls for $20 (' ')."},
     {"2-02-unpack", "keeps-returns.lc1",
-     "Test 1 of 8: Tick 61: delivered $0D to the host as byte 14; the specification calls for $20 (' ')."},
+     "Test 1 of 8: Tick 61: delivered $0D to the host as byte 14 for frame 1; the specification calls for $20 (' ')."},
 
     {"2-03-sync-hunt", "double-check.lc1", "All 7 tests pass in 811 ticks with 11 lines."},
     {"2-03-sync-hunt", "no-second-look.lc1",
-     "Test 3 of 7: The test ended after the host received 0 of 16 expected bytes. Next expected: $41 ('A'). The card "
-     "was waiting for a received byte at line 1."},
+     "Test 3 of 7: The test ended after the host received 0 of 16 expected bytes. Next expected: $41 ('A') "
+     "as byte 1 for frame 1. The card was waiting for a received byte at line 1."},
     {"2-03-sync-hunt", "hunts-inside.lc1",
-     "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1; the specification calls for $16."},
+     "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1 for frame 1; the specification calls for $16."},
 
     {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3043 ticks with 19 lines."},
     {"2-04-checksum", "sum-never-cleared.lc1",
@@ -103,10 +103,11 @@ constexpr SolutionCase kCases[] = {
 
     {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3133 ticks with 23 lines."},
     {"2-05-checksum-gate", "passes-everything.lc1",
-     "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 11; the specification calls for $44 ('D')."},
+     "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 1 for frame 4; the specification calls "
+     "for $44 ('D')."},
     {"2-05-checksum-gate", "full-sum.lc1",
-     "Test 1 of 8: The test ended after the host received 0 of 20 expected bytes. Next expected: $42 ('B'). The card "
-     "was waiting for a received byte at line 2."},
+     "Test 1 of 8: The test ended after the host received 0 of 20 expected bytes. Next expected: $42 ('B') "
+     "as byte 1 for frame 1. The card was waiting for a received byte at line 2."},
     {"2-05-checksum-gate", "no-length-check.lc1",
      "Test 3 of 8: Line 9: RAM address 16 is outside this card's RAM (0 to 15)."},
 

@@ -252,6 +252,13 @@ void SumFrames(Ticket& t) {
   t.mission.frame.check_scope = 0;
 }
 
+// Two summed frames on the line, their bytes named by frame at the host.
+void FramesToTheHost(Ticket& t) {
+  SumFrames(t);
+  t.mission.labels.host_frames = true;
+  t.test().rx = {Step(0, "\xC1\x01" "AA" "\xC1\x02" "BC\x85")};
+}
+
 const FailCase kFailCases[] = {
     {"wrong byte", NoSetup, "wait 5\ntx 'B'\nhalt", "wait 5\ntx 'A'\nhalt", FailReason::WrongByte, 5, 0, 0x42, 0x41, 2,
      "Tick 5: transmitted $41 ('A') as byte 1; the specification calls for $42 ('B')."},
@@ -267,6 +274,15 @@ const FailCase kFailCases[] = {
      "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx '.'\nhalt", FailReason::MissingBytes, 11, 3, '.', -1, 6,
      "The test ended after 3 of 4 expected transmitted bytes. Next expected: $2E ('.') as reading 2, end mark. The "
      "card halted at line 6."},
+    {"wrong host byte named by its frame", FramesToTheHost,
+     "l: rx a\njne a, $C1, l\nrx b\nm: rx a\nhout a\ndjn b, m\nrx a",
+     "rx a\nrx a\nrx a\nhout a\nrx a\nrx a\nrx a\nrx a\nhout a\nhout 'X'", FailReason::WrongHostByte, 9, 2, 'C', 'X',
+     10, "Tick 9: delivered $58 ('X') to the host as byte 2 for frame 2; the specification calls for $43 ('C')."},
+    {"missing host bytes named by their frame", FramesToTheHost,
+     "l: rx a\njne a, $C1, l\nrx b\nm: rx a\nhout a\ndjn b, m\nrx a", "rx a\nrx b\nrx a\nhout a\nhalt",
+     FailReason::MissingHostBytes, 4, 1, 'B', -1, 5,
+     "The test ended after the host received 1 of 3 expected bytes. Next expected: $42 ('B') as byte 1 for frame 2. "
+     "The card halted at line 5."},
     {"extra byte after wrapping", NoSetup, "tx 'B'\nhalt", "tx 'B'", FailReason::ExtraByte, 1, 1, -1, 0x42, 1,
      "Tick 1: transmitted $42 ('B'), but the specification's transmission was already complete after 1 byte. "
      "Execution ran past the last line and started again at the first; halt stops the card."},
