@@ -161,7 +161,8 @@ class Session final : public PeerLink {
   std::string EarlySentence(const TimingWindow& window) const;
   std::string LimitStateText() const;
   std::string NextExpectedSentence() const;
-  std::string NextHostLabel() const;
+  std::string NextTxText() const;
+  std::string NextHostText() const;
   const Instruction* InstructionAtPc() const;
 
   const tb::Mission* mission_;

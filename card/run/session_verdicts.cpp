@@ -365,58 +365,59 @@ std::string Session::LimitStateText() const {
   }
 }
 
-// " as byte 3 for frame 2" for the next byte the host expects, where the
-// ticket names host bytes by their frame; empty otherwise.
-std::string Session::NextHostLabel() const {
+// The next byte the line expects with its name, as in "$04 as byte 22".
+std::string Session::NextTxText() const {
+  const std::size_t count = tx_log_.size();
+  const std::uint8_t next = reference_->tx[count].byte;
+  return ByteText(next) + CharSuffix(next) + " as " + TransmitLabels(*mission_, *reference_)[count];
+}
+
+// The next byte the host expects, named by its frame where the ticket names
+// host bytes so, as in "$42 ('B') as byte 1 for frame 2".
+std::string Session::NextHostText() const {
   const std::size_t count = host_log_.size();
-  if (!mission_->labels.host_frames || count >= reference_->host.size()) return std::string();
-  return " as " + HostLabels(*mission_, *reference_)[count];
+  const std::uint8_t next = reference_->host[count].byte;
+  std::string text = ByteText(next) + CharSuffix(next);
+  if (mission_->labels.host_frames) text += " as " + HostLabels(*mission_, *reference_)[count];
+  return text;
 }
 
 // The first byte the card still owes, on the line before the host, with the
 // count that came before it; empty when nothing is owed.
 std::string Session::NextExpectedSentence() const {
-  const std::vector<LineByte>& expected_tx = reference_->tx;
-  const std::vector<LineByte>& expected_host = reference_->host;
-  if (tx_log_.size() < expected_tx.size()) {
-    const std::size_t count = tx_log_.size();
-    const std::uint8_t next = expected_tx[count].byte;
-    const std::vector<std::string> labels = TransmitLabels(*mission_, *reference_);
-    return Format(" Next expected: %s%s as %s, after %zu of %s transmitted.", ByteText(next).c_str(),
-                  CharSuffix(next).c_str(), labels[count].c_str(), count, ByteCount(expected_tx.size()).c_str());
+  const std::size_t tx_total = reference_->tx.size();
+  const std::size_t host_total = reference_->host.size();
+  if (tx_log_.size() < tx_total) {
+    return Format(" Next expected: %s, after %zu of %s transmitted.", NextTxText().c_str(), tx_log_.size(),
+                  ByteCount(tx_total).c_str());
   }
-  if (host_log_.size() < expected_host.size()) {
-    const std::size_t count = host_log_.size();
-    const std::uint8_t next = expected_host[count].byte;
-    return Format(" Next expected for the host: %s%s%s, after %zu of %s delivered.", ByteText(next).c_str(),
-                  CharSuffix(next).c_str(), NextHostLabel().c_str(), count, ByteCount(expected_host.size()).c_str());
+  if (host_log_.size() < host_total) {
+    return Format(" Next expected for the host: %s, after %zu of %s delivered.", NextHostText().c_str(),
+                  host_log_.size(), ByteCount(host_total).c_str());
   }
   return std::string();
 }
 
 void Session::FailMissingOutput() {
   const std::string sentence = StateSentence();
-  const std::vector<LineByte>& expected_tx = reference_->tx;
-  const std::vector<LineByte>& expected_host = reference_->host;
-  if (tx_log_.size() < expected_tx.size()) {
+  const std::size_t tx_total = reference_->tx.size();
+  const std::size_t host_total = reference_->host.size();
+  if (tx_log_.size() < tx_total) {
     const std::size_t count = tx_log_.size();
-    const std::uint8_t next = expected_tx[count].byte;
-    const std::vector<std::string> labels = TransmitLabels(*mission_, *reference_);
     Fail(FailReason::MissingBytes,
-         Format("The test ended after %zu of %zu expected transmitted %s. Next expected: %s%s as %s.%s", count,
-                expected_tx.size(), expected_tx.size() == 1 ? "byte" : "bytes", ByteText(next).c_str(),
-                CharSuffix(next).c_str(), labels[count].c_str(), sentence.c_str()),
-         current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)), next, -1);
+         Format("The test ended after %zu of %zu expected transmitted %s. Next expected: %s.%s", count, tx_total,
+                tx_total == 1 ? "byte" : "bytes", NextTxText().c_str(), sentence.c_str()),
+         current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)), reference_->tx[count].byte,
+         -1);
     return;
   }
-  if (host_log_.size() < expected_host.size()) {
+  if (host_log_.size() < host_total) {
     const std::size_t count = host_log_.size();
-    const std::uint8_t next = expected_host[count].byte;
     Fail(FailReason::MissingHostBytes,
-         Format("The test ended after the host received %zu of %zu expected %s. Next expected: %s%s%s.%s", count,
-                expected_host.size(), expected_host.size() == 1 ? "byte" : "bytes", ByteText(next).c_str(),
-                CharSuffix(next).c_str(), NextHostLabel().c_str(), sentence.c_str()),
-         current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)), next, -1);
+         Format("The test ended after the host received %zu of %zu expected %s. Next expected: %s.%s", count,
+                host_total, host_total == 1 ? "byte" : "bytes", NextHostText().c_str(), sentence.c_str()),
+         current_line_, static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF)),
+         reference_->host[count].byte, -1);
   }
 }
 
