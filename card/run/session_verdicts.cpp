@@ -3,6 +3,7 @@
 // the transmissions that meet them, and the end-of-test check decides when a
 // run is finished and whether it passed.
 #include <algorithm>
+#include <string_view>
 
 #include "card/run/frame_codec.h"
 #include "card/run/session.h"
@@ -51,6 +52,14 @@ std::vector<std::string> TransmitLabels(const tb::Mission& mission, const Refere
   std::vector<std::string> labels = AnnotateFrames(mission.frame, bytes);
   const bool framed = mission.frame.present && mission.frame.annotate;
   if (!framed && !mission.labels.message.empty()) LabelByHostMessages(mission.labels, reference.trace, labels);
+  if (framed && !mission.labels.flags.empty()) {
+    constexpr std::string_view kFlags = ", flags";
+    for (std::string& label : labels) {
+      if (label.size() >= kFlags.size() && label.compare(label.size() - kFlags.size(), kFlags.size(), kFlags) == 0) {
+        label.replace(label.size() - kFlags.size() + 2, std::string::npos, mission.labels.flags);
+      }
+    }
+  }
   return labels;
 }
 

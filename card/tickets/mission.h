@@ -42,11 +42,13 @@ struct ScriptReply {
 // each host message: "<message> 2, byte 3" while the message is read, then the
 // `after` names in turn ("reading 2, check byte") once hin has met its end.
 // With `host_frames`, bytes delivered to the host are named by the frame on
-// the line they came from: "byte 3 for frame 2".
+// the line they came from: "byte 3 for frame 2". `flags` renames a frame's
+// flags byte where the ticket uses it for something else ("frame 2, sequence").
 struct MessageLabels {
   std::string message;             // empty: bytes are named by position alone
   std::vector<std::string> after;
   bool host_frames = false;
+  std::string flags;               // empty: "flags"
 };
 
 struct MissionTest {

@@ -116,7 +116,7 @@ bool ReadFrameFormat(const JsonValue& value, FrameFormat& format, std::string& e
   return true;
 }
 
-// labels = {"message": text, "after": [text, ...], "host_frames": bool}
+// labels = {"message": text, "after": [text, ...], "host_frames": bool, "flags": text}
 void ReadMessageLabels(const JsonValue& value, MessageLabels& labels) {
   constexpr std::size_t kLongestName = 40;
   constexpr std::size_t kMostAfter = 4;
@@ -128,6 +128,7 @@ void ReadMessageLabels(const JsonValue& value, MessageLabels& labels) {
     labels.after.push_back(name.substr(0, kLongestName));
   }
   labels.host_frames = value.GetBool("host_frames", false);
+  labels.flags = value.GetString("flags", "").substr(0, kLongestName);
 }
 
 bool LoadMission(const JsonValue& document, const std::string& reference_source, Mission& mission,

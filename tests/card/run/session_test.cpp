@@ -259,6 +259,13 @@ void FramesToTheHost(Ticket& t) {
   t.test().rx = {Step(0, "\xC1\x01" "AA" "\xC1\x02" "BC\x85")};
 }
 
+// Summed frames whose flags byte carries a sequence number.
+void SequencedFrames(Ticket& t) {
+  SumFrames(t);
+  t.mission.frame.flags = true;
+  t.mission.labels.flags = "sequence";
+}
+
 const FailCase kFailCases[] = {
     {"wrong byte", NoSetup, "wait 5\ntx 'B'\nhalt", "wait 5\ntx 'A'\nhalt", FailReason::WrongByte, 5, 0, 0x42, 0x41, 2,
      "Tick 5: transmitted $41 ('A') as byte 1; the specification calls for $42 ('B')."},
@@ -274,6 +281,9 @@ const FailCase kFailCases[] = {
      "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx '.'\nhalt", FailReason::MissingBytes, 11, 3, '.', -1, 6,
      "The test ended after 3 of 4 expected transmitted bytes. Next expected: $2E ('.') as reading 2, end mark. The "
      "card halted at line 6."},
+    {"wrong flags byte under the ticket's name for it", SequencedFrames, "tx $C1\ntx 1\ntx 1\ntx 'A'\ntx $41\nhalt",
+     "tx $C1\ntx 1\ntx 0\nhalt", FailReason::WrongByte, 2, 2, 1, 0, 3,
+     "Tick 2: transmitted $00 as frame 1, sequence; the specification calls for $01."},
     {"wrong host byte named by its frame", FramesToTheHost,
      "l: rx a\njne a, $C1, l\nrx b\nm: rx a\nhout a\ndjn b, m\nrx a",
      "rx a\nrx a\nrx a\nhout a\nrx a\nrx a\nrx a\nrx a\nhout a\nhout 'X'", FailReason::WrongHostByte, 9, 2, 'C', 'X',

@@ -204,11 +204,13 @@ TEST(ReadFrameFormat, Values) {
 
 TEST(ReadMessageLabels, ValuesAndBounds) {
   const Loaded loaded =
-      LoadWith(R"("labels": {"message": "reading", "after": ["check byte", "end"], "host_frames": true})");
+      LoadWith(R"("labels": {"message": "reading", "after": ["check byte", "end"], "host_frames": true,
+                             "flags": "sequence"})");
   ASSERT_TRUE(loaded.ok) << loaded.error;
   EXPECT_EQ(loaded.mission.labels.message, "reading");
   EXPECT_EQ(loaded.mission.labels.after, (std::vector<std::string>{"check byte", "end"}));
   EXPECT_TRUE(loaded.mission.labels.host_frames);
+  EXPECT_EQ(loaded.mission.labels.flags, "sequence");
 
   MessageLabels labels;
   const std::string long_name(60, 'x');
