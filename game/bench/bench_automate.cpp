@@ -449,9 +449,7 @@ bool Bench::CheckFailFits() {
   for (const tb::ReferenceRun& run : mission_->reference_runs) {
     transmitted = std::max(transmitted, run.tx.size());
     hosted = std::max(hosted, run.host.size());
-    tb::Bytes bytes;
-    for (const tb::LineByte& sent : run.tx) bytes.push_back(sent.byte);
-    for (std::string& label : tb::AnnotateFrames(mission_->frame, bytes)) KeepWidest(widestLabel, std::move(label));
+    for (std::string& label : tb::TransmitLabels(*mission_, run)) KeepWidest(widestLabel, std::move(label));
   }
   const std::size_t sum = transmitted + hosted;
   const std::string lines = std::to_string(std::max<std::int64_t>(
