@@ -36,6 +36,14 @@ enum class CardState : std::uint8_t {
 // "running", "waiting for a byte", ...; any unknown value reads "running".
 const char* CardStateName(CardState state);
 
+// One name per byte of the reference's transmission, as verdicts give them:
+// frame fields where the ticket has a frame format, else the fields of each
+// host message where the ticket names them, else positions ("byte 7").
+std::vector<std::string> TransmitLabels(const tb::Mission& mission, const ReferenceRun& reference);
+// One name per byte the reference delivered to the host: the frame on the
+// line it came from where the ticket asks for that, else its position.
+std::vector<std::string> HostLabels(const tb::Mission& mission, const ReferenceRun& reference);
+
 enum class RunOutcome : std::uint8_t { Undecided = 0, Passed = 1, Failed = 2 };
 
 class Session final : public PeerLink {
@@ -150,6 +158,11 @@ class Session final : public PeerLink {
   void AddTraceEvent(TraceKind kind, std::uint16_t value, long long index, std::int32_t line);
   std::string StateSentence() const;
   std::string WrapSentence() const;
+  std::string EarlySentence(const TimingWindow& window) const;
+  std::string LimitStateText() const;
+  std::string NextExpectedSentence() const;
+  std::string NextTxText() const;
+  std::string NextHostText() const;
   const Instruction* InstructionAtPc() const;
 
   const tb::Mission* mission_;

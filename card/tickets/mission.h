@@ -38,6 +38,19 @@ struct ScriptReply {
   std::string label;
 };
 
+// How verdicts name the bytes a card without a frame format transmits for
+// each host message: "<message> 2, byte 3" while the message is read, then the
+// `after` names in turn ("reading 2, check byte") once hin has met its end.
+// With `host_frames`, bytes delivered to the host are named by the frame on
+// the line they came from: "byte 3 for frame 2". `flags` renames a frame's
+// flags byte where the ticket uses it for something else ("frame 2, sequence").
+struct MessageLabels {
+  std::string message;             // empty: bytes are named by position alone
+  std::vector<std::string> after;
+  bool host_frames = false;
+  std::string flags;               // empty: "flags"
+};
+
 struct MissionTest {
   MissionTest();
   ~MissionTest();
@@ -77,6 +90,7 @@ struct Mission {
   std::string starter;
   Machine machine;
   FrameFormat frame;                // present stays off without a "frame" object
+  MessageLabels labels;             // from the "labels" object
   std::string peer_type = "script";
   JsonValue peer;                   // the whole "peer" object, "type" included
   std::int32_t settle = 30;

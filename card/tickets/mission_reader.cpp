@@ -144,6 +144,21 @@ bool ReadFrameFormat(const JsonValue& value, FrameFormat& format, std::string& e
   return true;
 }
 
+// labels = {"message": text, "after": [text, ...], "host_frames": bool, "flags": text}
+void ReadMessageLabels(const JsonValue& value, MessageLabels& labels) {
+  constexpr std::size_t kLongestName = 40;
+  constexpr std::size_t kMostAfter = 4;
+  labels = MessageLabels();
+  if (!value.IsObject()) return;
+  labels.message = value.GetString("message", "").substr(0, kLongestName);
+  for (std::string& name : ReadTextList(value.Get("after"))) {
+    if (labels.after.size() == kMostAfter) break;
+    labels.after.push_back(name.substr(0, kLongestName));
+  }
+  labels.host_frames = value.GetBool("host_frames", false);
+  labels.flags = value.GetString("flags", "").substr(0, kLongestName);
+}
+
 bool LoadMission(const JsonValue& document, const std::string& reference_source, Mission& mission,
                  std::string& error) {
   mission = Mission();
@@ -167,6 +182,7 @@ bool LoadMission(const JsonValue& document, const std::string& reference_source,
   mission.max_ticks = ClampedInt(document, "max_ticks", 6000, 100, 200000);
   if (!ReadMachine(document.Get("machine"), mission.machine, error)) return false;
   if (!ReadFrameFormat(document.Get("frame"), mission.frame, error)) return false;
+  ReadMessageLabels(document.Get("labels"), mission.labels);
 
   const JsonValue& peer = document.Get("peer");
   if (peer.IsObject()) {

@@ -15,6 +15,7 @@ namespace tb {
 class JsonValue;
 struct FrameFormat;
 struct Machine;
+struct MessageLabels;
 struct Mission;
 
 // Bounds on how many tests one ticket may expand to (see also the byte
@@ -54,6 +55,10 @@ bool ReadMachine(const JsonValue& value, Machine& machine, std::string& error);
 // Fills `format` from the "frame" object; anything but an object leaves the
 // ticket without a frame format.
 bool ReadFrameFormat(const JsonValue& value, FrameFormat& format, std::string& error);
+
+// Fills `labels` from the "labels" object; anything but an object leaves
+// them empty. Names are cut to 40 bytes and the "after" list to 4 names.
+void ReadMessageLabels(const JsonValue& value, MessageLabels& labels);
 
 // A string gives one entry; an array one entry per item (empty for items
 // that are not strings); anything else an empty list.

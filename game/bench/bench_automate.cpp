@@ -449,9 +449,7 @@ bool Bench::CheckFailFits() {
   for (const tb::ReferenceRun& run : mission_->reference_runs) {
     transmitted = std::max(transmitted, run.tx.size());
     hosted = std::max(hosted, run.host.size());
-    tb::Bytes bytes;
-    for (const tb::LineByte& sent : run.tx) bytes.push_back(sent.byte);
-    for (std::string& label : tb::AnnotateFrames(mission_->frame, bytes)) KeepWidest(widestLabel, std::move(label));
+    for (std::string& label : tb::TransmitLabels(*mission_, run)) KeepWidest(widestLabel, std::move(label));
   }
   const std::size_t sum = transmitted + hosted;
   const std::string lines = std::to_string(std::max<std::int64_t>(
@@ -471,7 +469,9 @@ bool Bench::CheckFailFits() {
                          " expected bytes. Next expected: $55 ('U'). The card was waiting for a received byte at line " +
                          lines + ".");
   KeepWidest(widest, "The test reached its limit of " + t +
-                         " ticks before it finished. The card was waiting for the transmitter at line " + lines + ".");
+                         " ticks before it finished. The card was waiting for the transmitter at line " + lines +
+                         ". Next expected: $55 ('U') as " + widestLabel + ", after " + x + " of " + x +
+                         " bytes transmitted.");
   KeepWidest(widest, "Your program ran " + t + " ticks and produced " + std::to_string(sum > 0 ? (sum - 1) / 2 : 0) +
                          " of " + std::to_string(sum) + " expected bytes. Lines " + lines + " to " + lines +
                          " repeat, and the hout on line " + lines + " never runs.");

@@ -181,13 +181,7 @@ void TracePaint::Run() {
   DrawLabels();
   DrawGridDots();
   DrawDeadlines();
-  std::vector<std::string> labels;
-  {
-    tb::Bytes bytes;
-    bytes.reserve(reference_.tx.size());
-    for (const tb::LineByte& logged : reference_.tx) bytes.push_back(logged.byte);
-    labels = tb::AnnotateFrames(ticket_.frame, bytes);
-  }
+  const std::vector<std::string> labels = tb::TransmitLabels(ticket_, reference_);
   BuildSpecLanes(labels);
   if (session_ != nullptr) {
     BuildCardLanes(labels);

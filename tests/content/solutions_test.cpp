@@ -37,8 +37,8 @@ constexpr SolutionCase kCases[] = {
 
     {"1-03-uplink", "four-lines.lc1", "All 6 tests pass in 524 ticks with 4 lines."},
     {"1-03-uplink", "no-end-check.lc1",
-     "Test 1 of 6: Tick 23: transmitted $FF, but the specification's transmission was already complete after 11 "
-     "bytes. Execution ran past the last line and started again at the first; halt stops the card."},
+     "Test 1 of 6: Tick 23: transmitted $FF, but the specification's transmission was already complete "
+     "after 11 bytes."},
     {"1-03-uplink", "halts-at-end.lc1",
      "Test 2 of 6: The test ended after 12 of 34 expected transmitted bytes. Next expected: $54 ('T') as byte 13. The "
      "card halted at line 5."},
@@ -79,18 +79,18 @@ constexpr SolutionCase kCases[] = {
 
     {"2-02-unpack", "count-down-loop.lc1", "All 8 tests pass in 2038 ticks with 9 lines."},
     {"2-02-unpack", "no-empty-check.lc1",
-     "Test 3 of 8: Tick 10: delivered $09 to the host as byte 1; the specification calls for $0D."},
+     "Test 3 of 8: Tick 10: delivered $09 to the host as byte 1 for frame 1; the specification calls for $0D."},
     {"2-02-unpack", "stops-at-return.lc1",
-     "Test 1 of 8: Tick 62: delivered $0D to the host as byte 14; the specification calls for $20 (' ')."},
+     "Test 1 of 8: Tick 62: delivered $0D to the host as byte 14 for frame 1; the specification calls for $20 (' ')."},
     {"2-02-unpack", "keeps-returns.lc1",
-     "Test 1 of 8: Tick 61: delivered $0D to the host as byte 14; the specification calls for $20 (' ')."},
+     "Test 1 of 8: Tick 61: delivered $0D to the host as byte 14 for frame 1; the specification calls for $20 (' ')."},
 
     {"2-03-sync-hunt", "double-check.lc1", "All 7 tests pass in 811 ticks with 11 lines."},
     {"2-03-sync-hunt", "no-second-look.lc1",
-     "Test 3 of 7: The test ended after the host received 0 of 16 expected bytes. Next expected: $41 ('A'). The card "
-     "was waiting for a received byte at line 1."},
+     "Test 3 of 7: The test ended after the host received 0 of 16 expected bytes. Next expected: $41 ('A') "
+     "as byte 1 for frame 1. The card was waiting for a received byte at line 1."},
     {"2-03-sync-hunt", "hunts-inside.lc1",
-     "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1; the specification calls for $16."},
+     "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1 for frame 1; the specification calls for $16."},
 
     {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3043 ticks with 19 lines."},
     {"2-04-checksum", "sum-never-cleared.lc1",
@@ -103,10 +103,11 @@ constexpr SolutionCase kCases[] = {
 
     {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3133 ticks with 23 lines."},
     {"2-05-checksum-gate", "passes-everything.lc1",
-     "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 11; the specification calls for $44 ('D')."},
+     "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 1 for frame 4; the specification calls "
+     "for $44 ('D')."},
     {"2-05-checksum-gate", "full-sum.lc1",
-     "Test 1 of 8: The test ended after the host received 0 of 20 expected bytes. Next expected: $42 ('B'). The card "
-     "was waiting for a received byte at line 2."},
+     "Test 1 of 8: The test ended after the host received 0 of 20 expected bytes. Next expected: $42 ('B') "
+     "as byte 1 for frame 1. The card was waiting for a received byte at line 2."},
     {"2-05-checksum-gate", "no-length-check.lc1",
      "Test 3 of 8: Line 9: RAM address 16 is outside this card's RAM (0 to 15)."},
 
@@ -119,11 +120,11 @@ constexpr SolutionCase kCases[] = {
 
     {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2969 ticks with 16 lines."},
     {"3-01-crc-eight", "never-reset.lc1",
-     "Test 2 of 8: Tick 622: transmitted $71 ('q') as byte 20; the specification calls for $20 (' ')."},
+     "Test 2 of 8: Tick 622: transmitted $71 ('q') as reading 2, check byte; the specification calls for $20 (' ')."},
     {"3-01-crc-eight", "keeps-bit-eight.lc1",
-     "Test 1 of 8: Tick 307: transmitted $A6 as byte 10; the specification calls for $F4."},
+     "Test 1 of 8: Tick 307: transmitted $A6 as reading 1, check byte; the specification calls for $F4."},
     {"3-01-crc-eight", "seven-steps.lc1",
-     "Test 1 of 8: Tick 281: transmitted $D6 as byte 10; the specification calls for $F4."},
+     "Test 1 of 8: Tick 281: transmitted $D6 as reading 1, check byte; the specification calls for $F4."},
 
     {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2001 ticks with 22 lines."},
     {"3-02-crc-engine", "no-reset.lc1",
@@ -163,8 +164,7 @@ constexpr SolutionCase kCases[] = {
 
     {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 3828 ticks with 34 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
-     "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete "
-     "after 1 bytes. Execution ran past the last line and started again at the first; halt stops the card."},
+     "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete after 1 byte."},
     {"3-05-party-line", "no-zero-length.lc1",
      "Test 6 of 9: Tick 305: the reply to the frame for station 7 after a length of 0 was due by tick 304, and "
      "nothing was transmitted in time. The card was waiting for a byte."},
@@ -200,14 +200,14 @@ constexpr SolutionCase kCases[] = {
 
     {"4-02-resend", "subroutine-frame.lc1", "All 8 tests pass in 4214 ticks with 29 lines."},
     {"4-02-resend", "busy-like-nak.lc1",
-     "Test 5 of 8: Tick 169: the retransmission after frame 1 went out early. The specification waits "
-     "until tick 196."},
+     "Test 5 of 8: Tick 169: the retransmission after the BUSY for frame 1 went out early. The "
+     "specification waits until tick 196."},
     {"4-02-resend", "resend-keeps-crc.lc1",
      "Test 2 of 8: Tick 251: transmitted $98 as frame 2, check byte 1; the specification calls for $23 "
      "('#')."},
     {"4-02-resend", "short-busy-wait.lc1",
-     "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The specification waits "
-     "until tick 196."},
+     "Test 5 of 8: Tick 191: the retransmission after the BUSY for frame 1 went out early. The "
+     "specification waits until tick 196."},
 
     {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5598 ticks with 33 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
@@ -227,7 +227,8 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "host-first.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "nak-at-once.lc1",
-     "Test 4 of 9: Tick 10: the answer to frame 1 went out early. The specification waits until tick 68."},
+     "Test 4 of 9: Tick 10: the answer to frame 1 went out, but the specification sends none: it stays "
+     "silent until more bytes arrive."},
     {"4-04-receiver", "cuts-long-length.lc1",
      "Test 4 of 9: Tick 223: the answer to frame 1 was due by tick 222, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
@@ -240,7 +241,8 @@ constexpr SolutionCase kCases[] = {
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
     {"4-05-duplicates", "nak-on-long-length.lc1",
-     "Test 7 of 8: Tick 215: the answer to frame 2 went out early. The specification waits until tick 228."},
+     "Test 7 of 8: Tick 215: the answer to frame 2 went out, but the specification sends none: it stays "
+     "silent until more bytes arrive."},
     {"4-05-duplicates", "no-ack-for-copies.lc1",
      "Test 2 of 8: Tick 265: the answer to frame 1 was due by tick 264, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
@@ -378,7 +380,8 @@ constexpr SolutionCase kCases[] = {
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
     {"6-05-polling", "eot-to-host.lc1",
-     "Test 1 of 6: Tick 6: delivered $04 to the host, but the host had already received all 0 expected bytes."},
+     "Test 1 of 6: Tick 6: delivered $04 to the host, but the specification delivers nothing to the host in "
+     "this test."},
     {"6-05-polling", "no-return.lc1",
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
@@ -451,8 +454,8 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
     {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4489 ticks with 32 lines."},
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
-     "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for "
-     "a byte at line 2."},
+     "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
+     "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
     {"7-05-xmodem-receive", "keeps-copies.lc1",
      "Test 5 of 7: Tick 414: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
      "(' ')."},

@@ -239,11 +239,31 @@ void SlowPrinter(Ticket& t) {
   t.mission.peer.Set("pause", JsonValue::FromNumber(2));
 }
 
+// Two readings from the host, each sent with an end mark.
+void Readings(Ticket& t) {
+  t.test().host = {Host(0, "AB"), Host(0, "")};
+  t.mission.labels = {"reading", {"end mark"}};
+}
+
 void SumFrames(Ticket& t) {
   t.mission.frame.present = true;
   t.mission.frame.sync = {0xC1};
   t.mission.frame.check = CheckKind::Sum8;
   t.mission.frame.check_scope = 0;
+}
+
+// Two summed frames on the line, their bytes named by frame at the host.
+void FramesToTheHost(Ticket& t) {
+  SumFrames(t);
+  t.mission.labels.host_frames = true;
+  t.test().rx = {Step(0, "\xC1\x01" "AA" "\xC1\x02" "BC\x85")};
+}
+
+// Summed frames whose flags byte carries a sequence number.
+void SequencedFrames(Ticket& t) {
+  SumFrames(t);
+  t.mission.frame.flags = true;
+  t.mission.labels.flags = "sequence";
 }
 
 const FailCase kFailCases[] = {
@@ -254,16 +274,45 @@ const FailCase kFailCases[] = {
     {"wrong byte inside a frame", SumFrames, "tx $C1\ntx 2\ntx 'O'\ntx 'K'\ntx $9A\nhalt",
      "tx $C1\ntx 2\ntx 'O'\ntx 'L'\nhalt", FailReason::WrongByte, 3, 3, 0x4B, 0x4C, 4,
      "Tick 3: transmitted $4C ('L') as frame 1, payload byte 2; the specification calls for $4B ('K')."},
+    {"wrong byte named by its host message", Readings, "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx '.'",
+     "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx ','", FailReason::WrongByte, 10, 2, '.', ',', 5,
+     "Tick 10: transmitted $2C (',') as reading 1, end mark; the specification calls for $2E ('.')."},
+    {"missing bytes named by their host message", Readings, "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx '.'",
+     "l: hin a\njeq a, -1, e\ntx a\njmp l\ne: tx '.'\nhalt", FailReason::MissingBytes, 11, 3, '.', -1, 6,
+     "The test ended after 3 of 4 expected transmitted bytes. Next expected: $2E ('.') as reading 2, end mark. The "
+     "card halted at line 6."},
+    {"wrong flags byte under the ticket's name for it", SequencedFrames, "tx $C1\ntx 1\ntx 1\ntx 'A'\ntx $41\nhalt",
+     "tx $C1\ntx 1\ntx 0\nhalt", FailReason::WrongByte, 2, 2, 1, 0, 3,
+     "Tick 2: transmitted $00 as frame 1, sequence; the specification calls for $01."},
+    {"wrong host byte named by its frame", FramesToTheHost,
+     "l: rx a\njne a, $C1, l\nrx b\nm: rx a\nhout a\ndjn b, m\nrx a",
+     "rx a\nrx a\nrx a\nhout a\nrx a\nrx a\nrx a\nrx a\nhout a\nhout 'X'", FailReason::WrongHostByte, 9, 2, 'C', 'X',
+     10, "Tick 9: delivered $58 ('X') to the host as byte 2 for frame 2; the specification calls for $43 ('C')."},
+    {"missing host bytes named by their frame", FramesToTheHost,
+     "l: rx a\njne a, $C1, l\nrx b\nm: rx a\nhout a\ndjn b, m\nrx a", "rx a\nrx b\nrx a\nhout a\nhalt",
+     FailReason::MissingHostBytes, 4, 1, 'B', -1, 5,
+     "The test ended after the host received 1 of 3 expected bytes. Next expected: $42 ('B') as byte 1 for frame 2. "
+     "The card halted at line 5."},
     {"extra byte after wrapping", NoSetup, "tx 'B'\nhalt", "tx 'B'", FailReason::ExtraByte, 1, 1, -1, 0x42, 1,
-     "Tick 1: transmitted $42 ('B'), but the specification's transmission was already complete after 1 bytes. "
+     "Tick 1: transmitted $42 ('B'), but the specification's transmission was already complete after 1 byte. "
      "Execution ran past the last line and started again at the first; halt stops the card."},
+    {"extra byte after wrapping where the reference loops too", NoSetup, "tx 'B'\nl: hin a\njmp l", "tx 'B'",
+     FailReason::ExtraByte, 1, 1, -1, 0x42, 1,
+     "Tick 1: transmitted $42 ('B'), but the specification's transmission was already complete after 1 byte."},
+    {"a byte where the reference transmits nothing", NoSetup, "halt", "tx 7\nhalt", FailReason::ExtraByte, 0, 0, -1,
+     7, 1, "Tick 0: transmitted $07, but the specification transmits nothing in this test."},
     {"missing bytes", NoSetup, "tx 1\ntx 2\nhalt", "tx 1\nhalt", FailReason::MissingBytes, 1, 1, 2, -1, 2,
      "The test ended after 1 of 2 expected transmitted bytes. Next expected: $02 as byte 2. The card halted at "
      "line 2."},
     {"wrong host byte", NoSetup, "hout 'x'\nhalt", "hout 'y'\nhalt", FailReason::WrongHostByte, 0, 0, 'x', 'y', 1,
      "Tick 0: delivered $79 ('y') to the host as byte 1; the specification calls for $78 ('x')."},
     {"extra host byte", NoSetup, "hout 1\nhalt", "hout 1\nhout 2\nhalt", FailReason::ExtraHostByte, 1, 1, -1, 2, 2,
-     "Tick 1: delivered $02 to the host, but the host had already received all 1 expected bytes."},
+     "Tick 1: delivered $02 to the host, but the host had already received the 1 expected byte."},
+    {"extra host bytes", NoSetup, "hout 1\nhout 2\nhalt", "hout 1\nhout 2\nhout 3\nhalt", FailReason::ExtraHostByte, 2,
+     2, -1, 3, 3, "Tick 2: delivered $03 to the host, but the host had already received all 2 expected bytes."},
+    {"a host byte where the reference delivers nothing", NoSetup, "halt", "hout 4\nhalt", FailReason::ExtraHostByte, 0,
+     0, -1, 4, 1,
+     "Tick 0: delivered $04 to the host, but the specification delivers nothing to the host in this test."},
     {"missing host bytes", [](Ticket& t) { t.test().host = {Host(0, "AB")}; },
      "l: hin a\njeq a, $FFFF, stop\nhout a\njmp l\nstop: halt", "hin a\nhout a\nl: hin a\njmp l",
      FailReason::MissingHostBytes, 6, 1, 'B', -1, 3,
@@ -298,7 +347,17 @@ const FailCase kFailCases[] = {
     {"ret without call", NoSetup, "halt", "nop\nret", FailReason::Fault, 1, -1, -1, -1, 2,
      "Line 2: ret ran with no call to return to."},
     {"tick limit", [](Ticket& t) { t.mission.max_ticks = 100; }, "tx 1\nhalt", "l: jmp l", FailReason::Limit, 99, -1,
-     -1, -1, 1, "The test reached its limit of 100 ticks before it finished. The card was running at line 1."},
+     -1, -1, 1,
+     "The test reached its limit of 100 ticks before it finished. The card was running at line 1. Next expected: $01 "
+     "as byte 1, after 0 of 1 byte transmitted."},
+    {"tick limit in a wait, owing the host", [](Ticket& t) { t.mission.max_ticks = 100; }, "tx 1\nhout 2\nhout 3\nhalt",
+     "tx 1\nhout 2\nl: wait 30\njmp l", FailReason::Limit, 99, -1, -1, -1, 4,
+     "The test reached its limit of 100 ticks before it finished. The card was in the wait on line 3, until tick 125. "
+     "Next expected for the host: $03, after 1 of 2 bytes delivered."},
+    {"tick limit waiting for a byte", [](Ticket& t) { t.mission.max_ticks = 100; }, "tx 1\ntx 2\nhalt",
+     "tx 1\ntmr 500\nrx a, l\nl: tx 2", FailReason::Limit, 99, -1, -1, -1, 3,
+     "The test reached its limit of 100 ticks before it finished. The card was waiting for a received byte at line "
+     "3. Next expected: $02 as byte 2, after 1 of 2 bytes transmitted."},
 };
 
 TEST(SessionVerdicts, EveryFailReason) {
@@ -368,7 +427,7 @@ const EndCase kEndCases[] = {
      RunOutcome::Passed, 1, ""},
     {"a blocked card owing output fails after settle + 400 quiet ticks", NoSetup, "tx 1\nhalt", "tmr 30000\nl: rx a, l",
      RunOutcome::Failed, 430,
-     "The test ended after 0 of 1 expected transmitted bytes. Next expected: $01 as byte 1. The card was waiting "
+     "The test ended after 0 of 1 expected transmitted byte. Next expected: $01 as byte 1. The card was waiting "
      "for a received byte at line 2."},
     {"complete output at the last tick passes",
      [](Ticket& t) {

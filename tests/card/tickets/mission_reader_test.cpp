@@ -202,6 +202,27 @@ TEST(ReadFrameFormat, Values) {
   EXPECT_EQ(format.check_scope, 1);
 }
 
+TEST(ReadMessageLabels, ValuesAndBounds) {
+  const Loaded loaded =
+      LoadWith(R"("labels": {"message": "reading", "after": ["check byte", "end"], "host_frames": true,
+                             "flags": "sequence"})");
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  EXPECT_EQ(loaded.mission.labels.message, "reading");
+  EXPECT_EQ(loaded.mission.labels.after, (std::vector<std::string>{"check byte", "end"}));
+  EXPECT_TRUE(loaded.mission.labels.host_frames);
+  EXPECT_EQ(loaded.mission.labels.flags, "sequence");
+
+  MessageLabels labels;
+  const std::string long_name(60, 'x');
+  ReadMessageLabels(Json(R"({"message": ")" + long_name + R"(", "after": ["1", "2", "3", "4", "5"]})"), labels);
+  EXPECT_EQ(labels.message, std::string(40, 'x'));
+  EXPECT_EQ(labels.after, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_FALSE(labels.host_frames);
+  ReadMessageLabels(Json(R"("reading")"), labels);
+  EXPECT_TRUE(labels.message.empty());
+  EXPECT_TRUE(labels.after.empty());
+}
+
 TEST(LoadMission, PeerTypeAndOptions) {
   struct Case {
     const char* json;
