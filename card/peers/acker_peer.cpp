@@ -4,6 +4,9 @@
 // require a final byte to have been answered before it counts as done. Under
 // "await_answers" the card must wait for such an answer before it sends on,
 // and "answer_plan" can lose an answer, which the card then has to repeat.
+// Under "ack_seq", "ack_previous" answers a sound frame with an ACK that
+// carries the other number: it answers an earlier copy, so the frame is still
+// owed, and the card sends it again as after a NAK.
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -74,7 +77,7 @@ class AckerPeer final : public Peer {
     const std::string label = FormatNote("frame %d", frames_seen_);
     std::string_view step = plan_.Next(result == 1 ? "ack" : "nak");
     // A damaged frame is never acknowledged, whatever the plan says.
-    if (result == 2 && (step == "ack" || step == "ack_late")) step = "nak";
+    if (result == 2 && (step == "ack" || step == "ack_late" || step == "ack_previous")) step = "nak";
     if (step != "busy") busy_count_ = 0;
     const std::uint32_t at = TickPlus(tick, delay_);
 
@@ -89,11 +92,15 @@ class AckerPeer final : public Peer {
       link.Narrate(when, "ACK " + label + ", held up on the line until after the resend", 1);
       ExpectRetransmission(tick, label, link);
       CountUp(frames_acknowledged_);
+    } else if (step == "ack_previous") {
+      Bytes answer = WithFlags(ack_);
+      if (ack_seq_) answer.back() ^= 1;
+      Refuse(tick, {.bytes = answer, .name = "ACK", .after = " with the previous number"}, label, link);
     } else if (step == "nak") {
-      Refuse(tick, label, link);
+      Refuse(tick, {.bytes = WithFlags(nak_), .name = "NAK"}, label, link);
     } else if (step == "garble") {
       link.Narrate(tick, "Line noise damaged " + label + " on the way in", 1);
-      Refuse(tick, label, link);
+      Refuse(tick, {.bytes = WithFlags(nak_), .name = "NAK"}, label, link);
     } else if (step == "busy") {
       const std::uint32_t end = link.SendToCard(at, busy_, 1);
       link.Narrate(at, "BUSY " + label, 0);
@@ -171,13 +178,22 @@ class AckerPeer final : public Peer {
     return bytes;
   }
 
-  void Refuse(std::uint32_t tick, const std::string& label, PeerLink& link) {
+  // An answer that leaves the frame owed: its bytes, and its name in notes
+  // and window labels, with text that follows the frame's label there.
+  struct Refusal {
+    Bytes bytes;
+    const char* name;
+    const char* after = "";
+  };
+
+  // Sends a refusal; "nak_retry_within" holds the card to a prompt resend.
+  void Refuse(std::uint32_t tick, const Refusal& refusal, const std::string& label, PeerLink& link) {
     const std::uint32_t at = TickPlus(tick, delay_);
-    const std::uint32_t end = link.SendToCard(at, WithFlags(nak_), 1);
-    link.Narrate(at, "NAK " + label, 0);
+    const std::uint32_t end = link.SendToCard(at, refusal.bytes, 1);
+    link.Narrate(at, refusal.name + (" " + label) + refusal.after, 0);
     if (nak_retry_within_ > 0) {
-      link.Expect(WindowKind::Deadline, TickPlus(end, nak_retry_within_), "the retransmission after the NAK of " + label,
-                  0);
+      link.Expect(WindowKind::Deadline, TickPlus(end, nak_retry_within_),
+                  "the retransmission after the " + (refusal.name + (" of " + label)) + refusal.after, 0);
     }
   }
 
@@ -233,7 +249,8 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAnswerPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kAckerSteps[] = {"ack", "ack_late", "ack_stale", "nak", "garble", "busy", "drop", "lost_ack", "noise", "ignore"};
+constexpr const char* kAckerSteps[] = {"ack",  "ack_late", "ack_stale", "ack_previous", "nak",   "garble",
+                                      "busy", "drop",     "lost_ack",  "noise",        "ignore"};
 
 }  // namespace
 
