@@ -253,7 +253,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
 
-    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 3837 ticks with 33 lines."},
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 3951 ticks with 33 lines."},
     {"4-06-sequence", "reads-one-byte.lc1",
      "Test 2 of 7: Tick 263: the retransmission after the NAK of frame 2 was due by tick 262, and nothing was "
      "transmitted in time."},
@@ -261,9 +261,12 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 7: Tick 264: the retransmission after the NAK of frame 2 was due by tick 263, and nothing was "
      "transmitted in time. The card was in a wait."},
     {"4-06-sequence", "flips-every-send.lc1",
-     "Test 2 of 7: Tick 262: transmitted $00 as frame 3, flags; the specification calls for $01."},
+     "Test 2 of 7: Tick 262: transmitted $00 as frame 3, sequence; the specification calls for $01."},
     {"4-06-sequence", "number-outside-crc.lc1",
      "Test 1 of 7: Tick 143: transmitted $12 as frame 1, check byte 1; the specification calls for $B5."},
+    {"4-06-sequence", "ignores-the-number.lc1",
+     "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
+     "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
     {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4163 ticks with 29 lines."},
     {"5-01-timeout", "waits-for-ever.lc1",
