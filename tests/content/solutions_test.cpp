@@ -289,14 +289,16 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 125: the retransmission after the NAK of frame 1 was due by tick 124, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4474 ticks with 30 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4447 ticks with 31 lines."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
-     "Test 1 of 9: Tick 103: the answer to frame 1 was due by tick 102, and nothing was transmitted in time."},
+     "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "six-tick-loop.lc1",
-     "Test 1 of 9: Tick 103: the answer to frame 1 was due by tick 102, and nothing was transmitted in time."},
+     "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "silent-drop.lc1",
-     "Test 4 of 9: Tick 83: the answer to frame 1 was due by tick 82, and nothing was transmitted in time. The card "
+     "Test 4 of 9: Tick 77: the answer to frame 1 was due by tick 76, and nothing was transmitted in time. The card "
      "was waiting for a byte."},
+    {"5-02-quick-reply", "feeds-the-check.lc1",
+     "Test 1 of 9: Tick 97: the answer to frame 1 went out late. It was due by tick 96."},
     {"5-02-quick-reply", "passes-at-once.lc1",
      "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
 
