@@ -417,8 +417,8 @@ bool Session::Execute(const Instruction& instruction) {
         JumpTo(LabelTarget(operands[0]));
       } else {
         CardFault(0, line,
-                  Format("Line %d: call went %lld levels deep, past the card's call stack.", line,
-                         static_cast<long long>(stack_count_) + 1));
+                  Format("Line %d: call went %lld %s deep, past the card's call stack.", line,
+                         static_cast<long long>(stack_count_) + 1, stack_count_ == 0 ? "level" : "levels"));
       }
       return true;
     }

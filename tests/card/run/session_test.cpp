@@ -343,7 +343,7 @@ const FailCase kFailCases[] = {
     {"RAM read out of range", [](Ticket& t) { t.mission.machine.ram = 4; }, "halt", "mov b, 4\nmov a, [b]\nhalt",
      FailReason::Fault, 1, -1, -1, -1, 2, "Line 2: RAM address 4 is outside this card's RAM (0 to 3)."},
     {"call with no stack", [](Ticket& t) { t.mission.machine.stack = 0; }, "halt", "call f\nf: halt", FailReason::Fault,
-     0, -1, -1, -1, 1, "Line 1: call went 1 levels deep, past the card's call stack."},
+     0, -1, -1, -1, 1, "Line 1: call went 1 level deep, past the card's call stack."},
     {"ret without call", NoSetup, "halt", "nop\nret", FailReason::Fault, 1, -1, -1, -1, 2,
      "Line 2: ret ran with no call to return to."},
     {"tick limit", [](Ticket& t) { t.mission.max_ticks = 100; }, "tx 1\nhalt", "l: jmp l", FailReason::Limit, 99, -1,
