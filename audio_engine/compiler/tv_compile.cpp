@@ -13,6 +13,7 @@
 #include "audio_engine/compiler/tv_compiler.h"
 #include "audio_engine/compiler/tv_ic_tables.h"
 #include "audio_engine/compiler/tv_parse.h"
+#include "audio_engine/compiler/tv_prelude.h"
 #include "audio_engine/compiler/tv_preprocess.h"
 #include "audio_engine/runtime/tv_program.h"
 
@@ -169,13 +170,15 @@ bool tv_is_assembly(const char* text) {
 int tv_compile_ex(std::int32_t pin_count, std::int32_t user_line_limit, const char* text, const char* name,
                   const char* include_dir, tv_program** out_program, tv_diagnostic* diagnostics, int capacity,
                   int* out_count) {
-  tv_compiler* ctx = tv_compiler_new(pin_count, diagnostics, capacity, name, include_dir);
-  if (!ctx) return 1;
   if (!text) text = "";
+  const bool assembly = tv_ends_with(name ? name : "<input>", ".sonas") || tv_is_assembly(text);
+  // Sonel source starts after the built-in headers, which the prelude has read in already.
+  tv_compiler* ctx = assembly ? tv_compiler_new(pin_count, diagnostics, capacity, name, include_dir)
+                              : tv_compiler_new_with_prelude(pin_count, diagnostics, capacity, name, include_dir);
+  if (!ctx) return 1;
   tv_program* program = nullptr;
   int result = 1;
   if (!ctx->error) {
-    const bool assembly = tv_ends_with(ctx->main_file, ".sonas") || tv_is_assembly(text);
     result = assembly ? CompileAssembly(ctx, text, &program) : CompileSonel(ctx, user_line_limit, text, name, &program);
   }
   if (result == 0) {

@@ -17,6 +17,7 @@ struct tv_diagnostic;
 struct tv_instruction;
 struct tv_debug_record;
 struct tv_token;
+struct tv_prelude;
 
 // Fixed table sizes of one compilation.
 inline constexpr int TV_MAX_STRUCTS = 80;  // five of them built in
@@ -277,6 +278,9 @@ struct tv_compiler {
   // tv_compiler_new; a caller (a test) may point it at its own text before
   // preprocessing.
   const char* music_library;
+  // The built-in headers already read in (tv_prelude.h), or null when this
+  // context reads them itself.
+  const tv_prelude* prelude;
   // Once list (array taken from the arena on first use).
   const char** once;
   std::int32_t once_count;
@@ -328,6 +332,12 @@ struct tv_compiler {
 // built-in `Note` struct are set up.
 tv_compiler* tv_compiler_new(std::int32_t pin_count, tv_diagnostic* diagnostics, int capacity, const char* name,
                              const char* include_dir);
+// The same, starting with the interned names of `names_from` (null: none),
+// which must stay unchanged while the new context lives: names it interns
+// answer with that context's pointers.
+tv_compiler* tv_compiler_new_sharing_names(const tv_compiler* names_from, std::int32_t pin_count,
+                                           tv_diagnostic* diagnostics, int capacity, const char* name,
+                                           const char* include_dir);
 void tv_compiler_free(tv_compiler* ctx);
 
 // Arena: zero-filled memory aligned to 8 that lives until the compilation

@@ -15,6 +15,59 @@ constexpr std::uint64_t kMaxRequest = std::uint64_t{1} << 40;
 
 std::uint8_t* BlockData(tv_arena_block* block) { return reinterpret_cast<std::uint8_t*>(block) + kBlockHeader; }
 
+// Arena blocks of finished compilations, zeroed again and kept by their
+// thread for its next compilation: a program is compiled block by block into
+// the same few large blocks, which the system would otherwise map, clear and
+// unmap every time. At most kCachedBytes are kept per thread.
+constexpr std::uint64_t kCachedBytes = std::uint64_t{8} << 20;
+
+struct BlockCache {
+  tv_arena_block* first = nullptr;
+  std::uint64_t bytes = 0;
+  BlockCache() = default;
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
+  ~BlockCache() {
+    while (first) {
+      tv_arena_block* next = first->next;
+      std::free(first);
+      first = next;
+    }
+  }
+};
+
+thread_local BlockCache t_blocks;
+
+// A zero-filled block of `capacity` data bytes: a cached one of exactly that
+// size, or a new one; null when memory fails.
+tv_arena_block* TakeBlock(std::uint64_t capacity) {
+  for (tv_arena_block** link = &t_blocks.first; *link; link = &(*link)->next) {
+    tv_arena_block* block = *link;
+    if (block->capacity != capacity) continue;
+    *link = block->next;
+    t_blocks.bytes -= capacity;
+    block->next = nullptr;
+    return block;
+  }
+  auto* block = static_cast<tv_arena_block*>(std::calloc(1, kBlockHeader + capacity));
+  if (block) block->capacity = capacity;
+  return block;
+}
+
+// Keeps a block for the thread's next compilation, cleared, or frees it when
+// the cache is full.
+void GiveBackBlock(tv_arena_block* block) {
+  if (t_blocks.bytes + block->capacity > kCachedBytes) {
+    std::free(block);
+    return;
+  }
+  std::memset(BlockData(block), 0, block->used);
+  block->used = 0;
+  block->next = t_blocks.first;
+  t_blocks.first = block;
+  t_blocks.bytes += block->capacity;
+}
+
 void* OutOfMemory(tv_compiler* ctx) {
   if (!ctx->out_of_memory) {
     ctx->out_of_memory = 1;
@@ -28,8 +81,16 @@ void* OutOfMemory(tv_compiler* ctx) {
 
 tv_compiler* tv_compiler_new(std::int32_t pin_count, tv_diagnostic* diagnostics, int capacity, const char* name,
                              const char* include_dir) {
+  return tv_compiler_new_sharing_names(nullptr, pin_count, diagnostics, capacity, name, include_dir);
+}
+
+tv_compiler* tv_compiler_new_sharing_names(const tv_compiler* names_from, std::int32_t pin_count,
+                                           tv_diagnostic* diagnostics, int capacity, const char* name,
+                                           const char* include_dir) {
   auto* ctx = static_cast<tv_compiler*>(std::calloc(1, sizeof(tv_compiler)));
   if (!ctx) return nullptr;
+  // The shared entries are never written: a new name goes in front of its chain.
+  if (names_from) std::memcpy(ctx->names, names_from->names, sizeof ctx->names);
   ctx->ic_pin_count = pin_count;
   ctx->diags = diagnostics;
   ctx->diag_capacity = capacity < 0 ? 0 : capacity;
@@ -56,10 +117,10 @@ void* tv_arena_alloc(tv_compiler* ctx, std::size_t size) {
   if (!cur || cur->capacity - cur->used < need) {
     std::uint64_t capacity = kFirstBlockBytes;
     while (capacity < need + 64) capacity *= 2;
-    // calloc gives the zero fill; a block is never reused, so every carve stays zero.
-    auto* block = static_cast<tv_arena_block*>(std::calloc(1, kBlockHeader + capacity));
+    // A block comes zero-filled and is never carved twice in one compilation,
+    // so every carve is zero.
+    tv_arena_block* block = TakeBlock(capacity);
     if (!block) return OutOfMemory(ctx);
-    block->capacity = capacity;
     if (cur) {
       cur->next = block;
     } else {
@@ -78,7 +139,7 @@ void tv_arena_free_all(tv_compiler* ctx) {
   tv_arena_block* block = ctx->arena_first;
   while (block) {
     tv_arena_block* next = block->next;
-    std::free(block);
+    GiveBackBlock(block);
     block = next;
   }
   ctx->arena_first = nullptr;

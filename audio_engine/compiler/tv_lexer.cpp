@@ -232,9 +232,11 @@ void tv_push_token(tv_compiler* ctx, const tv_token* token) {
   ctx->tokens[ctx->token_count++] = *token;
 }
 
-int tv_lex(tv_compiler* ctx, const char* text, const char* file) {
+int tv_lex(tv_compiler* ctx, const char* text, const char* file) { return tv_lex_from(ctx, text, 1, file); }
+
+int tv_lex_from(tv_compiler* ctx, const char* text, std::uint32_t first_line, const char* file) {
   if (!ctx) return 0;
-  Lexer lx{ctx, text ? text : "", text ? text : "", 1, 1, file};
+  Lexer lx{ctx, text ? text : "", text ? text : "", first_line, 1, file};
   while (*lx.p) {
     const char c = *lx.p;
     if (c == ' ' || c == '\t' || c == '\r') {

@@ -5,6 +5,7 @@
 
 #include "audio_engine/compiler/tv_builtin_headers.h"
 #include "audio_engine/compiler/tv_compiler.h"
+#include "audio_engine/compiler/tv_prelude.h"
 
 namespace {
 
@@ -352,10 +353,19 @@ int tv_preprocess_and_lex(tv_compiler* ctx, const char* text, const char* name) 
   if (!ctx) return 0;
   tv_strbuf out{};
   out.ctx = ctx;
-  for (int i = 0; i < TV_BUILTIN_HEADER_COUNT; ++i) tv_include_builtin(ctx, i, &out);
   const char* file = tv_intern(ctx, name ? name : "<input>");
+  // The prelude's headers come with their tokens: only the text after them
+  // (which starts a line) is lexed here.
+  std::int32_t lexed = 0;
+  std::uint32_t first_line = 1;
+  if (tv_prelude_restore(ctx, file, &out)) {
+    lexed = out.length;
+    first_line = static_cast<std::uint32_t>(out.lines + 1);
+  } else {
+    for (int i = 0; i < TV_BUILTIN_HEADER_COUNT; ++i) tv_include_builtin(ctx, i, &out);
+  }
   tv_preprocess(ctx, text, file, &out);
   ctx->main_file = file;
-  tv_lex(ctx, out.text ? out.text : "", file);
+  tv_lex_from(ctx, out.text ? out.text + lexed : "", first_line, file);
   return 0;
 }

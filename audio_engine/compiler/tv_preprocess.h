@@ -72,6 +72,8 @@ bool tv_define_has(const tv_compiler* ctx, const char* name);
 
 // Appends the tokens of a text and an end token; returns 0.
 int tv_lex(tv_compiler* ctx, const char* text, const char* file);
+// The same for a text that starts on the given line of the combined text.
+int tv_lex_from(tv_compiler* ctx, const char* text, std::uint32_t first_line, const char* file);
 void tv_push_token(tv_compiler* ctx, const tv_token* token);
 bool tv_is_ident_start(int c);
 bool tv_is_ident_char(int c);

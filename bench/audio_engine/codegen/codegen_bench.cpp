@@ -1,5 +1,5 @@
-// Compile time of a large Sonel program through the whole pipeline
-// (preprocessing, parsing, checking, code generation and the source map),
+// Compile time of a large and of a small Sonel program through the whole
+// pipeline (preprocessing, parsing, checking, code generation and the source map),
 // and the render speed of a representative track: sequencer modules stepping
 // through scores with waits, filtered oscillator voices, a chord pad and a
 // master mix. "realtime" is seconds of audio rendered per second of work.
@@ -124,6 +124,29 @@ void BM_CompileLargeProgram(benchmark::State& state) {
   state.counters["instructions"] = instructions;
 }
 BENCHMARK(BM_CompileLargeProgram)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// One compilation of a small program, as every song and every fuzz input
+// pays it: mostly what the compiler does for every program (the built-in
+// music library comes with each), not what it does per line of the program.
+void BM_CompileSmallProgram(benchmark::State& state) {
+  const std::string text =
+      "struct Out { float l; float r; };\n"
+      "float level = 0.25;\n"
+      "module Out* osc {\n"
+      "  float phase;\n"
+      "  this->l = sine(440.0, &phase) * level;\n"
+      "  this->r = this->l;\n"
+      "  yield(1);\n"
+      "}\n"
+      "master { sound->channel1 = osc.l; sound->channel2 = osc.r; }\n";
+  for (auto _ : state) {
+    tv_program* program = Compile(text, state);
+    if (!program) break;
+    benchmark::DoNotOptimize(program);
+    tv_program_free(program);
+  }
+}
+BENCHMARK(BM_CompileSmallProgram)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderTrack(benchmark::State& state) {
   tv_program* program = Compile(kTrack, state);
