@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <string>
 
 #include "game/textmode/font_pixel.h"
@@ -54,6 +56,9 @@ namespace {
 // A frame renders its grid a few times (below and above other drawing);
 // more passes than this are not kept and damage the whole grid.
 constexpr std::size_t kMaxPaintedPasses = 16;
+
+// Cells compare byte for byte: no padding.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 bool SameCell(const Cell& a, const Cell& b) {
   return a.codePoint == b.codePoint && a.foreground == b.foreground && a.background == b.background &&
@@ -131,6 +136,8 @@ void Painter::ComparePainted() {
       std::int32_t left = grid->columns, top = grid->rows, right = -1, bottom = -1;
       for (std::int32_t row = 0; row < grid->rows; ++row) {
         const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid->columns);
+        // Most rows match whole; a row compares byte for byte first.
+        if (std::memcmp(&grid->cells[start], &kept.cells[start], sizeof(Cell) * grid->columns) == 0) continue;
         for (std::int32_t column = 0; column < grid->columns; ++column) {
           if (SameCell(grid->cells[start + column], kept.cells[start + column])) continue;
           left = std::min(left, column);
