@@ -10,7 +10,9 @@ namespace {
 
 std::uint32_t PackChannel(float c) {
   const float clamped = std::isnan(c) ? 0.0f : std::clamp(c, 0.0f, 1.0f);
-  return static_cast<std::uint32_t>(std::lroundf(clamped * 255.0f));
+  // lroundf of a value in 0..255, without the library call: the float plus a
+  // half is exact in double, and truncating a non-negative value floors it.
+  return static_cast<std::uint32_t>(static_cast<double>(clamped * 255.0f) + 0.5);
 }
 
 // The classic cell size in device pixels and its font pixels.

@@ -90,6 +90,25 @@ vx::Color UnpackColor(std::uint32_t packed);
 // A colour from four bytes, each divided by 255.
 vx::Color ColorFromBytes(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
+// What one rasterising pass of a frame drew: its cells and shapes and what
+// places them, kept so that the same pass of the next frame can tell what
+// changed without drawing.
+struct PaintedLayer {
+  std::vector<Cell> cells;
+  std::vector<PanelShape> shapes;
+  std::int32_t columns = 0;
+  std::int32_t rows = 0;
+  Look look = Look::Classic;
+  float originX = 0;
+  float originY = 0;
+  std::int32_t cellPixelWidth = 0;
+  float rowPixelHeight = 0;
+  std::int32_t fontPixelMultiple = 0;
+  bool nineWide = false;
+  float transform[6] = {};  // the renderer's transform while it drew
+  std::uint32_t fonts[3] = {};
+};
+
 // The text size Fit is asked for; large text is granted only when it fits.
 enum class TextSize : std::uint8_t { Normal, Large };
 
@@ -114,6 +133,11 @@ struct CellGrid {
   std::string statusHint;  // UTF-8
   std::vector<PanelShape> shapes;
   std::vector<Cell> cells;  // rows x columns, row-major
+  // The rasterising passes of the last frame, in order, and the renderer's
+  // frame number they belong to; see Painter::Render.
+  std::vector<PaintedLayer> painted;
+  std::uint64_t paintedFrame = 0;
+  std::size_t paintedPasses = 0;
 
   // Sizes the grid in its look for an area of device pixels (below 1 counts
   // as 1), resets every cell and returns the device pixels per grid unit.

@@ -147,6 +147,11 @@ struct Painter {
   // Draws the cells written since the last Render (nothing while the grid is
   // not dirty) through the renderer, then clears the per-paint marks. Shade
   // tiles come from `images` through the sink its last Refresh was given.
+  // During the renderer's damage probe it draws and records nothing: it
+  // compares the grid with what the same Render of the last probed frame
+  // found, keeps the grid for the next one, and reports the rectangle of the
+  // cells that differ (all of the grid when the shapes or the grid's
+  // placement differ) as probe damage.
   void Render();
   // One pass of the classic look over one row.
   void RasterClassicRow(std::int32_t row, RasterPass pass);
@@ -234,6 +239,10 @@ struct Painter {
   void DrawModernBoxLines(std::int32_t column, std::int32_t row, const Cell& cell, const Arms& arms);
   // Height of a row in grid units.
   float RowHeight(std::int32_t row) const;
+  // Render during a damage probe.
+  void ComparePainted();
+  // Clears the per-paint flags (and, modern, the shapes) and dirty.
+  void EndRenderPass();
   void PutPackedCell(Cell& cell, std::uint32_t codePoint, std::uint32_t foreground, std::uint32_t background,
                      bool strong);
 };

@@ -11,6 +11,11 @@
 
 namespace Vesk {
 
+// The flags a modern Render clears after drawing; the classic look clears
+// Touched only.
+constexpr std::uint16_t kPerPaintFlags = CellFlag::Touched | CellFlag::BarText | CellFlag::BoxBits |
+                                         CellFlag::OnPanelFill;
+
 inline bool IsTouched(const Cell* cell) { return cell != nullptr && (cell->flags & CellFlag::Touched) != 0; }
 
 // U+0000, U+0020 and U+00A0.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <string>
 
 #include "game/textmode/font_pixel.h"
@@ -23,6 +25,10 @@ std::int32_t WholeFontPixel(float fontPixel) {
 }  // namespace
 
 void Painter::Render() {
+  if (renderer != nullptr && renderer->Probing()) {
+    ComparePainted();
+    return;
+  }
   if (!grid->dirty) return;
   assert(renderer != nullptr && "rendering needs the window's renderer");
   if (grid->look == Look::Modern) {
@@ -32,8 +38,128 @@ void Painter::Render() {
   for (const RasterPass pass : {RasterPass::Backgrounds, RasterPass::Glyphs, RasterPass::Text}) {
     for (std::int32_t row = 0; row < grid->rows; ++row) RasterClassicRow(row, pass);
   }
-  for (Cell& cell : grid->cells) cell.flags &= static_cast<std::uint16_t>(~CellFlag::Touched);
+  EndRenderPass();
+}
+
+void Painter::EndRenderPass() {
+  if (grid->look == Look::Modern) {
+    for (Cell& cell : grid->cells) cell.flags &= static_cast<std::uint16_t>(~kPerPaintFlags);
+    grid->shapes.clear();
+  } else {
+    for (Cell& cell : grid->cells) cell.flags &= static_cast<std::uint16_t>(~CellFlag::Touched);
+  }
   grid->dirty = false;
+}
+
+namespace {
+
+// A frame renders its grid a few times (below and above other drawing);
+// more passes than this are not kept and damage the whole grid.
+constexpr std::size_t kMaxPaintedPasses = 16;
+
+// Cells compare byte for byte: no padding.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
+bool SameCell(const Cell& a, const Cell& b) {
+  return a.codePoint == b.codePoint && a.foreground == b.foreground && a.background == b.background &&
+         a.flags == b.flags && a.shapeIndex == b.shapeIndex;
+}
+
+bool SameColor(const vx::Color& a, const vx::Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+bool SameShape(const PanelShape& a, const PanelShape& b) {
+  return a.kind == b.kind && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+         SameColor(a.fill, b.fill) && SameColor(a.border, b.border) && SameColor(a.markColor, b.markColor) &&
+         SameColor(a.headerFill, b.headerFill) && a.headerHeight == b.headerHeight && SameColor(a.under, b.under) &&
+         a.radius == b.radius && a.weight == b.weight && a.shadow == b.shadow && a.direction == b.direction;
+}
+
+// The grid's placement, the renderer's transform and the fonts, as a pass
+// keeps them.
+PaintedLayer Placement(const CellGrid& grid, const vx::ui::Transform& t, const CellFonts& fonts) {
+  PaintedLayer layer;
+  layer.columns = grid.columns;
+  layer.rows = grid.rows;
+  layer.look = grid.look;
+  layer.originX = grid.originX;
+  layer.originY = grid.originY;
+  layer.cellPixelWidth = grid.cellPixelWidth;
+  layer.rowPixelHeight = grid.rowPixelHeight;
+  layer.fontPixelMultiple = grid.fontPixelMultiple;
+  layer.nineWide = grid.nineWide;
+  const float transform[6] = {t.m11, t.m12, t.m21, t.m22, t.dx, t.dy};
+  std::copy(std::begin(transform), std::end(transform), std::begin(layer.transform));
+  layer.fonts[0] = fonts.textFont;
+  layer.fonts[1] = fonts.eightWideFont;
+  layer.fonts[2] = fonts.nineWideFont;
+  return layer;
+}
+
+bool SamePlacement(const PaintedLayer& a, const PaintedLayer& b) {
+  return a.columns == b.columns && a.rows == b.rows && a.look == b.look && a.originX == b.originX &&
+         a.originY == b.originY && a.cellPixelWidth == b.cellPixelWidth && a.rowPixelHeight == b.rowPixelHeight &&
+         a.fontPixelMultiple == b.fontPixelMultiple && a.nineWide == b.nineWide &&
+         std::equal(std::begin(a.transform), std::end(a.transform), std::begin(b.transform)) &&
+         std::equal(std::begin(a.fonts), std::end(a.fonts), std::begin(b.fonts));
+}
+
+}  // namespace
+
+void Painter::ComparePainted() {
+  if (grid->paintedFrame != renderer->FramesBegun()) {
+    grid->paintedFrame = renderer->FramesBegun();
+    grid->paintedPasses = 0;
+  }
+  const std::size_t pass = grid->paintedPasses++;
+  // Beyond the grid by two cells each way: shape shadows and borders.
+  const CellRect everything{-2, -2, grid->columns + 4, grid->rows + 4};
+  if (pass >= kMaxPaintedPasses) {
+    renderer->AddProbeDamage(CellRectToPixels(everything));
+    EndRenderPass();
+    return;
+  }
+  if (grid->painted.size() <= pass) grid->painted.resize(pass + 1);
+  PaintedLayer& kept = grid->painted[pass];
+  PaintedLayer now = Placement(*grid, renderer->CurrentTransform(), *fonts);
+  // A pass that draws nothing keeps no cells.
+  const bool drawn = grid->dirty;
+  const bool comparable = SamePlacement(kept, now) && kept.cells.size() == (drawn ? grid->cells.size() : 0) &&
+                          kept.shapes.size() == (drawn ? grid->shapes.size() : 0);
+  if (!comparable) {
+    renderer->AddProbeDamage(CellRectToPixels(everything));
+  } else if (drawn) {
+    if (!std::equal(grid->shapes.begin(), grid->shapes.end(), kept.shapes.begin(), SameShape)) {
+      renderer->AddProbeDamage(CellRectToPixels(everything));
+    } else {
+      std::int32_t left = grid->columns, top = grid->rows, right = -1, bottom = -1;
+      for (std::int32_t row = 0; row < grid->rows; ++row) {
+        const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid->columns);
+        // Most rows match whole; a row compares byte for byte first.
+        if (std::memcmp(&grid->cells[start], &kept.cells[start], sizeof(Cell) * grid->columns) == 0) continue;
+        for (std::int32_t column = 0; column < grid->columns; ++column) {
+          if (SameCell(grid->cells[start + column], kept.cells[start + column])) continue;
+          left = std::min(left, column);
+          right = std::max(right, column);
+          top = std::min(top, row);
+          bottom = row;
+        }
+      }
+      if (right >= 0) renderer->AddProbeDamage(CellRectToPixels({left, top, right - left + 1, bottom - top + 1}));
+    }
+  }
+  // The kept buffers are reused.
+  now.cells.swap(kept.cells);
+  now.shapes.swap(kept.shapes);
+  now.cells.clear();
+  now.shapes.clear();
+  if (drawn) {
+    now.cells.assign(grid->cells.begin(), grid->cells.end());
+    now.shapes.assign(grid->shapes.begin(), grid->shapes.end());
+  }
+  kept = std::move(now);
+  if (drawn) EndRenderPass();
 }
 
 void Painter::RasterClassicRow(std::int32_t row, RasterPass pass) {

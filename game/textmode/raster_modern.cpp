@@ -13,9 +13,6 @@
 namespace Vesk {
 namespace {
 
-constexpr std::uint16_t kPerPaintFlags = CellFlag::Touched | CellFlag::BarText | CellFlag::BoxBits |
-                                         CellFlag::OnPanelFill;
-
 struct BackgroundSpan {
   std::int32_t row = 0;
   std::int32_t first = 0;
@@ -103,9 +100,7 @@ void Painter::RasterModern() {
 
   for (std::int32_t row = 0; row < grid->rows; ++row) RasterModernRow(row, RasterPass::Glyphs);
   for (std::int32_t row = 0; row < grid->rows; ++row) RasterModernRow(row, RasterPass::Text);
-  for (Cell& cell : grid->cells) cell.flags &= static_cast<std::uint16_t>(~kPerPaintFlags);
-  grid->shapes.clear();
-  grid->dirty = false;
+  EndRenderPass();
 }
 
 void Painter::RasterModernRow(std::int32_t row, RasterPass pass) {

@@ -249,6 +249,16 @@ class Renderer {
   FrameDamage EndDamageProbe();
   // Ends a frame whose probe found no change: nothing drawn, nothing presented.
   void EndUnchangedFrame();
+  // True between BeginDamageProbe and EndDamageProbe.
+  bool Probing() const { return probing_; }
+  // During a probe: rect (DIPs under the current transform) changed since
+  // the presented frame, for drawing that compares itself with what it drew
+  // last and records nothing. EndDamageProbe unites it with the records'
+  // damage. Outside a probe nothing happens.
+  void AddProbeDamage(const Rect& rect);
+  // Frames begun so far; a caller that draws in several passes a frame can
+  // tell the frames apart by it.
+  std::uint64_t FramesBegun() const { return frames_begun_; }
   // Forgets the presented frame: the next probe reports Whole.
   void ForgetPresentedFrame() { presented_known_ = false; }
   // Counts a draw or an image change that a recording does not describe.
@@ -731,6 +741,8 @@ class Renderer {
   std::uint32_t probe_saved_suppression_ = 0;
   std::uint32_t probe_clear_ = 0;
   PixelRect frame_region_{};
+  PixelRect probe_added_damage_{};  // what AddProbeDamage reported this probe
+  std::uint64_t frames_begun_ = 0;
   bool probing_ = false;
   bool probed_ = false;          // this frame had a probe whose digests stand
   bool frame_clipped_ = false;   // this frame draws inside frame_region_ only

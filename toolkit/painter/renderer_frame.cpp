@@ -3,7 +3,9 @@
 // captures, snapshots and the near-full-surface audit.
 #include <cassert>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <unistd.h>
@@ -124,6 +126,7 @@ bool Renderer::BeginFrame() {
   d2d::DeviceContext* context = d2d_->context.get();
   if (context == nullptr) return false;
   if (!LockDevice()) return false;
+  ++frames_begun_;
   context->BeginDraw();
   PopLeftOverClips();
   ResetStacks();
@@ -249,6 +252,7 @@ void Renderer::BeginDamageProbe(const Color& clear) {
   paint_suppression_ = ~0u;
   if (d2d_->context) d2d_->context->PushAxisAlignedClip({0, 0, 0, 0}, d2d::AntialiasMode::ALIASED);
   probe_clear_ = render::PackColor(clear);
+  probe_added_damage_ = {};
   probing_ = true;
 }
 
@@ -268,6 +272,11 @@ FrameDamage Renderer::EndDamageProbe() {
   FrameDamage damage{FrameChange::Whole, surface};
   if (probed_ && presented_known_ && unrecorded_draws_ == presented_unrecorded_draws_) {
     damage = CompareFrames(presented_digests_, probe_digests_, width, height);
+    const PixelRect added = probe_added_damage_.Intersected(surface);
+    if (!added.Empty() && damage.change != FrameChange::Whole) {
+      damage.region = damage.change == FrameChange::None ? added : damage.region.United(added);
+      damage.change = FrameChange::Region;
+    }
   }
   frame_clipped_ = damage.change == FrameChange::Region && d2d_->context != nullptr;
   frame_region_ = frame_clipped_ ? damage.region : PixelRect{};
@@ -279,6 +288,34 @@ FrameDamage Renderer::EndDamageProbe() {
                                        d2d::AntialiasMode::ALIASED);
   }
   return damage;
+}
+
+void Renderer::AddProbeDamage(const Rect& rect) {
+  if (!probing_ || rect.width <= 0 || rect.height <= 0) return;
+  const Transform& t = transforms_.back();
+  const float scale = dpi_scale_ > 0 ? dpi_scale_ : 1.0f;
+  float left = 0, top = 0, right = 0, bottom = 0;
+  const float xs[2] = {rect.x, rect.x + rect.width};
+  const float ys[2] = {rect.y, rect.y + rect.height};
+  bool first = true;
+  for (const float x : xs) {
+    for (const float y : ys) {
+      const float px = (x * t.m11 + y * t.m21 + t.dx) * scale;
+      const float py = (x * t.m12 + y * t.m22 + t.dy) * scale;
+      left = first ? px : std::min(left, px);
+      right = first ? px : std::max(right, px);
+      top = first ? py : std::min(top, py);
+      bottom = first ? py : std::max(bottom, py);
+      first = false;
+    }
+  }
+  // A few thousandths of a pixel of rounding never widen the rectangle.
+  constexpr float kSlack = 0.001f;
+  const PixelRect pixels{static_cast<std::int32_t>(std::floor(left + kSlack)),
+                         static_cast<std::int32_t>(std::floor(top + kSlack)),
+                         static_cast<std::int32_t>(std::ceil(right - kSlack)),
+                         static_cast<std::int32_t>(std::ceil(bottom - kSlack))};
+  probe_added_damage_ = probe_added_damage_.United(pixels);
 }
 
 void Renderer::EndUnchangedFrame() {
