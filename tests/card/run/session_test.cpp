@@ -242,7 +242,8 @@ void SlowPrinter(Ticket& t) {
 // Two readings from the host, each sent with an end mark.
 void Readings(Ticket& t) {
   t.test().host = {Host(0, "AB"), Host(0, "")};
-  t.mission.labels = {"reading", {"end mark"}};
+  t.mission.labels.message = "reading";
+  t.mission.labels.after = {"end mark"};
 }
 
 void SumFrames(Ticket& t) {
