@@ -254,7 +254,7 @@ void Session::CheckWindows(std::uint32_t t) {
 // hears nothing else, so up to now it acted as in the reference run. When
 // more bytes then reached the reference card before its next transmission,
 // that transmission answered them, and the card's byte answers something the
-// specification leaves unanswered.
+// reference run leaves unanswered.
 std::string Session::EarlySentence(const TimingWindow& window) const {
   const std::uint32_t t = tick_;
   const std::size_t i = tx_log_.size() - 1;
