@@ -254,7 +254,12 @@ constexpr const char* kAckerSteps[] = {"ack",  "ack_late", "ack_stale", "ack_pre
 
 }  // namespace
 
-const PeerVocabulary peer_kinds::kAckerVocabulary{.options = kAckerOptions, .steps = kAckerSteps};
+// The answer plan's steps: whether each answered control byte arrives.
+constexpr const char* kAckerAnswerSteps[] = {"ok", "lost"};
+constexpr PeerPlanSteps kAckerOtherPlans[] = {{peer_option::kAnswerPlan, kAckerAnswerSteps}};
+
+const PeerVocabulary peer_kinds::kAckerVocabulary{
+    .options = kAckerOptions, .steps = kAckerSteps, .other_plans = kAckerOtherPlans};
 
 std::unique_ptr<Peer> peer_kinds::MakeAckerPeer(const tb::Mission& ticket, const MissionTest& test) {
   return std::make_unique<AckerPeer>(ticket, test);

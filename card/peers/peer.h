@@ -66,10 +66,16 @@ bool IsKnownPeerType(const std::string& type);
 // What a peer kind reads from a ticket: the keys of its options (besides the
 // ticket's "type") and, for a kind that follows a fault plan, the plan's steps.
 // A step written with a final '#' (such as "garble:#") stands for that text
-// followed by a decimal number.
+// followed by a decimal number. A kind may read further plans under other
+// keys (the acker's "answer_plan"), each with its own steps.
+struct PeerPlanSteps {
+  const char* key;
+  std::span<const char* const> steps;
+};
 struct PeerVocabulary {
   std::span<const char* const> options;
   std::span<const char* const> steps;
+  std::span<const PeerPlanSteps> other_plans = {};
 };
 
 // The vocabulary of a peer type; null for an unknown type.

@@ -1,6 +1,7 @@
 // The table of peer kinds: each type name with its factory and vocabulary,
 // the factory that picks by type, and the check of a ticket's peer settings
 // against the vocabulary.
+#include <algorithm>
 #include <string>
 
 #include "card/json/json.h"
@@ -75,12 +76,21 @@ void CheckPeerObject(const JsonValue& peer, const std::string& type, const PeerV
       out.push_back(where + "\"" + member.key + "\" is not an option of the " + type + " peer");
       continue;
     }
-    if (member.key != peer_option::kPlan || !member.value.IsArray()) continue;
+    if (!member.value.IsArray()) continue;
+    std::span<const char* const> steps;
+    if (member.key == peer_option::kPlan) {
+      steps = vocabulary.steps;
+    } else {
+      const auto plan = std::find_if(vocabulary.other_plans.begin(), vocabulary.other_plans.end(),
+                                     [&](const PeerPlanSteps& other) { return member.key == other.key; });
+      if (plan == vocabulary.other_plans.end()) continue;
+      steps = plan->steps;
+    }
     for (const JsonValue& step : member.value.items) {
       // An empty entry takes the kind's default step.
-      if (step.IsString() && (step.text.empty() || Names(vocabulary.steps, step.text))) continue;
+      if (step.IsString() && (step.text.empty() || Names(steps, step.text))) continue;
       const std::string shown = step.IsString() ? "\"" + step.text + "\"" : "a value that is not a string";
-      out.push_back(where + "plan step " + shown + " is not one the " + type + " peer knows");
+      out.push_back(where + member.key + " step " + shown + " is not one the " + type + " peer knows");
     }
   }
 }
