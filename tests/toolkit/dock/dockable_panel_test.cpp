@@ -19,6 +19,8 @@ namespace {
 class PanelChromeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    enabled_ = ChromeStyleEnabled();
+    override_ = ChromeStyleOverride();
     ApplyThemePreset("default");
     saved_ = BaseTheme();
     SetChromeStyleEnabled(true);
@@ -27,8 +29,8 @@ class PanelChromeTest : public ::testing::Test {
   }
   void TearDown() override {
     renderer_.SetCurrentRecorderForTesting(nullptr);
-    SetChromeStyleEnabled(false);
-    SetChromeStyleOverride(false);
+    SetChromeStyleEnabled(enabled_);
+    SetChromeStyleOverride(override_);
     ApplyThemePreset("default");
     SetTheme(saved_);
     ReloadDockChromeValues();
@@ -61,6 +63,8 @@ class PanelChromeTest : public ::testing::Test {
     return panel;
   }
 
+  bool enabled_ = true;
+  bool override_ = false;
   Theme saved_;
   Renderer renderer_;
   render::PrimitiveRecorder recorder_;
