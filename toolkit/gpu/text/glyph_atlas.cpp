@@ -94,6 +94,17 @@ const AtlasPlacement* GlyphAtlas::Find(const AtlasKey& key) {
   return &found->second;
 }
 
+AtlasPlacement GlyphAtlas::InDips(const AtlasPlacement& pixels, float scale) {
+  AtlasPlacement out = pixels;
+  out.width /= scale;
+  out.height /= scale;
+  out.offset_x /= scale;
+  out.offset_y /= scale;
+  out.advance /= scale;
+  out.line_height /= scale;
+  return out;
+}
+
 AtlasPlacement& GlyphAtlas::AddSvgIcon(AtlasPlacement& out, const char* svg, float size, float scale) {
   out = AtlasPlacement{};
   if (svg == nullptr || !(size > 0)) return out;
@@ -110,7 +121,7 @@ AtlasPlacement& GlyphAtlas::AddSvgIcon(AtlasPlacement& out, const char* svg, flo
   lookup_key_.flags = 0;
   lookup_key_.revision = 0;
   if (const AtlasPlacement* hit = Find(lookup_key_)) {
-    out = *hit;
+    out = InDips(*hit, scale);
     return out;
   }
   if (full_ || !EnsureRasterDevice()) return out;
@@ -126,13 +137,15 @@ AtlasPlacement& GlyphAtlas::AddSvgIcon(AtlasPlacement& out, const char* svg, flo
     std::memcpy(&pixels_[std::size_t{y + row} * kSide + x], &coverage[std::size_t{row} * n], n);
   }
   const float side = static_cast<float>(kSide);
-  out.valid = true;
-  out.left = static_cast<float>(x) / side;
-  out.top = static_cast<float>(y) / side;
-  out.right = static_cast<float>(x + n) / side;
-  out.bottom = static_cast<float>(y + n) / side;
-  out.width = out.height = static_cast<float>(n) / scale;
-  placements_.emplace(lookup_key_, out);
+  AtlasPlacement pixels;
+  pixels.valid = true;
+  pixels.left = static_cast<float>(x) / side;
+  pixels.top = static_cast<float>(y) / side;
+  pixels.right = static_cast<float>(x + n) / side;
+  pixels.bottom = static_cast<float>(y + n) / side;
+  pixels.width = pixels.height = static_cast<float>(n);
+  placements_.emplace(lookup_key_, pixels);
+  out = InDips(pixels, scale);
   return out;
 }
 

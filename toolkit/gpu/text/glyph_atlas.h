@@ -141,8 +141,12 @@ class GlyphAtlas {
   friend AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const PrimitiveRecorder& recorder,
                                       const TextRunRecord& run, float scale);
 
-  // Looks a key up, counting a hit or a miss; null when absent.
+  // Looks a key up, counting a hit or a miss; null when absent. The map
+  // keeps quad sizes, offsets and layout sizes in device pixels, since a key
+  // names a pixel size that several DIP sizes and scales can share.
   const AtlasPlacement* Find(const AtlasKey& key);
+  // A stored placement with its pixel measures turned into DIPs at `scale`.
+  static AtlasPlacement InDips(const AtlasPlacement& pixels, float scale);
 
   std::shared_ptr<dwrite::Factory> factory_;
   std::shared_ptr<dwrite::FontCollection> embedded_fonts_;

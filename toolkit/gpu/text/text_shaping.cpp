@@ -89,7 +89,7 @@ AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const Primi
   key.flags = run.flags;
   key.revision = ThemeRevision();
   if (const AtlasPlacement* hit = atlas.Find(key)) {
-    out = *hit;
+    out = GlyphAtlas::InDips(*hit, scale);
     return out;
   }
   if (atlas.full_) return out;
@@ -191,18 +191,20 @@ AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const Primi
   }
 
   const float side = static_cast<float>(GlyphAtlas::kSide);
-  out.valid = true;
-  out.left = static_cast<float>(x) / side;
-  out.top = static_cast<float>(y) / side;
-  out.right = static_cast<float>(x + w) / side;
-  out.bottom = static_cast<float>(y + h) / side;
-  out.width = static_cast<float>(w) / scale;
-  out.height = static_cast<float>(h) / scale;
-  out.offset_x = static_cast<float>(left) / scale;
-  out.offset_y = static_cast<float>(top) / scale;
-  out.advance = metrics.widthIncludingTrailingWhitespace / scale;
-  out.line_height = metrics.height / scale;
-  atlas.placements_.emplace(key, out);
+  AtlasPlacement pixels;
+  pixels.valid = true;
+  pixels.left = static_cast<float>(x) / side;
+  pixels.top = static_cast<float>(y) / side;
+  pixels.right = static_cast<float>(x + w) / side;
+  pixels.bottom = static_cast<float>(y + h) / side;
+  pixels.width = static_cast<float>(w);
+  pixels.height = static_cast<float>(h);
+  pixels.offset_x = static_cast<float>(left);
+  pixels.offset_y = static_cast<float>(top);
+  pixels.advance = metrics.widthIncludingTrailingWhitespace;
+  pixels.line_height = metrics.height;
+  atlas.placements_.emplace(key, pixels);
+  out = GlyphAtlas::InDips(pixels, scale);
   return out;
 }
 
