@@ -37,6 +37,18 @@ void ClipOf(const BuildContext& build, const PrimitiveRecord& record, UiInstance
   instance.clip_bottom = c.y + c.height;
 }
 
+// An instance over the record's own rectangle with its clip and transform.
+UiInstance& AppendRecordInstance(BuildContext& build, const PrimitiveRecord& record) {
+  UiInstance& instance = build.out.instances.emplace_back();
+  instance.x = record.geometry[0];
+  instance.y = record.geometry[1];
+  instance.width = record.geometry[2];
+  instance.height = record.geometry[3];
+  ClipOf(build, record, instance);
+  instance.transform_index = TransformIndexOf(build, record);
+  return instance;
+}
+
 bool IsIdentity(const Transform& t) {
   return t.m11 == 1 && t.m12 == 0 && t.m21 == 0 && t.m22 == 1 && t.dx == 0 && t.dy == 0;
 }
@@ -172,14 +184,8 @@ bool BuildShapeInstance(BuildContext& build, const PrimitiveRecord& record) {
     instance.transform_index = TransformIndexOf(build, record);
     return true;
   }
-  UiInstance& instance = build.out.instances.emplace_back();
-  instance.x = record.geometry[0];
-  instance.y = record.geometry[1];
-  instance.width = record.geometry[2];
-  instance.height = record.geometry[3];
-  ClipOf(build, record, instance);
+  UiInstance& instance = AppendRecordInstance(build, record);
   instance.color = record.color;
-  instance.transform_index = TransformIndexOf(build, record);
   ShaderKind kind = ShaderKind::Rect;
   switch (record.kind) {
     case PrimitiveKind::Rect:
@@ -281,12 +287,7 @@ void BuildImageRun(BuildContext& build, const BatchRun& run) {
       group_first = static_cast<std::uint32_t>(build.out.instances.size());
       group_texture = draw.texture;
     }
-    UiInstance& instance = build.out.instances.emplace_back();
-    instance.x = record.geometry[0];
-    instance.y = record.geometry[1];
-    instance.width = record.geometry[2];
-    instance.height = record.geometry[3];
-    ClipOf(build, record, instance);
+    UiInstance& instance = AppendRecordInstance(build, record);
     instance.extra0 = draw.source_left;
     instance.extra1 = draw.source_top;
     instance.extra2 = draw.source_right;
@@ -294,7 +295,6 @@ void BuildImageRun(BuildContext& build, const BatchRun& run) {
     instance.color = (ImageAlpha(record.param) << 24) | 0x00FFFFFFu;
     instance.shader_kind = static_cast<std::uint32_t>(ShaderKind::Image);
     instance.param1 = (draw.extended_range != 0 ? 1.0f : 0.0f) + (draw.sample_flag != 0 ? 2.0f : 0.0f);
-    instance.transform_index = TransformIndexOf(build, record);
     instance.color_matrix_index =
         draw.color_matrix < build.recorder.ColorMatrices().size() ? draw.color_matrix : 0u;
   }

@@ -105,6 +105,19 @@ AtlasPlacement GlyphAtlas::InDips(const AtlasPlacement& pixels, float scale) {
   return out;
 }
 
+AtlasPlacement GlyphAtlas::PixelPlacement(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+  const float side = static_cast<float>(kSide);
+  AtlasPlacement out;
+  out.valid = true;
+  out.left = static_cast<float>(x) / side;
+  out.top = static_cast<float>(y) / side;
+  out.right = static_cast<float>(x + w) / side;
+  out.bottom = static_cast<float>(y + h) / side;
+  out.width = static_cast<float>(w);
+  out.height = static_cast<float>(h);
+  return out;
+}
+
 AtlasPlacement& GlyphAtlas::AddSvgIcon(AtlasPlacement& out, const char* svg, float size, float scale) {
   out = AtlasPlacement{};
   if (svg == nullptr || !(size > 0)) return out;
@@ -136,14 +149,7 @@ AtlasPlacement& GlyphAtlas::AddSvgIcon(AtlasPlacement& out, const char* svg, flo
   for (std::uint32_t row = 0; row < n; ++row) {
     std::memcpy(&pixels_[std::size_t{y + row} * kSide + x], &coverage[std::size_t{row} * n], n);
   }
-  const float side = static_cast<float>(kSide);
-  AtlasPlacement pixels;
-  pixels.valid = true;
-  pixels.left = static_cast<float>(x) / side;
-  pixels.top = static_cast<float>(y) / side;
-  pixels.right = static_cast<float>(x + n) / side;
-  pixels.bottom = static_cast<float>(y + n) / side;
-  pixels.width = pixels.height = static_cast<float>(n);
+  const AtlasPlacement pixels = PixelPlacement(x, y, n, n);
   placements_.emplace(lookup_key_, pixels);
   out = InDips(pixels, scale);
   return out;

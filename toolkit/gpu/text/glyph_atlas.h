@@ -147,6 +147,8 @@ class GlyphAtlas {
   const AtlasPlacement* Find(const AtlasKey& key);
   // A stored placement with its pixel measures turned into DIPs at `scale`.
   static AtlasPlacement InDips(const AtlasPlacement& pixels, float scale);
+  // The valid placement of a w x h pixel rectangle at (x, y), measured in pixels.
+  static AtlasPlacement PixelPlacement(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
 
   std::shared_ptr<dwrite::Factory> factory_;
   std::shared_ptr<dwrite::FontCollection> embedded_fonts_;

@@ -190,15 +190,8 @@ AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const Primi
     }
   }
 
-  const float side = static_cast<float>(GlyphAtlas::kSide);
-  AtlasPlacement pixels;
-  pixels.valid = true;
-  pixels.left = static_cast<float>(x) / side;
-  pixels.top = static_cast<float>(y) / side;
-  pixels.right = static_cast<float>(x + w) / side;
-  pixels.bottom = static_cast<float>(y + h) / side;
-  pixels.width = static_cast<float>(w);
-  pixels.height = static_cast<float>(h);
+  AtlasPlacement pixels =
+      GlyphAtlas::PixelPlacement(x, y, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
   pixels.offset_x = static_cast<float>(left);
   pixels.offset_y = static_cast<float>(top);
   pixels.advance = metrics.widthIncludingTrailingWhitespace;
