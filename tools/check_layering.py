@@ -39,17 +39,18 @@ LIBRARY_TYPES = COMPONENT_TYPES - {"EXECUTABLE"}
 LAYERS = [
     ("base", 0),  # depends on nothing of the project
     ("card", 1), ("audio_engine", 1), ("platform", 1),
-    ("toolkit/foundation", 2), ("toolkit/gpu", 2),
-    ("toolkit/painter", 3),
-    ("toolkit/chrome", 4),
-    ("toolkit/element", 5),
-    ("toolkit/controls", 6), ("toolkit/window", 6), ("toolkit/dock", 6), ("toolkit/collections", 6),
-    ("toolkit/code_editor", 7), ("toolkit/host", 7),
-    ("game/textmode", 8),
-    ("game/screen", 9),  # the screen base, beside the Shell
-    ("game/shell", 10),
-    ("game/bench", 11), ("game/screens", 11),
-    ("game/diagnostics", 12),
+    ("toolkit/foundation", 2),
+    ("toolkit/gpu", 3),  # the glyph atlas and shaping read the theme and the font catalogue
+    ("toolkit/painter", 4),
+    ("toolkit/chrome", 5),
+    ("toolkit/element", 6),
+    ("toolkit/controls", 7), ("toolkit/window", 7), ("toolkit/dock", 7), ("toolkit/collections", 7),
+    ("toolkit/code_editor", 8), ("toolkit/host", 8),
+    ("game/textmode", 9),
+    ("game/screen", 10),  # the screen base, beside the Shell
+    ("game/shell", 11),
+    ("game/bench", 12), ("game/screens", 12),
+    ("game/diagnostics", 13),
 ]
 # Folders outside the layers: what they hold may link anything.
 UNLAYERED = ("tests", "bench", "fuzz", "tools")

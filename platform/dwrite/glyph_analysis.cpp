@@ -137,9 +137,15 @@ HResult Factory::CreateGlyphRunAnalysis(const GlyphRun& run, const Matrix* trans
     const float ly = origins[i].y;
     float dx = lx * m.m11 + ly * m.m21 + m.dx;
     float dy = lx * m.m12 + ly * m.m22 + m.dy;
+    // Glyphs stand at whole device pixels, where the drawing layer's glyph
+    // compositing puts them (grayscale: the nearest pixel, halves upwards),
+    // so that coverage made here equals the coverage drawn there.
     if (aliased) {
       dx = std::round(dx);
       dy = std::round(dy);
+    } else {
+      dx = std::floor(dx + 0.5f);
+      dy = std::floor(dy + 0.5f);
     }
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e7f || std::fabs(dy) > 1e7f) return kInvalidArg;
     const double fx = std::floor(dx);
