@@ -1,7 +1,7 @@
 // Cost of painting chrome: 500 mixed paint requests (surfaces with and
 // without elevation, faces, fields, scroll parts, separators, tabs, captions
-// and their buttons) through each painter into a recorder taken from the
-// pool, which should allocate nothing once warm.
+// and their buttons, glyphs) through each painter into a recorder taken from
+// the pool, which should allocate nothing once warm.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,13 +21,14 @@ using vx::ui::render::PrimitiveRecorder;
 
 constexpr int kRequests = 500;
 
-// Everything but the icon kinds: icons copy their document into the
-// recorder and are measured by the painter's own benchmarks.
+// Surfaces, faces, fields, bars, tabs, captions with their buttons, and
+// the glyph kinds.
 constexpr ChromeElement kMix[] = {
-    ChromeElement::Panel,       ChromeElement::Card,        ChromeElement::Button,     ChromeElement::Field,
-    ChromeElement::ScrollThumb, ChromeElement::ScrollTrack, ChromeElement::Separator,  ChromeElement::Tab,
-    ChromeElement::Caption,     ChromeElement::EditArea,    ChromeElement::MenuHighlight, ChromeElement::Tooltip,
-    ChromeElement::SliderTrack, ChromeElement::ProgressFill, ChromeElement::PopupFrame, ChromeElement::FocusRing,
+    ChromeElement::Panel,       ChromeElement::Card,         ChromeElement::Button,        ChromeElement::Field,
+    ChromeElement::ScrollThumb, ChromeElement::ScrollTrack,  ChromeElement::Separator,     ChromeElement::Tab,
+    ChromeElement::Caption,     ChromeElement::EditArea,     ChromeElement::MenuHighlight, ChromeElement::Tooltip,
+    ChromeElement::SliderTrack, ChromeElement::ProgressFill, ChromeElement::PopupFrame,    ChromeElement::FocusRing,
+    ChromeElement::ArrowDown,   ChromeElement::CheckMark,    ChromeElement::CaptionClose,  ChromeElement::CaptionMaximize,
 };
 
 void PaintMix(vx::ui::ChromePainter& painter, vx::ui::Renderer& renderer) {
