@@ -52,6 +52,26 @@ TEST_F(ClassicChromeTest, CrossTooBigForItsCellsShrinksThemAndCentres) {
   ExpectRect(GeometryRect(Records()[0]), {3, 3, 2, 2});
 }
 
+TEST_F(ClassicChromeTest, OutlinesAndBevelsAreBandsInside) {
+  const Color light{1, 1, 1, 1};
+  const Color dark{0, 0, 0, 1};
+  FillOutline(renderer_, {0, 0, 10, 6}, dark, 2);
+  FillBevel(renderer_, {20, 0, 10, 6}, light, dark, 2);
+  FillBevel(renderer_, {40, 0, 10, 6}, {1, 1, 1, 0}, dark, 2);
+  FillBevel(renderer_, {60, 0, 4, 6}, light, dark, 2);  // 2t is not less than the width
+  FillOutline(renderer_, {0, 0, 10, 2}, dark, 2);       // one band only
+  const std::vector<Rect> expected = {
+      {0, 0, 10, 2},  {0, 4, 10, 2},  {0, 2, 2, 2},  {8, 2, 2, 2},   // outline
+      {20, 0, 8, 2},  {20, 2, 2, 2},  {28, 0, 2, 6}, {20, 4, 8, 2},  // bevel: light, then dark
+      {48, 0, 2, 6},  {40, 4, 8, 2},                                  // dark only
+      {0, 0, 10, 2}};
+  ASSERT_EQ(Records().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectRect(GeometryRect(Records()[i]), expected[i]);
+  }
+}
+
 TEST_F(ClassicChromeTest, ArrowsByKindAndDirection) {
   EXPECT_EQ(&ArrowGlyph(ChromeElement::ArrowUp), &kArrowUpGlyph);
   EXPECT_EQ(&ArrowGlyph(ChromeElement::ArrowLeft), &kArrowLeftGlyph);
@@ -157,6 +177,43 @@ TEST_F(ClassicChromeTest, EmptyRectanglesAndKindsPastTheLast) {
   mac_->Paint(renderer_, ChromeElement::Separator, {.Bounds = {10, 0, 0, 20}, .Direction = 2});
   ASSERT_FALSE(Records().empty());
   EXPECT_FLOAT_EQ(Records()[0].geometry[0], 10.5f);
+}
+
+TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
+  SetUiScale(2);  // p = 2
+  struct Case {
+    const char* name;
+    bool mac;
+    ChromeElement kind;
+    std::uint16_t state;
+    std::size_t records;
+    Rect content;
+  };
+  const Rect r{10.4f, 20, 60, 40};  // snaps to (10, 20, 60, 40)
+  const Case cases[] = {
+      {"mac window: shadow, body, outline", true, ChromeElement::Window, 0, 7, {12, 22, 54, 34}},
+      {"mac popup", true, ChromeElement::PopupFrame, 0, 7, {12, 22, 54, 34}},
+      {"mac field", true, ChromeElement::Field, 0, 5, {12, 22, 56, 36}},
+      {"mac tooltip", true, ChromeElement::Tooltip, 0, 5, {12, 22, 56, 36}},
+      {"mac caption, pinstriped", true, ChromeElement::Caption, kChromeActive, 6, {12, 22, 56, 36}},
+      {"mac window menu: nothing", true, ChromeElement::CaptionMenu, 0, 0, r},
+      {"win31 face: fill, outline, bevel", false, ChromeElement::Card, 0, 9, {14, 24, 52, 32}},
+      {"win31 default face: extra outline", false, ChromeElement::Card, kChromeDefault, 13, {16, 26, 48, 28}},
+      {"win31 popup", false, ChromeElement::PopupFrame, 0, 5, {12, 22, 56, 36}},
+      {"win31 caption: fill, outline, bottom line", false, ChromeElement::Caption, kChromeActive, 6,
+       {12, 22, 56, 36}},
+      {"win31 caption close: face, bevel, cross", false, ChromeElement::CaptionClose, 0, 22, r},
+      {"win31 caption menu: face, bevel, bar", false, ChromeElement::CaptionMenu, 0, 14, r},
+      {"win31 track: one pattern", false, ChromeElement::ScrollTrack, 0, 2, r},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    ChromePainter& painter = c.mac ? *mac_ : *win31_;
+    const Rect content = painter.Paint(renderer_, c.kind, {.Bounds = r, .State = c.state});
+    EXPECT_EQ(Records().size(), c.records);
+    ExpectRect(content, c.content);
+  }
 }
 
 TEST_F(ClassicChromeTest, SlotAnswers) {
