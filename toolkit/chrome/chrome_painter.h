@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "base/color.h"
 #include "base/geometry.h"
@@ -59,14 +62,15 @@ inline constexpr std::uint16_t kChromePressed = 2;
 inline constexpr std::uint16_t kChromeFocused = 4;
 inline constexpr std::uint16_t kChromeDisabled = 8;
 inline constexpr std::uint16_t kChromeSelected = 16;
+inline constexpr std::uint16_t kChromeDefault = 0x20;  // the primary button, drawn as a plain face
 inline constexpr std::uint16_t kChromeActive = 64;
 
 struct ChromeElementArgs {
-  Rect Bounds;                // DIPs
+  Rect Bounds{};              // DIPs
   std::uint16_t State = 0;    // kChrome* flags
   std::uint8_t Direction = 0;
-  Color Fill;
-  Color Stroke;               // outline, glyph and icon colour
+  Color Fill{};
+  Color Stroke{};             // outline, glyph and icon colour
   float StrokeWidth = 0;
   float Radius = 0;
   float Inset = 0;            // horizontal inset of a tab's selection bar
@@ -118,16 +122,60 @@ class ChromePainter {
 };
 
 // The painter in force, read at each use; never keep it across a theme change.
-// Before any painter is installed it is a process-lifetime plain-box painter
-// (fills and outlines the rectangle), so chrome can be painted at any time.
+// The first call builds the registry (chrome_painter_state.h), which selects
+// the painter of the current theme preset's chrome family; before that a
+// process-lifetime default painter is in force.
 ChromePainter& CurrentChromePainter();
-// Installs the painter in force (null goes back to the plain-box painter).
-// The caller keeps the painter alive while it is installed.
+// Test seam: puts `painter` in force ahead of the registry's choice, theme
+// changes included; null gives the registry's choice back. The caller keeps
+// the painter alive while it is installed.
 void SetCurrentChromePainter(ChromePainter* painter);
+
+// The family name of the registry's current painter: "default", "win31",
+// "macintosh" or a registered name.
+const std::string& CurrentChromeFamily();
+// Adds a painter under a family name, or replaces the painter of that name,
+// then selects again. False, changing nothing, for an empty name or a null
+// painter.
+bool RegisterChromePainter(std::string name, std::shared_ptr<ChromePainter> painter);
 
 // True when a fill colour is visible (alpha above 0.001).
 bool IsVisibleFill(const Color& color);
 // True when an outline is visible (width above 0 and alpha above 0.001).
 bool IsVisibleStroke(const Color& color, float width);
+// True when a paint request can be drawn: finite numbers and no negative
+// size, stroke width or radius. The painters draw nothing for any other and
+// return its rectangle unchanged.
+bool IsDrawableChromeRequest(const ChromeElementArgs& args);
+
+// The rectangles of a caption; a part the style does not have is all zero.
+struct CaptionLayout {
+  Rect Band;   // the caption band
+  Rect Inner;  // the band less the style's insets
+  Rect WindowMenu;
+  Rect Minimize;
+  Rect MaximizeRestore;
+  Rect Close;
+  Rect Title;  // the slot between the buttons
+};
+// Lays the caption out along the top of `bounds`: buttons `button_width`
+// wide (narrower when the room runs out), the window menu then a left close
+// from the left, then close, maximize and minimize from the right.
+CaptionLayout ComputeCaptionLayout(const Rect& bounds, float caption_height, float button_width,
+                                   const CaptionStyle& style);
+// Where the title text goes: the slot less the style's padding, or a
+// centred box as wide as the bold title plus spacing; clipped to the inner
+// band, all zero when nothing is left.
+Rect CaptionTitleRect(const CaptionLayout& layout, const CaptionStyle& style, std::wstring_view title);
+
+// A chrome border: a plain outline under a classic painter, else the lit
+// border of the elevation level.
+void PaintChromeBorder(Renderer& renderer, const Rect& rect, float radius, const Color& color, float width,
+                       std::uint8_t elevation);
+// Two stacked surface cards offset by 3 x UI scale (one card when the
+// rectangle is too small); returns the front card.
+Rect PaintStackedCard(Renderer& renderer, const Rect& rect);
+// A small folder badge in the upper-left corner of the rectangle.
+void PaintFolderBadge(Renderer& renderer, const Rect& rect);
 
 }  // namespace vx::ui

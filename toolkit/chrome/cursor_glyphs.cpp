@@ -13,6 +13,7 @@
 
 #include "platform/d2d/d2d.h"
 #include "platform/d2d/dxgi.h"
+#include "toolkit/chrome/stroke_icon.h"
 #include "platform/d2d/svg.h"
 #include "toolkit/painter/renderer.h"
 
@@ -21,9 +22,7 @@ namespace vx::ui {
 namespace {
 
 // Every glyph is a stroke drawing in a 24 x 24 view box.
-#define VX_GLYPH(content)                                                                              \
-  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"#ffffff\" " \
-  "stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" content "</svg>"
+#define VX_GLYPH(content) VX_STROKE_ICON(content)
 
 #define VX_PEN_CONTENT                                                                                         \
   "<path d=\"M15.707 21.293a1 1 0 0 1-1.414 0l-1.586-1.586a1 1 0 0 1 0-1.414l5.586-5.586a1 1 0 0 1 1.414 "   \

@@ -6,7 +6,7 @@
 
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/backend_choice.h"
-#include "toolkit/painter/chrome_painter_state.h"
+#include "toolkit/painter/chrome_registry_starter.h"
 #include "toolkit/painter/direct2d_objects.h"
 
 namespace vx::ui {
@@ -20,7 +20,7 @@ Renderer::Renderer()
       text_cost_timing_(TextCostTimingEnabled()),
       lock_timeout_(DefaultDeviceLockTimeout()) {
   d2d_ = std::make_unique<Direct2DObjects>();
-  ChromePainterState::Instance();
+  StartChromeRegistry();
   ResetStacks();
 }
 

@@ -6,6 +6,7 @@
 
 #include "game/shell/shell.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
 
@@ -97,6 +98,14 @@ TEST(DerivedToolkitTheme, ColoursOfTheClassicVgaLook) {
   // Colours outside the table keep the base theme's.
   EXPECT_EQ(ThemeColorAt(derived, 7).r, ThemeColorAt(base, 7).r);
   EXPECT_EQ(ThemeColorAt(derived, 62).g, ThemeColorAt(base, 62).g);
+}
+
+TEST_F(ShellLook, TheGamesLookUsesTheDefaultChrome) {
+  ASSERT_TRUE(vx::ui::ApplyThemePreset("win31"));
+  ASSERT_EQ(vx::ui::CurrentChromeFamily(), "win31");
+  shell->ApplyLook();
+  EXPECT_EQ(vx::ui::CurrentChromeFamily(), "default");
+  EXPECT_FALSE(vx::ui::CurrentChromePainter().IsClassic());
 }
 
 }  // namespace

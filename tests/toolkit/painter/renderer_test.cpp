@@ -9,7 +9,7 @@
 
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/backend_choice.h"
-#include "toolkit/painter/chrome_painter_state.h"
+#include "toolkit/painter/chrome_registry_starter.h"
 
 namespace {
 
@@ -29,7 +29,19 @@ TEST(Renderer, Defaults) {
   EXPECT_EQ(renderer.CurrentRecorder(), nullptr);
   EXPECT_TRUE(renderer.CurrentTransform().IsIdentity());
   EXPECT_EQ(renderer.CurrentOpacity(), 1.0f);
-  EXPECT_EQ(&vx::ui::ChromePainterState::Instance(), &vx::ui::ChromePainterState::Instance());
+}
+
+namespace starter {
+int g_runs = 0;
+void Count() { ++g_runs; }
+}  // namespace starter
+
+TEST(Renderer, ConstructionStartsTheChromeRegistry) {
+  vx::ui::SetChromeRegistryStarter(&starter::Count);
+  { Renderer renderer; }
+  vx::ui::SetChromeRegistryStarter(nullptr);
+  { Renderer renderer; }
+  EXPECT_EQ(starter::g_runs, 1);
 }
 
 TEST(Renderer, CopiesTheDefaultLockTimeout) {

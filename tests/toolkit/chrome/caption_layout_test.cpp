@@ -1,0 +1,92 @@
+// Caption layout and the title rectangle for the painters' caption styles.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/dwrite/dwrite.h"
+#include "tests/toolkit/chrome/chrome_test_support.h"
+#include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/chrome/classic_chrome.h"
+
+namespace vx::ui {
+namespace {
+
+void ExpectRect(const Rect& actual, const Rect& expected, const char* what) {
+  EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
+  EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
+  EXPECT_FLOAT_EQ(actual.width, expected.width) << what;
+  EXPECT_FLOAT_EQ(actual.height, expected.height) << what;
+}
+
+class CaptionLayoutTest : public testing::RecordingChromeTest {};
+
+TEST_F(CaptionLayoutTest, LayoutsOfThePainters) {
+  struct Case {
+    const char* name;
+    CaptionStyle style;
+    Rect bounds;
+    Rect band, inner, window_menu, close, maximize, minimize, title;
+  };
+  const CaptionStyle default_style = CurrentChromePainter().CaptionStyleOf();
+  const CaptionStyle win31 = MakeWin31ChromePainter()->CaptionStyleOf();
+  const CaptionStyle mac = MakeMacintoshChromePainter()->CaptionStyleOf();
+  const Case cases[] = {
+      {"default", default_style, {0, 0, 800, 600}, {0, 0, 800, 32}, {1, 1, 798, 30}, {1, 1, 46, 30},
+       {753, 1, 46, 30}, {707, 1, 46, 30}, {661, 1, 46, 30}, {47, 1, 614, 30}},
+      {"win31", win31, {0, 0, 800, 600}, {0, 0, 800, 32}, {1, 1, 798, 30}, {1, 1, 46, 30}, {}, {753, 1, 46, 30},
+       {707, 1, 46, 30}, {47, 1, 660, 30}},
+      {"macintosh", mac, {0, 0, 800, 600}, {0, 0, 800, 32}, {1, 1, 798, 30}, {}, {1, 1, 46, 30},
+       {753, 1, 46, 30}, {}, {47, 1, 706, 30}},
+      {"band taller than the bounds", default_style, {10, 5, 300, 20}, {10, 5, 300, 20}, {11, 6, 298, 18},
+       {11, 6, 46, 18}, {263, 6, 46, 18}, {217, 6, 46, 18}, {171, 6, 46, 18}, {57, 6, 114, 18}},
+      // The window menu takes all 18 DIPs of the inner band; nothing is left.
+      {"20 DIPs wide", default_style, {0, 0, 20, 32}, {0, 0, 20, 32}, {1, 1, 18, 30}, {1, 1, 18, 30},
+       {19, 1, 0, 30}, {19, 1, 0, 30}, {19, 1, 0, 30}, {19, 1, 0, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CaptionLayout l = ComputeCaptionLayout(c.bounds, 32, 46, c.style);
+    ExpectRect(l.Band, c.band, "band");
+    ExpectRect(l.Inner, c.inner, "inner");
+    ExpectRect(l.WindowMenu, c.window_menu, "window menu");
+    ExpectRect(l.Close, c.close, "close");
+    ExpectRect(l.MaximizeRestore, c.maximize, "maximize");
+    ExpectRect(l.Minimize, c.minimize, "minimize");
+    ExpectRect(l.Title, c.title, "title");
+  }
+}
+
+TEST_F(CaptionLayoutTest, BothCloseFlagsKeepTheRightHandClose) {
+  CaptionStyle style;
+  style.CloseAtLeft = true;
+  const CaptionLayout l = ComputeCaptionLayout({0, 0, 400, 30}, 30, 40, style);
+  ExpectRect(l.Close, {360, 0, 40, 30}, "close");
+  ExpectRect(l.Title, {80, 0, 200, 30}, "title after the empty left slot");
+}
+
+TEST_F(CaptionLayoutTest, TitleRectangles) {
+  const CaptionStyle default_style = CurrentChromePainter().CaptionStyleOf();
+  const CaptionLayout l = ComputeCaptionLayout({0, 0, 800, 600}, 32, 46, default_style);
+  ExpectRect(CaptionTitleRect(l, default_style, L"Tavrin Vesk"), {59, 1, 590, 30}, "padded");
+
+  CaptionStyle wide = default_style;
+  wide.TitlePadding = 400;
+  ExpectRect(CaptionTitleRect(l, wide, L"x"), {}, "padding over half the slot");
+
+  // Fonts from memory only: the built-in monospace face measures the title.
+  dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
+  Theme theme = CurrentTheme();
+  theme.UiFontFamily = L"JetBrains Mono";
+  SetTheme(theme);
+  const CaptionStyle centred = MakeWin31ChromePainter()->CaptionStyleOf();
+  const CaptionLayout w = ComputeCaptionLayout({0, 0, 800, 600}, 32, 46, centred);
+  const Rect short_title = CaptionTitleRect(w, centred, L"Go");
+  EXPECT_GT(short_title.width, 24) << "the title plus twice the spacing";
+  EXPECT_LT(short_title.width, 100);
+  EXPECT_FLOAT_EQ(short_title.x + short_title.width / 2, 47 + 660 / 2.0f);
+  const CaptionLayout narrow = ComputeCaptionLayout({0, 0, 200, 600}, 32, 46, centred);
+  ExpectRect(CaptionTitleRect(narrow, centred, std::wstring(200, L'W')), narrow.Title, "clipped to the slot");
+}
+
+}  // namespace
+}  // namespace vx::ui

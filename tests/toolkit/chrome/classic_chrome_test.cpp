@@ -1,0 +1,256 @@
+// The classic painters: the pixel unit, pixel glyphs, faces, frames, tabs,
+// focus rectangles, empty rectangles and their slot answers.
+#include "toolkit/chrome/classic_chrome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/toolkit/chrome/chrome_test_support.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::GeometryRect;
+using testing::PrimitiveKind;
+using K = PrimitiveKind;
+
+class ClassicChromeTest : public testing::RecordingChromeTest {
+ protected:
+  std::shared_ptr<ChromePainter> win31_ = MakeWin31ChromePainter();
+  std::shared_ptr<ChromePainter> mac_ = MakeMacintoshChromePainter();
+};
+
+void ExpectRect(const Rect& actual, const Rect& expected) {
+  EXPECT_FLOAT_EQ(actual.x, expected.x);
+  EXPECT_FLOAT_EQ(actual.y, expected.y);
+  EXPECT_FLOAT_EQ(actual.width, expected.width);
+  EXPECT_FLOAT_EQ(actual.height, expected.height);
+}
+
+TEST_F(ClassicChromeTest, PixelUnitFollowsTheUiScale) {
+  SetUiScale(1.49f);
+  EXPECT_FLOAT_EQ(ClassicPixelUnit(), 1);
+  SetUiScale(1.5f);
+  EXPECT_FLOAT_EQ(ClassicPixelUnit(), 2);
+  SetUiScale(0.75f);
+  EXPECT_FLOAT_EQ(ClassicPixelUnit(), 1);
+  ExpectRect(SnapRectToWholeUnits({0.5f, 1.4f, 2.2f, 3.0f}), {1, 1, 2, 3});
+  ExpectRect(SnapRectToWholeUnits({4, 4, -3, 1}), {4, 4, 0, 1});
+}
+
+TEST_F(ClassicChromeTest, CrossTooBigForItsCellsShrinksThemAndCentres) {
+  SetUiScale(2);
+  DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 10, 10}, {0, 0, 0, 1});
+  // Seven rows: 2 + 2 + 2 + 1 + 2 + 2 + 2 runs, one rectangle each.
+  ASSERT_EQ(Records().size(), 13u);
+  ExpectRect(GeometryRect(Records()[0]), {2, 2, 1, 1});
+  ExpectRect(GeometryRect(Records()[1]), {8, 2, 1, 1});
+  ExpectRect(GeometryRect(Records()[6]), {4, 5, 3, 1});  // the middle row's one run
+  Clear();
+  DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 20, 20}, {0, 0, 0, 1});
+  ExpectRect(GeometryRect(Records()[0]), {3, 3, 2, 2});
+}
+
+TEST_F(ClassicChromeTest, OutlinesAndBevelsAreBandsInside) {
+  const Color light{1, 1, 1, 1};
+  const Color dark{0, 0, 0, 1};
+  FillOutline(renderer_, {0, 0, 10, 6}, dark, 2);
+  FillBevel(renderer_, {20, 0, 10, 6}, light, dark, 2);
+  FillBevel(renderer_, {40, 0, 10, 6}, {1, 1, 1, 0}, dark, 2);
+  FillBevel(renderer_, {60, 0, 4, 6}, light, dark, 2);  // 2t is not less than the width
+  FillOutline(renderer_, {0, 0, 10, 2}, dark, 2);       // one band only
+  const std::vector<Rect> expected = {
+      {0, 0, 10, 2},  {0, 4, 10, 2},  {0, 2, 2, 2},  {8, 2, 2, 2},   // outline
+      {20, 0, 8, 2},  {20, 2, 2, 2},  {28, 0, 2, 6}, {20, 4, 8, 2},  // bevel: light, then dark
+      {48, 0, 2, 6},  {40, 4, 8, 2},                                  // dark only
+      {0, 0, 10, 2}};
+  ASSERT_EQ(Records().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectRect(GeometryRect(Records()[i]), expected[i]);
+  }
+}
+
+TEST_F(ClassicChromeTest, ArrowsByKindAndDirection) {
+  EXPECT_EQ(&ArrowGlyph(ChromeElement::ArrowUp), &kArrowUpGlyph);
+  EXPECT_EQ(&ArrowGlyph(ChromeElement::ArrowLeft), &kArrowLeftGlyph);
+  EXPECT_EQ(&ArrowGlyph(ChromeElement::Panel), &kArrowRightGlyph);
+  EXPECT_EQ(ArrowElementForDirection(3), ChromeElement::ArrowUp);
+  EXPECT_EQ(ArrowElementForDirection(4), ChromeElement::ArrowDown);
+  EXPECT_EQ(ArrowElementForDirection(5), ChromeElement::ArrowLeft);
+  EXPECT_EQ(ArrowElementForDirection(2), ChromeElement::ArrowRight);
+}
+
+TEST_F(ClassicChromeTest, MacintoshFaceOutlineUnlessFilledWithTheBorder) {
+  Color border = CurrentTheme().Border;
+  const Rect r{0, 0, 60, 20};
+  mac_->Paint(renderer_, ChromeElement::Card, {.Bounds = r, .Fill = border});
+  EXPECT_EQ(Kinds(), std::vector<K>{K::RoundedRect});
+  Clear();
+  border.a = 0.95f;
+  mac_->Paint(renderer_, ChromeElement::Card, {.Bounds = r, .Fill = border});
+  EXPECT_EQ(Kinds(), (std::vector<K>{K::RoundedRect, K::RoundedRect}));
+  ExpectRect(GeometryRect(Records()[1]), {0.5f, 0.5f, 59, 19});
+  Clear();
+  const Rect content = mac_->Paint(renderer_, ChromeElement::Button, {.Bounds = r, .State = kChromeDefault});
+  EXPECT_EQ(Records().size(), 3u) << "face, outline and the default ring";
+  ExpectRect(GeometryRect(Records()[2]), {-2, -2, 64, 24});
+  ExpectRect(content, {2, 2, 56, 16});
+}
+
+TEST_F(ClassicChromeTest, MacintoshCaptionButtonNeedsRoomForItsBox) {
+  SetUiScale(2);
+  EXPECT_FLOAT_EQ(ClassicPixelUnit(), 2);
+  mac_->Paint(renderer_, ChromeElement::CaptionClose, {.Bounds = {0, 0, 6, 6}});
+  EXPECT_TRUE(Records().empty());
+  mac_->Paint(renderer_, ChromeElement::CaptionMaximize, {.Bounds = {0, 0, 16, 16}});
+  // The box (fill and outline) and the zoom box's inner outline.
+  EXPECT_EQ(Records().size(), 9u);
+}
+
+TEST_F(ClassicChromeTest, MacintoshScrollTrackIsACheckerboardInPixelUnits) {
+  mac_->Paint(renderer_, ChromeElement::ScrollTrack, {.Bounds = {0, 0, 12, 100}});
+  ASSERT_GE(Records().size(), 2u);
+  EXPECT_EQ(Records()[1].kind, K::Pattern);
+  EXPECT_EQ(Records()[1].aux, 0u);
+  EXPECT_FLOAT_EQ(Records()[1].param, 1);
+  EXPECT_EQ(Records()[1].color, testing::Packed(CurrentTheme().Border));
+}
+
+TEST_F(ClassicChromeTest, Win31WindowFrameOnlyForOpaqueOrClearFills) {
+  const Rect r{0, 0, 100, 80};
+  struct Case {
+    float alpha;
+    std::size_t records;
+    Rect content;
+  };
+  const Case cases[] = {{0.5f, 1, r}, {0, 14, {4, 4, 92, 72}}, {1, 14, {4, 4, 92, 72}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    Clear();
+    const Rect content = win31_->Paint(renderer_, ChromeElement::Window, {.Bounds = r, .Fill = {1, 1, 1, c.alpha}});
+    EXPECT_EQ(Records().size(), c.records);
+    ExpectRect(content, c.content);
+  }
+}
+
+TEST_F(ClassicChromeTest, Win31Tabs) {
+  SetUiScale(2);
+  win31_->Paint(renderer_, ChromeElement::Tab, {.Bounds = {0, 0, 12, 30}, .State = kChromeSelected});
+  EXPECT_TRUE(Records().empty()) << "not wider than 6p";
+  win31_->Paint(renderer_, ChromeElement::Tab, {.Bounds = {0, 0, 40, 30}, .Fill = {1, 1, 1, 1}});
+  ASSERT_EQ(Records().size(), 10u);
+  ExpectRect(GeometryRect(Records()[0]), {0, 4, 40, 26});     // lifted by 2p
+  ExpectRect(GeometryRect(Records()[9]), {0, 28, 40, 2});     // the line under an unselected tab
+  Clear();
+  win31_->Paint(renderer_, ChromeElement::Tab, {.Bounds = {0, 0, 40, 30}, .State = kChromeSelected});
+  EXPECT_EQ(Records().size(), 8u) << "selected: no fill given, no line under it";
+}
+
+TEST_F(ClassicChromeTest, Win31FocusRectangleIsDotted) {
+  win31_->Paint(renderer_, ChromeElement::FocusRing, {.Bounds = {0, 0, 10, 6}});
+  std::vector<std::pair<float, float>> squares;
+  for (const auto& r : Records()) squares.emplace_back(r.geometry[0], r.geometry[1]);
+  const std::vector<std::pair<float, float>> expected = {
+      {0, 0}, {0, 5}, {2, 0}, {2, 5}, {4, 0}, {4, 5}, {6, 0}, {6, 5}, {8, 0}, {8, 5},
+      {0, 1}, {9, 1}, {0, 3}, {9, 3}};
+  EXPECT_EQ(squares, expected);
+}
+
+TEST_F(ClassicChromeTest, EmptyRectanglesAndKindsPastTheLast) {
+  for (ChromePainter* painter : {win31_.get(), mac_.get()}) {
+    Clear();
+    const Rect back = painter->Paint(renderer_, ChromeElement::Caption, {.Bounds = {5.2f, 5, 0.2f, 0.3f}});
+    EXPECT_TRUE(Records().empty());
+    EXPECT_FLOAT_EQ(back.x, 5.2f) << "the argument rectangle, not the snapped one";
+    const Rect odd = painter->Paint(renderer_, static_cast<ChromeElement>(40),
+                                    {.Bounds = {0, 0, 30, 20}, .Fill = {1, 1, 1, 1}, .Stroke = {0, 0, 0, 1},
+                                     .StrokeWidth = 1});
+    EXPECT_EQ(Records().size(), 5u) << "a surface: fill and outline";
+    ExpectRect(odd, {0, 0, 30, 20});
+    Clear();
+    painter->Paint(renderer_, ChromeElement::Panel, {.Bounds = {0, 0, NAN, 20}, .Fill = {1, 1, 1, 1}});
+    EXPECT_TRUE(Records().empty());
+  }
+  // Zero width but some height still draws: the dotted line at x + p / 2.
+  mac_->Paint(renderer_, ChromeElement::Separator, {.Bounds = {10, 0, 0, 20}, .Direction = 2});
+  ASSERT_FALSE(Records().empty());
+  EXPECT_FLOAT_EQ(Records()[0].geometry[0], 10.5f);
+}
+
+TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
+  SetUiScale(2);  // p = 2
+  struct Case {
+    const char* name;
+    bool mac;
+    ChromeElement kind;
+    std::uint16_t state;
+    std::size_t records;
+    Rect content;
+  };
+  const Rect r{10.4f, 20, 60, 40};  // snaps to (10, 20, 60, 40)
+  const Case cases[] = {
+      {"mac window: shadow, body, outline", true, ChromeElement::Window, 0, 7, {12, 22, 54, 34}},
+      {"mac popup", true, ChromeElement::PopupFrame, 0, 7, {12, 22, 54, 34}},
+      {"mac field", true, ChromeElement::Field, 0, 5, {12, 22, 56, 36}},
+      {"mac tooltip", true, ChromeElement::Tooltip, 0, 5, {12, 22, 56, 36}},
+      {"mac caption, pinstriped", true, ChromeElement::Caption, kChromeActive, 6, {12, 22, 56, 36}},
+      {"mac window menu: nothing", true, ChromeElement::CaptionMenu, 0, 0, r},
+      {"win31 face: fill, outline, bevel", false, ChromeElement::Card, 0, 9, {14, 24, 52, 32}},
+      {"win31 default face: extra outline", false, ChromeElement::Card, kChromeDefault, 13, {16, 26, 48, 28}},
+      {"win31 popup", false, ChromeElement::PopupFrame, 0, 5, {12, 22, 56, 36}},
+      {"win31 caption: fill, outline, bottom line", false, ChromeElement::Caption, kChromeActive, 6,
+       {12, 22, 56, 36}},
+      {"win31 caption close: face, bevel, cross", false, ChromeElement::CaptionClose, 0, 22, r},
+      {"win31 caption menu: face, bevel, bar", false, ChromeElement::CaptionMenu, 0, 14, r},
+      {"win31 track: one pattern", false, ChromeElement::ScrollTrack, 0, 2, r},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    ChromePainter& painter = c.mac ? *mac_ : *win31_;
+    const Rect content = painter.Paint(renderer_, c.kind, {.Bounds = r, .State = c.state});
+    EXPECT_EQ(Records().size(), c.records);
+    ExpectRect(content, c.content);
+  }
+}
+
+TEST_F(ClassicChromeTest, SlotAnswers) {
+  for (float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    SetUiScale(scale);
+    const float p = scale;
+    ChromePainter& w = *win31_;
+    ChromePainter& m = *mac_;
+    EXPECT_TRUE(w.UsesFixedScrollThumb(50) && m.UsesFixedScrollThumb(50));
+    EXPECT_FALSE(w.HidesIdleScrollBars());
+    EXPECT_TRUE(m.HidesIdleScrollBars());
+    EXPECT_FLOAT_EQ(w.PressedContentOffset().x, p);
+    EXPECT_FLOAT_EQ(m.PressedContentOffset().y, 0);
+    EXPECT_FLOAT_EQ(w.PopupInsets().right, 0);
+    EXPECT_FLOAT_EQ(m.PopupInsets().left, 0);
+    EXPECT_FLOAT_EQ(m.PopupInsets().bottom, p);
+    EXPECT_FLOAT_EQ(w.FrameInsets().top, 4 * p);
+    EXPECT_FLOAT_EQ(m.FrameInsets().left, p);
+    EXPECT_FLOAT_EQ(m.FrameInsets().right, 2 * p);
+    EXPECT_FALSE(w.UsesStateColours() || m.UsesStateColours());
+    EXPECT_FALSE(w.InvertsPressedControls());
+    EXPECT_TRUE(m.InvertsPressedControls());
+    EXPECT_TRUE(w.IsClassic() && m.IsClassic());
+    EXPECT_TRUE(w.SquareScrollThumb() && m.SquareScrollThumb());
+    EXPECT_FALSE(w.HidesUnscrollableScrollBars() || w.AccentPressedScrollButtons());
+    EXPECT_TRUE(m.HidesUnscrollableScrollBars() && m.AccentPressedScrollButtons());
+    const CaptionStyle ws = w.CaptionStyleOf();
+    EXPECT_TRUE(ws.HasWindowMenu && ws.HasMinimize && ws.HasMaximize && ws.CenterTitle);
+    EXPECT_FALSE(ws.CloseAtLeft || ws.CloseAtRight || ws.TitleBackdrop);
+    EXPECT_FLOAT_EQ(ws.Insets.bottom, p);
+    const CaptionStyle ms = m.CaptionStyleOf();
+    EXPECT_TRUE(ms.CloseAtLeft && ms.HasMaximize && ms.CenterTitle && ms.TitleBackdrop);
+    EXPECT_FALSE(ms.HasWindowMenu || ms.HasMinimize || ms.CloseAtRight);
+    EXPECT_FLOAT_EQ(ms.Insets.left, p);
+  }
+}
+
+}  // namespace
+}  // namespace vx::ui
