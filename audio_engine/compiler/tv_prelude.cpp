@@ -1,22 +1,88 @@
-// The prelude: one context, built on first use and never changed after, that
-// has read in the built-in headers and lexed them. Contexts made with it share
-// its interned names (their own names go in front of the shared chains, so the
-// prelude's entries are only read) and copy the rest into their own arena.
+// The prelude: two contexts, built on first use and never changed after. The
+// first has read in the built-in headers and lexed them; the second has
+// parsed those tokens. Contexts made with the prelude share the second's
+// interned names (their own names go in front of the shared chains, so the
+// prelude's entries are only read) and copy the rest into their own arena:
+// the headers' text and tokens, and the parsed declarations, whose syntax
+// trees and types the checker later writes into.
+//
+// The parsed declarations are copied as raw arena bytes and then relocated:
+// every pointer of a copied record that points into the parsed context's
+// arena (from where its parse began) or into the parsed context record itself
+// is moved by the same distance into the copy. Names are never moved, since
+// interned names compare by pointer and the shared ones stay where they are.
 #include "audio_engine/compiler/tv_prelude.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
 #include "audio_engine/compiler/tv_builtin_headers.h"
 #include "audio_engine/compiler/tv_compiler.h"
+#include "audio_engine/compiler/tv_parse.h"
 #include "audio_engine/compiler/tv_preprocess.h"
+
+namespace {
+
+// One run of arena bytes that the parse of the headers filled.
+struct ParsedRun {
+  const std::uint8_t* from;
+  std::uint64_t size;
+};
+
+constexpr int kMaxParsedRuns = 16;
+
+}  // namespace
 
 struct tv_prelude {
   tv_compiler* ctx;  // the headers' names, once list, defines, line map and tokens (no end token)
   tv_strbuf text;    // the combined text of the headers
+  // The headers parsed: declaration tables, declaration order and cursor (at
+  // the end token), or null when they could not be parsed alone.
+  tv_compiler* parsed;
+  ParsedRun runs[kMaxParsedRuns];  // the arena bytes the parse took, in order
+  int run_count;
 };
 
 namespace {
+
+const std::uint8_t* BlockBytes(const tv_arena_block* block) {
+  return reinterpret_cast<const std::uint8_t*>(block) + sizeof(tv_arena_block);
+}
+
+// Parses the headers' tokens in a context of their own, so that a program's
+// parse can start after them. Only declarations without data or code of
+// their own (structs and functions) are kept this way; anything else, or a
+// failure, leaves prelude->parsed null.
+void ParseHeaders(tv_prelude* prelude) {
+  tv_compiler* ctx = tv_compiler_new_sharing_names(prelude->ctx, 0, nullptr, 0, nullptr, nullptr);
+  if (!ctx) return;
+  ctx->prelude = prelude;
+  tv_preprocess_and_lex(ctx, "", nullptr);
+  tv_arena_block* const first = ctx->arena_current;
+  const std::uint64_t first_used = first ? first->used : 0;
+  tv_parse(ctx);
+  bool ok = !ctx->error && first && ctx->token_count == prelude->ctx->token_count + 1 &&
+            ctx->cursor == prelude->ctx->token_count && ctx->global_count == 0 && ctx->module_count == 0 &&
+            !ctx->master_body && ctx->nest_depth == 0 && ctx->chain_depth == 0;
+  int runs = 0;
+  for (tv_arena_block* block = first; ok && block; block = block->next) {
+    const std::uint64_t from = block == first ? first_used : 0;
+    if (block->used == from) continue;
+    if (runs == kMaxParsedRuns) {
+      ok = false;
+      break;
+    }
+    prelude->runs[runs++] = {BlockBytes(block) + from, block->used - from};
+  }
+  if (!ok) {
+    tv_compiler_free(ctx);
+    return;
+  }
+  for (std::int32_t i = 0; i < ctx->function_count; ++i) assert(!ctx->functions[i].locals);
+  prelude->run_count = runs;
+  prelude->parsed = ctx;
+}
 
 const tv_prelude* BuildPrelude() {
   tv_compiler* ctx = tv_compiler_new(0, nullptr, 0, nullptr, nullptr);
@@ -39,6 +105,7 @@ const tv_prelude* BuildPrelude() {
   }
   // The end token comes after the program's text.
   --ctx->token_count;
+  ParseHeaders(prelude);
   return prelude;
 }
 
@@ -61,9 +128,8 @@ T* CopyToArena(tv_compiler* ctx, const T* from, std::size_t count, std::size_t c
 tv_compiler* tv_compiler_new_with_prelude(std::int32_t pin_count, tv_diagnostic* diagnostics, int capacity,
                                           const char* name, const char* include_dir) {
   const tv_prelude* prelude = Prelude();
-  tv_compiler* ctx =
-      tv_compiler_new_sharing_names(prelude ? prelude->ctx : nullptr, pin_count, diagnostics, capacity, name,
-                                    include_dir);
+  const tv_compiler* names = prelude ? (prelude->parsed ? prelude->parsed : prelude->ctx) : nullptr;
+  tv_compiler* ctx = tv_compiler_new_sharing_names(names, pin_count, diagnostics, capacity, name, include_dir);
   if (ctx) ctx->prelude = prelude;
   return ctx;
 }
@@ -101,4 +167,141 @@ bool tv_prelude_restore(tv_compiler* ctx, const char* file, tv_strbuf* out) {
   ctx->token_capacity = from.token_capacity;
   for (std::int32_t i = 0; i < ctx->token_count; ++i) ctx->tokens[i].file = file;
   return true;
+}
+
+namespace {
+
+constexpr int kNoArea = -1;
+constexpr int kContextArea = kMaxParsedRuns;
+
+// Where `p` points in the parsed headers' memory: the index of an arena run,
+// kContextArea for their context record, or kNoArea.
+int ParsedArea(const tv_prelude& prelude, const std::uint8_t* p) {
+  const auto* ctx = reinterpret_cast<const std::uint8_t*>(prelude.parsed);
+  if (p >= ctx && p < ctx + sizeof(tv_compiler)) return kContextArea;
+  for (int i = 0; i < prelude.run_count; ++i) {
+    if (p >= prelude.runs[i].from && p < prelude.runs[i].from + prelude.runs[i].size) return i;
+  }
+  return kNoArea;
+}
+
+// Moves the pointers of copied parse records from the parsed headers'
+// context and arena to the compiling context and its copies.
+class Relocator {
+ public:
+  Relocator(const tv_prelude& prelude, tv_compiler* to, std::uint8_t* const* copies)
+      : prelude_(prelude), from_(prelude.parsed), to_(to), copies_(copies) {}
+
+  // The new place of `p`; `p` itself when it points elsewhere (names, the
+  // copies, null).
+  template <typename T>
+  T* Moved(T* p) const {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
+    const int area = ParsedArea(prelude_, bytes);
+    if (area == kNoArea) return p;
+    std::uint8_t* to = area == kContextArea ? reinterpret_cast<std::uint8_t*>(to_) : copies_[area];
+    const auto* from = area == kContextArea ? reinterpret_cast<const std::uint8_t*>(from_) : prelude_.runs[area].from;
+    return reinterpret_cast<T*>(to + (bytes - from));
+  }
+
+  // Moves a type reference and, the first time, the type's own references
+  // (a type shared by several records is reached again already moved).
+  void Type(tv_type*& type) const {
+    tv_type* moved = Moved(type);
+    if (moved == type) return;
+    type = moved;
+    Type(type->element);
+  }
+
+  void Nodes(tv_node**& list, std::int32_t count) const {
+    list = Moved(list);
+    for (std::int32_t i = 0; list && i < count; ++i) Node(list[i]);
+  }
+
+  void Node(tv_node*& node) const {
+    tv_node* moved = Moved(node);
+    if (moved == node) return;
+    node = moved;
+    Type(node->type);
+    Node(node->a);
+    Node(node->b);
+    Node(node->c);
+    Nodes(node->list, node->list_count);
+    Type(node->decl_type);
+    Node(node->init);
+    Node(node->expr);
+    Node(node->cond);
+    Node(node->step);
+    Node(node->body);
+    Node(node->else_branch);
+    Nodes(node->stmts, node->stmt_count);
+  }
+
+ private:
+  const tv_prelude& prelude_;
+  const tv_compiler* from_;
+  tv_compiler* to_;
+  std::uint8_t* const* copies_;
+};
+
+}  // namespace
+
+bool tv_prelude_restore_parse(tv_compiler* ctx) {
+  if (!ctx || !ctx->prelude || !ctx->prelude->parsed || ctx->ic_pin_count != 0 ||
+      ctx->music_library != tv_music_library_text) {
+    return false;
+  }
+  const tv_prelude& prelude = *ctx->prelude;
+  const tv_compiler& from = *prelude.parsed;
+  // The headers' tokens come first in the context, as the prelude restored them.
+  assert(ctx->token_count > from.cursor && ctx->struct_count == 1 && ctx->function_count == 0);
+
+  std::uint8_t* copies[kMaxParsedRuns] = {};
+  for (int i = 0; i < prelude.run_count; ++i) {
+    copies[i] = static_cast<std::uint8_t*>(tv_arena_alloc(ctx, prelude.runs[i].size));
+    // Out of memory is reported; the driver stops on the error.
+    if (!copies[i]) return true;
+    std::memcpy(copies[i], prelude.runs[i].from, prelude.runs[i].size);
+  }
+  const Relocator move(prelude, ctx, copies);
+
+  ctx->struct_count = from.struct_count;
+  for (std::int32_t i = 0; i < from.struct_count; ++i) {
+    tv_struct_def& s = ctx->structs[i];
+    s = from.structs[i];
+    for (std::int32_t f = 0; f < s.field_count; ++f) move.Type(s.fields[f].type);
+  }
+  ctx->function_count = from.function_count;
+  for (std::int32_t i = 0; i < from.function_count; ++i) {
+    tv_function_def& fn = ctx->functions[i];
+    fn = from.functions[i];
+    move.Type(fn.return_type);
+    for (std::int32_t p = 0; p < fn.param_count; ++p) move.Type(fn.param_types[p]);
+    move.Node(fn.body);
+    fn.file = ctx->main_file;
+  }
+  ctx->decls = move.Moved(from.decls);
+  ctx->decl_count = from.decl_count;
+  for (std::int32_t i = 0; i < ctx->decl_count; ++i) {
+    tv_decl& d = ctx->decls[i];
+    d.function = move.Moved(d.function);
+    assert(!d.global && !d.module && !d.master_body);
+  }
+  ctx->note_index = from.note_index;
+  ctx->cursor = from.cursor;
+  ctx->nest_depth = from.nest_depth;
+  ctx->chain_depth = from.chain_depth;
+  ctx->nest_reported = from.nest_reported;
+  return true;
+}
+
+bool tv_prelude_holds(const void* p) {
+  const tv_prelude* prelude = Prelude();
+  return prelude && prelude->parsed && ParsedArea(*prelude, static_cast<const std::uint8_t*>(p)) != kNoArea;
+}
+
+int tv_parse_with_prelude(tv_compiler* ctx) {
+  if (!tv_prelude_restore_parse(ctx)) return tv_parse(ctx);
+  if (ctx->error) return 1;
+  return tv_parse_rest(ctx);
 }
