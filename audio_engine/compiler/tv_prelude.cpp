@@ -40,6 +40,7 @@ struct tv_prelude {
   // The headers parsed: declaration tables, declaration order and cursor (at
   // the end token), or null when they could not be parsed alone.
   tv_compiler* parsed;
+  tv_compiler* names;  // holds the names that the parse interned (the first context that parsed them)
   ParsedRun runs[kMaxParsedRuns];  // the arena bytes the parse took, in order
   int run_count;
 };
@@ -49,6 +50,8 @@ namespace {
 const std::uint8_t* BlockBytes(const tv_arena_block* block) {
   return reinterpret_cast<const std::uint8_t*>(block) + sizeof(tv_arena_block);
 }
+
+bool RestoreParse(tv_compiler* ctx, ParsedRun* carve_out);
 
 // Parses the headers' tokens in a context of their own, so that a program's
 // parse can start after them. Only declarations without data or code of
@@ -82,6 +85,24 @@ void ParseHeaders(tv_prelude* prelude) {
   for (std::int32_t i = 0; i < ctx->function_count; ++i) assert(!ctx->functions[i].locals);
   prelude->run_count = runs;
   prelude->parsed = ctx;
+  prelude->names = ctx;
+
+  // The parse spread over several arena blocks; a context that took a copy
+  // of it holds it in one carve, which is quicker to tell pointers into, so
+  // that copy is what compilations take. The first context stays: the names
+  // its parse interned live in its arena.
+  tv_compiler* flat = tv_compiler_new_sharing_names(ctx, 0, nullptr, 0, nullptr, nullptr);
+  if (!flat) return;
+  flat->prelude = prelude;
+  tv_preprocess_and_lex(flat, "", nullptr);
+  ParsedRun carve{};
+  if (!RestoreParse(flat, &carve) || flat->error || !carve.from) {
+    tv_compiler_free(flat);
+    return;
+  }
+  prelude->parsed = flat;
+  prelude->runs[0] = carve;
+  prelude->run_count = 1;
 }
 
 const tv_prelude* BuildPrelude() {
@@ -246,7 +267,10 @@ class Relocator {
 
 }  // namespace
 
-bool tv_prelude_restore_parse(tv_compiler* ctx) {
+namespace {
+
+// tv_prelude_restore_parse, telling where the copied arena bytes lie.
+bool RestoreParse(tv_compiler* ctx, ParsedRun* carve_out) {
   if (!ctx || !ctx->prelude || !ctx->prelude->parsed || ctx->ic_pin_count != 0 ||
       ctx->music_library != tv_music_library_text) {
     return false;
@@ -256,13 +280,21 @@ bool tv_prelude_restore_parse(tv_compiler* ctx) {
   // The headers' tokens come first in the context, as the prelude restored them.
   assert(ctx->token_count > from.cursor && ctx->struct_count == 1 && ctx->function_count == 0);
 
+  // The runs are copied one after another into one carve (each run's size is
+  // a multiple of 8, so every copy keeps its alignment).
+  std::uint64_t total = 0;
+  for (int i = 0; i < prelude.run_count; ++i) total += prelude.runs[i].size;
+  auto* carve = static_cast<std::uint8_t*>(tv_arena_alloc(ctx, total));
+  // Out of memory is reported; the driver stops on the error.
+  if (!carve) return true;
   std::uint8_t* copies[kMaxParsedRuns] = {};
+  std::uint64_t at = 0;
   for (int i = 0; i < prelude.run_count; ++i) {
-    copies[i] = static_cast<std::uint8_t*>(tv_arena_alloc(ctx, prelude.runs[i].size));
-    // Out of memory is reported; the driver stops on the error.
-    if (!copies[i]) return true;
+    copies[i] = carve + at;
     std::memcpy(copies[i], prelude.runs[i].from, prelude.runs[i].size);
+    at += prelude.runs[i].size;
   }
+  if (carve_out) *carve_out = {carve, total};
   const Relocator move(prelude, ctx, copies);
 
   ctx->struct_count = from.struct_count;
@@ -294,6 +326,10 @@ bool tv_prelude_restore_parse(tv_compiler* ctx) {
   ctx->nest_reported = from.nest_reported;
   return true;
 }
+
+}  // namespace
+
+bool tv_prelude_restore_parse(tv_compiler* ctx) { return RestoreParse(ctx, nullptr); }
 
 bool tv_prelude_holds(const void* p) {
   const tv_prelude* prelude = Prelude();
