@@ -7,15 +7,19 @@
 // trees and types the checker later writes into.
 //
 // The parsed declarations are copied as raw arena bytes and then relocated:
-// every pointer of a copied record that points into the parsed context's
+// every reference of a copied record that points into the parsed context's
 // arena (from where its parse began) or into the parsed context record itself
-// is moved by the same distance into the copy. Names are never moved, since
-// interned names compare by pointer and the shared ones stay where they are.
+// is pointed at the same place in the copy. Where those references lie is
+// found once, by walking the parsed records, so a compilation only fills in a
+// list of places. Names are never moved, since interned names compare by
+// pointer and the shared ones stay where they are.
 #include "audio_engine/compiler/tv_prelude.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "audio_engine/compiler/tv_builtin_headers.h"
 #include "audio_engine/compiler/tv_compiler.h"
@@ -32,6 +36,16 @@ struct ParsedRun {
 
 constexpr int kMaxParsedRuns = 16;
 
+// One reference in a compilation's copy of the parse: at `at` bytes into the
+// copied runs (or into the context record, with at_in_context) goes the
+// address `target` bytes into the copied runs (or the context record).
+struct ParsedSlot {
+  std::uint32_t at;
+  std::uint32_t target;
+  std::uint8_t at_in_context;
+  std::uint8_t target_in_context;
+};
+
 }  // namespace
 
 struct tv_prelude {
@@ -40,9 +54,14 @@ struct tv_prelude {
   // The headers parsed: declaration tables, declaration order and cursor (at
   // the end token), or null when they could not be parsed alone.
   tv_compiler* parsed;
-  tv_compiler* names;  // holds the names that the parse interned (the first context that parsed them)
   ParsedRun runs[kMaxParsedRuns];  // the arena bytes the parse took, in order
   int run_count;
+  // A compilation copies the runs one after another into one carve of
+  // copy_size bytes, run i from run_starts[i] on, and then fills in the
+  // references that `slots` lists.
+  std::uint64_t run_starts[kMaxParsedRuns];
+  std::uint64_t copy_size;
+  std::vector<ParsedSlot> slots;
 };
 
 namespace {
@@ -51,7 +70,7 @@ const std::uint8_t* BlockBytes(const tv_arena_block* block) {
   return reinterpret_cast<const std::uint8_t*>(block) + sizeof(tv_arena_block);
 }
 
-bool RestoreParse(tv_compiler* ctx, ParsedRun* carve_out);
+bool CollectSlots(tv_prelude* prelude);
 
 // Parses the headers' tokens in a context of their own, so that a program's
 // parse can start after them. Only declarations without data or code of
@@ -85,24 +104,16 @@ void ParseHeaders(tv_prelude* prelude) {
   for (std::int32_t i = 0; i < ctx->function_count; ++i) assert(!ctx->functions[i].locals);
   prelude->run_count = runs;
   prelude->parsed = ctx;
-  prelude->names = ctx;
-
-  // The parse spread over several arena blocks; a context that took a copy
-  // of it holds it in one carve, which is quicker to tell pointers into, so
-  // that copy is what compilations take. The first context stays: the names
-  // its parse interned live in its arena.
-  tv_compiler* flat = tv_compiler_new_sharing_names(ctx, 0, nullptr, 0, nullptr, nullptr);
-  if (!flat) return;
-  flat->prelude = prelude;
-  tv_preprocess_and_lex(flat, "", nullptr);
-  ParsedRun carve{};
-  if (!RestoreParse(flat, &carve) || flat->error || !carve.from) {
-    tv_compiler_free(flat);
-    return;
+  std::uint64_t size = 0;
+  for (int i = 0; i < runs; ++i) {
+    prelude->run_starts[i] = size;
+    size += prelude->runs[i].size;
   }
-  prelude->parsed = flat;
-  prelude->runs[0] = carve;
-  prelude->run_count = 1;
+  prelude->copy_size = size;
+  if (size > 0xFFFFFFFFu || !CollectSlots(prelude)) {
+    prelude->parsed = nullptr;
+    tv_compiler_free(ctx);
+  }
 }
 
 const tv_prelude* BuildPrelude() {
@@ -206,43 +217,54 @@ int ParsedArea(const tv_prelude& prelude, const std::uint8_t* p) {
   return kNoArea;
 }
 
-// Moves the pointers of copied parse records from the parsed headers'
-// context and arena to the compiling context and its copies.
-class Relocator {
+// The place of `p` in a compilation's copy: bytes into its context record,
+// or into the carve that holds the runs one after another. False when `p`
+// points elsewhere (names, null).
+bool PlaceInCopy(const tv_prelude& prelude, const void* p, std::uint32_t* offset, std::uint8_t* in_context) {
+  const auto* bytes = static_cast<const std::uint8_t*>(p);
+  const int area = ParsedArea(prelude, bytes);
+  if (area == kNoArea) return false;
+  *in_context = area == kContextArea ? 1 : 0;
+  *offset = static_cast<std::uint32_t>(area == kContextArea ? bytes - reinterpret_cast<const std::uint8_t*>(prelude.parsed)
+                                                            : prelude.run_starts[area] + (bytes - prelude.runs[area].from));
+  return true;
+}
+
+// Walks the references among the parse's records, from the tables of a
+// context: visit(field) is called with every reference field (a type, a node,
+// a node list, the declaration order, a declaration's function) and tells
+// whether the record it refers to is to be walked in turn.
+template <typename Visit>
+class ParseWalk {
  public:
-  Relocator(const tv_prelude& prelude, tv_compiler* to, std::uint8_t* const* copies)
-      : prelude_(prelude), from_(prelude.parsed), to_(to), copies_(copies) {}
+  explicit ParseWalk(Visit& visit) : visit_(visit) {}
 
-  // The new place of `p`; `p` itself when it points elsewhere (names, the
-  // copies, null).
-  template <typename T>
-  T* Moved(T* p) const {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
-    const int area = ParsedArea(prelude_, bytes);
-    if (area == kNoArea) return p;
-    std::uint8_t* to = area == kContextArea ? reinterpret_cast<std::uint8_t*>(to_) : copies_[area];
-    const auto* from = area == kContextArea ? reinterpret_cast<const std::uint8_t*>(from_) : prelude_.runs[area].from;
-    return reinterpret_cast<T*>(to + (bytes - from));
+  void Tables(tv_compiler* ctx) {
+    for (std::int32_t i = 0; i < ctx->struct_count; ++i) {
+      for (std::int32_t f = 0; f < ctx->structs[i].field_count; ++f) Type(ctx->structs[i].fields[f].type);
+    }
+    for (std::int32_t i = 0; i < ctx->function_count; ++i) {
+      tv_function_def& fn = ctx->functions[i];
+      Type(fn.return_type);
+      for (std::int32_t p = 0; p < fn.param_count; ++p) Type(fn.param_types[p]);
+      Node(fn.body);
+    }
+    if (!visit_(ctx->decls)) return;
+    for (std::int32_t i = 0; i < ctx->decl_count; ++i) visit_(ctx->decls[i].function);
   }
 
-  // Moves a type reference and, the first time, the type's own references
-  // (a type shared by several records is reached again already moved).
-  void Type(tv_type*& type) const {
-    tv_type* moved = Moved(type);
-    if (moved == type) return;
-    type = moved;
-    Type(type->element);
+ private:
+  void Type(tv_type*& type) {
+    if (visit_(type)) Type(type->element);
   }
 
-  void Nodes(tv_node**& list, std::int32_t count) const {
-    list = Moved(list);
-    for (std::int32_t i = 0; list && i < count; ++i) Node(list[i]);
+  void Nodes(tv_node**& list, std::int32_t count) {
+    if (!visit_(list)) return;
+    for (std::int32_t i = 0; i < count; ++i) Node(list[i]);
   }
 
-  void Node(tv_node*& node) const {
-    tv_node* moved = Moved(node);
-    if (moved == node) return;
-    node = moved;
+  void Node(tv_node*& node) {
+    if (!visit_(node)) return;
     Type(node->type);
     Node(node->a);
     Node(node->b);
@@ -258,19 +280,41 @@ class Relocator {
     Nodes(node->stmts, node->stmt_count);
   }
 
- private:
-  const tv_prelude& prelude_;
-  const tv_compiler* from_;
-  tv_compiler* to_;
-  std::uint8_t* const* copies_;
+  Visit& visit_;
 };
+
+// Lists every reference that a compilation's copy must fill in (a type
+// shared by several records is reached more than once; it is listed once).
+bool CollectSlots(tv_prelude* prelude) {
+  bool ok = true;
+  auto collect = [&](auto*& field) -> bool {
+    ParsedSlot slot{};
+    if (!PlaceInCopy(*prelude, field, &slot.target, &slot.target_in_context)) return false;
+    const bool placed = PlaceInCopy(*prelude, &field, &slot.at, &slot.at_in_context);
+    assert(placed && "the parse's references lie in its records");
+    ok = ok && placed;
+    try {
+      prelude->slots.push_back(slot);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    return !slot.target_in_context;
+  };
+  ParseWalk<decltype(collect)> walk(collect);
+  walk.Tables(prelude->parsed);
+  if (!ok) return false;
+  auto key = [](const ParsedSlot& s) { return (std::uint64_t{s.at_in_context} << 32) | s.at; };
+  std::sort(prelude->slots.begin(), prelude->slots.end(),
+            [&](const ParsedSlot& a, const ParsedSlot& b) { return key(a) < key(b); });
+  prelude->slots.erase(std::unique(prelude->slots.begin(), prelude->slots.end(),
+                                   [&](const ParsedSlot& a, const ParsedSlot& b) { return key(a) == key(b); }),
+                       prelude->slots.end());
+  return true;
+}
 
 }  // namespace
 
-namespace {
-
-// tv_prelude_restore_parse, telling where the copied arena bytes lie.
-bool RestoreParse(tv_compiler* ctx, ParsedRun* carve_out) {
+bool tv_prelude_restore_parse(tv_compiler* ctx) {
   if (!ctx || !ctx->prelude || !ctx->prelude->parsed || ctx->ic_pin_count != 0 ||
       ctx->music_library != tv_music_library_text) {
     return false;
@@ -280,45 +324,24 @@ bool RestoreParse(tv_compiler* ctx, ParsedRun* carve_out) {
   // The headers' tokens come first in the context, as the prelude restored them.
   assert(ctx->token_count > from.cursor && ctx->struct_count == 1 && ctx->function_count == 0);
 
-  // The runs are copied one after another into one carve (each run's size is
-  // a multiple of 8, so every copy keeps its alignment).
-  std::uint64_t total = 0;
-  for (int i = 0; i < prelude.run_count; ++i) total += prelude.runs[i].size;
-  auto* carve = static_cast<std::uint8_t*>(tv_arena_alloc(ctx, total));
+  auto* carve = static_cast<std::uint8_t*>(tv_arena_alloc(ctx, prelude.copy_size));
   // Out of memory is reported; the driver stops on the error.
   if (!carve) return true;
-  std::uint8_t* copies[kMaxParsedRuns] = {};
-  std::uint64_t at = 0;
   for (int i = 0; i < prelude.run_count; ++i) {
-    copies[i] = carve + at;
-    std::memcpy(copies[i], prelude.runs[i].from, prelude.runs[i].size);
-    at += prelude.runs[i].size;
+    std::memcpy(carve + prelude.run_starts[i], prelude.runs[i].from, prelude.runs[i].size);
   }
-  if (carve_out) *carve_out = {carve, total};
-  const Relocator move(prelude, ctx, copies);
-
   ctx->struct_count = from.struct_count;
-  for (std::int32_t i = 0; i < from.struct_count; ++i) {
-    tv_struct_def& s = ctx->structs[i];
-    s = from.structs[i];
-    for (std::int32_t f = 0; f < s.field_count; ++f) move.Type(s.fields[f].type);
-  }
+  std::memcpy(ctx->structs, from.structs, sizeof(tv_struct_def) * static_cast<std::size_t>(from.struct_count));
   ctx->function_count = from.function_count;
-  for (std::int32_t i = 0; i < from.function_count; ++i) {
-    tv_function_def& fn = ctx->functions[i];
-    fn = from.functions[i];
-    move.Type(fn.return_type);
-    for (std::int32_t p = 0; p < fn.param_count; ++p) move.Type(fn.param_types[p]);
-    move.Node(fn.body);
-    fn.file = ctx->main_file;
-  }
-  ctx->decls = move.Moved(from.decls);
+  std::memcpy(ctx->functions, from.functions, sizeof(tv_function_def) * static_cast<std::size_t>(from.function_count));
   ctx->decl_count = from.decl_count;
-  for (std::int32_t i = 0; i < ctx->decl_count; ++i) {
-    tv_decl& d = ctx->decls[i];
-    d.function = move.Moved(d.function);
-    assert(!d.global && !d.module && !d.master_body);
+  // Every reference into the parse's records now leads into the copies.
+  auto* const context = reinterpret_cast<std::uint8_t*>(ctx);
+  for (const ParsedSlot& slot : prelude.slots) {
+    std::uint8_t* const target = (slot.target_in_context ? context : carve) + slot.target;
+    std::memcpy((slot.at_in_context ? context : carve) + slot.at, &target, sizeof target);
   }
+  for (std::int32_t i = 0; i < ctx->function_count; ++i) ctx->functions[i].file = ctx->main_file;
   ctx->note_index = from.note_index;
   ctx->cursor = from.cursor;
   ctx->nest_depth = from.nest_depth;
@@ -327,9 +350,6 @@ bool RestoreParse(tv_compiler* ctx, ParsedRun* carve_out) {
   return true;
 }
 
-}  // namespace
-
-bool tv_prelude_restore_parse(tv_compiler* ctx) { return RestoreParse(ctx, nullptr); }
 
 bool tv_prelude_holds(const void* p) {
   const tv_prelude* prelude = Prelude();
