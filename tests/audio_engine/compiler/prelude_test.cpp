@@ -292,6 +292,10 @@ TEST(Prelude, CompilationsLeaveNothingForTheNext) {
       "master { sound->channel1 = osc.l; sound->channel2 = osc.r; }\n",
       "int table[64];\nmaster { int i = 0; while (i < 64) { table[i] = i * 3; i++; } sound->channel1 = 0.0; }\n",
       "master { sound->channel1 = nowhere; }\n",
+      // The library's bodies bind the host's names, whose table places
+      // follow the program's own globals: each compilation binds its own copy.
+      "float a = 0.5;\nfloat b;\nPart piano;\nmaster { sound->channel1 = midi_piano(&piano) * a + b; }\n",
+      "Part piano;\nmaster { sound->channel1 = midi_piano(&piano); }\n",
   };
   std::vector<std::string> first;
   for (const char* text : programs) first.push_back(Compiled(text));
@@ -300,13 +304,23 @@ TEST(Prelude, CompilationsLeaveNothingForTheNext) {
   for (int round = 0; round < 3; ++round) {
     for (std::size_t i = 0; i < std::size(programs); ++i) EXPECT_EQ(Compiled(programs[i]), first[i]);
   }
-  std::vector<std::string> other(std::size(programs));
-  std::thread thread([&] {
-    for (std::size_t i = 0; i < std::size(programs); ++i) other[i] = Compiled(programs[i]);
-  });
+  // Several threads at once, each from the one shared parsed library.
+  constexpr int kThreads = 3;
+  std::vector<std::vector<std::string>> other(kThreads, std::vector<std::string>(std::size(programs)));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(programs); ++i) {
+          other[t][(i + static_cast<std::size_t>(t)) % std::size(programs)] =
+              Compiled(programs[(i + static_cast<std::size_t>(t)) % std::size(programs)]);
+        }
+      }
+    });
+  }
   for (std::size_t i = 0; i < std::size(programs); ++i) EXPECT_EQ(Compiled(programs[i]), first[i]);
-  thread.join();
-  EXPECT_EQ(other, first);
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& results : other) EXPECT_EQ(results, first);
 }
 
 }  // namespace
