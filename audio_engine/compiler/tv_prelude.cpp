@@ -112,6 +112,7 @@ void ParseHeaders(tv_prelude* prelude) {
   prelude->copy_size = size;
   if (size > 0xFFFFFFFFu || !CollectSlots(prelude)) {
     prelude->parsed = nullptr;
+    prelude->slots.clear();
     tv_compiler_free(ctx);
   }
 }
