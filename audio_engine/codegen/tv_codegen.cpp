@@ -57,11 +57,13 @@ void ResolveCalls(tv_compiler* ctx) {
   }
 }
 
+// A heap copy of `count` elements (one zeroed element for none); the copy
+// is not cleared first, since every byte of it is written.
 template <typename T>
 T* CopyBlock(const T* source, std::uint32_t count) {
-  const std::size_t n = count > 0 ? count : 1;
-  auto* block = static_cast<T*>(std::calloc(n, sizeof(T)));
-  if (block && count > 0) std::memcpy(block, source, sizeof(T) * count);
+  if (count == 0) return static_cast<T*>(std::calloc(1, sizeof(T)));
+  auto* block = static_cast<T*>(std::malloc(sizeof(T) * count));
+  if (block) std::memcpy(block, source, sizeof(T) * count);
   return block;
 }
 

@@ -91,7 +91,7 @@ int CompileSonel(tv_compiler* ctx, std::int32_t user_line_limit, const char* tex
   const bool ic = ctx->ic_pin_count != 0;
   if (ic && ctx->token_count > 0) RenameIcEntry(ctx, user_line_limit);
 
-  if (tv_parse(ctx) != 0 || ctx->error) return 1;
+  if (tv_parse_with_prelude(ctx) != 0 || ctx->error) return 1;
   if (ic) CheckIcEntry(ctx);
   if (ctx->error) return 1;
   if (tv_check(ctx) != 0 || ctx->error) return 1;

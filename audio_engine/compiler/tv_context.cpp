@@ -68,6 +68,34 @@ void GiveBackBlock(tv_arena_block* block) {
   t_blocks.bytes += block->capacity;
 }
 
+// The context record of the thread's last finished compilation, zeroed
+// again: the record is large, and taking it fresh from the system each time
+// costs a mapping and its page faults.
+struct ContextCache {
+  tv_compiler* ctx = nullptr;
+  ContextCache() = default;
+  ContextCache(const ContextCache&) = delete;
+  ContextCache& operator=(const ContextCache&) = delete;
+  ~ContextCache() { std::free(ctx); }
+};
+
+thread_local ContextCache t_context;
+
+tv_compiler* TakeContext() {
+  tv_compiler* ctx = t_context.ctx;
+  t_context.ctx = nullptr;
+  return ctx ? ctx : static_cast<tv_compiler*>(std::calloc(1, sizeof(tv_compiler)));
+}
+
+void GiveBackContext(tv_compiler* ctx) {
+  if (t_context.ctx) {
+    std::free(ctx);
+    return;
+  }
+  std::memset(static_cast<void*>(ctx), 0, sizeof(tv_compiler));
+  t_context.ctx = ctx;
+}
+
 void* OutOfMemory(tv_compiler* ctx) {
   if (!ctx->out_of_memory) {
     ctx->out_of_memory = 1;
@@ -87,7 +115,7 @@ tv_compiler* tv_compiler_new(std::int32_t pin_count, tv_diagnostic* diagnostics,
 tv_compiler* tv_compiler_new_sharing_names(const tv_compiler* names_from, std::int32_t pin_count,
                                            tv_diagnostic* diagnostics, int capacity, const char* name,
                                            const char* include_dir) {
-  auto* ctx = static_cast<tv_compiler*>(std::calloc(1, sizeof(tv_compiler)));
+  tv_compiler* ctx = TakeContext();
   if (!ctx) return nullptr;
   // The shared entries are never written: a new name goes in front of its chain.
   if (names_from) std::memcpy(ctx->names, names_from->names, sizeof ctx->names);
@@ -105,7 +133,7 @@ tv_compiler* tv_compiler_new_sharing_names(const tv_compiler* names_from, std::i
 void tv_compiler_free(tv_compiler* ctx) {
   if (!ctx) return;
   tv_arena_free_all(ctx);
-  std::free(ctx);
+  GiveBackContext(ctx);
 }
 
 void* tv_arena_alloc(tv_compiler* ctx, std::size_t size) {

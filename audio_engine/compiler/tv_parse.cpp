@@ -722,6 +722,11 @@ int tv_parse(tv_compiler* ctx) {
   ctx->cursor = 0;
   ctx->nest_depth = 0;
   ctx->chain_depth = 0;
+  return tv_parse_rest(ctx);
+}
+
+int tv_parse_rest(tv_compiler* ctx) {
+  if (!ctx) return 1;
   while (ctx->token_count > 0 && !tv_at_end(ctx)) {
     const std::int32_t before = ctx->cursor;
     ParseTopLevel(ctx);

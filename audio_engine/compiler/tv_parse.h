@@ -70,6 +70,9 @@ inline constexpr std::uint32_t TV_ASSIGN_COMPOUND_BASE = 18;
 
 // Whole program: parses from token 0; returns the error flag.
 int tv_parse(tv_compiler* ctx);
+// The same from the cursor on, which stands where a declaration may start,
+// with the tables as the declarations before it left them.
+int tv_parse_rest(tv_compiler* ctx);
 
 // Declarations.
 void tv_parse_module(tv_compiler* ctx, int is_abstract);

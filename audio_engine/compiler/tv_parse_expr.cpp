@@ -209,9 +209,11 @@ tv_node* ParseUnary(tv_compiler* ctx) {
 }  // namespace
 
 int tv_binary_op(const char* text, std::uint32_t* op) {
-  if (!text) return 0;
+  // Every operator has one or two characters; those are compared directly,
+  // as this runs for every token that follows an operand.
+  if (!text || !text[0] || (text[1] && text[2])) return 0;
   for (const OpEntry& e : kBinaryOps) {
-    if (std::strcmp(text, e.text) == 0) {
+    if (e.text[0] == text[0] && e.text[1] == text[1]) {
       if (op) *op = e.op;
       return e.precedence;
     }
