@@ -129,6 +129,19 @@ function(vesk_test name)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "LOCPATH=${VESK_TEST_LOCPATH}")
+    # The discovery writes its properties out as words, which splits a list
+    # of labels; a second script, read after the discovered cases, gives
+    # them every label.
+    list(LENGTH ARG_LABELS label_count)
+    if(label_count GREATER 1)
+      set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+      file(WRITE "${label_script}"
+        "if(DEFINED ${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\"\n"
+        "    ENVIRONMENT \"LOCPATH=${VESK_TEST_LOCPATH}\")\n"
+        "endif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
+    endif()
   endif()
 endfunction()
 
