@@ -9,8 +9,9 @@ Title, and finds the pixels that the menu's Down key changes. Then it presses
 Down and Up in turn, N times (default 40), each after a random pause of
 50-350 ms so that presses land anywhere in the run loop's sleep, and times
 each press from the XTest key event to the first change of those pixels in
-the server's framebuffer (polled every 0.5 ms). Prints the average, median
-and worst, and the 60 Hz frame period they are measured against.
+the server's framebuffer (polled every 0.5 ms). Prints the average, median,
+90th percentile and worst, and the 60 Hz frame period they are measured
+against.
 
 Needs libX11 and libXtst (through tools/xtest_keys.py); no Python packages.
 """
@@ -122,6 +123,7 @@ def main():
             late = [t for t in times if t >= 1000]
             print(f"key press to screen ({args.look}{', CRT' if args.crt else ''}), {len(times)} presses: "
                   f"average {statistics.mean(times):.1f} ms, median {statistics.median(times):.1f} ms, "
+                  f"90th percentile {sorted(times)[int(0.9 * (len(times) - 1))]:.1f} ms, "
                   f"worst {max(times):.1f} ms (one frame at 60 Hz: 16.7 ms)"
                   + (f"; {len(late)} not shown within 1 s" if late else ""))
             return 0

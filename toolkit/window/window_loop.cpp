@@ -219,12 +219,14 @@ int Window::RunLoop() {
   for (;;) {
     std::int64_t pass_start = clock->Now();
     bool activity = false;
+    bool pointer_moved = false;
     for (int taken = 0; taken < kPassMessages; ++taken) {
       if (taken > 0 && clock->Now() >= pass_start + kPassBudget) break;
       win32::MSG msg;
       if (!win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) break;
       if (msg.message == win32::WM_QUIT) return static_cast<int>(msg.wParam);
       if (IsActivityMessage(msg.message)) activity = true;
+      if (msg.message == win32::WM_MOUSEMOVE) pointer_moved = true;
       win32::TranslateMessage(&msg);
       win32::DispatchMessageW(&msg);
     }
@@ -233,6 +235,10 @@ int Window::RunLoop() {
     if (activity) {
       next_frame = std::min(next_frame, now);  // input makes the frame due at once
       quiet_frames = 0;
+    }
+    if (pointer_moved) {
+      // Pointer motion is shown at the pace, not after a slowed or announced wait.
+      next_frame = std::min(next_frame, last_frame + static_cast<std::int64_t>((1.0 / PacingRate()) * 1e9));
     }
     if (next_frame <= now) {
       std::int64_t due = next_frame;

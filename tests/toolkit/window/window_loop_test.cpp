@@ -264,20 +264,32 @@ TEST_F(RunLoopTest, TheLoopSleepsUntilTheAnnouncedChangeAtMostTheLongestStep) {
   }
 }
 
-TEST_F(RunLoopTest, AKeyEndsTheSleepUntilAnAnnouncedChange) {
-  auto w = MakeWindow();
-  std::vector<FrameSeen> seen;
-  w->SetFrameCallback([&](double dt) {
-    seen.push_back({clock.now, dt});
-    if (seen.size() == 2) win32::PostQuitMessage(0);
-    w->SetNextChangeIn(0.09);
-  });
-  const std::int64_t start = clock.now;
-  win32::HWND hwnd = w->NativeHandle();
-  clock.At(start + 7 * kMs, [&] { win32::PostMessageW(hwnd, win32::WM_KEYDOWN, 0x41, 0); });
-  EXPECT_EQ(Window::RunLoop(), 0);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1].at - seen[0].at, 7 * kMs);
+// Input during a sleep until an announced change: a key makes the frame due
+// at once, pointer motion at the pace.
+TEST_F(RunLoopTest, InputEndsTheSleepUntilAnAnnouncedChange) {
+  struct Case {
+    win32::UINT message;
+    std::int64_t second_frame;  // after the first
+  };
+  const Case cases[] = {
+      {win32::WM_KEYDOWN, 7 * kMs},
+      {win32::WM_MOUSEMOVE, kPeriod60},
+  };
+  for (const Case& c : cases) {
+    auto w = MakeWindow();
+    std::vector<FrameSeen> seen;
+    w->SetFrameCallback([&](double dt) {
+      seen.push_back({clock.now, dt});
+      if (seen.size() == 2) win32::PostQuitMessage(0);
+      w->SetNextChangeIn(0.09);
+    });
+    const std::int64_t start = clock.now;
+    win32::HWND hwnd = w->NativeHandle();
+    clock.At(start + 7 * kMs, [&] { win32::PostMessageW(hwnd, c.message, 0x41, 0); });
+    EXPECT_EQ(Window::RunLoop(), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].at - seen[0].at, c.second_frame) << c.message;
+  }
 }
 
 // Drives the loop with fixed steps for three frames.
