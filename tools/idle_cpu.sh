@@ -4,8 +4,9 @@
 # share of one core over SECONDS seconds (default 10) is read from
 # /proc/PID/stat. The Title, the Board and the Bench are opened through the
 # capture scenes in both looks (the capture waits long enough for the
-# measurement); the classic look with CRT effects runs the game as a player
-# would, with a settings file that turns them on, idling on the Title.
+# measurement), and again in a player's run, walked there with keys through
+# XTest (tools/xtest_keys.py): in both looks, and in the classic look with
+# CRT effects.
 #
 # Usage: tools/idle_cpu.sh [GAME] [SECONDS]
 #   GAME defaults to build/rel/game/shell/tavrin-vesk (a release build).
@@ -71,18 +72,50 @@ for look in modern classic; do
   done
 done
 
-# The classic look with CRT effects: a player's run with its settings file.
-crt_data="$work/crt-data"
-mkdir -p "$crt_data/TavrinVesk Demo"
-printf '{"settings_version": 3, "look": "classic", "crt": true, "music_on": false, "effects_on": false, "line_on": false}\n' \
-  >"$crt_data/TavrinVesk Demo/settings.json"
-run="$(mktemp -d "$work/run.XXXX")"
-mkdir -p "$run/tmp"
-TMPDIR="$run/tmp" XDG_DATA_HOME="$crt_data" "$game" --windowed >"$run/out" 2>"$run/err" &
-game_pid=$!
-sleep $((settle + 6))  # past the splash, onto the Title
-before="$(cpu_ticks "$game_pid")"
-sleep "$seconds"
-after="$(cpu_ticks "$game_pid")"
-awk -v label="title (classic, CRT)" -v t="$((after - before))" -v hz="$ticks_per_second" -v s="$seconds" \
-  'BEGIN { printf "%-24s %5.1f %% of one core\n", label, 100 * t / hz / s }'
+# A player's run: the game as a player starts it, with a settings file
+# (music and sounds off), walked with keys from the Title to the Board
+# ("b", Return past the shift's notice) and to the Bench (Return on the
+# first ticket), measured on each.
+# player LOOK CRT: prints the three screens' shares.
+player() {
+  local look="$1" crt="$2" data run label
+  data="$(mktemp -d "$work/data.XXXX")"
+  mkdir -p "$data/TavrinVesk Demo"
+  printf '{"settings_version": 3, "look": "%s", "crt": %s, "music_on": false, "effects_on": false, "line_on": false}\n' \
+    "$look" "$crt" >"$data/TavrinVesk Demo/settings.json"
+  run="$(mktemp -d "$work/run.XXXX")"
+  mkdir -p "$run/tmp"
+  TMPDIR="$run/tmp" XDG_DATA_HOME="$data" "$game" --windowed >"$run/out" 2>"$run/err" &
+  game_pid=$!
+  label="$look"
+  [[ "$crt" == true ]] && label="$look, CRT"
+  sleep $((settle + 6))  # past the splash, onto the Title
+  share "title ($label, player)"
+  "$here/xtest_keys.py" --pause 2 b Return
+  sleep "$settle"
+  share "board ($label, player)"
+  "$here/xtest_keys.py" --pause 2 Return
+  sleep "$settle"
+  share "bench ($label, player)"
+  kill "$game_pid" 2>/dev/null || true
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=""
+}
+
+# share LABEL: the running game's share of one core over the measured seconds.
+share() {
+  local before after
+  if ! kill -0 "$game_pid" 2>/dev/null; then
+    echo "idle_cpu: $1: the game ended early" >&2
+    return 1
+  fi
+  before="$(cpu_ticks "$game_pid")"
+  sleep "$seconds"
+  after="$(cpu_ticks "$game_pid")"
+  awk -v label="$1" -v t="$((after - before))" -v hz="$ticks_per_second" -v s="$seconds" \
+    'BEGIN { printf "%-24s %5.1f %% of one core\n", label, 100 * t / hz / s }'
+}
+
+player modern false
+player classic false
+player classic true

@@ -125,6 +125,10 @@ class Bench : public Screen {
   bool ClearsStatusHint() const override { return false; }
   // 5 while celebrating, 3 while running or verifying, else 2.
   Cue MusicCue() const override;
+  // 0 while a run or verify steps, the editor is being placed or settles;
+  // else the time to the autosave or to the end of the inspector's
+  // highlights, whichever comes first (infinity when neither is pending).
+  double NextChangeIn() const override;
   const char* Name() const override { return "bench"; }
   // The panels have the keyboard: the key map, Esc, Tab, the spec pane's
   // pages, else the form. Always taken.

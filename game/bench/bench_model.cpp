@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -143,6 +144,21 @@ void Bench::Update(double seconds) {
 vx::Rect Bench::EditorRect() const {
   if (textRect_.width < 1 || textRect_.height < 1) return vx::Rect{};
   return shell()->mainGrid().CellRectToPixels(textRect_);
+}
+
+double Bench::NextChangeIn() const {
+  if (mission_ == nullptr) return std::numeric_limits<double>::infinity();
+  if (running_ || verifying_ || focusEditorPending_ || editorSettle_ > 0) return 0;
+  double next = std::numeric_limits<double>::infinity();
+  if (dirty_) next = std::max(std::max(autosaveAt_, saveRetryAt_) - clock_, 0.0);
+  // A highlight lasts while clock - changed < kInspectorHighlightSeconds.
+  auto highlightEnd = [this, &next](double changed) {
+    const double left = changed + kInspectorHighlightSeconds - clock_;
+    if (left > 0) next = std::min(next, left);
+  };
+  for (const double changed : inspector_.registerChanged) highlightEnd(changed);
+  for (const double changed : inspector_.ramChanged) highlightEnd(changed);
+  return next;
 }
 
 Cue Bench::MusicCue() const {

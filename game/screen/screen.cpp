@@ -1,6 +1,8 @@
 // The shared default behaviour of every screen slot.
 #include "game/screen/screen.h"
 
+#include <limits>
+
 #include "game/textmode/theme.h"
 
 namespace Vesk {
@@ -44,6 +46,8 @@ bool Screen::UsesBootGrid() const { return false; }
 vx::Color Screen::BackgroundColor(const Theme& theme) const { return theme.screen.background; }
 
 Cue Screen::MusicCue() const { return Cue::Default; }
+
+double Screen::NextChangeIn() const { return std::numeric_limits<double>::infinity(); }
 
 bool Screen::Automate(std::string_view /*command*/) { return false; }
 

@@ -106,6 +106,12 @@ class Screen {
   virtual vx::Color BackgroundColor(const Theme& theme) const;
   // The soundtrack cue the screen asks for while on top.
   virtual Cue MusicCue() const;
+  // Seconds until what the screen paints may change with no input: by its
+  // Update, a pending step or the time. The caret blink is the shell's to
+  // count (Painter::CaretVisible). The default, infinity, is for a screen
+  // that changes only on input or a shell call; 0: any frame may change it.
+  // Asked after each frame's update and after each paint that wrote cells.
+  virtual double NextChangeIn() const;
   // An automation command or "check:" query; false when unknown.
   virtual bool Automate(std::string_view command);
   // The short lower-case name the automation modes print and match.

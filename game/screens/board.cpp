@@ -3,6 +3,7 @@
 #include "game/screens/board.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -110,6 +111,10 @@ void Board::Update(double /*seconds*/) {
   if (!introPending_) return;
   introPending_ = false;
   ShowShiftIntro();
+}
+
+double Board::NextChangeIn() const {
+  return introPending_ ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 void Board::SelectShift(std::int32_t index) {

@@ -42,6 +42,8 @@ class Board : public Screen {
   void DescribeStatus(StatusInfo& status) override;
   bool ClearsStatusHint() const override;
   Cue MusicCue() const override;
+  // 0 until the first update has shown the shift's introduction.
+  double NextChangeIn() const override;
   bool Automate(std::string_view command) override;
   const char* Name() const override;
 

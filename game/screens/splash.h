@@ -30,6 +30,8 @@ class Splash : public Screen {
   bool UsesBootGrid() const override { return clock_ < kConsoleStart; }
   vx::Color BackgroundColor(const Theme& theme) const override;
   Cue MusicCue() const override { return Cue::Default; }
+  // The splash animates on every frame.
+  double NextChangeIn() const override { return 0; }
   bool Automate(std::string_view command) override;
   const char* Name() const override { return "splash"; }
 

@@ -184,7 +184,10 @@ void Shell::LoadPlayerFiles() {
   if (!progress_notice.empty()) ShowFileNotice(FileNotice::ProgressUnreadable, progress_notice);
 }
 
-void Shell::Repaint() { Invalidate(kPaintFlag); }
+void Shell::Repaint() {
+  ++changes_;
+  Invalidate(kPaintFlag);
+}
 
 void Shell::LeaveBase() {
   if (base_ == nullptr || base_left_) return;
@@ -295,6 +298,7 @@ void Shell::CloseDoneOverlays() {
     removed = true;
   }
   if (!removed) return;
+  ++changes_;
   pressedHotspot_ = -1;
   PlaceEditor();
   if (overlays_.empty() && base_ != nullptr && base_->EditorRect().width > 0) SetEditorFocus(true);
@@ -330,6 +334,7 @@ void Shell::Update(double seconds) {
   }
 
   if (toastEnd_ > 0 && clock_ > toastEnd_) {
+    ++changes_;
     toastEnd_ = 0;
     toastText_.clear();
     ShowStandingNotice();
@@ -344,10 +349,48 @@ void Shell::Update(double seconds) {
     if (playTimeAccumulator_ >= kPlayTimeSaveSeconds) {
       progress_.play_seconds += static_cast<std::uint64_t>(playTimeAccumulator_);
       playTimeAccumulator_ = 0;
+      ++changes_;
       SaveProgress();
     }
   }
-  Repaint();
+  AnnounceNextChange();
+  // Every frame repaints; what it costs depends on what changed (PaintRevision).
+  Invalidate(kPaintFlag);
+}
+
+double Shell::ScreensNextChangeIn() const {
+  if (!SelfTestEnded()) return 0;
+  double next = std::numeric_limits<double>::infinity();
+  if (base_ != nullptr) next = std::min(next, base_->NextChangeIn());
+  for (const auto& overlay : overlays_) next = std::min(next, overlay->NextChangeIn());
+  return std::max(next, 0.0);
+}
+
+void Shell::AnnounceNextChange() {
+  // Runs without a player keep the steady pace their timelines were made for.
+  if (window_ == nullptr || !interactive_) return;
+  double next = std::min(ScreensNextChangeIn(), changeDueAt_ - clock_);
+  if (settings_.motion) next = std::min(next, NextCaretEdgeIn(clock_));
+  if (toastEnd_ > 0) next = std::min(next, toastEnd_ - clock_);
+  if (switch_pending_) next = 0;
+  // A hair past the edge, so that the frame which shows it is not early.
+  constexpr double kPastEdge = 1e-4;
+  window_->SetNextChangeIn(next > 0 ? next + kPastEdge : 0);
+}
+
+std::uint64_t Shell::PaintRevision() {
+  PaintInputs now{
+      .messages = window_ != nullptr ? window_->MessageSerial() : 0,
+      .changes = changes_,
+      .caretOn = CaretVisibleAt(clock_, settings_.motion),
+      .clockText = ClockNow(),
+  };
+  const bool editorChanged = editor_ != nullptr && editor_->IsVisible() && (editor_->DirtyFlags() & kPaintFlag) != 0;
+  if (editorChanged || clock_ >= changeDueAt_ || !(now == paintInputs_)) {
+    ++paintRevision_;
+    paintInputs_ = std::move(now);
+  }
+  return paintRevision_;
 }
 
 void Shell::UpdateMusicCue() {
@@ -457,6 +500,7 @@ void Shell::PlaceEditor() {
 
 void Shell::OnArrange(const vx::Rect& content) {
   Element::OnArrange(content);
+  ++changes_;
   FitGrids();
 }
 
@@ -501,11 +545,20 @@ void Shell::OnPaint(vx::ui::Renderer& renderer) {
   RefreshPainterImages(renderer);
   const vx::Color background = base_ != nullptr ? base_->BackgroundColor(theme_) : theme_.screen.background;
   renderer.FillRect(Bounds(), background);
+  // A frame whose cells would come out as the last frame's leaves them be.
+  const bool lastFrameUnchanged =
+      window_ != nullptr && window_->LastFrameChange() == vx::ui::FrameChange::None;
+  cellsKept_ = cellKeeper_.Keep(renderer, lastFrameUnchanged, PaintRevision());
+  if (cellsKept_) return;
   mainGrid_.Clear();
   if (base_ != nullptr) PaintScreens(renderer, *base_, PaintMode::BelowEditor);
 }
 
 void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
+  if (cellsKept_) {
+    if (settings_.crt && theme_.scanlineAlpha > 0) DrawCrtEffect(renderer);
+    return;
+  }
   if (base_ != nullptr) PaintScreens(renderer, *base_, PaintMode::AboveEditor);
   for (auto& overlay : overlays_) {
     if (overlay->ClearsStatusHint()) mainGrid_.statusHint.clear();
@@ -521,6 +574,9 @@ void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
   painter.Render();
   renderer.PopTransform();
   if (crt) DrawCrtEffect(renderer);
+  // Painting may start what the screens announce (a highlight, a settling step).
+  changeDueAt_ = clock_ + ScreensNextChangeIn();
+  AnnounceNextChange();
 }
 
 // ---- Messages ----

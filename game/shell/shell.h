@@ -406,7 +406,19 @@ class Shell : public vx::ui::Element {
   const CellGrid& BaseGrid() const;
   // Leave for the base screen, at most once per base screen.
   void LeaveBase();
+  // Asks for a paint after a change of what the cells show.
   void Repaint();
+  // The revision of everything the main grid's cells show, for the frame
+  // being painted: a new one when the paint inputs differ from the last
+  // frame's, the shown editor has changed, or a screen's announced change
+  // is due (see Screen::NextChangeIn).
+  std::uint64_t PaintRevision();
+  // The earliest of the screens' NextChangeIn; 0 while a self-test steps.
+  double ScreensNextChangeIn() const;
+  // Tells the window (interactive runs only) when the picture may next
+  // change with no input: a screen's announced change, the caret's next
+  // edge, the toast's end.
+  void AnnounceNextChange();
   // The clock text of the title bar: local time in runs that keep files,
   // the fixed "03:47" otherwise.
   std::string ClockNow() const;
@@ -490,6 +502,20 @@ class Shell : public vx::ui::Element {
   bool appliedModern_ = false;
   std::unique_ptr<RendererImageSink> imageSink_;
   const vx::ui::Renderer* imageSinkRenderer_ = nullptr;
+  // What a frame's cells show besides the screens' own state.
+  struct PaintInputs {
+    std::uint64_t messages = 0;  // the window's message serial
+    std::uint64_t changes = 0;   // changes_
+    bool caretOn = false;
+    std::string clockText;
+    bool operator==(const PaintInputs&) const = default;
+  };
+  std::uint64_t changes_ = 0;  // counts Repaint calls and changes the frame update makes
+  PaintInputs paintInputs_;
+  std::uint64_t paintRevision_ = 0;
+  double changeDueAt_ = 0;  // the clock when the screens' announced change is due
+  CellKeeper cellKeeper_;
+  bool cellsKept_ = false;  // this paint leaves the cells of the last frame
 };
 
 }  // namespace Vesk

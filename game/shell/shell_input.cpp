@@ -210,6 +210,7 @@ void Shell::UpdateController(double dt) {
   GamepadState state;
   if (interactive_) state = parts_.pollGamepad ? parts_.pollGamepad() : PollGamepad();
   const ControllerFrame frame = controller_.Step(state, dt);
+  if (frame.controllerUsed || frame.pressed != 0) ++changes_;  // controller input comes with no message
   if (frame.controllerUsed) inputMode_ = InputMode::Controller;
   if (frame.pressed == 0 || TopScreen() == nullptr) return;
   TopScreen()->OnGamepad(frame.pressed, state, dt);

@@ -12,8 +12,6 @@
 namespace Vesk {
 namespace {
 
-constexpr std::uint32_t kPaintFlag = 4;
-
 // Sets each listed toolkit colour.
 void SetColours(vx::ui::Theme& theme, std::initializer_list<int> indices, const vx::Color& colour) {
   for (int index : indices) vx::ui::ThemeColorAt(theme, index) = colour;
@@ -95,7 +93,7 @@ void Shell::ApplyLook() {
   const std::string id = preset.id;
   vx::ui::RegisterThemePreset(std::move(preset));
   vx::ui::ApplyThemePreset(id);
-  Invalidate(kPaintFlag);
+  Repaint();
 }
 
 }  // namespace Vesk

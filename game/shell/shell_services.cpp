@@ -23,8 +23,6 @@
 namespace Vesk {
 namespace {
 
-constexpr std::uint32_t kPaintFlag = 4;
-
 // Enters or leaves fullscreen where the window offers it; a window without
 // fullscreen support stays as it is.
 template <typename W>
@@ -73,7 +71,7 @@ void Shell::SaveSettings() {
   if (Bounds().width > 0 && mainGrid_.largeText != wanted_large) FitGrids();
   if (editor_ != nullptr) PlaceEditor();
   SetViKeys();
-  Invalidate(kPaintFlag);
+  Repaint();
 }
 
 void Shell::SetFullscreen(bool on) {
@@ -104,7 +102,7 @@ void Shell::ApplyLookChange() {
   }
   ApplyLook();
   if (editor_ != nullptr) PlaceEditor();
-  Invalidate(kPaintFlag);
+  Repaint();
 }
 
 void Shell::SetViKeys() {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/textmode/theme.h"
+#include "toolkit/painter/renderer.h"
 
 namespace Vesk {
 namespace {
@@ -110,7 +111,26 @@ void Painter::MarkBarCells(const CellRect& rect) {
 
 void Painter::SetStatusHint(std::string_view text) { grid->statusHint.assign(text); }
 
-bool Painter::CaretVisible() const { return !motion || std::fmod(clock, 0.534) < 0.267; }
+namespace {
+constexpr double kCaretHalfPeriod = 0.267;
+}  // namespace
+
+bool CaretVisibleAt(double clock, bool motion) { return !motion || std::fmod(clock, 0.534) < kCaretHalfPeriod; }
+
+double NextCaretEdgeIn(double clock) {
+  // The phase CaretVisibleAt compares, and where it next crosses.
+  const double phase = std::fmod(clock, 0.534);
+  return phase < kCaretHalfPeriod ? kCaretHalfPeriod - phase : 0.534 - phase;
+}
+
+bool CellKeeper::Keep(const vx::ui::Renderer& renderer, bool lastFrameUnchanged, std::uint64_t revision) {
+  if (renderer.Probing() && lastFrameUnchanged && written_ && revision == revision_) return true;
+  written_ = true;
+  revision_ = revision;
+  return false;
+}
+
+bool Painter::CaretVisible() const { return CaretVisibleAt(clock, motion); }
 
 void Painter::AnnotatePoint(vx::Point) {}
 

@@ -83,6 +83,30 @@ const char* LogoSvg();
 // Whether ClearArea fills with the light-shade pattern (classic look only).
 enum class Shading : std::uint8_t { Plain, Shaded };
 
+// True with motion off; else lit for the first 0.267 s of every 0.534 s of
+// the clock.
+bool CaretVisibleAt(double clock, bool motion);
+// Seconds from clock to the caret's next edge (a multiple of 0.267 s), more
+// than 0.
+double NextCaretEdgeIn(double clock);
+
+// Lets a frame leave out its cell writes and Renders while nothing that the
+// cells show has changed: the kept passes of the last frame that wrote them
+// stand for the frame, and its damage probe finds nothing in the grid.
+class CellKeeper {
+ public:
+  // Asked at the start of a frame's cell writes with the revision of
+  // everything they show. True (leave them out) when the renderer is probing
+  // for damage, the frame before changed nothing on screen and the revision
+  // is the one of the last frame that wrote them; otherwise the frame writes
+  // its cells and its revision is noted.
+  bool Keep(const vx::ui::Renderer& renderer, bool lastFrameUnchanged, std::uint64_t revision);
+
+ private:
+  bool written_ = false;
+  std::uint64_t revision_ = 0;
+};
+
 // Built per paint pass; points at objects the shell owns and keeps alive.
 struct Painter {
   Painter(vx::ui::Renderer* renderer, const CellFonts* fonts, const Theme* theme, CellImageCache* images,

@@ -90,7 +90,9 @@ std::shared_ptr<ThreadQueue> QueueOf(DWORD thread) {
 
 void Wake(ThreadQueue& q) {
   ++q.arrivals;
-  if (q.wake_fd >= 0) {
+  // A thread that queues for itself is awake and looks at its queue before
+  // it waits again; a readable descriptor would only end its next wait at once.
+  if (q.wake_fd >= 0 && q.id != CurrentThread()) {
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(q.wake_fd, &one, sizeof one);
   }

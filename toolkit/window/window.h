@@ -250,12 +250,27 @@ class Window final : public ElementWindowLink {
   // on the window: an unchanged frame draws and presents nothing, a changed
   // one draws and presents only its damaged rectangle; and while every
   // ticking window's frames change nothing, the run loop ticks at 15 Hz
-  // until input comes or a frame changes something.
+  // until input comes or a frame changes something (windows that say when
+  // they next change are woken then instead; see SetNextChangeIn).
   bool Paint(const wchar_t* png_path, FrameCapture* sink);
   void SetDamageTracking(bool on) { damage_tracking_ = on; }
   bool DamageTracking() const { return damage_tracking_; }
-  // What the last painted frame changed (Whole for an untracked frame).
+  // What the last painted frame changed (Whole for an untracked frame);
+  // during a frame's damage probe, what the frame before it changed.
   FrameChange LastFrameChange() const { return last_frame_change_; }
+  // The frame callback's word on when this window's picture next changes by
+  // itself (an animation edge), in seconds from now; 0 or less, or no word,
+  // means any frame may change it. Each frame step clears the word before
+  // the callback runs. While every ticking window has given one, the run
+  // loop sleeps until the earliest edge, at most the longest frame step
+  // (0.1 s), unless input comes first.
+  void SetNextChangeIn(double seconds) { next_change_in_ = seconds; }
+  double NextChangeIn() const { return next_change_in_; }
+  // Counts the messages the window has handled that can change what its
+  // content shows: input, focus, activation, size and the like (not paint,
+  // timer, hit-test or cursor queries). Content that keeps its picture
+  // between frames compares it to know that no input came.
+  std::uint64_t MessageSerial() const { return message_serial_; }
   // Paint with up to 120 attempts, 4 ms apart. With a PNG path the frame and
   // the file write are retried apart: a file that cannot be written costs one
   // frame and about half a second, not a frame per attempt.
@@ -624,6 +639,8 @@ class Window final : public ElementWindowLink {
   bool redraw_pending_ = false;
   bool damage_tracking_ = false;
   FrameChange last_frame_change_ = FrameChange::Whole;
+  double next_change_in_ = 0.0;
+  std::uint64_t message_serial_ = 0;
   float dpi_scale_ = 1.0f;
   std::int32_t client_width_ = 0;
   std::int32_t client_height_ = 0;

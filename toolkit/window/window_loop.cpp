@@ -126,6 +126,25 @@ bool AllTickingWindowsQuiet() {
   return any;
 }
 
+// The earliest next change the ticking windows have announced, in
+// nanoseconds from now; false when one of them has not announced one or a
+// toolkit animation runs.
+bool AnnouncedNextChange(std::int64_t* nanoseconds) {
+  // Toolkit animations step on every frame.
+  if (MotionTarget::ActiveCount() > 0) return false;
+  bool any = false;
+  double earliest = kLongestStep;
+  for (const Window* w : Window::ThreadWindows()) {
+    if (!w->HasFrameCallback()) continue;
+    if (!(w->NextChangeIn() > 0)) return false;
+    any = true;
+    earliest = std::min(earliest, w->NextChangeIn());
+  }
+  // Rounded up, so that the frame comes at the edge and not just before it.
+  *nanoseconds = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(earliest * 1e9)));
+  return any;
+}
+
 bool InThreadList(const Window* window) {
   const auto& list = Window::ThreadWindows();
   return std::find(list.begin(), list.end(), window) != list.end();
@@ -200,12 +219,14 @@ int Window::RunLoop() {
   for (;;) {
     std::int64_t pass_start = clock->Now();
     bool activity = false;
+    bool pointer_moved = false;
     for (int taken = 0; taken < kPassMessages; ++taken) {
       if (taken > 0 && clock->Now() >= pass_start + kPassBudget) break;
       win32::MSG msg;
       if (!win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) break;
       if (msg.message == win32::WM_QUIT) return static_cast<int>(msg.wParam);
       if (IsActivityMessage(msg.message)) activity = true;
+      if (msg.message == win32::WM_MOUSEMOVE) pointer_moved = true;
       win32::TranslateMessage(&msg);
       win32::DispatchMessageW(&msg);
     }
@@ -214,6 +235,10 @@ int Window::RunLoop() {
     if (activity) {
       next_frame = std::min(next_frame, now);  // input makes the frame due at once
       quiet_frames = 0;
+    }
+    if (pointer_moved) {
+      // Pointer motion is shown at the pace, not after a slowed or announced wait.
+      next_frame = std::min(next_frame, last_frame + static_cast<std::int64_t>((1.0 / PacingRate()) * 1e9));
     }
     if (next_frame <= now) {
       std::int64_t due = next_frame;
@@ -226,8 +251,13 @@ int Window::RunLoop() {
         TickAllWindows(hook->NextStep());
         if (!hook->FrameDone()) SetFrameDriverHook(nullptr);
       }
+      std::int64_t until_change = 0;
       if (hook) {
         next_frame = now;  // a driven loop runs frame after frame
+      } else if (AnnouncedNextChange(&until_change)) {
+        // Every ticking window said when it next changes: sleep until then.
+        quiet_frames = 0;
+        next_frame = now + until_change;
       } else {
         quiet_frames = AllTickingWindowsQuiet() ? quiet_frames + 1 : 0;
         const double rate = quiet_frames >= kQuietFramesBeforeSlowing ? std::min(kQuietRate, PacingRate()) : PacingRate();
@@ -271,6 +301,7 @@ void Window::TickAllWindows(double seconds) {
   for (Window* w : windows) {
     // A callback may destroy windows, including its own.
     if (!InThreadList(w) || !w->frame_callback_) continue;
+    w->next_change_in_ = 0.0;  // a word holds for one frame
     // A copy, so that a callback replacing itself does not free the running function.
     std::function<void(double)> callback = w->frame_callback_;
     callback(seconds);
@@ -338,8 +369,8 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
   statistics_.RecordLayout(stamps);
   if (!renderer_.BeginFrame()) return false;
   stamps.begun = SteadyNanoseconds();
-  last_frame_change_ = FrameChange::Whole;
   if (damage_tracking_ && png_path == nullptr && sink == nullptr) {
+    // During the probe LastFrameChange still tells what the frame before changed.
     renderer_.BeginDamageProbe(CurrentTheme().WindowBackground);
     if (root_) root_->PaintSubtree(renderer_);
     drag_.PaintChip(renderer_);
@@ -350,6 +381,8 @@ bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
       last_frame_stamps_ = stamps;
       return true;
     }
+  } else {
+    last_frame_change_ = FrameChange::Whole;
   }
   renderer_.Clear(CurrentTheme().WindowBackground);
   if (root_) root_->PaintSubtree(renderer_);

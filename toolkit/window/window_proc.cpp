@@ -35,6 +35,23 @@ std::int32_t HighWord(std::intptr_t value) { return static_cast<std::int32_t>((v
 std::int32_t SignedLow(std::intptr_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
 std::int32_t SignedHigh(std::intptr_t value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFF); }
 
+// Messages that only ask or paint: they change nothing the content shows.
+bool IsQueryOrPaintMessage(std::uint32_t msg) {
+  switch (msg) {
+    case win32::WM_NULL:
+    case win32::WM_PAINT:
+    case win32::WM_ERASEBKGND:
+    case win32::WM_NCPAINT:
+    case win32::WM_SETCURSOR:
+    case win32::WM_NCHITTEST:
+    case win32::WM_TIMER:
+    case win32::WM_ENTERIDLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::intptr_t Window::StaticWindowProc(win32::HWND hwnd, unsigned int msg, std::uintptr_t wparam,
@@ -57,6 +74,7 @@ std::intptr_t Window::StaticWindowProc(win32::HWND hwnd, unsigned int msg, std::
 
 std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
   auto fallback = [&] { return win32::DefWindowProcW(hwnd_, msg, wparam, lparam); };
+  if (!IsQueryOrPaintMessage(msg)) ++message_serial_;
   if (msg >= kFirstHook && msg <= kLastHook) return HandleAutomationHook(msg, wparam, lparam);
   switch (msg) {
     case win32::WM_DESTROY:

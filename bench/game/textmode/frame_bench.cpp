@@ -1,7 +1,8 @@
 // Cost of a whole text-mode frame at 1440 x 900 on an offscreen target, from
 // the cell writes to finished BGRA pixels, in the classic and the modern
 // look; of a frame in which only one row changed since the last; and of a
-// damage-tracked frame in which nothing changed. The
+// damage-tracked frame in which nothing changed, with the cell writes left
+// out as the game's screens leave them out, and written again. The
 // grid is the one the game fits to the window (the modern look gets more
 // than 160 x 50 cells there), or 160 x 50 cells at the fitted scale.
 #include <benchmark/benchmark.h>
@@ -52,16 +53,20 @@ struct Screen {
     return renderer.EndFrame(nullptr, nullptr);
   }
 
+  // How the screen's cell writes meet a frame's damage probe.
+  enum class Writes { Always, UnlessKept };
+
   // One paint as a damage-tracked window makes it: the writes recorded and
-  // compared with the last frame first; drawn only when something changed.
-  // True when the frame was unchanged.
+  // compared with the last frame first (left out, as the game's screens
+  // leave them out, when the keeper finds the revision unchanged); drawn only
+  // when something changed. unchanged: whether the frame changed nothing.
   template <typename Write>
-  bool PaintTracked(Write write, bool* unchanged) {
+  bool PaintTracked(Writes writes, Write write, bool* unchanged) {
     if (!renderer.BeginFrame()) return false;
     cache.Refresh(sink);
     renderer.BeginDamageProbe({0, 0, 0, 1});
-    WriteAndRender(write);
-    *unchanged = renderer.EndDamageProbe().change == vx::ui::FrameChange::None;
+    if (writes == Writes::Always || !keeper.Keep(renderer, lastUnchanged, kRevision)) WriteAndRender(write);
+    *unchanged = lastUnchanged = renderer.EndDamageProbe().change == vx::ui::FrameChange::None;
     if (*unchanged) {
       renderer.EndUnchangedFrame();
       return true;
@@ -86,6 +91,10 @@ struct Screen {
   CellFonts fonts;
   Theme theme;
   CellGrid grid;
+  // The busy screen's revision: it never changes.
+  static constexpr std::uint64_t kRevision = 1;
+  CellKeeper keeper;
+  bool lastUnchanged = false;
   float scale = 1;
   bool ready = false;
 };
@@ -135,23 +144,40 @@ BENCHMARK(BM_OneRowChanged)
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// A frame of the busy screen that changes nothing since the last one.
-void BM_UnchangedFrame(benchmark::State& state) {
+// Unchanged frames of the busy screen, after the two that draw it and find
+// it unchanged.
+void UnchangedFrames(benchmark::State& state, Screen::Writes writes) {
   auto screen =
       std::make_unique<Screen>(static_cast<Look>(state.range(0)), static_cast<GridSize>(state.range(1)));
   bool unchanged = false;
-  if (!screen->ready || !screen->PaintTracked([](Painter& p) { WriteBusyScreen(p); }, &unchanged)) {
+  const auto busy = [](Painter& p) { WriteBusyScreen(p); };
+  if (!screen->ready || !screen->PaintTracked(writes, busy, &unchanged) ||
+      !screen->PaintTracked(writes, busy, &unchanged)) {
     state.SkipWithError("no offscreen target");
     return;
   }
   for (auto _ : state) {
-    if (!screen->PaintTracked([](Painter& p) { WriteBusyScreen(p); }, &unchanged) || !unchanged) {
+    if (!screen->PaintTracked(writes, busy, &unchanged) || !unchanged) {
       state.SkipWithError("an unchanged frame was drawn");
       break;
     }
   }
 }
+
+// A frame whose revision did not change: its cell writes are left out, as
+// the game's are.
+void BM_UnchangedFrame(benchmark::State& state) { UnchangedFrames(state, Screen::Writes::UnlessKept); }
 BENCHMARK(BM_UnchangedFrame)
+    ->ArgNames({"modern", "grid160x50"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// A frame that writes every cell again and changes nothing since the last
+// one: what a frame costs whose revision changed but not its picture.
+void BM_UnchangedCellsRewritten(benchmark::State& state) { UnchangedFrames(state, Screen::Writes::Always); }
+BENCHMARK(BM_UnchangedCellsRewritten)
     ->ArgNames({"modern", "grid160x50"})
     ->Args({0, 0})
     ->Args({1, 0})

@@ -455,10 +455,16 @@ void Soundtrack::MusicThread(Player* player) {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     player->wake.wait_until(lock, deadline, [player] { return player->stop.load(); });
   };
+  const Soundtrack* owner = player->owner;
+  auto silent = [player, owner] {
+    return !owner->musicOn.load() || !owner->audible.load() || player->tracks.empty();
+  };
   while (!player->stop.load()) {
-    const Soundtrack* owner = player->owner;
-    if (!owner->musicOn.load() || !owner->audible.load() || player->tracks.empty()) {
-      wait(std::chrono::milliseconds(12));
+    if (silent()) {
+      // Nothing to render until the music is turned on or heard again
+      // (SetMix and SetAudible notify under the lock), or the player stops.
+      std::unique_lock lock(player->mutex);
+      player->wake.wait(lock, [player, &silent] { return player->stop.load() || !silent(); });
     } else if (player->FramesAhead() >= static_cast<std::uint64_t>(kAheadTarget)) {
       wait(std::chrono::milliseconds(4));
     } else if (!player->RenderAhead(kChunkFrames)) {
@@ -498,7 +504,8 @@ void Soundtrack::SetMix(bool effectsOn_, float effectsVolume_, bool musicOn_, fl
 }
 
 void Soundtrack::SetAudible(bool audible_) {
-  audible.exchange(audible_);
+  // The Shell says this every frame; only a change is worth waking the music thread.
+  if (audible.exchange(audible_) == audible_) return;
   if (player) {
     std::lock_guard lock(player->mutex);
     player->wake.notify_all();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct ScreenScript {
   vx::Rect editorRect{};
   bool closeOnUpdate = false;  // raises done in its first update
   Cue musicCue = Cue::Default;
+  double nextChangeIn = std::numeric_limits<double>::infinity();
 };
 
 class RecordingScreen : public Screen {
@@ -38,6 +40,7 @@ class RecordingScreen : public Screen {
   void PaintAboveEditor(Painter&) override { journal_->push_back(name_ + " paint above"); }
   vx::Rect EditorRect() const override { return script.editorRect; }
   Cue MusicCue() const override { return script.musicCue; }
+  double NextChangeIn() const override { return script.nextChangeIn; }
   const char* Name() const override { return name_.c_str(); }
 
   ScreenScript script;

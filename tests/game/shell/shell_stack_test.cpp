@@ -2,8 +2,11 @@
 // clamping, toasts, the editor's placement and the base screen's single Leave.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
+#include "platform/win32/queue.h"
 #include "tests/game/shell/shell_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/painter/renderer.h"
@@ -226,6 +229,42 @@ TEST(ShellPaint, AHeadlessWindowShowsTheScreenColourAndPaintsBaseThenOverlays) {
   EXPECT_EQ(corner[1], 0x00);
   EXPECT_EQ(corner[2], 0x00);
   window.SetContent(nullptr);
+}
+
+// Damage-tracked frames of a screen that changes only on input: once a frame
+// has shown its picture unchanged, the next ones leave its cells alone, until
+// the window takes a message. A screen that may change any frame paints each.
+TEST(ShellPaint, AnUnchangedScreenIsNotPaintedAgainUntilInputComes) {
+  struct Case {
+    double nextChangeIn;
+    std::size_t paintsOfThirdFrame;
+  };
+  for (const Case& c : {Case{std::numeric_limits<double>::infinity(), 0}, Case{0.0, 2}}) {
+    vx::ui::Window window;
+    ASSERT_TRUE(window.Create(L"paint", 320, 240, {.toolPopup = true}));
+    window.SetDamageTracking(true);
+    std::vector<std::string> journal;
+    ShellParts parts = RecordingParts(&journal);
+    parts.makeSplash = [&journal, &c](Shell& shell) {
+      return std::make_unique<RecordingScreen>(&shell, &journal, "splash",
+                                               ScreenScript{.nextChangeIn = c.nextChangeIn});
+    };
+    auto shell = std::make_shared<Shell>(&window, RunKind::Automation, parts);
+    window.SetContent(shell);
+    ASSERT_TRUE(window.Paint(nullptr, nullptr));
+    ASSERT_TRUE(window.Paint(nullptr, nullptr));
+    EXPECT_EQ(window.LastFrameChange(), vx::ui::FrameChange::None);
+    journal.clear();
+    ASSERT_TRUE(window.Paint(nullptr, nullptr));
+    EXPECT_EQ(journal.size(), c.paintsOfThirdFrame) << "next change in " << c.nextChangeIn;
+    EXPECT_EQ(window.LastFrameChange(), vx::ui::FrameChange::None);
+    // Pointer motion may change what a screen shows: the cells are written again.
+    win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, 0x00050005);
+    journal.clear();
+    ASSERT_TRUE(window.Paint(nullptr, nullptr));
+    EXPECT_EQ(journal, (std::vector<std::string>{"splash paint", "splash paint above"}));
+    window.SetContent(nullptr);
+  }
 }
 
 TEST(ShellScale, DpiAndWholePixelUiScale) {

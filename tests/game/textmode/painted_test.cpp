@@ -1,8 +1,10 @@
 // Damage-probed frames of the text-mode painter: a Render during the probe
 // records nothing and reports as damage only the cells that differ from the
-// same Render of the last probed frame.
+// same Render of the last probed frame; a frame whose revision did not change
+// keeps the last frame's cells without writing them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "game/textmode/painter.h"
@@ -85,6 +87,79 @@ TEST_P(PaintedGrid, OneChangedCellDamagesExactlyItsRectangle) {
   // Back as it was: the same cell again.
   EXPECT_EQ(Frame(Screen, &records).region, GetParam().cellFiveOne);
 }
+
+// A screen that keeps a revision of what it shows: frames drawn as the
+// shell draws them, its cell writes left out when the keeper says so.
+class KeptGrid : public PaintedGrid {
+ protected:
+  // One frame; wrote tells whether the screen wrote its cells in the probe.
+  FrameChange KeptFrame(std::uint64_t revision, const std::function<void(Painter&)>& write, bool* wrote) {
+    EXPECT_TRUE(renderer.BeginFrame());
+    renderer.BeginDamageProbe({0, 0, 0, 1});
+    *wrote = WriteUnlessKept(revision, write);
+    const FrameDamage damage = renderer.EndDamageProbe();
+    lastUnchanged = damage.change == FrameChange::None;
+    if (lastUnchanged) {
+      renderer.EndUnchangedFrame();
+      return damage.change;
+    }
+    EXPECT_TRUE(WriteUnlessKept(revision, write)) << "a frame that draws writes its cells";
+    EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+    return damage.change;
+  }
+  bool WriteUnlessKept(std::uint64_t revision, const std::function<void(Painter&)>& write) {
+    if (keeper.Keep(renderer, lastUnchanged, revision)) return false;
+    Paint(write);
+    return true;
+  }
+
+  CellKeeper keeper;
+  bool lastUnchanged = false;
+};
+
+TEST_P(KeptGrid, TheSameRevisionKeepsTheCellsOnceAFrameHasShownThemUnchanged) {
+  bool wrote = false;
+  EXPECT_EQ(KeptFrame(1, Screen, &wrote), FrameChange::Whole);
+  EXPECT_TRUE(wrote);
+  // The frame after a drawn one writes again: painting may have changed
+  // what the screen shows next.
+  EXPECT_EQ(KeptFrame(1, Screen, &wrote), FrameChange::None);
+  EXPECT_TRUE(wrote);
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(KeptFrame(1, Screen, &wrote), FrameChange::None);
+    EXPECT_FALSE(wrote) << "frame " << frame;
+  }
+}
+
+TEST_P(KeptGrid, ANewRevisionWritesAndItsChangedCellIsTheDamage) {
+  bool wrote = false;
+  for (int frame = 0; frame < 3; ++frame) KeptFrame(1, Screen, &wrote);
+  ASSERT_FALSE(wrote);
+  const auto changed = [](Painter& p) {
+    Screen(p);
+    p.PutCell(5, 1, U'!', Style(kRed, kBlue));
+  };
+  EXPECT_EQ(KeptFrame(2, changed, &wrote), FrameChange::Region);
+  EXPECT_TRUE(wrote);
+  // After the kept frames the grid still compares with the last one written.
+  EXPECT_EQ(KeptFrame(2, changed, &wrote), FrameChange::None);
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(KeptFrame(2, changed, &wrote), FrameChange::None);
+  EXPECT_FALSE(wrote);
+}
+
+TEST_P(KeptGrid, OutsideADamageProbeTheCellsAreAlwaysWritten) {
+  bool wrote = false;
+  for (int frame = 0; frame < 3; ++frame) KeptFrame(1, Screen, &wrote);
+  ASSERT_TRUE(renderer.BeginFrame());
+  EXPECT_FALSE(keeper.Keep(renderer, true, 1));
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, KeptGrid,
+                         ::testing::Values(DamageCase{Look::Classic, {45, 18, 54, 36}},
+                                           DamageCase{Look::Modern, {45, 20, 54, 40}}),
+                         [](const auto& info) { return info.param.look == Look::Modern ? "Modern" : "Classic"; });
 
 INSTANTIATE_TEST_SUITE_P(Looks, PaintedGrid,
                          ::testing::Values(DamageCase{Look::Classic, {45, 18, 54, 36}},

@@ -182,6 +182,19 @@ TEST(PainterTest, CaretBlinksOnlyWithMotion) {
   }
 }
 
+// The next edge is where the blink flips: just before it the caret shows
+// as before, at it the other way.
+TEST(PainterTest, TheNextCaretEdgeIsWhereTheBlinkFlips) {
+  const double clocks[] = {0.0, 0.1, 0.267, 0.3, 0.6, 5.0, 123.456};
+  for (const double clock : clocks) {
+    const double edge = NextCaretEdgeIn(clock);
+    EXPECT_GT(edge, 0) << clock;
+    EXPECT_LE(edge, 0.267 + 1e-9) << clock;
+    EXPECT_EQ(CaretVisibleAt(clock + edge - 1e-6, true), CaretVisibleAt(clock, true)) << clock;
+    EXPECT_NE(CaretVisibleAt(clock + edge + 1e-4, true), CaretVisibleAt(clock, true)) << clock;
+  }
+}
+
 TEST(PainterTest, ClearAreaShadesOnlyInTheClassicLook) {
   for (const Look look : {Look::Classic, Look::Modern}) {
     Fixture f(look);

@@ -233,6 +233,65 @@ TEST_F(RunLoopTest, FramesThatChangeNothingSlowTheLoopUntilOneChangesSomething) 
   EXPECT_EQ(seen[30].at - seen[29].at, kPeriod60) << "the frame that changed the fill";
 }
 
+// A window that says when it next changes is woken then, at most 0.1 s
+// (the longest frame step) later; without a word it is paced again.
+TEST_F(RunLoopTest, TheLoopSleepsUntilTheAnnouncedChangeAtMostTheLongestStep) {
+  auto w = MakeWindow();
+  // What each frame announces, and how long until the next frame.
+  struct Step {
+    double announced;
+    std::int64_t next_after;
+  };
+  const Step steps[] = {
+      {0.03, 30 * kMs},       // an edge 30 ms on
+      {0.5, 100 * kMs},       // capped at the longest step
+      {0.0, kPeriod60},       // any frame may change: paced
+      {0.0125, 12'500'000},   // nearer than one period
+  };
+  std::vector<FrameSeen> seen;
+  w->SetFrameCallback([&](double dt) {
+    seen.push_back({clock.now, dt});
+    if (seen.size() > std::size(steps)) {
+      win32::PostQuitMessage(0);
+      return;
+    }
+    w->SetNextChangeIn(steps[seen.size() - 1].announced);
+  });
+  EXPECT_EQ(Window::RunLoop(), 0);
+  ASSERT_EQ(seen.size(), std::size(steps) + 1);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(seen[i + 1].at - seen[i].at, steps[i].next_after) << "after frame " << i;
+  }
+}
+
+// Input during a sleep until an announced change: a key makes the frame due
+// at once, pointer motion at the pace.
+TEST_F(RunLoopTest, InputEndsTheSleepUntilAnAnnouncedChange) {
+  struct Case {
+    win32::UINT message;
+    std::int64_t second_frame;  // after the first
+  };
+  const Case cases[] = {
+      {win32::WM_KEYDOWN, 7 * kMs},
+      {win32::WM_MOUSEMOVE, kPeriod60},
+  };
+  for (const Case& c : cases) {
+    auto w = MakeWindow();
+    std::vector<FrameSeen> seen;
+    w->SetFrameCallback([&](double dt) {
+      seen.push_back({clock.now, dt});
+      if (seen.size() == 2) win32::PostQuitMessage(0);
+      w->SetNextChangeIn(0.09);
+    });
+    const std::int64_t start = clock.now;
+    win32::HWND hwnd = w->NativeHandle();
+    clock.At(start + 7 * kMs, [&] { win32::PostMessageW(hwnd, c.message, 0x41, 0); });
+    EXPECT_EQ(Window::RunLoop(), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].at - seen[0].at, c.second_frame) << c.message;
+  }
+}
+
 // Drives the loop with fixed steps for three frames.
 class ThreeSteps : public FrameDriverHook {
  public:
