@@ -73,8 +73,9 @@ void Slider::ResetWheel() {
 
 void Slider::SetValue(float value, bool notify) {
   const float target = Clamped(value);
-  // min and max keep a NaN; a thumb placed at NaN would vanish.
-  if (!std::isfinite(target)) return;
+  // A non-finite value is ignored: min and max keep a NaN, and a thumb
+  // placed at NaN would vanish.
+  if (!std::isfinite(value) || !std::isfinite(target)) return;
   Store(target);
   if (notify) NotifyChanged();
 }
@@ -86,6 +87,7 @@ void Slider::SetNormalizedValue(float fraction, bool notify) {
 }
 
 void Slider::SetValueFromPointer(float x) {
+  if (!std::isfinite(x)) return;
   const Rect b = ContentBounds();
   const float t = std::clamp((x - b.x) / std::max(b.width, 1.0f), 0.0f, 1.0f);
   const float candidate = Clamped(Minimum + t * (Maximum - Minimum));

@@ -305,6 +305,10 @@ void Element::SetTextSize(float size) {
   style_.text_size = size;
   Invalidate(kDirtyMeasure);
 }
+void Element::SetTextSizeSelector(ThemeFloatSelector selector) {
+  style_.text_size_selector = selector;
+  Invalidate(kDirtyMeasure);
+}
 void Element::SetBackground(const Color& color) {
   style_.background = color;
   Invalidate(kDirtyPaint);

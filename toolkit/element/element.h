@@ -256,6 +256,8 @@ class Element : public std::enable_shared_from_this<Element> {
                            ThemeFloatSelector v2);
   void SetMargins(const Insets& margins);
   void SetTextSize(float size);
+  // The text size from a theme metric (null: the explicit size).
+  void SetTextSizeSelector(ThemeFloatSelector selector);
   // Paint-only fields (mark paint).
   void SetBackground(const Color& color);
   void SetBackgroundSelector(ThemeColorSelector selector);
