@@ -47,8 +47,6 @@ void Button::SetText(std::wstring text) {
 
 namespace {
 
-constexpr std::uint32_t kKeyEnter = 13;
-constexpr std::uint32_t kKeySpace = 32;
 
 float ButtonFontSize(const Element& e) { return ResolveFontSize(e, ThemeMetricNumber(1552)); }
 

@@ -16,129 +16,9 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyEnter = 13;
-constexpr std::uint32_t kKeySpace = 32;
-constexpr std::uint32_t kKeyEnd = 35;
-constexpr std::uint32_t kKeyHome = 36;
-constexpr std::uint32_t kKeyLeft = 37;
-constexpr std::uint32_t kKeyUp = 38;
-constexpr std::uint32_t kKeyRight = 39;
-constexpr std::uint32_t kKeyDown = 40;
-constexpr std::uint32_t kCursorArrow = 1;
-constexpr std::uint32_t kCursorHand = 2;
 constexpr Color kNoColour{0, 0, 0, 0};
 
 Rect Inset(const Rect& r, float d) { return {r.x + d, r.y + d, r.width - 2 * d, r.height - 2 * d}; }
-
-// ---- Check box and radio button: the parts they share ----
-
-template <typename Control>
-Size MeasureCheckable(const Control& control, const SizeConstraints& c) {
-  const float text = MeasureText(control.Label, ThemeMetricNumber(1552), FontBold::No, 1000000, 0,
-                                 TextTranslation::Translate, FontItalic::No)
-                         .width;
-  const float side = ThemeMetricNumber(1612);
-  return c.Clamp({side + text, side});
-}
-
-template <typename Control>
-std::uint16_t CheckableState(const Control& control, bool enabled) {
-  std::uint16_t state = 0;
-  if (!enabled) state |= kChromeDisabled;
-  if (control.Checked) state |= kChromeSelected;
-  if (control.IsHovered()) state |= kChromeHot;
-  if (control.PressedInside) state |= kChromePressed;
-  return state;
-}
-
-// The box or circle's square at the left edge, vertically centred.
-Rect MarkBox(const Rect& bounds) {
-  const float s = ThemeMetricNumber(1624);
-  return {bounds.x, bounds.y + (bounds.height - s) / 2, s, s};
-}
-
-// The label, then the focus ring or the disabled-label effect.
-template <typename Control>
-void PaintCheckableLabel(Control& control, Renderer& renderer, bool enabled) {
-  const Rect& b = control.Bounds();
-  const float start = ThemeMetricNumber(1624) + ThemeMetricNumber(1588);
-  const Rect label{b.x + start, b.y, std::max(b.width - start, 0.0f), b.height};
-  renderer.DrawText(control.Label, label, ThemeColorNumber(enabled ? 272 : 368),
-                    {.size = ThemeMetricNumber(1552), .halign = 0, .valign = 1, .ellipsis = true});
-  if (enabled && control.IsFocusVisible()) {
-    CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
-                                 {.Bounds = Inset(b, 0.5f),
-                                  .State = kChromeFocused,
-                                  .Fill = kNoColour,
-                                  .Stroke = ThemeColorNumber(160),
-                                  .StrokeWidth = ThemeMetricNumber(1576),
-                                  .Radius = ThemeMetricNumber(1648)});
-  }
-  if (!enabled && label.width > 0 && label.height > 0)
-    PaintDisabledEffect(renderer, label, false, ThemeColorNumber(0));
-}
-
-template <typename Control>
-bool CheckableKey(Control& control, const KeyEvent& event, void (Control::*activate)()) {
-  if (!control.IsEffectivelyEnabled()) return false;
-  if (event.virtual_key != kKeySpace && event.virtual_key != kKeyEnter) return false;
-  (control.*activate)();
-  return true;
-}
-
-template <typename Control>
-bool CheckableDown(Control& control, const PointerEvent& event) {
-  if (event.button != 1 || !control.IsEffectivelyEnabled()) return false;
-  control.Focus();
-  control.PointerPressed = true;
-  control.PressedInside = true;
-  control.SetPressed(true);
-  control.Invalidate(kDirtyPaint);
-  return true;
-}
-
-template <typename Control>
-bool CheckableMove(Control& control, const PointerEvent& event) {
-  if (!control.PointerPressed) return false;
-  const bool inside = control.Bounds().Contains(event.position);
-  if (inside != control.PressedInside) {
-    control.PressedInside = inside;
-    control.Invalidate(kDirtyPaint);
-  }
-  return true;
-}
-
-template <typename Control>
-bool CheckableUp(Control& control, const PointerEvent& event, void (Control::*activate)()) {
-  if (event.button != 1 || !control.PointerPressed) return false;
-  const bool was_inside = control.PressedInside;
-  control.PointerPressed = false;
-  control.PressedInside = false;
-  control.SetPressed(false);
-  control.Invalidate(kDirtyPaint);
-  if (was_inside && control.Bounds().Contains(event.position) && control.IsEffectivelyEnabled())
-    (control.*activate)();
-  return true;
-}
-
-template <typename Control>
-bool CheckableLeave(Control& control) {
-  if (control.PressedInside) {
-    control.PressedInside = false;
-    control.Invalidate(kDirtyPaint);
-  }
-  return false;
-}
-
-template <typename Control>
-bool CheckableCancel(Control& control) {
-  const bool any = control.PointerPressed || control.PressedInside || control.IsPressed();
-  control.PointerPressed = false;
-  control.PressedInside = false;
-  control.SetPressed(false);
-  if (any) control.Invalidate(kDirtyPaint);
-  return any;
-}
 
 // The check mark's colour on the box's fill: the theme text colour that
 // reads better (the dark one on a tie) when it reaches 4.5, else black on a
@@ -155,22 +35,125 @@ Color MarkColour(const Color& fill) {
 
 }  // namespace
 
+// ---- Check box and radio button: the parts they share ----
+
+CheckableControl::CheckableControl(std::wstring label) : Label(std::move(label)) { SetFocusable(true); }
+CheckableControl::~CheckableControl() = default;
+
+void CheckableControl::NotifyChanged() {
+  if (!ChangeCallback) return;
+  std::function<void(bool)> callback = ChangeCallback;
+  callback(Checked);
+}
+
+Size CheckableControl::OnMeasure(const SizeConstraints& c) {
+  const float text =
+      MeasureText(Label, ThemeMetricNumber(1552), FontBold::No, 1000000, 0, TextTranslation::Translate, FontItalic::No)
+          .width;
+  const float side = ThemeMetricNumber(1612);
+  return c.Clamp({side + text, side});
+}
+
+std::uint16_t CheckableControl::StateBits(bool enabled) const {
+  std::uint16_t state = 0;
+  if (!enabled) state |= kChromeDisabled;
+  if (Checked) state |= kChromeSelected;
+  if (IsHovered()) state |= kChromeHot;
+  if (PressedInside) state |= kChromePressed;
+  return state;
+}
+
+Rect CheckableControl::MarkBox() const {
+  const float s = ThemeMetricNumber(1624);
+  const Rect& b = Bounds();
+  return {b.x, b.y + (b.height - s) / 2, s, s};
+}
+
+void CheckableControl::PaintLabel(Renderer& renderer, bool enabled) {
+  const Rect& b = Bounds();
+  const float start = ThemeMetricNumber(1624) + ThemeMetricNumber(1588);
+  const Rect label{b.x + start, b.y, std::max(b.width - start, 0.0f), b.height};
+  renderer.DrawText(Label, label, ThemeColorNumber(enabled ? 272 : 368),
+                    {.size = ThemeMetricNumber(1552), .halign = 0, .valign = 1, .ellipsis = true});
+  if (enabled && IsFocusVisible()) {
+    CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
+                                 {.Bounds = Inset(b, 0.5f),
+                                  .State = kChromeFocused,
+                                  .Fill = kNoColour,
+                                  .Stroke = ThemeColorNumber(160),
+                                  .StrokeWidth = ThemeMetricNumber(1576),
+                                  .Radius = ThemeMetricNumber(1648)});
+  }
+  if (!enabled && label.width > 0 && label.height > 0)
+    PaintDisabledEffect(renderer, label, false, ThemeColorNumber(0));
+}
+
+bool CheckableControl::OnKeyDown(const KeyEvent& event) {
+  if (!IsEffectivelyEnabled()) return false;
+  if (event.virtual_key != kKeySpace && event.virtual_key != kKeyEnter) return false;
+  Activate();
+  return true;
+}
+
+bool CheckableControl::OnPointerDown(const PointerEvent& event) {
+  if (event.button != 1 || !IsEffectivelyEnabled()) return false;
+  Focus();
+  PointerPressed = true;
+  PressedInside = true;
+  SetPressed(true);
+  Invalidate(kDirtyPaint);
+  return true;
+}
+
+bool CheckableControl::OnPointerMove(const PointerEvent& event) {
+  if (!PointerPressed) return false;
+  const bool inside = Bounds().Contains(event.position);
+  if (inside != PressedInside) {
+    PressedInside = inside;
+    Invalidate(kDirtyPaint);
+  }
+  return true;
+}
+
+bool CheckableControl::OnPointerUp(const PointerEvent& event) {
+  if (event.button != 1 || !PointerPressed) return false;
+  const bool was_inside = PressedInside;
+  PointerPressed = false;
+  PressedInside = false;
+  SetPressed(false);
+  Invalidate(kDirtyPaint);
+  if (was_inside && Bounds().Contains(event.position) && IsEffectivelyEnabled()) Activate();
+  return true;
+}
+
+bool CheckableControl::OnPointerLeave(const PointerEvent&) {
+  if (PressedInside) {
+    PressedInside = false;
+    Invalidate(kDirtyPaint);
+  }
+  return false;
+}
+
+bool CheckableControl::OnPointerCancel(const PointerEvent&) {
+  const bool any = PointerPressed || PressedInside || IsPressed();
+  PointerPressed = false;
+  PressedInside = false;
+  SetPressed(false);
+  if (any) Invalidate(kDirtyPaint);
+  return any;
+}
+
 // ---- Check box ----
 
-CheckBox::CheckBox(std::wstring label) : Label(std::move(label)) { SetFocusable(true); }
+CheckBox::CheckBox(std::wstring label) : CheckableControl(std::move(label)) {}
 CheckBox::~CheckBox() = default;
 
 void CheckBox::Toggle() {
   if (!IsEffectivelyEnabled()) return;
   Checked = !Checked;
   Invalidate(kDirtyPaint);
-  if (ChangeCallback) {
-    std::function<void(bool)> callback = ChangeCallback;
-    callback(Checked);
-  }
+  NotifyChanged();
 }
-
-Size CheckBox::OnMeasure(const SizeConstraints& c) { return MeasureCheckable(*this, c); }
 
 void CheckBox::OnPaint(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
@@ -192,8 +175,8 @@ void CheckBox::OnPaint(Renderer& renderer) {
     fill = ThemeColorNumber(96);
     stroke = ThemeColorNumber(144);
   }
-  const std::uint16_t state = CheckableState(*this, enabled);
-  const Rect box = MarkBox(Bounds());
+  const std::uint16_t state = StateBits(enabled);
+  const Rect box = MarkBox();
   ChromePainter& painter = CurrentChromePainter();
   painter.Paint(renderer, ChromeElement::Field,
                 {.Bounds = box,
@@ -210,32 +193,20 @@ void CheckBox::OnPaint(Renderer& renderer) {
                    .Stroke = enabled ? MarkColour(fill) : ThemeColorNumber(112),
                    .StrokeWidth = ThemeMetricNumber(1572)});
   }
-  PaintCheckableLabel(*this, renderer, enabled);
+  PaintLabel(renderer, enabled);
 }
-
-bool CheckBox::OnKeyDown(const KeyEvent& event) { return CheckableKey(*this, event, &CheckBox::Toggle); }
-bool CheckBox::OnPointerDown(const PointerEvent& event) { return CheckableDown(*this, event); }
-bool CheckBox::OnPointerMove(const PointerEvent& event) { return CheckableMove(*this, event); }
-bool CheckBox::OnPointerUp(const PointerEvent& event) { return CheckableUp(*this, event, &CheckBox::Toggle); }
-bool CheckBox::OnPointerLeave(const PointerEvent&) { return CheckableLeave(*this); }
-bool CheckBox::OnPointerCancel(const PointerEvent&) { return CheckableCancel(*this); }
 
 // ---- Radio button ----
 
-RadioButton::RadioButton(std::wstring label) : Label(std::move(label)) { SetFocusable(true); }
+RadioButton::RadioButton(std::wstring label) : CheckableControl(std::move(label)) {}
 RadioButton::~RadioButton() = default;
 
 void RadioButton::Check() {
   if (Checked) return;
   Checked = true;
   Invalidate(kDirtyPaint);
-  if (ChangeCallback) {
-    std::function<void(bool)> callback = ChangeCallback;
-    callback(true);
-  }
+  NotifyChanged();
 }
-
-Size RadioButton::OnMeasure(const SizeConstraints& c) { return MeasureCheckable(*this, c); }
 
 void RadioButton::OnPaint(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
@@ -251,8 +222,8 @@ void RadioButton::OnPaint(Renderer& renderer) {
     fill = 64;
     stroke = 352;
   }
-  const std::uint16_t state = CheckableState(*this, enabled);
-  const Rect box = MarkBox(Bounds());
+  const std::uint16_t state = StateBits(enabled);
+  const Rect box = MarkBox();
   ChromePainter& painter = CurrentChromePainter();
   painter.Paint(renderer, ChromeElement::Field,
                 {.Bounds = box,
@@ -266,15 +237,8 @@ void RadioButton::OnPaint(Renderer& renderer) {
     painter.Paint(renderer, ChromeElement::RadioDot,
                   {.Bounds = box, .State = state, .Fill = dot, .Stroke = dot, .StrokeWidth = ThemeMetricNumber(1572)});
   }
-  PaintCheckableLabel(*this, renderer, enabled);
+  PaintLabel(renderer, enabled);
 }
-
-bool RadioButton::OnKeyDown(const KeyEvent& event) { return CheckableKey(*this, event, &RadioButton::Check); }
-bool RadioButton::OnPointerDown(const PointerEvent& event) { return CheckableDown(*this, event); }
-bool RadioButton::OnPointerMove(const PointerEvent& event) { return CheckableMove(*this, event); }
-bool RadioButton::OnPointerUp(const PointerEvent& event) { return CheckableUp(*this, event, &RadioButton::Check); }
-bool RadioButton::OnPointerLeave(const PointerEvent&) { return CheckableLeave(*this); }
-bool RadioButton::OnPointerCancel(const PointerEvent&) { return CheckableCancel(*this); }
 
 // ---- Segmented control ----
 

@@ -5,6 +5,7 @@
 // current chrome painter and takes pointer and key input.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +14,46 @@
 
 namespace vx::ui {
 
-class CheckBox : public Element {
+// What the check box and the radio button share: a label to the right of a
+// square or circle, the checked state with its change callback, measuring,
+// the label's painting, keys and the press gesture.
+class CheckableControl : public Element {
+ public:
+  ~CheckableControl() override;
+
+  // What Space, Enter and a completed click do.
+  virtual void Activate() = 0;
+
+  Size OnMeasure(const SizeConstraints& constraints) override;
+  bool OnKeyDown(const KeyEvent& event) override;
+  bool OnPointerDown(const PointerEvent& event) override;
+  bool OnPointerMove(const PointerEvent& event) override;
+  bool OnPointerUp(const PointerEvent& event) override;
+  bool OnPointerLeave(const PointerEvent& event) override;
+  bool OnPointerCancel(const PointerEvent& event) override;
+
+  std::function<void(bool)> ChangeCallback;
+  std::wstring Label;
+  bool Checked = false;
+  // The primary pointer button went down on the control and is still held.
+  bool PointerPressed = false;
+  // Pointer pressed and inside the bounds.
+  bool PressedInside = false;
+
+ protected:
+  // Focusable.
+  explicit CheckableControl(std::wstring label);
+  // Chrome state bits of the frame and mark.
+  std::uint16_t StateBits(bool enabled) const;
+  // The square of the box or circle at the left edge, vertically centred.
+  Rect MarkBox() const;
+  // The label, then the focus ring or, when disabled, the disabled effect.
+  void PaintLabel(Renderer& renderer, bool enabled);
+  // Calls the change callback with the state.
+  void NotifyChanged();
+};
+
+class CheckBox : public CheckableControl {
  public:
   explicit CheckBox(std::wstring label);
   ~CheckBox() override;
@@ -21,24 +61,11 @@ class CheckBox : public Element {
   // When effectively enabled: flips the state, repaints and calls the change
   // callback with the new state.
   void Toggle();
-
-  Size OnMeasure(const SizeConstraints& constraints) override;
+  void Activate() override { Toggle(); }
   void OnPaint(Renderer& renderer) override;
-  bool OnKeyDown(const KeyEvent& event) override;
-  bool OnPointerDown(const PointerEvent& event) override;
-  bool OnPointerMove(const PointerEvent& event) override;
-  bool OnPointerUp(const PointerEvent& event) override;
-  bool OnPointerLeave(const PointerEvent& event) override;
-  bool OnPointerCancel(const PointerEvent& event) override;
-
-  std::function<void(bool)> ChangeCallback;
-  std::wstring Label;
-  bool Checked = false;
-  bool PointerPressed = false;
-  bool PressedInside = false;
 };
 
-class RadioButton : public Element {
+class RadioButton : public CheckableControl {
  public:
   explicit RadioButton(std::wstring label);
   ~RadioButton() override;
@@ -46,21 +73,8 @@ class RadioButton : public Element {
   // Turns the button on (repaint, change callback with true); a checked
   // button stays as it is and calls nothing. Never unchecks.
   void Check();
-
-  Size OnMeasure(const SizeConstraints& constraints) override;
+  void Activate() override { Check(); }
   void OnPaint(Renderer& renderer) override;
-  bool OnKeyDown(const KeyEvent& event) override;
-  bool OnPointerDown(const PointerEvent& event) override;
-  bool OnPointerMove(const PointerEvent& event) override;
-  bool OnPointerUp(const PointerEvent& event) override;
-  bool OnPointerLeave(const PointerEvent& event) override;
-  bool OnPointerCancel(const PointerEvent& event) override;
-
-  std::function<void(bool)> ChangeCallback;
-  std::wstring Label;
-  bool Checked = false;
-  bool PointerPressed = false;
-  bool PressedInside = false;
 };
 
 class SegmentedControl : public Element {

@@ -25,6 +25,19 @@ class Renderer;
 inline constexpr std::uint16_t kChromeDefault = 0x20;
 inline constexpr std::uint16_t kChromeIndeterminate = 0x80;
 
+// The virtual-key codes and cursor kinds that the controls use.
+inline constexpr std::uint32_t kKeyEnter = 13;
+inline constexpr std::uint32_t kKeyEscape = 27;
+inline constexpr std::uint32_t kKeySpace = 32;
+inline constexpr std::uint32_t kKeyEnd = 35;
+inline constexpr std::uint32_t kKeyHome = 36;
+inline constexpr std::uint32_t kKeyLeft = 37;
+inline constexpr std::uint32_t kKeyUp = 38;
+inline constexpr std::uint32_t kKeyRight = 39;
+inline constexpr std::uint32_t kKeyDown = 40;
+inline constexpr std::uint32_t kCursorArrow = 1;
+inline constexpr std::uint32_t kCursorHand = 2;
+
 // Milliseconds of a monotonic clock. Controls that keep time read it through
 // one of these so that tests can set the time.
 using ControlClock = std::function<std::uint64_t()>;

@@ -17,15 +17,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyEscape = 27;
-constexpr std::uint32_t kKeyEnd = 35;
-constexpr std::uint32_t kKeyHome = 36;
-constexpr std::uint32_t kKeyLeft = 37;
-constexpr std::uint32_t kKeyUp = 38;
-constexpr std::uint32_t kKeyRight = 39;
-constexpr std::uint32_t kKeyDown = 40;
-constexpr std::uint32_t kCursorArrow = 1;
-constexpr std::uint32_t kCursorHand = 2;
 constexpr std::uint32_t kWheelShift = 1;
 constexpr std::uint32_t kWheelCtrl = 2;
 constexpr std::int32_t kResetCommand = 1;
