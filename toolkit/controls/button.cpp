@@ -221,13 +221,7 @@ bool Button::OnPointerDown(const PointerEvent& event) {
 }
 
 bool Button::OnPointerMove(const PointerEvent& event) {
-  if (!PointerPressed) return false;
-  const bool inside = Bounds().Contains(event.position);
-  if (inside != PressedInside) {
-    PressedInside = inside;
-    Invalidate(kDirtyPaint);
-  }
-  return true;
+  return TrackPressMove(*this, PointerPressed, PressedInside, event.position);
 }
 
 bool Button::OnPointerUp(const PointerEvent& event) {
@@ -241,22 +235,9 @@ bool Button::OnPointerUp(const PointerEvent& event) {
   return true;
 }
 
-bool Button::OnPointerLeave(const PointerEvent&) {
-  if (PressedInside) {
-    PressedInside = false;
-    Invalidate(kDirtyPaint);
-  }
-  return false;
-}
+bool Button::OnPointerLeave(const PointerEvent&) { return TrackPressLeave(*this, PressedInside); }
 
-bool Button::OnPointerCancel(const PointerEvent&) {
-  const bool any = PointerPressed || PressedInside || IsPressed();
-  PointerPressed = false;
-  PressedInside = false;
-  SetPressed(false);
-  if (any) Invalidate(kDirtyPaint);
-  return any;
-}
+bool Button::OnPointerCancel(const PointerEvent&) { return CancelPress(*this, PointerPressed, PressedInside); }
 
 IconButton::IconButton(std::wstring label, float size) : Button(std::move(label)), SquareSize(size) {
   SetCornerRadiusSelector(&Theme::RadiusSmall);

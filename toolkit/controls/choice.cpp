@@ -106,13 +106,7 @@ bool CheckableControl::OnPointerDown(const PointerEvent& event) {
 }
 
 bool CheckableControl::OnPointerMove(const PointerEvent& event) {
-  if (!PointerPressed) return false;
-  const bool inside = Bounds().Contains(event.position);
-  if (inside != PressedInside) {
-    PressedInside = inside;
-    Invalidate(kDirtyPaint);
-  }
-  return true;
+  return TrackPressMove(*this, PointerPressed, PressedInside, event.position);
 }
 
 bool CheckableControl::OnPointerUp(const PointerEvent& event) {
@@ -126,22 +120,9 @@ bool CheckableControl::OnPointerUp(const PointerEvent& event) {
   return true;
 }
 
-bool CheckableControl::OnPointerLeave(const PointerEvent&) {
-  if (PressedInside) {
-    PressedInside = false;
-    Invalidate(kDirtyPaint);
-  }
-  return false;
-}
+bool CheckableControl::OnPointerLeave(const PointerEvent&) { return TrackPressLeave(*this, PressedInside); }
 
-bool CheckableControl::OnPointerCancel(const PointerEvent&) {
-  const bool any = PointerPressed || PressedInside || IsPressed();
-  PointerPressed = false;
-  PressedInside = false;
-  SetPressed(false);
-  if (any) Invalidate(kDirtyPaint);
-  return any;
-}
+bool CheckableControl::OnPointerCancel(const PointerEvent&) { return CancelPress(*this, PointerPressed, PressedInside); }
 
 // ---- Check box ----
 

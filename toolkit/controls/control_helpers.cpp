@@ -237,6 +237,33 @@ ElementPlacement TopEdgePlacement(float height, float left, float top, float rig
 
 std::wstring FormatShortcutForPlatform(std::wstring shortcut) { return FormatShortcut(shortcut, ShortcutPlatform()); }
 
+bool TrackPressMove(Element& control, bool pointer_pressed, bool& pressed_inside, Point point) {
+  if (!pointer_pressed) return false;
+  const bool inside = control.Bounds().Contains(point);
+  if (inside != pressed_inside) {
+    pressed_inside = inside;
+    control.Invalidate(kDirtyPaint);
+  }
+  return true;
+}
+
+bool TrackPressLeave(Element& control, bool& pressed_inside) {
+  if (pressed_inside) {
+    pressed_inside = false;
+    control.Invalidate(kDirtyPaint);
+  }
+  return false;
+}
+
+bool CancelPress(Element& control, bool& pointer_pressed, bool& pressed_inside) {
+  const bool any = pointer_pressed || pressed_inside || control.IsPressed();
+  pointer_pressed = false;
+  pressed_inside = false;
+  control.SetPressed(false);
+  if (any) control.Invalidate(kDirtyPaint);
+  return any;
+}
+
 bool LevelPeak::Push(LevelPeak& record, float value, const std::uint64_t (&stamp_source)[2]) {
   const float v = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
   bool rose = false;

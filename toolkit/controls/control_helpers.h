@@ -123,6 +123,18 @@ ElementPlacement TopEdgePlacement(float height, float left, float top, float rig
 // The shortcut text in the current platform's convention.
 std::wstring FormatShortcutForPlatform(std::wstring shortcut);
 
+// The press gesture of push controls (buttons, check boxes, radio buttons):
+// `pointer_pressed` while the primary button went down on the control and is
+// held, `pressed_inside` while the pointer is also inside its bounds.
+// A move while pressed tracks inside (repaint on a change); true while
+// pressed.
+bool TrackPressMove(Element& control, bool pointer_pressed, bool& pressed_inside, Point point);
+// Leaving clears pressed inside (repaint when it was set); always false.
+bool TrackPressLeave(Element& control, bool& pressed_inside);
+// Ends the gesture and the element's pressed flag; repaints and answers true
+// when any was set.
+bool CancelPress(Element& control, bool& pointer_pressed, bool& pressed_inside);
+
 // A level with its held peak, as a meter keeps it.
 struct LevelPeak {
   float level = 0;

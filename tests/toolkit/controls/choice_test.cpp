@@ -9,6 +9,7 @@
 
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/controls/control_helpers.h"
+#include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
@@ -61,6 +62,19 @@ TEST_F(ChoiceTest, CheckBoxFramesMarksAndLabelsByState) {
     EXPECT_EQ(painter.calls.back().kind == ChromeElement::DisabledOverlay, !c.enabled) << c.name;
     recorder_.ClearForReuse();
   }
+}
+
+TEST_F(ChoiceTest, AMidToneFillThatNeitherTextColourReadsOnGetsABlackMark) {
+  Theme theme = BaseTheme();
+  theme.Accent = ColorFromRgb(0x777777);  // luminance 0.18: 4.25 against the dark text, 3.8 against the light
+  SetTheme(theme);
+  testing::RecordingChromePainter painter;
+  auto box = std::make_shared<CheckBox>(L"A");
+  box->Arrange({0, 0, 100, 24});
+  box->Checked = true;
+  box->OnPaint(renderer_);
+  ASSERT_GE(painter.calls.size(), 2u);
+  EXPECT_EQ(Packed(painter.calls[1].args.Stroke), Packed(Color{0, 0, 0, 1}));
 }
 
 TEST_F(ChoiceTest, RadioButtonIsACircleWithADotAndChecksOnlyOnce) {
