@@ -1,6 +1,7 @@
 // Colour conversions between 8-bit channels and floats, and luminance.
 #include "base/color.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vx {
@@ -29,6 +30,12 @@ float LinearChannel(float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c +
 
 float RelativeLuminance(const Color& color) {
   return 0.2126f * LinearChannel(color.r) + 0.7152f * LinearChannel(color.g) + 0.0722f * LinearChannel(color.b);
+}
+
+float ContrastRatio(const Color& a, const Color& b) {
+  const float la = RelativeLuminance(a);
+  const float lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
 }  // namespace vx::ui

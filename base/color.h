@@ -1,6 +1,6 @@
 // The toolkit's colour: four floats r, g, b, a in 0..1, straight (not
 // premultiplied) alpha, its conversions to and from 8-bit channels, and its
-// relative luminance.
+// relative luminance and contrast ratio.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +30,8 @@ namespace vx::ui {
 // ignored: each of R, G and B linearised (c / 12.92 up to 0.03928, else
 // ((c + 0.055) / 1.055)^2.4), then 0.2126 R + 0.7152 G + 0.0722 B.
 float RelativeLuminance(const Color& color);
+// The contrast ratio of two colours: (the larger relative luminance + 0.05) /
+// (the smaller + 0.05), from 1 (equal) to 21 (black on white).
+float ContrastRatio(const Color& a, const Color& b);
 
 }  // namespace vx::ui

@@ -44,8 +44,6 @@ struct Theme;
 
 // ---- Colours and records ----
 
-// (the larger RelativeLuminance + 0.05) / (the smaller + 0.05); 1 to 21.
-float ContrastRatio(const Color& a, const Color& b);
 // The colour of a token kind: kinds 1 to 10 take the syntax colours, every
 // other kind the text colour.
 Color TokenColor(const Theme& theme, std::uint8_t kind);

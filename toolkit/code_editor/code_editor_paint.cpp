@@ -58,12 +58,6 @@ std::uint64_t AtLeastOne(std::int32_t value) { return static_cast<std::uint64_t>
 
 }  // namespace
 
-float ContrastRatio(const Color& a, const Color& b) {
-  float la = RelativeLuminance(a);
-  float lb = RelativeLuminance(b);
-  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-}
-
 Color TokenColor(const Theme& theme, std::uint8_t kind) {
   switch (kind) {
     case 1: return theme.Syntax1;

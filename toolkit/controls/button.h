@@ -1,7 +1,9 @@
 // The push button (a focusable element with a label, an optional icon, a
 // click callback, an optional toggle mode and primary and destructive looks)
-// and the small square icon button derived from it: model, construction and
-// activation. The owner configures a button through its public members.
+// and the small square icon button derived from it: model, construction,
+// activation, measuring, painting through the current chrome painter, and
+// pointer, key and hover input. The owner configures a button through its
+// public members.
 #pragma once
 
 #include <functional>
@@ -27,6 +29,24 @@ class Button : public Element, public MotionTarget {
   // When effectively enabled: a toggle button flips its state first, then
   // the click callback runs (so it sees the new state). Otherwise nothing.
   void Activate();
+  // Replaces the label (even with the same text) and re-measures.
+  void SetText(std::wstring text);
+  // Stores the toggle mode; no repaint.
+  void SetToggle(bool toggle) { ToggleMode = toggle; }
+  // Drawn pressed: pressed inside, or toggled on in toggle mode.
+  bool LooksPressed() const { return PressedInside || (ToggleMode && Toggled); }
+
+  Size OnMeasure(const SizeConstraints& constraints) override;
+  void OnPaintBackground(Renderer& renderer) override;
+  void OnPaint(Renderer& renderer) override;
+  void OnHoverChanged() override;
+  // Enter and Space activate an enabled button.
+  bool OnKeyDown(const KeyEvent& event) override;
+  bool OnPointerDown(const PointerEvent& event) override;
+  bool OnPointerMove(const PointerEvent& event) override;
+  bool OnPointerUp(const PointerEvent& event) override;
+  bool OnPointerLeave(const PointerEvent& event) override;
+  bool OnPointerCancel(const PointerEvent& event) override;
 
   // Owners change a look-affecting member only when it differs, then
   // invalidate the paint.
@@ -56,6 +76,9 @@ class IconButton : public Button {
   // the square in DIPs before UI scaling.
   IconButton(std::wstring label, float size);
   ~IconButton() override;
+
+  // The square of the size at the UI scale.
+  Size OnMeasure(const SizeConstraints& constraints) override;
 
   float SquareSize = 0;
 };

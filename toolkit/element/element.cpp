@@ -305,6 +305,10 @@ void Element::SetTextSize(float size) {
   style_.text_size = size;
   Invalidate(kDirtyMeasure);
 }
+void Element::SetTextSizeSelector(ThemeFloatSelector selector) {
+  style_.text_size_selector = selector;
+  Invalidate(kDirtyMeasure);
+}
 void Element::SetBackground(const Color& color) {
   style_.background = color;
   Invalidate(kDirtyPaint);
@@ -360,8 +364,17 @@ void Element::SetPressed(bool pressed) {
   Invalidate(kDirtyPaint);
 }
 void Element::SetPlacement(const ElementPlacement& placement) {
+  const ElementPlacement& p = placement_;
+  // Compared with ==, so a NaN always counts as a change.
+  const bool same = p.anchor_min_x == placement.anchor_min_x && p.anchor_min_y == placement.anchor_min_y &&
+                    p.anchor_max_x == placement.anchor_max_x && p.anchor_max_y == placement.anchor_max_y &&
+                    p.offset_left == placement.offset_left && p.offset_top == placement.offset_top &&
+                    p.offset_right == placement.offset_right && p.offset_bottom == placement.offset_bottom &&
+                    p.pivot_x == placement.pivot_x && p.pivot_y == placement.pivot_y &&
+                    p.anchored == placement.anchored && p.width == placement.width && p.height == placement.height;
+  if (same) return;
   placement_ = placement;
-  Invalidate(kDirtyArrange);
+  Invalidate(kDirtyMeasure);
 }
 void Element::SetHelpText(std::wstring text) {
   if (help_text_ != text) help_text_ = std::move(text);
@@ -390,10 +403,7 @@ float Element::ResolvedCornerRadius() const {
 Color Element::ContrastedForeground() const {
   Color fg = ResolvedForeground();
   if (!style_.contrast_selector) return fg;
-  float a = RelativeLuminance(fg);
-  float b = RelativeLuminance(CurrentTheme().*style_.contrast_selector);
-  float ratio = (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
-  return ratio < 4.5f ? CurrentTheme().Text : fg;
+  return ContrastRatio(fg, CurrentTheme().*style_.contrast_selector) < 4.5f ? CurrentTheme().Text : fg;
 }
 
 }  // namespace vx::ui

@@ -239,10 +239,16 @@ class Element : public std::enable_shared_from_this<Element> {
   Insets RootInsets();
   Insets EffectiveRootInsets();
   void SetLayoutBoundary(bool boundary) { layout_boundary_ = boundary; }
+  // The same flag under the name applications use; no invalidation.
+  void SetMeasureBoundary(bool boundary) { layout_boundary_ = boundary; }
+  // Whether Arrange removes the root's insets from this element's content.
+  bool AppliesRootInsets() const { return uses_root_insets_; }
   bool IsLayoutBoundary() const { return layout_boundary_; }
 
   // Size fields (mark measure).
   void SetExplicitSize(float width, float height);
+  // The explicit width and height (0 or below: none).
+  Size ExplicitSize() const { return {explicit_width_, explicit_height_}; }
   void SetMinimumSize(float width, float height);
   void SetMaximumSize(float width, float height);
   void SetPadding(const Insets& padding);
@@ -250,6 +256,8 @@ class Element : public std::enable_shared_from_this<Element> {
                            ThemeFloatSelector v2);
   void SetMargins(const Insets& margins);
   void SetTextSize(float size);
+  // The text size from a theme metric (null: the explicit size).
+  void SetTextSizeSelector(ThemeFloatSelector selector);
   // Paint-only fields (mark paint).
   void SetBackground(const Color& color);
   void SetBackgroundSelector(ThemeColorSelector selector);
@@ -316,6 +324,9 @@ class Element : public std::enable_shared_from_this<Element> {
     accessible_name_literal_ = literal;
   }
   bool IsAccessibleNameLiteral() const { return accessible_name_literal_; }
+  // Set: the accessible name is already in the UI language and is reported
+  // as it is. No invalidation and no automation event.
+  void SetAccessibleNameTranslated(bool translated) { accessible_name_literal_ = translated; }
   void SetHelpText(std::wstring text);
   void SetHelpTextOptions(std::uint32_t options) { help_text_options_ = options; }
   const std::wstring& DisabledReason() const { return disabled_reason_; }

@@ -511,6 +511,7 @@ class Renderer {
   enum class TextTranslationSwitch { Off, On };
   void SetTextTranslation(TextTranslationSwitch state) { translate_text_ = state == TextTranslationSwitch::On; }
   bool TranslatesText() const { return translate_text_; }
+  void SetTranslateText(bool translate) { translate_text_ = translate; }
   // Width (trailing whitespace included) and height of the text laid out at
   // most max_width wide (wrapping below 100000), translated unless literal or
   // translation is off. (0, 0) for empty text, without a text factory or

@@ -1,0 +1,170 @@
+// Button measuring, painting per look, the hover tween, keys and the press
+// gesture.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/element/motion.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/painter/text_measure.h"
+
+namespace vx::ui {
+namespace {
+
+using ButtonPaintTest = testing::ControlsTest;
+using testing::At;
+using testing::Key;
+
+enum class Look { Default, Retro, Inverting };
+
+struct FillCase {
+  const char* name;
+  Look look;
+  bool primary;
+  bool pressed;
+  bool enabled;
+  ChromeElement kind;
+  int fill;
+  int stroke;  // -1: transparent
+  std::uint16_t state;
+  std::uint8_t elevation;
+  int text;
+  float content_shift;
+};
+
+class ButtonFills : public ButtonPaintTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(ButtonFills, FaceAndLabelFollowTheLook) {
+  const FillCase& c = GetParam();
+  std::unique_ptr<testing::RecordingChromePainter> painter;
+  if (c.look == Look::Default) painter = std::make_unique<testing::RecordingChromePainter>();
+  if (c.look == Look::Retro) painter = std::make_unique<testing::RetroChromePainter>();
+  if (c.look == Look::Inverting) painter = std::make_unique<testing::InvertingChromePainter>();
+  auto button = std::make_shared<Button>(L"Go");
+  button->Primary = c.primary;
+  button->SetEnabled(c.enabled);
+  button->Arrange({0, 0, 100, 30});
+  if (c.pressed) button->OnPointerDown(At(5, 5));
+  button->OnPaintBackground(renderer_);
+  button->OnPaint(renderer_);
+  ASSERT_GE(painter->calls.size(), 1u);
+  const auto& face = painter->calls[0];
+  EXPECT_EQ(face.kind, c.kind);
+  EXPECT_EQ(Packed(face.args.Fill), Packed(c.fill));
+  if (c.stroke < 0) {
+    EXPECT_EQ(face.args.StrokeWidth, 0);
+  } else {
+    EXPECT_EQ(Packed(face.args.Stroke), Packed(c.stroke));
+    EXPECT_FLOAT_EQ(face.args.StrokeWidth, 1);
+  }
+  EXPECT_EQ(face.args.State, c.state);
+  EXPECT_EQ(face.args.Elevation, c.elevation);
+  EXPECT_FLOAT_EQ(face.args.Radius, 6);
+  ASSERT_EQ(TextColours().size(), 1u);
+  EXPECT_EQ(TextColours()[0], Packed(c.text));
+  const Rect content = button->ContentBounds();
+  bool found = false;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Text) {
+      EXPECT_FLOAT_EQ(r.geometry[1], content.y + c.content_shift);
+      found = true;
+    }
+  EXPECT_TRUE(found);
+  const bool effect = !c.enabled;
+  EXPECT_EQ(painter->calls.back().kind == ChromeElement::DisabledOverlay, effect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, ButtonFills,
+    ::testing::Values(
+        FillCase{"default idle", Look::Default, false, false, true, ChromeElement::Card, 16, 144, 0, 1, 272, 0},
+        FillCase{"default pressed", Look::Default, false, true, true, ChromeElement::Button, 80, 144, kChromePressed, 0, 304, 0},
+        FillCase{"default primary", Look::Default, true, false, true, ChromeElement::Card, 208, -1, kChromeDefault, 1, 288, 0},
+        FillCase{"default primary pressed", Look::Default, true, true, true, ChromeElement::Button, 240, -1, kChromeDefault | kChromePressed, 0, 272, 0},
+        FillCase{"default disabled", Look::Default, false, false, false, ChromeElement::Card, 112, 176, kChromeDisabled, 0, 368, 0},
+        FillCase{"retro idle", Look::Retro, true, false, true, ChromeElement::Card, 0, 144, kChromeDefault, 1, 272, 0},
+        FillCase{"retro pressed", Look::Retro, false, true, true, ChromeElement::Button, 0, 144, kChromePressed, 0, 272, 1},
+        FillCase{"inverting pressed", Look::Inverting, false, true, true, ChromeElement::Button, 208, 144, kChromePressed, 0, 288, 0}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });
+
+TEST_F(ButtonPaintTest, HoverTweensTheFillAndStopsWithMotionOff) {
+  testing::RecordingChromePainter painter;
+  auto button = std::make_shared<Button>(L"Go");
+  button->Arrange({0, 0, 100, 30});
+  button->SetHovered(true);
+  EXPECT_TRUE(button->Hover.animating);
+  EXPECT_TRUE(button->IsRegistered());
+  EXPECT_TRUE(button->Tick(0.045));
+  const float h = button->Hover.current;
+  EXPECT_GT(h, 0);
+  EXPECT_LT(h, 1);
+  button->OnPaintBackground(renderer_);
+  EXPECT_EQ(Packed(painter.calls[0].args.Fill), Packed(MixColor(ThemeColorNumber(16), ThemeColorNumber(64), h)));
+  EXPECT_EQ(painter.calls[0].args.State, kChromeHot);
+  EXPECT_FALSE(button->Tick(0.1));
+  button->Unregister();
+
+  SetMotionMode(Motion::Off);
+  button->SetHovered(false);
+  EXPECT_FALSE(button->Hover.animating);
+  EXPECT_FALSE(button->IsRegistered());
+  EXPECT_FLOAT_EQ(button->Hover.current, 0);
+}
+
+TEST_F(ButtonPaintTest, PressOutAndBackInActivatesOnceAndOtherButtonsAreRefused) {
+  auto button = std::make_shared<Button>(L"Go");
+  button->Arrange({0, 0, 100, 30});
+  int clicks = 0;
+  button->ClickCallback = [&] { ++clicks; };
+  EXPECT_FALSE(button->OnPointerDown(At(5, 5, 2)));
+  EXPECT_FALSE(button->PointerPressed);
+  EXPECT_TRUE(button->OnPointerDown(At(5, 5)));
+  EXPECT_TRUE(button->OnPointerMove(At(150, 5)));
+  EXPECT_FALSE(button->PressedInside);
+  EXPECT_TRUE(button->OnPointerMove(At(99.5f, 29.5f)));
+  EXPECT_TRUE(button->PressedInside);
+  EXPECT_TRUE(button->OnPointerUp(At(99.5f, 29.5f)));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(button->IsPressed());
+
+  button->OnPointerDown(At(5, 5));
+  button->OnPointerMove(At(100, 5));  // the right edge is outside
+  button->OnPointerUp(At(100, 5));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(button->OnPointerCancel(At(0, 0)));
+
+  EXPECT_TRUE(button->OnKeyDown(Key(13)));
+  EXPECT_TRUE(button->OnKeyDown(Key(32, kModCtrl)));
+  EXPECT_FALSE(button->OnKeyDown(Key(65)));
+  EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(ButtonPaintTest, MeasuresTheBoldLabelAndTheIcon) {
+  const float text =
+      MeasureText(L"Save", 13, FontBold::Yes, 1000000, 0, TextTranslation::Translate, FontItalic::No).width;
+  ASSERT_GT(text, 0);
+  Button plain(L"Save");
+  const Size s = plain.Measure({0, 1e9f, 0, 1e9f});
+  EXPECT_FLOAT_EQ(s.width, text + 12 + 12 + 8);
+  EXPECT_FLOAT_EQ(s.height, 30);
+  static const char kIcon[] = "<svg viewBox='0 0 24 24'/>";
+  Button with_icon(L"Save");
+  with_icon.Icon = kIcon;
+  EXPECT_NEAR(with_icon.Measure({0, 1e9f, 0, 1e9f}).width, s.width + 16 + 6, 0.01f);
+  IconButton square(L"", 22);
+  EXPECT_FLOAT_EQ(square.Measure({0, 1e9f, 0, 1e9f}).width, 22);
+  with_icon.SetText(L"Save");
+  EXPECT_EQ(with_icon.DirtyFlags() & kDirtyMeasure, kDirtyMeasure) << "the same text still re-measures";
+}
+
+}  // namespace
+}  // namespace vx::ui

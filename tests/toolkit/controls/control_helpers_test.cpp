@@ -1,0 +1,288 @@
+// The shared helpers: theme numbers, type-ahead, wheel steps, the contrast
+// rules, the badge and dialog painters and the small element queries.
+#include "toolkit/controls/control_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "toolkit/controls/file_drop_adorner.h"
+#include "toolkit/controls/theme_numbers.h"
+#include "toolkit/foundation/theme/theme.h"
+
+namespace vx::ui {
+namespace {
+
+// The default theme's value of every number the controls use.
+TEST(ThemeNumbers, DefaultThemeHasTheDocumentedValues) {
+  const Theme theme;
+  struct Colour {
+    int number;
+    std::uint32_t rgb;
+    float alpha;
+  };
+  const Colour colours[] = {
+      {0, 0x0e1013, 1},    {16, 0x16191e, 1},   {48, 0x121519, 1},   {64, 0x1d2229, 1},   {80, 0x1c3a44, 1},
+      {96, 0x090b0e, 1},   {112, 0x121519, 1},  {128, 0x16191e, 1},  {144, 0x262c33, 1},  {160, 0x22c8e0, 1},
+      {176, 0x1e242a, 1},  {192, 0x788c98, 1},  {208, 0x22c8e0, 1},  {224, 0x55d9ec, 1},  {240, 0x15616f, 1},
+      {256, 0x15616f, 1},  {272, 0xe6eef2, 1},  {288, 0x061012, 1},  {304, 0xe6eef2, 1},  {320, 0x8ea2ae, 1},
+      {336, 0x8ea2ae, 1},  {352, 0x788c98, 1},  {368, 0x8ea2ae, 1},  {384, 0x8ea2ae, 1},  {400, 0x788c98, 1},
+      {416, 0x33424e, 1},  {432, 0x262c33, 1},  {448, 0x3ddc97, 1},  {464, 0xffb020, 1},  {480, 0xff5c6a, 1},
+      {512, 0x4f9fe8, 1},  {528, 0x0a0d10, 1},  {640, 0xffb020, 1},  {976, 0x1e242a, 1},  {1024, 0x000000, 0.68f},
+      {1040, 0x000000, 0.35f}, {1072, 0x000000, 1}, {1088, 0xffffff, 1}, {1392, 0xffffff, 0.95f},
+  };
+  for (const Colour& c : colours) {
+    const Color expected = ColorFromRgb(c.rgb, c.alpha);
+    const Color got = theme.*ThemeColorNumberField(c.number);
+    EXPECT_NEAR(got.r, expected.r, 1e-6) << c.number;
+    EXPECT_NEAR(got.g, expected.g, 1e-6) << c.number;
+    EXPECT_NEAR(got.b, expected.b, 1e-6) << c.number;
+    EXPECT_NEAR(got.a, expected.a, 1e-6) << c.number;
+  }
+  const std::pair<int, float> metrics[] = {
+      {1552, 13}, {1556, 11}, {1560, 15}, {1564, 12}, {1572, 1},  {1576, 1.5f}, {1580, 2},   {1584, 4},
+      {1588, 8},  {1592, 12}, {1596, 16}, {1600, 16}, {1604, 20}, {1608, 24},   {1612, 24},  {1616, 12},
+      {1624, 16}, {1628, 4},  {1632, 12}, {1636, 32}, {1640, 46}, {1648, 4},    {1652, 6},   {1656, 10},
+      {1660, 28}, {1664, 32}, {1668, 44}, {1844, 30}, {1904, 90}, {1908, 160},
+  };
+  for (const auto& [number, value] : metrics) EXPECT_FLOAT_EQ(theme.*ThemeMetricNumberField(number), value) << number;
+  // The two names the value operations use for the heights.
+  EXPECT_EQ(ThemeMetricNumberField(1664), &Theme::InputHeight);
+  EXPECT_EQ(ThemeMetricNumberField(1844), &Theme::ControlHeight);
+}
+
+TEST(TypeAhead, CyclesRepeatsMatchesPrefixesAndForgetsAfterAPause) {
+  const std::vector<std::wstring> items = {L"Alpha", L"Beta", L"Apple"};
+  auto text = [&](int i) { return items[static_cast<std::size_t>(i)]; };
+  std::uint64_t now = 10000;
+  TypeAheadState state;
+  state.SetClock([&] { return now; });
+  int current = 0;
+  struct Step {
+    wchar_t c;
+    std::uint64_t advance;
+    int expected;
+    const wchar_t* prefix;
+  };
+  const Step steps[] = {
+      {L'a', 0, 0, L"a"},    {L'a', 100, 2, L"aa"},  {L'a', 100, 0, L"aaa"}, {L'z', 100, -1, L"aaa"},
+      {L'b', 901, 1, L"b"},  {L'e', 900, 1, L"be"},  {L'p', 100, -1, L"be"}, {L'a', 1000, 0, L"a"},
+      {L'P', 100, 2, L"aP"},
+  };
+  for (const Step& s : steps) {
+    now += s.advance;
+    const int got = state.Match(s.c, current, 3, text);
+    EXPECT_EQ(got, s.expected) << static_cast<char>(s.c);
+    EXPECT_EQ(state.prefix, s.prefix);
+    if (got >= 0) current = got;
+  }
+  EXPECT_EQ(state.Match(L'a', 0, 0, text), -1);
+  EXPECT_EQ(state.Match(L'a', 0, 3, nullptr), -1);
+  EXPECT_EQ(state.prefix, L"aP");
+}
+
+TEST(WheelSteps, PreciseDeltasAccumulateAndCoarseEventsReset) {
+  PointerEvent precise;
+  precise.precise = 1;
+  PointerEvent coarse;
+  double remainder = 0;
+  struct Case {
+    bool is_precise;
+    float amount;
+    int steps;
+    double remainder;
+  };
+  const Case cases[] = {
+      {true, 60, 0, 60}, {true, 60, 1, 0}, {true, -200, -1, -80}, {true, -50, -1, -10},
+      {false, 2, 1, 0},  {true, 70, 0, 70}, {false, -0.5f, -1, 0}, {false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PointerEvent& e = c.is_precise ? precise : coarse;
+    (c.is_precise ? e.precise_delta : e.wheel_notches) = c.amount;
+    EXPECT_EQ(WheelSteps(e, remainder), c.steps) << c.amount;
+    EXPECT_DOUBLE_EQ(remainder, c.remainder) << c.amount;
+  }
+}
+
+TEST(Contrast, ReadableColoursStayAndOthersFallBack) {
+  const Color white{1, 1, 1, 1};
+  const Color black{0, 0, 0, 1};
+  const Color grey{0.5f, 0.5f, 0.5f, 1};
+  const Color fallback{0, 0, 1, 1};
+  EXPECT_NEAR(ContrastRatio(black, white), 21.0f, 1e-4);
+  EXPECT_NEAR(ContrastRatio(grey, white), 3.98f, 0.01f);
+  EXPECT_EQ(render::PackColor(PickContrastingColor(white, black, fallback)), render::PackColor(black));
+  EXPECT_EQ(render::PackColor(PickContrastingColor(white, grey, fallback)), render::PackColor(fallback));
+
+  // Element text colours: index, then explicit colour, then the fallback;
+  // against a contrast background the theme's Text colour replaces an
+  // unreadable one.
+  const Theme& theme = CurrentTheme();
+  struct Case {
+    const char* name;
+    int index;           // colour number, -1 none
+    Color explicit_colour;
+    int contrast;        // colour number, -1 none
+    Color expected;
+  };
+  const Case cases[] = {
+      {"fallback", -1, {0, 0, 0, -1}, -1, fallback},
+      {"explicit", -1, black, -1, black},
+      {"index wins", 352, black, -1, theme.TextMuted},
+      {"black on white stays", -1, black, 1088, black},
+      {"grey on white falls back", -1, grey, 1088, theme.Text},
+      {"muted on accent falls back", 352, {0, 0, 0, -1}, 208, theme.Text},
+      {"unset falls back then is checked", -1, {0, 0, 0, -1}, 1072, theme.Text},
+  };
+  for (const Case& c : cases) {
+    Element e;
+    e.SetForeground(c.explicit_colour);
+    if (c.index >= 0) e.SetForegroundSelector(ThemeColorNumberField(c.index));
+    if (c.contrast >= 0) e.SetContrastSelector(ThemeColorNumberField(c.contrast));
+    EXPECT_EQ(render::PackColor(ResolveTextColor(e, c.contrast == 1072 ? black : fallback)),
+              render::PackColor(c.expected))
+        << c.name;
+  }
+}
+
+TEST(ElementQueries, FontSizePointInElementAndTopEdge) {
+  Element e;
+  EXPECT_FLOAT_EQ(ResolveFontSize(e, 9), 9);
+  e.SetTextSize(17);
+  EXPECT_FLOAT_EQ(ResolveFontSize(e, 9), 17);
+  e.SetTextSizeSelector(&Theme::FontSizeTitle);
+  EXPECT_FLOAT_EQ(ResolveFontSize(e, 9), CurrentTheme().FontSizeTitle);
+
+  e.Arrange({10, 10, 20, 20});
+  EXPECT_TRUE(IsPointInShownElement(e, true, {10, 10}));
+  EXPECT_FALSE(IsPointInShownElement(e, true, {30, 15}));
+  EXPECT_FALSE(IsPointInShownElement(e, false, {15, 15}));
+  e.SetVisible(false);
+  EXPECT_FALSE(IsPointInShownElement(e, true, {15, 15}));
+
+  auto parent = std::make_shared<Element>();
+  auto strip = std::make_shared<Element>();
+  parent->AddChild(strip);
+  strip->SetPlacement(TopEdgePlacement(30, 5, 2, 5, 0));
+  parent->Measure({0, 200, 0, 100});
+  parent->Arrange({0, 0, 200, 100});
+  EXPECT_FLOAT_EQ(strip->Bounds().x, 5);
+  EXPECT_FLOAT_EQ(strip->Bounds().y, 2);
+  EXPECT_FLOAT_EQ(strip->Bounds().width, 190);
+  EXPECT_FLOAT_EQ(strip->Bounds().height, 30);
+}
+
+TEST(ElementQueries, PlacementRequestsMeasureOnlyOnAChange) {
+  auto parent = std::make_shared<Element>();
+  auto child = std::make_shared<Element>();
+  parent->AddChild(child);
+  ElementPlacement centred{.anchor_min_x = 0.5f, .anchor_min_y = 0.5f, .anchor_max_x = 0.5f, .anchor_max_y = 0.5f,
+                           .pivot_x = 0.5f, .pivot_y = 0.5f, .anchored = 1, .width = 200, .height = 50};
+  child->SetPlacement(centred);
+  parent->Measure({0, 400, 0, 300});
+  parent->Arrange({0, 0, 400, 300});
+  EXPECT_FLOAT_EQ(child->Bounds().x, 100);
+  EXPECT_FLOAT_EQ(child->Bounds().y, 125);
+  child->ClearDirtyFlags(kDirtyAll);
+  parent->ClearDirtyFlags(kDirtyAll);
+  child->SetPlacement(centred);
+  EXPECT_EQ(child->DirtyFlags(), 0u);
+  EXPECT_EQ(parent->DirtyFlags(), 0u);
+  centred.pivot_x = 0;
+  child->SetPlacement(centred);
+  EXPECT_EQ(child->DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
+  EXPECT_EQ(parent->DirtyFlags(), kDirtyAll);
+  child->ClearDirtyFlags(kDirtyAll);
+  centred.offset_left = NAN;
+  child->SetPlacement(centred);
+  child->ClearDirtyFlags(kDirtyAll);
+  child->SetPlacement(centred);
+  EXPECT_EQ(child->DirtyFlags() & kDirtyMeasure, kDirtyMeasure) << "a NaN always counts as a change";
+}
+
+TEST(LevelPeak, RisesClampsAndTreatsNonFiniteAsZero) {
+  const std::uint64_t stamp[2] = {1, 42};
+  LevelPeak r;
+  EXPECT_TRUE(LevelPeak::Push(r, 1.5f, stamp));
+  EXPECT_FLOAT_EQ(r.level, 1);
+  EXPECT_FLOAT_EQ(r.peak, 1);
+  EXPECT_EQ(r.stamp, 42u);
+  LevelPeak zero;
+  const std::uint64_t later[2] = {0, 7};
+  EXPECT_FALSE(LevelPeak::Push(zero, NAN, later));
+  EXPECT_EQ(zero.stamp, 7u) << "equal to the peak refreshes the stamp";
+  EXPECT_FLOAT_EQ(zero.level, 0);
+}
+
+TEST(FileDropAdorner, ShowsAValidTargetOnceAndHidesOtherwise) {
+  auto root = std::make_shared<Element>();
+  auto adorner = std::make_shared<FileDropAdorner>();
+  root->AddChild(adorner);
+  EXPECT_FALSE(adorner->IsVisible());
+  adorner->SetTarget({0, 0, 10, 10}, 2, L"Drop to open");
+  EXPECT_TRUE(adorner->IsVisible());
+  adorner->ClearDirtyFlags(kDirtyAll);
+  adorner->SetTarget({0, 0, 10, 10}, 2, L"Drop to open");
+  EXPECT_EQ(adorner->DirtyFlags(), 0u);
+  adorner->SetTarget({0, 0, 10, 10}, 2, L"");
+  EXPECT_FALSE(adorner->IsVisible());
+  EXPECT_TRUE(adorner->TargetLabel.empty());
+  EXPECT_EQ(adorner->Kind, 0u);
+}
+
+using PainterHelpers = testing::ControlsTest;
+
+TEST_F(PainterHelpers, BadgeFallsBackToMutedAndDrawsNothingWithoutArea) {
+  PaintBadge(renderer_, {0, 0, 0, 18}, L"x", {1, 0, 0, 1}, FontBold::No, 0, 0, BadgeSwatch::No,
+             Renderer::Literal::Yes);
+  EXPECT_TRUE(recorder_.Records().empty());
+  PaintBadge(renderer_, {0, 0, 80, 18}, L"x", {1, 0, 0, 0.005f}, FontBold::No, 0, 0, BadgeSwatch::No,
+             Renderer::Literal::Yes);
+  ASSERT_EQ(TextColours().size(), 1u);
+  EXPECT_EQ(TextColours()[0], Packed(352));
+  EXPECT_EQ(recorder_.RecordAt(0).color, Packed(96));
+  EXPECT_TRUE(renderer_.TranslatesText()) << "the switch comes back after a literal badge";
+
+  EXPECT_FLOAT_EQ(BadgeSwatchWidth(10), 2);
+  EXPECT_FLOAT_EQ(BadgeSwatchWidth(100), 4);
+}
+
+TEST_F(PainterHelpers, DialogFrameIsOneCardInTheDefaultLookAndAWindowInARetroLook) {
+  {
+    testing::RecordingChromePainter painter;
+    PaintDialogFrame(renderer_, {10, 10, 100, 80}, L"Title");
+    ASSERT_EQ(painter.calls.size(), 1u);
+    EXPECT_EQ(painter.calls[0].kind, ChromeElement::PopupFrame);
+    EXPECT_FLOAT_EQ(painter.calls[0].args.Radius, 10);
+    EXPECT_EQ(ChromeDialogMargin(), 0);
+    EXPECT_EQ(ChromeDialogCaptionHeight(), 0);
+  }
+  testing::RetroChromePainter retro;
+  PaintDialogFrame(renderer_, {10, 10, 100, 80}, L"Title");
+  ASSERT_GE(retro.calls.size(), 2u);
+  EXPECT_EQ(retro.calls[0].kind, ChromeElement::Window);
+  EXPECT_EQ(retro.calls[1].kind, ChromeElement::Caption);
+  EXPECT_FLOAT_EQ(retro.calls[1].args.Bounds.height, 32);
+  EXPECT_EQ(ChromeDialogMargin(), 4);
+  EXPECT_EQ(ChromeDialogCaptionHeight(), 32);
+  EXPECT_EQ(StandardControlHeight(), 28);
+}
+
+TEST_F(PainterHelpers, CloseButtonRingsOnlyWhenFocused) {
+  testing::RecordingChromePainter painter;
+  PaintCloseButton(renderer_, {0, 0, 26, 26}, false);
+  PaintCloseButton(renderer_, {0, 0, 26, 26}, true);
+  ASSERT_EQ(painter.calls.size(), 3u);
+  EXPECT_EQ(painter.calls[0].kind, ChromeElement::CloseGlyph);
+  EXPECT_FLOAT_EQ(painter.calls[0].args.Bounds.width, 18);
+  EXPECT_EQ(painter.calls[1].args.State, kChromeFocused);
+  EXPECT_EQ(painter.calls[2].kind, ChromeElement::FocusRing);
+  EXPECT_FLOAT_EQ(painter.calls[2].args.Bounds.width, 22);
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,86 @@
+// Shared by the controls suites: the monospace test theme, a renderer that
+// records its primitives, and chrome painters that record each request in
+// the default look or answer as the bevelled retro look does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/toolkit/element/recording_chrome_painter.h"
+#include "tests/toolkit/painter/mono_theme_fixture.h"
+#include "toolkit/controls/theme_numbers.h"
+#include "toolkit/element/element.h"
+#include "toolkit/foundation/theme/motion_setting.h"
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/painter/renderer.h"
+
+namespace vx::ui::testing {
+
+// Answers as the bevelled retro look: classic frames, no state colours,
+// pressed content moved by one unit, four-unit dialog frames.
+class RetroChromePainter : public RecordingChromePainter {
+ public:
+  bool IsClassic() override { return true; }
+  bool UsesStateColours() override { return false; }
+  bool InvertsPressedControls() override { return false; }
+  Point PressedContentOffset() override { return {1, 1}; }
+  ChromeInsets FrameInsets() override { return {4, 4, 4, 4}; }
+};
+
+// The same retro look with pressed controls inverted into the accent.
+class InvertingChromePainter : public RetroChromePainter {
+ public:
+  Point PressedContentOffset() override { return {0, 0}; }
+  bool InvertsPressedControls() override { return true; }
+};
+
+class ControlsTest : public MonoThemeTest {
+ protected:
+  void SetUp() override {
+    MonoThemeTest::SetUp();
+    saved_motion_ = MotionMode();
+    SetMotionMode(Motion::On);
+    ASSERT_TRUE(renderer_.AttachOffscreen(256, 128, 96));
+    renderer_.SetCurrentRecorderForTesting(&recorder_);
+  }
+  void TearDown() override {
+    renderer_.SetCurrentRecorderForTesting(nullptr);
+    SetMotionMode(saved_motion_);
+    MonoThemeTest::TearDown();
+  }
+
+  // The colours of the recorded text runs, in order.
+  std::vector<std::uint32_t> TextColours() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Text) out.push_back(r.color);
+    return out;
+  }
+  static std::uint32_t Packed(int colour_number) { return render::PackColor(ThemeColorNumber(colour_number)); }
+  static std::uint32_t Packed(const Color& c) { return render::PackColor(c); }
+
+  Renderer renderer_;
+  render::PrimitiveRecorder recorder_;
+
+ private:
+  Motion saved_motion_ = Motion::System;
+};
+
+// A pointer event at a window point.
+inline PointerEvent At(float x, float y, std::uint32_t button = 1) {
+  PointerEvent e;
+  e.position = {x, y};
+  e.button = button;
+  return e;
+}
+
+inline KeyEvent Key(std::uint32_t virtual_key, std::uint32_t modifiers = 0) {
+  KeyEvent e;
+  e.virtual_key = virtual_key;
+  e.modifiers = modifiers;
+  return e;
+}
+
+}  // namespace vx::ui::testing

@@ -1,0 +1,104 @@
+// Labels, compact labels, icon glyphs and separators: measuring, the text
+// setters' invalidation and the text colour rule.
+#include "toolkit/controls/label.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "toolkit/foundation/theme/theme.h"
+
+namespace vx::ui {
+namespace {
+
+using LabelTest = testing::ControlsTest;
+
+TEST_F(LabelTest, SetTextRepaintsAFixedWidthLabelAndRemeasuresTheOthers) {
+  struct Case {
+    const char* name;
+    float width;
+    bool wrap;
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {"fixed width", 120, false, kDirtyPaint},
+      {"fixed width wrapping", 120, true, kDirtyMeasure},
+      {"automatic width", 0, false, kDirtyMeasure},
+  };
+  for (const Case& c : cases) {
+    auto label = std::make_shared<Label>(L"One");
+    label->SetExplicitSize(c.width, 0);
+    label->Wrap = c.wrap;
+    label->ClearDirtyFlags(kDirtyAll);
+    label->SetText(L"One");
+    EXPECT_EQ(label->DirtyFlags(), 0u) << c.name;
+    label->SetText(L"Two");
+    EXPECT_EQ(label->DirtyFlags(), c.flags) << c.name;
+  }
+  auto compact = std::make_shared<CompactLabel>(L"NEW");
+  EXPECT_EQ(compact->AccessibleName(), L"NEW");
+  compact->SetText(L"OLD");
+  EXPECT_EQ(compact->AccessibleName(), L"OLD");
+}
+
+TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
+  Label wrapping(L"one two three");
+  wrapping.Wrap = true;
+  const Size line = wrapping.Measure({0, 1e9f, 0, 1e9f});
+  EXPECT_NEAR(line.width, 13 * 0.6f * 13, 0.5f);
+  const Size narrow = wrapping.Measure({0, 40, 0, 1e9f});
+  EXPECT_GT(narrow.height, line.height * 2);
+  Label empty(L"");
+  EXPECT_GT(empty.Measure({0, 1e9f, 0, 1e9f}).height, 0);
+
+  CompactLabel compact(L"ABC");
+  const Size badge = compact.Measure({0, 1e9f, 0, 1e9f});
+  EXPECT_NEAR(badge.width, 3 * 0.6f * 11 + 16, 0.5f);
+  EXPECT_FLOAT_EQ(badge.height, 18);
+  EXPECT_NEAR(CompactLabel::WidthForText(L"ABC"), badge.width, 0.01f);
+
+  Separator vertical(Orientation::Vertical);
+  EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 1e9f}).height, 100);
+  EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).height, 40);
+  vertical.LengthMetric = 1608;
+  EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).height, 24);
+  EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).width, 1);
+}
+
+TEST_F(LabelTest, TextColourFallsBackToTextWithoutEnoughContrast) {
+  auto label = std::make_shared<Label>(L"Hi");
+  label->Arrange({0, 0, 100, 20});
+  label->SetForegroundSelector(ThemeColorNumberField(352));
+  label->OnPaint(renderer_);
+  label->SetContrastSelector(ThemeColorNumberField(208));
+  label->OnPaint(renderer_);
+  label->SetContrastSelector(ThemeColorNumberField(0));
+  label->OnPaint(renderer_);
+  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(352), Packed(272), Packed(352)}));
+}
+
+TEST_F(LabelTest, ALiteralLabelTurnsTranslationOffOnlyForItsOwnText) {
+  auto label = std::make_shared<Label>(L"Hi");
+  label->Literal = true;
+  label->Arrange({0, 0, 100, 20});
+  label->OnPaint(renderer_);
+  EXPECT_TRUE(renderer_.TranslatesText());
+}
+
+TEST_F(LabelTest, IconGlyphDrawsASquareCentredInItsBounds) {
+  static const char kIcon[] = "<svg viewBox='0 0 24 24'><path d='M0 0L24 24'/></svg>";
+  IconGlyph glyph(kIcon, 16);
+  EXPECT_FLOAT_EQ(glyph.Measure({0, 1e9f, 0, 1e9f}).width, 16);
+  glyph.Arrange({0, 0, 40, 20});
+  glyph.OnPaint(renderer_);
+  ASSERT_EQ(recorder_.Records().size(), 1u);
+  const auto& r = recorder_.RecordAt(0);
+  EXPECT_EQ(r.kind, render::PrimitiveKind::Icon);
+  EXPECT_FLOAT_EQ(r.geometry[0], 10);
+  EXPECT_FLOAT_EQ(r.geometry[2], 20);
+  EXPECT_EQ(r.color, Packed(352));
+}
+
+}  // namespace
+}  // namespace vx::ui

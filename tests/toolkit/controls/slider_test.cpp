@@ -1,0 +1,249 @@
+// The slider's value rules, pointer, keys and wheel; the progress bar's
+// value, animation and busy segment; and disabled ancestors.
+#include "toolkit/controls/slider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/choice.h"
+
+namespace vx::ui {
+namespace {
+
+using SliderTest = testing::ControlsTest;
+using testing::At;
+using testing::Key;
+
+struct Calls {
+  std::vector<float> changed;
+  std::vector<float> committed;
+  void Attach(Slider& s) {
+    s.ValueChangedCallback = [this](float v) { changed.push_back(v); };
+    s.ValueCommittedCallback = [this](float v) { committed.push_back(v); };
+  }
+};
+
+TEST_F(SliderTest, SetValueClampsNotifiesOnEqualValuesAndIgnoresNonFinite) {
+  struct Case {
+    const char* name;
+    float minimum, maximum, value;
+    float stored;
+    std::size_t changed_calls;
+  };
+  const Case cases[] = {
+      {"above", 0, 1, 1.5f, 1, 1},
+      {"below", 0, 1, -0.2f, 0, 1},
+      {"equal still notifies", 0, 1, 0, 0, 1},
+      {"reversed range pins the minimum", 5, 2, 3, 5, 1},
+      {"NaN is ignored", 0, 1, NAN, 0, 0},
+      {"infinity is ignored", 0, 1, INFINITY, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Slider s;
+    s.Minimum = c.minimum;
+    s.Maximum = c.maximum;
+    Calls calls;
+    calls.Attach(s);
+    s.SetValue(c.value, true);
+    EXPECT_FLOAT_EQ(s.Value, c.stored) << c.name;
+    EXPECT_EQ(calls.changed.size(), c.changed_calls) << c.name;
+    EXPECT_TRUE(calls.committed.empty()) << c.name;
+  }
+  Slider s;
+  Calls calls;
+  calls.Attach(s);
+  s.ClearDirtyFlags(kDirtyAll);
+  s.SetValue(0, false);
+  EXPECT_TRUE(calls.changed.empty());
+  EXPECT_EQ(s.DirtyFlags(), 0u);
+  s.SetNormalizedValue(NAN, true);
+  s.SetNormalizedValue(2, true);
+  EXPECT_FLOAT_EQ(s.Value, 1);
+  EXPECT_EQ(calls.changed.size(), 1u);
+}
+
+TEST_F(SliderTest, StepsFollowTheRangeAndModifiers) {
+  Slider s;
+  EXPECT_TRUE(s.SetStep(0));
+  EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0.05f);
+  EXPECT_FLOAT_EQ(s.EffectiveStep(kModShift), 0.5f);
+  EXPECT_FLOAT_EQ(s.EffectiveStep(kModCtrl), 0.005f);
+  EXPECT_TRUE(s.SetStep(-1));
+  EXPECT_FALSE(s.SetStep(NAN));
+  EXPECT_FALSE(s.SetStep(INFINITY));
+  EXPECT_TRUE(s.SetStep(0.25f));
+  EXPECT_FALSE(s.SetStep(NAN));
+  EXPECT_FLOAT_EQ(s.Step, 0.25f);
+  s.Minimum = 3;
+  s.Maximum = 3;
+  s.Step = 0;
+  EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0);
+}
+
+TEST_F(SliderTest, ResetToDefaultCallsBothCallbacksEvenWhenAlreadyThere) {
+  auto parent = std::make_shared<Element>();
+  auto s = std::make_shared<Slider>();
+  parent->AddChild(s);
+  Calls calls;
+  calls.Attach(*s);
+  EXPECT_FALSE(s->ResetToDefault());
+  s->SetDefaultValue(0.4f);
+  s->SetValue(0.4f, false);
+  EXPECT_TRUE(s->ResetToDefault());
+  EXPECT_EQ(calls.changed.size(), 1u);
+  EXPECT_EQ(calls.committed.size(), 1u);
+  s->Maximum = 0.3f;
+  EXPECT_TRUE(s->ResetToDefault());
+  EXPECT_FLOAT_EQ(s->Value, 0.3f) << "the default is clamped to the range";
+  parent->SetEnabled(false);
+  EXPECT_FALSE(s->ResetToDefault());
+  EXPECT_EQ(calls.committed.size(), 2u);
+}
+
+TEST_F(SliderTest, DragSetsFromThePointerAndEscapeRestores) {
+  auto s = std::make_shared<Slider>();
+  s->Maximum = 10;
+  s->Arrange({0, 0, 100, 20});
+  Calls calls;
+  calls.Attach(*s);
+  EXPECT_TRUE(s->OnPointerDown(At(25, 5)));
+  EXPECT_FLOAT_EQ(s->Value, 2.5f);
+  EXPECT_TRUE(s->OnPointerMove(At(250, 5)));
+  EXPECT_FLOAT_EQ(s->Value, 10);
+  EXPECT_TRUE(s->OnKeyDown(Key(27)));
+  EXPECT_FLOAT_EQ(s->Value, 0);
+  EXPECT_FALSE(s->Dragging);
+  EXPECT_TRUE(calls.committed.empty());
+  s->OnPointerDown(At(-5, 5));
+  s->OnPointerUp(At(75, 5));
+  EXPECT_FLOAT_EQ(s->Value, 7.5f);
+  EXPECT_EQ(calls.committed, (std::vector<float>{7.5f}));
+  EXPECT_EQ(calls.changed, (std::vector<float>{2.5f, 10, 0, 0, 7.5f}));
+}
+
+TEST_F(SliderTest, KeysAndWheelStepAndCommit) {
+  auto s = std::make_shared<Slider>();
+  s->Arrange({0, 0, 100, 20});
+  Calls calls;
+  calls.Attach(*s);
+  EXPECT_TRUE(s->OnKeyDown(Key(39)));
+  EXPECT_FLOAT_EQ(s->Value, 0.05f);
+  EXPECT_TRUE(s->OnKeyDown(Key(35)));
+  EXPECT_FLOAT_EQ(s->Value, 1);
+  EXPECT_TRUE(s->OnKeyDown(Key(39)));
+  EXPECT_EQ(calls.committed.size(), 3u) << "an unchanged end value still commits";
+  EXPECT_FALSE(s->OnKeyDown(Key(65)));
+  PointerEvent wheel = At(50, 10, 0);
+  wheel.wheel_notches = -1;
+  EXPECT_TRUE(s->OnPointerWheel(wheel));
+  EXPECT_FLOAT_EQ(s->Value, 0.95f);
+  wheel.position = {150, 10};
+  EXPECT_FALSE(s->OnPointerWheel(wheel));
+  s->Minimum = s->Maximum = 1;
+  wheel.position = {50, 10};
+  EXPECT_FALSE(s->OnPointerWheel(wheel)) << "an empty range with no step is not consumed";
+}
+
+TEST_F(SliderTest, PaintsTrackFillAndThumbAtTheFraction) {
+  for (bool retro : {false, true}) {
+    std::unique_ptr<testing::RecordingChromePainter> painter =
+        retro ? std::make_unique<testing::RetroChromePainter>() : std::make_unique<testing::RecordingChromePainter>();
+    auto s = std::make_shared<Slider>();
+    s->Arrange({0, 0, 100, 20});
+    s->SetValue(0.25f, false);
+    s->OnPaint(renderer_);
+    ASSERT_EQ(painter->calls.size(), 3u);
+    EXPECT_EQ(painter->calls[0].kind, ChromeElement::SliderTrack);
+    EXPECT_FLOAT_EQ(painter->calls[0].args.Bounds.y, 8);
+    EXPECT_FLOAT_EQ(painter->calls[1].args.Bounds.width, 25);
+    EXPECT_EQ(painter->calls[1].args.State, kChromeSelected);
+    EXPECT_EQ(painter->calls[2].kind, ChromeElement::SliderThumb);
+    EXPECT_FLOAT_EQ(painter->calls[2].args.Bounds.x, 19);
+    EXPECT_FLOAT_EQ(painter->calls[2].args.Radius, 6);
+  }
+}
+
+TEST_F(SliderTest, ProgressDrainsAtOnceFillsSmoothlyAndClampsNaNToFull) {
+  ProgressBar bar;
+  bar.SetValue(0.8f);
+  EXPECT_TRUE(bar.Shown.animating);
+  EXPECT_TRUE(bar.IsRegistered());
+  while (bar.Tick(0.05)) {
+  }
+  EXPECT_FLOAT_EQ(bar.Shown.current, 0.8f);
+  bar.SetValue(0.3f);
+  EXPECT_FALSE(bar.Shown.animating);
+  EXPECT_FLOAT_EQ(bar.Shown.current, 0.3f);
+  EXPECT_FALSE(bar.IsRegistered());
+  bar.ClearDirtyFlags(kDirtyAll);
+  bar.SetValue(0.3f);
+  EXPECT_EQ(bar.DirtyFlags(), 0u);
+  bar.SetValue(0.8f);
+  EXPECT_TRUE(bar.Shown.animating);
+  EXPECT_LT(bar.Shown.current, 0.8f);
+  bar.SetValue(NAN);
+  EXPECT_FLOAT_EQ(bar.Value, 1);
+  bar.SetValue(-3);
+  EXPECT_FLOAT_EQ(bar.Value, 0);
+}
+
+TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
+  testing::RecordingChromePainter painter;
+  ProgressBar bar;
+  bar.Arrange({0, 0, 100, 4});
+  bar.SetIndeterminate(true);
+  EXPECT_TRUE(bar.IsRegistered());
+  bar.OnPaint(renderer_);
+  ASSERT_EQ(painter.calls.size(), 1u) << "at phase 0 the segment lies left of the bar";
+  EXPECT_TRUE(bar.Tick(0.6));
+  EXPECT_FLOAT_EQ(bar.Phase, 0.5f);
+  bar.OnPaint(renderer_);
+  ASSERT_EQ(painter.calls.size(), 3u);
+  EXPECT_EQ(painter.calls[2].args.State, kChromeIndeterminate);
+  EXPECT_NEAR(painter.calls[2].args.Bounds.x + painter.calls[2].args.Bounds.width / 2, 50, 1e-3);
+
+  SetMotionMode(Motion::Off);
+  EXPECT_FALSE(bar.Tick(0.3)) << "the registry drops a bar once motion is off";
+  EXPECT_FLOAT_EQ(bar.Phase, 0.5f);
+  bar.Unregister();
+  bar.OnPaint(renderer_);
+  EXPECT_FALSE(bar.IsRegistered());
+  EXPECT_NEAR(painter.calls.back().args.Bounds.x, 33.5f, 1e-3) << "a still segment sits in the middle";
+  bar.SetIndeterminate(false);
+  bar.SetIndeterminate(true);
+  EXPECT_FALSE(bar.IsRegistered());
+}
+
+TEST_F(SliderTest, ADisabledAncestorRefusesKeysAndPresses) {
+  auto root = std::make_shared<Element>();
+  auto button = std::make_shared<Button>(L"Go");
+  auto box = std::make_shared<CheckBox>(L"A");
+  auto radio = std::make_shared<RadioButton>(L"B");
+  auto seg = std::make_shared<SegmentedControl>(std::vector<std::wstring>{L"a", L"b"});
+  auto slider = std::make_shared<Slider>();
+  std::vector<Element*> controls = {button.get(), box.get(), radio.get(), seg.get(), slider.get()};
+  for (auto e : std::vector<std::shared_ptr<Element>>{button, box, radio, seg, slider}) {
+    root->AddChild(e);
+    e->Arrange({0, 0, 100, 30});
+  }
+  root->SetEnabled(false);
+  for (Element* e : controls) {
+    EXPECT_FALSE(e->OnKeyDown(Key(32)));
+    EXPECT_FALSE(e->OnKeyDown(Key(39)));
+    EXPECT_FALSE(e->OnPointerDown(At(10, 10)));
+    EXPECT_FALSE(e->IsPressed());
+  }
+  EXPECT_FALSE(box->Checked);
+  EXPECT_FALSE(radio->Checked);
+  EXPECT_EQ(seg->Selected, 0);
+  EXPECT_FLOAT_EQ(slider->Value, 0);
+  EXPECT_EQ(slider->CursorAt({10, 10}, 0), 1u);
+}
+
+}  // namespace
+}  // namespace vx::ui
