@@ -64,6 +64,7 @@ inline constexpr std::uint16_t kChromeDisabled = 8;
 inline constexpr std::uint16_t kChromeSelected = 16;
 inline constexpr std::uint16_t kChromeDefault = 0x20;  // the primary button, drawn as a plain face
 inline constexpr std::uint16_t kChromeActive = 64;
+inline constexpr std::uint16_t kChromeIndeterminate = 0x80;  // the sliding segment of a busy progress bar
 
 struct ChromeElementArgs {
   Rect Bounds{};              // DIPs

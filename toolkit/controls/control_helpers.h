@@ -20,11 +20,6 @@ namespace vx::ui {
 
 class Renderer;
 
-// Chrome state flags that the stock controls pass beside the painter's own:
-// a primary (default) button, and the sliding segment of a busy progress bar.
-inline constexpr std::uint16_t kChromeDefault = 0x20;
-inline constexpr std::uint16_t kChromeIndeterminate = 0x80;
-
 // The virtual-key codes and cursor kinds that the controls use.
 inline constexpr std::uint32_t kKeyEnter = 13;
 inline constexpr std::uint32_t kKeyEscape = 27;
