@@ -211,9 +211,11 @@ void GraphicsDevice::Unlock() {
   if (!state_) return;
   State& s = *state_;
   std::lock_guard lock(s.lock_mu);
-  // Only the owner unlocks, as often as it locked.
-  assert(s.depth > 0 && s.owner == std::this_thread::get_id());
-  if (s.depth == 0) return;
+  // Only the owner unlocks, as often as it locked; another thread's call
+  // would release a lock it does not hold.
+  const bool owned = s.depth > 0 && s.owner == std::this_thread::get_id();
+  assert(owned && "Unlock by a thread that does not hold the device lock");
+  if (!owned) return;
   if (--s.depth == 0) {
     s.owner = {};
     s.lock_cv.notify_one();
