@@ -145,6 +145,34 @@ TEST(PainterExternalTextures, RegionDrawsItsSourceClippedToTheRect) {
   EXPECT_EQ(run.Pixel(44, 15), kBlackPixel) << "clipped to the rect";
 }
 
+TEST(PainterExternalTextures, LaterFramesShowTheTexturesCurrentPixels) {
+  const std::shared_ptr<d3d11::Device> d3d = Device()->D3D11Device();
+  std::shared_ptr<d3d11::DeviceContext> context;
+  d3d->GetImmediateContext(&context);
+  const std::vector<std::uint8_t> red = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  const std::vector<std::uint8_t> blue = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+  std::shared_ptr<d3d11::Texture2D> target;
+  const d3d11::SubresourceData data{.sys_mem = red.data(), .sys_mem_pitch = 8};
+  ASSERT_EQ(d3d->CreateTexture2D({.width = 2, .height = 2, .format = d2d::DxgiFormat::B8G8R8A8_UNORM}, &data, &target),
+            d2d::S_OK);
+  auto replacement = Device()->CreateTextureBgra8(blue.data(), 2, 2);
+  ASSERT_NE(replacement, nullptr);
+
+  Renderer r;
+  ASSERT_TRUE(r.AttachOffscreen(8, 8, 96));
+  auto frame = [&] {
+    FrameCapture capture;
+    EXPECT_TRUE(r.BeginFrame());
+    r.Clear(kBlack);
+    r.DrawExternalTexture(target.get(), 2, 2, {0, 0, 8, 8}, 1.0f, {});
+    EXPECT_TRUE(r.EndFrame(nullptr, &capture));
+    return std::vector<std::uint8_t>(capture.pixels.begin() + 4 * 36, capture.pixels.begin() + 4 * 37);
+  };
+  EXPECT_EQ(frame(), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+  context->CopyResource(target.get(), replacement->texture.get());
+  EXPECT_EQ(frame(), (std::vector<std::uint8_t>{255, 0, 0, 255})) << "the bitmap reads the texture, not a copy";
+}
+
 TEST(PainterExternalTextures, HalfFloatTextureDrawsLikeAHalfFloatImage) {
   std::vector<std::uint16_t> halves(std::size_t(kWidth) * kHeight * 4);
   for (int i = 0; i < kWidth * kHeight; ++i) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -110,7 +111,12 @@ TEST(GraphicsDeviceLock, LockAfterPendingLetsThePendingThreadInFirst) {
     note('w');
     device->Unlock();
   });
-  while (device->PendingWaitersForTesting() == 0) std::this_thread::yield();
+  // The waiter's grace is 50 ms; should this thread not see it waiting
+  // within a few seconds, the case fails instead of hanging.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (device->PendingWaitersForTesting() == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+  }
   // The lock is free now, but the waiter holds back for the thread whose
   // attempt failed.
   device->Unlock();
@@ -139,21 +145,23 @@ TEST(GraphicsDeviceLock, AttemptedRecentlyFollowsTheInjectedClock) {
 }
 
 TEST(GraphicsDeviceValues, SharedFrameValueOnlyGrows) {
-  GraphicsDevice::AdvanceSharedFrameValue(5);
-  GraphicsDevice::AdvanceSharedFrameValue(3);
-  EXPECT_EQ(GraphicsDevice::SharedFrameValue(), 5u);
-  GraphicsDevice::AdvanceSharedFrameValue(9);
-  EXPECT_EQ(GraphicsDevice::SharedFrameValue(), 9u);
+  // The value lives for the process: the case counts from where it stands.
+  const std::uint64_t base = GraphicsDevice::SharedFrameValue();
+  GraphicsDevice::AdvanceSharedFrameValue(base + 5);
+  GraphicsDevice::AdvanceSharedFrameValue(base + 3);
+  EXPECT_EQ(GraphicsDevice::SharedFrameValue(), base + 5);
+  GraphicsDevice::AdvanceSharedFrameValue(base + 9);
+  EXPECT_EQ(GraphicsDevice::SharedFrameValue(), base + 9);
 
   // From several threads at once the largest value wins.
   std::vector<std::thread> threads;
   for (std::uint64_t t = 0; t < 4; ++t) {
-    threads.emplace_back([t] {
-      for (std::uint64_t v = 10; v < 2000; ++v) GraphicsDevice::AdvanceSharedFrameValue(v * 4 + t);
+    threads.emplace_back([t, base] {
+      for (std::uint64_t v = 10; v < 2000; ++v) GraphicsDevice::AdvanceSharedFrameValue(base + v * 4 + t);
     });
   }
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(GraphicsDevice::SharedFrameValue(), 1999u * 4 + 3);
+  EXPECT_EQ(GraphicsDevice::SharedFrameValue(), base + 1999u * 4 + 3);
 }
 
 TEST(GraphicsDeviceTextures, RefusalsGiveEmptyResults) {
