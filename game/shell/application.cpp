@@ -15,12 +15,14 @@
 #include "base/utf.h"
 #include "game/shell/game_fonts.h"
 #include "game/shell/shell.h"
+#include "game/shell/ui_device_bridge.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/types.h"
 #include "platform/win32/window.h"
 #include "toolkit/foundation/files/application_options.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
 #include "toolkit/foundation/theme/presets.h"
+#include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/painter/backend_choice.h"
 #include "toolkit/window/window.h"
 
@@ -134,14 +136,19 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   vx::ui::ApplyThemePreset(vx::ui::PresetIdOrDefault("default"));
   if (!automation && parts.platformStart) parts.platformStart();
   vx::ui::SetGpuRendererOverride(false);
-  // The shared graphics device is not built on this system: the window
-  // draws through the 2-D path without a device provider.
+  // The one graphics device of the process; the window's painter draws on it
+  // and locks it around each frame. Declared before the window, so that it
+  // is released after it. A failed creation leaves the bridge empty and the
+  // painter makes its own device.
+  vx::ui::UiDeviceBridge device_bridge(vx::ui::GraphicsDevice::Create(/*allow_warp=*/true, /*video=*/false,
+                                                                      /*luid=*/0, {}));
 
   if (parts.openDisplay && !parts.openDisplay()) {
     std::fputs("tavrin-vesk: no display to open the window on\n", stderr);
     return static_cast<int>(ExitCode::NoWindow);
   }
   vx::ui::Window window;
+  if (device_bridge.Device()) window.SetGraphicsDeviceProvider(&device_bridge);
   if (!window.CreateWithDefaults(L"Tavrin Vesk Demo", options.width, options.height)) {
     return static_cast<int>(ExitCode::NoWindow);
   }

@@ -446,9 +446,12 @@ HRESULT DeviceContext::CreateBitmapFromDxgiSurface(DxgiSurface* surface, const B
     return forced;
   }
   BitmapProperties1 p = props;
-  if (p.pixelFormat.format == DxgiFormat::UNKNOWN) p.pixelFormat.format = DxgiFormat::B8G8R8A8_UNORM;
+  if (p.pixelFormat.format == DxgiFormat::UNKNOWN) p.pixelFormat.format = surface->format();
   if (p.pixelFormat.alphaMode == AlphaMode::UNKNOWN) p.pixelFormat.alphaMode = AlphaMode::IGNORE;
-  if (p.pixelFormat.format != DxgiFormat::B8G8R8A8_UNORM || p.pixelFormat.alphaMode == AlphaMode::STRAIGHT) {
+  // The bitmap reads the surface's memory as it is: the formats must agree.
+  const bool drawable = p.pixelFormat.format == DxgiFormat::B8G8R8A8_UNORM ||
+                        p.pixelFormat.format == DxgiFormat::R16G16B16A16_FLOAT;
+  if (p.pixelFormat.format != surface->format() || !drawable || p.pixelFormat.alphaMode == AlphaMode::STRAIGHT) {
     return E_INVALIDARG;
   }
   if (p.dpiX == 0 && p.dpiY == 0) p.dpiX = p.dpiY = 96;

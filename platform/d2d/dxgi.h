@@ -20,7 +20,8 @@ namespace d2d {
 class DxgiFactory;
 class SwapChain;
 
-// CPU memory behind a swap-chain buffer or a bitmap: B8G8R8A8 rows.
+// CPU memory behind a swap-chain buffer, a bitmap or a texture: rows of
+// 4-byte (B8G8R8A8, R10G10B10A2) or 8-byte (R16G16B16A16 float) pixels.
 struct PixelStore {
   std::vector<std::uint8_t> bytes;
   std::uint32_t width = 0;
@@ -28,15 +29,19 @@ struct PixelStore {
   std::uint32_t stride = 0;
 };
 
-// One back buffer of a swap chain, as bitmaps are made over it.
+// The pixels of a swap chain's back buffer or of a Direct3D 11 texture, as
+// bitmaps are made over them (sharing the memory, not copying it).
 class DxgiSurface {
  public:
-  explicit DxgiSurface(std::shared_ptr<PixelStore> store) : store_(std::move(store)) {}
+  explicit DxgiSurface(std::shared_ptr<PixelStore> store, DxgiFormat format = DxgiFormat::B8G8R8A8_UNORM)
+      : store_(std::move(store)), format_(format) {}
   const std::shared_ptr<PixelStore>& store() const { return store_; }
   SizeU size() const { return {store_->width, store_->height}; }
+  DxgiFormat format() const { return format_; }
 
  private:
   std::shared_ptr<PixelStore> store_;
+  DxgiFormat format_;
 };
 
 // The device the drawing layer renders with (the processor).

@@ -121,6 +121,7 @@ struct Matrix5x4F {
 enum class DxgiFormat : std::uint32_t {
   UNKNOWN = 0,
   R16G16B16A16_FLOAT = 10,
+  R10G10B10A2_UNORM = 24,  // textures only; no bitmap takes it
   B8G8R8A8_UNORM = 87,
 };
 

@@ -1,5 +1,6 @@
 // Kernel objects on Linux descriptors: events on eventfd, waitable timers on
-// timerfd; waits for objects and for messages; sleeping and the tick count.
+// timerfd; the handles of shared device objects; waits for objects and for
+// messages; sleeping and the tick count.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -21,19 +22,26 @@ using namespace detail;
 
 namespace {
 
-// One event or timer. A wait holds its own reference, so the descriptor
-// stays open until CloseHandle and every wait that resolved the handle
-// before it are done: its number cannot pass to another file meanwhile.
+// One event or timer, or a device object shared by handle. A wait holds its
+// own reference, so the descriptor stays open until CloseHandle and every
+// wait that resolved the handle before it are done: its number cannot pass to
+// another file meanwhile. Shared objects have no descriptor (fd -1).
 struct Object {
-  enum class Kind { Event, Timer };
+  enum class Kind { Event, Timer, Shared };
   Object(Kind kind_, int fd_, bool manual_reset_) : kind(kind_), fd(fd_), manual_reset(manual_reset_) {}
-  ~Object() { close(fd); }
+  Object(std::uint32_t type, std::shared_ptr<void> object)
+      : kind(Kind::Shared), fd(-1), manual_reset(false), shared_type(type), shared(std::move(object)) {}
+  ~Object() {
+    if (fd >= 0) close(fd);
+  }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   const Kind kind;
   const int fd;
   const bool manual_reset;
+  const std::uint32_t shared_type = 0;
+  const std::shared_ptr<void> shared;
 };
 using ObjectRef = std::shared_ptr<const Object>;
 
@@ -47,8 +55,7 @@ std::uintptr_t g_next_object = 0x30000;
 // without it: SetEvent, and the kernel for timers.
 std::mutex g_signal_mu;
 
-HANDLE AddObject(Object::Kind kind, int fd, bool manual_reset) {
-  auto object = std::make_shared<const Object>(kind, fd, manual_reset);
+HANDLE AddObject(ObjectRef object) {
   std::lock_guard lock(g_objects_mu);
   HANDLE h = reinterpret_cast<HANDLE>(g_next_object += 4);
   g_objects[h] = std::move(object);
@@ -95,11 +102,16 @@ bool TakeAll(const std::vector<ObjectRef>& objects) {
   return true;
 }
 
-// Resolves handles into objects; false (ERROR_INVALID_HANDLE) for an unknown one.
+HANDLE AddObject(Object::Kind kind, int fd, bool manual_reset) {
+  return AddObject(std::make_shared<const Object>(kind, fd, manual_reset));
+}
+
+// Resolves handles into objects; false (ERROR_INVALID_HANDLE) for an unknown
+// one or one that cannot be waited on.
 bool Resolve(DWORD count, const HANDLE* handles, std::vector<ObjectRef>* out) {
   for (DWORD i = 0; i < count; ++i) {
     ObjectRef o = Lookup(handles[i]);
-    if (!o) {
+    if (!o || o->kind == Object::Kind::Shared) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
@@ -208,6 +220,28 @@ BOOL CancelWaitableTimer(HANDLE timer) {
   if (!o || o->kind != Object::Kind::Timer) return FALSE;
   itimerspec setting{};
   return timerfd_settime(o->fd, 0, &setting, nullptr) == 0 ? TRUE : FALSE;
+}
+
+HANDLE CreateSharedObjectHandle(std::uint32_t type, std::shared_ptr<void> object) {
+  if (!object) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  try {
+    return AddObject(std::make_shared<const Object>(type, std::move(object)));
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+std::shared_ptr<void> OpenSharedObjectHandle(HANDLE handle, std::uint32_t type) {
+  ObjectRef o = Lookup(handle);
+  if (!o || o->kind != Object::Kind::Shared || o->shared_type != type) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return o->shared;
 }
 
 BOOL CloseHandle(HANDLE handle) {

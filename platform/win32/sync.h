@@ -1,6 +1,10 @@
 // Kernel objects and waits: events and waitable timers (on eventfd and
-// timerfd), waiting for objects and for messages, sleeping and the tick count.
+// timerfd), the handles of objects that devices share, waiting for objects and
+// for messages, sleeping and the tick count.
 #pragma once
+
+#include <cstdint>
+#include <memory>
 
 #include "platform/win32/types.h"
 
@@ -30,6 +34,15 @@ HANDLE CreateWaitableTimerExW(void* attributes, LPCWSTR name, DWORD flags, DWORD
 BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* due, LONG period_ms, PTIMERAPCROUTINE routine,
                       void* routine_arg, BOOL resume);
 BOOL CancelWaitableTimer(HANDLE timer);
+
+// Handles of objects that devices share (the NT handles of shared textures
+// and fences). The table keeps a reference to the object until CloseHandle;
+// type tells the layer that made it which of its objects a handle names.
+// Such handles cannot be waited on. Null when the table cannot grow.
+HANDLE CreateSharedObjectHandle(std::uint32_t type, std::shared_ptr<void> object);
+// The object behind a shared-object handle of that type; null for a closed,
+// unknown or other handle (ERROR_INVALID_HANDLE).
+std::shared_ptr<void> OpenSharedObjectHandle(HANDLE handle, std::uint32_t type);
 
 BOOL CloseHandle(HANDLE handle);
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms);

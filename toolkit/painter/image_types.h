@@ -19,6 +19,14 @@ enum class ImageAlpha : std::int32_t { Opaque = 0, Premultiplied = 1 };
 // image is drawn below 95 % of its size, else linear.
 enum class ImageInterpolation : std::int32_t { Linear = 0, Nearest = 1, Automatic = 2 };
 
+// How an external texture is turned about its rectangle's centre.
+enum class TextureOrientation : std::uint8_t {
+  None = 0,
+  QuarterClockwise = 1,
+  HalfTurn = 2,
+  QuarterAnticlockwise = 3,
+};
+
 // A caller-owned buffer of 4-byte pixels (B, G, R, A in memory, row pitch
 // width * 4, top row first) and how to draw it. Buffers drawn under the same
 // key share one device bitmap; a new version uploads the pixels again.

@@ -1,6 +1,7 @@
 // The painter's state for pictures: the image table, the caller-bitmap
-// cache, the resource caches, the colour-matrix effect chains, the
-// spectrogram and icon caches and the waveform geometry slots. Only the
+// cache, the resource caches, the bitmaps over external textures, the
+// colour-matrix effect chains, the spectrogram and icon caches and the
+// waveform geometry slots. Only the
 // painter's picture sources include this.
 #pragma once
 
@@ -14,6 +15,10 @@
 #include "platform/d2d/svg.h"
 #include "toolkit/painter/image_codec.h"
 #include "toolkit/painter/renderer.h"
+
+namespace d2d {
+struct PixelStore;
+}  // namespace d2d
 
 namespace vx::ui {
 
@@ -76,6 +81,13 @@ struct ImageColorEffects {
   std::shared_ptr<d2d::Effect> wide_scale;
 };
 
+// The bitmap over an external texture's memory. The texture is known by its
+// address, which a later texture may take: the memory it reads tells them apart.
+struct ExternalBitmap {
+  const d2d::PixelStore* store = nullptr;
+  std::shared_ptr<d2d::Bitmap> bitmap;
+};
+
 struct AddressHash {
   std::size_t operator()(const char* address) const;  // 64-bit FNV-1a over the pointer's bytes
 };
@@ -95,6 +107,7 @@ struct Renderer::PictureResources {
   std::unordered_map<std::uint64_t, SpectrogramEntry> spectrograms;
   std::unordered_map<const char*, std::shared_ptr<d2d::SvgDocument>, AddressHash> icon_documents;
   std::unordered_map<const char*, Size, AddressHash> icon_sizes;
+  std::unordered_map<const d3d11::Texture2D*, ExternalBitmap> external_bitmaps;
   ImageColorEffects effects;
 
   // Made by the factory, so kept across device releases.

@@ -53,6 +53,7 @@ class LinearGradientBrush;
 }  // namespace d2d
 namespace d3d11 {
 class Device;
+class Texture2D;
 class DeviceContext;
 class RenderTargetView;
 }  // namespace d3d11
@@ -636,6 +637,23 @@ class Renderer {
   bool HasBitmapView(std::uint64_t key) const;
   std::uint64_t BitmapViewUploads() const;
 
+  // Textures of the shared Direct3D 11 device, drawn through bitmaps over
+  // the texture's memory (no copy). A half-float texture of exactly
+  // width x height becomes an image; 0 otherwise or without a context.
+  ImageId CreateImageFromTexture(d3d11::Texture2D* texture, std::int32_t width, std::int32_t height);
+  // Draws a B8G8R8A8 texture of width x height into rect, turned about the
+  // rect's centre as orientation says (a quarter turn swaps the drawn
+  // rectangle's sides). Nothing for a null texture, a side below 1 or an
+  // empty rect; every other call counts as an external draw, and one that
+  // finds no context as a failure.
+  void DrawExternalTexture(d3d11::Texture2D* texture, std::int32_t width, std::int32_t height, const Rect& rect,
+                           float opacity, TextureOrientation orientation);
+  // The same for the source rectangle (pixels) of the texture, clipped to rect.
+  void DrawExternalTextureRegion(d3d11::Texture2D* texture, std::int32_t width, std::int32_t height,
+                                 const Rect& rect, const Rect& source, float opacity, TextureOrientation orientation);
+  std::uint64_t ExternalDraws() const { return external_draws_; }
+  std::uint64_t ExternalDrawFailures() const { return external_failures_; }
+
   // Images built into the program (RCDATA resources, decoded once). A
   // resource that is missing or cannot be decoded gives null (or 0 x 0) and
   // is looked up again on the next call.
@@ -722,6 +740,8 @@ class Renderer {
   win32::HWND window_ = nullptr;
   bool offscreen_ = false;
   bool device_lock_held_ = false;
+  std::uint64_t external_draws_ = 0;
+  std::uint64_t external_failures_ = 0;
   bool skip_next_present_ = false;
   std::int32_t try_lock_frames_ = 0;
   std::uint64_t device_busy_frames_ = 0;
@@ -838,6 +858,8 @@ class Renderer {
   void ReleasePictureDeviceObjects();
   bool ImagesSuppressed() const;
   void DrawBitmapTiled(const BitmapView& view, const Rect& rect);
+  void DrawExternalTextureOn(d3d11::Texture2D* texture, std::int32_t width, std::int32_t height, const Rect& rect,
+                             const Rect* source, float opacity, TextureOrientation orientation);
   void DrawColorMatrixChain(ImageId id, const Rect& rect, const Rect& source, const float* matrix, bool wide);
   bool DrawColumnSprites(const Rect& rect, const WaveformColumn* columns, std::uint64_t count,
                          const Color& outer, const Color& inner);

@@ -103,6 +103,7 @@ void Renderer::ReleasePictureDeviceObjects() {
   p.spectrograms.clear();
   p.icon_documents.clear();
   p.icon_sizes.clear();
+  p.external_bitmaps.clear();
   p.effects = {};
 }
 

@@ -190,6 +190,7 @@ bool Window::CreateWithDefaults(const wchar_t* title, std::int32_t width, std::i
 bool Window::EnsureRenderer() {
   if (!hwnd_) return false;
   if (renderer_.IsReady()) return true;
+  renderer_.SetGraphicsDeviceProvider(device_provider_);
   if (!renderer_.AttachWindow(hwnd_, owned_popup_ ? GpuUse::Deny : GpuUse::Allow)) return false;
   if (IsTestMode()) renderer_.SetDrawCounting(DrawCounting::On);
   renderer_.SetDpi(static_cast<float>(win32::GetDpiForWindow(hwnd_)));

@@ -41,6 +41,7 @@ class IDataObject;
 namespace vx::ui {
 
 class Element;
+class GraphicsDeviceProvider;
 class Window;
 struct KeyEvent;
 struct PointerEvent;
@@ -166,6 +167,10 @@ class Window final : public ElementWindowLink {
   // Attaches the painter when it is not ready; false without a native window
   // or when the attachment fails.
   bool EnsureRenderer();
+  // The shared graphics device the painter draws on and locks around each
+  // frame; not owned, set before Create. Null: the painter makes its own.
+  void SetGraphicsDeviceProvider(GraphicsDeviceProvider* provider) { device_provider_ = provider; }
+  GraphicsDeviceProvider* DeviceProvider() const { return device_provider_; }
   win32::HWND NativeHandle() const { return hwnd_; }
   // The windows the calling thread constructed and has not destroyed, in
   // construction order.
@@ -625,6 +630,7 @@ class Window final : public ElementWindowLink {
   bool tooltip_window_ = false;
   bool topmost_ = false;
   bool painted_caption_ = false;
+  GraphicsDeviceProvider* device_provider_ = nullptr;
   Renderer renderer_;
   std::shared_ptr<Element> root_;
   std::shared_ptr<Element> content_;

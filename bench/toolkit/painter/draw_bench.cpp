@@ -1,7 +1,8 @@
 // Cost of drawing through the painter on an offscreen 1440 x 900 target, the
 // path every frame takes on a machine without a GPU: shape primitives per
-// call and as a whole frame, images, clips, and text measured and drawn in
-// the monospace and the UI face, cold and warm, plus a wrapped paragraph.
+// call and as a whole frame (with and without the shared graphics device's
+// lock around it), images, clips, and text measured and drawn in the
+// monospace and the UI face, cold and warm, plus a wrapped paragraph.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/dwrite/dwrite.h"
+#include "toolkit/gpu/device/graphics_device.h"
+#include "toolkit/painter/graphics_device_provider.h"
 #include "toolkit/painter/renderer.h"
 
 namespace {
@@ -29,10 +32,12 @@ const Color kFill{0.2f, 0.4f, 0.8f, 1.0f};
 const Color kInk{0.9f, 0.9f, 0.9f, 1.0f};
 
 // A painter bound to the offscreen target, with the built-in fonts only so
-// that figures do not depend on the machine's installed fonts.
-std::unique_ptr<Renderer> MakeTarget() {
+// that figures do not depend on the machine's installed fonts; with a
+// provider it locks that device around each frame.
+std::unique_ptr<Renderer> MakeTarget(vx::ui::GraphicsDeviceProvider* provider = nullptr) {
   dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
   auto renderer = std::make_unique<Renderer>();
+  renderer->SetGraphicsDeviceProvider(provider);
   if (!renderer->AttachOffscreen(kWidth, kHeight, 96)) return nullptr;
   return renderer;
 }
@@ -134,11 +139,29 @@ void BM_Image64x100(benchmark::State& state) {
 }
 BENCHMARK(BM_Image64x100);
 
+// The game's provider in miniature: every slot forwards to the device.
+class DeviceProvider : public vx::ui::GraphicsDeviceProvider {
+ public:
+  explicit DeviceProvider(std::shared_ptr<vx::ui::GraphicsDevice> device) : device_(std::move(device)) {}
+  std::shared_ptr<d3d11::Device> D3D11Device() override { return device_->D3D11Device(); }
+  bool Lock(std::int32_t timeout_micros) override { return device_->Lock(timeout_micros); }
+  bool TryLock() override { return device_->TryLock(); }
+  void Unlock() override { device_->Unlock(); }
+
+ private:
+  std::shared_ptr<vx::ui::GraphicsDevice> device_;
+};
+
 // A whole frame of a busy panel: clear, 40 rows each with a clip, a filled
 // and a stroked rectangle, a rounded badge and a rule, then finishing the
-// target as EndFrame does for a window.
+// target as EndFrame does for a window. Argument 1: the painter locks the
+// shared device around each frame.
 void BM_ShapeFrame(benchmark::State& state) {
-  auto renderer = MakeTarget();
+  std::unique_ptr<DeviceProvider> provider;
+  if (state.range(0) != 0) {
+    provider = std::make_unique<DeviceProvider>(vx::ui::GraphicsDevice::Create(true, false, 0));
+  }
+  auto renderer = MakeTarget(provider.get());
   if (!renderer) {
     state.SkipWithError("no offscreen target");
     return;
@@ -158,7 +181,17 @@ void BM_ShapeFrame(benchmark::State& state) {
     renderer->EndFrame(nullptr, nullptr);
   }
 }
-BENCHMARK(BM_ShapeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeFrame)->ArgName("provider")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An uncontended lock and unlock of the shared device, as each frame takes.
+void BM_DeviceLockUnlock(benchmark::State& state) {
+  auto device = vx::ui::GraphicsDevice::Create(true, false, 0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(device->Lock(2000));
+    device->Unlock();
+  }
+}
+BENCHMARK(BM_DeviceLockUnlock);
 
 // ---- Text ----
 

@@ -25,6 +25,7 @@
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/foundation/translation/translation.h"
+#include "toolkit/painter/graphics_device_provider.h"
 
 namespace vx::ui {
 namespace {
@@ -421,6 +422,32 @@ TEST_F(WindowTest, PaintClearsToTheThemeBackgroundAndPaintsTheTree) {
   EXPECT_LE(s.laid_out, s.begun);
   EXPECT_LE(s.begun, s.painted);
   EXPECT_LE(s.painted, s.ended);
+}
+
+// A provider that counts its lock calls and holds no device.
+class CountingProvider : public GraphicsDeviceProvider {
+ public:
+  std::shared_ptr<d3d11::Device> D3D11Device() override { return nullptr; }
+  bool Lock(std::int32_t) override {
+    ++locks;
+    return true;
+  }
+  bool TryLock() override { return true; }
+  void Unlock() override { ++unlocks; }
+  int locks = 0;
+  int unlocks = 0;
+};
+
+TEST_F(WindowTest, AProviderSetBeforeCreateReachesThePainter) {
+  CountingProvider provider;
+  Window w;
+  w.SetGraphicsDeviceProvider(&provider);
+  ASSERT_TRUE(w.Create(L"provider", 20, 10, {.toolPopup = true}));
+  EXPECT_EQ(w.WindowRenderer()->DeviceProvider(), &provider);
+  FrameCapture capture;
+  ASSERT_TRUE(w.Paint(nullptr, &capture));
+  EXPECT_GE(provider.locks, 1) << "the frame locks the device";
+  EXPECT_EQ(provider.unlocks, provider.locks);
 }
 
 TEST_F(WindowTest, SaveSnapshotWritesAPngAndRefusesAnEmptyPath) {
