@@ -6,6 +6,9 @@
 
 namespace d3d12 {
 
+// The process's default backend (d3d12_vulkan.cpp).
+std::shared_ptr<Backend> VulkanBackendInstance();
+
 namespace {
 
 std::mutex& BackendMutex() {
@@ -20,7 +23,7 @@ std::shared_ptr<Backend>& InstalledBackend() {
 
 std::shared_ptr<Backend> CurrentBackend() {
   std::lock_guard lock(BackendMutex());
-  return InstalledBackend();
+  return InstalledBackend() ? InstalledBackend() : VulkanBackendInstance();
 }
 
 std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {

@@ -5,8 +5,8 @@
 // copyable footprints and render-target-view descriptor heaps.
 //
 // The calls go to one backend per process. CreateDXGIFactory2 and
-// D3D12CreateDevice reach the backend that fake::Install put in place; with
-// none installed, no adapter is listed. The Fake backend (d3d12_fake.h) runs
+// D3D12CreateDevice reach the backend that InstallBackend put in place (the
+// Fake one in unit tests), else the Vulkan backend. The Fake backend (d3d12_fake.h) runs
 // everything on the processor with adapters, features, budgets and failures
 // scripted by its test.
 #pragma once
@@ -260,8 +260,8 @@ class Backend {
   virtual HRESULT CreateFactory(std::shared_ptr<Factory>* factory) = 0;
   virtual HRESULT CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared_ptr<Device>* device) = 0;
 };
-// Puts a backend in place for the process (null removes it); answers the
-// previous one.
+// Puts a backend in place for the process (null brings back the Vulkan
+// backend); answers the previous one.
 std::shared_ptr<Backend> InstallBackend(std::shared_ptr<Backend> backend);
 
 }  // namespace d3d12

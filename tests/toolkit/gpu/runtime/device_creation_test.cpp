@@ -43,11 +43,6 @@ TEST(EnumerateAdapters, KindsIndicesAndDuplicates) {
   EXPECT_FALSE(list[3].duplicateModel);
 }
 
-TEST(EnumerateAdapters, NoBackendListsNothing) {
-  d3d12::InstallBackend(nullptr);
-  EXPECT_TRUE(EnumerateAdapters().empty());
-}
-
 struct ChoiceCase {
   const char* name;
   std::vector<d3d12::fake::AdapterScript> adapters;
