@@ -21,6 +21,26 @@ std::shared_ptr<Backend>& InstalledBackend() {
   return backend;
 }
 
+std::shared_ptr<SharedHandleTable>& InstalledTable() {
+  static std::shared_ptr<SharedHandleTable> table;
+  return table;
+}
+
+std::shared_ptr<SharedHandleTable> CurrentTable() {
+  std::lock_guard lock(BackendMutex());
+  return InstalledTable();
+}
+
+template <class T>
+HRESULT Open(HANDLE handle, std::shared_ptr<T>* out) {
+  if (!out || !handle) return E_INVALIDARG;
+  out->reset();
+  const std::shared_ptr<SharedHandleTable> table = CurrentTable();
+  if (!table) return d2d::E_NOTIMPL;
+  *out = std::dynamic_pointer_cast<T>(table->Lookup(handle));
+  return *out ? S_OK : E_INVALIDARG;
+}
+
 std::shared_ptr<Backend> CurrentBackend() {
   std::lock_guard lock(BackendMutex());
   return InstalledBackend() ? InstalledBackend() : VulkanBackendInstance();
@@ -92,6 +112,30 @@ HRESULT D3D12CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared
   const std::shared_ptr<Backend> backend = CurrentBackend();
   if (!backend) return DXGI_ERROR_UNSUPPORTED;
   return backend->CreateDevice(adapter, min_level, device);
+}
+
+std::shared_ptr<SharedHandleTable> SetSharedHandleTable(std::shared_ptr<SharedHandleTable> table) {
+  std::lock_guard lock(BackendMutex());
+  std::swap(InstalledTable(), table);
+  return table;
+}
+
+HRESULT CreateSharedHandle(const std::shared_ptr<Object>& object, std::uint32_t /*access*/, HANDLE* handle) {
+  if (!handle || !object) return E_INVALIDARG;
+  *handle = nullptr;
+  const std::shared_ptr<SharedHandleTable> table = CurrentTable();
+  if (!table) return d2d::E_NOTIMPL;
+  *handle = table->Insert(object);
+  return *handle ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence) { return Open(handle, fence); }
+
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource) { return Open(handle, resource); }
+
+bool CloseHandle(HANDLE handle) {
+  const std::shared_ptr<SharedHandleTable> table = CurrentTable();
+  return table && handle && table->Close(handle);
 }
 
 bool IsModuleLoaded(std::wstring_view /*name*/) { return false; }

@@ -61,6 +61,12 @@ enum class ResourceState : std::uint32_t {
 inline constexpr std::uint32_t RESOURCE_FLAG_ALLOW_RENDER_TARGET = 0x1;
 inline constexpr std::uint32_t RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS = 0x4;
 inline constexpr std::uint32_t FENCE_FLAG_NONE = 0;
+inline constexpr std::uint32_t FENCE_FLAG_SHARED = 0x2;
+inline constexpr std::uint32_t GENERIC_ALL = 0x10000000;
+
+// A handle of a shared object (a kernel-object handle on the system the
+// calling code was written for).
+using HANDLE = void*;
 inline constexpr std::uint32_t TEXTURE_DATA_PITCH_ALIGNMENT = 256;
 inline constexpr std::uint32_t TEXTURE_DATA_PLACEMENT_ALIGNMENT = 512;
 
@@ -243,6 +249,28 @@ class Device : public Object {
   void GetCopyableFootprints(const ResourceDesc& desc, PlacedFootprint* layout, std::uint32_t* rows,
                              std::uint64_t* row_size, std::uint64_t* total) const;
 };
+
+// Where shared handles live. The process's kernel-object table provides one;
+// until one is set, no handle can be made or opened and the calls below
+// answer E_NOTIMPL.
+class SharedHandleTable {
+ public:
+  virtual ~SharedHandleTable() = default;
+  // A new handle that keeps `object` alive until it is closed; null on failure.
+  virtual HANDLE Insert(std::shared_ptr<Object> object) = 0;
+  // The object behind an open handle, or null.
+  virtual std::shared_ptr<Object> Lookup(HANDLE handle) const = 0;
+  virtual bool Close(HANDLE handle) = 0;
+};
+// Sets the process's table (null removes it); answers the previous one.
+std::shared_ptr<SharedHandleTable> SetSharedHandleTable(std::shared_ptr<SharedHandleTable> table);
+
+// A handle that shares `object` (a fence made with FENCE_FLAG_SHARED, or a
+// resource) with other devices.
+HRESULT CreateSharedHandle(const std::shared_ptr<Object>& object, std::uint32_t access, HANDLE* handle);
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence);
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource);
+bool CloseHandle(HANDLE handle);
 
 HRESULT CreateDXGIFactory2(std::uint32_t flags, std::shared_ptr<Factory>* factory);
 // Creates a device at `min_level` on the adapter (which must come from the

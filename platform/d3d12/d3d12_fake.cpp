@@ -424,6 +424,37 @@ std::vector<std::string> System::Names() const {
   return shared->names;
 }
 
+HANDLE HandleTable::Insert(std::shared_ptr<Object> object) {
+  std::lock_guard lock(mutex_);
+  if (refuse || !object) return nullptr;
+  const std::uintptr_t handle = next_;
+  next_ += 4;
+  open_.emplace_back(handle, std::move(object));
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+std::shared_ptr<Object> HandleTable::Lookup(HANDLE handle) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, object] : open_) {
+    if (key == reinterpret_cast<std::uintptr_t>(handle)) return object;
+  }
+  return nullptr;
+}
+
+bool HandleTable::Close(HANDLE handle) {
+  std::lock_guard lock(mutex_);
+  const auto it = std::find_if(open_.begin(), open_.end(),
+                               [handle](const auto& entry) { return entry.first == reinterpret_cast<std::uintptr_t>(handle); });
+  if (it == open_.end()) return false;
+  open_.erase(it);
+  return true;
+}
+
+std::size_t HandleTable::open_count() const {
+  std::lock_guard lock(mutex_);
+  return open_.size();
+}
+
 std::shared_ptr<System> Install() {
   auto system = std::make_shared<System>();
   InstallBackend(system);

@@ -77,6 +77,22 @@ class System : public Backend {
   System();
 };
 
+// A handle table in memory: handles count up from 0x100; `refuse` makes
+// Insert fail.
+class HandleTable final : public SharedHandleTable {
+ public:
+  HANDLE Insert(std::shared_ptr<Object> object) override;
+  std::shared_ptr<Object> Lookup(HANDLE handle) const override;
+  bool Close(HANDLE handle) override;
+  std::size_t open_count() const;
+  bool refuse = false;
+
+ private:
+  mutable std::mutex mutex_;
+  std::uintptr_t next_ = 0x100;
+  std::vector<std::pair<std::uintptr_t, std::shared_ptr<Object>>> open_;
+};
+
 // Puts a new Fake system in place for the process and answers it.
 std::shared_ptr<System> Install();
 // Objects of the Fake backend alive now (adapters excluded).

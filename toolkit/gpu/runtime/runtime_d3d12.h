@@ -97,6 +97,11 @@ class RuntimeD3D12 final : public GpuRuntime {
   std::size_t DeferredCount() const;
 
   d3d12::Device* Device() const { return device_.get(); }
+  // The direct queue, or null.
+  d3d12::CommandQueue* DirectQueue() const { return queues_[0].commandQueue.get(); }
+  // Makes the direct queue wait for `value` of `fence`; false unless the
+  // device is alive, both are given and the queue exists.
+  bool WaitOnDirectQueue(d3d12::Fence* fence, std::uint64_t value);
   bool DebugNames() const { return options_.debugNames; }
 
  private:
