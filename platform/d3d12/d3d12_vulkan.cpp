@@ -5,13 +5,14 @@
 // command pools, textures are images with a dedicated allocation in the
 // GENERAL layout while they rest, and buffers are persistently mapped.
 //
-// Destruction is deferred: every submission signals the device's own
-// timeline, and a destroyed object's Vulkan handles are freed only once that
-// timeline has passed the last submission made before it (or when the device
+// Destruction is deferred: every submission also signals its queue's own
+// timeline, and a destroyed object's Vulkan handles are freed only once every
+// queue has passed what was submitted before the release (or when the device
 // goes, after it is idle).
 #include <vulkan/vulkan.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -150,18 +151,25 @@ struct Core {
   std::uint32_t families[3] = {};  // graphics, compute, transfer
   VkQueue queues[3] = {};
   std::mutex queueMutex[3];
-  // Each platform queue's own submission order, for deferred destruction.
-  VkSemaphore serial = VK_NULL_HANDLE;
-  std::uint64_t serialValue = 0;
+  // Each platform queue's own submission count, signalled on its own
+  // timeline with every submission: what a released object waits for.
+  VkSemaphore serial[3] = {};
+  std::uint64_t serialValue[3] = {};
+  struct Garbage {
+    std::uint64_t after[3];
+    std::function<void()> destroy;
+  };
   std::mutex garbageMutex;
-  std::vector<std::pair<std::uint64_t, std::function<void()>>> garbage;
-  bool lost = false;
+  std::vector<Garbage> garbage;
+  std::atomic<bool> lost{false};
 
   ~Core() {
     if (!device) return;
     vkDeviceWaitIdle(device);
-    for (auto& [tag, destroy] : garbage) destroy();
-    if (serial) vkDestroySemaphore(device, serial, nullptr);
+    for (Garbage& g : garbage) g.destroy();
+    for (int slot = 0; slot < 3; ++slot) {
+      if (serial[slot]) vkDestroySemaphore(device, serial[slot], nullptr);
+    }
     vkDestroyDevice(device, nullptr);
   }
   // Slot of the platform queue of a list type; video types have none.
@@ -173,44 +181,65 @@ struct Core {
       default: return -1;
     }
   }
-  // Submits under the queue's lock; every submission also advances `serial`.
-  VkResult Submit(int slot, VkSubmitInfo2 submit) {
-    std::lock_guard queueLock(SharedMutex(slot));
-    std::uint64_t value;
-    {
-      std::lock_guard lock(garbageMutex);
-      value = ++serialValue;
+  // The first slot on the same VkQueue: kinds that share one queue share its
+  // lock and its submission timeline.
+  int Owner(int slot) const {
+    for (int i = 0; i < slot; ++i) {
+      if (queues[i] == queues[slot]) return i;
     }
-    std::vector<VkSemaphoreSubmitInfo> signals(submit.pSignalSemaphoreInfos,
-                                               submit.pSignalSemaphoreInfos + submit.signalSemaphoreInfoCount);
-    signals.push_back({.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, .semaphore = serial, .value = value,
-                       .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT});
-    submit.signalSemaphoreInfoCount = static_cast<std::uint32_t>(signals.size());
-    submit.pSignalSemaphoreInfos = signals.data();
-    const VkResult result = vkQueueSubmit2(queues[slot], 1, &submit, VK_NULL_HANDLE);
-    if (result == VK_ERROR_DEVICE_LOST) lost = true;
+    return slot;
+  }
+  bool MakeSerials() {
+    for (int slot = 0; slot < 3; ++slot) {
+      if (Owner(slot) != slot) continue;
+      VkSemaphoreTypeCreateInfo timeline{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO,
+                                         .semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE, .initialValue = 0};
+      VkSemaphoreCreateInfo info{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, .pNext = &timeline};
+      if (vkCreateSemaphore(device, &info, nullptr, &serial[slot]) != VK_SUCCESS) return false;
+    }
+    return true;
+  }
+  // Submits under the queue's lock, also signalling the queue's timeline.
+  VkResult Submit(int slot, VkSubmitInfo2 submit) {
+    const int owner = Owner(slot);
+    VkResult result;
+    {
+      std::lock_guard queueLock(queueMutex[owner]);
+      std::uint64_t value;
+      {
+        std::lock_guard lock(garbageMutex);
+        value = ++serialValue[owner];
+      }
+      std::vector<VkSemaphoreSubmitInfo> signals(submit.pSignalSemaphoreInfos,
+                                                 submit.pSignalSemaphoreInfos + submit.signalSemaphoreInfoCount);
+      signals.push_back({.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, .semaphore = serial[owner], .value = value,
+                         .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT});
+      submit.signalSemaphoreInfoCount = static_cast<std::uint32_t>(signals.size());
+      submit.pSignalSemaphoreInfos = signals.data();
+      result = vkQueueSubmit2(queues[owner], 1, &submit, VK_NULL_HANDLE);
+      if (result == VK_ERROR_DEVICE_LOST) lost = true;
+    }
     Collect();
     return result;
   }
-  // Kinds that share one platform queue take turns through one lock.
-  std::mutex& SharedMutex(int slot) {
-    for (int i = 0; i < slot; ++i) {
-      if (queues[i] == queues[slot]) return queueMutex[i];
-    }
-    return queueMutex[slot];
-  }
+  // Frees `destroy`'s objects once every queue has passed what was submitted
+  // before now.
   void Defer(std::function<void()> destroy) {
     std::lock_guard lock(garbageMutex);
-    garbage.emplace_back(serialValue, std::move(destroy));
+    garbage.push_back({{serialValue[0], serialValue[1], serialValue[2]}, std::move(destroy)});
   }
   void Collect() {
-    std::uint64_t passed = 0;
-    if (vkGetSemaphoreCounterValue(device, serial, &passed) != VK_SUCCESS) return;
+    std::uint64_t passed[3] = {};
+    for (int slot = 0; slot < 3; ++slot) {
+      if (serial[slot] && vkGetSemaphoreCounterValue(device, serial[slot], &passed[slot]) != VK_SUCCESS) return;
+    }
     std::vector<std::function<void()>> ready;
     {
       std::lock_guard lock(garbageMutex);
-      auto kept = std::partition(garbage.begin(), garbage.end(), [passed](const auto& g) { return g.first > passed; });
-      for (auto it = kept; it != garbage.end(); ++it) ready.push_back(std::move(it->second));
+      auto kept = std::partition(garbage.begin(), garbage.end(), [&passed](const Garbage& g) {
+        return g.after[0] > passed[0] || g.after[1] > passed[1] || g.after[2] > passed[2];
+      });
+      for (auto it = kept; it != garbage.end(); ++it) ready.push_back(std::move(it->destroy));
       garbage.erase(kept, garbage.end());
     }
     for (auto& destroy : ready) destroy();
@@ -694,10 +723,7 @@ class VulkanBackend final : public Backend {
       core->families[slot] = static_cast<std::uint32_t>(wanted[slot]);
       vkGetDeviceQueue(core->device, core->families[slot], 0, &core->queues[slot]);
     }
-    VkSemaphoreTypeCreateInfo timeline{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO,
-                                       .semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE, .initialValue = 0};
-    VkSemaphoreCreateInfo semaphore{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, .pNext = &timeline};
-    if (vkCreateSemaphore(core->device, &semaphore, nullptr, &core->serial) != VK_SUCCESS) return E_FAIL;
+    if (!core->MakeSerials()) return E_FAIL;
     *device = std::make_shared<VulkanDevice>(core);
     return S_OK;
   }
