@@ -123,6 +123,7 @@ TEST(CreateRuntime, DeviceCreationFailure) {
   d3d12::fake::AdapterScript script = Hardware();
   script.create_device = d3d12::E_FAIL;
   Machine machine({script});
+  const std::int64_t live = d3d12::fake::LiveObjects();
   CreateRuntimeError error;
   EXPECT_FALSE(CreateRuntime({}, &error));
   EXPECT_EQ(error.kind, ErrorKind::Failed);
@@ -133,7 +134,7 @@ TEST(CreateRuntime, DeviceCreationFailure) {
             "runtime is staged.");
   EXPECT_TRUE(error.details.empty());
   EXPECT_EQ(error.adapter.index, 0);
-  EXPECT_EQ(d3d12::fake::LiveObjects(), 0);
+  EXPECT_EQ(d3d12::fake::LiveObjects(), live);  // the device and the factory are gone
 }
 
 TEST(CreateRuntime, RequirementsRefuseWithEveryShortfall) {
@@ -143,6 +144,7 @@ TEST(CreateRuntime, RequirementsRefuseWithEveryShortfall) {
   script.options.resource_binding_tier = 1;
   script.root_signature = d3d12::D3D_ROOT_SIGNATURE_VERSION_1_0;
   Machine machine({script});
+  const std::int64_t live = d3d12::fake::LiveObjects();
   CreateRuntimeError error;
   EXPECT_FALSE(CreateRuntime({}, &error));
   EXPECT_EQ(error.kind, ErrorKind::Unsupported);
@@ -155,7 +157,7 @@ TEST(CreateRuntime, RequirementsRefuseWithEveryShortfall) {
   };
   EXPECT_EQ(error.details, details);
   EXPECT_EQ(error.adapter.index, 0);
-  EXPECT_EQ(d3d12::fake::LiveObjects(), 0);
+  EXPECT_EQ(d3d12::fake::LiveObjects(), live);  // the device and the factory are gone
 }
 
 TEST(CreateRuntime, ProbeAcceptsFeatureLevel12_1) {
