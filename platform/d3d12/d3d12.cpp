@@ -1,0 +1,149 @@
+// The backend-independent part of the Direct3D 12 layer: format sizes, copy
+// footprints and the process-wide backend.
+#include "platform/d3d12/d3d12.h"
+
+#include <mutex>
+
+namespace d3d12 {
+
+// The process's default backend (d3d12_vulkan.cpp).
+std::shared_ptr<Backend> VulkanBackendInstance();
+
+namespace {
+
+std::mutex& BackendMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<Backend>& InstalledBackend() {
+  static std::shared_ptr<Backend> backend;
+  return backend;
+}
+
+std::shared_ptr<SharedHandleTable>& InstalledTable() {
+  static std::shared_ptr<SharedHandleTable> table;
+  return table;
+}
+
+std::shared_ptr<SharedHandleTable> CurrentTable() {
+  std::lock_guard lock(BackendMutex());
+  return InstalledTable();
+}
+
+template <class T>
+HRESULT Open(HANDLE handle, std::shared_ptr<T>* out) {
+  if (!out || !handle) return E_INVALIDARG;
+  out->reset();
+  const std::shared_ptr<SharedHandleTable> table = CurrentTable();
+  if (!table) return d2d::E_NOTIMPL;
+  *out = std::dynamic_pointer_cast<T>(table->Lookup(handle));
+  return *out ? S_OK : E_INVALIDARG;
+}
+
+std::shared_ptr<Backend> CurrentBackend() {
+  std::lock_guard lock(BackendMutex());
+  return InstalledBackend() ? InstalledBackend() : VulkanBackendInstance();
+}
+
+std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+}  // namespace
+
+std::uint32_t FormatBytes(Format format) {
+  switch (format) {
+    case Format::R32G32B32A32_FLOAT: return 16;
+    case Format::R16G16B16A16_FLOAT:
+    case Format::R16G16B16A16_UNORM: return 8;
+    case Format::R10G10B10A2_UNORM:
+    case Format::R8G8B8A8_UNORM:
+    case Format::R8G8B8A8_UNORM_SRGB:
+    case Format::R16G16_FLOAT:
+    case Format::R16G16_UNORM:
+    case Format::D32_FLOAT:
+    case Format::R32_FLOAT:
+    case Format::R32_UINT:
+    case Format::D24_UNORM_S8_UINT:
+    case Format::B8G8R8A8_UNORM:
+    case Format::B8G8R8A8_UNORM_SRGB: return 4;
+    case Format::R8G8_UNORM:
+    case Format::R16_FLOAT:
+    case Format::R16_UNORM:
+    case Format::R16_UINT: return 2;
+    case Format::R8_UNORM: return 1;
+    default: return 0;
+  }
+}
+
+void Device::GetCopyableFootprints(const ResourceDesc& desc, PlacedFootprint* layout, std::uint32_t* rows,
+                                   std::uint64_t* row_size, std::uint64_t* total) const {
+  const std::uint64_t bytes = FormatBytes(desc.format);
+  const bool texture = desc.dimension == ResourceDimension::TEXTURE2D && bytes != 0;
+  const std::uint64_t unpadded = texture ? bytes * desc.width : 0;
+  const std::uint64_t pitch = AlignUp(unpadded, TEXTURE_DATA_PITCH_ALIGNMENT);
+  const std::uint32_t height = texture ? desc.height : 0;
+  if (layout) {
+    *layout = {.offset = 0,
+               .format = desc.format,
+               .width = static_cast<std::uint32_t>(texture ? desc.width : 0),
+               .height = height,
+               .depth = texture ? 1u : 0u,
+               .row_pitch = static_cast<std::uint32_t>(pitch)};
+  }
+  if (rows) *rows = height;
+  if (row_size) *row_size = unpadded;
+  // The last row is not padded.
+  if (total) *total = height == 0 ? 0 : pitch * (height - 1) + unpadded;
+}
+
+HRESULT CreateDXGIFactory2(std::uint32_t /*flags*/, std::shared_ptr<Factory>* factory) {
+  if (!factory) return E_INVALIDARG;
+  factory->reset();
+  const std::shared_ptr<Backend> backend = CurrentBackend();
+  if (!backend) return DXGI_ERROR_UNSUPPORTED;
+  return backend->CreateFactory(factory);
+}
+
+HRESULT D3D12CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared_ptr<Device>* device) {
+  if (!device || !adapter) return E_INVALIDARG;
+  device->reset();
+  const std::shared_ptr<Backend> backend = CurrentBackend();
+  if (!backend) return DXGI_ERROR_UNSUPPORTED;
+  return backend->CreateDevice(adapter, min_level, device);
+}
+
+std::shared_ptr<SharedHandleTable> SetSharedHandleTable(std::shared_ptr<SharedHandleTable> table) {
+  std::lock_guard lock(BackendMutex());
+  std::swap(InstalledTable(), table);
+  return table;
+}
+
+HRESULT CreateSharedHandle(const std::shared_ptr<Object>& object, std::uint32_t /*access*/, HANDLE* handle) {
+  if (!handle || !object) return E_INVALIDARG;
+  *handle = nullptr;
+  const std::shared_ptr<SharedHandleTable> table = CurrentTable();
+  if (!table) return d2d::E_NOTIMPL;
+  *handle = table->Insert(object);
+  return *handle ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence) { return Open(handle, fence); }
+
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource) { return Open(handle, resource); }
+
+bool CloseHandle(HANDLE handle) {
+  const std::shared_ptr<SharedHandleTable> table = CurrentTable();
+  return table && handle && table->Close(handle);
+}
+
+bool IsModuleLoaded(std::wstring_view /*name*/) { return false; }
+
+std::shared_ptr<Backend> InstallBackend(std::shared_ptr<Backend> backend) {
+  std::lock_guard lock(BackendMutex());
+  std::swap(InstalledBackend(), backend);
+  return backend;
+}
+
+}  // namespace d3d12

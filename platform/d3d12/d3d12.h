@@ -1,0 +1,295 @@
+// The Direct3D 12 and DXGI subset the GPU runtime calls: the adapter list,
+// device creation and feature queries, command queues with fences, command
+// allocators and lists (transition barriers, render-target clears, texture
+// copies), committed resources in the default, upload and read-back heaps,
+// copyable footprints and render-target-view descriptor heaps.
+//
+// The calls go to one backend per process. CreateDXGIFactory2 and
+// D3D12CreateDevice reach the backend that InstallBackend put in place (the
+// Fake one in unit tests), else the Vulkan backend. The Fake backend (d3d12_fake.h) runs
+// everything on the processor with adapters, features, budgets and failures
+// scripted by its test.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/d2d/types.h"
+
+namespace d3d12 {
+
+using d2d::HRESULT;
+using d2d::S_OK;
+using d2d::E_FAIL;
+using d2d::E_INVALIDARG;
+using d2d::E_OUTOFMEMORY;
+inline constexpr HRESULT E_NOINTERFACE = d2d::MakeResult(0x80004002u);
+inline constexpr HRESULT DXGI_ERROR_NOT_FOUND = d2d::MakeResult(0x887A0002u);
+inline constexpr HRESULT DXGI_ERROR_DEVICE_REMOVED = d2d::MakeResult(0x887A0005u);
+inline constexpr HRESULT DXGI_ERROR_UNSUPPORTED = d2d::MakeResult(0x887A0004u);
+inline constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
+inline constexpr bool Failed(HRESULT hr) { return hr < 0; }
+
+inline constexpr std::uint32_t DXGI_ADAPTER_FLAG_SOFTWARE = 2;
+inline constexpr std::uint32_t D3D_FEATURE_LEVEL_11_0 = 0xB000;
+inline constexpr std::uint32_t D3D_FEATURE_LEVEL_11_1 = 0xB100;
+inline constexpr std::uint32_t D3D_FEATURE_LEVEL_12_0 = 0xC000;
+inline constexpr std::uint32_t D3D_FEATURE_LEVEL_12_1 = 0xC100;
+inline constexpr std::uint32_t D3D_FEATURE_LEVEL_12_2 = 0xC200;
+inline constexpr std::uint32_t D3D_ROOT_SIGNATURE_VERSION_1_0 = 0x1;
+inline constexpr std::uint32_t D3D_ROOT_SIGNATURE_VERSION_1_1 = 0x2;
+
+// DXGI formats the runtime names (numeric values as the runtime's tables give).
+enum class Format : std::uint32_t {
+  UNKNOWN = 0, R32G32B32A32_FLOAT = 2, R16G16B16A16_FLOAT = 10, R16G16B16A16_UNORM = 11,
+  R10G10B10A2_UNORM = 24, R8G8B8A8_UNORM = 28, R8G8B8A8_UNORM_SRGB = 29, R16G16_FLOAT = 34,
+  R16G16_UNORM = 35, D32_FLOAT = 40, R32_FLOAT = 41, R32_UINT = 42, D24_UNORM_S8_UINT = 45,
+  R8G8_UNORM = 49, R16_FLOAT = 54, R16_UNORM = 56, R16_UINT = 57, R8_UNORM = 61,
+  B8G8R8A8_UNORM = 87, B8G8R8A8_UNORM_SRGB = 91, NV12 = 103, P010 = 104,
+};
+// Bytes of one texel of a format the layer can store, 0 for the others
+// (planar video formats, unknown values).
+std::uint32_t FormatBytes(Format format);
+
+enum class CommandListType : std::uint32_t { DIRECT = 0, COMPUTE = 2, COPY = 3, VIDEO_DECODE = 4, VIDEO_PROCESS = 5, VIDEO_ENCODE = 6 };
+enum class HeapType : std::uint32_t { DEFAULT = 1, UPLOAD = 2, READBACK = 3 };
+enum class ResourceDimension : std::uint32_t { BUFFER = 1, TEXTURE2D = 3 };
+enum class ResourceState : std::uint32_t {
+  COMMON = 0, RENDER_TARGET = 0x4, COPY_DEST = 0x400, COPY_SOURCE = 0x800, GENERIC_READ = 0xAC3,
+};
+inline constexpr std::uint32_t RESOURCE_FLAG_ALLOW_RENDER_TARGET = 0x1;
+inline constexpr std::uint32_t RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS = 0x4;
+inline constexpr std::uint32_t FENCE_FLAG_NONE = 0;
+inline constexpr std::uint32_t FENCE_FLAG_SHARED = 0x2;
+inline constexpr std::uint32_t GENERIC_ALL = 0x10000000;
+
+// A handle of a shared object (a kernel-object handle on the system the
+// calling code was written for).
+using HANDLE = void*;
+inline constexpr std::uint32_t TEXTURE_DATA_PITCH_ALIGNMENT = 256;
+inline constexpr std::uint32_t TEXTURE_DATA_PLACEMENT_ALIGNMENT = 512;
+
+struct AdapterDesc1 {
+  std::wstring description;  // UTF-16 code units
+  std::uint32_t vendor_id = 0;
+  std::uint32_t device_id = 0;
+  std::uint64_t dedicated_video_memory = 0;
+  std::uint64_t shared_system_memory = 0;
+  std::uint64_t luid = 0;  // high part in the upper 32 bits
+  std::uint32_t flags = 0;
+};
+
+enum class MemorySegmentGroup : std::uint32_t { LOCAL = 0, NON_LOCAL = 1 };
+struct VideoMemoryInfo {
+  std::uint64_t budget = 0;
+  std::uint64_t current_usage = 0;
+  std::uint64_t available_for_reservation = 0;
+  std::uint64_t current_reservation = 0;
+};
+
+class Adapter {
+ public:
+  virtual ~Adapter() = default;
+  virtual HRESULT GetDesc1(AdapterDesc1* desc) const = 0;
+  // The user-mode driver version (asked of the DXGI device interface).
+  virtual HRESULT CheckInterfaceSupport(std::uint64_t* umd_version) const = 0;
+  virtual HRESULT QueryVideoMemoryInfo(std::uint32_t node, MemorySegmentGroup group, VideoMemoryInfo* info) const = 0;
+};
+
+class Factory {
+ public:
+  virtual ~Factory() = default;
+  // Adapters in high-performance order; DXGI_ERROR_NOT_FOUND past the last.
+  virtual HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) = 0;
+};
+
+// Feature queries, one record per feature.
+struct FeatureDataFeatureLevels {
+  std::uint32_t levels_requested[3] = {};
+  std::uint32_t level_count = 0;
+  std::uint32_t max_supported = 0;
+};
+struct FeatureDataShaderModel {
+  std::uint32_t highest = 0;  // in: asked, out: answered (0x66 for 6.6)
+};
+struct FeatureDataOptions {
+  std::uint32_t resource_binding_tier = 0;
+  std::uint32_t resource_heap_tier = 0;
+  std::uint32_t tiled_resources_tier = 0;
+  bool typed_uav_load_additional_formats = false;
+};
+struct FeatureDataRootSignature {
+  std::uint32_t highest_version = 0;  // in: asked, out: answered
+};
+struct FeatureDataOptions1 {
+  bool wave_ops = false;
+  std::uint32_t wave_lane_count_min = 0;
+  std::uint32_t wave_lane_count_max = 0;
+};
+struct FeatureDataOptions4 {
+  bool native_16bit_shader_ops = false;
+};
+struct FeatureDataOptions12 {
+  bool enhanced_barriers_supported = false;
+};
+struct FeatureDataArchitecture1 {
+  std::uint32_t node_index = 0;
+  bool uma = false;
+  bool cache_coherent_uma = false;
+};
+
+struct ResourceDesc {
+  ResourceDimension dimension = ResourceDimension::BUFFER;
+  std::uint64_t alignment = 0;
+  std::uint64_t width = 0;
+  std::uint32_t height = 1;
+  std::uint16_t depth_or_array_size = 1;
+  std::uint16_t mip_levels = 1;
+  Format format = Format::UNKNOWN;
+  std::uint32_t sample_count = 1;
+  std::uint32_t sample_quality = 0;
+  std::uint32_t flags = 0;
+};
+
+struct PlacedFootprint {
+  std::uint64_t offset = 0;
+  Format format = Format::UNKNOWN;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t depth = 0;
+  std::uint32_t row_pitch = 0;
+};
+
+struct CpuDescriptorHandle {
+  std::uint64_t ptr = 0;
+};
+
+class Object {
+ public:
+  virtual ~Object() = default;
+  // Names the object (UTF-16 code units); backends keep it for inspection.
+  virtual HRESULT SetName(std::wstring_view name) = 0;
+};
+
+class Resource : public Object {
+ public:
+  virtual ResourceDesc GetDesc() const = 0;
+  // Buffers only: the persistent CPU address of the whole buffer.
+  virtual HRESULT Map(std::uint32_t subresource, void** data) = 0;
+  virtual void Unmap(std::uint32_t subresource) = 0;
+};
+
+class Fence : public Object {
+ public:
+  virtual std::uint64_t GetCompletedValue() const = 0;
+  // Blocks until the fence reaches `value` or `timeout_ms` passes; S_OK when
+  // reached, S_FALSE on a time-out, a failure code when the wait fails.
+  virtual HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) = 0;
+};
+
+class CommandAllocator : public Object {
+ public:
+  virtual HRESULT Reset() = 0;
+};
+
+class DescriptorHeap : public Object {
+ public:
+  virtual CpuDescriptorHandle GetCPUDescriptorHandleForHeapStart() const = 0;
+};
+
+struct TextureCopyLocation {
+  Resource* resource = nullptr;
+  bool footprint = false;  // false: subresource 0 of a texture; true: a buffer laid out by `placed`
+  PlacedFootprint placed;
+};
+
+class GraphicsCommandList : public Object {
+ public:
+  virtual HRESULT Reset(CommandAllocator* allocator) = 0;
+  virtual HRESULT Close() = 0;
+  virtual void ResourceBarrier(Resource* resource, ResourceState before, ResourceState after) = 0;
+  virtual void ClearRenderTargetView(CpuDescriptorHandle view, const float color[4]) = 0;
+  virtual void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) = 0;
+};
+
+class CommandQueue : public Object {
+ public:
+  virtual void ExecuteCommandLists(GraphicsCommandList* list) = 0;
+  virtual HRESULT Signal(Fence* fence, std::uint64_t value) = 0;
+  virtual HRESULT Wait(Fence* fence, std::uint64_t value) = 0;
+};
+
+class Device : public Object {
+ public:
+  virtual HRESULT GetDeviceRemovedReason() const = 0;
+  virtual HRESULT CheckFeatureSupport(FeatureDataFeatureLevels* data) = 0;
+  virtual HRESULT CheckFeatureSupport(FeatureDataShaderModel* data) = 0;
+  virtual HRESULT CheckFeatureSupport(FeatureDataOptions* data) = 0;
+  virtual HRESULT CheckFeatureSupport(FeatureDataRootSignature* data) = 0;
+  virtual HRESULT CheckFeatureSupport(FeatureDataOptions1* data) = 0;
+  virtual HRESULT CheckFeatureSupport(FeatureDataOptions4* data) = 0;
+  virtual HRESULT CheckFeatureSupport(FeatureDataOptions12* data) = 0;
+  virtual HRESULT CheckFeatureSupport(FeatureDataArchitecture1* data) = 0;
+  // No backend offers the video interface: always E_NOINTERFACE.
+  virtual HRESULT QueryVideoDevice() { return E_NOINTERFACE; }
+
+  virtual HRESULT CreateCommandQueue(CommandListType type, std::shared_ptr<CommandQueue>* queue) = 0;
+  virtual HRESULT CreateFence(std::uint64_t initial, std::uint32_t flags, std::shared_ptr<Fence>* fence) = 0;
+  virtual HRESULT CreateCommandAllocator(CommandListType type, std::shared_ptr<CommandAllocator>* allocator) = 0;
+  virtual HRESULT CreateCommandList(CommandListType type, CommandAllocator* allocator,
+                                    std::shared_ptr<GraphicsCommandList>* list) = 0;
+  virtual HRESULT CreateCommittedResource(HeapType heap, const ResourceDesc& desc, ResourceState initial,
+                                          std::shared_ptr<Resource>* resource) = 0;
+  // An RTV heap of `count` descriptors.
+  virtual HRESULT CreateDescriptorHeap(std::uint32_t count, std::shared_ptr<DescriptorHeap>* heap) = 0;
+  virtual std::uint32_t GetDescriptorHandleIncrementSize() const = 0;
+  virtual void CreateRenderTargetView(Resource* resource, CpuDescriptorHandle view) = 0;
+  // Subresource 0 of a texture laid out in a buffer: rows padded to 256 bytes.
+  void GetCopyableFootprints(const ResourceDesc& desc, PlacedFootprint* layout, std::uint32_t* rows,
+                             std::uint64_t* row_size, std::uint64_t* total) const;
+};
+
+// Where shared handles live. The process's kernel-object table provides one;
+// until one is set, no handle can be made or opened and the calls below
+// answer E_NOTIMPL.
+class SharedHandleTable {
+ public:
+  virtual ~SharedHandleTable() = default;
+  // A new handle that keeps `object` alive until it is closed; null on failure.
+  virtual HANDLE Insert(std::shared_ptr<Object> object) = 0;
+  // The object behind an open handle, or null.
+  virtual std::shared_ptr<Object> Lookup(HANDLE handle) const = 0;
+  virtual bool Close(HANDLE handle) = 0;
+};
+// Sets the process's table (null removes it); answers the previous one.
+std::shared_ptr<SharedHandleTable> SetSharedHandleTable(std::shared_ptr<SharedHandleTable> table);
+
+// A handle that shares `object` (a fence made with FENCE_FLAG_SHARED, or a
+// resource) with other devices.
+HRESULT CreateSharedHandle(const std::shared_ptr<Object>& object, std::uint32_t access, HANDLE* handle);
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence);
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource);
+bool CloseHandle(HANDLE handle);
+
+HRESULT CreateDXGIFactory2(std::uint32_t flags, std::shared_ptr<Factory>* factory);
+// Creates a device at `min_level` on the adapter (which must come from the
+// installed backend's factory).
+HRESULT D3D12CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared_ptr<Device>* device);
+// Whether a module of that name is loaded. The packaged runtime module is
+// never loaded here, so this answers false.
+bool IsModuleLoaded(std::wstring_view name);
+
+// Backend plumbing: a backend is a factory plus the device creation on its
+// own adapters.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual HRESULT CreateFactory(std::shared_ptr<Factory>* factory) = 0;
+  virtual HRESULT CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared_ptr<Device>* device) = 0;
+};
+// Puts a backend in place for the process (null brings back the Vulkan
+// backend); answers the previous one.
+std::shared_ptr<Backend> InstallBackend(std::shared_ptr<Backend> backend);
+
+}  // namespace d3d12

@@ -1,0 +1,466 @@
+// The Fake backend: every object lives in processor memory and every command
+// runs when its list is executed.
+#include "platform/d3d12/d3d12_fake.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "base/utf.h"
+
+namespace d3d12::fake {
+
+namespace {
+
+std::atomic<std::int64_t> g_live{0};
+
+struct Counted {
+  Counted() { ++g_live; }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+  ~Counted() { --g_live; }
+};
+
+}  // namespace
+
+struct System::Shared {
+  mutable std::mutex mutex;
+  std::vector<std::pair<CommandListType, std::string>> stream;
+  std::vector<std::string> names;
+  std::vector<std::weak_ptr<Fence>> fences;
+  System* system = nullptr;
+
+  void Name(std::wstring_view name) {
+    std::lock_guard lock(mutex);
+    names.push_back(vx::Utf16ToUtf8(name));
+  }
+  void Log(CommandListType type, std::string line) {
+    std::lock_guard lock(mutex);
+    stream.emplace_back(type, std::move(line));
+  }
+};
+
+namespace {
+
+using SharedState = std::shared_ptr<System::Shared>;
+
+class FakeAdapter final : public Adapter {
+ public:
+  FakeAdapter(AdapterScript script, std::size_t position) : script(std::move(script)), position(position) {}
+  HRESULT GetDesc1(AdapterDesc1* desc) const override {
+    if (Failed(script.desc_result)) return script.desc_result;
+    *desc = script.desc;
+    return S_OK;
+  }
+  HRESULT CheckInterfaceSupport(std::uint64_t* umd_version) const override {
+    if (Failed(script.version_result)) return script.version_result;
+    *umd_version = script.umd_version;
+    return S_OK;
+  }
+  HRESULT QueryVideoMemoryInfo(std::uint32_t node, MemorySegmentGroup group, VideoMemoryInfo* info) const override {
+    if (!script.has_budget || node != 0) return DXGI_ERROR_UNSUPPORTED;
+    *info = group == MemorySegmentGroup::LOCAL ? script.local : script.non_local;
+    return S_OK;
+  }
+  AdapterScript script;
+  std::size_t position;
+};
+
+class FakeFactory final : public Factory, Counted {
+ public:
+  explicit FakeFactory(std::vector<AdapterScript> scripts) : scripts_(std::move(scripts)) {}
+  HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) override {
+    if (position >= scripts_.size()) return DXGI_ERROR_NOT_FOUND;
+    *adapter = std::make_shared<FakeAdapter>(scripts_[position], position);
+    return S_OK;
+  }
+
+ private:
+  std::vector<AdapterScript> scripts_;
+};
+
+template <class Base>
+class Named : public Base, Counted {
+ public:
+  explicit Named(SharedState shared) : shared_(std::move(shared)) {}
+  HRESULT SetName(std::wstring_view name) override {
+    shared_->Name(name);
+    return S_OK;
+  }
+
+ protected:
+  SharedState shared_;
+};
+
+class FakeResource final : public Named<Resource>, public std::enable_shared_from_this<FakeResource> {
+ public:
+  FakeResource(SharedState shared, const ResourceDesc& desc, HeapType heap)
+      : Named(std::move(shared)), desc_(desc), heap_(heap) {
+    const std::uint64_t size = desc.dimension == ResourceDimension::BUFFER
+                                   ? desc.width
+                                   : desc.width * desc.height * FormatBytes(desc.format);
+    bytes.assign(size, 0);
+  }
+  ResourceDesc GetDesc() const override { return desc_; }
+  HRESULT Map(std::uint32_t subresource, void** data) override {
+    if (subresource != 0 || desc_.dimension != ResourceDimension::BUFFER || heap_ == HeapType::DEFAULT) {
+      return E_INVALIDARG;
+    }
+    *data = bytes.data();
+    return S_OK;
+  }
+  void Unmap(std::uint32_t) override {}
+  std::vector<std::uint8_t> bytes;
+
+ private:
+  ResourceDesc desc_;
+  HeapType heap_;
+};
+
+class FakeFence final : public Named<Fence> {
+ public:
+  FakeFence(SharedState shared, std::uint64_t initial) : Named(std::move(shared)), completed(initial), signalled(initial) {}
+  std::uint64_t GetCompletedValue() const override { return completed.load(); }
+  HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t) override {
+    // Nothing advances a Fake fence while the caller waits.
+    return completed.load() >= value ? S_OK : d2d::S_FALSE;
+  }
+  std::atomic<std::uint64_t> completed;
+  std::atomic<std::uint64_t> signalled;
+};
+
+class FakeAllocator final : public Named<CommandAllocator> {
+ public:
+  using Named::Named;
+  HRESULT Reset() override { return S_OK; }
+};
+
+class FakeHeap final : public Named<DescriptorHeap> {
+ public:
+  FakeHeap(SharedState shared, std::uint64_t base) : Named(std::move(shared)), base_(base) {}
+  CpuDescriptorHandle GetCPUDescriptorHandleForHeapStart() const override { return {base_}; }
+
+ private:
+  std::uint64_t base_;
+};
+
+FakeResource* AsFake(Resource* resource) { return static_cast<FakeResource*>(resource); }
+
+class FakeDevice;
+
+class FakeList final : public Named<GraphicsCommandList> {
+ public:
+  FakeList(SharedState shared, FakeDevice* device, CommandListType type)
+      : Named(std::move(shared)), device_(device), type_(type) {}
+  HRESULT Reset(CommandAllocator*) override {
+    commands.clear();
+    open_ = true;
+    return S_OK;
+  }
+  HRESULT Close() override;
+  void ResourceBarrier(Resource* resource, ResourceState before, ResourceState after) override {
+    char line[64];
+    std::snprintf(line, sizeof line, "barrier %u->%u", static_cast<unsigned>(before), static_cast<unsigned>(after));
+    Record(line, [keep = Keep(resource)] {});
+  }
+  void ClearRenderTargetView(CpuDescriptorHandle view, const float color[4]) override;
+  void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) override;
+
+  CommandListType type() const { return type_; }
+  std::vector<std::pair<std::string, std::function<void()>>> commands;
+
+ private:
+  std::shared_ptr<FakeResource> Keep(Resource* resource) {
+    return resource ? AsFake(resource)->shared_from_this() : nullptr;
+  }
+  void Record(std::string line, std::function<void()> run) { commands.emplace_back(std::move(line), std::move(run)); }
+
+  FakeDevice* device_;
+  CommandListType type_;
+  bool open_ = true;
+};
+
+class FakeQueue final : public Named<CommandQueue> {
+ public:
+  FakeQueue(SharedState shared, System* system, CommandListType type)
+      : Named(std::move(shared)), system_(system), type_(type) {}
+  void ExecuteCommandLists(GraphicsCommandList* list) override {
+    auto* fake = static_cast<FakeList*>(list);
+    for (auto& [line, run] : fake->commands) {
+      shared_->Log(type_, line);
+      run();
+    }
+    fake->commands.clear();
+  }
+  HRESULT Signal(Fence* fence, std::uint64_t value) override {
+    if (system_->fail.signal) return DXGI_ERROR_DEVICE_REMOVED;
+    auto* fake = static_cast<FakeFence*>(fence);
+    shared_->Log(type_, "signal " + std::to_string(value));
+    fake->signalled = std::max(fake->signalled.load(), value);
+    if (system_->auto_complete) fake->completed = fake->signalled.load();
+    return S_OK;
+  }
+  HRESULT Wait(Fence*, std::uint64_t value) override {
+    shared_->Log(type_, "wait " + std::to_string(value));
+    return S_OK;
+  }
+
+ private:
+  System* system_;
+  CommandListType type_;
+};
+
+class FakeDevice final : public Named<Device> {
+ public:
+  FakeDevice(SharedState shared, System* system, const AdapterScript& script)
+      : Named(std::move(shared)), system_(system), script_(script) {}
+
+  HRESULT GetDeviceRemovedReason() const override { return S_OK; }
+  HRESULT CheckFeatureSupport(FeatureDataFeatureLevels* data) override {
+    // The highest level asked for that the device reaches, or the device's own
+    // level when it is below every one asked for.
+    std::uint32_t best = 0;
+    for (std::uint32_t i = 0; i < data->level_count && i < 3; ++i) {
+      best = std::max(best, std::min(data->levels_requested[i], script_.feature_level));
+    }
+    if (best == 0) return E_INVALIDARG;
+    data->max_supported = best;
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataShaderModel* data) override {
+    system_->shader_model_queries.push_back(data->highest);
+    if (script_.shader_model == 0 || data->highest > script_.shader_model) return E_INVALIDARG;
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataOptions* data) override {
+    *data = script_.options;
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataRootSignature* data) override {
+    if (script_.root_signature == 0) return E_INVALIDARG;
+    data->highest_version = std::min(data->highest_version, script_.root_signature);
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataOptions1* data) override {
+    *data = script_.options1;
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataOptions4*) override { return S_OK; }
+  HRESULT CheckFeatureSupport(FeatureDataOptions12*) override { return S_OK; }
+  HRESULT CheckFeatureSupport(FeatureDataArchitecture1* data) override {
+    data->uma = script_.architecture.uma;
+    data->cache_coherent_uma = script_.architecture.cache_coherent_uma;
+    return S_OK;
+  }
+
+  HRESULT CreateCommandQueue(CommandListType type, std::shared_ptr<CommandQueue>* queue) override {
+    if (system_->fail.queue[static_cast<unsigned>(type)]) return E_FAIL;
+    *queue = std::make_shared<FakeQueue>(shared_, system_, type);
+    return S_OK;
+  }
+  HRESULT CreateFence(std::uint64_t initial, std::uint32_t, std::shared_ptr<Fence>* fence) override {
+    if (system_->fail.fence) return E_FAIL;
+    auto made = std::make_shared<FakeFence>(shared_, initial);
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->fences.push_back(made);
+    }
+    *fence = std::move(made);
+    return S_OK;
+  }
+  HRESULT CreateCommandAllocator(CommandListType, std::shared_ptr<CommandAllocator>* allocator) override {
+    if (system_->fail.allocator) return E_FAIL;
+    *allocator = std::make_shared<FakeAllocator>(shared_);
+    return S_OK;
+  }
+  HRESULT CreateCommandList(CommandListType type, CommandAllocator*, std::shared_ptr<GraphicsCommandList>* list) override {
+    *list = std::make_shared<FakeList>(shared_, this, type);
+    return S_OK;
+  }
+  HRESULT CreateCommittedResource(HeapType heap, const ResourceDesc& desc, ResourceState,
+                                  std::shared_ptr<Resource>* resource) override {
+    if (heap == HeapType::READBACK && system_->fail.readback_buffer) return E_OUTOFMEMORY;
+    if (heap == HeapType::DEFAULT && system_->fail.texture) return E_OUTOFMEMORY;
+    if (desc.width == 0 || desc.height == 0) return E_INVALIDARG;
+    if (desc.dimension == ResourceDimension::TEXTURE2D && FormatBytes(desc.format) == 0) return E_INVALIDARG;
+    *resource = std::make_shared<FakeResource>(shared_, desc, heap);
+    return S_OK;
+  }
+  HRESULT CreateDescriptorHeap(std::uint32_t count, std::shared_ptr<DescriptorHeap>* heap) override {
+    if (system_->fail.descriptor_heap) return E_FAIL;
+    const std::uint64_t base = (++heaps_) << 32;
+    views_.resize(views_.size() + count);
+    bases_.push_back(base);
+    *heap = std::make_shared<FakeHeap>(shared_, base);
+    return S_OK;
+  }
+  std::uint32_t GetDescriptorHandleIncrementSize() const override { return 32; }
+  void CreateRenderTargetView(Resource* resource, CpuDescriptorHandle view) override {
+    views_by_handle_[view.ptr] = resource ? AsFake(resource)->shared_from_this() : nullptr;
+  }
+  std::shared_ptr<FakeResource> View(CpuDescriptorHandle view) const {
+    const auto it = views_by_handle_.find(view.ptr);
+    return it == views_by_handle_.end() ? nullptr : it->second.lock();
+  }
+  System* system() const { return system_; }
+
+ private:
+  System* system_;
+  AdapterScript script_;
+  std::uint64_t heaps_ = 0;
+  std::vector<int> views_;
+  std::vector<std::uint64_t> bases_;
+  std::map<std::uint64_t, std::weak_ptr<FakeResource>> views_by_handle_;
+};
+
+HRESULT FakeList::Close() {
+  if (!open_) return E_FAIL;
+  if (device_->system()->fail.close) return E_FAIL;
+  open_ = false;
+  return S_OK;
+}
+
+// Writes one texel of `color` in the texture's format; only the 8-bit
+// four-channel formats and Rgba32Float are cleared exactly, others get zeros.
+void WriteTexel(Format format, const float color[4], std::uint8_t* texel) {
+  auto unorm = [](float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+  };
+  switch (format) {
+    case Format::B8G8R8A8_UNORM:
+    case Format::B8G8R8A8_UNORM_SRGB:
+      texel[0] = unorm(color[2]), texel[1] = unorm(color[1]), texel[2] = unorm(color[0]), texel[3] = unorm(color[3]);
+      break;
+    case Format::R8G8B8A8_UNORM:
+    case Format::R8G8B8A8_UNORM_SRGB:
+      for (int c = 0; c < 4; ++c) texel[c] = unorm(color[c]);
+      break;
+    case Format::R32G32B32A32_FLOAT: std::memcpy(texel, color, 16); break;
+    default: std::memset(texel, 0, FormatBytes(format)); break;
+  }
+}
+
+void FakeList::ClearRenderTargetView(CpuDescriptorHandle view, const float color[4]) {
+  char line[96];
+  std::snprintf(line, sizeof line, "clear %g %g %g %g", color[0], color[1], color[2], color[3]);
+  std::shared_ptr<FakeResource> target = device_->View(view);
+  const std::array<float, 4> c{color[0], color[1], color[2], color[3]};
+  Record(line, [target, c] {
+    if (!target) return;
+    const Format format = target->GetDesc().format;
+    const std::uint32_t bytes = FormatBytes(format);
+    for (std::size_t at = 0; bytes != 0 && at + bytes <= target->bytes.size(); at += bytes) {
+      WriteTexel(format, c.data(), &target->bytes[at]);
+    }
+  });
+}
+
+void FakeList::CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) {
+  std::shared_ptr<FakeResource> to = Keep(dst.resource);
+  std::shared_ptr<FakeResource> from = Keep(src.resource);
+  const bool to_buffer = dst.footprint;
+  Record(to_buffer ? "copy texture->buffer" : "copy buffer->texture", [to, from, dst, src, to_buffer] {
+    if (!to || !from) return;
+    const FakeResource& texture = to_buffer ? *from : *to;
+    const PlacedFootprint& footprint = to_buffer ? dst.placed : src.placed;
+    const ResourceDesc desc = texture.GetDesc();
+    const std::uint64_t row = desc.width * FormatBytes(desc.format);
+    for (std::uint32_t r = 0; r < desc.height; ++r) {
+      const std::uint64_t at = footprint.offset + std::uint64_t{r} * footprint.row_pitch;
+      if (to_buffer) {
+        if (at + row > to->bytes.size()) return;
+        std::memcpy(&to->bytes[at], &from->bytes[r * row], row);
+      } else {
+        if (at + row > from->bytes.size()) return;
+        std::memcpy(&to->bytes[r * row], &from->bytes[at], row);
+      }
+    }
+  });
+}
+
+}  // namespace
+
+System::System() : shared(std::make_shared<Shared>()) { shared->system = this; }
+
+HRESULT System::CreateFactory(std::shared_ptr<Factory>* factory) {
+  *factory = std::make_shared<FakeFactory>(adapters);
+  return S_OK;
+}
+
+HRESULT System::CreateDevice(Adapter* adapter, std::uint32_t, std::shared_ptr<Device>* device) {
+  auto* fake = dynamic_cast<FakeAdapter*>(adapter);
+  if (!fake) return E_INVALIDARG;
+  const HRESULT result = device_creations++ == 0 ? fake->script.create_device : fake->script.create_device_retry;
+  if (Failed(result)) return result;
+  *device = std::make_shared<FakeDevice>(shared, this, fake->script);
+  return S_OK;
+}
+
+void System::CompleteAll() {
+  std::lock_guard lock(shared->mutex);
+  for (auto& weak : shared->fences) {
+    if (auto fence = weak.lock()) {
+      auto* fake = static_cast<FakeFence*>(fence.get());
+      fake->completed = fake->signalled.load();
+    }
+  }
+}
+
+std::vector<std::string> System::Stream(CommandListType type) const {
+  std::lock_guard lock(shared->mutex);
+  std::vector<std::string> lines;
+  for (const auto& [kind, line] : shared->stream) {
+    if (kind == type) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> System::Names() const {
+  std::lock_guard lock(shared->mutex);
+  return shared->names;
+}
+
+HANDLE HandleTable::Insert(std::shared_ptr<Object> object) {
+  std::lock_guard lock(mutex_);
+  if (refuse || !object) return nullptr;
+  const std::uintptr_t handle = next_;
+  next_ += 4;
+  open_.emplace_back(handle, std::move(object));
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+std::shared_ptr<Object> HandleTable::Lookup(HANDLE handle) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, object] : open_) {
+    if (key == reinterpret_cast<std::uintptr_t>(handle)) return object;
+  }
+  return nullptr;
+}
+
+bool HandleTable::Close(HANDLE handle) {
+  std::lock_guard lock(mutex_);
+  const auto it = std::find_if(open_.begin(), open_.end(),
+                               [handle](const auto& entry) { return entry.first == reinterpret_cast<std::uintptr_t>(handle); });
+  if (it == open_.end()) return false;
+  open_.erase(it);
+  return true;
+}
+
+std::size_t HandleTable::open_count() const {
+  std::lock_guard lock(mutex_);
+  return open_.size();
+}
+
+std::shared_ptr<System> Install() {
+  auto system = std::make_shared<System>();
+  InstallBackend(system);
+  return system;
+}
+
+std::int64_t LiveObjects() { return g_live.load(); }
+
+}  // namespace d3d12::fake

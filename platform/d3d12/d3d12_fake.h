@@ -1,0 +1,101 @@
+// The Fake backend of the Direct3D 12 layer: scripted adapters, features,
+// budgets and failures; an inspectable command stream per queue; clears,
+// copies and read-backs on the processor; fences that complete when the test
+// says so (or at once, in the automatic mode); a count of live objects.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/d3d12/d3d12.h"
+
+namespace d3d12::fake {
+
+struct AdapterScript {
+  AdapterDesc1 desc;
+  HRESULT desc_result = S_OK;
+  HRESULT version_result = S_OK;
+  std::uint64_t umd_version = 0x001F000100020003ull;  // 31.1.2.3
+  // Video-memory figures; the query fails without a budget.
+  bool has_budget = false;
+  VideoMemoryInfo local;
+  VideoMemoryInfo non_local;
+  HRESULT create_device = S_OK;
+  HRESULT create_device_retry = S_OK;  // the answer of every later creation attempt
+  // Features. Shader models above `shader_model` are refused with E_INVALIDARG;
+  // 0 refuses every model.
+  std::uint32_t feature_level = D3D_FEATURE_LEVEL_12_0;
+  std::uint32_t shader_model = 0x66;
+  FeatureDataOptions options{.resource_binding_tier = 2, .resource_heap_tier = 2, .tiled_resources_tier = 0};
+  std::uint32_t root_signature = D3D_ROOT_SIGNATURE_VERSION_1_1;
+  FeatureDataOptions1 options1;
+  FeatureDataArchitecture1 architecture;
+};
+
+// Failures a test switches on.
+struct Failures {
+  bool queue[7] = {};  // by command-list type value
+  bool fence = false;
+  bool signal = false;
+  bool allocator = false;
+  bool close = false;
+  bool readback_buffer = false;
+  bool texture = false;
+  bool descriptor_heap = false;
+};
+
+class System : public Backend {
+ public:
+  std::vector<AdapterScript> adapters;
+  Failures fail;
+  // Fences complete at once when signalled; when false they wait for
+  // CompleteAll.
+  bool auto_complete = true;
+
+  HRESULT CreateFactory(std::shared_ptr<Factory>* factory) override;
+  HRESULT CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared_ptr<Device>* device) override;
+
+  // Advances every fence to the last value signalled on it.
+  void CompleteAll();
+  // The commands every queue of one type has run, one line each ("barrier
+  // 0->4", "clear 1 0.5 0 1", "copy texture->buffer", "signal 3", "wait 2").
+  std::vector<std::string> Stream(CommandListType type) const;
+  // Every name given with SetName, as UTF-8, in order.
+  std::vector<std::string> Names() const;
+  // Device creations and shader-model queries so far.
+  int device_creations = 0;
+  std::vector<std::uint32_t> shader_model_queries;
+
+  // Internal record keeping of the backend.
+  struct Shared;
+  std::shared_ptr<Shared> shared;
+
+  System();
+};
+
+// A handle table in memory: handles count up from 0x100; `refuse` makes
+// Insert fail.
+class HandleTable final : public SharedHandleTable {
+ public:
+  HANDLE Insert(std::shared_ptr<Object> object) override;
+  std::shared_ptr<Object> Lookup(HANDLE handle) const override;
+  bool Close(HANDLE handle) override;
+  std::size_t open_count() const;
+  bool refuse = false;
+
+ private:
+  mutable std::mutex mutex_;
+  std::uintptr_t next_ = 0x100;
+  std::vector<std::pair<std::uintptr_t, std::shared_ptr<Object>>> open_;
+};
+
+// Puts a new Fake system in place for the process and answers it.
+std::shared_ptr<System> Install();
+// Objects of the Fake backend alive now (adapters excluded).
+std::int64_t LiveObjects();
+
+}  // namespace d3d12::fake

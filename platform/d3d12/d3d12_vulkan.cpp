@@ -1,0 +1,739 @@
+// The Vulkan backend of the Direct3D 12 layer (the process's default). Each
+// object maps onto one Vulkan object: adapters are physical devices, a device
+// is a VkDevice with dynamic rendering, synchronization2, timeline semaphores
+// and push descriptors, fences are timeline semaphores, allocators are
+// command pools, textures are images with a dedicated allocation in the
+// GENERAL layout while they rest, and buffers are persistently mapped.
+//
+// Destruction is deferred: every submission also signals its queue's own
+// timeline, and a destroyed object's Vulkan handles are freed only once every
+// queue has passed what was submitted before the release (or when the device
+// goes, after it is idle).
+#include <vulkan/vulkan.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "base/utf.h"
+#include "platform/d3d12/d3d12.h"
+
+// Vulkan's C records are filled with designated initializers: the fields not
+// named are zero, as Vulkan wants them.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace d3d12 {
+
+namespace {
+
+constexpr std::uint32_t kVendorPci = 0;
+
+VkInstance SharedInstance() {
+  static VkInstance instance = [] {
+    VkApplicationInfo app{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO, .apiVersion = VK_API_VERSION_1_3};
+    VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, .pApplicationInfo = &app};
+    VkInstance made = VK_NULL_HANDLE;
+    if (vkCreateInstance(&info, nullptr, &made) != VK_SUCCESS) made = VK_NULL_HANDLE;
+    return made;
+  }();
+  return instance;
+}
+
+bool HasExtension(VkPhysicalDevice physical, const char* name) {
+  std::uint32_t count = 0;
+  vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr);
+  std::vector<VkExtensionProperties> list(count);
+  vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, list.data());
+  return std::any_of(list.begin(), list.end(), [name](const auto& e) { return std::strcmp(e.extensionName, name) == 0; });
+}
+
+// What the layer needs of a device to offer the full feature table.
+bool HasAllFeatures(VkPhysicalDevice physical) {
+  VkPhysicalDeviceVulkan13Features v13{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+  VkPhysicalDeviceVulkan12Features v12{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES, .pNext = &v13};
+  VkPhysicalDeviceFeatures2 features{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, .pNext = &v12};
+  vkGetPhysicalDeviceFeatures2(physical, &features);
+  return v13.dynamicRendering && v13.synchronization2 && v12.timelineSemaphore &&
+         HasExtension(physical, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME);
+}
+
+std::uint64_t HashUuids(const std::uint8_t* device, const std::uint8_t* driver) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned i = 0; i < 2 * VK_UUID_SIZE; ++i) {
+    hash ^= i < VK_UUID_SIZE ? device[i] : driver[i - VK_UUID_SIZE];
+    hash *= 0x100000001b3ull;
+  }
+  return hash == 0 ? 1 : hash;
+}
+
+class VulkanAdapter final : public Adapter {
+ public:
+  explicit VulkanAdapter(VkPhysicalDevice physical) : physical(physical) {}
+  HRESULT GetDesc1(AdapterDesc1* desc) const override {
+    VkPhysicalDeviceIDProperties ids{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ID_PROPERTIES};
+    VkPhysicalDeviceProperties2 props{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, .pNext = &ids};
+    vkGetPhysicalDeviceProperties2(physical, &props);
+    VkPhysicalDeviceMemoryProperties memory;
+    vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+    std::uint64_t local = 0;
+    std::uint64_t shared = 0;
+    for (std::uint32_t i = 0; i < memory.memoryHeapCount; ++i) {
+      (memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT ? local : shared) += memory.memoryHeaps[i].size;
+    }
+    const VkPhysicalDeviceType type = props.properties.deviceType;
+    *desc = {};
+    desc->description = vx::Utf8ToUtf16(props.properties.deviceName);
+    desc->vendor_id = props.properties.vendorID + kVendorPci;
+    desc->device_id = props.properties.deviceID;
+    desc->dedicated_video_memory = type == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU ? local : 0;
+    desc->shared_system_memory = type == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU ? shared : shared + local;
+    if (ids.deviceLUIDValid) {
+      std::uint32_t low = 0;
+      std::int32_t high = 0;
+      std::memcpy(&low, ids.deviceLUID, 4);
+      std::memcpy(&high, ids.deviceLUID + 4, 4);
+      desc->luid = (std::uint64_t{static_cast<std::uint32_t>(high)} << 32) | low;
+    } else {
+      desc->luid = HashUuids(ids.deviceUUID, ids.driverUUID);
+    }
+    desc->flags = type == VK_PHYSICAL_DEVICE_TYPE_CPU ? DXGI_ADAPTER_FLAG_SOFTWARE : 0;
+    return S_OK;
+  }
+  HRESULT CheckInterfaceSupport(std::uint64_t* umd_version) const override {
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(physical, &props);
+    const std::uint32_t v = props.driverVersion;
+    *umd_version = (std::uint64_t{VK_API_VERSION_MAJOR(v)} << 48) | (std::uint64_t{VK_API_VERSION_MINOR(v)} << 32) |
+                   (std::uint64_t{VK_API_VERSION_PATCH(v)} << 16);
+    return S_OK;
+  }
+  HRESULT QueryVideoMemoryInfo(std::uint32_t node, MemorySegmentGroup group, VideoMemoryInfo* info) const override {
+    if (node != 0 || !HasExtension(physical, VK_EXT_MEMORY_BUDGET_EXTENSION_NAME)) return DXGI_ERROR_UNSUPPORTED;
+    VkPhysicalDeviceMemoryBudgetPropertiesEXT budget{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MEMORY_BUDGET_PROPERTIES_EXT};
+    VkPhysicalDeviceMemoryProperties2 memory{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MEMORY_PROPERTIES_2, .pNext = &budget};
+    vkGetPhysicalDeviceMemoryProperties2(physical, &memory);
+    *info = {};
+    for (std::uint32_t i = 0; i < memory.memoryProperties.memoryHeapCount; ++i) {
+      const bool local = memory.memoryProperties.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT;
+      if (local != (group == MemorySegmentGroup::LOCAL)) continue;
+      info->budget += budget.heapBudget[i];
+      info->current_usage += budget.heapUsage[i];
+    }
+    return S_OK;
+  }
+  VkPhysicalDevice physical;
+};
+
+class VulkanFactory final : public Factory {
+ public:
+  HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) override {
+    VkInstance instance = SharedInstance();
+    if (!instance) return DXGI_ERROR_NOT_FOUND;
+    std::uint32_t count = 0;
+    vkEnumeratePhysicalDevices(instance, &count, nullptr);
+    std::vector<VkPhysicalDevice> devices(count);
+    vkEnumeratePhysicalDevices(instance, &count, devices.data());
+    if (position >= count) return DXGI_ERROR_NOT_FOUND;
+    *adapter = std::make_shared<VulkanAdapter>(devices[position]);
+    return S_OK;
+  }
+};
+
+// The device's state that every object of it shares.
+struct Core {
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  bool full = false;
+  std::uint32_t families[3] = {};  // graphics, compute, transfer
+  VkQueue queues[3] = {};
+  std::mutex queueMutex[3];
+  // Each platform queue's own submission count, signalled on its own
+  // timeline with every submission: what a released object waits for.
+  VkSemaphore serial[3] = {};
+  std::uint64_t serialValue[3] = {};
+  struct Garbage {
+    std::uint64_t after[3];
+    std::function<void()> destroy;
+  };
+  std::mutex garbageMutex;
+  std::vector<Garbage> garbage;
+  std::atomic<bool> lost{false};
+
+  ~Core() {
+    if (!device) return;
+    vkDeviceWaitIdle(device);
+    for (Garbage& g : garbage) g.destroy();
+    for (int slot = 0; slot < 3; ++slot) {
+      if (serial[slot]) vkDestroySemaphore(device, serial[slot], nullptr);
+    }
+    vkDestroyDevice(device, nullptr);
+  }
+  // Slot of the platform queue of a list type; video types have none.
+  int Slot(CommandListType type) const {
+    switch (type) {
+      case CommandListType::DIRECT: return 0;
+      case CommandListType::COMPUTE: return 1;
+      case CommandListType::COPY: return 2;
+      default: return -1;
+    }
+  }
+  // The first slot on the same VkQueue: kinds that share one queue share its
+  // lock and its submission timeline.
+  int Owner(int slot) const {
+    for (int i = 0; i < slot; ++i) {
+      if (queues[i] == queues[slot]) return i;
+    }
+    return slot;
+  }
+  bool MakeSerials() {
+    for (int slot = 0; slot < 3; ++slot) {
+      if (Owner(slot) != slot) continue;
+      VkSemaphoreTypeCreateInfo timeline{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO,
+                                         .semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE, .initialValue = 0};
+      VkSemaphoreCreateInfo info{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, .pNext = &timeline};
+      if (vkCreateSemaphore(device, &info, nullptr, &serial[slot]) != VK_SUCCESS) return false;
+    }
+    return true;
+  }
+  // Submits under the queue's lock, also signalling the queue's timeline.
+  VkResult Submit(int slot, VkSubmitInfo2 submit) {
+    const int owner = Owner(slot);
+    VkResult result;
+    {
+      std::lock_guard queueLock(queueMutex[owner]);
+      std::uint64_t value;
+      {
+        std::lock_guard lock(garbageMutex);
+        value = ++serialValue[owner];
+      }
+      std::vector<VkSemaphoreSubmitInfo> signals(submit.pSignalSemaphoreInfos,
+                                                 submit.pSignalSemaphoreInfos + submit.signalSemaphoreInfoCount);
+      signals.push_back({.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, .semaphore = serial[owner], .value = value,
+                         .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT});
+      submit.signalSemaphoreInfoCount = static_cast<std::uint32_t>(signals.size());
+      submit.pSignalSemaphoreInfos = signals.data();
+      result = vkQueueSubmit2(queues[owner], 1, &submit, VK_NULL_HANDLE);
+      if (result == VK_ERROR_DEVICE_LOST) lost = true;
+    }
+    Collect();
+    return result;
+  }
+  // Frees `destroy`'s objects once every queue has passed what was submitted
+  // before now.
+  void Defer(std::function<void()> destroy) {
+    std::lock_guard lock(garbageMutex);
+    garbage.push_back({{serialValue[0], serialValue[1], serialValue[2]}, std::move(destroy)});
+  }
+  void Collect() {
+    std::uint64_t passed[3] = {};
+    for (int slot = 0; slot < 3; ++slot) {
+      if (serial[slot] && vkGetSemaphoreCounterValue(device, serial[slot], &passed[slot]) != VK_SUCCESS) return;
+    }
+    std::vector<std::function<void()>> ready;
+    {
+      std::lock_guard lock(garbageMutex);
+      auto kept = std::partition(garbage.begin(), garbage.end(), [&passed](const Garbage& g) {
+        return g.after[0] > passed[0] || g.after[1] > passed[1] || g.after[2] > passed[2];
+      });
+      for (auto it = kept; it != garbage.end(); ++it) ready.push_back(std::move(it->destroy));
+      garbage.erase(kept, garbage.end());
+    }
+    for (auto& destroy : ready) destroy();
+  }
+  std::uint32_t MemoryType(std::uint32_t bits, VkMemoryPropertyFlags wanted) const {
+    VkPhysicalDeviceMemoryProperties memory;
+    vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+    for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
+      if ((bits & (1u << i)) && (memory.memoryTypes[i].propertyFlags & wanted) == wanted) return i;
+    }
+    return UINT32_MAX;
+  }
+};
+
+using CorePtr = std::shared_ptr<Core>;
+
+template <class Base>
+class Named : public Base {
+ public:
+  explicit Named(CorePtr core) : core(std::move(core)) {}
+  HRESULT SetName(std::wstring_view) override { return S_OK; }
+  CorePtr core;
+};
+
+VkFormat ToVk(Format format) {
+  switch (format) {
+    case Format::R32G32B32A32_FLOAT: return VK_FORMAT_R32G32B32A32_SFLOAT;
+    case Format::R16G16B16A16_FLOAT: return VK_FORMAT_R16G16B16A16_SFLOAT;
+    case Format::R16G16B16A16_UNORM: return VK_FORMAT_R16G16B16A16_UNORM;
+    case Format::R10G10B10A2_UNORM: return VK_FORMAT_A2B10G10R10_UNORM_PACK32;
+    case Format::R8G8B8A8_UNORM: return VK_FORMAT_R8G8B8A8_UNORM;
+    case Format::R8G8B8A8_UNORM_SRGB: return VK_FORMAT_R8G8B8A8_SRGB;
+    case Format::R16G16_FLOAT: return VK_FORMAT_R16G16_SFLOAT;
+    case Format::R16G16_UNORM: return VK_FORMAT_R16G16_UNORM;
+    case Format::R32_FLOAT: return VK_FORMAT_R32_SFLOAT;
+    case Format::R32_UINT: return VK_FORMAT_R32_UINT;
+    case Format::R8G8_UNORM: return VK_FORMAT_R8G8_UNORM;
+    case Format::R16_FLOAT: return VK_FORMAT_R16_SFLOAT;
+    case Format::R16_UNORM: return VK_FORMAT_R16_UNORM;
+    case Format::R16_UINT: return VK_FORMAT_R16_UINT;
+    case Format::R8_UNORM: return VK_FORMAT_R8_UNORM;
+    case Format::B8G8R8A8_UNORM: return VK_FORMAT_B8G8R8A8_UNORM;
+    case Format::B8G8R8A8_UNORM_SRGB: return VK_FORMAT_B8G8R8A8_SRGB;
+    default: return VK_FORMAT_UNDEFINED;  // depth and video formats are not offered
+  }
+}
+
+class VulkanResource final : public Named<Resource> {
+ public:
+  using Named::Named;
+  ~VulkanResource() override {
+    VkDevice device = core->device;
+    VkImage i = image;
+    VkBuffer b = buffer;
+    VkDeviceMemory m = memory;
+    core->Defer([device, i, b, m] {
+      if (i) vkDestroyImage(device, i, nullptr);
+      if (b) vkDestroyBuffer(device, b, nullptr);
+      if (m) vkFreeMemory(device, m, nullptr);
+    });
+  }
+  ResourceDesc GetDesc() const override { return desc; }
+  HRESULT Map(std::uint32_t subresource, void** data) override {
+    if (subresource != 0 || !mapped) return E_INVALIDARG;
+    if (readback) {
+      VkMappedMemoryRange range{.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, .memory = memory, .size = VK_WHOLE_SIZE};
+      vkInvalidateMappedMemoryRanges(core->device, 1, &range);
+    }
+    *data = mapped;
+    return S_OK;
+  }
+  void Unmap(std::uint32_t) override {}
+  ResourceDesc desc;
+  VkImage image = VK_NULL_HANDLE;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  void* mapped = nullptr;
+  bool readback = false;
+};
+
+class VulkanFence final : public Named<Fence> {
+ public:
+  using Named::Named;
+  ~VulkanFence() override {
+    VkDevice device = core->device;
+    VkSemaphore s = semaphore;
+    core->Defer([device, s] { vkDestroySemaphore(device, s, nullptr); });
+  }
+  std::uint64_t GetCompletedValue() const override {
+    std::uint64_t value = 0;
+    vkGetSemaphoreCounterValue(core->device, semaphore, &value);
+    return value;
+  }
+  HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) override {
+    VkSemaphoreWaitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, .semaphoreCount = 1,
+                             .pSemaphores = &semaphore, .pValues = &value};
+    const VkResult result = vkWaitSemaphores(core->device, &wait, std::uint64_t{timeout_ms} * 1000000ull);
+    if (result == VK_SUCCESS) return S_OK;
+    if (result == VK_TIMEOUT) return d2d::S_FALSE;
+    if (result == VK_ERROR_DEVICE_LOST) core->lost = true;
+    return DXGI_ERROR_DEVICE_REMOVED;
+  }
+  VkSemaphore semaphore = VK_NULL_HANDLE;
+};
+
+class VulkanAllocator final : public Named<CommandAllocator> {
+ public:
+  using Named::Named;
+  ~VulkanAllocator() override {
+    VkDevice device = core->device;
+    VkCommandPool p = pool;
+    core->Defer([device, p] { vkDestroyCommandPool(device, p, nullptr); });
+  }
+  HRESULT Reset() override {
+    if (vkResetCommandPool(core->device, pool, 0) != VK_SUCCESS) return E_FAIL;
+    used = 0;
+    return S_OK;
+  }
+  // The next command buffer of the pool, reused after each reset of it.
+  VkCommandBuffer Next() {
+    if (used == buffers.size()) {
+      VkCommandBufferAllocateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, .commandPool = pool,
+                                       .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY, .commandBufferCount = 1};
+      VkCommandBuffer buffer = VK_NULL_HANDLE;
+      if (vkAllocateCommandBuffers(core->device, &info, &buffer) != VK_SUCCESS) return VK_NULL_HANDLE;
+      buffers.push_back(buffer);
+    }
+    return buffers[used++];
+  }
+  VkCommandPool pool = VK_NULL_HANDLE;
+  std::vector<VkCommandBuffer> buffers;
+  std::size_t used = 0;
+};
+
+class VulkanHeap final : public Named<DescriptorHeap> {
+ public:
+  VulkanHeap(CorePtr core, std::uint64_t base) : Named(std::move(core)), base(base) {}
+  CpuDescriptorHandle GetCPUDescriptorHandleForHeapStart() const override { return {base}; }
+  std::uint64_t base;
+};
+
+class VulkanList final : public Named<GraphicsCommandList> {
+ public:
+  VulkanList(CorePtr core, std::map<std::uint64_t, VulkanResource*>* views) : Named(std::move(core)), views_(views) {}
+  HRESULT Reset(CommandAllocator* allocator) override {
+    buffer = allocator ? static_cast<VulkanAllocator*>(allocator)->Next() : VK_NULL_HANDLE;
+    if (!buffer) return E_OUTOFMEMORY;
+    VkCommandBufferBeginInfo begin{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
+                                   .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
+    return vkBeginCommandBuffer(buffer, &begin) == VK_SUCCESS ? S_OK : E_FAIL;
+  }
+  HRESULT Close() override { return buffer && vkEndCommandBuffer(buffer) == VK_SUCCESS ? S_OK : E_FAIL; }
+  void ResourceBarrier(Resource* resource, ResourceState before, ResourceState after) override {
+    auto* r = static_cast<VulkanResource*>(resource);
+    if (!r || !r->image) return;
+    VkImageMemoryBarrier2 barrier{.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2,
+                                  .srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                                  .srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT,
+                                  .dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                                  .dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT,
+                                  .oldLayout = Layout(before),
+                                  .newLayout = Layout(after),
+                                  .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                  .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                  .image = r->image,
+                                  .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0,
+                                                       VK_REMAINING_ARRAY_LAYERS}};
+    VkDependencyInfo dependency{.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO, .imageMemoryBarrierCount = 1,
+                                .pImageMemoryBarriers = &barrier};
+    vkCmdPipelineBarrier2(buffer, &dependency);
+  }
+  void ClearRenderTargetView(CpuDescriptorHandle view, const float color[4]) override {
+    const auto it = views_->find(view.ptr);
+    if (it == views_->end() || !it->second) return;
+    VkClearColorValue value;
+    std::memcpy(value.float32, color, sizeof value.float32);
+    const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdClearColorImage(buffer, it->second->image, VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
+  }
+  void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) override {
+    const TextureCopyLocation& placed = dst.footprint ? dst : src;
+    auto* image = static_cast<VulkanResource*>(dst.footprint ? src.resource : dst.resource);
+    auto* buffer_ = static_cast<VulkanResource*>(placed.resource);
+    if (!image || !buffer_ || !image->image || !buffer_->buffer) return;
+    const std::uint32_t bytes = FormatBytes(placed.placed.format);
+    if (bytes == 0) return;
+    const VkBufferImageCopy region{.bufferOffset = placed.placed.offset,
+                                   .bufferRowLength = placed.placed.row_pitch / bytes,
+                                   .bufferImageHeight = 0,
+                                   .imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1},
+                                   .imageOffset = {0, 0, 0},
+                                   .imageExtent = {placed.placed.width, placed.placed.height, 1}};
+    if (dst.footprint) {
+      vkCmdCopyImageToBuffer(buffer, image->image, VK_IMAGE_LAYOUT_GENERAL, buffer_->buffer, 1, &region);
+    } else {
+      vkCmdCopyBufferToImage(buffer, buffer_->buffer, image->image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
+    }
+  }
+  VkCommandBuffer buffer = VK_NULL_HANDLE;
+
+ private:
+  // Every state rests in GENERAL: clears and copies all work in it.
+  static VkImageLayout Layout(ResourceState) { return VK_IMAGE_LAYOUT_GENERAL; }
+  std::map<std::uint64_t, VulkanResource*>* views_;
+};
+
+class VulkanQueue final : public Named<CommandQueue> {
+ public:
+  VulkanQueue(CorePtr core, int slot) : Named(std::move(core)), slot_(slot) {}
+  void ExecuteCommandLists(GraphicsCommandList* list) override {
+    auto* vk = static_cast<VulkanList*>(list);
+    VkCommandBufferSubmitInfo buffer{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, .commandBuffer = vk->buffer};
+    core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .commandBufferInfoCount = 1,
+                         .pCommandBufferInfos = &buffer});
+  }
+  HRESULT Signal(Fence* fence, std::uint64_t value) override {
+    if (core->lost) return DXGI_ERROR_DEVICE_REMOVED;
+    VkSemaphoreSubmitInfo signal{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO,
+                                 .semaphore = static_cast<VulkanFence*>(fence)->semaphore, .value = value,
+                                 .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
+    const VkResult result = core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2,
+                                                 .signalSemaphoreInfoCount = 1, .pSignalSemaphoreInfos = &signal});
+    return result == VK_SUCCESS ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
+  }
+  HRESULT Wait(Fence* fence, std::uint64_t value) override {
+    VkSemaphoreSubmitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO,
+                               .semaphore = static_cast<VulkanFence*>(fence)->semaphore, .value = value,
+                               .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
+    const VkResult result = core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .waitSemaphoreInfoCount = 1,
+                                                 .pWaitSemaphoreInfos = &wait});
+    return result == VK_SUCCESS ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
+  }
+
+ private:
+  int slot_;
+};
+
+class VulkanDevice final : public Named<Device> {
+ public:
+  using Named::Named;
+  HRESULT GetDeviceRemovedReason() const override { return core->lost ? DXGI_ERROR_DEVICE_REMOVED : S_OK; }
+  // The feature table of the layer (see the README).
+  HRESULT CheckFeatureSupport(FeatureDataFeatureLevels* data) override {
+    data->max_supported = core->full ? D3D_FEATURE_LEVEL_12_0 : D3D_FEATURE_LEVEL_11_0;
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataShaderModel* data) override {
+    const std::uint32_t highest = core->full ? 0x66 : 0x60;
+    if (data->highest > highest) return E_INVALIDARG;
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataOptions* data) override {
+    *data = {.resource_binding_tier = core->full ? 2u : 1u, .resource_heap_tier = 1, .tiled_resources_tier = 0};
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataRootSignature* data) override {
+    data->highest_version = std::min(data->highest_version, core->full ? D3D_ROOT_SIGNATURE_VERSION_1_1
+                                                                       : D3D_ROOT_SIGNATURE_VERSION_1_0);
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataOptions1*) override { return S_OK; }
+  HRESULT CheckFeatureSupport(FeatureDataOptions4*) override { return S_OK; }
+  HRESULT CheckFeatureSupport(FeatureDataOptions12*) override { return S_OK; }
+  HRESULT CheckFeatureSupport(FeatureDataArchitecture1* data) override {
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(core->physical, &props);
+    data->uma = props.deviceType != VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
+    data->cache_coherent_uma = data->uma;
+    return S_OK;
+  }
+
+  HRESULT CreateCommandQueue(CommandListType type, std::shared_ptr<CommandQueue>* queue) override {
+    const int slot = core->Slot(type);
+    if (slot < 0 || !core->queues[slot]) return E_INVALIDARG;
+    *queue = std::make_shared<VulkanQueue>(core, slot);
+    return S_OK;
+  }
+  HRESULT CreateFence(std::uint64_t initial, std::uint32_t, std::shared_ptr<Fence>* fence) override {
+    VkSemaphoreTypeCreateInfo timeline{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO,
+                                       .semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE, .initialValue = initial};
+    VkSemaphoreCreateInfo info{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, .pNext = &timeline};
+    auto made = std::make_shared<VulkanFence>(core);
+    if (vkCreateSemaphore(core->device, &info, nullptr, &made->semaphore) != VK_SUCCESS) return E_FAIL;
+    *fence = std::move(made);
+    return S_OK;
+  }
+  HRESULT CreateCommandAllocator(CommandListType type, std::shared_ptr<CommandAllocator>* allocator) override {
+    const int slot = core->Slot(type);
+    if (slot < 0) return E_INVALIDARG;
+    VkCommandPoolCreateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO,
+                                 .queueFamilyIndex = core->families[slot]};
+    auto made = std::make_shared<VulkanAllocator>(core);
+    if (vkCreateCommandPool(core->device, &info, nullptr, &made->pool) != VK_SUCCESS) return E_OUTOFMEMORY;
+    *allocator = std::move(made);
+    return S_OK;
+  }
+  HRESULT CreateCommandList(CommandListType type, CommandAllocator* allocator,
+                            std::shared_ptr<GraphicsCommandList>* list) override {
+    if (core->Slot(type) < 0 || !allocator) return E_INVALIDARG;
+    auto made = std::make_shared<VulkanList>(core, &views_);
+    if (Failed(made->Reset(allocator))) return E_OUTOFMEMORY;
+    *list = std::move(made);
+    return S_OK;
+  }
+  HRESULT CreateCommittedResource(HeapType heap, const ResourceDesc& desc, ResourceState,
+                                  std::shared_ptr<Resource>* resource) override {
+    auto made = std::make_shared<VulkanResource>(core);
+    made->desc = desc;
+    VkMemoryRequirements needs{};
+    VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+    if (desc.dimension == ResourceDimension::TEXTURE2D) {
+      const VkFormat format = ToVk(desc.format);
+      if (heap != HeapType::DEFAULT || format == VK_FORMAT_UNDEFINED || desc.width == 0 || desc.height == 0) {
+        return E_INVALIDARG;
+      }
+      VkImageUsageFlags usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                                VK_IMAGE_USAGE_SAMPLED_BIT;
+      if (desc.flags & RESOURCE_FLAG_ALLOW_RENDER_TARGET) usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+      if (desc.flags & RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) usage |= VK_IMAGE_USAGE_STORAGE_BIT;
+      VkImageCreateInfo info{.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO,
+                             .imageType = VK_IMAGE_TYPE_2D,
+                             .format = format,
+                             .extent = {static_cast<std::uint32_t>(desc.width), desc.height, 1},
+                             .mipLevels = std::max<std::uint32_t>(desc.mip_levels, 1),
+                             .arrayLayers = std::max<std::uint32_t>(desc.depth_or_array_size, 1),
+                             .samples = static_cast<VkSampleCountFlagBits>(std::max<std::uint32_t>(desc.sample_count, 1)),
+                             .tiling = VK_IMAGE_TILING_OPTIMAL,
+                             .usage = usage,
+                             .sharingMode = VK_SHARING_MODE_EXCLUSIVE,
+                             .initialLayout = VK_IMAGE_LAYOUT_UNDEFINED};
+      if (vkCreateImage(core->device, &info, nullptr, &made->image) != VK_SUCCESS) return E_OUTOFMEMORY;
+      vkGetImageMemoryRequirements(core->device, made->image, &needs);
+    } else {
+      if (desc.width == 0 || heap == HeapType::DEFAULT) return E_INVALIDARG;
+      VkBufferCreateInfo info{.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO, .size = desc.width,
+                              .usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                                       VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                              .sharingMode = VK_SHARING_MODE_EXCLUSIVE};
+      if (vkCreateBuffer(core->device, &info, nullptr, &made->buffer) != VK_SUCCESS) return E_OUTOFMEMORY;
+      vkGetBufferMemoryRequirements(core->device, made->buffer, &needs);
+      wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+      made->readback = heap == HeapType::READBACK;
+    }
+    std::uint32_t type = core->MemoryType(needs.memoryTypeBits, wanted);
+    if (type == UINT32_MAX && made->image) type = core->MemoryType(needs.memoryTypeBits, 0);
+    if (type == UINT32_MAX) return E_OUTOFMEMORY;
+    // One dedicated allocation per resource.
+    VkMemoryDedicatedAllocateInfo dedicated{.sType = VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO,
+                                            .image = made->image, .buffer = made->buffer};
+    VkMemoryAllocateInfo allocate{.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO, .pNext = &dedicated,
+                                  .allocationSize = needs.size, .memoryTypeIndex = type};
+    if (vkAllocateMemory(core->device, &allocate, nullptr, &made->memory) != VK_SUCCESS) return E_OUTOFMEMORY;
+    if (made->image) {
+      if (vkBindImageMemory(core->device, made->image, made->memory, 0) != VK_SUCCESS) return E_FAIL;
+      if (!ToGeneral(made->image)) return E_FAIL;
+    } else {
+      if (vkBindBufferMemory(core->device, made->buffer, made->memory, 0) != VK_SUCCESS) return E_FAIL;
+      if (vkMapMemory(core->device, made->memory, 0, VK_WHOLE_SIZE, 0, &made->mapped) != VK_SUCCESS) return E_FAIL;
+    }
+    *resource = std::move(made);
+    return S_OK;
+  }
+  HRESULT CreateDescriptorHeap(std::uint32_t count, std::shared_ptr<DescriptorHeap>* heap) override {
+    const std::uint64_t base = nextHeap_;
+    nextHeap_ += std::uint64_t{count} * GetDescriptorHandleIncrementSize() + 4096;
+    *heap = std::make_shared<VulkanHeap>(core, base);
+    return S_OK;
+  }
+  std::uint32_t GetDescriptorHandleIncrementSize() const override { return 32; }
+  void CreateRenderTargetView(Resource* resource, CpuDescriptorHandle view) override {
+    views_[view.ptr] = static_cast<VulkanResource*>(resource);
+  }
+
+ private:
+  // Brings a new image from UNDEFINED into GENERAL, where every image rests.
+  bool ToGeneral(VkImage image) {
+    VkCommandPoolCreateInfo poolInfo{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO,
+                                     .flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT,
+                                     .queueFamilyIndex = core->families[0]};
+    VkCommandPool pool;
+    if (vkCreateCommandPool(core->device, &poolInfo, nullptr, &pool) != VK_SUCCESS) return false;
+    VkCommandBufferAllocateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, .commandPool = pool,
+                                     .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY, .commandBufferCount = 1};
+    VkCommandBuffer buffer;
+    vkAllocateCommandBuffers(core->device, &info, &buffer);
+    VkCommandBufferBeginInfo begin{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
+                                   .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
+    vkBeginCommandBuffer(buffer, &begin);
+    VkImageMemoryBarrier2 barrier{.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2,
+                                  .srcStageMask = VK_PIPELINE_STAGE_2_NONE,
+                                  .dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                                  .dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT,
+                                  .oldLayout = VK_IMAGE_LAYOUT_UNDEFINED,
+                                  .newLayout = VK_IMAGE_LAYOUT_GENERAL,
+                                  .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                  .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                  .image = image,
+                                  .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0,
+                                                       VK_REMAINING_ARRAY_LAYERS}};
+    VkDependencyInfo dependency{.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO, .imageMemoryBarrierCount = 1,
+                                .pImageMemoryBarriers = &barrier};
+    vkCmdPipelineBarrier2(buffer, &dependency);
+    vkEndCommandBuffer(buffer);
+    VkCommandBufferSubmitInfo submitBuffer{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, .commandBuffer = buffer};
+    const VkResult result = core->Submit(0, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .commandBufferInfoCount = 1,
+                                             .pCommandBufferInfos = &submitBuffer});
+    VkDevice device = core->device;
+    core->Defer([device, pool] { vkDestroyCommandPool(device, pool, nullptr); });
+    return result == VK_SUCCESS;
+  }
+
+  std::map<std::uint64_t, VulkanResource*> views_;
+  std::uint64_t nextHeap_ = 0x10000;
+};
+
+// The first family with `wanted` (and none of `unwanted` when one exists).
+int FindFamily(const std::vector<VkQueueFamilyProperties>& families, VkQueueFlags wanted, VkQueueFlags unwanted) {
+  int fallback = -1;
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    if ((families[i].queueFlags & wanted) != wanted) continue;
+    if (!(families[i].queueFlags & unwanted)) return static_cast<int>(i);
+    if (fallback < 0) fallback = static_cast<int>(i);
+  }
+  return fallback;
+}
+
+class VulkanBackend final : public Backend {
+ public:
+  HRESULT CreateFactory(std::shared_ptr<Factory>* factory) override {
+    if (!SharedInstance()) return DXGI_ERROR_UNSUPPORTED;
+    *factory = std::make_shared<VulkanFactory>();
+    return S_OK;
+  }
+  HRESULT CreateDevice(Adapter* adapter, std::uint32_t, std::shared_ptr<Device>* device) override {
+    auto* vk = dynamic_cast<VulkanAdapter*>(adapter);
+    if (!vk) return E_INVALIDARG;
+    auto core = std::make_shared<Core>();
+    core->physical = vk->physical;
+    core->full = HasAllFeatures(vk->physical);
+    std::uint32_t count = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(vk->physical, &count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(count);
+    vkGetPhysicalDeviceQueueFamilyProperties(vk->physical, &count, families.data());
+    const int graphics = FindFamily(families, VK_QUEUE_GRAPHICS_BIT, 0);
+    if (graphics < 0) return DXGI_ERROR_UNSUPPORTED;
+    int compute = FindFamily(families, VK_QUEUE_COMPUTE_BIT, VK_QUEUE_GRAPHICS_BIT);
+    int transfer = FindFamily(families, VK_QUEUE_TRANSFER_BIT, VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT);
+    if (compute < 0) compute = graphics;
+    if (transfer < 0) transfer = graphics;
+    const int wanted[3] = {graphics, compute, transfer};
+    std::vector<VkDeviceQueueCreateInfo> queues;
+    const float priority = 1.0f;
+    for (int family : wanted) {
+      if (std::any_of(queues.begin(), queues.end(),
+                      [family](const auto& q) { return q.queueFamilyIndex == static_cast<std::uint32_t>(family); })) {
+        continue;
+      }
+      queues.push_back({.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,
+                        .queueFamilyIndex = static_cast<std::uint32_t>(family), .queueCount = 1,
+                        .pQueuePriorities = &priority});
+    }
+    VkPhysicalDeviceVulkan13Features v13{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES,
+                                         .synchronization2 = VK_TRUE, .dynamicRendering = core->full};
+    VkPhysicalDeviceVulkan12Features v12{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES,
+                                         .pNext = &v13, .timelineSemaphore = VK_TRUE};
+    std::vector<const char*> extensions;
+    if (core->full) extensions.push_back(VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME);
+    if (HasExtension(vk->physical, VK_EXT_MEMORY_BUDGET_EXTENSION_NAME)) {
+      extensions.push_back(VK_EXT_MEMORY_BUDGET_EXTENSION_NAME);
+    }
+    VkDeviceCreateInfo info{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, .pNext = &v12,
+                            .queueCreateInfoCount = static_cast<std::uint32_t>(queues.size()),
+                            .pQueueCreateInfos = queues.data(),
+                            .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
+                            .ppEnabledExtensionNames = extensions.data()};
+    if (vkCreateDevice(vk->physical, &info, nullptr, &core->device) != VK_SUCCESS) {
+      core->device = VK_NULL_HANDLE;
+      return DXGI_ERROR_UNSUPPORTED;
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+      core->families[slot] = static_cast<std::uint32_t>(wanted[slot]);
+      vkGetDeviceQueue(core->device, core->families[slot], 0, &core->queues[slot]);
+    }
+    if (!core->MakeSerials()) return E_FAIL;
+    *device = std::make_shared<VulkanDevice>(core);
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Backend> VulkanBackendInstance() {
+  static const std::shared_ptr<Backend> backend = std::make_shared<VulkanBackend>();
+  return backend;
+}
+
+}  // namespace d3d12

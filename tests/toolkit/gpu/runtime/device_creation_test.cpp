@@ -1,0 +1,212 @@
+// Device creation on the Fake backend: the adapter list, adapter choice and
+// its refusals, the feature probe and the minimum requirements.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/toolkit/gpu/runtime/fake_runtime.h"
+
+namespace vx::gpu {
+namespace {
+
+using testing::Hardware;
+using testing::Software;
+
+struct Machine {
+  std::shared_ptr<d3d12::fake::System> system = d3d12::fake::Install();
+  explicit Machine(std::vector<d3d12::fake::AdapterScript> adapters) { system->adapters = std::move(adapters); }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine() { d3d12::InstallBackend(nullptr); }
+};
+
+TEST(EnumerateAdapters, KindsIndicesAndDuplicates) {
+  d3d12::fake::AdapterScript broken = Hardware();
+  broken.desc_result = d3d12::E_FAIL;
+  d3d12::fake::AdapterScript noVersion = Hardware(0, 0x20);
+  noVersion.version_result = d3d12::E_FAIL;
+  Machine machine({Hardware(), broken, Hardware(), noVersion, Software()});
+  const std::vector<AdapterInfo> list = EnumerateAdapters();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].index, 0);
+  EXPECT_EQ(list[0].name, "Fake GPU");
+  EXPECT_EQ(list[0].kind, AdapterKind::Discrete);
+  EXPECT_EQ(list[0].driverVersion, "31.1.2.3");
+  EXPECT_EQ(list[0].luid, 0x0000000100000002ull);
+  EXPECT_TRUE(list[0].duplicateModel);
+  EXPECT_EQ(list[1].index, 1);  // the broken adapter takes no index
+  EXPECT_TRUE(list[1].duplicateModel);
+  EXPECT_EQ(list[2].kind, AdapterKind::Integrated);
+  EXPECT_EQ(list[2].driverVersion, "");
+  EXPECT_FALSE(list[2].duplicateModel);
+  EXPECT_EQ(list[3].kind, AdapterKind::Software);
+  EXPECT_FALSE(list[3].duplicateModel);
+}
+
+struct ChoiceCase {
+  const char* name;
+  std::vector<d3d12::fake::AdapterScript> adapters;
+  RuntimeOptions options;
+  ErrorKind kind;
+  const char* message;
+  std::int32_t chosen;
+};
+
+TEST(CreateRuntime, AdapterChoice) {
+  ASSERT_FALSE(SetSoftwareAdapterAllowed(false));
+  const ChoiceCase cases[] = {
+      {"empty list", {}, {}, ErrorKind::Unsupported,
+       "No Direct3D 12 adapter was found. The display driver may have failed to load; updating or reinstalling it "
+       "is the usual fix.", -1},
+      {"missing index", {Hardware()}, {.adapterIndex = 3}, ErrorKind::InvalidArgument,
+       "The requested adapter no longer exists.", -1},
+      {"integrated preferred over discrete plus software",
+       {Hardware(), Software()}, {.adapterPreference = AdapterPreference::PreferIntegrated}, ErrorKind::Unsupported,
+       "No hardware Direct3D 12 adapter was found. WARP is available only through the explicit software-adapter "
+       "switch.", -1},
+      {"a lone discrete adapter under preference 1", {Hardware()},
+       {.adapterPreference = AdapterPreference::PreferIntegrated}, ErrorKind::Ok, "", 0},
+      {"software not allowed", {Software()}, {.adapterPreference = AdapterPreference::Software},
+       ErrorKind::Unsupported,
+       "A software adapter was requested but is not enabled. Set VX_GPU_ALLOW_WARP=1 or pass --gpu-warp to run on "
+       "the software renderer deliberately.", -1},
+      {"hardware passes over software", {Software(), Hardware()}, {}, ErrorKind::Ok, "", 1},
+      {"only software, high performance", {Software()}, {}, ErrorKind::Unsupported,
+       "No hardware Direct3D 12 adapter was found. WARP is available only through the explicit software-adapter "
+       "switch.", -1},
+      {"explicit software index skips both checks", {Hardware(), Software()}, {.adapterIndex = 1}, ErrorKind::Ok,
+       "", 1},
+  };
+  for (const ChoiceCase& c : cases) {
+    Machine machine(c.adapters);
+    CreateRuntimeError error;
+    error.kind = ErrorKind::NotReady;
+    const std::shared_ptr<GpuRuntime> runtime = CreateRuntime(c.options, &error);
+    EXPECT_EQ(error.kind, c.kind) << c.name;
+    EXPECT_EQ(error.message, c.message) << c.name;
+    EXPECT_TRUE(error.details.empty()) << c.name;
+    EXPECT_EQ(runtime != nullptr, c.kind == ErrorKind::Ok) << c.name;
+    if (runtime) {
+      EXPECT_EQ(runtime->DeviceInfo().adapter.index, c.chosen) << c.name;
+    } else {
+      EXPECT_EQ(error.adapter.index, -1) << c.name;
+      EXPECT_EQ(error.adapter.kind, AdapterKind::None) << c.name;
+    }
+  }
+}
+
+TEST(CreateRuntime, SoftwarePreferenceWithTheSwitch) {
+  Machine machine({Hardware(), Software()});
+  EXPECT_FALSE(SetSoftwareAdapterAllowed(true));
+  const auto runtime = CreateRuntime({.adapterPreference = AdapterPreference::Software}, nullptr);
+  EXPECT_TRUE(SetSoftwareAdapterAllowed(false));
+  ASSERT_TRUE(runtime);
+  // Shader model 6.2 would fail the requirements of a hardware adapter.
+  EXPECT_EQ(runtime->DeviceInfo().adapter.kind, AdapterKind::Software);
+  EXPECT_EQ(runtime->DeviceInfo().shaderModelMinor, 2u);
+}
+
+TEST(CreateRuntime, SoftwarePreferenceWithTheVariable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The variable is read once per process: the check runs in a fresh one.
+  EXPECT_EXIT(
+      {
+        setenv("VX_GPU_ALLOW_WARP", "1", 1);
+        Machine machine({Hardware(), Software()});
+        const auto runtime = CreateRuntime({.adapterPreference = AdapterPreference::Software}, nullptr);
+        std::exit(runtime && runtime->DeviceInfo().adapter.index == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CreateRuntime, DeviceCreationFailure) {
+  d3d12::fake::AdapterScript script = Hardware();
+  script.create_device = d3d12::E_FAIL;
+  Machine machine({script});
+  const std::int64_t live = d3d12::fake::LiveObjects();
+  CreateRuntimeError error;
+  EXPECT_FALSE(CreateRuntime({}, &error));
+  EXPECT_EQ(error.kind, ErrorKind::Failed);
+  EXPECT_EQ(error.message,
+            "The Direct3D 12 runtime could not be initialized. This program is built to load a packaged Agility SDK "
+            "runtime, but D3D12Core.dll was not found in the D3D12 folder beside the executable. Reinstalling the "
+            "application restores it; in a development build, run tools\\restore_gpu_deps.ps1 and rebuild so the "
+            "runtime is staged.");
+  EXPECT_TRUE(error.details.empty());
+  EXPECT_EQ(error.adapter.index, 0);
+  EXPECT_EQ(d3d12::fake::LiveObjects(), live);  // the device and the factory are gone
+}
+
+TEST(CreateRuntime, RequirementsRefuseWithEveryShortfall) {
+  d3d12::fake::AdapterScript script = Hardware();
+  script.feature_level = d3d12::D3D_FEATURE_LEVEL_11_1;
+  script.shader_model = 0x65;
+  script.options.resource_binding_tier = 1;
+  script.root_signature = d3d12::D3D_ROOT_SIGNATURE_VERSION_1_0;
+  Machine machine({script});
+  const std::int64_t live = d3d12::fake::LiveObjects();
+  CreateRuntimeError error;
+  EXPECT_FALSE(CreateRuntime({}, &error));
+  EXPECT_EQ(error.kind, ErrorKind::Unsupported);
+  EXPECT_EQ(error.message, "This graphics adapter does not meet the minimum requirements.");
+  const std::vector<std::string> details = {
+      "Direct3D feature level 12_0 is required; this adapter reports 11_1.",
+      "Shader Model 6.6 is required; this adapter reports 6.5.",
+      "Resource Binding Tier 2 is required; this adapter reports tier 1.",
+      "Root Signature 1.1 is required and is not supported.",
+  };
+  EXPECT_EQ(error.details, details);
+  EXPECT_EQ(error.adapter.index, 0);
+  EXPECT_EQ(d3d12::fake::LiveObjects(), live);  // the device and the factory are gone
+}
+
+TEST(CreateRuntime, ProbeAcceptsFeatureLevel12_1) {
+  d3d12::fake::AdapterScript script = Hardware();
+  script.feature_level = d3d12::D3D_FEATURE_LEVEL_12_1;
+  Machine machine({script});
+  CreateRuntimeError error;
+  const auto runtime = CreateRuntime({}, &error);
+  ASSERT_TRUE(runtime) << error.message;
+  const DeviceInfo& info = runtime->DeviceInfo();
+  EXPECT_EQ(info.featureLevelMajor, 12u);
+  EXPECT_EQ(info.featureLevelMinor, 1u);
+  EXPECT_EQ(info.shaderModelMinor, 6u);
+  EXPECT_TRUE(info.MeetsRequirements());
+  EXPECT_TRUE(RequirementShortfalls(info).empty());
+  EXPECT_EQ(info.sdkVersion, 619u);
+  EXPECT_EQ(info.runtimeSdkVersion, 0u);
+  EXPECT_FALSE(info.packagedRuntime);
+  EXPECT_FALSE(info.videoDevice);
+  EXPECT_EQ(machine.system->shader_model_queries, (std::vector<std::uint32_t>{0x68, 0x67, 0x66}));
+}
+
+TEST(CreateRuntime, ShaderModelStepsDownToSixZero) {
+  d3d12::fake::AdapterScript script = Software();
+  script.shader_model = 0;
+  Machine machine({script});
+  const auto runtime = CreateRuntime({.adapterIndex = 0}, nullptr);
+  ASSERT_TRUE(runtime);
+  EXPECT_EQ(machine.system->shader_model_queries,
+            (std::vector<std::uint32_t>{0x68, 0x67, 0x66, 0x65, 0x64, 0x63, 0x62, 0x61, 0x60}));
+  EXPECT_EQ(runtime->DeviceInfo().shaderModelMajor, 6u);
+  EXPECT_EQ(runtime->DeviceInfo().shaderModelMinor, 0u);
+}
+
+TEST(CreateRuntime, DebugNames) {
+  for (const bool names : {true, false}) {
+    Machine machine({Hardware()});
+    const auto runtime = CreateRuntime({.debugNames = names}, nullptr);
+    ASSERT_TRUE(runtime);
+    const std::vector<std::string> given = machine.system->Names();
+    if (!names) {
+      EXPECT_TRUE(given.empty());
+      continue;
+    }
+    EXPECT_NE(std::find(given.begin(), given.end(), "vx::gpu Copy"), given.end());
+    EXPECT_NE(std::find(given.begin(), given.end(), "vx::gpu Copy timeline"), given.end());
+    EXPECT_EQ(given.back(), "vx::gpu::GpuRuntime");
+  }
+}
+
+}  // namespace
+}  // namespace vx::gpu

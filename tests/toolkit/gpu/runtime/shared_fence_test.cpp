@@ -1,0 +1,89 @@
+// Shared fences and textures on the Fake backend, with a handle table in
+// memory standing in for the process's kernel-object table.
+#include <gtest/gtest.h>
+
+#include "tests/toolkit/gpu/runtime/fake_runtime.h"
+
+namespace vx::gpu {
+namespace {
+
+using testing::FakeRuntime;
+
+struct WithHandles {
+  std::shared_ptr<d3d12::fake::HandleTable> table = std::make_shared<d3d12::fake::HandleTable>();
+  WithHandles() { d3d12::SetSharedHandleTable(table); }
+  WithHandles(const WithHandles&) = delete;
+  WithHandles& operator=(const WithHandles&) = delete;
+  ~WithHandles() { d3d12::SetSharedHandleTable(nullptr); }
+};
+
+TEST(SharedFence, SignalsCountUpOnTheDirectQueue) {
+  WithHandles handles;
+  FakeRuntime fake;
+  {
+    SharedFence fence(fake.runtime);
+    EXPECT_EQ(fence.SignalShared(), 1u);
+    EXPECT_EQ(fence.SignalShared(), 2u);
+    EXPECT_EQ(fence.SignalShared(), 3u);
+    EXPECT_NE(fence.SharedHandle(), nullptr);
+    EXPECT_EQ(handles.table->open_count(), 1u);
+  }
+  EXPECT_EQ(handles.table->open_count(), 0u);  // the destructor closes the handle
+  EXPECT_EQ(fake.system->Stream(d3d12::CommandListType::DIRECT),
+            (std::vector<std::string>{"signal 1", "signal 2", "signal 3"}));
+}
+
+TEST(SharedFence, FailedCreationIsNotRetried) {
+  WithHandles handles;
+  FakeRuntime fake;
+  SharedFence fence(fake.runtime);
+  handles.table->refuse = true;
+  EXPECT_EQ(fence.SignalShared(), 0u);
+  handles.table->refuse = false;
+  EXPECT_EQ(fence.SignalShared(), 0u);
+  EXPECT_EQ(fence.SharedHandle(), nullptr);
+}
+
+TEST(SharedFence, WithoutAHandleTableNothingIsShared) {
+  FakeRuntime fake;
+  SharedFence fence(fake.runtime);
+  EXPECT_EQ(fence.SharedHandle(), nullptr);
+  EXPECT_EQ(fence.SignalShared(), 0u);
+  SharedFence empty(nullptr);
+  EXPECT_EQ(empty.SignalShared(), 0u);
+}
+
+TEST(SharedFence, WaitsOnAnOpenedFence) {
+  WithHandles handles;
+  FakeRuntime producer;
+  SharedFence source(producer.runtime);
+  ASSERT_EQ(source.SignalShared(), 1u);
+  SharedFence sink(producer.runtime);
+  EXPECT_FALSE(sink.WaitShared(nullptr, 1));
+  EXPECT_FALSE(sink.WaitShared(source.SharedHandle(), 0));
+  EXPECT_TRUE(sink.WaitShared(source.SharedHandle(), 1));
+  EXPECT_TRUE(sink.WaitShared(source.SharedHandle(), 2));
+  EXPECT_FALSE(sink.WaitShared(reinterpret_cast<void*>(0x9999), 1));
+}
+
+TEST(SharedTexture, OpensAnAdoptedResource) {
+  WithHandles handles;
+  FakeRuntime fake;
+  const TextureRef own = fake.Texture(TextureFormat::Bgra8Unorm, 4, 2);
+  const auto& lease = dynamic_cast<const NativeLease&>(*own.lease);
+  d3d12::HANDLE handle = nullptr;
+  ASSERT_EQ(d3d12::CreateSharedHandle(lease.SharedResource(), d3d12::GENERIC_ALL, &handle), d3d12::S_OK);
+  const std::uint64_t packed = (std::uint64_t{2} << 32) | 4;
+  const TextureRef opened = OpenSharedTexture(fake.runtime, handle, packed, TextureFormat::Bgra8Unorm);
+  ASSERT_TRUE(opened.IsValid());
+  EXPECT_EQ(opened.handle.index, 2u);
+  EXPECT_EQ(opened.lease->SizeInBytes(), 32u);
+  EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, 4, TextureFormat::Bgra8Unorm).IsValid());
+  EXPECT_FALSE(OpenSharedTexture(nullptr, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
+  EXPECT_FALSE(OpenSharedTexture(fake.runtime, reinterpret_cast<void*>(0x9999), packed, TextureFormat::Bgra8Unorm).IsValid());
+  fake.runtime->MarkDeviceLost();
+  EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
+}
+
+}  // namespace
+}  // namespace vx::gpu

@@ -1,0 +1,95 @@
+// Creating the GPU runtime: the adapter list, runtime creation with adapter
+// choice and the minimum requirements, the software-adapter switch, and the
+// ways a texture made elsewhere enters a runtime.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/gpu/runtime/gpu_runtime.h"
+
+namespace d3d12 {
+class Device;
+class Fence;
+class Resource;
+}  // namespace d3d12
+
+namespace vx::gpu {
+
+// Adapters in enumeration order; empty when none can be listed.
+std::vector<AdapterInfo> EnumerateAdapters();
+
+// The runtime, or an empty pointer after a refusal described in `error`
+// (which may be null; its kind is Ok on success).
+std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateRuntimeError* error);
+
+// The detail lines of the minimum-requirements refusal; empty when `info`
+// meets every requirement.
+std::vector<std::string> RequirementShortfalls(const DeviceInfo& info);
+
+// The process-wide software-adapter switch; answers the previous value.
+bool SetSoftwareAdapterAllowed(bool allowed);
+// True when VX_GPU_ALLOW_WARP starts with "1" (read once) or the switch is set.
+bool SoftwareAdapterAllowed();
+
+struct ExternalTextureDesc {
+  std::shared_ptr<d3d12::Resource> resource;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  TextureFormat format = TextureFormat::Unknown;
+  std::uint64_t bytes = 0;
+  std::shared_ptr<const void> keepAlive;
+};
+
+// Wraps a resource made outside the runtime; invalid texture on refusal.
+TextureRef ImportExternalTexture(const std::shared_ptr<GpuRuntime>& runtime, const ExternalTextureDesc& desc);
+// Total bytes declared by imported external textures.
+std::uint64_t ExternalTextureBytes(const std::shared_ptr<GpuRuntime>& runtime);
+
+// Opens a texture another device shared by handle; `packedSize` holds the
+// width in its low and the height in its high 32 bits. Invalid texture on
+// refusal.
+TextureRef OpenSharedTexture(const std::shared_ptr<GpuRuntime>& runtime, void* sharedHandle, std::uint64_t packedSize,
+                             TextureFormat format);
+
+// The runtime's platform device (no new reference), or null.
+d3d12::Device* NativeDevice(const std::shared_ptr<GpuRuntime>& runtime);
+// Makes the runtime's direct queue wait on the GPU for `value` of `fence`.
+bool QueueWaitForFence(const std::shared_ptr<GpuRuntime>& runtime, d3d12::Fence* fence, std::uint64_t value);
+
+class RuntimeD3D12;
+
+// The fence through which a runtime's frames are ordered with other devices:
+// one shared fence signalled on the direct queue, and the last fence opened
+// from another device's handle. Used from one thread.
+class SharedFence {
+ public:
+  explicit SharedFence(std::shared_ptr<GpuRuntime> runtime);
+  ~SharedFence();
+  SharedFence(const SharedFence&) = delete;
+  SharedFence& operator=(const SharedFence&) = delete;
+
+  // The handle of the shared fence, made on first use; null on failure.
+  void* SharedHandle();
+  // Signals the next value on the direct queue and answers it; 0 on failure.
+  std::uint64_t SignalShared();
+  // Makes the direct queue wait for `value` of the fence behind `fenceHandle`.
+  bool WaitShared(void* fenceHandle, std::uint64_t value);
+
+ private:
+  // Makes the shared fence and its handle, at most once.
+  void Create();
+
+  std::shared_ptr<GpuRuntime> runtime_;
+  RuntimeD3D12* d3d_ = nullptr;
+  std::shared_ptr<d3d12::Fence> importedFence_;
+  void* importedFrom_ = nullptr;
+  std::shared_ptr<d3d12::Fence> sharedFence_;
+  void* sharedHandle_ = nullptr;
+  bool creationTried_ = false;
+  std::uint64_t lastValue_ = 0;
+};
+
+}  // namespace vx::gpu

@@ -1,0 +1,177 @@
+// The Direct3D 12 runtime object (internal to the runtime's sources): its
+// queues and fences, command-allocator pool, render-target-view slots,
+// texture ids, budget and listeners.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/d3d12/d3d12.h"
+#include "toolkit/gpu/runtime/gpu_runtime.h"
+
+namespace vx::gpu {
+
+inline constexpr std::uint32_t kRenderTargetSlots = 64;
+
+// A lease that holds a platform resource.
+class NativeLease : public ResourceLease {
+ public:
+  virtual d3d12::Resource* Resource() const = 0;
+  virtual std::shared_ptr<d3d12::Resource> SharedResource() const = 0;
+};
+
+struct OpenCommandList {
+  std::shared_ptr<d3d12::GraphicsCommandList> list;
+  std::uint64_t poolIndex = 0;
+  QueueKind kind = QueueKind::Direct;
+};
+
+struct RenderTargetView {
+  std::uint32_t slot = 0;
+  std::uint32_t generation = 0;
+  d3d12::CpuDescriptorHandle handle;
+};
+
+d3d12::Format DxgiFormat(TextureFormat format);
+
+class RuntimeD3D12 final : public GpuRuntime {
+ public:
+  RuntimeD3D12(std::shared_ptr<d3d12::Device> device, std::shared_ptr<d3d12::Adapter> adapter,
+               vx::gpu::DeviceInfo info, const RuntimeOptions& options);
+  ~RuntimeD3D12() override;
+
+  const vx::gpu::DeviceInfo& DeviceInfo() const override { return info_; }
+  RuntimeIdentity Identity() const override { return {runtimeId_, epoch_, AdapterIndex()}; }
+  std::uint32_t Epoch() const override { return epoch_; }
+  bool IsDeviceAlive() const override;
+  MemoryBudget QueryMemoryBudget() const override;
+  std::uint8_t MemoryPressure() const override;
+  bool CanAllocate(Lifetime lifetime, std::uint64_t bytes) const override;
+  void SetBudgetOverride(std::uint64_t bytes) override { budgetOverride_.exchange(bytes); }
+  bool HasQueue(QueueKind kind) const override;
+  GpuHandle QueueHandle(QueueKind kind) const override;
+  vx::gpu::QueueStatus QueueStatus(const GpuHandle& queue) const override;
+  TimelinePoint Signal(QueueKind kind) override;
+  FenceState IsComplete(const TimelinePoint& point) const override;
+  bool AreAllComplete(const TimelinePointSet& points) const override;
+  FenceState Wait(const TimelinePoint& point, std::uint32_t timeoutMs) override;
+  bool QueueWait(QueueKind kind, const TimelinePoint& point) override;
+  TextureRef CreateTexture(const TextureDesc& desc) override;
+  TimelinePoint ClearTexture(const TextureRef& target, const float color[4]) override;
+  TimelinePoint DrawPrimitives(const TextureRef&, const float[4], const void*, std::uint64_t) override { return {}; }
+  TimelinePoint DrawUiFrame(const TextureRef&, const float[4], const UiFrameDesc&) override { return {}; }
+  bool ReadbackTexture(const TextureRef& texture, std::vector<std::uint8_t>& pixels, std::uint32_t timeoutMs) override;
+  TimelinePoint UploadTexture(const TextureRef&, const std::uint8_t*, std::uint64_t, std::uint64_t) override { return {}; }
+  TimelinePoint ExecuteFrameGraph(const FrameGraphDesc&) override { return {}; }
+  std::int64_t PooledCommandAllocatorCount() const override;
+  std::uint32_t AddListener(std::function<void()> callback) override;
+  void RemoveListener(std::uint32_t id) override;
+  bool MarkDeviceLost() override { return alive_.exchange(0) != 0; }
+  std::string DiagnosticsReport() const override { return {}; }
+  void SetDebugName(std::string_view name) override;
+
+  // Wraps an existing resource; the invalid texture when the device is not
+  // alive or the resource is empty. `packedSize` holds the width in its low
+  // and the height in its high 32 bits.
+  TextureRef AdoptTexture(std::shared_ptr<d3d12::Resource> resource, std::uint64_t packedSize, TextureFormat format);
+  TextureRef ImportExternal(std::shared_ptr<d3d12::Resource> resource, std::uint64_t bytes,
+                            std::shared_ptr<const void> keepAlive);
+  std::uint64_t ExternalBytes() const;
+
+  // Submission, for the work operations of the runtime.
+  bool AcquireCommandList(QueueKind kind, OpenCommandList& out);
+  // Closes, executes and signals. Everything in `used` stays alive until the
+  // answered point is passed (or abandoned).
+  TimelinePoint SubmitCommandList(OpenCommandList& open, std::vector<std::shared_ptr<void>> used = {});
+  bool AcquireRenderTargetView(RenderTargetView& out);
+  void ReleaseRenderTargetView(const RenderTargetView& view, const TimelinePoint& point);
+  // Keeps `object` alive until `point` is passed or abandoned.
+  void DestroyAfter(const TimelinePoint& point, std::shared_ptr<void> object);
+  // Objects held back for the GPU, for tests and diagnostics.
+  std::size_t DeferredCount() const;
+
+  d3d12::Device* Device() const { return device_.get(); }
+  // The direct queue, or null.
+  d3d12::CommandQueue* DirectQueue() const { return queues_[0].commandQueue.get(); }
+  // Makes the direct queue wait for `value` of `fence`; false unless the
+  // device is alive, both are given and the queue exists.
+  bool WaitOnDirectQueue(d3d12::Fence* fence, std::uint64_t value);
+  bool DebugNames() const { return options_.debugNames; }
+
+ private:
+  struct Queue {
+    std::shared_ptr<d3d12::CommandQueue> commandQueue;
+    std::shared_ptr<d3d12::Fence> fence;
+    GpuHandle handle;
+    std::atomic<std::uint64_t> lastSignalled{0};
+  };
+  struct AllocatorEntry {
+    std::shared_ptr<d3d12::CommandAllocator> allocator;
+    TimelinePoint releasePoint;
+    QueueKind kind = QueueKind::Direct;
+    // Its commands may still run after a failed signal: never reused.
+    bool held = false;
+  };
+  struct ViewSlot {
+    std::uint32_t generation = 1;
+    bool inUse = false;
+    TimelinePoint releasePoint;
+  };
+  struct Deferred {
+    TimelinePoint point;
+    std::shared_ptr<void> object;
+  };
+
+  std::uint32_t AdapterIndex() const { return static_cast<std::uint32_t>(info_.adapter.index); }
+  bool Alive() const { return alive_.load() != 0; }
+  void CreateQueues();
+  const Queue* MatchQueue(const GpuHandle& handle) const;
+  // Complete or abandoned: whatever waited on the point may be reused.
+  bool Passed(const TimelinePoint& point) const;
+  TextureRef MakeLease(std::shared_ptr<d3d12::Resource> resource, std::uint64_t bytes);
+  const NativeLease* LeaseOf(const TextureRef& texture) const;
+  void Name(d3d12::Object& object, const std::string& name) const;
+  void SweepDeferred();
+
+  std::shared_ptr<d3d12::Device> device_;
+  std::shared_ptr<d3d12::Adapter> adapter_;
+  vx::gpu::DeviceInfo info_;
+  RuntimeOptions options_;
+  std::uint64_t runtimeId_;
+  std::uint32_t epoch_ = 1;
+  std::atomic<std::uint8_t> alive_{1};
+  std::atomic<std::uint64_t> budgetOverride_{0};
+  mutable std::atomic<std::uint32_t> refusedAllocations_{0};
+
+  Queue queues_[kQueueKindCount];
+
+  std::shared_ptr<d3d12::DescriptorHeap> rtvHeap_;
+  std::uint32_t rtvIncrement_ = 0;
+  mutable std::mutex viewMutex_;
+  ViewSlot rtvSlots_[kRenderTargetSlots];
+
+  mutable std::mutex poolMutex_;
+  std::vector<AllocatorEntry> pool_;
+  std::atomic<std::uint64_t> allocatorsCreated_{0};
+  std::shared_ptr<d3d12::GraphicsCommandList> lists_[kQueueKindCount];
+
+  mutable std::mutex deferredMutex_;
+  std::vector<Deferred> deferred_;
+
+  mutable std::mutex textureMutex_;
+  std::uint32_t nextTextureId_ = 1;
+  std::uint64_t externalBytes_ = 0;
+  std::uint64_t externalCount_ = 0;
+
+  std::mutex listenerMutex_;
+  std::vector<std::pair<std::uint32_t, std::function<void()>>> listeners_;
+  std::uint32_t nextListenerId_ = 1;
+};
+
+}  // namespace vx::gpu
