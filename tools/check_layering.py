@@ -43,8 +43,9 @@ LAYERS = [
     ("toolkit/painter", 3),
     ("toolkit/chrome", 4),
     ("toolkit/element", 5),
-    ("toolkit/controls", 6), ("toolkit/window", 6), ("toolkit/dock", 6), ("toolkit/collections", 6),
+    ("toolkit/controls", 6), ("toolkit/window", 6), ("toolkit/collections", 6),
     ("toolkit/code_editor", 7), ("toolkit/host", 7),
+    ("toolkit/dock", 7),  # floats panels into windows of its own
     ("game/textmode", 8),
     ("game/screen", 9),  # the screen base, beside the Shell
     ("game/shell", 10),
