@@ -8,6 +8,7 @@
 
 #include "base/utf.h"
 #include "toolkit/dock/dock_host.h"
+#include "toolkit/dock/dock_window.h"
 #include "toolkit/element/element.h"
 #include "toolkit/window/window.h"
 
@@ -37,7 +38,7 @@ bool MoveTabTo(DockNode* tabs, std::wstring_view id, std::int32_t index) {
   return true;
 }
 
-DockManager::DockManager() = default;
+DockManager::DockManager() : windowFactory(MakeDockWindow) {}
 
 // Torn down in a fixed order while the drag state is still a live object:
 // the floating windows' hosts reach back through ForgetHost.

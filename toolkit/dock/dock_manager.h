@@ -76,8 +76,7 @@ class DockManager {
   DockHost* mainHost = nullptr;
   // Handed to every new floating window.
   GraphicsDeviceProvider* deviceProvider = nullptr;
-  // Makes a floating window; empty until the floating-window layer installs
-  // its default.
+  // Makes a floating window; MakeDockWindow unless the owner replaces it.
   DockWindowFactory windowFactory;
   std::unordered_map<std::wstring, std::shared_ptr<DockablePanel>> panels;
   std::unordered_map<std::wstring, std::wstring> placementAnchors;
