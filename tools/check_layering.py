@@ -44,8 +44,9 @@ LAYERS = [
     ("toolkit/painter", 4),
     ("toolkit/chrome", 5),
     ("toolkit/element", 6),
-    ("toolkit/controls", 7), ("toolkit/window", 7), ("toolkit/dock", 7), ("toolkit/collections", 7),
+    ("toolkit/controls", 7), ("toolkit/window", 7), ("toolkit/collections", 7),
     ("toolkit/code_editor", 8), ("toolkit/host", 8),
+    ("toolkit/dock", 8),  # floats panels into windows of its own
     ("game/textmode", 9),
     ("game/screen", 10),  # the screen base, beside the Shell
     ("game/shell", 11),

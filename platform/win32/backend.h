@@ -68,6 +68,15 @@ class Backend {
   // How many times another program has taken (or given up) the clipboard;
   // the program's own writes are counted by the core.
   virtual DWORD ForeignClipboardChanges() { return 0; }
+  // The stacking order at a screen point, for a display that stacks the
+  // windows itself: sets top to this program's uppermost top-level window at
+  // the point (null when another program's window or none is there) and
+  // answers true. False when the backend keeps no stacking of its own; the
+  // core's z-order answers then. Called with no lock held.
+  virtual bool StackedTopLevelAt(POINT, HWND* top) {
+    *top = nullptr;
+    return false;
+  }
   // dirty: null for the whole frame, else the pixels to change (inside the
   // frame); a backend may present more.
   virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes,

@@ -169,6 +169,7 @@ bool IsDescendantOrSelf(HWND ancestor, HWND hwnd) {
 
 namespace {
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+}  // namespace
 
 HWND DescendAt(HWND hwnd, POINT pt) {
   Window* w = Find(hwnd);
@@ -179,7 +180,6 @@ HWND DescendAt(HWND hwnd, POINT pt) {
   }
   return hwnd;
 }
-}  // namespace
 
 HWND WindowAt(POINT pt) {
   System& s = Sys();

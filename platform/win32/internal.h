@@ -217,6 +217,9 @@ RECT ScreenClient(const Window& w);
 HWND RootOf(HWND hwnd);
 // The window under a screen point (caller holds the lock).
 HWND WindowAt(POINT pt);
+// The deepest visible, enabled child of the top-level window at the point
+// (the window itself when no child holds it).
+HWND DescendAt(HWND top, POINT pt);
 bool IsDescendantOrSelf(HWND ancestor, HWND hwnd);
 
 // Calls a window procedure with no lock held.

@@ -1278,8 +1278,15 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 }
 
 HWND WindowFromPoint(POINT point) {
+  HWND top = nullptr;
+  const bool stacked = CurrentBackend().StackedTopLevelAt(point, &top);
   Lock lock(Sys().mu);
-  return WindowAt(point);
+  if (!stacked) return WindowAt(point);
+  Window* w = top ? Find(top) : nullptr;
+  if (!w || !w->visible) return nullptr;
+  // A click-through window lets the pointer reach what lies under it.
+  if (w->ex_style & WS_EX_TRANSPARENT) return WindowAt(point);
+  return DescendAt(top, point);
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT client_point) {

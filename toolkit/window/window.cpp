@@ -101,7 +101,8 @@ bool Window::Create(const wchar_t* title, std::int32_t width, std::int32_t heigh
   tool_popup_ = options.toolPopup;
   topmost_ = options.topmost;
   tooltip_window_ = options.ownedPopup && options.tooltipMark;
-  painted_caption_ = !owned_popup_ && !tool_popup_ && UsesClassicChrome();
+  frameless_ = options.frameless && !owned_popup_ && !tool_popup_;
+  painted_caption_ = !owned_popup_ && !tool_popup_ && (frameless_ || UsesClassicChrome());
 
   win32::HINSTANCE instance = win32::GetModuleHandleW(nullptr);
   const std::wstring& class_name = ApplicationOptions::Current().windowClassName;
@@ -127,6 +128,11 @@ bool Window::Create(const wchar_t* title, std::int32_t width, std::int32_t heigh
   } else if (tool_popup_) {
     ex_style = win32::WS_EX_TOOLWINDOW;
     style = win32::WS_POPUP | win32::WS_CLIPCHILDREN;
+  } else if (frameless_) {
+    // Neither caption nor sizing frame: a display asks for no decorations.
+    ex_style = win32::WS_EX_APPWINDOW;
+    style = win32::WS_POPUP | win32::WS_SYSMENU | win32::WS_MINIMIZEBOX | win32::WS_MAXIMIZEBOX |
+            win32::WS_CLIPCHILDREN;
   } else {
     ex_style = win32::WS_EX_APPWINDOW;
     style = win32::WS_OVERLAPPEDWINDOW | win32::WS_CLIPCHILDREN;
@@ -368,7 +374,7 @@ void Window::RefreshDisplayRate() {
 }
 
 void Window::OnThemeChanged() {
-  bool painted = !owned_popup_ && !tool_popup_ && UsesClassicChrome();
+  bool painted = !owned_popup_ && !tool_popup_ && (frameless_ || UsesClassicChrome());
   if (painted != painted_caption_) {
     painted_caption_ = painted;
     if (hwnd_)

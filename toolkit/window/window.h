@@ -62,6 +62,9 @@ struct WindowOptions {
   bool toolPopup = false;
   // With ownedPopup: the window is a tooltip window.
   bool tooltipMark = false;
+  // No frame or caption from the system: the window paints its own caption,
+  // as under a classic chrome preset.
+  bool frameless = false;
 };
 
 // The direction of Tab traversal.
@@ -631,6 +634,7 @@ class Window final : public ElementWindowLink {
   bool topmost_ = false;
   bool painted_caption_ = false;
   GraphicsDeviceProvider* device_provider_ = nullptr;
+  bool frameless_ = false;
   Renderer renderer_;
   std::shared_ptr<Element> root_;
   std::shared_ptr<Element> content_;

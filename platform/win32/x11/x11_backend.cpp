@@ -722,6 +722,43 @@ class X11Backend final : public Backend {
     return result;
   }
 
+  // The server's stacking: the root's children come bottom first.
+  bool StackedTopLevelAt(POINT pt, HWND* top) override {
+    std::lock_guard lock(mu_);
+    *top = nullptr;
+    ::Window root_return = 0, parent_return = 0;
+    ::Window* kids = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy_, root_, &root_return, &parent_return, &kids, &count)) return true;
+    for (unsigned i = count; i-- > 0;) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(dpy_, kids[i], &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
+      const int outer_width = a.width + 2 * a.border_width;
+      const int outer_height = a.height + 2 * a.border_width;
+      if (pt.x < a.x || pt.y < a.y || pt.x >= a.x + outer_width || pt.y >= a.y + outer_height) continue;
+      *top = OwnWindowIn(kids[i], 2);
+      break;
+    }
+    if (kids) XFree(kids);
+    return true;
+  }
+
+  // This program's window that is the X window or lies in it (a window
+  // manager's frame) up to `depth` levels down; null for another program's.
+  HWND OwnWindowIn(::Window id, int depth) {
+    if (auto found = by_id_.find(id); found != by_id_.end()) return found->second;
+    if (depth == 0) return nullptr;
+    ::Window root_return = 0, parent_return = 0;
+    ::Window* kids = nullptr;
+    unsigned count = 0;
+    HWND own = nullptr;
+    if (XQueryTree(dpy_, id, &root_return, &parent_return, &kids, &count)) {
+      for (unsigned i = count; i-- > 0 && !own;) own = OwnWindowIn(kids[i], depth - 1);
+    }
+    if (kids) XFree(kids);
+    return own;
+  }
+
   // ---- Event pump and queries ----
   int EventFd() override { return epoll_fd_; }
 

@@ -15,6 +15,7 @@
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
 #include "tests/platform/win32/x11/screen_pixels.h"
+#include "tests/toolkit/window/x11/x11_driver.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,19 +24,7 @@ namespace vx::ui {
 namespace {
 
 using testing::RecordingElement;
-
-// What the window manager sends when the user closes a window.
-void SendDeleteWindow(Display* peer, unsigned long xwindow) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = xwindow;
-  ev.xclient.message_type = XInternAtom(peer, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(peer, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(peer, xwindow, False, NoEventMask, &ev);
-  XFlush(peer);
-}
+using testing::SendDeleteWindow;
 
 TEST(WindowOnX11, PaintsResizesAndClosesThroughTheRunLoop) {
   if (!win32::x11::Install({.dpi_override = 96}))

@@ -30,6 +30,19 @@ bool PumpUntil(Display* peer, Condition done) {
   return false;
 }
 
+// What a window manager sends when the user closes a window.
+inline void SendDeleteWindow(Display* peer, unsigned long xwindow) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = xwindow;
+  ev.xclient.message_type = XInternAtom(peer, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(peer, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(peer, xwindow, False, NoEventMask, &ev);
+  XFlush(peer);
+}
+
 // Moves the real pointer to a client point of the window.
 inline void MovePointerTo(Display* peer, const Window& window, int x, int y) {
   win32::POINT p{x, y};

@@ -1,0 +1,326 @@
+// The dock host: layout numbers of splits, strips, tabs and overflow, the
+// children kept in step with the tree, closing panels, and the panel
+// operations (reopening where a panel stood, maximizing, the focus history,
+// busy repaints, unlisted ids).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/toolkit/dock/dock_fixture.h"
+#include "toolkit/foundation/theme/presets.h"
+#include "toolkit/foundation/theme/theme.h"
+
+namespace vx::ui::dock {
+namespace {
+
+using testing::Describe;
+using testing::Tree;
+using testing::Workspace;
+
+void ExpectRect(const Rect& r, float x, float y, float w, float h) {
+  EXPECT_FLOAT_EQ(r.x, x);
+  EXPECT_FLOAT_EQ(r.y, y);
+  EXPECT_FLOAT_EQ(r.width, w);
+  EXPECT_FLOAT_EQ(r.height, h);
+}
+
+// Layout without a window: the tab widths are the cached ones or estimates.
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ApplyThemePreset("default"); }
+  DockHost host;
+};
+
+TEST_F(LayoutTest, SplitAtHalfGivesBothChildrenTheRestAroundTheBar) {
+  auto root = Tree("h0.50([a*] [b*])");
+  host.LayoutNode(root.get(), {0, 0, 400, 300});
+  ExpectRect(root->first->bounds, 0, 0, 197.5f, 300);
+  ExpectRect(root->splitBar, 197.5f, 0, 5, 300);
+  ExpectRect(root->second->bounds, 202.5f, 0, 197.5f, 300);
+}
+
+TEST_F(LayoutTest, SplitNarrowerThanItsGapKeepsTheWholeBar) {
+  auto root = Tree("v0.50([a*] [b*])");
+  host.LayoutNode(root.get(), {10, 20, 50, 3});
+  ExpectRect(root->first->bounds, 10, 20, 50, 0);
+  ExpectRect(root->splitBar, 10, 20, 50, 5);
+  ExpectRect(root->second->bounds, 10, 25, 50, 0);
+}
+
+TEST_F(LayoutTest, GroupLowerThanTheStripHasNoContent) {
+  auto root = Tree("[a*]");
+  host.LayoutNode(root.get(), {0, 0, 300, 20});
+  ExpectRect(root->tabStrip, 0, 0, 300, 20);
+  ExpectRect(root->content, 0, 20, 300, 0);
+}
+
+TEST_F(LayoutTest, LoneTabShrinksToTheStripInsteadOfOverflowing) {
+  // "abcdefghij" is estimated 10 x 7 + 38 = 108; 22 + 108 + 0.5 >= 120.
+  auto root = Tree("[abcdefghij*]");
+  root->tabScroll = 30;
+  host.LayoutNode(root.get(), {0, 0, 120, 100});
+  ExpectRect(root->tabRects.at(0), 0, 0, 120, 26);
+  ExpectRect(root->overflowButton, 0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(root->tabScroll, 0);
+  EXPECT_FLOAT_EQ(root->tabsWidth, 120);
+}
+
+TEST_F(LayoutTest, OverflowingTabsScrollTheActiveOneIntoView) {
+  auto root = Tree("[a b c*]");
+  root->tabWidths = {100, 100, 100};
+  host.LayoutNode(root.get(), {0, 0, 250, 100});
+  ExpectRect(root->overflowButton, 228, 0, 22, 26);
+  EXPECT_FLOAT_EQ(root->tabScroll, 72);
+  EXPECT_FALSE(root->revealActive);
+  ExpectRect(root->tabRects.at(0), -72, 0, 100, 26);
+  ExpectRect(root->tabRects.at(2), 128, 0, 100, 26);
+  EXPECT_FLOAT_EQ(root->tabsWidth, 300);
+}
+
+TEST_F(LayoutTest, CachedWidthsOfAnotherCountAreDropped) {
+  auto root = Tree("[a* b]");
+  root->tabWidths = {100, 100, 100};
+  host.LayoutNode(root.get(), {0, 0, 400, 100});
+  EXPECT_TRUE(root->tabWidths.empty());
+  EXPECT_FLOAT_EQ(root->tabRects.at(1).x, 60);  // the 60-DIP minimum of "a"
+}
+
+TEST_F(LayoutTest, TitleIsEstimatedWithoutAWindow) {
+  EXPECT_FLOAT_EQ(host.EstimateTabWidth(L"Console"), 87);
+  EXPECT_FLOAT_EQ(host.EstimateTabWidth(L"x"), 60);
+}
+
+TEST_F(LayoutTest, UnboundedMeasureIs800By600) {
+  const Size size = host.OnMeasure({0, 1e9f, 0, 1e9f});
+  EXPECT_FLOAT_EQ(size.width, 800);
+  EXPECT_FLOAT_EQ(size.height, 600);
+  const Size bounded = host.OnMeasure({0, 320, 0, 240});
+  EXPECT_FLOAT_EQ(bounded.width, 320);
+  EXPECT_FLOAT_EQ(bounded.height, 240);
+}
+
+TEST_F(LayoutTest, ChromeStyleInsetShrinksTheLayoutAndWidensTheGap) {
+  const bool enabled = ChromeStyleEnabled();
+  const bool override_on = ChromeStyleOverride();
+  const Theme saved = BaseTheme();
+  SetChromeStyleEnabled(true);
+  SetChromeStyleOverride(true);
+  Theme t = BaseTheme();
+  t.ChromeStyleName = "prism";
+  t.ChromeStyleAllowed = true;
+  t.ChromeStyleSize = 12;
+  ApplyCustomTheme(t);
+  host.SetRoot(Tree("h0.50([a*] [b*])"));
+  host.Measure({400, 400, 300, 300});
+  host.Arrange({0, 0, 400, 300});
+  const DockNode* root = host.Root();
+  ExpectRect(root->bounds, 12, 12, 376, 276);
+  ExpectRect(root->splitBar, 194, 12, 12, 276);
+  ExpectRect(root->second->bounds, 206, 12, 182, 276);
+  SetChromeStyleEnabled(enabled);
+  SetChromeStyleOverride(override_on);
+  ApplyThemePreset("default");
+  SetTheme(saved);
+}
+
+using HostTest = Workspace;
+
+TEST_F(HostTest, SyncShowsOnlyActivePanelsWithTheChromeLayerLast) {
+  Show("h0.50([a b*] [c*])");
+  const auto& children = main->Children();
+  ASSERT_EQ(children.size(), 4u);
+  EXPECT_EQ(children.back().get(), main->Chrome());
+  EXPECT_FALSE(Panel(L"a").IsVisible());
+  EXPECT_TRUE(Panel(L"b").IsVisible());
+  EXPECT_TRUE(Panel(L"c").IsVisible());
+  // Only the panel that was visible was told it is hidden; the arrange pass
+  // placed the shown ones in their content areas.
+  EXPECT_EQ(Panel(L"a").hidden, 1);
+  EXPECT_EQ(Panel(L"b").hidden, 0);
+  main->SyncPanels();
+  EXPECT_EQ(Panel(L"a").hidden, 1);
+  ExpectRect(Panel(L"c").Bounds(), 202.5f, 26, 197.5f, 274);
+  // A panel that leaves the tree stays a child, hidden.
+  Show("[c*]");
+  EXPECT_EQ(Panel(L"b").Parent(), main.get());
+  EXPECT_FALSE(Panel(L"b").IsVisible());
+  EXPECT_EQ(Panel(L"b").hidden, 1);
+}
+
+TEST_F(HostTest, ClosingRecordsThePlaceAndFocusesTheSuccessor) {
+  struct Case {
+    const char* tree;
+    const wchar_t* close;
+    const char* after;
+    const wchar_t* anchor;
+    bool before;
+    DockZone zone;
+    float ratio;
+    const wchar_t* focused;
+  };
+  const Case cases[] = {
+      {"[a b* c]", L"b", "[a c*]", L"c", true, DockZone::Center, 0.5f, L"c"},
+      {"[a b c*]", L"c", "[a b*]", L"b", false, DockZone::Center, 0.5f, L"b"},
+      {"h0.30([a*] [b*])", L"a", "[b*]", L"b", true, DockZone::Left, 0.3f, L"b"},
+      {"v0.70([a*] [b c*])", L"c", "v0.70([a*] [b*])", L"b", false, DockZone::Center, 0.5f, L"b"},
+      {"v0.70([a*] h0.50([b*] [c*]))", L"a", "h0.50([b*] [c*])", L"b", true, DockZone::Top, 0.7f, L"b"},
+      {"h0.60([a b*] [c*])", L"c", "[a b*]", L"b", false, DockZone::Right, 0.6f, L"b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tree);
+    Show(c.tree);
+    FocusOn(headless, c.close);
+    main->ClosePanel(c.close);
+    EXPECT_EQ(MainTree(), c.after);
+    EXPECT_EQ(manager.PlacementAnchor(c.close), c.anchor);
+    EXPECT_EQ(manager.placementBefore.at(c.close), c.before);
+    EXPECT_EQ(manager.PlacementZone(c.close), c.zone);
+    EXPECT_FLOAT_EQ(manager.PlacementRatio(c.close), c.ratio);
+    EXPECT_EQ(main->FocusedPanelId(), c.focused);
+  }
+}
+
+TEST_F(HostTest, ClosingIsRefusedForTheLastPanelAndWhereForbidden) {
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"b", .title = L"B", .factory = {}, .canClose = false});
+  manager.registry = &registry;
+  int layouts = 0;
+  manager.onLayoutChanged = [&] { ++layouts; };
+  for (const char* tree : {"[a*]", "[a b*]"}) {
+    Show(tree);
+    main->ClosePanel(tree[2] == '*' ? L"a" : L"b");
+    main->ClosePanel(L"zz");
+    EXPECT_EQ(MainTree(), tree);
+  }
+  EXPECT_EQ(layouts, 0);
+  EXPECT_TRUE(manager.placementAnchors.empty());
+}
+
+TEST_F(HostTest, ReopenedPanelReturnsBesideItsAnchor) {
+  Show("h0.30([a*] [b*])");
+  main->ClosePanel(L"a");
+  main->ActivatePanel(L"a", DockHost::TakeFocus::Yes);
+  EXPECT_EQ(MainTree(), "h0.30([a*] [b*])");
+  EXPECT_EQ(main->FocusedPanelId(), L"a");
+  // Closed beside b in a group: back as a tab before b.
+  Show("[a b* c]");
+  main->ClosePanel(L"a");
+  main->ActivatePanel(L"a", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "[a* b c]");
+}
+
+TEST_F(HostTest, PanelWithoutAnOpenAnchorOpensAtTheRight) {
+  Show("v0.40([a*] [b*])");
+  main->ActivatePanel(L"c", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50(v0.40([a*] [b*]) [c*])");
+  manager.RememberPlacement(L"d", L"q", true, DockZone::Left, 0.2f);
+  main->ActivatePanel(L"d", DockHost::TakeFocus::No);
+  // An anchor that is not open leaves the side at the right; the remembered
+  // ratio still applies.
+  EXPECT_EQ(MainTree(), "h0.20(h0.50(v0.40([a*] [b*]) [c*]) [d*])");
+  main->SetRoot(nullptr);
+  main->ActivatePanel(L"e", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "[e*]");
+}
+
+TEST_F(HostTest, ActivatingTheActiveTabOnlyRepaints) {
+  Show("[a b*]");
+  int panels_changed = 0;
+  manager.onPanelsChanged = [&] { ++panels_changed; };
+  main->ActivatePanel(L"b", DockHost::TakeFocus::No);
+  EXPECT_EQ(panels_changed, 0);
+  main->ActivatePanel(L"a", DockHost::TakeFocus::No);
+  EXPECT_EQ(panels_changed, 1);
+  EXPECT_EQ(MainTree(), "[a* b]");
+  EXPECT_TRUE(Panel(L"a").IsVisible());
+  EXPECT_FALSE(Panel(L"b").IsVisible());
+}
+
+TEST_F(HostTest, UnlistedIdActivatesAndUnknownIdDoesNot) {
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"a", .title = L"Alpha", .factory = {}});
+  manager.registry = &registry;
+  Show("[a*]");
+  main->ActivatePanel(L"b", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50([a*] [b*])");
+  main->ActivatePanel(L"nobody", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50([a*] [b*])");
+}
+
+TEST_F(HostTest, MaximizeShowsOneGroupAndRestoresTheExactTree) {
+  Show("h0.35([a b* c] v0.60([d*] [e*]))");
+  EXPECT_TRUE(main->ToggleMaximize(L"c"));
+  EXPECT_EQ(MainTree(), "[a b c*]");
+  EXPECT_TRUE(main->IsMaximized());
+  EXPECT_TRUE(main->ContainsPanelAnyLayout(L"e"));
+  EXPECT_FALSE(main->ContainsPanel(L"e"));
+  EXPECT_FALSE(Panel(L"d").IsVisible());
+  EXPECT_TRUE(main->ToggleMaximize(L""));
+  EXPECT_EQ(MainTree(), "h0.35([a b* c] v0.60([d*] [e*]))");
+  EXPECT_FALSE(main->IsMaximized());
+  EXPECT_TRUE(Panel(L"d").IsVisible());
+  EXPECT_FALSE(main->ToggleMaximize(L"zz"));
+  EXPECT_FALSE(main->ToggleMaximize(L""));
+  // Activating a panel outside the maximized group restores first.
+  main->ToggleMaximize(L"a");
+  main->ActivatePanel(L"e", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.35([a b* c] v0.60([d*] [e*]))");
+}
+
+TEST_F(HostTest, FocusHistoryKeepsTheLastSixteenDistinctPanels) {
+  Show("[a b c d e f g h i j k l m n o p q r*]");
+  for (wchar_t c = L'a'; c <= L'r'; ++c) {
+    FocusOn(headless, std::wstring(1, c));
+    main->RememberFocusedPanel();
+    main->RememberFocusedPanel();
+  }
+  const auto& history = main->FocusHistory();
+  ASSERT_EQ(history.size(), 16u);
+  EXPECT_EQ(history.front(), L"c");
+  EXPECT_EQ(history.back(), L"r");
+  // The newest entry is the focused panel and is skipped.
+  EXPECT_TRUE(main->RestoreFocusFromHistory());
+  EXPECT_EQ(main->FocusedPanelId(), L"q");
+  EXPECT_EQ(history.size(), 14u);
+}
+
+TEST_F(HostTest, PlayingPanelRepaintsTheChromeOnTenthSecondBoundaries) {
+  Show("[a*]");
+  Panel(L"a").SetPlaying(true);
+  std::string repaints;
+  for (int frame = 0; frame < 6; ++frame) {
+    main->Chrome()->ClearDirtyFlags(kDirtyAll);
+    main->Update(0.0625);
+    repaints += (main->Chrome()->DirtyFlags() & kDirtyPaint) ? '1' : '0';
+  }
+  // Busy time 0.0625, 0.125, 0.1875, 0.25, 0.3125, 0.375: tenths 0 1 1 2 3 3.
+  EXPECT_EQ(repaints, "010110");
+  EXPECT_EQ(Panel(L"a").ticks, 6);
+  EXPECT_EQ(Panel(L"b").ticks, 0);
+}
+
+TEST_F(HostTest, SetRootLeavesAMaximizeAndKeepsTheFocusedGroup) {
+  Show("[a b*]");
+  FocusOn(headless, L"b");
+  main->ToggleMaximize(L"b");
+  main->SetRoot(Tree("h0.50([c*] [d b*])"));
+  EXPECT_FALSE(main->IsMaximized());
+  EXPECT_EQ(main->FocusedPanelId(), L"b");
+  EXPECT_EQ(MainTree(), "h0.50([c*] [d b*])");
+}
+
+TEST_F(HostTest, PanelTitlesComeFromTheInstanceTheRegistryOrTheId) {
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"log", .title = L"Log", .factory = {}, .literalTitle = true});
+  manager.registry = &registry;
+  EXPECT_EQ(main->PanelTitle(L"a"), L"A");
+  EXPECT_EQ(main->PanelTitle(L"log"), L"Log");
+  EXPECT_TRUE(main->TitleIsLiteral(L"log"));
+  EXPECT_EQ(main->PanelTitle(L"other"), L"other");
+  EXPECT_FALSE(main->TitleIsLiteral(L"other"));
+}
+
+}  // namespace
+}  // namespace vx::ui::dock

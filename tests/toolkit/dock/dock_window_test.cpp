@@ -1,0 +1,172 @@
+// Floating dock windows on the window layer's headless backend: the default
+// size, the close handler asked for a user's close only, a closed window
+// ignoring every operation, unhandled keys reaching the manager, and the
+// stacking order the hosts ask about.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/win32/backend.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/toolkit/dock/dock_tree_notation.h"
+#include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/dock/dock_host.h"
+#include "toolkit/dock/dock_manager.h"
+#include "toolkit/dock/dock_window.h"
+
+namespace vx::ui::dock {
+namespace {
+
+using vx::ui::testing::WindowFixture;
+
+class DockWindowTest : public WindowFixture {
+ protected:
+  std::unique_ptr<DockWindow> Make(PanelWindowPlacement placement) {
+    auto window = MakeDockWindow(manager, nullptr, L"Float", placement);
+    EXPECT_NE(window, nullptr);
+    return std::unique_ptr<DockWindow>(static_cast<DockWindow*>(window.release()));
+  }
+  void Pump() { win32::testing::Pump(); }
+  DockManager manager;
+};
+
+TEST_F(DockWindowTest, EmptyPlacementsOpenAtTheDefaultSize) {
+  struct Case {
+    PanelWindowPlacement asked;
+    PanelWindowPlacement opened;
+  };
+  const Case cases[] = {
+      {{100, 100, 0, 0}, {100, 100, 640, 480}},
+      {{100, 100, 500, 0}, {100, 100, 640, 480}},
+      {{120, 80, 500, 400}, {120, 80, 500, 400}},
+  };
+  for (const auto& c : cases) {
+    const auto window = Make(c.asked);
+    const PanelWindowPlacement p = window->ScreenPlacement();
+    EXPECT_EQ(p.x, c.opened.x);
+    EXPECT_EQ(p.y, c.opened.y);
+    EXPECT_EQ(p.width, c.opened.width);
+    EXPECT_EQ(p.height, c.opened.height);
+    EXPECT_TRUE(window->IsOpen());
+    ASSERT_NE(window->Host(), nullptr);
+    EXPECT_EQ(window->Host()->FloatingHost(), window.get());
+  }
+}
+
+TEST_F(DockWindowTest, HostInsideIsNotTheMainHost) {
+  DockHost main(&manager);
+  const auto window = Make({});
+  EXPECT_EQ(manager.mainHost, &main);
+  const Point screen = window->ClientToScreen({10, 20});
+  const Point back = window->ScreenToClient(screen);
+  EXPECT_FLOAT_EQ(back.x, 10);
+  EXPECT_FLOAT_EQ(back.y, 20);
+}
+
+TEST_F(DockWindowTest, UserCloseAsksTheHandlerAndProgramCloseNever) {
+  const auto window = Make({200, 200, 300, 200});
+  int asked = 0;
+  bool allow = false;
+  window->SetCloseHandler([&] {
+    ++asked;
+    return allow;
+  });
+  window->Activate();
+  Pump();
+  const win32::HWND hwnd = window->NativeWindow().NativeHandle();
+  win32::input::CloseRequest(hwnd);
+  Pump();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window->IsOpen());
+  EXPECT_TRUE(win32::IsWindow(hwnd));
+  allow = true;
+  win32::input::CloseRequest(hwnd);
+  Pump();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(window->IsOpen());
+
+  const auto other = Make({200, 200, 300, 200});
+  other->SetCloseHandler([&] {
+    ++asked;
+    return false;
+  });
+  other->Close();
+  EXPECT_FALSE(other->IsOpen());
+  Pump();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(win32::IsWindow(other->NativeWindow().NativeHandle()));
+}
+
+TEST_F(DockWindowTest, ClosedWindowIgnoresEveryOperation) {
+  const auto window = Make({200, 200, 300, 200});
+  const win32::HWND hwnd = window->NativeWindow().NativeHandle();
+  int asked = 0;
+  window->SetCloseHandler([&] {
+    ++asked;
+    return true;
+  });
+  // Opening another window takes the foreground from it.
+  const auto other = Make({400, 400, 300, 200});
+  ASSERT_FALSE(window->IsForeground());
+  window->Close();
+  window->Activate();
+  window->Show(DockWindowHost::ShowMode::Activate);
+  window->RequestRedraw();
+  window->Close();
+  EXPECT_FALSE(window->IsForeground());
+  EXPECT_TRUE(other->IsForeground());
+  EXPECT_TRUE(win32::IsWindow(hwnd));
+  EXPECT_FALSE(window->IsOpen());
+  Pump();
+  EXPECT_EQ(asked, 0);
+}
+
+TEST_F(DockWindowTest, UnhandledKeysReachTheManager) {
+  const auto window = Make({200, 200, 300, 200});
+  std::vector<std::pair<std::uint32_t, bool>> keys;
+  manager.windowKeyHandler = [&](const KeyEvent& event, bool press) {
+    keys.emplace_back(event.virtual_key, press);
+    return true;
+  };
+  const win32::HWND hwnd = window->NativeWindow().NativeHandle();
+  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, 'Q', 1);
+  win32::SendMessageW(hwnd, win32::WM_KEYUP, 'Q', 1);
+  EXPECT_EQ(keys, (std::vector<std::pair<std::uint32_t, bool>>{{'Q', true}, {'Q', false}}));
+}
+
+TEST_F(DockWindowTest, TopmostFollowsTheStackingOrder) {
+  const auto lower = Make({100, 100, 300, 200});
+  const auto upper = Make({250, 150, 300, 200});
+  lower->Show(DockWindowHost::ShowMode::Activate);
+  upper->Show(DockWindowHost::ShowMode::Activate);
+  Pump();
+  EXPECT_TRUE(upper->Host()->IsTopmostAt({300, 200}));
+  EXPECT_FALSE(lower->Host()->IsTopmostAt({300, 200}));
+  EXPECT_TRUE(lower->Host()->IsTopmostAt({120, 120}));
+  lower->Activate();
+  Pump();
+  EXPECT_TRUE(lower->Host()->IsTopmostAt({300, 200}));
+  EXPECT_FALSE(upper->Host()->IsTopmostAt({300, 200}));
+  // A host outside any window answers true.
+  DockHost loose(&manager);
+  EXPECT_TRUE(loose.IsTopmostAt({300, 200}));
+}
+
+TEST_F(DockWindowTest, FrameCallbackStepsTheHost) {
+  const auto window = Make({200, 200, 300, 200});
+  manager.panels[L"a"] = std::make_shared<DockablePanel>(L"a", L"A");
+  window->Host()->SetRoot(dock::testing::Tree("[a*]"));
+  manager.panels[L"a"]->SetPlaying(true);
+  window->Host()->Chrome()->ClearDirtyFlags(kDirtyAll);
+  // Not the main host: it never prunes the manager's windows.
+  manager.floatingWindows.push_back(std::make_unique<DockWindow>(manager));
+  window->Host()->Update(0.25);
+  EXPECT_NE(window->Host()->Chrome()->DirtyFlags() & kDirtyPaint, 0u);
+  EXPECT_EQ(manager.floatingWindows.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vx::ui::dock

@@ -1,0 +1,167 @@
+// The shared core of a docking workspace: the panel instances by id, the
+// registry consulted for capabilities, titles and factories, the remembered
+// place of every panel that left a tab group, the floating dock windows and
+// the operations that move panels within and between the hosts.
+//
+// Every host of a workspace points to one manager; the first host that
+// reaches it becomes its main host, and the main host clears that link when
+// it is destroyed. Refusals are answered by the result (false, null or an
+// empty string) and leave the trees as they were. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/geometry.h"
+#include "toolkit/dock/dock_node.h"
+#include "toolkit/dock/dock_window_host.h"
+#include "toolkit/dock/dockable_panel.h"
+#include "toolkit/foundation/json/json_node.h"
+
+namespace vx::ui {
+class GraphicsDeviceProvider;
+struct KeyEvent;
+}  // namespace vx::ui
+
+namespace vx::ui::dock {
+
+class DockHost;
+class DockManager;
+
+// A tab drag in progress. No drag runs yet: the state stays at rest.
+struct PanelDragState {
+  bool active = false;
+  DockHost* source = nullptr;
+  DockHost* target = nullptr;
+  std::wstring panelId;
+  std::wstring title;
+  std::int32_t insertIndex = -1;
+};
+
+// The chip that follows the cursor during a tab drag.
+class DockDragOverlay {
+ public:
+  virtual ~DockDragOverlay() = default;
+};
+
+using DockWindowFactory = std::function<std::unique_ptr<DockWindowHost>(
+    DockManager&, GraphicsDeviceProvider*, std::wstring, PanelWindowPlacement)>;
+
+// Both canMove and canFloat: the panel may live in a floating window.
+bool CanFloat(const PanelCapabilities& capabilities);
+
+// Moves the id within a tab group to the gap `index` counts (the gaps as
+// they stand before the move; past the end means the end) and makes it the
+// active tab. False, with the tab made active, when it already stands there;
+// false for no tab group, a negative index or an id not in the group.
+bool MoveTabTo(DockNode* tabs, std::wstring_view id, std::int32_t index);
+
+class DockManager {
+ public:
+  DockManager();
+  ~DockManager();
+  DockManager(const DockManager&) = delete;
+  DockManager& operator=(const DockManager&) = delete;
+
+  // Null: every panel has every capability, titles are the ids and nothing
+  // is made on demand.
+  const PanelRegistry* registry = nullptr;
+  // Set by the first host constructed with this manager; cleared when that
+  // host is destroyed.
+  DockHost* mainHost = nullptr;
+  // Handed to every new floating window.
+  GraphicsDeviceProvider* deviceProvider = nullptr;
+  // Makes a floating window; MakeDockWindow unless the owner replaces it.
+  DockWindowFactory windowFactory;
+  std::unordered_map<std::wstring, std::shared_ptr<DockablePanel>> panels;
+  std::unordered_map<std::wstring, std::wstring> placementAnchors;
+  std::unordered_map<std::wstring, bool> placementBefore;
+  std::unordered_map<std::wstring, DockZone> placementZones;
+  std::unordered_map<std::wstring, float> placementRatios;
+  // Oldest first; an entry may hold a closed window until it is pruned.
+  std::vector<std::unique_ptr<DockWindowHost>> floatingWindows;
+  std::function<void()> onLayoutChanged;
+  std::function<void()> onPanelsChanged;
+  std::function<bool(const KeyEvent&, bool)> windowKeyHandler;
+  PanelDragState drag;
+  std::unique_ptr<DockDragOverlay> dragOverlay;
+
+  // Panels.
+  std::shared_ptr<DockablePanel> FindPanel(std::wstring_view id) const;
+  // The stored panel, or one the registry's factory makes (then stored).
+  std::shared_ptr<DockablePanel> AcquirePanel(std::wstring_view id);
+  // Forgets a panel that no host shows, with its remembered place and the
+  // places anchored at it.
+  bool UnregisterPanel(std::wstring_view id);
+  dock::PanelCapabilities PanelCapabilities(std::wstring_view id) const;
+  JsonNode CapturePanelStates() const;
+  void RestorePanelStates(const JsonNode& states);
+  void NotifyPanels();
+
+  // Remembered places. Nothing is recorded for an empty id or anchor or a
+  // panel anchored at itself.
+  void RememberPlacement(std::wstring_view id, std::wstring_view anchor, bool before, DockZone zone, float ratio);
+  std::wstring PlacementAnchor(std::wstring_view id) const;
+  DockZone PlacementZone(std::wstring_view id) const;  // Center when none
+  float PlacementRatio(std::wstring_view id) const;     // 0.5 when none
+  // Puts the panel back beside its remembered anchor inside the group.
+  void RestoreTabOrder(DockNode* tabs, std::wstring_view id) const;
+  // Records where the panel stands among the other tabs of its group before
+  // it leaves it; nothing for a lone tab.
+  void RememberTabPlace(const DockNode& tabs, std::wstring_view id);
+
+  // Hosts and windows.
+  // Moves the panel from the source to the zone of the target node (the
+  // target's root when null); for Center, `index` places the tab (negative:
+  // at the end). Across hosts a failure restores both trees.
+  bool DockPanelAt(DockHost& source, DockHost& target, std::wstring_view id, DockNode* targetNode, DockZone zone,
+                   std::int32_t index);
+  // Closes an open panel, or reopens a closed one in the main host.
+  bool TogglePanel(std::wstring_view id);
+  DockWindowHost* FindFloatingWindowOf(std::wstring_view id) const;
+  bool IsPanelFloating(std::wstring_view id) const;
+  bool IsPanelOpen(std::wstring_view id) const;
+  bool ActivateFloatingPanel(std::wstring_view id);
+  enum class FloatingWindows { Skip, Include };
+  DockHost* HostAtScreenPoint(Point screen, FloatingWindows floating) const;
+  DockHost* ActiveHost() const;
+  std::wstring ActivePanelId() const;
+  bool IsActiveHostMaximized() const;
+  bool ToggleMaximizeActive();
+  static std::unique_ptr<DockNode> CaptureHostTree(const DockHost& host);
+  // Inserts the panels of the open floating windows that the root lacks,
+  // beside their remembered anchors.
+  void MergeFloatingPanels(std::unique_ptr<DockNode>& root) const;
+  // Removes the panels of `tree` from the floating windows, closing windows
+  // left empty, then prunes.
+  void RemovePanelsFromFloatingWindows(const DockNode* tree);
+  void PruneClosedWindows();
+  bool HandleWindowKey(const KeyEvent& event, bool flag);
+
+  // Panel drag: no drag runs yet, so there is nothing to cancel.
+  bool IsDragging() const { return drag.active; }
+  bool CancelPanelDrag();
+  // Floating and workspaces; not offered yet: they refuse and change nothing.
+  bool FloatPanel(DockHost& source, std::wstring_view id, PanelWindowPlacement placement);
+  bool RedockPanel(std::wstring_view id);
+  bool CloseWindowPanels(DockWindowHost& window);
+  bool WindowCloseHandler(DockWindowHost& window);
+
+  // The host is going away: forget it as main host and as an end of the
+  // drag (the drag returns to rest without callbacks).
+  void ForgetHost(const DockHost* host);
+
+ private:
+  bool DockPanelWithinHost(DockHost& host, std::wstring_view id, DockNode* targetNode, DockZone zone,
+                           std::int32_t index);
+  bool DockPanelAcrossHosts(DockHost& source, DockHost& target, std::wstring_view id, DockNode* targetNode,
+                            DockZone zone, std::int32_t index);
+  void ForgetPlacement(const std::wstring& id);
+};
+
+}  // namespace vx::ui::dock
