@@ -4,7 +4,8 @@
 
 namespace vx::ui {
 
-// The inset in DIPs: 0 while chrome styles are off, when the theme names no
+// The inset in DIPs, the chosen style's panel gap: 0 while chrome styles are
+// off, while "none" is chosen, when the theme names no
 // style, or when the current theme preset is "default" (whose style is shown
 // only when chosen explicitly); otherwise the theme's chrome-style size when
 // it is above 0, else 12 x the UI scale.

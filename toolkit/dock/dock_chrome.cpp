@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "toolkit/chrome/chrome_styles.h"
 #include "toolkit/dock/dockable_panel.h"
 #include "toolkit/foundation/theme/high_contrast.h"
 #include "toolkit/foundation/theme/presets.h"
@@ -54,12 +55,9 @@ const DockablePanel* EnclosingPanel(const Element* element) {
 }  // namespace
 
 bool ChromeStyleInForce() {
-  // A style is in force when the theme names one, allows it and both chrome
-  // style switches are on. When the chrome styles can name the style in
-  // force, this becomes the test that its name is not empty.
-  const Theme& theme = CurrentTheme();
-  return !theme.ChromeStyleName.empty() && theme.ChromeStyleAllowed && ChromeStyleEnabled() &&
-         ChromeStyleOverride();
+  // The host's panels take the style's look (rounded, translucent) exactly
+  // while the chrome styles report a style active.
+  return ChromeStyleActive();
 }
 
 DockChromeValues CurrentDockChromeValues() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/chrome/chrome_styles.h"
 #include "toolkit/chrome/chrome_style_inset.h"
 #include "toolkit/dock/dock_chrome.h"
 #include "toolkit/dock/dockable_panel.h"
@@ -32,12 +33,15 @@ class DockChromeTest : public ::testing::Test {
     ApplyThemePreset("default");
     SetChromeStyleEnabled(true);
     SetChromeStyleOverride(true);
+    // Under the "default" preset a style is in force only when one is chosen.
+    SetChosenChromeStyle("prism");
   }
   void TearDown() override {
     detail::ClearSystemAppearanceForTesting();
     RefreshSystemAccessibility();
     SetChromeStyleEnabled(enabled_);
     SetChromeStyleOverride(override_);
+    SetChosenChromeStyle("");
     SetUiScale(scale_);
     ApplyThemePreset("default");
     ReloadDockChromeValues();
@@ -180,6 +184,7 @@ TEST_F(DockChromeTest, ChromeStyleInsetNeedsAStyleOutsideTheDefaultPreset) {
       {"no style named", true, "", false, 9, 1, 0},
       {"the default preset", true, "prism", true, 9, 1, 0},
   };
+  SetChosenChromeStyle("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetChromeStyleEnabled(c.enabled);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tests/toolkit/element/recording_chrome_painter.h"
+#include "toolkit/chrome/chrome_styles.h"
 #include "toolkit/dock/dock_chrome.h"
 #include "toolkit/dock/dockable_panel.h"
 #include "toolkit/foundation/theme/presets.h"
@@ -25,12 +26,15 @@ class PanelChromeTest : public ::testing::Test {
     saved_ = BaseTheme();
     SetChromeStyleEnabled(true);
     SetChromeStyleOverride(true);
+    // Under the "default" preset a style is in force only when one is chosen.
+    SetChosenChromeStyle("prism");
     renderer_.SetCurrentRecorderForTesting(&recorder_);
   }
   void TearDown() override {
     renderer_.SetCurrentRecorderForTesting(nullptr);
     SetChromeStyleEnabled(enabled_);
     SetChromeStyleOverride(override_);
+    SetChosenChromeStyle("");
     ApplyThemePreset("default");
     SetTheme(saved_);
     ReloadDockChromeValues();

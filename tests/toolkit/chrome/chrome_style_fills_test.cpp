@@ -1,0 +1,240 @@
+// The style fills: how many primitives each issues, what the degenerate and
+// non-finite cases draw, the raster mapping and the blur.
+#include "toolkit/chrome/chrome_style_fills.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/toolkit/chrome/chrome_test_support.h"
+#include "toolkit/painter/coverage_canvas.h"
+
+namespace vx::ui {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+class StyleFillsTest : public testing::RecordingChromeTest {
+ protected:
+  void SetUp() override {
+    RecordingChromeTest::SetUp();
+    renderer_.SetDrawCounting(DrawCounting::On);
+  }
+  const DrawCounters& Counts() const { return renderer_.DrawCounters(); }
+  void Reset() { renderer_.ResetDrawCounters(); }
+};
+
+const Color kBlack{0, 0, 0, 1};
+const Color kWhite{1, 1, 1, 1};
+const Color kNearBlack = ColorFromRgb(0x0A0A0A, 1);
+
+TEST_F(StyleFillsTest, GradientBandCounts) {
+  struct Case {
+    Color to;
+    float height;
+    float softness;
+    std::uint32_t bands;
+  } cases[] = {
+      {kNearBlack, 200, 0, 10}, {kNearBlack, 200, 1, 4}, {kWhite, 200, 0, 40}, {kWhite, 200, 1, 16},
+      {kNearBlack, 0.8f, 0, 0}, {kNearBlack, 6, 0, 6},   {kBlack, 200, 0, 1},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    FillGradientBands(renderer_, {0, 0, 50, c.height}, kBlack, c.to, true, c.softness);
+    EXPECT_EQ(Counts().rects, c.bands) << c.height << " " << c.softness;
+  }
+}
+
+TEST_F(StyleFillsTest, BandsOverlapByOneDipAndRunFromFirstColourToLast) {
+  Clear();
+  FillGradientBands(renderer_, {10, 20, 100, 50}, kBlack, kNearBlack, false, 0);
+  ASSERT_EQ(Records().size(), 10u);
+  const Rect first = testing::GeometryRect(Records()[0]);
+  const Rect last = testing::GeometryRect(Records()[9]);
+  EXPECT_FLOAT_EQ(first.x, 10);
+  EXPECT_FLOAT_EQ(first.width, 11);
+  EXPECT_FLOAT_EQ(last.x, 100);
+  EXPECT_FLOAT_EQ(last.width, 10);
+  EXPECT_FLOAT_EQ(last.height, 50);
+  EXPECT_LT(testing::RedByte(Records()[0].color), testing::RedByte(Records()[9].color));
+}
+
+TEST_F(StyleFillsTest, MultiStopBandsKeepAtLeastOneBandPerColour) {
+  const Color stops[3] = {kBlack, kNearBlack, kBlack};
+  FillMultiStopBands(renderer_, {0, 0, 500, 10}, stops, 3, false, 1);
+  EXPECT_EQ(Counts().rects, 8u);  // 20 steps, less 60 %
+  Reset();
+  FillMultiStopBands(renderer_, {0, 0, 500, 10}, stops, 1, false, 0);
+  FillMultiStopBands(renderer_, {0, 0, 500, 10}, nullptr, 3, false, 0);
+  EXPECT_EQ(Counts().rects, 0u);
+}
+
+TEST_F(StyleFillsTest, GlowLayerCounts) {
+  struct Case {
+    float alpha;
+    std::uint32_t layers;
+  } cases[] = {{0.13f, 14}, {0.02f, 4}, {0.002f, 0}, {kNaN, 0}};
+  for (const Case& c : cases) {
+    Reset();
+    FillSoftGlow(renderer_, {50, 50}, 40, kWhite, c.alpha, 0);
+    EXPECT_EQ(Counts().circles, c.layers) << c.alpha;
+  }
+}
+
+TEST_F(StyleFillsTest, GlowLayersStackToItsAlphaAndSoftnessWidensIt) {
+  Clear();
+  FillSoftGlow(renderer_, {50, 50}, 40, kWhite, 0.13f, 1);
+  ASSERT_EQ(Records().size(), 14u);
+  EXPECT_FLOAT_EQ(Records()[0].geometry[2], 128);  // diameter of 40 x 1.6, largest first
+  const float layer = 1 - std::pow(1 - 0.13f, 1 / 14.0f);
+  EXPECT_NEAR(testing::AlphaByte(Records()[0].color), layer * 255, 1);
+}
+
+TEST_F(StyleFillsTest, SegmentCounts) {
+  struct Case {
+    const char* what;
+    float size;
+    std::uint32_t polygons;
+  } cases[] = {{"ribbon", 1000, 8}, {"ribbon", 100, 5}, {"ribbon", 3000, 12}, {"ring", 88, 4}, {"ring", 220, 5},
+               {"ring", 2200, 12},  {"wedge", 100, 1},  {"heart", 1, 0},      {"star", 1, 0},
+               {"heart", 40, 1},    {"star", 40, 6}};
+  for (const Case& c : cases) {
+    Reset();
+    const std::string what = c.what;
+    if (what == "ribbon") FillRibbon(renderer_, {0, 0, c.size, 100}, 50, 10, 0, 20, kBlack, kWhite, 0, true);
+    if (what == "ring") FillRingArc(renderer_, {0, 0}, c.size - 10, c.size, 0, 0.5f, kWhite, 0);
+    if (what == "wedge") FillWedge(renderer_, {0, 0}, c.size, 0, 1 / 6.0f, kWhite);
+    if (what == "heart") FillHeart(renderer_, {50, 50}, c.size, kWhite);
+    if (what == "star") FillStar(renderer_, {50, 50}, c.size, 0, kWhite);
+    EXPECT_EQ(Counts().polygons, c.polygons) << c.what << " " << c.size;
+  }
+}
+
+TEST_F(StyleFillsTest, WedgeOfASixthTurnHasTwoSegments) {
+  Clear();
+  FillWedge(renderer_, {0, 0}, 100, 0, 1 / 6.0f, kWhite);
+  // The centre and three rim points: two triangles in the record.
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[0].kind, testing::PrimitiveKind::Triangle);
+}
+
+TEST_F(StyleFillsTest, NonFiniteInputDrawsNothing) {
+  const Rect bad[] = {{kNaN, 0, 100, 100}, {0, 0, kInf, 100}, {0, 0, 100, kNaN}};
+  for (const Rect& r : bad) {
+    FillGradientBands(renderer_, r, kBlack, kWhite, true, 0);
+    FillRibbon(renderer_, r, 50, 10, 0, 20, kBlack, kWhite, 0, true);
+  }
+  FillSoftGlow(renderer_, {50, 50}, kNaN, kWhite, 0.2f, 0);
+  FillSoftGlow(renderer_, {50, 50}, kInf, kWhite, 0.2f, 0);
+  FillRingArc(renderer_, {0, 0}, kNaN, 100, 0, 0.5f, kWhite, 0);
+  FillHeart(renderer_, {0, 0}, kInf, kWhite);
+  EXPECT_EQ(Counts().Total(), 0u);
+  // A non-finite softness counts as 0.
+  FillGradientBands(renderer_, {0, 0, 50, 200}, kBlack, kNearBlack, true, kNaN);
+  EXPECT_EQ(Counts().rects, 10u);
+  Reset();
+  FillSoftGlow(renderer_, {0, 0}, 10, kWhite, 0.13f, kInf);
+  EXPECT_EQ(Counts().circles, 14u);
+}
+
+TEST(StyleRasterTest, PrimitivesMapDipsToPixels) {
+  // 20 x 10 pixels over the DIP space (100, 100, 40, 20): two DIPs a pixel.
+  CoverageCanvas canvas(20, 10, {100, 100, 40, 20});
+  RasterFillRect(canvas, {110, 104, 20, 8}, kWhite);
+  EXPECT_EQ(canvas.PixelAt(5, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(canvas.PixelAt(14, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(canvas.PixelAt(4, 2), 0xFF000000u);
+  EXPECT_EQ(canvas.PixelAt(15, 5), 0xFF000000u);
+  EXPECT_EQ(canvas.PixelAt(5, 6), 0xFF000000u);
+  CoverageCanvas circle(20, 20, {0, 0, 40, 40});
+  RasterFillCircle(circle, {20, 20}, 10, kWhite);  // 5 pixels around (10, 10)
+  EXPECT_EQ(circle.PixelAt(10, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(circle.PixelAt(10, 16), 0xFF000000u);
+  const Point tri[3] = {{0, 0}, {kNaN, 10}, {10, 10}};
+  RasterFillPolygon(circle, tri, 3, kWhite);
+  RasterFillRect(circle, {0, 0, kInf, 10}, kWhite);
+  EXPECT_EQ(circle.PixelAt(1, 1), 0xFF000000u);
+}
+
+TEST(StyleRasterTest, RoundedRectCutsItsCorners) {
+  CoverageCanvas canvas(20, 20, {0, 0, 20, 20});
+  RasterFillRoundedRect(canvas, {0, 0, 20, 20}, 8, kWhite);
+  EXPECT_EQ(canvas.PixelAt(0, 0), 0xFF000000u);
+  EXPECT_EQ(canvas.PixelAt(10, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(canvas.PixelAt(0, 10), 0xFFFFFFFFu);
+}
+
+TEST(StyleBlurTest, BoxRadiusFollowsSigma) {
+  struct Case {
+    float sigma;
+    std::int32_t radius;
+  } cases[] = {{1.6f, 1}, {0.35f, 0}, {10, 10}, {0.36f, 1}, {kNaN, 0}, {kInf, 0}, {-kInf, 0}};
+  for (const Case& c : cases) EXPECT_EQ(BlurBoxRadius(c.sigma), c.radius) << c.sigma;
+}
+
+TEST(StyleBlurTest, BlurSpreadsAPixelAndKeepsAFlatImage) {
+  std::vector<std::uint32_t> flat(16 * 8, 0xFF336699u);
+  BlurPixels(flat, 16, 8, 3);
+  for (std::uint32_t p : flat) EXPECT_EQ(p, 0xFF336699u);
+
+  std::vector<std::uint32_t> dot(9 * 9, 0xFF000000u);
+  dot[4 * 9 + 4] = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> kept = dot;
+  BlurPixels(kept, 9, 9, 0.35f);
+  EXPECT_EQ(kept, dot);
+  BlurPixels(kept, 9, 9, kNaN);
+  EXPECT_EQ(kept, dot);
+  BlurPixels(dot, 9, 9, 1.6f);  // box radius 1: three passes reach 3 pixels out
+  const auto red = [&](int x, int y) { return static_cast<int>((dot[y * 9 + x] >> 16) & 0xFF); };
+  EXPECT_GT(red(4, 4), red(5, 4));
+  EXPECT_GT(red(5, 4), red(6, 4));
+  EXPECT_GT(red(7, 4), 0);
+  EXPECT_EQ(red(8, 4), 0);
+  EXPECT_EQ(red(3, 4), red(5, 4));
+  EXPECT_EQ(dot[0] >> 24, 0xFFu);
+
+  std::vector<std::uint32_t> short_vector(10, 0xFFFFFFFFu);
+  BlurPixels(short_vector, 9, 9, 4);  // fewer pixels than 9 x 9: untouched
+  EXPECT_EQ(short_vector[0], 0xFFFFFFFFu);
+}
+
+TEST(StyleColourTest, SmallHelpers) {
+  EXPECT_EQ(GradientStepCount(kBlack, kNearBlack), 10);
+  EXPECT_EQ(GradientStepCount({0, 0, 0, 0}, {0, 0, 0, 1}), 0);
+  const Color d = DarkenColor({1, 0.5f, 0, 0.5f}, 0.5f);
+  EXPECT_FLOAT_EQ(d.r, 0.5f);
+  EXPECT_FLOAT_EQ(d.g, 0.25f);
+  EXPECT_FLOAT_EQ(d.a, 0.75f);
+  const Color up = ShadeColor({0.5f, 0.5f, 0.5f, 0.3f}, 0.5f, 0.4f);
+  EXPECT_FLOAT_EQ(up.r, 0.6f);
+  EXPECT_FLOAT_EQ(up.a, 0.3f);
+  EXPECT_FLOAT_EQ(ShadeColor({0.5f, 0.5f, 0.5f, 1}, 0.5f, -0.4f).g, 0.4f);
+  EXPECT_FLOAT_EQ(UpwardFactor({0, -2}), 1);
+  EXPECT_FLOAT_EQ(UpwardFactor({0, 0.5f}), 0);
+  const Point p = RectFractionPoint({10, 20, 100, 50}, 0.5f, -0.2f);
+  EXPECT_FLOAT_EQ(p.x, 60);
+  EXPECT_FLOAT_EQ(p.y, 10);
+  EXPECT_FLOAT_EQ(MinSideScaled({0, 0, 300, 100}, 2.2f), 220);
+  const float base = 10, amp = 4, phase = 0;
+  const RibbonCentreY centre{base, amp, phase};
+  EXPECT_FLOAT_EQ(centre(0), 10);
+  EXPECT_NEAR(centre(0.25f / 0.85f), 14, 1e-4);
+}
+
+TEST_F(StyleFillsTest, OutlineIsRoundedAboveHalfADip) {
+  const Rect r{0, 0, 40, 20};
+  const float width = 1;
+  float radius = 4;
+  const StrokeChromeOutline outline{radius, renderer_, r, width};
+  outline(kWhite);
+  radius = 0.5f;
+  outline(kWhite);
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[0].kind, testing::PrimitiveKind::RoundedRect);
+  EXPECT_EQ(Records()[1].kind, testing::PrimitiveKind::Rect);
+}
+
+}  // namespace
+}  // namespace vx::ui
