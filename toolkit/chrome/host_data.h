@@ -1,4 +1,4 @@
-// Data that elements hand to their window or host: popup-menu entries and the
+// Data that elements hand to their window or host: menu entries and menus, and the
 // payload and event of an in-window drag, and the painter of its chip.
 #pragma once
 
@@ -6,23 +6,42 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/color.h"
 #include "base/geometry.h"
 
 namespace vx::ui {
 
 class Renderer;
 
-// One menu entry. The text may carry a shortcut text after a tab character.
+// One menu entry. The text is the label, where "&" before a character marks
+// the mnemonic and "&&" stands for a literal "&", optionally followed by a
+// tab character and a shortcut text. An entry with id 0, no text, no
+// children and no swatches is a separator; one with children opens a
+// submenu; one with swatches shows a row of colour swatches, and choosing
+// swatch k sends id + k.
 struct MenuItem {
-  std::int32_t id = 0;
+  MenuItem() = default;
+  MenuItem(std::int32_t id_value, std::wstring text_value, std::vector<MenuItem> children_value = {},
+           bool checked_value = false)
+      : id(id_value), text(std::move(text_value)), children(std::move(children_value)), checked(checked_value) {}
+
+  std::int32_t id = 0;  // the command id; 0 for separators and submenu openers
   std::wstring text;
   std::vector<MenuItem> children;
   bool checked = false;
+  std::vector<Color> swatches;
+  std::int32_t selected_swatch = -1;  // -1: none
   bool enabled = true;
-  bool visible = true;
-  std::int32_t extra_index = -1;  // -1: none
+  bool translate = true;  // the text passes through Translate before use
+};
+
+// One top-level menu of a menu bar: its title (with an "&" mnemonic) and items.
+struct MenuSpec {
+  std::wstring title;
+  std::vector<MenuItem> items;
 };
 
 // Paints the chip of an in-window drag at a point (window DIPs).

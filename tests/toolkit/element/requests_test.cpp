@@ -81,7 +81,9 @@ TEST(RequestsTest, RequestsReachTheNearestHeadlessHost) {
   ASSERT_EQ(host.menu.size(), 2u);
   EXPECT_EQ(host.menu[1].id, 8);
   EXPECT_EQ(host.menu[1].text, L"Paste\tCtrl+V");
-  EXPECT_TRUE(host.menu[1].enabled && host.menu[1].visible && !host.menu[1].checked);
+  EXPECT_TRUE(host.menu[1].enabled && host.menu[1].translate && !host.menu[1].checked);
+  EXPECT_TRUE(host.menu[1].swatches.empty());
+  EXPECT_EQ(host.menu[1].selected_swatch, -1);
   EXPECT_TRUE(host.menu[1].children.empty());
   EXPECT_EQ(host.menu_option, 0);
   host.menu_callback(8);
