@@ -25,14 +25,15 @@ DockWindow::~DockWindow() {
   host_.reset();
 }
 
-bool DockWindow::Create(GraphicsDeviceProvider* /*provider*/, const std::wstring& title,
+bool DockWindow::Create(GraphicsDeviceProvider* provider, const std::wstring& title,
                         PanelWindowPlacement placement) {
   if (placement.width <= 0 || placement.height <= 0) {
     placement.width = kDefaultWidth;
     placement.height = kDefaultHeight;
   }
-  // The window has no device provider slot of its own yet: it makes its
-  // painter itself, and the provider is kept for when it takes one.
+  // The floating window draws on the main window's device (null: its
+  // painter makes its own).
+  window_.SetGraphicsDeviceProvider(provider);
   WindowOptions options;
   options.secondary = true;
   options.frameless = true;

@@ -4,6 +4,7 @@
 // stacking order the hosts ask about.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "toolkit/dock/dock_host.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_window.h"
+#include "toolkit/painter/graphics_device_provider.h"
 
 namespace vx::ui::dock {
 namespace {
@@ -64,6 +66,25 @@ TEST_F(DockWindowTest, HostInsideIsNotTheMainHost) {
   const Point back = window->ScreenToClient(screen);
   EXPECT_FLOAT_EQ(back.x, 10);
   EXPECT_FLOAT_EQ(back.y, 20);
+}
+
+// A provider that holds no device and lets every lock through.
+class NullDeviceProvider : public GraphicsDeviceProvider {
+ public:
+  std::shared_ptr<d3d11::Device> D3D11Device() override { return nullptr; }
+  bool Lock(std::int32_t) override { return true; }
+  bool TryLock() override { return true; }
+  void Unlock() override {}
+};
+
+TEST_F(DockWindowTest, TheManagersDeviceProviderReachesTheFloatingWindowsPainter) {
+  NullDeviceProvider provider;
+  auto made = MakeDockWindow(manager, &provider, L"Float", {100, 100, 300, 200});
+  ASSERT_NE(made, nullptr);
+  auto& window = static_cast<DockWindow&>(*made).NativeWindow();
+  EXPECT_EQ(window.DeviceProvider(), &provider);
+  ASSERT_TRUE(window.EnsureRenderer());
+  EXPECT_EQ(window.WindowRenderer()->DeviceProvider(), &provider);
 }
 
 TEST_F(DockWindowTest, UserCloseAsksTheHandlerAndProgramCloseNever) {
