@@ -18,6 +18,7 @@
 
 // Xlib last: its macros (WhitePixel, None, ...) would clash with the names above.
 #include "tests/platform/win32/x11/screen_pixels.h"
+#include "tests/toolkit/window/x11/x11_driver.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -29,11 +30,7 @@ constexpr vx::Rect kHost{0, 0, kWidth, kHeight};
 constexpr vx::Rect kLeftPanel{20, 20, 200, 180};
 constexpr vx::Rect kRightPanel{260, 20, 200, 180};
 
-void Settle(Display* peer) {
-  XSync(peer, False);
-  win32::x11::Sync();
-  win32::testing::Pump();
-}
+using vx::ui::testing::Settle;
 
 // One client row of the window as 0xRRGGBB, from x0 for `count` pixels.
 std::vector<std::uint32_t> ScreenRow(Display* peer, win32::HWND window, int x0, int y, int count) {

@@ -16,6 +16,7 @@
 
 // Xlib last: its macros (WhitePixel, None, ...) would clash with the names above.
 #include "tests/platform/win32/x11/screen_pixels.h"
+#include "tests/toolkit/window/x11/x11_driver.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -25,12 +26,7 @@ using vx::Color;
 using vx::Rect;
 using vx::ui::ChromeElement;
 using vx::ui::CurrentChromePainter;
-
-void Settle(Display* peer) {
-  XSync(peer, False);
-  win32::x11::Sync();
-  win32::testing::Pump();
-}
+using vx::ui::testing::Settle;
 
 // The screen colour (0xRRGGBB) of a client pixel of the window.
 std::uint32_t ScreenPixel(Display* peer, win32::HWND window, int x, int y) {

@@ -16,14 +16,19 @@
 
 namespace vx::ui::testing {
 
+// Lets the server's events so far become messages and dispatches them once.
+inline void Settle(Display* peer) {
+  XSync(peer, False);
+  win32::x11::Sync();
+  win32::testing::Pump();
+}
+
 // Lets the server's events become messages and dispatches them until the
 // condition holds (two seconds at most); `peer` is the test's own connection.
 template <typename Condition>
 bool PumpUntil(Display* peer, Condition done) {
   for (int i = 0; i < 500; ++i) {
-    XSync(peer, False);
-    win32::x11::Sync();
-    win32::testing::Pump();
+    Settle(peer);
     if (done()) return true;
     usleep(4000);
   }
