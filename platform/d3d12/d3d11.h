@@ -225,7 +225,8 @@ class Device : public std::enable_shared_from_this<Device> {
   // The fault hook may fail it.
   HRESULT CreateFence(std::uint64_t initial_value, FenceFlag flags, std::shared_ptr<Fence>* fence);
   // Opens a fence shared by this layer: E_INVALIDARG for a closed, unknown or
-  // non-fence handle (the GPU runtime's fences cannot be opened yet).
+  // non-fence handle (the GPU runtime's fences are Vulkan timelines, which
+  // these counters cannot wait for).
   HRESULT OpenSharedFence(win32::HANDLE handle, std::shared_ptr<Fence>* fence);
 
  private:
