@@ -7,14 +7,15 @@
 #include <new>
 
 #include "platform/d2d/dxgi.h"
+#include "platform/d3d12/shared_kinds.h"
 #include "platform/win32/sync.h"
 
 namespace d3d11 {
 namespace {
 
 // The kinds of shared objects this layer files in the kernel-object table.
-constexpr std::uint32_t kSharedTexture = 0x44313154;  // "D11T"
-constexpr std::uint32_t kSharedFence = 0x44313146;    // "D11F"
+constexpr std::uint32_t kSharedTexture = d3dshared::kD3D11Texture;
+constexpr std::uint32_t kSharedFence = d3dshared::kD3D11Fence;
 
 std::atomic<std::uint32_t> g_faults{0};
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/d2d/types.h"
+#include "platform/d3d12/shared_kinds.h"
 #include "platform/win32/handles.h"
 
 namespace d2d {
@@ -115,9 +116,7 @@ class Texture2D {
 // opened from one shared handle share their value.
 class Fence {
  public:
-  struct Value {
-    std::atomic<std::uint64_t> value{0};
-  };
+  using Value = d3dshared::Counter;
   Fence(std::shared_ptr<Value> value, bool shared) : value_(std::move(value)), shared_(shared) {}
 
   std::uint64_t GetCompletedValue() const { return value_->value.load(); }
@@ -226,7 +225,8 @@ class Device : public std::enable_shared_from_this<Device> {
   // The fault hook may fail it.
   HRESULT CreateFence(std::uint64_t initial_value, FenceFlag flags, std::shared_ptr<Fence>* fence);
   // Opens a fence shared by this layer: E_INVALIDARG for a closed, unknown or
-  // non-fence handle (the GPU runtime's fences cannot be opened yet).
+  // non-fence handle (the GPU runtime's fences are Vulkan timelines, which
+  // these counters cannot wait for).
   HRESULT OpenSharedFence(win32::HANDLE handle, std::shared_ptr<Fence>* fence);
 
  private:

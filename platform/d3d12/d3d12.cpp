@@ -2,7 +2,11 @@
 // footprints and the process-wide backend.
 #include "platform/d3d12/d3d12.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
+
+#include "platform/win32/sync.h"
 
 namespace d3d12 {
 
@@ -21,8 +25,21 @@ std::shared_ptr<Backend>& InstalledBackend() {
   return backend;
 }
 
+// The process's kernel-object table, where the Direct3D 11 stand-in files
+// its shared objects too.
+class KernelHandleTable final : public SharedHandleTable {
+ public:
+  HANDLE Insert(std::uint32_t kind, std::shared_ptr<void> object) override {
+    return win32::CreateSharedObjectHandle(kind, std::move(object));
+  }
+  std::shared_ptr<void> Lookup(HANDLE handle, std::uint32_t kind) const override {
+    return win32::OpenSharedObjectHandle(handle, kind);
+  }
+  bool Close(HANDLE handle) override { return win32::CloseHandle(handle) != 0; }
+};
+
 std::shared_ptr<SharedHandleTable>& InstalledTable() {
-  static std::shared_ptr<SharedHandleTable> table;
+  static std::shared_ptr<SharedHandleTable> table = std::make_shared<KernelHandleTable>();
   return table;
 }
 
@@ -31,14 +48,11 @@ std::shared_ptr<SharedHandleTable> CurrentTable() {
   return InstalledTable();
 }
 
+// The object of `kind` behind an open handle, or null.
 template <class T>
-HRESULT Open(HANDLE handle, std::shared_ptr<T>* out) {
-  if (!out || !handle) return E_INVALIDARG;
-  out->reset();
+std::shared_ptr<T> LookupShared(HANDLE handle, std::uint32_t kind) {
   const std::shared_ptr<SharedHandleTable> table = CurrentTable();
-  if (!table) return d2d::E_NOTIMPL;
-  *out = std::dynamic_pointer_cast<T>(table->Lookup(handle));
-  return *out ? S_OK : E_INVALIDARG;
+  return table ? std::static_pointer_cast<T>(table->Lookup(handle, kind)) : nullptr;
 }
 
 std::shared_ptr<Backend> CurrentBackend() {
@@ -115,6 +129,7 @@ HRESULT D3D12CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared
 }
 
 std::shared_ptr<SharedHandleTable> SetSharedHandleTable(std::shared_ptr<SharedHandleTable> table) {
+  if (!table) table = std::make_shared<KernelHandleTable>();
   std::lock_guard lock(BackendMutex());
   std::swap(InstalledTable(), table);
   return table;
@@ -123,19 +138,63 @@ std::shared_ptr<SharedHandleTable> SetSharedHandleTable(std::shared_ptr<SharedHa
 HRESULT CreateSharedHandle(const std::shared_ptr<Object>& object, std::uint32_t /*access*/, HANDLE* handle) {
   if (!handle || !object) return E_INVALIDARG;
   *handle = nullptr;
+  // The stored pointer is the interface the open call casts back to.
+  std::shared_ptr<void> filed;
+  std::uint32_t kind = 0;
+  if (auto fence = std::dynamic_pointer_cast<Fence>(object); fence && !dynamic_cast<CpuFence*>(fence.get())) {
+    filed = std::move(fence);
+    kind = d3dshared::kD3D12Fence;
+  } else if (auto resource = std::dynamic_pointer_cast<Resource>(object)) {
+    filed = std::move(resource);
+    kind = d3dshared::kD3D12Resource;
+  } else {
+    return E_INVALIDARG;
+  }
   const std::shared_ptr<SharedHandleTable> table = CurrentTable();
-  if (!table) return d2d::E_NOTIMPL;
-  *handle = table->Insert(object);
+  *handle = table->Insert(kind, std::move(filed));
   return *handle ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence) { return Open(handle, fence); }
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence) {
+  if (!fence || !handle) return E_INVALIDARG;
+  fence->reset();
+  if (auto own = LookupShared<Fence>(handle, d3dshared::kD3D12Fence)) {
+    *fence = std::move(own);
+  } else if (auto counter = LookupShared<d3dshared::Counter>(handle, d3dshared::kD3D11Fence)) {
+    *fence = std::make_shared<CpuFence>(std::move(counter));
+  }
+  return *fence ? S_OK : E_INVALIDARG;
+}
 
-HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource) { return Open(handle, resource); }
+HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource) {
+  if (!resource || !handle) return E_INVALIDARG;
+  *resource = LookupShared<Resource>(handle, d3dshared::kD3D12Resource);
+  return *resource ? S_OK : E_INVALIDARG;
+}
 
 bool CloseHandle(HANDLE handle) {
   const std::shared_ptr<SharedHandleTable> table = CurrentTable();
   return table && handle && table->Close(handle);
+}
+
+HRESULT CpuFence::WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) {
+  // The stand-in's Signal sets the counter without waking anyone: poll it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (counter_->value.load() < value) {
+    if (std::chrono::steady_clock::now() >= deadline) return d2d::S_FALSE;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return S_OK;
+}
+
+void CpuFence::Complete(std::uint64_t value) {
+  std::uint64_t seen = counter_->value.load();
+  while (seen < value && !counter_->value.compare_exchange_weak(seen, value)) {
+  }
+}
+
+HRESULT CpuFence::WaitForQueue(std::uint64_t value) {
+  return WaitForCompletion(value, CPU_FENCE_WAIT_MS) == S_OK ? S_OK : DXGI_ERROR_WAIT_TIMEOUT;
 }
 
 bool IsModuleLoaded(std::wstring_view /*name*/) { return false; }

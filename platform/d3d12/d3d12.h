@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/d2d/types.h"
+#include "platform/d3d12/shared_kinds.h"
 
 namespace d3d12 {
 
@@ -245,28 +246,56 @@ class Device : public Object {
   virtual HRESULT CreateDescriptorHeap(std::uint32_t count, std::shared_ptr<DescriptorHeap>* heap) = 0;
   virtual std::uint32_t GetDescriptorHandleIncrementSize() const = 0;
   virtual void CreateRenderTargetView(Resource* resource, CpuDescriptorHandle view) = 0;
+  // Whether `resource` (opened from a shared handle, say) can be used by this
+  // device: the Vulkan backend cannot use another device's memory.
+  virtual bool CanUse(const Resource* resource) const { return resource != nullptr; }
   // Subresource 0 of a texture laid out in a buffer: rows padded to 256 bytes.
   void GetCopyableFootprints(const ResourceDesc& desc, PlacedFootprint* layout, std::uint32_t* rows,
                              std::uint64_t* row_size, std::uint64_t* total) const;
 };
 
-// Where shared handles live. The process's kernel-object table provides one;
-// until one is set, no handle can be made or opened and the calls below
-// answer E_NOTIMPL.
+// Where shared handles live: by default the process's kernel-object table
+// (platform/win32), where the Direct3D 11 stand-in files its textures and
+// fences too. Each handle carries the kind of its object (d3dshared), so an
+// open call refuses a handle of another kind as it refuses a closed one.
 class SharedHandleTable {
  public:
   virtual ~SharedHandleTable() = default;
   // A new handle that keeps `object` alive until it is closed; null on failure.
-  virtual HANDLE Insert(std::shared_ptr<Object> object) = 0;
-  // The object behind an open handle, or null.
-  virtual std::shared_ptr<Object> Lookup(HANDLE handle) const = 0;
+  virtual HANDLE Insert(std::uint32_t kind, std::shared_ptr<void> object) = 0;
+  // The object behind an open handle of that kind, or null.
+  virtual std::shared_ptr<void> Lookup(HANDLE handle, std::uint32_t kind) const = 0;
   virtual bool Close(HANDLE handle) = 0;
 };
-// Sets the process's table (null removes it); answers the previous one.
+// Sets the process's table (null brings back the kernel-object table);
+// answers the previous one.
 std::shared_ptr<SharedHandleTable> SetSharedHandleTable(std::shared_ptr<SharedHandleTable> table);
 
+// A fence of the Direct3D 11 stand-in opened here: a counter in processor
+// memory. A queue's Wait for it waits on the calling thread (at most
+// CPU_FENCE_WAIT_MS, else it fails with DXGI_ERROR_WAIT_TIMEOUT), so the
+// queue's next submission comes after it; a queue's Signal of it sets the
+// counter once the queue's work submitted before it has completed.
+class CpuFence final : public Fence, public std::enable_shared_from_this<CpuFence> {
+ public:
+  explicit CpuFence(std::shared_ptr<d3dshared::Counter> counter) : counter_(std::move(counter)) {}
+  HRESULT SetName(std::wstring_view) override { return S_OK; }
+  std::uint64_t GetCompletedValue() const override { return counter_->value.load(); }
+  HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) override;
+  // Raises the counter to `value` (never lowers it).
+  void Complete(std::uint64_t value);
+  // The queue side of Wait: S_OK once the counter has reached `value`.
+  HRESULT WaitForQueue(std::uint64_t value);
+
+ private:
+  std::shared_ptr<d3dshared::Counter> counter_;
+};
+inline constexpr std::uint32_t CPU_FENCE_WAIT_MS = 5000;
+inline constexpr HRESULT DXGI_ERROR_WAIT_TIMEOUT = d2d::MakeResult(0x887A0027u);
+
 // A handle that shares `object` (a fence made with FENCE_FLAG_SHARED, or a
-// resource) with other devices.
+// resource) with other devices. A fence handle of the Direct3D 11 stand-in
+// opens as a CpuFence.
 HRESULT CreateSharedHandle(const std::shared_ptr<Object>& object, std::uint32_t access, HANDLE* handle);
 HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence);
 HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource);

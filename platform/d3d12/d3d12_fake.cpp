@@ -31,6 +31,8 @@ struct System::Shared {
   std::vector<std::pair<CommandListType, std::string>> stream;
   std::vector<std::string> names;
   std::vector<std::weak_ptr<Fence>> fences;
+  // Signals of Direct3D 11 fences that wait for CompleteAll.
+  std::vector<std::pair<std::shared_ptr<CpuFence>, std::uint64_t>> cpu_signals;
   System* system = nullptr;
 
   void Name(std::wstring_view name) {
@@ -197,15 +199,25 @@ class FakeQueue final : public Named<CommandQueue> {
   }
   HRESULT Signal(Fence* fence, std::uint64_t value) override {
     if (system_->fail.signal) return DXGI_ERROR_DEVICE_REMOVED;
-    auto* fake = static_cast<FakeFence*>(fence);
     shared_->Log(type_, "signal " + std::to_string(value));
+    if (auto* cpu = dynamic_cast<CpuFence*>(fence)) {
+      if (system_->auto_complete) {
+        cpu->Complete(value);
+      } else {
+        std::lock_guard lock(shared_->mutex);
+        shared_->cpu_signals.emplace_back(cpu->shared_from_this(), value);
+      }
+      return S_OK;
+    }
+    auto* fake = static_cast<FakeFence*>(fence);
     fake->signalled = std::max(fake->signalled.load(), value);
     if (system_->auto_complete) fake->completed = fake->signalled.load();
     return S_OK;
   }
-  HRESULT Wait(Fence*, std::uint64_t value) override {
+  HRESULT Wait(Fence* fence, std::uint64_t value) override {
     shared_->Log(type_, "wait " + std::to_string(value));
-    return S_OK;
+    auto* cpu = dynamic_cast<CpuFence*>(fence);
+    return cpu ? cpu->WaitForQueue(value) : S_OK;
   }
 
  private:
@@ -408,6 +420,8 @@ void System::CompleteAll() {
       fake->completed = fake->signalled.load();
     }
   }
+  for (auto& [fence, value] : shared->cpu_signals) fence->Complete(value);
+  shared->cpu_signals.clear();
 }
 
 std::vector<std::string> System::Stream(CommandListType type) const {
@@ -424,19 +438,19 @@ std::vector<std::string> System::Names() const {
   return shared->names;
 }
 
-HANDLE HandleTable::Insert(std::shared_ptr<Object> object) {
+HANDLE HandleTable::Insert(std::uint32_t kind, std::shared_ptr<void> object) {
   std::lock_guard lock(mutex_);
   if (refuse || !object) return nullptr;
   const std::uintptr_t handle = next_;
   next_ += 4;
-  open_.emplace_back(handle, std::move(object));
+  open_.push_back({handle, kind, std::move(object)});
   return reinterpret_cast<HANDLE>(handle);
 }
 
-std::shared_ptr<Object> HandleTable::Lookup(HANDLE handle) const {
+std::shared_ptr<void> HandleTable::Lookup(HANDLE handle, std::uint32_t kind) const {
   std::lock_guard lock(mutex_);
-  for (const auto& [key, object] : open_) {
-    if (key == reinterpret_cast<std::uintptr_t>(handle)) return object;
+  for (const Entry& entry : open_) {
+    if (entry.handle == reinterpret_cast<std::uintptr_t>(handle) && entry.kind == kind) return entry.object;
   }
   return nullptr;
 }
@@ -444,7 +458,7 @@ std::shared_ptr<Object> HandleTable::Lookup(HANDLE handle) const {
 bool HandleTable::Close(HANDLE handle) {
   std::lock_guard lock(mutex_);
   const auto it = std::find_if(open_.begin(), open_.end(),
-                               [handle](const auto& entry) { return entry.first == reinterpret_cast<std::uintptr_t>(handle); });
+                               [handle](const Entry& entry) { return entry.handle == reinterpret_cast<std::uintptr_t>(handle); });
   if (it == open_.end()) return false;
   open_.erase(it);
   return true;

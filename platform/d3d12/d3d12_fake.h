@@ -81,8 +81,8 @@ class System : public Backend {
 // Insert fail.
 class HandleTable final : public SharedHandleTable {
  public:
-  HANDLE Insert(std::shared_ptr<Object> object) override;
-  std::shared_ptr<Object> Lookup(HANDLE handle) const override;
+  HANDLE Insert(std::uint32_t kind, std::shared_ptr<void> object) override;
+  std::shared_ptr<void> Lookup(HANDLE handle, std::uint32_t kind) const override;
   bool Close(HANDLE handle) override;
   std::size_t open_count() const;
   bool refuse = false;
@@ -90,7 +90,12 @@ class HandleTable final : public SharedHandleTable {
  private:
   mutable std::mutex mutex_;
   std::uintptr_t next_ = 0x100;
-  std::vector<std::pair<std::uintptr_t, std::shared_ptr<Object>>> open_;
+  struct Entry {
+    std::uintptr_t handle;
+    std::uint32_t kind;
+    std::shared_ptr<void> object;
+  };
+  std::vector<Entry> open_;
 };
 
 // Puts a new Fake system in place for the process and answers it.

@@ -222,6 +222,21 @@ struct Core {
     Collect();
     return result;
   }
+  // Waits until the queue of `slot` has run everything submitted to it so far.
+  VkResult Drain(int slot) {
+    const int owner = Owner(slot);
+    std::uint64_t value;
+    {
+      std::lock_guard lock(garbageMutex);
+      value = serialValue[owner];
+    }
+    VkSemaphoreWaitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, .semaphoreCount = 1,
+                             .pSemaphores = &serial[owner], .pValues = &value};
+    const VkResult result = vkWaitSemaphores(device, &wait, UINT64_MAX);
+    if (result == VK_ERROR_DEVICE_LOST) lost = true;
+    Collect();
+    return result;
+  }
   // Frees `destroy`'s objects once every queue has passed what was submitted
   // before now.
   void Defer(std::function<void()> destroy) {
@@ -457,16 +472,27 @@ class VulkanQueue final : public Named<CommandQueue> {
   }
   HRESULT Signal(Fence* fence, std::uint64_t value) override {
     if (core->lost) return DXGI_ERROR_DEVICE_REMOVED;
+    if (auto* cpu = dynamic_cast<CpuFence*>(fence)) {
+      // A counter in processor memory: set once the work before it is done.
+      if (core->Drain(slot_) != VK_SUCCESS) return DXGI_ERROR_DEVICE_REMOVED;
+      cpu->Complete(value);
+      return S_OK;
+    }
+    const VkSemaphore semaphore = OwnSemaphore(fence);
+    if (!semaphore) return E_INVALIDARG;
     VkSemaphoreSubmitInfo signal{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO,
-                                 .semaphore = static_cast<VulkanFence*>(fence)->semaphore, .value = value,
+                                 .semaphore = semaphore, .value = value,
                                  .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
     const VkResult result = core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2,
                                                  .signalSemaphoreInfoCount = 1, .pSignalSemaphoreInfos = &signal});
     return result == VK_SUCCESS ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
   }
   HRESULT Wait(Fence* fence, std::uint64_t value) override {
+    if (auto* cpu = dynamic_cast<CpuFence*>(fence)) return cpu->WaitForQueue(value);
+    const VkSemaphore semaphore = OwnSemaphore(fence);
+    if (!semaphore) return E_INVALIDARG;
     VkSemaphoreSubmitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO,
-                               .semaphore = static_cast<VulkanFence*>(fence)->semaphore, .value = value,
+                               .semaphore = semaphore, .value = value,
                                .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
     const VkResult result = core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .waitSemaphoreInfoCount = 1,
                                                  .pWaitSemaphoreInfos = &wait});
@@ -474,6 +500,12 @@ class VulkanQueue final : public Named<CommandQueue> {
   }
 
  private:
+  // The timeline of a fence of this device; none for another device's (a
+  // shared handle can carry one here, and Vulkan cannot use it).
+  VkSemaphore OwnSemaphore(Fence* fence) const {
+    const auto* vk = dynamic_cast<VulkanFence*>(fence);
+    return vk && vk->core == core ? vk->semaphore : VK_NULL_HANDLE;
+  }
   int slot_;
 };
 
@@ -611,6 +643,11 @@ class VulkanDevice final : public Named<Device> {
   std::uint32_t GetDescriptorHandleIncrementSize() const override { return 32; }
   void CreateRenderTargetView(Resource* resource, CpuDescriptorHandle view) override {
     views_[view.ptr] = static_cast<VulkanResource*>(resource);
+  }
+  // Another device's images and memory are not this device's to use.
+  bool CanUse(const Resource* resource) const override {
+    const auto* vk = dynamic_cast<const VulkanResource*>(resource);
+    return vk && vk->core == core;
   }
 
  private:

@@ -56,7 +56,8 @@ TextureRef OpenSharedTexture(const std::shared_ptr<GpuRuntime>& runtime, void* s
 
 // The runtime's platform device (no new reference), or null.
 d3d12::Device* NativeDevice(const std::shared_ptr<GpuRuntime>& runtime);
-// Makes the runtime's direct queue wait on the GPU for `value` of `fence`.
+// Makes the runtime's direct queue wait for `value` of `fence` (on the GPU; on
+// the calling thread for a Direct3D 11 fence).
 bool QueueWaitForFence(const std::shared_ptr<GpuRuntime>& runtime, d3d12::Fence* fence, std::uint64_t value);
 
 class RuntimeD3D12;
@@ -75,7 +76,8 @@ class SharedFence {
   void* SharedHandle();
   // Signals the next value on the direct queue and answers it; 0 on failure.
   std::uint64_t SignalShared();
-  // Makes the direct queue wait for `value` of the fence behind `fenceHandle`.
+  // Makes the direct queue wait for `value` of the fence behind `fenceHandle`
+  // (a Direct3D 11 fence is waited for on the calling thread, at most 5 s).
   bool WaitShared(void* fenceHandle, std::uint64_t value);
 
  private:

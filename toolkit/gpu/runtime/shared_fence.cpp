@@ -17,6 +17,8 @@ TextureRef OpenSharedTexture(const std::shared_ptr<GpuRuntime>& runtime, void* s
   if (!d3d) return {};
   std::shared_ptr<d3d12::Resource> resource;
   if (d3d12::Failed(d3d12::OpenSharedHandle(sharedHandle, &resource)) || !resource) return {};
+  // A texture of another device is refused where the back end cannot share memory between devices.
+  if (!d3d->Device() || !d3d->Device()->CanUse(resource.get())) return {};
   return d3d->AdoptTexture(std::move(resource), packedSize, format);
 }
 

@@ -1,11 +1,15 @@
 // The runtime on the Vulkan backend, opened on the software adapter by its
 // index: the adapter record, a first signal and a clear read back against
-// the 2-D painter's clear of the same colour.
+// the 2-D painter's clear of the same colour; fences of the Direct3D 11
+// stand-in on its queues and textures shared by handle.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "platform/d3d12/d3d12.h"
+#include "tests/toolkit/gpu/runtime/d3d11_fence.h"
 #include "toolkit/gpu/runtime/runtime.h"
+#include "toolkit/gpu/runtime/runtime_d3d12.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::gpu {
@@ -85,6 +89,40 @@ TEST(LavapipeRuntime, ClearReadsBackLikeThePainter) {
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     EXPECT_LE(std::abs(int{pixels[i]} - int{capture.pixels[i]}), 1) << i;
   }
+}
+
+TEST(LavapipeRuntime, SharesFencesAndOwnTexturesOnly) {
+  auto runtime = OpenSoftware();
+  auto other = OpenSoftware();
+  ASSERT_TRUE(runtime && other);
+
+  // A fence of the Direct3D 11 stand-in: waited for on the processor, signalled once the queue's work is done.
+  testing::D3D11Fence d11;
+  ASSERT_TRUE(d11.Ready());
+  std::shared_ptr<d3d12::Fence> opened;
+  ASSERT_EQ(d3d12::OpenSharedHandle(d11.handle, &opened), d3d12::S_OK);
+  ASSERT_TRUE(d11.Signal(1));
+  EXPECT_TRUE(QueueWaitForFence(runtime, opened.get(), 1));
+  const float clear[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  const TextureRef texture = runtime->CreateTexture({.width = 2, .height = 2, .format = TextureFormat::Bgra8Unorm,
+                                                     .usage = TextureUsage::RenderTarget | TextureUsage::CopySource,
+                                                     .lifetime = Lifetime::Persistent, .owner = "test"});
+  ASSERT_TRUE(texture.IsValid());
+  ASSERT_TRUE(runtime->ClearTexture(texture, clear).IsValid());
+  auto* d3d = dynamic_cast<RuntimeD3D12*>(runtime.get());
+  ASSERT_NE(d3d, nullptr);
+  ASSERT_EQ(d3d->DirectQueue()->Signal(opened.get(), 2), d3d12::S_OK);
+  EXPECT_EQ(d11.fence->GetCompletedValue(), 2u);
+  EXPECT_TRUE(win32::CloseHandle(d11.handle));
+
+  // A texture opens on its own device only.
+  d3d12::HANDLE shared = nullptr;
+  const auto& lease = dynamic_cast<const NativeLease&>(*texture.lease);
+  ASSERT_EQ(d3d12::CreateSharedHandle(lease.SharedResource(), d3d12::GENERIC_ALL, &shared), d3d12::S_OK);
+  const std::uint64_t packed = (std::uint64_t{2} << 32) | 2;
+  EXPECT_TRUE(OpenSharedTexture(runtime, shared, packed, TextureFormat::Bgra8Unorm).IsValid());
+  EXPECT_FALSE(OpenSharedTexture(other, shared, packed, TextureFormat::Bgra8Unorm).IsValid());
+  EXPECT_TRUE(d3d12::CloseHandle(shared));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Shared fences and textures on the Fake backend, with a handle table in
-// memory standing in for the process's kernel-object table.
+// memory or the process's kernel-object table.
 #include <gtest/gtest.h>
 
+#include "tests/toolkit/gpu/runtime/d3d11_fence.h"
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 
 namespace vx::gpu {
@@ -44,13 +45,36 @@ TEST(SharedFence, FailedCreationIsNotRetried) {
   EXPECT_EQ(fence.SharedHandle(), nullptr);
 }
 
-TEST(SharedFence, WithoutAHandleTableNothingIsShared) {
+TEST(SharedFence, TheKernelTableIsInForceByDefault) {
   FakeRuntime fake;
-  SharedFence fence(fake.runtime);
-  EXPECT_EQ(fence.SharedHandle(), nullptr);
-  EXPECT_EQ(fence.SignalShared(), 0u);
+  void* handle = nullptr;
+  {
+    SharedFence fence(fake.runtime);
+    EXPECT_EQ(fence.SignalShared(), 1u);
+    handle = fence.SharedHandle();
+    ASSERT_NE(handle, nullptr);
+    std::shared_ptr<d3d12::Fence> opened;
+    EXPECT_EQ(d3d12::OpenSharedHandle(handle, &opened), d3d12::S_OK);
+  }
+  std::shared_ptr<d3d12::Fence> opened;
+  EXPECT_EQ(d3d12::OpenSharedHandle(handle, &opened), d3d12::E_INVALIDARG) << "the destructor closes the handle";
   SharedFence empty(nullptr);
   EXPECT_EQ(empty.SignalShared(), 0u);
+}
+
+TEST(SharedFence, WaitsOnADirect3D11Fence) {
+  FakeRuntime fake;
+  testing::D3D11Fence d11;
+  ASSERT_TRUE(d11.Ready());
+  ASSERT_TRUE(d11.Signal(2));
+  const win32::HANDLE handle = d11.handle;
+  SharedFence sink(fake.runtime);
+  EXPECT_TRUE(sink.WaitShared(handle, 2));
+  // Not a texture: the handle's kind is checked.
+  const std::uint64_t packed = (std::uint64_t{2} << 32) | 2;
+  EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
+  EXPECT_TRUE(win32::CloseHandle(handle));
+  EXPECT_FALSE(SharedFence(fake.runtime).WaitShared(handle, 1)) << "a closed handle";
 }
 
 TEST(SharedFence, WaitsOnAnOpenedFence) {
