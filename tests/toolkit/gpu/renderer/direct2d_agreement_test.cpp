@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::uint32_t kWidth = 160;  // DIPs
 constexpr std::uint32_t kHeight = 40;
-constexpr char kIcon[] =
+constexpr char kArrowIcon[] =
     R"(<svg viewBox="0 0 16 16"><path d="M2 2 L14 8 L2 14 Z" fill="#3366cc"/>)"
     R"(<circle cx="12" cy="4" r="2.5" fill="none" stroke="#ff0000" stroke-width="1.5"/></svg>)";
 
@@ -119,7 +119,7 @@ TEST_F(Direct2DAgreement, IconCoverageMatchesTheDirect2DIcon) {
   for (const float scale : {1.0f, 2.0f}) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
     Frame frame;
-    Paint(frame, scale, [&](Renderer& r) { r.DrawIcon(kIcon, {20, 6, 30, 24}, Color{1, 1, 1, 1}); });
+    Paint(frame, scale, [&](Renderer& r) { r.DrawIcon(kArrowIcon, {20, 6, 30, 24}, Color{1, 1, 1, 1}); });
     frame.recorder.BuildBatches();
     GlyphAtlas atlas;
     FrameBatches batches;
