@@ -273,12 +273,13 @@ TEST_F(ManagerTest, MergeDocksBesideTheLayoutWithoutAnAnchor) {
 
 TEST_F(ManagerTest, SetRootOfTheMainHostTakesPanelsFromFloatingWindows) {
   FakeWindow& one = Float("[a* b]");
-  FakeWindow& two = Float("[c*]");
+  Float("[c*]");
   Show("h0.50([b*] [c*])");
   EXPECT_EQ(Describe(one.Host()->Root()), "[a*]");
   EXPECT_TRUE(one.open);
-  EXPECT_FALSE(two.open);
-  EXPECT_EQ(manager.floatingWindows.size(), 1u);
+  // The emptied window was closed, and pruned with it.
+  ASSERT_EQ(manager.floatingWindows.size(), 1u);
+  EXPECT_EQ(manager.floatingWindows[0].get(), &one);
 }
 
 TEST_F(ManagerTest, ActiveHostPrefersTheForegroundFloatingWindow) {

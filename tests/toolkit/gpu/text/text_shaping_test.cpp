@@ -17,8 +17,9 @@ namespace {
 
 class TextShaping : public GpuTextTest {
  protected:
-  // Records one text and returns its run.
-  const TextRunRecord& Record(std::wstring_view text, float size, FontId font = 1, TextFlags flags = 0) {
+  // Records one text and returns a copy of its run (later records may move
+  // the recorder's runs).
+  TextRunRecord Record(std::wstring_view text, float size, FontId font = 1, TextFlags flags = 0) {
     recorder_.DrawGlyphRun({0, 0, 100, 20}, 0xFFFFFFFFu, text, size, font, flags);
     return recorder_.TextRuns().back();
   }
