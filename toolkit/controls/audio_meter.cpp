@@ -196,7 +196,7 @@ Size AudioMeter::OnMeasure(const SizeConstraints& constraints) {
   const float along_explicit = vertical ? explicit_size.height : explicit_size.width;
   const float across_explicit = vertical ? explicit_size.width : explicit_size.height;
   const float along = along_explicit > 0 ? along_explicit : 96.0f;
-  const float across = (across_explicit > 0 ? across_explicit : 18.0f) * s;
+  const float across = across_explicit > 0 ? across_explicit : 18.0f * s;
   return constraints.Clamp(vertical ? Size{across, along} : Size{along, across});
 }
 

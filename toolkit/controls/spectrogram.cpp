@@ -128,7 +128,8 @@ bool ComputeSpectrogram(const float* samples, std::size_t count, std::uint16_t c
         const float* f = samples + static_cast<std::size_t>(frame) * channels;
         float sum = 0;
         for (std::uint16_t ch = 0; ch < channels; ++ch) sum += f[ch];
-        value = sum * channel_weight;
+        // Samples come from outside: a non-finite frame counts as silence.
+        value = std::isfinite(sum) ? sum * channel_weight : 0.0f;
       }
       buffer[k] = {value * window[k], 0.0f};
     }

@@ -233,7 +233,7 @@ bool WaveformView::Tick(double seconds) {
 }
 
 bool WaveformView::OnPointerDown(const PointerEvent& event) {
-  if (event.button != 1 || DraggingOut) return false;
+  if (event.button != 1 || DraggingOut || !IsEffectivelyEnabled()) return false;
   Pressed = true;
   Selecting = false;
   SetPressed(true);
@@ -311,6 +311,7 @@ void WaveformView::MovePlayhead(float fraction) {
 }
 
 bool WaveformView::OnKeyDown(const KeyEvent& event) {
+  if (!IsEffectivelyEnabled()) return false;
   if (event.virtual_key == kKeyEscape) {
     if (!DraggingOut) return false;
     PointerEvent cancel;

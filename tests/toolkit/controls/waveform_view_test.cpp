@@ -89,9 +89,12 @@ TEST(Spectrogram, ASineAtABinCentreLightsItsRowAndSilenceIsDark) {
                                                               std::log(image.max_frequency / image.min_frequency));
   EXPECT_NEAR(row_frequency, 1500, 60) << "the lit row is the one that holds the tone";
 
-  const std::vector<float> silence(4096, 0.0f);
+  std::vector<float> silence(4096, 0.0f);
+  silence[1000] = NAN;  // a broken sample counts as silence
+  silence[1001] = INFINITY;
   ASSERT_TRUE(ComputeSpectrogram(silence.data(), silence.size(), 2, kRate, image));
   EXPECT_EQ(*std::max_element(image.values.begin(), image.values.end()), 0.0f);
+  EXPECT_EQ(*std::min_element(image.values.begin(), image.values.end()), 0.0f);
 }
 
 TEST(Spectrogram, TransformMatchesAPlainDft) {
@@ -245,6 +248,9 @@ TEST(WaveformView, KeysStepThePlayheadAndDeleteClearsTheSelection) {
   EXPECT_TRUE(rig.view->OnKeyDown(Key(46)));
   EXPECT_EQ(rig.selections, (std::vector<std::pair<float, float>>{{-1.0f, -1.0f}}));
   EXPECT_FALSE(rig.view->OnKeyDown(Key('A')));
+  rig.view->SetEnabled(false);
+  EXPECT_FALSE(rig.view->OnKeyDown(Key(kKeyHome))) << "a disabled view refuses keys";
+  EXPECT_FALSE(rig.view->OnPointerDown(At(10, 10)));
 }
 
 TEST(WaveformView, SetSelectionOrdersClampsAndDropsTinyRanges) {
