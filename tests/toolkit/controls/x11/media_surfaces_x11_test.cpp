@@ -181,6 +181,9 @@ TEST_F(MediaSurfacesX11, AFileDraggedOnTheWindowShowsTheAdornerAndReachesTheOwne
   EXPECT_EQ(dropped, (std::vector<std::wstring>{L"/tmp/take-one.wav"}));
   PumpUntil([&] { return !adorner->IsVisible(); });
   EXPECT_FALSE(adorner->IsVisible()) << "the drag ended, so the owner hid the adorner";
+  // The handlers hold this test's locals.
+  window().SetFileDragHoverHandler(nullptr);
+  window().SetFileDropHandler(nullptr);
 }
 
 }  // namespace
