@@ -1,0 +1,184 @@
+// The audio meter's level intake, ballistics, clip latching, range, level
+// text and accessible name, and the zones of its painted bars.
+#include "toolkit/controls/audio_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+
+namespace vx::ui {
+namespace {
+
+using AudioMeterTest = testing::ControlsTest;
+
+TEST_F(AudioMeterTest, LevelTextNamesChannelsAndClips) {
+  struct Case {
+    std::vector<float> levels;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {{}, L"No signal"},
+      {{0.5f, 1.0f}, L"Left -6 dB, Right 0 dB clipped"},
+      {{0.0f, 0.1f, 1.2f}, L"Channel 1 -60 dB, Channel 2 -20 dB, Channel 3 0 dB clipped"},
+      {{NAN}, L"Channel 1 -60 dB"},
+      {{0.999f}, L"Channel 1 0 dB"},
+  };
+  for (const Case& c : cases) {
+    AudioMeter meter;
+    meter.SetLevels(c.levels);
+    EXPECT_EQ(meter.AccessibleLevelText(), c.text);
+    EXPECT_EQ(meter.AccessibleName(), std::wstring(L"Audio levels: ") + c.text);
+    EXPECT_FALSE(meter.IsAccessibleNameLiteral()) << "the reader translates the whole name";
+  }
+}
+
+TEST_F(AudioMeterTest, LabelsAreStoredWithTheirLocalisedFlag) {
+  AudioMeter meter;
+  meter.SetLabel(L"Bus A", true);
+  EXPECT_EQ(meter.AccessibleName(), L"Bus A: No signal");
+  EXPECT_TRUE(meter.IsAccessibleNameLiteral());
+  meter.SetLabel(L"", true);
+  EXPECT_EQ(meter.Label, L"Audio levels");
+  EXPECT_FALSE(meter.LabelLocalised) << "the flag is kept only with a label given";
+  EXPECT_FALSE(meter.IsAccessibleNameLiteral());
+}
+
+TEST_F(AudioMeterTest, RangeIsClampedAndUnchangedRangesChangeNothing) {
+  const std::pair<int, int> cases[] = {{10, 24}, {500, 120}, {200, 120}, {72, 72}};
+  for (const auto& [given, stored] : cases) {
+    AudioMeter meter;
+    meter.SetRange(given);
+    EXPECT_EQ(meter.Range, stored) << given;
+  }
+  AudioMeter meter;
+  meter.ClearDirtyFlags(kDirtyAll);
+  meter.SetRangeDb(60);
+  EXPECT_EQ(meter.DirtyFlags(), 0u);
+}
+
+TEST_F(AudioMeterTest, SetLevelsKeepsEightChannelsClampsAndLatchesClips) {
+  AudioMeter meter;
+  const std::vector<float> ten = {0.1f, 1.2f, NAN, INFINITY, 0.5f, -0.3f, 0.2f, 0.3f, 0.9f, 0.9f};
+  meter.SetLevels(ten);
+  ASSERT_EQ(meter.ChannelCount(), 8u);
+  EXPECT_FLOAT_EQ(meter.Levels[1], 1.0f);
+  EXPECT_TRUE(meter.IsChannelClipped(1));
+  EXPECT_FLOAT_EQ(meter.Levels[2], 0.0f) << "NaN counts as silence";
+  EXPECT_FLOAT_EQ(meter.Levels[3], 0.0f);
+  EXPECT_FLOAT_EQ(meter.Levels[5], 0.0f);
+  EXPECT_FALSE(meter.IsChannelClipped(8));
+  EXPECT_EQ(meter.Holds[0], AudioMeter::kPeakHoldSeconds);
+
+  for (int i = 0; i < 100; ++i) meter.Advance(0.1);
+  EXPECT_TRUE(meter.IsClipping()) << "the clip mark survives the decay";
+  EXPECT_FLOAT_EQ(meter.Levels[1], 0.0f);
+
+  meter.SetChannelCount(8);
+  EXPECT_TRUE(meter.IsChannelClipped(1)) << "a channel-count reset keeps the latched clips";
+  meter.ResetClip();
+  EXPECT_FALSE(meter.IsClipping());
+  meter.ClearLevels();
+  EXPECT_EQ(meter.ChannelCount(), 0u);
+  EXPECT_EQ(meter.AccessibleLevelText(), L"No signal");
+}
+
+TEST_F(AudioMeterTest, SetChannelCountZeroesStateOnlyWhenSomethingDiffers) {
+  AudioMeter meter;
+  meter.SetChannelCount(20);
+  EXPECT_EQ(meter.ChannelCount(), 8u);
+  meter.ClearDirtyFlags(kDirtyAll);
+  meter.SetChannelCount(8);
+  EXPECT_EQ(meter.DirtyFlags(), 0u);
+  meter.SetLevels({0.5f, 0.5f});
+  meter.SetChannelCount(2);
+  EXPECT_EQ(meter.Levels, (std::vector<float>{0, 0}));
+  EXPECT_EQ(meter.Holds, (std::vector<double>{0, 0}));
+}
+
+TEST_F(AudioMeterTest, LevelsFallAndPeaksHoldThenFall) {
+  struct Case {
+    const char* name;
+    std::vector<double> steps;  // Advance calls after one SetLevels(0.5)
+    float level_db;             // before the floor
+    float peak_db;
+  };
+  const float start = AmplitudeToDecibels(0.5f, 60);
+  const Case cases[] = {
+      {"a second of hold", {1.0}, start - 36, start},
+      {"hold ends inside the step", {2.0}, -60, start - 6},
+      {"hold used up in two steps", {1.0, 1.0}, -60, start - 6},
+      {"peak falls at 12 dB/s", {1.5, 1.0}, -60, start - 12},
+  };
+  for (const Case& c : cases) {
+    AudioMeter meter;
+    meter.SetLevels({0.5f});
+    for (const double dt : c.steps) meter.Advance(dt);
+    EXPECT_NEAR(AmplitudeToDecibels(meter.Levels[0], 60), c.level_db, 0.01) << c.name;
+    EXPECT_NEAR(AmplitudeToDecibels(meter.Peaks[0], 60), c.peak_db, 0.01) << c.name;
+  }
+  AudioMeter meter;
+  meter.SetLevels({0.5f});
+  meter.ClearDirtyFlags(kDirtyAll);
+  for (const double bad : {0.0, -1.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) meter.Advance(bad);
+  EXPECT_FLOAT_EQ(meter.Levels[0], 0.5f);
+  EXPECT_EQ(meter.DirtyFlags(), 0u);
+}
+
+TEST_F(AudioMeterTest, AFallingAmplitudeRestsOnTheFloorForOneStep) {
+  const float floor_value = std::pow(10.0f, -3.0f);
+  EXPECT_NEAR(DecayAmplitude(0.5f, 100, 60), floor_value, 1e-7);
+  EXPECT_EQ(DecayAmplitude(floor_value, 1, 60), 0.0f);
+  EXPECT_EQ(DecayAmplitude(NAN, 1, 60), 0.0f);
+  MeterChannel peak_above_level{.level = 0.1f, .peak = 0.2f, .hold = 0};
+  EXPECT_TRUE(StepMeterChannel(peak_above_level, 10, {.level_db_per_second = 0, .peak_db_per_second = 12}, 60));
+  EXPECT_FLOAT_EQ(peak_above_level.peak, 0.1f) << "never below the level";
+}
+
+TEST_F(AudioMeterTest, BarsFillTheThreeZonesAndMarkPeaksAndClips) {
+  struct Case {
+    float level;
+    std::vector<float> zone_widths;  // of a 100-wide bar
+  };
+  const float minus18 = std::pow(10.0f, -18.0f / 20);
+  const Case cases[] = {{1.0f, {75, 15, 10}}, {minus18, {70}}, {0.0f, {}}};
+  for (const Case& c : cases) {
+    recorder_.ClearForReuse();
+    AudioMeter meter;
+    meter.SetLevels({c.level});
+    meter.Arrange({0, 0, 100, 10});
+    meter.OnPaint(renderer_);
+    std::vector<float> widths;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Rect && r.geometry[3] == 10) widths.push_back(r.geometry[2]);
+    const bool clipped = c.level >= 1;
+    if (clipped) {
+      ASSERT_FALSE(widths.empty());
+      EXPECT_FLOAT_EQ(widths.back(), 10) << "the clip block is as long as the bar is thick";
+      widths.pop_back();
+    }
+    ASSERT_EQ(widths.size(), c.zone_widths.size()) << c.level;
+    for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.zone_widths[i], 1e-3) << c.level;
+  }
+}
+
+TEST_F(AudioMeterTest, ScaleMarksStayAboveTheFloor) {
+  for (const auto& [range, marks] : {std::pair{24, 2}, std::pair{60, 4}}) {
+    recorder_.ClearForReuse();
+    AudioMeter meter;
+    meter.ShowScale = true;
+    meter.SetRange(range);
+    meter.Arrange({0, 0, 100, 10});
+    meter.OnPaint(renderer_);
+    int lines = 0;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Line && r.color == Packed(144)) ++lines;
+    EXPECT_EQ(lines, marks) << range;
+  }
+}
+
+}  // namespace
+}  // namespace vx::ui
