@@ -1,0 +1,123 @@
+// The item views' bit-mask selection.
+#include "toolkit/controls/item_selection.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace vx::ui {
+namespace {
+
+constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+
+std::size_t WordsFor(std::size_t bits) { return (bits + 63) / 64; }
+
+}  // namespace
+
+void SelectionMask::Reset(std::size_t count) {
+  words_.assign(WordsFor(count), 0);
+  size_ = count;
+}
+
+void SelectionMask::Resize(std::size_t count) {
+  if (count < size_ && (count & 63) != 0 && WordsFor(count) > 0)
+    words_[WordsFor(count) - 1] &= kAllBits >> (64 - (count & 63));
+  words_.resize(WordsFor(count), 0);
+  size_ = count;
+}
+
+void SelectionMask::ClearAll() { std::fill(words_.begin(), words_.end(), 0); }
+
+void SelectionMask::SetAll() {
+  std::fill(words_.begin(), words_.end(), kAllBits);
+  if ((size_ & 63) != 0) words_.back() = kAllBits >> (64 - (size_ & 63));
+}
+
+void SelectionMask::Set(std::size_t index) {
+  if (index < size_) words_[index >> 6] |= std::uint64_t{1} << (index & 63);
+}
+
+void SelectionMask::Clear(std::size_t index) {
+  if (index < size_) words_[index >> 6] &= ~(std::uint64_t{1} << (index & 63));
+}
+
+void SelectionMask::Toggle(std::size_t index) {
+  if (index < size_) words_[index >> 6] ^= std::uint64_t{1} << (index & 63);
+}
+
+void SelectionMask::SetRange(std::size_t first, std::size_t last) {
+  if (first >= size_ || last < first) return;
+  last = std::min(last, size_ - 1);
+  const std::size_t first_word = first >> 6;
+  const std::size_t last_word = last >> 6;
+  const std::uint64_t head = kAllBits << (first & 63);
+  const std::uint64_t tail = kAllBits >> (63 - (last & 63));
+  if (first_word == last_word) {
+    words_[first_word] |= head & tail;
+    return;
+  }
+  words_[first_word] |= head;
+  std::fill(words_.begin() + static_cast<std::ptrdiff_t>(first_word + 1),
+            words_.begin() + static_cast<std::ptrdiff_t>(last_word), kAllBits);
+  words_[last_word] |= tail;
+}
+
+bool SelectionMask::Any() const {
+  return std::any_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w != 0; });
+}
+
+std::size_t SelectionMask::Count() const {
+  std::size_t n = 0;
+  for (std::uint64_t w : words_) n += static_cast<std::size_t>(std::popcount(w));
+  return n;
+}
+
+std::vector<std::uint32_t> SelectionMask::Indices() const {
+  std::vector<std::uint32_t> out;
+  out.reserve(Count());
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    std::uint64_t w = words_[i];
+    while (w != 0) {
+      const std::size_t index = i * 64 + static_cast<std::size_t>(std::countr_zero(w));
+      if (index > std::numeric_limits<std::uint32_t>::max()) return out;
+      out.push_back(static_cast<std::uint32_t>(index));
+      w &= w - 1;
+    }
+  }
+  return out;
+}
+
+std::int32_t SelectionMask::Highest() const {
+  for (std::size_t i = words_.size(); i-- > 0;) {
+    if (words_[i] == 0) continue;
+    const std::size_t index = i * 64 + 63 - static_cast<std::size_t>(std::countl_zero(words_[i]));
+    if (index > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+    return static_cast<std::int32_t>(index);
+  }
+  return -1;
+}
+
+void ItemSelection::SelectOnly(std::int64_t index, std::size_t count) {
+  mask.Reset(count);
+  if (IsItemIndex(index, count) && index <= std::numeric_limits<std::int32_t>::max()) {
+    current = static_cast<std::int32_t>(index);
+    mask.Set(static_cast<std::size_t>(index));
+  } else {
+    current = -1;
+  }
+  anchor = current;
+}
+
+void ItemSelection::SelectList(const std::vector<int>& indices, std::int32_t primary, std::size_t count) {
+  mask.Reset(count);
+  std::int32_t first_valid = -1;
+  for (int index : indices) {
+    if (!IsItemIndex(index, count)) continue;
+    mask.Set(static_cast<std::size_t>(index));
+    if (first_valid < 0) first_valid = index;
+  }
+  current = IsItemIndex(primary, count) ? primary : first_valid;
+  anchor = current;
+}
+
+}  // namespace vx::ui
