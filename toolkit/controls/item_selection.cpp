@@ -15,39 +15,56 @@ std::size_t WordsFor(std::size_t bits) { return (bits + 63) / 64; }
 }  // namespace
 
 void SelectionMask::Reset(std::size_t count) {
-  words_.assign(WordsFor(count), 0);
+  words_.clear();
   size_ = count;
 }
 
 void SelectionMask::Resize(std::size_t count) {
-  if (count < size_ && (count & 63) != 0 && WordsFor(count) > 0)
-    words_[WordsFor(count) - 1] &= kAllBits >> (64 - (count & 63));
-  words_.resize(WordsFor(count), 0);
+  if (words_.size() > WordsFor(count)) words_.resize(WordsFor(count));
+  if ((count & 63) != 0 && words_.size() == WordsFor(count)) words_.back() &= kAllBits >> (64 - (count & 63));
   size_ = count;
+}
+
+void SelectionMask::Reach(std::size_t index) {
+  if ((index >> 6) >= words_.size()) words_.resize((index >> 6) + 1, 0);
+}
+
+bool SelectionMask::operator==(const SelectionMask& other) const {
+  if (size_ != other.size_) return false;
+  const std::vector<std::uint64_t>& shorter = words_.size() <= other.words_.size() ? words_ : other.words_;
+  const std::vector<std::uint64_t>& longer = words_.size() <= other.words_.size() ? other.words_ : words_;
+  if (!std::equal(shorter.begin(), shorter.end(), longer.begin())) return false;
+  return std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(shorter.size()), longer.end(),
+                     [](std::uint64_t w) { return w == 0; });
 }
 
 void SelectionMask::ClearAll() { std::fill(words_.begin(), words_.end(), 0); }
 
 void SelectionMask::SetAll() {
-  std::fill(words_.begin(), words_.end(), kAllBits);
+  words_.assign(WordsFor(size_), kAllBits);
   if ((size_ & 63) != 0) words_.back() = kAllBits >> (64 - (size_ & 63));
 }
 
 void SelectionMask::Set(std::size_t index) {
-  if (index < size_) words_[index >> 6] |= std::uint64_t{1} << (index & 63);
+  if (index >= size_) return;
+  Reach(index);
+  words_[index >> 6] |= std::uint64_t{1} << (index & 63);
 }
 
 void SelectionMask::Clear(std::size_t index) {
-  if (index < size_) words_[index >> 6] &= ~(std::uint64_t{1} << (index & 63));
+  if (index < size_ && (index >> 6) < words_.size()) words_[index >> 6] &= ~(std::uint64_t{1} << (index & 63));
 }
 
 void SelectionMask::Toggle(std::size_t index) {
-  if (index < size_) words_[index >> 6] ^= std::uint64_t{1} << (index & 63);
+  if (index >= size_) return;
+  Reach(index);
+  words_[index >> 6] ^= std::uint64_t{1} << (index & 63);
 }
 
 void SelectionMask::SetRange(std::size_t first, std::size_t last) {
   if (first >= size_ || last < first) return;
   last = std::min(last, size_ - 1);
+  Reach(last);
   const std::size_t first_word = first >> 6;
   const std::size_t last_word = last >> 6;
   const std::uint64_t head = kAllBits << (first & 63);

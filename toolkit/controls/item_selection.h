@@ -1,6 +1,7 @@
 // The selection of the item views (grid and canvas): a bit mask with one bit
 // per item, kept in 64-bit words so that select-all, ranges and comparisons
-// are word operations, and the selection record of current, anchor and hover
+// are word operations (words are allocated only up to the highest bit ever
+// set, so a huge item count with a small selection costs little), and the selection record of current, anchor and hover
 // indices with the setters both views share.
 #pragma once
 
@@ -20,7 +21,9 @@ class SelectionMask {
   void ClearAll();
   void SetAll();
   // False for an index at or beyond the size.
-  bool Test(std::size_t index) const { return index < size_ && (words_[index >> 6] >> (index & 63) & 1u); }
+  bool Test(std::size_t index) const {
+    return index < size_ && (index >> 6) < words_.size() && (words_[index >> 6] >> (index & 63) & 1u);
+  }
   // Each ignores an index at or beyond the size.
   void Set(std::size_t index);
   void Clear(std::size_t index);
@@ -33,10 +36,14 @@ class SelectionMask {
   std::vector<std::uint32_t> Indices() const;
   // The highest set index, or -1 (also when it does not fit an int32).
   std::int32_t Highest() const;
-  bool operator==(const SelectionMask& other) const = default;
+  // Same size and the same bits.
+  bool operator==(const SelectionMask& other) const;
 
  private:
-  std::vector<std::uint64_t> words_;
+  // Makes room for the word holding `index`.
+  void Reach(std::size_t index);
+
+  std::vector<std::uint64_t> words_;  // at most (size + 63) / 64 words
   std::size_t size_ = 0;
 };
 
