@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "toolkit/chrome/chrome_painter.h"
@@ -62,20 +63,13 @@ CanvasView::CanvasView() {
 }
 
 CanvasView::~CanvasView() {
-  EmptyText.clear();
-  TooltipText = nullptr;
-  ItemText = nullptr;
   ItemPainter = nullptr;
   RenameCallback = nullptr;
   DeleteCallback = nullptr;
-  ContextMenuCallback = nullptr;
   DragOutCallback = nullptr;
   ItemsNudgedCallback = nullptr;
   ItemsMovedCallback = nullptr;
   ZoomCallback = nullptr;
-  ActivationWithModifiersCallback = nullptr;
-  ActivationCallback = nullptr;
-  SelectionCallback = nullptr;
 }
 
 // ---- Model ----
@@ -268,13 +262,6 @@ float CanvasView::GridSpacing() const {
 
 // ---- Selection ----
 
-void CanvasView::Changed() {
-  Invalidate(kDirtyPaint);
-  if (!SelectionCallback) return;
-  std::function<void(int)> callback = SelectionCallback;
-  callback(selection_.current);
-}
-
 void CanvasView::SelectItem(std::int32_t index, std::uint32_t flags) {
   if (index < 0) {
     if ((flags & 3) == 0) ClearSelection();
@@ -292,14 +279,7 @@ void CanvasView::SelectItem(std::int32_t index, std::uint32_t flags) {
   }
   selection_.current = index;
   selection_.anchor = index;
-  Changed();
-}
-
-void CanvasView::ClearSelection() {
-  selection_.mask.ClearAll();
-  selection_.current = -1;
-  selection_.anchor = -1;
-  Changed();
+  SelectionChanged();
 }
 
 void CanvasView::SetItemSelection(std::int64_t index, bool additive, bool remove) {
@@ -307,28 +287,18 @@ void CanvasView::SetItemSelection(std::int64_t index, bool additive, bool remove
   if (remove) {
     selection_.mask.Clear(static_cast<std::size_t>(index));
     if (selection_.current == index) selection_.current = -1;
-    Changed();
+    SelectionChanged();
     return;
   }
   SelectItem(static_cast<std::int32_t>(index), additive && MultiSelect ? 1 : 0);
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
 }
 
-void CanvasView::Activate(std::int32_t index, std::uint32_t modifiers) {
-  if (ActivationWithModifiersCallback) {
-    std::function<void(int, std::uint32_t)> callback = ActivationWithModifiersCallback;
-    callback(index, modifiers);
-  } else if (ActivationCallback) {
-    std::function<void(int)> callback = ActivationCallback;
-    callback(index);
-  }
-}
-
 void CanvasView::ActivateItem(std::int64_t index) {
   if (!IsItemIndex(index, Count()) || index > kInt32Max) return;
   SelectItem(static_cast<std::int32_t>(index), 0);
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
-  Activate(static_cast<std::int32_t>(index), 0);
+  CallActivation(static_cast<std::int32_t>(index), 0);
 }
 
 void CanvasView::SelectAll() {
@@ -337,24 +307,12 @@ void CanvasView::SelectAll() {
   selection_.mask.SetAll();
   if (selection_.current < 0) selection_.current = 0;
   selection_.anchor = selection_.current;
-  Changed();
-}
-
-void CanvasView::SetSelectedIndex(std::int32_t index, bool notify) {
-  selection_.SelectOnly(index, Count());
-  Invalidate(kDirtyPaint);
-  if (notify) Changed();
-}
-
-void CanvasView::SetSelectedIndices(const std::vector<int>& indices, std::int32_t primary, bool notify) {
-  selection_.SelectList(indices, primary, Count());
-  Invalidate(kDirtyPaint);
-  if (notify) Changed();
+  SelectionChanged();
 }
 
 void CanvasView::SelectOnlyAndReveal(std::int32_t index) {
   selection_.SelectOnly(index, Count());
-  Changed();
+  SelectionChanged();
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
 }
 
@@ -502,7 +460,7 @@ void CanvasView::UpdateMarquee(Point point) {
     highest = static_cast<std::int32_t>(i);
   }
   if (highest >= 0) selection_.current = highest;
-  Changed();
+  SelectionChanged();
 }
 
 bool CanvasView::AutoScrollStep(double seconds) {
@@ -549,7 +507,7 @@ void CanvasView::EndGesture(GestureEnd end) {
   saved_selection_.Reset(0);
   SetPressed(false);
   Invalidate(kDirtyPaint);
-  if (selection_changed) Changed();
+  if (selection_changed) SelectionChanged();
   if (end == GestureEnd::Commit && gesture == CanvasGesture::MovingItems &&
       (std::fabs(delta.x) >= 0.5f || std::fabs(delta.y) >= 0.5f) && ItemsMovedCallback) {
     std::function<void(const std::vector<int>&, Point)> callback = ItemsMovedCallback;
@@ -565,19 +523,12 @@ std::uint32_t CanvasView::AccessibleItemCount() {
 
 std::wstring CanvasView::AccessibleItemName(std::uint32_t index) {
   if (index >= Count()) return {};
-  if (ItemText) {
-    std::wstring text = ItemText(index);
-    if (!text.empty()) return text;
-  }
-  if (TooltipText) {
-    std::wstring text = TooltipText(index);
-    if (!text.empty()) return text;
-  }
+  if (std::optional<std::wstring> name = ProvidedName(index)) return *name;
   return L"Canvas item " + std::to_wstring(static_cast<std::uint64_t>(index) + 1);
 }
 
 bool CanvasView::IsAccessibleItemSelectable(std::uint32_t index) {
-  return TextsMakeItemsSelectable && ItemText && index < Count() && !ItemText(index).empty();
+  return IsSelectableByText(index, Count());
 }
 
 Rect CanvasView::AccessibleItemBounds(std::uint32_t index) { return ItemRectInView(index); }
@@ -596,17 +547,14 @@ void CanvasView::InvokeAccessibleItem(std::uint32_t index) { ActivateItem(index)
 
 Point CanvasView::ClickablePoint() {
   if (IsItemIndex(selection_.current, Count())) {
-    const Rect r = Rect::Intersect(ItemRectInView(static_cast<std::uint64_t>(selection_.current)), Bounds());
-    if (r.width > 0 && r.height > 0) return {r.x + r.width / 2, r.y + r.height / 2};
+    const Rect item = ItemRectInView(static_cast<std::uint64_t>(selection_.current));
+    if (std::optional<Point> centre = VisibleCentre(item, Bounds())) return *centre;
   }
   return Element::ClickablePoint();
 }
 
 bool CanvasView::OnContextMenu(Point point) {
-  if (!ContextMenuCallback) return false;
-  std::function<void(int, Point)> callback = ContextMenuCallback;
-  callback(ItemAtPoint(point), point);
-  return true;
+  return CallContextMenu(ContextMenuCallback ? ItemAtPoint(point) : -1, point);
 }
 
 // ---- Measure, arrange, paint ----
@@ -792,7 +740,7 @@ bool CanvasView::OnPointerLeave(const PointerEvent&) {
 bool CanvasView::OnPointerDoubleClick(const PointerEvent& event) {
   const std::int32_t index = ItemAtPoint(event.position);
   if (index < 0) return false;
-  Activate(index, event.modifiers);
+  CallActivation(index, event.modifiers);
   return true;
 }
 
@@ -890,7 +838,7 @@ bool CanvasView::Navigate(int dx, int dy, std::uint32_t modifiers) {
   if ((modifiers & kModShift) && MultiSelect) {
     selection_.mask.Set(static_cast<std::size_t>(next));
     selection_.current = next;
-    Changed();
+    SelectionChanged();
     ScrollItemIntoView(static_cast<std::uint64_t>(next));
   } else {
     SelectOnlyAndReveal(next);
@@ -919,7 +867,7 @@ bool CanvasView::OnKeyDown(const KeyEvent& event) {
       EndGesture(GestureEnd::Revert);
       return true;
     case kKeyEnter:
-      if (IsItemIndex(selection_.current, Count())) Activate(selection_.current, event.modifiers);
+      if (IsItemIndex(selection_.current, Count())) CallActivation(selection_.current, event.modifiers);
       return true;
     case kKeyPlus:
     case kKeyAdd:

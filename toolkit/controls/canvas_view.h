@@ -34,7 +34,7 @@ enum class CanvasGesture : std::int32_t {
 // How a gesture ends.
 enum class GestureEnd { Commit, Revert };
 
-class CanvasView : public Element {
+class CanvasView : public Element, public ItemViewShared {
  public:
   static constexpr float kMinimumZoom = 0.25f;
   static constexpr float kMaximumZoom = 4.0f;
@@ -46,24 +46,15 @@ class CanvasView : public Element {
   ~CanvasView() override;
 
   // ---- Callbacks and providers (assigned by the owner) ----
-  std::function<void(int)> SelectionCallback;
-  std::function<void(int)> ActivationCallback;
-  std::function<void(int, std::uint32_t)> ActivationWithModifiersCallback;
   std::function<void(float)> ZoomCallback;
   // Selected indices and the delta in canvas units.
   std::function<void(const std::vector<int>&, Point)> ItemsMovedCallback;
   std::function<void(const std::vector<int>&, Point)> ItemsNudgedCallback;
   std::function<void(int)> DragOutCallback;
-  std::function<void(int, Point)> ContextMenuCallback;
   std::function<void()> DeleteCallback;
   std::function<void(int)> RenameCallback;
   // Paints one item: index, view rectangle, selected, hovered.
   std::function<void(Renderer&, std::size_t, const Rect&, bool, bool)> ItemPainter;
-  std::function<std::wstring(std::size_t)> ItemText;
-  std::function<std::wstring(std::size_t)> TooltipText;
-  bool TextsMakeItemsSelectable = false;
-  bool MultiSelect = true;
-  std::wstring EmptyText;
 
   // ---- Model ----
   // Takes the rectangles; a view that had none fits the first ones into view
@@ -101,17 +92,9 @@ class CanvasView : public Element {
   // ---- Selection ----
   // flags: 1 toggle (Ctrl), 2 add (Shift).
   void SelectItem(std::int32_t index, std::uint32_t flags);
-  void ClearSelection();
   void SetItemSelection(std::int64_t index, bool additive, bool remove);
   void ActivateItem(std::int64_t index);
   void SelectAll();
-  void SetSelectedIndex(std::int32_t index, bool notify);
-  void SetSelectedIndices(const std::vector<int>& indices, std::int32_t primary, bool notify);
-  std::vector<std::uint32_t> SelectedIndices() const { return selection_.mask.Indices(); }
-  bool IsItemSelected(std::uint64_t index) const { return selection_.mask.Test(index); }
-  std::int32_t CurrentIndex() const { return selection_.current; }
-  std::int32_t AnchorIndex() const { return selection_.anchor; }
-  std::int32_t HoverIndex() const { return selection_.hover; }
   float HoverPosition() const { return hover_position_; }
 
   // ---- Spatial index and painting order ----
@@ -159,9 +142,9 @@ class CanvasView : public Element {
   void OnPaint(Renderer& renderer) override;
 
  private:
+  std::size_t SelectableCount() const override { return items_.size(); }
+  void RepaintItems() override { Invalidate(kDirtyPaint); }
   std::size_t Count() const { return items_.size(); }
-  void Changed();
-  void Activate(std::int32_t index, std::uint32_t modifiers);
   void SelectOnlyAndReveal(std::int32_t index);
   // The item with the smallest (or largest) top edge, ties by the left edge.
   std::int32_t ExtremeItem(bool last) const;
@@ -177,7 +160,6 @@ class CanvasView : public Element {
   std::int32_t index_rows_ = 0;
   std::vector<std::uint32_t> visible_;
   std::vector<Rect> items_;
-  ItemSelection selection_;
   float hover_position_ = 0;
   float zoom_ = 1.0f;
   double wheel_remainder_ = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -55,14 +56,8 @@ GridView::~GridView() {
   marquee_base_.clear();
   press_.saved.Reset(0);
   scroll_bar_.reset();
-  ItemText = nullptr;
-  TooltipText = nullptr;
   CellPainter = nullptr;
   DragStartCallback = nullptr;
-  ContextMenuCallback = nullptr;
-  ActivationWithModifiersCallback = nullptr;
-  ActivationCallback = nullptr;
-  SelectionCallback = nullptr;
 }
 
 // ---- Layout ----
@@ -250,13 +245,6 @@ void GridView::UpdateScrollBar() {
 
 // ---- Selection ----
 
-void GridView::Changed() {
-  Invalidate(kDirtyPaint);
-  if (!SelectionCallback) return;
-  std::function<void(int)> callback = SelectionCallback;
-  callback(selection_.current);
-}
-
 void GridView::SelectItem(std::int32_t index, std::uint32_t flags) {
   if (index < 0) {
     if ((flags & (kSelectToggle | kSelectRange)) == 0) ClearSelection();
@@ -277,42 +265,25 @@ void GridView::SelectItem(std::int32_t index, std::uint32_t flags) {
     selection_.anchor = index;
   }
   selection_.current = index;
-  Changed();
-}
-
-void GridView::ClearSelection() {
-  selection_.mask.ClearAll();
-  selection_.current = -1;
-  selection_.anchor = -1;
-  Changed();
+  SelectionChanged();
 }
 
 void GridView::SetItemSelection(std::int64_t index, bool additive, bool remove) {
   if (!IsItemIndex(index, item_count_) || index > kInt32Max) return;
   if (remove) {
     selection_.mask.Clear(static_cast<std::size_t>(index));
-    Changed();
+    SelectionChanged();
     return;
   }
   SelectItem(static_cast<std::int32_t>(index), additive && MultiSelect ? kSelectToggle : 0);
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
 }
 
-void GridView::Activate(std::int32_t index, std::uint32_t modifiers) {
-  if (ActivationWithModifiersCallback) {
-    std::function<void(int, std::uint32_t)> callback = ActivationWithModifiersCallback;
-    callback(index, modifiers);
-  } else if (ActivationCallback) {
-    std::function<void(int)> callback = ActivationCallback;
-    callback(index);
-  }
-}
-
 void GridView::ActivateItem(std::int64_t index) {
   if (!IsItemIndex(index, item_count_) || index > kInt32Max) return;
   SelectItem(static_cast<std::int32_t>(index), 0);
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
-  Activate(static_cast<std::int32_t>(index), 0);
+  CallActivation(static_cast<std::int32_t>(index), 0);
 }
 
 void GridView::MoveCurrent(std::int64_t delta, std::uint32_t flags) {
@@ -329,19 +300,7 @@ void GridView::SelectAll() {
   selection_.mask.Reset(item_count_);
   selection_.mask.SetAll();
   if (selection_.current < 0) selection_.current = 0;
-  Changed();
-}
-
-void GridView::SetSelectedIndex(std::int32_t index, bool notify) {
-  selection_.SelectOnly(index, item_count_);
-  Invalidate(kDirtyPaint);
-  if (notify) Changed();
-}
-
-void GridView::SetSelectedIndices(const std::vector<int>& indices, std::int32_t primary, bool notify) {
-  selection_.SelectList(indices, primary, item_count_);
-  Invalidate(kDirtyPaint);
-  if (notify) Changed();
+  SelectionChanged();
 }
 
 // ---- Press and marquee ----
@@ -374,7 +333,7 @@ bool GridView::RestoreSavedSelection() {
   selection_.current = current;
   selection_.anchor = anchor;
   ResetPress();
-  if (!unchanged) Changed();
+  if (!unchanged) SelectionChanged();
   return true;
 }
 
@@ -420,8 +379,8 @@ void GridView::SelectItemsInMarquee() {
     const double first_column = std::max(0.0, std::floor((r.x - c.x) / pitch_x));
     const double last_column = std::min(m.columns - 1.0, std::floor((r.x + r.width - c.x) / pitch_x));
     const double first_row = std::max(0.0, std::floor((static_cast<double>(r.y) - c.y + scroll_offset_) / pitch_y));
-    const double last_row = std::min(
-        rows - 1, std::max(first_row, std::floor((static_cast<double>(r.y) + r.height - c.y + scroll_offset_) / pitch_y)));
+    const double bottom = static_cast<double>(r.y) + r.height - c.y + scroll_offset_;
+    const double last_row = std::min(rows - 1, std::max(first_row, std::floor(bottom / pitch_y)));
     SelectionMask listed;
     listed.Reset(item_count_);
     for (int index : list)
@@ -447,7 +406,7 @@ void GridView::SelectItemsInMarquee() {
     current = list.front();
   selection_.current = current;
   selection_.anchor = current;
-  Changed();
+  SelectionChanged();
 }
 
 void GridView::EndMarquee(bool restore) {
@@ -476,20 +435,13 @@ std::uint32_t GridView::AccessibleItemCount() {
 
 std::wstring GridView::AccessibleItemName(std::uint32_t index) {
   if (index >= item_count_) return {};
-  if (ItemText) {
-    std::wstring text = ItemText(index);
-    if (!text.empty()) return text;
-  }
-  if (TooltipText) {
-    std::wstring text = TooltipText(index);
-    if (!text.empty()) return text;
-  }
+  if (std::optional<std::wstring> name = ProvidedName(index)) return *name;
   const std::uint64_t columns = static_cast<std::uint64_t>(std::max(1, ColumnCount()));
   return L"Row " + std::to_wstring(index / columns + 1) + L", column " + std::to_wstring(index % columns + 1);
 }
 
 bool GridView::IsAccessibleItemSelectable(std::uint32_t index) {
-  return TextsMakeItemsSelectable && ItemText && index < item_count_ && !ItemText(index).empty();
+  return IsSelectableByText(index, item_count_);
 }
 
 Rect GridView::AccessibleItemBounds(std::uint32_t index) { return ItemRect(index); }
@@ -508,17 +460,14 @@ void GridView::InvokeAccessibleItem(std::uint32_t index) { ActivateItem(index); 
 
 Point GridView::ClickablePoint() {
   if (IsItemIndex(selection_.current, item_count_)) {
-    const Rect r = Rect::Intersect(ItemRect(static_cast<std::uint64_t>(selection_.current)), Bounds());
-    if (r.width > 0 && r.height > 0) return {r.x + r.width / 2, r.y + r.height / 2};
+    const Rect item = ItemRect(static_cast<std::uint64_t>(selection_.current));
+    if (std::optional<Point> centre = VisibleCentre(item, Bounds())) return *centre;
   }
   return Element::ClickablePoint();
 }
 
 bool GridView::OnContextMenu(Point point) {
-  if (!ContextMenuCallback) return false;
-  std::function<void(int, Point)> callback = ContextMenuCallback;
-  callback(ItemAtPoint(point), point);
-  return true;
+  return CallContextMenu(ContextMenuCallback ? ItemAtPoint(point) : -1, point);
 }
 
 // ---- Measure, arrange, paint ----
@@ -662,7 +611,7 @@ bool GridView::OnPointerUp(const PointerEvent& event) {
     const std::int32_t pressed = press_.index;
     if (deferred_click_ && pressed >= 0) {
       selection_.SelectOnly(pressed, item_count_);
-      Changed();
+      SelectionChanged();
     }
     const bool dragged = drag_started_;
     press_.index = -1;
@@ -670,7 +619,7 @@ bool GridView::OnPointerUp(const PointerEvent& event) {
     ResetPress();
     drag_started_ = false;
     if (ActivateOnClick && event.button == 1 && !dragged && pressed >= 0 && ItemAtPoint(event.position) == pressed)
-      Activate(pressed, event.modifiers);
+      CallActivation(pressed, event.modifiers);
     return true;
   }
   if (!marquee_armed_) return false;
@@ -709,7 +658,7 @@ bool GridView::OnPointerLeave(const PointerEvent&) {
 bool GridView::OnPointerDoubleClick(const PointerEvent& event) {
   const std::int32_t index = ItemAtPoint(event.position);
   if (index < 0) return false;
-  Activate(index, event.modifiers);
+  CallActivation(index, event.modifiers);
   return true;
 }
 
@@ -778,7 +727,7 @@ bool GridView::OnKeyDown(const KeyEvent& event) {
   const std::uint32_t key = event.virtual_key;
   if (key == kKeyEscape) return OnPointerCancel(PointerEvent{});
   if (key == kKeyEnter) {
-    if (IsItemIndex(selection_.current, item_count_)) Activate(selection_.current, event.modifiers);
+    if (IsItemIndex(selection_.current, item_count_)) CallActivation(selection_.current, event.modifiers);
     return true;
   }
   if (key == kKeyA) {
@@ -835,7 +784,7 @@ bool GridView::OnChar(const KeyEvent& event) {
       TypeAhead.Match(ch, selection_.current, static_cast<int>(std::min<std::uint64_t>(item_count_, kInt32Max)), text);
   if (index < 0) return true;
   selection_.SelectOnly(index, item_count_);
-  Changed();
+  SelectionChanged();
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
   return true;
 }

@@ -40,29 +40,19 @@ struct GridLayoutMetrics {
 inline constexpr std::uint32_t kSelectToggle = 1;  // Ctrl
 inline constexpr std::uint32_t kSelectRange = 2;   // Shift
 
-class GridView : public Element, public MotionTarget {
+class GridView : public Element, public MotionTarget, public ItemViewShared {
  public:
   GridView();
   ~GridView() override;
 
   // ---- Callbacks and providers (assigned by the owner) ----
-  std::function<void(int)> SelectionCallback;
-  std::function<void(int)> ActivationCallback;
-  // Called instead of the activation callback when set.
-  std::function<void(int, std::uint32_t)> ActivationWithModifiersCallback;
-  std::function<void(int, Point)> ContextMenuCallback;
   std::function<void(int)> DragStartCallback;
   // Paints one cell: index, cell rectangle, selected, hovered.
   std::function<void(Renderer&, std::size_t, const Rect&, bool, bool)> CellPainter;
-  std::function<std::wstring(std::size_t)> TooltipText;
-  std::function<std::wstring(std::size_t)> ItemText;
   TypeAheadState TypeAhead;
   bool TypeAheadEnabled = true;
-  bool MultiSelect = true;
-  bool TextsMakeItemsSelectable = false;
   // A primary click (press and release on one item, no drag) also activates.
   bool ActivateOnClick = false;
-  std::wstring EmptyText;
 
   // ---- Layout and geometry ----
   GridLayoutMetrics ComputeGridMetrics() const;
@@ -100,17 +90,12 @@ class GridView : public Element, public MotionTarget {
   // flags: kSelectToggle, kSelectRange. A negative index clears without
   // flags and does nothing with them.
   void SelectItem(std::int32_t index, std::uint32_t flags);
-  void ClearSelection();
   // The automation selection entry; nothing for an index outside the items.
   void SetItemSelection(std::int64_t index, bool additive, bool remove);
   // The automation invoke entry.
   void ActivateItem(std::int64_t index);
   void MoveCurrent(std::int64_t delta, std::uint32_t flags);
   void SelectAll();
-  void SetSelectedIndex(std::int32_t index, bool notify);
-  void SetSelectedIndices(const std::vector<int>& indices, std::int32_t primary, bool notify);
-  std::vector<std::uint32_t> SelectedIndices() const { return selection_.mask.Indices(); }
-  bool IsItemSelected(std::uint64_t index) const { return selection_.mask.Test(index); }
 
   // ---- Press and marquee ----
   // Puts back the selection taken at the press (resized to the count) and
@@ -126,9 +111,6 @@ class GridView : public Element, public MotionTarget {
 
   // ---- State ----
   std::uint64_t ItemCount() const { return item_count_; }
-  std::int32_t CurrentIndex() const { return selection_.current; }
-  std::int32_t AnchorIndex() const { return selection_.anchor; }
-  std::int32_t HoverIndex() const { return selection_.hover; }
   float ScrollOffset() const { return scroll_offset_; }
   const AnimatedFloat& ScrollAnimation() const { return scroll_animation_; }
   bool IsPressInProgress() const { return press_.pressed; }
@@ -166,6 +148,8 @@ class GridView : public Element, public MotionTarget {
   bool Tick(double seconds) override;
 
  private:
+  std::size_t SelectableCount() const override { return static_cast<std::size_t>(item_count_); }
+  void RepaintItems() override { Invalidate(kDirtyPaint); }
   struct PressRecord {
     Point point;
     std::int32_t index = -1;
@@ -177,8 +161,6 @@ class GridView : public Element, public MotionTarget {
 
   GridLayoutMetrics MetricsForWidth(const Rect& content, float width) const;
   float RowPitch() const;
-  void Changed();
-  void Activate(std::int32_t index, std::uint32_t modifiers);
   void TakePress(Point point, std::int32_t index);
   void ResetPress();
   void EndPressGesture();
@@ -190,7 +172,6 @@ class GridView : public Element, public MotionTarget {
   bool fill_width_ = false;
   float scroll_offset_ = 0;
   AnimatedFloat scroll_animation_;
-  ItemSelection selection_;
   std::shared_ptr<ScrollBar> scroll_bar_;
   PressRecord press_;
   bool drag_started_ = false;

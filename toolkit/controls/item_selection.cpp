@@ -137,4 +137,84 @@ void ItemSelection::SelectList(const std::vector<int>& indices, std::int32_t pri
   anchor = current;
 }
 
+ItemViewShared::~ItemViewShared() {
+  EmptyText.clear();
+  ItemText = nullptr;
+  TooltipText = nullptr;
+  ContextMenuCallback = nullptr;
+  ActivationWithModifiersCallback = nullptr;
+  ActivationCallback = nullptr;
+  SelectionCallback = nullptr;
+}
+
+void ItemViewShared::SelectionChanged() {
+  RepaintItems();
+  CallSelection();
+}
+
+void ItemViewShared::ClearSelection() {
+  selection_.mask.ClearAll();
+  selection_.current = -1;
+  selection_.anchor = -1;
+  SelectionChanged();
+}
+
+void ItemViewShared::SetSelectedIndex(std::int32_t index, bool notify) {
+  selection_.SelectOnly(index, SelectableCount());
+  RepaintItems();
+  if (notify) CallSelection();
+}
+
+void ItemViewShared::SetSelectedIndices(const std::vector<int>& indices, std::int32_t primary, bool notify) {
+  selection_.SelectList(indices, primary, SelectableCount());
+  RepaintItems();
+  if (notify) CallSelection();
+}
+
+void ItemViewShared::CallSelection() const {
+  if (!SelectionCallback) return;
+  // A copy, so that the owner may replace the callback from inside it.
+  std::function<void(int)> callback = SelectionCallback;
+  callback(selection_.current);
+}
+
+void ItemViewShared::CallActivation(std::int32_t index, std::uint32_t modifiers) const {
+  if (ActivationWithModifiersCallback) {
+    std::function<void(int, std::uint32_t)> callback = ActivationWithModifiersCallback;
+    callback(index, modifiers);
+  } else if (ActivationCallback) {
+    std::function<void(int)> callback = ActivationCallback;
+    callback(index);
+  }
+}
+
+bool ItemViewShared::CallContextMenu(std::int32_t index, Point point) const {
+  if (!ContextMenuCallback) return false;
+  std::function<void(int, Point)> callback = ContextMenuCallback;
+  callback(index, point);
+  return true;
+}
+
+std::optional<std::wstring> ItemViewShared::ProvidedName(std::size_t index) const {
+  if (ItemText) {
+    std::wstring text = ItemText(index);
+    if (!text.empty()) return text;
+  }
+  if (TooltipText) {
+    std::wstring text = TooltipText(index);
+    if (!text.empty()) return text;
+  }
+  return std::nullopt;
+}
+
+bool ItemViewShared::IsSelectableByText(std::size_t index, std::size_t count) const {
+  return TextsMakeItemsSelectable && ItemText && index < count && !ItemText(index).empty();
+}
+
+std::optional<Point> ItemViewShared::VisibleCentre(const Rect& item, const Rect& bounds) {
+  const Rect r = Rect::Intersect(item, bounds);
+  if (!(r.width > 0 && r.height > 0)) return std::nullopt;
+  return Point{r.x + r.width / 2, r.y + r.height / 2};
+}
+
 }  // namespace vx::ui
