@@ -197,7 +197,10 @@ void CanvasView::ZoomAtCentre(float zoom) {
 
 void CanvasView::ZoomBySteps(std::int32_t steps, std::optional<Point> anchor) {
   if (steps == 0) return;
-  const float zoom = static_cast<float>(std::pow(static_cast<double>(kZoomStep), steps) * zoom_);
+  // Clamped before narrowing, so that many steps end at a limit rather than
+  // overflowing into a non-finite zoom that ZoomAt would ignore.
+  const float zoom = static_cast<float>(
+      std::clamp(std::pow(static_cast<double>(kZoomStep), steps) * zoom_, double{kMinimumZoom}, double{kMaximumZoom}));
   if (anchor)
     ZoomAt(*anchor, zoom);
   else

@@ -138,6 +138,8 @@ TEST_F(CanvasViewTest, ZoomAtClampsAndKeepsTheAnchorFixed) {
   EXPECT_EQ(zooms_, (std::vector<float>{2.5f, 4, 0.25f}));
   canvas_->ZoomBySteps(2, anchor);
   EXPECT_NEAR(canvas_->Zoom(), 0.25f * 1.15f * 1.15f, 1e-6);
+  canvas_->ZoomBySteps(100000, anchor);
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 4);
 }
 
 TEST_F(CanvasViewTest, SpatialIndexStartsAtSixtyFourItems) {
