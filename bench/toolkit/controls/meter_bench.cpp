@@ -63,5 +63,3 @@ void BM_MeterAdvanceAndPaint(benchmark::State& state) {
 BENCHMARK(BM_MeterAdvanceAndPaint)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,0 +1,476 @@
+// The canvas view: fit, zoom, grid spacing, the spatial index against a plain
+// scan, snapping, the gesture sequences, wheel and pinch, keys, automation,
+// painting through the index; and the selection setters both item views share.
+#include "toolkit/controls/canvas_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "toolkit/controls/grid_view.h"
+#include "toolkit/host/headless_host.h"
+
+namespace vx::ui {
+namespace {
+
+using CanvasIndices = std::vector<std::uint32_t>;
+using CanvasLog = std::vector<std::string>;
+
+std::string JoinIndices(const std::vector<int>& indices) {
+  std::string out;
+  for (int i : indices) out += (out.empty() ? "" : ",") + std::to_string(i);
+  return out;
+}
+
+std::string FormatPoint(Point p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g,%g", p.x, p.y);
+  return text;
+}
+
+// Four items in view at zoom 1 with the canvas origin at the view's corner:
+// 0 (20, 20), 1 (100, 20), 2 (180, 20), 3 (20, 200), each 40 x 40.
+std::vector<Rect> FourItems() { return {{20, 20, 40, 40}, {100, 20, 40, 40}, {180, 20, 40, 40}, {20, 200, 40, 40}}; }
+
+// Deterministic pseudo-random items.
+std::vector<Rect> ScatteredItems(std::size_t count, float extent, float size) {
+  std::vector<Rect> items;
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const float w = 4 + next() * size;
+    const float h = 4 + next() * size;
+    items.push_back({next() * extent, next() * extent, w, h});
+  }
+  return items;
+}
+
+class CanvasViewTest : public testing::ControlsTest {
+ protected:
+  void Host(std::uint32_t width, std::uint32_t height, std::vector<Rect> items) {
+    log_.clear();
+    zooms_.clear();
+    host_ = std::make_unique<HeadlessHost>();
+    host_->Initialize(width, height, 96, nullptr);
+    canvas_ = std::make_shared<CanvasView>();
+    canvas_->SetItems(std::move(items));
+    canvas_->SelectionCallback = [this](int i) { log_.push_back("select " + std::to_string(i)); };
+    canvas_->ZoomCallback = [this](float z) { zooms_.push_back(z); };
+    canvas_->ItemsMovedCallback = [this](const std::vector<int>& indices, Point d) {
+      log_.push_back("moved " + JoinIndices(indices) + " " + FormatPoint(d));
+    };
+    canvas_->ItemsNudgedCallback = [this](const std::vector<int>& indices, Point d) {
+      log_.push_back("nudged " + JoinIndices(indices) + " " + FormatPoint(d));
+    };
+    canvas_->DragOutCallback = [this](int i) { log_.push_back("drag out " + std::to_string(i)); };
+    host_->SetRoot(canvas_);
+    host_->Layout();
+  }
+  // A 300 x 300 view of FourItems at zoom 1, canvas point = view point.
+  void FourItemHost() {
+    Host(300, 300, FourItems());
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetOrigin({0, 0});
+    log_.clear();
+    zooms_.clear();
+  }
+  CanvasLog Take() { return std::exchange(log_, {}); }
+
+  std::unique_ptr<HeadlessHost> host_;
+  std::shared_ptr<CanvasView> canvas_;
+  CanvasLog log_;
+  std::vector<float> zooms_;
+};
+
+TEST_F(CanvasViewTest, FirstItemsAreFittedWithAMargin) {
+  Host(400, 400, {{50, 30, 100, 100}, {150, 80, 100, 50}});  // bounds 200 x 100
+  EXPECT_FALSE(canvas_->IsFitPending());
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1.25f);
+  EXPECT_NEAR(canvas_->Origin().x, 50 - 17.6f, 1e-4);
+  EXPECT_NEAR(canvas_->Origin().y, 30 - 17.6f, 1e-4);
+  EXPECT_EQ(zooms_, std::vector<float>{1.25f});
+  canvas_->SetItems({{0, 0, 10, 10}});
+  EXPECT_FALSE(canvas_->IsFitPending());
+  // Items without area: zoom 1 at the default origin.
+  Host(400, 400, {{5, 5, 0, 0}});
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, -16);
+  EXPECT_TRUE(zooms_.empty());
+  // A view without size keeps the fit pending.
+  Host(1, 1, {{0, 0, 10, 10}});
+  EXPECT_TRUE(canvas_->IsFitPending());
+}
+
+TEST_F(CanvasViewTest, GridSpacingNeverDropsBelowSixteenViewUnits) {
+  FourItemHost();
+  const std::pair<float, float> cases[] = {{0.25f, 64}, {0.4f, 64}, {0.5f, 32}, {1, 32}, {4, 32}};
+  for (const auto& [zoom, spacing] : cases) {
+    canvas_->SetZoom(zoom);
+    EXPECT_FLOAT_EQ(canvas_->GridSpacing(), spacing) << zoom;
+  }
+}
+
+TEST_F(CanvasViewTest, ZoomAtClampsAndKeepsTheAnchorFixed) {
+  FourItemHost();
+  const Point anchor{120, 80};
+  const Point under = canvas_->ViewToCanvas(anchor);
+  canvas_->ZoomAt(anchor, 2.5f);
+  EXPECT_NEAR(canvas_->ViewToCanvas(anchor).x, under.x, 1e-4);
+  EXPECT_NEAR(canvas_->ViewToCanvas(anchor).y, under.y, 1e-4);
+  canvas_->ZoomAt(anchor, 10);
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 4);
+  canvas_->ZoomAt(anchor, 10);
+  canvas_->ZoomAt(anchor, 4.00005f);
+  canvas_->ZoomAt(anchor, NAN);
+  canvas_->ZoomAt(anchor, INFINITY);
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 4);
+  EXPECT_NEAR(canvas_->ViewToCanvas(anchor).x, under.x, 1e-4);
+  canvas_->ZoomAt(anchor, 0.01f);
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 0.25f);
+  EXPECT_EQ(zooms_, (std::vector<float>{2.5f, 4, 0.25f}));
+  canvas_->ZoomBySteps(2, anchor);
+  EXPECT_NEAR(canvas_->Zoom(), 0.25f * 1.15f * 1.15f, 1e-6);
+  canvas_->ZoomBySteps(100000, anchor);
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 4);
+}
+
+TEST_F(CanvasViewTest, SpatialIndexStartsAtSixtyFourItems) {
+  Host(300, 300, ScatteredItems(63, 1000, 20));
+  EXPECT_FALSE(canvas_->HasSpatialIndex());
+  std::vector<Rect> items(64, Rect{0, 0, 10, 10});
+  items[63] = {990, 990, 10, 10};
+  canvas_->SetItems(items);
+  ASSERT_TRUE(canvas_->HasSpatialIndex());
+  EXPECT_EQ(canvas_->IndexColumns(), 4);
+  EXPECT_EQ(canvas_->IndexRows(), 4);
+  EXPECT_FLOAT_EQ(canvas_->IndexCellSize(), 250);
+}
+
+TEST_F(CanvasViewTest, IndexedHitTestsAndVisibleItemsAgreeWithAPlainScan) {
+  Host(300, 200, ScatteredItems(3000, 2000, 60));
+  ASSERT_TRUE(canvas_->HasSpatialIndex());
+  for (float zoom : {0.3f, 1.0f, 2.7f}) {
+    canvas_->SetZoom(zoom);
+    canvas_->SetOrigin({400, 700});
+    for (float y = 0.5f; y < 200; y += 7.3f) {
+      for (float x = 0.5f; x < 300; x += 6.1f) {
+        std::int32_t expected = -1;
+        for (std::int32_t i = static_cast<std::int32_t>(canvas_->Items().size()) - 1; i >= 0; --i)
+          if (canvas_->ItemRectInView(static_cast<std::uint64_t>(i)).Contains({x, y})) {
+            expected = i;
+            break;
+          }
+        ASSERT_EQ(canvas_->ItemAtPoint({x, y}), expected) << zoom << " at " << x << ", " << y;
+      }
+    }
+    const CanvasIndices visible = canvas_->CollectVisibleItems();
+    EXPECT_TRUE(std::is_sorted(visible.begin(), visible.end()));
+    EXPECT_LT(visible.size(), canvas_->Items().size()) << zoom;
+    const Rect view{0, 0, 300, 200};
+    for (std::uint32_t i = 0; i < canvas_->Items().size(); ++i) {
+      const Rect r = canvas_->ItemRectInView(i);
+      const bool in_view = r.x < view.width && r.x + r.width > 0 && r.y < view.height && r.y + r.height > 0;
+      if (in_view) {
+        EXPECT_TRUE(std::binary_search(visible.begin(), visible.end(), i)) << zoom << " item " << i;
+      }
+    }
+  }
+}
+
+TEST_F(CanvasViewTest, PaintingVisitsOnlyTheItemsInView) {
+  Host(300, 200, ScatteredItems(10000, 10000, 40));
+  canvas_->SetZoom(1);
+  canvas_->SetOrigin({5000, 5000});
+  std::size_t painted = 0;
+  canvas_->ItemPainter = [&](Renderer&, std::size_t, const Rect&, bool, bool) { ++painted; };
+  canvas_->OnPaint(renderer_);
+  std::size_t in_view = 0;
+  for (std::uint32_t i = 0; i < 10000; ++i) {
+    const Rect r = canvas_->ItemRectInView(i);
+    in_view += r.x < 300 && r.x + r.width > 0 && r.y < 200 && r.y + r.height > 0;
+  }
+  EXPECT_GT(in_view, 0u);
+  EXPECT_EQ(painted, in_view);
+  EXPECT_LT(canvas_->CollectVisibleItems().size(), 100u);
+}
+
+TEST_F(CanvasViewTest, SnappingPullsEdgesWithinEightViewUnits) {
+  struct Case {
+    float zoom, dx;
+    float snapped_dx;
+  };
+  // Item 0 (20..60) is dragged toward item 1 (100..140): its right edge ends
+  // 40 - dx from item 1's left edge.
+  const Case cases[] = {{1, 37, 40}, {1, 30, 30}, {2, 37, 40}, {2, 35, 35}, {0.5f, 25, 40}};
+  for (const Case& c : cases) {
+    FourItemHost();
+    canvas_->SetZoom(c.zoom);
+    canvas_->SetSelectedIndex(0, false);
+    const Point d = canvas_->SnapDragOffset({c.dx, 0});
+    EXPECT_FLOAT_EQ(d.x, c.snapped_dx) << c.zoom << " " << c.dx;
+    EXPECT_FLOAT_EQ(d.y, 0) << c.zoom << " " << c.dx;
+  }
+  canvas_->SetSelectedIndices({}, -1, false);
+  EXPECT_FLOAT_EQ(canvas_->SnapDragOffset({37, 0}).x, 37);
+}
+
+// A pointer or key event of a sequence, at a view point.
+struct CanvasEvent {
+  enum Kind { Down, Move, Up, Escape, MiddleDown } kind;
+  Point point;
+  std::uint32_t modifiers = 0;
+};
+
+struct CanvasSequence {
+  const char* name;
+  std::vector<int> before;  // selected, the last one current
+  std::vector<CanvasEvent> events;
+  CanvasIndices selected;
+  CanvasLog log;
+  Point origin{0, 0};
+};
+
+TEST_F(CanvasViewTest, PointerSequences) {
+  using E = CanvasEvent;
+  const CanvasSequence cases[] = {
+      {"a move of exactly four units is no drag",
+       {},
+       {{E::Down, {40, 40}}, {E::Move, {44, 40}}, {E::Up, {44, 40}}},
+       {0},
+       {"select 0"}},
+      {"a move beyond four units moves the item",
+       {},
+       {{E::Down, {40, 40}}, {E::Move, {44.1f, 40}}, {E::Move, {50, 45}}, {E::Up, {50, 45}}},
+       {0},
+       {"select 0", "moved 0 10,5"}},
+      {"a net move of 0.3 units reports nothing",
+       {},
+       {{E::Down, {40, 40}}, {E::Move, {50, 40}}, {E::Move, {40.3f, 40}}, {E::Up, {40.3f, 40}}},
+       {0},
+       {"select 0"}},
+      {"a press on a member moves the whole selection",
+       {0, 2, 1},
+       {{E::Down, {120, 40}}, {E::Move, {150, 40}}, {E::Up, {150, 40}}},
+       {0, 1, 2},
+       {"select 1", "moved 0,1,2 30,0"}},
+      {"Shift+click adds without a range",
+       {0},
+       {{E::Down, {200, 40}, kModShift}, {E::Up, {200, 40}, kModShift}},
+       {0, 2},
+       {"select 2"}},
+      {"Alt snaps the moved edge", {}, {{E::Down, {40, 40}}, {E::Move, {73, 40}, kModAlt}, {E::Up, {73, 40}}}, {0},
+       {"select 0", "moved 0 40,0"}},
+      {"without Alt the delta is exact", {}, {{E::Down, {40, 40}}, {E::Move, {73, 40}}, {E::Up, {73, 40}}}, {0},
+       {"select 0", "moved 0 33,0"}},
+      {"Escape during a move reports nothing",
+       {},
+       {{E::Down, {40, 40}}, {E::Move, {70, 40}}, {E::Escape, {}}},
+       {0},
+       {"select 0"}},
+      {"leaving the view while moving drags out",
+       {},
+       {{E::Down, {40, 40}}, {E::Move, {20, 40}}, {E::Move, {-13, 40}}, {E::Up, {-13, 40}}},
+       {0},
+       {"select 0", "drag out 0"}},
+      {"a marquee keeps its selection",
+       {3},
+       {{E::Down, {250, 250}}, {E::Move, {90, 10}}, {E::Up, {90, 10}}},
+       {1, 2},
+       {"select -1", "select 2"}},
+      {"Escape during a plain marquee leaves nothing selected",
+       {1},
+       {{E::Down, {250, 250}}, {E::Move, {10, 10}}, {E::Escape, {}}},
+       {},
+       {"select -1", "select 3", "select -1"}},
+      {"Escape during a Ctrl marquee restores the earlier selection",
+       {1},
+       {{E::Down, {250, 250}, kModCtrl}, {E::Move, {10, 10}, kModCtrl}, {E::Escape, {}}},
+       {1},
+       {"select 3", "select 1"}},
+      {"a middle drag pans", {}, {{E::MiddleDown, {150, 150}}, {E::Move, {170, 140}}, {E::Up, {170, 140}}}, {}, {},
+       {-20, 10}},
+      {"Escape during a pan puts the origin back",
+       {},
+       {{E::MiddleDown, {150, 150}}, {E::Move, {170, 140}}, {E::Escape, {}}},
+       {},
+       {}},
+  };
+  for (const CanvasSequence& c : cases) {
+    FourItemHost();
+    canvas_->SetSelectedIndices(c.before, c.before.empty() ? -1 : c.before.back(), false);
+    for (const CanvasEvent& e : c.events) {
+      switch (e.kind) {
+        case E::Down: host_->PointerDown(e.point, 1, e.modifiers); break;
+        case E::MiddleDown: host_->PointerDown(e.point, 3, e.modifiers); break;
+        case E::Move: host_->PointerMove(e.point, e.modifiers); break;
+        case E::Up: host_->PointerUp(e.point, host_->CaptureButton() ? host_->CaptureButton() : 1, e.modifiers); break;
+        case E::Escape: host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
+      }
+    }
+    EXPECT_EQ(canvas_->SelectedIndices(), c.selected) << c.name;
+    EXPECT_EQ(Take(), c.log) << c.name;
+    EXPECT_EQ(canvas_->Gesture(), CanvasGesture::None) << c.name;
+    EXPECT_FALSE(canvas_->IsPressed()) << c.name;
+    EXPECT_FLOAT_EQ(canvas_->Origin().x, c.origin.x) << c.name;
+    EXPECT_FLOAT_EQ(canvas_->Origin().y, c.origin.y) << c.name;
+  }
+}
+
+TEST_F(CanvasViewTest, WheelPansAndZoomsAboutThePointer) {
+  struct Case {
+    const char* name;
+    std::function<bool(HeadlessHost&)> send;
+    float zoom;
+    Point origin;  // ignored for zooms, which keep the pointer's canvas point
+  };
+  const Point at{120, 90};
+  const Case cases[] = {
+      {"a notch scrolls 48 units", [&](HeadlessHost& h) { return h.Wheel(at, -1, 0); }, 1, {0, 48}},
+      {"Shift scrolls horizontally", [&](HeadlessHost& h) { return h.Wheel(at, -1, kModShift); }, 1, {48, 0}},
+      {"precise deltas move both ways", [&](HeadlessHost& h) { return h.PixelScroll(at, -30, 12, 0); }, 1,
+       {30, -12}},
+      {"Alt zooms by a step", [&](HeadlessHost& h) { return h.Wheel(at, 1, kModAlt); }, 1.15f, {}},
+      {"Ctrl zooms by a step", [&](HeadlessHost& h) { return h.Wheel(at, -1, kModCtrl); }, 1 / 1.15f, {}},
+      {"a pinch zooms by its scale", [&](HeadlessHost& h) { return h.Zoom(at, 1.5f, 0); }, 1.5f, {}},
+  };
+  for (const Case& c : cases) {
+    FourItemHost();
+    const Point under = canvas_->ViewToCanvas(at);
+    EXPECT_TRUE(c.send(*host_)) << c.name;
+    EXPECT_NEAR(canvas_->Zoom(), c.zoom, 1e-5) << c.name;
+    if (c.zoom != 1) {
+      EXPECT_NEAR(canvas_->ViewToCanvas(at).x, under.x, 1e-3) << c.name;
+      EXPECT_NEAR(canvas_->ViewToCanvas(at).y, under.y, 1e-3) << c.name;
+    } else {
+      EXPECT_FLOAT_EQ(canvas_->Origin().x, c.origin.x) << c.name;
+      EXPECT_FLOAT_EQ(canvas_->Origin().y, c.origin.y) << c.name;
+    }
+  }
+  FourItemHost();
+  EXPECT_FALSE(host_->PixelScroll(at, 0, 0, 0));
+  EXPECT_FALSE(host_->Zoom(at, NAN, 0));
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
+}
+
+TEST_F(CanvasViewTest, KeysNavigateNudgeAndEdit) {
+  struct Case {
+    const char* name;
+    std::vector<int> before;
+    std::uint32_t key, modifiers;
+    bool handled;
+    CanvasIndices selected;
+    std::int32_t current;
+    CanvasLog log;
+  };
+  const Case cases[] = {
+      {"Right without a current item picks the first", {}, kKeyRight, 0, true, {0}, 0, {"select 0"}},
+      {"Left without a current item picks the last", {}, kKeyLeft, 0, true, {3}, 3, {"select 3"}},
+      {"Right goes to the overlapping neighbour", {0}, kKeyRight, 0, true, {1}, 1, {"select 1"}},
+      {"Down from item 0", {0}, kKeyDown, 0, true, {3}, 3, {"select 3"}},
+      {"no neighbour: consumed, unchanged", {0}, kKeyLeft, 0, true, {0}, 0, {}},
+      {"Shift+Right adds the neighbour", {0}, kKeyRight, kModShift, true, {0, 1}, 1, {"select 1"}},
+      {"Alt+Right nudges by 8", {0, 2}, kKeyRight, kModAlt, true, {0, 2}, 2, {"nudged 0,2 8,0"}},
+      {"Shift+Alt+Up nudges by 32", {1}, kKeyUp, kModAlt | kModShift, true, {1}, 1, {"nudged 1 0,-32"}},
+      {"a nudge needs a selection", {}, kKeyRight, kModAlt, false, {}, -1, {}},
+      {"End picks the lowest item", {1}, kKeyEnd, 0, true, {3}, 3, {"select 3"}},
+      {"Home picks the top-left item", {3}, kKeyHome, 0, true, {0}, 0, {"select 0"}},
+      {"Ctrl+A selects everything", {2}, 65, kModCtrl, true, {0, 1, 2, 3}, 2, {"select 2"}},
+      {"A alone is not handled", {2}, 65, 0, false, {2}, 2, {}},
+      {"Delete without a callback is consumed", {2}, 46, 0, true, {2}, 2, {}},
+      {"F2 without a current item is not handled", {}, 113, 0, false, {}, -1, {}},
+      {"Escape without a gesture is not handled", {1}, kKeyEscape, 0, false, {1}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    FourItemHost();
+    host_->Focus(canvas_.get());
+    canvas_->SetSelectedIndices(c.before, c.before.empty() ? -1 : c.before.back(), false);
+    EXPECT_EQ(host_->KeyDown(c.key, c.modifiers, HeadlessHost::KeyRepeat::No), c.handled) << c.name;
+    EXPECT_EQ(canvas_->SelectedIndices(), c.selected) << c.name;
+    EXPECT_EQ(canvas_->CurrentIndex(), c.current) << c.name;
+    EXPECT_EQ(Take(), c.log) << c.name;
+  }
+  FourItemHost();
+  host_->Focus(canvas_.get());
+  EXPECT_TRUE(host_->KeyDown(187, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1.15f);
+  EXPECT_TRUE(host_->KeyDown(109, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
+  EXPECT_TRUE(host_->KeyDown(48, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), (300 - 44) / 220.0f);  // the items span 200 x 220
+}
+
+TEST_F(CanvasViewTest, AutomationItemsAndRevealing) {
+  FourItemHost();
+  EXPECT_EQ(canvas_->AccessibleItemCount(), 4u);
+  EXPECT_EQ(canvas_->AccessibleItemName(3), L"Canvas item 4");
+  EXPECT_EQ(canvas_->AccessibleItemName(4), L"");
+  canvas_->ItemText = [](std::size_t i) { return i == 1 ? std::wstring(L"one") : std::wstring(); };
+  EXPECT_EQ(canvas_->AccessibleItemName(1), L"one");
+  EXPECT_TRUE(canvas_->SelectAccessibleItem(1));
+  EXPECT_FALSE(canvas_->SelectAccessibleItem(4));
+  canvas_->SetItemSelection(1, false, true);
+  EXPECT_EQ(canvas_->CurrentIndex(), -1);
+  EXPECT_EQ(Take(), (CanvasLog{"select 1", "select -1"}));
+  // At zoom 2 an item starting 5 units left of the content moves the origin
+  // by (12 + 5) / 2 to the left.
+  canvas_->SetZoom(2);
+  canvas_->SetOrigin({22.5f, 0});
+  ASSERT_FLOAT_EQ(canvas_->ItemRectInView(0).x, -5);
+  canvas_->ScrollItemIntoView(0);
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, 22.5f - 8.5f);
+}
+
+TEST_F(CanvasViewTest, AutoScrollStepFollowsAMarqueeNearTheEdge) {
+  FourItemHost();
+  EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+  host_->PointerDown({250, 250}, 1, 0);
+  host_->PointerMove({150, 295}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::Marquee);
+  EXPECT_TRUE(canvas_->AutoScrollStep(0.05));
+  EXPECT_GT(canvas_->Origin().y, 0);
+  host_->PointerMove({150, 150}, 0);
+  EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+}
+
+// The setters both item views share: invalid indices are dropped and the
+// primary index is always an item or -1.
+TEST_F(CanvasViewTest, SelectionSettersReportOnlyValidPrimaries) {
+  struct Case {
+    std::vector<int> indices;
+    std::int32_t primary;
+    CanvasIndices selected;
+    std::int32_t reported;
+  };
+  const Case cases[] = {
+      {{15}, -1, {}, -1}, {{15, 4}, -1, {4}, 4}, {{2, 7}, 7, {2, 7}, 7}, {{2, 7}, 12, {2, 7}, 2}, {{}, 3, {}, 3},
+      {{-4, 9}, -1, {9}, 9},
+  };
+  for (const Case& c : cases) {
+    Host(300, 300, std::vector<Rect>(10, Rect{0, 0, 10, 10}));
+    auto grid = std::make_shared<GridView>();
+    grid->SetItemCount(10);
+    std::vector<int> reports;
+    grid->SelectionCallback = [&](int i) { reports.push_back(i); };
+    canvas_->SelectionCallback = [&](int i) { reports.push_back(i); };
+    grid->SetSelectedIndices(c.indices, c.primary, true);
+    canvas_->SetSelectedIndices(c.indices, c.primary, true);
+    EXPECT_EQ(grid->SelectedIndices(), c.selected);
+    EXPECT_EQ(canvas_->SelectedIndices(), c.selected);
+    EXPECT_EQ(reports, (std::vector<int>{c.reported, c.reported}));
+    EXPECT_EQ(canvas_->AnchorIndex(), c.reported);
+  }
+  Host(300, 300, {});
+  canvas_->SelectAll();
+  EXPECT_TRUE(Take().empty());
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,419 @@
+// The grid view: layout arithmetic, hit testing, selection rules, the press
+// and marquee sequences, keys, type-ahead, the smooth wheel, the automation
+// items and painting, driven through the headless host.
+#include "toolkit/controls/grid_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "toolkit/element/scroll_bar.h"
+#include "toolkit/host/headless_host.h"
+
+namespace vx::ui {
+namespace {
+
+// A grid filling a headless host of the given size, recording its callbacks.
+class GridViewTest : public testing::ControlsTest {
+ protected:
+  void Host(std::uint32_t width, std::uint32_t height, std::uint64_t count) {
+    log_.clear();
+    host_ = std::make_unique<HeadlessHost>();
+    host_->Initialize(width, height, 96, nullptr);
+    grid_ = std::make_shared<GridView>();
+    grid_->SetItemCount(count);
+    grid_->SelectionCallback = [this](int index) { log_.push_back("select " + std::to_string(index)); };
+    grid_->ActivationCallback = [this](int index) { log_.push_back("activate " + std::to_string(index)); };
+    grid_->DragStartCallback = [this](int index) { log_.push_back("drag " + std::to_string(index)); };
+    host_->SetRoot(grid_);
+    host_->Layout();
+  }
+  // The centre of an item's cell.
+  Point Centre(std::uint64_t index) const {
+    const Rect r = grid_->ItemRect(index);
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  std::vector<std::uint32_t> Selected() const { return grid_->SelectedIndices(); }
+  std::vector<std::string> Take() { return std::exchange(log_, {}); }
+
+  std::unique_ptr<HeadlessHost> host_;
+  std::shared_ptr<GridView> grid_;
+  std::vector<std::string> log_;
+};
+
+using Indices = std::vector<std::uint32_t>;
+using Log = std::vector<std::string>;
+
+TEST_F(GridViewTest, MetricsFollowWidthStretchAndScrollBar) {
+  struct Case {
+    const char* name;
+    std::uint32_t width, height;
+    bool stretch;
+    std::int32_t columns;
+    float cell_width, content_height;
+    bool needs_bar;
+  };
+  const Case cases[] = {
+      {"200 wide: two columns", 200, 400, false, 2, 64, 344, false},
+      {"stretched cells fill the width", 200, 400, true, 2, 97, 344, false},
+      {"274 high fits 274", 220, 274, false, 3, 64, 274, false},
+      {"273 high needs the bar", 220, 273, false, 3, 64, 274, true},
+  };
+  for (const Case& c : cases) {
+    Host(c.width, c.height, 10);
+    grid_->SetStretchCells(c.stretch);
+    host_->Layout();
+    const GridLayoutMetrics m = grid_->ComputeGridMetrics();
+    EXPECT_EQ(m.columns, c.columns) << c.name;
+    EXPECT_FLOAT_EQ(m.cell_width, c.cell_width) << c.name;
+    EXPECT_FLOAT_EQ(m.content_height, c.content_height) << c.name;
+    EXPECT_EQ(m.needs_scroll_bar, c.needs_bar) << c.name;
+    EXPECT_EQ(grid_->VerticalScrollBar()->IsVisible(), c.needs_bar) << c.name;
+    const float bar = c.needs_bar ? grid_->VerticalScrollBar()->Thickness() : 0.0f;
+    EXPECT_FLOAT_EQ(m.content_rect.width, c.width - bar) << c.name;
+  }
+}
+
+TEST_F(GridViewTest, HitTestLeavesGapsAndCountsRightEdges) {
+  Host(220, 300, 10);  // three columns of 64 + 6
+  struct Case {
+    Point point;
+    std::int32_t item;
+  };
+  const Case cases[] = {
+      {{1, 1}, 0},    {{64, 10}, 0},   {{67, 10}, -1},
+      {{71, 10}, 1},  {{10, 67}, -1},  {{10, 71}, 3},
+      {{150, 145}, 8}, {{80, 215}, -1} /* item 10 does not exist */,
+      {{-1, 10}, -1}, {{219, 1}, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(grid_->ItemAtPoint(c.point), c.item) << c.point.x << ", " << c.point.y;
+  }
+  EXPECT_EQ(grid_->ItemRect(10).width, 0);
+}
+
+TEST_F(GridViewTest, AutomationNamesAndGridPatternAnswers) {
+  Host(220, 300, 10);
+  EXPECT_EQ(grid_->AccessibleItemName(7), L"Row 3, column 2");
+  EXPECT_EQ(grid_->AccessibleItemName(0), L"Row 1, column 1");
+  EXPECT_EQ(grid_->AccessibleItemName(10), L"");
+  grid_->TooltipText = [](std::size_t i) { return i == 1 ? std::wstring(L"tip") : std::wstring(); };
+  grid_->ItemText = [](std::size_t i) { return i == 2 ? std::wstring(L"two") : std::wstring(); };
+  EXPECT_EQ(grid_->AccessibleItemName(1), L"tip");
+  EXPECT_EQ(grid_->AccessibleItemName(2), L"two");
+  EXPECT_FALSE(grid_->IsAccessibleItemSelectable(2));
+  grid_->TextsMakeItemsSelectable = true;
+  EXPECT_TRUE(grid_->IsAccessibleItemSelectable(2));
+  EXPECT_FALSE(grid_->IsAccessibleItemSelectable(1));
+  EXPECT_EQ(grid_->RowCount(), 4);
+  EXPECT_EQ(grid_->RowOfItem(7), 2);
+  EXPECT_EQ(grid_->ColumnOfItem(7), 1);
+  EXPECT_EQ(grid_->RowOfItem(10), -1);
+
+  EXPECT_TRUE(grid_->SelectAccessibleItem(7));
+  EXPECT_TRUE(grid_->IsAccessibleItemSelected(7));
+  EXPECT_FALSE(grid_->SelectAccessibleItem(10));
+  grid_->SetItemSelection(7, false, true);
+  EXPECT_FALSE(grid_->IsAccessibleItemSelected(7));
+  grid_->InvokeAccessibleItem(5);
+  EXPECT_EQ(Take(), (Log{"select 7", "select 7", "select 5", "activate 5"}));
+
+  // A count beyond 32 bits in one column: the answers saturate.
+  Host(64, 300, std::uint64_t{1} << 40);
+  EXPECT_EQ(grid_->RowCount(), INT32_MAX);
+  EXPECT_EQ(grid_->RowOfItem((std::uint64_t{1} << 40) - 1), INT32_MAX);
+  EXPECT_EQ(grid_->ColumnOfItem((std::uint64_t{1} << 40) - 1), 0);
+  EXPECT_EQ(grid_->AccessibleItemCount(), UINT32_MAX);
+}
+
+TEST_F(GridViewTest, SelectItemRules) {
+  struct Step {
+    std::int32_t index;
+    std::uint32_t flags;
+  };
+  struct Case {
+    const char* name;
+    bool multi;
+    std::vector<Step> steps;
+    Indices selected;
+    std::int32_t current, anchor;
+    std::size_t notifications;
+  };
+  const Case cases[] = {
+      {"plain click replaces", true, {{1, 0}, {3, 0}}, {3}, 3, 3, 2},
+      {"Ctrl toggles and moves the anchor", true, {{1, 0}, {3, 1}, {1, 1}}, {3}, 1, 1, 3},
+      {"Shift selects from the anchor", true, {{4, 0}, {1, 2}}, {1, 2, 3, 4}, 1, 4, 2},
+      {"Shift without an anchor is a plain click", true, {{5, 2}}, {5}, 5, 5, 1},
+      {"Ctrl+Shift selects the range", true, {{2, 0}, {7, 1}, {4, 3}}, {4, 5, 6, 7}, 4, 7, 3},
+      {"single selection ignores Ctrl", false, {{1, 0}, {3, 1}}, {3}, 3, 3, 2},
+      {"-1 with a flag does nothing", true, {{2, 0}, {-1, 1}}, {2}, 2, 2, 1},
+      {"-1 without flags clears", true, {{2, 0}, {-1, 0}}, {}, -1, -1, 2},
+  };
+  for (const Case& c : cases) {
+    Host(220, 300, 10);
+    grid_->MultiSelect = c.multi;
+    for (const Step& s : c.steps) grid_->SelectItem(s.index, s.flags);
+    EXPECT_EQ(Selected(), c.selected) << c.name;
+    EXPECT_EQ(grid_->CurrentIndex(), c.current) << c.name;
+    EXPECT_EQ(grid_->AnchorIndex(), c.anchor) << c.name;
+    EXPECT_EQ(Take().size(), c.notifications) << c.name;
+  }
+}
+
+TEST_F(GridViewTest, SetItemCountKeepsOnlyAValidCurrentItem) {
+  Host(220, 300, 20);
+  grid_->SetSelectedIndices({3, 12, 15}, 12, false);
+  grid_->SetItemCount(10);
+  EXPECT_EQ(Selected(), Indices{});
+  EXPECT_EQ(grid_->CurrentIndex(), -1);
+  grid_->SetItemCount(20);
+  grid_->SetSelectedIndices({3, 5}, 3, false);
+  grid_->SetItemCount(10);
+  EXPECT_EQ(Selected(), Indices{3});
+  EXPECT_EQ(grid_->AnchorIndex(), 3);
+  grid_->ClearDirtyFlags(kDirtyAll);
+  grid_->SetItemCount(10);
+  EXPECT_EQ(grid_->DirtyFlags(), 0u);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(GridViewTest, VisibleRangeCoversTheRowsInView) {
+  Host(360, 100, 100);  // five columns of 64 + 6 beside the scroll bar
+  ASSERT_EQ(grid_->ColumnCount(), 5);
+  grid_->SetScrollOffset(140);
+  EXPECT_EQ(grid_->VisibleRange(), (std::pair<std::uint64_t, std::uint64_t>{10, 20}));
+  grid_->SetItemCount(0);
+  EXPECT_EQ(grid_->VisibleRange(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+}
+
+// A pointer or key event of a sequence.
+struct GridEvent {
+  enum Kind { Down, Move, Up, Escape, RightDown, RightUp } kind;
+  std::int32_t item;  // the event's point is the item's centre; -1: `point`
+  Point point;
+  std::uint32_t modifiers = 0;
+};
+
+struct GridSequence {
+  const char* name;
+  Indices before;  // selected with the last one current before the sequence
+  std::vector<GridEvent> events;
+  Indices selected;
+  Log log;
+};
+
+TEST_F(GridViewTest, PointerSequences) {
+  using E = GridEvent;
+  const Point empty{215, 10};  // right of the last column
+  const GridSequence cases[] = {
+      {"a click on a member of a selection collapses it on release",
+       {1, 2},
+       {{E::Down, 2, {}}, {E::Up, 2, {}}},
+       {2},
+       {"select 2"}},
+      {"pressing a member and moving starts a drag with the selection intact",
+       {1, 2},
+       {{E::Down, 1, {}}, {E::Move, -1, {40, 35}}, {E::Up, -1, {40, 35}}},
+       {1, 2},
+       {"drag 1"}},
+      {"a move of four units is no drag", {}, {{E::Down, 0, {}}, {E::Move, -1, {36, 32}}}, {0}, {"select 0"}},
+      {"Escape after a drag start leaves the selection",
+       {1, 2},
+       {{E::Down, 1, {}}, {E::Move, -1, {40, 40}}, {E::Escape, -1, {}}},
+       {1, 2},
+       {"drag 1"}},
+      {"Escape during a press restores the selection",
+       {1},
+       {{E::Down, 4, {}, kModCtrl}, {E::Escape, -1, {}}},
+       {1},
+       {"select 4", "select 1"}},
+      {"a marquee replaces the selection",
+       {5},
+       {{E::Down, -1, empty}, {E::Move, -1, {100, 60}}, {E::Move, -1, {100, 100}}, {E::Up, -1, {100, 100}}},
+       {1, 2, 4, 5},
+       {"select -1", "select 2", "select 5"}},
+      {"a marquee with Ctrl adds to the selection",
+       {8},
+       {{E::Down, -1, empty, kModCtrl}, {E::Move, -1, {100, 60}, kModCtrl}, {E::Up, -1, {100, 60}}},
+       {1, 2, 8},
+       {"select 2"}},
+      {"Escape during a Ctrl marquee restores the selection",
+       {8},
+       {{E::Down, -1, empty, kModCtrl}, {E::Move, -1, {100, 60}, kModCtrl}, {E::Escape, -1, {}}},
+       {8},
+       {"select 2", "select 8"}},
+      {"Escape during a plain marquee restores the selection",
+       {8},
+       {{E::Down, -1, empty}, {E::Move, -1, {100, 60}}, {E::Escape, -1, {}}},
+       {8},
+       {"select -1", "select 2", "select 8"}},
+      {"a right click on an unselected item selects it", {1, 2}, {{E::RightDown, 4, {}}, {E::RightUp, 4, {}}}, {4},
+       {"select 4"}},
+      {"a right click on a member keeps the selection", {1, 2}, {{E::RightDown, 1, {}}, {E::RightUp, 1, {}}},
+       {1, 2}, {}},
+  };
+  for (const GridSequence& c : cases) {
+    Host(220, 300, 10);
+    std::vector<int> before(c.before.begin(), c.before.end());
+    grid_->SetSelectedIndices(before, before.empty() ? -1 : before.back(), false);
+    for (const GridEvent& e : c.events) {
+      const Point p = e.item >= 0 ? Centre(static_cast<std::uint64_t>(e.item)) : e.point;
+      switch (e.kind) {
+        case E::Down: host_->PointerDown(p, 1, e.modifiers); break;
+        case E::Move: host_->PointerMove(p, e.modifiers); break;
+        case E::Up: host_->PointerUp(p, 1, e.modifiers); break;
+        case E::Escape: host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
+        case E::RightDown: host_->PointerDown(p, 2, e.modifiers); break;
+        case E::RightUp: host_->PointerUp(p, 2, e.modifiers); break;
+      }
+    }
+    EXPECT_EQ(Selected(), c.selected) << c.name;
+    EXPECT_EQ(Take(), c.log) << c.name;
+    EXPECT_FALSE(grid_->IsMarqueeArmed()) << c.name;
+  }
+}
+
+TEST_F(GridViewTest, ClickActivationAndDoubleClick) {
+  Host(220, 300, 10);
+  grid_->ActivateOnClick = true;
+  host_->Click(Centre(4), 0);
+  EXPECT_EQ(Take(), (Log{"select 4", "activate 4"}));
+  host_->PointerDown(Centre(5), 1, 0);
+  host_->PointerUp(Centre(6), 1, 0);
+  EXPECT_EQ(Take(), (Log{"select 5"}));
+  std::uint32_t seen = 0;
+  grid_->ActivationWithModifiersCallback = [&](int, std::uint32_t modifiers) { seen = modifiers; };
+  EXPECT_TRUE(grid_->OnPointerDoubleClick(testing::At(Centre(6).x, Centre(6).y)));
+  EXPECT_FALSE(grid_->OnPointerDoubleClick(testing::At(215, 10)));
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(seen, 0u);
+}
+
+TEST_F(GridViewTest, MarqueeAutoScrollsNearTheBottomEdge) {
+  Host(220, 150, 30);  // ten rows, two in view
+  host_->PointerDown({205, 5}, 1, 0);  // in the gap after the last column
+  host_->PointerMove({100, 140}, 0);
+  ASSERT_TRUE(grid_->IsMarqueeActive());
+  const std::uint32_t lowest_in_view = Selected().back();
+  for (int i = 0; i < 10; ++i) grid_->Tick(0.05);
+  EXPECT_GT(grid_->ScrollOffset(), 0);
+  // Rows scrolled under the stationary pointer join the band.
+  EXPECT_GT(Selected().back(), lowest_in_view + 3);
+  host_->PointerUp({100, 140}, 1, 0);
+  EXPECT_FALSE(grid_->Tick(0.05));
+}
+
+TEST_F(GridViewTest, KeysMoveTheCurrentItem) {
+  struct Case {
+    const char* name;
+    std::uint32_t width, height;
+    std::int32_t start;
+    std::uint32_t key, modifiers;
+    Indices selected;
+    std::int32_t current;
+  };
+  const Case cases[] = {
+      {"Shift+Down from the anchor in four columns", 290, 300, 2, kKeyDown, kModShift, {2, 3, 4, 5, 6}, 6},
+      {"Page Down by whole rows (2.5 rows of 3)", 220, 175, 1, 34, 0, {7}, 7},
+      {"Page Up stops at the first item", 220, 175, 4, 33, 0, {0}, 0},
+      {"Right crosses into the next row", 220, 300, 2, kKeyRight, 0, {3}, 3},
+      {"End", 220, 300, 2, kKeyEnd, 0, {19}, 19},
+      {"Home with Shift", 220, 300, 2, kKeyHome, kModShift, {0, 1, 2}, 0},
+      {"Ctrl has no effect on arrows", 220, 300, 2, kKeyDown, kModCtrl, {5}, 5},
+  };
+  for (const Case& c : cases) {
+    Host(c.width, c.height, 20);
+    host_->Focus(grid_.get());
+    grid_->SetSelectedIndex(c.start, false);
+    EXPECT_TRUE(host_->KeyDown(c.key, c.modifiers, HeadlessHost::KeyRepeat::No)) << c.name;
+    EXPECT_EQ(Selected(), c.selected) << c.name;
+    EXPECT_EQ(grid_->CurrentIndex(), c.current) << c.name;
+  }
+  Host(220, 300, 20);
+  host_->Focus(grid_.get());
+  EXPECT_FALSE(host_->KeyDown(65, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_TRUE(host_->KeyDown(65, kModCtrl, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(Selected().size(), 20u);
+  EXPECT_EQ(grid_->CurrentIndex(), 0);
+  EXPECT_TRUE(host_->KeyDown(kKeyEnter, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(Take(), (Log{"select 0", "activate 0"}));
+  Host(220, 300, 0);
+  host_->Focus(grid_.get());
+  EXPECT_TRUE(host_->KeyDown(kKeyDown, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(GridViewTest, TypeAheadNeedsALeadingNonSpace) {
+  Host(220, 300, 4);
+  std::uint64_t now = 1000;
+  grid_->TypeAhead.SetClock([&] { return now; });
+  const std::vector<std::wstring> names{L"alpha", L"b a", L"b c", L"beta"};
+  grid_->ItemText = [&](std::size_t i) { return names[i]; };
+  host_->Focus(grid_.get());
+  EXPECT_FALSE(host_->Char(L' ', 0));
+  EXPECT_TRUE(Take().empty());
+  for (wchar_t ch : std::wstring(L"b c")) {
+    host_->Char(ch, 0);
+    now += 100;
+  }
+  EXPECT_EQ(grid_->CurrentIndex(), 2);
+  EXPECT_EQ(Selected(), Indices{2});
+  grid_->OnLostFocus();
+  EXPECT_TRUE(grid_->TypeAhead.prefix.empty());
+  grid_->TypeAheadEnabled = false;
+  EXPECT_FALSE(grid_->OnChar({.virtual_key = 0, .character = L'a'}));
+}
+
+TEST_F(GridViewTest, WheelScrollsOneRowSmoothly) {
+  Host(220, 150, 30);  // content 10 x 70 - 6 = 694 high
+  EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+  EXPECT_TRUE(grid_->ScrollAnimation().animating);
+  EXPECT_FLOAT_EQ(grid_->ScrollAnimation().target, 70);
+  EXPECT_TRUE(grid_->IsRegistered());
+  grid_->Tick(0.045);
+  EXPECT_GT(grid_->ScrollOffset(), 0);
+  EXPECT_LT(grid_->ScrollOffset(), 70);
+  grid_->Tick(0.05);
+  EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 70);
+  EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), 70);
+  // Precise wheel data moves at once.
+  EXPECT_TRUE(host_->VerticalPixelScroll({50, 50}, -30, 0));
+  EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 100);
+  // At the top of a tall grid the notch is still taken; a grid that fits leaves it.
+  grid_->SetScrollOffset(0);
+  EXPECT_TRUE(host_->Wheel({50, 50}, 1, 0));
+  grid_->SetItemCount(3);
+  EXPECT_FALSE(host_->Wheel({50, 50}, -1, 0));
+}
+
+TEST_F(GridViewTest, PaintsSelectionHoverAndFocusThroughTheChromePainter) {
+  testing::RecordingChromePainter painter;
+  Host(220, 150, 5);
+  grid_->SetSelectedIndex(1, false);
+  host_->PointerMove(Centre(2), 0);
+  std::vector<std::size_t> painted;
+  grid_->CellPainter = [&](Renderer&, std::size_t i, const Rect&, bool, bool) { painted.push_back(i); };
+  grid_->OnPaint(renderer_);
+  EXPECT_EQ(painted, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  ASSERT_EQ(painter.calls.size(), 3u);
+  EXPECT_EQ(painter.calls[0].kind, ChromeElement::EditArea);
+  EXPECT_EQ(painter.calls[0].args.State, kChromeSelected);
+  EXPECT_FLOAT_EQ(painter.calls[0].args.Bounds.x, 68);
+  EXPECT_EQ(Packed(painter.calls[0].args.Fill), Packed(80));
+  EXPECT_EQ(painter.calls[1].kind, ChromeElement::Button);
+  EXPECT_EQ(Packed(painter.calls[1].args.Stroke), Packed(208));
+  EXPECT_EQ(painter.calls[2].kind, ChromeElement::Card);
+  EXPECT_EQ(painter.calls[2].args.Elevation, 1);
+
+  painter.calls.clear();
+  Host(220, 150, 0);
+  grid_->OnPaint(renderer_);
+  EXPECT_TRUE(painter.calls.empty());
+}
+
+}  // namespace
+}  // namespace vx::ui
