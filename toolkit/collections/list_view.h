@@ -93,6 +93,9 @@ class ListView : public Element, public MotionTarget {
     Color color{0, 0, 0, 0};
   };
 
+  // The most rows SetRowCount takes: every row is an int to the callbacks.
+  static constexpr std::size_t kMaxRowCount = 0x7fffffff;
+
   ListView();
   ~ListView() override;
 
@@ -294,6 +297,8 @@ class ListView : public Element, public MotionTarget {
  private:
   // The outline of a row, or the default record when no provider is set.
   RowOutline OutlineOf(std::size_t row) const;
+  // The index of the last row; -1 without rows.
+  int LastRow() const;
   // Selects the clamped rows a..b with the focus on `focus` (in range).
   void SelectSpan(int a, int b, int focus, bool notify);
   // The first visible column, or -1.

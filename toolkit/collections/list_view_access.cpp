@@ -40,7 +40,7 @@ Rect ListView::AutomationItemBounds(std::uint32_t row) {
 }
 
 bool ListView::AutomationIsItemSelected(std::uint32_t row) {
-  return row < rowCount && row <= 0x7fffffffu && row < selection.size() && selection[row];
+  return row < rowCount && row <= kMaxRowCount && row < selection.size() && selection[row];
 }
 
 void ListView::AutomationSelect(std::uint32_t row, bool add, bool remove) {

@@ -4,7 +4,6 @@
 // press that may become a column move); the middle button pans. Esc and a
 // pointer cancel end any of them and put back what they changed.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -23,8 +22,6 @@ constexpr std::uint32_t kButtonPrimary = 1;
 constexpr std::uint32_t kButtonMiddle = 3;
 constexpr float kDragDistance = 6;     // DIPs before a row or header press becomes a drag
 constexpr float kColumnInsetDip = 8;
-
-int ClampToInt(std::size_t v) { return static_cast<int>(std::min<std::size_t>(v, INT_MAX)); }
 
 }  // namespace
 
@@ -354,7 +351,7 @@ bool ListView::OnPointerDoubleClick(const PointerEvent& event) {
 bool ListView::OnKeyDown(const KeyEvent& event) {
   if (event.virtual_key == kKeyEscape) return OnPointerCancel(PointerEvent{});
   if (rowCount == 0) return false;
-  const int last = ClampToInt(rowCount) - 1;
+  const int last = LastRow();
   const bool ctrl = (event.modifiers & kModCtrl) != 0;
   const float h = RowHeightDip();
   const int page =
@@ -405,7 +402,7 @@ bool ListView::OnChar(const KeyEvent& event) {
   const int first = FirstVisibleColumn();
   if (first < 0) return false;
   const std::wstring key = columns[static_cast<std::size_t>(first)].key;
-  const int match = typeAhead.Match(ch, focusRow, ClampToInt(rowCount),
+  const int match = typeAhead.Match(ch, focusRow, LastRow() + 1,
                                     [&](int i) { return cellText(static_cast<std::size_t>(i), key); });
   if (match >= 0) SelectRow(match, true, 4);
   return true;

@@ -64,20 +64,22 @@ void ListView::SelectRow(int row, bool notify, std::uint32_t contextRows) {
   }
 }
 
+int ListView::LastRow() const { return static_cast<int>(std::min<std::size_t>(rowCount, kMaxRowCount)) - 1; }
+
 void ListView::SelectRange(int a, int b, bool notify) {
   if (rowCount == 0) return;
-  const int last = static_cast<int>(std::min<std::size_t>(rowCount - 1, 0x7fffffff));
+  const int last = LastRow();
   SelectSpan(a, b, std::max(std::clamp(a, 0, last), std::clamp(b, 0, last)), notify);
 }
 
 void ListView::ExtendSelectionTo(int anchor, int target, bool notify) {
   if (rowCount == 0) return;
-  const int last = static_cast<int>(std::min<std::size_t>(rowCount - 1, 0x7fffffff));
+  const int last = LastRow();
   SelectSpan(anchor, target, std::clamp(target, 0, last), notify);
 }
 
 void ListView::SelectSpan(int a, int b, int focus, bool notify) {
-  const int last = static_cast<int>(std::min<std::size_t>(rowCount - 1, 0x7fffffff));
+  const int last = LastRow();
   a = std::clamp(a, 0, last);
   b = std::clamp(b, 0, last);
   const int lo = std::min(a, b);
@@ -160,6 +162,9 @@ void ListView::SyncSelectionSize() {
 }
 
 void ListView::SetRowCount(std::size_t count) {
+  // Rows are told to the callbacks as int: a count beyond that range could
+  // never be addressed, and its selection bits would be out of all proportion.
+  count = std::min<std::size_t>(count, kMaxRowCount);
   if (count != rowCount) flashes.clear();
   rowCount = count;
   if (focusRow >= 0 && static_cast<std::size_t>(focusRow) >= count) focusRow = static_cast<int>(count) - 1;
