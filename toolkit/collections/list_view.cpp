@@ -24,10 +24,8 @@ std::vector<ListView::Column> DefaultListColumns() {
     return c;
   };
   return {
-      column(L"name", L"Name", 280, 80, true, false),
-      column(L"duration", L"Time", 64, 48, false, false),
-      column(L"format", L"Format", 110, 48, false, false),
-      column(L"sampleRate", L"SR", 72, 48, false, false),
+      column(L"name", L"Name", 280, 80, true, false),      column(L"duration", L"Time", 64, 48, false, false),
+      column(L"format", L"Format", 110, 48, false, false), column(L"sampleRate", L"SR", 72, 48, false, false),
       column(L"path", L"Path", 200, 60, true, true),
   };
 }

@@ -39,7 +39,7 @@ class ListView : public Element, public MotionTarget {
     float width = 100;
     float minWidth = 40;
     bool flexible = false;
-    bool truncateStart = false;  // shorten the text at its start, keeping the tail
+    bool truncateStart = false;     // shorten the text at its start, keeping the tail
     std::int32_t hidePriority = 0;  // left out first when short of room; 0 never
     bool visible = true;
     bool hideable = true;
@@ -65,7 +65,7 @@ class ListView : public Element, public MotionTarget {
     float indent = 0;           // unscaled DIPs
     std::int32_t guide = 0;     // 0 none, 1 through the row, 2 ending mid-row
     bool spanColumns = false;
-    float expanderWidth = 16;   // unscaled DIPs
+    float expanderWidth = 16;      // unscaled DIPs
     Color guideColor{0, 0, 0, 1};  // alpha 0.01 or less: the theme's colour
   };
 
@@ -121,7 +121,7 @@ class ListView : public Element, public MotionTarget {
   std::vector<Column> defaultColumns;
   std::size_t rowCount = 0;
   std::wstring emptyText;
-  float rowHeight = 0;  // unscaled; 0 or less: the theme's row height
+  float rowHeight = 0;      // unscaled; 0 or less: the theme's row height
   float headerHeight = 26;  // unscaled
   float scrollOffset = 0;   // scaled DIPs
   AnimatedFloat scrollAnimation;

@@ -94,8 +94,8 @@ std::wstring_view ListView::HelpText(Point point) {
       available = widths[static_cast<std::size_t>(column)];
     available -= 8 * s;
     if (column == 0 && rowOutline) available -= (outline.expanderWidth + outline.indent) * s;
-    const Size measured =
-        MeasureText(tooltipText, CurrentTheme().FontSize, FontBold::No, 1e6f, 0, TextTranslation::Translate, FontItalic::No);
+    const Size measured = MeasureText(tooltipText, CurrentTheme().FontSize, FontBold::No, 1e6f, 0,
+                                      TextTranslation::Translate, FontItalic::No);
     if (measured.width > available) return tooltipText;
   }
   tooltipText.clear();

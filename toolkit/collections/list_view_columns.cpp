@@ -12,8 +12,8 @@
 namespace vx::ui {
 namespace {
 
-constexpr float kColumnInset = 8;    // DIPs from the content's left edge to the first column
-constexpr float kBorderSlop = 5;     // DIPs either side of a border that hit it
+constexpr float kColumnInset = 8;  // DIPs from the content's left edge to the first column
+constexpr float kBorderSlop = 5;   // DIPs either side of a border that hit it
 constexpr float kSumTolerance = 0.01f;
 
 std::size_t VisibleCount(const std::vector<ListView::Column>& columns) {
@@ -66,8 +66,8 @@ std::vector<float> ListView::ColumnWidths() const {
   if (wants > 0)
     for (std::size_t i = 0; i < n; ++i)
       if (mask[i] && !columns[i].flexible)
-        widths[i] += static_cast<float>(std::max(s * columns[i].width - s * columns[i].minWidth, 0.0f) / wants *
-                                        granted);
+        widths[i] +=
+            static_cast<float>(std::max(s * columns[i].width - s * columns[i].minWidth, 0.0f) / wants * granted);
   const double rest = free_space - granted;
   double weights = 0;
   for (std::size_t i = 0; i < n; ++i)
@@ -202,8 +202,7 @@ void ListView::ApplyColumnLayout(const std::vector<ColumnState>& layout) {
   for (const ColumnState& entry : layout) {
     // A saved file may name a key twice; its first entry places the column.
     if (is_placed(entry.key)) continue;
-    const auto it =
-        std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.key == entry.key; });
+    const auto it = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.key == entry.key; });
     if (it == columns.end()) continue;
     Column copy = *it;
     if (std::isfinite(entry.width) && entry.width > 0) {

@@ -20,7 +20,7 @@ constexpr std::uint32_t kKeyA = 65;
 constexpr std::uint32_t kCursorSizeWestEast = 4;
 constexpr std::uint32_t kButtonPrimary = 1;
 constexpr std::uint32_t kButtonMiddle = 3;
-constexpr float kDragDistance = 6;     // DIPs before a row or header press becomes a drag
+constexpr float kDragDistance = 6;  // DIPs before a row or header press becomes a drag
 constexpr float kColumnInsetDip = 8;
 
 }  // namespace
@@ -402,8 +402,8 @@ bool ListView::OnChar(const KeyEvent& event) {
   const int first = FirstVisibleColumn();
   if (first < 0) return false;
   const std::wstring key = columns[static_cast<std::size_t>(first)].key;
-  const int match = typeAhead.Match(ch, focusRow, LastRow() + 1,
-                                    [&](int i) { return cellText(static_cast<std::size_t>(i), key); });
+  const int match =
+      typeAhead.Match(ch, focusRow, LastRow() + 1, [&](int i) { return cellText(static_cast<std::size_t>(i), key); });
   if (match >= 0) SelectRow(match, true, 4);
   return true;
 }
@@ -425,11 +425,12 @@ bool ListView::OnContextMenu(Point point) {
     }
     // The choice may arrive after the owner has let the list go.
     std::weak_ptr<Element> weak = weak_from_this();
-    ShowPopupMenu(point, std::move(items),
-                  [weak](int command) {
-                    if (auto self = weak.lock()) static_cast<ListView*>(self.get())->ToggleColumnFromMenu(command);
-                  },
-                  0, Rect{});
+    ShowPopupMenu(
+        point, std::move(items),
+        [weak](int command) {
+          if (auto self = weak.lock()) static_cast<ListView*>(self.get())->ToggleColumnFromMenu(command);
+        },
+        0, Rect{});
     return true;
   }
   const int row = RowAtPoint(point);

@@ -30,8 +30,8 @@ Color WithAlpha(Color c, float alpha) {
   return c;
 }
 
-void PaintChrome(Renderer& renderer, ChromeElement kind, const Rect& rect, std::uint16_t state,
-                 std::uint8_t direction, const Color& fill, const Color& stroke, float stroke_width, float radius) {
+void PaintChrome(Renderer& renderer, ChromeElement kind, const Rect& rect, std::uint16_t state, std::uint8_t direction,
+                 const Color& fill, const Color& stroke, float stroke_width, float radius) {
   ChromeElementArgs args;
   args.Bounds = rect;
   args.State = state;
@@ -75,8 +75,7 @@ void ListView::OnArrange(const Rect& content) {
   scrollArea.ScrollTo(scrollOffset, ScrollNotify::kSilent);
 }
 
-std::wstring ListView::TruncateAtStart(Renderer& renderer, const std::wstring& text, float width,
-                                       bool literal) const {
+std::wstring ListView::TruncateAtStart(Renderer& renderer, const std::wstring& text, float width, bool literal) const {
   const float size = CurrentTheme().FontSize;
   const Renderer::Literal lit = literal ? Renderer::Literal::Yes : Renderer::Literal::No;
   auto measure = [&](std::wstring_view t) {
@@ -125,8 +124,8 @@ void ListView::OnPaint(Renderer& renderer) {
     if (columns[i].key == sortKey) title += sortAscending ? kAscendingMark : kDescendingMark;
     Renderer::TextStyle style = CellTextStyle(theme.FontSizeSmall, true, false);
     renderer.DrawText(title, {x, c.y, std::max(w - inset, 0.0f), header}, theme.TextSecondary, style);
-    const bool later = std::any_of(widths.begin() + static_cast<std::ptrdiff_t>(i) + 1, widths.end(),
-                                   [](float v) { return v > 0; });
+    const bool later =
+        std::any_of(widths.begin() + static_cast<std::ptrdiff_t>(i) + 1, widths.end(), [](float v) { return v > 0; });
     if (later) renderer.DrawLine({x + w, c.y + 6 * s}, {x + w, c.y + header - 6 * s}, theme.Separator, 1);
     x += w;
   }
@@ -155,9 +154,9 @@ void ListView::OnPaint(Renderer& renderer) {
   if (rowCount == 0 && !emptyText.empty()) {
     Renderer::TextStyle style = CellTextStyle(theme.FontSize, false, false);
     style.halign = 1;
-    renderer.DrawText(emptyText,
-                      {c.x + inset, c.y + header, std::max(c.width - 2 * inset, 0.0f), std::max(c.height - header, 0.0f)},
-                      theme.TextMuted, style);
+    renderer.DrawText(
+        emptyText, {c.x + inset, c.y + header, std::max(c.width - 2 * inset, 0.0f), std::max(c.height - header, 0.0f)},
+        theme.TextMuted, style);
   }
   activeRowsAnimating = false;
   if (h > 0 && rowCount > 0) {
@@ -173,8 +172,8 @@ void ListView::OnPaint(Renderer& renderer) {
 
   if (IsFocusVisible()) {
     const Rect& b = Bounds();
-    PaintChrome(renderer, ChromeElement::FocusRing, {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1},
-                kChromeFocused, 0, {}, WithAlpha(theme.FocusBorder, 0.5f), theme.FocusRingWidth, 0);
+    PaintChrome(renderer, ChromeElement::FocusRing, {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1}, kChromeFocused,
+                0, {}, WithAlpha(theme.FocusBorder, 0.5f), theme.FocusRingWidth, 0);
   }
 
   const Rect viewport = RowsViewport();
@@ -186,9 +185,9 @@ void ListView::OnPaint(Renderer& renderer) {
   };
   for (const RowFlash& flash : flashes) {
     Rect r;
-    if (flash.row < 0 || static_cast<std::size_t>(flash.row) >= rowCount || flash.intensity.current <= 0.001f)
-      continue;
-    if (row_across_viewport(flash.row, &r)) renderer.FillRect(r, WithAlpha(theme.Accent, flash.intensity.current * 0.35f));
+    if (flash.row < 0 || static_cast<std::size_t>(flash.row) >= rowCount || flash.intensity.current <= 0.001f) continue;
+    if (row_across_viewport(flash.row, &r))
+      renderer.FillRect(r, WithAlpha(theme.Accent, flash.intensity.current * 0.35f));
   }
   if (dropTargetRow >= 0 && static_cast<std::size_t>(dropTargetRow) < rowCount) {
     Rect r;
@@ -234,11 +233,12 @@ void ListView::PaintRow(Renderer& renderer, std::size_t row, const std::vector<f
     background = theme.HoverBackground;
   else if (tint.a > 0.01f)
     background = tint;
-  else if (row & 1)
-    background = WithAlpha(theme.WindowBackground, 0.35f), zebra = true;
+  else if (row & 1) {
+    background = WithAlpha(theme.WindowBackground, 0.35f);
+    zebra = true;
+  }
   if (zebra || background.a > 0.01f)
-    PaintChrome(renderer, selected ? ChromeElement::EditArea : ChromeElement::Panel, b, state, 0, background, {}, 0,
-                0);
+    PaintChrome(renderer, selected ? ChromeElement::EditArea : ChromeElement::Panel, b, state, 0, background, {}, 0, 0);
 
   RowProgress progress = rowProgress ? rowProgress(row) : RowProgress{};
   progress.animated = progress.animated && animations;
@@ -249,14 +249,12 @@ void ListView::PaintRow(Renderer& renderer, std::size_t row, const std::vector<f
   if (progress.animated) activeRowsAnimating = true;
 
   if (active) {
-    const double phi =
-        animations ? 2 * std::numbers::pi * static_cast<double>(milliseconds % 1800) / 1800.0 : 0.0;
+    const double phi = animations ? 2 * std::numbers::pi * static_cast<double>(milliseconds % 1800) / 1800.0 : 0.0;
     renderer.FillRect(b, WithAlpha(theme.Accent, static_cast<float>((0.5 * std::sin(phi) + 0.5) * 0.05 + 0.08)));
     renderer.FillRoundedRect({b.x + s, b.y + 3 * s, 3 * s, b.height - 6 * s}, 1.5f * s, WithAlpha(theme.Accent, 0.75f));
     const float bar = scrollArea.IsScrollable() && scrollArea.Bar() ? scrollArea.Bar()->Thickness() : 0;
     for (int i = 0; i < 3; ++i) {
-      const float level =
-          5 * s + static_cast<float>(0.5 * std::sin(1.9 * i + 1.7 * phi) + 0.5) * 8 * s;
+      const float level = 5 * s + static_cast<float>(0.5 * std::sin(1.9 * i + 1.7 * phi) + 0.5) * 8 * s;
       renderer.FillRoundedRect({b.x + b.width - bar - 18 * s + 4 * s * static_cast<float>(i),
                                 b.y + b.height / 2 - level / 2, 2.5f * s, level},
                                1.2f * s, theme.Accent);
@@ -293,15 +291,24 @@ void ListView::PaintRow(Renderer& renderer, std::size_t row, const std::vector<f
     std::wstring text = cellText ? cellText(row, key) : std::wstring();
     const bool literal = cellTextIsLiteral && cellTextIsLiteral(row, key);
     const bool muted = cellMuted && cellMuted(row, key);
-    Color colour = selected ? theme.TextOnSelection : muted ? theme.TextMuted : col == 0 ? theme.Text : theme.TextSecondary;
+    Color colour = selected   ? theme.TextOnSelection
+                   : muted    ? theme.TextMuted
+                   : col == 0 ? theme.Text
+                              : theme.TextSecondary;
     bool provided = false;
     if (col == 0 && primaryTextColor) {
       const Color p = primaryTextColor(row);
-      if (p.a > 0.01f) colour = p, provided = true;
+      if (p.a > 0.01f) {
+        colour = p;
+        provided = true;
+      }
     }
     if (cellTextColor) {
       const Color p = cellTextColor(row, key);
-      if (p.a > 0.01f) colour = p, provided = true;
+      if (p.a > 0.01f) {
+        colour = p;
+        provided = true;
+      }
     }
     if (selected)
       colour = theme.TextOnSelection;

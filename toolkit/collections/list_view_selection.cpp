@@ -133,9 +133,7 @@ void ListView::SetSelectedRows(const std::vector<int>& rows, int focus, bool not
   if (notify && onSelectionChanged) onSelectionChanged(f);
 }
 
-void ListView::SetAnchorRow(int row) {
-  anchorRow = (row >= 0 && static_cast<std::size_t>(row) < rowCount) ? row : -1;
-}
+void ListView::SetAnchorRow(int row) { anchorRow = (row >= 0 && static_cast<std::size_t>(row) < rowCount) ? row : -1; }
 
 int ListView::FirstSelectedRow() const {
   if (selectedCount == 0) return -1;
@@ -317,8 +315,7 @@ void ListView::UpdateMarqueeSelection() {
     for (double d = first; d <= last; d += 1) {
       const auto row = static_cast<std::size_t>(d);
       const Rect b = RowBounds(row);
-      const bool touched =
-          r.x < b.x + b.width && b.x < r.x + r.width && r.y < b.y + b.height && b.y < r.y + r.height;
+      const bool touched = r.x < b.x + b.width && b.x < r.x + r.width && r.y < b.y + b.height && b.y < r.y + r.height;
       if (touched && std::find(rows.begin(), rows.end(), static_cast<int>(row)) == rows.end())
         rows.push_back(static_cast<int>(row));
     }

@@ -34,8 +34,7 @@ TEST_F(ListAccessTest, RowNamesJoinBadgesIconsAndTitledCells) {
   };
   for (const Case& c : cases) {
     auto list = MakeList(3);
-    if (c.badge)
-      list->rowBadges = [](std::size_t) { return std::vector<ListView::RowBadge>{{L"New"}, {L""}}; };
+    if (c.badge) list->rowBadges = [](std::size_t) { return std::vector<ListView::RowBadge>{{L"New"}, {L""}}; };
     if (c.hideTime) list->SetColumnVisible(L"duration", false);
     if (c.untitledFormat) {
       list->columns[2].title.clear();
@@ -47,7 +46,10 @@ TEST_F(ListAccessTest, RowNamesJoinBadgesIconsAndTitledCells) {
     if (c.icon)
       list->cellIcon = [](std::size_t, const std::wstring& key) {
         ListView::CellIcon icon;
-        if (key == L"name") icon.svg = kIcon, icon.label = L"Missing";
+        if (key == L"name") {
+          icon.svg = kIcon;
+          icon.label = L"Missing";
+        }
         return icon;
       };
     EXPECT_EQ(list->AutomationItemName(0), c.expected) << c.name;

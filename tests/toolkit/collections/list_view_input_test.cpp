@@ -34,10 +34,18 @@ void Drive(ListView& list, const std::vector<ListStep>& steps) {
     PointerEvent e = testing::At(s.x, s.y, s.button);
     e.modifiers = s.modifiers;
     switch (s.kind) {
-      case ListStep::Down: list.OnPointerDown(e); break;
-      case ListStep::Move: list.OnPointerMove(e); break;
-      case ListStep::Up: list.OnPointerUp(e); break;
-      case ListStep::Cancel: list.OnPointerCancel(e); break;
+      case ListStep::Down:
+        list.OnPointerDown(e);
+        break;
+      case ListStep::Move:
+        list.OnPointerMove(e);
+        break;
+      case ListStep::Up:
+        list.OnPointerUp(e);
+        break;
+      case ListStep::Cancel:
+        list.OnPointerCancel(e);
+        break;
     }
   }
 }
@@ -76,7 +84,8 @@ TEST_F(ListInputTest, PressInsideASelectionSelectsAloneOnlyOnRelease) {
   list_->SelectRange(1, 3, false);
   std::vector<int> dragged;
   list_->onRowDragStart = [&](int row, Point) { dragged.push_back(row); };
-  Drive(*list_, {{ListStep::Down, 100, ListRowY(2)}, {ListStep::Move, 107, ListRowY(2)}, {ListStep::Up, 107, ListRowY(2)}});
+  Drive(*list_,
+        {{ListStep::Down, 100, ListRowY(2)}, {ListStep::Move, 107, ListRowY(2)}, {ListStep::Up, 107, ListRowY(2)}});
   EXPECT_EQ(dragged, (std::vector<int>{2}));
   EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{1, 2, 3}));
 }
@@ -165,8 +174,9 @@ TEST_F(ListInputTest, BorderDragsHonourMinimumsAndCancelRestores) {
     float border = 8;
     for (int i = 0; i <= c.left; ++i) border += widths[static_cast<std::size_t>(i)];
     EXPECT_EQ(list->CursorAt({border + 3, 10}, 0), 4u) << c.name;
-    Drive(*list, {{ListStep::Down, border + 3, 10}, {ListStep::Move, border + 3 + c.dx, 10},
-                {c.cancel ? ListStep::Cancel : ListStep::Up, border + 3 + c.dx, 10}});
+    Drive(*list, {{ListStep::Down, border + 3, 10},
+                  {ListStep::Move, border + 3 + c.dx, 10},
+                  {c.cancel ? ListStep::Cancel : ListStep::Up, border + 3 + c.dx, 10}});
     const auto& l = list->columns[static_cast<std::size_t>(c.left)];
     const auto& r = list->columns[static_cast<std::size_t>(c.left + 1)];
     EXPECT_NEAR(l.width, c.leftWidth, 0.01f) << c.name;
@@ -234,9 +244,8 @@ TEST_F(ListInputTest, KeysMoveExtendActivateAndSelectAll) {
     std::size_t selected;
   };
   const Case cases[] = {
-      {kKeyDown, 0, 0, 1},        {kKeyEnd, 0, 99, 1},          {kKeyHome, 0, 0, 1},
-      {34 /* Page Down */, 0, 8, 1}, {kKeyUp, kModShift, 7, 2},   {kKeyUp, kModShift, 6, 3},
-      {kKeyDown, kModCtrl, 6, 3}, {65 /* A */, kModCtrl, 6, 100},
+      {kKeyDown, 0, 0, 1},       {kKeyEnd, 0, 99, 1},       {kKeyHome, 0, 0, 1},        {34 /* Page Down */, 0, 8, 1},
+      {kKeyUp, kModShift, 7, 2}, {kKeyUp, kModShift, 6, 3}, {kKeyDown, kModCtrl, 6, 3}, {65 /* A */, kModCtrl, 6, 100},
   };
   for (const Case& c : cases) {
     list_->OnKeyDown(Key(c.key, c.modifiers));

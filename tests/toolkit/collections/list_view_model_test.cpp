@@ -58,7 +58,10 @@ TEST_F(ListModelTest, ColumnsShortOfRoomLoseHidePrioritiesFirstThenShrink) {
   };
   for (const Case& c : cases) {
     auto list = MakeList(0, {0, 0, c.width, 200});
-    for (auto& column : list->columns) column.flexible = false, column.width = column.minWidth;
+    for (auto& column : list->columns) {
+      column.flexible = false;
+      column.width = column.minWidth;
+    }
     list->columns[2].hidePriority = 2;
     list->columns[3].hidePriority = 1;
     const auto widths = list->ColumnWidths();
@@ -104,7 +107,10 @@ TEST_F(ListModelTest, SavedLayoutsAreAppliedSafely) {
        280,
        true},
       {"every column hidden shows the first",
-       {{L"name", 0, false}, {L"duration", 0, false}, {L"format", 0, false}, {L"sampleRate", 0, false},
+       {{L"name", 0, false},
+        {L"duration", 0, false},
+        {L"format", 0, false},
+        {L"sampleRate", 0, false},
         {L"path", 0, false}},
        {L"name", L"duration", L"format", L"sampleRate", L"path"},
        {true, false, false, false, false},
@@ -161,9 +167,9 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   auto list = MakeList(100);
   list->SetScrollOffset(14);
   EXPECT_EQ(list->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 11}));
-  EXPECT_EQ(list->RowAtY(10), -1);              // the header
+  EXPECT_EQ(list->RowAtY(10), -1);                     // the header
   EXPECT_EQ(list->RowAtY(306), (306 - 26 + 14) / 28);  // the bottom edge counts in
-  EXPECT_EQ(list->RowAtPoint({795, 100}), -1);  // over the scroll bar
+  EXPECT_EQ(list->RowAtPoint({795, 100}), -1);         // over the scroll bar
   EXPECT_EQ(list->InsertionIndexAtY(26 - 14 + 28 * 3 + 20), 4);
   EXPECT_EQ(list->InsertionIndexAtY(-500), 0);
   EXPECT_EQ(list->InsertionIndexAtY(1e6f), 100);
@@ -290,6 +296,19 @@ TEST_F(ListModelTest, MarqueeSelectsTouchedRowsAndCtrlKeepsBaseRows) {
   EXPECT_EQ(list->SelectedRows(), (std::vector<int>{8, 9}));
   EXPECT_EQ(list->focusRow, 9);
   list->EndMarquee(false);
+}
+
+TEST_F(ListModelTest, MarqueeBelowTheBodyScrollsAndExtends) {
+  auto list = MakeList(100);
+  list->BeginMarquee(testing::At(300, 26 + 28 * 8 + 14));
+  list->UpdateMarquee({300, 320});  // below the body's bottom edge
+  ASSERT_TRUE(list->marqueeActive);
+  const int before = list->focusRow;
+  for (int frame = 0; frame < 5; ++frame) EXPECT_TRUE(list->Tick(0.05));
+  EXPECT_GT(list->scrollOffset, 0);
+  EXPECT_GT(list->focusRow, before);
+  list->EndMarquee(false);
+  EXPECT_FALSE(list->Tick(0.05));
 }
 
 TEST_F(ListModelTest, SnapshotRestoresAfterTheRowsShrank) {

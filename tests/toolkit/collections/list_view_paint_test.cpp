@@ -65,7 +65,7 @@ TEST_F(ListPaintTest, RowBackgroundsFollowSelectionHoverTintZebra) {
   const Case cases[] = {
       {0, false, ChromeElement::Panel, {}, 0},
       {1, true, ChromeElement::Panel, zebra, 0},
-      {3, true, ChromeElement::Panel, tint, 0},                          // tint wins over the zebra band
+      {3, true, ChromeElement::Panel, tint, 0},  // tint wins over the zebra band
       {4, true, ChromeElement::Panel, tint, 0},
       {5, true, ChromeElement::Panel, theme.HoverBackground, kChromeHot},  // hover wins over the tint
       {6, true, ChromeElement::EditArea, theme.SelectionBackground, kChromeSelected},
@@ -101,9 +101,8 @@ TEST_F(ListPaintTest, SortMarkFollowsTheSortKey) {
     bool ascending;
     const wchar_t* expected;  // null: no title carries a mark
   };
-  const Case cases[] = {{L"duration", true, L"Time \u25B2"},
-                        {L"duration", false, L"Time \u25BC"},
-                        {L"bpm", true, nullptr}};
+  const Case cases[] = {
+      {L"duration", true, L"Time \u25B2"}, {L"duration", false, L"Time \u25BC"}, {L"bpm", true, nullptr}};
   for (const Case& c : cases) {
     auto list = MakeList(0);
     list->sortKey = c.key;
@@ -180,7 +179,7 @@ TEST_F(ListPaintTest, DropMarkersStayInTheViewport) {
   EXPECT_TRUE(HasRect(fill, 26 + 28, 28));
 }
 
-TEST_F(ListPaintTest, ShimmerOnlyWhileClientAnimationsRun) {
+TEST_F(ListPaintTest, ShimmerAndMovingPulseOnlyWhileClientAnimationsRun) {
   for (bool animations : {true, false}) {
     ClientAnimations(animations);
     auto list = MakeList(3);
@@ -192,8 +191,12 @@ TEST_F(ListPaintTest, ShimmerOnlyWhileClientAnimationsRun) {
       p.color = {0.2f, 0.8f, 0.4f, 1};
       return p;
     };
+    list->rowActive = [](std::size_t row) { return row == 1; };
     recorder_.ClearForReuse();
     list->OnPaint(renderer_);
+    Color steady = CurrentTheme().Accent;
+    steady.a = 0.105f;  // the pulse at phase 0
+    EXPECT_EQ(HasRect(steady, 26 + 28, 28), !animations);
     if (animations)
       EXPECT_GT(CountTexts(L"intro.wav"), 1);
     else
