@@ -150,7 +150,7 @@ void ListView::OnPaint(Renderer& renderer) {
   }
 
   // Body.
-  renderer.PushClip({c.x, c.y + header, c.width, c.height - header});
+  renderer.PushClip({c.x, c.y + header, c.width, std::max(c.height - header, 0.0f)});
   if (rowCount == 0 && !emptyText.empty()) {
     Renderer::TextStyle style = CellTextStyle(theme.FontSize, false, false);
     style.halign = 1;
