@@ -45,8 +45,9 @@ LAYERS = [
     ("toolkit/chrome", 5),
     ("toolkit/element", 6),
     ("toolkit/chrome/menus", 7),  # the caption, hosted root and popup menu are elements
-    ("toolkit/controls", 7), ("toolkit/window", 7), ("toolkit/collections", 7),
+    ("toolkit/controls", 7), ("toolkit/window", 7),
     ("toolkit/code_editor", 8), ("toolkit/host", 8),
+    ("toolkit/collections", 8),  # the views share the type-ahead and badges of the stock controls
     ("toolkit/dock", 8),  # floats panels into windows of its own
     ("game/textmode", 9),
     ("game/screen", 10),  # the screen base, beside the Shell

@@ -1,0 +1,339 @@
+// The list view's model: default columns and their laid-out widths, saved
+// layouts, row geometry, the selection operations, a changed row count, page
+// moves, the marquee and the selection snapshot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/collections/list_view_fixture.h"
+#include "toolkit/collections/list_view.h"
+
+namespace vx::ui {
+namespace {
+
+using ListModelTest = testing::ListViewTest;
+
+std::vector<std::wstring> KeysOf(const ListView& list) {
+  std::vector<std::wstring> keys;
+  for (const auto& c : list.columns) keys.push_back(c.key);
+  return keys;
+}
+
+TEST_F(ListModelTest, DefaultColumnsFillEightHundredDips) {
+  auto list = MakeList(0, {0, 0, 800, 306});
+  const auto layout = list->ColumnLayout();
+  ASSERT_EQ(layout.size(), 5u);
+  const std::vector<std::wstring> keys = {L"name", L"duration", L"format", L"sampleRate", L"path"};
+  const float stored[] = {280, 64, 110, 72, 200};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(layout[i].key, keys[i]);
+    EXPECT_EQ(layout[i].width, stored[i]);
+    EXPECT_TRUE(layout[i].visible);
+  }
+  const auto widths = list->ColumnWidths();
+  const float expected[] = {316.83f, 64, 110, 72, 229.17f};
+  float sum = 0;
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_NEAR(widths[i], expected[i], 0.005f) << i;
+    sum += widths[i];
+  }
+  EXPECT_NEAR(sum, 792, 0.01f);
+}
+
+TEST_F(ListModelTest, ColumnsShortOfRoomLoseHidePrioritiesFirstThenShrink) {
+  struct Case {
+    const char* name;
+    float width;
+    std::vector<float> expected;
+  };
+  // Minimums 80, 48, 48, 48, 60; "format" has priority 2, "sampleRate" 1.
+  const Case cases[] = {
+      {"every minimum fits", 292, {80, 48, 48, 48, 60}},
+      {"priority 2 goes first", 250, {80, 48, 0, 48, 60}},
+      {"then priority 1", 200, {80, 48, 0, 0, 60}},
+      {"then all shrink", 102, {80 * 94 / 188.0f, 48 * 94 / 188.0f, 0, 0, 60 * 94 / 188.0f}},
+  };
+  for (const Case& c : cases) {
+    auto list = MakeList(0, {0, 0, c.width, 200});
+    for (auto& column : list->columns) {
+      column.flexible = false;
+      column.width = column.minWidth;
+    }
+    list->columns[2].hidePriority = 2;
+    list->columns[3].hidePriority = 1;
+    const auto widths = list->ColumnWidths();
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(widths[i], c.expected[i], 0.01f) << c.name << " column " << i;
+  }
+}
+
+TEST_F(ListModelTest, NarrowListShrinksEveryMinimumAlike) {
+  auto list = MakeList(0, {0, 0, 250, 306});
+  const auto widths = list->ColumnWidths();
+  const float minimums[] = {80, 48, 48, 48, 60};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(widths[i], minimums[i] * 242 / 284, 0.001f) << i;
+}
+
+TEST_F(ListModelTest, NeededScrollBarNarrowsTheColumns) {
+  auto list = MakeList(100, {0, 0, 800, 306});
+  float sum = 0;
+  for (float w : list->ColumnWidths()) sum += w;
+  EXPECT_NEAR(sum, 792 - CurrentTheme().ScrollBarThickness, 0.01f);
+}
+
+TEST_F(ListModelTest, SavedLayoutsAreAppliedSafely) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<ListView::ColumnState> layout;
+    std::vector<std::wstring> order;
+    std::vector<bool> visible;
+    float nameWidth;
+    bool nameFlexible;
+  };
+  const Case cases[] = {
+      {"reordered, width raised to the minimum",
+       {{L"path", 0, true}, {L"name", 10, true}},
+       {L"path", L"name", L"duration", L"format", L"sampleRate"},
+       {true, true, true, true, true},
+       80,
+       false},
+      {"unknown keys skipped",
+       {{L"bpm", 90, true}, {L"format", 120, false}},
+       {L"format", L"name", L"duration", L"sampleRate", L"path"},
+       {false, true, true, true, true},
+       280,
+       true},
+      {"every column hidden shows the first",
+       {{L"name", 0, false},
+        {L"duration", 0, false},
+        {L"format", 0, false},
+        {L"sampleRate", 0, false},
+        {L"path", 0, false}},
+       {L"name", L"duration", L"format", L"sampleRate", L"path"},
+       {true, false, false, false, false},
+       280,
+       true},
+      {"a repeated key applies its first entry once",
+       {{L"name", 150, true}, {L"name", 400, false}},
+       {L"name", L"duration", L"format", L"sampleRate", L"path"},
+       {true, true, true, true, true},
+       150,
+       false},
+      {"an infinite width is ignored",
+       {{L"name", inf, true}},
+       {L"name", L"duration", L"format", L"sampleRate", L"path"},
+       {true, true, true, true, true},
+       280,
+       true},
+  };
+  for (const Case& c : cases) {
+    auto list = MakeList(0);
+    list->ApplyColumnLayout(c.layout);
+    EXPECT_EQ(KeysOf(*list), c.order) << c.name;
+    std::vector<bool> visible;
+    for (const auto& column : list->columns) visible.push_back(column.visible);
+    EXPECT_EQ(visible, c.visible) << c.name;
+    const auto& name = *std::find_if(list->columns.begin(), list->columns.end(),
+                                     [](const ListView::Column& col) { return col.key == L"name"; });
+    EXPECT_EQ(name.width, c.nameWidth) << c.name;
+    EXPECT_EQ(name.flexible, c.nameFlexible) << c.name;
+    for (float w : list->ColumnWidths()) EXPECT_TRUE(std::isfinite(w)) << c.name;
+  }
+}
+
+TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
+  auto list = MakeList(0);
+  std::vector<std::pair<std::wstring, bool>> told;
+  list->onColumnVisibilityChanged = [&](const std::wstring& key, bool visible) { told.push_back({key, visible}); };
+  list->ResetColumns();
+  EXPECT_EQ(list->columns.size(), 5u);
+  for (const wchar_t* key : {L"duration", L"format", L"sampleRate", L"path"})
+    EXPECT_TRUE(list->SetColumnVisible(key, false));
+  EXPECT_FALSE(list->SetColumnVisible(L"name", false));
+  EXPECT_FALSE(list->SetColumnVisible(L"bpm", true));
+  EXPECT_TRUE(list->IsColumnVisible(L"name"));
+  EXPECT_EQ(told.size(), 4u);
+  list->ToggleColumnFromMenu(0);
+  list->ToggleColumnFromMenu(6);
+  EXPECT_EQ(told.size(), 4u);
+  list->ToggleColumnFromMenu(2);
+  EXPECT_TRUE(list->IsColumnVisible(L"duration"));
+}
+
+TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
+  auto list = MakeList(100);
+  list->SetScrollOffset(14);
+  EXPECT_EQ(list->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 11}));
+  EXPECT_EQ(list->RowAtY(10), -1);                     // the header
+  EXPECT_EQ(list->RowAtY(306), (306 - 26 + 14) / 28);  // the bottom edge counts in
+  EXPECT_EQ(list->RowAtPoint({795, 100}), -1);         // over the scroll bar
+  EXPECT_EQ(list->InsertionIndexAtY(26 - 14 + 28 * 3 + 20), 4);
+  EXPECT_EQ(list->InsertionIndexAtY(-500), 0);
+  EXPECT_EQ(list->InsertionIndexAtY(1e6f), 100);
+  EXPECT_EQ(ListView::SweepOffset(0.5f, 1, 100, 20), 40);
+  EXPECT_EQ(ListView::SweepOffset(0.5f, 0, 100, 20), 0);
+}
+
+TEST_F(ListModelTest, ScrollRowIntoViewKeepsContextRows) {
+  auto list = MakeList(100);
+  list->ScrollRowIntoView(50, 4);
+  EXPECT_FLOAT_EQ(list->scrollOffset, 1260);
+  // A body three rows high centres the row instead.
+  auto small = MakeList(100, {0, 0, 400, 26 + 84});
+  small->ScrollRowIntoView(50, 4);
+  EXPECT_FLOAT_EQ(small->scrollOffset, 50 * 28 - 28);
+  // A focus row out of view: the centre of the element.
+  list->focusRow = 0;
+  EXPECT_TRUE(list->ClickablePoint().x == 400 && list->ClickablePoint().y == 153);
+}
+
+TEST_F(ListModelTest, SelectionOperations) {
+  auto list = MakeList(5, {0, 0, 400, 306});
+  std::vector<int> told;
+  list->onSelectionChanged = [&](int row) { told.push_back(row); };
+
+  list->anchorRow = 1;
+  list->SelectRange(7, 2, true);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(list->focusRow, 4);
+  EXPECT_EQ(list->anchorRow, 1);
+
+  list->SetSelectedRows({3, 3, 9}, 9, true);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{3}));
+  EXPECT_EQ(list->selectedCount, 1u);
+  EXPECT_EQ(list->focusRow, 3);
+  EXPECT_EQ(list->anchorRow, 3);
+
+  told.clear();
+  list->SelectRow(3, true, 0);  // already the only selected focus row
+  EXPECT_TRUE(told.empty());
+  list->SelectRow(-1, true, 0);
+  list->SelectRow(-1, true, 0);
+  EXPECT_EQ(told, (std::vector<int>{-1}));
+  EXPECT_EQ(list->selectedCount, 0u);
+
+  auto empty = MakeList(0);
+  int emptyTold = 7;
+  empty->onSelectionChanged = [&](int row) { emptyTold = row; };
+  empty->SelectAll();
+  EXPECT_EQ(emptyTold, -1);
+}
+
+TEST_F(ListModelTest, RowCountChangesKeepWhatStays) {
+  struct Case {
+    const char* name;
+    std::vector<int> selected;
+    int focus;
+    std::size_t count;
+    int focusAfter;
+    std::vector<int> selectedAfter;
+  };
+  const Case cases[] = {
+      {"focus and a selected row go", {1, 4}, 4, 2, 1, {1}},
+      {"only the focus row was selected", {4}, 4, 2, 1, {1}},
+      {"no rows", {1, 4}, 4, 0, -1, {}},
+      {"growing keeps everything", {1, 4}, 4, 9, 4, {1, 4}},
+  };
+  for (const Case& c : cases) {
+    auto list = MakeList(5, {0, 0, 400, 26 + 56});
+    list->SetSelectedRows(c.selected, c.focus, false);
+    list->hoverRow = 3;
+    list->SetScrollOffset(40);
+    int told = 0;
+    list->onSelectionChanged = [&](int) { ++told; };
+    list->SetRowCount(c.count);
+    EXPECT_EQ(list->focusRow, c.focusAfter) << c.name;
+    EXPECT_EQ(list->SelectedRows(), c.selectedAfter) << c.name;
+    EXPECT_EQ(list->selectedCount, c.selectedAfter.size()) << c.name;
+    EXPECT_EQ(told, 0) << c.name;
+    if (c.count == 0) {
+      EXPECT_EQ(list->anchorRow, -1);
+      EXPECT_EQ(list->hoverRow, -1);
+      EXPECT_EQ(list->scrollOffset, 0);
+    }
+  }
+}
+
+TEST_F(ListModelTest, PageMovesByTheBodyLessTwoRows) {
+  struct Case {
+    float bodyRows;
+    int expected;
+  };
+  for (const Case& c : {Case{10, 8}, Case{2, 1}}) {
+    auto list = MakeList(100, {0, 0, 400, 26 + c.bodyRows * 28});
+    EXPECT_EQ(list->MovePage(1), c.expected) << c.bodyRows;
+    EXPECT_EQ(list->focusRow, c.expected);
+    EXPECT_EQ(list->MovePage(-1), 0);
+  }
+  EXPECT_EQ(MakeList(0)->MovePage(1), -1);
+}
+
+TEST_F(ListModelTest, MarqueeSelectsTouchedRowsAndCtrlKeepsBaseRows) {
+  auto list = MakeList(100);
+  auto rowMiddle = [](int row) { return 26 + 28.0f * row + 14; };
+  PointerEvent press = testing::At(300, rowMiddle(2));
+  list->BeginMarquee(press);
+  list->UpdateMarquee({302, rowMiddle(2) + 2});  // within 4 DIPs
+  EXPECT_FALSE(list->marqueeActive);
+  list->UpdateMarquee({300, rowMiddle(5)});
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_EQ(list->focusRow, 5);
+  list->UpdateMarquee({300, rowMiddle(4)});
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{2, 3, 4}));
+  list->EndMarquee(false);
+
+  list->SetSelectedRows({8, 9}, 9, false);
+  press.modifiers = kModCtrl;
+  list->BeginMarquee(press);
+  list->UpdateMarquee({300, rowMiddle(3)});
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{2, 3, 8, 9}));
+  EXPECT_EQ(list->focusRow, 3);
+  list->marqueeStart = list->marqueeCurrent = {1, 1};  // over the header: no row touched
+  list->UpdateMarqueeSelection();
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{8, 9}));
+  EXPECT_EQ(list->focusRow, 9);
+  list->EndMarquee(false);
+}
+
+TEST_F(ListModelTest, MarqueeBelowTheBodyScrollsAndExtends) {
+  auto list = MakeList(100);
+  list->BeginMarquee(testing::At(300, 26 + 28 * 8 + 14));
+  list->UpdateMarquee({300, 320});  // below the body's bottom edge
+  ASSERT_TRUE(list->marqueeActive);
+  const int before = list->focusRow;
+  for (int frame = 0; frame < 5; ++frame) EXPECT_TRUE(list->Tick(0.05));
+  EXPECT_GT(list->scrollOffset, 0);
+  EXPECT_GT(list->focusRow, before);
+  list->EndMarquee(false);
+  EXPECT_FALSE(list->Tick(0.05));
+}
+
+TEST_F(ListModelTest, SnapshotRestoresAfterTheRowsShrank) {
+  auto list = MakeList(10);
+  list->SetSelectedRows({1, 6, 8}, 8, false);
+  list->SaveDragState();
+  list->SelectRow(2, false, 0);
+  list->SetRowCount(7);
+  EXPECT_TRUE(list->RestoreDragState());
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1, 6}));
+  EXPECT_EQ(list->selectedCount, 2u);
+  EXPECT_EQ(list->focusRow, -1);
+  EXPECT_FALSE(list->RestoreDragState());
+}
+
+TEST_F(ListModelTest, NinthFlashRestartsTheFirstRecord) {
+  auto list = MakeList(20);
+  for (int row = 0; row < 8; ++row) list->FlashRow(row);
+  list->FlashRow(12);
+  ASSERT_EQ(list->flashes.size(), 8u);
+  EXPECT_EQ(list->flashes.front().row, 12);
+  EXPECT_TRUE(list->IsRegistered());
+  for (int frame = 0; frame < 3; ++frame) list->Tick(0.1);
+  EXPECT_TRUE(list->flashes.empty());
+}
+
+}  // namespace
+}  // namespace vx::ui
