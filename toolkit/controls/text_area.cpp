@@ -166,17 +166,7 @@ float TextArea::MeasureRun(std::wstring_view text) const {
       .width;
 }
 
-std::wstring TextArea::TextWithComposition() const {
-  if (composition_.empty()) return text_;
-  const std::size_t start = std::min(composition_start_, text_.size());
-  const std::size_t end = std::max(start, std::min(composition_end_, text_.size()));
-  std::wstring out;
-  out.reserve(text_.size() - (end - start) + composition_.size());
-  out.append(text_, 0, start);
-  out += composition_;
-  out.append(text_, end, std::wstring::npos);
-  return out;
-}
+std::wstring TextArea::TextWithComposition() const { return composition_.Spliced(text_); }
 
 void TextArea::EnsureLineLayout() {
   const float width = std::max(ContentBounds().width - vertical_->Thickness(), 0.0f);
@@ -538,21 +528,13 @@ bool TextArea::OnContextMenu(Point point) {
     caret_ = anchor_ = index;
     ScrollCaretIntoView();
   }
-  TextMenuState state;
-  state.undo = !read_only_ && history_.CanUndo();
-  state.redo = !read_only_ && history_.CanRedo();
-  state.cut = !read_only_ && HasSelection();
-  state.copy = HasSelection();
-  state.paste = !read_only_ && platform::GetClipboardText().has_value();
-  state.erase = !read_only_ && HasSelection();
-  state.select_all = !text_.empty() && !(anchor_ == 0 && caret_ == text_.size());
-  // The menu may answer after the area is gone (a host that calls back later).
-  std::weak_ptr<Element> weak = weak_from_this();
-  return ShowPopupMenu(point, TextContextMenuItems(state),
-                       [weak](int id) {
-                         if (auto self = weak.lock()) static_cast<TextArea*>(self.get())->RunMenuCommand(id);
-                       },
-                       0, Rect{});
+  const TextMenuFacts facts{.read_only = read_only_,
+                            .can_undo = history_.CanUndo(),
+                            .can_redo = history_.CanRedo(),
+                            .has_selection = HasSelection(),
+                            .can_select_more = !text_.empty() && !(anchor_ == 0 && caret_ == text_.size())};
+  return ShowTextContextMenu(*this, point, facts,
+                             [](Element& self, std::int32_t id) { static_cast<TextArea&>(self).RunMenuCommand(id); });
 }
 
 void TextArea::RunMenuCommand(std::int32_t id) {
@@ -571,11 +553,9 @@ void TextArea::RunMenuCommand(std::int32_t id) {
 // ---- Input method ----
 
 void TextArea::SetComposition(std::wstring_view text, std::uint64_t cursor, std::uint64_t length) {
-  if (composition_.empty()) std::tie(composition_start_, composition_end_) = OrderedSelection();
-  composition_ = std::wstring(text);
-  // Clamped like the text box, so that the reported target stays in the text.
-  composition_cursor_ = std::min<std::size_t>(cursor, composition_.size());
-  composition_target_ = std::min<std::size_t>(length, composition_.size() - composition_cursor_);
+  // Clamped like the text box's, so that the reported target stays in the text.
+  const auto [start, end] = OrderedSelection();
+  composition_.Update(text, cursor, length, start, end);
   TextChanged();
 }
 
@@ -585,26 +565,25 @@ void TextArea::CommitText(std::wstring_view text) {
     return;
   }
   PushUndoState(UndoCoalesce::Yes);
-  if (!composition_.empty()) {
-    const std::size_t start = std::min(composition_start_, text_.size());
-    const std::size_t end = std::max(start, std::min(composition_end_, text_.size()));
+  if (composition_.Active()) {
+    const auto [start, end] = composition_.Replaced(text_.size());
     text_.erase(start, end - start);
     caret_ = anchor_ = start;
-    composition_.clear();
+    composition_.text.clear();
   }
   InsertText(text);
 }
 
 void TextArea::ClearComposition() {
-  if (composition_.empty()) return;
-  composition_.clear();
+  if (!composition_.Active()) return;
+  composition_.text.clear();
   TextChanged();
 }
 
 void TextArea::ReplaceText(std::uint64_t start, std::uint64_t count, std::wstring_view text) {
   if (read_only_) return;
-  if (!composition_.empty()) {
-    composition_.clear();
+  if (composition_.Active()) {
+    composition_.text.clear();
     TextChanged();
   }
   anchor_ = std::min<std::size_t>(start, text_.size());
@@ -613,10 +592,7 @@ void TextArea::ReplaceText(std::uint64_t start, std::uint64_t count, std::wstrin
 }
 
 TextRange TextArea::SelectionRange() {
-  if (!composition_.empty()) {
-    const std::size_t first = SaturatingAdd(composition_start_, composition_cursor_);
-    return {first, SaturatingAdd(first, composition_target_)};
-  }
+  if (composition_.Active()) return composition_.Target();
   const auto [start, end] = OrderedSelection();
   return {start, end};
 }
@@ -629,9 +605,7 @@ void TextArea::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
   Invalidate(kDirtyPaint);
 }
 
-TextRange TextArea::CompositionRange() {
-  return {composition_start_, SaturatingAdd(composition_start_, composition_.size())};
-}
+TextRange TextArea::CompositionRange() { return composition_.Range(); }
 
 Rect TextArea::CharacterRect(std::uint64_t index) {
   const Point p = CaretPoint(std::min<std::size_t>(index, text_.size()));

@@ -64,7 +64,7 @@ class TextArea : public Element, public TextInputClient {
   void SetClock(ControlClock clock);
 
   const std::wstring& CommittedText() const { return text_; }
-  const std::wstring& Composition() const { return composition_; }
+  const std::wstring& Composition() const { return composition_.text; }
   std::size_t Caret() const { return caret_; }
   std::size_t Anchor() const { return anchor_; }
   float PreferredX() const { return preferred_x_; }
@@ -143,7 +143,7 @@ class TextArea : public Element, public TextInputClient {
   void SetComposition(std::wstring_view text, std::uint64_t cursor, std::uint64_t length) override;
   void CommitText(std::wstring_view text) override;
   void ClearComposition() override;
-  bool HasComposition() override { return !composition_.empty(); }
+  bool HasComposition() override { return composition_.Active(); }
   void ReplaceText(std::uint64_t start, std::uint64_t count, std::wstring_view text) override;
   std::wstring Text() override { return TextWithComposition(); }
   TextRange SelectionRange() override;
@@ -207,11 +207,7 @@ class TextArea : public Element, public TextInputClient {
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;
   float preferred_x_ = -1;
-  std::wstring composition_;
-  std::size_t composition_start_ = 0;
-  std::size_t composition_end_ = 0;
-  std::size_t composition_cursor_ = 0;
-  std::size_t composition_target_ = 0;
+  TextComposition composition_;
   bool read_only_ = false;
   bool wrap_ = false;
   bool monospace_ = false;

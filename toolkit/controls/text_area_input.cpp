@@ -87,7 +87,7 @@ void TextArea::OnPaint(Renderer& renderer) {
   const Rect band = LineBand();
   const Rect content = ContentBounds();
   const ElementStyle& element_style = Style();
-  if (draws_text_ && text_.empty() && composition_.empty() && !placeholder_.empty()) {
+  if (draws_text_ && text_.empty() && !composition_.Active() && !placeholder_.empty()) {
     Renderer::TextStyle style;
     style.size = FontSize();
     style.bold = element_style.bold ? FontBold::Yes : FontBold::No;
@@ -148,9 +148,10 @@ void TextArea::OnPaint(Renderer& renderer) {
         renderer.DrawText(run, box, ThemeColorNumber(304), style);
         renderer.PopClip();
       }
-    } else if (!draws_text_ && !composition_.empty()) {
-      const std::size_t c0 = std::clamp(composition_start_, line.start, line_end);
-      const std::size_t c1 = std::clamp(SaturatingAdd(composition_start_, composition_.size()), line.start, line_end);
+    } else if (!draws_text_ && composition_.Active()) {
+      const TextRange range = composition_.Range();
+      const std::size_t c0 = std::clamp<std::size_t>(range.start, line.start, line_end);
+      const std::size_t c1 = std::clamp<std::size_t>(range.end, line.start, line_end);
       if (c0 < c1) {
         const float cx = MeasureRun(run.substr(0, c0 - line.start));
         const float cw = MeasureRun(run.substr(c0 - line.start, c1 - c0));
@@ -159,9 +160,10 @@ void TextArea::OnPaint(Renderer& renderer) {
       }
     }
   }
-  if (!composition_.empty()) {
-    const std::size_t c0 = std::min(composition_start_, shown.size());
-    const std::size_t c1 = std::min(SaturatingAdd(composition_start_, composition_.size()), shown.size());
+  if (composition_.Active()) {
+    const TextRange range = composition_.Range();
+    const std::size_t c0 = std::min<std::size_t>(range.start, shown.size());
+    const std::size_t c1 = std::min<std::size_t>(range.end, shown.size());
     const std::size_t l0 = LineOfIndex(c0);
     if (l0 == LineOfIndex(c1)) {
       const DisplayLine& line = lines_[l0];

@@ -96,7 +96,7 @@ TextBox::~TextBox() = default;
 
 void TextBox::SetText(std::wstring text) {
   const bool same = text == text_;
-  composition_.clear();
+  composition_.text.clear();
   history_.Clear();
   if (!same) {
     text_ = std::move(text);
@@ -167,17 +167,7 @@ std::pair<std::size_t, std::size_t> TextBox::OrderedSelection() const {
   return {std::min(caret_, anchor_), std::max(caret_, anchor_)};
 }
 
-std::wstring TextBox::TextWithComposition() const {
-  if (composition_.empty()) return text_;
-  const std::size_t start = std::min(composition_start_, text_.size());
-  const std::size_t end = std::max(start, std::min(composition_end_, text_.size()));
-  std::wstring out;
-  out.reserve(text_.size() - (end - start) + composition_.size());
-  out.append(text_, 0, start);
-  out += composition_;
-  out.append(text_, end, std::wstring::npos);
-  return out;
-}
+std::wstring TextBox::TextWithComposition() const { return composition_.Spliced(text_); }
 
 void TextBox::Splice(std::size_t start, std::size_t end, std::wstring_view insert) {
   text_.replace(start, end - start, insert);
@@ -297,21 +287,14 @@ bool TextBox::OnContextMenu(Point point) {
     caret_ = anchor_ = index;
     Invalidate(kDirtyPaint);
   }
-  TextMenuState state;
-  state.undo = !read_only_ && (history_.CanUndo() || (canUndoExternally && canUndoExternally()));
-  state.redo = !read_only_ && history_.CanRedo();
-  state.cut = !read_only_ && HasSelection();
-  state.copy = HasSelection();
-  state.paste = !read_only_ && platform::GetClipboardText().has_value();
-  state.erase = !read_only_ && HasSelection();
-  state.select_all = !text_.empty() && !(anchor_ == 0 && caret_ == text_.size());
-  // The menu may answer after the box is gone (a host that calls back later).
-  std::weak_ptr<Element> weak = weak_from_this();
-  return ShowPopupMenu(point, TextContextMenuItems(state),
-                       [weak](int id) {
-                         if (auto self = weak.lock()) static_cast<TextBox*>(self.get())->RunMenuCommand(id);
-                       },
-                       0, Rect{});
+  const TextMenuFacts facts{
+      .read_only = read_only_,
+      .can_undo = history_.CanUndo() || (canUndoExternally && canUndoExternally()),
+      .can_redo = history_.CanRedo(),
+      .has_selection = HasSelection(),
+      .can_select_more = !text_.empty() && !(anchor_ == 0 && caret_ == text_.size())};
+  return ShowTextContextMenu(*this, point, facts,
+                             [](Element& self, std::int32_t id) { static_cast<TextBox&>(self).RunMenuCommand(id); });
 }
 
 void TextBox::RunMenuCommand(std::int32_t id) {
@@ -410,14 +393,8 @@ std::size_t TextBox::IndexAtXElided(float x) const {
 
 void TextBox::SetComposition(std::wstring_view text, std::uint64_t cursor, std::uint64_t length) {
   if (!Editable()) return;
-  if (composition_.empty()) {
-    const auto [start, end] = OrderedSelection();
-    composition_start_ = start;
-    composition_end_ = end;
-  }
-  composition_ = std::wstring(text);
-  composition_cursor_ = std::min<std::size_t>(cursor, composition_.size());
-  composition_target_ = std::min<std::size_t>(length, composition_.size() - composition_cursor_);
+  const auto [start, end] = OrderedSelection();
+  composition_.Update(text, cursor, length, start, end);
   Invalidate(kDirtyPaint);
 }
 
@@ -426,41 +403,33 @@ void TextBox::CommitText(std::wstring_view text) {
   PushUndoState(UndoCoalesce::Yes);
   std::size_t start = 0;
   std::size_t end = 0;
-  if (!composition_.empty()) {
-    start = std::min(composition_start_, text_.size());
-    end = std::max(start, std::min(composition_end_, text_.size()));
-    composition_.clear();
+  if (composition_.Active()) {
+    std::tie(start, end) = composition_.Replaced(text_.size());
   } else {
     std::tie(start, end) = OrderedSelection();
   }
   Splice(start, end, text);
-  composition_start_ = composition_end_ = caret_;
-  composition_cursor_ = composition_target_ = 0;
+  composition_ = {.text = {}, .start = caret_, .end = caret_};
   NotifyChanged();
   Invalidate(kDirtyPaint);
 }
 
 void TextBox::ClearComposition() {
-  if (composition_.empty()) return;
-  composition_.clear();
-  composition_start_ = composition_end_ = caret_;
-  composition_cursor_ = composition_target_ = 0;
+  if (!composition_.Active()) return;
+  composition_ = {.text = {}, .start = caret_, .end = caret_};
   Invalidate(kDirtyPaint);
 }
 
 void TextBox::ReplaceText(std::uint64_t start, std::uint64_t count, std::wstring_view text) {
   if (!Editable()) return;
-  composition_.clear();
+  composition_.text.clear();
   anchor_ = std::min<std::size_t>(start, text_.size());
   caret_ = std::min(SaturatingAdd(anchor_, count), text_.size());
   CommitText(text);
 }
 
 TextRange TextBox::SelectionRange() {
-  if (!composition_.empty()) {
-    const std::size_t first = SaturatingAdd(composition_start_, composition_cursor_);
-    return {first, SaturatingAdd(first, composition_target_)};
-  }
+  if (composition_.Active()) return composition_.Target();
   const auto [start, end] = OrderedSelection();
   return {start, end};
 }
@@ -473,11 +442,11 @@ void TextBox::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
 }
 
 TextRange TextBox::CompositionRange() {
-  if (composition_.empty()) {
+  if (!composition_.Active()) {
     constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
     return {kNone, kNone};
   }
-  return {composition_start_, SaturatingAdd(composition_start_, composition_.size())};
+  return composition_.Range();
 }
 
 Rect TextBox::CharacterRect(std::uint64_t index) {

@@ -83,7 +83,7 @@ class TextBox : public Element, public TextInputClient {
 
   const std::wstring& CommittedText() const { return text_; }
   const std::wstring& Placeholder() const { return placeholder_; }
-  const std::wstring& Composition() const { return composition_; }
+  const std::wstring& Composition() const { return composition_.text; }
   std::size_t Caret() const { return caret_; }
   std::size_t Anchor() const { return anchor_; }
   bool IsReadOnly() const { return read_only_; }
@@ -147,7 +147,7 @@ class TextBox : public Element, public TextInputClient {
   void SetComposition(std::wstring_view text, std::uint64_t cursor, std::uint64_t length) override;
   void CommitText(std::wstring_view text) override;
   void ClearComposition() override;
-  bool HasComposition() override { return !composition_.empty(); }
+  bool HasComposition() override { return composition_.Active(); }
   void ReplaceText(std::uint64_t start, std::uint64_t count, std::wstring_view text) override;
   std::wstring Text() override { return TextWithComposition(); }
   TextRange SelectionRange() override;
@@ -211,11 +211,7 @@ class TextBox : public Element, public TextInputClient {
   const char* leading_icon_ = nullptr;
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;
-  std::wstring composition_;
-  std::size_t composition_start_ = 0;
-  std::size_t composition_end_ = 0;
-  std::size_t composition_cursor_ = 0;
-  std::size_t composition_target_ = 0;
+  TextComposition composition_;
   float scroll_ = 0;
   bool overflowed_ = false;
   TextElideMode overflow_mode_ = TextElideMode::Clip;

@@ -147,10 +147,7 @@ void TextBox::OnPaint(Renderer& renderer) {
     }
   } else {
     const std::size_t caret_index =
-        composition_.empty()
-            ? std::min(caret_, shown.size())
-            : std::min(SaturatingAdd(SaturatingAdd(composition_start_, composition_cursor_), composition_target_),
-                       shown.size());
+        std::min<std::size_t>(composition_.Active() ? composition_.Target().end : caret_, shown.size());
     const float caret_x = width(std::wstring_view(shown).substr(0, caret_index));
     const float full = width(shown);
     const float available = r.width - 4.0f;
@@ -178,7 +175,7 @@ void TextBox::OnPaint(Renderer& renderer) {
     }
     const float origin = r.x + offset - scroll_;
     Rect selection{};
-    if (!elided && composition_.empty() && caret_ != anchor_) {
+    if (!elided && !composition_.Active() && caret_ != anchor_) {
       const auto [start, end] = OrderedSelection();
       const float xs = width(std::wstring_view(shown).substr(0, std::min(start, shown.size())));
       const float xe = width(std::wstring_view(shown).substr(0, std::min(end, shown.size())));
@@ -187,14 +184,15 @@ void TextBox::OnPaint(Renderer& renderer) {
                                    {.Bounds = selection,
                                     .State = kChromeSelected,
                                     .Fill = WithAlpha(ThemeColorNumber(256), 0.55f)});
-    } else if (!elided && !composition_.empty()) {
-      const std::size_t start = std::min(composition_start_, shown.size());
+    } else if (!elided && composition_.Active()) {
+      const std::size_t start = std::min(composition_.start, shown.size());
       const float x0 = width(std::wstring_view(shown).substr(0, start));
-      const float cw = width(composition_);
+      const float cw = width(composition_.text);
       renderer.FillRect({origin + x0, line_y + line_h - 2.0f, std::max(cw, 1.0f), 1.5f}, ThemeColorNumber(208));
-      if (composition_target_ != 0) {
-        const std::size_t t0 = std::min(SaturatingAdd(composition_start_, composition_cursor_), shown.size());
-        const std::size_t t1 = std::min(SaturatingAdd(t0, composition_target_), shown.size());
+      if (composition_.target != 0) {
+        const TextRange target = composition_.Target();
+        const std::size_t t0 = std::min<std::size_t>(target.start, shown.size());
+        const std::size_t t1 = std::min<std::size_t>(target.end, shown.size());
         const float xs = width(std::wstring_view(shown).substr(0, t0));
         const float xe = width(std::wstring_view(shown).substr(0, t1));
         selection = {origin + xs, line_y, std::max(xe - xs, 1.0f), line_h};
@@ -441,8 +439,8 @@ void TextBox::OnGotFocus() { Invalidate(kDirtyPaint); }
 
 void TextBox::OnLostFocus() {
   clear_held_ = pointer_over_held_ = selecting_ = false;
-  if (!composition_.empty()) {
-    const std::wstring pending = composition_;
+  if (composition_.Active()) {
+    const std::wstring pending = composition_.text;
     CommitText(pending);
   }
   Invalidate(kDirtyPaint);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
+
+#include "toolkit/foundation/platform_services/clipboard_text.h"
 
 namespace vx::ui {
 
@@ -76,5 +79,56 @@ std::vector<MenuItem> TextContextMenuItems(const TextMenuState& state) {
           MenuItem(),
           entry(kTextMenuSelectAll, L"Select All", state.select_all)};
 }
+
+bool ShowTextContextMenu(Element& control, Point point, const TextMenuFacts& facts, TextMenuRunner run) {
+  TextMenuState state;
+  state.undo = !facts.read_only && facts.can_undo;
+  state.redo = !facts.read_only && facts.can_redo;
+  state.cut = !facts.read_only && facts.has_selection;
+  state.copy = facts.has_selection;
+  state.paste = !facts.read_only && platform::GetClipboardText().has_value();
+  state.erase = !facts.read_only && facts.has_selection;
+  state.select_all = facts.can_select_more;
+  std::weak_ptr<Element> weak = control.weak_from_this();
+  return control.ShowPopupMenu(point, TextContextMenuItems(state),
+                               [weak, run](int id) {
+                                 if (auto self = weak.lock()) run(*self, id);
+                               },
+                               0, Rect{});
+}
+
+void TextComposition::Update(std::wstring_view composed, std::uint64_t target_cursor, std::uint64_t target_length,
+                             std::size_t selection_start, std::size_t selection_end) {
+  if (text.empty()) {
+    start = selection_start;
+    end = selection_end;
+  }
+  text = std::wstring(composed);
+  cursor = static_cast<std::size_t>(std::min<std::uint64_t>(target_cursor, text.size()));
+  target = static_cast<std::size_t>(std::min<std::uint64_t>(target_length, text.size() - cursor));
+}
+
+std::pair<std::size_t, std::size_t> TextComposition::Replaced(std::size_t length) const {
+  const std::size_t first = std::min(start, length);
+  return {first, std::max(first, std::min(end, length))};
+}
+
+std::wstring TextComposition::Spliced(const std::wstring& committed) const {
+  if (text.empty()) return committed;
+  const auto [first, last] = Replaced(committed.size());
+  std::wstring out;
+  out.reserve(committed.size() - (last - first) + text.size());
+  out.append(committed, 0, first);
+  out += text;
+  out.append(committed, last, std::wstring::npos);
+  return out;
+}
+
+TextRange TextComposition::Target() const {
+  const std::size_t first = SaturatingAdd(start, cursor);
+  return {first, SaturatingAdd(first, target)};
+}
+
+TextRange TextComposition::Range() const { return {start, SaturatingAdd(start, text.size())}; }
 
 }  // namespace vx::ui

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "toolkit/chrome/host_data.h"
+#include "toolkit/element/element.h"
+#include "toolkit/element/text_input_client.h"
 
 namespace vx::ui {
 
@@ -94,6 +96,46 @@ struct TextMenuState {
 // "Undo", "Redo", a separator, "Cut", "Copy", "Paste", "Delete", a
 // separator and "Select All", each enabled by the state.
 std::vector<MenuItem> TextContextMenuItems(const TextMenuState& state);
+
+// What a text control knows of itself when it opens its menu.
+struct TextMenuFacts {
+  bool read_only = false;
+  bool can_undo = false;
+  bool can_redo = false;
+  bool has_selection = false;
+  bool can_select_more = false;  // a text that is not already wholly selected
+};
+// Runs a chosen command on the control.
+using TextMenuRunner = void (*)(Element& control, std::int32_t id);
+// Shows the menu at the point (Paste enabled while the clipboard holds text
+// and the control is editable). The choice reaches `run` only while the
+// control still lives: a host may answer after its owner dropped it.
+bool ShowTextContextMenu(Element& control, Point point, const TextMenuFacts& facts, TextMenuRunner run);
+
+// The input method's pending text of a text control: the composition text,
+// the range of the committed text it replaces (the selection when it
+// began) and the target clause, relative to the composition's start.
+struct TextComposition {
+  std::wstring text;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t cursor = 0;
+  std::size_t target = 0;
+
+  bool Active() const { return !text.empty(); }
+  // Begins a composition over [selection_start, selection_end) unless one
+  // is pending, then takes the text; the target clause is clamped into it.
+  void Update(std::wstring_view composed, std::uint64_t target_cursor, std::uint64_t target_length,
+              std::size_t selection_start, std::size_t selection_end);
+  // The replaced range, both ends clamped to a committed text of `length`.
+  std::pair<std::size_t, std::size_t> Replaced(std::size_t length) const;
+  // The committed text with the replaced range showing the composition.
+  std::wstring Spliced(const std::wstring& committed) const;
+  // The target clause in displayed-text indices.
+  TextRange Target() const;
+  // The composition's place in the displayed text.
+  TextRange Range() const;
+};
 
 }  // namespace vx::ui
 
