@@ -168,21 +168,71 @@ float TextArea::MeasureRun(std::wstring_view text) const {
 
 std::wstring TextArea::TextWithComposition() const { return composition_.Spliced(text_); }
 
+TextArea::LayoutKey TextArea::CurrentLayoutKey(float width) const {
+  return {.width = wrap_ ? width : -1.0f,
+          .size = FontSize(),
+          .font = EffectiveFontId(),
+          .bold = Style().bold != 0,
+          .italic = italic_,
+          .wrap = wrap_,
+          .theme_revision = ThemeRevision()};
+}
+
 void TextArea::EnsureLineLayout() {
   const float width = std::max(ContentBounds().width - vertical_->Thickness(), 0.0f);
   if (layout_valid_ && (!wrap_ || std::fabs(width - laid_out_width_) < 0.5f)) return;
-  lines_.clear();
-  widths_.clear();
-  widest_ = 0;
+  const LayoutKey key = CurrentLayoutKey(width);
+  std::wstring text = TextWithComposition();
   laid_out_width_ = width;
-  display_ = TextWithComposition();
+  if (!(key == layout_key_) || lines_.empty()) {
+    // Measured with other fonts or for another width: lay out everything.
+    layout_key_ = key;
+    display_ = std::move(text);
+    lines_.clear();
+    widths_.clear();
+    LayOutHardLines(0, display_.size(), width);
+  } else {
+    // Only the hard lines that the edit touched are laid out again: the
+    // lines before its first changed unit and after its last stay as they
+    // were, those after moved by the change in length.
+    const std::wstring& old = display_;
+    const std::size_t shorter = std::min(old.size(), text.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && old[prefix] == text[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix]) ++suffix;
+    const std::size_t first = prefix == 0 ? 0 : old.rfind(L'\n', prefix - 1) + 1;  // npos + 1 is 0
+    std::size_t old_end = old.find(L'\n', old.size() - suffix);
+    if (old_end == std::wstring::npos) old_end = old.size();
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(old.size());
+    const std::size_t new_end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + delta);
+    const auto keep_before = std::lower_bound(lines_.begin(), lines_.end(), first,
+                                              [](const DisplayLine& line, std::size_t at) { return line.start < at; });
+    const auto keep_after = std::upper_bound(lines_.begin(), lines_.end(), old_end,
+                                             [](std::size_t at, const DisplayLine& line) { return at < line.start; });
+    std::vector<DisplayLine> tail(keep_after, lines_.end());
+    std::vector<float> tail_widths(widths_.begin() + (keep_after - lines_.begin()), widths_.end());
+    const std::size_t head = static_cast<std::size_t>(keep_before - lines_.begin());
+    lines_.resize(head);
+    widths_.resize(head);
+    display_ = std::move(text);
+    LayOutHardLines(first, new_end, width);
+    for (DisplayLine& line : tail) line.start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.start) + delta);
+    lines_.insert(lines_.end(), tail.begin(), tail.end());
+    widths_.insert(widths_.end(), tail_widths.begin(), tail_widths.end());
+  }
+  widest_ = 0;
+  for (float w : widths_) widest_ = std::max(widest_, w);
+  layout_valid_ = true;
+}
+
+void TextArea::LayOutHardLines(std::size_t from, std::size_t last_end, float width) {
   const std::wstring_view text = display_;
   auto emit = [&](std::size_t start, std::size_t length, bool continuation, float measured) {
     lines_.push_back({start, length, continuation});
     widths_.push_back(measured);
-    widest_ = std::max(widest_, measured);
   };
-  std::size_t pos = 0;
+  std::size_t pos = from;
   while (true) {
     std::size_t end = text.find(L'\n', pos);
     if (end == std::wstring_view::npos) end = text.size();
@@ -219,10 +269,9 @@ void TextArea::EnsureLineLayout() {
       continuation = true;
       if (p == end) break;
     }
-    if (end == text.size()) break;
+    if (end >= last_end || end == text.size()) break;
     pos = end + 1;
   }
-  layout_valid_ = true;
 }
 
 const std::vector<TextArea::DisplayLine>& TextArea::Lines() {

@@ -193,6 +193,21 @@ class TextArea : public Element, public TextInputClient {
  private:
   std::uint64_t Now() const;
   float MeasureRun(std::wstring_view text) const;
+  // What the measured widths of the table depend on besides the text.
+  struct LayoutKey {
+    float width = -1;
+    float size = 0;
+    FontId font = 0;
+    bool bold = false;
+    bool italic = false;
+    bool wrap = false;
+    std::uint64_t theme_revision = 0;
+    bool operator==(const LayoutKey&) const = default;
+  };
+  LayoutKey CurrentLayoutKey(float width) const;
+  // Appends the display lines of the hard lines from `from` up to and
+  // including the one that ends at `last_end` (a line feed, or the end).
+  void LayOutHardLines(std::size_t from, std::size_t last_end, float width);
   void TextChanged();  // layout invalid, invalidate 7
   void NotifyChanged();
   bool BarNeeded(const std::shared_ptr<ScrollBar>& bar) const;
@@ -226,6 +241,7 @@ class TextArea : public Element, public TextInputClient {
   std::vector<DisplayLine> lines_;
   std::vector<float> widths_;  // measured width of each display line
   std::wstring display_;      // the displayed text the table was built from
+  LayoutKey layout_key_;      // what the table was measured with
   bool layout_valid_ = false;
   float laid_out_width_ = -1;
   float widest_ = 0;

@@ -86,6 +86,42 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"NoWrapKeepsOneLine", L"abcdef ghijkl", false, 10.25f, {{0, 13, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TextAreaTest, EditsRelayOnlyWhatTheyTouchAndMatchAFreshLayout) {
+  struct Edit {
+    std::size_t anchor;
+    std::size_t caret;
+    std::wstring insert;  // empty: Backspace
+  };
+  const Edit edits[] = {
+      {13, 13, L" and more words"}, {7, 7, L"\n"}, {8, 8, L""},   {0, 3, L"x"},     {14, 16, L""},
+      {29, 29, L"\n\n"},         {30, 30, L""}, {0, 0, L"lead "}, {5, 40, L"\nq"}, {0, 999, L""},
+  };
+  area_->SetWordWrap(true);
+  area_->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
+  Start(L"abcdef ghijkl\nshort\n\nanother long line here\nend", 0, 0);
+  for (const Edit& e : edits) {
+    area_->Lines();
+    area_->Select(e.anchor, e.caret);
+    if (e.insert.empty())
+      area_->OnKeyDown(Key(keys::kBackspace));
+    else
+      area_->InsertText(e.insert);
+    auto fresh = std::make_shared<TextArea>();
+    fresh->SetWordWrap(true);
+    fresh->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
+    fresh->SetText(area_->CommittedText(), false);
+    const auto& got = area_->Lines();
+    const auto& want = fresh->Lines();
+    ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(area_->CommittedText());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].start, want[i].start) << i;
+      EXPECT_EQ(got[i].length, want[i].length) << i;
+      EXPECT_EQ(got[i].continuation, want[i].continuation) << i;
+      EXPECT_FLOAT_EQ(area_->LineWidth(i), fresh->LineWidth(i)) << i;
+    }
+  }
+}
+
 TEST_F(TextAreaTest, AnIndexAtASoftBreakBelongsToTheContinuation) {
   area_->SetWordWrap(true);
   area_->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
