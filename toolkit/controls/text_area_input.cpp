@@ -60,13 +60,11 @@ void TextArea::OnPaintBackground(Renderer& renderer) {
     border = ThemeColorNumber(focused ? 160 : 144);
   }
   if (focused) state |= kChromeFocused;
-  SetBackground(background);
-  SetBorder(border, ResolvedBorderThickness());
   ChromeElementArgs args;
   args.Bounds = Bounds();
   args.State = state;
-  args.Fill = ResolvedBackground();
-  args.Stroke = ResolvedBorderColor();
+  args.Fill = background;
+  args.Stroke = border;
   args.StrokeWidth = ResolvedBorderThickness();
   args.Radius = ResolvedCornerRadius();
   args.Elevation = enabled && !read_only_ && !transparent_ ? 1 : 0;
