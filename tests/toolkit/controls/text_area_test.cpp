@@ -326,6 +326,40 @@ TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
 }
 
+TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"row\n";
+  area_->SetText(text, false);
+  area_->Arrange({0, 0, 300, 100});
+  const Rect t = area_->TextViewportRect();
+  EXPECT_FALSE(area_->AutoScrollSelection(0.05));  // not selecting
+  ASSERT_TRUE(area_->OnPointerDown(testing::At(t.x + 1, t.y + 5)));
+  ASSERT_TRUE(area_->OnPointerMove(testing::At(t.x + 5, t.y + t.height / 2)));
+  const std::size_t caret = area_->Caret();
+  EXPECT_FALSE(area_->AutoScrollSelection(0.05));  // inside the view
+  EXPECT_EQ(area_->Caret(), caret);
+  ASSERT_TRUE(area_->OnPointerMove(testing::At(t.x + 5, t.y + t.height + 40)));
+  const float before = area_->VerticalScroll();
+  EXPECT_TRUE(area_->AutoScrollSelection(0.05));
+  EXPECT_GT(area_->VerticalScroll(), before);
+  EXPECT_EQ(area_->Anchor(), 0u);
+  EXPECT_GT(area_->Caret(), caret);
+  EXPECT_TRUE(area_->OnPointerUp(testing::At(t.x + 5, t.y + t.height + 40)));
+  EXPECT_FALSE(area_->AutoScrollSelection(0.05));
+}
+
+TEST_F(TextAreaTest, AShortTextIsCentredAndAShortBoxShowsOneBand) {
+  Start(L"one\ntwo", 0, 0);
+  const float lh = area_->LineHeight();
+  area_->Arrange({0, 0, 300, 5 * lh + 14});
+  EXPECT_FLOAT_EQ(area_->VerticalTextOffset(), 1.5f * lh);
+  EXPECT_FLOAT_EQ(area_->CaretRect().y, area_->ContentBounds().y + 1.5f * lh);
+  area_->Arrange({0, 0, 300, 10});
+  const Rect band = area_->TextViewportRect();
+  EXPECT_FLOAT_EQ(band.height, lh);
+  EXPECT_FLOAT_EQ(band.y, (10 - lh) / 2);
+}
+
 TEST_F(TextAreaTest, ClicksSelectWordsAndDisplayLines) {
   area_->SetWordWrap(true);
   area_->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
