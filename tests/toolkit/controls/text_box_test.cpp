@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoxKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2},
         BoxKeyCase{"ControlCharactersAreSwallowed", L"ab", 2, 2, {{0, 0, L'\x01'}, {0, 0, L'\x7F'}}, L"ab", 2, 2},
         BoxKeyCase{"NulIsSwallowedToo", L"ab", 2, 2, {{0, 0, L'\0'}}, L"ab", 2, 2},
+        BoxKeyCase{"NulAndControlUnitsSetAsTextStay", std::wstring(L"a\0\x01" L"b", 4), 4, 4,
+                   {{kKeyLeft}, {keys::kBackspace}}, std::wstring(L"a\0b", 3), 2, 2},
         BoxKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{keys::kA, kModCtrl}}, L"abc", 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
