@@ -18,6 +18,7 @@ namespace vx::ui {
 namespace {
 
 using testing::Key;
+using testing::TextKeyCase;
 using testing::TextStep;
 namespace keys = text_keys;
 
@@ -159,47 +160,33 @@ TEST_F(TextAreaTest, WordEndsCrossBlanksAndLineBreaks) {
   }
 }
 
-struct AreaKeyCase {
-  const char* name;
-  std::wstring text;
-  std::size_t anchor;
-  std::size_t caret;
-  std::vector<TextStep> steps;
-  std::wstring expected;
-  std::size_t expected_anchor;
-  std::size_t expected_caret;
-};
-
-class TextAreaKeys : public TextAreaTest, public ::testing::WithParamInterface<AreaKeyCase> {};
+class TextAreaKeys : public TextAreaTest, public ::testing::WithParamInterface<testing::TextKeyCase> {};
 
 TEST_P(TextAreaKeys, KeystrokesGiveTextCaretAndAnchor) {
-  const AreaKeyCase& c = GetParam();
+  const testing::TextKeyCase& c = GetParam();
   Start(c.text, c.anchor, c.caret);
-  for (const TextStep& step : c.steps) testing::RunTextStep(*area_, step);
-  EXPECT_EQ(area_->CommittedText(), c.expected);
-  EXPECT_EQ(area_->Anchor(), c.expected_anchor);
-  EXPECT_EQ(area_->Caret(), c.expected_caret);
+  testing::ExpectTextKeyCase(*area_, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextAreaKeys,
     ::testing::Values(
-        AreaKeyCase{"DownKeepsThePreferredX", L"abcdef\nab\nabcdef", 5, 5, {{kKeyDown}, {kKeyDown}},
+        TextKeyCase{"DownKeepsThePreferredX", L"abcdef\nab\nabcdef", 5, 5, {{kKeyDown}, {kKeyDown}},
                     L"abcdef\nab\nabcdef", 15, 15},
-        AreaKeyCase{"UpComesBackToTheSameX", L"abcdef\nab\nabcdef", 15, 15, {{kKeyUp}, {kKeyUp}},
+        TextKeyCase{"UpComesBackToTheSameX", L"abcdef\nab\nabcdef", 15, 15, {{kKeyUp}, {kKeyUp}},
                     L"abcdef\nab\nabcdef", 5, 5},
-        AreaKeyCase{"UpOnTheFirstLineGoesToTheStart", L"abc\ndef", 2, 2, {{kKeyUp}}, L"abc\ndef", 0, 0},
-        AreaKeyCase{"DownOnTheLastLineGoesToTheEnd", L"abc\ndef", 5, 5, {{kKeyDown}}, L"abc\ndef", 7, 7},
-        AreaKeyCase{"HomeAndEndOfTheLine", L"abc\ndef", 5, 5, {{kKeyHome}, {kKeyEnd, kModShift}}, L"abc\ndef", 4, 7},
-        AreaKeyCase{"CtrlHomeGoesToTheStart", L"abc\ndef", 5, 5, {{kKeyHome, kModCtrl}}, L"abc\ndef", 0, 0},
-        AreaKeyCase{"LeftDoesNotCollapseFirst", L"abcdef", 2, 5, {{kKeyLeft}}, L"abcdef", 4, 4},
-        AreaKeyCase{"CtrlRightGoesToTheWordEnd", L"ab  cd", 2, 2, {{kKeyRight, kModCtrl}}, L"ab  cd", 6, 6},
-        AreaKeyCase{"CtrlBackspaceCrossesTheLineBreak", L"ab\ncd", 3, 3, {{keys::kBackspace, kModCtrl}}, L"cd", 0,
+        TextKeyCase{"UpOnTheFirstLineGoesToTheStart", L"abc\ndef", 2, 2, {{kKeyUp}}, L"abc\ndef", 0, 0},
+        TextKeyCase{"DownOnTheLastLineGoesToTheEnd", L"abc\ndef", 5, 5, {{kKeyDown}}, L"abc\ndef", 7, 7},
+        TextKeyCase{"HomeAndEndOfTheLine", L"abc\ndef", 5, 5, {{kKeyHome}, {kKeyEnd, kModShift}}, L"abc\ndef", 4, 7},
+        TextKeyCase{"CtrlHomeGoesToTheStart", L"abc\ndef", 5, 5, {{kKeyHome, kModCtrl}}, L"abc\ndef", 0, 0},
+        TextKeyCase{"LeftDoesNotCollapseFirst", L"abcdef", 2, 5, {{kKeyLeft}}, L"abcdef", 4, 4},
+        TextKeyCase{"CtrlRightGoesToTheWordEnd", L"ab  cd", 2, 2, {{kKeyRight, kModCtrl}}, L"ab  cd", 6, 6},
+        TextKeyCase{"CtrlBackspaceCrossesTheLineBreak", L"ab\ncd", 3, 3, {{keys::kBackspace, kModCtrl}}, L"cd", 0,
                     0},
-        AreaKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{keys::kBackspace}}, L"a", 1, 1},
-        AreaKeyCase{"EnterInsertsALineFeed", L"ab", 1, 1, {{kKeyEnter}}, L"a\nb", 2, 2},
-        AreaKeyCase{"TabIsNotTakenByDefault", L"ab", 1, 1, {{keys::kTab}}, L"ab", 1, 1},
-        AreaKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2}),
+        TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{keys::kBackspace}}, L"a", 1, 1},
+        TextKeyCase{"EnterInsertsALineFeed", L"ab", 1, 1, {{kKeyEnter}}, L"a\nb", 2, 2},
+        TextKeyCase{"TabIsNotTakenByDefault", L"ab", 1, 1, {{keys::kTab}}, L"ab", 1, 1},
+        TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextAreaTest, KeysLeftToTheOwner) {

@@ -23,6 +23,7 @@ namespace vx::ui {
 namespace {
 
 using testing::Key;
+using testing::TextKeyCase;
 using testing::TextStep;
 namespace keys = text_keys;
 
@@ -59,26 +60,12 @@ class TextBoxTest : public testing::ControlsTest {
   std::vector<std::wstring> changes_;
 };
 
-struct BoxKeyCase {
-  const char* name;
-  std::wstring text;
-  std::size_t anchor;
-  std::size_t caret;
-  std::vector<TextStep> steps;
-  std::wstring expected;
-  std::size_t expected_anchor;
-  std::size_t expected_caret;
-};
-
-class TextBoxKeys : public TextBoxTest, public ::testing::WithParamInterface<BoxKeyCase> {};
+class TextBoxKeys : public TextBoxTest, public ::testing::WithParamInterface<testing::TextKeyCase> {};
 
 TEST_P(TextBoxKeys, KeystrokesGiveTextCaretAndAnchor) {
-  const BoxKeyCase& c = GetParam();
+  const testing::TextKeyCase& c = GetParam();
   Start(c.text, c.anchor, c.caret);
-  for (const TextStep& step : c.steps) testing::RunTextStep(*box_, step);
-  EXPECT_EQ(box_->CommittedText(), c.expected);
-  EXPECT_EQ(box_->Anchor(), c.expected_anchor);
-  EXPECT_EQ(box_->Caret(), c.expected_caret);
+  testing::ExpectTextKeyCase(*box_, c);
 }
 
 const TextStep kCtrlBack{keys::kBackspace, kModCtrl};
@@ -87,32 +74,32 @@ const TextStep kCtrlRight{kKeyRight, kModCtrl};
 INSTANTIATE_TEST_SUITE_P(
     Table, TextBoxKeys,
     ::testing::Values(
-        BoxKeyCase{"CtrlBackspaceTakesTheWordAndItsBlank", L"hello world", 11, 11, {kCtrlBack}, L"hello ", 6, 6},
-        BoxKeyCase{"CtrlBackspaceTwiceEmpties", L"hello world", 11, 11, {kCtrlBack, kCtrlBack}, L"", 0, 0},
-        BoxKeyCase{"CtrlRightStopsAfterTheWord", L"foo, bar", 0, 0, {kCtrlRight}, L"foo, bar", 3, 3},
-        BoxKeyCase{"CtrlRightStopsAfterCommaAndBlank", L"foo, bar", 0, 0, {kCtrlRight, kCtrlRight}, L"foo, bar", 5,
+        TextKeyCase{"CtrlBackspaceTakesTheWordAndItsBlank", L"hello world", 11, 11, {kCtrlBack}, L"hello ", 6, 6},
+        TextKeyCase{"CtrlBackspaceTwiceEmpties", L"hello world", 11, 11, {kCtrlBack, kCtrlBack}, L"", 0, 0},
+        TextKeyCase{"CtrlRightStopsAfterTheWord", L"foo, bar", 0, 0, {kCtrlRight}, L"foo, bar", 3, 3},
+        TextKeyCase{"CtrlRightStopsAfterCommaAndBlank", L"foo, bar", 0, 0, {kCtrlRight, kCtrlRight}, L"foo, bar", 5,
                    5},
-        BoxKeyCase{"CtrlRightReachesTheEnd", L"foo, bar", 0, 0, {kCtrlRight, kCtrlRight, kCtrlRight}, L"foo, bar", 8,
+        TextKeyCase{"CtrlRightReachesTheEnd", L"foo, bar", 0, 0, {kCtrlRight, kCtrlRight, kCtrlRight}, L"foo, bar", 8,
                    8},
-        BoxKeyCase{"CtrlShiftLeftExtends", L"foo, bar", 8, 8, {{kKeyLeft, kModCtrl | kModShift}}, L"foo, bar", 8, 5},
-        BoxKeyCase{"LeftCollapsesToTheSelectionStart", L"abcdef", 2, 5, {{kKeyLeft}}, L"abcdef", 2, 2},
-        BoxKeyCase{"RightCollapsesToTheSelectionEnd", L"abcdef", 5, 2, {{kKeyRight}}, L"abcdef", 5, 5},
-        BoxKeyCase{"ShiftLeftMovesTheCaretOnly", L"abcdef", 2, 5, {{kKeyLeft, kModShift}}, L"abcdef", 2, 4},
-        BoxKeyCase{"ShiftHomeSelectsToTheStart", L"abc", 3, 3, {{kKeyHome, kModShift}}, L"abc", 3, 0},
-        BoxKeyCase{"AltLeftIsLeftAlone", L"abc", 3, 3, {{kKeyLeft, kModAlt}}, L"abc", 3, 3},
-        BoxKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{keys::kBackspace}}, L"a", 1, 1},
-        BoxKeyCase{"DeleteRemovesASurrogatePair", L"\xD83D\xDE00z", 0, 0, {{keys::kDelete}}, L"z", 0, 0},
-        BoxKeyCase{"ALoneSurrogateIsOneStep", L"a\xDE00z", 2, 2, {{keys::kBackspace}}, L"az", 1, 1},
-        BoxKeyCase{"RightStepsOverAPair", L"\xD83D\xDE00z", 0, 0, {{kKeyRight}}, L"\xD83D\xDE00z", 2, 2},
-        BoxKeyCase{"BackspaceRemovesTheSelection", L"abcdef", 1, 4, {{keys::kBackspace}}, L"aef", 1, 1},
-        BoxKeyCase{"BackspaceAtTheStartDoesNothing", L"abc", 0, 0, {{keys::kBackspace}}, L"abc", 0, 0},
-        BoxKeyCase{"CtrlDeleteTakesTheNextWord", L"foo bar", 0, 0, {{keys::kDelete, kModCtrl}}, L"bar", 0, 0},
-        BoxKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2},
-        BoxKeyCase{"ControlCharactersAreSwallowed", L"ab", 2, 2, {{0, 0, L'\x01'}, {0, 0, L'\x7F'}}, L"ab", 2, 2},
-        BoxKeyCase{"NulIsSwallowedToo", L"ab", 2, 2, {{0, 0, L'\0'}}, L"ab", 2, 2},
-        BoxKeyCase{"NulAndControlUnitsSetAsTextStay", std::wstring(L"a\0\x01" L"b", 4), 4, 4,
+        TextKeyCase{"CtrlShiftLeftExtends", L"foo, bar", 8, 8, {{kKeyLeft, kModCtrl | kModShift}}, L"foo, bar", 8, 5},
+        TextKeyCase{"LeftCollapsesToTheSelectionStart", L"abcdef", 2, 5, {{kKeyLeft}}, L"abcdef", 2, 2},
+        TextKeyCase{"RightCollapsesToTheSelectionEnd", L"abcdef", 5, 2, {{kKeyRight}}, L"abcdef", 5, 5},
+        TextKeyCase{"ShiftLeftMovesTheCaretOnly", L"abcdef", 2, 5, {{kKeyLeft, kModShift}}, L"abcdef", 2, 4},
+        TextKeyCase{"ShiftHomeSelectsToTheStart", L"abc", 3, 3, {{kKeyHome, kModShift}}, L"abc", 3, 0},
+        TextKeyCase{"AltLeftIsLeftAlone", L"abc", 3, 3, {{kKeyLeft, kModAlt}}, L"abc", 3, 3},
+        TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{keys::kBackspace}}, L"a", 1, 1},
+        TextKeyCase{"DeleteRemovesASurrogatePair", L"\xD83D\xDE00z", 0, 0, {{keys::kDelete}}, L"z", 0, 0},
+        TextKeyCase{"ALoneSurrogateIsOneStep", L"a\xDE00z", 2, 2, {{keys::kBackspace}}, L"az", 1, 1},
+        TextKeyCase{"RightStepsOverAPair", L"\xD83D\xDE00z", 0, 0, {{kKeyRight}}, L"\xD83D\xDE00z", 2, 2},
+        TextKeyCase{"BackspaceRemovesTheSelection", L"abcdef", 1, 4, {{keys::kBackspace}}, L"aef", 1, 1},
+        TextKeyCase{"BackspaceAtTheStartDoesNothing", L"abc", 0, 0, {{keys::kBackspace}}, L"abc", 0, 0},
+        TextKeyCase{"CtrlDeleteTakesTheNextWord", L"foo bar", 0, 0, {{keys::kDelete, kModCtrl}}, L"bar", 0, 0},
+        TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2},
+        TextKeyCase{"ControlCharactersAreSwallowed", L"ab", 2, 2, {{0, 0, L'\x01'}, {0, 0, L'\x7F'}}, L"ab", 2, 2},
+        TextKeyCase{"NulIsSwallowedToo", L"ab", 2, 2, {{0, 0, L'\0'}}, L"ab", 2, 2},
+        TextKeyCase{"NulAndControlUnitsSetAsTextStay", std::wstring(L"a\0\x01" L"b", 4), 4, 4,
                    {{kKeyLeft}, {keys::kBackspace}}, std::wstring(L"a\0b", 3), 2, 2},
-        BoxKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{keys::kA, kModCtrl}}, L"abc", 0, 3}),
+        TextKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{keys::kA, kModCtrl}}, L"abc", 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {

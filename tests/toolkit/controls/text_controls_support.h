@@ -3,10 +3,15 @@
 // held open by another thread so that it refuses every call.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/ole.h"
 #include "toolkit/element/element.h"
@@ -27,6 +32,29 @@ inline bool RunTextStep(Element& element, const TextStep& step) {
   event.modifiers = step.modifiers;
   event.character = step.character;
   return step.key != 0 ? element.OnKeyDown(event) : element.OnChar(event);
+}
+
+// One row of a keystroke table: a text with its selection, the steps, and
+// the text, anchor and caret they leave.
+struct TextKeyCase {
+  const char* name;
+  std::wstring text;
+  std::size_t anchor;
+  std::size_t caret;
+  std::vector<TextStep> steps;
+  std::wstring expected;
+  std::size_t expected_anchor;
+  std::size_t expected_caret;
+};
+
+// Runs the row's steps on a control that holds the row's text and
+// selection, and checks what they leave.
+template <typename Control>
+void ExpectTextKeyCase(Control& control, const TextKeyCase& row) {
+  for (const TextStep& step : row.steps) RunTextStep(control, step);
+  EXPECT_EQ(control.CommittedText(), row.expected);
+  EXPECT_EQ(control.Anchor(), row.expected_anchor);
+  EXPECT_EQ(control.Caret(), row.expected_caret);
 }
 
 inline void EmptyTestClipboard() {
