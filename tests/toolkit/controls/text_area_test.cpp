@@ -1,0 +1,370 @@
+// The text area: the wrapped line table, word ends, keystrokes to text and
+// caret, the preferred x across lines, scrolling the caret into view, paste,
+// read-only refusals, composition and the range rectangles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/controls/text_controls_support.h"
+#include "toolkit/controls/text_area.h"
+#include "toolkit/foundation/platform_services/clipboard_text.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::Key;
+using testing::TextKeyCase;
+using testing::TextStep;
+namespace keys = text_keys;
+
+// Padding 8 on each side and a border of 1: the content is 18 narrower than
+// the area, and the wrap width a further scroll-bar thickness (12).
+constexpr float kAreaChrome = 18 + 12;
+
+class TextAreaTest : public testing::ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    area_ = std::make_shared<TextArea>();
+    area_->SetClock([this] { return now_; });
+    area_->onTextChanged = [this](const std::wstring& text) { changes_.push_back(text); };
+    area_->Arrange({0, 0, 300, 200});
+  }
+  void TearDown() override {
+    testing::EmptyTestClipboard();
+    ControlsTest::TearDown();
+  }
+  void Start(const std::wstring& text, std::size_t anchor, std::size_t caret) {
+    area_->SetText(text, false);
+    area_->Select(anchor, caret);
+    changes_.clear();
+  }
+  // The width of n units in the test theme's monospace face.
+  static float Units(float n) { return n * 13 * 0.6f; }
+
+  std::shared_ptr<TextArea> area_;
+  std::uint64_t now_ = 100000;
+  std::vector<std::wstring> changes_;
+};
+
+struct WrapCase {
+  const char* name;
+  std::wstring text;
+  bool wrap;
+  float wrap_units;  // the wrap width in character widths
+  std::vector<TextArea::DisplayLine> lines;
+};
+
+class TextAreaWrap : public TextAreaTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(TextAreaWrap, LinesOfTheTable) {
+  const WrapCase& c = GetParam();
+  area_->SetWordWrap(c.wrap);
+  area_->Arrange({0, 0, Units(c.wrap_units) + kAreaChrome, 200});
+  area_->SetText(c.text, false);
+  const auto& lines = area_->Lines();
+  ASSERT_EQ(lines.size(), c.lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].start, c.lines[i].start) << i;
+    EXPECT_EQ(lines[i].length, c.lines[i].length) << i;
+    EXPECT_EQ(lines[i].continuation, c.lines[i].continuation) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextAreaWrap,
+    ::testing::Values(WrapCase{"EmptyTextHasOneLine", L"", true, 10.25f, {{0, 0, false}}},
+                      WrapCase{"TrailingLineFeedAddsAnEmptyLine", L"a\n", true, 10.25f, {{0, 1, false}, {2, 0, false}}},
+                      WrapCase{"WrapsAfterTheSpace", L"abcdef ghijkl", true, 10.25f, {{0, 7, false}, {7, 6, true}}},
+                      WrapCase{"ALongWordIsCut", L"abcdefghijklmnop", true, 10.25f, {{0, 10, false}, {10, 6, true}}},
+                      WrapCase{"AUnitWiderThanTheWidthStillMakesALine", L"ab", true, 0.5f, {{0, 1, false}, {1, 1, true}}},
+                      WrapCase{"EachHardLineStartsAfresh", L"abcdefghij\nx", true, 10.25f, {{0, 10, false}, {11, 1, false}}},
+                      WrapCase{"NoWrapKeepsOneLine", L"abcdef ghijkl", false, 10.25f, {{0, 13, false}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextAreaTest, EditsRelayOnlyWhatTheyTouchAndMatchAFreshLayout) {
+  struct Edit {
+    std::size_t anchor;
+    std::size_t caret;
+    std::wstring insert;  // empty: Backspace
+  };
+  const Edit edits[] = {
+      {13, 13, L" and more words"}, {7, 7, L"\n"}, {8, 8, L""},   {0, 3, L"x"},     {14, 16, L""},
+      {29, 29, L"\n\n"},         {30, 30, L""}, {0, 0, L"lead "}, {5, 40, L"\nq"}, {0, 999, L""},
+  };
+  area_->SetWordWrap(true);
+  area_->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
+  Start(L"abcdef ghijkl\nshort\n\nanother long line here\nend", 0, 0);
+  for (const Edit& e : edits) {
+    area_->Lines();
+    area_->Select(e.anchor, e.caret);
+    if (e.insert.empty())
+      area_->OnKeyDown(Key(keys::kBackspace));
+    else
+      area_->InsertText(e.insert);
+    auto fresh = std::make_shared<TextArea>();
+    fresh->SetWordWrap(true);
+    fresh->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
+    fresh->SetText(area_->CommittedText(), false);
+    const auto& got = area_->Lines();
+    const auto& want = fresh->Lines();
+    ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(area_->CommittedText());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].start, want[i].start) << i;
+      EXPECT_EQ(got[i].length, want[i].length) << i;
+      EXPECT_EQ(got[i].continuation, want[i].continuation) << i;
+      EXPECT_FLOAT_EQ(area_->LineWidth(i), fresh->LineWidth(i)) << i;
+    }
+  }
+}
+
+TEST_F(TextAreaTest, AnIndexAtASoftBreakBelongsToTheContinuation) {
+  area_->SetWordWrap(true);
+  area_->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
+  area_->SetText(L"abcdef ghijkl\nxy", false);
+  EXPECT_EQ(area_->LineOfIndex(6), 0u);
+  EXPECT_EQ(area_->LineOfIndex(7), 1u);
+  EXPECT_EQ(area_->LineOfIndex(13), 1u);  // at the line feed: its own line
+  EXPECT_EQ(area_->LineOfIndex(14), 2u);
+  EXPECT_EQ(area_->LineOfIndex(999), 2u);
+  const float lh = area_->LineHeight();
+  EXPECT_FLOAT_EQ(area_->CaretPoint(7).y - area_->CaretPoint(0).y, lh);
+  EXPECT_FLOAT_EQ(area_->CaretPoint(7).x, 0);
+}
+
+TEST_F(TextAreaTest, WordEndsCrossBlanksAndLineBreaks) {
+  struct Case {
+    std::wstring text;
+    std::size_t from;
+    std::size_t next_end;
+    std::size_t previous_start;
+  };
+  const Case cases[] = {
+      {L"ab  cd", 2, 6, 0},
+      {L"ab  cd", 4, 6, 0},
+      {L"ab\ncd", 2, 5, 0},
+      {L"ab\ncd", 3, 5, 0},
+      {L"ab\ncd", 4, 5, 3},
+      {L"ab", 2, 2, 0},
+      {L"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    area_->SetText(c.text, false);
+    EXPECT_EQ(area_->NextWordEnd(c.from), c.next_end);
+    EXPECT_EQ(area_->PreviousWordStart(c.from), c.previous_start);
+  }
+}
+
+class TextAreaKeys : public TextAreaTest, public ::testing::WithParamInterface<testing::TextKeyCase> {};
+
+TEST_P(TextAreaKeys, KeystrokesGiveTextCaretAndAnchor) {
+  const testing::TextKeyCase& c = GetParam();
+  Start(c.text, c.anchor, c.caret);
+  testing::ExpectTextKeyCase(*area_, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextAreaKeys,
+    ::testing::Values(
+        TextKeyCase{"DownKeepsThePreferredX", L"abcdef\nab\nabcdef", 5, 5, {{kKeyDown}, {kKeyDown}},
+                    L"abcdef\nab\nabcdef", 15, 15},
+        TextKeyCase{"UpComesBackToTheSameX", L"abcdef\nab\nabcdef", 15, 15, {{kKeyUp}, {kKeyUp}},
+                    L"abcdef\nab\nabcdef", 5, 5},
+        TextKeyCase{"UpOnTheFirstLineGoesToTheStart", L"abc\ndef", 2, 2, {{kKeyUp}}, L"abc\ndef", 0, 0},
+        TextKeyCase{"DownOnTheLastLineGoesToTheEnd", L"abc\ndef", 5, 5, {{kKeyDown}}, L"abc\ndef", 7, 7},
+        TextKeyCase{"HomeAndEndOfTheLine", L"abc\ndef", 5, 5, {{kKeyHome}, {kKeyEnd, kModShift}}, L"abc\ndef", 4, 7},
+        TextKeyCase{"CtrlHomeGoesToTheStart", L"abc\ndef", 5, 5, {{kKeyHome, kModCtrl}}, L"abc\ndef", 0, 0},
+        TextKeyCase{"LeftDoesNotCollapseFirst", L"abcdef", 2, 5, {{kKeyLeft}}, L"abcdef", 4, 4},
+        TextKeyCase{"CtrlRightGoesToTheWordEnd", L"ab  cd", 2, 2, {{kKeyRight, kModCtrl}}, L"ab  cd", 6, 6},
+        TextKeyCase{"CtrlBackspaceCrossesTheLineBreak", L"ab\ncd", 3, 3, {{keys::kBackspace, kModCtrl}}, L"cd", 0,
+                    0},
+        TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{keys::kBackspace}}, L"a", 1, 1},
+        TextKeyCase{"EnterInsertsALineFeed", L"ab", 1, 1, {{kKeyEnter}}, L"a\nb", 2, 2},
+        TextKeyCase{"TabIsNotTakenByDefault", L"ab", 1, 1, {{keys::kTab}}, L"ab", 1, 1},
+        TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextAreaTest, KeysLeftToTheOwner) {
+  Start(L"ab", 1, 1);
+  EXPECT_FALSE(area_->OnKeyDown(Key(kKeyEnter, kModCtrl)));
+  EXPECT_FALSE(area_->OnKeyDown(Key(kKeyLeft, kModAlt)));
+  EXPECT_FALSE(testing::RunTextStep(*area_, {0, 0, L'\x01'}));
+  EXPECT_EQ(area_->CommittedText(), L"ab");
+  area_->SetAcceptsTab(true);
+  EXPECT_TRUE(area_->OnKeyDown(Key(keys::kTab)));
+  EXPECT_EQ(area_->CommittedText(), L"a\tb");
+}
+
+TEST_F(TextAreaTest, ReadOnlyRefusesEditsButTakesUndoKeys) {
+  struct Case {
+    TextStep step;
+    bool handled;
+  };
+  const Case cases[] = {
+      {{keys::kZ, kModCtrl}, true},  {{keys::kY, kModCtrl}, true}, {{keys::kZ, kModCtrl | kModShift}, true},
+      {{keys::kV, kModCtrl}, false}, {{keys::kX, kModCtrl}, true}, {{keys::kBackspace}, true},
+      {{keys::kDelete}, true},       {{kKeyEnter}, true},          {{0, 0, L'q'}, false},
+      {{kKeyRight}, true},           {{keys::kA, kModCtrl}, true},
+  };
+  ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
+  for (const Case& c : cases) {
+    Start(L"abc", 1, 2);
+    area_->PushUndoState(UndoCoalesce::No);
+    area_->PushUndoState(UndoCoalesce::No);
+    area_->Undo();  // leaves one step on each stack
+    area_->SetReadOnly(true);
+    changes_.clear();
+    EXPECT_EQ(testing::RunTextStep(*area_, c.step), c.handled) << c.step.key;
+    EXPECT_EQ(area_->CommittedText(), L"abc");
+    EXPECT_TRUE(changes_.empty());
+    area_->SetReadOnly(false);
+  }
+}
+
+TEST_F(TextAreaTest, ABackspaceThatRemovesNothingStillNotifies) {
+  Start(L"ab", 0, 0);
+  EXPECT_TRUE(area_->OnKeyDown(Key(keys::kBackspace)));
+  EXPECT_EQ(changes_, std::vector<std::wstring>{L"ab"});
+}
+
+TEST_F(TextAreaTest, PasteKeepsLineFeedsOnly) {
+  Start(L"[]", 1, 1);
+  ASSERT_TRUE(platform::SetClipboardText(L"a\r\nb"));
+  EXPECT_TRUE(area_->OnKeyDown(Key(keys::kV, kModCtrl)));
+  EXPECT_EQ(area_->CommittedText(), L"[a\nb]");
+  EXPECT_EQ(area_->Caret(), 4u);
+  area_->Undo();
+  EXPECT_EQ(area_->CommittedText(), L"[]");
+}
+
+TEST_F(TextAreaTest, CutKeepsTheTextWhenTheClipboardRefuses) {
+  Start(L"hello", 0, 5);
+  {
+    testing::ClipboardHeldElsewhere held;
+    EXPECT_TRUE(area_->OnKeyDown(Key(keys::kX, kModCtrl)));
+    EXPECT_EQ(area_->CommittedText(), L"hello");
+  }
+  EXPECT_TRUE(area_->Cut());
+  EXPECT_EQ(area_->CommittedText(), L"");
+}
+
+TEST_F(TextAreaTest, SetTextKeepsHistoryForTheSameTextAndClampsTheCaret) {
+  Start(L"abcdef", 6, 6);
+  testing::RunTextStep(*area_, {0, 0, L'g'});
+  area_->SetText(L"abcdefg", true);
+  EXPECT_TRUE(area_->CanUndo());
+  EXPECT_TRUE(changes_.size() == 1);
+  area_->SetText(L"ab", true);
+  EXPECT_FALSE(area_->CanUndo());
+  EXPECT_EQ(area_->Caret(), 2u);
+  EXPECT_EQ(changes_.back(), L"ab");
+}
+
+TEST_F(TextAreaTest, CompositionIsClampedAndReplaceSaturates) {
+  Start(L"abcd", 3, 1);
+  area_->SetComposition(L"xy", 5, 5);
+  EXPECT_EQ(area_->Text(), L"axyd");
+  const TextRange selection = area_->SelectionRange();
+  EXPECT_EQ(selection.start, 3u);
+  EXPECT_EQ(selection.end, 3u);
+  area_->CommitText(L"Y");
+  EXPECT_EQ(area_->CommittedText(), L"aYd");
+  EXPECT_EQ(area_->Caret(), 2u);
+  area_->ReplaceRangeWithText(1, 1, L"Z");
+  EXPECT_EQ(area_->CommittedText(), L"aZd");
+  area_->ReplaceRangeWithText(1, std::numeric_limits<std::uint64_t>::max(), L"!");
+  EXPECT_EQ(area_->CommittedText(), L"a!");
+  area_->SetReadOnly(true);
+  area_->ReplaceRangeWithText(0, 1, L"?");
+  area_->SetComposition(L"c", 0, 0);
+  area_->CommitText(L"q");
+  EXPECT_EQ(area_->CommittedText(), L"a!");
+  EXPECT_FALSE(area_->HasComposition());
+}
+
+TEST_F(TextAreaTest, RangeRectsFollowHardLines) {
+  Start(L"ab\ncd", 0, 0);
+  const std::vector<Rect> rects = area_->RangeRects(0, 5);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_FLOAT_EQ(rects[0].width, Units(2));
+  EXPECT_FLOAT_EQ(rects[1].y - rects[0].y, area_->LineHeight());
+  EXPECT_TRUE(area_->RangeRects(2, 0).empty());
+  EXPECT_EQ(area_->RangeRects(9, 9).size(), 0u);
+}
+
+TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
+  std::wstring text;
+  for (int i = 0; i < 30; ++i) text += L"line\n";
+  area_->SetText(text + std::wstring(80, L'x'), false);
+  area_->Arrange({0, 0, 300, 100});
+  area_->OnKeyDown(Key(kKeyEnd, kModCtrl));
+  const Rect content = area_->ContentBounds();
+  const Point caret = area_->CaretPoint(area_->Caret());
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), caret.y + area_->LineHeight() - content.height);
+  // No wrapping: the caret stays 2 DIPs inside the right edge.
+  EXPECT_FLOAT_EQ(area_->HorizontalScroll(), caret.x - (content.width - 12) + 2);
+  area_->OnKeyDown(Key(kKeyHome, kModCtrl));
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), 0);
+  EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
+}
+
+TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"row\n";
+  area_->SetText(text, false);
+  area_->Arrange({0, 0, 300, 100});
+  const Rect t = area_->TextViewportRect();
+  EXPECT_FALSE(area_->AutoScrollSelection(0.05));  // not selecting
+  ASSERT_TRUE(area_->OnPointerDown(testing::At(t.x + 1, t.y + 5)));
+  ASSERT_TRUE(area_->OnPointerMove(testing::At(t.x + 5, t.y + t.height / 2)));
+  const std::size_t caret = area_->Caret();
+  EXPECT_FALSE(area_->AutoScrollSelection(0.05));  // inside the view
+  EXPECT_EQ(area_->Caret(), caret);
+  ASSERT_TRUE(area_->OnPointerMove(testing::At(t.x + 5, t.y + t.height + 40)));
+  const float before = area_->VerticalScroll();
+  EXPECT_TRUE(area_->AutoScrollSelection(0.05));
+  EXPECT_GT(area_->VerticalScroll(), before);
+  EXPECT_EQ(area_->Anchor(), 0u);
+  EXPECT_GT(area_->Caret(), caret);
+  EXPECT_TRUE(area_->OnPointerUp(testing::At(t.x + 5, t.y + t.height + 40)));
+  EXPECT_FALSE(area_->AutoScrollSelection(0.05));
+}
+
+TEST_F(TextAreaTest, AShortTextIsCentredAndAShortBoxShowsOneBand) {
+  Start(L"one\ntwo", 0, 0);
+  const float lh = area_->LineHeight();
+  area_->Arrange({0, 0, 300, 5 * lh + 14});
+  EXPECT_FLOAT_EQ(area_->VerticalTextOffset(), 1.5f * lh);
+  EXPECT_FLOAT_EQ(area_->CaretRect().y, area_->ContentBounds().y + 1.5f * lh);
+  area_->Arrange({0, 0, 300, 10});
+  const Rect band = area_->TextViewportRect();
+  EXPECT_FLOAT_EQ(band.height, lh);
+  EXPECT_FLOAT_EQ(band.y, (10 - lh) / 2);
+}
+
+TEST_F(TextAreaTest, ClicksSelectWordsAndDisplayLines) {
+  area_->SetWordWrap(true);
+  area_->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
+  Start(L"abcdef ghijkl", 0, 0);
+  const Rect c = area_->ContentBounds();
+  const float top = area_->TextViewportRect().y + area_->VerticalTextOffset();
+  const float lh = area_->LineHeight();
+  PointerEvent e = testing::At(c.x + Units(9.5f), top + lh * 1.5f);
+  e.click_count = 2;
+  EXPECT_TRUE(area_->OnPointerDoubleClick(e));
+  EXPECT_EQ(area_->Anchor(), 7u);
+  EXPECT_EQ(area_->Caret(), 13u);
+  e.position = {c.x + Units(1), top + lh * 0.5f};
+  e.click_count = 3;
+  EXPECT_TRUE(area_->OnPointerDoubleClick(e));
+  EXPECT_EQ(area_->Anchor(), 0u);
+  EXPECT_EQ(area_->Caret(), 7u);  // the display line, not the hard line
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,368 @@
+// The text box: keystrokes to text, caret and anchor; undo grouping and its
+// cap; the clipboard (also when it refuses); composition and the
+// input-method client; the context menu.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/ole.h"
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/controls/text_controls_support.h"
+#include "toolkit/controls/text_box.h"
+#include "toolkit/foundation/platform_services/clipboard_text.h"
+#include "toolkit/host/headless_host.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::Key;
+using testing::TextKeyCase;
+using testing::TextStep;
+namespace keys = text_keys;
+
+class TextBoxTest : public testing::ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    box_ = std::make_shared<TextBox>();
+    box_->SetClock([this] { return now_; });
+    box_->onTextChanged = [this](const std::wstring& text) { changes_.push_back(text); };
+    box_->Arrange({0, 0, 200, 32});
+  }
+  void TearDown() override {
+    testing::EmptyTestClipboard();
+    ControlsTest::TearDown();
+  }
+  void Start(const std::wstring& text, std::size_t anchor, std::size_t caret) {
+    box_->SetText(text);
+    box_->SetSelection(anchor, caret);
+    changes_.clear();
+  }
+  // Types each unit 100 ms after the one before.
+  void Type(const std::wstring& text) {
+    for (wchar_t unit : text) {
+      now_ += 100;
+      KeyEvent e;
+      e.character = unit;
+      box_->OnChar(e);
+    }
+  }
+
+  std::shared_ptr<TextBox> box_;
+  std::uint64_t now_ = 100000;
+  std::vector<std::wstring> changes_;
+};
+
+class TextBoxKeys : public TextBoxTest, public ::testing::WithParamInterface<testing::TextKeyCase> {};
+
+TEST_P(TextBoxKeys, KeystrokesGiveTextCaretAndAnchor) {
+  const testing::TextKeyCase& c = GetParam();
+  Start(c.text, c.anchor, c.caret);
+  testing::ExpectTextKeyCase(*box_, c);
+}
+
+const TextStep kCtrlBack{keys::kBackspace, kModCtrl};
+const TextStep kCtrlRight{kKeyRight, kModCtrl};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextBoxKeys,
+    ::testing::Values(
+        TextKeyCase{"CtrlBackspaceTakesTheWordAndItsBlank", L"hello world", 11, 11, {kCtrlBack}, L"hello ", 6, 6},
+        TextKeyCase{"CtrlBackspaceTwiceEmpties", L"hello world", 11, 11, {kCtrlBack, kCtrlBack}, L"", 0, 0},
+        TextKeyCase{"CtrlRightStopsAfterTheWord", L"foo, bar", 0, 0, {kCtrlRight}, L"foo, bar", 3, 3},
+        TextKeyCase{"CtrlRightStopsAfterCommaAndBlank", L"foo, bar", 0, 0, {kCtrlRight, kCtrlRight}, L"foo, bar", 5,
+                   5},
+        TextKeyCase{"CtrlRightReachesTheEnd", L"foo, bar", 0, 0, {kCtrlRight, kCtrlRight, kCtrlRight}, L"foo, bar", 8,
+                   8},
+        TextKeyCase{"CtrlShiftLeftExtends", L"foo, bar", 8, 8, {{kKeyLeft, kModCtrl | kModShift}}, L"foo, bar", 8, 5},
+        TextKeyCase{"LeftCollapsesToTheSelectionStart", L"abcdef", 2, 5, {{kKeyLeft}}, L"abcdef", 2, 2},
+        TextKeyCase{"RightCollapsesToTheSelectionEnd", L"abcdef", 5, 2, {{kKeyRight}}, L"abcdef", 5, 5},
+        TextKeyCase{"ShiftLeftMovesTheCaretOnly", L"abcdef", 2, 5, {{kKeyLeft, kModShift}}, L"abcdef", 2, 4},
+        TextKeyCase{"ShiftHomeSelectsToTheStart", L"abc", 3, 3, {{kKeyHome, kModShift}}, L"abc", 3, 0},
+        TextKeyCase{"AltLeftIsLeftAlone", L"abc", 3, 3, {{kKeyLeft, kModAlt}}, L"abc", 3, 3},
+        TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{keys::kBackspace}}, L"a", 1, 1},
+        TextKeyCase{"DeleteRemovesASurrogatePair", L"\xD83D\xDE00z", 0, 0, {{keys::kDelete}}, L"z", 0, 0},
+        TextKeyCase{"ALoneSurrogateIsOneStep", L"a\xDE00z", 2, 2, {{keys::kBackspace}}, L"az", 1, 1},
+        TextKeyCase{"RightStepsOverAPair", L"\xD83D\xDE00z", 0, 0, {{kKeyRight}}, L"\xD83D\xDE00z", 2, 2},
+        TextKeyCase{"BackspaceRemovesTheSelection", L"abcdef", 1, 4, {{keys::kBackspace}}, L"aef", 1, 1},
+        TextKeyCase{"BackspaceAtTheStartDoesNothing", L"abc", 0, 0, {{keys::kBackspace}}, L"abc", 0, 0},
+        TextKeyCase{"CtrlDeleteTakesTheNextWord", L"foo bar", 0, 0, {{keys::kDelete, kModCtrl}}, L"bar", 0, 0},
+        TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2},
+        TextKeyCase{"ControlCharactersAreSwallowed", L"ab", 2, 2, {{0, 0, L'\x01'}, {0, 0, L'\x7F'}}, L"ab", 2, 2},
+        TextKeyCase{"NulIsSwallowedToo", L"ab", 2, 2, {{0, 0, L'\0'}}, L"ab", 2, 2},
+        TextKeyCase{"NulAndControlUnitsSetAsTextStay", std::wstring(L"a\0\x01" L"b", 4), 4, 4,
+                   {{kKeyLeft}, {keys::kBackspace}}, std::wstring(L"a\0b", 3), 2, 2},
+        TextKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{keys::kA, kModCtrl}}, L"abc", 0, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
+  struct Case {
+    TextStep step;
+    bool handled;
+  };
+  const Case cases[] = {
+      {{kKeyHome}, true},          {{kKeyEnd}, true},           {{kKeyLeft}, true},
+      {{kKeyRight}, true},         {{keys::kA, kModCtrl}, true}, {{keys::kC, kModCtrl}, true},
+      {{keys::kZ, kModCtrl}, true}, {{keys::kX, kModCtrl}, true}, {{keys::kV, kModCtrl}, false},
+      {{keys::kBackspace}, false}, {{keys::kDelete}, false},     {{0, 0, L'q'}, false},
+      {{kKeyEnter}, false},
+  };
+  ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
+  for (const Case& c : cases) {
+    Start(L"abc", 1, 2);
+    box_->PushUndoState(UndoCoalesce::No);
+    box_->SetReadOnly(true);
+    EXPECT_EQ(testing::RunTextStep(*box_, c.step), c.handled) << c.step.key << " " << int(c.step.character);
+    EXPECT_EQ(box_->CommittedText(), L"abc");
+    box_->SetReadOnly(false);
+  }
+  // Ctrl+C of the read-only box put its selection on the clipboard.
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"b"));
+  EXPECT_TRUE(changes_.empty());
+}
+
+TEST_F(TextBoxTest, TypingWithin700MsIsOneUndoStep) {
+  Start(L"", 0, 0);
+  Type(L"abc");
+  EXPECT_EQ(box_->CommittedText(), L"abc");
+  EXPECT_EQ(box_->UndoDepth(), 1u);
+  EXPECT_TRUE(testing::RunTextStep(*box_, {keys::kZ, kModCtrl}));
+  EXPECT_EQ(box_->CommittedText(), L"");
+  EXPECT_TRUE(testing::RunTextStep(*box_, {keys::kY, kModCtrl}));
+  EXPECT_EQ(box_->CommittedText(), L"abc");
+}
+
+TEST_F(TextBoxTest, ACaretMoveOrAPauseStartsANewStep) {
+  struct Case {
+    const char* name;
+    bool move_between;
+    std::uint64_t pause;
+    std::vector<std::wstring> undo_trail;
+  };
+  const Case cases[] = {
+      {"left between", true, 100, {L"ab", L""}},
+      {"pause of 699 ms", false, 599, {L""}},
+      {"pause of 700 ms", false, 600, {L"ab", L""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(L"", 0, 0);
+    Type(L"ab");
+    if (c.move_between) box_->OnKeyDown(Key(kKeyLeft));
+    now_ += c.pause;
+    Type(L"c");
+    std::vector<std::wstring> trail;
+    while (box_->Undo()) trail.push_back(box_->CommittedText());
+    EXPECT_EQ(trail, c.undo_trail);
+  }
+}
+
+TEST_F(TextBoxTest, TheUndoStackKeepsTheLast200Steps) {
+  Start(L"", 0, 0);
+  for (int i = 0; i < 250; ++i) {
+    now_ += 1000;
+    KeyEvent e;
+    e.character = L'a';
+    box_->OnChar(e);
+  }
+  EXPECT_EQ(box_->UndoDepth(), 200u);
+  int undone = 0;
+  while (box_->Undo()) ++undone;
+  EXPECT_EQ(undone, 200);
+  EXPECT_EQ(box_->CommittedText(), std::wstring(50, L'a'));
+}
+
+TEST_F(TextBoxTest, SetTextWithTheSameTextForgetsHistoryWithoutNotifying) {
+  Start(L"", 0, 0);
+  Type(L"ab");
+  box_->SetComposition(L"x", 0, 0);
+  changes_.clear();
+  box_->SetText(L"ab");
+  EXPECT_FALSE(box_->CanUndo());
+  EXPECT_FALSE(box_->HasComposition());
+  EXPECT_TRUE(changes_.empty());
+  box_->SetText(L"abc");
+  EXPECT_EQ(changes_, std::vector<std::wstring>{L"abc"});
+  EXPECT_EQ(box_->Caret(), 3u);
+}
+
+TEST_F(TextBoxTest, UndoHandsOverToTheOwnerWhenItsOwnStackIsEmpty) {
+  Start(L"abc", 0, 0);
+  int outer = 0;
+  EXPECT_TRUE(box_->OnKeyDown(Key(keys::kZ, kModCtrl)));  // nothing set: nothing happens
+  box_->undoExternally = [&] {
+    ++outer;
+    return true;
+  };
+  EXPECT_TRUE(box_->UndoOrDelegate());
+  EXPECT_EQ(outer, 1);
+  EXPECT_FALSE(box_->Redo());
+}
+
+TEST_F(TextBoxTest, PasteDropsLineBreaks) {
+  Start(L"[]", 1, 1);
+  ASSERT_TRUE(platform::SetClipboardText(L"a\r\nb"));
+  EXPECT_TRUE(box_->OnKeyDown(Key(keys::kV, kModCtrl)));
+  EXPECT_EQ(box_->CommittedText(), L"[ab]");
+  EXPECT_EQ(box_->Caret(), 3u);
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"[]");
+}
+
+TEST_F(TextBoxTest, CutDeletesOnlyWhatTheClipboardTook) {
+  Start(L"hello", 0, 5);
+  {
+    testing::ClipboardHeldElsewhere held;
+    EXPECT_FALSE(box_->Copy());
+    EXPECT_FALSE(box_->Cut());
+    EXPECT_EQ(box_->CommittedText(), L"hello");
+  }
+  EXPECT_TRUE(box_->Cut());
+  EXPECT_EQ(box_->CommittedText(), L"");
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"hello"));
+}
+
+TEST_F(TextBoxTest, CompositionShowsInPlaceAndCommits) {
+  Start(L"abcd", 1, 3);
+  box_->SetComposition(L"X", 1, 0);
+  EXPECT_EQ(box_->Text(), L"aXd");
+  EXPECT_EQ(box_->CommittedText(), L"abcd");
+  box_->SetSelection(0, 0);
+  box_->SetComposition(L"XY", 2, 0);  // keeps the range of the first call
+  EXPECT_EQ(box_->Text(), L"aXYd");
+  box_->CommitText(L"Y");
+  EXPECT_EQ(box_->CommittedText(), L"aYd");
+  EXPECT_EQ(box_->Caret(), 2u);
+  EXPECT_EQ(box_->Anchor(), 2u);
+  EXPECT_EQ(changes_, std::vector<std::wstring>{L"aYd"});
+  EXPECT_EQ(box_->CompositionRange().start, std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST_F(TextBoxTest, CompositionTargetIsClampedToTheComposition) {
+  Start(L"abcd", 3, 1);
+  box_->SetComposition(L"xy", 5, 5);
+  EXPECT_EQ(box_->Text(), L"axyd");
+  const TextRange selection = box_->SelectionRange();
+  EXPECT_EQ(selection.start, 3u);
+  EXPECT_EQ(selection.end, 3u);
+  const TextRange composition = box_->CompositionRange();
+  EXPECT_EQ(composition.start, 1u);
+  EXPECT_EQ(composition.end, 3u);
+}
+
+TEST_F(TextBoxTest, ReplaceRangeClampsAndSaturates) {
+  struct Case {
+    std::uint64_t start;
+    std::uint64_t count;
+    std::wstring expected;
+    std::size_t caret;
+  };
+  const Case cases[] = {
+      {1, 2, L"aZd", 2},
+      {1, std::numeric_limits<std::uint64_t>::max(), L"aZ", 2},
+      {std::numeric_limits<std::uint64_t>::max(), 3, L"abcdZ", 5},
+  };
+  for (const Case& c : cases) {
+    Start(L"abcd", 0, 0);
+    box_->ReplaceRange(c.start, c.count, L"Z");
+    EXPECT_EQ(box_->CommittedText(), c.expected);
+    EXPECT_EQ(box_->Caret(), c.caret);
+    EXPECT_EQ(box_->Anchor(), c.caret);
+  }
+}
+
+TEST_F(TextBoxTest, ReadOnlyOrDisabledBoxesTakeNoComposition) {
+  Start(L"ab", 2, 2);
+  box_->SetReadOnly(true);
+  box_->SetComposition(L"x", 0, 0);
+  box_->ReplaceText(0, 1, L"z");
+  EXPECT_FALSE(box_->HasComposition());
+  box_->SetReadOnly(false);
+  box_->SetEnabled(false);
+  box_->CommitText(L"x");
+  EXPECT_EQ(box_->CommittedText(), L"ab");
+}
+
+TEST_F(TextBoxTest, CaretRectFollowsTheSelectionEnd) {
+  Start(L"abcd", 3, 1);
+  const Rect caret = box_->CaretRect();
+  const Rect at3 = box_->CharacterRect(3);
+  EXPECT_FLOAT_EQ(caret.x, at3.x);
+  EXPECT_GT(at3.x, box_->CharacterRect(1).x);
+  // The nearest stop to a window x.
+  const float mid = (box_->CharacterRect(1).x + box_->CharacterRect(2).x) / 2;
+  EXPECT_EQ(box_->PositionFromPoint(mid - 0.5f), 1u);
+  EXPECT_EQ(box_->PositionFromPoint(mid + 0.5f), 2u);
+  const std::vector<Rect> rects = box_->RangeRects(1, 2);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_FLOAT_EQ(rects[0].width, at3.x - box_->CharacterRect(1).x);
+  EXPECT_TRUE(box_->RangeRects(1, 0).empty());
+}
+
+class TextBoxMenuTest : public TextBoxTest {
+ protected:
+  void SetUp() override {
+    TextBoxTest::SetUp();
+    ASSERT_TRUE(host_.Initialize(200, 40, 96, nullptr));
+    host_.SetRoot(box_);
+    host_.Layout();
+  }
+  void TearDown() override {
+    host_.SetRoot(nullptr);
+    TextBoxTest::TearDown();
+  }
+  std::vector<bool> Enabled() const {
+    std::vector<bool> out;
+    for (std::int32_t id = 1; id <= 7; ++id) {
+      const MenuItem* item = host_.PopupMenu().FindItem(id);
+      out.push_back(item && item->enabled);
+    }
+    return out;
+  }
+
+  HeadlessHost host_;
+};
+
+TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
+  Start(L"hello", 0, 5);
+  ASSERT_TRUE(platform::SetClipboardText(L"x"));
+  ASSERT_TRUE(host_.ContextMenuAt({30, 16}));
+  ASSERT_TRUE(host_.PopupMenu().Open);
+  ASSERT_EQ(host_.PopupMenu().Items.size(), 9u);
+  EXPECT_EQ(host_.PopupMenu().Items[2].id, 0);  // separator
+  EXPECT_EQ(host_.PopupMenu().Items[8].text, L"Select All");
+  EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true, true, true, false}));
+  EXPECT_TRUE(host_.InvokeMenuCommand(kTextMenuCut));
+  EXPECT_EQ(box_->CommittedText(), L"");
+  // Read-only: only Copy of a selection and Select All remain.
+  Start(L"hello", 1, 2);
+  box_->SetReadOnly(true);
+  box_->canUndoExternally = [] { return true; };
+  ASSERT_TRUE(host_.ContextMenuAt({15, 16}));
+  EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, false, true, false, false, true}));
+  box_->SetReadOnly(false);
+  ASSERT_TRUE(host_.ContextMenuAt({15, 16}));
+  EXPECT_TRUE(Enabled()[0]);  // the owner can undo
+}
+
+TEST_F(TextBoxMenuTest, AnAnswerAfterTheBoxIsGoneDoesNothing) {
+  Start(L"hello", 0, 5);
+  ASSERT_TRUE(platform::SetClipboardText(L"before"));
+  ASSERT_TRUE(host_.ContextMenuAt({30, 16}));
+  std::weak_ptr<TextBox> weak = box_;
+  host_.SetRoot(std::make_shared<Element>());
+  box_.reset();
+  ASSERT_TRUE(weak.expired());
+  EXPECT_TRUE(host_.InvokeMenuCommand(kTextMenuCopy));
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"before"));
+}
+
+}  // namespace
+}  // namespace vx::ui
