@@ -284,8 +284,17 @@ struct Core {
                                      .queueFamilyIndex = families[slot]};
     VkCommandPool pool;
     if (vkCreateCommandPool(device, &poolInfo, nullptr, &pool) != VK_SUCCESS) return VK_ERROR_OUT_OF_HOST_MEMORY;
+    // The pool goes once the queues have passed this submission (deferred
+    // after it is made).
     VkDevice d = device;
-    Defer([d, pool] { vkDestroyCommandPool(d, pool, nullptr); });
+    struct PoolGuard {
+      Core* core;
+      VkDevice device;
+      VkCommandPool pool;
+      ~PoolGuard() {
+        core->Defer([d = device, p = pool] { vkDestroyCommandPool(d, p, nullptr); });
+      }
+    } guard{this, d, pool};
     VkCommandBufferAllocateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, .commandPool = pool,
                                      .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY, .commandBufferCount = 1};
     VkCommandBuffer buffer;
