@@ -699,6 +699,10 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
     VkSwapchainKHR made = VK_NULL_HANDLE;
     const VkResult result = vkCreateSwapchainKHR(core->device, &info, nullptr, &made);
     core->Idle(slot_);
+    // The buffers the caller holds stay the same objects: a new swap chain
+    // (a resize, a change of present mode) gives them its images.
+    std::vector<std::shared_ptr<VulkanResource>> buffers = std::move(buffers_);
+    for (auto& buffer : buffers) buffer->image = VK_NULL_HANDLE;
     Release();
     if (result != VK_SUCCESS) return result == VK_ERROR_DEVICE_LOST ? DXGI_ERROR_DEVICE_REMOVED : E_FAIL;
     chain_ = made;
@@ -708,10 +712,11 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
     vkGetSwapchainImagesKHR(core->device, chain_, &imageCount, images_.data());
     const VkSemaphoreCreateInfo semaphore{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
     vkCreateSemaphore(core->device, &semaphore, nullptr, &spare_);
-    for (VkImage image : images_) {
-      auto buffer = std::make_shared<VulkanResource>(core);
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+      std::shared_ptr<VulkanResource> buffer =
+          i < buffers.size() ? std::move(buffers[i]) : std::make_shared<VulkanResource>(core);
       buffer->owned = false;
-      buffer->image = image;
+      buffer->image = images_[i];
       buffer->desc = {.dimension = ResourceDimension::TEXTURE2D, .width = extent.width, .height = extent.height,
                       .format = Format::B8G8R8A8_UNORM, .flags = RESOURCE_FLAG_ALLOW_RENDER_TARGET};
       buffers_.push_back(std::move(buffer));
@@ -756,6 +761,7 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
       ImageLayout(buffer, image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     }, VK_NULL_HANDLE, rendered_[index]);
     if (ready != VK_SUCCESS) return DXGI_ERROR_DEVICE_REMOVED;
+    while (!inFlight_.empty() && core->WaitSerial(slot_, inFlight_.front(), 0)) inFlight_.pop_front();
     inFlight_.push_back(core->LastSerial(slot_));
     VkPresentInfoKHR info{.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR, .waitSemaphoreCount = 1,
                           .pWaitSemaphores = &rendered_[index], .swapchainCount = 1, .pSwapchains = &chain_,
@@ -854,7 +860,7 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
   }
 
   // Lets the images and semaphores go (the queue is idle) and destroys the
-  // swap chain they came from.
+  // swap chain they came from; buffers still held name no image.
   void Release() {
     for (auto& buffer : buffers_) buffer->image = VK_NULL_HANDLE;
     buffers_.clear();

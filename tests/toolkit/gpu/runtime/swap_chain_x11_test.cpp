@@ -1,7 +1,7 @@
 // A window's swap chain on lavapipe under a real X server: a cleared and
-// presented buffer shows in the window as another client reads it, and the
+// presented buffer shows in the window as another client reads it, the
 // swap chain keeps presenting after the window shrinks to 1 x 1 and grows
-// back.
+// back, and presents that do not wait are never refused for being busy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,6 +110,17 @@ TEST(SwapChainOnX11, PresentsAClearedBufferAndResizes) {
   ClearAndPresent(*runtime, *surface, red);
   EXPECT_EQ(surface->PresentCount(), 3u);
   EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0xFF0000), 0);
+
+  // Interval 0: frames back to back, without the frame-latency wait.
+  surface->SetSyncInterval(0);
+  const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  for (int frame = 0; frame < 6; ++frame) {
+    const TextureRef target = surface->CurrentTarget();
+    ASSERT_TRUE(target.IsValid()) << frame;
+    ASSERT_TRUE(surface->Present(runtime->ClearTexture(target, white)).IsValid()) << frame;
+  }
+  EXPECT_EQ(surface->PresentCount(), 9u);
+  EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0xFFFFFF), 0);
 
   surface.reset();
   runtime.reset();
