@@ -96,20 +96,19 @@ TEST(SwapChainOnX11, PresentsAClearedBufferAndResizes) {
   EXPECT_EQ(surface->OccludedCount(), 0u);
   EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0x4080BF), 0);
 
-  ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, 1, 1, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
-  SettleX(peer);
-  ASSERT_TRUE(surface->Resize({1, 1}));
+  // The window and then its swap chain take a new size, and a frame shows.
+  const auto resizeAndShow = [&](int width, int height, const float colour[4], std::uint32_t rgb) {
+    ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, width, height, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
+    SettleX(peer);
+    ASSERT_TRUE(surface->Resize({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}));
+    ClearAndPresent(*runtime, *surface, colour);
+    EXPECT_EQ(AwaitColour(peer, window, width, height, rgb), 0);
+  };
   const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-  ClearAndPresent(*runtime, *surface, green);
-  EXPECT_EQ(AwaitColour(peer, window, 1, 1, 0x00FF00), 0);
-
-  ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, 64, 48, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
-  SettleX(peer);
-  ASSERT_TRUE(surface->Resize({64, 48}));
+  resizeAndShow(1, 1, green, 0x00FF00);
   const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-  ClearAndPresent(*runtime, *surface, red);
+  resizeAndShow(64, 48, red, 0xFF0000);
   EXPECT_EQ(surface->PresentCount(), 3u);
-  EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0xFF0000), 0);
 
   // Interval 0: frames back to back, without the frame-latency wait.
   surface->SetSyncInterval(0);
