@@ -2,7 +2,8 @@
 // device creation and feature queries, command queues with fences, command
 // allocators and lists (transition barriers, render-target clears, texture
 // copies), committed resources in the default, upload and read-back heaps,
-// copyable footprints and render-target-view descriptor heaps.
+// copyable footprints, render-target-view descriptor heaps, and DXGI swap
+// chains on native windows with a frame-latency waitable object.
 //
 // The calls go to one backend per process. CreateDXGIFactory2 and
 // D3D12CreateDevice reach the backend that InstallBackend put in place (the
@@ -17,6 +18,7 @@
 
 #include "platform/d2d/types.h"
 #include "platform/d3d12/shared_kinds.h"
+#include "platform/win32/handles.h"
 
 namespace d3d12 {
 
@@ -29,6 +31,10 @@ inline constexpr HRESULT E_NOINTERFACE = d2d::MakeResult(0x80004002u);
 inline constexpr HRESULT DXGI_ERROR_NOT_FOUND = d2d::MakeResult(0x887A0002u);
 inline constexpr HRESULT DXGI_ERROR_DEVICE_REMOVED = d2d::MakeResult(0x887A0005u);
 inline constexpr HRESULT DXGI_ERROR_UNSUPPORTED = d2d::MakeResult(0x887A0004u);
+inline constexpr HRESULT DXGI_ERROR_INVALID_CALL = d2d::MakeResult(0x887A0001u);
+inline constexpr HRESULT DXGI_ERROR_WAS_STILL_DRAWING = d2d::MakeResult(0x887A000Au);
+// A success code: the present found the window not viewable.
+inline constexpr HRESULT DXGI_STATUS_OCCLUDED = 0x087A0001;
 inline constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
 inline constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
@@ -57,7 +63,8 @@ enum class CommandListType : std::uint32_t { DIRECT = 0, COMPUTE = 2, COPY = 3, 
 enum class HeapType : std::uint32_t { DEFAULT = 1, UPLOAD = 2, READBACK = 3 };
 enum class ResourceDimension : std::uint32_t { BUFFER = 1, TEXTURE2D = 3 };
 enum class ResourceState : std::uint32_t {
-  COMMON = 0, RENDER_TARGET = 0x4, COPY_DEST = 0x400, COPY_SOURCE = 0x800, GENERIC_READ = 0xAC3,
+  COMMON = 0, RENDER_TARGET = 0x4, UNORDERED_ACCESS = 0x8, PIXEL_SHADER_RESOURCE = 0x80, COPY_DEST = 0x400,
+  COPY_SOURCE = 0x800, GENERIC_READ = 0xAC3,
 };
 inline constexpr std::uint32_t RESOURCE_FLAG_ALLOW_RENDER_TARGET = 0x1;
 inline constexpr std::uint32_t RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS = 0x4;
@@ -98,12 +105,6 @@ class Adapter {
   virtual HRESULT QueryVideoMemoryInfo(std::uint32_t node, MemorySegmentGroup group, VideoMemoryInfo* info) const = 0;
 };
 
-class Factory {
- public:
-  virtual ~Factory() = default;
-  // Adapters in high-performance order; DXGI_ERROR_NOT_FOUND past the last.
-  virtual HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) = 0;
-};
 
 // Feature queries, one record per feature.
 struct FeatureDataFeatureLevels {
@@ -173,9 +174,15 @@ class Object {
   virtual HRESULT SetName(std::wstring_view name) = 0;
 };
 
+// A buffer's GPU virtual address: the buffer's base (unique in the process,
+// a multiple of 2^40) plus the offset. Textures have none (0).
+using GpuVirtualAddress = std::uint64_t;
+inline constexpr unsigned GPU_ADDRESS_BUFFER_SHIFT = 40;
+
 class Resource : public Object {
  public:
   virtual ResourceDesc GetDesc() const = 0;
+  virtual GpuVirtualAddress GetGPUVirtualAddress() const = 0;
   // Buffers only: the persistent CPU address of the whole buffer.
   virtual HRESULT Map(std::uint32_t subresource, void** data) = 0;
   virtual void Unmap(std::uint32_t subresource) = 0;
@@ -212,6 +219,8 @@ class GraphicsCommandList : public Object {
   virtual void ResourceBarrier(Resource* resource, ResourceState before, ResourceState after) = 0;
   virtual void ClearRenderTargetView(CpuDescriptorHandle view, const float color[4]) = 0;
   virtual void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) = 0;
+  // The whole of a texture into another of the same size and format.
+  virtual void CopyResource(Resource* dst, Resource* src) = 0;
 };
 
 class CommandQueue : public Object {
@@ -252,6 +261,67 @@ class Device : public Object {
   // Subresource 0 of a texture laid out in a buffer: rows padded to 256 bytes.
   void GetCopyableFootprints(const ResourceDesc& desc, PlacedFootprint* layout, std::uint32_t* rows,
                              std::uint64_t* row_size, std::uint64_t* total) const;
+};
+
+inline constexpr std::uint32_t DXGI_USAGE_RENDER_TARGET_OUTPUT = 0x20;
+inline constexpr std::uint32_t DXGI_SCALING_NONE = 1;
+inline constexpr std::uint32_t DXGI_SWAP_EFFECT_FLIP_DISCARD = 4;
+inline constexpr std::uint32_t DXGI_ALPHA_MODE_IGNORE = 3;
+inline constexpr std::uint32_t DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT = 0x40;
+inline constexpr std::uint32_t DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING = 0x800;
+inline constexpr std::uint32_t DXGI_PRESENT_DO_NOT_WAIT = 0x8;
+inline constexpr std::uint32_t DXGI_PRESENT_ALLOW_TEARING = 0x200;
+inline constexpr std::uint32_t DXGI_MWA_NO_ALT_ENTER = 2;
+enum class DxgiFeature : std::uint32_t { PRESENT_ALLOW_TEARING = 0 };
+
+struct SwapChainDesc1 {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Format format = Format::UNKNOWN;
+  bool stereo = false;
+  std::uint32_t sample_count = 1;
+  std::uint32_t sample_quality = 0;
+  std::uint32_t buffer_usage = 0;
+  std::uint32_t buffer_count = 0;
+  std::uint32_t scaling = 0;
+  std::uint32_t swap_effect = 0;
+  std::uint32_t alpha_mode = 0;
+  std::uint32_t flags = 0;
+};
+
+// A flip-model swap chain of a window. Its buffers are textures that rest in
+// the COMMON state, like every other texture; the layer brings them into and
+// out of the present layout itself.
+class SwapChain : public Object {
+ public:
+  // The description in force; its buffer count is the number of buffers
+  // there are (the Vulkan backend makes at least the surface's minimum).
+  virtual HRESULT GetDesc1(SwapChainDesc1* desc) const = 0;
+  virtual HRESULT GetBuffer(std::uint32_t index, std::shared_ptr<Resource>* buffer) = 0;
+  // The buffer to draw into, acquiring one when none is held; an index past
+  // the buffers when none can be had.
+  virtual std::uint32_t GetCurrentBackBufferIndex() = 0;
+  // S_OK or DXGI_STATUS_OCCLUDED on success.
+  virtual HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags) = 0;
+  virtual HRESULT ResizeBuffers(std::uint32_t count, std::uint32_t width, std::uint32_t height, Format format,
+                                std::uint32_t flags) = 0;
+  virtual HRESULT SetMaximumFrameLatency(std::uint32_t latency) = 0;
+  // A new handle of the platform/win32 kernel-object table (the caller closes
+  // it): a wait on it succeeds once a frame may start.
+  virtual win32::HANDLE GetFrameLatencyWaitableObject() = 0;
+};
+
+class Factory {
+ public:
+  virtual ~Factory() = default;
+  // Adapters in high-performance order; DXGI_ERROR_NOT_FOUND past the last.
+  virtual HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) = 0;
+  // PRESENT_ALLOW_TEARING fills a 4-byte BOOL.
+  virtual HRESULT CheckFeatureSupport(DxgiFeature feature, void* data, std::uint32_t size) = 0;
+  virtual HRESULT CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND window, const SwapChainDesc1& desc,
+                                         std::shared_ptr<SwapChain>* swap_chain) = 0;
+  // Window associations (Alt+Enter and the like) are not the layer's: does nothing.
+  virtual HRESULT MakeWindowAssociation(win32::HWND /*window*/, std::uint32_t /*flags*/) { return S_OK; }
 };
 
 // Where shared handles live: by default the process's kernel-object table

@@ -10,12 +10,20 @@
 #include <map>
 
 #include "base/utf.h"
+#include "platform/win32/sync.h"
 
 namespace d3d12::fake {
 
 namespace {
 
 std::atomic<std::int64_t> g_live{0};
+std::atomic<std::uint64_t> g_buffers{0};
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", value);
+  return text;
+}
 
 struct Counted {
   Counted() { ++g_live; }
@@ -30,6 +38,7 @@ struct System::Shared {
   mutable std::mutex mutex;
   std::vector<std::pair<CommandListType, std::string>> stream;
   std::vector<std::string> names;
+  std::vector<std::string> swapCalls;
   std::vector<std::weak_ptr<Fence>> fences;
   // Signals of Direct3D 11 fences that wait for CompleteAll.
   std::vector<std::pair<std::shared_ptr<CpuFence>, std::uint64_t>> cpu_signals;
@@ -42,6 +51,10 @@ struct System::Shared {
   void Log(CommandListType type, std::string line) {
     std::lock_guard lock(mutex);
     stream.emplace_back(type, std::move(line));
+  }
+  void SwapCall(std::string line) {
+    std::lock_guard lock(mutex);
+    swapCalls.push_back(std::move(line));
   }
 };
 
@@ -71,18 +84,6 @@ class FakeAdapter final : public Adapter {
   std::size_t position;
 };
 
-class FakeFactory final : public Factory, Counted {
- public:
-  explicit FakeFactory(std::vector<AdapterScript> scripts) : scripts_(std::move(scripts)) {}
-  HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) override {
-    if (position >= scripts_.size()) return DXGI_ERROR_NOT_FOUND;
-    *adapter = std::make_shared<FakeAdapter>(scripts_[position], position);
-    return S_OK;
-  }
-
- private:
-  std::vector<AdapterScript> scripts_;
-};
 
 template <class Base>
 class Named : public Base, Counted {
@@ -101,12 +102,13 @@ class FakeResource final : public Named<Resource>, public std::enable_shared_fro
  public:
   FakeResource(SharedState shared, const ResourceDesc& desc, HeapType heap)
       : Named(std::move(shared)), desc_(desc), heap_(heap) {
-    const std::uint64_t size = desc.dimension == ResourceDimension::BUFFER
-                                   ? desc.width
-                                   : desc.width * desc.height * FormatBytes(desc.format);
+    const bool buffer = desc.dimension == ResourceDimension::BUFFER;
+    const std::uint64_t size = buffer ? desc.width : desc.width * desc.height * FormatBytes(desc.format);
     bytes.assign(size, 0);
+    if (buffer) address_ = (g_buffers.fetch_add(1) + 1) << GPU_ADDRESS_BUFFER_SHIFT;
   }
   ResourceDesc GetDesc() const override { return desc_; }
+  GpuVirtualAddress GetGPUVirtualAddress() const override { return address_; }
   HRESULT Map(std::uint32_t subresource, void** data) override {
     if (subresource != 0 || desc_.dimension != ResourceDimension::BUFFER || heap_ == HeapType::DEFAULT) {
       return E_INVALIDARG;
@@ -120,6 +122,7 @@ class FakeResource final : public Named<Resource>, public std::enable_shared_fro
  private:
   ResourceDesc desc_;
   HeapType heap_;
+  GpuVirtualAddress address_ = 0;
 };
 
 class FakeFence final : public Named<Fence> {
@@ -170,6 +173,11 @@ class FakeList final : public Named<GraphicsCommandList> {
   }
   void ClearRenderTargetView(CpuDescriptorHandle view, const float color[4]) override;
   void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) override;
+  void CopyResource(Resource* dst, Resource* src) override {
+    Record("copy resource", [to = Keep(dst), from = Keep(src)] {
+      if (to && from && to->bytes.size() == from->bytes.size()) to->bytes = from->bytes;
+    });
+  }
 
   CommandListType type() const { return type_; }
   std::vector<std::pair<std::string, std::function<void()>>> commands;
@@ -394,12 +402,123 @@ void FakeList::CopyTextureRegion(const TextureCopyLocation& dst, const TextureCo
   });
 }
 
+// A swap chain whose buffers are Fake textures. The frame-latency object and
+// the presents answer as the system's script says.
+class FakeSwapChain final : public Named<SwapChain> {
+ public:
+  FakeSwapChain(SharedState shared, System* system, const SwapChainDesc1& desc)
+      : Named(std::move(shared)), system_(system), desc_(desc) {
+    MakeBuffers();
+  }
+  HRESULT GetDesc1(SwapChainDesc1* desc) const override {
+    *desc = desc_;
+    return S_OK;
+  }
+  HRESULT GetBuffer(std::uint32_t index, std::shared_ptr<Resource>* buffer) override {
+    if (Failed(system_->swap_chain.get_buffer)) return system_->swap_chain.get_buffer;
+    if (index >= buffers_.size()) return DXGI_ERROR_INVALID_CALL;
+    *buffer = buffers_[index];
+    return S_OK;
+  }
+  std::uint32_t GetCurrentBackBufferIndex() override { return current_; }
+  HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags) override {
+    shared_->SwapCall("present " + std::to_string(sync_interval) + " " + Hex(flags));
+    std::vector<HRESULT>& script = system_->swap_chain.presents;
+    HRESULT result = S_OK;
+    if (!script.empty()) {
+      result = script.front();
+      script.erase(script.begin());
+    }
+    if (Succeeded(result)) current_ = (current_ + 1) % static_cast<std::uint32_t>(buffers_.size());
+    return result;
+  }
+  HRESULT ResizeBuffers(std::uint32_t count, std::uint32_t width, std::uint32_t height, Format format,
+                        std::uint32_t flags) override {
+    shared_->SwapCall("resize " + std::to_string(count) + " " + std::to_string(width) + "x" + std::to_string(height) +
+                      " format " + std::to_string(static_cast<unsigned>(format)) + " flags " + Hex(flags));
+    if (Failed(system_->swap_chain.resize)) return system_->swap_chain.resize;
+    desc_.buffer_count = count;
+    desc_.width = width;
+    desc_.height = height;
+    MakeBuffers();
+    return S_OK;
+  }
+  HRESULT SetMaximumFrameLatency(std::uint32_t latency) override {
+    shared_->SwapCall("latency " + std::to_string(latency));
+    return S_OK;
+  }
+  win32::HANDLE GetFrameLatencyWaitableObject() override {
+    return win32::CreateWaitSourceHandle(std::make_shared<LatencySource>(system_));
+  }
+
+ private:
+  class LatencySource final : public win32::WaitSource {
+   public:
+    explicit LatencySource(System* system) : system_(system) {}
+    bool Wait(win32::DWORD) override { return !system_->swap_chain.busy; }
+
+   private:
+    System* system_;
+  };
+  void MakeBuffers() {
+    buffers_.clear();
+    current_ = 0;
+    const ResourceDesc texture{.dimension = ResourceDimension::TEXTURE2D, .width = desc_.width,
+                               .height = desc_.height, .format = desc_.format,
+                               .flags = RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+    for (std::uint32_t i = 0; i < desc_.buffer_count; ++i) {
+      buffers_.push_back(std::make_shared<FakeResource>(shared_, texture, HeapType::DEFAULT));
+    }
+  }
+
+  System* system_;
+  SwapChainDesc1 desc_;
+  std::vector<std::shared_ptr<FakeResource>> buffers_;
+  std::uint32_t current_ = 0;
+};
+
+class FakeFactory final : public Factory, Counted {
+ public:
+  FakeFactory(System* system, SharedState shared) : system_(system), shared_(std::move(shared)) {}
+  HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) override {
+    if (position >= system_->adapters.size()) return DXGI_ERROR_NOT_FOUND;
+    *adapter = std::make_shared<FakeAdapter>(system_->adapters[position], position);
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(DxgiFeature feature, void* data, std::uint32_t size) override {
+    if (feature != DxgiFeature::PRESENT_ALLOW_TEARING || !data || size != 4) return E_INVALIDARG;
+    const std::int32_t allowed = system_->swap_chain.tearing ? 1 : 0;
+    std::memcpy(data, &allowed, 4);
+    return S_OK;
+  }
+  HRESULT CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND window, const SwapChainDesc1& desc,
+                                 std::shared_ptr<SwapChain>* swap_chain) override {
+    if (!queue || !window || !swap_chain || desc.width == 0 || desc.height == 0 || desc.buffer_count == 0) {
+      return DXGI_ERROR_INVALID_CALL;
+    }
+    shared_->SwapCall("create " + std::to_string(desc.width) + "x" + std::to_string(desc.height) + " buffers " +
+                      std::to_string(desc.buffer_count) + " format " +
+                      std::to_string(static_cast<unsigned>(desc.format)) + " flags " + Hex(desc.flags));
+    if (Failed(system_->swap_chain.create)) return system_->swap_chain.create;
+    *swap_chain = std::make_shared<FakeSwapChain>(shared_, system_, desc);
+    return S_OK;
+  }
+  HRESULT MakeWindowAssociation(win32::HWND, std::uint32_t flags) override {
+    shared_->SwapCall("association " + std::to_string(flags));
+    return S_OK;
+  }
+
+ private:
+  System* system_;
+  SharedState shared_;
+};
+
 }  // namespace
 
 System::System() : shared(std::make_shared<Shared>()) { shared->system = this; }
 
 HRESULT System::CreateFactory(std::shared_ptr<Factory>* factory) {
-  *factory = std::make_shared<FakeFactory>(adapters);
+  *factory = std::make_shared<FakeFactory>(this, shared);
   return S_OK;
 }
 
@@ -436,6 +555,11 @@ std::vector<std::string> System::Stream(CommandListType type) const {
 std::vector<std::string> System::Names() const {
   std::lock_guard lock(shared->mutex);
   return shared->names;
+}
+
+std::vector<std::string> System::SwapChainCalls() const {
+  std::lock_guard lock(shared->mutex);
+  return shared->swapCalls;
 }
 
 HANDLE HandleTable::Insert(std::uint32_t kind, std::shared_ptr<void> object) {

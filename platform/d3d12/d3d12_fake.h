@@ -48,10 +48,25 @@ struct Failures {
   bool descriptor_heap = false;
 };
 
+// What the Fake's swap chains answer. Read live: a test may change it while a
+// swap chain exists.
+struct SwapChainScript {
+  bool tearing = false;  // the factory's answer for PRESENT_ALLOW_TEARING
+  HRESULT create = S_OK;
+  // No buffer can be acquired: waits on the frame-latency object time out.
+  bool busy = false;
+  // Answers of the coming presents, first first (S_OK, DXGI_STATUS_OCCLUDED,
+  // DXGI_ERROR_WAS_STILL_DRAWING, a failure); S_OK once used up.
+  std::vector<HRESULT> presents;
+  HRESULT get_buffer = S_OK;
+  HRESULT resize = S_OK;
+};
+
 class System : public Backend {
  public:
   std::vector<AdapterScript> adapters;
   Failures fail;
+  SwapChainScript swap_chain;
   // Fences complete at once when signalled; when false they wait for
   // CompleteAll.
   bool auto_complete = true;
@@ -66,6 +81,10 @@ class System : public Backend {
   std::vector<std::string> Stream(CommandListType type) const;
   // Every name given with SetName, as UTF-8, in order.
   std::vector<std::string> Names() const;
+  // The calls made of swap chains and of the factory about them, one line
+  // each: "create 64x48 buffers 2 format 87 flags 0x40", "association 2",
+  // "latency 1", "present 1 0x0", "resize 2 10x20 format 87 flags 0x40".
+  std::vector<std::string> SwapChainCalls() const;
   // Device creations and shader-model queries so far.
   int device_creations = 0;
   std::vector<std::uint32_t> shader_model_queries;

@@ -5,6 +5,12 @@
 // command pools, textures are images with a dedicated allocation in the
 // GENERAL layout while they rest, and buffers are persistently mapped.
 //
+// Swap chains are VkSwapchainKHRs on Xlib surfaces of the windows of the
+// platform/win32 X11 backend. An image is acquired by the frame-latency wait
+// (or by the first look at the current buffer), brought into GENERAL on the
+// direct queue, and brought into the present layout just before it is
+// presented.
+//
 // Destruction is deferred: every submission also signals its queue's own
 // timeline, and a destroyed object's Vulkan handles are freed only once every
 // queue has passed what was submitted before the release (or when the device
@@ -13,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -21,6 +29,9 @@
 
 #include "base/utf.h"
 #include "platform/d3d12/d3d12.h"
+#include "platform/d3d12/d3d12_vulkan_xlib.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/x11/x11.h"
 
 // Vulkan's C records are filled with designated initializers: the fields not
 // named are zero, as Vulkan wants them.
@@ -31,13 +42,23 @@ namespace d3d12 {
 namespace {
 
 constexpr std::uint32_t kVendorPci = 0;
+std::atomic<std::uint64_t> g_buffers{0};
+// Whether the instance has the Xlib surface extension (set with the instance).
+bool g_xlibSurfaces = false;
 
 VkInstance SharedInstance() {
   static VkInstance instance = [] {
     VkApplicationInfo app{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO, .apiVersion = VK_API_VERSION_1_3};
-    VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, .pApplicationInfo = &app};
+    std::vector<const char*> extensions;
+    // Windows of the X11 backend get surfaces where the loader offers them.
+    const bool xlib = xlib::SurfaceExtensionOffered();
+    if (xlib) extensions = {VK_KHR_SURFACE_EXTENSION_NAME, xlib::kSurfaceExtension};
+    VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, .pApplicationInfo = &app,
+                              .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
+                              .ppEnabledExtensionNames = extensions.data()};
     VkInstance made = VK_NULL_HANDLE;
     if (vkCreateInstance(&info, nullptr, &made) != VK_SUCCESS) made = VK_NULL_HANDLE;
+    g_xlibSurfaces = made && xlib;
     return made;
   }();
   return instance;
@@ -141,6 +162,9 @@ class VulkanFactory final : public Factory {
     *adapter = std::make_shared<VulkanAdapter>(devices[position]);
     return S_OK;
   }
+  HRESULT CheckFeatureSupport(DxgiFeature feature, void* data, std::uint32_t size) override;
+  HRESULT CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND window, const SwapChainDesc1& desc,
+                                 std::shared_ptr<SwapChain>* swap_chain) override;
 };
 
 // The device's state that every object of it shares.
@@ -148,6 +172,7 @@ struct Core {
   VkPhysicalDevice physical = VK_NULL_HANDLE;
   VkDevice device = VK_NULL_HANDLE;
   bool full = false;
+  bool swapchains = false;  // VK_KHR_swapchain is enabled
   std::uint32_t families[3] = {};  // graphics, compute, transfer
   VkQueue queues[3] = {};
   std::mutex queueMutex[3];
@@ -222,6 +247,73 @@ struct Core {
     Collect();
     return result;
   }
+  // Presents under the queue's lock.
+  VkResult Present(int slot, const VkPresentInfoKHR& info) {
+    const int owner = Owner(slot);
+    std::lock_guard queueLock(queueMutex[owner]);
+    const VkResult result = vkQueuePresentKHR(queues[owner], &info);
+    if (result == VK_ERROR_DEVICE_LOST) lost = true;
+    return result;
+  }
+  // Waits until the queue of `slot` is idle, presents included.
+  void Idle(int slot) {
+    const int owner = Owner(slot);
+    std::lock_guard queueLock(queueMutex[owner]);
+    if (vkQueueWaitIdle(queues[owner]) == VK_ERROR_DEVICE_LOST) lost = true;
+  }
+  // The value of the last submission to the queue of `slot`.
+  std::uint64_t LastSerial(int slot) {
+    std::lock_guard lock(garbageMutex);
+    return serialValue[Owner(slot)];
+  }
+  // Waits at most `timeout_ns` for the queue of `slot` to pass `value`.
+  bool WaitSerial(int slot, std::uint64_t value, std::uint64_t timeout_ns) {
+    VkSemaphoreWaitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, .semaphoreCount = 1,
+                             .pSemaphores = &serial[Owner(slot)], .pValues = &value};
+    const VkResult result = vkWaitSemaphores(device, &wait, timeout_ns);
+    if (result == VK_ERROR_DEVICE_LOST) lost = true;
+    return result == VK_SUCCESS;
+  }
+  // Records one command buffer with `record` and submits it on the queue of
+  // `slot`, waiting for `wait` and signalling `signal` (binary semaphores,
+  // either may be null).
+  VkResult OneShot(int slot, const std::function<void(VkCommandBuffer)>& record, VkSemaphore wait = VK_NULL_HANDLE,
+                   VkSemaphore signal = VK_NULL_HANDLE) {
+    VkCommandPoolCreateInfo poolInfo{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO,
+                                     .flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT,
+                                     .queueFamilyIndex = families[slot]};
+    VkCommandPool pool;
+    if (vkCreateCommandPool(device, &poolInfo, nullptr, &pool) != VK_SUCCESS) return VK_ERROR_OUT_OF_HOST_MEMORY;
+    // The pool goes once the queues have passed this submission (deferred
+    // after it is made).
+    VkDevice d = device;
+    struct PoolGuard {
+      Core* core;
+      VkDevice device;
+      VkCommandPool pool;
+      ~PoolGuard() {
+        core->Defer([d = device, p = pool] { vkDestroyCommandPool(d, p, nullptr); });
+      }
+    } guard{this, d, pool};
+    VkCommandBufferAllocateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, .commandPool = pool,
+                                     .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY, .commandBufferCount = 1};
+    VkCommandBuffer buffer;
+    if (vkAllocateCommandBuffers(device, &info, &buffer) != VK_SUCCESS) return VK_ERROR_OUT_OF_HOST_MEMORY;
+    VkCommandBufferBeginInfo begin{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
+                                   .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
+    vkBeginCommandBuffer(buffer, &begin);
+    record(buffer);
+    vkEndCommandBuffer(buffer);
+    VkCommandBufferSubmitInfo submitBuffer{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, .commandBuffer = buffer};
+    VkSemaphoreSubmitInfo waitInfo{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, .semaphore = wait,
+                                   .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
+    VkSemaphoreSubmitInfo signalInfo{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, .semaphore = signal,
+                                     .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
+    return Submit(slot, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2,
+                         .waitSemaphoreInfoCount = wait ? 1u : 0u, .pWaitSemaphoreInfos = &waitInfo,
+                         .commandBufferInfoCount = 1, .pCommandBufferInfos = &submitBuffer,
+                         .signalSemaphoreInfoCount = signal ? 1u : 0u, .pSignalSemaphoreInfos = &signalInfo});
+  }
   // Waits until the queue of `slot` has run everything submitted to it so far.
   VkResult Drain(int slot) {
     const int owner = Owner(slot);
@@ -271,6 +363,26 @@ struct Core {
 
 using CorePtr = std::shared_ptr<Core>;
 
+// A layout change of every subresource of a colour image, ordered after all
+// earlier work of the queue and before all later work.
+void ImageLayout(VkCommandBuffer buffer, VkImage image, VkImageLayout from, VkImageLayout to) {
+  VkImageMemoryBarrier2 barrier{.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2,
+                                .srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                                .srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT,
+                                .dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                                .dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT,
+                                .oldLayout = from,
+                                .newLayout = to,
+                                .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                .image = image,
+                                .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0,
+                                                     VK_REMAINING_ARRAY_LAYERS}};
+  VkDependencyInfo dependency{.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO, .imageMemoryBarrierCount = 1,
+                              .pImageMemoryBarriers = &barrier};
+  vkCmdPipelineBarrier2(buffer, &dependency);
+}
+
 template <class Base>
 class Named : public Base {
  public:
@@ -306,6 +418,7 @@ class VulkanResource final : public Named<Resource> {
  public:
   using Named::Named;
   ~VulkanResource() override {
+    if (!owned) return;
     VkDevice device = core->device;
     VkImage i = image;
     VkBuffer b = buffer;
@@ -317,6 +430,7 @@ class VulkanResource final : public Named<Resource> {
     });
   }
   ResourceDesc GetDesc() const override { return desc; }
+  GpuVirtualAddress GetGPUVirtualAddress() const override { return address; }
   HRESULT Map(std::uint32_t subresource, void** data) override {
     if (subresource != 0 || !mapped) return E_INVALIDARG;
     if (readback) {
@@ -333,6 +447,10 @@ class VulkanResource final : public Named<Resource> {
   VkDeviceMemory memory = VK_NULL_HANDLE;
   void* mapped = nullptr;
   bool readback = false;
+  GpuVirtualAddress address = 0;
+  // False for a swap chain's image: the swap chain owns it, and empties
+  // `image` when it lets the image go.
+  bool owned = true;
 };
 
 class VulkanFence final : public Named<Fence> {
@@ -453,6 +571,16 @@ class VulkanList final : public Named<GraphicsCommandList> {
       vkCmdCopyBufferToImage(buffer, buffer_->buffer, image->image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
     }
   }
+  void CopyResource(Resource* dst, Resource* src) override {
+    auto* to = static_cast<VulkanResource*>(dst);
+    auto* from = static_cast<VulkanResource*>(src);
+    if (!to || !from || !to->image || !from->image) return;
+    const VkImageCopy region{.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1},
+                             .dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1},
+                             .extent = {static_cast<std::uint32_t>(std::min(to->desc.width, from->desc.width)),
+                                        std::min(to->desc.height, from->desc.height), 1}};
+    vkCmdCopyImage(buffer, from->image, VK_IMAGE_LAYOUT_GENERAL, to->image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
+  }
   VkCommandBuffer buffer = VK_NULL_HANDLE;
 
  private:
@@ -464,6 +592,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
 class VulkanQueue final : public Named<CommandQueue> {
  public:
   VulkanQueue(CorePtr core, int slot) : Named(std::move(core)), slot_(slot) {}
+  int slot() const { return slot_; }
   void ExecuteCommandLists(GraphicsCommandList* list) override {
     auto* vk = static_cast<VulkanList*>(list);
     VkCommandBufferSubmitInfo buffer{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, .commandBuffer = vk->buffer};
@@ -507,6 +636,264 @@ class VulkanQueue final : public Named<CommandQueue> {
     return vk && vk->core == core ? vk->semaphore : VK_NULL_HANDLE;
   }
   int slot_;
+};
+
+// How long a look at the current buffer, or a present that holds no image,
+// waits for one.
+constexpr std::uint64_t kAcquireNs = 2'000'000'000ull;
+
+class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared_from_this<VulkanSwapChain> {
+ public:
+  VulkanSwapChain(CorePtr core, int slot, VkSurfaceKHR surface, win32::x11::NativeWindow window,
+                  const SwapChainDesc1& desc)
+      : Named(std::move(core)), slot_(slot), surface_(surface), window_(window), desc_(desc),
+        immediate_((desc.flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0) {}
+  ~VulkanSwapChain() override {
+    core->Idle(slot_);
+    Release();
+    vkDestroySurfaceKHR(SharedInstance(), surface_, nullptr);
+  }
+
+  // Makes the VkSwapchainKHR for the recorded description (replacing the
+  // current one once the queue is idle), its images and semaphores.
+  HRESULT Build() {
+    VkSurfaceCapabilitiesKHR caps;
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(core->physical, surface_, &caps) != VK_SUCCESS) return E_FAIL;
+    std::uint32_t formatCount = 0;
+    vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, surface_, &formatCount, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(formatCount);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, surface_, &formatCount, formats.data());
+    const auto format = std::find_if(formats.begin(), formats.end(), [](const VkSurfaceFormatKHR& f) {
+      return f.format == VK_FORMAT_B8G8R8A8_UNORM;
+    });
+    if (format == formats.end()) return DXGI_ERROR_UNSUPPORTED;
+    VkExtent2D extent{desc_.width, desc_.height};
+    if (caps.currentExtent.width != UINT32_MAX) {
+      // The X server shows the window's own size: the images take it.
+      extent.width = std::clamp(extent.width, caps.minImageExtent.width, caps.maxImageExtent.width);
+      extent.height = std::clamp(extent.height, caps.minImageExtent.height, caps.maxImageExtent.height);
+    }
+    std::uint32_t count = std::max(desc_.buffer_count, caps.minImageCount);
+    if (caps.maxImageCount != 0) count = std::min(count, caps.maxImageCount);
+    const VkImageUsageFlags usage = (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                                     VK_IMAGE_USAGE_TRANSFER_DST_BIT) & caps.supportedUsageFlags;
+    const VkCompositeAlphaFlagBitsKHR alpha =
+        caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
+            ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
+            : static_cast<VkCompositeAlphaFlagBitsKHR>(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
+    mode_ = Mode(immediate_);
+    VkSwapchainCreateInfoKHR info{.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR,
+                                  .surface = surface_,
+                                  .minImageCount = count,
+                                  .imageFormat = format->format,
+                                  .imageColorSpace = format->colorSpace,
+                                  .imageExtent = extent,
+                                  .imageArrayLayers = 1,
+                                  .imageUsage = usage,
+                                  .imageSharingMode = VK_SHARING_MODE_EXCLUSIVE,
+                                  .preTransform = caps.currentTransform,
+                                  .compositeAlpha = alpha,
+                                  .presentMode = mode_,
+                                  .clipped = VK_TRUE,
+                                  .oldSwapchain = chain_};
+    VkSwapchainKHR made = VK_NULL_HANDLE;
+    const VkResult result = vkCreateSwapchainKHR(core->device, &info, nullptr, &made);
+    core->Idle(slot_);
+    // The buffers the caller holds stay the same objects: a new swap chain
+    // (a resize, a change of present mode) gives them its images.
+    std::vector<std::shared_ptr<VulkanResource>> buffers = std::move(buffers_);
+    for (auto& buffer : buffers) buffer->image = VK_NULL_HANDLE;
+    Release();
+    if (result != VK_SUCCESS) return result == VK_ERROR_DEVICE_LOST ? DXGI_ERROR_DEVICE_REMOVED : E_FAIL;
+    chain_ = made;
+    std::uint32_t imageCount = 0;
+    vkGetSwapchainImagesKHR(core->device, chain_, &imageCount, nullptr);
+    images_.resize(imageCount);
+    vkGetSwapchainImagesKHR(core->device, chain_, &imageCount, images_.data());
+    const VkSemaphoreCreateInfo semaphore{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    vkCreateSemaphore(core->device, &semaphore, nullptr, &spare_);
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+      std::shared_ptr<VulkanResource> buffer =
+          i < buffers.size() ? std::move(buffers[i]) : std::make_shared<VulkanResource>(core);
+      buffer->owned = false;
+      buffer->image = images_[i];
+      buffer->desc = {.dimension = ResourceDimension::TEXTURE2D, .width = extent.width, .height = extent.height,
+                      .format = Format::B8G8R8A8_UNORM, .flags = RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+      buffers_.push_back(std::move(buffer));
+      acquired_.push_back(VK_NULL_HANDLE);
+      rendered_.push_back(VK_NULL_HANDLE);
+      vkCreateSemaphore(core->device, &semaphore, nullptr, &acquired_.back());
+      vkCreateSemaphore(core->device, &semaphore, nullptr, &rendered_.back());
+    }
+    return S_OK;
+  }
+
+  HRESULT GetDesc1(SwapChainDesc1* desc) const override {
+    std::lock_guard lock(mutex_);
+    *desc = desc_;
+    desc->buffer_count = static_cast<std::uint32_t>(images_.size());
+    return S_OK;
+  }
+  HRESULT GetBuffer(std::uint32_t index, std::shared_ptr<Resource>* buffer) override {
+    std::lock_guard lock(mutex_);
+    if (!buffer || index >= buffers_.size()) return DXGI_ERROR_INVALID_CALL;
+    *buffer = buffers_[index];
+    return S_OK;
+  }
+  std::uint32_t GetCurrentBackBufferIndex() override {
+    std::lock_guard lock(mutex_);
+    if (held_ < 0 && !Acquire(kAcquireNs)) return static_cast<std::uint32_t>(images_.size());
+    return static_cast<std::uint32_t>(held_);
+  }
+  HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags) override {
+    std::lock_guard lock(mutex_);
+    if (!chain_) return DXGI_ERROR_INVALID_CALL;
+    // A change of mode takes a new VkSwapchainKHR: made at the next acquire.
+    immediate_ = sync_interval == 0 || (flags & DXGI_PRESENT_ALLOW_TEARING) != 0;
+    if (!xlib::Viewable(window_.display, window_.window)) return DXGI_STATUS_OCCLUDED;
+    // The acquire belongs in the frame-latency wait; a present without one
+    // waits for its image rather than fail for being busy.
+    if (held_ < 0 && !Acquire(kAcquireNs)) return DXGI_ERROR_WAS_STILL_DRAWING;
+    const auto index = static_cast<std::uint32_t>(held_);
+    held_ = -1;
+    const VkImage image = images_[index];
+    const VkResult ready = core->OneShot(slot_, [image](VkCommandBuffer buffer) {
+      ImageLayout(buffer, image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    }, VK_NULL_HANDLE, rendered_[index]);
+    if (ready != VK_SUCCESS) return DXGI_ERROR_DEVICE_REMOVED;
+    while (!inFlight_.empty() && core->WaitSerial(slot_, inFlight_.front(), 0)) inFlight_.pop_front();
+    inFlight_.push_back(core->LastSerial(slot_));
+    VkPresentInfoKHR info{.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR, .waitSemaphoreCount = 1,
+                          .pWaitSemaphores = &rendered_[index], .swapchainCount = 1, .pSwapchains = &chain_,
+                          .pImageIndices = &index};
+    switch (core->Present(slot_, info)) {
+      case VK_SUCCESS:
+      case VK_SUBOPTIMAL_KHR: return S_OK;
+      case VK_ERROR_OUT_OF_DATE_KHR: return DXGI_ERROR_INVALID_CALL;  // the window's resize follows
+      case VK_ERROR_DEVICE_LOST: return DXGI_ERROR_DEVICE_REMOVED;
+      default: return E_FAIL;
+    }
+  }
+  HRESULT ResizeBuffers(std::uint32_t count, std::uint32_t width, std::uint32_t height, Format format,
+                        std::uint32_t flags) override {
+    std::lock_guard lock(mutex_);
+    if (width == 0 || height == 0 || format != Format::B8G8R8A8_UNORM) return DXGI_ERROR_INVALID_CALL;
+    desc_.buffer_count = count == 0 ? desc_.buffer_count : count;
+    desc_.width = width;
+    desc_.height = height;
+    desc_.flags = flags;
+    return Build();
+  }
+  HRESULT SetMaximumFrameLatency(std::uint32_t latency) override {
+    if (latency == 0 || latency > 16) return DXGI_ERROR_INVALID_CALL;
+    std::lock_guard lock(mutex_);
+    maxLatency_ = latency;
+    return S_OK;
+  }
+  win32::HANDLE GetFrameLatencyWaitableObject() override {
+    return win32::CreateWaitSourceHandle(std::make_shared<LatencySource>(weak_from_this()));
+  }
+
+ private:
+  // A frame may start when fewer presents than the maximum latency are in
+  // flight and the next image is acquired.
+  class LatencySource final : public win32::WaitSource {
+   public:
+    explicit LatencySource(std::weak_ptr<VulkanSwapChain> chain) : chain_(std::move(chain)) {}
+    bool Wait(win32::DWORD timeout_ms) override {
+      const std::shared_ptr<VulkanSwapChain> chain = chain_.lock();
+      return chain && chain->WaitForFrame(timeout_ms);
+    }
+
+   private:
+    std::weak_ptr<VulkanSwapChain> chain_;
+  };
+
+  bool WaitForFrame(win32::DWORD timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto left = [deadline] {
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+      return static_cast<std::uint64_t>(std::max<std::int64_t>(ns, 0));
+    };
+    std::lock_guard lock(mutex_);
+    if (!chain_) return false;
+    while (!inFlight_.empty() && core->WaitSerial(slot_, inFlight_.front(), 0)) inFlight_.pop_front();
+    while (inFlight_.size() >= maxLatency_) {
+      if (!core->WaitSerial(slot_, inFlight_.front(), left())) return false;
+      inFlight_.pop_front();
+    }
+    return held_ >= 0 || Acquire(left());
+  }
+
+  // Takes the next image and brings it into GENERAL on the queue. The caller
+  // holds mutex_ and no image.
+  bool Acquire(std::uint64_t timeout_ns) {
+    if (!chain_) return false;
+    if (Mode(immediate_) != mode_ && Failed(Build())) return false;
+    std::uint32_t index = 0;
+    const VkResult result = vkAcquireNextImageKHR(core->device, chain_, timeout_ns, spare_, VK_NULL_HANDLE, &index);
+    if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) return false;
+    // The semaphore that last waited for this image's acquisition is free now.
+    std::swap(spare_, acquired_[index]);
+    const VkImage image = images_[index];
+    if (core->OneShot(slot_, [image](VkCommandBuffer buffer) {
+          ImageLayout(buffer, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+        }, acquired_[index]) != VK_SUCCESS) {
+      return false;
+    }
+    held_ = static_cast<int>(index);
+    return true;
+  }
+
+  // FIFO paces to the display; IMMEDIATE (or MAILBOX) when asked for none.
+  VkPresentModeKHR Mode(bool immediate) const {
+    if (!immediate) return VK_PRESENT_MODE_FIFO_KHR;
+    std::uint32_t count = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, surface_, &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, surface_, &count, modes.data());
+    for (VkPresentModeKHR wanted : {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR}) {
+      if (std::find(modes.begin(), modes.end(), wanted) != modes.end()) return wanted;
+    }
+    return VK_PRESENT_MODE_FIFO_KHR;
+  }
+
+  // Lets the images and semaphores go (the queue is idle) and destroys the
+  // swap chain they came from; buffers still held name no image.
+  void Release() {
+    for (auto& buffer : buffers_) buffer->image = VK_NULL_HANDLE;
+    buffers_.clear();
+    for (VkSemaphore s : acquired_) vkDestroySemaphore(core->device, s, nullptr);
+    for (VkSemaphore s : rendered_) vkDestroySemaphore(core->device, s, nullptr);
+    if (spare_) vkDestroySemaphore(core->device, spare_, nullptr);
+    acquired_.clear();
+    rendered_.clear();
+    spare_ = VK_NULL_HANDLE;
+    images_.clear();
+    held_ = -1;
+    inFlight_.clear();
+    if (chain_) vkDestroySwapchainKHR(core->device, chain_, nullptr);
+    chain_ = VK_NULL_HANDLE;
+  }
+
+  mutable std::mutex mutex_;
+  int slot_;
+  VkSurfaceKHR surface_;
+  win32::x11::NativeWindow window_;
+  SwapChainDesc1 desc_;
+  bool immediate_;
+  VkPresentModeKHR mode_ = VK_PRESENT_MODE_FIFO_KHR;
+  VkSwapchainKHR chain_ = VK_NULL_HANDLE;
+  std::vector<VkImage> images_;
+  std::vector<std::shared_ptr<VulkanResource>> buffers_;
+  std::vector<VkSemaphore> acquired_;
+  std::vector<VkSemaphore> rendered_;
+  VkSemaphore spare_ = VK_NULL_HANDLE;
+  int held_ = -1;
+  std::uint32_t maxLatency_ = 3;
+  // The queue's serial after each present still in flight, oldest first.
+  std::deque<std::uint64_t> inFlight_;
 };
 
 class VulkanDevice final : public Named<Device> {
@@ -630,6 +1017,7 @@ class VulkanDevice final : public Named<Device> {
     } else {
       if (vkBindBufferMemory(core->device, made->buffer, made->memory, 0) != VK_SUCCESS) return E_FAIL;
       if (vkMapMemory(core->device, made->memory, 0, VK_WHOLE_SIZE, 0, &made->mapped) != VK_SUCCESS) return E_FAIL;
+      made->address = (g_buffers.fetch_add(1) + 1) << GPU_ADDRESS_BUFFER_SHIFT;
     }
     *resource = std::move(made);
     return S_OK;
@@ -653,44 +1041,61 @@ class VulkanDevice final : public Named<Device> {
  private:
   // Brings a new image from UNDEFINED into GENERAL, where every image rests.
   bool ToGeneral(VkImage image) {
-    VkCommandPoolCreateInfo poolInfo{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO,
-                                     .flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT,
-                                     .queueFamilyIndex = core->families[0]};
-    VkCommandPool pool;
-    if (vkCreateCommandPool(core->device, &poolInfo, nullptr, &pool) != VK_SUCCESS) return false;
-    VkCommandBufferAllocateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, .commandPool = pool,
-                                     .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY, .commandBufferCount = 1};
-    VkCommandBuffer buffer;
-    vkAllocateCommandBuffers(core->device, &info, &buffer);
-    VkCommandBufferBeginInfo begin{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
-                                   .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
-    vkBeginCommandBuffer(buffer, &begin);
-    VkImageMemoryBarrier2 barrier{.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2,
-                                  .srcStageMask = VK_PIPELINE_STAGE_2_NONE,
-                                  .dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                                  .dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT,
-                                  .oldLayout = VK_IMAGE_LAYOUT_UNDEFINED,
-                                  .newLayout = VK_IMAGE_LAYOUT_GENERAL,
-                                  .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-                                  .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-                                  .image = image,
-                                  .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0,
-                                                       VK_REMAINING_ARRAY_LAYERS}};
-    VkDependencyInfo dependency{.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO, .imageMemoryBarrierCount = 1,
-                                .pImageMemoryBarriers = &barrier};
-    vkCmdPipelineBarrier2(buffer, &dependency);
-    vkEndCommandBuffer(buffer);
-    VkCommandBufferSubmitInfo submitBuffer{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, .commandBuffer = buffer};
-    const VkResult result = core->Submit(0, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .commandBufferInfoCount = 1,
-                                             .pCommandBufferInfos = &submitBuffer});
-    VkDevice device = core->device;
-    core->Defer([device, pool] { vkDestroyCommandPool(device, pool, nullptr); });
-    return result == VK_SUCCESS;
+    return core->OneShot(0, [image](VkCommandBuffer buffer) {
+      ImageLayout(buffer, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+    }) == VK_SUCCESS;
   }
 
   std::map<std::uint64_t, VulkanResource*> views_;
   std::uint64_t nextHeap_ = 0x10000;
 };
+
+HRESULT VulkanFactory::CheckFeatureSupport(DxgiFeature feature, void* data, std::uint32_t size) {
+  if (feature != DxgiFeature::PRESENT_ALLOW_TEARING || !data || size != 4) return E_INVALIDARG;
+  // Tearing is there when a device that can present offers IMMEDIATE.
+  std::int32_t allowed = 0;
+  VkInstance instance = SharedInstance();
+  if (instance && g_xlibSurfaces) {
+    std::uint32_t count = 0;
+    vkEnumeratePhysicalDevices(instance, &count, nullptr);
+    std::vector<VkPhysicalDevice> devices(count);
+    vkEnumeratePhysicalDevices(instance, &count, devices.data());
+    for (VkPhysicalDevice physical : devices) {
+      if (HasExtension(physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME) && xlib::OffersImmediate(instance, physical)) {
+        allowed = 1;
+        break;
+      }
+    }
+  }
+  std::memcpy(data, &allowed, 4);
+  return S_OK;
+}
+
+HRESULT VulkanFactory::CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND window, const SwapChainDesc1& desc,
+                                              std::shared_ptr<SwapChain>* swap_chain) {
+  auto* vq = dynamic_cast<VulkanQueue*>(queue);
+  if (!vq || !swap_chain || desc.width == 0 || desc.height == 0 || desc.format != Format::B8G8R8A8_UNORM) {
+    return DXGI_ERROR_INVALID_CALL;
+  }
+  const CorePtr& core = vq->core;
+  if (!core->swapchains) return DXGI_ERROR_UNSUPPORTED;
+  // Only windows of the X11 backend have something to present on.
+  win32::x11::NativeWindow native;
+  if (!win32::x11::NativeHandles(window, &native)) return DXGI_ERROR_INVALID_CALL;
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  if (xlib::CreateSurface(SharedInstance(), native.display, native.window, &surface) != VK_SUCCESS) return E_FAIL;
+  VkBool32 supported = VK_FALSE;
+  vkGetPhysicalDeviceSurfaceSupportKHR(core->physical, core->families[vq->slot()], surface, &supported);
+  if (!supported) {
+    vkDestroySurfaceKHR(SharedInstance(), surface, nullptr);
+    return DXGI_ERROR_UNSUPPORTED;
+  }
+  auto made = std::make_shared<VulkanSwapChain>(core, vq->slot(), surface, native, desc);
+  const HRESULT built = made->Build();
+  if (Failed(built)) return built;
+  *swap_chain = std::move(made);
+  return S_OK;
+}
 
 // The first family with `wanted` (and none of `unwanted` when one exists).
 int FindFamily(const std::vector<VkQueueFamilyProperties>& families, VkQueueFlags wanted, VkQueueFlags unwanted) {
@@ -747,6 +1152,8 @@ class VulkanBackend final : public Backend {
     if (HasExtension(vk->physical, VK_EXT_MEMORY_BUDGET_EXTENSION_NAME)) {
       extensions.push_back(VK_EXT_MEMORY_BUDGET_EXTENSION_NAME);
     }
+    core->swapchains = g_xlibSurfaces && HasExtension(vk->physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    if (core->swapchains) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     VkDeviceCreateInfo info{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, .pNext = &v12,
                             .queueCreateInfoCount = static_cast<std::uint32_t>(queues.size()),
                             .pQueueCreateInfos = queues.data(),

@@ -25,12 +25,15 @@ namespace {
 // One event or timer, or a device object shared by handle. A wait holds its
 // own reference, so the descriptor stays open until CloseHandle and every
 // wait that resolved the handle before it are done: its number cannot pass to
-// another file meanwhile. Shared objects have no descriptor (fd -1).
+// another file meanwhile. Shared objects and wait sources have no descriptor
+// (fd -1).
 struct Object {
-  enum class Kind { Event, Timer, Shared };
+  enum class Kind { Event, Timer, Shared, Source };
   Object(Kind kind_, int fd_, bool manual_reset_) : kind(kind_), fd(fd_), manual_reset(manual_reset_) {}
   Object(std::uint32_t type, std::shared_ptr<void> object)
       : kind(Kind::Shared), fd(-1), manual_reset(false), shared_type(type), shared(std::move(object)) {}
+  explicit Object(std::shared_ptr<WaitSource> source_)
+      : kind(Kind::Source), fd(-1), manual_reset(false), source(std::move(source_)) {}
   ~Object() {
     if (fd >= 0) close(fd);
   }
@@ -42,6 +45,7 @@ struct Object {
   const bool manual_reset;
   const std::uint32_t shared_type = 0;
   const std::shared_ptr<void> shared;
+  const std::shared_ptr<WaitSource> source;
 };
 using ObjectRef = std::shared_ptr<const Object>;
 
@@ -111,7 +115,7 @@ HANDLE AddObject(Object::Kind kind, int fd, bool manual_reset) {
 bool Resolve(DWORD count, const HANDLE* handles, std::vector<ObjectRef>* out) {
   for (DWORD i = 0; i < count; ++i) {
     ObjectRef o = Lookup(handles[i]);
-    if (!o || o->kind == Object::Kind::Shared) {
+    if (!o || o->kind == Object::Kind::Shared || o->kind == Object::Kind::Source) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
@@ -244,6 +248,19 @@ std::shared_ptr<void> OpenSharedObjectHandle(HANDLE handle, std::uint32_t type) 
   return o->shared;
 }
 
+HANDLE CreateWaitSourceHandle(std::shared_ptr<WaitSource> source) {
+  if (!source) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  try {
+    return AddObject(std::make_shared<const Object>(std::move(source)));
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
 BOOL CloseHandle(HANDLE handle) {
   ObjectRef closed;  // the descriptor closes here at the earliest, outside the lock
   std::lock_guard lock(g_objects_mu);
@@ -279,7 +296,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, 
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms) {
+  if (ObjectRef o = Lookup(handle); o && o->kind == Object::Kind::Source) {
+    return o->source->Wait(timeout_ms) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+  }
   return WaitForMultipleObjects(1, &handle, FALSE, timeout_ms);
+}
+
+DWORD WaitForSingleObjectEx(HANDLE handle, DWORD timeout_ms, BOOL /*alertable*/) {
+  return WaitForSingleObject(handle, timeout_ms);
 }
 
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeout_ms, DWORD wake_mask,

@@ -44,8 +44,23 @@ HANDLE CreateSharedObjectHandle(std::uint32_t type, std::shared_ptr<void> object
 // unknown or other handle (ERROR_INVALID_HANDLE).
 std::shared_ptr<void> OpenSharedObjectHandle(HANDLE handle, std::uint32_t type);
 
+// An object whose waits its maker answers (a swap chain's frame-latency
+// object): Wait blocks for at most timeout_ms and says whether the object is
+// signalled. Such a handle is waited on alone (WaitForSingleObject and
+// WaitForSingleObjectEx); a wait for several objects, or for messages, that
+// names it fails with ERROR_INVALID_HANDLE.
+class WaitSource {
+ public:
+  virtual ~WaitSource() = default;
+  virtual bool Wait(DWORD timeout_ms) = 0;
+};
+// A handle that keeps `source` alive until CloseHandle; null on failure.
+HANDLE CreateWaitSourceHandle(std::shared_ptr<WaitSource> source);
+
 BOOL CloseHandle(HANDLE handle);
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms);
+// Alertable waits are not supported: the flag is ignored.
+DWORD WaitForSingleObjectEx(HANDLE handle, DWORD timeout_ms, BOOL alertable);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms);
 // Answers WAIT_OBJECT_0 + i for a signalled handle, WAIT_OBJECT_0 + count when
 // input of the wake mask arrived (or, with MWMO_INPUTAVAILABLE, is already

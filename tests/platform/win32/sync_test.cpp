@@ -1,6 +1,6 @@
 // Events shared between threads: an auto-reset event wakes one waiter per
 // signal, and a handle closed while another thread waits on it keeps its
-// descriptor until that wait is over.
+// descriptor until that wait is over. Wait sources answer their own waits.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -93,6 +93,34 @@ TEST(Events, AHandleClosedDuringAWaitKeepsItsDescriptorUntilTheWaitEnds) {
     EXPECT_EQ(std::memcmp(back, payload, sizeof payload), 0);
   }
   EXPECT_TRUE(waited) << "the waiter never entered its wait before the handle was closed";
+}
+
+// A source that answers as told and remembers the time-outs it was given.
+class ScriptedSource final : public WaitSource {
+ public:
+  bool Wait(DWORD timeout_ms) override {
+    timeouts.push_back(timeout_ms);
+    return ready;
+  }
+  bool ready = false;
+  std::vector<DWORD> timeouts;
+};
+
+TEST(WaitSources, AnswerSingleWaitsAndRefuseSharedOnes) {
+  auto source = std::make_shared<ScriptedSource>();
+  HANDLE handle = CreateWaitSourceHandle(source);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(WaitForSingleObjectEx(handle, 7, FALSE), WAIT_TIMEOUT);
+  source->ready = true;
+  EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(source->timeouts, (std::vector<DWORD>{7, 0}));
+  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  const HANDLE both[] = {event, handle};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_FAILED);
+  EXPECT_TRUE(CloseHandle(event));
+  EXPECT_TRUE(CloseHandle(handle));
+  EXPECT_EQ(source.use_count(), 1);
+  EXPECT_EQ(CreateWaitSourceHandle(nullptr), nullptr);
 }
 
 }  // namespace

@@ -190,8 +190,12 @@ struct CreateRuntimeError {
 
 // The frame record of the UI pipeline (declared with the pipelines).
 struct UiFrameDesc;
-// A frame-graph description and its inputs (declared with the frame graph).
-struct FrameGraphDesc;
+// The frame graph, its plan and the records its pass callback takes and
+// gives (declared with the frame graph).
+struct FrameGraph;
+struct FrameGraphPlan;
+struct FramePassContext;
+struct FramePassResult;
 // A render-pipeline description; no back end builds one.
 struct RenderPipelineDesc;
 
@@ -227,7 +231,12 @@ class GpuRuntime {
   virtual bool ReadbackTexture(const TextureRef& texture, std::vector<std::uint8_t>& pixels, std::uint32_t timeoutMs) = 0;
   virtual TimelinePoint UploadTexture(const TextureRef& texture, const std::uint8_t* pixels, std::uint64_t rowPitch,
                                       std::uint64_t rows) = 0;
-  virtual TimelinePoint ExecuteFrameGraph(const FrameGraphDesc& graph) = 0;
+  // Runs the passes of `graph` in the order of `plan` on the direct queue;
+  // `imported` holds the supplied textures by resource index, `callback` (may
+  // be null or empty) decides each pass's clear and copy.
+  virtual TimelinePoint ExecuteFrameGraph(const FrameGraphPlan& plan, const FrameGraph& graph,
+                                          const std::vector<TextureRef>& imported,
+                                          const std::function<FramePassResult(const FramePassContext&)>* callback) = 0;
   virtual std::int64_t PooledCommandAllocatorCount() const = 0;
   virtual std::uint64_t Reserved30() const;
   virtual std::uint32_t AddListener(std::function<void()> callback) = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/handles.h"
 #include "toolkit/gpu/runtime/gpu_runtime.h"
 
 namespace d3d12 {
@@ -24,6 +25,28 @@ std::vector<AdapterInfo> EnumerateAdapters();
 // The runtime, or an empty pointer after a refusal described in `error`
 // (which may be null; its kind is Ok on success).
 std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateRuntimeError* error);
+
+// The one-line description of an adapter that opens the diagnostics report:
+// name, kind, driver, feature level, shader model, binding tier, UMA and the
+// runtime in use.
+std::string AdapterSummary(const DeviceInfo& info);
+
+// What a window surface is made with.
+struct SurfaceDesc {
+  std::uint32_t width = 0;   // client size in pixels; both non-zero
+  std::uint32_t height = 0;
+  TextureFormat format = TextureFormat::Bgra8Unorm;  // recorded; the swap chain is always Bgra8Unorm
+  std::uint32_t bufferCount = 0;                     // fewer than 2 gives 2
+  std::uint8_t allowTearing = 0;                     // tearing presents where the system has them
+  std::uint32_t maxFrameLatency = 0;                 // 0 gives 1
+  const char* label = nullptr;                       // recorded, not used
+};
+
+// The swap chain of a native window on the runtime's direct queue, or an
+// empty pointer when the runtime is not a Direct3D 12 one, the window has
+// nothing to present on (no native handles) or the swap chain cannot be made.
+std::shared_ptr<WindowSurface> CreateWindowSurface(const std::shared_ptr<GpuRuntime>& runtime, win32::HWND window,
+                                                   const SurfaceDesc& desc);
 
 // The detail lines of the minimum-requirements refusal; empty when `info`
 // meets every requirement.

@@ -192,6 +192,15 @@ TextureRef RuntimeD3D12::MakeLease(std::shared_ptr<d3d12::Resource> resource, st
   return texture;
 }
 
+TextureRef RuntimeD3D12::WrapSwapChainBuffer(std::shared_ptr<d3d12::Resource> resource, std::uint32_t number) {
+  if (!resource) return {};
+  const d3d12::ResourceDesc desc = resource->GetDesc();
+  TextureRef texture;
+  texture.handle = {runtimeId_, epoch_, AdapterIndex(), kSwapChainBufferIndex + number, 1};
+  texture.lease = std::make_shared<const TextureLease>(Identity(), std::move(resource), desc.width * desc.height * 4);
+  return texture;
+}
+
 TextureRef RuntimeD3D12::AdoptTexture(std::shared_ptr<d3d12::Resource> resource, std::uint64_t packedSize,
                                       TextureFormat format) {
   if (!Alive() || !resource) return {};

@@ -1,6 +1,6 @@
 // The Direct3D 12 runtime object (internal to the runtime's sources): its
 // queues and fences, command-allocator pool, render-target-view slots,
-// texture ids, budget and listeners.
+// upload ring, texture ids, budget, submission counters and listeners.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/d3d12/d3d12.h"
+#include "toolkit/gpu/runtime/frame_graph.h"
 #include "toolkit/gpu/runtime/gpu_runtime.h"
 
 namespace vx::gpu {
@@ -39,6 +40,63 @@ struct RenderTargetView {
 };
 
 d3d12::Format DxgiFormat(TextureFormat format);
+
+// The upload ring: one persistently mapped upload buffer carved from a moving
+// head; a chunk comes back once the GPU has passed the point of the work that
+// read it.
+inline constexpr std::uint64_t kUploadRingSize = 0x4000000;  // 64 MiB
+inline constexpr std::uint64_t kTextureUploadAlignment = 512;
+inline constexpr std::uint64_t kDrawUploadAlignment = 16;
+
+struct UploadChunk {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  TimelinePoint point;
+};
+
+// A request larger than the ring: an upload buffer of its own, kept until the
+// GPU has passed its point.
+struct OversizedUpload {
+  std::shared_ptr<d3d12::Resource> buffer;
+  std::uint8_t* mapped = nullptr;
+  TimelinePoint point;
+};
+
+// Retired chunks, oldest first: a circular queue that grows only when full, so
+// the steady state of a frame allocates nothing.
+class ChunkQueue {
+ public:
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  const UploadChunk& front() const { return slots_[first_]; }
+  void pop_front() {
+    first_ = (first_ + 1) % slots_.size();
+    --count_;
+  }
+  void push_back(const UploadChunk& chunk);
+  void clear() { first_ = count_ = 0; }
+
+ private:
+  std::vector<UploadChunk> slots_;
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
+// What the diagnostics report of the UI frame submissions; the drawing slots
+// count into them.
+struct SubmissionCounters {
+  std::atomic<std::uint64_t> uiFrames{0};
+  std::atomic<std::uint64_t> uiRefusedTarget{0};
+  std::atomic<std::uint64_t> uiRefusedEmpty{0};
+  std::atomic<std::uint64_t> uiRefusedPipeline{0};
+  std::atomic<std::uint64_t> commandListFailures{0};
+  std::atomic<std::uint64_t> uiUploadFailures{0};
+  std::atomic<std::uint64_t> uiTransformUploadFailures{0};
+};
+
+// The number of a swap chain's buffer i in its texture handle: 0xF0000000 + i,
+// never a texture id.
+inline constexpr std::uint32_t kSwapChainBufferIndex = 0xF0000000u;
 
 class RuntimeD3D12 final : public GpuRuntime {
  public:
@@ -67,13 +125,16 @@ class RuntimeD3D12 final : public GpuRuntime {
   TimelinePoint DrawPrimitives(const TextureRef&, const float[4], const void*, std::uint64_t) override { return {}; }
   TimelinePoint DrawUiFrame(const TextureRef&, const float[4], const UiFrameDesc&) override { return {}; }
   bool ReadbackTexture(const TextureRef& texture, std::vector<std::uint8_t>& pixels, std::uint32_t timeoutMs) override;
-  TimelinePoint UploadTexture(const TextureRef&, const std::uint8_t*, std::uint64_t, std::uint64_t) override { return {}; }
-  TimelinePoint ExecuteFrameGraph(const FrameGraphDesc&) override { return {}; }
+  TimelinePoint UploadTexture(const TextureRef& texture, const std::uint8_t* pixels, std::uint64_t rowPitch,
+                              std::uint64_t rows) override;
+  TimelinePoint ExecuteFrameGraph(const FrameGraphPlan& plan, const FrameGraph& graph,
+                                  const std::vector<TextureRef>& imported,
+                                  const std::function<FramePassResult(const FramePassContext&)>* callback) override;
   std::int64_t PooledCommandAllocatorCount() const override;
   std::uint32_t AddListener(std::function<void()> callback) override;
   void RemoveListener(std::uint32_t id) override;
   bool MarkDeviceLost() override { return alive_.exchange(0) != 0; }
-  std::string DiagnosticsReport() const override { return {}; }
+  std::string DiagnosticsReport() const override;
   void SetDebugName(std::string_view name) override;
 
   // Wraps an existing resource; the invalid texture when the device is not
@@ -95,6 +156,35 @@ class RuntimeD3D12 final : public GpuRuntime {
   void DestroyAfter(const TimelinePoint& point, std::shared_ptr<void> object);
   // Objects held back for the GPU, for tests and diagnostics.
   std::size_t DeferredCount() const;
+
+  // Reserves `size` bytes of upload memory (see kUploadRingSize): writable at
+  // `cpuAddress` at once, found by the GPU at `gpuAddress`, or as `buffer`
+  // (no new reference) at `offset` (both may be null). `alignment` is a power
+  // of two. False when the request is 0 bytes, does not fit the free part of
+  // the ring, or its buffer cannot be made.
+  bool Allocate(std::uint64_t size, std::uint64_t alignment, std::uint8_t** cpuAddress, std::uint64_t* gpuAddress,
+                d3d12::Resource** buffer, std::uint64_t* offset);
+  // Gives the latest allocation the (valid) point after which its bytes may
+  // be reused. Callers make all allocations of a submission, submit, then
+  // retire once.
+  void Retire(const TimelinePoint& point);
+  // Makes the ring when it does not exist yet; whether it exists.
+  bool EnsureRing();
+  // The ring's state, for tests and benchmarks.
+  struct RingState {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t chunks = 0;
+    std::size_t oversized = 0;
+    bool exists = false;
+  };
+  RingState UploadRingState() const;
+
+  SubmissionCounters& Counters() { return counters_; }
+
+  // The texture of a swap chain's buffer `number`: handle index
+  // kSwapChainBufferIndex + number, a lease of its own on the resource.
+  TextureRef WrapSwapChainBuffer(std::shared_ptr<d3d12::Resource> resource, std::uint32_t number);
 
   d3d12::Device* Device() const { return device_.get(); }
   // The direct queue, or null.
@@ -138,6 +228,9 @@ class RuntimeD3D12 final : public GpuRuntime {
   const NativeLease* LeaseOf(const TextureRef& texture) const;
   void Name(d3d12::Object& object, const std::string& name) const;
   void SweepDeferred();
+  bool EnsureRingLocked();
+  bool AllocateOversized(std::uint64_t size, std::uint8_t** cpuAddress, std::uint64_t* gpuAddress,
+                         d3d12::Resource** buffer, std::uint64_t* offset);
 
   std::shared_ptr<d3d12::Device> device_;
   std::shared_ptr<d3d12::Adapter> adapter_;
@@ -163,6 +256,18 @@ class RuntimeD3D12 final : public GpuRuntime {
 
   mutable std::mutex deferredMutex_;
   std::vector<Deferred> deferred_;
+
+  mutable std::mutex uploadMutex_;
+  std::shared_ptr<d3d12::Resource> ringBuffer_;
+  std::uint8_t* ringMapped_ = nullptr;
+  std::uint64_t head_ = 0;
+  std::uint64_t tail_ = 0;
+  ChunkQueue chunks_;
+  UploadChunk pending_;
+  std::vector<OversizedUpload> oversized_;
+  bool lastWasOversized_ = false;
+
+  SubmissionCounters counters_;
 
   mutable std::mutex textureMutex_;
   std::uint32_t nextTextureId_ = 1;

@@ -1,0 +1,131 @@
+// A window's swap chain on lavapipe under a real X server: a cleared and
+// presented buffer shows in the window as another client reads it, the
+// swap chain keeps presenting after the window shrinks to 1 x 1 and grows
+// back, and presents that do not wait are never refused for being busy.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/win32/window.h"
+#include "platform/win32/x11/x11.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/toolkit/gpu/runtime/lavapipe_runtime.h"
+#include "toolkit/gpu/runtime/runtime.h"
+
+// Xlib last: its macros (None, Bool, ...) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vx::gpu {
+namespace {
+
+void SettleX(Display* peer) {
+  XSync(peer, False);
+  win32::x11::Sync();
+  win32::testing::Pump();
+}
+
+// How many pixels of the client area's top-left width x height, as another
+// client reads the screen, differ from rgb (0xRRGGBB) by more than 1 in a
+// channel.
+int PixelsOff(Display* peer, win32::HWND window, int width, int height, std::uint32_t rgb) {
+  win32::POINT client{0, 0};
+  EXPECT_TRUE(win32::ClientToScreen(window, &client));
+  XImage* shot = XGetImage(peer, DefaultRootWindow(peer), client.x, client.y, width, height, AllPlanes, ZPixmap);
+  if (!shot) return width * height;
+  int off = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned long pixel = XGetPixel(shot, x, y);
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 1) {
+          ++off;
+          break;
+        }
+      }
+    }
+  }
+  XDestroyImage(shot);
+  return off;
+}
+
+// Waits (at most 3 s) until the window shows rgb; the pixels still off.
+int AwaitColour(Display* peer, win32::HWND window, int width, int height, std::uint32_t rgb) {
+  int off = width * height;
+  for (int tries = 0; tries < 60 && off != 0; ++tries) {
+    SettleX(peer);
+    off = PixelsOff(peer, window, width, height, rgb);
+    if (off != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return off;
+}
+
+// One frame: wait for it, clear the current buffer and present it.
+void ClearAndPresent(GpuRuntime& runtime, WindowSurface& surface, const float colour[4]) {
+  ASSERT_TRUE(surface.WaitForFrame(2000));
+  const TextureRef target = surface.CurrentTarget();
+  ASSERT_TRUE(target.IsValid());
+  const TimelinePoint cleared = runtime.ClearTexture(target, colour);
+  ASSERT_TRUE(cleared.IsValid());
+  const TimelinePoint presented = surface.Present(cleared);
+  ASSERT_TRUE(presented.IsValid());
+  EXPECT_EQ(runtime.Wait(presented, 5000), FenceState::Complete);
+}
+
+TEST(SwapChainOnX11, PresentsAClearedBufferAndResizes) {
+  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+  Display* peer = XOpenDisplay(nullptr);
+  ASSERT_NE(peer, nullptr);
+  win32::HWND window = win32::testing::MakeWindow(120, 90, 64, 48, L"GpuSwapChainX11");
+  ASSERT_NE(window, nullptr);
+  SettleX(peer);
+
+  auto runtime = testing::OpenSoftware();
+  ASSERT_TRUE(runtime);
+  auto surface = CreateWindowSurface(runtime, window, {.width = 64, .height = 48, .format = TextureFormat::Bgra8Unorm,
+                                                       .bufferCount = 3, .maxFrameLatency = 1, .label = "vxi window"});
+  ASSERT_TRUE(surface);
+  ASSERT_TRUE(surface->IsValid());
+
+  const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  ClearAndPresent(*runtime, *surface, blue);
+  EXPECT_EQ(surface->PresentCount(), 1u);
+  EXPECT_EQ(surface->OccludedCount(), 0u);
+  EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0x4080BF), 0);
+
+  // The window and then its swap chain take a new size, and a frame shows.
+  const auto resizeAndShow = [&](int width, int height, const float colour[4], std::uint32_t rgb) {
+    ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, width, height, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
+    SettleX(peer);
+    ASSERT_TRUE(surface->Resize({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}));
+    ClearAndPresent(*runtime, *surface, colour);
+    EXPECT_EQ(AwaitColour(peer, window, width, height, rgb), 0);
+  };
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  resizeAndShow(1, 1, green, 0x00FF00);
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  resizeAndShow(64, 48, red, 0xFF0000);
+  EXPECT_EQ(surface->PresentCount(), 3u);
+
+  // Interval 0: frames back to back, without the frame-latency wait.
+  surface->SetSyncInterval(0);
+  const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  for (int frame = 0; frame < 6; ++frame) {
+    const TextureRef target = surface->CurrentTarget();
+    ASSERT_TRUE(target.IsValid()) << frame;
+    ASSERT_TRUE(surface->Present(runtime->ClearTexture(target, white)).IsValid()) << frame;
+  }
+  EXPECT_EQ(surface->PresentCount(), 9u);
+  EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0xFFFFFF), 0);
+
+  surface.reset();
+  runtime.reset();
+  win32::DestroyWindow(window);
+  XCloseDisplay(peer);
+}
+
+}  // namespace
+}  // namespace vx::gpu

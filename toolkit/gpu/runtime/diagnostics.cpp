@@ -1,0 +1,74 @@
+// The diagnostics text of the Direct3D 12 runtime: the adapter summary, then
+// one line each for the epoch, availability, memory, the allocator pool, the
+// UI frame submissions and the queues' timelines, and notes on conditions a
+// user can act on.
+#include <string>
+
+#include "toolkit/gpu/runtime/runtime.h"
+#include "toolkit/gpu/runtime/runtime_d3d12.h"
+
+namespace vx::gpu {
+
+std::string AdapterSummary(const DeviceInfo& info) {
+  std::string text = info.adapter.name + " (" + AdapterKindName(info.adapter.kind) + "), driver ";
+  text += info.adapter.driverVersion.empty() ? std::string("unknown") : info.adapter.driverVersion;
+  text += ", FL " + std::to_string(info.featureLevelMajor) + "_" + std::to_string(info.featureLevelMinor);
+  text += ", SM " + std::to_string(info.shaderModelMajor) + "." + std::to_string(info.shaderModelMinor);
+  text += ", binding tier " + std::to_string(info.resourceBindingTier);
+  if (info.uma) text += ", UMA";
+  if (!info.packagedRuntime) text += ", system D3D12 runtime";
+  return text;
+}
+
+std::string RuntimeD3D12::DiagnosticsReport() const {
+  std::string text = AdapterSummary(info_);
+  text += "\n  epoch: " + std::to_string(epoch_);
+  text += std::string("\n  available: ") + (IsDeviceAlive() ? "yes" : "no");
+  if (const MemoryBudget budget = QueryMemoryBudget(); budget.localBudget != 0) {
+    text += "\n  memory: " + std::to_string(budget.localUsage >> 20) + " of " +
+            std::to_string(budget.localBudget >> 20) + " MB budget (" + MemoryPressureName(MemoryPressure()) + ")";
+  }
+  {
+    std::lock_guard lock(poolMutex_);
+    text += "\n  command allocators: " + std::to_string(pool_.size()) + " pooled, " +
+            std::to_string(allocatorsCreated_.load()) + " created";
+  }
+  const std::uint64_t target = counters_.uiRefusedTarget.load();
+  const std::uint64_t empty = counters_.uiRefusedEmpty.load();
+  const std::uint64_t pipeline = counters_.uiRefusedPipeline.load();
+  const std::uint64_t commandList = counters_.commandListFailures.load();
+  const std::uint64_t upload = counters_.uiUploadFailures.load() + counters_.uiTransformUploadFailures.load();
+  const std::uint64_t refused = target + empty + pipeline + commandList + upload;
+  const std::uint64_t frames = counters_.uiFrames.load();
+  // Failures of other drawing slots count among the refusals too, so the
+  // difference stops at 0.
+  const std::uint64_t accepted = frames > refused ? frames - refused : 0;
+  text += "\n  ui submits: " + std::to_string(accepted) + " accepted, " + std::to_string(refused) + " refused";
+  if (refused != 0) {
+    text += " (" + std::to_string(target) + " target, " + std::to_string(empty) + " empty, " +
+            std::to_string(pipeline) + " pipeline, " + std::to_string(commandList) + " command list, " +
+            std::to_string(upload) + " upload ring)";
+  }
+  text += "\n  queues:";
+  for (int k = 0; k < kQueueKindCount; ++k) {
+    const Queue& queue = queues_[k];
+    if (!queue.commandQueue) continue;
+    const std::uint64_t completed = queue.fence ? queue.fence->GetCompletedValue() : 0;
+    text += std::string(" ") + QueueKindName(static_cast<QueueKind>(k)) + "(" + std::to_string(completed) + "/" +
+            std::to_string(queue.lastSignalled.load()) + ")";
+  }
+  if (info_.adapter.duplicateModel) {
+    text += "\n  note: another enumerated adapter reports the same vendor, device, and memory size. That is either one "
+            "GPU exposed twice or two identical cards, and the two cannot be told apart here, so neither was removed";
+  }
+  if (!info_.packagedRuntime) {
+    text += "\n  note: running on the system D3D12 runtime, not the packaged Agility runtime";
+  }
+  if (info_.debugLayerRequested && !info_.debugLayerActive) {
+    text += "\n  note: the debug layer was requested but is not active; stage d3d12SDKLayers.dll beside "
+            "D3D12Core.dll to enable it";
+  }
+  return text;
+}
+
+}  // namespace vx::gpu
