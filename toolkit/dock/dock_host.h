@@ -167,6 +167,18 @@ class DockHost : public Element, public MotionTarget {
   // The tab group whose bounds hold the point (window DIPs), or null.
   DockNode* GroupAt(Point point) const;
 
+  // Test seam: the pointer state that painting reads, as the pointer code
+  // leaves it (a hovered tab and its close box, a hovered overflow button,
+  // the close box of a panel held down with the pointer still on it).
+  struct PointerState {
+    DockNode* hoverTabs = nullptr;
+    std::int32_t hoverIndex = -1;
+    bool hoverClose = false;
+    DockNode* hoverOverflow = nullptr;
+    std::wstring heldClosePanelId;
+  };
+  void SetPointerStateForTesting(const PointerState& state);
+
  private:
   struct PaintPass;
   enum class Pass { Host, Chrome };

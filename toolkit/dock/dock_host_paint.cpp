@@ -67,6 +67,16 @@ struct DockHost::PaintPass {
   DockChromeValues values;
 };
 
+void DockHost::SetPointerStateForTesting(const PointerState& state) {
+  hover_tab_node_ = state.hoverTabs;
+  hover_tab_index_ = state.hoverIndex;
+  hover_close_ = state.hoverClose ? 1 : 0;
+  hover_overflow_node_ = state.hoverOverflow;
+  close_pressed_ = close_hot_ = state.heldClosePanelId.empty() ? 0 : 1;
+  close_pressed_panel_id_ = state.heldClosePanelId;
+  Invalidate(kDirtyPaint);
+}
+
 void DockHost::OnPaint(Renderer& renderer) { PaintInternal(renderer, Pass::Host); }
 
 void DockHost::ChromeLayer::OnPaint(Renderer& renderer) {
