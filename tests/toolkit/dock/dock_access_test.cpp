@@ -19,16 +19,7 @@ class DockAccessTest : public testing::Workspace {
     Panel(L"b").SetTitle(L"Console");
     Panel(L"c").SetTitle(L"Output");
     Panel(L"d").SetTitle(L"Log");
-    Lay("h0.50([a* b] [c* d])");
-  }
-  void Lay(std::string_view tree, float scroll = 0) {
-    Show(tree);
-    ForEachTabsNode(main->Root(), [&](DockNode& tabs) {
-      tabs.tabWidths.assign(tabs.panels.size(), 80.0f);
-      tabs.tabScroll = scroll;
-      tabs.revealActive = false;
-    });
-    main->LayoutNode(main->Root(), main->Root()->bounds);
+    ShowFixedTabs("h0.50([a* b] [c* d])");
   }
 };
 
@@ -65,7 +56,7 @@ TEST_F(DockAccessTest, EveryTabIsANamedTabItem) {
 TEST_F(DockAccessTest, HalfScrolledTabReportsItsVisibleHalfAndOffscreen) {
   // Six tabs in 400 overflow (the button at 378); scrolled by 40, the first
   // tab shows its right half and the sixth starts at 360, cut at 378.
-  Lay("[a* b c d e f]", 40);
+  ShowFixedTabs("[a* b c d e f]", 40);
   struct Want {
     float x;
     float width;
@@ -81,7 +72,7 @@ TEST_F(DockAccessTest, HalfScrolledTabReportsItsVisibleHalfAndOffscreen) {
     EXPECT_EQ(main->IsAccessibleItemOffscreen(items[i]), wants[i].offscreen);
   }
   // Scrolled wholly out of view: no bounds, offscreen.
-  Lay("[a* b c d e f]", 80);
+  ShowFixedTabs("[a* b c d e f]", 80);
   EXPECT_EQ(main->AccessibleItemBounds(0).width, 0);
   EXPECT_TRUE(main->IsAccessibleItemOffscreen(0));
 }

@@ -46,16 +46,6 @@ class DockPaintTest : public testing::Workspace {
     RefreshSystemAccessibility();
     ApplyThemePreset("default");
   }
-  // Shows the tree with fixed tab widths and a scroll offset.
-  void Lay(std::string_view tree, float scroll = 0) {
-    Show(tree);
-    ForEachTabsNode(main->Root(), [&](DockNode& tabs) {
-      tabs.tabWidths.assign(tabs.panels.size(), 80.0f);
-      tabs.tabScroll = scroll;
-      tabs.revealActive = false;
-    });
-    main->LayoutNode(main->Root(), main->Root()->bounds);
-  }
   void Paint() {
     painter.calls.clear();
     headless.SetCurrentRecorderForTesting(nullptr);
@@ -92,7 +82,7 @@ void ExpectPaintedRect(const Rect& got, const Rect& want) {
 }
 
 TEST_F(DockPaintTest, PlainChromeInTheDefaultColoursAndWidths) {
-  Lay("h0.50([a* b] [c*])");
+  ShowFixedTabs("h0.50([a* b] [c*])");
   Paint();
   const Theme& t = T();
   const Color none{};
@@ -157,7 +147,7 @@ TEST_F(DockPaintTest, HoverFillsTheTabAndTheCloseBoxTurnsToTheDangerColour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Lay("[a* b]");
+    ShowFixedTabs("[a* b]");
     main->SetPointerStateForTesting({.hoverTabs = c.hover >= 0 ? main->Root() : nullptr,
                                      .hoverIndex = c.hover,
                                      .hoverClose = c.on_close,
@@ -179,7 +169,7 @@ TEST_F(DockPaintTest, HoverFillsTheTabAndTheCloseBoxTurnsToTheDangerColour) {
 }
 
 TEST_F(DockPaintTest, OnlyALoneTabIsEllipsisedAndTheActiveTitleIsBold) {
-  Lay("h0.50([a*] [b* c])");
+  ShowFixedTabs("h0.50([a*] [b* c])");
   Paint();
   const Theme& t = T();
   struct Want {
@@ -208,7 +198,7 @@ TEST_F(DockPaintTest, PlayingTitleHoldsTheMixWhileAnimationsAreOff) {
   RefreshSystemAccessibility();
   ASSERT_FALSE(ClientAreaAnimationsEnabled());
   Panel(L"b").SetPlaying(true);
-  Lay("[a* b]");
+  ShowFixedTabs("[a* b]");
   main->Update(1.3);
   Paint();
   const Theme& t = T();
@@ -229,7 +219,7 @@ TEST_F(DockPaintTest, OverflowChevronTurnsToTheTextColourUnderThePointer) {
     SCOPED_TRACE(hot);
     // Six 80-DIP tabs in 400: the button takes (378, 0, 22, 26); the sixth
     // tab starts past the viewport and draws nothing.
-    Lay("[a* b c d e f]");
+    ShowFixedTabs("[a* b c d e f]");
     DockHost::PointerState pointer;
     pointer.hoverOverflow = hot ? main->Root() : nullptr;
     main->SetPointerStateForTesting(pointer);
@@ -246,8 +236,7 @@ TEST_F(DockPaintTest, OverflowChevronTurnsToTheTextColourUnderThePointer) {
   }
 }
 
-// A custom theme (no preset, so the style's inset applies) naming a style,
-// with a dock corner radius of 8 and opaque panels.
+// A chosen style and a custom theme with the style's inset.
 class StyledPaintTest : public DockPaintTest {
  protected:
   StyledPaintTest() {
@@ -256,14 +245,7 @@ class StyledPaintTest : public DockPaintTest {
     SetChromeStyleEnabled(true);
     SetChromeStyleOverride(true);
     SetChosenChromeStyle("prism");
-    Theme t = BaseTheme();
-    t.ChromeStyleName = "prism";
-    t.ChromeStyleAllowed = true;
-    t.ChromeStyleSize = 12;
-    t.ChromeStyleRadius = 8;
-    t.ChromeStyleAmount = 0;
-    ApplyCustomTheme(t);
-    ReloadDockChromeValues();
+    testing::ApplyInsetStyleTheme();
   }
   ~StyledPaintTest() override {
     SetChromeStyleEnabled(enabled_);
@@ -277,7 +259,7 @@ class StyledPaintTest : public DockPaintTest {
 };
 
 TEST_F(StyledPaintTest, GroupsAreRoundedCardsWithALevelThreeShadowAndAnOpenedOutline) {
-  Lay("h0.50([a* b] [c*])");
+  ShowFixedTabs("h0.50([a* b] [c*])");
   Paint();
   const Theme& t = T();
   // No split bars and no plain strips: the gaps show the styled background.

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
-#include "tests/toolkit/dock/dock_tree_notation.h"
 #include "toolkit/dock/dock_host.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_window.h"
@@ -28,6 +29,13 @@
 
 namespace vx::ui::dock {
 namespace {
+
+// The panel ids a host shows, in tree order.
+std::vector<std::wstring> ShownPanels(const DockHost& host) {
+  std::vector<std::wstring> ids;
+  CollectPanelIds(host.Root(), ids);
+  return ids;
+}
 
 // The X window of a floating dock window, once the server shows it.
 ::Window ViewableXWindow(Display* peer, DockWindowHost& host) {
@@ -61,7 +69,7 @@ TEST(DockFloatOnX11, PanelFloatsUndecoratedAndItsWindowAsksBeforeClosing) {
   main.SetContent(host);
   // The active tab is not the first, so the strip shows at the left (below
   // the chrome painter's gloss line along its top edge).
-  host->SetRoot(testing::Tree("[edit log* pinned]"));
+  host->SetRoot(MakeTabsNode({L"edit", L"log", L"pinned"}, 1));
   main.ShowAndActivate();
   ui::testing::Settle(peer);
   const std::uint32_t strip = render::PackColor(CurrentTheme().Surface) & 0xFFFFFF;
@@ -73,10 +81,10 @@ TEST(DockFloatOnX11, PanelFloatsUndecoratedAndItsWindowAsksBeforeClosing) {
   ASSERT_TRUE(manager.FloatPanel(*host, L"pinned", {520, 140, 300, 200}));
   ASSERT_TRUE(manager.FloatPanel(*host, L"log", {560, 380, 260, 180}));
   ASSERT_EQ(manager.floatingWindows.size(), 2u);
-  EXPECT_EQ(testing::Describe(host->Root()), "[edit*]");
+  EXPECT_EQ(ShownPanels(*host), std::vector<std::wstring>{L"edit"});
   DockWindowHost& pinned = *manager.floatingWindows[0];
   DockWindowHost& log = *manager.floatingWindows[1];
-  EXPECT_EQ(testing::Describe(pinned.Host()->Root()), "[pinned*]");
+  EXPECT_EQ(ShownPanels(*pinned.Host()), std::vector<std::wstring>{L"pinned"});
   EXPECT_EQ(manager.FindPanel(L"pinned")->Parent(), pinned.Host());
   const ::Window pinned_x = ViewableXWindow(peer, pinned);
   const ::Window log_x = ViewableXWindow(peer, log);
@@ -105,10 +113,10 @@ TEST(DockFloatOnX11, PanelFloatsUndecoratedAndItsWindowAsksBeforeClosing) {
   ASSERT_TRUE(ui::testing::PumpUntil(peer, [&] { return asked == 1; }));
   ui::testing::Settle(peer);
   EXPECT_TRUE(pinned.IsOpen());
-  EXPECT_EQ(testing::Describe(pinned.Host()->Root()), "[pinned*]");
+  EXPECT_EQ(ShownPanels(*pinned.Host()), std::vector<std::wstring>{L"pinned"});
   ui::testing::SendDeleteWindow(peer, log_x);
   ASSERT_TRUE(ui::testing::PumpUntil(peer, [&] { return asked == 2 && !log.IsOpen(); }));
-  EXPECT_EQ(testing::Describe(log.Host()->Root()), "-");
+  EXPECT_TRUE(ShownPanels(*log.Host()).empty());
 
   // Neither panel is lost: the closed one reopens in the main host, the
   // refused one docks back there.
