@@ -6,6 +6,8 @@
 // one both end up in the main host again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +20,6 @@
 #include "toolkit/dock/dockable_panel.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
-#include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/window/window.h"
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
@@ -29,6 +30,12 @@
 
 namespace vx::ui::dock {
 namespace {
+
+// The colour as the screen's 0xRRGGBB pixel.
+std::uint32_t ScreenRgb(const Color& c) {
+  const auto channel = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+  return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
 
 // The panel ids a host shows, in tree order.
 std::vector<std::wstring> ShownPanels(const DockHost& host) {
@@ -72,7 +79,7 @@ TEST(DockFloatOnX11, PanelFloatsUndecoratedAndItsWindowAsksBeforeClosing) {
   host->SetRoot(MakeTabsNode({L"edit", L"log", L"pinned"}, 1));
   main.ShowAndActivate();
   ui::testing::Settle(peer);
-  const std::uint32_t strip = render::PackColor(CurrentTheme().Surface) & 0xFFFFFF;
+  const std::uint32_t strip = ScreenRgb(CurrentTheme().Surface);
   EXPECT_TRUE(ui::testing::PumpUntil(peer, [&] {
     main.PaintNow(nullptr, nullptr);
     return win32::testing::PixelsNotOf(peer, main.NativeHandle(), 0, 4, 8, 18, strip) == 0;
