@@ -256,21 +256,21 @@ void DockHost::PaintTab(PaintPass& p, DockNode& node, std::size_t j, const Rect&
     }
   }
 
-  ChromeElementArgs piece;
-  piece.Bounds = tab;
-  piece.State = active ? kChromeSelected : (hovered ? kChromeHot : 0);
-  piece.Direction = p.inset ? 4 : 3;
-  piece.Fill = kTransparent;
+  ChromeElementArgs tab_args;
+  tab_args.Bounds = tab;
+  tab_args.State = active ? kChromeSelected : (hovered ? kChromeHot : 0);
+  tab_args.Direction = p.inset ? 4 : 3;
+  tab_args.Fill = kTransparent;
   if (!p.styled && !p.translucent) {
     if (!p.inset && active) {
-      piece.Fill = theme.SurfaceSunken;
+      tab_args.Fill = theme.SurfaceSunken;
     } else if (hovered && !active) {
-      piece.Fill = theme.HoverBackground;
+      tab_args.Fill = theme.HoverBackground;
     }
   }
-  piece.Stroke = TabAccentColor(theme, static_cast<std::int32_t>(j));
-  piece.StrokeWidth = active ? 2 * theme.BorderWidth : 0.0f;
-  CurrentChromePainter().Paint(r, ChromeElement::Tab, piece);
+  tab_args.Stroke = TabAccentColor(theme, static_cast<std::int32_t>(j));
+  tab_args.StrokeWidth = active ? 2 * theme.BorderWidth : 0.0f;
+  CurrentChromePainter().Paint(r, ChromeElement::Tab, tab_args);
 
   if (!p.inset) {
     const float x = tab.x + tab.width - 0.5f;
