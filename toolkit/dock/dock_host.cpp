@@ -438,6 +438,8 @@ void DockHost::ClosePanel(std::wstring_view id) {
 bool DockHost::FloatPanel(std::wstring_view id) {
   PanelWindowPlacement placement;
   Window* window = HostWindow();
+  // The new window draws on this window's device.
+  if (window != nullptr) manager_->deviceProvider = window->DeviceProvider();
   const std::shared_ptr<DockablePanel> panel = manager_->FindPanel(id);
   if (window != nullptr && panel) {
     const Rect b = window->ElementBoundsToScreen(panel.get());

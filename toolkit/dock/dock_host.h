@@ -48,6 +48,9 @@ class DockHost : public Element, public MotionTarget {
     explicit ChromeLayer(DockHost* owner);
     ~ChromeLayer() override;
     DockHost* Owner() const { return owner_; }
+    // Paints the host's chrome again, above the panels, while the host's
+    // window is live.
+    void OnPaint(Renderer& renderer) override;
 
    private:
     DockHost* owner_;
@@ -65,8 +68,25 @@ class DockHost : public Element, public MotionTarget {
   DockHost();
   ~DockHost() override;
 
+  // Tabs as automation items, in CollectTabs order; an index past the last
+  // tab answers empty or false. Every call reads the tree anew.
+  std::uint32_t AccessibleItemCount() override;
+  // The panel's title; a playing panel's is "<title>, playing", translated.
+  std::wstring AccessibleItemName(std::uint32_t index) override;
+  bool IsAccessibleItemNameLiteral(std::uint32_t index) override;
+  // The tab cut to its strip's viewport, in host coordinates.
+  Rect AccessibleItemBounds(std::uint32_t index) override;
+  bool IsAccessibleItemOffscreen(std::uint32_t index) override;
+  bool IsAccessibleItemSelected(std::uint32_t index) override;
+  std::uint8_t AccessibleItemKind(std::uint32_t index) override;  // 2, a tab
+  // What selecting an item does: shows the tab's panel and focuses it.
+  void ActivateTabAt(std::uint32_t index);
+
   Size OnMeasure(const SizeConstraints& constraints) override;
   void OnArrange(const Rect& content) override;
+  // Paints the tree below the panels (the chrome layer repeats the chrome
+  // above them).
+  void OnPaint(Renderer& renderer) override;
   bool Tick(double seconds) override;
 
   DockManager& Manager() const { return *manager_; }
@@ -96,6 +116,12 @@ class DockHost : public Element, public MotionTarget {
   void LayoutNode(DockNode* node, const Rect& rect);
 
   // Queries.
+  // The part of the group's tab strip in which tabs show: the strip less its
+  // side padding, ending at the overflow button.
+  Rect TabStripViewport(const DockNode& tabs) const;
+  // Whether a tab of that visible rectangle leaves room for its close box
+  // beside the title.
+  static bool TitleFits(const Rect& visible, std::wstring_view title, bool literal);
   std::vector<TabRef> CollectTabs() const;
   bool ContainsGroup(const DockNode* tabs) const;
   bool ContainsPanel(std::wstring_view id) const;
@@ -141,7 +167,31 @@ class DockHost : public Element, public MotionTarget {
   // The tab group whose bounds hold the point (window DIPs), or null.
   DockNode* GroupAt(Point point) const;
 
+  // Test seam: the pointer state that painting reads, as the pointer code
+  // leaves it (a hovered tab and its close box, a hovered overflow button,
+  // the close box of a panel held down with the pointer still on it).
+  struct PointerState {
+    DockNode* hoverTabs = nullptr;
+    std::int32_t hoverIndex = -1;
+    bool hoverClose = false;
+    DockNode* hoverOverflow = nullptr;
+    std::wstring heldClosePanelId;
+  };
+  void SetPointerStateForTesting(const PointerState& state);
+
  private:
+  struct PaintPass;
+  enum class Pass { Host, Chrome };
+  void PaintInternal(Renderer& renderer, Pass pass);
+  void PublishFocusedTabProbes(Window& window);
+  void PaintNode(PaintPass& pass, DockNode& node);
+  void PaintTabs(PaintPass& pass, DockNode& node);
+  void PaintTab(PaintPass& pass, DockNode& node, std::size_t index, const Rect& viewport, float tab_radius);
+  void PaintOverflowButton(PaintPass& pass, const DockNode& node, float tab_radius);
+  static void PaintDockSurface(PaintPass& pass, const Rect& rect, float radius, const Color& color);
+  // The tab behind an automation item, or none for an index past the last.
+  bool TabAtItem(std::uint32_t index, TabRef& tab) const;
+
   void Construct(DockManager* manager, bool always_main);
   Window* HostWindow() const;
   bool ActivatePanelInTree(std::wstring_view id, TakeFocus focus, const std::wstring& prior);

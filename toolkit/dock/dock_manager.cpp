@@ -418,11 +418,6 @@ bool DockManager::HandleWindowKey(const KeyEvent& event, bool flag) {
 
 bool DockManager::CancelPanelDrag() { return false; }
 
-bool DockManager::FloatPanel(DockHost&, std::wstring_view, PanelWindowPlacement) { return false; }
-bool DockManager::RedockPanel(std::wstring_view) { return false; }
-bool DockManager::CloseWindowPanels(DockWindowHost&) { return false; }
-bool DockManager::WindowCloseHandler(DockWindowHost&) { return false; }
-
 void DockManager::ForgetHost(const DockHost* host) {
   if (mainHost == host) mainHost = nullptr;
   if (drag.source == host || drag.target == host) drag = PanelDragState{};

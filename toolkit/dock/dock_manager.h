@@ -49,6 +49,17 @@ class DockDragOverlay {
   virtual ~DockDragOverlay() = default;
 };
 
+// One window of a captured workspace: its layout tree, its placement (all
+// zero for the main window), whether it was the main window when captured
+// (applying ignores it: the first entry is the main window) and the panel it
+// shows maximized, empty for none.
+struct WorkspaceWindow {
+  std::unique_ptr<DockNode> root;
+  PanelWindowPlacement placement;
+  bool isMain = false;
+  std::wstring maximizedPanelId;
+};
+
 using DockWindowFactory = std::function<std::unique_ptr<DockWindowHost>(
     DockManager&, GraphicsDeviceProvider*, std::wstring, PanelWindowPlacement)>;
 
@@ -146,11 +157,35 @@ class DockManager {
   // Panel drag: no drag runs yet, so there is nothing to cancel.
   bool IsDragging() const { return drag.active; }
   bool CancelPanelDrag();
-  // Floating and workspaces; not offered yet: they refuse and change nothing.
-  bool FloatPanel(DockHost& source, std::wstring_view id, PanelWindowPlacement placement);
+  // Floating windows.
+  // Moves the panel from the host into a new floating window at the
+  // placement (a lone panel of a floating window moves its window instead).
+  // False when the panel may not float, the host lacks it, there is no
+  // factory, it is the main host's last panel or no window could be made.
+  bool DropPanelAsFloat(DockHost& host, std::wstring_view id, PanelWindowPlacement placement);
+  // The same, but a panel already floating only brings its window to the
+  // front, and a maximized host is restored first.
+  bool FloatPanel(DockHost& host, std::wstring_view id, PanelWindowPlacement placement);
+  // Moves a floating panel back into the main host at its remembered place.
+  // False, with the floating window as it was, when the main host does not
+  // take it.
   bool RedockPanel(std::wstring_view id);
+  // Takes every panel out of the window's host (the instances stay), unless
+  // one of them may not close: then false and nothing changes.
   bool CloseWindowPanels(DockWindowHost& window);
-  bool WindowCloseHandler(DockWindowHost& window);
+  // The close handler installed on every window the manager makes: false for
+  // no window, else CloseWindowPanels of it.
+  std::function<bool()> WindowCloseHandler(DockWindowHost* window);
+
+  // Workspaces: the main window first, then the open floating windows.
+  std::vector<WorkspaceWindow> CaptureWorkspace() const;
+  // Replaces the main host's tree and every floating window by the
+  // workspace, after dropping the ids the registry does not list. False,
+  // changing nothing, without a main host, for an empty workspace or one
+  // whose first window is left empty; false too (the rest applied) when a
+  // window could not be made: its tree then joins the main window on the
+  // right.
+  bool ApplyWorkspace(std::vector<WorkspaceWindow> windows);
 
   // The host is going away: forget it as main host and as an end of the
   // drag (the drag returns to rest without callbacks).

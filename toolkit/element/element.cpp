@@ -28,6 +28,9 @@ bool Element::SelectAccessibleItem(std::uint32_t) { return false; }
 bool Element::IsAccessibleItemSelected(std::uint32_t) { return false; }
 bool Element::IsAccessibleItemInvokable(std::uint32_t) { return false; }
 void Element::InvokeAccessibleItem(std::uint32_t) {}
+bool Element::IsAccessibleItemNameLiteral(std::uint32_t) { return false; }
+bool Element::IsAccessibleItemOffscreen(std::uint32_t) { return false; }
+std::uint8_t Element::AccessibleItemKind(std::uint32_t) { return 0; }
 
 Point Element::ClickablePoint() {
   std::uint32_t count = AccessibleItemCount();

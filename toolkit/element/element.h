@@ -148,6 +148,13 @@ class Element : public std::enable_shared_from_this<Element> {
   virtual bool IsAccessibleItemSelected(std::uint32_t index);
   virtual bool IsAccessibleItemInvokable(std::uint32_t index);
   virtual void InvokeAccessibleItem(std::uint32_t index);
+  // Further item facts for automation (defaults false, false, 0): the item's
+  // name is final text that must not be translated again; the item is not
+  // wholly inside the visible area; its kind (0 left to the provider, 1
+  // button-like, 2 a tab).
+  virtual bool IsAccessibleItemNameLiteral(std::uint32_t index);
+  virtual bool IsAccessibleItemOffscreen(std::uint32_t index);
+  virtual std::uint8_t AccessibleItemKind(std::uint32_t index);
   virtual Point ClickablePoint();
   virtual bool IsWindowDragRegion(Point point);
   virtual bool BlocksWindowDrag(Point point);

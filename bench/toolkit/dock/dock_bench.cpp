@@ -1,6 +1,10 @@
 // Cost of a dock host's arrange pass over 12 tab groups with 48 tabs, its
 // titles measured through the window's renderer: right after a theme change
 // (every title measured again) and with nothing changed (cached measures).
+// Cost of one paint of that host (both passes) into a primitive recorder,
+// in plain chrome and under a chrome style with its inset (goal: under
+// 0.5 ms), and the recorded primitives as the groups hold more tabs than
+// their strips show (hidden tabs must not add any).
 #include <benchmark/benchmark.h>
 
 #include <clocale>
@@ -8,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/chrome/chrome_styles.h"
+#include "toolkit/dock/dock_chrome.h"
 #include "toolkit/dock/dock_host.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_node.h"
 #include "toolkit/dock/dockable_panel.h"
+#include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/painter/renderer.h"
 #include "toolkit/window/window.h"
 
 namespace {
@@ -25,32 +34,37 @@ constexpr int kTabsPerGroup = 4;
 const wchar_t* const kTitles[] = {L"Console", L"Registers", L"Trace", L"Memory map", L"Breakpoints",
                                   L"Serial line", L"Host port", L"Timer"};
 
-std::wstring PanelId(int group, int tab) { return L"p" + std::to_wstring(group * kTabsPerGroup + tab); }
+// A panel's id and title follow its group and place only, so a group of
+// more tabs holds the same first tabs.
+std::wstring PanelId(int group, int tab) { return L"p" + std::to_wstring(group) + L"." + std::to_wstring(tab); }
+std::wstring PanelTitle(int group, int tab) { return kTitles[tab % 8] + std::to_wstring(group); }
 
 // Groups [lo, hi) as a balanced tree of splits, alternating the orientation.
-std::unique_ptr<DockNode> Build(int lo, int hi, bool vertical) {
+std::unique_ptr<DockNode> Build(int lo, int hi, bool vertical, int per_group) {
   if (hi - lo == 1) {
     std::vector<std::wstring> ids;
-    for (int tab = 0; tab < kTabsPerGroup; ++tab) ids.push_back(PanelId(lo, tab));
+    for (int tab = 0; tab < per_group; ++tab) ids.push_back(PanelId(lo, tab));
     return MakeTabsNode(std::move(ids), 0);
   }
   const int mid = (lo + hi) / 2;
-  return MakeSplitNode(vertical ? Orientation::Vertical : Orientation::Horizontal, 0.5f, Build(lo, mid, !vertical),
-                       Build(mid, hi, !vertical));
+  return MakeSplitNode(vertical ? Orientation::Vertical : Orientation::Horizontal, 0.5f,
+                       Build(lo, mid, !vertical, per_group), Build(mid, hi, !vertical, per_group));
 }
 
 // A host of the workspace attached to a window of the headless backend, the
 // window not laying it out itself.
 struct Workspace {
-  Workspace() {
+  explicit Workspace(int per_group = kTabsPerGroup) {
     window.Create(L"dock bench", 1600, 1000, {});
     host = std::make_shared<DockHost>(&manager);
-    for (int i = 0; i < kGroups * kTabsPerGroup; ++i) {
-      const std::wstring id = L"p" + std::to_wstring(i);
-      manager.panels[id] = std::make_shared<DockablePanel>(id, kTitles[i % 8] + std::to_wstring(i));
+    for (int group = 0; group < kGroups; ++group) {
+      for (int tab = 0; tab < per_group; ++tab) {
+        const std::wstring id = PanelId(group, tab);
+        manager.panels[id] = std::make_shared<DockablePanel>(id, PanelTitle(group, tab));
+      }
     }
     host->AttachToWindow(&window);
-    host->SetRoot(Build(0, kGroups, false));
+    host->SetRoot(Build(0, kGroups, false, per_group));
     host->Measure({1600, 1600, 1000, 1000});
   }
   Window window;
@@ -78,6 +92,73 @@ void BM_ArrangeCached(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ArrangeCached)->Unit(benchmark::kMicrosecond);
+
+// Both passes of one paint into a fresh recorder; the recorder keeps what
+// the last paint recorded.
+struct Painting {
+  explicit Painting(Workspace& w) : host(*w.host) {
+    w.window.EnsureRenderer();
+    renderer = w.window.WindowRenderer();
+    w.host->Arrange({0, 0, 1600, 1000});
+  }
+  void Paint() {
+    recorder = vx::ui::render::PrimitiveRecorder();
+    renderer->SetCurrentRecorderForTesting(&recorder);
+    host.OnPaint(*renderer);
+    host.Chrome()->OnPaint(*renderer);
+    renderer->SetCurrentRecorderForTesting(nullptr);
+  }
+  DockHost& host;
+  Renderer* renderer = nullptr;
+  vx::ui::render::PrimitiveRecorder recorder;
+};
+
+// A chrome style with its outer inset: a theme of no preset naming it.
+struct StyledChrome {
+  StyledChrome() {
+    SetChromeStyleEnabled(true);
+    SetChromeStyleOverride(true);
+    SetChosenChromeStyle("prism");
+    Theme t = BaseTheme();
+    t.ChromeStyleName = "prism";
+    t.ChromeStyleAllowed = true;
+    t.ChromeStyleSize = 12;
+    t.ChromeStyleRadius = 8;
+    ApplyCustomTheme(t);
+    ReloadDockChromeValues();
+  }
+  ~StyledChrome() {
+    SetChosenChromeStyle("");
+    SetChromeStyleOverride(false);
+    ApplyThemePreset("default");
+    ReloadDockChromeValues();
+  }
+};
+
+void PaintLoop(benchmark::State& state, Workspace& w) {
+  Painting painting(w);
+  for (auto _ : state) {
+    painting.Paint();
+    benchmark::DoNotOptimize(painting.recorder.Records().size());
+  }
+  state.counters["primitives"] = static_cast<double>(painting.recorder.Records().size());
+  state.counters["text_runs"] = static_cast<double>(painting.recorder.TextRuns().size());
+}
+
+void BM_PaintPlain(benchmark::State& state) {
+  Workspace w(static_cast<int>(state.range(0)));
+  PaintLoop(state, w);
+}
+// 4 tabs a group (48 in all); 16 and 64 a group hold the same first tabs and
+// more hidden behind the overflow button.
+BENCHMARK(BM_PaintPlain)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintStyled(benchmark::State& state) {
+  StyledChrome styled;
+  Workspace w(static_cast<int>(state.range(0)));
+  PaintLoop(state, w);
+}
+BENCHMARK(BM_PaintStyled)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,13 +12,29 @@
 
 #include "base/utf.h"
 #include "tests/toolkit/dock/dock_tree_notation.h"
+#include "toolkit/dock/dock_chrome.h"
 #include "toolkit/dock/dock_host.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_window_host.h"
 #include "toolkit/dock/dockable_panel.h"
+#include "toolkit/foundation/theme/presets.h"
+#include "toolkit/foundation/theme/theme.h"
 #include "toolkit/host/headless_host.h"
 
 namespace vx::ui::dock::testing {
+
+// A custom theme (no preset, so the chrome-style inset applies) with a style
+// named, dock corner radius 8 and opaque panels.
+inline void ApplyInsetStyleTheme() {
+  Theme t = BaseTheme();
+  t.ChromeStyleName = "prism";
+  t.ChromeStyleAllowed = true;
+  t.ChromeStyleSize = 12;
+  t.ChromeStyleRadius = 8;
+  t.ChromeStyleAmount = 0;
+  ApplyCustomTheme(t);
+  ReloadDockChromeValues();
+}
 
 // A focusable panel that counts its hooks.
 class CountingPanel : public DockablePanel {
@@ -94,6 +110,17 @@ class Workspace : public ::testing::Test {
   void Show(std::string_view tree) {
     main->SetRoot(Tree(tree));
     headless.Layout();
+  }
+  // Shows the tree with every tab 80 DIPs wide and the strips scrolled by
+  // `scroll` (without a window nothing measures the titles).
+  void ShowFixedTabs(std::string_view tree, float scroll = 0) {
+    Show(tree);
+    ForEachTabsNode(main->Root(), [&](DockNode& tabs) {
+      tabs.tabWidths.assign(tabs.panels.size(), 80.0f);
+      tabs.tabScroll = scroll;
+      tabs.revealActive = false;
+    });
+    main->LayoutNode(main->Root(), main->Root()->bounds);
   }
   FakeWindow& Float(std::string_view tree) {
     auto window = std::make_unique<FakeWindow>(manager);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "tests/toolkit/dock/dock_fixture.h"
 #include "tests/toolkit/element/recording_chrome_painter.h"
 #include "toolkit/chrome/chrome_styles.h"
 #include "toolkit/dock/dock_chrome.h"
@@ -47,18 +48,6 @@ class PanelChromeTest : public ::testing::Test {
     t.ChromeStyleAllowed = true;
     t.ChromeStyleAmount = amount;
     SetTheme(t);
-    ReloadDockChromeValues();
-  }
-  // A custom theme (no preset, so the chrome-style inset applies) with a
-  // style named, dock corner radius 8 and opaque panels.
-  void InsetTheme() {
-    Theme t = BaseTheme();
-    t.ChromeStyleName = "prism";
-    t.ChromeStyleAllowed = true;
-    t.ChromeStyleSize = 12;
-    t.ChromeStyleRadius = 8;
-    t.ChromeStyleAmount = 0;
-    ApplyCustomTheme(t);
     ReloadDockChromeValues();
   }
   std::shared_ptr<DockablePanel> Panel(const Rect& bounds) {
@@ -180,7 +169,7 @@ TEST_F(PanelChromeTest, OpaqueBackgroundFillsTheBoundsWithTheSunkenSurface) {
 }
 
 TEST_F(PanelChromeTest, UnderAnInsetTheCornersFollowTheStyle) {
-  InsetTheme();
+  testing::ApplyInsetStyleTheme();
   const struct {
     const char* what;
     bool style_in_force;

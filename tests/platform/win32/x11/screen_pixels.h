@@ -14,19 +14,25 @@
 
 namespace win32::testing {
 
-// The count of pixels in the top-left width x height of the client area
-// whose colour is not rgb (0xRRGGBB); every pixel when the screen cannot be read.
-inline int PixelsNotOf(Display* peer, HWND window, int width, int height, std::uint32_t rgb) {
-  POINT client{0, 0};
+// The count of pixels in the width x height rectangle at client point (x, y)
+// whose colour is not rgb (0xRRGGBB); every pixel when the screen cannot be
+// read.
+inline int PixelsNotOf(Display* peer, HWND window, int x, int y, int width, int height, std::uint32_t rgb) {
+  POINT client{x, y};
   EXPECT_TRUE(ClientToScreen(window, &client));
   XImage* shot = XGetImage(peer, DefaultRootWindow(peer), client.x, client.y, width, height, AllPlanes, ZPixmap);
   if (shot == nullptr) return width * height;
   int wrong = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if ((XGetPixel(shot, x, y) & 0xFFFFFF) != rgb) ++wrong;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      if ((XGetPixel(shot, column, row) & 0xFFFFFF) != rgb) ++wrong;
   XDestroyImage(shot);
   return wrong;
+}
+
+// The same for the top-left width x height of the client area.
+inline int PixelsNotOf(Display* peer, HWND window, int width, int height, std::uint32_t rgb) {
+  return PixelsNotOf(peer, window, 0, 0, width, height, rgb);
 }
 
 }  // namespace win32::testing

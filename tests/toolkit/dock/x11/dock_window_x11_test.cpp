@@ -14,29 +14,13 @@
 #include "toolkit/window/window.h"
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
+#include "tests/toolkit/dock/x11/motif_hints.h"
 #include "tests/toolkit/window/x11/x11_driver.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace vx::ui::dock {
 namespace {
-
-// The decorations field of the window's Motif hints; -1 when there are none.
-long MotifDecorations(Display* peer, unsigned long xwindow) {
-  const Atom hints = XInternAtom(peer, "_MOTIF_WM_HINTS", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  long decorations = -1;
-  if (XGetWindowProperty(peer, xwindow, hints, 0, 5, False, AnyPropertyType, &type, &format, &count, &after,
-                         &data) == Success &&
-      data != nullptr && format == 32 && count >= 3) {
-    decorations = reinterpret_cast<long*>(data)[2];
-  }
-  if (data != nullptr) XFree(data);
-  return decorations;
-}
 
 TEST(DockWindowOnX11, MapsUndecoratedAsksBeforeClosingAndKeepsTheLoop) {
   if (!win32::x11::Install({.dpi_override = 96}))
@@ -65,7 +49,7 @@ TEST(DockWindowOnX11, MapsUndecoratedAsksBeforeClosingAndKeepsTheLoop) {
   EXPECT_EQ(y, 120);
   EXPECT_EQ(attributes.width, 400);
   EXPECT_EQ(attributes.height, 300);
-  EXPECT_EQ(MotifDecorations(peer, native.window), 0);
+  EXPECT_EQ(testing::MotifDecorations(peer, native.window), 0);
 
   // The server's stacking: the floating window is on top, until another
   // program's window covers it.
