@@ -653,7 +653,7 @@ void TrackedMenuSession::HandleKeyMessage(PopupMenu& menu, const win32::MSG& msg
         menu.Close();
         return;
       }
-      const bool alt = (modifiers & kModAlt) != 0;
+      const bool alt = (modifiers & kModAlt) != 0 || (msg.lParam & win32::KF_ALTDOWN_BIT) != 0;
       if (msg.message == win32::WM_SYSKEYDOWN && alt && (key == win32::VK_F4 || key == win32::VK_SPACE)) {
         menu.Close();
         win32::HWND owner = owner_->NativeHandle();
