@@ -174,6 +174,8 @@ bool Window::Create(const wchar_t* title, std::int32_t width, std::int32_t heigh
   client_height_ = client.bottom - client.top;
   ApplyFrameTheme();
   if (!options.noRenderer && !EnsureRenderer()) return false;
+  // Content given before the window existed gets its caption now.
+  if (painted_caption_) RebuildHostedRoot();
   if (placed) return true;
 
   win32::OleInitialize(nullptr);

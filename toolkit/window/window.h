@@ -645,6 +645,9 @@ class Window final : public ElementWindowLink {
   void SyncNativeMenu();
   // Hands the specifications to the painted bar with the forwarding callback.
   void RefreshPaintedMenus();
+  // After a setter changed the specifications: the painted bar, the native
+  // menu's copy and a redraw follow.
+  void MenusChanged();
   // The menu-bar key steps of a key press: whether they took the key.
   bool MenuBarKeyDown(std::uint32_t msg, const KeyEvent& event);
   bool MenuBarKeysActive() const;

@@ -46,6 +46,15 @@ bool WalkEverySpec(std::vector<MenuSpec>& specs, std::int32_t id, const Apply& a
   return changed;
 }
 
+// Sets a flag of the items with the id (see WalkItems) in every menu.
+bool SetMenuFlag(std::vector<MenuSpec>& specs, std::int32_t id, bool MenuItem::*flag, bool value) {
+  return WalkEverySpec(specs, id, [flag, value](MenuItem& item) {
+    if (item.*flag == value) return false;
+    item.*flag = value;
+    return true;
+  });
+}
+
 bool HasSwatches(const std::vector<MenuItem>& items) {
   return std::any_of(items.begin(), items.end(),
                      [](const MenuItem& item) { return !item.swatches.empty() || HasSwatches(item.children); });
@@ -113,6 +122,8 @@ void Window::RefreshPaintedMenus() {
 
 bool Window::UsesNativeMenuBar() const {
   if (!native_menu_allowed_ || owned_popup_ || fullscreen_ || painted_caption_ || menu_specs_.empty()) return false;
+  // A display without native menu bars (X) shows the painted one.
+  if (!win32::NativeMenuBarsShown()) return false;
   return std::none_of(menu_specs_.begin(), menu_specs_.end(),
                       [](const MenuSpec& spec) { return HasSwatches(spec.items); });
 }
@@ -149,34 +160,24 @@ void Window::SyncNativeMenu() {
 }
 
 void Window::SetMenuChecked(std::int32_t id, bool checked) {
-  const bool changed = WalkEverySpec(menu_specs_, id, [checked](MenuItem& item) {
-    if (item.checked == checked) return false;
-    item.checked = checked;
-    return true;
-  });
-  if (!changed) return;
-  RefreshPaintedMenus();
-  if (native_menu_) {
+  if (!SetMenuFlag(menu_specs_, id, &MenuItem::checked, checked)) return;
+  if (native_menu_)
     win32::CheckMenuItem(native_menu_, static_cast<win32::UINT>(id),
                          win32::MF_BYCOMMAND | (checked ? win32::MF_CHECKED : win32::MF_UNCHECKED));
-    native_specs_ = menu_specs_;
-  }
-  RequestRedraw(nullptr);
+  MenusChanged();
 }
 
 void Window::SetMenuEnabled(std::int32_t id, bool enabled) {
-  const bool changed = WalkEverySpec(menu_specs_, id, [enabled](MenuItem& item) {
-    if (item.enabled == enabled) return false;
-    item.enabled = enabled;
-    return true;
-  });
-  if (!changed) return;
-  RefreshPaintedMenus();
-  if (native_menu_) {
+  if (!SetMenuFlag(menu_specs_, id, &MenuItem::enabled, enabled)) return;
+  if (native_menu_)
     win32::EnableMenuItem(native_menu_, static_cast<win32::UINT>(id),
                           win32::MF_BYCOMMAND | (enabled ? win32::MF_ENABLED : win32::MF_GRAYED));
-    native_specs_ = menu_specs_;
-  }
+  MenusChanged();
+}
+
+void Window::MenusChanged() {
+  RefreshPaintedMenus();
+  if (native_menu_) native_specs_ = menu_specs_;
   RequestRedraw(nullptr);
 }
 
@@ -204,10 +205,8 @@ void Window::SetMenuText(std::int32_t id, std::wstring text) {
     win32::ModifyMenuW(native_menu_, static_cast<win32::UINT>(id), flags,
                        static_cast<win32::UINT_PTR>(static_cast<std::uint32_t>(id)), shown.c_str());
     win32::DrawMenuBar(hwnd_);
-    native_specs_ = menu_specs_;
   }
-  RefreshPaintedMenus();
-  RequestRedraw(nullptr);
+  MenusChanged();
 }
 
 void Window::SetMenuBarAccessory(std::shared_ptr<Element> accessory) {

@@ -27,19 +27,7 @@ namespace {
 
 std::int64_t g_session_test_now = 0;
 
-// Logs the presses and releases that reach it as "down 1", "up 2", ...
-class PressLog : public Element {
- public:
-  bool OnPointerDown(const PointerEvent& e) override {
-    log.push_back("down " + std::to_string(e.button));
-    return true;
-  }
-  bool OnPointerUp(const PointerEvent& e) override {
-    log.push_back("up " + std::to_string(e.button));
-    return true;
-  }
-  std::vector<std::string> log;
-};
+using testing::PressLog;
 
 class MenuSessionTest : public testing::WindowFixture {
  protected:
