@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/queue.h"
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 #include "tests/toolkit/window/window_fixture.h"
@@ -95,8 +96,12 @@ std::vector<Window*> ShownLevels() {
   return levels;
 }
 
-// Creates an 800 x 600 window showing the content.
+// Creates an 800 x 600 window showing the content. The quit message a
+// window of an earlier case left when it was destroyed is dropped first.
 void OpenWindow(Window& w, const wchar_t* title, std::shared_ptr<Element> content) {
+  win32::MSG quit{};
+  while (win32::PeekMessageW(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE)) {
+  }
   ASSERT_TRUE(w.CreateWithDefaults(title, 800, 600));
   w.SetContent(std::move(content));
   w.SetClientSize(800, 600);
@@ -107,6 +112,22 @@ void OpenWindow(Window& w, const wchar_t* title, std::shared_ptr<Element> conten
 bool SettledOnScreen(Display* peer, const Window& w, int& frames) {
   XSync(peer, False);
   return ++frames >= 5 && IsMapped(peer, XWindowOf(w.NativeHandle()));
+}
+
+// The decorations word of the window's Motif hints; -1 without the hints.
+long MotifDecorations(Display* peer, unsigned long xwindow) {
+  const Atom hints = XInternAtom(peer, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long decorations = -1;
+  if (XGetWindowProperty(peer, xwindow, hints, 0, 5, False, hints, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count >= 3)
+    decorations = reinterpret_cast<long*>(data)[2];
+  if (data) XFree(data);
+  return decorations;
 }
 
 PopupMenu* MenuOf(Window* level) { return dynamic_cast<PopupMenu*>(level->Content()); }
@@ -344,6 +365,7 @@ TEST(MenusOnX11, AClassicCaptionClosesTheWindowAndDragsIt) {
   const unsigned long xwindow = XWindowOf(w.NativeHandle());
   ASSERT_TRUE(testing::PumpUntil(peer, [&] { return IsMapped(peer, xwindow); }));
   // Not decorated by a window manager: the window draws its own caption.
+  EXPECT_EQ(MotifDecorations(peer, xwindow), 0);
   EXPECT_EQ(win32::SendMessageW(w.NativeHandle(), win32::WM_NCHITTEST, 0, [&] {
               win32::POINT p{400, 12};
               win32::ClientToScreen(w.NativeHandle(), &p);
