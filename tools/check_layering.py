@@ -45,7 +45,8 @@ LAYERS = [
     ("toolkit/chrome", 5),
     ("toolkit/element", 6),
     ("toolkit/chrome/menus", 7),  # the caption, hosted root and popup menu are elements
-    ("toolkit/controls", 7), ("toolkit/window", 7),
+    ("toolkit/controls", 7),
+    ("toolkit/window", 7.5),  # hosts the caption, the menu bar and the menu levels of chrome/menus
     ("toolkit/code_editor", 8), ("toolkit/host", 8),
     ("toolkit/collections", 8),  # the views share the type-ahead and badges of the stock controls
     ("toolkit/dock", 8),  # floats panels into windows of its own

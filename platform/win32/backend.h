@@ -38,6 +38,12 @@ struct ClipboardContents {
   std::vector<std::wstring> files;
 };
 
+// How a display moves or sizes a window whose caption or border was pressed:
+// not at all, by its window manager (done when the call returns), or by the
+// core following the pointer with the window's geometry while the button
+// is held.
+enum class MoveSize { Unsupported, WindowManager, FollowPointer };
+
 // What changed about a window, for the backend to mirror.
 enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon };
 
@@ -77,6 +83,12 @@ class Backend {
     *top = nullptr;
     return false;
   }
+  // A press on a window's caption (HTCAPTION) or sizing border (HTLEFT to
+  // HTBOTTOMRIGHT) at a screen point asks to move or size it. Called with
+  // no lock held.
+  virtual MoveSize BeginMoveSize(HWND, LRESULT, POINT) { return MoveSize::Unsupported; }
+  // Whether the display shows a menu installed with SetMenu as a menu bar.
+  virtual bool ShowsNativeMenuBars() { return true; }
   // dirty: null for the whole frame, else the pixels to change (inside the
   // frame); a backend may present more.
   virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes,

@@ -70,6 +70,9 @@ struct Window {
   RECT update;
   UINT dpi = 96;
   bool gesture_zoom_blocked = false;
+  // The window's WM_NCCALCSIZE answer starts the client area at the
+  // window's top edge: the window draws its own caption.
+  bool client_at_top = false;
   IDropTarget* drop_target = nullptr;
 };
 

@@ -146,4 +146,9 @@ HMENU GetMenu(HWND hwnd) {
 
 BOOL DrawMenuBar(HWND hwnd) { return IsWindow(hwnd); }
 
+BOOL NativeMenuBarsShown() {
+  System& s = Sys();
+  return !s.backend || s.backend->ShowsNativeMenuBars() ? TRUE : FALSE;
+}
+
 }  // namespace win32

@@ -221,7 +221,18 @@ Found TakeInput(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool re
       }
       return Found::Message;
     }
-    // Mouse.
+    // Mouse. A window of this thread that took the capture after the event
+    // was queued (a press capturing for its release, both queued together)
+    // receives it, as it would have had the event come later: the event is
+    // cooked again for it.
+    if (HWND capture = Sys().capture; capture && !e.captured) {
+      Window* holder = Find(capture);
+      if (holder && holder->thread == q.id) {
+        e.target = capture;
+        e.captured = true;
+        e.cooked = false;
+      }
+    }
     Window* w = Find(e.target);
     if (!w || (Find(RootOf(e.target))->style & WS_DISABLED) || (w->style & WS_DISABLED)) {
       // A disabled window gets no input.

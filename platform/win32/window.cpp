@@ -84,13 +84,21 @@ void RecomputeClient(HWND hwnd) {
     params.rgrc[2] = w->client;
   }
   SendMessageW(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
-  Lock lock(Sys().mu);
-  if (Window* w = Find(hwnd)) {
+  bool top_changed = false;
+  {
+    Lock lock(Sys().mu);
+    Window* w = Find(hwnd);
+    if (!w) return;
     RECT c = params.rgrc[0];
     c.right = std::max(c.right, c.left);
     c.bottom = std::max(c.bottom, c.top);
     w->client = c;
+    const bool at_top = !(w->style & WS_CHILD) && !w->minimized && c.top == w->rect.top;
+    top_changed = at_top != w->client_at_top;
+    w->client_at_top = at_top;
   }
+  // A display asks for its decorations by this.
+  if (top_changed) Notify(hwnd, WindowChange::Style);
 }
 
 void RemoveFromZOrder(HWND hwnd) {
@@ -220,6 +228,76 @@ LRESULT DefaultHitTest(HWND hwnd, POINT pt) {
 }
 
 thread_local LRESULT t_pressed_nc_button = HTNOWHERE;
+
+bool IsSizingHit(LRESULT hit) { return hit >= HTLEFT && hit <= HTBOTTOMRIGHT; }
+
+// The window rectangle after the pointer moved by (dx, dy) from where a
+// press on `hit` began; sizes stay at least 1 pixel.
+RECT MovedOrSized(const RECT& start, LRESULT hit, int dx, int dy) {
+  RECT r = start;
+  if (hit == HTCAPTION) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    return r;
+  }
+  const bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
+  const bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
+  const bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
+  const bool bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
+  if (left) r.left = std::min(start.left + dx, start.right - 1);
+  if (right) r.right = std::max(start.right + dx, start.left + 1);
+  if (top) r.top = std::min(start.top + dy, start.bottom - 1);
+  if (bottom) r.bottom = std::max(start.bottom + dy, start.top + 1);
+  return r;
+}
+
+// The move and size loop of a display without a window manager: the window
+// follows the pointer while the primary button is held; Esc puts it back.
+void FollowPointer(HWND hwnd, LRESULT hit) {
+  if (GetAsyncKeyState(VK_LBUTTON) >= 0) return;
+  RECT start{};
+  POINT origin{};
+  if (!GetWindowRect(hwnd, &start) || !GetCursorPos(&origin)) return;
+  SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  SetCapture(hwnd);
+  while (GetCapture() == hwnd && IsWindow(hwnd)) {
+    MSG msg{};
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got == -1) break;
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
+      POINT now{};
+      GetCursorPos(&now);
+      const RECT r = MovedOrSized(start, hit, now.x - origin.x, now.y - origin.y);
+      SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | (hit == HTCAPTION ? SWP_NOSIZE : 0u));
+      if (GetAsyncKeyState(VK_LBUTTON) >= 0) break;
+      continue;
+    }
+    if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) break;
+    if (msg.message == WM_KEYDOWN && msg.wParam == static_cast<WPARAM>(VK_ESCAPE)) {
+      SetWindowPos(hwnd, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (IsWindow(hwnd)) SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+void MoveOrSize(HWND hwnd, LRESULT hit, POINT screen) {
+  if (IsZoomed(hwnd) || (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) return;
+  System& s = Sys();
+  if (!s.backend) return;
+  if (s.backend->BeginMoveSize(hwnd, hit, screen) == MoveSize::FollowPointer) FollowPointer(hwnd, hit);
+}
 
 WPARAM CommandForPart(LRESULT part, bool maximized) {
   switch (part) {
@@ -666,11 +744,28 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         case SC_RESTORE:
           ShowWindow(hwnd, SW_RESTORE);
           break;
+        case SC_MOVE:
+          MoveOrSize(hwnd, HTCAPTION, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+          break;
+        case SC_SIZE:
+          MoveOrSize(hwnd, static_cast<LRESULT>(HTLEFT + (wparam & 0xF) - 1),
+                     POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+          break;
         default:
-          break;  // no native menus or modal move/size loops here
+          break;  // no native menus here
       }
       return 0;
     case WM_NCLBUTTONDOWN:
+      // The caption moves the window, a sizing border sizes it (as far as
+      // the display lets it).
+      if (static_cast<LRESULT>(wparam) == HTCAPTION) {
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lparam);
+        return 0;
+      }
+      if (IsSizingHit(static_cast<LRESULT>(wparam))) {
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(wparam - HTLEFT + 1), lparam);
+        return 0;
+      }
       t_pressed_nc_button = CommandForPart(static_cast<LRESULT>(wparam), false) ? static_cast<LRESULT>(wparam)
                                                                                  : HTNOWHERE;
       return 0;

@@ -111,6 +111,10 @@ int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int count, UINT flags);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
+// This layer's own: whether the display shows a menu installed with SetMenu
+// as a menu bar (the headless backend keeps it as data and answers TRUE; X
+// has none and answers FALSE).
+BOOL NativeMenuBarsShown();
 
 // ---- Errors ----
 DWORD GetLastError();

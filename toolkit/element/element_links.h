@@ -15,6 +15,7 @@
 namespace vx::ui {
 
 class Element;
+class MenuBar;
 class Renderer;
 
 // The window's element-facing services. Element references the window keeps
@@ -37,6 +38,11 @@ class ElementWindowLink {
                              std::uint8_t option, const Rect& exclusion) = 0;
   virtual void SetMenuChecked(std::int32_t id, bool checked) = 0;
   virtual void SetMenuEnabled(std::int32_t id, bool enabled) = 0;
+  // Runs a menu bar's drop-down for one title in a modal menu session and
+  // returns the chosen command id (0 for none).
+  virtual int RunMenuBarMenu(MenuBar& bar, int index, bool pointer_pressed) = 0;
+  // Whether the element is the window's root or below it.
+  virtual bool ContainsElement(const Element* element) const = 0;
   // Raises an accessibility notification with a non-empty text.
   virtual void RaiseAccessibilityNotification(const std::wstring& text) = 0;
   // Starts an in-window drag at the current cursor position.

@@ -174,6 +174,8 @@ bool Window::Create(const wchar_t* title, std::int32_t width, std::int32_t heigh
   client_height_ = client.bottom - client.top;
   ApplyFrameTheme();
   if (!options.noRenderer && !EnsureRenderer()) return false;
+  // Content given before the window existed gets its caption now.
+  if (painted_caption_) RebuildHostedRoot();
   if (placed) return true;
 
   win32::OleInitialize(nullptr);
@@ -216,26 +218,6 @@ void Window::ClearElementReferences() {
 void Window::SetContent(std::shared_ptr<Element> content) {
   content_ = std::move(content);
   RebuildHostedRoot();
-}
-
-void Window::RebuildHostedRoot() {
-  std::unique_lock lock(lifetime_->mutex);
-  ++lifetime_->generation;
-  if (focused_ && ContainsElement(focused_)) focused_->SetFocused(false);
-  ClearElementReferences();
-  // No caption or menu bar is hosted over the content yet: the content is
-  // the root.
-  if (root_ && root_ != content_) {
-    root_->ForgetWindowReferences();
-    root_->AttachToWindow(nullptr);
-  }
-  root_ = content_;
-  if (root_) {
-    root_->AttachToWindow(this);
-    drag_.ForgetElement(root_.get());
-  }
-  Relayout();
-  RequestRedraw(nullptr);
 }
 
 void Window::SetTitle(std::wstring_view title) {
@@ -381,6 +363,7 @@ void Window::OnThemeChanged() {
       win32::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                           win32::SWP_NOSIZE | win32::SWP_NOMOVE | win32::SWP_NOZORDER | win32::SWP_FRAMECHANGED |
                               win32::SWP_NOOWNERZORDER);
+    SyncNativeMenu();
     RebuildHostedRoot();
   }
   ApplyFrameTheme();
@@ -392,6 +375,14 @@ void Window::OnThemeChanged() {
 }
 
 void Window::OnLanguageChanged() {
+  if (hwnd_ && native_menu_) {
+    // The native menu shows translated texts: make it again.
+    win32::SetMenu(hwnd_, nullptr);
+    win32::DestroyMenu(native_menu_);
+    native_menu_ = nullptr;
+    native_specs_.clear();
+    SyncNativeMenu();
+  }
   if (!root_) return;
   root_->Invalidate(kRedoEverything);
   Relayout();
@@ -419,32 +410,6 @@ void Window::ForgetElementReferences(const Element& subtree_root) {
 void Window::SetCapture(Element* element, std::int32_t button) {
   captured_ = element;
   capture_button_ = element ? button : 0;
-}
-
-void Window::ShowPopupMenu(Point, std::vector<MenuItem>, std::function<void(int)> callback, std::uint8_t,
-                           const Rect&) {
-  // No menu session can run yet: the callback is released without being called.
-  callback = nullptr;
-}
-
-namespace {
-
-template <typename Apply>
-void ForMenuId(std::vector<MenuItem>& items, std::int32_t id, const Apply& apply) {
-  for (MenuItem& item : items) {
-    if (item.id == id) apply(item);
-    ForMenuId(item.children, id, apply);
-  }
-}
-
-}  // namespace
-
-void Window::SetMenuChecked(std::int32_t id, bool checked) {
-  ForMenuId(menus_, id, [checked](MenuItem& item) { item.checked = checked; });
-}
-
-void Window::SetMenuEnabled(std::int32_t id, bool enabled) {
-  ForMenuId(menus_, id, [enabled](MenuItem& item) { item.enabled = enabled; });
 }
 
 void Window::RaiseAccessibilityNotification(const std::wstring&) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/geometry.h"
@@ -42,7 +43,10 @@ namespace vx::ui {
 
 class Element;
 class GraphicsDeviceProvider;
+class MenuBar;
+class PaintedCaption;
 class Window;
+enum class CaptionPart : std::uint8_t;
 struct KeyEvent;
 struct PointerEvent;
 
@@ -212,7 +216,7 @@ class Window final : public ElementWindowLink {
   // The whole window's size in DIPs (1400 x 900 when nothing is known).
   Size OuterSize() const;
   // The element is the root or below it, by the child lists.
-  bool ContainsElement(const Element* element) const;
+  bool ContainsElement(const Element* element) const override;
   // The element reaches the root through its parent links.
   bool IsInTree(const Element* element) const;
   float DpiScale() const { return dpi_scale_; }
@@ -384,10 +388,20 @@ class Window final : public ElementWindowLink {
   Element* FocusedElement() const override { return focused_; }
   bool ShowsFocusCues() const override { return focus_cues_visible_; }
   void ForgetElementReferences(const Element& subtree_root) override;
+  // Opens a popup menu session at a point (window DIPs) and blocks until it
+  // ends; `option` not 0: a pointer press whose button is still down opened
+  // it. A non-empty exclusion (window DIPs) is the area the menu must not
+  // cover. The callback is called only with a chosen command; in test mode
+  // a single enabled leaf with an id is chosen at once, without a menu.
   void ShowPopupMenu(Point anchor, std::vector<MenuItem> items, std::function<void(int)> callback,
                      std::uint8_t option, const Rect& exclusion) override;
+  // The check, enable and text setters change the first matching item of a
+  // list (walking into the submenus of earlier items); checks and enables
+  // apply in every menu, a text only in the first menu it changes. Unknown
+  // ids and values already present change nothing.
   void SetMenuChecked(std::int32_t id, bool checked) override;
   void SetMenuEnabled(std::int32_t id, bool enabled) override;
+  int RunMenuBarMenu(MenuBar& bar, int index, bool pointer_pressed) override;
   void RaiseAccessibilityNotification(const std::wstring& text) override;
   void BeginElementDrag(DragPayload payload, ChipPainter chip) override;
   Renderer* WindowRenderer() override { return &renderer_; }
@@ -405,10 +419,6 @@ class Window final : public ElementWindowLink {
   void SetShowsFocusCues(bool visible) { focus_cues_visible_ = visible; }
   // The last pointer position in window DIPs (where element drags start).
   void SetPointerPosition(Point position) { pointer_ = position; }
-
-  // The menu bar's menus, whose check and enable states elements set.
-  void SetMenus(std::vector<MenuItem> menus) { menus_ = std::move(menus); }
-  const std::vector<MenuItem>& Menus() const { return menus_; }
 
   DragTracker& Drag() { return drag_; }
 
@@ -521,8 +531,34 @@ class Window final : public ElementWindowLink {
   // Raised by a menu session while it forwards a mouse message here (no
   // capture is taken meanwhile); the counter grows with every opened menu.
   void EnterMenuForwarding() { ++menu_forwarding_depth_; }
-  void LeaveMenuForwarding() { --menu_forwarding_depth_; }
+  void LeaveMenuForwarding() {
+    if (menu_forwarding_depth_ > 0) --menu_forwarding_depth_;
+  }
   void NoteMenuOpened() { ++menu_session_counter_; }
+  std::uint64_t MenuSessionCount() const { return menu_session_counter_; }
+
+  // ---- Menus and the hosted caption ----
+  // Installs the menu bar's menus and the callback of their commands; the
+  // painted bar is made on first use and kept (an empty list leaves it with
+  // no titles). Without a native window nothing changes.
+  void SetMenuBar(const std::vector<MenuSpec>& menus, std::function<void(int)> on_command);
+  const std::vector<MenuSpec>& MenuSpecs() const { return menu_specs_; }
+  void SetMenuText(std::int32_t id, std::wstring text);
+  // An element shown after the menu titles; makes the painted bar if needed.
+  void SetMenuBarAccessory(std::shared_ptr<Element> accessory);
+  // Allows a native menu bar where the window can show one.
+  void SetNativeMenuBarEnabled(bool enabled);
+  // The native bar is used: allowed, a plain window (no owned popup, not
+  // fullscreen, no painted caption) with menus and no swatch rows.
+  bool UsesNativeMenuBar() const;
+  bool HasNativeMenu() const { return native_menu_ != nullptr; }
+  MenuBar* PaintedMenuBar() const { return menu_bar_.get(); }
+  PaintedCaption* Caption() const;
+  // A popup of commands in order, a separator before each listed index.
+  void ShowCommandMenu(Point at, const std::vector<std::pair<std::int32_t, std::wstring>>& commands,
+                       std::function<void(int)> on_choice, const std::vector<int>& separators_before);
+  // The caption part a non-client hit-test code stands for.
+  static CaptionPart CaptionPartForHitTest(std::intptr_t hit, bool maximized);
 
   // ---- Placement, fullscreen, taskbar and interface size ----
   // Applies a placement (width and height at least 1); a rectangle on no
@@ -599,6 +635,22 @@ class Window final : public ElementWindowLink {
   void HandleDpiChanged(std::uintptr_t wparam, std::intptr_t lparam);
   void RecordLastPlacement();
   std::intptr_t DragRegionHitTest(std::intptr_t lparam) const;
+  std::intptr_t CaptionHitTest(std::intptr_t lparam);
+  std::intptr_t HandleCaptionCalcSize(std::uintptr_t wparam, std::intptr_t lparam);
+  // Caption press tracking on WM_MOUSEMOVE and WM_LBUTTONUP; false when the
+  // caption tracks no press.
+  bool TrackCaptionPress(std::uint32_t msg, std::intptr_t lparam);
+  void PostCaptionCommand(CaptionPart part);
+  // Re-makes the native menu from the specifications, or removes it.
+  void SyncNativeMenu();
+  // Hands the specifications to the painted bar with the forwarding callback.
+  void RefreshPaintedMenus();
+  // After a setter changed the specifications: the painted bar, the native
+  // menu's copy and a redraw follow.
+  void MenusChanged();
+  // The menu-bar key steps of a key press: whether they took the key.
+  bool MenuBarKeyDown(std::uint32_t msg, const KeyEvent& event);
+  bool MenuBarKeysActive() const;
   void ClearElementReferences();
   // The common first and last steps of key presses and releases.
   KeyEvent StartKeyMessage(std::uintptr_t wparam);
@@ -670,7 +722,14 @@ class Window final : public ElementWindowLink {
   // The paths of the simulated file drag of the file-drop hook.
   std::vector<std::wstring> simulated_drop_paths_;
   bool own_drag_ = false;
-  std::vector<MenuItem> menus_;
+  std::vector<MenuSpec> menu_specs_;
+  std::function<void(int)> menu_command_;
+  std::shared_ptr<MenuBar> menu_bar_;
+  bool native_menu_allowed_ = false;
+  win32::HMENU native_menu_ = nullptr;
+  std::vector<MenuSpec> native_specs_;
+  std::shared_ptr<Element> caption_;
+  bool alt_tap_pending_ = false;
   bool repaint_retry_pending_ = false;
   std::uint64_t client_invalidations_ = 0;
   FrameStamps last_frame_stamps_;

@@ -10,6 +10,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
+#include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/key_classes.h"
 #include "toolkit/element/scroll_viewer.h"
@@ -205,8 +206,8 @@ std::intptr_t Window::EndKeyMessage(const KeyEvent& event, bool handled, std::ui
 std::intptr_t Window::HandleKeyDown(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
   KeyEvent event = StartKeyMessage(wparam);
   event.repeat = IsRepeat(lparam) ? 1 : 0;
-  // The menu bar's Alt, F10 and mnemonic steps come with the menu bar.
-  bool handled = RouteKeyPress(event, KeySource::Keyboard);
+  bool handled = MenuBarKeyDown(msg, event);
+  if (!handled) handled = RouteKeyPress(event, KeySource::Keyboard);
   return EndKeyMessage(event, handled, msg, wparam, lparam);
 }
 
@@ -254,8 +255,56 @@ bool Window::RouteKeyPress(const KeyEvent& event, KeySource source) {
   return handled;
 }
 
+bool Window::MenuBarKeysActive() const { return menu_bar_ && !fullscreen_ && !UsesNativeMenuBar(); }
+
+// Alt pressed and released alone, or F10, takes the keyboard to the menu
+// bar (or gives it back); Alt with a letter opens the title of that
+// mnemonic. Without a painted menu bar none of this takes a key.
+bool Window::MenuBarKeyDown(std::uint32_t msg, const KeyEvent& event) {
+  if (!MenuBarKeysActive()) return false;
+  if (event.virtual_key == static_cast<std::uint32_t>(win32::VK_MENU)) {
+    if (event.modifiers & kModCtrl)
+      alt_tap_pending_ = false;
+    else if (!event.repeat)
+      alt_tap_pending_ = true;
+    return false;
+  }
+  alt_tap_pending_ = false;
+  // The bar may block in a menu session and the tree may change meanwhile.
+  std::shared_ptr<MenuBar> bar = menu_bar_;
+  if (event.virtual_key == kKeyF10 && !(event.modifiers & kModShift) && !event.repeat) {
+    if (RouteKeyDownToRoots(event)) return true;
+    if (unhandled_key_handler_) {
+      auto handler = unhandled_key_handler_;
+      if (handler(event, true)) return true;
+    }
+    if (focused_ == bar.get())
+      bar->EndTracking();
+    else
+      bar->EnterKeyboardMode();
+    return true;
+  }
+  if (msg == win32::WM_SYSKEYDOWN && (event.modifiers & kModAlt) && !(event.modifiers & kModCtrl) &&
+      event.virtual_key != kKeySpace)
+    return bar->FindMnemonic(static_cast<wchar_t>(event.virtual_key));
+  return false;
+}
+
 std::intptr_t Window::HandleKeyUp(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
   KeyEvent event = StartKeyMessage(wparam);
+  if (event.virtual_key == static_cast<std::uint32_t>(win32::VK_MENU) && alt_tap_pending_) {
+    alt_tap_pending_ = false;
+    if (MenuBarKeysActive()) {
+      std::shared_ptr<MenuBar> bar = menu_bar_;
+      if (focused_ == bar.get())
+        bar->EndTracking();
+      else
+        bar->EnterKeyboardMode();
+    }
+    OnModifierKeysChanged(event.modifiers);
+    UpdateCursor();
+    return 0;
+  }
   bool handled = RouteKeyRelease(event);
   return EndKeyMessage(event, handled, msg, wparam, lparam);
 }

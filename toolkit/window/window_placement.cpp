@@ -148,6 +148,7 @@ void Window::SetFullscreen(bool on) {
     win32::HMONITOR monitor = win32::MonitorFromWindow(hwnd_, win32::MONITOR_DEFAULTTONEAREST);
     if (!monitor || !win32::GetMonitorInfoW(monitor, &info)) return;  // stays windowed
     fullscreen_ = true;
+    SyncNativeMenu();
     RebuildHostedRoot();
     win32::SetWindowLongPtrW(hwnd_, win32::GWL_STYLE,
                              saved_style_ & ~static_cast<std::intptr_t>(win32::WS_OVERLAPPEDWINDOW));
@@ -159,6 +160,7 @@ void Window::SetFullscreen(bool on) {
   fullscreen_ = false;
   win32::SetWindowLongPtrW(hwnd_, win32::GWL_STYLE,
                            saved_style_ ? saved_style_ : static_cast<std::intptr_t>(win32::WS_OVERLAPPEDWINDOW));
+  SyncNativeMenu();
   RebuildHostedRoot();
   win32::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                       win32::SWP_NOSIZE | win32::SWP_NOMOVE | win32::SWP_NOZORDER | win32::SWP_FRAMECHANGED |

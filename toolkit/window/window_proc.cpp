@@ -10,6 +10,7 @@
 #include "platform/win32/ole.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
+#include "toolkit/chrome/menus/painted_caption.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/motion.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
@@ -81,6 +82,9 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
       DismissTooltips();
       RecordLastPlacement();
       win32::RevokeDragDrop(hwnd_);
+      // The native menu goes with the native window.
+      native_menu_ = nullptr;
+      native_specs_.clear();
       if (!secondary_) win32::PostQuitMessage(0);
       return 0;
     case win32::WM_MOVE:
@@ -110,6 +114,7 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
       RequestRedraw(nullptr);
       return 0;
     case win32::WM_KILLFOCUS:
+      alt_tap_pending_ = false;
       DismissTooltips();
       if (focused_) {
         remembered_focus_ = focused_;
@@ -158,9 +163,48 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
       RefreshDisplayRate();
       RequestRedraw(nullptr);
       return 0;
-    case win32::WM_NCHITTEST:
-      if (tool_popup_) return DragRegionHitTest(lparam);
+    case win32::WM_NCCALCSIZE:
+      if (painted_caption_ && !fullscreen_ && !owned_popup_) return HandleCaptionCalcSize(wparam, lparam);
       return fallback();
+    case win32::WM_NCHITTEST:
+      if (tool_popup_ && !fullscreen_) return DragRegionHitTest(lparam);
+      if (painted_caption_ && !fullscreen_ && !owned_popup_) return CaptionHitTest(lparam);
+      return fallback();
+    case win32::WM_NCMOUSEMOVE:
+      if (PaintedCaption* caption = painted_caption_ ? Caption() : nullptr) {
+        caption->SetHotPart(CaptionPartForHitTest(static_cast<std::intptr_t>(wparam), win32::IsZoomed(hwnd_)));
+        win32::TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof track;
+        track.dwFlags = win32::TME_LEAVE | win32::TME_NONCLIENT;
+        track.hwndTrack = hwnd_;
+        win32::TrackMouseEvent(&track);
+        return 0;
+      }
+      return fallback();
+    case win32::WM_NCMOUSELEAVE:
+      if (PaintedCaption* caption = painted_caption_ ? Caption() : nullptr) {
+        caption->SetHotPart(CaptionPart::None);
+        return 0;
+      }
+      return fallback();
+    case win32::WM_NCLBUTTONDOWN: {
+      PaintedCaption* caption = painted_caption_ ? Caption() : nullptr;
+      const auto hit = static_cast<std::intptr_t>(wparam);
+      if (caption && (hit == win32::HTSYSMENU || hit == win32::HTMINBUTTON || hit == win32::HTMAXBUTTON ||
+                      hit == win32::HTCLOSE)) {
+        caption->PressPart(CaptionPartForHitTest(hit, win32::IsZoomed(hwnd_)));
+        win32::SetCapture(hwnd_);
+        return 0;
+      }
+      return fallback();
+    }
+    case win32::WM_COMMAND:
+      if (lparam != 0 || win32::HIWORD(wparam) != 0) return fallback();
+      if (win32::LOWORD(wparam) != 0 && menu_command_) {
+        auto callback = menu_command_;
+        callback(win32::LOWORD(wparam));
+      }
+      return 0;
     case win32::WM_NCACTIVATE:
       if (!wparam) DismissTooltips();
       if (painted_caption_) RequestRedraw(nullptr);
@@ -209,8 +253,13 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
       DropStaleElementReferences();
       return ShowKeyboardContextMenu(focused_) ? 0 : fallback();
     case win32::WM_MOUSEMOVE:
-    case win32::WM_LBUTTONDOWN:
     case win32::WM_LBUTTONUP:
+      // While the caption tracks a press of one of its buttons, the pointer
+      // belongs to it.
+      if (TrackCaptionPress(msg, lparam)) return 0;
+      HandlePointerMessage(msg, wparam, lparam);
+      return 0;
+    case win32::WM_LBUTTONDOWN:
     case win32::WM_LBUTTONDBLCLK:
     case win32::WM_RBUTTONDOWN:
     case win32::WM_RBUTTONUP:
@@ -225,6 +274,8 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
       UpdateCursor();
       return 1;
     case win32::WM_CAPTURECHANGED:
+      if (PaintedCaption* caption = Caption(); caption && caption->GetPressedPart() != CaptionPart::None)
+        caption->ReleasePart(CaptionPart::None);
       HandleCaptureLost(lparam);
       return 0;
     case win32::WM_MOUSELEAVE:

@@ -439,7 +439,7 @@ class X11Backend final : public Backend {
     by_id_[xw.id] = hwnd;
     windows_[hwnd] = xw;
     SetTitle(xw.id, w->text);
-    SetDecorations(xw.id, w->style);
+    SetDecorations(xw.id, w->style, w->client_at_top);
     XFlush(dpy_);
   }
 
@@ -494,7 +494,7 @@ class X11Backend final : public Backend {
         xw.mapped = show;
         break;
       case WindowChange::Style:
-        SetDecorations(xw.id, w->style);
+        SetDecorations(xw.id, w->style, w->client_at_top);
         SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
         break;
       case WindowChange::Text:
@@ -525,6 +525,69 @@ class X11Backend final : public Backend {
     else
       XUngrabPointer(dpy_, CurrentTime);
     XFlush(dpy_);
+  }
+
+  // X has no menu bar of its own: programs draw theirs.
+  bool ShowsNativeMenuBars() override { return false; }
+
+  // With a window manager, the press becomes its interactive move or size
+  // (_NET_WM_MOVERESIZE) once the program lets the pointer go; without
+  // one, the core moves the window by geometry while the button is held.
+  MoveSize BeginMoveSize(HWND hwnd, LRESULT hit, POINT screen) override {
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || it->second.override_redirect) return MoveSize::Unsupported;
+    if (!WindowManagerRunning()) return MoveSize::FollowPointer;
+    // The directions of the request: 0 top-left clockwise to 7 left, 8 move.
+    long direction = 8;
+    switch (hit) {
+      case HTTOPLEFT: direction = 0; break;
+      case HTTOP: direction = 1; break;
+      case HTTOPRIGHT: direction = 2; break;
+      case HTRIGHT: direction = 3; break;
+      case HTBOTTOMRIGHT: direction = 4; break;
+      case HTBOTTOM: direction = 5; break;
+      case HTBOTTOMLEFT: direction = 6; break;
+      case HTLEFT: direction = 7; break;
+      default: break;
+    }
+    XUngrabPointer(dpy_, CurrentTime);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = it->second.id;
+    ev.xclient.message_type = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = screen.x;
+    ev.xclient.data.l[1] = screen.y;
+    ev.xclient.data.l[2] = direction;
+    ev.xclient.data.l[3] = Button1;
+    ev.xclient.data.l[4] = 1;  // a normal application
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(dpy_);
+    return MoveSize::WindowManager;
+  }
+
+  // A window manager that follows the conventions names its check window on
+  // the root window, and the check window names itself.
+  bool WindowManagerRunning() {
+    const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+    auto read = [&](::Window on, ::Window* out) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool ok = XGetWindowProperty(dpy_, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                         &data) == Success &&
+                      type == XA_WINDOW && format == 32 && count == 1 && data;
+      if (ok) *out = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+      if (data) XFree(data);
+      return ok;
+    };
+    ::Window first = None, again = None;
+    if (!read(root_, &first) || first == None) return false;
+    // A stale property of a window manager that has gone names a window that
+    // no longer exists; reading it fails then (errors are not fatal here).
+    return read(first, &again) && again == first;
   }
 
   void ForegroundChanged(HWND hwnd) override {
@@ -939,9 +1002,11 @@ class X11Backend final : public Backend {
   }
 
   // Decorations follow the style: a caption or sizing frame asks for the
-  // window manager's frame, anything else for none.
-  void SetDecorations(::Window id, DWORD style) {
-    long hints[5] = {2 /* decorations given */, 0, (style & (WS_CAPTION | WS_THICKFRAME)) ? 1 : 0, 0, 0};
+  // window manager's frame, anything else for none; so does a window that
+  // draws its own caption (its client area starts at its top edge).
+  void SetDecorations(::Window id, DWORD style, bool client_at_top) {
+    const bool framed = (style & (WS_CAPTION | WS_THICKFRAME)) && !client_at_top;
+    long hints[5] = {2 /* decorations given */, 0, framed ? 1 : 0, 0, 0};
     XChangeProperty(dpy_, id, motif_hints_, motif_hints_, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(hints), 5);
   }

@@ -40,6 +40,32 @@ TEST_F(InputTest, AltF4ClosesAndDestroysTheWindow) {
   EXPECT_EQ(Only(WM_SYSCOMMAND)[0].wparam, SC_CLOSE);
 }
 
+// The next button message of the queue (moves are taken and dropped).
+MSG NextButtonMessage() {
+  MSG msg{};
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (msg.message != WM_MOUSEMOVE && msg.message != WM_NCMOUSEMOVE) return msg;
+  return MSG{};
+}
+
+TEST_F(InputTest, ACaptureTakenAfterAPressReceivesTheReleaseQueuedWithIt) {
+  HWND framed = CreateWindowExW(0, L"Recorder", L"framed", WS_OVERLAPPEDWINDOW, 600, 100, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+  ShowWindow(framed, SW_SHOW);
+  Pump();
+  RECT window{};
+  GetWindowRect(framed, &window);
+  // On the caption: the press and its release are queued together.
+  headless::Click((window.left + window.right) / 2, window.top + 10);
+  const MSG press = NextButtonMessage();
+  ASSERT_EQ(press.message, WM_NCLBUTTONDOWN);
+  SetCapture(framed);
+  const MSG release = NextButtonMessage();
+  EXPECT_EQ(release.message, WM_LBUTTONUP);
+  EXPECT_EQ(release.hwnd, framed);
+  ReleaseCapture();
+}
+
 TEST_F(InputTest, CtrlSGivesTheControlCharacter) {
   headless::PressChord({VK_CONTROL}, 'S');
   Pump();

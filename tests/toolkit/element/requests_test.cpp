@@ -119,16 +119,13 @@ TEST(RequestsTest, WindowRequestsUseTheWindowServices) {
   Window window;
   auto root = std::make_shared<Element>();
   window.SetContent(root);
-  MenuItem file;
-  file.id = 1;
   MenuItem wrap;
   wrap.id = 42;
-  file.children.push_back(wrap);
-  window.SetMenus({file});
+  // Without a native window the menus are not taken.
+  window.SetMenuBar({MenuSpec{L"&View", {wrap}}}, nullptr);
+  EXPECT_TRUE(window.MenuSpecs().empty());
   EXPECT_TRUE(root->SetMenuChecked(42, true));
   EXPECT_TRUE(root->SetMenuEnabled(42, false));
-  EXPECT_TRUE(window.Menus()[0].children[0].checked);
-  EXPECT_FALSE(window.Menus()[0].children[0].enabled);
 
   Probe probe;  // no native window: the callback is released without a call
   EXPECT_TRUE(root->ShowContextMenu({0, 0}, {}, probe.Callback()));

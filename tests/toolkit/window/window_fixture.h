@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/win32/headless.h"
@@ -50,6 +51,20 @@ class RecordingElement : public Element {
   int arranges = 0;
   int paints = 0;
   Color fill{0, 0, 1, 1};
+};
+
+// Logs the presses and releases that reach it as "down 1", "up 2", ...
+class PressLog : public Element {
+ public:
+  bool OnPointerDown(const PointerEvent& e) override {
+    log.push_back("down " + std::to_string(e.button));
+    return true;
+  }
+  bool OnPointerUp(const PointerEvent& e) override {
+    log.push_back("up " + std::to_string(e.button));
+    return true;
+  }
+  std::vector<std::string> log;
 };
 
 // A monotonic fake time. Wait returns at once while the queue holds

@@ -118,6 +118,12 @@ void PopupMenu::Close() {
   if (OnClosed) OnClosed();
 }
 
+void PopupMenu::SetHoverArrow(int arrow) {
+  if (hover_arrow_ == arrow) return;
+  hover_arrow_ = arrow;
+  Invalidate(kDirtyPaint);
+}
+
 void PopupMenu::PressRow(int row) {
   if (pressed_ == row) return;
   pressed_ = row;

@@ -9,12 +9,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/chrome/host_data.h"
 #include "toolkit/element/element.h"
 
 namespace vx::ui {
+
+// The lower-cased character after the first single "&" of a menu text ("&&"
+// is a literal "&", an "&" at the end marks nothing); 0 when none is marked.
+wchar_t MarkedMnemonic(std::wstring_view text);
 
 class PopupMenu : public Element {
  public:
@@ -73,6 +78,10 @@ class PopupMenu : public Element {
   // The session sets these when a pointer press opened the menu.
   void SetPressedRow(int row) { pressed_ = row; }
   void SetPointerDown(bool down) { pointer_down_ = down; }
+  // The scroll arrow shown hot (-1 up, +1 down, 0 none), repainting on a
+  // change; and whether a press on an arrow is held.
+  void SetHoverArrow(int arrow);
+  void SetArrowPressed(bool pressed) { arrow_pressed_ = pressed; }
   const Rect& Viewport() const { return viewport_; }
   const Rect& UpArrow() const { return up_arrow_; }
   const Rect& DownArrow() const { return down_arrow_; }

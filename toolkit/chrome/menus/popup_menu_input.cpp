@@ -20,20 +20,7 @@ namespace {
 
 constexpr std::int64_t kTypeAheadMs = 900;
 
-// The lower-cased character after the first single "&" of the text; 0 when
-// there is none ("&&" is a literal, a trailing "&" marks nothing).
-wchar_t Mnemonic(const MenuItem& item) {
-  const std::wstring text = item.translate ? Translate(item.text) : item.text;
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != L'&') continue;
-    if (text[i + 1] == L'&') {
-      ++i;
-      continue;
-    }
-    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i + 1])));
-  }
-  return 0;
-}
+wchar_t Mnemonic(const MenuItem& item) { return MarkedMnemonic(item.translate ? Translate(item.text) : item.text); }
 
 std::wstring Lowered(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
@@ -49,6 +36,18 @@ float WheelLinesPerNotch(float viewport_height, float row_height) {
 }
 
 }  // namespace
+
+wchar_t MarkedMnemonic(std::wstring_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != L'&') continue;
+    if (text[i + 1] == L'&') {
+      ++i;
+      continue;
+    }
+    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i + 1])));
+  }
+  return 0;
+}
 
 void PopupMenu::Activate(int index, bool by_keyboard) {
   if (!IsSelectable(index)) return;

@@ -43,8 +43,13 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
+struct ChildGuard;
+
 class Program : public ::testing::Test {
  protected:
+  // Presses each key of `before` alone, then Alt+F4: the game ends with exit
+  // 0 and its progress saved.
+  void ExpectAltF4ClosesAfter(ChildGuard& guard, std::initializer_list<KeySym> before);
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     root = fs::temp_directory_path() / ("vesk-program-" + std::to_string(::getpid()) + "-" +
@@ -243,9 +248,7 @@ void PressChord(Display* display, std::initializer_list<KeySym> keys) {
 // Lookups of a window that went away must not end the test process.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-TEST_F(Program, AltF4FromTheKeyboardEndsTheProgramWithTheProgressSaved) {
-  const pid_t pid = Start({"--windowed"});
-  ChildGuard guard{pid};
+void Program::ExpectAltF4ClosesAfter(ChildGuard& guard, std::initializer_list<KeySym> before) {
   XSetErrorHandler(IgnoreXErrors);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
@@ -254,11 +257,26 @@ TEST_F(Program, AltF4FromTheKeyboardEndsTheProgramWithTheProgressSaved) {
   const Window window = WaitForFocusedGameWindow(display, std::chrono::seconds(30));
   ASSERT_NE(window, 0u) << "the game window never took the focus";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (KeySym key : before) PressChord(display, {key});
   PressChord(display, {XK_Alt_L, XK_F4});
   XCloseDisplay(display);
   guard.reaped = true;
-  EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
+  EXPECT_EQ(Wait(guard.pid, std::chrono::seconds(30)), 0);
   EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
+}
+
+TEST_F(Program, AltF4FromTheKeyboardEndsTheProgramWithTheProgressSaved) {
+  const pid_t pid = Start({"--windowed"});
+  ChildGuard guard{pid};
+  ExpectAltF4ClosesAfter(guard, {});
+}
+
+// Without a menu bar, a lone Alt and F10 are ordinary keys: they leave no
+// pending Alt tap that would swallow the Alt of Alt+F4.
+TEST_F(Program, ALoneAltAndF10BeforeAltF4StillEndTheProgramWithTheProgressSaved) {
+  const pid_t pid = Start({"--windowed"});
+  ChildGuard guard{pid};
+  ExpectAltF4ClosesAfter(guard, {XK_Alt_L, XK_F10});
 }
 
 // A desktop logout (SIGTERM) and Ctrl+C in the terminal (SIGINT) close the

@@ -1,0 +1,362 @@
+// The menu session on the headless desktop. Each case opens a menu (a
+// blocking call) and drives it from a script whose steps run one per frame
+// tick of the session's loop: they post mouse messages to the root level
+// (the window holding the capture), keys to the owner, and move the menu
+// clock before posting the timer messages themselves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/headless.h"
+#include "platform/win32/input.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/window.h"
+#include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/chrome/menus/menu_bar.h"
+#include "toolkit/chrome/menus/menu_seams.h"
+#include "toolkit/chrome/menus/popup_menu.h"
+#include "toolkit/element/element.h"
+#include "toolkit/window/menu_session.h"
+#include "toolkit/window/window.h"
+
+namespace vx::ui {
+namespace {
+
+std::int64_t g_session_test_now = 0;
+
+using testing::PressLog;
+
+class MenuSessionTest : public testing::WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    g_session_test_now = 1000;
+    SetMenuClockForTesting([] { return g_session_test_now; });
+    owner = std::make_unique<Window>();
+    ASSERT_TRUE(owner->Create(L"Owner", 800, 600, WindowOptions{}));
+    content = std::make_shared<PressLog>();
+    owner->SetContent(content);
+    owner->SetClientSize(800, 600);
+    owner->ShowAndActivate();
+    // The script runs on the frame ticks of a window of its own.
+    driver.SetFrameCallback([this](double) { NextStep(); });
+  }
+  void TearDown() override {
+    driver.SetFrameCallback(nullptr);
+    SetMenuClockForTesting(nullptr);
+    WindowFixture::TearDown();
+  }
+  void NextStep() {
+    if (next_ < steps.size()) {
+      auto step = steps[next_++];
+      step();
+      return;
+    }
+    // Every case ends its session; one still running after its script is
+    // ended here, and the case fails.
+    if (++idle_ticks_ == 20) {
+      ADD_FAILURE() << "the session outlived its script";
+      win32::ReleaseCapture();
+    }
+  }
+
+  void RestartScript() {
+    next_ = 0;
+    idle_ticks_ = 0;
+  }
+  static win32::HWND Root() { return win32::GetCapture(); }
+  // Posts a mouse message to the root level at a screen point.
+  static void Post(std::uint32_t msg, Point screen, win32::WPARAM wparam = 0) {
+    win32::POINT p{static_cast<int>(screen.x), static_cast<int>(screen.y)};
+    win32::ScreenToClient(Root(), &p);
+    win32::PostMessageW(Root(), msg, wparam, win32::MAKELPARAM(p.x, p.y));
+  }
+  void PostKey(std::uint32_t msg, int key, win32::LPARAM lparam = 0) {
+    win32::PostMessageW(owner->NativeHandle(), msg, static_cast<win32::WPARAM>(key), lparam);
+  }
+  static void Fire(std::uintptr_t timer, std::int64_t advance_ms) {
+    g_session_test_now += advance_ms;
+    win32::PostMessageW(Root(), win32::WM_TIMER, timer, 0);
+  }
+  // The shown menu levels, root first.
+  static std::vector<Window*> Levels() {
+    std::vector<Window*> levels;
+    for (Window* w : Window::ThreadWindows())
+      if (w->IsOwnedPopup() && w->NativeHandle() && !w->IsHidden()) levels.push_back(w);
+    return levels;
+  }
+  static PopupMenu* MenuOf(std::size_t level) {
+    std::vector<Window*> levels = Levels();
+    return level < levels.size() ? dynamic_cast<PopupMenu*>(levels[level]->Content()) : nullptr;
+  }
+  // The centre of a row of a level, in screen pixels.
+  static Point RowCentre(std::size_t level, int row) {
+    Window* w = Levels()[level];
+    const Rect r = w->ClientToScreenRect(MenuOf(level)->Rows()[static_cast<std::size_t>(row)]);
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  Point OwnerPoint(Point client) const {
+    const Rect r = owner->ClientToScreenRect({client.x, client.y, 0, 0});
+    return {r.x, r.y};
+  }
+  // Runs a popup menu of the items; the chosen ids the callback saw.
+  std::vector<int> RunPopup(std::vector<MenuItem> items, bool pointer_pressed, Point at = {100, 100}) {
+    std::vector<int> chosen;
+    owner->ShowPopupMenu(at, std::move(items), [&chosen](int id) { chosen.push_back(id); },
+                         pointer_pressed ? 1 : 0, Rect{});
+    return chosen;
+  }
+  static std::vector<MenuItem> ThreeRows() { return {MenuItem(1, L"One"), MenuItem(2, L"Two"), MenuItem(3, L"Three")}; }
+
+  std::unique_ptr<Window> owner;
+  std::shared_ptr<PressLog> content;
+  Window driver;
+  std::vector<std::function<void()>> steps;
+
+ private:
+  std::size_t next_ = 0;
+  int idle_ticks_ = 0;
+};
+
+TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePress) {
+  std::size_t levels_after_release = 0;
+  steps = {
+      [] { Post(win32::WM_RBUTTONUP, {100, 100}); },
+      [&] {
+        levels_after_release = Levels().size();
+        Post(win32::WM_LBUTTONDOWN, OwnerPoint({600, 500}), win32::MK_LBUTTON);
+      },
+  };
+  const std::vector<int> chosen = RunPopup(ThreeRows(), false);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(levels_after_release, 1u);
+  EXPECT_TRUE(Levels().empty());
+  // The forwarded press and its synthesised release reach the element under
+  // the point after the menu is gone.
+  content->log.clear();
+  win32::MSG msg{};
+  while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
+  EXPECT_EQ(content->log, (std::vector<std::string>{"down 1", "up 1"}));
+}
+
+TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTheDragEnds) {
+  std::size_t levels_after_release = 0;
+  steps = {
+      [] { Post(win32::WM_LBUTTONUP, {700, 700}); },
+      [&] {
+        levels_after_release = Levels().size();
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+        Post(win32::WM_LBUTTONDOWN, RowCentre(0, 0), win32::MK_LBUTTON);
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 2), win32::MK_LBUTTON);
+        Post(win32::WM_LBUTTONUP, RowCentre(0, 2));
+      },
+  };
+  EXPECT_EQ(RunPopup(ThreeRows(), true), std::vector<int>{3});
+  EXPECT_EQ(levels_after_release, 1u);
+}
+
+TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnASecondClick) {
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
+                    nullptr);
+  MenuBar* bar = owner->PaintedMenuBar();
+  owner->Relayout();
+  auto title = [&](int index) {
+    const Rect& r = bar->Titles()[static_cast<std::size_t>(index)].bounds;
+    return OwnerPoint({r.x + r.width / 2, r.y + r.height / 2});
+  };
+  std::vector<int> open;
+  steps = {
+      [&] { Post(win32::WM_LBUTTONUP, title(0)); },
+      [&] {
+        open.push_back(Levels().empty() ? -1 : bar->OpenIndex());
+        Post(win32::WM_MOUSEMOVE, title(1));
+      },
+      [&] {
+        open.push_back(bar->OpenIndex());
+        Post(win32::WM_LBUTTONDOWN, title(1), win32::MK_LBUTTON);
+        Post(win32::WM_LBUTTONUP, title(1));
+      },
+  };
+  EXPECT_TRUE(bar->TrackMenu(0, true));
+  EXPECT_EQ(open, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(Levels().empty());
+  EXPECT_EQ(bar->OpenIndex(), -1);
+}
+
+TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParentsTimer) {
+  std::vector<std::size_t> counts;
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")}),
+                                       MenuItem(3, L"Three")};
+  steps = {
+      [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 1)); },
+      [] { Fire(kSubmenuTimer, 399); },
+      [&] {
+        counts.push_back(Levels().size());
+        Fire(kSubmenuTimer, 1);
+      },
+      [&] {
+        counts.push_back(Levels().size());
+        // Towards a plain row, then into the submenu before the delay ends.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 2));
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 0));
+      },
+      [] { Fire(kSubmenuTimer, 400); },
+      [&] {
+        counts.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 2}));
+}
+
+TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
+  std::vector<MenuItem> items;
+  for (int i = 1; i <= 60; ++i) items.emplace_back(i, L"Row");
+  std::vector<float> offsets;
+  auto arrow = [] {
+    const Rect r = Levels()[0]->ClientToScreenRect(MenuOf(0)->DownArrow());
+    return Point{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  steps = {
+      [&] { Post(win32::WM_MOUSEMOVE, arrow()); },
+      [&] {
+        offsets.push_back(MenuOf(0)->ScrollOffset());
+        Fire(kAutoScrollTimer, 299);
+      },
+      [&] {
+        offsets.push_back(MenuOf(0)->ScrollOffset());
+        Fire(kAutoScrollTimer, 1);
+      },
+      [&] {
+        offsets.push_back(MenuOf(0)->ScrollOffset());
+        Fire(kAutoScrollTimer, 65);
+      },
+      [&] {
+        offsets.push_back(MenuOf(0)->ScrollOffset());
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  ASSERT_EQ(offsets.size(), 4u);
+  const float row = PopupMenu::RowHeight();
+  EXPECT_FLOAT_EQ(offsets[1], offsets[0]);
+  EXPECT_FLOAT_EQ(offsets[2], offsets[0] + row);
+  EXPECT_FLOAT_EQ(offsets[3], offsets[0] + 2 * row);
+}
+
+TEST_F(MenuSessionTest, KeysAndLostConditionsEndTheSessionWithoutACommand) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")})};
+  struct Case {
+    const char* name;
+    bool submenu_open;
+    std::function<void(win32::HWND owner)> end;
+    std::uint32_t posted_command;  // WM_SYSCOMMAND the owner receives, 0 none
+    win32::LPARAM posted_lparam;
+    int quit_code;  // a re-posted WM_QUIT, -1 none
+  };
+  const Case cases[] = {
+      {"Alt with a submenu open", true, [](win32::HWND o) { win32::PostMessageW(o, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0); }, 0, 0,
+       -1},
+      {"F10", false, [](win32::HWND o) { win32::PostMessageW(o, win32::WM_KEYDOWN, win32::VK_F10, 0); }, 0, 0, -1},
+      {"Alt+F4", false,
+       [](win32::HWND o) { win32::PostMessageW(o, win32::WM_SYSKEYDOWN, win32::VK_F4, win32::KF_ALTDOWN_BIT); },
+       win32::SC_CLOSE, 0, -1},
+      {"Alt+Space", false,
+       [](win32::HWND o) { win32::PostMessageW(o, win32::WM_SYSKEYDOWN, win32::VK_SPACE, win32::KF_ALTDOWN_BIT); },
+       win32::SC_KEYMENU, 32, -1},
+      {"owner deactivated", false,
+       [](win32::HWND o) { win32::PostMessageW(o, win32::WM_ACTIVATE, win32::WA_INACTIVE, 0); },
+       0, 0, -1},
+      {"application deactivated", false,
+       [](win32::HWND o) { win32::PostMessageW(o, win32::WM_ACTIVATEAPP, 0, 0); }, 0, 0,
+       -1},
+      {"quit", false, [](win32::HWND) { win32::PostQuitMessage(7); }, 0, 0, 7},
+      {"capture lost", false, [](win32::HWND) { win32::ReleaseCapture(); }, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    steps = {
+        [this, &c] {
+          // Down twice to "More"; Right opens its submenu.
+          PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+          PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+          if (c.submenu_open) PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+        },
+        [this, &c] {
+          EXPECT_EQ(Levels().size(), c.submenu_open ? 2u : 1u);
+          c.end(owner->NativeHandle());
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_TRUE(Levels().empty());
+    std::vector<std::pair<win32::WPARAM, win32::LPARAM>> commands;
+    int quit = -1;
+    win32::MSG msg{};
+    while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
+      if (msg.message == win32::WM_SYSCOMMAND) commands.emplace_back(msg.wParam, msg.lParam);
+      if (msg.message == win32::WM_QUIT) quit = static_cast<int>(msg.wParam);
+    }
+    if (c.posted_command)
+      EXPECT_EQ(commands, (std::vector<std::pair<win32::WPARAM, win32::LPARAM>>{{c.posted_command, c.posted_lparam}}));
+    else
+      EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(quit, c.quit_code);
+    owner->ShowAndActivate();
+  }
+}
+
+TEST_F(MenuSessionTest, AnOwnerDeletedDuringTheSessionEndsItWithoutAResult) {
+  steps = {[this] { owner.reset(); }};
+  Window* raw = owner.get();
+  std::vector<int> chosen;
+  raw->ShowPopupMenu({100, 100}, ThreeRows(), [&chosen](int id) { chosen.push_back(id); }, 0, Rect{});
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(Levels().empty());
+}
+
+TEST(PlacePopupRectTest, PlacesFlipsAndClamps) {
+  const Rect work{0, 0, 1920, 1040};
+  struct Case {
+    const char* name;
+    Rect anchor;
+    Size size;
+    Rect work;
+    PopupPlacement mode;
+    Point expected;
+    bool flipped_x, flipped_y, clamped_x, clamped_y;
+  };
+  const Case cases[] = {
+      {"below, no room: above", {100, 1000, 0, 0}, {200, 100}, work, PopupPlacement::Below, {100, 900}, false, true,
+       false, false},
+      {"below, fits", {100, 100, 50, 20}, {200, 100}, work, PopupPlacement::Below, {100, 120}, false, false, false,
+       false},
+      {"beside, no room at the right: left", {1800, 100, 100, 20}, {200, 100}, work, PopupPlacement::Beside,
+       {1600, 100}, true, false, false, false},
+      {"beside, clamped at the bottom", {100, 1000, 100, 20}, {200, 100}, work, PopupPlacement::Beside,
+       {200, 940}, false, false, false, true},
+      {"below, clamped at the left", {-50, 100, 0, 0}, {200, 100}, work, PopupPlacement::Below, {0, 100}, false,
+       false, true, false},
+      {"empty work area: as preferred", {100, 1000, 0, 0}, {200, 100}, Rect{}, PopupPlacement::Below, {100, 1000},
+       false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlacedPopup placed = PlacePopupRect(c.anchor, c.size, c.work, c.mode, ChromeInsets{});
+    EXPECT_EQ(placed.rect.x, c.expected.x);
+    EXPECT_EQ(placed.rect.y, c.expected.y);
+    EXPECT_EQ(placed.flipped_horizontally, c.flipped_x);
+    EXPECT_EQ(placed.flipped_vertically, c.flipped_y);
+    EXPECT_EQ(placed.clamped_horizontally, c.clamped_x);
+    EXPECT_EQ(placed.clamped_vertically, c.clamped_y);
+  }
+}
+
+}  // namespace
+}  // namespace vx::ui

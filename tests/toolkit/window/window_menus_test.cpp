@@ -1,0 +1,305 @@
+// The window's menus and hosted caption on the headless desktop: the menu
+// setters' walk, native and painted bars, popups in test mode, the caption's
+// hit test and button presses, and the menu-bar keys.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/headless.h"
+#include "platform/win32/input.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/window.h"
+#include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/chrome/menus/menu_bar.h"
+#include "toolkit/chrome/menus/painted_caption.h"
+#include "toolkit/element/element.h"
+#include "toolkit/foundation/theme/presets.h"
+#include "toolkit/window/window.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::WindowFixture;
+
+class WindowMenusTest : public WindowFixture {
+ protected:
+  void TearDown() override {
+    ApplyThemePreset("default");
+    WindowFixture::TearDown();
+  }
+  // A shown 800 x 600 window with a focusable content element.
+  void Open(bool frameless = false) {
+    WindowOptions options;
+    options.frameless = frameless;
+    ASSERT_TRUE(window.Create(L"Menus", 800, 600, options));
+    content = std::make_shared<Element>();
+    content->SetFocusable(true);
+    window.SetContent(content);
+    window.SetClientSize(800, 600);
+    window.ShowAndActivate();
+  }
+  // Drains the queue (WM_QUIT stays for nobody here).
+  void Pump() {
+    win32::MSG msg{};
+    while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
+      win32::TranslateMessage(&msg);
+      win32::DispatchMessageW(&msg);
+    }
+  }
+  // The system commands posted to the window, taken out of the queue.
+  std::vector<win32::WPARAM> TakeSystemCommands() {
+    std::vector<win32::WPARAM> commands;
+    win32::MSG msg{};
+    while (win32::PeekMessageW(&msg, window.NativeHandle(), win32::WM_SYSCOMMAND, win32::WM_SYSCOMMAND,
+                               win32::PM_REMOVE))
+      commands.push_back(msg.wParam);
+    return commands;
+  }
+  win32::LPARAM ScreenPoint(int client_x, int client_y) {
+    win32::POINT p{client_x, client_y};
+    win32::ClientToScreen(window.NativeHandle(), &p);
+    return win32::MAKELPARAM(p.x, p.y);
+  }
+
+  Window window;
+  std::shared_ptr<Element> content;
+};
+
+MenuItem Checked(std::int32_t id, bool checked) { return MenuItem(id, L"Item", {}, checked); }
+
+bool CheckedAt(const std::vector<MenuItem>& items, std::size_t index) { return items[index].checked; }
+
+TEST_F(WindowMenusTest, SetMenuCheckedChangesTheFirstMatchOfAList) {
+  Open();
+  struct Case {
+    const char* name;
+    std::vector<MenuItem> items;
+    bool second_checked_after;
+  };
+  const Case cases[] = {
+      // Two items with id 7, the first already checked: the walk ends there.
+      {"first match already checked", {Checked(7, true), Checked(7, false)}, false},
+      // The checked one sits in the submenu of an earlier item: no change
+      // there, so the walk goes on to the unchecked one.
+      {"checked one in an earlier submenu", {MenuItem(0, L"More", {Checked(7, true)}), Checked(7, false)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.SetMenuBar({MenuSpec{L"&File", c.items}}, nullptr);
+    content->SetMenuChecked(7, true);
+    EXPECT_EQ(CheckedAt(window.MenuSpecs()[0].items, 1), c.second_checked_after);
+    EXPECT_EQ(CheckedAt(window.PaintedMenuBar()->Menus()[0].items, 1), c.second_checked_after);
+  }
+}
+
+TEST_F(WindowMenusTest, AnIdInTwoMenusIsCheckedInBothButRenamedInTheFirstOnly) {
+  Open();
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(5, L"Wrap")}}, MenuSpec{L"&View", {MenuItem(5, L"Wrap")}}},
+                    nullptr);
+  window.SetMenuChecked(5, true);
+  window.SetMenuEnabled(5, false);
+  for (const MenuSpec& spec : window.MenuSpecs()) {
+    EXPECT_TRUE(spec.items[0].checked);
+    EXPECT_FALSE(spec.items[0].enabled);
+  }
+  window.SetMenuText(5, L"Word wrap");
+  EXPECT_EQ(window.MenuSpecs()[0].items[0].text, L"Word wrap");
+  EXPECT_EQ(window.MenuSpecs()[1].items[0].text, L"Wrap");
+  // The first menu already has the text: the second one is renamed.
+  window.SetMenuText(5, L"Word wrap");
+  EXPECT_EQ(window.MenuSpecs()[1].items[0].text, L"Word wrap");
+  // Unknown ids change nothing.
+  const std::vector<MenuSpec> before = window.MenuSpecs();
+  window.SetMenuChecked(99, true);
+  window.SetMenuText(99, L"x");
+  EXPECT_TRUE(SameMenuSpecs(before, window.MenuSpecs()));
+}
+
+TEST_F(WindowMenusTest, NativeBarsAreUsedUnlessSwatchesOrAnEmptyListForceThePaintedBar) {
+  Open();
+  window.SetNativeMenuBarEnabled(true);
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  EXPECT_TRUE(window.UsesNativeMenuBar());
+  EXPECT_TRUE(window.HasNativeMenu());
+  EXPECT_EQ(win32::GetMenu(window.NativeHandle()) != nullptr, true);
+
+  MenuItem colours(10, L"Colour");
+  colours.swatches = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}};
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(0, L"Sub", {colours})}}}, nullptr);
+  EXPECT_FALSE(window.UsesNativeMenuBar());
+  EXPECT_FALSE(window.HasNativeMenu());
+  EXPECT_EQ(win32::GetMenu(window.NativeHandle()), nullptr);
+  ASSERT_NE(window.PaintedMenuBar(), nullptr);
+  EXPECT_TRUE(window.ContainsElement(window.PaintedMenuBar()));
+
+  // An empty list keeps the painted bar, with no titles.
+  window.SetMenuBar({}, nullptr);
+  ASSERT_NE(window.PaintedMenuBar(), nullptr);
+  EXPECT_TRUE(window.ContainsElement(window.PaintedMenuBar()));
+  EXPECT_TRUE(window.PaintedMenuBar()->Titles().empty());
+}
+
+TEST_F(WindowMenusTest, ANativeMenuCommandReachesTheCallback) {
+  Open();
+  std::vector<int> commands;
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(12, L"Open")}}}, [&commands](int id) { commands.push_back(id); });
+  win32::SendMessageW(window.NativeHandle(), win32::WM_COMMAND, 12, 0);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_COMMAND, win32::MAKEWPARAM(12, 1), 0);  // an accelerator
+  EXPECT_EQ(commands, std::vector<int>{12});
+}
+
+TEST_F(WindowMenusTest, InTestModeASingleEnabledLeafIsChosenAtOnceWhileTwoItemsRunASession) {
+  Open();
+  SetTestMode(true);
+  std::vector<int> chosen;
+  window.ShowPopupMenu({10, 10}, {MenuItem(3, L"Only")}, [&chosen](int id) { chosen.push_back(id); }, 0, {});
+  EXPECT_EQ(chosen, std::vector<int>{3});
+  EXPECT_EQ(window.MenuSessionCount(), 1u);
+
+  // Two items: a real session, which the queued Down and Enter drive to the
+  // first row.
+  win32::headless::PressKey(win32::VK_DOWN);
+  win32::headless::PressKey(win32::VK_RETURN);
+  window.ShowPopupMenu({10, 10}, {MenuItem(4, L"One"), MenuItem(5, L"Two")},
+                       [&chosen](int id) { chosen.push_back(id); }, 0, {});
+  EXPECT_EQ(chosen, (std::vector<int>{3, 4}));
+  EXPECT_EQ(window.MenuSessionCount(), 2u);
+}
+
+TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {
+  ASSERT_TRUE(ApplyThemePreset("win31"));
+  Open();
+  ASSERT_TRUE(window.HasPaintedCaption());
+  ASSERT_NE(window.Caption(), nullptr);
+  win32::RECT rect{};
+  win32::GetWindowRect(window.NativeHandle(), &rect);
+  const int mid = (rect.left + rect.right) / 2;
+  struct Case {
+    const char* name;
+    win32::LPARAM point;
+    std::intptr_t code;
+  };
+  const Case cases[] = {
+      {"top band, left end", win32::MAKELPARAM(rect.left + 2, rect.top + 1), win32::HTTOPLEFT},
+      {"top band, middle", win32::MAKELPARAM(mid, rect.top + 7), win32::HTTOP},
+      {"top band, right end", win32::MAKELPARAM(rect.right - 3, rect.top + 3), win32::HTTOPRIGHT},
+      {"maximize button", ScreenPoint(790, 10), win32::HTMAXBUTTON},
+      {"window menu", ScreenPoint(10, 10), win32::HTSYSMENU},
+      {"caption band", ScreenPoint(400, 10), win32::HTCAPTION},
+      {"content", ScreenPoint(400, 300), win32::HTCLIENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(win32::SendMessageW(window.NativeHandle(), win32::WM_NCHITTEST, 0, c.point), c.code);
+  }
+}
+
+TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
+  ASSERT_TRUE(ApplyThemePreset("win31"));
+  Open();
+  window.ShowMaximized();
+  Pump();
+  win32::HWND hwnd = window.NativeHandle();
+  win32::SendMessageW(hwnd, win32::WM_NCLBUTTONDOWN, win32::HTMAXBUTTON, ScreenPoint(790, 10));
+  EXPECT_EQ(window.Caption()->GetPressedPart(), CaptionPart::Restore);
+  const int right = window.ClientWidth() - 10;
+  win32::SendMessageW(hwnd, win32::WM_LBUTTONUP, 0, win32::MAKELPARAM(right, 10));
+  EXPECT_EQ(TakeSystemCommands(), std::vector<win32::WPARAM>{win32::SC_RESTORE});
+}
+
+TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
+  Open(/*frameless=*/true);
+  ASSERT_NE(window.Caption(), nullptr);
+  win32::HWND hwnd = window.NativeHandle();
+  const CaptionLayout layout = window.Caption()->ComputeLayout();
+  auto centre = [](const Rect& r) {
+    return win32::MAKELPARAM(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2));
+  };
+  struct Case {
+    const char* name;
+    std::intptr_t pressed;
+    Rect released_over;
+    std::vector<win32::WPARAM> posted;
+  };
+  const Case cases[] = {
+      {"close released over close", win32::HTCLOSE, layout.Close, {win32::SC_CLOSE}},
+      {"close released over minimize", win32::HTCLOSE, layout.Minimize, {}},
+      {"minimize released over minimize", win32::HTMINBUTTON, layout.Minimize, {win32::SC_MINIMIZE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win32::SendMessageW(hwnd, win32::WM_NCLBUTTONDOWN, static_cast<win32::WPARAM>(c.pressed), 0);
+    EXPECT_EQ(win32::GetCapture(), hwnd);
+    win32::SendMessageW(hwnd, win32::WM_LBUTTONUP, 0, centre(c.released_over));
+    EXPECT_EQ(TakeSystemCommands(), c.posted);
+    EXPECT_EQ(window.Caption()->GetPressedPart(), CaptionPart::None);
+  }
+}
+
+TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
+  Open();
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  window.SetFocusedElement(content.get());
+  MenuBar* bar = window.PaintedMenuBar();
+  win32::HWND hwnd = window.NativeHandle();
+  struct Step {
+    const char* name;
+    std::uint32_t down;
+    std::uint32_t up;
+    int key;
+    Element* focused_after;
+  };
+  const Step steps[] = {
+      {"lone Alt enters", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, bar},
+      {"lone Alt leaves", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, content.get()},
+      {"F10 enters", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, bar},
+      {"F10 leaves", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, content.get()},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    win32::SendMessageW(hwnd, s.down, static_cast<win32::WPARAM>(s.key), 0);
+    win32::SendMessageW(hwnd, s.up, static_cast<win32::WPARAM>(s.key), 0);
+    EXPECT_EQ(window.FocusedElement(), s.focused_after);
+  }
+  // A key between Alt's press and release cancels the tap.
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_SHIFT, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get());
+}
+
+TEST_F(WindowMenusTest, AltWithALetterOpensTheTitleOfThatMnemonic) {
+  Open();
+  std::vector<int> commands;
+  window.SetMenuBar({MenuSpec{L"&Edit", {MenuItem(20, L"Undo")}}, MenuSpec{L"&File", {MenuItem(10, L"New")}}},
+                    [&commands](int id) { commands.push_back(id); });
+  // Alt+F opens "File" with its first row highlighted; Enter chooses it.
+  win32::headless::KeyDown(win32::VK_MENU);
+  win32::headless::PressKey('F');
+  win32::headless::KeyUp(win32::VK_MENU);
+  win32::headless::PressKey(win32::VK_RETURN);
+  Pump();
+  EXPECT_EQ(commands, std::vector<int>{10});
+  EXPECT_EQ(window.PaintedMenuBar()->OpenIndex(), -1);
+}
+
+TEST_F(WindowMenusTest, WithoutAMenuBarAltAndF10AreOrdinaryKeys) {
+  Open();
+  std::vector<std::uint32_t> unhandled;
+  window.SetUnhandledKeyHandler([&unhandled](const KeyEvent& event, bool down) {
+    if (down) unhandled.push_back(event.virtual_key);
+    return false;
+  });
+  win32::HWND hwnd = window.NativeHandle();
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0);
+  EXPECT_EQ(unhandled, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(win32::VK_MENU),
+                                                   static_cast<std::uint32_t>(win32::VK_F10)}));
+  EXPECT_EQ(window.PaintedMenuBar(), nullptr);
+}
+
+}  // namespace
+}  // namespace vx::ui
