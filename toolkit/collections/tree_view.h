@@ -163,6 +163,8 @@ class TreeView : public Element, public MotionTarget {
   // The largest offset: rows below the content height.
   float MaxOffset() const;
   void ClampOffset();
+  // Moves the offset just enough to show row k within `height`.
+  void ScrollRowWithin(int row, float height);
   // Appends `node` and, while it is expanded, its children depth first.
   void AppendVisibleRows(const std::shared_ptr<TreeNode>& node, std::uint32_t depth);
   // Restores remembered expansion and loads pending children of expanded

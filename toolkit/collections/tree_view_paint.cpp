@@ -50,18 +50,6 @@ Color WithAlpha(Color c, float alpha) {
   return c;
 }
 
-void PaintTreeChrome(Renderer& renderer, ChromeElement kind, const Rect& rect, std::uint16_t state,
-                     std::uint8_t direction, const Color& fill, const Color& stroke, float stroke_width) {
-  ChromeElementArgs args;
-  args.Bounds = rect;
-  args.State = state;
-  args.Direction = direction;
-  args.Fill = fill;
-  args.Stroke = stroke;
-  args.StrokeWidth = stroke_width;
-  CurrentChromePainter().Paint(renderer, kind, args);
-}
-
 }  // namespace
 
 void TreeView::SyncRowHeightToTheme() {
@@ -136,25 +124,23 @@ void TreeView::StopScrollAnimation() {
   Unregister();
 }
 
-void TreeView::PlainReveal(int row) {
+void TreeView::ScrollRowWithin(int row, float height) {
   const float top = static_cast<float>(row) * rowHeight - scrollOffset;
-  const float height = ContentBounds().height;
   if (top < 0)
     scrollOffset += top;
   else if (top + rowHeight > height)
     scrollOffset += top + rowHeight - height;
+}
+
+void TreeView::PlainReveal(int row) {
+  ScrollRowWithin(row, ContentBounds().height);
   Invalidate(kDirtyPaint);
 }
 
 void TreeView::RevealRow(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return;
   StopScrollAnimation();
-  const float top = static_cast<float>(row) * rowHeight - scrollOffset;
-  const float height = ViewportRect().height;
-  if (top < 0)
-    scrollOffset += top;
-  else if (top + rowHeight > height)
-    scrollOffset += top + rowHeight - height;
+  ScrollRowWithin(row, ViewportRect().height);
   ClampOffset();
   scrollArea.ScrollTo(scrollOffset, ScrollNotify::kSilent);
   Invalidate(kDirtyPaint);
@@ -236,8 +222,11 @@ void TreeView::OnPaint(Renderer& renderer) {
   if (IsFocusVisible()) {
     const Theme& theme = CurrentTheme();
     const Rect& b = Bounds();
-    PaintTreeChrome(renderer, ChromeElement::FocusRing, {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1},
-                    kChromeFocused, 0, {}, WithAlpha(theme.FocusBorder, 0.5f), theme.FocusRingWidth);
+    CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
+                                 {.Bounds = {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1},
+                                  .State = kChromeFocused,
+                                  .Stroke = WithAlpha(theme.FocusBorder, 0.5f),
+                                  .StrokeWidth = theme.FocusRingWidth});
   }
 }
 
@@ -248,12 +237,15 @@ void TreeView::PaintRow(Renderer& renderer, std::size_t index, double pulse_phas
   const TreeNode& n = *rows[index].node;
   const bool selected = n.id == selectedId && !selectedId.empty();
 
+  ChromePainter& chrome = CurrentChromePainter();
   if (selected)
-    PaintTreeChrome(renderer, ChromeElement::EditArea, r, kChromeSelected, 0, theme.SelectionBackground, {}, 0);
+    chrome.Paint(renderer, ChromeElement::EditArea,
+                 {.Bounds = r, .State = kChromeSelected, .Fill = theme.SelectionBackground});
   else if (static_cast<int>(index) == hoveredRow)
-    PaintTreeChrome(renderer, ChromeElement::Panel, r, kChromeHot, 0, theme.HoverBackground, {}, 0);
+    chrome.Paint(renderer, ChromeElement::Panel, {.Bounds = r, .State = kChromeHot, .Fill = theme.HoverBackground});
   if (pressed && pressedInside && n.id == pressedId)
-    PaintTreeChrome(renderer, ChromeElement::Button, r, kChromePressed, 0, WithAlpha(theme.Accent, 0.14f), {}, 0);
+    chrome.Paint(renderer, ChromeElement::Button,
+                 {.Bounds = r, .State = kChromePressed, .Fill = WithAlpha(theme.Accent, 0.14f)});
   if (n.status == 2) {
     renderer.FillRect(r, WithAlpha(theme.Accent, static_cast<float>(0.035 + 0.035 * (0.5 + 0.5 * std::sin(pulse_phase)))));
     renderer.FillRoundedRect({r.x + s, r.y + 4 * s, 3 * s, r.height - 8 * s}, 1.5f * s, WithAlpha(theme.Accent, 0.72f));
@@ -261,9 +253,12 @@ void TreeView::PaintRow(Renderer& renderer, std::size_t index, double pulse_phas
 
   float x = r.x + kRowInsetDip * s + static_cast<float>(rows[index].depth) * kIndentDip * s;
   if (IsExpandable(&n))
-    PaintTreeChrome(renderer, ChromeElement::Disclosure, {x + 2 * s, r.y + 5 * s, 10 * s, r.height - 10 * s},
-                    selected ? kChromeSelected : 0, n.expanded ? kChevronDown : kChevronRight, {0, 0, 0, 0},
-                    selected ? theme.TextOnSelection : theme.TextSecondary, theme.BorderWidth);
+    chrome.Paint(renderer, ChromeElement::Disclosure,
+                 {.Bounds = {x + 2 * s, r.y + 5 * s, 10 * s, r.height - 10 * s},
+                  .State = static_cast<std::uint16_t>(selected ? kChromeSelected : 0),
+                  .Direction = n.expanded ? kChevronDown : kChevronRight,
+                  .Stroke = selected ? theme.TextOnSelection : theme.TextSecondary,
+                  .StrokeWidth = theme.BorderWidth});
   x += kIndentDip * s;
   if (n.dotColor.a > 0.01f) {
     renderer.FillCircle({x + 5 * s, r.y + r.height / 2}, 5 * s, n.dotColor);
