@@ -41,7 +41,7 @@ struct TreeNode {
   std::int32_t count = -1;     // negative: no number
   bool expanded = false;
   bool childrenPending = false;  // children not loaded yet; counts as expandable
-  std::int32_t status = 0;       // 0 none; 1 waiting, 2 new, 3 failed, others blocked
+  std::int32_t status = 0;       // 0 none; 1 alarm clock, 2 pulsing sparkle, 3 red crossed circle, other grey
   std::wstring description;      // appended to the accessible name
   bool selectable = true;
   std::vector<std::shared_ptr<TreeNode>> children;  // null entries are skipped
