@@ -6,22 +6,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "toolkit/collections/tab_theme_numbers.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
-namespace {
-
-constexpr int kMetricTextSize = 1552;
-constexpr int kMetricSpacingXs = 1580;
-constexpr int kMetricSpacingSm = 1584;
-constexpr int kMetricSpacingMd = 1588;
-constexpr int kMetricIconButton = 1612;
-constexpr int kMetricMotionMs = 1904;
-constexpr int kMetricFlashMs = 1908;
-
-}  // namespace
 
 DocumentStrip::DocumentStrip() {
   SetName(L"DocumentStrip");
@@ -35,13 +25,13 @@ DocumentStrip::~DocumentStrip() = default;
 
 float DocumentStrip::Dip(float value) { return value * UiScale(); }
 
-float DocumentStrip::ButtonSize() { return std::max(Dip(24), ThemeMetricNumber(kMetricIconButton)); }
+float DocumentStrip::ButtonSize() { return std::max(Dip(24), ThemeMetricNumber(tab_theme::kIconButtonSize)); }
 
 float DocumentStrip::TabWidth(const Document& document) {
-  float width = 2 * ThemeMetricNumber(kMetricSpacingMd);
-  if (document.playing) width += ButtonSize() + ThemeMetricNumber(kMetricSpacingXs);
-  if (document.unsaved) width += 2 * ThemeMetricNumber(kMetricSpacingSm);
-  width += MeasureText(document.title, ThemeMetricNumber(kMetricTextSize), FontBold::No, 1000000, 0,
+  float width = 2 * ThemeMetricNumber(tab_theme::kSpacingMd);
+  if (document.playing) width += ButtonSize() + ThemeMetricNumber(tab_theme::kSpacingXs);
+  if (document.unsaved) width += 2 * ThemeMetricNumber(tab_theme::kSpacingSm);
+  width += MeasureText(document.title, ThemeMetricNumber(tab_theme::kTextSize), FontBold::No, 1000000, 0,
                        TextTranslation::Translate, FontItalic::No)
                .width;
   if (document.closable) width += ButtonSize();
@@ -74,7 +64,7 @@ void DocumentStrip::SetDocuments(std::vector<Document> list) {
   for (std::size_t i = 0; single_append && i < old_count; ++i) single_append = documents[i].id == old_ids[i];
 
   std::unordered_map<std::uint64_t, AnimatedFloat> widths;
-  const float flash_ms = ThemeMetricNumber(kMetricFlashMs);
+  const float flash_ms = ThemeMetricNumber(tab_theme::kFlashMs);
   for (const Document& d : documents) {
     if (widths.contains(d.id)) continue;  // the first document with an id wins
     const float w = TabWidth(d);
@@ -138,7 +128,7 @@ bool DocumentStrip::RequestCloseDocument(std::uint64_t id) {
   }
   closingId = id;
   AnimatedFloat& width = tabWidths[id];
-  width.SetDuration(ThemeMetricNumber(kMetricMotionMs));
+  width.SetDuration(ThemeMetricNumber(tab_theme::kMotionMs));
   width.AnimateTo(0);
   Register();
   if (MotionEnabled() && width.animating) {

@@ -156,7 +156,6 @@ class DocumentStrip : public Element, public MotionTarget {
   void ClearPress();
   // Reports a finished drag to the owner when the tab's place changes.
   void ReportReorder(int from, int drop);
-  bool IsEnabledForInput() const;
 };
 
 }  // namespace vx::ui

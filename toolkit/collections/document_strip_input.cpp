@@ -21,10 +21,6 @@ constexpr std::uint32_t kButtonMiddle = 3;
 
 }  // namespace
 
-bool DocumentStrip::IsEnabledForInput() const {
-  return IsEnabled() && (Parent() == nullptr || Parent()->IsEffectivelyEnabled());
-}
-
 void DocumentStrip::ClearPress() {
   pressedPart = PressedPart::None;
   pressedId = 0;
@@ -42,7 +38,7 @@ void DocumentStrip::ResetDrag() {
 }
 
 bool DocumentStrip::OnKeyDown(const KeyEvent& event) {
-  if (!IsEnabledForInput()) return false;
+  if (!IsEffectivelyEnabled()) return false;
   if (event.virtual_key == kKeyEscape && (dragArmed || pressedPart != PressedPart::None)) {
     OnPointerCancel(PointerEvent{});
     Invalidate(kDirtyPaint);
@@ -84,7 +80,7 @@ bool DocumentStrip::OnKeyDown(const KeyEvent& event) {
 }
 
 bool DocumentStrip::OnPointerDown(const PointerEvent& event) {
-  if (!IsEnabledForInput()) return false;
+  if (!IsEffectivelyEnabled()) return false;
   const Point at = event.position;
   if (overflowVisible && overflowBounds.Contains(at)) {
     if (event.button != kButtonPrimary) return false;

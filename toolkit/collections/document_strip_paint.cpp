@@ -7,6 +7,7 @@
 
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/collections/document_strip.h"
+#include "toolkit/collections/tab_theme_numbers.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
@@ -15,24 +16,6 @@ namespace vx::ui {
 namespace {
 
 constexpr float kUnbounded = 1e8f;
-
-constexpr int kColourBackground = 0;
-constexpr int kColourPanel = 3 * 16;
-constexpr int kColourHover = 4 * 16;
-constexpr int kColourSelection = 5 * 16;
-constexpr int kColourFocusRing = 10 * 16;
-constexpr int kColourAccent = 13 * 16;
-constexpr int kColourText = 17 * 16;
-constexpr int kColourSecondaryText = 20 * 16;
-constexpr int kColourMutedText = 22 * 16;
-constexpr int kColourDisabledText = 23 * 16;
-constexpr int kColourPlayback = 89 * 16;
-constexpr int kMetricTextSize = 1552;
-constexpr int kMetricFocusRingWidth = 1576;
-constexpr int kMetricSpacingXs = 1580;
-constexpr int kMetricSpacingSm = 1584;
-constexpr int kMetricSpacingMd = 1588;
-constexpr int kMetricSmallRadius = 1648;
 
 constexpr const char* kStopIcon =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"#ffffff\" "
@@ -58,8 +41,8 @@ void PaintPressedBackground(Renderer& renderer, const Rect& rect) {
   ChromeElementArgs args;
   args.Bounds = rect;
   args.State = 2;
-  args.Fill = ThemeColorNumber(kColourSelection);
-  args.Radius = ThemeMetricNumber(kMetricSmallRadius);
+  args.Fill = ThemeColorNumber(tab_theme::kSelection);
+  args.Radius = ThemeMetricNumber(tab_theme::kSmallRadius);
   CurrentChromePainter().Paint(renderer, ChromeElement::Card, args);
 }
 
@@ -74,7 +57,7 @@ float DocumentStrip::DisplayedTabWidth(std::uint64_t id, float natural) const {
 
 Size DocumentStrip::OnMeasure(const SizeConstraints& constraints) {
   const Size preferred{constraints.max_width < kUnbounded ? constraints.max_width : Dip(200),
-                       2 * ThemeMetricNumber(kMetricSpacingMd) + ThemeMetricNumber(kMetricTextSize)};
+                       2 * ThemeMetricNumber(tab_theme::kSpacingMd) + ThemeMetricNumber(tab_theme::kTextSize)};
   return constraints.Clamp(preferred);
 }
 
@@ -133,7 +116,7 @@ void DocumentStrip::LayoutTabs() {
     if (i >= p && documents[i].closable) slot.closeBounds = {x + w - b, c.y + (c.height - b) * 0.5f, b, b};
     x += w;
   }
-  const float xs = ThemeMetricNumber(kMetricSpacingXs);
+  const float xs = ThemeMetricNumber(tab_theme::kSpacingXs);
   for (TabSlot& slot : tabSlots) {
     if (slot.hidden || !documents[slot.index].playing) continue;
     const Rect& t = slot.bounds;
@@ -202,15 +185,15 @@ bool DocumentStrip::Tick(double seconds) {
 }
 
 void DocumentStrip::OnPaint(Renderer& renderer) {
-  const bool enabled = IsEnabledForInput();
+  const bool enabled = IsEffectivelyEnabled();
   const Rect c = ContentBounds();
-  renderer.FillRect(c, ThemeColorNumber(kColourBackground));
+  renderer.FillRect(c, ThemeColorNumber(tab_theme::kBackground));
 
   const float s = UiScale();
-  const float xs = ThemeMetricNumber(kMetricSpacingXs);
-  const float sm = ThemeMetricNumber(kMetricSpacingSm);
-  const float md = ThemeMetricNumber(kMetricSpacingMd);
-  const float text_size = ThemeMetricNumber(kMetricTextSize);
+  const float xs = ThemeMetricNumber(tab_theme::kSpacingXs);
+  const float sm = ThemeMetricNumber(tab_theme::kSpacingSm);
+  const float md = ThemeMetricNumber(tab_theme::kSpacingMd);
+  const float text_size = ThemeMetricNumber(tab_theme::kTextSize);
   for (const TabSlot& slot : tabSlots) {
     if (slot.hidden || slot.bounds.width <= 0.5f) continue;
     const Document& d = documents[slot.index];
@@ -221,22 +204,22 @@ void DocumentStrip::OnPaint(Renderer& renderer) {
 
     Color fill{0, 0, 0, 0};
     if (pressed_here(PressedPart::MiddleClose))
-      fill = ThemeColorNumber(kColourSelection);
+      fill = ThemeColorNumber(tab_theme::kSelection);
     else if (active)
-      fill = ThemeColorNumber(kColourPanel);
+      fill = ThemeColorNumber(tab_theme::kPanel);
     else if (hovered)
-      fill = ThemeColorNumber(kColourHover);
+      fill = ThemeColorNumber(tab_theme::kHover);
     if (fill.a > 0) renderer.FillRect(t, fill);
 
     float x = t.x + md;
     if (d.playing) {
       if (pressed_here(PressedPart::StopButton)) PaintPressedBackground(renderer, slot.stopBounds);
-      renderer.DrawIcon(kStopIcon, CentredSquare(slot.stopBounds, 13 * s), ThemeColorNumber(kColourPlayback));
+      renderer.DrawIcon(kStopIcon, CentredSquare(slot.stopBounds, 13 * s), ThemeColorNumber(tab_theme::kPlayback));
       x = slot.stopBounds.x + slot.stopBounds.width + xs;
     }
     if (d.unsaved) {
       const float r = sm;
-      renderer.FillCircle({x + r * 0.5f, t.y + t.height * 0.5f}, r * 0.5f, ThemeColorNumber(kColourAccent));
+      renderer.FillCircle({x + r * 0.5f, t.y + t.height * 0.5f}, r * 0.5f, ThemeColorNumber(tab_theme::kAccent));
       x += 2 * sm;
     }
     const float close_width = d.closable ? ButtonSize() : 0;
@@ -246,10 +229,10 @@ void DocumentStrip::OnPaint(Renderer& renderer) {
     style.halign = 0;
     style.valign = 1;
     style.ellipsis = true;
-    const int colour = !enabled   ? kColourDisabledText
-                       : d.playing ? kColourPlayback
-                       : active    ? kColourText
-                                   : kColourMutedText;
+    const int colour = !enabled   ? tab_theme::kDisabledText
+                       : d.playing ? tab_theme::kPlayback
+                       : active    ? tab_theme::kText
+                                   : tab_theme::kMutedText;
     renderer.DrawText(d.title, {x, t.y, std::max(t.x + t.width - close_width - x, 0.0f), t.height},
                       ThemeColorNumber(colour), style);
 
@@ -257,14 +240,14 @@ void DocumentStrip::OnPaint(Renderer& renderer) {
     if (d.closable && (active || hovered || close_pressed)) {
       if (pressed_here(PressedPart::CloseButton)) PaintPressedBackground(renderer, slot.closeBounds);
       renderer.DrawIcon(kCloseIcon, CentredSquare(slot.closeBounds, 12 * s),
-                        ThemeColorNumber(active ? kColourText : kColourSecondaryText));
+                        ThemeColorNumber(active ? tab_theme::kText : tab_theme::kSecondaryText));
     }
   }
 
   if (overflowVisible) {
     const Rect& o = overflowBounds;
     renderer.DrawIcon(kOverflowIcon, {o.x + 6 * s, o.y + 8 * s, o.width - 12 * s, o.height - 16 * s},
-                      ThemeColorNumber(kColourSecondaryText));
+                      ThemeColorNumber(tab_theme::kSecondaryText));
   }
 
   if (dragging && dropIndex >= 0) {
@@ -279,16 +262,16 @@ void DocumentStrip::OnPaint(Renderer& renderer) {
     }
     if (static_cast<std::size_t>(dropIndex) >= documents.size())
       x = c.x + c.width - (overflowVisible ? OverflowButtonWidth() : 0);
-    renderer.FillRect({x - 1, c.y, 2, c.height}, ThemeColorNumber(kColourAccent));
+    renderer.FillRect({x - 1, c.y, 2, c.height}, ThemeColorNumber(tab_theme::kAccent));
   }
 
   if (enabled && IsFocusVisible()) {
     ChromeElementArgs args;
     args.Bounds = {c.x + 0.5f, c.y + 0.5f, c.width - 1, c.height - 1};
     args.State = 4;
-    args.Stroke = ThemeColorNumber(kColourFocusRing);
+    args.Stroke = ThemeColorNumber(tab_theme::kFocusRing);
     args.Stroke.a = 0.5f;
-    args.StrokeWidth = ThemeMetricNumber(kMetricFocusRingWidth);
+    args.StrokeWidth = ThemeMetricNumber(tab_theme::kFocusRingWidth);
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing, args);
   }
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/collections/tab_theme_numbers.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -16,17 +17,6 @@ namespace vx::ui {
 namespace {
 
 constexpr float kUnbounded = 1e8f;
-constexpr int kColourHover = 4 * 16;
-constexpr int kColourFocusRing = 10 * 16;
-constexpr int kColourAccent = 13 * 16;
-constexpr int kColourText = 17 * 16;
-constexpr int kColourMutedText = 22 * 16;
-constexpr int kColourDisabledText = 23 * 16;
-constexpr int kColourDisabledAccent = 25 * 16;
-constexpr int kColourDivider = 61 * 16;
-constexpr int kMetricSmallTextSize = 1556;
-constexpr int kMetricBorderWidth = 1572;
-constexpr int kMetricFocusRingWidth = 1576;
 constexpr std::uint16_t kStateHovered = 1;
 constexpr std::uint16_t kStateFocused = 4;
 constexpr std::uint16_t kStateDisabled = 8;
@@ -40,10 +30,6 @@ constexpr float kLabelRoom = 8;
 TabBar::TabBar(std::vector<std::wstring> tabLabels) : labels(std::move(tabLabels)) { SetFocusable(true); }
 
 TabBar::~TabBar() = default;
-
-bool TabBar::IsEnabledForInput() const {
-  return IsEnabled() && (Parent() == nullptr || Parent()->IsEffectivelyEnabled());
-}
 
 void TabBar::SelectTab(int index) {
   if (index < 0 || index >= TabCount() || index == selectedIndex) return;
@@ -85,7 +71,7 @@ bool TabBar::AutomationIsItemSelected(std::size_t index) const {
 
 bool TabBar::OnKeyDown(const KeyEvent& event) {
   const int n = TabCount();
-  if (!IsEnabledForInput() || n == 0) return false;
+  if (!IsEffectivelyEnabled() || n == 0) return false;
   if (event.modifiers != 0) return false;
   if (event.virtual_key == kKeyLeft) {
     SelectTab((selectedIndex - 1 + n) % n);
@@ -99,7 +85,7 @@ bool TabBar::OnKeyDown(const KeyEvent& event) {
 }
 
 bool TabBar::OnPointerDown(const PointerEvent& event) {
-  if (!IsEnabledForInput() || event.button != 1) return false;
+  if (!IsEffectivelyEnabled() || event.button != 1) return false;
   const int i = TabAtX(event.position.x);
   if (i >= 0) SelectTab(i);
   return true;
@@ -129,13 +115,13 @@ Size TabBar::OnMeasure(const SizeConstraints& constraints) {
 }
 
 void TabBar::OnPaint(Renderer& renderer) {
-  const bool enabled = IsEnabledForInput();
+  const bool enabled = IsEffectivelyEnabled();
   const std::uint16_t selected_state = enabled ? kStateSelected : kStateSelected | kStateDisabled;
   const std::uint16_t normal_state = enabled ? 0 : kStateDisabled;
   const Rect c = ContentBounds();
   const float w = c.width / static_cast<float>(std::max(TabCount(), 1));
 
-  const float small = ThemeMetricNumber(kMetricSmallTextSize);
+  const float small = ThemeMetricNumber(tab_theme::kSmallTextSize);
   float label_size = small;
   float widest = 0;
   for (const std::wstring& label : labels)
@@ -147,7 +133,7 @@ void TabBar::OnPaint(Renderer& renderer) {
   ChromeElementArgs divider;
   divider.Bounds = {c.x, c.y + c.height - 1, c.width, 0};
   divider.Direction = 1;
-  divider.Stroke = ThemeColorNumber(kColourDivider);
+  divider.Stroke = ThemeColorNumber(tab_theme::kDivider);
   divider.StrokeWidth = 1;
   CurrentChromePainter().Paint(renderer, ChromeElement::Separator, divider);
 
@@ -161,11 +147,11 @@ void TabBar::OnPaint(Renderer& renderer) {
     tab.State = state;
     tab.Direction = kUnderlineBottom;
     if (state & kStateHovered) {
-      tab.Fill = ThemeColorNumber(kColourHover);
+      tab.Fill = ThemeColorNumber(tab_theme::kHover);
       tab.Fill.a = 0.5f;
     }
-    tab.Stroke = ThemeColorNumber(enabled ? kColourAccent : kColourDisabledAccent);
-    tab.StrokeWidth = selected ? 2 * ThemeMetricNumber(kMetricBorderWidth) : 0;
+    tab.Stroke = ThemeColorNumber(enabled ? tab_theme::kAccent : tab_theme::kDisabledAccent);
+    tab.StrokeWidth = selected ? 2 * ThemeMetricNumber(tab_theme::kBorderWidth) : 0;
     tab.Inset = 6 * UiScale();
     CurrentChromePainter().Paint(renderer, ChromeElement::Tab, tab);
 
@@ -174,7 +160,7 @@ void TabBar::OnPaint(Renderer& renderer) {
     style.bold = enabled && selected ? FontBold::Yes : FontBold::No;
     style.halign = 1;
     style.valign = 1;
-    const int colour = !enabled ? kColourDisabledText : selected ? kColourText : kColourMutedText;
+    const int colour = !enabled ? tab_theme::kDisabledText : selected ? tab_theme::kText : tab_theme::kMutedText;
     renderer.DrawText(labels[static_cast<std::size_t>(i)], t, ThemeColorNumber(colour), style);
   }
 
@@ -182,9 +168,9 @@ void TabBar::OnPaint(Renderer& renderer) {
     ChromeElementArgs ring;
     ring.Bounds = {c.x + 0.5f, c.y + 0.5f, c.width - 1, c.height - 1};
     ring.State = kStateFocused;
-    ring.Stroke = ThemeColorNumber(kColourFocusRing);
+    ring.Stroke = ThemeColorNumber(tab_theme::kFocusRing);
     ring.Stroke.a = 0.5f;
-    ring.StrokeWidth = ThemeMetricNumber(kMetricFocusRingWidth);
+    ring.StrokeWidth = ThemeMetricNumber(tab_theme::kFocusRingWidth);
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing, ring);
   }
 }

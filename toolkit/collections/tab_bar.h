@@ -49,7 +49,6 @@ class TabBar : public Element {
   void OnPaint(Renderer& renderer) override;
 
  private:
-  bool IsEnabledForInput() const;
   int TabCount() const { return static_cast<int>(labels.size()); }
 };
 

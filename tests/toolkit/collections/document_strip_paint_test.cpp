@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/toolkit/collections/document_strip_fixture.h"
+#include "toolkit/collections/tab_theme_numbers.h"
 
 namespace vx::ui {
 namespace {
@@ -17,15 +18,6 @@ using testing::NormalDocs;
 
 class DocumentStripPaint : public testing::DocumentStripTest {
  protected:
-  std::vector<std::wstring> PaintedTitles() const {
-    std::vector<std::wstring> texts;
-    for (const auto& r : recorder_.Records()) {
-      if (r.kind != render::PrimitiveKind::Text) continue;
-      const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
-      texts.push_back(recorder_.TextBuffer().substr(run.first, run.count));
-    }
-    return texts;
-  }
   testing::RecordingChromePainter painter_;
 };
 
@@ -34,12 +26,12 @@ TEST_F(DocumentStripPaint, TitleColoursFollowActivePlayingAndEnabled) {
   docs[1].playing = true;
   auto strip = MakeStrip(docs);
   strip->OnPaint(renderer_);
-  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(17 * 16), Packed(89 * 16), Packed(22 * 16)}));
+  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(tab_theme::kText), Packed(tab_theme::kPlayback), Packed(tab_theme::kMutedText)}));
 
   strip->SetEnabled(false);
   recorder_.ClearForReuse();
   strip->OnPaint(renderer_);
-  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(23 * 16)));
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(tab_theme::kDisabledText)));
 }
 
 TEST_F(DocumentStripPaint, ATabShrunkToHalfADipIsNotPainted) {
@@ -49,7 +41,7 @@ TEST_F(DocumentStripPaint, ATabShrunkToHalfADipIsNotPainted) {
   strip->tabWidths[2].JumpTo(0.5f);
   Lay(*strip, {0, 0, 600, 29});
   strip->OnPaint(renderer_);
-  EXPECT_EQ(PaintedTitles(), (std::vector<std::wstring>{docs[0].title}));
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{docs[0].title}));
 }
 
 TEST_F(DocumentStripPaint, TheDropMarkerPastTheLastTabStandsLeftOfTheOverflowButton) {
@@ -60,7 +52,7 @@ TEST_F(DocumentStripPaint, TheDropMarkerPastTheLastTabStandsLeftOfTheOverflowBut
   strip->OnPaint(renderer_);
   bool found = false;
   for (const auto& r : recorder_.Records())
-    if (r.kind == render::PrimitiveKind::Rect && r.color == Packed(13 * 16))
+    if (r.kind == render::PrimitiveKind::Rect && r.color == Packed(tab_theme::kAccent))
       found = found || (r.geometry[0] == 250 - 28 - 1 && r.geometry[2] == 2);
   EXPECT_TRUE(found);
 }

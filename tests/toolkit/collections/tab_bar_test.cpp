@@ -9,6 +9,7 @@
 
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/collections/tab_bar.h"
+#include "toolkit/collections/tab_theme_numbers.h"
 
 namespace vx::ui {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   EXPECT_EQ(tabs[2]->args.State, kTabBarSelected);
   EXPECT_EQ(tabs[2]->args.StrokeWidth, 2 * CurrentTheme().BorderWidth);
   EXPECT_EQ(Packed(tabs[2]->args.Stroke), Packed(CurrentTheme().Accent));
-  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(22 * 16), Packed(22 * 16), Packed(17 * 16)}));
+  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(tab_theme::kMutedText), Packed(tab_theme::kMutedText), Packed(tab_theme::kText)}));
 
   bar->SetEnabled(false);
   painter_.calls.clear();
@@ -146,8 +147,8 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   ASSERT_EQ(tabs.size(), 3u);
   EXPECT_EQ(tabs[1]->args.State, kTabBarDisabled);  // no hover while disabled
   EXPECT_EQ(tabs[2]->args.State, kTabBarSelected | kTabBarDisabled);
-  EXPECT_EQ(Packed(tabs[2]->args.Stroke), Packed(25 * 16));
-  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(23 * 16)));
+  EXPECT_EQ(Packed(tabs[2]->args.Stroke), Packed(tab_theme::kDisabledAccent));
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(tab_theme::kDisabledText)));
   EXPECT_FALSE(bar->OnKeyDown(testing::Key(39)));
   EXPECT_FALSE(bar->OnPointerDown(testing::At(10 + 50, 10)));
   EXPECT_EQ(bar->selectedIndex, 2);
