@@ -245,6 +245,8 @@ TEST_F(DocumentStripInput, AutomationNamesCarryTheTabState) {
     EXPECT_EQ(strip_->AutomationItemName(0), row.name);
   }
   EXPECT_EQ(strip_->AutomationItemName(2), L"");
+  EXPECT_EQ(strip_->Name(), L"DocumentStrip");
+  EXPECT_EQ(strip_->AccessibleName(), L"Open documents");
   strip_->AutomationSelect(1);
   EXPECT_TRUE(strip_->AutomationIsItemSelected(1));
   EXPECT_FALSE(strip_->AutomationIsItemSelected(0));
