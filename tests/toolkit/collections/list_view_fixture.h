@@ -45,16 +45,6 @@ class ListViewTest : public ControlsTest {
     list.Arrange(bounds);
   }
 
-  // The texts drawn since the last ClearForReuse, in order.
-  std::vector<std::wstring> DrawnTexts() const {
-    std::vector<std::wstring> texts;
-    for (const auto& r : recorder_.Records()) {
-      if (r.kind != render::PrimitiveKind::Text) continue;
-      const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
-      texts.push_back(recorder_.TextBuffer().substr(run.first, run.count));
-    }
-    return texts;
-  }
 };
 
 }  // namespace vx::ui::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/toolkit/element/recording_chrome_painter.h"
@@ -57,6 +58,16 @@ class ControlsTest : public MonoThemeTest {
     for (const auto& r : recorder_.Records())
       if (r.kind == render::PrimitiveKind::Text) out.push_back(r.color);
     return out;
+  }
+  // The texts drawn since the last ClearForReuse, in order.
+  std::vector<std::wstring> DrawnTexts() const {
+    std::vector<std::wstring> texts;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::Text) continue;
+      const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
+      texts.push_back(recorder_.TextBuffer().substr(run.first, run.count));
+    }
+    return texts;
   }
   static std::uint32_t Packed(int colour_number) { return render::PackColor(ThemeColorNumber(colour_number)); }
   static std::uint32_t Packed(const Color& c) { return render::PackColor(c); }

@@ -51,21 +51,6 @@ class ListViewX11 : public testing::ControlsX11Test {
     XSync(driver_, False);
   }
 
-  // Presses at one client point, moves in steps to another and releases.
-  void DragFromTo(int x0, int y0, int x1, int y1) {
-    testing::MovePointerTo(driver_, window(), x0, y0);
-    PumpUntil([] { return true; });
-    XTestFakeButtonEvent(driver_, 1, True, 0);
-    XSync(driver_, False);
-    PumpUntil([] { return true; });
-    for (int i = 1; i <= 6; ++i) {
-      testing::MovePointerTo(driver_, window(), x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
-      PumpUntil([] { return true; });
-    }
-    XTestFakeButtonEvent(driver_, 1, False, 0);
-    XSync(driver_, False);
-  }
-
   Display* driver_ = nullptr;
   std::shared_ptr<ListView> list_;
   std::vector<int> told_;

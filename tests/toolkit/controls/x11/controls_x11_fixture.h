@@ -82,6 +82,22 @@ class ControlsX11Test : public ::testing::Test {
     XSync(peer_, False);
   }
 
+  // Presses the primary button at one client point, moves in six steps to
+  // another and releases there.
+  void DragFromTo(int x0, int y0, int x1, int y1) {
+    testing::MovePointerTo(peer_, window_, x0, y0);
+    PumpUntil([] { return true; });
+    XTestFakeButtonEvent(peer_, 1, True, 0);
+    XSync(peer_, False);
+    PumpUntil([] { return true; });
+    for (int i = 1; i <= 6; ++i) {
+      testing::MovePointerTo(peer_, window_, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
+      PumpUntil([] { return true; });
+    }
+    XTestFakeButtonEvent(peer_, 1, False, 0);
+    XSync(peer_, False);
+  }
+
   // Presses and releases a key.
   void Type(KeySym symbol) {
     const KeyCode code = XKeysymToKeycode(peer_, symbol);

@@ -1,0 +1,257 @@
+// The open-documents strip's input through the headless host: the key
+// table, presses on close buttons, drag reordering, the overflow menu, file
+// drops, help texts and the automation hooks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/toolkit/collections/document_strip_fixture.h"
+#include "toolkit/host/headless_host.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::Doc;
+using testing::IdsOf;
+using testing::NormalDoc;
+using testing::NormalDocs;
+using testing::PinnedDoc;
+
+// A strip of five 100-DIP tabs filling a 600 x 29 headless window: tab i
+// spans x 100 i .. 100 i + 100, its close button x 100 i + 76 .. 100 i + 100.
+class DocumentStripInput : public testing::DocumentStripTest {
+ protected:
+  void SetUp() override {
+    DocumentStripTest::SetUp();
+    ASSERT_TRUE(host_.Initialize(600, 29, 96, nullptr));
+    strip_ = std::make_shared<DocumentStrip>();
+    strip_->SetDocuments(NormalDocs(5));
+    strip_->onCloseRequested = [this](std::uint64_t id) {
+      closeRequests_.push_back(id);
+      return true;
+    };
+    host_.SetRoot(strip_);
+    host_.Layout();
+  }
+  void Show(std::vector<Doc> docs, float width) {
+    strip_->SetDocuments(std::move(docs));
+    testing::DocumentStripTest::Lay(*strip_, {0, 0, width, 29});
+  }
+
+  HeadlessHost host_;
+  std::shared_ptr<DocumentStrip> strip_;
+  std::vector<std::uint64_t> closeRequests_;
+};
+
+TEST_F(DocumentStripInput, KeysMoveWrapAndClose) {
+  SetMotionMode(Motion::Off);
+  struct Row {
+    std::uint64_t active;  // 0: none
+    std::uint32_t key;
+    std::uint32_t modifiers;
+    bool consumed;
+    std::uint64_t activeAfter;
+    std::vector<std::uint64_t> closed;
+  };
+  const Row rows[] = {
+      {1, 37, 0, true, 5, {}},             // Left on the first tab wraps to the last
+      {5, 39, 0, true, 1, {}},             // Right on the last wraps to the first
+      {0, 39, 0, true, 2, {}},             // Right with none active starts from the first
+      {0, 37, 0, true, 5, {}},             // Left with none active: the last
+      {3, 36, 0, true, 1, {}},             // Home
+      {3, 35, 0, true, 5, {}},             // End
+      {3, 37, kModShift, false, 3, {}},    // modified arrows are the parent's
+      {3, 87, kModCtrl, true, 4, {3}},     // Ctrl+W closes the active tab
+      {3, 46, 0, true, 4, {3}},            // so does Delete
+      {0, 46, 0, true, 0, {}},             // nothing active: consumed, nothing closed
+      {3, 87, kModCtrl | kModShift, false, 3, {}},
+  };
+  for (const Row& row : rows) {
+    strip_->SetDocuments({});
+    strip_->SetDocuments(NormalDocs(5));
+    strip_->activeId = row.active;
+    closeRequests_.clear();
+    EXPECT_EQ(strip_->OnKeyDown(testing::Key(row.key, row.modifiers)), row.consumed) << row.key;
+    EXPECT_EQ(strip_->activeId, row.activeAfter) << row.key << " from " << row.active;
+    EXPECT_EQ(closeRequests_, row.closed) << row.key;
+  }
+}
+
+TEST_F(DocumentStripInput, ACloseButtonClosesOnlyWhenReleasedOverIt) {
+  SetMotionMode(Motion::Off);
+  host_.PointerMove({188, 14}, 0);
+  ASSERT_TRUE(host_.PointerDown({188, 14}, 1, 0));
+  host_.PointerMove({130, 14}, 0);
+  EXPECT_FALSE(strip_->pressedInside);
+  host_.PointerUp({130, 14}, 1, 0);
+  EXPECT_TRUE(closeRequests_.empty());
+  EXPECT_EQ(strip_->activeId, 1u);  // a press on a close button does not activate
+
+  ASSERT_TRUE(host_.PointerDown({188, 14}, 1, 0));
+  host_.PointerMove({130, 14}, 0);
+  host_.PointerMove({190, 10}, 0);
+  host_.PointerUp({190, 10}, 1, 0);
+  EXPECT_EQ(closeRequests_, (std::vector<std::uint64_t>{2}));
+  EXPECT_EQ(IdsOf(strip_->documents), (std::vector<std::uint64_t>{1, 3, 4, 5}));
+}
+
+TEST_F(DocumentStripInput, AMiddlePressClosesClosableTabsOnly) {
+  SetMotionMode(Motion::Off);
+  std::vector<Doc> docs = NormalDocs(5);
+  docs[2].closable = false;
+  Show(docs, 600);
+  EXPECT_FALSE(host_.PointerDown({250, 14}, 3, 0));
+  ASSERT_TRUE(host_.PointerDown({350, 14}, 3, 0));
+  host_.PointerUp({350, 14}, 3, 0);
+  EXPECT_EQ(closeRequests_, (std::vector<std::uint64_t>{4}));
+}
+
+TEST_F(DocumentStripInput, DraggingATabReportsItsNewPlace) {
+  struct Row {
+    float dropX;
+    int dropIndex;
+    std::vector<std::pair<int, int>> reported;
+  };
+  const Row rows[] = {
+      {370, 4, {{1, 3}}},  // right half of tab 3
+      {210, 2, {}},        // left half of tab 2: the same place
+      {20, 0, {{1, 0}}},   // left half of tab 0
+  };
+  for (const Row& row : rows) {
+    std::vector<std::pair<int, int>> reported;
+    strip_->onReorder = [&](int from, int to) { reported.emplace_back(from, to); };
+    host_.PointerMove({150, 14}, 0);
+    ASSERT_TRUE(host_.PointerDown({150, 14}, 1, 0));
+    EXPECT_EQ(strip_->activeId, 2u);
+    host_.PointerMove({152, 14}, 0);  // within the threshold
+    EXPECT_FALSE(strip_->dragging);
+    host_.PointerMove({row.dropX, 14}, 0);
+    EXPECT_EQ(strip_->dropIndex, row.dropIndex) << row.dropX;
+    host_.PointerUp({row.dropX, 14}, 1, 0);
+    EXPECT_EQ(reported, row.reported) << row.dropX;
+    EXPECT_FALSE(strip_->dragArmed);
+  }
+}
+
+TEST_F(DocumentStripInput, PinnedTabsActivateButNeverDrag) {
+  Show({PinnedDoc(9), NormalDoc(1), NormalDoc(2)}, 600);
+  strip_->activeId = 1;
+  EXPECT_TRUE(host_.PointerDown({30, 14}, 1, 0));
+  EXPECT_EQ(strip_->activeId, 9u);
+  EXPECT_FALSE(strip_->dragArmed);
+  // A drag of a normal tab never lands before the pinned one.
+  EXPECT_EQ(strip_->DropIndexAt(0), 1);
+}
+
+TEST_F(DocumentStripInput, TheOverflowMenuListsHiddenTabsAndActivatesTheChoice) {
+  std::vector<Doc> docs = NormalDocs(4);
+  docs[2].title = L"gamma";
+  docs[3].title = L"delta";
+  docs[3].unsaved = true;
+  Show(docs, 250);
+  ASSERT_TRUE(strip_->overflowVisible);
+  EXPECT_EQ(strip_->AutomationItemBounds(3).x, strip_->overflowBounds.x);  // a hidden tab reports the button
+  ASSERT_TRUE(host_.PointerDown({236, 14}, 1, 0));
+  host_.PointerUp({236, 14}, 1, 0);
+  ASSERT_TRUE(host_.PopupMenu().Open);
+  std::vector<std::wstring> texts;
+  for (const MenuItem& item : host_.PopupMenu().Items) texts.push_back(item.text);
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"gamma", L"delta *"}));
+  ASSERT_TRUE(host_.InvokeMenuCommand(3));
+  EXPECT_EQ(strip_->activeId, 4u);
+  testing::DocumentStripTest::Lay(*strip_, {0, 0, 250, 29});
+  EXPECT_FALSE(strip_->IsTabHidden(4));
+}
+
+TEST_F(DocumentStripInput, AnOverflowChoiceAfterTheStripIsGoneDoesNothing) {
+  Show(NormalDocs(4), 250);
+  int activated = 0;
+  strip_->onDocumentActivated = [&](std::uint64_t) { ++activated; };
+  ASSERT_TRUE(host_.PointerDown({236, 14}, 1, 0));
+  host_.PointerUp({236, 14}, 1, 0);
+  ASSERT_TRUE(host_.PopupMenu().Open);
+  host_.SetRoot(std::make_shared<Element>());
+  strip_.reset();
+  host_.InvokeMenuCommand(3);
+  EXPECT_EQ(activated, 0);
+}
+
+TEST_F(DocumentStripInput, AnOverflowChoiceForAClosedDocumentDoesNothing) {
+  Show(NormalDocs(4), 250);
+  strip_->SelectFromOverflow(7);
+  strip_->SelectFromOverflow(-1);
+  EXPECT_EQ(strip_->activeId, 1u);
+}
+
+TEST_F(DocumentStripInput, DroppedFilesReachTheOwnerWhenItTakesThem) {
+  DragPayload files;
+  files.files = {L"/audio/a.wav", L"/audio/b.wav"};
+  EXPECT_FALSE(host_.DragAndDrop(files, {50, 14}, {150, 14}, 0));  // no taker set
+
+  std::vector<std::wstring> dropped;
+  int payloads = 0;
+  strip_->onPayloadDropped = [&](const DragPayload& payload) { payloads += static_cast<int>(payload.files.size()); };
+  EXPECT_TRUE(host_.DragAndDrop(files, {50, 14}, {150, 14}, 0));
+  EXPECT_EQ(payloads, 2);  // without a files taker the whole payload goes on
+
+  strip_->onFilesDropped = [&](const std::vector<std::wstring>& paths) { dropped = paths; };
+  EXPECT_TRUE(host_.DragAndDrop(files, {50, 14}, {150, 14}, 0));
+  EXPECT_EQ(dropped, files.files);
+  EXPECT_EQ(payloads, 2);
+}
+
+TEST_F(DocumentStripInput, HelpTextsNameThePartUnderThePointer) {
+  std::vector<Doc> docs = {PinnedDoc(9), NormalDoc(1), NormalDoc(2), NormalDoc(3), NormalDoc(4)};
+  docs[1].playing = true;
+  docs[2].path.clear();
+  Show(docs, 440);
+  ASSERT_TRUE(strip_->overflowVisible);
+  const Rect stop = strip_->StopButtonBounds(1);
+  struct Row {
+    Point at;
+    std::wstring text;
+  };
+  const Row rows[] = {
+      {{420, 14}, L"More open documents"},
+      {{stop.x + 4, stop.y + 4}, L"Stop playback"},
+      {{30, 14}, L"Browse and audition. Ctrl+double-click or Edit opens a tab."},
+      {{strip_->TabBounds(1).x + 60, 14}, L"/audio/1.wav"},
+      {{strip_->TabBounds(2).x + 30, 14}, L"Unsaved audio file"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(strip_->HelpText(row.at), row.text) << row.at.x;
+}
+
+TEST_F(DocumentStripInput, AutomationNamesCarryTheTabState) {
+  struct Row {
+    std::wstring title;
+    bool unsaved;
+    bool playing;
+    std::wstring name;
+  };
+  const Row rows[] = {
+      {L"T", true, true, L"T, unsaved, playing, Stop playback available"},
+      {L"", true, false, L"unsaved"},
+      {L"T", false, false, L"T"},
+  };
+  for (const Row& row : rows) {
+    Doc d = NormalDoc(1);
+    d.title = row.title;
+    d.unsaved = row.unsaved;
+    d.playing = row.playing;
+    Show({d, NormalDoc(2)}, 600);
+    EXPECT_EQ(strip_->AutomationItemName(0), row.name);
+  }
+  EXPECT_EQ(strip_->AutomationItemName(2), L"");
+  EXPECT_EQ(strip_->Name(), L"DocumentStrip");
+  EXPECT_EQ(strip_->AccessibleName(), L"Open documents");
+  strip_->AutomationSelect(1);
+  EXPECT_TRUE(strip_->AutomationIsItemSelected(1));
+  EXPECT_FALSE(strip_->AutomationIsItemSelected(0));
+  EXPECT_EQ(strip_->ActiveDocumentIndex(), 1);
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,191 @@
+// The open-documents strip's model and layout: natural tab widths, replacing
+// the list (no-op for an equal list, pinned tabs first, the open animation of
+// an appended tab), activation, closing with its successor, and the fitting
+// of tabs with the overflow button.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/toolkit/collections/document_strip_fixture.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::Doc;
+using testing::IdsOf;
+using testing::NormalDoc;
+using testing::NormalDocs;
+using testing::PinnedDoc;
+using testing::RectNear;
+
+class DocumentStripModel : public testing::DocumentStripTest {};
+
+TEST_F(DocumentStripModel, TabWidthAddsThePartsBesideTheTitleWithinItsLimits) {
+  struct Row {
+    int title;
+    bool playing;
+    bool unsaved;
+    float width;
+  };
+  // Spacing 8, buttons 24: 16 + 42 + 24; the minimum; the maximum;
+  // 16 + (24 + 2) + 8 + 42 + 24.
+  const Row rows[] = {{42, false, false, 82}, {12, false, false, 72}, {300, false, false, 200},
+                      {42, true, true, 116}};
+  for (const Row& row : rows) {
+    Doc d = NormalDoc(1, row.title);
+    d.playing = row.playing;
+    d.unsaved = row.unsaved;
+    EXPECT_NEAR(DocumentStrip::TabWidth(d), row.width, 0.01) << row.title;
+  }
+}
+
+TEST_F(DocumentStripModel, AnEqualListChangesNothingAndAnyFieldIsAChange) {
+  auto strip = MakeStrip(NormalDocs(3));
+  strip->hoverIndex = 1;
+  strip->scrollOffset = 0;
+  strip->ClearDirtyFlags(kDirtyAll);
+  strip->SetDocuments(NormalDocs(3));
+  EXPECT_EQ(strip->hoverIndex, 1);
+  EXPECT_EQ(strip->DirtyFlags(), 0u);
+
+  std::vector<Doc> changed = NormalDocs(3);
+  changed[2].playing = true;
+  strip->SetDocuments(changed);
+  EXPECT_EQ(strip->hoverIndex, -1);
+  EXPECT_EQ(strip->DirtyFlags(), kDirtyAll);
+  EXPECT_TRUE(strip->documents[2].playing);
+}
+
+TEST_F(DocumentStripModel, PinnedDocumentsMoveToTheFrontKeepingTheirOrder) {
+  auto strip = MakeStrip({NormalDoc(1), PinnedDoc(7), NormalDoc(2), PinnedDoc(8)});
+  EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{7, 8, 1, 2}));
+  EXPECT_EQ(strip->activeId, 7u);  // the first document when none was active
+}
+
+TEST_F(DocumentStripModel, OnlyASingleAppendedTabOpensFromWidthZero) {
+  struct Row {
+    std::vector<std::uint64_t> next;
+    std::vector<std::uint64_t> animating;
+  };
+  const Row rows[] = {
+      {{1, 2, 3, 4}, {4}},  // one appended
+      {{1, 2, 3, 4, 5}, {}},  // two appended
+      {{1, 4, 2, 3}, {}},   // one inserted
+      {{2, 1, 3}, {}},      // reordered
+  };
+  for (const Row& row : rows) {
+    auto strip = MakeStrip(NormalDocs(3));
+    std::vector<Doc> next;
+    for (std::uint64_t id : row.next) next.push_back(NormalDoc(id));
+    strip->SetDocuments(next);
+    std::vector<std::uint64_t> animating;
+    for (std::uint64_t id : row.next) {
+      const AnimatedFloat& w = strip->tabWidths.at(id);
+      if (w.animating) {
+        animating.push_back(id);
+        EXPECT_EQ(w.current, 0);
+      } else {
+        EXPECT_NEAR(w.current, 100, 0.01);
+      }
+    }
+    EXPECT_EQ(animating, row.animating) << row.next.size();
+    EXPECT_EQ(strip->IsRegistered(), !row.animating.empty());
+  }
+}
+
+TEST_F(DocumentStripModel, ActivationCallsTheOwnerOnlyForARealChange) {
+  auto strip = MakeStrip(NormalDocs(3));
+  std::vector<std::uint64_t> changing, activated;
+  strip->onActivationChanging = [&](std::uint64_t, std::uint64_t next, Element*) { changing.push_back(next); };
+  strip->onDocumentActivated = [&](std::uint64_t id) { activated.push_back(id); };
+  strip->ActivateDocument(1);   // already active
+  strip->ActivateDocument(99);  // unknown
+  strip->ActivateDocument(3);
+  strip->ActivateDocument(0);
+  EXPECT_EQ(changing, (std::vector<std::uint64_t>{3, 0}));
+  EXPECT_EQ(activated, (std::vector<std::uint64_t>{3}));
+  EXPECT_EQ(strip->ActiveDocumentIndex(), -1);
+}
+
+TEST_F(DocumentStripModel, ClosingTheActiveDocumentActivatesItsSuccessor) {
+  SetMotionMode(Motion::Off);
+  struct Row {
+    std::uint64_t count;
+    std::uint64_t closed;
+    std::uint64_t next;  // 0: none
+  };
+  const Row rows[] = {{5, 3, 4}, {5, 5, 4}, {1, 1, 0}};
+  for (const Row& row : rows) {
+    auto strip = MakeStrip(NormalDocs(row.count));
+    strip->ActivateDocument(row.closed);
+    std::vector<std::uint64_t> activated;
+    strip->onDocumentActivated = [&](std::uint64_t id) { activated.push_back(id); };
+    EXPECT_TRUE(strip->RequestCloseDocument(row.closed));
+    EXPECT_EQ(strip->documents.size(), row.count - 1);
+    EXPECT_EQ(strip->activeId, row.next);
+    EXPECT_EQ(activated, row.next ? std::vector<std::uint64_t>{row.next} : std::vector<std::uint64_t>{});
+  }
+}
+
+TEST_F(DocumentStripModel, ClosesThatCannotHappenChangeNothing) {
+  SetMotionMode(Motion::Off);
+  std::vector<Doc> docs = NormalDocs(3);
+  docs[1].closable = false;
+  auto strip = MakeStrip(docs);
+  strip->onCloseRequested = [](std::uint64_t id) { return id != 3; };
+  EXPECT_FALSE(strip->RequestCloseDocument(42));  // no longer listed
+  EXPECT_FALSE(strip->RequestCloseDocument(2));   // not closable
+  EXPECT_FALSE(strip->RequestCloseDocument(3));   // refused by the owner
+  EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(strip->closingId, 0u);
+}
+
+TEST_F(DocumentStripModel, TwoClosesInARowLeaveNoTabAtWidthZero) {
+  auto strip = MakeStrip(NormalDocs(4));
+  ASSERT_TRUE(strip->RequestCloseDocument(2));
+  EXPECT_EQ(strip->documents.size(), 4u);  // still animating
+  strip->Tick(0.01);
+  ASSERT_TRUE(strip->RequestCloseDocument(3));
+  EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 3, 4}));
+  EXPECT_EQ(strip->closingId, 3u);
+  while (strip->Tick(0.02)) {
+  }
+  EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 4}));
+  for (const auto& [id, width] : strip->tabWidths) EXPECT_NEAR(width.current, 100, 0.01) << id;
+}
+
+TEST_F(DocumentStripModel, TabsThatDoNotFitGoBehindTheOverflowButton) {
+  auto strip = MakeStrip(NormalDocs(3), {0, 0, 250, 29});
+  ASSERT_TRUE(strip->overflowVisible);
+  EXPECT_TRUE(RectNear(strip->overflowBounds, Rect{222, 0, 28, 29}));
+  ASSERT_EQ(strip->tabSlots.size(), 3u);
+  EXPECT_TRUE(RectNear(strip->tabSlots[0].bounds, Rect{0, 0, 100, 29}));
+  EXPECT_TRUE(RectNear(strip->tabSlots[1].bounds, Rect{100, 0, 100, 29}));
+  EXPECT_TRUE(RectNear(strip->tabSlots[1].closeBounds, Rect{176, 2.5f, 24, 24}));
+  EXPECT_TRUE(strip->tabSlots[2].hidden);
+
+  strip->ActivateDocument(3);
+  Lay(*strip, {0, 0, 250, 29});
+  EXPECT_EQ(strip->scrollOffset, 1u);
+  EXPECT_TRUE(strip->IsTabHidden(1));
+  EXPECT_TRUE(RectNear(strip->TabBounds(2), Rect{0, 0, 100, 29}));
+  EXPECT_TRUE(RectNear(strip->TabBounds(3), Rect{100, 0, 100, 29}));
+}
+
+TEST_F(DocumentStripModel, PinnedTabsStayInFrontWithoutCloseButtons) {
+  std::vector<Doc> docs = {PinnedDoc(9), NormalDoc(1), NormalDoc(2), NormalDoc(3)};
+  docs[0].closable = true;
+  docs[3].playing = true;  // kept in view ahead of the active tab
+  auto strip = MakeStrip(docs, {0, 0, 300, 29});
+  ASSERT_TRUE(strip->overflowVisible);
+  EXPECT_TRUE(RectNear(strip->TabBounds(9), Rect{0, 0, 100, 29}));
+  EXPECT_TRUE(RectNear(strip->CloseButtonBounds(9), Rect{}));
+  EXPECT_EQ(strip->scrollOffset, 2u);
+  
+  EXPECT_TRUE(RectNear(strip->StopButtonBounds(3), Rect{102, 2.5f, 24, 24}));
+  EXPECT_TRUE(strip->IsTabHidden(1));
+}
+
+}  // namespace
+}  // namespace vx::ui
