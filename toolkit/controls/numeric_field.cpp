@@ -15,6 +15,7 @@
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/theme_numbers.h"
+#include "toolkit/controls/value_field_support.h"
 #include "toolkit/element/drag_tracker.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
@@ -150,10 +151,7 @@ NumericField::NumericField() {
   editor_->onSubmit = [this] { CommitTextEdit(true, true); };
   editor_->onEscape = [this] {
     if (IsEditing()) CloseEditor(true);
-    if (EditCancelledCallback) {
-      std::function<void()> callback = EditCancelledCallback;
-      callback();
-    }
+    InvokeCallback(EditCancelledCallback);
     return true;
   };
   editor_->onFocusLost = [this] {
@@ -164,10 +162,7 @@ NumericField::NumericField() {
 }
 
 NumericField::~NumericField() {
-  // The editor may outlive the field in another owner's hands.
-  editor_->onFocusLost = nullptr;
-  editor_->onEscape = nullptr;
-  editor_->onSubmit = nullptr;
+  DetachEditorCallbacks(*editor_);
   EditCancelledCallback = nullptr;
   InvalidTextCallback = nullptr;
   ValueCommittedCallback = nullptr;
@@ -184,17 +179,9 @@ void NumericField::Store(double value) {
   Invalidate(kDirtyPaint);
 }
 
-void NumericField::NotifyChanged() {
-  if (!ValueChangedCallback) return;
-  std::function<void(double)> callback = ValueChangedCallback;
-  callback(value_);
-}
+void NumericField::NotifyChanged() { InvokeCallback(ValueChangedCallback, value_); }
 
-void NumericField::NotifyCommitted() {
-  if (!ValueCommittedCallback) return;
-  std::function<void(double)> callback = ValueCommittedCallback;
-  callback(value_);
-}
+void NumericField::NotifyCommitted() { InvokeCallback(ValueCommittedCallback, value_); }
 
 void NumericField::SetValue(double value, bool notify) {
   // Owners and automation pass only finite values; anything else is ignored.
@@ -322,20 +309,11 @@ void NumericField::SetSteppersShown(bool shown) {
 
 bool NumericField::IsEditing() const { return editor_->IsVisible(); }
 
-void NumericField::CloseEditor(bool refocus) {
-  editor_->SetVisible(false);
-  if (refocus) Focus();
-  Invalidate(kDirtyAll);
-}
+void NumericField::CloseEditor(bool refocus) { CloseFieldEditor(*this, *editor_, refocus); }
 
 void NumericField::BeginTextEdit() {
   if (!IsEffectivelyEnabled() || IsEditing()) return;
-  editor_->SetText(FormatValue());
-  editor_->SelectAll();
-  editor_->Invalidate(kDirtyPaint);
-  editor_->SetVisible(true);
-  editor_->Focus();
-  Invalidate(kDirtyAll);
+  OpenFieldEditor(*this, *editor_, FormatValue());
 }
 
 bool NumericField::CommitTextEdit(bool apply, bool refocus) {
@@ -344,10 +322,7 @@ bool NumericField::CommitTextEdit(bool apply, bool refocus) {
     const std::optional<double> parsed = ParseText();
     if (!parsed) {
       editor_->SelectAll();
-      if (InvalidTextCallback) {
-        std::function<void()> callback = InvalidTextCallback;
-        callback();
-      }
+      InvokeCallback(InvalidTextCallback);
       return false;
     }
     ApplyInteractiveValue(*parsed, true);
@@ -454,38 +429,9 @@ Size NumericField::OnMeasure(const SizeConstraints& c) {
 }
 
 void NumericField::OnPaint(Renderer& renderer) {
-  ChromePainter& painter = CurrentChromePainter();
   const bool enabled = IsEffectivelyEnabled();
   const bool hovered = IsHovered();
-  const bool focus_shown = IsFocusVisible();
-  const bool active = drag_.dragging || (pressed_part_ != 0 && pressed_part_under_pointer_);
-
-  std::uint16_t state = enabled ? 0 : kChromeDisabled;
-  if (hovered) state |= kChromeHot;
-  if (focus_shown) state |= kChromeFocused;
-  if (active) state |= kChromePressed;
-  int fill = 96;
-  if (!enabled)
-    fill = 112;
-  else if (active)
-    fill = 80;
-  else if (hovered)
-    fill = 64;
-  int stroke = 144;
-  if (!enabled)
-    stroke = 176;
-  else if (focus_shown)
-    stroke = 160;
-  else if (hovered)
-    stroke = 352;
-  painter.Paint(renderer, ChromeElement::Field,
-                {.Bounds = Bounds(),
-                 .State = state,
-                 .Fill = ThemeColorNumber(fill),
-                 .Stroke = ThemeColorNumber(stroke),
-                 .StrokeWidth = ThemeMetricNumber(enabled && focus_shown ? 1576 : 1572),
-                 .Radius = ThemeMetricNumber(1648),
-                 .Elevation = static_cast<std::uint8_t>(enabled && !active ? 1 : 0)});
+  PaintValueFieldFrame(renderer, *this, drag_.dragging || (pressed_part_ != 0 && pressed_part_under_pointer_));
 
   const Rect label = LabelRect();
   if (!label_.empty()) {

@@ -15,6 +15,7 @@
 #include "toolkit/controls/text_boundaries.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/theme_numbers.h"
+#include "toolkit/controls/value_field_support.h"
 #include "toolkit/foundation/format/checked_math.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
@@ -84,7 +85,7 @@ TimecodeField::TimecodeField() {
   };
   editor_->onEscape = [this] {
     if (IsEditing()) CloseEditor(true);
-    CallVoid(EditCancelledCallback);
+    InvokeCallback(EditCancelledCallback);
     return true;
   };
   editor_->onFocusLost = [this] {
@@ -96,10 +97,7 @@ TimecodeField::TimecodeField() {
 }
 
 TimecodeField::~TimecodeField() {
-  // The editor may outlive the field in another owner's hands.
-  editor_->onFocusLost = nullptr;
-  editor_->onEscape = nullptr;
-  editor_->onSubmit = nullptr;
+  DetachEditorCallbacks(*editor_);
   DisplayModeCallback = nullptr;
   EditCancelledCallback = nullptr;
   InvalidTextCallback = nullptr;
@@ -156,23 +154,9 @@ std::int64_t TimecodeField::FrameOfBasePlus(std::int64_t frames) const {
 
 // ---- Value ----
 
-void TimecodeField::NotifyChanged() {
-  if (!ValueChangedCallback) return;
-  std::function<void(std::int64_t)> callback = ValueChangedCallback;
-  callback(value_);
-}
+void TimecodeField::NotifyChanged() { InvokeCallback(ValueChangedCallback, value_); }
 
-void TimecodeField::NotifyCommitted() {
-  if (!ValueCommittedCallback) return;
-  std::function<void(std::int64_t)> callback = ValueCommittedCallback;
-  callback(value_);
-}
-
-void TimecodeField::CallVoid(const std::function<void()>& callback) {
-  if (!callback) return;
-  std::function<void()> copy = callback;
-  copy();
-}
+void TimecodeField::NotifyCommitted() { InvokeCallback(ValueCommittedCallback, value_); }
 
 bool TimecodeField::StoreSnapped(std::int64_t time) {
   const std::int64_t v = SnapToFrame(time);
@@ -198,7 +182,7 @@ void TimecodeField::Clear() {
   if (!clearing_allowed_ || !has_value_) return;
   has_value_ = false;
   Invalidate(kDirtyPaint);
-  CallVoid(ClearedCallback);
+  InvokeCallback(ClearedCallback);
 }
 
 // entry = blank                       clears, when clearing is allowed
@@ -227,7 +211,7 @@ bool TimecodeField::SetValueFromText(std::wstring_view text, bool commit) {
     }
   }
   if (!time) {
-    CallVoid(InvalidTextCallback);
+    InvokeCallback(InvalidTextCallback);
     return false;
   }
   ApplyInteractiveValue(*time, commit);
@@ -263,10 +247,7 @@ std::wstring TimecodeField::AccessibleValueText() const {
 void TimecodeField::ToggleFrameDisplay() {
   frame_display_ = !frame_display_;
   Invalidate(kDirtyPaint);
-  if (DisplayModeCallback) {
-    std::function<void(bool)> callback = DisplayModeCallback;
-    callback(frame_display_);
-  }
+  InvokeCallback(DisplayModeCallback, frame_display_);
 }
 
 // ---- Setters ----
@@ -309,21 +290,12 @@ void TimecodeField::SetFrameDisplay(bool frames) {
 
 bool TimecodeField::IsEditing() const { return editor_->IsVisible(); }
 
-void TimecodeField::CloseEditor(bool refocus) {
-  editor_->SetVisible(false);
-  if (refocus) Focus();
-  Invalidate(kDirtyAll);
-}
+void TimecodeField::CloseEditor(bool refocus) { CloseFieldEditor(*this, *editor_, refocus); }
 
 void TimecodeField::BeginTextEdit() {
   if (!IsEffectivelyEnabled() || IsEditing()) return;
   ResetWheel();
-  editor_->SetText(DisplayText());
-  editor_->SelectAll();
-  editor_->Invalidate(kDirtyPaint);
-  editor_->SetVisible(true);
-  editor_->Focus();
-  Invalidate(kDirtyAll);
+  OpenFieldEditor(*this, *editor_, DisplayText());
 }
 
 // ---- Measuring and painting ----
@@ -340,25 +312,9 @@ void TimecodeField::OnArrange(const Rect& content) {
 
 void TimecodeField::OnPaint(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
-  const bool hovered = IsHovered();
-  const bool focus_shown = IsFocusVisible();
-  const bool active = dragging_;
-  std::uint16_t state = enabled ? 0 : kChromeDisabled;
-  if (hovered) state |= kChromeHot;
-  if (focus_shown) state |= kChromeFocused;
-  if (active) state |= kChromePressed;
-  const int fill = !enabled ? 112 : active ? 80 : hovered ? 64 : 96;
-  const int stroke = !enabled ? 176 : focus_shown ? 160 : hovered ? 352 : 144;
-  CurrentChromePainter().Paint(renderer, ChromeElement::Field,
-                               {.Bounds = Bounds(),
-                                .State = state,
-                                .Fill = ThemeColorNumber(fill),
-                                .Stroke = ThemeColorNumber(stroke),
-                                .StrokeWidth = ThemeMetricNumber(enabled && focus_shown ? 1576 : 1572),
-                                .Radius = ThemeMetricNumber(1648),
-                                .Elevation = static_cast<std::uint8_t>(enabled && !active ? 1 : 0)});
+  PaintValueFieldFrame(renderer, *this, dragging_);
   if (IsEditing()) return;
-  const int colour = !enabled ? 368 : !has_value_ ? 336 : hovered ? 272 : 320;
+  const int colour = !enabled ? 368 : !has_value_ ? 336 : IsHovered() ? 272 : 320;
   renderer.DrawText(DisplayText(), ContentBounds(), ThemeColorNumber(colour),
                     {.size = ThemeMetricNumber(1564), .halign = 1, .valign = 1, .ellipsis = true,
                      .font = kMonospaceFont});

@@ -144,7 +144,6 @@ class TimecodeField : public Element {
   bool StoreSnapped(std::int64_t time);
   void NotifyChanged();
   void NotifyCommitted();
-  void CallVoid(const std::function<void()>& callback);
   void CloseEditor(bool refocus);
   void ResetWheel();
   bool CancelPress();

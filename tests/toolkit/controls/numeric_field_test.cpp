@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/controls/value_field_fixture.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
-#include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
 namespace {
@@ -38,21 +37,13 @@ void ExpectStepperRect(const Rect& r, float x, float y, float w, float h) {
   EXPECT_EQ(r.height, h);
 }
 
-// A field hosted alone in a 100 x 24 window, focused.
-class NumericFieldTest : public testing::ControlsTest {
+// A field hosted alone in a 100 x 24 window, focused, with its calls
+// recorded.
+class NumericFieldTest : public testing::HostedFieldTest<NumericField, 100, 24> {
  protected:
   void SetUp() override {
-    testing::ControlsTest::SetUp();
-    field_ = std::make_shared<NumericField>();
+    HostedFieldTest::SetUp();
     calls_.Attach(*field_);
-    ASSERT_TRUE(host_.Initialize(100, 24, 96, nullptr));
-    host_.SetRoot(field_);
-    host_.Layout();
-    host_.Focus(field_.get());
-  }
-  void TearDown() override {
-    host_.SetRoot(nullptr);
-    testing::ControlsTest::TearDown();
   }
   // A press at (x0, 12), a move to (x1, 12) and the release there.
   void DragBody(float x0, float x1, std::uint32_t modifiers) {
@@ -62,11 +53,9 @@ class NumericFieldTest : public testing::ControlsTest {
   }
   void TypeAndEnter(const std::wstring& text) {
     field_->Editor()->SetText(text);
-    host_.KeyDown(kKeyEnter, 0, HeadlessHost::KeyRepeat::No);
+    Key(kKeyEnter, 0);
   }
 
-  HeadlessHost host_;
-  std::shared_ptr<NumericField> field_;
   NumericCalls calls_;
 };
 
@@ -98,7 +87,7 @@ TEST_F(NumericFieldTest, RefusedTextKeepsTheEditorOpenWithAllSelected) {
     EXPECT_EQ(field_->Editor()->Anchor(), 0u);
     EXPECT_EQ(field_->Editor()->Caret(), field_->Editor()->CommittedText().size());
     EXPECT_EQ(field_->Value(), 7);
-    host_.KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
+    Key(kKeyEscape, 0);
     EXPECT_FALSE(field_->IsEditing());
   }
   EXPECT_EQ(calls_.cancelled, 6);
@@ -282,7 +271,7 @@ TEST_F(NumericFieldTest, AShortPressOpensTheEditorAndEscapeRestoresADrag) {
   DragBody(20, 23, 0);
   EXPECT_TRUE(field_->IsEditing());
   EXPECT_TRUE(calls_.committed.empty());
-  host_.KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
+  Key(kKeyEscape, 0);
   EXPECT_FALSE(field_->IsEditing());
   // Straight down past the threshold: a drag that changes nothing.
   host_.PointerDown({20, 2}, 1, 0);
@@ -294,7 +283,7 @@ TEST_F(NumericFieldTest, AShortPressOpensTheEditorAndEscapeRestoresADrag) {
   host_.PointerDown({20, 12}, 1, 0);
   host_.PointerMove({40, 12}, 0);
   EXPECT_EQ(field_->Value(), 20);
-  host_.KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
+  Key(kKeyEscape, 0);
   EXPECT_EQ(field_->Value(), 0);
   EXPECT_EQ(calls_.changed, (std::vector<double>{20, 0}));
   EXPECT_EQ(calls_.committed.size(), 1u);
@@ -332,7 +321,7 @@ TEST_F(NumericFieldTest, KeysAndWheelStep) {
   for (const Case& c : cases) {
     field_->SetValue(0, false);
     if (c.key)
-      host_.KeyDown(c.key, c.modifiers, HeadlessHost::KeyRepeat::No);
+      Key(c.key, c.modifiers);
     else
       host_.Wheel({40, 12}, 1, c.modifiers);
     EXPECT_NEAR(field_->Value(), c.delta, 1e-12) << c.name;

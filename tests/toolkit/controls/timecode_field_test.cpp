@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/controls/value_field_fixture.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
-#include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
 namespace {
@@ -36,26 +35,15 @@ struct TimecodeCalls {
   }
 };
 
-// A field hosted alone in a 200 x 32 window, focused.
-class TimecodeFieldTest : public testing::ControlsTest {
+// A field hosted alone in a 200 x 32 window, focused, with its calls
+// recorded.
+class TimecodeFieldTest : public testing::HostedFieldTest<TimecodeField, 200, 32> {
  protected:
   void SetUp() override {
-    testing::ControlsTest::SetUp();
-    field_ = std::make_shared<TimecodeField>();
+    HostedFieldTest::SetUp();
     calls_.Attach(*field_);
-    ASSERT_TRUE(host_.Initialize(200, 32, 96, nullptr));
-    host_.SetRoot(field_);
-    host_.Layout();
-    host_.Focus(field_.get());
   }
-  void TearDown() override {
-    host_.SetRoot(nullptr);
-    testing::ControlsTest::TearDown();
-  }
-  void Key(std::uint32_t key, std::uint32_t modifiers) { host_.KeyDown(key, modifiers, HeadlessHost::KeyRepeat::No); }
 
-  HeadlessHost host_;
-  std::shared_ptr<TimecodeField> field_;
   TimecodeCalls calls_;
 };
 
