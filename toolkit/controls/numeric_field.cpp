@@ -192,6 +192,12 @@ void NumericField::SetValue(double value, bool notify) {
   if (notify) NotifyChanged();
 }
 
+void NumericField::SetValueFromAutomation(double value) {
+  if (!std::isfinite(value)) return;
+  SetValue(value, true);
+  NotifyCommitted();
+}
+
 double NumericField::SnapToIncrement(double value) const {
   const double s = snap_increment_;
   if (!(s > 0) || !std::isfinite(value)) return value;

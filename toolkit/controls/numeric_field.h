@@ -97,6 +97,9 @@ class NumericField : public Element {
   // FormatValue, then one space and the unit from its first visible
   // character when the unit has one.
   std::wstring AccessibleValueText() const;
+  // An automation client's set: a finite value through SetValue with
+  // notify, then the committed callback; anything else is ignored.
+  void SetValueFromAutomation(double value);
   // The painted value: FormatValue, then " " and the unit as stored.
   std::wstring DisplayText() const;
 

@@ -178,6 +178,18 @@ void TimecodeField::SetValue(std::int64_t time, bool notify) {
   if (StoreSnapped(time) && notify) NotifyChanged();
 }
 
+void TimecodeField::SetFrameFromAutomation(double frame) {
+  if (!std::isfinite(frame)) return;
+  // 2^63 and beyond would not convert; the nearest doubles inside do.
+  const double kept = std::clamp(frame, -9223372036854774784.0, 9223372036854774784.0);
+  SetValue(FrameToTime(std::llround(kept)), true);
+  NotifyCommitted();
+}
+
+std::pair<std::int64_t, std::int64_t> TimecodeField::FrameRange() const {
+  return {FrameIndexAt(minimum_), FrameIndexAt(maximum_)};
+}
+
 void TimecodeField::Clear() {
   if (!clearing_allowed_ || !has_value_) return;
   has_value_ = false;

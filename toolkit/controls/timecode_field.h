@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toolkit/element/element.h"
@@ -72,6 +73,14 @@ class TimecodeField : public Element {
   // clears a field that allows clearing. False, with the invalid-text
   // callback, when the text is refused.
   bool SetValueFromText(std::wstring_view text, bool commit);
+  // An automation client's set of a frame number: rounded to the nearest
+  // whole frame (kept inside the 64-bit range), its start through SetValue
+  // with notify, then the committed callback. A non-finite number is
+  // ignored.
+  void SetFrameFromAutomation(double frame);
+  // The range in frames that automation offers: the frames of the minimum
+  // and of the maximum.
+  std::pair<std::int64_t, std::int64_t> FrameRange() const;
   // Drops the time (has value off, repaint, the cleared callback); nothing
   // when clearing is not allowed or the field has no time.
   void Clear();

@@ -180,6 +180,15 @@ TEST_F(NumericFieldTest, ProgrammaticValuesClampWithoutSnapAndIgnoreNonFinite) {
   EXPECT_EQ(field_->Step(), 1);
   EXPECT_FALSE(field_->SetSnapIncrement(NAN));
   EXPECT_EQ(field_->SnapIncrement(), 0);
+  // Automation sets through the same rule and then commits; NaN does nothing.
+  field_->SetValueFromAutomation(4.5);
+  field_->SetValueFromAutomation(NAN);
+  EXPECT_EQ(field_->Value(), 10);  // the range is 10..10
+  field_->SetRange(0, 100);
+  field_->SetValueFromAutomation(4.5);
+  EXPECT_EQ(field_->Value(), 4.5);
+  EXPECT_EQ(calls_.changed, (std::vector<double>{1e9, 4.5}));
+  EXPECT_EQ(calls_.committed, (std::vector<double>{10, 4.5}));
 }
 
 TEST_F(NumericFieldTest, PrintedAndAccessibleTexts) {

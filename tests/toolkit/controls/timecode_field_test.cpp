@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/toolkit/controls/value_field_fixture.h"
@@ -87,6 +88,18 @@ TEST_F(TimecodeFieldTest, FramesAndTimesOfRatesAndTables) {
   }
   EXPECT_EQ(field_->FrameToTime(7), 250);
   EXPECT_EQ(field_->FrameToTime(-3), 0);
+  EXPECT_EQ(field_->FrameRange(), (std::pair<std::int64_t, std::int64_t>{0, 2}));
+}
+
+TEST_F(TimecodeFieldTest, AutomationSetsWholeFramesAndReadsTheValueText) {
+  field_->SetRange(0, 10 * kSecond);
+  EXPECT_EQ(field_->FrameRange(), (std::pair<std::int64_t, std::int64_t>{0, 240}));
+  field_->SetFrameFromAutomation(47.6);
+  field_->SetFrameFromAutomation(NAN);
+  field_->SetFrameFromAutomation(1e300);
+  EXPECT_EQ(calls_.changed, (std::vector<std::int64_t>{48 * kFrame24, 10 * kSecond}));
+  EXPECT_EQ(calls_.committed, (std::vector<std::int64_t>{48 * kFrame24, 10 * kSecond}));
+  EXPECT_EQ(field_->AccessibleValueText(), L"00:00:10:00");
 }
 
 TEST_F(TimecodeFieldTest, DisplayAndAccessibleTexts) {
