@@ -275,6 +275,21 @@ TEST_F(NumericFieldTest, DragsFollowModifiersAndTheDetent) {
   }
 }
 
+TEST_F(NumericFieldTest, LogarithmicDragsMultiplyByEqualRatios) {
+  ValueDrag drag;
+  drag.Begin({0, 0}, 100);
+  EXPECT_FALSE(drag.LogarithmicValue({2, 2}, 0, 0.01, 1, 1e6));  // inside the threshold
+  const double ten = *drag.LogarithmicValue({10, 0}, 0, std::log(10.0) / 10, 1, 1e6);
+  const double twenty = *drag.LogarithmicValue({20, 0}, 0, std::log(10.0) / 10, 1, 1e6);
+  EXPECT_NEAR(ten, 1000, 1e-9);
+  EXPECT_NEAR(twenty, 10000, 1e-9);
+  EXPECT_EQ(*drag.LogarithmicValue({100, 0}, 0, 1, 1e6, 1), 1e6);  // bounds in either order
+  // A bound at or below zero falls back to the linear drag.
+  EXPECT_EQ(*drag.LogarithmicValue({10, 0}, kModShift, 1, -1e6, 1e6), 200);
+  ValueDrag idle;
+  EXPECT_FALSE(idle.LogarithmicValue({50, 0}, 0, 1, 1, 10));
+}
+
 TEST_F(NumericFieldTest, AShortPressOpensTheEditorAndEscapeRestoresADrag) {
   // A press moving 3 DIPs or less is a click.
   DragBody(20, 23, 0);
