@@ -1,0 +1,388 @@
+// The numeric field: typed text, the value rules (snap, clamp, callbacks),
+// the printed and accessible texts, the stepper geometry, drags with their
+// modifiers and detent, steppers, keys, the wheel and the reset menu.
+#include "toolkit/controls/numeric_field.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/controls/value_field_fixture.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/controls/text_box.h"
+
+namespace vx::ui {
+namespace {
+
+struct NumericCalls {
+  std::vector<double> changed;
+  std::vector<double> committed;
+  int invalid = 0;
+  int cancelled = 0;
+  void Attach(NumericField& f) {
+    f.ValueChangedCallback = [this](double v) { changed.push_back(v); };
+    f.ValueCommittedCallback = [this](double v) { committed.push_back(v); };
+    f.InvalidTextCallback = [this] { ++invalid; };
+    f.EditCancelledCallback = [this] { ++cancelled; };
+  }
+};
+
+void ExpectStepperRect(const Rect& r, float x, float y, float w, float h) {
+  EXPECT_EQ(r.x, x);
+  EXPECT_EQ(r.y, y);
+  EXPECT_EQ(r.width, w);
+  EXPECT_EQ(r.height, h);
+}
+
+// A field hosted alone in a 100 x 24 window, focused, with its calls
+// recorded.
+class NumericFieldTest : public testing::HostedFieldTest<NumericField, 100, 24> {
+ protected:
+  void SetUp() override {
+    HostedFieldTest::SetUp();
+    calls_.Attach(*field_);
+  }
+  // A press at (x0, 12), a move to (x1, 12) and the release there.
+  void DragBody(float x0, float x1, std::uint32_t modifiers) {
+    host_.PointerDown({x0, 12}, 1, modifiers);
+    host_.PointerMove({x1, 12}, modifiers);
+    host_.PointerUp({x1, 12}, 1, modifiers);
+  }
+  void TypeAndEnter(const std::wstring& text) {
+    field_->Editor()->SetText(text);
+    Key(kKeyEnter, 0);
+  }
+
+  NumericCalls calls_;
+};
+
+TEST_F(NumericFieldTest, ParsesTypedNumbersLocaleFree) {
+  struct Case {
+    const wchar_t* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {L" 12.5 ", 12.5}, {L"1e3", 1000.0}, {L"-4", -4.0}, {L"+2.5", 2.5}, {L".5", 0.5},
+      {L"12.5x", {}},    {L"12,5", {}},    {L"", {}},     {L"   ", {}},  {L"1e999", {}},
+      {L"nan", {}},      {L"inf", {}},     {L"abc", {}},  {L"+-1", {}},  {L"\x0661", {}},
+  };
+  for (const Case& c : cases) {
+    field_->Editor()->SetText(c.text);
+    EXPECT_EQ(field_->ParseText(), c.value) << ::testing::PrintToString(std::wstring(c.text));
+  }
+}
+
+TEST_F(NumericFieldTest, RefusedTextKeepsTheEditorOpenWithAllSelected) {
+  field_->SetValue(7, false);
+  for (const wchar_t* text : {L"12.5x", L"12,5", L"", L"1e999", L"nan", L"inf"}) {
+    field_->BeginTextEdit();
+    ASSERT_TRUE(field_->IsEditing());
+    const int before = calls_.invalid;
+    TypeAndEnter(text);
+    EXPECT_EQ(calls_.invalid, before + 1) << ::testing::PrintToString(std::wstring(text));
+    EXPECT_TRUE(field_->IsEditing());
+    EXPECT_EQ(field_->Editor()->Anchor(), 0u);
+    EXPECT_EQ(field_->Editor()->Caret(), field_->Editor()->CommittedText().size());
+    EXPECT_EQ(field_->Value(), 7);
+    Key(kKeyEscape, 0);
+    EXPECT_FALSE(field_->IsEditing());
+  }
+  EXPECT_EQ(calls_.cancelled, 6);
+  EXPECT_TRUE(calls_.changed.empty());
+  EXPECT_TRUE(calls_.committed.empty());
+}
+
+TEST_F(NumericFieldTest, AcceptedTextAppliesOnceAndReturnsFocus) {
+  field_->BeginTextEdit();
+  EXPECT_EQ(field_->Editor()->CommittedText(), L"0.00");
+  EXPECT_EQ(host_.FocusedElement(), field_->Editor().get());
+  TypeAndEnter(L" 12.3456 ");
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(host_.FocusedElement(), field_.get());
+  EXPECT_EQ(field_->Value(), 12.3456);  // stored as typed, printed rounded
+  EXPECT_EQ(field_->FormatValue(), L"12.35");
+  EXPECT_EQ(calls_.changed, std::vector<double>{12.3456});
+  EXPECT_EQ(calls_.committed, std::vector<double>{12.3456});
+}
+
+TEST_F(NumericFieldTest, FocusLossAppliesOnlyWhenAskedAndTheTextParses) {
+  auto other = std::make_shared<Element>();
+  other->SetFocusable(true);
+  field_->AddChild(other);
+  struct Case {
+    bool commit_on_focus_loss;
+    const wchar_t* text;
+    double value;
+  };
+  for (const Case& c : {Case{false, L"5", 0}, Case{true, L"5", 5}, Case{true, L"x", 5}}) {
+    field_->SetCommitOnFocusLoss(c.commit_on_focus_loss);
+    field_->BeginTextEdit();
+    field_->Editor()->SetText(c.text);
+    host_.Focus(other.get());
+    EXPECT_FALSE(field_->IsEditing());
+    EXPECT_EQ(field_->Value(), c.value);
+  }
+  EXPECT_EQ(calls_.invalid, 0);
+}
+
+TEST_F(NumericFieldTest, UserValuesSnapAndClampWithTheMinimumWinning) {
+  struct Case {
+    const char* name;
+    double minimum, maximum, increment, input, stored;
+  };
+  const Case cases[] = {
+      {"snap from the minimum", 0.1, 1e9, 0.25, 0.5, 0.6},
+      {"snap limited to the range", 0, 10, 4, 10, 8},
+      {"half away from zero", 0, 10, 4, 5, 4},
+      {"increment past the range", 0, 3, 5, 2.9, 0},
+      {"minimum over maximum", 5, 3, 0, 1, 5},
+      {"above the range", 0, 10, 0, 12, 10},
+      {"infinity clamps", 0, 10, 0.5, INFINITY, 10},
+  };
+  for (const Case& c : cases) {
+    NumericField f;
+    f.SetRange(c.minimum, c.maximum);
+    f.SetSnapIncrement(c.increment);
+    f.ApplyInteractiveValue(c.input, false);
+    EXPECT_DOUBLE_EQ(f.Value(), c.stored) << c.name;
+  }
+  NumericField f;
+  NumericCalls calls;
+  calls.Attach(f);
+  f.ApplyInteractiveValue(NAN, true);
+  f.ApplyInteractiveValue(0, true);
+  f.ApplyInteractiveValue(2, true);
+  EXPECT_EQ(calls.changed, std::vector<double>{2});
+  EXPECT_EQ(calls.committed, (std::vector<double>{0, 0, 2}));
+}
+
+TEST_F(NumericFieldTest, ProgrammaticValuesClampWithoutSnapAndIgnoreNonFinite) {
+  field_->SetSnapIncrement(4);
+  field_->SetValue(5e9, true);
+  field_->SetValue(5e9, true);
+  field_->SetValue(NAN, true);
+  field_->SetValue(-INFINITY, true);
+  EXPECT_EQ(field_->Value(), 1e9);
+  EXPECT_EQ(calls_.changed, std::vector<double>{1e9});
+  field_->SetValue(3, false);
+  EXPECT_EQ(field_->Value(), 3);  // not snapped
+  EXPECT_EQ(calls_.changed.size(), 1u);
+  EXPECT_TRUE(calls_.committed.empty());
+  field_->SetRange(10, 0);
+  EXPECT_EQ(field_->Maximum(), 10);
+  EXPECT_EQ(field_->Value(), 10);
+  field_->SetStep(0);
+  EXPECT_EQ(field_->Step(), 1);
+  field_->SetStep(-2);
+  EXPECT_EQ(field_->Step(), 1);
+  EXPECT_FALSE(field_->SetSnapIncrement(NAN));
+  EXPECT_EQ(field_->SnapIncrement(), 0);
+  // Automation sets through the same rule and then commits; NaN does nothing.
+  field_->SetValueFromAutomation(4.5);
+  field_->SetValueFromAutomation(NAN);
+  EXPECT_EQ(field_->Value(), 10);  // the range is 10..10
+  field_->SetRange(0, 100);
+  field_->SetValueFromAutomation(4.5);
+  EXPECT_EQ(field_->Value(), 4.5);
+  EXPECT_EQ(calls_.changed, (std::vector<double>{1e9, 4.5}));
+  EXPECT_EQ(calls_.committed, (std::vector<double>{10, 4.5}));
+}
+
+TEST_F(NumericFieldTest, PrintedAndAccessibleTexts) {
+  struct Case {
+    std::int32_t decimals;
+    double value;
+    const wchar_t* unit;
+    const wchar_t* shown;
+    const wchar_t* accessible;
+  };
+  const Case cases[] = {
+      {1, 5, L"  dB", L"5.0   dB", L"5.0 dB"},
+      {1, 5, L"   ", L"5.0    ", L"5.0"},
+      {2, -0.125, L"", L"-0.12", L"-0.12"},  // the binary value ties to even
+      {-3, 12.6, L"Hz", L"13 Hz", L"13 Hz"},
+  };
+  for (const Case& c : cases) {
+    NumericField f;
+    f.SetDecimals(c.decimals);
+    f.SetSuffix(c.unit);
+    f.SetValue(c.value, false);
+    EXPECT_EQ(f.DisplayText(), c.shown);
+    EXPECT_EQ(f.AccessibleValueText(), c.accessible);
+  }
+  // Decimals are capped at 17, and the largest values print in full.
+  NumericField f;
+  f.SetRange(-1e308, 1e308);
+  f.SetDecimals(1 << 30);
+  EXPECT_EQ(f.Decimals(), 17);
+  f.SetValue(1e308, false);
+  const std::wstring text = f.FormatValue();
+  EXPECT_EQ(text.size(), 309u + 1 + 17);
+  EXPECT_EQ(text.substr(0, 4), L"1000");
+  EXPECT_EQ(text.substr(309), L".00000000000000000");
+}
+
+TEST_F(NumericFieldTest, StepperGeometryOfAHundredByTwentyFourField) {
+  ExpectStepperRect(field_->StepperColumnRect(), 80, 0, 20, 24);
+  ExpectStepperRect(field_->StepperButtonRect(1), 80, 0, 20, 12);
+  ExpectStepperRect(field_->StepperButtonRect(-1), 80, 12, 20, 12);
+  ExpectStepperRect(field_->StepperButtonRect(0), 0, 0, 0, 0);
+  struct Probe {
+    Point point;
+    std::int32_t part;
+  };
+  for (const Probe& p : {Probe{{80, 0}, 1}, Probe{{99.9f, 11.9f}, 1}, Probe{{80, 12}, -1}, Probe{{90, 23.9f}, -1},
+                         Probe{{79.9f, 5}, 0}, Probe{{100, 5}, 0}, Probe{{90, 24}, 0}})
+    EXPECT_EQ(field_->StepperAt(p.point), p.part) << p.point.x << "," << p.point.y;
+  field_->Arrange({0, 0, 100, 9});
+  EXPECT_EQ(field_->StepperButtonRect(1).height, 4);
+  ExpectStepperRect(field_->StepperButtonRect(-1), 80, 4, 20, 5);
+  field_->SetSteppersShown(false);
+  ExpectStepperRect(field_->StepperColumnRect(), 0, 0, 0, 0);
+  EXPECT_EQ(field_->StepperAt({90, 2}), 0);
+}
+
+TEST_F(NumericFieldTest, DragsFollowModifiersAndTheDetent) {
+  struct Case {
+    const char* name;
+    float dx;
+    std::uint32_t modifiers;
+    std::optional<double> detent;
+    double value;
+  };
+  const Case cases[] = {
+      {"plain", 10, 0, {}, 10},
+      {"Shift", 10, kModShift, {}, 100},
+      {"Ctrl", 10, kModCtrl, {}, 1},
+      {"into the detent", 3.5f, 0, 0.0, 0},
+      {"past the detent", 4.5f, 0, 0.0, 4.5},
+      {"Alt ignores the detent", 3.5f, kModAlt, 0.0, 3.5},
+      {"leftward", -10, 0, {}, -10},
+  };
+  for (const Case& c : cases) {
+    field_->SetValue(0, false);
+    field_->ClearDetent();
+    if (c.detent) field_->SetSnapValue(*c.detent);
+    calls_ = {};
+    calls_.Attach(*field_);
+    DragBody(20, 20 + c.dx, c.modifiers);
+    EXPECT_DOUBLE_EQ(field_->Value(), c.value) << c.name;
+    EXPECT_EQ(calls_.committed, std::vector<double>{c.value}) << c.name;
+    EXPECT_FALSE(field_->IsEditing()) << c.name;
+  }
+}
+
+TEST_F(NumericFieldTest, LogarithmicDragsMultiplyByEqualRatios) {
+  ValueDrag drag;
+  drag.Begin({0, 0}, 100);
+  EXPECT_FALSE(drag.LogarithmicValue({2, 2}, 0, 0.01, 1, 1e6));  // inside the threshold
+  const double ten = *drag.LogarithmicValue({10, 0}, 0, std::log(10.0) / 10, 1, 1e6);
+  const double twenty = *drag.LogarithmicValue({20, 0}, 0, std::log(10.0) / 10, 1, 1e6);
+  EXPECT_NEAR(ten, 1000, 1e-9);
+  EXPECT_NEAR(twenty, 10000, 1e-9);
+  EXPECT_EQ(*drag.LogarithmicValue({100, 0}, 0, 1, 1e6, 1), 1e6);  // bounds in either order
+  // A bound at or below zero falls back to the linear drag.
+  EXPECT_EQ(*drag.LogarithmicValue({10, 0}, kModShift, 1, -1e6, 1e6), 200);
+  ValueDrag idle;
+  EXPECT_FALSE(idle.LogarithmicValue({50, 0}, 0, 1, 1, 10));
+}
+
+TEST_F(NumericFieldTest, AShortPressOpensTheEditorAndEscapeRestoresADrag) {
+  // A press moving 3 DIPs or less is a click.
+  DragBody(20, 23, 0);
+  EXPECT_TRUE(field_->IsEditing());
+  EXPECT_TRUE(calls_.committed.empty());
+  Key(kKeyEscape, 0);
+  EXPECT_FALSE(field_->IsEditing());
+  // Straight down past the threshold: a drag that changes nothing.
+  host_.PointerDown({20, 2}, 1, 0);
+  host_.PointerMove({20, 20}, 0);
+  host_.PointerUp({20, 20}, 1, 0);
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(calls_.committed, std::vector<double>{0});
+  // Escape during a drag puts the value back without a commit.
+  host_.PointerDown({20, 12}, 1, 0);
+  host_.PointerMove({40, 12}, 0);
+  EXPECT_EQ(field_->Value(), 20);
+  Key(kKeyEscape, 0);
+  EXPECT_EQ(field_->Value(), 0);
+  EXPECT_EQ(calls_.changed, (std::vector<double>{20, 0}));
+  EXPECT_EQ(calls_.committed.size(), 1u);
+}
+
+TEST_F(NumericFieldTest, SteppersActOnceOnAReleaseOverThePressedButton) {
+  host_.PointerDown({90, 4}, 1, 0);
+  host_.PointerUp({90, 4}, 1, kModShift);
+  host_.PointerDown({90, 20}, 1, 0);
+  host_.PointerMove({50, 20}, 0);
+  host_.PointerUp({50, 20}, 1, 0);  // slid off: nothing
+  host_.PointerDown({90, 20}, 1, 0);
+  host_.PointerMove({50, 20}, 0);
+  host_.PointerMove({90, 20}, 0);
+  host_.PointerUp({90, 20}, 1, 0);  // back on: one step
+  EXPECT_EQ(field_->Value(), 9);
+  EXPECT_EQ(calls_.committed, (std::vector<double>{10, 9}));
+  EXPECT_FALSE(field_->IsEditing());
+}
+
+TEST_F(NumericFieldTest, KeysAndWheelStep) {
+  struct Case {
+    const char* name;
+    std::uint32_t key;  // 0: one wheel notch up
+    std::uint32_t modifiers;
+    double delta;
+  };
+  const Case cases[] = {
+      {"Up", kKeyUp, 0, 1},           {"Shift+Down", kKeyDown, kModShift, -10},
+      {"Ctrl+Up", kKeyUp, kModCtrl, 0.1}, {"Ctrl+Page Up", 33, kModCtrl, 10},
+      {"Page Down", 34, 0, -10},      {"Left is not a step", kKeyLeft, 0, 0},
+      {"wheel", 0, 0, 1},             {"Shift wheel", 0, kModShift, 10},
+      {"Shift+Ctrl wheel", 0, kModShift | kModCtrl, 1},
+  };
+  for (const Case& c : cases) {
+    field_->SetValue(0, false);
+    if (c.key)
+      Key(c.key, c.modifiers);
+    else
+      host_.Wheel({40, 12}, 1, c.modifiers);
+    EXPECT_NEAR(field_->Value(), c.delta, 1e-12) << c.name;
+  }
+  // Without focus the wheel is left to the parent.
+  host_.Focus(nullptr);
+  field_->SetValue(0, false);
+  EXPECT_FALSE(field_->OnPointerWheel([] {
+    PointerEvent e = testing::At(40, 12);
+    e.wheel_notches = 1;
+    return e;
+  }()));
+  EXPECT_EQ(field_->Value(), 0);
+}
+
+TEST_F(NumericFieldTest, ResetMenuNamesTheLabelAndOutlivesTheField) {
+  EXPECT_FALSE(host_.ContextMenuAt({40, 12}));  // no default yet
+  field_->SetLabel(L"Gain");
+  field_->SetDefaultValue(3);
+  field_->SetValue(8, false);
+  ASSERT_TRUE(host_.ContextMenuAt({40, 12}));
+  ASSERT_EQ(host_.PopupMenu().Items.size(), 1u);
+  EXPECT_EQ(host_.PopupMenu().Items[0].text, L"Reset Gain");
+  EXPECT_TRUE(host_.InvokeMenuCommand(1));
+  EXPECT_EQ(field_->Value(), 3);
+  EXPECT_EQ(calls_.committed, std::vector<double>{3});
+  // A reset to the current value commits without a change.
+  host_.PointerDown({40, 12}, 3, 0);
+  EXPECT_EQ(calls_.changed, std::vector<double>{3});
+  EXPECT_EQ(calls_.committed, (std::vector<double>{3, 3}));
+  // The owner drops the field while its menu is open.
+  ASSERT_TRUE(host_.ContextMenuAt({40, 12}));
+  host_.SetRoot(nullptr);
+  field_.reset();
+  EXPECT_TRUE(host_.InvokeMenuCommand(1));
+  EXPECT_EQ(calls_.committed.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,283 @@
+// The timecode field: frame rates, frames and times with and without a frame
+// table, typed entry in both displays, the display and accessible texts,
+// drags, keys, the wheel, clearing, and times near the 64-bit limits.
+#include "toolkit/controls/timecode_field.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/toolkit/controls/value_field_fixture.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/controls/text_box.h"
+
+namespace vx::ui {
+namespace {
+
+constexpr std::int64_t kSecond = TimeUnitsPerSecond;
+constexpr std::int64_t kFrame24 = kSecond / 24;
+
+struct TimecodeCalls {
+  std::vector<std::int64_t> changed;
+  std::vector<std::int64_t> committed;
+  std::vector<bool> modes;
+  int cleared = 0;
+  int invalid = 0;
+  void Attach(TimecodeField& f) {
+    f.ValueChangedCallback = [this](std::int64_t t) { changed.push_back(t); };
+    f.ValueCommittedCallback = [this](std::int64_t t) { committed.push_back(t); };
+    f.DisplayModeCallback = [this](bool frames) { modes.push_back(frames); };
+    f.ClearedCallback = [this] { ++cleared; };
+    f.InvalidTextCallback = [this] { ++invalid; };
+  }
+};
+
+// A field hosted alone in a 200 x 32 window, focused, with its calls
+// recorded.
+class TimecodeFieldTest : public testing::HostedFieldTest<TimecodeField, 200, 32> {
+ protected:
+  void SetUp() override {
+    HostedFieldTest::SetUp();
+    calls_.Attach(*field_);
+  }
+
+  TimecodeCalls calls_;
+};
+
+TEST_F(TimecodeFieldTest, FrameRatesAreReducedAndZeroPartsRefused) {
+  EXPECT_TRUE(field_->SetFrameRate(60000, 2002));
+  EXPECT_EQ(field_->Rate().numerator, 30000);
+  EXPECT_EQ(field_->Rate().denominator, 1001);
+  EXPECT_TRUE(field_->SetFrameRate(-50, -2));
+  EXPECT_EQ(field_->Rate().numerator, 25);
+  EXPECT_EQ(field_->Rate().denominator, 1);
+  EXPECT_FALSE(field_->SetFrameRate(0, 5));
+  EXPECT_FALSE(field_->SetFrameRate(30, 0));
+  EXPECT_EQ(field_->Rate().numerator, 25);
+  // A reduction that needs 2^63 in the denominator does not fit.
+  EXPECT_FALSE(field_->SetFrameRate(1, INT64_MIN));
+  EXPECT_EQ(field_->Rate().numerator, 25);
+  const FrameRate r = ReduceFrameRate(INT64_MIN, 2);
+  EXPECT_EQ(r.numerator, INT64_MIN / 2);
+  EXPECT_EQ(r.denominator, 1);
+}
+
+TEST_F(TimecodeFieldTest, FramesAndTimesOfRatesAndTables) {
+  EXPECT_EQ(field_->FrameToTime(1), 10584000000);
+  EXPECT_EQ(field_->FrameToTime(-1), -10584000000);
+  EXPECT_EQ(field_->SnapToFrame(kSecond / 48), kFrame24);  // a tie goes to the later frame
+  EXPECT_EQ(field_->SnapToFrame(kSecond / 48 - 1), 0);
+  field_->SetFrameRate(30000, 1001);
+  EXPECT_EQ(field_->FrameToTime(1), 8475667200);
+  EXPECT_EQ(field_->FrameIndexAt(kSecond), 29);
+
+  field_->SetRange(INT64_MIN, INT64_MAX);
+  field_->SetFrameTable(std::make_shared<const std::vector<std::int64_t>>(std::vector<std::int64_t>{0, 100, 250}));
+  struct Case {
+    std::int64_t time;
+    std::int64_t snapped;
+    std::int64_t index;
+  };
+  for (const Case& c : {Case{99, 0, 0}, Case{100, 100, 1}, Case{260, 250, 2}, Case{-5, 0, 0}}) {
+    EXPECT_EQ(field_->SnapToFrame(c.time), c.snapped) << c.time;
+    EXPECT_EQ(field_->FrameIndexAt(c.time), c.index) << c.time;
+  }
+  EXPECT_EQ(field_->FrameToTime(7), 250);
+  EXPECT_EQ(field_->FrameToTime(-3), 0);
+  EXPECT_EQ(field_->FrameRange(), (std::pair<std::int64_t, std::int64_t>{0, 2}));
+}
+
+TEST_F(TimecodeFieldTest, AutomationSetsWholeFramesAndReadsTheValueText) {
+  field_->SetRange(0, 10 * kSecond);
+  EXPECT_EQ(field_->FrameRange(), (std::pair<std::int64_t, std::int64_t>{0, 240}));
+  field_->SetFrameFromAutomation(47.6);
+  field_->SetFrameFromAutomation(NAN);
+  field_->SetFrameFromAutomation(1e300);
+  EXPECT_EQ(calls_.changed, (std::vector<std::int64_t>{48 * kFrame24, 10 * kSecond}));
+  EXPECT_EQ(calls_.committed, (std::vector<std::int64_t>{48 * kFrame24, 10 * kSecond}));
+  EXPECT_EQ(field_->AccessibleValueText(), L"00:00:10:00");
+}
+
+TEST_F(TimecodeFieldTest, DisplayAndAccessibleTexts) {
+  field_->SetValue(3723 * kSecond + kSecond / 2, false);
+  EXPECT_EQ(field_->DisplayText(), L"01:02:03:12");
+  field_->SetFrameRate(30000, 1001);
+  field_->SetValue(field_->FrameToTime(1800), false);
+  EXPECT_EQ(field_->DisplayText(), L"00:01:00;02");
+  EXPECT_EQ(field_->AccessibleValueText(), L"00:01:00;02");
+  field_->ToggleFrameDisplay();
+  EXPECT_EQ(calls_.modes, std::vector<bool>{true});
+  EXPECT_EQ(field_->DisplayText(), L"1800");
+  for (std::int64_t frame : {0, 1, 2}) {
+    field_->SetValue(field_->FrameToTime(frame), false);
+    EXPECT_EQ(field_->AccessibleValueText(), std::to_wstring(frame) + (frame == 1 ? L" frame" : L" frames"));
+  }
+  // A table counts its frames since the start of the current second.
+  field_->ToggleFrameDisplay();
+  field_->SetFrameTable(std::make_shared<const std::vector<std::int64_t>>(
+      std::vector<std::int64_t>{0, kSecond / 2, kSecond, kSecond + kSecond / 3, kSecond + 2 * kSecond / 3}));
+  field_->SetValue(kSecond + kSecond / 2, false);
+  EXPECT_EQ(field_->DisplayText(), L"00:00:01:01");
+  field_->SetClearingAllowed(true);
+  field_->SetPlaceholder(L"--");
+  field_->Clear();
+  EXPECT_EQ(field_->DisplayText(), L"--");
+  EXPECT_TRUE(calls_.changed.empty());
+}
+
+TEST_F(TimecodeFieldTest, FrameEntryIsAbsoluteOrRelative) {
+  field_->SetFrameDisplay(true);
+  struct Case {
+    const wchar_t* text;
+    std::int64_t frame;  // -1: refused
+  };
+  const Case cases[] = {{L"+5", 105}, {L"-5", 95},  {L"5", 5},   {L" 12 ", 12}, {L"+", -1},
+                        {L"-", -1},   {L"1.5", -1}, {L"", -1},   {L"5x", -1},
+                        {L"99999999999999999999", -1}};
+  for (const Case& c : cases) {
+    field_->SetValue(field_->FrameToTime(100), false);
+    calls_ = {};
+    calls_.Attach(*field_);
+    const bool accepted = field_->SetValueFromText(c.text, true);
+    EXPECT_EQ(accepted, c.frame >= 0) << ::testing::PrintToString(std::wstring(c.text));
+    EXPECT_EQ(field_->FrameIndexAt(field_->Value()), c.frame >= 0 ? c.frame : 100);
+    EXPECT_EQ(calls_.invalid, c.frame >= 0 ? 0 : 1);
+    EXPECT_EQ(calls_.committed.size(), c.frame >= 0 ? 1u : 0u);
+  }
+}
+
+TEST_F(TimecodeFieldTest, TypedTimecodesAndRefusalsThroughTheEditor) {
+  field_->BeginTextEdit();
+  ASSERT_TRUE(field_->IsEditing());
+  EXPECT_EQ(field_->Editor()->CommittedText(), L"00:00:00:00");
+  field_->Editor()->SetText(L"00:00:01:xx");
+  Key(kKeyEnter, 0);
+  EXPECT_TRUE(field_->IsEditing());
+  EXPECT_EQ(calls_.invalid, 1);
+  EXPECT_EQ(field_->Editor()->Anchor(), 0u);
+  EXPECT_EQ(field_->Editor()->Caret(), field_->Editor()->CommittedText().size());
+  field_->Editor()->SetText(L"00:00:01:12");
+  Key(kKeyEnter, 0);
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(host_.FocusedElement(), field_.get());
+  EXPECT_EQ(field_->Value(), kSecond + 12 * kFrame24);
+  EXPECT_EQ(calls_.committed, std::vector<std::int64_t>{kSecond + 12 * kFrame24});
+}
+
+TEST_F(TimecodeFieldTest, ClearingLosesTheTimeOnceAndStepsGiveItBack) {
+  field_->SetClearingAllowed(true);
+  field_->SetEmptyStart(kSecond);
+  EXPECT_TRUE(field_->SetValueFromText(L"   ", true));
+  EXPECT_TRUE(field_->SetValueFromText(L"", true));
+  EXPECT_FALSE(field_->HasValue());
+  EXPECT_EQ(calls_.cleared, 1);
+  Key(kKeyUp, 0);
+  EXPECT_TRUE(field_->HasValue());
+  EXPECT_EQ(field_->Value(), kSecond + kFrame24);
+  Key(46, 0);  // Delete
+  EXPECT_EQ(calls_.cleared, 2);
+  // The same time again gives the field a time without a change call.
+  field_->ApplyInteractiveValue(kSecond + kFrame24, true);
+  EXPECT_TRUE(field_->HasValue());
+  EXPECT_EQ(calls_.changed.size(), 1u);
+  EXPECT_EQ(calls_.committed.size(), 2u);
+}
+
+TEST_F(TimecodeFieldTest, DragsMoveOneFramePerDip) {
+  struct Case {
+    const char* name;
+    std::uint32_t modifiers;
+    std::int64_t frames;
+  };
+  for (const Case& c : {Case{"plain", 0, 48}, Case{"Shift", kModShift, 480}, Case{"Ctrl", kModCtrl, 5}}) {
+    field_->SetValue(0, false);
+    calls_ = {};
+    calls_.Attach(*field_);
+    host_.PointerDown({20, 16}, 1, c.modifiers);
+    host_.PointerMove({68, 16}, c.modifiers);
+    host_.PointerUp({68, 16}, 1, c.modifiers);
+    EXPECT_EQ(field_->Value(), c.frames * kFrame24) << c.name;
+    EXPECT_EQ(calls_.committed, std::vector<std::int64_t>{c.frames * kFrame24}) << c.name;
+    EXPECT_TRUE(calls_.modes.empty()) << c.name;
+  }
+  // Within 2 DIPs sideways, however far down: a click that opens the editor.
+  host_.PointerDown({20, 2}, 1, 0);
+  host_.PointerMove({22, 30}, 0);
+  host_.PointerUp({22, 30}, 1, 0);
+  EXPECT_TRUE(field_->IsEditing());
+  Key(kKeyEscape, 0);
+  // Ctrl+click switches the display instead.
+  host_.PointerDown({20, 16}, 1, kModCtrl);
+  host_.PointerUp({20, 16}, 1, kModCtrl);
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(calls_.modes, std::vector<bool>{true});
+}
+
+TEST_F(TimecodeFieldTest, KeysAndWheelStepFramesOrSeconds) {
+  struct Case {
+    const char* name;
+    std::uint32_t key;  // 0: one wheel notch up
+    std::uint32_t modifiers;
+    std::int64_t time;
+  };
+  const Case cases[] = {
+      {"Ctrl+Up", kKeyUp, kModCtrl, kSecond},
+      {"Ctrl+Shift+Right", kKeyRight, kModCtrl | kModShift, kSecond},
+      {"Up", kKeyUp, 0, kFrame24},
+      {"Shift+Right", kKeyRight, kModShift, 10 * kFrame24},
+      {"Page Up", 33, 0, 10 * kFrame24},
+      {"Down stops at the minimum", kKeyDown, 0, 0},
+      {"wheel", 0, 0, kFrame24},
+      {"Shift wheel", 0, kModShift, 10 * kFrame24},
+      {"Ctrl wheel is left to the parent", 0, kModCtrl, 0},
+  };
+  for (const Case& c : cases) {
+    field_->SetValue(0, false);
+    if (c.key)
+      Key(c.key, c.modifiers);
+    else
+      host_.Wheel({40, 16}, 1, c.modifiers);
+    EXPECT_EQ(field_->Value(), c.time) << c.name;
+  }
+  // Ctrl+Space switches the display.
+  Key(kKeySpace, kModCtrl);
+  EXPECT_TRUE(field_->ShowsFrames());
+}
+
+TEST_F(TimecodeFieldTest, TimesNearTheLimitsSaturate) {
+  field_->SetRange(INT64_MIN, INT64_MAX);
+  const std::int64_t last = field_->SnapToFrame(INT64_MAX);
+  field_->SetValue(INT64_MAX, false);
+  EXPECT_EQ(field_->Value(), last);
+  for (std::uint32_t key : {std::uint32_t{kKeyUp}, std::uint32_t{33}}) {
+    Key(key, 0);
+    EXPECT_EQ(field_->Value(), last);
+  }
+  Key(kKeyUp, kModCtrl);
+  EXPECT_EQ(field_->Value(), last);
+  host_.PointerDown({20, 16}, 1, kModShift);
+  host_.PointerMove({190, 16}, kModShift);
+  host_.PointerUp({190, 16}, 1, kModShift);
+  EXPECT_EQ(field_->Value(), last);
+  field_->SetValue(INT64_MIN, false);
+  Key(kKeyDown, kModCtrl);
+  Key(34, 0);
+  EXPECT_EQ(field_->Value(), field_->SnapToFrame(INT64_MIN));
+  // A relative frame entry that overflows is refused.
+  field_->SetFrameDisplay(true);
+  field_->SetValue(INT64_MAX, false);
+  EXPECT_FALSE(field_->SetValueFromText(L"+9223372036854775807", true));
+  EXPECT_EQ(field_->Value(), last);
+  // A rate whose frame is too long for 64 bits has no frames: times only clamp.
+  EXPECT_TRUE(field_->SetFrameRate(1, INT64_MAX));
+  EXPECT_EQ(field_->FrameToTime(1), 0);
+  EXPECT_EQ(field_->FrameIndexAt(kSecond), 0);
+  EXPECT_EQ(field_->SnapToFrame(12345), 12345);
+}
+
+}  // namespace
+}  // namespace vx::ui

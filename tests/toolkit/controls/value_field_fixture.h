@@ -1,0 +1,35 @@
+// Shared by the numeric and timecode field suites: one field hosted alone in
+// a headless window of the given size, laid out and focused.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "toolkit/host/headless_host.h"
+
+namespace vx::ui::testing {
+
+template <typename Field, int kWidth, int kHeight>
+class HostedFieldTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    field_ = std::make_shared<Field>();
+    ASSERT_TRUE(host_.Initialize(kWidth, kHeight, 96, nullptr));
+    host_.SetRoot(field_);
+    host_.Layout();
+    host_.Focus(field_.get());
+  }
+  void TearDown() override {
+    host_.SetRoot(nullptr);
+    ControlsTest::TearDown();
+  }
+  void Key(std::uint32_t key, std::uint32_t modifiers) { host_.KeyDown(key, modifiers, HeadlessHost::KeyRepeat::No); }
+
+  HeadlessHost host_;
+  std::shared_ptr<Field> field_;
+};
+
+}  // namespace vx::ui::testing
