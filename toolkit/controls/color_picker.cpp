@@ -430,7 +430,7 @@ void ColorPicker::EndSampling() {
     eyedropper_->Toggled = false;
     eyedropper_->Invalidate(kDirtyPaint);
   }
-  if (drag_part_ == ColorPickerPart::None) SetPressed(false);
+  if (drag_part_ == ColorPickerPart::NoPart) SetPressed(false);
   Invalidate(kDirtyPaint);
 }
 
@@ -439,7 +439,7 @@ bool ColorPicker::OnEyedropper(Point point) const { return eyedropper_ && Holds(
 bool ColorPicker::SamplePress(Point point) {
   if (OnEyedropper(point)) return false;
   const ColorPickerPart part = PartAt(point);
-  if (part != ColorPickerPart::None) {
+  if (part != ColorPickerPart::NoPart) {
     UpdateFromPointer(part, point, true);
     return true;
   }
@@ -481,7 +481,7 @@ void ColorPicker::UpdateFromPointer(ColorPickerPart part, Point point, bool fina
       NotifyColorChanged(true);
       return;
     }
-    case ColorPickerPart::None: return;
+    case ColorPickerPart::NoPart: return;
   }
   ApplyMirrors();
   NotifyColorChanged(final_change);
@@ -522,7 +522,7 @@ ColorPickerPart ColorPicker::PartAt(Point point) const {
   if (Holds(HueBarBounds(), point)) return ColorPickerPart::HueBar;
   if (alpha_enabled_ && Holds(AlphaBarBounds(), point)) return ColorPickerPart::AlphaBar;
   if (Holds(SwatchRowBounds(), point)) return ColorPickerPart::TagRow;
-  return ColorPickerPart::None;
+  return ColorPickerPart::NoPart;
 }
 
 Element* ColorPicker::HitTest(Point point) {
@@ -612,7 +612,7 @@ bool ColorPicker::OnKeyDown(const KeyEvent& event) {
   const float hue_step = shift ? 15.0f : 2.0f;
   switch (event.virtual_key) {
     case kKeyEscape:
-      if (sampling_ || drag_part_ != ColorPickerPart::None) return OnPointerCancel({});
+      if (sampling_ || drag_part_ != ColorPickerPart::NoPart) return OnPointerCancel({});
       return false;
     case kKeyI:
       if (event.modifiers != 0 || HexBoxFocused()) return false;
@@ -657,7 +657,7 @@ bool ColorPicker::OnPointerDown(const PointerEvent& event) {
     return true;
   }
   const ColorPickerPart part = PartAt(p);
-  if (part == ColorPickerPart::None) return false;
+  if (part == ColorPickerPart::NoPart) return false;
   if (part != ColorPickerPart::TagRow) {
     drag_part_ = part;
     SetPressed(true);
@@ -668,15 +668,15 @@ bool ColorPicker::OnPointerDown(const PointerEvent& event) {
 }
 
 bool ColorPicker::OnPointerMove(const PointerEvent& event) {
-  if (drag_part_ == ColorPickerPart::None) return false;
+  if (drag_part_ == ColorPickerPart::NoPart) return false;
   UpdateFromPointer(drag_part_, event.position, false);
   return true;
 }
 
 bool ColorPicker::OnPointerUp(const PointerEvent& event) {
-  if (drag_part_ == ColorPickerPart::None) return false;
+  if (drag_part_ == ColorPickerPart::NoPart) return false;
   UpdateFromPointer(drag_part_, event.position, true);
-  drag_part_ = ColorPickerPart::None;
+  drag_part_ = ColorPickerPart::NoPart;
   SetPressed(false);
   return true;
 }
@@ -686,10 +686,10 @@ bool ColorPicker::OnPointerCancel(const PointerEvent&) {
     EndSampling();
     return true;
   }
-  if (drag_part_ == ColorPickerPart::None) return false;
+  if (drag_part_ == ColorPickerPart::NoPart) return false;
   colour_ = drag_start_colour_;
   if (!alpha_enabled_) colour_.a = 1;
-  drag_part_ = ColorPickerPart::None;
+  drag_part_ = ColorPickerPart::NoPart;
   SetPressed(false);
   SyncHexText();
   Invalidate(kDirtyPaint);
@@ -706,7 +706,7 @@ std::uint32_t ColorPicker::CursorAt(Point point, std::uint32_t) {
     case ColorPickerPart::Field:
     case ColorPickerPart::HueBar:
     case ColorPickerPart::AlphaBar: return kCursorCrosshair;
-    case ColorPickerPart::None: break;
+    case ColorPickerPart::NoPart: break;
   }
   return kCursorArrow;
 }

@@ -91,7 +91,7 @@ class SwatchPicker : public Element {
 };
 
 // The parts of a colour picker under a point.
-enum class ColorPickerPart : std::int32_t { None = 0, Field = 1, HueBar = 2, AlphaBar = 3, TagRow = 4 };
+enum class ColorPickerPart : std::int32_t { NoPart = 0, Field = 1, HueBar = 2, AlphaBar = 3, TagRow = 4 };
 
 class ColorPicker : public Element {
  public:
@@ -188,7 +188,7 @@ class ColorPicker : public Element {
   float alpha_ = 1;
   bool alpha_enabled_ = true;
   bool sampling_ = false;
-  ColorPickerPart drag_part_ = ColorPickerPart::None;
+  ColorPickerPart drag_part_ = ColorPickerPart::NoPart;
   Color drag_start_colour_{0, 0, 0, 1};
   std::shared_ptr<TextBox> hex_box_;
   std::shared_ptr<Button> eyedropper_;

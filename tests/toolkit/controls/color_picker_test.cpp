@@ -200,18 +200,18 @@ TEST_F(ColorPickerTest, PartsAndTheirGaps) {
   };
   const Case cases[] = {
       {{0, 0}, ColorPickerPart::Field},        {{215.9f, 147.9f}, ColorPickerPart::Field},
-      {{216, 10}, ColorPickerPart::None},      {{220, 10}, ColorPickerPart::None},
+      {{216, 10}, ColorPickerPart::NoPart},      {{220, 10}, ColorPickerPart::NoPart},
       {{224, 10}, ColorPickerPart::HueBar},    {{239.9f, 147}, ColorPickerPart::HueBar},
-      {{10, 148}, ColorPickerPart::None},      {{10, 156}, ColorPickerPart::AlphaBar},
-      {{10, 170}, ColorPickerPart::None},      {{10, 214}, ColorPickerPart::TagRow},
-      {{239, 231.9f}, ColorPickerPart::TagRow}, {{239, 232}, ColorPickerPart::None},
+      {{10, 148}, ColorPickerPart::NoPart},      {{10, 156}, ColorPickerPart::AlphaBar},
+      {{10, 170}, ColorPickerPart::NoPart},      {{10, 214}, ColorPickerPart::TagRow},
+      {{239, 231.9f}, ColorPickerPart::TagRow}, {{239, 232}, ColorPickerPart::NoPart},
   };
   for (const Case& c : cases)
     EXPECT_EQ(picker_->PartAt(c.point), c.part) << c.point.x << ", " << c.point.y;
   picker_->SetAlphaEnabled(false);
   host_->Layout();
   EXPECT_EQ(picker_->ColorFieldBounds().height, 170.0f);
-  EXPECT_EQ(picker_->PartAt({10, 175}), ColorPickerPart::None);
+  EXPECT_EQ(picker_->PartAt({10, 175}), ColorPickerPart::NoPart);
 }
 
 TEST_F(ColorPickerTest, KeysStepTheMirror) {
@@ -262,7 +262,7 @@ TEST_F(ColorPickerTest, FieldDragChangesThenCommitsAndEscapeRestores) {
   EXPECT_EQ(Take().size(), 2u);  // two changes, no commit
   host_->PointerUp({108, 74}, 1, 0);
   EXPECT_EQ(Take(), (Log{"change #804040FF", "commit #804040FF"}));
-  EXPECT_EQ(picker_->DragPart(), ColorPickerPart::None);
+  EXPECT_EQ(picker_->DragPart(), ColorPickerPart::NoPart);
 
   host_->PointerDown({10, 140}, 1, 0);
   Take();
@@ -284,7 +284,7 @@ TEST_F(ColorPickerTest, HueBarDragRebuildsTheFieldAndTheTagRowCommitsAtOnce) {
   const Color tag = ColorTagColor(3);
   EXPECT_EQ(Hex(picker_->Colour()), Hex({tag.r, tag.g, tag.b, 0.5f}));
   EXPECT_EQ(Take().size(), 2u);
-  EXPECT_EQ(picker_->DragPart(), ColorPickerPart::None);
+  EXPECT_EQ(picker_->DragPart(), ColorPickerPart::NoPart);
 }
 
 TEST_F(ColorPickerTest, SamplingTakesThePressAndAsksTheOwner) {
