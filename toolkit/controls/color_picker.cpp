@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/chrome/chrome_style_fills.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
@@ -38,21 +39,8 @@ constexpr const char* kEyedropperIcon =
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Left and top edges inside, right and bottom outside.
-bool Holds(const Rect& r, Point p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height; }
-
 bool IsFinite(const Color& c) {
   return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
-}
-
-Color WithAlpha(Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
-
-Color Mix(const Color& from, const Color& to, float amount) {
-  return {from.r + (to.r - from.r) * amount, from.g + (to.g - from.g) * amount,
-          from.b + (to.b - from.b) * amount, from.a + (to.a - from.a) * amount};
 }
 
 Rect Grown(const Rect& r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
@@ -164,7 +152,7 @@ Rect SwatchPicker::SwatchBounds(int index) const {
 
 int SwatchPicker::SwatchAt(Point point) const {
   for (int i = 0; i < static_cast<int>(colours_.size()); ++i)
-    if (Holds(SwatchBounds(i), point)) return i;
+    if (SwatchBounds(i).Contains(point)) return i;
   return -1;
 }
 
@@ -199,7 +187,7 @@ void SwatchPicker::OnPaint(Renderer& renderer) {
   const float radius = ThemeMetricNumber(1648);
   for (int i = 0; i < static_cast<int>(colours_.size()); ++i) {
     const Rect r = SwatchBounds(i);
-    const Color colour = enabled ? colours_[i] : Mix(colours_[i], ThemeColorNumber(112), 0.6f);
+    const Color colour = enabled ? colours_[i] : MixColor(colours_[i], ThemeColorNumber(112), 0.6f);
     renderer.FillRoundedRect(r, radius, colour);
     if (i == selected_)
       renderer.StrokeRoundedRect(Grown(r, 2 * s), radius, ThemeColorNumber(208), 2 * s);
@@ -434,7 +422,7 @@ void ColorPicker::EndSampling() {
   Invalidate(kDirtyPaint);
 }
 
-bool ColorPicker::OnEyedropper(Point point) const { return eyedropper_ && Holds(eyedropper_->Bounds(), point); }
+bool ColorPicker::OnEyedropper(Point point) const { return eyedropper_ && eyedropper_->Bounds().Contains(point); }
 
 bool ColorPicker::SamplePress(Point point) {
   if (OnEyedropper(point)) return false;
@@ -518,15 +506,15 @@ Rect ColorPicker::SwatchRowBounds() const {
 }
 
 ColorPickerPart ColorPicker::PartAt(Point point) const {
-  if (Holds(ColorFieldBounds(), point)) return ColorPickerPart::Field;
-  if (Holds(HueBarBounds(), point)) return ColorPickerPart::HueBar;
-  if (alpha_enabled_ && Holds(AlphaBarBounds(), point)) return ColorPickerPart::AlphaBar;
-  if (Holds(SwatchRowBounds(), point)) return ColorPickerPart::TagRow;
+  if (ColorFieldBounds().Contains(point)) return ColorPickerPart::Field;
+  if (HueBarBounds().Contains(point)) return ColorPickerPart::HueBar;
+  if (alpha_enabled_ && AlphaBarBounds().Contains(point)) return ColorPickerPart::AlphaBar;
+  if (SwatchRowBounds().Contains(point)) return ColorPickerPart::TagRow;
   return ColorPickerPart::NoPart;
 }
 
 Element* ColorPicker::HitTest(Point point) {
-  if (sampling_ && IsVisible() && IsEffectivelyEnabled() && IsHitTestable() && Holds(Bounds(), point)) return this;
+  if (sampling_ && IsVisible() && IsEffectivelyEnabled() && IsHitTestable() && Bounds().Contains(point)) return this;
   return Element::HitTest(point);
 }
 

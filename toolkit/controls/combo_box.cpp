@@ -255,9 +255,7 @@ bool ComboBox::OnPointerDown(const PointerEvent& event) {
 }
 
 bool ComboBox::OnPointerWheel(const PointerEvent& event) {
-  const Rect& b = Bounds();
-  const Point p = event.position;
-  const bool inside = p.x >= b.x && p.y >= b.y && p.x < b.x + b.width && p.y < b.y + b.height;
+  const bool inside = Bounds().Contains(event.position);
   const float delta = event.precise ? event.precise_delta : event.wheel_notches;
   if (!IsEffectivelyEnabled() || items_.empty() || (event.modifiers & kModCtrl) == 0 || !inside || delta == 0) {
     wheel_remainder_ = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/chrome/chrome_style_fills.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/theme_numbers.h"
@@ -28,20 +29,12 @@ constexpr const char* kCloseGlyph =
     "stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">"
     "<path d=\"M18 6 6 18\"/><path d=\"m6 6 12 12\"/></svg>";
 
-// Left and top edges inside, right and bottom outside.
-bool Holds(const Rect& r, Point p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height; }
-
 TextTranslation TranslationOf(bool literal) { return literal ? TextTranslation::Literal : TextTranslation::Translate; }
 Renderer::Literal RendererLiteral(bool literal) { return literal ? Renderer::Literal::Yes : Renderer::Literal::No; }
 
 float SmallTextWidth(const std::wstring& text, FontBold bold, bool literal) {
   if (text.empty()) return 0;
   return MeasureText(text, ThemeMetricNumber(1556), bold, 1e6f, 0, TranslationOf(literal), FontItalic::No).width;
-}
-
-Color WithAlpha(Color c, float alpha) {
-  c.a = alpha;
-  return c;
 }
 
 // Theme colour of a busy state's tone: 0 the text colour, 2 the warning
@@ -341,7 +334,7 @@ void StatusBar::OnPaint(Renderer& renderer) {
 }
 
 bool StatusBar::StatusClickable(Point point) const {
-  return onStatusClick && HasStatus() && status_rect_.width > 0 && Holds(status_rect_, point);
+  return onStatusClick && HasStatus() && status_rect_.width > 0 && status_rect_.Contains(point);
 }
 
 bool StatusBar::OnPointerUp(const PointerEvent& event) {
@@ -356,10 +349,10 @@ std::wstring_view StatusBar::HelpText(Point point) {
   const Rect& in = inner_rect_;
   const float right = in.x + in.width;
   const Rect badge_column{right - BadgeColumnWidth(in.width), in.y, BadgeColumnWidth(in.width), in.height};
-  if (!badge_text_.empty() && !badge_help_text_.empty() && Holds(badge_column, point)) return badge_help_text_;
-  if (!status_text_.empty() && status_text_ != kIdle && Holds(status_rect_, point)) return status_text_;
-  if (left_truncated_ && Holds(left_rect_, point)) return message_;
-  if (right_truncated_ && Holds(right_text_rect_, point)) return right_text_;
+  if (!badge_text_.empty() && !badge_help_text_.empty() && badge_column.Contains(point)) return badge_help_text_;
+  if (!status_text_.empty() && status_text_ != kIdle && status_rect_.Contains(point)) return status_text_;
+  if (left_truncated_ && left_rect_.Contains(point)) return message_;
+  if (right_truncated_ && right_text_rect_.Contains(point)) return right_text_;
   return Element::HelpText(point);
 }
 
