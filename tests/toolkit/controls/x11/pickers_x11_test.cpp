@@ -15,32 +15,11 @@
 namespace vx::ui {
 namespace {
 
-// The controls fixture with a connection of the test's own for a button
-// held across pointer moves and for reading the screen.
-class PickersX11 : public testing::ControlsX11Test {
+// The controls fixture with a connection of the test's own, which also
+// reads the screen back.
+class PickersX11 : public testing::ControlsX11InputTest {
  protected:
-  void SetUp() override {
-    testing::ControlsX11Test::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    input_ = XOpenDisplay(nullptr);
-    ASSERT_NE(input_, nullptr);
-  }
-  void TearDown() override {
-    if (input_) XCloseDisplay(input_);
-    testing::ControlsX11Test::TearDown();
-  }
-  void MovePointer(int x, int y) {
-    testing::MovePointerTo(input_, window(), x, y);
-    PumpUntil([] { return true; });
-  }
-  void PrimaryButton(bool down) {
-    XTestFakeButtonEvent(input_, 1, down ? True : False, 0);
-    XSync(input_, False);
-    PumpUntil([] { return true; });
-  }
   std::uint32_t PixelAt(int x, int y) { return win32::testing::ClientPixel(input_, window().NativeHandle(), x, y); }
-
-  Display* input_ = nullptr;
 };
 
 int Red(std::uint32_t rgb) { return static_cast<int>(rgb >> 16 & 0xFF); }
@@ -63,11 +42,11 @@ TEST_F(PickersX11, AFieldDragSetsSaturationAndValueAndRepaintsUnderThePointer) {
     return Red(before) > 150 && Green(before) < 90;  // the field's red there
   }));
 
-  MovePointer(20 + 54, 20 + 111);
-  PrimaryButton(true);
-  MovePointer(120, 90);
-  MovePointer(target_x, target_y);
-  PrimaryButton(false);
+  MoveTo(20 + 54, 20 + 111);
+  Button(1, true);
+  MoveTo(120, 90);
+  MoveTo(target_x, target_y);
+  Button(1, false);
   ASSERT_TRUE(PumpUntil([&] { return commits == 1; }));
   EXPECT_NEAR(picker->Saturation(), 0.75f, 0.01f);
   EXPECT_NEAR(picker->Value(), 0.75f, 0.01f);
