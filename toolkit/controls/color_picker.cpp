@@ -312,6 +312,13 @@ void ColorPicker::SetColor(const Color& colour, bool notify) {
   if (notify && onColorChanged) onColorChanged(colour_);
 }
 
+bool ColorPicker::SetColorFromText(std::wstring_view text) {
+  Color parsed;
+  if (!ParseHexColor(text, parsed)) return false;
+  SetColor(parsed, true);
+  return true;
+}
+
 void ColorPicker::SetAlphaEnabled(bool enabled) {
   if (enabled == alpha_enabled_) return;
   alpha_enabled_ = enabled;

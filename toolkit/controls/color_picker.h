@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/color.h"
@@ -106,6 +107,9 @@ class ColorPicker : public Element {
   // mirrors and the hex text and repaints; with notify the change callback
   // runs. A colour with a non-finite channel changes nothing.
   void SetColor(const Color& colour, bool notify);
+  // The automation value setter: a hex colour text applied as SetColor with
+  // notify; false, changing nothing, for a text that does not parse.
+  bool SetColorFromText(std::wstring_view text);
   // Shows or hides the alpha bar; turning it off makes the colour opaque.
   // No callback.
   void SetAlphaEnabled(bool enabled);

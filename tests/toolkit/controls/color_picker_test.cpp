@@ -91,6 +91,16 @@ TEST_F(ColorPickerTest, HexEntryParsesOrRestoresTheBox) {
   }
 }
 
+TEST_F(ColorPickerTest, AutomationValueTextGoesThroughTheSameParser) {
+  picker_->SetColor({0.2f, 0.4f, 0.6f, 1}, false);
+  EXPECT_FALSE(picker_->SetColorFromText(L"#12G"));
+  EXPECT_EQ(Hex(picker_->Colour()), "#336699FF");
+  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(picker_->SetColorFromText(L"#abc"));
+  EXPECT_EQ(Take(), (Log{"change #AABBCCFF"}));
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#AABBCC");
+}
+
 TEST_F(ColorPickerTest, ShortFormGivesExactChannels) {
   EnterHex(L"0f08");
   EXPECT_EQ(picker_->Colour().r, 0.0f);
