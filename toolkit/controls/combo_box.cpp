@@ -169,8 +169,12 @@ void ComboBox::OnPaintBackground(Renderer& renderer) {
   const bool focus_or_open = IsFocusVisible() || open_;
   const int fill = !enabled ? 112 : (IsHovered() ? 64 : 96);
   const int border = !enabled ? 176 : (focus_or_open ? 160 : 144);
-  SetBackground(ThemeColorNumber(fill));
-  SetBorder(ThemeColorNumber(border), Style().border_thickness);
+  // Written only on a change: each write asks for another paint.
+  const auto same = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+  const Color fill_colour = ThemeColorNumber(fill);
+  const Color border_colour = ThemeColorNumber(border);
+  if (!same(Style().background, fill_colour)) SetBackground(fill_colour);
+  if (!same(Style().border, border_colour)) SetBorder(border_colour, Style().border_thickness);
   std::uint16_t state = 0;
   if (!enabled) state |= kChromeDisabled;
   if (IsHovered()) state |= kChromeHot;
