@@ -35,4 +35,16 @@ inline int PixelsNotOf(Display* peer, HWND window, int width, int height, std::u
   return PixelsNotOf(peer, window, 0, 0, width, height, rgb);
 }
 
+// The colour (0xRRGGBB) of one pixel of the client area as the screen shows
+// it to another client; 0xFFFFFFFF when the screen cannot be read.
+inline std::uint32_t ClientPixel(Display* peer, HWND window, int x, int y) {
+  POINT client{x, y};
+  EXPECT_TRUE(ClientToScreen(window, &client));
+  XImage* shot = XGetImage(peer, DefaultRootWindow(peer), client.x, client.y, 1, 1, AllPlanes, ZPixmap);
+  if (shot == nullptr) return 0xFFFFFFFFu;
+  const auto rgb = static_cast<std::uint32_t>(XGetPixel(shot, 0, 0) & 0xFFFFFF);
+  XDestroyImage(shot);
+  return rgb;
+}
+
 }  // namespace win32::testing

@@ -114,4 +114,37 @@ class ControlsX11Test : public ::testing::Test {
   Window window_;
 };
 
+// The controls fixture with a second connection of the test's own, for
+// buttons held across pointer moves, modifier keys and screen reads.
+class ControlsX11InputTest : public ControlsX11Test {
+ protected:
+  void SetUp() override {
+    ControlsX11Test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    input_ = XOpenDisplay(nullptr);
+    ASSERT_NE(input_, nullptr);
+  }
+  void TearDown() override {
+    if (input_) XCloseDisplay(input_);
+    ControlsX11Test::TearDown();
+  }
+
+  void MoveTo(int x, int y) {
+    testing::MovePointerTo(input_, window(), x, y);
+    PumpUntil([] { return true; });
+  }
+  void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(input_, button, down ? True : False, 0);
+    XSync(input_, False);
+    PumpUntil([] { return true; });
+  }
+  void Key(KeySym symbol, bool down) {
+    XTestFakeKeyEvent(input_, XKeysymToKeycode(input_, symbol), down ? True : False, 0);
+    XSync(input_, False);
+    PumpUntil([] { return true; });
+  }
+
+  Display* input_ = nullptr;
+};
+
 }  // namespace vx::ui::testing

@@ -16,38 +16,7 @@
 namespace vx::ui {
 namespace {
 
-// The controls fixture with a second connection of the test's own for
-// buttons held across moves and modifier keys.
-class ViewsX11 : public testing::ControlsX11Test {
- protected:
-  void SetUp() override {
-    testing::ControlsX11Test::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    input_ = XOpenDisplay(nullptr);
-    ASSERT_NE(input_, nullptr);
-  }
-  void TearDown() override {
-    if (input_) XCloseDisplay(input_);
-    testing::ControlsX11Test::TearDown();
-  }
-
-  void MoveTo(int x, int y) {
-    testing::MovePointerTo(input_, window(), x, y);
-    PumpUntil([] { return true; });
-  }
-  void Button(unsigned button, bool down) {
-    XTestFakeButtonEvent(input_, button, down ? True : False, 0);
-    XSync(input_, False);
-    PumpUntil([] { return true; });
-  }
-  void Key(KeySym symbol, bool down) {
-    XTestFakeKeyEvent(input_, XKeysymToKeycode(input_, symbol), down ? True : False, 0);
-    XSync(input_, False);
-    PumpUntil([] { return true; });
-  }
-
-  Display* input_ = nullptr;
-};
+using ViewsX11 = testing::ControlsX11InputTest;
 
 // Four columns of 64 + 6 at (20, 20): item i's centre in client pixels.
 int GridX(int item) { return 20 + (item % 4) * 70 + 32; }

@@ -1,0 +1,417 @@
+// The colour picker and the swatch picker: hex text in and out, the HSV
+// mirror, the field image, part geometry and hit tests, keys, drags, the
+// tag row, sampling, and the swatch row's geometry, selection and input,
+// driven through the headless host.
+#include "toolkit/controls/color_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/text_box.h"
+#include "toolkit/foundation/format/color_text.h"
+#include "toolkit/host/headless_host.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::At;
+using testing::ExpectRect;
+using testing::Key;
+
+// A picker filling a 240 x 232 host (its natural size with the alpha bar),
+// logging its callbacks as "change #RRGGBBAA" and "commit #RRGGBBAA".
+class ColorPickerTest : public testing::ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    host_ = std::make_unique<HeadlessHost>();
+    host_->Initialize(240, 232, 96, nullptr);
+    picker_ = std::make_shared<ColorPicker>();
+    picker_->onColorChanged = [this](Color c) { log_.push_back("change " + Hex(c)); };
+    picker_->onColorCommitted = [this](Color c) { log_.push_back("commit " + Hex(c)); };
+    host_->SetRoot(picker_);
+    host_->Layout();
+  }
+  static std::string Hex(const Color& c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%08X", (PackPixelBgra(c) << 8) | (PackPixelBgra(c) >> 24));
+    return text;
+  }
+  std::vector<std::string> Take() { return std::exchange(log_, {}); }
+  void EnterHex(const std::wstring& text) {
+    picker_->HexBox()->SetText(text);
+    picker_->HexBox()->onSubmit();
+  }
+
+  std::unique_ptr<HeadlessHost> host_;
+  std::shared_ptr<ColorPicker> picker_;
+  std::vector<std::string> log_;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(ColorPickerTest, HexEntryParsesOrRestoresTheBox) {
+  struct Case {
+    const wchar_t* text;
+    bool alpha;
+    const char* colour;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {L"#abc", true, "#AABBCCFF"},     {L" 12345678 ", true, "#12345678"}, {L"0f08", true, "#00FF0088"},
+      {L"#0f08", true, "#00FF0088"},    {L"#00000080", false, "#000000FF"}, {L"12345", true, nullptr},
+      {L"#", true, nullptr},            {L"", true, nullptr},               {L"#12G", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.text)));
+    picker_->SetAlphaEnabled(c.alpha);
+    picker_->SetColor({0.2f, 0.4f, 0.6f, 1}, false);
+    Take();
+    EnterHex(c.text);
+    if (c.colour) {
+      EXPECT_EQ(Hex(picker_->Colour()), c.colour);
+      EXPECT_EQ(Take(), (Log{std::string("change ") + c.colour, std::string("commit ") + c.colour}));
+    } else {
+      EXPECT_EQ(Hex(picker_->Colour()), "#336699FF");
+      EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#336699");
+      EXPECT_TRUE(Take().empty());
+    }
+  }
+}
+
+TEST_F(ColorPickerTest, AutomationValueTextGoesThroughTheSameParser) {
+  picker_->SetColor({0.2f, 0.4f, 0.6f, 1}, false);
+  EXPECT_FALSE(picker_->SetColorFromText(L"#12G"));
+  EXPECT_EQ(Hex(picker_->Colour()), "#336699FF");
+  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(picker_->SetColorFromText(L"#abc"));
+  EXPECT_EQ(Take(), (Log{"change #AABBCCFF"}));
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#AABBCC");
+}
+
+TEST_F(ColorPickerTest, ShortFormGivesExactChannels) {
+  EnterHex(L"0f08");
+  EXPECT_EQ(picker_->Colour().r, 0.0f);
+  EXPECT_EQ(picker_->Colour().g, 1.0f);
+  EXPECT_EQ(picker_->Colour().b, 0.0f);
+  EXPECT_FLOAT_EQ(picker_->Colour().a, 136.0f / 255.0f);
+}
+
+TEST_F(ColorPickerTest, SetColorWritesTheHexFormAndRefusesNonFiniteChannels) {
+  struct Case {
+    Color colour;
+    bool alpha;
+    const wchar_t* text;
+    float stored_alpha;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 1}, true, L"#FF0000", 1},
+      {{1, 0, 0, 0.5f}, true, L"#FF000080", 0.5f},
+      {{1, 0, 0, 0.5f}, false, L"#FF0000", 1},
+      {{0.2f, 0.4f, 0.6f, 0.999f}, true, L"#336699FF", 0.999f},
+  };
+  for (const Case& c : cases) {
+    picker_->SetAlphaEnabled(c.alpha);
+    picker_->SetColor(c.colour, true);
+    EXPECT_EQ(picker_->HexBox()->CommittedText(), c.text);
+    EXPECT_EQ(picker_->Colour().a, c.stored_alpha);
+  }
+  Take();
+  const std::uint64_t revision = picker_->FieldRevision();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Color bad : {Color{nan, 0, 0, 1}, Color{0, inf, 0, 1}, Color{0, 0, 0, nan}}) {
+    picker_->SetColor(bad, true);
+    EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#336699FF");
+    EXPECT_FALSE(std::isnan(picker_->Hue()));
+  }
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(picker_->FieldRevision(), revision);
+}
+
+TEST_F(ColorPickerTest, DisablingAlphaMakesTheColourOpaqueSilently) {
+  picker_->SetColor({0, 0, 1, 0.25f}, false);
+  Take();
+  picker_->SetAlphaEnabled(false);
+  EXPECT_EQ(picker_->Colour().a, 1.0f);
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#0000FF");
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(picker_->AlphaBarBounds().width, 0.0f);
+}
+
+TEST_F(ColorPickerTest, MirrorFollowsTheColourAndGreyKeepsTheHue) {
+  struct Case {
+    Color colour;
+    float hue, saturation, value;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 1}, 0, 1, 1},          {{0, 1, 0, 1}, 120, 1, 1},   {{0, 0, 1, 1}, 240, 1, 1},
+      {{1, 0, 1, 1}, 300, 1, 1},        {{0.5f, 0.25f, 0.25f, 1}, 0, 0.5f, 0.5f},
+      {{0.2f, 0.4f, 0.6f, 1}, 210, 2.0f / 3, 0.6f},
+      {{0.5f, 0.5f, 0.5f, 1}, 210, 0, 0.5f},   // grey: the hue before stays
+      {{0, 0, 0, 1}, 210, 0, 0},               // black too
+      {{0.0005f, 0, 0, 1}, 210, 1, 0.0005f},   // near-black with saturation
+  };
+  for (const Case& c : cases) {
+    picker_->SetColor(c.colour, false);
+    EXPECT_NEAR(picker_->Hue(), c.hue, 1e-3) << Hex(c.colour);
+    EXPECT_NEAR(picker_->Saturation(), c.saturation, 1e-5) << Hex(c.colour);
+    EXPECT_NEAR(picker_->Value(), c.value, 1e-6) << Hex(c.colour);
+    const Color back = HsvToRgb(picker_->Hue(), picker_->Saturation(), picker_->Value(), 1);
+    EXPECT_EQ(Hex(back), Hex(c.colour));
+  }
+}
+
+TEST_F(ColorPickerTest, FieldImageFollowsTheHueInQuarterDegrees) {
+  const auto pixel = [this](int x, int y) { return picker_->FieldPixels()[y * 128 + x]; };
+  picker_->SetColor({1, 0, 0, 1}, false);
+  ASSERT_EQ(picker_->FieldPixels().size(), 128u * 128u);
+  EXPECT_EQ(pixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(127, 0), 0xFFFF0000u);
+  EXPECT_EQ(pixel(0, 127), 0xFF000000u);
+  EXPECT_EQ(pixel(127, 127), 0xFF000000u);
+  EXPECT_EQ(pixel(127, 64), PackPixelBgra({1 - 64 / 127.0f, 0, 0, 1}));
+
+  std::uint64_t revision = picker_->FieldRevision();
+  picker_->SetColor({0.5f, 0.1f, 0.1f, 0.5f}, false);  // same hue: nothing rebuilt
+  EXPECT_EQ(picker_->FieldRevision(), revision);
+  picker_->SetColor({0, 1, 0, 1}, false);
+  EXPECT_EQ(picker_->FieldRevision(), revision + 1);
+  EXPECT_EQ(pixel(127, 0), 0xFF00FF00u);
+
+  // 359.9 and 0 degrees are different keys (1440 and 0).
+  picker_->SetColor(HsvToRgb(359.9f, 1, 1, 1), false);
+  revision = picker_->FieldRevision();
+  picker_->SetColor({1, 0, 0, 1}, false);
+  EXPECT_EQ(picker_->FieldRevision(), revision + 1);
+  EXPECT_EQ(HsvToRgb(360, 1, 1, 1).r, 1.0f);
+  EXPECT_EQ(HsvToRgb(360, 1, 1, 1).b, 0.0f);
+}
+
+TEST_F(ColorPickerTest, PartsAndTheirGaps) {
+  // Content 240 x 232: the field 216 x 148, the hue bar from 224, the alpha
+  // bar at 156..170, the hex row, the tag row at 214..232.
+  ExpectRect(picker_->ColorFieldBounds(), {0, 0, 216, 148});
+  struct Case {
+    Point point;
+    ColorPickerPart part;
+  };
+  const Case cases[] = {
+      {{0, 0}, ColorPickerPart::Field},        {{215.9f, 147.9f}, ColorPickerPart::Field},
+      {{216, 10}, ColorPickerPart::NoPart},      {{220, 10}, ColorPickerPart::NoPart},
+      {{224, 10}, ColorPickerPart::HueBar},    {{239.9f, 147}, ColorPickerPart::HueBar},
+      {{10, 148}, ColorPickerPart::NoPart},      {{10, 156}, ColorPickerPart::AlphaBar},
+      {{10, 170}, ColorPickerPart::NoPart},      {{10, 214}, ColorPickerPart::TagRow},
+      {{239, 231.9f}, ColorPickerPart::TagRow}, {{239, 232}, ColorPickerPart::NoPart},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(picker_->PartAt(c.point), c.part) << c.point.x << ", " << c.point.y;
+  picker_->SetAlphaEnabled(false);
+  host_->Layout();
+  EXPECT_EQ(picker_->ColorFieldBounds().height, 170.0f);
+  EXPECT_EQ(picker_->PartAt({10, 175}), ColorPickerPart::NoPart);
+}
+
+TEST_F(ColorPickerTest, KeysStepTheMirror) {
+  struct Case {
+    std::uint32_t key, modifiers;
+    float hue, saturation, value, alpha;
+    bool handled;
+  };
+  // From hue 1, saturation 0.5, value 0.5, alpha 0.5.
+  const Case cases[] = {
+      {kKeyLeft, kModCtrl, 359, 0.5f, 0.5f, 0.5f, true},  {kKeyRight, kModCtrl, 3, 0.5f, 0.5f, 0.5f, true},
+      {kKeyUp, kModCtrl | kModShift, 16, 0.5f, 0.5f, 0.5f, true},
+      {kKeyLeft, 0, 1, 0.49f, 0.5f, 0.5f, true},          {kKeyRight, kModShift, 1, 0.6f, 0.5f, 0.5f, true},
+      {kKeyUp, 0, 1, 0.5f, 0.51f, 0.5f, true},            {kKeyDown, kModShift, 1, 0.5f, 0.4f, 0.5f, true},
+      {33, 0, 1, 0.5f, 0.5f, 0.55f, true},                {34, 0, 1, 0.5f, 0.5f, 0.45f, true},
+      {65, 0, 1, 0.5f, 0.5f, 0.5f, false},
+  };
+  for (const Case& c : cases) {
+    picker_->SetColor(HsvToRgb(1, 0.5f, 0.5f, 0.5f), false);
+    Take();
+    EXPECT_EQ(picker_->OnKeyDown(Key(c.key, c.modifiers)), c.handled) << c.key;
+    EXPECT_NEAR(picker_->Hue(), c.hue, 1e-3) << c.key;
+    EXPECT_NEAR(picker_->Saturation(), c.saturation, 1e-4) << c.key;
+    EXPECT_NEAR(picker_->Value(), c.value, 1e-4) << c.key;
+    EXPECT_NEAR(picker_->Alpha(), c.alpha, 1e-4) << c.key;
+    EXPECT_EQ(Take().size(), c.handled ? 2u : 0u) << c.key;
+  }
+  // Values clamp; Page Up without the alpha bar is not taken.
+  picker_->SetColor({1, 1, 1, 1}, false);
+  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyUp, kModShift)));
+  EXPECT_EQ(picker_->Value(), 1.0f);
+  picker_->SetAlphaEnabled(false);
+  Take();
+  EXPECT_FALSE(picker_->OnKeyDown(Key(33)));
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(ColorPickerTest, FieldDragChangesThenCommitsAndEscapeRestores) {
+  picker_->SetColor({1, 0, 0, 1}, false);
+  Take();
+  ASSERT_TRUE(host_->PointerDown({54, 37}, 1, 0));  // saturation 0.25, value 0.75
+  EXPECT_NEAR(picker_->Saturation(), 0.25f, 1e-6);
+  EXPECT_NEAR(picker_->Value(), 0.75f, 1e-6);
+  host_->PointerMove({239, -40}, 0);  // beyond the field: clamped
+  EXPECT_EQ(picker_->Saturation(), 1.0f);
+  EXPECT_EQ(picker_->Value(), 1.0f);
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#FF0000");
+  EXPECT_EQ(Take().size(), 2u);  // two changes, no commit
+  host_->PointerUp({108, 74}, 1, 0);
+  EXPECT_EQ(Take(), (Log{"change #804040FF", "commit #804040FF"}));
+  EXPECT_EQ(picker_->DragPart(), ColorPickerPart::NoPart);
+
+  host_->PointerDown({10, 140}, 1, 0);
+  Take();
+  EXPECT_TRUE(host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(Hex(picker_->Colour()), "#804040FF");
+  EXPECT_EQ(Take(), (Log{"change #804040FF"}));
+  EXPECT_FALSE(picker_->IsPressed());
+}
+
+TEST_F(ColorPickerTest, HueBarDragRebuildsTheFieldAndTheTagRowCommitsAtOnce) {
+  picker_->SetColor({1, 0, 0, 0.5f}, false);
+  const std::uint64_t revision = picker_->FieldRevision();
+  host_->PointerDown({230, 49.333f}, 1, 0);  // a third of the bar: hue 120
+  host_->PointerUp({230, 49.333f}, 1, 0);
+  EXPECT_NEAR(picker_->Hue(), 120, 0.01);
+  EXPECT_GT(picker_->FieldRevision(), revision);
+  Take();
+  host_->PointerDown({240.0f * 2 / 9 + 1, 220}, 1, 0);  // third tag
+  const Color tag = ColorTagColor(3);
+  EXPECT_EQ(Hex(picker_->Colour()), Hex({tag.r, tag.g, tag.b, 0.5f}));
+  EXPECT_EQ(Take().size(), 2u);
+  EXPECT_EQ(picker_->DragPart(), ColorPickerPart::NoPart);
+}
+
+TEST_F(ColorPickerTest, SamplingTakesThePressAndAsksTheOwner) {
+  std::vector<Point> asked;
+  picker_->sampler = [&asked](Point p) -> std::optional<Color> {
+    asked.push_back(p);
+    return Color{0, 0, 1, 1};
+  };
+  const Rect hex = picker_->HexBox()->Bounds();
+  const Point on_hex{hex.x + 5, hex.y + 5};
+  const Rect eye = picker_->Eyedropper()->Bounds();
+  host_->Click({eye.x + 4, eye.y + 4}, 0);
+  ASSERT_TRUE(picker_->IsSampling());
+  EXPECT_TRUE(picker_->Eyedropper()->Toggled);
+  EXPECT_EQ(host_->CursorAt(on_hex, 0), kCursorColorSampling);
+  Take();
+  host_->Click(on_hex, 0);  // the hex row is no part: the owner is asked
+  EXPECT_FALSE(picker_->IsSampling());
+  EXPECT_FALSE(picker_->Eyedropper()->Toggled);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(Hex(picker_->Colour()), "#0000FFFF");
+  EXPECT_EQ(Take(), (Log{"change #0000FFFF", "commit #0000FFFF"}));
+  EXPECT_EQ(host_->CursorAt({10, 10}, 0), kCursorCrosshair);
+
+  // The I key toggles sampling, except as text in the focused hex box.
+  EXPECT_TRUE(picker_->OnKeyDown(Key(73)));
+  EXPECT_TRUE(picker_->IsSampling());
+  EXPECT_TRUE(host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_FALSE(picker_->IsSampling());
+  host_->Focus(picker_->HexBox().get());
+  EXPECT_FALSE(picker_->OnKeyDown(Key(73)));
+  EXPECT_FALSE(picker_->IsSampling());
+}
+
+// ---- Swatch picker ----
+
+class SwatchPickerTest : public testing::ControlsTest {
+ protected:
+  void Host(float width, int count) {
+    host_ = std::make_unique<HeadlessHost>();
+    host_->Initialize(static_cast<std::uint32_t>(width), 30, 96, nullptr);
+    swatches_ = std::make_shared<SwatchPicker>();
+    swatches_->SetSwatches(std::vector<Color>(static_cast<std::size_t>(count), Color{1, 0, 0, 1}));
+    swatches_->onSelectionChanged = [this](int i) { selections_.push_back(i); };
+    host_->SetRoot(swatches_);
+    host_->Layout();
+  }
+  std::unique_ptr<HeadlessHost> host_;
+  std::shared_ptr<SwatchPicker> swatches_;
+  std::vector<int> selections_;
+};
+
+TEST_F(SwatchPickerTest, SwatchesSqueezeOrSpreadToTheWidth) {
+  struct Case {
+    float width;
+    int count;
+    float side, gap;
+  };
+  const Case cases[] = {
+      {50, 3, 50.0f / 3, 0}, {80, 3, 22, 6}, {100, 10, 10, 0}, {200, 3, 22, 6}, {70, 3, 22, 2},
+  };
+  for (const Case& c : cases) {
+    Host(c.width, c.count);
+    const Rect first = swatches_->SwatchBounds(0);
+    const Rect second = swatches_->SwatchBounds(1);
+    EXPECT_NEAR(first.width, c.side, 1e-4) << c.width;
+    EXPECT_NEAR(first.height, c.side, 1e-4) << c.width;
+    EXPECT_NEAR(second.x - first.x - first.width, c.gap, 1e-4) << c.width;
+    EXPECT_NEAR(first.y, (30 - c.side) / 2, 1e-4) << c.width;
+    EXPECT_EQ(swatches_->SwatchAt({second.x, second.y}), 1);
+    ExpectRect(swatches_->SwatchBounds(c.count), {});
+  }
+  Host(80, 3);
+  EXPECT_EQ(swatches_->SwatchAt({23, 15}), -1);  // in the gap
+  EXPECT_EQ(swatches_->SwatchAt({22, 15}), -1);  // the right edge is out
+}
+
+TEST_F(SwatchPickerTest, SelectionRulesAndKeys) {
+  Host(120, 3);
+  swatches_->SetSelection(2, true);
+  swatches_->SetSelection(5, true);
+  swatches_->SetSelection(5, true);
+  EXPECT_EQ(selections_, (std::vector<int>{2, -1}));
+  selections_.clear();
+  EXPECT_TRUE(swatches_->OnKeyDown(Key(kKeyLeft)));   // from none: the last
+  EXPECT_TRUE(swatches_->OnKeyDown(Key(kKeyRight)));  // wraps to 0
+  EXPECT_TRUE(swatches_->OnKeyDown(Key(kKeyEnd)));
+  EXPECT_FALSE(swatches_->OnKeyDown(Key(kKeySpace)));
+  EXPECT_FALSE(swatches_->OnKeyDown(Key(kKeyHome, kModShift)));
+  EXPECT_EQ(selections_, (std::vector<int>{2, 0, 2}));
+
+  selections_.clear();
+  swatches_->SetSwatches({{0, 0, 1, 1}, {0, 1, 0, 1}});  // swatch 2 is gone: no callback
+  EXPECT_EQ(swatches_->SelectedIndex(), -1);
+  EXPECT_TRUE(selections_.empty());
+  swatches_->SetEnabled(false);
+  swatches_->SetSelectedIndex(1);
+  EXPECT_EQ(swatches_->SelectedIndex(), -1);
+}
+
+TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {
+  Host(120, 3);
+  swatches_->SetSwatchNames({L"Ember"});
+  const Rect last = swatches_->SwatchBounds(2);
+  const Point on_last{last.x + 2, last.y + 2};
+  host_->PointerMove(on_last, 0);
+  EXPECT_EQ(swatches_->HoveredIndex(), 2);
+  EXPECT_EQ(host_->TooltipTextAt(on_last), L"Color 3");
+  EXPECT_EQ(swatches_->AccessibleItemName(0), L"Ember");
+  EXPECT_EQ(host_->CursorAt(on_last, 0), kCursorHand);
+  host_->Click(on_last, 0);
+  EXPECT_EQ(selections_, (std::vector<int>{2}));
+  EXPECT_TRUE(swatches_->IsAccessibleItemSelected(2));
+  // An identical list keeps the hover.
+  swatches_->SetSwatches(std::vector<Color>(3, Color{1, 0, 0, 1}));
+  EXPECT_EQ(swatches_->HoveredIndex(), 2);
+}
+
+}  // namespace
+}  // namespace vx::ui

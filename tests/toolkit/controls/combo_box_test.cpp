@@ -1,0 +1,260 @@
+// The combo box (selection rules, the list menu with its ids, checked entry,
+// translation flags and dismissal, keys, type-ahead, Ctrl+wheel, a box
+// destroyed before or by its choice) and the path field (kinds, arrangement,
+// forwarding to the owner), driven through the headless host.
+#include "toolkit/controls/combo_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/chrome/host_data.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/text_box.h"
+#include "toolkit/host/headless_host.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::At;
+using testing::ExpectRect;
+using testing::Key;
+
+// A combo box of three items at the top of a 300 x 100 host, logging the
+// indices its callback reports.
+class ComboBoxTest : public testing::ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    host_ = std::make_unique<HeadlessHost>();
+    host_->Initialize(300, 100, 96, nullptr);
+    root_ = std::make_shared<Element>();
+    combo_ = std::make_shared<ComboBox>();
+    combo_->SetItems({L"Alpha", L"Beta", L"Gamma", L"Delta"});
+    combo_->onSelectionChanged = [this](int i) { reported_.push_back(i); };
+    combo_->SetClock([this] { return now_; });
+    root_->AddChild(combo_);
+    host_->SetRoot(root_);
+    host_->Layout();
+  }
+  std::vector<int> Take() { return std::exchange(reported_, {}); }
+
+  std::unique_ptr<HeadlessHost> host_;
+  std::shared_ptr<Element> root_;
+  std::shared_ptr<ComboBox> combo_;
+  std::vector<int> reported_;
+  std::uint64_t now_ = 10000;
+};
+
+TEST_F(ComboBoxTest, SelectionRules) {
+  combo_->SetSelectedIndex(1, true);
+  combo_->SetSelectedIndex(5, true);
+  combo_->SetSelectedIndex(5, true);
+  combo_->SetSelectedIndex(2, false);
+  EXPECT_EQ(Take(), (std::vector<int>{1, -1}));
+  EXPECT_EQ(combo_->SelectedItemText(), L"Gamma");
+  combo_->SetItems({L"One", L"Two", L"Three"});  // index 2 still valid
+  EXPECT_EQ(combo_->SelectedItemText(), L"Three");
+  combo_->SetItems({L"One"});
+  EXPECT_EQ(combo_->SelectedIndex(), -1);
+  EXPECT_EQ(combo_->SelectedItemText(), L"");
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(ComboBoxTest, ListMenuCarriesIdsCheckAndTranslationFlag) {
+  combo_->SetSelectedIndex(1, false);
+  host_->Click({10, 10}, 0);
+  const auto& menu = host_->PopupMenu();
+  ASSERT_TRUE(menu.Open);
+  ASSERT_EQ(menu.Items.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(menu.Items[i].id, i + 1);
+    EXPECT_EQ(menu.Items[i].checked, i == 1);
+    EXPECT_TRUE(menu.Items[i].translate);
+  }
+  EXPECT_EQ(menu.Items[2].text, L"Gamma");
+  EXPECT_EQ(menu.Placement, 1);  // opened by a press
+  const Rect& b = combo_->Bounds();
+  EXPECT_EQ(menu.Position.x, b.x);
+  EXPECT_EQ(menu.Position.y, b.y + b.height);
+  ExpectRect(menu.Anchor, b);
+  EXPECT_FALSE(combo_->IsListOpen());
+
+  EXPECT_TRUE(host_->InvokeMenuCommand(0));  // dismissed
+  EXPECT_EQ(combo_->SelectedIndex(), 1);
+  EXPECT_TRUE(host_->InvokeMenuCommand(2));  // the selected item again
+  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(host_->InvokeMenuCommand(3));
+  EXPECT_EQ(Take(), (std::vector<int>{2}));
+
+  combo_->literal = true;
+  host_->ClosePopupMenu();
+  combo_->OnKeyDown(Key(kKeyEnter));
+  ASSERT_TRUE(host_->PopupMenu().Open);
+  EXPECT_FALSE(host_->PopupMenu().Items[0].translate);
+  EXPECT_EQ(host_->PopupMenu().Placement, 0);  // from the keyboard
+}
+
+TEST_F(ComboBoxTest, ListDoesNotOpenWithoutItemsHostOrEnabledState) {
+  combo_->SetEnabled(false);
+  combo_->OpenList(false);
+  EXPECT_FALSE(host_->PopupMenu().Open);
+  combo_->SetEnabled(true);
+  combo_->SetItems({});
+  combo_->OpenList(false);
+  EXPECT_FALSE(host_->PopupMenu().Open);
+  auto loose = std::make_shared<ComboBox>();
+  loose->SetItems({L"A"});
+  loose->OpenList(false);
+  EXPECT_FALSE(loose->IsListOpen());
+}
+
+TEST_F(ComboBoxTest, ChoiceAfterTheBoxIsGoneOrThatDestroysItIsSafe) {
+  combo_->OpenList(false);
+  root_->RemoveChild(combo_.get());
+  combo_.reset();
+  EXPECT_TRUE(host_->InvokeMenuCommand(2));
+  EXPECT_TRUE(Take().empty());
+
+  combo_ = std::make_shared<ComboBox>();
+  combo_->SetItems({L"A", L"B"});
+  combo_->onSelectionChanged = [this](int i) {
+    reported_.push_back(i);
+    root_->RemoveChild(combo_.get());
+    combo_.reset();
+  };
+  root_->AddChild(combo_);
+  host_->Layout();
+  combo_->OpenList(false);
+  EXPECT_TRUE(host_->InvokeMenuCommand(2));
+  EXPECT_EQ(Take(), (std::vector<int>{1}));
+  EXPECT_EQ(combo_, nullptr);
+}
+
+TEST_F(ComboBoxTest, KeysStepTheSelection) {
+  struct Case {
+    std::uint32_t key;
+    int from, to;
+    bool handled;
+  };
+  const Case cases[] = {
+      {kKeyUp, -1, -1, true},  {kKeyUp, 0, 0, true},   {kKeyUp, 2, 1, true},    {kKeyDown, -1, 0, true},
+      {kKeyDown, 3, 3, true},  {kKeyHome, 2, 0, true}, {kKeyEnd, 0, 3, true},   {kKeyLeft, 2, 2, false},
+  };
+  for (const Case& c : cases) {
+    combo_->SetSelectedIndex(c.from, false);
+    EXPECT_EQ(combo_->OnKeyDown(Key(c.key)), c.handled) << c.key << " from " << c.from;
+    EXPECT_EQ(combo_->SelectedIndex(), c.to) << c.key << " from " << c.from;
+    EXPECT_EQ(Take(), c.to == c.from ? std::vector<int>{} : std::vector<int>{c.to});
+  }
+  combo_->SetEnabled(false);
+  EXPECT_FALSE(combo_->OnKeyDown(Key(kKeyDown)));
+}
+
+TEST_F(ComboBoxTest, TypeAheadSelectsByPrefix) {
+  const auto type = [this](wchar_t ch) {
+    KeyEvent e;
+    e.character = ch;
+    return combo_->OnChar(e);
+  };
+  EXPECT_FALSE(type(L' '));  // a space only extends a prefix
+  EXPECT_TRUE(type(L'g'));
+  EXPECT_EQ(combo_->SelectedIndex(), 2);
+  now_ += 100;
+  EXPECT_TRUE(type(L'x'));  // no match: the selection stays
+  EXPECT_EQ(combo_->SelectedIndex(), 2);
+  now_ += 1000;
+  EXPECT_TRUE(type(L'D'));
+  EXPECT_EQ(combo_->SelectedIndex(), 3);
+  EXPECT_FALSE(type(L'\t'));
+  combo_->OnLostFocus();
+  EXPECT_TRUE(combo_->TypeAhead().prefix.empty());
+  EXPECT_EQ(Take(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(ComboBoxTest, CtrlWheelStepsInsideTheBox) {
+  combo_->SetSelectedIndex(3, false);
+  EXPECT_TRUE(host_->Wheel({10, 10}, 1, kModCtrl));
+  EXPECT_EQ(combo_->SelectedIndex(), 2);
+  EXPECT_TRUE(host_->Wheel({10, 10}, -5, kModCtrl));
+  EXPECT_EQ(combo_->SelectedIndex(), 3);
+  EXPECT_FALSE(combo_->OnPointerWheel([] {
+    PointerEvent e;
+    e.position = {10, 10};
+    e.wheel_notches = 1;
+    return e;
+  }()));
+  EXPECT_EQ(combo_->SelectedIndex(), 3);
+  EXPECT_EQ(Take(), (std::vector<int>{2, 3}));
+}
+
+// ---- Path field ----
+
+class PathFieldHostTest : public testing::ControlsTest {};
+
+TEST_F(PathFieldHostTest, KindsLabelTheButtonAndChooseTheElision) {
+  struct Case {
+    PathFieldKind kind;
+    const wchar_t* name;
+    const wchar_t* help;
+    TextElideMode mode;
+  };
+  const Case cases[] = {
+      {PathFieldKind::File, L"Browse for File", L"Choose a file...", TextElideMode::Middle},
+      {PathFieldKind::Folder, L"Browse for Folder", L"Choose a folder...", TextElideMode::Middle},
+      {PathFieldKind::OutputFile, L"Choose Output File", L"Choose an output file...", TextElideMode::ShowEnd},
+      {static_cast<PathFieldKind>(7), L"Browse for File", L"Choose a file...", TextElideMode::Middle},
+  };
+  for (const Case& c : cases) {
+    const auto field = std::make_shared<PathField>(c.kind);
+    EXPECT_EQ(field->BrowseButton()->AccessibleName(), c.name);
+    EXPECT_EQ(field->BrowseButton()->Element::HelpText({}), c.help);
+    EXPECT_EQ(field->Box()->OverflowMode(), c.mode);
+  }
+}
+
+TEST_F(PathFieldHostTest, ArrangesAndForwardsToTheOwner) {
+  struct Case {
+    float width;
+    float box, button_x, button;
+  };
+  const Case cases[] = {{20, 0, 0, 20}, {30, 0, 0, 30}, {200, 168, 170, 30}};
+  for (const Case& c : cases) {
+    auto field = std::make_shared<PathField>(PathFieldKind::File);
+    field->Arrange({0, 0, c.width, 28});
+    EXPECT_EQ(field->Box()->Bounds().width, c.box) << c.width;
+    EXPECT_EQ(field->BrowseButton()->Bounds().x, c.button_x) << c.width;
+    EXPECT_EQ(field->BrowseButton()->Bounds().width, c.button) << c.width;
+  }
+
+  auto field = std::make_shared<PathField>(PathFieldKind::Folder);
+  std::vector<std::wstring> log;
+  field->onPathChanged = [&log](const std::wstring& path) { log.push_back(L"path " + path); };
+  field->onSubmit = [&log] { log.push_back(L"submit"); };
+  field->onBrowse = [&log] { log.push_back(L"browse"); };
+  field->SetPath(L"/tmp/a");
+  field->SetPath(L"/tmp/a");
+  field->BrowseButton()->Activate();
+  field->Box()->onSubmit();
+  EXPECT_EQ(log, (std::vector<std::wstring>{L"path /tmp/a", L"browse", L"submit"}));
+  EXPECT_EQ(field->Path(), std::filesystem::path("/tmp/a"));
+  field->SetReadOnly(true);
+  EXPECT_TRUE(field->IsReadOnly());
+
+  // A child kept after the field is gone calls nothing.
+  std::shared_ptr<Button> button = field->BrowseButton();
+  field.reset();
+  button->Activate();
+  EXPECT_EQ(log.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vx::ui

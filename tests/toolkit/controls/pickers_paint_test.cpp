@@ -1,0 +1,187 @@
+// Recorded paint of the colour picker (field marker, hue marker, alpha ramp
+// and tag row), the combo box (disabled and placeholder looks) and the
+// status bar (busy fill, tones and the idle mark).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
+#include "toolkit/controls/color_picker.h"
+#include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/status_bar.h"
+#include "toolkit/foundation/format/color_text.h"
+
+namespace vx::ui {
+namespace {
+
+using Kind = render::PrimitiveKind;
+
+class PickersPaintTest : public testing::ControlsTest {
+ protected:
+  // The records of one kind, in order.
+  std::vector<render::PrimitiveRecord> RecordsOf(Kind kind) const {
+    std::vector<render::PrimitiveRecord> out;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == kind) out.push_back(r);
+    return out;
+  }
+  static void ExpectGeometry(const render::PrimitiveRecord& r, float x, float y, float w, float h) {
+    EXPECT_NEAR(r.geometry[0], x, 1e-3);
+    EXPECT_NEAR(r.geometry[1], y, 1e-3);
+    EXPECT_NEAR(r.geometry[2], w, 1e-3);
+    EXPECT_NEAR(r.geometry[3], h, 1e-3);
+  }
+};
+
+TEST_F(PickersPaintTest, ColorPickerMarkersFollowTheMirror) {
+  testing::RecordingChromePainter painter;
+  auto picker = std::make_shared<ColorPicker>();
+  picker->Arrange({0, 0, 240, 232});
+  picker->SetColor(HsvToRgb(90, 0.5f, 0.25f, 0.5f), false);
+  picker->OnPaint(renderer_);
+
+  // The field, the hue strip and the alpha ramp, each stretched over its part.
+  const auto images = RecordsOf(Kind::Image);
+  ASSERT_EQ(images.size(), 3u);
+  ExpectGeometry(images[0], 0, 0, 216, 148);
+  ExpectGeometry(images[1], 224, 0, 16, 148);
+  ExpectGeometry(images[2], 0, 156, 240, 14);
+
+  // Field marker at saturation 0.5, value 0.25 of the 216 x 148 field: white
+  // rings (value at most 0.6), then the colour made opaque.
+  const auto circles = RecordsOf(Kind::Circle);
+  ASSERT_EQ(circles.size(), 3u);
+  ExpectGeometry(circles[0], 108 - 6, 111 - 6, 12, 12);
+  EXPECT_EQ(circles[0].color, Packed(Color{1, 1, 1, 0.25f}));
+  EXPECT_EQ(circles[1].color, Packed(Color{1, 1, 1, 0.9f}));
+  Color opaque = picker->Colour();
+  opaque.a = 1;
+  EXPECT_EQ(circles[2].color, Packed(opaque));
+
+  const auto rects = RecordsOf(Kind::Rect);
+  // The hue marker (a quarter of the bar down), the checkerboard, the alpha
+  // marker at half the bar.
+  bool hue_marker = false, alpha_marker = false;
+  int checker_cells = 0;
+  for (const auto& r : rects) {
+    if (r.color == Packed(272) && r.geometry[0] == 222 && r.geometry[2] == 20) {
+      hue_marker = true;
+      EXPECT_NEAR(r.geometry[1], 37 - 2, 1e-3);
+    }
+    if (r.color == Packed(272) && r.geometry[2] == 4) {
+      alpha_marker = true;
+      EXPECT_NEAR(r.geometry[0], 120 - 2, 1e-3);
+    }
+    if ((r.color == Packed(64) || r.color == Packed(48)) && r.geometry[1] >= 156) ++checker_cells;
+  }
+  EXPECT_TRUE(hue_marker);
+  EXPECT_TRUE(alpha_marker);
+  EXPECT_EQ(checker_cells, 2 * 40);  // 240 / 6 columns in two rows
+  ASSERT_EQ(picker->AlphaPixels().size(), 64u);
+  EXPECT_EQ(picker->AlphaPixels()[0] >> 24, 0u);
+  EXPECT_EQ(picker->AlphaPixels()[63] >> 24, 0xFFu);
+
+  // Nine tags of 240 / 9 less 3 along the bottom.
+  std::vector<render::PrimitiveRecord> tags;
+  for (const auto& r : RecordsOf(Kind::RoundedRect))
+    if (r.geometry[1] == 214) tags.push_back(r);
+  ASSERT_EQ(tags.size(), 9u);
+  for (int tag = 1; tag <= 9; ++tag) {
+    ExpectGeometry(tags[tag - 1], (tag - 1) * 240.0f / 9, 214, 240.0f / 9 - 3, 18);
+    EXPECT_EQ(tags[tag - 1].color, Packed(ColorTagColor(static_cast<ColorTag>(tag))));
+  }
+  EXPECT_TRUE(painter.calls.empty());  // no focus ring without keyboard focus
+}
+
+TEST_F(PickersPaintTest, ComboBoxLooks) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    int selected;
+    int text_colour, arrow_colour;
+    std::uint16_t field_state;
+    bool disabled_effect;
+  };
+  const Case cases[] = {
+      {"placeholder", true, -1, 352, 320, 0, false},
+      {"item", true, 1, 272, 320, 0, false},
+      {"disabled", false, 1, 368, 368, kChromeDisabled, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingChromePainter painter;
+    recorder_.ClearForReuse();
+    auto combo = std::make_shared<ComboBox>();
+    combo->literal = true;
+    combo->SetItems({L"One", L"Two"});
+    combo->SetPlaceholder(L"Pick one");
+    combo->SetSelectedIndex(c.selected, false);
+    combo->SetEnabled(c.enabled);
+    combo->Arrange({0, 0, 200, 28});
+    combo->OnPaintBackground(renderer_);
+    combo->OnPaint(renderer_);
+    EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(c.text_colour)}));
+    ASSERT_GE(painter.calls.size(), 2u);
+    EXPECT_EQ(painter.calls.front().kind, ChromeElement::Field);
+    EXPECT_EQ(painter.calls.front().args.State, c.field_state);
+    EXPECT_EQ(painter.calls.front().args.Elevation, c.enabled ? 1 : 0);
+    EXPECT_EQ(painter.calls.back().kind, ChromeElement::ArrowDown);
+    EXPECT_EQ(painter.calls.back().args.Stroke.r, ThemeColorNumber(c.arrow_colour).r);
+    EXPECT_EQ(painter.calls.size() == 3 && painter.calls[1].kind == ChromeElement::DisabledOverlay,
+              c.disabled_effect);
+    EXPECT_TRUE(renderer_.TranslatesText());  // restored after a literal item
+  }
+}
+
+TEST_F(PickersPaintTest, StatusAreaFillToneAndIdleMark) {
+  struct Case {
+    const char* name;
+    float progress;
+    bool busy;
+    const wchar_t* text;
+    std::uint32_t tone;
+    float fill_fraction;  // of the track; 0: no fill
+    std::uint32_t fill_colour;
+    bool idle_mark;
+  };
+  const Color muted = ThemeColorNumber(352);
+  const Case cases[] = {
+      {"busy at 0", 0, true, L"Saving", 0, 0.04f, Packed(Color{muted.r, muted.g, muted.b, 0.55f}), false},
+      {"busy at 1", 1, true, L"Saving", 0, 1, Packed(Color{muted.r, muted.g, muted.b, 0.55f}), false},
+      {"tone 1", 0.5f, true, L"Saving", 1, 0.5f, Packed(208), false},
+      {"tone 2", 0.5f, true, L"Saving", 2, 0.5f, Packed(464), false},
+      {"idle", 0.5f, false, L"Idle", 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingChromePainter painter;
+    recorder_.ClearForReuse();
+    auto bar = std::make_shared<StatusBar>();
+    bar->SetStatus(c.progress, c.busy, c.text, c.tone);
+    bar->Arrange({0, 0, 420, 26});
+    bar->OnPaint(renderer_);
+    ASSERT_FALSE(painter.calls.empty());
+    EXPECT_EQ(painter.calls[0].kind, ChromeElement::Separator);
+    // Inner width 400: message 128, track from 148, room 262, 144.1 long.
+    const auto rounded = RecordsOf(Kind::RoundedRect);
+    ASSERT_EQ(rounded.size(), 2u);
+    ExpectGeometry(rounded[0], 148, 10, 0.55f * 262, 6);
+    EXPECT_EQ(rounded[0].color, Packed(416));
+    if (c.idle_mark) {
+      ExpectGeometry(rounded[1], 148, 10, 4, 6);
+      EXPECT_EQ(rounded[1].color, Packed(Color{muted.r, muted.g, muted.b, 0.5f}));
+    } else {
+      ExpectGeometry(rounded[1], 148, 10, c.fill_fraction * 0.55f * 262, 6);
+      EXPECT_EQ(rounded[1].color, c.fill_colour);
+    }
+    const std::uint32_t text = c.busy && c.tone != 0 ? c.fill_colour : Packed(352);
+    EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{text}));
+    testing::ExpectRect(bar->StatusRect(), {148, 0, 410 - 148, 26});
+  }
+}
+
+}  // namespace
+}  // namespace vx::ui

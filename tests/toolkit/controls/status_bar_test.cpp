@@ -1,0 +1,210 @@
+// The status bar: construction, the setters and the invalidation each one
+// asks for, the width rules, the accessible name, arrangement, the painted
+// rectangles, status clicks, the cursor and tooltips.
+#include "toolkit/controls/status_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/host/headless_host.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::At;
+using testing::ExpectRect;
+using testing::Key;
+
+// A bar of the given width in a headless host, 26 DIPs high.
+class StatusBarTest : public testing::ControlsTest {
+ protected:
+  void Host(std::uint32_t width) {
+    host_ = std::make_unique<HeadlessHost>();
+    host_->Initialize(width, 26, 96, nullptr);
+    bar_ = std::make_shared<StatusBar>();
+    host_->SetRoot(bar_);
+    host_->Layout();
+  }
+  // The invalidation flags that a change asks for.
+  template <typename Change>
+  std::uint32_t FlagsOf(Change change) {
+    bar_->ClearDirtyFlags(kDirtyAll);
+    change();
+    return bar_->DirtyFlags();
+  }
+
+  std::unique_ptr<HeadlessHost> host_;
+  std::shared_ptr<StatusBar> bar_;
+};
+
+TEST_F(StatusBarTest, NewBarShowsIdleAndOwnsHiddenButtons) {
+  Host(400);
+  EXPECT_EQ(bar_->StatusText(), L"Idle");
+  EXPECT_TRUE(bar_->HasStatus());
+  EXPECT_EQ(bar_->BadgeWidth(1000), 0.0f);
+  ASSERT_EQ(bar_->Children().size(), 2u);
+  EXPECT_EQ(bar_->SyncActionButton()->Name(), L"StatusBarSyncAction");
+  EXPECT_EQ(bar_->RightActionButton()->Name(), L"StatusBarRightAction");
+  EXPECT_FALSE(bar_->SyncActionButton()->IsVisible());
+  EXPECT_FALSE(bar_->RightActionButton()->IsVisible());
+}
+
+TEST_F(StatusBarTest, WidthRules) {
+  Host(400);
+  struct Case {
+    float w;
+    const wchar_t* badge;
+    bool status;
+    float right, message;
+  };
+  // "ABCDE" at 11 DIPs in the monospace face is 33 wide: max(33 + 14, 124).
+  const Case cases[] = {
+      {1000, L"", false, 320, 670},           {600, L"", false, 192, 398},
+      {1000, L"", true, 320, 320},            {1000, L"ABCDE", false, 320 + 8 + 124, 1000 - 452 - 10},
+      {300, L"ABCDE", false, 144, 146},       // badge 0.34 w = 102; right capped at 0.48 w
+      {1000, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", false, 480, 510},  // capped at 0.48 w
+  };
+  for (const Case& c : cases) {
+    bar_->SetBadge(c.badge, 0, 124);
+    bar_->SetStatus(0, false, c.status ? L"Saving" : L"", 0);
+    EXPECT_NEAR(bar_->RightPartWidth(c.w), c.right, 0.01) << c.w;
+    EXPECT_NEAR(bar_->MessageWidth(c.w), c.message, 0.01) << c.w;
+  }
+  bar_->SetBadge(L"ABCDE", 0, 124);
+  EXPECT_NEAR(bar_->BadgeWidth(1000), 124, 0.01);
+  EXPECT_NEAR(bar_->BadgeWidth(300), 102, 0.01);
+  const float scale = UiScale();
+  SetUiScale(2);
+  EXPECT_NEAR(bar_->BadgeWidth(2000), 248, 0.01);
+  EXPECT_NEAR(bar_->RightPartWidth(2000), 640 + 16 + 248, 0.01);
+  SetUiScale(scale);
+}
+
+TEST_F(StatusBarTest, SettersAskForTheInvalidationTheyNeed) {
+  Host(400);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetMessage(L"Ready", false); }), kDirtyPaint);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetMessage(L"Ready", false); }), 0u);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetLabeledMessage(L"Line ", L"12"); }), kDirtyPaint);
+  EXPECT_EQ(bar_->Message(), L"Line 12");
+  EXPECT_EQ(FlagsOf([&] { bar_->SetMessage(L"Line 12", false); }), kDirtyPaint);  // clears the label
+  EXPECT_EQ(bar_->Label(), L"");
+  EXPECT_EQ(FlagsOf([&] { bar_->SetBadge(L"Offline", 0, 124); }), kDirtyArrange | kDirtyPaint);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetBadge(L"Online", 0, 124); }), kDirtyPaint);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetBadge(L"Online", 0, -5); }), kDirtyArrange | kDirtyPaint);
+  EXPECT_EQ(bar_->BadgeMinimumWidth(), 0.0f);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetStatus(0.5f, true, L"Saving", 0); }), kDirtyPaint);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetStatus(0.5f, true, L"Saving", 0); }), 0u);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetRightAction(L"Retry", L"Try again"); }), kDirtyAll);
+  EXPECT_TRUE(bar_->RightActionButton()->IsVisible());
+  EXPECT_EQ(FlagsOf([&] { bar_->SetRightAction(L"Retry", L"Try again"); }), 0u);
+  bar_->SetSyncAction(L"Sync", true, L"", nullptr);
+  EXPECT_EQ(bar_->SyncActionButton()->Element::HelpText({}), L"Sync");
+  EXPECT_EQ(FlagsOf([&] { bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr); }),
+            kDirtyArrange | kDirtyPaint);
+  EXPECT_EQ(bar_->SyncActionButton()->Element::HelpText({}), L"Synchronise");
+  EXPECT_EQ(FlagsOf([&] { bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr); }), 0u);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetBadgeHelpText(L"Connection"); }), 0u);
+  bar_->SetRightAction(L"", L"");
+  EXPECT_FALSE(bar_->RightActionButton()->IsVisible());
+  EXPECT_EQ(bar_->RightActionWidth(), 0.0f);
+}
+
+TEST_F(StatusBarTest, ProgressIsClampedAndNanCountsAsDone) {
+  Host(400);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float cases[][2] = {{-0.5f, 0}, {0.25f, 0.25f}, {7, 1}, {nan, 1}};
+  for (const auto& c : cases) {
+    bar_->SetStatus(c[0], true, L"Busy", 0);
+    EXPECT_EQ(bar_->Progress(), c[1]);
+  }
+  bar_->SetStatus(0.5f, false, L"", 0);
+  EXPECT_FALSE(bar_->HasStatus());
+  EXPECT_EQ(bar_->Progress(), 0.5f);
+}
+
+TEST_F(StatusBarTest, AccessibleNameJoinsItsParts) {
+  Host(400);
+  bar_->SetMessage(L"Ready", false);
+  bar_->SetBadge(L"Offline", 0, 124);
+  bar_->SetRightText(L"12 items", true);
+  EXPECT_EQ(bar_->AccessibleName(), L"Ready, Offline, 12 items");
+  EXPECT_TRUE(bar_->IsAccessibleNameLiteral());
+  bar_->SetMessage(L"", false);
+  bar_->SetRightText(L"", false);
+  EXPECT_EQ(bar_->AccessibleName(), L"Offline");
+  bar_->SetLabeledMessage(L"Line ", L"7");
+  EXPECT_EQ(bar_->AccessibleName(), L"Line 7, Offline");
+}
+
+TEST_F(StatusBarTest, SyncActionMovesTheStatusArea) {
+  Host(1020);  // inner width 1000
+  const Rect plain = bar_->StatusRect();
+  ExpectRect(plain, {10, 0, 320, 26});
+  bar_->SetSyncAction(L"Sync", true, L"", nullptr);
+  host_->Layout();
+  ExpectRect(bar_->StatusRect(), {40, 0, 290, 26});
+  ExpectRect(bar_->SyncActionButton()->Bounds(), {338, 2, 22, 22});
+  bar_->SetStatus(0, false, L"", 0);
+  host_->Layout();
+  ExpectRect(bar_->StatusRect(), {});
+}
+
+TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
+  Host(420);
+  int clicks = 0;
+  bar_->SetStatus(0.5f, true, L"Uploading", 1);
+  ASSERT_TRUE(host_->RenderFrame());
+  const Rect status = bar_->StatusRect();
+  ASSERT_GT(status.width, 0);
+  const Point inside{status.x + 2, 13};
+  EXPECT_EQ(bar_->CursorAt(inside, 0), 0u);  // no callback yet
+  EXPECT_FALSE(bar_->OnPointerUp(At(inside.x, inside.y)));
+  bar_->onStatusClick = [&clicks] { ++clicks; };
+  EXPECT_EQ(bar_->CursorAt(inside, 0), kCursorHand);
+  EXPECT_FALSE(bar_->OnPointerUp(At(inside.x, inside.y, 2)));
+  EXPECT_TRUE(bar_->OnPointerUp(At(inside.x, inside.y)));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(host_->TooltipTextAt(inside), L"Uploading");
+
+  bar_->SetStatus(0, false, L"Idle", 0);
+  ASSERT_TRUE(host_->RenderFrame());
+  EXPECT_EQ(host_->TooltipTextAt({bar_->StatusRect().x + 2, 13}), L"");
+
+  // A message wider than its part gives its full text as tooltip.
+  const std::wstring long_message(80, L'm');
+  bar_->SetMessage(L"ok", true);
+  ASSERT_TRUE(host_->RenderFrame());
+  EXPECT_FALSE(bar_->LeftTextTruncated());
+  bar_->SetMessage(long_message, true);
+  ASSERT_TRUE(host_->RenderFrame());
+  EXPECT_TRUE(bar_->LeftTextTruncated());
+  EXPECT_EQ(host_->TooltipTextAt({15, 13}), long_message);
+
+  bar_->SetBadge(L"Offline", 1, 124);
+  bar_->SetBadgeHelpText(L"No connection");
+  host_->Layout();
+  ASSERT_TRUE(host_->RenderFrame());
+  EXPECT_EQ(host_->TooltipTextAt({405, 13}), L"No connection");
+}
+
+TEST_F(StatusBarTest, MeasuresAStripOf26) {
+  Host(400);
+  const Size unbounded = bar_->OnMeasure({0, 1e9f, 0, 1e9f});
+  EXPECT_EQ(unbounded.width, 200);
+  EXPECT_EQ(unbounded.height, 26);
+  const Size bounded = bar_->OnMeasure({0, 500, 30, 100});
+  EXPECT_EQ(bounded.width, 500);
+  EXPECT_EQ(bounded.height, 30);
+}
+
+}  // namespace
+}  // namespace vx::ui
