@@ -338,6 +338,11 @@ class ConfirmationTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
+    Fresh();
+  }
+  // A new host with a new dialog over the focused text box.
+  void Fresh() {
+    log_.clear();
     Host(600, 400);
     dialog_ = AddDialog<ConfirmationDialog>();
     dialog_->onConfirm = [this] { log_.push_back("confirm"); };
@@ -402,7 +407,7 @@ TEST_F(ConfirmationTest, FourOpenForms) {
   };
   for (const FormCase& c : cases) {
     for (const std::uint32_t key : {kKeyEnter, kKeyEscape}) {
-      SetUp();
+      Fresh();
       switch (c.form) {
         case Form::Plain: dialog_->Open(L"Delete", L"Sure?", L"", L""); break;
         case Form::Alternative: dialog_->OpenWithAlternative(L"Save", L"Save?", L"", L"", L""); break;
