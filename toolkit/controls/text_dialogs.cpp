@@ -211,7 +211,8 @@ void TextAreaDialog::Open(std::wstring title_text, std::wstring prompt_text, std
   const std::size_t end = initial_text.size();
   input_->SetText(std::move(initial_text), false);
   input_->ClearUndoHistory();
-  input_->SetCaretIndex(end, false);
+  input_->SetCaretIndex(end, false);  // caret and anchor at the end, in view
+  input_->Select(end, end);           // no preferred column
   input_->SetPlaceholder(std::move(placeholder));
   input_->SetAccessibleName(prompt, false);
   save_->SetEnabled(!requireChange || changed);
