@@ -163,16 +163,19 @@ void ConfirmationDialog::ChooseAlternative() {
 }
 
 void ConfirmationDialog::Close(NotifyCancel notify_cancel) {
+  // Copied first: onClose may replace the cancel callback or destroy the
+  // dialog.
+  std::function<void()> cancel = notify_cancel == NotifyCancel::Yes ? onCancel : nullptr;
   if (!HideDialog(*this, open)) return;
-  if (onClose) onClose();
-  if (notify_cancel == NotifyCancel::Yes && onCancel) onCancel();
+  RunDialogCallback(onClose);
+  if (cancel) cancel();
 }
 
 void ConfirmationDialog::ClearDestructive(NotifyCancel notify_cancel) {
   if (!alternativeMode || !enterCancels) return;
   enterCancels = false;
   Invalidate(kDirtyPaint);
-  if (notify_cancel == NotifyCancel::Yes && onCancel) onCancel();
+  if (notify_cancel == NotifyCancel::Yes) RunDialogCallback(onCancel);
 }
 
 Element* ConfirmationDialog::HitTest(Point point) {

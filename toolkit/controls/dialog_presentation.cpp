@@ -56,6 +56,12 @@ bool HideDialog(Element& dialog, bool& open) {
   return true;
 }
 
+void RunDialogCallback(const std::function<void()>& callback) {
+  if (!callback) return;
+  std::function<void()> copy = callback;
+  copy();
+}
+
 void ApplyStockDialogSettings(Element& dialog, std::wstring name, DialogOverlay overlay, DialogFocusable focusable,
                               DialogClipsOff clips_off) {
   dialog.SetFocusScope(true);

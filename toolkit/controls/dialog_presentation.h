@@ -6,6 +6,7 @@
 // not a window of its own. UI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ void ForgetDialogFocus(const Element& dialog);
 // answers true. The caller then runs its callbacks.
 bool HideDialog(Element& dialog, bool& open);
 inline bool CloseDialog(Element& dialog, bool& open) { return HideDialog(dialog, open); }
+// Runs a copy of an owner's callback when it is set, so that the callback
+// may replace itself or destroy the dialog that runs it.
+void RunDialogCallback(const std::function<void()>& callback);
 
 // The stock dialog's element settings: a focus scope, a transparent inline
 // background, hidden; with the name, overlay and focusable flags given.

@@ -79,7 +79,7 @@ void ModalDialog::Close() {
 
 void ModalDialog::CloseAndNotify() {
   Close();
-  if (onClose) onClose();
+  RunDialogCallback(onClose);
 }
 
 void ModalDialog::UpdateMotion() {

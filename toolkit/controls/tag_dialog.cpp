@@ -122,7 +122,7 @@ void TagDialog::RemoveSomeTag(std::uint64_t index) {
 
 void TagDialog::Close() {
   if (!HideDialog(*this, open)) return;
-  if (onClose) onClose();
+  RunDialogCallback(onClose);
 }
 
 std::vector<std::wstring> TagDialog::MatchingTags() const {

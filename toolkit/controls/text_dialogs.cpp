@@ -94,7 +94,7 @@ void PromptDialog::Submit() {
 
 void PromptDialog::Close() {
   if (!HideDialog(*this, open)) return;
-  if (onClose) onClose();
+  RunDialogCallback(onClose);
 }
 
 Element* PromptDialog::HitTest(Point point) {
@@ -231,7 +231,7 @@ void TextAreaDialog::Save() {
 
 void TextAreaDialog::Close() {
   if (!HideDialog(*this, open)) return;
-  if (onClose) onClose();
+  RunDialogCallback(onClose);
 }
 
 Element* TextAreaDialog::HitTest(Point point) {

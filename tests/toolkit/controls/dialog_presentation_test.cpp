@@ -471,6 +471,18 @@ TEST_F(ConfirmationTest, ReopeningFromOnCloseKeepsTheCopiedConfirm) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"close", "second confirm"}));
 }
 
+TEST_F(ConfirmationTest, OwnerMayDestroyTheDialogFromOnClose) {
+  dialog_->onClose = [this] {
+    log_.push_back("close");
+    stage_->RemoveChild(dialog_.get());
+    dialog_.reset();
+  };
+  dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  Press(kKeyEscape);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"close", "cancel"}));
+  EXPECT_FALSE(dialog_);
+}
+
 TEST_F(ConfirmationTest, TabIsLeftToFocusNavigation) {
   dialog_->Open(L"Delete", L"Sure?", L"", L"");
   Layout();
