@@ -1,0 +1,543 @@
+// Dialog presentation: the centred card placement, focus hand-back through
+// the per-thread map (nesting, a destroyed opener, a dialog destroyed while
+// open), the dialog card's header and body top; the modal dialog's card
+// arithmetic, painting faults and keys; the confirmation dialog's id tree,
+// forms, callback order and its title shown once in every look.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/controls/dialog_support.h"
+#include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/confirmation_dialog.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/controls/dialog_presentation.h"
+#include "toolkit/controls/label.h"
+#include "toolkit/controls/modal_dialog.h"
+#include "toolkit/controls/theme_numbers.h"
+#include "toolkit/element/motion.h"
+#include "toolkit/element/panels/stack_panel.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::DialogTest;
+
+// A plain dialog: opens and closes through the shared sequence.
+class PlainDialog : public Element {
+ public:
+  PlainDialog() {
+    ApplyStockDialogSettings(*this, L"Plain", DialogOverlay::Yes, DialogFocusable::Yes, DialogClipsOff::No);
+    field = std::make_shared<testing::DialogStage>();
+    field->SetFocusable(true);
+    AddChild(field);
+  }
+  ~PlainDialog() override { ForgetDialogFocus(*this); }
+  void Open() {
+    ShowDialog(*this, open);
+    field->Focus();
+  }
+  void Close() {
+    if (HideDialog(*this, open)) ++closes;
+  }
+  bool open = false;
+  int closes = 0;
+  std::shared_ptr<Element> field;
+};
+
+class DialogPresentationTest : public DialogTest {};
+
+struct PlacementCase {
+  const char* id;
+  Rect area;
+  Size maximum;
+  float margin;
+  Size expected;
+};
+
+TEST_F(DialogPresentationTest, PlacementSizesAndCentresTheCard) {
+  const PlacementCase cases[] = {
+      {"margin 24 in 300 x 200", {0, 0, 300, 200}, {440, 1000}, 24, {252, 152}},
+      {"the maximum limits", {0, 0, 1000, 800}, {440, 300}, 24, {440, 300}},
+      {"a tiny area gives width 0", {0, 0, 40, 30}, {440, 1000}, 24, {0, 0}},
+      {"a negative margin counts as 0", {0, 0, 100, 80}, {440, 1000}, -5, {100, 80}},
+      {"a maximum of 0 or less gives 0", {0, 0, 300, 200}, {-1, 0}, 24, {0, 0}},
+  };
+  for (const PlacementCase& c : cases) {
+    Element card;
+    Size out{-1, -1};
+    const Size got = MakeDialogPlacement(card, out, c.area, c.maximum, c.margin);
+    EXPECT_EQ(got.width, c.expected.width) << c.id;
+    EXPECT_EQ(got.height, c.expected.height) << c.id;
+    EXPECT_EQ(out.width, got.width) << c.id;
+    const ElementPlacement& p = card.Placement();
+    EXPECT_EQ(p.width, c.expected.width) << c.id;
+    EXPECT_EQ(p.height, c.expected.height) << c.id;
+    const Rect placed = p.Resolve(c.area, {0, 0});
+    EXPECT_EQ(placed.x, (c.area.width - c.expected.width) / 2) << c.id;
+    EXPECT_EQ(placed.y, (c.area.height - c.expected.height) / 2) << c.id;
+  }
+  // The self-painted cards never get a negative width either.
+  EXPECT_EQ(CenterDialogCard({0, 0, 40, 30}, 440, 100).width, 0);
+}
+
+TEST_F(DialogPresentationTest, FocusGoesBackToTheOpener) {
+  Host(400, 300);
+  auto dialog = AddDialog<PlainDialog>();
+  FocusOpener();
+  dialog->Open();
+  EXPECT_TRUE(dialog->IsVisible());
+  EXPECT_EQ(host_->FocusedElement(), dialog->field.get());
+  dialog->Open();  // reopening records nothing new
+  dialog->Close();
+  EXPECT_FALSE(dialog->IsVisible());
+  EXPECT_EQ(host_->FocusedElement(), opener_.get());
+  dialog->Close();
+  EXPECT_EQ(dialog->closes, 1);
+  EXPECT_EQ(DialogFocusMap().count(dialog.get()), 0u);
+}
+
+TEST_F(DialogPresentationTest, OpeningFromItsOwnFieldRecordsNothing) {
+  Host(400, 300);
+  auto dialog = AddDialog<PlainDialog>();
+  dialog->Open();
+  dialog->Close();
+  dialog->SetVisible(true);
+  host_->Focus(dialog->field.get());
+  dialog->Open();
+  EXPECT_EQ(DialogFocusMap().count(dialog.get()), 0u);
+  dialog->Close();
+}
+
+TEST_F(DialogPresentationTest, NestedDialogsHandFocusBackInTurn) {
+  Host(400, 300);
+  auto outer = AddDialog<PlainDialog>();
+  auto inner = AddDialog<PlainDialog>();
+  FocusOpener();
+  outer->Open();
+  inner->Open();
+  EXPECT_EQ(host_->FocusedElement(), inner->field.get());
+  inner->Close();
+  EXPECT_EQ(host_->FocusedElement(), outer->field.get());
+  outer->Close();
+  EXPECT_EQ(host_->FocusedElement(), opener_.get());
+}
+
+TEST_F(DialogPresentationTest, AGoneOpenerIsNotFocused) {
+  Host(400, 300);
+  auto dialog = AddDialog<PlainDialog>();
+  FocusOpener();
+  dialog->Open();
+  stage_->RemoveChild(opener_.get());
+  opener_.reset();
+  Element* before = host_->FocusedElement();
+  dialog->Close();
+  EXPECT_EQ(dialog->closes, 1);
+  EXPECT_EQ(host_->FocusedElement(), before);
+  EXPECT_EQ(DialogFocusMap().count(dialog.get()), 0u);
+}
+
+TEST_F(DialogPresentationTest, ADialogDestroyedWhileOpenLeavesNoRecord) {
+  Host(400, 300);
+  const Element* address = nullptr;
+  {
+    auto dialog = AddDialog<PlainDialog>();
+    address = dialog.get();
+    FocusOpener();
+    dialog->Open();
+    EXPECT_EQ(DialogFocusMap().count(address), 1u);
+    stage_->RemoveChild(dialog.get());
+  }
+  EXPECT_EQ(DialogFocusMap().count(address), 0u);
+  // A new dialog opened from inside the tree hands nothing stale back.
+  auto next = AddDialog<PlainDialog>();
+  next->Close();
+  EXPECT_EQ(DialogFocusMap().count(next.get()), 0u);
+}
+
+TEST_F(DialogPresentationTest, CardHeaderFollowsTheLook) {
+  DialogCard card;
+  auto header = std::make_shared<Label>(L"Title");
+  auto body = std::make_shared<Label>(L"Body");
+  card.AddChild(header);
+  card.AddChild(body);
+  card.SetHeader(header, 20);
+  card.SetBody(body, 6);
+  EXPECT_EQ(DialogCard::BodyTop(), 35);
+  EXPECT_TRUE(header->IsVisible());
+  EXPECT_EQ(header->Placement().offset_left, 20);
+  EXPECT_EQ(header->Placement().offset_top, 12);
+  EXPECT_EQ(header->Placement().height, 19);
+  EXPECT_EQ(body->Placement().offset_top, 41);
+  {
+    testing::RetroChromePainter retro;
+    card.RefreshStyle();
+    EXPECT_FALSE(header->IsVisible());
+    EXPECT_EQ(DialogCard::BodyTop(), ChromeDialogMargin() + ChromeDialogCaptionHeight() + 4);
+    EXPECT_GT(DialogCard::BodyTop(), 35);
+  }
+  card.RefreshStyle();
+  EXPECT_TRUE(header->IsVisible());
+  card.SetTitle(L"Rename");
+  EXPECT_EQ(card.AccessibleName(), L"Rename");
+}
+
+// ---- The modal dialog ----
+
+class ModalDialogTest : public DialogTest {
+ protected:
+  void Arranged(float width, float height) {
+    modal_.Arrange({0, 0, width, height});
+  }
+  std::vector<float> FillWidths() const {
+    std::vector<float> widths;
+    for (const auto& call : chrome_.calls)
+      if (call.kind == ChromeElement::ProgressFill) widths.push_back(call.args.Bounds.width);
+    return widths;
+  }
+  testing::RecordingChromePainter chrome_;
+  ModalDialog modal_;
+};
+
+struct ModalCardCase {
+  const char* id;
+  bool detail;
+  int code;
+  Size window;
+  Size card;
+};
+
+TEST_F(ModalDialogTest, CardArithmetic) {
+  const ModalCardCase cases[] = {
+      {"detail, one line, 300 high", true, 0, {800, 300}, {620, 252}},
+      {"plain", false, 0, {800, 600}, {440, 260}},
+      {"a 21-module code", false, 21, {668, 900}, {620, 520}},
+      {"an area too small", false, 0, {40, 30}, {0, 260}},
+  };
+  modal_.Open(L"Scan", L"Scanning");
+  for (const ModalCardCase& c : cases) {
+    modal_.detailLayout = c.detail;
+    modal_.SetModuleMatrix(std::vector<std::uint8_t>(static_cast<std::size_t>(c.code * c.code), 1), c.code);
+    Arranged(c.window.width, c.window.height);
+    EXPECT_EQ(modal_.cardRect.width, c.card.width) << c.id;
+    EXPECT_EQ(modal_.cardRect.height, c.card.height) << c.id;
+    EXPECT_EQ(modal_.cardRect.x, (c.window.width - c.card.width) / 2) << c.id;
+  }
+}
+
+TEST_F(ModalDialogTest, ProgressFillStaysInItsTrack) {
+  const struct {
+    float progress;
+    float fraction;
+  } cases[] = {{0, 0.02f}, {0.5f, 0.5f}, {1.7f, 1}, {std::numeric_limits<float>::quiet_NaN(), 0.02f}};
+  modal_.Open(L"Scan", L"Scanning");
+  Arranged(800, 600);
+  const float track = modal_.cardRect.width - 40;
+  for (const auto& c : cases) {
+    chrome_.calls.clear();
+    modal_.progress = c.progress;
+    modal_.OnPaint(renderer_);
+    ASSERT_EQ(FillWidths().size(), 1u);
+    EXPECT_FLOAT_EQ(FillWidths()[0], c.fraction * track) << c.progress;
+  }
+  modal_.Close();
+}
+
+TEST_F(ModalDialogTest, StripesStandStillWithoutMotion) {
+  modal_.Open(L"Scan", L"Scanning");
+  Arranged(800, 600);
+  SetMotionMode(Motion::Off);
+  modal_.SetBusy(true);
+  EXPECT_FALSE(modal_.IsRegistered());
+  recorder_.ClearForReuse();
+  modal_.OnPaint(renderer_);
+  EXPECT_FALSE(modal_.IsRegistered());
+  const Color stripe = ThemeColorNumber(224);
+  int cores = 0;
+  for (const auto& r : recorder_.Records())
+    if (r.color == Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.68f})) ++cores;
+  EXPECT_EQ(cores, 3);
+  SetMotionMode(Motion::On);
+  modal_.UpdateMotion();
+  EXPECT_TRUE(modal_.IsRegistered());
+  EXPECT_TRUE(modal_.Tick(1.35 / 2));
+  EXPECT_NEAR(modal_.animationPhase, 0.5f, 1e-5);
+  modal_.Close();
+  EXPECT_FALSE(modal_.IsRegistered());
+}
+
+TEST_F(ModalDialogTest, CodeIsDrawnOnlyWhenItHoldsEveryModule) {
+  modal_.Open(L"Pair", L"Scan the code");
+  modal_.SetModuleMatrix({1, 0, 0, 1}, 2);
+  EXPECT_EQ(modal_.codeSize, 2);
+  modal_.SetModuleMatrix({1, 0, 0}, 2);
+  EXPECT_EQ(modal_.codeSize, 0);
+  EXPECT_TRUE(modal_.codeModules.empty());
+  // Members set directly with a short vector draw no modules.
+  modal_.codeModules = {1, 1, 1};
+  modal_.codeSize = 2;
+  Arranged(800, 900);
+  recorder_.ClearForReuse();
+  modal_.OnPaint(renderer_);
+  for (const auto& r : recorder_.Records()) EXPECT_NE(r.color, Packed(1072));
+  modal_.codeModules = {1, 0, 0, 1};
+  recorder_.ClearForReuse();
+  modal_.OnPaint(renderer_);
+  int dark = 0;
+  for (const auto& r : recorder_.Records())
+    if (r.color == Packed(1072)) ++dark;
+  EXPECT_EQ(dark, 2);
+  modal_.Close();
+}
+
+TEST_F(ModalDialogTest, TabCyclesTheAvailableButtons) {
+  std::vector<std::string> log;
+  modal_.onClose = [&] { log.push_back("close"); };
+  modal_.SetActions(L"Retry", [&] { log.push_back("retry"); }, L"Details", nullptr);
+  modal_.Open(L"Scan", L"Scanning");
+  EXPECT_EQ(modal_.focusedButton, 1u);
+  // The second button has no action: it cannot take focus.
+  const struct {
+    std::uint32_t modifiers;
+    std::uint32_t focused;
+  } steps[] = {{0, 0}, {0, 1}, {kModShift, 0}, {kModShift, 1}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeyTab, step.modifiers)));
+    EXPECT_EQ(modal_.focusedButton, step.focused);
+  }
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeyEnter)));
+  EXPECT_TRUE(modal_.open);
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_FALSE(modal_.open);
+  EXPECT_FALSE(modal_.OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(log, (std::vector<std::string>{"retry", "close"}));
+}
+
+TEST_F(ModalDialogTest, ReleaseOffThePressedCloseDoesNotClose) {
+  modal_.Open(L"Scan", L"Scanning");
+  Arranged(800, 600);
+  const Rect close = modal_.closeRect;
+  modal_.OnPointerDown(testing::At(close.x + 4, close.y + 4));
+  modal_.OnPointerUp(testing::At(close.x - 40, close.y + 4));
+  EXPECT_TRUE(modal_.open);
+  modal_.OnPointerUp(testing::At(5, 5));  // outside the card
+  EXPECT_TRUE(modal_.open);
+  modal_.OnPointerDown(testing::At(close.x + 4, close.y + 4));
+  modal_.OnPointerUp(testing::At(close.x + 4, close.y + 4));
+  EXPECT_FALSE(modal_.open);
+}
+
+// ---- The confirmation dialog ----
+
+class ConfirmationTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    Fresh();
+  }
+  // A new host with a new dialog over the focused text box.
+  void Fresh() {
+    log_.clear();
+    Host(600, 400);
+    dialog_ = AddDialog<ConfirmationDialog>();
+    dialog_->onConfirm = [this] { log_.push_back("confirm"); };
+    dialog_->onAlternative = [this] { log_.push_back("alternative"); };
+    dialog_->onCancel = [this] { log_.push_back("cancel"); };
+    dialog_->onClose = [this] { log_.push_back(dialog_->open ? "close while open" : "close"); };
+    FocusOpener();
+  }
+  void Layout() { host_->Layout(); }
+  std::vector<std::string> Take() { return std::exchange(log_, {}); }
+
+  std::shared_ptr<ConfirmationDialog> dialog_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(ConfirmationTest, IdTree) {
+  struct Node {
+    const wchar_t* name;
+    const wchar_t* parent;
+    bool visible;
+  };
+  const Node tree[] = {
+      {L"ConfirmationCard", L"ConfirmationDialog", true},
+      {L"ConfirmationTitle", L"ConfirmationCard", true},
+      {L"ConfirmationMessage", L"ConfirmationCard", true},
+      {L"ConfirmationActions", L"ConfirmationCard", true},
+      {L"ConfirmationConfirm", L"ConfirmationActions", true},
+      {L"ConfirmationAlternative", L"ConfirmationActions", false},
+      {L"ConfirmationCancel", L"ConfirmationActions", true},
+  };
+  EXPECT_EQ(dialog_->Name(), L"ConfirmationDialog");
+  EXPECT_FALSE(dialog_->IsVisible());
+  for (const Node& node : tree) {
+    const std::shared_ptr<Element> e = dialog_->FindByName(node.name);
+    ASSERT_TRUE(e) << ::testing::PrintToString(std::wstring(node.name));
+    ASSERT_TRUE(e->Parent());
+    EXPECT_EQ(e->Parent()->Name(), node.parent);
+    EXPECT_EQ(e->IsVisible(), node.visible);
+  }
+  EXPECT_EQ(dialog_->Actions()->AccessibleName(), L"Confirmation actions");
+  EXPECT_EQ(dialog_->ConfirmButton()->Label, L"Continue");
+}
+
+TEST_F(ConfirmationTest, FourOpenForms) {
+  enum class Form { Plain, Alternative, Destructive, Message };
+  struct FormCase {
+    const char* id;
+    Form form;
+    bool message, alternative, enter_cancels;
+    bool alternative_shown, cancel_shown, destructive_look;
+    const wchar_t* confirm_label;
+    const char* enter;
+    const char* escape;
+  };
+  const FormCase cases[] = {
+      {"Open", Form::Plain, false, false, false, false, true, false, L"Continue", "close confirm", "close cancel"},
+      {"OpenWithAlternative", Form::Alternative, false, true, false, true, true, false, L"Continue",
+       "close confirm", "close cancel"},
+      {"OpenDestructive", Form::Destructive, false, false, true, false, true, true, L"Continue", "close cancel",
+       "close cancel"},
+      {"OpenMessage", Form::Message, true, false, false, false, false, false, L"OK", "close confirm", "close"},
+  };
+  for (const FormCase& c : cases) {
+    for (const std::uint32_t key : {kKeyEnter, kKeyEscape}) {
+      Fresh();
+      switch (c.form) {
+        case Form::Plain: dialog_->Open(L"Delete", L"Sure?", L"", L""); break;
+        case Form::Alternative: dialog_->OpenWithAlternative(L"Save", L"Save?", L"", L"", L""); break;
+        case Form::Destructive: dialog_->OpenDestructive(L"Delete", L"Sure?", L"", L""); break;
+        case Form::Message: dialog_->OpenMessage(L"Done", L"All saved.", L""); break;
+      }
+      EXPECT_EQ(dialog_->messageMode, c.message) << c.id;
+      EXPECT_EQ(dialog_->alternativeMode, c.alternative) << c.id;
+      EXPECT_EQ(dialog_->enterCancels, c.enter_cancels) << c.id;
+      EXPECT_EQ(dialog_->AlternativeButton()->IsVisible(), c.alternative_shown) << c.id;
+      EXPECT_EQ(dialog_->CancelButton()->IsVisible(), c.cancel_shown) << c.id;
+      EXPECT_EQ(dialog_->ConfirmButton()->Destructive, c.destructive_look) << c.id;
+      EXPECT_EQ(dialog_->ConfirmButton()->Label, c.confirm_label) << c.id;
+      EXPECT_EQ(host_->FocusedElement(),
+                c.form == Form::Destructive ? static_cast<Element*>(dialog_->CancelButton().get())
+                                            : static_cast<Element*>(dialog_.get()))
+          << c.id;
+      Press(key);
+      std::string joined;
+      for (const auto& entry : Take()) joined += (joined.empty() ? "" : " ") + entry;
+      EXPECT_EQ(joined, key == kKeyEnter ? c.enter : c.escape) << c.id;
+      EXPECT_EQ(host_->FocusedElement(), opener_.get()) << c.id;
+    }
+  }
+}
+
+TEST_F(ConfirmationTest, ClosesBeforeTheCopiedActionAndOnlyOnce) {
+  struct OrderCase {
+    const char* id;
+    void (ConfirmationDialog::*action)();
+    std::vector<std::string> log;
+  };
+  const OrderCase cases[] = {
+      {"confirm", &ConfirmationDialog::Confirm, {"close", "confirm"}},
+      {"alternative", &ConfirmationDialog::ChooseAlternative, {"close", "alternative"}},
+      {"cancel", &ConfirmationDialog::Cancel, {"close", "cancel"}},
+  };
+  for (const OrderCase& c : cases) {
+    dialog_->OpenWithAlternative(L"Save", L"Save changes?", L"Save", L"Discard", L"Cancel");
+    ((*dialog_).*c.action)();
+    ((*dialog_).*c.action)();
+    EXPECT_EQ(Take(), c.log) << c.id;
+  }
+}
+
+TEST_F(ConfirmationTest, ReopeningFromOnCloseKeepsTheCopiedConfirm) {
+  int reopened = 0;
+  dialog_->onClose = [this, &reopened] {
+    log_.push_back("close");
+    if (reopened++ == 0) {
+      dialog_->onConfirm = [this] { log_.push_back("second confirm"); };
+      dialog_->Open(L"Again", L"Once more?", L"", L"");
+    }
+  };
+  dialog_->Open(L"First", L"Go?", L"", L"");
+  dialog_->Confirm();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"close", "confirm"}));
+  EXPECT_TRUE(dialog_->open);
+  EXPECT_EQ(dialog_->title, L"Again");
+  dialog_->Confirm();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"close", "second confirm"}));
+}
+
+TEST_F(ConfirmationTest, OwnerMayDestroyTheDialogFromOnClose) {
+  dialog_->onClose = [this] {
+    log_.push_back("close");
+    stage_->RemoveChild(dialog_.get());
+    dialog_.reset();
+  };
+  dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  Press(kKeyEscape);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"close", "cancel"}));
+  EXPECT_FALSE(dialog_);
+}
+
+TEST_F(ConfirmationTest, TabIsLeftToFocusNavigation) {
+  dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  Layout();
+  EXPECT_FALSE(dialog_->OnKeyDown(testing::Key(kKeyTab)));
+  EXPECT_TRUE(dialog_->OnKeyDown(testing::Key(kKeyTab, kModCtrl)));
+  Press(kKeyTab);
+  EXPECT_EQ(host_->FocusedElement(), dialog_->ConfirmButton().get());
+  Press(kKeyTab);
+  EXPECT_EQ(host_->FocusedElement(), dialog_->CancelButton().get());
+  Press(kKeyTab);
+  EXPECT_EQ(host_->FocusedElement(), dialog_->ConfirmButton().get());
+  EXPECT_TRUE(Press('X'));
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(ConfirmationTest, ClickOutsideTheCardCancels) {
+  dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  Layout();
+  const Rect card = dialog_->Card()->Bounds();
+  EXPECT_EQ(card.width, 440);
+  host_->Click({card.x + 2, card.y + 2}, 0);
+  EXPECT_TRUE(dialog_->open);
+  host_->Click({5, 5}, 0);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"close", "cancel"}));
+  EXPECT_FALSE(host_->Click({5, 5}, 0) && dialog_->open);
+}
+
+TEST_F(ConfirmationTest, TinyAreaOpensWithAnEmptyCardAndKeysStillWork) {
+  Host(40, 30);
+  dialog_ = AddDialog<ConfirmationDialog>();
+  dialog_->onConfirm = [this] { log_.push_back("confirm"); };
+  dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  Layout();
+  EXPECT_EQ(dialog_->Card()->Bounds().width, 0);
+  Press(kKeyTab);
+  EXPECT_EQ(host_->FocusedElement(), dialog_->ConfirmButton().get());
+  Press(kKeyEnter);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"confirm"}));
+}
+
+TEST_F(ConfirmationTest, TitleIsShownOnceInEveryLook) {
+  for (const bool retro : {false, true}) {
+    std::unique_ptr<testing::RecordingChromePainter> painter;
+    if (retro)
+      painter = std::make_unique<testing::RetroChromePainter>();
+    dialog_->Open(L"Remove the take", L"Sure?", L"", L"");
+    Layout();
+    PaintRecorded(*dialog_);
+    int titles = 0;
+    for (const std::wstring& text : DrawnTexts())
+      if (text == L"Remove the take") ++titles;
+    EXPECT_EQ(titles, 1) << (retro ? "retro" : "default");
+    dialog_->Cancel();
+  }
+}
+
+}  // namespace
+}  // namespace vx::ui
