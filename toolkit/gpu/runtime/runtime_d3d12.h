@@ -179,6 +179,10 @@ class RuntimeD3D12 final : public GpuRuntime {
     std::size_t chunks = 0;
     std::size_t oversized = 0;
     bool exists = false;
+    // The ring's mapped bytes and the GPU address of their start (null and 0
+    // before the ring exists).
+    const std::uint8_t* mapped = nullptr;
+    std::uint64_t gpuAddress = 0;
   };
   RingState UploadRingState() const;
 
