@@ -44,6 +44,15 @@ float LinearToSrgb(float v) {
 vec3 Decode(vec3 c) { return vec3(SrgbToLinear(c.r), SrgbToLinear(c.g), SrgbToLinear(c.b)); }
 vec3 Encode(vec3 c) { return vec3(LinearToSrgb(c.r), LinearToSrgb(c.g), LinearToSrgb(c.b)); }
 
+// The gradient's colour at t, straight and encoded: premultiplied linear
+// values interpolated, then divided and encoded back.
+vec4 GradientStop(vec4 from, vec4 to, float t) {
+  float alpha = mix(from.a, to.a, t);
+  vec3 a = Decode(from.rgb), b = Decode(to.rgb);
+  vec3 rgb = alpha > 0.0 ? mix(a * from.a, b * to.a, t) / alpha : mix(a, b, t);
+  return vec4(Encode(rgb), alpha);
+}
+
 // Abramowitz and Stegun 7.1.26.
 float Erf(float t) {
   float u = abs(t);
@@ -147,14 +156,13 @@ void main() {
     ivec2 at = ivec2(floor(p / cell)) & 7;
     if (!PatternLit(int(param1 + 0.5), at.x, at.y)) discard;
     coverage = Cover(Box(p, centre, halfSize), aa);
-  } else if (kind == 8) {  // rounded gradient, premultiplied and interpolated in linear light
+  } else if (kind == 8) {  // rounded gradient in linear light, as 16 encoded steps like the painter's stops
     float t = param1 >= 0.5 ? (p.x - vRect.x) / max(vRect.z, 1e-6) : (p.y - vRect.y) / max(vRect.w, 1e-6);
     t = clamp(t, 0.0, 1.0);
-    vec4 a = vec4(Decode(vColor.rgb) * vColor.a, vColor.a);
-    vec4 b = vec4(Decode(vExtra.rgb) * vExtra.a, vExtra.a);
-    vec4 mixed = mix(a, b, t);
-    vec3 rgb = mixed.a > 0.0 ? mixed.rgb / mixed.a : mix(Decode(vColor.rgb), Decode(vExtra.rgb), t);
-    color = vec4(Encode(rgb), mixed.a);
+    float step = min(floor(t * 16.0), 15.0);
+    vec4 lo = GradientStop(vColor, vExtra, step / 16.0);
+    vec4 hi = GradientStop(vColor, vExtra, (step + 1.0) / 16.0);
+    color = mix(lo, hi, t * 16.0 - step);
     coverage = Cover(RoundBox(p, centre, halfSize, param0), aa);
   } else if (kind == 9) {  // shadow: erf falloff around a 2.6-norm rounded box, in device pixels
     float s = vScales.y;
