@@ -3,7 +3,8 @@
 // records them, builds the frame, draws it with DrawUiFrame on a 64 x 64
 // target and compares the two pictures. Pixels away from every edge agree
 // within 2 per channel, the mean difference stays below 1.5, and shadows and
-// glows (dithered on the Direct2D path) agree within 3 everywhere.
+// glows, and gradients (dithered on the Direct2D path) agree within 3
+// everywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,7 +65,10 @@ TEST(PrimitivePipelineOnLavapipe, TriangleHasItsExactColourInsideAndClearOutside
 struct PipelineRow {
   const char* name;
   std::function<void(Renderer&)> paint;
-  bool dithered = false;  // shadows and glows: within 3 everywhere
+  // Dithered on the Direct2D path: shadows and glows agree within 3
+  // everywhere; gradients, whose steps the drawing layer dithers on even
+  // rows, within 3 away from the edges.
+  enum class Dither { None, Everywhere, Inside } dither = Dither::None;
 };
 
 // Images the rows draw, made on the painter and mirrored on the GPU by id.
@@ -182,11 +186,18 @@ TEST_F(UiPipelineAgreement, EveryKindLooksAsOnTheDirect2DPath) {
       {"pattern 4", [&](Renderer& r) { r.FillPattern({4, 4, 56, 56}, 4, orange, kBackdrop, 2); }},
       {"pattern 5", [&](Renderer& r) { r.FillPattern({4, 4, 56, 56}, 5, orange, kBackdrop, 2); }},
       {"horizontal gradient",
-       [&](Renderer& r) { r.FillRoundedRectGradient({4, 8, 56, 48}, 6, orange, teal, Renderer::GradientAxis::Horizontal); }},
+       [&](Renderer& r) { r.FillRoundedRectGradient({4, 8, 56, 48}, 6, orange, teal, Renderer::GradientAxis::Horizontal); },
+       PipelineRow::Dither::Inside},
       {"vertical gradient",
-       [&](Renderer& r) { r.FillRoundedRectGradient({4, 8, 56, 48}, 6, Color{1, 1, 1, 1}, Color{0, 0, 0.5f, 1}, Renderer::GradientAxis::Vertical); }},
-      {"shadow", [&](Renderer& r) { r.DrawShadow({16, 16, 32, 28}, 4, Color{0, 0, 0, 0.8f}, 4, 0, 0); }, true},
-      {"inner glow", [&](Renderer& r) { r.FillInnerGlow({8, 8, 48, 48}, teal, 10); }, true},
+       [&](Renderer& r) {
+         r.FillRoundedRectGradient({4, 8, 56, 48}, 6, Color{1, 1, 1, 1}, Color{0, 0, 0.5f, 1},
+                                   Renderer::GradientAxis::Vertical);
+       },
+       PipelineRow::Dither::Inside},
+      {"shadow", [&](Renderer& r) { r.DrawShadow({16, 16, 32, 28}, 4, Color{0, 0, 0, 0.8f}, 4, 0, 0); },
+       PipelineRow::Dither::Everywhere},
+      {"inner glow", [&](Renderer& r) { r.FillInnerGlow({8, 8, 48, 48}, teal, 10); },
+       PipelineRow::Dither::Everywhere},
       {"clipped rect",
        [&](Renderer& r) {
          r.PushClip({16, 16, 24, 40});
@@ -222,10 +233,10 @@ TEST_F(UiPipelineAgreement, EveryKindLooksAsOnTheDirect2DPath) {
       }
     }
     const double mean = sum / (kSide * kSide * 3.0);
-    if (row.dithered) {
-      EXPECT_LE(largest, 3);
-    } else {
-      EXPECT_LE(largestInside, 2);
+    switch (row.dither) {
+      case PipelineRow::Dither::None: EXPECT_LE(largestInside, 2); break;
+      case PipelineRow::Dither::Inside: EXPECT_LE(largestInside, 3); break;
+      case PipelineRow::Dither::Everywhere: EXPECT_LE(largest, 3); break;
     }
     EXPECT_LT(mean, 1.5);
   }
