@@ -583,6 +583,7 @@ class VulkanRootSignature final : public Named<RootSignature> {
   VkPipelineLayout layout = VK_NULL_HANDLE;
   VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
   std::vector<VkSampler> samplers;
+  std::vector<std::uint32_t> samplerBindings;
 };
 
 class VulkanPipeline final : public Named<PipelineState> {
@@ -732,10 +733,19 @@ class VulkanList final : public Named<GraphicsCommandList> {
       images[i] = {VK_NULL_HANDLE, view ? view : core->nullView, VK_IMAGE_LAYOUT_GENERAL};
     }
     if (!images[0].imageView) return;  // no null image could be made
-    const VkWriteDescriptorSet write{.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
-                                     .dstBinding = p->shader_register, .descriptorCount = p->count,
-                                     .descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, .pImageInfo = images};
-    core->pushDescriptorSet(buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, signature_->layout, 0, 1, &write);
+    std::vector<VkWriteDescriptorSet> writes{{.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
+                                              .dstBinding = p->shader_register, .descriptorCount = p->count,
+                                              .descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,
+                                              .pImageInfo = images}};
+    std::vector<VkDescriptorImageInfo> samplers(signature_->samplers.size());
+    for (std::size_t i = 0; i < samplers.size(); ++i) {
+      samplers[i] = {signature_->samplers[i], VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+      writes.push_back({.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET, .dstBinding = signature_->samplerBindings[i],
+                        .descriptorCount = 1, .descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER,
+                        .pImageInfo = &samplers[i]});
+    }
+    core->pushDescriptorSet(buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, signature_->layout, 0,
+                            static_cast<std::uint32_t>(writes.size()), writes.data());
   }
   void IASetVertexBuffers(std::uint32_t slot, const VertexBufferView& view) override {
     const auto [vkBuffer, offset] = core->Locate(view.location);
@@ -1346,8 +1356,11 @@ HRESULT VulkanDevice::CreateRootSignature(std::uint32_t, const void* blob, std::
     made->samplers.push_back(sampler);
   }
   for (std::size_t i = 0; i < samplers.size(); ++i) {
+    // Pushed with every table rather than immutable: lavapipe does not apply
+    // immutable samplers of a push-descriptor set.
     bindings.push_back({kSamplerBindingBase + samplers[i].shader_register, VK_DESCRIPTOR_TYPE_SAMPLER, 1,
-                        Stages(samplers[i].visibility), &made->samplers[i]});
+                        Stages(samplers[i].visibility), nullptr});
+    made->samplerBindings.push_back(kSamplerBindingBase + samplers[i].shader_register);
   }
   const VkDescriptorSetLayoutCreateInfo setInfo{.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO,
                                                 .flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR,

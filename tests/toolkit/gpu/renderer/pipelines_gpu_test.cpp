@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,16 @@ TEST(PrimitivePipelineOnLavapipe, TriangleHasItsExactColourInsideAndClearOutside
   }
 }
 
+// An image a row made on the painter, mirrored into the GPU texture table
+// under its id (which the recorder records as the texture index).
+struct RowImage {
+  ImageId id = 0;
+  gpu::TextureFormat format = gpu::TextureFormat::Bgra8Unorm;
+  std::uint32_t width = 0, height = 0, bytesPerPixel = 4;
+  std::vector<std::uint8_t> bytes;
+};
+using RowImages = std::vector<RowImage>;
+
 // One comparison row: the painter calls and how strict the comparison is.
 struct PipelineRow {
   const char* name;
@@ -69,11 +80,8 @@ struct PipelineRow {
   // everywhere; gradients, whose steps the drawing layer dithers on even
   // rows, within 3 away from the edges.
   enum class Dither { None, Everywhere, Inside } dither = Dither::None;
-};
-
-// Images the rows draw, made on the painter and mirrored on the GPU by id.
-struct RowImages {
-  std::vector<std::pair<ImageId, gpu::TextureRef>> textures;
+  // Rows that draw images paint through this one instead.
+  std::function<void(Renderer&, RowImages&)> paintImages = nullptr;
 };
 
 struct Pictures {
@@ -92,7 +100,12 @@ void PaintBoth(gpu::GpuRuntime& runtime, const PipelineRow& row, Pictures& out) 
   renderer.Clear(kBackdrop);
   PrimitiveRecorder recorder;
   renderer.SetCurrentRecorderForTesting(&recorder);
-  row.paint(renderer);
+  RowImages images;
+  if (row.paintImages) {
+    row.paintImages(renderer, images);
+  } else {
+    row.paint(renderer);
+  }
   renderer.SetCurrentRecorderForTesting(nullptr);
   ASSERT_TRUE(renderer.EndFrame(nullptr, &out.direct2d));
   ASSERT_TRUE(out.direct2d.valid);
@@ -108,12 +121,23 @@ void PaintBoth(gpu::GpuRuntime& runtime, const PipelineRow& row, Pictures& out) 
                                             GlyphAtlas::Height());
   ASSERT_TRUE(runtime.UploadTexture(atlasTexture, atlas.Pixels(), GlyphAtlas::TextureWidth(), GlyphAtlas::Height())
                   .IsValid());
+  std::vector<gpu::TextureRef> textures;
+  for (const RowImage& image : images) {
+    ASSERT_NE(image.id, 0u) << row.name;
+    if (textures.size() <= image.id) textures.resize(image.id + 1);
+    textures[image.id] = MakeTarget(runtime, image.format, image.width, image.height);
+    ASSERT_TRUE(runtime
+                    .UploadTexture(textures[image.id], image.bytes.data(), image.width * image.bytesPerPixel,
+                                   image.height)
+                    .IsValid());
+  }
   std::vector<gpu::UiDraw> draws;
   for (const UiBatch& batch : batches.batches) {
     draws.push_back({batch.first_instance, batch.instance_count, batch.texture});
   }
   const gpu::UiFrameDesc frame{
       .instances = batches.instances.data(), .instanceCount = batches.instances.size(), .glyphAtlas = atlasTexture,
+      .textures = textures.empty() ? nullptr : textures.data(), .textureCount = textures.size(),
       .colorMatrices = batches.color_matrices.empty() ? nullptr : batches.color_matrices.data(),
       .colorMatrixCount = batches.color_matrices.size(), .transforms = batches.transforms.data(),
       .transformCount = batches.transforms.size(), .draws = draws.data(), .drawCount = draws.size(), .scale = 1.0f};
@@ -160,6 +184,56 @@ std::vector<bool> NearEdges(const FrameCapture& capture) {
   return near;
 }
 
+// A 16 x 16 premultiplied BGRA image of smooth colours with an alpha ramp.
+RowImage SmoothImage(Renderer& r) {
+  RowImage image{.width = 16, .height = 16};
+  for (std::uint32_t y = 0; y < 16; ++y) {
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      const int alpha = 255 - static_cast<int>(y) * 6;
+      const int red = 40 + static_cast<int>(x) * 12, green = 200 - static_cast<int>(y) * 8, blue = 90;
+      auto pre = [alpha](int c) { return static_cast<std::uint8_t>((c * alpha + 127) / 255); };
+      image.bytes.insert(image.bytes.end(), {pre(blue), pre(green), pre(red), static_cast<std::uint8_t>(alpha)});
+    }
+  }
+  image.id = r.CreateImage(image.bytes.data(), 16, 16, ImageAlpha::Premultiplied);
+  return image;
+}
+
+// The same colours as opaque half floats (RGBA, alpha ignored).
+RowImage HalfFloatImage(Renderer& r) {
+  auto half = [](float v) {  // 0..1 as a half float, rounded to the nearest
+    if (v <= 0) return std::uint16_t{0};
+    int exponent = 0;
+    const float mantissa = std::frexp(v, &exponent);  // v = mantissa * 2^exponent, mantissa in [0.5, 1)
+    const int biased = exponent - 1 + 15;
+    if (biased <= 0) return std::uint16_t{0};
+    const auto fraction = static_cast<int>(std::lround((mantissa * 2 - 1) * 1024));
+    return static_cast<std::uint16_t>((biased << 10) + fraction);
+  };
+  RowImage image{.format = gpu::TextureFormat::Rgba16Float, .width = 16, .height = 16, .bytesPerPixel = 8};
+  std::vector<std::uint16_t> pixels;
+  for (std::uint32_t y = 0; y < 16; ++y) {
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      pixels.insert(pixels.end(), {half(0.05f + x * 0.05f), half(0.8f - y * 0.04f), half(0.3f), half(1.0f)});
+    }
+  }
+  image.bytes.resize(pixels.size() * 2);
+  std::memcpy(image.bytes.data(), pixels.data(), image.bytes.size());
+  image.id = r.CreateImageHalfFloat(pixels.data(), 16, 16);
+  return image;
+}
+
+constexpr float kSepia[20] = {0.393f, 0.349f, 0.272f, 0, 0.769f, 0.686f, 0.534f, 0, 0.189f, 0.168f, 0.131f, 0,
+                              0,      0,      0,      1, 0.02f,  0,      0,      0};
+constexpr char kTriangleIcon[] = R"(<svg viewBox="0 0 16 16"><path d="M2 2 L14 8 L2 14 Z" fill="#3366cc"/></svg>)";
+
+void RecordMatrixImage(Renderer& r, ImageId id, PrimitiveRecorder::ExtendedRange range) {
+  ColorMatrix matrix;
+  std::copy(std::begin(kSepia), std::end(kSepia), matrix.m.begin());
+  r.CurrentRecorder()->DrawImageTransformed({16, 16, 16, 16}, {.texture = static_cast<std::uint32_t>(id)}, &matrix,
+                                            range);
+}
+
 TEST_F(UiPipelineAgreement, EveryKindLooksAsOnTheDirect2DPath) {
   auto runtime = gpu::testing::OpenSoftware();
   ASSERT_TRUE(runtime);
@@ -178,6 +252,36 @@ TEST_F(UiPipelineAgreement, EveryKindLooksAsOnTheDirect2DPath) {
       {"stroke circle 3", [&](Renderer& r) { r.StrokeCircle({32, 32}, 20, orange, 3); }},
       {"line 1", [&](Renderer& r) { r.DrawLine({6, 10}, {58, 50}, orange, 1); }},
       {"line 3", [&](Renderer& r) { r.DrawLine({6, 32.5f}, {58, 32.5f}, teal, 3); }},
+      {"grayscale text",
+       [&](Renderer& r) {
+         r.DrawText(L"Ag", {4, 8, 56, 44}, Color{1, 1, 1, 1},
+                    {.size = 24, .font = 1, .literal = Renderer::Literal::Yes});
+       }},
+      {"icon", [&](Renderer& r) { r.DrawIcon(kTriangleIcon, {8, 8, 48, 48}, orange); }},
+      {"image 1:1", nullptr, PipelineRow::Dither::None,
+       [&](Renderer& r, RowImages& images) {
+         images.push_back(SmoothImage(r));
+         r.DrawImageRegion(images.back().id, {16, 16, 16, 16}, nullptr, 1.0f, ImageInterpolation::Linear);
+       }},
+      {"image scaled", nullptr, PipelineRow::Dither::None,
+       [&](Renderer& r, RowImages& images) {
+         images.push_back(SmoothImage(r));
+         r.DrawImageRegion(images.back().id, {8, 8, 48, 48}, nullptr, 1.0f, ImageInterpolation::Linear);
+       }},
+      // The painter's colour-matrix chains are unrecorded draws on the GPU
+      // path; the row records the image draw they stand for itself.
+      {"image with a colour matrix", nullptr, PipelineRow::Dither::None,
+       [&](Renderer& r, RowImages& images) {
+         images.push_back(SmoothImage(r));
+         r.DrawImageWithColorMatrix(images.back().id, {16, 16, 16, 16}, {0, 0, 16, 16}, kSepia);
+         RecordMatrixImage(r, images.back().id, PrimitiveRecorder::ExtendedRange::No);
+       }},
+      {"half-float image", nullptr, PipelineRow::Dither::None,
+       [&](Renderer& r, RowImages& images) {
+         images.push_back(HalfFloatImage(r));
+         r.DrawWideImageWithColorMatrix(images.back().id, {16, 16, 16, 16}, {0, 0, 16, 16}, kSepia);
+         RecordMatrixImage(r, images.back().id, PrimitiveRecorder::ExtendedRange::Yes);
+       }},
       {"convex polygon", [&](Renderer& r) { r.FillPolygon(pentagon, 5, orange); }},
       {"pattern 0", [&](Renderer& r) { r.FillPattern({4, 4, 56, 56}, 0, orange, kBackdrop, 2); }},
       {"pattern 1", [&](Renderer& r) { r.FillPattern({4, 4, 56, 56}, 1, orange, kBackdrop, 2); }},
