@@ -315,6 +315,18 @@ TEST_F(UiPipelineAgreement, EveryKindLooksAsOnTheDirect2DPath) {
          r.FillRect({0, 0, 24, 20}, teal);
          r.PopTransform();
        }},
+      // Last: the pixel-snapping theme it sets (for the atlas too) stays
+      // until the fixture restores the base theme.
+      {"aliased text",
+       [&](Renderer& r) {
+         Theme pixel = BaseTheme();
+         pixel.UiFontFamily = L"JetBrains Mono";
+         pixel.MonoFontFamily = L"JetBrains Mono";
+         pixel.PixelSnap = 1;
+         SetTheme(pixel);
+         r.DrawText(L"Ag", {4, 8, 56, 44}, Color{1, 1, 1, 1},
+                    {.size = 24, .font = 1, .literal = Renderer::Literal::Yes});
+       }},
   };
   for (const PipelineRow& row : rows) {
     SCOPED_TRACE(row.name);
