@@ -39,9 +39,9 @@ struct PipelineFrame {
   }
 };
 
-constexpr float kBlack[4] = {0, 0, 0, 1};
+constexpr float kPipelineClear[4] = {0, 0, 0, 1};
 
-std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
+std::vector<std::string> PipelineLines(const std::vector<std::string>& lines, const std::string& prefix) {
   std::vector<std::string> found;
   for (const std::string& line : lines) {
     if (line.rfind(prefix, 0) == 0) found.push_back(line);
@@ -49,7 +49,7 @@ std::vector<std::string> Matching(const std::vector<std::string>& lines, const s
   return found;
 }
 
-std::vector<std::string> Direct(const FakeRuntime& fake) { return fake.system->Stream(d3d12::CommandListType::DIRECT); }
+std::vector<std::string> DirectStream(const FakeRuntime& fake) { return fake.system->Stream(d3d12::CommandListType::DIRECT); }
 
 // Three slots per draw, at least 1024: 341 draws fit the first heap.
 TEST(UiPipeline, HeapKeepsItsSlotsUpTo341DrawsAndGrowsForMore) {
@@ -57,8 +57,8 @@ TEST(UiPipeline, HeapKeepsItsSlotsUpTo341DrawsAndGrowsForMore) {
   const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 64, 48);
   PipelineFrame frame;
   frame.draws.assign(341, UiDraw{0, 1, kNoDrawTexture});
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
   auto heap = fake.d3d().UiHeap();
   EXPECT_EQ(heap.slots, 1024u);
   EXPECT_EQ(heap.cursor, 682u);
@@ -66,14 +66,14 @@ TEST(UiPipeline, HeapKeepsItsSlotsUpTo341DrawsAndGrowsForMore) {
   EXPECT_EQ(fake.system->ShaderHeaps()[0].count, 2048u);
 
   frame.draws.assign(500, UiDraw{0, 1, kNoDrawTexture});
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
   heap = fake.d3d().UiHeap();
   EXPECT_EQ(heap.slots, 1500u);
   EXPECT_EQ(heap.cursor, 500u);  // restarted at 0 with the new heap
   EXPECT_EQ(heap.retired, 1u);
   ASSERT_EQ(fake.system->ShaderHeaps().size(), 2u);
   EXPECT_EQ(fake.system->ShaderHeaps()[1].count, 3000u);
-  EXPECT_EQ(Matching(Direct(fake), "draw ").size(), 1182u);
+  EXPECT_EQ(PipelineLines(DirectStream(fake), "draw ").size(), 1182u);
 }
 
 TEST(UiPipeline, DrawsOnlyRangesInsideTheFrameWithOnePipelineBind) {
@@ -82,12 +82,12 @@ TEST(UiPipeline, DrawsOnlyRangesInsideTheFrameWithOnePipelineBind) {
   PipelineFrame frame(12);
   frame.draws = {{10, 5, kNoDrawTexture}, {10, 2, kNoDrawTexture}, {3, 0, kNoDrawTexture},
                  {13, 1, kNoDrawTexture}, {0, 12, kNoDrawTexture}};
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
-  const std::vector<std::string> stream = Direct(fake);
-  EXPECT_EQ(Matching(stream, "draw "), (std::vector<std::string>{"draw 4 x 2", "draw 4 x 12"}));
-  EXPECT_EQ(Matching(stream, "constant 0 @4 "), (std::vector<std::string>{"constant 0 @4 10", "constant 0 @4 0"}));
-  EXPECT_EQ(Matching(stream, "pipeline").size(), 1u);
-  EXPECT_EQ(Matching(stream, "topology"), (std::vector<std::string>{"topology 5"}));
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
+  const std::vector<std::string> stream = DirectStream(fake);
+  EXPECT_EQ(PipelineLines(stream, "draw "), (std::vector<std::string>{"draw 4 x 2", "draw 4 x 12"}));
+  EXPECT_EQ(PipelineLines(stream, "constant 0 @4 "), (std::vector<std::string>{"constant 0 @4 10", "constant 0 @4 0"}));
+  EXPECT_EQ(PipelineLines(stream, "pipeline").size(), 1u);
+  EXPECT_EQ(PipelineLines(stream, "topology"), (std::vector<std::string>{"topology 5"}));
   EXPECT_EQ(fake.d3d().Counters().uiFrames.load(), 1u);
 }
 
@@ -102,12 +102,12 @@ TEST(UiPipeline, RootConstantsMapPixelsToClipSpaceAndScaleIsPositive) {
     PipelineFrame frame;
     frame.scale = row.scale;
     frame.draws = {{0, 1, kNoDrawTexture}};
-    ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
-    const std::vector<std::string> stream = Direct(fake);
-    EXPECT_EQ(Matching(stream, "constants 0 @0"), (std::vector<std::string>{"constants 0 @0 0.03125 0.0416667 -1 -1"}));
-    EXPECT_EQ(Matching(stream, "constants 0 @5"), (std::vector<std::string>{row.line})) << row.scale;
-    EXPECT_EQ(Matching(stream, "viewport"), (std::vector<std::string>{"viewport 0 0 64 48"}));
-    EXPECT_EQ(Matching(stream, "scissor"), (std::vector<std::string>{"scissor 0 0 64 48"}));
+    ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
+    const std::vector<std::string> stream = DirectStream(fake);
+    EXPECT_EQ(PipelineLines(stream, "constants 0 @0"), (std::vector<std::string>{"constants 0 @0 0.03125 0.0416667 -1 -1"}));
+    EXPECT_EQ(PipelineLines(stream, "constants 0 @5"), (std::vector<std::string>{row.line})) << row.scale;
+    EXPECT_EQ(PipelineLines(stream, "viewport"), (std::vector<std::string>{"viewport 0 0 64 48"}));
+    EXPECT_EQ(PipelineLines(stream, "scissor"), (std::vector<std::string>{"scissor 0 0 64 48"}));
   }
 }
 
@@ -116,10 +116,10 @@ TEST(UiPipeline, FrameWithoutMatricesUploadsOneIdentity) {
   const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 64, 48);
   PipelineFrame frame;
   frame.draws = {{0, 12, kNoDrawTexture}};
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
   const auto ring = fake.d3d().UploadRingState();
   ASSERT_TRUE(ring.exists && ring.mapped);
-  const std::vector<std::string> srv = Matching(Direct(fake), "srv 4 ");
+  const std::vector<std::string> srv = PipelineLines(DirectStream(fake), "srv 4 ");
   ASSERT_EQ(srv.size(), 1u);
   const std::uint64_t address = std::stoull(srv[0].substr(6), nullptr, 16);
   ASSERT_GE(address, ring.gpuAddress);
@@ -138,15 +138,15 @@ TEST(UiPipeline, EachDrawBindsTheAtlasAndItsTextureOrNullViews) {
   frame.atlas = fake.Texture(TextureFormat::R8Unorm, 16, 16);
   frame.textures = {fake.Texture(TextureFormat::Bgra8Unorm, 5, 4), TextureRef{}};
   frame.draws = {{0, 1, 0}, {1, 1, 1}, {2, 1, 2}, {3, 1, kNoDrawTexture}};
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
-  EXPECT_EQ(Matching(Direct(fake), "table "),
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
+  EXPECT_EQ(PipelineLines(DirectStream(fake), "table "),
             (std::vector<std::string>{"table 3 #0 16x16:61 5x4:87", "table 3 #2 16x16:61 null:87",
                                       "table 3 #4 16x16:61 null:87", "table 3 #6 16x16:61 null:87"}));
   // Without an atlas its view is a null R8 view.
   frame.atlas = {};
   frame.draws = {{0, 1, 0}};
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
-  EXPECT_EQ(Matching(Direct(fake), "table ").back(), "table 3 #8 null:61 5x4:87");
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
+  EXPECT_EQ(PipelineLines(DirectStream(fake), "table ").back(), "table 3 #8 null:61 5x4:87");
 }
 
 TEST(UiPipeline, ARecordedDrawKeepsItsViewsWhenTheSlotIsRewritten) {
@@ -157,13 +157,13 @@ TEST(UiPipeline, ARecordedDrawKeepsItsViewsWhenTheSlotIsRewritten) {
     PipelineFrame frame;
     frame.textures = {texture};
     frame.draws.assign(draws, UiDraw{0, 1, 0});
-    ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
+    ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
   };
   draw(fake.Texture(TextureFormat::Bgra8Unorm, 5, 4), 1);  // slot 0
   const TextureRef filler = fake.Texture(TextureFormat::Bgra8Unorm, 6, 6);
   for (int i = 0; i < 3; ++i) draw(filler, 341);  // slots 1..1023
   draw(fake.Texture(TextureFormat::Bgra8Unorm, 7, 7), 1);  // slot 0 again
-  const std::vector<std::string> tables = Matching(Direct(fake), "table ");
+  const std::vector<std::string> tables = PipelineLines(DirectStream(fake), "table ");
   ASSERT_EQ(tables.size(), 1025u);
   EXPECT_EQ(tables.front(), "table 3 #0 null:61 5x4:87");
   EXPECT_EQ(tables.back(), "table 3 #0 null:61 7x7:87");
@@ -174,18 +174,18 @@ TEST(PrimitivePipeline, DrawsATriangleListAndRefusesNothingToDraw) {
   FakeRuntime fake;
   const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 64, 48);
   const PrimitiveVertex triangle[3] = {{0, 0, 1, 0, 0, 1}, {10, 0, 1, 0, 0, 1}, {0, 10, 1, 0, 0, 1}};
-  EXPECT_FALSE(fake.runtime->DrawPrimitives(target, kBlack, triangle, 0).IsValid());
-  EXPECT_FALSE(fake.runtime->DrawPrimitives(target, kBlack, nullptr, 3).IsValid());
-  EXPECT_TRUE(Matching(Direct(fake), "draw").empty());
+  EXPECT_FALSE(fake.runtime->DrawPrimitives(target, kPipelineClear, triangle, 0).IsValid());
+  EXPECT_FALSE(fake.runtime->DrawPrimitives(target, kPipelineClear, nullptr, 3).IsValid());
+  EXPECT_TRUE(PipelineLines(DirectStream(fake), "draw").empty());
   const SubmissionCounters& counters = fake.d3d().Counters();
   EXPECT_EQ(counters.uiFrames.load() + counters.commandListFailures.load(), 0u);
 
-  ASSERT_TRUE(fake.runtime->DrawPrimitives(target, kBlack, triangle, 3).IsValid());
-  const std::vector<std::string> stream = Direct(fake);
-  EXPECT_EQ(Matching(stream, "constants 0 @0"), (std::vector<std::string>{"constants 0 @0 0.03125 0.0416667 -1 -1"}));
-  EXPECT_EQ(Matching(stream, "vertex buffer"), (std::vector<std::string>{"vertex buffer 0 72/24"}));
-  EXPECT_EQ(Matching(stream, "topology"), (std::vector<std::string>{"topology 4"}));
-  EXPECT_EQ(Matching(stream, "draw"), (std::vector<std::string>{"draw 3 x 1"}));
+  ASSERT_TRUE(fake.runtime->DrawPrimitives(target, kPipelineClear, triangle, 3).IsValid());
+  const std::vector<std::string> stream = DirectStream(fake);
+  EXPECT_EQ(PipelineLines(stream, "constants 0 @0"), (std::vector<std::string>{"constants 0 @0 0.03125 0.0416667 -1 -1"}));
+  EXPECT_EQ(PipelineLines(stream, "vertex buffer"), (std::vector<std::string>{"vertex buffer 0 72/24"}));
+  EXPECT_EQ(PipelineLines(stream, "topology"), (std::vector<std::string>{"topology 4"}));
+  EXPECT_EQ(PipelineLines(stream, "draw"), (std::vector<std::string>{"draw 3 x 1"}));
 }
 
 TEST(Pipelines, NamedOnlyWithDebugNames) {
@@ -193,10 +193,10 @@ TEST(Pipelines, NamedOnlyWithDebugNames) {
     FakeRuntime fake(testing::Hardware(), {.debugNames = names});
     const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 8, 8);
     const PrimitiveVertex triangle[3] = {{0, 0, 1, 0, 0, 1}, {8, 0, 1, 0, 0, 1}, {0, 8, 1, 0, 0, 1}};
-    ASSERT_TRUE(fake.runtime->DrawPrimitives(target, kBlack, triangle, 3).IsValid());
+    ASSERT_TRUE(fake.runtime->DrawPrimitives(target, kPipelineClear, triangle, 3).IsValid());
     PipelineFrame frame;
     frame.draws = {{0, 1, kNoDrawTexture}};
-    ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kBlack, frame.Desc()).IsValid());
+    ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
     std::vector<std::string> pipelineNames;
     for (const std::string& name : fake.system->Names()) {
       if (name.find("pipeline") != std::string::npos || name.find("root signature") != std::string::npos ||
@@ -252,13 +252,13 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
       case Fault::Transforms: desc.transformCount = 1ull << 40; break;
       case Fault::Allocator: fake.system->fail.allocator = true; break;
     }
-    EXPECT_FALSE(fake.runtime->DrawUiFrame(target, kBlack, desc).IsValid()) << static_cast<int>(row.fault);
+    EXPECT_FALSE(fake.runtime->DrawUiFrame(target, kPipelineClear, desc).IsValid()) << static_cast<int>(row.fault);
     SubmissionCounters& counters = fake.d3d().Counters();
     EXPECT_EQ(counters.uiFrames.load(), 1u);
     for (auto counter : all) {
       EXPECT_EQ((counters.*counter).load(), counter == row.counter ? 1u : 0u) << static_cast<int>(row.fault);
     }
-    EXPECT_TRUE(Matching(Direct(fake), "draw").empty());
+    EXPECT_TRUE(PipelineLines(DirectStream(fake), "draw").empty());
   }
 }
 
