@@ -3,6 +3,7 @@
 #include "platform/d3d12/d3d12.h"
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -70,7 +71,8 @@ std::uint32_t FormatBytes(Format format) {
   switch (format) {
     case Format::R32G32B32A32_FLOAT: return 16;
     case Format::R16G16B16A16_FLOAT:
-    case Format::R16G16B16A16_UNORM: return 8;
+    case Format::R16G16B16A16_UNORM:
+    case Format::R32G32_FLOAT: return 8;
     case Format::R10G10B10A2_UNORM:
     case Format::R8G8B8A8_UNORM:
     case Format::R8G8B8A8_UNORM_SRGB:
@@ -203,6 +205,60 @@ std::shared_ptr<Backend> InstallBackend(std::shared_ptr<Backend> backend) {
   std::lock_guard lock(BackendMutex());
   std::swap(InstalledBackend(), backend);
   return backend;
+}
+
+
+// The blob: "RTS0", the flags, the parameter count, the sampler count, then
+// the records as they are (both are plain 32-bit fields).
+namespace {
+constexpr char kRootSignatureMagic[4] = {'R', 'T', 'S', '0'};
+constexpr std::uint32_t kMaxRootParameters = 64;
+static_assert(sizeof(RootParameter) == 20 && sizeof(StaticSamplerDesc) == 52);
+}  // namespace
+
+HRESULT D3D12SerializeRootSignature(const RootSignatureDesc& desc, std::uint32_t version,
+                                    std::vector<std::uint8_t>* blob, std::string* error) {
+  auto fail = [error](const char* why) {
+    if (error) *error = why;
+    return E_INVALIDARG;
+  };
+  if (!blob) return fail("no blob");
+  if (version != D3D_ROOT_SIGNATURE_VERSION_1_0) return fail("only version 1.0 is serialized");
+  if (desc.parameter_count > kMaxRootParameters || desc.sampler_count > kMaxRootParameters) {
+    return fail("too many parameters");
+  }
+  if ((desc.parameter_count && !desc.parameters) || (desc.sampler_count && !desc.samplers)) {
+    return fail("missing parameters");
+  }
+  const std::uint32_t header[3] = {desc.flags, desc.parameter_count, desc.sampler_count};
+  blob->resize(4 + sizeof header + desc.parameter_count * sizeof(RootParameter) +
+               desc.sampler_count * sizeof(StaticSamplerDesc));
+  std::uint8_t* at = blob->data();
+  std::memcpy(at, kRootSignatureMagic, 4);
+  std::memcpy(at + 4, header, sizeof header);
+  at += 4 + sizeof header;
+  if (desc.parameter_count) std::memcpy(at, desc.parameters, desc.parameter_count * sizeof(RootParameter));
+  at += desc.parameter_count * sizeof(RootParameter);
+  if (desc.sampler_count) std::memcpy(at, desc.samplers, desc.sampler_count * sizeof(StaticSamplerDesc));
+  return S_OK;
+}
+
+bool ParseRootSignature(const std::uint8_t* blob, std::size_t size, std::vector<RootParameter>* parameters,
+                        std::vector<StaticSamplerDesc>* samplers, std::uint32_t* flags) {
+  std::uint32_t header[3];
+  if (!blob || size < 4 + sizeof header || std::memcmp(blob, kRootSignatureMagic, 4) != 0) return false;
+  std::memcpy(header, blob + 4, sizeof header);
+  if (header[1] > kMaxRootParameters || header[2] > kMaxRootParameters) return false;
+  const std::size_t want = 4 + sizeof header + header[1] * sizeof(RootParameter) + header[2] * sizeof(StaticSamplerDesc);
+  if (size != want) return false;
+  const std::uint8_t* at = blob + 4 + sizeof header;
+  parameters->resize(header[1]);
+  if (header[1]) std::memcpy(parameters->data(), at, header[1] * sizeof(RootParameter));
+  at += header[1] * sizeof(RootParameter);
+  samplers->resize(header[2]);
+  if (header[2]) std::memcpy(samplers->data(), at, header[2] * sizeof(StaticSamplerDesc));
+  *flags = header[0];
+  return true;
 }
 
 }  // namespace d3d12

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/d2d/types.h"
 #include "platform/d3d12/shared_kinds.h"
@@ -49,7 +50,7 @@ inline constexpr std::uint32_t D3D_ROOT_SIGNATURE_VERSION_1_1 = 0x2;
 
 // DXGI formats the runtime names (numeric values as the runtime's tables give).
 enum class Format : std::uint32_t {
-  UNKNOWN = 0, R32G32B32A32_FLOAT = 2, R16G16B16A16_FLOAT = 10, R16G16B16A16_UNORM = 11,
+  UNKNOWN = 0, R32G32B32A32_FLOAT = 2, R32G32_FLOAT = 16, R16G16B16A16_FLOAT = 10, R16G16B16A16_UNORM = 11,
   R10G10B10A2_UNORM = 24, R8G8B8A8_UNORM = 28, R8G8B8A8_UNORM_SRGB = 29, R16G16_FLOAT = 34,
   R16G16_UNORM = 35, D32_FLOAT = 40, R32_FLOAT = 41, R32_UINT = 42, D24_UNORM_S8_UINT = 45,
   R8G8_UNORM = 49, R16_FLOAT = 54, R16_UNORM = 56, R16_UINT = 57, R8_UNORM = 61,
@@ -201,9 +202,149 @@ class CommandAllocator : public Object {
   virtual HRESULT Reset() = 0;
 };
 
+struct GpuDescriptorHandle {
+  std::uint64_t ptr = 0;
+};
+
 class DescriptorHeap : public Object {
  public:
   virtual CpuDescriptorHandle GetCPUDescriptorHandleForHeapStart() const = 0;
+  // Shader-visible heaps: the same numbers as the CPU handles.
+  virtual GpuDescriptorHandle GetGPUDescriptorHandleForHeapStart() const {
+    return {GetCPUDescriptorHandleForHeapStart().ptr};
+  }
+};
+
+enum class DescriptorHeapType : std::uint32_t { CBV_SRV_UAV = 0, SAMPLER = 1, RTV = 2, DSV = 3 };
+inline constexpr std::uint32_t DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE = 0x1;
+struct DescriptorHeapDesc {
+  DescriptorHeapType type = DescriptorHeapType::RTV;
+  std::uint32_t count = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t node_mask = 0;
+};
+
+// A 2-D shader resource view of mip 0 (the only kind the layer makes).
+inline constexpr std::uint32_t DEFAULT_SHADER_4_COMPONENT_MAPPING = 0x1688;
+struct ShaderResourceViewDesc {
+  Format format = Format::UNKNOWN;
+  std::uint32_t component_mapping = DEFAULT_SHADER_4_COMPONENT_MAPPING;
+  std::uint32_t most_detailed_mip = 0;
+  std::uint32_t mip_levels = 1;
+  std::uint32_t plane_slice = 0;
+  float resource_min_lod_clamp = 0.0f;
+};
+
+// Root signatures. The layer's own description; D3D12SerializeRootSignature
+// turns it into the blob CreateRootSignature takes.
+enum class RootParameterType : std::uint32_t { DESCRIPTOR_TABLE = 0, CONSTANTS_32BIT = 1, SRV = 3 };
+enum class ShaderVisibility : std::uint32_t { ALL = 0, VERTEX = 1, PIXEL = 5 };
+struct RootParameter {
+  RootParameterType type = RootParameterType::CONSTANTS_32BIT;
+  std::uint32_t shader_register = 0;
+  std::uint32_t register_space = 0;
+  // Constants: the number of 32-bit values; a table: its one SRV range's
+  // descriptor count; a root SRV: 1.
+  std::uint32_t count = 1;
+  ShaderVisibility visibility = ShaderVisibility::ALL;
+};
+enum class Filter : std::uint32_t { MIN_MAG_MIP_POINT = 0, MIN_MAG_MIP_LINEAR = 0x15 };
+enum class TextureAddressMode : std::uint32_t { WRAP = 1, CLAMP = 3 };
+struct StaticSamplerDesc {
+  Filter filter = Filter::MIN_MAG_MIP_LINEAR;
+  TextureAddressMode address_u = TextureAddressMode::CLAMP;
+  TextureAddressMode address_v = TextureAddressMode::CLAMP;
+  TextureAddressMode address_w = TextureAddressMode::CLAMP;
+  float mip_lod_bias = 0.0f;
+  std::uint32_t max_anisotropy = 0;
+  std::uint32_t comparison = 0;  // none
+  std::uint32_t border_color = 0;  // transparent black
+  float min_lod = 0.0f;
+  float max_lod = 3.402823466e38f;
+  std::uint32_t shader_register = 0;
+  std::uint32_t register_space = 0;
+  ShaderVisibility visibility = ShaderVisibility::PIXEL;
+};
+inline constexpr std::uint32_t ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT = 0x1;
+inline constexpr std::uint32_t ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS = 0x4;
+inline constexpr std::uint32_t ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS = 0x8;
+inline constexpr std::uint32_t ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS = 0x10;
+struct RootSignatureDesc {
+  const RootParameter* parameters = nullptr;
+  std::uint32_t parameter_count = 0;
+  const StaticSamplerDesc* samplers = nullptr;
+  std::uint32_t sampler_count = 0;
+  std::uint32_t flags = 0;
+};
+// Serializes `desc` for `version` (D3D_ROOT_SIGNATURE_VERSION_1_0 only) into
+// `blob`; on failure `error`, when given, says why.
+HRESULT D3D12SerializeRootSignature(const RootSignatureDesc& desc, std::uint32_t version,
+                                    std::vector<std::uint8_t>* blob, std::string* error);
+// The description a serialized blob holds; false for a malformed blob.
+bool ParseRootSignature(const std::uint8_t* blob, std::size_t size, std::vector<RootParameter>* parameters,
+                        std::vector<StaticSamplerDesc>* samplers, std::uint32_t* flags);
+
+class RootSignature : public Object {};
+class PipelineState : public Object {};
+
+// Shader code: SPIR-V modules (entry point "main") in this layer.
+struct ShaderBytecode {
+  const void* code = nullptr;
+  std::size_t size = 0;
+};
+struct InputElementDesc {
+  const char* semantic = "";
+  std::uint32_t semantic_index = 0;
+  Format format = Format::UNKNOWN;
+  std::uint32_t input_slot = 0;
+  std::uint32_t aligned_byte_offset = 0;
+};
+enum class Blend : std::uint32_t { ZERO = 1, ONE = 2, SRC_ALPHA = 5, INV_SRC_ALPHA = 6 };
+enum class BlendOp : std::uint32_t { ADD = 1 };
+struct RenderTargetBlendDesc {
+  bool blend_enable = false;
+  bool logic_op_enable = false;
+  Blend src = Blend::ONE, dest = Blend::ZERO;
+  BlendOp op = BlendOp::ADD;
+  Blend src_alpha = Blend::ONE, dest_alpha = Blend::ZERO;
+  BlendOp op_alpha = BlendOp::ADD;
+  std::uint8_t write_mask = 0xF;
+};
+enum class FillMode : std::uint32_t { WIREFRAME = 2, SOLID = 3 };
+enum class CullMode : std::uint32_t { NONE = 1, FRONT = 2, BACK = 3 };
+enum class PrimitiveTopologyType : std::uint32_t { TRIANGLE = 3 };
+enum class PrimitiveTopology : std::uint32_t { TRIANGLELIST = 4, TRIANGLESTRIP = 5 };
+struct GraphicsPipelineStateDesc {
+  RootSignature* root_signature = nullptr;
+  ShaderBytecode vs;
+  ShaderBytecode ps;
+  RenderTargetBlendDesc blend;
+  std::uint32_t sample_mask = 0xFFFFFFFF;
+  FillMode fill = FillMode::SOLID;
+  CullMode cull = CullMode::NONE;
+  bool front_counter_clockwise = false;
+  bool depth_clip = true;
+  const InputElementDesc* input_elements = nullptr;
+  std::uint32_t input_element_count = 0;
+  PrimitiveTopologyType topology_type = PrimitiveTopologyType::TRIANGLE;
+  std::uint32_t render_target_count = 1;
+  Format render_target_format = Format::B8G8R8A8_UNORM;
+  std::uint32_t sample_count = 1;
+  std::uint32_t sample_quality = 0;
+  std::uint32_t node_mask = 0;
+  std::uint32_t flags = 0;
+};
+
+struct Viewport {
+  float left = 0, top = 0, width = 0, height = 0, min_depth = 0, max_depth = 1;
+};
+struct Rect {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+struct VertexBufferView {
+  GpuVirtualAddress location = 0;
+  std::uint32_t size = 0;
+  std::uint32_t stride = 0;
 };
 
 struct TextureCopyLocation {
@@ -221,6 +362,26 @@ class GraphicsCommandList : public Object {
   virtual void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) = 0;
   // The whole of a texture into another of the same size and format.
   virtual void CopyResource(Resource* dst, Resource* src) = 0;
+
+  // Drawing. Views of a descriptor table are read when the table is set: a
+  // later rewrite of the heap slot does not change what this list samples.
+  virtual void OMSetRenderTargets(CpuDescriptorHandle view) = 0;
+  virtual void RSSetViewports(const Viewport& viewport) = 0;
+  virtual void RSSetScissorRects(const Rect& rect) = 0;
+  virtual void SetGraphicsRootSignature(RootSignature* signature) = 0;
+  virtual void SetPipelineState(PipelineState* pipeline) = 0;
+  virtual void SetGraphicsRoot32BitConstants(std::uint32_t index, std::uint32_t count, const void* values,
+                                             std::uint32_t offset) = 0;
+  virtual void SetGraphicsRoot32BitConstant(std::uint32_t index, std::uint32_t value, std::uint32_t offset) {
+    SetGraphicsRoot32BitConstants(index, 1, &value, offset);
+  }
+  virtual void SetGraphicsRootShaderResourceView(std::uint32_t index, GpuVirtualAddress location) = 0;
+  virtual void SetDescriptorHeaps(DescriptorHeap* heap) = 0;
+  virtual void SetGraphicsRootDescriptorTable(std::uint32_t index, GpuDescriptorHandle table) = 0;
+  virtual void IASetVertexBuffers(std::uint32_t slot, const VertexBufferView& view) = 0;
+  virtual void IASetPrimitiveTopology(PrimitiveTopology topology) = 0;
+  virtual void DrawInstanced(std::uint32_t vertices, std::uint32_t instances, std::uint32_t first_vertex,
+                             std::uint32_t first_instance) = 0;
 };
 
 class CommandQueue : public Object {
@@ -255,6 +416,16 @@ class Device : public Object {
   virtual HRESULT CreateDescriptorHeap(std::uint32_t count, std::shared_ptr<DescriptorHeap>* heap) = 0;
   virtual std::uint32_t GetDescriptorHandleIncrementSize() const = 0;
   virtual void CreateRenderTargetView(Resource* resource, CpuDescriptorHandle view) = 0;
+  // A heap of any type; shader-visible CBV_SRV_UAV heaps hold views for
+  // descriptor tables.
+  virtual HRESULT CreateDescriptorHeap(const DescriptorHeapDesc& desc, std::shared_ptr<DescriptorHeap>* heap) = 0;
+  // A view of `resource`, or a null view of `desc.format` when it is null.
+  virtual void CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc& desc,
+                                        CpuDescriptorHandle view) = 0;
+  virtual HRESULT CreateRootSignature(std::uint32_t node_mask, const void* blob, std::size_t size,
+                                      std::shared_ptr<RootSignature>* signature) = 0;
+  virtual HRESULT CreateGraphicsPipelineState(const GraphicsPipelineStateDesc& desc,
+                                              std::shared_ptr<PipelineState>* pipeline) = 0;
   // Whether `resource` (opened from a shared handle, say) can be used by this
   // device: the Vulkan backend cannot use another device's memory.
   virtual bool CanUse(const Resource* resource) const { return resource != nullptr; }

@@ -39,6 +39,7 @@ struct System::Shared {
   std::vector<std::pair<CommandListType, std::string>> stream;
   std::vector<std::string> names;
   std::vector<std::string> swapCalls;
+  std::vector<DescriptorHeapDesc> shaderHeaps;
   std::vector<std::weak_ptr<Fence>> fences;
   // Signals of Direct3D 11 fences that wait for CompleteAll.
   std::vector<std::pair<std::shared_ptr<CpuFence>, std::uint64_t>> cpu_signals;
@@ -154,6 +155,23 @@ class FakeHeap final : public Named<DescriptorHeap> {
 
 FakeResource* AsFake(Resource* resource) { return static_cast<FakeResource*>(resource); }
 
+class FakeRootSignature final : public Named<RootSignature> {
+ public:
+  using Named::Named;
+};
+
+class FakePipeline final : public Named<PipelineState> {
+ public:
+  using Named::Named;
+};
+
+// A shader resource view as written into a heap slot.
+struct FakeView {
+  std::weak_ptr<FakeResource> resource;
+  Format format = Format::UNKNOWN;
+  bool null = true;
+};
+
 class FakeDevice;
 
 class FakeList final : public Named<GraphicsCommandList> {
@@ -177,6 +195,53 @@ class FakeList final : public Named<GraphicsCommandList> {
     Record("copy resource", [to = Keep(dst), from = Keep(src)] {
       if (to && from && to->bytes.size() == from->bytes.size()) to->bytes = from->bytes;
     });
+  }
+
+  void OMSetRenderTargets(CpuDescriptorHandle) override { Record("render target", [] {}); }
+  void RSSetViewports(const Viewport& v) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "viewport %g %g %g %g", v.left, v.top, v.width, v.height);
+    Record(line, [] {});
+  }
+  void RSSetScissorRects(const Rect& r) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "scissor %d %d %d %d", r.left, r.top, r.right, r.bottom);
+    Record(line, [] {});
+  }
+  void SetGraphicsRootSignature(RootSignature*) override { Record("root signature", [] {}); }
+  void SetPipelineState(PipelineState*) override { Record("pipeline", [] {}); }
+  void SetGraphicsRoot32BitConstants(std::uint32_t index, std::uint32_t count, const void* values,
+                                     std::uint32_t offset) override {
+    std::string line = "constants " + std::to_string(index) + " @" + std::to_string(offset);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      float value;
+      std::memcpy(&value, static_cast<const std::uint8_t*>(values) + 4 * i, 4);
+      char text[32];
+      std::snprintf(text, sizeof text, " %g", value);
+      line += text;
+    }
+    Record(std::move(line), [] {});
+  }
+  void SetGraphicsRoot32BitConstant(std::uint32_t index, std::uint32_t value, std::uint32_t offset) override {
+    Record("constant " + std::to_string(index) + " @" + std::to_string(offset) + " " + std::to_string(value), [] {});
+  }
+  void SetGraphicsRootShaderResourceView(std::uint32_t index, GpuVirtualAddress location) override {
+    char line[64];
+    std::snprintf(line, sizeof line, "srv %u 0x%llx", index, static_cast<unsigned long long>(location));
+    Record(line, [] {});
+  }
+  void SetDescriptorHeaps(DescriptorHeap*) override { Record("descriptor heap", [] {}); }
+  void SetGraphicsRootDescriptorTable(std::uint32_t index, GpuDescriptorHandle table) override;
+  void IASetVertexBuffers(std::uint32_t slot, const VertexBufferView& view) override {
+    Record("vertex buffer " + std::to_string(slot) + " " + std::to_string(view.size) + "/" +
+               std::to_string(view.stride),
+           [] {});
+  }
+  void IASetPrimitiveTopology(PrimitiveTopology topology) override {
+    Record("topology " + std::to_string(static_cast<unsigned>(topology)), [] {});
+  }
+  void DrawInstanced(std::uint32_t vertices, std::uint32_t instances, std::uint32_t, std::uint32_t) override {
+    Record("draw " + std::to_string(vertices) + " x " + std::to_string(instances), [] {});
   }
 
   CommandListType type() const { return type_; }
@@ -321,6 +386,52 @@ class FakeDevice final : public Named<Device> {
   void CreateRenderTargetView(Resource* resource, CpuDescriptorHandle view) override {
     views_by_handle_[view.ptr] = resource ? AsFake(resource)->shared_from_this() : nullptr;
   }
+  HRESULT CreateDescriptorHeap(const DescriptorHeapDesc& desc, std::shared_ptr<DescriptorHeap>* heap) override {
+    if (!(desc.flags & DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE)) return CreateDescriptorHeap(desc.count, heap);
+    if (system_->fail.shader_heap || desc.count == 0) return E_FAIL;
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->shaderHeaps.push_back(desc);
+    }
+    *heap = std::make_shared<FakeHeap>(shared_, (++heaps_) << 32);
+    return S_OK;
+  }
+  void CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc& desc,
+                                CpuDescriptorHandle view) override {
+    FakeView& slot = shader_views_[view.ptr];
+    slot.resource = resource ? AsFake(resource)->shared_from_this() : nullptr;
+    slot.format = desc.format;
+    slot.null = resource == nullptr;
+  }
+  // How the view at `handle` reads now: "WxH:format" or "null:format".
+  std::string DescribeView(std::uint64_t handle) const {
+    const auto it = shader_views_.find(handle);
+    if (it == shader_views_.end()) return "unwritten";
+    const auto resource = it->second.resource.lock();
+    const std::string format = std::to_string(static_cast<unsigned>(it->second.format));
+    if (it->second.null || !resource) return "null:" + format;
+    const ResourceDesc d = resource->GetDesc();
+    return std::to_string(d.width) + "x" + std::to_string(d.height) + ":" + format;
+  }
+  HRESULT CreateRootSignature(std::uint32_t, const void* blob, std::size_t size,
+                              std::shared_ptr<RootSignature>* signature) override {
+    std::vector<RootParameter> parameters;
+    std::vector<StaticSamplerDesc> samplers;
+    std::uint32_t flags = 0;
+    if (system_->fail.root_signature) return E_FAIL;
+    if (!ParseRootSignature(static_cast<const std::uint8_t*>(blob), size, &parameters, &samplers, &flags)) {
+      return E_INVALIDARG;
+    }
+    *signature = std::make_shared<FakeRootSignature>(shared_);
+    return S_OK;
+  }
+  HRESULT CreateGraphicsPipelineState(const GraphicsPipelineStateDesc& desc,
+                                      std::shared_ptr<PipelineState>* pipeline) override {
+    if (system_->fail.pipeline) return E_FAIL;
+    if (!desc.root_signature || !desc.vs.code || !desc.ps.code) return E_INVALIDARG;
+    *pipeline = std::make_shared<FakePipeline>(shared_);
+    return S_OK;
+  }
   std::shared_ptr<FakeResource> View(CpuDescriptorHandle view) const {
     const auto it = views_by_handle_.find(view.ptr);
     return it == views_by_handle_.end() ? nullptr : it->second.lock();
@@ -334,7 +445,16 @@ class FakeDevice final : public Named<Device> {
   std::vector<int> views_;
   std::vector<std::uint64_t> bases_;
   std::map<std::uint64_t, std::weak_ptr<FakeResource>> views_by_handle_;
+  std::map<std::uint64_t, FakeView> shader_views_;
 };
+
+void FakeList::SetGraphicsRootDescriptorTable(std::uint32_t index, GpuDescriptorHandle table) {
+  const std::uint64_t step = device_->GetDescriptorHandleIncrementSize();
+  // The views are read now, as the table is set.
+  Record("table " + std::to_string(index) + " #" + std::to_string((table.ptr & 0xFFFFFFFFull) / step) + " " +
+             device_->DescribeView(table.ptr) + " " + device_->DescribeView(table.ptr + step),
+         [] {});
+}
 
 HRESULT FakeList::Close() {
   if (!open_) return E_FAIL;
@@ -550,6 +670,11 @@ std::vector<std::string> System::Stream(CommandListType type) const {
     if (kind == type) lines.push_back(line);
   }
   return lines;
+}
+
+std::vector<DescriptorHeapDesc> System::ShaderHeaps() const {
+  std::lock_guard lock(shared->mutex);
+  return shared->shaderHeaps;
 }
 
 std::vector<std::string> System::Names() const {

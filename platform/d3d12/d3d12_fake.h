@@ -45,7 +45,10 @@ struct Failures {
   bool close = false;
   bool readback_buffer = false;
   bool texture = false;
-  bool descriptor_heap = false;
+  bool descriptor_heap = false;  // render-target-view heaps
+  bool shader_heap = false;  // shader-visible heaps
+  bool root_signature = false;
+  bool pipeline = false;
 };
 
 // What the Fake's swap chains answer. Read live: a test may change it while a
@@ -79,6 +82,16 @@ class System : public Backend {
   // The commands every queue of one type has run, one line each ("barrier
   // 0->4", "clear 1 0.5 0 1", "copy texture->buffer", "signal 3", "wait 2").
   std::vector<std::string> Stream(CommandListType type) const;
+  // Drawing commands are recorded, not rasterised: "render target",
+  // "viewport 0 0 64 48", "scissor 0 0 64 48", "root signature", "pipeline",
+  // "constants 0 @0 0.03125 0.0416667 -1 -1" (floats), "constant 0 @4 10"
+  // (an unsigned value), "srv 1 0x10000000040" (the GPU address),
+  // "descriptor heap", "table 3 #6 256x256:61 null:87" (the first descriptor's
+  // index in its heap, then each view as it is when the table is set: the
+  // resource's size and format, or null and the view's format),
+  // "vertex buffer 0 72/24", "topology 4", "draw 4 x 12".
+  // Shader-visible heaps made so far, in order.
+  std::vector<DescriptorHeapDesc> ShaderHeaps() const;
   // Every name given with SetName, as UTF-8, in order.
   std::vector<std::string> Names() const;
   // The calls made of swap chains and of the factory about them, one line

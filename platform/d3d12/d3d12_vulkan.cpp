@@ -187,11 +187,32 @@ struct Core {
   std::mutex garbageMutex;
   std::vector<Garbage> garbage;
   std::atomic<bool> lost{false};
+  PFN_vkCmdPushDescriptorSetKHR pushDescriptorSet = nullptr;
+  // Buffers by the base of their GPU addresses, for root views and vertex
+  // buffers.
+  std::mutex bufferMutex;
+  std::map<std::uint64_t, VkBuffer> buffers;
+  // Where an address lands: the buffer and the offset in it, or no buffer.
+  std::pair<VkBuffer, VkDeviceSize> Locate(std::uint64_t address) {
+    const std::uint64_t base = address >> GPU_ADDRESS_BUFFER_SHIFT << GPU_ADDRESS_BUFFER_SHIFT;
+    std::lock_guard lock(bufferMutex);
+    const auto it = buffers.find(base);
+    if (it == buffers.end()) return {VK_NULL_HANDLE, 0};
+    return {it->second, address - base};
+  }
+
+  // The 1 x 1 transparent image behind null views, made on first use.
+  VkImage nullImage = VK_NULL_HANDLE;
+  VkDeviceMemory nullMemory = VK_NULL_HANDLE;
+  VkImageView nullView = VK_NULL_HANDLE;
 
   ~Core() {
     if (!device) return;
     vkDeviceWaitIdle(device);
     for (Garbage& g : garbage) g.destroy();
+    if (nullView) vkDestroyImageView(device, nullView, nullptr);
+    if (nullImage) vkDestroyImage(device, nullImage, nullptr);
+    if (nullMemory) vkFreeMemory(device, nullMemory, nullptr);
     for (int slot = 0; slot < 3; ++slot) {
       if (serial[slot]) vkDestroySemaphore(device, serial[slot], nullptr);
     }
@@ -394,6 +415,7 @@ class Named : public Base {
 VkFormat ToVk(Format format) {
   switch (format) {
     case Format::R32G32B32A32_FLOAT: return VK_FORMAT_R32G32B32A32_SFLOAT;
+    case Format::R32G32_FLOAT: return VK_FORMAT_R32G32_SFLOAT;
     case Format::R16G16B16A16_FLOAT: return VK_FORMAT_R16G16B16A16_SFLOAT;
     case Format::R16G16B16A16_UNORM: return VK_FORMAT_R16G16B16A16_UNORM;
     case Format::R10G10B10A2_UNORM: return VK_FORMAT_A2B10G10R10_UNORM_PACK32;
@@ -418,6 +440,13 @@ class VulkanResource final : public Named<Resource> {
  public:
   using Named::Named;
   ~VulkanResource() override {
+    if (address) {
+      std::lock_guard lock(core->bufferMutex);
+      core->buffers.erase(address);
+    }
+    if (view) {
+      core->Defer([device = core->device, v = view] { vkDestroyImageView(device, v, nullptr); });
+    }
     if (!owned) return;
     VkDevice device = core->device;
     VkImage i = image;
@@ -441,7 +470,17 @@ class VulkanResource final : public Named<Resource> {
     return S_OK;
   }
   void Unmap(std::uint32_t) override {}
+  // The image's view of its own format (all of mip 0), made on first use.
+  VkImageView View() {
+    if (view || !image) return view;
+    VkImageViewCreateInfo info{.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO, .image = image,
+                               .viewType = VK_IMAGE_VIEW_TYPE_2D, .format = ToVk(desc.format),
+                               .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}};
+    if (vkCreateImageView(core->device, &info, nullptr, &view) != VK_SUCCESS) view = VK_NULL_HANDLE;
+    return view;
+  }
   ResourceDesc desc;
+  VkImageView view = VK_NULL_HANDLE;
   VkImage image = VK_NULL_HANDLE;
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
@@ -514,18 +553,74 @@ class VulkanHeap final : public Named<DescriptorHeap> {
   std::uint64_t base;
 };
 
+// A root signature is a pipeline layout: root constants are push constants,
+// root SRVs (t registers) storage buffers and a table's SRVs sampled images,
+// each at the binding of its register in one push-descriptor set; static
+// samplers are immutable samplers at binding 16 + register.
+constexpr std::uint32_t kSamplerBindingBase = 16;
+
+VkShaderStageFlags Stages(ShaderVisibility visibility) {
+  switch (visibility) {
+    case ShaderVisibility::VERTEX: return VK_SHADER_STAGE_VERTEX_BIT;
+    case ShaderVisibility::PIXEL: return VK_SHADER_STAGE_FRAGMENT_BIT;
+    default: return VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+  }
+}
+
+class VulkanRootSignature final : public Named<RootSignature> {
+ public:
+  using Named::Named;
+  ~VulkanRootSignature() override {
+    core->Defer([device = core->device, l = layout, s = setLayout, samplers = samplers] {
+      if (l) vkDestroyPipelineLayout(device, l, nullptr);
+      if (s) vkDestroyDescriptorSetLayout(device, s, nullptr);
+      for (VkSampler sampler : samplers) vkDestroySampler(device, sampler, nullptr);
+    });
+  }
+  std::vector<RootParameter> parameters;
+  // Byte offset of each constants parameter in the push-constant block.
+  std::vector<std::uint32_t> constantOffsets;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+  std::vector<VkSampler> samplers;
+  std::vector<std::uint32_t> samplerBindings;
+};
+
+class VulkanPipeline final : public Named<PipelineState> {
+ public:
+  using Named::Named;
+  ~VulkanPipeline() override {
+    core->Defer([device = core->device, p = pipeline] { vkDestroyPipeline(device, p, nullptr); });
+  }
+  VkPipeline pipeline = VK_NULL_HANDLE;
+};
+
+// A shader resource view written into a heap slot.
+struct ShaderView {
+  VulkanResource* resource = nullptr;  // null for a null view
+};
+
 class VulkanList final : public Named<GraphicsCommandList> {
  public:
-  VulkanList(CorePtr core, std::map<std::uint64_t, VulkanResource*>* views) : Named(std::move(core)), views_(views) {}
+  VulkanList(CorePtr core, std::map<std::uint64_t, VulkanResource*>* views,
+             std::map<std::uint64_t, ShaderView>* shaderViews)
+      : Named(std::move(core)), views_(views), shaderViews_(shaderViews) {}
   HRESULT Reset(CommandAllocator* allocator) override {
+    EndRendering();
+    signature_ = nullptr;
+    target_ = nullptr;
     buffer = allocator ? static_cast<VulkanAllocator*>(allocator)->Next() : VK_NULL_HANDLE;
     if (!buffer) return E_OUTOFMEMORY;
     VkCommandBufferBeginInfo begin{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
                                    .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
     return vkBeginCommandBuffer(buffer, &begin) == VK_SUCCESS ? S_OK : E_FAIL;
   }
-  HRESULT Close() override { return buffer && vkEndCommandBuffer(buffer) == VK_SUCCESS ? S_OK : E_FAIL; }
+  HRESULT Close() override {
+    EndRendering();
+    return buffer && vkEndCommandBuffer(buffer) == VK_SUCCESS ? S_OK : E_FAIL;
+  }
   void ResourceBarrier(Resource* resource, ResourceState before, ResourceState after) override {
+    EndRendering();
     auto* r = static_cast<VulkanResource*>(resource);
     if (!r || !r->image) return;
     VkImageMemoryBarrier2 barrier{.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2,
@@ -545,6 +640,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
     vkCmdPipelineBarrier2(buffer, &dependency);
   }
   void ClearRenderTargetView(CpuDescriptorHandle view, const float color[4]) override {
+    EndRendering();
     const auto it = views_->find(view.ptr);
     if (it == views_->end() || !it->second) return;
     VkClearColorValue value;
@@ -553,6 +649,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
     vkCmdClearColorImage(buffer, it->second->image, VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
   }
   void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) override {
+    EndRendering();
     const TextureCopyLocation& placed = dst.footprint ? dst : src;
     auto* image = static_cast<VulkanResource*>(dst.footprint ? src.resource : dst.resource);
     auto* buffer_ = static_cast<VulkanResource*>(placed.resource);
@@ -572,6 +669,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
     }
   }
   void CopyResource(Resource* dst, Resource* src) override {
+    EndRendering();
     auto* to = static_cast<VulkanResource*>(dst);
     auto* from = static_cast<VulkanResource*>(src);
     if (!to || !from || !to->image || !from->image) return;
@@ -581,12 +679,127 @@ class VulkanList final : public Named<GraphicsCommandList> {
                                         std::min(to->desc.height, from->desc.height), 1}};
     vkCmdCopyImage(buffer, from->image, VK_IMAGE_LAYOUT_GENERAL, to->image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
   }
+
+  void OMSetRenderTargets(CpuDescriptorHandle view) override {
+    EndRendering();
+    const auto it = views_->find(view.ptr);
+    target_ = it == views_->end() ? nullptr : it->second;
+  }
+  void RSSetViewports(const Viewport& v) override {
+    const VkViewport viewport{v.left, v.top, v.width, v.height, v.min_depth, v.max_depth};
+    vkCmdSetViewport(buffer, 0, 1, &viewport);
+  }
+  void RSSetScissorRects(const Rect& r) override {
+    const VkRect2D scissor{{r.left, r.top},
+                           {static_cast<std::uint32_t>(std::max(0, r.right - r.left)),
+                            static_cast<std::uint32_t>(std::max(0, r.bottom - r.top))}};
+    vkCmdSetScissor(buffer, 0, 1, &scissor);
+  }
+  void SetGraphicsRootSignature(RootSignature* signature) override {
+    signature_ = static_cast<VulkanRootSignature*>(signature);
+  }
+  void SetPipelineState(PipelineState* pipeline) override {
+    auto* vk = static_cast<VulkanPipeline*>(pipeline);
+    if (vk && vk->pipeline) vkCmdBindPipeline(buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, vk->pipeline);
+  }
+  void SetGraphicsRoot32BitConstants(std::uint32_t index, std::uint32_t count, const void* values,
+                                     std::uint32_t offset) override {
+    const RootParameter* p = Parameter(index, RootParameterType::CONSTANTS_32BIT);
+    if (!p || offset + count > p->count) return;
+    vkCmdPushConstants(buffer, signature_->layout, Stages(p->visibility),
+                       signature_->constantOffsets[index] + 4 * offset, 4 * count, values);
+  }
+  void SetGraphicsRootShaderResourceView(std::uint32_t index, GpuVirtualAddress location) override {
+    const RootParameter* p = Parameter(index, RootParameterType::SRV);
+    if (!p || !core->pushDescriptorSet) return;
+    const auto [vkBuffer, offset] = core->Locate(location);
+    if (!vkBuffer) return;
+    const VkDescriptorBufferInfo info{vkBuffer, offset, VK_WHOLE_SIZE};
+    const VkWriteDescriptorSet write{.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
+                                     .dstBinding = p->shader_register, .descriptorCount = 1,
+                                     .descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, .pBufferInfo = &info};
+    core->pushDescriptorSet(buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, signature_->layout, 0, 1, &write);
+  }
+  // Views travel with the draw (push descriptors): nothing to bind.
+  void SetDescriptorHeaps(DescriptorHeap*) override {}
+  void SetGraphicsRootDescriptorTable(std::uint32_t index, GpuDescriptorHandle table) override {
+    const RootParameter* p = Parameter(index, RootParameterType::DESCRIPTOR_TABLE);
+    if (!p || !core->pushDescriptorSet || p->count > 8) return;
+    VkDescriptorImageInfo images[8];
+    for (std::uint32_t i = 0; i < p->count; ++i) {
+      const auto it = shaderViews_->find(table.ptr + std::uint64_t{i} * kDescriptorIncrement);
+      VulkanResource* resource = it == shaderViews_->end() ? nullptr : it->second.resource;
+      VkImageView view = resource ? resource->View() : VK_NULL_HANDLE;
+      images[i] = {VK_NULL_HANDLE, view ? view : core->nullView, VK_IMAGE_LAYOUT_GENERAL};
+    }
+    if (!images[0].imageView) return;  // no null image could be made
+    std::vector<VkWriteDescriptorSet> writes{{.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
+                                              .dstBinding = p->shader_register, .descriptorCount = p->count,
+                                              .descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,
+                                              .pImageInfo = images}};
+    std::vector<VkDescriptorImageInfo> samplers(signature_->samplers.size());
+    for (std::size_t i = 0; i < samplers.size(); ++i) {
+      samplers[i] = {signature_->samplers[i], VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+      writes.push_back({.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET, .dstBinding = signature_->samplerBindings[i],
+                        .descriptorCount = 1, .descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER,
+                        .pImageInfo = &samplers[i]});
+    }
+    core->pushDescriptorSet(buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, signature_->layout, 0,
+                            static_cast<std::uint32_t>(writes.size()), writes.data());
+  }
+  void IASetVertexBuffers(std::uint32_t slot, const VertexBufferView& view) override {
+    const auto [vkBuffer, offset] = core->Locate(view.location);
+    if (vkBuffer) vkCmdBindVertexBuffers(buffer, slot, 1, &vkBuffer, &offset);
+  }
+  void IASetPrimitiveTopology(PrimitiveTopology topology) override {
+    vkCmdSetPrimitiveTopology(buffer, topology == PrimitiveTopology::TRIANGLESTRIP
+                                          ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP
+                                          : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+  }
+  void DrawInstanced(std::uint32_t vertices, std::uint32_t instances, std::uint32_t first_vertex,
+                     std::uint32_t first_instance) override {
+    if (!BeginRendering()) return;
+    vkCmdDraw(buffer, vertices, instances, first_vertex, first_instance);
+  }
+
+  static constexpr std::uint32_t kDescriptorIncrement = 32;
   VkCommandBuffer buffer = VK_NULL_HANDLE;
 
  private:
   // Every state rests in GENERAL: clears and copies all work in it.
   static VkImageLayout Layout(ResourceState) { return VK_IMAGE_LAYOUT_GENERAL; }
+  const RootParameter* Parameter(std::uint32_t index, RootParameterType type) const {
+    if (!signature_ || index >= signature_->parameters.size()) return nullptr;
+    const RootParameter& p = signature_->parameters[index];
+    return p.type == type ? &p : nullptr;
+  }
+  // Draws run inside a rendering scope on the render target; any other
+  // command ends it first.
+  bool BeginRendering() {
+    if (rendering_) return true;
+    if (!target_ || !target_->View()) return false;
+    const VkRenderingAttachmentInfo color{.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO,
+                                          .imageView = target_->View(), .imageLayout = VK_IMAGE_LAYOUT_GENERAL,
+                                          .loadOp = VK_ATTACHMENT_LOAD_OP_LOAD,
+                                          .storeOp = VK_ATTACHMENT_STORE_OP_STORE};
+    const VkRenderingInfo info{.sType = VK_STRUCTURE_TYPE_RENDERING_INFO,
+                               .renderArea = {{0, 0},
+                                              {static_cast<std::uint32_t>(target_->desc.width), target_->desc.height}},
+                               .layerCount = 1, .colorAttachmentCount = 1, .pColorAttachments = &color};
+    vkCmdBeginRendering(buffer, &info);
+    rendering_ = true;
+    return true;
+  }
+  void EndRendering() {
+    if (!rendering_) return;
+    vkCmdEndRendering(buffer);
+    rendering_ = false;
+  }
   std::map<std::uint64_t, VulkanResource*>* views_;
+  std::map<std::uint64_t, ShaderView>* shaderViews_;
+  VulkanRootSignature* signature_ = nullptr;
+  VulkanResource* target_ = nullptr;
+  bool rendering_ = false;
 };
 
 class VulkanQueue final : public Named<CommandQueue> {
@@ -958,7 +1171,7 @@ class VulkanDevice final : public Named<Device> {
   HRESULT CreateCommandList(CommandListType type, CommandAllocator* allocator,
                             std::shared_ptr<GraphicsCommandList>* list) override {
     if (core->Slot(type) < 0 || !allocator) return E_INVALIDARG;
-    auto made = std::make_shared<VulkanList>(core, &views_);
+    auto made = std::make_shared<VulkanList>(core, &views_, &shaderViews_);
     if (Failed(made->Reset(allocator))) return E_OUTOFMEMORY;
     *list = std::move(made);
     return S_OK;
@@ -1018,6 +1231,8 @@ class VulkanDevice final : public Named<Device> {
       if (vkBindBufferMemory(core->device, made->buffer, made->memory, 0) != VK_SUCCESS) return E_FAIL;
       if (vkMapMemory(core->device, made->memory, 0, VK_WHOLE_SIZE, 0, &made->mapped) != VK_SUCCESS) return E_FAIL;
       made->address = (g_buffers.fetch_add(1) + 1) << GPU_ADDRESS_BUFFER_SHIFT;
+      std::lock_guard lock(core->bufferMutex);
+      core->buffers[made->address] = made->buffer;
     }
     *resource = std::move(made);
     return S_OK;
@@ -1028,10 +1243,24 @@ class VulkanDevice final : public Named<Device> {
     *heap = std::make_shared<VulkanHeap>(core, base);
     return S_OK;
   }
-  std::uint32_t GetDescriptorHandleIncrementSize() const override { return 32; }
+  std::uint32_t GetDescriptorHandleIncrementSize() const override { return VulkanList::kDescriptorIncrement; }
   void CreateRenderTargetView(Resource* resource, CpuDescriptorHandle view) override {
     views_[view.ptr] = static_cast<VulkanResource*>(resource);
   }
+  HRESULT CreateDescriptorHeap(const DescriptorHeapDesc& desc, std::shared_ptr<DescriptorHeap>* heap) override {
+    if (desc.count == 0) return E_INVALIDARG;
+    return CreateDescriptorHeap(desc.count, heap);
+  }
+  // The resource must outlive the lists that set a table holding the view.
+  void CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc&, CpuDescriptorHandle view) override {
+    auto* vk = static_cast<VulkanResource*>(resource);
+    if (!vk || !vk->image) MakeNullImage();
+    shaderViews_[view.ptr] = {vk && vk->image ? vk : nullptr};
+  }
+  HRESULT CreateRootSignature(std::uint32_t, const void* blob, std::size_t size,
+                              std::shared_ptr<RootSignature>* signature) override;
+  HRESULT CreateGraphicsPipelineState(const GraphicsPipelineStateDesc& desc,
+                                      std::shared_ptr<PipelineState>* pipeline) override;
   // Another device's images and memory are not this device's to use.
   bool CanUse(const Resource* resource) const override {
     const auto* vk = dynamic_cast<const VulkanResource*>(resource);
@@ -1046,9 +1275,210 @@ class VulkanDevice final : public Named<Device> {
     }) == VK_SUCCESS;
   }
 
+  // The transparent 1 x 1 image of null views.
+  void MakeNullImage() {
+    if (core->nullView) return;
+    VkImageCreateInfo info{.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO, .imageType = VK_IMAGE_TYPE_2D,
+                           .format = VK_FORMAT_R8G8B8A8_UNORM, .extent = {1, 1, 1}, .mipLevels = 1,
+                           .arrayLayers = 1, .samples = VK_SAMPLE_COUNT_1_BIT, .tiling = VK_IMAGE_TILING_OPTIMAL,
+                           .usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                           .sharingMode = VK_SHARING_MODE_EXCLUSIVE, .initialLayout = VK_IMAGE_LAYOUT_UNDEFINED};
+    if (vkCreateImage(core->device, &info, nullptr, &core->nullImage) != VK_SUCCESS) return;
+    VkMemoryRequirements needs;
+    vkGetImageMemoryRequirements(core->device, core->nullImage, &needs);
+    const VkMemoryAllocateInfo allocate{.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO, .allocationSize = needs.size,
+                                        .memoryTypeIndex = core->MemoryType(needs.memoryTypeBits, 0)};
+    if (vkAllocateMemory(core->device, &allocate, nullptr, &core->nullMemory) != VK_SUCCESS) return;
+    if (vkBindImageMemory(core->device, core->nullImage, core->nullMemory, 0) != VK_SUCCESS) return;
+    VkImage image = core->nullImage;
+    core->OneShot(0, [image](VkCommandBuffer buffer) {
+      ImageLayout(buffer, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+      const VkClearColorValue clear{};
+      const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+      vkCmdClearColorImage(buffer, image, VK_IMAGE_LAYOUT_GENERAL, &clear, 1, &range);
+      ImageLayout(buffer, image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL);
+    });
+    VkImageViewCreateInfo view{.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO, .image = image,
+                               .viewType = VK_IMAGE_VIEW_TYPE_2D, .format = VK_FORMAT_R8G8B8A8_UNORM,
+                               .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}};
+    if (vkCreateImageView(core->device, &view, nullptr, &core->nullView) != VK_SUCCESS) core->nullView = VK_NULL_HANDLE;
+  }
+
   std::map<std::uint64_t, VulkanResource*> views_;
+  std::map<std::uint64_t, ShaderView> shaderViews_;
   std::uint64_t nextHeap_ = 0x10000;
 };
+
+HRESULT VulkanDevice::CreateRootSignature(std::uint32_t, const void* blob, std::size_t size,
+                                          std::shared_ptr<RootSignature>* signature) {
+  auto made = std::make_shared<VulkanRootSignature>(core);
+  std::uint32_t flags = 0;
+  std::vector<StaticSamplerDesc> samplers;
+  if (!ParseRootSignature(static_cast<const std::uint8_t*>(blob), size, &made->parameters, &samplers, &flags)) {
+    return E_INVALIDARG;
+  }
+  std::vector<VkDescriptorSetLayoutBinding> bindings;
+  std::vector<VkPushConstantRange> ranges;
+  std::uint32_t constantBytes = 0;
+  for (const RootParameter& p : made->parameters) {
+    made->constantOffsets.push_back(constantBytes);
+    switch (p.type) {
+      case RootParameterType::CONSTANTS_32BIT:
+        ranges.push_back({Stages(p.visibility), constantBytes, 4 * p.count});
+        constantBytes += 4 * p.count;
+        break;
+      case RootParameterType::SRV:
+        bindings.push_back({p.shader_register, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, Stages(p.visibility), nullptr});
+        break;
+      case RootParameterType::DESCRIPTOR_TABLE:
+        for (std::uint32_t i = 0; i < p.count; ++i) {
+          bindings.push_back({p.shader_register + i, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, Stages(p.visibility), nullptr});
+        }
+        break;
+      default: return E_INVALIDARG;
+    }
+  }
+  for (const StaticSamplerDesc& desc : samplers) {
+    const VkFilter filter = desc.filter == Filter::MIN_MAG_MIP_POINT ? VK_FILTER_NEAREST : VK_FILTER_LINEAR;
+    auto mode = [](TextureAddressMode m) {
+      return m == TextureAddressMode::WRAP ? VK_SAMPLER_ADDRESS_MODE_REPEAT : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    };
+    const VkSamplerCreateInfo info{.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO, .magFilter = filter,
+                                   .minFilter = filter,
+                                   .mipmapMode = filter == VK_FILTER_LINEAR ? VK_SAMPLER_MIPMAP_MODE_LINEAR
+                                                                            : VK_SAMPLER_MIPMAP_MODE_NEAREST,
+                                   .addressModeU = mode(desc.address_u), .addressModeV = mode(desc.address_v),
+                                   .addressModeW = mode(desc.address_w), .mipLodBias = desc.mip_lod_bias,
+                                   .minLod = desc.min_lod, .maxLod = VK_LOD_CLAMP_NONE,
+                                   .borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK};
+    VkSampler sampler;
+    if (vkCreateSampler(core->device, &info, nullptr, &sampler) != VK_SUCCESS) return E_OUTOFMEMORY;
+    made->samplers.push_back(sampler);
+  }
+  for (std::size_t i = 0; i < samplers.size(); ++i) {
+    // Pushed with every table rather than immutable: lavapipe does not apply
+    // immutable samplers of a push-descriptor set.
+    bindings.push_back({kSamplerBindingBase + samplers[i].shader_register, VK_DESCRIPTOR_TYPE_SAMPLER, 1,
+                        Stages(samplers[i].visibility), nullptr});
+    made->samplerBindings.push_back(kSamplerBindingBase + samplers[i].shader_register);
+  }
+  const VkDescriptorSetLayoutCreateInfo setInfo{.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO,
+                                                .flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR,
+                                                .bindingCount = static_cast<std::uint32_t>(bindings.size()),
+                                                .pBindings = bindings.data()};
+  if (!bindings.empty()) {
+    if (!core->pushDescriptorSet) return E_INVALIDARG;
+    if (vkCreateDescriptorSetLayout(core->device, &setInfo, nullptr, &made->setLayout) != VK_SUCCESS) return E_FAIL;
+  }
+  const VkPipelineLayoutCreateInfo info{.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO,
+                                        .setLayoutCount = made->setLayout ? 1u : 0u, .pSetLayouts = &made->setLayout,
+                                        .pushConstantRangeCount = static_cast<std::uint32_t>(ranges.size()),
+                                        .pPushConstantRanges = ranges.data()};
+  if (vkCreatePipelineLayout(core->device, &info, nullptr, &made->layout) != VK_SUCCESS) return E_FAIL;
+  *signature = std::move(made);
+  return S_OK;
+}
+
+HRESULT VulkanDevice::CreateGraphicsPipelineState(const GraphicsPipelineStateDesc& desc,
+                                                  std::shared_ptr<PipelineState>* pipeline) {
+  auto* signature = static_cast<VulkanRootSignature*>(desc.root_signature);
+  if (!signature || !desc.vs.code || !desc.ps.code || desc.vs.size % 4 || desc.ps.size % 4 ||
+      desc.render_target_count != 1) {
+    return E_INVALIDARG;
+  }
+  VkShaderModule modules[2] = {};
+  const ShaderBytecode* code[2] = {&desc.vs, &desc.ps};
+  auto destroyModules = [&] {
+    for (VkShaderModule m : modules) {
+      if (m) vkDestroyShaderModule(core->device, m, nullptr);
+    }
+  };
+  for (int i = 0; i < 2; ++i) {
+    const VkShaderModuleCreateInfo info{.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO, .codeSize = code[i]->size,
+                                        .pCode = static_cast<const std::uint32_t*>(code[i]->code)};
+    if (vkCreateShaderModule(core->device, &info, nullptr, &modules[i]) != VK_SUCCESS) {
+      destroyModules();
+      return E_INVALIDARG;
+    }
+  }
+  const VkPipelineShaderStageCreateInfo stages[2] = {
+      {.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, .stage = VK_SHADER_STAGE_VERTEX_BIT,
+       .module = modules[0], .pName = "main"},
+      {.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, .stage = VK_SHADER_STAGE_FRAGMENT_BIT,
+       .module = modules[1], .pName = "main"}};
+  // One per-vertex binding in slot 0; its stride is the end of the last element.
+  std::vector<VkVertexInputAttributeDescription> attributes;
+  std::uint32_t stride = 0;
+  for (std::uint32_t i = 0; i < desc.input_element_count; ++i) {
+    const InputElementDesc& e = desc.input_elements[i];
+    attributes.push_back({i, e.input_slot, ToVk(e.format), e.aligned_byte_offset});
+    stride = std::max(stride, e.aligned_byte_offset + FormatBytes(e.format));
+  }
+  const VkVertexInputBindingDescription binding{0, stride, VK_VERTEX_INPUT_RATE_VERTEX};
+  const VkPipelineVertexInputStateCreateInfo vertexInput{
+      .sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO,
+      .vertexBindingDescriptionCount = attributes.empty() ? 0u : 1u, .pVertexBindingDescriptions = &binding,
+      .vertexAttributeDescriptionCount = static_cast<std::uint32_t>(attributes.size()),
+      .pVertexAttributeDescriptions = attributes.data()};
+  const VkPipelineInputAssemblyStateCreateInfo assembly{
+      .sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO,
+      .topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST};
+  const VkPipelineViewportStateCreateInfo viewport{.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO,
+                                                   .viewportCount = 1, .scissorCount = 1};
+  const VkPipelineRasterizationStateCreateInfo raster{
+      .sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO, .depthClampEnable = !desc.depth_clip,
+      .polygonMode = desc.fill == FillMode::WIREFRAME ? VK_POLYGON_MODE_LINE : VK_POLYGON_MODE_FILL,
+      .cullMode = desc.cull == CullMode::FRONT  ? VkCullModeFlags(VK_CULL_MODE_FRONT_BIT)
+                  : desc.cull == CullMode::BACK ? VkCullModeFlags(VK_CULL_MODE_BACK_BIT)
+                                                : VkCullModeFlags(VK_CULL_MODE_NONE),
+      .frontFace = desc.front_counter_clockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE,
+      .lineWidth = 1.0f};
+  const VkSampleMask sampleMask = desc.sample_mask;
+  const VkPipelineMultisampleStateCreateInfo multisample{
+      .sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO,
+      .rasterizationSamples = VK_SAMPLE_COUNT_1_BIT, .pSampleMask = &sampleMask};
+  const VkPipelineDepthStencilStateCreateInfo depth{.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+  auto factor = [](Blend b) {
+    switch (b) {
+      case Blend::ZERO: return VK_BLEND_FACTOR_ZERO;
+      case Blend::SRC_ALPHA: return VK_BLEND_FACTOR_SRC_ALPHA;
+      case Blend::INV_SRC_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+      default: return VK_BLEND_FACTOR_ONE;
+    }
+  };
+  const RenderTargetBlendDesc& b = desc.blend;
+  const VkPipelineColorBlendAttachmentState attachment{
+      .blendEnable = b.blend_enable, .srcColorBlendFactor = factor(b.src), .dstColorBlendFactor = factor(b.dest),
+      .colorBlendOp = VK_BLEND_OP_ADD, .srcAlphaBlendFactor = factor(b.src_alpha),
+      .dstAlphaBlendFactor = factor(b.dest_alpha), .alphaBlendOp = VK_BLEND_OP_ADD,
+      .colorWriteMask = static_cast<VkColorComponentFlags>(b.write_mask & 0xF)};
+  const VkPipelineColorBlendStateCreateInfo blend{.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO,
+                                                  .attachmentCount = 1, .pAttachments = &attachment};
+  const VkDynamicState dynamics[3] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
+                                      VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY};
+  const VkPipelineDynamicStateCreateInfo dynamic{.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO,
+                                                 .dynamicStateCount = 3, .pDynamicStates = dynamics};
+  const VkFormat format = ToVk(desc.render_target_format);
+  const VkPipelineRenderingCreateInfo rendering{.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO,
+                                                .colorAttachmentCount = 1, .pColorAttachmentFormats = &format};
+  const VkGraphicsPipelineCreateInfo info{.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO,
+                                          .pNext = &rendering, .stageCount = 2, .pStages = stages,
+                                          .pVertexInputState = &vertexInput, .pInputAssemblyState = &assembly,
+                                          .pViewportState = &viewport, .pRasterizationState = &raster,
+                                          .pMultisampleState = &multisample, .pDepthStencilState = &depth,
+                                          .pColorBlendState = &blend, .pDynamicState = &dynamic,
+                                          .layout = signature->layout};
+  auto made = std::make_shared<VulkanPipeline>(core);
+  const VkResult result =
+      vkCreateGraphicsPipelines(core->device, VK_NULL_HANDLE, 1, &info, nullptr, &made->pipeline);
+  destroyModules();
+  if (result != VK_SUCCESS) {
+    made->pipeline = VK_NULL_HANDLE;
+    return E_FAIL;
+  }
+  *pipeline = std::move(made);
+  return S_OK;
+}
 
 HRESULT VulkanFactory::CheckFeatureSupport(DxgiFeature feature, void* data, std::uint32_t size) {
   if (feature != DxgiFeature::PRESENT_ALLOW_TEARING || !data || size != 4) return E_INVALIDARG;
@@ -1168,6 +1598,10 @@ class VulkanBackend final : public Backend {
       vkGetDeviceQueue(core->device, core->families[slot], 0, &core->queues[slot]);
     }
     if (!core->MakeSerials()) return E_FAIL;
+    if (core->full) {
+      core->pushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+          vkGetDeviceProcAddr(core->device, "vkCmdPushDescriptorSetKHR"));
+    }
     *device = std::make_shared<VulkanDevice>(core);
     return S_OK;
   }

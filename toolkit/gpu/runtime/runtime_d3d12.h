@@ -15,6 +15,7 @@
 #include "platform/d3d12/d3d12.h"
 #include "toolkit/gpu/runtime/frame_graph.h"
 #include "toolkit/gpu/runtime/gpu_runtime.h"
+#include "toolkit/gpu/runtime/pipelines.h"
 
 namespace vx::gpu {
 
@@ -122,8 +123,9 @@ class RuntimeD3D12 final : public GpuRuntime {
   bool QueueWait(QueueKind kind, const TimelinePoint& point) override;
   TextureRef CreateTexture(const TextureDesc& desc) override;
   TimelinePoint ClearTexture(const TextureRef& target, const float color[4]) override;
-  TimelinePoint DrawPrimitives(const TextureRef&, const float[4], const void*, std::uint64_t) override { return {}; }
-  TimelinePoint DrawUiFrame(const TextureRef&, const float[4], const UiFrameDesc&) override { return {}; }
+  TimelinePoint DrawPrimitives(const TextureRef& target, const float clearColor[4], const void* vertices,
+                               std::uint64_t vertexCount) override;
+  TimelinePoint DrawUiFrame(const TextureRef& target, const float clearColor[4], const UiFrameDesc& frame) override;
   bool ReadbackTexture(const TextureRef& texture, std::vector<std::uint8_t>& pixels, std::uint32_t timeoutMs) override;
   TimelinePoint UploadTexture(const TextureRef& texture, const std::uint8_t* pixels, std::uint64_t rowPitch,
                               std::uint64_t rows) override;
@@ -177,10 +179,36 @@ class RuntimeD3D12 final : public GpuRuntime {
     std::size_t chunks = 0;
     std::size_t oversized = 0;
     bool exists = false;
+    // The ring's mapped bytes and the GPU address of their start (null and 0
+    // before the ring exists).
+    const std::uint8_t* mapped = nullptr;
+    std::uint64_t gpuAddress = 0;
   };
   RingState UploadRingState() const;
 
   SubmissionCounters& Counters() { return counters_; }
+
+  // The pipelines, built once on first use; true when they exist afterwards.
+  bool EnsurePrimitivePipeline();
+  bool EnsureUiPipeline();
+  // A shader-visible heap of at least max(3 x drawCount, 1024) two-descriptor
+  // slots; true when a usable heap exists afterwards (a failed grow keeps the
+  // previous heap in use).
+  bool EnsureUiDescriptorHeap(std::uint32_t drawCount);
+  // Writes the atlas view and the draw texture's view (or null views) into
+  // the next heap slot and sets them as root parameter 3 of `list`, which
+  // takes the views with the draw. The viewed resources are added to `used`
+  // (when given) unless they are its last entry already.
+  void BindDrawTextures(const TextureRef& glyphAtlas, const TextureRef* texture, d3d12::GraphicsCommandList& list,
+                        std::vector<std::shared_ptr<void>>* used = nullptr);
+  // The UI heap's bookkeeping, for tests and diagnostics.
+  struct UiHeapState {
+    bool exists = false;
+    std::uint32_t slots = 0;
+    std::uint32_t cursor = 0;
+    std::size_t retired = 0;
+  };
+  UiHeapState UiHeap() const;
 
   // The texture of a swap chain's buffer `number`: handle index
   // kSwapChainBufferIndex + number, a lease of its own on the resource.
@@ -268,6 +296,24 @@ class RuntimeD3D12 final : public GpuRuntime {
   bool lastWasOversized_ = false;
 
   SubmissionCounters counters_;
+
+  bool EnsureUiDescriptorHeapLocked(std::uint32_t drawCount);
+  // A 2-D view of `texture` at `handle`, or a null view of `nullFormat`;
+  // the texture's resource goes into `used` when it is viewed.
+  void WriteTextureView(const TextureRef* texture, d3d12::Format nullFormat, d3d12::CpuDescriptorHandle handle,
+                        std::vector<std::shared_ptr<void>>* used);
+
+  // The pipeline cache.
+  mutable std::mutex pipelineMutex_;
+  std::shared_ptr<d3d12::RootSignature> primitiveRootSignature_;
+  std::shared_ptr<d3d12::PipelineState> primitivePipeline_;
+  std::shared_ptr<d3d12::RootSignature> uiRootSignature_;
+  std::shared_ptr<d3d12::PipelineState> uiPipeline_;
+  std::shared_ptr<d3d12::DescriptorHeap> uiHeap_;
+  std::uint32_t uiHeapSlots_ = 0;
+  std::uint32_t uiHeapIncrement_ = 0;
+  std::atomic<std::uint32_t> uiHeapCursor_{0};
+  std::vector<std::shared_ptr<d3d12::DescriptorHeap>> retiredUiHeaps_;
 
   mutable std::mutex textureMutex_;
   std::uint32_t nextTextureId_ = 1;

@@ -143,7 +143,8 @@ void RuntimeD3D12::Retire(const TimelinePoint& point) {
 
 RuntimeD3D12::RingState RuntimeD3D12::UploadRingState() const {
   std::lock_guard lock(uploadMutex_);
-  return {head_, tail_, chunks_.size(), oversized_.size(), ringBuffer_ != nullptr};
+  return {head_, tail_, chunks_.size(), oversized_.size(), ringBuffer_ != nullptr, ringMapped_,
+          ringBuffer_ ? ringBuffer_->GetGPUVirtualAddress() : 0};
 }
 
 TimelinePoint RuntimeD3D12::UploadTexture(const TextureRef& texture, const std::uint8_t* pixels,
