@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/win32/queue.h"
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 #include "tests/toolkit/window/window_fixture.h"
@@ -32,6 +33,11 @@ TEST(WindowOnX11, PaintsResizesAndClosesThroughTheRunLoop) {
   Display* peer = XOpenDisplay(nullptr);
   ASSERT_NE(peer, nullptr);
 
+  // A window an earlier case of this process destroyed left its quit
+  // message; it would end this run loop at once.
+  win32::MSG quit{};
+  while (win32::PeekMessageW(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE)) {
+  }
   Window w;
   ASSERT_TRUE(w.CreateWithDefaults(L"Window on X", 640, 400));
   auto content = std::make_shared<RecordingElement>();
