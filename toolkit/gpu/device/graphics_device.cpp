@@ -66,6 +66,7 @@ struct GraphicsDevice::State {
   std::condition_variable pending_cv;
   bool pending = false;
   std::int32_t pending_waiters = 0;
+  std::chrono::milliseconds pending_grace = kPendingGrace;
 
   std::atomic<std::int64_t> last_attempt{0};
   std::atomic<SteadyClock> clock{nullptr};
@@ -243,7 +244,7 @@ void GraphicsDevice::LockAfterPending() {
     if (s.pending) {
       ++s.pending_waiters;
       const bool cleared =
-          s.pending_cv.wait_for(pending, kPendingGrace, [&s] { return !s.pending; });
+          s.pending_cv.wait_for(pending, s.pending_grace, [&s] { return !s.pending; });
       --s.pending_waiters;
       if (!cleared) {
         s.pending = false;
@@ -264,6 +265,12 @@ bool GraphicsDevice::LockAttemptedRecently() const {
 
 void GraphicsDevice::SetSteadyClockForTesting(SteadyClock clock) {
   if (state_) state_->clock.store(clock);
+}
+
+void GraphicsDevice::SetPendingGraceForTesting(std::chrono::milliseconds grace) {
+  if (!state_) return;
+  std::lock_guard pending(state_->pending_mu);
+  state_->pending_grace = grace;
 }
 
 std::int32_t GraphicsDevice::PendingWaitersForTesting() const {

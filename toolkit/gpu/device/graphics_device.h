@@ -7,6 +7,7 @@
 // Nothing here throws: failures are empty pointers, false or 0.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,6 +92,8 @@ class GraphicsDevice {
   bool LockAttemptedRecently() const;
   // For tests: the clock of the last-attempt time (null: the steady clock).
   void SetSteadyClockForTesting(SteadyClock clock);
+  // For tests: how long LockAfterPending waits for pending to clear.
+  void SetPendingGraceForTesting(std::chrono::milliseconds grace);
   // For tests: how many threads wait in LockAfterPending for pending to clear.
   std::int32_t PendingWaitersForTesting() const;
 

@@ -97,6 +97,9 @@ TEST(GraphicsDeviceLock, OwnerReentersAndMustUnlockAsOftenAsItLocked) {
 
 TEST(GraphicsDeviceLock, LockAfterPendingLetsThePendingThreadInFirst) {
   std::shared_ptr<GraphicsDevice> device = MakeDevice();
+  // A grace far longer than the case, so the order does not rest on how
+  // soon the retrying thread runs on a loaded machine.
+  device->SetPendingGraceForTesting(std::chrono::minutes(1));
   ASSERT_TRUE(device->Lock(0));
   OnOtherThread([&] { EXPECT_FALSE(device->TryLock()); });  // pending now
 
@@ -111,8 +114,8 @@ TEST(GraphicsDeviceLock, LockAfterPendingLetsThePendingThreadInFirst) {
     note('w');
     device->Unlock();
   });
-  // The waiter's grace is 50 ms; should this thread not see it waiting
-  // within a few seconds, the case fails instead of hanging.
+  // Should this thread not see the waiter waiting within a few seconds, the
+  // case fails instead of hanging.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (device->PendingWaitersForTesting() == 0 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::yield();
