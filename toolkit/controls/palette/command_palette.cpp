@@ -43,14 +43,21 @@ CommandPaletteDialog::CommandPaletteDialog() {
   input->SetPlaceholder(L"Type a command or shortcut...");
   input->Invalidate(kDirtyPaint);
   input->SetAccessibleName(L"Search commands", false);
-  // The input is this palette's child: it never outlives it.
+  // The destructor unhooks these, so a field held elsewhere never reaches
+  // a destroyed palette.
   input->onTextChanged = [this](const std::wstring&) { ApplyFilter(); };
   input->onSubmit = [this] { RunSelectedCommand(); };
   input->keyHook = [this](const KeyEvent& event) { return HandleListKey(event); };
   AddChild(input);
 }
 
-CommandPaletteDialog::~CommandPaletteDialog() { ForgetDialogFocus(*this); }
+CommandPaletteDialog::~CommandPaletteDialog() {
+  ForgetDialogFocus(*this);
+  // Whoever still holds the field must not reach the palette through it.
+  input->onTextChanged = nullptr;
+  input->onSubmit = nullptr;
+  input->keyHook = nullptr;
+}
 
 void CommandPaletteDialog::Open(Provider live, std::wstring title_text, std::wstring hint_text,
                                 std::wstring placeholder, std::wstring empty_text, bool keep_order) {

@@ -252,6 +252,18 @@ TEST_F(CommandPaletteTest, EscapeClosesAndGivesTheFocusBack) {
   EXPECT_FALSE(palette_->OnKeyDown(testing::Key(kKeyDown)));
 }
 
+TEST_F(CommandPaletteTest, AFieldHeldPastThePaletteNoLongerReachesIt) {
+  OpenWith({PaletteCommand(L"Open File")});
+  const std::shared_ptr<CommandPaletteDialog::PaletteInput> field = palette_->input;
+  stage_->RemoveChild(palette_.get());
+  palette_.reset();
+  field->SetText(L"open");
+  field->OnKeyDown(testing::Key(kKeyEscape));
+  EXPECT_FALSE(field->keyHook);
+  EXPECT_FALSE(field->onSubmit);
+  EXPECT_EQ(field->CommittedText(), L"open");
+}
+
 TEST_F(CommandPaletteTest, ReleasesDecideWhatAClickDoes) {
   OpenWith(Logged({L"Alpha", L"Beta", L"Gamma"}));
   const Rect second = palette_->RowTitleRect(1);
