@@ -1,0 +1,483 @@
+// The command palette: the row order and the ten-row cut, list keys with and
+// without rows, running and submitting on Enter and on a click, providers
+// asked with the query, saved views, the card and row geometry, the painted
+// rows and the rows read by assistive technology.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/controls/dialog_support.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/controls/dialog_presentation.h"
+#include "toolkit/controls/palette/command_palette.h"
+
+namespace vx::ui {
+namespace {
+
+using Command = CommandPaletteDialog::Command;
+using Commands = CommandPaletteDialog::Commands;
+
+constexpr std::uint32_t kPgUp = 33;
+constexpr std::uint32_t kPgDn = 34;
+
+Command PaletteCommand(std::wstring title, bool enabled = true, std::int32_t priority = 0, std::wstring id = {}) {
+  Command c;
+  c.title = std::move(title);
+  c.enabled = enabled;
+  c.priority = priority;
+  c.id = std::move(id);
+  return c;
+}
+
+class CommandPaletteTest : public testing::DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    Host(1000, 800);
+    palette_ = AddDialog<CommandPaletteDialog>();
+    FocusOpener();
+  }
+  void OpenWith(Commands list, bool keep_order = false) {
+    palette_->OpenWithCommands(std::move(list), L"Commands", L"hint", L"Type...", L"Nothing", keep_order);
+    host_->Layout();
+  }
+  void Type(const std::wstring& text) {
+    for (wchar_t unit : text) host_->Char(unit, 0);
+  }
+  std::vector<std::wstring> RowTitles() const {
+    std::vector<std::wstring> titles;
+    for (std::size_t index : palette_->visibleRows) titles.push_back(palette_->commands[index].title);
+    return titles;
+  }
+  // Commands that log their title when run, with whether the palette was
+  // already closed and the opener focused then.
+  Commands Logged(const std::vector<std::wstring>& titles) {
+    Commands list;
+    for (const auto& t : titles) {
+      Command c = PaletteCommand(t);
+      c.action = [this, t] {
+        ran_.push_back(t);
+        closed_before_run_ = !palette_->open && host_->FocusedElement() == opener_.get();
+      };
+      list.push_back(std::move(c));
+    }
+    return list;
+  }
+
+  std::shared_ptr<CommandPaletteDialog> palette_;
+  std::vector<std::wstring> ran_;
+  bool closed_before_run_ = false;
+};
+
+struct RankCase {
+  const char* name;
+  Commands list;
+  std::wstring query;
+  bool keep_order;
+  std::vector<std::wstring> rows;
+};
+
+TEST_F(CommandPaletteTest, RowsFollowScoreThenTitleThenListOrder) {
+  const RankCase cases[] = {
+      // Open and Save tie on score; the title puts Open first; Close loses 40.
+      {"disabled penalty and title tie",
+       {PaletteCommand(L"Save File"), PaletteCommand(L"Open File"), PaletteCommand(L"Close File", false)},
+       L"File",
+       false,
+       {L"Open File", L"Save File", L"Close File"}},
+      // The same match: a priority of 40 makes up the penalty (the title
+      // decides), one of 39 does not.
+      {"penalty of exactly forty",
+       {PaletteCommand(L"Beta"), PaletteCommand(L"Alpha", false, 40), PaletteCommand(L"Gamma", false, 39)},
+       L"",
+       false,
+       {L"Alpha", L"Beta", L"Gamma"}},
+      {"a proper prefix first, ordinal order",
+       {PaletteCommand(L"ab"), PaletteCommand(L"b"), PaletteCommand(L"a"), PaletteCommand(L"B")},
+       L"",
+       false,
+       {L"B", L"a", L"ab", L"b"}},
+      {"query folded before matching",
+       {PaletteCommand(L"Save File"), PaletteCommand(L"Open File")},
+       L"  OPEN   File ",
+       false,
+       {L"Open File"}},
+      {"no match, no rows", {PaletteCommand(L"Save File")}, L"zq", false, {}},
+      {"kept order with an empty query, disabled included",
+       {PaletteCommand(L"c"), PaletteCommand(L"a", false), PaletteCommand(L"b")},
+       L"",
+       true,
+       {L"c", L"a", L"b"}},
+      {"kept order applies only to the empty query",
+       {PaletteCommand(L"File b"), PaletteCommand(L"File a")},
+       L"file",
+       true,
+       {L"File a", L"File b"}},
+  };
+  for (const RankCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWith(c.list, c.keep_order);
+    palette_->input->SetText(c.query);
+    EXPECT_EQ(RowTitles(), c.rows);
+  }
+}
+
+TEST_F(CommandPaletteTest, EqualTitlesAndScoresKeepListOrder) {
+  OpenWith({PaletteCommand(L"Same", true, 0, L"x"), PaletteCommand(L"Other"), PaletteCommand(L"Same", true, 0, L"y")});
+  palette_->input->SetText(L"same");
+  ASSERT_EQ(palette_->visibleRows.size(), 2u);
+  EXPECT_EQ(palette_->commands[palette_->visibleRows[0]].id, L"x");
+  EXPECT_EQ(palette_->commands[palette_->visibleRows[1]].id, L"y");
+}
+
+TEST_F(CommandPaletteTest, TwentyFiveMatchesShowTheTenBest) {
+  Commands list;
+  for (int i = 24; i >= 0; --i) list.push_back(PaletteCommand(L"Cmd " + std::to_wstring(100 + i)));
+  OpenWith(std::move(list));
+  palette_->input->SetText(L"cmd");
+  std::vector<std::wstring> expected;
+  for (int i = 0; i < 10; ++i) expected.push_back(L"Cmd " + std::to_wstring(100 + i));
+  EXPECT_EQ(RowTitles(), expected);
+}
+
+TEST_F(CommandPaletteTest, ListKeysMoveTheHighlightFromTheSearchField) {
+  Commands list;
+  for (int i = 0; i < 25; ++i) list.push_back(PaletteCommand(L"Cmd " + std::to_wstring(100 + i)));
+  OpenWith(std::move(list));
+  struct KeyCase {
+    std::int32_t from;
+    std::uint32_t key;
+    std::uint32_t modifiers;
+    std::int32_t to;
+  };
+  const KeyCase cases[] = {
+      {7, kPgDn, 0, 9},          {7, kKeyEnd, 0, 9},        {0, kKeyUp, 0, 9},          {9, kKeyDown, 0, 0},
+      {3, kPgUp, 0, 0},          {8, kPgUp, 0, 3},          {2, kPgDn, 0, 7},           {8, kKeyHome, 0, 0},
+      {2, kKeyTab, 0, 3},        {2, kKeyTab, kModShift, 1}, {2, kKeyDown, kModCtrl, 3},
+  };
+  ASSERT_EQ(palette_->visibleRows.size(), 10u);
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "from " << c.from << " key " << c.key << " modifiers " << c.modifiers);
+    palette_->selectedRow = c.from;
+    palette_->hoverRow = 4;
+    EXPECT_TRUE(Press(c.key, c.modifiers));
+    EXPECT_EQ(palette_->selectedRow, c.to);
+    EXPECT_EQ(palette_->hoverRow, -1);
+    EXPECT_EQ(host_->FocusedElement(), palette_->input.get());
+  }
+}
+
+TEST_F(CommandPaletteTest, WithoutRowsEveryListKeyIsConsumedAndNothingRuns) {
+  OpenWith(Logged({L"Save File"}));
+  Type(L"zq");
+  ASSERT_TRUE(palette_->visibleRows.empty());
+  EXPECT_EQ(palette_->selectedRow, -1);
+  const std::uint32_t keys[][2] = {{kKeyUp, 0}, {kKeyDown, 0}, {kKeyTab, 0}, {kKeyTab, kModShift},
+                                   {kKeyHome, 0}, {kKeyEnd, 0}, {kPgUp, 0},  {kPgDn, 0}};
+  for (const auto& k : keys) {
+    EXPECT_TRUE(Press(k[0], k[1]));
+    EXPECT_EQ(palette_->selectedRow, -1);
+  }
+  Press(kKeyEnter);
+  EXPECT_TRUE(palette_->open);
+  EXPECT_TRUE(ran_.empty());
+  EXPECT_EQ(palette_->input->CommittedText(), L"zq");
+}
+
+TEST_F(CommandPaletteTest, EnterRunsTheHighlightedCommandOnceAfterClosing) {
+  OpenWith(Logged({L"Save File", L"Open File"}));
+  Type(L"open");
+  Press(kKeyEnter);
+  EXPECT_EQ(ran_, std::vector<std::wstring>{L"Open File"});
+  EXPECT_TRUE(closed_before_run_);
+  EXPECT_FALSE(palette_->IsVisible());
+}
+
+TEST_F(CommandPaletteTest, EnterOnADisabledOrActionlessCommandKeepsThePaletteOpen) {
+  Commands list = Logged({L"Close File"});
+  list[0].enabled = false;
+  list.push_back(PaletteCommand(L"Close Folder"));
+  OpenWith(std::move(list));
+  Type(L"close f");
+  for (std::int32_t row : {0, 1}) {
+    palette_->selectedRow = row;
+    Press(kKeyEnter);
+    EXPECT_TRUE(palette_->open);
+  }
+  EXPECT_TRUE(ran_.empty());
+}
+
+TEST_F(CommandPaletteTest, TheSubmitHandlerSeesTheTrimmedQueryOncePerEnter) {
+  std::vector<std::wstring> offered;
+  bool accept = false;
+  palette_->onSubmitQuery = [&](std::wstring_view query) {
+    offered.emplace_back(query);
+    return accept;
+  };
+  OpenWith(Logged({L"Open File"}));
+  palette_->input->SetText(L" open\t ");
+  Press(kKeyEnter);
+  EXPECT_EQ(offered, std::vector<std::wstring>{L"open\t"});
+  EXPECT_EQ(ran_, std::vector<std::wstring>{L"Open File"});
+
+  // An accepting handler closes without running the highlighted command,
+  // also when a row is clicked.
+  accept = true;
+  int closes = 0;
+  palette_->onClose = [&] { ++closes; };
+  OpenWith(Logged({L"Open File"}));
+  Press(kKeyEnter);
+  OpenWith(Logged({L"Open File"}));
+  const Rect row = palette_->RowTitleRect(0);
+  host_->Click({row.x + 4, row.y + 4}, 0);
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(ran_.size(), 1u);
+  EXPECT_FALSE(palette_->open);
+  EXPECT_EQ(host_->FocusedElement(), opener_.get());
+}
+
+TEST_F(CommandPaletteTest, EscapeClosesAndGivesTheFocusBack) {
+  int closes = 0;
+  palette_->onClose = [&] { ++closes; };
+  OpenWith(Logged({L"Open File"}));
+  EXPECT_EQ(host_->FocusedElement(), palette_->input.get());
+  EXPECT_TRUE(Press(kKeyEscape));
+  EXPECT_FALSE(palette_->open);
+  EXPECT_EQ(host_->FocusedElement(), opener_.get());
+  EXPECT_EQ(closes, 1);
+  palette_->Close();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(palette_->OnKeyDown(testing::Key(kKeyDown)));
+}
+
+TEST_F(CommandPaletteTest, AFieldHeldPastThePaletteNoLongerReachesIt) {
+  OpenWith({PaletteCommand(L"Open File")});
+  const std::shared_ptr<CommandPaletteDialog::PaletteInput> field = palette_->input;
+  stage_->RemoveChild(palette_.get());
+  palette_.reset();
+  field->SetText(L"open");
+  field->OnKeyDown(testing::Key(kKeyEscape));
+  EXPECT_FALSE(field->keyHook);
+  EXPECT_FALSE(field->onSubmit);
+  EXPECT_EQ(field->CommittedText(), L"open");
+}
+
+TEST_F(CommandPaletteTest, ReleasesDecideWhatAClickDoes) {
+  OpenWith(Logged({L"Alpha", L"Beta", L"Gamma"}));
+  const Rect second = palette_->RowTitleRect(1);
+  const Point on_second{second.x + 5, second.y + 5};
+  const Rect card = palette_->cardRect;
+
+  host_->PointerMove(on_second, 0);
+  EXPECT_EQ(palette_->hoverRow, 1);
+  EXPECT_EQ(palette_->selectedRow, 0);
+  // The secondary button, a release on the card off the rows: nothing.
+  host_->PointerDown(on_second, 2, 0);
+  host_->PointerUp(on_second, 2, 0);
+  host_->Click({card.x + 4, card.y + 4}, 0);
+  const Rect list = palette_->listRect;
+  host_->Click({list.x + 4, list.y + list.height + 10}, 0);
+  EXPECT_TRUE(palette_->open);
+  EXPECT_TRUE(ran_.empty());
+  // Pressed off the card, released on a row: the row runs.
+  host_->PointerDown({card.x - 20, card.y}, 1, 0);
+  host_->PointerUp(on_second, 1, 0);
+  EXPECT_EQ(ran_, std::vector<std::wstring>{L"Beta"});
+
+  // Pressed on a row, released outside the card: closed, nothing run.
+  OpenWith(Logged({L"Alpha"}));
+  host_->PointerDown(on_second, 1, 0);
+  host_->PointerUp({card.x + card.width + 10, card.y}, 1, 0);
+  EXPECT_FALSE(palette_->open);
+  EXPECT_EQ(ran_.size(), 1u);
+}
+
+TEST_F(CommandPaletteTest, AProviderIsAskedWithEachQuery) {
+  std::vector<std::wstring> asked;
+  palette_->Open(
+      [&](std::wstring_view query) {
+        asked.emplace_back(query);
+        Commands list;
+        if (query != L"ab") list.push_back(PaletteCommand(L"About"));
+        return list;
+      },
+      L"Items", L"hint", L"Type...", L"Nothing", false);
+  Type(L"ab");
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"", L"a", L"ab"}));
+  EXPECT_TRUE(palette_->visibleRows.empty());
+  EXPECT_EQ(palette_->selectedRow, -1);
+  EXPECT_TRUE(Press(kKeyDown));
+
+  // A provider without a query serves the same way.
+  int calls = 0;
+  palette_->Open(std::function<Commands()>([&] {
+                   ++calls;
+                   return Commands{PaletteCommand(L"About")};
+                 }),
+                 L"Items", L"hint", L"Type...", L"Nothing", false);
+  Type(L"a");
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(RowTitles(), std::vector<std::wstring>{L"About"});
+}
+
+TEST_F(CommandPaletteTest, OpeningResetsTheQueryAndFiltersOnce) {
+  int calls = 0;
+  const auto provider = [&](std::wstring_view) {
+    ++calls;
+    return Commands{};
+  };
+  palette_->Open(provider, L"Items", L"hint", L"Type...", L"Nothing", false);
+  Type(L"x");
+  calls = 0;
+  palette_->Open(provider, L"Items", L"hint", L"Find", L"Nothing", false);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(palette_->input->CommittedText(), L"");
+  EXPECT_EQ(palette_->input->Placeholder(), L"Find");
+  EXPECT_EQ(palette_->selectedRow, -1);
+}
+
+TEST_F(CommandPaletteTest, ASelectionBeyondAShrunkenListMovesToItsLastRow) {
+  Commands list;
+  for (int i = 0; i < 10; ++i) list.push_back(PaletteCommand(L"Item " + std::to_wstring(i)));
+  for (int i = 0; i < 3; ++i) list.push_back(PaletteCommand(L"Zeta " + std::to_wstring(i)));
+  OpenWith(std::move(list));
+  palette_->selectedRow = 7;
+  Type(L"zeta");
+  EXPECT_EQ(palette_->visibleRows.size(), 3u);
+  EXPECT_EQ(palette_->selectedRow, 2);
+}
+
+TEST_F(CommandPaletteTest, ARestoredViewFindsItsCommandByIdThenByTitle) {
+  Commands list;
+  for (const wchar_t* t : {L"Node a", L"Node b", L"Node c", L"Node d", L"Node e"})
+    list.push_back(PaletteCommand(t, true, 0, std::wstring(L"id-") + t[5]));
+  OpenWith(list);
+  palette_->selectedRow = 1;
+  const CommandPaletteDialog::ViewState saved = palette_->CaptureView();
+  EXPECT_EQ(saved.id, L"id-b");
+  EXPECT_EQ(saved.title, L"Node b");
+
+  // Node b moves from row 1 to row 4.
+  list[1].priority = -5;
+  OpenWith(list);
+  palette_->RestoreView(saved);
+  EXPECT_EQ(palette_->selectedRow, 4);
+
+  // An id that no row carries falls back to the saved row, not the title.
+  CommandPaletteDialog::ViewState missing = saved;
+  missing.id = L"gone";
+  missing.selectedRow = 8;
+  palette_->RestoreView(missing);
+  EXPECT_EQ(palette_->selectedRow, 4);
+  missing.selectedRow = 2;
+  palette_->RestoreView(missing);
+  EXPECT_EQ(palette_->selectedRow, 2);
+  // Without an id the title finds it.
+  missing.id.clear();
+  palette_->RestoreView(missing);
+  EXPECT_EQ(palette_->selectedRow, 4);
+  // The saved query comes back and filters.
+  missing.query = L"node c";
+  palette_->RestoreView(missing);
+  EXPECT_EQ(RowTitles(), std::vector<std::wstring>{L"Node c"});
+  EXPECT_EQ(palette_->selectedRow, 0);
+}
+
+struct GeometryCase {
+  Rect area;
+  std::size_t rows;
+  Rect card, list, input, second_title, second_detail, hint;
+};
+
+void ExpectRect(const Rect& actual, const Rect& expected, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_FLOAT_EQ(actual.x, expected.x);
+  EXPECT_FLOAT_EQ(actual.y, expected.y);
+  EXPECT_FLOAT_EQ(actual.width, expected.width);
+  EXPECT_FLOAT_EQ(actual.height, expected.height);
+}
+
+TEST_F(CommandPaletteTest, TheCardAndItsRowsArePlacedInTheArea) {
+  const GeometryCase cases[] = {
+      {{0, 0, 1000, 800},
+       3,
+       {140, 96, 720, 254},
+       {150, 190, 700, 114},
+       {158, 144, 684, 36},
+       {162, 228, 510, 38},
+       {678, 228, 156, 38},
+       {158, 322, 684, 18}},
+      // A short area: the top at a quarter of the room left.
+      {{10, 20, 600, 300},
+       3,
+       {26, 31.5f, 568, 254},
+       {36, 125.5f, 548, 114},
+       {44, 79.5f, 532, 36},
+       {48, 163.5f, 358, 38},
+       {412, 163.5f, 156, 38},
+       {44, 257.5f, 532, 18}},
+      // Narrow: never below 320 wide; no rows keep one row's height for the
+      // empty text.
+      {{0, 0, 300, 800}, 0, {-10, 96, 320, 178}, {0, 190, 300, 38}, {8, 144, 284, 36},
+       {12, 228, 110, 38}, {128, 228, 156, 38}, {8, 246, 284, 18}},
+  };
+  OpenWith({PaletteCommand(L"Open File")});
+  for (const GeometryCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.area.width << " x " << c.area.height << ", " << c.rows << " rows");
+    palette_->visibleRows.assign(c.rows, 0);
+    palette_->Arrange(c.area);
+    ExpectRect(palette_->cardRect, c.card, "card");
+    ExpectRect(palette_->listRect, c.list, "list");
+    ExpectRect(palette_->input->Bounds(), c.input, "input");
+    ExpectRect(palette_->RowTitleRect(1), c.second_title, "second title");
+    ExpectRect(palette_->RowDetailRect(1), c.second_detail, "second detail");
+    ExpectRect(palette_->HintRect(), c.hint, "hint");
+  }
+}
+
+TEST_F(CommandPaletteTest, PaintsTitleRowsDetailsAndHintInTheirColours) {
+  Commands list = {PaletteCommand(L"Open File"), PaletteCommand(L"Close File", false)};
+  list[0].detail = L"Ctrl+O";
+  list[1].detail = L"Ctrl+W";
+  OpenWith(std::move(list));
+  palette_->input->SetText(L"file");
+  host_->Layout();
+  PaintRecorded(*palette_);
+  const std::vector<std::wstring> texts = DrawnTexts();
+  // The search field paints its query after the card.
+  const std::vector<std::wstring> expected = {L"Commands", L"Open File", L"Ctrl+O", L"Close File",
+                                              L"Ctrl+W",   L"hint",      L"file"};
+  EXPECT_EQ(texts, expected);
+  const std::vector<std::uint32_t> colours = TextColours();
+  ASSERT_EQ(colours.size(), expected.size());
+  EXPECT_EQ(colours[1], Packed(304));  // selected
+  EXPECT_EQ(colours[2], Packed(304));
+  EXPECT_EQ(colours[3], Packed(352));  // disabled
+  EXPECT_EQ(colours[4], Packed(352));
+
+  palette_->input->SetText(L"zq");
+  host_->Layout();
+  PaintRecorded(*palette_);
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"Commands", L"Nothing", L"hint", L"zq"}));
+}
+
+TEST_F(CommandPaletteTest, AssistiveTechnologyReadsTheRowsAndTheQuery) {
+  OpenWith({PaletteCommand(L"Open File"), PaletteCommand(L"Save File")});
+  Type(L"file");
+  Press(kKeyDown);
+  ASSERT_EQ(palette_->AccessibleItemCount(), 2u);
+  EXPECT_EQ(palette_->AccessibleItemName(0), L"Open File");
+  EXPECT_EQ(palette_->AccessibleItemName(1), L"Save File");
+  EXPECT_FALSE(palette_->IsAccessibleItemSelected(0));
+  EXPECT_TRUE(palette_->IsAccessibleItemSelected(1));
+  EXPECT_EQ(palette_->AccessibleItemName(2), L"");
+  EXPECT_EQ(palette_->input->CommittedText(), L"file");
+  EXPECT_EQ(palette_->AccessibleName(), L"Commands");
+  palette_->Close();
+  EXPECT_EQ(palette_->AccessibleItemCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vx::ui
