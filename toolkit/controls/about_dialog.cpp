@@ -61,7 +61,11 @@ void AboutDialog::SetExtraTexts(std::wstring line1, std::wstring line2) {
 }
 
 void AboutDialog::OpenLink(std::size_t index) {
-  if (index < links.size()) platform::ShellOpen(links[index].second);
+  if (index >= links.size()) return;
+  if (linkOpener)
+    linkOpener(links[index].second);
+  else
+    platform::ShellOpen(links[index].second);
 }
 
 std::wstring AboutDialog::VersionLine() const {

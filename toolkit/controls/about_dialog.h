@@ -47,14 +47,16 @@ class AboutDialog : public Element {
                std::vector<Link> link_list, std::wstring build_text);
   // The splash's two status lines; no repaint.
   void SetExtraTexts(std::wstring line1, std::wstring line2);
-  // Opens a link's target with the desktop's opener; the dialog stays open.
-  // Nothing for an index outside the links.
+  // Opens a link's target (linkOpener, else the desktop's opener); the
+  // dialog stays open. Nothing for an index outside the links.
   void OpenLink(std::size_t index);
   // The version line: "Version {0} | Built {1}", "Version {0}" or
   // "Build: {0}", translated and formatted.
   std::wstring VersionLine() const;
 
   std::function<void()> onClose;
+  // Opens a link's target; when empty, the desktop's opener does.
+  std::function<void(const std::wstring&)> linkOpener;
   bool open = false;
   bool splash = false;
   std::wstring title;
