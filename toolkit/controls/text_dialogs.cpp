@@ -16,37 +16,32 @@
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
-namespace {
 
-// A secondary line of a self-painted card: theme metric 1556, vertically
-// centred, trimmed with an ellipsis.
 void DrawCardLine(Renderer& renderer, std::wstring_view text, const Rect& rect, int colour) {
   renderer.DrawText(text, rect, ThemeColorNumber(colour),
                     {.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true});
 }
 
-// The card's own title line, drawn only when no retro caption shows it.
 void DrawCardTitle(Renderer& renderer, std::wstring_view text, const Rect& card) {
   if (ChromeDialogCaptionHeight() > 0) return;
   renderer.DrawText(text, {card.x + 20, card.y + 14, std::max(card.width - 40, 0.0f), 28}, ThemeColorNumber(272),
                     {.size = ThemeMetricNumber(1560), .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
 }
 
-}  // namespace
-
-bool RefuseWithReason(Element& dialog, const TextValidator& validator, const std::wstring& text,
-                      std::wstring& error) {
-  if (validator) {
-    std::optional<std::wstring> reason = validator(text);
-    if (reason && !reason->empty()) {
-      error = std::move(*reason);
-      dialog.Announce(error);
-      dialog.Invalidate(kDirtyPaint);
-      return true;
-    }
+bool TakeRefusal(Element& dialog, std::optional<std::wstring> reason, std::wstring& error) {
+  if (reason && !reason->empty()) {
+    error = std::move(*reason);
+    dialog.Announce(error);
+    dialog.Invalidate(kDirtyPaint);
+    return true;
   }
   error.clear();
   return false;
+}
+
+bool RefuseWithReason(Element& dialog, const TextValidator& validator, const std::wstring& text,
+                      std::wstring& error) {
+  return TakeRefusal(dialog, validator ? validator(text) : std::nullopt, error);
 }
 
 // ---- Prompt ----

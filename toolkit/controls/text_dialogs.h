@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/geometry.h"
 #include "toolkit/element/element.h"
@@ -16,6 +17,7 @@
 namespace vx::ui {
 
 class Button;
+class Renderer;
 class TextArea;
 class TextBox;
 
@@ -112,5 +114,15 @@ class TextAreaDialog : public Element {
 // repainted; an acceptance clears `error`.
 bool RefuseWithReason(Element& dialog, const TextValidator& validator, const std::wstring& text,
                       std::wstring& error);
+// A host's verdict: a present, non-empty reason refuses (stored in `error`,
+// announced, repainted; true); anything else clears `error` (false).
+bool TakeRefusal(Element& dialog, std::optional<std::wstring> reason, std::wstring& error);
+
+// The title line of a self-painted card at (card x + 20, card y + 14), card
+// width - 40 by 28, drawn only when no retro caption shows it.
+void DrawCardTitle(Renderer& renderer, std::wstring_view text, const Rect& card);
+// A secondary line of a self-painted card: theme metric 1556, vertically
+// centred, trimmed with an ellipsis.
+void DrawCardLine(Renderer& renderer, std::wstring_view text, const Rect& rect, int colour);
 
 }  // namespace vx::ui

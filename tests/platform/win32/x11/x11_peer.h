@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,30 @@ inline std::string XclipOut(const char* target) {
   child.to_child = -1;
   std::string out = ReadAll(child.from_child);
   Stop(child);
+  return out;
+}
+
+// Runs xclip -o for a target while `pump` (called until it answers false or
+// xclip has printed everything) lets this process serve its own selection;
+// the bytes printed, or nothing when xclip could not start or the pump gave
+// up first (xclip is then stopped).
+template <typename Pump>
+std::optional<std::string> XclipOutWhilePumping(const char* target, Pump pump) {
+  Xclip child = StartXclip({"-o", "-t", target});
+  if (child.pid <= 0) return std::nullopt;
+  close(child.to_child);
+  child.to_child = -1;
+  std::atomic<bool> done{false};
+  std::string out;
+  std::thread reader([&, fd = child.from_child] {
+    out = ReadAll(fd);
+    done = true;
+  });
+  const bool answered = pump([&] { return done.load(); });
+  if (!answered) kill(child.pid, SIGTERM);  // ends the reader's wait
+  reader.join();
+  Stop(child);
+  if (!answered) return std::nullopt;
   return out;
 }
 

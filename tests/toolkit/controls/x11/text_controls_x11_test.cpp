@@ -4,11 +4,9 @@
 // click there selects one word.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/win32/ole.h"
 #include "toolkit/controls/text_area.h"
@@ -70,22 +68,8 @@ TEST_F(TextControlsX11, TypedTextReachesAnotherClientAndPastesIntoAnArea) {
   keyboard.Press(XK_c, XK_Control_L);
   ASSERT_TRUE(PumpUntil([&] { return platform::GetClipboardText() == std::optional<std::wstring>(L"hello world"); }));
   // xclip asks this process, which answers while its window pumps.
-  win32::testing::Xclip xclip = win32::testing::StartXclip({"-o", "-t", "UTF8_STRING"});
-  close(xclip.to_child);
-  xclip.to_child = -1;
-  const int output = xclip.from_child;
-  std::atomic<bool> read{false};
-  std::string seen;
-  std::thread reader([&] {
-    seen = win32::testing::ReadAll(output);
-    read = true;
-  });
-  const bool answered = PumpUntil([&] { return read.load(); });
-  if (!answered) kill(xclip.pid, SIGTERM);  // ends the reader's wait
-  reader.join();
-  win32::testing::Stop(xclip);
-  ASSERT_TRUE(answered);
-  EXPECT_EQ(seen, "hello world");
+  EXPECT_EQ(win32::testing::XclipOutWhilePumping("UTF8_STRING", [&](auto done) { return PumpUntil(done); }),
+            std::optional<std::string>("hello world"));
 
   window().SetFocusedElement(area.get());
   keyboard.Press(XK_v, XK_Control_L);

@@ -1,0 +1,155 @@
+// The shortcut capture dialog: open, commit and restore with the host's
+// verdict, the key rules, layout and painting.
+#include "toolkit/controls/shortcut_capture_dialog.h"
+
+#include <utility>
+
+#include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/controls/dialog_presentation.h"
+#include "toolkit/controls/text_dialogs.h"
+#include "toolkit/controls/theme_numbers.h"
+#include "toolkit/painter/renderer.h"
+
+namespace vx::ui {
+namespace {
+
+constexpr float kCaptureCardHeight = 258;
+constexpr std::uint32_t kKeyLeftWindows = 91;
+constexpr std::uint32_t kKeyRightWindows = 92;
+
+std::shared_ptr<Button> MakeCaptureButton(std::wstring label, std::wstring name, std::function<void()> action) {
+  auto button = std::make_shared<Button>(std::move(label));
+  button->SetName(std::move(name));
+  button->ClickCallback = std::move(action);
+  return button;
+}
+
+}  // namespace
+
+ShortcutCaptureDialog::ShortcutCaptureDialog() {
+  ApplyStockDialogSettings(*this, L"ShortcutCaptureDialog", DialogOverlay::Yes, DialogFocusable::Yes,
+                           DialogClipsOff::No);
+  unbind_ = MakeCaptureButton(L"Unbind", L"ShortcutUnbind", [this] { Commit(std::nullopt); });
+  restore_ = MakeCaptureButton(L"Restore Default", L"ShortcutRestoreDefault", [this] { RestoreDefault(); });
+  cancel_ = MakeCaptureButton(L"Cancel", L"ShortcutCancel", [this] { Close(); });
+  AddChild(unbind_);
+  AddChild(restore_);
+  AddChild(cancel_);
+}
+
+ShortcutCaptureDialog::~ShortcutCaptureDialog() { ForgetDialogFocus(*this); }
+
+bool ShortcutCaptureDialog::IsModifierOnlyKey(std::uint32_t virtual_key) {
+  return virtual_key == 0 || IsChordModifierKey(virtual_key) || virtual_key == kKeyLeftWindows ||
+         virtual_key == kKeyRightWindows;
+}
+
+void ShortcutCaptureDialog::Open(std::wstring command_name, std::wstring binding) {
+  commandName = std::move(command_name);
+  currentBinding = binding.empty() ? std::wstring(L"Unbound") : std::move(binding);
+  captureText = L"Press a key combination";
+  message.clear();
+  SetAccessibleName(L"Shortcut for " + commandName + L". Current shortcut " + currentBinding, false);
+  ShowDialog(*this, open);
+  Focus();
+}
+
+bool ShortcutCaptureDialog::Settle(std::optional<std::wstring> refusal) {
+  if (TakeRefusal(*this, std::move(refusal), message)) return false;
+  Close();
+  return true;
+}
+
+bool ShortcutCaptureDialog::Commit(std::optional<KeyChord> chord) {
+  if (!open) return false;
+  captureText = chord ? FormatKeyChord(*chord) : std::wstring(L"Unbound");
+  Invalidate(kDirtyPaint);
+  return Settle(onApply ? onApply(chord) : std::nullopt);
+}
+
+bool ShortcutCaptureDialog::RestoreDefault() {
+  if (!open) return false;
+  captureText = L"Default";
+  Invalidate(kDirtyPaint);
+  return Settle(onRestoreDefault ? onRestoreDefault() : std::nullopt);
+}
+
+void ShortcutCaptureDialog::Close() {
+  if (!HideDialog(*this, open)) return;
+  RunDialogCallback(onClose);
+}
+
+Element* ShortcutCaptureDialog::HitTest(Point point) {
+  if (!open || !IsVisible() || !Bounds().Contains(point)) return nullptr;
+  Element* hit = Element::HitTest(point);
+  return hit ? hit : this;
+}
+
+bool ShortcutCaptureDialog::OnPointerDown(const PointerEvent&) { return true; }
+
+bool ShortcutCaptureDialog::OnPointerUp(const PointerEvent& event) {
+  if (open && event.button == 1 && !cardRect.Contains(event.position)) Close();
+  return true;
+}
+
+bool ShortcutCaptureDialog::OnKeyDown(const KeyEvent& event) {
+  if (!open) return false;
+  if (event.virtual_key == kKeyEscape) {
+    Close();
+    return true;
+  }
+  // Tab moves focus among the buttons; Ctrl+Tab is a chord like any other.
+  if (event.virtual_key == kKeyTab && (event.modifiers & kModCtrl) == 0) return false;
+  if (IsModifierOnlyKey(event.virtual_key)) return true;
+  Commit(KeyChord{event.virtual_key, event.modifiers});
+  return true;
+}
+
+Size ShortcutCaptureDialog::OnMeasure(const SizeConstraints& constraints) {
+  return StockDialogDesiredSize(constraints);
+}
+
+void ShortcutCaptureDialog::OnArrange(const Rect& r) {
+  cardRect = CenterDialogCard(r, 560, kCaptureCardHeight);
+  const Rect& c = cardRect;
+  const float row = c.y + kCaptureCardHeight - 48;
+  const float right = c.x + c.width;
+  unbind_->Arrange({c.x + 20, row, 92, 30});
+  restore_->Arrange({right - 248, row, 124, 30});
+  cancel_->Arrange({right - 112, row, 92, 30});
+}
+
+void ShortcutCaptureDialog::OnPaintBackground(Renderer& renderer) { PaintDialogScrim(renderer, *this, open); }
+
+void ShortcutCaptureDialog::OnPaint(Renderer& renderer) {
+  if (!open) return;
+  const Rect& c = cardRect;
+  const float width = std::max(c.width - 40, 0.0f);
+  const std::wstring title = L"Shortcut for " + commandName;
+  PaintDialogFrame(renderer, c, title);
+  DrawCardTitle(renderer, title, c);
+  const Renderer::TextStyle line{.size = ThemeMetricNumber(1552), .valign = 1, .ellipsis = true};
+  renderer.DrawText(L"Press the new key combination. Esc cancels.", {c.x + 20, c.y + 50, width, 22},
+                    ThemeColorNumber(320), line);
+  renderer.DrawText(L"Current: " + currentBinding, {c.x + 20, c.y + 78, width, 20}, ThemeColorNumber(320),
+                    {.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true});
+  const Rect key_box{c.x + 20, c.y + 104, width, 42};
+  CurrentChromePainter().Paint(renderer, ChromeElement::Field,
+                               {.Bounds = key_box,
+                                .State = kChromeFocused,
+                                .Fill = ThemeColorNumber(96),
+                                .Stroke = ThemeColorNumber(208),
+                                .StrokeWidth = ThemeMetricNumber(1572),
+                                .Radius = ThemeMetricNumber(1652),
+                                .Elevation = 1});
+  renderer.DrawText(captureText, key_box, ThemeColorNumber(272),
+                    {.size = ThemeMetricNumber(1552), .bold = FontBold::Yes, .halign = 1, .valign = 1,
+                     .ellipsis = true});
+  if (!message.empty())
+    renderer.DrawText(message, {c.x + 20, c.y + 153, width, 24}, ThemeColorNumber(480),
+                      {.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true, .literal = Renderer::Literal::Yes});
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,255 @@
+// The shortcuts dialog: sections and their column split, layout with the
+// scroll range, painting of the two columns, and input.
+#include "toolkit/controls/shortcuts_dialog.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/controls/control_helpers.h"
+#include "toolkit/controls/dialog_presentation.h"
+#include "toolkit/controls/theme_numbers.h"
+#include "toolkit/element/scroll_bar.h"
+#include "toolkit/painter/renderer.h"
+#include "toolkit/painter/text_measure.h"
+
+namespace vx::ui {
+namespace {
+
+constexpr std::uint32_t kKeyPageUp = 33;
+constexpr std::uint32_t kKeyPageDown = 34;
+constexpr std::uint32_t kKeyF1 = 112;
+// Per section: the heading, each row and the gap after the last row.
+constexpr float kHeadingHeight = 24;
+constexpr float kRowHeight = 23;
+constexpr float kSectionGap = 10;
+
+float ListTextWidth(std::wstring_view text, FontBold bold, TextTranslation translation) {
+  return MeasureText(text, ThemeMetricNumber(1556), bold, 1000000, 0, translation, FontItalic::No).width;
+}
+
+TextTranslation DescriptionTranslation(const ShortcutsDialog::Entry& entry) {
+  return entry.descriptionLiteral ? TextTranslation::Literal : TextTranslation::Translate;
+}
+
+float LineStep() { return std::max(kRowHeight * UiScale(), 1.0f); }
+
+}  // namespace
+
+ShortcutsDialog::ShortcutsDialog() {
+  ApplyStockDialogSettings(*this, L"ShortcutsDialog", DialogOverlay::Yes, DialogFocusable::Yes, DialogClipsOff::No);
+  scroll_bar_ = std::make_shared<ScrollBar>(kScrollVertical);
+  scroll_bar_->SetName(L"ShortcutsScrollBar");
+  scroll_bar_->SetLineStep(LineStep());
+  scroll_bar_->OnValueChanged = [this](float) { Invalidate(kDirtyPaint); };
+  AddChild(scroll_bar_);
+}
+
+ShortcutsDialog::~ShortcutsDialog() { ForgetDialogFocus(*this); }
+
+float ShortcutsDialog::SectionsHeight(const std::vector<Section>& list, std::size_t first, std::size_t last) {
+  float height = 0;
+  for (std::size_t i = first; i < last && i < list.size(); ++i)
+    height += kHeadingHeight + kRowHeight * static_cast<float>(list[i].entries.size()) + kSectionGap;
+  return height * UiScale();
+}
+
+std::size_t ShortcutsDialog::ColumnSplitIndex(const std::vector<Section>& list) {
+  if (list.empty()) return 0;
+  std::size_t total = 0;
+  for (const Section& section : list) total += section.entries.size() + 2;
+  std::size_t covered = 0;
+  for (std::size_t k = 1; k <= list.size(); ++k) {
+    covered += list[k - 1].entries.size() + 2;
+    if (2 * covered >= total) return k;
+  }
+  return list.size();
+}
+
+bool ShortcutsDialog::CanScroll() const { return scroll_bar_->IsScrollable(); }
+
+void ShortcutsDialog::Open() {
+  scroll_bar_->SetValue(0, ScrollNotify::kSilent);
+  ShowDialog(*this, open);
+  Focus();
+}
+
+void ShortcutsDialog::Close() {
+  if (!HideDialog(*this, open)) return;
+  RunDialogCallback(onClose);
+}
+
+void ShortcutsDialog::SetIntroLines(std::vector<std::wstring> lines) {
+  notes = std::move(lines);
+  Invalidate(kDirtyMeasure | kDirtyArrange | kDirtyPaint);
+}
+
+void ShortcutsDialog::SetSections(std::vector<Section> list) {
+  sections = std::move(list);
+  scroll_bar_->SetValue(0, ScrollNotify::kSilent);
+  Invalidate(kDirtyMeasure | kDirtyArrange | kDirtyPaint);
+}
+
+Element* ShortcutsDialog::HitTest(Point point) {
+  if (!open || !IsVisible() || !Bounds().Contains(point)) return nullptr;
+  return Element::HitTest(point);
+}
+
+bool ShortcutsDialog::OnPointerDown(const PointerEvent&) { return true; }
+
+bool ShortcutsDialog::OnPointerUp(const PointerEvent& event) {
+  if (!open || event.button != 1) return true;
+  if (closeRect.Contains(event.position) || !cardRect.Contains(event.position)) Close();
+  return true;
+}
+
+bool ShortcutsDialog::OnPointerWheel(const PointerEvent& event) {
+  if (!open || !CanScroll()) return true;
+  const float delta = event.precise ? event.precise_delta : event.wheel_notches * 3 * kRowHeight * UiScale();
+  if (delta != 0) scroll_bar_->ScrollBy(-delta, ScrollNotify::kNotify);
+  return true;
+}
+
+bool ShortcutsDialog::OnKeyDown(const KeyEvent& event) {
+  if (!open) return false;
+  if (event.virtual_key == kKeyEscape || event.virtual_key == kKeyF1) {
+    Close();
+    return true;
+  }
+  if (!CanScroll()) return true;
+  ScrollBar& bar = *scroll_bar_;
+  switch (event.virtual_key) {
+    case kKeyPageUp: bar.ScrollByPages(-1, ScrollNotify::kNotify); break;
+    case kKeyPageDown: bar.ScrollByPages(1, ScrollNotify::kNotify); break;
+    case kKeyHome: bar.SetValue(0, ScrollNotify::kNotify); break;
+    case kKeyEnd: bar.SetValue(std::max(bar.Extent() - bar.Viewport(), 0.0f), ScrollNotify::kNotify); break;
+    default: break;
+  }
+  return true;
+}
+
+Size ShortcutsDialog::OnMeasure(const SizeConstraints& constraints) { return StockDialogDesiredSize(constraints); }
+
+void ShortcutsDialog::OnArrange(const Rect& r) {
+  const float s = UiScale();
+  const float thickness = scroll_bar_->Thickness();
+  float key_wanted = 132 * s;
+  float content_width = 0;
+  for (const Section& section : sections) {
+    content_width = std::max(content_width, ListTextWidth(section.title, FontBold::Yes, TextTranslation::Translate));
+    for (const Entry& entry : section.entries)
+      key_wanted = std::max(key_wanted,
+                            std::max(14 * s + ListTextWidth(entry.keys, FontBold::No, TextTranslation::Translate), 36 * s));
+  }
+  for (const Section& section : sections)
+    for (const Entry& entry : section.entries)
+      content_width = std::max(content_width, 10 * s + key_wanted +
+                                                  ListTextWidth(entry.description, FontBold::No,
+                                                                DescriptionTranslation(entry)));
+  const float wanted = 2 * content_width + 8 * s + 24 * s + 48 * s + thickness;
+  // The card never grows past the area, however small the area is.
+  const float card_width = std::max(std::min(r.width - 48, std::min(r.width - 32 * s, std::max(wanted, 880 * s))), 0.0f);
+  const float card_height = std::max(std::min(r.height - 32 * s, 700 * s), 0.0f);
+  cardRect = {r.x + (r.width - card_width) * 0.5f, r.y + (r.height - card_height) * 0.5f, card_width, card_height};
+  const Rect& c = cardRect;
+  closeRect = {c.x + c.width - 40 * s, c.y + 12 * s, 28 * s, 28 * s};
+  const float list_y = c.y + 16 * s + 34 * s + static_cast<float>(notes.size()) * 17 * s + 12 * s;
+  const float list_width = std::max(0.0f, c.width - 48 * s - thickness - 8 * s);
+  const float list_height = std::max(0.0f, c.y + c.height - 42 * s - list_y);
+  listRect = {c.x + 24 * s, list_y, list_width, list_height};
+  keyColumnWidth = std::min(key_wanted, std::max((list_width - 24 * s) * 0.5f - 60 * s, 36 * s));
+  float content_height = list_height;
+  if (!sections.empty()) {
+    const std::size_t k = ColumnSplitIndex(sections);
+    content_height = std::max(SectionsHeight(sections, 0, k), SectionsHeight(sections, k, sections.size()));
+  }
+  scroll_bar_->SetRange(content_height, list_height);
+  if (scroll_bar_->IsScrollable()) {
+    const Rect slot{listRect.x + list_width + 8 * s, list_y, thickness, list_height};
+    scroll_bar_->SetVisible(true);
+    scroll_bar_->Measure({slot.width, slot.width, slot.height, slot.height});
+    scroll_bar_->Arrange(slot);
+  } else {
+    scroll_bar_->SetVisible(false);
+    scroll_bar_->Arrange({});
+  }
+  scroll_bar_->SetLineStep(LineStep());
+}
+
+void ShortcutsDialog::OnPaintBackground(Renderer& renderer) { PaintDialogScrim(renderer, *this, open); }
+
+void ShortcutsDialog::OnPaint(Renderer& renderer) {
+  if (!open) return;
+  const float s = UiScale();
+  const Rect& c = cardRect;
+  const float c_height = ChromeDialogCaptionHeight();
+  const float inner_width = std::max(c.width - 48 * s, 0.0f);
+  const Renderer::TextStyle line{.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true};
+  PaintDialogFrame(renderer, c, L"Keyboard Shortcuts");
+  float y = c.y + 16 * s + c_height + ChromeDialogMargin();
+  if (c_height <= 0) {
+    renderer.DrawText(L"Keyboard Shortcuts", {c.x + 24 * s, y, std::max(c.width - 80 * s, 0.0f), 26 * s},
+                      ThemeColorNumber(272),
+                      {.size = ThemeMetricNumber(1560) + 2 * s, .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
+    PaintCloseButton(renderer, closeRect, HasFocusFlag());
+    y += 34 * s;
+  } else {
+    y += 8 * s;
+  }
+  for (const std::wstring& note : notes) {
+    renderer.DrawText(note, {c.x + 24 * s, y, inner_width, 17 * s}, ThemeColorNumber(320), line);
+    y += 17 * s;
+  }
+  const float key_width = keyColumnWidth > 0 ? keyColumnWidth : 132 * s;
+  if (sections.empty()) {
+    renderer.DrawText(L"This application has not published its keyboard shortcuts.",
+                      {c.x + 24 * s, y + 12 * s, inner_width, 20 * s}, ThemeColorNumber(320), line);
+  } else {
+    const float column_width = (listRect.width - 24 * s) * 0.5f;
+    const std::size_t k = ColumnSplitIndex(sections);
+    renderer.PushClip(listRect);
+    const float y0 = listRect.y - scroll_bar_->Value();
+    PaintShortcutList(renderer, listRect.x, y0, 0, k, column_width, key_width);
+    PaintShortcutList(renderer, listRect.x + column_width + 24 * s, y0, k, sections.size(), column_width, key_width);
+    renderer.PopClip();
+  }
+  renderer.DrawText(CanScroll() ? L"Mouse wheel or PgUp/PgDn scrolls. Esc or click outside closes."
+                                : L"Esc or click outside to close.",
+                    {c.x + 24 * s, c.y + c.height - 30 * s, inner_width, 20 * s}, ThemeColorNumber(352), line);
+}
+
+void ShortcutsDialog::PaintShortcutList(Renderer& renderer, float x, float y, std::size_t first, std::size_t last,
+                                        float column_width, float key_width) {
+  const float s = UiScale();
+  const float size = ThemeMetricNumber(1556);
+  ChromePainter& painter = CurrentChromePainter();
+  for (std::size_t i = first; i < last && i < sections.size(); ++i) {
+    const Section& section = sections[i];
+    renderer.DrawText(section.title, {x, y, column_width, 18 * s}, ThemeColorNumber(208),
+                      {.size = size, .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
+    y += kHeadingHeight * s;
+    for (const Entry& entry : section.entries) {
+      const float text_width =
+          renderer.MeasureText(entry.keys, size, FontBold::No, 1000000, 0, FontItalic::No, Renderer::Literal::No).width;
+      const Rect cap{x, y + s, std::min(key_width, std::max(14 * s + text_width, 36 * s)), 19 * s};
+      painter.Paint(renderer, ChromeElement::Field,
+                    {.Bounds = cap,
+                     .Fill = ThemeColorNumber(96),
+                     .Stroke = ThemeColorNumber(144),
+                     .StrokeWidth = ThemeMetricNumber(1572),
+                     .Radius = ThemeMetricNumber(1648)});
+      renderer.DrawText(entry.keys, cap, ThemeColorNumber(272), {.size = size, .halign = 1, .valign = 1});
+      renderer.DrawText(entry.description,
+                        {x + key_width + 10 * s, y, std::max(column_width - key_width - 10 * s, 0.0f), 21 * s},
+                        ThemeColorNumber(320),
+                        {.size = size,
+                         .valign = 1,
+                         .ellipsis = true,
+                         .literal = entry.descriptionLiteral ? Renderer::Literal::Yes : Renderer::Literal::No});
+      y += kRowHeight * s;
+    }
+    y += kSectionGap * s;
+  }
+}
+
+}  // namespace vx::ui

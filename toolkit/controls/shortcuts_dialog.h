@@ -1,0 +1,83 @@
+// The shortcuts dialog: lists the host's keyboard shortcuts under "Keyboard
+// Shortcuts" in sections laid out in two columns inside a centred card, with
+// a vertical scroll bar when they do not fit. Read-only: no filter, no
+// selection; Escape, F1, the close box or a click outside the card close it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/geometry.h"
+#include "toolkit/element/element.h"
+
+namespace vx::ui {
+
+class ScrollBar;
+
+class ShortcutsDialog : public Element {
+ public:
+  struct Entry {
+    std::wstring keys;
+    std::wstring description;
+    // The description is shown and measured as it is, not translated.
+    bool descriptionLiteral = false;
+  };
+  struct Section {
+    std::wstring title;
+    std::vector<Entry> entries;
+  };
+
+  ShortcutsDialog();
+  ~ShortcutsDialog() override;
+
+  Element* HitTest(Point point) override;
+  bool OnPointerDown(const PointerEvent& event) override;
+  bool OnPointerUp(const PointerEvent& event) override;
+  bool OnPointerWheel(const PointerEvent& event) override;
+  bool OnKeyDown(const KeyEvent& event) override;
+  Size OnMeasure(const SizeConstraints& constraints) override;
+  void OnArrange(const Rect& content) override;
+  void OnPaint(Renderer& renderer) override;
+  void OnPaintBackground(Renderer& renderer) override;
+
+  // Scrolls to the top silently, opens and focuses the dialog.
+  void Open();
+  void Close();
+  // Replace the note lines or the sections (the latter scrolls to the top
+  // silently) and request layout and paint.
+  void SetIntroLines(std::vector<std::wstring> lines);
+  void SetSections(std::vector<Section> list);
+
+  // The height of sections [first, last) (stopping at the end of the list):
+  // 24 for each heading, 23 per entry and 10 after each, times the UI scale.
+  static float SectionsHeight(const std::vector<Section>& list, std::size_t first, std::size_t last);
+  // How many leading sections go into the left column: the fewest (at least
+  // one) whose lines (entries + 2 each) cover half of all lines; 0 without
+  // sections.
+  static std::size_t ColumnSplitIndex(const std::vector<Section>& list);
+  static std::size_t ColumnSplit(const std::vector<Section>& list) { return ColumnSplitIndex(list); }
+
+  const std::shared_ptr<ScrollBar>& VerticalBar() const { return scroll_bar_; }
+  // Whether the list is taller than its area by more than half a unit.
+  bool CanScroll() const;
+
+  std::function<void()> onClose;
+  bool open = false;
+  Rect cardRect;
+  Rect closeRect;
+  Rect listRect;
+  float keyColumnWidth = 0;
+  std::vector<std::wstring> notes;
+  std::vector<Section> sections;
+
+ private:
+  // Paints sections [first, last) as one column from (x, y).
+  void PaintShortcutList(Renderer& renderer, float x, float y, std::size_t first, std::size_t last,
+                         float column_width, float key_width);
+
+  std::shared_ptr<ScrollBar> scroll_bar_;
+};
+
+}  // namespace vx::ui
