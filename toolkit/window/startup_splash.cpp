@@ -58,6 +58,8 @@ constexpr const wchar_t* kClassName = L"VX.StartupSplash";
 constexpr std::uint32_t kReadyWaitMs = 1000;
 constexpr std::uint32_t kEndWaitMs = 2000;
 constexpr std::int64_t kDismissAfterNs = 450'000'000;
+// Blocks of at most this many pixels take the division-free mean.
+constexpr std::uint64_t kNarrowBlock = std::uint64_t{1} << 23;
 constexpr win32::DWORD kSplashExStyle = win32::WS_EX_TOPMOST | win32::WS_EX_TRANSPARENT | win32::WS_EX_TOOLWINDOW |
                                         win32::WS_EX_LAYERED | win32::WS_EX_NOACTIVATE;
 
@@ -113,6 +115,21 @@ void CloseState() {
 std::uint8_t ClampByte(float v) {
   if (v < 0) return 0;
   return static_cast<std::uint8_t>(std::min(255.0f, v));
+}
+
+// sums[i] = row[i] and sums[i] += row[i], in runs of 16 that the compiler
+// turns into vector operations.
+void SetRow(std::uint32_t* __restrict sums, const std::uint8_t* __restrict row, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16)
+    for (std::size_t k = 0; k < 16; ++k) sums[i + k] = row[i + k];
+  for (; i < count; ++i) sums[i] = row[i];
+}
+void AddRow(std::uint32_t* __restrict sums, const std::uint8_t* __restrict row, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16)
+    for (std::size_t k = 0; k < 16; ++k) sums[i + k] += row[i + k];
+  for (; i < count; ++i) sums[i] += row[i];
 }
 
 struct Tap {
@@ -376,21 +393,33 @@ std::vector<std::uint8_t> DownscaleBox(const std::vector<std::uint8_t>& pixels, 
   std::vector<std::uint8_t> out(static_cast<std::size_t>(new_width) * static_cast<std::size_t>(new_height) * 4);
   const std::int64_t w = width;
   const std::int64_t h = height;
+  const std::size_t row_bytes = static_cast<std::size_t>(w) * 4;
+  // The block's rows summed channel by channel, then each block's columns.
+  std::vector<std::uint32_t> rows(row_bytes);
   for (std::int64_t r = 0; r < new_height; ++r) {
     const std::int64_t y0 = r * h / new_height;
     const std::int64_t y1 = std::max((r + 1) * h / new_height, y0 + 1);
+    SetRow(rows.data(), pixels.data() + static_cast<std::size_t>(y0) * row_bytes, row_bytes);
+    for (std::int64_t y = y0 + 1; y < y1; ++y)
+      AddRow(rows.data(), pixels.data() + static_cast<std::size_t>(y) * row_bytes, row_bytes);
     for (std::int64_t c = 0; c < new_width; ++c) {
       const std::int64_t x0 = c * w / new_width;
       const std::int64_t x1 = std::max((c + 1) * w / new_width, x0 + 1);
       std::uint64_t sum[4] = {0, 0, 0, 0};
-      for (std::int64_t y = y0; y < y1; ++y) {
-        const std::uint8_t* row = pixels.data() + static_cast<std::size_t>((y * w + x0) * 4);
-        for (std::int64_t x = x0; x < x1; ++x, row += 4)
-          for (int k = 0; k < 4; ++k) sum[k] += row[k];
-      }
+      for (std::int64_t x = x0; x < x1; ++x)
+        for (std::size_t k = 0; k < 4; ++k) sum[k] += rows[static_cast<std::size_t>(x) * 4 + k];
       const auto n = static_cast<std::uint64_t>((y1 - y0) * (x1 - x0));
       std::uint8_t* out_px = out.data() + static_cast<std::size_t>((r * new_width + c) * 4);
-      for (int k = 0; k < 4; ++k) out_px[k] = static_cast<std::uint8_t>((sum[k] + n / 2) / n);
+      if (n <= kNarrowBlock) {
+        // (sum + n / 2) / n without a division: the product is within 2^-45
+        // of the quotient, whose fraction is 0 or at least 1 / n >= 2^-23,
+        // so a nudge of 2^-30 before truncating gives the exact result.
+        const double inverse = 1.0 / static_cast<double>(n);
+        for (std::size_t k = 0; k < 4; ++k)
+          out_px[k] = static_cast<std::uint8_t>(static_cast<double>(sum[k] + n / 2) * inverse + 0x1p-30);
+      } else {
+        for (std::size_t k = 0; k < 4; ++k) out_px[k] = static_cast<std::uint8_t>((sum[k] + n / 2) / n);
+      }
     }
   }
   return out;
