@@ -25,7 +25,8 @@ void Reset();
 void SetMonitors(std::vector<MonitorDesc> monitors);
 std::vector<MonitorDesc> Monitors();
 
-// Moves the tick count (message times, GetTickCount) forward.
+// Moves the tick count (message times, GetTickCount) forward, and with it
+// the due times of window timers.
 void AdvanceClock(DWORD ms);
 
 // ---- Injector ----

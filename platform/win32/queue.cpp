@@ -33,6 +33,11 @@ namespace {
 
 HWND const kThreadOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 
+// Window timers run on the tick clock: the steady clock moved by the headless
+// backend's AdvanceClock, so that tests step timers without waiting. Called
+// under the lock.
+Clock::time_point TimerNow() { return Clock::now() + std::chrono::milliseconds(Sys().clock_offset_ms); }
+
 bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
 
 bool MatchesWindow(HWND filter, HWND hwnd) {
@@ -314,7 +319,7 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, UINT flag
       }
     }
     if (InRange(WM_TIMER, lo, hi)) {
-      auto now = Clock::now();
+      auto now = TimerNow();
       Timer* best = nullptr;
       for (Timer& t : q.timers)
         if (t.due <= now && MatchesWindow(filter, t.hwnd) && (!best || t.due < best->due)) best = &t;
@@ -428,7 +433,7 @@ DWORD QueuedBits(ThreadQueue& q) {
   }
   for (auto& [h, w] : Sys().windows)
     if (w->thread == q.id && w->invalid && w->visible) bits |= QS_PAINT;
-  auto now = Clock::now();
+  auto now = TimerNow();
   for (const Timer& t : q.timers)
     if (t.due <= now) bits |= QS_TIMER;
   return bits;
@@ -436,7 +441,7 @@ DWORD QueuedBits(ThreadQueue& q) {
 
 int NextTimerMs(ThreadQueue& q) {
   if (q.timers.empty()) return -1;
-  auto now = Clock::now();
+  auto now = TimerNow();
   auto next = q.timers.front().due;
   for (const Timer& t : q.timers) next = std::min(next, t.due);
   if (next <= now) return 0;
@@ -742,7 +747,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     if (!known) id = q.next_thread_timer++;
   }
   std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-  q.timers.push_back(Timer{hwnd, id, elapse_ms, proc, Clock::now() + std::chrono::milliseconds(elapse_ms)});
+  q.timers.push_back(Timer{hwnd, id, elapse_ms, proc, TimerNow() + std::chrono::milliseconds(elapse_ms)});
   Wake(q);
   return hwnd && id == 0 ? 1 : id;
 }

@@ -1463,4 +1463,28 @@ HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
   return nullptr;
 }
 
+// ---- Showing from another thread ----
+
+BOOL ShowWindowAsync(HWND hwnd, int command) {
+  {
+    Lock lock(Sys().mu);
+    Window* w = OwnWindow(hwnd);
+    if (!w) return FALSE;
+    if (w->thread != CurrentThread()) {
+      if (command != SW_HIDE) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+      }
+      // The owning thread may be busy: the window goes out of sight now,
+      // without a message to its procedure.
+      if (!w->visible) return FALSE;
+      w->visible = false;
+      w->invalid = false;
+      Notify(hwnd, WindowChange::Visibility);
+      return TRUE;
+    }
+  }
+  return ShowWindow(hwnd, command);
+}
+
 }  // namespace win32

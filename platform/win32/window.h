@@ -59,6 +59,11 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
 
 // ---- State ----
 BOOL ShowWindow(HWND hwnd, int command);
+// ShowWindow for the calling thread's windows; for another thread's window
+// only SW_HIDE, which hides it at once without waiting for that thread (its
+// procedure gets no WM_SHOWWINDOW); other commands fail there with
+// ERROR_ACCESS_DENIED.
+BOOL ShowWindowAsync(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);

@@ -60,6 +60,7 @@ Window::Window() : lifetime_(std::make_shared<AccessibilityLifetime>()) {
 }
 
 Window::~Window() {
+  if (tooltip_.window) HideTooltip();
   if (taskbar_) {
     if (hwnd_) taskbar_->SetProgressState(hwnd_, win32::TBPF_NOPROGRESS);
     taskbar_->Release();
@@ -428,12 +429,5 @@ Element* Window::HandleTab(bool backward) {
   if (next) SetFocusedElement(next);
   return next;
 }
-
-// ---- Tooltips ----
-// No tooltip window is ever shown yet, so there is nothing to hide.
-
-void Window::DismissTooltips() {}
-
-void Window::HideOtherTooltips(const Window*) {}
 
 }  // namespace vx::ui

@@ -603,6 +603,33 @@ class Window final : public ElementWindowLink {
   void HideTooltip();
   // Asks for a tooltip with the text at a client point.
   void ScheduleTooltip(const std::wstring& text, Point position, TooltipOrigin origin, std::uint32_t options);
+  // Shows the tooltip now in a tooltip window below the point (client DIPs);
+  // `image` is the thumbnail's image resource id, 0 for none.
+  void ShowTooltip(const std::wstring& text, Point anchor, std::uint32_t image);
+  // Whether this window may show tooltips now: a visible, not minimized,
+  // enabled native window of the foreground application (or any, while
+  // tooltips show when inactive).
+  bool CanShowTooltip() const;
+  // The per-frame upkeep of the thread's tooltips: hides those that may not
+  // show, and keeps only the newest one visible.
+  static void UpdateTooltips();
+  // Destroys the thread's tooltip windows that no live window of the thread
+  // owns as its current tooltip window.
+  static void CloseStrayTooltipWindows();
+  // The calling thread's windows that carry the tooltip owner property.
+  static std::vector<win32::HWND> CollectTooltipWindows();
+  // Schedules the help text of the focused element (or of its nearest
+  // ancestor with one) below the element; hides the tooltip without one.
+  void ShowFocusedHelp();
+  bool HasTooltipWindow() const { return tooltip_.window != nullptr; }
+  // The tooltip window, null when none is shown.
+  Window* TooltipWindow() const { return tooltip_.window.get(); }
+  bool IsTooltipVisible() const { return tooltip_.visible; }
+  bool IsTooltipPending() const { return tooltip_.armed; }
+  // Process-wide: tooltips show also while another application is in the
+  // foreground (off at start).
+  static void SetTooltipsWhenInactive(bool on);
+  static bool TooltipsWhenInactive();
 
   // ---- Input statistics ----
   // Counts one input event and remembers its time.
@@ -756,6 +783,24 @@ class Window final : public ElementWindowLink {
   win32::ITaskbarList3* taskbar_ = nullptr;
   std::function<void(float)> interface_scale_callback_;
   std::wstring last_announcement_;
+  // The tooltip delay (timer 2) ran out.
+  void OnTooltipTimer();
+  struct TooltipState {
+    // Armed while timer 2 runs for the pending text.
+    std::wstring pending_text;
+    std::uint32_t pending_image = 0;
+    Point pending_anchor;
+    bool keyboard = false;
+    bool armed = false;
+    // The shown tooltip: its window, its text as shown, its image.
+    std::unique_ptr<Window> window;
+    std::wstring shown_text;
+    std::uint32_t shown_image = 0;
+    bool visible = false;
+    // The process-wide show count when this window last showed a tooltip.
+    std::uint64_t serial = 0;
+  };
+  TooltipState tooltip_;
 };
 
 }  // namespace vx::ui

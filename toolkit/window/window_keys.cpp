@@ -99,8 +99,8 @@ void Window::SetFocusedElement(Element* element) {
     target->SetFocused(true);
     ScrollViewer::BringIntoView(target);
   }
-  // A keyboard-origin tooltip belongs to the focus that moved away; no
-  // tooltip window exists yet, so there is nothing to hide.
+  // A keyboard-origin tooltip belongs to the focus that moved away.
+  if (tooltip_.keyboard && (tooltip_.visible || tooltip_.armed)) HideTooltip();
 }
 
 bool Window::SetFocusCuesOn() {
@@ -117,17 +117,7 @@ bool Window::MoveFocus(TabDirection direction) {
   if (!next) return false;
   SetFocusCuesOn();
   SetFocusedElement(next);
-  if (focused_) {
-    Element* helped = focused_;
-    while (helped && helped->HelpText({}).empty()) helped = helped->Parent();
-    if (helped) {
-      const Rect& b = focused_->Bounds();
-      ScheduleTooltip(std::wstring(helped->HelpText({})), {b.x + b.width * 0.5f, b.y + b.height},
-                      TooltipOrigin::Keyboard, helped->HelpTextOptions({}));
-    } else {
-      HideTooltip();
-    }
-  }
+  if (focused_) ShowFocusedHelp();
   return true;
 }
 
@@ -142,8 +132,9 @@ bool Window::FocusFirstOrLast(Element* scope, ScopeEnd end) {
 
 bool Window::HandleTabKey(const KeyEvent& event) {
   if (event.virtual_key != kKeyTab) {
-    // Esc would hide a shown tooltip here; no tooltip window exists yet.
-    return false;
+    if (event.virtual_key != kKeyEscape || !tooltip_.visible) return false;
+    HideTooltip();
+    return true;
   }
   if (event.modifiers & kModCtrl) return false;
   return MoveFocus((event.modifiers & kModShift) ? TabDirection::Backward : TabDirection::Forward);
@@ -224,8 +215,9 @@ bool Window::RouteKeyPress(const KeyEvent& event, KeySource source) {
   }
   if (!handled) {
     if (IsNavigationKey(event.virtual_key)) SetFocusCuesOn();
-    // An injected key leaves a shown tooltip alone.
-    if (source == KeySource::Keyboard) HideTooltip();
+    // A key hides a pointer tooltip; an injected key leaves it alone, and a
+    // keyboard tooltip stays for the focus it describes.
+    if (source == KeySource::Keyboard && !tooltip_.keyboard && (tooltip_.visible || tooltip_.armed)) HideTooltip();
     Element* focused = focused_;
     // A handler may take the focused element out of the tree: keep it alive
     // for the routing.
@@ -390,13 +382,5 @@ bool Window::ShowKeyboardContextMenu(Element* element) {
     if (e->OnContextMenu(point)) return true;
   return false;
 }
-
-// ---- Tooltips ----
-// No tooltip window exists yet: a request shows nothing and hiding has
-// nothing to hide.
-
-void Window::HideTooltip() {}
-
-void Window::ScheduleTooltip(const std::wstring&, Point, TooltipOrigin, std::uint32_t) {}
 
 }  // namespace vx::ui

@@ -296,7 +296,7 @@ void Window::PumpMessages(int count) {
 
 void Window::TickAllWindows(double seconds) {
   MotionTarget::TickAll(seconds);
-  // Tooltip upkeep: no tooltip windows are kept yet.
+  UpdateTooltips();
   std::vector<Window*> windows = SnapshotThreadWindows();
   for (Window* w : windows) {
     // A callback may destroy windows, including its own.

@@ -217,8 +217,7 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
       return fallback();
     case win32::WM_TIMER:
       if (wparam == kTooltipTimer) {
-        // The tooltip delay ran out; no tooltip is ever pending yet.
-        win32::KillTimer(hwnd_, kTooltipTimer);
+        OnTooltipTimer();
       } else if (wparam == kRepaintRetryTimer) {
         win32::KillTimer(hwnd_, kRepaintRetryTimer);
         repaint_retry_pending_ = false;

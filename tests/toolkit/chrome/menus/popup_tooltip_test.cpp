@@ -1,0 +1,151 @@
+// The popup tooltip: wrap widths by interface size and image, wrapped lines,
+// the measured box with its padding, thumbnail and limits, and painting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/chrome/menus/menus_test_support.h"
+#include "toolkit/chrome/menus/popup_tooltip.h"
+#include "toolkit/painter/text_measure.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::AnsweringPainter;
+
+constexpr std::uint32_t kTooltipThumb = 4242;
+
+float TipLineHeight() { return TextLineHeight(CurrentTheme().FontSizeSmall, FontBold::No, 0, FontItalic::No); }
+float TipTextWidth(const std::wstring& text) {
+  return MeasureText(text, CurrentTheme().FontSizeSmall, FontBold::No, 1'000'000, 0, TextTranslation::Literal,
+                     FontItalic::No)
+      .width;
+}
+std::wstring TipWords(int count) {
+  std::wstring text;
+  for (int i = 0; i < count; ++i) text += L"wrapping words ";
+  return text;
+}
+
+class PopupTooltipTest : public testing::MenusTest {};
+
+TEST_F(PopupTooltipTest, WrapWidthFollowsScaleAndImage) {
+  struct Case {
+    float scale;
+    std::uint32_t image;
+    float width;
+  };
+  const Case cases[] = {
+      {1.0f, 0, 360}, {1.0f, kTooltipThumb, 300}, {0.75f, 0, 270}, {0.75f, kTooltipThumb, 270 - 42 - 3},
+      {2.0f, kTooltipThumb, 720 - 112 - 8},
+  };
+  for (const Case& c : cases) {
+    SetUiScale(c.scale);
+    EXPECT_FLOAT_EQ(PopupTooltip(L"x", c.image).WrapWidth(), c.width) << c.scale << " " << c.image;
+  }
+}
+
+TEST_F(PopupTooltipTest, LinesBreakAtLineFeedsAndWrapWithinTheWidth) {
+  EXPECT_EQ(PopupTooltip(L"Scroll up\nScroll down", 0).WrappedLines(),
+            (std::vector<std::wstring>{L"Scroll up", L"Scroll down"}));
+  for (std::uint32_t image : {0u, kTooltipThumb}) {
+    PopupTooltip tip(TipWords(40), image);
+    const std::vector<std::wstring> lines = tip.WrappedLines();
+    ASSERT_GT(lines.size(), 2u);
+    float widest = 0;
+    for (const std::wstring& line : lines) widest = std::max(widest, TipTextWidth(line));
+    EXPECT_LE(widest, tip.WrapWidth());
+    EXPECT_GT(widest, tip.WrapWidth() - TipTextWidth(L"wrapping ")) << "lines are filled greedily";
+  }
+}
+
+TEST_F(PopupTooltipTest, MeasuresTextPaddingInsetsAndThumbnail) {
+  AnsweringPainter painter;
+  painter.popup = {1, 2, 3, 4};
+  const float lh = TipLineHeight();
+  const SizeConstraints open{0, 5000, 0, 5000};
+  // Width: text + 2 x 12 + 2 x 1 + insets 1 + 3; height: lines + 2 x 8 + 2 x 1 + insets 2 + 4.
+  const Size one = PopupTooltip(L"Scroll up", 0).Measure(open);
+  EXPECT_FLOAT_EQ(one.width, TipTextWidth(L"Scroll up") + 30);
+  EXPECT_FLOAT_EQ(one.height, lh + 24);
+  EXPECT_FLOAT_EQ(PopupTooltip(L"Scroll up\nScroll down", 0).Measure(open).height, 2 * lh + 24);
+  const Size empty = PopupTooltip(L"", 0).Measure(open);
+  EXPECT_FLOAT_EQ(empty.height, lh + 24) << "an empty text measures one line";
+  EXPECT_FLOAT_EQ(empty.width, 30);
+  // The thumbnail (56) and its gap (4) lead the text; one line is as tall as it.
+  const Size thumb = PopupTooltip(L"Scroll up", kTooltipThumb).Measure(open);
+  EXPECT_FLOAT_EQ(thumb.width, 56 + 4 + TipTextWidth(L"Scroll up") + 30);
+  EXPECT_FLOAT_EQ(thumb.height, 56 + 24);
+}
+
+TEST_F(PopupTooltipTest, TheWindowLimitCutsALargerBox) {
+  SetUiScale(2.0f);
+  PopupTooltip tip(TipWords(200), 0);
+  const Size open = tip.Measure({0, 5000, 0, 5000});
+  ASSERT_GT(open.width, 640);
+  ASSERT_GT(open.height, 280);
+  const Size cut = tip.Measure({0, 640, 0, 280});
+  EXPECT_EQ(cut.width, 640);
+  EXPECT_EQ(cut.height, 280);
+}
+
+TEST_F(PopupTooltipTest, PaintsFrameThumbnailOutlineAndCentredLines) {
+  ASSERT_TRUE(renderer_.AttachOffscreen(256, 128, 96));
+  renderer_.SetCurrentRecorderForTesting(&recorder_);
+  AnsweringPainter painter;
+  PopupTooltip tip(L"Scroll up\nScroll down", kTooltipThumb);
+  const Size size = tip.Measure({0, 5000, 0, 5000});
+  tip.Arrange({10, 20, size.width, size.height});
+  tip.OnPaint(renderer_);
+  const Theme& t = CurrentTheme();
+  ASSERT_EQ(painter.calls.size(), 1u);
+  const auto& frame = painter.calls[0];
+  EXPECT_EQ(frame.kind, ChromeElement::Tooltip);
+  EXPECT_EQ(frame.args.Bounds.x, 10);
+  EXPECT_EQ(frame.args.Bounds.width, size.width);
+  EXPECT_EQ(testing::Packed(frame.args.Fill), testing::Packed(t.Surface));
+  EXPECT_EQ(testing::Packed(frame.args.Stroke), testing::Packed(t.Border));
+  EXPECT_EQ(frame.args.StrokeWidth, 1);
+  EXPECT_EQ(frame.args.Radius, 4);
+  EXPECT_EQ(frame.args.Elevation, 3);
+  // Content starts at (10 + 1 + 12, 20 + 1 + 8) and is 56 high: the outline
+  // of the thumbnail fills it, the two lines are centred beside it.
+  const float lh = TipLineHeight();
+  bool outlined = false;
+  for (const auto& r : Records())
+    if (r.kind == render::PrimitiveKind::RoundedRect && r.geometry[0] <= 23.5f && r.geometry[2] >= 55.0f)
+      outlined = true;
+  EXPECT_TRUE(outlined);
+  std::vector<float> tops;
+  std::vector<float> lefts;
+  for (const auto& r : Records())
+    if (r.kind == render::PrimitiveKind::Text) {
+      lefts.push_back(r.geometry[0]);
+      tops.push_back(r.geometry[1]);
+    }
+  ASSERT_EQ(tops.size(), 2u);
+  EXPECT_FLOAT_EQ(lefts[0], 23 + 56 + 4);
+  EXPECT_FLOAT_EQ(tops[0], 29 + (56 - 2 * lh) / 2);
+  EXPECT_FLOAT_EQ(tops[1], tops[0] + lh);
+  ASSERT_EQ(recorder_.TextRuns().size(), 2u);
+  EXPECT_EQ(recorder_.TextSpan(recorder_.TextRuns()[1]), L"Scroll down");
+}
+
+TEST_F(PopupTooltipTest, SetTextChangesTheNameAndAsksForLayoutOnlyOnChange) {
+  PopupTooltip tip(L"Scroll up", 0);
+  EXPECT_EQ(tip.AccessibleName(), L"Scroll up");
+  tip.Measure({0, 5000, 0, 5000});
+  tip.Arrange({0, 0, 100, 30});
+  tip.ClearDirtyFlags(kDirtyAll);
+  tip.SetText(L"Scroll up");
+  EXPECT_EQ(tip.DirtyFlags(), 0u);
+  tip.SetText(L"Scroll down");
+  EXPECT_EQ(tip.AccessibleName(), L"Scroll down");
+  EXPECT_EQ(tip.DirtyFlags() & kDirtyAll, kDirtyAll);
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,263 @@
+// Tooltip windows on the headless desktop: the delay and its anchor, text
+// changes, presses and keys, one tooltip per thread, the foreground rule,
+// the sweep of stray tooltip windows, flipping at the work area's bottom
+// and the focused element's help.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/backend.h"
+#include "platform/win32/input.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/chrome/menus/popup_tooltip.h"
+
+namespace vx::ui {
+namespace {
+
+// Places its children at their slots.
+class TipSpot : public Element {
+ public:
+  TipSpot(Rect slot, std::wstring help) : slot_(slot) {
+    if (!help.empty()) SetHelpText(std::move(help));
+    SetFocusable(true);
+  }
+  void ArrangeChildren(const Rect&) override {
+    for (const auto& child : Children()) child->Arrange(static_cast<TipSpot*>(child.get())->slot_);
+  }
+
+ private:
+  Rect slot_;
+};
+
+class WindowTooltipTest : public testing::WindowFixture {
+ public:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    auto root = std::make_shared<TipSpot>(Rect{0, 0, 400, 300}, L"");
+    up = std::make_shared<TipSpot>(Rect{10, 10, 80, 40}, L"Scroll up");
+    down = std::make_shared<TipSpot>(Rect{100, 10, 80, 40}, L"Scroll down");
+    plain = std::make_shared<TipSpot>(Rect{200, 10, 80, 40}, L"");
+    for (const auto& e : {up, down, plain}) root->AddChild(e);
+    ASSERT_TRUE(window.Create(L"tips", 400, 300, {.noRenderer = true}));
+    window.SetContent(root);
+    window.SetClientSize(400, 300);
+    window.ShowAndActivate();
+    Pump();
+    window.Relayout();
+  }
+  void TearDown() override {
+    Window::SetTooltipsWhenInactive(false);
+    WindowFixture::TearDown();
+  }
+  void Pump() { win32::testing::Pump(); }
+  win32::POINT Screen(const Window& w, float x, float y) {
+    win32::POINT p{static_cast<win32::LONG>(x), static_cast<win32::LONG>(y)};
+    win32::ClientToScreen(w.NativeHandle(), &p);
+    return p;
+  }
+  void MoveTo(float x, float y) {
+    const win32::POINT p = Screen(window, x, y);
+    win32::headless::MoveMouse(p.x, p.y);
+    Pump();
+  }
+  void Wait(int ms) {
+    win32::headless::AdvanceClock(static_cast<win32::DWORD>(ms));
+    Pump();
+  }
+  // The shown tooltip's text; empty when none is shown.
+  static std::wstring Shown(const Window& w) {
+    Window* tip = w.TooltipWindow();
+    if (!tip) return L"";
+    auto* element = dynamic_cast<PopupTooltip*>(tip->Content());
+    return element ? element->Text() : L"?";
+  }
+  static win32::RECT TipRect(const Window& w) {
+    win32::RECT r{};
+    if (w.TooltipWindow()) win32::GetWindowRect(w.TooltipWindow()->NativeHandle(), &r);
+    return r;
+  }
+
+  Window window;
+  std::shared_ptr<TipSpot> up, down, plain;
+};
+
+TEST_F(WindowTooltipTest, ShowsOnceAfterTheDoubleClickTimeAtTheFirstPosition) {
+  MoveTo(20, 20);
+  Wait(300);
+  MoveTo(40, 30);  // within the same element: the delay runs on
+  Wait(199);
+  EXPECT_EQ(Shown(window), L"");
+  EXPECT_TRUE(window.IsTooltipPending());
+  Wait(1);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  Window* tip = window.TooltipWindow();
+  const win32::POINT first = Screen(window, 20, 20);
+  const win32::RECT r = TipRect(window);
+  EXPECT_EQ(r.left, first.x);
+  EXPECT_EQ(r.top, first.y + 12);
+  EXPECT_TRUE(win32::IsWindowVisible(tip->NativeHandle()));
+  EXPECT_NE(win32::GetForegroundWindow(), tip->NativeHandle()) << "a tooltip never takes activation";
+  EXPECT_EQ(win32::GetPropW(tip->NativeHandle(), L"VxiTooltipOwner"), &window);
+  MoveTo(60, 25);  // beside the tooltip window, still over the element
+  Wait(1000);
+  EXPECT_EQ(window.TooltipWindow(), tip) << "shown once";
+  EXPECT_EQ(Window::CollectTooltipWindows().size(), 1u);
+}
+
+TEST_F(WindowTooltipTest, AnotherTextKeepsTheOldTooltipUntilItsOwnDelayEnds) {
+  MoveTo(20, 20);
+  Wait(500);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  MoveTo(120, 20);
+  Wait(499);
+  EXPECT_EQ(Shown(window), L"Scroll up");
+  Wait(1);
+  EXPECT_EQ(Shown(window), L"Scroll down");
+  EXPECT_EQ(TipRect(window).left, Screen(window, 120, 20).x);
+  EXPECT_EQ(Window::CollectTooltipWindows().size(), 1u) << "the old window is gone";
+}
+
+TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
+  struct Case {
+    const char* what;
+    std::function<void(WindowTooltipTest&)> hide;
+  };
+  const Case cases[] = {
+      {"press",
+       [](WindowTooltipTest& t) {
+         win32::headless::ButtonDown();
+         t.Pump();
+         win32::headless::ButtonUp();
+         t.Pump();
+       }},
+      {"key", [](WindowTooltipTest& t) { win32::headless::PressKey(0x41); t.Pump(); }},
+      {"no help", [](WindowTooltipTest& t) { t.MoveTo(220, 20); }},
+  };
+  for (const Case& c : cases) {
+    MoveTo(30, 20);
+    Wait(500);
+    ASSERT_EQ(Shown(window), L"Scroll up") << c.what;
+    c.hide(*this);
+    EXPECT_EQ(Shown(window), L"") << c.what;
+    EXPECT_FALSE(window.IsTooltipPending()) << c.what;
+    EXPECT_TRUE(Window::CollectTooltipWindows().empty()) << c.what;
+    MoveTo(20, 20);  // the next move schedules again
+    EXPECT_TRUE(window.IsTooltipPending()) << c.what;
+    MoveTo(220, 20);
+    EXPECT_FALSE(window.IsTooltipPending()) << c.what << ": an empty help text never arms";
+  }
+}
+
+TEST_F(WindowTooltipTest, TheNewestOfTwoWindowsStaysAfterTheNextFrame) {
+  Window second;
+  ASSERT_TRUE(second.Create(L"second", 200, 100, {.secondary = true, .noRenderer = true}));
+  second.ShowInactive();
+  Pump();
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  second.ShowTooltip(L"Second", {10, 10}, 0);
+  ASSERT_EQ(Shown(second), L"Second");
+  // Showing hides the others at once; bring the first back beside it.
+  ASSERT_EQ(Shown(window), L"");
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  EXPECT_EQ(Shown(second), L"");
+  second.ShowTooltip(L"Second", {10, 10}, 0);
+  Window::TickAllWindows(0.016);
+  EXPECT_EQ(Shown(second), L"Second");
+  EXPECT_EQ(Shown(window), L"");
+}
+
+TEST_F(WindowTooltipTest, NotInTheForegroundShowsNothingUnlessAsked) {
+  win32::input::ApplicationActivation(false);
+  Pump();
+  ASSERT_EQ(win32::GetForegroundWindow(), nullptr);
+  MoveTo(20, 20);
+  Wait(500);
+  EXPECT_EQ(Shown(window), L"");
+  EXPECT_FALSE(window.IsTooltipPending());
+  Window::SetTooltipsWhenInactive(true);
+  MoveTo(25, 20);
+  Wait(500);
+  EXPECT_EQ(Shown(window), L"Scroll up");
+}
+
+TEST_F(WindowTooltipTest, TheFrameUpkeepHidesATooltipThatMayNoLongerShow) {
+  MoveTo(20, 20);
+  Wait(500);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  win32::EnableWindow(window.NativeHandle(), win32::FALSE);
+  Window::TickAllWindows(0.016);
+  EXPECT_EQ(Shown(window), L"");
+  win32::EnableWindow(window.NativeHandle(), win32::TRUE);
+}
+
+TEST_F(WindowTooltipTest, AStrayTooltipWindowIsClosedByTheNextInactiveActivation) {
+  static int not_a_window = 0;
+  struct Stray {
+    const char* what;
+    const void* owner;
+  };
+  Window second;
+  ASSERT_TRUE(second.Create(L"second", 200, 100, {.secondary = true, .noRenderer = true}));
+  second.ShowInactive();
+  Pump();
+  for (const Stray& s : {Stray{"dead owner", &not_a_window}, Stray{"owner that forgot it", &window}}) {
+    second.ShowTooltip(L"Kept", {10, 10}, 0);
+    ASSERT_EQ(Shown(second), L"Kept");
+    Window stray;
+    ASSERT_TRUE(stray.Create(L"Tooltip", 50, 20,
+                             {.noRenderer = true, .ownedPopup = true, .owner = &window, .tooltipMark = true}));
+    win32::HWND hwnd = stray.NativeHandle();
+    win32::SetPropW(hwnd, L"VxiTooltipOwner", const_cast<void*>(s.owner));
+    ASSERT_EQ(Window::CollectTooltipWindows().size(), 2u) << s.what;
+    win32::SendMessageW(second.NativeHandle(), win32::WM_ACTIVATE, win32::WA_INACTIVE, 0);
+    EXPECT_FALSE(win32::IsWindow(hwnd)) << s.what;
+    // The second window's own tooltip went with its deactivation; the main
+    // window's sweep keeps a tooltip window its owner knows.
+    EXPECT_EQ(Shown(second), L"") << s.what;
+    second.ShowTooltip(L"Kept", {10, 10}, 0);
+    win32::SendMessageW(window.NativeHandle(), win32::WM_ACTIVATE, win32::WA_INACTIVE, 0);
+    EXPECT_EQ(Shown(second), L"Kept") << s.what;
+    second.HideTooltip();
+  }
+}
+
+TEST_F(WindowTooltipTest, NearTheWorkAreaBottomItFlipsAbove) {
+  const win32::POINT origin = Screen(window, 0, 0);
+  win32::RECT frame{};
+  win32::GetWindowRect(window.NativeHandle(), &frame);
+  // Put the client point (20, 290) 10 pixels above the work area's bottom (1040).
+  win32::SetWindowPos(window.NativeHandle(), nullptr, frame.left, frame.top + (1030 - (origin.y + 290)), 0, 0,
+                      win32::SWP_NOSIZE | win32::SWP_NOZORDER | win32::SWP_NOACTIVATE);
+  Pump();
+  const win32::POINT anchor = Screen(window, 20, 290);
+  ASSERT_EQ(anchor.y, 1030);
+  window.ShowTooltip(L"Scroll up", {20, 290}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  const win32::RECT r = TipRect(window);
+  EXPECT_EQ(r.bottom, anchor.y) << "above the anchor";
+  EXPECT_EQ(r.left, anchor.x);
+}
+
+TEST_F(WindowTooltipTest, FocusedHelpShowsBelowTheFocusedElement) {
+  window.SetFocusedElement(down.get());
+  window.ShowFocusedHelp();
+  EXPECT_TRUE(window.IsTooltipPending());
+  Wait(500);
+  ASSERT_EQ(Shown(window), L"Scroll down");
+  const win32::POINT below = Screen(window, 140, 50);
+  EXPECT_EQ(TipRect(window).left, below.x);
+  EXPECT_EQ(TipRect(window).top, below.y + 12);
+  // Moving the focus hides the keyboard tooltip; an element without help shows none.
+  window.SetFocusedElement(plain.get());
+  EXPECT_EQ(Shown(window), L"");
+  window.ShowFocusedHelp();
+  EXPECT_FALSE(window.IsTooltipPending());
+}
+
+}  // namespace
+}  // namespace vx::ui
