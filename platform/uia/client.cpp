@@ -224,6 +224,59 @@ HRESULT TestClient::FocusedElement(const Node& root, Node* out) {
   });
 }
 
+namespace {
+
+HRESULT ReadString(IRawElementProviderSimple* provider, PROPERTYID property, std::wstring* out) {
+  VARIANT value;
+  HRESULT hr = provider->GetPropertyValue(property, &value);
+  if (hr == S_OK && value.vt == VT_BSTR) out->assign(value.bstrVal, SysStringLen(value.bstrVal));
+  VariantClear(&value);
+  return hr;
+}
+
+// Reads one element and its subtree on the window's thread.
+HRESULT SnapshotOn(IRawElementProviderSimple* provider, win32::DWORD thread, int depth, std::vector<NodeFacts>* out) {
+  Held<IRawElementProviderFragment> fragment;
+  HRESULT hr =
+      provider->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&fragment.pointer));
+  if (hr != S_OK) return hr;
+  provider->AddRef();
+  NodeFacts facts;
+  facts.node = Node(provider, thread);
+  facts.depth = depth;
+  if ((hr = ReadString(provider, UIA_NamePropertyId, &facts.name)) != S_OK) return hr;
+  if ((hr = ReadString(provider, UIA_AutomationIdPropertyId, &facts.automation_id)) != S_OK) return hr;
+  VARIANT type;
+  if ((hr = provider->GetPropertyValue(UIA_ControlTypePropertyId, &type)) != S_OK) return hr;
+  facts.control_type = type.vt == VT_I4 ? type.lVal : 0;
+  if ((hr = fragment.pointer->get_BoundingRectangle(&facts.bounds)) != S_OK) return hr;
+  out->push_back(std::move(facts));
+  IRawElementProviderFragment* child = nullptr;
+  hr = fragment.pointer->Navigate(NavigateDirection_FirstChild, &child);
+  while (hr == S_OK && child) {
+    IRawElementProviderSimple* simple = nullptr;
+    hr = child->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple));
+    if (hr == S_OK) {
+      hr = SnapshotOn(simple, thread, depth + 1, out);
+      simple->Release();
+    }
+    IRawElementProviderFragment* next = nullptr;
+    if (hr == S_OK) hr = child->Navigate(NavigateDirection_NextSibling, &next);
+    child->Release();
+    child = next;
+  }
+  if (child) child->Release();
+  return hr;
+}
+
+}  // namespace
+
+HRESULT TestClient::Snapshot(const Node& root, std::vector<NodeFacts>* out) {
+  if (!root || !out) return E_INVALIDARG;
+  out->clear();
+  return Run(root.Thread(), [&] { return SnapshotOn(root.Provider(), root.Thread(), 0, out); });
+}
+
 HRESULT TestClient::FindByAutomationId(const Node& root, std::wstring_view id, Node* out) {
   if (!out) return E_INVALIDARG;
   *out = Node();

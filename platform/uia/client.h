@@ -39,6 +39,16 @@ class Node {
   win32::DWORD thread_ = 0;
 };
 
+// What a subtree snapshot holds of one element.
+struct NodeFacts {
+  Node node;
+  int depth = 0;  // 0 for the snapshot's root
+  std::wstring name;
+  std::wstring automation_id;
+  int control_type = 0;
+  UiaRect bounds;
+};
+
 // An event a subscribed client received.
 struct ClientEvent {
   EVENTID id = 0;
@@ -85,6 +95,10 @@ class TestClient final : private internal::EventSink {
   // fragment root of `root`.
   HRESULT ElementFromPoint(const Node& root, double x, double y, Node* out);
   HRESULT FocusedElement(const Node& root, Node* out);
+  // The name, automation id, control type and bounds of every element of the
+  // subtree, depth first, read in one trip to the window's thread (as a
+  // cached request reads them); stops at the first failing call.
+  HRESULT Snapshot(const Node& root, std::vector<NodeFacts>* out);
   // Depth first from `root` (itself included); E_FAIL when none has the id.
   HRESULT FindByAutomationId(const Node& root, std::wstring_view id, Node* out);
 

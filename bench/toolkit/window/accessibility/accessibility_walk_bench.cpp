@@ -1,6 +1,8 @@
 // A client on another thread walks a window's tree of 1,000 elements,
 // reading the name, the control type and the bounds of each; the window's
-// thread serves the calls. Goal: at most 50 ms per walk on one core.
+// thread serves the calls. Goal: at most 50 ms per walk on one core, met by
+// the walk in one trip (a snapshot); the walk call by call shows what each
+// trip between the threads costs.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -52,7 +54,8 @@ std::size_t Walk(uia::TestClient& client, const uia::Node& node) {
   return count;
 }
 
-void BM_WalkThousandElementsFromAnotherThread(benchmark::State& state) {
+// `snapshot`: one trip for the whole subtree; otherwise one trip per call.
+void WalkFromAnotherThread(benchmark::State& state, bool snapshot) {
   win32::headless::Reset();
   vx::ui::InstallAutomationProvider();
   vx::ui::Window window;
@@ -68,7 +71,15 @@ void BM_WalkThousandElementsFromAnotherThread(benchmark::State& state) {
     std::thread client_thread([&] {
       uia::TestClient client;
       uia::Node root;
-      if (client.Connect(hwnd, &root) == uia::S_OK) walked = Walk(client, root);
+      if (client.Connect(hwnd, &root) == uia::S_OK) {
+        if (snapshot) {
+          std::vector<uia::NodeFacts> facts;
+          client.Snapshot(root, &facts);
+          walked = facts.size();
+        } else {
+          walked = Walk(client, root);
+        }
+      }
       win32::PostThreadMessageW(window_thread, kWalkDone, 0, 0);
     });
     win32::MSG message{};
@@ -79,7 +90,10 @@ void BM_WalkThousandElementsFromAnotherThread(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(walked);
   vx::ui::InstallAccessibilityHooks({});
 }
-BENCHMARK(BM_WalkThousandElementsFromAnotherThread)->Unit(benchmark::kMillisecond);
+void BM_WalkThousandElementsInOneTrip(benchmark::State& state) { WalkFromAnotherThread(state, true); }
+void BM_WalkThousandElementsCallByCall(benchmark::State& state) { WalkFromAnotherThread(state, false); }
+BENCHMARK(BM_WalkThousandElementsInOneTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkThousandElementsCallByCall)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/uia/client.h"
@@ -160,6 +161,25 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
   EXPECT_EQ(fragment_root(root), uia::S_OK);
   EXPECT_EQ(fragment_root(children[0]), uia::E_NOINTERFACE);
   EXPECT_EQ(fragment_root(rows[0]), uia::E_NOINTERFACE);
+}
+
+TEST_F(ProviderTest, ASnapshotReadsTheSubtreeDepthFirst) {
+  auto content = NamedPanel(L"content");
+  auto panel = NamedPanel(L"panel");
+  panel->AddChild(NamedPanel(L"inner"));
+  content->AddChild(panel);
+  content->AddChild(NamedPanel(L"last"));
+  Open(content);
+  uia::Node root = Connect();
+  std::vector<uia::NodeFacts> facts;
+  ASSERT_EQ(client.Snapshot(root, &facts), uia::S_OK);
+  std::vector<std::pair<int, std::wstring>> seen;
+  for (const uia::NodeFacts& f : facts) seen.emplace_back(f.depth, f.automation_id);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, std::wstring>>{
+                      {0, L"content"}, {1, L"panel"}, {2, L"inner"}, {1, L"last"}}));
+  EXPECT_EQ(facts[0].control_type, uia::UIA_WindowControlTypeId);
+  window->RebuildHostedRoot();
+  EXPECT_EQ(client.Snapshot(root, &facts), uia::UIA_E_ELEMENTNOTAVAILABLE);
 }
 
 TEST_F(ProviderTest, ControlElementsOffscreenAndBounds) {
