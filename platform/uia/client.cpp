@@ -116,44 +116,35 @@ HRESULT TestClient::Property(const Node& node, PROPERTYID property, VARIANT* out
   return Run(node.Thread(), [&] { return node.Provider()->GetPropertyValue(property, out); });
 }
 
+namespace {
+
+// Reads a property of one variant type into `take`; E_FAIL for another type.
+template <class Take>
+HRESULT TypedProperty(TestClient& client, const Node& node, PROPERTYID property, VARTYPE type, const Take& take) {
+  VARIANT value;
+  HRESULT hr = client.Property(node, property, &value);
+  if (hr == S_OK && value.vt != type) hr = win32::E_FAIL;
+  if (hr == S_OK) take(value);
+  VariantClear(&value);
+  return hr;
+}
+
+}  // namespace
+
 HRESULT TestClient::StringProperty(const Node& node, PROPERTYID property, std::wstring* out) {
   if (!out) return E_INVALIDARG;
-  VARIANT value;
-  HRESULT hr = Property(node, property, &value);
-  if (hr != S_OK) return hr;
-  if (value.vt != VT_BSTR) {
-    VariantClear(&value);
-    return win32::E_FAIL;
-  }
-  out->assign(value.bstrVal, SysStringLen(value.bstrVal));
-  VariantClear(&value);
-  return S_OK;
+  return TypedProperty(*this, node, property, VT_BSTR,
+                       [&](const VARIANT& v) { out->assign(v.bstrVal, SysStringLen(v.bstrVal)); });
 }
 
 HRESULT TestClient::IntProperty(const Node& node, PROPERTYID property, int* out) {
   if (!out) return E_INVALIDARG;
-  VARIANT value;
-  HRESULT hr = Property(node, property, &value);
-  if (hr != S_OK) return hr;
-  if (value.vt != VT_I4) {
-    VariantClear(&value);
-    return win32::E_FAIL;
-  }
-  *out = value.lVal;
-  return S_OK;
+  return TypedProperty(*this, node, property, VT_I4, [&](const VARIANT& v) { *out = v.lVal; });
 }
 
 HRESULT TestClient::BoolProperty(const Node& node, PROPERTYID property, bool* out) {
   if (!out) return E_INVALIDARG;
-  VARIANT value;
-  HRESULT hr = Property(node, property, &value);
-  if (hr != S_OK) return hr;
-  if (value.vt != VT_BOOL) {
-    VariantClear(&value);
-    return win32::E_FAIL;
-  }
-  *out = value.boolVal != VARIANT_FALSE;
-  return S_OK;
+  return TypedProperty(*this, node, property, VT_BOOL, [&](const VARIANT& v) { *out = v.boolVal != VARIANT_FALSE; });
 }
 
 HRESULT TestClient::Bounds(const Node& node, UiaRect* out) {
