@@ -51,6 +51,7 @@ LAYERS = [
     ("toolkit/collections", 8),  # the views share the type-ahead and badges of the stock controls
     ("toolkit/dock", 8),  # floats panels into windows of its own
     ("toolkit/controls/palette", 8.5),  # the quick-access overlay lists the dock's panels
+    ("toolkit/window/accessibility", 8.7),  # automation adapters reach the controls, collections and dock
     ("game/textmode", 9),
     ("game/screen", 10),  # the screen base, beside the Shell
     ("game/shell", 11),

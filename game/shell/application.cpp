@@ -24,6 +24,7 @@
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/painter/backend_choice.h"
+#include "toolkit/window/accessibility/accessibility_provider.h"
 #include "toolkit/window/window.h"
 
 namespace Vesk {
@@ -147,6 +148,8 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
     std::fputs("tavrin-vesk: no display to open the window on\n", stderr);
     return static_cast<int>(ExitCode::NoWindow);
   }
+  // Automation clients see the window's elements.
+  vx::ui::InstallAutomationProvider();
   vx::ui::Window window;
   if (device_bridge.Device()) window.SetGraphicsDeviceProvider(&device_bridge);
   if (!window.CreateWithDefaults(L"Tavrin Vesk Demo", options.width, options.height)) {

@@ -3,6 +3,7 @@
 // conversions, the display rate, theme and language reactions, and the
 // element-facing services.
 #include "toolkit/window/window.h"
+#include "toolkit/window/accessibility_hooks.h"
 
 #include <algorithm>
 #include <cassert>
@@ -413,8 +414,8 @@ void Window::SetCapture(Element* element, std::int32_t button) {
   capture_button_ = element ? button : 0;
 }
 
-void Window::RaiseAccessibilityNotification(const std::wstring&) {
-  // Without an automation root provider there is nobody to notify.
+void Window::RaiseAccessibilityNotification(const std::wstring& text) {
+  if (auto notification = CurrentAccessibilityHooks().notification) notification(*this, text);
 }
 
 // An element's drag starts where the window last saw the pointer: the

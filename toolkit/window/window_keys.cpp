@@ -15,6 +15,7 @@
 #include "toolkit/element/key_classes.h"
 #include "toolkit/element/scroll_viewer.h"
 #include "toolkit/window/window.h"
+#include "toolkit/window/accessibility_hooks.h"
 
 namespace vx::ui {
 
@@ -98,6 +99,7 @@ void Window::SetFocusedElement(Element* element) {
     focused_ = target;
     target->SetFocused(true);
     ScrollViewer::BringIntoView(target);
+    if (auto focus_changed = CurrentAccessibilityHooks().focus_changed) focus_changed(*this, target);
   }
   // A keyboard-origin tooltip belongs to the focus that moved away.
   if (tooltip_.keyboard && (tooltip_.visible || tooltip_.armed)) HideTooltip();

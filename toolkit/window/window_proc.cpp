@@ -16,6 +16,7 @@
 #include "toolkit/foundation/fonts/font_catalogue.h"
 #include "toolkit/foundation/theme/high_contrast.h"
 #include "toolkit/window/window.h"
+#include "toolkit/window/accessibility_hooks.h"
 
 namespace vx::ui {
 
@@ -293,6 +294,9 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
     case win32::WM_DPICHANGED:
       HandleDpiChanged(wparam, lparam);
       return 0;
+    case win32::WM_GETOBJECT:
+      if (auto get_object = CurrentAccessibilityHooks().get_object) return get_object(*this, wparam, lparam);
+      return fallback();
     default:
       return fallback();
   }

@@ -1,0 +1,193 @@
+// The game's window through the automation client: while a capture of the
+// Bench runs in this process, a client on another thread finds the window by
+// its class, walks to the code editor, reads its text and bounds, and asks
+// for the focused element.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/utf.h"
+#include "game/bench/make_bench.h"
+#include "game/diagnostics/diagnostics.h"
+#include "game/screen/screen.h"
+#include "game/screens/screens.h"
+#include "game/shell/application.h"
+#include "platform/uia/client.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/window.h"
+#include "platform/win32/x11/x11.h"
+
+// Last: its macros would break the project headers.
+#include <X11/Xlib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameWindowSearch {
+  win32::HWND found = nullptr;
+};
+
+win32::BOOL FindGameWindow(win32::HWND hwnd, win32::LPARAM lparam) {
+  wchar_t name[64] = {};
+  int length = win32::GetClassNameW(hwnd, name, 64);
+  if (std::wstring(name, length > 0 ? length : 0) != L"TavrinVesk.Demo.Window") return 1;
+  reinterpret_cast<GameWindowSearch*>(lparam)->found = hwnd;
+  return 0;
+}
+
+// What the client saw, read on the test thread after the run.
+struct GameAutomationView {
+  bool connected = false;
+  std::wstring root_name;
+  bool editor_found = false;
+  std::wstring editor_value;
+  uia::UiaRect root_bounds;
+  uia::UiaRect editor_bounds;
+  int x_left = 0, x_top = 0, x_width = 0, x_height = 0;
+  int client_left = 0, client_top = 0, client_width = 0, client_height = 0;
+  int focused_type = 0;
+};
+
+// Depth first from `node` to the first element of the control type.
+uia::Node FindByControlType(uia::TestClient& client, const uia::Node& node, int type) {
+  int own = 0;
+  if (client.ControlType(node, &own) == uia::S_OK && own == type) return node;
+  std::vector<uia::Node> children;
+  client.Children(node, &children);
+  for (const uia::Node& child : children)
+    if (uia::Node found = FindByControlType(client, child, type)) return found;
+  return {};
+}
+
+void WatchGame(win32::DWORD game_thread, const std::atomic<bool>& finished, GameAutomationView* view) {
+  GameWindowSearch search;
+  uia::TestClient client;
+  uia::Node root;
+  while (!finished) {
+    if (!search.found) win32::EnumThreadWindows(game_thread, FindGameWindow, reinterpret_cast<win32::LPARAM>(&search));
+    // The window gets its root once the Shell is its content.
+    if (search.found && client.Connect(search.found, &root) == uia::S_OK) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!root) return;
+  view->connected = true;
+  client.Name(root, &view->root_name);
+  // The Bench is set up a moment after the window shows: walk again until
+  // its editor is laid out and focused.
+  while (!finished) {
+    uia::Node editor = FindByControlType(client, root, uia::UIA_DocumentControlTypeId);
+    uia::Node focused;
+    view->editor_found = static_cast<bool>(editor);
+    if (editor && client.Bounds(editor, &view->editor_bounds) == uia::S_OK && view->editor_bounds.width > 0 &&
+        client.FocusedElement(root, &focused) == uia::S_OK && focused &&
+        client.ControlType(focused, &view->focused_type) == uia::S_OK &&
+        view->focused_type == uia::UIA_DocumentControlTypeId &&
+        client.Value(editor, &view->editor_value) == uia::S_OK && !view->editor_value.empty()) {
+      client.Bounds(root, &view->root_bounds);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  win32::POINT origin{0, 0};
+  win32::RECT client_rect{};
+  win32::ClientToScreen(search.found, &origin);
+  win32::GetClientRect(search.found, &client_rect);
+  view->client_left = origin.x;
+  view->client_top = origin.y;
+  view->client_width = client_rect.right - client_rect.left;
+  view->client_height = client_rect.bottom - client_rect.top;
+
+  // The window's client area as X sees it, through a connection of our own.
+  win32::x11::NativeWindow native;
+  if (!win32::x11::NativeHandles(search.found, &native)) return;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XWindowAttributes attributes{};
+  ::Window child = 0;
+  if (XGetWindowAttributes(display, native.window, &attributes)) {
+    XTranslateCoordinates(display, native.window, DefaultRootWindow(display), 0, 0, &view->x_left, &view->x_top,
+                          &child);
+    view->x_width = attributes.width;
+    view->x_height = attributes.height;
+  }
+  XCloseDisplay(display);
+}
+
+TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  fs::path folder = fs::temp_directory_path() / ("vesk-automation-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "user");
+  ::setenv("TAVRINVESK DEMO_DATA_DIR", (folder / "user").c_str(), 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path shot = folder / "bench.png";
+
+  Vesk::ProgramParts parts;
+  parts.shell.makeBench = Vesk::MakeBench;
+  parts.shell.makeSplash = Vesk::MakeSplash;
+  parts.shell.makeTitle = Vesk::MakeTitle;
+  parts.shell.makeCredits = Vesk::MakeCredits;
+  parts.shell.makeOptions = Vesk::MakeOptions;
+  parts.shell.makePause = Vesk::MakePause;
+  parts.shell.makeBoard = Vesk::MakeBoard;
+  parts.shell.makeReader = Vesk::MakeReader;
+  parts.shell.makeConfirm = Vesk::MakeConfirmDialog;
+  parts.shell.wallClock = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  parts.setupCaptureScene = Vesk::SetupCaptureScene;
+  parts.handleCaptureRequest = Vesk::HandleCaptureRequest;
+  parts.openDisplay = [] { return win32::x11::Install(); };
+
+  std::vector<std::string> words = {"tavrin-vesk", "--capture", shot.string(), "--scene", "bench:1-02-loopback:reference",
+                                    "--width", "800", "--height", "600", "--capture-delay", "4"};
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+
+  std::atomic<bool> finished{false};
+  GameAutomationView view;
+  std::thread watcher(WatchGame, win32::GetCurrentThreadId(), std::cref(finished), &view);
+  int exit_code = Vesk::RunApplication(static_cast<int>(argv.size()), argv.data(), parts);
+  finished = true;
+  watcher.join();
+
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(fs::exists(shot));
+  ASSERT_TRUE(view.connected);
+  EXPECT_FALSE(view.root_name.empty());
+  ASSERT_TRUE(view.editor_found);
+  // The slot holds the ticket's reference firmware.
+  std::ifstream reference(VESK_REFERENCE_FIRMWARE, std::ios::binary);
+  std::string firmware((std::istreambuf_iterator<char>(reference)), std::istreambuf_iterator<char>());
+  std::erase(firmware, '\r');
+  EXPECT_EQ(vx::Utf16ToUtf8(view.editor_value), firmware);
+  // The root covers the client area, inside the window X shows; the editor
+  // lies inside it.
+  EXPECT_DOUBLE_EQ(view.root_bounds.left, view.client_left);
+  EXPECT_DOUBLE_EQ(view.root_bounds.top, view.client_top);
+  EXPECT_DOUBLE_EQ(view.root_bounds.width, view.client_width);
+  EXPECT_DOUBLE_EQ(view.root_bounds.height, view.client_height);
+  EXPECT_GE(view.root_bounds.left, view.x_left);
+  EXPECT_GE(view.root_bounds.top, view.x_top);
+  EXPECT_LE(view.root_bounds.left + view.root_bounds.width, view.x_left + view.x_width);
+  EXPECT_LE(view.root_bounds.top + view.root_bounds.height, view.x_top + view.x_height);
+  EXPECT_GT(view.editor_bounds.width, 0);
+  EXPECT_GT(view.editor_bounds.height, 0);
+  EXPECT_GE(view.editor_bounds.left, view.root_bounds.left);
+  EXPECT_LE(view.editor_bounds.left + view.editor_bounds.width, view.root_bounds.left + view.root_bounds.width);
+  EXPECT_EQ(view.focused_type, uia::UIA_DocumentControlTypeId);
+  fs::remove_all(folder);
+}
+
+}  // namespace

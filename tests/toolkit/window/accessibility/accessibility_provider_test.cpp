@@ -1,0 +1,267 @@
+// The provider as a client sees it: the get-object answer, stale providers,
+// items past the count, navigation, runtime ids, focus events and
+// notifications.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/uia/client.h"
+#include "platform/win32/window.h"
+#include "tests/toolkit/window/accessibility/accessibility_fixture.h"
+#include "toolkit/collections/list_view.h"
+#include "toolkit/collections/tab_bar.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/element/element.h"
+#include "toolkit/window/accessibility/automation_adapters.h"
+#include "toolkit/window/window.h"
+
+namespace vx::ui {
+namespace {
+
+using testing::AccessibilityFixture;
+
+class ProviderTest : public AccessibilityFixture {};
+
+std::shared_ptr<Element> NamedPanel(const wchar_t* name) {
+  auto panel = std::make_shared<Element>();
+  panel->SetName(name);
+  return panel;
+}
+
+TEST_F(ProviderTest, OnlyTheRootObjectIdOfAWindowWithARootGetsAProvider) {
+  Open(nullptr);
+  uia::Node root;
+  EXPECT_EQ(client.Connect(window->NativeHandle(), &root), win32::E_FAIL);
+  EXPECT_FALSE(root);
+
+  window->SetContent(NamedPanel(L"content"));
+  EXPECT_EQ(win32::SendMessageW(window->NativeHandle(), win32::WM_GETOBJECT, 0, win32::OBJID_CLIENT), 0);
+  root = Connect();
+  ASSERT_TRUE(root);
+  std::wstring id;
+  EXPECT_EQ(client.AutomationId(root, &id), uia::S_OK);
+  EXPECT_EQ(id, L"content");
+  int type = 0;
+  EXPECT_EQ(client.ControlType(root, &type), uia::S_OK);
+  EXPECT_EQ(type, uia::UIA_WindowControlTypeId);
+  EXPECT_TRUE(AutomationClientsActive(60));
+}
+
+TEST_F(ProviderTest, ProvidersFromBeforeARebuildAreStale) {
+  auto content = NamedPanel(L"content");
+  auto child = NamedPanel(L"child");
+  content->AddChild(child);
+  Open(content);
+  uia::Node root = Connect();
+  uia::Node first;
+  ASSERT_EQ(client.Navigate(root, uia::NavigateDirection_FirstChild, &first), uia::S_OK);
+  std::wstring id;
+  ASSERT_EQ(client.AutomationId(first, &id), uia::S_OK);
+
+  window->RebuildHostedRoot();
+  EXPECT_EQ(client.AutomationId(first, &id), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  EXPECT_EQ(client.AutomationId(root, &id), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  uia::UiaRect bounds;
+  EXPECT_EQ(client.Bounds(first, &bounds), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  uia::Node again = Connect();
+  EXPECT_EQ(client.AutomationId(again, &id), uia::S_OK);
+  EXPECT_EQ(id, L"content");
+}
+
+TEST_F(ProviderTest, AnItemPastTheCountFailsEverythingButItsRuntimeId) {
+  auto tabs = std::make_shared<TabBar>(std::vector<std::wstring>{L"A", L"B", L"C"});
+  auto content = NamedPanel(L"content");
+  content->AddChild(tabs);
+  Open(content);
+  uia::Node root = Connect();
+  uia::Node bar, last;
+  ASSERT_EQ(client.Navigate(root, uia::NavigateDirection_FirstChild, &bar), uia::S_OK);
+  ASSERT_EQ(client.Navigate(bar, uia::NavigateDirection_LastChild, &last), uia::S_OK);
+  std::wstring id;
+  ASSERT_EQ(client.AutomationId(last, &id), uia::S_OK);
+  EXPECT_EQ(id, L"library-tab-2");
+
+  tabs->labels.pop_back();
+  std::wstring name;
+  uia::UiaRect bounds;
+  uia::Node next;
+  EXPECT_EQ(client.Name(last, &name), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  EXPECT_EQ(client.Bounds(last, &bounds), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  EXPECT_EQ(client.Navigate(last, uia::NavigateDirection_Parent, &next), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  EXPECT_EQ(client.SetFocus(last), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  EXPECT_EQ(client.Select(last), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  EXPECT_EQ(client.WithPattern(last, uia::UIA_InvokePatternId, [](uia::IUnknown*) { return uia::S_OK; }),
+            uia::UIA_E_ELEMENTNOTAVAILABLE);
+  std::vector<int> runtime_id;
+  EXPECT_EQ(client.RuntimeId(last, &runtime_id), uia::S_OK);
+  ASSERT_EQ(runtime_id.size(), 4u);
+  EXPECT_EQ(runtime_id[0], uia::UiaAppendRuntimeId);
+  EXPECT_EQ(runtime_id[3], 3);
+}
+
+TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
+  auto content = NamedPanel(L"content");
+  auto shown = NamedPanel(L"shown");
+  auto hidden = NamedPanel(L"hidden");
+  auto list = std::make_shared<ListView>();
+  list->SetName(L"list");
+  list->SetRowCount(2);
+  hidden->SetVisible(false);
+  content->AddChild(shown);
+  content->AddChild(list);
+  content->AddChild(hidden);
+  Open(content);
+  uia::Node root = Connect();
+
+  std::vector<uia::Node> children;
+  ASSERT_EQ(client.Children(root, &children), uia::S_OK);
+  std::vector<std::wstring> ids;
+  for (const uia::Node& child : children) {
+    std::wstring id;
+    client.AutomationId(child, &id);
+    ids.push_back(id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::wstring>{L"shown", L"list", L"hidden"}));
+
+  // A list exposes its rows, not its child elements.
+  std::vector<uia::Node> rows;
+  ASSERT_EQ(client.Children(children[1], &rows), uia::S_OK);
+  ASSERT_EQ(rows.size(), 2u);
+  std::wstring row_id;
+  client.AutomationId(rows[1], &row_id);
+  EXPECT_EQ(row_id, L"library-row-1");
+  uia::Node up;
+  ASSERT_EQ(client.Navigate(rows[1], uia::NavigateDirection_Parent, &up), uia::S_OK);
+  std::vector<int> list_id, up_id, row_runtime;
+  client.RuntimeId(children[1], &list_id);
+  client.RuntimeId(up, &up_id);
+  client.RuntimeId(rows[0], &row_runtime);
+  EXPECT_EQ(list_id, up_id);
+  EXPECT_EQ(list_id.back(), 0);
+  EXPECT_EQ(row_runtime.back(), 1);
+
+  uia::Node none;
+  EXPECT_EQ(client.Navigate(root, uia::NavigateDirection_Parent, &none), uia::S_OK);
+  EXPECT_FALSE(none);
+  EXPECT_EQ(client.Navigate(children[2], uia::NavigateDirection_NextSibling, &none), uia::S_OK);
+  EXPECT_FALSE(none);
+
+  // Only the root answers as the fragment root.
+  auto fragment_root = [&](const uia::Node& node) {
+    return uia::TestClient::Run(node.Thread(), [&] {
+      void* out = nullptr;
+      uia::HRESULT hr = node.Provider()->QueryInterface(uia::IID_IRawElementProviderFragmentRoot, &out);
+      if (out) static_cast<uia::IUnknown*>(out)->Release();
+      return hr;
+    });
+  };
+  EXPECT_EQ(fragment_root(root), uia::S_OK);
+  EXPECT_EQ(fragment_root(children[0]), uia::E_NOINTERFACE);
+  EXPECT_EQ(fragment_root(rows[0]), uia::E_NOINTERFACE);
+}
+
+TEST_F(ProviderTest, ASnapshotReadsTheSubtreeDepthFirst) {
+  auto content = NamedPanel(L"content");
+  auto panel = NamedPanel(L"panel");
+  panel->AddChild(NamedPanel(L"inner"));
+  content->AddChild(panel);
+  content->AddChild(NamedPanel(L"last"));
+  Open(content);
+  uia::Node root = Connect();
+  std::vector<uia::NodeFacts> facts;
+  ASSERT_EQ(client.Snapshot(root, &facts), uia::S_OK);
+  std::vector<std::pair<int, std::wstring>> seen;
+  for (const uia::NodeFacts& f : facts) seen.emplace_back(f.depth, f.automation_id);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, std::wstring>>{
+                      {0, L"content"}, {1, L"panel"}, {2, L"inner"}, {1, L"last"}}));
+  EXPECT_EQ(facts[0].control_type, uia::UIA_WindowControlTypeId);
+  window->RebuildHostedRoot();
+  EXPECT_EQ(client.Snapshot(root, &facts), uia::UIA_E_ELEMENTNOTAVAILABLE);
+}
+
+TEST_F(ProviderTest, ControlElementsOffscreenAndBounds) {
+  auto content = NamedPanel(L"");
+  auto container = std::make_shared<Element>();
+  auto hidden = NamedPanel(L"hidden");
+  hidden->SetVisible(false);
+  content->AddChild(container);
+  content->AddChild(hidden);
+  Open(content);
+  uia::Node root = Connect();
+  std::vector<uia::Node> children;
+  ASSERT_EQ(client.Children(root, &children), uia::S_OK);
+  ASSERT_EQ(children.size(), 2u);
+  bool control = true, offscreen = false;
+  EXPECT_EQ(client.BoolProperty(children[0], uia::UIA_IsControlElementPropertyId, &control), uia::S_OK);
+  EXPECT_FALSE(control);
+  EXPECT_EQ(client.BoolProperty(children[1], uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
+  EXPECT_TRUE(offscreen);
+
+  uia::UiaRect bounds;
+  ASSERT_EQ(client.Bounds(root, &bounds), uia::S_OK);
+  Rect expected = window->ElementBoundsToScreen(window->Root());
+  EXPECT_DOUBLE_EQ(bounds.left, expected.x);
+  EXPECT_DOUBLE_EQ(bounds.width, expected.width);
+}
+
+TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
+  auto content = NamedPanel(L"content");
+  auto first = std::make_shared<Button>(L"First");
+  auto second = std::make_shared<Button>(L"Second");
+  first->SetName(L"first");
+  second->SetName(L"second");
+  content->AddChild(first);
+  content->AddChild(second);
+  Open(content);
+  uia::Node root = Connect();
+  client.Subscribe();
+  ASSERT_NE(window->HandleTab(false), nullptr);
+  std::vector<uia::ClientEvent> events = client.TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, uia::UIA_AutomationFocusChangedEventId);
+  std::wstring id;
+  EXPECT_EQ(client.AutomationId(events[0].element, &id), uia::S_OK);
+  EXPECT_EQ(id, L"first");
+
+  uia::Node focused;
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  EXPECT_EQ(client.AutomationId(focused, &id), uia::S_OK);
+  EXPECT_EQ(id, L"first");
+
+  // SetFocus moves the focus; the window raises the event.
+  uia::Node second_node;
+  ASSERT_EQ(client.FindByAutomationId(root, L"second", &second_node), uia::S_OK);
+  EXPECT_EQ(client.SetFocus(second_node), uia::S_OK);
+  EXPECT_EQ(window->FocusedElement(), second.get());
+  EXPECT_EQ(client.TakeEvents().size(), 1u);
+  second->SetEnabled(false);
+  EXPECT_EQ(client.SetFocus(second_node), uia::UIA_E_ELEMENTNOTENABLED);
+  EXPECT_EQ(client.SetFocus(root), uia::UIA_E_INVALIDOPERATION);
+}
+
+TEST_F(ProviderTest, TheInterfaceSizeIsAnnouncedAndAnEmptyTextIsNot) {
+  Open(NamedPanel(L"content"));
+  client.Subscribe();
+  window->Announce(L"");
+  EXPECT_TRUE(client.TakeEvents().empty());
+  float before = UiScale();
+  window->SetInterfaceScale(1.15f);
+  window->SetInterfaceScale(before);
+  std::vector<uia::ClientEvent> events = client.TakeEvents();
+  ASSERT_GE(events.size(), 1u);
+  const uia::ClientEvent& event = events[0];
+  EXPECT_EQ(event.id, uia::UIA_NotificationEventId);
+  EXPECT_EQ(event.text, L"Interface size 115%");
+  EXPECT_EQ(event.kind, uia::NotificationKind_Other);
+  EXPECT_EQ(event.processing, uia::NotificationProcessing_ImportantMostRecent);
+  EXPECT_EQ(event.activity_id, L"lvo-status");
+  std::wstring id;
+  EXPECT_EQ(client.AutomationId(event.element, &id), uia::S_OK);
+  EXPECT_EQ(id, L"content");
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,27 @@
+// The installed automation hooks.
+#include "toolkit/window/accessibility_hooks.h"
+
+#include <atomic>
+
+namespace vx::ui {
+
+namespace {
+
+std::atomic<std::intptr_t (*)(Window&, std::uintptr_t, std::intptr_t)> g_get_object{nullptr};
+std::atomic<void (*)(Window&, Element*)> g_focus_changed{nullptr};
+std::atomic<void (*)(Window&, const std::wstring&)> g_notification{nullptr};
+
+}  // namespace
+
+void InstallAccessibilityHooks(const AccessibilityHooks& hooks) {
+  g_get_object.store(hooks.get_object);
+  g_focus_changed.store(hooks.focus_changed);
+  g_notification.store(hooks.notification);
+}
+
+AccessibilityHooks CurrentAccessibilityHooks() {
+  return {.get_object = g_get_object.load(), .focus_changed = g_focus_changed.load(),
+          .notification = g_notification.load()};
+}
+
+}  // namespace vx::ui
