@@ -31,6 +31,7 @@
 #include "tests/toolkit/window/x11/x11_driver.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
@@ -175,6 +176,22 @@ TEST_F(DockDemoOnX11, ConsoleFloatsOutAndDocksBackOnTheLeftBand) {
   EXPECT_EQ(split->first.get(), console);
   EXPECT_EQ(ActivePanelId(split->second.get()), vesk::dock_demo::kEditor);
   EXPECT_EQ(DemoPanels(*demo.host).size(), 4u);
+}
+
+TEST_F(DockDemoOnX11, RightClickOnATabFloatsThePanelFromItsMenu) {
+  // The menu opens at the click and runs its own loop, which reads the keys
+  // queued behind the click: Down takes its first entry, "Float Panel".
+  MoveTo(TabCentre(*demo.host, kConsole));
+  XTestFakeButtonEvent(peer, 3, True, 0);
+  XTestFakeButtonEvent(peer, 3, False, 0);
+  for (const KeySym key : {XK_Down, XK_Return}) {
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), True, 0);
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), False, 0);
+  }
+  XSync(peer, False);
+  ASSERT_TRUE(ui::testing::PumpUntil(peer, [&] { return !Manager().floatingWindows.empty(); }));
+  EXPECT_TRUE(Holds(*Manager().floatingWindows[0]->Host(), kConsole));
+  EXPECT_FALSE(Holds(*demo.host, kConsole));
 }
 
 TEST_F(DockDemoOnX11, ClicksPassThroughTheChip) {
