@@ -34,10 +34,10 @@ class X11ToolPopupTest : public ::testing::Test {
                              r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     made_.push_back(h);
     ShowWindow(h, show);
-    SyncAll();
+    CatchUp();
     return h;
   }
-  void SyncAll() {
+  void CatchUp() {
     XSync(peer_, False);
     x11::Sync();
     testing::Pump();
@@ -75,7 +75,7 @@ TEST_F(X11ToolPopupTest, NeverActivatingToolPopupIsUnmanagedAndKeepsTheFocus) {
                         RECT{150, 150, 310, 186}, SW_SHOWNOACTIVATE);
   SetWindowPos(chip, HWND_TOPMOST, 160, 160, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_TRUE(SetLayeredWindowAttributes(chip, 0, 236, LWA_ALPHA));
-  SyncAll();
+  CatchUp();
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(peer_, XOf(chip), &a));
   EXPECT_TRUE(a.override_redirect);
