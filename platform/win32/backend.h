@@ -45,7 +45,7 @@ struct ClipboardContents {
 enum class MoveSize { Unsupported, WindowManager, FollowPointer };
 
 // What changed about a window, for the backend to mirror.
-enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon };
+enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon, Opacity };
 
 class Backend {
  public:

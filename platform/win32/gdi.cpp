@@ -9,6 +9,7 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/desktop.h"
+#include "platform/win32/gdi_paint.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/present.h"
 #include "platform/win32/window.h"
@@ -138,6 +139,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+  if (DeletePaintObject(object)) return TRUE;
   std::lock_guard lock(g_mu);
   return g_bitmaps.erase(static_cast<HBITMAP>(object)) ? TRUE : FALSE;
 }
@@ -267,6 +269,7 @@ HDC CreateCompatibleDC(HDC) { return GetDC(nullptr); }
 BOOL DeleteDC(HDC hdc) { return ReleaseDC(nullptr, hdc); }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  if (HGDIOBJ previous = nullptr; SelectPaintObject(hdc, object, &previous)) return previous;
   std::lock_guard lock(g_mu);
   auto it = g_dcs.find(hdc);
   if (it == g_dcs.end()) return nullptr;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "platform/win32/desktop.h"
+#include "platform/win32/gdi_paint.h"
 #include "platform/win32/input.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/queue.h"
@@ -721,12 +722,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     w->invalid = false;
     w->erase = false;
   }
+  OpenPaintRecord(paint->hdc);
   paint->fErase = TRUE;
   if (erase) paint->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
   return paint->hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+  if (paint != nullptr) ClosePaintRecord(hwnd, paint->hdc);
+  return TRUE;
+}
 
 // ---- Window timers ----
 

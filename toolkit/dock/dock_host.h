@@ -62,6 +62,16 @@ class DockHost : public Element, public MotionTarget {
     std::uint64_t index = 0;
   };
 
+  // What lies under a point in a tab strip: the group (null for none), the
+  // tab index (-1 for none), the tab cut to the strip's viewport and whether
+  // the point is on the tab's close box.
+  struct TabHit {
+    DockNode* tabs = nullptr;
+    std::int32_t index = -1;
+    Rect visible;
+    std::uint8_t close = 0;
+  };
+
   // Shares the manager, or makes and owns one when it is null.
   explicit DockHost(DockManager* manager);
   // Makes and owns a new manager and is its main host.
@@ -87,7 +97,23 @@ class DockHost : public Element, public MotionTarget {
   // Paints the tree below the panels (the chrome layer repeats the chrome
   // above them).
   void OnPaint(Renderer& renderer) override;
+  // Steps the drop preview's fade; true while it runs.
   bool Tick(double seconds) override;
+
+  // Pointer interaction: tab presses (activate at once, drag the panel past
+  // 4 DIPs), close boxes, split bars, overflow buttons, the wheel over an
+  // overflowing strip, double clicks and the tab context menu.
+  bool OnPointerMove(const PointerEvent& event) override;
+  bool OnPointerDown(const PointerEvent& event) override;
+  bool OnPointerUp(const PointerEvent& event) override;
+  bool OnPointerWheel(const PointerEvent& event) override;
+  bool OnPointerCancel(const PointerEvent& event) override;
+  bool OnCapturedPointerTick(Point point, std::uint32_t modifiers) override;
+  bool OnPointerDoubleClick(const PointerEvent& event) override;
+  bool OnContextMenu(Point point) override;
+  std::uint32_t CursorAt(Point point, std::uint32_t modifiers) override;
+  // The drop preview, above the panels.
+  void OnPaintOverlay(Renderer& renderer) override;
 
   DockManager& Manager() const { return *manager_; }
   DockNode* Root() const { return root_.get(); }
@@ -167,6 +193,39 @@ class DockHost : public Element, public MotionTarget {
   // The tab group whose bounds hold the point (window DIPs), or null.
   DockNode* GroupAt(Point point) const;
 
+  // Shown in a window, or in a headless host standing in for one.
+  bool IsAttached() { return WindowOf() != nullptr || SubstituteHost() != nullptr; }
+
+  // Hit tests on the last layout (window DIPs; left and top edges inside).
+  DockNode* SplitBarAt(Point point) const;
+  DockNode* OverflowAt(Point point) const;
+  TabHit TabAt(Point point) const;
+  // The index before which a tab dropped at x goes; -1 for a split.
+  static std::int32_t TabInsertIndexAt(const DockNode& tabs, float x);
+  // The zone of the node (the host's bounds for null) under the point.
+  DockZone DropZoneAt(const DockNode* node, Point point, bool allowCenter) const;
+  // What a drop into the zone of the node (the host for null) would fill.
+  Rect DropPreviewRect(const DockNode* node, DockZone zone) const;
+  // The narrowest width the subtree takes during a split drag.
+  float MinimumWidth(const DockNode* node) const;
+  // The tab of the panel cut to its strip's viewport; empty for none.
+  Rect VisibleTabRect(std::wstring_view id) const;
+  // The panel element's rectangle in screen units; empty for none.
+  Rect PanelScreenRect(std::wstring_view id) const;
+  // Shows, moves or removes (null, None) the drop preview.
+  void SetDropPreview(DockNode* node, DockZone zone);
+  DockNode* DropPreviewNode() const { return drop_preview_node_; }
+  DockZone DropPreviewZone() const { return drop_preview_zone_; }
+  float DropPreviewFade() const { return drop_preview_fade_.current; }
+  bool IsDropPreviewFading() const { return drop_preview_fade_.animating != 0; }
+  DockNode* SplitDragNode() const { return split_drag_node_; }
+  bool IsTabPressPending() const { return tab_press_pending_ != 0; }
+
+  // Menus. The tab-overflow menu lists the group's tabs; choosing one shows
+  // it. A choice for a group that left the tree does nothing.
+  void OpenTabOverflowMenu(DockNode* tabs);
+  void OnTabOverflowChosen(const DockNode* tabs, int command);
+
   // Test seam: the pointer state that painting reads, as the pointer code
   // leaves it (a hovered tab and its close box, a hovered overflow button,
   // the close box of a panel held down with the pointer still on it).
@@ -196,6 +255,12 @@ class DockHost : public Element, public MotionTarget {
   Window* HostWindow() const;
   bool ActivatePanelInTree(std::wstring_view id, TakeFocus focus, const std::wstring& prior);
   void ResetPointerState();
+  // Whether the node is still one of the tree's (by identity).
+  bool IsLiveNode(const DockNode* node) const;
+  // Forgets the split drag, hover and preview nodes that left the tree.
+  void ForgetStaleNodes();
+  void FadeOutDropPreview();
+  void RedrawFloatingWindow();
   void LayoutTabs(DockNode& node, const Rect& rect);
 
   std::shared_ptr<ChromeLayer> chrome_layer_;

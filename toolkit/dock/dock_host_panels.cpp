@@ -231,8 +231,6 @@ void DockHost::Update(double seconds) {
   if (floating_host_ == nullptr) manager_->PruneClosedWindows();
 }
 
-bool DockHost::Tick(double) { return false; }
-
 std::wstring DockHost::PanelTitle(std::wstring_view id) const {
   if (const auto panel = manager_->FindPanel(id)) return panel->Title();
   if (manager_->registry != nullptr) return manager_->registry->Title(id);

@@ -38,7 +38,7 @@ bool MoveTabTo(DockNode* tabs, std::wstring_view id, std::int32_t index) {
   return true;
 }
 
-DockManager::DockManager() : windowFactory(MakeDockWindow) {}
+DockManager::DockManager() : windowFactory(MakeDockWindow), overlayFactory(MakeDockDragOverlay) {}
 
 // Torn down in a fixed order while the drag state is still a live object:
 // the floating windows' hosts reach back through ForgetHost.
@@ -416,11 +416,17 @@ bool DockManager::HandleWindowKey(const KeyEvent& event, bool flag) {
   return windowKeyHandler ? windowKeyHandler(event, flag) : false;
 }
 
-bool DockManager::CancelPanelDrag() { return false; }
-
 void DockManager::ForgetHost(const DockHost* host) {
   if (mainHost == host) mainHost = nullptr;
-  if (drag.source == host || drag.target == host) drag = PanelDragState{};
+  if (drag.sourceHost == host) {
+    drag = PanelDragState{};
+    if (dragOverlay) dragOverlay->Hide();
+  } else if (drag.targetHost == host) {
+    drag.targetHost = nullptr;
+    drag.targetNode = nullptr;
+    drag.zone = DockZone::None;
+    drag.insertIndex = -1;
+  }
 }
 
 }  // namespace vx::ui::dock

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "toolkit/dock/dock_drag_overlay.h"
 #include "toolkit/dock/dock_node.h"
 #include "toolkit/dock/dock_window_host.h"
 #include "toolkit/dock/dockable_panel.h"
@@ -33,20 +34,28 @@ namespace vx::ui::dock {
 class DockHost;
 class DockManager;
 
-// A tab drag in progress. No drag runs yet: the state stays at rest.
+// A tab drag in progress; at rest when no drag runs.
 struct PanelDragState {
   bool active = false;
-  DockHost* source = nullptr;
-  DockHost* target = nullptr;
+  DockHost* sourceHost = nullptr;
   std::wstring panelId;
-  std::wstring title;
+  // The host under the pointer that offers a drop target, the tab group
+  // under the pointer there (null with an edge zone over no group), the zone
+  // and, for the centre over a tab strip, the tab position (-1 appends).
+  DockHost* targetHost = nullptr;
+  DockNode* targetNode = nullptr;
+  DockZone zone = DockZone::None;
   std::int32_t insertIndex = -1;
-};
-
-// The chip that follows the cursor during a tab drag.
-class DockDragOverlay {
- public:
-  virtual ~DockDragOverlay() = default;
+  // Pointer minus the dragged tab's top-left corner, screen units.
+  float grabOffsetX = 0;
+  float grabOffsetY = 0;
+  // Where a float would place the new window, screen pixels.
+  std::int32_t floatX = 0;
+  std::int32_t floatY = 0;
+  std::int32_t floatWidth = 0;
+  std::int32_t floatHeight = 0;
+  bool wasMaximized = false;
+  std::wstring maximizedPanelId;
 };
 
 // One window of a captured workspace: its layout tree, its placement (all
@@ -101,6 +110,10 @@ class DockManager {
   std::function<bool(const KeyEvent&, bool)> windowKeyHandler;
   PanelDragState drag;
   std::unique_ptr<DockDragOverlay> dragOverlay;
+  // Makes the chip on the first drag from a host in a native window;
+  // MakeDockDragOverlay unless the owner replaces it. Empty or answering
+  // null: drags run without a chip.
+  std::function<std::unique_ptr<DockDragOverlay>()> overlayFactory;
 
   // Panels.
   std::shared_ptr<DockablePanel> FindPanel(std::wstring_view id) const;
@@ -154,9 +167,22 @@ class DockManager {
   void PruneClosedWindows();
   bool HandleWindowKey(const KeyEvent& event, bool flag);
 
-  // Panel drag: no drag runs yet, so there is nothing to cancel.
+  // Panel drag. The source host runs it from its pointer capture; points
+  // are in the source host's coordinates, modifiers the kMod* bits.
   bool IsDragging() const { return drag.active; }
+  // False when a drag runs, the id is empty, the host lacks the panel or the
+  // panel may not move.
+  bool BeginPanelDrag(DockHost& host, std::wstring_view id, Point press);
+  // Ctrl floats; otherwise the target is the strip, an edge band or a zone
+  // of the group under the pointer in the topmost host there.
+  void UpdatePanelDrag(Point position, std::uint32_t modifiers);
+  // Docks or floats the panel; false when no drag runs or the move failed.
+  bool FinishPanelDrag(Point position, std::uint32_t modifiers);
+  // Ends the drag where it started (a maximized panel is maximized again);
+  // false when no drag runs.
   bool CancelPanelDrag();
+  void ClearDropTarget();
+  void UpdateDragOverlay(Point screen, bool hasTarget);
   // Floating windows.
   // Moves the panel from the host into a new floating window at the
   // placement (a lone panel of a floating window moves its window instead).
@@ -187,8 +213,9 @@ class DockManager {
   // right.
   bool ApplyWorkspace(std::vector<WorkspaceWindow> windows);
 
-  // The host is going away: forget it as main host and as an end of the
-  // drag (the drag returns to rest without callbacks).
+  // The host is going away: forget it as main host, as the drag's source
+  // (the drag returns to rest without callbacks and the chip hides) and as
+  // its target (the drag goes on without one).
   void ForgetHost(const DockHost* host);
 
  private:

@@ -5,6 +5,9 @@
 // in plain chrome and under a chrome style with its inset (goal: under
 // 0.5 ms), and the recorded primitives as the groups hold more tabs than
 // their strips show (hidden tabs must not add any).
+// Cost of one pointer move of a panel drag over three hosts: the floating
+// windows' hosts tried first, then the main host's hit tests, the zone and
+// the preview (goal: under 50 us).
 #include <benchmark/benchmark.h>
 
 #include <clocale>
@@ -17,6 +20,7 @@
 #include "toolkit/dock/dock_host.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_node.h"
+#include "toolkit/dock/dock_window_host.h"
 #include "toolkit/dock/dockable_panel.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -28,6 +32,7 @@ namespace {
 
 using namespace vx::ui;
 using namespace vx::ui::dock;
+using vx::Point;
 
 constexpr int kGroups = 12;
 constexpr int kTabsPerGroup = 4;
@@ -159,6 +164,59 @@ void BM_PaintStyled(benchmark::State& state) {
   PaintLoop(state, w);
 }
 BENCHMARK(BM_PaintStyled)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// A floating window whose host lies right of the main window's screen area.
+class BenchFloatingWindow final : public DockWindowHost {
+ public:
+  BenchFloatingWindow(DockManager& manager, float origin_x) : host_(std::make_shared<DockHost>(&manager)), x_(origin_x) {
+    host_->SetFloatingHost(this);
+  }
+  DockHost* Host() override { return host_.get(); }
+  PanelWindowPlacement ScreenPlacement() override { return {}; }
+  void SetScreenPlacement(PanelWindowPlacement) override {}
+  Point ClientToScreen(Point p) override { return {p.x + x_, p.y}; }
+  Point ScreenToClient(Point p) override { return {p.x - x_, p.y}; }
+  bool IsPinned() override { return false; }
+  bool IsForeground() override { return false; }
+  void Activate() override {}
+  void RequestRedraw() override {}
+  void Close() override {}
+  void Show(ShowMode) override {}
+  bool IsOpen() override { return true; }
+  void SetCloseHandler(std::function<bool()>) override {}
+
+ private:
+  std::shared_ptr<DockHost> host_;
+  float x_;
+};
+
+void BM_PanelDragMove(benchmark::State& state) {
+  Workspace w;
+  w.manager.overlayFactory = nullptr;  // the chip's window is not measured
+  w.window.ShowInactive();
+  w.host->Arrange({0, 0, 1600, 1000});
+  for (const float x : {4000.0f, 6000.0f}) {
+    auto window = std::make_unique<BenchFloatingWindow>(w.manager, x);
+    window->Host()->SetRoot(MakeTabsNode({L"f" + std::to_wstring(static_cast<int>(x))}, 0));
+    window->Host()->Arrange({0, 0, 600, 400});
+    w.manager.floatingWindows.push_back(std::move(window));
+  }
+  if (!w.manager.BeginPanelDrag(*w.host, PanelId(0, 0), {20, 10})) {
+    state.SkipWithError("the drag did not begin");
+    return;
+  }
+  // Two groups' zones in turn, so that every move changes the preview.
+  const Point points[] = {{300, 600}, {1300, 300}};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    w.manager.UpdatePanelDrag(points[i++ & 1], 0);
+    benchmark::DoNotOptimize(w.manager.drag.zone);
+  }
+  if (w.manager.drag.targetHost != w.host.get()) state.SkipWithError("no drop target under the pointer");
+  w.manager.CancelPanelDrag();
+  w.manager.floatingWindows.clear();
+}
+BENCHMARK(BM_PanelDragMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -56,6 +56,7 @@
 #include "base/utf.h"
 #include "platform/win32/drag_tracker.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/gdi_paint.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/queue.h"
@@ -390,9 +391,11 @@ class X11Backend final : public Backend {
     a.bit_gravity = NorthWestGravity;
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                    LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
-    // Owned popups (menus, tooltips) are placed by the program and never take
-    // the focus: the window manager leaves them alone.
-    bool popup = (w->style & WS_POPUP) && w->owner;
+    // Owned popups (menus, tooltips) and unowned tool popups that never
+    // activate (a drag chip) are placed by the program and never take the
+    // focus: the window manager leaves them alone.
+    const DWORD tool = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    bool popup = (w->style & WS_POPUP) && (w->owner || (w->ex_style & tool) == tool);
     a.override_redirect = popup ? True : False;
     std::lock_guard lock(mu_);
     XWin xw;
@@ -507,6 +510,13 @@ class X11Backend final : public Backend {
       case WindowChange::Icon:
         SetIcons(xw.id, w->icon_big, w->icon_small);
         break;
+      case WindowChange::Opacity: {
+        // The opacity hint: 0xFFFFFFFF is opaque.
+        const unsigned long opacity = 0x01010101ul * LayeredAlpha(hwnd);
+        XChangeProperty(dpy_, xw.id, XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&opacity), 1);
+        break;
+      }
     }
     XFlush(dpy_);
   }

@@ -1,0 +1,106 @@
+// The drag chip's native window on the headless window system: its place and
+// size beside the cursor at two DPIs, its styles (never active, click
+// through), its opacity and painted frame, and the settle on a fake clock.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/win32/desktop.h"
+#include "platform/win32/gdi_paint.h"
+#include "platform/win32/headless.h"
+#include "platform/win32/input.h"
+#include "platform/win32/window.h"
+#include "platform/win32/queue.h"
+#include "toolkit/dock/dock_drag_overlay.h"
+
+namespace vx::ui::dock {
+namespace {
+
+class ChipWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { win32::headless::Reset(); }
+  void TearDown() override { win32::headless::Reset(); }
+  void SetDpi(win32::UINT dpi) {
+    auto monitors = win32::headless::Monitors();
+    monitors[0].dpi = dpi;
+    win32::headless::SetMonitors(monitors);
+  }
+  // The chip is the topmost window once shown.
+  static win32::HWND Chip() { return win32::GetTopWindow(nullptr); }
+  // One tick of the chip's settle timer, on the moved clock.
+  static void Step(win32::HWND hwnd) { win32::SendMessageW(hwnd, win32::WM_TIMER, 1, 0); }
+  static win32::RECT Rect() {
+    win32::RECT r{};
+    win32::GetWindowRect(Chip(), &r);
+    return r;
+  }
+  DockDragOverlayStyle style;
+  std::unique_ptr<DockDragOverlay> chip = MakeDockDragOverlay();
+};
+
+TEST_F(ChipWindowTest, ShowsBesideTheCursorWithoutTakingFocusOrClicks) {
+  chip->Show(L"abc", 100, 200, style, false);
+  const win32::HWND hwnd = Chip();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(win32::IsWindowVisible(hwnd));
+  const win32::RECT r = Rect();
+  EXPECT_EQ(r.left, 116);
+  EXPECT_EQ(r.top, 220);
+  EXPECT_EQ(r.right - r.left, 160);
+  EXPECT_EQ(r.bottom - r.top, 36);
+  const auto ex = static_cast<win32::DWORD>(win32::GetWindowLongW(hwnd, win32::GWL_EXSTYLE));
+  const win32::DWORD wanted =
+      win32::WS_EX_NOACTIVATE | win32::WS_EX_LAYERED | win32::WS_EX_TOOLWINDOW | win32::WS_EX_TRANSPARENT;
+  EXPECT_EQ(ex & wanted, wanted);
+  EXPECT_NE(win32::GetForegroundWindow(), hwnd);
+  EXPECT_EQ(win32::LayeredAlpha(hwnd), 236);
+  EXPECT_EQ(win32::SendMessageW(hwnd, win32::WM_NCHITTEST, 0, 0), win32::HTTRANSPARENT);
+  win32::headless::Frame frame;
+  ASSERT_TRUE(win32::headless::LastPresentedFrame(hwnd, &frame));
+  EXPECT_EQ(frame.width, 160);
+  EXPECT_EQ(frame.height, 36);
+
+  chip->Show(std::wstring(60, L'x'), 10, 10, style, true);
+  EXPECT_EQ(Rect().right - Rect().left, 360);
+}
+
+TEST_F(ChipWindowTest, DoubleDpiDoublesTheChip) {
+  SetDpi(192);
+  chip->Show(L"abc", 0, 0, style, false);
+  EXPECT_EQ(Rect().right - Rect().left, 320);
+  EXPECT_EQ(Rect().bottom - Rect().top, 72);
+  chip->Show(std::wstring(60, L'x'), 0, 0, style, false);
+  EXPECT_EQ(Rect().right - Rect().left, 720);
+}
+
+TEST_F(ChipWindowTest, SettleStaysOpaqueThenFadesAndHides) {
+  chip->Show(L"abc", 0, 0, style, false);
+  const win32::HWND hwnd = Chip();
+  chip->SettleTo({400, 300, 200, 100}, 340);
+  EXPECT_TRUE(win32::IsWindowVisible(hwnd));
+  win32::headless::AdvanceClock(220);  // the clock also runs: keep clear of 231.2
+  Step(hwnd);
+  EXPECT_EQ(win32::LayeredAlpha(hwnd), 236);
+  EXPECT_TRUE(win32::IsWindowVisible(hwnd));
+  win32::headless::AdvanceClock(66);
+  Step(hwnd);
+  EXPECT_LT(win32::LayeredAlpha(hwnd), 236);
+  win32::headless::AdvanceClock(60);
+  Step(hwnd);
+  EXPECT_FALSE(win32::IsWindowVisible(hwnd));
+  EXPECT_EQ(Rect().left, 400);
+  EXPECT_EQ(Rect().right, 600);
+}
+
+TEST_F(ChipWindowTest, SettleIntoNothingHidesAtOnce) {
+  chip->Show(L"abc", 0, 0, style, false);
+  const win32::HWND hwnd = Chip();
+  chip->SettleTo({400, 300, 0, 100}, 340);
+  EXPECT_FALSE(win32::IsWindowVisible(hwnd));
+  chip->Show(L"abc", 0, 0, style, false);
+  chip->SettleTo({400, 300, 200, 100}, 0);
+  EXPECT_FALSE(win32::IsWindowVisible(hwnd));
+}
+
+}  // namespace
+}  // namespace vx::ui::dock

@@ -1,0 +1,362 @@
+// The dock host's pointer side and menus: tab presses and the drag
+// threshold, close boxes, split drags within their limits, double clicks,
+// the wheel, drop zones, the preview fade, the tab context menu and the
+// overflow menu, and tree edits that land while the pointer holds a node.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/dock/dock_fixture.h"
+#include "toolkit/element/motion.h"
+#include "toolkit/foundation/theme/presets.h"
+
+namespace vx::ui::dock {
+namespace {
+
+using testing::Describe;
+using testing::Tree;
+using testing::Workspace;
+
+// Every tab of these tests is 60 DIPs wide (the narrowest tab) and 26 high.
+constexpr float kInputStripY = 13;
+
+class DockInputTest : public Workspace {
+ protected:
+  DockInputTest() {
+    ApplyThemePreset("default");
+    manager.overlayFactory = nullptr;
+  }
+  ~DockInputTest() override { SetMotionMode(Motion::System); }
+  void UseRegistry(PanelDescriptor descriptor) {
+    registry.panels.push_back(std::move(descriptor));
+    manager.registry = &registry;
+  }
+  PanelRegistry registry;
+};
+
+TEST_F(DockInputTest, PrimaryPressActivatesAtOnceRightPressDoesNothing) {
+  Show("[a* b]");
+  EXPECT_FALSE(headless.PointerDown({90, kInputStripY}, 2, 0));
+  EXPECT_EQ(MainTree(), "[a* b]");
+  EXPECT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
+  EXPECT_EQ(MainTree(), "[a b*]");
+  EXPECT_TRUE(main->IsTabPressPending());
+  EXPECT_FALSE(manager.IsDragging());
+  EXPECT_TRUE(Panel(L"b").IsVisible());
+  EXPECT_FALSE(Panel(L"a").IsVisible());
+}
+
+TEST_F(DockInputTest, MoreThanFourDipsOfTravelStartsThePanelDrag) {
+  struct Case {
+    float dx;
+    float dy;
+    bool drags;
+  };
+  for (const Case c : {Case{4, 0, false}, Case{0, -4, false}, Case{4.01f, 0, true}, Case{3, 3, true}}) {
+    SCOPED_TRACE(c.dx + c.dy);
+    Show("h0.50([a* b] [c*])");
+    headless.PointerDown({90, kInputStripY}, 1, 0);
+    headless.PointerMove({90 + c.dx, kInputStripY + c.dy}, 0);
+    EXPECT_EQ(manager.IsDragging(), c.drags);
+    headless.ReleasePointer();
+    EXPECT_FALSE(manager.IsDragging());
+  }
+}
+
+TEST_F(DockInputTest, CloseBoxClosesOnlyWhenReleasedOnIt) {
+  // Tab b spans 60..120; its close box 98..116 by 4..22.
+  const Point box{105, kInputStripY};
+  struct Case {
+    std::vector<Point> moves;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {{}, "[a*]"},
+      {{{30, kInputStripY}}, "[a* b]"},
+      {{{30, kInputStripY}, box}, "[a*]"},
+  };
+  for (const auto& c : cases) {
+    Show("[a* b]");
+    ASSERT_EQ(main->TabAt(box).close, 1);
+    EXPECT_TRUE(headless.PointerDown(box, 1, 0));
+    for (const Point p : c.moves) headless.PointerMove(p, 0);
+    headless.PointerUp(c.moves.empty() ? box : c.moves.back(), 1, 0);
+    EXPECT_EQ(MainTree(), c.after);
+    EXPECT_FALSE(main->IsPressed());
+  }
+}
+
+TEST_F(DockInputTest, TabWithoutCloseCapabilityHasNoCloseBox) {
+  UseRegistry({.id = L"b", .title = L"B", .factory = {}, .canClose = false});
+  Show("[a* b]");
+  EXPECT_EQ(main->TabAt({105, kInputStripY}).close, 0);
+}
+
+TEST_F(DockInputTest, PointOnATabsRightEdgeBelongsToTheNextTab) {
+  Show("[a* b c]");
+  EXPECT_EQ(main->TabAt({59.9f, kInputStripY}).index, 0);
+  EXPECT_EQ(main->TabAt({60, kInputStripY}).index, 1);
+  EXPECT_EQ(main->TabAt({120, kInputStripY}).index, 2);
+  EXPECT_EQ(main->TabAt({180, kInputStripY}).index, -1);
+}
+
+TEST_F(DockInputTest, SplitDragStaysWithinItsLimits) {
+  const float lo = 80.0f / 395.0f;
+  struct Case {
+    float to;
+    float ratio;
+  };
+  for (const Case c : {Case{-1000, lo}, Case{1000, 1 - lo}, Case{150, 147.5f / 395.0f}}) {
+    Show("h0.50([a*] [b*])");
+    const Rect bar = main->Root()->splitBar;
+    EXPECT_TRUE(headless.PointerDown({bar.x + 2.5f, 100}, 1, 0));
+    headless.PointerMove({c.to, 100}, 0);
+    EXPECT_NEAR(main->Root()->ratio, c.ratio, 1e-5);
+    headless.PointerUp({c.to, 100}, 1, 0);
+    EXPECT_EQ(main->SplitDragNode(), nullptr);
+  }
+}
+
+TEST_F(DockInputTest, SplitTooNarrowForBothLimitsHoldsTheMiddle) {
+  Show("h0.50([a*] h0.50([b*] h0.30([c*] [d*])))");
+  DockNode* narrow = main->Root()->second->second.get();
+  ASSERT_LT(narrow->bounds.width, 165);
+  headless.PointerDown({narrow->splitBar.x + 1, 100}, 1, 0);
+  headless.PointerMove({narrow->splitBar.x + 30, 100}, 0);
+  EXPECT_FLOAT_EQ(narrow->ratio, 0.5f);
+}
+
+TEST_F(DockInputTest, CancelledSplitDragRestoresTheRatio) {
+  Show("v0.40([a*] [b*])");
+  const Rect bar = main->Root()->splitBar;
+  headless.PointerDown({200, bar.y + 1}, 1, 0);
+  headless.PointerMove({200, bar.y + 40}, 0);
+  EXPECT_GT(main->Root()->ratio, 0.5f);
+  EXPECT_EQ(main->CursorAt({10, 100}, 0), 5u);  // the drag's cursor anywhere
+  headless.ReleasePointer();
+  EXPECT_FLOAT_EQ(main->Root()->ratio, 0.4f);
+}
+
+TEST_F(DockInputTest, DoubleClicksResetABarAndMaximizeAGroup) {
+  Show("h0.30([a*] [b*])");
+  const Rect bar = main->Root()->splitBar;
+  EXPECT_TRUE(headless.DoubleClick({bar.x + 1, 100}, 0));
+  EXPECT_FLOAT_EQ(main->Root()->ratio, 0.5f);
+  headless.Layout();
+  const float b_tab = main->Root()->second->tabStrip.x + 20;
+  EXPECT_TRUE(headless.DoubleClick({b_tab, kInputStripY}, 0));
+  EXPECT_TRUE(main->IsMaximized());
+  EXPECT_EQ(MainTree(), "[b*]");
+  headless.Layout();
+  EXPECT_TRUE(headless.DoubleClick({20, kInputStripY}, 0));
+  EXPECT_FALSE(main->IsMaximized());
+  EXPECT_EQ(MainTree(), "h0.50([a*] [b*])");
+}
+
+TEST_F(DockInputTest, WheelScrollsOnlyAnOverflowingStrip) {
+  Show("[a* b]");
+  EXPECT_FALSE(headless.Wheel({30, kInputStripY}, -1, 0));
+  // Eight tabs of 60 in a 400 strip: the viewport ends at the 22-DIP
+  // button, so the strip scrolls at most 480 - 378 = 102.
+  struct Case {
+    float from;
+    float notches;
+    float to;
+  };
+  for (const Case c : {Case{0, -1, 60}, Case{60, -1, 102}, Case{0, 1, 0}, Case{80, 1, 20}}) {
+    Show("[a* b c d e f g h]");
+    DockNode* tabs = main->Root();
+    tabs->tabScroll = c.from;
+    EXPECT_TRUE(headless.Wheel({30, kInputStripY}, c.notches, 0));
+    EXPECT_FLOAT_EQ(tabs->tabScroll, c.to);
+  }
+}
+
+TEST_F(DockInputTest, CursorNamesWhatLiesUnderThePoint) {
+  Show("h0.50([a* b c d] v0.50([e*] [f*]))");
+  const DockNode* right = main->Root()->second.get();
+  EXPECT_EQ(main->CursorAt({main->Root()->splitBar.x + 1, 200}, 0), 4u);
+  EXPECT_EQ(main->CursorAt({300, right->splitBar.y + 1}, 0), 5u);
+  EXPECT_EQ(main->CursorAt({30, kInputStripY}, 0), 2u);
+  EXPECT_EQ(main->CursorAt({30, 200}, 0), 1u);
+}
+
+TEST_F(DockInputTest, DropZoneAtFollowsTheNearestEdge) {
+  auto node = Tree("[a*]");
+  node->bounds = {100, 100, 200, 100};
+  struct Case {
+    float fx;
+    float fy;
+    bool center;
+    DockZone zone;
+  };
+  const Case cases[] = {
+      {0.5f, 0.5f, true, DockZone::Center}, {0.1f, 0.5f, true, DockZone::Left},
+      {0.5f, 0.9f, true, DockZone::Bottom}, {0.9f, 0.5f, true, DockZone::Right},
+      {0.5f, 0.1f, true, DockZone::Top},    {0.5f, 0.5f, false, DockZone::Left},
+      {0.1f, 0.1f, true, DockZone::Left},   {0.9f, 0.9f, true, DockZone::Right},
+      {1.01f, 0.5f, true, DockZone::None},  {0.5f, -0.01f, true, DockZone::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.fx) + "," + ::testing::PrintToString(c.fy));
+    EXPECT_EQ(main->DropZoneAt(node.get(), {100 + 200 * c.fx, 100 + 100 * c.fy}, c.center), c.zone);
+  }
+  node->bounds.width = 0;
+  EXPECT_EQ(main->DropZoneAt(node.get(), {100, 150}, true), DockZone::None);
+}
+
+TEST_F(DockInputTest, PreviewFadesOnlyWithMotion) {
+  Show("h0.50([a*] [b*])");
+  DockNode* b = main->Root()->second.get();
+  SetMotionMode(Motion::Off);
+  main->SetDropPreview(b, DockZone::Left);
+  EXPECT_FALSE(main->IsDropPreviewFading());
+  EXPECT_FLOAT_EQ(main->DropPreviewFade(), 1);
+  main->SetDropPreview(nullptr, DockZone::None);
+  EXPECT_FALSE(main->IsDropPreviewFading());
+  EXPECT_FLOAT_EQ(main->DropPreviewFade(), 0);
+
+  SetMotionMode(Motion::On);
+  main->SetDropPreview(b, DockZone::Left);
+  EXPECT_TRUE(main->IsDropPreviewFading());
+  EXPECT_TRUE(main->IsRegistered());
+  while (main->Tick(0.05)) {
+  }
+  EXPECT_FLOAT_EQ(main->DropPreviewFade(), 1);
+  main->SetDropPreview(b, DockZone::Right);  // another zone: no new fade
+  EXPECT_FALSE(main->IsDropPreviewFading());
+  main->SetDropPreview(nullptr, DockZone::None);
+  EXPECT_TRUE(main->IsDropPreviewFading());
+  main->Unregister();
+}
+
+// ---- Menus ----
+
+std::vector<std::pair<int, std::wstring>> MenuEntries(const HeadlessHost& host) {
+  std::vector<std::pair<int, std::wstring>> out;
+  for (const MenuItem& item : host.PopupMenu().Items) out.emplace_back(item.enabled ? item.id : -item.id, item.text);
+  return out;
+}
+
+TEST_F(DockInputTest, TabContextMenuItems) {
+  // Disabled items carry their id negated.
+  using Entries = std::vector<std::pair<int, std::wstring>>;
+  const Entries plain = {{2, L"Float Panel"}, {0, L""}, {3, L"Maximize Panel"}, {4, L"Close Panel"}};
+  const Entries fixed = {{-2, L"Float Panel"}, {0, L""}, {3, L"Maximize Panel"}, {-4, L"Close Panel"}};
+  Show("[a* b]");
+  ASSERT_TRUE(headless.ContextMenuAt({30, kInputStripY}));
+  EXPECT_EQ(MenuEntries(headless), plain);
+
+  UseRegistry({.id = L"b", .title = L"B", .factory = {}, .canMove = false, .canClose = false});
+  ASSERT_TRUE(headless.ContextMenuAt({90, kInputStripY}));
+  EXPECT_EQ(MenuEntries(headless), fixed);
+
+  // In a floating window the first entry docks, whatever the panel allows.
+  testing::FakeWindow& window = Float("[b*]");
+  window.Headless().Layout();
+  ASSERT_TRUE(window.Headless().ContextMenuAt({20, kInputStripY}));
+  EXPECT_EQ(MenuEntries(window.Headless()),
+            (Entries{{1, L"Dock Panel"}, {0, L""}, {3, L"Maximize Panel"}, {-4, L"Close Panel"}}));
+
+  main->ToggleMaximize(L"a");
+  headless.Layout();
+  ASSERT_TRUE(headless.ContextMenuAt({30, kInputStripY}));
+  EXPECT_EQ(headless.PopupMenu().Items[2].text, L"Restore Panel");
+  ASSERT_TRUE(headless.InvokeMenuCommand(3));
+  EXPECT_FALSE(main->IsMaximized());
+}
+
+TEST_F(DockInputTest, ContextMenuOpensOnlyOverATab) {
+  Show("h0.50([a*] [b*])");
+  EXPECT_FALSE(main->OnContextMenu({150, kInputStripY}));  // empty strip
+  EXPECT_FALSE(main->OnContextMenu({main->Root()->splitBar.x + 1, 100}));
+  EXPECT_FALSE(main->OnContextMenu({50, 150}));
+  EXPECT_FALSE(headless.PopupMenu().Open);
+}
+
+TEST_F(DockInputTest, ContextMenuChoicesActOnThePanel) {
+  Show("[a* b]");
+  headless.ContextMenuAt({90, kInputStripY});
+  ASSERT_TRUE(headless.InvokeMenuCommand(4));
+  EXPECT_EQ(MainTree(), "[a*]");
+}
+
+TEST_F(DockInputTest, MenuChoiceAfterTheHostIsGoneDoesNothing) {
+  HeadlessHost other;
+  other.Initialize(300, 200, 96, nullptr);
+  auto host = std::make_shared<DockHost>(&manager);
+  other.SetRoot(host);
+  host->SetRoot(Tree("[x* y z]"));
+  other.Layout();
+  ASSERT_TRUE(other.ContextMenuAt({90, kInputStripY}));
+  other.SetRoot(nullptr);
+  host.reset();
+  EXPECT_TRUE(other.InvokeMenuCommand(4));  // answered, and nothing happens
+  EXPECT_TRUE(manager.FindPanel(L"y") != nullptr);
+}
+
+TEST_F(DockInputTest, OverflowMenuListsTheTabsAndSelectsTheChoice) {
+  manager.panels[L"c"]->SetTitle(L"Wörterbuch");
+  manager.panels[L"c"]->SetLiteralTitle(true);
+  Show("[a b* c d e f g h]");
+  const Rect button = main->Root()->overflowButton;
+  ASSERT_GT(button.width, 0);
+  EXPECT_TRUE(headless.PointerDown({button.x + 5, kInputStripY}, 1, 0));
+  headless.PointerUp({button.x + 5, kInputStripY}, 1, 0);
+  const auto& menu = headless.PopupMenu();
+  ASSERT_TRUE(menu.Open);
+  ASSERT_EQ(menu.Items.size(), 8u);
+  for (std::size_t i = 0; i < menu.Items.size(); ++i) {
+    EXPECT_EQ(menu.Items[i].id, static_cast<int>(i + 1));
+    EXPECT_EQ(menu.Items[i].checked, i == 1);
+    EXPECT_EQ(menu.Items[i].translate, i != 2);
+  }
+  EXPECT_EQ(menu.Items[2].text, L"Wörterbuch");
+  EXPECT_FLOAT_EQ(menu.Position.y, button.y + button.height);
+  ASSERT_TRUE(headless.InvokeMenuCommand(7));
+  EXPECT_EQ(MainTree(), "[a b c d e f g* h]");
+  EXPECT_TRUE(Panel(L"g").IsVisible());
+}
+
+TEST_F(DockInputTest, StaleOverflowChoiceDoesNothing) {
+  Show("[a* b c d e f g h]");
+  main->OpenTabOverflowMenu(main->Root());
+  ASSERT_TRUE(headless.PopupMenu().Open);
+  Show("[a* b c d e f g h]");  // the same panels in a new tree
+  headless.InvokeMenuCommand(5);
+  EXPECT_EQ(MainTree(), "[a* b c d e f g h]");
+}
+
+// ---- Tree edits while the pointer holds a node ----
+
+TEST_F(DockInputTest, TreeEditDuringASplitDragEndsIt) {
+  Show("h0.50([a*] [b*])");
+  headless.PointerDown({main->Root()->splitBar.x + 1, 100}, 1, 0);
+  main->ClosePanel(L"b");  // the split node is freed
+  headless.PointerMove({50, 100}, 0);
+  EXPECT_EQ(main->SplitDragNode(), nullptr);
+  EXPECT_EQ(MainTree(), "[a*]");
+  headless.PointerUp({50, 100}, 1, 0);
+}
+
+TEST_F(DockInputTest, TreeEditForgetsHoverAndPreviewNodes) {
+  Show("h0.50([a*] [b* c])");
+  DockNode* right = main->Root()->second.get();
+  headless.PointerMove({right->tabStrip.x + 10, kInputStripY}, 0);
+  main->SetDropPreview(right, DockZone::Center);
+  // An edit by code that frees the hovered and previewed group.
+  ASSERT_TRUE(RemovePanel(main->RootSlot(), L"b"));
+  ASSERT_TRUE(RemovePanel(main->RootSlot(), L"c"));
+  main->OnPaintOverlay(headless);
+  EXPECT_EQ(main->DropPreviewNode(), nullptr);
+  EXPECT_EQ(main->DropPreviewZone(), DockZone::None);
+  main->NotifyLayoutChanged();
+  headless.Layout();
+  headless.PointerMove({20, kInputStripY}, 0);
+  EXPECT_EQ(main->CursorAt({20, kInputStripY}, 0), 2u);
+}
+
+}  // namespace
+}  // namespace vx::ui::dock
