@@ -308,6 +308,15 @@ std::uint32_t GpuUiRenderer::TextureIndexOf(std::uint64_t key) const {
   return found == textureKeys_.end() ? kInvalidTextureIndex : found->second;
 }
 
+bool GpuUiRenderer::HoldsTexture(std::uint64_t key, std::uint64_t version, std::int32_t width, std::int32_t height,
+                                 std::uint8_t premultiplied, std::uint8_t wide) const {
+  const std::uint32_t index = TextureIndexOf(key);
+  if (index == kInvalidTextureIndex) return false;
+  const TextureEntry& e = textures_[index];
+  return IsUsableTexture(e.texture) && e.version == version && e.width == width && e.height == height &&
+         e.premultiplied == premultiplied && e.wide == wide;
+}
+
 // ---- Fences and adapters ----
 
 void* GpuUiRenderer::SharedDeviceHandle() { return sharedFence_ ? sharedFence_->SharedHandle() : nullptr; }

@@ -135,6 +135,9 @@ class GpuUiRenderer {
   std::uint32_t LiveTextureCount() const;
   // The table index under key; kInvalidTextureIndex when the key is unknown.
   std::uint32_t TextureIndexOf(std::uint64_t key) const;
+  // Whether CreateImageTexture with these arguments would upload nothing.
+  bool HoldsTexture(std::uint64_t key, std::uint64_t version, std::int32_t width, std::int32_t height,
+                    std::uint8_t premultiplied, std::uint8_t wide) const;
 
   // ---- Fences and adapters ----
   // The shared fence's handle, made on first request; null without one.
