@@ -135,6 +135,12 @@ class GpuUiRenderer {
   std::uint32_t LiveTextureCount() const;
   // The table index under key; kInvalidTextureIndex when the key is unknown.
   std::uint32_t TextureIndexOf(std::uint64_t key) const;
+  // The texture of a table slot (empty for a free slot or a bad index), and
+  // the runtime it lives on; for read-backs.
+  gpu::TextureRef TextureAt(std::uint32_t index) const {
+    return index < textures_.size() ? textures_[index].texture : gpu::TextureRef{};
+  }
+  const std::shared_ptr<gpu::GpuRuntime>& Runtime() const { return runtime_; }
   // Whether CreateImageTexture with these arguments would upload nothing.
   bool HoldsTexture(std::uint64_t key, std::uint64_t version, std::int32_t width, std::int32_t height,
                     std::uint8_t premultiplied, std::uint8_t wide) const;
