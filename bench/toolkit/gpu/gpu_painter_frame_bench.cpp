@@ -1,7 +1,8 @@
 // CPU cost of one whole GPU frame of a busy text-mode Bench-like screen at
 // 1440 x 900 on the Fake backend: recording through the painter, building
 // the batches, uploading, drawing and submitting, as a GPU offscreen painter
-// does each frame (the counter row changes every frame). The Fake records
+// does each frame; with argument 1 the counter row changes every frame, which
+// places a new text run in the glyph atlas and so uploads it. The Fake records
 // each command as a line and clears its target on the processor, so the
 // figure includes that bookkeeping too. Goal: at most 3 ms a frame on one
 // core.
@@ -41,12 +42,12 @@ struct GpuScreen {
   }
   ~GpuScreen() { d3d12::InstallBackend(nullptr); }
 
-  bool Frame(std::uint32_t counter) {
+  bool Frame(std::uint32_t counter, bool counting) {
     if (!renderer.BeginFrame()) return false;
     cache.Refresh(sink);
     Painter p(&renderer, &fonts, &theme, &cache, &grid, {0, 0, grid.columns, grid.rows}, scale, 0.0, false, false);
     WriteBusyScreen(p);
-    WriteCounterRow(p, counter);
+    if (counting) WriteCounterRow(p, counter);
     renderer.PushTransform({scale, 0, 0, scale, 0, 0});
     p.Render();
     renderer.PopTransform();
@@ -70,13 +71,14 @@ void BM_GpuPainterFrame(benchmark::State& state) {
     state.SkipWithError("no GPU offscreen target on the Fake backend");
     return;
   }
+  const bool counting = state.range(0) != 0;
   std::uint32_t counter = 0;
-  if (!screen->Frame(counter++)) {  // warms the atlas and the pipelines
+  if (!screen->Frame(counter++, counting)) {  // warms the atlas and the pipelines
     state.SkipWithError("the first frame was refused");
     return;
   }
   for (auto _ : state) {
-    if (!screen->Frame(counter++)) {
+    if (!screen->Frame(counter++, counting)) {
       state.SkipWithError("a frame was refused");
       return;
     }
@@ -84,6 +86,6 @@ void BM_GpuPainterFrame(benchmark::State& state) {
   state.counters["atlas_uploads"] = static_cast<double>(screen->renderer.GpuAtlasUploads());
   state.counters["deferred"] = static_cast<double>(screen->renderer.GpuCommandsDeferred());
 }
-BENCHMARK(BM_GpuPainterFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpuPainterFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
