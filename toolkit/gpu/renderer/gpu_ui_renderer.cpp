@@ -23,6 +23,22 @@ std::uint64_t PackSize(std::uint32_t width, std::uint32_t height) {
   return static_cast<std::uint64_t>(width) | (static_cast<std::uint64_t>(height) << 32);
 }
 
+// A persistent one-level texture of the user interface.
+gpu::TextureDesc UiTextureDesc(std::uint32_t width, std::uint32_t height, gpu::TextureFormat format,
+                               std::uint32_t usage, const char* label) {
+  return {.width = width,
+          .height = height,
+          .dimension = 0,
+          .format = format,
+          .usage = usage,
+          .mipLevels = 1,
+          .arraySize = 1,
+          .sampleCount = 1,
+          .lifetime = gpu::Lifetime::Persistent,
+          .owner = "vxi_ui",
+          .label = label};
+}
+
 }  // namespace
 
 bool IsUsableTexture(const gpu::TextureRef& texture) {
@@ -44,17 +60,11 @@ OffscreenSurface::~OffscreenSurface() {
 bool OffscreenSurface::CreateTarget(std::uint64_t packedSize) {
   target_ = {};
   if (runtime_ == nullptr) return false;
-  target_ = runtime_->CreateTexture({.width = static_cast<std::uint32_t>(packedSize),
-                                     .height = static_cast<std::uint32_t>(packedSize >> 32),
-                                     .dimension = 0,
-                                     .format = gpu::TextureFormat::Bgra8Unorm,
-                                     .usage = gpu::TextureUsage::RenderTarget | gpu::TextureUsage::CopySource,
-                                     .mipLevels = 1,
-                                     .arraySize = 1,
-                                     .sampleCount = 1,
-                                     .lifetime = gpu::Lifetime::Persistent,
-                                     .owner = "vxi_ui",
-                                     .label = "offscreen target"});
+  target_ = runtime_->CreateTexture(UiTextureDesc(static_cast<std::uint32_t>(packedSize),
+                                                  static_cast<std::uint32_t>(packedSize >> 32),
+                                                  gpu::TextureFormat::Bgra8Unorm,
+                                                  gpu::TextureUsage::RenderTarget | gpu::TextureUsage::CopySource,
+                                                  "offscreen target"));
   if (!IsUsableTexture(target_)) return false;
   size_ = packedSize;
   return true;
@@ -105,17 +115,9 @@ bool GpuUiRenderer::CreateRuntime() {
 }
 
 void GpuUiRenderer::CreateAtlasTexture() {
-  atlasTexture_ = runtime_->CreateTexture({.width = GlyphAtlas::Width(),
-                                           .height = GlyphAtlas::Height(),
-                                           .dimension = 0,
-                                           .format = gpu::TextureFormat::R8Unorm,
-                                           .usage = gpu::TextureUsage::Sampled | gpu::TextureUsage::CopyDestination,
-                                           .mipLevels = 1,
-                                           .arraySize = 1,
-                                           .sampleCount = 1,
-                                           .lifetime = gpu::Lifetime::Persistent,
-                                           .owner = "vxi_ui",
-                                           .label = "glyph atlas"});
+  atlasTexture_ = runtime_->CreateTexture(UiTextureDesc(
+      GlyphAtlas::Width(), GlyphAtlas::Height(), gpu::TextureFormat::R8Unorm,
+      gpu::TextureUsage::Sampled | gpu::TextureUsage::CopyDestination, "glyph atlas"));
 }
 
 bool GpuUiRenderer::InitializeForWindow(win32::HWND hwnd, std::int32_t width, std::int32_t height) {
@@ -237,17 +239,9 @@ std::uint32_t GpuUiRenderer::CreateImageTexture(std::uint64_t key, const std::ui
   }
   if (textures_.size() >= 0xFFFFFFFEull) return kInvalidTextureIndex;
   gpu::TextureRef texture = runtime_->CreateTexture(
-      {.width = static_cast<std::uint32_t>(width),
-       .height = static_cast<std::uint32_t>(height),
-       .dimension = 0,
-       .format = wide != 0 ? gpu::TextureFormat::Rgba16Float : gpu::TextureFormat::Bgra8Unorm,
-       .usage = gpu::TextureUsage::Sampled | gpu::TextureUsage::CopyDestination,
-       .mipLevels = 1,
-       .arraySize = 1,
-       .sampleCount = 1,
-       .lifetime = gpu::Lifetime::Persistent,
-       .owner = "vxi_ui",
-       .label = "ui image"});
+      UiTextureDesc(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                    wide != 0 ? gpu::TextureFormat::Rgba16Float : gpu::TextureFormat::Bgra8Unorm,
+                    gpu::TextureUsage::Sampled | gpu::TextureUsage::CopyDestination, "ui image"));
   if (!IsUsableTexture(texture)) return kInvalidTextureIndex;
   if (!runtime_->UploadTexture(texture, pixels, rowPitch, static_cast<std::uint64_t>(height)).IsValid()) {
     return kInvalidTextureIndex;
