@@ -8,6 +8,9 @@
 #                                          line on stderr naming frob
 #        capture.sh GAME WORK unwritable   a PNG path that cannot be made: 3
 #                                          and one line saying why
+#        capture.sh GAME WORK gpu-requested  the Bench with VX_GPU_RENDERER=1:
+#                                          exit 0, a valid PNG, nothing on
+#                                          stderr
 #        capture.sh GAME WORK fifo         a FIFO at the PNG path: 3, one
 #                                          line saying why, the FIFO kept
 source "$(dirname "$0")/common.sh"
@@ -63,6 +66,16 @@ case "$3" in
     if [[ "$lines" != "capture: cannot write $png: it is a FIFO, not a regular file" ]]; then
       e2e_fail "capture lines: '$lines'"
     fi
+    ;;
+  gpu-requested)
+    # Asked for, the GPU back end is used where a hardware adapter takes it;
+    # elsewhere the game stays on Direct2D, quietly.
+    e2e_env=(VX_GPU_RENDERER=1)
+    png="$work/bench/shot.png"
+    e2e_run 60 --capture "$png" --scene bench
+    e2e_expect_rc 0
+    check_png "$png"
+    if [[ -s "$err" ]]; then e2e_fail "stderr: $(head -c 2000 "$err")"; fi
     ;;
   *)
     echo "capture.sh: unknown case '$3'" >&2

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "platform/win32/system.h"
+#include "toolkit/gpu/runtime/runtime.h"
 
 namespace vx::ui {
 namespace {
@@ -108,7 +109,12 @@ std::int32_t& DefaultDeviceLockTimeout() {
   return timeout;
 }
 
-std::uint32_t PrimaryAdapterVendorId() { return 0; }
+std::uint32_t PrimaryAdapterVendorId() {
+  for (const gpu::AdapterInfo& adapter : gpu::EnumerateAdapters()) {
+    if (adapter.kind != gpu::AdapterKind::Software) return adapter.vendorId;
+  }
+  return 0;
+}
 
 bool IsNvidiaVendor(std::uint32_t vendor_id) { return vendor_id == 0x10DE; }
 

@@ -23,6 +23,8 @@ struct Direct2DObjects {
   std::shared_ptr<d2d::DxgiDevice> dxgi_device;
   std::shared_ptr<d2d::Device> device;
   std::shared_ptr<d2d::DeviceContext> context;
+  // The context kept while a GPU renderer draws; null on the Direct2D back end.
+  std::shared_ptr<d2d::DeviceContext> parked_context;
   std::shared_ptr<d2d::SwapChain> swap_chain;
   std::shared_ptr<d2d::Bitmap> target;
   std::shared_ptr<d2d::Bitmap> snapshot;

@@ -30,6 +30,7 @@ struct ImageRecord {
   bool wide = false;           // 8-byte half-float pixels, else 4-byte BGRA
   bool premultiplied = false;  // the bitmap's alpha mode; opaque otherwise
   std::uint64_t version = 1;
+  std::uint32_t texture_index = 0xFFFFFFFFu;  // in the GPU renderer's table; all bits for none
 };
 
 // A caller bitmap kept under its view key.

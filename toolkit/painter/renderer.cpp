@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
 #include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/chrome_registry_starter.h"
 #include "toolkit/painter/direct2d_objects.h"

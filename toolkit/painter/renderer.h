@@ -75,6 +75,7 @@ class GraphicsDeviceProvider;
 struct Direct2DObjects;
 namespace render {
 class PrimitiveRecorder;
+class GpuUiRenderer;
 }
 
 // ---- Frame results, counters and timings ----
@@ -190,6 +191,19 @@ class Renderer {
   // bitmap; offscreen, the target bitmap.
   bool IsReady() const;
   bool IsOffscreen() const { return offscreen_; }
+  // Moves an offscreen painter to a GPU offscreen target of its pixel size;
+  // its Direct2D objects are kept, parked, for a fallback. True when a GPU
+  // renderer exists afterwards.
+  bool CreateOffscreenTarget();
+  // With a GPU renderer that is no longer usable: destroys it, counts a
+  // recovery and draws with Direct2D from now on. True when the painter is
+  // then ready (or nothing had to change).
+  bool FallBackToDirect2D();
+  // Reports the GPU device lost; the next BeginFrame falls back. False
+  // without a GPU renderer.
+  bool MarkGpuDeviceLost();
+  // The GPU renderer, or null on the Direct2D back end.
+  render::GpuUiRenderer* GpuRenderer() const { return gpu_renderer_.get(); }
   win32::HWND Window() const { return window_; }
 
   // ---- Devices and target ----
@@ -280,7 +294,7 @@ class Renderer {
   void CountFullSurfaceFill(const Rect& rect);
   std::uint64_t ClipImbalanceCount() const { return clip_imbalance_; }
   std::uint64_t ClipDepth() const { return clip_depth_; }
-  bool HasGpuRenderer() const { return false; }
+  bool HasGpuRenderer() const { return gpu_renderer_ != nullptr; }
   std::uint64_t GpuRecoveries() const { return gpu_recoveries_; }
   std::uint64_t DeviceBusyFrames() const { return device_busy_frames_; }
   std::uint64_t SubmissionWaits() const { return lock_attempts_; }
@@ -292,19 +306,21 @@ class Renderer {
   const vx::ui::DrawCounters& DrawCounters() const { return counters_; }
   void ResetTextCounters() { text_counters_ = {}; }
   void ResetDrawCounters() { counters_ = {}; }
-  // The GPU back end's figures; 0 while the painter draws with Direct2D.
-  double GpuSubmitP50Ms() const { return 0; }
-  double GpuSubmitP99Ms() const { return 0; }
-  double GpuBatchP99Ms() const { return 0; }
-  double GpuUploadP99Ms() const { return 0; }
-  double GpuPresentP99Ms() const { return 0; }
-  std::uint64_t GpuAtlasUploads() const { return 0; }
-  std::uint64_t GpuFramesPresented() const { return 0; }
-  std::uint64_t GpuFramesDropped() const { return 0; }
-  std::uint64_t GpuFramesPacedOut() const { return 0; }
-  std::uint64_t GpuFramesRefused() const { return 0; }
-  std::uint64_t GpuCommandsDeferred() const { return 0; }
-  std::uint64_t GpuCommandsUnsupported() const { return 0; }
+  // The GPU back end's figures; 0 (an empty text) while the painter draws
+  // with Direct2D.
+  double GpuSubmitP50Ms() const;
+  double GpuSubmitP99Ms() const;
+  double GpuBatchP99Ms() const;
+  double GpuUploadP99Ms() const;
+  double GpuPresentP99Ms() const;
+  std::uint64_t GpuAtlasUploads() const;
+  std::uint64_t GpuFramesPresented() const;
+  std::uint64_t GpuFramesDropped() const;
+  std::uint64_t GpuFramesPacedOut() const;
+  std::uint64_t GpuFramesRefused() const;
+  std::uint64_t GpuCommandsDeferred() const;
+  std::uint64_t GpuCommandsUnsupported() const;
+  std::wstring GpuDiagnosticsReport() const;
 
   // ---- Direct2D objects, for drawing operations ----
   d2d::DeviceContext* Direct2DContext() const;
@@ -732,11 +748,31 @@ class Renderer {
   bool CopyTargetToSnapshot();
   bool EndOffscreenFrame(const wchar_t* png_path, FrameCapture* capture);
   bool EndWindowFrame(const wchar_t* png_path, FrameCapture* capture);
+  // The GPU sides of binding and frames.
+  bool AttachGpuWindow();
+  void InstallGpuRenderer(std::unique_ptr<render::GpuUiRenderer> renderer);
+  void ParkContext();
+  // A fresh sprite batch and its white pixel on the context; binding goes on
+  // without them.
+  void CreateSpriteBatch();
+  bool BeginGpuFrame();
+  bool EndGpuFrame(const wchar_t* png_path, FrameCapture* capture);
+  FrameResult SaveGpuFrameToPng(const wchar_t* path);
+  // GPU images: the texture of 4-byte pixels under key (opaque pixels go up
+  // with alpha 255, as Direct2D ignores their alpha bytes), the texture
+  // index or all bits on failure; an image record with its texture.
+  std::uint32_t UploadGpuImage(std::uint64_t key, const std::uint8_t* pixels, std::int32_t width,
+                               std::int32_t height, std::uint64_t version, bool premultiplied);
+  ImageId CreateGpuImage(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, bool wide,
+                         bool premultiplied);
   // After a frame ends: a presented probed frame becomes the known one; any
   // other frame leaves nothing known.
   void SettleDamageProbe(bool presented);
 
   std::unique_ptr<Direct2DObjects> d2d_;
+  // The GPU back end: its renderer and the recorder of the frame in progress.
+  std::unique_ptr<render::GpuUiRenderer> gpu_renderer_;
+  render::PrimitiveRecorder* frame_recorder_ = nullptr;
   win32::HWND window_ = nullptr;
   bool offscreen_ = false;
   bool device_lock_held_ = false;

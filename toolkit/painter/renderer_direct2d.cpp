@@ -6,6 +6,8 @@
 
 #include "platform/win32/window.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/direct2d_objects.h"
 #include "toolkit/painter/embedded_fonts.h"
 #include "toolkit/painter/graphics_device_provider.h"
@@ -41,9 +43,12 @@ bool Renderer::AttachWindow(win32::HWND window, GpuUse gpu) {
   } else {
     pixel_width_ = pixel_height_ = 1;
   }
-  // The GPU back end comes with its own renderer; until then a window always
-  // binds with Direct2D.
-  (void)gpu;
+  if (gpu == GpuUse::Allow && UsesGpuRenderer() && AttachGpuWindow()) return true;
+  // Binding with Direct2D: a GPU renderer of an earlier binding would draw
+  // the same frames, so it goes.
+  frame_recorder_ = nullptr;
+  current_recorder_ = nullptr;
+  gpu_renderer_.reset();
   const Clock::time_point target_start = Clock::now();
   CreateWindowTarget();
   timings_.target_ms = MillisecondsSince(target_start);
@@ -58,10 +63,19 @@ bool Renderer::AttachOffscreen(std::uint32_t width, std::uint32_t height, float 
   pixel_width_ = width == 0 ? 1 : width;
   pixel_height_ = height == 0 ? 1 : height;
   StoreDpi(dpi);
-  return CreateDeviceResources() && CreateOffscreenBitmapTarget();
+  if (gpu_renderer_) gpu_renderer_->ClearGlyphAtlas();
+  if (!CreateDeviceResources() || !CreateOffscreenBitmapTarget()) return false;
+  if (gpu_renderer_) {
+    // A GPU offscreen target of an earlier binding goes on drawing, at the
+    // new size; the new Direct2D objects wait for a fallback.
+    gpu_renderer_->Resize(static_cast<std::int32_t>(pixel_width_), static_cast<std::int32_t>(pixel_height_));
+    ParkContext();
+  }
+  return true;
 }
 
 bool Renderer::IsReady() const {
+  if (gpu_renderer_) return gpu_renderer_->IsUsable();
   if (!d2d_->context) return false;
   // A window without its back-buffer bitmap cannot draw a frame, so it is not
   // ready: the window then binds again.
@@ -121,7 +135,15 @@ bool Renderer::CreateDeviceResources() {
   if (d2d::FAILED(d.device->CreateDeviceContext(d2d::DeviceContextOptions::NONE, &d.context)) || !d.context) {
     return false;
   }
-  // The sprite batch and its white pixel; without them binding still succeeds.
+  CreateSpriteBatch();
+  timings_.d2d_device_ms = MillisecondsSince(step);
+  return true;
+}
+
+void Renderer::CreateSpriteBatch() {
+  Direct2DObjects& d = *d2d_;
+  d.sprite_batch.reset();
+  d.white_pixel.reset();
   if (d2d::SUCCEEDED(d.context->CreateSpriteBatch(&d.sprite_batch))) {
     static constexpr std::uint8_t kWhite[4] = {255, 255, 255, 255};
     if (d2d::FAILED(d.context->CreateBitmap({1, 1}, kWhite, 4, {.pixelFormat = kOffscreenFormat},
@@ -129,8 +151,6 @@ bool Renderer::CreateDeviceResources() {
       d.white_pixel.reset();
     }
   }
-  timings_.d2d_device_ms = MillisecondsSince(step);
-  return true;
 }
 
 void Renderer::ReleaseDeviceResources() {
@@ -147,6 +167,7 @@ void Renderer::ReleaseDeviceResources() {
   shape_resources_.reset();  // cached pattern, dash, gradient and effect objects
   ReleasePictureDeviceObjects();  // image bitmaps, picture caches, colour effects
   d.context.reset();
+  d.parked_context.reset();
   d.swap_chain.reset();
   d.device.reset();
   d.dxgi_device.reset();
@@ -237,6 +258,10 @@ void Renderer::Resize(std::uint32_t width, std::uint32_t height) {
   presented_known_ = false;
   pixel_width_ = width == 0 ? 1 : width;
   pixel_height_ = height == 0 ? 1 : height;
+  if (gpu_renderer_) {
+    gpu_renderer_->Resize(static_cast<std::int32_t>(pixel_width_), static_cast<std::int32_t>(pixel_height_));
+    return;
+  }
   Direct2DObjects& d = *d2d_;
   if (!d.context) return;
   if (offscreen_) {
@@ -256,6 +281,7 @@ void Renderer::SetDpi(float dpi) {
   StoreDpi(dpi);
   if (d2d_->context) d2d_->context->SetDpi(dpi_, dpi_);
   ClearTextCaches();
+  if (gpu_renderer_) gpu_renderer_->ClearGlyphAtlas();
 }
 
 void Renderer::StoreDpi(float dpi) {

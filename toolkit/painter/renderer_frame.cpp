@@ -12,6 +12,7 @@
 
 #include "base/utf.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
 #include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/direct2d_objects.h"
 #include "toolkit/painter/graphics_device_provider.h"
@@ -123,6 +124,8 @@ bool Renderer::LockDevice() {
 }
 
 bool Renderer::BeginFrame() {
+  if (gpu_renderer_ && !gpu_renderer_->IsUsable() && !FallBackToDirect2D()) return false;
+  if (gpu_renderer_) return BeginGpuFrame();
   d2d::DeviceContext* context = d2d_->context.get();
   if (context == nullptr) return false;
   if (!LockDevice()) return false;
@@ -154,6 +157,7 @@ bool Renderer::FillCapture(FrameCapture* capture, std::vector<std::uint8_t>&& pi
 }
 
 bool Renderer::EndFrame(const wchar_t* png_path, FrameCapture* capture) {
+  if (gpu_renderer_) return EndGpuFrame(png_path, capture);
   Direct2DObjects& d = *d2d_;
   if (d.context && offscreen_ && d.target) return EndOffscreenFrame(png_path, capture);
   if (d.context && !offscreen_ && d.swap_chain) return EndWindowFrame(png_path, capture);
@@ -270,7 +274,8 @@ FrameDamage Renderer::EndDamageProbe() {
   // The clear colour stands first, over the whole surface.
   probe_digests_.insert(probe_digests_.begin(), RecordDigest{probe_clear_, surface});
   FrameDamage damage{FrameChange::Whole, surface};
-  if (probed_ && presented_known_ && unrecorded_draws_ == presented_unrecorded_draws_) {
+  // A GPU frame is always drawn whole.
+  if (!gpu_renderer_ && probed_ && presented_known_ && unrecorded_draws_ == presented_unrecorded_draws_) {
     damage = CompareFrames(presented_digests_, probe_digests_, width, height);
     const PixelRect added = probe_added_damage_.Intersected(surface);
     if (!added.Empty() && damage.change != FrameChange::Whole) {
@@ -355,6 +360,7 @@ bool Renderer::ReadbackPixels(std::vector<std::uint8_t>* pixels, std::uint32_t* 
 
 FrameResult Renderer::SaveFrameToPng(const wchar_t* path) {
   if (path == nullptr) return d2d::E_FAIL;
+  if (gpu_renderer_) return SaveGpuFrameToPng(path);
   std::vector<std::uint8_t> pixels;
   std::uint32_t width = 0, height = 0;
   if (!ReadbackPixels(&pixels, &width, &height)) return d2d::E_FAIL;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
 #include "toolkit/painter/direct2d_objects.h"
 #include "toolkit/painter/picture_resources.h"
 #include "toolkit/painter/renderer.h"
@@ -134,6 +136,32 @@ void Renderer::DrawColorMatrixChain(ImageId id, const Rect& rect, const Rect& so
                                     bool wide) {
   if (!(source.width > 0) || !(source.height > 0) || matrix == nullptr) return;
   NoteUnrecordedDraw();
+  if (gpu_renderer_) {
+    // Recorded with the matrix: normal images sample their own range, wide
+    // ones only through the wide draw, in the extended range.
+    const ImageRecord* record = nullptr;
+    if (picture_resources_) {
+      auto it = picture_resources_->images.find(id);
+      if (it != picture_resources_->images.end()) record = &it->second;
+    }
+    if (record == nullptr || record->texture_index == render::kInvalidTextureIndex || !current_recorder_) return;
+    if (wide && !record->wide) return;
+    render::ImageSource from{.texture = record->texture_index, .opacity = 1.0f};
+    if (record->width > 0 && record->height > 0) {
+      const auto w = static_cast<float>(record->width);
+      const auto h = static_cast<float>(record->height);
+      from.left = source.x / w;
+      from.top = source.y / h;
+      from.right = (source.x + source.width) / w;
+      from.bottom = (source.y + source.height) / h;
+    }
+    render::ColorMatrix colors;
+    std::copy(matrix, matrix + colors.m.size(), colors.m.begin());
+    current_recorder_->DrawImageTransformed(rect, from, &colors,
+                                            record->wide ? render::PrimitiveRecorder::ExtendedRange::Yes
+                                                         : render::PrimitiveRecorder::ExtendedRange::No);
+    return;
+  }
   std::shared_ptr<d2d::Bitmap> bitmap;
   if (picture_resources_) {
     auto it = picture_resources_->images.find(id);

@@ -12,6 +12,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
 #include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/direct2d_objects.h"
 #include "toolkit/painter/font_families.h"
@@ -126,16 +127,24 @@ ImageId Renderer::FileImage(std::shared_ptr<d2d::Bitmap> bitmap, std::int32_t wi
 
 ImageId Renderer::CreateImage(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                               ImageAlpha alpha) {
-  if (pixels == nullptr || width < 1 || height < 1 || !d2d_->context) return 0;
   const bool premultiplied = alpha == ImageAlpha::Premultiplied;
+  if (pixels != nullptr && width >= 1 && height >= 1 && gpu_renderer_) {
+    return CreateGpuImage(pixels, width, height, /*wide=*/false, premultiplied);
+  }
+  if (pixels == nullptr || width < 1 || height < 1 || !d2d_->context) return 0;
   auto bitmap = CreateBgraBitmap(*d2d_->context, width, height, pixels, premultiplied);
   if (!bitmap) return 0;
   return FileImage(std::move(bitmap), width, height, /*wide=*/false, premultiplied);
 }
 
 ImageId Renderer::CreateImageHalfFloat(const std::uint16_t* pixels, std::int32_t width, std::int32_t height) {
-  if (pixels == nullptr || width < 1 || height < 1 || !d2d_->context) return 0;
+  if (pixels == nullptr || width < 1 || height < 1) return 0;
   if (std::int64_t{width} * height >= kMaxHalfFloatPixels) return 0;
+  if (gpu_renderer_) {
+    return CreateGpuImage(reinterpret_cast<const std::uint8_t*>(pixels), width, height, /*wide=*/true,
+                          /*premultiplied=*/false);
+  }
+  if (!d2d_->context) return 0;
   const auto w = static_cast<std::uint32_t>(width);
   const d2d::BitmapProperties1 props{
       .pixelFormat = {d2d::DxgiFormat::R16G16B16A16_FLOAT, d2d::AlphaMode::IGNORE}, .dpiX = 96, .dpiY = 96};
@@ -232,12 +241,24 @@ void Renderer::UpdateImage(ImageId id, const std::uint8_t* pixels, std::int32_t 
   if (it == picture_resources_->images.end()) return;
   ImageRecord& record = it->second;
   // Half-float images hold 8 bytes per pixel; 4-byte rows would not fill them.
-  if (record.wide || record.width != width || record.height != height || !record.bitmap) return;
+  if (record.wide || record.width != width || record.height != height) return;
+  if (gpu_renderer_) {
+    // The record's alpha mode stays, so the texture keeps its slot.
+    ++record.version;
+    record.texture_index = UploadGpuImage(reinterpret_cast<std::uintptr_t>(&record), pixels, width, height,
+                                          record.version, record.premultiplied);
+    return;
+  }
+  if (!record.bitmap) return;
   record.bitmap->CopyFromMemory(nullptr, pixels, static_cast<std::uint32_t>(width) * 4);
 }
 
 void Renderer::DestroyImage(ImageId id) {
-  if (picture_resources_) picture_resources_->images.erase(id);
+  if (!picture_resources_) return;
+  auto it = picture_resources_->images.find(id);
+  if (it == picture_resources_->images.end()) return;
+  if (gpu_renderer_) gpu_renderer_->DestroyImageTexture(reinterpret_cast<std::uintptr_t>(&it->second));
+  picture_resources_->images.erase(it);
 }
 
 d2d::Bitmap* Renderer::ImageBitmap(ImageId id) const {
@@ -266,6 +287,25 @@ void Renderer::DrawImageRegion(ImageId id, const Rect& rect, const Rect* source,
   if (draw_counting_) ++counters_.images;
   if (!HasArea(rect)) return;
   const Size size = ImagePixelSize(id);
+  if (gpu_renderer_) {
+    const ImageRecord* record = nullptr;
+    if (picture_resources_) {
+      auto it = picture_resources_->images.find(id);
+      if (it != picture_resources_->images.end()) record = &it->second;
+    }
+    if (record == nullptr || record->texture_index == render::kInvalidTextureIndex) {
+      CountUnsupportedCommand();
+      return;
+    }
+    if (!current_recorder_) return;
+    const render::ImageSource from = TextureSource(source, size.width, size.height, record->texture_index, opacity);
+    if (record->wide) {
+      current_recorder_->DrawImageTransformed(rect, from, nullptr, render::PrimitiveRecorder::ExtendedRange::Yes);
+    } else {
+      current_recorder_->DrawImageRegion(rect, from);
+    }
+    return;
+  }
   d2d::Bitmap* bitmap = ImageBitmap(id);
   if (bitmap == nullptr || !d2d_->context) return;
   if (current_recorder_) {
@@ -354,6 +394,16 @@ void Renderer::DrawBitmap(const BitmapView& view, const Rect& rect) {
     return;
   }
   if (draw_counting_) ++counters_.images;
+  if (gpu_renderer_) {
+    const std::uint32_t index = UploadGpuImage(view.key, view.pixels, view.width, view.height, view.version,
+                                               view.alpha == ImageAlpha::Premultiplied);
+    if (current_recorder_ && index != render::kInvalidTextureIndex) {
+      current_recorder_->DrawImageRegion(
+          rect, TextureSource(&view.source, static_cast<float>(view.width), static_cast<float>(view.height), index,
+                              view.opacity));
+    }
+    return;
+  }
   if (current_recorder_) current_recorder_->DrawImage(rect, render::kNoTexture, view.opacity);
   if (!d2d_->context || ImagesSuppressed()) return;
 

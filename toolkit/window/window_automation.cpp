@@ -128,9 +128,8 @@ std::intptr_t Window::HandleAutomationHook(std::uint32_t msg, std::uintptr_t wpa
     case kFileDropHook:
       return HandleFileDropHook(wparam, lparam);
     case kDeviceLostHook:
-      // Only a GPU renderer has a device to lose; this painter draws with
-      // Direct2D, so there is nothing to mark.
-      if (!renderer_.HasGpuRenderer()) return 0;
+      // Only a GPU renderer has a device to lose; the next frame falls back.
+      if (!renderer_.MarkGpuDeviceLost()) return 0;
       RequestRedraw(nullptr);
       return 1;
     case kWheelHook:

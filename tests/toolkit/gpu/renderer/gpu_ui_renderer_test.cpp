@@ -1,0 +1,314 @@
+// The GPU UI renderer on the Fake backend: set-up, the texture table with its
+// delayed retirement, the offscreen surface, frame pacing, failed frames,
+// the timing rings, captures and the atlas upload.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "tests/toolkit/gpu/runtime/fake_runtime.h"
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+
+namespace vx::ui::render {
+namespace {
+
+using gpu::testing::FakeRuntime;
+
+win32::HWND const kRendererWindow = reinterpret_cast<win32::HWND>(0x5200);
+const float kRendererClear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+
+std::size_t CountUploads(const FakeRuntime& fake) {
+  const auto stream = fake.system->Stream(d3d12::CommandListType::DIRECT);
+  return static_cast<std::size_t>(std::count(stream.begin(), stream.end(), "copy buffer->texture"));
+}
+
+// One frame with whatever the renderer hands out; false when it hands out none.
+bool RenderOneFrame(GpuUiRenderer& renderer) {
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  if (recorder == nullptr) return false;
+  return renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1);
+}
+
+TEST(GpuUiRendererSetUp, AZeroSideCreatesNoRuntime) {
+  struct Case {
+    std::int32_t width, height;
+  };
+  for (const Case c : {Case{0, 8}, Case{8, 0}, Case{0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    FakeRuntime fake;
+    const int before = fake.system->device_creations;
+    GpuUiRenderer window;
+    EXPECT_FALSE(window.InitializeForWindow(kRendererWindow, c.width, c.height));
+    GpuUiRenderer offscreen;
+    EXPECT_FALSE(offscreen.InitializeOffscreen(c.width, c.height));
+    EXPECT_EQ(fake.system->device_creations, before);
+    EXPECT_FALSE(window.IsUsable());
+    EXPECT_EQ(window.IsFrameReady(), nullptr);
+    const std::uint8_t pixel[4] = {};
+    EXPECT_EQ(offscreen.CreateImageTexture(1, pixel, 1, 1, 1, 1, 0), kInvalidTextureIndex);
+  }
+}
+
+TEST(GpuUiRendererSetUp, BothSetUpsGiveAUsableRenderer) {
+  FakeRuntime fake;
+  GpuUiRenderer window;
+  EXPECT_TRUE(window.InitializeForWindow(kRendererWindow, 64, 48));
+  EXPECT_TRUE(window.IsUsable());
+  GpuUiRenderer offscreen;
+  EXPECT_TRUE(offscreen.InitializeOffscreen(64, 48));
+  EXPECT_TRUE(offscreen.IsUsable());
+  offscreen.MarkDeviceLost();
+  EXPECT_FALSE(offscreen.IsUsable());
+  EXPECT_TRUE(window.IsUsable()) << "each renderer has a runtime of its own";
+}
+
+// The texture table through one sequence of calls: which index each call
+// answers and how many uploads it makes.
+TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+  ASSERT_TRUE(RenderOneFrame(renderer));  // the atlas upload is out of the way
+  const std::vector<std::uint8_t> pixels(3 * 2 * 4, 0x7F);
+  enum class Op { Create, Release, Frames };
+  struct Step {
+    const char* what;
+    Op op;
+    std::uint64_t key;
+    std::uint64_t version;  // Frames: how many
+    std::int32_t width;
+    std::uint32_t index;  // expected (Create)
+    std::size_t uploads;
+  };
+  const Step steps[] = {
+      {"first creation", Op::Create, 10, 1, 2, 0, 1},
+      {"same key and version", Op::Create, 10, 1, 2, 0, 0},
+      {"new version, same index", Op::Create, 10, 2, 2, 0, 1},
+      {"new size, new index", Op::Create, 10, 2, 3, 1, 1},
+      {"the replaced index is not reused at once", Op::Create, 20, 1, 2, 2, 1},
+      {"release", Op::Release, 20, 0, 0, 0, 0},
+      {"released key comes back with another index", Op::Create, 20, 1, 2, 3, 1},
+      {"four frames", Op::Frames, 0, 4, 0, 0, 0},
+      {"retired slots still held", Op::Create, 30, 1, 2, 4, 1},
+      {"the fifth frame's sweep", Op::Frames, 0, 1, 0, 0, 0},
+      {"a freed slot", Op::Create, 40, 1, 2, 2, 1},
+      {"the other freed slot", Op::Create, 50, 1, 2, 0, 1},
+      {"then the table grows", Op::Create, 60, 1, 2, 5, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::size_t before = CountUploads(fake);
+    switch (s.op) {
+      case Op::Create:
+        EXPECT_EQ(renderer.CreateImageTexture(s.key, pixels.data(), s.width, 2, s.version, 1, 0), s.index);
+        break;
+      case Op::Release:
+        renderer.ReleaseTexture(s.key);
+        EXPECT_EQ(renderer.TextureIndexOf(s.key), kInvalidTextureIndex);
+        break;
+      case Op::Frames:
+        for (std::uint64_t i = 0; i < s.version; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+        break;
+    }
+    EXPECT_EQ(CountUploads(fake) - before, s.uploads);
+  }
+  EXPECT_EQ(renderer.TexturesRetired(), 2u);
+  EXPECT_EQ(renderer.LiveTextureCount(), 6u);
+}
+
+TEST(GpuUiRendererTextures, RefusedCreationsTakeNoSlot) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+  const std::uint8_t pixels[16] = {};
+  EXPECT_EQ(renderer.CreateImageTexture(0, pixels, 2, 2, 1, 1, 0), kInvalidTextureIndex);
+  EXPECT_EQ(renderer.CreateImageTexture(1, nullptr, 2, 2, 1, 1, 0), kInvalidTextureIndex);
+  EXPECT_EQ(renderer.CreateImageTexture(1, pixels, 0, 2, 1, 1, 0), kInvalidTextureIndex);
+  fake.system->fail.texture = true;
+  EXPECT_EQ(renderer.CreateImageTexture(1, pixels, 2, 2, 1, 1, 0), kInvalidTextureIndex);
+  fake.system->fail.texture = false;
+  EXPECT_EQ(renderer.CreateImageTexture(1, pixels, 2, 2, 1, 1, 0), 0u);
+}
+
+TEST(GpuUiRendererTextures, AFailedRefreshKeepsTheOldVersion) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+  const std::uint8_t pixels[16] = {};
+  ASSERT_EQ(renderer.CreateImageTexture(7, pixels, 2, 2, 1, 1, 0), 0u);
+  fake.system->fail.close = true;
+  EXPECT_EQ(renderer.CreateImageTexture(7, pixels, 2, 2, 2, 1, 0), 0u);
+  fake.system->fail.close = false;
+  const std::size_t before = CountUploads(fake);
+  EXPECT_EQ(renderer.CreateImageTexture(7, pixels, 2, 2, 2, 1, 0), 0u);
+  EXPECT_EQ(CountUploads(fake) - before, 1u) << "the version that failed is uploaded again";
+}
+
+TEST(GpuUiRendererTextures, AnImportOfAKnownKeyKeepsItsIndex) {
+  std::shared_ptr<d3d12::fake::HandleTable> table = std::make_shared<d3d12::fake::HandleTable>();
+  d3d12::SetSharedHandleTable(table);
+  {
+    FakeRuntime fake;
+    GpuUiRenderer renderer;
+    ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+    const gpu::TextureRef source = fake.Texture(gpu::TextureFormat::Bgra8Unorm, 4, 2);
+    const auto& lease = dynamic_cast<const gpu::NativeLease&>(*source.lease);
+    d3d12::HANDLE handle = nullptr;
+    ASSERT_EQ(d3d12::CreateSharedHandle(lease.SharedResource(), d3d12::GENERIC_ALL, &handle), d3d12::S_OK);
+    EXPECT_EQ(renderer.ImportSharedTexture(5, nullptr, 4, 2), kInvalidTextureIndex);
+    EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 4, 2), 0u);
+    EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 8, 8), 0u) << "a known key keeps its index";
+    EXPECT_EQ(renderer.LiveTextureCount(), 1u);
+  }
+  d3d12::SetSharedHandleTable(nullptr);
+}
+
+TEST(GpuUiRendererSurface, OffscreenResize) {
+  FakeRuntime fake;
+  auto runtime = fake.runtime;
+  OffscreenSurface surface(runtime, (std::uint64_t{48} << 32) | 64);
+  ASSERT_TRUE(surface.IsValid());
+  const std::uint32_t firstTexture = surface.CurrentTarget().handle.index;
+  EXPECT_TRUE(surface.Resize({64, 48}));
+  EXPECT_EQ(surface.CurrentTarget().handle.index, firstTexture) << "the same size makes no texture";
+  EXPECT_FALSE(surface.Resize({0, 48}));
+  EXPECT_EQ(surface.CurrentTarget().handle.index, firstTexture);
+  EXPECT_TRUE(surface.IsValid());
+  EXPECT_TRUE(surface.Resize({32, 16}));
+  EXPECT_NE(surface.CurrentTarget().handle.index, firstTexture);
+  EXPECT_EQ(surface.Size().width, 32u);
+  EXPECT_EQ(surface.Size().height, 16u);
+  fake.system->fail.texture = true;
+  EXPECT_FALSE(surface.Resize({8, 8}));
+  EXPECT_EQ(surface.Size().width, 32u) << "the old size stays";
+  EXPECT_FALSE(surface.IsValid());
+}
+
+TEST(GpuUiRendererFrames, OneLatencyWaitAdmitsOnePresentedFrame) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 32, 24));
+  fake.system->swap_chain.busy = true;
+  EXPECT_EQ(renderer.IsFrameReady(), nullptr);
+  EXPECT_EQ(renderer.IsFrameReady(), nullptr);
+  EXPECT_EQ(renderer.FramesPacedOut(), 2u);
+  fake.system->swap_chain.busy = false;
+  PrimitiveRecorder* first = renderer.IsFrameReady();
+  ASSERT_NE(first, nullptr);
+  fake.system->swap_chain.busy = true;
+  EXPECT_NE(renderer.IsFrameReady(), nullptr) << "no second wait before a present";
+  EXPECT_EQ(renderer.FramesPacedOut(), 2u);
+  EXPECT_TRUE(renderer.RenderFrame(first, kRendererClear, 1.0f, 1));
+  EXPECT_EQ(renderer.IsFrameReady(), nullptr) << "the present asks for a new wait";
+  EXPECT_EQ(renderer.FramesPacedOut(), 3u);
+}
+
+TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 2));
+  renderer.RequestCapture();
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  for (const TimingSummary& summary :
+       {renderer.Statistics(), renderer.BatchP99Ms(), renderer.UploadP99Ms(), renderer.PresentP99Ms()}) {
+    EXPECT_EQ(summary.count, 1u);
+  }
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0, height = 0;
+  ASSERT_TRUE(renderer.TakeCapture(pixels, width, height));
+  ASSERT_EQ(pixels.size(), 4u * 2u * 4u);
+  EXPECT_EQ(width, 4u);
+  EXPECT_EQ(height, 2u);
+  const std::uint8_t bgra[4] = {191, 128, 64, 255};
+  EXPECT_TRUE(std::equal(bgra, bgra + 4, pixels.begin()));
+  EXPECT_EQ(renderer.SurfaceFrameCount(), 1u);
+  EXPECT_FALSE(renderer.TakeCapture(pixels, width, height));
+}
+
+TEST(GpuUiRendererFrames, FailedFramesCountAndTheHundredAndTwentiethLosesTheRenderer) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
+  fake.system->swap_chain.presents.assign(kLostAfterFailures - 1, d3d12::E_FAIL);
+  for (std::uint32_t i = 0; i + 1 < kLostAfterFailures; ++i) ASSERT_FALSE(RenderOneFrame(renderer));
+  EXPECT_TRUE(renderer.IsUsable());
+  EXPECT_TRUE(RenderOneFrame(renderer)) << "one success resets the count";
+  fake.system->swap_chain.presents.assign(kLostAfterFailures, d3d12::E_FAIL);
+  for (std::uint32_t i = 0; i + 1 < kLostAfterFailures; ++i) ASSERT_FALSE(RenderOneFrame(renderer));
+  EXPECT_TRUE(renderer.IsUsable());
+  EXPECT_FALSE(RenderOneFrame(renderer));
+  EXPECT_FALSE(renderer.IsUsable());
+  EXPECT_EQ(renderer.FramesRefused(), 2u * kLostAfterFailures - 1);
+  EXPECT_EQ(renderer.Statistics().count, 1u) << "failed frames give no samples";
+}
+
+TEST(GpuUiRendererFrames, RingsKeepTheLast4096Samples) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(2, 2));
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+  for (const TimingSummary& summary :
+       {renderer.Statistics(), renderer.BatchP99Ms(), renderer.UploadP99Ms(), renderer.PresentP99Ms()}) {
+    EXPECT_EQ(summary.count, kTimingRingSize);
+  }
+  renderer.ResetTimings();
+  EXPECT_EQ(renderer.Statistics().count, 0u);
+}
+
+TEST(GpuUiRendererFrames, SummariesPickSamplesWithoutInterpolation) {
+  struct Case {
+    std::size_t n;
+    double p50, p99;
+  };
+  for (const Case c : {Case{4096, 2048, 4055}, Case{100, 50, 99}, Case{1, 0, 0}}) {
+    SCOPED_TRACE(c.n);
+    std::vector<double> samples(c.n);
+    std::iota(samples.rbegin(), samples.rend(), 0.0);  // descending: the summary sorts
+    const TimingSummary summary = SummarizeTimings(samples);
+    EXPECT_EQ(summary.percentile50, c.p50);
+    EXPECT_EQ(summary.percentile99, c.p99);
+    EXPECT_EQ(summary.maximum, static_cast<double>(c.n - 1));
+    EXPECT_EQ(summary.count, c.n);
+  }
+  const TimingSummary empty = SummarizeTimings({});
+  EXPECT_EQ(empty.count, 0u);
+  EXPECT_EQ(empty.maximum, 0.0);
+}
+
+TEST(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  renderer.RequestCapture();
+  fake.system->fail.close = true;
+  EXPECT_FALSE(RenderOneFrame(renderer));
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0, height = 0;
+  EXPECT_FALSE(renderer.TakeCapture(pixels, width, height));
+  fake.system->fail.close = false;
+  EXPECT_TRUE(RenderOneFrame(renderer));
+  EXPECT_TRUE(renderer.TakeCapture(pixels, width, height));
+  EXPECT_EQ(pixels.size(), 4u * 4u * 4u);
+  EXPECT_EQ(renderer.CaptureFailures(), 0u);
+}
+
+TEST(GpuUiRendererFrames, TheAtlasIsUploadedWhenItChangedOrWasCleared) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  fake.system->fail.close = true;
+  EXPECT_FALSE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.AtlasUploads(), 0u) << "a failed upload is not recorded";
+  fake.system->fail.close = false;
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.AtlasUploads(), 1u);
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.AtlasUploads(), 1u);
+  renderer.ClearGlyphAtlas();
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.AtlasUploads(), 2u);
+}
+
+}  // namespace
+}  // namespace vx::ui::render

@@ -1,0 +1,96 @@
+// A window on the GPU back end under a real X server, with lavapipe named as
+// the preferred adapter: it paints through its GPU renderer, presents three
+// frames and publishes them as probes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+#include <memory>
+#include <string_view>
+
+#include "tests/toolkit/foundation/files/scratch_folder.h"
+#include "toolkit/element/element.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/gpu/runtime/runtime.h"
+#include "toolkit/window/window.h"
+
+// Xlib last (through the driver too): its macros (None, Bool, ...) would
+// clash with the names above.
+#include "tests/toolkit/window/x11/x11_driver.h"
+#include <X11/Xlib.h>
+
+namespace vx::ui {
+namespace {
+
+constexpr int kGpuWindowWidth = 200;
+constexpr int kGpuWindowHeight = 120;
+
+// Orange on the left, teal on the right, a white bar across.
+class GpuWindowPanel : public Element {
+ public:
+  void OnPaint(Renderer& renderer) override {
+    const Rect& b = Bounds();
+    renderer.FillRect({b.x, b.y, b.width / 2, b.height}, {1.0f, 0.55f, 0.1f, 1});
+    renderer.FillRect({b.x + b.width / 2, b.y, b.width / 2, b.height}, {0.2f, 0.8f, 0.7f, 1});
+    renderer.FillRect({b.x + 20, b.y + 40, b.width - 40, 20}, {1, 1, 1, 1});
+  }
+};
+
+double ProbeOf(const Window& window, std::string_view name) {
+  for (const ProbeEntry& probe : window.TestProbes()) {
+    if (probe.name == name) return probe.value;
+  }
+  ADD_FAILURE() << "no probe " << name;
+  return -1;
+}
+
+TEST(GpuWindowOnX11, PaintsThroughTheGpuAndShowsTheFrame) {
+  // The back end is decided once per process, at the first window.
+  setenv("VX_GPU_RENDERER", "1", 1);
+  if (!win32::x11::Install({.dpi_override = 96})) GTEST_SKIP() << "no X display";
+  for (const gpu::AdapterInfo& adapter : gpu::EnumerateAdapters()) {
+    if (adapter.kind == gpu::AdapterKind::Software) render::GpuUiRenderer::SetPreferredAdapter(adapter.luid);
+  }
+  Display* peer = XOpenDisplay(nullptr);
+  ASSERT_NE(peer, nullptr);
+  test::ScratchFolder folder;
+  SetTestMode(true);
+  Window::SetAutomationOutputFolder(folder.path());
+  {
+    Window w;
+    ASSERT_TRUE(w.CreateWithDefaults(L"GPU window", kGpuWindowWidth, kGpuWindowHeight));
+    w.SetContent(std::make_shared<GpuWindowPanel>());
+    w.SetClientSize(kGpuWindowWidth, kGpuWindowHeight);
+    w.ShowAndActivate();
+    testing::Settle(peer);
+    Renderer& renderer = *w.WindowRenderer();
+    ASSERT_TRUE(renderer.HasGpuRenderer());
+    const std::uint64_t before = renderer.GpuFramesPresented();
+    FrameCapture capture;
+    // A frame starts once the swap chain lets it (the latency wait does not
+    // block), so each paint is tried until it goes through.
+    for (int i = 0; i < 3; ++i) {
+      bool painted = false;
+      for (int tries = 0; tries < 400 && !painted; ++tries) {
+        painted = w.Paint(nullptr, i == 2 ? &capture : nullptr);
+        if (!painted) usleep(5000);
+      }
+      ASSERT_TRUE(painted) << i;
+    }
+    ASSERT_TRUE(capture.valid);
+    ASSERT_EQ(capture.width, static_cast<std::uint32_t>(kGpuWindowWidth));
+
+    EXPECT_EQ(win32::SendMessageW(w.NativeHandle(), win32::WM_APP + 6, 1, 0), 1);
+    EXPECT_EQ(ProbeOf(w, "gpu_frames_presented"), static_cast<double>(before + 3));
+    EXPECT_EQ(ProbeOf(w, "gpu_backend"), 1.0);
+
+  }
+  Window::SetAutomationOutputFolder({});
+  SetTestMode(false);
+  render::GpuUiRenderer::SetPreferredAdapter(0);
+  XCloseDisplay(peer);
+}
+
+}  // namespace
+}  // namespace vx::ui

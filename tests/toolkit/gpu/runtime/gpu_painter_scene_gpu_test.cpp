@@ -1,0 +1,214 @@
+// A GPU offscreen painter on lavapipe against a Direct2D one, end to end:
+// the same scene (shapes, a shadowed panel, a gradient, a dashed line, a
+// polygon, text in two sizes, an icon, an image and a caller bitmap drawn
+// twice and updated once) captured through EndFrame on both. Away from
+// every edge the pictures agree within 2 per channel; the PNG of the GPU
+// frame holds the same pixels; after a lost device the next frame is the
+// Direct2D one, but for the image made on the GPU path, which has no
+// Direct2D bitmap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "tests/toolkit/gpu/runtime/lavapipe_runtime.h"
+#include "tests/toolkit/gpu/text/gpu_text_fixture.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/gpu/runtime/runtime.h"
+#include "toolkit/painter/image_codec.h"
+#include "toolkit/painter/renderer.h"
+
+namespace vx::ui {
+namespace {
+
+constexpr std::uint32_t kSceneWidth = 128;
+constexpr std::uint32_t kSceneHeight = 96;
+constexpr char kSceneIcon[] = R"(<svg viewBox="0 0 16 16"><path d="M2 2 L14 8 L2 14 Z" fill="#3366cc"/></svg>)";
+
+// The caller bitmap: 8 x 8 premultiplied pixels whose colours follow the
+// version.
+std::vector<std::uint8_t> SceneBitmap(std::uint64_t version) {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const auto v = static_cast<std::uint8_t>(version * 60);
+      pixels.insert(pixels.end(), {static_cast<std::uint8_t>(x * 30), v, static_cast<std::uint8_t>(y * 30), 255});
+    }
+  }
+  return pixels;
+}
+
+struct ScenePainter {
+  Renderer renderer;
+  ImageId image = 0;
+  std::vector<std::uint8_t> image_pixels;
+
+  bool Attach(bool gpu) {
+    if (!renderer.AttachOffscreen(kSceneWidth, kSceneHeight, 96)) return false;
+    if (gpu && !renderer.CreateOffscreenTarget()) return false;
+    for (std::uint32_t y = 0; y < 12; ++y) {
+      for (std::uint32_t x = 0; x < 12; ++x) {
+        image_pixels.insert(image_pixels.end(), {static_cast<std::uint8_t>(200 - x * 10),
+                                                 static_cast<std::uint8_t>(60 + y * 12), 90, 255});
+      }
+    }
+    image = renderer.CreateImage(image_pixels.data(), 12, 12, ImageAlpha::Opaque);
+    return image != 0;
+  }
+
+  void Paint(std::uint64_t bitmap_version) {
+    Renderer& r = renderer;
+    r.Clear(CurrentTheme().WindowBackground);
+    const Color orange{1.0f, 0.55f, 0.1f, 1.0f};
+    const Color teal{0.2f, 0.8f, 0.7f, 1.0f};
+    r.FillRect({4, 4, 30, 14}, orange);
+    r.StrokeRect({40, 4, 30, 14}, teal, 2);
+    r.DrawShadow({78, 6, 40, 26}, 5, Color{0, 0, 0, 0.6f}, 4, 0, 2);
+    r.FillRoundedRect({78, 6, 40, 26}, 5, Color{0.9f, 0.9f, 0.95f, 1});
+    r.FillRoundedRectGradient({4, 24, 60, 16}, 4, orange, teal, Renderer::GradientAxis::Horizontal);
+    r.DrawDashedLine({4, 46}, {64, 46}, teal, 2, 3, 0, 0);
+    const Point polygon[5] = {{100, 40}, {120, 52}, {114, 72}, {86, 72}, {80, 52}};
+    r.FillPolygon(polygon, 5, orange);
+    r.DrawText(L"Ag", {4, 50, 40, 24}, Color{1, 1, 1, 1},
+               {.size = 18, .font = 1, .literal = Renderer::Literal::Yes});
+    r.DrawText(L"Save", {44, 52, 34, 14}, Color{1, 1, 1, 1},
+               {.size = 10, .font = 1, .literal = Renderer::Literal::Yes});
+    r.DrawIcon(kSceneIcon, {4, 76, 16, 16}, teal);
+    r.DrawImageRegion(image, {24, 76, 12, 12}, nullptr, 1.0f, ImageInterpolation::Linear);
+    const std::vector<std::uint8_t> pixels = SceneBitmap(bitmap_version);
+    const BitmapView view{.pixels = pixels.data(), .width = 8, .height = 8, .version = bitmap_version, .key = 5};
+    r.DrawBitmap(view, {44, 76, 8, 8});
+    r.DrawBitmap(view, {56, 76, 16, 16});
+  }
+
+  FrameCapture Frame(std::uint64_t bitmap_version) {
+    FrameCapture capture;
+    if (!renderer.BeginFrame()) return capture;
+    Paint(bitmap_version);
+    EXPECT_TRUE(renderer.EndFrame(nullptr, &capture));
+    return capture;
+  }
+};
+
+// Pixels within 1.5 device pixels of an edge of the Direct2D picture: those
+// whose 4 x 4 neighbourhood holds a step of more than 12 in a channel.
+std::vector<bool> SceneEdges(const FrameCapture& capture) {
+  const int w = static_cast<int>(capture.width), h = static_cast<int>(capture.height);
+  auto value = [&](int x, int y, int c) {
+    return static_cast<int>(capture.pixels[(static_cast<std::size_t>(y) * w + x) * 4 + c]);
+  };
+  std::vector<bool> step(static_cast<std::size_t>(w * h), false);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        if ((x + 1 < w && std::abs(value(x, y, c) - value(x + 1, y, c)) > 12) ||
+            (y + 1 < h && std::abs(value(x, y, c) - value(x, y + 1, c)) > 12)) {
+          step[static_cast<std::size_t>(y * w + x)] = true;
+        }
+      }
+    }
+  }
+  std::vector<bool> near(step.size(), false);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int dy = -2; dy <= 1; ++dy) {
+        for (int dx = -2; dx <= 1; ++dx) {
+          const int sx = x + dx, sy = y + dy;
+          if (sx >= 0 && sy >= 0 && sx < w && sy < h && step[static_cast<std::size_t>(sy * w + sx)]) {
+            near[static_cast<std::size_t>(y * w + x)] = true;
+          }
+        }
+      }
+    }
+  }
+  return near;
+}
+
+void ExpectSceneAgrees(const FrameCapture& direct2d, const FrameCapture& gpu) {
+  ASSERT_TRUE(direct2d.valid);
+  ASSERT_TRUE(gpu.valid);
+  ASSERT_EQ(gpu.width, direct2d.width);
+  ASSERT_EQ(gpu.height, direct2d.height);
+  const std::vector<bool> near = SceneEdges(direct2d);
+  int worst = 0, off = 0;
+  double total = 0;
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const int d = std::abs(static_cast<int>(direct2d.pixels[i * 4 + c]) - static_cast<int>(gpu.pixels[i * 4 + c]));
+      total += d;
+      if (!near[i]) {
+        worst = std::max(worst, d);
+        if (d > 2) ++off;
+      }
+    }
+  }
+  EXPECT_EQ(off, 0) << "largest difference away from edges: " << worst;
+  EXPECT_LT(total / static_cast<double>(near.size() * 3), 2.0);
+}
+
+class GpuPainterScene : public render::GpuTextTest {
+ protected:
+  void SetUp() override {
+    render::GpuTextTest::SetUp();
+    for (const gpu::AdapterInfo& adapter : gpu::EnumerateAdapters()) {
+      if (adapter.kind == gpu::AdapterKind::Software) render::GpuUiRenderer::SetPreferredAdapter(adapter.luid);
+    }
+  }
+  void TearDown() override {
+    render::GpuUiRenderer::SetPreferredAdapter(0);
+    render::GpuTextTest::TearDown();
+  }
+};
+
+TEST_F(GpuPainterScene, LooksAsOnDirect2DAndFallsBackToIt) {
+  ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
+  ScenePainter direct2d;
+  ASSERT_TRUE(direct2d.Attach(/*gpu=*/false));
+  ScenePainter gpu;
+  ASSERT_TRUE(gpu.Attach(/*gpu=*/true));
+  ASSERT_TRUE(gpu.renderer.HasGpuRenderer());
+
+  direct2d.Frame(1);
+  gpu.Frame(1);
+  const FrameCapture expected = direct2d.Frame(2);
+  const FrameCapture drawn = gpu.Frame(2);
+  ExpectSceneAgrees(expected, drawn);
+  EXPECT_EQ(gpu.renderer.GpuFramesPresented(), 2u);
+
+  const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "gpu_painter_scene.png";
+  ASSERT_EQ(gpu.renderer.SaveFrameToPng(png.wstring().c_str()), 0);
+  const DecodedImage decoded = DecodeImageFile(png.wstring());
+  ASSERT_EQ(decoded.width, kSceneWidth);
+  ASSERT_EQ(decoded.height, kSceneHeight);
+  ASSERT_EQ(decoded.pixels.size(), drawn.pixels.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < decoded.pixels.size(); ++i) differing += decoded.pixels[i] != drawn.pixels[i];
+  EXPECT_EQ(differing, 0u) << "the PNG holds the frame's pixels";
+  std::filesystem::remove(png);
+
+  ASSERT_TRUE(gpu.renderer.MarkGpuDeviceLost());
+  const FrameCapture fallback = gpu.Frame(2);
+  EXPECT_FALSE(gpu.renderer.HasGpuRenderer());
+  EXPECT_EQ(gpu.renderer.GpuRecoveries(), 1u);
+  ASSERT_TRUE(fallback.valid);
+  ASSERT_EQ(fallback.pixels.size(), expected.pixels.size());
+  // Images made on the GPU path have no Direct2D bitmap: their rectangle
+  // shows the background; everything else is the Direct2D frame.
+  std::size_t elsewhere = 0, in_image = 0;
+  for (std::uint32_t y = 0; y < kSceneHeight; ++y) {
+    for (std::uint32_t x = 0; x < kSceneWidth; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * kSceneWidth + x) * 4;
+      const bool differs = !std::equal(&fallback.pixels[i], &fallback.pixels[i] + 4, &expected.pixels[i]);
+      const bool image = x >= 24 && x < 36 && y >= 76 && y < 88;
+      (image ? in_image : elsewhere) += differs;
+    }
+  }
+  EXPECT_EQ(elsewhere, 0u) << "the next frame is drawn by Direct2D";
+  EXPECT_EQ(in_image, 144u);
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,174 @@
+// The painter's GPU back end on the Fake runtime: GPU frames through an
+// offscreen target, the one-way fallback after a lost device, and a failed
+// set-up that leaves the painter on Direct2D.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "tests/toolkit/gpu/runtime/fake_runtime.h"
+#include "toolkit/gpu/device/graphics_device.h"
+#include "toolkit/gpu/recorder/primitive_recorder.h"
+#include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/painter/renderer.h"
+
+namespace vx::ui {
+namespace {
+
+using gpu::testing::FakeRuntime;
+
+TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
+  FakeRuntime fake;
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+  EXPECT_FALSE(renderer.MarkGpuDeviceLost()) << "no GPU renderer yet";
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  EXPECT_TRUE(renderer.HasGpuRenderer());
+  EXPECT_TRUE(renderer.IsReady());
+  EXPECT_EQ(renderer.Direct2DContext(), nullptr) << "nothing draws on the kept Direct2D objects";
+  EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr)) << "no GPU frame was begun";
+
+  ASSERT_TRUE(renderer.BeginFrame());
+  ASSERT_NE(renderer.CurrentRecorder(), nullptr);
+  renderer.FillRect({0, 0, 4, 6}, Color{1, 0, 0, 1});
+  FrameCapture capture;
+  ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+  EXPECT_EQ(renderer.CurrentRecorder(), nullptr);
+  EXPECT_TRUE(capture.valid);
+  EXPECT_EQ(capture.width, 8u);
+  EXPECT_EQ(capture.height, 6u);
+  EXPECT_EQ(renderer.GpuFramesPresented(), 1u);
+  EXPECT_EQ(renderer.GpuAtlasUploads(), 1u);
+
+  ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+  EXPECT_FALSE(renderer.IsReady());
+  ASSERT_TRUE(renderer.BeginFrame());
+  EXPECT_FALSE(renderer.HasGpuRenderer());
+  EXPECT_EQ(renderer.GpuRecoveries(), 1u);
+  EXPECT_NE(renderer.Direct2DContext(), nullptr);
+  EXPECT_EQ(renderer.CurrentRecorder(), nullptr);
+  renderer.Clear(Color{0, 0, 1, 1});
+  FrameCapture fallback;
+  ASSERT_TRUE(renderer.EndFrame(nullptr, &fallback));
+  ASSERT_TRUE(fallback.valid);
+  EXPECT_EQ(fallback.width, 8u);
+  EXPECT_EQ(fallback.pixels[0], 255) << "drawn by Direct2D: blue";
+  EXPECT_EQ(fallback.pixels[2], 0);
+  EXPECT_EQ(renderer.GpuFramesPresented(), 0u);
+
+  ASSERT_TRUE(renderer.BeginFrame());
+  ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  EXPECT_EQ(renderer.GpuRecoveries(), 1u) << "the painter stays on Direct2D";
+}
+
+TEST(RendererGpu, AFailedSetUpStaysOnDirect2DWithTheRecordSet) {
+  FakeRuntime fake(gpu::testing::Software());  // a software adapter only: the renderer's runtime is refused
+  GraphicsDevice::SetGpuRendererActive(false);
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(4, 4, 96));
+  EXPECT_FALSE(renderer.CreateOffscreenTarget());
+  EXPECT_TRUE(GraphicsDevice::GpuRendererActive());
+  EXPECT_FALSE(renderer.HasGpuRenderer());
+  EXPECT_NE(renderer.Direct2DContext(), nullptr);
+  ASSERT_TRUE(renderer.BeginFrame());
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  EXPECT_EQ(renderer.GpuRecoveries(), 0u);
+  GraphicsDevice::SetGpuRendererActive(false);
+}
+
+// An offscreen painter on a GPU target of the Fake runtime.
+struct GpuImagePainter {
+  FakeRuntime fake;
+  Renderer renderer;
+  bool ready = renderer.AttachOffscreen(8, 8, 96) && renderer.CreateOffscreenTarget();
+
+  std::size_t Uploads() const {
+    const auto stream = fake.system->Stream(d3d12::CommandListType::DIRECT);
+    return static_cast<std::size_t>(std::count(stream.begin(), stream.end(), "copy buffer->texture"));
+  }
+  // The texture the image's draw records, or all bits when it records none.
+  std::uint32_t DrawnTexture(ImageId id) {
+    if (!renderer.BeginFrame()) return render::kInvalidTextureIndex;
+    render::PrimitiveRecorder* recorder = renderer.CurrentRecorder();
+    const std::size_t before = recorder->ImageDraws().size();
+    renderer.DrawImageRegion(id, {0, 0, 4, 4}, nullptr, 1.0f, ImageInterpolation::Automatic);
+    const std::uint32_t texture =
+        recorder->ImageDraws().size() > before ? recorder->ImageDraws().back().texture : render::kInvalidTextureIndex;
+    renderer.EndFrame(nullptr, nullptr);
+    return texture;
+  }
+  std::vector<std::uint8_t> TexturePixels(std::uint32_t index) const {
+    std::vector<std::uint8_t> pixels;
+    const render::GpuUiRenderer& gpu = *renderer.GpuRenderer();
+    EXPECT_TRUE(gpu.Runtime()->ReadbackTexture(gpu.TextureAt(index), pixels, 0));
+    return pixels;
+  }
+};
+
+TEST(RendererGpuImages, OpaqueImagesGoUpWithFullAlphaAndKeepTheirSlotWhenUpdated) {
+  GpuImagePainter p;
+  ASSERT_TRUE(p.ready);
+  const std::uint8_t first[8] = {10, 20, 30, 0, 40, 50, 60, 7};
+  const ImageId id = p.renderer.CreateImage(first, 2, 1, ImageAlpha::Opaque);
+  ASSERT_NE(id, 0);
+  const std::uint32_t index = p.DrawnTexture(id);
+  ASSERT_NE(index, render::kInvalidTextureIndex);
+  EXPECT_EQ(p.TexturePixels(index), (std::vector<std::uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
+  const std::uint8_t second[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+  const std::size_t before = p.Uploads();
+  p.renderer.UpdateImage(id, second, 2, 1);
+  EXPECT_EQ(p.Uploads() - before, 1u);
+  EXPECT_EQ(p.DrawnTexture(id), index) << "the update keeps the image's alpha mode and slot";
+  EXPECT_EQ(p.TexturePixels(index), (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
+}
+
+TEST(RendererGpuImages, WideImagesIgnoreFourByteUpdates) {
+  GpuImagePainter p;
+  ASSERT_TRUE(p.ready);
+  const std::uint16_t halves[8] = {0x3C00, 0, 0, 0x3C00, 0, 0x3C00, 0, 0x3C00};
+  const ImageId id = p.renderer.CreateImageHalfFloat(halves, 2, 1);
+  ASSERT_NE(id, 0);
+  const std::uint8_t bytes[8] = {};
+  const std::size_t before = p.Uploads();
+  p.renderer.UpdateImage(id, bytes, 2, 1);
+  EXPECT_EQ(p.Uploads(), before);
+  ASSERT_TRUE(p.renderer.BeginFrame());
+  p.renderer.DrawImageRegion(id, {0, 0, 4, 4}, nullptr, 1.0f, ImageInterpolation::Automatic);
+  ASSERT_EQ(p.renderer.CurrentRecorder()->ImageDraws().size(), 1u);
+  EXPECT_EQ(p.renderer.CurrentRecorder()->ImageDraws()[0].extended_range, 1) << "sampled as half floats";
+  p.renderer.EndFrame(nullptr, nullptr);
+}
+
+TEST(RendererGpuImages, BitmapViewsUploadOncePerVersionAndMissingImagesCountAsUnsupported) {
+  GpuImagePainter p;
+  ASSERT_TRUE(p.ready);
+  const std::uint8_t pixels[16] = {};
+  BitmapView view{.pixels = pixels, .width = 2, .height = 2, .version = 1, .key = 77};
+  struct Step {
+    std::uint64_t version;
+    std::size_t uploads;
+  };
+  ASSERT_TRUE(p.renderer.BeginFrame());
+  ASSERT_TRUE(p.renderer.EndFrame(nullptr, nullptr));  // the atlas upload is out of the way
+  std::uint32_t index = render::kInvalidTextureIndex;
+  for (const Step s : {Step{1, 1}, Step{1, 0}, Step{2, 1}}) {
+    SCOPED_TRACE(s.version);
+    view.version = s.version;
+    const std::size_t before = p.Uploads();
+    ASSERT_TRUE(p.renderer.BeginFrame());
+    p.renderer.DrawBitmap(view, {0, 0, 2, 2});
+    p.renderer.DrawBitmap(view, {4, 4, 2, 2});
+    const auto& draws = p.renderer.CurrentRecorder()->ImageDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    if (index == render::kInvalidTextureIndex) index = draws[0].texture;
+    EXPECT_EQ(draws[0].texture, index);
+    EXPECT_EQ(draws[1].texture, index);
+    ASSERT_TRUE(p.renderer.EndFrame(nullptr, nullptr));
+    EXPECT_EQ(p.Uploads() - before, s.uploads);
+  }
+  EXPECT_EQ(p.DrawnTexture(12345), render::kInvalidTextureIndex);
+  EXPECT_EQ(p.renderer.GpuCommandsUnsupported(), 1u);
+}
+
+}  // namespace
+}  // namespace vx::ui
