@@ -29,11 +29,11 @@ case "$3" in
   game)
     png="$work/bench.png"
     (
-      e2e_run 60 --capture "$png" --scene bench --capture-delay 8
+      e2e_run 60 --capture "$png" --scene bench:2-02-unpack --capture-delay 8
       echo "$rc" >"$work/rc"
     ) &
     runner=$!
-    /usr/bin/python3 "$client" game "Tavrin Vesk Demo" "$4/missions/1-02-loopback.json" || e2e_fail "the client's checks"
+    /usr/bin/python3 "$client" game "Tavrin Vesk Demo" "$4/missions/2-02-unpack.json" || e2e_fail "the client's checks"
     # The bus goes away while the game runs.
     stop_launcher
     wait "$runner"

@@ -1,7 +1,7 @@
 // A toolkit window for the accessibility-bus end-to-end case: a menu bar, a
 // button that counts its clicks and a slider, each change shown in a label,
-// with the bridge to the bus running. It saves the window as a PNG after the
-// first second and again when it ends, prints "clicks=N value=V" and exits
+// with the bridge to the bus running. It saves the window as a PNG before the
+// bridge starts and again when it ends, prints "clicks=N value=V" and exits
 // after the given seconds.
 // Usage: accessibility_demo SECONDS FIRST.png LAST.png
 #include <clocale>
@@ -63,12 +63,16 @@ int main(int argc, char** argv) {
   window.SetFocusedElement(button.get());
   window.ShowAndActivate();
 
+  if (!window.SaveSnapshot(first_png)) std::fputs("accessibility_demo: the first snapshot failed\n", stderr);
   double elapsed = 0;
-  bool first_saved = false;
+  bool closing = false;
   window.SetFrameCallback([&](double step) {
     elapsed += step;
-    if (!first_saved && elapsed >= 1.0) first_saved = window.SaveSnapshot(first_png);
-    if (elapsed >= seconds) window.RequestClose();
+    if (elapsed >= seconds && !closing) {
+      closing = true;
+      if (!window.SaveSnapshot(last_png)) std::fputs("accessibility_demo: the last snapshot failed\n", stderr);
+      window.RequestClose();
+    }
   });
   auto bridge = uia::atspi::Bridge::Start({.application_name = "Accessibility demo"});
   const int result = vx::ui::Window::RunLoop();

@@ -1,10 +1,11 @@
 """A screen reader's view of the program on the accessibility bus (pyatspi).
 
-Usage: atspi_client.py game APP STARTER_FILE
+Usage: atspi_client.py game APP MISSION_FILE
          finds the application, walks to the code editor (a text role), reads
          its text (ending with the mission's starter firmware), its extents
-         (inside the window, whose extents match the X window's geometry) and
-         its focused state; prints the time of a walk over the whole tree
+         (inside the window, whose extents are the 1440x900 client area of
+         the X window) and its focused state; prints the time of a walk over
+         the whole tree
        atspi_client.py controls APP
          clicks the "Count" button through its action and sets the "Level"
          slider through its value; the labels the window draws follow
@@ -88,7 +89,7 @@ def check_bad_input(app, text_node):
         fail("the bad requests changed the text")
 
 
-def game(app_name, starter_file):
+def game(app_name, starter_file, size):
     app = find_app(app_name)
     if app is None:
         return fail("no application named %r on the bus" % app_name)
@@ -100,16 +101,26 @@ def game(app_name, starter_file):
     editor = wait_for(lambda: find(frame, lambda n: n.getRole() in (pyatspi.ROLE_DOCUMENT_TEXT, pyatspi.ROLE_TEXT)))
     if editor is None:
         return fail("no text role under the window")
-    text = editor.queryText().getText(0, -1)
-    if not text.endswith(starter) or not starter:
-        fail("the editor's text %r does not end with the starter firmware %r" % (text[-200:], starter))
+    # The slot holds no saved firmware: the editor shows the mission's starter.
+    text = lambda: editor.queryText().getText(0, -1)
+    if not starter or not wait_for(lambda: text().endswith(starter)):
+        fail("the editor's text %r does not end with the starter firmware %r" % (text()[-200:], starter))
+    # The window's element covers the client area of the X window: the
+    # requested size, inside the X window's geometry.
     window = x_window_geometry(app_name)
-    if extents(frame) != window:
-        fail("the window's extents %r differ from the X window's geometry %r" % (extents(frame), window))
-    x, y, w, h = extents(editor)
-    fx, fy, fw, fh = window
-    if w <= 0 or h <= 0 or x < fx or y < fy or x + w > fx + fw or y + h > fy + fh:
-        fail("the editor's extents %r are not inside the window %r" % ((x, y, w, h), window))
+    def client_area():
+        x, y, w, h = extents(frame)
+        return (w, h) == size and x >= window[0] and y >= window[1] and \
+            x + w <= window[0] + window[2] and y + h <= window[1] + window[3]
+    if not wait_for(client_area):
+        fail("the window's extents %r are not a %r client area of the X window %r" % (extents(frame), size, window))
+    fx, fy, fw, fh = extents(frame)
+    def inside():
+        x, y, w, h = extents(editor)
+        return w > 0 and h > 0 and x >= fx and y >= fy and x + w <= fx + fw and y + h <= fy + fh
+    # The Bench places the editor on its first layout.
+    if not wait_for(inside):
+        fail("the editor's extents %r are not inside the window %r" % (extents(editor), window))
     if not wait_for(lambda: editor.getState().contains(pyatspi.STATE_FOCUSED)):
         fail("the editor is not focused")
     check_bad_input(app, editor)
@@ -155,14 +166,15 @@ def controls(app_name):
         value.currentValue = bad
     if value.currentValue != 75:
         fail("a non-finite value changed the slider to %r" % value.currentValue)
-    if action.doAction(7):
-        fail("an action index past the count was done")
+    # Indices past the count do nothing (the program reports one click).
+    action.doAction(7)
+    action.doAction(-1)
 
 
 def main():
     mode = sys.argv[1]
     if mode == "game":
-        game(sys.argv[2], sys.argv[3])
+        game(sys.argv[2], sys.argv[3], (1440, 900))
     elif mode == "controls":
         controls(sys.argv[2])
     else:

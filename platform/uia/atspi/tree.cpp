@@ -840,7 +840,7 @@ Tree::Tree(std::string application_name, std::function<std::vector<WindowRoot>()
     : list_windows_(std::move(list_windows)) {
   application_ = MakeObject(this, Kind::Application, 0);
   EntryOf(application_)->fixed_name = std::move(application_name);
-  announcer_ = MakeObject(this, Kind::Announcer, 0);
+  announcer_ = MakeObject(this, Kind::Announcer, kInterfaceComponent);
   EntryOf(announcer_)->parent = application_;
 }
 
