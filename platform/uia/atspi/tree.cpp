@@ -61,22 +61,6 @@ std::string Utf8Of(BSTR text) {
   return vx::Utf16ToUtf8(std::wstring_view(text, SysStringLen(text)));
 }
 
-HRESULT RuntimeIdOf(IRawElementProviderFragment* fragment, std::vector<int>* out) {
-  SAFEARRAY* array = nullptr;
-  HRESULT hr = fragment->GetRuntimeId(&array);
-  if (hr != S_OK) return hr;
-  out->clear();
-  LONG upper = -1;
-  SafeArrayGetUBound(array, 1, &upper);
-  for (LONG i = 0; i <= upper; ++i) {
-    LONG value = 0;
-    SafeArrayGetElement(array, &i, &value);
-    out->push_back(value);
-  }
-  SafeArrayDestroy(array);
-  return S_OK;
-}
-
 HRESULT FragmentOf(IRawElementProviderSimple* provider, Held<IRawElementProviderFragment>* out) {
   return provider->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&out->pointer));
 }
@@ -116,7 +100,8 @@ HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out) {
       IRawElementProviderSimple* simple = nullptr;
       if (child->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple)) == S_OK) {
         read.node = Node(simple, node.Thread());
-        if (RuntimeIdOf(child, &read.runtime_id) == S_OK) out->push_back(std::move(read));
+        // On the window's thread already: the client's read runs in place.
+        if (TestClient().RuntimeId(read.node, &read.runtime_id) == S_OK) out->push_back(std::move(read));
       }
       IRawElementProviderFragment* next = nullptr;
       hr = child->Navigate(NavigateDirection_NextSibling, &next);
@@ -183,6 +168,7 @@ bool Usable(AtkObject* object) {
 }
 
 void EnsureChildren(AtkObject* object);
+void AddElementStates(AtkStateSet* set, const Snapshot& s);
 
 AtkStateSet* StatesOf(const Entry& entry) {
   AtkStateSet* set = atk_state_set_new();
@@ -198,7 +184,11 @@ AtkStateSet* StatesOf(const Entry& entry) {
     }
     return set;
   }
-  const Snapshot& s = entry.snap;
+  AddElementStates(set, entry.snap);
+  return set;
+}
+
+void AddElementStates(AtkStateSet* set, const Snapshot& s) {
   if (s.enabled) {
     atk_state_set_add_state(set, ATK_STATE_ENABLED);
     atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
@@ -223,7 +213,6 @@ AtkStateSet* StatesOf(const Entry& entry) {
     atk_state_set_add_state(set, s.control_type == UIA_DocumentControlTypeId ? ATK_STATE_MULTI_LINE
                                                                              : ATK_STATE_SINGLE_LINE);
   }
-  return set;
 }
 
 // ---- AtkObject ----
@@ -617,9 +606,7 @@ bool ReadSelection(AtkObject* object, std::vector<ChildRead>* out) {
       if (unknown->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple)) == S_OK) {
         ChildRead read;
         read.node = Node(simple, node.Thread());
-        Held<IRawElementProviderFragment> fragment;
-        if (FragmentOf(simple, &fragment) == S_OK && RuntimeIdOf(fragment.pointer, &read.runtime_id) == S_OK)
-          out->push_back(std::move(read));
+        if (TestClient().RuntimeId(read.node, &read.runtime_id) == S_OK) out->push_back(std::move(read));
       }
       unknown->Release();
     }
@@ -735,15 +722,7 @@ AtkObject* MakeObject(Tree* tree, Kind kind, unsigned interfaces) {
 
 // ---- Reads shared with the bridge ----
 
-HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out) {
-  out->clear();
-  if (!node) return E_INVALIDARG;
-  return TestClient::Run(node.Thread(), [&]() -> HRESULT {
-    Held<IRawElementProviderFragment> fragment;
-    HRESULT hr = FragmentOf(node.Provider(), &fragment);
-    return hr == S_OK ? RuntimeIdOf(fragment.pointer, out) : hr;
-  });
-}
+HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out) { return TestClient().RuntimeId(node, out); }
 
 HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
   if (!node || !out) return E_INVALIDARG;
@@ -944,10 +923,10 @@ void Tree::Refresh() {
         g_object_notify(G_OBJECT(object), "accessible-value");
         g_signal_emit_by_name(object, "value-changed", now.value, nullptr);
       }
-      Entry old_states = *entry;
-      old_states.snap = before;
-      AtkStateSet* was = StatesOf(old_states);
-      AtkStateSet* is = StatesOf(*entry);
+      AtkStateSet* was = atk_state_set_new();
+      AtkStateSet* is = atk_state_set_new();
+      AddElementStates(was, before);
+      AddElementStates(is, now);
       static constexpr AtkStateType kWatched[] = {
           ATK_STATE_ENABLED,  ATK_STATE_FOCUSABLE, ATK_STATE_FOCUSED,  ATK_STATE_SELECTED, ATK_STATE_CHECKED,
           ATK_STATE_EXPANDED, ATK_STATE_VISIBLE,   ATK_STATE_SHOWING,  ATK_STATE_EDITABLE, ATK_STATE_INDETERMINATE};
