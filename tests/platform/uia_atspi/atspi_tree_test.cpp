@@ -241,6 +241,39 @@ TEST_F(AtspiTreeTest, AnElementThatLeavesTheTreeBecomesDefunctAndItsParentReport
   EXPECT_EQ(clicks, 0);
 }
 
+// Counts the emissions of one signal.
+void CountAtspiSignal(AtkObject* object, const char* signal, int* count) {
+  g_signal_connect_swapped(object, signal, G_CALLBACK(+[](int* n) { ++*n; }), count);
+}
+
+TEST_F(AtspiTreeTest, AReReadReportsTheNamesStatesAndChildrenThatChanged) {
+  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  AtkObject* parent = atk_object_get_parent(go);
+  int renamed = 0, states = 0, added = 0, removed = 0;
+  CountAtspiSignal(go, "notify::accessible-name", &renamed);
+  CountAtspiSignal(go, "state-change::enabled", &states);
+  CountAtspiSignal(parent, "children-changed::add", &added);
+  CountAtspiSignal(parent, "children-changed::remove", &removed);
+
+  tree->Refresh();  // nothing changed: nothing to report
+  EXPECT_EQ(renamed + states + added + removed, 0);
+
+  button->SetText(L"Stop");
+  button->SetEnabled(false);
+  panel->AddChild(std::make_shared<vx::ui::Button>(L"More"));
+  tree->Refresh();
+  EXPECT_EQ(renamed, 1);
+  EXPECT_STREQ(atk_object_get_name(go), "Stop");
+  EXPECT_EQ(states, 1);
+  AtkStateSet* now = atk_object_ref_state_set(go);
+  EXPECT_FALSE(atk_state_set_contains_state(now, ATK_STATE_ENABLED));
+  g_object_unref(now);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 4);
+}
+
 TEST_F(AtspiTreeTest, AClosedWindowLeavesTheApplicationAndItsObjectsDefunct) {
   AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
   ASSERT_NE(go, nullptr);
