@@ -7,8 +7,9 @@ Usage: atspi_client.py game APP MISSION_FILE
          the X window) and its focused state; prints the time of a walk over
          the whole tree
        atspi_client.py controls APP
-         clicks the "Count" button through its action and sets the "Level"
-         slider through its value; the labels the window draws follow
+         clicks the "Count" button through its action, sets the "Level"
+         slider through its value (the labels the window draws follow) and
+         moves the focus to the slider
 Prints one "FAIL:" line per failed check and exits 1 after any.
 """
 import json
@@ -166,6 +167,11 @@ def controls(app_name):
         value.currentValue = bad
     if value.currentValue != 75:
         fail("a non-finite value changed the slider to %r" % value.currentValue)
+    # Focus moved through the bus comes back as the window's focus event.
+    slider.queryComponent().grabFocus()
+    if not wait_for(lambda: slider.getState().contains(pyatspi.STATE_FOCUSED) and
+                    not button.getState().contains(pyatspi.STATE_FOCUSED)):
+        fail("the focus did not move from the button to the slider")
     # Indices past the count do nothing (the program reports one click).
     action.doAction(7)
     action.doAction(-1)
