@@ -37,6 +37,7 @@ case "$3" in
     # The bus goes away while the game runs.
     stop_launcher
     wait "$runner"
+    e2e_runs=1
     rc="$(cat "$work/rc")"
     err="$work/run1/stderr"
     e2e_expect_rc 0
@@ -52,6 +53,7 @@ case "$3" in
     /usr/bin/python3 "$client" controls "Accessibility demo" || e2e_fail "the client's checks"
     rc=0
     wait "$runner" || rc=$?
+    e2e_runs=1
     e2e_expect_rc 0
     if [[ "$(cat "$out")" != "clicks=1 value=75" ]]; then e2e_fail "the program reports '$(cat "$out")'"; fi
     if [[ ! -s "$first" || ! -s "$last" ]]; then e2e_fail "no snapshots"; elif cmp -s "$first" "$last"; then
