@@ -16,6 +16,7 @@
 #include "game/shell/game_fonts.h"
 #include "game/shell/shell.h"
 #include "game/shell/ui_device_bridge.h"
+#include "platform/uia/atspi/bridge.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/types.h"
 #include "platform/win32/window.h"
@@ -26,6 +27,7 @@
 #include "toolkit/painter/backend_choice.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
 #include "toolkit/window/window.h"
+#include "toolkit/window/accessibility/accessibility_provider.h"
 
 namespace Vesk {
 namespace {
@@ -215,7 +217,11 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
     window.ShowMaximized();
   }
 
+  // The window's tree on the desktop accessibility bus, when there is one;
+  // stopped while the window still takes the calls it sends.
+  auto accessibility_bridge = uia::atspi::Bridge::Start({.application_name = "Tavrin Vesk Demo"});
   const int loop_result = vx::ui::Window::RunLoop();
+  accessibility_bridge.reset();
 
   window.SetFrameCallback({});
   window.SetCloseHandler({});

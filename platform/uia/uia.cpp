@@ -323,3 +323,19 @@ BOOL UiaClientsAreListening() {
 }
 
 }  // namespace uia
+
+namespace uia {
+
+namespace {
+std::atomic<TextCaretReader> g_caret_reader{nullptr};
+}  // namespace
+
+void UiaSetTextCaretReader(TextCaretReader reader) { g_caret_reader.store(reader); }
+
+HRESULT UiaReadTextCaret(IRawElementProviderSimple* provider, ULONG* caret, ULONG* anchor) {
+  if (!provider || !caret || !anchor) return E_INVALIDARG;
+  TextCaretReader reader = g_caret_reader.load();
+  return reader ? reader(provider, caret, anchor) : E_NOINTERFACE;
+}
+
+}  // namespace uia

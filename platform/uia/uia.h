@@ -320,3 +320,20 @@ HRESULT UiaRaiseNotificationEvent(IRawElementProviderSimple* provider, Notificat
 BOOL UiaClientsAreListening();
 
 }  // namespace uia
+
+namespace uia {
+
+// ---- Caret and selection of text elements ----
+// The patterns carry no caret; the provider side installs a reader that
+// answers, for one of its providers of a text element, the caret and the
+// selection's anchor in UTF-16 units of the element's value text (both the
+// caret when nothing is selected). E_NOINTERFACE for another element,
+// UIA_E_ELEMENTNOTAVAILABLE for one that is gone. Called on the provider's
+// window thread.
+using TextCaretReader = HRESULT (*)(IRawElementProviderSimple* provider, ULONG* caret, ULONG* anchor);
+// Replaces the reader (null removes it); any thread.
+void UiaSetTextCaretReader(TextCaretReader reader);
+// E_NOINTERFACE when no reader is installed.
+HRESULT UiaReadTextCaret(IRawElementProviderSimple* provider, ULONG* caret, ULONG* anchor);
+
+}  // namespace uia

@@ -34,6 +34,7 @@
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/window/accessibility/code_editor_access.h"
 #include "toolkit/window/accessibility/provider_object.h"
+#include "toolkit/window/accessibility/text_caret_access.h"
 #include "toolkit/window/accessibility_hooks.h"
 #include "toolkit/window/window.h"
 
@@ -621,6 +622,7 @@ void InstallAutomationProvider() {
   InstallAccessibilityHooks({.get_object = &HandleAutomationGetObject,
                              .focus_changed = &RaiseAutomationFocusChanged,
                              .notification = &RaiseAccessibilityNotification});
+  uia::UiaSetTextCaretReader(&automation::ReadTextCaret);
 }
 
 }  // namespace vx::ui

@@ -30,3 +30,15 @@ void SetCodeEditorText(Element* element, std::wstring text) {
 }
 
 }  // namespace vx::ui::automation
+
+namespace vx::ui::automation {
+
+bool CodeEditorCaret(const Element* element, std::uint64_t* cursor, std::uint64_t* anchor) {
+  const auto* editor = dynamic_cast<const CodeEditor*>(element);
+  if (!editor) return false;
+  *cursor = editor->cursor;
+  *anchor = editor->anchor;
+  return true;
+}
+
+}  // namespace vx::ui::automation

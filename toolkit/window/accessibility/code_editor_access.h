@@ -3,6 +3,7 @@
 // through these functions.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vx::ui {
@@ -20,3 +21,11 @@ void SetCodeEditorText(Element* element, std::wstring text);
 
 }  // namespace automation
 }  // namespace vx::ui
+
+namespace vx::ui::automation {
+
+// The cursor and the selection's anchor of a code editor (UTF-16 units);
+// false for another element.
+bool CodeEditorCaret(const Element* element, std::uint64_t* cursor, std::uint64_t* anchor);
+
+}  // namespace vx::ui::automation

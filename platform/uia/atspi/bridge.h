@@ -1,0 +1,56 @@
+// The bridge to the desktop accessibility bus: the automation trees of the
+// application's windows, served to screen readers of other processes as ATK
+// objects through the bus adaptor.
+//
+// The bridge runs a GLib main loop on a thread of its own. Every provider
+// call it makes runs on the window's thread (TestClient::Run), so those
+// threads must keep taking messages while the bridge runs; events raised
+// there are queued to the bridge's thread, never waited for.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win32/types.h"
+
+namespace uia::atspi {
+
+struct BridgeOptions {
+  // The application's name on the bus.
+  std::string application_name;
+  // Start even when the environment names no bus.
+  bool force = false;
+};
+
+// Whether the environment names a bus the bridge can reach: the accessibility
+// bus itself or a session bus that knows where it is. Reads only the
+// environment.
+bool BusAddressKnown();
+
+class Bridge {
+ public:
+  // Starts the bridge, listing the top-level windows of the calling thread
+  // that answer the get-object message with a root. Null when no bus is
+  // known (and the start is not forced) or another bridge runs.
+  static std::unique_ptr<Bridge> Start(const BridgeOptions& options);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+  // Stops the loop and waits for the thread, serving the calls it still
+  // sends to the calling thread meanwhile. Call on a thread whose windows the
+  // bridge lists (or after they are gone).
+  ~Bridge();
+
+  // Lists the windows of another thread too.
+  void WatchThread(win32::DWORD thread);
+  // Whether the bus adaptor came up (false while starting and after a
+  // failed start).
+  bool Connected() const;
+
+  struct State;
+
+ private:
+  explicit Bridge(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace uia::atspi

@@ -1,0 +1,191 @@
+"""A screen reader's view of the program on the accessibility bus (pyatspi).
+
+Usage: atspi_client.py game APP MISSION_FILE
+         finds the application, walks to the code editor (a text role), reads
+         its text (ending with the mission's starter firmware), its extents
+         (inside the window, whose extents are the 1440x900 client area of
+         the X window) and its focused state; prints the time of a walk over
+         the whole tree
+       atspi_client.py controls APP
+         clicks the "Count" button through its action, sets the "Level"
+         slider through its value (the labels the window draws follow) and
+         moves the focus to the slider
+Prints one "FAIL:" line per failed check and exits 1 after any.
+"""
+import json
+import math
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+failures = 0
+
+
+def fail(text):
+    global failures
+    failures += 1
+    print("FAIL: " + text)
+
+
+def wait_for(what, seconds=8.0):
+    deadline = time.monotonic() + seconds
+    while True:
+        found = what()
+        if found or time.monotonic() > deadline:
+            return found
+        time.sleep(0.1)
+
+
+def find_app(name):
+    def look():
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == name:
+                return app
+        return None
+    return wait_for(look, 20.0)
+
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find(root, test):
+    for node in walk(root):
+        if test(node):
+            return node
+    return None
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x, box.y, box.width, box.height)
+
+
+def x_window_geometry(title):
+    report = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True).stdout
+    def field(label):
+        match = re.search(label + r":\s+(-?\d+)", report)
+        return int(match.group(1)) if match else None
+    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+
+def check_bad_input(app, text_node):
+    if app.getChildAtIndex(app.childCount + 5) is not None:
+        fail("a child index past the count answered a child")
+    text = text_node.queryText()
+    count = text.characterCount
+    for start, end in ((-5, 3), (count + 10, count + 20), (5, 2)):
+        if text.getText(start, end) != "":
+            fail("getText(%d, %d) answered text" % (start, end))
+    if text.getCharacterAtOffset(count + 100) != 0:
+        fail("a character past the text answered one")
+    if text.characterCount != count:
+        fail("the bad requests changed the text")
+
+
+def game(app_name, starter_file, size):
+    app = find_app(app_name)
+    if app is None:
+        return fail("no application named %r on the bus" % app_name)
+    frame = wait_for(lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_FRAME))
+    if frame is None:
+        return fail("the application lists no window")
+    with open(starter_file, encoding="utf-8") as f:
+        starter = json.load(f)["starter"]
+    editor = wait_for(lambda: find(frame, lambda n: n.getRole() in (pyatspi.ROLE_DOCUMENT_TEXT, pyatspi.ROLE_TEXT)))
+    if editor is None:
+        return fail("no text role under the window")
+    # The slot holds no saved firmware: the editor shows the mission's starter.
+    text = lambda: editor.queryText().getText(0, -1)
+    if not starter or not wait_for(lambda: text().endswith(starter)):
+        fail("the editor's text %r does not end with the starter firmware %r" % (text()[-200:], starter))
+    # The window's element covers the client area of the X window: the
+    # requested size, inside the X window's geometry.
+    window = x_window_geometry(app_name)
+    def client_area():
+        x, y, w, h = extents(frame)
+        return (w, h) == size and x >= window[0] and y >= window[1] and \
+            x + w <= window[0] + window[2] and y + h <= window[1] + window[3]
+    if not wait_for(client_area):
+        fail("the window's extents %r are not a %r client area of the X window %r" % (extents(frame), size, window))
+    fx, fy, fw, fh = extents(frame)
+    def inside():
+        x, y, w, h = extents(editor)
+        return w > 0 and h > 0 and x >= fx and y >= fy and x + w <= fx + fw and y + h <= fy + fh
+    # The Bench places the editor on its first layout.
+    if not wait_for(inside):
+        fail("the editor's extents %r are not inside the window %r" % (extents(editor), window))
+    if not wait_for(lambda: editor.getState().contains(pyatspi.STATE_FOCUSED)):
+        fail("the editor is not focused")
+    check_bad_input(app, editor)
+    started = time.perf_counter()
+    nodes = 0
+    for node in walk(app):
+        node.name, node.getRole()
+        if node is not app:
+            extents(node)
+        nodes += 1
+    print("bench: walked %d nodes (name, role, bounds) in %.1f ms" % (nodes, (time.perf_counter() - started) * 1000))
+
+
+def labelled(app, text):
+    return find(app, lambda n: n.getRole() == pyatspi.ROLE_LABEL and n.name == text)
+
+
+def controls(app_name):
+    app = find_app(app_name)
+    if app is None:
+        return fail("no application named %r on the bus" % app_name)
+    button = wait_for(lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Count"))
+    slider = find(app, lambda n: n.getRole() == pyatspi.ROLE_SLIDER)
+    if button is None or slider is None:
+        return fail("button %r, slider %r" % (button, slider))
+    if find(app, lambda n: n.name == "File") is None:
+        fail("the menu bar's File title is not on the bus")
+    action = button.queryAction()
+    if action.nActions != 1 or action.getName(0) != "click":
+        fail("the button's actions: %d, first %r" % (action.nActions, action.getName(0)))
+    if not button.getState().contains(pyatspi.STATE_FOCUSED):
+        fail("the button is not focused")
+    action.doAction(0)
+    if not wait_for(lambda: labelled(app, "Clicks: 1")):
+        fail("the click did not reach the window's label")
+    value = slider.queryValue()
+    if (value.minimumValue, value.maximumValue) != (0, 100):
+        fail("the slider's range is %r..%r" % (value.minimumValue, value.maximumValue))
+    value.currentValue = 75
+    if not wait_for(lambda: labelled(app, "Value: 75")):
+        fail("the slider's value did not reach the window's label")
+    for bad in (math.nan, math.inf):
+        value.currentValue = bad
+    if value.currentValue != 75:
+        fail("a non-finite value changed the slider to %r" % value.currentValue)
+    # Focus moved through the bus comes back as the window's focus event.
+    slider.queryComponent().grabFocus()
+    if not wait_for(lambda: slider.getState().contains(pyatspi.STATE_FOCUSED) and
+                    not button.getState().contains(pyatspi.STATE_FOCUSED)):
+        fail("the focus did not move from the button to the slider")
+    # Indices past the count do nothing (the program reports one click).
+    action.doAction(7)
+    action.doAction(-1)
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "game":
+        game(sys.argv[2], sys.argv[3], (1440, 900))
+    elif mode == "controls":
+        controls(sys.argv[2])
+    else:
+        fail("unknown mode " + mode)
+    sys.exit(1 if failures else 0)
+
+
+main()

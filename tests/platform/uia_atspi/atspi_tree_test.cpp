@@ -1,0 +1,287 @@
+// The accessibility bridge's objects without a bus: the table of roles and
+// interfaces, and the objects over the real providers of a headless window
+// (all on one thread, so every provider call runs in place): tree, actions,
+// values, text with its caret and selection, requests from outside that are out of range, and elements
+// that leave the tree becoming defunct.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uia/atspi/mapping.h"
+#include "platform/uia/atspi/tree.h"
+#include "platform/uia/client.h"
+#include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/slider.h"
+#include "toolkit/controls/text_box.h"
+#include "toolkit/element/panels/stack_panel.h"
+#include "toolkit/window/accessibility/accessibility_provider.h"
+#include "toolkit/window/accessibility_hooks.h"
+#include "toolkit/window/window.h"
+
+namespace uia::atspi {
+namespace {
+
+struct MappingCase {
+  int control_type;
+  unsigned patterns;
+  AtkRole role;
+  unsigned interfaces;
+};
+
+TEST(AtspiMapping, ControlTypesAndPatternsGiveRolesAndInterfaces) {
+  constexpr unsigned kBase = kInterfaceComponent;
+  const MappingCase cases[] = {
+      {UIA_ButtonControlTypeId, kPatternInvoke, ATK_ROLE_PUSH_BUTTON, kBase | kInterfaceAction},
+      {UIA_CheckBoxControlTypeId, kPatternToggle | kPatternInvoke, ATK_ROLE_CHECK_BOX, kBase | kInterfaceAction},
+      {UIA_SliderControlTypeId, kPatternRangeValue, ATK_ROLE_SLIDER, kBase | kInterfaceValue},
+      {UIA_EditControlTypeId, kPatternValue, ATK_ROLE_ENTRY, kBase | kInterfaceText},
+      {UIA_EditControlTypeId, 0, ATK_ROLE_ENTRY, kBase},
+      {UIA_DocumentControlTypeId, kPatternValue, ATK_ROLE_DOCUMENT_TEXT, kBase | kInterfaceText},
+      // A spinner's value is a number, not text.
+      {UIA_SpinnerControlTypeId, kPatternValue | kPatternRangeValue, ATK_ROLE_SPIN_BUTTON, kBase | kInterfaceValue},
+      {UIA_ComboBoxControlTypeId, kPatternSelection | kPatternValue | kPatternExpandCollapse, ATK_ROLE_COMBO_BOX,
+       kBase | kInterfaceAction | kInterfaceSelection},
+      {UIA_ListControlTypeId, kPatternSelection, ATK_ROLE_LIST, kBase | kInterfaceSelection},
+      {UIA_ListItemControlTypeId, kPatternInvoke | kPatternSelectionItem, ATK_ROLE_LIST_ITEM, kBase | kInterfaceAction},
+      {UIA_TreeItemControlTypeId, kPatternSelectionItem, ATK_ROLE_TREE_ITEM, kBase},
+      {UIA_TabItemControlTypeId, kPatternSelectionItem, ATK_ROLE_PAGE_TAB, kBase},
+      {UIA_DataItemControlTypeId, 0, ATK_ROLE_TABLE_CELL, kBase},
+      {UIA_MenuItemControlTypeId, kPatternInvoke, ATK_ROLE_MENU_ITEM, kBase | kInterfaceAction},
+      {UIA_TextControlTypeId, 0, ATK_ROLE_LABEL, kBase},
+      {UIA_WindowControlTypeId, 0, ATK_ROLE_FRAME, kBase},
+      {UIA_GroupControlTypeId, 0, ATK_ROLE_PANEL, kBase},
+      {12345, 0, ATK_ROLE_PANEL, kBase},
+  };
+  for (const MappingCase& c : cases) {
+    SCOPED_TRACE(c.control_type);
+    EXPECT_EQ(RoleOfControlType(c.control_type), c.role);
+    EXPECT_EQ(InterfacesOf(c.control_type, c.patterns), c.interfaces);
+  }
+}
+
+TEST(AtspiMapping, ActionsComeInPatternOrder) {
+  unsigned patterns[3] = {};
+  ASSERT_EQ(ActionsOf(kPatternExpandCollapse | kPatternToggle | kPatternInvoke | kPatternValue, patterns), 3);
+  EXPECT_STREQ(ActionName(patterns[0]), "click");
+  EXPECT_STREQ(ActionName(patterns[1]), "toggle");
+  EXPECT_STREQ(ActionName(patterns[2]), "expand or collapse");
+  EXPECT_EQ(ActionsOf(kPatternRangeValue | kPatternSelection, patterns), 0);
+}
+
+// A headless window with a panel of a button, a slider and a text box, and
+// the tree of objects the bridge would hand out for it.
+class AtspiTreeTest : public vx::ui::testing::WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    vx::ui::InstallAutomationProvider();
+    panel = std::make_shared<vx::ui::StackPanel>(vx::ui::Orientation::Vertical);
+    button = std::make_shared<vx::ui::Button>(L"Go");
+    button->ClickCallback = [this] { ++clicks; };
+    slider = std::make_shared<vx::ui::Slider>();
+    slider->Maximum = 10;
+    text_box = std::make_shared<vx::ui::TextBox>();
+    text_box->SetText(L"h\u00e9llo\nworld");
+    panel->AddChild(button);
+    panel->AddChild(slider);
+    panel->AddChild(text_box);
+    window = std::make_unique<vx::ui::Window>();
+    ASSERT_TRUE(window->CreateWithDefaults(L"Tree", 400, 300));
+    window->SetContent(panel);
+    tree = std::make_unique<Tree>("Test application", [this] {
+      std::vector<WindowRoot> roots;
+      if (!window) return roots;
+      WindowRoot root;
+      TestClient client;
+      if (client.Connect(window->NativeHandle(), &root.node) == S_OK &&
+          ReadRuntimeId(root.node, &root.runtime_id) == S_OK)
+        roots.push_back(std::move(root));
+      return roots;
+    });
+  }
+  void TearDown() override {
+    tree.reset();
+    window.reset();
+    vx::ui::InstallAccessibilityHooks({});
+    WindowFixture::TearDown();
+  }
+
+  // The first object below `from` (depth first) with the role.
+  static AtkObject* FindRole(AtkObject* from, AtkRole role) {
+    if (atk_object_get_role(from) == role) return from;
+    for (gint i = 0; i < atk_object_get_n_accessible_children(from); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(from, i);
+      AtkObject* found = child ? FindRole(child, role) : nullptr;
+      if (child) g_object_unref(child);
+      if (found) return found;
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<vx::ui::Window> window;
+  std::shared_ptr<vx::ui::StackPanel> panel;
+  std::shared_ptr<vx::ui::Button> button;
+  std::shared_ptr<vx::ui::Slider> slider;
+  std::shared_ptr<vx::ui::TextBox> text_box;
+  int clicks = 0;
+  std::unique_ptr<Tree> tree;
+};
+
+TEST_F(AtspiTreeTest, TheApplicationListsTheWindowAndItsElementsWithTheirAnswers) {
+  AtkObject* application = tree->Application();
+  EXPECT_STREQ(atk_object_get_name(application), "Test application");
+  EXPECT_EQ(atk_object_get_role(application), ATK_ROLE_APPLICATION);
+  ASSERT_EQ(atk_object_get_n_accessible_children(application), 2);  // the window and the announcer
+  AtkObject* frame = atk_object_ref_accessible_child(application, 0);
+  EXPECT_EQ(atk_object_get_role(frame), ATK_ROLE_FRAME);
+  EXPECT_EQ(atk_object_get_parent(frame), application);
+  g_object_unref(frame);
+
+  AtkObject* go = FindRole(application, ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  EXPECT_STREQ(atk_object_get_name(go), "Go");
+  AtkStateSet* states = atk_object_ref_state_set(go);
+  EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_ENABLED));
+  EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_FOCUSABLE));
+  EXPECT_FALSE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+  g_object_unref(states);
+  EXPECT_EQ(atk_object_get_index_in_parent(go), 0);
+  ASSERT_TRUE(ATK_IS_ACTION(go));
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(go), 0), "click");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(go), 0));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(atk_action_do_action(ATK_ACTION(go), 1));
+  EXPECT_FALSE(atk_action_do_action(ATK_ACTION(go), -1));
+  EXPECT_EQ(clicks, 1);
+
+  AtkObject* level = FindRole(application, ATK_ROLE_SLIDER);
+  ASSERT_TRUE(level && ATK_IS_VALUE(level));
+  atk_value_set_value(ATK_VALUE(level), 4);
+  EXPECT_FLOAT_EQ(slider->Value, 4);
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) atk_value_set_value(ATK_VALUE(level), bad);
+  EXPECT_FLOAT_EQ(slider->Value, 4);
+  AtkRange* range = atk_value_get_range(ATK_VALUE(level));
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(atk_range_get_upper_limit(range), 10);
+  atk_range_free(range);
+}
+
+TEST_F(AtspiTreeTest, TextAnswersInCharactersAndOutOfRangeRequestsAnswerNothing) {
+  AtkObject* entry = FindRole(tree->Application(), ATK_ROLE_ENTRY);
+  ASSERT_TRUE(entry && ATK_IS_TEXT(entry));
+  AtkText* text = ATK_TEXT(entry);
+  EXPECT_EQ(atk_text_get_character_count(text), 11);
+  struct Span {
+    gint start, end;
+    const char* expected;  // null: ATK itself turns the request away
+  };
+  const Span spans[] = {{0, -1, "h\u00e9llo\nworld"}, {1, 3, "\u00e9l"}, {6, 99, "world"}, {12, 14, ""},
+                        {-1, 3, nullptr},           {5, 2, nullptr}};
+  for (const Span& span : spans) {
+    gchar* got = atk_text_get_text(text, span.start, span.end);
+    EXPECT_STREQ(got, span.expected) << span.start << ".." << span.end;
+    g_free(got);
+  }
+  EXPECT_EQ(atk_text_get_character_at_offset(text, 1), gunichar{0xE9});
+  EXPECT_EQ(atk_text_get_character_at_offset(text, 11), gunichar{0});
+  gint start = 0, end = 0;
+  gchar* line = atk_text_get_string_at_offset(text, 8, ATK_TEXT_GRANULARITY_LINE, &start, &end);
+  EXPECT_STREQ(line, "world");
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 11);
+  g_free(line);
+  EXPECT_EQ(atk_text_get_string_at_offset(text, 40, ATK_TEXT_GRANULARITY_LINE, &start, &end), nullptr);
+
+  text_box->SetSelection(/*anchor=*/3, /*cursor=*/1);
+  EXPECT_EQ(atk_text_get_caret_offset(text), 1);
+  ASSERT_EQ(atk_text_get_n_selections(text), 1);
+  gchar* selected = atk_text_get_selection(text, 0, &start, &end);
+  EXPECT_STREQ(selected, "\u00e9l");
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 3);
+  g_free(selected);
+  EXPECT_EQ(atk_text_get_selection(text, 1, &start, &end), nullptr);
+}
+
+TEST_F(AtspiTreeTest, AnElementThatLeavesTheTreeBecomesDefunctAndItsParentReportsTheRemoval) {
+  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  AtkObject* parent = atk_object_get_parent(go);
+  ASSERT_NE(parent, nullptr);
+  int removed = 0;
+  g_signal_connect(parent, "children-changed::remove", G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer count) {
+                     ++*static_cast<int*>(count);
+                   }),
+                   &removed);
+  panel->RemoveChild(button.get());
+  button.reset();
+
+  // The first call through the gone provider answers the bus's defunct state.
+  EXPECT_FALSE(atk_action_do_action(ATK_ACTION(go), 0));
+  EXPECT_TRUE(Tree::IsDefunct(go));
+  AtkStateSet* states = atk_object_ref_state_set(go);
+  EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+  EXPECT_FALSE(atk_state_set_contains_state(states, ATK_STATE_ENABLED));
+  g_object_unref(states);
+  EXPECT_STREQ(atk_object_get_name(go), "");
+  EXPECT_EQ(atk_action_get_n_actions(ATK_ACTION(go)), 0);
+  EXPECT_EQ(atk_object_get_n_accessible_children(go), 0);
+  gint x = 0, y = 0, width = 0, height = 0;
+  atk_component_get_extents(ATK_COMPONENT(go), &x, &y, &width, &height, ATK_XY_SCREEN);
+  EXPECT_EQ(width, -1);
+
+  tree->Refresh();
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 2);
+  EXPECT_EQ(clicks, 0);
+}
+
+// Counts the emissions of one signal.
+void CountAtspiSignal(AtkObject* object, const char* signal, int* count) {
+  g_signal_connect_swapped(object, signal, G_CALLBACK(+[](int* n) { ++*n; }), count);
+}
+
+TEST_F(AtspiTreeTest, AReReadReportsTheNamesStatesAndChildrenThatChanged) {
+  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  AtkObject* parent = atk_object_get_parent(go);
+  int renamed = 0, states = 0, added = 0, removed = 0;
+  CountAtspiSignal(go, "notify::accessible-name", &renamed);
+  CountAtspiSignal(go, "state-change::enabled", &states);
+  CountAtspiSignal(parent, "children-changed::add", &added);
+  CountAtspiSignal(parent, "children-changed::remove", &removed);
+
+  tree->Refresh();  // nothing changed: nothing to report
+  EXPECT_EQ(renamed + states + added + removed, 0);
+
+  button->SetText(L"Stop");
+  button->SetEnabled(false);
+  panel->AddChild(std::make_shared<vx::ui::Button>(L"More"));
+  tree->Refresh();
+  EXPECT_EQ(renamed, 1);
+  EXPECT_STREQ(atk_object_get_name(go), "Stop");
+  EXPECT_EQ(states, 1);
+  AtkStateSet* now = atk_object_ref_state_set(go);
+  EXPECT_FALSE(atk_state_set_contains_state(now, ATK_STATE_ENABLED));
+  g_object_unref(now);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 4);
+}
+
+TEST_F(AtspiTreeTest, AClosedWindowLeavesTheApplicationAndItsObjectsDefunct) {
+  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  window.reset();
+  tree->Refresh();
+  EXPECT_TRUE(Tree::IsDefunct(go));
+  EXPECT_EQ(atk_object_get_n_accessible_children(tree->Application()), 1);  // the announcer
+}
+
+}  // namespace
+}  // namespace uia::atspi
