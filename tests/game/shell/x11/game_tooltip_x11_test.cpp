@@ -6,7 +6,7 @@
 // watches the tooltip window come and go.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -72,6 +72,15 @@ TooltipCaseSearch TooltipCaseScan(win32::DWORD thread) {
   return search;
 }
 
+// The names of `node` and of every element under it, depth first.
+void TooltipCaseNames(uia::TestClient& client, const uia::Node& node, std::vector<std::wstring>* names) {
+  std::wstring name;
+  if (client.Name(node, &name) == uia::S_OK && !name.empty()) names->push_back(name);
+  std::vector<uia::Node> children;
+  client.Children(node, &children);
+  for (const uia::Node& child : children) TooltipCaseNames(client, child, names);
+}
+
 // Depth first from `node` to the first element of the control type.
 uia::Node TooltipCaseFind(uia::TestClient& client, const uia::Node& node, int type) {
   int own = 0;
@@ -123,6 +132,7 @@ struct TooltipCaseView {
   int pointer_x = 0, pointer_y = 0;
   std::size_t marked_windows = 0;  // windows of the game carrying the owner mark
   TooltipCaseXWindow tooltip;
+  std::vector<std::wstring> tooltip_names;  // what the tooltip window's elements are called
   bool hidden_by_key = false;
 };
 
@@ -187,6 +197,10 @@ void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
         },
         std::chrono::seconds(15));
     if (!view->tooltip.viewable) return;
+    uia::TestClient tooltip_client;
+    uia::Node tooltip_root;
+    if (tooltip_client.Connect(tooltip, &tooltip_root) == uia::S_OK)
+      TooltipCaseNames(tooltip_client, tooltip_root, &view->tooltip_names);
     TooltipCaseKey(display, XK_Shift_L);
     view->hidden_by_key = TooltipCaseWaitFor(
         [&] {
@@ -263,6 +277,9 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   EXPECT_EQ(view.tooltip.top, view.pointer_y + 12);
   EXPECT_GT(view.tooltip.width, 0);
   EXPECT_GT(view.tooltip.height, 0);
+  // It says what the assembler said about the line.
+  EXPECT_NE(std::find(view.tooltip_names.begin(), view.tooltip_names.end(), L"Unknown instruction \"frobnicate\"."),
+            view.tooltip_names.end());
   EXPECT_TRUE(view.hidden_by_key) << "a key press left the tooltip up";
 }
 
