@@ -100,6 +100,9 @@ struct TooltipCaseXWindow {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
+// A window that goes away between the two look-ups costs an X error, which
+// the backend's handler (installed before the game window exists) counts
+// instead of ending the process.
 TooltipCaseXWindow TooltipCaseDescribe(Display* display, win32::HWND hwnd) {
   TooltipCaseXWindow out;
   win32::x11::NativeWindow native;
