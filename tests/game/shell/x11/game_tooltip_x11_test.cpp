@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -137,12 +138,16 @@ struct TooltipCaseView {
   TooltipCaseXWindow tooltip;
   std::vector<std::wstring> tooltip_names;  // what the tooltip window's elements are called
   bool hidden_by_key = false;
+  std::atomic<bool> run_ended{false};  // the game's run returned
 };
 
 // Drives the game from the outside; always asks its window to close at the end.
 void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return;
+  if (display == nullptr) {
+    win32::PostThreadMessageW(game_thread, win32::WM_QUIT, 3, 0);
+    return;
+  }
   win32::HWND game = nullptr;
   ::Window game_x = 0;
   uia::TestClient client;
@@ -224,6 +229,10 @@ void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
     XFlush(display);
   }
   XCloseDisplay(display);
+  // A run the close did not end (or whose window never showed) is ended
+  // through its loop, so a failing case reports instead of hanging.
+  if (!TooltipCaseWaitFor([&] { return view->run_ended.load(); }, std::chrono::seconds(game_x != 0 ? 20 : 0)))
+    win32::PostThreadMessageW(game_thread, win32::WM_QUIT, 3, 0);
 }
 
 TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
@@ -265,6 +274,7 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   TooltipCaseView view;
   std::thread driver(TooltipCaseDrive, win32::GetCurrentThreadId(), &view);
   const int exit_code = Vesk::RunApplication(static_cast<int>(argv.size()), argv.data(), parts);
+  view.run_ended = true;
   driver.join();
   fs::remove_all(folder);
 
