@@ -197,8 +197,11 @@ TEST_F(InputTest, DoubleClicksNeedTheTimeAndTheRectangle) {
     DWORD wait_ms;
     UINT second;
   };
+  // The message times also follow the real clock, which runs on between the
+  // two clicks: a pair inside the double-click time keeps a margin for it,
+  // while a pair just past it stays past it however slow the machine.
   const Case cases[] = {
-      {0, 0, WM_LBUTTONDBLCLK}, {2, 499, WM_LBUTTONDBLCLK}, {3, 0, WM_LBUTTONDOWN}, {0, 501, WM_LBUTTONDOWN}};
+      {0, 0, WM_LBUTTONDBLCLK}, {2, 450, WM_LBUTTONDBLCLK}, {3, 0, WM_LBUTTONDOWN}, {0, 501, WM_LBUTTONDOWN}};
   int x = 150;
   for (const Case& c : cases) {
     x += 20;  // each case starts apart from the last one
