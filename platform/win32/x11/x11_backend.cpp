@@ -909,9 +909,18 @@ class X11Backend final : public Backend {
     return input_method_->Available();
   }
 
+  bool Native(HWND hwnd, NativeWindow* out) {
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return false;
+    out->display = dpy_;
+    out->window = it->second.id;
+    return true;
+  }
+
   // The client-area child of a top-level window (made and shown on the
   // first ask): a surface on the window itself would cover its frame too.
-  bool Native(HWND hwnd, NativeWindow* out) {
+  bool ClientSurface(HWND hwnd, NativeWindow* out) {
     RECT area;
     {
       Lock lock(Sys().mu);
@@ -1505,6 +1514,11 @@ bool Install(const Options& options) {
 bool NativeHandles(HWND hwnd, NativeWindow* out) {
   X11Backend* b = Current();
   return b && out && b->Native(hwnd, out);
+}
+
+bool ClientSurfaceHandles(HWND hwnd, NativeWindow* out) {
+  X11Backend* b = Current();
+  return b && out && b->ClientSurface(hwnd, out);
 }
 
 void Sync() {
