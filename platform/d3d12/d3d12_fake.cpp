@@ -492,9 +492,16 @@ void FakeList::ClearRenderTargetView(CpuDescriptorHandle view, const float color
   Record(line, [target, c] {
     if (!target) return;
     const Format format = target->GetDesc().format;
-    const std::uint32_t bytes = FormatBytes(format);
-    for (std::size_t at = 0; bytes != 0 && at + bytes <= target->bytes.size(); at += bytes) {
-      WriteTexel(format, c.data(), &target->bytes[at]);
+    const std::size_t bytes = FormatBytes(format);
+    if (bytes == 0 || target->bytes.size() < bytes) return;
+    // One texel, then copies of what is written so far, doubling each time.
+    const std::size_t whole = target->bytes.size() / bytes * bytes;
+    std::uint8_t* data = target->bytes.data();
+    WriteTexel(format, c.data(), data);
+    for (std::size_t done = bytes; done < whole;) {
+      const std::size_t step = std::min(done, whole - done);
+      std::memcpy(data + done, data, step);
+      done += step;
     }
   });
 }

@@ -1511,7 +1511,7 @@ HRESULT VulkanFactory::CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND w
   if (!core->swapchains) return DXGI_ERROR_UNSUPPORTED;
   // Only windows of the X11 backend have something to present on.
   win32::x11::NativeWindow native;
-  if (!win32::x11::NativeHandles(window, &native)) return DXGI_ERROR_INVALID_CALL;
+  if (!win32::x11::ClientSurfaceHandles(window, &native)) return DXGI_ERROR_INVALID_CALL;
   VkSurfaceKHR surface = VK_NULL_HANDLE;
   if (xlib::CreateSurface(SharedInstance(), native.display, native.window, &surface) != VK_SUCCESS) return E_FAIL;
   VkBool32 supported = VK_FALSE;

@@ -3,8 +3,8 @@
 // the batches, uploading, drawing and submitting, as a GPU offscreen painter
 // does each frame; with argument 1 the counter row changes every frame, which
 // places a new text run in the glyph atlas and so uploads it. The Fake records
-// each command as a line and clears its target on the processor, so the
-// figure includes that bookkeeping too. Goal: at most 3 ms a frame on one
+// each command as a line and fills its cleared target with block copies, so
+// the figure includes that bookkeeping too. Goal: at most 3 ms a frame on one
 // core.
 #include <benchmark/benchmark.h>
 

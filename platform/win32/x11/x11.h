@@ -33,14 +33,19 @@ struct Options {
 // not a 24- or 32-bit true-colour screen.
 bool Install(const Options& options = {});
 
-// The display connection and X window id of a top-level window, for a GPU
-// path that makes its own surface; false for an unknown window or when the
-// X11 backend is not installed.
+// The display connection and X window id of a top-level window; false for an
+// unknown window or when the X11 backend is not installed.
 struct NativeWindow {
   void* display = nullptr;        // Display*
   unsigned long window = 0;       // Window
 };
 bool NativeHandles(HWND hwnd, NativeWindow* out);
+
+// The same for the X window over a top-level window's client area, for a GPU
+// path that makes its own surface: a child of its X window, made and shown on
+// the first ask and kept over the client area. A frame presented the ordinary
+// way hides it again.
+bool ClientSurfaceHandles(HWND hwnd, NativeWindow* out);
 
 // Sends every request made so far and waits until the X server has handled
 // them, then turns the events that arrived into input. For tests and callers

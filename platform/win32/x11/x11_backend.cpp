@@ -126,6 +126,10 @@ struct XWin {
   Colormap colormap = 0;  // made for an ARGB visual; 0 when the default one serves
   GC gc = nullptr;        // made on the first frame, for the window's depth
   POINT frame_offset{};   // where the last frame was put in the window
+  // A child window over the client area, made for a GPU path that presents
+  // on a surface of its own; it selects no input, so events reach the window.
+  ::Window client = 0;
+  RECT client_area{};  // its place in the window
   bool override_redirect = false;
   bool mapped = false;
   RECT requested{};  // the geometry the window has to the program (screen pixels)
@@ -475,6 +479,7 @@ class X11Backend final : public Backend {
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     XWin& xw = it->second;
+    PlaceClient(xw, ClientArea(*w));
     switch (change) {
       case WindowChange::Geometry:
         if (!SameRect(xw.requested, r)) {
@@ -668,6 +673,9 @@ class X11Backend final : public Backend {
     // back to the window's background.
     if (!kept) ClearAroundFrame(xw, offset, width, height);
     xw.frame_offset = offset;
+    // Frames put here (a GPU path that gave up) would be hidden under the
+    // client-area child.
+    if (xw.client) XUnmapWindow(dpy_, xw.client);
     if (xw.frame.shared)
       XShmPutImage(dpy_, xw.id, gc, image, area.left, area.top, offset.x + area.left, offset.y + area.top, w, h,
                    False);
@@ -910,6 +918,39 @@ class X11Backend final : public Backend {
     return true;
   }
 
+  // The client-area child of a top-level window (made and shown on the
+  // first ask): a surface on the window itself would cover its frame too.
+  bool ClientSurface(HWND hwnd, NativeWindow* out) {
+    RECT area;
+    {
+      Lock lock(Sys().mu);
+      Window* w = Find(hwnd);
+      if (!w) return false;
+      area = ClientArea(*w);
+    }
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return false;
+    XWin& xw = it->second;
+    if (!xw.client) {
+      XSetWindowAttributes a{};
+      a.background_pixmap = None;
+      a.colormap = xw.colormap;
+      a.border_pixel = 0;
+      const unsigned long mask = CWBackPixmap | CWBorderPixel | (xw.colormap ? CWColormap : 0ul);
+      xw.client = XCreateWindow(dpy_, xw.id, area.left, area.top, Extent(area.right - area.left),
+                                Extent(area.bottom - area.top), 0, xw.depth, InputOutput, xw.visual, mask, &a);
+      xw.client_area = area;
+    } else {
+      PlaceClient(xw, area);
+    }
+    XMapWindow(dpy_, xw.client);
+    XSync(dpy_, False);
+    out->display = dpy_;
+    out->window = xw.client;
+    return true;
+  }
+
  private:
   // ---- Requests, properties and frame buffers ----
   // The MK_* key state of an X modifier and button mask.
@@ -925,6 +966,23 @@ class X11Backend final : public Backend {
   }
 
   static unsigned Extent(LONG v) { return static_cast<unsigned>(std::clamp<LONG>(v, 1, 32767)); }
+
+  // The client rectangle of a top-level window in its X window's pixels.
+  // Called with the system lock held.
+  static RECT ClientArea(const Window& w) {
+    const RECT outer = ScreenRect(w);
+    const RECT client = ScreenClient(w);
+    return RECT{client.left - outer.left, client.top - outer.top, client.right - outer.left,
+                client.bottom - outer.top};
+  }
+
+  // Keeps the client-area child over the client area. Called with mu_ held.
+  void PlaceClient(XWin& xw, const RECT& area) {
+    if (!xw.client || SameRect(xw.client_area, area)) return;
+    xw.client_area = area;
+    XMoveResizeWindow(dpy_, xw.client, area.left, area.top, Extent(area.right - area.left),
+                      Extent(area.bottom - area.top));
+  }
 
   // Asks the server to place the window at r and remembers the request, so
   // that its answer is not taken for someone else's change. The rectangle
@@ -1456,6 +1514,11 @@ bool Install(const Options& options) {
 bool NativeHandles(HWND hwnd, NativeWindow* out) {
   X11Backend* b = Current();
   return b && out && b->Native(hwnd, out);
+}
+
+bool ClientSurfaceHandles(HWND hwnd, NativeWindow* out) {
+  X11Backend* b = Current();
+  return b && out && b->ClientSurface(hwnd, out);
 }
 
 void Sync() {

@@ -3,6 +3,7 @@
 // frames and publishes them as probes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <unistd.h>
@@ -15,8 +16,9 @@
 #include "toolkit/gpu/runtime/runtime.h"
 #include "toolkit/window/window.h"
 
-// Xlib last (through the driver too): its macros (None, Bool, ...) would
-// clash with the names above.
+// Xlib last (through the driver and the screen reader too): its macros
+// (None, Bool, ...) would clash with the names above.
+#include "tests/platform/win32/x11/screen_pixels.h"
 #include "tests/toolkit/window/x11/x11_driver.h"
 #include <X11/Xlib.h>
 
@@ -26,15 +28,19 @@ namespace {
 constexpr int kGpuWindowWidth = 200;
 constexpr int kGpuWindowHeight = 120;
 
-// Orange on the left, teal on the right, a white bar across.
+// Orange on the left, teal on the right (swapped on request), a white bar
+// across.
 class GpuWindowPanel : public Element {
  public:
   void OnPaint(Renderer& renderer) override {
     const Rect& b = Bounds();
-    renderer.FillRect({b.x, b.y, b.width / 2, b.height}, {1.0f, 0.55f, 0.1f, 1});
-    renderer.FillRect({b.x + b.width / 2, b.y, b.width / 2, b.height}, {0.2f, 0.8f, 0.7f, 1});
+    const Color orange{1.0f, 0.55f, 0.1f, 1};
+    const Color teal{0.2f, 0.8f, 0.7f, 1};
+    renderer.FillRect({b.x, b.y, b.width / 2, b.height}, swapped ? teal : orange);
+    renderer.FillRect({b.x + b.width / 2, b.y, b.width / 2, b.height}, swapped ? orange : teal);
     renderer.FillRect({b.x + 20, b.y + 40, b.width - 40, 20}, {1, 1, 1, 1});
   }
+  bool swapped = false;
 };
 
 double ProbeOf(const Window& window, std::string_view name) {
@@ -43,6 +49,29 @@ double ProbeOf(const Window& window, std::string_view name) {
   }
   ADD_FAILURE() << "no probe " << name;
   return -1;
+}
+
+// How many client pixels the screen shows more than 1 per channel away from
+// the captured frame (B, G, R, A bytes; the screen answers 0xRRGGBB).
+int GpuWindowPixelsOffFrame(Display* peer, const Window& w, const FrameCapture& frame) {
+  XSync(peer, 0);
+  int differing = 0;
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    for (std::uint32_t x = 0; x < frame.width; ++x) {
+      const std::uint8_t* bgra = &frame.pixels[(std::size_t{y} * frame.width + x) * 4];
+      const std::uint32_t screen =
+          win32::testing::ClientPixel(peer, w.NativeHandle(), static_cast<int>(x), static_cast<int>(y));
+      const int gap = std::max({std::abs(static_cast<int>(screen >> 16 & 0xFF) - bgra[2]),
+                                std::abs(static_cast<int>(screen >> 8 & 0xFF) - bgra[1]),
+                                std::abs(static_cast<int>(screen & 0xFF) - bgra[0])});
+      if (gap > 1 && differing++ == 0) {
+        ADD_FAILURE() << "first at " << x << "," << y << ": screen " << std::hex << screen << ", frame "
+                      << static_cast<int>(bgra[2]) << " " << static_cast<int>(bgra[1]) << " "
+                      << static_cast<int>(bgra[0]);
+      }
+    }
+  }
+  return differing;
 }
 
 TEST(GpuWindowOnX11, PaintsThroughTheGpuAndShowsTheFrame) {
@@ -60,7 +89,8 @@ TEST(GpuWindowOnX11, PaintsThroughTheGpuAndShowsTheFrame) {
   {
     Window w;
     ASSERT_TRUE(w.CreateWithDefaults(L"GPU window", kGpuWindowWidth, kGpuWindowHeight));
-    w.SetContent(std::make_shared<GpuWindowPanel>());
+    auto panel = std::make_shared<GpuWindowPanel>();
+    w.SetContent(panel);
     w.SetClientSize(kGpuWindowWidth, kGpuWindowHeight);
     w.ShowAndActivate();
     testing::Settle(peer);
@@ -85,6 +115,18 @@ TEST(GpuWindowOnX11, PaintsThroughTheGpuAndShowsTheFrame) {
     EXPECT_EQ(ProbeOf(w, "gpu_frames_presented"), static_cast<double>(before + 3));
     EXPECT_EQ(ProbeOf(w, "gpu_backend"), 1.0);
 
+    // The X window shows the frame that was captured.
+    EXPECT_EQ(GpuWindowPixelsOffFrame(peer, w, capture), 0);
+
+    // A lost device moves the window to Direct2D for good; its frames show
+    // in the same place.
+    ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+    panel->swapped = true;
+    FrameCapture fallback;
+    ASSERT_TRUE(w.Paint(nullptr, &fallback));
+    ASSERT_FALSE(renderer.HasGpuRenderer());
+    ASSERT_TRUE(fallback.valid);
+    EXPECT_EQ(GpuWindowPixelsOffFrame(peer, w, fallback), 0);
   }
   Window::SetAutomationOutputFolder({});
   SetTestMode(false);
