@@ -69,6 +69,8 @@ void AccessibilityProvider::SelectItem(std::int32_t item, bool add, bool remove)
   if (auto* tabs = As<TabBar>(e)) return tabs->SetSelectedIndex(static_cast<std::size_t>(item));
   if (auto* strip = As<DocumentStrip>(e)) return strip->AutomationSelect(static_cast<std::size_t>(item));
   if (auto* segments = As<SegmentedControl>(e)) return segments->SelectItem(item);
+  // Any other element selects through its own item slot (a combo box's list).
+  e->SelectAccessibleItem(static_cast<std::uint32_t>(item));
 }
 
 std::vector<std::int32_t> AccessibilityProvider::SelectedIndices() const {

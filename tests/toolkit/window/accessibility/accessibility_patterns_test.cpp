@@ -96,6 +96,20 @@ TEST_F(PatternTest, ValuesOfComboBoxesAndTextBoxes) {
             uia::S_OK);
 }
 
+TEST_F(PatternTest, SelectingAComboItemChoosesIt) {
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Alpha", L"Beta", L"Gamma"});
+  std::vector<int> chosen;
+  combo->onSelectionChanged = [&chosen](int index) { chosen.push_back(index); };
+  uia::Node node = Host(combo);
+  std::vector<uia::Node> items;
+  ASSERT_EQ(client.Children(node, &items), uia::S_OK);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(client.Select(items[1]), uia::S_OK);
+  EXPECT_EQ(combo->SelectedIndex(), 1);
+  EXPECT_EQ(chosen, std::vector<int>{1});
+}
+
 TEST_F(PatternTest, AReadOnlyTextBoxRefusesAValue) {
   auto box = std::make_shared<TextBox>();
   box->SetText(L"kept");

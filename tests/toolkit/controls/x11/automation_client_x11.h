@@ -1,0 +1,50 @@
+// An automation client against a fixture's window on the X server: the
+// client runs on a second thread while the test's thread keeps taking the
+// window's messages, which is where every provider call runs. The provider
+// is installed for the client's run only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "platform/uia/client.h"
+#include "toolkit/window/accessibility/accessibility_provider.h"
+#include "toolkit/window/accessibility_hooks.h"
+#include "toolkit/window/window.h"
+
+namespace vx::ui::testing {
+
+// Connects to the window and runs `body` with the client and the root on a
+// second thread; `pump` serves the window's thread once per call until the
+// body ends.
+template <typename Pump>
+void RunAutomationClient(Window& window, Pump pump,
+                         const std::function<void(uia::TestClient&, const uia::Node&)>& body) {
+  InstallAutomationProvider();
+  std::atomic<bool> done{false};
+  const win32::HWND hwnd = window.NativeHandle();
+  std::thread client_thread([&] {
+    uia::TestClient client;
+    uia::Node root;
+    const uia::HRESULT connected = client.Connect(hwnd, &root);
+    EXPECT_EQ(connected, uia::S_OK);
+    if (connected == uia::S_OK) body(client, root);
+    done = true;
+  });
+  // Generous: a client left unserved gives up on its own, and join returns.
+  for (int i = 0; i < 5000 && !done; ++i) pump();
+  client_thread.join();
+  InstallAccessibilityHooks({});
+}
+
+// The node with an automation id, found from the root.
+inline uia::Node FindAutomationNode(uia::TestClient& client, const uia::Node& root, std::wstring_view id) {
+  uia::Node node;
+  EXPECT_EQ(client.FindByAutomationId(root, id, &node), uia::S_OK) << "no element with this id";
+  return node;
+}
+
+}  // namespace vx::ui::testing
