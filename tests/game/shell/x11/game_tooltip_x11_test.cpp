@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,26 @@ struct TooltipCaseView {
   std::atomic<bool> run_ended{false};  // the game's run returned
 };
 
+// Sets an environment variable for the life of the object, then puts back
+// what was there before.
+class TooltipCaseEnv {
+ public:
+  TooltipCaseEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~TooltipCaseEnv() {
+    if (previous_) ::setenv(name_, previous_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  TooltipCaseEnv(const TooltipCaseEnv&) = delete;
+  TooltipCaseEnv& operator=(const TooltipCaseEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
 // Drives the game from the outside; always asks its window to close at the end.
 void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
   Display* display = XOpenDisplay(nullptr);
@@ -249,8 +270,11 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   fs::remove_all(folder);
   fs::create_directories(folder / "user" / "firmware");
   std::ofstream(folder / "user" / "firmware" / VESK_FIRST_TICKET ".lc1", std::ios::binary) << kBrokenFirmware;
-  ::setenv("TAVRINVESK DEMO_DATA_DIR", (folder / "user").c_str(), 1);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The in-process run reads its folder and sound driver from the
+  // environment; the other cases of this executable start the program as a
+  // child with folders of their own, so both are taken back afterwards.
+  TooltipCaseEnv data_dir("TAVRINVESK DEMO_DATA_DIR", (folder / "user").string());
+  TooltipCaseEnv audio_driver("SDL_AUDIODRIVER", "dummy");
 
   Vesk::ProgramParts parts;
   parts.shell.makeBench = Vesk::MakeBench;
