@@ -21,6 +21,7 @@
 #include "game/screen/screen.h"
 #include "game/screens/screens.h"
 #include "game/shell/application.h"
+#include "tests/game/shell/x11/in_process_game.h"
 #include "platform/uia/client.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
@@ -133,22 +134,9 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   const fs::path shot = folder / "bench.png";
 
-  Vesk::ProgramParts parts;
-  parts.shell.makeBench = Vesk::MakeBench;
-  parts.shell.makeSplash = Vesk::MakeSplash;
-  parts.shell.makeTitle = Vesk::MakeTitle;
-  parts.shell.makeCredits = Vesk::MakeCredits;
-  parts.shell.makeOptions = Vesk::MakeOptions;
-  parts.shell.makePause = Vesk::MakePause;
-  parts.shell.makeBoard = Vesk::MakeBoard;
-  parts.shell.makeReader = Vesk::MakeReader;
-  parts.shell.makeConfirm = Vesk::MakeConfirmDialog;
-  parts.shell.wallClock = [] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  };
+  Vesk::ProgramParts parts = InProcessGameParts();
   parts.setupCaptureScene = Vesk::SetupCaptureScene;
   parts.handleCaptureRequest = Vesk::HandleCaptureRequest;
-  parts.openDisplay = [] { return win32::x11::Install(); };
 
   std::vector<std::string> words = {"tavrin-vesk", "--capture", shot.string(), "--scene", "bench:1-02-loopback:reference",
                                     "--width", "800", "--height", "600", "--capture-delay", "4"};

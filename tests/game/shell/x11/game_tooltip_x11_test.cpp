@@ -24,6 +24,7 @@
 #include "game/screen/screen.h"
 #include "game/screens/screens.h"
 #include "game/shell/application.h"
+#include "tests/game/shell/x11/in_process_game.h"
 #include "platform/uia/client.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
@@ -276,20 +277,7 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   TooltipCaseEnv data_dir("TAVRINVESK DEMO_DATA_DIR", (folder / "user").string());
   TooltipCaseEnv audio_driver("SDL_AUDIODRIVER", "dummy");
 
-  Vesk::ProgramParts parts;
-  parts.shell.makeBench = Vesk::MakeBench;
-  parts.shell.makeSplash = Vesk::MakeSplash;
-  parts.shell.makeTitle = Vesk::MakeTitle;
-  parts.shell.makeCredits = Vesk::MakeCredits;
-  parts.shell.makeOptions = Vesk::MakeOptions;
-  parts.shell.makePause = Vesk::MakePause;
-  parts.shell.makeBoard = Vesk::MakeBoard;
-  parts.shell.makeReader = Vesk::MakeReader;
-  parts.shell.makeConfirm = Vesk::MakeConfirmDialog;
-  parts.shell.wallClock = [] {
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-  };
-  parts.openDisplay = [] { return win32::x11::Install(); };
+  const Vesk::ProgramParts parts = InProcessGameParts();
 
   std::vector<std::string> words = {"tavrin-vesk", "--windowed"};
   std::vector<const char*> argv;
