@@ -18,6 +18,12 @@ struct Color {
 // each divided by 255, with the given alpha.
 Color ColorFromRgb(std::uint32_t rgb, float alpha);
 
+// The colour with its alpha replaced.
+constexpr Color WithAlpha(Color color, float alpha) {
+  color.a = alpha;
+  return color;
+}
+
 // One channel as a byte: c clamped to 0..1, times 255, plus 0.5, truncated.
 // A NaN channel counts as 0.
 std::uint8_t ColorChannelToByte(float c);

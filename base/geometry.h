@@ -1,6 +1,9 @@
 // The toolkit's floating-point geometry in device-independent pixels (DIPs).
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 namespace vx {
 
 struct Point {
@@ -25,5 +28,16 @@ struct Rect {
   // The overlap of two rectangles, or the all-zero rectangle when they are apart.
   static Rect Intersect(const Rect& a, const Rect& b);
 };
+
+// The nearest whole number of pixels, halves away from zero.
+inline std::int32_t NearestPixel(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+// True when every coordinate is finite.
+inline bool IsFinite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+inline bool IsFinite(const Rect& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+// True when the rectangle covers some area (a NaN side covers none).
+inline bool HasArea(const Rect& r) { return r.width > 0 && r.height > 0; }
 
 }  // namespace vx

@@ -3,7 +3,12 @@
 # root, so headers are included as "card/isa/isa.h".
 function(vesk_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  set(sources ${ARG_SOURCES})
+  if(VESK_UNITY_LIBRARIES)
+    set(VESK_UNITY_BATCH ${VESK_UNITY_LIBRARY_BATCH})
+    vesk_unity_batches(${name} sources ${ARG_SOURCES})
+  endif()
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -19,8 +24,8 @@ function(vesk_group group target)
   add_dependencies(${group} ${target})
 endfunction()
 
-# vesk_unity_batches(<name> <out-var> <sources...>): with VESK_UNITY_TESTS,
-# writes files that each include up to VESK_UNITY_BATCH of the given .cpp
+# vesk_unity_batches(<name> <out-var> <sources...>): for VESK_UNITY_TESTS and
+# VESK_UNITY_LIBRARIES, writes files that each include up to VESK_UNITY_BATCH of the given .cpp
 # files and sets <out-var> to them (a batch of one is the file itself), plus
 # the sources left apart: those that are not .cpp files, those the build
 # writes, and those with compile definitions or options of their own (set
@@ -60,7 +65,7 @@ function(vesk_unity_batches name out)
       if(size EQUAL 1)
         list(APPEND result ${members})
       else()
-        set(text "/* Test files compiled together (written by the build). */\n")
+        set(text "/* Source files compiled together (written by the build). */\n")
         foreach(member ${members})
           file(RELATIVE_PATH relative ${folder} ${member})
           string(APPEND text "#include \"${relative}\"\n")

@@ -8,9 +8,10 @@
 #               assertions on;
 #   build/tsan  the tests of the code that shares state between threads
 #               (label "threads") under ThreadSanitizer.
-# Each test executable compiles its files together in batches
-# (VESK_UNITY_TESTS): test files are most of the build, and a batch pays once
-# for the GoogleTest and library code that each file would instantiate again.
+# Each test executable and each library compiles its files together in batches
+# (VESK_UNITY_TESTS, VESK_UNITY_LIBRARIES): most of a file's compile time goes
+# to the headers and the GoogleTest and library code it instantiates, and a
+# batch pays for them once.
 # Debug information is kept to line tables (all a failure's backtrace needs),
 # and the sanitizer trees optimise at -O1, the level their checks are made
 # for: together that nearly halves the cost of compiling those trees.
@@ -40,7 +41,7 @@ sanitizer_flags="-O1 -g1"
 
 phase "test: configure" cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$release_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$release_flags" \
-  -DVESK_UNIT_TESTS=OFF -DVESK_UNITY_TESTS=ON
+  -DVESK_UNIT_TESTS=OFF -DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBRARIES=ON
 phase "test: layering" python3 "$root/tools/check_layering.py" "$root/build/test"
 phase "test: build" cmake --build "$root/build/test" -j "$jobs"
 # Two slots more than cores: the two self-test runs each hold one for a
@@ -49,13 +50,13 @@ phase "test: run" ctest --test-dir "$root/build/test" --output-on-failure -j "$(
 
 phase "asan: configure" cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-  -DVESK_SANITIZE=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON
+  -DVESK_SANITIZE=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBRARIES=ON
 phase "asan: build" cmake --build "$root/build/asan" -j "$jobs" --target vesk_unit_tests
 phase "asan: run" ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit
 
 phase "tsan: configure" cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-  -DVESK_TSAN=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON
+  -DVESK_TSAN=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBRARIES=ON
 phase "tsan: build" cmake --build "$root/build/tsan" -j "$jobs" --target vesk_threads_tests
 phase "tsan: run" ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L threads
 

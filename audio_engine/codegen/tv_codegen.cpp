@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kFunctionTag = 0x40000000;
 constexpr std::uint32_t kFunctionIndexMask = 0x3FFFFFFF;
 // Instance memory beyond the data the checker laid out.
 constexpr std::uint32_t kMemorySlack = 4096;
@@ -49,7 +48,7 @@ void GenerateRoutines(tv_compiler* ctx, tv_codegen_state* s, tv_program* program
 void ResolveCalls(tv_compiler* ctx) {
   for (std::uint32_t i = 0; i < ctx->instruction_count; ++i) {
     tv_instruction& ins = ctx->code[i];
-    if (ins.op != TV_OP_CALL || !(ins.imm & kFunctionTag)) continue;
+    if (ins.op != TV_OP_CALL || !(ins.imm & TV_FUNCTION_TAG)) continue;
     const std::uint32_t f = static_cast<std::uint32_t>(ins.imm) & kFunctionIndexMask;
     if (f < static_cast<std::uint32_t>(ctx->function_count)) {
       ins.imm = static_cast<std::int32_t>(ctx->functions[f].entry);

@@ -28,6 +28,11 @@ inline constexpr int TV_MAX_LOOP_DEPTH = 32;
 inline constexpr int TV_MAX_LOOP_JUMPS = 64;
 inline constexpr int TV_MAX_CALL_REGISTERS = 12;  // arguments of one kind
 inline constexpr int TV_MAX_RECORDED_ARGS = 16;   // of one kind, recorded before the limit check
+// A call instruction whose immediate carries this bit calls a function of the
+// module (its index in the low bits, patched once the function is placed).
+inline constexpr std::int32_t TV_FUNCTION_TAG = 0x40000000;
+// A register number as an instruction operand.
+inline std::uint8_t TvReg(std::uint32_t reg) { return static_cast<std::uint8_t>(reg); }
 
 // The break and continue jumps of one open loop, patched when it closes.
 struct tv_loop_fixups {

@@ -11,7 +11,6 @@
 
 namespace {
 
-std::uint8_t R(std::uint32_t reg) { return static_cast<std::uint8_t>(reg); }
 std::int32_t Imm(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 
 const tv_local* BoundLocal(const tv_codegen_state* s, const tv_node* n) {
@@ -74,15 +73,16 @@ std::int32_t tv_gen_array_descriptor(tv_compiler* ctx, const tv_type* object) {
 std::uint32_t tv_gen_in_register(tv_codegen_state* s, tv_address address, std::uint32_t line) {
   if (address.base == TV_NO_BASE) {
     const std::uint32_t reg = tv_alloc_int(s);
-    tv_emit(s, TV_OP_LI, R(reg), 0, 0, Imm(address.offset), line);
+    tv_emit(s, TV_OP_LI, TvReg(reg), 0, 0, Imm(address.offset), line);
     return reg;
   }
   if (address.base == TV_REG_FRAME) {
     const std::uint32_t reg = tv_alloc_int(s);
-    tv_emit(s, TV_OP_LEA, R(reg), TV_REG_FRAME, 0, Imm(address.offset), line);
+    tv_emit(s, TV_OP_LEA, TvReg(reg), TV_REG_FRAME, 0, Imm(address.offset), line);
     return reg;
   }
-  if (address.offset != 0) tv_emit(s, TV_OP_LEA, R(address.base), R(address.base), 0, Imm(address.offset), line);
+  if (address.offset != 0)
+    tv_emit(s, TV_OP_LEA, TvReg(address.base), TvReg(address.base), 0, Imm(address.offset), line);
   return address.base;
 }
 
@@ -104,7 +104,7 @@ tv_address tv_local_address(const tv_codegen_state* s, const tv_local* local) {
 void tv_local_symbol_address(tv_codegen_state* s, const tv_local* local, std::uint32_t reg, std::uint32_t line) {
   const tv_address a = tv_local_address(s, local);
   const std::uint8_t op = a.base == TV_REG_FRAME ? TV_OP_LEA : TV_OP_LI;
-  tv_emit(s, op, R(reg), a.base == TV_REG_FRAME ? TV_REG_FRAME : 0, 0, Imm(a.offset), line);
+  tv_emit(s, op, TvReg(reg), a.base == TV_REG_FRAME ? TV_REG_FRAME : 0, 0, Imm(a.offset), line);
 }
 
 void tv_gen_symbol_address(tv_codegen_state* s, const tv_node* n, std::uint32_t reg) {
@@ -112,19 +112,19 @@ void tv_gen_symbol_address(tv_codegen_state* s, const tv_node* n, std::uint32_t 
   if (n && n->kind == TV_EXPR_NAME) {
     if (const tv_local* local = BoundLocal(s, n)) return tv_local_symbol_address(s, local, reg, line);
     if (const tv_global_def* g = BoundGlobal(s, n)) {
-      tv_emit(s, TV_OP_LI, R(reg), 0, 0, Imm(g->address), line);
+      tv_emit(s, TV_OP_LI, TvReg(reg), 0, 0, Imm(g->address), line);
       return;
     }
     if (const tv_module_def* m = BoundModule(s, n)) {
-      tv_emit(s, TV_OP_LI, R(reg), 0, 0, Imm(m->this_address), line);
+      tv_emit(s, TV_OP_LI, TvReg(reg), 0, 0, Imm(m->this_address), line);
       return;
     }
   }
   if (n && IsThis(n)) {
-    tv_emit(s, TV_OP_THIS, R(reg), 0, 0, 0, line);
+    tv_emit(s, TV_OP_THIS, TvReg(reg), 0, 0, 0, line);
     return;
   }
-  tv_emit(s, TV_OP_LI, R(reg), 0, 0, 0, line);
+  tv_emit(s, TV_OP_LI, TvReg(reg), 0, 0, 0, line);
 }
 
 tv_address tv_gen_address(tv_codegen_state* s, const tv_node* n) {
@@ -147,8 +147,8 @@ tv_address tv_gen_address(tv_codegen_state* s, const tv_node* n) {
       const std::uint32_t base = tv_gen_array_base(s, n->a, n->line);
       const tv_value index = tv_to_int(s, tv_gen_expr(s, n->b), n->line);
       const std::uint8_t op = n->kind == TV_EXPR_INDEX ? TV_OP_AROWA : TV_OP_AROWW;
-      tv_emit(s, op, R(base), R(base), R(index.reg), tv_gen_array_descriptor(s->ctx, n->a ? n->a->type : nullptr),
-              n->line);
+      tv_emit(s, op, TvReg(base), TvReg(base), TvReg(index.reg),
+              tv_gen_array_descriptor(s->ctx, n->a ? n->a->type : nullptr), n->line);
       tv_free_int(s, index.reg);
       return {base, 0};
     }
@@ -167,7 +167,7 @@ tv_address tv_gen_address(tv_codegen_state* s, const tv_node* n) {
 tv_value tv_gen_load(tv_codegen_state* s, tv_address address, const tv_type* type, int keep_base, std::uint32_t line) {
   const bool is_float = tv_type_is_float(type);
   const tv_value v = tv_new_value(s, is_float ? TV_VALUE_FLOAT : TV_VALUE_INT);
-  tv_emit(s, is_float ? TV_OP_LOADF : TV_OP_LOAD, R(v.reg), R(address.base), 0, Imm(address.offset), line);
+  tv_emit(s, is_float ? TV_OP_LOADF : TV_OP_LOAD, TvReg(v.reg), TvReg(address.base), 0, Imm(address.offset), line);
   if (!keep_base) tv_free_int(s, address.base);
   return v;
 }
@@ -176,7 +176,8 @@ tv_value tv_gen_store(tv_codegen_state* s, tv_address address, tv_value value, c
                       std::uint32_t line) {
   const bool is_float = tv_type_is_float(type);
   value = is_float ? tv_to_float(s, value, line) : tv_to_int(s, value, line);
-  tv_emit(s, is_float ? TV_OP_STOREF : TV_OP_STORE, 0, R(address.base), R(value.reg), Imm(address.offset), line);
+  tv_emit(s, is_float ? TV_OP_STOREF : TV_OP_STORE, 0, TvReg(address.base), TvReg(value.reg), Imm(address.offset),
+          line);
   tv_free_value(s, value);
   tv_free_int(s, address.base);
   return value;
@@ -188,7 +189,7 @@ namespace {
 tv_value Convert(tv_codegen_state* s, tv_value value, std::uint32_t kind, std::uint32_t line) {
   if (value.kind == kind) return value;
   const tv_value out = tv_new_value(s, kind);
-  tv_emit(s, kind == TV_VALUE_FLOAT ? TV_OP_I2F : TV_OP_F2I, R(out.reg), R(value.reg), 0, 0, line);
+  tv_emit(s, kind == TV_VALUE_FLOAT ? TV_OP_I2F : TV_OP_F2I, TvReg(out.reg), TvReg(value.reg), 0, 0, line);
   tv_free_value(s, value);
   return out;
 }
@@ -209,16 +210,16 @@ tv_value tv_to_type(tv_codegen_state* s, tv_value value, const tv_type* type, st
 
 tv_value tv_gen_copy(tv_codegen_state* s, tv_value value, std::uint32_t line) {
   const tv_value copy = tv_new_value(s, value.kind);
-  tv_emit(s, value.kind == TV_VALUE_FLOAT ? TV_OP_FMOV : TV_OP_MOV, R(copy.reg), R(value.reg), 0, 0, line);
+  tv_emit(s, value.kind == TV_VALUE_FLOAT ? TV_OP_FMOV : TV_OP_MOV, TvReg(copy.reg), TvReg(value.reg), 0, 0, line);
   return copy;
 }
 
 std::uint32_t tv_gen_cond(tv_codegen_state* s, tv_value value, std::uint32_t line) {
   if (value.kind == TV_VALUE_INT) return value.reg;
   const std::uint32_t zero = tv_alloc_float(s);
-  tv_emit(s, TV_OP_LF, R(zero), 0, 0, 0, line);
+  tv_emit(s, TV_OP_LF, TvReg(zero), 0, 0, 0, line);
   const std::uint32_t c = tv_alloc_int(s);
-  tv_emit(s, TV_OP_FCMPNE, R(c), R(value.reg), R(zero), 0, line);
+  tv_emit(s, TV_OP_FCMPNE, TvReg(c), TvReg(value.reg), TvReg(zero), 0, line);
   tv_free_float(s, value.reg);
   tv_free_float(s, zero);
   return c;
@@ -236,7 +237,7 @@ void tv_mark_probe(tv_codegen_state* s, std::uint32_t line, std::uint32_t column
   std::memset(&d, 0, sizeof d);
   d.text_start = column;
   d.text_length = name ? static_cast<std::uint32_t>(std::strlen(name)) : 0;
-  d.probe_reg = R(value.reg);
+  d.probe_reg = TvReg(value.reg);
   d.probe_kind = static_cast<std::uint8_t>(value.kind);
 }
 

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Marks a call target that tv_codegen replaces by the function's entry.
-constexpr std::int32_t kFunctionTag = 0x40000000;
-
 tv_value UnknownCallee(tv_codegen_state* s, const tv_node* call) {
   tv_error_at(s->ctx, call->line, call->column, "unknown function");
   const std::uint32_t reg = tv_alloc_int(s);
@@ -85,7 +82,7 @@ tv_value tv_gen_call(tv_codegen_state* s, const tv_node* call) {
       args.Add({TV_VALUE_INT, reg});
     }
   }
-  const tv_callee callee = fn ? tv_callee{TV_OP_CALL, call->index | kFunctionTag}
+  const tv_callee callee = fn ? tv_callee{TV_OP_CALL, call->index | TV_FUNCTION_TAG}
                               : tv_callee{TV_OP_SVC, static_cast<std::int32_t>(row->id)};
   const std::uint32_t result = fn ? ResultKind(fn->return_type) : ResultKind(row->result);
   return tv_emit_call(s, callee, args.ints, args.int_count, args.floats, args.float_count, result, int_busy, float_busy,

@@ -11,7 +11,6 @@
 
 namespace {
 
-std::uint8_t R(std::uint32_t reg) { return static_cast<std::uint8_t>(reg); }
 
 bool IsKind(const tv_type* type, std::uint32_t kind) { return type && type->kind == kind; }
 
@@ -82,13 +81,13 @@ tv_value Arithmetic(tv_codegen_state* s, std::uint32_t op, tv_value left, tv_val
   if (is_float && float_op) {
     left = tv_to_float(s, left, line);
     right = tv_to_float(s, right, line);
-    tv_emit(s, float_op, R(left.reg), R(left.reg), R(right.reg), 0, line);
+    tv_emit(s, float_op, TvReg(left.reg), TvReg(left.reg), TvReg(right.reg), 0, line);
     tv_free_float(s, right.reg);
     return left;
   }
   left = tv_to_int(s, left, line);
   right = tv_to_int(s, right, line);
-  tv_emit(s, IntOp(op), R(left.reg), R(left.reg), R(right.reg), 0, line);
+  tv_emit(s, IntOp(op), TvReg(left.reg), TvReg(left.reg), TvReg(right.reg), 0, line);
   tv_free_int(s, right.reg);
   return is_float ? tv_to_float(s, left, line) : left;
 }
@@ -98,8 +97,8 @@ void ScaleOffset(tv_codegen_state* s, const tv_type* pointer, tv_value right, st
   const std::uint32_t step = ElementStep(s->ctx, pointer);
   if (step == 1) return;
   const std::uint32_t t = tv_alloc_int(s);
-  tv_emit(s, TV_OP_LI, R(t), 0, 0, static_cast<std::int32_t>(step), line);
-  tv_emit(s, TV_OP_MUL, R(right.reg), R(right.reg), R(t), 0, line);
+  tv_emit(s, TV_OP_LI, TvReg(t), 0, 0, static_cast<std::int32_t>(step), line);
+  tv_emit(s, TV_OP_MUL, TvReg(right.reg), TvReg(right.reg), TvReg(t), 0, line);
   tv_free_int(s, t);
 }
 
@@ -127,7 +126,7 @@ tv_value GenName(tv_codegen_state* s, const tv_node* n) {
     const tv_global_def& g = ctx->globals[n->index];
     if (g.is_const_ref && IsKind(g.type, TV_TYPE_POINTER)) {
       const std::uint32_t reg = tv_alloc_int(s);
-      tv_emit(s, TV_OP_LI, R(reg), 0, 0, static_cast<std::int32_t>(g.address), n->line);
+      tv_emit(s, TV_OP_LI, TvReg(reg), 0, 0, static_cast<std::int32_t>(g.address), n->line);
       return {TV_VALUE_INT, reg};
     }
   }
@@ -153,20 +152,20 @@ tv_value GenUnary(tv_codegen_state* s, const tv_node* n) {
     }
     case TV_UN_MINUS: {
       const tv_value v = tv_gen_expr(s, n->a);
-      tv_emit(s, v.kind == TV_VALUE_FLOAT ? TV_OP_NEGF : TV_OP_NEG, R(v.reg), R(v.reg), 0, 0, line);
+      tv_emit(s, v.kind == TV_VALUE_FLOAT ? TV_OP_NEGF : TV_OP_NEG, TvReg(v.reg), TvReg(v.reg), 0, 0, line);
       return v;
     }
     case TV_UN_NOT: {
       const std::uint32_t c = tv_gen_cond(s, tv_gen_expr(s, n->a), line);
       const std::uint32_t zero = tv_alloc_int(s);
-      tv_emit(s, TV_OP_LI, R(zero), 0, 0, 0, line);
-      tv_emit(s, TV_OP_CMPEQ, R(c), R(c), R(zero), 0, line);
+      tv_emit(s, TV_OP_LI, TvReg(zero), 0, 0, 0, line);
+      tv_emit(s, TV_OP_CMPEQ, TvReg(c), TvReg(c), TvReg(zero), 0, line);
       tv_free_int(s, zero);
       return {TV_VALUE_INT, c};
     }
     case TV_UN_COMPL: {
       const tv_value v = tv_to_int(s, tv_gen_expr(s, n->a), line);
-      tv_emit(s, TV_OP_NOT, R(v.reg), R(v.reg), 0, 0, line);
+      tv_emit(s, TV_OP_NOT, TvReg(v.reg), TvReg(v.reg), 0, 0, line);
       return v;
     }
     default:
@@ -184,18 +183,18 @@ tv_value GenLogical(tv_codegen_state* s, const tv_node* n) {
   const tv_value left = tv_gen_expr(s, n->a);
   const bool left_truth = IsTruthValue(n->a, left);
   const std::uint32_t a = tv_gen_cond(s, left, line);
-  const std::uint32_t jump = tv_emit(s, is_and ? TV_OP_JZ : TV_OP_JNZ, 0, R(a), 0, 0, line);
+  const std::uint32_t jump = tv_emit(s, is_and ? TV_OP_JZ : TV_OP_JNZ, 0, TvReg(a), 0, 0, line);
   const tv_value right = tv_gen_expr(s, n->b);
   const bool right_truth = IsTruthValue(n->b, right);
   const std::uint32_t b = tv_gen_cond(s, right, line);
-  tv_emit(s, TV_OP_MOV, R(a), R(b), 0, 0, line);
+  tv_emit(s, TV_OP_MOV, TvReg(a), TvReg(b), 0, 0, line);
   tv_free_int(s, b);
   tv_patch(s, jump, tv_here(s));
   // A false left side leaves 0 for &&; a true one leaves its own value for ||.
   if (!right_truth || (!is_and && !left_truth)) {
     const std::uint32_t zero = tv_alloc_int(s);
-    tv_emit(s, TV_OP_LI, R(zero), 0, 0, 0, line);
-    tv_emit(s, TV_OP_CMPNE, R(a), R(a), R(zero), 0, line);
+    tv_emit(s, TV_OP_LI, TvReg(zero), 0, 0, 0, line);
+    tv_emit(s, TV_OP_CMPNE, TvReg(a), TvReg(a), TvReg(zero), 0, line);
     tv_free_int(s, zero);
   }
   return {TV_VALUE_INT, a};
@@ -206,12 +205,12 @@ tv_value GenLogical(tv_codegen_state* s, const tv_node* n) {
 // (lea would leave 0xFFFFFFFF, that is -1, unchanged).
 void AddConstant(tv_codegen_state* s, std::uint32_t reg, std::uint32_t delta, bool address, std::uint32_t line) {
   if (address) {
-    tv_emit(s, TV_OP_LEA, R(reg), R(reg), 0, static_cast<std::int32_t>(delta), line);
+    tv_emit(s, TV_OP_LEA, TvReg(reg), TvReg(reg), 0, static_cast<std::int32_t>(delta), line);
     return;
   }
   const std::uint32_t k = tv_alloc_int(s);
-  tv_emit(s, TV_OP_LI, R(k), 0, 0, static_cast<std::int32_t>(delta), line);
-  tv_emit(s, TV_OP_ADD, R(reg), R(reg), R(k), 0, line);
+  tv_emit(s, TV_OP_LI, TvReg(k), 0, 0, static_cast<std::int32_t>(delta), line);
+  tv_emit(s, TV_OP_ADD, TvReg(reg), TvReg(reg), TvReg(k), 0, line);
   tv_free_int(s, k);
 }
 
@@ -250,7 +249,7 @@ tv_value GenBinary(tv_codegen_state* s, const tv_node* n) {
       left = tv_to_float(s, left, line);
       right = tv_to_float(s, right, line);
     }
-    tv_emit(s, CompareOp(op, is_float), R(c), R(left.reg), R(right.reg), 0, line);
+    tv_emit(s, CompareOp(op, is_float), TvReg(c), TvReg(left.reg), TvReg(right.reg), 0, line);
     tv_free_value(s, left);
     tv_free_value(s, right);
     return {TV_VALUE_INT, c};
@@ -273,8 +272,8 @@ tv_value GenElementStore(tv_codegen_state* s, const tv_node* n) {
   } else {
     op = wrap ? TV_OP_ASTOREW : TV_OP_ASTORE;
   }
-  tv_emit(s, op, R(v.reg), R(base), R(index.reg), tv_gen_array_descriptor(s->ctx, target->a ? target->a->type : nullptr),
-          line);
+  tv_emit(s, op, TvReg(v.reg), TvReg(base), TvReg(index.reg),
+          tv_gen_array_descriptor(s->ctx, target->a ? target->a->type : nullptr), line);
   tv_gen_probe(s, target, v);
   tv_free_int(s, base);
   tv_free_int(s, index.reg);
@@ -322,8 +321,8 @@ tv_value GenIncrement(tv_codegen_state* s, const tv_node* n, bool discarded) {
   if (post && !discarded) before = tv_gen_copy(s, cur, line);
   if (cur.kind == TV_VALUE_FLOAT) {
     const std::uint32_t one = tv_alloc_float(s);
-    tv_emit(s, TV_OP_LF, R(one), 0, 0, 0x3F800000, line);
-    tv_emit(s, increment ? TV_OP_ADDF : TV_OP_SUBF, R(cur.reg), R(cur.reg), R(one), 0, line);
+    tv_emit(s, TV_OP_LF, TvReg(one), 0, 0, 0x3F800000, line);
+    tv_emit(s, increment ? TV_OP_ADDF : TV_OP_SUBF, TvReg(cur.reg), TvReg(cur.reg), TvReg(one), 0, line);
     tv_free_float(s, one);
   } else {
     // A pointer steps over one element.
@@ -357,7 +356,8 @@ tv_value GenIndexRead(tv_codegen_state* s, const tv_node* n) {
   } else {
     op = wrap ? TV_OP_ALOADW : TV_OP_ALOAD;
   }
-  tv_emit(s, op, R(v.reg), R(base), R(index.reg), tv_gen_array_descriptor(s->ctx, n->a ? n->a->type : nullptr), line);
+  tv_emit(s, op, TvReg(v.reg), TvReg(base), TvReg(index.reg),
+          tv_gen_array_descriptor(s->ctx, n->a ? n->a->type : nullptr), line);
   tv_free_int(s, base);
   tv_free_int(s, index.reg);
   tv_gen_probe(s, n, v);
@@ -382,7 +382,7 @@ tv_value GenClipMember(tv_codegen_state* s, const tv_node* n) {
   std::uint32_t args[2];
   args[0] = tv_to_int(s, tv_gen_expr(s, n->a), line).reg;
   args[1] = tv_alloc_int(s);
-  tv_emit(s, TV_OP_LI, R(args[1]), 0, 0, selector, line);
+  tv_emit(s, TV_OP_LI, TvReg(args[1]), 0, 0, selector, line);
   const tv_value v = tv_emit_call(s, tv_callee{TV_OP_SVC, 55}, args, 2, nullptr, 0,
                                   selector < 3 ? TV_RESULT_INT : TV_RESULT_FLOAT, int_busy, float_busy, line, n->column);
   tv_gen_probe(s, n, v);
@@ -399,7 +399,7 @@ tv_value GenMemberRead(tv_codegen_state* s, const tv_node* n) {
 tv_value GenConditional(tv_codegen_state* s, const tv_node* n) {
   const std::uint32_t line = n->line;
   const std::uint32_t t = tv_gen_cond(s, tv_gen_expr(s, n->a), line);
-  const std::uint32_t skip_then = tv_emit(s, TV_OP_JZ, 0, R(t), 0, 0, line);
+  const std::uint32_t skip_then = tv_emit(s, TV_OP_JZ, 0, TvReg(t), 0, 0, line);
   tv_value result = tv_gen_expr(s, n->b);
   if (tv_type_is_float(n->type) || result.kind == TV_VALUE_FLOAT) result = tv_to_float(s, result, line);
   const std::uint32_t skip_else = tv_emit(s, TV_OP_JMP, 0, 0, 0, 0, line);
@@ -407,7 +407,7 @@ tv_value GenConditional(tv_codegen_state* s, const tv_node* n) {
   tv_value other = tv_gen_expr(s, n->c);
   other = result.kind == TV_VALUE_FLOAT ? tv_to_float(s, other, line) : tv_to_int(s, other, line);
   if (other.reg != result.reg) {
-    tv_emit(s, result.kind == TV_VALUE_FLOAT ? TV_OP_FMOV : TV_OP_MOV, R(result.reg), R(other.reg), 0, 0, line);
+    tv_emit(s, result.kind == TV_VALUE_FLOAT ? TV_OP_FMOV : TV_OP_MOV, TvReg(result.reg), TvReg(other.reg), 0, 0, line);
     tv_free_value(s, other);
   }
   tv_patch(s, skip_else, tv_here(s));
@@ -424,7 +424,7 @@ tv_value GenCast(tv_codegen_state* s, const tv_node* n) {
 
 tv_value LoadInt(tv_codegen_state* s, std::int32_t value, std::uint32_t line) {
   const std::uint32_t reg = tv_alloc_int(s);
-  tv_emit(s, TV_OP_LI, R(reg), 0, 0, value, line);
+  tv_emit(s, TV_OP_LI, TvReg(reg), 0, 0, value, line);
   return {TV_VALUE_INT, reg};
 }
 
@@ -442,7 +442,7 @@ tv_value tv_gen_expr(tv_codegen_state* s, const tv_node* n) {
       std::int32_t bits;
       std::memcpy(&bits, &n->float_value, 4);
       const std::uint32_t reg = tv_alloc_float(s);
-      tv_emit(s, TV_OP_LF, R(reg), 0, 0, bits, n->line);
+      tv_emit(s, TV_OP_LF, TvReg(reg), 0, 0, bits, n->line);
       return {TV_VALUE_FLOAT, reg};
     }
     case TV_EXPR_NAME:

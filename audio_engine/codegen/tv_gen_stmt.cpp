@@ -9,7 +9,6 @@
 
 namespace {
 
-std::uint8_t R(std::uint32_t reg) { return static_cast<std::uint8_t>(reg); }
 
 // The "duration" built-in turns f0 in unit i0 into frames.
 constexpr std::int32_t kDurationBuiltin = 79;
@@ -46,7 +45,7 @@ void StoreInitializer(tv_codegen_state* s, std::uint32_t reg, const tv_node* ini
     const tv_struct_def& def = ctx->structs[type->struct_index];
     for (std::int32_t k = 0; k < init->list_count && k < def.field_count; ++k) {
       const std::uint32_t t = tv_alloc_int(s);
-      tv_emit(s, TV_OP_LEA, R(t), R(reg), 0, static_cast<std::int32_t>(def.fields[k].offset), line);
+      tv_emit(s, TV_OP_LEA, TvReg(t), TvReg(reg), 0, static_cast<std::int32_t>(def.fields[k].offset), line);
       StoreInitializer(s, t, init->list[k], def.fields[k].type, line);
       tv_free_int(s, t);
     }
@@ -57,7 +56,8 @@ void StoreInitializer(tv_codegen_state* s, std::uint32_t reg, const tv_node* ini
     const std::uint32_t step = size == 0 ? 4 : size;
     for (std::int32_t k = 0; k < init->list_count && static_cast<std::uint32_t>(k) < type->count; ++k) {
       const std::uint32_t t = tv_alloc_int(s);
-      tv_emit(s, TV_OP_LEA, R(t), R(reg), 0, static_cast<std::int32_t>(static_cast<std::uint32_t>(k) * step), line);
+      tv_emit(s, TV_OP_LEA, TvReg(t), TvReg(reg), 0, static_cast<std::int32_t>(static_cast<std::uint32_t>(k) * step),
+              line);
       StoreInitializer(s, t, init->list[k], type->element, line);
       tv_free_int(s, t);
     }
@@ -78,19 +78,19 @@ void GenDeclaration(tv_codegen_state* s, const tv_node* st) {
     // A module's static local is initialised on the module's first pass only.
     const std::uint32_t base = s->module_locals_base;
     const std::uint32_t guard = tv_alloc_int(s);
-    tv_emit(s, TV_OP_LI, R(guard), 0, 0, static_cast<std::int32_t>(base + static_cast<std::uint32_t>(local->guard_offset)),
-            line);
+    tv_emit(s, TV_OP_LI, TvReg(guard), 0, 0,
+            static_cast<std::int32_t>(base + static_cast<std::uint32_t>(local->guard_offset)), line);
     const std::uint32_t flag = tv_alloc_int(s);
-    tv_emit(s, TV_OP_LOAD, R(flag), R(guard), 0, 0, line);
-    const std::uint32_t skip = tv_emit(s, TV_OP_JNZ, 0, R(flag), 0, 0, line);
+    tv_emit(s, TV_OP_LOAD, TvReg(flag), TvReg(guard), 0, 0, line);
+    const std::uint32_t skip = tv_emit(s, TV_OP_JNZ, 0, TvReg(flag), 0, 0, line);
     if (init) {
       const std::uint32_t address = tv_alloc_int(s);
-      tv_emit(s, TV_OP_LI, R(address), 0, 0, static_cast<std::int32_t>(base + local->offset), line);
+      tv_emit(s, TV_OP_LI, TvReg(address), 0, 0, static_cast<std::int32_t>(base + local->offset), line);
       StoreInitializer(s, address, init, local->type, line);
     }
     const std::uint32_t one = tv_alloc_int(s);
-    tv_emit(s, TV_OP_LI, R(one), 0, 0, 1, line);
-    tv_emit(s, TV_OP_STORE, 0, R(guard), R(one), 0, line);
+    tv_emit(s, TV_OP_LI, TvReg(one), 0, 0, 1, line);
+    tv_emit(s, TV_OP_STORE, 0, TvReg(guard), TvReg(one), 0, line);
     tv_patch(s, skip, tv_here(s));
   } else if (init && init->kind == TV_EXPR_INIT_LIST) {
     const std::uint32_t address = tv_alloc_int(s);
@@ -107,7 +107,7 @@ void GenDeclaration(tv_codegen_state* s, const tv_node* st) {
 void GenIf(tv_codegen_state* s, const tv_node* st) {
   const std::uint32_t line = st->line;
   const std::uint32_t c = tv_gen_cond(s, tv_gen_expr(s, st->expr), line);
-  const std::uint32_t skip_then = tv_emit(s, TV_OP_JZ, 0, R(c), 0, 0, line);
+  const std::uint32_t skip_then = tv_emit(s, TV_OP_JZ, 0, TvReg(c), 0, 0, line);
   tv_free_int(s, c);
   tv_gen_stmt(s, st->body);
   if (st->else_branch) {
@@ -124,7 +124,7 @@ void GenWhile(tv_codegen_state* s, const tv_node* st) {
   const std::uint32_t line = st->line;
   const std::uint32_t top = tv_here(s);
   const std::uint32_t c = tv_gen_cond(s, tv_gen_expr(s, st->expr), line);
-  const std::uint32_t exit = tv_emit(s, TV_OP_JZ, 0, R(c), 0, 0, line);
+  const std::uint32_t exit = tv_emit(s, TV_OP_JZ, 0, TvReg(c), 0, 0, line);
   tv_free_int(s, c);
   const int pushed = tv_loop_push(s, line);
   tv_gen_stmt(s, st->body);
@@ -144,7 +144,7 @@ void GenFor(tv_codegen_state* s, const tv_node* st) {
   std::uint32_t exit = 0;
   if (st->cond) {
     const std::uint32_t c = tv_gen_cond(s, tv_gen_expr(s, st->cond), line);
-    exit = tv_emit(s, TV_OP_JZ, 0, R(c), 0, 0, line);
+    exit = tv_emit(s, TV_OP_JZ, 0, TvReg(c), 0, 0, line);
     tv_free_int(s, c);
   }
   const int pushed = tv_loop_push(s, line);
@@ -186,7 +186,7 @@ void GenSustain(tv_codegen_state* s, const tv_node* st, std::uint32_t int_busy, 
   } else {
     length = tv_gen_frames(s, st->expr, DurationUnit(st->kind), line);
   }
-  tv_emit(s, TV_OP_MOV, TV_REG_LENGTH, R(length), 0, 0, line);
+  tv_emit(s, TV_OP_MOV, TV_REG_LENGTH, TvReg(length), 0, 0, line);
   tv_free_int(s, length);
   tv_emit(s, TV_OP_LI, TV_REG_COUNTER, 0, 0, 0, line);
   tv_emit(s, TV_OP_LI, TV_REG_SCRATCH, 0, 0, 0, line);
@@ -220,7 +220,7 @@ void GenWait(tv_codegen_state* s, const tv_node* st) {
   } else {
     frames = tv_gen_frames(s, st->expr, DurationUnit(st->kind), st->line);
   }
-  tv_emit(s, TV_OP_WAIT, 0, R(frames), 0, 0, st->line);
+  tv_emit(s, TV_OP_WAIT, 0, TvReg(frames), 0, 0, st->line);
 }
 
 void GenReturn(tv_codegen_state* s, const tv_node* st) {
@@ -236,7 +236,7 @@ void GenReturn(tv_codegen_state* s, const tv_node* st) {
         v = tv_to_int(s, v, line);
       }
     }
-    if (v.reg != 0) tv_emit(s, v.kind == TV_VALUE_FLOAT ? TV_OP_FMOV : TV_OP_MOV, 0, R(v.reg), 0, 0, line);
+    if (v.reg != 0) tv_emit(s, v.kind == TV_VALUE_FLOAT ? TV_OP_FMOV : TV_OP_MOV, 0, TvReg(v.reg), 0, 0, line);
     tv_free_value(s, v);
   }
   if (s->function >= 0 || s->master) {
@@ -271,13 +271,13 @@ void GenJump(tv_codegen_state* s, const tv_node* st) {
 std::uint32_t tv_gen_frames(tv_codegen_state* s, const tv_node* expr, std::uint32_t unit, std::uint32_t line) {
   const tv_value v = tv_to_float(s, tv_gen_expr(s, expr), line);
   if (v.reg != 0) {
-    tv_emit(s, TV_OP_FMOV, 0, R(v.reg), 0, 0, line);
+    tv_emit(s, TV_OP_FMOV, 0, TvReg(v.reg), 0, 0, line);
     tv_free_float(s, v.reg);
   }
   tv_emit(s, TV_OP_LI, 0, 0, 0, static_cast<std::int32_t>(unit), line);
   tv_emit(s, TV_OP_SVC, 0, 0, 0, kDurationBuiltin, line);
   const std::uint32_t frames = tv_alloc_int(s);
-  if (frames != 0) tv_emit(s, TV_OP_MOV, R(frames), 0, 0, 0, line);
+  if (frames != 0) tv_emit(s, TV_OP_MOV, TvReg(frames), 0, 0, 0, line);
   return frames;
 }
 

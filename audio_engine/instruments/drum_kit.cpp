@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kDrumTwoPi = 6.2831855f;
 constexpr std::uint32_t kNoiseSeed = 0xC0FFEE11u;
 
 // Only the thread that builds a kit touches its noise sequence.
@@ -26,7 +26,6 @@ std::shared_mutex& KitCacheLock() {
 
 tv_drum_kit* g_drum_kits[TV_DRUM_KIT_SLOTS];
 
-bool RateSupported(std::uint32_t rate) { return rate >= 1 && rate <= TV_INSTRUMENT_MAX_RATE; }
 
 bool BufferUsable(const float* buffer, std::int32_t length, std::uint32_t rate) {
   return buffer != nullptr && length > 0 && rate > 0;
@@ -35,7 +34,7 @@ bool BufferUsable(const float* buffer, std::int32_t length, std::uint32_t rate) 
 // A phase in [0, 1) advanced by f / sr before each use.
 float Advance(float& phase, float f, float sr) {
   phase = tv_wrap01(f / sr + phase);
-  return std::sin(kTwoPi * phase);
+  return std::sin(kDrumTwoPi * phase);
 }
 
 // Adds one noise burst at `start` that decays by k per sample until its
@@ -71,7 +70,7 @@ void RenderVoice(std::uint32_t voice, float* buffer, std::int32_t length, std::u
 }
 
 const tv_drum_kit* KitLookup(std::uint32_t rate) {
-  if (!RateSupported(rate)) return nullptr;
+  if (!TvInstrumentRateSupported(rate)) return nullptr;
   std::unique_lock<std::shared_mutex> lock(KitCacheLock());
   return tv_cache_find_or_build(g_drum_kits, rate,
                                 [](std::uint32_t r) { return tv_drum_kit_build(static_cast<std::int32_t>(r)); });
@@ -202,7 +201,7 @@ void tv_drum_ride(float* buffer, std::int32_t length, std::uint32_t rate) {
 }
 
 std::int32_t tv_drum_voice_length(std::uint32_t voice, std::uint32_t rate) {
-  if (!RateSupported(rate)) return 0;
+  if (!TvInstrumentRateSupported(rate)) return 0;
   switch (voice) {
     case TV_DRUM_KICK: return static_cast<std::int32_t>(rate / 2);
     case TV_DRUM_SNARE: return Samples(rate, 0.22);
@@ -217,7 +216,7 @@ std::int32_t tv_drum_voice_length(std::uint32_t voice, std::uint32_t rate) {
 }
 
 tv_drum_kit* tv_drum_kit_build(std::int32_t rate) {
-  if (rate < 1 || !RateSupported(static_cast<std::uint32_t>(rate))) return nullptr;
+  if (rate < 1 || !TvInstrumentRateSupported(static_cast<std::uint32_t>(rate))) return nullptr;
   auto* kit = static_cast<tv_drum_kit*>(std::calloc(1, sizeof(tv_drum_kit)));
   if (!kit) return nullptr;
   const auto urate = static_cast<std::uint32_t>(rate);

@@ -43,7 +43,6 @@ std::shared_mutex& PianoCacheLock() {
 
 tv_piano_set* g_piano_sets[TV_PIANO_SET_SLOTS];
 
-bool RateSupported(std::uint32_t rate) { return rate >= 1 && rate <= TV_INSTRUMENT_MAX_RATE; }
 
 bool HasSamples(const tv_piano_key& key) { return key.samples != nullptr && key.length > 0; }
 
@@ -191,7 +190,7 @@ class KeyRenderer {
 };
 
 const tv_piano_set* PianoLookup(std::uint32_t rate) {
-  if (!RateSupported(rate)) return nullptr;
+  if (!TvInstrumentRateSupported(rate)) return nullptr;
   std::unique_lock<std::shared_mutex> lock(PianoCacheLock());
   PianoRatios();
   return tv_cache_find_or_build(g_piano_sets, rate, tv_piano_build);
@@ -200,14 +199,15 @@ const tv_piano_set* PianoLookup(std::uint32_t rate) {
 }  // namespace
 
 std::uint32_t tv_piano_key_length(std::int32_t key, std::uint32_t rate) {
-  if (key < 0 || key >= TV_PIANO_KEYS || !RateSupported(rate)) return 0;
+  if (key < 0 || key >= TV_PIANO_KEYS || !TvInstrumentRateSupported(rate)) return 0;
   const double seconds = std::clamp(15.0 * std::pow(2.0, -(key - 21.0) / 24.0), 1.2, 6.0);
   return static_cast<std::uint32_t>(seconds * rate);
 }
 
 void tv_piano_render_key(std::int32_t key, std::uint32_t rate, std::int16_t* samples, std::uint32_t length,
                          float* scratch) {
-  if (!samples || !scratch || length == 0 || key < 0 || key >= TV_PIANO_KEYS || !RateSupported(rate)) return;
+  if (!samples || !scratch || length == 0 || key < 0 || key >= TV_PIANO_KEYS || !TvInstrumentRateSupported(rate))
+    return;
   const double sr = rate;
   std::uint32_t random = (static_cast<std::uint32_t>(key) * 0x9E3779B1u) ^ 0x9E3779B9u;
   Partials partials;
@@ -235,7 +235,7 @@ void tv_piano_render_key(std::int32_t key, std::uint32_t rate, std::int16_t* sam
 }
 
 tv_piano_set* tv_piano_build(std::uint32_t rate) {
-  if (!RateSupported(rate)) return nullptr;
+  if (!TvInstrumentRateSupported(rate)) return nullptr;
   auto* set = static_cast<tv_piano_set*>(std::calloc(1, sizeof(tv_piano_set)));
   const std::uint64_t scratch_size = static_cast<std::uint64_t>(rate) * 6 + 1;
   auto* scratch = static_cast<float*>(std::malloc(scratch_size * sizeof(float)));

@@ -13,6 +13,9 @@
 // rate gets neither (its instruments are silent), which bounds every buffer
 // size and keeps absurd rates from filling a cache slot.
 inline constexpr std::uint32_t TV_INSTRUMENT_MAX_RATE = 384000;
+inline constexpr bool TvInstrumentRateSupported(std::uint32_t rate) {
+  return rate >= 1 && rate <= TV_INSTRUMENT_MAX_RATE;
+}
 
 // ---------------------------------------------------------------------------
 // Piano

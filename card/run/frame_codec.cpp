@@ -11,13 +11,13 @@ std::size_t FixedLength(const FrameFormat& format) {
   return format.fixed_length > 0 ? static_cast<std::size_t>(format.fixed_length) : 0;
 }
 
-std::string Label(const char* format, int frame) {
+std::string FrameLabel(const char* format, int frame) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, frame);
   return buffer;
 }
 
-std::string Label(const char* format, int frame, std::size_t number) {
+std::string FrameLabel(const char* format, int frame, std::size_t number) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, frame, number);
   return buffer;
@@ -172,20 +172,22 @@ std::vector<std::string> AnnotateFrames(const FrameFormat& format, const Bytes& 
         }
       }
       ++frame;
-      for (std::size_t j = 1; j <= sync.size() && p < n; ++j) labels[p++] = Label("frame %d, sync byte %zu", frame, j);
+      for (std::size_t j = 1; j <= sync.size() && p < n; ++j)
+        labels[p++] = FrameLabel("frame %d, sync byte %zu", frame, j);
       std::size_t length = FixedLength(format);
       if (format.length) {
         length = 0;
         if (p < n) {
           length = bytes[p];
-          labels[p++] = Label("frame %d, length", frame);
+          labels[p++] = FrameLabel("frame %d, length", frame);
         }
       }
-      if (format.flags && p < n) labels[p++] = Label("frame %d, flags", frame);
-      for (std::size_t k = 1; k <= length && p < n; ++k) labels[p++] = Label("frame %d, payload byte %zu", frame, k);
+      if (format.flags && p < n) labels[p++] = FrameLabel("frame %d, flags", frame);
+      for (std::size_t k = 1; k <= length && p < n; ++k)
+        labels[p++] = FrameLabel("frame %d, payload byte %zu", frame, k);
       for (int c = 1; c <= check_size && p < n; ++c) {
-        labels[p++] = check_size == 1 ? Label("frame %d, check byte", frame)
-                                      : Label("frame %d, check byte %zu", frame, static_cast<std::size_t>(c));
+        labels[p++] = check_size == 1 ? FrameLabel("frame %d, check byte", frame)
+                                      : FrameLabel("frame %d, check byte %zu", frame, static_cast<std::size_t>(c));
       }
       if (stalls) break;
     }

@@ -35,10 +35,6 @@ constexpr float kMarkRadius = 3.0f;
 
 bool HasArea(const CellRect& rect) { return rect.width >= 1 && rect.height >= 1; }
 
-CellStyle OnBackground(const vx::Color& foreground, const vx::Color& background) {
-  return CellStyle{foreground, background, false};
-}
-
 }  // namespace
 
 void Bench::Layout(const CellRect& area) {
@@ -210,7 +206,7 @@ void Bench::PaintTimeline(Painter& painter, const BoxStyle& palette) {
                                                                             : palette.frameInactive;
       painter.PutText(start, r.y, " " + number + " ", style);
       if (status == TestStatus::Passed)
-        painter.PutCell(start + digits + 1, r.y, U'\u221A', OnBackground(theme.good, style.background));
+        painter.PutCell(start + digits + 1, r.y, U'\u221A', CellStyle{theme.good, style.background});
       const CellRect tab{start, r.y, digits + 2, 1};
       testTabRects_.push_back(tab);
       if (pointerOn(tab)) statusHint_ = "Test " + number + ": " + mission_->tests[i].name + ".";
@@ -264,7 +260,7 @@ void Bench::PaintAboveEditor(Painter& painter) {
       if (typed.size() < ghostText_.size()) {
         vx::Color clear = theme.editorBackground;
         clear.a = 0.0f;
-        const CellStyle style = OnBackground(theme.editorGhost, clear);
+        const CellStyle style = CellStyle{theme.editorGhost, clear};
         std::int32_t column = textRect_.x + TextWidth(typed);
         for (const char32_t c : Utf8ToUtf32(std::string_view(ghostText_).substr(typed.size()))) {
           if (column >= textRect_.x + textRect_.width) break;

@@ -73,10 +73,6 @@ struct Flow {
   }
 };
 
-CellStyle OnBackground(const vx::Color& foreground, const vx::Color& background) {
-  return CellStyle{foreground, background, false};
-}
-
 }  // namespace
 
 std::vector<std::string> WrapBalancedParagraph(std::string_view text, std::int32_t width) {
@@ -186,8 +182,8 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   const std::int32_t digits = std::max(kGutterDigits, static_cast<std::int32_t>(std::to_string(lineCount).size()));
   gutterRect_ = {inner.x, inner.y, digits + 1, editorHeight};
   textRect_ = {inner.x + digits + 1, inner.y, inner.width - digits - 2, editorHeight};
-  painter.FillRect(gutterRect_, OnBackground(theme.editorLineNumber, theme.editorBackground), U' ');
-  painter.FillRect(textRect_, OnBackground(theme.editorText, theme.editorBackground), U' ');
+  painter.FillRect(gutterRect_, CellStyle{theme.editorLineNumber, theme.editorBackground}, U' ');
+  painter.FillRect(textRect_, CellStyle{theme.editorText, theme.editorBackground}, U' ');
 
   const auto topLine = static_cast<std::int32_t>(EditorTopLine());
   const std::int32_t currentLine =
@@ -196,8 +192,8 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
     const std::int32_t line = topLine + 1 + j;
     if (line > lineCount) break;
     const CellStyle style = breakpoints_.count(line) != 0 ? theme.alert
-                            : line == currentLine ? OnBackground(theme.editorCurrentLine, theme.editorBackground)
-                                                  : OnBackground(theme.editorLineNumber, theme.editorBackground);
+                            : line == currentLine ? CellStyle{theme.editorCurrentLine, theme.editorBackground}
+                                                  : CellStyle{theme.editorLineNumber, theme.editorBackground};
     painter.PutTextAligned(inner.x, inner.y + j, digits, std::to_string(line), style, TextAlign::Right);
   }
   painter.DrawScrollBar(inner.x + inner.width - 1, inner.y, editorHeight, std::max(lineCount, editorHeight),
@@ -210,7 +206,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   const std::int32_t promptRows = coachStep_ != 0 && !coachPrompt_.empty()
                                       ? static_cast<std::int32_t>(WrapLines(coachPrompt_, inner.width - 2).size())
                                       : 0;
-  const CellStyle messageStyle = messageIsFailure_ ? OnBackground(theme.bad, palette.body.background) : palette.body;
+  const CellStyle messageStyle = messageIsFailure_ ? CellStyle{theme.bad, palette.body.background} : palette.body;
   for (std::int32_t i = 0; i < shownRows; ++i) {
     if (static_cast<std::size_t>(i) >= rows.size()) break;
     std::string text = rows[static_cast<std::size_t>(i)];

@@ -25,7 +25,7 @@ constexpr std::uint32_t kBlackSquare = 0x25A0;
 constexpr std::uint32_t kNoBreakSpace = 0x00A0;
 constexpr std::int64_t kBarCap = std::int64_t{1} << 30;
 
-std::string Num(std::int64_t value) { return std::to_string(value); }
+std::string TraceNumber(std::int64_t value) { return std::to_string(value); }
 
 // An event without its sentence and flag yet.
 TraceEvent MakeEvent(std::int64_t tick, std::int32_t value, const CellStyle& style) {
@@ -234,7 +234,7 @@ void TracePaint::DrawDeadlines() {
       if (!Visible(due)) continue;
       const std::int32_t c = Col(due);
       if (c - 1 >= plotLeft_) painter_.PutText(c - 1, r, "[", On(theme_.bad));
-      Note(r, c - 1, c, "Not before tick " + Num(due) + ": " + window.label + ".");
+      Note(r, c - 1, c, "Not before tick " + TraceNumber(due) + ": " + window.label + ".");
       continue;
     }
     const std::int64_t from = window.from;
@@ -243,7 +243,7 @@ void TracePaint::DrawDeadlines() {
     if (Visible(from) && c0 >= plotLeft_) painter_.PutText(c0, r, "[", On(theme_.warn));
     if (Visible(due) && c1 < plotRight_) painter_.PutText(c1, r, "]", On(theme_.warn));
     Note(r, std::max(plotLeft_, c0), std::min(c1 + 1, plotRight_),
-         "Deadline: " + window.label + " by tick " + Num(due) + ".");
+         "Deadline: " + window.label + " by tick " + TraceNumber(due) + ".");
   }
 }
 
@@ -259,7 +259,7 @@ void TracePaint::BuildSpecLanes(const std::vector<std::string>& labels) {
     }
     event.text = "Specification: " + TraceByteText(logged.byte);
     if (i < labels.size()) event.text += " as " + labels[i];
-    event.text += ". The reference sent it at tick " + Num(logged.tick) + ".";
+    event.text += ". The reference sent it at tick " + TraceNumber(logged.tick) + ".";
     events.push_back(std::move(event));
   }
   DrawLane(TraceLane::SpecTx, std::move(events));
@@ -271,7 +271,7 @@ void TracePaint::BuildSpecLanes(const std::vector<std::string>& labels) {
       TraceEvent event = MakeEvent(logged.tick, logged.byte, On(specColour));
       event.style.strong = session_ != nullptr && i == session_->HostLog().size();
       event.text =
-          "Specification: deliver " + TraceByteText(logged.byte) + " to the host as byte " + Num(i + 1) + ".";
+          "Specification: deliver " + TraceByteText(logged.byte) + " to the host as byte " + TraceNumber(i + 1) + ".";
       events.push_back(std::move(event));
     }
     DrawLane(TraceLane::SpecOut, std::move(events));
@@ -283,7 +283,7 @@ void TracePaint::BuildSpecLanes(const std::vector<std::string>& labels) {
   for (std::size_t i = 0; i < received.size(); ++i) {
     TraceEvent event = MakeEvent(received[i].tick, received[i].byte, On(rxColour));
     if (static_cast<std::int64_t>(i) == view_.receiveMark && view_.blinkOn) event.style = {background_, rxColour, false};
-    event.text = "Tick " + Num(received[i].tick) + ": received " + TraceByteText(received[i].byte) + ".";
+    event.text = "Tick " + TraceNumber(received[i].tick) + ": received " + TraceByteText(received[i].byte) + ".";
     events.push_back(std::move(event));
   }
   DrawLane(TraceLane::Rx, std::move(events));
@@ -298,7 +298,7 @@ void TracePaint::BuildCardLanes(const std::vector<std::string>& labels) {
     TraceEvent event = MakeEvent(sent[i].tick, sent[i].byte, CellStyle{});
     event.flagged = !hasReference || sent[i].byte != reference_.tx[i].byte;
     event.style = event.flagged ? theme_.alert : On(theme_.lineTx);
-    event.text = "Tick " + Num(sent[i].tick) + ": transmitted " + TraceByteText(sent[i].byte);
+    event.text = "Tick " + TraceNumber(sent[i].tick) + ": transmitted " + TraceByteText(sent[i].byte);
     if (i < labels.size()) event.text += " as " + labels[i];
     event.text += ".";
     if (event.flagged && hasReference) {
@@ -314,7 +314,8 @@ void TracePaint::BuildCardLanes(const std::vector<std::string>& labels) {
     TraceEvent event = MakeEvent(delivered[i].tick, delivered[i].byte, CellStyle{});
     event.flagged = i >= reference_.host.size() || delivered[i].byte != reference_.host[i].byte;
     event.style = event.flagged ? theme_.alert : On(theme_.lineHostIn);
-    event.text = "Tick " + Num(delivered[i].tick) + ": delivered " + TraceByteText(delivered[i].byte) + " to the host.";
+    event.text =
+        "Tick " + TraceNumber(delivered[i].tick) + ": delivered " + TraceByteText(delivered[i].byte) + " to the host.";
     events.push_back(std::move(event));
   }
   DrawLane(TraceLane::HostOut, std::move(events));
@@ -341,8 +342,8 @@ void TracePaint::WalkTrace() {
       case tb::TraceKind::HostIn: {
         const std::int32_t value = static_cast<std::int16_t>(entry.value);
         TraceEvent event = MakeEvent(tick, value, On(theme_.lineHostIn));
-        event.text = value < 0 ? "Tick " + Num(tick) + ": hin read -1, the end of a message."
-                               : "Tick " + Num(tick) + ": hin read " + TraceByteText(value) + ".";
+        event.text = value < 0 ? "Tick " + TraceNumber(tick) + ": hin read -1, the end of a message."
+                               : "Tick " + TraceNumber(tick) + ": hin read " + TraceByteText(value) + ".";
         hostIn_.push_back(std::move(event));
         break;
       }
@@ -357,7 +358,7 @@ void TracePaint::WalkTrace() {
   for (const std::int64_t t : runOuts_) {
     if (!Visible(t)) continue;
     painter_.PutText(Col(t), r, "!", {background_, theme_.warn, false});
-    Note(r, Col(t), Col(t) + 1, "Tick " + Num(t) + ": the timer ran out.");
+    Note(r, Col(t), Col(t) + 1, "Tick " + TraceNumber(t) + ": the timer ran out.");
   }
 }
 
@@ -371,7 +372,7 @@ void TracePaint::CloseSpan(std::int64_t at) {
   const std::int32_t x1 = static_cast<std::int32_t>(std::min<std::int64_t>(reach, plotRight_));
   for (std::int32_t c = x0; c < x1; ++c) painter_.PutCell(c, r, 0x2500, On(theme_.timer));
   if (Visible(spanStart_)) painter_.PutCell(Col(spanStart_), r, 0x251C, On(theme_.timer));
-  Note(r, x0, x1, "Timer started at tick " + Num(spanStart_) + " for " + Num(spanTicks_) + " ticks.");
+  Note(r, x0, x1, "Timer started at tick " + TraceNumber(spanStart_) + " for " + TraceNumber(spanTicks_) + " ticks.");
 }
 
 void TracePaint::DrawCardLane() {
@@ -400,12 +401,13 @@ void TracePaint::DrawCardLane() {
     }
     const StateLook look = LookOfState(state);
     painter_.PutCell(c, r, look.glyph, On(colour));
-    std::string text = t1 <= t0 + 1 ? "Tick " + Num(t0) : "Ticks " + Num(t0) + " to " + Num(tEnd - 1);
+    std::string text =
+        t1 <= t0 + 1 ? "Tick " + TraceNumber(t0) : "Ticks " + TraceNumber(t0) + " to " + TraceNumber(tEnd - 1);
     text += ": the card was ";
     text += look.word;
     if (static_cast<std::size_t>(t0) < history_.tickLines.size()) {
       const std::uint32_t line = history_.tickLines[static_cast<std::size_t>(t0)];
-      if (line > 0) text += ", line " + Num(line);
+      if (line > 0) text += ", line " + TraceNumber(line);
     }
     text += ".";
     Note(r, c, c + 1, std::move(text));
@@ -426,7 +428,7 @@ void TracePaint::FindRulerMarks() {
 void TracePaint::DrawRulerLabels() {
   std::int32_t free = plotLeft_;
   for (const std::int64_t k : RulerTicks()) {
-    const std::string label = Num(k);
+    const std::string label = TraceNumber(k);
     const std::int32_t c = Col(k);
     const std::int32_t e = c + TextWidth(label);
     if (c < free || e > plotRight_) continue;
@@ -445,14 +447,14 @@ void TracePaint::DrawRulerMarks() {
     if (!Visible(note.tick)) continue;
     const std::int32_t c = Col(note.tick);
     painter_.PutCell(c, rulerRow_, 0x25B2, On(note.incident != 0 ? theme_.bad : palette_.dim.foreground));
-    Note(rulerRow_, c, c + 1, "Far end, tick " + Num(note.tick) + ": " + note.text + ".");
+    Note(rulerRow_, c, c + 1, "Far end, tick " + TraceNumber(note.tick) + ": " + note.text + ".");
   }
   if (failColumn_ < 0) return;
   CellStyle style = theme_.failMark;
   if (view_.haltMark && !view_.blinkOn) style = On(theme_.failMark.background);
   painter_.PutText(failColumn_, rulerRow_, "FAIL", style);
   const tb::RunFailure& failure = session_->Failure();
-  Note(rulerRow_, failColumn_, failColumn_ + 4, "Tick " + Num(failure.tick) + ": " + failure.message);
+  Note(rulerRow_, failColumn_, failColumn_ + 4, "Tick " + TraceNumber(failure.tick) + ": " + failure.message);
 }
 
 void TracePaint::ThinGridDots() {
@@ -502,12 +504,12 @@ void TracePaint::Explain() {
   if (CellInRect(view_.area, hover) && !view_.panning) {
     out = view_.NoteAt(hover.row, hover.column);
     if (out.empty() && hover.column >= plotLeft_) {
-      out = "Tick " + Num(std::max<std::int64_t>(0, view_.TickOfColumn(hover.column))) + ".";
+      out = "Tick " + TraceNumber(std::max<std::int64_t>(0, view_.TickOfColumn(hover.column))) + ".";
     }
     return;
   }
   if (CellInRect(view_.bar, hover)) {
-    out = "Ticks " + Num(start_) + " to " + Num(end_ - 1) + ".";
+    out = "Ticks " + TraceNumber(start_) + " to " + TraceNumber(end_ - 1) + ".";
     return;
   }
   if (view_.focus < 0) return;
@@ -521,7 +523,7 @@ void TracePaint::Explain() {
       out += text;
     }
   }
-  if (out.empty()) out = "Tick " + Num(view_.focus) + ".";
+  if (out.empty()) out = "Tick " + TraceNumber(view_.focus) + ".";
 }
 
 void TracePaint::DrawLane(TraceLane lane, std::vector<TraceEvent> events) {

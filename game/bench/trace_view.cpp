@@ -39,11 +39,6 @@ const TraceZoomLevel& Level(std::int32_t zoom) {
 
 }  // namespace
 
-bool CellInRect(const CellRect& rect, CellPoint cell) {
-  return cell.column >= rect.x && cell.column < rect.x + rect.width && cell.row >= rect.y &&
-         cell.row < rect.y + rect.height;
-}
-
 std::string_view TraceLaneName(std::int32_t lane) {
   return lane >= 0 && lane < 8 ? kLaneTexts[static_cast<std::size_t>(lane)].name : std::string_view();
 }

@@ -67,8 +67,6 @@ struct TraceNote {
   std::string text;
 };
 
-// Whether the cell lies inside the rectangle.
-bool CellInRect(const CellRect& rect, CellPoint cell);
 
 // One zoom level: a cells per b ticks.
 struct TraceZoomLevel {

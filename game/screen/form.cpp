@@ -22,11 +22,6 @@ bool ActsOnRelease(FormItemKind kind) {
          kind == FormItemKind::Command;
 }
 
-bool Contains(const CellRect& rect, CellPoint cell) {
-  return cell.column >= rect.x && cell.column < rect.x + rect.width && cell.row >= rect.y &&
-         cell.row < rect.y + rect.height;
-}
-
 FormEvent Event(const FormItem& item, FormEventKind kind, std::int32_t delta = 0, float value = 0.0f) {
   return {.id = item.id, .kind = kind, .delta = delta, .value = value};
 }
@@ -132,7 +127,7 @@ void Form::End() {
 
 const FormItem* Form::ItemAt(CellPoint cell) const {
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-    if (Contains(it->rect, cell)) return &*it;
+    if (CellInRect(it->rect, cell)) return &*it;
   }
   return nullptr;
 }

@@ -248,21 +248,15 @@ bool Board::OnKey(const vx::ui::KeyEvent& event) {
 
 CellPoint Board::CellOf(vx::Point position) const { return shell()->mainGrid().PixelToCell(position); }
 
-namespace {
-bool Inside(const CellRect& rect, CellPoint cell) {
-  return cell.column >= rect.x && cell.column < rect.x + rect.width && cell.row >= rect.y && cell.row < rect.y + rect.height;
-}
-}  // namespace
-
 std::int32_t Board::ShiftAt(CellPoint cell) const {
   for (std::size_t i = 0; i < shiftRows_.size(); ++i) {
-    if (Inside(shiftRows_[i], cell)) return static_cast<std::int32_t>(i);
+    if (CellInRect(shiftRows_[i], cell)) return static_cast<std::int32_t>(i);
   }
   return -1;
 }
 
 std::int32_t Board::ListIndexAt(CellPoint cell) const {
-  if (!Inside(list_.RowsRect(), cell)) return -1;
+  if (!CellInRect(list_.RowsRect(), cell)) return -1;
   const std::int32_t index = list_.first + (cell.row - list_.rect.y);
   return index < list_.count ? index : -1;
 }
@@ -271,7 +265,7 @@ bool Board::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
   if (button != PointerButton::Primary) return false;
   const CellPoint cell = CellOf(position);
   const tb::Mission* ticket = FocusedTicket();
-  if (Inside(openButton_, cell) && ticket != nullptr && IsOpen(*ticket)) {
+  if (CellInRect(openButton_, cell) && ticket != nullptr && IsOpen(*ticket)) {
     openPressed_ = true;
     pane_ = BoardPane::Ticket;
     return true;
@@ -294,7 +288,7 @@ bool Board::OnPointerMove(vx::Point position) {
   const CellPoint cell = CellOf(position);
   hoveredShift_ = ShiftAt(cell);
   hoveredRow_ = ListIndexAt(cell);
-  openHovered_ = Inside(openButton_, cell);
+  openHovered_ = CellInRect(openButton_, cell);
   return true;
 }
 
@@ -302,7 +296,7 @@ bool Board::OnPointerUp(vx::Point position, PointerButton button) {
   if (button != PointerButton::Primary) return false;
   if (openPressed_) {
     openPressed_ = false;
-    if (Inside(openButton_, CellOf(position))) OpenTicket();
+    if (CellInRect(openButton_, CellOf(position))) OpenTicket();
   }
   return true;
 }

@@ -17,7 +17,7 @@
 namespace Vesk {
 namespace {
 
-constexpr std::int32_t kBoxWidth = 54;
+constexpr std::int32_t kConfirmBoxWidth = 54;
 // Frame rows plus the blank row above the text, the blank row and the button
 // row below it and the blank row at the bottom.
 constexpr std::int32_t kBoxExtraRows = 7;
@@ -63,7 +63,7 @@ void ConfirmDialog::Enter() { form_.focusedId = kConfirm; }
 void ConfirmDialog::Paint(Painter& painter) {
   const std::vector<std::string> rows = WrapLines(text_, kConfirmTextColumns);
   const std::int32_t n = static_cast<std::int32_t>(rows.size());
-  const CellRect box = painter.CenteredRect(kBoxWidth, n + kBoxExtraRows);
+  const CellRect box = painter.CenteredRect(kConfirmBoxWidth, n + kBoxExtraRows);
   const CellRect inner = painter.DrawDialogBox(box, ToUpperAscii(title_));
   const BoxStyle& style = painter.theme->dialog;
 

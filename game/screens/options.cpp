@@ -25,7 +25,7 @@ enum Item : std::uint32_t {
   kClassic = 24, kModern = 25, kViKeys = 26,
 };
 
-constexpr std::int32_t kBoxWidth = 66;
+constexpr std::int32_t kOptionsBoxWidth = 66;
 constexpr std::int32_t kBarWidth = 20;
 constexpr std::int32_t kValueColumn = 20;  // where sliders' bars and radio choices start
 constexpr std::int32_t kCloseWidth = 11;
@@ -120,7 +120,7 @@ void Options::Paint(Painter& painter) {
   const bool roomy = h > 24;
   std::int32_t boxHeight = h <= 24 ? 22 : h == 25 ? 24 : h <= 32 ? 25 : 32;
   if (modern) --boxHeight;
-  const CellRect inner = painter.DrawDialogBox(painter.CenteredRect(kBoxWidth, boxHeight), "OPTIONS");
+  const CellRect inner = painter.DrawDialogBox(painter.CenteredRect(kOptionsBoxWidth, boxHeight), "OPTIONS");
   const std::int32_t left = inner.x + 2;
   const std::int32_t width = inner.width - 4;
   const std::int32_t half = width / 2;

@@ -16,7 +16,7 @@
 namespace Vesk {
 namespace {
 
-constexpr std::int32_t kBoxWidth = 36;
+constexpr std::int32_t kPauseBoxWidth = 36;
 
 struct PauseItem {
   std::uint32_t id;
@@ -25,7 +25,7 @@ struct PauseItem {
   bool needsStage1;
 };
 
-constexpr PauseItem kItems[] = {
+constexpr PauseItem kPauseItems[] = {
     {Pause::kResume, "~R~esume", "Esc", false},
     {Pause::kBoard, "Ticket ~b~oard", "", true},
     {Pause::kBinder, "~S~pec binder", "F1", true},
@@ -79,10 +79,10 @@ void Pause::Enter() { form_.focusedId = kResume; }
 void Pause::Paint(Painter& painter) {
   const bool unlocked = Unlocked();
   const std::int32_t n = unlocked ? 6 : 4;
-  const CellRect inner = painter.DrawDialogBox(painter.CenteredRect(kBoxWidth, n + 4), "MENU");
+  const CellRect inner = painter.DrawDialogBox(painter.CenteredRect(kPauseBoxWidth, n + 4), "MENU");
   form_.Begin(painter, painter.theme->dialog);
   std::int32_t row = inner.y + 1;
-  for (const PauseItem& item : kItems) {
+  for (const PauseItem& item : kPauseItems) {
     if (item.needsStage1 && !unlocked) continue;
     form_.AddCommand(item.id, inner.x + 1, row++, inner.width - 2, item.label, item.keyText, /*enabled=*/true);
   }

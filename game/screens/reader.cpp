@@ -28,11 +28,6 @@ constexpr std::uint32_t Backspace = 0x08, Tab = 0x09, Enter = 0x0D, Escape = 0x1
                         Down = 0x28, B = 0x42, C = 0x43, F1 = 0x70, F6 = 0x75;
 }
 
-bool Inside(const CellRect& rect, CellPoint cell) {
-  return rect.width > 0 && rect.height > 0 && cell.column >= rect.x && cell.column < rect.x + rect.width &&
-         cell.row >= rect.y && cell.row < rect.y + rect.height;
-}
-
 }  // namespace
 
 Reader::Reader(Shell* shell, std::string_view pageId) : Screen(shell), pageId_(pageId) {}
@@ -276,9 +271,9 @@ bool Reader::OnPointerDown(vx::Point position, PointerButton button, std::uint32
   }
   if (button != PointerButton::Primary) return true;
   const CellPoint cell = ToCell(position);
-  if (Inside(closeRect_, cell)) {
+  if (CellInRect(closeRect_, cell)) {
     Close();
-  } else if (Inside(contentsRect_, cell)) {
+  } else if (CellInRect(contentsRect_, cell)) {
     focus_ = ReaderPane::Contents;
     if (contentsList_.OnScrollBar(cell)) {
       contentsList_.PressScrollBar(cell);
@@ -290,7 +285,7 @@ bool Reader::OnPointerDown(vx::Point position, PointerButton button, std::uint32
         OpenSelectedEntry(ReaderPane::Page);
       }
     }
-  } else if (Inside(pageRect_, cell)) {
+  } else if (CellInRect(pageRect_, cell)) {
     focus_ = ReaderPane::Page;
     if (pageList_.OnScrollBar(cell)) {
       pageList_.PressScrollBar(cell);
@@ -317,7 +312,7 @@ bool Reader::OnPointerMove(vx::Point position) {
     pageList_.DragThumb(cell);
     return true;
   }
-  if (Inside(contentsRect_, cell)) {
+  if (CellInRect(contentsRect_, cell)) {
     const std::int32_t index = contentsList_.RowAt(cell);
     if (index >= 0 && index < static_cast<std::int32_t>(contents_.size()) &&
         !contents_[static_cast<std::size_t>(index)].heading) {
@@ -335,7 +330,7 @@ bool Reader::OnPointerUp(vx::Point, PointerButton) {
 }
 
 bool Reader::OnWheel(vx::Point position, float notches) {
-  ListScroll& list = Inside(contentsRect_, ToCell(position)) ? contentsList_ : pageList_;
+  ListScroll& list = CellInRect(contentsRect_, ToCell(position)) ? contentsList_ : pageList_;
   list.ScrollBy(-static_cast<std::int32_t>(std::lround(notches * 3.0f)));
   return true;
 }

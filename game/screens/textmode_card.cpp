@@ -31,7 +31,7 @@ constexpr std::array<PanelSpec, TextModeCard::kPanelCount> kPanels = {{
     {"GLYPHS", {64, 30, 34, 10}, 34, 10},
     {"LINE", {100, 29, 58, 12}, 58, 12},
 }};
-enum Panel : std::size_t { kSpec, kVerify, kCard, kGlyphs, kLine };
+enum Panel : std::size_t { kSpec, kVerify, kCard, kGlyphs, kLinePanel };
 
 constexpr std::int32_t kFullColumns = 160;
 constexpr std::int32_t kFullRows = 50;
@@ -114,7 +114,7 @@ void TextModeCard::Paint(Painter& painter) {
   }
   if (Shown(kCard)) PaintCard(painter, placements_[kCard].rect);
   if (Shown(kGlyphs)) PaintGlyphs(painter, placements_[kGlyphs].rect);
-  if (Shown(kLine)) PaintLine(painter, placements_[kLine].rect);
+  if (Shown(kLinePanel)) PaintLine(painter, placements_[kLinePanel].rect);
   painter.SetStatusHint(kHint);
 }
 

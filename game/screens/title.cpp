@@ -66,7 +66,7 @@ struct TitleItem {
   const char* help;
 };
 
-constexpr TitleItem kItems[] = {
+constexpr TitleItem kTitleItems[] = {
     {Title::kContinue, "~C~ontinue", ""},
     {Title::kBoard, "Ticket ~b~oard", "Shifts and tickets."},
     {Title::kBinder, "~S~pec binder", "The LC-1 manual and protocol references."},
@@ -221,7 +221,7 @@ void Title::Paint(Painter& painter) {
 
   form_.Begin(painter, style);
   std::int32_t row = inner.y + 1;
-  for (const TitleItem& item : kItems) {
+  for (const TitleItem& item : kTitleItems) {
     if (IsItemLocked(item.id)) continue;
     const bool enabled = item.id != kContinue || !ticket.empty();
     const char* keyText = item.id == kExit ? "Alt+X" : "";

@@ -63,6 +63,11 @@ CellRect InsetRect(const CellRect& rect, std::int32_t dx, std::int32_t dy) {
   return {rect.x + dx, rect.y + dy, rect.width - 2 * dx, rect.height - 2 * dy};
 }
 
+bool CellInRect(const CellRect& rect, CellPoint cell) {
+  return cell.column >= rect.x && cell.column < rect.x + rect.width && cell.row >= rect.y &&
+         cell.row < rect.y + rect.height;
+}
+
 std::uint32_t PackColor(const vx::Color& color) {
   return PackChannel(color.a) << 24 | PackChannel(color.r) << 16 | PackChannel(color.g) << 8 | PackChannel(color.b);
 }

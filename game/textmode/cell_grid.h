@@ -61,6 +61,9 @@ struct CellPoint {
   std::int32_t row = 0;
 };
 
+// True when the cell lies inside the rectangle (never for an empty one).
+bool CellInRect(const CellRect& rect, CellPoint cell);
+
 enum class PanelShapeKind : std::uint8_t { Box = 0, Panel = 1, Tick = 2, Disc = 3, Arrow = 4, Ring = 5, Cross = 6 };
 
 // One modern-look shape; bounds in grid units, radius and weight in device

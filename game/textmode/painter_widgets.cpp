@@ -15,7 +15,7 @@ namespace {
 
 constexpr vx::Color kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
 
-bool SameColor(const vx::Color& a, const vx::Color& b) { return PackColor(a) == PackColor(b); }
+bool SamePackedColor(const vx::Color& a, const vx::Color& b) { return PackColor(a) == PackColor(b); }
 
 PanelShape MakeShape(PanelShapeKind kind, const vx::Rect& bounds, float radius, float weight) {
   PanelShape shape;
@@ -224,7 +224,7 @@ std::int32_t Painter::DrawSlider(std::int32_t column, std::int32_t row, std::int
     const float cy = cells.y + rowH / 2;
     const float radius = t / u / 2;
     // The disabled look shows its fill and knob faint.
-    const bool faint = SameColor(style.foreground, theme->Palette(PaletteEntry::TextFaint));
+    const bool faint = SamePackedColor(style.foreground, theme->Palette(PaletteEntry::TextFaint));
     PanelShape track = MakeShape(PanelShapeKind::Panel, {x0, cy - t / 2, length, t}, radius, 1.0f);
     track.fill = MixColor(style.background, theme->Palette(PaletteEntry::TextBright), 0.14f);
     track.border = kTransparent;

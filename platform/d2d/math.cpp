@@ -1,6 +1,7 @@
 // Transform arithmetic, arc flattening, path building, and the colour and
 // half-float conversions the drawing layer shares.
 #include <algorithm>
+#include <numbers>
 #include <cmath>
 #include <cstring>
 
@@ -9,7 +10,6 @@
 namespace d2d {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 }
 
 Matrix3x2F Matrix3x2F::Scale(float sx, float sy, Point2F c) {
@@ -17,7 +17,7 @@ Matrix3x2F Matrix3x2F::Scale(float sx, float sy, Point2F c) {
 }
 
 Matrix3x2F Matrix3x2F::Rotation(float degrees, Point2F c) {
-  const double r = degrees * kPi / 180.0;
+  const double r = degrees * std::numbers::pi / 180.0;
   const float cs = static_cast<float>(std::cos(r));
   const float sn = static_cast<float>(std::sin(r));
   return Translation(-c.x, -c.y) * Matrix3x2F{cs, sn, -sn, cs, 0, 0} * Translation(c.x, c.y);
@@ -71,7 +71,7 @@ void AppendArcAsCubics(Point2F from, const ArcSegment& arc, std::vector<Point2F>
   if (from.x == to.x && from.y == to.y) return;
   double rx = std::fabs(arc.size.width), ry = std::fabs(arc.size.height);
   if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return line();
-  const double phi = arc.rotationAngle * kPi / 180.0;
+  const double phi = arc.rotationAngle * std::numbers::pi / 180.0;
   const double cphi = std::cos(phi), sphi = std::sin(phi);
   const double hx = (from.x - to.x) / 2.0, hy = (from.y - to.y) / 2.0;
   const double x1 = cphi * hx + sphi * hy, y1 = -sphi * hx + cphi * hy;
@@ -93,10 +93,10 @@ void AppendArcAsCubics(Point2F from, const ArcSegment& arc, std::vector<Point2F>
   auto angle = [](double ux, double uy, double vx, double vy) { return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy); };
   const double theta1 = angle(1, 0, (x1 - cxp) / rx, (y1 - cyp) / ry);
   double delta = angle((x1 - cxp) / rx, (y1 - cyp) / ry, (-x1 - cxp) / rx, (-y1 - cyp) / ry);
-  if (!sweep && delta > 0) delta -= 2 * kPi;
-  if (sweep && delta < 0) delta += 2 * kPi;
+  if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
+  if (sweep && delta < 0) delta += 2 * std::numbers::pi;
   if (!std::isfinite(delta)) return line();
-  const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2) - 1e-9)));
+  const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
   const double step = delta / segments;
   const double k = 4.0 / 3.0 * std::tan(step / 4);
   auto map = [&](double ux, double uy) {

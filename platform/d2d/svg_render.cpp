@@ -2,6 +2,7 @@
 // path data, basic shapes, transforms, the root viewport, and the coverage
 // rasteriser.
 #include <algorithm>
+#include <numbers>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,6 @@
 namespace d2d {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 bool IsSep(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
 
@@ -228,12 +228,12 @@ bool ApplyTransformList(cairo_t* cr, std::string_view t) {
     } else if (name == "rotate" && (count == 1 || count == 3)) {
       const double cx = count == 3 ? v[1] : 0, cy = count == 3 ? v[2] : 0;
       cairo_matrix_init_translate(&m, cx, cy);
-      cairo_matrix_rotate(&m, v[0] * kPi / 180);
+      cairo_matrix_rotate(&m, v[0] * std::numbers::pi / 180);
       cairo_matrix_translate(&m, -cx, -cy);
     } else if (name == "skewX" && count == 1) {
-      cairo_matrix_init(&m, 1, 0, std::tan(v[0] * kPi / 180), 1, 0, 0);
+      cairo_matrix_init(&m, 1, 0, std::tan(v[0] * std::numbers::pi / 180), 1, 0, 0);
     } else if (name == "skewY" && count == 1) {
-      cairo_matrix_init(&m, 1, std::tan(v[0] * kPi / 180), 0, 1, 0, 0);
+      cairo_matrix_init(&m, 1, std::tan(v[0] * std::numbers::pi / 180), 0, 1, 0, 0);
     } else {
       return false;
     }
@@ -382,10 +382,10 @@ bool Shape(cairo_t* cr, const SvgElement& e, const Declarations& d, bool* fillab
     ry = std::min(std::max(ry, 0.0), h / 2);
     if (rx > 0 && ry > 0) {
       cairo_move_to(cr, x + rx, y);
-      EllipseArc(cr, x + w - rx, y + ry, rx, ry, -kPi / 2, 0);
-      EllipseArc(cr, x + w - rx, y + h - ry, rx, ry, 0, kPi / 2);
-      EllipseArc(cr, x + rx, y + h - ry, rx, ry, kPi / 2, kPi);
-      EllipseArc(cr, x + rx, y + ry, rx, ry, kPi, 1.5 * kPi);
+      EllipseArc(cr, x + w - rx, y + ry, rx, ry, -std::numbers::pi / 2, 0);
+      EllipseArc(cr, x + w - rx, y + h - ry, rx, ry, 0, std::numbers::pi / 2);
+      EllipseArc(cr, x + rx, y + h - ry, rx, ry, std::numbers::pi / 2, std::numbers::pi);
+      EllipseArc(cr, x + rx, y + ry, rx, ry, std::numbers::pi, 1.5 * std::numbers::pi);
       cairo_close_path(cr);
     } else {
       cairo_rectangle(cr, x, y, w, h);
@@ -394,7 +394,7 @@ bool Shape(cairo_t* cr, const SvgElement& e, const Declarations& d, bool* fillab
     const double rx = tag == "circle" ? num("r") : num("rx"), ry = tag == "circle" ? num("r") : num("ry");
     if (!(rx > 0) || !(ry > 0)) return false;
     cairo_new_sub_path(cr);
-    EllipseArc(cr, num("cx"), num("cy"), rx, ry, 0, 2 * kPi);
+    EllipseArc(cr, num("cx"), num("cy"), rx, ry, 0, 2 * std::numbers::pi);
     cairo_close_path(cr);
   } else if (tag == "line") {
     *fillable = false;

@@ -47,7 +47,7 @@ struct Block {
   int locks = 0;
 };
 
-std::mutex g_mu;
+std::mutex g_blocks_mu;
 std::set<Block*> g_blocks;
 
 Block* AsBlock(HGLOBAL h) {
@@ -103,7 +103,7 @@ class TaskbarList final : public ITaskbarList3 {
   HRESULT HrInit() override { return S_OK; }
   HRESULT SetProgressValue(HWND hwnd, ULONGLONG completed, ULONGLONG total) override {
     if (!IsWindow(hwnd)) return E_INVALIDARG;
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     TaskbarProgress& p = g_taskbar[hwnd];
     p.completed = std::min(completed, total);
     p.total = total;
@@ -113,7 +113,7 @@ class TaskbarList final : public ITaskbarList3 {
   }
   HRESULT SetProgressState(HWND hwnd, TBPFLAG flags) override {
     if (!IsWindow(hwnd)) return E_INVALIDARG;
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     g_taskbar[hwnd].state = flags;
     ++g_taskbar[hwnd].calls;
     return S_OK;
@@ -156,7 +156,7 @@ void ImportForeignClipboard() {
   HGLOBAL files = foreign.has_files ? CreateFileDropBlock(foreign.files) : nullptr;
   std::vector<HGLOBAL> old;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     for (auto& [format, block] : g_clipboard.data) old.push_back(block);
     g_clipboard.data.clear();
     if (text) g_clipboard.data[CF_UNICODETEXT] = text;
@@ -180,7 +180,7 @@ HGLOBAL BytesBlock(const std::vector<std::uint8_t>& bytes) {
 
 ClipboardContents ClipboardSnapshot() {
   ClipboardContents out;
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   if (auto it = g_clipboard.data.find(CF_UNICODETEXT); it != g_clipboard.data.end()) {
     if (Block* b = AsBlock(it->second)) {
       out.has_text = true;
@@ -354,13 +354,13 @@ HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
   if (bytes > (std::size_t{1} << 31)) return nullptr;
   auto* b = new Block();
   b->bytes.assign(bytes, 0);  // every block starts zeroed
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   g_blocks.insert(b);
   return b;
 }
 
 void* GlobalLock(HGLOBAL block) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   Block* b = AsBlock(block);
   if (!b) return nullptr;
   ++b->locks;
@@ -369,20 +369,20 @@ void* GlobalLock(HGLOBAL block) {
 }
 
 BOOL GlobalUnlock(HGLOBAL block) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   Block* b = AsBlock(block);
   if (!b || b->locks == 0) return FALSE;
   return --b->locks > 0 ? TRUE : FALSE;
 }
 
 std::size_t GlobalSize(HGLOBAL block) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   Block* b = AsBlock(block);
   return b ? b->bytes.size() : 0;
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   Block* b = AsBlock(block);
   if (!b) return block;
   g_blocks.erase(b);
@@ -418,7 +418,7 @@ HGLOBAL CreateFileDropBlock(const std::vector<std::wstring>& paths) {
 UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT count) {
   std::vector<std::wstring> files;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     if (!FileList(drop, &files)) return 0;
   }
   if (index == 0xFFFFFFFFu) return static_cast<UINT>(files.size());
@@ -438,7 +438,7 @@ void DragFinish(HDROP drop) { GlobalFree(drop); }
 
 BOOL OpenClipboard(HWND) {
   ImportForeignClipboard();
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   if (g_clipboard.open && g_clipboard.owner_thread != CurrentThread()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -449,7 +449,7 @@ BOOL OpenClipboard(HWND) {
 }
 
 BOOL CloseClipboard() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return FALSE;
   g_clipboard.open = false;
   return TRUE;
@@ -458,7 +458,7 @@ BOOL CloseClipboard() {
 BOOL EmptyClipboard() {
   std::vector<HGLOBAL> old;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return FALSE;
     for (auto& [format, block] : g_clipboard.data) old.push_back(block);
     g_clipboard.data.clear();
@@ -472,7 +472,7 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   HGLOBAL old = nullptr;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread() || !AsBlock(data)) return nullptr;
     if (format != CF_UNICODETEXT && format != CF_HDROP) {
       SetLastError(ERROR_NOT_SUPPORTED);
@@ -494,7 +494,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 
 HANDLE GetClipboardData(UINT format) {
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     if (!g_clipboard.open || g_clipboard.owner_thread != CurrentThread()) return nullptr;
     auto it = g_clipboard.data.find(format);
     if (it != g_clipboard.data.end()) return it->second;
@@ -506,7 +506,7 @@ HANDLE GetClipboardData(UINT format) {
   HANDLE result = nullptr;
   HGLOBAL unused = nullptr;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     auto it = g_clipboard.data.find(format);
     if (it != g_clipboard.data.end() || !g_clipboard.foreign) {
       // The clipboard changed meanwhile: what it holds now stands.
@@ -526,7 +526,7 @@ HANDLE GetClipboardData(UINT format) {
 BOOL IsClipboardFormatAvailable(UINT format) {
   ImportForeignClipboard();
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_blocks_mu);
     if (g_clipboard.data.count(format)) return TRUE;
     if (!g_clipboard.foreign) return FALSE;
   }
@@ -535,7 +535,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 
 DWORD GetClipboardSequenceNumber() {
   DWORD foreign = CurrentBackend().ForeignClipboardChanges();
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   return g_clipboard.writes + foreign;
 }
 
@@ -553,7 +553,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
 }
 
 bool TaskbarProgressForTesting(HWND hwnd, TaskbarProgress* out) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_blocks_mu);
   auto it = g_taskbar.find(hwnd);
   if (it == g_taskbar.end() || !out) return false;
   *out = it->second;

@@ -23,7 +23,7 @@ using namespace detail;
 
 namespace {
 
-std::mutex g_mu;
+std::mutex g_system_mu;
 // Set by the program from main's arguments (or by a test); until then read
 // from /proc/self/cmdline on first use.
 std::optional<std::wstring> g_command_line;
@@ -56,7 +56,7 @@ std::wstring ReadOwnCommandLine() {
 }
 
 LPCWSTR GetCommandLineW() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   if (!g_command_line) g_command_line = ReadOwnCommandLine();
   return g_command_line->c_str();
 }
@@ -68,41 +68,41 @@ void SetProcessArguments(int argc, char** argv) {
     if (!line.empty()) line += L' ';
     line += vx::Utf8ToUtf16(argv[i]);
   }
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   g_command_line = std::move(line);
 }
 
 void SetCommandLineForTesting(std::wstring command_line) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   g_command_line = std::move(command_line);
 }
 
 void ResetCommandLineForTesting() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   g_command_line.reset();
 }
 
 void OutputDebugStringW(LPCWSTR text) {
   if (!text) return;
   std::string utf8 = vx::Utf16ToUtf8(text);
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   g_debug_output += text;
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
   std::fflush(stderr);
 }
 
 std::wstring DebugOutputForTesting() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   return g_debug_output;
 }
 
 void ClearDebugOutputForTesting() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   g_debug_output.clear();
 }
 
 HANDLE GetStdHandle(DWORD which) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   if (g_std_invalid) return INVALID_HANDLE_VALUE;
   switch (which) {
     case STD_INPUT_HANDLE:
@@ -117,7 +117,7 @@ HANDLE GetStdHandle(DWORD which) {
 }
 
 void SetStdHandleInvalidForTesting(bool invalid) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   g_std_invalid = invalid;
 }
 
@@ -234,7 +234,7 @@ int OleInitCountForTesting() {
 HRESULT DwmSetWindowAttribute(HWND hwnd, DWORD attribute, const void* data, DWORD size) {
   if (!IsWindow(hwnd)) return E_HANDLE;
   if (!data || size == 0 || size > 64) return E_INVALIDARG;
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   g_dwm_attributes[{hwnd, attribute}] = std::vector<std::uint8_t>(bytes, bytes + size);
   return S_OK;
@@ -243,13 +243,13 @@ HRESULT DwmSetWindowAttribute(HWND hwnd, DWORD attribute, const void* data, DWOR
 HRESULT DwmExtendFrameIntoClientArea(HWND hwnd, const MARGINS* margins) {
   if (!IsWindow(hwnd)) return E_HANDLE;
   if (!margins) return E_INVALIDARG;
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   g_frame_extensions[hwnd] = *margins;
   return S_OK;
 }
 
 bool DwmAttributeForTesting(HWND hwnd, DWORD attribute, DWORD* value) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   auto it = g_dwm_attributes.find({hwnd, attribute});
   if (it == g_dwm_attributes.end() || it->second.size() != 4 || !value) return false;
   std::memcpy(value, it->second.data(), 4);
@@ -257,7 +257,7 @@ bool DwmAttributeForTesting(HWND hwnd, DWORD attribute, DWORD* value) {
 }
 
 bool DwmFrameExtensionForTesting(HWND hwnd, MARGINS* margins) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_system_mu);
   auto it = g_frame_extensions.find(hwnd);
   if (it == g_frame_extensions.end() || !margins) return false;
   *margins = it->second;

@@ -19,17 +19,7 @@ constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 // A non-finite softness counts as 0.
 float Soft(float softness) { return std::isfinite(softness) ? softness : 0.0f; }
 
-bool Finite(const Rect& r) {
-  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
-}
-bool Finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// round(value) clamped to lo..hi; NaN gives lo. Safe for any float.
-std::int32_t RoundClamped(float value, std::int32_t lo, std::int32_t hi) {
-  if (!(value >= static_cast<float>(lo))) return lo;
-  if (!(value <= static_cast<float>(hi))) return hi;
-  return static_cast<std::int32_t>(std::lround(value));
-}
 
 Color Lerp(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -66,10 +56,16 @@ void FillBand(Target& target, const Rect& rect, bool vertical, float length, std
 
 }  // namespace
 
+std::int32_t RoundClamped(float value, std::int32_t lo, std::int32_t hi) {
+  if (!(value >= static_cast<float>(lo))) return lo;
+  if (!(value <= static_cast<float>(hi))) return hi;
+  return static_cast<std::int32_t>(std::lround(value));
+}
+
 // ---- raster primitives ----
 
 void RasterFillRect(CoverageCanvas& canvas, const Rect& rect, const Color& color) {
-  if (!Finite(rect) || !(rect.width > 0) || !(rect.height > 0) || !(color.a > 0.002f)) return;
+  if (!IsFinite(rect) || !(rect.width > 0) || !(rect.height > 0) || !(color.a > 0.002f)) return;
   const float left = (rect.x - canvas.OriginX()) * canvas.ScaleX();
   const float right = (rect.x + rect.width - canvas.OriginX()) * canvas.ScaleX();
   const float top = (rect.y - canvas.OriginY()) * canvas.ScaleY();
@@ -79,7 +75,7 @@ void RasterFillRect(CoverageCanvas& canvas, const Rect& rect, const Color& color
 
 void RasterFillCircle(CoverageCanvas& canvas, Point centre, float radius, const Color& color) {
   const float rp = radius * (canvas.ScaleX() + canvas.ScaleY()) / 2.0f;
-  if (!Finite(centre) || !std::isfinite(rp) || !(rp > 0)) return;
+  if (!IsFinite(centre) || !std::isfinite(rp) || !(rp > 0)) return;
   const float cx = (centre.x - canvas.OriginX()) * canvas.ScaleX();
   const float cy = (centre.y - canvas.OriginY()) * canvas.ScaleY();
   canvas.FillCircleRows(cy - rp, cy + rp, {cx, cy, rp}, color);
@@ -102,7 +98,7 @@ void RasterFillPolygon(CoverageCanvas& canvas, const Point* points, std::size_t 
   float low = 0;
   float high = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!Finite(points[i])) return;
+    if (!IsFinite(points[i])) return;
     xs[i] = (points[i].x - canvas.OriginX()) * canvas.ScaleX();
     ys[i] = (points[i].y - canvas.OriginY()) * canvas.ScaleY();
     low = i == 0 ? ys[i] : std::min(low, ys[i]);
@@ -112,7 +108,7 @@ void RasterFillPolygon(CoverageCanvas& canvas, const Point* points, std::size_t 
 }
 
 void RasterFillRoundedRect(CoverageCanvas& canvas, const Rect& rect, float radius, const Color& color) {
-  if (!Finite(rect) || !(rect.width > 0) || !(rect.height > 0)) return;
+  if (!IsFinite(rect) || !(rect.width > 0) || !(rect.height > 0)) return;
   const float left = (rect.x - canvas.OriginX()) * canvas.ScaleX();
   const float right = (rect.x + rect.width - canvas.OriginX()) * canvas.ScaleX();
   const float top = (rect.y - canvas.OriginY()) * canvas.ScaleY();
@@ -143,7 +139,7 @@ std::int32_t GradientStepCount(const Color& a, const Color& b) {
 template <typename Target>
 void FillGradientBands(Target& target, const Rect& rect, const Color& from, const Color& to, bool vertical,
                        float softness) {
-  if (!Finite(rect) || !(rect.width > 0) || !(rect.height > 0)) return;
+  if (!IsFinite(rect) || !(rect.width > 0) || !(rect.height > 0)) return;
   const float length = vertical ? rect.height : rect.width;
   const std::int32_t steps = std::clamp(GradientStepCount(from, to), 1, 40);
   const std::int32_t n = RoundClamped((1.0f - 0.6f * Soft(softness)) * static_cast<float>(steps), 0, 40);
@@ -158,7 +154,7 @@ template <typename Target>
 void FillMultiStopBands(Target& target, const Rect& rect, const Color* colors, std::int32_t n, bool vertical,
                         float softness) {
   if (colors == nullptr || n < 2) return;
-  if (!Finite(rect) || !(rect.width > 0) || !(rect.height > 0)) return;
+  if (!IsFinite(rect) || !(rect.width > 0) || !(rect.height > 0)) return;
   const float length = vertical ? rect.height : rect.width;
   std::int32_t steps = 0;
   for (std::int32_t i = 0; i + 1 < n; ++i) steps = std::min(steps + GradientStepCount(colors[i], colors[i + 1]), 4096);
@@ -175,7 +171,7 @@ void FillMultiStopBands(Target& target, const Rect& rect, const Color* colors, s
 
 template <typename Target>
 void FillSoftGlow(Target& target, Point centre, float radius, const Color& color, float alpha, float softness) {
-  if (!(radius > 0) || !(alpha > 0.002f) || !std::isfinite(radius) || !Finite(centre)) return;
+  if (!(radius > 0) || !(alpha > 0.002f) || !std::isfinite(radius) || !IsFinite(centre)) return;
   const float big = radius * (1.0f + 0.6f * Soft(softness));
   const std::int32_t n = RoundClamped(alpha * 255.0f * 0.6f, 4, 14);
   const float layer = 1.0f - std::pow(1.0f - std::min(alpha, 0.95f), 1.0f / static_cast<float>(n));
@@ -188,7 +184,7 @@ void FillSoftGlow(Target& target, Point centre, float radius, const Color& color
 template <typename Target>
 void FillRibbon(Target& target, const Rect& rect, float centre_y, float amplitude, float phase, float thickness,
                 const Color& left, const Color& right, float softness, bool taper) {
-  if (!Finite(rect) || !(rect.width > 0) || !(thickness > 0)) return;
+  if (!IsFinite(rect) || !(rect.width > 0) || !(thickness > 0)) return;
   const std::int32_t n = RoundClamped(rect.width / 130.0f, 5, 12);
   const float half = (1.0f + 0.35f * Soft(softness)) * thickness * 0.5f;
   const RibbonCentreY centre{centre_y, amplitude, phase};
@@ -351,7 +347,6 @@ void BlurPixels(std::vector<std::uint32_t>& pixels, std::int32_t width, std::int
 
 // ---- small helpers ----
 
-Color WithAlpha(const Color& color, float alpha) { return {color.r, color.g, color.b, alpha}; }
 
 Point RectFractionPoint(const Rect& rect, float fx, float fy) {
   return {rect.x + fx * rect.width, rect.y + fy * rect.height};

@@ -94,8 +94,9 @@ void BoxBlurColumns(const std::vector<float>& source, std::vector<float>& destin
                     std::int32_t height, std::int32_t r);
 // The box radius BlurPixels uses for sigma; 0 when it leaves the pixels alone.
 std::int32_t BlurBoxRadius(float sigma);
+// round(value) clamped to lo..hi; NaN gives lo. Safe for any float.
+std::int32_t RoundClamped(float value, std::int32_t lo, std::int32_t hi);
 
-Color WithAlpha(const Color& color, float alpha);
 Point RectFractionPoint(const Rect& rect, float fx, float fy);
 float MinSideScaled(const Rect& rect, float k);
 // Red, green and blue moved toward white by strength x amount (amount > 0)

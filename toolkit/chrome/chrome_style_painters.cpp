@@ -16,7 +16,7 @@ namespace {
 Color Hex(std::uint32_t rgb, float alpha = 1.0f) { return ColorFromRgb(rgb, alpha); }
 
 // The shared notation of the painters: P(fx, fy), m x k and the softness.
-struct Frame {
+struct StyleFrame {
   const Rect& r;
   float s;
   Point P(float fx, float fy) const { return RectFractionPoint(r, fx, fy); }
@@ -29,12 +29,12 @@ Color Lighten(const Color& c, float k) {
 }
 
 template <typename T>
-void Vertical(T& t, const Frame& f, std::uint32_t top, std::uint32_t bottom) {
+void Vertical(T& t, const StyleFrame& f, std::uint32_t top, std::uint32_t bottom) {
   FillGradientBands(t, f.r, Hex(top), Hex(bottom), true, f.s);
 }
 
 template <typename T>
-void Glow(T& t, const Frame& f, Point c, float radius, std::uint32_t rgb, float alpha) {
+void Glow(T& t, const StyleFrame& f, Point c, float radius, std::uint32_t rgb, float alpha) {
   FillSoftGlow(t, c, radius, Hex(rgb), alpha, f.s);
 }
 
@@ -42,7 +42,7 @@ void Glow(T& t, const Frame& f, Point c, float radius, std::uint32_t rgb, float 
 
 template <typename T>
 void Machi(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x070A06, 0x172B15);
   for (float k : {0.0f, 0.5f, 1.0f}) {
     const float outer = f.M(1.3f - 0.26f * k);
@@ -53,7 +53,7 @@ void Machi(T& t, const Rect& r, float s) {
 
 template <typename T>
 void MachiAurora(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x070A06, 0x10200F);
   for (float k : {0.0f, 0.5f, 1.0f}) {
     FillRibbon(t, r, r.y + (0.18f + 0.22f * k) * r.height, 0.05f * r.height, 1.9f * k + 0.6f, 0.08f * r.height,
@@ -64,7 +64,7 @@ void MachiAurora(T& t, const Rect& r, float s) {
 
 template <typename T>
 void MachiNeon(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x070A06, 0x14200F);
   Glow(t, f, f.P(0.26f, 0.3f), f.M(0.7f), 0x5EC738, 0.22f);
   Glow(t, f, f.P(0.78f, 0.62f), f.M(0.6f), 0x62B048, 0.18f);
@@ -73,7 +73,7 @@ void MachiNeon(T& t, const Rect& r, float s) {
 
 template <typename T>
 void MachiCanopy(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x081006, 0x102A12);
   for (int i = 0; i <= 4; ++i) {
     const float start = 0.16f + 0.036f * static_cast<float>(i);
@@ -85,7 +85,7 @@ void MachiCanopy(T& t, const Rect& r, float s) {
 
 template <typename T>
 void MachiStorm(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x0A0F08, 0x1B3318);
   FillRingArc(t, f.P(0.5f, 1.55f), f.M(1.02f), f.M(1.12f), -0.36f, -0.14f, Hex(0x62B048, 0.15f), s);
   Glow(t, f, f.P(0.3f, 0.16f), f.M(0.8f), 0xA4E684, 0.09f);
@@ -98,7 +98,7 @@ template <typename T>
 void Prism(T& t, const Rect& r, float s) {
   static const std::array<Color, 7> kStops = {Hex(0x1578D0), Hex(0x5A3AD8), Hex(0x3A1A88), Hex(0xA028C0),
                                               Hex(0xD02868), Hex(0xF04888), Hex(0xE85A48)};
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   FillMultiStopBands(t, r, kStops.data(), static_cast<std::int32_t>(kStops.size()), false, s);
   Glow(t, f, f.P(0.24f, 0.1f), f.M(0.85f), 0xFFFFFF, 0.12f);
   Glow(t, f, f.P(0.72f, 1.02f), f.M(0.75f), 0x000000, 0.14f);
@@ -106,7 +106,7 @@ void Prism(T& t, const Rect& r, float s) {
 
 template <typename T>
 void PrismHarbor(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x1578D0, 0x3AA4F0);
   for (int k = 4; k >= 1; --k) {
     const float outer = f.M(0.16f * static_cast<float>(k));
@@ -118,7 +118,7 @@ void PrismHarbor(T& t, const Rect& r, float s) {
 
 template <typename T>
 void PrismViolet(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   FillGradientBands(t, r, Hex(0x5A3AD8), Hex(0x7A58F0), false, s);
   for (int k = 5; k >= 1; --k) {
     const float outer = f.M(0.26f * static_cast<float>(k));
@@ -129,7 +129,7 @@ void PrismViolet(T& t, const Rect& r, float s) {
 
 template <typename T>
 void PrismRibbon(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0xD02868, 0xF04888);
   for (int i = 0; i < 4; ++i) {
     const float k = static_cast<float>(i) / 3.0f;
@@ -141,7 +141,7 @@ void PrismRibbon(T& t, const Rect& r, float s) {
 
 template <typename T>
 void PrismCoral(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0xF4B0C0, 0xE85A48);
   if (s < 0.7f) {
     StyleFillRoundedRect(t, {r.x + 0.32f * r.width, r.y + 0.22f * r.height, 0.30f * r.width, 0.26f * r.height},
@@ -156,7 +156,7 @@ void PrismCoral(T& t, const Rect& r, float s) {
 
 template <typename T>
 void Rainbow(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   const float band = r.height / 6.0f;
   for (int i = 0; i < 6; ++i) {
     const float fi = static_cast<float>(i);
@@ -178,7 +178,7 @@ void RainbowArc(T& t, const Rect& r, float s) {
 
 template <typename T>
 void RainbowTwist(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x160F26, 0x241838);
   const float radius = 0.62f * std::sqrt(r.width * r.width + r.height * r.height);
   for (int i = 0; i < 6; ++i) {
@@ -201,7 +201,7 @@ void RainbowStream(T& t, const Rect& r, float s) {
 
 template <typename T>
 void RainbowBloom(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x120E20, 0x1E1630);
   for (int i = 0; i < 6; ++i) {
     const float a = static_cast<float>(i) / 6.0f + 1.0f / 12.0f;
@@ -214,7 +214,7 @@ void RainbowBloom(T& t, const Rect& r, float s) {
 
 template <typename T>
 void Emo(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x0A0710, 0x1A0E1E);
   Glow(t, f, f.P(0.26f, 0.28f), f.M(0.78f), 0xE0308A, 0.34f);
   Glow(t, f, f.P(0.82f, 0.76f), f.M(0.66f), 0x8020C0, 0.28f);
@@ -223,7 +223,7 @@ void Emo(T& t, const Rect& r, float s) {
 
 template <typename T>
 void EmoHearts(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x0A0710, 0x1C0C1A);
   Glow(t, f, f.P(0.5f, 0.42f), f.M(0.66f), 0xC0206A, 0.16f);
   if (s <= 0.55f) {
@@ -233,7 +233,7 @@ void EmoHearts(T& t, const Rect& r, float s) {
 
 template <typename T>
 void EmoStars(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x08060E, 0x16101E);
   Glow(t, f, f.P(0.7f, 0.32f), f.M(0.58f), 0x6030B0, 0.18f);
   if (s <= 0.55f) {
@@ -255,14 +255,14 @@ void EmoSpray(T& t, const Rect& r, float s) {
                                              Spot{0.78f, 0.24f, 0.34f, 0xFF60A0, 0.18f},
                                              Spot{0.36f, 0.14f, 0.22f, 0x6040E0, 0.12f},
                                              Spot{0.88f, 0.78f, 0.26f, 0xC02080, 0.14f}};
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x0A0810, 0x181022);
   for (const Spot& spot : kSpots) Glow(t, f, f.P(spot.fx, spot.fy), f.M(spot.radius), spot.rgb, spot.alpha);
 }
 
 template <typename T>
 void EmoDiary(T& t, const Rect& r, float s) {
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   Vertical(t, f, 0x0C0812, 0x1A1226);
   Glow(t, f, f.P(0.66f, 0.7f), f.M(0.5f), 0xB0208A, 0.15f);
   if (s <= 0.55f) {
@@ -280,7 +280,7 @@ void EmoDiary(T& t, const Rect& r, float s) {
 template <typename T>
 void Mist(T& t, const Rect& r, float s) {
   const ChromeAccentColors& c = ThreadChromeAccentColors();
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   FillGradientBands(t, r, c.top, c.bottom, true, s);
   FillSoftGlow(t, f.P(0.28f, 0.2f), f.M(0.82f), c.highlight, 0.16f, s);
   FillSoftGlow(t, f.P(0.78f, 0.88f), f.M(0.54f), c.accent, 0.12f, s);
@@ -289,7 +289,7 @@ void Mist(T& t, const Rect& r, float s) {
 template <typename T>
 void GlowStyle(T& t, const Rect& r, float s) {
   const ChromeAccentColors& c = ThreadChromeAccentColors();
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   FillGradientBands(t, r, c.top, c.bottom, true, s);
   FillSoftGlow(t, f.P(0.5f, 0.42f), f.M(0.7f), c.highlight, 0.22f, s);
   FillSoftGlow(t, f.P(0.18f, 0.78f), f.M(0.46f), c.accent, 0.16f, s);
@@ -299,7 +299,7 @@ void GlowStyle(T& t, const Rect& r, float s) {
 template <typename T>
 void Field(T& t, const Rect& r, float s) {
   const ChromeAccentColors& c = ThreadChromeAccentColors();
-  const Frame f{r, s};
+  const StyleFrame f{r, s};
   FillGradientBands(t, r, c.top, c.bottom, true, s);
   for (float k : {0.0f, 0.5f, 1.0f}) {
     FillRibbon(t, r, r.y + (0.28f + 0.38f * k) * r.height, 0.055f * r.height, 1.5f * k, 0.085f * r.height,

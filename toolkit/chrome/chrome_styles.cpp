@@ -91,16 +91,7 @@ std::string& ChosenName() {
   return chosen;
 }
 
-bool Finite(const Rect& r) {
-  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
-}
 
-// round(value) clamped to lo..hi; NaN gives lo.
-std::int32_t RoundClamped(float value, std::int32_t lo, std::int32_t hi) {
-  if (!(value >= static_cast<float>(lo))) return lo;
-  if (!(value <= static_cast<float>(hi))) return hi;
-  return static_cast<std::int32_t>(std::lround(value));
-}
 
 // The family of a name for the choice rules: "prism-spectrum" is "prism".
 std::string_view FamilyKey(std::string_view name) { return name == "prism-spectrum" ? kFallbackStyle : name; }
@@ -310,7 +301,7 @@ ChromeStyleRasterCache& ThreadChromeStyleRasterCache() {
 }
 
 void PaintChromeStyle(Renderer& renderer, const Rect& rect, std::string_view name, float blur) {
-  if (!Finite(rect) || rect.width <= 1.0f || rect.height <= 1.0f) return;
+  if (!IsFinite(rect) || rect.width <= 1.0f || rect.height <= 1.0f) return;
   if (!std::isfinite(blur)) blur = 0;
   if (IsNoneChromeStyle(name)) {
     renderer.PushClip(rect);
@@ -341,7 +332,7 @@ bool PaintChromeStyleImages(Renderer& renderer, const Rect& rect, const ChromeSt
 
 bool PaintChromeStyleRaster(Renderer& renderer, const Rect& rect, std::string_view name, float blur) {
   const ChromeStyleRasterPainter raster = FindChromeStyleRasterPainter(name);
-  if (raster == nullptr || !Finite(rect) || !(rect.width >= 8.0f) || !(rect.height >= 8.0f)) return false;
+  if (raster == nullptr || !IsFinite(rect) || !(rect.width >= 8.0f) || !(rect.height >= 8.0f)) return false;
   if (!std::isfinite(blur)) blur = 0;
   const bool landscape = rect.width >= rect.height;
   const float aspect = rect.width / rect.height;

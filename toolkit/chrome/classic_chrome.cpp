@@ -21,7 +21,6 @@ constexpr const char* kCheckRows[] = {"......#", ".....##", "#...##.", "##.##.."
 // Half away from zero, as the snapping rules ask.
 float RoundHalfAway(float v) { return std::round(v); }
 
-bool HasArea(const Rect& r) { return r.width > 0 && r.height > 0; }
 
 Rect Inset(const Rect& r, float n) { return {r.x + n, r.y + n, r.width - 2 * n, r.height - 2 * n}; }
 

@@ -12,11 +12,6 @@ namespace vx::ui {
 
 namespace {
 
-Color WithAlpha(Color color, float alpha) {
-  color.a = alpha;
-  return color;
-}
-
 }  // namespace
 
 ChipPainter MakeDragChip(std::wstring label, const char* icon) {

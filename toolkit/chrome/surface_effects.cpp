@@ -15,18 +15,10 @@ namespace {
 // taken relative to it.
 constexpr float kThemeShadowAlpha = 0.35f;
 
-bool IsFiniteRect(const Rect& r) {
-  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
-}
 
-bool HasArea(const Rect& r) { return IsFiniteRect(r) && r.width > 0 && r.height > 0; }
+bool FiniteWithArea(const Rect& r) { return IsFinite(r) && HasArea(r); }
 
 float Luminance(const Color& c) { return std::clamp(0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b, 0.0f, 1.0f); }
-
-Color WithAlpha(Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
 
 // The share of the light that comes from above.
 float LightFromAbove(const SurfaceLight& light) { return std::clamp(-light.DirectionY, 0.0f, 1.0f); }
@@ -57,7 +49,7 @@ Color ToneColor(const Color& color, float amount) {
 ElevationShadow ComputeElevationShadow(const Rect& surface, std::uint8_t level, const Color& color) {
   ElevationShadow shadow;
   const ElevationShadowParams p = ElevationShadowParamsFor(level);
-  if (!(p.ShadowOpacity > 0.001f) || !(p.ShadowBlur > 0) || !HasArea(surface)) return shadow;
+  if (!(p.ShadowOpacity > 0.001f) || !(p.ShadowBlur > 0) || !FiniteWithArea(surface)) return shadow;
   const SurfaceLight light = ComputeSurfaceLight(surface, level);
   if (!(light.Strength > 0)) return shadow;
   float k = p.ShadowOpacity * (color.a > 0.001f ? color.a / kThemeShadowAlpha : 1.0f);
@@ -85,7 +77,7 @@ void PaintElevationShadow(Renderer& renderer, const Rect& surface, float radius,
 
 void PaintSurfaceSheen(Renderer& renderer, const Rect& surface, float radius, const Color& fill,
                        std::uint8_t level) {
-  if (!std::isfinite(radius) || radius < 0 || !IsFiniteRect(surface)) return;
+  if (!std::isfinite(radius) || radius < 0 || !IsFinite(surface)) return;
   const ElevationShadowParams p = ElevationShadowParamsFor(level);
   const bool any = p.SheenLight > 0 || p.SheenShade > 0 || p.Gloss > 0 || p.Grain > 0;
   if (!any || !(surface.width > 1) || !(surface.height > 1) || !(fill.a >= 0.99f)) return;
@@ -104,7 +96,7 @@ void PaintSurfaceSheen(Renderer& renderer, const Rect& surface, float radius, co
 void FillSurfaceGrain(Renderer& renderer, const Rect& rect, float inset, const Color& base,
                       const ElevationShadowParams& effects) {
   const float g = effects.Grain;
-  if (!(g > 0.001f) || !IsFiniteRect(rect) || !std::isfinite(inset)) return;
+  if (!(g > 0.001f) || !IsFinite(rect) || !std::isfinite(inset)) return;
   const float d = 0.7f * inset;
   const Rect inner{rect.x + d, rect.y + d, rect.width - 2 * d, rect.height - 2 * d};
   if (inner.width < 2.0f || inner.height < 2.0f) return;
@@ -117,7 +109,7 @@ void FillSurfaceGrain(Renderer& renderer, const Rect& rect, float inset, const C
 
 void PaintLitBorder(Renderer& renderer, const Rect& surface, float radius, const Color& color, float width,
                     std::uint8_t level) {
-  if (!IsFiniteRect(surface) || surface.width < 0 || surface.height < 0) return;
+  if (!IsFinite(surface) || surface.width < 0 || surface.height < 0) return;
   if (!std::isfinite(radius) || radius < 0 || !std::isfinite(width) || width < 0) return;
   // 1. The outline; thin ones move half a device pixel inward so that they
   //    land on pixel centres.

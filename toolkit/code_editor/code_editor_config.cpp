@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/code_editor/editor_text.h"
 #include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {
@@ -20,7 +21,6 @@ constexpr std::int32_t kMaxTabWidth = 16;
 // Float options closer than this to their current value count as unchanged.
 constexpr float kFloatTolerance = 0.01f;
 
-std::uint64_t AtLeastOne(std::int32_t value) { return static_cast<std::uint64_t>(std::max(value, 1)); }
 
 }  // namespace
 

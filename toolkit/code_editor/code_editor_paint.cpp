@@ -54,7 +54,6 @@ Color SeverityColor(const Theme& theme, std::int32_t severity) {
   return theme.TextSecondary;
 }
 
-std::uint64_t AtLeastOne(std::int32_t value) { return static_cast<std::uint64_t>(std::max(value, 1)); }
 
 }  // namespace
 

@@ -11,6 +11,9 @@
 
 namespace vx::ui {
 
+// A 1-based line, column or length as given, values below 1 taken as 1.
+inline std::uint64_t AtLeastOne(std::int32_t value) { return static_cast<std::uint64_t>(value < 1 ? 1 : value); }
+
 // Just after the last line feed before min(index, length), or 0.
 std::uint64_t LineStartBefore(std::wstring_view text, std::uint64_t index);
 // The first line feed at or after the index, or the length.

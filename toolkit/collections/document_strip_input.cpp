@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/keys.h"
 #include "toolkit/collections/document_strip.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/element/drag_tracker.h"
@@ -14,10 +15,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyDelete = 46;
-constexpr std::uint32_t kKeyW = 87;
-constexpr std::uint32_t kButtonPrimary = 1;
-constexpr std::uint32_t kButtonMiddle = 3;
 
 }  // namespace
 

@@ -15,7 +15,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr float kUnbounded = 1e8f;
 
 constexpr const char* kStopIcon =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"#ffffff\" "

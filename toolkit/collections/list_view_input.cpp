@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/keys.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/element/drag_tracker.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -14,12 +15,7 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyPageUp = 33;
-constexpr std::uint32_t kKeyPageDown = 34;
-constexpr std::uint32_t kKeyA = 65;
 constexpr std::uint32_t kCursorSizeWestEast = 4;
-constexpr std::uint32_t kButtonPrimary = 1;
-constexpr std::uint32_t kButtonMiddle = 3;
 constexpr float kDragDistance = 6;  // DIPs before a row or header press becomes a drag
 constexpr float kColumnInsetDip = 8;
 

@@ -20,15 +20,9 @@
 namespace vx::ui {
 namespace {
 
-constexpr float kUnbounded = 1e8f;
 constexpr const wchar_t* kAscendingMark = L" \u25B2";
 constexpr const wchar_t* kDescendingMark = L" \u25BC";
 constexpr const wchar_t* kLeadingEllipsis = L"...";
-
-Color WithAlpha(Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
 
 void PaintChrome(Renderer& renderer, ChromeElement kind, const Rect& rect, std::uint16_t state, std::uint8_t direction,
                  const Color& fill, const Color& stroke, float stroke_width, float radius) {

@@ -16,7 +16,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr float kUnbounded = 1e8f;
 constexpr std::uint16_t kStateHovered = 1;
 constexpr std::uint16_t kStateFocused = 4;
 constexpr std::uint16_t kStateDisabled = 8;

@@ -3,14 +3,13 @@
 // name, bounds, selection state and a select operation.
 #include <algorithm>
 
+#include "base/keys.h"
 #include "toolkit/collections/tree_view.h"
 #include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyF2 = 113;
-constexpr std::uint32_t kButtonPrimary = 1;
 
 std::wstring ShownLabel(const TreeNode& node) { return node.literal ? node.text : Translate(node.text); }
 

@@ -39,16 +39,10 @@ const char kTreeCrossedCircleIcon[] =
 
 namespace {
 
-constexpr float kUnbounded = 1e8f;
 constexpr float kIndentDip = 14;
 constexpr float kRowInsetDip = 8;
 constexpr std::uint8_t kChevronDown = 4;
 constexpr std::uint8_t kChevronRight = 6;
-
-Color WithAlpha(Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/controls/agent_instructions.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/control_helpers.h"
@@ -19,8 +20,6 @@ namespace vx::ui {
 namespace {
 
 constexpr std::wstring_view kAgentDialogTitle = L"Configure MCP and Agents";
-constexpr std::uint32_t kKeyA = 'A';
-constexpr std::uint32_t kKeyC = 'C';
 
 }  // namespace
 

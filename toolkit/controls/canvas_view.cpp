@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/theme_numbers.h"
@@ -19,15 +20,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr Color kNoColour{0, 0, 0, 0};
-constexpr std::uint32_t kKeyDelete = 46;
-constexpr std::uint32_t kKeyZero = 48;
-constexpr std::uint32_t kKeyA = 65;
-constexpr std::uint32_t kKeyAdd = 107;
-constexpr std::uint32_t kKeySubtract = 109;
-constexpr std::uint32_t kKeyF2 = 113;
-constexpr std::uint32_t kKeyPlus = 187;
-constexpr std::uint32_t kKeyMinus = 189;
 constexpr float kZoomStep = 1.15f;
 // A drag starts when the pointer has moved more than this (squared) from the press.
 constexpr float kDragDistanceSquared = 16;
@@ -36,11 +28,8 @@ constexpr float kDragOutMargin = 12;
 constexpr float kRevealMargin = 12;
 constexpr float kFitMargin = 22;
 constexpr float kWheelStep = 48;
-constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kCanvasIndexMax = std::numeric_limits<std::int32_t>::max();
 
-bool IsFinite(const Rect& r) {
-  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
-}
 
 bool StrictlyOverlaps(const Rect& a, const Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -116,7 +105,7 @@ Rect CanvasView::ItemRectInView(std::uint64_t index) const {
 
 std::int32_t CanvasView::ItemAtPoint(Point point) const {
   if (!ContentBounds().Contains(point)) return -1;
-  const std::int64_t last = static_cast<std::int64_t>(std::min<std::size_t>(Count(), kInt32Max)) - 1;
+  const std::int64_t last = static_cast<std::int64_t>(std::min<std::size_t>(Count(), kCanvasIndexMax)) - 1;
   if (!HasSpatialIndex() || gesture_ == CanvasGesture::MovingItems) {
     for (std::int64_t i = last; i >= 0; --i)
       if (ItemRectInView(static_cast<std::uint64_t>(i)).Contains(point)) return static_cast<std::int32_t>(i);
@@ -286,7 +275,7 @@ void CanvasView::SelectItem(std::int32_t index, std::uint32_t flags) {
 }
 
 void CanvasView::SetItemSelection(std::int64_t index, bool additive, bool remove) {
-  if (!IsItemIndex(index, Count()) || index > kInt32Max) return;
+  if (!IsItemIndex(index, Count()) || index > kCanvasIndexMax) return;
   if (remove) {
     selection_.mask.Clear(static_cast<std::size_t>(index));
     if (selection_.current == index) selection_.current = -1;
@@ -298,7 +287,7 @@ void CanvasView::SetItemSelection(std::int64_t index, bool additive, bool remove
 }
 
 void CanvasView::ActivateItem(std::int64_t index) {
-  if (!IsItemIndex(index, Count()) || index > kInt32Max) return;
+  if (!IsItemIndex(index, Count()) || index > kCanvasIndexMax) return;
   SelectItem(static_cast<std::int32_t>(index), 0);
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
   CallActivation(static_cast<std::int32_t>(index), 0);
@@ -456,7 +445,7 @@ void CanvasView::UpdateMarquee(Point point) {
   selection_.mask = saved_selection_;
   selection_.mask.Resize(Count());
   std::int32_t highest = -1;
-  const std::int64_t count = static_cast<std::int64_t>(std::min<std::size_t>(Count(), kInt32Max));
+  const std::int64_t count = static_cast<std::int64_t>(std::min<std::size_t>(Count(), kCanvasIndexMax));
   for (std::int64_t i = 0; i < count; ++i) {
     if (!StrictlyOverlaps(ItemRectInView(static_cast<std::uint64_t>(i)), band)) continue;
     selection_.mask.Set(static_cast<std::size_t>(i));
@@ -488,7 +477,7 @@ void CanvasView::EndGesture(GestureEnd end) {
   const CanvasGesture gesture = gesture_;
   std::vector<int> selected;
   for (std::uint32_t i : selection_.mask.Indices())
-    if (i <= static_cast<std::uint32_t>(kInt32Max)) selected.push_back(static_cast<int>(i));
+    if (i <= static_cast<std::uint32_t>(kCanvasIndexMax)) selected.push_back(static_cast<int>(i));
   const Point delta = drag_delta_;
   bool selection_changed = false;
   if (end == GestureEnd::Revert) {
@@ -537,7 +526,7 @@ bool CanvasView::IsAccessibleItemSelectable(std::uint32_t index) {
 Rect CanvasView::AccessibleItemBounds(std::uint32_t index) { return ItemRectInView(index); }
 
 bool CanvasView::SelectAccessibleItem(std::uint32_t index) {
-  if (index >= Count() || index > static_cast<std::uint32_t>(kInt32Max)) return false;
+  if (index >= Count() || index > static_cast<std::uint32_t>(kCanvasIndexMax)) return false;
   SetItemSelection(index, false, false);
   return true;
 }
@@ -787,7 +776,7 @@ bool CanvasView::OnPointerWheel(const PointerEvent& event) {
 
 std::int32_t CanvasView::ExtremeItem(bool last) const {
   std::int32_t best = -1;
-  const std::int64_t count = static_cast<std::int64_t>(std::min<std::size_t>(Count(), kInt32Max));
+  const std::int64_t count = static_cast<std::int64_t>(std::min<std::size_t>(Count(), kCanvasIndexMax));
   for (std::int64_t i = 0; i < count; ++i) {
     const Rect& r = items_[static_cast<std::size_t>(i)];
     if (best < 0) {
@@ -809,7 +798,7 @@ std::int32_t CanvasView::Neighbour(std::int32_t from, int dx, int dy) const {
   std::int32_t best = -1;
   bool best_overlaps = false;
   float best_score = 0;
-  const std::int64_t count = static_cast<std::int64_t>(std::min<std::size_t>(Count(), kInt32Max));
+  const std::int64_t count = static_cast<std::int64_t>(std::min<std::size_t>(Count(), kCanvasIndexMax));
   for (std::int64_t i = 0; i < count; ++i) {
     if (i == from) continue;
     const Rect& o = items_[static_cast<std::size_t>(i)];
@@ -855,7 +844,7 @@ bool CanvasView::Nudge(int dx, int dy, std::uint32_t modifiers) {
   if (ItemsNudgedCallback) {
     std::vector<int> selected;
     for (std::uint32_t i : selection_.mask.Indices())
-      if (i <= static_cast<std::uint32_t>(kInt32Max)) selected.push_back(static_cast<int>(i));
+      if (i <= static_cast<std::uint32_t>(kCanvasIndexMax)) selected.push_back(static_cast<int>(i));
     std::function<void(const std::vector<int>&, Point)> callback = ItemsNudgedCallback;
     callback(selected, {step * dx, step * dy});
   }

@@ -16,9 +16,8 @@
 namespace vx::ui {
 namespace {
 
-constexpr Color kNoColour{0, 0, 0, 0};
 
-Rect Inset(const Rect& r, float d) { return {r.x + d, r.y + d, r.width - 2 * d, r.height - 2 * d}; }
+Rect InsetUnclamped(const Rect& r, float d) { return {r.x + d, r.y + d, r.width - 2 * d, r.height - 2 * d}; }
 
 // The check mark's colour on the box's fill: the theme text colour that
 // reads better (the dark one on a tie) when it reaches 4.5, else black on a
@@ -77,7 +76,7 @@ void CheckableControl::PaintLabel(Renderer& renderer, bool enabled) {
                     {.size = ThemeMetricNumber(1552), .halign = 0, .valign = 1, .ellipsis = true});
   if (enabled && IsFocusVisible()) {
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
-                                 {.Bounds = Inset(b, 0.5f),
+                                 {.Bounds = InsetUnclamped(b, 0.5f),
                                   .State = kChromeFocused,
                                   .Fill = kNoColour,
                                   .Stroke = ThemeColorNumber(160),
@@ -296,7 +295,7 @@ void SegmentedControl::ClearPressed() {
 void SegmentedControl::PaintSegmentHighlight(Renderer& renderer, int index, std::uint16_t state, const Color& fill) {
   const bool down = (state & (kChromePressed | kChromeSelected)) != 0;
   CurrentChromePainter().Paint(renderer, down ? ChromeElement::Button : ChromeElement::Card,
-                               {.Bounds = Inset(SegmentBounds(index), ThemeMetricNumber(1572)),
+                               {.Bounds = InsetUnclamped(SegmentBounds(index), ThemeMetricNumber(1572)),
                                 .State = state,
                                 .Fill = fill,
                                 .Stroke = kNoColour,
@@ -396,7 +395,7 @@ void SegmentedControl::OnPaint(Renderer& renderer) {
   }
   if (enabled && IsFocusVisible()) {
     painter.Paint(renderer, ChromeElement::FocusRing,
-                  {.Bounds = Inset(b, t),
+                  {.Bounds = InsetUnclamped(b, t),
                    .State = kChromeFocused,
                    .Fill = kNoColour,
                    .Stroke = ThemeColorNumber(160),

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/chrome/chrome_style_fills.h"
 #include "toolkit/controls/button.h"
@@ -24,10 +25,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyI = 73;
-constexpr std::uint32_t kKeyPageUp = 33;
-constexpr std::uint32_t kKeyPageDown = 34;
-constexpr Color kNoColour{0, 0, 0, 0};
 
 // A pipette: a diagonal tube ending in a bulb at the top right, with a short
 // tip at the bottom left.

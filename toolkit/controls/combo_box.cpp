@@ -12,6 +12,7 @@
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/chrome/host_data.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -22,7 +23,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr Color kNoColour{0, 0, 0, 0};
 
 // Three small circles in a row.
 constexpr const char* kBrowseIcon =

@@ -13,6 +13,7 @@
 
 #include "base/color.h"
 #include "base/geometry.h"
+#include "base/keys.h"
 #include "toolkit/element/element.h"
 #include "toolkit/painter/renderer.h"
 
@@ -20,18 +21,12 @@ namespace vx::ui {
 
 class Renderer;
 
-// The virtual-key codes and cursor kinds that the controls use.
-inline constexpr std::uint32_t kKeyEnter = 13;
-inline constexpr std::uint32_t kKeyEscape = 27;
-inline constexpr std::uint32_t kKeySpace = 32;
-inline constexpr std::uint32_t kKeyEnd = 35;
-inline constexpr std::uint32_t kKeyHome = 36;
-inline constexpr std::uint32_t kKeyLeft = 37;
-inline constexpr std::uint32_t kKeyUp = 38;
-inline constexpr std::uint32_t kKeyRight = 39;
-inline constexpr std::uint32_t kKeyDown = 40;
+// The cursor kinds that the controls use.
 inline constexpr std::uint32_t kCursorArrow = 1;
 inline constexpr std::uint32_t kCursorHand = 2;
+inline constexpr std::uint32_t kCursorIBeam = 3;
+// No fill or stroke, for chrome arguments.
+inline constexpr Color kNoColour{0, 0, 0, 0};
 
 // Milliseconds of a monotonic clock. Controls that keep time read it through
 // one of these so that tests can set the time.

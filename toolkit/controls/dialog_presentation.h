@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "base/geometry.h"
+#include "base/keys.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/panels/dock_panel.h"
 
@@ -74,7 +75,6 @@ inline Size PlaceCenteredChild(Element& card, const Rect& area, Size preferred, 
 // maximum width), never below 0, so a tiny area gives an empty card rather
 // than one that every click misses.
 Rect CenterDialogCard(const Rect& bounds, float maximum_width, float height);
-inline constexpr std::uint32_t kKeyTab = 9;
 
 // The top of a dialog card's body: under retro frames the frame margin, the
 // caption and theme metric 1584; otherwise theme metrics 1592 + 1560 + 1588

@@ -23,11 +23,6 @@ const char kDropRefusedIcon[] =
 
 namespace {
 
-Color WithAlpha(Color colour, float alpha) {
-  colour.a = alpha;
-  return colour;
-}
-
 }  // namespace
 
 FileDropAdorner::FileDropAdorner() {

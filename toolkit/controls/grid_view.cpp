@@ -10,8 +10,10 @@
 #include <string>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/chrome/drag_chip.h"
+#include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/element/drag_tracker.h"
 #include "toolkit/element/scroll_bar.h"
@@ -21,10 +23,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr Color kNoColour{0, 0, 0, 0};
-constexpr std::uint32_t kKeyPageUp = 33;
-constexpr std::uint32_t kKeyPageDown = 34;
-constexpr std::uint32_t kKeyA = 65;
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t Saturate32(std::uint64_t value) {

@@ -20,7 +20,7 @@ namespace {
 constexpr float kStripePeriodSeconds = 1.35f;
 constexpr float kStillPhase = 0.12f;
 
-Color WithAlpha(Color c, float alpha) {
+Color FadedBy(Color c, float alpha) {
   c.a *= alpha;
   return c;
 }
@@ -242,9 +242,9 @@ void ModalDialog::PaintProgress(Renderer& renderer, float header_offset, float m
     renderer.PushClip(rest);
     for (const float offset : {0.0f, 1.0f / 3.0f, 2.0f / 3.0f}) {
       const float x0 = std::fmod(phase + offset, 1.0f) * (2 * length + width) + (left - length);
-      renderer.FillRect({x0, p, fade, 8}, WithAlpha(stripe, 0.18f));
-      renderer.FillRect({x0 + fade, p, core, 8}, WithAlpha(stripe, 0.68f));
-      renderer.FillRect({x0 + fade + core, p, fade, 8}, WithAlpha(stripe, 0.18f));
+      renderer.FillRect({x0, p, fade, 8}, FadedBy(stripe, 0.18f));
+      renderer.FillRect({x0 + fade, p, core, 8}, FadedBy(stripe, 0.68f));
+      renderer.FillRect({x0 + fade + core, p, fade, 8}, FadedBy(stripe, 0.18f));
     }
     renderer.PopClip();
   }

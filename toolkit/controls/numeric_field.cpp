@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
@@ -25,14 +26,10 @@ namespace vx::ui {
 namespace {
 
 constexpr std::int32_t kResetCommand = 1;
-constexpr std::uint32_t kKeyPageUp = 33;
-constexpr std::uint32_t kKeyPageDown = 34;
-constexpr std::uint32_t kCursorIBeam = 3;
 constexpr std::uint32_t kCursorResizeWestEast = 4;
 constexpr std::uint32_t kWheelShift = 1;
 constexpr std::uint32_t kWheelCtrl = 2;
 constexpr std::int32_t kMaxDecimals = 17;
-constexpr Color kNoColour{0, 0, 0, 0};
 
 // The text between leading and trailing white space, narrowed to ASCII;
 // nothing when another character remains (no number has one).

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/control_helpers.h"
@@ -16,8 +17,6 @@ namespace vx::ui {
 namespace {
 
 constexpr float kCaptureCardHeight = 258;
-constexpr std::uint32_t kKeyLeftWindows = 91;
-constexpr std::uint32_t kKeyRightWindows = 92;
 
 std::shared_ptr<Button> MakeCaptureButton(std::wstring label, std::wstring name, std::function<void()> action) {
   auto button = std::make_shared<Button>(std::move(label));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/dialog_presentation.h"
@@ -16,9 +17,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyPageUp = 33;
-constexpr std::uint32_t kKeyPageDown = 34;
-constexpr std::uint32_t kKeyF1 = 112;
 // Per section: the heading, each row and the gap after the last row.
 constexpr float kHeadingHeight = 24;
 constexpr float kRowHeight = 23;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/motion_setting.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::uint32_t kWheelShift = 1;
 constexpr std::uint32_t kWheelCtrl = 2;
 constexpr std::int32_t kResetCommand = 1;
-constexpr Color kNoColour{0, 0, 0, 0};
 
 // Seconds of one sweep of the busy segment.
 constexpr double kSweepSeconds = 1.2;

@@ -20,7 +20,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr Color kNoColour{0, 0, 0, 0};
 constexpr wchar_t kIdle[] = L"Idle";
 
 // Two crossing strokes.

@@ -18,7 +18,7 @@
 namespace vx::ui {
 namespace {
 
-constexpr float kMeasureWidth = 1000000.0f;
+constexpr float kAreaMeasureWidth = 1000000.0f;
 
 }  // namespace
 
@@ -161,7 +161,7 @@ float TextArea::LineHeight() const {
 
 float TextArea::MeasureRun(std::wstring_view text) const {
   if (text.empty()) return 0;
-  return MeasureText(text, FontSize(), Style().bold ? FontBold::Yes : FontBold::No, kMeasureWidth,
+  return MeasureText(text, FontSize(), Style().bold ? FontBold::Yes : FontBold::No, kAreaMeasureWidth,
                      EffectiveFontId(), TextTranslation::Literal, italic_ ? FontItalic::Yes : FontItalic::No)
       .width;
 }
@@ -458,7 +458,7 @@ std::wstring TextArea::SelectedText() const {
   return text_.substr(start, end - start);
 }
 
-void TextArea::PushUndoState(UndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
+void TextArea::PushUndoState(TextUndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
 
 void TextArea::SetCaretIndex(std::size_t index, bool extend) {
   caret_ = std::min(index, text_.size());
@@ -479,7 +479,7 @@ bool TextArea::EraseSelection() {
 
 bool TextArea::DeleteSelection() {
   if (read_only_ || !HasSelection()) return false;
-  PushUndoState(UndoCoalesce::No);
+  PushUndoState(TextUndoCoalesce::No);
   EraseSelection();
   NotifyChanged();
   return true;
@@ -510,7 +510,7 @@ bool TextArea::Paste() {
   if (read_only_) return false;
   std::optional<std::wstring> clip = platform::GetClipboardText();
   if (!clip) return false;
-  PushUndoState(UndoCoalesce::No);
+  PushUndoState(TextUndoCoalesce::No);
   InsertText(WithoutUnit(std::move(*clip), L'\r'));
   return true;
 }
@@ -613,7 +613,7 @@ void TextArea::CommitText(std::wstring_view text) {
     ClearComposition();
     return;
   }
-  PushUndoState(UndoCoalesce::Yes);
+  PushUndoState(TextUndoCoalesce::Yes);
   if (composition_.Active()) {
     const auto [start, end] = composition_.Replaced(text_.size());
     text_.erase(start, end - start);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_boundaries.h"
 #include "toolkit/controls/theme_numbers.h"
@@ -186,7 +187,7 @@ void TextArea::OnPaint(Renderer& renderer) {
 // ---- Keys and characters ----
 
 void TextArea::RemoveForKey(bool forward, bool word) {
-  PushUndoState(UndoCoalesce::Yes);
+  PushUndoState(TextUndoCoalesce::Yes);
   if (!EraseSelection()) {
     std::size_t start = caret_;
     std::size_t end = caret_;
@@ -240,12 +241,12 @@ bool TextArea::OnKeyDown(const KeyEvent& event) {
       return true;
     case kTab:
       if (!accepts_tab_ || read_only_) return false;
-      PushUndoState(UndoCoalesce::Yes);
+      PushUndoState(TextUndoCoalesce::Yes);
       InsertText(L"\t");
       return true;
     case kKeyEnter:
       if (read_only_) return true;
-      PushUndoState(UndoCoalesce::No);
+      PushUndoState(TextUndoCoalesce::No);
       InsertText(L"\n");
       return true;
     case kPageUp:
@@ -301,7 +302,7 @@ bool TextArea::OnChar(const KeyEvent& event) {
   if (read_only_ || !IsEffectivelyEnabled()) return false;
   const wchar_t unit = event.character;
   if (unit < 0x20 || unit == 0x7F) return false;
-  PushUndoState(UndoCoalesce::Yes);
+  PushUndoState(TextUndoCoalesce::Yes);
   InsertText(std::wstring_view(&unit, 1));
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_boundaries.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/theme_numbers.h"
@@ -28,11 +29,6 @@ constexpr const char* kClearGlyph =
 
 float LineHeightOfBox() {
   return std::max(TextLineHeight(ThemeMetricNumber(1552), FontBold::No, 0, FontItalic::No), 1.0f);
-}
-
-Color WithAlpha(Color c, float alpha) {
-  c.a = alpha;
-  return c;
 }
 
 }  // namespace
@@ -286,7 +282,7 @@ bool TextBox::OnPointerUp(const PointerEvent& event) {
     clear_held_ = pointer_over_held_ = false;
     clear_hovered_ = ClearButtonRect().Contains(event.position);
     if (clear) {
-      if (!text_.empty()) PushUndoState(UndoCoalesce::No);
+      if (!text_.empty()) PushUndoState(TextUndoCoalesce::No);
       text_.clear();
       caret_ = anchor_ = 0;
       scroll_ = 0;
@@ -386,7 +382,7 @@ bool TextBox::OnKeyDown(const KeyEvent& event) {
     if (ctrl && HasSelection()) {
       DeleteSelection();
     } else if (HasSelection()) {
-      PushUndoState(UndoCoalesce::Yes);
+      PushUndoState(TextUndoCoalesce::Yes);
       EraseSelection();
       NotifyChanged();
       Invalidate(kDirtyPaint);

@@ -23,7 +23,7 @@ struct TextSnapshot {
 };
 
 // Whether a push may fold into the step already on the undo stack.
-enum class UndoCoalesce { No, Yes };
+enum class TextUndoCoalesce { No, Yes };
 
 // The undo and redo stacks of a text control, most recent last.
 class TextUndoHistory {
@@ -37,7 +37,7 @@ class TextUndoHistory {
   // within 700 ms of the last push only refreshes that time; any other push
   // appends the state (dropping the oldest beyond 200) and empties the redo
   // stack.
-  void Push(const std::wstring& text, std::size_t caret, std::size_t anchor, UndoCoalesce coalesce,
+  void Push(const std::wstring& text, std::size_t caret, std::size_t anchor, TextUndoCoalesce coalesce,
             std::uint64_t now);
   // Moves the current state onto the redo stack and hands back the last
   // undo step; false, changing nothing, when there is none. The restored
@@ -154,7 +154,5 @@ inline constexpr std::uint32_t kV = 'V';
 inline constexpr std::uint32_t kX = 'X';
 inline constexpr std::uint32_t kY = 'Y';
 inline constexpr std::uint32_t kZ = 'Z';
-// The I-beam cursor kind.
-inline constexpr std::uint32_t kCursorIBeam = 3;
 
 }  // namespace vx::ui::text_keys

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/numeric_field.h"
@@ -24,11 +25,6 @@ namespace vx::ui {
 namespace {
 
 constexpr std::int64_t U = TimeUnitsPerSecond;
-constexpr std::uint32_t kKeyBackspace = 8;
-constexpr std::uint32_t kKeyPageUp = 33;
-constexpr std::uint32_t kKeyPageDown = 34;
-constexpr std::uint32_t kKeyDelete = 46;
-constexpr std::uint32_t kCursorIBeam = 3;
 constexpr std::uint32_t kCursorResizeWestEast = 4;
 constexpr std::uint32_t kWheelShift = 1;
 constexpr FontId kMonospaceFont = 1;

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/spectrogram.h"
@@ -18,7 +19,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyDelete = 46;
 constexpr std::uint32_t kModShiftBit = 2;
 // The selection must span this much of the width to count.
 constexpr float kMinimumSelection = 0.0001f;
@@ -32,11 +32,6 @@ float ClampFraction(float value) { return std::isnan(value) ? 1.0f : std::clamp(
 Color Mix(const Color& from, const Color& to, float t) {
   return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
           from.a + (to.a - from.a) * t};
-}
-
-Color WithAlpha(Color colour, float alpha) {
-  colour.a = alpha;
-  return colour;
 }
 
 struct GridLine {

@@ -22,7 +22,6 @@ constexpr float kFloatMaxWidth = 960;
 constexpr float kFloatMinHeight = 320;
 constexpr float kFloatMaxHeight = 900;
 
-std::int32_t Nearest(float v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 // The edge band under the point, in the order left, right, top, bottom;
 // None away from every edge.
@@ -51,11 +50,12 @@ bool DockManager::BeginPanelDrag(DockHost& host, std::wstring_view id, Point pre
   const Point corner = host.HostToScreen({tab.x, tab.y});
   drag.grabOffsetX = pressScreen.x - corner.x;
   drag.grabOffsetY = pressScreen.y - corner.y;
-  drag.floatX = Nearest(pressScreen.x - drag.grabOffsetX);
-  drag.floatY = Nearest(pressScreen.y - drag.grabOffsetY);
+  drag.floatX = NearestPixel(pressScreen.x - drag.grabOffsetX);
+  drag.floatY = NearestPixel(pressScreen.y - drag.grabOffsetY);
   const Rect panel = host.PanelScreenRect(id);
-  drag.floatWidth = Nearest(std::clamp(panel.width, kFloatMinWidth, kFloatMaxWidth));
-  drag.floatHeight = Nearest(std::clamp(panel.height + CurrentTheme().DockTabHeight, kFloatMinHeight, kFloatMaxHeight));
+  drag.floatWidth = NearestPixel(std::clamp(panel.width, kFloatMinWidth, kFloatMaxWidth));
+  drag.floatHeight =
+      NearestPixel(std::clamp(panel.height + CurrentTheme().DockTabHeight, kFloatMinHeight, kFloatMaxHeight));
 
   // Every group of the full tree can take the drop.
   if (drag.wasMaximized) host.ToggleMaximize(L"");
@@ -67,8 +67,8 @@ bool DockManager::BeginPanelDrag(DockHost& host, std::wstring_view id, Point pre
 void DockManager::UpdatePanelDrag(Point position, std::uint32_t modifiers) {
   if (!drag.active || drag.sourceHost == nullptr) return;
   const Point screen = drag.sourceHost->HostToScreen(position);
-  drag.floatX = Nearest(screen.x - drag.grabOffsetX);
-  drag.floatY = Nearest(screen.y - drag.grabOffsetY);
+  drag.floatX = NearestPixel(screen.x - drag.grabOffsetX);
+  drag.floatY = NearestPixel(screen.y - drag.grabOffsetY);
   const dock::PanelCapabilities caps = PanelCapabilities(drag.panelId);
   if ((modifiers & kModCtrl) != 0) {
     ClearDropTarget();

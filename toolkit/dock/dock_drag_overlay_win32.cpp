@@ -26,7 +26,6 @@ constexpr win32::UINT_PTR kSettleTimer = 1;
 constexpr win32::UINT kSettlePeriodMs = 16;
 constexpr win32::UINT kPlaceFlags = win32::SWP_NOACTIVATE | win32::SWP_NOREDRAW;
 
-std::int32_t Nearest(float v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 win32::COLORREF ToColorRef(const Color& c) {
   const auto channel = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
@@ -89,8 +88,8 @@ class PlatformDockDragOverlay final : public DockDragOverlay {
     win32::RECT r{};
     win32::GetWindowRect(hwnd_, &r);
     settle_from_ = {r.left, r.top, r.right, r.bottom};
-    settle_to_ = {Nearest(screen.x), Nearest(screen.y), Nearest(screen.x + screen.width),
-                  Nearest(screen.y + screen.height)};
+    settle_to_ = {NearestPixel(screen.x), NearestPixel(screen.y), NearestPixel(screen.x + screen.width),
+                  NearestPixel(screen.y + screen.height)};
     settle_start_ = win32::GetTickCount64();
     settle_duration_ = std::max(durationMs, 1.0f);
     win32::SetTimer(hwnd_, kSettleTimer, kSettlePeriodMs, nullptr);

@@ -29,8 +29,6 @@ constexpr float kTabMinimumWidth = 60;
 constexpr float kEstimatedCharWidth = 7;
 constexpr float kOverflowButtonWidth = 22;
 constexpr float kSplitGap = 5;
-// A constraint above this counts as unbounded.
-constexpr float kUnbounded = 1e8f;
 
 }  // namespace
 

@@ -29,10 +29,18 @@ inline constexpr std::uint32_t kDirtyArrange = 2;
 inline constexpr std::uint32_t kDirtyPaint = 4;
 inline constexpr std::uint32_t kDirtyAll = 7;
 
+// Pointer buttons as events name them.
+inline constexpr std::uint32_t kButtonPrimary = 1;
+inline constexpr std::uint32_t kButtonSecondary = 2;
+inline constexpr std::uint32_t kButtonMiddle = 3;
+
 // Modifier bits of pointer and key events.
 inline constexpr std::uint32_t kModCtrl = 1;
 inline constexpr std::uint32_t kModShift = 2;
 inline constexpr std::uint32_t kModAlt = 4;
+
+// A maximum size above this counts as unbounded.
+inline constexpr float kUnbounded = 1e8f;
 
 // Minimum width, maximum width, minimum height, maximum height.
 struct SizeConstraints {
@@ -47,7 +55,7 @@ struct SizeConstraints {
 struct PointerEvent {
   Point local_position;  // in the receiving element's coordinates
   Point position;        // window DIPs
-  std::uint32_t button = 0;     // 1 primary, 2 secondary, 3 middle, 0 none
+  std::uint32_t button = 0;     // kButtonPrimary, kButtonSecondary, kButtonMiddle, 0 none
   std::uint32_t modifiers = 0;  // kMod* bits
   float wheel_notches = 0;
   float horizontal_wheel_notches = 0;

@@ -10,7 +10,6 @@ namespace vx::ui {
 
 namespace {
 
-constexpr float kUnbounded = 1e8f;
 PanelChromeQuery g_panel_chrome_query = nullptr;
 
 }  // namespace

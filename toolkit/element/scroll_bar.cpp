@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
@@ -15,22 +16,12 @@ namespace {
 constexpr double kFirstRepeatDelay = 0.4;
 constexpr double kRepeatInterval = 0.05;
 constexpr float kHoverLighten = 0.18f;
-constexpr std::uint32_t kKeyEscape = 27;
-constexpr std::uint32_t kKeyPageUp = 33;
-constexpr std::uint32_t kKeyPageDown = 34;
-constexpr std::uint32_t kKeyEnd = 35;
-constexpr std::uint32_t kKeyHome = 36;
-constexpr std::uint32_t kKeyLeft = 37;
-constexpr std::uint32_t kKeyUp = 38;
-constexpr std::uint32_t kKeyRight = 39;
-constexpr std::uint32_t kKeyDown = 40;
 
 Color Lightened(Color c, float amount) {
   return {c.r + (1 - c.r) * amount, c.g + (1 - c.g) * amount, c.b + (1 - c.b) * amount,
           c.a + (1 - c.a) * amount};
 }
 
-bool HasArea(const Rect& r) { return r.width > 0 && r.height > 0; }
 
 }  // namespace
 

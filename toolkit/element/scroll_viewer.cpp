@@ -11,7 +11,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr float kUnbounded = 1e8f;
 constexpr float kNotchDistance = 48;
 constexpr std::uint32_t kMiddleButton = 3;
 

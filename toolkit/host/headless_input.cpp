@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/key_classes.h"
 #include "toolkit/host/headless_host.h"
@@ -16,11 +17,6 @@ namespace vx::ui {
 namespace {
 
 // Virtual-key codes with a meaning here.
-constexpr std::uint32_t kKeyTab = 9;
-constexpr std::uint32_t kKeyEscape = 27;
-constexpr std::uint32_t kKeySpace = 32;
-constexpr std::uint32_t kKeyApplications = 93;
-constexpr std::uint32_t kKeyF10 = 121;
 
 bool IsModifierKey(std::uint32_t key) {
   return (key >= 16 && key <= 18) || (key >= 160 && key <= 163) || key == 91 || key == 92;

@@ -48,7 +48,6 @@ bool MovedOutOfCommandBar(const Element* element) {
   return bar && !bar->IsItemShown(element);
 }
 
-bool HasArea(const Rect& r) { return r.width > 0 && r.height > 0; }
 
 }  // namespace
 

@@ -4,12 +4,16 @@
 
 #include <memory>
 
+#include "base/geometry.h"
 #include "platform/d2d/d2d.h"
 #include "platform/d2d/dxgi.h"
 #include "platform/d3d12/d3d11.h"
 #include "platform/dwrite/dwrite.h"
 
 namespace vx::ui {
+
+// A rectangle as Direct2D takes it: left, top, right, bottom.
+inline d2d::RectF ToRectF(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 
 struct Direct2DObjects {
   // Made once, kept for the painter's life.

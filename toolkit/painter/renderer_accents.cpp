@@ -34,7 +34,6 @@ constexpr float kRainbowSpeed = 78;
 constexpr ColorTag kSpectrumTag = 8;
 constexpr ColorTag kRainbowTag = 1;
 
-d2d::RectF ToRectF(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 d2d::ColorF ToColorF(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 d2d::Point2F ToPoint2F(Point p) { return {p.x, p.y}; }
 

@@ -17,7 +17,6 @@
 namespace vx::ui {
 namespace {
 
-d2d::RectF ToRectF(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 
 struct BandStop {
   float position;

@@ -30,9 +30,7 @@ constexpr std::size_t kViewCacheLimit = 512;
 constexpr std::size_t kViewCacheKeep = 384;
 constexpr std::uint16_t kHalfOne = 0x3C00;
 
-d2d::RectF ToRectF(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 
-bool HasArea(const Rect& r) { return r.width > 0 && r.height > 0; }
 
 d2d::BitmapProperties1 BgraProperties(bool premultiplied) {
   return {.pixelFormat = {d2d::DxgiFormat::B8G8R8A8_UNORM,

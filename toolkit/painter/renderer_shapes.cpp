@@ -15,7 +15,6 @@
 namespace vx::ui {
 namespace {
 
-d2d::RectF ToRectF(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 d2d::Point2F ToPoint2F(Point p) { return {p.x, p.y}; }
 
 constexpr std::array<int, 8> kPattern4Column = {2, 6, 1, 4, 7, 3, 5, 0};

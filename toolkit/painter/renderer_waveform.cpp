@@ -80,9 +80,7 @@ void ColumnSpan(const Rect& rect, std::uint64_t i, std::uint64_t n, float* x, fl
 
 std::uint64_t ColumnCount(float width) { return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(width))); }
 
-Color WithAlpha(const Color& c, float a) { return {c.r, c.g, c.b, a}; }
 
-d2d::RectF ToRectF(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 
 float Channel(float v) { return std::clamp(v, 0.0f, 1.0f); }
 

@@ -12,9 +12,11 @@ namespace vx::ui {
 
 namespace {
 
-constexpr double kNanosecondsPerMs = 1'000'000.0;
+constexpr double kNanosecondsPerMsAsDouble = 1'000'000.0;
 
-double Milliseconds(std::int64_t from, std::int64_t to) { return static_cast<double>(to - from) / kNanosecondsPerMs; }
+double Milliseconds(std::int64_t from, std::int64_t to) {
+  return static_cast<double>(to - from) / kNanosecondsPerMsAsDouble;
+}
 
 }  // namespace
 

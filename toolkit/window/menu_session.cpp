@@ -31,8 +31,6 @@ constexpr std::uint32_t kHitTestTimeoutMs = 100;
 constexpr int kMaxHitTestAttempts = 256;
 constexpr int kMaxDescent = 32;
 constexpr std::uint32_t kAutomationKeyHook = win32::WM_APP + 1;
-constexpr std::intptr_t kHookKeyUp = 8;
-constexpr std::intptr_t kHookKeyRepeat = 16;
 constexpr std::intptr_t kPreviousStateBit = 0x40000000;
 
 std::uint32_t KeyStateModifiers() {

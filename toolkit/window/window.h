@@ -155,6 +155,11 @@ class LoopClock {
 // The caller keeps ownership.
 void SetLoopClockForThread(LoopClock* clock);
 
+// The automation key hook (WM_APP + 1) carries the virtual key in wParam and,
+// in lParam, the modifier bits (kModCtrl, kModShift, kModAlt) and these.
+inline constexpr std::intptr_t kHookKeyUp = 8;
+inline constexpr std::intptr_t kHookKeyRepeat = 16;
+
 // A plain object, neither copied nor moved; used on its own thread only.
 class Window final : public ElementWindowLink {
  public:

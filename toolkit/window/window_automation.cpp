@@ -47,8 +47,6 @@ constexpr float kHighestEmulatedScale = 4.0f;
 // "drag_paths.txt" comes from outside the process: read at most this much.
 constexpr std::size_t kDropListLimit = 1 << 20;
 
-std::int32_t SignedLow(std::intptr_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
-std::int32_t SignedHigh(std::intptr_t value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFF); }
 
 std::intptr_t MakePointParam(std::int32_t x, std::int32_t y) {
   return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
@@ -195,8 +193,8 @@ std::intptr_t Window::HandleStatisticsHook(std::uintptr_t wparam) {
 
 std::intptr_t Window::HandlePointerHook(std::uintptr_t wparam, std::intptr_t lparam) {
   const auto action = static_cast<std::uint32_t>(wparam);
-  SetTestProbe("test_pointer_x_px", SignedLow(lparam));
-  SetTestProbe("test_pointer_y_px", SignedHigh(lparam));
+  SetTestProbe("test_pointer_x_px", win32::GET_X_LPARAM(lparam));
+  SetTestProbe("test_pointer_y_px", win32::GET_Y_LPARAM(lparam));
   SetTestProbe("test_pointer_kind", action);
   if (action >= std::size(kPointerActions)) return 0;
   const PointerAction& mapped = kPointerActions[action];
@@ -209,7 +207,7 @@ std::intptr_t Window::HandlePointerHook(std::uintptr_t wparam, std::intptr_t lpa
 std::intptr_t Window::HandleWheelHook(std::uintptr_t wparam, std::intptr_t lparam) {
   injected_modifiers_ = static_cast<std::uint32_t>(wparam >> 16) & (kModCtrl | kModShift | kModAlt);
   // A wheel message carries screen coordinates.
-  win32::POINT screen{SignedLow(lparam), SignedHigh(lparam)};
+  win32::POINT screen{win32::GET_X_LPARAM(lparam), win32::GET_Y_LPARAM(lparam)};
   win32::ClientToScreen(hwnd_, &screen);
   injected_pointer_ = true;
   HandlePointerMessage(win32::WM_MOUSEWHEEL, (wparam & 0xFFFF) << 16, MakePointParam(screen.x, screen.y));
@@ -229,7 +227,8 @@ void Window::ReadSimulatedDropPaths() {
 }
 
 std::intptr_t Window::HandleFileDropHook(std::uintptr_t wparam, std::intptr_t lparam) {
-  const Point point = PixelsToDips({static_cast<float>(SignedLow(lparam)), static_cast<float>(SignedHigh(lparam))});
+  const Point point =
+      PixelsToDips({static_cast<float>(win32::GET_X_LPARAM(lparam)), static_cast<float>(win32::GET_Y_LPARAM(lparam))});
   switch (wparam) {
     case 0: {  // enter or move
       if (!drag_.Active) {

@@ -26,14 +26,6 @@ namespace {
 std::uint64_t g_refused_injections = 0;
 bool g_refusal_reported = false;
 
-constexpr std::uint32_t kKeyEscape = 0x1B;
-constexpr std::uint32_t kKeyTab = 0x09;
-constexpr std::uint32_t kKeySpace = 0x20;
-constexpr std::uint32_t kKeyApplications = 0x5D;
-constexpr std::uint32_t kKeyF10 = 0x79;
-// The key hook's lParam bits beside the modifiers.
-constexpr std::intptr_t kHookKeyUp = 8;
-constexpr std::intptr_t kHookKeyRepeat = 16;
 
 // Keys that switch the focus cues on: Tab, the page, end, home and arrow
 // keys, and F6.

@@ -32,8 +32,6 @@ constexpr float kFineDipsPerNotch = 48.0f;
 constexpr float kPinchNotches = 8.0f;
 constexpr float kPinchFine = 100.0f;
 
-std::int32_t SignedLow(std::intptr_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
-std::int32_t SignedHigh(std::intptr_t value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFF); }
 
 // Offers the event to the element and then to each parent until one slot
 // answers true; each gets the event with its own local position. The
@@ -139,11 +137,11 @@ void Window::HandlePointerMessage(std::uint32_t msg, std::uintptr_t wparam, std:
   NoteInput();
   PointerEvent event;
   event.modifiers = CurrentModifiers();
-  win32::POINT pixel{SignedLow(lparam), SignedHigh(lparam)};
+  win32::POINT pixel{win32::GET_X_LPARAM(lparam), win32::GET_Y_LPARAM(lparam)};
   bool wheel = msg == win32::WM_MOUSEWHEEL || msg == win32::WM_MOUSEHWHEEL;
   if (wheel) {
     if (hwnd_) win32::ScreenToClient(hwnd_, &pixel);
-    std::int32_t raw = SignedHigh(static_cast<std::intptr_t>(wparam));
+    std::int32_t raw = win32::GET_WHEEL_DELTA_WPARAM(wparam);
     float notches = static_cast<float>(raw) / kWheelDelta;
     win32::INPUT_MESSAGE_SOURCE source{};
     bool smooth_device = win32::GetCurrentInputMessageSource(&source) &&

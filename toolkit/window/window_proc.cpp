@@ -34,8 +34,6 @@ constexpr std::uint32_t kLastHook = win32::WM_APP + 11;
 
 std::int32_t LowWord(std::intptr_t value) { return static_cast<std::int32_t>(value & 0xFFFF); }
 std::int32_t HighWord(std::intptr_t value) { return static_cast<std::int32_t>((value >> 16) & 0xFFFF); }
-std::int32_t SignedLow(std::intptr_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
-std::int32_t SignedHigh(std::intptr_t value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFF); }
 
 // Messages that only ask or paint: they change nothing the content shows.
 bool IsQueryOrPaintMessage(std::uint32_t msg) {
@@ -346,7 +344,7 @@ void Window::RecordLastPlacement() {
 
 std::intptr_t Window::DragRegionHitTest(std::intptr_t lparam) const {
   Point client = ScreenToClient(
-      {static_cast<float>(SignedLow(lparam)), static_cast<float>(SignedHigh(lparam))});
+      {static_cast<float>(win32::GET_X_LPARAM(lparam)), static_cast<float>(win32::GET_Y_LPARAM(lparam))});
   return IsWindowDragRegionAt(client) ? win32::HTCAPTION : win32::HTCLIENT;
 }
 

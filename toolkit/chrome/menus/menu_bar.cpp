@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/chrome/menus/menu_seams.h"
 #include "toolkit/chrome/menus/popup_menu.h"
@@ -18,14 +19,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyEnter = 13;
-constexpr std::uint32_t kKeyEscape = 27;
-constexpr std::uint32_t kKeySpace = 32;
-constexpr std::uint32_t kKeyEnd = 35;
-constexpr std::uint32_t kKeyHome = 36;
-constexpr std::uint32_t kKeyLeft = 37;
-constexpr std::uint32_t kKeyRight = 39;
-constexpr std::uint32_t kKeyDown = 40;
 
 bool SameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 

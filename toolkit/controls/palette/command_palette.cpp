@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/element/panels/stack_panel.h"
@@ -16,8 +17,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyPageUp = 33;
-constexpr std::uint32_t kKeyPageDown = 34;
 constexpr std::uint32_t kPageStep = 5;
 constexpr std::int32_t kDisabledPenalty = 40;
 

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "base/keys.h"
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/palette/settings_panel.h"
 #include "toolkit/dock/dockable_panel.h"
@@ -13,7 +14,6 @@
 namespace vx::ui {
 namespace {
 
-constexpr std::uint32_t kKeyP = 80;
 
 struct ModeTexts {
   const wchar_t* title;

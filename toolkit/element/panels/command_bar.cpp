@@ -10,7 +10,7 @@ namespace vx::ui {
 namespace {
 
 constexpr float kUnboundedWidth = 100000;
-constexpr float kFitTolerance = 0.01f;
+constexpr float kRowFitTolerance = 0.01f;
 
 struct Collected {
   Element* child;
@@ -74,7 +74,7 @@ std::int32_t CommandBar::PlacementOf(const Element* child) {
 }
 
 int CommandBar::RowsFor(float available, float content_width) const {
-  return wrap_to_two_rows && content_width > available + kFitTolerance ? 2 : 1;
+  return wrap_to_two_rows && content_width > available + kRowFitTolerance ? 2 : 1;
 }
 
 Size CommandBar::OnMeasure(const SizeConstraints& c) {
@@ -147,13 +147,13 @@ void CommandBar::OnArrange(const Rect& r) {
   };
 
   const float right_edge = r.x + r.width - m.right;
-  bool two_rows = wrap_to_two_rows && shown_width() > r.width + kFitTolerance &&
-                  m.Height(2) <= r.height + kFitTolerance;
+  bool two_rows = wrap_to_two_rows && shown_width() > r.width + kRowFitTolerance &&
+                  m.Height(2) <= r.height + kRowFitTolerance;
   if (two_rows) {
     auto is_trailing = [](const CommandBarItem& item) { return item.placement == kCommandTrailing; };
     for (;;) {
       std::size_t trailing = count_shown(kCommandTrailing);
-      if (m.RowWidth(trailing, 0) <= r.width + kFitTolerance) break;
+      if (m.RowWidth(trailing, 0) <= r.width + kRowFitTolerance) break;
       if (!hide_one(is_trailing)) break;
     }
     const float y1 = r.y + m.top;
@@ -188,7 +188,7 @@ void CommandBar::OnArrange(const Rect& r) {
       }
   } else {
     auto not_fill = [](const CommandBarItem& item) { return item.placement != kCommandFill; };
-    while (shown_width() > r.width + kFitTolerance)
+    while (shown_width() > r.width + kRowFitTolerance)
       if (!hide_one(not_fill)) break;
     const float y = r.y + m.top;
     const float h = std::max(0.0f, r.height - (m.top + m.bottom));

@@ -26,11 +26,6 @@ Color FromColorRef(std::uint32_t ref, float alpha) {
                static_cast<float>((ref >> 16) & 0xFF) / 255.0f, alpha};
 }
 
-Color WithAlpha(Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
-
 // Writes the system colours into `t` in the documented order; later fields
 // copy earlier ones, so the order matters.
 void ApplyHighContrastColors(Theme& t, const detail::SystemAppearance& system) {
