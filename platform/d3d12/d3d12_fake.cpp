@@ -290,7 +290,7 @@ class FakeQueue final : public Named<CommandQueue> {
   HRESULT Wait(Fence* fence, std::uint64_t value) override {
     shared_->Log(type_, "wait " + std::to_string(value));
     auto* cpu = dynamic_cast<CpuFence*>(fence);
-    return cpu ? cpu->WaitForQueue(value) : S_OK;
+    return cpu ? cpu->WaitForQueue(this, value) : S_OK;
   }
 
  private:

@@ -830,7 +830,7 @@ class VulkanQueue final : public Named<CommandQueue> {
     return result == VK_SUCCESS ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
   }
   HRESULT Wait(Fence* fence, std::uint64_t value) override {
-    if (auto* cpu = dynamic_cast<CpuFence*>(fence)) return cpu->WaitForQueue(value);
+    if (auto* cpu = dynamic_cast<CpuFence*>(fence)) return cpu->WaitForQueue(this, value);
     const VkSemaphore semaphore = OwnSemaphore(fence);
     if (!semaphore) return E_INVALIDARG;
     VkSemaphoreSubmitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO,

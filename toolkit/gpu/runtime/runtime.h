@@ -72,8 +72,11 @@ TextureRef ImportExternalTexture(const std::shared_ptr<GpuRuntime>& runtime, con
 std::uint64_t ExternalTextureBytes(const std::shared_ptr<GpuRuntime>& runtime);
 
 // Opens a texture another device shared by handle; `packedSize` holds the
-// width in its low and the height in its high 32 bits. Invalid texture on
-// refusal.
+// width in its low and the height in its high 32 bits, which must be the
+// texture's. A texture of the Direct3D 11 stand-in (Bgra8Unorm only) opens
+// as a copy that shows its pixels as of the direct queue's last wait for a
+// fence of the stand-in (QueueWaitForFence, SharedFence::WaitShared).
+// Invalid texture on refusal.
 TextureRef OpenSharedTexture(const std::shared_ptr<GpuRuntime>& runtime, void* sharedHandle, std::uint64_t packedSize,
                              TextureFormat format);
 

@@ -217,6 +217,10 @@ class RuntimeD3D12 final : public GpuRuntime {
   d3d12::Device* Device() const { return device_.get(); }
   // The direct queue, or null.
   d3d12::CommandQueue* DirectQueue() const { return queues_[0].commandQueue.get(); }
+  // The same as shared references, for objects that must notice when the
+  // runtime lets them go.
+  const std::shared_ptr<d3d12::Device>& DeviceReference() const { return device_; }
+  const std::shared_ptr<d3d12::CommandQueue>& DirectQueueReference() const { return queues_[0].commandQueue; }
   // Makes the direct queue wait for `value` of `fence`; false unless the
   // device is alive, both are given and the queue exists.
   bool WaitOnDirectQueue(d3d12::Fence* fence, std::uint64_t value);
