@@ -351,6 +351,9 @@ struct TextureCopyLocation {
   Resource* resource = nullptr;
   bool footprint = false;  // false: subresource 0 of a texture; true: a buffer laid out by `placed`
   PlacedFootprint placed;
+  // Texture side: the first row the copy reaches; the buffer's footprint
+  // gives the rows and the width (copies start at column 0).
+  std::uint32_t top = 0;
 };
 
 class GraphicsCommandList : public Object {

@@ -651,7 +651,8 @@ class VulkanList final : public Named<GraphicsCommandList> {
   void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) override {
     EndRendering();
     const TextureCopyLocation& placed = dst.footprint ? dst : src;
-    auto* image = static_cast<VulkanResource*>(dst.footprint ? src.resource : dst.resource);
+    const TextureCopyLocation& imaged = dst.footprint ? src : dst;
+    auto* image = static_cast<VulkanResource*>(imaged.resource);
     auto* buffer_ = static_cast<VulkanResource*>(placed.resource);
     if (!image || !buffer_ || !image->image || !buffer_->buffer) return;
     const std::uint32_t bytes = FormatBytes(placed.placed.format);
@@ -660,7 +661,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
                                    .bufferRowLength = placed.placed.row_pitch / bytes,
                                    .bufferImageHeight = 0,
                                    .imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1},
-                                   .imageOffset = {0, 0, 0},
+                                   .imageOffset = {0, static_cast<std::int32_t>(imaged.top), 0},
                                    .imageExtent = {placed.placed.width, placed.placed.height, 1}};
     if (dst.footprint) {
       vkCmdCopyImageToBuffer(buffer, image->image, VK_IMAGE_LAYOUT_GENERAL, buffer_->buffer, 1, &region);

@@ -80,6 +80,13 @@ std::uint64_t ExternalTextureBytes(const std::shared_ptr<GpuRuntime>& runtime);
 TextureRef OpenSharedTexture(const std::shared_ptr<GpuRuntime>& runtime, void* sharedHandle, std::uint64_t packedSize,
                              TextureFormat format);
 
+// Uploads rows firstRow .. firstRow + rowCount - 1 of a texture, whole width,
+// from `pixels` (rows of rowPitch bytes, the first being firstRow); the rest
+// of the texture keeps its pixels. The invalid point on refusal.
+TimelinePoint UploadTextureRows(const std::shared_ptr<GpuRuntime>& runtime, const TextureRef& texture,
+                                const std::uint8_t* pixels, std::uint64_t rowPitch, std::uint32_t firstRow,
+                                std::uint32_t rowCount);
+
 // The runtime's platform device (no new reference), or null.
 d3d12::Device* NativeDevice(const std::shared_ptr<GpuRuntime>& runtime);
 // Makes the runtime's direct queue wait for `value` of `fence` (on the GPU; on

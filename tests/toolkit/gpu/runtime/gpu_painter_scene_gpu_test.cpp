@@ -213,6 +213,37 @@ TEST_F(GpuPainterScene, LooksAsOnDirect2DAndFallsBackToIt) {
   EXPECT_EQ(in_image, 144u);
 }
 
+TEST_F(GpuPainterScene, TextAddedInALaterFrameLooksAsWhenDrawnFirst) {
+  ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
+  auto paint = [](Renderer& r, bool both) {
+    r.Clear(CurrentTheme().WindowBackground);
+    r.DrawText(L"Ag", {4, 4, 40, 24}, Color{1, 1, 1, 1}, {.size = 18, .font = 1, .literal = Renderer::Literal::Yes});
+    if (both) {
+      r.DrawText(L"Save", {4, 40, 60, 14}, Color{1, 1, 1, 1},
+                 {.size = 10, .font = 1, .literal = Renderer::Literal::Yes});
+    }
+  };
+  auto frame = [&paint](Renderer& r, bool both) {
+    FrameCapture capture;
+    if (!r.BeginFrame()) return capture;
+    paint(r, both);
+    EXPECT_TRUE(r.EndFrame(nullptr, &capture));
+    return capture;
+  };
+  // One painter packs the second line's glyphs a frame later (only their
+  // rows go up), the other packs both at once (the whole page goes up).
+  Renderer later;
+  ASSERT_TRUE(later.AttachOffscreen(kSceneWidth, kSceneHeight, 96) && later.CreateOffscreenTarget());
+  Renderer first;
+  ASSERT_TRUE(first.AttachOffscreen(kSceneWidth, kSceneHeight, 96) && first.CreateOffscreenTarget());
+  ASSERT_TRUE(frame(later, false).valid);
+  const FrameCapture added = frame(later, true);
+  const FrameCapture whole = frame(first, true);
+  ASSERT_TRUE(added.valid && whole.valid);
+  EXPECT_EQ(later.GpuAtlasUploads(), 2u);
+  EXPECT_EQ(added.pixels, whole.pixels);
+}
+
 // 16 x 16 opaque pixels in gentle ramps that `shift` moves.
 std::vector<std::uint8_t> StandInPixels(int shift) {
   std::vector<std::uint8_t> pixels;
