@@ -106,9 +106,9 @@ HRESULT MakeSharedHandle(std::uint32_t type, std::shared_ptr<void> object, const
 
 // The handle holds the texture's memory and description, so a texture
 // opened from it is the same texture even after the maker released its own.
-struct SharedTexture {
+// It is filed as its TexturePixels part, which the Direct3D 12 layer reads.
+struct SharedTexture : d3dshared::TexturePixels {
   Texture2DDesc desc;
-  std::shared_ptr<d2d::PixelStore> store;
 };
 
 HRESULT Texture2D::CreateSharedHandle(const void*, std::uint32_t, const wchar_t* name, win32::HANDLE* handle) {
@@ -116,8 +116,14 @@ HRESULT Texture2D::CreateSharedHandle(const void*, std::uint32_t, const wchar_t*
     if (handle != nullptr) *handle = nullptr;
     return d2d::E_INVALIDARG;
   }
-  auto shared = std::make_shared<SharedTexture>(SharedTexture{desc_, store_});
-  return MakeSharedHandle(kSharedTexture, std::move(shared), name, handle);
+  auto shared = std::make_shared<SharedTexture>();
+  shared->width = desc_.width;
+  shared->height = desc_.height;
+  shared->format = static_cast<std::uint32_t>(desc_.format);
+  shared->store = store_;
+  shared->desc = desc_;
+  std::shared_ptr<d3dshared::TexturePixels> filed = std::move(shared);
+  return MakeSharedHandle(kSharedTexture, std::move(filed), name, handle);
 }
 
 HRESULT Fence::CreateSharedHandle(const void*, std::uint32_t, const wchar_t* name, win32::HANDLE* handle) {
@@ -254,8 +260,11 @@ HRESULT Device::CreateTexture2D(const Texture2DDesc& desc, const SubresourceData
 HRESULT Device::OpenSharedResource1(win32::HANDLE handle, std::shared_ptr<Texture2D>* texture) {
   if (texture == nullptr) return d2d::E_INVALIDARG;
   texture->reset();
-  auto shared = std::static_pointer_cast<SharedTexture>(win32::OpenSharedObjectHandle(handle, kSharedTexture));
-  if (!shared) return d2d::E_INVALIDARG;
+  // Every texture handle of this kind was filed by CreateSharedHandle above.
+  auto pixels =
+      std::static_pointer_cast<d3dshared::TexturePixels>(win32::OpenSharedObjectHandle(handle, kSharedTexture));
+  if (!pixels) return d2d::E_INVALIDARG;
+  auto shared = std::static_pointer_cast<SharedTexture>(pixels);
   *texture = std::make_shared<Texture2D>(shared->desc, shared->store);
   return d2d::S_OK;
 }

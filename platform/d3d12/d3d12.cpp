@@ -13,6 +13,9 @@ namespace d3d12 {
 
 // The process's default backend (d3d12_vulkan.cpp).
 std::shared_ptr<Backend> VulkanBackendInstance();
+// The memory behind an open texture handle of the Direct3D 11 stand-in, or
+// null (used by d3d12_stand_in.cpp).
+std::shared_ptr<d3dshared::TexturePixels> LookupStandInTexture(HANDLE handle);
 
 namespace {
 
@@ -168,6 +171,10 @@ HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence) {
   return *fence ? S_OK : E_INVALIDARG;
 }
 
+std::shared_ptr<d3dshared::TexturePixels> LookupStandInTexture(HANDLE handle) {
+  return handle ? LookupShared<d3dshared::TexturePixels>(handle, d3dshared::kD3D11Texture) : nullptr;
+}
+
 HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource) {
   if (!resource || !handle) return E_INVALIDARG;
   *resource = LookupShared<Resource>(handle, d3dshared::kD3D12Resource);
@@ -195,8 +202,9 @@ void CpuFence::Complete(std::uint64_t value) {
   }
 }
 
-HRESULT CpuFence::WaitForQueue(std::uint64_t value) {
-  return WaitForCompletion(value, CPU_FENCE_WAIT_MS) == S_OK ? S_OK : DXGI_ERROR_WAIT_TIMEOUT;
+HRESULT CpuFence::WaitForQueue(CommandQueue* queue, std::uint64_t value) {
+  if (WaitForCompletion(value, CPU_FENCE_WAIT_MS) != S_OK) return DXGI_ERROR_WAIT_TIMEOUT;
+  return RefreshStandInTextures(queue);
 }
 
 bool IsModuleLoaded(std::wstring_view /*name*/) { return false; }

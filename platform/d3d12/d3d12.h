@@ -351,6 +351,9 @@ struct TextureCopyLocation {
   Resource* resource = nullptr;
   bool footprint = false;  // false: subresource 0 of a texture; true: a buffer laid out by `placed`
   PlacedFootprint placed;
+  // Texture side: the first row the copy reaches; the buffer's footprint
+  // gives the rows and the width (copies start at column 0).
+  std::uint32_t top = 0;
 };
 
 class GraphicsCommandList : public Object {
@@ -525,8 +528,10 @@ class CpuFence final : public Fence, public std::enable_shared_from_this<CpuFenc
   HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) override;
   // Raises the counter to `value` (never lowers it).
   void Complete(std::uint64_t value);
-  // The queue side of Wait: S_OK once the counter has reached `value`.
-  HRESULT WaitForQueue(std::uint64_t value);
+  // The queue side of Wait: S_OK once the counter has reached `value` and
+  // the stand-in's textures opened for `queue` hold their pixels of now
+  // (RefreshStandInTextures); the refresh's failure otherwise.
+  HRESULT WaitForQueue(CommandQueue* queue, std::uint64_t value);
 
  private:
   std::shared_ptr<d3dshared::Counter> counter_;
@@ -541,6 +546,22 @@ HRESULT CreateSharedHandle(const std::shared_ptr<Object>& object, std::uint32_t 
 HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Fence>* fence);
 HRESULT OpenSharedHandle(HANDLE handle, std::shared_ptr<Resource>* resource);
 bool CloseHandle(HANDLE handle);
+
+// Textures of the Direct3D 11 stand-in live in processor memory, which no
+// device of this layer can sample: a stand-in texture opens as a copy. The
+// copy is a B8G8R8A8_UNORM texture of `device` of the same size, filled on
+// `queue` (a direct queue of the device) when it is opened and filled again
+// whenever that queue waits for a fence of the stand-in, so it shows the
+// stand-in's pixels as they were at the last such wait. E_INVALIDARG for a
+// null device, queue or out pointer, a handle that is not an open stand-in
+// texture, or a texture of another format; the device's answer when the
+// copy cannot be made.
+HRESULT OpenStandInTexture(const std::shared_ptr<Device>& device, const std::shared_ptr<CommandQueue>& queue,
+                           HANDLE handle, std::shared_ptr<Resource>* resource);
+// Fills every live copy opened for `queue` again from its stand-in texture
+// (a queue calls this after it waited for a stand-in fence). S_OK when there
+// is none; else the first failure, the other copies still being filled.
+HRESULT RefreshStandInTextures(CommandQueue* queue);
 
 HRESULT CreateDXGIFactory2(std::uint32_t flags, std::shared_ptr<Factory>* factory);
 // Creates a device at `min_level` on the adapter (which must come from the

@@ -290,7 +290,7 @@ class FakeQueue final : public Named<CommandQueue> {
   HRESULT Wait(Fence* fence, std::uint64_t value) override {
     shared_->Log(type_, "wait " + std::to_string(value));
     auto* cpu = dynamic_cast<CpuFence*>(fence);
-    return cpu ? cpu->WaitForQueue(value) : S_OK;
+    return cpu ? cpu->WaitForQueue(this, value) : S_OK;
   }
 
  private:
@@ -514,16 +514,20 @@ void FakeList::CopyTextureRegion(const TextureCopyLocation& dst, const TextureCo
     if (!to || !from) return;
     const FakeResource& texture = to_buffer ? *from : *to;
     const PlacedFootprint& footprint = to_buffer ? dst.placed : src.placed;
+    const std::uint32_t top = to_buffer ? src.top : dst.top;
     const ResourceDesc desc = texture.GetDesc();
     const std::uint64_t row = desc.width * FormatBytes(desc.format);
-    for (std::uint32_t r = 0; r < desc.height; ++r) {
+    // The footprint's rows from `top` on, never past the texture's last row.
+    const std::uint32_t rows = top < desc.height ? std::min(footprint.height, desc.height - top) : 0;
+    for (std::uint32_t r = 0; r < rows; ++r) {
       const std::uint64_t at = footprint.offset + std::uint64_t{r} * footprint.row_pitch;
+      const std::uint64_t texel = (std::uint64_t{top} + r) * row;
       if (to_buffer) {
         if (at + row > to->bytes.size()) return;
-        std::memcpy(&to->bytes[at], &from->bytes[r * row], row);
+        std::memcpy(&to->bytes[at], &from->bytes[texel], row);
       } else {
         if (at + row > from->bytes.size()) return;
-        std::memcpy(&to->bytes[r * row], &from->bytes[at], row);
+        std::memcpy(&to->bytes[texel], &from->bytes[at], row);
       }
     }
   });

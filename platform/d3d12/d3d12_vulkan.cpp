@@ -651,7 +651,8 @@ class VulkanList final : public Named<GraphicsCommandList> {
   void CopyTextureRegion(const TextureCopyLocation& dst, const TextureCopyLocation& src) override {
     EndRendering();
     const TextureCopyLocation& placed = dst.footprint ? dst : src;
-    auto* image = static_cast<VulkanResource*>(dst.footprint ? src.resource : dst.resource);
+    const TextureCopyLocation& imaged = dst.footprint ? src : dst;
+    auto* image = static_cast<VulkanResource*>(imaged.resource);
     auto* buffer_ = static_cast<VulkanResource*>(placed.resource);
     if (!image || !buffer_ || !image->image || !buffer_->buffer) return;
     const std::uint32_t bytes = FormatBytes(placed.placed.format);
@@ -660,7 +661,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
                                    .bufferRowLength = placed.placed.row_pitch / bytes,
                                    .bufferImageHeight = 0,
                                    .imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1},
-                                   .imageOffset = {0, 0, 0},
+                                   .imageOffset = {0, static_cast<std::int32_t>(imaged.top), 0},
                                    .imageExtent = {placed.placed.width, placed.placed.height, 1}};
     if (dst.footprint) {
       vkCmdCopyImageToBuffer(buffer, image->image, VK_IMAGE_LAYOUT_GENERAL, buffer_->buffer, 1, &region);
@@ -830,7 +831,7 @@ class VulkanQueue final : public Named<CommandQueue> {
     return result == VK_SUCCESS ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
   }
   HRESULT Wait(Fence* fence, std::uint64_t value) override {
-    if (auto* cpu = dynamic_cast<CpuFence*>(fence)) return cpu->WaitForQueue(value);
+    if (auto* cpu = dynamic_cast<CpuFence*>(fence)) return cpu->WaitForQueue(this, value);
     const VkSemaphore semaphore = OwnSemaphore(fence);
     if (!semaphore) return E_INVALIDARG;
     VkSemaphoreSubmitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO,

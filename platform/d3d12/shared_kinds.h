@@ -1,10 +1,16 @@
 // The kinds of objects that the Direct3D 11 stand-in and the Direct3D 12
-// layer file in the kernel-object table, and the counter behind a fence of
-// the Direct3D 11 stand-in, which the Direct3D 12 layer opens too.
+// layer file in the kernel-object table, and what a handle of the stand-in
+// holds that the Direct3D 12 layer opens too: the counter behind a fence and
+// the memory behind a texture.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+namespace d2d {
+struct PixelStore;
+}  // namespace d2d
 
 namespace d3dshared {
 
@@ -17,6 +23,16 @@ constexpr std::uint32_t kD3D12Resource = 0x44313252;  // "D12R"
 // is the completed one.
 struct Counter {
   std::atomic<std::uint64_t> value{0};
+};
+
+// The part of a shared Direct3D 11 texture that the Direct3D 12 layer reads:
+// its size, its DXGI format number and its memory (processor memory, rows of
+// the store's stride). The stand-in files a record that begins with this.
+struct TexturePixels {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t format = 0;
+  std::shared_ptr<d2d::PixelStore> store;
 };
 
 }  // namespace d3dshared

@@ -20,6 +20,10 @@ namespace d2d {
 struct PixelStore;
 }  // namespace d2d
 
+namespace vx::ui::render {
+struct ImageSource;
+}  // namespace vx::ui::render
+
 namespace vx::ui {
 
 // One live image.
@@ -89,6 +93,24 @@ struct ExternalBitmap {
   std::shared_ptr<d2d::Bitmap> bitmap;
 };
 
+// A texture of the shared Direct3D 11 device opened by the GPU renderer,
+// filed under the texture's address, which is also its key in the renderer's
+// table. An entry made from a handle of its own keeps the texture's memory:
+// a later texture at the same address reads other memory and is not it.
+struct GpuExternalTexture {
+  std::shared_ptr<d2d::PixelStore> store;
+  std::uint32_t texture_index = 0xFFFFFFFFu;  // all bits for none
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint64_t sequence = 0;  // of the registry entry it was opened from
+  std::uint64_t last_use = 0;  // the renderer's present count
+};
+
+// The source rectangle of a draw as texture coordinates over the image size;
+// the whole image without a usable source.
+render::ImageSource TextureSource(const Rect* source, float width, float height, std::uint32_t texture,
+                                  float opacity);
+
 struct AddressHash {
   std::size_t operator()(const char* address) const;  // 64-bit FNV-1a over the pointer's bytes
 };
@@ -109,6 +131,8 @@ struct Renderer::PictureResources {
   std::unordered_map<const char*, std::shared_ptr<d2d::SvgDocument>, AddressHash> icon_documents;
   std::unordered_map<const char*, Size, AddressHash> icon_sizes;
   std::unordered_map<const d3d11::Texture2D*, ExternalBitmap> external_bitmaps;
+  // Bound to the GPU renderer: emptied when the painter drops it.
+  std::unordered_map<std::uint64_t, GpuExternalTexture> gpu_external_textures;
   ImageColorEffects effects;
 
   // Made by the factory, so kept across device releases.

@@ -661,12 +661,20 @@ class Renderer {
   // rect's centre as orientation says (a quarter turn swaps the drawn
   // rectangle's sides). Nothing for a null texture, a side below 1 or an
   // empty rect; every other call counts as an external draw, and one that
-  // finds no context as a failure.
+  // cannot be made as a failure: on Direct2D one without a context; with a
+  // GPU renderer one that finds no shared fence of the graphics device, a
+  // texture of another size or format, or a failed opening or fence wait.
+  // The GPU renderer opens the texture once (through the graphics device's
+  // registry when the texture is filed there) and draws it after the
+  // device's last signalled fence value.
   void DrawExternalTexture(d3d11::Texture2D* texture, std::int32_t width, std::int32_t height, const Rect& rect,
                            float opacity, TextureOrientation orientation);
   // The same for the source rectangle (pixels) of the texture, clipped to rect.
   void DrawExternalTextureRegion(d3d11::Texture2D* texture, std::int32_t width, std::int32_t height,
                                  const Rect& rect, const Rect& source, float opacity, TextureOrientation orientation);
+  // With a GPU renderer and more than 12 external textures opened, lets go
+  // of those not drawn in the last 240 presents.
+  void PruneGpuTextures();
   std::uint64_t ExternalDraws() const { return external_draws_; }
   std::uint64_t ExternalDrawFailures() const { return external_failures_; }
 
@@ -896,6 +904,11 @@ class Renderer {
   void DrawBitmapTiled(const BitmapView& view, const Rect& rect);
   void DrawExternalTextureOn(d3d11::Texture2D* texture, std::int32_t width, std::int32_t height, const Rect& rect,
                              const Rect* source, float opacity, TextureOrientation orientation);
+  // The GPU side of the above: false when the draw cannot be made.
+  bool DrawExternalTextureOnGpu(d3d11::Texture2D* texture, std::int32_t width, std::int32_t height,
+                                const Rect& rect, const Rect* source, float opacity, TextureOrientation orientation);
+  // Forgets the GPU renderer's external textures (the renderer goes).
+  void ForgetGpuExternalTextures();
   void DrawColorMatrixChain(ImageId id, const Rect& rect, const Rect& source, const float* matrix, bool wide);
   bool DrawColumnSprites(const Rect& rect, const WaveformColumn* columns, std::uint64_t count,
                          const Color& outer, const Color& inner);

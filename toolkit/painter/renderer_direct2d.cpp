@@ -48,6 +48,7 @@ bool Renderer::AttachWindow(win32::HWND window, GpuUse gpu) {
   // the same frames, so it goes.
   frame_recorder_ = nullptr;
   current_recorder_ = nullptr;
+  ForgetGpuExternalTextures();
   gpu_renderer_.reset();
   const Clock::time_point target_start = Clock::now();
   CreateWindowTarget();

@@ -18,6 +18,7 @@
 namespace vx::ui {
 
 void Renderer::InstallGpuRenderer(std::unique_ptr<render::GpuUiRenderer> renderer) {
+  ForgetGpuExternalTextures();
   gpu_renderer_ = std::move(renderer);
   // Text on the GPU names its fonts as the painter's own text does.
   gpu_renderer_->Atlas().SetFontFamilySource(&FontFamilyName);
@@ -66,6 +67,7 @@ bool Renderer::FallBackToDirect2D() {
   GraphicsDevice::SetSharedDeviceHandle(nullptr);
   frame_recorder_ = nullptr;
   current_recorder_ = nullptr;
+  ForgetGpuExternalTextures();
   gpu_renderer_.reset();
   ++gpu_recoveries_;
   Direct2DObjects& d = *d2d_;

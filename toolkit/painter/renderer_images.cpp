@@ -50,8 +50,8 @@ std::shared_ptr<d2d::Bitmap> CreateBgraBitmap(d2d::DeviceContext& context, std::
   return bitmap;
 }
 
-// The source rectangle of a draw as texture coordinates over the image size;
-// the whole image without a usable source.
+}  // namespace
+
 render::ImageSource TextureSource(const Rect* source, float width, float height, std::uint32_t texture,
                                   float opacity) {
   render::ImageSource out{.texture = texture, .opacity = opacity};
@@ -63,6 +63,8 @@ render::ImageSource TextureSource(const Rect* source, float width, float height,
   }
   return out;
 }
+
+namespace {
 
 d2d::InterpolationMode ToInterpolation(ImageInterpolation mode) {
   return mode == ImageInterpolation::Nearest ? d2d::InterpolationMode::NEAREST_NEIGHBOR

@@ -141,5 +141,88 @@ TEST(SharedHandles, AD3D11FenceIsACounterForTheQueues) {
   EXPECT_EQ(OpenSharedHandle(handle, &opened), E_INVALIDARG);
 }
 
+// The pixels of a Fake texture, read back through a buffer on the queue.
+std::vector<std::uint8_t> FakeTexturePixels(FakeDevice& d3d, Resource& texture) {
+  PlacedFootprint footprint;
+  std::uint32_t rows = 0;
+  std::uint64_t row_size = 0, total = 0;
+  d3d.device->GetCopyableFootprints(texture.GetDesc(), &footprint, &rows, &row_size, &total);
+  std::shared_ptr<Resource> buffer;
+  EXPECT_EQ(d3d.device->CreateCommittedResource(HeapType::READBACK, {.width = total}, ResourceState::COPY_DEST, &buffer),
+            S_OK);
+  std::shared_ptr<CommandAllocator> allocator;
+  std::shared_ptr<GraphicsCommandList> list;
+  EXPECT_EQ(d3d.device->CreateCommandAllocator(CommandListType::DIRECT, &allocator), S_OK);
+  EXPECT_EQ(d3d.device->CreateCommandList(CommandListType::DIRECT, allocator.get(), &list), S_OK);
+  list->CopyTextureRegion({.resource = buffer.get(), .footprint = true, .placed = footprint},
+                          {.resource = &texture, .footprint = false, .placed = {}});
+  EXPECT_EQ(list->Close(), S_OK);
+  d3d.queue->ExecuteCommandLists(list.get());
+  void* data = nullptr;
+  EXPECT_EQ(buffer->Map(0, &data), S_OK);
+  std::vector<std::uint8_t> pixels;
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const auto* row = static_cast<const std::uint8_t*>(data) + std::uint64_t{footprint.row_pitch} * r;
+    pixels.insert(pixels.end(), row, row + row_size);
+  }
+  return pixels;
+}
+
+TEST(SharedHandles, AD3D11TextureOpensAsACopyFilledAtEachWaitForAD3D11Fence) {
+  FakeDevice d3d;
+  StandIn d11;
+  const std::vector<std::uint8_t> first = {1, 2, 3, 255, 4, 5, 6, 255};
+  const std::vector<std::uint8_t> second = {7, 8, 9, 255, 10, 11, 12, 255};
+  d3d11::Texture2DDesc desc{.width = 2, .height = 1, .format = d2d::DxgiFormat::B8G8R8A8_UNORM,
+                            .misc_flags = d3d11::D3D11_RESOURCE_MISC_SHARED | d3d11::D3D11_RESOURCE_MISC_SHARED_NTHANDLE};
+  std::shared_ptr<d3d11::Texture2D> texture, source;
+  const d3d11::SubresourceData first_data{first.data(), 8}, second_data{second.data(), 8};
+  ASSERT_EQ(d11.device->CreateTexture2D(desc, &first_data, &texture), S_OK);
+  ASSERT_EQ(d11.device->CreateTexture2D(desc, &second_data, &source), S_OK);
+  HANDLE handle = nullptr;
+  ASSERT_EQ(texture->CreateSharedHandle(nullptr, GENERIC_ALL, nullptr, &handle), S_OK);
+  HANDLE fence_handle = nullptr;
+  const std::shared_ptr<d3d11::Fence> fence = d11.Fence(&fence_handle);
+  std::shared_ptr<Fence> opened_fence;
+  ASSERT_EQ(OpenSharedHandle(fence_handle, &opened_fence), S_OK);
+
+  std::shared_ptr<Resource> copy;
+  ASSERT_EQ(OpenStandInTexture(d3d.device, d3d.queue, handle, &copy), S_OK);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(d3d.device->CanUse(copy.get()));
+  EXPECT_EQ(copy->GetDesc().width, 2u);
+  EXPECT_EQ(copy->GetDesc().format, Format::B8G8R8A8_UNORM);
+  EXPECT_EQ(FakeTexturePixels(d3d, *copy), first) << "filled when opened";
+
+  d11.context->CopyResource(texture.get(), source.get());
+  EXPECT_EQ(FakeTexturePixels(d3d, *copy), first) << "no wait yet";
+  ASSERT_EQ(d11.context->Signal(fence.get(), 1), S_OK);
+  ASSERT_EQ(d3d.queue->Wait(opened_fence.get(), 1), S_OK);
+  EXPECT_EQ(FakeTexturePixels(d3d, *copy), second);
+
+  // Refused: other handles, other formats, missing parts.
+  std::shared_ptr<Resource> refused;
+  EXPECT_EQ(OpenStandInTexture(d3d.device, d3d.queue, fence_handle, &refused), E_INVALIDARG);
+  EXPECT_EQ(OpenStandInTexture(nullptr, d3d.queue, handle, &refused), E_INVALIDARG);
+  d3d11::Texture2DDesc wide_desc = desc;
+  wide_desc.format = d2d::DxgiFormat::R16G16B16A16_FLOAT;
+  std::shared_ptr<d3d11::Texture2D> wide;
+  ASSERT_EQ(d11.device->CreateTexture2D(wide_desc, nullptr, &wide), S_OK);
+  HANDLE wide_handle = nullptr;
+  ASSERT_EQ(wide->CreateSharedHandle(nullptr, GENERIC_ALL, nullptr, &wide_handle), S_OK);
+  EXPECT_EQ(OpenStandInTexture(d3d.device, d3d.queue, wide_handle, &refused), E_INVALIDARG);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_TRUE(win32::CloseHandle(wide_handle));
+
+  // The copy outlives the handle; once it goes, a wait copies nothing.
+  EXPECT_TRUE(win32::CloseHandle(handle));
+  copy.reset();
+  const std::size_t before = d3d.system->Stream(CommandListType::DIRECT).size();
+  ASSERT_EQ(d11.context->Signal(fence.get(), 2), S_OK);
+  ASSERT_EQ(d3d.queue->Wait(opened_fence.get(), 2), S_OK);
+  EXPECT_EQ(d3d.system->Stream(CommandListType::DIRECT).size(), before + 1) << "the wait alone";
+  EXPECT_TRUE(win32::CloseHandle(fence_handle));
+}
+
 }  // namespace
 }  // namespace d3d12

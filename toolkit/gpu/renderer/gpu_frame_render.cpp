@@ -84,12 +84,23 @@ bool GpuUiRenderer::RenderFrame(PrimitiveRecorder* recorder, const float* clearC
   double uploadMs = 0;
   if (IsUsableTexture(atlasTexture_) && atlas_->Version() != atlasUploadedVersion_) {
     const double start = NowMs();
-    // A failed upload leaves the version unrecorded, so the next frame tries
-    // again instead of sampling stale coverage for good.
-    if (runtime_->UploadTexture(atlasTexture_, atlas_->Pixels(), GlyphAtlas::TextureWidth(), GlyphAtlas::Height())
-            .IsValid()) {
+    // Only the rows packed since the last upload go up, unless the whole page
+    // is asked for (a new texture, a clear) or no band is known.
+    GlyphAtlas::RowBand band = atlas_->ChangedRows();
+    if (atlasUploadedVersion_ == 0 || band.top >= band.bottom) band = {0, GlyphAtlas::Height()};
+    const std::uint64_t rowBytes = GlyphAtlas::TextureWidth();
+    const gpu::TimelinePoint uploaded =
+        band.top == 0 && band.bottom == GlyphAtlas::Height()
+            ? runtime_->UploadTexture(atlasTexture_, atlas_->Pixels(), rowBytes, GlyphAtlas::Height())
+            : gpu::UploadTextureRows(runtime_, atlasTexture_, atlas_->Pixels() + rowBytes * band.top, rowBytes,
+                                     band.top, band.bottom - band.top);
+    // A failed upload leaves the version and the band unrecorded, so the next
+    // frame tries again instead of sampling stale coverage for good.
+    if (uploaded.IsValid()) {
       atlasUploadedVersion_ = atlas_->Version();
+      atlas_->MarkRowsUploaded();
       ++atlasUploads_;
+      atlasUploadBytes_ += rowBytes * (band.bottom - band.top);
     }
     uploadMs = NowMs() - start;
   }

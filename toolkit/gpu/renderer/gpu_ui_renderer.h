@@ -137,6 +137,7 @@ class GpuUiRenderer {
   std::uint32_t TextureIndexOf(std::uint64_t key) const;
   // The texture of a table slot (empty for a free slot or a bad index), and
   // the runtime it lives on; for read-backs.
+  const gpu::TextureRef& AtlasTexture() const { return atlasTexture_; }
   gpu::TextureRef TextureAt(std::uint32_t index) const {
     return index < textures_.size() ? textures_[index].texture : gpu::TextureRef{};
   }
@@ -178,6 +179,8 @@ class GpuUiRenderer {
 
   // ---- Counters ----
   std::uint64_t AtlasUploads() const { return atlasUploads_; }
+  // Bytes of atlas rows uploaded so far.
+  std::uint64_t AtlasUploadBytes() const { return atlasUploadBytes_; }
   std::uint64_t FramesPacedOut() const { return framesPacedOut_; }
   std::uint64_t FramesDropped() const;
   std::uint64_t FramesRefused() const { return framesRefused_; }
@@ -248,6 +251,7 @@ class GpuUiRenderer {
   std::vector<double> uploadMs_;
   std::vector<double> presentMs_;
   std::uint64_t atlasUploads_ = 0;
+  std::uint64_t atlasUploadBytes_ = 0;
 };
 
 }  // namespace vx::ui::render

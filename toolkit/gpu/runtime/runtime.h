@@ -72,10 +72,20 @@ TextureRef ImportExternalTexture(const std::shared_ptr<GpuRuntime>& runtime, con
 std::uint64_t ExternalTextureBytes(const std::shared_ptr<GpuRuntime>& runtime);
 
 // Opens a texture another device shared by handle; `packedSize` holds the
-// width in its low and the height in its high 32 bits. Invalid texture on
-// refusal.
+// width in its low and the height in its high 32 bits, which must be the
+// texture's. A texture of the Direct3D 11 stand-in (Bgra8Unorm only) opens
+// as a copy that shows its pixels as of the direct queue's last wait for a
+// fence of the stand-in (QueueWaitForFence, SharedFence::WaitShared).
+// Invalid texture on refusal.
 TextureRef OpenSharedTexture(const std::shared_ptr<GpuRuntime>& runtime, void* sharedHandle, std::uint64_t packedSize,
                              TextureFormat format);
+
+// Uploads rows firstRow .. firstRow + rowCount - 1 of a texture, whole width,
+// from `pixels` (rows of rowPitch bytes, the first being firstRow); the rest
+// of the texture keeps its pixels. The invalid point on refusal.
+TimelinePoint UploadTextureRows(const std::shared_ptr<GpuRuntime>& runtime, const TextureRef& texture,
+                                const std::uint8_t* pixels, std::uint64_t rowPitch, std::uint32_t firstRow,
+                                std::uint32_t rowCount);
 
 // The runtime's platform device (no new reference), or null.
 d3d12::Device* NativeDevice(const std::shared_ptr<GpuRuntime>& runtime);

@@ -129,6 +129,11 @@ class RuntimeD3D12 final : public GpuRuntime {
   bool ReadbackTexture(const TextureRef& texture, std::vector<std::uint8_t>& pixels, std::uint32_t timeoutMs) override;
   TimelinePoint UploadTexture(const TextureRef& texture, const std::uint8_t* pixels, std::uint64_t rowPitch,
                               std::uint64_t rows) override;
+  // Rows firstRow .. firstRow + rowCount - 1 of the texture, whole width,
+  // from `pixels` (its first row is firstRow); the invalid point for an
+  // empty band or one past the texture's bottom.
+  TimelinePoint UploadTextureRows(const TextureRef& texture, const std::uint8_t* pixels, std::uint64_t rowPitch,
+                                  std::uint32_t firstRow, std::uint32_t rowCount);
   TimelinePoint ExecuteFrameGraph(const FrameGraphPlan& plan, const FrameGraph& graph,
                                   const std::vector<TextureRef>& imported,
                                   const std::function<FramePassResult(const FramePassContext&)>* callback) override;
@@ -217,6 +222,10 @@ class RuntimeD3D12 final : public GpuRuntime {
   d3d12::Device* Device() const { return device_.get(); }
   // The direct queue, or null.
   d3d12::CommandQueue* DirectQueue() const { return queues_[0].commandQueue.get(); }
+  // The same as shared references, for objects that must notice when the
+  // runtime lets them go.
+  const std::shared_ptr<d3d12::Device>& DeviceReference() const { return device_; }
+  const std::shared_ptr<d3d12::CommandQueue>& DirectQueueReference() const { return queues_[0].commandQueue; }
   // Makes the direct queue wait for `value` of `fence`; false unless the
   // device is alive, both are given and the queue exists.
   bool WaitOnDirectQueue(d3d12::Fence* fence, std::uint64_t value);
@@ -254,6 +263,10 @@ class RuntimeD3D12 final : public GpuRuntime {
   bool Passed(const TimelinePoint& point) const;
   TextureRef MakeLease(std::shared_ptr<d3d12::Resource> resource, std::uint64_t bytes);
   const NativeLease* LeaseOf(const TextureRef& texture) const;
+  // Uploads `rows` given rows (the rest of the band zero) into the band of
+  // bandHeight rows from firstRow on, on the direct queue.
+  TimelinePoint UploadBand(const NativeLease& lease, const std::uint8_t* pixels, std::uint64_t rowPitch,
+                           std::uint64_t rows, std::uint32_t firstRow, std::uint32_t bandHeight);
   void Name(d3d12::Object& object, const std::string& name) const;
   void SweepDeferred();
   bool EnsureRingLocked();

@@ -15,10 +15,23 @@ TextureRef OpenSharedTexture(const std::shared_ptr<GpuRuntime>& runtime, void* s
   if (!runtime || !sharedHandle || (packedSize & 0xFFFFFFFFu) == 0 || (packedSize >> 32) == 0) return {};
   auto* d3d = dynamic_cast<RuntimeD3D12*>(runtime.get());
   if (!d3d) return {};
+  if (!d3d->Device()) return {};
   std::shared_ptr<d3d12::Resource> resource;
-  if (d3d12::Failed(d3d12::OpenSharedHandle(sharedHandle, &resource)) || !resource) return {};
+  if (d3d12::Failed(d3d12::OpenSharedHandle(sharedHandle, &resource)) || !resource) {
+    // A texture of the Direct3D 11 stand-in opens as a copy that the direct
+    // queue refreshes at each wait for the stand-in's fence.
+    if (format != TextureFormat::Bgra8Unorm ||
+        d3d12::Failed(d3d12::OpenStandInTexture(d3d->DeviceReference(), d3d->DirectQueueReference(), sharedHandle,
+                                                &resource)) ||
+        !resource) {
+      return {};
+    }
+  }
   // A texture of another device is refused where the back end cannot share memory between devices.
-  if (!d3d->Device() || !d3d->Device()->CanUse(resource.get())) return {};
+  if (!d3d->Device()->CanUse(resource.get())) return {};
+  // The texture is drawn as the size the caller names: another size is not it.
+  const d3d12::ResourceDesc desc = resource->GetDesc();
+  if (desc.width != (packedSize & 0xFFFFFFFFu) || desc.height != (packedSize >> 32)) return {};
   return d3d->AdoptTexture(std::move(resource), packedSize, format);
 }
 

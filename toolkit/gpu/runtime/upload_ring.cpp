@@ -151,12 +151,36 @@ TimelinePoint RuntimeD3D12::UploadTexture(const TextureRef& texture, const std::
                                           std::uint64_t rowPitch, std::uint64_t rows) {
   const NativeLease* lease = LeaseOf(texture);
   if (!IsDeviceAlive() || !lease || !pixels || rows == 0) return {};
-  d3d12::Resource* resource = lease->Resource();
+  return UploadBand(*lease, pixels, rowPitch, rows, 0, lease->Resource()->GetDesc().height);
+}
+
+TimelinePoint RuntimeD3D12::UploadTextureRows(const TextureRef& texture, const std::uint8_t* pixels,
+                                              std::uint64_t rowPitch, std::uint32_t firstRow,
+                                              std::uint32_t rowCount) {
+  const NativeLease* lease = LeaseOf(texture);
+  if (!IsDeviceAlive() || !lease || !pixels || rowCount == 0) return {};
+  const std::uint32_t height = lease->Resource()->GetDesc().height;
+  if (firstRow >= height || rowCount > height - firstRow) return {};
+  return UploadBand(*lease, pixels, rowPitch, rowCount, firstRow, rowCount);
+}
+
+TimelinePoint UploadTextureRows(const std::shared_ptr<GpuRuntime>& runtime, const TextureRef& texture,
+                                const std::uint8_t* pixels, std::uint64_t rowPitch, std::uint32_t firstRow,
+                                std::uint32_t rowCount) {
+  auto* d3d = dynamic_cast<RuntimeD3D12*>(runtime.get());
+  return d3d ? d3d->UploadTextureRows(texture, pixels, rowPitch, firstRow, rowCount) : TimelinePoint{};
+}
+
+TimelinePoint RuntimeD3D12::UploadBand(const NativeLease& lease, const std::uint8_t* pixels, std::uint64_t rowPitch,
+                                       std::uint64_t rows, std::uint32_t firstRow, std::uint32_t bandHeight) {
+  d3d12::Resource* resource = lease.Resource();
+  d3d12::ResourceDesc band = resource->GetDesc();
+  band.height = bandHeight;
   d3d12::PlacedFootprint footprint;
   std::uint32_t footprintRows = 0;
   std::uint64_t rowSize = 0;
   std::uint64_t total = 0;
-  device_->GetCopyableFootprints(resource->GetDesc(), &footprint, &footprintRows, &rowSize, &total);
+  device_->GetCopyableFootprints(band, &footprint, &footprintRows, &rowSize, &total);
   if (total == 0) return {};
   std::uint8_t* cpu = nullptr;
   d3d12::Resource* ring = nullptr;
@@ -178,10 +202,10 @@ TimelinePoint RuntimeD3D12::UploadTexture(const TextureRef& texture, const std::
   if (!AcquireCommandList(QueueKind::Direct, open)) return {};
   open.list->ResourceBarrier(resource, d3d12::ResourceState::COMMON, d3d12::ResourceState::COPY_DEST);
   footprint.offset = offset;
-  open.list->CopyTextureRegion({.resource = resource, .footprint = false, .placed = {}},
+  open.list->CopyTextureRegion({.resource = resource, .footprint = false, .placed = {}, .top = firstRow},
                                {.resource = ring, .footprint = true, .placed = footprint});
   open.list->ResourceBarrier(resource, d3d12::ResourceState::COPY_DEST, d3d12::ResourceState::COMMON);
-  const TimelinePoint point = SubmitCommandList(open, {lease->SharedResource()});
+  const TimelinePoint point = SubmitCommandList(open, {lease.SharedResource()});
   if (point.IsValid()) Retire(point);
   return point;
 }

@@ -80,6 +80,12 @@ bool GlyphAtlas::Allocate(std::uint32_t w, std::uint32_t h, std::uint32_t* x, st
   *y = cursor_y_;
   cursor_x_ += w + 1;
   shelf_height_ = std::max(shelf_height_, h);
+  // The caller writes the rectangle's pixels next.
+  if (changed_.top == changed_.bottom) {
+    changed_ = {*y, *y + h};
+  } else {
+    changed_ = {std::min(changed_.top, *y), std::max(changed_.bottom, *y + h)};
+  }
   ++version_;
   return true;
 }
@@ -173,6 +179,7 @@ void GlyphAtlas::Clear() {
   cursor_y_ = 1;
   shelf_height_ = 0;
   full_ = false;
+  changed_ = {0, kSide};
   ++version_;
 }
 

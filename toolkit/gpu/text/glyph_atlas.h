@@ -112,6 +112,18 @@ class GlyphAtlas {
   // revision stay.
   void Clear();
 
+  // The rows changed since the last MarkRowsUploaded (top inclusive,
+  // bottom exclusive; empty when top == bottom): every placement widens it to
+  // the rows it packs into, a clear to the whole page, which is also where a
+  // new atlas starts.
+  struct RowBand {
+    std::uint32_t top = 0;
+    std::uint32_t bottom = 0;
+  };
+  RowBand ChangedRows() const { return changed_; }
+  // The renderer's texture holds every row now: the band empties.
+  void MarkRowsUploaded() { changed_ = {}; }
+
   std::uint64_t Version() const { return version_; }
   const std::uint8_t* Pixels() const { return pixels_.data(); }
   static constexpr std::uint32_t Width() { return kSide; }
@@ -158,6 +170,7 @@ class GlyphAtlas {
   std::uint32_t cursor_y_ = 1;
   std::uint32_t shelf_height_ = 0;
   std::uint64_t version_ = 1;
+  RowBand changed_{0, kSide};
   std::uint64_t hits_ = 0;
   std::uint64_t misses_ = 0;
   std::uint64_t theme_revision_ = 0;

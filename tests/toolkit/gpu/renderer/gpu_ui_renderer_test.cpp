@@ -9,6 +9,7 @@
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/gpu/text/glyph_atlas.h"
 
 namespace vx::ui::render {
 namespace {
@@ -308,6 +309,41 @@ TEST(GpuUiRendererFrames, TheAtlasIsUploadedWhenItChangedOrWasCleared) {
   renderer.ClearGlyphAtlas();
   ASSERT_TRUE(RenderOneFrame(renderer));
   EXPECT_EQ(renderer.AtlasUploads(), 2u);
+}
+
+TEST(GpuUiRendererFrames, AFrameThatPacksOneIconUploadsOnlyItsRows) {
+  static constexpr char kBandIcon[] = R"(<svg viewBox="0 0 10 10"><rect x="2" y="1" width="6" height="8"/></svg>)";
+  constexpr std::uint64_t kPageBytes = std::uint64_t{GlyphAtlas::kSide} * GlyphAtlas::kSide;
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(32, 32));
+  auto frame_with_icons = [&renderer](std::initializer_list<float> sides) {
+    PrimitiveRecorder* recorder = renderer.IsFrameReady();
+    if (recorder == nullptr) return false;
+    for (const float side : sides) recorder->DrawIcon({0, 0, side, side}, 0xFFFFFFFFu, kBandIcon);
+    return renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1);
+  };
+  ASSERT_TRUE(frame_with_icons({12}));
+  EXPECT_EQ(renderer.AtlasUploadBytes(), kPageBytes) << "a new texture gets the whole page";
+  ASSERT_TRUE(frame_with_icons({12, 20}));
+  EXPECT_EQ(renderer.AtlasUploadBytes() - kPageBytes, 20u * GlyphAtlas::kSide) << "the new icon's 20 rows";
+  ASSERT_TRUE(frame_with_icons({12, 20}));
+  EXPECT_EQ(renderer.AtlasUploads(), 2u) << "nothing new, nothing sent";
+
+  // What the pipeline samples is the page, both icons included.
+  std::vector<std::uint8_t> sampled;
+  ASSERT_TRUE(renderer.Runtime()->ReadbackTexture(renderer.AtlasTexture(), sampled, 0));
+  const GlyphAtlas& atlas = renderer.Atlas();
+  ASSERT_EQ(sampled.size(), kPageBytes);
+  EXPECT_TRUE(std::equal(sampled.begin(), sampled.end(), atlas.Pixels()));
+  EXPECT_GT(std::count_if(sampled.begin(), sampled.begin() + 40 * GlyphAtlas::kSide,
+                          [](std::uint8_t v) { return v != 0; }),
+            12 * 8) << "both icons are in the page";
+
+  renderer.ClearGlyphAtlas();
+  ASSERT_TRUE(frame_with_icons({12}));
+  EXPECT_EQ(renderer.AtlasUploadBytes() - kPageBytes - 20u * GlyphAtlas::kSide, kPageBytes)
+      << "a cleared page goes up whole";
 }
 
 }  // namespace

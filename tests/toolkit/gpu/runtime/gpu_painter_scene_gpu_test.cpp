@@ -5,7 +5,8 @@
 // every edge the pictures agree within 2 per channel; the PNG of the GPU
 // frame holds the same pixels; after a lost device the next frame is the
 // Direct2D one, but for the image made on the GPU path, which has no
-// Direct2D bitmap.
+// Direct2D bitmap. A texture of the shared graphics device drawn on both
+// shows its pixels as of the device's last signalled fence value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 
 #include "tests/toolkit/gpu/runtime/lavapipe_runtime.h"
 #include "tests/toolkit/gpu/text/gpu_text_fixture.h"
+#include "platform/d3d12/d3d11.h"
+#include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
 #include "toolkit/gpu/runtime/runtime.h"
 #include "toolkit/painter/image_codec.h"
@@ -208,6 +211,109 @@ TEST_F(GpuPainterScene, LooksAsOnDirect2DAndFallsBackToIt) {
   }
   EXPECT_EQ(elsewhere, 0u) << "the next frame is drawn by Direct2D";
   EXPECT_EQ(in_image, 144u);
+}
+
+TEST_F(GpuPainterScene, TextAddedInALaterFrameLooksAsWhenDrawnFirst) {
+  ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
+  auto paint = [](Renderer& r, bool both) {
+    r.Clear(CurrentTheme().WindowBackground);
+    r.DrawText(L"Ag", {4, 4, 40, 24}, Color{1, 1, 1, 1}, {.size = 18, .font = 1, .literal = Renderer::Literal::Yes});
+    if (both) {
+      r.DrawText(L"Save", {4, 40, 60, 14}, Color{1, 1, 1, 1},
+                 {.size = 10, .font = 1, .literal = Renderer::Literal::Yes});
+    }
+  };
+  auto frame = [&paint](Renderer& r, bool both) {
+    FrameCapture capture;
+    if (!r.BeginFrame()) return capture;
+    paint(r, both);
+    EXPECT_TRUE(r.EndFrame(nullptr, &capture));
+    return capture;
+  };
+  // One painter packs the second line's glyphs a frame later (only their
+  // rows go up), the other packs both at once (the whole page goes up).
+  Renderer later;
+  ASSERT_TRUE(later.AttachOffscreen(kSceneWidth, kSceneHeight, 96) && later.CreateOffscreenTarget());
+  Renderer first;
+  ASSERT_TRUE(first.AttachOffscreen(kSceneWidth, kSceneHeight, 96) && first.CreateOffscreenTarget());
+  ASSERT_TRUE(frame(later, false).valid);
+  const FrameCapture added = frame(later, true);
+  const FrameCapture whole = frame(first, true);
+  ASSERT_TRUE(added.valid && whole.valid);
+  EXPECT_EQ(later.GpuAtlasUploads(), 2u);
+  EXPECT_EQ(added.pixels, whole.pixels);
+}
+
+// 16 x 16 opaque pixels in gentle ramps that `shift` moves.
+std::vector<std::uint8_t> StandInPixels(int shift) {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      pixels.insert(pixels.end(), {static_cast<std::uint8_t>(x * 10 + shift), static_cast<std::uint8_t>(y * 10),
+                                   static_cast<std::uint8_t>(200 - shift), 255});
+    }
+  }
+  return pixels;
+}
+
+// One frame of the texture drawn straight at (8, 8) and a quarter turn at
+// (40, 8), both at its pixel size.
+FrameCapture StandInFrame(Renderer& renderer, d3d11::Texture2D* texture) {
+  FrameCapture capture;
+  if (!renderer.BeginFrame()) return capture;
+  renderer.Clear(CurrentTheme().WindowBackground);
+  renderer.DrawExternalTexture(texture, 16, 16, {8, 8, 16, 16}, 1.0f, TextureOrientation::None);
+  renderer.DrawExternalTexture(texture, 16, 16, {40, 8, 16, 16}, 1.0f, TextureOrientation::QuarterClockwise);
+  EXPECT_TRUE(renderer.EndFrame(nullptr, &capture));
+  return capture;
+}
+
+// The largest channel difference between the straight draw's inner pixels
+// and the texture's.
+int LargestStandInDifference(const FrameCapture& frame, const std::vector<std::uint8_t>& pixels) {
+  int worst = 0;
+  for (std::uint32_t y = 1; y < 15; ++y) {
+    for (std::uint32_t x = 1; x < 15; ++x) {
+      const std::size_t at = ((8 + y) * frame.width + 8 + x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        worst = std::max(worst, std::abs(static_cast<int>(frame.pixels[at + c]) -
+                                         static_cast<int>(pixels[(y * 16 + x) * 4 + c])));
+      }
+    }
+  }
+  return worst;
+}
+
+TEST_F(GpuPainterScene, AStandInTextureShowsItsPixelsAsOfTheSignalledValue) {
+  ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
+  Renderer direct2d;
+  ASSERT_TRUE(direct2d.AttachOffscreen(kSceneWidth, kSceneHeight, 96));
+  Renderer gpu;
+  ASSERT_TRUE(gpu.AttachOffscreen(kSceneWidth, kSceneHeight, 96));
+  ASSERT_TRUE(gpu.CreateOffscreenTarget());
+  const std::shared_ptr<GraphicsDevice> device = GraphicsDevice::Create(true, false, 0);
+  ASSERT_NE(device, nullptr);
+  const std::vector<std::uint8_t> first = StandInPixels(0);
+  const std::vector<std::uint8_t> second = StandInPixels(40);
+  const std::shared_ptr<GraphicsTexture> texture = device->CreateTextureBgra8(first.data(), 16, 16);
+  const std::shared_ptr<GraphicsTexture> update = device->CreateTextureBgra8(second.data(), 16, 16);
+  ASSERT_TRUE(texture && update);
+  ASSERT_NE(device->SignalSharedFence(), 0u);
+
+  const FrameCapture drawn = StandInFrame(gpu, texture->texture.get());
+  ExpectSceneAgrees(StandInFrame(direct2d, texture->texture.get()), drawn);
+  EXPECT_LE(LargestStandInDifference(drawn, first), 1);
+  EXPECT_EQ(gpu.ExternalDrawFailures(), 0u);
+
+  // Written but not yet signalled: the GPU still shows the signalled pixels.
+  device->ImmediateContext()->CopyResource(texture->texture.get(), update->texture.get());
+  EXPECT_LE(LargestStandInDifference(StandInFrame(gpu, texture->texture.get()), first), 1);
+  ASSERT_NE(device->SignalSharedFence(), 0u);
+  const FrameCapture updated = StandInFrame(gpu, texture->texture.get());
+  ExpectSceneAgrees(StandInFrame(direct2d, texture->texture.get()), updated);
+  EXPECT_LE(LargestStandInDifference(updated, second), 1);
+  EXPECT_EQ(gpu.ExternalDrawFailures(), 0u);
+  EXPECT_EQ(gpu.ExternalDraws(), 6u);
 }
 
 }  // namespace
