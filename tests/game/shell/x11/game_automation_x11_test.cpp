@@ -17,12 +17,8 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "game/bench/make_bench.h"
-#include "game/diagnostics/diagnostics.h"
-#include "game/screen/screen.h"
-#include "game/screens/screens.h"
+#include "game/diagnostics/program_parts.h"
 #include "game/shell/application.h"
-#include "tests/game/shell/x11/in_process_game.h"
 #include "platform/uia/client.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
@@ -143,9 +139,7 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   const fs::path shot = folder / "bench.png";
 
-  Vesk::ProgramParts parts = InProcessGameParts();
-  parts.setupCaptureScene = Vesk::SetupCaptureScene;
-  parts.handleCaptureRequest = Vesk::HandleCaptureRequest;
+  const Vesk::ProgramParts parts = Vesk::GameProgramParts();
 
   std::vector<std::string> words = {"tavrin-vesk", "--capture", shot.string(), "--scene", "bench:1-02-loopback:reference",
                                     "--width", "800", "--height", "600", "--capture-delay", "4"};

@@ -20,11 +20,8 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "game/bench/make_bench.h"
-#include "game/screen/screen.h"
-#include "game/screens/screens.h"
+#include "game/diagnostics/program_parts.h"
 #include "game/shell/application.h"
-#include "tests/game/shell/x11/in_process_game.h"
 #include "platform/uia/client.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
@@ -277,7 +274,7 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   TooltipCaseEnv data_dir("TAVRINVESK DEMO_DATA_DIR", (folder / "user").string());
   TooltipCaseEnv audio_driver("SDL_AUDIODRIVER", "dummy");
 
-  const Vesk::ProgramParts parts = InProcessGameParts();
+  const Vesk::ProgramParts parts = Vesk::GameProgramParts();
 
   std::vector<std::string> words = {"tavrin-vesk", "--windowed"};
   std::vector<const char*> argv;
