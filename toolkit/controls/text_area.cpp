@@ -479,7 +479,7 @@ bool TextArea::EraseSelection() {
 
 bool TextArea::DeleteSelection() {
   if (read_only_ || !HasSelection()) return false;
-  PushUndoState(UndoCoalesce::No);
+  PushUndoState(UndoCoalesce::kNewStep);
   EraseSelection();
   NotifyChanged();
   return true;
@@ -510,7 +510,7 @@ bool TextArea::Paste() {
   if (read_only_) return false;
   std::optional<std::wstring> clip = platform::GetClipboardText();
   if (!clip) return false;
-  PushUndoState(UndoCoalesce::No);
+  PushUndoState(UndoCoalesce::kNewStep);
   InsertText(WithoutUnit(std::move(*clip), L'\r'));
   return true;
 }
@@ -613,7 +613,7 @@ void TextArea::CommitText(std::wstring_view text) {
     ClearComposition();
     return;
   }
-  PushUndoState(UndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   if (composition_.Active()) {
     const auto [start, end] = composition_.Replaced(text_.size());
     text_.erase(start, end - start);

@@ -189,7 +189,7 @@ bool TextBox::EraseSelection() {
 
 bool TextBox::DeleteSelection() {
   if (read_only_ || !HasSelection()) return false;
-  PushUndoState(UndoCoalesce::No);
+  PushUndoState(UndoCoalesce::kNewStep);
   EraseSelection();
   NotifyChanged();
   Invalidate(kDirtyPaint);
@@ -212,7 +212,7 @@ bool TextBox::Paste() {
   std::optional<std::wstring> clip = platform::GetClipboardText();
   if (!clip) return false;
   const std::wstring insert = WithoutUnit(WithoutUnit(std::move(*clip), L'\r'), L'\n');
-  PushUndoState(UndoCoalesce::No);
+  PushUndoState(UndoCoalesce::kNewStep);
   const auto [start, end] = OrderedSelection();
   Splice(start, end, insert);
   NotifyChanged();
@@ -262,14 +262,14 @@ void TextBox::MoveCaret(std::size_t index, Extend extend) {
 }
 
 void TextBox::RemoveRange(std::size_t start, std::size_t end) {
-  PushUndoState(UndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   Splice(start, end, {});
   NotifyChanged();
   Invalidate(kDirtyPaint);
 }
 
 void TextBox::InsertTyped(wchar_t unit) {
-  PushUndoState(UndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   const auto [start, end] = OrderedSelection();
   Splice(start, end, std::wstring_view(&unit, 1));
   NotifyChanged();
@@ -400,7 +400,7 @@ void TextBox::SetComposition(std::wstring_view text, std::uint64_t cursor, std::
 
 void TextBox::CommitText(std::wstring_view text) {
   if (!Editable()) return;
-  PushUndoState(UndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   std::size_t start = 0;
   std::size_t end = 0;
   if (composition_.Active()) {

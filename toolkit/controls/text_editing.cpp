@@ -13,7 +13,7 @@ namespace vx::ui {
 
 void TextUndoHistory::Push(const std::wstring& text, std::size_t caret, std::size_t anchor,
                            UndoCoalesce coalesce, std::uint64_t now) {
-  if (coalesce == UndoCoalesce::Yes && !undo_.empty() && now - last_push_ < kCoalesceMilliseconds) {
+  if (coalesce == UndoCoalesce::kJoinTyping && !undo_.empty() && now - last_push_ < kCoalesceMilliseconds) {
     last_push_ = now;
     return;
   }

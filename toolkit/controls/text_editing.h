@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/chrome/host_data.h"
+#include "toolkit/controls/undo_coalesce.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/text_input_client.h"
 
@@ -21,9 +22,6 @@ struct TextSnapshot {
   std::size_t caret = 0;
   std::size_t anchor = 0;
 };
-
-// Whether a push may fold into the step already on the undo stack.
-enum class UndoCoalesce { No, Yes };
 
 // The undo and redo stacks of a text control, most recent last.
 class TextUndoHistory {

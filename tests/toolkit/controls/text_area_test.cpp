@@ -214,8 +214,8 @@ TEST_F(TextAreaTest, ReadOnlyRefusesEditsButTakesUndoKeys) {
   ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
   for (const Case& c : cases) {
     Start(L"abc", 1, 2);
-    area_->PushUndoState(UndoCoalesce::No);
-    area_->PushUndoState(UndoCoalesce::No);
+    area_->PushUndoState(UndoCoalesce::kNewStep);
+    area_->PushUndoState(UndoCoalesce::kNewStep);
     area_->Undo();  // leaves one step on each stack
     area_->SetReadOnly(true);
     changes_.clear();
