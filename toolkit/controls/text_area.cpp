@@ -587,16 +587,7 @@ bool TextArea::OnContextMenu(Point point) {
 }
 
 void TextArea::RunMenuCommand(std::int32_t id) {
-  switch (id) {
-    case kTextMenuUndo: Undo(); break;
-    case kTextMenuRedo: Redo(); break;
-    case kTextMenuCut: Cut(); break;
-    case kTextMenuCopy: Copy(); break;
-    case kTextMenuPaste: Paste(); break;
-    case kTextMenuDelete: DeleteSelection(); break;
-    case kTextMenuSelectAll: SelectAll(); break;
-    default: break;
-  }
+  RunTextMenuCommandOn(*this, id, [this] { Undo(); });
 }
 
 // ---- Input method ----

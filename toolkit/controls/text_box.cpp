@@ -298,16 +298,7 @@ bool TextBox::OnContextMenu(Point point) {
 }
 
 void TextBox::RunMenuCommand(std::int32_t id) {
-  switch (id) {
-    case kTextMenuUndo: UndoOrDelegate(); break;
-    case kTextMenuRedo: Redo(); break;
-    case kTextMenuCut: Cut(); break;
-    case kTextMenuCopy: Copy(); break;
-    case kTextMenuPaste: Paste(); break;
-    case kTextMenuDelete: DeleteSelection(); break;
-    case kTextMenuSelectAll: SelectAll(); break;
-    default: break;
-  }
+  RunTextMenuCommandOn(*this, id, [this] { UndoOrDelegate(); });
 }
 
 // ---- Geometry ----

@@ -105,6 +105,22 @@ struct TextMenuFacts {
 };
 // Runs a chosen command on the control.
 using TextMenuRunner = void (*)(Element& control, std::int32_t id);
+// Runs a menu command (kTextMenuUndo ... kTextMenuSelectAll) through the
+// control's own editing operations, `undo` standing in for its Undo (a text
+// box may hand undo on to its owner); other ids do nothing.
+template <class Control, class UndoStep>
+void RunTextMenuCommandOn(Control& control, std::int32_t id, UndoStep undo) {
+  switch (id) {
+    case kTextMenuUndo: undo(); break;
+    case kTextMenuRedo: control.Redo(); break;
+    case kTextMenuCut: control.Cut(); break;
+    case kTextMenuCopy: control.Copy(); break;
+    case kTextMenuPaste: control.Paste(); break;
+    case kTextMenuDelete: control.DeleteSelection(); break;
+    case kTextMenuSelectAll: control.SelectAll(); break;
+    default: break;
+  }
+}
 // Shows the menu at the point (Paste enabled while the clipboard holds text
 // and the control is editable). The choice reaches `run` only while the
 // control still lives: a host may answer after its owner dropped it.
