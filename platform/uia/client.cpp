@@ -4,26 +4,11 @@
 
 #include <utility>
 
+#include "platform/uia/held.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
 
 namespace uia {
-
-namespace {
-
-// Releases an interface at the end of a scope.
-template <class Interface>
-struct Held {
-  Interface* pointer = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (pointer) pointer->Release();
-  }
-};
-
-}  // namespace
 
 // ---- Node ----
 

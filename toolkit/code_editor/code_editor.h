@@ -34,6 +34,7 @@
 #include "base/geometry.h"
 #include "base/steady_clock.h"
 #include "toolkit/code_editor/editor_types.h"
+#include "toolkit/controls/undo_coalesce.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/text_input_client.h"
 
@@ -98,8 +99,6 @@ struct FindState {
 
 // Whether a cursor move keeps the anchor (extends the selection).
 enum class SelectionExtend : std::uint8_t { kMove = 0, kExtend = 1 };
-// Whether an undo push may join the step of the edit just before it.
-enum class UndoCoalesce : std::uint8_t { kNewStep = 0, kJoinTyping = 1 };
 // Whether SetText tells onTextChanged.
 enum class TextNotify : std::uint8_t { kSilent = 0, kNotify = 1 };
 

@@ -93,11 +93,7 @@ std::wstring AgentInstructionsDialog::StatusText() const {
   return copied ? L"Copied to the clipboard." : L"Click the text to select all and copy.";
 }
 
-Element* AgentInstructionsDialog::HitTest(Point point) {
-  if (!open || !IsVisible() || !Bounds().Contains(point)) return nullptr;
-  Element* hit = Element::HitTest(point);
-  return hit ? hit : this;
-}
+Element* AgentInstructionsDialog::HitTest(Point point) { return HitTestDialogChildren(*this, open, point); }
 
 bool AgentInstructionsDialog::OnPointerDown(const PointerEvent&) { return true; }
 

@@ -178,11 +178,7 @@ void ConfirmationDialog::ClearDestructive(NotifyCancel notify_cancel) {
   if (notify_cancel == NotifyCancel::Yes) RunDialogCallback(onCancel);
 }
 
-Element* ConfirmationDialog::HitTest(Point point) {
-  if (!open || !IsVisible() || !Bounds().Contains(point)) return nullptr;
-  Element* hit = Element::HitTest(point);
-  return hit ? hit : this;
-}
+Element* ConfirmationDialog::HitTest(Point point) { return HitTestDialogChildren(*this, open, point); }
 
 bool ConfirmationDialog::OnPointerDown(const PointerEvent&) { return true; }
 

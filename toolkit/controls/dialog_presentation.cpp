@@ -103,6 +103,12 @@ Size MakeDialogPlacement(Element& card, Size& out, const Rect& area, Size maximu
   return out;
 }
 
+Element* HitTestDialogChildren(Element& dialog, bool open, Point point) {
+  if (!open || !dialog.IsVisible() || !dialog.Bounds().Contains(point)) return nullptr;
+  Element* hit = dialog.Element::HitTest(point);
+  return hit ? hit : &dialog;
+}
+
 Rect CenterDialogCard(const Rect& bounds, float maximum_width, float height) {
   const float width = std::max(std::min(bounds.width - 48, maximum_width), 0.0f);
   return {bounds.x + (bounds.width - width) / 2, bounds.y + (bounds.height - height) / 2, width, height};

@@ -60,6 +60,10 @@ void ApplyStockDialogSettings(Element& dialog, std::wstring name, DialogOverlay 
 Size StockDialogDesiredSize(const SizeConstraints& constraints);
 // The scrim over the dialog's bounds while open.
 void PaintDialogScrim(Renderer& renderer, const Element& dialog, bool open);
+// The hit test of a dialog built from children: nothing while closed or
+// hidden or outside its bounds; inside, the child under the point, else the
+// dialog itself, so that nothing behind the scrim is reached.
+Element* HitTestDialogChildren(Element& dialog, bool open, Point point);
 
 // The anchor placement that centres a child of the size in its parent.
 ElementPlacement CenteredPlacement(float width, float height);

@@ -80,11 +80,7 @@ void ShortcutCaptureDialog::Close() {
   RunDialogCallback(onClose);
 }
 
-Element* ShortcutCaptureDialog::HitTest(Point point) {
-  if (!open || !IsVisible() || !Bounds().Contains(point)) return nullptr;
-  Element* hit = Element::HitTest(point);
-  return hit ? hit : this;
-}
+Element* ShortcutCaptureDialog::HitTest(Point point) { return HitTestDialogChildren(*this, open, point); }
 
 bool ShortcutCaptureDialog::OnPointerDown(const PointerEvent&) { return true; }
 

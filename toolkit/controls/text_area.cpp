@@ -458,7 +458,7 @@ std::wstring TextArea::SelectedText() const {
   return text_.substr(start, end - start);
 }
 
-void TextArea::PushUndoState(TextUndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
+void TextArea::PushUndoState(UndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
 
 void TextArea::SetCaretIndex(std::size_t index, bool extend) {
   caret_ = std::min(index, text_.size());
@@ -479,7 +479,7 @@ bool TextArea::EraseSelection() {
 
 bool TextArea::DeleteSelection() {
   if (read_only_ || !HasSelection()) return false;
-  PushUndoState(TextUndoCoalesce::No);
+  PushUndoState(UndoCoalesce::kNewStep);
   EraseSelection();
   NotifyChanged();
   return true;
@@ -510,7 +510,7 @@ bool TextArea::Paste() {
   if (read_only_) return false;
   std::optional<std::wstring> clip = platform::GetClipboardText();
   if (!clip) return false;
-  PushUndoState(TextUndoCoalesce::No);
+  PushUndoState(UndoCoalesce::kNewStep);
   InsertText(WithoutUnit(std::move(*clip), L'\r'));
   return true;
 }
@@ -587,16 +587,7 @@ bool TextArea::OnContextMenu(Point point) {
 }
 
 void TextArea::RunMenuCommand(std::int32_t id) {
-  switch (id) {
-    case kTextMenuUndo: Undo(); break;
-    case kTextMenuRedo: Redo(); break;
-    case kTextMenuCut: Cut(); break;
-    case kTextMenuCopy: Copy(); break;
-    case kTextMenuPaste: Paste(); break;
-    case kTextMenuDelete: DeleteSelection(); break;
-    case kTextMenuSelectAll: SelectAll(); break;
-    default: break;
-  }
+  RunTextMenuCommandOn(*this, id, [this] { Undo(); });
 }
 
 // ---- Input method ----
@@ -613,7 +604,7 @@ void TextArea::CommitText(std::wstring_view text) {
     ClearComposition();
     return;
   }
-  PushUndoState(TextUndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   if (composition_.Active()) {
     const auto [start, end] = composition_.Replaced(text_.size());
     text_.erase(start, end - start);

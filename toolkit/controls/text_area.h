@@ -115,7 +115,7 @@ class TextArea : public Element, public TextInputClient {
   bool CanRedo() const { return history_.CanRedo(); }
   std::size_t UndoDepth() const { return history_.UndoDepth(); }
   void ClearUndoHistory() { history_.Clear(); }
-  void PushUndoState(TextUndoCoalesce coalesce);
+  void PushUndoState(UndoCoalesce coalesce);
   void SetCaretIndex(std::size_t index, bool extend);
   bool EraseSelection();
   bool DeleteSelection();

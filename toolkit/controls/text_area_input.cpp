@@ -187,7 +187,7 @@ void TextArea::OnPaint(Renderer& renderer) {
 // ---- Keys and characters ----
 
 void TextArea::RemoveForKey(bool forward, bool word) {
-  PushUndoState(TextUndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   if (!EraseSelection()) {
     std::size_t start = caret_;
     std::size_t end = caret_;
@@ -241,12 +241,12 @@ bool TextArea::OnKeyDown(const KeyEvent& event) {
       return true;
     case kTab:
       if (!accepts_tab_ || read_only_) return false;
-      PushUndoState(TextUndoCoalesce::Yes);
+      PushUndoState(UndoCoalesce::kJoinTyping);
       InsertText(L"\t");
       return true;
     case kKeyEnter:
       if (read_only_) return true;
-      PushUndoState(TextUndoCoalesce::No);
+      PushUndoState(UndoCoalesce::kNewStep);
       InsertText(L"\n");
       return true;
     case kPageUp:
@@ -302,7 +302,7 @@ bool TextArea::OnChar(const KeyEvent& event) {
   if (read_only_ || !IsEffectivelyEnabled()) return false;
   const wchar_t unit = event.character;
   if (unit < 0x20 || unit == 0x7F) return false;
-  PushUndoState(TextUndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   InsertText(std::wstring_view(&unit, 1));
   return true;
 }

@@ -189,7 +189,7 @@ bool TextBox::EraseSelection() {
 
 bool TextBox::DeleteSelection() {
   if (read_only_ || !HasSelection()) return false;
-  PushUndoState(TextUndoCoalesce::No);
+  PushUndoState(UndoCoalesce::kNewStep);
   EraseSelection();
   NotifyChanged();
   Invalidate(kDirtyPaint);
@@ -212,7 +212,7 @@ bool TextBox::Paste() {
   std::optional<std::wstring> clip = platform::GetClipboardText();
   if (!clip) return false;
   const std::wstring insert = WithoutUnit(WithoutUnit(std::move(*clip), L'\r'), L'\n');
-  PushUndoState(TextUndoCoalesce::No);
+  PushUndoState(UndoCoalesce::kNewStep);
   const auto [start, end] = OrderedSelection();
   Splice(start, end, insert);
   NotifyChanged();
@@ -220,7 +220,7 @@ bool TextBox::Paste() {
   return true;
 }
 
-void TextBox::PushUndoState(TextUndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
+void TextBox::PushUndoState(UndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
 
 bool TextBox::Undo() {
   if (!history_.CanUndo()) return false;
@@ -262,14 +262,14 @@ void TextBox::MoveCaret(std::size_t index, Extend extend) {
 }
 
 void TextBox::RemoveRange(std::size_t start, std::size_t end) {
-  PushUndoState(TextUndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   Splice(start, end, {});
   NotifyChanged();
   Invalidate(kDirtyPaint);
 }
 
 void TextBox::InsertTyped(wchar_t unit) {
-  PushUndoState(TextUndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   const auto [start, end] = OrderedSelection();
   Splice(start, end, std::wstring_view(&unit, 1));
   NotifyChanged();
@@ -298,16 +298,7 @@ bool TextBox::OnContextMenu(Point point) {
 }
 
 void TextBox::RunMenuCommand(std::int32_t id) {
-  switch (id) {
-    case kTextMenuUndo: UndoOrDelegate(); break;
-    case kTextMenuRedo: Redo(); break;
-    case kTextMenuCut: Cut(); break;
-    case kTextMenuCopy: Copy(); break;
-    case kTextMenuPaste: Paste(); break;
-    case kTextMenuDelete: DeleteSelection(); break;
-    case kTextMenuSelectAll: SelectAll(); break;
-    default: break;
-  }
+  RunTextMenuCommandOn(*this, id, [this] { UndoOrDelegate(); });
 }
 
 // ---- Geometry ----
@@ -400,7 +391,7 @@ void TextBox::SetComposition(std::wstring_view text, std::uint64_t cursor, std::
 
 void TextBox::CommitText(std::wstring_view text) {
   if (!Editable()) return;
-  PushUndoState(TextUndoCoalesce::Yes);
+  PushUndoState(UndoCoalesce::kJoinTyping);
   std::size_t start = 0;
   std::size_t end = 0;
   if (composition_.Active()) {

@@ -120,7 +120,7 @@ class TextBox : public Element, public TextInputClient {
   bool Redo();
   // Own undo, else the owner's.
   bool UndoOrDelegate();
-  void PushUndoState(TextUndoCoalesce coalesce);
+  void PushUndoState(UndoCoalesce coalesce);
   void SelectAll();
   // Caret (and, unless extending, anchor) to an index clamped to the text;
   // the next edit starts a new undo step.

@@ -282,7 +282,7 @@ bool TextBox::OnPointerUp(const PointerEvent& event) {
     clear_held_ = pointer_over_held_ = false;
     clear_hovered_ = ClearButtonRect().Contains(event.position);
     if (clear) {
-      if (!text_.empty()) PushUndoState(TextUndoCoalesce::No);
+      if (!text_.empty()) PushUndoState(UndoCoalesce::kNewStep);
       text_.clear();
       caret_ = anchor_ = 0;
       scroll_ = 0;
@@ -382,7 +382,7 @@ bool TextBox::OnKeyDown(const KeyEvent& event) {
     if (ctrl && HasSelection()) {
       DeleteSelection();
     } else if (HasSelection()) {
-      PushUndoState(TextUndoCoalesce::Yes);
+      PushUndoState(UndoCoalesce::kJoinTyping);
       EraseSelection();
       NotifyChanged();
       Invalidate(kDirtyPaint);

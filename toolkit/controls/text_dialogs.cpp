@@ -229,11 +229,7 @@ void TextAreaDialog::Close() {
   RunDialogCallback(onClose);
 }
 
-Element* TextAreaDialog::HitTest(Point point) {
-  if (!open || !IsVisible() || !Bounds().Contains(point)) return nullptr;
-  Element* hit = Element::HitTest(point);
-  return hit ? hit : this;
-}
+Element* TextAreaDialog::HitTest(Point point) { return HitTestDialogChildren(*this, open, point); }
 
 bool TextAreaDialog::OnPointerDown(const PointerEvent&) { return true; }
 

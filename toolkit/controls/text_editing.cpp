@@ -12,8 +12,8 @@
 namespace vx::ui {
 
 void TextUndoHistory::Push(const std::wstring& text, std::size_t caret, std::size_t anchor,
-                           TextUndoCoalesce coalesce, std::uint64_t now) {
-  if (coalesce == TextUndoCoalesce::Yes && !undo_.empty() && now - last_push_ < kCoalesceMilliseconds) {
+                           UndoCoalesce coalesce, std::uint64_t now) {
+  if (coalesce == UndoCoalesce::kJoinTyping && !undo_.empty() && now - last_push_ < kCoalesceMilliseconds) {
     last_push_ = now;
     return;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/chrome/host_data.h"
+#include "toolkit/controls/undo_coalesce.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/text_input_client.h"
 
@@ -21,9 +22,6 @@ struct TextSnapshot {
   std::size_t caret = 0;
   std::size_t anchor = 0;
 };
-
-// Whether a push may fold into the step already on the undo stack.
-enum class TextUndoCoalesce { No, Yes };
 
 // The undo and redo stacks of a text control, most recent last.
 class TextUndoHistory {
@@ -37,7 +35,7 @@ class TextUndoHistory {
   // within 700 ms of the last push only refreshes that time; any other push
   // appends the state (dropping the oldest beyond 200) and empties the redo
   // stack.
-  void Push(const std::wstring& text, std::size_t caret, std::size_t anchor, TextUndoCoalesce coalesce,
+  void Push(const std::wstring& text, std::size_t caret, std::size_t anchor, UndoCoalesce coalesce,
             std::uint64_t now);
   // Moves the current state onto the redo stack and hands back the last
   // undo step; false, changing nothing, when there is none. The restored
@@ -107,6 +105,22 @@ struct TextMenuFacts {
 };
 // Runs a chosen command on the control.
 using TextMenuRunner = void (*)(Element& control, std::int32_t id);
+// Runs a menu command (kTextMenuUndo ... kTextMenuSelectAll) through the
+// control's own editing operations, `undo` standing in for its Undo (a text
+// box may hand undo on to its owner); other ids do nothing.
+template <class Control, class UndoStep>
+void RunTextMenuCommandOn(Control& control, std::int32_t id, UndoStep undo) {
+  switch (id) {
+    case kTextMenuUndo: undo(); break;
+    case kTextMenuRedo: control.Redo(); break;
+    case kTextMenuCut: control.Cut(); break;
+    case kTextMenuCopy: control.Copy(); break;
+    case kTextMenuPaste: control.Paste(); break;
+    case kTextMenuDelete: control.DeleteSelection(); break;
+    case kTextMenuSelectAll: control.SelectAll(); break;
+    default: break;
+  }
+}
 // Shows the menu at the point (Paste enabled while the clipboard holds text
 // and the control is editable). The choice reaches `run` only while the
 // control still lives: a host may answer after its owner dropped it.

@@ -11,6 +11,7 @@
 
 #include "base/utf.h"
 #include "platform/uia/atspi/mapping.h"
+#include "platform/uia/held.h"
 
 namespace uia::atspi {
 
@@ -44,17 +45,6 @@ gpointer g_base_parent_class = nullptr;
 Entry* EntryOf(gpointer object) { return reinterpret_cast<VxAccessible*>(object)->entry; }
 
 // ---- Provider reads ----
-
-template <class Interface>
-struct Held {
-  Interface* pointer = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (pointer) pointer->Release();
-  }
-};
 
 std::string Utf8Of(BSTR text) {
   if (!text) return {};

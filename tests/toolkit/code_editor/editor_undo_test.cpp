@@ -1,11 +1,13 @@
 // The editor's history: coalesced typing on an injected clock, the cap on the
-// undo stack, redo, and the step boundaries after undo and redo.
+// undo stack, redo, and the step boundaries after undo and redo; the text
+// controls' history takes the same coalescing word by the same rule.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
+#include "toolkit/controls/text_editing.h"
 
 namespace vx::ui {
 namespace {
@@ -27,6 +29,26 @@ class EditorUndo : public ::testing::Test {
   std::int64_t now = 5'000'000;
   std::shared_ptr<CodeEditor> editor;
 };
+
+TEST_F(EditorUndo, TheTextControlsHistoryJoinsTheSameEdits) {
+  struct Edit {
+    UndoCoalesce coalesce;
+    std::int64_t after_ms;
+  };
+  const Edit edits[] = {{UndoCoalesce::kJoinTyping, 0},   {UndoCoalesce::kJoinTyping, 100},
+                        {UndoCoalesce::kNewStep, 100},    {UndoCoalesce::kJoinTyping, 100},
+                        {UndoCoalesce::kJoinTyping, 800}, {UndoCoalesce::kNewStep, 0}};
+  TextUndoHistory history;
+  std::wstring text;
+  for (const Edit& edit : edits) {
+    now += edit.after_ms;
+    history.Push(text, text.size(), text.size(), edit.coalesce, static_cast<std::uint64_t>(now));
+    editor->InsertText(L"x", edit.coalesce);
+    text += L"x";
+    EXPECT_EQ(history.UndoDepth(), editor->undoStack.size());
+  }
+  EXPECT_EQ(history.UndoDepth(), 4u);
+}
 
 TEST_F(EditorUndo, TypingWithinTheWindowIsOneStep) {
   Type(L"a", 0);

@@ -1,8 +1,9 @@
-// Dialog presentation: the centred card placement, focus hand-back through
-// the per-thread map (nesting, a destroyed opener, a dialog destroyed while
-// open), the dialog card's header and body top; the modal dialog's card
-// arithmetic, painting faults and keys; the confirmation dialog's id tree,
-// forms, callback order and its title shown once in every look.
+// Dialog presentation: the centred card placement, the hit test of an open
+// dialog, focus hand-back through the per-thread map (nesting, a destroyed
+// opener, a dialog destroyed while open), the dialog card's header and body
+// top; the modal dialog's card arithmetic, painting faults and keys; the
+// confirmation dialog's id tree, forms, callback order and its title shown
+// once in every look.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +85,20 @@ TEST_F(DialogPresentationTest, PlacementSizesAndCentresTheCard) {
   }
   // The self-painted cards never get a negative width either.
   EXPECT_EQ(CenterDialogCard({0, 0, 40, 30}, 440, 100).width, 0);
+}
+
+TEST_F(DialogPresentationTest, AnOpenDialogTakesEveryPointInItsBounds) {
+  auto dialog = std::make_shared<PlainDialog>();
+  dialog->SetVisible(true);
+  dialog->Arrange({0, 0, 400, 300});
+  dialog->field->Arrange({100, 100, 50, 20});
+  const Point on_field{110, 110}, inside{300, 250}, outside{450, 100};
+  EXPECT_EQ(HitTestDialogChildren(*dialog, false, inside), nullptr) << "closed";
+  EXPECT_EQ(HitTestDialogChildren(*dialog, true, on_field), dialog->field.get());
+  EXPECT_EQ(HitTestDialogChildren(*dialog, true, inside), dialog.get());
+  EXPECT_EQ(HitTestDialogChildren(*dialog, true, outside), nullptr);
+  dialog->SetVisible(false);
+  EXPECT_EQ(HitTestDialogChildren(*dialog, true, inside), nullptr) << "hidden";
 }
 
 TEST_F(DialogPresentationTest, FocusGoesBackToTheOpener) {

@@ -1,6 +1,7 @@
 // The text area: the wrapped line table, word ends, keystrokes to text and
 // caret, the preferred x across lines, scrolling the caret into view, paste,
-// read-only refusals, composition and the range rectangles.
+// read-only refusals, the context menu's commands, composition and the range
+// rectangles.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -214,8 +215,8 @@ TEST_F(TextAreaTest, ReadOnlyRefusesEditsButTakesUndoKeys) {
   ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
   for (const Case& c : cases) {
     Start(L"abc", 1, 2);
-    area_->PushUndoState(TextUndoCoalesce::No);
-    area_->PushUndoState(TextUndoCoalesce::No);
+    area_->PushUndoState(UndoCoalesce::kNewStep);
+    area_->PushUndoState(UndoCoalesce::kNewStep);
     area_->Undo();  // leaves one step on each stack
     area_->SetReadOnly(true);
     changes_.clear();
@@ -251,6 +252,20 @@ TEST_F(TextAreaTest, CutKeepsTheTextWhenTheClipboardRefuses) {
   }
   EXPECT_TRUE(area_->Cut());
   EXPECT_EQ(area_->CommittedText(), L"");
+}
+
+TEST_F(TextAreaTest, MenuCommandsRunTheEditingOperations) {
+  Start(L"one two", 4, 7);
+  area_->RunMenuCommand(kTextMenuDelete);
+  EXPECT_EQ(area_->Text(), L"one ");
+  area_->RunMenuCommand(kTextMenuUndo);
+  EXPECT_EQ(area_->Text(), L"one two");
+  area_->RunMenuCommand(kTextMenuRedo);
+  EXPECT_EQ(area_->Text(), L"one ");
+  area_->RunMenuCommand(kTextMenuSelectAll);
+  EXPECT_EQ(area_->SelectedText(), L"one ");
+  area_->RunMenuCommand(0);
+  EXPECT_EQ(area_->Text(), L"one ");
 }
 
 TEST_F(TextAreaTest, SetTextKeepsHistoryForTheSameTextAndClampsTheCaret) {

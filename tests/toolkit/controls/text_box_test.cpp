@@ -117,7 +117,7 @@ TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
   ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
   for (const Case& c : cases) {
     Start(L"abc", 1, 2);
-    box_->PushUndoState(TextUndoCoalesce::No);
+    box_->PushUndoState(UndoCoalesce::kNewStep);
     box_->SetReadOnly(true);
     EXPECT_EQ(testing::RunTextStep(*box_, c.step), c.handled) << c.step.key << " " << int(c.step.character);
     EXPECT_EQ(box_->CommittedText(), L"abc");

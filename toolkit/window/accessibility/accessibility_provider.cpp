@@ -402,22 +402,28 @@ uia::HRESULT AccessibilityProvider::Navigate(uia::NavigateDirection direction, u
       case uia::NavigateDirection_LastChild: {
         bool first = direction == uia::NavigateDirection_FirstChild;
         if (count > 0) return MakeFragment(*this, element_, first ? 0 : static_cast<std::int32_t>(count - 1), out);
+        // Children the tree does not list (a scroll bar with no area) are
+        // passed over here and between siblings alike.
         const auto& children = element_->Children();
-        if (children.empty()) return uia::S_OK;
-        return MakeFragment(*this, (first ? children.front() : children.back()).get(), -1, out);
+        std::size_t n = children.size();
+        for (std::size_t k = 0; k < n; ++k) {
+          Element* child = children[first ? k : n - 1 - k].get();
+          if (IsListedInAutomationTree(child)) return MakeFragment(*this, child, -1, out);
+        }
+        return uia::S_OK;
       }
       case uia::NavigateDirection_NextSibling:
       case uia::NavigateDirection_PreviousSibling: {
         if (!parent || IsRootProvider()) return uia::S_OK;
         const auto& siblings = parent->Children();
-        for (std::size_t i = 0; i < siblings.size(); ++i) {
-          if (siblings[i].get() != element_) continue;
-          if (direction == uia::NavigateDirection_NextSibling) {
-            if (i + 1 < siblings.size()) return MakeFragment(*this, siblings[i + 1].get(), -1, out);
-          } else if (i > 0) {
-            return MakeFragment(*this, siblings[i - 1].get(), -1, out);
-          }
-          return uia::S_OK;
+        std::size_t n = siblings.size();
+        std::size_t at = 0;
+        while (at < n && siblings[at].get() != element_) ++at;
+        if (at == n) return uia::S_OK;
+        bool next = direction == uia::NavigateDirection_NextSibling;
+        for (std::size_t k = 1; next ? at + k < n : k <= at; ++k) {
+          Element* sibling = siblings[next ? at + k : at - k].get();
+          if (IsListedInAutomationTree(sibling)) return MakeFragment(*this, sibling, -1, out);
         }
         return uia::S_OK;
       }

@@ -398,6 +398,13 @@ bool IsAutomationControlElement(const Element* element, std::int32_t item) {
   return As<Label>(element) || As<ProgressBar>(element);
 }
 
+bool IsListedInAutomationTree(const Element* element) {
+  if (!element) return false;
+  if (!As<ScrollBar>(element)) return true;
+  const Rect& bounds = element->Bounds();
+  return element->IsVisible() && bounds.width > 0 && bounds.height > 0;
+}
+
 // ---- Audit ----
 
 namespace {

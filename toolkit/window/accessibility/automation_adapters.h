@@ -142,6 +142,11 @@ bool AutomationSetRangeValue(Element* element, double value);
 // takes (a number must be the whole text, finite).
 bool AutomationSetValue(Element* element, std::wstring_view text);
 bool IsAutomationControlElement(const Element* element, std::int32_t item);
+// Whether navigation lists the element among its parent's children: every
+// element does but a scroll bar that is hidden or arranged with no area (an
+// editor hides a bar it keeps no room for that way), which a reader would
+// otherwise announce as a control that is not there. Null is not listed.
+bool IsListedInAutomationTree(const Element* element);
 
 // ---- Audit and colours ----
 // Interactive targets below `minimum_size` (less 0.5) in width or height,

@@ -1,7 +1,8 @@
 // The game's window through the automation client: while a capture of the
 // Bench runs in this process, a client on another thread finds the window by
 // its class, walks to the code editor, reads its text and bounds, and asks
-// for the focused element.
+// for the focused element; nothing under the editor that takes no room on
+// screen is shown to it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,12 +17,8 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "game/bench/make_bench.h"
-#include "game/diagnostics/diagnostics.h"
-#include "game/screen/screen.h"
-#include "game/screens/screens.h"
+#include "game/diagnostics/program_parts.h"
 #include "game/shell/application.h"
-#include "tests/game/shell/x11/in_process_game.h"
 #include "platform/uia/client.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
@@ -57,6 +54,9 @@ struct GameAutomationView {
   int x_left = 0, x_top = 0, x_width = 0, x_height = 0;
   int client_left = 0, client_top = 0, client_width = 0, client_height = 0;
   int focused_type = 0;
+  // Elements under the editor that take no room on screen, by name.
+  bool editor_walked = false;
+  std::vector<std::wstring> empty_under_editor;
 };
 
 // Depth first from `node` to the first element of the control type.
@@ -95,6 +95,11 @@ void WatchGame(win32::DWORD game_thread, const std::atomic<bool>& finished, Game
         view->focused_type == uia::UIA_DocumentControlTypeId &&
         client.Value(editor, &view->editor_value) == uia::S_OK && !view->editor_value.empty()) {
       client.Bounds(root, &view->root_bounds);
+      std::vector<uia::NodeFacts> under;
+      view->editor_walked = client.Snapshot(editor, &under) == uia::S_OK;
+      for (const uia::NodeFacts& facts : under)
+        if (facts.depth > 0 && (facts.bounds.width <= 0 || facts.bounds.height <= 0))
+          view->empty_under_editor.push_back(facts.name);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -134,9 +139,7 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   const fs::path shot = folder / "bench.png";
 
-  Vesk::ProgramParts parts = InProcessGameParts();
-  parts.setupCaptureScene = Vesk::SetupCaptureScene;
-  parts.handleCaptureRequest = Vesk::HandleCaptureRequest;
+  const Vesk::ProgramParts parts = Vesk::GameProgramParts();
 
   std::vector<std::string> words = {"tavrin-vesk", "--capture", shot.string(), "--scene", "bench:1-02-loopback:reference",
                                     "--width", "800", "--height", "600", "--capture-delay", "4"};
@@ -175,6 +178,10 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
   EXPECT_GE(view.editor_bounds.left, view.root_bounds.left);
   EXPECT_LE(view.editor_bounds.left + view.editor_bounds.width, view.root_bounds.left + view.root_bounds.width);
   EXPECT_EQ(view.focused_type, uia::UIA_DocumentControlTypeId);
+  // The game's theme gives the editor's scroll bars no room: a reader must
+  // not be shown them.
+  EXPECT_TRUE(view.editor_walked);
+  EXPECT_EQ(view.empty_under_editor, std::vector<std::wstring>{});
   fs::remove_all(folder);
 }
 

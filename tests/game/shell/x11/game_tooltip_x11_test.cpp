@@ -20,11 +20,8 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "game/bench/make_bench.h"
-#include "game/screen/screen.h"
-#include "game/screens/screens.h"
+#include "game/diagnostics/program_parts.h"
 #include "game/shell/application.h"
-#include "tests/game/shell/x11/in_process_game.h"
 #include "platform/uia/client.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
@@ -163,11 +160,21 @@ class TooltipCaseEnv {
   std::optional<std::string> previous_;
 };
 
+// Ends the game's run through its loop unless it has ended. The game thread
+// takes posted messages only once it has a message queue (from its first
+// window on): a quit posted before that is refused, and the run would go on
+// with nobody to close it, so the quit is posted again until it is taken.
+void TooltipCaseEndRun(win32::DWORD game_thread, const TooltipCaseView& view) {
+  TooltipCaseWaitFor(
+      [&] { return view.run_ended.load() || win32::PostThreadMessageW(game_thread, win32::WM_QUIT, 3, 0) != 0; },
+      std::chrono::seconds(60));
+}
+
 // Drives the game from the outside; always asks its window to close at the end.
 void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    win32::PostThreadMessageW(game_thread, win32::WM_QUIT, 3, 0);
+    TooltipCaseEndRun(game_thread, *view);
     return;
   }
   win32::HWND game = nullptr;
@@ -254,7 +261,7 @@ void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
   // A run the close did not end (or whose window never showed) is ended
   // through its loop, so a failing case reports instead of hanging.
   if (!TooltipCaseWaitFor([&] { return view->run_ended.load(); }, std::chrono::seconds(game_x != 0 ? 20 : 0)))
-    win32::PostThreadMessageW(game_thread, win32::WM_QUIT, 3, 0);
+    TooltipCaseEndRun(game_thread, *view);
 }
 
 TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
@@ -277,7 +284,7 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   TooltipCaseEnv data_dir("TAVRINVESK DEMO_DATA_DIR", (folder / "user").string());
   TooltipCaseEnv audio_driver("SDL_AUDIODRIVER", "dummy");
 
-  const Vesk::ProgramParts parts = InProcessGameParts();
+  const Vesk::ProgramParts parts = Vesk::GameProgramParts();
 
   std::vector<std::string> words = {"tavrin-vesk", "--windowed"};
   std::vector<const char*> argv;

@@ -15,6 +15,7 @@
 #include "toolkit/collections/tab_bar.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/element/element.h"
+#include "toolkit/element/scroll_bar.h"
 #include "toolkit/window/accessibility/automation_adapters.h"
 #include "toolkit/window/window.h"
 
@@ -24,6 +25,17 @@ namespace {
 using testing::AccessibilityFixture;
 
 class ProviderTest : public AccessibilityFixture {};
+
+// The automation ids of the nodes, in order.
+std::vector<std::wstring> ProviderTestIds(uia::TestClient& client, const std::vector<uia::Node>& nodes) {
+  std::vector<std::wstring> ids;
+  for (const uia::Node& node : nodes) {
+    std::wstring id;
+    client.AutomationId(node, &id);
+    ids.push_back(id);
+  }
+  return ids;
+}
 
 std::shared_ptr<Element> NamedPanel(const wchar_t* name) {
   auto panel = std::make_shared<Element>();
@@ -118,12 +130,7 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
 
   std::vector<uia::Node> children;
   ASSERT_EQ(client.Children(root, &children), uia::S_OK);
-  std::vector<std::wstring> ids;
-  for (const uia::Node& child : children) {
-    std::wstring id;
-    client.AutomationId(child, &id);
-    ids.push_back(id);
-  }
+  std::vector<std::wstring> ids = ProviderTestIds(client, children);
   EXPECT_EQ(ids, (std::vector<std::wstring>{L"shown", L"list", L"hidden"}));
 
   // A list exposes its rows, not its child elements.
@@ -161,6 +168,37 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
   EXPECT_EQ(fragment_root(root), uia::S_OK);
   EXPECT_EQ(fragment_root(children[0]), uia::E_NOINTERFACE);
   EXPECT_EQ(fragment_root(rows[0]), uia::E_NOINTERFACE);
+}
+
+TEST_F(ProviderTest, NavigationPassesOverScrollBarsWithoutArea) {
+  // An editor's way: a bar with room, and bars it keeps no room for.
+  auto content = NamedPanel(L"content");
+  auto flat_first = std::make_shared<ScrollBar>(kScrollVertical);
+  auto text = NamedPanel(L"text");
+  auto bar = std::make_shared<ScrollBar>(kScrollVertical);
+  auto flat_last = std::make_shared<ScrollBar>(kScrollHorizontal);
+  bar->SetName(L"bar");
+  content->AddChild(flat_first);
+  content->AddChild(text);
+  content->AddChild(bar);
+  content->AddChild(flat_last);
+  Open(content);
+  flat_first->Arrange({0, 0, 0, 300});
+  bar->Arrange({388, 0, 12, 300});
+  flat_last->Arrange({0, 0, 0, 0});
+  uia::Node root = Connect();
+
+  std::vector<uia::Node> children;
+  ASSERT_EQ(client.Children(root, &children), uia::S_OK);
+  std::vector<std::wstring> ids = ProviderTestIds(client, children);
+  EXPECT_EQ(ids, (std::vector<std::wstring>{L"text", L"bar"}));
+  uia::Node edge;
+  ASSERT_EQ(client.Navigate(root, uia::NavigateDirection_LastChild, &edge), uia::S_OK);
+  std::wstring last_id;
+  client.AutomationId(edge, &last_id);
+  EXPECT_EQ(last_id, L"bar");
+  ASSERT_EQ(client.Navigate(children[0], uia::NavigateDirection_PreviousSibling, &edge), uia::S_OK);
+  EXPECT_FALSE(edge);
 }
 
 TEST_F(ProviderTest, ASnapshotReadsTheSubtreeDepthFirst) {

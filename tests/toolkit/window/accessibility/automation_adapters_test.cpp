@@ -187,6 +187,33 @@ TEST(AutomationColourTest, HsvConversions) {
   EXPECT_NEAR(back.b, 1, 1e-6);
 }
 
+TEST(AutomationTreeTest, ScrollBarsWithoutAreaOrHiddenAreNotListed) {
+  struct Case {
+    const char* what;
+    bool scroll_bar;
+    Rect arranged;
+    bool visible;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"bar with room", true, {0, 0, 12, 80}, true, true},
+      {"bar of no width", true, {0, 0, 0, 80}, true, false},
+      {"bar arranged at the zero rectangle", true, {0, 0, 0, 0}, true, false},
+      {"hidden bar that kept its rectangle", true, {0, 0, 12, 80}, false, false},
+      {"panel of no area", false, {0, 0, 0, 0}, true, true},
+      {"hidden panel", false, {0, 0, 40, 40}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<Element> element =
+        c.scroll_bar ? std::make_shared<ScrollBar>(kScrollVertical) : std::make_shared<Element>();
+    element->Arrange(c.arranged);
+    element->SetVisible(c.visible);
+    EXPECT_EQ(IsListedInAutomationTree(element.get()), c.listed);
+  }
+  EXPECT_FALSE(IsListedInAutomationTree(nullptr));
+}
+
 TEST(AutomationAuditTest, SmallTargetsAreFoundInVisibleSubtreesOnly) {
   auto root = std::make_shared<Element>();
   auto small = std::make_shared<Button>(L"Small");
