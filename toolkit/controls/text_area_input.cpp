@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_area.h"
@@ -14,7 +15,6 @@
 namespace vx::ui {
 namespace {
 
-using namespace text_keys;
 
 // The caret shows for the first 700 ms of every 1200 ms while it blinks.
 constexpr std::uint64_t kBlinkPeriodMs = 1200;
@@ -213,20 +213,20 @@ bool TextArea::OnKeyDown(const KeyEvent& event) {
   const bool alt = (event.modifiers & kModAlt) != 0;
   if (ctrl) {
     switch (key) {
-      case kA: SelectAll(); return true;
-      case kC: Copy(); return true;
-      case kX:
+      case kKeyA: SelectAll(); return true;
+      case kKeyC: Copy(); return true;
+      case kKeyX:
         if (!read_only_) Cut();
         return true;
-      case kV:
+      case kKeyV:
         if (read_only_) return false;
         Paste();
         return true;
-      case kZ:
+      case kKeyZ:
         // A read-only area takes the key and keeps its text.
         if (!read_only_) shift ? Redo() : Undo();
         return true;
-      case kY:
+      case kKeyY:
         if (!read_only_) Redo();
         return true;
       case kKeyEnter: return false;
@@ -235,11 +235,11 @@ bool TextArea::OnKeyDown(const KeyEvent& event) {
   }
   if ((key == kKeyLeft || key == kKeyRight) && alt) return false;
   switch (key) {
-    case kBackspace:
-    case kDelete:
-      if (!read_only_) RemoveForKey(key == kDelete, ctrl);
+    case kKeyBackspace:
+    case kKeyDelete:
+      if (!read_only_) RemoveForKey(key == kKeyDelete, ctrl);
       return true;
-    case kTab:
+    case kKeyTab:
       if (!accepts_tab_ || read_only_) return false;
       PushUndoState(UndoCoalesce::kJoinTyping);
       InsertText(L"\t");
@@ -249,11 +249,11 @@ bool TextArea::OnKeyDown(const KeyEvent& event) {
       PushUndoState(UndoCoalesce::kNewStep);
       InsertText(L"\n");
       return true;
-    case kPageUp:
-    case kPageDown: {
+    case kKeyPageUp:
+    case kKeyPageDown: {
       const Point p = CaretPoint(caret_);
       const float page = std::max(LineBand().height, 1.0f);
-      SetCaretIndex(IndexAtPoint({p.x, key == kPageUp ? p.y - page : p.y + page}), shift);
+      SetCaretIndex(IndexAtPoint({p.x, key == kKeyPageUp ? p.y - page : p.y + page}), shift);
       preferred_x_ = -1;
       return true;
     }

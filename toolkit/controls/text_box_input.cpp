@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/keys.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_boundaries.h"
@@ -17,7 +18,6 @@
 namespace vx::ui {
 namespace {
 
-using namespace text_keys;
 
 constexpr float kPaintMeasureWidth = 1000000.0f;
 
@@ -351,23 +351,23 @@ bool TextBox::OnKeyDown(const KeyEvent& event) {
   const bool shift = (event.modifiers & kModShift) != 0;
   const Extend extend = shift ? Extend::Yes : Extend::No;
   if (ctrl) {
-    if (key == kA) {
+    if (key == kKeyA) {
       SelectAll();
       return true;
     }
-    if (key == kZ && !shift) {
+    if (key == kKeyZ && !shift) {
       if (!read_only_) UndoOrDelegate();
       return true;
     }
-    if ((key == kZ && shift) || key == kY) {
+    if ((key == kKeyZ && shift) || key == kKeyY) {
       if (!read_only_) Redo();
       return true;
     }
-    if (key == kC) {
+    if (key == kKeyC) {
       Copy();
       return true;
     }
-    if (key == kX) {
+    if (key == kKeyX) {
       Cut();
       return true;
     }
@@ -377,8 +377,8 @@ bool TextBox::OnKeyDown(const KeyEvent& event) {
     MoveCaret(key == kKeyLeft ? PreviousWordBoundary(text_, caret_) : NextWordBoundary(text_, caret_), extend);
     return true;
   }
-  if (key == kBackspace || key == kDelete) {
-    const bool back = key == kBackspace;
+  if (key == kKeyBackspace || key == kKeyDelete) {
+    const bool back = key == kKeyBackspace;
     if (ctrl && HasSelection()) {
       DeleteSelection();
     } else if (HasSelection()) {
@@ -414,7 +414,7 @@ bool TextBox::OnKeyDown(const KeyEvent& event) {
     }
     return true;
   }
-  if (ctrl && key == kV) {
+  if (ctrl && key == kKeyV) {
     Paste();
     return true;
   }

@@ -152,21 +152,3 @@ struct TextComposition {
 };
 
 }  // namespace vx::ui
-
-namespace vx::ui::text_keys {
-
-// The virtual-key codes that the text controls handle beyond those of the
-// control helpers.
-inline constexpr std::uint32_t kBackspace = 8;
-inline constexpr std::uint32_t kTab = 9;
-inline constexpr std::uint32_t kPageUp = 33;
-inline constexpr std::uint32_t kPageDown = 34;
-inline constexpr std::uint32_t kDelete = 46;
-inline constexpr std::uint32_t kA = 'A';
-inline constexpr std::uint32_t kC = 'C';
-inline constexpr std::uint32_t kV = 'V';
-inline constexpr std::uint32_t kX = 'X';
-inline constexpr std::uint32_t kY = 'Y';
-inline constexpr std::uint32_t kZ = 'Z';
-
-}  // namespace vx::ui::text_keys

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "tests/toolkit/controls/text_controls_support.h"
 #include "toolkit/controls/text_area.h"
@@ -21,7 +22,6 @@ namespace {
 using testing::Key;
 using testing::TextKeyCase;
 using testing::TextStep;
-namespace keys = text_keys;
 
 // Padding 8 on each side and a border of 1: the content is 18 narrower than
 // the area, and the wrap width a further scroll-bar thickness (12).
@@ -105,7 +105,7 @@ TEST_F(TextAreaTest, EditsRelayOnlyWhatTheyTouchAndMatchAFreshLayout) {
     area_->Lines();
     area_->Select(e.anchor, e.caret);
     if (e.insert.empty())
-      area_->OnKeyDown(Key(keys::kBackspace));
+      area_->OnKeyDown(Key(kKeyBackspace));
     else
       area_->InsertText(e.insert);
     auto fresh = std::make_shared<TextArea>();
@@ -182,11 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextKeyCase{"CtrlHomeGoesToTheStart", L"abc\ndef", 5, 5, {{kKeyHome, kModCtrl}}, L"abc\ndef", 0, 0},
         TextKeyCase{"LeftDoesNotCollapseFirst", L"abcdef", 2, 5, {{kKeyLeft}}, L"abcdef", 4, 4},
         TextKeyCase{"CtrlRightGoesToTheWordEnd", L"ab  cd", 2, 2, {{kKeyRight, kModCtrl}}, L"ab  cd", 6, 6},
-        TextKeyCase{"CtrlBackspaceCrossesTheLineBreak", L"ab\ncd", 3, 3, {{keys::kBackspace, kModCtrl}}, L"cd", 0,
+        TextKeyCase{"CtrlBackspaceCrossesTheLineBreak", L"ab\ncd", 3, 3, {{kKeyBackspace, kModCtrl}}, L"cd", 0,
                     0},
-        TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{keys::kBackspace}}, L"a", 1, 1},
+        TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{kKeyBackspace}}, L"a", 1, 1},
         TextKeyCase{"EnterInsertsALineFeed", L"ab", 1, 1, {{kKeyEnter}}, L"a\nb", 2, 2},
-        TextKeyCase{"TabIsNotTakenByDefault", L"ab", 1, 1, {{keys::kTab}}, L"ab", 1, 1},
+        TextKeyCase{"TabIsNotTakenByDefault", L"ab", 1, 1, {{kKeyTab}}, L"ab", 1, 1},
         TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -197,7 +197,7 @@ TEST_F(TextAreaTest, KeysLeftToTheOwner) {
   EXPECT_FALSE(testing::RunTextStep(*area_, {0, 0, L'\x01'}));
   EXPECT_EQ(area_->CommittedText(), L"ab");
   area_->SetAcceptsTab(true);
-  EXPECT_TRUE(area_->OnKeyDown(Key(keys::kTab)));
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyTab)));
   EXPECT_EQ(area_->CommittedText(), L"a\tb");
 }
 
@@ -207,10 +207,10 @@ TEST_F(TextAreaTest, ReadOnlyRefusesEditsButTakesUndoKeys) {
     bool handled;
   };
   const Case cases[] = {
-      {{keys::kZ, kModCtrl}, true},  {{keys::kY, kModCtrl}, true}, {{keys::kZ, kModCtrl | kModShift}, true},
-      {{keys::kV, kModCtrl}, false}, {{keys::kX, kModCtrl}, true}, {{keys::kBackspace}, true},
-      {{keys::kDelete}, true},       {{kKeyEnter}, true},          {{0, 0, L'q'}, false},
-      {{kKeyRight}, true},           {{keys::kA, kModCtrl}, true},
+      {{kKeyZ, kModCtrl}, true},  {{kKeyY, kModCtrl}, true}, {{kKeyZ, kModCtrl | kModShift}, true},
+      {{kKeyV, kModCtrl}, false}, {{kKeyX, kModCtrl}, true}, {{kKeyBackspace}, true},
+      {{kKeyDelete}, true},       {{kKeyEnter}, true},          {{0, 0, L'q'}, false},
+      {{kKeyRight}, true},           {{kKeyA, kModCtrl}, true},
   };
   ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
   for (const Case& c : cases) {
@@ -229,14 +229,14 @@ TEST_F(TextAreaTest, ReadOnlyRefusesEditsButTakesUndoKeys) {
 
 TEST_F(TextAreaTest, ABackspaceThatRemovesNothingStillNotifies) {
   Start(L"ab", 0, 0);
-  EXPECT_TRUE(area_->OnKeyDown(Key(keys::kBackspace)));
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyBackspace)));
   EXPECT_EQ(changes_, std::vector<std::wstring>{L"ab"});
 }
 
 TEST_F(TextAreaTest, PasteKeepsLineFeedsOnly) {
   Start(L"[]", 1, 1);
   ASSERT_TRUE(platform::SetClipboardText(L"a\r\nb"));
-  EXPECT_TRUE(area_->OnKeyDown(Key(keys::kV, kModCtrl)));
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyV, kModCtrl)));
   EXPECT_EQ(area_->CommittedText(), L"[a\nb]");
   EXPECT_EQ(area_->Caret(), 4u);
   area_->Undo();
@@ -247,7 +247,7 @@ TEST_F(TextAreaTest, CutKeepsTheTextWhenTheClipboardRefuses) {
   Start(L"hello", 0, 5);
   {
     testing::ClipboardHeldElsewhere held;
-    EXPECT_TRUE(area_->OnKeyDown(Key(keys::kX, kModCtrl)));
+    EXPECT_TRUE(area_->OnKeyDown(Key(kKeyX, kModCtrl)));
     EXPECT_EQ(area_->CommittedText(), L"hello");
   }
   EXPECT_TRUE(area_->Cut());

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/win32/ole.h"
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "tests/toolkit/controls/text_controls_support.h"
@@ -25,7 +26,6 @@ namespace {
 using testing::Key;
 using testing::TextKeyCase;
 using testing::TextStep;
-namespace keys = text_keys;
 
 class TextBoxTest : public testing::ControlsTest {
  protected:
@@ -68,7 +68,7 @@ TEST_P(TextBoxKeys, KeystrokesGiveTextCaretAndAnchor) {
   testing::ExpectTextKeyCase(*box_, c);
 }
 
-const TextStep kCtrlBack{keys::kBackspace, kModCtrl};
+const TextStep kCtrlBack{kKeyBackspace, kModCtrl};
 const TextStep kCtrlRight{kKeyRight, kModCtrl};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,19 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
         TextKeyCase{"ShiftLeftMovesTheCaretOnly", L"abcdef", 2, 5, {{kKeyLeft, kModShift}}, L"abcdef", 2, 4},
         TextKeyCase{"ShiftHomeSelectsToTheStart", L"abc", 3, 3, {{kKeyHome, kModShift}}, L"abc", 3, 0},
         TextKeyCase{"AltLeftIsLeftAlone", L"abc", 3, 3, {{kKeyLeft, kModAlt}}, L"abc", 3, 3},
-        TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{keys::kBackspace}}, L"a", 1, 1},
-        TextKeyCase{"DeleteRemovesASurrogatePair", L"\xD83D\xDE00z", 0, 0, {{keys::kDelete}}, L"z", 0, 0},
-        TextKeyCase{"ALoneSurrogateIsOneStep", L"a\xDE00z", 2, 2, {{keys::kBackspace}}, L"az", 1, 1},
+        TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{kKeyBackspace}}, L"a", 1, 1},
+        TextKeyCase{"DeleteRemovesASurrogatePair", L"\xD83D\xDE00z", 0, 0, {{kKeyDelete}}, L"z", 0, 0},
+        TextKeyCase{"ALoneSurrogateIsOneStep", L"a\xDE00z", 2, 2, {{kKeyBackspace}}, L"az", 1, 1},
         TextKeyCase{"RightStepsOverAPair", L"\xD83D\xDE00z", 0, 0, {{kKeyRight}}, L"\xD83D\xDE00z", 2, 2},
-        TextKeyCase{"BackspaceRemovesTheSelection", L"abcdef", 1, 4, {{keys::kBackspace}}, L"aef", 1, 1},
-        TextKeyCase{"BackspaceAtTheStartDoesNothing", L"abc", 0, 0, {{keys::kBackspace}}, L"abc", 0, 0},
-        TextKeyCase{"CtrlDeleteTakesTheNextWord", L"foo bar", 0, 0, {{keys::kDelete, kModCtrl}}, L"bar", 0, 0},
+        TextKeyCase{"BackspaceRemovesTheSelection", L"abcdef", 1, 4, {{kKeyBackspace}}, L"aef", 1, 1},
+        TextKeyCase{"BackspaceAtTheStartDoesNothing", L"abc", 0, 0, {{kKeyBackspace}}, L"abc", 0, 0},
+        TextKeyCase{"CtrlDeleteTakesTheNextWord", L"foo bar", 0, 0, {{kKeyDelete, kModCtrl}}, L"bar", 0, 0},
         TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2},
         TextKeyCase{"ControlCharactersAreSwallowed", L"ab", 2, 2, {{0, 0, L'\x01'}, {0, 0, L'\x7F'}}, L"ab", 2, 2},
         TextKeyCase{"NulIsSwallowedToo", L"ab", 2, 2, {{0, 0, L'\0'}}, L"ab", 2, 2},
         TextKeyCase{"NulAndControlUnitsSetAsTextStay", std::wstring(L"a\0\x01" L"b", 4), 4, 4,
-                   {{kKeyLeft}, {keys::kBackspace}}, std::wstring(L"a\0b", 3), 2, 2},
-        TextKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{keys::kA, kModCtrl}}, L"abc", 0, 3}),
+                   {{kKeyLeft}, {kKeyBackspace}}, std::wstring(L"a\0b", 3), 2, 2},
+        TextKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{kKeyA, kModCtrl}}, L"abc", 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
@@ -109,9 +109,9 @@ TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
   };
   const Case cases[] = {
       {{kKeyHome}, true},          {{kKeyEnd}, true},           {{kKeyLeft}, true},
-      {{kKeyRight}, true},         {{keys::kA, kModCtrl}, true}, {{keys::kC, kModCtrl}, true},
-      {{keys::kZ, kModCtrl}, true}, {{keys::kX, kModCtrl}, true}, {{keys::kV, kModCtrl}, false},
-      {{keys::kBackspace}, false}, {{keys::kDelete}, false},     {{0, 0, L'q'}, false},
+      {{kKeyRight}, true},         {{kKeyA, kModCtrl}, true}, {{kKeyC, kModCtrl}, true},
+      {{kKeyZ, kModCtrl}, true}, {{kKeyX, kModCtrl}, true}, {{kKeyV, kModCtrl}, false},
+      {{kKeyBackspace}, false}, {{kKeyDelete}, false},     {{0, 0, L'q'}, false},
       {{kKeyEnter}, false},
   };
   ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
@@ -133,9 +133,9 @@ TEST_F(TextBoxTest, TypingWithin700MsIsOneUndoStep) {
   Type(L"abc");
   EXPECT_EQ(box_->CommittedText(), L"abc");
   EXPECT_EQ(box_->UndoDepth(), 1u);
-  EXPECT_TRUE(testing::RunTextStep(*box_, {keys::kZ, kModCtrl}));
+  EXPECT_TRUE(testing::RunTextStep(*box_, {kKeyZ, kModCtrl}));
   EXPECT_EQ(box_->CommittedText(), L"");
-  EXPECT_TRUE(testing::RunTextStep(*box_, {keys::kY, kModCtrl}));
+  EXPECT_TRUE(testing::RunTextStep(*box_, {kKeyY, kModCtrl}));
   EXPECT_EQ(box_->CommittedText(), L"abc");
 }
 
@@ -196,7 +196,7 @@ TEST_F(TextBoxTest, SetTextWithTheSameTextForgetsHistoryWithoutNotifying) {
 TEST_F(TextBoxTest, UndoHandsOverToTheOwnerWhenItsOwnStackIsEmpty) {
   Start(L"abc", 0, 0);
   int outer = 0;
-  EXPECT_TRUE(box_->OnKeyDown(Key(keys::kZ, kModCtrl)));  // nothing set: nothing happens
+  EXPECT_TRUE(box_->OnKeyDown(Key(kKeyZ, kModCtrl)));  // nothing set: nothing happens
   box_->undoExternally = [&] {
     ++outer;
     return true;
@@ -209,7 +209,7 @@ TEST_F(TextBoxTest, UndoHandsOverToTheOwnerWhenItsOwnStackIsEmpty) {
 TEST_F(TextBoxTest, PasteDropsLineBreaks) {
   Start(L"[]", 1, 1);
   ASSERT_TRUE(platform::SetClipboardText(L"a\r\nb"));
-  EXPECT_TRUE(box_->OnKeyDown(Key(keys::kV, kModCtrl)));
+  EXPECT_TRUE(box_->OnKeyDown(Key(kKeyV, kModCtrl)));
   EXPECT_EQ(box_->CommittedText(), L"[ab]");
   EXPECT_EQ(box_->Caret(), 3u);
   EXPECT_TRUE(box_->Undo());
