@@ -86,7 +86,13 @@ struct GraphicsDevice::State {
   }
 
   ~State() {
-    if (own_fence_handle != nullptr) win32::CloseHandle(own_fence_handle);
+    if (own_fence_handle != nullptr) {
+      // The process-wide fence is this device's: once its handle is closed
+      // nobody may wait on it (the number can come back for another object).
+      win32::HANDLE published = own_fence_handle;
+      if (g_device_fence_handle.compare_exchange_strong(published, nullptr)) g_device_fence_value.store(0);
+      win32::CloseHandle(own_fence_handle);
+    }
     renderer_fence.reset();
     own_fence.reset();
     context4.reset();

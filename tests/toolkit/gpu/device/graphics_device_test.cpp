@@ -263,6 +263,11 @@ TEST_F(GraphicsDeviceFence, InactiveRendererDoesNotSpendTheFirstAttempt) {
   EXPECT_FALSE(device->WaitForRendererFence(0));
   EXPECT_TRUE(device->WaitForRendererFence(2));
   GraphicsDevice::SetSharedDeviceHandle(nullptr);
+
+  // A destroyed device takes its fence out of the process-wide values.
+  device.reset();
+  EXPECT_EQ(GraphicsDevice::DeviceFenceHandle(), nullptr);
+  EXPECT_EQ(GraphicsDevice::DeviceFenceValue(), 0u);
 }
 
 TEST_F(GraphicsDeviceFence, AFailedFirstAttemptIsFinal) {
