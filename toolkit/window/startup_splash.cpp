@@ -258,7 +258,7 @@ bool Start(SplashImage image) {
   s.run = run;
   g_last_run = run;
   if (!run->ready) return true;
-  win32::WaitForSingleObject(run->ready, kReadyWaitMs);
+  win32::WaitForSingleObject(run->ready, g_hooks.readyWaitMs ? g_hooks.readyWaitMs : kReadyWaitMs);
   if (run->window.load()) return true;
   // Not up in time: a window that still comes is not shown, and the thread
   // is asked to end.

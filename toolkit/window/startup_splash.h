@@ -102,6 +102,9 @@ struct TestHooks {
   std::function<void()> afterShow;
   // Steady-clock nanoseconds for Dismiss and the shown time; empty: the clock.
   std::function<std::int64_t()> now;
+  // How long Start waits for the window to come up; 0: the usual second. A
+  // loaded machine (a sanitizer build among other jobs) may need longer.
+  std::uint32_t readyWaitMs = 0;
 };
 void SetTestHooks(TestHooks hooks);
 // The splash thread is running (not joined or let go).

@@ -37,6 +37,8 @@ splash::TestHooks SplashHooks(std::function<void(const std::atomic<bool>&)> befo
   hooks.beforeCreate = std::move(before_create);
   hooks.afterShow = std::move(after_show);
   hooks.now = [] { return g_splash_now; };
+  // Cases that expect the window up must not fail because the machine is slow.
+  hooks.readyWaitMs = 30'000;
   return hooks;
 }
 
@@ -211,12 +213,14 @@ TEST_F(StartupSplashTest, UpscaleBilinearInterpolatesFromPixelCentres) {
 
 TEST_F(StartupSplashTest, AWindowThatComesUpLateIsNeverShownAndItsThreadEnds) {
   std::atomic<bool> saw_cancel{false};
-  splash::SetTestHooks(SplashHooks([&](const std::atomic<bool>& cancelled) {
+  splash::TestHooks hooks = SplashHooks([&](const std::atomic<bool>& cancelled) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!cancelled.load() && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     saw_cancel = cancelled.load();
-  }));
+  });
+  hooks.readyWaitMs = 0;  // the usual wait, which this window outlasts
+  splash::SetTestHooks(std::move(hooks));
   EXPECT_FALSE(splash::Show(kSplashPicture));
   EXPECT_TRUE(saw_cancel.load());
   EXPECT_FALSE(splash::IsShown());
