@@ -69,10 +69,24 @@ bool ReadFileWithBackup(const std::string& path, std::string& text) {
   return ReadTextFile(path + ".bak", text);
 }
 
-bool HoldsAKnownMember(const JsonValue& root, std::initializer_list<KnownMember> known) {
-  return std::any_of(known.begin(), known.end(), [&](const KnownMember& member) {
-    return root.Has(member.key) && (member.any_kind || root.Get(member.key).kind == member.kind);
-  });
+bool MembersOfTheirKinds(const JsonValue& object, std::initializer_list<KnownMember> known) {
+  for (const KnownMember& member : known) {
+    bool held = false;
+    // Every occurrence counts: a key given twice must be of its kind both times.
+    for (const JsonMember& given : object.members) {
+      if (given.key != member.key) continue;
+      if (!member.any_kind && given.value.kind != member.kind) return false;
+      held = true;
+    }
+    if (member.required && !held) return false;
+  }
+  return true;
+}
+
+bool HoldsTheRecord(const JsonValue& root, std::initializer_list<KnownMember> known) {
+  const bool any =
+      std::any_of(known.begin(), known.end(), [&](const KnownMember& member) { return root.Has(member.key); });
+  return any && MembersOfTheirKinds(root, known);
 }
 
 namespace {

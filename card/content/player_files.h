@@ -44,18 +44,26 @@ void SetAtomicWriteHook(AtomicWriteHook hook);
 bool ReadFileWithBackup(const std::string& path, std::string& text);
 
 // A member that a record's reader knows: its key and the kind of JSON value
-// it reads (any kind when `any_kind` is set).
+// it reads (any kind when `any_kind` is set); `required` when every file the
+// game has written holds it.
 struct KnownMember {
   std::string_view key;
   JsonValue::Kind kind = JsonValue::Kind::Null;
   bool any_kind = false;
+  bool required = false;
 };
 
-// Whether the object `root` holds at least one known member of its kind. An
-// object without one (another program's file, a file put in the wrong place,
-// padding) is no record, and reading it as an empty one would lose the
-// player's record at the next save.
-bool HoldsAKnownMember(const JsonValue& root, std::initializer_list<KnownMember> known);
+// Whether every member of `object` that `known` lists is of its kind, and
+// every required one is there.
+bool MembersOfTheirKinds(const JsonValue& object, std::initializer_list<KnownMember> known);
+
+// Whether the object `root` can be read as the record whose members `known`
+// lists: it holds at least one known member, every required one, and no
+// known member of another kind. Members it does not know (a newer version's)
+// are allowed. Anything else (another program's file, a file put in the wrong
+// place, a member the reader would take as its default) is no record: read as
+// one, its next save would lose what the player had.
+bool HoldsTheRecord(const JsonValue& root, std::initializer_list<KnownMember> known);
 
 // The name a record file that could not be read is kept under.
 inline constexpr std::string_view kUnreadableSuffix = ".unreadable";

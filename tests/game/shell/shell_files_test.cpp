@@ -277,6 +277,40 @@ TEST_F(ShellFiles, AProgressFileWithoutTheRecordIsKeptAsideAndTheBackupRead) {
   EXPECT_EQ(shell->toastText(), "") << "told once";
 }
 
+// Files that are JSON objects with one member of the right kind, or another
+// program's file: once read as an empty record, the first save copied them
+// over the good backup and the second wrote the empty record over that.
+TEST_F(ShellFiles, AProgressFileThatIsNotTheRecordLosesNoClosedTicketOverTwoSaves) {
+  tb::Progress good;
+  good.RecordSolve("1-01-carrier-check", 90, 6, 1700000000);
+  good.RecordSolve("1-02-loopback", 40, 2, 1700000100);
+  const std::string good_text = tb::ProgressText(good);
+  for (const char* foreign : {R"({"version": 1, "tickets": [], "current": 5})",
+                              R"({"version": 2, "name": "editor", "windows": []})"}) {
+    SCOPED_TRACE(foreign);
+    for (const char* name : {"progress.json", "progress.json.bak", "progress.json.unreadable"}) {
+      std::filesystem::remove(folder / name);
+    }
+    std::ofstream(folder / "progress.json", std::ios::binary) << foreign;
+    std::ofstream(folder / "progress.json.bak", std::ios::binary) << good_text;
+    ::testing::internal::CaptureStderr();
+    Start();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shell->toastText(),
+              "Progress could not be read: kept as progress.json.unreadable; the backup copy was read.");
+    shell->SaveProgress();
+    shell->SaveProgress();
+    tb::Progress saved;
+    for (const char* name : {"progress.json", "progress.json.bak"}) {
+      ASSERT_TRUE(tb::ParseProgress(ReadAll(folder / name), saved)) << name;
+      EXPECT_TRUE(saved.IsSolved("1-01-carrier-check")) << name;
+      EXPECT_TRUE(saved.IsSolved("1-02-loopback")) << name;
+    }
+    EXPECT_EQ(ReadAll(folder / "progress.json.unreadable"), foreign);
+    shell.reset();
+  }
+}
+
 TEST_F(ShellFiles, AReadableProgressIsLoadedAndNotCopied) {
   tb::Progress progress;
   progress.play_seconds = 99;
