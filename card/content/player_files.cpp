@@ -1,6 +1,7 @@
 #include "card/content/player_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,19 +50,84 @@ bool WriteFileAtomically(const std::string& target, const std::string& text, std
                                                          .retry = vx::ReplaceRetry::RemoveBackedUpTarget,
                                                          .failed_temporary = vx::FailedTemporary::Keep,
                                                          .observer = &Reached});
-  switch (result.failure) {
-    case vx::FileFailure::None:
-      return true;
-    case vx::FileFailure::CannotOpen:
-      return Fail(error, "cannot write " + temporary);
-    case vx::FileFailure::CannotFinish:
-      return Fail(error, "cannot finish writing " + temporary);
-    case vx::FileFailure::SourceUnreadable:
-    case vx::FileFailure::CannotBackUp:
-    case vx::FileFailure::CannotReplace:
+  if (result.ok()) return true;
+  // Opening, writing and syncing concern the ".tmp"; the rest the target.
+  const bool temporary_failed =
+      result.failure == vx::FileFailure::CannotOpen || result.failure == vx::FileFailure::CannotFinish;
+  return Fail(error, WriteFailureInWords(result, temporary_failed ? temporary : target));
+}
+
+namespace {
+
+std::string NameOf(const fs::path& path) { return path.filename().string(); }
+
+// The nearest folder above `path` that stands; when a file stands there
+// instead, the words for it.
+std::string FileInPlaceOfAFolder(const fs::path& path) {
+  for (fs::path above = path.parent_path(); !above.empty() && above != above.root_path();
+       above = above.parent_path()) {
+    struct stat info {};
+    if (::stat(above.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) return std::string();
+    return NameOf(above) + " is a file, not a folder";
+  }
+  return std::string();
+}
+
+// Why an errno stopped a write of `path`, in words.
+std::string ErrnoInWords(int error, const fs::path& path) {
+  switch (error) {
+    case 0:
+      return "unknown cause";
+    case ENOSPC:
+      return "no space left on the device";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EROFS:
+      return "the folder is read-only";
+    case EACCES:
+    case EPERM:
+      if (::access(path.parent_path().c_str(), W_OK) != 0) return "the folder is read-only";
+      return "no permission to write " + NameOf(path);
+    case EFBIG:
+      return "the file is larger than the system allows";
+    case EIO:
+      return "the disk reported an error";
+    case ENAMETOOLONG:
+      return "the path is too long";
+    case ENOTDIR: {
+      const std::string words = FileInPlaceOfAFolder(path);
+      return words.empty() ? "a file stands where a folder should be" : words;
+    }
+    case ENOENT:
+      return "the folder is missing";
+    case EISDIR:
+      return NameOf(path) + " is a folder, not a file";
+    case ELOOP:
+      return NameOf(path) + " is a symbolic link, not a file";
+    case EMFILE:
+    case ENFILE:
+      return "too many files are open";
+    case ENOMEM:
+      return "out of memory";
+    case EBUSY:
+    case ETXTBSY:
+      return NameOf(path) + " is in use";
+    default:
       break;
   }
-  return Fail(error, "cannot replace " + target);
+  std::string words = std::strerror(error);
+  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  return words;
+}
+
+}  // namespace
+
+std::string WriteFailureInWords(const vx::FileResult& result, const std::string& path) {
+  if (result.in_the_way != vx::FileKind::Missing && result.in_the_way != vx::FileKind::Regular) {
+    return NameOf(path) + " is " + vx::FileKindName(result.in_the_way) + ", not a file";
+  }
+  return ErrnoInWords(result.error, path);
 }
 
 bool ReadFileWithBackup(const std::string& path, std::string& text) {

@@ -21,12 +21,18 @@ namespace tb {
 // older ".bak" whole), renames the ".tmp" over the target and syncs the
 // folder. Missing parent folders are created. A crash at any point leaves the
 // previous or the new text readable through ReadFileWithBackup. True when the
-// target holds the text; on false, when `error` is not null, it receives
-// "cannot write ", "cannot finish writing " or "cannot replace " followed by
-// the path concerned. A ".tmp" that cannot be finished is removed, so a full
-// disk gets its space back; one that cannot replace the target stays with the
-// new text. A link at the ".tmp" name is not followed: the write then fails.
+// target holds the text; on false, when `error` is not null, it receives why
+// in words (WriteFailureInWords). A ".tmp" that cannot be finished is
+// removed, so a full disk gets its space back; one that cannot replace the
+// target stays with the new text. Only a regular file is written or replaced:
+// a folder, link, FIFO or device at either name stays, and the write fails.
 bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr);
+
+// Why a write of the file at `path` failed, in words a player can act on,
+// naming the file by its name alone: "no space left on the device", "the
+// folder is read-only", "progress.json is a folder, not a file", and so on
+// (the text of the errno for the rarer causes).
+std::string WriteFailureInWords(const vx::FileResult& result, const std::string& path);
 
 // The steps of WriteFileAtomically, in the order it takes them (".tmp" opened,
 // written, synced, closed; the ".bak" copy written through ".bak.tmp" and

@@ -442,6 +442,10 @@ class Shell : public vx::ui::Element {
   void LoadPlayerFiles();
   // Shows the newest standing notice that was not dismissed, if any.
   void ShowStandingNotice();
+  // A failed save of `record` ("Settings", "Progress", "Firmware"): the
+  // standing notice "<record> could not be saved: <reason>.", also written to
+  // standard error whenever it is new or its reason changed.
+  void SaveFailed(FileNotice about, std::string_view record, std::string_view reason);
   // The path of a file of the user folder ("settings.json", "progress.json").
   std::string UserFile(std::string_view name) const;
 

@@ -83,11 +83,20 @@ void Shell::SetFullscreen(bool on) {
   WriteSettingsFile();
 }
 
+void Shell::SaveFailed(FileNotice about, std::string_view record, std::string_view reason) {
+  const std::string text = std::string(record) + " could not be saved: " + std::string(reason) + ".";
+  const bool told = std::any_of(fileNotices_.begin(), fileNotices_.end(), [&](const StandingNotice& notice) {
+    return notice.about == about && notice.text == text;
+  });
+  if (!told) std::fprintf(stderr, "%s\n", text.c_str());
+  ShowFileNotice(about, text);
+}
+
 void Shell::WriteSettingsFile() {
   if (!KeepsFiles()) return;
   std::string error;
   if (!WriteSettings(settings_, UserFile("settings.json"), &error)) {
-    ShowFileNotice(FileNotice::Settings, "Settings could not be saved: " + error);
+    SaveFailed(FileNotice::Settings, "Settings", error);
     return;
   }
   ClearFileNotice(FileNotice::Settings);
@@ -156,7 +165,7 @@ void Shell::SaveProgress() {
   if (!KeepsFiles()) return;
   std::string error;
   if (!tb::SaveProgress(UserFile("progress.json"), progress_, &error)) {
-    ShowFileNotice(FileNotice::Progress, "Progress could not be saved: " + error);
+    SaveFailed(FileNotice::Progress, "Progress", error);
     return;
   }
   ClearFileNotice(FileNotice::Progress);
@@ -170,7 +179,7 @@ bool Shell::SaveFirmware(std::string_view ticket_id, std::int32_t slot, const st
   if (!KeepsFiles()) return false;
   std::string error;
   if (!tb::SaveFirmware(userFolder_, std::string(ticket_id), slot, text, &error)) {
-    ShowFileNotice(FileNotice::Firmware, "Firmware could not be saved: " + error);
+    SaveFailed(FileNotice::Firmware, "Firmware", error);
     return false;
   }
   ClearFileNotice(FileNotice::Firmware);

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/card/content/file_size_limit.h"
@@ -44,20 +51,20 @@ TEST(WriteFileAtomically, FailuresKeepTheLastGoodVersion) {
   std::filesystem::create_directory(folder.Path("save.txt.tmp"));
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(folder.Path("save.txt"), "new", &error));
-  EXPECT_EQ(error, "cannot write " + folder.Path("save.txt.tmp"));
+  EXPECT_EQ(error, "save.txt.tmp is a folder, not a file");
   EXPECT_EQ(folder.Read("save.txt"), "old");
   EXPECT_FALSE(folder.Exists("save.txt.bak"));
 
   // The parent folder cannot be made: a file stands in its place.
   folder.Write("blocker", "a file");
   EXPECT_FALSE(WriteFileAtomically(folder.Path("blocker/save.txt"), "new", &error));
-  EXPECT_EQ(error, "cannot write " + folder.Path("blocker/save.txt.tmp"));
+  EXPECT_EQ(error, "blocker is a file, not a folder");
 
   // The target is a folder with contents: it cannot be replaced, and with no
   // ".bak" copy of it it must not be deleted either.
   folder.Write("taken/inside.txt", "kept");
   EXPECT_FALSE(WriteFileAtomically(folder.Path("taken"), "new", &error));
-  EXPECT_EQ(error, "cannot replace " + folder.Path("taken"));
+  EXPECT_EQ(error, "taken is a folder, not a file");
   EXPECT_EQ(folder.Read("taken.tmp"), "new");
   EXPECT_EQ(folder.Read("taken/inside.txt"), "kept");
 }
@@ -72,10 +79,113 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheTargetAlone) {
     written = WriteFileAtomically(folder.Path("save.txt"), std::string(4096, 'x'), &error);
   }
   EXPECT_FALSE(written);
-  EXPECT_EQ(error, "cannot finish writing " + folder.Path("save.txt.tmp"));
+  EXPECT_EQ(error, "the file is larger than the system allows");
   EXPECT_EQ(folder.Read("save.txt"), "old");
   EXPECT_FALSE(folder.Exists("save.txt.tmp"));  // the unfinished copy gives its room back
   EXPECT_FALSE(folder.Exists("save.txt.bak"));
+}
+
+// What a failed write says, from the errno or the kind of thing in the way.
+TEST(WriteFailureInWords, NamesTheCauseAndTheFileByItsName) {
+  TempFolder folder;
+  folder.Write("user/firmware", "a file where the firmware folder belongs");
+  const std::string target = folder.Path("user/progress.json");
+  const std::string under_a_file = folder.Path("user/firmware/t-1.lc1.tmp");
+  const struct {
+    int error;
+    vx::FileKind in_the_way;
+    std::string path;
+    std::string words;
+  } cases[] = {
+      {ENOSPC, vx::FileKind::Missing, target, "no space left on the device"},
+      {EDQUOT, vx::FileKind::Missing, target, "the disk quota is used up"},
+      {EROFS, vx::FileKind::Missing, target, "the folder is read-only"},
+      {EFBIG, vx::FileKind::Missing, target, "the file is larger than the system allows"},
+      {EIO, vx::FileKind::Missing, target, "the disk reported an error"},
+      {ENAMETOOLONG, vx::FileKind::Missing, target, "the path is too long"},
+      {EISDIR, vx::FileKind::Missing, target, "progress.json is a folder, not a file"},
+      {ELOOP, vx::FileKind::Missing, target, "progress.json is a symbolic link, not a file"},
+      {EBUSY, vx::FileKind::Missing, target, "progress.json is in use"},
+      {EMFILE, vx::FileKind::Missing, target, "too many files are open"},
+      {ENOTDIR, vx::FileKind::Missing, under_a_file, "firmware is a file, not a folder"},
+      {EINVAL, vx::FileKind::Folder, target + ".tmp", "progress.json.tmp is a folder, not a file"},
+      {EINVAL, vx::FileKind::Fifo, target, "progress.json is a FIFO, not a file"},
+      {ELOOP, vx::FileKind::Link, target, "progress.json is a symbolic link, not a file"},
+      {EINVAL, vx::FileKind::Device, target, "progress.json is a device, not a file"},
+      {EXDEV, vx::FileKind::Missing, target, "invalid cross-device link"},  // the rarer causes: the system's words
+      {0, vx::FileKind::Missing, target, "unknown cause"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    const vx::FileResult result{
+        .failure = vx::FileFailure::CannotReplace, .error = c.error, .in_the_way = c.in_the_way};
+    EXPECT_EQ(WriteFailureInWords(result, c.path), c.words);
+  }
+}
+
+// A write refused by what stands at the file or at its ".tmp" says what and
+// where, leaves it as it was, and never waits on a FIFO.
+TEST(WriteFileAtomically, SaysWhatStandsInTheWay) {
+  const struct {
+    const char* name;
+    const char* blocked;  // the name something stands at
+    std::function<void(const std::string& path)> put;
+    const char* words;
+  } cases[] = {
+      {"a folder", "save.txt", [](const std::string& path) { std::filesystem::create_directory(path); },
+       "save.txt is a folder, not a file"},
+      {"a FIFO", "save.txt", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "save.txt is a FIFO, not a file"},
+      {"a FIFO at the temporary", "save.txt.tmp",
+       [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "save.txt.tmp is a FIFO, not a file"},
+      {"a dangling link", "save.txt",
+       [](const std::string& path) { std::filesystem::create_symlink(path + ".nowhere", path); },
+       "save.txt is a symbolic link, not a file"},
+      {"a dangling link at the temporary", "save.txt.tmp",
+       [](const std::string& path) { std::filesystem::create_symlink(path + ".nowhere", path); },
+       "save.txt.tmp is a symbolic link, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string blocked = folder.Path(c.blocked);
+    c.put(blocked);
+    struct stat before {};
+    ASSERT_EQ(::lstat(blocked.c_str(), &before), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(folder.Path("save.txt"), "new", &error));
+    EXPECT_EQ(error, c.words);
+    struct stat after {};
+    ASSERT_EQ(::lstat(blocked.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+}
+
+// A folder the writer may not write to. Root writes through permissions, so
+// the write runs in a child process as a user the permissions bind.
+TEST(WriteFileAtomically, SaysAFolderIsReadOnly) {
+  TempFolder folder;
+  folder.Write("user/settings.json", "old");
+  constexpr uid_t kNobody = 65534;
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chmod(folder.root().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.Path("user").c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chmod(folder.Path("user").c_str(), 0555), 0);
+  EXPECT_EXIT(
+      {
+        if (as_root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(2);
+        std::string error;
+        const bool written = WriteFileAtomically(folder.Path("user/settings.json"), "new", &error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(written ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "^the folder is read-only\n$");
+  ::chmod(folder.Path("user").c_str(), 0755);
+  EXPECT_EQ(folder.Read("user/settings.json"), "old");
 }
 
 TEST(ReadFileWithBackup, FallsBackWhenTheFileIsMissingOrEmpty) {
@@ -151,8 +261,7 @@ TEST(Firmware, AFailedSaveGivesItsReason) {
   ASSERT_TRUE(WriteFileAtomically(folder.root() + "/firmware", "in the way"));
   error.clear();
   EXPECT_FALSE(SaveFirmware(folder.root(), "t-1", 0, "halt\n", &error));
-  EXPECT_EQ(error.rfind("cannot ", 0), 0u) << error;
-  EXPECT_NE(error.find("t-1.lc1"), std::string::npos) << error;
+  EXPECT_EQ(error, "firmware is a file, not a folder");
 }
 
 }  // namespace

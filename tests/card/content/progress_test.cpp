@@ -313,7 +313,7 @@ TEST(Progress, SaveKeepsTheOldFileAndReportsFailures) {
   folder.Write("blocker", "a file");
   std::string error;
   EXPECT_FALSE(SaveProgress(folder.Path("blocker/progress.json"), progress, &error));
-  EXPECT_EQ(error, "cannot write " + folder.Path("blocker/progress.json.tmp"));
+  EXPECT_EQ(error, "blocker is a file, not a folder");
 }
 
 TEST(Progress, RecordSolve) {

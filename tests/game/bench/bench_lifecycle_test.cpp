@@ -217,7 +217,7 @@ TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
   Run(0.81);
   EXPECT_TRUE(Stage(bench).dirty());
   EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
-  EXPECT_EQ(shell->toastText().rfind("Firmware could not be saved: cannot ", 0), 0u) << shell->toastText();
+  EXPECT_EQ(shell->toastText(), "Firmware could not be saved: firmware is a file, not a folder.");
   shell->ClearToast();
   Run(4.9);
   EXPECT_EQ(shell->toastText(), "");
