@@ -1,5 +1,6 @@
 #include "card/content/player_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,12 @@ namespace {
 
 std::string NameOf(const fs::path& path) { return path.filename().string(); }
 
+// A system message as part of a sentence: "Permission denied" as "permission denied".
+std::string LowerFirst(std::string words) {
+  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  return words;
+}
+
 // The nearest folder above `path` that stands; when a file stands there
 // instead, the words for it.
 std::string FileInPlaceOfAFolder(const fs::path& path) {
@@ -116,9 +123,7 @@ std::string ErrnoInWords(int error, const fs::path& path) {
     default:
       break;
   }
-  std::string words = std::strerror(error);
-  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
-  return words;
+  return LowerFirst(std::strerror(error));
 }
 
 }  // namespace
@@ -205,9 +210,64 @@ std::string FirmwarePath(const std::string& user_folder, const std::string& tick
   return (fs::path(user_folder) / "firmware" / name).string();
 }
 
-bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text) {
+namespace {
+
+// Why the file at `path`, which ReadTextFile refused, cannot be read, after
+// its name; empty when nothing stands there, or for a cause that passes
+// (too many open files, no memory), which is no reason to move it.
+std::string WhyUnreadable(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? std::string() : "cannot be read: " + LowerFirst(std::strerror(errno));
+  }
+  if (S_ISLNK(info.st_mode)) return "is a symbolic link to no file that can be read";
+  if (S_ISDIR(info.st_mode)) return "is a folder";
+  if (S_ISFIFO(info.st_mode)) return "is a FIFO";
+  if (!S_ISREG(info.st_mode)) return S_ISSOCK(info.st_mode) ? "is a socket" : "is a device";
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxTextFileBytes) {
+    return "is over " + std::to_string(kMaxTextFileBytes >> 20) + " MB";
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    char byte = 0;
+    if (::read(fd, &byte, 1) < 0) error = errno;
+    ::close(fd);
+  }
+  switch (error) {
+    case 0:  // read now: it changed since
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case EINTR:
+    case EAGAIN:
+      return std::string();
+    default:
+      return "cannot be read: " + LowerFirst(std::strerror(error));
+  }
+}
+
+}  // namespace
+
+bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text,
+                  UnreadableFirmware* unreadable) {
   const std::string path = FirmwarePath(user_folder, ticket_id, slot);
-  return !path.empty() && ReadFileWithBackup(path, text);
+  if (path.empty()) return false;
+  std::string read;
+  if (ReadTextFile(path, read)) {
+    if (!read.empty()) {
+      text = std::move(read);
+      return true;
+    }
+    text.clear();  // an empty file: its ".bak" copy, or nothing
+  } else if (std::string why = WhyUnreadable(path); !why.empty()) {
+    // A save would copy it over the ".bak" copy and a second one replace it.
+    UnreadableFirmware kept;
+    kept.why = std::move(why);
+    kept.kept_as = KeepUnreadableAside(path, &kept.error);
+    if (unreadable != nullptr) *unreadable = std::move(kept);
+  }
+  return ReadTextFile(path + ".bak", text);
 }
 
 bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,

@@ -76,10 +76,11 @@ inline constexpr std::string_view kUnreadableSuffix = ".unreadable";
 // How many kept copies of one file there may be.
 inline constexpr int kMaxUnreadableCopies = 100;
 
-// Moves the regular file at `path` aside by a rename, never over an earlier
-// copy: to path + ".unreadable", or when that is taken path +
-// ".unreadable.2", ".unreadable.3" and so on. The new path; empty, with the
-// reason in `error` when it is not null, when the file could not be moved.
+// Moves what stands at `path` (a file, or a folder, link or FIFO in a file's
+// place) aside by a rename, never over an earlier copy: to path +
+// ".unreadable", or when that is taken path + ".unreadable.2",
+// ".unreadable.3" and so on. The new path; empty, with the reason in `error`
+// when it is not null, when it could not be moved.
 std::string KeepUnreadableAside(const std::string& path, std::string* error = nullptr);
 
 // How the start-up read of a record file went.
@@ -112,7 +113,20 @@ std::string FirmwarePath(const std::string& user_folder, const std::string& tick
 // failed save, when `error` is not null, it receives the reason: "not a plain
 // ticket id: " followed by the id, "no user folder", or WriteFileAtomically's
 // error text.
-bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text);
+//
+// A firmware file that stands but cannot be read (over the 16 MB read cap,
+// not readable, a folder, a FIFO or a link to nothing in its place) is
+// never left for a save to replace: LoadFirmware moves it aside
+// (KeepUnreadableAside) and reads the ".bak" copy; `unreadable`, when not
+// null, then says what happened. An empty file is read as its ".bak" and
+// stays.
+struct UnreadableFirmware {
+  std::string why;      // after the file's name: "is over 16 MB", "is a folder", "cannot be read: ..."
+  std::string kept_as;  // where it went; empty when it could not be moved
+  std::string error;    // why it could not be moved
+};
+bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text,
+                  UnreadableFirmware* unreadable = nullptr);
 bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,
                   const std::string& text, std::string* error = nullptr);
 

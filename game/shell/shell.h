@@ -103,6 +103,7 @@ enum class FileNotice : std::uint8_t {
   Settings,            // a settings save failed
   Progress,            // a progress save failed
   Firmware,            // a firmware save failed
+  FirmwareUnreadable,  // a firmware file that could not be read was moved aside
 };
 
 // The status line's marker while saving is off.
@@ -212,9 +213,10 @@ class Shell : public vx::ui::Element {
   // A ticket's firmware for a save slot in the user folder (tb::LoadFirmware,
   // tb::SaveFirmware), in runs that keep files; nothing is read or written
   // otherwise. A failed save shows the standing notice "Firmware could not be
-  // saved: " with the reason; a successful one takes it down. True when the
-  // file was read or written.
-  bool LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) const;
+  // saved: " with the reason; a successful one takes it down. A file that
+  // cannot be read is moved aside by the load, which says so in a standing
+  // notice and on standard error. True when the file was read or written.
+  bool LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text);
   bool SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text);
   // Records a passing verify of a ticket and saves the progress: the solve
   // with its figures at the current time (tb::Progress::RecordSolve), the

@@ -171,8 +171,23 @@ void Shell::SaveProgress() {
   ClearFileNotice(FileNotice::Progress);
 }
 
-bool Shell::LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) const {
-  return KeepsFiles() && tb::LoadFirmware(userFolder_, std::string(ticket_id), slot, text);
+bool Shell::LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) {
+  if (!KeepsFiles()) return false;
+  tb::UnreadableFirmware unreadable;
+  const bool loaded = tb::LoadFirmware(userFolder_, std::string(ticket_id), slot, text, &unreadable);
+  if (unreadable.why.empty()) return loaded;
+  const std::string name =
+      std::filesystem::path(tb::FirmwarePath(userFolder_, std::string(ticket_id), slot)).filename().string();
+  std::string notice = name + " " + unreadable.why;
+  if (unreadable.kept_as.empty()) {
+    notice += " and could not be kept aside: " + unreadable.error + ".";
+  } else {
+    notice += ": kept as " + std::filesystem::path(unreadable.kept_as).filename().string() + ".";
+    notice += loaded ? " Its backup copy is loaded." : " The ticket's first text is loaded.";
+  }
+  std::fprintf(stderr, "firmware: %s\n", notice.c_str());
+  ShowFileNotice(FileNotice::FirmwareUnreadable, notice);
+  return loaded;
 }
 
 bool Shell::SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text) {

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
+#include "card/content/content_files.h"
 #include "tests/card/content/file_size_limit.h"
 #include "tests/card/content/temp_folder.h"
 
@@ -163,21 +165,32 @@ TEST(WriteFileAtomically, SaysWhatStandsInTheWay) {
   }
 }
 
+// Permissions do not bind root: a case about them runs its check in a child
+// process (EXPECT_EXIT) as the user "nobody", given the folder's `owned`
+// paths first. Without root the case runs as the user it is.
+constexpr uid_t kNobody = 65534;
+
+void GiveToAnUnprivilegedUser(const TempFolder& folder, std::initializer_list<const char*> owned) {
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::chmod(folder.root().c_str(), 0755), 0);
+  for (const char* path : owned) ASSERT_EQ(::chown(folder.Path(path).c_str(), kNobody, kNobody), 0);
+}
+
+// In the child: exits 2 when it cannot leave root.
+void BecomeUnprivileged() {
+  if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(2);
+}
+
 // A folder the writer may not write to. Root writes through permissions, so
 // the write runs in a child process as a user the permissions bind.
 TEST(WriteFileAtomically, SaysAFolderIsReadOnly) {
   TempFolder folder;
   folder.Write("user/settings.json", "old");
-  constexpr uid_t kNobody = 65534;
-  const bool as_root = ::geteuid() == 0;
-  if (as_root) {
-    ASSERT_EQ(::chmod(folder.root().c_str(), 0755), 0);
-    ASSERT_EQ(::chown(folder.Path("user").c_str(), kNobody, kNobody), 0);
-  }
+  GiveToAnUnprivilegedUser(folder, {"user"});
   ASSERT_EQ(::chmod(folder.Path("user").c_str(), 0555), 0);
   EXPECT_EXIT(
       {
-        if (as_root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(2);
+        BecomeUnprivileged();
         std::string error;
         const bool written = WriteFileAtomically(folder.Path("user/settings.json"), "new", &error);
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -250,6 +263,99 @@ TEST(Firmware, SaveAndLoadKeepSlotsApart) {
   ASSERT_TRUE(LoadFirmware(folder.root(), "t-1", 1, text));
   EXPECT_EQ(text, "slot two");
   EXPECT_FALSE(LoadFirmware(folder.root(), "t-1", 2, text));
+}
+
+// A firmware file that stands but cannot be read is moved aside by the load,
+// and two saves later it is still there, whole; the ".bak" copy is read in
+// its place. An empty file is no such file: it reads as its ".bak" and stays.
+TEST(Firmware, AFileThatCannotBeReadIsKeptAsideBeforeAnySave) {
+  const std::string name = "t-1.lc1";
+  const struct {
+    const char* name;
+    std::function<void(const TempFolder& folder)> put;  // at firmware/t-1.lc1
+    const char* why;
+  } cases[] = {
+      {"over the read cap",
+       [&](const TempFolder& folder) {
+         folder.Write("firmware/" + name, "halt\n");
+         const off_t size = static_cast<off_t>(kMaxTextFileBytes + 1);
+         ASSERT_EQ(::truncate(folder.Path("firmware/" + name).c_str(), size), 0);
+       },
+       "is over 16 MB"},
+      {"a folder with a file in it",
+       [&](const TempFolder& folder) { folder.Write("firmware/" + name + "/notes.txt", "mine"); }, "is a folder"},
+      {"a FIFO",
+       [&](const TempFolder& folder) {
+         std::filesystem::create_directories(folder.Path("firmware"));
+         ASSERT_EQ(::mkfifo(folder.Path("firmware/" + name).c_str(), 0600), 0);
+       },
+       "is a FIFO"},
+      {"a link to nothing",
+       [&](const TempFolder& folder) {
+         std::filesystem::create_directories(folder.Path("firmware"));
+         std::filesystem::create_symlink(folder.Path("nowhere"), folder.Path("firmware/" + name));
+       },
+       "is a symbolic link to no file that can be read"},
+  };
+  for (const auto& c : cases) {
+    for (const bool with_backup : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (with_backup ? ", with a backup" : ", alone"));
+      TempFolder folder;
+      c.put(folder);
+      if (with_backup) folder.Write("firmware/" + name + ".bak", "rx a\n");
+      struct stat before {};
+      ASSERT_EQ(::lstat(folder.Path("firmware/" + name).c_str(), &before), 0);
+
+      std::string text = "untouched";
+      UnreadableFirmware unreadable;
+      EXPECT_EQ(LoadFirmware(folder.root(), "t-1", 0, text, &unreadable), with_backup);
+      EXPECT_EQ(text, with_backup ? "rx a\n" : "untouched");
+      EXPECT_EQ(unreadable.why, c.why);
+      EXPECT_EQ(unreadable.kept_as, folder.Path("firmware/" + name + ".unreadable"));
+      EXPECT_EQ(unreadable.error, "");
+
+      ASSERT_TRUE(SaveFirmware(folder.root(), "t-1", 0, "tx a\n"));
+      ASSERT_TRUE(SaveFirmware(folder.root(), "t-1", 0, "tx b\n"));
+      EXPECT_EQ(folder.Read("firmware/" + name), "tx b\n");
+      EXPECT_EQ(folder.Read("firmware/" + name + ".bak"), "tx a\n");
+      struct stat kept {};
+      ASSERT_EQ(::lstat(folder.Path("firmware/" + name + ".unreadable").c_str(), &kept), 0);
+      EXPECT_EQ(kept.st_ino, before.st_ino);
+      EXPECT_EQ(kept.st_size, before.st_size);
+    }
+  }
+
+  TempFolder folder;
+  folder.Write("firmware/" + name, "");
+  folder.Write("firmware/" + name + ".bak", "rx a\n");
+  std::string text;
+  UnreadableFirmware unreadable;
+  EXPECT_TRUE(LoadFirmware(folder.root(), "t-1", 0, text, &unreadable));
+  EXPECT_EQ(text, "rx a\n");
+  EXPECT_EQ(unreadable.why, "");
+  EXPECT_TRUE(folder.Exists("firmware/" + name));
+  EXPECT_FALSE(folder.Exists("firmware/" + name + ".unreadable"));
+}
+
+// A file the player may not read is kept aside too. Root reads through
+// permissions, so the load runs in a child process as a user they bind.
+TEST(Firmware, AFileThatMayNotBeReadIsKeptAside) {
+  TempFolder folder;
+  folder.Write("firmware/t-1.lc1", "halt\n");
+  GiveToAnUnprivilegedUser(folder, {"firmware", "firmware/t-1.lc1"});
+  ASSERT_EQ(::chmod(folder.Path("firmware/t-1.lc1").c_str(), 0), 0);
+  EXPECT_EXIT(
+      {
+        BecomeUnprivileged();
+        std::string text;
+        UnreadableFirmware unreadable;
+        const bool loaded = LoadFirmware(folder.root(), "t-1", 0, text, &unreadable);
+        std::fprintf(stderr, "%s|%s\n", unreadable.why.c_str(), unreadable.kept_as.c_str());
+        std::_Exit(loaded ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "^cannot be read: permission denied\\|.*/firmware/t-1\\.lc1\\.unreadable\n$");
+  ::chmod(folder.Path("firmware/t-1.lc1.unreadable").c_str(), 0600);
+  EXPECT_EQ(folder.Read("firmware/t-1.lc1.unreadable"), "halt\n");
 }
 
 TEST(Firmware, AFailedSaveGivesItsReason) {
