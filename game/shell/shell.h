@@ -104,6 +104,7 @@ enum class FileNotice : std::uint8_t {
   Progress,            // a progress save failed
   Firmware,            // a firmware save failed
   FirmwareUnreadable,  // a firmware file that could not be read was moved aside
+  ContentFolder,       // the content folder was refused: the built-in content is played
 };
 
 // The status line's marker while saving is off.
@@ -205,6 +206,9 @@ class Shell : public vx::ui::Element {
   void SetViKeys();
 
   // ---- Content and progress ----
+  // The content (tb::GameContentFiles), the campaign and the coaching steps.
+  // A content folder that is refused is named on standard error and, in a
+  // player's run, in a standing notice: the built-in content is played.
   void LoadContent();
   // Changes the progress record; with Persist::Now it is then saved
   // (SaveProgress).

@@ -140,7 +140,10 @@ void Shell::LoadContent() {
   static std::unique_ptr<const Loaded> last;
   std::string ignored;
   tb::ContentFiles files = tb::GameContentFiles(&ignored);
-  if (!ignored.empty()) std::fprintf(stderr, "content: %s\n", ignored.c_str());
+  if (!ignored.empty()) {
+    std::fprintf(stderr, "content: %s\n", ignored.c_str());
+    if (interactive_) ShowFileNotice(FileNotice::ContentFolder, ignored + ". The built-in content is played.");
+  }
   {
     std::lock_guard lock(mutex);
     if (!last || last->files != files) {

@@ -501,5 +501,29 @@ TEST_F(ShellFiles, EachShellLoadsTheContentThereWhenItStarts) {
   EXPECT_EQ(shell->campaign().shifts[0].title, title);
 }
 
+// A content folder without its campaign holds nothing to play: it is
+// refused as any other bad folder, the built-in content is played, and the
+// player is told why, not only standard error.
+TEST_F(ShellFiles, AContentFolderWithoutItsCampaignIsRefusedAndSaidSo) {
+  const std::filesystem::path content = folder / "content";
+  for (const auto& [path, text] : tb::EmbeddedContentFiles()) {
+    if (path == tb::kCampaignFile) continue;
+    std::filesystem::create_directories((content / path).parent_path());
+    std::ofstream(content / path, std::ios::binary) << text;
+  }
+  ::setenv(tb::kContentFolderVariable, content.c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  Start();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ::unsetenv(tb::kContentFolderVariable);
+  const std::string why = "TAVRINVESK_CONTENT folder " + content.string() +
+                          " is ignored: no missions/campaign.json under " + content.string();
+  EXPECT_EQ(errors, "content: " + why + "\n");
+  EXPECT_EQ(shell->toastText(), why + ". The built-in content is played.");
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+  EXPECT_EQ(shell->campaign().tickets.size(), 42u);
+  EXPECT_TRUE(shell->campaign().problems.empty());
+}
+
 }  // namespace
 }  // namespace Vesk::testing
