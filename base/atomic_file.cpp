@@ -26,9 +26,43 @@ void Report(AtomicFileObserver observer, AtomicFileStep step) {
   if (observer != nullptr) observer(step);
 }
 
-// The file to write: created or truncated, never through a link at `path`.
-int OpenForWriting(const fs::path& path, mode_t mode) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Folder;
+  if (S_ISLNK(mode)) return FileKind::Link;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Device;
+}
+
+// The file to write: created or truncated, never through a link at `path`,
+// and only a regular file. The open does not wait: a FIFO without a reader
+// would hold it until another program opened one. -1 on failure, with
+// CannotOpen, the errno and, when something other than a regular file stands
+// at `path`, its kind in `failure`.
+int OpenForWriting(const fs::path& path, mode_t mode, FileResult& failure) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+  struct stat info {};
+  if (fd < 0) {
+    failure = Failed(FileFailure::CannotOpen, errno);
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) failure.in_the_way = KindOf(info.st_mode);
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0) {
+    failure = Failed(FileFailure::CannotOpen, errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    // A FIFO with a reader, or a device: left as it is.
+    failure = {.failure = FileFailure::CannotOpen, .error = EINVAL, .in_the_way = KindOf(info.st_mode)};
+    ::close(fd);
+    return -1;
+  }
+  // Writes to the regular file may block as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 // Syncs and closes a file opened by OpenForWriting once its content is in;
@@ -61,15 +95,6 @@ bool CopyContent(int from, int to) {
     if (got == 0) return true;
     if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) return false;
   }
-}
-
-FileKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::Regular;
-  if (S_ISDIR(mode)) return FileKind::Folder;
-  if (S_ISLNK(mode)) return FileKind::Link;
-  if (S_ISFIFO(mode)) return FileKind::Fifo;
-  if (S_ISSOCK(mode)) return FileKind::Socket;
-  return FileKind::Device;
 }
 
 // Renames `temporary` over `target`; with ReplaceRetry::RemoveBackedUpTarget
@@ -157,8 +182,9 @@ FileResult CheckReplaceable(const fs::path& target) {
 }
 
 FileResult WriteFileSynced(const fs::path& path, std::string_view bytes, AtomicFileObserver observer) {
-  FileDescriptor file(OpenForWriting(path, 0666));
-  if (!file.ok()) return Failed(FileFailure::CannotOpen, errno);
+  FileResult failure;
+  FileDescriptor file(OpenForWriting(path, 0666, failure));
+  if (!file.ok()) return failure;
   Report(observer, AtomicFileStep::TemporaryOpened);
   const bool written = WriteAll(file.get(), bytes.data(), bytes.size());
   return FinishWriting(file, path, written, observer);
@@ -178,8 +204,9 @@ FileResult CopyFileSynced(const fs::path& source, const fs::path& destination) {
       destination_info.st_ino == source_info.st_ino) {
     return Failed(FileFailure::SourceUnreadable, EEXIST);
   }
-  FileDescriptor to(OpenForWriting(destination, source_info.st_mode & 07777));
-  if (!to.ok()) return Failed(FileFailure::CannotOpen, errno);
+  FileResult failure;
+  FileDescriptor to(OpenForWriting(destination, source_info.st_mode & 07777, failure));
+  if (!to.ok()) return failure;
   const bool written = CopyContent(from.get(), to.get());
   return FinishWriting(to, destination, written, nullptr);
 }

@@ -35,7 +35,8 @@ struct FileResult {
   FileFailure failure = FileFailure::None;
   int error = 0;  // the errno of the call that failed; 0 on success
   // With CannotReplace: what stands at the target when it is no regular file
-  // (error is then EISDIR for a folder, ELOOP for a link, else EINVAL);
+  // (error is then EISDIR for a folder, ELOOP for a link, else EINVAL); with
+  // CannotOpen: what stands at the file to write when it is no regular file;
   // Missing otherwise.
   FileKind in_the_way = FileKind::Missing;
   bool ok() const { return failure == FileFailure::None; }
@@ -113,7 +114,8 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_
 FileResult CommitFile(const std::filesystem::path& temporary, const std::filesystem::path& target,
                       const AtomicFileOptions& options);
 
-// Creates or truncates `path`, never through a link at it, writes all of
+// Creates or truncates `path`, never through a link at it and never waiting
+// on a FIFO there (only a regular file is written), writes all of
 // `bytes`, syncs the file and closes it, checking the close. A file that was
 // opened but not finished is removed again, so that a full disk gets its
 // space back. Steps TemporaryOpened to TemporaryClosed go to `observer`.

@@ -105,7 +105,7 @@ bool LoadCampaign(const ContentFiles& files, Campaign& campaign) {
   campaign = Campaign();
   JsonValue plan;
   std::string error;
-  if (!ReadContentJson(files, "missions/campaign.json", plan, error)) {
+  if (!ReadContentJson(files, kCampaignFile, plan, error)) {
     AddProblem(campaign, std::move(error));
     return false;
   }

@@ -44,7 +44,11 @@ ContentFiles GameContentFiles(std::string* ignored) {
   if (folder != nullptr && *folder != '\0') {
     ContentFiles files;
     std::string error;
-    if (ReadContentFolder(folder, files, error)) return files;
+    if (ReadContentFolder(folder, files, error)) {
+      // Without its campaign a folder holds no ticket to play.
+      if (FindContent(files, kCampaignFile) != nullptr) return files;
+      error = "no " + std::string(kCampaignFile) + " under " + folder;
+    }
     if (ignored != nullptr) {
       *ignored = std::string(kContentFolderVariable) + " folder " + folder + " is ignored: " + error;
     }

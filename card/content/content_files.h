@@ -48,11 +48,16 @@ ContentFiles EmbeddedContentFiles();
 // the compiled-in content.
 inline constexpr const char* kContentFolderVariable = "TAVRINVESK_CONTENT";
 
+// The campaign, without which no ticket can be played.
+inline constexpr std::string_view kCampaignFile = "missions/campaign.json";
+
 // The game's content: the compiled-in files, replaced as a whole by the
-// content folder that kContentFolderVariable names when it is set, not empty
-// and ReadContentFolder accepts it. When it names a folder that is refused,
-// `ignored` (when not null) receives "TAVRINVESK_CONTENT folder " + the
-// folder + " is ignored: " + ReadContentFolder's error; else it is emptied.
+// content folder that kContentFolderVariable names when it is set, not empty,
+// ReadContentFolder accepts it and it holds kCampaignFile. When it names a
+// folder that is refused, `ignored` (when not null) receives
+// "TAVRINVESK_CONTENT folder " + the folder + " is ignored: " +
+// ReadContentFolder's error, or "no missions/campaign.json under " + the
+// folder; else it is emptied.
 ContentFiles GameContentFiles(std::string* ignored = nullptr);
 
 // Reads a whole regular file byte for byte. False, `out` untouched, when the

@@ -1,6 +1,8 @@
 #include "card/content/player_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,19 +51,88 @@ bool WriteFileAtomically(const std::string& target, const std::string& text, std
                                                          .retry = vx::ReplaceRetry::RemoveBackedUpTarget,
                                                          .failed_temporary = vx::FailedTemporary::Keep,
                                                          .observer = &Reached});
-  switch (result.failure) {
-    case vx::FileFailure::None:
-      return true;
-    case vx::FileFailure::CannotOpen:
-      return Fail(error, "cannot write " + temporary);
-    case vx::FileFailure::CannotFinish:
-      return Fail(error, "cannot finish writing " + temporary);
-    case vx::FileFailure::SourceUnreadable:
-    case vx::FileFailure::CannotBackUp:
-    case vx::FileFailure::CannotReplace:
+  if (result.ok()) return true;
+  // Opening, writing and syncing concern the ".tmp"; the rest the target.
+  const bool temporary_failed =
+      result.failure == vx::FileFailure::CannotOpen || result.failure == vx::FileFailure::CannotFinish;
+  return Fail(error, WriteFailureInWords(result, temporary_failed ? temporary : target));
+}
+
+namespace {
+
+std::string NameOf(const fs::path& path) { return path.filename().string(); }
+
+// A system message as part of a sentence: "Permission denied" as "permission denied".
+std::string LowerFirst(std::string words) {
+  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  return words;
+}
+
+// The nearest folder above `path` that stands; when a file stands there
+// instead, the words for it.
+std::string FileInPlaceOfAFolder(const fs::path& path) {
+  for (fs::path above = path.parent_path(); !above.empty() && above != above.root_path();
+       above = above.parent_path()) {
+    struct stat info {};
+    if (::stat(above.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) return std::string();
+    return NameOf(above) + " is a file, not a folder";
+  }
+  return std::string();
+}
+
+// Why an errno stopped a write of `path`, in words.
+std::string ErrnoInWords(int error, const fs::path& path) {
+  switch (error) {
+    case 0:
+      return "unknown cause";
+    case ENOSPC:
+      return "no space left on the device";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EROFS:
+      return "the folder is read-only";
+    case EACCES:
+    case EPERM:
+      if (::access(path.parent_path().c_str(), W_OK) != 0) return "the folder is read-only";
+      return "no permission to write " + NameOf(path);
+    case EFBIG:
+      return "the file is larger than the system allows";
+    case EIO:
+      return "the disk reported an error";
+    case ENAMETOOLONG:
+      return "the path is too long";
+    case ENOTDIR: {
+      const std::string words = FileInPlaceOfAFolder(path);
+      return words.empty() ? "a file stands where a folder should be" : words;
+    }
+    case ENOENT:
+      return "the folder is missing";
+    case EISDIR:
+      return NameOf(path) + " is a folder, not a file";
+    case ELOOP:
+      return NameOf(path) + " is a symbolic link, not a file";
+    case EMFILE:
+    case ENFILE:
+      return "too many files are open";
+    case ENOMEM:
+      return "out of memory";
+    case EBUSY:
+    case ETXTBSY:
+      return NameOf(path) + " is in use";
+    default:
       break;
   }
-  return Fail(error, "cannot replace " + target);
+  return LowerFirst(std::strerror(error));
+}
+
+}  // namespace
+
+std::string WriteFailureInWords(const vx::FileResult& result, const std::string& path) {
+  if (result.in_the_way != vx::FileKind::Missing && result.in_the_way != vx::FileKind::Regular) {
+    return NameOf(path) + " is " + vx::FileKindName(result.in_the_way) + ", not a file";
+  }
+  return ErrnoInWords(result.error, path);
 }
 
 bool ReadFileWithBackup(const std::string& path, std::string& text) {
@@ -69,10 +140,24 @@ bool ReadFileWithBackup(const std::string& path, std::string& text) {
   return ReadTextFile(path + ".bak", text);
 }
 
-bool HoldsAKnownMember(const JsonValue& root, std::initializer_list<KnownMember> known) {
-  return std::any_of(known.begin(), known.end(), [&](const KnownMember& member) {
-    return root.Has(member.key) && (member.any_kind || root.Get(member.key).kind == member.kind);
-  });
+bool MembersOfTheirKinds(const JsonValue& object, std::initializer_list<KnownMember> known) {
+  for (const KnownMember& member : known) {
+    bool held = false;
+    // Every occurrence counts: a key given twice must be of its kind both times.
+    for (const JsonMember& given : object.members) {
+      if (given.key != member.key) continue;
+      if (!member.any_kind && given.value.kind != member.kind) return false;
+      held = true;
+    }
+    if (member.required && !held) return false;
+  }
+  return true;
+}
+
+bool HoldsTheRecord(const JsonValue& root, std::initializer_list<KnownMember> known) {
+  const bool any =
+      std::any_of(known.begin(), known.end(), [&](const KnownMember& member) { return root.Has(member.key); });
+  return any && MembersOfTheirKinds(root, known);
 }
 
 namespace {
@@ -125,9 +210,64 @@ std::string FirmwarePath(const std::string& user_folder, const std::string& tick
   return (fs::path(user_folder) / "firmware" / name).string();
 }
 
-bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text) {
+namespace {
+
+// Why the file at `path`, which ReadTextFile refused, cannot be read, after
+// its name; empty when nothing stands there, or for a cause that passes
+// (too many open files, no memory), which is no reason to move it.
+std::string WhyUnreadable(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? std::string() : "cannot be read: " + LowerFirst(std::strerror(errno));
+  }
+  if (S_ISLNK(info.st_mode)) return "is a symbolic link to no file that can be read";
+  if (S_ISDIR(info.st_mode)) return "is a folder";
+  if (S_ISFIFO(info.st_mode)) return "is a FIFO";
+  if (!S_ISREG(info.st_mode)) return S_ISSOCK(info.st_mode) ? "is a socket" : "is a device";
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxTextFileBytes) {
+    return "is over " + std::to_string(kMaxTextFileBytes >> 20) + " MB";
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    char byte = 0;
+    if (::read(fd, &byte, 1) < 0) error = errno;
+    ::close(fd);
+  }
+  switch (error) {
+    case 0:  // read now: it changed since
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case EINTR:
+    case EAGAIN:
+      return std::string();
+    default:
+      return "cannot be read: " + LowerFirst(std::strerror(error));
+  }
+}
+
+}  // namespace
+
+bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text,
+                  UnreadableFirmware* unreadable) {
   const std::string path = FirmwarePath(user_folder, ticket_id, slot);
-  return !path.empty() && ReadFileWithBackup(path, text);
+  if (path.empty()) return false;
+  std::string read;
+  if (ReadTextFile(path, read)) {
+    if (!read.empty()) {
+      text = std::move(read);
+      return true;
+    }
+    text.clear();  // an empty file: its ".bak" copy, or nothing
+  } else if (std::string why = WhyUnreadable(path); !why.empty()) {
+    // A save would copy it over the ".bak" copy and a second one replace it.
+    UnreadableFirmware kept;
+    kept.why = std::move(why);
+    kept.kept_as = KeepUnreadableAside(path, &kept.error);
+    if (unreadable != nullptr) *unreadable = std::move(kept);
+  }
+  return ReadTextFile(path + ".bak", text);
 }
 
 bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,

@@ -21,12 +21,18 @@ namespace tb {
 // older ".bak" whole), renames the ".tmp" over the target and syncs the
 // folder. Missing parent folders are created. A crash at any point leaves the
 // previous or the new text readable through ReadFileWithBackup. True when the
-// target holds the text; on false, when `error` is not null, it receives
-// "cannot write ", "cannot finish writing " or "cannot replace " followed by
-// the path concerned. A ".tmp" that cannot be finished is removed, so a full
-// disk gets its space back; one that cannot replace the target stays with the
-// new text. A link at the ".tmp" name is not followed: the write then fails.
+// target holds the text; on false, when `error` is not null, it receives why
+// in words (WriteFailureInWords). A ".tmp" that cannot be finished is
+// removed, so a full disk gets its space back; one that cannot replace the
+// target stays with the new text. Only a regular file is written or replaced:
+// a folder, link, FIFO or device at either name stays, and the write fails.
 bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr);
+
+// Why a write of the file at `path` failed, in words a player can act on,
+// naming the file by its name alone: "no space left on the device", "the
+// folder is read-only", "progress.json is a folder, not a file", and so on
+// (the text of the errno for the rarer causes).
+std::string WriteFailureInWords(const vx::FileResult& result, const std::string& path);
 
 // The steps of WriteFileAtomically, in the order it takes them (".tmp" opened,
 // written, synced, closed; the ".bak" copy written through ".bak.tmp" and
@@ -44,28 +50,37 @@ void SetAtomicWriteHook(AtomicWriteHook hook);
 bool ReadFileWithBackup(const std::string& path, std::string& text);
 
 // A member that a record's reader knows: its key and the kind of JSON value
-// it reads (any kind when `any_kind` is set).
+// it reads (any kind when `any_kind` is set); `required` when every file the
+// game has written holds it.
 struct KnownMember {
   std::string_view key;
   JsonValue::Kind kind = JsonValue::Kind::Null;
   bool any_kind = false;
+  bool required = false;
 };
 
-// Whether the object `root` holds at least one known member of its kind. An
-// object without one (another program's file, a file put in the wrong place,
-// padding) is no record, and reading it as an empty one would lose the
-// player's record at the next save.
-bool HoldsAKnownMember(const JsonValue& root, std::initializer_list<KnownMember> known);
+// Whether every member of `object` that `known` lists is of its kind, and
+// every required one is there.
+bool MembersOfTheirKinds(const JsonValue& object, std::initializer_list<KnownMember> known);
+
+// Whether the object `root` can be read as the record whose members `known`
+// lists: it holds at least one known member, every required one, and no
+// known member of another kind. Members it does not know (a newer version's)
+// are allowed. Anything else (another program's file, a file put in the wrong
+// place, a member the reader would take as its default) is no record: read as
+// one, its next save would lose what the player had.
+bool HoldsTheRecord(const JsonValue& root, std::initializer_list<KnownMember> known);
 
 // The name a record file that could not be read is kept under.
 inline constexpr std::string_view kUnreadableSuffix = ".unreadable";
 // How many kept copies of one file there may be.
 inline constexpr int kMaxUnreadableCopies = 100;
 
-// Moves the regular file at `path` aside by a rename, never over an earlier
-// copy: to path + ".unreadable", or when that is taken path +
-// ".unreadable.2", ".unreadable.3" and so on. The new path; empty, with the
-// reason in `error` when it is not null, when the file could not be moved.
+// Moves what stands at `path` (a file, or a folder, link or FIFO in a file's
+// place) aside by a rename, never over an earlier copy: to path +
+// ".unreadable", or when that is taken path + ".unreadable.2",
+// ".unreadable.3" and so on. The new path; empty, with the reason in `error`
+// when it is not null, when it could not be moved.
 std::string KeepUnreadableAside(const std::string& path, std::string* error = nullptr);
 
 // How the start-up read of a record file went.
@@ -98,7 +113,20 @@ std::string FirmwarePath(const std::string& user_folder, const std::string& tick
 // failed save, when `error` is not null, it receives the reason: "not a plain
 // ticket id: " followed by the id, "no user folder", or WriteFileAtomically's
 // error text.
-bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text);
+//
+// A firmware file that stands but cannot be read (over the 16 MB read cap,
+// not readable, a folder, a FIFO or a link to nothing in its place) is
+// never left for a save to replace: LoadFirmware moves it aside
+// (KeepUnreadableAside) and reads the ".bak" copy; `unreadable`, when not
+// null, then says what happened. An empty file is read as its ".bak" and
+// stays.
+struct UnreadableFirmware {
+  std::string why;      // after the file's name: "is over 16 MB", "is a folder", "cannot be read: ..."
+  std::string kept_as;  // where it went; empty when it could not be moved
+  std::string error;    // why it could not be moved
+};
+bool LoadFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot, std::string& text,
+                  UnreadableFirmware* unreadable = nullptr);
 bool SaveFirmware(const std::string& user_folder, const std::string& ticket_id, std::int32_t slot,
                   const std::string& text, std::string* error = nullptr);
 

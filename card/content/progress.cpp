@@ -38,6 +38,18 @@ JsonValue StringArray(const std::set<std::string, std::less<>>& strings) {
   return array;
 }
 
+// Whether a value of the ticket table reads as an entry: an object whose
+// known members are of their kinds (an entry may lack any of them).
+bool IsTicketEntry(const JsonValue& value) {
+  using Kind = JsonValue::Kind;
+  return value.IsObject() && MembersOfTheirKinds(value, {{"solved", Kind::Bool},
+                                                         {"ticks", Kind::Number},
+                                                         {"lines", Kind::Number},
+                                                         {"hints", Kind::Number},
+                                                         {"slot", Kind::Number},
+                                                         {"solved_at", Kind::Number}});
+}
+
 TicketProgress ReadTicket(const JsonValue& value) {
   TicketProgress entry;
   entry.solved = value.GetBool("solved", false);
@@ -100,22 +112,25 @@ bool ParseProgress(const std::string& text, Progress& progress) {
   using Kind = JsonValue::Kind;
   JsonValue root;
   if (!JsonValue::Parse(text, root, nullptr) || !root.IsObject()) return false;
-  if (!HoldsAKnownMember(root, {{"version", Kind::Number},
-                                {"tickets", Kind::Object},
-                                {"current", Kind::String},
-                                {"mail_read", Kind::Array},
-                                {"binder_seen", Kind::Array},
-                                {"achievements", Kind::Array},
-                                {"shifts_seen", Kind::Array},
-                                {"vesk_seen", Kind::Bool},
-                                {"play_seconds", Kind::Number}})) {
+  // Every file the game has written holds the ticket table; the other members
+  // may be missing from a hand-made or an older file.
+  if (!HoldsTheRecord(root, {{"version", Kind::Number},
+                             {"tickets", Kind::Object, false, true},
+                             {"current", Kind::String},
+                             {"mail_read", Kind::Array},
+                             {"binder_seen", Kind::Array},
+                             {"achievements", Kind::Array},
+                             {"shifts_seen", Kind::Array},
+                             {"vesk_seen", Kind::Bool},
+                             {"play_seconds", Kind::Number}})) {
     return false;
   }
-  Progress record;
   const JsonValue& tickets = root.Get("tickets");
-  if (tickets.IsObject()) {
-    for (const JsonMember& member : tickets.members) record.tickets[member.key] = ReadTicket(member.value);
+  for (const JsonMember& member : tickets.members) {
+    if (!IsTicketEntry(member.value)) return false;
   }
+  Progress record;
+  for (const JsonMember& member : tickets.members) record.tickets[member.key] = ReadTicket(member.value);
   record.current = root.GetString("current", "");
   ReadStringSet(root.Get("mail_read"), record.mail_read);
   ReadStringSet(root.Get("binder_seen"), record.binder_seen);

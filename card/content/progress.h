@@ -41,9 +41,12 @@ struct Progress {
 };
 
 // Replaces `progress` with the record in `text` when it is a JSON object
-// holding at least one member of the record with its JSON kind; false,
-// `progress` untouched, otherwise (HoldsAKnownMember). Numbers out of range
-// saturate and a slot is clamped to 0..2.
+// holding the ticket table, with every member of the record it holds of its
+// JSON kind, each ticket entry an object and its members of their kinds
+// (HoldsTheRecord); false, `progress` untouched, otherwise. Members it lacks
+// take their defaults, members it does not know are ignored, strings of
+// another kind in the lists are skipped; numbers out of range saturate and a
+// slot is clamped to 0..2.
 bool ParseProgress(const std::string& text, Progress& progress);
 
 // Reads `path`, or failing that path + ".bak"; false, with the default record

@@ -26,30 +26,31 @@ float ReadVolume(const tb::JsonValue& root, std::string_view key, float current)
 }
 
 // Parses `text` into `root` when it is a JSON object holding at least one
-// settings member of its kind ("coaching" takes any kind).
+// settings member and none of another kind ("coaching" takes any kind). No
+// member is required: the oldest files hold only some of them.
 bool SettingsObjectOf(const std::string& text, tb::JsonValue& root) {
   using Kind = tb::JsonValue::Kind;
   tb::JsonValue value;
   if (text.empty() || !tb::JsonValue::Parse(text, value, nullptr) || !value.IsObject()) return false;
-  if (!tb::HoldsAKnownMember(value, {{"settings_version", Kind::Number},
-                                     {"effects_on", Kind::Bool},
-                                     {"effects_volume", Kind::Number},
-                                     {"music_on", Kind::Bool},
-                                     {"music_volume", Kind::Number},
-                                     {"line_on", Kind::Bool},
-                                     {"line_volume", Kind::Number},
-                                     {"key_clicks", Kind::Bool},
-                                     {"mute_unfocused", Kind::Bool},
-                                     {"theme", Kind::String},
-                                     {"crt", Kind::Bool},
-                                     {"motion", Kind::Bool},
-                                     {"fullscreen", Kind::Bool},
-                                     {"run_speed", Kind::Number},
-                                     {"text_size", Kind::String},
-                                     {"open_all", Kind::Bool},
-                                     {"coaching", Kind::Null, true},
-                                     {"vi_keys", Kind::Bool},
-                                     {"look", Kind::String}})) {
+  if (!tb::HoldsTheRecord(value, {{"settings_version", Kind::Number},
+                                 {"effects_on", Kind::Bool},
+                                 {"effects_volume", Kind::Number},
+                                 {"music_on", Kind::Bool},
+                                 {"music_volume", Kind::Number},
+                                 {"line_on", Kind::Bool},
+                                 {"line_volume", Kind::Number},
+                                 {"key_clicks", Kind::Bool},
+                                 {"mute_unfocused", Kind::Bool},
+                                 {"theme", Kind::String},
+                                 {"crt", Kind::Bool},
+                                 {"motion", Kind::Bool},
+                                 {"fullscreen", Kind::Bool},
+                                 {"run_speed", Kind::Number},
+                                 {"text_size", Kind::String},
+                                 {"open_all", Kind::Bool},
+                                 {"coaching", Kind::Null, true},
+                                 {"vi_keys", Kind::Bool},
+                                 {"look", Kind::String}})) {
     return false;
   }
   root = std::move(value);

@@ -103,6 +103,8 @@ enum class FileNotice : std::uint8_t {
   Settings,            // a settings save failed
   Progress,            // a progress save failed
   Firmware,            // a firmware save failed
+  FirmwareUnreadable,  // a firmware file that could not be read was moved aside
+  ContentFolder,       // the content folder was refused: the built-in content is played
 };
 
 // The status line's marker while saving is off.
@@ -204,6 +206,9 @@ class Shell : public vx::ui::Element {
   void SetViKeys();
 
   // ---- Content and progress ----
+  // The content (tb::GameContentFiles), the campaign and the coaching steps.
+  // A content folder that is refused is named on standard error and, in a
+  // player's run, in a standing notice: the built-in content is played.
   void LoadContent();
   // Changes the progress record; with Persist::Now it is then saved
   // (SaveProgress).
@@ -212,9 +217,10 @@ class Shell : public vx::ui::Element {
   // A ticket's firmware for a save slot in the user folder (tb::LoadFirmware,
   // tb::SaveFirmware), in runs that keep files; nothing is read or written
   // otherwise. A failed save shows the standing notice "Firmware could not be
-  // saved: " with the reason; a successful one takes it down. True when the
-  // file was read or written.
-  bool LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) const;
+  // saved: " with the reason; a successful one takes it down. A file that
+  // cannot be read is moved aside by the load, which says so in a standing
+  // notice and on standard error. True when the file was read or written.
+  bool LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text);
   bool SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text);
   // Records a passing verify of a ticket and saves the progress: the solve
   // with its figures at the current time (tb::Progress::RecordSolve), the
@@ -442,6 +448,10 @@ class Shell : public vx::ui::Element {
   void LoadPlayerFiles();
   // Shows the newest standing notice that was not dismissed, if any.
   void ShowStandingNotice();
+  // A failed save of `record` ("Settings", "Progress", "Firmware"): the
+  // standing notice "<record> could not be saved: <reason>.", also written to
+  // standard error whenever it is new or its reason changed.
+  void SaveFailed(FileNotice about, std::string_view record, std::string_view reason);
   // The path of a file of the user folder ("settings.json", "progress.json").
   std::string UserFile(std::string_view name) const;
 

@@ -131,6 +131,17 @@ void DrawMessage(Painter& painter, std::int32_t row, std::int32_t start, std::in
   painter.PutText(at, row, text, kind == MessageKind::Notice ? styles.notice : plain);
 }
 
+// Whether DrawMessage puts `message` whole between `start` and `free_end`.
+bool MessageFits(std::string_view message, std::int32_t start, std::int32_t free_end) {
+  return TextWidth(message) <= free_end - start - 1;
+}
+
+// An alert is not cut for the key hints: when it does not fit after them,
+// they give way from the right end until it does, or none is left.
+void GiveWayToAlert(std::string_view message, std::vector<HintPlace>& places, std::int32_t free_end) {
+  while (!places.empty() && !MessageFits(message, NextHintColumn(places), free_end)) places.pop_back();
+}
+
 // How the message area shows what it shows: an active toast by its kind.
 MessageKind MessageKindOf(const Shell& shell) {
   if (!shell.ToastActive()) return MessageKind::Plain;
@@ -238,7 +249,15 @@ void Shell::DrawTitleBar(Painter& painter) {
     return;
   }
   painter.FillRect({0, last_row, columns, 1}, styles.status, U' ');
-  const std::vector<HintPlace> places = PlaceHints(choice.record.hints, 0);
+  std::string right = mode.pendingKeys;
+  if (!right.empty()) right += "  ";
+  right += mode.modeWord;
+  const std::int32_t right_at = columns - TextWidth(right) - 1;
+  const std::int32_t free_end = mode.modeWord.empty() ? columns - 1 : right_at - 3;
+  const std::string message = StatusMessage(mode);
+  const MessageKind message_kind = MessageKindOf(*this);
+  std::vector<HintPlace> places = PlaceHints(choice.record.hints, 0);
+  if (message_kind == MessageKind::Alert) GiveWayToAlert(message, places, free_end);
   for (std::size_t i = 0; i < places.size(); ++i) {
     const KeyHint& hint = choice.record.hints[i];
     const HintPlace& place = places[i];
@@ -263,17 +282,8 @@ void Shell::DrawTitleBar(Painter& painter) {
     painter.PutText(key_end + 1, last_row, hint.label, label);
   }
 
-  std::int32_t free_end = columns - 1;
-  if (!mode.modeWord.empty()) {
-    std::string right = mode.pendingKeys;
-    if (!right.empty()) right += "  ";
-    right += mode.modeWord;
-    const std::int32_t at = columns - TextWidth(right) - 1;
-    painter.PutText(at, last_row, right, styles.status);
-    free_end = at - 3;
-  }
-  DrawMessage(painter, last_row, NextHintColumn(places), free_end, StatusMessage(mode), MessageKindOf(*this),
-              styles, styles.status);
+  if (!mode.modeWord.empty()) painter.PutText(right_at, last_row, right, styles.status);
+  DrawMessage(painter, last_row, NextHintColumn(places), free_end, message, message_kind, styles, styles.status);
 }
 
 void Shell::DrawToastBox(Painter& painter) {
@@ -311,6 +321,10 @@ void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
   const EditorModeInfo mode = DescribeEditorMode();
   const HotspotUse entry_use = overlays_.empty() ? HotspotUse::Enabled : HotspotUse::Disabled;
   const MessageKind message_kind = MessageKindOf(*this);
+  const std::string message = StatusMessage(mode);
+  // An alert that the bar cannot show whole goes to the status line, whose
+  // hints give way to it.
+  bool alert_below = message_kind == MessageKind::Alert && choice.present && !base.titleBarMenu;
 
   if (base.titleBarMenu) {
     const std::int32_t row = choice.present ? mainGrid_.rows - 2 : last_row;
@@ -359,7 +373,8 @@ void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
       left_of -= 2 + TextWidth(mode.pendingKeys);
       painter.PutText(left_of, row, mode.pendingKeys, styles.commandLine);
     }
-    DrawMessage(painter, row, end, left_of - 2, StatusMessage(mode), message_kind, styles, styles.title);
+    alert_below = message_kind == MessageKind::Alert && choice.present && !MessageFits(message, end, left_of - 2);
+    if (!alert_below) DrawMessage(painter, row, end, left_of - 2, message, message_kind, styles, styles.title);
   }
 
   if (!choice.present) {
@@ -391,8 +406,9 @@ void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
   const std::vector<KeyHint>& hints = choice.record.hints;
   std::int32_t total = 0;
   for (const KeyHint& hint : hints) total += HintWidth(hint);
-  const bool spread = !hints.empty() && total <= columns;
-  const std::vector<HintPlace> places = PlaceHints(hints, spread ? columns - total : 0);
+  const bool spread = !hints.empty() && total <= columns && !alert_below;
+  std::vector<HintPlace> places = PlaceHints(hints, spread ? columns - total : 0);
+  if (alert_below) GiveWayToAlert(message, places, columns - 1);
   const vx::Color& key_colour = styles.key.foreground;
   for (std::size_t i = 0; i < places.size(); ++i) {
     const KeyHint& hint = hints[i];
@@ -424,9 +440,8 @@ void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
     painter.PutText(key_end + 1, last_row, hint.label, label);
     if (with_panel) painter.AddPanelShape(spot, panel, pressed ? key_colour : panel, kPanelRadius);
   }
-  if (!base.titleBarMenu && !spread) {
-    DrawMessage(painter, last_row, NextHintColumn(places), columns - 1, StatusMessage(mode), message_kind,
-                styles, styles.status);
+  if (alert_below || (!base.titleBarMenu && !spread)) {
+    DrawMessage(painter, last_row, NextHintColumn(places), columns - 1, message, message_kind, styles, styles.status);
   }
 }
 

@@ -83,11 +83,20 @@ void Shell::SetFullscreen(bool on) {
   WriteSettingsFile();
 }
 
+void Shell::SaveFailed(FileNotice about, std::string_view record, std::string_view reason) {
+  const std::string text = std::string(record) + " could not be saved: " + std::string(reason) + ".";
+  const bool told = std::any_of(fileNotices_.begin(), fileNotices_.end(), [&](const StandingNotice& notice) {
+    return notice.about == about && notice.text == text;
+  });
+  if (!told) std::fprintf(stderr, "%s\n", text.c_str());
+  ShowFileNotice(about, text);
+}
+
 void Shell::WriteSettingsFile() {
   if (!KeepsFiles()) return;
   std::string error;
   if (!WriteSettings(settings_, UserFile("settings.json"), &error)) {
-    ShowFileNotice(FileNotice::Settings, "Settings could not be saved: " + error);
+    SaveFailed(FileNotice::Settings, "Settings", error);
     return;
   }
   ClearFileNotice(FileNotice::Settings);
@@ -131,7 +140,10 @@ void Shell::LoadContent() {
   static std::unique_ptr<const Loaded> last;
   std::string ignored;
   tb::ContentFiles files = tb::GameContentFiles(&ignored);
-  if (!ignored.empty()) std::fprintf(stderr, "content: %s\n", ignored.c_str());
+  if (!ignored.empty()) {
+    std::fprintf(stderr, "content: %s\n", ignored.c_str());
+    if (interactive_) ShowFileNotice(FileNotice::ContentFolder, ignored + ". The built-in content is played.");
+  }
   {
     std::lock_guard lock(mutex);
     if (!last || last->files != files) {
@@ -156,21 +168,36 @@ void Shell::SaveProgress() {
   if (!KeepsFiles()) return;
   std::string error;
   if (!tb::SaveProgress(UserFile("progress.json"), progress_, &error)) {
-    ShowFileNotice(FileNotice::Progress, "Progress could not be saved: " + error);
+    SaveFailed(FileNotice::Progress, "Progress", error);
     return;
   }
   ClearFileNotice(FileNotice::Progress);
 }
 
-bool Shell::LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) const {
-  return KeepsFiles() && tb::LoadFirmware(userFolder_, std::string(ticket_id), slot, text);
+bool Shell::LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) {
+  if (!KeepsFiles()) return false;
+  tb::UnreadableFirmware unreadable;
+  const bool loaded = tb::LoadFirmware(userFolder_, std::string(ticket_id), slot, text, &unreadable);
+  if (unreadable.why.empty()) return loaded;
+  const std::string name =
+      std::filesystem::path(tb::FirmwarePath(userFolder_, std::string(ticket_id), slot)).filename().string();
+  std::string notice = name + " " + unreadable.why;
+  if (unreadable.kept_as.empty()) {
+    notice += " and could not be kept aside: " + unreadable.error + ".";
+  } else {
+    notice += ": kept as " + std::filesystem::path(unreadable.kept_as).filename().string() + ".";
+    notice += loaded ? " Its backup copy is loaded." : " The ticket's first text is loaded.";
+  }
+  std::fprintf(stderr, "firmware: %s\n", notice.c_str());
+  ShowFileNotice(FileNotice::FirmwareUnreadable, notice);
+  return loaded;
 }
 
 bool Shell::SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text) {
   if (!KeepsFiles()) return false;
   std::string error;
   if (!tb::SaveFirmware(userFolder_, std::string(ticket_id), slot, text, &error)) {
-    ShowFileNotice(FileNotice::Firmware, "Firmware could not be saved: " + error);
+    SaveFailed(FileNotice::Firmware, "Firmware", error);
     return false;
   }
   ClearFileNotice(FileNotice::Firmware);

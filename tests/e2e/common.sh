@@ -7,6 +7,9 @@
 #                        and leaves its output in $out and $err (files)
 #   e2e_check_clean      no "tavrin-" entry in the run's TMPDIR, no data folder
 #   e2e_fail TEXT        records a failure; e2e_finish exits 1 after any
+#   e2e_private_xvfb     starts an X server of the script's own for its runs
+#                        (DISPLAY), stopped when the script ends; without
+#                        Xvfb the script is skipped (exit 77)
 set -u
 
 e2e_failures=0
@@ -63,4 +66,14 @@ e2e_finish() {
   fi
   echo "ok: $e2e_runs run(s)"
   exit 0
+}
+
+e2e_private_xvfb() {
+  if ! command -v Xvfb >/dev/null; then
+    echo "skipped: no Xvfb"
+    exit 77
+  fi
+  source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
+  trap stop_xvfb EXIT
+  start_xvfb || exit 1
 }

@@ -10,14 +10,8 @@
 #                                          its last ticket: exit 2 after the
 #                                          content lines, no screens line
 source "$(dirname "$0")/common.sh"
-source "$(dirname "$0")/../../tools/xvfb.sh"
 e2e_init "$1" "$2"
-if ! command -v Xvfb >/dev/null; then
-  echo "skipped: no Xvfb"
-  exit 77
-fi
-trap stop_xvfb EXIT
-start_xvfb || exit 1
+e2e_private_xvfb
 
 # The "smoke: " lines of stdout, less the Bench's per-ticket lines, against
 # anchored extended patterns, one per line, in order.

@@ -128,6 +128,10 @@ TEST(GameContentFiles, AContentFolderReplacesTheEmbeddedFilesAsAWhole) {
   TempFolder folder;
   folder.Write("missions/campaign.json", "{}");
   TempFolder empty;
+  // Tickets but no campaign: nothing of it could be played.
+  TempFolder no_campaign;
+  no_campaign.Write("missions/1-01-carrier-check.json", "{}");
+  no_campaign.Write("missions/reference/1-01-carrier-check.lc1", "halt\n");
   const ContentFiles embedded = EmbeddedContentFiles();
   struct Case {
     const char* value;  // null: unset
@@ -140,6 +144,9 @@ TEST(GameContentFiles, AContentFolderReplacesTheEmbeddedFilesAsAWhole) {
       // No missions folder: the embedded files stay, and the folder is named.
       {empty.root().c_str(), embedded,
        "TAVRINVESK_CONTENT folder " + empty.root() + " is ignored: no missions folder under " + empty.root()},
+      {no_campaign.root().c_str(), embedded,
+       "TAVRINVESK_CONTENT folder " + no_campaign.root() + " is ignored: no missions/campaign.json under " +
+           no_campaign.root()},
       {folder.root().c_str(), {{"missions/campaign.json", "{}"}}, ""},
   };
   for (const Case& c : cases) {

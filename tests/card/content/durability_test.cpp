@@ -191,7 +191,7 @@ TEST(PlayerFileDurability, ASaveOnAFullDiskKeepsThePreviousVersionAndSaysSo) {
     EXPECT_EQ(file.load(folder.root()), "previous version");
   }
 
-  // The error names the file that could not be finished, which is gone again.
+  // The error says why in words; the file that could not be finished is gone again.
   TempFolder folder;
   const std::string target = folder.Path("progress.json");
   ASSERT_TRUE(SaveProgress(target, RecordNamed("previous")));
@@ -202,7 +202,7 @@ TEST(PlayerFileDurability, ASaveOnAFullDiskKeepsThePreviousVersionAndSaysSo) {
     saved = SaveProgress(target, RecordNamed(std::string(4096, 'x')), &error);
   }
   EXPECT_FALSE(saved);
-  EXPECT_EQ(error, "cannot finish writing " + target + ".tmp");
+  EXPECT_EQ(error, "the file is larger than the system allows");
   EXPECT_FALSE(folder.Exists("progress.json.tmp"));
 }
 

@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
+#include "card/content/content_files.h"
 #include "tests/card/content/file_size_limit.h"
 #include "tests/card/content/temp_folder.h"
 
@@ -44,20 +53,20 @@ TEST(WriteFileAtomically, FailuresKeepTheLastGoodVersion) {
   std::filesystem::create_directory(folder.Path("save.txt.tmp"));
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(folder.Path("save.txt"), "new", &error));
-  EXPECT_EQ(error, "cannot write " + folder.Path("save.txt.tmp"));
+  EXPECT_EQ(error, "save.txt.tmp is a folder, not a file");
   EXPECT_EQ(folder.Read("save.txt"), "old");
   EXPECT_FALSE(folder.Exists("save.txt.bak"));
 
   // The parent folder cannot be made: a file stands in its place.
   folder.Write("blocker", "a file");
   EXPECT_FALSE(WriteFileAtomically(folder.Path("blocker/save.txt"), "new", &error));
-  EXPECT_EQ(error, "cannot write " + folder.Path("blocker/save.txt.tmp"));
+  EXPECT_EQ(error, "blocker is a file, not a folder");
 
   // The target is a folder with contents: it cannot be replaced, and with no
   // ".bak" copy of it it must not be deleted either.
   folder.Write("taken/inside.txt", "kept");
   EXPECT_FALSE(WriteFileAtomically(folder.Path("taken"), "new", &error));
-  EXPECT_EQ(error, "cannot replace " + folder.Path("taken"));
+  EXPECT_EQ(error, "taken is a folder, not a file");
   EXPECT_EQ(folder.Read("taken.tmp"), "new");
   EXPECT_EQ(folder.Read("taken/inside.txt"), "kept");
 }
@@ -72,10 +81,124 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheTargetAlone) {
     written = WriteFileAtomically(folder.Path("save.txt"), std::string(4096, 'x'), &error);
   }
   EXPECT_FALSE(written);
-  EXPECT_EQ(error, "cannot finish writing " + folder.Path("save.txt.tmp"));
+  EXPECT_EQ(error, "the file is larger than the system allows");
   EXPECT_EQ(folder.Read("save.txt"), "old");
   EXPECT_FALSE(folder.Exists("save.txt.tmp"));  // the unfinished copy gives its room back
   EXPECT_FALSE(folder.Exists("save.txt.bak"));
+}
+
+// What a failed write says, from the errno or the kind of thing in the way.
+TEST(WriteFailureInWords, NamesTheCauseAndTheFileByItsName) {
+  TempFolder folder;
+  folder.Write("user/firmware", "a file where the firmware folder belongs");
+  const std::string target = folder.Path("user/progress.json");
+  const std::string under_a_file = folder.Path("user/firmware/t-1.lc1.tmp");
+  const struct {
+    int error;
+    vx::FileKind in_the_way;
+    std::string path;
+    std::string words;
+  } cases[] = {
+      {ENOSPC, vx::FileKind::Missing, target, "no space left on the device"},
+      {EDQUOT, vx::FileKind::Missing, target, "the disk quota is used up"},
+      {EROFS, vx::FileKind::Missing, target, "the folder is read-only"},
+      {EFBIG, vx::FileKind::Missing, target, "the file is larger than the system allows"},
+      {EIO, vx::FileKind::Missing, target, "the disk reported an error"},
+      {ENAMETOOLONG, vx::FileKind::Missing, target, "the path is too long"},
+      {EISDIR, vx::FileKind::Missing, target, "progress.json is a folder, not a file"},
+      {ELOOP, vx::FileKind::Missing, target, "progress.json is a symbolic link, not a file"},
+      {EBUSY, vx::FileKind::Missing, target, "progress.json is in use"},
+      {EMFILE, vx::FileKind::Missing, target, "too many files are open"},
+      {ENOTDIR, vx::FileKind::Missing, under_a_file, "firmware is a file, not a folder"},
+      {EINVAL, vx::FileKind::Folder, target + ".tmp", "progress.json.tmp is a folder, not a file"},
+      {EINVAL, vx::FileKind::Fifo, target, "progress.json is a FIFO, not a file"},
+      {ELOOP, vx::FileKind::Link, target, "progress.json is a symbolic link, not a file"},
+      {EINVAL, vx::FileKind::Device, target, "progress.json is a device, not a file"},
+      {EXDEV, vx::FileKind::Missing, target, "invalid cross-device link"},  // the rarer causes: the system's words
+      {0, vx::FileKind::Missing, target, "unknown cause"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    const vx::FileResult result{
+        .failure = vx::FileFailure::CannotReplace, .error = c.error, .in_the_way = c.in_the_way};
+    EXPECT_EQ(WriteFailureInWords(result, c.path), c.words);
+  }
+}
+
+// A write refused by what stands at the file or at its ".tmp" says what and
+// where, leaves it as it was, and never waits on a FIFO.
+TEST(WriteFileAtomically, SaysWhatStandsInTheWay) {
+  const struct {
+    const char* name;
+    const char* blocked;  // the name something stands at
+    std::function<void(const std::string& path)> put;
+    const char* words;
+  } cases[] = {
+      {"a folder", "save.txt", [](const std::string& path) { std::filesystem::create_directory(path); },
+       "save.txt is a folder, not a file"},
+      {"a FIFO", "save.txt", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "save.txt is a FIFO, not a file"},
+      {"a FIFO at the temporary", "save.txt.tmp",
+       [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "save.txt.tmp is a FIFO, not a file"},
+      {"a dangling link", "save.txt",
+       [](const std::string& path) { std::filesystem::create_symlink(path + ".nowhere", path); },
+       "save.txt is a symbolic link, not a file"},
+      {"a dangling link at the temporary", "save.txt.tmp",
+       [](const std::string& path) { std::filesystem::create_symlink(path + ".nowhere", path); },
+       "save.txt.tmp is a symbolic link, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string blocked = folder.Path(c.blocked);
+    c.put(blocked);
+    struct stat before {};
+    ASSERT_EQ(::lstat(blocked.c_str(), &before), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(folder.Path("save.txt"), "new", &error));
+    EXPECT_EQ(error, c.words);
+    struct stat after {};
+    ASSERT_EQ(::lstat(blocked.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+}
+
+// Permissions do not bind root: a case about them runs its check in a child
+// process (EXPECT_EXIT) as the user "nobody", given the folder's `owned`
+// paths first. Without root the case runs as the user it is.
+constexpr uid_t kNobody = 65534;
+
+void GiveToAnUnprivilegedUser(const TempFolder& folder, std::initializer_list<const char*> owned) {
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::chmod(folder.root().c_str(), 0755), 0);
+  for (const char* path : owned) ASSERT_EQ(::chown(folder.Path(path).c_str(), kNobody, kNobody), 0);
+}
+
+// In the child: exits 2 when it cannot leave root.
+void BecomeUnprivileged() {
+  if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(2);
+}
+
+// A folder the writer may not write to. Root writes through permissions, so
+// the write runs in a child process as a user the permissions bind.
+TEST(WriteFileAtomically, SaysAFolderIsReadOnly) {
+  TempFolder folder;
+  folder.Write("user/settings.json", "old");
+  GiveToAnUnprivilegedUser(folder, {"user"});
+  ASSERT_EQ(::chmod(folder.Path("user").c_str(), 0555), 0);
+  EXPECT_EXIT(
+      {
+        BecomeUnprivileged();
+        std::string error;
+        const bool written = WriteFileAtomically(folder.Path("user/settings.json"), "new", &error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(written ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "^the folder is read-only\n$");
+  ::chmod(folder.Path("user").c_str(), 0755);
+  EXPECT_EQ(folder.Read("user/settings.json"), "old");
 }
 
 TEST(ReadFileWithBackup, FallsBackWhenTheFileIsMissingOrEmpty) {
@@ -142,6 +265,99 @@ TEST(Firmware, SaveAndLoadKeepSlotsApart) {
   EXPECT_FALSE(LoadFirmware(folder.root(), "t-1", 2, text));
 }
 
+// A firmware file that stands but cannot be read is moved aside by the load,
+// and two saves later it is still there, whole; the ".bak" copy is read in
+// its place. An empty file is no such file: it reads as its ".bak" and stays.
+TEST(Firmware, AFileThatCannotBeReadIsKeptAsideBeforeAnySave) {
+  const std::string name = "t-1.lc1";
+  const struct {
+    const char* name;
+    std::function<void(const TempFolder& folder)> put;  // at firmware/t-1.lc1
+    const char* why;
+  } cases[] = {
+      {"over the read cap",
+       [&](const TempFolder& folder) {
+         folder.Write("firmware/" + name, "halt\n");
+         const off_t size = static_cast<off_t>(kMaxTextFileBytes + 1);
+         ASSERT_EQ(::truncate(folder.Path("firmware/" + name).c_str(), size), 0);
+       },
+       "is over 16 MB"},
+      {"a folder with a file in it",
+       [&](const TempFolder& folder) { folder.Write("firmware/" + name + "/notes.txt", "mine"); }, "is a folder"},
+      {"a FIFO",
+       [&](const TempFolder& folder) {
+         std::filesystem::create_directories(folder.Path("firmware"));
+         ASSERT_EQ(::mkfifo(folder.Path("firmware/" + name).c_str(), 0600), 0);
+       },
+       "is a FIFO"},
+      {"a link to nothing",
+       [&](const TempFolder& folder) {
+         std::filesystem::create_directories(folder.Path("firmware"));
+         std::filesystem::create_symlink(folder.Path("nowhere"), folder.Path("firmware/" + name));
+       },
+       "is a symbolic link to no file that can be read"},
+  };
+  for (const auto& c : cases) {
+    for (const bool with_backup : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (with_backup ? ", with a backup" : ", alone"));
+      TempFolder folder;
+      c.put(folder);
+      if (with_backup) folder.Write("firmware/" + name + ".bak", "rx a\n");
+      struct stat before {};
+      ASSERT_EQ(::lstat(folder.Path("firmware/" + name).c_str(), &before), 0);
+
+      std::string text = "untouched";
+      UnreadableFirmware unreadable;
+      EXPECT_EQ(LoadFirmware(folder.root(), "t-1", 0, text, &unreadable), with_backup);
+      EXPECT_EQ(text, with_backup ? "rx a\n" : "untouched");
+      EXPECT_EQ(unreadable.why, c.why);
+      EXPECT_EQ(unreadable.kept_as, folder.Path("firmware/" + name + ".unreadable"));
+      EXPECT_EQ(unreadable.error, "");
+
+      ASSERT_TRUE(SaveFirmware(folder.root(), "t-1", 0, "tx a\n"));
+      ASSERT_TRUE(SaveFirmware(folder.root(), "t-1", 0, "tx b\n"));
+      EXPECT_EQ(folder.Read("firmware/" + name), "tx b\n");
+      EXPECT_EQ(folder.Read("firmware/" + name + ".bak"), "tx a\n");
+      struct stat kept {};
+      ASSERT_EQ(::lstat(folder.Path("firmware/" + name + ".unreadable").c_str(), &kept), 0);
+      EXPECT_EQ(kept.st_ino, before.st_ino);
+      EXPECT_EQ(kept.st_size, before.st_size);
+    }
+  }
+
+  TempFolder folder;
+  folder.Write("firmware/" + name, "");
+  folder.Write("firmware/" + name + ".bak", "rx a\n");
+  std::string text;
+  UnreadableFirmware unreadable;
+  EXPECT_TRUE(LoadFirmware(folder.root(), "t-1", 0, text, &unreadable));
+  EXPECT_EQ(text, "rx a\n");
+  EXPECT_EQ(unreadable.why, "");
+  EXPECT_TRUE(folder.Exists("firmware/" + name));
+  EXPECT_FALSE(folder.Exists("firmware/" + name + ".unreadable"));
+}
+
+// A file the player may not read is kept aside too. Root reads through
+// permissions, so the load runs in a child process as a user they bind.
+TEST(Firmware, AFileThatMayNotBeReadIsKeptAside) {
+  TempFolder folder;
+  folder.Write("firmware/t-1.lc1", "halt\n");
+  GiveToAnUnprivilegedUser(folder, {"firmware", "firmware/t-1.lc1"});
+  ASSERT_EQ(::chmod(folder.Path("firmware/t-1.lc1").c_str(), 0), 0);
+  EXPECT_EXIT(
+      {
+        BecomeUnprivileged();
+        std::string text;
+        UnreadableFirmware unreadable;
+        const bool loaded = LoadFirmware(folder.root(), "t-1", 0, text, &unreadable);
+        std::fprintf(stderr, "%s|%s\n", unreadable.why.c_str(), unreadable.kept_as.c_str());
+        std::_Exit(loaded ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "^cannot be read: permission denied\\|.*/firmware/t-1\\.lc1\\.unreadable\n$");
+  ::chmod(folder.Path("firmware/t-1.lc1.unreadable").c_str(), 0600);
+  EXPECT_EQ(folder.Read("firmware/t-1.lc1.unreadable"), "halt\n");
+}
+
 TEST(Firmware, AFailedSaveGivesItsReason) {
   TempFolder folder;
   std::string error;
@@ -151,8 +367,7 @@ TEST(Firmware, AFailedSaveGivesItsReason) {
   ASSERT_TRUE(WriteFileAtomically(folder.root() + "/firmware", "in the way"));
   error.clear();
   EXPECT_FALSE(SaveFirmware(folder.root(), "t-1", 0, "halt\n", &error));
-  EXPECT_EQ(error.rfind("cannot ", 0), 0u) << error;
-  EXPECT_NE(error.find("t-1.lc1"), std::string::npos) << error;
+  EXPECT_EQ(error, "firmware is a file, not a folder");
 }
 
 }  // namespace

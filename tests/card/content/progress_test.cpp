@@ -101,20 +101,19 @@ TEST(Progress, LenientReading) {
   ASSERT_TRUE(ParseProgress(R"({
     "version": 7,
     "tickets": {
-      "a": {"solved": 1, "ticks": 12.7, "lines": 2.9, "hints": 5, "slot": 7},
+      "a": {"solved": false, "ticks": 12.7, "lines": 2.9, "hints": 5, "slot": 7},
       "b": {"solved": true, "ticks": 1e20, "lines": -1e12, "slot": -4, "solved_at": 1e30},
-      "c": {"ticks": -5, "lines": -2.9, "slot": 1, "solved_at": -1.5},
-      "d": 3
+      "c": {"ticks": -5, "lines": -2.9, "slot": 1, "solved_at": -1.5, "stars": "three"},
+      "d": {}
     },
-    "current": 4,
     "binder_seen": ["wrap", "lc1", "wrap", 3],
-    "mail_read": "not an array",
-    "play_seconds": -20
+    "play_seconds": -20,
+    "theme_of_a_newer_version": {"any": "thing"}
   })",
                             progress));
   ASSERT_EQ(progress.tickets.size(), 4u);
   const TicketProgress& a = progress.tickets.at("a");
-  EXPECT_FALSE(a.solved);  // only true and false are booleans
+  EXPECT_FALSE(a.solved);
   EXPECT_EQ(a.ticks, 12u);
   EXPECT_EQ(a.lines, 2);
   EXPECT_EQ(a.hints, 5);
@@ -131,6 +130,7 @@ TEST(Progress, LenientReading) {
   EXPECT_EQ(c.slot, 1);
   EXPECT_EQ(c.solved_at, 0u);
   EXPECT_FALSE(progress.tickets.at("d").solved);
+  // Members the file lacks take their defaults.
   EXPECT_EQ(progress.current, "");
   EXPECT_EQ(progress.binder_seen, (std::set<std::string, std::less<>>{"lc1", "wrap"}));
   EXPECT_TRUE(progress.mail_read.empty());
@@ -150,27 +150,45 @@ TEST(Progress, RejectsTextThatIsNotAnObject) {
   }
 }
 
-// An object with no member of the record, or only ones of the wrong kind, is
-// no record: read as an empty one, it would cost the player everything at
-// the next save.
-TEST(Progress, RejectsObjectsWithoutAMemberOfTheRecord) {
-  const char* const texts[] = {
-      "{}",
-      R"({"pad": "xxxxxxxx"})",
-      R"({"settings_version": 3, "theme": "vga", "look": "modern"})",
-      "{\"\xff\xfe\": \"\xfe\xff\", \"\xc3\": \"\x80\x80\"}",
-      R"({"tickets": [], "current": 4, "mail_read": {}, "vesk_seen": "yes", "play_seconds": "60"})",
+// An object that is not the record, whole, is no record: read as one, the
+// members it lacks or holds of another kind would become the defaults, and
+// the next save would cost the player every closed ticket.
+TEST(Progress, RejectsObjectsThatAreNotTheRecord) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"empty", "{}"},
+      {"padding", R"({"pad": "xxxxxxxx"})"},
+      {"the settings", R"({"settings_version": 3, "theme": "vga", "look": "modern"})"},
+      {"bytes that are no UTF-8", "{\"\xff\xfe\": \"\xfe\xff\", \"\xc3\": \"\x80\x80\"}"},
+      {"every member of another kind", R"({"tickets": [], "current": 4, "mail_read": {}, "vesk_seen": "yes"})"},
+      {"the version right, the tickets an array", R"({"version": 1, "tickets": [], "current": 5})"},
+      {"another program's file", R"({"version": 2, "name": "editor", "windows": []})"},
+      {"no ticket table", R"({"version": 1, "current": "1-01-carrier-check", "play_seconds": 60})"},
+      {"the ticket table null", R"({"version": 1, "tickets": null})"},
+      {"the current ticket a number", R"({"tickets": {}, "current": 3})"},
+      {"a list of another kind", R"({"tickets": {}, "achievements": "FIRST_SHIP"})"},
+      {"the flag a string", R"({"tickets": {}, "vesk_seen": "true"})"},
+      {"the play time a string", R"({"tickets": {}, "play_seconds": "60"})"},
+      {"the version a string", R"({"version": "1", "tickets": {}})"},
+      {"a member given twice, once of another kind", R"({"tickets": {}, "current": "a", "current": 1})"},
+      {"a ticket entry that is no object", R"({"tickets": {"1-01-carrier-check": true}})"},
+      {"solved as a number", R"({"tickets": {"1-01-carrier-check": {"solved": 1, "ticks": 40}}})"},
+      {"ticks as a string", R"({"tickets": {"1-01-carrier-check": {"solved": true, "ticks": "40"}}})"},
+      {"a slot that is null", R"({"tickets": {"1-01-carrier-check": {"solved": true, "slot": null}}})"},
   };
-  for (const char* text : texts) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Progress progress;
     progress.current = "kept";
-    EXPECT_FALSE(ParseProgress(text, progress)) << text;
+    EXPECT_FALSE(ParseProgress(c.text, progress)) << c.text;
     EXPECT_EQ(progress.current, "kept");
   }
-  // One member of its kind is enough; the others are read leniently.
+  // The ticket table alone is a record; the other members may be missing.
   Progress progress;
-  EXPECT_TRUE(ParseProgress(R"({"play_seconds": 7, "tickets": []})", progress));
-  EXPECT_EQ(progress.play_seconds, 7u);
+  EXPECT_TRUE(ParseProgress(R"({"tickets": {"1-01-carrier-check": {"solved": true}}})", progress));
+  EXPECT_TRUE(progress.IsSolved("1-01-carrier-check"));
 }
 
 // The start-up read of a damaged progress file: the file is moved aside by a
@@ -223,7 +241,7 @@ TEST(Progress, AStartMovesADamagedFileAsideAndKeepsTheGoodBackup) {
 TEST(Progress, AStartWithAReadableFileOrNoneMovesNothing) {
   for (const bool with_file : {false, true}) {
     TempFolder folder;
-    if (with_file) folder.Write("progress.json", R"({"current": "main"})");
+    if (with_file) folder.Write("progress.json", R"({"tickets": {}, "current": "main"})");
     Progress progress;
     const RecordLoad load = LoadRecordFile(folder.Path("progress.json"),
                                            [&](const std::string& text) { return ParseProgress(text, progress); });
@@ -261,10 +279,10 @@ TEST(Progress, LoadFallsBackToTheBakCopy) {
     std::string current;
   };
   const Case cases[] = {
-      {R"({"current": "main"})", R"({"current": "bak"})", true, "main"},
-      {"", R"({"current": "bak"})", true, "bak"},
-      {"[]", R"({"current": "bak"})", true, "bak"},
-      {nullptr, R"({"current": "bak"})", true, "bak"},
+      {R"({"tickets": {}, "current": "main"})", R"({"tickets": {}, "current": "bak"})", true, "main"},
+      {"", R"({"tickets": {}, "current": "bak"})", true, "bak"},
+      {"[]", R"({"tickets": {}, "current": "bak"})", true, "bak"},
+      {nullptr, R"({"tickets": {}, "current": "bak"})", true, "bak"},
       {"{broken", "[]", false, ""},
       {nullptr, nullptr, false, ""},
   };
@@ -295,7 +313,7 @@ TEST(Progress, SaveKeepsTheOldFileAndReportsFailures) {
   folder.Write("blocker", "a file");
   std::string error;
   EXPECT_FALSE(SaveProgress(folder.Path("blocker/progress.json"), progress, &error));
-  EXPECT_EQ(error, "cannot write " + folder.Path("blocker/progress.json.tmp"));
+  EXPECT_EQ(error, "blocker is a file, not a folder");
 }
 
 TEST(Progress, RecordSolve) {

@@ -3,6 +3,7 @@
 // away from the user folder, saving on leave, unknown tickets and a firmware
 // folder that cannot be written.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/utf.h"
@@ -156,6 +157,32 @@ TEST_F(BenchHost, AHugeFirmwareFileLoadsItsFirstPartAndStaysUntilSaved) {
   }
 }
 
+// A firmware file over the read cap (20 MB) once opened as an empty editor and
+// was gone two autosaves later: now it is kept aside, said so, and the backup
+// copy is edited in its place.
+TEST_F(BenchHost, AFirmwareFileOverTheReadCapIsKeptAsideAndTheBackupLoaded) {
+  Start();
+  const std::filesystem::path big = Firmware("1-02-loopback.lc1");
+  std::filesystem::create_directories(big.parent_path());
+  { std::ofstream(big) << "rx a\n"; }
+  std::filesystem::resize_file(big, 20u << 20);
+  { std::ofstream(Firmware("1-02-loopback.lc1.bak")) << kEcho; }
+  ::testing::internal::CaptureStderr();
+  Bench& bench = Open(kLoopback);
+  const std::string notice =
+      "1-02-loopback.lc1 is over 16 MB: kept as 1-02-loopback.lc1.unreadable. Its backup copy is loaded.";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "firmware: " + notice + "\n");
+  EXPECT_EQ(shell->toastText(), notice);
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+  EXPECT_EQ(Stage(bench).source(), kEcho);
+  for (const char* text : {"rx a\ntx a\nhalt\n", "rx b\ntx b\n"}) {
+    Stage(bench).OnEditorTextChanged(text);
+    Run(1.0);
+  }
+  EXPECT_EQ(ReadFile(big), "rx b\ntx b\n");
+  EXPECT_EQ(std::filesystem::file_size(Firmware("1-02-loopback.lc1.unreadable")), 20u << 20);
+}
+
 TEST_F(BenchHost, AnAutomationRunReadsAndWritesNothing) {
   ASSERT_TRUE(tb::SaveFirmware(folder.string(), kLoopback, 0, "halt\n"));
   Start(RunKind::Automation);
@@ -217,7 +244,7 @@ TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
   Run(0.81);
   EXPECT_TRUE(Stage(bench).dirty());
   EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
-  EXPECT_EQ(shell->toastText().rfind("Firmware could not be saved: cannot ", 0), 0u) << shell->toastText();
+  EXPECT_EQ(shell->toastText(), "Firmware could not be saved: firmware is a file, not a folder.");
   shell->ClearToast();
   Run(4.9);
   EXPECT_EQ(shell->toastText(), "");

@@ -344,6 +344,35 @@ TEST_F(ShellChrome, AnAlertToastShowsInTheMessageAreaOnARedBand) {
   EXPECT_EQ(Row(shell->mainGrid().rows - 6), "") << "no box while a status line exists";
 }
 
+// The Bench's hints at 80 columns leave about 20 free: an alert (a failed
+// save) is not cut there, the hints give way to it from the right end; a
+// notice is shortened as any message.
+TEST_F(ShellChrome, AnAlertTooLongForTheFreeWidthTakesTheRoomOfTheLastHints) {
+  std::vector<KeyHint> hints = {Hint("F1", "Help", Vk::F1),    Hint("F5", "Run", Vk::F1 + 4),
+                                Hint("F6", "Step", Vk::F1 + 5), Hint("F8", "Verify", Vk::F1 + 7),
+                                Hint("F10", "Menu", Vk::F1 + 9), Hint("Alt+Up", "Zoom", Vk::F1 + 10)};
+  Start(RunKind::Automation, FilledRecord(hints));
+  Resize(80, 25);
+  const std::string alert = "Firmware could not be saved: no space left on the device.";
+  shell->Toast(alert, ToastKind::Alert);
+  PaintChrome();
+  // The 57 columns of the alert end at column 78: two hints stay before it.
+  ASSERT_EQ(alert.size(), 57u);
+  EXPECT_EQ(Row(LastRow()), " F1 Help  F5 Run" + std::string(79 - 57 - 16, ' ') + alert);
+  EXPECT_EQ(shell->chromeHotspots().size(), 2u) << "the hints given way to take no clicks";
+
+  shell->Toast(alert, ToastKind::Notice);
+  PaintChrome();
+  EXPECT_EQ(Row(LastRow()).substr(0, 59), " F1 Help  F5 Run  F6 Step  F8 Verify  F10 Menu  Alt+Up Zoom");
+  EXPECT_EQ(shell->chromeHotspots().size(), 6u);
+
+  // Wider than the row: no hint is left and the alert is shortened to it.
+  shell->Toast(std::string(40, 'x') + " " + std::string(40, 'y'), ToastKind::Alert);
+  PaintChrome();
+  EXPECT_EQ(Row(LastRow()), std::string(79 - 41, ' ') + std::string(40, 'x') + "\u2026");
+  EXPECT_TRUE(shell->chromeHotspots().empty());
+}
+
 TEST_F(ShellChrome, TheMessageIsTheToastElseTheEditorMessageElseTheHintAndFitsTheFreeWidth) {
   Start(RunKind::Automation, FilledRecord({Hint("F1", "Help", Vk::F1)}));
   // 100 characters; the free width between the hint and the end is 160 - 10 - 1 - 1.
@@ -605,6 +634,25 @@ TEST_F(ShellChrome, TheModernMenuBarSitsAboveTheStatusLineOrAtTheBottomWithoutOn
   Start(RunKind::Automation, status, Look::Modern);
   PaintChrome();
   EXPECT_EQ(Row(rows - 1).substr(0, 6), " BENCH");
+}
+
+// An alert that the modern menu bar cannot show whole goes to the status
+// line, whose hints stop spreading and give way to it; a short one stays in
+// the bar.
+TEST_F(ShellChrome, AModernAlertTooLongForTheMenuBarTakesTheStatusLine) {
+  Start(RunKind::Automation, BenchRecord(), Look::Modern);
+  Resize(80, 25);
+  const std::string alert = "Progress could not be saved: progress.json is a folder, not a file.";
+  shell->Toast(alert, ToastKind::Alert);
+  PaintChrome();
+  const std::int32_t rows = shell->mainGrid().rows;
+  EXPECT_EQ(Row(rows - 1), " F5 Run" + std::string(79 - 7 - alert.size(), ' ') + alert);
+  EXPECT_EQ(Row(rows - 2).find("could not"), std::string::npos) << "shown once";
+
+  shell->Toast("Browser failed to open.", ToastKind::Alert);
+  PaintChrome();
+  EXPECT_NE(Row(rows - 2).find("Browser failed to open."), std::string::npos);
+  EXPECT_EQ(Row(rows - 1).find("Browser"), std::string::npos);
 }
 
 // ---- CRT scanlines and vignette ----

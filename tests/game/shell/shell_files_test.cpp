@@ -4,6 +4,7 @@
 // achievements and muting.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,13 +198,13 @@ TEST_F(ShellFiles, AFailedSaveStandsUntilTheNextSaveSucceeds) {
     std::string prefix;
   } saves[] = {
       {"firmware", [&] { return shell->SaveFirmware("1-01-carrier-check", 0, "tx $41\n"); }, firmware,
-       "Firmware could not be saved: cannot replace "},
+       "Firmware could not be saved: 1-01-carrier-check.lc1 is a folder, not a file."},
       {"progress",
        [&] {
          shell->SaveProgress();
          return std::filesystem::is_regular_file(blocked_progress);
        },
-       blocked_progress, "Progress could not be saved: cannot replace "},
+       blocked_progress, "Progress could not be saved: progress.json is a folder, not a file."},
   };
   for (const auto& save : saves) {
     SCOPED_TRACE(save.name);
@@ -231,11 +232,63 @@ TEST_F(ShellFiles, AFailedSaveStandsUntilTheNextSaveSucceeds) {
   EXPECT_EQ(shell->toastText(), "");
 }
 
-// Every settings write on a full disk, the one at start and an Options
-// change alike, shows the failure until a write succeeds.
-TEST_F(ShellFiles, SettingsWritesOnAFullDiskSayWhyUntilOneSucceeds) {
-  const std::string prefix = "Settings could not be saved: cannot finish writing " +
-                             (folder / "settings.json.tmp").string();
+// A failed save says why in words, with the file's name alone, on the status
+// line and once on standard error, however often the save is tried again.
+TEST_F(ShellFiles, AFailedSaveSaysWhyOnScreenAndOnceOnStandardError) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& user)> block;
+    std::function<void(Shell& shell)> save;
+    std::string line;
+  } cases[] = {
+      {"a folder in the way of the settings",
+       [](const fs::path& user) {
+         fs::remove(user / "settings.json");
+         fs::create_directory(user / "settings.json");
+       },
+       [](Shell& shell) { shell.SaveSettings(); },
+       "Settings could not be saved: settings.json is a folder, not a file."},
+      {"a FIFO in the way of the progress",
+       [](const fs::path& user) { ASSERT_EQ(::mkfifo((user / "progress.json").c_str(), 0600), 0); },
+       [](Shell& shell) { shell.SaveProgress(); }, "Progress could not be saved: progress.json is a FIFO, not a file."},
+      {"a FIFO at the progress file's temporary",
+       [](const fs::path& user) { ASSERT_EQ(::mkfifo((user / "progress.json.tmp").c_str(), 0600), 0); },
+       [](Shell& shell) { shell.SaveProgress(); },
+       "Progress could not be saved: progress.json.tmp is a FIFO, not a file."},
+      {"a dangling link in the way of the firmware",
+       [](const fs::path& user) {
+         fs::create_directory(user / "firmware");
+         fs::create_symlink(user / "nowhere", user / "firmware" / "1-01-carrier-check.lc1");
+       },
+       [](Shell& shell) { shell.SaveFirmware("1-01-carrier-check", 0, "tx $41\n"); },
+       "Firmware could not be saved: 1-01-carrier-check.lc1 is a symbolic link, not a file."},
+      {"a file where the firmware folder belongs",
+       [](const fs::path& user) { std::ofstream(user / "firmware") << "x"; },
+       [](Shell& shell) { shell.SaveFirmware("1-01-carrier-check", 0, "tx $41\n"); },
+       "Firmware could not be saved: firmware is a file, not a folder."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Start();
+    shell->ClearToast();
+    c.block(folder);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) c.save(*shell);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line + "\n");
+    EXPECT_EQ(shell->toastText(), c.line);
+    EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+    shell.reset();
+  }
+}
+
+// Every settings write that runs out of room (here the file-size limit, as
+// a full disk would), the one at start and an Options change alike, shows
+// the failure until a write succeeds.
+TEST_F(ShellFiles, SettingsWritesThatRunOutOfRoomSayWhyUntilOneSucceeds) {
+  const std::string prefix = "Settings could not be saved: the file is larger than the system allows.";
   {
     const tb::testing::FileSizeLimit full(16);
     Start();
@@ -275,6 +328,40 @@ TEST_F(ShellFiles, AProgressFileWithoutTheRecordIsKeptAsideAndTheBackupRead) {
   shell->Toast("Progress reset.", ToastKind::Notice);
   for (int i = 0; i < 50; ++i) shell->Update(0.1);
   EXPECT_EQ(shell->toastText(), "") << "told once";
+}
+
+// Files that are JSON objects with one member of the right kind, or another
+// program's file: once read as an empty record, the first save copied them
+// over the good backup and the second wrote the empty record over that.
+TEST_F(ShellFiles, AProgressFileThatIsNotTheRecordLosesNoClosedTicketOverTwoSaves) {
+  tb::Progress good;
+  good.RecordSolve("1-01-carrier-check", 90, 6, 1700000000);
+  good.RecordSolve("1-02-loopback", 40, 2, 1700000100);
+  const std::string good_text = tb::ProgressText(good);
+  for (const char* foreign : {R"({"version": 1, "tickets": [], "current": 5})",
+                              R"({"version": 2, "name": "editor", "windows": []})"}) {
+    SCOPED_TRACE(foreign);
+    for (const char* name : {"progress.json", "progress.json.bak", "progress.json.unreadable"}) {
+      std::filesystem::remove(folder / name);
+    }
+    std::ofstream(folder / "progress.json", std::ios::binary) << foreign;
+    std::ofstream(folder / "progress.json.bak", std::ios::binary) << good_text;
+    ::testing::internal::CaptureStderr();
+    Start();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shell->toastText(),
+              "Progress could not be read: kept as progress.json.unreadable; the backup copy was read.");
+    shell->SaveProgress();
+    shell->SaveProgress();
+    tb::Progress saved;
+    for (const char* name : {"progress.json", "progress.json.bak"}) {
+      ASSERT_TRUE(tb::ParseProgress(ReadAll(folder / name), saved)) << name;
+      EXPECT_TRUE(saved.IsSolved("1-01-carrier-check")) << name;
+      EXPECT_TRUE(saved.IsSolved("1-02-loopback")) << name;
+    }
+    EXPECT_EQ(ReadAll(folder / "progress.json.unreadable"), foreign);
+    shell.reset();
+  }
 }
 
 TEST_F(ShellFiles, AReadableProgressIsLoadedAndNotCopied) {
@@ -412,6 +499,30 @@ TEST_F(ShellFiles, EachShellLoadsTheContentThereWhenItStarts) {
   shell.reset();
   Start();
   EXPECT_EQ(shell->campaign().shifts[0].title, title);
+}
+
+// A content folder without its campaign holds nothing to play: it is
+// refused as any other bad folder, the built-in content is played, and the
+// player is told why, not only standard error.
+TEST_F(ShellFiles, AContentFolderWithoutItsCampaignIsRefusedAndSaidSo) {
+  const std::filesystem::path content = folder / "content";
+  for (const auto& [path, text] : tb::EmbeddedContentFiles()) {
+    if (path == tb::kCampaignFile) continue;
+    std::filesystem::create_directories((content / path).parent_path());
+    std::ofstream(content / path, std::ios::binary) << text;
+  }
+  ::setenv(tb::kContentFolderVariable, content.c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  Start();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ::unsetenv(tb::kContentFolderVariable);
+  const std::string why = "TAVRINVESK_CONTENT folder " + content.string() +
+                          " is ignored: no missions/campaign.json under " + content.string();
+  EXPECT_EQ(errors, "content: " + why + "\n");
+  EXPECT_EQ(shell->toastText(), why + ". The built-in content is played.");
+  EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+  EXPECT_EQ(shell->campaign().tickets.size(), 42u);
+  EXPECT_TRUE(shell->campaign().problems.empty());
 }
 
 }  // namespace

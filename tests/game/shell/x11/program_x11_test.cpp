@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "card/content/progress.h"
 #include "game/shell/settings.h"
 #include "platform/wic/wic.h"
 
@@ -50,6 +51,8 @@ class Program : public ::testing::Test {
   // Presses each key of `before` alone, then Alt+F4: the game ends with exit
   // 0 and its progress saved.
   void ExpectAltF4ClosesAfter(ChildGuard& guard, std::initializer_list<KeySym> before);
+  // One interactive run closed by the window manager's delete request.
+  void RunAndClose();
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     root = fs::temp_directory_path() / ("vesk-program-" + std::to_string(::getpid()) + "-" +
@@ -188,7 +191,9 @@ void AskToClose(Display* display, Window window) {
   XFlush(display);
 }
 
-TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
+// Starts an interactive run, lets its first frames run, and asks its window
+// to close as a window manager does; the run must end with exit 0.
+void Program::RunAndClose() {
   const pid_t pid = Start({"--windowed"});
   ChildGuard guard{pid};
   Display* display = XOpenDisplay(nullptr);
@@ -200,17 +205,49 @@ TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
     window = FindGameWindow(display);
   }
   ASSERT_NE(window, 0u) << "the game window did not appear";
-  // Let the first frames run, then ask the window to close as a window manager does.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   AskToClose(display, window);
   XCloseDisplay(display);
   guard.reaped = true;
   EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
+}
+
+TEST_F(Program, AnInteractiveFirstRunWritesSettingsAndSavesProgressOnClose) {
+  RunAndClose();
   EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
   // The first run's settings: the defaults with the modern look.
   Settings expected;
   expected.look = Look::Modern;
   EXPECT_EQ(ReadAll(root / "user" / "settings.json"), SettingsFileText(expected));
+}
+
+// Another program's file, or one with the version right and the ticket
+// table of another kind, stands beside the player's good backup: each run
+// saves the progress when it closes, and after two of them the closed
+// tickets are still in the file and in its backup.
+TEST_F(Program, AProgressFileThatIsNotTheRecordLosesNoClosedTicketOverTwoRuns) {
+  const fs::path user = root / "user";
+  const std::string good =
+      R"({"version": 1, "tickets": {"1-01-carrier-check": {"solved": true, "ticks": 90, "lines": 6}, )"
+      R"("1-02-loopback": {"solved": true, "ticks": 40, "lines": 2}}, "current": "1-03-uplink", "play_seconds": 600})";
+  for (const char* foreign : {R"({"version": 1, "tickets": [], "current": 5})",
+                              R"({"version": 2, "name": "editor", "windows": []})"}) {
+    SCOPED_TRACE(foreign);
+    fs::remove_all(user);
+    fs::create_directories(user);
+    std::ofstream(user / "progress.json", std::ios::binary) << foreign;
+    std::ofstream(user / "progress.json.bak", std::ios::binary) << good;
+    RunAndClose();
+    RunAndClose();
+    EXPECT_EQ(ReadAll(user / "progress.json.unreadable"), foreign);
+    for (const char* name : {"progress.json", "progress.json.bak"}) {
+      tb::Progress saved;
+      ASSERT_TRUE(tb::ParseProgress(ReadAll(user / name), saved)) << name;
+      EXPECT_TRUE(saved.IsSolved("1-01-carrier-check")) << name;
+      EXPECT_TRUE(saved.IsSolved("1-02-loopback")) << name;
+      EXPECT_GE(saved.play_seconds, 600u) << name;
+    }
+  }
 }
 
 // Waits until the game window is shown and holds the keyboard focus: keys
