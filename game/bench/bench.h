@@ -220,6 +220,22 @@ class Bench : public Screen {
   void KeepCursorVisible();
   // The 0-based index of the first editor line in view.
   std::uint32_t EditorTopLine() const;
+  // Where the editor's lines lie on the text rows, the find bar (which
+  // pushes the text down by a fraction of a row) included: the 1-based
+  // line across the middle of text row `row` (0 the text area's top row),
+  // 0 for a row under the find bar. Rows past the text give lines past it.
+  std::int32_t LineAtTextRow(std::int32_t row) const;
+  // The text row that LineAtTextRow answers with the 1-based `line`, -1
+  // when no row of the text area does.
+  std::int32_t TextRowOfLine(std::int32_t line) const;
+  // The editor's row height, the find bar's height and the scroll offset,
+  // the last two in rows; `known` false without an editor or text rows.
+  struct EditorRows {
+    bool known = false;
+    double barRows = 0;
+    double scrollRows = 0;
+  };
+  EditorRows MeasureEditorRows() const;
   // Assembles the source, puts the diagnostics on their lines and sets the
   // message (left alone during a verify).
   void Assemble();
@@ -251,6 +267,10 @@ class Bench : public Screen {
   void Ship();
 
   // ---- Layout, painting and pointer ----
+  // A primary press: true when it fell on a control (a form item, a slot or
+  // test tab, a zoom control, the gutter, the SPEC scroll bar, the trace);
+  // a press in the FIRMWARE pane focuses the editor and answers false.
+  bool PressControl(vx::Point position, std::uint32_t clickCount);
   // Splits the area into the SPEC, FIRMWARE, CARD and LINE panes by width
   // and unlock stage; sets wide and referenceEditorWidth.
   void Layout(const CellRect& area);

@@ -280,14 +280,38 @@ void Bench::SetMessage(std::string_view text, MessageKind kind) {
   messageIsFailure_ = kind == MessageKind::Failure;
 }
 
-std::uint32_t Bench::EditorTopLine() const {
+Bench::EditorRows Bench::MeasureEditorRows() const {
   const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
-  if (editor == nullptr || textRect_.height < 1) return 0;
-  const float height = editor->ViewportRect().height;
-  if (height <= 0) return 0;
-  const float rows = textRect_.height > 1 ? static_cast<float>(textRect_.height) : 1.0f;
-  const double top = std::round(editor->SaveViewState().scrollY / (height / rows));
-  return top < 1 ? 0 : static_cast<std::uint32_t>(top);
+  if (editor == nullptr || textRect_.height < 1) return {};
+  // The text rows hold the viewport and, while it is open, the find bar
+  // above it: a row is their height over the rows.
+  const double bar = editor->FindBarRect(editor->Bounds()).height;
+  const double height = editor->ViewportRect().height + bar;
+  if (height <= 0) return {};
+  const double row = height / std::max(textRect_.height, 1);
+  return {.known = true, .barRows = bar / row, .scrollRows = editor->SaveViewState().scrollY / row};
+}
+
+std::uint32_t Bench::EditorTopLine() const {
+  const EditorRows rows = MeasureEditorRows();
+  const double top = std::round(rows.scrollRows);
+  return !rows.known || top < 1 ? 0 : static_cast<std::uint32_t>(top);
+}
+
+std::int32_t Bench::LineAtTextRow(std::int32_t row) const {
+  const EditorRows rows = MeasureEditorRows();
+  if (!rows.known) return row + 1;
+  const double middle = row + 0.5;
+  if (middle < rows.barRows) return 0;
+  return static_cast<std::int32_t>(std::floor(middle - rows.barRows + rows.scrollRows)) + 1;
+}
+
+std::int32_t Bench::TextRowOfLine(std::int32_t line) const {
+  const EditorRows rows = MeasureEditorRows();
+  const std::int32_t row =
+      rows.known ? static_cast<std::int32_t>(std::ceil(line - 1.5 + rows.barRows - rows.scrollRows)) : line - 1;
+  if (row < 0 || row >= textRect_.height || LineAtTextRow(row) != line) return -1;
+  return row;
 }
 
 void Bench::KeepCursorVisible() {
