@@ -256,7 +256,8 @@ class Shell : public vx::ui::Element {
   // status line.
   CellRect ContentArea() const;
   void Confirm(std::string_view title, std::string_view text, std::string_view ok_label,
-               std::string_view cancel_label, std::function<void(bool)> callback);
+               std::string_view cancel_label, std::function<void(bool)> callback,
+               ConfirmDefault choice = ConfirmDefault::Ok);
   void Notice(std::string_view title, std::string_view text, std::function<void()> callback);
   // Opens an http or https address in the browser; any other text, or a
   // failed open, shows the alert toast "Browser failed to open.".
