@@ -143,7 +143,21 @@ void Bench::Update(double seconds) {
 
 vx::Rect Bench::EditorRect() const {
   if (textRect_.width < 1 || textRect_.height < 1) return vx::Rect{};
-  return shell()->mainGrid().CellRectToPixels(textRect_);
+  vx::Rect rect = shell()->mainGrid().CellRectToPixels(textRect_);
+  // The find bar is 1.6 or 2.4 lines high: the editor starts lower by the
+  // rest of a row, so that the lines below the bar lie on the cell rows
+  // that the gutter numbers.
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
+  if (editor != nullptr && editor->lineHeight > 0) {
+    const double bar = editor->FindBarRect(editor->Bounds()).height / editor->lineHeight;
+    const double rest = std::ceil(bar - 1e-3) - bar;
+    if (rest > 1e-3) {
+      const auto drop = static_cast<float>(rest * rect.height / textRect_.height);
+      rect.y += drop;
+      rect.height -= drop;
+    }
+  }
+  return rect;
 }
 
 double Bench::NextChangeIn() const {
@@ -281,15 +295,19 @@ void Bench::SetMessage(std::string_view text, MessageKind kind) {
 }
 
 Bench::EditorRows Bench::MeasureEditorRows() const {
-  const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
+  const Shell& host = *shell();
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
   if (editor == nullptr || textRect_.height < 1) return {};
-  // The text rows hold the viewport and, while it is open, the find bar
-  // above it: a row is their height over the rows.
-  const double bar = editor->FindBarRect(editor->Bounds()).height;
-  const double height = editor->ViewportRect().height + bar;
-  if (height <= 0) return {};
-  const double row = height / std::max(textRect_.height, 1);
-  return {.known = true, .barRows = bar / row, .scrollRows = editor->SaveViewState().scrollY / row};
+  const vx::Rect viewport = editor->ViewportRect();
+  if (viewport.height <= 0) return {};
+  // Rows as the grid lays them over the text area; the editor's first line
+  // starts where its viewport does, below the find bar while that is open.
+  const vx::Rect text = host.BaseGridRectToDips(host.mainGrid().CellRectToPixels(textRect_));
+  if (text.height <= 0) return {};
+  const double row = text.height / textRect_.height;
+  return {.known = true,
+          .barRows = std::max(0.0, (viewport.y - text.y) / row),
+          .scrollRows = editor->SaveViewState().scrollY / row};
 }
 
 std::uint32_t Bench::EditorTopLine() const {

@@ -165,6 +165,7 @@ TEST_F(BenchInHost, TheGutterNumbersEachLineBesideItsText) {
     vx::ui::EditorViewState view = editor.SaveViewState();
     view.scrollY = c.topRows * editor.lineHeight;
     editor.RestoreViewState(view);
+    shell->PlaceEditor();
     ASSERT_TRUE(host.RenderFrame());
 
     const CellRect gutter = Stage(bench).gutterRect();
@@ -180,9 +181,13 @@ TEST_F(BenchInHost, TheGutterNumbersEachLineBesideItsText) {
         continue;
       }
       ++numbered;
-      // The number is the line that the editor draws across the row's middle.
+      // The number is the line that the editor draws across the row's
+      // middle, and that line starts where the row does.
       const std::int64_t line = editor.LineOfIndex(editor.IndexAtPoint({viewport.x + 1, middle})) + 1;
       EXPECT_EQ(std::stoi(digits), line) << "row " << j;
+      const float lineTop =
+          viewport.y + static_cast<float>(line - 1) * editor.lineHeight - editor.SaveViewState().scrollY;
+      EXPECT_NEAR(lineTop, cell.y, 1.0f) << "row " << j;
     }
     EXPECT_GE(numbered, rows - 3);
     // A click on a numbered gutter row sets the breakpoint of that number.
