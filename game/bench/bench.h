@@ -120,7 +120,9 @@ class Bench : public Screen {
   bool OnPointerMove(vx::Point position) override;
   bool OnPointerUp(vx::Point position, PointerButton button) override;
   bool OnWheel(vx::Point position, float notches) override;
-  // The text rectangle in pixels when it spans at least one cell each way.
+  // The text rectangle in pixels when it spans at least one cell each way;
+  // while the editor's find bar is open, its top drops by the part of a row
+  // that the bar leaves, so that the lines stay on the cell rows.
   vx::Rect EditorRect() const override;
   bool ClearsStatusHint() const override { return false; }
   // 5 while celebrating, 3 while running or verifying, else 2.
@@ -220,6 +222,23 @@ class Bench : public Screen {
   void KeepCursorVisible();
   // The 0-based index of the first editor line in view.
   std::uint32_t EditorTopLine() const;
+  // Where the editor's lines lie on the text rows, the find bar (which
+  // pushes the text down) included: the 1-based
+  // line across the middle of text row `row` (0 the text area's top row),
+  // 0 for a row under the find bar. Rows past the text give lines past it.
+  std::int32_t LineAtTextRow(std::int32_t row) const;
+  // The text row that LineAtTextRow answers with the 1-based `line`, -1
+  // when no row of the text area does.
+  std::int32_t TextRowOfLine(std::int32_t line) const;
+  // Where the editor's viewport starts below the text area's top (the find
+  // bar) and how far it is scrolled, both in text rows; `known` false
+  // without an editor, text rows or a placed viewport.
+  struct EditorRows {
+    bool known = false;
+    double barRows = 0;
+    double scrollRows = 0;
+  };
+  EditorRows MeasureEditorRows() const;
   // Assembles the source, puts the diagnostics on their lines and sets the
   // message (left alone during a verify).
   void Assemble();
@@ -251,6 +270,10 @@ class Bench : public Screen {
   void Ship();
 
   // ---- Layout, painting and pointer ----
+  // A primary press: true when it fell on a control (a form item, a slot or
+  // test tab, a zoom control, the gutter, the SPEC scroll bar, the trace);
+  // a press in the FIRMWARE pane focuses the editor and answers false.
+  bool PressControl(vx::Point position, std::uint32_t clickCount);
   // Splits the area into the SPEC, FIRMWARE, CARD and LINE panes by width
   // and unlock stage; sets wide and referenceEditorWidth.
   void Layout(const CellRect& area);

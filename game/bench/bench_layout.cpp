@@ -241,11 +241,10 @@ void Bench::PaintTimeline(Painter& painter, const BoxStyle& palette) {
 void Bench::PaintAboveEditor(Painter& painter) {
   if (mission_ == nullptr || !HasArea(textRect_)) return;
   const Theme& theme = *painter.theme;
-  const auto top = static_cast<std::int32_t>(EditorTopLine());
-
   if (coachStep_ == kGhost) {
-    const std::int32_t row = textRect_.y + ghostLine_ - top - 1;
-    if (ghostLine_ >= 1 && row >= textRect_.y && row < textRect_.y + textRect_.height) {
+    const std::int32_t textRow = ghostLine_ >= 1 ? TextRowOfLine(ghostLine_) : -1;
+    const std::int32_t row = textRect_.y + textRow;
+    if (textRow >= 0) {
       // The typed part of the ghost line.
       std::size_t begin = 0;
       for (std::int32_t line = 1; line < ghostLine_ && begin != std::string::npos; ++line) {
@@ -290,9 +289,9 @@ void Bench::PaintAboveEditor(Painter& painter) {
       if (testTabRects_.size() >= 2) MarkCells(painter, testTabRects_[1]);
       break;
     case kExec: {
-      const std::int32_t row = gutterRect_.y + coachLine_ - top - 1;
-      if (row >= gutterRect_.y && row < gutterRect_.y + gutterRect_.height) {
-        MarkCells(painter, {gutterRect_.x, row, gutterRect_.width - 1, 1});
+      const std::int32_t textRow = TextRowOfLine(coachLine_);
+      if (textRow >= 0 && textRow < gutterRect_.height) {
+        MarkCells(painter, {gutterRect_.x, gutterRect_.y + textRow, gutterRect_.width - 1, 1});
       }
       break;
     }

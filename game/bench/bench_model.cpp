@@ -143,7 +143,21 @@ void Bench::Update(double seconds) {
 
 vx::Rect Bench::EditorRect() const {
   if (textRect_.width < 1 || textRect_.height < 1) return vx::Rect{};
-  return shell()->mainGrid().CellRectToPixels(textRect_);
+  vx::Rect rect = shell()->mainGrid().CellRectToPixels(textRect_);
+  // The find bar is 1.6 or 2.4 lines high: the editor starts lower by the
+  // rest of a row, so that the lines below the bar lie on the cell rows
+  // that the gutter numbers.
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
+  if (editor != nullptr && editor->lineHeight > 0) {
+    const double bar = editor->FindBarRect(editor->Bounds()).height / editor->lineHeight;
+    const double rest = std::ceil(bar - 1e-3) - bar;
+    if (rest > 1e-3) {
+      const auto drop = static_cast<float>(rest * rect.height / textRect_.height);
+      rect.y += drop;
+      rect.height -= drop;
+    }
+  }
+  return rect;
 }
 
 double Bench::NextChangeIn() const {
@@ -280,14 +294,42 @@ void Bench::SetMessage(std::string_view text, MessageKind kind) {
   messageIsFailure_ = kind == MessageKind::Failure;
 }
 
+Bench::EditorRows Bench::MeasureEditorRows() const {
+  const Shell& host = *shell();
+  const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
+  if (editor == nullptr || textRect_.height < 1) return {};
+  const vx::Rect viewport = editor->ViewportRect();
+  if (viewport.height <= 0) return {};
+  // Rows as the grid lays them over the text area; the editor's first line
+  // starts where its viewport does, below the find bar while that is open.
+  const vx::Rect text = host.BaseGridRectToDips(host.mainGrid().CellRectToPixels(textRect_));
+  if (text.height <= 0) return {};
+  const double row = text.height / textRect_.height;
+  return {.known = true,
+          .barRows = std::max(0.0, (viewport.y - text.y) / row),
+          .scrollRows = editor->SaveViewState().scrollY / row};
+}
+
 std::uint32_t Bench::EditorTopLine() const {
-  const std::shared_ptr<vx::ui::CodeEditor>& editor = shell()->editor();
-  if (editor == nullptr || textRect_.height < 1) return 0;
-  const float height = editor->ViewportRect().height;
-  if (height <= 0) return 0;
-  const float rows = textRect_.height > 1 ? static_cast<float>(textRect_.height) : 1.0f;
-  const double top = std::round(editor->SaveViewState().scrollY / (height / rows));
-  return top < 1 ? 0 : static_cast<std::uint32_t>(top);
+  const EditorRows rows = MeasureEditorRows();
+  const double top = std::round(rows.scrollRows);
+  return !rows.known || top < 1 ? 0 : static_cast<std::uint32_t>(top);
+}
+
+std::int32_t Bench::LineAtTextRow(std::int32_t row) const {
+  const EditorRows rows = MeasureEditorRows();
+  if (!rows.known) return row + 1;
+  const double middle = row + 0.5;
+  if (middle < rows.barRows) return 0;
+  return static_cast<std::int32_t>(std::floor(middle - rows.barRows + rows.scrollRows)) + 1;
+}
+
+std::int32_t Bench::TextRowOfLine(std::int32_t line) const {
+  const EditorRows rows = MeasureEditorRows();
+  const std::int32_t row =
+      rows.known ? static_cast<std::int32_t>(std::ceil(line - 1.5 + rows.barRows - rows.scrollRows)) : line - 1;
+  if (row < 0 || row >= textRect_.height || LineAtTextRow(row) != line) return -1;
+  return row;
 }
 
 void Bench::KeepCursorVisible() {

@@ -20,10 +20,17 @@ constexpr std::int32_t kWheelRows = 3;
 bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_t clickCount) {
   if (button != PointerButton::Primary) return false;
   if (mission_ == nullptr) return true;
+  // A control keeps the keys where they went before the click; a click in
+  // the FIRMWARE pane gives them to the editor, one elsewhere to the panels.
+  if (PressControl(position, clickCount)) shell()->ReturnKeysAfterControlPress();
+  return true;
+}
+
+bool Bench::PressControl(vx::Point position, std::uint32_t clickCount) {
   Shell& host = *shell();
   const CellPoint cell = host.mainGrid().PixelToCell(position);
 
-  const FormEvent event = form_.OnPointerDown(position, button, clickCount);
+  const FormEvent event = form_.OnPointerDown(position, PointerButton::Primary, clickCount);
   if (event.kind != FormEventKind::None || form_.pressedId != 0) {
     ApplyFormEvent(event);
     return true;
@@ -54,8 +61,8 @@ bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
     return true;
   }
   if (CellInRect(gutterRect_, cell)) {
-    const std::int64_t line = static_cast<std::int64_t>(cell.row) - gutterRect_.y + 1 + EditorTopLine();
-    if (line <= EditorLineCount()) ToggleBreakpoint(static_cast<std::int32_t>(line));
+    const std::int32_t line = LineAtTextRow(cell.row - gutterRect_.y);
+    if (line >= 1 && line <= EditorLineCount()) ToggleBreakpoint(line);
     return true;
   }
   if (specScroll_.OnScrollBar(cell)) {
@@ -67,7 +74,7 @@ bool Bench::OnPointerDown(vx::Point position, PointerButton button, std::uint32_
     return true;
   }
   if (CellInRect(editorRect_, cell)) host.SetEditorFocus(true);
-  return true;
+  return false;
 }
 
 bool Bench::OnPointerMove(vx::Point position) {

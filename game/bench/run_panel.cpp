@@ -189,7 +189,8 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   const std::int32_t currentLine =
       editor != nullptr && session_ != nullptr && !session_->Ended() ? session_->CurrentLine() : 0;
   for (std::int32_t j = 0; j < editorHeight; ++j) {
-    const std::int32_t line = topLine + 1 + j;
+    const std::int32_t line = LineAtTextRow(j);
+    if (line < 1) continue;  // under the find bar
     if (line > lineCount) break;
     const CellStyle style = breakpoints_.count(line) != 0 ? theme.alert
                             : line == currentLine ? CellStyle{theme.editorCurrentLine, theme.editorBackground}

@@ -269,8 +269,11 @@ void Form::MoveFocus(std::int32_t dx, std::int32_t dy) {
     return horizontal ? (static_cast<float>(r.x) + static_cast<float>(r.width) * 0.5f) * cellWidth_
                       : (static_cast<float>(r.y) + static_cast<float>(r.height) * 0.5f) * cellHeight_;
   };
+  // A span runs from its first to its last cell, so that items on two
+  // neighbouring rows (or columns) are a cell apart, not aligned: Right on
+  // a row of radio choices stays on that row.
   auto spanStart = [&](const CellRect& r) { return horizontal ? r.y : r.x; };
-  auto spanEnd = [&](const CellRect& r) { return horizontal ? r.y + r.height : r.x + r.width; };
+  auto spanEnd = [&](const CellRect& r) { return horizontal ? r.y + r.height - 1 : r.x + r.width - 1; };
   const float acrossCell = horizontal ? cellHeight_ : cellWidth_;
   const CellRect origin = from->rect;
   const std::uint32_t originId = from->id;

@@ -44,13 +44,14 @@ std::string MarkFirstLetter(std::string_view label) {
 }
 
 ConfirmDialog::ConfirmDialog(Shell* shell, std::string title, std::string text, std::string confirmLabel,
-                             std::string cancelLabel, std::function<void(bool)> callback)
+                             std::string cancelLabel, std::function<void(bool)> callback, ConfirmDefault choice)
     : FormScreen(shell),
       title_(std::move(title)),
       text_(std::move(text)),
       confirmLabel_(std::move(confirmLabel)),
       cancelLabel_(std::move(cancelLabel)),
-      callback_(std::move(callback)) {
+      callback_(std::move(callback)),
+      cancelIsDefault_(choice == ConfirmDefault::Cancel && !cancelLabel_.empty()) {
   if (!confirmLabel_.empty() && !cancelLabel_.empty() &&
       LowerAscii(confirmLabel_.front()) != LowerAscii(cancelLabel_.front())) {
     confirmLabel_ = MarkFirstLetter(confirmLabel_);
@@ -58,7 +59,7 @@ ConfirmDialog::ConfirmDialog(Shell* shell, std::string title, std::string text, 
   }
 }
 
-void ConfirmDialog::Enter() { form_.focusedId = kConfirm; }
+void ConfirmDialog::Enter() { form_.focusedId = cancelIsDefault_ ? kCancel : kConfirm; }
 
 void ConfirmDialog::Paint(Painter& painter) {
   const std::vector<std::string> rows = WrapLines(text_, kConfirmTextColumns);
@@ -82,9 +83,10 @@ void ConfirmDialog::Paint(Painter& painter) {
   const std::int32_t k = MarkupWidth(cancelLabel_);
   const std::int32_t total = c + 4 + (HasCancel() ? k + 8 : 0);
   const std::int32_t left = inner.x + (inner.width - total) / 2;
-  form_.AddButton(kConfirm, left, buttonRow, c + 4, confirmLabel_, /*isDefault=*/true, /*enabled=*/true);
+  form_.AddButton(kConfirm, left, buttonRow, c + 4, confirmLabel_, /*isDefault=*/!cancelIsDefault_, /*enabled=*/true);
   if (HasCancel()) {
-    form_.AddButton(kCancel, left + c + 8, buttonRow, k + 4, cancelLabel_, /*isDefault=*/false, /*enabled=*/true);
+    form_.AddButton(kCancel, left + c + 8, buttonRow, k + 4, cancelLabel_, /*isDefault=*/cancelIsDefault_,
+                    /*enabled=*/true);
   }
   form_.End();
 }
@@ -119,9 +121,9 @@ void ConfirmDialog::Finish(bool confirmed) {
 
 std::unique_ptr<Screen> MakeConfirmDialog(Shell& shell, std::string_view title, std::string_view text,
                                           std::string_view ok_label, std::string_view cancel_label,
-                                          std::function<void(bool)> callback) {
+                                          ConfirmDefault choice, std::function<void(bool)> callback) {
   return std::make_unique<ConfirmDialog>(&shell, std::string(title), std::string(text), std::string(ok_label),
-                                         std::string(cancel_label), std::move(callback));
+                                         std::string(cancel_label), std::move(callback), choice);
 }
 
 }  // namespace Vesk

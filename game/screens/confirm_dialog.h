@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "game/screens/form_screen.h"
+#include "game/shell/shell_parts.h"
 
 namespace Vesk {
 
@@ -22,9 +23,12 @@ inline constexpr std::int32_t kConfirmTextColumns = 48;
 class ConfirmDialog : public FormScreen {
  public:
   // When both labels are present and their first letters differ ignoring
-  // ASCII case, both get their first letter marked as the hotkey.
+  // ASCII case, both get their first letter marked as the hotkey. With
+  // `choice` Cancel (and a cancel label) the cancel button starts focused
+  // and is the default: a question whose OK loses the player's record never
+  // answers yes to a stray Enter.
   ConfirmDialog(Shell* shell, std::string title, std::string text, std::string confirmLabel, std::string cancelLabel,
-                std::function<void(bool)> callback);
+                std::function<void(bool)> callback, ConfirmDefault choice = ConfirmDefault::Ok);
 
   // Turns a form event into the answer, if it is one.
   void Apply(const FormEvent& event) override;
@@ -51,6 +55,7 @@ class ConfirmDialog : public FormScreen {
   std::string confirmLabel_;
   std::string cancelLabel_;
   std::function<void(bool)> callback_;
+  bool cancelIsDefault_ = false;
   bool answered_ = false;
 };
 

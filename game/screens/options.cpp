@@ -325,9 +325,11 @@ void Options::ConfirmReset() {
   // The callback may run after this overlay is gone, so it holds only the Shell.
   sh->Confirm("Reset progress",
               "Clears closed tickets, scores, and achievements on this computer. Firmware files are kept.", "Reset",
-              "Cancel", [sh](bool confirmed) {
+              "Cancel",
+              [sh](bool confirmed) {
                 if (confirmed && sh->ResetProgress()) sh->Toast("Progress reset.", ToastKind::Notice);
-              });
+              },
+              ConfirmDefault::Cancel);
 }
 
 bool Options::OnKey(const vx::ui::KeyEvent& event) {

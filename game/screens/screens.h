@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/shell/shell_parts.h"
+
 namespace Vesk {
 
 class Screen;
@@ -26,11 +28,12 @@ std::unique_ptr<Screen> MakeTextModeCard(Shell& shell);
 std::unique_ptr<Screen> MakeBoard(Shell& shell, std::string_view focus_ticket_id);
 // The binder reader opened at a page.
 std::unique_ptr<Screen> MakeReader(Shell& shell, std::string_view page_id);
-// The confirmation overlay; an empty cancel label gives one button. The
+// The confirmation overlay; an empty cancel label gives one button, and
+// `choice` names the button that starts focused and answers Enter. The
 // callback receives true for OK.
 std::unique_ptr<Screen> MakeConfirmDialog(Shell& shell, std::string_view title, std::string_view text,
                                           std::string_view ok_label, std::string_view cancel_label,
-                                          std::function<void(bool)> callback);
+                                          ConfirmDefault choice, std::function<void(bool)> callback);
 
 // Platform services: this system has none, so they answer 0 or false and do
 // nothing.

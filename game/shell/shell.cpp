@@ -671,10 +671,10 @@ CellRect Shell::ContentArea() const {
 }
 
 void Shell::Confirm(std::string_view title, std::string_view text, std::string_view ok_label,
-                    std::string_view cancel_label, std::function<void(bool)> callback) {
+                    std::string_view cancel_label, std::function<void(bool)> callback, ConfirmDefault choice) {
   PlaySound(InterfaceSound::Open);
   if (parts_.makeConfirm) {
-    PushScreen(parts_.makeConfirm(*this, title, text, ok_label, cancel_label, std::move(callback)));
+    PushScreen(parts_.makeConfirm(*this, title, text, ok_label, cancel_label, choice, std::move(callback)));
   }
 }
 
@@ -683,7 +683,7 @@ void Shell::Notice(std::string_view title, std::string_view text, std::function<
   auto answer = [callback = std::move(callback)](bool) {
     if (callback) callback();
   };
-  PushScreen(parts_.makeConfirm(*this, title, text, "OK", "", std::move(answer)));
+  PushScreen(parts_.makeConfirm(*this, title, text, "OK", "", ConfirmDefault::Ok, std::move(answer)));
 }
 
 }  // namespace Vesk

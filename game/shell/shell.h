@@ -262,7 +262,8 @@ class Shell : public vx::ui::Element {
   // status line.
   CellRect ContentArea() const;
   void Confirm(std::string_view title, std::string_view text, std::string_view ok_label,
-               std::string_view cancel_label, std::function<void(bool)> callback);
+               std::string_view cancel_label, std::function<void(bool)> callback,
+               ConfirmDefault choice = ConfirmDefault::Ok);
   void Notice(std::string_view title, std::string_view text, std::function<void()> callback);
   // Opens an http or https address in the browser; any other text, or a
   // failed open, shows the alert toast "Browser failed to open.".
@@ -290,6 +291,12 @@ class Shell : public vx::ui::Element {
   // overlay is open (asking for an on-screen keyboard when the focus is new
   // and a controller was used last), or takes it back to the Shell.
   void SetEditorFocus(bool focused);
+  // A press on a screen's control (a button, a tab, the trace) hands the
+  // keyboard back to the editor at its release when the editor had it as
+  // the press came, so that typing after the click goes on where it went
+  // before. (At the press itself the window would give the focus to the
+  // Shell, which took the press.)
+  void ReturnKeysAfterControlPress();
   // The key path: while closing every key is taken; Alt+F4 quits with the
   // progress saved; F11 and Alt+Enter toggle fullscreen (auto-repeats are
   // taken and ignored); while a switch is pending keys are taken and
@@ -506,6 +513,8 @@ class Shell : public vx::ui::Element {
   ToastKind toastKind_ = ToastKind::Notice;
   double toastEnd_ = 0;
   bool editorFocused_ = false;
+  bool editorFocusedAtPress_ = false;  // the editor had the keyboard as the latest press came
+  bool returnKeysOnRelease_ = false;   // the latest press fell on a control: see ReturnKeysAfterControlPress
   std::string presence_;
   bool appliedNineWide_ = true;
   bool appliedZoomed_ = true;

@@ -138,10 +138,15 @@ bool Shell::OnPointerDown(const vx::ui::PointerEvent& event) {
   if (!interactive_) return true;
   inputMode_ = InputMode::Mouse;
   pointerPosition_ = WindowToMainGrid(event.position);
+  editorFocusedAtPress_ = editorFocused_;
+  returnKeysOnRelease_ = false;
   if (editorFocused_) TakeFocusFromEditor();
   if (!switch_pending_) {
     Screen* top = TopScreen();
-    if (!HandlePointerPress(pointerPosition_) && top != nullptr) {
+    if (HandlePointerPress(pointerPosition_)) {
+      // The title bar and the status line send keys; typing goes on where it went.
+      ReturnKeysAfterControlPress();
+    } else if (top != nullptr) {
       top->OnPointerDown(WindowToScreenGrid(event.position, top), ScreenButton(event.button), event.click_count);
     }
   }
@@ -172,6 +177,10 @@ bool Shell::OnPointerUp(const vx::ui::PointerEvent& event) {
         top->OnKey(key);
       }
     }
+  }
+  if (returnKeysOnRelease_) {
+    returnKeysOnRelease_ = false;
+    if (!switch_pending_) SetEditorFocus(true);
   }
   Repaint();
   return true;
@@ -245,5 +254,7 @@ void Shell::SetEditorFocus(bool focused) {
   if (focused && !editorFocused_) return;
   TakeFocusFromEditor();
 }
+
+void Shell::ReturnKeysAfterControlPress() { returnKeysOnRelease_ = editorFocusedAtPress_; }
 
 }  // namespace Vesk

@@ -25,10 +25,14 @@ using MakeScreenFn = std::function<std::unique_ptr<Screen>(Shell&)>;
 // The Board (ticket to focus), the binder Reader (page id) and the Bench
 // (ticket id) take one id.
 using MakeScreenForIdFn = std::function<std::unique_ptr<Screen>(Shell&, std::string_view)>;
+// Which button of a confirmation starts focused and answers Enter: the OK
+// button, or Cancel for a question whose OK loses the player's record.
+enum class ConfirmDefault : std::uint8_t { Ok, Cancel };
 // The confirmation overlay: title, text, OK label, cancel label (empty for a
-// single button) and the callback that receives true for OK.
+// single button), the default button and the callback that receives true
+// for OK.
 using MakeConfirmFn = std::function<std::unique_ptr<Screen>(Shell&, std::string_view, std::string_view,
-                                                            std::string_view, std::string_view,
+                                                            std::string_view, std::string_view, ConfirmDefault,
                                                             std::function<void(bool)>)>;
 
 struct ShellParts {

@@ -3,6 +3,7 @@
 // editor through the host, a verify closes the ticket, and the files and the
 // Results overlay show it; the coached first steps, run, pause and verify
 // arrive as keys through the editor's key hook.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,21 @@ class BenchInHost : public BenchHost {
 
   vx::ui::HeadlessHost host;
 };
+
+// The Shell's painted grid, one line of text per row (code points above 127
+// as "#").
+std::vector<std::string> GridRows(const Shell& shell) {
+  std::vector<std::string> rows;
+  for (std::int32_t r = 0; r < shell.mainGrid().rows; ++r) {
+    std::string row;
+    for (std::int32_t c = 0; c < shell.mainGrid().columns; ++c) {
+      const std::uint32_t code = shell.mainGrid().cells[static_cast<std::size_t>(r * shell.mainGrid().columns + c)].codePoint;
+      row += code < 128 ? static_cast<char>(code) : '#';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 TEST_F(BenchInHost, TypingAndVerifyingInTheHostClosesTheTicket) {
   testing::Stage(*shell).settings().motion = false;
@@ -117,6 +133,71 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
     Stage(bench).KeepCursorVisible();
     EXPECT_EQ(Stage(bench).EditorTopLine(), c.expectedTop);
     EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
+  }
+}
+
+TEST_F(BenchInHost, TheGutterNumbersEachLineBesideItsText) {
+  struct Case {
+    const char* name;
+    bool find;
+    bool replace;
+    float topRows;  // the editor scrolled by this many rows
+  };
+  const Case cases[] = {
+      {"no find bar", false, false, 0}, {"no find bar, scrolled", false, false, 7},
+      {"the find bar", true, false, 0}, {"the find bar, scrolled", true, false, 7},
+      {"find and replace", true, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench& bench = Open(kLoopback);
+    std::string text;
+    for (int line = 1; line <= 80; ++line) text += "nop\n";
+    bench.SetEditorText(text);
+    vx::ui::CodeEditor& editor = *shell->editor();
+    if (c.find) editor.OpenFind(c.replace);
+    for (int frame = 0; frame < 3; ++frame) {
+      shell->Update(0.016);
+      ASSERT_TRUE(host.RenderFrame());
+    }
+    const std::int32_t rows = Stage(bench).textRect().height;
+    ASSERT_GE(rows, 8);
+    vx::ui::EditorViewState view = editor.SaveViewState();
+    view.scrollY = c.topRows * editor.lineHeight;
+    editor.RestoreViewState(view);
+    shell->PlaceEditor();
+    ASSERT_TRUE(host.RenderFrame());
+
+    const CellRect gutter = Stage(bench).gutterRect();
+    const std::vector<std::string> grid = GridRows(*shell);
+    const vx::Rect viewport = editor.ViewportRect();
+    std::int32_t numbered = 0;
+    for (std::int32_t j = 0; j < gutter.height; ++j) {
+      const std::string digits = grid[static_cast<std::size_t>(gutter.y + j)].substr(static_cast<std::size_t>(gutter.x), 3);
+      const vx::Rect cell = shell->BaseGridRectToDips(shell->mainGrid().CellRectToPixels({gutter.x, gutter.y + j, 1, 1}));
+      const float middle = cell.y + cell.height / 2;
+      if (digits.find_first_not_of(' ') == std::string::npos) {
+        EXPECT_LT(middle, viewport.y) << "only a row under the find bar has no number: " << j;
+        continue;
+      }
+      ++numbered;
+      // The number is the line that the editor draws across the row's
+      // middle, and that line starts where the row does.
+      const std::int64_t line = editor.LineOfIndex(editor.IndexAtPoint({viewport.x + 1, middle})) + 1;
+      EXPECT_EQ(std::stoi(digits), line) << "row " << j;
+      const float lineTop =
+          viewport.y + static_cast<float>(line - 1) * editor.lineHeight - editor.SaveViewState().scrollY;
+      EXPECT_NEAR(lineTop, cell.y, 1.0f) << "row " << j;
+    }
+    EXPECT_GE(numbered, rows - 3);
+    // A click on a numbered gutter row sets the breakpoint of that number.
+    const std::int32_t row = gutter.y + gutter.height - 2;
+    const std::int32_t number = std::stoi(grid[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(gutter.x), 3));
+    const vx::Rect cell = shell->BaseGridRectToDips(shell->mainGrid().CellRectToPixels({gutter.x + 1, row, 1, 1}));
+    ASSERT_TRUE(host.Click({cell.x + cell.width / 2, cell.y + cell.height / 2}, 0));
+    EXPECT_EQ(Stage(bench).breakpoints(), (std::set<std::int32_t>{number}));
+    Stage(bench).breakpoints().clear();
+    if (c.find) editor.CloseFindBar();
   }
 }
 
@@ -205,19 +286,54 @@ TEST_F(BenchInHost, TheTabThatFocusesTheEditorTypesNothing) {
   EXPECT_NE(Stage(bench).source(), before);
 }
 
-// The Shell's painted grid, one line of text per row (code points above 127
-// as "#").
-std::vector<std::string> GridRows(const Shell& shell) {
-  std::vector<std::string> rows;
-  for (std::int32_t r = 0; r < shell.mainGrid().rows; ++r) {
-    std::string row;
-    for (std::int32_t c = 0; c < shell.mainGrid().columns; ++c) {
-      const std::uint32_t code = shell.mainGrid().cells[static_cast<std::size_t>(r * shell.mainGrid().columns + c)].codePoint;
-      row += code < 128 ? static_cast<char>(code) : '#';
+TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
+  // Which part of the last paint is clicked.
+  enum class Target { Reset, Run, TestTab, Trace, SpecText };
+  struct Case {
+    const char* name;
+    Target target;
+    bool editorBefore;
+    bool editorAfter;
+  };
+  const Case cases[] = {
+      {"Reset", Target::Reset, true, true},
+      {"Run", Target::Run, true, true},
+      {"a test tab", Target::TestTab, true, true},
+      {"the trace", Target::Trace, true, true},
+      {"Run while the panels have the keys", Target::Run, false, false},
+      {"the SPEC pane's text hands the keys to the panels", Target::SpecText, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench& bench = Open(kLoopback);
+    SetStage(1);
+    bench.SetEditorText(kEcho);  // the last case's typing was saved
+    for (int frame = 0; frame < 3; ++frame) {
+      ASSERT_TRUE(host.RenderFrame());
+      shell->Update(0.016);
     }
-    rows.push_back(row);
+    shell->SetEditorFocus(c.editorBefore);
+    ASSERT_EQ(host.FocusedElement() == shell->editor().get(), c.editorBefore);
+    CellRect cells;
+    switch (c.target) {
+      case Target::Reset: cells = Stage(bench).buttonRects().at(1); break;
+      case Target::Run: cells = Stage(bench).buttonRects().at(3); break;
+      case Target::TestTab: cells = Stage(bench).testTabRects().at(1); break;
+      case Target::Trace:
+        cells = {Stage(bench).trace().plot.x + 3, Stage(bench).trace().plot.y, 1, 1};
+        break;
+      case Target::SpecText: cells = {Stage(bench).specRect().x + 4, Stage(bench).specRect().y + 2, 1, 1}; break;
+    }
+    const vx::Rect dips = shell->BaseGridRectToDips(shell->mainGrid().CellRectToPixels(cells));
+    ASSERT_TRUE(host.Click({dips.x + dips.width / 2, dips.y + dips.height / 2}, 0));
+    shell->Update(0.016);
+    ASSERT_TRUE(host.RenderFrame());
+    EXPECT_EQ(host.FocusedElement() == shell->editor().get(), c.editorAfter);
+    // Ctrl+A and a new line typed: in the editor they replace the firmware.
+    host.KeyDown(Vk::A, 1, vx::ui::HeadlessHost::KeyRepeat::No);
+    for (wchar_t ch : std::wstring(L"nop")) host.Char(ch, 0);
+    EXPECT_EQ(Stage(bench).source() == "nop", c.editorAfter) << Stage(bench).source();
   }
-  return rows;
 }
 
 TEST_F(BenchInHost, RunAndVerifyOnAFirmwareThatCannotRunSayWhyWithTheRefusal) {

@@ -193,6 +193,14 @@ TEST(FormTest, SpatialFocus) {
       {"the aligned item beats a nearer unaligned one",
        {{0, 0, 10, 1}, {14, 2, 6, 1}, {40, 0, 6, 1}}, 1, 1, 0, 3},
       {"an overlapping centre is no candidate", {{0, 0, 10, 1}, {0, 0, 10, 1}}, 1, 1, 0, 1},
+      // Rows of radio choices, as Options lays them out: Right and Left stay
+      // on the row, even past a nearer item on the next row.
+      {"right stays on its row", {{20, 8, 9, 1}, {29, 8, 11, 1}, {20, 9, 12, 1}, {32, 9, 11, 1}}, 1, 1, 0, 2},
+      {"left stays on its row", {{20, 8, 9, 1}, {29, 8, 11, 1}, {20, 9, 12, 1}, {32, 9, 11, 1}}, 4, -1, 0, 3},
+      {"right at a row's end stays", {{20, 8, 9, 1}, {20, 9, 12, 1}, {32, 9, 11, 1}}, 1, 1, 0, 1},
+      {"down reaches the next row", {{20, 8, 9, 1}, {29, 8, 11, 1}, {20, 9, 12, 1}}, 1, 0, 1, 3},
+      {"down prefers the item straight below to one in the touching column",
+       {{0, 0, 10, 1}, {10, 1, 10, 1}, {0, 6, 10, 1}}, 1, 0, 1, 3},
   };
   for (const Case& c : cases) {
     FormFixture f;

@@ -17,8 +17,9 @@ namespace {
 class ConfirmDialogTest : public ScreensFixture {
  protected:
   // Asks through the Shell and paints the dialog once.
-  ConfirmDialog& Ask(std::string_view ok, std::string_view cancel, std::string_view text = "Leave the game?") {
-    shell->Confirm("Exit", text, ok, cancel, [this](bool answer) { answers.push_back(answer); });
+  ConfirmDialog& Ask(std::string_view ok, std::string_view cancel, std::string_view text = "Leave the game?",
+                     ConfirmDefault choice = ConfirmDefault::Ok) {
+    shell->Confirm("Exit", text, ok, cancel, [this](bool answer) { answers.push_back(answer); }, choice);
     auto* dialog = dynamic_cast<ConfirmDialog*>(shell->TopScreen());
     EXPECT_NE(dialog, nullptr);
     Paint(*dialog);
@@ -55,12 +56,18 @@ TEST_F(ConfirmDialogTest, KeysAnswerWithTheirSound) {
     std::uint32_t key;
     bool answer;
     InterfaceSound sound;
+    ConfirmDefault choice = ConfirmDefault::Ok;
   };
   for (const Case& c :
        {Case{Vk::A + ('E' - 'A'), true, InterfaceSound::Accept}, Case{Vk::A + ('C' - 'A'), false, InterfaceSound::Back},
-        Case{Vk::Enter, true, InterfaceSound::Accept}, Case{Vk::Escape, false, InterfaceSound::Back}}) {
+        Case{Vk::Enter, true, InterfaceSound::Accept}, Case{Vk::Escape, false, InterfaceSound::Back},
+        // A question whose OK loses the record: Enter cancels, Space on the
+        // first focus cancels, the hotkey still confirms.
+        Case{Vk::Enter, false, InterfaceSound::Back, ConfirmDefault::Cancel},
+        Case{Vk::Space, false, InterfaceSound::Back, ConfirmDefault::Cancel},
+        Case{Vk::A + ('E' - 'A'), true, InterfaceSound::Accept, ConfirmDefault::Cancel}}) {
     answers.clear();
-    ConfirmDialog& dialog = Ask("Exit", "Cancel");
+    ConfirmDialog& dialog = Ask("Exit", "Cancel", "Leave the game?", c.choice);
     EXPECT_TRUE(dialog.OnKey(Key(c.key)));
     EXPECT_EQ(answers, std::vector<bool>{c.answer}) << c.key;
     EXPECT_EQ(sounds, std::vector<InterfaceSound>{c.sound}) << c.key;

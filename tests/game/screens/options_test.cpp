@@ -148,6 +148,7 @@ TEST_F(OptionsTest, NowPlayingReadsOffAndNotPlaying) {
 TEST_F(OptionsTest, ARefusedResetShowsNoToast) {
   options.Apply({.id = 22, .kind = K::Activated});
   EXPECT_EQ(confirmTitle, "Reset progress");
+  EXPECT_EQ(confirmDefault, ConfirmDefault::Cancel) << "Enter must not wipe the record";
   ASSERT_TRUE(confirmAnswer);
   confirmAnswer(false);
   EXPECT_TRUE(shell->toastText().empty());

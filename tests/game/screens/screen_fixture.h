@@ -33,8 +33,9 @@ struct ScreenHarness {
   ShellParts Parts() {
     ShellParts parts = RecordingParts(&journal);
     parts.makeConfirm = [this](Shell& owner, std::string_view title, std::string_view, std::string_view,
-                               std::string_view, std::function<void(bool)> callback) {
+                               std::string_view, ConfirmDefault choice, std::function<void(bool)> callback) {
       confirmTitle = std::string(title);
+      confirmDefault = choice;
       confirmAnswer = std::move(callback);
       return std::make_unique<RecordingScreen>(&owner, &journal, "confirm");
     };
@@ -88,6 +89,7 @@ struct ScreenHarness {
 
   std::vector<std::string> journal;
   std::string confirmTitle;
+  ConfirmDefault confirmDefault = ConfirmDefault::Ok;
   std::function<void(bool)> confirmAnswer;
   std::shared_ptr<Shell> shell;
 };

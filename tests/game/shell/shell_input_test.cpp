@@ -469,6 +469,25 @@ TEST_F(ShellInput, EditorFocusNeedsAVisibleEditorAndNoOverlayAndAPressTakesItBac
   EXPECT_FALSE(shell->editorFocused()) << "an overlay is open";
 }
 
+TEST_F(ShellInput, AClickOnAHintHandsTheKeysBackToTheEditorAtTheRelease) {
+  Start(RunKind::Interactive, StatusLine(false));
+  screen->editorRect = {0, 0, 400, 300};
+  shell->PlaceEditor();
+  const std::int32_t last = shell->mainGrid().rows - 1;
+  shell->AddChromeHotspot(CellRect{10, last, 8, 1}, Vk::F1 + 4, 0, HotspotUse::Enabled);
+  shell->SetEditorFocus(true);
+  shell->OnPointerDown(At(CellCentre(12, last)));
+  EXPECT_FALSE(shell->editorFocused()) << "the press takes the keys";
+  shell->OnPointerUp(At(CellCentre(12, last)));
+  EXPECT_EQ(journal, Journal{"key 116+0"});
+  EXPECT_TRUE(shell->editorFocused()) << "the release hands them back";
+  // Without the keys before the click, the hint leaves them with the Shell.
+  shell->SetEditorFocus(false);
+  shell->OnPointerDown(At(CellCentre(12, last)));
+  shell->OnPointerUp(At(CellCentre(12, last)));
+  EXPECT_FALSE(shell->editorFocused());
+}
+
 TEST_F(ShellInput, NewEditorFocusAfterAControllerPressAsksForTheOnScreenKeyboardOnce) {
   Start();
   screen->editorRect = {0, 0, 400, 300};

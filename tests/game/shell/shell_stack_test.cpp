@@ -176,7 +176,7 @@ TEST(ShellMessages, ANoticeIsAOneButtonDialogWhoseCallbackIgnoresTheAnswer) {
   std::string labels;
   std::function<void(bool)> answer;
   parts.makeConfirm = [&](Shell& shell, std::string_view title, std::string_view, std::string_view ok,
-                          std::string_view cancel, std::function<void(bool)> callback) {
+                          std::string_view cancel, ConfirmDefault, std::function<void(bool)> callback) {
     labels = std::string(title) + "|" + std::string(ok) + "|" + std::string(cancel);
     answer = std::move(callback);
     return std::make_unique<RecordingScreen>(&shell, &journal, "dialog");
