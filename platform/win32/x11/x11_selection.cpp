@@ -310,6 +310,13 @@ struct SelectionClient::State {
   // running drag's file list.
   void Serve(const XSelectionRequestEvent& req) {
     Atom property = req.property == None ? req.target : req.property;
+    // A new request on the property of a running transfer ends that one.
+    const std::size_t running = outgoing.size();
+    outgoing.erase(std::remove_if(outgoing.begin(), outgoing.end(),
+                                  [&](const Outgoing& o) { return o.requestor == req.requestor && o.property == property; }),
+                   outgoing.end());
+    if (outgoing.size() != running) Unwatch(req.requestor);
+    const bool transfer_fits = TransferFits(req.requestor);
     std::vector<Atom> offered;
     std::string bytes;
     bool have = false;
@@ -318,16 +325,23 @@ struct SelectionClient::State {
       offered.push_back(targets);
       if (mine.has_text) offered.insert(offered.end(), {utf8_string, text_utf8, XA_STRING});
       if (mine.has_files) offered.insert(offered.end(), {uri_list, gnome_files});
-      if (mine.has_text && (req.target == utf8_string || req.target == text_utf8)) {
+      // When no transfer may start, a form that cannot fit in one piece is
+      // refused without converting it: each takes at least a byte for every
+      // two UTF-16 units of its text or paths.
+      std::size_t path_units = 0;
+      for (const std::wstring& f : mine.files) path_units += f.size();
+      const bool text_may = mine.has_text && (transfer_fits || mine.text.size() / 2 <= kChunk);
+      const bool files_may = mine.has_files && (transfer_fits || path_units / 2 <= kChunk);
+      if (text_may && (req.target == utf8_string || req.target == text_utf8)) {
         bytes = vx::Utf16ToUtf8(mine.text);
         have = true;
-      } else if (mine.has_text && req.target == XA_STRING) {
+      } else if (text_may && req.target == XA_STRING) {
         bytes = ToLatin1(mine.text);
         have = true;
-      } else if (mine.has_files && req.target == uri_list) {
+      } else if (files_may && req.target == uri_list) {
         bytes = UriListOf(mine.files);
         have = true;
-      } else if (mine.has_files && req.target == gnome_files) {
+      } else if (files_may && req.target == gnome_files) {
         // "copy", then one URI a line.
         bytes = "copy";
         std::string list = UriListOf(mine.files);
@@ -355,23 +369,15 @@ struct SelectionClient::State {
       served = true;
       XChangeProperty(dpy, req.requestor, property, req.target, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    } else if (have) {
-      // A new request on the property of a running transfer ends that one.
-      outgoing.erase(std::remove_if(outgoing.begin(), outgoing.end(),
-                                    [&](const Outgoing& o) { return o.requestor == req.requestor && o.property == property; }),
-                     outgoing.end());
-      served = TransferFits(req.requestor);
-      if (served) {
-        // INCR: the size now, then a piece each time the requestor deletes
-        // the property; its deletions must reach us before the notify does.
-        XSelectInput(dpy, req.requestor, PropertyChangeMask);
-        long size = static_cast<long>(bytes.size());
-        XChangeProperty(dpy, req.requestor, property, incr, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&size), 1);
-        outgoing.push_back(Outgoing{req.requestor, property, req.target, std::move(bytes), 0, Clock::now()});
-      } else {
-        Unwatch(req.requestor);
-      }
+    } else if (have && transfer_fits) {
+      // INCR: the size now, then a piece each time the requestor deletes
+      // the property; its deletions must reach us before the notify does.
+      served = true;
+      XSelectInput(dpy, req.requestor, PropertyChangeMask);
+      long size = static_cast<long>(bytes.size());
+      XChangeProperty(dpy, req.requestor, property, incr, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&size), 1);
+      outgoing.push_back(Outgoing{req.requestor, property, req.target, std::move(bytes), 0, Clock::now()});
     }
     XEvent notify{};
     notify.xselection.type = SelectionNotify;
