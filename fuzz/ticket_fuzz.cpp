@@ -1,7 +1,11 @@
 // Fuzz target of the ticket reader and the reference check. The input is a
 // ticket's JSON document, then a line starting with "@@" and the reference
 // firmware after it. A ticket that loads is checked; a ticket that passes has
-// one reference run per test and pars taken from them.
+// one reference run per test and pars taken from them. The check runs every
+// test of the deck to its end, so a deck that may run longer than any real
+// ticket (kFuzzDeckTicks) is only checked for its refusal over the game's
+// own bound: a longer deck runs the same code as a short one, for longer.
+#include <cstdint>
 #include <string>
 
 #include "card/json/json.h"
@@ -9,6 +13,14 @@
 #include "card/tickets/mission_reader.h"
 #include "card/tickets/reference_check.h"
 #include "fuzz/fuzz_support.h"
+
+namespace {
+
+// Ticks of the longest deck checked: above every ticket the game ships (the
+// longest may run 108,000), far below the game's bound of 2,000,000.
+constexpr std::uint64_t kFuzzDeckTicks = 120000;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<vfuzz::Part> parts = vfuzz::CutAtMarkers(vfuzz::Text(data, size), "@@");
@@ -22,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   VFUZZ_CHECK(ticket.tests.size() <= tb::kMaxTests);
+  const std::uint64_t bound = tb::ReferenceTickBound(ticket);
+  if (bound > kFuzzDeckTicks && bound <= tb::kMaxReferenceTicksPerTicket) return 0;
   if (!tb::CheckReference(ticket, error)) {
     VFUZZ_CHECK(!error.empty());
     return 0;

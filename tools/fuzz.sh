@@ -42,12 +42,30 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j "$parallel" --target "${targets[@]/%/_fuzz}"
 
 mkdir -p "$build/logs"
+# max_len_of <name>: the longest input a target is given. Every byte costs
+# time (a 64 KB firmware source is read and assembled twice, 64 KB of Sonel
+# compiled, a 64 KB ticket parsed), and past these lengths an input reaches
+# nothing new: 2 KB overflows the largest ROM (256 instructions) and holds
+# any reference firmware the game ships (1.3 KB at most), 4 KB of Sonel
+# holds every kind of declaration and statement (the shipped songs repeat
+# them over 20-30 KB), 12 KB the longest shipped ticket (8.8 KB) with its
+# reference firmware. The refusals of longer texts are length checks that
+# the unit tests cover.
+max_len_of() {
+  case "$1" in
+    lc1_assembler) echo 2048 ;;
+    sonel_compile) echo 4096 ;;
+    ticket) echo 12288 ;;
+    *) echo 65536 ;;
+  esac
+}
+
 # run_target <name>: one libFuzzer run with its own work corpus and findings folder.
 run_target() {
   local t="$1"
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
   "$build/fuzz/${t}_fuzz" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
-    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
+    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len="$(max_len_of "$t")" \
     -print_final_stats=1 \
     -artifact_prefix="$build/findings/$t/" >"$build/logs/$t.log" 2>&1
 }

@@ -50,6 +50,10 @@ inline constexpr std::size_t kMaxFirmwareLoadBytes = 65536;
 // The status line's word when a firmware file was loaded only in part.
 inline constexpr const char* kFirmwareCutToast =
     "This firmware file is longer than any ROM: only its first 64 KB is loaded; the file is kept until you save.";
+// The status line's word when a paste gave up on another program that did
+// not hand its clipboard over in time.
+inline constexpr const char* kPasteTimedOutToast =
+    "Paste abandoned: the program holding the clipboard did not hand it over in time.";
 // Seconds a failed firmware write waits before it is tried again.
 inline constexpr double kSaveRetryDelay = 5.0;
 // Seconds of Bench clock that must pass between two key clicks.

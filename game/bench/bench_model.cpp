@@ -89,6 +89,7 @@ void Bench::Enter() {
     editor->onTextChanged = [this](const std::wstring& text) { OnEditorTextChanged(vx::Utf16ToUtf8(text)); };
     editor->onKeyFilter = [this](const vx::ui::KeyEvent& event) { return OnEditorKey(event); };
     editor->onGutterClick = [this](std::int32_t line) { ToggleBreakpoint(line); };
+    editor->onPasteTimedOut = [this] { shell()->Toast(kPasteTimedOutToast, ToastKind::Alert); };
     if (editor->viEnabled != 0) {
       editor->SetViMode(false);
       editor->SetViMode(true);
@@ -108,6 +109,7 @@ void Bench::Leave() {
   editor->onTextChanged = nullptr;
   editor->onKeyFilter = nullptr;
   editor->onGutterClick = nullptr;
+  editor->onPasteTimedOut = nullptr;
   editor->SetCurrentLine(0);
   editor->SetMarkedLines({});
   editor->ClearLineAnnotations();

@@ -17,6 +17,7 @@
 #include "game/shell/shell.h"
 #include "game/shell/ui_device_bridge.h"
 #include "platform/uia/atspi/bridge.h"
+#include "platform/win32/ole.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/types.h"
 #include "platform/win32/window.h"
@@ -36,10 +37,14 @@ constexpr win32::UINT kDpiEmulationMessage = win32::WM_APP + 5;
 
 // Set by SIGTERM and SIGINT (a desktop logout, Ctrl+C in the terminal); the
 // frame callback turns it into a close as Alt+F4 does, so that the player's
-// files are saved.
+// files are saved. A paste waiting for another program gives up at once, so
+// that the next frame comes.
 volatile std::sig_atomic_t g_close_signal = 0;
 
-void NoteCloseSignal(int) { g_close_signal = 1; }
+void NoteCloseSignal(int) {
+  g_close_signal = 1;
+  win32::AbandonClipboardReads();
+}
 
 // Routes SIGTERM and SIGINT to NoteCloseSignal while it lives and puts the
 // earlier handling back at its end.

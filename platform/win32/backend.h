@@ -65,11 +65,15 @@ class Backend {
   virtual void ClipboardChanged() {}
   // When another program owns the clipboard, fills contents with what it
   // offers and answers true (the core then holds that instead of its own);
-  // false when this program owns it or nobody does. Called with no lock held.
+  // false when this program owns it or nobody does. A read that gave up on
+  // the owner (no answer in time, or reads abandoned) answers true with
+  // empty contents and sets the last error to ERROR_TIMEOUT. Called with no
+  // lock held.
   virtual bool ForeignClipboard(ClipboardContents*) { return false; }
   // Another format of the foreign contents last taken with ForeignClipboard
   // (a bitmap or a registered format): with bytes null, whether the owner
-  // offers it; else its bytes. Called with no lock held.
+  // offers it; else its bytes (false, the last error ERROR_TIMEOUT, when the
+  // read gave up on the owner). Called with no lock held.
   virtual bool ForeignClipboardFormat(UINT, std::vector<std::uint8_t>*) { return false; }
   // How many times another program has taken (or given up) the clipboard;
   // the program's own writes are counted by the core.
@@ -103,6 +107,9 @@ class Backend {
 void InstallBackend(std::unique_ptr<Backend> backend);
 // What this program put on the clipboard (for a backend serving other programs).
 ClipboardContents ClipboardSnapshot();
+// Whether AbandonClipboardReads was called: a backend's reads of another
+// program's clipboard give up at once.
+bool ClipboardReadsAbandoned();
 Backend& CurrentBackend();
 
 // The input sink: display events enter the core here and become the message

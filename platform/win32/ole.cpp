@@ -66,6 +66,11 @@ struct Clipboard {
   DWORD writes = 0;  // this program's changes, for the sequence number
 } g_clipboard;
 
+// Set once the program closes (AbandonClipboardReads): reads of another
+// program's clipboard give up at once.
+std::atomic<bool> g_clipboard_reads_abandoned{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
 std::map<HWND, TaskbarProgress> g_taskbar;
 
 // Reads the 16-bit units of a file-drop block: the list starts at pFiles.
@@ -148,10 +153,14 @@ HGLOBAL TextBlock(const std::wstring& text) {
   return block;
 }
 
-// When another program owns the clipboard, its contents replace ours.
-void ImportForeignClipboard() {
+// When another program owns the clipboard, its contents replace ours. False
+// (the last error ERROR_TIMEOUT, the clipboard left empty) when that program
+// did not hand them over in time.
+bool ImportForeignClipboard() {
   ClipboardContents foreign;
-  if (!CurrentBackend().ForeignClipboard(&foreign)) return;
+  SetLastError(ERROR_SUCCESS);
+  if (!CurrentBackend().ForeignClipboard(&foreign)) return true;
+  const bool gave_up = GetLastError() == ERROR_TIMEOUT;
   HGLOBAL text = foreign.has_text ? TextBlock(foreign.text) : nullptr;
   HGLOBAL files = foreign.has_files ? CreateFileDropBlock(foreign.files) : nullptr;
   std::vector<HGLOBAL> old;
@@ -165,6 +174,14 @@ void ImportForeignClipboard() {
     g_clipboard.foreign_absent.clear();
   }
   for (HGLOBAL b : old) GlobalFree(b);
+  if (gave_up) SetLastError(ERROR_TIMEOUT);
+  return !gave_up;
+}
+
+// Whether the calling thread has the clipboard open.
+bool OpenHere() {
+  std::lock_guard lock(g_blocks_mu);
+  return g_clipboard.open && g_clipboard.owner_thread == CurrentThread();
 }
 
 // A block of bytes in global memory; null when it cannot be made.
@@ -437,7 +454,9 @@ void DragFinish(HDROP drop) { GlobalFree(drop); }
 // ---- Clipboard ----
 
 BOOL OpenClipboard(HWND) {
-  ImportForeignClipboard();
+  // Another program that does not hand its clipboard over in time keeps it
+  // closed (ERROR_TIMEOUT).
+  if (!ImportForeignClipboard()) return FALSE;
   std::lock_guard lock(g_blocks_mu);
   if (g_clipboard.open && g_clipboard.owner_thread != CurrentThread()) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -500,8 +519,10 @@ HANDLE GetClipboardData(UINT format) {
     if (it != g_clipboard.data.end()) return it->second;
     if (!g_clipboard.foreign || g_clipboard.foreign_absent.count(format)) return nullptr;
   }
-  // Another program's format, fetched once while the clipboard is open.
+  // Another program's format, fetched once while the clipboard is open; one
+  // that did not come in time leaves the last error ERROR_TIMEOUT.
   std::vector<std::uint8_t> bytes;
+  SetLastError(ERROR_SUCCESS);
   HGLOBAL block = CurrentBackend().ForeignClipboardFormat(format, &bytes) ? BytesBlock(bytes) : nullptr;
   HANDLE result = nullptr;
   HGLOBAL unused = nullptr;
@@ -524,7 +545,9 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-  ImportForeignClipboard();
+  // While the calling thread has it open, the clipboard holds what was
+  // imported when it was opened.
+  if (!OpenHere() && !ImportForeignClipboard()) return FALSE;
   {
     std::lock_guard lock(g_blocks_mu);
     if (g_clipboard.data.count(format)) return TRUE;
@@ -532,6 +555,10 @@ BOOL IsClipboardFormatAvailable(UINT format) {
   }
   return CurrentBackend().ForeignClipboardFormat(format, nullptr) ? TRUE : FALSE;
 }
+
+void AbandonClipboardReads() { g_clipboard_reads_abandoned.store(true); }
+
+bool ClipboardReadsAbandoned() { return g_clipboard_reads_abandoned.load(); }
 
 DWORD GetClipboardSequenceNumber() {
   DWORD foreign = CurrentBackend().ForeignClipboardChanges();

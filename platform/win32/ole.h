@@ -173,6 +173,15 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 // A block owned by the clipboard, valid until the clipboard changes.
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
+// Reading another program's clipboard (on a display shared with others)
+// waits for that program: a read that does not end in time (3 s on X11)
+// gives nothing and makes OpenClipboard, IsClipboardFormatAvailable or
+// GetClipboardData fail with ERROR_TIMEOUT.
+//
+// Makes every such read, the one running and those to come, give up at once:
+// for a program that is closing (its save must not wait for another
+// program). Safe to call from a signal handler.
+void AbandonClipboardReads();
 // Changes whenever the clipboard's contents change: each write of this
 // program (emptying or placing data) and each time another program takes it.
 DWORD GetClipboardSequenceNumber();

@@ -602,6 +602,9 @@ class CodeEditor : public Element, public TextInputClient {
   std::function<bool(const KeyEvent&)> onKeyFilter;
   std::function<void(Point)> onContextMenu;
   std::function<void(std::int32_t line)> onGutterClick;
+  // A paste gave up on the program holding the clipboard, which did not hand
+  // it over in time: nothing was pasted.
+  std::function<void()> onPasteTimedOut;
   // Selection-handle drag.
   Point dragPoint;
   std::uint32_t dragHandle = 0;  // 0 none, 1 start, 2 end

@@ -59,7 +59,9 @@ void CodeEditor::Cut() {
 
 void CodeEditor::Paste() {
   if (readOnly) return;
-  std::optional<std::wstring> clip = vx::platform::GetClipboardText();
+  bool timedOut = false;
+  std::optional<std::wstring> clip = vx::platform::GetClipboardText(&timedOut);
+  if (timedOut && onPasteTimedOut) onPasteTimedOut();
   if (!clip || clip->empty()) return;
   std::wstring pasted = NormalizeLineEnds(*clip);
   TextRange replaced = SelectionRange();

@@ -35,6 +35,7 @@
 #include "platform/win32/backend.h"
 #include "platform/win32/clipboard_formats.h"
 #include "platform/win32/ole.h"
+#include "platform/win32/window.h"
 #include "platform/win32/x11/x11_connection.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would
@@ -56,19 +57,17 @@ constexpr std::size_t kMediaLimit = 512u << 20;           // any other format
 constexpr std::size_t kBmpHeader = 14;                    // image/bmp's file header, not in a DIB
 constexpr std::size_t kMaxTargets = 256;                  // targets looked at per owner
 constexpr auto kNoProgress = std::chrono::seconds(2);     // an owner that stops answering
+// One whole read, whatever the owner does: an owner that keeps handing over
+// small pieces slowly must not hold the reading thread for long.
+constexpr auto kWholeRead = std::chrono::seconds(3);
 constexpr auto kStaleTransfer = std::chrono::seconds(5);  // a requestor that stops reading
 // Data larger than this goes out in INCR pieces of this size.
 constexpr std::size_t kChunk = 256u << 10;
-
-// An INCR transfer to another client, one piece per deletion of its property.
-struct Outgoing {
-  ::Window requestor = 0;
-  Atom property = 0;
-  Atom type = 0;
-  std::string bytes;
-  std::size_t offset = 0;
-  Clock::time_point last;
-};
+// INCR transfers kept open at once, per requestor window and in all: each
+// holds its own converted copy of the data, so a client asking again and
+// again without reading is refused instead of filling our memory.
+constexpr std::size_t kTransfersPerRequestor = 4;
+constexpr std::size_t kTransfers = 16;
 
 // Latin-1 bytes (the STRING target) to UTF-16 units, and back with '?' for
 // what Latin-1 cannot hold.
@@ -175,6 +174,18 @@ bool PieceFits(std::size_t stored, std::size_t limit, int format, unsigned long 
 // ---- The connection's state and its events ----
 
 struct SelectionClient::State {
+  // An INCR transfer to another client, one piece per deletion of its
+  // property (a member type, so that no field of the state has a type of
+  // the anonymous namespace).
+  struct Outgoing {
+    ::Window requestor = 0;
+    Atom property = 0;
+    Atom type = 0;
+    std::string bytes;
+    std::size_t offset = 0;
+    Clock::time_point last;
+  };
+
   Display* dpy = nullptr;
   ::Window window = 0;
   int wake_fd = -1;
@@ -194,6 +205,12 @@ struct SelectionClient::State {
   std::string drag_list;                     // the uri-list of a running drag
   DndReply reply;
   std::vector<Outgoing> outgoing;
+  // The end of the read of another client's clipboard that began when the
+  // clipboard was last opened (ReadForeign); formats fetched later share it.
+  Clock::time_point read_deadline{};
+  // A read of that clipboard gave up on its owner: later fetches from the
+  // same owner give up at once.
+  bool read_gave_up = false;
 
   // Once the server has gone nothing touches the connection again: Xlib's
   // state after the loss is fit for nothing (another thread's next call on it
@@ -246,7 +263,7 @@ struct SelectionClient::State {
         Handle(*out);
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0 || Lost()) return false;
+      if (left <= 0 || Lost() || ClipboardReadsAbandoned()) return false;
       pollfd p{PollFd(), POLLIN, 0};
       poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
     }
@@ -293,6 +310,13 @@ struct SelectionClient::State {
   // running drag's file list.
   void Serve(const XSelectionRequestEvent& req) {
     Atom property = req.property == None ? req.target : req.property;
+    // A new request on the property of a running transfer ends that one.
+    const std::size_t running = outgoing.size();
+    outgoing.erase(std::remove_if(outgoing.begin(), outgoing.end(),
+                                  [&](const Outgoing& o) { return o.requestor == req.requestor && o.property == property; }),
+                   outgoing.end());
+    if (outgoing.size() != running) Unwatch(req.requestor);
+    const bool transfer_fits = TransferFits(req.requestor);
     std::vector<Atom> offered;
     std::string bytes;
     bool have = false;
@@ -301,16 +325,23 @@ struct SelectionClient::State {
       offered.push_back(targets);
       if (mine.has_text) offered.insert(offered.end(), {utf8_string, text_utf8, XA_STRING});
       if (mine.has_files) offered.insert(offered.end(), {uri_list, gnome_files});
-      if (mine.has_text && (req.target == utf8_string || req.target == text_utf8)) {
+      // When no transfer may start, a form that cannot fit in one piece is
+      // refused without converting it: each takes at least a byte for every
+      // two UTF-16 units of its text or paths.
+      std::size_t path_units = 0;
+      for (const std::wstring& f : mine.files) path_units += f.size();
+      const bool text_may = mine.has_text && (transfer_fits || mine.text.size() / 2 <= kChunk);
+      const bool files_may = mine.has_files && (transfer_fits || path_units / 2 <= kChunk);
+      if (text_may && (req.target == utf8_string || req.target == text_utf8)) {
         bytes = vx::Utf16ToUtf8(mine.text);
         have = true;
-      } else if (mine.has_text && req.target == XA_STRING) {
+      } else if (text_may && req.target == XA_STRING) {
         bytes = ToLatin1(mine.text);
         have = true;
-      } else if (mine.has_files && req.target == uri_list) {
+      } else if (files_may && req.target == uri_list) {
         bytes = UriListOf(mine.files);
         have = true;
-      } else if (mine.has_files && req.target == gnome_files) {
+      } else if (files_may && req.target == gnome_files) {
         // "copy", then one URI a line.
         bytes = "copy";
         std::string list = UriListOf(mine.files);
@@ -334,20 +365,19 @@ struct SelectionClient::State {
       XChangeProperty(dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(offered.data()), static_cast<int>(offered.size()));
       served = true;
-    } else if (have) {
+    } else if (have && bytes.size() <= kChunk) {
       served = true;
-      if (bytes.size() <= kChunk) {
-        XChangeProperty(dpy, req.requestor, property, req.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-      } else {
-        // INCR: the size now, then a piece each time the requestor deletes
-        // the property; its deletions must reach us before the notify does.
-        XSelectInput(dpy, req.requestor, PropertyChangeMask);
-        long size = static_cast<long>(bytes.size());
-        XChangeProperty(dpy, req.requestor, property, incr, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&size), 1);
-        outgoing.push_back(Outgoing{req.requestor, property, req.target, std::move(bytes), 0, Clock::now()});
-      }
+      XChangeProperty(dpy, req.requestor, property, req.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    } else if (have && transfer_fits) {
+      // INCR: the size now, then a piece each time the requestor deletes
+      // the property; its deletions must reach us before the notify does.
+      served = true;
+      XSelectInput(dpy, req.requestor, PropertyChangeMask);
+      long size = static_cast<long>(bytes.size());
+      XChangeProperty(dpy, req.requestor, property, incr, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&size), 1);
+      outgoing.push_back(Outgoing{req.requestor, property, req.target, std::move(bytes), 0, Clock::now()});
     }
     XEvent notify{};
     notify.xselection.type = SelectionNotify;
@@ -377,6 +407,14 @@ struct SelectionClient::State {
       Unwatch(requestor);
     }
     XFlush(dpy);
+  }
+
+  // Whether one more INCR transfer to requestor may start: the open ones
+  // stay within their bounds, per requestor and in all.
+  bool TransferFits(::Window requestor) const {
+    const auto to_requestor = std::count_if(outgoing.begin(), outgoing.end(),
+                                            [requestor](const Outgoing& o) { return o.requestor == requestor; });
+    return outgoing.size() < kTransfers && static_cast<std::size_t>(to_requestor) < kTransfersPerRequestor;
   }
 
   // Stops following a requestor's properties once no transfer to it is left.
@@ -422,11 +460,20 @@ struct SelectionClient::State {
     return ok;
   }
 
-  // Reads selection as target into bytes (items of want_format). answered,
-  // when given, tells an owner that refused from one that never replied.
+  // The end of the wait for an owner's next answer: 2 s, and never past the
+  // whole read's end.
+  static Clock::time_point NextAnswerBy(Clock::time_point whole_end) {
+    return std::min(Clock::now() + kNoProgress, whole_end);
+  }
+
+  // Reads selection as target into bytes (items of want_format), all of it
+  // by whole_end. gave_up, when given, tells an owner that refused from one
+  // that did not answer in time (or a read abandoned on the way).
   bool Convert(Atom selection, Atom target, Time time, std::size_t limit, std::string* bytes, int want_format,
-               bool* answered_out = nullptr) {
+               Clock::time_point whole_end, bool* gave_up = nullptr) {
     bytes->clear();
+    if (gave_up) *gave_up = true;
+    if (ClipboardReadsAbandoned() || Clock::now() >= whole_end) return false;
     XDeleteProperty(dpy, window, transfer);
     XConvertSelection(dpy, selection, target, transfer, window, time);
     XFlush(dpy);
@@ -436,9 +483,10 @@ struct SelectionClient::State {
           return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == selection &&
                  e.xselection.target == target;
         },
-        &ev, Clock::now() + kNoProgress);
-    if (answered_out) *answered_out = answered;
-    if (!answered || ev.xselection.property == None) return false;
+        &ev, NextAnswerBy(whole_end));
+    if (!answered) return false;
+    if (gave_up) *gave_up = false;
+    if (ev.xselection.property == None) return false;
     Atom type = None;
     int format = 0;
     if (!TakeProperty(0, limit, bytes, &type, &format)) return false;
@@ -452,8 +500,13 @@ struct SelectionClient::State {
             return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == transfer &&
                    e.xproperty.state == PropertyNewValue;
           },
-          &ev, Clock::now() + kNoProgress);
-      if (!arrived || !TakeProperty(bytes->size(), limit, &piece, &type, &format)) {
+          &ev, NextAnswerBy(whole_end));
+      if (!arrived) {
+        if (gave_up) *gave_up = true;
+        bytes->clear();
+        return false;
+      }
+      if (!TakeProperty(bytes->size(), limit, &piece, &type, &format)) {
         bytes->clear();
         return false;
       }
@@ -562,21 +615,35 @@ bool SelectionClient::ReadForeign(ClipboardContents* out) {
   }
   s.foreign_targets.clear();
   *out = ClipboardContents{};
+  s.read_deadline = Clock::now() + kWholeRead;
+  s.read_gave_up = false;
   if (owner == None) {
     s.NoteQueued();
     return true;
   }
+  // An owner that does not answer in time gives nothing at all, whatever it
+  // answered before: the caller learns it from the last error.
+  bool gave_up = false;
+  auto give_up = [&] {
+    s.foreign_targets.clear();
+    *out = ClipboardContents{};
+    s.read_gave_up = true;
+    SetLastError(ERROR_TIMEOUT);
+    s.NoteQueued();
+    return true;
+  };
   // What the owner offers; an owner that does not say is asked for text and
   // files anyway.
-  // An owner that never answers is given up on at once (empty contents).
   std::string raw;
   std::vector<Atom> offered;
-  bool answered = false;
-  if (s.Convert(s.clipboard, s.targets, CurrentTime, kMaxTargets * sizeof(long) * 4, &raw, 32, &answered)) {
+  if (s.Convert(s.clipboard, s.targets, CurrentTime, kMaxTargets * sizeof(long) * 4, &raw, 32, s.read_deadline,
+                &gave_up)) {
     const auto* atoms = reinterpret_cast<const long*>(raw.data());
     for (std::size_t i = 0; i < raw.size() / sizeof(long) && offered.size() < kMaxTargets; ++i)
       if (atoms[i] != None) offered.push_back(static_cast<Atom>(atoms[i]));
-  } else if (answered) {
+  } else if (gave_up) {
+    return give_up();
+  } else {
     offered = {s.utf8_string, s.uri_list};
   }
   std::vector<char*> names(offered.size(), nullptr);
@@ -587,17 +654,21 @@ bool SelectionClient::ReadForeign(ClipboardContents* out) {
     }
   }
   auto offers = [&](Atom a) { return std::find(offered.begin(), offered.end(), a) != offered.end(); };
+  // Each target the owner offers, read in full by the whole read's end.
   std::string bytes;
-  if ((offers(s.utf8_string) && s.Convert(s.clipboard, s.utf8_string, CurrentTime, kTextLimit, &bytes, 8)) ||
-      (offers(s.text_utf8) && s.Convert(s.clipboard, s.text_utf8, CurrentTime, kTextLimit, &bytes, 8))) {
+  auto read = [&](Atom target) {
+    return !gave_up && offers(target) &&
+           s.Convert(s.clipboard, target, CurrentTime, kTextLimit, &bytes, 8, s.read_deadline, &gave_up);
+  };
+  if (read(s.utf8_string) || read(s.text_utf8)) {
     out->has_text = true;
     out->text = vx::Utf8ToUtf16(bytes);
-  } else if (offers(XA_STRING) && s.Convert(s.clipboard, XA_STRING, CurrentTime, kTextLimit, &bytes, 8)) {
+  } else if (read(XA_STRING)) {
     out->has_text = true;
     out->text = FromLatin1(bytes);
   }
-  if (offers(s.uri_list) && s.Convert(s.clipboard, s.uri_list, CurrentTime, kTextLimit, &bytes, 8))
-    out->has_files = ParseUriList(bytes, &out->files);
+  if (read(s.uri_list)) out->has_files = ParseUriList(bytes, &out->files);
+  if (gave_up) return give_up();
   s.NoteQueued();
   return true;
 }
@@ -623,8 +694,16 @@ bool SelectionClient::ForeignFormat(UINT format, std::vector<std::uint8_t>* byte
   if (!bytes) return true;
   Atom target = XInternAtom(s.dpy, name.c_str(), True);
   std::string data;
-  bool ok = target != None &&
-            s.Convert(s.clipboard, target, CurrentTime, kMediaLimit + (bitmap ? kBmpHeader : 0), &data, 8);
+  // The format is fetched within the read that began when the clipboard was
+  // opened; once a fetch from this owner gave up, the others do too.
+  bool gave_up = s.read_gave_up;
+  bool ok = target != None && !gave_up &&
+            s.Convert(s.clipboard, target, CurrentTime, kMediaLimit + (bitmap ? kBmpHeader : 0), &data, 8,
+                      s.read_deadline, &gave_up);
+  if (gave_up) {
+    s.read_gave_up = true;
+    SetLastError(ERROR_TIMEOUT);
+  }
   s.NoteQueued();
   if (!ok) return false;
   std::size_t skip = 0;
@@ -772,7 +851,7 @@ bool SelectionClient::Convert(unsigned long selection, unsigned long target, uns
   State& s = *state_;
   std::lock_guard lock(s.mu);
   if (s.Lost()) return false;
-  bool ok = s.Convert(selection, target, time, limit, bytes, 8);
+  bool ok = s.Convert(selection, target, time, limit, bytes, 8, Clock::now() + kWholeRead);
   s.NoteQueued();
   return ok;
 }

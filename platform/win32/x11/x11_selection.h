@@ -63,10 +63,14 @@ class SelectionClient {
   // The contents of another client's CLIPBOARD (text and file list read
   // now, the list of its other targets kept for ForeignFormat); false when
   // the program owns it. Nobody owning it gives true with empty contents.
+  // The whole read ends within 3 s (each answer within 2 s); an owner that
+  // does not finish by then, or reads abandoned, give true with empty
+  // contents and the last error ERROR_TIMEOUT.
   bool ReadForeign(ClipboardContents* out);
   // A bitmap (image/bmp less its file header) or registered format (the
   // target of its name) of the owner last read by ReadForeign; with bytes
-  // null, only whether it is offered.
+  // null, only whether it is offered. The fetch ends with the 3 s of that
+  // read (false and ERROR_TIMEOUT when it gave up on the owner).
   bool ForeignFormat(UINT format, std::vector<std::uint8_t>* bytes);
   // Owner changes of CLIPBOARD made by other clients, after a round trip.
   DWORD OwnerChanges();
@@ -97,7 +101,8 @@ class SelectionClient {
   unsigned long AwareWindowAt(POINT screen, int* version);
 
   // Reads selection as target from its owner for requestor time `time`
-  // (at most limit bytes, INCR accepted, 2 s without progress ends it).
+  // (at most limit bytes, INCR accepted, 2 s without progress or 3 s in all
+  // end it).
   bool Convert(unsigned long selection, unsigned long target, unsigned long time, std::size_t limit,
                std::string* bytes);
 

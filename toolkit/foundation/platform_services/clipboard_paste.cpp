@@ -8,6 +8,8 @@
 #include "platform/win32/clipboard_formats.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/system.h"
+#include "platform/win32/window.h"
+#include "toolkit/foundation/platform_services/clipboard_text.h"
 #include "toolkit/foundation/platform_services/clipboard_dib.h"
 
 namespace vx::platform {
@@ -66,16 +68,29 @@ std::uint32_t ReadU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 class SystemClipboardSource final : public ClipboardSource {
  public:
   std::uint32_t SequenceNumber() override { return win32::GetClipboardSequenceNumber(); }
-  bool Open() override { return win32::OpenClipboard(nullptr) != 0; }
+  bool Open() override {
+    const bool opened = win32::OpenClipboard(nullptr) != 0;
+    timedOut_ = !opened && win32::GetLastError() == win32::ERROR_TIMEOUT;
+    return opened;
+  }
   void Close() override { win32::CloseClipboard(); }
   bool IsFormatAvailable(unsigned format) override { return win32::IsClipboardFormatAvailable(format) != 0; }
-  void* GetData(unsigned format) override { return win32::GetClipboardData(format); }
+  void* GetData(unsigned format) override {
+    win32::SetLastError(win32::ERROR_SUCCESS);
+    void* data = win32::GetClipboardData(format);
+    if (!data && win32::GetLastError() == win32::ERROR_TIMEOUT) timedOut_ = true;
+    return data;
+  }
   std::int32_t OleInitialize() override { return win32::OleInitialize(nullptr); }
   void OleUninitialize() override { win32::OleUninitialize(); }
   std::int32_t OleGetClipboard(win32::IDataObject** object) override {
     *object = nullptr;
     return win32::E_FAIL;
   }
+  bool TimedOut() override { return timedOut_; }
+
+ private:
+  bool timedOut_ = false;
 };
 
 // The virtual file's own name: the part after the last '\' or '/', or empty
@@ -134,7 +149,7 @@ ClipboardPaste PasteClipboardFiles(ClipboardSource& source, const PasteLimits& l
   ClipboardPaste paste;
   paste.sequence = source.SequenceNumber();
   if (!source.Open()) {
-    paste.error = kBusy;
+    paste.error = source.TimedOut() ? kClipboardTimedOutMessage : kBusy;
     return paste;
   }
   const bool virtualFiles = source.IsFormatAvailable(win32::RegisterClipboardFormatW(L"FileGroupDescriptorW"));
@@ -187,6 +202,13 @@ ClipboardPaste PasteClipboardFiles(ClipboardSource& source, const PasteLimits& l
   source.Close();
   if (virtualFiles && paste.files.empty() && paste.error.empty()) {
     ReadVirtualClipboardFiles(paste, source, limits);
+  }
+  // A read that gave up on the clipboard's owner abandons the whole paste.
+  if (source.TimedOut()) {
+    paste.files.clear();
+    paste.media.clear();
+    paste.text.clear();
+    paste.error = kClipboardTimedOutMessage;
   }
   if (source.SequenceNumber() != paste.sequence) {
     paste.files.clear();

@@ -54,6 +54,9 @@ class ClipboardSource {
   virtual void OleUninitialize() = 0;
   // A data object with a reference for the caller, or a failure.
   virtual std::int32_t OleGetClipboard(win32::IDataObject** object) = 0;
+  // Whether a read since the last Open (that Open included) gave up on the
+  // program holding the clipboard, which did not hand its data over in time.
+  virtual bool TimedOut() { return false; }
 };
 
 // The process's clipboard. The window-system layer has no OLE clipboard, so

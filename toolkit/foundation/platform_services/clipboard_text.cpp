@@ -6,6 +6,7 @@
 
 #include "base/utf.h"
 #include "platform/win32/ole.h"
+#include "platform/win32/window.h"
 
 namespace vx::platform {
 namespace {
@@ -42,8 +43,14 @@ void AppendUnit(std::vector<std::uint8_t>& out, std::uint16_t unit) {
 
 }  // namespace
 
-std::optional<std::wstring> GetClipboardText() {
-  if (!win32::OpenClipboard(nullptr)) return std::nullopt;
+std::optional<std::wstring> GetClipboardText() { return GetClipboardText(nullptr); }
+
+std::optional<std::wstring> GetClipboardText(bool* timedOut) {
+  if (timedOut) *timedOut = false;
+  if (!win32::OpenClipboard(nullptr)) {
+    if (timedOut) *timedOut = win32::GetLastError() == win32::ERROR_TIMEOUT;
+    return std::nullopt;
+  }
   std::optional<std::wstring> result;
   if (win32::HANDLE block = win32::GetClipboardData(win32::CF_UNICODETEXT)) {
     const std::size_t units = win32::GlobalSize(block) / 2;

@@ -14,6 +14,12 @@ namespace vx::platform {
 // The clipboard's text up to its first NUL (never past the block's end);
 // empty when the clipboard cannot be opened, holds no text or cannot be locked.
 std::optional<std::wstring> GetClipboardText();
+// The same; timedOut says whether an empty result came from another program
+// that did not hand its clipboard over in time (the read gave up on it).
+std::optional<std::wstring> GetClipboardText(bool* timedOut);
+// What a paste that gave up on the clipboard's owner tells the user.
+inline constexpr wchar_t kClipboardTimedOutMessage[] =
+    L"The program holding the clipboard did not hand it over in time. Nothing was pasted.";
 // Replaces the clipboard's content with the text. True when it is there.
 bool SetClipboardText(std::wstring_view text);
 // Puts the non-empty paths on the clipboard as a file list, and the text as

@@ -1,8 +1,10 @@
 // The X11 clipboard with other clients: large data in INCR pieces both ways,
 // the targets served, formats beyond text mapped to targets, the sequence
-// number following owner changes, and an owner that never answers.
+// number following owner changes, an owner that never answers or never gets
+// done, and a requestor that asks again and again without reading.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 #include "base/utf.h"
 #include "platform/win32/clipboard_formats.h"
 #include "platform/win32/ole.h"
+#include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 
 // The X headers come last: their macros would rename words in the ones above.
@@ -236,6 +239,101 @@ TEST_F(X11Clipboard, AnOwnerThatNeverAnswersGivesNothing) {
   ASSERT_TRUE(owner.ok());
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   EXPECT_EQ(owner.requests(), 1);  // asked once (its targets), then given up on
+}
+
+// An owner that hands over a byte every 0.4 s (well within the 2 s each
+// piece may take) would hold the reader for 16 s; the read gives up after
+// 3 s in all, and the clipboard stays closed.
+TEST_F(X11Clipboard, AnOwnerThatTricklesItsTextIsGivenUpOnAsAWhole) {
+  testing::TricklingOwner owner(400, 40);
+  ASSERT_TRUE(owner.ok());
+  const auto start = std::chrono::steady_clock::now();
+  SetLastError(ERROR_SUCCESS);
+  const BOOL opened = OpenClipboard(nullptr);
+  const DWORD error = GetLastError();
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (opened) CloseClipboard();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(error, ERROR_TIMEOUT);
+  EXPECT_LT(took, std::chrono::seconds(8));
+  EXPECT_GE(owner.pieces(), 3) << "the owner was still handing over when the read gave up";
+}
+
+// Waits (bounded) for the answer to a conversion on window w; true when the
+// owner served it, false when it refused or never answered.
+bool Served(Display* dpy, ::Window w) {
+  for (int i = 0; i < 500; ++i) {
+    XEvent ev;
+    if (XCheckTypedWindowEvent(dpy, w, SelectionNotify, &ev)) return ev.xselection.property != None;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Reads the INCR transfer on window w's property p to its end: the bytes
+// (empty when a piece did not come within 5 s).
+std::string ReadIncr(Display* dpy, ::Window w, Atom p) {
+  std::string out;
+  XEvent ev;
+  XSync(dpy, False);
+  while (XCheckTypedWindowEvent(dpy, w, PropertyNotify, &ev)) {
+    // Changes before the reading starts (the size was set) are no pieces.
+  }
+  XDeleteProperty(dpy, w, p);  // the size read: the first piece comes
+  XFlush(dpy);
+  for (int i = 0; i < 500;) {
+    if (!XCheckTypedWindowEvent(dpy, w, PropertyNotify, &ev)) {
+      usleep(10000);
+      ++i;
+      continue;
+    }
+    if (ev.xproperty.atom != p || ev.xproperty.state != PropertyNewValue) continue;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, w, p, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after, &data);
+    std::string piece(reinterpret_cast<const char*>(data), data ? items : 0);
+    if (data) XFree(data);
+    XFlush(dpy);
+    if (piece.empty()) return out;
+    out += piece;
+  }
+  return {};
+}
+
+// A client asking again and again for large data without reading it gets
+// four transfers at once per window and sixteen in all; the rest are
+// refused. A transfer read to its end makes room again.
+TEST_F(X11Clipboard, OpenTransfersAreBoundedPerRequestorAndInAll) {
+  const std::string text(300000, 'a');  // over 256 KiB: sent in pieces
+  PutText(std::wstring(text.begin(), text.end()));
+  const Atom utf8 = XInternAtom(peer_, "UTF8_STRING", False);
+  std::vector<::Window> windows;
+  for (int i = 0; i < 5; ++i) {
+    windows.push_back(XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0));
+    XSelectInput(peer_, windows.back(), PropertyChangeMask);
+  }
+  auto property = [&](int k) { return XInternAtom(peer_, ("VESK_ASK_" + std::to_string(k)).c_str(), False); };
+  std::vector<int> served;
+  for (::Window w : windows) {
+    int n = 0;
+    for (int k = 0; k < 10; ++k) {
+      XConvertSelection(peer_, clipboard_, utf8, property(k), w, CurrentTime);
+      XFlush(peer_);
+      n += Served(peer_, w) ? 1 : 0;
+    }
+    served.push_back(n);
+  }
+  EXPECT_EQ(served, (std::vector<int>{4, 4, 4, 4, 0}));
+  // The first window reads its first transfer: the last window may start one.
+  EXPECT_EQ(ReadIncr(peer_, windows[0], property(0)), text);
+  XConvertSelection(peer_, clipboard_, utf8, property(0), windows[4], CurrentTime);
+  XFlush(peer_);
+  EXPECT_TRUE(Served(peer_, windows[4]));
+  EXPECT_EQ(ReadIncr(peer_, windows[4], property(0)), text);
+  for (::Window w : windows) XDestroyWindow(peer_, w);
+  XSync(peer_, False);
 }
 
 }  // namespace

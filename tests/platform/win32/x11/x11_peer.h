@@ -1,7 +1,7 @@
 // Other X clients for the x11 suites: xclip with pipes to its input and
 // output, a tiny raw-Xlib CLIPBOARD owner on a thread of its own that offers
 // fixed targets (or never answers), and one that sends its targets in INCR
-// pieces.
+// pieces, and one that trickles its text in tiny pieces.
 #pragma once
 
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -240,57 +241,121 @@ class PeerOwner : public OwnerThread {
   std::atomic<int> requests_{0};
 };
 
+// A CLIPBOARD owner that hands an answer over in INCR pieces, each after the
+// requestor deleted the last; a derived owner says what a piece holds. It
+// counts the pieces it handed over. A new request ends the transfer.
+class IncrOwner : public OwnerThread {
+ public:
+  int pieces() const { return pieces_.load(); }
+
+ protected:
+  // Announces `size` bytes to the requestor, to come in piece_count pieces.
+  void BeginIncr(const XSelectionRequestEvent& req, long size, int piece_count) {
+    XSelectInput(dpy_, req.requestor, PropertyChangeMask);
+    XChangeProperty(dpy_, req.requestor, req.property, Intern("INCR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&size), 1);
+    NotifyRequestor(dpy_, req, true);
+    requestor_ = req.requestor;
+    property_ = req.property;
+    left_ = piece_count + 1;  // the pieces, then the empty one that ends them
+  }
+  void EndIncr() { left_ = 0; }
+  // Sends the next piece when ev is the requestor's deletion of the
+  // transfer's property.
+  void OnDeletion(const XEvent& ev) {
+    if (ev.type != PropertyNotify || left_ == 0 || ev.xproperty.window != requestor_ ||
+        ev.xproperty.atom != property_ || ev.xproperty.state != PropertyDelete)
+      return;
+    --left_;
+    SendPiece(requestor_, property_, left_ > 0);
+    XFlush(dpy_);
+    if (left_ > 0) ++pieces_;
+  }
+  // Puts one piece (more) or the empty one that ends the transfer on the
+  // requestor's property.
+  virtual void SendPiece(::Window requestor, Atom property, bool more) = 0;
+
+ private:
+  // The running transfer, on the owner's thread.
+  ::Window requestor_ = 0;
+  Atom property_ = 0;
+  int left_ = 0;  // pieces still to send
+  std::atomic<int> pieces_{0};
+};
+
 // A CLIPBOARD owner that answers TARGETS with an INCR transfer of atoms
 // (format 32) in `piece_count` pieces of `piece_items` items each, and
-// UTF8_STRING with `text` in one piece. It counts the pieces it handed over:
-// each one after the requestor deleted the last. A new request ends the
-// transfer.
-class IncrTargetsOwner : public OwnerThread {
+// UTF8_STRING with `text` in one piece.
+class IncrTargetsOwner : public IncrOwner {
  public:
   IncrTargetsOwner(unsigned long piece_items, int piece_count, std::string text)
       : piece_items_(piece_items), piece_count_(piece_count), text_(std::move(text)) {
     Start();
   }
   ~IncrTargetsOwner() override { Stop(); }
-  int pieces() const { return pieces_.load(); }
 
  private:
   void OnEvent(const XEvent& ev) override {
-    if (ev.type == SelectionRequest) {
-      const XSelectionRequestEvent& req = ev.xselectionrequest;
-      left_ = 0;
-      if (req.target == Intern("TARGETS")) {
-        XSelectInput(dpy_, req.requestor, PropertyChangeMask);
-        long size = static_cast<long>(piece_items_) * 4 * piece_count_;
-        XChangeProperty(dpy_, req.requestor, req.property, Intern("INCR"), 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&size), 1);
-        NotifyRequestor(dpy_, req, true);
-        requestor_ = req.requestor;
-        property_ = req.property;
-        left_ = piece_count_ + 1;  // the pieces, then the empty one that ends them
-      } else {
-        AnswerSelection(dpy_, req, req.target == Intern("UTF8_STRING") ? &text_ : nullptr);
-      }
-    } else if (ev.type == PropertyNotify && left_ > 0 && ev.xproperty.window == requestor_ &&
-               ev.xproperty.atom == property_ && ev.xproperty.state == PropertyDelete) {
-      --left_;
-      const int items = left_ > 0 ? static_cast<int>(piece_items_) : 0;
-      std::vector<Atom> piece(piece_items_, Intern("UTF8_STRING"));
-      XChangeProperty(dpy_, requestor_, property_, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(piece.data()), items);
-      XFlush(dpy_);
-      if (items > 0) ++pieces_;
+    if (ev.type != SelectionRequest) return OnDeletion(ev);
+    const XSelectionRequestEvent& req = ev.xselectionrequest;
+    EndIncr();
+    if (req.target == Intern("TARGETS")) {
+      BeginIncr(req, static_cast<long>(piece_items_) * 4 * piece_count_, piece_count_);
+    } else {
+      AnswerSelection(dpy_, req, req.target == Intern("UTF8_STRING") ? &text_ : nullptr);
     }
+  }
+  void SendPiece(::Window requestor, Atom property, bool more) override {
+    std::vector<Atom> piece(piece_items_, Intern("UTF8_STRING"));
+    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(piece.data()), more ? static_cast<int>(piece_items_) : 0);
   }
 
   unsigned long piece_items_;
   int piece_count_;
   std::string text_;
-  // The running transfer, on the owner's thread.
-  ::Window requestor_ = 0;
-  Atom property_ = 0;
-  int left_ = 0;  // pieces still to send
-  std::atomic<int> pieces_{0};
+};
+
+// A CLIPBOARD owner that offers the target `trickled` (UTF8_STRING unless
+// told) and hands it over in INCR pieces of one byte, each `interval_ms`
+// after the requestor took the last, `piece_count` pieces in all: an owner
+// that never stops answering and never gets done. With a `quick_text`, it
+// also offers that as UTF8_STRING in one piece.
+class TricklingOwner : public IncrOwner {
+ public:
+  TricklingOwner(int interval_ms, int piece_count, std::string trickled = "UTF8_STRING", std::string quick_text = {})
+      : interval_ms_(interval_ms), piece_count_(piece_count), trickled_(std::move(trickled)),
+        quick_text_(std::move(quick_text)) {
+    Start();
+  }
+  ~TricklingOwner() override { Stop(); }
+
+ private:
+  void OnEvent(const XEvent& ev) override {
+    if (ev.type != SelectionRequest) return OnDeletion(ev);
+    const XSelectionRequestEvent& req = ev.xselectionrequest;
+    EndIncr();
+    if (req.target == Intern("TARGETS")) {
+      Atom list[] = {Intern("TARGETS"), Intern(trickled_.c_str()), Intern("UTF8_STRING")};
+      XChangeProperty(dpy_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(list), quick_text_.empty() ? 2 : 3);
+      NotifyRequestor(dpy_, req, true);
+    } else if (req.target == Intern(trickled_.c_str())) {
+      BeginIncr(req, piece_count_, piece_count_);
+    } else {
+      AnswerSelection(dpy_, req, req.target == Intern("UTF8_STRING") && !quick_text_.empty() ? &quick_text_ : nullptr);
+    }
+  }
+  void SendPiece(::Window requestor, Atom property, bool more) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(interval_ms_));
+    XChangeProperty(dpy_, requestor, property, Intern(trickled_.c_str()), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("x"), more ? 1 : 0);
+  }
+
+  int interval_ms_;
+  int piece_count_;
+  std::string trickled_;
+  std::string quick_text_;
 };
 
 }  // namespace win32::testing

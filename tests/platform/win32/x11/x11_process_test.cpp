@@ -1,7 +1,8 @@
 // The X11 backend installed with options, each case in a process of its own
 // (the backend is installed once per process): pointer input through
-// XInput 2, characters without an input method, and a server that goes away
-// under a running program.
+// XInput 2, characters without an input method, a server that goes away
+// under a running program, and clipboard reads abandoned as the program
+// closes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "tests/platform/win32/x11/spare_keys.h"
 
 // The X headers come last: their macros would rename words in the ones above.
+#include "tests/platform/win32/x11/x11_peer.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -323,6 +325,38 @@ TEST_F(X11ProcessTest, ALostServerCancelsARunningDrag) {
     EXPECT_EQ(m.wParam, static_cast<WPARAM>(x11::kExitDisplayLost));
     EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
     EXPECT_FALSE(IsWindow(h));
+  });
+}
+
+// A program that closes (SIGTERM, whose handler abandons the clipboard's
+// reads) is not held by another program that hands its clipboard over
+// slowly: the read running gives up at once (not after its 3 s), and so do
+// the reads after it.
+TEST_F(X11ProcessTest, AbandonedClipboardReadsGiveUpAtOnce) {
+  InChild([] {
+    ASSERT_TRUE(x11::Install());
+    testing::TricklingOwner owner(400, 40);
+    ASSERT_TRUE(owner.ok());
+    struct sigaction action {};
+    action.sa_handler = [](int) { AbandonClipboardReads(); };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ASSERT_EQ(sigaction(SIGTERM, &action, nullptr), 0);
+    std::thread terminate([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      kill(getpid(), SIGTERM);
+    });
+    auto start = std::chrono::steady_clock::now();
+    const BOOL opened = OpenClipboard(nullptr);
+    const DWORD error = GetLastError();
+    const auto took = std::chrono::steady_clock::now() - start;
+    terminate.join();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, ERROR_TIMEOUT);
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(OpenClipboard(nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   });
 }
 

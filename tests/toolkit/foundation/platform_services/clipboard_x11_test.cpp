@@ -1,7 +1,9 @@
 // The toolkit's clipboard text, file lists and paste reader through the real
-// X clipboard, against xclip and a raw-Xlib owner in the test.
+// X clipboard, against xclip and raw-Xlib owners in the test (one that never
+// gets done handing its data over).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,33 @@ TEST_F(ClipboardX11, AnotherProgramTakingTheClipboardDuringPasteVoidsIt) {
   ClipboardPaste paste = PasteClipboardFiles(source, PasteLimits{});
   EXPECT_EQ(paste.text, L"");
   EXPECT_EQ(paste.error, L"The clipboard changed during Paste. Try again.");
+}
+
+// An owner that hands its data over a byte every 0.4 s would hold a paste
+// for 16 s: the paste gives up after 3 s in all, says so, and keeps nothing
+// it read before (here the owner's quick text beside a trickled image).
+TEST_F(ClipboardX11, APasteGivesUpOnAnOwnerThatNeverGetsDone) {
+  struct Case {
+    const char* trickled;
+    const char* quickText;
+    std::optional<std::wstring> text;  // GetClipboardText
+    bool textTimedOut;
+  } cases[] = {
+      {"UTF8_STRING", "", std::nullopt, true},
+      {"image/png", "quick", L"quick", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trickled);
+    win32::testing::TricklingOwner owner(400, 40, c.trickled, c.quickText);
+    ASSERT_TRUE(owner.ok());
+    bool timedOut = !c.textTimedOut;
+    EXPECT_EQ(GetClipboardText(&timedOut), c.text);
+    EXPECT_EQ(timedOut, c.textTimedOut);
+    const ClipboardPaste paste = PasteClipboardFiles();
+    EXPECT_EQ(paste.error, kClipboardTimedOutMessage);
+    EXPECT_EQ(paste.text, L"");
+    EXPECT_TRUE(paste.media.empty());
+  }
 }
 
 }  // namespace
