@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "platform/win32/ole.h"
@@ -67,13 +68,20 @@ TEST_F(ClipboardText, TextWithoutTerminatorStopsAtTheBlockEnd) {
 }
 
 TEST_F(ClipboardText, HeldOpenElsewhereFailsAtOnce) {
-  std::thread([] {
-    ASSERT_TRUE(win32::OpenClipboard(nullptr));
-  }).join();
-  // The other thread ended holding the clipboard open.
+  std::promise<void> opened, checked;
+  std::thread holder([&] {
+    EXPECT_TRUE(win32::OpenClipboard(nullptr));
+    opened.set_value();
+    checked.get_future().wait();
+    // Closed again, so the cases after this one find the clipboard free.
+    win32::CloseClipboard();
+  });
+  opened.get_future().wait();
   EXPECT_FALSE(vx::platform::GetClipboardText().has_value());
   EXPECT_FALSE(vx::platform::SetClipboardText(L"x"));
   EXPECT_FALSE(vx::platform::SetClipboardFiles({"/a"}, L"/a"));
+  checked.set_value();
+  holder.join();
 }
 
 TEST_F(ClipboardText, FileListsKeepNonEmptyPathsAndTheirText) {
