@@ -407,6 +407,7 @@ class Window final : public ElementWindowLink {
   void SetMenuChecked(std::int32_t id, bool checked) override;
   void SetMenuEnabled(std::int32_t id, bool enabled) override;
   int RunMenuBarMenu(MenuBar& bar, int index, bool pointer_pressed) override;
+  void TakePointerCapture() override;
   void RaiseAccessibilityNotification(const std::wstring& text) override;
   void BeginElementDrag(DragPayload payload, ChipPainter chip) override;
   Renderer* WindowRenderer() override { return &renderer_; }

@@ -255,6 +255,10 @@ int Window::RunMenuBarMenu(MenuBar& bar, int index, bool pointer_pressed) {
   return vx::ui::RunMenuBarMenu(*this, bar, index, pointer_pressed);
 }
 
+void Window::TakePointerCapture() {
+  if (hwnd_ && win32::IsWindow(hwnd_)) win32::SetCapture(hwnd_);
+}
+
 // ---- The hosted root and the caption ----
 
 PaintedCaption* Window::Caption() const { return dynamic_cast<PaintedCaption*>(caption_.get()); }
