@@ -645,7 +645,7 @@ void TextArea::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
   Invalidate(kDirtyPaint);
 }
 
-TextRange TextArea::CompositionRange() { return composition_.Range(); }
+CompositionSpan TextArea::CompositionRange() { return {composition_.start, composition_.text.size()}; }
 
 Rect TextArea::CharacterRect(std::uint64_t index) {
   const Point p = CaretPoint(std::min<std::size_t>(index, text_.size()));

@@ -196,14 +196,21 @@ bool TextBox::DeleteSelection() {
   return true;
 }
 
-bool TextBox::Copy() {
-  if (!HasSelection()) return false;
+bool TextBox::PutSelectionOnClipboard() {
   const auto [start, end] = OrderedSelection();
   return platform::SetClipboardText(std::wstring_view(text_).substr(start, end - start));
 }
 
+bool TextBox::Copy() {
+  if (!HasSelection()) return false;
+  PutSelectionOnClipboard();
+  return true;
+}
+
+// The selection is deleted only once the clipboard holds it, so a refused
+// clipboard loses nothing.
 bool TextBox::Cut() {
-  if (read_only_ || !Copy()) return false;
+  if (read_only_ || !HasSelection() || !PutSelectionOnClipboard()) return false;
   return DeleteSelection();
 }
 
@@ -223,7 +230,11 @@ bool TextBox::Paste() {
 void TextBox::PushUndoState(UndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
 
 bool TextBox::Undo() {
-  if (!history_.CanUndo()) return false;
+  if (!history_.CanUndo()) {
+    if (!undoExternally) return false;
+    const std::function<bool()> outer = undoExternally;
+    return outer();
+  }
   ClearComposition();
   history_.Undo(text_, caret_, anchor_);
   NotifyChanged();
@@ -238,13 +249,6 @@ bool TextBox::Redo() {
   NotifyChanged();
   Invalidate(kDirtyPaint);
   return true;
-}
-
-bool TextBox::UndoOrDelegate() {
-  if (Undo()) return true;
-  if (!undoExternally) return false;
-  const std::function<bool()> outer = undoExternally;
-  return outer();
 }
 
 void TextBox::SelectAll() {
@@ -298,7 +302,7 @@ bool TextBox::OnContextMenu(Point point) {
 }
 
 void TextBox::RunMenuCommand(std::int32_t id) {
-  RunTextMenuCommandOn(*this, id, [this] { UndoOrDelegate(); });
+  RunTextMenuCommandOn(*this, id, [this] { Undo(); });
 }
 
 // ---- Geometry ----
@@ -432,12 +436,9 @@ void TextBox::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
   Invalidate(kDirtyPaint);
 }
 
-TextRange TextBox::CompositionRange() {
-  if (!composition_.Active()) {
-    constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
-    return {kNone, kNone};
-  }
-  return composition_.Range();
+CompositionSpan TextBox::CompositionRange() {
+  if (!composition_.Active()) return {std::numeric_limits<std::uint64_t>::max(), 0};
+  return {composition_.start, composition_.text.size()};
 }
 
 Rect TextBox::CharacterRect(std::uint64_t index) {

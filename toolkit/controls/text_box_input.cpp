@@ -356,7 +356,7 @@ bool TextBox::OnKeyDown(const KeyEvent& event) {
       return true;
     }
     if (key == kKeyZ && !shift) {
-      if (!read_only_) UndoOrDelegate();
+      if (!read_only_) Undo();
       return true;
     }
     if ((key == kKeyZ && shift) || key == kKeyY) {
