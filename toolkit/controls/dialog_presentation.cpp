@@ -65,6 +65,7 @@ void RunDialogCallback(const std::function<void()>& callback) {
 void ApplyStockDialogSettings(Element& dialog, std::wstring name, DialogOverlay overlay, DialogFocusable focusable,
                               DialogClipsOff clips_off) {
   dialog.SetFocusScope(true);
+  dialog.SetModal(true);
   dialog.SetBackground({0, 0, 0, 0});
   dialog.SetVisible(false);
   if (!name.empty()) dialog.SetName(std::move(name));
