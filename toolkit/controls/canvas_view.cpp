@@ -134,6 +134,11 @@ std::int32_t CanvasView::ItemAtPoint(Point point) const {
       }
     }
   }
+  for (auto it = large_items_.rbegin(); it != large_items_.rend(); ++it) {
+    if (static_cast<std::int64_t>(*it) <= best) break;
+    if (static_cast<std::int64_t>(*it) > last) continue;
+    if (ItemRectInView(*it).Contains(point)) return static_cast<std::int32_t>(*it);
+  }
   return best;
 }
 
@@ -312,6 +317,7 @@ void CanvasView::SelectOnlyAndReveal(std::int32_t index) {
 
 void CanvasView::RebuildSpatialIndex() {
   buckets_.clear();
+  large_items_.clear();
   index_bounds_ = {};
   index_cell_ = 0;
   index_columns_ = 0;
@@ -340,10 +346,22 @@ void CanvasView::RebuildSpatialIndex() {
     const std::int32_t x1 = BucketOf((r.x + r.width - bounds.x) / cell, columns - 1);
     const std::int32_t y0 = BucketOf((r.y - bounds.y) / cell, rows - 1);
     const std::int32_t y1 = BucketOf((r.y + r.height - bounds.y) / cell, rows - 1);
+    // Filing a large item in every bucket it touches would make the index
+    // quadratic in the number of such items.
+    if (std::int64_t{x1 - x0 + 1} * (y1 - y0 + 1) > kMaxItemCells) {
+      large_items_.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
     for (std::int32_t row = y0; row <= y1; ++row)
       for (std::int32_t column = x0; column <= x1; ++column)
         buckets_[static_cast<std::size_t>(row) * columns + column].push_back(static_cast<std::uint32_t>(i));
   }
+}
+
+std::size_t CanvasView::IndexEntryCount() const {
+  std::size_t entries = 0;
+  for (const auto& bucket : buckets_) entries += bucket.size();
+  return entries;
 }
 
 const std::vector<std::uint32_t>& CanvasView::CollectVisibleItems() {
@@ -370,6 +388,10 @@ const std::vector<std::uint32_t>& CanvasView::CollectVisibleItems() {
       const auto& bucket = buckets_[static_cast<std::size_t>(row) * index_columns_ + column];
       visible_.insert(visible_.end(), bucket.begin(), bucket.end());
     }
+  for (std::uint32_t i : large_items_) {
+    const Rect& r = items_[i];
+    if (r.x <= right && r.y <= bottom && r.x + r.width >= left && r.y + r.height >= top) visible_.push_back(i);
+  }
   std::sort(visible_.begin(), visible_.end());
   visible_.erase(std::unique(visible_.begin(), visible_.end()), visible_.end());
   return visible_;

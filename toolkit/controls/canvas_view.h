@@ -40,6 +40,9 @@ class CanvasView : public Element, public ItemViewShared {
   static constexpr float kMaximumZoom = 4.0f;
   // The spatial index exists from this many items.
   static constexpr std::size_t kIndexThreshold = 64;
+  // An item touching more buckets than this is not filed in buckets: it
+  // joins the large items, which every query scans.
+  static constexpr std::int64_t kMaxItemCells = 16;
   static constexpr std::int32_t kMaximumIndexSide = 512;
 
   CanvasView();
@@ -103,6 +106,10 @@ class CanvasView : public Element, public ItemViewShared {
   std::int32_t IndexColumns() const { return index_columns_; }
   std::int32_t IndexRows() const { return index_rows_; }
   float IndexCellSize() const { return index_cell_; }
+  // Bucket entries of the index and the items kept apart from it because
+  // they would fill more than kMaxItemCells buckets.
+  std::size_t IndexEntryCount() const;
+  std::size_t LargeItemCount() const { return large_items_.size(); }
   // The items to paint this frame, ascending.
   const std::vector<std::uint32_t>& CollectVisibleItems();
 
@@ -154,6 +161,7 @@ class CanvasView : public Element, public ItemViewShared {
   void ZoomAtCentre(float zoom);
 
   std::vector<std::vector<std::uint32_t>> buckets_;
+  std::vector<std::uint32_t> large_items_;  // ascending
   Rect index_bounds_;
   float index_cell_ = 0;
   std::int32_t index_columns_ = 0;
