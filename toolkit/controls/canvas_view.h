@@ -93,7 +93,13 @@ class CanvasView : public Element, public ItemViewShared {
   float GridSpacing() const;
 
   // ---- Selection ----
-  // flags: 1 toggle (Ctrl), 2 add (Shift).
+  // SelectItem's flags, the modifier bits of the press that selects: toggle
+  // the item (Ctrl), add it (Shift); with neither, select it alone (unless
+  // it is selected already). A negative index clears the selection unless a
+  // flag is set.
+  static constexpr std::uint32_t kSelectAlone = 0;
+  static constexpr std::uint32_t kSelectToggle = 1;
+  static constexpr std::uint32_t kSelectAdd = 2;
   void SelectItem(std::int32_t index, std::uint32_t flags);
   void SetItemSelection(std::int64_t index, bool additive, bool remove);
   void ActivateItem(std::int64_t index);

@@ -21,8 +21,8 @@ constexpr float kMeasureWidth = 1000000.0f;
 
 float BoxTextWidth(std::wstring_view text) {
   if (text.empty()) return 0;
-  return MeasureText(text, ThemeMetricNumber(1552), FontBold::No, kMeasureWidth, 0, TextTranslation::Literal,
-                     FontItalic::No)
+  return MeasureText(text, ThemeMetricNumber(theme_number::kFontSize), FontBold::No, kMeasureWidth, 0,
+                     TextTranslation::Literal, FontItalic::No)
       .width;
 }
 
@@ -81,11 +81,11 @@ ElidedText ElideMiddle(std::wstring_view text, float width, const TextWidthFunct
 }
 
 TextBox::TextBox() {
-  SetPaddingSelectors(ThemeMetricNumberField(1588), ThemeMetricNumberField(1580), ThemeMetricNumberField(1584),
-                      ThemeMetricNumberField(1580));
-  SetBorderSelectors(ThemeColorNumberField(144), ThemeMetricNumberField(1572));
-  SetCornerRadiusSelector(ThemeMetricNumberField(1652));
-  SetBackgroundSelector(ThemeColorNumberField(96));
+  SetPaddingSelectors(ThemeMetricNumberField(theme_number::kSpacing3), ThemeMetricNumberField(theme_number::kSpacing1),
+                      ThemeMetricNumberField(theme_number::kSpacing2), ThemeMetricNumberField(theme_number::kSpacing1));
+  SetBorderSelectors(ThemeColorNumberField(theme_number::kBorder), ThemeMetricNumberField(theme_number::kBorderWidth));
+  SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusMedium));
+  SetBackgroundSelector(ThemeColorNumberField(theme_number::kFieldBackground));
   SetFocusable(true);
   Invalidate(kDirtyMeasure);
 }
@@ -314,7 +314,7 @@ bool TextBox::ClearButtonShown() const {
 Rect TextBox::TextRect() const {
   Rect r = ContentBounds();
   if (leading_icon_) {
-    const float inset = ThemeMetricNumber(1600) + ThemeMetricNumber(1588);
+    const float inset = ThemeMetricNumber(theme_number::kSpacing6) + ThemeMetricNumber(theme_number::kSpacing3);
     r.x += inset;
     r.width = std::max(r.width - inset, 0.0f);
   }
@@ -326,33 +326,36 @@ Rect TextBox::TextRect() const {
 Rect TextBox::ClearButtonRect() const {
   if (!ClearButtonShown()) return {};
   const Rect c = ContentBounds();
-  const float w = std::min(std::max(ThemeMetricNumber(1612), ThemeMetricNumber(1604)), std::max(c.width, 0.0f));
+  const float w =
+      std::min(std::max(ThemeMetricNumber(theme_number::kSmallControlSize), ThemeMetricNumber(theme_number::kSpacing7)),
+               std::max(c.width, 0.0f));
   return {c.x + c.width - w, c.y, w, c.height};
 }
 
 Rect TextBox::ClearGlyphRect() const {
   const Rect b = ClearButtonRect();
   if (!(b.width > 0 && b.height > 0)) return {};
-  const float g = std::min(std::max(std::min(b.width, b.height) - 2 * ThemeMetricNumber(1580), 1.0f),
-                           ThemeMetricNumber(1600));
+  const float g = std::min(std::max(std::min(b.width, b.height) - 2 * ThemeMetricNumber(theme_number::kSpacing1), 1.0f),
+                           ThemeMetricNumber(theme_number::kSpacing6));
   return {b.x + (b.width - g) / 2, b.y + (b.height - g) / 2, g, g};
 }
 
 float TextBox::PlaceholderWidth() const {
   if (placeholder_.empty()) return 0;
-  float w = MeasureText(Translate(placeholder_), ThemeMetricNumber(1552), FontBold::No, kMeasureWidth, 0,
-                        TextTranslation::Literal, FontItalic::No)
+  float w = MeasureText(Translate(placeholder_), ThemeMetricNumber(theme_number::kFontSize), FontBold::No,
+                        kMeasureWidth, 0, TextTranslation::Literal, FontItalic::No)
                 .width;
-  if (leading_icon_) w += ThemeMetricNumber(1600) + ThemeMetricNumber(1588);
+  if (leading_icon_) w += ThemeMetricNumber(theme_number::kSpacing6) + ThemeMetricNumber(theme_number::kSpacing3);
   const Insets p = ResolvedPadding();
   return w + p.left + p.right + 2 * ResolvedBorderThickness();
 }
 
 float TextBox::PreferredHeight() const {
   const Insets p = ResolvedPadding();
-  const float lh = std::max(TextLineHeight(ThemeMetricNumber(1552), FontBold::No, 0, FontItalic::No), 1.0f);
+  const float lh =
+      std::max(TextLineHeight(ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 0, FontItalic::No), 1.0f);
   return std::max(lh + p.top + p.bottom + 2 * ResolvedBorderThickness() + std::max(2 * UiScale(), 2.0f),
-                  ThemeMetricNumber(1664));
+                  ThemeMetricNumber(theme_number::kInputHeight));
 }
 
 float TextBox::AlignmentOffset() const {
@@ -446,7 +449,8 @@ Rect TextBox::CharacterRect(std::uint64_t index) {
   const Rect r = TextRect();
   const std::size_t i = std::min<std::size_t>(index, shown.size());
   const float p = i == 0 ? 0.0f : BoxTextWidth(std::wstring_view(shown).substr(0, i));
-  const float lh = std::max(TextLineHeight(ThemeMetricNumber(1552), FontBold::No, 0, FontItalic::No), 1.0f);
+  const float lh =
+      std::max(TextLineHeight(ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 0, FontItalic::No), 1.0f);
   const float h = std::min(r.height, lh);
   return {r.x + AlignmentOffset() + p - scroll_, r.y + std::max((r.height - h) * 0.5f, 0.0f), 1.0f,
           std::max(h, 1.0f)};
