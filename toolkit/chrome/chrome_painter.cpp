@@ -136,8 +136,9 @@ class DefaultChromePainter final : public ChromePainter {
 
   Rect Paint(Renderer& renderer, ChromeElement kind, const ChromeElementArgs& a) override {
     if (!IsDrawableChromeRequest(a)) return a.Bounds;
+    // Kinds past the last are surfaces without a shadow of their own.
     if (static_cast<std::uint8_t>(kind) > static_cast<std::uint8_t>(ChromeElement::DisabledOverlay)) {
-      PaintSurface(renderer, ChromeElement::Panel, a);
+      PaintSurface(renderer, kind, a);
       return a.Bounds;
     }
     const Rect& r = a.Bounds;

@@ -226,7 +226,7 @@ class CodeEditor : public Element, public TextInputClient {
   // delete and the input method act on.
   TextRange SelectionRange() override;
   void SetSelection(std::uint64_t anchor, std::uint64_t cursor) override;
-  TextRange CompositionRange() override;
+  CompositionSpan CompositionRange() override;
   Rect CaretRect() override;
   std::uint64_t PositionFromPoint(float x) override;
   Rect CharacterRect(std::uint64_t index) override;

@@ -95,10 +95,7 @@ void CodeEditor::SetSelection(std::uint64_t newAnchor, std::uint64_t newCursor) 
   NotifyCursorMoved();
 }
 
-TextRange CodeEditor::CompositionRange() {
-  std::uint64_t start = ClampedCompositionStart();
-  return {start, start + compositionText.size()};
-}
+CompositionSpan CodeEditor::CompositionRange() { return {ClampedCompositionStart(), compositionText.size()}; }
 
 Rect CodeEditor::CaretRect() { return CharacterRect(cursor); }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "toolkit/collections/tab_theme_numbers.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/text_measure.h"
@@ -25,13 +24,13 @@ DocumentStrip::~DocumentStrip() = default;
 
 float DocumentStrip::Dip(float value) { return value * UiScale(); }
 
-float DocumentStrip::ButtonSize() { return std::max(Dip(24), ThemeMetricNumber(tab_theme::kIconButtonSize)); }
+float DocumentStrip::ButtonSize() { return std::max(Dip(24), ThemeMetricNumber(theme_number::kSmallControlSize)); }
 
 float DocumentStrip::TabWidth(const Document& document) {
-  float width = 2 * ThemeMetricNumber(tab_theme::kSpacingMd);
-  if (document.playing) width += ButtonSize() + ThemeMetricNumber(tab_theme::kSpacingXs);
-  if (document.unsaved) width += 2 * ThemeMetricNumber(tab_theme::kSpacingSm);
-  width += MeasureText(document.title, ThemeMetricNumber(tab_theme::kTextSize), FontBold::No, 1000000, 0,
+  float width = 2 * ThemeMetricNumber(theme_number::kSpacing3);
+  if (document.playing) width += ButtonSize() + ThemeMetricNumber(theme_number::kSpacing1);
+  if (document.unsaved) width += 2 * ThemeMetricNumber(theme_number::kSpacing2);
+  width += MeasureText(document.title, ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 1000000, 0,
                        TextTranslation::Translate, FontItalic::No)
                .width;
   if (document.closable) width += ButtonSize();
@@ -64,7 +63,7 @@ void DocumentStrip::SetDocuments(std::vector<Document> list) {
   for (std::size_t i = 0; single_append && i < old_count; ++i) single_append = documents[i].id == old_ids[i];
 
   std::unordered_map<std::uint64_t, AnimatedFloat> widths;
-  const float flash_ms = ThemeMetricNumber(tab_theme::kFlashMs);
+  const float flash_ms = ThemeMetricNumber(theme_number::kMotionMediumMs);
   for (const Document& d : documents) {
     if (widths.contains(d.id)) continue;  // the first document with an id wins
     const float w = TabWidth(d);
@@ -128,7 +127,7 @@ bool DocumentStrip::RequestCloseDocument(std::uint64_t id) {
   }
   closingId = id;
   AnimatedFloat& width = tabWidths[id];
-  width.SetDuration(ThemeMetricNumber(tab_theme::kMotionMs));
+  width.SetDuration(ThemeMetricNumber(theme_number::kMotionFastMs));
   width.AnimateTo(0);
   Register();
   if (MotionEnabled() && width.animating) {

@@ -7,7 +7,6 @@
 
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/collections/document_strip.h"
-#include "toolkit/collections/tab_theme_numbers.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
@@ -40,8 +39,8 @@ void PaintPressedBackground(Renderer& renderer, const Rect& rect) {
   ChromeElementArgs args;
   args.Bounds = rect;
   args.State = 2;
-  args.Fill = ThemeColorNumber(tab_theme::kSelection);
-  args.Radius = ThemeMetricNumber(tab_theme::kSmallRadius);
+  args.Fill = ThemeColorNumber(theme_number::kSelectionBackground);
+  args.Radius = ThemeMetricNumber(theme_number::kRadiusSmall);
   CurrentChromePainter().Paint(renderer, ChromeElement::Card, args);
 }
 
@@ -56,7 +55,7 @@ float DocumentStrip::DisplayedTabWidth(std::uint64_t id, float natural) const {
 
 Size DocumentStrip::OnMeasure(const SizeConstraints& constraints) {
   const Size preferred{constraints.max_width < kUnbounded ? constraints.max_width : Dip(200),
-                       2 * ThemeMetricNumber(tab_theme::kSpacingMd) + ThemeMetricNumber(tab_theme::kTextSize)};
+                       2 * ThemeMetricNumber(theme_number::kSpacing3) + ThemeMetricNumber(theme_number::kFontSize)};
   return constraints.Clamp(preferred);
 }
 
@@ -115,7 +114,7 @@ void DocumentStrip::LayoutTabs() {
     if (i >= p && documents[i].closable) slot.closeBounds = {x + w - b, c.y + (c.height - b) * 0.5f, b, b};
     x += w;
   }
-  const float xs = ThemeMetricNumber(tab_theme::kSpacingXs);
+  const float xs = ThemeMetricNumber(theme_number::kSpacing1);
   for (TabSlot& slot : tabSlots) {
     if (slot.hidden || !documents[slot.index].playing) continue;
     const Rect& t = slot.bounds;
@@ -186,13 +185,13 @@ bool DocumentStrip::Tick(double seconds) {
 void DocumentStrip::OnPaint(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
   const Rect c = ContentBounds();
-  renderer.FillRect(c, ThemeColorNumber(tab_theme::kBackground));
+  renderer.FillRect(c, ThemeColorNumber(theme_number::kWindowBackground));
 
   const float s = UiScale();
-  const float xs = ThemeMetricNumber(tab_theme::kSpacingXs);
-  const float sm = ThemeMetricNumber(tab_theme::kSpacingSm);
-  const float md = ThemeMetricNumber(tab_theme::kSpacingMd);
-  const float text_size = ThemeMetricNumber(tab_theme::kTextSize);
+  const float xs = ThemeMetricNumber(theme_number::kSpacing1);
+  const float sm = ThemeMetricNumber(theme_number::kSpacing2);
+  const float md = ThemeMetricNumber(theme_number::kSpacing3);
+  const float text_size = ThemeMetricNumber(theme_number::kFontSize);
   for (const TabSlot& slot : tabSlots) {
     if (slot.hidden || slot.bounds.width <= 0.5f) continue;
     const Document& d = documents[slot.index];
@@ -203,35 +202,35 @@ void DocumentStrip::OnPaint(Renderer& renderer) {
 
     Color fill{0, 0, 0, 0};
     if (pressed_here(PressedPart::MiddleClose))
-      fill = ThemeColorNumber(tab_theme::kSelection);
+      fill = ThemeColorNumber(theme_number::kSelectionBackground);
     else if (active)
-      fill = ThemeColorNumber(tab_theme::kPanel);
+      fill = ThemeColorNumber(theme_number::kSurfaceSunken);
     else if (hovered)
-      fill = ThemeColorNumber(tab_theme::kHover);
+      fill = ThemeColorNumber(theme_number::kHoverBackground);
     if (fill.a > 0) renderer.FillRect(t, fill);
 
     float x = t.x + md;
     if (d.playing) {
       if (pressed_here(PressedPart::StopButton)) PaintPressedBackground(renderer, slot.stopBounds);
-      renderer.DrawIcon(kStopIcon, CentredSquare(slot.stopBounds, 13 * s), ThemeColorNumber(tab_theme::kPlayback));
+      renderer.DrawIcon(kStopIcon, CentredSquare(slot.stopBounds, 13 * s), ThemeColorNumber(theme_number::kHighlight));
       x = slot.stopBounds.x + slot.stopBounds.width + xs;
     }
     if (d.unsaved) {
       const float r = sm;
-      renderer.FillCircle({x + r * 0.5f, t.y + t.height * 0.5f}, r * 0.5f, ThemeColorNumber(tab_theme::kAccent));
+      renderer.FillCircle({x + r * 0.5f, t.y + t.height * 0.5f}, r * 0.5f, ThemeColorNumber(theme_number::kAccent));
       x += 2 * sm;
     }
     const float close_width = d.closable ? ButtonSize() : 0;
     Renderer::TextStyle style;
     style.size = text_size;
     style.bold = active || d.playing ? FontBold::Yes : FontBold::No;
-    style.halign = 0;
-    style.valign = 1;
+    style.halign = kTextAlignStart;
+    style.valign = kTextAlignCentre;
     style.ellipsis = true;
-    const int colour = !enabled   ? tab_theme::kDisabledText
-                       : d.playing ? tab_theme::kPlayback
-                       : active    ? tab_theme::kText
-                                   : tab_theme::kMutedText;
+    const int colour = !enabled    ? theme_number::kTextDisabled
+                       : d.playing ? theme_number::kHighlight
+                       : active    ? theme_number::kText
+                                   : theme_number::kTextMuted;
     renderer.DrawText(d.title, {x, t.y, std::max(t.x + t.width - close_width - x, 0.0f), t.height},
                       ThemeColorNumber(colour), style);
 
@@ -239,14 +238,14 @@ void DocumentStrip::OnPaint(Renderer& renderer) {
     if (d.closable && (active || hovered || close_pressed)) {
       if (pressed_here(PressedPart::CloseButton)) PaintPressedBackground(renderer, slot.closeBounds);
       renderer.DrawIcon(kCloseIcon, CentredSquare(slot.closeBounds, 12 * s),
-                        ThemeColorNumber(active ? tab_theme::kText : tab_theme::kSecondaryText));
+                        ThemeColorNumber(active ? theme_number::kText : theme_number::kTextSecondary));
     }
   }
 
   if (overflowVisible) {
     const Rect& o = overflowBounds;
     renderer.DrawIcon(kOverflowIcon, {o.x + 6 * s, o.y + 8 * s, o.width - 12 * s, o.height - 16 * s},
-                      ThemeColorNumber(tab_theme::kSecondaryText));
+                      ThemeColorNumber(theme_number::kTextSecondary));
   }
 
   if (dragging && dropIndex >= 0) {
@@ -261,16 +260,16 @@ void DocumentStrip::OnPaint(Renderer& renderer) {
     }
     if (static_cast<std::size_t>(dropIndex) >= documents.size())
       x = c.x + c.width - (overflowVisible ? OverflowButtonWidth() : 0);
-    renderer.FillRect({x - 1, c.y, 2, c.height}, ThemeColorNumber(tab_theme::kAccent));
+    renderer.FillRect({x - 1, c.y, 2, c.height}, ThemeColorNumber(theme_number::kAccent));
   }
 
   if (enabled && IsFocusVisible()) {
     ChromeElementArgs args;
     args.Bounds = {c.x + 0.5f, c.y + 0.5f, c.width - 1, c.height - 1};
     args.State = 4;
-    args.Stroke = ThemeColorNumber(tab_theme::kFocusRing);
+    args.Stroke = ThemeColorNumber(theme_number::kFocusBorder);
     args.Stroke.a = 0.5f;
-    args.StrokeWidth = ThemeMetricNumber(tab_theme::kFocusRingWidth);
+    args.StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth);
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing, args);
   }
 }

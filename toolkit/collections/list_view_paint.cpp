@@ -41,8 +41,8 @@ Renderer::TextStyle CellTextStyle(float size, bool bold, bool literal) {
   Renderer::TextStyle style;
   style.size = size;
   style.bold = bold ? FontBold::Yes : FontBold::No;
-  style.halign = 0;
-  style.valign = 1;
+  style.halign = kTextAlignStart;
+  style.valign = kTextAlignCentre;
   style.ellipsis = true;
   style.literal = literal ? Renderer::Literal::Yes : Renderer::Literal::No;
   return style;
@@ -147,7 +147,7 @@ void ListView::OnPaint(Renderer& renderer) {
   renderer.PushClip({c.x, c.y + header, c.width, std::max(c.height - header, 0.0f)});
   if (rowCount == 0 && !emptyText.empty()) {
     Renderer::TextStyle style = CellTextStyle(theme.FontSize, false, false);
-    style.halign = 1;
+    style.halign = kTextAlignCentre;
     renderer.DrawText(
         emptyText, {c.x + inset, c.y + header, std::max(c.width - 2 * inset, 0.0f), std::max(c.height - header, 0.0f)},
         theme.TextMuted, style);
@@ -327,7 +327,8 @@ void ListView::PaintRow(Renderer& renderer, std::size_t row, const std::vector<f
         const Renderer::Literal lit = badge.literal ? Renderer::Literal::Yes : Renderer::Literal::No;
         const float bw = BadgeWidth(badge.text, theme.FontSizeSmall, lit);
         PaintBadge(renderer, {text_rect.x, b.y + (b.height - 16 * s) / 2, bw, 16 * s}, badge.text, badge.color,
-                   FontBold::No, 1, theme.FontSizeSmall, badge.swatch ? BadgeSwatch::Yes : BadgeSwatch::No, lit);
+                   FontBold::No, kTextAlignCentre, theme.FontSizeSmall,
+                   badge.swatch ? BadgeSwatch::Yes : BadgeSwatch::No, lit);
         advance(bw + 5 * s);
       }
     }

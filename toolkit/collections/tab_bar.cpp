@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "toolkit/chrome/chrome_painter.h"
-#include "toolkit/collections/tab_theme_numbers.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -120,7 +119,7 @@ void TabBar::OnPaint(Renderer& renderer) {
   const Rect c = ContentBounds();
   const float w = c.width / static_cast<float>(std::max(TabCount(), 1));
 
-  const float small = ThemeMetricNumber(tab_theme::kSmallTextSize);
+  const float small = ThemeMetricNumber(theme_number::kFontSizeSmall);
   float label_size = small;
   float widest = 0;
   for (const std::wstring& label : labels)
@@ -132,7 +131,7 @@ void TabBar::OnPaint(Renderer& renderer) {
   ChromeElementArgs divider;
   divider.Bounds = {c.x, c.y + c.height - 1, c.width, 0};
   divider.Direction = 1;
-  divider.Stroke = ThemeColorNumber(tab_theme::kDivider);
+  divider.Stroke = ThemeColorNumber(theme_number::kSeparator);
   divider.StrokeWidth = 1;
   CurrentChromePainter().Paint(renderer, ChromeElement::Separator, divider);
 
@@ -146,20 +145,22 @@ void TabBar::OnPaint(Renderer& renderer) {
     tab.State = state;
     tab.Direction = kUnderlineBottom;
     if (state & kStateHovered) {
-      tab.Fill = ThemeColorNumber(tab_theme::kHover);
+      tab.Fill = ThemeColorNumber(theme_number::kHoverBackground);
       tab.Fill.a = 0.5f;
     }
-    tab.Stroke = ThemeColorNumber(enabled ? tab_theme::kAccent : tab_theme::kDisabledAccent);
-    tab.StrokeWidth = selected ? 2 * ThemeMetricNumber(tab_theme::kBorderWidth) : 0;
+    tab.Stroke = ThemeColorNumber(enabled ? theme_number::kAccent : theme_number::kScrollBarThumb);
+    tab.StrokeWidth = selected ? 2 * ThemeMetricNumber(theme_number::kBorderWidth) : 0;
     tab.Inset = 6 * UiScale();
     CurrentChromePainter().Paint(renderer, ChromeElement::Tab, tab);
 
     Renderer::TextStyle style;
     style.size = label_size;
     style.bold = enabled && selected ? FontBold::Yes : FontBold::No;
-    style.halign = 1;
-    style.valign = 1;
-    const int colour = !enabled ? tab_theme::kDisabledText : selected ? tab_theme::kText : tab_theme::kMutedText;
+    style.halign = kTextAlignCentre;
+    style.valign = kTextAlignCentre;
+    const int colour = !enabled   ? theme_number::kTextDisabled
+                       : selected ? theme_number::kText
+                                  : theme_number::kTextMuted;
     renderer.DrawText(labels[static_cast<std::size_t>(i)], t, ThemeColorNumber(colour), style);
   }
 
@@ -167,9 +168,9 @@ void TabBar::OnPaint(Renderer& renderer) {
     ChromeElementArgs ring;
     ring.Bounds = {c.x + 0.5f, c.y + 0.5f, c.width - 1, c.height - 1};
     ring.State = kStateFocused;
-    ring.Stroke = ThemeColorNumber(tab_theme::kFocusRing);
+    ring.Stroke = ThemeColorNumber(theme_number::kFocusBorder);
     ring.Stroke.a = 0.5f;
-    ring.StrokeWidth = ThemeMetricNumber(tab_theme::kFocusRingWidth);
+    ring.StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth);
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing, ring);
   }
 }

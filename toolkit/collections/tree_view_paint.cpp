@@ -273,8 +273,8 @@ void TreeView::PaintRow(Renderer& renderer, std::size_t index, double pulse_phas
     const float badge = std::max(w + 8 * s, 28 * s);
     Renderer::TextStyle style;
     style.size = theme.FontSizeSmall;
-    style.halign = 2;
-    style.valign = 1;
+    style.halign = kTextAlignEnd;
+    style.valign = kTextAlignCentre;
     style.literal = Renderer::Literal::Yes;
     renderer.DrawText(digits, {r.x + r.width - 8 * s - badge, r.y, badge, r.height},
                       selected ? theme.TextOnSelection : theme.TextMuted, style);
@@ -294,8 +294,8 @@ void TreeView::PaintRow(Renderer& renderer, std::size_t index, double pulse_phas
   Renderer::TextStyle style;
   style.size = theme.FontSize;
   style.bold = selected ? FontBold::Yes : FontBold::No;
-  style.halign = 0;
-  style.valign = 1;
+  style.halign = kTextAlignStart;
+  style.valign = kTextAlignCentre;
   style.ellipsis = true;
   style.literal = n.literal ? Renderer::Literal::Yes : Renderer::Literal::No;
   const Color colour = selected ? theme.TextOnSelection : n.status == 1 ? theme.TextMuted : theme.TextSecondary;

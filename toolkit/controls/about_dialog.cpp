@@ -19,7 +19,7 @@ namespace {
 constexpr float kIconSide = 116;
 
 Renderer::TextStyle AboutLine(int size_metric, float extra, FontBold bold) {
-  return {.size = ThemeMetricNumber(size_metric) + extra, .bold = bold, .valign = 1, .ellipsis = true};
+  return {.size = ThemeMetricNumber(size_metric) + extra, .bold = bold, .valign = kTextAlignCentre, .ellipsis = true};
 }
 
 }  // namespace
@@ -139,10 +139,9 @@ void AboutDialog::OnArrange(const Rect& r) {
   float x = c.x + 26 + kIconSide + 24;
   const float y = c.y + height - 46;
   for (const Link& link : links) {
-    const float label_width =
-        MeasureText(link.first, ThemeMetricNumber(1552), FontBold::No, 1000000, 0, TextTranslation::Translate,
-                    FontItalic::No)
-            .width;
+    const float label_width = MeasureText(link.first, ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 1000000,
+                                          0, TextTranslation::Translate, FontItalic::No)
+                                  .width;
     linkRects.push_back({x, y, label_width + 44, 32});
     x += label_width + 44 + 12;
   }
@@ -172,39 +171,46 @@ void AboutDialog::OnPaint(Renderer& renderer) {
   if (iconImage != 0) renderer.DrawImage(static_cast<std::int32_t>(iconImage), iconRect, 1);
   const float left = iconRect.x + iconRect.width + 24;
   const float width = std::max(c.x + c.width - left - 22, 0.0f);
-  const Renderer::TextStyle name_style = AboutLine(1560, 3, FontBold::Yes);
+  const Renderer::TextStyle name_style = AboutLine(theme_number::kFontSizeTitle, 3, FontBold::Yes);
   if (splash) {
-    renderer.DrawText(title, {left, c.y + 34, width, 30}, ThemeColorNumber(272), name_style);
-    renderer.DrawText(subtitle, {left, c.y + 66, width, 20}, ThemeColorNumber(320), AboutLine(1552, 0, FontBold::No));
-    renderer.DrawText(splashLine1, {left, c.y + 98, width, 18}, ThemeColorNumber(352),
-                      AboutLine(1556, 0, FontBold::No));
-    renderer.DrawText(splashLine2, {left, c.y + 122, width, 22}, ThemeColorNumber(208),
-                      AboutLine(1552, 1, FontBold::Yes));
+    renderer.DrawText(title, {left, c.y + 34, width, 30}, ThemeColorNumber(theme_number::kText), name_style);
+    renderer.DrawText(subtitle, {left, c.y + 66, width, 20}, ThemeColorNumber(theme_number::kTextSecondary),
+                      AboutLine(theme_number::kFontSize, 0, FontBold::No));
+    renderer.DrawText(splashLine1, {left, c.y + 98, width, 18}, ThemeColorNumber(theme_number::kTextMuted),
+                      AboutLine(theme_number::kFontSizeSmall, 0, FontBold::No));
+    renderer.DrawText(splashLine2, {left, c.y + 122, width, 22}, ThemeColorNumber(theme_number::kAccent),
+                      AboutLine(theme_number::kFontSize, 1, FontBold::Yes));
     return;
   }
-  renderer.DrawText(title, {left, c.y + 24, width, 30}, ThemeColorNumber(272), name_style);
+  renderer.DrawText(title, {left, c.y + 24, width, 30}, ThemeColorNumber(theme_number::kText), name_style);
   PaintCloseButton(renderer, closeRect, HasFocusFlag());
-  Renderer::TextStyle top_line = AboutLine(1552, 0, FontBold::No);
-  top_line.valign = 0;
-  renderer.DrawText(subtitle, {left, c.y + 56, width, 20}, ThemeColorNumber(320), top_line);
-  renderer.DrawParagraph(description, {left, c.y + 84, width, 66}, ThemeColorNumber(352), ThemeMetricNumber(1556),
-                         FontBold::No, 0, 0, Renderer::Literal::No);
-  Renderer::TextStyle version_style = AboutLine(1556, 0, FontBold::No);
-  version_style.valign = 0;
+  Renderer::TextStyle top_line = AboutLine(theme_number::kFontSize, 0, FontBold::No);
+  top_line.valign = kTextAlignStart;
+  renderer.DrawText(subtitle, {left, c.y + 56, width, 20}, ThemeColorNumber(theme_number::kTextSecondary), top_line);
+  renderer.DrawParagraph(description, {left, c.y + 84, width, 66}, ThemeColorNumber(theme_number::kTextMuted),
+                         ThemeMetricNumber(theme_number::kFontSizeSmall), FontBold::No, kTextAlignStart, 0,
+                         Renderer::Literal::No);
+  Renderer::TextStyle version_style = AboutLine(theme_number::kFontSizeSmall, 0, FontBold::No);
+  version_style.valign = kTextAlignStart;
   version_style.literal = Renderer::Literal::Yes;  // translated while formatted
-  renderer.DrawText(VersionLine(), {left, c.y + 156, width, 18}, ThemeColorNumber(352), version_style);
+  renderer.DrawText(VersionLine(), {left, c.y + 156, width, 18}, ThemeColorNumber(theme_number::kTextMuted),
+                    version_style);
   ChromePainter& painter = CurrentChromePainter();
   for (std::size_t i = 0; i < links.size() && i < linkRects.size(); ++i) {
     const bool hovered = static_cast<std::int32_t>(i) == hoveredLink;
     painter.Paint(renderer, ChromeElement::Card,
                   {.Bounds = linkRects[i],
                    .State = static_cast<std::uint16_t>(hovered ? kChromeHot : 0),
-                   .Fill = ThemeColorNumber(hovered ? 208 : 256),
-                   .Stroke = ThemeColorNumber(208),
-                   .StrokeWidth = ThemeMetricNumber(1572),
-                   .Radius = ThemeMetricNumber(1652)});
-    renderer.DrawText(links[i].first, linkRects[i], ThemeColorNumber(hovered ? 288 : 272),
-                      {.size = ThemeMetricNumber(1552), .bold = FontBold::Yes, .halign = 1, .valign = 1});
+                   .Fill = ThemeColorNumber(hovered ? theme_number::kAccent : theme_number::kAccentMuted),
+                   .Stroke = ThemeColorNumber(theme_number::kAccent),
+                   .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+                   .Radius = ThemeMetricNumber(theme_number::kRadiusMedium)});
+    renderer.DrawText(links[i].first, linkRects[i],
+                      ThemeColorNumber(hovered ? theme_number::kTextOnAccent : theme_number::kText),
+                      {.size = ThemeMetricNumber(theme_number::kFontSize),
+                       .bold = FontBold::Yes,
+                       .halign = kTextAlignCentre,
+                       .valign = kTextAlignCentre});
   }
 }
 

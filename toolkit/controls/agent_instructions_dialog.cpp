@@ -130,7 +130,7 @@ void AgentInstructionsDialog::OnArrange(const Rect& r) {
   const float m = ChromeDialogMargin();
   const float left = card.x + 20 + m;
   const float right = std::max(card.x + card.width - 20 - m, left);
-  const float top = c > 0 ? card.y + m + c + ThemeMetricNumber(1584) : card.y + 50;
+  const float top = c > 0 ? card.y + m + c + ThemeMetricNumber(theme_number::kSpacing2) : card.y + 50;
   introRect = {left, top, right - left, 68};
   const float row_y = card.y + card.height - 46 - m;
   const Rect close{right - 92, row_y, 92, 30};
@@ -139,8 +139,8 @@ void AgentInstructionsDialog::OnArrange(const Rect& r) {
     button->Measure({slot.width, slot.width, slot.height, slot.height});
     button->Arrange(slot);
   }
-  const float text_top = top + 68 + ThemeMetricNumber(1584);
-  const float text_bottom = row_y - ThemeMetricNumber(1588);
+  const float text_top = top + 68 + ThemeMetricNumber(theme_number::kSpacing2);
+  const float text_bottom = row_y - ThemeMetricNumber(theme_number::kSpacing3);
   const Rect text{left, text_top, right - left, std::max(text_bottom - text_top, 120.0f)};
   text_->Measure({text.width, text.width, text.height, text.height});
   text_->Arrange(text);
@@ -153,11 +153,15 @@ void AgentInstructionsDialog::OnPaint(Renderer& renderer) {
   PaintDialogFrame(renderer, cardRect, kAgentDialogTitle);
   DrawCardTitle(renderer, kAgentDialogTitle, cardRect);
   renderer.DrawText(L"Copy and paste these instructions into your favorite Agent to connect to this application.",
-                    introRect, ThemeColorNumber(320),
-                    {.size = ThemeMetricNumber(1552), .valign = 1, .ellipsis = true});
+                    introRect, ThemeColorNumber(theme_number::kTextSecondary),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize), .valign = kTextAlignCentre, .ellipsis = true});
   const Rect copy = copy_->Bounds();
-  renderer.DrawText(StatusText(), {copy.x - 280, copy.y, 268, 30}, ThemeColorNumber(copied ? 448 : 352),
-                    {.size = ThemeMetricNumber(1556), .halign = 2, .valign = 1, .ellipsis = true});
+  renderer.DrawText(StatusText(), {copy.x - 280, copy.y, 268, 30},
+                    ThemeColorNumber(copied ? theme_number::kSuccess : theme_number::kTextMuted),
+                    {.size = ThemeMetricNumber(theme_number::kFontSizeSmall),
+                     .halign = kTextAlignEnd,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true});
 }
 
 }  // namespace vx::ui

@@ -209,15 +209,17 @@ void AudioMeter::OnPaint(Renderer& renderer) {
   const float gap = 2 * s;
   const float extent = vertical ? r.width : r.height;
   const float thickness = std::max(1.0f, (extent - static_cast<float>(n - 1) * gap) / static_cast<float>(n));
-  const Color track = ThemeColorNumber(IsEffectivelyEnabled() ? 416 : 432);
-  const Color scale_colour = ThemeColorNumber(144);
-  const Color peak_colour = ThemeColorNumber(272);
-  const Color danger = ThemeColorNumber(480);
+  const Color track =
+      ThemeColorNumber(IsEffectivelyEnabled() ? theme_number::kBorderSubtle : theme_number::kBorderFaint);
+  const Color scale_colour = ThemeColorNumber(theme_number::kBorder);
+  const Color peak_colour = ThemeColorNumber(theme_number::kText);
+  const Color danger = ThemeColorNumber(theme_number::kError);
   const struct {
     float from, length_limit;
     int colour;
-  } zones[] = {{0, kCautionStart, 448}, {kCautionStart, kDangerStart - kCautionStart, 464},
-               {kDangerStart, 1 - kDangerStart, 480}};
+  } zones[] = {{0, kCautionStart, theme_number::kSuccess},
+               {kCautionStart, kDangerStart - kCautionStart, theme_number::kWarning},
+               {kDangerStart, 1 - kDangerStart, theme_number::kError}};
 
   for (std::size_t i = 0; i < n; ++i) {
     const float offset = static_cast<float>(i) * (thickness + gap);

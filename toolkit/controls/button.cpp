@@ -47,10 +47,9 @@ void Button::SetText(std::wstring text) {
 
 namespace {
 
+float ButtonFontSize(const Element& e) { return ResolveFontSize(e, ThemeMetricNumber(theme_number::kFontSize)); }
 
-float ButtonFontSize(const Element& e) { return ResolveFontSize(e, ThemeMetricNumber(1552)); }
-
-float IconGap() { return ThemeMetricNumber(1584) + ThemeMetricNumber(1580); }
+float IconGap() { return ThemeMetricNumber(theme_number::kSpacing2) + ThemeMetricNumber(theme_number::kSpacing1); }
 
 float BoldLabelWidth(std::wstring_view label, float size) {
   return MeasureText(label, size, FontBold::Yes, 1000000, 0, TextTranslation::Translate, FontItalic::No).width;
@@ -70,12 +69,12 @@ bool HasOwnBorder(const Element& e) {
 Size Button::OnMeasure(const SizeConstraints& c) {
   const float size = ButtonFontSize(*this);
   const Insets p = ResolvedPadding();
-  float width = BoldLabelWidth(Label, size) + p.left + p.right + ThemeMetricNumber(1588);
+  float width = BoldLabelWidth(Label, size) + p.left + p.right + ThemeMetricNumber(theme_number::kSpacing3);
   if (Icon) {
-    width += ThemeMetricNumber(1600);
+    width += ThemeMetricNumber(theme_number::kSpacing6);
     if (!Label.empty()) width += IconGap();
   }
-  Size result{width, ThemeMetricNumber(1844)};
+  Size result{width, ThemeMetricNumber(theme_number::kControlHeight)};
   const Size fixed = ExplicitSize();
   if (fixed.width > 0) result.width = fixed.width;
   if (fixed.height > 0) result.height = fixed.height;
@@ -87,38 +86,39 @@ void Button::OnPaintBackground(Renderer& renderer) {
   const bool fills = painter.UsesStateColours();
   const bool enabled = IsEffectivelyEnabled();
   const bool pressed = LooksPressed();
-  const Color accent = ThemeColorNumber(Destructive ? 480 : 208);
-  const Color hover_accent =
-      Destructive ? MixColor(accent, ThemeColorNumber(272), 0.18f) : ThemeColorNumber(224);
-  const Color pressed_accent =
-      Destructive ? MixColor(accent, ThemeColorNumber(0), 0.25f) : ThemeColorNumber(240);
+  const Color accent = ThemeColorNumber(Destructive ? theme_number::kError : theme_number::kAccent);
+  const Color hover_accent = Destructive ? MixColor(accent, ThemeColorNumber(theme_number::kText), 0.18f)
+                                         : ThemeColorNumber(theme_number::kAccentHover);
+  const Color pressed_accent = Destructive ? MixColor(accent, ThemeColorNumber(theme_number::kWindowBackground), 0.25f)
+                                           : ThemeColorNumber(theme_number::kAccentPressed);
 
   Color fill;
   if (!enabled) {
-    fill = ThemeColorNumber(112);
+    fill = ThemeColorNumber(theme_number::kControlBackground);
   } else if (pressed && fills) {
-    fill = Primary ? pressed_accent : ThemeColorNumber(80);
+    fill = Primary ? pressed_accent : ThemeColorNumber(theme_number::kSelectionBackground);
   } else if (pressed) {
-    fill = painter.InvertsPressedControls() ? accent : ThemeColorNumber(0);
+    fill = painter.InvertsPressedControls() ? accent : ThemeColorNumber(theme_number::kWindowBackground);
   } else {
     const float h = Hover.animating ? Hover.current : (IsHovered() ? 1.0f : 0.0f);
     if (Primary && fills)
       fill = MixColor(accent, hover_accent, h);
     else
-      fill = MixColor(ThemeColorNumber(fills ? 16 : 0), ThemeColorNumber(64), h);
+      fill = MixColor(ThemeColorNumber(fills ? theme_number::kSurface : theme_number::kWindowBackground),
+                      ThemeColorNumber(theme_number::kHoverBackground), h);
   }
 
   const bool own_border = HasOwnBorder(*this);
   Color stroke;
   if (!enabled)
-    stroke = ThemeColorNumber(176);
+    stroke = ThemeColorNumber(theme_number::kBorderDisabled);
   else if (own_border)
     stroke = ResolvedBorderColor();
   else if (Primary && fills)
     stroke = {0, 0, 0, 0};
   else
-    stroke = ThemeColorNumber(144);
-  float stroke_width = ThemeMetricNumber(1572);
+    stroke = ThemeColorNumber(theme_number::kBorder);
+  float stroke_width = ThemeMetricNumber(theme_number::kBorderWidth);
   if (stroke.a <= 0.001f)
     stroke_width = 0;
   else if (own_border && ResolvedBorderThickness() > 0)
@@ -145,8 +145,8 @@ void Button::OnPaintBackground(Renderer& renderer) {
                   {.Bounds = {b.x + 1, b.y + 1, b.width - 2, b.height - 2},
                    .State = kChromeFocused,
                    .Fill = {0, 0, 0, 0},
-                   .Stroke = ThemeColorNumber(160),
-                   .StrokeWidth = ThemeMetricNumber(1576),
+                   .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                   .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
                    .Radius = radius});
   }
 }
@@ -156,18 +156,18 @@ void Button::OnPaint(Renderer& renderer) {
   const bool fills = painter.UsesStateColours();
   const bool enabled = IsEffectivelyEnabled();
   const bool pressed = LooksPressed();
-  Color text = ThemeColorNumber(272);
+  Color text = ThemeColorNumber(theme_number::kText);
   if (!enabled)
-    text = ThemeColorNumber(368);
+    text = ThemeColorNumber(theme_number::kTextDisabled);
   else if (!fills && painter.InvertsPressedControls() && pressed)
-    text = ThemeColorNumber(288);
+    text = ThemeColorNumber(theme_number::kTextOnAccent);
   else if (fills && Primary)
-    text = ThemeColorNumber(pressed ? 272 : 288);
+    text = ThemeColorNumber(pressed ? theme_number::kText : theme_number::kTextOnAccent);
   else if (fills && pressed)
-    text = ThemeColorNumber(304);
+    text = ThemeColorNumber(theme_number::kTextOnSelection);
 
   const float size = ButtonFontSize(*this);
-  const float icon = ThemeMetricNumber(1600);
+  const float icon = ThemeMetricNumber(theme_number::kSpacing6);
   const Point offset = PressedInside ? painter.PressedContentOffset() : Point{0, 0};
   const Rect& b = Bounds();
   if (Icon && Label.empty()) {
@@ -179,7 +179,7 @@ void Button::OnPaint(Renderer& renderer) {
   const float needed = BoldLabelWidth(Label, size) + (Icon ? icon + IconGap() : 0);
   if (needed > content.width) {
     // Give up padding, down to the small spacing, so more of the label fits.
-    const float m = std::max((b.width - needed) / 2, ThemeMetricNumber(1584));
+    const float m = std::max((b.width - needed) / 2, ThemeMetricNumber(theme_number::kSpacing2));
     if ((b.width - content.width) / 2 > m) {
       content.x = b.x + m;
       content.width = std::max(b.width - 2 * m, 0.0f);
@@ -193,13 +193,14 @@ void Button::OnPaint(Renderer& renderer) {
     content.x += used;
     content.width = std::max(content.width - used, 0.0f);
   }
-  renderer.DrawText(Label, content, text,
-                    {.size = size, .bold = FontBold::Yes, .halign = 1, .valign = 1, .ellipsis = true});
-  PaintDisabledEffect(renderer, content, enabled, ThemeColorNumber(112));
+  renderer.DrawText(
+      Label, content, text,
+      {.size = size, .bold = FontBold::Yes, .halign = kTextAlignCentre, .valign = kTextAlignCentre, .ellipsis = true});
+  PaintDisabledEffect(renderer, content, enabled, ThemeColorNumber(theme_number::kControlBackground));
 }
 
 void Button::OnHoverChanged() {
-  Hover.SetDuration(ThemeMetricNumber(1904));
+  Hover.SetDuration(ThemeMetricNumber(theme_number::kMotionFastMs));
   Hover.AnimateTo(IsHovered() ? 1.0f : 0.0f);
   if (Hover.animating) Register();
 }

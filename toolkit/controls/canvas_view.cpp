@@ -134,6 +134,11 @@ std::int32_t CanvasView::ItemAtPoint(Point point) const {
       }
     }
   }
+  for (auto it = large_items_.rbegin(); it != large_items_.rend(); ++it) {
+    if (static_cast<std::int64_t>(*it) <= best) break;
+    if (static_cast<std::int64_t>(*it) > last) continue;
+    if (ItemRectInView(*it).Contains(point)) return static_cast<std::int32_t>(*it);
+  }
   return best;
 }
 
@@ -254,16 +259,19 @@ float CanvasView::GridSpacing() const {
 
 // ---- Selection ----
 
+// A press passes its modifier bits as the flags.
+static_assert(CanvasView::kSelectToggle == kModCtrl && CanvasView::kSelectAdd == kModShift);
+
 void CanvasView::SelectItem(std::int32_t index, std::uint32_t flags) {
   if (index < 0) {
-    if ((flags & 3) == 0) ClearSelection();
+    if ((flags & (kSelectToggle | kSelectAdd)) == 0) ClearSelection();
     return;
   }
   if (!IsItemIndex(index, Count())) return;
   const std::size_t i = static_cast<std::size_t>(index);
-  if (MultiSelect && (flags & 1)) {
+  if (MultiSelect && (flags & kSelectToggle)) {
     selection_.mask.Toggle(i);
-  } else if (MultiSelect && (flags & 2)) {
+  } else if (MultiSelect && (flags & kSelectAdd)) {
     selection_.mask.Set(i);
   } else if (!selection_.mask.Test(i)) {
     selection_.mask.ClearAll();
@@ -282,13 +290,13 @@ void CanvasView::SetItemSelection(std::int64_t index, bool additive, bool remove
     SelectionChanged();
     return;
   }
-  SelectItem(static_cast<std::int32_t>(index), additive && MultiSelect ? 1 : 0);
+  SelectItem(static_cast<std::int32_t>(index), additive && MultiSelect ? kSelectToggle : kSelectAlone);
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
 }
 
 void CanvasView::ActivateItem(std::int64_t index) {
   if (!IsItemIndex(index, Count()) || index > kCanvasIndexMax) return;
-  SelectItem(static_cast<std::int32_t>(index), 0);
+  SelectItem(static_cast<std::int32_t>(index), kSelectAlone);
   ScrollItemIntoView(static_cast<std::uint64_t>(index));
   CallActivation(static_cast<std::int32_t>(index), 0);
 }
@@ -312,6 +320,7 @@ void CanvasView::SelectOnlyAndReveal(std::int32_t index) {
 
 void CanvasView::RebuildSpatialIndex() {
   buckets_.clear();
+  large_items_.clear();
   index_bounds_ = {};
   index_cell_ = 0;
   index_columns_ = 0;
@@ -340,10 +349,22 @@ void CanvasView::RebuildSpatialIndex() {
     const std::int32_t x1 = BucketOf((r.x + r.width - bounds.x) / cell, columns - 1);
     const std::int32_t y0 = BucketOf((r.y - bounds.y) / cell, rows - 1);
     const std::int32_t y1 = BucketOf((r.y + r.height - bounds.y) / cell, rows - 1);
+    // Filing a large item in every bucket it touches would make the index
+    // quadratic in the number of such items.
+    if (std::int64_t{x1 - x0 + 1} * (y1 - y0 + 1) > kMaxItemCells) {
+      large_items_.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
     for (std::int32_t row = y0; row <= y1; ++row)
       for (std::int32_t column = x0; column <= x1; ++column)
         buckets_[static_cast<std::size_t>(row) * columns + column].push_back(static_cast<std::uint32_t>(i));
   }
+}
+
+std::size_t CanvasView::IndexEntryCount() const {
+  std::size_t entries = 0;
+  for (const auto& bucket : buckets_) entries += bucket.size();
+  return entries;
 }
 
 const std::vector<std::uint32_t>& CanvasView::CollectVisibleItems() {
@@ -370,6 +391,10 @@ const std::vector<std::uint32_t>& CanvasView::CollectVisibleItems() {
       const auto& bucket = buckets_[static_cast<std::size_t>(row) * index_columns_ + column];
       visible_.insert(visible_.end(), bucket.begin(), bucket.end());
     }
+  for (std::uint32_t i : large_items_) {
+    const Rect& r = items_[i];
+    if (r.x <= right && r.y <= bottom && r.x + r.width >= left && r.y + r.height >= top) visible_.push_back(i);
+  }
   std::sort(visible_.begin(), visible_.end());
   visible_.erase(std::unique(visible_.begin(), visible_.end()), visible_.end());
   return visible_;
@@ -562,11 +587,11 @@ void CanvasView::OnArrange(const Rect& content) {
 
 void CanvasView::OnPaint(Renderer& renderer) {
   const Rect c = ContentBounds();
-  renderer.FillRect(c, ThemeColorNumber(48));
+  renderer.FillRect(c, ThemeColorNumber(theme_number::kSurfaceSunken));
   renderer.PushClip(c);
   // Background grid, never denser than 16 view units.
   const double g = GridSpacing();
-  Color line = ThemeColorNumber(976);
+  Color line = ThemeColorNumber(theme_number::kSeparator);
   line.a = 0.42f;
   const double first_x = std::floor(origin_.x / g) * g;
   const double first_y = std::floor(origin_.y / g) * g;
@@ -583,48 +608,52 @@ void CanvasView::OnPaint(Renderer& renderer) {
   }
   if (items_.empty()) {
     if (!EmptyText.empty())
-      renderer.DrawText(EmptyText, c, ThemeColorNumber(352),
-                        {.size = ThemeMetricNumber(1552), .halign = 1, .valign = 1, .ellipsis = true});
+      renderer.DrawText(EmptyText, c, ThemeColorNumber(theme_number::kTextMuted),
+                        {.size = ThemeMetricNumber(theme_number::kFontSize),
+                         .halign = kTextAlignCentre,
+                         .valign = kTextAlignCentre,
+                         .ellipsis = true});
   } else {
     ChromePainter& painter = CurrentChromePainter();
-    const float radius = ThemeMetricNumber(1648);
+    const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
     for (std::uint32_t index : CollectVisibleItems()) {
       const Rect r = ItemRectInView(index);
       if (!StrictlyOverlaps(r, c)) continue;
       const bool selected = selection_.mask.Test(index);
       const bool hovered = static_cast<std::int64_t>(index) == selection_.hover;
       const Rect grown{r.x - 3, r.y - 3, r.width + 6, r.height + 6};
-      if (hovered && !selected) renderer.FillRoundedRect(grown, radius, ThemeColorNumber(64));
+      if (hovered && !selected)
+        renderer.FillRoundedRect(grown, radius, ThemeColorNumber(theme_number::kHoverBackground));
       if (selected)
         painter.Paint(renderer, ChromeElement::EditArea,
                       {.Bounds = grown,
                        .State = kChromeSelected,
-                       .Fill = ThemeColorNumber(80),
+                       .Fill = ThemeColorNumber(theme_number::kSelectionBackground),
                        .Stroke = kNoColour,
                        .StrokeWidth = 0,
                        .Radius = radius});
       if (ItemPainter) ItemPainter(renderer, index, r, selected, hovered);
-      if (selected) renderer.StrokeRoundedRect(grown, radius, ThemeColorNumber(208), 1.5f);
+      if (selected) renderer.StrokeRoundedRect(grown, radius, ThemeColorNumber(theme_number::kAccent), 1.5f);
     }
     if (gesture_ == CanvasGesture::Marquee) {
       const Rect band = RectFromPoints(press_point_, pointer_point_);
-      Color tint = ThemeColorNumber(208);
+      Color tint = ThemeColorNumber(theme_number::kAccent);
       tint.a = 0.12f;
       renderer.FillRect(band, tint);
-      renderer.StrokeRect(band, ThemeColorNumber(1392), 1);
+      renderer.StrokeRect(band, ThemeColorNumber(theme_number::kOverlayStrong), 1);
     }
   }
   renderer.PopClip();
   if (IsFocusVisible()) {
     const Rect& b = Bounds();
-    Color ring = ThemeColorNumber(160);
+    Color ring = ThemeColorNumber(theme_number::kFocusBorder);
     ring.a = 0.5f;
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
                                  {.Bounds = {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1},
                                   .State = kChromeFocused,
                                   .Fill = kNoColour,
                                   .Stroke = ring,
-                                  .StrokeWidth = ThemeMetricNumber(1576),
+                                  .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
                                   .Radius = 0});
   }
 }
@@ -644,7 +673,7 @@ bool CanvasView::OnPointerDown(const PointerEvent& event) {
   saved_selection_ = selection_.mask;
   if (event.button == 2) {
     if (pressed_index_ >= 0 && !selection_.mask.Test(static_cast<std::size_t>(pressed_index_)))
-      SelectItem(pressed_index_, 0);
+      SelectItem(pressed_index_, kSelectAlone);
     return true;
   }
   if (event.button == 3) {

@@ -40,6 +40,9 @@ class CanvasView : public Element, public ItemViewShared {
   static constexpr float kMaximumZoom = 4.0f;
   // The spatial index exists from this many items.
   static constexpr std::size_t kIndexThreshold = 64;
+  // An item touching more buckets than this is not filed in buckets: it
+  // joins the large items, which every query scans.
+  static constexpr std::int64_t kMaxItemCells = 16;
   static constexpr std::int32_t kMaximumIndexSide = 512;
 
   CanvasView();
@@ -90,7 +93,13 @@ class CanvasView : public Element, public ItemViewShared {
   float GridSpacing() const;
 
   // ---- Selection ----
-  // flags: 1 toggle (Ctrl), 2 add (Shift).
+  // SelectItem's flags, the modifier bits of the press that selects: toggle
+  // the item (Ctrl), add it (Shift); with neither, select it alone (unless
+  // it is selected already). A negative index clears the selection unless a
+  // flag is set.
+  static constexpr std::uint32_t kSelectAlone = 0;
+  static constexpr std::uint32_t kSelectToggle = 1;
+  static constexpr std::uint32_t kSelectAdd = 2;
   void SelectItem(std::int32_t index, std::uint32_t flags);
   void SetItemSelection(std::int64_t index, bool additive, bool remove);
   void ActivateItem(std::int64_t index);
@@ -103,6 +112,10 @@ class CanvasView : public Element, public ItemViewShared {
   std::int32_t IndexColumns() const { return index_columns_; }
   std::int32_t IndexRows() const { return index_rows_; }
   float IndexCellSize() const { return index_cell_; }
+  // Bucket entries of the index and the items kept apart from it because
+  // they would fill more than kMaxItemCells buckets.
+  std::size_t IndexEntryCount() const;
+  std::size_t LargeItemCount() const { return large_items_.size(); }
   // The items to paint this frame, ascending.
   const std::vector<std::uint32_t>& CollectVisibleItems();
 
@@ -154,6 +167,7 @@ class CanvasView : public Element, public ItemViewShared {
   void ZoomAtCentre(float zoom);
 
   std::vector<std::vector<std::uint32_t>> buckets_;
+  std::vector<std::uint32_t> large_items_;  // ascending
   Rect index_bounds_;
   float index_cell_ = 0;
   std::int32_t index_columns_ = 0;

@@ -23,8 +23,8 @@ Rect InsetUnclamped(const Rect& r, float d) { return {r.x + d, r.y + d, r.width 
 // reads better (the dark one on a tie) when it reaches 4.5, else black on a
 // light fill and white on a dark one.
 Color MarkColour(const Color& fill) {
-  const Color dark = ThemeColorNumber(288);
-  const Color light = ThemeColorNumber(272);
+  const Color dark = ThemeColorNumber(theme_number::kTextOnAccent);
+  const Color light = ThemeColorNumber(theme_number::kText);
   const float dark_ratio = ContrastRatio(dark, fill);
   const float light_ratio = ContrastRatio(light, fill);
   const Color& best = dark_ratio >= light_ratio ? dark : light;
@@ -46,10 +46,10 @@ void CheckableControl::NotifyChanged() {
 }
 
 Size CheckableControl::OnMeasure(const SizeConstraints& c) {
-  const float text =
-      MeasureText(Label, ThemeMetricNumber(1552), FontBold::No, 1000000, 0, TextTranslation::Translate, FontItalic::No)
-          .width;
-  const float side = ThemeMetricNumber(1612);
+  const float text = MeasureText(Label, ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 1000000, 0,
+                                 TextTranslation::Translate, FontItalic::No)
+                         .width;
+  const float side = ThemeMetricNumber(theme_number::kSmallControlSize);
   return c.Clamp({side + text, side});
 }
 
@@ -63,28 +63,31 @@ std::uint16_t CheckableControl::StateBits(bool enabled) const {
 }
 
 Rect CheckableControl::MarkBox() const {
-  const float s = ThemeMetricNumber(1624);
+  const float s = ThemeMetricNumber(theme_number::kCheckMarkSize);
   const Rect& b = Bounds();
   return {b.x, b.y + (b.height - s) / 2, s, s};
 }
 
 void CheckableControl::PaintLabel(Renderer& renderer, bool enabled) {
   const Rect& b = Bounds();
-  const float start = ThemeMetricNumber(1624) + ThemeMetricNumber(1588);
+  const float start = ThemeMetricNumber(theme_number::kCheckMarkSize) + ThemeMetricNumber(theme_number::kSpacing3);
   const Rect label{b.x + start, b.y, std::max(b.width - start, 0.0f), b.height};
-  renderer.DrawText(Label, label, ThemeColorNumber(enabled ? 272 : 368),
-                    {.size = ThemeMetricNumber(1552), .halign = 0, .valign = 1, .ellipsis = true});
+  renderer.DrawText(Label, label, ThemeColorNumber(enabled ? theme_number::kText : theme_number::kTextDisabled),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
+                     .halign = kTextAlignStart,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true});
   if (enabled && IsFocusVisible()) {
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
                                  {.Bounds = InsetUnclamped(b, 0.5f),
                                   .State = kChromeFocused,
                                   .Fill = kNoColour,
-                                  .Stroke = ThemeColorNumber(160),
-                                  .StrokeWidth = ThemeMetricNumber(1576),
-                                  .Radius = ThemeMetricNumber(1648)});
+                                  .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                                  .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+                                  .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
   }
   if (!enabled && label.width > 0 && label.height > 0)
-    PaintDisabledEffect(renderer, label, false, ThemeColorNumber(0));
+    PaintDisabledEffect(renderer, label, false, ThemeColorNumber(theme_number::kWindowBackground));
 }
 
 bool CheckableControl::OnKeyDown(const KeyEvent& event) {
@@ -140,20 +143,20 @@ void CheckBox::OnPaint(Renderer& renderer) {
   Color fill;
   Color stroke;
   if (!enabled) {
-    fill = ThemeColorNumber(Checked ? 400 : 112);
-    stroke = ThemeColorNumber(176);
+    fill = ThemeColorNumber(Checked ? theme_number::kScrollBarThumb : theme_number::kControlBackground);
+    stroke = ThemeColorNumber(theme_number::kBorderDisabled);
   } else if (Checked) {
-    fill = ThemeColorNumber(PressedInside ? 240 : 208);
-    stroke = ThemeColorNumber(208);
+    fill = ThemeColorNumber(PressedInside ? theme_number::kAccentPressed : theme_number::kAccent);
+    stroke = ThemeColorNumber(theme_number::kAccent);
   } else if (PressedInside) {
-    fill = ThemeColorNumber(80);
-    stroke = ThemeColorNumber(160);
+    fill = ThemeColorNumber(theme_number::kSelectionBackground);
+    stroke = ThemeColorNumber(theme_number::kFocusBorder);
   } else if (IsHovered()) {
-    fill = ThemeColorNumber(64);
-    stroke = ThemeColorNumber(352);
+    fill = ThemeColorNumber(theme_number::kHoverBackground);
+    stroke = ThemeColorNumber(theme_number::kTextMuted);
   } else {
-    fill = ThemeColorNumber(96);
-    stroke = ThemeColorNumber(144);
+    fill = ThemeColorNumber(theme_number::kFieldBackground);
+    stroke = ThemeColorNumber(theme_number::kBorder);
   }
   const std::uint16_t state = StateBits(enabled);
   const Rect box = MarkBox();
@@ -163,15 +166,15 @@ void CheckBox::OnPaint(Renderer& renderer) {
                  .State = state,
                  .Fill = fill,
                  .Stroke = stroke,
-                 .StrokeWidth = ThemeMetricNumber(1572),
-                 .Radius = ThemeMetricNumber(1648)});
+                 .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+                 .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
   if (Checked) {
     painter.Paint(renderer, ChromeElement::CheckMark,
                   {.Bounds = box,
                    .State = state,
                    .Fill = kNoColour,
-                   .Stroke = enabled ? MarkColour(fill) : ThemeColorNumber(112),
-                   .StrokeWidth = ThemeMetricNumber(1572)});
+                   .Stroke = enabled ? MarkColour(fill) : ThemeColorNumber(theme_number::kControlBackground),
+                   .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth)});
   }
   PaintLabel(renderer, enabled);
 }
@@ -190,17 +193,17 @@ void RadioButton::Check() {
 
 void RadioButton::OnPaint(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
-  int fill = 96;
-  int stroke = 144;
+  int fill = theme_number::kFieldBackground;
+  int stroke = theme_number::kBorder;
   if (!enabled) {
-    fill = 112;
-    stroke = 176;
+    fill = theme_number::kControlBackground;
+    stroke = theme_number::kBorderDisabled;
   } else if (PressedInside) {
-    fill = 80;
-    stroke = 160;
+    fill = theme_number::kSelectionBackground;
+    stroke = theme_number::kFocusBorder;
   } else if (IsHovered()) {
-    fill = 64;
-    stroke = 352;
+    fill = theme_number::kHoverBackground;
+    stroke = theme_number::kTextMuted;
   }
   const std::uint16_t state = StateBits(enabled);
   const Rect box = MarkBox();
@@ -210,12 +213,16 @@ void RadioButton::OnPaint(Renderer& renderer) {
                  .State = state,
                  .Fill = ThemeColorNumber(fill),
                  .Stroke = ThemeColorNumber(stroke),
-                 .StrokeWidth = ThemeMetricNumber(1572),
+                 .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
                  .Radius = box.width / 2});
   if (Checked) {
-    const Color dot = ThemeColorNumber(enabled ? 208 : 400);
+    const Color dot = ThemeColorNumber(enabled ? theme_number::kAccent : theme_number::kScrollBarThumb);
     painter.Paint(renderer, ChromeElement::RadioDot,
-                  {.Bounds = box, .State = state, .Fill = dot, .Stroke = dot, .StrokeWidth = ThemeMetricNumber(1572)});
+                  {.Bounds = box,
+                   .State = state,
+                   .Fill = dot,
+                   .Stroke = dot,
+                   .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth)});
   }
   PaintLabel(renderer, enabled);
 }
@@ -278,13 +285,13 @@ Rect SegmentedControl::SegmentBounds(int index) const {
 
 float SegmentedControl::NaturalWidth(const std::vector<std::wstring>& labels) const {
   if (labels.empty()) return 0;
-  const float size = ResolveFontSize(*this, ThemeMetricNumber(1552));
+  const float size = ResolveFontSize(*this, ThemeMetricNumber(theme_number::kFontSize));
   float widest = 0;
   for (const std::wstring& label : labels)
     widest = std::max(widest, MeasureText(label, size, FontBold::Yes, 1000000, 0, TextTranslation::Translate,
                                           FontItalic::No)
                                   .width);
-  return static_cast<float>(labels.size()) * (widest + 2 * ThemeMetricNumber(1592));
+  return static_cast<float>(labels.size()) * (widest + 2 * ThemeMetricNumber(theme_number::kSpacing4));
 }
 
 void SegmentedControl::ClearPressed() {
@@ -294,12 +301,13 @@ void SegmentedControl::ClearPressed() {
 
 void SegmentedControl::PaintSegmentHighlight(Renderer& renderer, int index, std::uint16_t state, const Color& fill) {
   const bool down = (state & (kChromePressed | kChromeSelected)) != 0;
-  CurrentChromePainter().Paint(renderer, down ? ChromeElement::Button : ChromeElement::Card,
-                               {.Bounds = InsetUnclamped(SegmentBounds(index), ThemeMetricNumber(1572)),
-                                .State = state,
-                                .Fill = fill,
-                                .Stroke = kNoColour,
-                                .Radius = ThemeMetricNumber(1648)});
+  CurrentChromePainter().Paint(
+      renderer, down ? ChromeElement::Button : ChromeElement::Card,
+      {.Bounds = InsetUnclamped(SegmentBounds(index), ThemeMetricNumber(theme_number::kBorderWidth)),
+       .State = state,
+       .Fill = fill,
+       .Stroke = kNoColour,
+       .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
 }
 
 std::wstring SegmentedControl::ItemName(int index) const {
@@ -331,7 +339,7 @@ bool SegmentedControl::IsAccessibleItemSelected(std::uint32_t index) {
 Size SegmentedControl::OnMeasure(const SizeConstraints& c) {
   const Size fixed = ExplicitSize();
   return c.Clamp({fixed.width > 0 ? fixed.width : NaturalWidth(Segments),
-                  fixed.height > 0 ? fixed.height : ThemeMetricNumber(1844)});
+                  fixed.height > 0 ? fixed.height : ThemeMetricNumber(theme_number::kControlHeight)});
 }
 
 Size SegmentedControl::MinimumSize() {
@@ -342,14 +350,15 @@ Size SegmentedControl::MinimumSize() {
 
 void SegmentedControl::OnPaintBackground(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
-  CurrentChromePainter().Paint(renderer, ChromeElement::Card,
-                               {.Bounds = Bounds(),
-                                .State = enabled ? std::uint16_t{0} : kChromeDisabled,
-                                .Fill = ThemeColorNumber(enabled ? 16 : 112),
-                                .Stroke = ThemeColorNumber(enabled ? 144 : 176),
-                                .StrokeWidth = ThemeMetricNumber(1572),
-                                .Radius = ThemeMetricNumber(1652),
-                                .Elevation = 1});
+  CurrentChromePainter().Paint(
+      renderer, ChromeElement::Card,
+      {.Bounds = Bounds(),
+       .State = enabled ? std::uint16_t{0} : kChromeDisabled,
+       .Fill = ThemeColorNumber(enabled ? theme_number::kSurface : theme_number::kControlBackground),
+       .Stroke = ThemeColorNumber(enabled ? theme_number::kBorder : theme_number::kBorderDisabled),
+       .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+       .Radius = ThemeMetricNumber(theme_number::kRadiusMedium),
+       .Elevation = 1});
 }
 
 void SegmentedControl::OnPaint(Renderer& renderer) {
@@ -357,33 +366,35 @@ void SegmentedControl::OnPaint(Renderer& renderer) {
   ChromePainter& painter = CurrentChromePainter();
   const bool enabled = IsEffectivelyEnabled();
   const Rect& b = Bounds();
-  const float t = ThemeMetricNumber(1572);
-  const float m = ThemeMetricNumber(1580);
+  const float t = ThemeMetricNumber(theme_number::kBorderWidth);
+  const float m = ThemeMetricNumber(theme_number::kSpacing1);
   const int n = Count();
   for (int i = 1; i < n; ++i) {
-    painter.Paint(renderer, ChromeElement::Separator,
-                  {.Bounds = {b.x + static_cast<float>(i) * b.width / static_cast<float>(n), b.y + m, 0,
-                              b.height - 2 * m},
-                   .Direction = 2,
-                   .Fill = kNoColour,
-                   .Stroke = ThemeColorNumber(976),
-                   .StrokeWidth = t});
+    painter.Paint(
+        renderer, ChromeElement::Separator,
+        {.Bounds = {b.x + static_cast<float>(i) * b.width / static_cast<float>(n), b.y + m, 0, b.height - 2 * m},
+         .Direction = 2,
+         .Fill = kNoColour,
+         .Stroke = ThemeColorNumber(theme_number::kSeparator),
+         .StrokeWidth = t});
   }
   if (enabled && Hovered >= 0 && Hovered < n && Hovered != Selected && Hovered != PressedHover)
-    PaintSegmentHighlight(renderer, Hovered, kChromeHot, ThemeColorNumber(64));
+    PaintSegmentHighlight(renderer, Hovered, kChromeHot, ThemeColorNumber(theme_number::kHoverBackground));
   if (Selected >= 0 && Selected < n) {
     if (enabled)
-      PaintSegmentHighlight(renderer, Selected, kChromeSelected, ThemeColorNumber(80));
+      PaintSegmentHighlight(renderer, Selected, kChromeSelected, ThemeColorNumber(theme_number::kSelectionBackground));
     else
-      PaintSegmentHighlight(renderer, Selected, kChromeDisabled, ThemeColorNumber(112));
+      PaintSegmentHighlight(renderer, Selected, kChromeDisabled, ThemeColorNumber(theme_number::kControlBackground));
   }
   if (enabled && PressedHover >= 0 && PressedHover < n)
-    PaintSegmentHighlight(renderer, PressedHover, kChromePressed, ThemeColorNumber(80));
+    PaintSegmentHighlight(renderer, PressedHover, kChromePressed, ThemeColorNumber(theme_number::kSelectionBackground));
 
-  const float size = ResolveFontSize(*this, ThemeMetricNumber(1552));
-  const float side = ThemeMetricNumber(1584);
+  const float size = ResolveFontSize(*this, ThemeMetricNumber(theme_number::kFontSize));
+  const float side = ThemeMetricNumber(theme_number::kSpacing2);
   for (int i = 0; i < n; ++i) {
-    const Color colour = ThemeColorNumber(!enabled ? 368 : (i == Selected ? 304 : 272));
+    const Color colour =
+        ThemeColorNumber(!enabled ? theme_number::kTextDisabled
+                                  : (i == Selected ? theme_number::kTextOnSelection : theme_number::kText));
     const Rect seg = SegmentBounds(i);
     const Rect label{seg.x + side, seg.y + t, std::max(seg.width - 2 * side, 0.0f), std::max(seg.height - 2 * t, 0.0f)};
     const std::wstring& text = Segments[static_cast<std::size_t>(i)];
@@ -391,16 +402,20 @@ void SegmentedControl::OnPaint(Renderer& renderer) {
       SegmentContent(renderer, i, label, text, colour, size);
     else
       renderer.DrawText(text, label, colour,
-                        {.size = size, .bold = FontBold::Yes, .halign = 1, .valign = 1, .ellipsis = true});
+                        {.size = size,
+                         .bold = FontBold::Yes,
+                         .halign = kTextAlignCentre,
+                         .valign = kTextAlignCentre,
+                         .ellipsis = true});
   }
   if (enabled && IsFocusVisible()) {
     painter.Paint(renderer, ChromeElement::FocusRing,
                   {.Bounds = InsetUnclamped(b, t),
                    .State = kChromeFocused,
                    .Fill = kNoColour,
-                   .Stroke = ThemeColorNumber(160),
-                   .StrokeWidth = ThemeMetricNumber(1576),
-                   .Radius = ThemeMetricNumber(1652)});
+                   .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                   .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+                   .Radius = ThemeMetricNumber(theme_number::kRadiusMedium)});
   }
 }
 

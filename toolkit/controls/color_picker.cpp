@@ -173,7 +173,7 @@ Size SwatchPicker::OnMeasure(const SizeConstraints& c) {
   const float s = UiScale();
   const float n = static_cast<float>(colours_.size());
   const float width = colours_.empty() ? 0.0f : (n - 1) * 6 * s + n * 22 * s;
-  const float height = std::max(ThemeMetricNumber(1612), 22 * s);
+  const float height = std::max(ThemeMetricNumber(theme_number::kSmallControlSize), 22 * s);
   return {std::clamp(width, c.min_width, std::max(c.min_width, c.max_width)),
           std::clamp(height, c.min_height, std::max(c.min_height, c.max_height))};
 }
@@ -181,21 +181,25 @@ Size SwatchPicker::OnMeasure(const SizeConstraints& c) {
 void SwatchPicker::OnPaint(Renderer& renderer) {
   const float s = UiScale();
   const bool enabled = IsEffectivelyEnabled();
-  const float radius = ThemeMetricNumber(1648);
+  const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
   for (int i = 0; i < static_cast<int>(colours_.size()); ++i) {
     const Rect r = SwatchBounds(i);
-    const Color colour = enabled ? colours_[i] : MixColor(colours_[i], ThemeColorNumber(112), 0.6f);
+    const Color colour =
+        enabled ? colours_[i] : MixColor(colours_[i], ThemeColorNumber(theme_number::kControlBackground), 0.6f);
     renderer.FillRoundedRect(r, radius, colour);
     if (i == selected_)
-      renderer.StrokeRoundedRect(Grown(r, 2 * s), radius, ThemeColorNumber(208), 2 * s);
+      renderer.StrokeRoundedRect(Grown(r, 2 * s), radius, ThemeColorNumber(theme_number::kAccent), 2 * s);
     else if (i == hovered_ && enabled)
-      renderer.StrokeRoundedRect(r, radius, WithAlpha(ThemeColorNumber(288), 0.6f), s);
+      renderer.StrokeRoundedRect(r, radius, WithAlpha(ThemeColorNumber(theme_number::kTextOnAccent), 0.6f), s);
   }
   if (selected_ >= 0 && IsFocusVisible())
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
-                                 {.Bounds = Grown(SwatchBounds(selected_), 4 * s), .State = kChromeFocused,
-                                  .Fill = kNoColour, .Stroke = ThemeColorNumber(160),
-                                  .StrokeWidth = ThemeMetricNumber(1576), .Radius = radius});
+                                 {.Bounds = Grown(SwatchBounds(selected_), 4 * s),
+                                  .State = kChromeFocused,
+                                  .Fill = kNoColour,
+                                  .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                                  .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+                                  .Radius = radius});
 }
 
 std::wstring_view SwatchPicker::HelpText(Point point) {
@@ -485,7 +489,7 @@ Rect ColorPicker::ColorFieldBounds() const {
   const Rect c = ContentBounds();
   const float s = UiScale();
   const float alpha_block = alpha_enabled_ ? 14 * s + 8 * s : 0.0f;
-  const float reserved = alpha_block + ThemeMetricNumber(1660) + 8 * s + 18 * s + 8 * s;
+  const float reserved = alpha_block + ThemeMetricNumber(theme_number::kRowHeight) + 8 * s + 18 * s + 8 * s;
   return {c.x, c.y, std::max(c.width - 16 * s - 8 * s, 40.0f), std::max(c.height - reserved, 60.0f)};
 }
 
@@ -524,14 +528,15 @@ Element* ColorPicker::HitTest(Point point) {
 
 Size ColorPicker::OnMeasure(const SizeConstraints& c) {
   const float s = UiScale();
-  const float height = (alpha_enabled_ ? 14 * s + 8 * s : 0.0f) + 140 * s + ThemeMetricNumber(1660) + 18 * s + 3 * 8 * s;
+  const float height = (alpha_enabled_ ? 14 * s + 8 * s : 0.0f) + 140 * s +
+                       ThemeMetricNumber(theme_number::kRowHeight) + 18 * s + 3 * 8 * s;
   return {std::min(240 * s, c.max_width), std::min(height, c.max_height)};
 }
 
 void ColorPicker::OnArrange(const Rect& content) {
   Element::OnArrange(content);
   const float s = UiScale();
-  const float h = ThemeMetricNumber(1660);
+  const float h = ThemeMetricNumber(theme_number::kRowHeight);
   const Rect c = ContentBounds();
   const Rect& b = Bounds();
   const float row_top = c.y + c.height - 18 * s - 8 * s - h;
@@ -544,8 +549,8 @@ void ColorPicker::OnPaint(Renderer& renderer) {
   const float s = UiScale();
   const Rect field = ColorFieldBounds();
   const Rect hue = HueBarBounds();
-  const Color border = ThemeColorNumber(144);
-  const float border_width = ThemeMetricNumber(1572);
+  const Color border = ThemeColorNumber(theme_number::kBorder);
+  const float border_width = ThemeMetricNumber(theme_number::kBorderWidth);
   if (!field_pixels_.empty())
     renderer.DrawBitmap(PixelView(field_pixels_, kFieldSide, kFieldSide, field_revision_, ImageKey(this, 1),
                                   ImageAlpha::Opaque),
@@ -561,7 +566,7 @@ void ColorPicker::OnPaint(Renderer& renderer) {
   renderer.FillCircle(marker, 4.5f * s, WithAlpha(marker_colour, 0.9f));
   renderer.FillCircle(marker, 3 * s, WithAlpha(colour_, 1));
   renderer.FillRect({hue.x - 2 * s, hue.y + hue.height * hue_ / 360 - 2 * s, 16 * s + 4 * s, 4 * s},
-                    ThemeColorNumber(272));
+                    ThemeColorNumber(theme_number::kText));
 
   if (alpha_enabled_) {
     const Rect a = AlphaBarBounds();
@@ -569,30 +574,34 @@ void ColorPicker::OnPaint(Renderer& renderer) {
     for (int row = 0; row < 2; ++row)
       for (int col = 0; col * cell < a.width; ++col) {
         const float x = a.x + col * cell;
-        renderer.FillRect({x, a.y + row * a.height / 2, std::min(cell, a.x + a.width - x), a.height / 2},
-                          ThemeColorNumber((col + row) % 2 == 0 ? 64 : 48));
+        renderer.FillRect(
+            {x, a.y + row * a.height / 2, std::min(cell, a.x + a.width - x), a.height / 2},
+            ThemeColorNumber((col + row) % 2 == 0 ? theme_number::kHoverBackground : theme_number::kSurfaceSunken));
       }
     RefreshAlphaPixels();
     renderer.DrawBitmap(PixelView(alpha_pixels_, kAlphaLength, 1, alpha_revision_, ImageKey(this, 3),
                                   ImageAlpha::Premultiplied),
                         a);
     renderer.StrokeRect(a, border, border_width);
-    renderer.FillRect({a.x + a.width * colour_.a - 2 * s, a.y - 2 * s, 4 * s, a.height + 4 * s}, ThemeColorNumber(272));
+    renderer.FillRect({a.x + a.width * colour_.a - 2 * s, a.y - 2 * s, 4 * s, a.height + 4 * s},
+                      ThemeColorNumber(theme_number::kText));
   }
 
   const Rect c = ContentBounds();
   const float w = c.width / 9;
   for (int tag = 1; tag <= 9; ++tag)
     renderer.FillRoundedRect({c.x + (tag - 1) * w, c.y + c.height - 18 * s, w - 3 * s, 18 * s},
-                             ThemeMetricNumber(1648), ColorTagColor(static_cast<ColorTag>(tag)));
+                             ThemeMetricNumber(theme_number::kRadiusSmall), ColorTagColor(static_cast<ColorTag>(tag)));
 
   if (IsFocusVisible()) {
     const Rect& b = Bounds();
     CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
                                  {.Bounds = {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1},
-                                  .State = kChromeFocused, .Fill = kNoColour,
-                                  .Stroke = WithAlpha(ThemeColorNumber(160), 0.6f),
-                                  .StrokeWidth = ThemeMetricNumber(1576), .Radius = 0});
+                                  .State = kChromeFocused,
+                                  .Fill = kNoColour,
+                                  .Stroke = WithAlpha(ThemeColorNumber(theme_number::kFocusBorder), 0.6f),
+                                  .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+                                  .Radius = 0});
   }
 }
 

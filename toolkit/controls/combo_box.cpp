@@ -39,10 +39,10 @@ float ClampedToMaximum(float value, float maximum) { return std::min(value, maxi
 
 ComboBox::ComboBox() {
   SetFocusable(true);
-  SetCornerRadiusSelector(ThemeMetricNumberField(1648));
-  SetBorderSelectors(nullptr, ThemeMetricNumberField(1572));
-  SetPaddingSelectors(ThemeMetricNumberField(1588), ThemeMetricNumberField(1588), ThemeMetricNumberField(1584),
-                      ThemeMetricNumberField(1584));
+  SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusSmall));
+  SetBorderSelectors(nullptr, ThemeMetricNumberField(theme_number::kBorderWidth));
+  SetPaddingSelectors(ThemeMetricNumberField(theme_number::kSpacing3), ThemeMetricNumberField(theme_number::kSpacing3),
+                      ThemeMetricNumberField(theme_number::kSpacing2), ThemeMetricNumberField(theme_number::kSpacing2));
   Invalidate(kDirtyMeasure);
 }
 
@@ -136,7 +136,7 @@ float ComboBox::BorderWidth() const { return ResolvedBorderThickness(); }
 
 Size ComboBox::MinimumSize() {
   Size size = Element::MinimumSize();
-  const float text_size = ThemeMetricNumber(1552);
+  const float text_size = ThemeMetricNumber(theme_number::kFontSize);
   const TextTranslation items_translation = literal ? TextTranslation::Literal : TextTranslation::Translate;
   float widest = 0;
   for (const std::wstring& item : items_)
@@ -147,7 +147,8 @@ Size ComboBox::MinimumSize() {
                                   FontItalic::No).width);
   if (widest > 0) {
     const Insets padding = ResolvedPadding();
-    size.width = std::max(size.width, widest + ThemeMetricNumber(1600) + padding.left + padding.right + 2 * BorderWidth());
+    size.width = std::max(size.width, widest + ThemeMetricNumber(theme_number::kSpacing6) + padding.left +
+                                          padding.right + 2 * BorderWidth());
   }
   return size;
 }
@@ -157,18 +158,21 @@ Size ComboBox::OnMeasure(const SizeConstraints& c) {
   const float explicit_width = ExplicitSize().width;
   const float width = explicit_width > 0 ? explicit_width : std::max(160 * s, MinimumSize().width);
   const Insets padding = ResolvedPadding();
-  const float line = std::max(TextLineHeight(ThemeMetricNumber(1552), FontBold::No, 0, FontItalic::No), 1.0f);
-  const float height = std::max(line + padding.top + padding.bottom + 2 * BorderWidth() +
-                                    std::max(2 * std::round(s), 2.0f),
-                                ThemeMetricNumber(1660));
+  const float line =
+      std::max(TextLineHeight(ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 0, FontItalic::No), 1.0f);
+  const float height =
+      std::max(line + padding.top + padding.bottom + 2 * BorderWidth() + std::max(2 * std::round(s), 2.0f),
+               ThemeMetricNumber(theme_number::kRowHeight));
   return {ClampedToMaximum(width, c.max_width), ClampedToMaximum(height, c.max_height)};
 }
 
 void ComboBox::OnPaintBackground(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
   const bool focus_or_open = IsFocusVisible() || open_;
-  const int fill = !enabled ? 112 : (IsHovered() ? 64 : 96);
-  const int border = !enabled ? 176 : (focus_or_open ? 160 : 144);
+  const int fill = !enabled ? theme_number::kControlBackground
+                            : (IsHovered() ? theme_number::kHoverBackground : theme_number::kFieldBackground);
+  const int border =
+      !enabled ? theme_number::kBorderDisabled : (focus_or_open ? theme_number::kFocusBorder : theme_number::kBorder);
   // Written only on a change: each write asks for another paint.
   const auto same = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
   const Color fill_colour = ThemeColorNumber(fill);
@@ -189,27 +193,38 @@ void ComboBox::OnPaintBackground(Renderer& renderer) {
 
 void ComboBox::OnPaint(Renderer& renderer) {
   const Rect c = ContentBounds();
-  const float a = ThemeMetricNumber(1600);
+  const float a = ThemeMetricNumber(theme_number::kSpacing6);
   const bool enabled = IsEffectivelyEnabled();
   const bool placeholder = selected_ < 0;
   const std::wstring text = placeholder ? placeholder_ : SelectedItemText();
-  const Color colour = ThemeColorNumber(!enabled ? 368 : (placeholder ? 352 : 272));
+  const Color colour = ThemeColorNumber(!enabled ? theme_number::kTextDisabled
+                                                 : (placeholder ? theme_number::kTextMuted : theme_number::kText));
   const Rect text_rect{c.x, c.y, std::max(c.width - a, 0.0f), c.height};
   const bool literal_text = literal && !placeholder;
   const bool translating = renderer.TranslatesText();
   if (literal_text) renderer.SetTranslateText(false);
   renderer.DrawText(text, text_rect, colour,
-                    {.size = ThemeMetricNumber(1552), .bold = FontBold::No, .halign = 0, .valign = 1,
-                     .ellipsis = true, .font = 0});
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
+                     .bold = FontBold::No,
+                     .halign = kTextAlignStart,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true,
+                     .font = 0});
   if (literal_text) renderer.SetTranslateText(translating);
   ChromePainter& painter = CurrentChromePainter();
   if (!enabled && text_rect.width > 0 && text_rect.height > 0)
     painter.Paint(renderer, ChromeElement::DisabledOverlay,
-                  {.Bounds = text_rect, .State = kChromeDisabled, .Direction = 0, .Fill = ThemeColorNumber(112)});
+                  {.Bounds = text_rect,
+                   .State = kChromeDisabled,
+                   .Direction = 0,
+                   .Fill = ThemeColorNumber(theme_number::kControlBackground)});
   painter.Paint(renderer, ChromeElement::ArrowDown,
                 {.Bounds = {c.x + c.width - a, c.y + c.height / 2 - a / 2, a, a},
-                 .State = enabled ? std::uint16_t{0} : kChromeDisabled, .Direction = 0, .Fill = kNoColour,
-                 .Stroke = ThemeColorNumber(enabled ? 320 : 368), .StrokeWidth = ThemeMetricNumber(1576),
+                 .State = enabled ? std::uint16_t{0} : kChromeDisabled,
+                 .Direction = 0,
+                 .Fill = kNoColour,
+                 .Stroke = ThemeColorNumber(enabled ? theme_number::kTextSecondary : theme_number::kTextDisabled),
+                 .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
                  .Radius = 0});
 }
 
@@ -367,7 +382,7 @@ Size PathField::MinimumSize() {
 Size PathField::OnMeasure(const SizeConstraints& c) {
   const Size explicit_size = ExplicitSize();
   const float width = explicit_size.width > 0 ? explicit_size.width : 240 * UiScale();
-  const float height = explicit_size.height > 0 ? explicit_size.height : ThemeMetricNumber(1660);
+  const float height = explicit_size.height > 0 ? explicit_size.height : ThemeMetricNumber(theme_number::kRowHeight);
   return {std::clamp(width, c.min_width, std::max(c.min_width, c.max_width)),
           std::clamp(height, c.min_height, std::max(c.min_height, c.max_height))};
 }
@@ -375,8 +390,8 @@ Size PathField::OnMeasure(const SizeConstraints& c) {
 void PathField::OnArrange(const Rect& content) {
   Element::OnArrange(content);
   const Rect& r = Bounds();
-  const float b = std::min(ThemeMetricNumber(1844), r.width);
-  const float gap = r.width > b ? ThemeMetricNumber(1580) : 0.0f;
+  const float b = std::min(ThemeMetricNumber(theme_number::kControlHeight), r.width);
+  const float gap = r.width > b ? ThemeMetricNumber(theme_number::kSpacing1) : 0.0f;
   const float box_width = std::max(r.width - b - gap, 0.0f);
   if (text_box_) text_box_->Arrange({r.x, r.y, box_width, r.height});
   if (browse_button_) browse_button_->Arrange({r.x + box_width + gap, r.y, b, r.height});

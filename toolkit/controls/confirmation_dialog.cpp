@@ -26,10 +26,10 @@ class DialogTitleLabel : public Label {
  public:
   DialogTitleLabel() : Label(L"") {}
   void OnPaint(Renderer& renderer) override {
-    renderer.DrawText(Text, ContentBounds(), ResolveTextColor(*this, ThemeColorNumber(272)),
-                      {.size = ResolveFontSize(*this, ThemeMetricNumber(1560)),
+    renderer.DrawText(Text, ContentBounds(), ResolveTextColor(*this, ThemeColorNumber(theme_number::kText)),
+                      {.size = ResolveFontSize(*this, ThemeMetricNumber(theme_number::kFontSizeTitle)),
                        .bold = FontBold::Yes,
-                       .valign = 1,
+                       .valign = kTextAlignCentre,
                        .ellipsis = true});
   }
 };
@@ -37,7 +37,7 @@ class DialogTitleLabel : public Label {
 std::shared_ptr<Button> MakeActionButton(const wchar_t* label, const wchar_t* name, StackPanel& row) {
   auto button = std::make_shared<Button>(label);
   button->SetName(name);
-  const float size = ThemeMetricNumber(1612);
+  const float size = ThemeMetricNumber(theme_number::kSmallControlSize);
   button->SetMinimumSize(size, size);
   row.AddChild(button);
   return button;
@@ -54,20 +54,20 @@ ConfirmationDialog::ConfirmationDialog() {
 
   title_label_ = std::make_shared<DialogTitleLabel>();
   title_label_->SetName(L"ConfirmationTitle");
-  title_label_->SetTextSizeSelector(ThemeMetricNumberField(1560));
+  title_label_->SetTextSizeSelector(ThemeMetricNumberField(theme_number::kFontSizeTitle));
   card_->AddChild(title_label_);
   card_->SetHeader(title_label_, 20);
 
   message_label_ = std::make_shared<Label>(L"");
   message_label_->SetName(L"ConfirmationMessage");
   message_label_->Wrap = true;
-  message_label_->SetForegroundSelector(ThemeColorNumberField(320));
+  message_label_->SetForegroundSelector(ThemeColorNumberField(theme_number::kTextSecondary));
   card_->AddChild(message_label_);
 
   actions_ = std::make_shared<StackPanel>(Orientation::Horizontal);
   actions_->SetName(L"ConfirmationActions");
   actions_->SetAccessibleName(L"Confirmation actions", false);
-  actions_->SetSpacingMetric(ThemeMetricNumberField(1584));
+  actions_->SetSpacingMetric(ThemeMetricNumberField(theme_number::kSpacing2));
   card_->AddChild(actions_);
 
   confirm_ = MakeActionButton(L"Continue", L"ConfirmationConfirm", *actions_);
@@ -238,8 +238,8 @@ void ConfirmationDialog::OnPaintBackground(Renderer& renderer) { PaintDialogScri
 float ConfirmationDialog::MeasureCard(float card_width, float dialog_height, Size& actions_size) {
   const float s = UiScale();
   const float pad = 20 * s;
-  const float border = ThemeMetricNumber(1572);
-  const float gap = ThemeMetricNumber(1592);
+  const float border = ThemeMetricNumber(theme_number::kBorderWidth);
+  const float gap = ThemeMetricNumber(theme_number::kSpacing4);
   const float inner = std::max(card_width - 2 * pad - 2 * border, 1.0f);
   if (actions_max_width_ != inner) {
     actions_max_width_ = inner;
@@ -253,8 +253,8 @@ float ConfirmationDialog::MeasureCard(float card_width, float dialog_height, Siz
 void ConfirmationDialog::OnArrange(const Rect& r) {
   const float s = UiScale();
   const float pad = 20 * s;
-  const float border = ThemeMetricNumber(1572);
-  const float gap = ThemeMetricNumber(1592);
+  const float border = ThemeMetricNumber(theme_number::kBorderWidth);
+  const float gap = ThemeMetricNumber(theme_number::kSpacing4);
   const float margin = 24 * s;
   const float preferred = std::min(std::max(r.width - 48 * s, 240 * s), (alternativeMode ? 560.0f : 440.0f) * s);
   title_label_->SetText(title);

@@ -30,9 +30,9 @@ void PaintRetroDialogWindow(Renderer& renderer, const Rect& card, std::wstring_v
   const Rect inner = painter.Paint(renderer, ChromeElement::Window,
                                    {.Bounds = card,
                                     .State = kChromeActive,
-                                    .Fill = ThemeColorNumber(16),
-                                    .Stroke = ThemeColorNumber(144),
-                                    .StrokeWidth = ThemeMetricNumber(1572)});
+                                    .Fill = ThemeColorNumber(theme_number::kSurface),
+                                    .Stroke = ThemeColorNumber(theme_number::kBorder),
+                                    .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth)});
   const float caption_height = std::min(ChromeDialogCaptionHeight(), inner.height);
   if (caption_height <= 0) return;
   const Rect band{inner.x, inner.y, inner.width, caption_height};
@@ -40,11 +40,11 @@ void PaintRetroDialogWindow(Renderer& renderer, const Rect& card, std::wstring_v
                 {.Bounds = band, .State = kChromeActive, .Fill = CurrentTheme().CaptionBackground, .Stroke = {}});
   if (title.empty()) return;
   const bool centred = painter.CaptionStyleOf().CenterTitle;
-  renderer.DrawText(title, Inset(band, ThemeMetricNumber(1584)), CurrentTheme().CaptionText,
-                    {.size = ThemeMetricNumber(1552),
+  renderer.DrawText(title, Inset(band, ThemeMetricNumber(theme_number::kSpacing2)), CurrentTheme().CaptionText,
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
                      .bold = FontBold::Yes,
-                     .halign = centred ? 1 : 0,
-                     .valign = 1,
+                     .halign = centred ? kTextAlignCentre : kTextAlignStart,
+                     .valign = kTextAlignCentre,
                      .ellipsis = true});
 }
 
@@ -60,23 +60,26 @@ void PaintBadge(Renderer& renderer, const Rect& rect, std::wstring_view label, c
                 std::int32_t halign, float size, BadgeSwatch swatch, Renderer::Literal literal) {
   if (rect.width <= 0 || rect.height <= 0) return;
   const float s = UiScale();
-  const Color badge = color.a > 0.01f ? color : ThemeColorNumber(352);
-  renderer.FillRect(rect, ThemeColorNumber(96));
+  const Color badge = color.a > 0.01f ? color : ThemeColorNumber(theme_number::kTextMuted);
+  renderer.FillRect(rect, ThemeColorNumber(theme_number::kFieldBackground));
   float label_start = 5 * s;
   Color label_colour = badge;
   if (swatch == BadgeSwatch::Yes) {
     const float bar = BadgeSwatchWidth(rect.height);
     renderer.FillRect({rect.x, rect.y, bar, rect.height}, badge);
     label_start = bar + 5 * s;
-    label_colour = ThemeColorNumber(272);
+    label_colour = ThemeColorNumber(theme_number::kText);
   }
   const float bottom = rect.y + rect.height - s;
-  renderer.DrawLine({rect.x, bottom}, {rect.x + rect.width, bottom}, ThemeColorNumber(976), s);
+  renderer.DrawLine({rect.x, bottom}, {rect.x + rect.width, bottom}, ThemeColorNumber(theme_number::kSeparator), s);
   const Rect text{rect.x + label_start, rect.y, std::max(rect.width - label_start - 5 * s, 0.0f), rect.height};
   const bool translated = renderer.TranslatesText();
   if (literal == Renderer::Literal::Yes) renderer.SetTranslateText(false);
   renderer.DrawText(label, text, label_colour,
-                    {.size = size > 0 ? size : ThemeMetricNumber(1556), .bold = bold, .halign = halign, .valign = 1});
+                    {.size = size > 0 ? size : ThemeMetricNumber(theme_number::kFontSizeSmall),
+                     .bold = bold,
+                     .halign = halign,
+                     .valign = kTextAlignCentre});
   renderer.SetTranslateText(translated);
 }
 
@@ -86,11 +89,10 @@ float BadgeSwatchWidth(float height) {
 }
 
 float BadgeWidth(std::wstring_view label, float size, Renderer::Literal literal) {
-  const Size measured =
-      MeasureText(label, size > 0 ? size : ThemeMetricNumber(1556), FontBold::No, 1000000, 0,
-                  literal == Renderer::Literal::Yes ? TextTranslation::Literal : TextTranslation::Translate,
-                  FontItalic::No);
-  return measured.width + ThemeMetricNumber(1596);
+  const Size measured = MeasureText(
+      label, size > 0 ? size : ThemeMetricNumber(theme_number::kFontSizeSmall), FontBold::No, 1000000, 0,
+      literal == Renderer::Literal::Yes ? TextTranslation::Literal : TextTranslation::Translate, FontItalic::No);
+  return measured.width + ThemeMetricNumber(theme_number::kSpacing5);
 }
 
 void PaintDialogFrame(Renderer& renderer, const Rect& card, std::wstring_view title) {
@@ -103,33 +105,33 @@ void PaintDialogFrame(Renderer& renderer, const Rect& card, std::wstring_view ti
   painter.Paint(renderer, ChromeElement::PopupFrame,
                 {.Bounds = {card.x - out.left, card.y - out.top, card.width + out.left + out.right,
                             card.height + out.top + out.bottom},
-                 .Fill = ThemeColorNumber(16),
-                 .Stroke = ThemeColorNumber(144),
-                 .StrokeWidth = ThemeMetricNumber(1572),
-                 .Radius = ThemeMetricNumber(1656)});
+                 .Fill = ThemeColorNumber(theme_number::kSurface),
+                 .Stroke = ThemeColorNumber(theme_number::kBorder),
+                 .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+                 .Radius = ThemeMetricNumber(theme_number::kRadiusLarge)});
 }
 
 void PaintCloseButton(Renderer& renderer, const Rect& rect, bool focused) {
   ChromePainter& painter = CurrentChromePainter();
   painter.Paint(renderer, ChromeElement::CloseGlyph,
-                {.Bounds = Inset(rect, ThemeMetricNumber(1584)),
+                {.Bounds = Inset(rect, ThemeMetricNumber(theme_number::kSpacing2)),
                  .State = focused ? kChromeFocused : std::uint16_t{0},
                  .Fill = Transparent(),
-                 .Stroke = ThemeColorNumber(320),
-                 .StrokeWidth = ThemeMetricNumber(1572)});
+                 .Stroke = ThemeColorNumber(theme_number::kTextSecondary),
+                 .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth)});
   if (!focused) return;
   painter.Paint(renderer, ChromeElement::FocusRing,
-                {.Bounds = Inset(rect, ThemeMetricNumber(1580)),
+                {.Bounds = Inset(rect, ThemeMetricNumber(theme_number::kSpacing1)),
                  .State = kChromeFocused,
                  .Fill = Transparent(),
-                 .Stroke = ThemeColorNumber(160),
-                 .StrokeWidth = ThemeMetricNumber(1576),
-                 .Radius = ThemeMetricNumber(1648)});
+                 .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                 .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+                 .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
 }
 
 void PaintSoftShadow(Renderer& renderer, const Rect& card, float radius) {
   const float s = UiScale();
-  const Color shadow = ThemeColorNumber(1040);
+  const Color shadow = ThemeColorNumber(theme_number::kShadow);
   const float base_alpha = 0.37f * shadow.a;
   for (int i = 14; i >= 1; --i) {
     const float t = static_cast<float>(i) / 14.0f;
@@ -140,7 +142,9 @@ void PaintSoftShadow(Renderer& renderer, const Rect& card, float radius) {
   }
 }
 
-void PaintBackdrop(Renderer& renderer, const Rect& rect) { renderer.FillRect(rect, ThemeColorNumber(1024)); }
+void PaintBackdrop(Renderer& renderer, const Rect& rect) {
+  renderer.FillRect(rect, ThemeColorNumber(theme_number::kModalScrim));
+}
 
 void PaintDisabledEffect(Renderer& renderer, const Rect& rect, bool suppress, const Color& color) {
   if (suppress || rect.width <= 0 || rect.height <= 0) return;
@@ -155,9 +159,13 @@ float ChromeDialogMargin() {
   return std::max({in.left, in.top, in.right, in.bottom});
 }
 
-float ChromeDialogCaptionHeight() { return CurrentChromePainter().IsClassic() ? ThemeMetricNumber(1636) : 0; }
+float ChromeDialogCaptionHeight() {
+  return CurrentChromePainter().IsClassic() ? ThemeMetricNumber(theme_number::kCaptionHeight) : 0;
+}
 
-float StandardControlHeight() { return std::max(ThemeMetricNumber(1612), ThemeMetricNumber(1660)); }
+float StandardControlHeight() {
+  return std::max(ThemeMetricNumber(theme_number::kSmallControlSize), ThemeMetricNumber(theme_number::kRowHeight));
+}
 
 int WheelSteps(const PointerEvent& event, double& remainder) {
   if (event.precise) {

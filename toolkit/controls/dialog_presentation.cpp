@@ -65,6 +65,7 @@ void RunDialogCallback(const std::function<void()>& callback) {
 void ApplyStockDialogSettings(Element& dialog, std::wstring name, DialogOverlay overlay, DialogFocusable focusable,
                               DialogClipsOff clips_off) {
   dialog.SetFocusScope(true);
+  dialog.SetModal(true);
   dialog.SetBackground({0, 0, 0, 0});
   dialog.SetVisible(false);
   if (!name.empty()) dialog.SetName(std::move(name));
@@ -116,14 +117,15 @@ Rect CenterDialogCard(const Rect& bounds, float maximum_width, float height) {
 
 float DialogHeaderHeight() {
   if (CurrentChromePainter().IsClassic())
-    return ChromeDialogMargin() + ChromeDialogCaptionHeight() + ThemeMetricNumber(1584);
-  return ThemeMetricNumber(1592) + ThemeMetricNumber(1560) + ThemeMetricNumber(1588);
+    return ChromeDialogMargin() + ChromeDialogCaptionHeight() + ThemeMetricNumber(theme_number::kSpacing2);
+  return ThemeMetricNumber(theme_number::kSpacing4) + ThemeMetricNumber(theme_number::kFontSizeTitle) +
+         ThemeMetricNumber(theme_number::kSpacing3);
 }
 
 DialogCard::DialogCard() {
-  SetBackgroundSelector(ThemeColorNumberField(16));
-  SetBorderSelectors(ThemeColorNumberField(144), ThemeMetricNumberField(1572));
-  SetCornerRadiusSelector(ThemeMetricNumberField(1656));
+  SetBackgroundSelector(ThemeColorNumberField(theme_number::kSurface));
+  SetBorderSelectors(ThemeColorNumberField(theme_number::kBorder), ThemeMetricNumberField(theme_number::kBorderWidth));
+  SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusLarge));
   if (Style().elevation != 4) SetElevation(4);
   SetMeasureBoundary(true);
 }
@@ -180,11 +182,11 @@ void DialogCard::RefreshStyle() {
       p.anchor_max_x = 1;
       p.anchor_max_y = 0;
       p.offset_left = p.offset_right = header_inset_ * s;
-      p.offset_top = ThemeMetricNumber(1592);
+      p.offset_top = ThemeMetricNumber(theme_number::kSpacing4);
       p.offset_bottom = 0;
       p.anchored = 1;
       p.width = -1;
-      p.height = ThemeMetricNumber(1584) + ThemeMetricNumber(1560);
+      p.height = ThemeMetricNumber(theme_number::kSpacing2) + ThemeMetricNumber(theme_number::kFontSizeTitle);
       header->SetPlacement(p);
     }
   }

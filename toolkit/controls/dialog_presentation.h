@@ -48,8 +48,8 @@ inline bool CloseDialog(Element& dialog, bool& open) { return HideDialog(dialog,
 // may replace itself or destroy the dialog that runs it.
 void RunDialogCallback(const std::function<void()>& callback);
 
-// The stock dialog's element settings: a focus scope, a transparent inline
-// background, hidden; with the name, overlay and focusable flags given.
+// The stock dialog's element settings: a modal focus scope, a transparent
+// inline background, hidden; with the name, overlay and focusable flags given.
 // `clips_off` clears the clip flag explicitly.
 enum class DialogOverlay { No, Yes };
 enum class DialogFocusable { No, Yes };

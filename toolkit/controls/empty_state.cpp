@@ -18,8 +18,8 @@ namespace vx::ui {
 namespace {
 
 // Theme metric numbers of the two text sizes.
-constexpr int kMessageSize = 1552;
-constexpr int kDetailSize = 1556;
+constexpr int kMessageSize = theme_number::kFontSize;
+constexpr int kDetailSize = theme_number::kFontSizeSmall;
 constexpr float kMinButtonHeight = 34;
 constexpr float kMinButtonWidth = 156;
 constexpr float kButtonGap = 12;
@@ -42,7 +42,7 @@ float LineHeight(int size_metric) {
 }
 
 // The card's inset on every side.
-float CardMargin() { return ThemeMetricNumber(1596) + ThemeMetricNumber(1588); }
+float CardMargin() { return ThemeMetricNumber(theme_number::kSpacing5) + ThemeMetricNumber(theme_number::kSpacing3); }
 
 }  // namespace
 
@@ -202,9 +202,9 @@ void EmptyState::OnArrange(const Rect&) {
   const Rect& b = Bounds();
   const float s = UiScale();
   if (!CardMode) {
-    const float large = ThemeMetricNumber(1596);
-    const float medium = ThemeMetricNumber(1588);
-    const float small = ThemeMetricNumber(1584);
+    const float large = ThemeMetricNumber(theme_number::kSpacing5);
+    const float medium = ThemeMetricNumber(theme_number::kSpacing3);
+    const float small = ThemeMetricNumber(theme_number::kSpacing2);
     const float mx = b.width >= 320 * s ? large : medium;
     const float my = b.height >= 480 * s ? large : medium;
     if (!ArrangeContent(mx, my) && (mx > small + 0.01f || my > small + 0.01f)) ArrangeContent(small, small);
@@ -252,32 +252,33 @@ void EmptyState::OnPaint(Renderer& renderer) {
   const Rect& c = ContentRect;
   if (!(c.width > 0) || !(c.height > 0)) return;
   const float s = UiScale();
-  constexpr std::int32_t kCentre = 1;
   if (CardMode) {
     CurrentChromePainter().Paint(renderer, ChromeElement::Panel,
                                  {.Bounds = c,
-                                  .Fill = ThemeColorNumber(16),
-                                  .Stroke = ThemeColorNumber(144),
-                                  .StrokeWidth = ThemeMetricNumber(1572),
-                                  .Radius = ThemeMetricNumber(1656),
+                                  .Fill = ThemeColorNumber(theme_number::kSurface),
+                                  .Stroke = ThemeColorNumber(theme_number::kBorder),
+                                  .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+                                  .Radius = ThemeMetricNumber(theme_number::kRadiusLarge),
                                   .Elevation = 2});
     const float m = CardMargin();
     if (!Title.empty()) {
-      renderer.DrawText(Title, {c.x + m, c.y + kCardTop * s, c.width - 2 * m, 32 * s}, ThemeColorNumber(272),
-                        {.size = ThemeMetricNumber(1560),
+      renderer.DrawText(Title, {c.x + m, c.y + kCardTop * s, c.width - 2 * m, 32 * s},
+                        ThemeColorNumber(theme_number::kText),
+                        {.size = ThemeMetricNumber(theme_number::kFontSizeTitle),
                          .bold = FontBold::Yes,
-                         .halign = kCentre,
-                         .valign = kCentre,
+                         .halign = kTextAlignCentre,
+                         .valign = kTextAlignCentre,
                          .ellipsis = true});
     }
   }
   if (MessageRect.height > 0) {
-    renderer.DrawParagraph(Message, MessageRect, ThemeColorNumber(CardMode ? 320 : 352),
-                           ThemeMetricNumber(kMessageSize), FontBold::No, kCentre, 0, Renderer::Literal::No);
+    renderer.DrawParagraph(Message, MessageRect,
+                           ThemeColorNumber(CardMode ? theme_number::kTextSecondary : theme_number::kTextMuted),
+                           ThemeMetricNumber(kMessageSize), FontBold::No, kTextAlignCentre, 0, Renderer::Literal::No);
   }
   if (DetailRect.height > 0) {
-    renderer.DrawParagraph(Detail, DetailRect, ThemeColorNumber(336), ThemeMetricNumber(kDetailSize), FontBold::No,
-                           kCentre, 0, Renderer::Literal::No);
+    renderer.DrawParagraph(Detail, DetailRect, ThemeColorNumber(theme_number::kTextTertiary),
+                           ThemeMetricNumber(kDetailSize), FontBold::No, kTextAlignCentre, 0, Renderer::Literal::No);
   }
 }
 

@@ -61,9 +61,9 @@ void FileDropAdorner::OnPaint(Renderer& renderer) {
   if (!(Target.width > 0) || !(Target.height > 0) || TargetLabel.empty()) return;
   const float s = UiScale();
   const bool accepted = Kind != 0;
-  const Color tone = ThemeColorNumber(accepted ? 208 : 480);
-  const float radius = ThemeMetricNumber(1652);
-  const float inset = ThemeMetricNumber(1580) + ThemeMetricNumber(1572);
+  const Color tone = ThemeColorNumber(accepted ? theme_number::kAccent : theme_number::kError);
+  const float radius = ThemeMetricNumber(theme_number::kRadiusMedium);
+  const float inset = ThemeMetricNumber(theme_number::kSpacing1) + ThemeMetricNumber(theme_number::kBorderWidth);
   const Rect highlight{Target.x + inset, Target.y + inset, Target.width - 2 * inset, Target.height - 2 * inset};
   renderer.FillRoundedRect(highlight, radius, WithAlpha(tone, 0.14f));
   renderer.StrokeRoundedRect(highlight, radius, tone, 2 * s);
@@ -71,23 +71,27 @@ void FileDropAdorner::OnPaint(Renderer& renderer) {
   const bool tall = highlight.height >= 52 * s;
   Rect pill;
   if (tall) {
-    const float w = std::min(highlight.width - ThemeMetricNumber(1608), 360 * s);
+    const float w = std::min(highlight.width - ThemeMetricNumber(theme_number::kSpacing8), 360 * s);
     const float h = 46 * s;
     pill = {highlight.x + (highlight.width - w) / 2, highlight.y + (highlight.height - h) / 2, w, h};
   } else {
     pill = {highlight.x + 8 * s, highlight.y + 2 * s, highlight.width - 16 * s, highlight.height - 4 * s};
   }
   if (!(pill.width > 0) || !(pill.height > 0)) return;
-  renderer.FillRoundedRect(pill, radius, WithAlpha(ThemeColorNumber(16), 0.96f));
-  if (tall) renderer.StrokeRoundedRect(pill, radius, tone, ThemeMetricNumber(1572));
+  renderer.FillRoundedRect(pill, radius, WithAlpha(ThemeColorNumber(theme_number::kSurface), 0.96f));
+  if (tall) renderer.StrokeRoundedRect(pill, radius, tone, ThemeMetricNumber(theme_number::kBorderWidth));
 
-  const float side = std::min(pill.height - ThemeMetricNumber(1588), ThemeMetricNumber(1604));
+  const float side =
+      std::min(pill.height - ThemeMetricNumber(theme_number::kSpacing3), ThemeMetricNumber(theme_number::kSpacing7));
   const Rect icon{pill.x + 10 * s, pill.y + (pill.height - side) / 2, side, side};
   renderer.DrawIcon(accepted ? kFolderPlusIcon : kDropRefusedIcon, icon, tone);
   const float text_x = icon.x + side + 8 * s;
   const Rect text{text_x, pill.y, std::max(0.0f, pill.x + pill.width - 18 * s - text_x), pill.height};
-  renderer.DrawText(TargetLabel, text, ThemeColorNumber(tall ? 320 : 272),
-                    {.size = ThemeMetricNumber(1552), .bold = FontBold::Yes, .halign = 0, .valign = 1,
+  renderer.DrawText(TargetLabel, text, ThemeColorNumber(tall ? theme_number::kTextSecondary : theme_number::kText),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
+                     .bold = FontBold::Yes,
+                     .halign = kTextAlignStart,
+                     .valign = kTextAlignCentre,
                      .ellipsis = true});
 }
 

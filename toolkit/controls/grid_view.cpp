@@ -496,13 +496,16 @@ void GridView::OnPaint(Renderer& renderer) {
   const float s = UiScale();
   if (item_count_ == 0) {
     if (!EmptyText.empty())
-      renderer.DrawText(EmptyText, c, ThemeColorNumber(352),
-                        {.size = ThemeMetricNumber(1552), .halign = 1, .valign = 1, .ellipsis = true});
+      renderer.DrawText(EmptyText, c, ThemeColorNumber(theme_number::kTextMuted),
+                        {.size = ThemeMetricNumber(theme_number::kFontSize),
+                         .halign = kTextAlignCentre,
+                         .valign = kTextAlignCentre,
+                         .ellipsis = true});
     return;
   }
   ChromePainter& painter = CurrentChromePainter();
   const GridLayoutMetrics m = ComputeGridMetrics();
-  const float radius = ThemeMetricNumber(1648);
+  const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
   renderer.PushClip(c);
   const double pitch = (static_cast<double>(cell_height_) + spacing_) * s;
   if (pitch > 0) {
@@ -518,22 +521,23 @@ void GridView::OnPaint(Renderer& renderer) {
         const bool hovered = static_cast<std::int64_t>(i) == selection_.hover;
         const Rect grown{r.x - 2 * s, r.y - 2 * s, r.width + 4 * s, r.height + 4 * s};
         if (selected || hovered)
-          painter.Paint(renderer, selected ? ChromeElement::EditArea : ChromeElement::Card,
-                        {.Bounds = grown,
-                         .State = selected ? kChromeSelected : kChromeHot,
-                         .Fill = ThemeColorNumber(selected ? 80 : 64),
-                         .Stroke = kNoColour,
-                         .StrokeWidth = 0,
-                         .Radius = radius,
-                         .Elevation = static_cast<std::uint8_t>(hovered && !selected ? 1 : 0)});
+          painter.Paint(
+              renderer, selected ? ChromeElement::EditArea : ChromeElement::Card,
+              {.Bounds = grown,
+               .State = selected ? kChromeSelected : kChromeHot,
+               .Fill = ThemeColorNumber(selected ? theme_number::kSelectionBackground : theme_number::kHoverBackground),
+               .Stroke = kNoColour,
+               .StrokeWidth = 0,
+               .Radius = radius,
+               .Elevation = static_cast<std::uint8_t>(hovered && !selected ? 1 : 0)});
         if (CellPainter) CellPainter(renderer, i, r, selected, hovered);
         if (selected)
           painter.Paint(renderer, ChromeElement::Button,
                         {.Bounds = grown,
                          .State = kChromeSelected,
                          .Fill = kNoColour,
-                         .Stroke = ThemeColorNumber(208),
-                         .StrokeWidth = ThemeMetricNumber(1572),
+                         .Stroke = ThemeColorNumber(theme_number::kAccent),
+                         .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
                          .Radius = radius});
       }
     }
@@ -542,14 +546,14 @@ void GridView::OnPaint(Renderer& renderer) {
   PaintMarqueeOverlay(renderer);
   if (IsFocusVisible()) {
     const Rect& b = Bounds();
-    Color ring = ThemeColorNumber(160);
+    Color ring = ThemeColorNumber(theme_number::kFocusBorder);
     ring.a = 0.5f;
     painter.Paint(renderer, ChromeElement::FocusRing,
                   {.Bounds = {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1},
                    .State = kChromeFocused,
                    .Fill = kNoColour,
                    .Stroke = ring,
-                   .StrokeWidth = ThemeMetricNumber(1576),
+                   .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
                    .Radius = 0});
   }
 }
@@ -681,7 +685,7 @@ bool GridView::OnPointerWheel(const PointerEvent& event) {
     const float base = scroll_animation_.animating ? scroll_animation_.target : scroll_offset_;
     const float target = std::clamp(base - event.wheel_notches * step, 0.0f, limit);
     if (target == scroll_offset_ && !scroll_animation_.animating) return limit > 0;
-    scroll_animation_.SetDuration(ThemeMetricNumber(1904));
+    scroll_animation_.SetDuration(ThemeMetricNumber(theme_number::kMotionFastMs));
     scroll_animation_.AnimateTo(target);
     if (!scroll_animation_.animating) {
       scroll_offset_ = target;

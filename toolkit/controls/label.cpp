@@ -31,7 +31,7 @@ void Label::SetText(std::wstring text) {
 Size Label::OnMeasure(const SizeConstraints& c) {
   const Insets p = ResolvedPadding();
   const float b = ResolvedBorderThickness();
-  const float size = ResolveFontSize(*this, ThemeMetricNumber(1552));
+  const float size = ResolveFontSize(*this, ThemeMetricNumber(theme_number::kFontSize));
   const FontBold bold = Style().bold ? FontBold::Yes : FontBold::No;
   float wrap_width = kUnboundedWidth;
   if (Wrap && c.max_width > 0 && c.max_width < 100000)
@@ -48,8 +48,8 @@ Size Label::OnMeasure(const SizeConstraints& c) {
 
 void Label::OnPaint(Renderer& renderer) {
   const Rect rect = ContentBounds();
-  const Color colour = ResolveTextColor(*this, ThemeColorNumber(272));
-  const float size = ResolveFontSize(*this, ThemeMetricNumber(1552));
+  const Color colour = ResolveTextColor(*this, ThemeColorNumber(theme_number::kText));
+  const float size = ResolveFontSize(*this, ThemeMetricNumber(theme_number::kFontSize));
   const FontBold bold = Style().bold ? FontBold::Yes : FontBold::No;
   const auto halign = static_cast<std::int32_t>(Style().horizontal_alignment);
   const auto valign = static_cast<std::int32_t>(Style().vertical_alignment);
@@ -76,29 +76,29 @@ void CompactLabel::SetText(std::wstring text) {
 }
 
 float CompactLabel::WidthForText(std::wstring_view text) {
-  return MeasureText(text, ThemeMetricNumber(1556), FontBold::No, kUnboundedWidth, 0, TextTranslation::Literal,
-                     FontItalic::No)
+  return MeasureText(text, ThemeMetricNumber(theme_number::kFontSizeSmall), FontBold::No, kUnboundedWidth, 0,
+                     TextTranslation::Literal, FontItalic::No)
              .width +
-         ThemeMetricNumber(1596);
+         ThemeMetricNumber(theme_number::kSpacing5);
 }
 
 Size CompactLabel::OnMeasure(const SizeConstraints& c) {
   const Size fixed = ExplicitSize();
   // Measuring reads only the explicit size, not the element's size metric.
-  const float size = Style().text_size > 0 ? Style().text_size : ThemeMetricNumber(1556);
+  const float size = Style().text_size > 0 ? Style().text_size : ThemeMetricNumber(theme_number::kFontSizeSmall);
   Size result{fixed.width, fixed.height};
   if (fixed.width <= 0)
-    result.width = MeasureText(Text, size, FontBold::No, kUnboundedWidth, 0, TextTranslation::Translate,
-                               FontItalic::No)
-                       .width +
-                   ThemeMetricNumber(1596);
+    result.width =
+        MeasureText(Text, size, FontBold::No, kUnboundedWidth, 0, TextTranslation::Translate, FontItalic::No).width +
+        ThemeMetricNumber(theme_number::kSpacing5);
   if (fixed.height <= 0) result.height = 18 * UiScale();
   return c.Clamp(result);
 }
 
 void CompactLabel::OnPaint(Renderer& renderer) {
-  PaintBadge(renderer, Bounds(), Text, BadgeColor, Bold ? FontBold::Yes : FontBold::No, 1,
-             ResolveFontSize(*this, ThemeMetricNumber(1556)), BadgeSwatch::Yes, Renderer::Literal::No);
+  PaintBadge(renderer, Bounds(), Text, BadgeColor, Bold ? FontBold::Yes : FontBold::No, kTextAlignCentre,
+             ResolveFontSize(*this, ThemeMetricNumber(theme_number::kFontSizeSmall)), BadgeSwatch::Yes,
+             Renderer::Literal::No);
 }
 
 IconGlyph::IconGlyph(const char* icon, float size) : Icon(icon), GlyphSize(size) {}
@@ -114,14 +114,14 @@ void IconGlyph::OnPaint(Renderer& renderer) {
   const Rect& b = Bounds();
   const float side = std::min(b.width, b.height);
   renderer.DrawIcon(Icon, {b.x + (b.width - side) / 2, b.y + (b.height - side) / 2, side, side},
-                    ResolveTextColor(*this, ThemeColorNumber(352)));
+                    ResolveTextColor(*this, ThemeColorNumber(theme_number::kTextMuted)));
 }
 
 Separator::Separator(Orientation orientation) : Direction(orientation) {}
 Separator::~Separator() = default;
 
 Size Separator::OnMeasure(const SizeConstraints& c) {
-  const float thickness = ThemeMetricNumber(1572);
+  const float thickness = ThemeMetricNumber(theme_number::kBorderWidth);
   const bool vertical = Direction != Orientation::Horizontal;
   float length = 100;
   if (LengthMetric >= 0)
@@ -133,7 +133,7 @@ Size Separator::OnMeasure(const SizeConstraints& c) {
 
 void Separator::OnPaint(Renderer& renderer) {
   CurrentChromePainter().Paint(renderer, ChromeElement::Separator,
-                               {.Bounds = Bounds(), .Fill = ThemeColorNumber(976), .Stroke = {}});
+                               {.Bounds = Bounds(), .Fill = ThemeColorNumber(theme_number::kSeparator), .Stroke = {}});
 }
 
 }  // namespace vx::ui

@@ -162,7 +162,8 @@ void ModalDialog::OnArrange(const Rect& r) {
   float card_height = 260;
   if (detailLayout) {
     const float lines = 1.0f + static_cast<float>(std::count(message.begin(), message.end(), L'\n'));
-    const float line = std::max(TextLineHeight(ThemeMetricNumber(1552), FontBold::No, 0, FontItalic::No), 18.0f);
+    const float line =
+        std::max(TextLineHeight(ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 0, FontItalic::No), 18.0f);
     card_height = std::min(std::min(std::max(lines * line + 108, 260.0f), 420.0f), std::max(r.height - 48, 160.0f));
   }
   if (codeSize > 0) card_height = std::min(std::max(card_height, 520.0f), std::max(r.height - 32, 260.0f));
@@ -182,12 +183,15 @@ void ModalDialog::OnPaint(Renderer& renderer) {
   if (!open) return;
   const Rect& c = cardRect;
   PaintDialogFrame(renderer, c, title);
-  const float caption = CurrentChromePainter().IsClassic() ? ThemeMetricNumber(1636) : 0.0f;
+  const float caption = CurrentChromePainter().IsClassic() ? ThemeMetricNumber(theme_number::kCaptionHeight) : 0.0f;
   const float m = ChromeDialogMargin();
-  const float header = caption > 0 ? m + caption + ThemeMetricNumber(1588) : 48.0f;
+  const float header = caption > 0 ? m + caption + ThemeMetricNumber(theme_number::kSpacing3) : 48.0f;
   if (caption <= 0)
-    renderer.DrawText(title, {c.x + 20, c.y + 16, c.width - 40, 28}, ThemeColorNumber(272),
-                      {.size = ThemeMetricNumber(1560), .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
+    renderer.DrawText(title, {c.x + 20, c.y + 16, c.width - 40, 28}, ThemeColorNumber(theme_number::kText),
+                      {.size = ThemeMetricNumber(theme_number::kFontSizeTitle),
+                       .bold = FontBold::Yes,
+                       .valign = kTextAlignCentre,
+                       .ellipsis = true});
   float top = c.y + header;
   const bool code = HasDrawableCode();
   if (code) {
@@ -196,18 +200,19 @@ void ModalDialog::OnPaint(Renderer& renderer) {
     const float unit = std::max(1.0f, std::floor(side_limit / static_cast<float>(n + 8)));
     const float side = static_cast<float>(n + 8) * unit;
     const Rect square{c.x + (c.width - side) / 2, top, side, side};
-    renderer.FillRect(square, ThemeColorNumber(1088));
+    renderer.FillRect(square, ThemeColorNumber(theme_number::kDialogHighlight));
     for (std::size_t row = 0; row < n; ++row)
       for (std::size_t col = 0; col < n; ++col)
         if (codeModules[row * n + col] != 0)
           renderer.FillRect({square.x + 4 * unit + static_cast<float>(col) * unit,
                              top + 4 * unit + static_cast<float>(row) * unit, unit, unit},
-                            ThemeColorNumber(1072));
-    top += side + ThemeMetricNumber(1588);
+                            ThemeColorNumber(theme_number::kDialogShadow));
+    top += side + ThemeMetricNumber(theme_number::kSpacing3);
   }
   const float message_height = !detailLayout && !code ? 72.0f : c.y + c.height - top - 56;
-  renderer.DrawText(message, {c.x + 20 + m, top, c.width - 40 - 2 * m, message_height}, ThemeColorNumber(320),
-                    {.size = ThemeMetricNumber(1552), .ellipsis = true});
+  renderer.DrawText(message, {c.x + 20 + m, top, c.width - 40 - 2 * m, message_height},
+                    ThemeColorNumber(theme_number::kTextSecondary),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize), .ellipsis = true});
   if (!detailLayout) PaintProgress(renderer, header, m);
   if (closable) PaintCloseButton(renderer);
   PaintButton(*this, CurrentTheme(), renderer, firstRect, firstLabel, 1);
@@ -223,21 +228,24 @@ void ModalDialog::PaintProgress(Renderer& renderer, float header_offset, float m
   const float width = c.width - 40 - 2 * m;
   const float radius = std::min(2 * s, 4.0f);
   ChromePainter& painter = CurrentChromePainter();
-  painter.Paint(renderer, ChromeElement::ProgressTrack,
-                {.Bounds = {left, p, width, 8}, .Fill = ThemeColorNumber(416), .Radius = radius});
+  painter.Paint(
+      renderer, ChromeElement::ProgressTrack,
+      {.Bounds = {left, p, width, 8}, .Fill = ThemeColorNumber(theme_number::kBorderSubtle), .Radius = radius});
   // The fill stays inside its track: a fraction above 1 is drawn as 1 and
   // NaN as nothing (then the least sliver).
   const float fraction = std::clamp(std::isnan(progress) ? 0.0f : progress, 0.02f, 1.0f);
-  painter.Paint(renderer, ChromeElement::ProgressFill,
-                {.Bounds = {left, p, fraction * width, 8}, .Fill = ThemeColorNumber(208), .Radius = radius});
+  painter.Paint(
+      renderer, ChromeElement::ProgressFill,
+      {.Bounds = {left, p, fraction * width, 8}, .Fill = ThemeColorNumber(theme_number::kAccent), .Radius = radius});
   const float rest_x = std::min(left + fraction * width, left + width);
   const Rect rest{rest_x, p, std::max(left + width - rest_x, 0.0f), 8};
   if (busy && rest.width > 0) {
     if (!IsRegistered() && MotionEnabled()) UpdateMotion();
-    const float length = std::min(std::max(0.32f * width, ThemeMetricNumber(1584)), ThemeMetricNumber(1596));
+    const float length = std::min(std::max(0.32f * width, ThemeMetricNumber(theme_number::kSpacing2)),
+                                  ThemeMetricNumber(theme_number::kSpacing5));
     const float fade = std::max(0.24f * length, 1.0f);
     const float core = std::max(length - 2 * fade, 1.0f);
-    const Color stripe = ThemeColorNumber(224);
+    const Color stripe = ThemeColorNumber(theme_number::kAccentHover);
     const float phase = MotionEnabled() ? animationPhase : kStillPhase;
     renderer.PushClip(rest);
     for (const float offset : {0.0f, 1.0f / 3.0f, 2.0f / 3.0f}) {
@@ -248,12 +256,13 @@ void ModalDialog::PaintProgress(Renderer& renderer, float header_offset, float m
     }
     renderer.PopClip();
   }
-  renderer.DrawText(status.empty() ? std::wstring_view(L"Working...") : std::wstring_view(status),
-                    {left, p + 14, width, 22}, ThemeColorNumber(352),
-                    {.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true});
+  renderer.DrawText(
+      status.empty() ? std::wstring_view(L"Working...") : std::wstring_view(status), {left, p + 14, width, 22},
+      ThemeColorNumber(theme_number::kTextMuted),
+      {.size = ThemeMetricNumber(theme_number::kFontSizeSmall), .valign = kTextAlignCentre, .ellipsis = true});
   if (!hint.empty())
-    renderer.DrawText(hint, {left, p + 42, width, 36}, ThemeColorNumber(352),
-                      {.size = ThemeMetricNumber(1556), .ellipsis = true});
+    renderer.DrawText(hint, {left, p + 42, width, 36}, ThemeColorNumber(theme_number::kTextMuted),
+                      {.size = ThemeMetricNumber(theme_number::kFontSizeSmall), .ellipsis = true});
 }
 
 void ModalDialog::PaintCloseButton(Renderer& renderer) {
@@ -263,13 +272,18 @@ void ModalDialog::PaintCloseButton(Renderer& renderer) {
       renderer, pressed ? ChromeElement::Button : ChromeElement::Card,
       {.Bounds = closeRect,
        .State = static_cast<std::uint16_t>((hovered ? kChromeHot : 0) | (pressed ? kChromePressed : 0)),
-       .Fill = ThemeColorNumber(pressed ? 224 : hovered ? 64 : 48),
-       .Stroke = ThemeColorNumber(144),
-       .StrokeWidth = ThemeMetricNumber(1572),
-       .Radius = ThemeMetricNumber(1652),
+       .Fill = ThemeColorNumber(pressed   ? theme_number::kAccentHover
+                                : hovered ? theme_number::kHoverBackground
+                                          : theme_number::kSurfaceSunken),
+       .Stroke = ThemeColorNumber(theme_number::kBorder),
+       .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+       .Radius = ThemeMetricNumber(theme_number::kRadiusMedium),
        .Elevation = static_cast<std::uint8_t>(pressed ? 0 : 1)});
-  renderer.DrawText(closeLabel, closeRect, ThemeColorNumber(272),
-                    {.size = ThemeMetricNumber(1552), .bold = FontBold::Yes, .halign = 1, .valign = 1,
+  renderer.DrawText(closeLabel, closeRect, ThemeColorNumber(theme_number::kText),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
+                     .bold = FontBold::Yes,
+                     .halign = kTextAlignCentre,
+                     .valign = kTextAlignCentre,
                      .ellipsis = true});
 }
 
@@ -279,20 +293,23 @@ void ModalDialog::PaintButton(const ModalDialog& dialog, const Theme&, Renderer&
   const bool pressed = dialog.pressedButton == index;
   const bool hovered = dialog.hoveredButton == index;
   ChromeElementArgs args{.Bounds = rect,
-                         .Stroke = ThemeColorNumber(144),
-                         .StrokeWidth = ThemeMetricNumber(1572),
-                         .Radius = ThemeMetricNumber(1652),
+                         .Stroke = ThemeColorNumber(theme_number::kBorder),
+                         .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+                         .Radius = ThemeMetricNumber(theme_number::kRadiusMedium),
                          .Elevation = static_cast<std::uint8_t>(pressed ? 0 : 1)};
   if (pressed) {
-    args.Fill = ThemeColorNumber(224);
+    args.Fill = ThemeColorNumber(theme_number::kAccentHover);
     args.State = hovered ? 3 : 2;
   } else {
-    args.Fill = ThemeColorNumber(hovered ? 64 : 48);
+    args.Fill = ThemeColorNumber(hovered ? theme_number::kHoverBackground : theme_number::kSurfaceSunken);
     args.State = hovered ? 1 : 0;
   }
   CurrentChromePainter().Paint(renderer, pressed ? ChromeElement::Button : ChromeElement::Card, args);
-  renderer.DrawText(label, rect, ThemeColorNumber(272),
-                    {.size = ThemeMetricNumber(1552), .bold = FontBold::Yes, .halign = 1, .valign = 1,
+  renderer.DrawText(label, rect, ThemeColorNumber(theme_number::kText),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
+                     .bold = FontBold::Yes,
+                     .halign = kTextAlignCentre,
+                     .valign = kTextAlignCentre,
                      .ellipsis = true});
 }
 
@@ -302,15 +319,15 @@ void ModalDialog::PaintFocusRing(Renderer& renderer) {
   Rect target = closeRect;
   if (focusedButton == 1 && !firstLabel.empty()) target = firstRect;
   if (focusedButton == 2 && !secondLabel.empty()) target = secondRect;
-  const float grow = ThemeMetricNumber(1580);
-  CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
-                               {.Bounds = {target.x - grow, target.y - grow, target.width + 2 * grow,
-                                           target.height + 2 * grow},
-                                .State = kChromeFocused,
-                                .Fill = {0, 0, 0, 0},
-                                .Stroke = ThemeColorNumber(160),
-                                .StrokeWidth = ThemeMetricNumber(1576),
-                                .Radius = ThemeMetricNumber(1580) + ThemeMetricNumber(1652)});
+  const float grow = ThemeMetricNumber(theme_number::kSpacing1);
+  CurrentChromePainter().Paint(
+      renderer, ChromeElement::FocusRing,
+      {.Bounds = {target.x - grow, target.y - grow, target.width + 2 * grow, target.height + 2 * grow},
+       .State = kChromeFocused,
+       .Fill = {0, 0, 0, 0},
+       .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+       .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+       .Radius = ThemeMetricNumber(theme_number::kSpacing1) + ThemeMetricNumber(theme_number::kRadiusMedium)});
 }
 
 bool ModalDialog::OnKeyDown(const KeyEvent& event) {

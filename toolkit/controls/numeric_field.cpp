@@ -138,8 +138,8 @@ std::optional<double> ValueDrag::LogarithmicValue(Point p, std::uint32_t modifie
 
 NumericField::NumericField() {
   SetFocusable(true);
-  SetBackgroundSelector(ThemeColorNumberField(96));
-  SetCornerRadiusSelector(ThemeMetricNumberField(1648));
+  SetBackgroundSelector(ThemeColorNumberField(theme_number::kFieldBackground));
+  SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusSmall));
   SetPadding({6, 2, 6, 2});
   editor_ = std::make_shared<TextBox>();
   editor_->SetClearButton(false);
@@ -358,15 +358,16 @@ bool NumericField::OnContextMenu(Point point) {
 float NumericField::LabelPartWidth() const {
   if (label_.empty()) return 0;
   if (label_width_ > 0) return label_width_ * UiScale();
-  return MeasureText(label_, ThemeMetricNumber(1552), FontBold::No, 1e6f, 0, TextTranslation::Translate,
-                     FontItalic::No)
+  return MeasureText(label_, ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 1e6f, 0,
+                     TextTranslation::Translate, FontItalic::No)
              .width +
          10 * UiScale();
 }
 
 float NumericField::StepperPartWidth() const {
   if (!steppers_shown_) return 0;
-  return std::max(0.75f * ThemeMetricNumber(1612), 2 * ThemeMetricNumber(1580) + ThemeMetricNumber(1600));
+  return std::max(0.75f * ThemeMetricNumber(theme_number::kSmallControlSize),
+                  2 * ThemeMetricNumber(theme_number::kSpacing1) + ThemeMetricNumber(theme_number::kSpacing6));
 }
 
 Rect NumericField::LabelRect() const {
@@ -414,7 +415,7 @@ void NumericField::OnArrange(const Rect& r) {
 // ---- Measuring and painting ----
 
 Size NumericField::MinimumSize() {
-  const float value = MeasureText(DisplayText(), ThemeMetricNumber(1552), FontBold::No, 1e6f, 0,
+  const float value = MeasureText(DisplayText(), ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 1e6f, 0,
                                   TextTranslation::Translate, FontItalic::No)
                           .width +
                       4 * UiScale();
@@ -422,13 +423,13 @@ Size NumericField::MinimumSize() {
   const float width =
       value + LabelPartWidth() + StepperPartWidth() + 2 * ResolvedBorderThickness() + padding.left + padding.right;
   const Size stored = Element::MinimumSize();
-  return {std::max(stored.width, width), std::max(stored.height, ThemeMetricNumber(1660))};
+  return {std::max(stored.width, width), std::max(stored.height, ThemeMetricNumber(theme_number::kRowHeight))};
 }
 
 Size NumericField::OnMeasure(const SizeConstraints& c) {
   const float preferred = UiScale() * (label_.empty() ? 72.0f : 148.0f);
   return {std::min(std::max(preferred, MinimumSize().width), c.max_width),
-          std::min(ThemeMetricNumber(1660), c.max_height)};
+          std::min(ThemeMetricNumber(theme_number::kRowHeight), c.max_height)};
 }
 
 void NumericField::OnPaint(Renderer& renderer) {
@@ -438,16 +439,24 @@ void NumericField::OnPaint(Renderer& renderer) {
 
   const Rect label = LabelRect();
   if (!label_.empty()) {
-    const int colour = !enabled ? 368 : (hovered ? 272 : 320);
+    const int colour =
+        !enabled ? theme_number::kTextDisabled : (hovered ? theme_number::kText : theme_number::kTextSecondary);
     renderer.DrawText(label_, label, ThemeColorNumber(colour),
-                      {.size = ThemeMetricNumber(1552), .halign = 0, .valign = 1, .ellipsis = true});
+                      {.size = ThemeMetricNumber(theme_number::kFontSize),
+                       .halign = kTextAlignStart,
+                       .valign = kTextAlignCentre,
+                       .ellipsis = true});
   }
   const Rect steppers = StepperColumnRect();
   if (!IsEditing()) {
     const Rect c = ContentBounds();
     const Rect value{c.x + label.width, c.y, std::max(c.width - label.width - steppers.width, 0.0f), c.height};
-    renderer.DrawText(DisplayText(), value, ThemeColorNumber(enabled ? 272 : 368),
-                      {.size = ThemeMetricNumber(1552), .halign = 2, .valign = 1, .ellipsis = true});
+    renderer.DrawText(DisplayText(), value,
+                      ThemeColorNumber(enabled ? theme_number::kText : theme_number::kTextDisabled),
+                      {.size = ThemeMetricNumber(theme_number::kFontSize),
+                       .halign = kTextAlignEnd,
+                       .valign = kTextAlignCentre,
+                       .ellipsis = true});
   }
   if (steppers.width > 0) PaintSteppers(renderer, enabled);
 }
@@ -464,24 +473,28 @@ void NumericField::PaintSteppers(Renderer& renderer, bool enabled) {
     const float unit = UiScale();
     const Rect face{b.x + unit, b.y + unit, b.width - 2 * unit, b.height - 2 * unit};
     if (enabled && face.width > 0 && face.height > 0) {
-      painter.Paint(renderer, pressed_here ? ChromeElement::Button : ChromeElement::Card,
-                    {.Bounds = face,
-                     .State = state,
-                     .Fill = ThemeColorNumber(pressed_here ? 80 : (hovered_here ? 64 : 16)),
-                     .Stroke = ThemeColorNumber(hovered_here || pressed_here ? 352 : 144),
-                     .StrokeWidth = ThemeMetricNumber(1572),
-                     .Radius = ThemeMetricNumber(1648)});
+      painter.Paint(
+          renderer, pressed_here ? ChromeElement::Button : ChromeElement::Card,
+          {.Bounds = face,
+           .State = state,
+           .Fill = ThemeColorNumber(pressed_here
+                                        ? theme_number::kSelectionBackground
+                                        : (hovered_here ? theme_number::kHoverBackground : theme_number::kSurface)),
+           .Stroke = ThemeColorNumber(hovered_here || pressed_here ? theme_number::kTextMuted : theme_number::kBorder),
+           .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+           .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
     }
-    const float a = std::min(std::min(b.width, b.height) - 4, ThemeMetricNumber(1600));
+    const float a = std::min(std::min(b.width, b.height) - 4, ThemeMetricNumber(theme_number::kSpacing6));
     if (!(a > 0)) continue;
     if (!enabled) state |= kChromeDisabled;
-    const int stroke = !enabled ? 368 : (hovered_here || pressed_here ? 272 : 320);
+    const int stroke = !enabled ? theme_number::kTextDisabled
+                                : (hovered_here || pressed_here ? theme_number::kText : theme_number::kTextSecondary);
     painter.Paint(renderer, part > 0 ? ChromeElement::ArrowUp : ChromeElement::ArrowDown,
                   {.Bounds = {b.x + (b.width - a) / 2, b.y + (b.height - a) / 2, a, a},
                    .State = state,
                    .Fill = kNoColour,
                    .Stroke = ThemeColorNumber(stroke),
-                   .StrokeWidth = ThemeMetricNumber(1572)});
+                   .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth)});
   }
 }
 

@@ -17,13 +17,14 @@ void SetFrame(Element& element, int padding, int background) {
   const ThemeFloatSelector pad = ThemeMetricNumberField(padding);
   element.SetPaddingSelectors(pad, nullptr, pad, nullptr);
   element.SetBackgroundSelector(ThemeColorNumberField(background));
-  element.SetBorderSelectors(ThemeColorNumberField(144), ThemeMetricNumberField(1572));
-  element.SetCornerRadiusSelector(ThemeMetricNumberField(1652));
+  element.SetBorderSelectors(ThemeColorNumberField(theme_number::kBorder),
+                             ThemeMetricNumberField(theme_number::kBorderWidth));
+  element.SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusMedium));
 }
 
 std::shared_ptr<Label> MakeGroupLabel(int colour, bool wrap) {
   auto label = std::make_shared<Label>(L"");
-  label->SetTextSizeSelector(ThemeMetricNumberField(1556));
+  label->SetTextSizeSelector(ThemeMetricNumberField(theme_number::kFontSizeSmall));
   label->SetForegroundSelector(ThemeColorNumberField(colour));
   label->Wrap = wrap;
   return label;
@@ -32,7 +33,7 @@ std::shared_ptr<Label> MakeGroupLabel(int colour, bool wrap) {
 }  // namespace
 
 Panel::Panel() : StackPanel(Orientation::Vertical) {
-  SetFrame(*this, 1588, 48);
+  SetFrame(*this, theme_number::kSpacing3, theme_number::kSurfaceSunken);
   SetClipsChildren(true);
 }
 
@@ -40,12 +41,12 @@ Panel::~Panel() = default;
 
 SettingsGroup::SettingsGroup(std::wstring title, std::wstring description) : StackPanel(Orientation::Vertical) {
   SetName(L"SettingsGroup");
-  SetSpacingMetric(ThemeMetricNumberField(1588));
-  SetFrame(*this, 1592, 16);
+  SetSpacingMetric(ThemeMetricNumberField(theme_number::kSpacing3));
+  SetFrame(*this, theme_number::kSpacing4, theme_number::kSurface);
   SetElevation(2);
-  title_ = MakeGroupLabel(320, false);
+  title_ = MakeGroupLabel(theme_number::kTextSecondary, false);
   AddChild(title_);
-  description_ = MakeGroupLabel(336, true);
+  description_ = MakeGroupLabel(theme_number::kTextTertiary, true);
   AddChild(description_);
   title_->SetText(std::move(title));
   description_->SetText(std::move(description));

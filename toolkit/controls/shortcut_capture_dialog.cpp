@@ -125,26 +125,34 @@ void ShortcutCaptureDialog::OnPaint(Renderer& renderer) {
   const std::wstring title = L"Shortcut for " + commandName;
   PaintDialogFrame(renderer, c, title);
   DrawCardTitle(renderer, title, c);
-  const Renderer::TextStyle line{.size = ThemeMetricNumber(1552), .valign = 1, .ellipsis = true};
+  const Renderer::TextStyle line{
+      .size = ThemeMetricNumber(theme_number::kFontSize), .valign = kTextAlignCentre, .ellipsis = true};
   renderer.DrawText(L"Press the new key combination. Esc cancels.", {c.x + 20, c.y + 50, width, 22},
-                    ThemeColorNumber(320), line);
-  renderer.DrawText(L"Current: " + currentBinding, {c.x + 20, c.y + 78, width, 20}, ThemeColorNumber(320),
-                    {.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true});
+                    ThemeColorNumber(theme_number::kTextSecondary), line);
+  renderer.DrawText(
+      L"Current: " + currentBinding, {c.x + 20, c.y + 78, width, 20}, ThemeColorNumber(theme_number::kTextSecondary),
+      {.size = ThemeMetricNumber(theme_number::kFontSizeSmall), .valign = kTextAlignCentre, .ellipsis = true});
   const Rect key_box{c.x + 20, c.y + 104, width, 42};
   CurrentChromePainter().Paint(renderer, ChromeElement::Field,
                                {.Bounds = key_box,
                                 .State = kChromeFocused,
-                                .Fill = ThemeColorNumber(96),
-                                .Stroke = ThemeColorNumber(208),
-                                .StrokeWidth = ThemeMetricNumber(1572),
-                                .Radius = ThemeMetricNumber(1652),
+                                .Fill = ThemeColorNumber(theme_number::kFieldBackground),
+                                .Stroke = ThemeColorNumber(theme_number::kAccent),
+                                .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+                                .Radius = ThemeMetricNumber(theme_number::kRadiusMedium),
                                 .Elevation = 1});
-  renderer.DrawText(captureText, key_box, ThemeColorNumber(272),
-                    {.size = ThemeMetricNumber(1552), .bold = FontBold::Yes, .halign = 1, .valign = 1,
+  renderer.DrawText(captureText, key_box, ThemeColorNumber(theme_number::kText),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
+                     .bold = FontBold::Yes,
+                     .halign = kTextAlignCentre,
+                     .valign = kTextAlignCentre,
                      .ellipsis = true});
   if (!message.empty())
-    renderer.DrawText(message, {c.x + 20, c.y + 153, width, 24}, ThemeColorNumber(480),
-                      {.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true, .literal = Renderer::Literal::Yes});
+    renderer.DrawText(message, {c.x + 20, c.y + 153, width, 24}, ThemeColorNumber(theme_number::kError),
+                      {.size = ThemeMetricNumber(theme_number::kFontSizeSmall),
+                       .valign = kTextAlignCentre,
+                       .ellipsis = true,
+                       .literal = Renderer::Literal::Yes});
 }
 
 }  // namespace vx::ui

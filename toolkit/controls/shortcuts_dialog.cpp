@@ -23,7 +23,9 @@ constexpr float kRowHeight = 23;
 constexpr float kSectionGap = 10;
 
 float ListTextWidth(std::wstring_view text, FontBold bold, TextTranslation translation) {
-  return MeasureText(text, ThemeMetricNumber(1556), bold, 1000000, 0, translation, FontItalic::No).width;
+  return MeasureText(text, ThemeMetricNumber(theme_number::kFontSizeSmall), bold, 1000000, 0, translation,
+                     FontItalic::No)
+      .width;
 }
 
 TextTranslation DescriptionTranslation(const ShortcutsDialog::Entry& entry) {
@@ -182,26 +184,32 @@ void ShortcutsDialog::OnPaint(Renderer& renderer) {
   const Rect& c = cardRect;
   const float c_height = ChromeDialogCaptionHeight();
   const float inner_width = std::max(c.width - 48 * s, 0.0f);
-  const Renderer::TextStyle line{.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true};
+  const Renderer::TextStyle line{
+      .size = ThemeMetricNumber(theme_number::kFontSizeSmall), .valign = kTextAlignCentre, .ellipsis = true};
   PaintDialogFrame(renderer, c, L"Keyboard Shortcuts");
   float y = c.y + 16 * s + c_height + ChromeDialogMargin();
   if (c_height <= 0) {
     renderer.DrawText(L"Keyboard Shortcuts", {c.x + 24 * s, y, std::max(c.width - 80 * s, 0.0f), 26 * s},
-                      ThemeColorNumber(272),
-                      {.size = ThemeMetricNumber(1560) + 2 * s, .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
+                      ThemeColorNumber(theme_number::kText),
+                      {.size = ThemeMetricNumber(theme_number::kFontSizeTitle) + 2 * s,
+                       .bold = FontBold::Yes,
+                       .valign = kTextAlignCentre,
+                       .ellipsis = true});
     PaintCloseButton(renderer, closeRect, HasFocusFlag());
     y += 34 * s;
   } else {
     y += 8 * s;
   }
   for (const std::wstring& note : notes) {
-    renderer.DrawText(note, {c.x + 24 * s, y, inner_width, 17 * s}, ThemeColorNumber(320), line);
+    renderer.DrawText(note, {c.x + 24 * s, y, inner_width, 17 * s}, ThemeColorNumber(theme_number::kTextSecondary),
+                      line);
     y += 17 * s;
   }
   const float key_width = keyColumnWidth > 0 ? keyColumnWidth : 132 * s;
   if (sections.empty()) {
     renderer.DrawText(L"This application has not published its keyboard shortcuts.",
-                      {c.x + 24 * s, y + 12 * s, inner_width, 20 * s}, ThemeColorNumber(320), line);
+                      {c.x + 24 * s, y + 12 * s, inner_width, 20 * s}, ThemeColorNumber(theme_number::kTextSecondary),
+                      line);
   } else {
     const float column_width = (listRect.width - 24 * s) * 0.5f;
     const std::size_t k = ColumnSplitIndex(sections);
@@ -213,18 +221,19 @@ void ShortcutsDialog::OnPaint(Renderer& renderer) {
   }
   renderer.DrawText(CanScroll() ? L"Mouse wheel or PgUp/PgDn scrolls. Esc or click outside closes."
                                 : L"Esc or click outside to close.",
-                    {c.x + 24 * s, c.y + c.height - 30 * s, inner_width, 20 * s}, ThemeColorNumber(352), line);
+                    {c.x + 24 * s, c.y + c.height - 30 * s, inner_width, 20 * s},
+                    ThemeColorNumber(theme_number::kTextMuted), line);
 }
 
 void ShortcutsDialog::PaintShortcutList(Renderer& renderer, float x, float y, std::size_t first, std::size_t last,
                                         float column_width, float key_width) {
   const float s = UiScale();
-  const float size = ThemeMetricNumber(1556);
+  const float size = ThemeMetricNumber(theme_number::kFontSizeSmall);
   ChromePainter& painter = CurrentChromePainter();
   for (std::size_t i = first; i < last && i < sections.size(); ++i) {
     const Section& section = sections[i];
-    renderer.DrawText(section.title, {x, y, column_width, 18 * s}, ThemeColorNumber(208),
-                      {.size = size, .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
+    renderer.DrawText(section.title, {x, y, column_width, 18 * s}, ThemeColorNumber(theme_number::kAccent),
+                      {.size = size, .bold = FontBold::Yes, .valign = kTextAlignCentre, .ellipsis = true});
     y += kHeadingHeight * s;
     for (const Entry& entry : section.entries) {
       const float text_width =
@@ -232,16 +241,17 @@ void ShortcutsDialog::PaintShortcutList(Renderer& renderer, float x, float y, st
       const Rect cap{x, y + s, std::min(key_width, std::max(14 * s + text_width, 36 * s)), 19 * s};
       painter.Paint(renderer, ChromeElement::Field,
                     {.Bounds = cap,
-                     .Fill = ThemeColorNumber(96),
-                     .Stroke = ThemeColorNumber(144),
-                     .StrokeWidth = ThemeMetricNumber(1572),
-                     .Radius = ThemeMetricNumber(1648)});
-      renderer.DrawText(entry.keys, cap, ThemeColorNumber(272), {.size = size, .halign = 1, .valign = 1});
+                     .Fill = ThemeColorNumber(theme_number::kFieldBackground),
+                     .Stroke = ThemeColorNumber(theme_number::kBorder),
+                     .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+                     .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
+      renderer.DrawText(entry.keys, cap, ThemeColorNumber(theme_number::kText),
+                        {.size = size, .halign = kTextAlignCentre, .valign = kTextAlignCentre});
       renderer.DrawText(entry.description,
                         {x + key_width + 10 * s, y, std::max(column_width - key_width - 10 * s, 0.0f), 21 * s},
-                        ThemeColorNumber(320),
+                        ThemeColorNumber(theme_number::kTextSecondary),
                         {.size = size,
-                         .valign = 1,
+                         .valign = kTextAlignCentre,
                          .ellipsis = true,
                          .literal = entry.descriptionLiteral ? Renderer::Literal::Yes : Renderer::Literal::No});
       y += kRowHeight * s;

@@ -238,20 +238,23 @@ void Slider::OnPaint(Renderer& renderer) {
   ChromePainter& painter = CurrentChromePainter();
   const bool enabled = IsEffectivelyEnabled();
   const Rect c = ContentBounds();
-  const float h = ThemeMetricNumber(1628);
+  const float h = ThemeMetricNumber(theme_number::kSliderTrackThickness);
   const float cy = c.y + c.height / 2;
   const float f = Minimum < Maximum ? (Value - Minimum) / (Maximum - Minimum) : 0.0f;
   painter.Paint(renderer, ChromeElement::SliderTrack,
                 {.Bounds = {c.x, cy - h / 2, c.width, h},
                  .State = enabled ? std::uint16_t{0} : kChromeDisabled,
-                 .Fill = ThemeColorNumber(enabled ? 416 : 432), .Stroke = {},
+                 .Fill = ThemeColorNumber(enabled ? theme_number::kBorderSubtle : theme_number::kBorderFaint),
+                 .Stroke = {},
                  .Radius = h / 2});
   painter.Paint(renderer, ChromeElement::SliderTrack,
                 {.Bounds = {c.x, cy - h / 2, f * c.width, h},
                  .State = enabled ? kChromeSelected : kChromeDisabled,
-                 .Fill = ThemeColorNumber(enabled ? 208 : 400), .Stroke = {},
+                 .Fill = ThemeColorNumber(enabled ? theme_number::kAccent : theme_number::kScrollBarThumb),
+                 .Stroke = {},
                  .Radius = h / 2});
-  const float d = ThemeMetricNumber(1632) + ((Dragging || IsHovered()) ? 2 * UiScale() : 0.0f);
+  const float d =
+      ThemeMetricNumber(theme_number::kSliderThumbSize) + ((Dragging || IsHovered()) ? 2 * UiScale() : 0.0f);
   std::uint16_t thumb_state = 0;
   if (!enabled)
     thumb_state = kChromeDisabled;
@@ -262,7 +265,8 @@ void Slider::OnPaint(Renderer& renderer) {
   painter.Paint(renderer, ChromeElement::SliderThumb,
                 {.Bounds = {c.x + f * c.width - d / 2, cy - d / 2, d, d},
                  .State = thumb_state,
-                 .Fill = ThemeColorNumber(enabled ? 272 : 368), .Stroke = {},
+                 .Fill = ThemeColorNumber(enabled ? theme_number::kText : theme_number::kTextDisabled),
+                 .Stroke = {},
                  .Radius = d / 2});
   if (enabled && IsFocusVisible()) {
     const Rect& b = Bounds();
@@ -271,9 +275,9 @@ void Slider::OnPaint(Renderer& renderer) {
                   {.Bounds = {b.x + half, b.y + half, b.width - 2 * half, b.height - 2 * half},
                    .State = kChromeFocused,
                    .Fill = kNoColour,
-                   .Stroke = ThemeColorNumber(160),
-                   .StrokeWidth = ThemeMetricNumber(1576),
-                   .Radius = ThemeMetricNumber(1648)});
+                   .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                   .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+                   .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
   }
 }
 
@@ -293,7 +297,7 @@ void ProgressBar::SetValue(float fraction) {
     Shown.JumpTo(v);
     Unregister();
   } else {
-    Shown.SetDuration(ThemeMetricNumber(1908));
+    Shown.SetDuration(ThemeMetricNumber(theme_number::kMotionMediumMs));
     Shown.AnimateTo(v);
     if (Shown.animating) Register();
   }
@@ -337,9 +341,10 @@ void ProgressBar::OnPaint(Renderer& renderer) {
   painter.Paint(renderer, ChromeElement::ProgressTrack,
                 {.Bounds = b,
                  .State = enabled ? std::uint16_t{0} : kChromeDisabled,
-                 .Fill = ThemeColorNumber(enabled ? 416 : 432), .Stroke = {},
+                 .Fill = ThemeColorNumber(enabled ? theme_number::kBorderSubtle : theme_number::kBorderFaint),
+                 .Stroke = {},
                  .Radius = r});
-  const Color fill = ThemeColorNumber(enabled ? FillColor : 400);
+  const Color fill = ThemeColorNumber(enabled ? FillColor : theme_number::kScrollBarThumb);
   if (!Indeterminate) {
     const float f = Shown.animating ? Shown.current : Value;
     painter.Paint(renderer, ChromeElement::ProgressFill,

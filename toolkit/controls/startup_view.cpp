@@ -16,12 +16,11 @@ namespace {
 
 constexpr float kBarMaxWidth = 420;
 constexpr float kSweepSegment = 0.26f;
-constexpr std::int32_t kCentre = 1;
 
 }  // namespace
 
 StartupView::StartupView(std::wstring title, std::uint32_t image) : Title(std::move(title)), Image(image) {
-  SetBackgroundSelector(ThemeColorNumberField(0));
+  SetBackgroundSelector(ThemeColorNumberField(theme_number::kWindowBackground));
   Invalidate(kDirtyPaint);
   UpdateAccessibleText();
 }
@@ -80,15 +79,15 @@ Size StartupView::OnMeasure(const SizeConstraints& constraints) {
 void StartupView::OnPaint(Renderer& renderer) {
   const Rect& b = Bounds();
   const float s = UiScale();
-  const float p = 2 * ThemeMetricNumber(1596);
-  const float g = ThemeMetricNumber(1592);
-  const float body = ThemeMetricNumber(1552);
-  const float small = ThemeMetricNumber(1556);
+  const float p = 2 * ThemeMetricNumber(theme_number::kSpacing5);
+  const float g = ThemeMetricNumber(theme_number::kSpacing4);
+  const float body = ThemeMetricNumber(theme_number::kFontSize);
+  const float small = ThemeMetricNumber(theme_number::kFontSizeSmall);
   const float status_h = 1.8f * body;
   const float detail_h = Detail.empty() ? 0 : 2.2f * small;
-  const float bar_h = ThemeMetricNumber(1584);
+  const float bar_h = ThemeMetricNumber(theme_number::kSpacing2);
   const float percent_h = Progress ? 1.6f * small : 0;
-  const float percent_block = percent_h > 0 ? percent_h + ThemeMetricNumber(1580) : 0;
+  const float percent_block = percent_h > 0 ? percent_h + ThemeMetricNumber(theme_number::kSpacing1) : 0;
   const float text_block = detail_h + status_h + g + bar_h + percent_block;
   const float inner_w = std::max(0.0f, b.width - 2 * p);
 
@@ -102,37 +101,42 @@ void StartupView::OnPaint(Renderer& renderer) {
     }
   }
   const bool has_image = image.width > 0 && image.height > 0;
-  const float top_h = has_image ? image.height : 2.4f * ThemeMetricNumber(1560);
+  const float top_h = has_image ? image.height : 2.4f * ThemeMetricNumber(theme_number::kFontSizeTitle);
   float y = b.y + (b.height - (top_h + g + text_block)) / 2;
   if (has_image) {
     renderer.DrawImage(static_cast<std::int32_t>(Image), {b.x + (b.width - image.width) / 2, y, image.width, image.height},
                        1);
     y += image.height + g;
   } else if (!Title.empty()) {
-    renderer.DrawText(Title, {b.x + p, y, inner_w, top_h}, ThemeColorNumber(272),
-                      {.size = ThemeMetricNumber(1560), .bold = FontBold::Yes, .halign = kCentre, .valign = kCentre,
+    renderer.DrawText(Title, {b.x + p, y, inner_w, top_h}, ThemeColorNumber(theme_number::kText),
+                      {.size = ThemeMetricNumber(theme_number::kFontSizeTitle),
+                       .bold = FontBold::Yes,
+                       .halign = kTextAlignCentre,
+                       .valign = kTextAlignCentre,
                        .ellipsis = true});
     y += top_h + g;
   }
-  renderer.DrawText(Status, {b.x + p, y, inner_w, status_h}, ThemeColorNumber(272),
-                    {.size = body, .bold = FontBold::Yes, .halign = kCentre, .valign = kCentre, .ellipsis = true});
+  renderer.DrawText(
+      Status, {b.x + p, y, inner_w, status_h}, ThemeColorNumber(theme_number::kText),
+      {.size = body, .bold = FontBold::Yes, .halign = kTextAlignCentre, .valign = kTextAlignCentre, .ellipsis = true});
   y += status_h;
   if (!Detail.empty()) {
-    renderer.DrawText(Detail, {b.x + p, y, inner_w, detail_h}, ThemeColorNumber(320),
-                      {.size = small, .halign = kCentre, .valign = kCentre, .ellipsis = true});
+    renderer.DrawText(Detail, {b.x + p, y, inner_w, detail_h}, ThemeColorNumber(theme_number::kTextSecondary),
+                      {.size = small, .halign = kTextAlignCentre, .valign = kTextAlignCentre, .ellipsis = true});
     y += detail_h;
   }
   const float bar_w = std::min(inner_w, kBarMaxWidth * s);
   const Rect bar{b.x + (b.width - bar_w) / 2, y + g, bar_w, bar_h};
-  const float r = std::min(ThemeMetricNumber(1648), bar_h / 2);
-  const Color fill = ThemeColorNumber(208);
-  renderer.FillRoundedRect(bar, r, ThemeColorNumber(416));
+  const float r = std::min(ThemeMetricNumber(theme_number::kRadiusSmall), bar_h / 2);
+  const Color fill = ThemeColorNumber(theme_number::kAccent);
+  renderer.FillRoundedRect(bar, r, ThemeColorNumber(theme_number::kBorderSubtle));
   if (Progress) {
     const float value = *Progress;
     renderer.FillRoundedRect({bar.x, bar.y, bar.width * value, bar.height}, r, fill);
     renderer.DrawText(std::to_wstring(std::lround(100 * value)) + L"%",
-                      {bar.x, bar.y + bar.height + ThemeMetricNumber(1580), bar.width, 1.6f * small},
-                      ThemeColorNumber(320), {.size = small, .halign = kCentre, .valign = kCentre, .ellipsis = true});
+                      {bar.x, bar.y + bar.height + ThemeMetricNumber(theme_number::kSpacing1), bar.width, 1.6f * small},
+                      ThemeColorNumber(theme_number::kTextSecondary),
+                      {.size = small, .halign = kTextAlignCentre, .valign = kTextAlignCentre, .ellipsis = true});
     return;
   }
   const float segment = kSweepSegment * bar.width;

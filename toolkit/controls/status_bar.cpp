@@ -33,17 +33,21 @@ Renderer::Literal RendererLiteral(bool literal) { return literal ? Renderer::Lit
 
 float SmallTextWidth(const std::wstring& text, FontBold bold, bool literal) {
   if (text.empty()) return 0;
-  return MeasureText(text, ThemeMetricNumber(1556), bold, 1e6f, 0, TranslationOf(literal), FontItalic::No).width;
+  return MeasureText(text, ThemeMetricNumber(theme_number::kFontSizeSmall), bold, 1e6f, 0, TranslationOf(literal),
+                     FontItalic::No)
+      .width;
 }
 
 // Theme colour of a busy state's tone: 0 the text colour, 2 the warning
 // colour, any other the accent.
-int ToneColour(std::uint32_t tone) { return tone == 0 ? 352 : (tone == 2 ? 464 : 208); }
+int ToneColour(std::uint32_t tone) {
+  return tone == 0 ? theme_number::kTextMuted : (tone == 2 ? theme_number::kWarning : theme_number::kAccent);
+}
 
 }  // namespace
 
 StatusBar::StatusBar() {
-  SetBackgroundSelector(ThemeColorNumberField(16));
+  SetBackgroundSelector(ThemeColorNumberField(theme_number::kSurface));
   SetPadding({0, 0, 0, 0});
 
   sync_icon_ = kCloseGlyph;
@@ -216,7 +220,8 @@ Rect StatusBar::BadgeRect() const {
 Size StatusBar::OnMeasure(const SizeConstraints& c) {
   const float s = UiScale();
   float height = 26 * s;
-  if (right_button_ && right_button_->IsVisible()) height = std::max(height, 2 * s + ThemeMetricNumber(1612));
+  if (right_button_ && right_button_->IsVisible())
+    height = std::max(height, 2 * s + ThemeMetricNumber(theme_number::kSmallControlSize));
   if (AppliesRootInsets()) height += RootInsets().bottom;
   const float width = c.max_width >= 1e8f ? 200.0f : c.max_width;
   return {std::max(std::min(width, c.max_width), c.min_width), std::max(std::min(height, c.max_height), c.min_height)};
@@ -227,7 +232,7 @@ void StatusBar::OnArrange(const Rect& rect) {
   inner_rect_ = {rect.x + 10 * s, rect.y, rect.width - 20 * s, rect.height};
   const Rect& in = inner_rect_;
   if (right_button_ && right_button_->IsVisible()) {
-    const float height = std::min(in.height, ThemeMetricNumber(1612));
+    const float height = std::min(in.height, ThemeMetricNumber(theme_number::kSmallControlSize));
     const float cap = 0.4f * in.width;
     const Size measured = right_button_->Measure({0, cap, 0, height});
     right_action_width_ = std::min(measured.width, cap);
@@ -261,21 +266,26 @@ void StatusBar::PaintStatus(Renderer& renderer, float right_column_end) {
   const float limit = std::max(x0, right_column_end - t - (t > 0 ? 10 * s : 0.0f));
   const float room = std::max(0.0f, limit - x0);
   const Rect track{x0, in.y + (in.height - 6 * s) / 2, std::min(0.55f * room, 160 * s), 6 * s};
-  renderer.FillRoundedRect(track, 3 * s, ThemeColorNumber(416));
+  renderer.FillRoundedRect(track, 3 * s, ThemeColorNumber(theme_number::kBorderSubtle));
   if (busy_) {
-    const Color fill = status_tone_ == 0 ? WithAlpha(ThemeColorNumber(352), 0.55f)
+    const Color fill = status_tone_ == 0 ? WithAlpha(ThemeColorNumber(theme_number::kTextMuted), 0.55f)
                                          : ThemeColorNumber(ToneColour(status_tone_));
     renderer.FillRoundedRect({track.x, track.y, std::max(progress_, 0.04f) * track.width, track.height}, 3 * s, fill);
   } else if (status_text_ == kIdle) {
     renderer.FillRoundedRect({track.x, in.y + (in.height - 6 * s) / 2, 4 * s, 6 * s}, 2 * s,
-                             WithAlpha(ThemeColorNumber(352), 0.5f));
+                             WithAlpha(ThemeColorNumber(theme_number::kTextMuted), 0.5f));
   }
   const float message_x = track.x + track.width + 8 * s;
   const Rect message{message_x, in.y, std::max(0.0f, limit - message_x), in.height};
   const bool toned = busy_ && status_tone_ != 0;
-  renderer.DrawText(status_text_, message, ThemeColorNumber(toned ? ToneColour(status_tone_) : 352),
-                    {.size = ThemeMetricNumber(1556), .bold = toned ? FontBold::Yes : FontBold::No, .halign = 0,
-                     .valign = 1, .ellipsis = true, .font = 0});
+  renderer.DrawText(status_text_, message,
+                    ThemeColorNumber(toned ? ToneColour(status_tone_) : theme_number::kTextMuted),
+                    {.size = ThemeMetricNumber(theme_number::kFontSizeSmall),
+                     .bold = toned ? FontBold::Yes : FontBold::No,
+                     .halign = kTextAlignStart,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true,
+                     .font = 0});
   status_rect_ = {x0, in.y, std::max(0.0f, message.x + message.width - x0), in.height};
 }
 
@@ -284,8 +294,12 @@ void StatusBar::OnPaint(Renderer& renderer) {
   const float s = UiScale();
   const Rect& b = Bounds();
   CurrentChromePainter().Paint(renderer, ChromeElement::Separator,
-                               {.Bounds = {b.x, b.y, b.width, 0}, .State = 0, .Direction = 1, .Fill = kNoColour,
-                                .Stroke = ThemeColorNumber(976), .StrokeWidth = s});
+                               {.Bounds = {b.x, b.y, b.width, 0},
+                                .State = 0,
+                                .Direction = 1,
+                                .Fill = kNoColour,
+                                .Stroke = ThemeColorNumber(theme_number::kSeparator),
+                                .StrokeWidth = s});
   const Rect& in = inner_rect_;
   const float w = in.width;
   const float right = in.x + in.width;
@@ -310,26 +324,36 @@ void StatusBar::OnPaint(Renderer& renderer) {
   right_truncated_ = !right_text_.empty() && right_text_rect_.width > 0 &&
                      SmallTextWidth(right_text_, FontBold::No, right_text_literal_) > right_text_rect_.width;
 
-  const Color text_colour = ThemeColorNumber(352);
-  const float size = ThemeMetricNumber(1556);
+  const Color text_colour = ThemeColorNumber(theme_number::kTextMuted);
+  const float size = ThemeMetricNumber(theme_number::kFontSizeSmall);
   if (!labelled) {
     renderer.DrawText(message_, left_rect_, text_colour,
-                      {.size = size, .halign = 0, .valign = 1, .ellipsis = true, .font = 0,
+                      {.size = size,
+                       .halign = kTextAlignStart,
+                       .valign = kTextAlignCentre,
+                       .ellipsis = true,
+                       .font = 0,
                        .literal = RendererLiteral(message_literal_)});
   } else {
     const float l = SmallTextWidth(label_, FontBold::No, false);
-    renderer.DrawText(label_, {left_rect_.x, left_rect_.y, std::min(left_rect_.width, l + s), left_rect_.height},
-                      text_colour, {.size = size, .halign = 0, .valign = 1, .ellipsis = true, .font = 0});
+    renderer.DrawText(
+        label_, {left_rect_.x, left_rect_.y, std::min(left_rect_.width, l + s), left_rect_.height}, text_colour,
+        {.size = size, .halign = kTextAlignStart, .valign = kTextAlignCentre, .ellipsis = true, .font = 0});
     DrawNumericText(renderer, detail_,
                     {left_rect_.x + l, left_rect_.y, std::max(0.0f, left_rect_.width - l), left_rect_.height},
                     text_colour, size, FontBold::No, 0, 1, 0, FontItalic::No);
   }
   renderer.DrawText(right_text_, right_text_rect_, text_colour,
-                    {.size = size, .halign = 2, .valign = 1, .ellipsis = true, .font = 0,
+                    {.size = size,
+                     .halign = kTextAlignEnd,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true,
+                     .font = 0,
                      .literal = RendererLiteral(right_text_literal_)});
   if (!badge_text_.empty() && badge > 0)
-    PaintBadge(renderer, badge_rect, badge_text_, ThemeColorNumber(badge_tone_ == 1 ? 208 : 352), FontBold::Yes, 1,
-               size, BadgeSwatch::Yes, Renderer::Literal::No);
+    PaintBadge(renderer, badge_rect, badge_text_,
+               ThemeColorNumber(badge_tone_ == 1 ? theme_number::kAccent : theme_number::kTextMuted), FontBold::Yes,
+               kTextAlignCentre, size, BadgeSwatch::Yes, Renderer::Literal::No);
 }
 
 bool StatusBar::StatusClickable(Point point) const {

@@ -20,19 +20,26 @@ bool ListHolds(const std::vector<std::wstring>& list, std::wstring_view tag) {
   return std::any_of(list.begin(), list.end(), [tag](const std::wstring& entry) { return TagDialog::SameTag(entry, tag); });
 }
 
-float ChipWidth(std::wstring_view label) { return BadgeWidth(label, ThemeMetricNumber(1556), Renderer::Literal::Yes); }
+float ChipWidth(std::wstring_view label) {
+  return BadgeWidth(label, ThemeMetricNumber(theme_number::kFontSizeSmall), Renderer::Literal::Yes);
+}
 
 std::wstring AllChipLabel(const std::wstring& tag) { return tag + L"  x"; }
 std::wstring PlusLabel(const std::wstring& tag) { return L"+ " + tag; }
 std::wstring MinusLabel(const std::wstring& tag) { return L"- " + tag; }
 
 void DrawHeading(Renderer& renderer, std::wstring_view text, float x, float y, float width) {
-  renderer.DrawText(text, {x, y, std::max(width, 0.0f), 18}, ThemeColorNumber(352),
-                    {.size = ThemeMetricNumber(1556), .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
+  renderer.DrawText(text, {x, y, std::max(width, 0.0f), 18}, ThemeColorNumber(theme_number::kTextMuted),
+                    {.size = ThemeMetricNumber(theme_number::kFontSizeSmall),
+                     .bold = FontBold::Yes,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true});
 }
 
 void DrawNote(Renderer& renderer, std::wstring_view text, const Rect& rect) {
-  renderer.DrawText(text, rect, ThemeColorNumber(352), {.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true});
+  renderer.DrawText(
+      text, rect, ThemeColorNumber(theme_number::kTextMuted),
+      {.size = ThemeMetricNumber(theme_number::kFontSizeSmall), .valign = kTextAlignCentre, .ellipsis = true});
 }
 
 }  // namespace
@@ -342,8 +349,12 @@ void TagDialog::OnPaint(Renderer& renderer) {
   const Rect& c = cardRect;
   PaintDialogFrame(renderer, c, title);
   if (ChromeDialogCaptionHeight() <= 0) {
-    renderer.DrawText(title, {c.x + 20, c.y + 14, std::max(c.width - 68, 0.0f), 28}, ThemeColorNumber(272),
-                      {.size = ThemeMetricNumber(1560), .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
+    renderer.DrawText(title, {c.x + 20, c.y + 14, std::max(c.width - 68, 0.0f), 28},
+                      ThemeColorNumber(theme_number::kText),
+                      {.size = ThemeMetricNumber(theme_number::kFontSizeTitle),
+                       .bold = FontBold::Yes,
+                       .valign = kTextAlignCentre,
+                       .ellipsis = true});
     PaintCloseButton(renderer, closeRect, false);
   }
   const Layout layout = ComputeLayout();
@@ -361,16 +372,23 @@ void TagDialog::OnPaint(Renderer& renderer) {
   removeFromAllHits.clear();
   availableHits.clear();
   for (const Item& item : layout.items) {
-    int colour = 352;
+    int colour = theme_number::kTextMuted;
     std::vector<ChipHit>* hits = &availableHits;
     switch (item.kind) {
-      case ItemKind::TagChip: colour = 208; hits = &tagChipHits; break;
-      case ItemKind::AddToAllChip: colour = 256; hits = &addToAllHits; break;
+      case ItemKind::TagChip:
+        colour = theme_number::kAccent;
+        hits = &tagChipHits;
+        break;
+      case ItemKind::AddToAllChip:
+        colour = theme_number::kAccentMuted;
+        hits = &addToAllHits;
+        break;
       case ItemKind::RemoveFromAllChip: hits = &removeFromAllHits; break;
       case ItemKind::AvailableChip: break;
     }
-    PaintBadge(renderer, item.rect, ChipLabel(item, layout.offered), ThemeColorNumber(colour), FontBold::No, 0,
-               ThemeMetricNumber(1556), BadgeSwatch::Yes, Renderer::Literal::Yes);
+    PaintBadge(renderer, item.rect, ChipLabel(item, layout.offered), ThemeColorNumber(colour), FontBold::No,
+               kTextAlignStart, ThemeMetricNumber(theme_number::kFontSizeSmall), BadgeSwatch::Yes,
+               Renderer::Literal::Yes);
     hits->push_back({item.rect, item.index});
   }
   DrawNote(renderer,

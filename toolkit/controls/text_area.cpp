@@ -25,10 +25,10 @@ constexpr float kAreaMeasureWidth = 1000000.0f;
 TextArea::TextArea() {
   SetFocusable(true);
   SetClipsChildren(true);
-  SetBorderSelectors(ThemeColorNumberField(144), ThemeMetricNumberField(1572));
-  SetCornerRadiusSelector(ThemeMetricNumberField(1648));
-  SetPaddingSelectors(ThemeMetricNumberField(1588), nullptr, ThemeMetricNumberField(1584),
-                      ThemeMetricNumberField(1580));
+  SetBorderSelectors(ThemeColorNumberField(theme_number::kBorder), ThemeMetricNumberField(theme_number::kBorderWidth));
+  SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusSmall));
+  SetPaddingSelectors(ThemeMetricNumberField(theme_number::kSpacing3), nullptr,
+                      ThemeMetricNumberField(theme_number::kSpacing2), ThemeMetricNumberField(theme_number::kSpacing1));
   SetAccessibleName(L"Text", false);
   vertical_ = std::make_shared<ScrollBar>(kScrollVertical);
   horizontal_ = std::make_shared<ScrollBar>(kScrollHorizontal);
@@ -144,7 +144,7 @@ float TextArea::FontSize() const {
   const ElementStyle& style = Style();
   if (style.text_size_selector) return CurrentTheme().*(style.text_size_selector);
   if (style.text_size > 0) return style.text_size;
-  return ThemeMetricNumber(monospace_ ? 1564 : 1552);
+  return ThemeMetricNumber(monospace_ ? theme_number::kFontSizeMono : theme_number::kFontSize);
 }
 
 FontId TextArea::EffectiveFontId() const {
@@ -645,7 +645,7 @@ void TextArea::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
   Invalidate(kDirtyPaint);
 }
 
-TextRange TextArea::CompositionRange() { return composition_.Range(); }
+CompositionSpan TextArea::CompositionRange() { return {composition_.start, composition_.text.size()}; }
 
 Rect TextArea::CharacterRect(std::uint64_t index) {
   const Point p = CaretPoint(std::min<std::size_t>(index, text_.size()));

@@ -148,7 +148,7 @@ class TextArea : public Element, public TextInputClient {
   std::wstring Text() override { return TextWithComposition(); }
   TextRange SelectionRange() override;
   void SetSelection(std::uint64_t anchor, std::uint64_t caret) override;
-  TextRange CompositionRange() override;
+  CompositionSpan CompositionRange() override;
   Rect CaretRect() override;
   std::uint64_t PositionFromPoint(float x) override;
   Rect CharacterRect(std::uint64_t index) override;

@@ -50,15 +50,15 @@ void TextArea::OnPaintBackground(Renderer& renderer) {
   Color background;
   Color border;
   if (!enabled) {
-    background = ThemeColorNumber(112);
-    border = ThemeColorNumber(176);
+    background = ThemeColorNumber(theme_number::kControlBackground);
+    border = ThemeColorNumber(theme_number::kBorderDisabled);
     state |= kChromeDisabled;
   } else if (read_only_) {
-    background = ThemeColorNumber(128);
-    border = ThemeColorNumber(192);
+    background = ThemeColorNumber(theme_number::kControlBackgroundAlt);
+    border = ThemeColorNumber(theme_number::kBorderStrong);
   } else {
-    background = transparent_ ? Color{0, 0, 0, 0} : ThemeColorNumber(96);
-    border = ThemeColorNumber(focused ? 160 : 144);
+    background = transparent_ ? Color{0, 0, 0, 0} : ThemeColorNumber(theme_number::kFieldBackground);
+    border = ThemeColorNumber(focused ? theme_number::kFocusBorder : theme_number::kBorder);
   }
   if (focused) state |= kChromeFocused;
   ChromeElementArgs args;
@@ -81,8 +81,10 @@ void TextArea::OnPaint(Renderer& renderer) {
   EnsureLineLayout();
   UpdateScrollBars();
   const bool enabled = IsEffectivelyEnabled();
-  Color text_colour = ThemeColorNumber(368);
-  if (enabled) text_colour = custom_colour_ ? *custom_colour_ : ThemeColorNumber(read_only_ ? 384 : 272);
+  Color text_colour = ThemeColorNumber(theme_number::kTextDisabled);
+  if (enabled)
+    text_colour = custom_colour_ ? *custom_colour_
+                                 : ThemeColorNumber(read_only_ ? theme_number::kTextSecondaryAlt : theme_number::kText);
   const Rect band = LineBand();
   const Rect content = ContentBounds();
   const ElementStyle& element_style = Style();
@@ -95,7 +97,8 @@ void TextArea::OnPaint(Renderer& renderer) {
     style.ellipsis = true;
     style.font = EffectiveFontId();
     style.italic = italic_ ? FontItalic::Yes : FontItalic::No;
-    renderer.DrawText(placeholder_, band, ThemeColorNumber(enabled ? 352 : 368), style);
+    renderer.DrawText(placeholder_, band,
+                      ThemeColorNumber(enabled ? theme_number::kTextMuted : theme_number::kTextDisabled), style);
     return;
   }
   Rect clip = band;
@@ -111,7 +114,7 @@ void TextArea::OnPaint(Renderer& renderer) {
   Renderer::TextStyle style;
   style.size = FontSize();
   style.bold = element_style.bold ? FontBold::Yes : FontBold::No;
-  style.valign = 1;
+  style.valign = kTextAlignCentre;
   style.font = EffectiveFontId();
   style.italic = italic_ ? FontItalic::Yes : FontItalic::No;
   style.literal = Renderer::Literal::Yes;
@@ -132,7 +135,9 @@ void TextArea::OnPaint(Renderer& renderer) {
       const float x2 = MeasureRun(run.substr(0, b));
       selection = {x + x1, y, std::max(x2 - x1, 1.0f) + (sel_end > line_end ? 4.0f : 0.0f), lh};
       CurrentChromePainter().Paint(renderer, ChromeElement::EditArea,
-                                   {.Bounds = selection, .State = kChromeSelected, .Fill = ThemeColorNumber(80)});
+                                   {.Bounds = selection,
+                                    .State = kChromeSelected,
+                                    .Fill = ThemeColorNumber(theme_number::kSelectionBackground)});
     }
     if (draws_text_ && !run.empty()) {
       Color colour = text_colour;
@@ -144,7 +149,7 @@ void TextArea::OnPaint(Renderer& renderer) {
       renderer.DrawText(run, box, colour, style);
       if (selection.width > 0 && selection.height > 0 && enabled) {
         renderer.PushClip(selection);
-        renderer.DrawText(run, box, ThemeColorNumber(304), style);
+        renderer.DrawText(run, box, ThemeColorNumber(theme_number::kTextOnSelection), style);
         renderer.PopClip();
       }
     } else if (!draws_text_ && composition_.Active()) {
@@ -171,7 +176,7 @@ void TextArea::OnPaint(Renderer& renderer) {
       const std::wstring_view run = shown.substr(line.start, line.length);
       const float x0 = x + MeasureRun(run.substr(0, c0 - line.start));
       const float x1 = x + MeasureRun(run.substr(0, c1 - line.start));
-      renderer.DrawLine({x0, y}, {x1, y}, ThemeColorNumber(208), 1.0f);
+      renderer.DrawLine({x0, y}, {x1, y}, ThemeColorNumber(theme_number::kAccent), 1.0f);
     }
   }
   if (enabled && !read_only_ && HasFocusFlag() && !HasSelection() && CaretBlinkOn()) {

@@ -21,8 +21,8 @@ constexpr float kMeasureWidth = 1000000.0f;
 
 float BoxTextWidth(std::wstring_view text) {
   if (text.empty()) return 0;
-  return MeasureText(text, ThemeMetricNumber(1552), FontBold::No, kMeasureWidth, 0, TextTranslation::Literal,
-                     FontItalic::No)
+  return MeasureText(text, ThemeMetricNumber(theme_number::kFontSize), FontBold::No, kMeasureWidth, 0,
+                     TextTranslation::Literal, FontItalic::No)
       .width;
 }
 
@@ -81,11 +81,11 @@ ElidedText ElideMiddle(std::wstring_view text, float width, const TextWidthFunct
 }
 
 TextBox::TextBox() {
-  SetPaddingSelectors(ThemeMetricNumberField(1588), ThemeMetricNumberField(1580), ThemeMetricNumberField(1584),
-                      ThemeMetricNumberField(1580));
-  SetBorderSelectors(ThemeColorNumberField(144), ThemeMetricNumberField(1572));
-  SetCornerRadiusSelector(ThemeMetricNumberField(1652));
-  SetBackgroundSelector(ThemeColorNumberField(96));
+  SetPaddingSelectors(ThemeMetricNumberField(theme_number::kSpacing3), ThemeMetricNumberField(theme_number::kSpacing1),
+                      ThemeMetricNumberField(theme_number::kSpacing2), ThemeMetricNumberField(theme_number::kSpacing1));
+  SetBorderSelectors(ThemeColorNumberField(theme_number::kBorder), ThemeMetricNumberField(theme_number::kBorderWidth));
+  SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusMedium));
+  SetBackgroundSelector(ThemeColorNumberField(theme_number::kFieldBackground));
   SetFocusable(true);
   Invalidate(kDirtyMeasure);
 }
@@ -196,14 +196,21 @@ bool TextBox::DeleteSelection() {
   return true;
 }
 
-bool TextBox::Copy() {
-  if (!HasSelection()) return false;
+bool TextBox::PutSelectionOnClipboard() {
   const auto [start, end] = OrderedSelection();
   return platform::SetClipboardText(std::wstring_view(text_).substr(start, end - start));
 }
 
+bool TextBox::Copy() {
+  if (!HasSelection()) return false;
+  PutSelectionOnClipboard();
+  return true;
+}
+
+// The selection is deleted only once the clipboard holds it, so a refused
+// clipboard loses nothing.
 bool TextBox::Cut() {
-  if (read_only_ || !Copy()) return false;
+  if (read_only_ || !HasSelection() || !PutSelectionOnClipboard()) return false;
   return DeleteSelection();
 }
 
@@ -223,7 +230,11 @@ bool TextBox::Paste() {
 void TextBox::PushUndoState(UndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
 
 bool TextBox::Undo() {
-  if (!history_.CanUndo()) return false;
+  if (!history_.CanUndo()) {
+    if (!undoExternally) return false;
+    const std::function<bool()> outer = undoExternally;
+    return outer();
+  }
   ClearComposition();
   history_.Undo(text_, caret_, anchor_);
   NotifyChanged();
@@ -238,13 +249,6 @@ bool TextBox::Redo() {
   NotifyChanged();
   Invalidate(kDirtyPaint);
   return true;
-}
-
-bool TextBox::UndoOrDelegate() {
-  if (Undo()) return true;
-  if (!undoExternally) return false;
-  const std::function<bool()> outer = undoExternally;
-  return outer();
 }
 
 void TextBox::SelectAll() {
@@ -298,7 +302,7 @@ bool TextBox::OnContextMenu(Point point) {
 }
 
 void TextBox::RunMenuCommand(std::int32_t id) {
-  RunTextMenuCommandOn(*this, id, [this] { UndoOrDelegate(); });
+  RunTextMenuCommandOn(*this, id, [this] { Undo(); });
 }
 
 // ---- Geometry ----
@@ -310,7 +314,7 @@ bool TextBox::ClearButtonShown() const {
 Rect TextBox::TextRect() const {
   Rect r = ContentBounds();
   if (leading_icon_) {
-    const float inset = ThemeMetricNumber(1600) + ThemeMetricNumber(1588);
+    const float inset = ThemeMetricNumber(theme_number::kSpacing6) + ThemeMetricNumber(theme_number::kSpacing3);
     r.x += inset;
     r.width = std::max(r.width - inset, 0.0f);
   }
@@ -322,33 +326,36 @@ Rect TextBox::TextRect() const {
 Rect TextBox::ClearButtonRect() const {
   if (!ClearButtonShown()) return {};
   const Rect c = ContentBounds();
-  const float w = std::min(std::max(ThemeMetricNumber(1612), ThemeMetricNumber(1604)), std::max(c.width, 0.0f));
+  const float w =
+      std::min(std::max(ThemeMetricNumber(theme_number::kSmallControlSize), ThemeMetricNumber(theme_number::kSpacing7)),
+               std::max(c.width, 0.0f));
   return {c.x + c.width - w, c.y, w, c.height};
 }
 
 Rect TextBox::ClearGlyphRect() const {
   const Rect b = ClearButtonRect();
   if (!(b.width > 0 && b.height > 0)) return {};
-  const float g = std::min(std::max(std::min(b.width, b.height) - 2 * ThemeMetricNumber(1580), 1.0f),
-                           ThemeMetricNumber(1600));
+  const float g = std::min(std::max(std::min(b.width, b.height) - 2 * ThemeMetricNumber(theme_number::kSpacing1), 1.0f),
+                           ThemeMetricNumber(theme_number::kSpacing6));
   return {b.x + (b.width - g) / 2, b.y + (b.height - g) / 2, g, g};
 }
 
 float TextBox::PlaceholderWidth() const {
   if (placeholder_.empty()) return 0;
-  float w = MeasureText(Translate(placeholder_), ThemeMetricNumber(1552), FontBold::No, kMeasureWidth, 0,
-                        TextTranslation::Literal, FontItalic::No)
+  float w = MeasureText(Translate(placeholder_), ThemeMetricNumber(theme_number::kFontSize), FontBold::No,
+                        kMeasureWidth, 0, TextTranslation::Literal, FontItalic::No)
                 .width;
-  if (leading_icon_) w += ThemeMetricNumber(1600) + ThemeMetricNumber(1588);
+  if (leading_icon_) w += ThemeMetricNumber(theme_number::kSpacing6) + ThemeMetricNumber(theme_number::kSpacing3);
   const Insets p = ResolvedPadding();
   return w + p.left + p.right + 2 * ResolvedBorderThickness();
 }
 
 float TextBox::PreferredHeight() const {
   const Insets p = ResolvedPadding();
-  const float lh = std::max(TextLineHeight(ThemeMetricNumber(1552), FontBold::No, 0, FontItalic::No), 1.0f);
+  const float lh =
+      std::max(TextLineHeight(ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 0, FontItalic::No), 1.0f);
   return std::max(lh + p.top + p.bottom + 2 * ResolvedBorderThickness() + std::max(2 * UiScale(), 2.0f),
-                  ThemeMetricNumber(1664));
+                  ThemeMetricNumber(theme_number::kInputHeight));
 }
 
 float TextBox::AlignmentOffset() const {
@@ -432,12 +439,9 @@ void TextBox::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
   Invalidate(kDirtyPaint);
 }
 
-TextRange TextBox::CompositionRange() {
-  if (!composition_.Active()) {
-    constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
-    return {kNone, kNone};
-  }
-  return composition_.Range();
+CompositionSpan TextBox::CompositionRange() {
+  if (!composition_.Active()) return {std::numeric_limits<std::uint64_t>::max(), 0};
+  return {composition_.start, composition_.text.size()};
 }
 
 Rect TextBox::CharacterRect(std::uint64_t index) {
@@ -445,7 +449,8 @@ Rect TextBox::CharacterRect(std::uint64_t index) {
   const Rect r = TextRect();
   const std::size_t i = std::min<std::size_t>(index, shown.size());
   const float p = i == 0 ? 0.0f : BoxTextWidth(std::wstring_view(shown).substr(0, i));
-  const float lh = std::max(TextLineHeight(ThemeMetricNumber(1552), FontBold::No, 0, FontItalic::No), 1.0f);
+  const float lh =
+      std::max(TextLineHeight(ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 0, FontItalic::No), 1.0f);
   const float h = std::min(r.height, lh);
   return {r.x + AlignmentOffset() + p - scroll_, r.y + std::max((r.height - h) * 0.5f, 0.0f), 1.0f,
           std::max(h, 1.0f)};

@@ -109,17 +109,18 @@ class TextBox : public Element, public TextInputClient {
   // False when read-only or without a selection; else one undo step, the
   // removal, the callback and a repaint.
   bool DeleteSelection();
-  // Puts the selected units on the clipboard; whether it took them.
+  // Puts the selected units on the clipboard; true whenever there is a
+  // selection (whether the clipboard took it is not reported).
   bool Copy();
   // Deletes the selection only after the clipboard took it.
   bool Cut();
   // Inserts the clipboard's text without its CR and LF units in place of the
   // selection. False when read-only or without clipboard text.
   bool Paste();
+  // Restores the last undo step; with the own stack empty, hands over to
+  // the owner's undo and answers what it answers.
   bool Undo();
   bool Redo();
-  // Own undo, else the owner's.
-  bool UndoOrDelegate();
   void PushUndoState(UndoCoalesce coalesce);
   void SelectAll();
   // Caret (and, unless extending, anchor) to an index clamped to the text;
@@ -152,7 +153,7 @@ class TextBox : public Element, public TextInputClient {
   std::wstring Text() override { return TextWithComposition(); }
   TextRange SelectionRange() override;
   void SetSelection(std::uint64_t anchor, std::uint64_t caret) override;
-  TextRange CompositionRange() override;
+  CompositionSpan CompositionRange() override;
   Rect CaretRect() override;
   std::uint64_t PositionFromPoint(float x) override;
   Rect CharacterRect(std::uint64_t index) override;
@@ -193,6 +194,8 @@ class TextBox : public Element, public TextInputClient {
 
  private:
   bool Editable() const;
+  // Puts the selected units on the clipboard; whether it took them.
+  bool PutSelectionOnClipboard();
   std::uint64_t Now() const;
   // Replaces [start, end) of the text with `insert`, caret and anchor after
   // it; no undo step, callback or repaint.

@@ -28,7 +28,7 @@ constexpr const char* kClearGlyph =
     "<path d=\"M6 6L18 18\"/><path d=\"M18 6L6 18\"/></svg>";
 
 float LineHeightOfBox() {
-  return std::max(TextLineHeight(ThemeMetricNumber(1552), FontBold::No, 0, FontItalic::No), 1.0f);
+  return std::max(TextLineHeight(ThemeMetricNumber(theme_number::kFontSize), FontBold::No, 0, FontItalic::No), 1.0f);
 }
 
 }  // namespace
@@ -41,8 +41,9 @@ Size TextBox::OnMeasure(const SizeConstraints& c) {
   const float lh = LineHeightOfBox();
   const float h0 = lh + p.top + p.bottom + 2 * border;
   const Size fixed = ExplicitSize();
-  const float wanted =
-      fixed.height > 0 ? fixed.height : std::max(h0 + std::max(2 * std::round(UiScale()), 2.0f), ThemeMetricNumber(1664));
+  const float wanted = fixed.height > 0 ? fixed.height
+                                        : std::max(h0 + std::max(2 * std::round(UiScale()), 2.0f),
+                                                   ThemeMetricNumber(theme_number::kInputHeight));
   float width = 200;
   if (fixed.width > 0)
     width = fixed.width;
@@ -54,9 +55,9 @@ Size TextBox::OnMeasure(const SizeConstraints& c) {
 Size TextBox::MinimumSize() {
   Size stored = Element::MinimumSize();
   const Insets p = ResolvedPadding();
-  const float h = std::max(LineHeightOfBox() + p.top + p.bottom + 2 * ResolvedBorderThickness() +
-                               std::max(2 * UiScale(), 2.0f),
-                           ThemeMetricNumber(1664));
+  const float h =
+      std::max(LineHeightOfBox() + p.top + p.bottom + 2 * ResolvedBorderThickness() + std::max(2 * UiScale(), 2.0f),
+               ThemeMetricNumber(theme_number::kInputHeight));
   stored.height = std::max(stored.height, h);
   return stored;
 }
@@ -72,19 +73,21 @@ void TextBox::OnPaintBackground(Renderer& renderer) {
   ChromeElementArgs args;
   args.Bounds = Bounds();
   args.Radius = ResolvedCornerRadius();
-  args.StrokeWidth = ThemeMetricNumber(editable && focused ? 1576 : 1572);
+  args.StrokeWidth =
+      ThemeMetricNumber(editable && focused ? theme_number::kFocusRingWidth : theme_number::kBorderWidth);
   args.Elevation = editable ? 1 : 0;
   std::uint16_t state = IsHovered() ? kChromeHot : 0;
   if (!enabled) {
-    args.Fill = ThemeColorNumber(112);
-    args.Stroke = ThemeColorNumber(176);
+    args.Fill = ThemeColorNumber(theme_number::kControlBackground);
+    args.Stroke = ThemeColorNumber(theme_number::kBorderDisabled);
     state |= kChromeDisabled;
   } else if (read_only_) {
-    args.Fill = ThemeColorNumber(128);
-    args.Stroke = ThemeColorNumber(192);
+    args.Fill = ThemeColorNumber(theme_number::kControlBackgroundAlt);
+    args.Stroke = ThemeColorNumber(theme_number::kBorderStrong);
   } else {
-    args.Fill = ThemeColorNumber(96);
-    args.Stroke = ThemeColorNumber(focused ? 160 : (IsHovered() ? 352 : 144));
+    args.Fill = ThemeColorNumber(theme_number::kFieldBackground);
+    args.Stroke = ThemeColorNumber(focused ? theme_number::kFocusBorder
+                                           : (IsHovered() ? theme_number::kTextMuted : theme_number::kBorder));
   }
   if (focused) state |= kChromeFocused;
   args.State = state;
@@ -99,9 +102,10 @@ void TextBox::OnPaintBackground(Renderer& renderer) {
 void TextBox::OnPaint(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
   const bool focused = HasFocusFlag();
-  const Color text_colour = ThemeColorNumber(!enabled ? 368 : (read_only_ ? 384 : 272));
-  const Color secondary = ThemeColorNumber(enabled ? 352 : 368);
-  const float size = ThemeMetricNumber(1552);
+  const Color text_colour = ThemeColorNumber(
+      !enabled ? theme_number::kTextDisabled : (read_only_ ? theme_number::kTextSecondaryAlt : theme_number::kText));
+  const Color secondary = ThemeColorNumber(enabled ? theme_number::kTextMuted : theme_number::kTextDisabled);
+  const float size = ThemeMetricNumber(theme_number::kFontSize);
   auto width = [&](std::wstring_view s) {
     return s.empty() ? 0.0f
                      : renderer.MeasureText(s, size, FontBold::No, kPaintMeasureWidth, 0, FontItalic::No,
@@ -110,8 +114,9 @@ void TextBox::OnPaint(Renderer& renderer) {
   };
   const Rect content = ContentBounds();
   if (leading_icon_) {
-    const float side = ThemeMetricNumber(1600);
-    const int tint = focused ? 320 : (enabled ? 352 : 368);
+    const float side = ThemeMetricNumber(theme_number::kSpacing6);
+    const int tint =
+        focused ? theme_number::kTextSecondary : (enabled ? theme_number::kTextMuted : theme_number::kTextDisabled);
     renderer.DrawIcon(leading_icon_, {content.x, content.y + (content.height - side) / 2, side, side},
                       ThemeColorNumber(tint));
   }
@@ -124,7 +129,7 @@ void TextBox::OnPaint(Renderer& renderer) {
   std::wstring shown = TextWithComposition();
   Renderer::TextStyle style;
   style.size = size;
-  style.valign = 1;
+  style.valign = kTextAlignCentre;
   style.literal = Renderer::Literal::Yes;
   const bool caret_visible = enabled && focused && caret_shown_ && !read_only_;
   if (shown.empty()) {
@@ -139,7 +144,7 @@ void TextBox::OnPaint(Renderer& renderer) {
       CurrentChromePainter().Paint(renderer, ChromeElement::Caret,
                                    {.Bounds = {r.x + offset + 1.0f, line_y, 1.0f, line_h},
                                     .State = kChromeFocused,
-                                    .Fill = ThemeColorNumber(208)});
+                                    .Fill = ThemeColorNumber(theme_number::kAccent)});
     }
   } else {
     const std::size_t caret_index =
@@ -159,7 +164,7 @@ void TextBox::OnPaint(Renderer& renderer) {
       if (caret_x - scroll_ > available) scroll_ = caret_x - r.width + 4.0f;
       if (caret_x < scroll_) scroll_ = std::max(caret_x - 4.0f, 0.0f);
     } else if (overflow_mode_ == TextElideMode::ShowEnd) {
-      ellipsis = width(L"...") + ThemeMetricNumber(1580);
+      ellipsis = width(L"...") + ThemeMetricNumber(theme_number::kSpacing1);
       scroll_ = std::max(full - std::max(r.width - ellipsis, 0.0f) + 4.0f, 0.0f);
     } else if (overflow_mode_ == TextElideMode::Middle) {
       scroll_ = 0;
@@ -179,12 +184,13 @@ void TextBox::OnPaint(Renderer& renderer) {
       CurrentChromePainter().Paint(renderer, ChromeElement::EditArea,
                                    {.Bounds = selection,
                                     .State = kChromeSelected,
-                                    .Fill = WithAlpha(ThemeColorNumber(256), 0.55f)});
+                                    .Fill = WithAlpha(ThemeColorNumber(theme_number::kAccentMuted), 0.55f)});
     } else if (!elided && composition_.Active()) {
       const std::size_t start = std::min(composition_.start, shown.size());
       const float x0 = width(std::wstring_view(shown).substr(0, start));
       const float cw = width(composition_.text);
-      renderer.FillRect({origin + x0, line_y + line_h - 2.0f, std::max(cw, 1.0f), 1.5f}, ThemeColorNumber(208));
+      renderer.FillRect({origin + x0, line_y + line_h - 2.0f, std::max(cw, 1.0f), 1.5f},
+                        ThemeColorNumber(theme_number::kAccent));
       if (composition_.target != 0) {
         const TextRange target = composition_.Target();
         const std::size_t t0 = std::min<std::size_t>(target.start, shown.size());
@@ -195,37 +201,42 @@ void TextBox::OnPaint(Renderer& renderer) {
         CurrentChromePainter().Paint(renderer, ChromeElement::EditArea,
                                      {.Bounds = selection,
                                       .State = kChromeSelected,
-                                      .Fill = WithAlpha(ThemeColorNumber(256), 0.55f)});
+                                      .Fill = WithAlpha(ThemeColorNumber(theme_number::kAccentMuted), 0.55f)});
       }
     }
     const Rect text_box{origin, r.y, std::max(full + 4.0f, r.width - offset + scroll_), r.height};
     renderer.DrawText(shown, text_box, text_colour, style);
     if (selection.width > 0 && selection.height > 0 && enabled) {
       renderer.PushClip(selection);
-      renderer.DrawText(shown, text_box, ThemeColorNumber(304), style);
+      renderer.DrawText(shown, text_box, ThemeColorNumber(theme_number::kTextOnSelection), style);
       renderer.PopClip();
     }
     if (caret_visible) {
       CurrentChromePainter().Paint(renderer, ChromeElement::Caret,
                                    {.Bounds = {origin + caret_x, line_y, 1.0f, line_h},
                                     .State = kChromeFocused,
-                                    .Fill = ThemeColorNumber(208)});
+                                    .Fill = ThemeColorNumber(theme_number::kAccent)});
     }
     if (ellipsis > 0) {
-      renderer.FillRect({r.x, r.y, ellipsis, r.height}, ThemeColorNumber(!enabled ? 112 : (read_only_ ? 128 : 96)));
+      renderer.FillRect({r.x, r.y, ellipsis, r.height},
+                        ThemeColorNumber(!enabled ? theme_number::kControlBackground
+                                                  : (read_only_ ? theme_number::kControlBackgroundAlt
+                                                                : theme_number::kFieldBackground)));
       renderer.DrawText(L"...", {r.x, r.y, ellipsis, r.height}, text_colour, style);
     }
   }
   renderer.PopClip();
   if (ClearButtonShown()) {
     const Rect g = ClearGlyphRect();
-    const float grow = ThemeMetricNumber(1580);
+    const float grow = ThemeMetricNumber(theme_number::kSpacing1);
     const Rect back{g.x - grow, g.y - grow, g.width + 2 * grow, g.height + 2 * grow};
     if (clear_held_ && pointer_over_held_)
-      renderer.FillRoundedRect(back, ThemeMetricNumber(1648), ThemeColorNumber(80));
+      renderer.FillRoundedRect(back, ThemeMetricNumber(theme_number::kRadiusSmall),
+                               ThemeColorNumber(theme_number::kSelectionBackground));
     else if (clear_hovered_)
-      renderer.FillRoundedRect(back, ThemeMetricNumber(1648), ThemeColorNumber(64));
-    renderer.DrawIcon(kClearGlyph, g, clear_hovered_ ? ThemeColorNumber(272) : secondary);
+      renderer.FillRoundedRect(back, ThemeMetricNumber(theme_number::kRadiusSmall),
+                               ThemeColorNumber(theme_number::kHoverBackground));
+    renderer.DrawIcon(kClearGlyph, g, clear_hovered_ ? ThemeColorNumber(theme_number::kText) : secondary);
   }
 }
 
@@ -356,7 +367,7 @@ bool TextBox::OnKeyDown(const KeyEvent& event) {
       return true;
     }
     if (key == kKeyZ && !shift) {
-      if (!read_only_) UndoOrDelegate();
+      if (!read_only_) Undo();
       return true;
     }
     if ((key == kKeyZ && shift) || key == kKeyY) {

@@ -18,14 +18,19 @@
 namespace vx::ui {
 
 void DrawCardLine(Renderer& renderer, std::wstring_view text, const Rect& rect, int colour) {
-  renderer.DrawText(text, rect, ThemeColorNumber(colour),
-                    {.size = ThemeMetricNumber(1556), .valign = 1, .ellipsis = true});
+  renderer.DrawText(
+      text, rect, ThemeColorNumber(colour),
+      {.size = ThemeMetricNumber(theme_number::kFontSizeSmall), .valign = kTextAlignCentre, .ellipsis = true});
 }
 
 void DrawCardTitle(Renderer& renderer, std::wstring_view text, const Rect& card) {
   if (ChromeDialogCaptionHeight() > 0) return;
-  renderer.DrawText(text, {card.x + 20, card.y + 14, std::max(card.width - 40, 0.0f), 28}, ThemeColorNumber(272),
-                    {.size = ThemeMetricNumber(1560), .bold = FontBold::Yes, .valign = 1, .ellipsis = true});
+  renderer.DrawText(text, {card.x + 20, card.y + 14, std::max(card.width - 40, 0.0f), 28},
+                    ThemeColorNumber(theme_number::kText),
+                    {.size = ThemeMetricNumber(theme_number::kFontSizeTitle),
+                     .bold = FontBold::Yes,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true});
 }
 
 bool TakeRefusal(Element& dialog, std::optional<std::wstring> reason, std::wstring& error) {
@@ -126,7 +131,7 @@ void PromptDialog::OnArrange(const Rect& r) {
   const float m = ChromeDialogMargin();
   cardRect = CenterDialogCard(r, 440, std::max(c, 0.0f) + 198);
   const Rect& card = cardRect;
-  const float top = c > 0 ? card.y + m + c + ThemeMetricNumber(1584) + 20 : card.y + 72;
+  const float top = c > 0 ? card.y + m + c + ThemeMetricNumber(theme_number::kSpacing2) + 20 : card.y + 72;
   const Rect input{card.x + 20 + m, top, std::max(card.width - 40 - 2 * m, 0.0f), 34};
   input_->Measure({input.width, input.width, input.height, input.height});
   input_->Arrange(input);
@@ -142,27 +147,35 @@ void PromptDialog::OnPaint(Renderer& renderer) {
   PaintDialogFrame(renderer, card, title);
   const float c = ChromeDialogCaptionHeight();
   const float m = ChromeDialogMargin();
-  const float label_offset = c > 0 ? m + c + ThemeMetricNumber(1584) : 48.0f;
+  const float label_offset = c > 0 ? m + c + ThemeMetricNumber(theme_number::kSpacing2) : 48.0f;
   DrawCardTitle(renderer, title, card);
-  DrawCardLine(renderer, label, {card.x + 20 + m, card.y + label_offset, card.width - 40 - 2 * m, 20}, 320);
-  if (!error.empty()) DrawCardLine(renderer, error, {card.x + 20, card.y + 111, card.width - 40, 22}, 480);
+  DrawCardLine(renderer, label, {card.x + 20 + m, card.y + label_offset, card.width - 40 - 2 * m, 20},
+               theme_number::kTextSecondary);
+  if (!error.empty())
+    DrawCardLine(renderer, error, {card.x + 20, card.y + 111, card.width - 40, 22}, theme_number::kError);
   ChromePainter& painter = CurrentChromePainter();
   painter.Paint(renderer, ChromeElement::Button,
                 {.Bounds = saveRect,
                  .State = kChromeSelected,
-                 .Fill = ThemeColorNumber(208),
-                 .Radius = ThemeMetricNumber(1652)});
-  renderer.DrawText(L"Save", saveRect, ThemeColorNumber(288),
-                    {.size = ThemeMetricNumber(1552), .bold = FontBold::Yes, .halign = 1, .valign = 1,
+                 .Fill = ThemeColorNumber(theme_number::kAccent),
+                 .Radius = ThemeMetricNumber(theme_number::kRadiusMedium)});
+  renderer.DrawText(L"Save", saveRect, ThemeColorNumber(theme_number::kTextOnAccent),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
+                     .bold = FontBold::Yes,
+                     .halign = kTextAlignCentre,
+                     .valign = kTextAlignCentre,
                      .ellipsis = true});
   painter.Paint(renderer, ChromeElement::Card,
                 {.Bounds = cancelRect,
-                 .Fill = ThemeColorNumber(48),
-                 .Stroke = ThemeColorNumber(144),
-                 .StrokeWidth = ThemeMetricNumber(1572),
-                 .Radius = ThemeMetricNumber(1652)});
-  renderer.DrawText(L"Cancel", cancelRect, ThemeColorNumber(272),
-                    {.size = ThemeMetricNumber(1552), .halign = 1, .valign = 1, .ellipsis = true});
+                 .Fill = ThemeColorNumber(theme_number::kSurfaceSunken),
+                 .Stroke = ThemeColorNumber(theme_number::kBorder),
+                 .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth),
+                 .Radius = ThemeMetricNumber(theme_number::kRadiusMedium)});
+  renderer.DrawText(L"Cancel", cancelRect, ThemeColorNumber(theme_number::kText),
+                    {.size = ThemeMetricNumber(theme_number::kFontSize),
+                     .halign = kTextAlignCentre,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true});
 }
 
 // ---- Text area ----
@@ -265,7 +278,7 @@ void TextAreaDialog::OnArrange(const Rect& r) {
   const Rect& card = cardRect;
   const float left = card.x + 20 + m;
   const float right = std::max(card.x + card.width - 20 - m, left);
-  const float t = c > 0 ? card.y + c + m + ThemeMetricNumber(1584) : card.y + 50;
+  const float t = c > 0 ? card.y + c + m + ThemeMetricNumber(theme_number::kSpacing2) : card.y + 50;
   promptRect = {left, t, right - left, 20};
   const float row_y = card.y + card.height - 46 - m;
   const Rect cancel{right - 92, row_y, 92, 30};
@@ -274,11 +287,11 @@ void TextAreaDialog::OnArrange(const Rect& r) {
     button->Measure({slot.width, slot.width, slot.height, slot.height});
     button->Arrange(slot);
   }
-  hintRect = {left, row_y, std::max(save_->Bounds().x - ThemeMetricNumber(1588) - left, 0.0f), 30};
+  hintRect = {left, row_y, std::max(save_->Bounds().x - ThemeMetricNumber(theme_number::kSpacing3) - left, 0.0f), 30};
   errorRect = {left, row_y - 26, right - left, 20};
-  const float input_top = t + 20 + ThemeMetricNumber(1580);
+  const float input_top = t + 20 + ThemeMetricNumber(theme_number::kSpacing1);
   const Rect input{left, input_top, right - left,
-                   std::max(errorRect.y - ThemeMetricNumber(1584) - input_top, 72.0f)};
+                   std::max(errorRect.y - ThemeMetricNumber(theme_number::kSpacing2) - input_top, 72.0f)};
   input_->Measure({input.width, input.width, input.height, input.height});
   input_->Arrange(input);
 }
@@ -289,9 +302,10 @@ void TextAreaDialog::OnPaint(Renderer& renderer) {
   if (!open) return;
   PaintDialogFrame(renderer, cardRect, title);
   DrawCardTitle(renderer, title, cardRect);
-  DrawCardLine(renderer, prompt, promptRect, 320);
-  if (!error.empty()) DrawCardLine(renderer, error, errorRect, 480);
-  DrawCardLine(renderer, FormatShortcutForPlatform(L"Ctrl+Enter saves   Esc cancels"), hintRect, 352);
+  DrawCardLine(renderer, prompt, promptRect, theme_number::kTextSecondary);
+  if (!error.empty()) DrawCardLine(renderer, error, errorRect, theme_number::kError);
+  DrawCardLine(renderer, FormatShortcutForPlatform(L"Ctrl+Enter saves   Esc cancels"), hintRect,
+               theme_number::kTextMuted);
 }
 
 }  // namespace vx::ui

@@ -1,12 +1,14 @@
 // Theme numbers: the stock controls name theme values by number, the way
-// their look tables are written. A colour number is 16 x the colour's index
-// in the theme's colour table (0, 16, ..., 1504); a metric number names one
-// of the theme's size, spacing, radius or duration fields (1552 the body text
-// size, 1572 the border width, ...). Both resolve against CurrentTheme() at
-// each use, so a theme change needs no update of the controls.
+// their look tables are written; the names of the numbers are in
+// toolkit/foundation/theme/theme_numbers.h (theme_number::kText, ...). A
+// colour number is 16 x the colour's index in the theme's colour table; a
+// metric number names one of the theme's size, spacing, radius or duration
+// fields. Both resolve against CurrentTheme() at each use, so a theme change
+// needs no update of the controls.
 #pragma once
 
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/theme/theme_numbers.h"
 
 namespace vx::ui {
 

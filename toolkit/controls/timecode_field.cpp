@@ -310,7 +310,7 @@ void TimecodeField::BeginTextEdit() {
 
 Size TimecodeField::OnMeasure(const SizeConstraints& c) {
   return {std::max(std::min(96 * UiScale(), c.max_width), c.min_width),
-          std::max(std::min(ThemeMetricNumber(1660), c.max_height), c.min_height)};
+          std::max(std::min(ThemeMetricNumber(theme_number::kRowHeight), c.max_height), c.min_height)};
 }
 
 void TimecodeField::OnArrange(const Rect& content) {
@@ -322,9 +322,15 @@ void TimecodeField::OnPaint(Renderer& renderer) {
   const bool enabled = IsEffectivelyEnabled();
   PaintValueFieldFrame(renderer, *this, dragging_);
   if (IsEditing()) return;
-  const int colour = !enabled ? 368 : !has_value_ ? 336 : IsHovered() ? 272 : 320;
+  const int colour = !enabled      ? theme_number::kTextDisabled
+                     : !has_value_ ? theme_number::kTextTertiary
+                     : IsHovered() ? theme_number::kText
+                                   : theme_number::kTextSecondary;
   renderer.DrawText(DisplayText(), ContentBounds(), ThemeColorNumber(colour),
-                    {.size = ThemeMetricNumber(1564), .halign = 1, .valign = 1, .ellipsis = true,
+                    {.size = ThemeMetricNumber(theme_number::kFontSizeMono),
+                     .halign = kTextAlignCentre,
+                     .valign = kTextAlignCentre,
+                     .ellipsis = true,
                      .font = kMonospaceFont});
 }
 

@@ -19,15 +19,22 @@ void PaintValueFieldFrame(Renderer& renderer, Element& field, bool active) {
   if (hovered) state |= kChromeHot;
   if (focus_shown) state |= kChromeFocused;
   if (active) state |= kChromePressed;
-  const int fill = !enabled ? 112 : active ? 80 : hovered ? 64 : 96;
-  const int stroke = !enabled ? 176 : focus_shown ? 160 : hovered ? 352 : 144;
+  const int fill = !enabled  ? theme_number::kControlBackground
+                   : active  ? theme_number::kSelectionBackground
+                   : hovered ? theme_number::kHoverBackground
+                             : theme_number::kFieldBackground;
+  const int stroke = !enabled      ? theme_number::kBorderDisabled
+                     : focus_shown ? theme_number::kFocusBorder
+                     : hovered     ? theme_number::kTextMuted
+                                   : theme_number::kBorder;
   CurrentChromePainter().Paint(renderer, ChromeElement::Field,
                                {.Bounds = field.Bounds(),
                                 .State = state,
                                 .Fill = ThemeColorNumber(fill),
                                 .Stroke = ThemeColorNumber(stroke),
-                                .StrokeWidth = ThemeMetricNumber(enabled && focus_shown ? 1576 : 1572),
-                                .Radius = ThemeMetricNumber(1648),
+                                .StrokeWidth = ThemeMetricNumber(enabled && focus_shown ? theme_number::kFocusRingWidth
+                                                                                        : theme_number::kBorderWidth),
+                                .Radius = ThemeMetricNumber(theme_number::kRadiusSmall),
                                 .Elevation = static_cast<std::uint8_t>(enabled && !active ? 1 : 0)});
 }
 

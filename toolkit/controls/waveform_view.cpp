@@ -89,7 +89,7 @@ void PaintLoadingAnimation(Renderer& renderer, const Rect& rect, std::uint64_t l
 }
 
 WaveformView::WaveformView() {
-  SetCornerRadiusSelector(ThemeMetricNumberField(1652));
+  SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusMedium));
   SetFocusable(true);
 }
 
@@ -376,7 +376,7 @@ void WaveformView::PaintWaveforms(Renderer& renderer, const Rect& area, const Co
 
 void WaveformView::OnPaint(Renderer& renderer) {
   const Rect a = ContentBounds();
-  const Color selection_colour = ThemeColorNumber(464);
+  const Color selection_colour = ThemeColorNumber(theme_number::kWarning);
   const Rect selection = HasSelection()
                              ? Rect{a.x + SelectionStart * a.width, a.y, (SelectionEnd - SelectionStart) * a.width, a.height}
                              : Rect{};
@@ -387,17 +387,19 @@ void WaveformView::OnPaint(Renderer& renderer) {
   };
   const bool placeholder = ShowsPlaceholder();
   if (placeholder) {
-    renderer.FillRoundedRect(a, 4, ThemeColorNumber(528));
-    PaintLoadingAnimation(renderer, a, 1, AnimationTime, ThemeColorNumber(512));
+    renderer.FillRoundedRect(a, 4, ThemeColorNumber(theme_number::kPlotBackground));
+    PaintLoadingAnimation(renderer, a, 1, AnimationTime, ThemeColorNumber(theme_number::kInfo));
   } else if (!ShowSpectrogram) {
-    const Color wave = ThemeColorNumber(512);
-    const Color background = ThemeColorNumber(528);
+    const Color wave = ThemeColorNumber(theme_number::kInfo);
+    const Color background = ThemeColorNumber(theme_number::kPlotBackground);
     PaintWaveforms(renderer, a, wave, background);
     if (!LeftSamples.empty() && !RightSamples.empty()) {
       const float lane = (a.height - 2) / 2;
-      const Renderer::TextStyle letter{.size = ThemeMetricNumber(1556), .halign = 0, .valign = 1};
-      renderer.DrawText(L"L", {a.x + 5, a.y, 16, lane}, ThemeColorNumber(352), letter);
-      renderer.DrawText(L"R", {a.x + 5, a.y + lane + 2, 16, lane}, ThemeColorNumber(352), letter);
+      const Renderer::TextStyle letter{.size = ThemeMetricNumber(theme_number::kFontSizeSmall),
+                                       .halign = kTextAlignStart,
+                                       .valign = kTextAlignCentre};
+      renderer.DrawText(L"L", {a.x + 5, a.y, 16, lane}, ThemeColorNumber(theme_number::kTextMuted), letter);
+      renderer.DrawText(L"R", {a.x + 5, a.y + lane + 2, 16, lane}, ThemeColorNumber(theme_number::kTextMuted), letter);
     }
     if (HasSelection()) {
       renderer.PushClip(selection);
@@ -409,22 +411,28 @@ void WaveformView::OnPaint(Renderer& renderer) {
     renderer.DrawSpectrogram(a, Spectrogram.data(), SpectrogramWidth, SpectrogramHeight, SpectrogramRevision,
                              reinterpret_cast<std::uintptr_t>(this));
     if (Spectrogram.empty()) {
-      renderer.DrawText(L"No sound loaded", a, ThemeColorNumber(352),
-                        {.size = ThemeMetricNumber(1556), .halign = 1, .valign = 1, .ellipsis = true});
+      renderer.DrawText(L"No sound loaded", a, ThemeColorNumber(theme_number::kTextMuted),
+                        {.size = ThemeMetricNumber(theme_number::kFontSizeSmall),
+                         .halign = kTextAlignCentre,
+                         .valign = kTextAlignCentre,
+                         .ellipsis = true});
     } else {
       const float span = std::log10(MaximumFrequency / MinimumFrequency);
       for (const GridLine& line : kGridLines) {
         if (!(line.frequency > MinimumFrequency && line.frequency < MaximumFrequency)) continue;
         const float y = a.y + a.height - std::log10(line.frequency / MinimumFrequency) / span * a.height;
-        renderer.DrawLine({a.x, y}, {a.x + a.width, y}, WithAlpha(ThemeColorNumber(352), 0.22f), 1);
-        renderer.DrawText(line.label, {a.x + 6, y - 9, 52, 18}, ThemeColorNumber(320),
-                          {.size = ThemeMetricNumber(1556), .halign = 0, .valign = 1});
+        renderer.DrawLine({a.x, y}, {a.x + a.width, y}, WithAlpha(ThemeColorNumber(theme_number::kTextMuted), 0.22f),
+                          1);
+        renderer.DrawText(line.label, {a.x + 6, y - 9, 52, 18}, ThemeColorNumber(theme_number::kTextSecondary),
+                          {.size = ThemeMetricNumber(theme_number::kFontSizeSmall),
+                           .halign = kTextAlignStart,
+                           .valign = kTextAlignCentre});
       }
     }
   }
   if (!placeholder && Position >= 0 && Position <= 1) {
     const float x = a.x + Position * a.width;
-    renderer.DrawLine({x, a.y}, {x, a.y + a.height}, ThemeColorNumber(640), 1.5f);
+    renderer.DrawLine({x, a.y}, {x, a.y + a.height}, ThemeColorNumber(theme_number::kPlotHighlight), 1.5f);
   }
   if (HasSelection() && (ShowSpectrogram || placeholder)) {
     renderer.FillRect(selection, WithAlpha(selection_colour, 0.22f));
@@ -436,8 +444,8 @@ void WaveformView::OnPaint(Renderer& renderer) {
                                  {.Bounds = {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1},
                                   .State = kChromeFocused,
                                   .Fill = {},
-                                  .Stroke = ThemeColorNumber(160),
-                                  .StrokeWidth = ThemeMetricNumber(1576),
+                                  .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                                  .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
                                   .Radius = ResolvedCornerRadius()});
   }
 }

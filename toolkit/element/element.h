@@ -331,6 +331,10 @@ class Element : public std::enable_shared_from_this<Element> {
   void SetHiddenFromPainting(bool hidden) { hidden_from_painting_ = hidden; }
   void SetOverlay(bool overlay) { overlay_ = overlay; }
   bool IsOverlay() const { return overlay_; }
+  // A modal element (a dialog) holds the window's input while it is shown:
+  // the window's menu bar takes no keys or clicks meanwhile.
+  void SetModal(bool modal) { modal_ = modal; }
+  bool IsModal() const { return modal_; }
   const std::wstring& Name() const { return name_; }
   void SetName(std::wstring name) { name_ = std::move(name); }
   const std::wstring& AccessibleName() const { return accessible_name_; }
@@ -412,6 +416,7 @@ class Element : public std::enable_shared_from_this<Element> {
   bool clips_children_ = false;
   bool hidden_from_painting_ = false;
   bool overlay_ = false;
+  bool modal_ = false;
   std::wstring name_;
   std::wstring accessible_name_;
   bool accessible_name_literal_ = false;

@@ -41,6 +41,9 @@ class ElementWindowLink {
   // Runs a menu bar's drop-down for one title in a modal menu session and
   // returns the chosen command id (0 for none).
   virtual int RunMenuBarMenu(MenuBar& bar, int index, bool pointer_pressed) = 0;
+  // Takes the native pointer capture for the window again (a nested menu
+  // session released it); nothing while the native window is not valid.
+  virtual void TakePointerCapture() = 0;
   // Whether the element is the window's root or below it.
   virtual bool ContainsElement(const Element* element) const = 0;
   // Raises an accessibility notification with a non-empty text.

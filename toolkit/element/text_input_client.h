@@ -20,6 +20,13 @@ struct TextRange {
   std::uint64_t end = 0;
 };
 
+// Where a composition stands: the start of the committed range it replaces
+// and the composition's length.
+struct CompositionSpan {
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+};
+
 // Implemented by elements that take composed text input. The operations are
 // in this slot order; the window calls them on the UI thread.
 class TextInputClient {
@@ -38,8 +45,9 @@ class TextInputClient {
   virtual std::wstring Text() = 0;
   virtual TextRange SelectionRange() = 0;
   virtual void SetSelection(std::uint64_t anchor, std::uint64_t cursor) = 0;
-  // The range the composition occupies in Text().
-  virtual TextRange CompositionRange() = 0;
+  // The start of the range the composition replaces and its length (a text
+  // box answers all bits set and 0 while nothing is being composed).
+  virtual CompositionSpan CompositionRange() = 0;
   virtual Rect CaretRect() = 0;
   // The index nearest a view x on the caret's row.
   virtual std::uint64_t PositionFromPoint(float x) = 0;

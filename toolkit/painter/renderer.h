@@ -168,6 +168,13 @@ struct DrawCounters {
   std::uint32_t Total() const;
 };
 
+// The values of a text's horizontal and vertical alignment (TextStyle::halign
+// and valign, and the alignment arguments of the text calls): start (left or
+// top), centre, end (right or bottom).
+inline constexpr std::int32_t kTextAlignStart = 0;
+inline constexpr std::int32_t kTextAlignCentre = 1;
+inline constexpr std::int32_t kTextAlignEnd = 2;
+
 // A plain class, neither copied nor moved; used only on its window's thread.
 class Renderer {
  public:
@@ -555,7 +562,8 @@ class Renderer {
   std::uint64_t LifetimeMeasureHits() const { return measure_hits_lifetime_; }
 
   // Alignments of a text in its box: 0 start, 1 centre, 2 end (horizontal);
-  // 0 top, 1 centre, 2 bottom (vertical). Other values pass through.
+  // 0 top, 1 centre, 2 bottom (vertical), named by kTextAlignStart,
+  // kTextAlignCentre and kTextAlignEnd. Other values pass through.
   struct TextStyle {
     float size = 0;  // 0 or below: the theme's size for the font
     FontBold bold = FontBold::No;

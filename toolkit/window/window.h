@@ -407,6 +407,7 @@ class Window final : public ElementWindowLink {
   void SetMenuChecked(std::int32_t id, bool checked) override;
   void SetMenuEnabled(std::int32_t id, bool enabled) override;
   int RunMenuBarMenu(MenuBar& bar, int index, bool pointer_pressed) override;
+  void TakePointerCapture() override;
   void RaiseAccessibilityNotification(const std::wstring& text) override;
   void BeginElementDrag(DragPayload payload, ChipPainter chip) override;
   Renderer* WindowRenderer() override { return &renderer_; }
@@ -683,6 +684,12 @@ class Window final : public ElementWindowLink {
   // The menu-bar key steps of a key press: whether they took the key.
   bool MenuBarKeyDown(std::uint32_t msg, const KeyEvent& event);
   bool MenuBarKeysActive() const;
+  // Whether a modal element (an open dialog) shows in the window's tree.
+  bool HasShownModal() const;
+  // The element a pointer event at a point reaches (capture aside): the
+  // root's hit, except that the menu bar takes nothing while a modal
+  // element shows.
+  Element* PointerTargetAt(Element* root, Point position) const;
   void ClearElementReferences();
   // The common first and last steps of key presses and releases.
   KeyEvent StartKeyMessage(std::uintptr_t wparam);

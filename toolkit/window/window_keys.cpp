@@ -241,11 +241,14 @@ bool Window::RouteKeyPress(const KeyEvent& event, KeySource source) {
   return handled;
 }
 
-bool Window::MenuBarKeysActive() const { return menu_bar_ && !fullscreen_ && !UsesNativeMenuBar(); }
+bool Window::MenuBarKeysActive() const {
+  return menu_bar_ && !fullscreen_ && !UsesNativeMenuBar() && !HasShownModal();
+}
 
 // Alt pressed and released alone, or F10, takes the keyboard to the menu
 // bar (or gives it back); Alt with a letter opens the title of that
-// mnemonic. Without a painted menu bar none of this takes a key.
+// mnemonic. Without a painted menu bar, or while a dialog is open, none of
+// this takes a key.
 bool Window::MenuBarKeyDown(std::uint32_t msg, const KeyEvent& event) {
   if (!MenuBarKeysActive()) return false;
   if (event.virtual_key == static_cast<std::uint32_t>(win32::VK_MENU)) {

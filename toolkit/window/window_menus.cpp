@@ -249,10 +249,38 @@ void Window::ShowCommandMenu(Point at, const std::vector<std::pair<std::int32_t,
   ShowPopupMenu(at, std::move(items), std::move(on_choice), 0, Rect{});
 }
 
+namespace {
+
+bool ShowsModal(const Element& element) {
+  if (!element.IsVisible()) return false;
+  if (element.IsModal()) return true;
+  for (const std::shared_ptr<Element>& child : element.Children())
+    if (child && ShowsModal(*child)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Window::HasShownModal() const { return root_ && ShowsModal(*root_); }
+
+Element* Window::PointerTargetAt(Element* root, Point position) const {
+  Element* hit = root ? root->HitTest(position) : nullptr;
+  if (!hit || !menu_bar_) return hit;
+  for (const Element* e = hit; e; e = e->Parent())
+    if (e == menu_bar_.get()) return HasShownModal() ? nullptr : hit;
+  return hit;
+}
+
+// A menu bar's menu never opens over an open dialog, whichever way it is
+// asked for (keys, a click, automation).
 int Window::RunMenuBarMenu(MenuBar& bar, int index, bool pointer_pressed) {
-  if (!hwnd_) return 0;
+  if (!hwnd_ || HasShownModal()) return 0;
   ++menu_session_counter_;
   return vx::ui::RunMenuBarMenu(*this, bar, index, pointer_pressed);
+}
+
+void Window::TakePointerCapture() {
+  if (hwnd_ && win32::IsWindow(hwnd_)) win32::SetCapture(hwnd_);
 }
 
 // ---- The hosted root and the caption ----

@@ -167,7 +167,7 @@ void Window::HandlePointerMessage(std::uint32_t msg, std::uintptr_t wparam, std:
   }
   // The handlers may rebuild the tree; the root lives through the message.
   std::shared_ptr<Element> root = root_;
-  Element* target = captured_ ? captured_ : (root ? root->HitTest(event.position) : nullptr);
+  Element* target = captured_ ? captured_ : PointerTargetAt(root.get(), event.position);
   // So is the target, which a handler may take out of the tree.
   std::shared_ptr<Element> hold_target = target ? target->weak_from_this().lock() : nullptr;
 
@@ -311,7 +311,7 @@ void Window::HandlePointerMessage(std::uint32_t msg, std::uintptr_t wparam, std:
       }
       if (msg == win32::WM_RBUTTONUP && root_) {
         std::shared_ptr<Element> now_root = root_;
-        for (Element* e = now_root->HitTest(event.position); e; e = e->Parent())
+        for (Element* e = PointerTargetAt(now_root.get(), event.position); e; e = e->Parent())
           if (e->OnContextMenu(event.position)) break;
       }
       break;
@@ -353,7 +353,7 @@ void Window::PressWithFocus(Element* target, PointerEvent& event) {
 void Window::DeliverZoom(const PointerEvent& zoom) {
   PointerEvent event = zoom;
   std::shared_ptr<Element> root = root_;
-  Element* target = captured_ ? captured_ : (root ? root->HitTest(event.position) : nullptr);
+  Element* target = captured_ ? captured_ : PointerTargetAt(root.get(), event.position);
   if (target) OfferUpTheChain(target, event, &Element::OnPointerWheel);
 }
 
@@ -427,7 +427,7 @@ void Window::UpdateCursor() {
   win32::ScreenToClient(hwnd_, &p);
   Point position{static_cast<float>(p.x) / dpi_scale_, static_cast<float>(p.y) / dpi_scale_};
   std::shared_ptr<Element> root = root_;
-  Element* start = captured_ ? captured_ : (root ? root->HitTest(position) : nullptr);
+  Element* start = captured_ ? captured_ : PointerTargetAt(root.get(), position);
   std::uint32_t modifiers = CurrentModifiers();
   for (Element* e = start; e; e = e->Parent()) {
     std::uint32_t kind = e->QueryCursor(position, modifiers);

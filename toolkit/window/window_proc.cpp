@@ -166,7 +166,7 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
       if (painted_caption_ && !fullscreen_ && !owned_popup_) return HandleCaptionCalcSize(wparam, lparam);
       return fallback();
     case win32::WM_NCHITTEST:
-      if (tool_popup_ && !fullscreen_) return DragRegionHitTest(lparam);
+      if (tool_popup_ && !fullscreen_ && !owned_popup_) return DragRegionHitTest(lparam);
       if (painted_caption_ && !fullscreen_ && !owned_popup_) return CaptionHitTest(lparam);
       return fallback();
     case win32::WM_NCMOUSEMOVE:

@@ -165,7 +165,7 @@ TEST_F(ChromeRegistryTest, DefaultPainterKindByKind) {
       {35, plain, {K::Icon}, b},
       {36, plain, {}, b},
       {37, plain, {}, b},
-      {38, with([](auto& a) { a.Elevation = 3; }), panel_level3, b},
+      {38, with([](auto& a) { a.Elevation = 3; }), lit_level3, b},
       {0, with([](auto& a) { a.Bounds.width = -5; }), {}, {10, 20, -5, 40}},
   };
   ChromePainter& painter = *ChromePainterState::Instance().Entries()[0].painter;

@@ -216,6 +216,36 @@ TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
   }
 }
 
+// A Win31 face's bevel: light on the top and left edges while raised, the
+// shadow there once pushed in (a button face always is).
+TEST_F(ClassicChromeTest, Win31FacesSinkWhenPressed) {
+  struct Case {
+    const char* name;
+    ChromeElement kind;
+    std::uint16_t state;
+    bool sunken;
+  };
+  const Case cases[] = {
+      {"card", ChromeElement::Card, 0, false},
+      {"pressed card", ChromeElement::Card, kChromePressed, true},
+      {"button face", ChromeElement::Button, 0, true},
+      {"scroll thumb", ChromeElement::ScrollThumb, 0, false},
+      {"pressed scroll thumb", ChromeElement::ScrollThumb, kChromePressed, true},
+      {"caption close", ChromeElement::CaptionClose, 0, false},
+      {"pressed caption close", ChromeElement::CaptionClose, kChromePressed, true},
+  };
+  const Theme& theme = CurrentTheme();
+  ASSERT_NE(testing::Packed(theme.FieldBackground), testing::Packed(theme.Separator));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    win31_->Paint(renderer_, c.kind, {.Bounds = {0, 0, 40, 30}, .State = c.state});
+    // The face fill and its four outline bands come first; then the top band.
+    ASSERT_GT(Records().size(), 5u);
+    EXPECT_EQ(Records()[5].color, testing::Packed(c.sunken ? theme.Separator : theme.FieldBackground));
+  }
+}
+
 TEST_F(ClassicChromeTest, SlotAnswers) {
   for (float scale : {1.0f, 2.0f}) {
     SCOPED_TRACE(scale);

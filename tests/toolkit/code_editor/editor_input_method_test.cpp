@@ -21,9 +21,9 @@ TEST(EditorInputMethod, CommitReplacesTheComposedRange) {
   EXPECT_TRUE(editor->HasComposition());
   EXPECT_EQ(editor->text, L"hello world");  // composing leaves the document alone
   EXPECT_EQ(editor->Text(), L"ab world");
-  TextRange composed = editor->CompositionRange();
+  CompositionSpan composed = editor->CompositionRange();
   EXPECT_EQ(composed.start, 0u);
-  EXPECT_EQ(composed.end, 2u);
+  EXPECT_EQ(composed.length, 2u);
   // The selection moves before the commit; the composed range still wins.
   editor->SetSelection(6, 11);
   editor->SetComposition(L"abc", 3, 0);
@@ -44,9 +44,9 @@ TEST(EditorInputMethod, ACompositionStaysInsideAShortenedText) {
   editor->InsertText(L"ab", UndoCoalesce::kNewStep);
   ASSERT_TRUE(editor->HasComposition());
   EXPECT_EQ(editor->Text(), L"abx");
-  TextRange composed = editor->CompositionRange();
+  CompositionSpan composed = editor->CompositionRange();
   EXPECT_EQ(composed.start, 2u);
-  EXPECT_EQ(composed.end, 3u);
+  EXPECT_EQ(composed.length, 1u);
   editor->CommitText(L"xy");
   EXPECT_EQ(editor->text, L"abxy");
   EXPECT_EQ(editor->cursor, 4u);

@@ -118,6 +118,7 @@ TEST_F(DocumentStripInput, DraggingATabReportsItsNewPlace) {
   const Row rows[] = {
       {370, 4, {{1, 3}}},  // right half of tab 3
       {210, 2, {}},        // left half of tab 2: the same place
+      {120, 1, {}},        // left half of its own tab: the same place
       {20, 0, {{1, 0}}},   // left half of tab 0
   };
   for (const Row& row : rows) {

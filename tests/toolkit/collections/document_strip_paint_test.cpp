@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tests/toolkit/collections/document_strip_fixture.h"
-#include "toolkit/collections/tab_theme_numbers.h"
 
 namespace vx::ui {
 namespace {
@@ -26,12 +25,13 @@ TEST_F(DocumentStripPaint, TitleColoursFollowActivePlayingAndEnabled) {
   docs[1].playing = true;
   auto strip = MakeStrip(docs);
   strip->OnPaint(renderer_);
-  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(tab_theme::kText), Packed(tab_theme::kPlayback), Packed(tab_theme::kMutedText)}));
+  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(theme_number::kText), Packed(theme_number::kHighlight),
+                                                       Packed(theme_number::kTextMuted)}));
 
   strip->SetEnabled(false);
   recorder_.ClearForReuse();
   strip->OnPaint(renderer_);
-  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(tab_theme::kDisabledText)));
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(theme_number::kTextDisabled)));
 }
 
 TEST_F(DocumentStripPaint, ATabShrunkToHalfADipIsNotPainted) {
@@ -52,7 +52,7 @@ TEST_F(DocumentStripPaint, TheDropMarkerPastTheLastTabStandsLeftOfTheOverflowBut
   strip->OnPaint(renderer_);
   bool found = false;
   for (const auto& r : recorder_.Records())
-    if (r.kind == render::PrimitiveKind::Rect && r.color == Packed(tab_theme::kAccent))
+    if (r.kind == render::PrimitiveKind::Rect && r.color == Packed(theme_number::kAccent))
       found = found || (r.geometry[0] == 250 - 28 - 1 && r.geometry[2] == 2);
   EXPECT_TRUE(found);
 }

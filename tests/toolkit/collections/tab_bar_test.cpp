@@ -9,7 +9,6 @@
 
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/collections/tab_bar.h"
-#include "toolkit/collections/tab_theme_numbers.h"
 
 namespace vx::ui {
 namespace {
@@ -137,7 +136,8 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   EXPECT_EQ(tabs[2]->args.State, kTabBarSelected);
   EXPECT_EQ(tabs[2]->args.StrokeWidth, 2 * CurrentTheme().BorderWidth);
   EXPECT_EQ(Packed(tabs[2]->args.Stroke), Packed(CurrentTheme().Accent));
-  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(tab_theme::kMutedText), Packed(tab_theme::kMutedText), Packed(tab_theme::kText)}));
+  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(theme_number::kTextMuted),
+                                                       Packed(theme_number::kTextMuted), Packed(theme_number::kText)}));
 
   bar->SetEnabled(false);
   painter_.calls.clear();
@@ -147,8 +147,8 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   ASSERT_EQ(tabs.size(), 3u);
   EXPECT_EQ(tabs[1]->args.State, kTabBarDisabled);  // no hover while disabled
   EXPECT_EQ(tabs[2]->args.State, kTabBarSelected | kTabBarDisabled);
-  EXPECT_EQ(Packed(tabs[2]->args.Stroke), Packed(tab_theme::kDisabledAccent));
-  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(tab_theme::kDisabledText)));
+  EXPECT_EQ(Packed(tabs[2]->args.Stroke), Packed(theme_number::kScrollBarThumb));
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(theme_number::kTextDisabled)));
   EXPECT_FALSE(bar->OnKeyDown(testing::Key(39)));
   EXPECT_FALSE(bar->OnPointerDown(testing::At(10 + 50, 10)));
   EXPECT_EQ(bar->selectedIndex, 2);

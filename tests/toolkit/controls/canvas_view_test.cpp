@@ -154,32 +154,49 @@ TEST_F(CanvasViewTest, SpatialIndexStartsAtSixtyFourItems) {
   EXPECT_FLOAT_EQ(canvas_->IndexCellSize(), 250);
 }
 
+// Items that each cover most of the canvas: every third of the scattered
+// items becomes one, 1,000 to 1,600 units on a side.
+std::vector<Rect> WithLargeItems(std::vector<Rect> items) {
+  for (std::size_t i = 0; i < items.size(); i += 3) {
+    const float side = 1000 + static_cast<float>(i % 7) * 100;
+    items[i] = {items[i].x * 0.2f, items[i].y * 0.2f, side, side * 0.9f};
+  }
+  return items;
+}
+
 TEST_F(CanvasViewTest, IndexedHitTestsAndVisibleItemsAgreeWithAPlainScan) {
-  Host(300, 200, ScatteredItems(3000, 2000, 60));
-  ASSERT_TRUE(canvas_->HasSpatialIndex());
-  for (float zoom : {0.3f, 1.0f, 2.7f}) {
-    canvas_->SetZoom(zoom);
-    canvas_->SetOrigin({400, 700});
-    for (float y = 0.5f; y < 200; y += 7.3f) {
-      for (float x = 0.5f; x < 300; x += 6.1f) {
-        std::int32_t expected = -1;
-        for (std::int32_t i = static_cast<std::int32_t>(canvas_->Items().size()) - 1; i >= 0; --i)
-          if (canvas_->ItemRectInView(static_cast<std::uint64_t>(i)).Contains({x, y})) {
-            expected = i;
-            break;
-          }
-        ASSERT_EQ(canvas_->ItemAtPoint({x, y}), expected) << zoom << " at " << x << ", " << y;
+  const std::vector<Rect> sets[] = {ScatteredItems(3000, 2000, 60), WithLargeItems(ScatteredItems(3000, 2000, 60))};
+  for (const std::vector<Rect>& set : sets) {
+    Host(300, 200, set);
+    ASSERT_TRUE(canvas_->HasSpatialIndex());
+    EXPECT_EQ(canvas_->LargeItemCount() > 0, &set == &sets[1]);
+    // Each item fills at most kMaxItemCells buckets; the large ones none.
+    EXPECT_LE(canvas_->IndexEntryCount(),
+              (set.size() - canvas_->LargeItemCount()) * static_cast<std::size_t>(CanvasView::kMaxItemCells));
+    for (float zoom : {0.3f, 1.0f, 2.7f}) {
+      canvas_->SetZoom(zoom);
+      canvas_->SetOrigin({400, 700});
+      for (float y = 0.5f; y < 200; y += 7.3f) {
+        for (float x = 0.5f; x < 300; x += 6.1f) {
+          std::int32_t expected = -1;
+          for (std::int32_t i = static_cast<std::int32_t>(canvas_->Items().size()) - 1; i >= 0; --i)
+            if (canvas_->ItemRectInView(static_cast<std::uint64_t>(i)).Contains({x, y})) {
+              expected = i;
+              break;
+            }
+          ASSERT_EQ(canvas_->ItemAtPoint({x, y}), expected) << zoom << " at " << x << ", " << y;
+        }
       }
-    }
-    const CanvasIndices visible = canvas_->CollectVisibleItems();
-    EXPECT_TRUE(std::is_sorted(visible.begin(), visible.end()));
-    EXPECT_LT(visible.size(), canvas_->Items().size()) << zoom;
-    const Rect view{0, 0, 300, 200};
-    for (std::uint32_t i = 0; i < canvas_->Items().size(); ++i) {
-      const Rect r = canvas_->ItemRectInView(i);
-      const bool in_view = r.x < view.width && r.x + r.width > 0 && r.y < view.height && r.y + r.height > 0;
-      if (in_view) {
-        EXPECT_TRUE(std::binary_search(visible.begin(), visible.end(), i)) << zoom << " item " << i;
+      const CanvasIndices visible = canvas_->CollectVisibleItems();
+      EXPECT_TRUE(std::is_sorted(visible.begin(), visible.end()));
+      EXPECT_LT(visible.size(), canvas_->Items().size()) << zoom;
+      const Rect view{0, 0, 300, 200};
+      for (std::uint32_t i = 0; i < canvas_->Items().size(); ++i) {
+        const Rect r = canvas_->ItemRectInView(i);
+        const bool in_view = r.x < view.width && r.x + r.width > 0 && r.y < view.height && r.y + r.height > 0;
+        if (in_view) {
+          EXPECT_TRUE(std::binary_search(visible.begin(), visible.end(), i)) << zoom << " item " << i;
+        }
       }
     }
   }

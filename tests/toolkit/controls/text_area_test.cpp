@@ -287,6 +287,9 @@ TEST_F(TextAreaTest, CompositionIsClampedAndReplaceSaturates) {
   const TextRange selection = area_->SelectionRange();
   EXPECT_EQ(selection.start, 3u);
   EXPECT_EQ(selection.end, 3u);
+  const CompositionSpan composition = area_->CompositionRange();
+  EXPECT_EQ(composition.start, 1u);
+  EXPECT_EQ(composition.length, 2u);
   area_->CommitText(L"Y");
   EXPECT_EQ(area_->CommittedText(), L"aYd");
   EXPECT_EQ(area_->Caret(), 2u);

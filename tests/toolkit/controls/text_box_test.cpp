@@ -201,9 +201,21 @@ TEST_F(TextBoxTest, UndoHandsOverToTheOwnerWhenItsOwnStackIsEmpty) {
     ++outer;
     return true;
   };
-  EXPECT_TRUE(box_->UndoOrDelegate());
+  EXPECT_TRUE(box_->Undo());
   EXPECT_EQ(outer, 1);
   EXPECT_FALSE(box_->Redo());
+  // The owner's answer is Undo's answer.
+  box_->undoExternally = [&] {
+    ++outer;
+    return false;
+  };
+  EXPECT_FALSE(box_->Undo());
+  EXPECT_EQ(outer, 2);
+  // With a step of its own the box undoes that and leaves the owner alone.
+  Type(L"d");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"abc");
+  EXPECT_EQ(outer, 2);
 }
 
 TEST_F(TextBoxTest, PasteDropsLineBreaks) {
@@ -220,7 +232,8 @@ TEST_F(TextBoxTest, CutDeletesOnlyWhatTheClipboardTook) {
   Start(L"hello", 0, 5);
   {
     testing::ClipboardHeldElsewhere held;
-    EXPECT_FALSE(box_->Copy());
+    // Copy reports the selection, not what the clipboard did with it.
+    EXPECT_TRUE(box_->Copy());
     EXPECT_FALSE(box_->Cut());
     EXPECT_EQ(box_->CommittedText(), L"hello");
   }
@@ -243,6 +256,7 @@ TEST_F(TextBoxTest, CompositionShowsInPlaceAndCommits) {
   EXPECT_EQ(box_->Anchor(), 2u);
   EXPECT_EQ(changes_, std::vector<std::wstring>{L"aYd"});
   EXPECT_EQ(box_->CompositionRange().start, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(box_->CompositionRange().length, 0u);
 }
 
 TEST_F(TextBoxTest, CompositionTargetIsClampedToTheComposition) {
@@ -252,9 +266,10 @@ TEST_F(TextBoxTest, CompositionTargetIsClampedToTheComposition) {
   const TextRange selection = box_->SelectionRange();
   EXPECT_EQ(selection.start, 3u);
   EXPECT_EQ(selection.end, 3u);
-  const TextRange composition = box_->CompositionRange();
+  // The replaced range starts at 1; the composition is two units long.
+  const CompositionSpan composition = box_->CompositionRange();
   EXPECT_EQ(composition.start, 1u);
-  EXPECT_EQ(composition.end, 3u);
+  EXPECT_EQ(composition.length, 2u);
 }
 
 TEST_F(TextBoxTest, ReplaceRangeClampsAndSaturates) {
@@ -288,6 +303,20 @@ TEST_F(TextBoxTest, ReadOnlyOrDisabledBoxesTakeNoComposition) {
   box_->SetEnabled(false);
   box_->CommitText(L"x");
   EXPECT_EQ(box_->CommittedText(), L"ab");
+}
+
+// Exactly between two caret stops the left one wins. At 20 DIPs the face's
+// advance is 12 DIPs, so the stops and their middle are exact.
+TEST_F(TextBoxTest, APointExactlyBetweenTwoStopsTakesTheLeftOne) {
+  Theme theme = BaseTheme();
+  theme.FontSize = 20;
+  SetTheme(theme);
+  Start(L"abcd", 0, 0);
+  const float left = box_->CharacterRect(1).x;
+  const float right = box_->CharacterRect(2).x;
+  ASSERT_FLOAT_EQ(right - left, 12);
+  EXPECT_EQ(box_->PositionFromPoint((left + right) / 2), 1u);
+  EXPECT_EQ(box_->PositionFromPoint((left + right) / 2 + 0.01f), 2u);
 }
 
 TEST_F(TextBoxTest, CaretRectFollowsTheSelectionEnd) {

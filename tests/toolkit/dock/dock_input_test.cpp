@@ -198,6 +198,8 @@ TEST_F(DockInputTest, DropZoneAtFollowsTheNearestEdge) {
       {0.5f, 0.1f, true, DockZone::Top},    {0.5f, 0.5f, false, DockZone::Left},
       {0.1f, 0.1f, true, DockZone::Left},   {0.9f, 0.9f, true, DockZone::Right},
       {1.01f, 0.5f, true, DockZone::None},  {0.5f, -0.01f, true, DockZone::None},
+      // The centre lies strictly between 0.35 and 0.65: its edges are the sides'.
+      {0.35f, 0.5f, true, DockZone::Left},  {0.5f, 0.65f, true, DockZone::Bottom},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.fx) + "," + ::testing::PrintToString(c.fy));

@@ -24,7 +24,7 @@ class Composer : public Element, public TextInputClient {
   std::wstring Text() override { return {}; }
   TextRange SelectionRange() override { return {}; }
   void SetSelection(std::uint64_t, std::uint64_t) override {}
-  TextRange CompositionRange() override { return {}; }
+  CompositionSpan CompositionRange() override { return {}; }
   Rect CaretRect() override { return {}; }
   std::uint64_t PositionFromPoint(float) override { return 0; }
   Rect CharacterRect(std::uint64_t) override { return {}; }

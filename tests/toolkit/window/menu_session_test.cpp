@@ -321,6 +321,44 @@ TEST_F(MenuSessionTest, AnOwnerDeletedDuringTheSessionEndsItWithoutAResult) {
   EXPECT_TRUE(Levels().empty());
 }
 
+// A popup menu shown on its own (no session owns it) opens a row's submenu
+// as a nested session; once that ends, a menu still open takes the pointer
+// capture back, and one that closed with a choice leaves it released.
+TEST_F(MenuSessionTest, AStandaloneMenuTakesThePointerBackAfterItsNestedMenu) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    bool open_after;
+    std::vector<int> chosen;
+  };
+  const Case cases[] = {
+      {"Esc closes the nested menu", {win32::VK_ESCAPE}, true, {}},
+      {"Down and Enter choose from it", {win32::VK_DOWN, win32::VK_RETURN}, false, {7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto menu = std::make_shared<PopupMenu>(
+        std::vector<MenuItem>{MenuItem(0, L"More", {MenuItem(7, L"Seven"), MenuItem(8, L"Eight")})});
+    std::vector<int> chosen;
+    menu->OnChosen = [&chosen](int id) { chosen.push_back(id); };
+    owner->SetContent(menu);
+    owner->Relayout();
+    owner->SetFocusedElement(menu.get());
+    menu->SetHighlight(0, false);
+    win32::ReleaseCapture();
+    steps.clear();
+    for (int key : c.keys) steps.push_back([this, key] { PostKey(win32::WM_KEYDOWN, key); });
+    RestartScript();
+    KeyEvent right;
+    right.virtual_key = win32::VK_RIGHT;
+    EXPECT_TRUE(menu->HandleKey(right));
+    EXPECT_TRUE(Levels().empty());
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(menu->IsOpen(), c.open_after);
+    EXPECT_EQ(win32::GetCapture(), c.open_after ? owner->NativeHandle() : nullptr);
+  }
+}
+
 TEST(PlacePopupRectTest, PlacesFlipsAndClamps) {
   const Rect work{0, 0, 1920, 1040};
   struct Case {
@@ -331,24 +369,27 @@ TEST(PlacePopupRectTest, PlacesFlipsAndClamps) {
     PopupPlacement mode;
     Point expected;
     bool flipped_x, flipped_y, clamped_x, clamped_y;
+    ChromeInsets insets;
   };
   const Case cases[] = {
       {"below, no room: above", {100, 1000, 0, 0}, {200, 100}, work, PopupPlacement::Below, {100, 900}, false, true,
-       false, false},
+       false, false, {}},
       {"below, fits", {100, 100, 50, 20}, {200, 100}, work, PopupPlacement::Below, {100, 120}, false, false, false,
-       false},
+       false, {}},
       {"beside, no room at the right: left", {1800, 100, 100, 20}, {200, 100}, work, PopupPlacement::Beside,
-       {1600, 100}, true, false, false, false},
+       {1600, 100}, true, false, false, false, {}},
       {"beside, clamped at the bottom", {100, 1000, 100, 20}, {200, 100}, work, PopupPlacement::Beside,
-       {200, 940}, false, false, false, true},
+       {200, 940}, false, false, false, true, {}},
       {"below, clamped at the left", {-50, 100, 0, 0}, {200, 100}, work, PopupPlacement::Below, {0, 100}, false,
-       false, true, false},
+       false, true, false, {}},
+      {"below, less room above once the insets count: kept and clamped", {100, 525, 0, 0}, {200, 600}, work,
+       PopupPlacement::Below, {100, 440}, false, false, false, true, {0, 20, 0, 0}},
       {"empty work area: as preferred", {100, 1000, 0, 0}, {200, 100}, Rect{}, PopupPlacement::Below, {100, 1000},
-       false, false, false, false},
+       false, false, false, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PlacedPopup placed = PlacePopupRect(c.anchor, c.size, c.work, c.mode, ChromeInsets{});
+    const PlacedPopup placed = PlacePopupRect(c.anchor, c.size, c.work, c.mode, c.insets);
     EXPECT_EQ(placed.rect.x, c.expected.x);
     EXPECT_EQ(placed.rect.y, c.expected.y);
     EXPECT_EQ(placed.flipped_horizontally, c.flipped_x);

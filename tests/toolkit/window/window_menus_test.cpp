@@ -241,6 +241,12 @@ TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
 TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
   Open();
   window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  // A dialog in the content, shown for the last steps.
+  auto dialog = std::make_shared<Element>();
+  dialog->SetModal(true);
+  dialog->SetFocusable(true);
+  dialog->SetVisible(false);
+  content->AddChild(dialog);
   window.SetFocusedElement(content.get());
   MenuBar* bar = window.PaintedMenuBar();
   win32::HWND hwnd = window.NativeHandle();
@@ -249,20 +255,30 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
     std::uint32_t down;
     std::uint32_t up;
     int key;
+    bool dialog_open;
     Element* focused_after;
   };
   const Step steps[] = {
-      {"lone Alt enters", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, bar},
-      {"lone Alt leaves", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, content.get()},
-      {"F10 enters", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, bar},
-      {"F10 leaves", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, content.get()},
+      {"lone Alt enters", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, bar},
+      {"lone Alt leaves", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, content.get()},
+      {"F10 enters", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, false, bar},
+      {"F10 leaves", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, false, content.get()},
+      {"a dialog open: lone Alt stays with it", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, true,
+       dialog.get()},
+      {"a dialog open: F10 stays with it", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, true, dialog.get()},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
+    if (s.dialog_open && !dialog->IsVisible()) {
+      dialog->SetVisible(true);
+      window.SetFocusedElement(dialog.get());
+    }
     win32::SendMessageW(hwnd, s.down, static_cast<win32::WPARAM>(s.key), 0);
     win32::SendMessageW(hwnd, s.up, static_cast<win32::WPARAM>(s.key), 0);
     EXPECT_EQ(window.FocusedElement(), s.focused_after);
   }
+  dialog->SetVisible(false);
+  window.SetFocusedElement(content.get());
   // A key between Alt's press and release cancels the tap.
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_SHIFT, 0);
@@ -283,6 +299,47 @@ TEST_F(WindowMenusTest, AltWithALetterOpensTheTitleOfThatMnemonic) {
   Pump();
   EXPECT_EQ(commands, std::vector<int>{10});
   EXPECT_EQ(window.PaintedMenuBar()->OpenIndex(), -1);
+}
+
+// While a dialog is open the menu bar takes no keys or clicks: Alt with a
+// letter and a click on a title open nothing. Once it closes, a click on
+// the title opens the menu again.
+TEST_F(WindowMenusTest, WhileADialogIsOpenTheMenuBarTakesNoKeysOrClicks) {
+  Open();
+  std::vector<int> commands;
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(10, L"New")}}}, [&commands](int id) { commands.push_back(id); });
+  auto dialog = std::make_shared<Element>();
+  dialog->SetModal(true);
+  dialog->SetFocusable(true);
+  content->AddChild(dialog);
+  window.SetFocusedElement(dialog.get());
+  Pump();
+  const Rect title = window.PaintedMenuBar()->Titles()[0].bounds;
+  ASSERT_GT(title.width, 0);
+  const win32::LPARAM at = ScreenPoint(static_cast<int>(title.x + title.width / 2),
+                                       static_cast<int>(title.y + title.height / 2));
+  const int x = win32::GET_X_LPARAM(at);
+  const int y = win32::GET_Y_LPARAM(at);
+  win32::headless::KeyDown(win32::VK_MENU);
+  win32::headless::PressKey('F');
+  win32::headless::KeyUp(win32::VK_MENU);
+  win32::headless::Click(x, y);
+  // Were a menu open, these would choose its first row.
+  win32::headless::PressKey(win32::VK_DOWN);
+  win32::headless::PressKey(win32::VK_RETURN);
+  Pump();
+  EXPECT_EQ(window.MenuSessionCount(), 0u);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(window.FocusedElement(), dialog.get());
+  // The dialog closes: the same click (not a double click) opens File, Esc
+  // closes it.
+  dialog->SetVisible(false);
+  win32::headless::AdvanceClock(1000);
+  win32::headless::Click(x, y);
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(window.MenuSessionCount(), 1u);
+  EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(WindowMenusTest, WithoutAMenuBarAltAndF10AreOrdinaryKeys) {

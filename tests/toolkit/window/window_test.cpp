@@ -573,6 +573,16 @@ TEST_F(WindowTest, AToolPopupsElementsMarkItsDragRegions) {
     auto hit = w.HandleMessage(win32::WM_NCHITTEST, 0, MakeLong(static_cast<int>(c.at.x), static_cast<int>(c.at.y)));
     EXPECT_EQ(hit, c.drags ? win32::HTCAPTION : win32::HTCLIENT);
   }
+  // An owned tool popup keeps the default hit test: no drag region, and a
+  // point outside it is nowhere.
+  Window owned;
+  ASSERT_TRUE(owned.Create(L"owned tool", 200, 100,
+                           {.ownedPopup = true, .owner = &w, .position = {300, 300}, .toolPopup = true}));
+  auto owned_root = std::make_shared<DragStrip>();
+  owned.SetContent(owned_root);
+  owned_root->Arrange({0, 0, 200, 100});
+  EXPECT_EQ(owned.HandleMessage(win32::WM_NCHITTEST, 0, MakeLong(310, 310)), win32::HTCLIENT);
+  EXPECT_EQ(owned.HandleMessage(win32::WM_NCHITTEST, 0, MakeLong(10, 10)), win32::HTNOWHERE);
 }
 
 TEST_F(WindowTest, InvalidateAllWindowsLaysOutAndRepaintsEveryWindowOfTheThread) {

@@ -75,6 +75,9 @@ void PopupMenu::Activate(int index, bool by_keyboard) {
                   self->Close();
                 },
                 0, Rect{});
+  // The nested session released the pointer: a menu still open takes it back.
+  const std::shared_ptr<Element> self = weak.lock();
+  if (self && open_ && WindowOf()) WindowOf()->TakePointerCapture();
 }
 
 bool PopupMenu::OnKeyDown(const KeyEvent& event) { return HandleKey(event); }

@@ -45,7 +45,11 @@ CommandPaletteDialog::CommandPaletteDialog() {
   // The destructor unhooks these, so a field held elsewhere never reaches
   // a destroyed palette.
   input->onTextChanged = [this](const std::wstring&) { ApplyFilter(); };
-  input->onSubmit = [this] { RunSelectedCommand(); };
+  // Enter in the field offers the query, then runs the selected row, which
+  // offers it once more: a handler that declines sees the query twice.
+  input->onSubmit = [this] {
+    if (!SubmitQueryText()) RunSelectedCommand();
+  };
   input->keyHook = [this](const KeyEvent& event) { return HandleListKey(event); };
   AddChild(input);
 }

@@ -13,7 +13,7 @@ Renderer::TextStyle TextStyleOf(float size, bool bold, std::int32_t halign, bool
   return {.size = size,
           .bold = bold ? FontBold::Yes : FontBold::No,
           .halign = halign,
-          .valign = 1,
+          .valign = kTextAlignCentre,
           .ellipsis = true,
           .literal = literal ? Renderer::Literal::Yes : Renderer::Literal::No};
 }
@@ -31,11 +31,12 @@ void CommandPaletteDialog::OnPaint(Renderer& renderer) {
   // A retro frame shows the title in its own caption.
   if (ChromeDialogCaptionHeight() <= 0)
     renderer.DrawText(title, {cardRect.x + 18 * s, cardRect.y + 12 * s, cardRect.width - 36 * s, 28 * s},
-                      ThemeColorNumber(272), TextStyleOf(ThemeMetricNumber(1560), true, 0, false));
-  const float body_size = ThemeMetricNumber(1552);
+                      ThemeColorNumber(theme_number::kText),
+                      TextStyleOf(ThemeMetricNumber(theme_number::kFontSizeTitle), true, 0, false));
+  const float body_size = ThemeMetricNumber(theme_number::kFontSize);
   if (visibleRows.empty()) {
     Renderer::TextStyle centred = TextStyleOf(body_size, false, 1, false);
-    renderer.DrawText(emptyText, listRect, ThemeColorNumber(320), centred);
+    renderer.DrawText(emptyText, listRect, ThemeColorNumber(theme_number::kTextSecondary), centred);
   }
   ChromePainter& painter = CurrentChromePainter();
   for (std::size_t i = 0; i < visibleRows.size(); ++i) {
@@ -44,21 +45,30 @@ void CommandPaletteDialog::OnPaint(Renderer& renderer) {
     const bool selected = static_cast<std::int32_t>(i) == selectedRow;
     if (selected)
       painter.Paint(renderer, ChromeElement::EditArea,
-                    {.Bounds = row, .State = kChromeSelected, .Fill = ThemeColorNumber(80),
-                     .Radius = ThemeMetricNumber(1652)});
+                    {.Bounds = row,
+                     .State = kChromeSelected,
+                     .Fill = ThemeColorNumber(theme_number::kSelectionBackground),
+                     .Radius = ThemeMetricNumber(theme_number::kRadiusMedium)});
     else if (static_cast<std::int32_t>(i) == hoverRow)
       painter.Paint(renderer, ChromeElement::Card,
-                    {.Bounds = row, .State = kChromeHot, .Fill = ThemeColorNumber(64),
-                     .Radius = ThemeMetricNumber(1652)});
-    const int title_colour = selected ? 304 : c.enabled ? 272 : 352;
+                    {.Bounds = row,
+                     .State = kChromeHot,
+                     .Fill = ThemeColorNumber(theme_number::kHoverBackground),
+                     .Radius = ThemeMetricNumber(theme_number::kRadiusMedium)});
+    const int title_colour = selected    ? theme_number::kTextOnSelection
+                             : c.enabled ? theme_number::kText
+                                         : theme_number::kTextMuted;
     renderer.DrawText(c.title, RowTitleRect(i), ThemeColorNumber(title_colour),
                       TextStyleOf(body_size, selected, 0, c.titleLiteral));
     if (c.detail.empty()) continue;
-    const int detail_colour = selected ? 304 : c.enabled ? 320 : 352;
+    const int detail_colour = selected    ? theme_number::kTextOnSelection
+                              : c.enabled ? theme_number::kTextSecondary
+                                          : theme_number::kTextMuted;
     renderer.DrawText(c.detail, RowDetailRect(i), ThemeColorNumber(detail_colour),
                       TextStyleOf(body_size, false, 2, c.detailLiteral));
   }
-  renderer.DrawText(hint, HintRect(), ThemeColorNumber(352), TextStyleOf(ThemeMetricNumber(1556), false, 0, false));
+  renderer.DrawText(hint, HintRect(), ThemeColorNumber(theme_number::kTextMuted),
+                    TextStyleOf(ThemeMetricNumber(theme_number::kFontSizeSmall), false, 0, false));
 }
 
 }  // namespace vx::ui

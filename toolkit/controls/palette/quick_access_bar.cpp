@@ -53,7 +53,7 @@ class QuickAccessBar : public StackPanel {
 
   Size OnMeasure(const SizeConstraints& c) override {
     Size size = StackPanel::OnMeasure(c);
-    size.height = std::max(ThemeMetricNumber(1668), size.height);
+    size.height = std::max(ThemeMetricNumber(theme_number::kToolbarHeight), size.height);
     if (AppliesRootInsets()) size.height += RootInsets().top;
     return c.Clamp(size);
   }
@@ -122,11 +122,11 @@ std::shared_ptr<StackPanel> QuickAccessOverlay::CreateTopBar(std::vector<std::sh
   bar->SetSpacing(0);
   bar->SetPadding({8 * s, 4 * s, 8 * s, 4 * s});
   bar->SetPaddingSelectors(nullptr, nullptr, nullptr, nullptr);
-  bar->SetBackgroundSelector(ThemeColorNumberField(16));
+  bar->SetBackgroundSelector(ThemeColorNumberField(theme_number::kSurface));
   for (auto& element : leading) AddBarElement(*bar, std::move(element));
   auto spacer = std::make_shared<Element>();
   spacer->SetName(L"QuickAccess.Spacer");
-  spacer->SetExplicitSize(ThemeMetricNumber(1580), ThemeMetricNumber(1844));
+  spacer->SetExplicitSize(ThemeMetricNumber(theme_number::kSpacing1), ThemeMetricNumber(theme_number::kControlHeight));
   spacer->SetFlex(1, 1, -1);
   bar->AddChild(spacer);
   for (auto& element : trailing) AddBarElement(*bar, std::move(element));

@@ -65,13 +65,13 @@ GlyphAtlas::~GlyphAtlas() {
 }
 
 bool GlyphAtlas::Allocate(std::uint32_t w, std::uint32_t h, std::uint32_t* x, std::uint32_t* y) {
-  if (w == 0 || h == 0 || w + 2 > kSide) return false;
-  if (cursor_x_ + 1 + w > kSide) {
+  // 64-bit sums: a width or height near 2^32 must not wrap into a fit.
+  if (w == 0 || h == 0 || std::uint64_t{w} + 2 > kSide) return false;
+  if (std::uint64_t{cursor_x_} + 1 + w > kSide) {
     cursor_x_ = 1;
     cursor_y_ += shelf_height_ + 1;
     shelf_height_ = 0;
   }
-  // 64-bit sums: an absurd height must not wrap into a fit.
   if (std::uint64_t{cursor_y_} + 1 + h > kSide) {
     full_ = true;
     return false;

@@ -134,8 +134,7 @@ uia::HRESULT AccessibilityProvider::Invoke() {
 uia::HRESULT AccessibilityProvider::get_Value(uia::BSTR* out) {
   if (!out) return uia::E_INVALIDARG;
   *out = nullptr;
-  return Guarded(Check::Target, [&]() -> uia::HRESULT {
-    if (IsItem()) return uia::UIA_E_NOTSUPPORTED;
+  return Guarded(Check::InTree, [&]() -> uia::HRESULT {
     std::optional<std::wstring> text = AutomationValueText(element_);
     if (!text) return uia::UIA_E_NOTSUPPORTED;
     *out = uia::SysAllocStringLen(text->data(), static_cast<uia::UINT>(text->size()));
@@ -145,7 +144,6 @@ uia::HRESULT AccessibilityProvider::get_Value(uia::BSTR* out) {
 
 uia::HRESULT AccessibilityProvider::ReadOnlyAnswer(uia::BOOL* out) {
   Element* e = element_;
-  if (IsItem()) return uia::UIA_E_NOTSUPPORTED;
   if (auto* box = As<TextBox>(e)) *out = box->IsReadOnly();
   else if (auto* area = As<TextArea>(e)) *out = area->IsReadOnly();
   else if (IsCodeEditor(e)) *out = IsCodeEditorReadOnly(e);
@@ -161,14 +159,13 @@ uia::HRESULT AccessibilityProvider::ReadOnlyAnswer(uia::BOOL* out) {
 uia::HRESULT AccessibilityProvider::get_IsReadOnly(uia::BOOL* out) {
   if (!out) return uia::E_INVALIDARG;
   *out = 0;
-  return Guarded(Check::Target, [&] { return ReadOnlyAnswer(out); });
+  return Guarded(Check::InTree, [&] { return ReadOnlyAnswer(out); });
 }
 
 uia::HRESULT AccessibilityProvider::SetValue(const wchar_t* text) {
   std::wstring_view value = text ? std::wstring_view(text) : std::wstring_view();
   return Guarded(Check::Acting, [&]() -> uia::HRESULT {
     Element* e = element_;
-    if (IsItem()) return uia::UIA_E_NOTSUPPORTED;
     if (dynamic_cast<AccessibleRangeProvider*>(e))
       return AutomationSetValue(e, value) ? uia::S_OK : uia::E_INVALIDARG;
     if (auto* box = As<TextBox>(e)) {
@@ -213,8 +210,7 @@ uia::HRESULT AccessibilityProvider::SetValue(const wchar_t* text) {
 uia::HRESULT AccessibilityProvider::ReadRange(double* out, double AutomationRange::*field) {
   if (!out) return uia::E_INVALIDARG;
   *out = 0;
-  return Guarded(Check::Target, [&]() -> uia::HRESULT {
-    if (IsItem()) return uia::UIA_E_NOTSUPPORTED;
+  return Guarded(Check::InTree, [&]() -> uia::HRESULT {
     std::optional<AutomationRange> range = AutomationRangeInfo(element_);
     if (!range) return uia::UIA_E_NOTSUPPORTED;
     *out = (*range).*field;
@@ -235,7 +231,6 @@ uia::HRESULT AccessibilityProvider::get_SmallChange(double* out) {
 uia::HRESULT AccessibilityProvider::SetValue(double value) {
   return Guarded(Check::Acting, [&]() -> uia::HRESULT {
     Element* e = element_;
-    if (IsItem()) return uia::UIA_E_NOTSUPPORTED;
     if (dynamic_cast<AccessibleRangeProvider*>(e))
       return AutomationSetRangeValue(e, value) ? uia::S_OK : uia::UIA_E_INVALIDOPERATION;
     bool ranged = As<Slider>(e) || As<NumericField>(e) || As<TimecodeField>(e) || As<ScrollBar>(e) ||
@@ -318,9 +313,10 @@ uia::HRESULT AccessibilityProvider::get_IsSelectionRequired(uia::BOOL* out) {
 // ---- Selection items ----
 
 uia::HRESULT AccessibilityProvider::ApplySelection(bool add, bool remove) {
-  return Guarded(Check::Target, [&]() -> uia::HRESULT {
+  return Guarded(Check::InTree, [&]() -> uia::HRESULT {
     Element* e = element_;
     if (IsItem()) {
+      if (!ItemInRange()) return uia::UIA_E_NOTSUPPORTED;
       if (!e->IsEffectivelyEnabled()) return uia::UIA_E_ELEMENTNOTENABLED;
       if (remove && !IsMultiSelectCollection(e)) return uia::UIA_E_INVALIDOPERATION;
       SelectItem(item_, add, remove);
@@ -344,8 +340,9 @@ uia::HRESULT AccessibilityProvider::RemoveFromSelection() { return ApplySelectio
 uia::HRESULT AccessibilityProvider::get_IsSelected(uia::BOOL* out) {
   if (!out) return uia::UIA_E_NOTSUPPORTED;
   *out = 0;
-  return Guarded(Check::Target, [&]() -> uia::HRESULT {
+  return Guarded(Check::InTree, [&]() -> uia::HRESULT {
     if (IsItem()) {
+      if (!ItemInRange()) return uia::UIA_E_NOTSUPPORTED;
       *out = AutomationIsItemSelected(element_, static_cast<std::size_t>(item_));
       return uia::S_OK;
     }

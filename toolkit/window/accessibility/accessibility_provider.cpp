@@ -211,8 +211,9 @@ bool AccessibilityProvider::IsRootProvider() const {
   return item_ < 0 && element_ != nullptr && element_ == window_->Root();
 }
 
-bool AccessibilityProvider::TargetOk() const {
-  if (!element_ || !window_->ContainsElement(element_)) return false;
+bool AccessibilityProvider::InTree() const { return element_ && window_->ContainsElement(element_); }
+
+bool AccessibilityProvider::ItemInRange() const {
   return item_ < 0 || static_cast<std::size_t>(item_) < AutomationItemCount(element_);
 }
 

@@ -23,7 +23,8 @@ namespace automation {
 // How much a guarded call checks before its body runs.
 enum class Check {
   Alive,   // the window exists and has not rebuilt its root since
-  Target,  // and the element is in its tree, the item below the item count
+  InTree,  // and the element is in its tree (an item's index is the body's to test)
+  Target,  // and the item is below the item count
   Acting,  // and the element and its ancestors are enabled
 };
 
@@ -133,7 +134,8 @@ class AccessibilityProvider final : public uia::IRawElementProviderSimple,
   bool IsItem() const { return item_ >= 0; }
   bool IsRootProvider() const;
   bool Alive() const;
-  bool TargetOk() const;
+  bool InTree() const;
+  bool ItemInRange() const;
   // Provider calls run on the window's thread (clients send them there).
   void AssertOnWindowThread() const;
   // Locks the lifetime mutex, makes the checks and runs the body.
@@ -157,7 +159,8 @@ uia::HRESULT AccessibilityProvider::Guarded(Check check, const Body& body) {
   std::lock_guard lock(lifetime_->mutex);
   if (!Alive()) return uia::UIA_E_ELEMENTNOTAVAILABLE;
   AssertOnWindowThread();
-  if (check != Check::Alive && !TargetOk()) return uia::UIA_E_ELEMENTNOTAVAILABLE;
+  if (check != Check::Alive && !InTree()) return uia::UIA_E_ELEMENTNOTAVAILABLE;
+  if ((check == Check::Target || check == Check::Acting) && !ItemInRange()) return uia::UIA_E_ELEMENTNOTAVAILABLE;
   if (check == Check::Acting && !element_->IsEffectivelyEnabled()) return uia::UIA_E_ELEMENTNOTENABLED;
   return body();
 }

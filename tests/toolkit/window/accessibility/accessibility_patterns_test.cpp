@@ -17,6 +17,7 @@
 #include "toolkit/controls/choice.h"
 #include "toolkit/controls/color_picker.h"
 #include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/grid_view.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/timecode_field.h"
@@ -42,6 +43,15 @@ class PatternTest : public AccessibilityFixture {
     uia::Node node;
     EXPECT_EQ(client.FindByAutomationId(root, L"target", &node), uia::S_OK);
     return node;
+  }
+  // Hosts a list of four rows; its row nodes.
+  std::vector<uia::Node> HostFourRows(const std::shared_ptr<ListView>& list) {
+    list->SetRowCount(4);
+    uia::Node node = Host(list);
+    std::vector<uia::Node> rows;
+    EXPECT_EQ(client.Children(node, &rows), uia::S_OK);
+    EXPECT_EQ(rows.size(), 4u);
+    return rows;
   }
   uia::Node root;
 };
@@ -201,10 +211,7 @@ TEST_F(PatternTest, ATabBarWithoutTabsHasAnEmptySelection) {
 
 TEST_F(PatternTest, ListRowsAreRemovedFromTheSelection) {
   auto list = std::make_shared<ListView>();
-  list->SetRowCount(4);
-  uia::Node node = Host(list);
-  std::vector<uia::Node> rows;
-  ASSERT_EQ(client.Children(node, &rows), uia::S_OK);
+  const std::vector<uia::Node> rows = HostFourRows(list);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(client.Select(rows[1]), uia::S_OK);
   EXPECT_EQ(list->SelectedRows(), std::vector<int>{1});
@@ -212,6 +219,149 @@ TEST_F(PatternTest, ListRowsAreRemovedFromTheSelection) {
                                                      [](uia::ISelectionItemProvider* p) { return p->RemoveFromSelection(); }),
             uia::S_OK);
   EXPECT_TRUE(list->SelectedRows().empty());
+}
+
+// An item whose index the collection no longer reaches is not a selection
+// item any more: its actions and its state answer "not supported".
+TEST_F(PatternTest, AnItemPastTheCountIsNotSupportedBySelectionItems) {
+  auto list = std::make_shared<ListView>();
+  const std::vector<uia::Node> rows = HostFourRows(list);
+  ASSERT_EQ(rows.size(), 4u);
+  uia::HRESULT select = uia::S_OK;
+  uia::HRESULT remove = uia::S_OK;
+  uia::HRESULT selected = uia::S_OK;
+  EXPECT_EQ(client.With<uia::ISelectionItemProvider>(rows[3], uia::UIA_SelectionItemPatternId,
+                                                     [&](uia::ISelectionItemProvider* p) {
+                                                       list->SetRowCount(2);
+                                                       select = p->Select();
+                                                       remove = p->RemoveFromSelection();
+                                                       uia::BOOL out = 1;
+                                                       selected = p->get_IsSelected(&out);
+                                                       return uia::S_OK;
+                                                     }),
+            uia::S_OK);
+  EXPECT_EQ(select, uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(remove, uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(selected, uia::UIA_E_NOTSUPPORTED);
+  EXPECT_TRUE(list->SelectedRows().empty());
+}
+
+// The value calls of an item provider act on its element, as the element's
+// own provider does.
+TEST_F(PatternTest, AnItemAnswersTheValueOfItsElement) {
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Alpha", L"Beta", L"Gamma"});
+  combo->SetSelectedIndex(1, false);
+  uia::Node node = Host(combo);
+  std::vector<uia::Node> items;
+  ASSERT_EQ(client.Children(node, &items), uia::S_OK);
+  ASSERT_EQ(items.size(), 3u);
+  std::wstring value;
+  uia::BOOL read_only = 1;
+  uia::HRESULT set = uia::E_INVALIDARG;
+  double range = 0;
+  const uia::HRESULT queried = uia::TestClient::Run(items[0].Thread(), [&] {
+    void* out = nullptr;
+    uia::HRESULT hr = items[0].Provider()->QueryInterface(uia::IID_IValueProvider, &out);
+    if (hr != uia::S_OK) return hr;
+    auto* provider = static_cast<uia::IValueProvider*>(out);
+    uia::BSTR text = nullptr;
+    if (provider->get_Value(&text) == uia::S_OK) value.assign(text, uia::SysStringLen(text));
+    uia::SysFreeString(text);
+    provider->get_IsReadOnly(&read_only);
+    set = provider->SetValue(L"Gamma");
+    provider->Release();
+    hr = items[0].Provider()->QueryInterface(uia::IID_IRangeValueProvider, &out);
+    if (hr != uia::S_OK) return hr;
+    auto* ranged = static_cast<uia::IRangeValueProvider*>(out);
+    hr = ranged->get_Value(&range);
+    ranged->Release();
+    return hr;
+  });
+  EXPECT_EQ(queried, uia::UIA_E_NOTSUPPORTED);  // a combo box has no range
+  EXPECT_EQ(value, L"Beta");
+  EXPECT_EQ(read_only, 0);
+  EXPECT_EQ(set, uia::S_OK);
+  EXPECT_EQ(combo->SelectedIndex(), 2);
+}
+
+// The grid pattern of a grid view: cells by row and column, the counts, and
+// each cell's place; a column count of 0 counts as one column.
+TEST_F(PatternTest, AGridViewAnswersItsCellsByRowAndColumn) {
+  auto grid = std::make_shared<GridView>();
+  grid->SetItemCount(7);
+  uia::Node node = Host(grid);
+  grid->Arrange({0, 0, 216, 300});
+  ASSERT_EQ(grid->ColumnCount(), 3);
+  auto get_item = [&](int row, int column, std::wstring* id) {
+    uia::Node cell;
+    const uia::HRESULT hr =
+        client.With<uia::IGridProvider>(node, uia::UIA_GridPatternId, [&](uia::IGridProvider* p) {
+          uia::IRawElementProviderSimple* out = nullptr;
+          uia::HRESULT answer = p->GetItem(row, column, &out);
+          cell = uia::Node(out, node.Thread());
+          return answer;
+        });
+    id->clear();
+    if (cell) client.AutomationId(cell, id);
+    return hr;
+  };
+  struct Case {
+    int row, column;
+    uia::HRESULT answer;
+    const wchar_t* id;
+  };
+  const Case cases[] = {
+      {1, 0, uia::S_OK, L"grid-cell-3"}, {2, 0, uia::S_OK, L"grid-cell-6"}, {0, 3, uia::E_INVALIDARG, L""},
+      {2, 1, uia::E_INVALIDARG, L""},    {-1, 0, uia::E_INVALIDARG, L""},   {0, -1, uia::E_INVALIDARG, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.row) + "," + ::testing::PrintToString(c.column));
+    std::wstring id;
+    EXPECT_EQ(get_item(c.row, c.column, &id), c.answer);
+    EXPECT_EQ(id, c.id);
+  }
+  int rows = 0;
+  int columns = 0;
+  EXPECT_EQ(client.With<uia::IGridProvider>(node, uia::UIA_GridPatternId,
+                                            [&](uia::IGridProvider* p) {
+                                              p->get_RowCount(&rows);
+                                              return p->get_ColumnCount(&columns);
+                                            }),
+            uia::S_OK);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(columns, 3);
+  std::vector<uia::Node> cells;
+  ASSERT_EQ(client.Children(node, &cells), uia::S_OK);
+  ASSERT_EQ(cells.size(), 7u);
+  int row = -1, column = -1, row_span = 0, column_span = 0;
+  uia::Node containing;
+  EXPECT_EQ(client.With<uia::IGridItemProvider>(cells[5], uia::UIA_GridItemPatternId,
+                                                [&](uia::IGridItemProvider* p) {
+                                                  p->get_Row(&row);
+                                                  p->get_Column(&column);
+                                                  p->get_RowSpan(&row_span);
+                                                  p->get_ColumnSpan(&column_span);
+                                                  uia::IRawElementProviderSimple* out = nullptr;
+                                                  uia::HRESULT hr = p->get_ContainingGrid(&out);
+                                                  containing = uia::Node(out, node.Thread());
+                                                  return hr;
+                                                }),
+            uia::S_OK);
+  std::wstring container;
+  ASSERT_TRUE(containing);
+  client.AutomationId(containing, &container);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(row_span, 1);
+  EXPECT_EQ(column_span, 1);
+  EXPECT_EQ(container, L"target");
+  // Too narrow for a cell: one column, one row per cell.
+  grid->Arrange({0, 0, 0, 300});
+  std::wstring id;
+  EXPECT_EQ(get_item(4, 0, &id), uia::S_OK);
+  EXPECT_EQ(id, L"grid-cell-4");
+  EXPECT_EQ(get_item(0, 1, &id), uia::E_INVALIDARG);
 }
 
 TEST_F(PatternTest, AnElementThatLeftTheTreeIsNotTouched) {
