@@ -470,6 +470,14 @@ class VulkanResource final : public Named<Resource> {
     return S_OK;
   }
   void Unmap(std::uint32_t) override {}
+  // Lets a swap chain's image go, its view with it, so that the next view is
+  // made of the image that takes its place, at that image's size. The caller
+  // has the swap chain's queue idle.
+  void ForgetImage() {
+    if (view) vkDestroyImageView(core->device, view, nullptr);
+    view = VK_NULL_HANDLE;
+    image = VK_NULL_HANDLE;
+  }
   // The image's view of its own format (all of mip 0), made on first use.
   VkImageView View() {
     if (view || !image) return view;
@@ -916,7 +924,7 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
     // The buffers the caller holds stay the same objects: a new swap chain
     // (a resize, a change of present mode) gives them its images.
     std::vector<std::shared_ptr<VulkanResource>> buffers = std::move(buffers_);
-    for (auto& buffer : buffers) buffer->image = VK_NULL_HANDLE;
+    for (auto& buffer : buffers) buffer->ForgetImage();
     Release();
     if (result != VK_SUCCESS) return result == VK_ERROR_DEVICE_LOST ? DXGI_ERROR_DEVICE_REMOVED : E_FAIL;
     chain_ = made;
@@ -1076,7 +1084,7 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
   // Lets the images and semaphores go (the queue is idle) and destroys the
   // swap chain they came from; buffers still held name no image.
   void Release() {
-    for (auto& buffer : buffers_) buffer->image = VK_NULL_HANDLE;
+    for (auto& buffer : buffers_) buffer->ForgetImage();
     buffers_.clear();
     for (VkSemaphore s : acquired_) vkDestroySemaphore(core->device, s, nullptr);
     for (VkSemaphore s : rendered_) vkDestroySemaphore(core->device, s, nullptr);

@@ -1,7 +1,8 @@
-// A window's swap chain on lavapipe under a real X server: a cleared and
+// A window's swap chain on lavapipe under a real X server: a drawn and
 // presented buffer shows in the window as another client reads it, the
-// swap chain keeps presenting after the window shrinks to 1 x 1 and grows
-// back, and presents that do not wait are never refused for being busy.
+// swap chain keeps drawing and presenting after the window shrinks to 1 x 1
+// and grows back, and presents that do not wait are never refused for being
+// busy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/gpu/runtime/lavapipe_runtime.h"
+#include "toolkit/gpu/runtime/pipelines.h"
 #include "toolkit/gpu/runtime/runtime.h"
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
@@ -63,19 +65,29 @@ int AwaitColour(Display* peer, win32::HWND window, int width, int height, std::u
   return off;
 }
 
-// One frame: wait for it, clear the current buffer and present it.
-void ClearAndPresent(GpuRuntime& runtime, WindowSurface& surface, const float colour[4]) {
+// One frame drawn with the primitive pipeline: two triangles over the whole
+// buffer in `colour` (on black), then presented.
+void DrawAndPresent(GpuRuntime& runtime, WindowSurface& surface, const float colour[4]) {
   ASSERT_TRUE(surface.WaitForFrame(2000));
   const TextureRef target = surface.CurrentTarget();
   ASSERT_TRUE(target.IsValid());
-  const TimelinePoint cleared = runtime.ClearTexture(target, colour);
-  ASSERT_TRUE(cleared.IsValid());
-  const TimelinePoint presented = surface.Present(cleared);
+  const SurfaceSize size = surface.Size();
+  const auto w = static_cast<float>(size.width);
+  const auto h = static_cast<float>(size.height);
+  const float corners[6][2] = {{0, 0}, {w, 0}, {0, h}, {w, 0}, {w, h}, {0, h}};
+  PrimitiveVertex vertices[6];
+  for (int i = 0; i < 6; ++i) {
+    vertices[i] = {corners[i][0], corners[i][1], colour[0], colour[1], colour[2], colour[3]};
+  }
+  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const TimelinePoint drawn = runtime.DrawPrimitives(target, black, vertices, 6);
+  ASSERT_TRUE(drawn.IsValid());
+  const TimelinePoint presented = surface.Present(drawn);
   ASSERT_TRUE(presented.IsValid());
   EXPECT_EQ(runtime.Wait(presented, 5000), FenceState::Complete);
 }
 
-TEST(SwapChainOnX11, PresentsAClearedBufferAndResizes) {
+TEST(SwapChainOnX11, PresentsADrawnBufferAndResizes) {
   if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
   Display* peer = XOpenDisplay(nullptr);
   ASSERT_NE(peer, nullptr);
@@ -91,17 +103,18 @@ TEST(SwapChainOnX11, PresentsAClearedBufferAndResizes) {
   ASSERT_TRUE(surface->IsValid());
 
   const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-  ClearAndPresent(*runtime, *surface, blue);
+  DrawAndPresent(*runtime, *surface, blue);
   EXPECT_EQ(surface->PresentCount(), 1u);
   EXPECT_EQ(surface->OccludedCount(), 0u);
   EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0x4080BF), 0);
 
-  // The window and then its swap chain take a new size, and a frame shows.
+  // The window and then its swap chain take a new size, and a drawn frame
+  // shows: the buffers' render-target views follow their new images.
   const auto resizeAndShow = [&](int width, int height, const float colour[4], std::uint32_t rgb) {
     ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, width, height, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
     SettleX(peer);
     ASSERT_TRUE(surface->Resize({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}));
-    ClearAndPresent(*runtime, *surface, colour);
+    DrawAndPresent(*runtime, *surface, colour);
     EXPECT_EQ(AwaitColour(peer, window, width, height, rgb), 0);
   };
   const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
