@@ -43,25 +43,166 @@ namespace {
 
 constexpr std::uint32_t kVendorPci = 0;
 std::atomic<std::uint64_t> g_buffers{0};
-// Whether the instance has the Xlib surface extension (set with the instance).
-bool g_xlibSurfaces = false;
+constexpr char kValidationLayer[] = "VK_LAYER_KHRONOS_validation";
+// Switched on through the debug interface: factories made from then on list
+// the adapters of an instance with the validation layer.
+std::atomic<bool> g_debugLayer{false};
+std::atomic<bool> g_gpuValidation{false};
 
-VkInstance SharedInstance() {
-  static VkInstance instance = [] {
-    VkApplicationInfo app{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO, .apiVersion = VK_API_VERSION_1_3};
-    std::vector<const char*> extensions;
-    // Windows of the X11 backend get surfaces where the loader offers them.
-    const bool xlib = xlib::SurfaceExtensionOffered();
-    if (xlib) extensions = {VK_KHR_SURFACE_EXTENSION_NAME, xlib::kSurfaceExtension};
-    VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, .pApplicationInfo = &app,
-                              .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
-                              .ppEnabledExtensionNames = extensions.data()};
-    VkInstance made = VK_NULL_HANDLE;
-    if (vkCreateInstance(&info, nullptr, &made) != VK_SUCCESS) made = VK_NULL_HANDLE;
-    g_xlibSurfaces = made && xlib;
-    return made;
-  }();
-  return instance;
+// The validation layer's messages of one instance, and so of the one device
+// made from its adapters, oldest first; the oldest go past kKept.
+class MessageLog final : public InfoQueue {
+ public:
+  static constexpr std::size_t kKept = 1024;
+  void Add(MessageSeverity severity, std::string text) {
+    std::lock_guard lock(mutex_);
+    if (messages_.size() == kKept) {
+      messages_.pop_front();
+      ++discarded_;
+    }
+    messages_.push_back({severity, std::move(text)});
+  }
+  std::uint64_t GetNumStoredMessages() const override {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+  }
+  bool GetMessage(std::uint64_t index, DebugMessage* message) const override {
+    std::lock_guard lock(mutex_);
+    if (!message || index >= messages_.size()) return false;
+    *message = messages_[index];
+    return true;
+  }
+  std::uint64_t GetNumMessagesDiscardedByMessageCountLimit() const override {
+    std::lock_guard lock(mutex_);
+    return discarded_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<DebugMessage> messages_;
+  std::uint64_t discarded_ = 0;
+};
+
+VKAPI_ATTR VkBool32 VKAPI_CALL KeepValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                     VkDebugUtilsMessageTypeFlagsEXT,
+                                                     const VkDebugUtilsMessengerCallbackDataEXT* data, void* log) {
+  const MessageSeverity kept = severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT     ? MessageSeverity::ERROR
+                               : severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT ? MessageSeverity::WARNING
+                               : severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT    ? MessageSeverity::INFO
+                                                                                             : MessageSeverity::MESSAGE;
+  static_cast<MessageLog*>(log)->Add(kept, data && data->pMessage ? data->pMessage : "");
+  return VK_FALSE;
+}
+
+bool LoaderOffers(const char* layer, const char* extension) {
+  std::uint32_t count = 0;
+  if (vkEnumerateInstanceExtensionProperties(layer, &count, nullptr) != VK_SUCCESS) return false;
+  std::vector<VkExtensionProperties> list(count);
+  if (vkEnumerateInstanceExtensionProperties(layer, &count, list.data()) != VK_SUCCESS) return false;
+  return std::any_of(list.begin(), list.end(),
+                     [extension](const auto& e) { return std::strcmp(e.extensionName, extension) == 0; });
+}
+
+bool ValidationLayerInstalled() {
+  std::uint32_t count = 0;
+  if (vkEnumerateInstanceLayerProperties(&count, nullptr) != VK_SUCCESS) return false;
+  std::vector<VkLayerProperties> layers(count);
+  if (vkEnumerateInstanceLayerProperties(&count, layers.data()) != VK_SUCCESS) return false;
+  return std::any_of(layers.begin(), layers.end(),
+                     [](const auto& l) { return std::strcmp(l.layerName, kValidationLayer) == 0; });
+}
+
+// A Vulkan instance with what it was made with. One without the validation
+// layer serves the process; while the debug layer is on, each factory makes
+// one with the layer, whose messages are then its device's alone.
+struct Instance {
+  VkInstance handle = VK_NULL_HANDLE;
+  bool xlib = false;  // VK_KHR_surface and VK_KHR_xlib_surface are enabled
+  // Object names through VK_EXT_debug_utils, where the loader offers it.
+  PFN_vkSetDebugUtilsObjectNameEXT setObjectName = nullptr;
+  // The validation layer's messages; null without the layer.
+  std::shared_ptr<MessageLog> log;
+  VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+  ~Instance() {
+    if (messenger) {
+      const auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+          vkGetInstanceProcAddr(handle, "vkDestroyDebugUtilsMessengerEXT"));
+      if (destroy) destroy(handle, messenger, nullptr);
+    }
+    if (handle) vkDestroyInstance(handle, nullptr);
+  }
+};
+using InstancePtr = std::shared_ptr<const Instance>;
+
+// An instance; with `validation` under the validation layer, its messages
+// kept in the instance's log (GPU-assisted checks as well with
+// `gpuAssisted`). Null when Vulkan refuses it.
+InstancePtr MakeInstance(bool validation, bool gpuAssisted) {
+  auto made = std::make_shared<Instance>();
+  VkApplicationInfo app{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO, .apiVersion = VK_API_VERSION_1_3};
+  std::vector<const char*> extensions;
+  // Windows of the X11 backend get surfaces where the loader offers them.
+  made->xlib = xlib::SurfaceExtensionOffered();
+  if (made->xlib) extensions = {VK_KHR_SURFACE_EXTENSION_NAME, xlib::kSurfaceExtension};
+  const bool debugUtils = LoaderOffers(nullptr, VK_EXT_DEBUG_UTILS_EXTENSION_NAME) ||
+                          (validation && LoaderOffers(kValidationLayer, VK_EXT_DEBUG_UTILS_EXTENSION_NAME));
+  if (debugUtils) extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  gpuAssisted = validation && gpuAssisted && LoaderOffers(kValidationLayer, VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
+  if (gpuAssisted) extensions.push_back(VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
+  validation = validation && debugUtils;
+  if (validation) made->log = std::make_shared<MessageLog>();
+  // The same messenger also hears what instance creation and destruction say.
+  const VkDebugUtilsMessengerCreateInfoEXT messenger{
+      .sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT,
+      .messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT,
+      // Not the performance advice: it would only repeat that images rest
+      // in the GENERAL layout, as this layer wants them.
+      .messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT,
+      .pfnUserCallback = KeepValidationMessage,
+      .pUserData = made->log.get()};
+  const VkValidationFeatureEnableEXT gpuChecks = VK_VALIDATION_FEATURE_ENABLE_GPU_ASSISTED_EXT;
+  const VkValidationFeaturesEXT features{.sType = VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT, .pNext = &messenger,
+                                         .enabledValidationFeatureCount = 1, .pEnabledValidationFeatures = &gpuChecks};
+  const char* layers[] = {kValidationLayer};
+  const void* chain = !validation ? nullptr : gpuAssisted ? static_cast<const void*>(&features) : &messenger;
+  VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, .pNext = chain,
+                            .pApplicationInfo = &app,
+                            .enabledLayerCount = validation ? 1u : 0u, .ppEnabledLayerNames = layers,
+                            .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
+                            .ppEnabledExtensionNames = extensions.data()};
+  if (vkCreateInstance(&info, nullptr, &made->handle) != VK_SUCCESS) {
+    made->handle = VK_NULL_HANDLE;
+    return nullptr;
+  }
+  if (debugUtils) {
+    made->setObjectName = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
+        vkGetInstanceProcAddr(made->handle, "vkSetDebugUtilsObjectNameEXT"));
+  }
+  if (validation) {
+    const auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(made->handle, "vkCreateDebugUtilsMessengerEXT"));
+    // Without a messenger the layer's messages go nowhere the device can
+    // answer for: the device then counts as one without the layer.
+    if (!create || create(made->handle, &messenger, nullptr, &made->messenger) != VK_SUCCESS) {
+      made->messenger = VK_NULL_HANDLE;
+      made->log.reset();
+    }
+  }
+  return made;
+}
+
+// The process's instance without the validation layer (made once, kept).
+InstancePtr PlainInstance() {
+  static const InstancePtr* plain = new InstancePtr(MakeInstance(false, false));
+  return *plain;
+}
+
+// The instance a new factory lists its adapters from.
+InstancePtr FactoryInstance() {
+  if (g_debugLayer.load()) {
+    if (InstancePtr debug = MakeInstance(true, g_gpuValidation.load())) return debug;
+  }
+  return PlainInstance();
 }
 
 bool HasExtension(VkPhysicalDevice physical, const char* name) {
@@ -93,7 +234,7 @@ std::uint64_t HashUuids(const std::uint8_t* device, const std::uint8_t* driver) 
 
 class VulkanAdapter final : public Adapter {
  public:
-  explicit VulkanAdapter(VkPhysicalDevice physical) : physical(physical) {}
+  VulkanAdapter(InstancePtr instance, VkPhysicalDevice physical) : instance(std::move(instance)), physical(physical) {}
   HRESULT GetDesc1(AdapterDesc1* desc) const override {
     VkPhysicalDeviceIDProperties ids{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ID_PROPERTIES};
     VkPhysicalDeviceProperties2 props{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, .pNext = &ids};
@@ -146,29 +287,34 @@ class VulkanAdapter final : public Adapter {
     }
     return S_OK;
   }
+  InstancePtr instance;
   VkPhysicalDevice physical;
 };
 
 class VulkanFactory final : public Factory {
  public:
+  explicit VulkanFactory(InstancePtr instance) : instance_(std::move(instance)) {}
   HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) override {
-    VkInstance instance = SharedInstance();
-    if (!instance) return DXGI_ERROR_NOT_FOUND;
     std::uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance, &count, nullptr);
+    vkEnumeratePhysicalDevices(instance_->handle, &count, nullptr);
     std::vector<VkPhysicalDevice> devices(count);
-    vkEnumeratePhysicalDevices(instance, &count, devices.data());
+    vkEnumeratePhysicalDevices(instance_->handle, &count, devices.data());
     if (position >= count) return DXGI_ERROR_NOT_FOUND;
-    *adapter = std::make_shared<VulkanAdapter>(devices[position]);
+    *adapter = std::make_shared<VulkanAdapter>(instance_, devices[position]);
     return S_OK;
   }
   HRESULT CheckFeatureSupport(DxgiFeature feature, void* data, std::uint32_t size) override;
   HRESULT CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND window, const SwapChainDesc1& desc,
                                  std::shared_ptr<SwapChain>* swap_chain) override;
+
+ private:
+  InstancePtr instance_;
 };
 
 // The device's state that every object of it shares.
 struct Core {
+  // First, so that it goes last: the device and its surfaces need it.
+  InstancePtr instance;
   VkPhysicalDevice physical = VK_NULL_HANDLE;
   VkDevice device = VK_NULL_HANDLE;
   bool full = false;
@@ -372,6 +518,15 @@ struct Core {
     }
     for (auto& destroy : ready) destroy();
   }
+  // Names a Vulkan object of the device (VK_EXT_debug_utils), where the
+  // instance has the extension; the validation layer's messages show it.
+  void Name(VkObjectType type, std::uint64_t handle, const std::string& name) const {
+    if (!instance->setObjectName || !device || handle == 0) return;
+    const VkDebugUtilsObjectNameInfoEXT info{.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT,
+                                             .objectType = type, .objectHandle = handle,
+                                             .pObjectName = name.c_str()};
+    instance->setObjectName(device, &info);
+  }
   std::uint32_t MemoryType(std::uint32_t bits, VkMemoryPropertyFlags wanted) const {
     VkPhysicalDeviceMemoryProperties memory;
     vkGetPhysicalDeviceMemoryProperties(physical, &memory);
@@ -404,12 +559,39 @@ void ImageLayout(VkCommandBuffer buffer, VkImage image, VkImageLayout from, VkIm
   vkCmdPipelineBarrier2(buffer, &dependency);
 }
 
+// A Vulkan object's type and handle, for its name.
+struct VulkanObject {
+  VkObjectType type = VK_OBJECT_TYPE_UNKNOWN;
+  std::uint64_t handle = 0;
+};
+template <class T>
+VulkanObject ObjectOf(VkObjectType type, T handle) {
+  return {type, reinterpret_cast<std::uint64_t>(handle)};
+}
+
+// An object of the layer; its name goes to the Vulkan object behind it (and
+// again to the one that takes its place, see ApplyName).
 template <class Base>
 class Named : public Base {
  public:
   explicit Named(CorePtr core) : core(std::move(core)) {}
-  HRESULT SetName(std::wstring_view) override { return S_OK; }
+  HRESULT SetName(std::wstring_view name) override {
+    name_ = vx::Utf16ToUtf8(name);
+    ApplyName();
+    return S_OK;
+  }
+  // Gives the name, if any, to the Vulkan object behind it now.
+  void ApplyName() const {
+    const VulkanObject object = NamedObject();
+    if (!name_.empty()) core->Name(object.type, object.handle, name_);
+  }
   CorePtr core;
+
+ protected:
+  virtual VulkanObject NamedObject() const { return {}; }
+
+ private:
+  std::string name_;
 };
 
 VkFormat ToVk(Format format) {
@@ -498,6 +680,11 @@ class VulkanResource final : public Named<Resource> {
   // False for a swap chain's image: the swap chain owns it, and empties
   // `image` when it lets the image go.
   bool owned = true;
+
+ private:
+  VulkanObject NamedObject() const override {
+    return image ? ObjectOf(VK_OBJECT_TYPE_IMAGE, image) : ObjectOf(VK_OBJECT_TYPE_BUFFER, buffer);
+  }
 };
 
 class VulkanFence final : public Named<Fence> {
@@ -523,6 +710,9 @@ class VulkanFence final : public Named<Fence> {
     return DXGI_ERROR_DEVICE_REMOVED;
   }
   VkSemaphore semaphore = VK_NULL_HANDLE;
+
+ private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_SEMAPHORE, semaphore); }
 };
 
 class VulkanAllocator final : public Named<CommandAllocator> {
@@ -552,6 +742,9 @@ class VulkanAllocator final : public Named<CommandAllocator> {
   VkCommandPool pool = VK_NULL_HANDLE;
   std::vector<VkCommandBuffer> buffers;
   std::size_t used = 0;
+
+ private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_COMMAND_POOL, pool); }
 };
 
 class VulkanHeap final : public Named<DescriptorHeap> {
@@ -592,6 +785,9 @@ class VulkanRootSignature final : public Named<RootSignature> {
   VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
   std::vector<VkSampler> samplers;
   std::vector<std::uint32_t> samplerBindings;
+
+ private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_PIPELINE_LAYOUT, layout); }
 };
 
 class VulkanPipeline final : public Named<PipelineState> {
@@ -601,6 +797,9 @@ class VulkanPipeline final : public Named<PipelineState> {
     core->Defer([device = core->device, p = pipeline] { vkDestroyPipeline(device, p, nullptr); });
   }
   VkPipeline pipeline = VK_NULL_HANDLE;
+
+ private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_PIPELINE, pipeline); }
 };
 
 // A shader resource view written into a heap slot.
@@ -619,6 +818,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
     target_ = nullptr;
     buffer = allocator ? static_cast<VulkanAllocator*>(allocator)->Next() : VK_NULL_HANDLE;
     if (!buffer) return E_OUTOFMEMORY;
+    ApplyName();
     VkCommandBufferBeginInfo begin{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
                                    .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
     return vkBeginCommandBuffer(buffer, &begin) == VK_SUCCESS ? S_OK : E_FAIL;
@@ -775,6 +975,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
   VkCommandBuffer buffer = VK_NULL_HANDLE;
 
  private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_COMMAND_BUFFER, buffer); }
   // Every state rests in GENERAL: clears and copies all work in it.
   static VkImageLayout Layout(ResourceState) { return VK_IMAGE_LAYOUT_GENERAL; }
   const RootParameter* Parameter(std::uint32_t index, RootParameterType type) const {
@@ -851,6 +1052,8 @@ class VulkanQueue final : public Named<CommandQueue> {
   }
 
  private:
+  // Kinds that share a VkQueue share its name: the last one given.
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_QUEUE, core->queues[slot_]); }
   // The timeline of a fence of this device; none for another device's (a
   // shared handle can carry one here, and Vulkan cannot use it).
   VkSemaphore OwnSemaphore(Fence* fence) const {
@@ -873,7 +1076,7 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
   ~VulkanSwapChain() override {
     core->Idle(slot_);
     Release();
-    vkDestroySurfaceKHR(SharedInstance(), surface_, nullptr);
+    vkDestroySurfaceKHR(core->instance->handle, surface_, nullptr);
   }
 
   // Makes the VkSwapchainKHR for the recorded description (replacing the
@@ -941,12 +1144,14 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
       buffer->image = images_[i];
       buffer->desc = {.dimension = ResourceDimension::TEXTURE2D, .width = extent.width, .height = extent.height,
                       .format = Format::B8G8R8A8_UNORM, .flags = RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+      buffer->ApplyName();
       buffers_.push_back(std::move(buffer));
       acquired_.push_back(VK_NULL_HANDLE);
       rendered_.push_back(VK_NULL_HANDLE);
       vkCreateSemaphore(core->device, &semaphore, nullptr, &acquired_.back());
       vkCreateSemaphore(core->device, &semaphore, nullptr, &rendered_.back());
     }
+    ApplyName();
     return S_OK;
   }
 
@@ -1068,6 +1273,8 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
     return true;
   }
 
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_SWAPCHAIN_KHR, chain_); }
+
   // FIFO paces to the display; IMMEDIATE (or MAILBOX) when asked for none.
   VkPresentModeKHR Mode(bool immediate) const {
     if (!immediate) return VK_PRESENT_MODE_FIFO_KHR;
@@ -1141,9 +1348,52 @@ class VulkanDevice final : public Named<Device> {
                                                                        : D3D_ROOT_SIGNATURE_VERSION_1_0);
     return S_OK;
   }
-  HRESULT CheckFeatureSupport(FeatureDataOptions1*) override { return S_OK; }
-  HRESULT CheckFeatureSupport(FeatureDataOptions4*) override { return S_OK; }
-  HRESULT CheckFeatureSupport(FeatureDataOptions12*) override { return S_OK; }
+  // Wave operations: the subgroup operations of wave intrinsics in fragment
+  // and compute shaders; the lane counts are the subgroup sizes.
+  HRESULT CheckFeatureSupport(FeatureDataOptions1* data) override {
+    VkPhysicalDeviceSubgroupSizeControlProperties sizes{
+        .sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBGROUP_SIZE_CONTROL_PROPERTIES};
+    VkPhysicalDeviceSubgroupProperties subgroup{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBGROUP_PROPERTIES,
+                                                .pNext = ApiVersion() >= VK_API_VERSION_1_3 ? &sizes : nullptr};
+    VkPhysicalDeviceProperties2 props{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, .pNext = &subgroup};
+    vkGetPhysicalDeviceProperties2(core->physical, &props);
+    constexpr VkSubgroupFeatureFlags kWaveOperations =
+        VK_SUBGROUP_FEATURE_BASIC_BIT | VK_SUBGROUP_FEATURE_VOTE_BIT | VK_SUBGROUP_FEATURE_ARITHMETIC_BIT |
+        VK_SUBGROUP_FEATURE_BALLOT_BIT | VK_SUBGROUP_FEATURE_SHUFFLE_BIT | VK_SUBGROUP_FEATURE_QUAD_BIT;
+    constexpr VkShaderStageFlags kWaveStages = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
+    *data = {};
+    data->wave_ops = (subgroup.supportedOperations & kWaveOperations) == kWaveOperations &&
+                     (subgroup.supportedStages & kWaveStages) == kWaveStages;
+    data->wave_lane_count_min = sizes.minSubgroupSize != 0 ? sizes.minSubgroupSize : subgroup.subgroupSize;
+    data->wave_lane_count_max = sizes.maxSubgroupSize != 0 ? sizes.maxSubgroupSize : subgroup.subgroupSize;
+    return S_OK;
+  }
+  // Native 16-bit shader operations: 16-bit storage (storage and uniform
+  // buffers) with 16-bit float and integer arithmetic.
+  HRESULT CheckFeatureSupport(FeatureDataOptions4* data) override {
+    VkPhysicalDeviceVulkan12Features v12{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    VkPhysicalDeviceVulkan11Features v11{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES, .pNext = &v12};
+    VkPhysicalDeviceFeatures2 features{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, .pNext = &v11};
+    vkGetPhysicalDeviceFeatures2(core->physical, &features);
+    data->native_16bit_shader_ops = v11.storageBuffer16BitAccess && v11.uniformAndStorageBuffer16BitAccess &&
+                                    v12.shaderFloat16 && features.features.shaderInt16;
+    return S_OK;
+  }
+  // Enhanced barriers (layouts, stages and accesses in one barrier) are what
+  // synchronization2 offers.
+  HRESULT CheckFeatureSupport(FeatureDataOptions12* data) override {
+    VkPhysicalDeviceVulkan13Features v13{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    VkPhysicalDeviceFeatures2 features{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2,
+                                       .pNext = ApiVersion() >= VK_API_VERSION_1_3 ? &v13 : nullptr};
+    vkGetPhysicalDeviceFeatures2(core->physical, &features);
+    data->enhanced_barriers_supported = v13.synchronization2;
+    return S_OK;
+  }
+  HRESULT QueryInfoQueue(std::shared_ptr<InfoQueue>* queue) override {
+    if (!queue || !core->instance->log) return E_NOINTERFACE;
+    *queue = core->instance->log;
+    return S_OK;
+  }
   HRESULT CheckFeatureSupport(FeatureDataArchitecture1* data) override {
     VkPhysicalDeviceProperties props;
     vkGetPhysicalDeviceProperties(core->physical, &props);
@@ -1277,6 +1527,12 @@ class VulkanDevice final : public Named<Device> {
   }
 
  private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_DEVICE, core->device); }
+  std::uint32_t ApiVersion() const {
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(core->physical, &props);
+    return props.apiVersion;
+  }
   // Brings a new image from UNDEFINED into GENERAL, where every image rests.
   bool ToGeneral(VkImage image) {
     return core->OneShot(0, [image](VkCommandBuffer buffer) {
@@ -1493,8 +1749,8 @@ HRESULT VulkanFactory::CheckFeatureSupport(DxgiFeature feature, void* data, std:
   if (feature != DxgiFeature::PRESENT_ALLOW_TEARING || !data || size != 4) return E_INVALIDARG;
   // Tearing is there when a device that can present offers IMMEDIATE.
   std::int32_t allowed = 0;
-  VkInstance instance = SharedInstance();
-  if (instance && g_xlibSurfaces) {
+  const VkInstance instance = instance_->handle;
+  if (instance_->xlib) {
     std::uint32_t count = 0;
     vkEnumeratePhysicalDevices(instance, &count, nullptr);
     std::vector<VkPhysicalDevice> devices(count);
@@ -1522,11 +1778,12 @@ HRESULT VulkanFactory::CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND w
   win32::x11::NativeWindow native;
   if (!win32::x11::ClientSurfaceHandles(window, &native)) return DXGI_ERROR_INVALID_CALL;
   VkSurfaceKHR surface = VK_NULL_HANDLE;
-  if (xlib::CreateSurface(SharedInstance(), native.display, native.window, &surface) != VK_SUCCESS) return E_FAIL;
+  const VkInstance instance = core->instance->handle;
+  if (xlib::CreateSurface(instance, native.display, native.window, &surface) != VK_SUCCESS) return E_FAIL;
   VkBool32 supported = VK_FALSE;
   vkGetPhysicalDeviceSurfaceSupportKHR(core->physical, core->families[vq->slot()], surface, &supported);
   if (!supported) {
-    vkDestroySurfaceKHR(SharedInstance(), surface, nullptr);
+    vkDestroySurfaceKHR(instance, surface, nullptr);
     return DXGI_ERROR_UNSUPPORTED;
   }
   auto made = std::make_shared<VulkanSwapChain>(core, vq->slot(), surface, native, desc);
@@ -1547,17 +1804,31 @@ int FindFamily(const std::vector<VkQueueFamilyProperties>& families, VkQueueFlag
   return fallback;
 }
 
+// The debug layer is the validation layer.
+class VulkanDebug final : public Debug {
+ public:
+  void EnableDebugLayer() override { g_debugLayer = true; }
+  void SetEnableGPUBasedValidation(bool enable) override { g_gpuValidation = enable; }
+};
+
 class VulkanBackend final : public Backend {
  public:
   HRESULT CreateFactory(std::shared_ptr<Factory>* factory) override {
-    if (!SharedInstance()) return DXGI_ERROR_UNSUPPORTED;
-    *factory = std::make_shared<VulkanFactory>();
+    InstancePtr instance = FactoryInstance();
+    if (!instance) return DXGI_ERROR_UNSUPPORTED;
+    *factory = std::make_shared<VulkanFactory>(std::move(instance));
+    return S_OK;
+  }
+  HRESULT GetDebugInterface(std::shared_ptr<Debug>* debug) override {
+    if (!ValidationLayerInstalled()) return E_NOINTERFACE;
+    *debug = std::make_shared<VulkanDebug>();
     return S_OK;
   }
   HRESULT CreateDevice(Adapter* adapter, std::uint32_t, std::shared_ptr<Device>* device) override {
     auto* vk = dynamic_cast<VulkanAdapter*>(adapter);
     if (!vk) return E_INVALIDARG;
     auto core = std::make_shared<Core>();
+    core->instance = vk->instance;
     core->physical = vk->physical;
     core->full = HasAllFeatures(vk->physical);
     std::uint32_t count = 0;
@@ -1591,7 +1862,7 @@ class VulkanBackend final : public Backend {
     if (HasExtension(vk->physical, VK_EXT_MEMORY_BUDGET_EXTENSION_NAME)) {
       extensions.push_back(VK_EXT_MEMORY_BUDGET_EXTENSION_NAME);
     }
-    core->swapchains = g_xlibSurfaces && HasExtension(vk->physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    core->swapchains = core->instance->xlib && HasExtension(vk->physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     if (core->swapchains) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     VkDeviceCreateInfo info{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, .pNext = &v12,
                             .queueCreateInfoCount = static_cast<std::uint32_t>(queues.size()),

@@ -255,6 +255,10 @@ class RuntimeD3D12 final : public GpuRuntime {
     std::shared_ptr<void> object;
   };
 
+  // The report's lines of the debug layer: how many messages it gave, then
+  // the last kReportedDebugMessages of them, one line each.
+  static constexpr std::uint64_t kReportedDebugMessages = 16;
+  std::string DebugLayerLines() const;
   std::uint32_t AdapterIndex() const { return static_cast<std::uint32_t>(info_.adapter.index); }
   bool Alive() const { return alive_.load() != 0; }
   void CreateQueues();

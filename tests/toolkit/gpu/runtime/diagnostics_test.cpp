@@ -115,6 +115,46 @@ TEST(DiagnosticsReport, Notes) {
   runtime.reset();
 }
 
+// The debug layer's messages follow the queues, one line each, the last 16
+// of them when there are more.
+TEST(DiagnosticsReport, DebugLayerMessages) {
+  const auto message = [](d3d12::MessageSeverity severity, std::string text) {
+    return d3d12::DebugMessage{severity, std::move(text)};
+  };
+  struct Case {
+    std::vector<d3d12::DebugMessage> messages;
+    std::string lines;
+  };
+  std::vector<d3d12::DebugMessage> many;
+  std::string lastSixteen = "\n  debug layer: 20 messages, the last 16 of them:";
+  for (int i = 0; i < 20; ++i) {
+    many.push_back(message(d3d12::MessageSeverity::WARNING, "w" + std::to_string(i)));
+    if (i >= 4) lastSixteen += "\n  debug: warning: w" + std::to_string(i);
+  }
+  const Case cases[] = {
+      {{}, "\n  debug layer: 0 messages"},
+      {{message(d3d12::MessageSeverity::ERROR, "Validation Error: [ VUID-x ] one\ntwo"),
+        message(d3d12::MessageSeverity::CORRUPTION, "lost")},
+       "\n  debug layer: 2 messages\n  debug: error: Validation Error: [ VUID-x ] one two\n  debug: corruption: lost"},
+      {many, lastSixteen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    auto system = d3d12::fake::Install();
+    system->adapters.push_back(testing::Hardware());
+    system->debug_layer = true;
+    auto runtime = CreateRuntime({.enableDebugLayer = true}, nullptr);
+    ASSERT_TRUE(runtime);
+    system->debug_messages = c.messages;
+    const std::string report = runtime->DiagnosticsReport();
+    const std::string tail = kAllQueues + c.lines + kSystemRuntimeNote;
+    ASSERT_GE(report.size(), tail.size());
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+    runtime.reset();
+    d3d12::InstallBackend(nullptr);
+  }
+}
+
 TEST(AdapterSummaryText, Variants) {
   DeviceInfo example;
   example.adapter.name = "Example GPU";
