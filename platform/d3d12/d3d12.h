@@ -417,7 +417,8 @@ HRESULT D3D12GetDebugInterface(std::shared_ptr<Debug>* debug);
 
 class CommandQueue : public Object {
  public:
-  virtual void ExecuteCommandLists(GraphicsCommandList* list) = 0;
+  // Fails when the list could not be handed to the queue (nothing of it runs).
+  virtual HRESULT ExecuteCommandLists(GraphicsCommandList* list) = 0;
   virtual HRESULT Signal(Fence* fence, std::uint64_t value) = 0;
   virtual HRESULT Wait(Fence* fence, std::uint64_t value) = 0;
 };
@@ -614,5 +615,16 @@ class Backend {
 // Puts a backend in place for the process (null brings back the Vulkan
 // backend); answers the previous one.
 std::shared_ptr<Backend> InstallBackend(std::shared_ptr<Backend> backend);
+
+// The Vulkan backend's test seam.
+namespace testing {
+// The backend answers its next call of the Vulkan function named
+// ("vkQueueSubmit2") with `result` (a VkResult) without making it, as the
+// failure of that call; an empty name takes the request back.
+void FailNextVulkanCall(std::string_view function, std::int32_t result);
+// The last Vulkan call that failed, as "vkQueueSubmit2: VK_ERROR_DEVICE_LOST";
+// empty while none has.
+std::string LastVulkanFailure();
+}  // namespace testing
 
 }  // namespace d3d12

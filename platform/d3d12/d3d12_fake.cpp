@@ -262,13 +262,15 @@ class FakeQueue final : public Named<CommandQueue> {
  public:
   FakeQueue(SharedState shared, System* system, CommandListType type)
       : Named(std::move(shared)), system_(system), type_(type) {}
-  void ExecuteCommandLists(GraphicsCommandList* list) override {
+  HRESULT ExecuteCommandLists(GraphicsCommandList* list) override {
     auto* fake = static_cast<FakeList*>(list);
+    if (system_->fail.execute) return E_OUTOFMEMORY;
     for (auto& [line, run] : fake->commands) {
       shared_->Log(type_, line);
       run();
     }
     fake->commands.clear();
+    return S_OK;
   }
   HRESULT Signal(Fence* fence, std::uint64_t value) override {
     if (system_->fail.signal) return DXGI_ERROR_DEVICE_REMOVED;

@@ -45,6 +45,7 @@ struct Failures {
   bool signal = false;
   bool allocator = false;
   bool close = false;
+  bool execute = false;  // ExecuteCommandLists answers E_OUTOFMEMORY and runs nothing
   bool readback_buffer = false;
   bool texture = false;
   bool descriptor_heap = false;  // render-target-view heaps

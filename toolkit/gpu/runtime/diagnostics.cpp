@@ -61,7 +61,8 @@ std::string RuntimeD3D12::DiagnosticsReport() const {
   const std::uint64_t pipeline = counters_.uiRefusedPipeline.load();
   const std::uint64_t commandList = counters_.commandListFailures.load();
   const std::uint64_t upload = counters_.uiUploadFailures.load() + counters_.uiTransformUploadFailures.load();
-  const std::uint64_t refused = target + empty + pipeline + commandList + upload;
+  const std::uint64_t view = counters_.uiRefusedView.load();
+  const std::uint64_t refused = target + empty + pipeline + commandList + upload + view;
   const std::uint64_t frames = counters_.uiFrames.load();
   // Failures of other drawing slots count among the refusals too, so the
   // difference stops at 0.
@@ -70,7 +71,7 @@ std::string RuntimeD3D12::DiagnosticsReport() const {
   if (refused != 0) {
     text += " (" + std::to_string(target) + " target, " + std::to_string(empty) + " empty, " +
             std::to_string(pipeline) + " pipeline, " + std::to_string(commandList) + " command list, " +
-            std::to_string(upload) + " upload ring)";
+            std::to_string(upload) + " upload ring, " + std::to_string(view) + " view slot)";
   }
   text += "\n  queues:";
   for (int k = 0; k < kQueueKindCount; ++k) {

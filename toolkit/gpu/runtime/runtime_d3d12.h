@@ -90,7 +90,8 @@ struct SubmissionCounters {
   std::atomic<std::uint64_t> uiRefusedTarget{0};
   std::atomic<std::uint64_t> uiRefusedEmpty{0};
   std::atomic<std::uint64_t> uiRefusedPipeline{0};
-  std::atomic<std::uint64_t> commandListFailures{0};
+  std::atomic<std::uint64_t> commandListFailures{0};  // no list to record on, or the queue did not take it
+  std::atomic<std::uint64_t> uiRefusedView{0};  // every render-target view slot still in use
   std::atomic<std::uint64_t> uiUploadFailures{0};
   std::atomic<std::uint64_t> uiTransformUploadFailures{0};
 };

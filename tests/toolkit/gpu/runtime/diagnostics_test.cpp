@@ -57,16 +57,19 @@ TEST(DiagnosticsReport, MemoryPressureNames) {
 // The ui-submits line for counters as the drawing slots leave them.
 TEST(DiagnosticsReport, UiSubmitsLine) {
   struct Case {
-    std::uint64_t frames, target, empty, pipeline, commandList, upload, transformUpload;
+    std::uint64_t frames, target, empty, pipeline, commandList, upload, transformUpload, view;
     const char* line;
   };
   const Case cases[] = {
-      {5, 0, 0, 0, 0, 0, 0, "ui submits: 5 accepted, 0 refused\n"},
-      {10, 1, 2, 0, 1, 1, 1,
-       "ui submits: 4 accepted, 6 refused (1 target, 2 empty, 0 pipeline, 1 command list, 2 upload ring)\n"},
+      {5, 0, 0, 0, 0, 0, 0, 0, "ui submits: 5 accepted, 0 refused\n"},
+      {11, 1, 2, 0, 1, 1, 1, 1,
+       "ui submits: 4 accepted, 7 refused (1 target, 2 empty, 0 pipeline, 1 command list, 2 upload ring, 1 view "
+       "slot)\n"},
       // Refusals of other drawing slots can outnumber the UI frames: the
       // accepted figure stops at 0.
-      {2, 0, 0, 0, 3, 0, 0, "ui submits: 0 accepted, 3 refused (0 target, 0 empty, 0 pipeline, 3 command list, 0 upload ring)\n"},
+      {2, 0, 0, 0, 3, 0, 0, 0,
+       "ui submits: 0 accepted, 3 refused (0 target, 0 empty, 0 pipeline, 3 command list, 0 upload ring, 0 view "
+       "slot)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -79,6 +82,7 @@ TEST(DiagnosticsReport, UiSubmitsLine) {
     counters.commandListFailures = c.commandList;
     counters.uiUploadFailures = c.upload;
     counters.uiTransformUploadFailures = c.transformUpload;
+    counters.uiRefusedView = c.view;
     EXPECT_NE(fake.runtime->DiagnosticsReport().find(std::string("\n  ") + c.line), std::string::npos);
   }
 }

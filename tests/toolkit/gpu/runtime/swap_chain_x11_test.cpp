@@ -2,14 +2,16 @@
 // presented buffer shows in the window as another client reads it, the
 // swap chain keeps drawing and presenting after the window shrinks to 1 x 1
 // and grows back, and presents that do not wait are never refused for being
-// busy.
+// busy; a swap chain is not made without its semaphores.
 #include <gtest/gtest.h>
+#include <vulkan/vulkan.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/d3d12/d3d12.h"
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
@@ -133,6 +135,47 @@ TEST(SwapChainOnX11, PresentsADrawnBufferAndResizes) {
   }
   EXPECT_EQ(surface->PresentCount(), 9u);
   EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0xFFFFFF), 0);
+
+  surface.reset();
+  runtime.reset();
+  win32::DestroyWindow(window);
+  XCloseDisplay(peer);
+}
+
+// A swap chain needs every one of its semaphores: without one it is not made
+// (and a resize that cannot make one leaves the surface invalid until a
+// later resize succeeds), rather than acquiring images with nothing to wait on.
+TEST(SwapChainOnX11, IsNotMadeWithoutItsSemaphores) {
+  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+  Display* peer = XOpenDisplay(nullptr);
+  ASSERT_NE(peer, nullptr);
+  win32::HWND window = win32::testing::MakeWindow(120, 90, 64, 48, L"GpuSwapChainSemaphores");
+  ASSERT_NE(window, nullptr);
+  SettleX(peer);
+  auto runtime = testing::OpenSoftware();
+  ASSERT_TRUE(runtime);
+  const SurfaceDesc desc{.width = 64, .height = 48, .format = TextureFormat::Bgra8Unorm, .bufferCount = 3,
+                         .maxFrameLatency = 1, .label = "vxi window"};
+
+  d3d12::testing::FailNextVulkanCall("vkCreateSemaphore", VK_ERROR_OUT_OF_HOST_MEMORY);
+  EXPECT_FALSE(CreateWindowSurface(runtime, window, desc));
+  EXPECT_EQ(d3d12::testing::LastVulkanFailure(), "vkCreateSemaphore: VK_ERROR_OUT_OF_HOST_MEMORY");
+
+  auto surface = CreateWindowSurface(runtime, window, desc);
+  ASSERT_TRUE(surface);
+  const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  DrawAndPresent(*runtime, *surface, blue);
+
+  ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, 40, 30, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
+  SettleX(peer);
+  d3d12::testing::FailNextVulkanCall("vkCreateSemaphore", VK_ERROR_OUT_OF_HOST_MEMORY);
+  EXPECT_FALSE(surface->Resize({40, 30}));
+  EXPECT_FALSE(surface->IsValid());
+  ASSERT_TRUE(surface->Resize({40, 30}));
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  DrawAndPresent(*runtime, *surface, red);
+  EXPECT_EQ(AwaitColour(peer, window, 40, 30, 0xFF0000), 0);
+  EXPECT_TRUE(runtime->IsDeviceAlive());
 
   surface.reset();
   runtime.reset();
