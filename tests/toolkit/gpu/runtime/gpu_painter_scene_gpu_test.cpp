@@ -244,6 +244,27 @@ TEST_F(GpuPainterScene, TextAddedInALaterFrameLooksAsWhenDrawnFirst) {
   EXPECT_EQ(added.pixels, whole.pixels);
 }
 
+// Frames fed faster than the GPU finishes them: each BeginFrame waits for a
+// frame slot rather than run the runtime out of render-target views, so
+// every frame is drawn, none is refused, and the painter keeps its GPU
+// renderer.
+TEST_F(GpuPainterScene, FramesFedFasterThanTheGpuAreAllDrawn) {
+  ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
+  ScenePainter gpu;
+  ASSERT_TRUE(gpu.Attach(/*gpu=*/true));
+  int drawn = 0;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(gpu.renderer.BeginFrame()) << i;
+    gpu.Paint(1);
+    drawn += gpu.renderer.EndFrame(nullptr, nullptr) ? 1 : 0;
+  }
+  EXPECT_EQ(drawn, 200);
+  EXPECT_TRUE(gpu.renderer.HasGpuRenderer());
+  EXPECT_EQ(gpu.renderer.GpuFramesPresented(), 200u);
+  EXPECT_EQ(gpu.renderer.GpuFramesRefused(), 0u);
+  EXPECT_EQ(gpu.renderer.GpuRecoveries(), 0u);
+}
+
 // 16 x 16 opaque pixels in gentle ramps that `shift` moves.
 std::vector<std::uint8_t> StandInPixels(int shift) {
   std::vector<std::uint8_t> pixels;
