@@ -81,7 +81,9 @@ std::string RuntimeD3D12::DiagnosticsReport() const {
     text += std::string(" ") + QueueKindName(static_cast<QueueKind>(k)) + "(" + std::to_string(completed) + "/" +
             std::to_string(queue.lastSignalled.load()) + ")";
   }
-  if (info_.debugLayerActive) text += DebugLayerLines();
+  // Whenever the device runs under the debug layer: also when another
+  // runtime of the process switched it on.
+  text += DebugLayerLines();
   if (info_.adapter.duplicateModel) {
     text += "\n  note: another enumerated adapter reports the same vendor, device, and memory size. That is either one "
             "GPU exposed twice or two identical cards, and the two cannot be told apart here, so neither was removed";
