@@ -121,7 +121,6 @@ HRESULT ToHresult(VkResult result) {
   }
 }
 
-
 constexpr std::uint32_t kVendorPci = 0;
 std::atomic<std::uint64_t> g_buffers{0};
 constexpr char kValidationLayer[] = "VK_LAYER_KHRONOS_validation";
@@ -201,9 +200,12 @@ struct Instance {
   bool xlib = false;  // VK_KHR_surface and VK_KHR_xlib_surface are enabled
   // Object names through VK_EXT_debug_utils, where the loader offers it.
   PFN_vkSetDebugUtilsObjectNameEXT setObjectName = nullptr;
-  // The validation layer's messages; null without the layer.
+  // The validation layer's messages (null without the layer), kept while
+  // its messenger is there to fill them; the log outlives the instance's
+  // destruction, whose messages it hears too.
   std::shared_ptr<MessageLog> log;
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+  std::shared_ptr<MessageLog> Messages() const { return messenger ? log : nullptr; }
   ~Instance() {
     if (messenger) {
       const auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
@@ -268,7 +270,6 @@ InstancePtr MakeInstance(bool validation, bool gpuAssisted) {
           return create(made->handle, &messenger, nullptr, &made->messenger);
         }) != VK_SUCCESS) {
       made->messenger = VK_NULL_HANDLE;
-      made->log.reset();
     }
   }
   return made;
@@ -1523,8 +1524,9 @@ class VulkanDevice final : public Named<Device> {
     return S_OK;
   }
   HRESULT QueryInfoQueue(std::shared_ptr<InfoQueue>* queue) override {
-    if (!queue || !core->instance->log) return E_NOINTERFACE;
-    *queue = core->instance->log;
+    std::shared_ptr<MessageLog> messages = core->instance->Messages();
+    if (!queue || !messages) return E_NOINTERFACE;
+    *queue = std::move(messages);
     return S_OK;
   }
   HRESULT CheckFeatureSupport(FeatureDataArchitecture1* data) override {
