@@ -15,6 +15,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev pngcheck fonts-jetbrains-mono
   # GPU path with the software Vulkan driver, sound and game controllers
   libvulkan-dev mesa-vulkan-drivers glslang-tools libsdl2-dev
+  vulkan-validationlayers  # the GPU debug layer, and the gpu tests that run under it
   # loudness measurement of the soundtrack
   libebur128-dev
   xdg-utils dbus-bin  # shell open (xdg-open) and file-manager reveal (dbus-send)

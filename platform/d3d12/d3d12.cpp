@@ -133,6 +133,14 @@ HRESULT D3D12CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared
   return backend->CreateDevice(adapter, min_level, device);
 }
 
+HRESULT D3D12GetDebugInterface(std::shared_ptr<Debug>* debug) {
+  if (!debug) return E_INVALIDARG;
+  debug->reset();
+  const std::shared_ptr<Backend> backend = CurrentBackend();
+  if (!backend) return E_NOINTERFACE;
+  return backend->GetDebugInterface(debug);
+}
+
 std::shared_ptr<SharedHandleTable> SetSharedHandleTable(std::shared_ptr<SharedHandleTable> table) {
   if (!table) table = std::make_shared<KernelHandleTable>();
   std::lock_guard lock(BackendMutex());

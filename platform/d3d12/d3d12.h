@@ -387,9 +387,38 @@ class GraphicsCommandList : public Object {
                              std::uint32_t first_instance) = 0;
 };
 
+// One message of a device's debug layer.
+enum class MessageSeverity : std::uint32_t { CORRUPTION = 0, ERROR = 1, WARNING = 2, INFO = 3, MESSAGE = 4 };
+struct DebugMessage {
+  MessageSeverity severity = MessageSeverity::MESSAGE;
+  std::string description;  // UTF-8
+};
+// The messages a device's debug layer reported, oldest first; the oldest go
+// once more are stored than the queue keeps.
+class InfoQueue {
+ public:
+  virtual ~InfoQueue() = default;
+  virtual std::uint64_t GetNumStoredMessages() const = 0;
+  virtual bool GetMessage(std::uint64_t index, DebugMessage* message) const = 0;
+  virtual std::uint64_t GetNumMessagesDiscardedByMessageCountLimit() const = 0;
+};
+
+// The debug layer: once switched on, devices created with adapters listed
+// from then on run under it, for the rest of the process.
+class Debug {
+ public:
+  virtual ~Debug() = default;
+  virtual void EnableDebugLayer() = 0;
+  // Checks made inside the GPU's own work, for the devices of the debug layer.
+  virtual void SetEnableGPUBasedValidation(bool enable) = 0;
+};
+// E_NOINTERFACE when the debug layer is not installed.
+HRESULT D3D12GetDebugInterface(std::shared_ptr<Debug>* debug);
+
 class CommandQueue : public Object {
  public:
-  virtual void ExecuteCommandLists(GraphicsCommandList* list) = 0;
+  // Fails when the list could not be handed to the queue (nothing of it runs).
+  virtual HRESULT ExecuteCommandLists(GraphicsCommandList* list) = 0;
   virtual HRESULT Signal(Fence* fence, std::uint64_t value) = 0;
   virtual HRESULT Wait(Fence* fence, std::uint64_t value) = 0;
 };
@@ -407,6 +436,9 @@ class Device : public Object {
   virtual HRESULT CheckFeatureSupport(FeatureDataArchitecture1* data) = 0;
   // No backend offers the video interface: always E_NOINTERFACE.
   virtual HRESULT QueryVideoDevice() { return E_NOINTERFACE; }
+  // The messages of the debug layer the device runs under; E_NOINTERFACE for
+  // a device without one.
+  virtual HRESULT QueryInfoQueue(std::shared_ptr<InfoQueue>* /*queue*/) { return E_NOINTERFACE; }
 
   virtual HRESULT CreateCommandQueue(CommandListType type, std::shared_ptr<CommandQueue>* queue) = 0;
   virtual HRESULT CreateFence(std::uint64_t initial, std::uint32_t flags, std::shared_ptr<Fence>* fence) = 0;
@@ -578,9 +610,21 @@ class Backend {
   virtual ~Backend() = default;
   virtual HRESULT CreateFactory(std::shared_ptr<Factory>* factory) = 0;
   virtual HRESULT CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared_ptr<Device>* device) = 0;
+  virtual HRESULT GetDebugInterface(std::shared_ptr<Debug>* /*debug*/) { return E_NOINTERFACE; }
 };
 // Puts a backend in place for the process (null brings back the Vulkan
 // backend); answers the previous one.
 std::shared_ptr<Backend> InstallBackend(std::shared_ptr<Backend> backend);
+
+// The Vulkan backend's test seam.
+namespace testing {
+// The backend answers its next call of the Vulkan function named
+// ("vkQueueSubmit2") with `result` (a VkResult) without making it, as the
+// failure of that call; an empty name takes the request back.
+void FailNextVulkanCall(std::string_view function, std::int32_t result);
+// The last Vulkan call that failed, as "vkQueueSubmit2: VK_ERROR_DEVICE_LOST";
+// empty while none has.
+std::string LastVulkanFailure();
+}  // namespace testing
 
 }  // namespace d3d12

@@ -262,13 +262,15 @@ class FakeQueue final : public Named<CommandQueue> {
  public:
   FakeQueue(SharedState shared, System* system, CommandListType type)
       : Named(std::move(shared)), system_(system), type_(type) {}
-  void ExecuteCommandLists(GraphicsCommandList* list) override {
+  HRESULT ExecuteCommandLists(GraphicsCommandList* list) override {
     auto* fake = static_cast<FakeList*>(list);
+    if (system_->fail.execute) return E_OUTOFMEMORY;
     for (auto& [line, run] : fake->commands) {
       shared_->Log(type_, line);
       run();
     }
     fake->commands.clear();
+    return S_OK;
   }
   HRESULT Signal(Fence* fence, std::uint64_t value) override {
     if (system_->fail.signal) return DXGI_ERROR_DEVICE_REMOVED;
@@ -298,10 +300,36 @@ class FakeQueue final : public Named<CommandQueue> {
   CommandListType type_;
 };
 
+// The test's list of messages, as the debug layer's.
+class FakeInfoQueue final : public InfoQueue {
+ public:
+  explicit FakeInfoQueue(System* system) : system_(system) {}
+  std::uint64_t GetNumStoredMessages() const override { return system_->debug_messages.size(); }
+  bool GetMessage(std::uint64_t index, DebugMessage* message) const override {
+    if (!message || index >= system_->debug_messages.size()) return false;
+    *message = system_->debug_messages[index];
+    return true;
+  }
+  std::uint64_t GetNumMessagesDiscardedByMessageCountLimit() const override { return 0; }
+
+ private:
+  System* system_;
+};
+
+class FakeDebug final : public Debug {
+ public:
+  explicit FakeDebug(System* system) : system_(system) {}
+  void EnableDebugLayer() override { system_->debug_layer_enabled = true; }
+  void SetEnableGPUBasedValidation(bool enable) override { system_->gpu_validation_enabled = enable; }
+
+ private:
+  System* system_;
+};
+
 class FakeDevice final : public Named<Device> {
  public:
   FakeDevice(SharedState shared, System* system, const AdapterScript& script)
-      : Named(std::move(shared)), system_(system), script_(script) {}
+      : Named(std::move(shared)), system_(system), script_(script), debug_(system->debug_layer_enabled) {}
 
   HRESULT GetDeviceRemovedReason() const override { return S_OK; }
   HRESULT CheckFeatureSupport(FeatureDataFeatureLevels* data) override {
@@ -333,8 +361,19 @@ class FakeDevice final : public Named<Device> {
     *data = script_.options1;
     return S_OK;
   }
-  HRESULT CheckFeatureSupport(FeatureDataOptions4*) override { return S_OK; }
-  HRESULT CheckFeatureSupport(FeatureDataOptions12*) override { return S_OK; }
+  HRESULT CheckFeatureSupport(FeatureDataOptions4* data) override {
+    *data = script_.options4;
+    return S_OK;
+  }
+  HRESULT CheckFeatureSupport(FeatureDataOptions12* data) override {
+    *data = script_.options12;
+    return S_OK;
+  }
+  HRESULT QueryInfoQueue(std::shared_ptr<InfoQueue>* queue) override {
+    if (!debug_) return E_NOINTERFACE;
+    *queue = std::make_shared<FakeInfoQueue>(system_);
+    return S_OK;
+  }
   HRESULT CheckFeatureSupport(FeatureDataArchitecture1* data) override {
     data->uma = script_.architecture.uma;
     data->cache_coherent_uma = script_.architecture.cache_coherent_uma;
@@ -441,6 +480,7 @@ class FakeDevice final : public Named<Device> {
  private:
   System* system_;
   AdapterScript script_;
+  bool debug_;  // created while the debug layer was on
   std::uint64_t heaps_ = 0;
   std::vector<int> views_;
   std::vector<std::uint64_t> bases_;
@@ -659,6 +699,12 @@ HRESULT System::CreateDevice(Adapter* adapter, std::uint32_t, std::shared_ptr<De
   const HRESULT result = device_creations++ == 0 ? fake->script.create_device : fake->script.create_device_retry;
   if (Failed(result)) return result;
   *device = std::make_shared<FakeDevice>(shared, this, fake->script);
+  return S_OK;
+}
+
+HRESULT System::GetDebugInterface(std::shared_ptr<Debug>* debug) {
+  if (!debug_layer) return E_NOINTERFACE;
+  *debug = std::make_shared<FakeDebug>(this);
   return S_OK;
 }
 

@@ -33,6 +33,8 @@ struct AdapterScript {
   FeatureDataOptions options{.resource_binding_tier = 2, .resource_heap_tier = 2, .tiled_resources_tier = 0};
   std::uint32_t root_signature = D3D_ROOT_SIGNATURE_VERSION_1_1;
   FeatureDataOptions1 options1;
+  FeatureDataOptions4 options4;
+  FeatureDataOptions12 options12;
   FeatureDataArchitecture1 architecture;
 };
 
@@ -43,6 +45,7 @@ struct Failures {
   bool signal = false;
   bool allocator = false;
   bool close = false;
+  bool execute = false;  // ExecuteCommandLists answers E_OUTOFMEMORY and runs nothing
   bool readback_buffer = false;
   bool texture = false;
   bool descriptor_heap = false;  // render-target-view heaps
@@ -98,6 +101,15 @@ class System : public Backend {
   // each: "create 64x48 buffers 2 format 87 flags 0x40", "association 2",
   // "latency 1", "present 1 0x0", "resize 2 10x20 format 87 flags 0x40".
   std::vector<std::string> SwapChainCalls() const;
+  // The debug layer: offered (D3D12GetDebugInterface succeeds) when
+  // `debug_layer` is set; what was switched on through it. Devices created
+  // while it is on report `debug_messages` (read live) in their info queue.
+  bool debug_layer = false;
+  bool debug_layer_enabled = false;
+  bool gpu_validation_enabled = false;
+  std::vector<DebugMessage> debug_messages;
+  HRESULT GetDebugInterface(std::shared_ptr<Debug>* debug) override;
+
   // Device creations and shader-model queries so far.
   int device_creations = 0;
   std::vector<std::uint32_t> shader_model_queries;

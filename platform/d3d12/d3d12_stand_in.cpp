@@ -80,8 +80,7 @@ HRESULT FillFromStandIn(Device& device, CommandQueue& queue, Resource& texture,
   if (Failed(result)) return result;
   // The backends keep the buffer and the allocator until the queue has run
   // the copy, so they may go when this returns.
-  queue.ExecuteCommandLists(list.get());
-  return S_OK;
+  return queue.ExecuteCommandLists(list.get());
 }
 
 }  // namespace

@@ -20,8 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,6 +30,7 @@
 
 #include "base/utf.h"
 #include "platform/d3d12/d3d12.h"
+#include "platform/d3d12/d3d12_vulkan_check.h"
 #include "platform/d3d12/d3d12_vulkan_xlib.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/x11/x11.h"
@@ -41,35 +43,270 @@ namespace d3d12 {
 
 namespace {
 
+// ---- The one check of every Vulkan call (d3d12_vulkan_check.h) ----
+
+// The test seam: the next call of the function named answers the result
+// given, without being made.
+struct CallSeam {
+  std::mutex mutex;
+  std::atomic<bool> armed{false};
+  std::string function;
+  VkResult result = VK_SUCCESS;
+  std::string lastFailure;
+  std::vector<std::string> reported;  // functions already written to stderr
+};
+CallSeam& Seam() {
+  static CallSeam seam;
+  return seam;
+}
+
+const char* ResultName(VkResult result) {
+  switch (result) {
+    case VK_ERROR_OUT_OF_HOST_MEMORY: return "VK_ERROR_OUT_OF_HOST_MEMORY";
+    case VK_ERROR_OUT_OF_DEVICE_MEMORY: return "VK_ERROR_OUT_OF_DEVICE_MEMORY";
+    case VK_ERROR_INITIALIZATION_FAILED: return "VK_ERROR_INITIALIZATION_FAILED";
+    case VK_ERROR_DEVICE_LOST: return "VK_ERROR_DEVICE_LOST";
+    case VK_ERROR_MEMORY_MAP_FAILED: return "VK_ERROR_MEMORY_MAP_FAILED";
+    case VK_ERROR_LAYER_NOT_PRESENT: return "VK_ERROR_LAYER_NOT_PRESENT";
+    case VK_ERROR_EXTENSION_NOT_PRESENT: return "VK_ERROR_EXTENSION_NOT_PRESENT";
+    case VK_ERROR_FEATURE_NOT_PRESENT: return "VK_ERROR_FEATURE_NOT_PRESENT";
+    case VK_ERROR_INCOMPATIBLE_DRIVER: return "VK_ERROR_INCOMPATIBLE_DRIVER";
+    case VK_ERROR_TOO_MANY_OBJECTS: return "VK_ERROR_TOO_MANY_OBJECTS";
+    case VK_ERROR_FORMAT_NOT_SUPPORTED: return "VK_ERROR_FORMAT_NOT_SUPPORTED";
+    case VK_ERROR_SURFACE_LOST_KHR: return "VK_ERROR_SURFACE_LOST_KHR";
+    case VK_ERROR_NATIVE_WINDOW_IN_USE_KHR: return "VK_ERROR_NATIVE_WINDOW_IN_USE_KHR";
+    case VK_ERROR_OUT_OF_DATE_KHR: return "VK_ERROR_OUT_OF_DATE_KHR";
+    default: return "VK_ERROR_UNKNOWN";
+  }
+}
+
+}  // namespace
+
+namespace vulkan {
+
+bool SeamFails(const char* function, VkResult* result) {
+  CallSeam& seam = Seam();
+  if (!seam.armed.load(std::memory_order_relaxed)) return false;
+  std::lock_guard lock(seam.mutex);
+  if (seam.function != function) return false;
+  *result = seam.result;
+  seam.function.clear();
+  seam.armed = false;
+  return true;
+}
+
+void NoteFailure(const char* function, VkResult result) {
+  CallSeam& seam = Seam();
+  std::lock_guard lock(seam.mutex);
+  seam.lastFailure = std::string(function) + ": " + ResultName(result);
+  if (std::find(seam.reported.begin(), seam.reported.end(), function) != seam.reported.end()) return;
+  seam.reported.emplace_back(function);
+  std::fprintf(stderr, "gpu: %s failed: %s\n", function, ResultName(result));
+}
+
+}  // namespace vulkan
+
+namespace {
+
+using vulkan::Checked;
+
+// The result code a caller of the layer branches on.
+HRESULT ToHresult(VkResult result) {
+  switch (result) {
+    case VK_SUCCESS: return S_OK;
+    case VK_ERROR_DEVICE_LOST: return DXGI_ERROR_DEVICE_REMOVED;
+    case VK_ERROR_OUT_OF_HOST_MEMORY:
+    case VK_ERROR_OUT_OF_DEVICE_MEMORY: return E_OUTOFMEMORY;
+    default: return E_FAIL;
+  }
+}
+
 constexpr std::uint32_t kVendorPci = 0;
 std::atomic<std::uint64_t> g_buffers{0};
-// Whether the instance has the Xlib surface extension (set with the instance).
-bool g_xlibSurfaces = false;
+constexpr char kValidationLayer[] = "VK_LAYER_KHRONOS_validation";
+// Switched on through the debug interface: factories made from then on list
+// the adapters of an instance with the validation layer.
+std::atomic<bool> g_debugLayer{false};
+std::atomic<bool> g_gpuValidation{false};
 
-VkInstance SharedInstance() {
-  static VkInstance instance = [] {
-    VkApplicationInfo app{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO, .apiVersion = VK_API_VERSION_1_3};
-    std::vector<const char*> extensions;
-    // Windows of the X11 backend get surfaces where the loader offers them.
-    const bool xlib = xlib::SurfaceExtensionOffered();
-    if (xlib) extensions = {VK_KHR_SURFACE_EXTENSION_NAME, xlib::kSurfaceExtension};
-    VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, .pApplicationInfo = &app,
-                              .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
-                              .ppEnabledExtensionNames = extensions.data()};
-    VkInstance made = VK_NULL_HANDLE;
-    if (vkCreateInstance(&info, nullptr, &made) != VK_SUCCESS) made = VK_NULL_HANDLE;
-    g_xlibSurfaces = made && xlib;
-    return made;
-  }();
-  return instance;
+// The validation layer's messages of one instance, and so of the one device
+// made from its adapters, oldest first; the oldest go past kKept.
+class MessageLog final : public InfoQueue {
+ public:
+  static constexpr std::size_t kKept = 1024;
+  void Add(MessageSeverity severity, std::string text) {
+    std::lock_guard lock(mutex_);
+    if (messages_.size() == kKept) {
+      messages_.pop_front();
+      ++discarded_;
+    }
+    messages_.push_back({severity, std::move(text)});
+  }
+  std::uint64_t GetNumStoredMessages() const override {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+  }
+  bool GetMessage(std::uint64_t index, DebugMessage* message) const override {
+    std::lock_guard lock(mutex_);
+    if (!message || index >= messages_.size()) return false;
+    *message = messages_[index];
+    return true;
+  }
+  std::uint64_t GetNumMessagesDiscardedByMessageCountLimit() const override {
+    std::lock_guard lock(mutex_);
+    return discarded_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<DebugMessage> messages_;
+  std::uint64_t discarded_ = 0;
+};
+
+VKAPI_ATTR VkBool32 VKAPI_CALL KeepValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                     VkDebugUtilsMessageTypeFlagsEXT,
+                                                     const VkDebugUtilsMessengerCallbackDataEXT* data, void* log) {
+  const MessageSeverity kept = severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT     ? MessageSeverity::ERROR
+                               : severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT ? MessageSeverity::WARNING
+                               : severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT    ? MessageSeverity::INFO
+                                                                                             : MessageSeverity::MESSAGE;
+  static_cast<MessageLog*>(log)->Add(kept, data && data->pMessage ? data->pMessage : "");
+  return VK_FALSE;
+}
+
+bool LoaderOffers(const char* layer, const char* extension) {
+  std::uint32_t count = 0;
+  if (VX_VULKAN(vkEnumerateInstanceExtensionProperties, layer, &count, nullptr) != VK_SUCCESS) return false;
+  std::vector<VkExtensionProperties> list(count);
+  if (VX_VULKAN(vkEnumerateInstanceExtensionProperties, layer, &count, list.data()) != VK_SUCCESS) return false;
+  return std::any_of(list.begin(), list.end(),
+                     [extension](const auto& e) { return std::strcmp(e.extensionName, extension) == 0; });
+}
+
+bool ValidationLayerInstalled() {
+  std::uint32_t count = 0;
+  if (VX_VULKAN(vkEnumerateInstanceLayerProperties, &count, nullptr) != VK_SUCCESS) return false;
+  std::vector<VkLayerProperties> layers(count);
+  if (VX_VULKAN(vkEnumerateInstanceLayerProperties, &count, layers.data()) != VK_SUCCESS) return false;
+  return std::any_of(layers.begin(), layers.end(),
+                     [](const auto& l) { return std::strcmp(l.layerName, kValidationLayer) == 0; });
+}
+
+// A Vulkan instance with what it was made with. One without the validation
+// layer serves the process; while the debug layer is on, each factory makes
+// one with the layer, whose messages are then its device's alone.
+struct Instance {
+  VkInstance handle = VK_NULL_HANDLE;
+  bool xlib = false;  // VK_KHR_surface and VK_KHR_xlib_surface are enabled
+  // Object names through VK_EXT_debug_utils, where the loader offers it.
+  PFN_vkSetDebugUtilsObjectNameEXT setObjectName = nullptr;
+  // The validation layer's messages (null without the layer), kept while
+  // its messenger is there to fill them; the log outlives the instance's
+  // destruction, whose messages it hears too.
+  std::shared_ptr<MessageLog> log;
+  VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+  std::shared_ptr<MessageLog> Messages() const { return messenger ? log : nullptr; }
+  ~Instance() {
+    if (messenger) {
+      const auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+          vkGetInstanceProcAddr(handle, "vkDestroyDebugUtilsMessengerEXT"));
+      if (destroy) destroy(handle, messenger, nullptr);
+    }
+    if (handle) vkDestroyInstance(handle, nullptr);
+  }
+};
+using InstancePtr = std::shared_ptr<const Instance>;
+
+// An instance; with `validation` under the validation layer, its messages
+// kept in the instance's log (GPU-assisted checks as well with
+// `gpuAssisted`). Null when Vulkan refuses it.
+InstancePtr MakeInstance(bool validation, bool gpuAssisted) {
+  auto made = std::make_shared<Instance>();
+  VkApplicationInfo app{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO, .apiVersion = VK_API_VERSION_1_3};
+  std::vector<const char*> extensions;
+  // Windows of the X11 backend get surfaces where the loader offers them.
+  made->xlib = xlib::SurfaceExtensionOffered();
+  if (made->xlib) extensions = {VK_KHR_SURFACE_EXTENSION_NAME, xlib::kSurfaceExtension};
+  const bool debugUtils = LoaderOffers(nullptr, VK_EXT_DEBUG_UTILS_EXTENSION_NAME) ||
+                          (validation && LoaderOffers(kValidationLayer, VK_EXT_DEBUG_UTILS_EXTENSION_NAME));
+  if (debugUtils) extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  gpuAssisted = validation && gpuAssisted && LoaderOffers(kValidationLayer, VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
+  if (gpuAssisted) extensions.push_back(VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
+  validation = validation && debugUtils;
+  if (validation) made->log = std::make_shared<MessageLog>();
+  // The same messenger also hears what instance creation and destruction say.
+  const VkDebugUtilsMessengerCreateInfoEXT messenger{
+      .sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT,
+      .messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT,
+      // Not the performance advice: it would only repeat that images rest
+      // in the GENERAL layout, as this layer wants them.
+      .messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT,
+      .pfnUserCallback = KeepValidationMessage,
+      .pUserData = made->log.get()};
+  const VkValidationFeatureEnableEXT gpuChecks = VK_VALIDATION_FEATURE_ENABLE_GPU_ASSISTED_EXT;
+  const VkValidationFeaturesEXT features{.sType = VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT, .pNext = &messenger,
+                                         .enabledValidationFeatureCount = 1, .pEnabledValidationFeatures = &gpuChecks};
+  const char* layers[] = {kValidationLayer};
+  const void* chain = !validation ? nullptr : gpuAssisted ? static_cast<const void*>(&features) : &messenger;
+  VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, .pNext = chain,
+                            .pApplicationInfo = &app,
+                            .enabledLayerCount = validation ? 1u : 0u, .ppEnabledLayerNames = layers,
+                            .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
+                            .ppEnabledExtensionNames = extensions.data()};
+  if (VX_VULKAN(vkCreateInstance, &info, nullptr, &made->handle) != VK_SUCCESS) {
+    made->handle = VK_NULL_HANDLE;
+    return nullptr;
+  }
+  if (debugUtils) {
+    made->setObjectName = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
+        vkGetInstanceProcAddr(made->handle, "vkSetDebugUtilsObjectNameEXT"));
+  }
+  if (validation) {
+    const auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(made->handle, "vkCreateDebugUtilsMessengerEXT"));
+    // Without a messenger the layer's messages go nowhere the device can
+    // answer for: the device then counts as one without the layer.
+    if (!create || Checked(nullptr, "vkCreateDebugUtilsMessengerEXT", [&] {
+          return create(made->handle, &messenger, nullptr, &made->messenger);
+        }) != VK_SUCCESS) {
+      made->messenger = VK_NULL_HANDLE;
+    }
+  }
+  return made;
+}
+
+// The process's instance without the validation layer (made once, kept).
+InstancePtr PlainInstance() {
+  static const InstancePtr* plain = new InstancePtr(MakeInstance(false, false));
+  return *plain;
+}
+
+// The instance a new factory lists its adapters from.
+InstancePtr FactoryInstance() {
+  if (g_debugLayer.load()) {
+    if (InstancePtr debug = MakeInstance(true, g_gpuValidation.load())) return debug;
+  }
+  return PlainInstance();
 }
 
 bool HasExtension(VkPhysicalDevice physical, const char* name) {
   std::uint32_t count = 0;
-  vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr);
+  if (VX_VULKAN(vkEnumerateDeviceExtensionProperties, physical, nullptr, &count, nullptr) != VK_SUCCESS) return false;
   std::vector<VkExtensionProperties> list(count);
-  vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, list.data());
+  if (VX_VULKAN(vkEnumerateDeviceExtensionProperties, physical, nullptr, &count, list.data()) != VK_SUCCESS) {
+    return false;
+  }
   return std::any_of(list.begin(), list.end(), [name](const auto& e) { return std::strcmp(e.extensionName, name) == 0; });
+}
+
+// The instance's physical devices; none when Vulkan cannot list them.
+std::vector<VkPhysicalDevice> PhysicalDevices(VkInstance instance) {
+  std::uint32_t count = 0;
+  if (VX_VULKAN(vkEnumeratePhysicalDevices, instance, &count, nullptr) != VK_SUCCESS) return {};
+  std::vector<VkPhysicalDevice> devices(count);
+  if (VX_VULKAN(vkEnumeratePhysicalDevices, instance, &count, devices.data()) < VK_SUCCESS) return {};
+  devices.resize(count);
+  return devices;
 }
 
 // What the layer needs of a device to offer the full feature table.
@@ -93,7 +330,7 @@ std::uint64_t HashUuids(const std::uint8_t* device, const std::uint8_t* driver) 
 
 class VulkanAdapter final : public Adapter {
  public:
-  explicit VulkanAdapter(VkPhysicalDevice physical) : physical(physical) {}
+  VulkanAdapter(InstancePtr instance, VkPhysicalDevice physical) : instance(std::move(instance)), physical(physical) {}
   HRESULT GetDesc1(AdapterDesc1* desc) const override {
     VkPhysicalDeviceIDProperties ids{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ID_PROPERTIES};
     VkPhysicalDeviceProperties2 props{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, .pNext = &ids};
@@ -146,29 +383,31 @@ class VulkanAdapter final : public Adapter {
     }
     return S_OK;
   }
+  InstancePtr instance;
   VkPhysicalDevice physical;
 };
 
 class VulkanFactory final : public Factory {
  public:
+  explicit VulkanFactory(InstancePtr instance) : instance_(std::move(instance)) {}
   HRESULT EnumAdapterByGpuPreference(std::uint32_t position, std::shared_ptr<Adapter>* adapter) override {
-    VkInstance instance = SharedInstance();
-    if (!instance) return DXGI_ERROR_NOT_FOUND;
-    std::uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance, &count, nullptr);
-    std::vector<VkPhysicalDevice> devices(count);
-    vkEnumeratePhysicalDevices(instance, &count, devices.data());
-    if (position >= count) return DXGI_ERROR_NOT_FOUND;
-    *adapter = std::make_shared<VulkanAdapter>(devices[position]);
+    std::vector<VkPhysicalDevice> devices = PhysicalDevices(instance_->handle);
+    if (position >= devices.size()) return DXGI_ERROR_NOT_FOUND;
+    *adapter = std::make_shared<VulkanAdapter>(instance_, devices[position]);
     return S_OK;
   }
   HRESULT CheckFeatureSupport(DxgiFeature feature, void* data, std::uint32_t size) override;
   HRESULT CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND window, const SwapChainDesc1& desc,
                                  std::shared_ptr<SwapChain>* swap_chain) override;
+
+ private:
+  InstancePtr instance_;
 };
 
 // The device's state that every object of it shares.
 struct Core {
+  // First, so that it goes last: the device and its surfaces need it.
+  InstancePtr instance;
   VkPhysicalDevice physical = VK_NULL_HANDLE;
   VkDevice device = VK_NULL_HANDLE;
   bool full = false;
@@ -208,7 +447,7 @@ struct Core {
 
   ~Core() {
     if (!device) return;
-    vkDeviceWaitIdle(device);
+    VX_VULKAN_ON(*this, vkDeviceWaitIdle, device);
     for (Garbage& g : garbage) g.destroy();
     if (nullView) vkDestroyImageView(device, nullView, nullptr);
     if (nullImage) vkDestroyImage(device, nullImage, nullptr);
@@ -241,11 +480,13 @@ struct Core {
       VkSemaphoreTypeCreateInfo timeline{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO,
                                          .semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE, .initialValue = 0};
       VkSemaphoreCreateInfo info{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, .pNext = &timeline};
-      if (vkCreateSemaphore(device, &info, nullptr, &serial[slot]) != VK_SUCCESS) return false;
+      if (VX_VULKAN_ON(*this, vkCreateSemaphore, device, &info, nullptr, &serial[slot]) != VK_SUCCESS) return false;
     }
     return true;
   }
-  // Submits under the queue's lock, also signalling the queue's timeline.
+  // Submits under the queue's lock, also signalling the queue's timeline. A
+  // submission that fails gives its value on the timeline back: nothing
+  // will signal it, and waits for the queue's last value must not wait for it.
   VkResult Submit(int slot, VkSubmitInfo2 submit) {
     const int owner = Owner(slot);
     VkResult result;
@@ -262,8 +503,13 @@ struct Core {
                          .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT});
       submit.signalSemaphoreInfoCount = static_cast<std::uint32_t>(signals.size());
       submit.pSignalSemaphoreInfos = signals.data();
-      result = vkQueueSubmit2(queues[owner], 1, &submit, VK_NULL_HANDLE);
-      if (result == VK_ERROR_DEVICE_LOST) lost = true;
+      result = VX_VULKAN_ON(*this, vkQueueSubmit2, queues[owner], 1, &submit, VK_NULL_HANDLE);
+      if (result != VK_SUCCESS) {
+        // No other submission to this queue can have taken a value since:
+        // the queue's lock is held.
+        std::lock_guard lock(garbageMutex);
+        --serialValue[owner];
+      }
     }
     Collect();
     return result;
@@ -272,15 +518,13 @@ struct Core {
   VkResult Present(int slot, const VkPresentInfoKHR& info) {
     const int owner = Owner(slot);
     std::lock_guard queueLock(queueMutex[owner]);
-    const VkResult result = vkQueuePresentKHR(queues[owner], &info);
-    if (result == VK_ERROR_DEVICE_LOST) lost = true;
-    return result;
+    return VX_VULKAN_ON(*this, vkQueuePresentKHR, queues[owner], &info);
   }
   // Waits until the queue of `slot` is idle, presents included.
   void Idle(int slot) {
     const int owner = Owner(slot);
     std::lock_guard queueLock(queueMutex[owner]);
-    if (vkQueueWaitIdle(queues[owner]) == VK_ERROR_DEVICE_LOST) lost = true;
+    VX_VULKAN_ON(*this, vkQueueWaitIdle, queues[owner]);
   }
   // The value of the last submission to the queue of `slot`.
   std::uint64_t LastSerial(int slot) {
@@ -291,9 +535,7 @@ struct Core {
   bool WaitSerial(int slot, std::uint64_t value, std::uint64_t timeout_ns) {
     VkSemaphoreWaitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, .semaphoreCount = 1,
                              .pSemaphores = &serial[Owner(slot)], .pValues = &value};
-    const VkResult result = vkWaitSemaphores(device, &wait, timeout_ns);
-    if (result == VK_ERROR_DEVICE_LOST) lost = true;
-    return result == VK_SUCCESS;
+    return VX_VULKAN_ON(*this, vkWaitSemaphores, device, &wait, timeout_ns) == VK_SUCCESS;
   }
   // Records one command buffer with `record` and submits it on the queue of
   // `slot`, waiting for `wait` and signalling `signal` (binary semaphores,
@@ -304,7 +546,10 @@ struct Core {
                                      .flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT,
                                      .queueFamilyIndex = families[slot]};
     VkCommandPool pool;
-    if (vkCreateCommandPool(device, &poolInfo, nullptr, &pool) != VK_SUCCESS) return VK_ERROR_OUT_OF_HOST_MEMORY;
+    if (const VkResult made = VX_VULKAN_ON(*this, vkCreateCommandPool, device, &poolInfo, nullptr, &pool);
+        made != VK_SUCCESS) {
+      return made;
+    }
     // The pool goes once the queues have passed this submission (deferred
     // after it is made).
     VkDevice d = device;
@@ -319,12 +564,17 @@ struct Core {
     VkCommandBufferAllocateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, .commandPool = pool,
                                      .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY, .commandBufferCount = 1};
     VkCommandBuffer buffer;
-    if (vkAllocateCommandBuffers(device, &info, &buffer) != VK_SUCCESS) return VK_ERROR_OUT_OF_HOST_MEMORY;
+    if (const VkResult made = VX_VULKAN_ON(*this, vkAllocateCommandBuffers, device, &info, &buffer);
+        made != VK_SUCCESS) {
+      return made;
+    }
     VkCommandBufferBeginInfo begin{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
                                    .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
-    vkBeginCommandBuffer(buffer, &begin);
+    if (const VkResult begun = VX_VULKAN_ON(*this, vkBeginCommandBuffer, buffer, &begin); begun != VK_SUCCESS) {
+      return begun;
+    }
     record(buffer);
-    vkEndCommandBuffer(buffer);
+    if (const VkResult ended = VX_VULKAN_ON(*this, vkEndCommandBuffer, buffer); ended != VK_SUCCESS) return ended;
     VkCommandBufferSubmitInfo submitBuffer{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, .commandBuffer = buffer};
     VkSemaphoreSubmitInfo waitInfo{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, .semaphore = wait,
                                    .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
@@ -345,8 +595,7 @@ struct Core {
     }
     VkSemaphoreWaitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, .semaphoreCount = 1,
                              .pSemaphores = &serial[owner], .pValues = &value};
-    const VkResult result = vkWaitSemaphores(device, &wait, UINT64_MAX);
-    if (result == VK_ERROR_DEVICE_LOST) lost = true;
+    const VkResult result = VX_VULKAN_ON(*this, vkWaitSemaphores, device, &wait, UINT64_MAX);
     Collect();
     return result;
   }
@@ -359,7 +608,10 @@ struct Core {
   void Collect() {
     std::uint64_t passed[3] = {};
     for (int slot = 0; slot < 3; ++slot) {
-      if (serial[slot] && vkGetSemaphoreCounterValue(device, serial[slot], &passed[slot]) != VK_SUCCESS) return;
+      if (serial[slot] &&
+          VX_VULKAN_ON(*this, vkGetSemaphoreCounterValue, device, serial[slot], &passed[slot]) != VK_SUCCESS) {
+        return;
+      }
     }
     std::vector<std::function<void()>> ready;
     {
@@ -371,6 +623,15 @@ struct Core {
       garbage.erase(kept, garbage.end());
     }
     for (auto& destroy : ready) destroy();
+  }
+  // Names a Vulkan object of the device (VK_EXT_debug_utils), where the
+  // instance has the extension; the validation layer's messages show it.
+  void Name(VkObjectType type, std::uint64_t handle, const std::string& name) const {
+    if (!instance->setObjectName || !device || handle == 0) return;
+    const VkDebugUtilsObjectNameInfoEXT info{.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT,
+                                             .objectType = type, .objectHandle = handle,
+                                             .pObjectName = name.c_str()};
+    instance->setObjectName(device, &info);
   }
   std::uint32_t MemoryType(std::uint32_t bits, VkMemoryPropertyFlags wanted) const {
     VkPhysicalDeviceMemoryProperties memory;
@@ -404,12 +665,39 @@ void ImageLayout(VkCommandBuffer buffer, VkImage image, VkImageLayout from, VkIm
   vkCmdPipelineBarrier2(buffer, &dependency);
 }
 
+// A Vulkan object's type and handle, for its name.
+struct VulkanObject {
+  VkObjectType type = VK_OBJECT_TYPE_UNKNOWN;
+  std::uint64_t handle = 0;
+};
+template <class T>
+VulkanObject ObjectOf(VkObjectType type, T handle) {
+  return {type, reinterpret_cast<std::uint64_t>(handle)};
+}
+
+// An object of the layer; its name goes to the Vulkan object behind it (and
+// again to the one that takes its place, see ApplyName).
 template <class Base>
 class Named : public Base {
  public:
   explicit Named(CorePtr core) : core(std::move(core)) {}
-  HRESULT SetName(std::wstring_view) override { return S_OK; }
+  HRESULT SetName(std::wstring_view name) override {
+    name_ = vx::Utf16ToUtf8(name);
+    ApplyName();
+    return S_OK;
+  }
+  // Gives the name, if any, to the Vulkan object behind it now.
+  void ApplyName() const {
+    const VulkanObject object = NamedObject();
+    if (!name_.empty()) core->Name(object.type, object.handle, name_);
+  }
   CorePtr core;
+
+ protected:
+  virtual VulkanObject NamedObject() const { return {}; }
+
+ private:
+  std::string name_;
 };
 
 VkFormat ToVk(Format format) {
@@ -464,19 +752,30 @@ class VulkanResource final : public Named<Resource> {
     if (subresource != 0 || !mapped) return E_INVALIDARG;
     if (readback) {
       VkMappedMemoryRange range{.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, .memory = memory, .size = VK_WHOLE_SIZE};
-      vkInvalidateMappedMemoryRanges(core->device, 1, &range);
+      if (const VkResult made = VX_VULKAN_ON(*core, vkInvalidateMappedMemoryRanges, core->device, 1, &range);
+          made != VK_SUCCESS) {
+        return ToHresult(made);
+      }
     }
     *data = mapped;
     return S_OK;
   }
   void Unmap(std::uint32_t) override {}
+  // Lets a swap chain's image go, its view with it, so that the next view is
+  // made of the image that takes its place, at that image's size. The caller
+  // has the swap chain's queue idle.
+  void ForgetImage() {
+    if (view) vkDestroyImageView(core->device, view, nullptr);
+    view = VK_NULL_HANDLE;
+    image = VK_NULL_HANDLE;
+  }
   // The image's view of its own format (all of mip 0), made on first use.
   VkImageView View() {
     if (view || !image) return view;
     VkImageViewCreateInfo info{.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO, .image = image,
                                .viewType = VK_IMAGE_VIEW_TYPE_2D, .format = ToVk(desc.format),
                                .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}};
-    if (vkCreateImageView(core->device, &info, nullptr, &view) != VK_SUCCESS) view = VK_NULL_HANDLE;
+    if (VX_VULKAN_ON(*core, vkCreateImageView, core->device, &info, nullptr, &view) != VK_SUCCESS) view = VK_NULL_HANDLE;
     return view;
   }
   ResourceDesc desc;
@@ -490,6 +789,11 @@ class VulkanResource final : public Named<Resource> {
   // False for a swap chain's image: the swap chain owns it, and empties
   // `image` when it lets the image go.
   bool owned = true;
+
+ private:
+  VulkanObject NamedObject() const override {
+    return image ? ObjectOf(VK_OBJECT_TYPE_IMAGE, image) : ObjectOf(VK_OBJECT_TYPE_BUFFER, buffer);
+  }
 };
 
 class VulkanFence final : public Named<Fence> {
@@ -501,20 +805,22 @@ class VulkanFence final : public Named<Fence> {
     core->Defer([device, s] { vkDestroySemaphore(device, s, nullptr); });
   }
   std::uint64_t GetCompletedValue() const override {
+    // 0 when the value cannot be read (a lost device is marked by then).
     std::uint64_t value = 0;
-    vkGetSemaphoreCounterValue(core->device, semaphore, &value);
+    if (VX_VULKAN_ON(*core, vkGetSemaphoreCounterValue, core->device, semaphore, &value) != VK_SUCCESS) return 0;
     return value;
   }
   HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) override {
     VkSemaphoreWaitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, .semaphoreCount = 1,
                              .pSemaphores = &semaphore, .pValues = &value};
-    const VkResult result = vkWaitSemaphores(core->device, &wait, std::uint64_t{timeout_ms} * 1000000ull);
-    if (result == VK_SUCCESS) return S_OK;
+    const VkResult result = VX_VULKAN_ON(*core, vkWaitSemaphores, core->device, &wait, std::uint64_t{timeout_ms} * 1000000ull);
     if (result == VK_TIMEOUT) return d2d::S_FALSE;
-    if (result == VK_ERROR_DEVICE_LOST) core->lost = true;
-    return DXGI_ERROR_DEVICE_REMOVED;
+    return ToHresult(result);
   }
   VkSemaphore semaphore = VK_NULL_HANDLE;
+
+ private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_SEMAPHORE, semaphore); }
 };
 
 class VulkanAllocator final : public Named<CommandAllocator> {
@@ -526,7 +832,7 @@ class VulkanAllocator final : public Named<CommandAllocator> {
     core->Defer([device, p] { vkDestroyCommandPool(device, p, nullptr); });
   }
   HRESULT Reset() override {
-    if (vkResetCommandPool(core->device, pool, 0) != VK_SUCCESS) return E_FAIL;
+    if (VX_VULKAN_ON(*core, vkResetCommandPool, core->device, pool, 0) != VK_SUCCESS) return E_FAIL;
     used = 0;
     return S_OK;
   }
@@ -536,7 +842,7 @@ class VulkanAllocator final : public Named<CommandAllocator> {
       VkCommandBufferAllocateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, .commandPool = pool,
                                        .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY, .commandBufferCount = 1};
       VkCommandBuffer buffer = VK_NULL_HANDLE;
-      if (vkAllocateCommandBuffers(core->device, &info, &buffer) != VK_SUCCESS) return VK_NULL_HANDLE;
+      if (VX_VULKAN_ON(*core, vkAllocateCommandBuffers, core->device, &info, &buffer) != VK_SUCCESS) return VK_NULL_HANDLE;
       buffers.push_back(buffer);
     }
     return buffers[used++];
@@ -544,6 +850,9 @@ class VulkanAllocator final : public Named<CommandAllocator> {
   VkCommandPool pool = VK_NULL_HANDLE;
   std::vector<VkCommandBuffer> buffers;
   std::size_t used = 0;
+
+ private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_COMMAND_POOL, pool); }
 };
 
 class VulkanHeap final : public Named<DescriptorHeap> {
@@ -584,6 +893,9 @@ class VulkanRootSignature final : public Named<RootSignature> {
   VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
   std::vector<VkSampler> samplers;
   std::vector<std::uint32_t> samplerBindings;
+
+ private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_PIPELINE_LAYOUT, layout); }
 };
 
 class VulkanPipeline final : public Named<PipelineState> {
@@ -593,6 +905,9 @@ class VulkanPipeline final : public Named<PipelineState> {
     core->Defer([device = core->device, p = pipeline] { vkDestroyPipeline(device, p, nullptr); });
   }
   VkPipeline pipeline = VK_NULL_HANDLE;
+
+ private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_PIPELINE, pipeline); }
 };
 
 // A shader resource view written into a heap slot.
@@ -611,13 +926,14 @@ class VulkanList final : public Named<GraphicsCommandList> {
     target_ = nullptr;
     buffer = allocator ? static_cast<VulkanAllocator*>(allocator)->Next() : VK_NULL_HANDLE;
     if (!buffer) return E_OUTOFMEMORY;
+    ApplyName();
     VkCommandBufferBeginInfo begin{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
                                    .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
-    return vkBeginCommandBuffer(buffer, &begin) == VK_SUCCESS ? S_OK : E_FAIL;
+    return VX_VULKAN_ON(*core, vkBeginCommandBuffer, buffer, &begin) == VK_SUCCESS ? S_OK : E_FAIL;
   }
   HRESULT Close() override {
     EndRendering();
-    return buffer && vkEndCommandBuffer(buffer) == VK_SUCCESS ? S_OK : E_FAIL;
+    return buffer && VX_VULKAN_ON(*core, vkEndCommandBuffer, buffer) == VK_SUCCESS ? S_OK : E_FAIL;
   }
   void ResourceBarrier(Resource* resource, ResourceState before, ResourceState after) override {
     EndRendering();
@@ -767,6 +1083,7 @@ class VulkanList final : public Named<GraphicsCommandList> {
   VkCommandBuffer buffer = VK_NULL_HANDLE;
 
  private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_COMMAND_BUFFER, buffer); }
   // Every state rests in GENERAL: clears and copies all work in it.
   static VkImageLayout Layout(ResourceState) { return VK_IMAGE_LAYOUT_GENERAL; }
   const RootParameter* Parameter(std::uint32_t index, RootParameterType type) const {
@@ -807,17 +1124,17 @@ class VulkanQueue final : public Named<CommandQueue> {
  public:
   VulkanQueue(CorePtr core, int slot) : Named(std::move(core)), slot_(slot) {}
   int slot() const { return slot_; }
-  void ExecuteCommandLists(GraphicsCommandList* list) override {
+  HRESULT ExecuteCommandLists(GraphicsCommandList* list) override {
     auto* vk = static_cast<VulkanList*>(list);
     VkCommandBufferSubmitInfo buffer{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, .commandBuffer = vk->buffer};
-    core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .commandBufferInfoCount = 1,
-                         .pCommandBufferInfos = &buffer});
+    return ToHresult(core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .commandBufferInfoCount = 1,
+                                          .pCommandBufferInfos = &buffer}));
   }
   HRESULT Signal(Fence* fence, std::uint64_t value) override {
     if (core->lost) return DXGI_ERROR_DEVICE_REMOVED;
     if (auto* cpu = dynamic_cast<CpuFence*>(fence)) {
       // A counter in processor memory: set once the work before it is done.
-      if (core->Drain(slot_) != VK_SUCCESS) return DXGI_ERROR_DEVICE_REMOVED;
+      if (const VkResult drained = core->Drain(slot_); drained != VK_SUCCESS) return ToHresult(drained);
       cpu->Complete(value);
       return S_OK;
     }
@@ -826,9 +1143,8 @@ class VulkanQueue final : public Named<CommandQueue> {
     VkSemaphoreSubmitInfo signal{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO,
                                  .semaphore = semaphore, .value = value,
                                  .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
-    const VkResult result = core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2,
-                                                 .signalSemaphoreInfoCount = 1, .pSignalSemaphoreInfos = &signal});
-    return result == VK_SUCCESS ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
+    return ToHresult(core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .signalSemaphoreInfoCount = 1,
+                                          .pSignalSemaphoreInfos = &signal}));
   }
   HRESULT Wait(Fence* fence, std::uint64_t value) override {
     if (auto* cpu = dynamic_cast<CpuFence*>(fence)) return cpu->WaitForQueue(this, value);
@@ -837,12 +1153,13 @@ class VulkanQueue final : public Named<CommandQueue> {
     VkSemaphoreSubmitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO,
                                .semaphore = semaphore, .value = value,
                                .stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT};
-    const VkResult result = core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .waitSemaphoreInfoCount = 1,
-                                                 .pWaitSemaphoreInfos = &wait});
-    return result == VK_SUCCESS ? S_OK : DXGI_ERROR_DEVICE_REMOVED;
+    return ToHresult(core->Submit(slot_, {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2, .waitSemaphoreInfoCount = 1,
+                                          .pWaitSemaphoreInfos = &wait}));
   }
 
  private:
+  // Kinds that share a VkQueue share its name: the last one given.
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_QUEUE, core->queues[slot_]); }
   // The timeline of a fence of this device; none for another device's (a
   // shared handle can carry one here, and Vulkan cannot use it).
   VkSemaphore OwnSemaphore(Fence* fence) const {
@@ -865,18 +1182,28 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
   ~VulkanSwapChain() override {
     core->Idle(slot_);
     Release();
-    vkDestroySurfaceKHR(SharedInstance(), surface_, nullptr);
+    vkDestroySurfaceKHR(core->instance->handle, surface_, nullptr);
   }
 
   // Makes the VkSwapchainKHR for the recorded description (replacing the
   // current one once the queue is idle), its images and semaphores.
   HRESULT Build() {
     VkSurfaceCapabilitiesKHR caps;
-    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(core->physical, surface_, &caps) != VK_SUCCESS) return E_FAIL;
+    if (const VkResult asked =
+            VX_VULKAN_ON(*core, vkGetPhysicalDeviceSurfaceCapabilitiesKHR, core->physical, surface_, &caps);
+        asked != VK_SUCCESS) {
+      return ToHresult(asked);
+    }
     std::uint32_t formatCount = 0;
-    vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, surface_, &formatCount, nullptr);
-    std::vector<VkSurfaceFormatKHR> formats(formatCount);
-    vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, surface_, &formatCount, formats.data());
+    std::vector<VkSurfaceFormatKHR> formats;
+    if (VX_VULKAN_ON(*core, vkGetPhysicalDeviceSurfaceFormatsKHR, core->physical, surface_, &formatCount, nullptr) ==
+        VK_SUCCESS) {
+      formats.resize(formatCount);
+      if (VX_VULKAN_ON(*core, vkGetPhysicalDeviceSurfaceFormatsKHR, core->physical, surface_, &formatCount,
+                       formats.data()) != VK_SUCCESS) {
+        formats.clear();
+      }
+    }
     const auto format = std::find_if(formats.begin(), formats.end(), [](const VkSurfaceFormatKHR& f) {
       return f.format == VK_FORMAT_B8G8R8A8_UNORM;
     });
@@ -911,21 +1238,37 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
                                   .clipped = VK_TRUE,
                                   .oldSwapchain = chain_};
     VkSwapchainKHR made = VK_NULL_HANDLE;
-    const VkResult result = vkCreateSwapchainKHR(core->device, &info, nullptr, &made);
+    const VkResult result = VX_VULKAN_ON(*core, vkCreateSwapchainKHR, core->device, &info, nullptr, &made);
     core->Idle(slot_);
     // The buffers the caller holds stay the same objects: a new swap chain
     // (a resize, a change of present mode) gives them its images.
     std::vector<std::shared_ptr<VulkanResource>> buffers = std::move(buffers_);
-    for (auto& buffer : buffers) buffer->image = VK_NULL_HANDLE;
+    for (auto& buffer : buffers) buffer->ForgetImage();
     Release();
-    if (result != VK_SUCCESS) return result == VK_ERROR_DEVICE_LOST ? DXGI_ERROR_DEVICE_REMOVED : E_FAIL;
+    if (result != VK_SUCCESS) return ToHresult(result);
     chain_ = made;
     std::uint32_t imageCount = 0;
-    vkGetSwapchainImagesKHR(core->device, chain_, &imageCount, nullptr);
-    images_.resize(imageCount);
-    vkGetSwapchainImagesKHR(core->device, chain_, &imageCount, images_.data());
+    VkResult ready = VX_VULKAN_ON(*core, vkGetSwapchainImagesKHR, core->device, chain_, &imageCount, nullptr);
+    if (ready == VK_SUCCESS) {
+      images_.resize(imageCount);
+      ready = VX_VULKAN_ON(*core, vkGetSwapchainImagesKHR, core->device, chain_, &imageCount, images_.data());
+    }
+    // Every image needs both its semaphores, and the spare one is the next
+    // acquisition's: an acquisition must never go without one.
     const VkSemaphoreCreateInfo semaphore{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-    vkCreateSemaphore(core->device, &semaphore, nullptr, &spare_);
+    if (ready == VK_SUCCESS) ready = VX_VULKAN_ON(*core, vkCreateSemaphore, core->device, &semaphore, nullptr, &spare_);
+    acquired_.assign(images_.size(), VK_NULL_HANDLE);
+    rendered_.assign(images_.size(), VK_NULL_HANDLE);
+    for (std::size_t i = 0; i < images_.size() && ready == VK_SUCCESS; ++i) {
+      ready = VX_VULKAN_ON(*core, vkCreateSemaphore, core->device, &semaphore, nullptr, &acquired_[i]);
+      if (ready == VK_SUCCESS) {
+        ready = VX_VULKAN_ON(*core, vkCreateSemaphore, core->device, &semaphore, nullptr, &rendered_[i]);
+      }
+    }
+    if (ready != VK_SUCCESS) {
+      Release();
+      return ToHresult(ready);
+    }
     for (std::size_t i = 0; i < images_.size(); ++i) {
       std::shared_ptr<VulkanResource> buffer =
           i < buffers.size() ? std::move(buffers[i]) : std::make_shared<VulkanResource>(core);
@@ -933,12 +1276,10 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
       buffer->image = images_[i];
       buffer->desc = {.dimension = ResourceDimension::TEXTURE2D, .width = extent.width, .height = extent.height,
                       .format = Format::B8G8R8A8_UNORM, .flags = RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+      buffer->ApplyName();
       buffers_.push_back(std::move(buffer));
-      acquired_.push_back(VK_NULL_HANDLE);
-      rendered_.push_back(VK_NULL_HANDLE);
-      vkCreateSemaphore(core->device, &semaphore, nullptr, &acquired_.back());
-      vkCreateSemaphore(core->device, &semaphore, nullptr, &rendered_.back());
     }
+    ApplyName();
     return S_OK;
   }
 
@@ -1046,7 +1387,7 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
     if (!chain_) return false;
     if (Mode(immediate_) != mode_ && Failed(Build())) return false;
     std::uint32_t index = 0;
-    const VkResult result = vkAcquireNextImageKHR(core->device, chain_, timeout_ns, spare_, VK_NULL_HANDLE, &index);
+    const VkResult result = VX_VULKAN_ON(*core, vkAcquireNextImageKHR, core->device, chain_, timeout_ns, spare_, VK_NULL_HANDLE, &index);
     if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) return false;
     // The semaphore that last waited for this image's acquisition is free now.
     std::swap(spare_, acquired_[index]);
@@ -1060,13 +1401,21 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
     return true;
   }
 
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_SWAPCHAIN_KHR, chain_); }
+
   // FIFO paces to the display; IMMEDIATE (or MAILBOX) when asked for none.
   VkPresentModeKHR Mode(bool immediate) const {
     if (!immediate) return VK_PRESENT_MODE_FIFO_KHR;
     std::uint32_t count = 0;
-    vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, surface_, &count, nullptr);
-    std::vector<VkPresentModeKHR> modes(count);
-    vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, surface_, &count, modes.data());
+    std::vector<VkPresentModeKHR> modes;
+    if (VX_VULKAN_ON(*core, vkGetPhysicalDeviceSurfacePresentModesKHR, core->physical, surface_, &count, nullptr) ==
+        VK_SUCCESS) {
+      modes.resize(count);
+      if (VX_VULKAN_ON(*core, vkGetPhysicalDeviceSurfacePresentModesKHR, core->physical, surface_, &count,
+                       modes.data()) != VK_SUCCESS) {
+        modes.clear();
+      }
+    }
     for (VkPresentModeKHR wanted : {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR}) {
       if (std::find(modes.begin(), modes.end(), wanted) != modes.end()) return wanted;
     }
@@ -1076,7 +1425,7 @@ class VulkanSwapChain final : public Named<SwapChain>, public std::enable_shared
   // Lets the images and semaphores go (the queue is idle) and destroys the
   // swap chain they came from; buffers still held name no image.
   void Release() {
-    for (auto& buffer : buffers_) buffer->image = VK_NULL_HANDLE;
+    for (auto& buffer : buffers_) buffer->ForgetImage();
     buffers_.clear();
     for (VkSemaphore s : acquired_) vkDestroySemaphore(core->device, s, nullptr);
     for (VkSemaphore s : rendered_) vkDestroySemaphore(core->device, s, nullptr);
@@ -1133,9 +1482,53 @@ class VulkanDevice final : public Named<Device> {
                                                                        : D3D_ROOT_SIGNATURE_VERSION_1_0);
     return S_OK;
   }
-  HRESULT CheckFeatureSupport(FeatureDataOptions1*) override { return S_OK; }
-  HRESULT CheckFeatureSupport(FeatureDataOptions4*) override { return S_OK; }
-  HRESULT CheckFeatureSupport(FeatureDataOptions12*) override { return S_OK; }
+  // Wave operations: the subgroup operations of wave intrinsics in fragment
+  // and compute shaders; the lane counts are the subgroup sizes.
+  HRESULT CheckFeatureSupport(FeatureDataOptions1* data) override {
+    VkPhysicalDeviceSubgroupSizeControlProperties sizes{
+        .sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBGROUP_SIZE_CONTROL_PROPERTIES};
+    VkPhysicalDeviceSubgroupProperties subgroup{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBGROUP_PROPERTIES,
+                                                .pNext = ApiVersion() >= VK_API_VERSION_1_3 ? &sizes : nullptr};
+    VkPhysicalDeviceProperties2 props{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, .pNext = &subgroup};
+    vkGetPhysicalDeviceProperties2(core->physical, &props);
+    constexpr VkSubgroupFeatureFlags kWaveOperations =
+        VK_SUBGROUP_FEATURE_BASIC_BIT | VK_SUBGROUP_FEATURE_VOTE_BIT | VK_SUBGROUP_FEATURE_ARITHMETIC_BIT |
+        VK_SUBGROUP_FEATURE_BALLOT_BIT | VK_SUBGROUP_FEATURE_SHUFFLE_BIT | VK_SUBGROUP_FEATURE_QUAD_BIT;
+    constexpr VkShaderStageFlags kWaveStages = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
+    *data = {};
+    data->wave_ops = (subgroup.supportedOperations & kWaveOperations) == kWaveOperations &&
+                     (subgroup.supportedStages & kWaveStages) == kWaveStages;
+    data->wave_lane_count_min = sizes.minSubgroupSize != 0 ? sizes.minSubgroupSize : subgroup.subgroupSize;
+    data->wave_lane_count_max = sizes.maxSubgroupSize != 0 ? sizes.maxSubgroupSize : subgroup.subgroupSize;
+    return S_OK;
+  }
+  // Native 16-bit shader operations: 16-bit storage (storage and uniform
+  // buffers) with 16-bit float and integer arithmetic.
+  HRESULT CheckFeatureSupport(FeatureDataOptions4* data) override {
+    VkPhysicalDeviceVulkan12Features v12{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    VkPhysicalDeviceVulkan11Features v11{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES, .pNext = &v12};
+    VkPhysicalDeviceFeatures2 features{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, .pNext = &v11};
+    vkGetPhysicalDeviceFeatures2(core->physical, &features);
+    data->native_16bit_shader_ops = v11.storageBuffer16BitAccess && v11.uniformAndStorageBuffer16BitAccess &&
+                                    v12.shaderFloat16 && features.features.shaderInt16;
+    return S_OK;
+  }
+  // Enhanced barriers (layouts, stages and accesses in one barrier) are what
+  // synchronization2 offers.
+  HRESULT CheckFeatureSupport(FeatureDataOptions12* data) override {
+    VkPhysicalDeviceVulkan13Features v13{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    VkPhysicalDeviceFeatures2 features{.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2,
+                                       .pNext = ApiVersion() >= VK_API_VERSION_1_3 ? &v13 : nullptr};
+    vkGetPhysicalDeviceFeatures2(core->physical, &features);
+    data->enhanced_barriers_supported = v13.synchronization2;
+    return S_OK;
+  }
+  HRESULT QueryInfoQueue(std::shared_ptr<InfoQueue>* queue) override {
+    std::shared_ptr<MessageLog> messages = core->instance->Messages();
+    if (!queue || !messages) return E_NOINTERFACE;
+    *queue = std::move(messages);
+    return S_OK;
+  }
   HRESULT CheckFeatureSupport(FeatureDataArchitecture1* data) override {
     VkPhysicalDeviceProperties props;
     vkGetPhysicalDeviceProperties(core->physical, &props);
@@ -1155,7 +1548,7 @@ class VulkanDevice final : public Named<Device> {
                                        .semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE, .initialValue = initial};
     VkSemaphoreCreateInfo info{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, .pNext = &timeline};
     auto made = std::make_shared<VulkanFence>(core);
-    if (vkCreateSemaphore(core->device, &info, nullptr, &made->semaphore) != VK_SUCCESS) return E_FAIL;
+    if (VX_VULKAN_ON(*core, vkCreateSemaphore, core->device, &info, nullptr, &made->semaphore) != VK_SUCCESS) return E_FAIL;
     *fence = std::move(made);
     return S_OK;
   }
@@ -1165,7 +1558,7 @@ class VulkanDevice final : public Named<Device> {
     VkCommandPoolCreateInfo info{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO,
                                  .queueFamilyIndex = core->families[slot]};
     auto made = std::make_shared<VulkanAllocator>(core);
-    if (vkCreateCommandPool(core->device, &info, nullptr, &made->pool) != VK_SUCCESS) return E_OUTOFMEMORY;
+    if (VX_VULKAN_ON(*core, vkCreateCommandPool, core->device, &info, nullptr, &made->pool) != VK_SUCCESS) return E_OUTOFMEMORY;
     *allocator = std::move(made);
     return S_OK;
   }
@@ -1203,7 +1596,7 @@ class VulkanDevice final : public Named<Device> {
                              .usage = usage,
                              .sharingMode = VK_SHARING_MODE_EXCLUSIVE,
                              .initialLayout = VK_IMAGE_LAYOUT_UNDEFINED};
-      if (vkCreateImage(core->device, &info, nullptr, &made->image) != VK_SUCCESS) return E_OUTOFMEMORY;
+      if (VX_VULKAN_ON(*core, vkCreateImage, core->device, &info, nullptr, &made->image) != VK_SUCCESS) return E_OUTOFMEMORY;
       vkGetImageMemoryRequirements(core->device, made->image, &needs);
     } else {
       if (desc.width == 0 || heap == HeapType::DEFAULT) return E_INVALIDARG;
@@ -1211,7 +1604,7 @@ class VulkanDevice final : public Named<Device> {
                               .usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
                                        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
                               .sharingMode = VK_SHARING_MODE_EXCLUSIVE};
-      if (vkCreateBuffer(core->device, &info, nullptr, &made->buffer) != VK_SUCCESS) return E_OUTOFMEMORY;
+      if (VX_VULKAN_ON(*core, vkCreateBuffer, core->device, &info, nullptr, &made->buffer) != VK_SUCCESS) return E_OUTOFMEMORY;
       vkGetBufferMemoryRequirements(core->device, made->buffer, &needs);
       wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
       made->readback = heap == HeapType::READBACK;
@@ -1224,13 +1617,13 @@ class VulkanDevice final : public Named<Device> {
                                             .image = made->image, .buffer = made->buffer};
     VkMemoryAllocateInfo allocate{.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO, .pNext = &dedicated,
                                   .allocationSize = needs.size, .memoryTypeIndex = type};
-    if (vkAllocateMemory(core->device, &allocate, nullptr, &made->memory) != VK_SUCCESS) return E_OUTOFMEMORY;
+    if (VX_VULKAN_ON(*core, vkAllocateMemory, core->device, &allocate, nullptr, &made->memory) != VK_SUCCESS) return E_OUTOFMEMORY;
     if (made->image) {
-      if (vkBindImageMemory(core->device, made->image, made->memory, 0) != VK_SUCCESS) return E_FAIL;
+      if (VX_VULKAN_ON(*core, vkBindImageMemory, core->device, made->image, made->memory, 0) != VK_SUCCESS) return E_FAIL;
       if (!ToGeneral(made->image)) return E_FAIL;
     } else {
-      if (vkBindBufferMemory(core->device, made->buffer, made->memory, 0) != VK_SUCCESS) return E_FAIL;
-      if (vkMapMemory(core->device, made->memory, 0, VK_WHOLE_SIZE, 0, &made->mapped) != VK_SUCCESS) return E_FAIL;
+      if (VX_VULKAN_ON(*core, vkBindBufferMemory, core->device, made->buffer, made->memory, 0) != VK_SUCCESS) return E_FAIL;
+      if (VX_VULKAN_ON(*core, vkMapMemory, core->device, made->memory, 0, VK_WHOLE_SIZE, 0, &made->mapped) != VK_SUCCESS) return E_FAIL;
       made->address = (g_buffers.fetch_add(1) + 1) << GPU_ADDRESS_BUFFER_SHIFT;
       std::lock_guard lock(core->bufferMutex);
       core->buffers[made->address] = made->buffer;
@@ -1269,6 +1662,12 @@ class VulkanDevice final : public Named<Device> {
   }
 
  private:
+  VulkanObject NamedObject() const override { return ObjectOf(VK_OBJECT_TYPE_DEVICE, core->device); }
+  std::uint32_t ApiVersion() const {
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(core->physical, &props);
+    return props.apiVersion;
+  }
   // Brings a new image from UNDEFINED into GENERAL, where every image rests.
   bool ToGeneral(VkImage image) {
     return core->OneShot(0, [image](VkCommandBuffer buffer) {
@@ -1284,13 +1683,13 @@ class VulkanDevice final : public Named<Device> {
                            .arrayLayers = 1, .samples = VK_SAMPLE_COUNT_1_BIT, .tiling = VK_IMAGE_TILING_OPTIMAL,
                            .usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
                            .sharingMode = VK_SHARING_MODE_EXCLUSIVE, .initialLayout = VK_IMAGE_LAYOUT_UNDEFINED};
-    if (vkCreateImage(core->device, &info, nullptr, &core->nullImage) != VK_SUCCESS) return;
+    if (VX_VULKAN_ON(*core, vkCreateImage, core->device, &info, nullptr, &core->nullImage) != VK_SUCCESS) return;
     VkMemoryRequirements needs;
     vkGetImageMemoryRequirements(core->device, core->nullImage, &needs);
     const VkMemoryAllocateInfo allocate{.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO, .allocationSize = needs.size,
                                         .memoryTypeIndex = core->MemoryType(needs.memoryTypeBits, 0)};
-    if (vkAllocateMemory(core->device, &allocate, nullptr, &core->nullMemory) != VK_SUCCESS) return;
-    if (vkBindImageMemory(core->device, core->nullImage, core->nullMemory, 0) != VK_SUCCESS) return;
+    if (VX_VULKAN_ON(*core, vkAllocateMemory, core->device, &allocate, nullptr, &core->nullMemory) != VK_SUCCESS) return;
+    if (VX_VULKAN_ON(*core, vkBindImageMemory, core->device, core->nullImage, core->nullMemory, 0) != VK_SUCCESS) return;
     VkImage image = core->nullImage;
     core->OneShot(0, [image](VkCommandBuffer buffer) {
       ImageLayout(buffer, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
@@ -1302,7 +1701,7 @@ class VulkanDevice final : public Named<Device> {
     VkImageViewCreateInfo view{.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO, .image = image,
                                .viewType = VK_IMAGE_VIEW_TYPE_2D, .format = VK_FORMAT_R8G8B8A8_UNORM,
                                .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}};
-    if (vkCreateImageView(core->device, &view, nullptr, &core->nullView) != VK_SUCCESS) core->nullView = VK_NULL_HANDLE;
+    if (VX_VULKAN_ON(*core, vkCreateImageView, core->device, &view, nullptr, &core->nullView) != VK_SUCCESS) core->nullView = VK_NULL_HANDLE;
   }
 
   std::map<std::uint64_t, VulkanResource*> views_;
@@ -1353,7 +1752,7 @@ HRESULT VulkanDevice::CreateRootSignature(std::uint32_t, const void* blob, std::
                                    .minLod = desc.min_lod, .maxLod = VK_LOD_CLAMP_NONE,
                                    .borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK};
     VkSampler sampler;
-    if (vkCreateSampler(core->device, &info, nullptr, &sampler) != VK_SUCCESS) return E_OUTOFMEMORY;
+    if (VX_VULKAN_ON(*core, vkCreateSampler, core->device, &info, nullptr, &sampler) != VK_SUCCESS) return E_OUTOFMEMORY;
     made->samplers.push_back(sampler);
   }
   for (std::size_t i = 0; i < samplers.size(); ++i) {
@@ -1369,13 +1768,13 @@ HRESULT VulkanDevice::CreateRootSignature(std::uint32_t, const void* blob, std::
                                                 .pBindings = bindings.data()};
   if (!bindings.empty()) {
     if (!core->pushDescriptorSet) return E_INVALIDARG;
-    if (vkCreateDescriptorSetLayout(core->device, &setInfo, nullptr, &made->setLayout) != VK_SUCCESS) return E_FAIL;
+    if (VX_VULKAN_ON(*core, vkCreateDescriptorSetLayout, core->device, &setInfo, nullptr, &made->setLayout) != VK_SUCCESS) return E_FAIL;
   }
   const VkPipelineLayoutCreateInfo info{.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO,
                                         .setLayoutCount = made->setLayout ? 1u : 0u, .pSetLayouts = &made->setLayout,
                                         .pushConstantRangeCount = static_cast<std::uint32_t>(ranges.size()),
                                         .pPushConstantRanges = ranges.data()};
-  if (vkCreatePipelineLayout(core->device, &info, nullptr, &made->layout) != VK_SUCCESS) return E_FAIL;
+  if (VX_VULKAN_ON(*core, vkCreatePipelineLayout, core->device, &info, nullptr, &made->layout) != VK_SUCCESS) return E_FAIL;
   *signature = std::move(made);
   return S_OK;
 }
@@ -1397,7 +1796,7 @@ HRESULT VulkanDevice::CreateGraphicsPipelineState(const GraphicsPipelineStateDes
   for (int i = 0; i < 2; ++i) {
     const VkShaderModuleCreateInfo info{.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO, .codeSize = code[i]->size,
                                         .pCode = static_cast<const std::uint32_t*>(code[i]->code)};
-    if (vkCreateShaderModule(core->device, &info, nullptr, &modules[i]) != VK_SUCCESS) {
+    if (VX_VULKAN_ON(*core, vkCreateShaderModule, core->device, &info, nullptr, &modules[i]) != VK_SUCCESS) {
       destroyModules();
       return E_INVALIDARG;
     }
@@ -1471,7 +1870,7 @@ HRESULT VulkanDevice::CreateGraphicsPipelineState(const GraphicsPipelineStateDes
                                           .layout = signature->layout};
   auto made = std::make_shared<VulkanPipeline>(core);
   const VkResult result =
-      vkCreateGraphicsPipelines(core->device, VK_NULL_HANDLE, 1, &info, nullptr, &made->pipeline);
+      VX_VULKAN_ON(*core, vkCreateGraphicsPipelines, core->device, VK_NULL_HANDLE, 1, &info, nullptr, &made->pipeline);
   destroyModules();
   if (result != VK_SUCCESS) {
     made->pipeline = VK_NULL_HANDLE;
@@ -1485,13 +1884,9 @@ HRESULT VulkanFactory::CheckFeatureSupport(DxgiFeature feature, void* data, std:
   if (feature != DxgiFeature::PRESENT_ALLOW_TEARING || !data || size != 4) return E_INVALIDARG;
   // Tearing is there when a device that can present offers IMMEDIATE.
   std::int32_t allowed = 0;
-  VkInstance instance = SharedInstance();
-  if (instance && g_xlibSurfaces) {
-    std::uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance, &count, nullptr);
-    std::vector<VkPhysicalDevice> devices(count);
-    vkEnumeratePhysicalDevices(instance, &count, devices.data());
-    for (VkPhysicalDevice physical : devices) {
+  const VkInstance instance = instance_->handle;
+  if (instance_->xlib) {
+    for (VkPhysicalDevice physical : PhysicalDevices(instance)) {
       if (HasExtension(physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME) && xlib::OffersImmediate(instance, physical)) {
         allowed = 1;
         break;
@@ -1514,11 +1909,16 @@ HRESULT VulkanFactory::CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND w
   win32::x11::NativeWindow native;
   if (!win32::x11::ClientSurfaceHandles(window, &native)) return DXGI_ERROR_INVALID_CALL;
   VkSurfaceKHR surface = VK_NULL_HANDLE;
-  if (xlib::CreateSurface(SharedInstance(), native.display, native.window, &surface) != VK_SUCCESS) return E_FAIL;
+  const VkInstance instance = core->instance->handle;
+  if (const VkResult made = xlib::CreateSurface(instance, native.display, native.window, &surface);
+      made != VK_SUCCESS) {
+    return ToHresult(made);
+  }
   VkBool32 supported = VK_FALSE;
-  vkGetPhysicalDeviceSurfaceSupportKHR(core->physical, core->families[vq->slot()], surface, &supported);
+  VX_VULKAN_ON(*core, vkGetPhysicalDeviceSurfaceSupportKHR, core->physical, core->families[vq->slot()], surface,
+               &supported);
   if (!supported) {
-    vkDestroySurfaceKHR(SharedInstance(), surface, nullptr);
+    vkDestroySurfaceKHR(instance, surface, nullptr);
     return DXGI_ERROR_UNSUPPORTED;
   }
   auto made = std::make_shared<VulkanSwapChain>(core, vq->slot(), surface, native, desc);
@@ -1539,17 +1939,31 @@ int FindFamily(const std::vector<VkQueueFamilyProperties>& families, VkQueueFlag
   return fallback;
 }
 
+// The debug layer is the validation layer.
+class VulkanDebug final : public Debug {
+ public:
+  void EnableDebugLayer() override { g_debugLayer = true; }
+  void SetEnableGPUBasedValidation(bool enable) override { g_gpuValidation = enable; }
+};
+
 class VulkanBackend final : public Backend {
  public:
   HRESULT CreateFactory(std::shared_ptr<Factory>* factory) override {
-    if (!SharedInstance()) return DXGI_ERROR_UNSUPPORTED;
-    *factory = std::make_shared<VulkanFactory>();
+    InstancePtr instance = FactoryInstance();
+    if (!instance) return DXGI_ERROR_UNSUPPORTED;
+    *factory = std::make_shared<VulkanFactory>(std::move(instance));
+    return S_OK;
+  }
+  HRESULT GetDebugInterface(std::shared_ptr<Debug>* debug) override {
+    if (!ValidationLayerInstalled()) return E_NOINTERFACE;
+    *debug = std::make_shared<VulkanDebug>();
     return S_OK;
   }
   HRESULT CreateDevice(Adapter* adapter, std::uint32_t, std::shared_ptr<Device>* device) override {
     auto* vk = dynamic_cast<VulkanAdapter*>(adapter);
     if (!vk) return E_INVALIDARG;
     auto core = std::make_shared<Core>();
+    core->instance = vk->instance;
     core->physical = vk->physical;
     core->full = HasAllFeatures(vk->physical);
     std::uint32_t count = 0;
@@ -1583,14 +1997,14 @@ class VulkanBackend final : public Backend {
     if (HasExtension(vk->physical, VK_EXT_MEMORY_BUDGET_EXTENSION_NAME)) {
       extensions.push_back(VK_EXT_MEMORY_BUDGET_EXTENSION_NAME);
     }
-    core->swapchains = g_xlibSurfaces && HasExtension(vk->physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    core->swapchains = core->instance->xlib && HasExtension(vk->physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     if (core->swapchains) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     VkDeviceCreateInfo info{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, .pNext = &v12,
                             .queueCreateInfoCount = static_cast<std::uint32_t>(queues.size()),
                             .pQueueCreateInfos = queues.data(),
                             .enabledExtensionCount = static_cast<std::uint32_t>(extensions.size()),
                             .ppEnabledExtensionNames = extensions.data()};
-    if (vkCreateDevice(vk->physical, &info, nullptr, &core->device) != VK_SUCCESS) {
+    if (VX_VULKAN_ON(*core, vkCreateDevice, vk->physical, &info, nullptr, &core->device) != VK_SUCCESS) {
       core->device = VK_NULL_HANDLE;
       return DXGI_ERROR_UNSUPPORTED;
     }
@@ -1610,9 +2024,28 @@ class VulkanBackend final : public Backend {
 
 }  // namespace
 
+namespace testing {
+
+void FailNextVulkanCall(std::string_view function, std::int32_t result) {
+  CallSeam& seam = Seam();
+  std::lock_guard lock(seam.mutex);
+  seam.function = std::string(function);
+  seam.result = static_cast<VkResult>(result);
+  seam.armed = !seam.function.empty();
+}
+
+std::string LastVulkanFailure() {
+  CallSeam& seam = Seam();
+  std::lock_guard lock(seam.mutex);
+  return seam.lastFailure;
+}
+
+}  // namespace testing
+
 std::shared_ptr<Backend> VulkanBackendInstance() {
   static const std::shared_ptr<Backend> backend = std::make_shared<VulkanBackend>();
   return backend;
 }
 
 }  // namespace d3d12
+

@@ -1,6 +1,8 @@
 // The Xlib side of the Vulkan backend's swap chains.
 #include "platform/d3d12/d3d12_vulkan_xlib.h"
 
+#include "platform/d3d12/d3d12_vulkan_check.h"
+
 #include <X11/Xlib.h>
 #include <vulkan/vulkan_xlib.h>
 
@@ -12,9 +14,9 @@ namespace d3d12::xlib {
 
 bool SurfaceExtensionOffered() {
   std::uint32_t count = 0;
-  vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+  if (VX_VULKAN(vkEnumerateInstanceExtensionProperties, nullptr, &count, nullptr) != VK_SUCCESS) return false;
   std::vector<VkExtensionProperties> list(count);
-  vkEnumerateInstanceExtensionProperties(nullptr, &count, list.data());
+  if (VX_VULKAN(vkEnumerateInstanceExtensionProperties, nullptr, &count, list.data()) != VK_SUCCESS) return false;
   bool surface = false;
   bool xlib = false;
   for (const VkExtensionProperties& e : list) {
@@ -31,7 +33,7 @@ VkResult CreateSurface(VkInstance instance, void* display, unsigned long window,
   info.sType = VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR;
   info.dpy = static_cast<Display*>(display);
   info.window = window;
-  return create(instance, &info, nullptr, surface);
+  return vulkan::Checked(nullptr, "vkCreateXlibSurfaceKHR", [&] { return create(instance, &info, nullptr, surface); });
 }
 
 bool Viewable(void* display, unsigned long window) {
@@ -50,9 +52,13 @@ bool OffersImmediate(VkInstance instance, VkPhysicalDevice physical) {
   VkSurfaceKHR surface = VK_NULL_HANDLE;
   if (CreateSurface(instance, display, DefaultRootWindow(display), &surface) != VK_SUCCESS) return false;
   std::uint32_t count = 0;
-  vkGetPhysicalDeviceSurfacePresentModesKHR(physical, surface, &count, nullptr);
-  std::vector<VkPresentModeKHR> modes(count);
-  vkGetPhysicalDeviceSurfacePresentModesKHR(physical, surface, &count, modes.data());
+  std::vector<VkPresentModeKHR> modes;
+  if (VX_VULKAN(vkGetPhysicalDeviceSurfacePresentModesKHR, physical, surface, &count, nullptr) == VK_SUCCESS) {
+    modes.resize(count);
+    if (VX_VULKAN(vkGetPhysicalDeviceSurfacePresentModesKHR, physical, surface, &count, modes.data()) != VK_SUCCESS) {
+      modes.clear();
+    }
+  }
   vkDestroySurfaceKHR(instance, surface, nullptr);
   for (VkPresentModeKHR mode : modes) {
     if (mode == VK_PRESENT_MODE_IMMEDIATE_KHR) return true;

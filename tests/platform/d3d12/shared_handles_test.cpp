@@ -157,7 +157,7 @@ std::vector<std::uint8_t> FakeTexturePixels(FakeDevice& d3d, Resource& texture) 
   list->CopyTextureRegion({.resource = buffer.get(), .footprint = true, .placed = footprint},
                           {.resource = &texture, .footprint = false, .placed = {}});
   EXPECT_EQ(list->Close(), S_OK);
-  d3d.queue->ExecuteCommandLists(list.get());
+  EXPECT_TRUE(d3d12::Succeeded(d3d.queue->ExecuteCommandLists(list.get())));
   void* data = nullptr;
   EXPECT_EQ(buffer->Map(0, &data), S_OK);
   std::vector<std::uint8_t> pixels;

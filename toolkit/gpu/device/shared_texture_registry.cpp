@@ -6,23 +6,21 @@
 #include "toolkit/gpu/device/graphics_device.h"
 
 namespace vx::ui {
-namespace {
-
-// 64-bit FNV-1a over the key's eight bytes, lowest first.
-struct KeyHash {
-  std::size_t operator()(std::uint64_t key) const {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (int i = 0; i < 8; ++i) {
-      h ^= (key >> (i * 8)) & 0xFF;
-      h *= 0x100000001b3ull;
-    }
-    return static_cast<std::size_t>(h);
-  }
-};
-
-}  // namespace
 
 struct SharedTextureRegistry::Table {
+  // 64-bit FNV-1a over the key's eight bytes, lowest first. (A member, so
+  // that the table's field types have the table's linkage.)
+  struct KeyHash {
+    std::size_t operator()(std::uint64_t key) const {
+      std::uint64_t h = 0xcbf29ce484222325ull;
+      for (int i = 0; i < 8; ++i) {
+        h ^= (key >> (i * 8)) & 0xFF;
+        h *= 0x100000001b3ull;
+      }
+      return static_cast<std::size_t>(h);
+    }
+  };
+
   mutable std::mutex mu;
   std::unordered_map<std::uint64_t, SharedTextureEntry, KeyHash> entries{8};
   std::uint64_t next_sequence = 0;

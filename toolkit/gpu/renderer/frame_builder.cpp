@@ -96,12 +96,81 @@ float RasterScaleOf(const BuildContext& build, const PrimitiveRecord& record) {
   return s;
 }
 
+// The record's transform when text under it can land 1:1 on the device
+// pixel grid: a uniform scale of 0.25 to 8 (the range of raster scales)
+// without turn or skew, and a move; the identity when the index is out of
+// range. Null otherwise.
+const Transform* UprightTransformOf(const BuildContext& build, const PrimitiveRecord& record) {
+  static const Transform kIdentity{};
+  const std::vector<Transform>& transforms = build.recorder.Transforms();
+  if (record.transform_index >= transforms.size()) return &kIdentity;
+  const Transform& t = transforms[record.transform_index];
+  if (t.m12 != 0 || t.m21 != 0 || t.m11 != t.m22 || !(t.m11 >= 0.25f && t.m11 <= 8.0f) || !std::isfinite(t.dx) ||
+      !std::isfinite(t.dy)) {
+    return nullptr;
+  }
+  return &t;
+}
+
+// Where a text run's layout box starts in painter coordinates, for its
+// laid-out width and height in DIPs.
+Point TextOrigin(const PrimitiveRecord& record, TextFlags flags, float advance, float line_height) {
+  const float rx = record.geometry[0];
+  const float ry = record.geometry[1];
+  const float rw = record.geometry[2];
+  const float rh = record.geometry[3];
+  const TextAlign horizontal = HorizontalAlignOf(flags);
+  float x0 = rx;
+  if (horizontal == TextAlign::Centre) {
+    x0 = rx + (rw - advance) * 0.5f;
+  } else if (IsOppositeTextDirection(horizontal == TextAlign::End)) {
+    x0 = rx + rw - advance;
+  }
+  float y0 = ry;
+  switch (VerticalAlignOf(flags)) {
+    case TextAlign::Centre: y0 = ry + (rh - line_height) * 0.5f; break;
+    case TextAlign::End: y0 = ry + rh - line_height; break;
+    default: break;
+  }
+  return {x0, y0};
+}
+
+// Text drawn 1:1: the layout origin's device position, its whole pixel and
+// its phase within it, made once the run's laid-out size is known.
+struct PixelText {
+  const PrimitiveRecord* record;
+  TextFlags flags;
+  const Transform* transform;
+  float frame_scale;  // DIPs to pixels
+  float raster_scale;  // painter units to pixels: frame scale times the transform's scale
+  float pixel_x = 0, pixel_y = 0;  // the whole pixel the origin falls in
+
+  static TextPhase PhaseOf(const void* context, float advance, float line_height) {
+    auto& self = *const_cast<PixelText*>(static_cast<const PixelText*>(context));
+    const Point origin = TextOrigin(*self.record, self.flags, advance / self.raster_scale,
+                                    line_height / self.raster_scale);
+    const Transform& t = *self.transform;
+    const float x = self.frame_scale * (t.m11 * origin.x + t.dx);
+    const float y = self.frame_scale * (t.m22 * origin.y + t.dy);
+    self.pixel_x = std::floor(x);
+    self.pixel_y = std::floor(y);
+    // Below 1 also where the subtraction rounds up to it.
+    return {std::min(x - self.pixel_x, 0x1.fffffep-1f), std::min(y - self.pixel_y, 0x1.fffffep-1f)};
+  }
+};
+
 // A text or icon record as one atlas quad; false when it resolves to nothing.
+// Text under an upright transform is rasterised at its exact device size and
+// phase and drawn texel for pixel, so that it shows the coverage the 2-D
+// path draws; other text and icons are rasterised in eighths of the scale
+// and sampled.
 bool BuildAtlasInstance(BuildContext& build, const PrimitiveRecord& record, BatchClass batch_class) {
   const PrimitiveRecorder& recorder = build.recorder;
-  const float s = RasterScaleOf(build, record);
+  const Transform* upright = batch_class == BatchClass::Text ? UprightTransformOf(build, record) : nullptr;
+  const float s = upright ? build.scale * upright->m11 : RasterScaleOf(build, record);
   AtlasPlacement placement;
   TextFlags flags = 0;
+  PixelText pixel_text{&record, 0, upright, build.scale, s};
   if (batch_class == BatchClass::Icons) {
     if (record.aux >= recorder.IconEntries().size()) return false;
     const std::string_view bytes = recorder.IconData(recorder.IconEntries()[record.aux]);
@@ -113,38 +182,37 @@ bool BuildAtlasInstance(BuildContext& build, const PrimitiveRecord& record, Batc
     if (record.aux >= recorder.TextRuns().size()) return false;
     const TextRunRecord& run = recorder.TextRuns()[record.aux];
     flags = run.flags;
-    ShapeTextRun(*build.atlas, placement, recorder, run, s);
+    pixel_text.flags = flags;
+    if (upright && std::isfinite(s)) {
+      ShapeTextRun(*build.atlas, placement, recorder, run, s, &PixelText::PhaseOf, &pixel_text);
+    } else {
+      upright = nullptr;
+      ShapeTextRun(*build.atlas, placement, recorder, run, s);
+    }
   }
   if (!placement.valid) return false;
 
-  const float rx = record.geometry[0];
-  const float ry = record.geometry[1];
-  const float rw = record.geometry[2];
-  const float rh = record.geometry[3];
   float x = 0;
   float y = 0;
-  if (batch_class == BatchClass::Icons) {
-    x = rx + (rw - placement.width) * 0.5f;
-    y = ry + (rh - placement.height) * 0.5f;
+  if (upright) {
+    // The quad's corner on whole device pixels: the origin's pixel and the
+    // coverage's whole-pixel offset from it, taken back to painter units.
+    const float px = pixel_text.pixel_x + std::round(placement.offset_x * s);
+    const float py = pixel_text.pixel_y + std::round(placement.offset_y * s);
+    x = (px / build.scale - upright->dx) / upright->m11;
+    y = (py / build.scale - upright->dy) / upright->m22;
+  } else if (batch_class == BatchClass::Icons) {
+    x = record.geometry[0] + (record.geometry[2] - placement.width) * 0.5f;
+    y = record.geometry[1] + (record.geometry[3] - placement.height) * 0.5f;
   } else {
-    const TextAlign horizontal = HorizontalAlignOf(flags);
-    float x0 = rx;
-    if (horizontal == TextAlign::Centre) {
-      x0 = rx + (rw - placement.advance) * 0.5f;
-    } else if (IsOppositeTextDirection(horizontal == TextAlign::End)) {
-      x0 = rx + rw - placement.advance;
-    }
-    float y0 = ry;
-    switch (VerticalAlignOf(flags)) {
-      case TextAlign::Centre: y0 = ry + (rh - placement.line_height) * 0.5f; break;
-      case TextAlign::End: y0 = ry + rh - placement.line_height; break;
-      default: break;
-    }
-    x = x0 + placement.offset_x;
-    y = y0 + placement.offset_y;
+    const Point origin = TextOrigin(record, flags, placement.advance, placement.line_height);
+    x = origin.x + placement.offset_x;
+    y = origin.y + placement.offset_y;
   }
-  x = std::roundf(s * x) / s;
-  y = std::roundf(s * y) / s;
+  if (!upright) {
+    x = std::roundf(s * x) / s;
+    y = std::roundf(s * y) / s;
+  }
 
   UiInstance& instance = build.out.instances.emplace_back();
   instance.x = x;
@@ -159,6 +227,8 @@ bool BuildAtlasInstance(BuildContext& build, const PrimitiveRecord& record, Batc
   instance.color = record.color;
   instance.shader_kind = static_cast<std::uint32_t>(ShaderKind::AtlasQuad);
   instance.param0 = batch_class == BatchClass::Text ? 1.0f : 0.0f;
+  // Texel for pixel: the shader reads the coverage without filtering.
+  instance.param1 = upright ? 1.0f : 0.0f;
   instance.transform_index = TransformIndexOf(build, record);
   return true;
 }

@@ -154,7 +154,8 @@ bool GpuUiRenderer::RenderFrame(PrimitiveRecorder* recorder, const float* clearC
         }
       }
       const double t3 = NowMs();
-      if (surface_->Present(work).queue.IsValid()) {
+      if (const gpu::TimelinePoint shown = surface_->Present(work); shown.queue.IsValid()) {
+        inFlight_.push_back(shown);
         frameWaitDone_ = 0;
         presentMs = NowMs() - t3;
         presented = true;

@@ -169,7 +169,23 @@ PrimitiveRecorder* GpuUiRenderer::IsFrameReady() {
     }
     frameWaitDone_ = 1;
   }
+  if (!WaitForFrameSlot()) {
+    ++framesPacedOut_;
+    return nullptr;
+  }
   return recorders_->Acquire();
+}
+
+bool GpuUiRenderer::WaitForFrameSlot() {
+  while (!inFlight_.empty() && runtime_->IsComplete(inFlight_.front()) != gpu::FenceState::Pending) {
+    inFlight_.pop_front();
+  }
+  while (inFlight_.size() >= kFramesInFlight) {
+    // Complete, abandoned (a lost device) or never valid: the slot is free.
+    if (runtime_->Wait(inFlight_.front(), kFrameSlotWaitMs) == gpu::FenceState::Pending) return false;
+    inFlight_.pop_front();
+  }
+  return true;
 }
 
 bool GpuUiRenderer::Resize(std::int32_t width, std::int32_t height) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,13 @@ inline constexpr std::uint32_t kInvalidTextureIndex = 0xFFFFFFFFu;
 inline constexpr std::uint64_t kTextureRetireFrames = 4;
 // Failed frames in a row after which the renderer is lost for good.
 inline constexpr std::uint32_t kLostAfterFailures = 120;
+// Presented frames the GPU may still be working on: a frame starts once
+// fewer are, so frames fed faster than the GPU finishes them wait for it
+// instead of running the runtime out of views and upload space.
+inline constexpr std::size_t kFramesInFlight = 3;
+// How long a frame waits for its slot before it is refused (counted as paced
+// out, like a frame the swap chain does not let start yet).
+inline constexpr std::uint32_t kFrameSlotWaitMs = 2000;
 // Samples each timing ring keeps.
 inline constexpr std::size_t kTimingRingSize = 4096;
 
@@ -110,8 +118,9 @@ class GpuUiRenderer {
   // Runtime alive, surface valid, not lost.
   bool IsUsable() const;
   // The recorder for the coming frame, or null: unusable, the surface's
-  // frame wait refused (counted as paced out), or no free recorder (counted
-  // as dropped). One successful wait admits one presented frame.
+  // frame wait refused or no frame slot freed within kFrameSlotWaitMs (both
+  // counted as paced out), or no free recorder (counted as dropped). One
+  // successful surface wait admits one presented frame.
   PrimitiveRecorder* IsFrameReady();
   bool Resize(std::int32_t width, std::int32_t height);
   // Empties the atlas; the next frame uploads it whatever its version.
@@ -202,6 +211,9 @@ class GpuUiRenderer {
                                 float scale);
 
  private:
+  // Waits (at most kFrameSlotWaitMs) until fewer than kFramesInFlight
+  // presented frames are still on the GPU; false when none finished in time.
+  bool WaitForFrameSlot();
   bool CreateRuntime();
   void CreateAtlasTexture();
   // Empties entry i and puts it on the free stack.
@@ -237,6 +249,8 @@ class GpuUiRenderer {
   std::uint32_t consecutiveFailures_ = 0;
   std::uint8_t lost_ = 0;
   std::uint8_t frameWaitDone_ = 0;
+  // The points of the presented frames still in flight, oldest first.
+  std::deque<gpu::TimelinePoint> inFlight_;
   std::uint8_t captureRequested_ = 0;
   std::uint8_t captureReady_ = 0;
   std::vector<std::uint8_t> captureBuffer_;

@@ -174,8 +174,16 @@ std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateR
                   "A software adapter was requested but is not enabled. Set VX_GPU_ALLOW_WARP=1 or pass --gpu-warp to "
                   "run on the software renderer deliberately.");
   }
-  // The layer has no debug layer and no device-removed data to switch on.
-  const bool debugLayerOn = false;
+  // The debug layer (the layer has no device-removed data to switch on).
+  bool debugLayerOn = false;
+  if (options.enableDebugLayer) {
+    std::shared_ptr<d3d12::Debug> debug;
+    if (d3d12::Succeeded(d3d12::D3D12GetDebugInterface(&debug)) && debug) {
+      debug->EnableDebugLayer();
+      if (options.enableGpuValidation) debug->SetEnableGPUBasedValidation(true);
+      debugLayerOn = true;
+    }
+  }
 
   std::vector<AdapterEntry> entries = ListAdapters();
   if (entries.empty()) {
@@ -226,7 +234,10 @@ std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateR
   }
   DeviceInfo info = Probe(*device, chosen->info);
   info.debugLayerRequested = options.enableDebugLayer;
-  info.debugLayerActive = debugLayerOn && firstAttempt;
+  // Active when the device answers for the layer's messages: a layer that
+  // could not be loaded for it leaves it without them.
+  std::shared_ptr<d3d12::InfoQueue> messages;
+  info.debugLayerActive = debugLayerOn && firstAttempt && d3d12::Succeeded(device->QueryInfoQueue(&messages));
   if (chosen->info.kind != AdapterKind::Software) {
     std::vector<std::string> shortfalls = RequirementShortfalls(info);
     if (!shortfalls.empty()) {

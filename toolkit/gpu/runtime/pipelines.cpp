@@ -304,8 +304,10 @@ TimelinePoint RuntimeD3D12::DrawUiFrame(const TextureRef& target, const float cl
   d3d12::GraphicsCommandList& list = *open.list;
   list.ResourceBarrier(resource, d3d12::ResourceState::COMMON, d3d12::ResourceState::RENDER_TARGET);
   RenderTargetView view;
-  // Counted nowhere: the frame stays among the accepted ones.
-  if (!AcquireRenderTargetView(view)) return {};
+  if (!AcquireRenderTargetView(view)) {
+    counters_.uiRefusedView.fetch_add(1);
+    return {};
+  }
   device_->CreateRenderTargetView(resource, view.handle);
   list.OMSetRenderTargets(view.handle);
   list.ClearRenderTargetView(view.handle, clearColor);
@@ -346,7 +348,11 @@ TimelinePoint RuntimeD3D12::DrawUiFrame(const TextureRef& target, const float cl
   }
   list.ResourceBarrier(resource, d3d12::ResourceState::RENDER_TARGET, d3d12::ResourceState::COMMON);
   const TimelinePoint point = SubmitCommandList(open, std::move(used));
-  if (point.IsValid()) Retire(point);
+  if (point.IsValid()) {
+    Retire(point);
+  } else {
+    counters_.commandListFailures.fetch_add(1);
+  }
   ReleaseRenderTargetView(view, point);
   return point;
 }

@@ -90,7 +90,8 @@ struct SubmissionCounters {
   std::atomic<std::uint64_t> uiRefusedTarget{0};
   std::atomic<std::uint64_t> uiRefusedEmpty{0};
   std::atomic<std::uint64_t> uiRefusedPipeline{0};
-  std::atomic<std::uint64_t> commandListFailures{0};
+  std::atomic<std::uint64_t> commandListFailures{0};  // no list to record on, or the queue did not take it
+  std::atomic<std::uint64_t> uiRefusedView{0};  // every render-target view slot still in use
   std::atomic<std::uint64_t> uiUploadFailures{0};
   std::atomic<std::uint64_t> uiTransformUploadFailures{0};
 };
@@ -255,6 +256,10 @@ class RuntimeD3D12 final : public GpuRuntime {
     std::shared_ptr<void> object;
   };
 
+  // The report's lines of the debug layer: how many messages it gave, then
+  // the last kReportedDebugMessages of them, one line each.
+  static constexpr std::uint64_t kReportedDebugMessages = 16;
+  std::string DebugLayerLines() const;
   std::uint32_t AdapterIndex() const { return static_cast<std::uint32_t>(info_.adapter.index); }
   bool Alive() const { return alive_.load() != 0; }
   void CreateQueues();

@@ -186,7 +186,13 @@ TimelinePoint RuntimeD3D12::SubmitCommandList(OpenCommandList& open, std::vector
   if (!open.list || !HasQueue(open.kind)) return {};
   if (d3d12::Failed(open.list->Close())) return {};
   Queue& queue = queues_[static_cast<unsigned>(open.kind)];
-  queue.commandQueue->ExecuteCommandLists(open.list.get());
+  // A list the queue did not take runs nothing: its allocator may be reused
+  // at once.
+  if (d3d12::Failed(queue.commandQueue->ExecuteCommandLists(open.list.get()))) {
+    std::lock_guard lock(poolMutex_);
+    if (open.poolIndex < pool_.size()) pool_[open.poolIndex].releasePoint = {};
+    return {};
+  }
   const TimelinePoint point = Signal(open.kind);
   {
     std::lock_guard lock(poolMutex_);

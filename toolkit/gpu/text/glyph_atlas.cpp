@@ -46,7 +46,9 @@ std::size_t AtlasKeyHash::operator()(const AtlasKey& key) const {
   const std::uint64_t c = ((((static_cast<std::uint64_t>(key.flags) << 2) ^ key.font) << 1) ^
                            ((h << 6) + (h >> 2) + kGolden + s)) ^
                           h;
-  const std::uint64_t g = Fnv1a(&key.revision, sizeof key.revision);
+  std::uint64_t g = Fnv1a(&key.revision, sizeof key.revision);
+  const float phase[2] = {key.phase_x == 0.0f ? 0.0f : key.phase_x, key.phase_y == 0.0f ? 0.0f : key.phase_y};
+  if (phase[0] != 0.0f || phase[1] != 0.0f) g = Fnv1a(phase, sizeof phase, g);
   return static_cast<std::size_t>(((c >> 2) + (c << 6) + kGolden + g) ^ c);
 }
 
@@ -139,6 +141,7 @@ AtlasPlacement& GlyphAtlas::AddSvgIcon(AtlasPlacement& out, const char* svg, flo
   lookup_key_.font = kIconFont;
   lookup_key_.flags = 0;
   lookup_key_.revision = 0;
+  lookup_key_.phase_x = lookup_key_.phase_y = 0;
   if (const AtlasPlacement* hit = Find(lookup_key_)) {
     out = InDips(*hit, scale);
     return out;
@@ -175,6 +178,7 @@ void GlyphAtlas::ResetIfStale() {
 void GlyphAtlas::Clear() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   placements_.clear();
+  run_sizes_.clear();
   cursor_x_ = 1;
   cursor_y_ = 1;
   shelf_height_ = 0;

@@ -39,21 +39,32 @@ namespace vx::ui::render {
 class PrimitiveRecorder;
 struct TextRunRecord;
 
+// Where within its device pixel a text run's layout origin falls (each 0 to
+// below 1), for its laid-out width and height in device pixels.
+struct TextPhase {
+  float x = 0, y = 0;
+};
+using TextPhaseFn = TextPhase (*)(const void* context, float advance, float line_height);
+
 // What a text run or an icon is cached under. Text runs: the characters, the
-// size in device pixels, the font, the text flags and the theme revision.
+// size in device pixels, the font, the text flags, the theme revision and
+// where within its device pixel the layout's origin falls (0 to below 1 each
+// way; glyphs land on whole pixels from there as the 2-D path puts them).
 // Icons: the SVG bytes each widened to one unit, the pixel edge, font 0xFFFF,
-// flags 0, revision 0.
+// flags 0, revision 0, phase 0.
 struct AtlasKey {
   std::wstring text;
   float size = 0;
   FontId font = 0;
   TextFlags flags = 0;
   std::uint64_t revision = 0;
+  float phase_x = 0, phase_y = 0;
   bool operator==(const AtlasKey&) const = default;
 };
 
 // 64-bit FNV-1a of the text (two bytes a unit, low first), of the size (0.0
-// and -0.0 alike) and of the revision, combined with the font and flags.
+// and -0.0 alike), of the phase and of the revision, combined with the font
+// and flags.
 struct AtlasKeyHash {
   std::size_t operator()(const AtlasKey& key) const;
 };
@@ -151,7 +162,8 @@ class GlyphAtlas {
 
  private:
   friend AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const PrimitiveRecorder& recorder,
-                                      const TextRunRecord& run, float scale);
+                                      const TextRunRecord& run, float scale, TextPhaseFn phase_of,
+                                      const void* context);
 
   // Looks a key up, counting a hit or a miss; null when absent. The map
   // keeps quad sizes, offsets and layout sizes in device pixels, since a key
@@ -166,6 +178,12 @@ class GlyphAtlas {
   std::shared_ptr<dwrite::FontCollection> embedded_fonts_;
   std::vector<std::uint8_t> pixels_;
   std::unordered_map<AtlasKey, AtlasPlacement, AtlasKeyHash> placements_;
+  // The laid-out width and height of each text run (device pixels), under
+  // its key with phase 0: what a run's position, and so its phase, follows.
+  struct RunSize {
+    float advance = 0, line_height = 0;
+  };
+  std::unordered_map<AtlasKey, RunSize, AtlasKeyHash> run_sizes_;
   std::uint32_t cursor_x_ = 1;
   std::uint32_t cursor_y_ = 1;
   std::uint32_t shelf_height_ = 0;

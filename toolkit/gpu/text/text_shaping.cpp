@@ -75,7 +75,7 @@ dwrite::HResult RunCollector::DrawInlineObject(void*, float, float, const dwrite
 }
 
 AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const PrimitiveRecorder& recorder,
-                             const TextRunRecord& run, float scale) {
+                             const TextRunRecord& run, float scale, TextPhaseFn phase_of, const void* context) {
   out = AtlasPlacement{};
   if (!atlas.factory_) return out;
   const std::wstring_view text = recorder.TextSpan(run);
@@ -88,9 +88,22 @@ AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const Primi
   key.font = run.font;
   key.flags = run.flags;
   key.revision = ThemeRevision();
-  if (const AtlasPlacement* hit = atlas.Find(key)) {
-    out = GlyphAtlas::InDips(*hit, scale);
-    return out;
+  key.phase_x = key.phase_y = 0;
+  // The phase follows the laid-out size, known once the run was laid out.
+  const auto phase = [&](float advance, float line_height) {
+    const TextPhase p = phase_of ? phase_of(context, advance, line_height) : TextPhase{};
+    key.phase_x = p.x;
+    key.phase_y = p.y;
+  };
+  // One lookup per call: before the layout when its size is known, else after.
+  bool looked = false;
+  if (const auto size = atlas.run_sizes_.find(key); size != atlas.run_sizes_.end()) {
+    phase(size->second.advance, size->second.line_height);
+    looked = true;
+    if (const AtlasPlacement* hit = atlas.Find(key)) {
+      out = GlyphAtlas::InDips(*hit, scale);
+      return out;
+    }
   }
   if (atlas.full_) return out;
 
@@ -131,8 +144,22 @@ AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const Primi
       !layout || dwrite::Failed(layout->GetMetrics(&metrics))) {
     return out;
   }
+  {
+    AtlasKey sizeKey = key;
+    sizeKey.phase_x = sizeKey.phase_y = 0;
+    atlas.run_sizes_[std::move(sizeKey)] = {metrics.widthIncludingTrailingWhitespace, metrics.height};
+  }
+  phase(metrics.widthIncludingTrailingWhitespace, metrics.height);
+  if (!looked) {
+    if (const AtlasPlacement* hit = atlas.Find(key)) {
+      out = GlyphAtlas::InDips(*hit, scale);
+      return out;
+    }
+  }
   RunCollector collector;
-  if (dwrite::Failed(layout->Draw(nullptr, collector, 0, 0)) || collector.Runs().empty()) return out;
+  if (dwrite::Failed(layout->Draw(nullptr, collector, key.phase_x, key.phase_y)) || collector.Runs().empty()) {
+    return out;
+  }
 
   // Rasterise every run and merge their bounds.
   const dwrite::RenderingMode mode = (run.flags & kTextRunAliased) != 0 ? dwrite::RenderingMode::Aliased

@@ -76,7 +76,14 @@ class RunCollector final : public dwrite::TextRenderer {
 // text has no coverage (blanks; not cached), or the line is wider than 2046
 // device pixels or does not fit. Weight 700 for bold, else 500 up to 13.5
 // DIPs and 400 above.
+//
+// With `phase_of`, the run is rasterised with its layout origin at the phase
+// it answers for the run's laid-out size (context passed through), each
+// glyph then standing on the whole pixel where the 2-D path puts it; the
+// quad's offset is then whole device pixels from the pixel the origin falls
+// in. Without it the phase is 0.
 AtlasPlacement& ShapeTextRun(GlyphAtlas& atlas, AtlasPlacement& out, const PrimitiveRecorder& recorder,
-                             const TextRunRecord& run, float scale);
+                             const TextRunRecord& run, float scale, TextPhaseFn phase_of = nullptr,
+                             const void* context = nullptr);
 
 }  // namespace vx::ui::render

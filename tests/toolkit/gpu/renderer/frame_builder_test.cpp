@@ -40,6 +40,15 @@ struct Built {
     ShapeTextRun(*atlas, p, recorder, recorder.TextRuns()[run], s);
     return p;
   }
+  // The same for text drawn texel for pixel with its layout origin at device
+  // (x, y): rasterised at the phase of that position.
+  AtlasPlacement PlacementAt(std::size_t run, float s, float x, float y) {
+    const TextPhase at{x - std::floor(x), y - std::floor(y)};
+    AtlasPlacement p;
+    ShapeTextRun(*atlas, p, recorder, recorder.TextRuns()[run], s,
+                 [](const void* phase, float, float) { return *static_cast<const TextPhase*>(phase); }, &at);
+    return p;
+  }
 };
 
 struct BuildCase {
@@ -184,14 +193,48 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
        .batches = {{BatchClass::Text, 0, 3, kNoTexture}},
        .check =
            [](Built& b) {
+             // Each quad's corner: the whole pixel of its layout origin plus
+             // the offset of coverage rasterised at the origin's phase.
              const AtlasPlacement p = b.PlacementOf(0, 1);
              ASSERT_NEAR(p.advance, 24, 0.01f);
-             EXPECT_EQ(b.frame.instances[0].x, std::roundf(38 + p.offset_x));
-             EXPECT_EQ(b.frame.instances[0].y, std::roundf((20 - p.line_height) / 2 + p.offset_y));
-             EXPECT_EQ(b.frame.instances[1].x, std::roundf(76 + b.PlacementOf(1, 1).offset_x));
-             EXPECT_EQ(b.frame.instances[1].y, std::roundf(20 - p.line_height + p.offset_y));
-             EXPECT_EQ(b.frame.instances[2].x, std::roundf(p.offset_x));
-             EXPECT_EQ(b.frame.instances[0].width, p.width);
+             const float centre = (20 - p.line_height) / 2, bottom = 20 - p.line_height;
+             const AtlasPlacement centred = b.PlacementAt(0, 1, 38, centre);
+             EXPECT_EQ(b.frame.instances[0].x, 38 + centred.offset_x);
+             EXPECT_EQ(b.frame.instances[0].y, std::floor(centre) + centred.offset_y);
+             const AtlasPlacement ended = b.PlacementAt(1, 1, 100 - p.advance, bottom);
+             EXPECT_EQ(b.frame.instances[1].x, std::floor(100 - p.advance) + ended.offset_x);
+             EXPECT_EQ(b.frame.instances[1].y, std::floor(bottom) + ended.offset_y);
+             EXPECT_EQ(b.frame.instances[2].x, b.PlacementAt(2, 1, 0, 0).offset_x);
+             EXPECT_EQ(b.frame.instances[0].width, centred.width);
+             for (const UiInstance& text : b.frame.instances) EXPECT_EQ(text.param1, 1.0f);  // texel for pixel
+           }},
+      {.name = "text under a scale and a move lands on whole pixels at its exact size",
+       .record =
+           [](PrimitiveRecorder& r) {
+             r.PushTransform({14.0f / 9.0f, 0, 0, 14.0f / 9.0f, 3.25f, 7.6f});
+             r.DrawGlyphRun({9, 18, 90, 18}, kWhite, L"TEST", 16, 1, 0);
+             r.PopTransform();
+             r.PushTransform({1, 0.5f, 0, 1, 0, 0});  // a skew: sampled, in eighths
+             r.DrawGlyphRun({9, 18, 90, 18}, kWhite, L"TEST", 16, 1, 0);
+             r.PopTransform();
+           },
+       .scale = 1.25f,
+       .batches = {{BatchClass::Text, 0, 2, kNoTexture}},
+       .check =
+           [](Built& b) {
+             const UiInstance& upright = b.frame.instances[0];
+             const float s = 1.25f * 14.0f / 9.0f;
+             const AtlasPlacement exact = b.PlacementAt(0, s, 1.25f * (14.0f / 9.0f * 9 + 3.25f),
+                                                        1.25f * (14.0f / 9.0f * 18 + 7.6f));
+             ASSERT_TRUE(exact.valid);
+             EXPECT_EQ(AtlasPixels(upright), std::round(exact.width * s));  // no eighths
+             const float px = 1.25f * (14.0f / 9.0f * upright.x + 3.25f);
+             const float py = 1.25f * (14.0f / 9.0f * upright.y + 7.6f);
+             EXPECT_NEAR(px, std::round(px), 1e-3f);
+             EXPECT_NEAR(py, std::round(py), 1e-3f);
+             EXPECT_EQ(upright.param1, 1.0f);
+             EXPECT_EQ(b.frame.instances[1].param1, 0.0f);
+             EXPECT_EQ(b.PlacementOf(1, 1.25f).width, b.frame.instances[1].width);  // the frame scale alone
            }},
       {.name = "start and end swap in a right-to-left locale",
        .record =

@@ -1,5 +1,6 @@
 // Device creation on the Fake backend: the adapter list, adapter choice and
-// its refusals, the feature probe and the minimum requirements.
+// its refusals, the feature probe, the minimum requirements and the debug
+// layer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -178,6 +179,53 @@ TEST(CreateRuntime, ProbeAcceptsFeatureLevel12_1) {
   EXPECT_FALSE(info.packagedRuntime);
   EXPECT_FALSE(info.videoDevice);
   EXPECT_EQ(machine.system->shader_model_queries, (std::vector<std::uint32_t>{0x68, 0x67, 0x66}));
+}
+
+TEST(CreateRuntime, ProbeReadsWaveSixteenBitAndBarrierFeatures) {
+  d3d12::fake::AdapterScript script = Hardware();
+  script.options1 = {.wave_ops = true, .wave_lane_count_min = 4, .wave_lane_count_max = 8};
+  script.options4.native_16bit_shader_ops = true;
+  script.options12.enhanced_barriers_supported = true;
+  Machine machine({script});
+  const auto runtime = CreateRuntime({}, nullptr);
+  ASSERT_TRUE(runtime);
+  const DeviceInfo& info = runtime->DeviceInfo();
+  EXPECT_TRUE(info.waveOps);
+  EXPECT_EQ(info.waveLaneCountMin, 4u);
+  EXPECT_EQ(info.waveLaneCountMax, 8u);
+  EXPECT_TRUE(info.native16BitShaderOps);
+  EXPECT_TRUE(info.enhancedBarriers);
+}
+
+// The debug layer is switched on only when asked for and installed, and
+// counts as active only for a device made at the first attempt that answers
+// for the layer's messages.
+TEST(CreateRuntime, DebugLayer) {
+  struct Case {
+    const char* name;
+    bool requested, gpuValidation, installed, firstCreationFails;
+    bool enabled, gpuValidationEnabled, active;
+  };
+  const Case cases[] = {
+      {"not asked for", false, false, true, false, false, false, false},
+      {"asked for", true, false, true, false, true, false, true},
+      {"asked for with GPU checks", true, true, true, false, true, true, true},
+      {"not installed", true, true, false, false, false, false, false},
+      {"device made at the second attempt", true, false, true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d3d12::fake::AdapterScript script = Hardware();
+    if (c.firstCreationFails) script.create_device = d3d12::E_FAIL;
+    Machine machine({script});
+    machine.system->debug_layer = c.installed;
+    const auto runtime = CreateRuntime({.enableDebugLayer = c.requested, .enableGpuValidation = c.gpuValidation}, nullptr);
+    ASSERT_TRUE(runtime);
+    EXPECT_EQ(machine.system->debug_layer_enabled, c.enabled);
+    EXPECT_EQ(machine.system->gpu_validation_enabled, c.gpuValidationEnabled);
+    EXPECT_EQ(runtime->DeviceInfo().debugLayerRequested, c.requested);
+    EXPECT_EQ(runtime->DeviceInfo().debugLayerActive, c.active);
+  }
 }
 
 TEST(CreateRuntime, ShaderModelStepsDownToSixZero) {

@@ -57,16 +57,19 @@ TEST(DiagnosticsReport, MemoryPressureNames) {
 // The ui-submits line for counters as the drawing slots leave them.
 TEST(DiagnosticsReport, UiSubmitsLine) {
   struct Case {
-    std::uint64_t frames, target, empty, pipeline, commandList, upload, transformUpload;
+    std::uint64_t frames, target, empty, pipeline, commandList, upload, transformUpload, view;
     const char* line;
   };
   const Case cases[] = {
-      {5, 0, 0, 0, 0, 0, 0, "ui submits: 5 accepted, 0 refused\n"},
-      {10, 1, 2, 0, 1, 1, 1,
-       "ui submits: 4 accepted, 6 refused (1 target, 2 empty, 0 pipeline, 1 command list, 2 upload ring)\n"},
+      {5, 0, 0, 0, 0, 0, 0, 0, "ui submits: 5 accepted, 0 refused\n"},
+      {11, 1, 2, 0, 1, 1, 1, 1,
+       "ui submits: 4 accepted, 7 refused (1 target, 2 empty, 0 pipeline, 1 command list, 2 upload ring, 1 view "
+       "slot)\n"},
       // Refusals of other drawing slots can outnumber the UI frames: the
       // accepted figure stops at 0.
-      {2, 0, 0, 0, 3, 0, 0, "ui submits: 0 accepted, 3 refused (0 target, 0 empty, 0 pipeline, 3 command list, 0 upload ring)\n"},
+      {2, 0, 0, 0, 3, 0, 0, 0,
+       "ui submits: 0 accepted, 3 refused (0 target, 0 empty, 0 pipeline, 3 command list, 0 upload ring, 0 view "
+       "slot)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -79,6 +82,7 @@ TEST(DiagnosticsReport, UiSubmitsLine) {
     counters.commandListFailures = c.commandList;
     counters.uiUploadFailures = c.upload;
     counters.uiTransformUploadFailures = c.transformUpload;
+    counters.uiRefusedView = c.view;
     EXPECT_NE(fake.runtime->DiagnosticsReport().find(std::string("\n  ") + c.line), std::string::npos);
   }
 }
@@ -113,6 +117,46 @@ TEST(DiagnosticsReport, Notes) {
   ASSERT_GE(report.size(), notes.size());
   EXPECT_EQ(report.substr(report.size() - notes.size()), notes);
   runtime.reset();
+}
+
+// The debug layer's messages follow the queues, one line each, the last 16
+// of them when there are more.
+TEST(DiagnosticsReport, DebugLayerMessages) {
+  const auto message = [](d3d12::MessageSeverity severity, std::string text) {
+    return d3d12::DebugMessage{severity, std::move(text)};
+  };
+  struct Case {
+    std::vector<d3d12::DebugMessage> messages;
+    std::string lines;
+  };
+  std::vector<d3d12::DebugMessage> many;
+  std::string lastSixteen = "\n  debug layer: 20 messages, the last 16 of them:";
+  for (int i = 0; i < 20; ++i) {
+    many.push_back(message(d3d12::MessageSeverity::WARNING, "w" + std::to_string(i)));
+    if (i >= 4) lastSixteen += "\n  debug: warning: w" + std::to_string(i);
+  }
+  const Case cases[] = {
+      {{}, "\n  debug layer: 0 messages"},
+      {{message(d3d12::MessageSeverity::ERROR, "Validation Error: [ VUID-x ] one\ntwo"),
+        message(d3d12::MessageSeverity::CORRUPTION, "lost")},
+       "\n  debug layer: 2 messages\n  debug: error: Validation Error: [ VUID-x ] one two\n  debug: corruption: lost"},
+      {many, lastSixteen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    auto system = d3d12::fake::Install();
+    system->adapters.push_back(testing::Hardware());
+    system->debug_layer = true;
+    auto runtime = CreateRuntime({.enableDebugLayer = true}, nullptr);
+    ASSERT_TRUE(runtime);
+    system->debug_messages = c.messages;
+    const std::string report = runtime->DiagnosticsReport();
+    const std::string tail = kAllQueues + c.lines + kSystemRuntimeNote;
+    ASSERT_GE(report.size(), tail.size());
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+    runtime.reset();
+    d3d12::InstallBackend(nullptr);
+  }
 }
 
 TEST(AdapterSummaryText, Variants) {

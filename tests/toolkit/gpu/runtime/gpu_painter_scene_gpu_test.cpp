@@ -6,7 +6,9 @@
 // frame holds the same pixels; after a lost device the next frame is the
 // Direct2D one, but for the image made on the GPU path, which has no
 // Direct2D bitmap. A texture of the shared graphics device drawn on both
-// shows its pixels as of the device's last signalled fence value.
+// shows its pixels as of the device's last signalled fence value. Text shows
+// the 2-D path's coverage in every glyph's box, and frames fed faster than
+// the GPU finishes them are all drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/utf.h"
 #include "tests/toolkit/gpu/runtime/lavapipe_runtime.h"
 #include "tests/toolkit/gpu/text/gpu_text_fixture.h"
 #include "platform/d3d12/d3d11.h"
@@ -213,6 +216,95 @@ TEST_F(GpuPainterScene, LooksAsOnDirect2DAndFallsBackToIt) {
   EXPECT_EQ(in_image, 144u);
 }
 
+// Text in the monospace face (600 of 1000 units a character) at fractional
+// positions, sizes from 10.5 to 18, regular and bold, left-aligned and
+// centred, under no transform, a move and a scale of 14/9 (as the game's
+// classic cells), at 120 DPI: each character's box on the GPU path shows
+// what the 2-D path draws there.
+struct TextLine {
+  const wchar_t* text;
+  Rect box;  // DIPs, before the transform
+  float size;
+  FontBold bold;
+  std::int32_t halign;
+  Transform transform;
+};
+constexpr float kClassicScale = 14.0f / 9.0f;
+const TextLine kTextLines[] = {
+    {L"Kessel 0123", {3.3f, 2.7f, 120, 18}, 13, FontBold::No, 0, {}},
+    {L"Street", {5.6f, 21.45f, 110, 20}, 15, FontBold::Yes, 1, {}},
+    {L"tiny text", {2, 40.2f, 100, 14}, 10.5f, FontBold::No, 0, {1, 0, 0, 1, 0.4f, 0.35f}},
+    {L"TAVRIN", {1.5f, 34.7f, 60, 18}, 16, FontBold::No, 0, {kClassicScale, 0, 0, kClassicScale, 0.2f, 0}},
+    {L"{}[]|@", {80.25f, 2.5f, 60, 20}, 18, FontBold::No, 0, {}},
+};
+constexpr std::uint32_t kTextWidth = 200;
+constexpr std::uint32_t kTextHeight = 110;
+constexpr float kTextDpi = 120;
+
+FrameCapture DrawTextScene(Renderer& r) {
+  FrameCapture capture;
+  if (!r.BeginFrame()) return capture;
+  r.Clear(CurrentTheme().WindowBackground);
+  for (const TextLine& line : kTextLines) {
+    r.PushTransform(line.transform);
+    r.DrawText(line.text, line.box, Color{0.95f, 0.9f, 0.8f, 1},
+               {.size = line.size, .bold = line.bold, .halign = line.halign, .font = 1,
+                .literal = Renderer::Literal::Yes});
+    r.PopTransform();
+  }
+  EXPECT_TRUE(r.EndFrame(nullptr, &capture));
+  return capture;
+}
+
+TEST_F(GpuPainterScene, TextShowsTheSameCoverageInEveryGlyphBox) {
+  ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
+  Renderer direct2d;
+  ASSERT_TRUE(direct2d.AttachOffscreen(kTextWidth, kTextHeight, kTextDpi));
+  Renderer gpu;
+  ASSERT_TRUE(gpu.AttachOffscreen(kTextWidth, kTextHeight, kTextDpi) && gpu.CreateOffscreenTarget());
+  const FrameCapture expected = DrawTextScene(direct2d);
+  const FrameCapture drawn = DrawTextScene(gpu);
+  ASSERT_TRUE(expected.valid && drawn.valid);
+  ASSERT_EQ(drawn.pixels.size(), expected.pixels.size());
+  const float dpi = kTextDpi / 96.0f;
+  int glyphs = 0;
+  for (const TextLine& line : kTextLines) {
+    const std::size_t count = std::wstring_view(line.text).size();
+    const float advance = 0.6f * line.size;
+    const float left = line.halign == 1 ? line.box.x + (line.box.width - advance * count) / 2 : line.box.x;
+    for (std::size_t i = 0; i < count; ++i) {
+      // The character's box in device pixels.
+      const Transform& t = line.transform;
+      const float x0 = dpi * (t.m11 * (left + advance * i) + t.dx);
+      const float x1 = dpi * (t.m11 * (left + advance * (i + 1)) + t.dx);
+      const float y0 = dpi * (t.m22 * line.box.y + t.dy);
+      const float y1 = dpi * (t.m22 * (line.box.y + line.box.height) + t.dy);
+      double sum = 0;
+      int samples = 0, worst = 0, inked = 0;
+      for (int y = static_cast<int>(std::floor(y0)); y < static_cast<int>(std::ceil(y1)); ++y) {
+        for (int x = static_cast<int>(std::floor(x0)); x < static_cast<int>(std::ceil(x1)); ++x) {
+          const std::size_t at = (static_cast<std::size_t>(y) * kTextWidth + x) * 4;
+          inked += expected.pixels[at] > 100;
+          for (int c = 0; c < 3; ++c) {
+            const int d = std::abs(static_cast<int>(expected.pixels[at + c]) - static_cast<int>(drawn.pixels[at + c]));
+            sum += d;
+            worst = std::max(worst, d);
+            ++samples;
+          }
+        }
+      }
+      SCOPED_TRACE(std::string("glyph ") + static_cast<char>(line.text[i]) + " of " + vx::Utf16ToUtf8(line.text));
+      if (line.text[i] != L' ') {
+        EXPECT_GT(inked, 0);  // the box holds the character
+      }
+      EXPECT_LE(sum / samples, 1.0);
+      EXPECT_LE(worst, 16);
+      ++glyphs;
+    }
+  }
+  EXPECT_EQ(glyphs, 38);
+}
+
 TEST_F(GpuPainterScene, TextAddedInALaterFrameLooksAsWhenDrawnFirst) {
   ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
   auto paint = [](Renderer& r, bool both) {
@@ -242,6 +334,27 @@ TEST_F(GpuPainterScene, TextAddedInALaterFrameLooksAsWhenDrawnFirst) {
   ASSERT_TRUE(added.valid && whole.valid);
   EXPECT_EQ(later.GpuAtlasUploads(), 2u);
   EXPECT_EQ(added.pixels, whole.pixels);
+}
+
+// Frames fed faster than the GPU finishes them: each BeginFrame waits for a
+// frame slot rather than run the runtime out of render-target views, so
+// every frame is drawn, none is refused, and the painter keeps its GPU
+// renderer.
+TEST_F(GpuPainterScene, FramesFedFasterThanTheGpuAreAllDrawn) {
+  ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
+  ScenePainter gpu;
+  ASSERT_TRUE(gpu.Attach(/*gpu=*/true));
+  int drawn = 0;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(gpu.renderer.BeginFrame()) << i;
+    gpu.Paint(1);
+    drawn += gpu.renderer.EndFrame(nullptr, nullptr) ? 1 : 0;
+  }
+  EXPECT_EQ(drawn, 200);
+  EXPECT_TRUE(gpu.renderer.HasGpuRenderer());
+  EXPECT_EQ(gpu.renderer.GpuFramesPresented(), 200u);
+  EXPECT_EQ(gpu.renderer.GpuFramesRefused(), 0u);
+  EXPECT_EQ(gpu.renderer.GpuRecoveries(), 0u);
 }
 
 // 16 x 16 opaque pixels in gentle ramps that `shift` moves.

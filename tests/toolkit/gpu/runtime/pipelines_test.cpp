@@ -217,7 +217,9 @@ TEST(Pipelines, NamedOnlyWithDebugNames) {
 
 // Each refusal and the one counter it raises (besides uiFrames).
 TEST(UiPipeline, EachRefusalRaisesItsCounter) {
-  enum class Fault { Target, Empty, NoTransforms, RootSignature, Pipeline, Instances, Transforms, Allocator };
+  enum class Fault {
+    Target, Empty, NoTransforms, RootSignature, Pipeline, Instances, Transforms, Allocator, NoViewSlot, Execute
+  };
   struct Row {
     Fault fault;
     std::atomic<std::uint64_t> SubmissionCounters::*counter;
@@ -231,11 +233,14 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
       {Fault::Instances, &SubmissionCounters::uiUploadFailures},
       {Fault::Transforms, &SubmissionCounters::uiTransformUploadFailures},
       {Fault::Allocator, &SubmissionCounters::commandListFailures},
+      {Fault::NoViewSlot, &SubmissionCounters::uiRefusedView},
+      {Fault::Execute, &SubmissionCounters::commandListFailures},
   };
   const std::atomic<std::uint64_t> SubmissionCounters::*all[] = {
       &SubmissionCounters::uiRefusedTarget,   &SubmissionCounters::uiRefusedEmpty,
       &SubmissionCounters::uiRefusedPipeline, &SubmissionCounters::uiUploadFailures,
-      &SubmissionCounters::uiTransformUploadFailures, &SubmissionCounters::commandListFailures};
+      &SubmissionCounters::uiTransformUploadFailures, &SubmissionCounters::commandListFailures,
+      &SubmissionCounters::uiRefusedView};
   for (const Row& row : rows) {
     FakeRuntime fake;
     TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 8, 8);
@@ -251,6 +256,14 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
       case Fault::Instances: desc.instanceCount = 1ull << 40; break;  // never read: refused before the copy
       case Fault::Transforms: desc.transformCount = 1ull << 40; break;
       case Fault::Allocator: fake.system->fail.allocator = true; break;
+      case Fault::NoViewSlot:
+        // Every view slot is held by a clear the GPU has not finished.
+        fake.system->auto_complete = false;
+        for (std::uint32_t i = 0; i < kRenderTargetSlots; ++i) {
+          ASSERT_TRUE(fake.runtime->ClearTexture(target, kPipelineClear).IsValid());
+        }
+        break;
+      case Fault::Execute: fake.system->fail.execute = true; break;
     }
     EXPECT_FALSE(fake.runtime->DrawUiFrame(target, kPipelineClear, desc).IsValid()) << static_cast<int>(row.fault);
     SubmissionCounters& counters = fake.d3d().Counters();
@@ -259,6 +272,9 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
       EXPECT_EQ((counters.*counter).load(), counter == row.counter ? 1u : 0u) << static_cast<int>(row.fault);
     }
     EXPECT_TRUE(PipelineLines(DirectStream(fake), "draw").empty());
+    // A refused frame is never among the accepted ones.
+    EXPECT_NE(fake.runtime->DiagnosticsReport().find("ui submits: 0 accepted, 1 refused"), std::string::npos)
+        << static_cast<int>(row.fault);
   }
 }
 

@@ -1,18 +1,22 @@
-// A window's swap chain on lavapipe under a real X server: a cleared and
+// A window's swap chain on lavapipe under a real X server: a drawn and
 // presented buffer shows in the window as another client reads it, the
-// swap chain keeps presenting after the window shrinks to 1 x 1 and grows
-// back, and presents that do not wait are never refused for being busy.
+// swap chain keeps drawing and presenting after the window shrinks to 1 x 1
+// and grows back, and presents that do not wait are never refused for being
+// busy; a swap chain is not made without its semaphores.
 #include <gtest/gtest.h>
+#include <vulkan/vulkan.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/d3d12/d3d12.h"
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/gpu/runtime/lavapipe_runtime.h"
+#include "toolkit/gpu/runtime/pipelines.h"
 #include "toolkit/gpu/runtime/runtime.h"
 
 // Xlib last: its macros (None, Bool, ...) would clash with the names above.
@@ -63,19 +67,29 @@ int AwaitColour(Display* peer, win32::HWND window, int width, int height, std::u
   return off;
 }
 
-// One frame: wait for it, clear the current buffer and present it.
-void ClearAndPresent(GpuRuntime& runtime, WindowSurface& surface, const float colour[4]) {
+// One frame drawn with the primitive pipeline: two triangles over the whole
+// buffer in `colour` (on black), then presented.
+void DrawAndPresent(GpuRuntime& runtime, WindowSurface& surface, const float colour[4]) {
   ASSERT_TRUE(surface.WaitForFrame(2000));
   const TextureRef target = surface.CurrentTarget();
   ASSERT_TRUE(target.IsValid());
-  const TimelinePoint cleared = runtime.ClearTexture(target, colour);
-  ASSERT_TRUE(cleared.IsValid());
-  const TimelinePoint presented = surface.Present(cleared);
+  const SurfaceSize size = surface.Size();
+  const auto w = static_cast<float>(size.width);
+  const auto h = static_cast<float>(size.height);
+  const float corners[6][2] = {{0, 0}, {w, 0}, {0, h}, {w, 0}, {w, h}, {0, h}};
+  PrimitiveVertex vertices[6];
+  for (int i = 0; i < 6; ++i) {
+    vertices[i] = {corners[i][0], corners[i][1], colour[0], colour[1], colour[2], colour[3]};
+  }
+  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const TimelinePoint drawn = runtime.DrawPrimitives(target, black, vertices, 6);
+  ASSERT_TRUE(drawn.IsValid());
+  const TimelinePoint presented = surface.Present(drawn);
   ASSERT_TRUE(presented.IsValid());
   EXPECT_EQ(runtime.Wait(presented, 5000), FenceState::Complete);
 }
 
-TEST(SwapChainOnX11, PresentsAClearedBufferAndResizes) {
+TEST(SwapChainOnX11, PresentsADrawnBufferAndResizes) {
   if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
   Display* peer = XOpenDisplay(nullptr);
   ASSERT_NE(peer, nullptr);
@@ -91,17 +105,18 @@ TEST(SwapChainOnX11, PresentsAClearedBufferAndResizes) {
   ASSERT_TRUE(surface->IsValid());
 
   const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-  ClearAndPresent(*runtime, *surface, blue);
+  DrawAndPresent(*runtime, *surface, blue);
   EXPECT_EQ(surface->PresentCount(), 1u);
   EXPECT_EQ(surface->OccludedCount(), 0u);
   EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0x4080BF), 0);
 
-  // The window and then its swap chain take a new size, and a frame shows.
+  // The window and then its swap chain take a new size, and a drawn frame
+  // shows: the buffers' render-target views follow their new images.
   const auto resizeAndShow = [&](int width, int height, const float colour[4], std::uint32_t rgb) {
     ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, width, height, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
     SettleX(peer);
     ASSERT_TRUE(surface->Resize({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}));
-    ClearAndPresent(*runtime, *surface, colour);
+    DrawAndPresent(*runtime, *surface, colour);
     EXPECT_EQ(AwaitColour(peer, window, width, height, rgb), 0);
   };
   const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -120,6 +135,47 @@ TEST(SwapChainOnX11, PresentsAClearedBufferAndResizes) {
   }
   EXPECT_EQ(surface->PresentCount(), 9u);
   EXPECT_EQ(AwaitColour(peer, window, 64, 48, 0xFFFFFF), 0);
+
+  surface.reset();
+  runtime.reset();
+  win32::DestroyWindow(window);
+  XCloseDisplay(peer);
+}
+
+// A swap chain needs every one of its semaphores: without one it is not made
+// (and a resize that cannot make one leaves the surface invalid until a
+// later resize succeeds), rather than acquiring images with nothing to wait on.
+TEST(SwapChainOnX11, IsNotMadeWithoutItsSemaphores) {
+  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+  Display* peer = XOpenDisplay(nullptr);
+  ASSERT_NE(peer, nullptr);
+  win32::HWND window = win32::testing::MakeWindow(120, 90, 64, 48, L"GpuSwapChainSemaphores");
+  ASSERT_NE(window, nullptr);
+  SettleX(peer);
+  auto runtime = testing::OpenSoftware();
+  ASSERT_TRUE(runtime);
+  const SurfaceDesc desc{.width = 64, .height = 48, .format = TextureFormat::Bgra8Unorm, .bufferCount = 3,
+                         .maxFrameLatency = 1, .label = "vxi window"};
+
+  d3d12::testing::FailNextVulkanCall("vkCreateSemaphore", VK_ERROR_OUT_OF_HOST_MEMORY);
+  EXPECT_FALSE(CreateWindowSurface(runtime, window, desc));
+  EXPECT_EQ(d3d12::testing::LastVulkanFailure(), "vkCreateSemaphore: VK_ERROR_OUT_OF_HOST_MEMORY");
+
+  auto surface = CreateWindowSurface(runtime, window, desc);
+  ASSERT_TRUE(surface);
+  const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  DrawAndPresent(*runtime, *surface, blue);
+
+  ASSERT_TRUE(win32::SetWindowPos(window, nullptr, 0, 0, 40, 30, win32::SWP_NOMOVE | win32::SWP_NOZORDER));
+  SettleX(peer);
+  d3d12::testing::FailNextVulkanCall("vkCreateSemaphore", VK_ERROR_OUT_OF_HOST_MEMORY);
+  EXPECT_FALSE(surface->Resize({40, 30}));
+  EXPECT_FALSE(surface->IsValid());
+  ASSERT_TRUE(surface->Resize({40, 30}));
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  DrawAndPresent(*runtime, *surface, red);
+  EXPECT_EQ(AwaitColour(peer, window, 40, 30, 0xFF0000), 0);
+  EXPECT_TRUE(runtime->IsDeviceAlive());
 
   surface.reset();
   runtime.reset();

@@ -52,11 +52,11 @@ TEST(PrimitivePipelineOnLavapipe, TriangleHasItsExactColourInsideAndClearOutside
   ASSERT_TRUE(runtime->ReadbackTexture(target, pixels, 5000));
   ASSERT_EQ(pixels.size(), kSide * kSide * 4u);
   auto at = [&](int x, int y) { return &pixels[(static_cast<std::size_t>(y) * kSide + x) * 4]; };
-  for (const auto [x, y] : {std::pair{10, 10}, std::pair{30, 20}, std::pair{12, 40}}) {
+  for (const auto& [x, y] : {std::pair{10, 10}, std::pair{30, 20}, std::pair{12, 40}}) {
     const std::uint8_t* p = at(x, y);
     EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{0x00, 0x80, 0xFF, 0xFF})) << x << "," << y;
   }
-  for (const auto [x, y] : {std::pair{2, 2}, std::pair{50, 50}, std::pair{60, 4}}) {
+  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{50, 50}, std::pair{60, 4}}) {
     const std::uint8_t* p = at(x, y);
     EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{0xFF, 0x00, 0x00, 0xFF})) << x << "," << y;
   }
@@ -124,7 +124,7 @@ void PaintBoth(gpu::GpuRuntime& runtime, const PipelineRow& row, Pictures& out) 
   std::vector<gpu::TextureRef> textures;
   for (const RowImage& image : images) {
     ASSERT_NE(image.id, 0u) << row.name;
-    if (textures.size() <= image.id) textures.resize(image.id + 1);
+    if (textures.size() <= static_cast<std::size_t>(image.id)) textures.resize(image.id + 1);
     textures[image.id] = MakeTarget(runtime, image.format, image.width, image.height);
     ASSERT_TRUE(runtime
                     .UploadTexture(textures[image.id], image.bytes.data(), image.width * image.bytesPerPixel,
@@ -186,7 +186,7 @@ std::vector<bool> NearEdges(const FrameCapture& capture) {
 
 // A 16 x 16 premultiplied BGRA image of smooth colours with an alpha ramp.
 RowImage SmoothImage(Renderer& r) {
-  RowImage image{.width = 16, .height = 16};
+  RowImage image{.width = 16, .height = 16, .bytes = {}};
   for (std::uint32_t y = 0; y < 16; ++y) {
     for (std::uint32_t x = 0; x < 16; ++x) {
       const int alpha = 255 - static_cast<int>(y) * 6;
@@ -210,7 +210,7 @@ RowImage HalfFloatImage(Renderer& r) {
     const auto fraction = static_cast<int>(std::lround((mantissa * 2 - 1) * 1024));
     return static_cast<std::uint16_t>((biased << 10) + fraction);
   };
-  RowImage image{.format = gpu::TextureFormat::Rgba16Float, .width = 16, .height = 16, .bytesPerPixel = 8};
+  RowImage image{.format = gpu::TextureFormat::Rgba16Float, .width = 16, .height = 16, .bytesPerPixel = 8, .bytes = {}};
   std::vector<std::uint16_t> pixels;
   for (std::uint32_t y = 0; y < 16; ++y) {
     for (std::uint32_t x = 0; x < 16; ++x) {

@@ -19,6 +19,7 @@ layout(location = 4) flat in vec4 vExtra;
 layout(location = 5) flat in vec4 vClip;
 layout(location = 6) flat in vec4 vParams;
 layout(location = 7) flat in vec2 vScales;
+layout(location = 8) flat in vec2 vPixelOrigin;
 layout(location = 0) out vec4 target;
 
 // Coverage of a pixel whose centre lies `d` painter units outside a shape
@@ -125,7 +126,16 @@ void main() {
     vec2 q = vec2(dot(p - a, axis), dot(p - a, vec2(-axis.y, axis.x)));
     coverage = Cover(Box(q, vec2(0.5 * len, 0.0), vec2(0.5 * len, 0.5 * param1)), aa);
   } else if (kind == 4) {  // atlas coverage
-    coverage = texture(sampler2D(glyphAtlas, linearClamp), vUv).r;
+    if (param1 > 0.5) {
+      // Texel for pixel: the quad's corner lies on a whole device pixel, and
+      // each pixel reads its own coverage texel unfiltered, as the 2-D path
+      // draws it.
+      ivec2 side = textureSize(sampler2D(glyphAtlas, linearClamp), 0);
+      ivec2 texel = ivec2(round(vExtra.xy * vec2(side))) + ivec2(floor(gl_FragCoord.xy)) - ivec2(round(vPixelOrigin));
+      coverage = texelFetch(sampler2D(glyphAtlas, linearClamp), texel, 0).r;
+    } else {
+      coverage = texture(sampler2D(glyphAtlas, linearClamp), vUv).r;
+    }
   } else if (kind == 5) {  // image: straight colours through the matrix in linear light
     vec4 texel = texture(sampler2D(drawTexture, linearClamp), vUv);
     bool extended = mod(floor(param1), 2.0) >= 1.0;

@@ -41,6 +41,7 @@ layout(location = 4) flat out vec4 vExtra;
 layout(location = 5) flat out vec4 vClip;
 layout(location = 6) flat out vec4 vParams;  // kind, param0, param1, colour-matrix index
 layout(location = 7) flat out vec2 vScales;  // painter units per pixel, DIP scale
+layout(location = 8) flat out vec2 vPixelOrigin;  // the instance's top-left corner in device pixels
 
 const uint kLine = 3u, kAtlas = 4u, kImage = 5u, kTriangle = 6u, kShadow = 9u, kGlow = 10u;
 
@@ -77,6 +78,10 @@ void main() {
                     local.x * xf.linear.y + local.y * xf.linear.w + xf.offset.y);
   vec2 pixel = frame * scale;
   gl_Position = vec4(pixel * rc.pixelToClipScale + rc.pixelToClipOffset, 0.0, 1.0);
+
+  vec2 origin = inst.rect.xy;
+  vPixelOrigin = vec2(origin.x * xf.linear.x + origin.y * xf.linear.z + xf.offset.x,
+                      origin.x * xf.linear.y + origin.y * xf.linear.w + xf.offset.y) * scale;
 
   vec2 size = max(hi - lo, vec2(1e-6));
   vUv = mix(inst.extra.xy, inst.extra.zw, (local - inst.rect.xy) / size);
