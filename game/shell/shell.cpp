@@ -91,8 +91,10 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
   vx::ui::SetMotionMode(settings_.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
 
   if (interactive_) {
-    const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);
-    soundtrack_->PlayTrack(seed);
+    // The sound starts with the first frame (StartSound), once the window
+    // shows the Splash: building the sounds and opening the output take a
+    // while that the window's first picture does not wait for.
+    soundPending_ = true;
     soundtrack_->SetMix(settings_.effects_on, settings_.effects_volume, settings_.music_on, settings_.music_volume,
                         settings_.line_on, settings_.line_volume);
     WriteSettingsFile();
@@ -240,6 +242,7 @@ void Shell::CompleteSwitch() {
   pressedHotspot_ = -1;
   PlaceEditor();
   Repaint();
+  if (!heldInput_.empty()) ReplayHeldInput();
 }
 
 void Shell::OpenBench(std::string_view ticket_id) {
@@ -304,8 +307,16 @@ void Shell::CloseDoneOverlays() {
   if (overlays_.empty() && base_ != nullptr && base_->EditorRect().width > 0) SetEditorFocus(true);
 }
 
+void Shell::StartSound() {
+  soundPending_ = false;
+  const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);
+  soundtrack_->PlayTrack(seed);
+}
+
 void Shell::Update(double seconds) {
   if (closing_) return;
+  // Before any screen plays a sound this frame.
+  if (soundPending_) StartSound();
   const double dt = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, kMaxFrameSeconds);
   clock_ += dt;
   if (parts_.wallClock) {

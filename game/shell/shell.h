@@ -395,6 +395,20 @@ class Shell : public vx::ui::Element {
   // controller key leaves the mode at controller.
   enum class KeySource : std::uint8_t { Keyboard, Controller };
   bool RouteKey(const vx::ui::KeyEvent& event, KeySource source);
+  // Keys and characters that come while the Splash hands over to the Title
+  // are kept (up to kHeldInputLimit) and replayed in order once the Title
+  // is up, instead of being dropped; true when the input was kept.
+  bool HoldStartupInput(const vx::ui::KeyEvent& event, KeySource source, bool character);
+  void ReplayHeldInput();
+  struct HeldInput {
+    vx::ui::KeyEvent event;
+    KeySource source;
+    bool character;
+  };
+  static constexpr std::size_t kHeldInputLimit = 32;
+  std::vector<HeldInput> heldInput_;
+  // Set while held input is replayed across further switches.
+  bool holdingStartupInput_ = false;
   // The controller step of the frame update.
   void UpdateController(double dt);
   // The title-bar row of the main grid: 0 in the classic look; in the modern
@@ -449,6 +463,9 @@ class Shell : public vx::ui::Element {
   bool interactive_;
   ShellParts parts_;
   std::unique_ptr<Soundtrack> soundtrack_;
+  // An interactive run's sound waits for the first frame.
+  bool soundPending_ = false;
+  void StartSound();
   // Hears every interface sound; set only by tests.
   std::function<void(InterfaceSound)> soundProbe_;
   std::shared_ptr<vx::ui::CodeEditor> editor_;

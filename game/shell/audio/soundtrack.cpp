@@ -455,6 +455,10 @@ void Soundtrack::MusicThread(Player* player) {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     player->wake.wait_until(lock, deadline, [player] { return player->stop.load(); });
   };
+  // The first track compiles here rather than on the UI thread: it takes
+  // about a second, which the window's first frames must not wait for.
+  // Without a playable track there is nothing for this thread to do.
+  if (!player->Start(player->startSeed)) return;
   const Soundtrack* owner = player->owner;
   auto silent = [player, owner] {
     return !owner->musicOn.load() || !owner->audible.load() || player->tracks.empty();
@@ -476,7 +480,8 @@ void Soundtrack::MusicThread(Player* player) {
 bool Soundtrack::PlayTrack(std::uint32_t seed) {
   if (out) return true;
   NewPlayer();
-  if (player->Start(seed)) StartMusicThread();
+  player->startSeed = seed;
+  StartMusicThread();
   out = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this);
   if (!out) return false;
   AudioOut::SetPlaying(out, true);
