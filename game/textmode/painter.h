@@ -175,7 +175,8 @@ struct Painter {
   // compares the grid with what the same Render of the last probed frame
   // found, keeps the grid for the next one, and reports the rectangle of the
   // cells that differ (all of the grid when the shapes or the grid's
-  // placement differ) as probe damage.
+  // placement differ) as probe damage. A frame drawn in a damaged region
+  // (a caret's blink) rasterises only the rows and shapes that reach it.
   void Render();
   // One pass of the classic look over one row.
   void RasterClassicRow(std::int32_t row, RasterPass pass);
@@ -265,6 +266,12 @@ struct Painter {
   float RowHeight(std::int32_t row) const;
   // Render during a damage probe.
   void ComparePainted();
+  // Whether a row's drawing may reach the frame's pixels: false only for a
+  // frame drawn in a damaged region that neither the row nor the rows next
+  // to it (a glyph may overhang its row) reach. Render leaves such rows out.
+  bool RowReachesFrame(std::int32_t row) const;
+  // The same for a modern shape, with two cells around it for its shadow.
+  bool ShapeReachesFrame(const PanelShape& shape) const;
   // Clears the per-paint flags (and, modern, the shapes) and dirty.
   void EndRenderPass();
   void PutPackedCell(Cell& cell, std::uint32_t codePoint, std::uint32_t foreground, std::uint32_t background,

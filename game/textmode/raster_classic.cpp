@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 #include <string>
+#include <vector>
 
 #include "game/textmode/font_pixel.h"
 #include "game/textmode/image_cache.h"
@@ -35,10 +36,27 @@ void Painter::Render() {
     RasterModern();
     return;
   }
+  std::vector<bool> reaches(static_cast<std::size_t>(std::max(grid->rows, 0)));
+  for (std::int32_t row = 0; row < grid->rows; ++row) reaches[static_cast<std::size_t>(row)] = RowReachesFrame(row);
   for (const RasterPass pass : {RasterPass::Backgrounds, RasterPass::Glyphs, RasterPass::Text}) {
-    for (std::int32_t row = 0; row < grid->rows; ++row) RasterClassicRow(row, pass);
+    for (std::int32_t row = 0; row < grid->rows; ++row) {
+      if (reaches[static_cast<std::size_t>(row)]) RasterClassicRow(row, pass);
+    }
   }
   EndRenderPass();
+}
+
+bool Painter::RowReachesFrame(std::int32_t row) const {
+  const float top = grid->RowTop(row - 1);
+  const float bottom = grid->RowTop(row + 2);
+  return renderer->ReachesFrameRegion({grid->originX - grid->cellWidth, top,
+                                       static_cast<float>(grid->columns + 2) * grid->cellWidth, bottom - top});
+}
+
+bool Painter::ShapeReachesFrame(const PanelShape& shape) const {
+  const float x = 2 * grid->cellWidth;
+  const float y = 2 * grid->cellHeight;
+  return renderer->ReachesFrameRegion({shape.x - x, shape.y - y, shape.width + 2 * x, shape.height + 2 * y});
 }
 
 void Painter::EndRenderPass() {
