@@ -24,6 +24,7 @@ struct CellFlag {
   static constexpr std::uint16_t BoxTop = 0x040;       // modern: top edge
   static constexpr std::uint16_t BoxBottom = 0x080;    // modern: bottom edge
   static constexpr std::uint16_t OnPanelFill = 0x100;  // modern: the panel below gives the background
+  static constexpr std::uint16_t OwnGlyph = 0x200;     // drawn on its own, apart from the text beside it
   static constexpr std::uint16_t BoxBits = 0x0F0;
 };
 

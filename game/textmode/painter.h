@@ -130,6 +130,11 @@ struct Painter {
   void FillRect(const CellRect& rect, const CellStyle& style, std::uint32_t codePoint);
   // Gives every cell of rect the style, keeping its code point.
   void Restyle(const CellRect& rect, const CellStyle& style);
+  // Has the text of the cells of rect (as written) drawn glyph by glyph,
+  // apart from the text beside them: for text that changes by itself, such
+  // as a clock, whose ever-new texts would otherwise each be laid out as
+  // part of a new run and kept in the renderer's layout cache.
+  void MarkOwnGlyphs(const CellRect& rect);
   // Fills rect with the theme's screen style: spaces, or U+2591 when shaded in
   // the classic look.
   void ClearArea(const CellRect& rect, Shading shading);

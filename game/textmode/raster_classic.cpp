@@ -294,10 +294,12 @@ void Painter::DrawTextRuns(std::int32_t row) {
       continue;
     }
     const std::uint16_t bar = first->flags & CellFlag::BarText;
+    const bool own = (first->flags & CellFlag::OwnGlyph) != 0;
     std::int32_t last = c;
-    for (std::int32_t n = c + 1; n < grid->columns; ++n) {
+    for (std::int32_t n = c + 1; n < grid->columns && !own; ++n) {
       const Cell* next = grid->CellAt(n, row);
       if (!IsTouched(next) || IsDrawnGlyph(next->codePoint, grid->look)) break;
+      if ((next->flags & CellFlag::OwnGlyph) != 0) break;
       if (IsBlank(next->codePoint)) continue;
       if (next->foreground != first->foreground) break;
       if (modern && (next->flags & CellFlag::BarText) != bar) break;

@@ -221,6 +221,11 @@ TEST_F(ShellChrome, ClassicTitleBarShowsTheNameTheEntriesAndTheFixedClock) {
   EXPECT_EQ(row.substr(0, 37), " TAVRIN VESK   Board   Shift 3   Help");
   EXPECT_EQ(row.size(), 159u) << "the clock ends at column 158";
   EXPECT_EQ(row.substr(154), "03:47");
+  // The clock changes by itself: its glyphs are drawn apart from the bar's
+  // other text, which keeps its layout from minute to minute.
+  for (std::int32_t column = 150; column < 160; ++column) {
+    EXPECT_EQ((Cell(column, 0).flags & CellFlag::OwnGlyph) != 0, column >= 154 && column < 159) << column;
+  }
   const Theme& t = shell->theme();
   EXPECT_TRUE(Styled(15, 0, t.menuBarHotkey)) << "the marked B";
   EXPECT_TRUE(Styled(16, 0, t.menuBar));
@@ -243,6 +248,7 @@ TEST_F(ShellChrome, TheRightHandTextReplacesTheClockAndAPressedEntryIsGreen) {
   testing::Stage(*shell).pressedHotspot() = 0;
   PaintChrome();
   EXPECT_EQ(Row(0).substr(151), "Ticket 7");
+  EXPECT_EQ(Cell(155, 0).flags & CellFlag::OwnGlyph, 0) << "a screen's own text is drawn as a run";
   const Theme& t = shell->theme();
   for (std::int32_t column : {14, 16, 20}) EXPECT_TRUE(Styled(column, 0, t.menuBarSelected)) << column;
   EXPECT_TRUE(Styled(15, 0, t.menuBarSelectedHotkey));
