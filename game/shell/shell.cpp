@@ -524,6 +524,12 @@ void Shell::PaintScreens(vx::ui::Renderer& renderer, Screen& screen, PaintMode m
   const bool crt = settings_.crt && theme_.scanlineAlpha > 0;
   const CellRect area = ContentArea();
   Painter painter(&renderer, &fonts_, &theme_, &painterImages_, &mainGrid_, area, s, clock_, settings_.motion, crt);
+  if (drawKeptCells_) {
+    // Each call renders once, in the probe as here, in the same order.
+    painter.RenderKept();
+    renderer.PopTransform();
+    return;
+  }
   if (mode != PaintMode::AboveEditor) screen.Paint(painter);
   if (mode != PaintMode::BelowEditor) screen.PaintAboveEditor(painter);
   if (s == mainScale_) {
@@ -560,9 +566,25 @@ void Shell::OnPaint(vx::ui::Renderer& renderer) {
   const bool lastFrameUnchanged =
       window_ != nullptr && window_->LastFrameChange() == vx::ui::FrameChange::None;
   cellsKept_ = cellKeeper_.Keep(renderer, lastFrameUnchanged, PaintRevision());
+  drawKeptCells_ = false;
   if (cellsKept_) return;
-  mainGrid_.Clear();
+  if (renderer.Probing()) {
+    probeWroteFrame_ = renderer.FramesBegun();
+    probeWroteRenderer_ = &renderer;
+  } else {
+    // The frame's drawing after its probe wrote the cells: the same screens
+    // in the same state would write the same cells again.
+    drawKeptCells_ = probeWroteRenderer_ == &renderer && probeWroteFrame_ == renderer.FramesBegun() &&
+                     !DrawsOutsideCells();
+  }
+  if (!drawKeptCells_) mainGrid_.Clear();
   if (base_ != nullptr) PaintScreens(renderer, *base_, PaintMode::BelowEditor);
+}
+
+bool Shell::DrawsOutsideCells() const {
+  if (base_ != nullptr && base_->UsesBootGrid()) return true;
+  return std::any_of(overlays_.begin(), overlays_.end(),
+                     [](const std::unique_ptr<Screen>& overlay) { return overlay->UsesBootGrid(); });
 }
 
 void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
@@ -581,8 +603,12 @@ void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
   const bool crt = settings_.crt && theme_.scanlineAlpha > 0;
   Painter painter(&renderer, &fonts_, &theme_, &painterImages_, &mainGrid_, ContentArea(), mainScale_, clock_,
                   settings_.motion, crt);
-  DrawTitleBar(painter);
-  painter.Render();
+  if (drawKeptCells_) {
+    painter.RenderKept();
+  } else {
+    DrawTitleBar(painter);
+    painter.Render();
+  }
   renderer.PopTransform();
   if (crt) DrawCrtEffect(renderer);
   // Painting may start what the screens announce (a highlight, a settling step).

@@ -533,6 +533,14 @@ class Shell : public vx::ui::Element {
   double changeDueAt_ = 0;  // the clock when the screens' announced change is due
   CellKeeper cellKeeper_;
   bool cellsKept_ = false;  // this paint leaves the cells of the last frame
+  // The renderer frame whose damage probe wrote the cells; the frame's
+  // drawing then draws what the probe kept instead of writing them again.
+  std::uint64_t probeWroteFrame_ = 0;
+  const vx::ui::Renderer* probeWroteRenderer_ = nullptr;
+  bool drawKeptCells_ = false;
+  // A screen on the boot grid (the Splash's mark) draws straight through
+  // the renderer: its paint cannot be left out.
+  bool DrawsOutsideCells() const;
 };
 
 }  // namespace Vesk

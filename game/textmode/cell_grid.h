@@ -142,6 +142,9 @@ struct CellGrid {
   std::vector<PaintedLayer> painted;
   std::uint64_t paintedFrame = 0;
   std::size_t paintedPasses = 0;
+  // The passes of this frame drawn again from `painted` (Painter::RenderKept).
+  std::uint64_t keptFrame = 0;
+  std::size_t keptPasses = 0;
 
   // Sizes the grid in its look for an area of device pixels (below 1 counts
   // as 1), resets every cell and returns the device pixels per grid unit.

@@ -183,6 +183,11 @@ struct Painter {
   // placement differ) as probe damage. A frame drawn in a damaged region
   // (a caret's blink) rasterises only the rows and shapes that reach it.
   void Render();
+  // After a damage probe in the same frame wrote the cells: draws the cells
+  // and shapes the probe's Render of the same rank found (the n-th call of
+  // a frame stands for its n-th Render), so that the frame's drawing need
+  // not write them again. Nothing for a pass that wrote nothing.
+  void RenderKept();
   // One pass of the classic look over one row.
   void RasterClassicRow(std::int32_t row, RasterPass pass);
   // The modern look: backgrounds in layers between the shapes, then the row

@@ -59,6 +59,26 @@ bool Painter::ShapeReachesFrame(const PanelShape& shape) const {
   return renderer->ReachesFrameRegion({shape.x - x, shape.y - y, shape.width + 2 * x, shape.height + 2 * y});
 }
 
+void Painter::RenderKept() {
+  if (renderer == nullptr) return;
+  if (grid->keptFrame != renderer->FramesBegun()) {
+    grid->keptFrame = renderer->FramesBegun();
+    grid->keptPasses = 0;
+  }
+  const std::size_t pass = grid->keptPasses++;
+  // Only the passes the probe of this very frame kept.
+  if (grid->paintedFrame != renderer->FramesBegun() || pass >= grid->paintedPasses ||
+      pass >= grid->painted.size()) {
+    return;
+  }
+  const PaintedLayer& kept = grid->painted[pass];
+  if (kept.cells.size() != grid->cells.size()) return;  // the pass wrote nothing
+  grid->cells.assign(kept.cells.begin(), kept.cells.end());
+  grid->shapes.assign(kept.shapes.begin(), kept.shapes.end());
+  grid->dirty = true;
+  Render();
+}
+
 void Painter::EndRenderPass() {
   if (grid->look == Look::Modern) {
     for (Cell& cell : grid->cells) cell.flags &= static_cast<std::uint16_t>(~kPerPaintFlags);
