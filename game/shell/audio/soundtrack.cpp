@@ -3,6 +3,9 @@
 // the UI thread calls (see soundtrack.h).
 #include "game/shell/audio/soundtrack.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -447,6 +450,24 @@ bool Soundtrack::StartMusicThread() {
 
 void Soundtrack::MusicThreadEntry(Player* player) { MusicThread(player); }
 
+bool Soundtrack::StartBehindTheWindow(Player* player) {
+  // On a helper at a lower priority (its instrument builders inherit it),
+  // so that on a small machine the compile and the instruments' sample
+  // rendering leave the cores to the window while it starts; the music
+  // thread itself keeps its normal priority.
+  bool started = false;
+  try {
+    std::thread loader([player, &started] {
+      (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLoadingNice);
+      started = player->Start(player->startSeed);
+    });
+    loader.join();
+  } catch (const std::system_error&) {
+    started = player->Start(player->startSeed);
+  }
+  return started;
+}
+
 void Soundtrack::MusicThread(Player* player) {
   // Waits until the deadline or until stop is set; notifications for any
   // other reason go back to waiting for the same deadline.
@@ -458,7 +479,7 @@ void Soundtrack::MusicThread(Player* player) {
   // The first track compiles here rather than on the UI thread: it takes
   // about a second, which the window's first frames must not wait for.
   // Without a playable track there is nothing for this thread to do.
-  if (!player->Start(player->startSeed)) return;
+  if (!StartBehindTheWindow(player)) return;
   const Soundtrack* owner = player->owner;
   auto silent = [player, owner] {
     return !owner->musicOn.load() || !owner->audible.load() || player->tracks.empty();

@@ -288,6 +288,11 @@ class Soundtrack {
   // threadStarted). False when the thread cannot be created: no music then.
   bool StartMusicThread();
   static void MusicThreadEntry(Player* player);
+  // Starts the player (Player::Start with its start seed) at a lower
+  // priority than the UI's; false when no track can be played.
+  static bool StartBehindTheWindow(Player* player);
+  // The niceness of that start: a busy UI thread wins the cores.
+  static constexpr int kLoadingNice = 10;
   static void MusicThread(Player* player);
   static void EnsureDrumKit();
 
