@@ -365,8 +365,13 @@ void Shell::Update(double seconds) {
     }
   }
   AnnounceNextChange();
-  // Every frame repaints; what it costs depends on what changed (PaintRevision).
-  Invalidate(kPaintFlag);
+  // What a frame costs depends on what changed (PaintRevision). In a
+  // player's run a frame that would keep the cells of an unchanged frame
+  // is not painted at all (an element that changes asks for its own
+  // repaint); runs without a player repaint every frame.
+  const bool unchanged = window_ != nullptr && window_->DamageTracking() &&
+                         window_->LastFrameChange() == vx::ui::FrameChange::None;
+  if (!interactive_ || !cellKeeper_.WouldKeep(unchanged, PaintRevision())) Invalidate(kPaintFlag);
 }
 
 double Shell::ScreensNextChangeIn() const {

@@ -101,6 +101,11 @@ class CellKeeper {
   // is the one of the last frame that wrote them; otherwise the frame writes
   // its cells and its revision is noted.
   bool Keep(const vx::ui::Renderer& renderer, bool lastFrameUnchanged, std::uint64_t revision);
+  // Whether a probed frame with this revision after an unchanged one would
+  // keep the cells: the paint would change nothing the cells show.
+  bool WouldKeep(bool lastFrameUnchanged, std::uint64_t revision) const {
+    return lastFrameUnchanged && written_ && revision == revision_;
+  }
 
  private:
   bool written_ = false;
