@@ -5,8 +5,8 @@
 # /proc/PID/stat. The Title, the Board and the Bench are opened through the
 # capture scenes in both looks (the capture waits long enough for the
 # measurement), and again in a player's run, walked there with keys through
-# XTest (tools/xtest_keys.py): in both looks, and in the classic look with
-# CRT effects.
+# XTest (tools/xtest_keys.py): in both looks, and in the classic look on the
+# Amber monitor with CRT effects.
 #
 # Usage: tools/idle_cpu.sh [GAME] [SECONDS]
 #   GAME defaults to build/rel/game/shell/tavrin-vesk (a release build).
@@ -76,19 +76,21 @@ done
 # (music and sounds off), walked with keys from the Title to the Board
 # ("b", Return past the shift's notice) and to the Bench (Return on the
 # first ticket), measured on each.
-# player LOOK CRT: prints the three screens' shares.
+# player LOOK CRT: prints the three screens' shares. The CRT overlay draws
+# only on the Amber and Green monitors, so the CRT case uses Amber.
 player() {
-  local look="$1" crt="$2" data run label
+  local look="$1" crt="$2" data run label theme=vga
+  [[ "$crt" == true ]] && theme=amber
   data="$(mktemp -d "$work/data.XXXX")"
   mkdir -p "$data/TavrinVesk Demo"
-  printf '{"settings_version": 3, "look": "%s", "crt": %s, "music_on": false, "effects_on": false, "line_on": false}\n' \
-    "$look" "$crt" >"$data/TavrinVesk Demo/settings.json"
+  printf '{"settings_version": 3, "look": "%s", "theme": "%s", "crt": %s, "music_on": false, "effects_on": false, "line_on": false}\n' \
+    "$look" "$theme" "$crt" >"$data/TavrinVesk Demo/settings.json"
   run="$(mktemp -d "$work/run.XXXX")"
   mkdir -p "$run/tmp"
   TMPDIR="$run/tmp" XDG_DATA_HOME="$data" "$game" --windowed >"$run/out" 2>"$run/err" &
   game_pid=$!
   label="$look"
-  [[ "$crt" == true ]] && label="$look, CRT"
+  [[ "$crt" == true ]] && label="$look, amber, CRT"
   sleep $((settle + 6))  # past the splash, onto the Title
   share "title ($label, player)"
   "$here/xtest_keys.py" --pause 2 b Return

@@ -91,8 +91,10 @@ Shell::Shell(vx::ui::Window* window, RunKind kind, ShellParts parts)
   vx::ui::SetMotionMode(settings_.motion ? vx::ui::Motion::On : vx::ui::Motion::Off);
 
   if (interactive_) {
-    const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);
-    soundtrack_->PlayTrack(seed);
+    // The sound starts with the first frame (StartSound), once the window
+    // shows the Splash: building the sounds and opening the output take a
+    // while that the window's first picture does not wait for.
+    soundPending_ = true;
     soundtrack_->SetMix(settings_.effects_on, settings_.effects_volume, settings_.music_on, settings_.music_volume,
                         settings_.line_on, settings_.line_volume);
     WriteSettingsFile();
@@ -240,6 +242,7 @@ void Shell::CompleteSwitch() {
   pressedHotspot_ = -1;
   PlaceEditor();
   Repaint();
+  if (!heldInput_.empty()) ReplayHeldInput();
 }
 
 void Shell::OpenBench(std::string_view ticket_id) {
@@ -304,8 +307,16 @@ void Shell::CloseDoneOverlays() {
   if (overlays_.empty() && base_ != nullptr && base_->EditorRect().width > 0) SetEditorFocus(true);
 }
 
+void Shell::StartSound() {
+  soundPending_ = false;
+  const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);
+  soundtrack_->PlayTrack(seed);
+}
+
 void Shell::Update(double seconds) {
   if (closing_) return;
+  // Before any screen plays a sound this frame.
+  if (soundPending_) StartSound();
   const double dt = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, kMaxFrameSeconds);
   clock_ += dt;
   if (parts_.wallClock) {
@@ -354,8 +365,13 @@ void Shell::Update(double seconds) {
     }
   }
   AnnounceNextChange();
-  // Every frame repaints; what it costs depends on what changed (PaintRevision).
-  Invalidate(kPaintFlag);
+  // What a frame costs depends on what changed (PaintRevision). In a
+  // player's run a frame that would keep the cells of an unchanged frame
+  // is not painted at all (an element that changes asks for its own
+  // repaint); runs without a player repaint every frame.
+  const bool unchanged = window_ != nullptr && window_->DamageTracking() &&
+                         window_->LastFrameChange() == vx::ui::FrameChange::None;
+  if (!interactive_ || !cellKeeper_.WouldKeep(unchanged, PaintRevision())) Invalidate(kPaintFlag);
 }
 
 double Shell::ScreensNextChangeIn() const {
@@ -513,6 +529,12 @@ void Shell::PaintScreens(vx::ui::Renderer& renderer, Screen& screen, PaintMode m
   const bool crt = settings_.crt && theme_.scanlineAlpha > 0;
   const CellRect area = ContentArea();
   Painter painter(&renderer, &fonts_, &theme_, &painterImages_, &mainGrid_, area, s, clock_, settings_.motion, crt);
+  if (drawKeptCells_) {
+    // Each call renders once, in the probe as here, in the same order.
+    painter.RenderKept();
+    renderer.PopTransform();
+    return;
+  }
   if (mode != PaintMode::AboveEditor) screen.Paint(painter);
   if (mode != PaintMode::BelowEditor) screen.PaintAboveEditor(painter);
   if (s == mainScale_) {
@@ -549,9 +571,25 @@ void Shell::OnPaint(vx::ui::Renderer& renderer) {
   const bool lastFrameUnchanged =
       window_ != nullptr && window_->LastFrameChange() == vx::ui::FrameChange::None;
   cellsKept_ = cellKeeper_.Keep(renderer, lastFrameUnchanged, PaintRevision());
+  drawKeptCells_ = false;
   if (cellsKept_) return;
-  mainGrid_.Clear();
+  if (renderer.Probing()) {
+    probeWroteFrame_ = renderer.FramesBegun();
+    probeWroteRenderer_ = &renderer;
+  } else {
+    // The frame's drawing after its probe wrote the cells: the same screens
+    // in the same state would write the same cells again.
+    drawKeptCells_ = probeWroteRenderer_ == &renderer && probeWroteFrame_ == renderer.FramesBegun() &&
+                     !DrawsOutsideCells();
+  }
+  if (!drawKeptCells_) mainGrid_.Clear();
   if (base_ != nullptr) PaintScreens(renderer, *base_, PaintMode::BelowEditor);
+}
+
+bool Shell::DrawsOutsideCells() const {
+  if (base_ != nullptr && base_->UsesBootGrid()) return true;
+  return std::any_of(overlays_.begin(), overlays_.end(),
+                     [](const std::unique_ptr<Screen>& overlay) { return overlay->UsesBootGrid(); });
 }
 
 void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
@@ -570,8 +608,12 @@ void Shell::OnPaintOverlay(vx::ui::Renderer& renderer) {
   const bool crt = settings_.crt && theme_.scanlineAlpha > 0;
   Painter painter(&renderer, &fonts_, &theme_, &painterImages_, &mainGrid_, ContentArea(), mainScale_, clock_,
                   settings_.motion, crt);
-  DrawTitleBar(painter);
-  painter.Render();
+  if (drawKeptCells_) {
+    painter.RenderKept();
+  } else {
+    DrawTitleBar(painter);
+    painter.Render();
+  }
   renderer.PopTransform();
   if (crt) DrawCrtEffect(renderer);
   // Painting may start what the screens announce (a highlight, a settling step).

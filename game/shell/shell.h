@@ -408,6 +408,20 @@ class Shell : public vx::ui::Element {
   // controller key leaves the mode at controller.
   enum class KeySource : std::uint8_t { Keyboard, Controller };
   bool RouteKey(const vx::ui::KeyEvent& event, KeySource source);
+  // Keys and characters that come while the Splash hands over to the Title
+  // are kept (up to kHeldInputLimit) and replayed in order once the Title
+  // is up, instead of being dropped; true when the input was kept.
+  bool HoldStartupInput(const vx::ui::KeyEvent& event, KeySource source, bool character);
+  void ReplayHeldInput();
+  struct HeldInput {
+    vx::ui::KeyEvent event;
+    KeySource source;
+    bool character;
+  };
+  static constexpr std::size_t kHeldInputLimit = 32;
+  std::vector<HeldInput> heldInput_;
+  // Set while held input is replayed across further switches.
+  bool holdingStartupInput_ = false;
   // The controller step of the frame update.
   void UpdateController(double dt);
   // The title-bar row of the main grid: 0 in the classic look; in the modern
@@ -466,6 +480,9 @@ class Shell : public vx::ui::Element {
   bool interactive_;
   ShellParts parts_;
   std::unique_ptr<Soundtrack> soundtrack_;
+  // An interactive run's sound waits for the first frame.
+  bool soundPending_ = false;
+  void StartSound();
   // Hears every interface sound; set only by tests.
   std::function<void(InterfaceSound)> soundProbe_;
   std::shared_ptr<vx::ui::CodeEditor> editor_;
@@ -535,6 +552,14 @@ class Shell : public vx::ui::Element {
   double changeDueAt_ = 0;  // the clock when the screens' announced change is due
   CellKeeper cellKeeper_;
   bool cellsKept_ = false;  // this paint leaves the cells of the last frame
+  // The renderer frame whose damage probe wrote the cells; the frame's
+  // drawing then draws what the probe kept instead of writing them again.
+  std::uint64_t probeWroteFrame_ = 0;
+  const vx::ui::Renderer* probeWroteRenderer_ = nullptr;
+  bool drawKeptCells_ = false;
+  // A screen on the boot grid (the Splash's mark) draws straight through
+  // the renderer: its paint cannot be left out.
+  bool DrawsOutsideCells() const;
 };
 
 }  // namespace Vesk

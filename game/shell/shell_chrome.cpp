@@ -74,6 +74,13 @@ struct HintPlace {
   std::int32_t keyColumn = 0;
 };
 
+// The clock's text changes by itself every minute: its cells are drawn
+// glyph by glyph, so that the title bar's other text keeps its layout and
+// no minute leaves a new one behind in the renderer's layout cache.
+void MarkClock(Painter& painter, std::int32_t column, std::int32_t row, const std::string& clock) {
+  painter.MarkOwnGlyphs({column, row, TextWidth(clock), 1});
+}
+
 std::int32_t HintWidth(const KeyHint& hint) { return TextWidth(hint.keyText) + TextWidth(hint.label) + 3; }
 
 // Lays the hints out from column 0, each key + label + 3 wide; `spare`
@@ -233,6 +240,7 @@ void Shell::DrawTitleBar(Painter& painter) {
     }
     const std::string right = base.rightText.empty() ? ClockNow() : base.rightText;
     painter.PutText(columns - TextWidth(right) - 1, 0, right, styles.title);
+    if (base.rightText.empty()) MarkClock(painter, columns - TextWidth(right) - 1, 0, right);
   }
 
   if (!choice.present) {
@@ -369,6 +377,7 @@ void Shell::DrawStatusBar(Painter& painter, const StatusChoice& choice) {
     const std::string right = base.rightText.empty() ? ClockNow() : base.rightText;
     std::int32_t left_of = columns - TextWidth(right) - 1;
     painter.PutText(left_of, row, right, styles.title);
+    if (base.rightText.empty()) MarkClock(painter, left_of, row, right);
     if (!mode.pendingKeys.empty()) {
       left_of -= 2 + TextWidth(mode.pendingKeys);
       painter.PutText(left_of, row, mode.pendingKeys, styles.commandLine);

@@ -5,6 +5,7 @@
 // update, the input mode and the shared code editor's keyboard focus.
 #include <cassert>
 #include <cstdint>
+#include <string_view>
 
 #include "base/keys.h"
 #include "game/screen/screen.h"
@@ -69,7 +70,10 @@ bool Shell::RouteKey(const vx::ui::KeyEvent& event, KeySource source) {
     SetFullscreen(!now);
     return true;
   }
-  if (switch_pending_) return true;
+  if (switch_pending_) {
+    HoldStartupInput(event, source, false);
+    return true;
+  }
   // Esc takes a standing notice about the player's files down before it
   // reaches a screen.
   if (event.virtual_key == Vk::Escape && event.repeat == 0 && DismissFileNotice()) return true;
@@ -82,8 +86,35 @@ bool Shell::RouteKey(const vx::ui::KeyEvent& event, KeySource source) {
 
 bool Shell::OnChar(const vx::ui::KeyEvent& event) {
   if (!interactive_) return true;
+  if (switch_pending_) return HoldStartupInput(event, KeySource::Keyboard, true);
   Screen* top = TopScreen();
-  return top != nullptr && !switch_pending_ && top->OnText(event);
+  return top != nullptr && top->OnText(event);
+}
+
+bool Shell::HoldStartupInput(const vx::ui::KeyEvent& event, KeySource source, bool character) {
+  // Only the hand-over from the Splash: what a player types while the game
+  // starts is meant for the Title. Other switches drop input as before.
+  if (!holdingStartupInput_ && (base_ == nullptr || std::string_view(base_->Name()) != "splash")) return false;
+  if (heldInput_.size() >= kHeldInputLimit) return false;
+  heldInput_.push_back({event, source, character});
+  return true;
+}
+
+void Shell::ReplayHeldInput() {
+  // A replayed key may start another switch (the Title's "b"): the keys
+  // after it wait for that screen in turn.
+  holdingStartupInput_ = true;
+  while (!heldInput_.empty() && !switch_pending_ && !closing_) {
+    const HeldInput input = heldInput_.front();
+    heldInput_.erase(heldInput_.begin());
+    if (input.character) {
+      OnChar(input.event);
+    } else {
+      RouteKey(input.event, input.source);
+    }
+  }
+  holdingStartupInput_ = switch_pending_ && !heldInput_.empty();
+  if (!holdingStartupInput_) heldInput_.clear();
 }
 
 // ---- Pointer ----

@@ -24,6 +24,7 @@ struct CellFlag {
   static constexpr std::uint16_t BoxTop = 0x040;       // modern: top edge
   static constexpr std::uint16_t BoxBottom = 0x080;    // modern: bottom edge
   static constexpr std::uint16_t OnPanelFill = 0x100;  // modern: the panel below gives the background
+  static constexpr std::uint16_t OwnGlyph = 0x200;     // drawn on its own, apart from the text beside it
   static constexpr std::uint16_t BoxBits = 0x0F0;
 };
 
@@ -141,6 +142,9 @@ struct CellGrid {
   std::vector<PaintedLayer> painted;
   std::uint64_t paintedFrame = 0;
   std::size_t paintedPasses = 0;
+  // The passes of this frame drawn again from `painted` (Painter::RenderKept).
+  std::uint64_t keptFrame = 0;
+  std::size_t keptPasses = 0;
 
   // Sizes the grid in its look for an area of device pixels (below 1 counts
   // as 1), resets every cell and returns the device pixels per grid unit.

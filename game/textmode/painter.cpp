@@ -79,6 +79,12 @@ void Painter::FillRect(const CellRect& rect, const CellStyle& style, std::uint32
   });
 }
 
+void Painter::MarkOwnGlyphs(const CellRect& rect) {
+  ForEachCell(rect, [&](std::int32_t column, std::int32_t row) {
+    if (Cell* cell = grid->CellAt(column, row)) cell->flags |= CellFlag::OwnGlyph;
+  });
+}
+
 void Painter::Restyle(const CellRect& rect, const CellStyle& style) {
   const std::uint32_t foreground = PackColor(style.foreground);
   const std::uint32_t background = PackColor(style.background);

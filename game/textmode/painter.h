@@ -101,6 +101,11 @@ class CellKeeper {
   // is the one of the last frame that wrote them; otherwise the frame writes
   // its cells and its revision is noted.
   bool Keep(const vx::ui::Renderer& renderer, bool lastFrameUnchanged, std::uint64_t revision);
+  // Whether a probed frame with this revision after an unchanged one would
+  // keep the cells: the paint would change nothing the cells show.
+  bool WouldKeep(bool lastFrameUnchanged, std::uint64_t revision) const {
+    return lastFrameUnchanged && written_ && revision == revision_;
+  }
 
  private:
   bool written_ = false;
@@ -130,6 +135,11 @@ struct Painter {
   void FillRect(const CellRect& rect, const CellStyle& style, std::uint32_t codePoint);
   // Gives every cell of rect the style, keeping its code point.
   void Restyle(const CellRect& rect, const CellStyle& style);
+  // Has the text of the cells of rect (as written) drawn glyph by glyph,
+  // apart from the text beside them: for text that changes by itself, such
+  // as a clock, whose ever-new texts would otherwise each be laid out as
+  // part of a new run and kept in the renderer's layout cache.
+  void MarkOwnGlyphs(const CellRect& rect);
   // Fills rect with the theme's screen style: spaces, or U+2591 when shaded in
   // the classic look.
   void ClearArea(const CellRect& rect, Shading shading);
@@ -175,8 +185,14 @@ struct Painter {
   // compares the grid with what the same Render of the last probed frame
   // found, keeps the grid for the next one, and reports the rectangle of the
   // cells that differ (all of the grid when the shapes or the grid's
-  // placement differ) as probe damage.
+  // placement differ) as probe damage. A frame drawn in a damaged region
+  // (a caret's blink) rasterises only the rows and shapes that reach it.
   void Render();
+  // After a damage probe in the same frame wrote the cells: draws the cells
+  // and shapes the probe's Render of the same rank found (the n-th call of
+  // a frame stands for its n-th Render), so that the frame's drawing need
+  // not write them again. Nothing for a pass that wrote nothing.
+  void RenderKept();
   // One pass of the classic look over one row.
   void RasterClassicRow(std::int32_t row, RasterPass pass);
   // The modern look: backgrounds in layers between the shapes, then the row
@@ -265,6 +281,12 @@ struct Painter {
   float RowHeight(std::int32_t row) const;
   // Render during a damage probe.
   void ComparePainted();
+  // Whether a row's drawing may reach the frame's pixels: false only for a
+  // frame drawn in a damaged region that neither the row nor the rows next
+  // to it (a glyph may overhang its row) reach. Render leaves such rows out.
+  bool RowReachesFrame(std::int32_t row) const;
+  // The same for a modern shape, with two cells around it for its shadow.
+  bool ShapeReachesFrame(const PanelShape& shape) const;
   // Clears the per-paint flags (and, modern, the shapes) and dirty.
   void EndRenderPass();
   void PutPackedCell(Cell& cell, std::uint32_t codePoint, std::uint32_t foreground, std::uint32_t background,

@@ -14,7 +14,7 @@ namespace Vesk {
 // The flags a modern Render clears after drawing; the classic look clears
 // Touched only.
 constexpr std::uint16_t kPerPaintFlags = CellFlag::Touched | CellFlag::BarText | CellFlag::BoxBits |
-                                         CellFlag::OnPanelFill;
+                                         CellFlag::OnPanelFill | CellFlag::OwnGlyph;
 
 inline bool IsTouched(const Cell* cell) { return cell != nullptr && (cell->flags & CellFlag::Touched) != 0; }
 

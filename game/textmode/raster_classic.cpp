@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 #include <string>
+#include <vector>
 
 #include "game/textmode/font_pixel.h"
 #include "game/textmode/image_cache.h"
@@ -35,10 +36,47 @@ void Painter::Render() {
     RasterModern();
     return;
   }
+  std::vector<bool> reaches(static_cast<std::size_t>(std::max(grid->rows, 0)));
+  for (std::int32_t row = 0; row < grid->rows; ++row) reaches[static_cast<std::size_t>(row)] = RowReachesFrame(row);
   for (const RasterPass pass : {RasterPass::Backgrounds, RasterPass::Glyphs, RasterPass::Text}) {
-    for (std::int32_t row = 0; row < grid->rows; ++row) RasterClassicRow(row, pass);
+    for (std::int32_t row = 0; row < grid->rows; ++row) {
+      if (reaches[static_cast<std::size_t>(row)]) RasterClassicRow(row, pass);
+    }
   }
   EndRenderPass();
+}
+
+bool Painter::RowReachesFrame(std::int32_t row) const {
+  const float top = grid->RowTop(row - 1);
+  const float bottom = grid->RowTop(row + 2);
+  return renderer->ReachesFrameRegion({grid->originX - grid->cellWidth, top,
+                                       static_cast<float>(grid->columns + 2) * grid->cellWidth, bottom - top});
+}
+
+bool Painter::ShapeReachesFrame(const PanelShape& shape) const {
+  const float x = 2 * grid->cellWidth;
+  const float y = 2 * grid->cellHeight;
+  return renderer->ReachesFrameRegion({shape.x - x, shape.y - y, shape.width + 2 * x, shape.height + 2 * y});
+}
+
+void Painter::RenderKept() {
+  if (renderer == nullptr) return;
+  if (grid->keptFrame != renderer->FramesBegun()) {
+    grid->keptFrame = renderer->FramesBegun();
+    grid->keptPasses = 0;
+  }
+  const std::size_t pass = grid->keptPasses++;
+  // Only the passes the probe of this very frame kept.
+  if (grid->paintedFrame != renderer->FramesBegun() || pass >= grid->paintedPasses ||
+      pass >= grid->painted.size()) {
+    return;
+  }
+  const PaintedLayer& kept = grid->painted[pass];
+  if (kept.cells.size() != grid->cells.size()) return;  // the pass wrote nothing
+  grid->cells.assign(kept.cells.begin(), kept.cells.end());
+  grid->shapes.assign(kept.shapes.begin(), kept.shapes.end());
+  grid->dirty = true;
+  Render();
 }
 
 void Painter::EndRenderPass() {
@@ -276,10 +314,12 @@ void Painter::DrawTextRuns(std::int32_t row) {
       continue;
     }
     const std::uint16_t bar = first->flags & CellFlag::BarText;
+    const bool own = (first->flags & CellFlag::OwnGlyph) != 0;
     std::int32_t last = c;
-    for (std::int32_t n = c + 1; n < grid->columns; ++n) {
+    for (std::int32_t n = c + 1; n < grid->columns && !own; ++n) {
       const Cell* next = grid->CellAt(n, row);
       if (!IsTouched(next) || IsDrawnGlyph(next->codePoint, grid->look)) break;
+      if ((next->flags & CellFlag::OwnGlyph) != 0) break;
       if (IsBlank(next->codePoint)) continue;
       if (next->foreground != first->foreground) break;
       if (modern && (next->flags & CellFlag::BarText) != bar) break;

@@ -81,8 +81,11 @@ void Painter::RasterModern() {
   const float u = PixelUnit();
   const float inset = std::max(std::roundf(static_cast<float>(grid->cellPixelWidth) / 5.0f), 1.0f) * u;
   const float radius = 3.0f * u;
+  std::vector<bool> reaches(static_cast<std::size_t>(std::max(grid->rows, 0)));
+  for (std::int32_t row = 0; row < grid->rows; ++row) reaches[static_cast<std::size_t>(row)] = RowReachesFrame(row);
   for (std::size_t layer = 0; layer <= shapeCount; ++layer) {
     for (const BackgroundSpan& span : layers[layer]) {
+      if (!reaches[static_cast<std::size_t>(span.row)]) continue;
       vx::Rect r = CellRectToPixels({span.first, span.row, span.end - span.first, 1});
       const vx::Color color = UnpackColor(span.color);
       if (span.inset) {
@@ -95,11 +98,14 @@ void Painter::RasterModern() {
         renderer->FillRect(r, color);
       }
     }
-    if (layer < shapeCount) DrawShape(grid->shapes[layer]);
+    if (layer < shapeCount && ShapeReachesFrame(grid->shapes[layer])) DrawShape(grid->shapes[layer]);
   }
 
-  for (std::int32_t row = 0; row < grid->rows; ++row) RasterModernRow(row, RasterPass::Glyphs);
-  for (std::int32_t row = 0; row < grid->rows; ++row) RasterModernRow(row, RasterPass::Text);
+  for (const RasterPass pass : {RasterPass::Glyphs, RasterPass::Text}) {
+    for (std::int32_t row = 0; row < grid->rows; ++row) {
+      if (reaches[static_cast<std::size_t>(row)]) RasterModernRow(row, pass);
+    }
+  }
   EndRenderPass();
 }
 

@@ -102,9 +102,14 @@ HRESULT SwapChain::ResizeBuffers(std::uint32_t count, std::uint32_t width, std::
   if (format != DxgiFormat::UNKNOWN && format != DxgiFormat::B8G8R8A8_UNORM) return DXGI_ERROR_INVALID_CALL;
   if (const HRESULT hr = ResolveSize(window_, &width, &height); FAILED(hr)) return hr;
   if (width > kMaximumBitmapSize || height > kMaximumBitmapSize) return DXGI_ERROR_INVALID_CALL;
-  std::shared_ptr<DxgiSurface> buffer = MakeBuffer(width, height);
-  if (!buffer) return E_OUTOFMEMORY;
-  back_buffer_ = std::move(buffer);
+  // A buffer of the asked size is kept: a new one would cost its allocation
+  // and the page faults of its first fill (megabytes for a window), and a
+  // resized buffer's contents are undefined either way.
+  if (!back_buffer_ || back_buffer_->store()->width != width || back_buffer_->store()->height != height) {
+    std::shared_ptr<DxgiSurface> buffer = MakeBuffer(width, height);
+    if (!buffer) return E_OUTOFMEMORY;
+    back_buffer_ = std::move(buffer);
+  }
   if (count != 0) desc_.buffer_count = count;
   desc_.width = width;
   desc_.height = height;

@@ -278,6 +278,11 @@ class Renderer {
   // last and records nothing. EndDamageProbe unites it with the records'
   // damage. Outside a probe nothing happens.
   void AddProbeDamage(const Rect& rect);
+  // Whether drawing inside rect (DIPs under the current transform) can
+  // change this frame's pixels: false only while the frame is drawn in a
+  // damaged region (EndDamageProbe's Region) that the rectangle misses. Such
+  // drawing is clipped away, so a caller may leave it out.
+  bool ReachesFrameRegion(const Rect& rect) const;
   // Frames begun so far; a caller that draws in several passes a frame can
   // tell the frames apart by it.
   std::uint64_t FramesBegun() const { return frames_begun_; }
@@ -784,6 +789,8 @@ class Renderer {
   // After a frame ends: a presented probed frame becomes the known one; any
   // other frame leaves nothing known.
   void SettleDamageProbe(bool presented);
+  // The device pixels that rect (DIPs under the current transform) covers.
+  PixelRect DevicePixels(const Rect& rect) const;
 
   std::unique_ptr<Direct2DObjects> d2d_;
   // The GPU back end: its renderer and the recorder of the frame in progress.

@@ -295,8 +295,7 @@ FrameDamage Renderer::EndDamageProbe() {
   return damage;
 }
 
-void Renderer::AddProbeDamage(const Rect& rect) {
-  if (!probing_ || rect.width <= 0 || rect.height <= 0) return;
+PixelRect Renderer::DevicePixels(const Rect& rect) const {
   const Transform& t = transforms_.back();
   const float scale = dpi_scale_ > 0 ? dpi_scale_ : 1.0f;
   float left = 0, top = 0, right = 0, bottom = 0;
@@ -316,11 +315,20 @@ void Renderer::AddProbeDamage(const Rect& rect) {
   }
   // A few thousandths of a pixel of rounding never widen the rectangle.
   constexpr float kSlack = 0.001f;
-  const PixelRect pixels{static_cast<std::int32_t>(std::floor(left + kSlack)),
-                         static_cast<std::int32_t>(std::floor(top + kSlack)),
-                         static_cast<std::int32_t>(std::ceil(right - kSlack)),
-                         static_cast<std::int32_t>(std::ceil(bottom - kSlack))};
-  probe_added_damage_ = probe_added_damage_.United(pixels);
+  return PixelRect{static_cast<std::int32_t>(std::floor(left + kSlack)),
+                   static_cast<std::int32_t>(std::floor(top + kSlack)),
+                   static_cast<std::int32_t>(std::ceil(right - kSlack)),
+                   static_cast<std::int32_t>(std::ceil(bottom - kSlack))};
+}
+
+void Renderer::AddProbeDamage(const Rect& rect) {
+  if (!probing_ || rect.width <= 0 || rect.height <= 0) return;
+  probe_added_damage_ = probe_added_damage_.United(DevicePixels(rect));
+}
+
+bool Renderer::ReachesFrameRegion(const Rect& rect) const {
+  if (probing_ || !frame_clipped_) return true;
+  return !DevicePixels(rect).Intersected(frame_region_).Empty();
 }
 
 void Renderer::EndUnchangedFrame() {

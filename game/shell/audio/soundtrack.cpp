@@ -3,6 +3,9 @@
 // the UI thread calls (see soundtrack.h).
 #include "game/shell/audio/soundtrack.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -447,6 +450,24 @@ bool Soundtrack::StartMusicThread() {
 
 void Soundtrack::MusicThreadEntry(Player* player) { MusicThread(player); }
 
+bool Soundtrack::StartBehindTheWindow(Player* player) {
+  // On a helper at a lower priority (its instrument builders inherit it),
+  // so that on a small machine the compile and the instruments' sample
+  // rendering leave the cores to the window while it starts; the music
+  // thread itself keeps its normal priority.
+  bool started = false;
+  try {
+    std::thread loader([player, &started] {
+      (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLoadingNice);
+      started = player->Start(player->startSeed);
+    });
+    loader.join();
+  } catch (const std::system_error&) {
+    started = player->Start(player->startSeed);
+  }
+  return started;
+}
+
 void Soundtrack::MusicThread(Player* player) {
   // Waits until the deadline or until stop is set; notifications for any
   // other reason go back to waiting for the same deadline.
@@ -455,6 +476,10 @@ void Soundtrack::MusicThread(Player* player) {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     player->wake.wait_until(lock, deadline, [player] { return player->stop.load(); });
   };
+  // The first track compiles here rather than on the UI thread: it takes
+  // about a second, which the window's first frames must not wait for.
+  // Without a playable track there is nothing for this thread to do.
+  if (!StartBehindTheWindow(player)) return;
   const Soundtrack* owner = player->owner;
   auto silent = [player, owner] {
     return !owner->musicOn.load() || !owner->audible.load() || player->tracks.empty();
@@ -476,7 +501,8 @@ void Soundtrack::MusicThread(Player* player) {
 bool Soundtrack::PlayTrack(std::uint32_t seed) {
   if (out) return true;
   NewPlayer();
-  if (player->Start(seed)) StartMusicThread();
+  player->startSeed = seed;
+  StartMusicThread();
   out = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this);
   if (!out) return false;
   AudioOut::SetPlaying(out, true);

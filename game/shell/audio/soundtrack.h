@@ -163,6 +163,8 @@ class Soundtrack {
     std::int32_t next = -1;
     bool nextReady = false;
     std::uint32_t seed = 1;
+    // The seed the music thread starts the player with (PlayTrack's).
+    std::uint32_t startSeed = 0;
     std::uint64_t trackFrames = 0;
     float fade = 0;
     FadeState fadeState = FadeState::In;
@@ -190,9 +192,10 @@ class Soundtrack {
   Soundtrack(const Soundtrack&) = delete;
   Soundtrack& operator=(const Soundtrack&) = delete;
 
-  // Builds the interface sounds, starts the music (track 0 first) on its own
-  // thread and opens the output; true when the output is open. Once open,
-  // further calls return true and change nothing.
+  // Builds the interface sounds, starts the music thread, which compiles the
+  // first track that compiles (track 0 first) and plays it, and opens the
+  // output; true when the output is open. Once open, further calls return
+  // true and change nothing.
   bool PlayTrack(std::uint32_t seed);
   // Closes the output (joining its render thread), then destroys the player.
   void Close();
@@ -285,6 +288,11 @@ class Soundtrack {
   // threadStarted). False when the thread cannot be created: no music then.
   bool StartMusicThread();
   static void MusicThreadEntry(Player* player);
+  // Starts the player (Player::Start with its start seed) at a lower
+  // priority than the UI's; false when no track can be played.
+  static bool StartBehindTheWindow(Player* player);
+  // The niceness of that start: a busy UI thread wins the cores.
+  static constexpr int kLoadingNice = 10;
   static void MusicThread(Player* player);
   static void EnsureDrumKit();
 

@@ -35,7 +35,10 @@ class StatusScreen : public Screen {
  public:
   StatusScreen(Shell* shell, Journal* journal, std::string name, StatusInfo status = {})
       : Screen(shell), status(std::move(status)), journal_(journal), name_(std::move(name)) {}
-  void Paint(Painter&) override {}
+  void Paint(Painter& painter) override {
+    ++paints;
+    if (!text.empty()) painter.PutText(2, 3, text, shell()->theme().screen);
+  }
   bool OnKey(const vx::ui::KeyEvent& event) override {
     journal_->push_back(name_ + " key " + std::to_string(event.virtual_key) + "+" +
                         std::to_string(event.modifiers));
@@ -51,6 +54,8 @@ class StatusScreen : public Screen {
   StatusInfo status;
   vx::Rect editorRect{};
   vx::Color background{};  // none: the screen's default
+  std::string text;  // written on row 3 when not empty
+  int paints = 0;
 
  private:
   Journal* journal_;
@@ -148,6 +153,20 @@ class ShellChrome : public UserFolderTest {
     testing::Stage(*shell).mainGrid().cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), Vesk::Cell{});
   }
   std::int32_t LastRow() const { return shell->mainGrid().rows - 1; }
+  // Paints a whole frame of the Shell on a renderer of its own, of the size,
+  // and reads it back.
+  vx::ui::FrameCapture WholeFrame(std::uint32_t width, std::uint32_t height) {
+    vx::ui::Renderer renderer;
+    EXPECT_TRUE(renderer.AttachOffscreen(width, height, 96));
+    EXPECT_TRUE(renderer.BeginFrame());
+    renderer.Clear({0, 0, 0, 1});
+    shell->OnPaint(renderer);
+    shell->OnPaintOverlay(renderer);
+    vx::ui::FrameCapture capture;
+    EXPECT_TRUE(renderer.EndFrame(nullptr, &capture));
+    EXPECT_TRUE(capture.valid);
+    return capture;
+  }
   std::int32_t Columns() const { return shell->mainGrid().columns; }
   vx::Point CellCentre(std::int32_t column, std::int32_t row) const {
     const CellGrid& g = shell->mainGrid();
@@ -221,6 +240,11 @@ TEST_F(ShellChrome, ClassicTitleBarShowsTheNameTheEntriesAndTheFixedClock) {
   EXPECT_EQ(row.substr(0, 37), " TAVRIN VESK   Board   Shift 3   Help");
   EXPECT_EQ(row.size(), 159u) << "the clock ends at column 158";
   EXPECT_EQ(row.substr(154), "03:47");
+  // The clock changes by itself: its glyphs are drawn apart from the bar's
+  // other text, which keeps its layout from minute to minute.
+  for (std::int32_t column = 150; column < 160; ++column) {
+    EXPECT_EQ((Cell(column, 0).flags & CellFlag::OwnGlyph) != 0, column >= 154 && column < 159) << column;
+  }
   const Theme& t = shell->theme();
   EXPECT_TRUE(Styled(15, 0, t.menuBarHotkey)) << "the marked B";
   EXPECT_TRUE(Styled(16, 0, t.menuBar));
@@ -243,6 +267,7 @@ TEST_F(ShellChrome, TheRightHandTextReplacesTheClockAndAPressedEntryIsGreen) {
   testing::Stage(*shell).pressedHotspot() = 0;
   PaintChrome();
   EXPECT_EQ(Row(0).substr(151), "Ticket 7");
+  EXPECT_EQ(Cell(155, 0).flags & CellFlag::OwnGlyph, 0) << "a screen's own text is drawn as a run";
   const Theme& t = shell->theme();
   for (std::int32_t column : {14, 16, 20}) EXPECT_TRUE(Styled(column, 0, t.menuBarSelected)) << column;
   EXPECT_TRUE(Styled(15, 0, t.menuBarSelectedHotkey));
@@ -655,23 +680,61 @@ TEST_F(ShellChrome, AModernAlertTooLongForTheMenuBarTakesTheStatusLine) {
   EXPECT_EQ(Row(rows - 1).find("Browser"), std::string::npos);
 }
 
+// ---- Frames drawn after a damage probe ----
+
+class ShellFrames : public ShellChrome {
+ protected:
+  void SetUp() override {
+    // Whole-pixel cells, as a window's grid has them.
+    Start(RunKind::Automation, BenchRecord(), Look::Classic, {1440, 900});
+    ASSERT_TRUE(probed.AttachOffscreen(1440, 900, 96));
+  }
+  // A frame as a damage-tracked window paints it: the probe, then the
+  // drawing when something changed.
+  vx::ui::FrameCapture ProbedFrame() {
+    EXPECT_TRUE(probed.BeginFrame());
+    probed.BeginDamageProbe({0, 0, 0, 1});
+    shell->OnPaint(probed);
+    shell->OnPaintOverlay(probed);
+    change = probed.EndDamageProbe().change;
+    if (change != vx::ui::FrameChange::None) {
+      probed.Clear({0, 0, 0, 1});
+      shell->OnPaint(probed);
+      shell->OnPaintOverlay(probed);
+    }
+    vx::ui::FrameCapture capture;
+    EXPECT_TRUE(probed.EndFrame(nullptr, &capture));
+    return capture;
+  }
+  // The same Shell painted whole on a renderer of its own, without a probe.
+  vx::ui::FrameCapture PlainFrame() { return WholeFrame(1440, 900); }
+
+  vx::ui::Renderer probed;
+  vx::ui::FrameChange change = vx::ui::FrameChange::None;
+};
+
+TEST_F(ShellFrames, AProbedFrameDrawsTheCellsItsProbeWroteWithoutPaintingTheScreensAgain) {
+  base->text = "Ready";
+  const vx::ui::FrameCapture first = ProbedFrame();
+  EXPECT_EQ(change, vx::ui::FrameChange::Whole);
+  EXPECT_EQ(base->paints, 1) << "the probe wrote the cells; the drawing used them";
+  EXPECT_TRUE(first.pixels == PlainFrame().pixels);
+  // One changed word: drawn in its region, the frame matches a whole paint.
+  base->text = "Ready!";
+  base->paints = 0;
+  const vx::ui::FrameCapture second = ProbedFrame();
+  EXPECT_EQ(change, vx::ui::FrameChange::Region);
+  EXPECT_EQ(base->paints, 1);
+  EXPECT_TRUE(second.pixels == PlainFrame().pixels);
+  EXPECT_FALSE(second.pixels == first.pixels);
+}
+
 // ---- CRT scanlines and vignette ----
 
 class ShellCrt : public ShellChrome {
  protected:
   // Paints a whole frame of a 320 x 200 Shell and reads it back.
-  vx::ui::FrameCapture Frame() {
-    vx::ui::Renderer renderer;
-    EXPECT_TRUE(renderer.AttachOffscreen(320, 200, 96));
-    EXPECT_TRUE(renderer.BeginFrame());
-    renderer.Clear({0, 0, 0, 1});
-    shell->OnPaint(renderer);
-    shell->OnPaintOverlay(renderer);
-    vx::ui::FrameCapture capture;
-    EXPECT_TRUE(renderer.EndFrame(nullptr, &capture));
-    EXPECT_TRUE(capture.valid);
-    return capture;
-  }
+  vx::ui::FrameCapture Frame() { return WholeFrame(320, 200); }
   void Setup(Monitor monitor, bool crt) {
     Start(RunKind::Automation, StatusInfo{}, Look::Classic, {320, 200});
     testing::Stage(*shell).settings().theme = monitor;

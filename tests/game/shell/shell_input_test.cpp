@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <algorithm>
 #include <array>
@@ -37,6 +38,7 @@ class InputScreen : public Screen {
   void Paint(Painter&) override {}
   bool OnKey(const vx::ui::KeyEvent& event) override {
     journal_->push_back("key " + std::to_string(event.virtual_key) + "+" + std::to_string(event.modifiers));
+    if (keyAction) keyAction(event.virtual_key);
     return takesKeys;
   }
   bool OnText(const vx::ui::KeyEvent& event) override {
@@ -66,7 +68,10 @@ class InputScreen : public Screen {
   void DescribeStatus(StatusInfo& out) override { out = status; }
   vx::Rect EditorRect() const override { return editorRect; }
   bool UsesBootGrid() const override { return bootGrid; }
+  const char* Name() const override { return name; }
 
+  const char* name = "input";
+  std::function<void(std::uint32_t)> keyAction;
   StatusInfo status;
   bool bootGrid = false;
   bool takesKeys = true;
@@ -203,6 +208,36 @@ TEST_F(ShellInput, DuringAPendingSwitchKeysAreTakenCharactersAreNotAndThePointer
   EXPECT_TRUE(shell->OnPointerMove(At(p)));
   EXPECT_TRUE(shell->OnPointerUp(At(p)));
   EXPECT_TRUE(shell->OnPointerWheel(At(p)));
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(ShellInput, InputTypedWhileTheSplashHandsOverReachesTheNextScreensInOrder) {
+  Start();
+  screen->name = "splash";
+  auto made = std::make_unique<InputScreen>(shell.get(), &journal);
+  InputScreen* title = made.get();
+  title->name = "title";
+  // The Title's "b" opens another screen, as its board key does.
+  title->keyAction = [this](std::uint32_t key) {
+    if (key == 'B') shell->SetScreen(std::make_unique<InputScreen>(shell.get(), &journal));
+  };
+  shell->SetScreen(std::move(made));
+  EXPECT_TRUE(Key(Vk::Down));
+  EXPECT_TRUE(shell->OnChar(vx::ui::KeyEvent{.character = L'b'}));
+  EXPECT_TRUE(Key('B'));
+  EXPECT_TRUE(Key(Vk::Enter));
+  EXPECT_TRUE(journal.empty()) << "nothing reaches a screen before the switch";
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (Journal{"key 40+0", "text 98", "key 66+0"}));
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (Journal{"key 40+0", "text 98", "key 66+0", "key 13+0"}))
+      << "the key typed after the Title's switch waits for the next screen";
+  // Later switches drop input as before.
+  journal.clear();
+  shell->SetScreen(std::make_unique<InputScreen>(shell.get(), &journal));
+  EXPECT_TRUE(Key(Vk::Down));
+  EXPECT_FALSE(shell->OnChar(vx::ui::KeyEvent{.character = L'x'}));
+  shell->Update(0.016);
   EXPECT_TRUE(journal.empty());
 }
 

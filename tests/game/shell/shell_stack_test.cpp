@@ -8,6 +8,7 @@
 #include "game/shell/shell.h"
 #include "platform/win32/queue.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/painter/renderer.h"
 #include "toolkit/window/window.h"
@@ -265,6 +266,38 @@ TEST(ShellPaint, AnUnchangedScreenIsNotPaintedAgainUntilInputComes) {
     EXPECT_EQ(journal, (std::vector<std::string>{"splash paint", "splash paint above"}));
     window.SetContent(nullptr);
   }
+}
+
+// In a player's run a frame that would keep the cells of an unchanged frame
+// is not painted at all; a message makes the next one paint.
+class IdleFrames : public UserFolderTest {
+ protected:
+  IdleFrames() : UserFolderTest("vesk-idle-") {}
+};
+
+TEST_F(IdleFrames, AFrameThatWouldKeepTheCellsOfAnUnchangedFrameIsNotPainted) {
+  constexpr std::uint32_t kPaint = 4;
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"idle", 320, 240, {.toolPopup = true}));
+  window.SetDamageTracking(true);
+  std::vector<std::string> journal;
+  auto shell = std::make_shared<Shell>(&window, RunKind::Interactive, RecordingParts(&journal));
+  testing::Stage(*shell).settings().motion = false;  // no caret edges
+  window.SetContent(shell);
+  // The first frame is drawn whole; the second writes the cells again and
+  // finds them unchanged.
+  for (int frame = 0; frame < 2; ++frame) {
+    shell->Update(0.01);
+    EXPECT_NE(shell->DirtyFlags() & kPaint, 0u) << "frame " << frame;
+    ASSERT_TRUE(window.Paint(nullptr, nullptr));
+  }
+  ASSERT_EQ(window.LastFrameChange(), vx::ui::FrameChange::None);
+  shell->Update(0.01);
+  EXPECT_EQ(shell->DirtyFlags() & kPaint, 0u) << "an idle frame asks for no paint";
+  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, 0x00050005);
+  shell->Update(0.01);
+  EXPECT_NE(shell->DirtyFlags() & kPaint, 0u) << "after a message the frame paints";
+  window.SetContent(nullptr);
 }
 
 TEST(ShellScale, DpiAndWholePixelUiScale) {

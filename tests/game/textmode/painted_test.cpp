@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "game/textmode/painter.h"
 #include "tests/game/textmode/grid_fixture.h"
@@ -57,7 +58,7 @@ class PaintedGrid : public testing::RecordingTest, public ::testing::WithParamIn
     p.Render();
   }
 
-  GridFixture grid{GetParam().look, 6, 3};
+  GridFixture grid{GetParam().look, 6, 5};
 };
 
 void Screen(Painter& p) {
@@ -86,6 +87,43 @@ TEST_P(PaintedGrid, OneChangedCellDamagesExactlyItsRectangle) {
   EXPECT_EQ(damage.region, GetParam().cellFiveOne);
   // Back as it was: the same cell again.
   EXPECT_EQ(Frame(Screen, &records).region, GetParam().cellFiveOne);
+}
+
+// Five rows of text, one of them changed by `mark`.
+void Rows(Painter& p, char32_t mark) {
+  p.FillRect({0, 0, 6, 5}, Style(kWhite, kBlue), U' ');
+  for (std::int32_t row = 0; row < 5; ++row) p.PutText(0, row, "Row", Style(kWhite, kBlue));
+  p.PutCell(5, 3, mark, Style(kRed, kBlue));
+}
+
+TEST_P(PaintedGrid, ADamagedRegionRasterisesOnlyTheRowsReachingItAndDrawsTheSamePixels) {
+  std::size_t records = 0;
+  Frame([](Painter& p) { Rows(p, U'_'); }, &records);
+  const auto caretOff = [](Painter& p) { Rows(p, U' '); };
+  // The drawing of the next frame: only the changed cell's row and the
+  // rows next to it (a glyph may overhang its row).
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.BeginDamageProbe({0, 0, 0, 1});
+  Paint(caretOff);
+  ASSERT_EQ(renderer.EndDamageProbe().change, FrameChange::Region);
+  recorder.ClearForReuse();
+  Paint(caretOff);
+  ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  const float rowTwo = grid.grid.RowTop(2);
+  const float rowFive = grid.grid.RowTop(5);
+  ASSERT_FALSE(Primitives().empty());
+  for (const testing::Primitive& drawn : Primitives()) {
+    EXPECT_GE(drawn.y, rowTwo - 0.01f) << "a row above the damage was drawn";
+    EXPECT_LT(drawn.y, rowFive) << "a row below the grid was drawn";
+  }
+  std::vector<std::uint8_t> partly, whole;
+  std::uint32_t width = 0, height = 0;
+  ASSERT_TRUE(renderer.ReadbackPixels(&partly, &width, &height));
+  // The same grid drawn whole.
+  renderer.ForgetPresentedFrame();
+  ASSERT_EQ(Frame(caretOff, &records).change, FrameChange::Whole);
+  ASSERT_TRUE(renderer.ReadbackPixels(&whole, &width, &height));
+  EXPECT_TRUE(partly == whole);
 }
 
 // A screen that keeps a revision of what it shows: frames drawn as the

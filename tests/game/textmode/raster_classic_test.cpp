@@ -115,6 +115,27 @@ TEST_F(ClassicRaster, TextRunsSpanBlanksInOneForeground) {
   }
 }
 
+TEST_F(ClassicRaster, OwnGlyphCellsAreDrawnApartSoAClockLeavesNoLayoutPerMinute) {
+  for (int minute = 0; minute < 60; ++minute) {
+    grid.grid.Clear();
+    recorder.ClearForReuse();
+    Painter p = MakePainter();
+    const std::string clock = "12:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute);
+    p.PutText(0, 0, "Title", Style(kWhite, kBlue));
+    p.PutText(34, 0, clock, Style(kWhite, kBlue));
+    p.MarkOwnGlyphs({34, 0, 5, 1});
+    p.Render();
+  }
+  const auto texts = OfKind(Kind::Text);
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0].text, L"Title");
+  EXPECT_EQ(texts[1].text, L"1");
+  EXPECT_EQ(texts[1].x, 34 * 9.0f);
+  EXPECT_EQ(texts[5].text, L"9");
+  // "Title" and the eleven glyphs of a clock, whatever the minute.
+  EXPECT_LE(renderer.TextLayoutEntries(), 12u);
+}
+
 TEST_F(ClassicRaster, EightWideCellsUseTheEightWideFontAtEighteen) {
   grid.grid.nineWide = false;
   grid.grid.cellPixelWidth = 8;

@@ -81,6 +81,24 @@ TEST_F(D2dSwapChain, DrawsIntoTheBackBufferAndPresentsIt) {
   EXPECT_EQ(desc.width, 3u);
   EXPECT_EQ(desc.height, 6u);
   EXPECT_EQ(desc.buffer_count, 2u);
+
+  // The same size again keeps the buffer; another size makes a new one.
+  const PixelStore* store = nullptr;
+  {
+    std::shared_ptr<DxgiSurface> buffer;
+    ASSERT_EQ(chain->GetBuffer(0, &buffer), S_OK);
+    store = buffer->store().get();
+  }
+  ASSERT_EQ(chain->ResizeBuffers(0, 3, 6, DxgiFormat::UNKNOWN, 0), S_OK);
+  {
+    std::shared_ptr<DxgiSurface> buffer;
+    ASSERT_EQ(chain->GetBuffer(0, &buffer), S_OK);
+    EXPECT_EQ(buffer->store().get(), store);
+  }
+  ASSERT_EQ(chain->ResizeBuffers(0, 4, 6, DxgiFormat::UNKNOWN, 0), S_OK);
+  std::shared_ptr<DxgiSurface> resized;
+  ASSERT_EQ(chain->GetBuffer(0, &resized), S_OK);
+  EXPECT_EQ(resized->store()->width, 4u);
 }
 
 TEST_F(D2dSwapChain, PresentResults) {

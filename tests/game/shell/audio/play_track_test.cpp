@@ -1,5 +1,5 @@
 // The soundtrack's live path on the fake engine: PlayTrack starts the music
-// thread and opens the output, the render thread mixes the music, and Close
+// thread (which compiles the first track) and opens the output, the render thread mixes the music, and Close
 // stops both; a failed output leaves the sounds off and the music thread
 // idling; without playable tracks the output still opens for the sounds.
 #include <gtest/gtest.h>
@@ -110,10 +110,11 @@ TEST_F(LiveFake, FailedOutputKeepsThePlayerAndDropsSounds) {
 TEST_F(LiveFake, WithoutTracksTheSoundsStillPlay) {
   UseTracks("not a program");
   ASSERT_TRUE(soundtrack.PlayTrack(1));
-  EXPECT_FALSE(soundtrack.player->threadStarted.load());
-  EXPECT_EQ(soundtrack.CurrentTrack(), -1);
   soundtrack.PlaySound(InterfaceSound::Unused, 1.0f, 0.0f);
   ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
+  // The music thread found no track to play and renders nothing.
+  EXPECT_EQ(soundtrack.CurrentTrack(), -1);
+  EXPECT_EQ(soundtrack.player->writePos.load(), 0u);
   soundtrack.Close();
 }
 
