@@ -412,7 +412,7 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 9693 ticks with 33 lines."},
+    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 11584 ticks with 34 lines."},
     {"7-02-nmea-check", "no-restart.lc1",
      "Test 5 of 7: The test ended after the host received 0 of 43 expected bytes. Next expected: $47 ('G'). The card "
      "was waiting for a received byte at line 2."},
@@ -431,6 +431,14 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 7: The test ended after the host received 29 of 43 expected bytes. Next expected: $53 ('S'). The "
      "card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
+    {"7-02-nmea-check", "limit-before-star.lc1",
+     "Test 4 of 7: The test ended after the host received 36 of 77 expected bytes. Next expected: $47 ('G'). The card "
+     "was waiting for a received byte at line 3."},
+    {"7-02-nmea-check", "reads-past-forty.lc1",
+     "Test 4 of 7: Tick 3051: delivered $47 ('G') to the host, but the host had already received all 77 expected "
+     "bytes."},
+    {"7-02-nmea-check", "no-empty-check.lc1",
+     "Test 6 of 7: Tick 2540: delivered $47 ('G') to the host as byte 46; the specification calls for $0D."},
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3074 ticks with 18 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3572 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
