@@ -101,7 +101,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 193: transmitted $03 as frame 2, length; the specification calls for $00."},
     {"2-04-checksum", "no-limit.lc1", "Test 4 of 8: Line 6: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3133 ticks with 23 lines."},
+    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3372 ticks with 23 lines."},
     {"2-05-checksum-gate", "passes-everything.lc1",
      "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 1 for frame 4; the specification calls "
      "for $44 ('D')."},
@@ -110,6 +110,8 @@ constexpr SolutionCase kCases[] = {
      "as byte 1 for frame 1. The card was waiting for a received byte at line 2."},
     {"2-05-checksum-gate", "no-length-check.lc1",
      "Test 3 of 8: Line 9: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"2-05-checksum-gate", "accepts-seventeen.lc1",
+     "Test 3 of 8: Line 10: RAM address 16 is outside this card's RAM (0 to 15)."},
 
     {"2-06-parity", "count-the-ones.lc1", "All 7 tests pass in 4300 ticks with 14 lines."},
     {"2-06-parity", "two-bits-a-turn.lc1", "All 7 tests pass in 3507 ticks with 14 lines."},
@@ -136,7 +138,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 8: Tick 140: transmitted $6F ('o') as frame 1, check byte 1; the specification calls for "
      "$01."},
 
-    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 3448 ticks with 27 lines."},
+    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 3818 ticks with 27 lines."},
     {"3-03-residue", "engine-set-once.lc1",
      "Test 1 of 9: The test ended after the host received 10 of 20 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 3."},
@@ -147,8 +149,12 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"3-03-residue", "cuts-long-length.lc1",
      "Test 4 of 9: Tick 522: delivered $50 ('P') to the host as byte 1; the specification calls for $54 ('T')."},
+    {"3-03-residue", "accepts-seventeen.lc1",
+     "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"3-03-residue", "low-byte-only.lc1",
+     "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
 
-    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4206 ticks with 30 lines."},
+    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4896 ticks with 30 lines."},
     {"3-04-ack-or-nak", "host-first.lc1",
      "Test 1 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
      "time."},
@@ -161,8 +167,13 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "long-length-to-check.lc1",
      "Test 4 of 8: Tick 19: the reply to the alert with a damaged length was due by tick 18, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
+    {"3-04-ack-or-nak", "accepts-seventeen.lc1",
+     "Test 4 of 8: Tick 415: the reply to the high-water flag with its length damaged to 17 was due by tick 414, and "
+     "nothing was transmitted in time."},
+    {"3-04-ack-or-nak", "low-byte-only.lc1",
+     "Test 2 of 8: Tick 982: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
 
-    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 3828 ticks with 34 lines."},
+    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 4689 ticks with 34 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
      "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete after 1 byte."},
     {"3-05-party-line", "no-zero-length.lc1",
@@ -175,6 +186,10 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 96: delivered $4D ('M') to the host as byte 1; the specification calls for $53 ('S')."},
     {"3-05-party-line", "delivers-the-address.lc1",
      "Test 1 of 9: Tick 86: delivered $07 to the host as byte 1; the specification calls for $44 ('D')."},
+    {"3-05-party-line", "accepts-seventeen.lc1",
+     "Test 6 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"3-05-party-line", "low-byte-only.lc1",
+     "Test 4 of 9: Tick 693: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
 
     {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6289 ticks with 39 lines."},
     {"3-06-crc-by-hand", "unsigned-top-test.lc1",
@@ -209,7 +224,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 191: the retransmission after the BUSY for frame 1 went out early. The "
      "specification waits until tick 196."},
 
-    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5598 ticks with 33 lines."},
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5795 ticks with 33 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
      "Test 5 of 9: Tick 547: delivered $15 to the host as byte 2; the specification calls for $06."},
     {"4-03-retry-budget", "five-tries.lc1",
@@ -219,7 +234,7 @@ constexpr SolutionCase kCases[] = {
     {"4-03-retry-budget", "busy-costs-a-try.lc1",
      "Test 3 of 9: Tick 368: delivered $18 to the host as byte 1; the specification calls for $06."},
 
-    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 3890 ticks with 34 lines."},
+    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4048 ticks with 34 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -235,8 +250,10 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 75: the answer to frame 1 was due by tick 74, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
+    {"4-04-receiver", "accepts-seventeen.lc1",
+     "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5551 ticks with 37 lines."},
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5740 ticks with 37 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
@@ -253,7 +270,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
 
-    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 3951 ticks with 33 lines."},
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4152 ticks with 33 lines."},
     {"4-06-sequence", "reads-one-byte.lc1",
      "Test 2 of 7: Tick 263: the retransmission after the NAK of frame 2 was due by tick 262, and nothing was "
      "transmitted in time."},
@@ -289,7 +306,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 125: the retransmission after the NAK of frame 1 was due by tick 124, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4447 ticks with 31 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4806 ticks with 31 lines."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "six-tick-loop.lc1",
@@ -301,6 +318,10 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 9: Tick 97: the answer to frame 1 went out late. It was due by tick 96."},
     {"5-02-quick-reply", "passes-at-once.lc1",
      "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
+    {"5-02-quick-reply", "accepts-seventeen.lc1",
+     "Test 4 of 9: Tick 563: the answer to frame 3 was due by tick 562, and nothing was transmitted in time."},
+    {"5-02-quick-reply", "low-byte-only.lc1",
+     "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
     {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1849 ticks with 12 lines."},
     {"5-03-flow-control", "plain-line-end.lc1",
@@ -335,7 +356,7 @@ constexpr SolutionCase kCases[] = {
     {"5-05-line-rate", "length-unchecked.lc1",
      "Test 1 of 8: Tick 45: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5004 ticks with 32 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5199 ticks with 32 lines."},
     {"5-06-backoff", "busy-as-nak.lc1",
      "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
     {"5-06-backoff", "no-doubling.lc1",
