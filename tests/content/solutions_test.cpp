@@ -486,7 +486,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4489 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4590 ticks with 32 lines."},
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
@@ -503,6 +503,8 @@ constexpr SolutionCase kCases[] = {
      "to read bytes about as fast as they arrive."},
     {"7-05-xmodem-receive", "sum-only.lc1",
      "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
+    {"7-05-xmodem-receive", "copy-first.lc1",
+     "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4476 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 236: transmitted $01 as frame 2, flags; the specification calls for $00."},
