@@ -394,14 +394,17 @@ constexpr SolutionCase kCases[] = {
     {"6-03-run-length", "drops-last-run.lc1",
      "Test 1 of 9: Tick 51: transmitted $00 as byte 5; the specification calls for $03."},
 
-    {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2067 ticks with 36 lines."},
+    {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2331 ticks with 36 lines."},
     {"6-04-handshake", "enq-every-frame.lc1",
-     "Test 1 of 6: Tick 165: transmitted $05 as frame 2, sync byte 1; the specification calls for $C1."},
+     "Test 1 of 6: Tick 341: transmitted $05 as frame 2, sync byte 1; the specification calls for $C1."},
     {"6-04-handshake", "closes-when-closed.lc1",
      "Test 3 of 6: Tick 6: transmitted $04 as byte 1, outside a frame; the specification calls for $05."},
     {"6-04-handshake", "no-wait-for-enq.lc1",
-     "Test 1 of 6: Tick 53: the first byte after the answer to $05 went out early. The specification waits until "
-     "tick 55."},
+     "Test 1 of 6: Tick 53: the first byte after the answer to $05 went out early. The specification waits until tick "
+     "143."},
+    {"6-04-handshake", "ack-left-unread.lc1",
+     "Test 1 of 6: Tick 41: the first byte after the answer to $05 went out early. The specification waits until tick "
+     "94."},
 
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
