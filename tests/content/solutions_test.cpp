@@ -508,7 +508,7 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4476 ticks with 47 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4750 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 236: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
@@ -523,12 +523,18 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 8: Tick 171: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
      "$59 ('Y')."},
     {"7-06-last-call", "bit-ignored.lc1",
-     "Test 5 of 8: Tick 423: transmitted $04 as frame 4, sync byte 1; the specification calls for $C1."},
+     "Test 5 of 8: Tick 424: the retransmission after the NAK of frame 3 was due by tick 423, and nothing was "
+     "transmitted in time."},
     {"7-06-last-call", "enq-once.lc1",
      "Test 6 of 8: Tick 123: the repeat of $05 was due by tick 122, and nothing was transmitted in time. The card "
      "was waiting for a byte."},
     {"7-06-last-call", "first-byte-only.lc1",
      "Test 1 of 8: Tick 362: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
+    {"7-06-last-call", "nak-any-bit.lc1",
+     "Test 5 of 8: Tick 676: the retransmission after frame 5 went out early. The specification waits until tick 680."},
+    {"7-06-last-call", "wait-restarts.lc1",
+     "Test 5 of 8: Tick 692: the retransmission after frame 5 was due by tick 691, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
