@@ -285,26 +285,28 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4163 ticks with 29 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4655 ticks with 33 lines."},
     {"5-01-timeout", "waits-for-ever.lc1",
-     "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
+     "Test 3 of 9: Tick 146: the retransmission after frame 1 was due by tick 145, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "short-timeout.lc1",
-     "Test 3 of 9: Tick 118: the retransmission after frame 1 went out early. The specification waits until tick 134."},
+     "Test 3 of 9: Tick 120: the retransmission after frame 1 went out early. The specification waits until tick 135."},
     {"5-01-timeout", "long-timeout.lc1",
-     "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
+     "Test 3 of 9: Tick 146: the retransmission after frame 1 was due by tick 145, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "timer-before-frame.lc1",
-     "Test 1 of 9: Tick 110: transmitted $09 as frame 2, length; the specification calls for $08."},
+     "Test 1 of 9: Tick 112: transmitted $09 as frame 2, length; the specification calls for $08."},
     {"5-01-timeout", "noise-as-nak.lc1",
-     "Test 8 of 9: Tick 287: the retransmission after frame 2 went out early. The specification waits until tick "
-     "292."},
+     "Test 8 of 9: Tick 290: the retransmission after frame 2 went out early. The specification waits until tick 294."},
     {"5-01-timeout", "noise-restarts.lc1",
-     "Test 8 of 9: Tick 304: the retransmission after frame 2 was due by tick 303, and nothing was transmitted in "
+     "Test 8 of 9: Tick 306: the retransmission after frame 2 was due by tick 305, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "nak-waits.lc1",
-     "Test 2 of 9: Tick 125: the retransmission after the NAK of frame 1 was due by tick 124, and nothing was "
+     "Test 2 of 9: Tick 126: the retransmission after the NAK of frame 1 was due by tick 125, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
+    {"5-01-timeout", "never-drains.lc1",
+     "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
+     "time."},
 
     {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4806 ticks with 31 lines."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
