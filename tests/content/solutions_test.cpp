@@ -335,19 +335,25 @@ constexpr SolutionCase kCases[] = {
     {"5-03-flow-control", "any-byte-resumes.lc1",
      "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1448 ticks with 11 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1604 ticks with 15 lines."},
     {"5-04-heartbeat", "beats-at-forty.lc1",
-     "Test 4 of 7: Tick 88: transmitted $16 as byte 5; the specification calls for $02."},
+     "Test 4 of 7: Tick 87: transmitted $16 as byte 5; the specification calls for $02."},
     {"5-04-heartbeat", "beats-late.lc1",
      "Test 2 of 7: Tick 55: transmitted $02 as byte 4; the specification calls for $16."},
     {"5-04-heartbeat", "no-heartbeat.lc1",
      "Test 2 of 7: Tick 55: transmitted $02 as byte 4; the specification calls for $16."},
     {"5-04-heartbeat", "timer-once.lc1",
-     "Test 1 of 7: Tick 110: transmitted $16, but the specification's transmission was already complete after 37 "
+     "Test 1 of 7: Tick 113: transmitted $16, but the specification's transmission was already complete after 37 "
      "bytes."},
     {"5-04-heartbeat", "beats-too-often.lc1",
-     "Test 1 of 7: Tick 137: transmitted $16, but the specification's transmission was already complete after 37 "
+     "Test 1 of 7: Tick 140: transmitted $16, but the specification's transmission was already complete after 37 "
      "bytes."},
+    {"5-04-heartbeat", "never-stands-by.lc1",
+     "Test 3 of 7: Tick 167: transmitted $16 as byte 4; the specification calls for $02."},
+    {"5-04-heartbeat", "four-beats.lc1",
+     "Test 3 of 7: Tick 173: transmitted $16 as byte 4; the specification calls for $02."},
+    {"5-04-heartbeat", "count-kept.lc1",
+     "Test 4 of 7: Tick 355: transmitted $02 as byte 18; the specification calls for $16."},
 
     {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1034 ticks with 19 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
