@@ -224,15 +224,17 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 191: the retransmission after the BUSY for frame 1 went out early. The "
      "specification waits until tick 196."},
 
-    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5795 ticks with 33 lines."},
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5809 ticks with 34 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
-     "Test 5 of 9: Tick 547: delivered $15 to the host as byte 2; the specification calls for $06."},
+     "Test 4 of 9: Tick 621: delivered $05 to the host as byte 3; the specification calls for $01."},
     {"4-03-retry-budget", "five-tries.lc1",
      "Test 4 of 9: Tick 481: transmitted $0D as frame 6, length; the specification calls for $0C."},
     {"4-03-retry-budget", "budget-in-loop.lc1",
-     "Test 4 of 9: Tick 486: transmitted $0D as frame 6, length; the specification calls for $0C."},
+     "Test 2 of 9: Tick 338: delivered $01 to the host as byte 2; the specification calls for $03."},
     {"4-03-retry-budget", "busy-costs-a-try.lc1",
      "Test 3 of 9: Tick 368: delivered $18 to the host as byte 1; the specification calls for $06."},
+    {"4-03-retry-budget", "tries-left.lc1",
+     "Test 1 of 9: Tick 150: delivered $04 to the host as byte 2; the specification calls for $01."},
 
     {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4048 ticks with 34 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
