@@ -518,7 +518,7 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4750 ticks with 47 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4782 ticks with 48 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 236: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
@@ -545,6 +545,9 @@ constexpr SolutionCase kCases[] = {
     {"7-06-last-call", "wait-restarts.lc1",
      "Test 5 of 8: Tick 692: the retransmission after frame 5 was due by tick 691, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
+    {"7-06-last-call", "eot-once.lc1",
+     "Test 6 of 8: Tick 466: the repeat of $04 was due by tick 465, and nothing was transmitted in time. The card was "
+     "waiting for a byte."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
