@@ -24,7 +24,7 @@ struct Shift {
 };
 
 // The text one binder page may hold (its id, title, section and body
-// together), far above the game's longest page (under 2.6 KB); a longer page
+// together), far above the game's longest page (under 3 KB); a longer page
 // is left out with a problem.
 inline constexpr std::size_t kMaxBinderPageBytes = 65536;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <limits>
 
 #include "card/json/json.h"
 #include "card/peers/peer.h"
@@ -77,6 +78,26 @@ RetryWindows::RetryWindows(const PeerOptions& options) {
 void RetryWindows::Arm(PeerLink& link, std::uint32_t tick, const std::string& label) const {
   if (earliest_ > 0) link.Expect(WindowKind::NotBefore, TickPlus(tick, earliest_), label, 0);
   if (latest_ > 0) link.Expect(WindowKind::Deadline, TickPlus(tick, latest_), label, 0);
+}
+
+namespace {
+
+bool IsStepBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+std::int64_t StepNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsStepBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = std::min(value * 10 + (text[i] - '0'), kLimit);
+  }
+  if (negative) return -value;
+  return std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max());
 }
 
 std::string FormatNote(const char* format, ...) {

@@ -145,6 +145,13 @@ class RetryWindows {
   std::uint32_t latest_ = 0;
 };
 
+// The number a plan step carries after its name ("garble:6" read from 7 on):
+// the leading decimal number of `text`, read the way the C library's atoi
+// reads it (blanks skipped, an optional sign, digits up to the first other
+// character, 0 without digits), except that a number beyond the 32-bit range
+// stops at the range's end instead of being undefined.
+std::int64_t StepNumber(std::string_view text);
+
 // printf-style text of a narration note ("Frame %d", ...).
 std::string FormatNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

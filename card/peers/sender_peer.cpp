@@ -27,26 +27,6 @@ constexpr std::size_t kGarbleIndexAt = 7;
 // nothing.
 constexpr std::string_view kGarbleQuiet = "garble_quiet:";
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The leading decimal number of a text, read the way the C library's atoi
-// reads it (blanks skipped, an optional sign, digits up to the first other
-// character, 0 without digits), except that a number beyond the 32-bit range
-// stops at the range's end instead of being undefined.
-std::int64_t LeadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), kLimit);
-  }
-  if (negative) return -value;
-  return std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max());
-}
-
 // Ticks that `count` bytes take on the line at one byte per `gap` ticks.
 std::int64_t LineSpan(std::size_t count, std::int32_t gap) {
   constexpr std::size_t kMostBytes = std::size_t{1} << 31;  // keeps the product within 64 bits
@@ -141,9 +121,9 @@ class SenderPeer final : public Peer {
     const bool quiet = step.substr(0, kGarbleQuiet.size()) == kGarbleQuiet;
     if (step.substr(0, kGarble.size()) == kGarble) {
       if (!bytes.empty()) {
-        const std::int64_t k = quiet                            ? LeadingNumber(step.substr(kGarbleQuiet.size()))
+        const std::int64_t k = quiet                            ? StepNumber(step.substr(kGarbleQuiet.size()))
                                : step.size() <= kGarbleIndexAt ? static_cast<std::int64_t>(bytes.size() / 2)
-                                                               : LeadingNumber(step.substr(kGarbleIndexAt));
+                                                               : StepNumber(step.substr(kGarbleIndexAt));
         const std::int64_t last = static_cast<std::int64_t>(bytes.size()) - 1;
         bytes[static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, last))] ^= 0x10;
       }

@@ -19,6 +19,9 @@
 namespace tb {
 namespace {
 
+// "garble_number", alone or followed by ':' and the bits to flip.
+constexpr std::string_view kGarbleNumber = "garble_number";
+
 class XmodemTxPeer final : public Peer {
  public:
   XmodemTxPeer(const tb::Mission& ticket, const MissionTest& test) {
@@ -93,8 +96,13 @@ class XmodemTxPeer final : public Peer {
     if (step == "garble") {
       packet[packet.size() / 2] ^= 0x10;
       link.Narrate(start_tick, FormatNote("Block %d, damaged in transit", n), 1);
-    } else if (step == "garble_number") {
-      packet[1] ^= 0x10;  // the block number; its complement no longer matches
+    } else if (const std::string_view rest = step.substr(std::min(step.size(), kGarbleNumber.size()));
+               step.substr(0, kGarbleNumber.size()) == kGarbleNumber && (rest.empty() || rest[0] == ':')) {
+      // The block number, its complement left as it was: bit 4 flipped, or
+      // the bits that "garble_number:" names, such as 1, which turns an odd
+      // block's number into the one before it.
+      const std::int64_t bits = rest.empty() ? 0x10 : StepNumber(rest.substr(1));
+      packet[1] ^= static_cast<std::uint8_t>(bits & 0xFF);
       link.Narrate(start_tick, FormatNote("Block %d, its number damaged in transit", n), 1);
     } else if (step == "drop") {
       link.Narrate(start_tick, FormatNote("Block %d was lost on the line", n), 1);
@@ -139,7 +147,7 @@ constexpr const char* kXmodemTxOptions[] = {
     peer_option::kPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kXmodemTxSteps[] = {"ok", "lose_reply", "garble", "garble_number", "drop"};
+constexpr const char* kXmodemTxSteps[] = {"ok", "lose_reply", "garble", "garble_number", "garble_number:#", "drop"};
 
 }  // namespace
 

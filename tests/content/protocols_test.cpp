@@ -27,6 +27,7 @@ constexpr std::uint8_t kEot = 0x04;
 constexpr std::uint8_t kEnq = 0x05;
 constexpr std::uint8_t kSub = 0x1A;
 constexpr std::size_t kBlock = 16;
+constexpr std::size_t kLongestSentence = 40;  // characters between the $ and the *
 
 ByteList Text(std::string_view text) { return ByteList(text.begin(), text.end()); }
 
@@ -120,8 +121,9 @@ TEST(ContentProtocols, NmeaSentencesCarryTheirChecksums) {
   });
 }
 
-// Only sentences whose two digits match the XOR of their body reach the
-// host; a $ starts over, a line end before the * drops the sentence.
+// Only sentences of at most 40 characters whose two digits match the XOR of
+// their body reach the host; a $ starts over, a line end before the * drops
+// the sentence.
 TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
   const Mission& ticket = LoadedTicket("7-02-nmea-check");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
@@ -136,6 +138,7 @@ TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
       std::size_t end = i + 1;
       while (end < line.size() && line[end] != '$' && line[end] != '*' && line[end] != '\r') ++end;
       if (end + 2 >= line.size() || line[end] != '*') continue;  // the next $ is met by the loop
+      if (end - i - 1 > kLongestSentence) continue;
       const ByteList body(line.begin() + static_cast<std::ptrdiff_t>(i + 1),
                           line.begin() + static_cast<std::ptrdiff_t>(end));
       const ByteList digits = HexPair(NmeaChecksum(body));

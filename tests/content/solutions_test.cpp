@@ -101,7 +101,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 193: transmitted $03 as frame 2, length; the specification calls for $00."},
     {"2-04-checksum", "no-limit.lc1", "Test 4 of 8: Line 6: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3133 ticks with 23 lines."},
+    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3372 ticks with 23 lines."},
     {"2-05-checksum-gate", "passes-everything.lc1",
      "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 1 for frame 4; the specification calls "
      "for $44 ('D')."},
@@ -110,6 +110,8 @@ constexpr SolutionCase kCases[] = {
      "as byte 1 for frame 1. The card was waiting for a received byte at line 2."},
     {"2-05-checksum-gate", "no-length-check.lc1",
      "Test 3 of 8: Line 9: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"2-05-checksum-gate", "accepts-seventeen.lc1",
+     "Test 3 of 8: Line 10: RAM address 16 is outside this card's RAM (0 to 15)."},
 
     {"2-06-parity", "count-the-ones.lc1", "All 7 tests pass in 4300 ticks with 14 lines."},
     {"2-06-parity", "two-bits-a-turn.lc1", "All 7 tests pass in 3507 ticks with 14 lines."},
@@ -136,7 +138,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 8: Tick 140: transmitted $6F ('o') as frame 1, check byte 1; the specification calls for "
      "$01."},
 
-    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 3448 ticks with 27 lines."},
+    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 3818 ticks with 27 lines."},
     {"3-03-residue", "engine-set-once.lc1",
      "Test 1 of 9: The test ended after the host received 10 of 20 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 3."},
@@ -147,8 +149,12 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Line 11: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"3-03-residue", "cuts-long-length.lc1",
      "Test 4 of 9: Tick 522: delivered $50 ('P') to the host as byte 1; the specification calls for $54 ('T')."},
+    {"3-03-residue", "accepts-seventeen.lc1",
+     "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"3-03-residue", "low-byte-only.lc1",
+     "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
 
-    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4206 ticks with 30 lines."},
+    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4896 ticks with 30 lines."},
     {"3-04-ack-or-nak", "host-first.lc1",
      "Test 1 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
      "time."},
@@ -161,8 +167,13 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "long-length-to-check.lc1",
      "Test 4 of 8: Tick 19: the reply to the alert with a damaged length was due by tick 18, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
+    {"3-04-ack-or-nak", "accepts-seventeen.lc1",
+     "Test 4 of 8: Tick 415: the reply to the high-water flag with its length damaged to 17 was due by tick 414, and "
+     "nothing was transmitted in time."},
+    {"3-04-ack-or-nak", "low-byte-only.lc1",
+     "Test 2 of 8: Tick 982: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
 
-    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 3828 ticks with 34 lines."},
+    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 4689 ticks with 34 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
      "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete after 1 byte."},
     {"3-05-party-line", "no-zero-length.lc1",
@@ -175,6 +186,10 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 96: delivered $4D ('M') to the host as byte 1; the specification calls for $53 ('S')."},
     {"3-05-party-line", "delivers-the-address.lc1",
      "Test 1 of 9: Tick 86: delivered $07 to the host as byte 1; the specification calls for $44 ('D')."},
+    {"3-05-party-line", "accepts-seventeen.lc1",
+     "Test 6 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"3-05-party-line", "low-byte-only.lc1",
+     "Test 4 of 9: Tick 693: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
 
     {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6289 ticks with 39 lines."},
     {"3-06-crc-by-hand", "unsigned-top-test.lc1",
@@ -209,17 +224,19 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 191: the retransmission after the BUSY for frame 1 went out early. The "
      "specification waits until tick 196."},
 
-    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5598 ticks with 33 lines."},
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5809 ticks with 34 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
-     "Test 5 of 9: Tick 547: delivered $15 to the host as byte 2; the specification calls for $06."},
+     "Test 4 of 9: Tick 621: delivered $05 to the host as byte 3; the specification calls for $01."},
     {"4-03-retry-budget", "five-tries.lc1",
      "Test 4 of 9: Tick 481: transmitted $0D as frame 6, length; the specification calls for $0C."},
     {"4-03-retry-budget", "budget-in-loop.lc1",
-     "Test 4 of 9: Tick 486: transmitted $0D as frame 6, length; the specification calls for $0C."},
+     "Test 2 of 9: Tick 338: delivered $01 to the host as byte 2; the specification calls for $03."},
     {"4-03-retry-budget", "busy-costs-a-try.lc1",
      "Test 3 of 9: Tick 368: delivered $18 to the host as byte 1; the specification calls for $06."},
+    {"4-03-retry-budget", "tries-left.lc1",
+     "Test 1 of 9: Tick 150: delivered $04 to the host as byte 2; the specification calls for $01."},
 
-    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 3890 ticks with 34 lines."},
+    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4048 ticks with 34 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -235,8 +252,10 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 75: the answer to frame 1 was due by tick 74, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
+    {"4-04-receiver", "accepts-seventeen.lc1",
+     "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5551 ticks with 37 lines."},
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5740 ticks with 37 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
@@ -253,7 +272,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
 
-    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 3951 ticks with 33 lines."},
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4152 ticks with 33 lines."},
     {"4-06-sequence", "reads-one-byte.lc1",
      "Test 2 of 7: Tick 263: the retransmission after the NAK of frame 2 was due by tick 262, and nothing was "
      "transmitted in time."},
@@ -268,28 +287,30 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4163 ticks with 29 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4655 ticks with 33 lines."},
     {"5-01-timeout", "waits-for-ever.lc1",
-     "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
+     "Test 3 of 9: Tick 146: the retransmission after frame 1 was due by tick 145, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "short-timeout.lc1",
-     "Test 3 of 9: Tick 118: the retransmission after frame 1 went out early. The specification waits until tick 134."},
+     "Test 3 of 9: Tick 120: the retransmission after frame 1 went out early. The specification waits until tick 135."},
     {"5-01-timeout", "long-timeout.lc1",
-     "Test 3 of 9: Tick 145: the retransmission after frame 1 was due by tick 144, and nothing was transmitted in "
+     "Test 3 of 9: Tick 146: the retransmission after frame 1 was due by tick 145, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "timer-before-frame.lc1",
-     "Test 1 of 9: Tick 110: transmitted $09 as frame 2, length; the specification calls for $08."},
+     "Test 1 of 9: Tick 112: transmitted $09 as frame 2, length; the specification calls for $08."},
     {"5-01-timeout", "noise-as-nak.lc1",
-     "Test 8 of 9: Tick 287: the retransmission after frame 2 went out early. The specification waits until tick "
-     "292."},
+     "Test 8 of 9: Tick 290: the retransmission after frame 2 went out early. The specification waits until tick 294."},
     {"5-01-timeout", "noise-restarts.lc1",
-     "Test 8 of 9: Tick 304: the retransmission after frame 2 was due by tick 303, and nothing was transmitted in "
+     "Test 8 of 9: Tick 306: the retransmission after frame 2 was due by tick 305, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "nak-waits.lc1",
-     "Test 2 of 9: Tick 125: the retransmission after the NAK of frame 1 was due by tick 124, and nothing was "
+     "Test 2 of 9: Tick 126: the retransmission after the NAK of frame 1 was due by tick 125, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
+    {"5-01-timeout", "never-drains.lc1",
+     "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
+     "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4447 ticks with 31 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4806 ticks with 31 lines."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "six-tick-loop.lc1",
@@ -301,6 +322,10 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 9: Tick 97: the answer to frame 1 went out late. It was due by tick 96."},
     {"5-02-quick-reply", "passes-at-once.lc1",
      "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
+    {"5-02-quick-reply", "accepts-seventeen.lc1",
+     "Test 4 of 9: Tick 563: the answer to frame 3 was due by tick 562, and nothing was transmitted in time."},
+    {"5-02-quick-reply", "low-byte-only.lc1",
+     "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
     {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1849 ticks with 12 lines."},
     {"5-03-flow-control", "plain-line-end.lc1",
@@ -312,19 +337,25 @@ constexpr SolutionCase kCases[] = {
     {"5-03-flow-control", "any-byte-resumes.lc1",
      "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1448 ticks with 11 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1604 ticks with 15 lines."},
     {"5-04-heartbeat", "beats-at-forty.lc1",
-     "Test 4 of 7: Tick 88: transmitted $16 as byte 5; the specification calls for $02."},
+     "Test 4 of 7: Tick 87: transmitted $16 as byte 5; the specification calls for $02."},
     {"5-04-heartbeat", "beats-late.lc1",
      "Test 2 of 7: Tick 55: transmitted $02 as byte 4; the specification calls for $16."},
     {"5-04-heartbeat", "no-heartbeat.lc1",
      "Test 2 of 7: Tick 55: transmitted $02 as byte 4; the specification calls for $16."},
     {"5-04-heartbeat", "timer-once.lc1",
-     "Test 1 of 7: Tick 110: transmitted $16, but the specification's transmission was already complete after 37 "
+     "Test 1 of 7: Tick 113: transmitted $16, but the specification's transmission was already complete after 37 "
      "bytes."},
     {"5-04-heartbeat", "beats-too-often.lc1",
-     "Test 1 of 7: Tick 137: transmitted $16, but the specification's transmission was already complete after 37 "
+     "Test 1 of 7: Tick 140: transmitted $16, but the specification's transmission was already complete after 37 "
      "bytes."},
+    {"5-04-heartbeat", "never-stands-by.lc1",
+     "Test 3 of 7: Tick 167: transmitted $16 as byte 4; the specification calls for $02."},
+    {"5-04-heartbeat", "four-beats.lc1",
+     "Test 3 of 7: Tick 173: transmitted $16 as byte 4; the specification calls for $02."},
+    {"5-04-heartbeat", "count-kept.lc1",
+     "Test 4 of 7: Tick 355: transmitted $02 as byte 18; the specification calls for $16."},
 
     {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1034 ticks with 19 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
@@ -335,7 +366,7 @@ constexpr SolutionCase kCases[] = {
     {"5-05-line-rate", "length-unchecked.lc1",
      "Test 1 of 8: Tick 45: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5004 ticks with 32 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5199 ticks with 32 lines."},
     {"5-06-backoff", "busy-as-nak.lc1",
      "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
     {"5-06-backoff", "no-doubling.lc1",
@@ -373,14 +404,17 @@ constexpr SolutionCase kCases[] = {
     {"6-03-run-length", "drops-last-run.lc1",
      "Test 1 of 9: Tick 51: transmitted $00 as byte 5; the specification calls for $03."},
 
-    {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2067 ticks with 36 lines."},
+    {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2331 ticks with 36 lines."},
     {"6-04-handshake", "enq-every-frame.lc1",
-     "Test 1 of 6: Tick 165: transmitted $05 as frame 2, sync byte 1; the specification calls for $C1."},
+     "Test 1 of 6: Tick 341: transmitted $05 as frame 2, sync byte 1; the specification calls for $C1."},
     {"6-04-handshake", "closes-when-closed.lc1",
      "Test 3 of 6: Tick 6: transmitted $04 as byte 1, outside a frame; the specification calls for $05."},
     {"6-04-handshake", "no-wait-for-enq.lc1",
-     "Test 1 of 6: Tick 53: the first byte after the answer to $05 went out early. The specification waits until "
-     "tick 55."},
+     "Test 1 of 6: Tick 53: the first byte after the answer to $05 went out early. The specification waits until tick "
+     "143."},
+    {"6-04-handshake", "ack-left-unread.lc1",
+     "Test 1 of 6: Tick 41: the first byte after the answer to $05 went out early. The specification waits until tick "
+     "94."},
 
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
@@ -412,7 +446,7 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 9693 ticks with 33 lines."},
+    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 11584 ticks with 34 lines."},
     {"7-02-nmea-check", "no-restart.lc1",
      "Test 5 of 7: The test ended after the host received 0 of 43 expected bytes. Next expected: $47 ('G'). The card "
      "was waiting for a received byte at line 2."},
@@ -431,6 +465,14 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 7: The test ended after the host received 29 of 43 expected bytes. Next expected: $53 ('S'). The "
      "card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
+    {"7-02-nmea-check", "limit-before-star.lc1",
+     "Test 4 of 7: The test ended after the host received 36 of 77 expected bytes. Next expected: $47 ('G'). The card "
+     "was waiting for a received byte at line 3."},
+    {"7-02-nmea-check", "reads-past-forty.lc1",
+     "Test 4 of 7: Tick 3051: delivered $47 ('G') to the host, but the host had already received all 77 expected "
+     "bytes."},
+    {"7-02-nmea-check", "no-empty-check.lc1",
+     "Test 6 of 7: Tick 2540: delivered $47 ('G') to the host as byte 46; the specification calls for $0D."},
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3074 ticks with 18 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3572 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
@@ -457,7 +499,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4489 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4590 ticks with 32 lines."},
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
@@ -474,7 +516,9 @@ constexpr SolutionCase kCases[] = {
      "to read bytes about as fast as they arrive."},
     {"7-05-xmodem-receive", "sum-only.lc1",
      "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4476 ticks with 47 lines."},
+    {"7-05-xmodem-receive", "copy-first.lc1",
+     "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4782 ticks with 48 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 236: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
@@ -489,12 +533,21 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 8: Tick 171: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
      "$59 ('Y')."},
     {"7-06-last-call", "bit-ignored.lc1",
-     "Test 5 of 8: Tick 423: transmitted $04 as frame 4, sync byte 1; the specification calls for $C1."},
+     "Test 5 of 8: Tick 424: the retransmission after the NAK of frame 3 was due by tick 423, and nothing was "
+     "transmitted in time."},
     {"7-06-last-call", "enq-once.lc1",
      "Test 6 of 8: Tick 123: the repeat of $05 was due by tick 122, and nothing was transmitted in time. The card "
      "was waiting for a byte."},
     {"7-06-last-call", "first-byte-only.lc1",
      "Test 1 of 8: Tick 362: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
+    {"7-06-last-call", "nak-any-bit.lc1",
+     "Test 5 of 8: Tick 676: the retransmission after frame 5 went out early. The specification waits until tick 680."},
+    {"7-06-last-call", "wait-restarts.lc1",
+     "Test 5 of 8: Tick 692: the retransmission after frame 5 was due by tick 691, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
+    {"7-06-last-call", "eot-once.lc1",
+     "Test 6 of 8: Tick 466: the repeat of $04 was due by tick 465, and nothing was transmitted in time. The card was "
+     "waiting for a byte."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
