@@ -33,6 +33,8 @@ class EventSink {
   virtual void OnNotification(IRawElementProviderSimple* provider, NotificationKind kind,
                               NotificationProcessing processing, const std::wstring& text,
                               const std::wstring& activity_id) = 0;
+  // Once per frame on a window thread (UiaFrameDone).
+  virtual void OnFrame() {}
 
  protected:
   ~EventSink() = default;

@@ -1,12 +1,14 @@
 // The bridge's thread: the ATK utility hooks that name the application root,
-// the bus adaptor, the window list, and the events queued from the windows'
-// threads (focus moves, announcements, and the re-read that finds changes).
+// the bus adaptor, the window list, and what the windows' threads find
+// changed at each frame and focus event (queued to the bridge's thread).
 #include "platform/uia/atspi/bridge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -14,6 +16,7 @@
 
 #include "base/utf.h"
 #include "platform/uia/atspi/tree.h"
+#include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
 #include "platform/uia/internal.h"
 #include "platform/win32/queue.h"
@@ -27,25 +30,29 @@ namespace uia::atspi {
 
 namespace {
 
-// An event of a window's thread waiting for the bridge's thread.
-struct Pending {
-  enum class Kind { Focus, Announce, TreeChanged } kind = Kind::TreeChanged;
-  Node node;
-  std::vector<int> runtime_id;
-  std::string text;
-};
-
 std::mutex g_running_mutex;
 Bridge::State* g_running = nullptr;
 
 }  // namespace
 
 struct Bridge::State final : internal::EventSink {
+  // An event of a window's thread waiting for the bridge's thread.
+  struct Pending {
+    enum class Kind { Frame, Announce } kind = Kind::Frame;
+    FrameWatch::Changes changes;
+    std::string text;
+  };
+
   std::string application_name;
-  std::mutex mutex;  // guards threads, pending, scheduled
+  std::mutex mutex;  // guards threads, watches, pending, scheduled
   std::vector<win32::DWORD> threads;
+  // One per watched thread, used only on that thread.
+  std::map<win32::DWORD, std::unique_ptr<FrameWatch>> watches;
   std::vector<Pending> pending;
   bool scheduled = false;
+  // Moves on with every frame of a watched thread and every change asked
+  // through the bus: the tree serves a read only while it stands still.
+  std::atomic<std::uint64_t> frame_counter{1};
   std::atomic<bool> connected{false};
   std::atomic<bool> finished{false};
   GMainLoop* loop = nullptr;  // made before the thread starts
@@ -54,15 +61,33 @@ struct Bridge::State final : internal::EventSink {
   std::unique_ptr<Tree> tree;
   std::map<HWND, WindowRoot> windows;  // a null node: the window answers no root
 
-  void OnAutomationEvent(IRawElementProviderSimple* provider, EVENTID event) override {
-    if (event != UIA_AutomationFocusChangedEventId || !provider) return;
-    provider->AddRef();
-    Pending focus;
-    focus.kind = Pending::Kind::Focus;
-    focus.node = Node(provider, win32::GetCurrentThreadId());
-    // Called on the provider's window thread: the id is read in place.
-    if (ReadRuntimeId(focus.node, &focus.runtime_id) != S_OK) return;
-    Queue(std::move(focus));
+  // The watch of the calling thread; null when the bridge does not serve it.
+  FrameWatch* WatchOfThisThread() {
+    const win32::DWORD me = win32::GetCurrentThreadId();
+    std::lock_guard lock(mutex);
+    if (std::find(threads.begin(), threads.end(), me) == threads.end()) return nullptr;
+    auto& watch = watches[me];
+    if (!watch) watch = std::make_unique<FrameWatch>();
+    return watch.get();
+  }
+
+  // Called on a window's thread: what changed there goes to the bridge.
+  void Look() {
+    FrameWatch* watch = WatchOfThisThread();
+    if (!watch) return;
+    frame_counter.fetch_add(1);
+    FrameWatch::Changes changes = watch->Step();
+    if (!changes.Any()) return;
+    Pending frame;
+    frame.changes = std::move(changes);
+    Queue(std::move(frame));
+  }
+
+  void OnFrame() override { Look(); }
+
+  void OnAutomationEvent(IRawElementProviderSimple*, EVENTID event) override {
+    // The focus is looked for at once rather than at the frame's end.
+    if (event == UIA_AutomationFocusChangedEventId) Look();
   }
 
   void OnNotification(IRawElementProviderSimple*, NotificationKind, NotificationProcessing, const std::wstring& text,
@@ -76,19 +101,11 @@ struct Bridge::State final : internal::EventSink {
   void Queue(Pending event) {
     std::lock_guard lock(mutex);
     pending.push_back(std::move(event));
-    ScheduleLocked();
-  }
-
-  void ScheduleLocked() {
     if (scheduled) return;
     scheduled = true;
-    g_idle_add(&State::Drain, this);
-  }
-
-  void Schedule() {
-    std::lock_guard lock(mutex);
-    pending.push_back(Pending{});
-    ScheduleLocked();
+    // Before the bus's own requests, which would otherwise be answered
+    // from a state the events have not told yet.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &State::Drain, this, nullptr);
   }
 
   static gboolean Drain(gpointer data) {
@@ -100,42 +117,19 @@ struct Bridge::State final : internal::EventSink {
       state->scheduled = false;
     }
     if (!state->tree) return G_SOURCE_REMOVE;
+    Tree& tree = *state->tree;
     for (Pending& event : events) {
-      if (event.kind == Pending::Kind::Announce) state->tree->Announce(event.text);
-    }
-    // One re-read for the whole batch; then the focus, on the objects as
-    // they are now.
-    state->tree->Refresh();
-    for (Pending& event : events) {
-      if (event.kind == Pending::Kind::Focus) state->tree->FocusMoved(state->ObjectWithAncestors(event));
+      if (event.kind == Pending::Kind::Announce) {
+        tree.Announce(event.text);
+        continue;
+      }
+      const FrameWatch::Changes& changes = event.changes;
+      if (changes.windows) tree.WindowsChanged();
+      for (const std::vector<int>& parent : changes.parents) tree.ChildrenChanged(parent);
+      if (changes.active_changed) tree.SetActiveWindow(changes.active);
+      if (changes.focus_changed) tree.Focus(changes.focus);
     }
     return G_SOURCE_REMOVE;
-  }
-
-  // The object of a focused element, made with its ancestors up to its
-  // window when the bus never asked for them.
-  AtkObject* ObjectWithAncestors(const Pending& event) {
-    if (AtkObject* known = tree->Find(event.runtime_id)) return known;
-    std::vector<std::pair<Node, std::vector<int>>> chain{{event.node, event.runtime_id}};
-    TestClient client;
-    for (;;) {
-      Node parent;
-      if (client.Navigate(chain.back().first, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
-      std::vector<int> id;
-      if (ReadRuntimeId(parent, &id) != S_OK) return nullptr;
-      chain.emplace_back(std::move(parent), std::move(id));
-      if (chain.size() > 10000) return nullptr;
-    }
-    // The top of the chain is a window root the application lists.
-    atk_object_get_n_accessible_children(tree->Application());
-    AtkObject* parent = tree->Find(chain.back().second);
-    if (!parent) return nullptr;
-    for (std::size_t i = chain.size() - 1; i-- > 0;) {
-      atk_object_get_n_accessible_children(parent);
-      parent = tree->ObjectFor(chain[i].first, chain[i].second, parent);
-      if (!parent) return nullptr;
-    }
-    return parent;
   }
 
   std::vector<WindowRoot> ListWindows() {
@@ -160,10 +154,14 @@ struct Bridge::State final : internal::EventSink {
       if (!win32::IsWindowVisible(hwnd)) continue;
       auto it = windows.find(hwnd);
       WindowRoot root;
-      if (it != windows.end()) {
+      TestClient client;
+      int type = 0;
+      // A root read before answers while its window keeps its tree.
+      if (it != windows.end() && it->second.node &&
+          client.ControlType(it->second.node, &type) != UIA_E_ELEMENTNOTAVAILABLE) {
         root = it->second;
       } else {
-        TestClient client;
+        root.hwnd = hwnd;
         if (client.Connect(hwnd, &root.node) == S_OK && ReadRuntimeId(root.node, &root.runtime_id) != S_OK)
           root.node = Node();
       }
@@ -175,8 +173,8 @@ struct Bridge::State final : internal::EventSink {
   }
 
   void Main() {
-    tree = std::make_unique<Tree>(application_name, [this] { return ListWindows(); });
-    tree->SetChangeHandler([this] { Schedule(); });
+    tree = std::make_unique<Tree>(application_name, [this] { return ListWindows(); }, &frame_counter);
+    tree->SetChangeHandler([this] { frame_counter.fetch_add(1); });
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = [] {
       std::lock_guard lock(g_running_mutex);
@@ -184,6 +182,9 @@ struct Bridge::State final : internal::EventSink {
     };
     util->get_toolkit_name = [] { return "vx"; };
     util->get_toolkit_version = [] { return "1.0"; };
+    // The adaptor listens for the window signals only when their type is
+    // known when it starts.
+    atk_window_get_type();
     internal::Subscribe(this);
     if (atk_bridge_adaptor_init(nullptr, nullptr) == 0) {
       connected = true;

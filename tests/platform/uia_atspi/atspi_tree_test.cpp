@@ -13,6 +13,7 @@
 
 #include "platform/uia/atspi/mapping.h"
 #include "platform/uia/atspi/tree.h"
+#include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/controls/button.h"
@@ -97,6 +98,7 @@ class AtspiTreeTest : public vx::ui::testing::WindowFixture {
       std::vector<WindowRoot> roots;
       if (!window) return roots;
       WindowRoot root;
+      root.hwnd = window->NativeHandle();
       TestClient client;
       if (client.Connect(window->NativeHandle(), &root.node) == S_OK &&
           ReadRuntimeId(root.node, &root.runtime_id) == S_OK)
@@ -208,16 +210,31 @@ TEST_F(AtspiTreeTest, TextAnswersInCharactersAndOutOfRangeRequestsAnswerNothing)
   EXPECT_EQ(atk_text_get_selection(text, 1, &start, &end), nullptr);
 }
 
+// Records the children-changed signals of one object: "+index name" and
+// "-index name".
+struct ChildSignals {
+  std::vector<std::string> seen;
+  static void Note(AtkObject*, guint index, gpointer child, gpointer self, const char* sign) {
+    const char* name = child ? atk_object_get_name(ATK_OBJECT(child)) : "(none)";
+    static_cast<ChildSignals*>(self)->seen.push_back(sign + std::to_string(index) + " " + (name ? name : ""));
+  }
+  void Follow(AtkObject* parent) {
+    g_signal_connect(parent, "children-changed::add", G_CALLBACK(+[](AtkObject* o, guint i, gpointer c, gpointer s) {
+                       Note(o, i, c, s, "+");
+                     }),
+                     this);
+    g_signal_connect(parent, "children-changed::remove",
+                     G_CALLBACK(+[](AtkObject* o, guint i, gpointer c, gpointer s) { Note(o, i, c, s, "-"); }), this);
+  }
+};
+
 TEST_F(AtspiTreeTest, AnElementThatLeavesTheTreeBecomesDefunctAndItsParentReportsTheRemoval) {
   AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
   ASSERT_NE(go, nullptr);
   AtkObject* parent = atk_object_get_parent(go);
   ASSERT_NE(parent, nullptr);
-  int removed = 0;
-  g_signal_connect(parent, "children-changed::remove", G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer count) {
-                     ++*static_cast<int*>(count);
-                   }),
-                   &removed);
+  ChildSignals signals;
+  signals.Follow(parent);
   panel->RemoveChild(button.get());
   button.reset();
 
@@ -235,10 +252,43 @@ TEST_F(AtspiTreeTest, AnElementThatLeavesTheTreeBecomesDefunctAndItsParentReport
   atk_component_get_extents(ATK_COMPONENT(go), &x, &y, &width, &height, ATK_XY_SCREEN);
   EXPECT_EQ(width, -1);
 
-  tree->Refresh();
-  EXPECT_EQ(removed, 1);
+  // The parent's children, read again, tell the removal at the button's place.
   EXPECT_EQ(atk_object_get_n_accessible_children(parent), 2);
+  EXPECT_EQ(signals.seen, std::vector<std::string>{"-0 "});
   EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(AtspiTreeTest, ChildrenReadAgainTellEachAdditionAndRemovalAtItsPlace) {
+  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  AtkObject* parent = atk_object_get_parent(go);
+  ChildSignals signals;
+  signals.Follow(parent);
+  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 3);  // nothing changed: nothing told
+  EXPECT_TRUE(signals.seen.empty());
+
+  auto more = std::make_shared<vx::ui::Button>(L"More");
+  panel->AddChild(more);
+  panel->RemoveChild(slider.get());
+  button->SetText(L"Stop");
+  ASSERT_EQ(atk_object_get_n_accessible_children(parent), 3);
+  EXPECT_EQ(signals.seen, (std::vector<std::string>{"-1 ", "+2 More"}));
+  // Names are read when asked; indices follow the new list.
+  EXPECT_STREQ(atk_object_get_name(go), "Stop");
+  AtkObject* last = atk_object_ref_accessible_child(parent, 2);
+  EXPECT_EQ(atk_object_get_index_in_parent(last), 2);
+  EXPECT_EQ(atk_object_get_index_in_parent(go), 0);
+  g_object_unref(last);
+}
+
+TEST_F(AtspiTreeTest, AClosedWindowLeavesTheApplicationAndItsObjectsDefunct) {
+  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  window.reset();
+  tree->WindowsChanged();
+  EXPECT_FALSE(atk_object_get_name(go) && *atk_object_get_name(go));
+  EXPECT_TRUE(Tree::IsDefunct(go));
+  EXPECT_EQ(atk_object_get_n_accessible_children(tree->Application()), 1);  // the announcer
 }
 
 // Counts the emissions of one signal.
@@ -246,41 +296,108 @@ void CountAtspiSignal(AtkObject* object, const char* signal, int* count) {
   g_signal_connect_swapped(object, signal, G_CALLBACK(+[](int* n) { ++*n; }), count);
 }
 
-TEST_F(AtspiTreeTest, AReReadReportsTheNamesStatesAndChildrenThatChanged) {
-  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
-  ASSERT_NE(go, nullptr);
-  AtkObject* parent = atk_object_get_parent(go);
-  int renamed = 0, states = 0, added = 0, removed = 0;
-  CountAtspiSignal(go, "notify::accessible-name", &renamed);
-  CountAtspiSignal(go, "state-change::enabled", &states);
-  CountAtspiSignal(parent, "children-changed::add", &added);
-  CountAtspiSignal(parent, "children-changed::remove", &removed);
-
-  tree->Refresh();  // nothing changed: nothing to report
-  EXPECT_EQ(renamed + states + added + removed, 0);
-
-  button->SetText(L"Stop");
-  button->SetEnabled(false);
-  panel->AddChild(std::make_shared<vx::ui::Button>(L"More"));
-  tree->Refresh();
-  EXPECT_EQ(renamed, 1);
-  EXPECT_STREQ(atk_object_get_name(go), "Stop");
-  EXPECT_EQ(states, 1);
-  AtkStateSet* now = atk_object_ref_state_set(go);
-  EXPECT_FALSE(atk_state_set_contains_state(now, ATK_STATE_ENABLED));
-  g_object_unref(now);
-  EXPECT_EQ(added, 1);
-  EXPECT_EQ(removed, 0);
-  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 4);
+bool HasState(AtkObject* object, AtkStateType state) {
+  AtkStateSet* set = atk_object_ref_state_set(object);
+  bool has = atk_state_set_contains_state(set, state);
+  g_object_unref(set);
+  return has;
 }
 
-TEST_F(AtspiTreeTest, AClosedWindowLeavesTheApplicationAndItsObjectsDefunct) {
-  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+TEST_F(AtspiTreeTest, TheWindowWithTheKeyboardIsActiveAndItsChangesAreSignalled) {
+  FrameWatch watch;
+  window->ShowAndActivate();
+  FrameWatch::Changes changes = watch.Step();
+  ASSERT_TRUE(changes.active_changed);
+  ASSERT_EQ(changes.active, window->NativeHandle());
+  AtkObject* frame = atk_object_ref_accessible_child(tree->Application(), 0);
+  ASSERT_TRUE(ATK_IS_WINDOW(frame));
+  EXPECT_EQ(atk_object_get_role(frame), ATK_ROLE_FRAME);
+  int activated = 0, deactivated = 0;
+  CountAtspiSignal(frame, "activate", &activated);
+  CountAtspiSignal(frame, "deactivate", &deactivated);
+  EXPECT_FALSE(HasState(frame, ATK_STATE_ACTIVE));
+  tree->SetActiveWindow(changes.active);
+  EXPECT_TRUE(HasState(frame, ATK_STATE_ACTIVE));
+  EXPECT_EQ(activated, 1);
+  tree->SetActiveWindow(changes.active);  // no change, no signal
+  EXPECT_EQ(activated, 1);
+  tree->SetActiveWindow(nullptr);
+  EXPECT_FALSE(HasState(frame, ATK_STATE_ACTIVE));
+  EXPECT_EQ(deactivated, 1);
+  g_object_unref(frame);
+}
+
+// What one object was told: "focused+", "text-insert 5 !", "caret 6" ...
+struct Told {
+  std::vector<std::string> seen;
+  void Follow(AtkObject* object) {
+    g_signal_connect(object, "state-change", G_CALLBACK(+[](AtkObject*, const char* name, gboolean on, Told* self) {
+                       self->seen.push_back(std::string(name) + (on ? "+" : "-"));
+                     }),
+                     this);
+    if (!ATK_IS_TEXT(object)) return;
+    g_signal_connect(object, "text-insert",
+                     G_CALLBACK(+[](AtkObject*, gint at, gint, const char* text, Told* self) {
+                       self->seen.push_back("insert " + std::to_string(at) + " " + text);
+                     }),
+                     this);
+    g_signal_connect(object, "text-remove",
+                     G_CALLBACK(+[](AtkObject*, gint at, gint, const char* text, Told* self) {
+                       self->seen.push_back("remove " + std::to_string(at) + " " + text);
+                     }),
+                     this);
+    g_signal_connect(object, "text-caret-moved", G_CALLBACK(+[](AtkObject*, gint at, Told* self) {
+                       self->seen.push_back("caret " + std::to_string(at));
+                     }),
+                     this);
+    g_signal_connect(object, "notify::accessible-name",
+                     G_CALLBACK(+[](AtkObject*, GParamSpec*, Told* self) { self->seen.push_back("name"); }), this);
+  }
+};
+
+TEST_F(AtspiTreeTest, TheFrameWatchReportsFocusMovesAndTextChangesOnlyWhenTheyHappen) {
+  FrameWatch watch;
+  window->ShowAndActivate();
+  window->SetFocusedElement(button.get());
+  FrameWatch::Changes changes = watch.Step();
+  ASSERT_TRUE(changes.focus_changed);
+  tree->SetActiveWindow(changes.active);
+  tree->Focus(changes.focus);
+  AtkObject* go = tree->Focused();
   ASSERT_NE(go, nullptr);
-  window.reset();
-  tree->Refresh();
-  EXPECT_TRUE(Tree::IsDefunct(go));
-  EXPECT_EQ(atk_object_get_n_accessible_children(tree->Application()), 1);  // the announcer
+  EXPECT_STREQ(atk_object_get_name(go), "Go");
+  EXPECT_TRUE(HasState(go, ATK_STATE_FOCUSED));
+  EXPECT_FALSE(watch.Step().Any());  // nothing changed
+
+  AtkObject* entry = FindRole(tree->Application(), ATK_ROLE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  Told go_told, entry_told;
+  go_told.Follow(go);
+  entry_told.Follow(entry);
+  window->SetFocusedElement(text_box.get());
+  changes = watch.Step();
+  ASSERT_TRUE(changes.focus_changed);
+  tree->Focus(changes.focus);
+  EXPECT_EQ(tree->Focused(), entry);
+  EXPECT_EQ(go_told.seen, std::vector<std::string>{"focused-"});
+  EXPECT_EQ(entry_told.seen, std::vector<std::string>{"focused+"});
+  EXPECT_FALSE(HasState(go, ATK_STATE_FOCUSED));
+
+  // Typing: the text and the caret are told as they change, in characters.
+  entry_told.seen.clear();
+  text_box->SetSelection(5, 5);
+  text_box->ReplaceText(5, 0, L"!");
+  text_box->SetSelection(6, 6);
+  changes = watch.Step();
+  ASSERT_TRUE(changes.focus_changed);
+  tree->Focus(changes.focus);
+  EXPECT_EQ(entry_told.seen, (std::vector<std::string>{"insert 5 !", "caret 6"}));
+  entry_told.seen.clear();
+  text_box->ReplaceText(0, 2, L"");
+  text_box->SetSelection(0, 0);
+  tree->Focus(watch.Step().focus);
+  EXPECT_EQ(entry_told.seen, (std::vector<std::string>{"remove 0 h\u00e9", "caret 0"}));
+  EXPECT_FALSE(watch.Step().Any());
 }
 
 }  // namespace
