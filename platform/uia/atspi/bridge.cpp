@@ -25,6 +25,8 @@
 // After the project's headers: GLib defines TRUE and FALSE as macros.
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 namespace uia::atspi {
 
@@ -32,6 +34,33 @@ namespace {
 
 std::mutex g_running_mutex;
 Bridge::State* g_running = nullptr;
+
+bool IsTextCall(DBusMessage* message, const char* member) {
+  return dbus_message_is_method_call(message, ATSPI_DBUS_INTERFACE_TEXT, member);
+}
+
+// The text calls whose unit is one the interface does not define are refused
+// with an invalid-arguments error before the adaptor sees them: it would
+// otherwise end the program on them.
+DBusHandlerResult RefuseUnknownTextUnits(DBusConnection* bus, DBusMessage* message, void*) {
+  const bool granularity = IsTextCall(message, "GetStringAtOffset");
+  const bool boundary = IsTextCall(message, "GetTextAtOffset") || IsTextCall(message, "GetTextBeforeOffset") ||
+                        IsTextCall(message, "GetTextAfterOffset");
+  if (!granularity && !boundary) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  dbus_int32_t offset = 0;
+  dbus_uint32_t unit = 0;
+  if (!dbus_message_get_args(message, nullptr, DBUS_TYPE_INT32, &offset, DBUS_TYPE_UINT32, &unit, DBUS_TYPE_INVALID))
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  const auto last = static_cast<dbus_uint32_t>(granularity ? static_cast<int>(ATSPI_TEXT_GRANULARITY_PARAGRAPH)
+                                                          : static_cast<int>(ATSPI_TEXT_BOUNDARY_LINE_END));
+  if (unit <= last) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  DBusMessage* reply = dbus_message_new_error(message, DBUS_ERROR_INVALID_ARGS,
+                                              granularity ? "unknown text granularity" : "unknown text boundary");
+  if (!reply) return DBUS_HANDLER_RESULT_NEED_MEMORY;
+  dbus_connection_send(bus, reply, nullptr);
+  dbus_message_unref(reply);
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
 
 }  // namespace
 
@@ -187,8 +216,12 @@ struct Bridge::State final : internal::EventSink {
     atk_window_get_type();
     internal::Subscribe(this);
     if (atk_bridge_adaptor_init(nullptr, nullptr) == 0) {
+      // The adaptor's connection is the process's shared one.
+      DBusConnection* bus = atspi_get_a11y_bus();
+      if (bus) dbus_connection_add_filter(bus, &RefuseUnknownTextUnits, nullptr, nullptr);
       connected = true;
       g_main_loop_run(loop);
+      if (bus) dbus_connection_remove_filter(bus, &RefuseUnknownTextUnits, nullptr);
       atk_bridge_adaptor_cleanup();
       connected = false;
     }

@@ -674,15 +674,17 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
   return content[static_cast<std::size_t>(offset)];
 }
 
-// The unit at an offset as text with its range; null (and -1, -1) for a
-// granularity or offset the bridge does not answer.
+// The unit at an offset as text with its range; an empty text and -1, -1
+// for a unit or offset the bridge does not answer (a null answer would send
+// the bus adaptor down a path that ends the program on units it does not
+// know).
 template <class Find>
 gchar* UnitAt(AtkText* text, gint offset, gint* start, gint* end, const Find& find) {
   if (start) *start = -1;
   if (end) *end = -1;
   std::u32string content;
   int from = 0, to = 0;
-  if (!TextOf(ATK_OBJECT(text), &content) || !find(content, offset, &from, &to)) return nullptr;
+  if (!TextOf(ATK_OBJECT(text), &content) || !find(content, offset, &from, &to)) return g_strdup("");
   if (start) *start = from;
   if (end) *end = to;
   return g_strdup(Utf8OfCodePoints(std::u32string_view(content).substr(static_cast<std::size_t>(from),
@@ -957,16 +959,17 @@ bool EndsSentence(const std::u32string& text, std::size_t i) {
 }
 
 // The index where the sentence that starts at `from` ends: after its full
-// stop, question or exclamation mark and the blanks after it, or after its
-// line break; the text's end when it has none.
+// stop, question or exclamation mark with the blanks (or the line break)
+// after it, or after its line break; the text's end when it has none.
 std::size_t SentenceEnd(const std::u32string& text, std::size_t from) {
   std::size_t to = from;
   while (to < text.size() && !EndsSentence(text, to)) ++to;
   if (to >= text.size()) return text.size();
   const bool line_break = IsLineBreak(text[to]);
   ++to;
-  if (!line_break)
-    while (to < text.size() && (text[to] == U' ' || text[to] == U'\t')) ++to;
+  if (line_break) return to;
+  while (to < text.size() && (text[to] == U' ' || text[to] == U'\t')) ++to;
+  if (to < text.size() && IsLineBreak(text[to])) ++to;
   return to;
 }
 

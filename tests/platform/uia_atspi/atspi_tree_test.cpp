@@ -197,7 +197,12 @@ TEST_F(AtspiTreeTest, TextAnswersInCharactersAndOutOfRangeRequestsAnswerNothing)
   EXPECT_EQ(start, 6);
   EXPECT_EQ(end, 11);
   g_free(line);
-  EXPECT_EQ(atk_text_get_string_at_offset(text, 40, ATK_TEXT_GRANULARITY_LINE, &start, &end), nullptr);
+  // Refused with an empty answer, never a null one: the bus adaptor would
+  // look for an older interface on a null answer and end the program.
+  gchar* outside = atk_text_get_string_at_offset(text, 40, ATK_TEXT_GRANULARITY_LINE, &start, &end);
+  EXPECT_STREQ(outside, "");
+  EXPECT_EQ(std::pair(start, end), std::pair(-1, -1));
+  g_free(outside);
 
   text_box->SetSelection(/*anchor=*/3, /*cursor=*/1);
   EXPECT_EQ(atk_text_get_caret_offset(text), 1);
@@ -227,6 +232,80 @@ struct ChildSignals {
                      G_CALLBACK(+[](AtkObject* o, guint i, gpointer c, gpointer s) { Note(o, i, c, s, "-"); }), this);
   }
 };
+
+// The unit at an offset of "Go on, now. Yes!\nNext" for each granularity
+// and boundary; the words are the toolkit's word stops.
+TEST_F(AtspiTreeTest, TextUnitsAndBoundariesFollowTheToolkitsWordsAndTheLines) {
+  const std::u32string text = U"Go on, now. Yes!\nNext";
+  struct UnitCase {
+    int offset;
+    int unit;  // a granularity, or 10 + a boundary
+    int start, end;
+  };
+  const UnitCase cases[] = {
+      {3, ATK_TEXT_GRANULARITY_CHAR, 3, 4},
+      {3, ATK_TEXT_GRANULARITY_WORD, 3, 5},        // "on": a word
+      {5, ATK_TEXT_GRANULARITY_WORD, 5, 7},        // ", ": the comma and its blank
+      {16, ATK_TEXT_GRANULARITY_WORD, 16, 17},     // a line break is a unit of its own
+      {8, ATK_TEXT_GRANULARITY_SENTENCE, 0, 12},   // "Go on, now. "
+      {13, ATK_TEXT_GRANULARITY_SENTENCE, 12, 17}, // "Yes!\n"
+      {20, ATK_TEXT_GRANULARITY_LINE, 17, 21},
+      {4, ATK_TEXT_GRANULARITY_PARAGRAPH, 0, 17},
+      {21, ATK_TEXT_GRANULARITY_LINE, 17, 21},     // the end belongs to the last line
+      {3, 10 + ATK_TEXT_BOUNDARY_CHAR, 3, 4},
+      {3, 10 + ATK_TEXT_BOUNDARY_WORD_START, 3, 5},
+      {3, 10 + ATK_TEXT_BOUNDARY_WORD_END, 2, 5},  // " on": from the end of "Go" to the end of "on"
+      {13, 10 + ATK_TEXT_BOUNDARY_SENTENCE_START, 12, 17},
+      {3, 10 + ATK_TEXT_BOUNDARY_LINE_START, 0, 17},
+      {18, 10 + ATK_TEXT_BOUNDARY_LINE_END, 16, 21},  // from the line break before to the end
+  };
+  for (const UnitCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + " unit " + std::to_string(c.unit));
+    int start = -1, end = -1;
+    const bool found = c.unit >= 10
+                           ? TextBoundaryAt(text, c.offset, static_cast<AtkTextBoundary>(c.unit - 10), &start, &end)
+                           : TextUnitAt(text, c.offset, static_cast<AtkTextGranularity>(c.unit), &start, &end);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::pair(start, end), std::pair(c.start, c.end));
+  }
+  int start = 0, end = 0;
+  for (int unit : {5, 99, -1}) EXPECT_FALSE(TextUnitAt(text, 3, static_cast<AtkTextGranularity>(unit), &start, &end));
+  EXPECT_FALSE(TextBoundaryAt(text, 3, static_cast<AtkTextBoundary>(7), &start, &end));
+  EXPECT_FALSE(TextUnitAt(text, 22, ATK_TEXT_GRANULARITY_CHAR, &start, &end));
+  EXPECT_FALSE(TextUnitAt(text, -1, ATK_TEXT_GRANULARITY_CHAR, &start, &end));
+}
+
+TEST_F(AtspiTreeTest, TextExtentsAreTheCharactersRectanglesClampedToTheText) {
+  window->ShowAndActivate();
+  window->PaintNow(nullptr, nullptr, nullptr);
+  AtkObject* entry = FindRole(tree->Application(), ATK_ROLE_ENTRY);
+  ASSERT_TRUE(entry && ATK_IS_TEXT(entry));
+  AtkText* text = ATK_TEXT(entry);
+  gint bx = 0, by = 0, bw = 0, bh = 0;
+  atk_component_get_extents(ATK_COMPONENT(entry), &bx, &by, &bw, &bh, ATK_XY_SCREEN);
+  gint x0 = 0, y0 = 0, w0 = 0, h0 = 0, x1 = 0, y1 = 0, w1 = 0, h1 = 0;
+  atk_text_get_character_extents(text, 0, &x0, &y0, &w0, &h0, ATK_XY_SCREEN);
+  atk_text_get_character_extents(text, 1, &x1, &y1, &w1, &h1, ATK_XY_SCREEN);
+  EXPECT_GT(w0, 0);
+  EXPECT_GT(h0, 0);
+  EXPECT_GT(x1, x0);  // the second character stands right of the first
+  EXPECT_GE(x0, bx);
+  EXPECT_LE(x1 + w1, bx + bw);
+  // Window coordinates are the same rectangle less the window's origin.
+  gint wx = 0, wy = 0, ww = 0, wh = 0;
+  atk_text_get_character_extents(text, 1, &wx, &wy, &ww, &wh, ATK_XY_WINDOW);
+  gint fx = 0, fy = 0;
+  atk_component_get_extents(ATK_COMPONENT(atk_object_ref_accessible_child(tree->Application(), 0)), &fx, &fy, nullptr,
+                            nullptr, ATK_XY_SCREEN);
+  EXPECT_EQ(std::pair(wx + fx, wy + fy), std::pair(x1, y1));
+  // A range far past the end is the whole text's rectangle, as is -1..huge.
+  AtkTextRectangle whole{}, huge{};
+  atk_text_get_range_extents(text, 0, 11, ATK_XY_SCREEN, &whole);
+  atk_text_get_range_extents(text, 0, std::numeric_limits<gint>::max(), ATK_XY_SCREEN, &huge);
+  EXPECT_EQ(std::tuple(huge.x, huge.y, huge.width, huge.height),
+            std::tuple(whole.x, whole.y, whole.width, whole.height));
+  EXPECT_GT(whole.width, w0);
+}
 
 TEST_F(AtspiTreeTest, AnElementThatLeavesTheTreeBecomesDefunctAndItsParentReportsTheRemoval) {
   AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
