@@ -13,11 +13,15 @@ Usage: atspi_client.py game APP MISSION_FILE
        atspi_client.py controls APP
          clicks the "Count" button through its action, sets the "Level"
          slider through its value (the labels the window draws follow) and
-         moves the focus to the slider
+         moves the focus to the slider; checks the events each change sends
+         at once (the window's activation, focus, value, name, text and
+         caret) and that the answers are those of the moment; the Right
+         key moves the slider to 80
 Prints one "FAIL:" line per failed check and exits 1 after any.
 """
 import json
 import math
+import os
 import re
 import subprocess
 import sys
@@ -41,7 +45,38 @@ def wait_for(what, seconds=8.0):
         found = what()
         if found or time.monotonic() > deadline:
             return found
-        time.sleep(0.1)
+        # Events are delivered while the loop turns.
+        context = GLib.MainContext.default()
+        end = time.monotonic() + 0.1
+        while time.monotonic() < end:
+            if not context.iteration(False):
+                time.sleep(0.01)
+
+
+class Events:
+    """The events of the listed types the application sends, as
+    (type, source name, detail1, any_data) tuples."""
+
+    TYPES = ["window:activate", "object:state-changed:focused", "object:state-changed:active",
+             "object:property-change:accessible-value", "object:property-change:accessible-name",
+             "object:text-changed:insert", "object:text-caret-moved"]
+
+    def __init__(self, app_name):
+        self.app_name = app_name
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self.note, *self.TYPES)
+
+    def note(self, event):
+        try:
+            if event.host_application.name != self.app_name:
+                return
+            self.seen.append((event.type, event.source.name, event.detail1, event.any_data))
+        except Exception:
+            pass
+
+    def has(self, kind, name, detail1=None, data=None):
+        return wait_for(lambda: any(t.startswith(kind) and n == name and (detail1 is None or d == detail1) and
+                                    (data is None or a == data) for (t, n, d, a) in self.seen), 5.0)
 
 
 def find_app(name):
@@ -211,10 +246,25 @@ def labelled(app, text):
     return find(app, lambda n: n.getRole() == pyatspi.ROLE_LABEL and n.name == text)
 
 
+def type_keys(*names):
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+    import xtest_keys
+    display = xtest_keys.Display(os.environ.get("DISPLAY", ""))
+    for name in names:
+        code = display.keycode(name)
+        display.key(code, True)
+        display.key(code, False)
+        time.sleep(0.2)
+
+
 def controls(app_name):
+    events = Events(app_name)
     app = find_app(app_name)
     if app is None:
         return fail("no application named %r on the bus" % app_name)
+    frame = wait_for(lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_FRAME))
+    if frame is None or not wait_for(lambda: frame.getState().contains(pyatspi.STATE_ACTIVE)):
+        fail("the window with the keyboard is not active")
     button = wait_for(lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Count"))
     slider = find(app, lambda n: n.getRole() == pyatspi.ROLE_SLIDER)
     if button is None or slider is None:
@@ -235,6 +285,9 @@ def controls(app_name):
     value.currentValue = 75
     if not wait_for(lambda: labelled(app, "Value: 75")):
         fail("the slider's value did not reach the window's label")
+    # The label answers its text of the moment.
+    if find(app, lambda n: n.getRole() == pyatspi.ROLE_LABEL and n.name == "Value: 0") is not None:
+        fail("a label still answers its old text")
     for bad in (math.nan, math.inf):
         value.currentValue = bad
     if value.currentValue != 75:
@@ -244,6 +297,26 @@ def controls(app_name):
     if not wait_for(lambda: slider.getState().contains(pyatspi.STATE_FOCUSED) and
                     not button.getState().contains(pyatspi.STATE_FOCUSED)):
         fail("the focus did not move from the button to the slider")
+    if not events.has("object:state-changed:focused", "Level", 1):
+        fail("no focus event for the slider")
+    # A value changed on the keyboard is sent as it changes.
+    type_keys("Right")
+    if not events.has("object:property-change:accessible-value", "Level"):
+        fail("no value event for the slider moved by a key")
+    # Typing into the text box sends the text and the caret as they change.
+    note = find(app, lambda n: n.getRole() == pyatspi.ROLE_ENTRY and n.name == "Note")
+    if note is None:
+        return fail("no text box named Note")
+    note.queryComponent().grabFocus()
+    if not events.has("object:state-changed:focused", "Note", 1):
+        fail("no focus event for the text box")
+    type_keys("h", "i")
+    if not events.has("object:text-changed:insert", "Note", 0, "h") or \
+       not events.has("object:text-changed:insert", "Note", 1, "i"):
+        fail("no text insertions for the typed characters: %r" % [e for e in events.seen if "text" in e[0]])
+    if not events.has("object:text-caret-moved", "Note", 2):
+        fail("no caret event after the typed characters")
+
     # Indices past the count do nothing (the program reports one click).
     action.doAction(7)
     action.doAction(-1)

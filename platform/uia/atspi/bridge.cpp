@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/uia/atspi/keys.h"
 #include "platform/uia/atspi/tree.h"
 #include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
@@ -62,19 +63,57 @@ DBusHandlerResult RefuseUnknownTextUnits(DBusConnection* bus, DBusMessage* messa
   return DBUS_HANDLER_RESULT_HANDLED;
 }
 
+// The key listeners the bus adaptor adds (the bridge's thread only).
+std::vector<std::pair<AtkKeySnoopFunc, gpointer>> g_key_listeners;
+guint g_next_key_listener = 1;
+std::vector<guint> g_key_listener_ids;
+
+guint AddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
+  g_key_listeners.emplace_back(listener, data);
+  g_key_listener_ids.push_back(g_next_key_listener);
+  return g_next_key_listener++;
+}
+
+void RemoveKeyListener(guint id) {
+  for (std::size_t i = 0; i < g_key_listener_ids.size(); ++i) {
+    if (g_key_listener_ids[i] != id) continue;
+    g_key_listener_ids.erase(g_key_listener_ids.begin() + static_cast<std::ptrdiff_t>(i));
+    g_key_listeners.erase(g_key_listeners.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+void TellKey(const KeyFacts& key) {
+  AtkKeyEventStruct event{};
+  event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  event.state = key.modifiers;
+  event.keyval = key.keysym;
+  event.length = static_cast<gint>(key.text.size());
+  event.string = const_cast<gchar*>(key.text.c_str());
+  event.keycode = static_cast<guint16>(key.keycode);
+  event.timestamp = key.time;
+  // A copy: a listener may remove itself.
+  auto listeners = g_key_listeners;
+  for (auto& [listener, data] : listeners) listener(&event, data);
+}
+
+win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM message);
+
 }  // namespace
 
 struct Bridge::State final : internal::EventSink {
   // An event of a window's thread waiting for the bridge's thread.
   struct Pending {
-    enum class Kind { Frame, Announce } kind = Kind::Frame;
+    enum class Kind { Frame, Announce, Key } kind = Kind::Frame;
     FrameWatch::Changes changes;
     std::string text;
+    KeyFacts key;
   };
 
   std::string application_name;
   std::mutex mutex;  // guards threads, watches, pending, scheduled
   std::vector<win32::DWORD> threads;
+  std::vector<win32::HHOOK> hooks;  // the key hook of each watched thread
   // One per watched thread, used only on that thread.
   std::map<win32::DWORD, std::unique_ptr<FrameWatch>> watches;
   std::vector<Pending> pending;
@@ -152,10 +191,16 @@ struct Bridge::State final : internal::EventSink {
         tree.Announce(event.text);
         continue;
       }
+      if (event.kind == Pending::Kind::Key) {
+        TellKey(event.key);
+        continue;
+      }
       const FrameWatch::Changes& changes = event.changes;
       if (changes.windows) tree.WindowsChanged();
       for (const std::vector<int>& parent : changes.parents) tree.ChildrenChanged(parent);
       if (changes.active_changed) tree.SetActiveWindow(changes.active);
+      for (const std::vector<int>& dialog : changes.dialogs_closed) tree.DialogClosed(dialog);
+      for (const WindowRoot& dialog : changes.dialogs_opened) tree.DialogOpened(dialog.node, dialog.runtime_id);
       if (changes.focus_changed) tree.Focus(changes.focus);
     }
     return G_SOURCE_REMOVE;
@@ -191,6 +236,8 @@ struct Bridge::State final : internal::EventSink {
         root = it->second;
       } else {
         root.hwnd = hwnd;
+        // The toolkit marks its tooltip windows with a property.
+        root.tooltip = win32::GetPropW(hwnd, L"VxiTooltipOwner") != nullptr;
         if (client.Connect(hwnd, &root.node) == S_OK && ReadRuntimeId(root.node, &root.runtime_id) != S_OK)
           root.node = Node();
       }
@@ -210,6 +257,8 @@ struct Bridge::State final : internal::EventSink {
       return g_running && g_running->tree ? g_running->tree->Application() : nullptr;
     };
     util->get_toolkit_name = [] { return "vx"; };
+    util->add_key_event_listener = &AddKeyListener;
+    util->remove_key_event_listener = &RemoveKeyListener;
     util->get_toolkit_version = [] { return "1.0"; };
     // The adaptor listens for the window signals only when their type is
     // known when it starts.
@@ -229,10 +278,34 @@ struct Bridge::State final : internal::EventSink {
     while (g_source_remove_by_user_data(this)) {
     }
     tree.reset();
+    g_key_listeners.clear();
+    g_key_listener_ids.clear();
     g_type_class_unref(util);
     finished = true;
   }
+
+  void Hook(win32::DWORD thread) {
+    if (win32::HHOOK hook = win32::SetWindowsHookExW(win32::WH_GETMESSAGE, &CALLBACK_KeyHook, nullptr, thread))
+      hooks.push_back(hook);
+  }
 };
+
+namespace {
+
+// Runs on a watched thread as it takes a message: its keys go to the bus.
+win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM message) {
+  const auto* msg = reinterpret_cast<const win32::MSG*>(message);
+  KeyFacts key;
+  if (code != win32::HC_ACTION || !(remove & win32::PM_REMOVE) || !msg || !KeyFactsOf(*msg, &key)) return 0;
+  Bridge::State::Pending pending;
+  pending.kind = Bridge::State::Pending::Kind::Key;
+  pending.key = std::move(key);
+  std::lock_guard lock(g_running_mutex);
+  if (g_running) g_running->Queue(std::move(pending));
+  return 0;
+}
+
+}  // namespace
 
 bool BusAddressKnown() {
   for (const char* name : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"}) {
@@ -252,6 +325,7 @@ std::unique_ptr<Bridge> Bridge::Start(const BridgeOptions& options) {
     if (g_running) return nullptr;
     g_running = state.get();
   }
+  state->Hook(win32::GetCurrentThreadId());
   state->loop = g_main_loop_new(nullptr, FALSE);
   State* raw = state.get();
   state->thread = std::thread([raw] { raw->Main(); });
@@ -277,6 +351,7 @@ Bridge::~Bridge() {
   while (g_source_remove_by_user_data(state_->loop)) {
   }
   g_main_loop_unref(state_->loop);
+  for (win32::HHOOK hook : state_->hooks) win32::UnhookWindowsHookEx(hook);
   std::lock_guard lock(g_running_mutex);
   g_running = nullptr;
 }
@@ -284,6 +359,7 @@ Bridge::~Bridge() {
 void Bridge::WatchThread(win32::DWORD thread) {
   std::lock_guard lock(state_->mutex);
   state_->threads.push_back(thread);
+  state_->Hook(thread);
 }
 
 bool Bridge::Connected() const { return state_->connected.load(); }

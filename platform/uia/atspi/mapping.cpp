@@ -85,6 +85,11 @@ void AddStates(AtkStateSet* set, const Snapshot& s) {
   if (s.selected == 1) atk_state_set_add_state(set, ATK_STATE_SELECTED);
   if (s.toggle >= 0) atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
   if (s.toggle == ToggleState_On) atk_state_set_add_state(set, ATK_STATE_CHECKED);
+  // A radio-button item (a segment) is checked when selected.
+  if (s.toggle < 0 && s.selected >= 0 && s.control_type == UIA_RadioButtonControlTypeId) {
+    atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
+    if (s.selected == 1) atk_state_set_add_state(set, ATK_STATE_CHECKED);
+  }
   if (s.toggle == ToggleState_Indeterminate) atk_state_set_add_state(set, ATK_STATE_INDETERMINATE);
   // The pattern's state (combo boxes), else the details' (tree items and
   // submenu openers).
@@ -119,7 +124,8 @@ unsigned InterfacesOf(int control_type, unsigned patterns) {
 
 unsigned InterfacesOf(const Snapshot& s) {
   unsigned interfaces = InterfacesOf(s.control_type, s.patterns);
-  if (s.is_root) interfaces |= kInterfaceWindow;
+  // Window roots and dialogs: readers follow their activation.
+  if (s.is_root || IsDialog(s)) interfaces |= kInterfaceWindow;
   // A combo box answers its selected item through the selection interface.
   if (s.control_type == UIA_ComboBoxControlTypeId) interfaces |= kInterfaceSelection;
   return interfaces;

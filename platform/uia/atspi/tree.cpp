@@ -32,6 +32,7 @@ struct Entry {
   Node node;
   std::vector<int> runtime_id;
   HWND hwnd = nullptr;  // of a window root
+  bool tooltip = false;  // a tooltip's window
   // The last read and the frame it was made in.
   Snapshot snap;
   std::uint64_t snap_stamp = 0;
@@ -263,8 +264,12 @@ AtkStateSet* StatesOf(AtkObject* object) {
     return set;
   }
   AddStates(set, entry->snap);
+  // Every answer is read from the provider when asked, and changes away from
+  // the focus are not signalled: clients must not keep them.
+  atk_state_set_add_state(set, ATK_STATE_TRANSIENT);
   if (entry->tree->Focused() == object) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
-  if (entry->tree->ActiveWindow() == object) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
+  if (entry->tree->ActiveWindow() == object || entry->tree->IsOpenDialog(object))
+    atk_state_set_add_state(set, ATK_STATE_ACTIVE);
   return set;
 }
 
@@ -314,7 +319,7 @@ AtkRole GetRole(AtkObject* object) {
     case Kind::Element: break;
   }
   Fresh(object);
-  return RoleOf(entry->snap);
+  return entry->tooltip ? ATK_ROLE_TOOL_TIP : RoleOf(entry->snap);
 }
 
 AtkStateSet* RefStateSet(AtkObject* object) { return StatesOf(object); }
@@ -1324,6 +1329,7 @@ void Tree::Retire(AtkObject* object) {
   if (entry->hwnd) windows_.erase(entry->hwnd);
   if (focused_ == object) focused_ = nullptr;
   if (active_ == object) active_ = nullptr;
+  std::erase(open_dialogs_, object);
   atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
 }
 
@@ -1336,6 +1342,7 @@ bool Tree::ReadChildList(AtkObject* object, std::vector<AtkObject*>* out) {
       AtkObject* child = ObjectFor(window.node, window.runtime_id, object);
       if (!child) continue;
       EntryOf(child)->hwnd = window.hwnd;
+      EntryOf(child)->tooltip = window.tooltip;
       windows[window.hwnd] = child;
       out->push_back(child);
     }
@@ -1450,7 +1457,8 @@ void Tree::Focus(const Reading& reading) {
     entry->reported_known = true;
     // Moving among the items of one container changes its selection.
     AtkObject* parent = entry->parent;
-    if (old && parent && EntryOf(old)->parent == parent && ATK_IS_SELECTION(parent))
+    if (old && parent && EntryOf(old)->parent == parent && ATK_IS_SELECTION(parent) &&
+        EntryOf(old)->snap.selected >= 0 && reading.snap.selected >= 0)
       g_signal_emit_by_name(parent, "selection-changed");
     atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
   }
@@ -1466,7 +1474,12 @@ void Tree::ReportChanges(AtkObject* object, const Reading& now) {
   }
   const Reading was = std::exchange(entry->reported, now);
   g_object_ref(object);
-  if (NameOf(was.snap) != NameOf(now.snap)) g_object_notify(G_OBJECT(object), "accessible-name");
+  if (NameOf(was.snap) != NameOf(now.snap)) {
+    g_object_notify(G_OBJECT(object), "accessible-name");
+    // A combo box is named by its selected item: a new name is a new
+    // selection.
+    if (now.snap.control_type == UIA_ComboBoxControlTypeId) g_signal_emit_by_name(object, "selection-changed");
+  }
   if (was.snap.description != now.snap.description) g_object_notify(G_OBJECT(object), "accessible-description");
   if (was.snap.value != now.snap.value && (now.snap.patterns & kPatternRangeValue)) {
     g_object_notify(G_OBJECT(object), "accessible-value");
@@ -1520,6 +1533,30 @@ void Tree::ReportChanges(AtkObject* object, const Reading& now) {
 void Tree::ChildrenChanged(const std::vector<int>& runtime_id) {
   AtkObject* object = Find(runtime_id);
   if (object && EntryOf(object)->children_known) ReadChildrenOf(object);
+}
+
+bool Tree::IsOpenDialog(AtkObject* object) const {
+  return std::find(open_dialogs_.begin(), open_dialogs_.end(), object) != open_dialogs_.end();
+}
+
+void Tree::DialogOpened(const Node& node, const std::vector<int>& runtime_id) {
+  AtkObject* dialog = ObjectWithAncestors(node, runtime_id);
+  if (!dialog || IsOpenDialog(dialog)) return;
+  open_dialogs_.push_back(dialog);
+  atk_object_notify_state_change(dialog, ATK_STATE_ACTIVE, TRUE);
+  if (ATK_IS_WINDOW(dialog)) g_signal_emit_by_name(dialog, "activate");
+}
+
+void Tree::DialogClosed(const std::vector<int>& runtime_id) {
+  AtkObject* dialog = Find(runtime_id);
+  if (!dialog || !IsOpenDialog(dialog)) return;
+  std::erase(open_dialogs_, dialog);
+  if (!EntryOf(dialog)->defunct) {
+    atk_object_notify_state_change(dialog, ATK_STATE_ACTIVE, FALSE);
+    if (ATK_IS_WINDOW(dialog)) g_signal_emit_by_name(dialog, "deactivate");
+  }
+  // The window it covered has the keyboard again.
+  if (active_ && ATK_IS_WINDOW(active_)) g_signal_emit_by_name(active_, "activate");
 }
 
 void Tree::Announce(const std::string& text) {

@@ -41,6 +41,7 @@ struct WindowRoot {
   Node node;
   std::vector<int> runtime_id;
   HWND hwnd = nullptr;
+  bool tooltip = false;  // the window shows a tooltip
 };
 
 // One element as a window thread read it for the bridge: what the bridge
@@ -91,11 +92,17 @@ class Tree {
   void Focus(const Reading& reading);
   // The element's children may differ from those the bus was given.
   void ChildrenChanged(const std::vector<int>& runtime_id);
+  // A dialog over a window opened (window:activate for it, which readers
+  // answer by speaking it) or closed (window:deactivate for it, then
+  // window:activate for its window again).
+  void DialogOpened(const Node& node, const std::vector<int>& runtime_id);
+  void DialogClosed(const std::vector<int>& runtime_id);
   // Speaks a text through the application's notification object.
   void Announce(const std::string& text);
 
   AtkObject* Focused() const { return focused_; }
   AtkObject* ActiveWindow() const { return active_; }
+  bool IsOpenDialog(AtkObject* object) const;
 
   // Whether the object answers as defunct.
   static bool IsDefunct(AtkObject* object);
@@ -126,6 +133,7 @@ class Tree {
   AtkObject* announcer_ = nullptr;
   AtkObject* focused_ = nullptr;
   AtkObject* active_ = nullptr;
+  std::vector<AtkObject*> open_dialogs_;
   std::map<std::vector<int>, AtkObject*> objects_;
   std::map<HWND, AtkObject*> windows_;
   // Objects that became defunct: kept until the tree ends, since the bus may

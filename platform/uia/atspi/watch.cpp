@@ -14,15 +14,19 @@ namespace {
 
 constexpr std::size_t kMaxAncestors = 10000;
 constexpr std::size_t kMaxMenuRows = 10000;
+// A container's items are looked through for its selected one only this
+// far, so that a long list without a focused row costs nothing per frame.
+constexpr std::size_t kMaxSelectionItems = 64;
 
 bool SameElement(const Reading& a, const Reading& b) { return a.runtime_id == b.runtime_id; }
 
-// The row of a menu whose selection-item state is set, or an empty node.
-Node SelectedRow(const Node& menu) {
+// The row of a menu (or the item of another container) whose selection-item
+// state is set, or an empty node.
+Node SelectedRow(const Node& menu, std::size_t limit = kMaxMenuRows) {
   TestClient client;
   Node row;
   if (client.Navigate(menu, NavigateDirection_FirstChild, &row) != S_OK) return {};
-  for (std::size_t i = 0; row && i < kMaxMenuRows; ++i) {
+  for (std::size_t i = 0; row && i < limit; ++i) {
     bool selected = false;
     if (client.BoolProperty(row, UIA_SelectionItemIsSelectedPropertyId, &selected) == S_OK && selected) return row;
     Node next;
@@ -89,20 +93,34 @@ std::vector<WindowRoot> FrameWatch::Windows() const {
 }
 
 Node FrameWatch::FocusNode() {
-  // An open menu takes the keys: its highlighted row, the innermost level
-  // first.
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-    const Root& root = roots_[*it];
+  // An open menu takes the keys: its highlighted row, in the innermost
+  // level that has one (a row whose submenu is open hands the keys on).
+  Node held;
+  for (HWND hwnd : order_) {
+    const Root& root = roots_[hwnd];
     if (root.control_type != UIA_MenuControlTypeId) continue;
-    if (Node row = SelectedRow(root.node)) return row;
+    Node row = SelectedRow(root.node);
+    if (!row) continue;
+    ElementDetails details;
+    const bool opener = UiaReadElementDetails(row.Provider(), &details) == S_OK &&
+                        details.expand == ExpandCollapseState_Expanded;
+    if (!opener) return row;
+    held = std::move(row);
   }
+  if (held) return held;
   if (!active_) return {};
   TestClient client;
   Node focus;
   if (client.FocusedElement(roots_[active_].node, &focus) != S_OK || !focus) return {};
   int type = 0;
-  if (client.ControlType(focus, &type) == S_OK && type == UIA_MenuControlTypeId)
+  if (client.ControlType(focus, &type) != S_OK) return focus;
+  if (type == UIA_MenuControlTypeId)
     if (Node row = SelectedRow(focus)) return row;
+  // A container that answers no item of its own for the focus (a segmented
+  // control) has it on its selected item; a combo box keeps it itself.
+  if (type != UIA_ComboBoxControlTypeId &&
+      client.WithPattern(focus, UIA_SelectionPatternId, [](IUnknown*) { return S_OK; }) == S_OK)
+    if (Node item = SelectedRow(focus, kMaxSelectionItems)) return item;
   return focus;
 }
 
@@ -113,6 +131,7 @@ void FrameWatch::FollowDialogs(const Node& focus, Changes* changes) {
     bool offscreen = true;
     if (client.BoolProperty(it->node, UIA_IsOffscreenPropertyId, &offscreen) != S_OK || offscreen) {
       changes->parents.push_back(it->parent_id);
+      changes->dialogs_closed.push_back(it->runtime_id);
       it = dialogs_.erase(it);
     } else {
       ++it;
@@ -126,11 +145,12 @@ void FrameWatch::FollowDialogs(const Node& focus, Changes* changes) {
     Node parent;
     if (client.Navigate(at, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
     int type = 0;
-    if (client.ControlType(at, &type) == S_OK && type == UIA_WindowControlTypeId && at.Provider() != focus.Provider()) {
+    if (client.ControlType(at, &type) == S_OK && type == UIA_WindowControlTypeId) {
       std::vector<int> id, parent_id;
       if (ReadRuntimeId(at, &id) == S_OK && ReadRuntimeId(parent, &parent_id) == S_OK &&
           std::none_of(dialogs_.begin(), dialogs_.end(), [&](const Dialog& d) { return d.runtime_id == id; })) {
         changes->parents.push_back(parent_id);
+        changes->dialogs_opened.push_back({at, id, nullptr, false});
         dialogs_.push_back({at, std::move(id), std::move(parent_id)});
       }
     }

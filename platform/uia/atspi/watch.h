@@ -23,8 +23,14 @@ class FrameWatch {
     // Elements whose listed children changed: a dialog under them opened or
     // closed.
     std::vector<std::vector<int>> parents;
+    // Dialogs that opened (with the node to reach them) and closed.
+    std::vector<WindowRoot> dialogs_opened;
+    std::vector<std::vector<int>> dialogs_closed;
 
-    bool Any() const { return windows || active_changed || focus_changed || !parents.empty(); }
+    bool Any() const {
+      return windows || active_changed || focus_changed || !parents.empty() || !dialogs_opened.empty() ||
+             !dialogs_closed.empty();
+    }
   };
 
   // Reads the calling thread's windows and what the bridge follows in them;

@@ -17,6 +17,7 @@
 #include "platform/uia/client.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/element/panels/stack_panel.h"
@@ -477,6 +478,50 @@ TEST_F(AtspiTreeTest, TheFrameWatchReportsFocusMovesAndTextChangesOnlyWhenTheyHa
   tree->Focus(watch.Step().focus);
   EXPECT_EQ(entry_told.seen, (std::vector<std::string>{"remove 0 h\u00e9", "caret 0"}));
   EXPECT_FALSE(watch.Step().Any());
+}
+
+TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
+  auto dialog = std::make_shared<vx::ui::ConfirmationDialog>();
+  panel->AddChild(dialog);
+  AtkObject* parent = atk_object_get_parent(FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON));
+  ASSERT_EQ(atk_object_get_n_accessible_children(parent), 3);  // closed: not listed
+  FrameWatch watch;
+  window->ShowAndActivate();
+  window->SetFocusedElement(button.get());
+  watch.Step();
+  ChildSignals signals;
+  signals.Follow(parent);
+
+  dialog->Open(L"Delete the ticket?", L"Its firmware is lost.", L"Delete", L"Keep");
+  window->Relayout();  // as the frame lays it out before the watch reads
+  FrameWatch::Changes changes = watch.Step();
+  ASSERT_EQ(changes.dialogs_opened.size(), 1u);
+  for (const auto& id : changes.parents) tree->ChildrenChanged(id);
+  tree->DialogOpened(changes.dialogs_opened[0].node, changes.dialogs_opened[0].runtime_id);
+  tree->Focus(changes.focus);
+  EXPECT_EQ(signals.seen, std::vector<std::string>{"+3 Delete the ticket?"});
+  AtkObject* shown = atk_object_ref_accessible_child(parent, 3);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(atk_object_get_role(shown), ATK_ROLE_DIALOG);
+  EXPECT_STREQ(atk_object_get_name(shown), "Delete the ticket?");
+  EXPECT_TRUE(HasState(shown, ATK_STATE_MODAL));
+  EXPECT_TRUE(HasState(shown, ATK_STATE_ACTIVE));
+  // The focus is on one of its buttons.
+  AtkObject* focus = tree->Focused();
+  ASSERT_NE(focus, nullptr);
+  while (focus && focus != shown) focus = atk_object_get_parent(focus);
+  EXPECT_EQ(focus, shown);
+
+  signals.seen.clear();
+  dialog->Cancel();
+  changes = watch.Step();
+  ASSERT_EQ(changes.dialogs_closed.size(), 1u);
+  for (const auto& id : changes.parents) tree->ChildrenChanged(id);
+  tree->DialogClosed(changes.dialogs_closed[0]);
+  EXPECT_EQ(signals.seen, std::vector<std::string>{"-3 Delete the ticket?"});
+  EXPECT_FALSE(HasState(shown, ATK_STATE_ACTIVE));
+  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 3);
+  g_object_unref(shown);
 }
 
 }  // namespace
