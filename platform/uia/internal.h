@@ -1,4 +1,4 @@
-// Shared between the provider entry points and the test client (not for other
+// Shared between the provider entry points and the client (not for other
 // components): the tokens of returned root providers, the call servers of the
 // threads that answered a get-object message, and the event subscribers.
 #pragma once

@@ -228,7 +228,7 @@ struct Bridge::State final : internal::EventSink {
       if (!win32::IsWindowVisible(hwnd)) continue;
       auto it = windows.find(hwnd);
       WindowRoot root;
-      TestClient client;
+      Client client;
       int type = 0;
       // A root read before answers while its window keeps its tree.
       if (it != windows.end() && it->second.node &&

@@ -80,7 +80,7 @@ HRESULT FragmentOf(IRawElementProviderSimple* provider, Held<IRawElementProvider
 template <class Interface, class Call>
 HRESULT WithPattern(const Node& node, PATTERNID pattern, Call call) {
   if (!node) return E_INVALIDARG;
-  return TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  return Client::Run(node.Thread(), [&]() -> HRESULT {
     IUnknown* unknown = nullptr;
     HRESULT hr = node.Provider()->GetPatternProvider(pattern, &unknown);
     if (hr != S_OK) return hr;
@@ -105,7 +105,7 @@ bool ReadChild(IRawElementProviderFragment* child, win32::DWORD thread, ChildRea
   if (child->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple)) != S_OK) return false;
   out->node = Node(simple, thread);
   // On the window's thread already: the client's read runs in place.
-  return TestClient().RuntimeId(out->node, &out->runtime_id) == S_OK;
+  return Client().RuntimeId(out->node, &out->runtime_id) == S_OK;
 }
 
 // Whether a child is listed: a window-role element inside a window (a
@@ -127,7 +127,7 @@ bool ChildListed(IRawElementProviderSimple* child) {
 HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out) {
   out->clear();
   if (!node) return E_INVALIDARG;
-  return TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  return Client::Run(node.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
     HRESULT hr = FragmentOf(node.Provider(), &fragment);
     if (hr != S_OK) return hr;
@@ -397,7 +397,7 @@ AtkObject* WindowObjectOf(AtkObject* object) {
 bool ReadBounds(AtkObject* object, UiaRect* out) {
   if (!Usable(object)) return false;
   const Node& node = EntryOf(object)->node;
-  HRESULT hr = TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  HRESULT hr = Client::Run(node.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
     HRESULT h = FragmentOf(node.Provider(), &fragment);
     return h == S_OK ? fragment.pointer->get_BoundingRectangle(out) : h;
@@ -449,7 +449,7 @@ gboolean GrabFocus(AtkComponent* component) {
   AtkObject* object = ATK_OBJECT(component);
   if (!Usable(object)) return FALSE;
   const Node& node = EntryOf(object)->node;
-  HRESULT hr = TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  HRESULT hr = Client::Run(node.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
     HRESULT h = FragmentOf(node.Provider(), &fragment);
     return h == S_OK ? fragment.pointer->SetFocus() : h;
@@ -468,7 +468,7 @@ AtkObject* RefAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoor
   double ox = 0, oy = 0;
   OriginOf(object, coords, &ox, &oy);
   Node found;
-  TestClient client;
+  Client client;
   if (!Answered(window, client.ElementFromPoint(EntryOf(window)->node, x + ox, y + oy, &found)) || !found)
     return nullptr;
   std::vector<int> id;
@@ -747,7 +747,7 @@ bool ReadTextRect(AtkObject* object, gint start, gint end, UiaRect* out) {
   const std::size_t from = UnitsBefore(text, std::max(start, 0));
   const std::size_t to = std::max(from, UnitsBefore(text, std::max(end, 0)));
   const Node& node = EntryOf(object)->node;
-  HRESULT hr = TestClient::Run(node.Thread(), [&] {
+  HRESULT hr = Client::Run(node.Thread(), [&] {
     return UiaReadTextBounds(node.Provider(), static_cast<ULONG>(from), static_cast<ULONG>(to), out);
   });
   return Answered(object, hr);
@@ -1092,12 +1092,12 @@ bool TextBoundaryAt(const std::u32string& text, int offset, AtkTextBoundary boun
 
 // ---- Reads shared with the bridge ----
 
-HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out) { return TestClient().RuntimeId(node, out); }
+HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out) { return Client().RuntimeId(node, out); }
 
 HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
   if (!node || !out) return E_INVALIDARG;
   Snapshot s;
-  HRESULT hr = TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  HRESULT hr = Client::Run(node.Thread(), [&]() -> HRESULT {
     IRawElementProviderSimple* p = node.Provider();
     HRESULT failed = S_OK;
     // Reads one property; an element that is gone ends the read.
@@ -1289,7 +1289,7 @@ AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id,
 AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id) {
   if (AtkObject* known = Find(runtime_id); known && EntryOf(known)->parent) return known;
   std::vector<std::pair<Node, std::vector<int>>> chain{{node, runtime_id}};
-  TestClient client;
+  Client client;
   for (;;) {
     Node parent;
     if (client.Navigate(chain.back().first, NavigateDirection_Parent, &parent) != S_OK || !parent) break;

@@ -23,7 +23,7 @@ bool SameElement(const Reading& a, const Reading& b) { return a.runtime_id == b.
 // The row of a menu (or the item of another container) whose selection-item
 // state is set, or an empty node.
 Node SelectedRow(const Node& menu, std::size_t limit = kMaxMenuRows) {
-  TestClient client;
+  Client client;
   Node row;
   if (client.Navigate(menu, NavigateDirection_FirstChild, &row) != S_OK) return {};
   for (std::size_t i = 0; row && i < limit; ++i) {
@@ -49,7 +49,7 @@ void FrameWatch::ReadWindows(Changes* changes) {
       reinterpret_cast<LPARAM>(&handles));
   std::vector<HWND> order;
   std::map<HWND, Root> roots;
-  TestClient client;
+  Client client;
   for (HWND hwnd : handles) {
     if (!win32::IsWindowVisible(hwnd)) continue;
     auto known = roots_.find(hwnd);
@@ -109,7 +109,7 @@ Node FrameWatch::FocusNode() {
   }
   if (held) return held;
   if (!active_) return {};
-  TestClient client;
+  Client client;
   Node focus;
   if (client.FocusedElement(roots_[active_].node, &focus) != S_OK || !focus) return {};
   int type = 0;
@@ -126,7 +126,7 @@ Node FrameWatch::FocusNode() {
 
 void FrameWatch::FollowDialogs(const Node& focus, Changes* changes) {
   // Dialogs that closed leave their parent's children.
-  TestClient client;
+  Client client;
   for (auto it = dialogs_.begin(); it != dialogs_.end();) {
     bool offscreen = true;
     if (client.BoolProperty(it->node, UIA_IsOffscreenPropertyId, &offscreen) != S_OK || offscreen) {

@@ -75,6 +75,103 @@ TEST(AtspiMapping, ActionsComeInPatternOrder) {
   EXPECT_EQ(ActionsOf(kPatternRangeValue | kPatternSelection, patterns), 0);
 }
 
+// What an element shows on the bus from what its provider answers.
+TEST(AtspiMapping, RolesNamesAndListingFollowTheWholeAnswer) {
+  struct ShownCase {
+    const char* what;
+    Snapshot snap;
+    AtkRole role;
+    const char* name;
+    bool listed;
+  };
+  auto make = [](int type, const char* name, auto&& more) {
+    Snapshot s;
+    s.control_type = type;
+    s.name = name;
+    s.offscreen = false;
+    more(s);
+    return s;
+  };
+  const ShownCase cases[] = {
+      {"a window root is a frame named by its title",
+       make(UIA_WindowControlTypeId, "Korvane", [](Snapshot& s) { s.is_root = true, s.window_title = "Gallery"; }),
+       ATK_ROLE_FRAME, "Gallery", true},
+      {"a popup menu's root is a menu named by its opener",
+       make(UIA_MenuControlTypeId, "", [](Snapshot& s) { s.is_root = true, s.window_title = "Menu", s.title = "File"; }),
+       ATK_ROLE_MENU, "File", true},
+      {"an open dialog is named by its title",
+       make(UIA_WindowControlTypeId, "Delete the ticket?. Its firmware is lost.",
+            [](Snapshot& s) { s.modal = true, s.title = "Delete the ticket?"; }),
+       ATK_ROLE_DIALOG, "Delete the ticket?", true},
+      {"a closed dialog is not listed",
+       make(UIA_WindowControlTypeId, "ConfirmationDialog", [](Snapshot& s) { s.offscreen = true; }), ATK_ROLE_DIALOG,
+       "ConfirmationDialog", false},
+      {"a text area is a multi-line text", make(UIA_EditControlTypeId, "Notes", [](Snapshot& s) {
+         s.multi_line = true, s.patterns = kPatternValue;
+       }),
+       ATK_ROLE_TEXT, "Notes", true},
+      {"a text box is an entry", make(UIA_EditControlTypeId, "Name", [](Snapshot& s) { s.patterns = kPatternValue; }),
+       ATK_ROLE_ENTRY, "Name", true},
+      {"a hidden element stays listed", make(UIA_DocumentControlTypeId, "Code editor", [](Snapshot& s) {
+         s.offscreen = true;
+       }),
+       ATK_ROLE_DOCUMENT_TEXT, "Code editor", true},
+  };
+  for (const ShownCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RoleOf(c.snap), c.role);
+    EXPECT_EQ(NameOf(c.snap), c.name);
+    EXPECT_EQ(IsListed(c.snap), c.listed);
+  }
+}
+
+TEST(AtspiMapping, StatesFollowTheWholeAnswer) {
+  struct StateCase {
+    const char* what;
+    Snapshot snap;
+    std::vector<AtkStateType> on, off;
+  };
+  auto make = [](int type, auto&& more) {
+    Snapshot s;
+    s.control_type = type;
+    s.offscreen = false;
+    more(s);
+    return s;
+  };
+  const StateCase cases[] = {
+      {"a tree item with children, collapsed", make(UIA_TreeItemControlTypeId, [](Snapshot& s) {
+         s.selected = 0, s.level = 1, s.item_expand = ExpandCollapseState_Collapsed;
+       }),
+       {ATK_STATE_EXPANDABLE, ATK_STATE_SELECTABLE}, {ATK_STATE_EXPANDED, ATK_STATE_SELECTED}},
+      {"a tree item without children", make(UIA_TreeItemControlTypeId, [](Snapshot& s) {
+         s.item_expand = ExpandCollapseState_LeafNode;
+       }),
+       {}, {ATK_STATE_EXPANDABLE, ATK_STATE_EXPANDED}},
+      {"a submenu opener whose submenu is open", make(UIA_MenuItemControlTypeId, [](Snapshot& s) {
+         s.item_expand = ExpandCollapseState_Expanded;
+       }),
+       {ATK_STATE_EXPANDABLE, ATK_STATE_EXPANDED}, {}},
+      {"a selected segment is a checked radio button", make(UIA_RadioButtonControlTypeId, [](Snapshot& s) {
+         s.selected = 1;
+       }),
+       {ATK_STATE_CHECKABLE, ATK_STATE_CHECKED}, {}},
+      {"an open dialog is modal", make(UIA_WindowControlTypeId, [](Snapshot& s) { s.modal = true; }),
+       {ATK_STATE_MODAL, ATK_STATE_SHOWING}, {}},
+      {"a hidden editor is not showing", make(UIA_DocumentControlTypeId, [](Snapshot& s) {
+         s.offscreen = true, s.patterns = kPatternValue, s.read_only = false, s.multi_line = true;
+       }),
+       {ATK_STATE_EDITABLE, ATK_STATE_MULTI_LINE}, {ATK_STATE_SHOWING, ATK_STATE_VISIBLE}},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AtkStateSet* set = atk_state_set_new();
+    AddStates(set, c.snap);
+    for (AtkStateType state : c.on) EXPECT_TRUE(atk_state_set_contains_state(set, state)) << state;
+    for (AtkStateType state : c.off) EXPECT_FALSE(atk_state_set_contains_state(set, state)) << state;
+    g_object_unref(set);
+  }
+}
+
 // A headless window with a panel of a button, a slider and a text box, and
 // the tree of objects the bridge would hand out for it.
 class AtspiTreeTest : public vx::ui::testing::WindowFixture {
@@ -100,7 +197,7 @@ class AtspiTreeTest : public vx::ui::testing::WindowFixture {
       if (!window) return roots;
       WindowRoot root;
       root.hwnd = window->NativeHandle();
-      TestClient client;
+      Client client;
       if (client.Connect(window->NativeHandle(), &root.node) == S_OK &&
           ReadRuntimeId(root.node, &root.runtime_id) == S_OK)
         roots.push_back(std::move(root));
@@ -478,6 +575,37 @@ TEST_F(AtspiTreeTest, TheFrameWatchReportsFocusMovesAndTextChangesOnlyWhenTheyHa
   tree->Focus(watch.Step().focus);
   EXPECT_EQ(entry_told.seen, (std::vector<std::string>{"remove 0 h\u00e9", "caret 0"}));
   EXPECT_FALSE(watch.Step().Any());
+}
+
+TEST_F(AtspiTreeTest, AnElementItsOwnerHidesIsNotShowingAndNotFoundAtItsPlace) {
+  window->ShowAndActivate();
+  window->Relayout();
+  AtkObject* frame = atk_object_ref_accessible_child(tree->Application(), 0);
+  AtkObject* entry = FindRole(tree->Application(), ATK_ROLE_ENTRY);
+  ASSERT_TRUE(frame && entry);
+  gint x = 0, y = 0, width = 0, height = 0;
+  atk_component_get_extents(ATK_COMPONENT(entry), &x, &y, &width, &height, ATK_XY_SCREEN);
+  ASSERT_GT(width, 0);
+  // The deepest object at the entry's middle, asked down from the frame.
+  auto deepest = [&]() -> AtkObject* {
+    AtkObject* at = ATK_OBJECT(g_object_ref(frame));
+    for (int depth = 0; depth < 8; ++depth) {
+      AtkObject* next = atk_component_ref_accessible_at_point(ATK_COMPONENT(at), x + width / 2, y + height / 2,
+                                                              ATK_XY_SCREEN);
+      if (!next) break;
+      g_object_unref(at);
+      at = next;
+    }
+    g_object_unref(at);
+    return at;
+  };
+  EXPECT_EQ(deepest(), entry);
+  EXPECT_TRUE(HasState(entry, ATK_STATE_SHOWING));
+
+  text_box->SetVisible(false);
+  EXPECT_FALSE(HasState(entry, ATK_STATE_SHOWING));
+  EXPECT_NE(deepest(), entry);
+  g_object_unref(frame);
 }
 
 TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
