@@ -36,6 +36,10 @@ namespace {
 std::mutex g_running_mutex;
 Bridge::State* g_running = nullptr;
 
+// How long the adaptor is given after it starts before the bridge tells the
+// bus of changes.
+constexpr guint kFirstTellingDelayMs = 300;
+
 bool IsTextCall(DBusMessage* message, const char* member) {
   return dbus_message_is_method_call(message, ATSPI_DBUS_INTERFACE_TEXT, member);
 }
@@ -118,6 +122,10 @@ struct Bridge::State final : internal::EventSink {
   std::map<win32::DWORD, std::unique_ptr<FrameWatch>> watches;
   std::vector<Pending> pending;
   bool scheduled = false;
+  // Changes wait until the adaptor has learnt which events the bus's clients
+  // listen for (it asks the registry when it starts and sends nothing else
+  // until the answer is in).
+  bool telling = false;
   // Moves on with every frame of a watched thread and every change asked
   // through the bus: the tree serves a read only while it stands still.
   std::atomic<std::uint64_t> frame_counter{1};
@@ -169,11 +177,22 @@ struct Bridge::State final : internal::EventSink {
   void Queue(Pending event) {
     std::lock_guard lock(mutex);
     pending.push_back(std::move(event));
-    if (scheduled) return;
+    if (scheduled || !telling) return;
     scheduled = true;
     // Before the bus's own requests, which would otherwise be answered
     // from a state the events have not told yet.
     g_idle_add_full(G_PRIORITY_DEFAULT, &State::Drain, this, nullptr);
+  }
+
+  static gboolean StartTelling(gpointer data) {
+    auto* state = static_cast<State*>(data);
+    std::lock_guard lock(state->mutex);
+    state->telling = true;
+    if (!state->pending.empty() && !state->scheduled) {
+      state->scheduled = true;
+      g_idle_add_full(G_PRIORITY_DEFAULT, &State::Drain, state, nullptr);
+    }
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean Drain(gpointer data) {
@@ -269,6 +288,7 @@ struct Bridge::State final : internal::EventSink {
       DBusConnection* bus = atspi_get_a11y_bus();
       if (bus) dbus_connection_add_filter(bus, &RefuseUnknownTextUnits, nullptr, nullptr);
       connected = true;
+      g_timeout_add(kFirstTellingDelayMs, &State::StartTelling, this);
       g_main_loop_run(loop);
       if (bus) dbus_connection_remove_filter(bus, &RefuseUnknownTextUnits, nullptr);
       atk_bridge_adaptor_cleanup();

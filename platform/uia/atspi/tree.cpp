@@ -324,23 +324,24 @@ AtkRole GetRole(AtkObject* object) {
 
 AtkStateSet* RefStateSet(AtkObject* object) { return StatesOf(object); }
 
-// A tree item names the row it belongs under (its level follows from the
-// chain), the way readers find an item's level.
+// A tree item names the row it belongs under, a root item its tree (the way
+// readers count an item's level along the chain).
 AtkRelationSet* RefRelationSet(AtkObject* object) {
   AtkRelationSet* set = atk_relation_set_new();
   Entry* entry = EntryOf(object);
-  if (!Fresh(object) || entry->snap.level <= 0 || !entry->parent) return set;
+  if (!Fresh(object) || entry->snap.level < 0 || !entry->parent) return set;
+  AtkObject* target = entry->snap.level == 0 ? entry->parent : nullptr;
   const auto& siblings = EntryOf(entry->parent)->children;
-  for (gint i = std::min<gint>(entry->index, static_cast<gint>(siblings.size())) - 1; i >= 0; --i) {
+  for (gint i = std::min<gint>(entry->index, static_cast<gint>(siblings.size())) - 1; !target && i >= 0; --i) {
     AtkObject* sibling = siblings[static_cast<std::size_t>(i)];
     if (!Fresh(sibling) || EntryOf(sibling)->snap.level < 0) break;
-    if (EntryOf(sibling)->snap.level == entry->snap.level - 1) {
-      AtkObject* targets[] = {sibling};
-      AtkRelation* relation = atk_relation_new(targets, 1, ATK_RELATION_NODE_CHILD_OF);
-      atk_relation_set_add(set, relation);
-      g_object_unref(relation);
-      break;
-    }
+    if (EntryOf(sibling)->snap.level == entry->snap.level - 1) target = sibling;
+  }
+  if (target) {
+    AtkObject* targets[] = {target};
+    AtkRelation* relation = atk_relation_new(targets, 1, ATK_RELATION_NODE_CHILD_OF);
+    atk_relation_set_add(set, relation);
+    g_object_unref(relation);
   }
   return set;
 }
@@ -780,6 +781,18 @@ void GetRangeExtents(AtkText* text, gint start, gint end, AtkCoordType coords, A
   out->height = known ? WholePixels(rect.height) : -1;
 }
 
+// The text carries no attributes: one run over the whole text (readers
+// split what they speak by the runs).
+AtkAttributeSet* GetRunAttributes(AtkText* text, gint offset, gint* start, gint* end) {
+  std::u32string content;
+  TextOf(ATK_OBJECT(text), &content);
+  const auto length = static_cast<gint>(std::min<std::size_t>(content.size(), G_MAXINT));
+  const bool inside = offset >= 0 && offset <= length;
+  if (start) *start = inside ? 0 : -1;
+  if (end) *end = inside ? length : -1;
+  return nullptr;
+}
+
 void TextInit(gpointer iface, gpointer) {
   auto* text = static_cast<AtkTextIface*>(iface);
   text->get_text = GetText;
@@ -792,6 +805,7 @@ void TextInit(gpointer iface, gpointer) {
   text->get_selection = GetSelection;
   text->get_character_extents = GetCharacterExtents;
   text->get_range_extents = GetRangeExtents;
+  text->get_run_attributes = GetRunAttributes;
 }
 
 // ---- Selection ----
