@@ -1,6 +1,6 @@
 // The bridge's thread: the ATK utility hooks that name the application root,
 // the bus adaptor, the window list, and what the windows' threads find
-// changed at each frame and focus event (queued to the bridge's thread).
+// changed at each frame (queued to the bridge's thread).
 #include "platform/uia/atspi/bridge.h"
 
 #include <algorithm>
@@ -161,10 +161,11 @@ struct Bridge::State final : internal::EventSink {
 
   void OnFrame() override { Look(); }
 
-  void OnAutomationEvent(IRawElementProviderSimple*, EVENTID event) override {
-    // The focus is looked for at once rather than at the frame's end.
-    if (event == UIA_AutomationFocusChangedEventId) Look();
-  }
+  // Focus events are not followed on their own: the element that raises one
+  // may not yet have moved its focused item (a list takes the focus before
+  // it selects the row clicked), and the frame that follows the input reads
+  // the focus as the input left it.
+  void OnAutomationEvent(IRawElementProviderSimple*, EVENTID) override {}
 
   void OnNotification(IRawElementProviderSimple*, NotificationKind, NotificationProcessing, const std::wstring& text,
                       const std::wstring&) override {

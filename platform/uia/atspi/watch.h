@@ -1,5 +1,4 @@
-// What the bridge follows on a window's thread, read there once per frame
-// (and after each focus event): the thread's windows, the window with the
+// What the bridge follows on a window's thread, read there once per frame: the thread's windows, the window with the
 // keyboard, the element with the keyboard (the highlighted row while a menu
 // is open) and the dialogs open over a window. Only these are read, never the
 // whole tree; a frame in which none of them changed reports nothing.

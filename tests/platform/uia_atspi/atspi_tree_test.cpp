@@ -16,6 +16,7 @@
 #include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
 #include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/collections/list_view.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/controls/slider.h"
@@ -606,6 +607,44 @@ TEST_F(AtspiTreeTest, AnElementItsOwnerHidesIsNotShowingAndNotFoundAtItsPlace) {
   EXPECT_FALSE(HasState(entry, ATK_STATE_SHOWING));
   EXPECT_NE(deepest(), entry);
   g_object_unref(frame);
+}
+
+// A click on a list row moves the focus to the row once, never through the
+// list itself, however the click's messages fall between frames.
+TEST_F(AtspiTreeTest, AClickOnAListRowMovesTheFocusStraightToTheRow) {
+  auto list = std::make_shared<vx::ui::ListView>();
+  list->columns = {{.key = L"name", .title = L"Name", .width = 160, .flexible = true}};
+  list->rowCount = 4;
+  list->cellText = [](std::size_t row, const std::wstring&) { return L"row " + std::to_wstring(row); };
+  panel->AddChild(list);
+  list->SetExplicitSize(0, 120);
+  window->ShowAndActivate();
+  window->SetFocusedElement(button.get());
+  window->Relayout();
+  FrameWatch watch;
+  tree->Focus(watch.Step().focus);
+  std::vector<std::string> focus_moves;
+  AtkObject* was = tree->Focused();
+  // The row's middle, in screen pixels.
+  const vx::Rect row = list->AutomationItemBounds(2);
+  const vx::Rect screen = window->ClientToScreenRect(row);
+  win32::headless::Click(static_cast<int>(screen.x + screen.width / 2), static_cast<int>(screen.y + screen.height / 2));
+  // Message by message, with a frame's look after each.
+  for (int i = 0; i < 20; ++i) {
+    win32::MSG msg;
+    if (!win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) break;
+    win32::TranslateMessage(&msg);
+    win32::DispatchMessageW(&msg);
+    FrameWatch::Changes changes = watch.Step();
+    if (!changes.focus_changed) continue;
+    tree->Focus(changes.focus);
+    if (tree->Focused() != was) {
+      focus_moves.push_back(atk_object_get_name(tree->Focused()));
+      was = tree->Focused();
+    }
+  }
+  EXPECT_EQ(focus_moves, std::vector<std::string>{"Name: row 2"});
+  EXPECT_EQ(atk_object_get_role(tree->Focused()), ATK_ROLE_LIST_ITEM);
 }
 
 TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
