@@ -22,7 +22,8 @@ packages=(
   sox  # the end-to-end tests read the rendered WAV file's format with it
   # the desktop accessibility bus: the bridge, and for its end-to-end tests the
   # bus launcher and registry, a private session bus, a client and xwininfo
-  libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon python3-pyatspi x11-utils
+  libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev libdbus-1-dev at-spi2-core dbus-daemon python3-pyatspi x11-utils
+  orca  # the screen reader its end-to-end cases run (with a debug file; no speech engine needed)
 )
 # The fuzz targets' libFuzzer build (tools/fuzz.sh) needs clang; others do not.
 if [ "${VESK_FUZZ_SETUP:-0}" = 1 ]; then packages+=(clang); fi

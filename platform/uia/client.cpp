@@ -1,4 +1,4 @@
-// The test client: calls sent to the window's thread, tree walks, typed
+// The client: calls sent to the window's thread, tree walks, typed
 // property reads, pattern calls and event subscription.
 #include "platform/uia/client.h"
 
@@ -31,9 +31,9 @@ Node::~Node() {
 
 // ---- Calls ----
 
-TestClient::~TestClient() { Unsubscribe(); }
+Client::~Client() { Unsubscribe(); }
 
-HRESULT TestClient::Run(win32::DWORD thread, const std::function<HRESULT()>& call) {
+HRESULT Client::Run(win32::DWORD thread, const std::function<HRESULT()>& call) {
   if (thread == 0) return UIA_E_ELEMENTNOTAVAILABLE;
   if (thread == win32::GetCurrentThreadId()) return call();
   HWND server = internal::CallServerOf(thread);
@@ -44,7 +44,7 @@ HRESULT TestClient::Run(win32::DWORD thread, const std::function<HRESULT()>& cal
   return served.ran ? served.result : UIA_E_ELEMENTNOTAVAILABLE;
 }
 
-HRESULT TestClient::Connect(HWND window, Node* root) {
+HRESULT Client::Connect(HWND window, Node* root) {
   if (!root) return E_INVALIDARG;
   *root = Node();
   win32::DWORD thread = win32::GetWindowThreadProcessId(window, nullptr);
@@ -56,7 +56,7 @@ HRESULT TestClient::Connect(HWND window, Node* root) {
   return S_OK;
 }
 
-HRESULT TestClient::Fragment(const Node& node, const std::function<HRESULT(IRawElementProviderFragment*)>& call) {
+HRESULT Client::Fragment(const Node& node, const std::function<HRESULT(IRawElementProviderFragment*)>& call) {
   if (!node) return E_INVALIDARG;
   return Run(node.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
@@ -67,7 +67,7 @@ HRESULT TestClient::Fragment(const Node& node, const std::function<HRESULT(IRawE
   });
 }
 
-HRESULT TestClient::Navigate(const Node& from, NavigateDirection direction, Node* out) {
+HRESULT Client::Navigate(const Node& from, NavigateDirection direction, Node* out) {
   if (!out) return E_INVALIDARG;
   *out = Node();
   IRawElementProviderSimple* found = nullptr;
@@ -81,7 +81,7 @@ HRESULT TestClient::Navigate(const Node& from, NavigateDirection direction, Node
   return hr;
 }
 
-HRESULT TestClient::Children(const Node& parent, std::vector<Node>* out) {
+HRESULT Client::Children(const Node& parent, std::vector<Node>* out) {
   if (!out) return E_INVALIDARG;
   out->clear();
   Node child;
@@ -95,7 +95,7 @@ HRESULT TestClient::Children(const Node& parent, std::vector<Node>* out) {
   return hr;
 }
 
-HRESULT TestClient::Property(const Node& node, PROPERTYID property, VARIANT* out) {
+HRESULT Client::Property(const Node& node, PROPERTYID property, VARIANT* out) {
   if (!node || !out) return E_INVALIDARG;
   VariantInit(out);
   return Run(node.Thread(), [&] { return node.Provider()->GetPropertyValue(property, out); });
@@ -105,7 +105,7 @@ namespace {
 
 // Reads a property of one variant type into `take`; E_FAIL for another type.
 template <class Take>
-HRESULT TypedProperty(TestClient& client, const Node& node, PROPERTYID property, VARTYPE type, const Take& take) {
+HRESULT TypedProperty(Client& client, const Node& node, PROPERTYID property, VARTYPE type, const Take& take) {
   VARIANT value;
   HRESULT hr = client.Property(node, property, &value);
   if (hr == S_OK && value.vt != type) hr = win32::E_FAIL;
@@ -116,28 +116,28 @@ HRESULT TypedProperty(TestClient& client, const Node& node, PROPERTYID property,
 
 }  // namespace
 
-HRESULT TestClient::StringProperty(const Node& node, PROPERTYID property, std::wstring* out) {
+HRESULT Client::StringProperty(const Node& node, PROPERTYID property, std::wstring* out) {
   if (!out) return E_INVALIDARG;
   return TypedProperty(*this, node, property, VT_BSTR,
                        [&](const VARIANT& v) { out->assign(v.bstrVal, SysStringLen(v.bstrVal)); });
 }
 
-HRESULT TestClient::IntProperty(const Node& node, PROPERTYID property, int* out) {
+HRESULT Client::IntProperty(const Node& node, PROPERTYID property, int* out) {
   if (!out) return E_INVALIDARG;
   return TypedProperty(*this, node, property, VT_I4, [&](const VARIANT& v) { *out = v.lVal; });
 }
 
-HRESULT TestClient::BoolProperty(const Node& node, PROPERTYID property, bool* out) {
+HRESULT Client::BoolProperty(const Node& node, PROPERTYID property, bool* out) {
   if (!out) return E_INVALIDARG;
   return TypedProperty(*this, node, property, VT_BOOL, [&](const VARIANT& v) { *out = v.boolVal != VARIANT_FALSE; });
 }
 
-HRESULT TestClient::Bounds(const Node& node, UiaRect* out) {
+HRESULT Client::Bounds(const Node& node, UiaRect* out) {
   if (!out) return E_INVALIDARG;
   return Fragment(node, [&](IRawElementProviderFragment* fragment) { return fragment->get_BoundingRectangle(out); });
 }
 
-HRESULT TestClient::RuntimeId(const Node& node, std::vector<int>* out) {
+HRESULT Client::RuntimeId(const Node& node, std::vector<int>* out) {
   if (!out) return E_INVALIDARG;
   out->clear();
   return Fragment(node, [&](IRawElementProviderFragment* fragment) -> HRESULT {
@@ -156,7 +156,7 @@ HRESULT TestClient::RuntimeId(const Node& node, std::vector<int>* out) {
   });
 }
 
-HRESULT TestClient::SetFocus(const Node& node) {
+HRESULT Client::SetFocus(const Node& node) {
   return Fragment(node, [](IRawElementProviderFragment* fragment) { return fragment->SetFocus(); });
 }
 
@@ -169,7 +169,7 @@ HRESULT AskRoot(const Node& root, Node* out,
   if (!root || !out) return E_INVALIDARG;
   *out = Node();
   IRawElementProviderSimple* found = nullptr;
-  HRESULT hr = TestClient::Run(root.Thread(), [&]() -> HRESULT {
+  HRESULT hr = Client::Run(root.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
     HRESULT result = root.Provider()->QueryInterface(IID_IRawElementProviderFragment,
                                                      reinterpret_cast<void**>(&fragment.pointer));
@@ -188,13 +188,13 @@ HRESULT AskRoot(const Node& root, Node* out,
 
 }  // namespace
 
-HRESULT TestClient::ElementFromPoint(const Node& root, double x, double y, Node* out) {
+HRESULT Client::ElementFromPoint(const Node& root, double x, double y, Node* out) {
   return AskRoot(root, out, [&](IRawElementProviderFragmentRoot* top, IRawElementProviderFragment** answer) {
     return top->ElementProviderFromPoint(x, y, answer);
   });
 }
 
-HRESULT TestClient::FocusedElement(const Node& root, Node* out) {
+HRESULT Client::FocusedElement(const Node& root, Node* out) {
   return AskRoot(root, out, [](IRawElementProviderFragmentRoot* top, IRawElementProviderFragment** answer) {
     return top->GetFocus(answer);
   });
@@ -247,13 +247,13 @@ HRESULT SnapshotOn(IRawElementProviderSimple* provider, win32::DWORD thread, int
 
 }  // namespace
 
-HRESULT TestClient::Snapshot(const Node& root, std::vector<NodeFacts>* out) {
+HRESULT Client::Snapshot(const Node& root, std::vector<NodeFacts>* out) {
   if (!root || !out) return E_INVALIDARG;
   out->clear();
   return Run(root.Thread(), [&] { return SnapshotOn(root.Provider(), root.Thread(), 0, out); });
 }
 
-HRESULT TestClient::FindByAutomationId(const Node& root, std::wstring_view id, Node* out) {
+HRESULT Client::FindByAutomationId(const Node& root, std::wstring_view id, Node* out) {
   if (!out) return E_INVALIDARG;
   *out = Node();
   std::vector<Node> pending{root};
@@ -274,7 +274,7 @@ HRESULT TestClient::FindByAutomationId(const Node& root, std::wstring_view id, N
 
 // ---- Patterns ----
 
-HRESULT TestClient::WithPattern(const Node& node, PATTERNID pattern, const std::function<HRESULT(IUnknown*)>& call) {
+HRESULT Client::WithPattern(const Node& node, PATTERNID pattern, const std::function<HRESULT(IUnknown*)>& call) {
   if (!node) return E_INVALIDARG;
   return Run(node.Thread(), [&]() -> HRESULT {
     Held<IUnknown> object;
@@ -285,11 +285,11 @@ HRESULT TestClient::WithPattern(const Node& node, PATTERNID pattern, const std::
   });
 }
 
-HRESULT TestClient::Invoke(const Node& node) {
+HRESULT Client::Invoke(const Node& node) {
   return With<IInvokeProvider>(node, UIA_InvokePatternId, [](IInvokeProvider* p) { return p->Invoke(); });
 }
 
-HRESULT TestClient::Value(const Node& node, std::wstring* out) {
+HRESULT Client::Value(const Node& node, std::wstring* out) {
   if (!out) return E_INVALIDARG;
   return With<IValueProvider>(node, UIA_ValuePatternId, [&](IValueProvider* p) -> HRESULT {
     BSTR text = nullptr;
@@ -300,41 +300,41 @@ HRESULT TestClient::Value(const Node& node, std::wstring* out) {
   });
 }
 
-HRESULT TestClient::SetValue(const Node& node, std::wstring_view text) {
+HRESULT Client::SetValue(const Node& node, std::wstring_view text) {
   std::wstring copy(text);
   return With<IValueProvider>(node, UIA_ValuePatternId, [&](IValueProvider* p) { return p->SetValue(copy.c_str()); });
 }
 
-HRESULT TestClient::RangeValue(const Node& node, double* out) {
+HRESULT Client::RangeValue(const Node& node, double* out) {
   return With<IRangeValueProvider>(node, UIA_RangeValuePatternId,
                                    [&](IRangeValueProvider* p) { return p->get_Value(out); });
 }
 
-HRESULT TestClient::SetRangeValue(const Node& node, double value) {
+HRESULT Client::SetRangeValue(const Node& node, double value) {
   return With<IRangeValueProvider>(node, UIA_RangeValuePatternId,
                                    [&](IRangeValueProvider* p) { return p->SetValue(value); });
 }
 
-HRESULT TestClient::Select(const Node& node) {
+HRESULT Client::Select(const Node& node) {
   return With<ISelectionItemProvider>(node, UIA_SelectionItemPatternId,
                                       [](ISelectionItemProvider* p) { return p->Select(); });
 }
 
-HRESULT TestClient::Toggle(const Node& node) {
+HRESULT Client::Toggle(const Node& node) {
   return With<IToggleProvider>(node, UIA_TogglePatternId, [](IToggleProvider* p) { return p->Toggle(); });
 }
 
-HRESULT TestClient::Expand(const Node& node) {
+HRESULT Client::Expand(const Node& node) {
   return With<IExpandCollapseProvider>(node, UIA_ExpandCollapsePatternId,
                                        [](IExpandCollapseProvider* p) { return p->Expand(); });
 }
 
-HRESULT TestClient::ScrollIntoView(const Node& node) {
+HRESULT Client::ScrollIntoView(const Node& node) {
   return With<IScrollItemProvider>(node, UIA_ScrollItemPatternId,
                                    [](IScrollItemProvider* p) { return p->ScrollIntoView(); });
 }
 
-HRESULT TestClient::Selection(const Node& node, std::vector<Node>* out) {
+HRESULT Client::Selection(const Node& node, std::vector<Node>* out) {
   if (!out) return E_INVALIDARG;
   out->clear();
   return With<ISelectionProvider>(node, UIA_SelectionPatternId, [&](ISelectionProvider* p) -> HRESULT {
@@ -360,24 +360,24 @@ HRESULT TestClient::Selection(const Node& node, std::vector<Node>* out) {
 
 // ---- Events ----
 
-void TestClient::Subscribe() {
+void Client::Subscribe() {
   if (subscribed_) return;
   subscribed_ = true;
   internal::Subscribe(this);
 }
 
-void TestClient::Unsubscribe() {
+void Client::Unsubscribe() {
   if (!subscribed_) return;
   subscribed_ = false;
   internal::Unsubscribe(this);
 }
 
-std::vector<ClientEvent> TestClient::TakeEvents() {
+std::vector<ClientEvent> Client::TakeEvents() {
   std::lock_guard lock(events_mutex_);
   return std::exchange(events_, {});
 }
 
-void TestClient::OnAutomationEvent(IRawElementProviderSimple* provider, EVENTID event) {
+void Client::OnAutomationEvent(IRawElementProviderSimple* provider, EVENTID event) {
   provider->AddRef();
   ClientEvent record;
   record.id = event;
@@ -386,7 +386,7 @@ void TestClient::OnAutomationEvent(IRawElementProviderSimple* provider, EVENTID 
   events_.push_back(std::move(record));
 }
 
-void TestClient::OnNotification(IRawElementProviderSimple* provider, NotificationKind kind,
+void Client::OnNotification(IRawElementProviderSimple* provider, NotificationKind kind,
                                 NotificationProcessing processing, const std::wstring& text,
                                 const std::wstring& activity_id) {
   provider->AddRef();

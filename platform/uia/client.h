@@ -1,5 +1,6 @@
-// The in-process test client: connects to a window through its get-object
-// message and drives its providers the way an assistive technology would.
+// The in-process client of the providers: connects to a window through its
+// get-object message and drives its providers the way an assistive
+// technology does. The desktop bridge (atspi/) and the tests use it.
 //
 // Every provider call runs on the thread of the provider's window: a client
 // on another thread sends the call there (the window's thread must be taking
@@ -59,12 +60,12 @@ struct ClientEvent {
   std::wstring activity_id;
 };
 
-class TestClient final : private internal::EventSink {
+class Client final : private internal::EventSink {
  public:
-  TestClient() = default;
-  TestClient(const TestClient&) = delete;
-  TestClient& operator=(const TestClient&) = delete;
-  ~TestClient();
+  Client() = default;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  ~Client();
 
   // Runs a call on a window's thread (directly when the caller is that
   // thread); UIA_E_ELEMENTNOTAVAILABLE when nobody serves it there.

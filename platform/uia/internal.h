@@ -1,4 +1,4 @@
-// Shared between the provider entry points and the test client (not for other
+// Shared between the provider entry points and the client (not for other
 // components): the tokens of returned root providers, the call servers of the
 // threads that answered a get-object message, and the event subscribers.
 #pragma once
@@ -33,6 +33,8 @@ class EventSink {
   virtual void OnNotification(IRawElementProviderSimple* provider, NotificationKind kind,
                               NotificationProcessing processing, const std::wstring& text,
                               const std::wstring& activity_id) = 0;
+  // Once per frame on a window thread (UiaFrameDone).
+  virtual void OnFrame() {}
 
  protected:
   ~EventSink() = default;

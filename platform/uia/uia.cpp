@@ -322,20 +322,57 @@ BOOL UiaClientsAreListening() {
   return g_sinks.empty() ? 0 : 1;
 }
 
+void UiaFrameDone() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_sinks.empty()) return;
+  }
+  std::lock_guard dispatch(g_dispatch_mutex);
+  for (internal::EventSink* sink : g_sinks) sink->OnFrame();
+}
+
 }  // namespace uia
 
 namespace uia {
 
 namespace {
 std::atomic<TextCaretReader> g_caret_reader{nullptr};
+std::atomic<TextBoundsReader> g_bounds_reader{nullptr};
+std::atomic<ElementDetailsReader> g_details_reader{nullptr};
+std::atomic<TextWordReader> g_word_reader{nullptr};
 }  // namespace
 
-void UiaSetTextCaretReader(TextCaretReader reader) { g_caret_reader.store(reader); }
+void UiaSetProviderReaders(const ProviderReaders& readers) {
+  g_caret_reader.store(readers.caret);
+  g_bounds_reader.store(readers.text_bounds);
+  g_details_reader.store(readers.details);
+  g_word_reader.store(readers.words);
+}
 
 HRESULT UiaReadTextCaret(IRawElementProviderSimple* provider, ULONG* caret, ULONG* anchor) {
   if (!provider || !caret || !anchor) return E_INVALIDARG;
   TextCaretReader reader = g_caret_reader.load();
   return reader ? reader(provider, caret, anchor) : E_NOINTERFACE;
+}
+
+HRESULT UiaReadTextBounds(IRawElementProviderSimple* provider, ULONG start, ULONG end, UiaRect* out) {
+  if (!provider || !out) return E_INVALIDARG;
+  TextBoundsReader reader = g_bounds_reader.load();
+  return reader ? reader(provider, start, end, out) : E_NOINTERFACE;
+}
+
+HRESULT UiaReadElementDetails(IRawElementProviderSimple* provider, ElementDetails* out) {
+  if (!provider || !out) return E_INVALIDARG;
+  ElementDetailsReader reader = g_details_reader.load();
+  return reader ? reader(provider, out) : E_NOINTERFACE;
+}
+
+HRESULT UiaReadTextWord(const wchar_t* text, ULONG length, ULONG offset, ULONG* start, ULONG* end) {
+  if ((!text && length > 0) || !start || !end || offset > length) return E_INVALIDARG;
+  TextWordReader reader = g_word_reader.load();
+  if (!reader) return E_NOINTERFACE;
+  reader(text, length, offset, start, end);
+  return S_OK;
 }
 
 }  // namespace uia

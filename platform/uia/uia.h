@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/ole.h"
@@ -323,17 +324,58 @@ BOOL UiaClientsAreListening();
 
 namespace uia {
 
-// ---- Caret and selection of text elements ----
-// The patterns carry no caret; the provider side installs a reader that
-// answers, for one of its providers of a text element, the caret and the
-// selection's anchor in UTF-16 units of the element's value text (both the
-// caret when nothing is selected). E_NOINTERFACE for another element,
-// UIA_E_ELEMENTNOTAVAILABLE for one that is gone. Called on the provider's
-// window thread.
+// ---- What the patterns do not carry ----
+// The provider side installs readers that answer, for one of its own
+// providers, what a desktop bridge needs beyond the properties and patterns.
+// Each answers E_NOINTERFACE for a provider it does not know or an element
+// the question does not apply to, UIA_E_ELEMENTNOTAVAILABLE for one that is
+// gone. They are called on the provider's window thread.
+
+// The caret and the selection's anchor of a text element, in UTF-16 units of
+// its value text (both the caret when nothing is selected).
 using TextCaretReader = HRESULT (*)(IRawElementProviderSimple* provider, ULONG* caret, ULONG* anchor);
-// Replaces the reader (null removes it); any thread.
-void UiaSetTextCaretReader(TextCaretReader reader);
-// E_NOINTERFACE when no reader is installed.
+// The screen rectangle (pixels) of the units [start, end) of a text
+// element's value text, both clamped to the text: the union of the lines the
+// range touches; for an empty range, the caret's rectangle at `start`.
+using TextBoundsReader = HRESULT (*)(IRawElementProviderSimple* provider, ULONG start, ULONG end, UiaRect* out);
+
+// What an element is beyond its control type.
+struct ElementDetails {
+  bool multi_line = false;  // a text element that holds lines
+  bool modal = false;       // a window-role element open over its window, taking its input
+  int level = -1;           // a tree item's depth, 0 for a root; -1 for other elements
+  // A tree item's or a submenu opener's ExpandCollapseState; -1 for none.
+  int expand = -1;
+  // A dialog's title (its name may join more); the title of the menu-bar
+  // entry or the row that opened a popup menu.
+  std::wstring title;
+  std::wstring shortcut;  // a menu row's shortcut text
+};
+using ElementDetailsReader = HRESULT (*)(IRawElementProviderSimple* provider, ElementDetails* out);
+// The word at a UTF-16 offset of a text as the provider side's word moves
+// see it: from the start of the word (or of the run of other characters) at
+// the offset to the start of the next one. Pure; any thread.
+using TextWordReader = void (*)(const wchar_t* text, ULONG length, ULONG offset, ULONG* start, ULONG* end);
+
+struct ProviderReaders {
+  TextCaretReader caret = nullptr;
+  TextBoundsReader text_bounds = nullptr;
+  ElementDetailsReader details = nullptr;
+  TextWordReader words = nullptr;
+};
+// Replaces the readers (null members remove them); any thread.
+void UiaSetProviderReaders(const ProviderReaders& readers);
+// E_NOINTERFACE when no reader of the kind is installed.
 HRESULT UiaReadTextCaret(IRawElementProviderSimple* provider, ULONG* caret, ULONG* anchor);
+HRESULT UiaReadTextBounds(IRawElementProviderSimple* provider, ULONG start, ULONG end, UiaRect* out);
+HRESULT UiaReadElementDetails(IRawElementProviderSimple* provider, ElementDetails* out);
+HRESULT UiaReadTextWord(const wchar_t* text, ULONG length, ULONG offset, ULONG* start, ULONG* end);
+
+// ---- Frames ----
+// The provider side calls this on a window thread once per frame, after the
+// frame's changes are made and painted: subscribed clients that follow
+// changes read that thread's providers then, in place. Nearly free while no
+// client is subscribed.
+void UiaFrameDone();
 
 }  // namespace uia

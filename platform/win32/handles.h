@@ -16,6 +16,7 @@ struct HBITMAP__;
 struct HDC__;
 struct HINSTANCE__;
 struct HGESTUREINFO__;
+struct HHOOK__;
 
 using HWND = HWND__*;
 using HMONITOR = HMONITOR__*;
@@ -27,6 +28,7 @@ using HDC = HDC__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE__*;
 using HGESTUREINFO = HGESTUREINFO__*;
+using HHOOK = HHOOK__*;
 using HANDLE = void*;
 using HGLOBAL = void*;
 using HDROP = void*;

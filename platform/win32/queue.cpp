@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "platform/win32/desktop.h"
 #include "platform/win32/gdi_paint.h"
@@ -518,11 +521,63 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, U
   return 1;
 }
 
+namespace {
+
+struct MessageHook {
+  HOOKPROC proc = nullptr;
+  DWORD thread = 0;  // 0: every thread
+  std::uintptr_t id = 0;
+};
+
+std::mutex g_hooks_mutex;
+std::vector<MessageHook> g_hooks;
+std::uintptr_t g_next_hook = 1;
+
+// Hands a taken message to the thread's hooks, newest first; the lock is not
+// held while they run (a hook may unhook itself).
+void RunMessageHooks(MSG* msg, UINT remove) {
+  std::vector<HOOKPROC> procs;
+  {
+    std::lock_guard lock(g_hooks_mutex);
+    if (g_hooks.empty()) return;
+    const DWORD me = GetCurrentThreadId();
+    for (auto it = g_hooks.rbegin(); it != g_hooks.rend(); ++it)
+      if (it->thread == 0 || it->thread == me) procs.push_back(it->proc);
+  }
+  for (HOOKPROC proc : procs) proc(HC_ACTION, remove & PM_REMOVE, reinterpret_cast<LPARAM>(msg));
+}
+
+}  // namespace
+
+HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE, DWORD thread) {
+  if (id != WH_GETMESSAGE || !proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard lock(g_hooks_mutex);
+  MessageHook hook{proc, thread, g_next_hook++};
+  g_hooks.push_back(hook);
+  return reinterpret_cast<HHOOK>(hook.id);
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  std::lock_guard lock(g_hooks_mutex);
+  auto it = std::find_if(g_hooks.begin(), g_hooks.end(),
+                         [&](const MessageHook& h) { return h.id == reinterpret_cast<std::uintptr_t>(hook); });
+  if (it == g_hooks.end()) return FALSE;
+  g_hooks.erase(it);
+  return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK, int, WPARAM, LPARAM) { return 0; }
+
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
   if (!msg) return FALSE;
   ThreadQueue& q = CurrentQueue();
   CurrentBackend().PumpEvents();
-  return Retrieve(q, msg, hwnd, filter_min, filter_max, remove) ? TRUE : FALSE;
+  if (!Retrieve(q, msg, hwnd, filter_min, filter_max, remove)) return FALSE;
+  RunMessageHooks(msg, remove);
+  return TRUE;
 }
 
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
@@ -534,7 +589,10 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
   ThreadQueue& q = CurrentQueue();
   for (;;) {
     CurrentBackend().PumpEvents();
-    if (Retrieve(q, msg, hwnd, filter_min, filter_max, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (Retrieve(q, msg, hwnd, filter_min, filter_max, PM_REMOVE)) {
+      RunMessageHooks(msg, PM_REMOVE);
+      return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
     int timeout;
     {
       Lock lock(Sys().mu);

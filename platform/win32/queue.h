@@ -53,6 +53,17 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+// ---- Hooks ----
+// WH_GETMESSAGE only: the procedure runs on the hooked thread each time a
+// message is taken out of its queue (GetMessageW, PeekMessageW), with
+// HC_ACTION, PM_REMOVE or PM_NOREMOVE and the MSG (which it may change),
+// before the caller sees it. `thread` 0 hooks every thread. The layer calls
+// every hook of a thread itself, newest first; CallNextHookEx answers 0. Null
+// with ERROR_INVALID_PARAMETER for another hook id or a null procedure.
+HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wparam, LPARAM lparam);
+
 // ---- Threads ----
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();

@@ -108,6 +108,9 @@ inline bool IS_INTRESOURCE(LPCWSTR name) { return (reinterpret_cast<std::uintptr
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+using HOOKPROC = LRESULT (*)(int code, WPARAM wparam, LPARAM lparam);
+constexpr int WH_GETMESSAGE = 3;
+constexpr int HC_ACTION = 0;
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 using MONITORENUMPROC = BOOL (*)(HMONITOR, HDC, RECT*, LPARAM);
 

@@ -8,8 +8,10 @@
 #          extents and focus; then the bus goes away and the game still ends
 #          with exit 0 and its PNG
 #        accessibility_bus.sh DEMO WORK controls
-#          the demo window: the client clicks the button and sets the slider;
-#          the program reports both and its last frame differs from its first
+#          the demo window: the client clicks the button, sets the slider
+#          (and moves it one step with a key) and types into the text box;
+#          the program reports the click and the value, and its last frame
+#          differs from its first
 if [[ -z "${VESK_E2E_SESSION:-}" ]]; then
   exec dbus-run-session -- env VESK_E2E_SESSION=1 bash "$0" "$@"
 fi
@@ -48,14 +50,14 @@ case "$3" in
     first="$work/first.png"
     last="$work/last.png"
     out="$work/stdout"
-    timeout -k 10 60 "$1" 8 "$first" "$last" >"$out" 2>"$work/stderr" &
+    timeout -k 10 60 "$1" 16 "$first" "$last" >"$out" 2>"$work/stderr" &
     runner=$!
     /usr/bin/python3 "$client" controls "Accessibility demo" || e2e_fail "the client's checks"
     rc=0
     wait "$runner" || rc=$?
     e2e_runs=1
     e2e_expect_rc 0
-    if [[ "$(cat "$out")" != "clicks=1 value=75" ]]; then e2e_fail "the program reports '$(cat "$out")'"; fi
+    if [[ "$(cat "$out")" != "clicks=1 value=80" ]]; then e2e_fail "the program reports '$(cat "$out")'"; fi
     if [[ ! -s "$first" || ! -s "$last" ]]; then e2e_fail "no snapshots"; elif cmp -s "$first" "$last"; then
       e2e_fail "the window draws the same before and after"
     fi

@@ -1,5 +1,6 @@
 // A toolkit window for the accessibility-bus end-to-end case: a menu bar, a
 // button that counts its clicks and a slider, each change shown in a label,
+// and a text box,
 // with the bridge to the bus running. It saves the window as a PNG before the
 // bridge starts and again when it ends, prints "clicks=N value=V" and exits
 // after the given seconds.
@@ -16,6 +17,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/slider.h"
+#include "toolkit/controls/text_box.h"
 #include "toolkit/element/panels/stack_panel.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
   auto clicks_label = std::make_shared<vx::ui::Label>(L"Clicks: 0");
   auto slider = std::make_shared<vx::ui::Slider>();
   auto value_label = std::make_shared<vx::ui::Label>(L"Value: 0");
+  auto note = std::make_shared<vx::ui::TextBox>();
+  note->SetAccessibleName(L"Note", /*literal=*/true);
   button->SetName(L"count-button");
   slider->SetName(L"level-slider");
   slider->SetAccessibleName(L"Level", /*literal=*/true);
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
   panel->AddChild(clicks_label);
   panel->AddChild(slider);
   panel->AddChild(value_label);
+  panel->AddChild(note);
   window.SetContent(panel);
   window.SetMenuBar({vx::ui::MenuSpec{L"&File", {vx::ui::MenuItem(1, L"Quit")}}},
                     [&window](int) { window.RequestClose(); });

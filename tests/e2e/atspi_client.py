@@ -5,21 +5,30 @@ Usage: atspi_client.py game APP MISSION_FILE
          its text (ending with the mission's starter firmware), its extents
          (inside the window, whose extents are the 1440x900 client area of
          the X window) and its focused state; prints the time of a walk over
-         the whole tree
+         the whole tree; then the text calls: characters, words, sentences
+         and lines at an offset, character and range extents (a range far
+         past the end answers the whole text's rectangle), and units the
+         interface does not define refused with an error while the game
+         runs on
        atspi_client.py controls APP
          clicks the "Count" button through its action, sets the "Level"
          slider through its value (the labels the window draws follow) and
-         moves the focus to the slider
+         moves the focus to the slider; checks the events each change sends
+         at once (the window's activation, focus, value, name, text and
+         caret) and that the answers are those of the moment; the Right
+         key moves the slider to 80
 Prints one "FAIL:" line per failed check and exits 1 after any.
 """
 import json
 import math
+import os
 import re
 import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import Gio, GLib
 
 failures = 0
 
@@ -36,7 +45,38 @@ def wait_for(what, seconds=8.0):
         found = what()
         if found or time.monotonic() > deadline:
             return found
-        time.sleep(0.1)
+        # Events are delivered while the loop turns.
+        context = GLib.MainContext.default()
+        end = time.monotonic() + 0.1
+        while time.monotonic() < end:
+            if not context.iteration(False):
+                time.sleep(0.01)
+
+
+class Events:
+    """The events of the listed types the application sends, as
+    (type, source name, detail1, any_data) tuples."""
+
+    TYPES = ["window:activate", "object:state-changed:focused", "object:state-changed:active",
+             "object:property-change:accessible-value", "object:property-change:accessible-name",
+             "object:text-changed:insert", "object:text-caret-moved"]
+
+    def __init__(self, app_name):
+        self.app_name = app_name
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self.note, *self.TYPES)
+
+    def note(self, event):
+        try:
+            if event.host_application.name != self.app_name:
+                return
+            self.seen.append((event.type, event.source.name, event.detail1, event.any_data))
+        except Exception:
+            pass
+
+    def has(self, kind, name, detail1=None, data=None):
+        return wait_for(lambda: any(t.startswith(kind) and n == name and (detail1 is None or d == detail1) and
+                                    (data is None or a == data) for (t, n, d, a) in self.seen), 5.0)
 
 
 def find_app(name):
@@ -90,6 +130,72 @@ def check_bad_input(app, text_node):
         fail("the bad requests changed the text")
 
 
+def raw_text_call(node, method, args, signature):
+    """Sends a text call with arguments pyatspi would not pass; returns the
+    answer or the D-Bus error's name."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType("(s)"), 0, -1, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    try:
+        return bus.call_sync(node.app.bus_name, node.path, "org.a11y.atspi.Text", method,
+                             GLib.Variant(signature, args), None, 0, 10000, None).unpack()
+    except GLib.Error as error:
+        return Gio.DBusError.get_remote_error(error)
+
+
+def check_text_calls(editor):
+    text = editor.queryText()
+    full = text.getText(0, -1)
+    # The first word of the editor's text, its line and its sentence.
+    match = re.search(r"[A-Za-z_][A-Za-z0-9_]*", full)
+    if not match:
+        return fail("no word in the editor's text %r" % full[:80])
+    at = match.start() + 1
+    line_start = full.rfind("\n", 0, at) + 1
+    line_end = full.find("\n", at)
+    line = full[line_start:] if line_end < 0 else full[line_start:line_end + 1]
+    expected = {
+        pyatspi.TEXT_BOUNDARY_CHAR: (full[at], at, at + 1),
+        pyatspi.TEXT_BOUNDARY_WORD_START: None,  # the word and the blanks after it
+        pyatspi.TEXT_BOUNDARY_LINE_START: (line, line_start, line_start + len(line)),
+    }
+    for boundary, answer in expected.items():
+        got = tuple(text.getTextAtOffset(at, boundary))
+        if boundary == pyatspi.TEXT_BOUNDARY_WORD_START:
+            if not got[0].startswith(match.group(0)) or got[1] != match.start() or got[0].strip() != match.group(0):
+                fail("the word at %d is %r, expected %r" % (at, got, match.group(0)))
+        elif got != answer:
+            fail("getTextAtOffset(%d, %s) answered %r, expected %r" % (at, boundary, got, answer))
+    sentence = text.getTextAtOffset(at, pyatspi.TEXT_BOUNDARY_SENTENCE_START)
+    if not (sentence[1] <= at < sentence[2]) or sentence[0] != full[sentence[1]:sentence[2]]:
+        fail("the sentence at %d is %r" % (at, tuple(sentence)))
+    word = text.getStringAtOffset(at, pyatspi.TEXT_GRANULARITY_WORD)
+    if word[0].strip() != match.group(0):
+        fail("getStringAtOffset(%d, word) answered %r" % (at, tuple(word)))
+    # Extents: real rectangles inside the editor, the next character to the
+    # right, a range far past the end clamped to the text.
+    ex, ey, ew, eh = extents(editor)
+    cx, cy, cw, ch = text.getCharacterExtents(at, pyatspi.DESKTOP_COORDS)
+    nx = text.getCharacterExtents(at + 1, pyatspi.DESKTOP_COORDS)[0]
+    if not (cw > 0 and ch > 0 and ex <= cx and cx + cw <= ex + ew and ey <= cy and cy + ch <= ey + eh and nx > cx):
+        fail("character extents %r (next at x %d) are not inside the editor %r" % ((cx, cy, cw, ch), nx,
+                                                                                  (ex, ey, ew, eh)))
+    whole = tuple(text.getRangeExtents(0, text.characterCount, pyatspi.DESKTOP_COORDS))
+    huge = tuple(text.getRangeExtents(0, 2 ** 31 - 1, pyatspi.DESKTOP_COORDS))
+    if huge != whole or whole[2] <= 0:
+        fail("the range to 2^31-1 has extents %r, the whole text %r" % (huge, whole))
+    # Units the interface does not define: an error, and the game answers on.
+    for method, unit in (("GetStringAtOffset", 5), ("GetStringAtOffset", 99), ("GetTextAtOffset", 7)):
+        answer = raw_text_call(editor, method, (at, unit), "(iu)")
+        if answer != "org.freedesktop.DBus.Error.InvalidArgs":
+            fail("%s with unit %d answered %r, not an invalid-arguments error" % (method, unit, answer))
+    if text.getText(0, -1) != full:
+        fail("the editor does not answer after the refused calls")
+
+
 def game(app_name, starter_file, size):
     app = find_app(app_name)
     if app is None:
@@ -125,6 +231,7 @@ def game(app_name, starter_file, size):
     if not wait_for(lambda: editor.getState().contains(pyatspi.STATE_FOCUSED)):
         fail("the editor is not focused")
     check_bad_input(app, editor)
+    check_text_calls(editor)
     started = time.perf_counter()
     nodes = 0
     for node in walk(app):
@@ -139,10 +246,25 @@ def labelled(app, text):
     return find(app, lambda n: n.getRole() == pyatspi.ROLE_LABEL and n.name == text)
 
 
+def type_keys(*names):
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+    import xtest_keys
+    display = xtest_keys.Display(os.environ.get("DISPLAY", ""))
+    for name in names:
+        code = display.keycode(name)
+        display.key(code, True)
+        display.key(code, False)
+        time.sleep(0.2)
+
+
 def controls(app_name):
+    events = Events(app_name)
     app = find_app(app_name)
     if app is None:
         return fail("no application named %r on the bus" % app_name)
+    frame = wait_for(lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_FRAME))
+    if frame is None or not wait_for(lambda: frame.getState().contains(pyatspi.STATE_ACTIVE)):
+        fail("the window with the keyboard is not active")
     button = wait_for(lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Count"))
     slider = find(app, lambda n: n.getRole() == pyatspi.ROLE_SLIDER)
     if button is None or slider is None:
@@ -163,6 +285,9 @@ def controls(app_name):
     value.currentValue = 75
     if not wait_for(lambda: labelled(app, "Value: 75")):
         fail("the slider's value did not reach the window's label")
+    # The label answers its text of the moment.
+    if find(app, lambda n: n.getRole() == pyatspi.ROLE_LABEL and n.name == "Value: 0") is not None:
+        fail("a label still answers its old text")
     for bad in (math.nan, math.inf):
         value.currentValue = bad
     if value.currentValue != 75:
@@ -172,6 +297,26 @@ def controls(app_name):
     if not wait_for(lambda: slider.getState().contains(pyatspi.STATE_FOCUSED) and
                     not button.getState().contains(pyatspi.STATE_FOCUSED)):
         fail("the focus did not move from the button to the slider")
+    if not events.has("object:state-changed:focused", "Level", 1):
+        fail("no focus event for the slider")
+    # A value changed on the keyboard is sent as it changes.
+    type_keys("Right")
+    if not events.has("object:property-change:accessible-value", "Level"):
+        fail("no value event for the slider moved by a key")
+    # Typing into the text box sends the text and the caret as they change.
+    note = find(app, lambda n: n.getRole() == pyatspi.ROLE_ENTRY and n.name == "Note")
+    if note is None:
+        return fail("no text box named Note")
+    note.queryComponent().grabFocus()
+    if not events.has("object:state-changed:focused", "Note", 1):
+        fail("no focus event for the text box")
+    type_keys("h", "i")
+    if not events.has("object:text-changed:insert", "Note", 0, "h") or \
+       not events.has("object:text-changed:insert", "Note", 1, "i"):
+        fail("no text insertions for the typed characters: %r" % [e for e in events.seen if "text" in e[0]])
+    if not events.has("object:text-caret-moved", "Note", 2):
+        fail("no caret event after the typed characters")
+
     # Indices past the count do nothing (the program reports one click).
     action.doAction(7)
     action.doAction(-1)

@@ -122,6 +122,59 @@ int RunMenuBarMenu(Window& owner, MenuBar& bar, int index, bool pointer_pressed)
   return session.Run();
 }
 
+namespace {
+
+// The sessions running on this thread, innermost last (a menu command may
+// run another menu).
+thread_local std::vector<const TrackedMenuSession*> t_running_sessions;
+
+// The running session showing the menu and its level there.
+const TrackedMenuSession* SessionShowing(const PopupMenu& menu, int* level) {
+  for (auto it = t_running_sessions.rbegin(); it != t_running_sessions.rend(); ++it) {
+    *level = (*it)->LevelOf(menu);
+    if (*level >= 0) return *it;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool OpenMenuOpener(const PopupMenu& menu, std::wstring* label) {
+  int level = -1;
+  const TrackedMenuSession* session = SessionShowing(menu, &level);
+  if (!session) return false;
+  *label = session->OpenerLabel(level);
+  return true;
+}
+
+bool IsSubmenuOpen(const PopupMenu& menu, int row) {
+  int level = -1;
+  const TrackedMenuSession* session = SessionShowing(menu, &level);
+  if (!session) return false;
+  for (const TrackedMenuSession::Level& open : session->Levels())
+    if (open.parent_level == level && open.parent_item == row && open.menu->IsOpen()) return true;
+  return false;
+}
+
+int TrackedMenuSession::LevelOf(const PopupMenu& menu) const {
+  for (std::size_t i = 0; i < levels_.size(); ++i)
+    if (levels_[i].menu.get() == &menu) return static_cast<int>(i);
+  return -1;
+}
+
+std::wstring TrackedMenuSession::OpenerLabel(int level) const {
+  if (!LevelValid(level)) return {};
+  const Level& at = levels_[static_cast<std::size_t>(level)];
+  if (at.parent_level < 0) {
+    if (!TitleValid(open_title_)) return {};
+    return bar_->Titles()[static_cast<std::size_t>(open_title_)].label;
+  }
+  if (!LevelValid(at.parent_level)) return {};
+  const std::vector<MenuItem>& items = levels_[static_cast<std::size_t>(at.parent_level)].menu->Items();
+  if (at.parent_item < 0 || at.parent_item >= static_cast<int>(items.size())) return {};
+  return PopupMenu::ItemLabel(items[static_cast<std::size_t>(at.parent_item)]);
+}
+
 TrackedMenuSession::TrackedMenuSession(Window& owner, const Rect& anchor, std::vector<MenuItem>&& items,
                                        bool pointer_pressed)
     : owner_(&owner),
@@ -768,6 +821,10 @@ void TrackedMenuSession::PlaceLevel(int level, const Rect& anchor, const Rect& w
 // ---- The loop ----
 
 int TrackedMenuSession::Run() {
+  t_running_sessions.push_back(this);
+  struct Leave {
+    ~Leave() { t_running_sessions.pop_back(); }
+  } leave;
   if (!OpenRoot()) return 0;
   win32::HWND root = RootHandle();
   win32::SetCapture(root);

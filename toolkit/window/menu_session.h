@@ -63,6 +63,13 @@ void RunPopupMenu(Window& owner, Point point, std::vector<MenuItem>&& items, std
 // Menu-bar mode for one title; the chosen id, 0 for none.
 int RunMenuBarMenu(Window& owner, MenuBar& bar, int index, bool pointer_pressed);
 
+// What a menu level that a session of this thread shows stands for: the
+// label of the menu-bar title or of the row that opened it (empty for the
+// first level of a context menu). False when no running session shows it.
+bool OpenMenuOpener(const PopupMenu& menu, std::wstring* label);
+// Whether the submenu of the menu's row (an index into its items) is open.
+bool IsSubmenuOpen(const PopupMenu& menu, int row);
+
 class TrackedMenuSession {
  public:
   struct Level {
@@ -106,6 +113,11 @@ class TrackedMenuSession {
   void PositionSubmenu(int level, Size size);
   void ResizeLevel(int level, Size size);
   void PlaceLevel(int level, const Rect& anchor, const Rect& work, PopupPlacement mode);
+  // The level showing the menu, or -1.
+  int LevelOf(const PopupMenu& menu) const;
+  // The label that opened a level (see OpenMenuOpener).
+  std::wstring OpenerLabel(int level) const;
+  const std::vector<Level>& Levels() const { return levels_; }
 
  private:
   struct OutsideClick {

@@ -17,6 +17,7 @@
 #include "toolkit/element/motion.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/image_codec.h"
+#include "toolkit/window/accessibility_hooks.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
@@ -310,6 +311,9 @@ void Window::TickAllWindows(double seconds) {
     if (!InThreadList(w)) continue;
     if (w->redraw_pending_ && w->hwnd_ && win32::IsWindowVisible(w->hwnd_)) win32::UpdateWindow(w->hwnd_);
   }
+  // Automation clients that follow changes look for them now, once the
+  // frame has made them.
+  if (auto frame_done = CurrentAccessibilityHooks().frame_done) frame_done();
 }
 
 void Window::SetTickRate(double rate) {

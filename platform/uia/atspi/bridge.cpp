@@ -1,19 +1,23 @@
 // The bridge's thread: the ATK utility hooks that name the application root,
-// the bus adaptor, the window list, and the events queued from the windows'
-// threads (focus moves, announcements, and the re-read that finds changes).
+// the bus adaptor, the window list, and what the windows' threads find
+// changed at each frame (queued to the bridge's thread).
 #include "platform/uia/atspi/bridge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/uia/atspi/keys.h"
 #include "platform/uia/atspi/tree.h"
+#include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
 #include "platform/uia/internal.h"
 #include "platform/win32/queue.h"
@@ -22,30 +26,109 @@
 // After the project's headers: GLib defines TRUE and FALSE as macros.
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 namespace uia::atspi {
 
 namespace {
 
-// An event of a window's thread waiting for the bridge's thread.
-struct Pending {
-  enum class Kind { Focus, Announce, TreeChanged } kind = Kind::TreeChanged;
-  Node node;
-  std::vector<int> runtime_id;
-  std::string text;
-};
-
 std::mutex g_running_mutex;
 Bridge::State* g_running = nullptr;
+
+// How long the adaptor is given after it starts before the bridge tells the
+// bus of changes.
+constexpr guint kFirstTellingDelayMs = 300;
+
+bool IsTextCall(DBusMessage* message, const char* member) {
+  return dbus_message_is_method_call(message, ATSPI_DBUS_INTERFACE_TEXT, member);
+}
+
+// The text calls whose unit is one the interface does not define are refused
+// with an invalid-arguments error before the adaptor sees them: it would
+// otherwise end the program on them.
+DBusHandlerResult RefuseUnknownTextUnits(DBusConnection* bus, DBusMessage* message, void*) {
+  const bool granularity = IsTextCall(message, "GetStringAtOffset");
+  const bool boundary = IsTextCall(message, "GetTextAtOffset") || IsTextCall(message, "GetTextBeforeOffset") ||
+                        IsTextCall(message, "GetTextAfterOffset");
+  if (!granularity && !boundary) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  dbus_int32_t offset = 0;
+  dbus_uint32_t unit = 0;
+  if (!dbus_message_get_args(message, nullptr, DBUS_TYPE_INT32, &offset, DBUS_TYPE_UINT32, &unit, DBUS_TYPE_INVALID))
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  const auto last = static_cast<dbus_uint32_t>(granularity ? static_cast<int>(ATSPI_TEXT_GRANULARITY_PARAGRAPH)
+                                                          : static_cast<int>(ATSPI_TEXT_BOUNDARY_LINE_END));
+  if (unit <= last) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  DBusMessage* reply = dbus_message_new_error(message, DBUS_ERROR_INVALID_ARGS,
+                                              granularity ? "unknown text granularity" : "unknown text boundary");
+  if (!reply) return DBUS_HANDLER_RESULT_NEED_MEMORY;
+  dbus_connection_send(bus, reply, nullptr);
+  dbus_message_unref(reply);
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+// The key listeners the bus adaptor adds (the bridge's thread only).
+std::vector<std::pair<AtkKeySnoopFunc, gpointer>> g_key_listeners;
+guint g_next_key_listener = 1;
+std::vector<guint> g_key_listener_ids;
+
+guint AddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
+  g_key_listeners.emplace_back(listener, data);
+  g_key_listener_ids.push_back(g_next_key_listener);
+  return g_next_key_listener++;
+}
+
+void RemoveKeyListener(guint id) {
+  for (std::size_t i = 0; i < g_key_listener_ids.size(); ++i) {
+    if (g_key_listener_ids[i] != id) continue;
+    g_key_listener_ids.erase(g_key_listener_ids.begin() + static_cast<std::ptrdiff_t>(i));
+    g_key_listeners.erase(g_key_listeners.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+void TellKey(const KeyFacts& key) {
+  AtkKeyEventStruct event{};
+  event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  event.state = key.modifiers;
+  event.keyval = key.keysym;
+  event.length = static_cast<gint>(key.text.size());
+  event.string = const_cast<gchar*>(key.text.c_str());
+  event.keycode = static_cast<guint16>(key.keycode);
+  event.timestamp = key.time;
+  // A copy: a listener may remove itself.
+  auto listeners = g_key_listeners;
+  for (auto& [listener, data] : listeners) listener(&event, data);
+}
+
+win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM message);
 
 }  // namespace
 
 struct Bridge::State final : internal::EventSink {
+  // An event of a window's thread waiting for the bridge's thread.
+  struct Pending {
+    enum class Kind { Frame, Announce, Key } kind = Kind::Frame;
+    FrameWatch::Changes changes;
+    std::string text;
+    KeyFacts key;
+  };
+
   std::string application_name;
-  std::mutex mutex;  // guards threads, pending, scheduled
+  std::mutex mutex;  // guards threads, watches, pending, scheduled
   std::vector<win32::DWORD> threads;
+  std::vector<win32::HHOOK> hooks;  // the key hook of each watched thread
+  // One per watched thread, used only on that thread.
+  std::map<win32::DWORD, std::unique_ptr<FrameWatch>> watches;
   std::vector<Pending> pending;
   bool scheduled = false;
+  // Changes wait until the adaptor has learnt which events the bus's clients
+  // listen for (it asks the registry when it starts and sends nothing else
+  // until the answer is in).
+  bool telling = false;
+  // Moves on with every frame of a watched thread and every change asked
+  // through the bus: the tree serves a read only while it stands still.
+  std::atomic<std::uint64_t> frame_counter{1};
   std::atomic<bool> connected{false};
   std::atomic<bool> finished{false};
   GMainLoop* loop = nullptr;  // made before the thread starts
@@ -54,16 +137,35 @@ struct Bridge::State final : internal::EventSink {
   std::unique_ptr<Tree> tree;
   std::map<HWND, WindowRoot> windows;  // a null node: the window answers no root
 
-  void OnAutomationEvent(IRawElementProviderSimple* provider, EVENTID event) override {
-    if (event != UIA_AutomationFocusChangedEventId || !provider) return;
-    provider->AddRef();
-    Pending focus;
-    focus.kind = Pending::Kind::Focus;
-    focus.node = Node(provider, win32::GetCurrentThreadId());
-    // Called on the provider's window thread: the id is read in place.
-    if (ReadRuntimeId(focus.node, &focus.runtime_id) != S_OK) return;
-    Queue(std::move(focus));
+  // The watch of the calling thread; null when the bridge does not serve it.
+  FrameWatch* WatchOfThisThread() {
+    const win32::DWORD me = win32::GetCurrentThreadId();
+    std::lock_guard lock(mutex);
+    if (std::find(threads.begin(), threads.end(), me) == threads.end()) return nullptr;
+    auto& watch = watches[me];
+    if (!watch) watch = std::make_unique<FrameWatch>();
+    return watch.get();
   }
+
+  // Called on a window's thread: what changed there goes to the bridge.
+  void Look() {
+    FrameWatch* watch = WatchOfThisThread();
+    if (!watch) return;
+    frame_counter.fetch_add(1);
+    FrameWatch::Changes changes = watch->Step();
+    if (!changes.Any()) return;
+    Pending frame;
+    frame.changes = std::move(changes);
+    Queue(std::move(frame));
+  }
+
+  void OnFrame() override { Look(); }
+
+  // Focus events are not followed on their own: the element that raises one
+  // may not yet have moved its focused item (a list takes the focus before
+  // it selects the row clicked), and the frame that follows the input reads
+  // the focus as the input left it.
+  void OnAutomationEvent(IRawElementProviderSimple*, EVENTID) override {}
 
   void OnNotification(IRawElementProviderSimple*, NotificationKind, NotificationProcessing, const std::wstring& text,
                       const std::wstring&) override {
@@ -76,19 +178,22 @@ struct Bridge::State final : internal::EventSink {
   void Queue(Pending event) {
     std::lock_guard lock(mutex);
     pending.push_back(std::move(event));
-    ScheduleLocked();
-  }
-
-  void ScheduleLocked() {
-    if (scheduled) return;
+    if (scheduled || !telling) return;
     scheduled = true;
-    g_idle_add(&State::Drain, this);
+    // Before the bus's own requests, which would otherwise be answered
+    // from a state the events have not told yet.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &State::Drain, this, nullptr);
   }
 
-  void Schedule() {
-    std::lock_guard lock(mutex);
-    pending.push_back(Pending{});
-    ScheduleLocked();
+  static gboolean StartTelling(gpointer data) {
+    auto* state = static_cast<State*>(data);
+    std::lock_guard lock(state->mutex);
+    state->telling = true;
+    if (!state->pending.empty() && !state->scheduled) {
+      state->scheduled = true;
+      g_idle_add_full(G_PRIORITY_DEFAULT, &State::Drain, state, nullptr);
+    }
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean Drain(gpointer data) {
@@ -100,42 +205,25 @@ struct Bridge::State final : internal::EventSink {
       state->scheduled = false;
     }
     if (!state->tree) return G_SOURCE_REMOVE;
+    Tree& tree = *state->tree;
     for (Pending& event : events) {
-      if (event.kind == Pending::Kind::Announce) state->tree->Announce(event.text);
-    }
-    // One re-read for the whole batch; then the focus, on the objects as
-    // they are now.
-    state->tree->Refresh();
-    for (Pending& event : events) {
-      if (event.kind == Pending::Kind::Focus) state->tree->FocusMoved(state->ObjectWithAncestors(event));
+      if (event.kind == Pending::Kind::Announce) {
+        tree.Announce(event.text);
+        continue;
+      }
+      if (event.kind == Pending::Kind::Key) {
+        TellKey(event.key);
+        continue;
+      }
+      const FrameWatch::Changes& changes = event.changes;
+      if (changes.windows) tree.WindowsChanged();
+      for (const std::vector<int>& parent : changes.parents) tree.ChildrenChanged(parent);
+      if (changes.active_changed) tree.SetActiveWindow(changes.active);
+      for (const std::vector<int>& dialog : changes.dialogs_closed) tree.DialogClosed(dialog);
+      for (const WindowRoot& dialog : changes.dialogs_opened) tree.DialogOpened(dialog.node, dialog.runtime_id);
+      if (changes.focus_changed) tree.Focus(changes.focus);
     }
     return G_SOURCE_REMOVE;
-  }
-
-  // The object of a focused element, made with its ancestors up to its
-  // window when the bus never asked for them.
-  AtkObject* ObjectWithAncestors(const Pending& event) {
-    if (AtkObject* known = tree->Find(event.runtime_id)) return known;
-    std::vector<std::pair<Node, std::vector<int>>> chain{{event.node, event.runtime_id}};
-    TestClient client;
-    for (;;) {
-      Node parent;
-      if (client.Navigate(chain.back().first, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
-      std::vector<int> id;
-      if (ReadRuntimeId(parent, &id) != S_OK) return nullptr;
-      chain.emplace_back(std::move(parent), std::move(id));
-      if (chain.size() > 10000) return nullptr;
-    }
-    // The top of the chain is a window root the application lists.
-    atk_object_get_n_accessible_children(tree->Application());
-    AtkObject* parent = tree->Find(chain.back().second);
-    if (!parent) return nullptr;
-    for (std::size_t i = chain.size() - 1; i-- > 0;) {
-      atk_object_get_n_accessible_children(parent);
-      parent = tree->ObjectFor(chain[i].first, chain[i].second, parent);
-      if (!parent) return nullptr;
-    }
-    return parent;
   }
 
   std::vector<WindowRoot> ListWindows() {
@@ -160,10 +248,16 @@ struct Bridge::State final : internal::EventSink {
       if (!win32::IsWindowVisible(hwnd)) continue;
       auto it = windows.find(hwnd);
       WindowRoot root;
-      if (it != windows.end()) {
+      Client client;
+      int type = 0;
+      // A root read before answers while its window keeps its tree.
+      if (it != windows.end() && it->second.node &&
+          client.ControlType(it->second.node, &type) != UIA_E_ELEMENTNOTAVAILABLE) {
         root = it->second;
       } else {
-        TestClient client;
+        root.hwnd = hwnd;
+        // The toolkit marks its tooltip windows with a property.
+        root.tooltip = win32::GetPropW(hwnd, L"VxiTooltipOwner") != nullptr;
         if (client.Connect(hwnd, &root.node) == S_OK && ReadRuntimeId(root.node, &root.runtime_id) != S_OK)
           root.node = Node();
       }
@@ -175,19 +269,29 @@ struct Bridge::State final : internal::EventSink {
   }
 
   void Main() {
-    tree = std::make_unique<Tree>(application_name, [this] { return ListWindows(); });
-    tree->SetChangeHandler([this] { Schedule(); });
+    tree = std::make_unique<Tree>(application_name, [this] { return ListWindows(); }, &frame_counter);
+    tree->SetChangeHandler([this] { frame_counter.fetch_add(1); });
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = [] {
       std::lock_guard lock(g_running_mutex);
       return g_running && g_running->tree ? g_running->tree->Application() : nullptr;
     };
     util->get_toolkit_name = [] { return "vx"; };
+    util->add_key_event_listener = &AddKeyListener;
+    util->remove_key_event_listener = &RemoveKeyListener;
     util->get_toolkit_version = [] { return "1.0"; };
+    // The adaptor listens for the window signals only when their type is
+    // known when it starts.
+    atk_window_get_type();
     internal::Subscribe(this);
     if (atk_bridge_adaptor_init(nullptr, nullptr) == 0) {
+      // The adaptor's connection is the process's shared one.
+      DBusConnection* bus = atspi_get_a11y_bus();
+      if (bus) dbus_connection_add_filter(bus, &RefuseUnknownTextUnits, nullptr, nullptr);
       connected = true;
+      g_timeout_add(kFirstTellingDelayMs, &State::StartTelling, this);
       g_main_loop_run(loop);
+      if (bus) dbus_connection_remove_filter(bus, &RefuseUnknownTextUnits, nullptr);
       atk_bridge_adaptor_cleanup();
       connected = false;
     }
@@ -195,10 +299,34 @@ struct Bridge::State final : internal::EventSink {
     while (g_source_remove_by_user_data(this)) {
     }
     tree.reset();
+    g_key_listeners.clear();
+    g_key_listener_ids.clear();
     g_type_class_unref(util);
     finished = true;
   }
+
+  void Hook(win32::DWORD thread) {
+    if (win32::HHOOK hook = win32::SetWindowsHookExW(win32::WH_GETMESSAGE, &CALLBACK_KeyHook, nullptr, thread))
+      hooks.push_back(hook);
+  }
 };
+
+namespace {
+
+// Runs on a watched thread as it takes a message: its keys go to the bus.
+win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM message) {
+  const auto* msg = reinterpret_cast<const win32::MSG*>(message);
+  KeyFacts key;
+  if (code != win32::HC_ACTION || !(remove & win32::PM_REMOVE) || !msg || !KeyFactsOf(*msg, &key)) return 0;
+  Bridge::State::Pending pending;
+  pending.kind = Bridge::State::Pending::Kind::Key;
+  pending.key = std::move(key);
+  std::lock_guard lock(g_running_mutex);
+  if (g_running) g_running->Queue(std::move(pending));
+  return 0;
+}
+
+}  // namespace
 
 bool BusAddressKnown() {
   for (const char* name : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"}) {
@@ -218,6 +346,7 @@ std::unique_ptr<Bridge> Bridge::Start(const BridgeOptions& options) {
     if (g_running) return nullptr;
     g_running = state.get();
   }
+  state->Hook(win32::GetCurrentThreadId());
   state->loop = g_main_loop_new(nullptr, FALSE);
   State* raw = state.get();
   state->thread = std::thread([raw] { raw->Main(); });
@@ -243,6 +372,7 @@ Bridge::~Bridge() {
   while (g_source_remove_by_user_data(state_->loop)) {
   }
   g_main_loop_unref(state_->loop);
+  for (win32::HHOOK hook : state_->hooks) win32::UnhookWindowsHookEx(hook);
   std::lock_guard lock(g_running_mutex);
   g_running = nullptr;
 }
@@ -250,6 +380,7 @@ Bridge::~Bridge() {
 void Bridge::WatchThread(win32::DWORD thread) {
   std::lock_guard lock(state_->mutex);
   state_->threads.push_back(thread);
+  state_->Hook(thread);
 }
 
 bool Bridge::Connected() const { return state_->connected.load(); }

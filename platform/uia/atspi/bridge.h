@@ -3,7 +3,7 @@
 // objects through the bus adaptor.
 //
 // The bridge runs a GLib main loop on a thread of its own. Every provider
-// call it makes runs on the window's thread (TestClient::Run), so those
+// call it makes runs on the window's thread (Client::Run), so those
 // threads must keep taking messages while the bridge runs; events raised
 // there are queued to the bridge's thread, never waited for.
 #pragma once

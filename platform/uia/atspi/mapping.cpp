@@ -1,4 +1,5 @@
-// The control-type and pattern table of the accessibility bus.
+// The control-type and pattern table of the accessibility bus, and the
+// roles, names and states elements show there.
 #include "platform/uia/atspi/mapping.h"
 
 #include "platform/uia/uia.h"
@@ -40,12 +41,73 @@ constexpr RoleRow kRoles[] = {
 
 constexpr unsigned kActionPatterns[] = {kPatternInvoke, kPatternToggle, kPatternExpandCollapse};
 
+bool IsDialog(const Snapshot& s) { return !s.is_root && s.control_type == UIA_WindowControlTypeId; }
+
 }  // namespace
+
+bool Snapshot::SameAs(const Snapshot& o) const {
+  return name == o.name && description == o.description && accelerator == o.accelerator && is_root == o.is_root &&
+         window_title == o.window_title && control_type == o.control_type && patterns == o.patterns &&
+         enabled == o.enabled && focusable == o.focusable && has_focus == o.has_focus && offscreen == o.offscreen &&
+         selected == o.selected && toggle == o.toggle && expand == o.expand && read_only == o.read_only &&
+         value == o.value && multi_line == o.multi_line && modal == o.modal && level == o.level &&
+         item_expand == o.item_expand && title == o.title && shortcut == o.shortcut;
+}
 
 AtkRole RoleOfControlType(int control_type) {
   for (const RoleRow& row : kRoles)
     if (row.control_type == control_type) return row.role;
   return ATK_ROLE_PANEL;
+}
+
+AtkRole RoleOf(const Snapshot& s) {
+  if (s.is_root) return s.control_type == UIA_MenuControlTypeId ? ATK_ROLE_MENU : ATK_ROLE_FRAME;
+  if (IsDialog(s)) return ATK_ROLE_DIALOG;
+  if (s.control_type == UIA_EditControlTypeId && s.multi_line) return ATK_ROLE_TEXT;
+  return RoleOfControlType(s.control_type);
+}
+
+std::string NameOf(const Snapshot& s) {
+  if (s.is_root && !s.window_title.empty() && s.control_type != UIA_MenuControlTypeId) return s.window_title;
+  if (!s.title.empty() && (IsDialog(s) || s.control_type == UIA_MenuControlTypeId)) return s.title;
+  return s.name;
+}
+
+bool IsListed(const Snapshot& s) { return !IsDialog(s) || !s.offscreen; }
+
+void AddStates(AtkStateSet* set, const Snapshot& s) {
+  if (s.enabled) {
+    atk_state_set_add_state(set, ATK_STATE_ENABLED);
+    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+  }
+  if (s.focusable) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+  if (s.selected >= 0) atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
+  if (s.selected == 1) atk_state_set_add_state(set, ATK_STATE_SELECTED);
+  if (s.toggle >= 0) atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
+  if (s.toggle == ToggleState_On) atk_state_set_add_state(set, ATK_STATE_CHECKED);
+  // A radio-button item (a segment) is checked when selected.
+  if (s.toggle < 0 && s.selected >= 0 && s.control_type == UIA_RadioButtonControlTypeId) {
+    atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
+    if (s.selected == 1) atk_state_set_add_state(set, ATK_STATE_CHECKED);
+  }
+  if (s.toggle == ToggleState_Indeterminate) atk_state_set_add_state(set, ATK_STATE_INDETERMINATE);
+  // The pattern's state (combo boxes), else the details' (tree items and
+  // submenu openers).
+  const int expand = s.expand >= 0 ? s.expand : s.item_expand;
+  if (expand >= 0 && expand != ExpandCollapseState_LeafNode) {
+    atk_state_set_add_state(set, ATK_STATE_EXPANDABLE);
+    if (expand != ExpandCollapseState_Collapsed) atk_state_set_add_state(set, ATK_STATE_EXPANDED);
+  }
+  if (!s.offscreen) {
+    atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+    atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  }
+  if (s.modal && IsDialog(s)) atk_state_set_add_state(set, ATK_STATE_MODAL);
+  if (InterfacesOf(s) & kInterfaceText) {
+    if (!s.read_only) atk_state_set_add_state(set, ATK_STATE_EDITABLE);
+    const bool lines = s.multi_line || s.control_type == UIA_DocumentControlTypeId;
+    atk_state_set_add_state(set, lines ? ATK_STATE_MULTI_LINE : ATK_STATE_SINGLE_LINE);
+  }
 }
 
 unsigned InterfacesOf(int control_type, unsigned patterns) {
@@ -57,6 +119,15 @@ unsigned InterfacesOf(int control_type, unsigned patterns) {
       (patterns & kPatternValue))
     interfaces |= kInterfaceText;
   if (patterns & kPatternSelection) interfaces |= kInterfaceSelection;
+  return interfaces;
+}
+
+unsigned InterfacesOf(const Snapshot& s) {
+  unsigned interfaces = InterfacesOf(s.control_type, s.patterns);
+  // Window roots and dialogs: readers follow their activation.
+  if (s.is_root || IsDialog(s)) interfaces |= kInterfaceWindow;
+  // A combo box answers its selected item through the selection interface.
+  if (s.control_type == UIA_ComboBoxControlTypeId) interfaces |= kInterfaceSelection;
   return interfaces;
 }
 

@@ -1,7 +1,10 @@
 // How automation elements appear on the accessibility bus: the role of each
-// control type and the ATK interfaces an element carries for the control
-// patterns it answers. One table, shared by the bridge and its tests.
+// control type, the role, name, description and states an element shows
+// from what its provider answers, and the ATK interfaces it carries for the
+// control patterns it answers. Shared by the bridge and its tests.
 #pragma once
+
+#include <string>
 
 // The project's platform types come before GLib's, which define TRUE and
 // FALSE as macros.
@@ -29,12 +32,58 @@ enum InterfaceBit : unsigned {
   kInterfaceValue = 1u << 2,
   kInterfaceText = 1u << 3,
   kInterfaceSelection = 1u << 4,
+  kInterfaceWindow = 1u << 5,
+};
+
+// What the bridge reads of an element in one trip to its window's thread.
+struct Snapshot {
+  std::string name;
+  std::string description;
+  std::string accelerator;
+  // A window root answers a host provider, named by the window's title.
+  bool is_root = false;
+  std::string window_title;
+  int control_type = 0;
+  unsigned patterns = 0;  // PatternBit
+  bool enabled = false;
+  bool focusable = false;
+  bool has_focus = false;  // as the provider answers it
+  bool offscreen = true;
+  int selected = -1;  // -1: not selectable
+  int toggle = -1;    // a ToggleState, or -1
+  int expand = -1;    // an ExpandCollapseState of the pattern, or -1
+  bool read_only = true;
+  UiaRect bounds;
+  double value = 0;  // of a range provider
+  // From the provider side's details reader.
+  bool multi_line = false;
+  bool modal = false;
+  int level = -1;
+  int item_expand = -1;
+  std::string title;
+  std::string shortcut;
+
+  // Everything but the bounds, which move without telling a reader anything.
+  bool SameAs(const Snapshot& other) const;
 };
 
 // The role of a control type; ATK_ROLE_PANEL for a type the table lacks.
 AtkRole RoleOfControlType(int control_type);
+// The role an element shows: a window root is a frame (a popup menu's root
+// its menu), a window-role element inside a window a dialog, a multi-line
+// edit a text.
+AtkRole RoleOf(const Snapshot& s);
+// The name shown: a window root's title, a dialog's title, the title that
+// opened a popup menu, else the provider's name.
+std::string NameOf(const Snapshot& s);
+// Whether the element is listed among its parent's children: a dialog only
+// while it is open.
+bool IsListed(const Snapshot& s);
+// The states that follow from the snapshot alone (not focused, not active).
+void AddStates(AtkStateSet* set, const Snapshot& s);
 // The interfaces of an element of the control type answering the patterns.
 unsigned InterfacesOf(int control_type, unsigned patterns);
+unsigned InterfacesOf(const Snapshot& s);
 // The actions an element answering the patterns offers, in index order:
 // "click" (Invoke), "toggle" (Toggle), "expand or collapse" (ExpandCollapse).
 // Fills `out_patterns` and returns their number (at most 3).

@@ -1,16 +1,18 @@
 // The accessible objects: their GTypes (one per set of interfaces), the
-// AtkObject, component, action, value, text and selection answers, each read
-// through the element's provider on its window's thread, and the re-read
-// that turns differences into the bus's change events.
+// AtkObject, component, action, value, text, selection and window answers,
+// each read through the element's provider on its window's thread, and what
+// the bridge tells the bus when the windows, the active window or the focus
+// change.
 #include "platform/uia/atspi/tree.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "base/utf.h"
-#include "platform/uia/atspi/mapping.h"
 #include "platform/uia/held.h"
 
 namespace uia::atspi {
@@ -19,6 +21,8 @@ namespace {
 
 // A tree walk never takes more children of one element than this.
 constexpr std::size_t kMaxChildren = 100000;
+// Nor more ancestors.
+constexpr std::size_t kMaxDepth = 10000;
 
 enum class Kind { Application, Element, Announcer };
 
@@ -27,12 +31,28 @@ struct Entry {
   Kind kind = Kind::Element;
   Node node;
   std::vector<int> runtime_id;
+  HWND hwnd = nullptr;  // of a window root
+  bool tooltip = false;  // a tooltip's window
+  // The last read and the frame it was made in.
   Snapshot snap;
+  std::uint64_t snap_stamp = 0;
+  bool snap_known = false;
+  TextReading text;
+  std::uint64_t text_stamp = 0;
+  bool text_known = false;
+  // What the bus was last told of the element (its changes are reported
+  // against this).
+  Reading reported;
+  bool reported_known = false;
   std::string fixed_name;  // of the application and the announcer
+  std::string name;        // the answers handed out, kept alive here
+  std::string description;
   bool defunct = false;
   bool children_known = false;
+  std::uint64_t children_stamp = 0;
   std::vector<AtkObject*> children;  // the tree owns them
   AtkObject* parent = nullptr;
+  gint index = -1;  // among the parent's children
 };
 
 struct VxAccessible {
@@ -60,7 +80,7 @@ HRESULT FragmentOf(IRawElementProviderSimple* provider, Held<IRawElementProvider
 template <class Interface, class Call>
 HRESULT WithPattern(const Node& node, PATTERNID pattern, Call call) {
   if (!node) return E_INVALIDARG;
-  return TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  return Client::Run(node.Thread(), [&]() -> HRESULT {
     IUnknown* unknown = nullptr;
     HRESULT hr = node.Provider()->GetPatternProvider(pattern, &unknown);
     if (hr != S_OK) return hr;
@@ -71,15 +91,43 @@ HRESULT WithPattern(const Node& node, PATTERNID pattern, Call call) {
   });
 }
 
+// One child as a parent's list gives it.
 struct ChildRead {
   Node node;
   std::vector<int> runtime_id;
+  bool listed = true;
 };
+
+// The simple provider of a fragment, with the thread's runtime id read in
+// place; false when it has none.
+bool ReadChild(IRawElementProviderFragment* child, win32::DWORD thread, ChildRead* out) {
+  IRawElementProviderSimple* simple = nullptr;
+  if (child->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple)) != S_OK) return false;
+  out->node = Node(simple, thread);
+  // On the window's thread already: the client's read runs in place.
+  return Client().RuntimeId(out->node, &out->runtime_id) == S_OK;
+}
+
+// Whether a child is listed: a window-role element inside a window (a
+// dialog) only while it shows.
+bool ChildListed(IRawElementProviderSimple* child) {
+  VARIANT type;
+  bool listed = true;
+  if (child->GetPropertyValue(UIA_ControlTypePropertyId, &type) == S_OK && type.vt == VT_I4 &&
+      type.lVal == UIA_WindowControlTypeId) {
+    VARIANT offscreen;
+    if (child->GetPropertyValue(UIA_IsOffscreenPropertyId, &offscreen) == S_OK)
+      listed = !(offscreen.vt == VT_BOOL && offscreen.boolVal);
+    VariantClear(&offscreen);
+  }
+  VariantClear(&type);
+  return listed;
+}
 
 HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out) {
   out->clear();
   if (!node) return E_INVALIDARG;
-  return TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  return Client::Run(node.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
     HRESULT hr = FragmentOf(node.Provider(), &fragment);
     if (hr != S_OK) return hr;
@@ -87,11 +135,9 @@ HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out) {
     hr = fragment.pointer->Navigate(NavigateDirection_FirstChild, &child);
     while (hr == S_OK && child && out->size() < kMaxChildren) {
       ChildRead read;
-      IRawElementProviderSimple* simple = nullptr;
-      if (child->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple)) == S_OK) {
-        read.node = Node(simple, node.Thread());
-        // On the window's thread already: the client's read runs in place.
-        if (TestClient().RuntimeId(read.node, &read.runtime_id) == S_OK) out->push_back(std::move(read));
+      if (ReadChild(child, node.Thread(), &read)) {
+        read.listed = ChildListed(read.node.Provider());
+        out->push_back(std::move(read));
       }
       IRawElementProviderFragment* next = nullptr;
       hr = child->Navigate(NavigateDirection_NextSibling, &next);
@@ -103,30 +149,22 @@ HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out) {
   });
 }
 
-HRESULT ReadText(const Node& node, std::u32string* out) {
-  out->clear();
-  return WithPattern<IValueProvider>(node, UIA_ValuePatternId, [&](IValueProvider* value) -> HRESULT {
-    BSTR text = nullptr;
-    HRESULT hr = value->get_Value(&text);
-    if (hr != S_OK) return hr;
-    std::string utf8 = Utf8Of(text);
-    SysFreeString(text);
-    // UTF-8 to code points: ATK counts text in characters.
-    std::wstring wide = vx::Utf8ToUtf16(utf8);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-      char32_t unit = static_cast<char32_t>(wide[i]);
-      if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size()) {
-        char32_t low = static_cast<char32_t>(wide[i + 1]);
-        if (low >= 0xDC00 && low < 0xE000) {
-          out->push_back(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-          ++i;
-          continue;
-        }
+std::u32string CodePointsOf(std::wstring_view wide) {
+  std::u32string out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t unit = static_cast<char32_t>(wide[i]);
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size()) {
+      char32_t low = static_cast<char32_t>(wide[i + 1]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        out.push_back(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
       }
-      out->push_back(unit);
     }
-    return S_OK;
-  });
+    out.push_back(unit);
+  }
+  return out;
 }
 
 std::string Utf8OfCodePoints(std::u32string_view text) {
@@ -140,6 +178,27 @@ std::string Utf8OfCodePoints(std::u32string_view text) {
     }
   }
   return vx::Utf16ToUtf8(wide);
+}
+
+// Characters before a UTF-16 offset (a low surrogate ends a character begun
+// before it).
+gint CharactersBefore(std::wstring_view text, std::size_t units) {
+  gint count = 0;
+  units = std::min(units, text.size());
+  for (std::size_t i = 0; i < units; ++i)
+    if (text[i] < 0xDC00 || text[i] > 0xDFFF) ++count;
+  return count;
+}
+
+// The UTF-16 offset of a character offset (clamped to the text).
+std::size_t UnitsBefore(std::wstring_view text, gint characters) {
+  std::size_t units = 0;
+  for (gint seen = 0; units < text.size() && seen < characters; ++seen) {
+    const wchar_t unit = text[units++];
+    if (unit >= 0xD800 && unit < 0xDC00 && units < text.size() && text[units] >= 0xDC00 && text[units] <= 0xDFFF)
+      ++units;
+  }
+  return units;
 }
 
 // ---- Object state ----
@@ -157,65 +216,78 @@ bool Usable(AtkObject* object) {
   return entry->kind == Kind::Element && !entry->defunct;
 }
 
-void EnsureChildren(AtkObject* object);
-void AddElementStates(AtkStateSet* set, const Snapshot& s);
+// The element's snapshot as of this frame: read again when a frame passed
+// since the last read. False when the element is gone.
+bool Fresh(AtkObject* object) {
+  Entry* entry = EntryOf(object);
+  if (!Usable(object)) return false;
+  if (entry->snap_known && entry->tree->Current(entry->snap_stamp)) return true;
+  const std::uint64_t stamp = entry->tree->Stamp();
+  Snapshot snap;
+  if (!Answered(object, ReadSnapshot(entry->node, &snap))) return entry->snap_known && !entry->defunct;
+  entry->snap = std::move(snap);
+  entry->snap_stamp = stamp;
+  entry->snap_known = true;
+  return true;
+}
 
-AtkStateSet* StatesOf(const Entry& entry) {
+// The text of a text element as of this frame.
+bool FreshText(AtkObject* object) {
+  Entry* entry = EntryOf(object);
+  if (!Usable(object)) return false;
+  if (entry->text_known && entry->tree->Current(entry->text_stamp)) return true;
+  const std::uint64_t stamp = entry->tree->Stamp();
+  TextReading text;
+  if (!Answered(object, ReadTextReading(entry->node, &text))) return false;
+  entry->text = std::move(text);
+  entry->text_stamp = stamp;
+  entry->text_known = true;
+  return true;
+}
+
+void EnsureChildren(AtkObject* object);
+
+AtkStateSet* StatesOf(AtkObject* object) {
+  Entry* entry = EntryOf(object);
   AtkStateSet* set = atk_state_set_new();
-  if (entry.defunct) {
+  if (entry->kind == Kind::Element) Fresh(object);
+  if (entry->defunct) {
     atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
     return set;
   }
-  if (entry.kind == Kind::Application) return set;
-  if (entry.kind == Kind::Announcer) {
-    if (!entry.fixed_name.empty()) {
+  if (entry->kind == Kind::Application) return set;
+  if (entry->kind == Kind::Announcer) {
+    if (!entry->fixed_name.empty()) {
       atk_state_set_add_state(set, ATK_STATE_VISIBLE);
       atk_state_set_add_state(set, ATK_STATE_SHOWING);
     }
     return set;
   }
-  AddElementStates(set, entry.snap);
+  AddStates(set, entry->snap);
+  // Every answer is read from the provider when asked, and changes away from
+  // the focus are not signalled: clients must not keep them.
+  atk_state_set_add_state(set, ATK_STATE_TRANSIENT);
+  if (entry->tree->Focused() == object) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+  if (entry->tree->ActiveWindow() == object || entry->tree->IsOpenDialog(object))
+    atk_state_set_add_state(set, ATK_STATE_ACTIVE);
   return set;
-}
-
-void AddElementStates(AtkStateSet* set, const Snapshot& s) {
-  if (s.enabled) {
-    atk_state_set_add_state(set, ATK_STATE_ENABLED);
-    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
-  }
-  if (s.focusable) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
-  if (s.focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
-  if (s.selected >= 0) atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
-  if (s.selected == 1) atk_state_set_add_state(set, ATK_STATE_SELECTED);
-  if (s.toggle >= 0) atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
-  if (s.toggle == ToggleState_On) atk_state_set_add_state(set, ATK_STATE_CHECKED);
-  if (s.toggle == ToggleState_Indeterminate) atk_state_set_add_state(set, ATK_STATE_INDETERMINATE);
-  if (s.expand >= 0 && s.expand != ExpandCollapseState_LeafNode) {
-    atk_state_set_add_state(set, ATK_STATE_EXPANDABLE);
-    if (s.expand != ExpandCollapseState_Collapsed) atk_state_set_add_state(set, ATK_STATE_EXPANDED);
-  }
-  if (!s.offscreen) {
-    atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-    atk_state_set_add_state(set, ATK_STATE_SHOWING);
-  }
-  if (InterfacesOf(s.control_type, s.patterns) & kInterfaceText) {
-    if (!s.read_only) atk_state_set_add_state(set, ATK_STATE_EDITABLE);
-    atk_state_set_add_state(set, s.control_type == UIA_DocumentControlTypeId ? ATK_STATE_MULTI_LINE
-                                                                             : ATK_STATE_SINGLE_LINE);
-  }
 }
 
 // ---- AtkObject ----
 
 const gchar* GetName(AtkObject* object) {
   Entry* entry = EntryOf(object);
-  if (entry->defunct) return "";
-  return entry->kind == Kind::Element ? entry->snap.name.c_str() : entry->fixed_name.c_str();
+  if (entry->kind != Kind::Element) return entry->fixed_name.c_str();
+  if (!Fresh(object)) return "";
+  entry->name = NameOf(entry->snap);
+  return entry->name.c_str();
 }
 
 const gchar* GetDescription(AtkObject* object) {
   Entry* entry = EntryOf(object);
-  return entry->defunct ? "" : entry->snap.description.c_str();
+  if (entry->kind != Kind::Element || !Fresh(object)) return "";
+  entry->description = entry->snap.description;
+  return entry->description.c_str();
 }
 
 AtkObject* GetParent(AtkObject* object) { return EntryOf(object)->parent; }
@@ -236,9 +308,7 @@ gint GetIndexInParent(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (!entry->parent || entry->defunct) return -1;
   EnsureChildren(entry->parent);
-  const auto& siblings = EntryOf(entry->parent)->children;
-  auto it = std::find(siblings.begin(), siblings.end(), object);
-  return it == siblings.end() ? -1 : static_cast<gint>(it - siblings.begin());
+  return entry->index;
 }
 
 AtkRole GetRole(AtkObject* object) {
@@ -248,10 +318,48 @@ AtkRole GetRole(AtkObject* object) {
     case Kind::Announcer: return ATK_ROLE_NOTIFICATION;
     case Kind::Element: break;
   }
-  return RoleOfControlType(entry->snap.control_type);
+  Fresh(object);
+  return entry->tooltip ? ATK_ROLE_TOOL_TIP : RoleOf(entry->snap);
 }
 
-AtkStateSet* RefStateSet(AtkObject* object) { return StatesOf(*EntryOf(object)); }
+AtkStateSet* RefStateSet(AtkObject* object) { return StatesOf(object); }
+
+// A tree item names the row it belongs under, a root item its tree (the way
+// readers count an item's level along the chain).
+AtkRelationSet* RefRelationSet(AtkObject* object) {
+  AtkRelationSet* set = atk_relation_set_new();
+  Entry* entry = EntryOf(object);
+  if (!Fresh(object) || entry->snap.level < 0 || !entry->parent) return set;
+  AtkObject* target = entry->snap.level == 0 ? entry->parent : nullptr;
+  const auto& siblings = EntryOf(entry->parent)->children;
+  for (gint i = std::min<gint>(entry->index, static_cast<gint>(siblings.size())) - 1; !target && i >= 0; --i) {
+    AtkObject* sibling = siblings[static_cast<std::size_t>(i)];
+    if (!Fresh(sibling) || EntryOf(sibling)->snap.level < 0) break;
+    if (EntryOf(sibling)->snap.level == entry->snap.level - 1) target = sibling;
+  }
+  if (target) {
+    AtkObject* targets[] = {target};
+    AtkRelation* relation = atk_relation_new(targets, 1, ATK_RELATION_NODE_CHILD_OF);
+    atk_relation_set_add(set, relation);
+    g_object_unref(relation);
+  }
+  return set;
+}
+
+AtkAttributeSet* GetAttributes(AtkObject* object) {
+  Entry* entry = EntryOf(object);
+  AtkAttributeSet* attributes = nullptr;
+  if (!Fresh(object)) return attributes;
+  auto add = [&](const char* name, const std::string& value) {
+    auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+    attribute->name = g_strdup(name);
+    attribute->value = g_strdup(value.c_str());
+    attributes = g_slist_append(attributes, attribute);
+  };
+  if (entry->snap.level >= 0) add("level", std::to_string(entry->snap.level + 1));
+  if (!entry->snap.shortcut.empty()) add("keyshortcuts", entry->snap.shortcut);
+  return attributes;
+}
 
 void Finalize(GObject* object) {
   delete EntryOf(object);
@@ -270,6 +378,8 @@ void BaseClassInit(gpointer klass, gpointer) {
   atk->get_index_in_parent = GetIndexInParent;
   atk->get_role = GetRole;
   atk->ref_state_set = RefStateSet;
+  atk->ref_relation_set = RefRelationSet;
+  atk->get_attributes = GetAttributes;
 }
 
 // ---- Component ----
@@ -288,7 +398,7 @@ AtkObject* WindowObjectOf(AtkObject* object) {
 bool ReadBounds(AtkObject* object, UiaRect* out) {
   if (!Usable(object)) return false;
   const Node& node = EntryOf(object)->node;
-  HRESULT hr = TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  HRESULT hr = Client::Run(node.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
     HRESULT h = FragmentOf(node.Provider(), &fragment);
     return h == S_OK ? fragment.pointer->get_BoundingRectangle(out) : h;
@@ -298,23 +408,40 @@ bool ReadBounds(AtkObject* object, UiaRect* out) {
   return true;
 }
 
+// The origin the coordinates of a request are taken from: the screen, the
+// object's window or its parent.
+void OriginOf(AtkObject* object, AtkCoordType coords, double* x, double* y) {
+  *x = 0;
+  *y = 0;
+  if (coords == ATK_XY_SCREEN) return;
+  AtkObject* origin = coords == ATK_XY_PARENT ? EntryOf(object)->parent : WindowObjectOf(object);
+  UiaRect rect;
+  if (origin && EntryOf(origin)->kind == Kind::Element && ReadBounds(origin, &rect)) {
+    *x = rect.left;
+    *y = rect.top;
+  }
+}
+
+gint WholePixels(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<gint>(std::clamp(std::lround(v), static_cast<long>(G_MININT), static_cast<long>(G_MAXINT)));
+}
+
 void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
   AtkObject* object = ATK_OBJECT(component);
   UiaRect rect;
   bool known = ReadBounds(object, &rect);
   double left = rect.left, top = rect.top;
   if (known && coords != ATK_XY_SCREEN) {
-    AtkObject* origin = coords == ATK_XY_PARENT ? EntryOf(object)->parent : WindowObjectOf(object);
-    if (origin && origin != object && EntryOf(origin)->kind == Kind::Element) {
-      left -= EntryOf(origin)->snap.bounds.left;
-      top -= EntryOf(origin)->snap.bounds.top;
-    }
+    double ox = 0, oy = 0;
+    OriginOf(object, coords, &ox, &oy);
+    left -= ox;
+    top -= oy;
   }
-  auto whole = [](double v) { return std::isfinite(v) ? static_cast<gint>(std::lround(v)) : 0; };
-  if (x) *x = known ? whole(left) : -1;
-  if (y) *y = known ? whole(top) : -1;
-  if (width) *width = known ? whole(rect.width) : -1;
-  if (height) *height = known ? whole(rect.height) : -1;
+  if (x) *x = known ? WholePixels(left) : -1;
+  if (y) *y = known ? WholePixels(top) : -1;
+  if (width) *width = known ? WholePixels(rect.width) : -1;
+  if (height) *height = known ? WholePixels(rect.height) : -1;
 }
 
 void Changed(AtkObject* object);
@@ -323,7 +450,7 @@ gboolean GrabFocus(AtkComponent* component) {
   AtkObject* object = ATK_OBJECT(component);
   if (!Usable(object)) return FALSE;
   const Node& node = EntryOf(object)->node;
-  HRESULT hr = TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  HRESULT hr = Client::Run(node.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
     HRESULT h = FragmentOf(node.Provider(), &fragment);
     return h == S_OK ? fragment.pointer->SetFocus() : h;
@@ -332,16 +459,42 @@ gboolean GrabFocus(AtkComponent* component) {
   return Answered(object, hr);
 }
 
+// The child of `object` on the way to the element at the point (elements
+// only: the providers hit-test no items); null when the point is not inside
+// a child.
+AtkObject* RefAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoordType coords) {
+  AtkObject* object = ATK_OBJECT(component);
+  AtkObject* window = WindowObjectOf(object);
+  if (!Usable(object) || !Usable(window)) return nullptr;
+  double ox = 0, oy = 0;
+  OriginOf(object, coords, &ox, &oy);
+  Node found;
+  Client client;
+  if (!Answered(window, client.ElementFromPoint(EntryOf(window)->node, x + ox, y + oy, &found)) || !found)
+    return nullptr;
+  std::vector<int> id;
+  if (ReadRuntimeId(found, &id) != S_OK) return nullptr;
+  AtkObject* at = EntryOf(object)->tree->ObjectWithAncestors(found, id);
+  for (std::size_t depth = 0; at && depth < kMaxDepth; ++depth) {
+    AtkObject* parent = EntryOf(at)->parent;
+    if (parent == object) return ATK_OBJECT(g_object_ref(at));
+    at = parent;
+  }
+  return nullptr;
+}
+
 void ComponentInit(gpointer iface, gpointer) {
   auto* component = static_cast<AtkComponentIface*>(iface);
   component->get_extents = GetExtents;
   component->grab_focus = GrabFocus;
+  component->ref_accessible_at_point = RefAccessibleAtPoint;
 }
 
 // ---- Action ----
 
 unsigned ActionPattern(AtkObject* object, gint index) {
   unsigned patterns[3] = {};
+  if (!Fresh(object)) return 0;
   int count = ActionsOf(EntryOf(object)->snap.patterns, patterns);
   if (index < 0 || index >= count) return 0;
   return patterns[index];
@@ -349,22 +502,30 @@ unsigned ActionPattern(AtkObject* object, gint index) {
 
 gint GetNActions(AtkAction* action) {
   AtkObject* object = ATK_OBJECT(action);
-  if (!Usable(object)) return 0;
+  if (!Fresh(object)) return 0;
   unsigned patterns[3] = {};
   return ActionsOf(EntryOf(object)->snap.patterns, patterns);
 }
 
 const gchar* GetActionName(AtkAction* action, gint index) {
-  AtkObject* object = ATK_OBJECT(action);
-  if (!Usable(object)) return nullptr;
-  unsigned pattern = ActionPattern(object, index);
+  unsigned pattern = ActionPattern(ATK_OBJECT(action), index);
   return pattern ? ActionName(pattern) : nullptr;
+}
+
+// A menu row's shortcut, the way a reader shows it beside the row's name.
+const gchar* GetKeybinding(AtkAction* action, gint index) {
+  AtkObject* object = ATK_OBJECT(action);
+  if (index != 0 || !Fresh(object) || EntryOf(object)->snap.shortcut.empty()) return nullptr;
+  // Mnemonic, sequence and shortcut, separated by semicolons.
+  Entry* entry = EntryOf(object);
+  entry->description = ";;" + entry->snap.shortcut;
+  return entry->description.c_str();
 }
 
 gboolean DoAction(AtkAction* action, gint index) {
   AtkObject* object = ATK_OBJECT(action);
-  if (!Usable(object)) return FALSE;
   unsigned pattern = ActionPattern(object, index);
+  if (!pattern || !Usable(object)) return FALSE;
   const Node& node = EntryOf(object)->node;
   HRESULT hr = E_INVALIDARG;
   switch (pattern) {
@@ -395,6 +556,7 @@ void ActionInit(gpointer iface, gpointer) {
   action->get_n_actions = GetNActions;
   action->get_name = GetActionName;
   action->get_localized_name = GetActionName;
+  action->get_keybinding = GetKeybinding;
   action->do_action = DoAction;
 }
 
@@ -444,20 +606,47 @@ void SetValue(AtkValue* value, gdouble target) {
   Changed(object);
 }
 
+// The old value interface, which some readers still ask.
+void GetCurrentValue(AtkValue* value, GValue* out) {
+  Range range;
+  ReadRange(ATK_OBJECT(value), &range);
+  g_value_init(out, G_TYPE_DOUBLE);
+  g_value_set_double(out, range.value);
+}
+
+void GetMinimumValue(AtkValue* value, GValue* out) {
+  Range range;
+  ReadRange(ATK_OBJECT(value), &range);
+  g_value_init(out, G_TYPE_DOUBLE);
+  g_value_set_double(out, range.minimum);
+}
+
+void GetMaximumValue(AtkValue* value, GValue* out) {
+  Range range;
+  ReadRange(ATK_OBJECT(value), &range);
+  g_value_init(out, G_TYPE_DOUBLE);
+  g_value_set_double(out, range.maximum);
+}
+
 void ValueInit(gpointer iface, gpointer) {
   auto* value = static_cast<AtkValueIface*>(iface);
   value->get_value_and_text = GetValueAndText;
   value->get_range = GetRange;
   value->get_increment = GetIncrement;
   value->set_value = SetValue;
+  value->get_current_value = GetCurrentValue;
+  value->get_minimum_value = GetMinimumValue;
+  value->get_maximum_value = GetMaximumValue;
 }
 
 // ---- Text ----
 
+// The text in code points, as of this frame.
 bool TextOf(AtkObject* object, std::u32string* out) {
   out->clear();
-  if (!Usable(object)) return false;
-  return Answered(object, ReadText(EntryOf(object)->node, out));
+  if (!FreshText(object)) return false;
+  *out = CodePointsOf(EntryOf(object)->text.text);
+  return true;
 }
 
 // Clamps [start, end) of a request to the text; end -1 means the end. False
@@ -491,57 +680,43 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
   return content[static_cast<std::size_t>(offset)];
 }
 
-// The line holding the offset, with its line end.
-gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+// The unit at an offset as text with its range; an empty text and -1, -1
+// for a unit or offset the bridge does not answer (a null answer would send
+// the bus adaptor down a path that ends the program on units it does not
+// know).
+template <class Find>
+gchar* UnitAt(AtkText* text, gint offset, gint* start, gint* end, const Find& find) {
   if (start) *start = -1;
   if (end) *end = -1;
   std::u32string content;
-  TextOf(ATK_OBJECT(text), &content);
-  if (offset < 0 || static_cast<std::size_t>(offset) > content.size()) return nullptr;
-  auto at = static_cast<std::size_t>(offset);
-  std::size_t from = at, to = at;
-  if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-    to = std::min(at + 1, content.size());
-  } else if (granularity == ATK_TEXT_GRANULARITY_LINE || granularity == ATK_TEXT_GRANULARITY_PARAGRAPH) {
-    while (from > 0 && content[from - 1] != U'\n') --from;
-    while (to < content.size() && content[to] != U'\n') ++to;
-    if (to < content.size()) ++to;
-  } else {
-    return nullptr;
-  }
-  if (start) *start = static_cast<gint>(from);
-  if (end) *end = static_cast<gint>(to);
-  return g_strdup(Utf8OfCodePoints(std::u32string_view(content).substr(from, to - from)).c_str());
+  int from = 0, to = 0;
+  if (!TextOf(ATK_OBJECT(text), &content) || !find(content, offset, &from, &to)) return g_strdup("");
+  if (start) *start = from;
+  if (end) *end = to;
+  return g_strdup(Utf8OfCodePoints(std::u32string_view(content).substr(static_cast<std::size_t>(from),
+                                                                        static_cast<std::size_t>(to - from)))
+                      .c_str());
 }
 
-// Characters before a UTF-16 offset (a low surrogate ends a character begun
-// before it).
-gint CharactersBefore(BSTR text, ULONG units) {
-  gint count = 0;
-  for (ULONG i = 0; i < units; ++i)
-    if (text[i] < 0xDC00 || text[i] > 0xDFFF) ++count;
-  return count;
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+  return UnitAt(text, offset, start, end, [&](const std::u32string& content, int at, int* from, int* to) {
+    return TextUnitAt(content, at, granularity, from, to);
+  });
+}
+
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+  return UnitAt(text, offset, start, end, [&](const std::u32string& content, int at, int* from, int* to) {
+    return TextBoundaryAt(content, at, boundary, from, to);
+  });
 }
 
 // The caret and the selection's anchor, in characters.
 bool ReadCaret(AtkObject* object, gint* caret, gint* anchor) {
-  if (!Usable(object)) return false;
-  const Node& node = EntryOf(object)->node;
-  HRESULT hr = WithPattern<IValueProvider>(node, UIA_ValuePatternId, [&](IValueProvider* value) -> HRESULT {
-    BSTR text = nullptr;
-    HRESULT h = value->get_Value(&text);
-    if (h != S_OK) return h;
-    ULONG at = 0, from = 0;
-    h = UiaReadTextCaret(node.Provider(), &at, &from);
-    if (h == S_OK) {
-      ULONG length = SysStringLen(text);
-      *caret = CharactersBefore(text, std::min(at, length));
-      *anchor = CharactersBefore(text, std::min(from, length));
-    }
-    SysFreeString(text);
-    return h;
-  });
-  return Answered(object, hr);
+  if (!FreshText(object)) return false;
+  const TextReading& reading = EntryOf(object)->text;
+  *caret = CharactersBefore(reading.text, reading.caret);
+  *anchor = CharactersBefore(reading.text, reading.anchor);
+  return true;
 }
 
 gint GetCaretOffset(AtkText* text) {
@@ -565,24 +740,91 @@ gchar* GetSelection(AtkText* text, gint index, gint* start, gint* end) {
   return GetText(text, from, to);
 }
 
+// The screen rectangle of characters [start, end), clamped to the text, in
+// one call; false when the element has no text rectangles.
+bool ReadTextRect(AtkObject* object, gint start, gint end, UiaRect* out) {
+  if (!FreshText(object)) return false;
+  const std::wstring& text = EntryOf(object)->text.text;
+  const std::size_t from = UnitsBefore(text, std::max(start, 0));
+  const std::size_t to = std::max(from, UnitsBefore(text, std::max(end, 0)));
+  const Node& node = EntryOf(object)->node;
+  HRESULT hr = Client::Run(node.Thread(), [&] {
+    return UiaReadTextBounds(node.Provider(), static_cast<ULONG>(from), static_cast<ULONG>(to), out);
+  });
+  return Answered(object, hr);
+}
+
+void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
+                         AtkCoordType coords) {
+  AtkObject* object = ATK_OBJECT(text);
+  UiaRect rect;
+  // The character at the offset; at or past the end, the caret's place there.
+  const gint clamped = std::max(offset, 0);
+  const bool known = ReadTextRect(object, clamped, clamped < G_MAXINT ? clamped + 1 : clamped, &rect);
+  double ox = 0, oy = 0;
+  if (known) OriginOf(object, coords, &ox, &oy);
+  if (x) *x = known ? WholePixels(rect.left - ox) : -1;
+  if (y) *y = known ? WholePixels(rect.top - oy) : -1;
+  if (width) *width = known ? WholePixels(rect.width) : -1;
+  if (height) *height = known ? WholePixels(rect.height) : -1;
+}
+
+void GetRangeExtents(AtkText* text, gint start, gint end, AtkCoordType coords, AtkTextRectangle* out) {
+  AtkObject* object = ATK_OBJECT(text);
+  UiaRect rect;
+  const bool known = start <= end && ReadTextRect(object, start, end, &rect);
+  double ox = 0, oy = 0;
+  if (known) OriginOf(object, coords, &ox, &oy);
+  out->x = known ? WholePixels(rect.left - ox) : -1;
+  out->y = known ? WholePixels(rect.top - oy) : -1;
+  out->width = known ? WholePixels(rect.width) : -1;
+  out->height = known ? WholePixels(rect.height) : -1;
+}
+
+// The text carries no attributes: one run over the whole text (readers
+// split what they speak by the runs).
+AtkAttributeSet* GetRunAttributes(AtkText* text, gint offset, gint* start, gint* end) {
+  std::u32string content;
+  TextOf(ATK_OBJECT(text), &content);
+  const auto length = static_cast<gint>(std::min<std::size_t>(content.size(), G_MAXINT));
+  const bool inside = offset >= 0 && offset <= length;
+  if (start) *start = inside ? 0 : -1;
+  if (end) *end = inside ? length : -1;
+  return nullptr;
+}
+
 void TextInit(gpointer iface, gpointer) {
   auto* text = static_cast<AtkTextIface*>(iface);
   text->get_text = GetText;
   text->get_character_count = GetCharacterCount;
   text->get_character_at_offset = GetCharacterAtOffset;
   text->get_string_at_offset = GetStringAtOffset;
+  text->get_text_at_offset = GetTextAtOffset;
   text->get_caret_offset = GetCaretOffset;
   text->get_n_selections = GetNSelections;
   text->get_selection = GetSelection;
+  text->get_character_extents = GetCharacterExtents;
+  text->get_range_extents = GetRangeExtents;
+  text->get_run_attributes = GetRunAttributes;
 }
 
 // ---- Selection ----
 
-// The selected elements of a selection container, as nodes with ids.
+// The selected elements of a selection container, as nodes with ids; a
+// combo box answers its selected item.
 bool ReadSelection(AtkObject* object, std::vector<ChildRead>* out) {
   out->clear();
-  if (!Usable(object)) return false;
+  if (!Fresh(object)) return false;
   const Node& node = EntryOf(object)->node;
+  if (!(EntryOf(object)->snap.patterns & kPatternSelection) ||
+      EntryOf(object)->snap.control_type == UIA_ComboBoxControlTypeId) {
+    EnsureChildren(object);
+    for (AtkObject* child : EntryOf(object)->children) {
+      if (!Fresh(child) || EntryOf(child)->snap.selected != 1) continue;
+      out->push_back({EntryOf(child)->node, EntryOf(child)->runtime_id, true});
+    }
+    return true;
+  }
   HRESULT hr = WithPattern<ISelectionProvider>(node, UIA_SelectionPatternId, [&](ISelectionProvider* p) -> HRESULT {
     SAFEARRAY* array = nullptr;
     HRESULT h = p->GetSelection(&array);
@@ -592,11 +834,11 @@ bool ReadSelection(AtkObject* object, std::vector<ChildRead>* out) {
     for (LONG i = 0; i <= upper; ++i) {
       IUnknown* unknown = nullptr;
       if (SafeArrayGetElement(array, &i, &unknown) != S_OK || !unknown) continue;
-      IRawElementProviderSimple* simple = nullptr;
-      if (unknown->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple)) == S_OK) {
+      Held<IRawElementProviderFragment> fragment;
+      if (unknown->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&fragment.pointer)) ==
+          S_OK) {
         ChildRead read;
-        read.node = Node(simple, node.Thread());
-        if (TestClient().RuntimeId(read.node, &read.runtime_id) == S_OK) out->push_back(std::move(read));
+        if (ReadChild(fragment.pointer, node.Thread(), &read)) out->push_back(std::move(read));
       }
       unknown->Release();
     }
@@ -631,10 +873,7 @@ AtkObject* ChildAt(AtkObject* object, gint index) {
 
 gboolean IsChildSelected(AtkSelection* selection, gint index) {
   AtkObject* child = ChildAt(ATK_OBJECT(selection), index);
-  if (!child || !Usable(child)) return FALSE;
-  Snapshot snap;
-  if (!Answered(child, ReadSnapshot(EntryOf(child)->node, &snap))) return FALSE;
-  return snap.selected == 1;
+  return child && Fresh(child) && EntryOf(child)->snap.selected == 1;
 }
 
 gboolean AddSelection(AtkSelection* selection, gint index) {
@@ -654,6 +893,12 @@ void SelectionInit(gpointer iface, gpointer) {
   selection->is_child_selected = IsChildSelected;
   selection->add_selection = AddSelection;
 }
+
+// ---- Window ----
+
+// A window root carries the window interface, whose activate and deactivate
+// signals readers follow; it has no operations.
+void WindowInit(gpointer, gpointer) {}
 
 // ---- Types ----
 
@@ -689,7 +934,8 @@ GType TypeFor(unsigned interfaces) {
                       {kInterfaceAction, atk_action_get_type, ActionInit},
                       {kInterfaceValue, atk_value_get_type, ValueInit},
                       {kInterfaceText, atk_text_get_type, TextInit},
-                      {kInterfaceSelection, atk_selection_get_type, SelectionInit}};
+                      {kInterfaceSelection, atk_selection_get_type, SelectionInit},
+                      {kInterfaceWindow, atk_window_get_type, WindowInit}};
   for (const Row& row : rows) {
     if (!(interfaces & row.bit)) continue;
     GInterfaceInfo iface{row.init, nullptr, nullptr};
@@ -708,16 +954,164 @@ AtkObject* MakeObject(Tree* tree, Kind kind, unsigned interfaces) {
   return object;
 }
 
+// ---- Text units ----
+
+bool IsLineBreak(char32_t c) { return c == U'\n'; }
+
+// [start, end) of the line holding the offset, its line break included.
+void LineAt(const std::u32string& text, std::size_t at, std::size_t* start, std::size_t* end) {
+  std::size_t from = at, to = at;
+  while (from > 0 && !IsLineBreak(text[from - 1])) --from;
+  while (to < text.size() && !IsLineBreak(text[to])) ++to;
+  if (to < text.size()) ++to;
+  *start = from;
+  *end = to;
+}
+
+// A sentence ends after a full stop, question or exclamation mark with the
+// blanks after it, and at a line break (which belongs to it).
+bool EndsSentence(const std::u32string& text, std::size_t i) {
+  const char32_t c = text[i];
+  if (IsLineBreak(c)) return true;
+  if (c != U'.' && c != U'?' && c != U'!') return false;
+  return i + 1 >= text.size() || text[i + 1] == U' ' || text[i + 1] == U'\t' || IsLineBreak(text[i + 1]);
+}
+
+// The index where the sentence that starts at `from` ends: after its full
+// stop, question or exclamation mark with the blanks (or the line break)
+// after it, or after its line break; the text's end when it has none.
+std::size_t SentenceEnd(const std::u32string& text, std::size_t from) {
+  std::size_t to = from;
+  while (to < text.size() && !EndsSentence(text, to)) ++to;
+  if (to >= text.size()) return text.size();
+  const bool line_break = IsLineBreak(text[to]);
+  ++to;
+  if (line_break) return to;
+  while (to < text.size() && (text[to] == U' ' || text[to] == U'\t')) ++to;
+  if (to < text.size() && IsLineBreak(text[to])) ++to;
+  return to;
+}
+
+void SentenceAt(const std::u32string& text, std::size_t at, std::size_t* start, std::size_t* end) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t to = SentenceEnd(text, from);
+    if (at < to || to >= text.size()) {
+      *start = from;
+      *end = to;
+      return;
+    }
+    from = to;
+  }
+}
+
+// The word at the offset from the provider side's word reader (the
+// toolkit's own word moves), in code points.
+bool WordAt(const std::u32string& text, std::size_t at, std::size_t* start, std::size_t* end) {
+  std::wstring wide;
+  std::vector<std::size_t> point_of_unit;  // code point index of each unit
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (c >= 0x10000) {
+      wide.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+      wide.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      point_of_unit.push_back(i);
+      point_of_unit.push_back(i);
+    } else {
+      wide.push_back(static_cast<wchar_t>(c));
+      point_of_unit.push_back(i);
+    }
+  }
+  point_of_unit.push_back(text.size());
+  const std::size_t unit = UnitsBefore(wide, static_cast<gint>(at));
+  ULONG from = 0, to = 0;
+  if (UiaReadTextWord(wide.data(), static_cast<ULONG>(wide.size()), static_cast<ULONG>(unit), &from, &to) != S_OK)
+    return false;
+  *start = point_of_unit[std::min<std::size_t>(from, wide.size())];
+  *end = point_of_unit[std::min<std::size_t>(to, wide.size())];
+  return true;
+}
+
 }  // namespace
+
+// ---- Text units ----
+
+bool TextUnitAt(const std::u32string& text, int offset, AtkTextGranularity granularity, int* start, int* end) {
+  if (offset < 0 || static_cast<std::size_t>(offset) > text.size() || text.size() > G_MAXINT) return false;
+  const auto at = static_cast<std::size_t>(offset);
+  std::size_t from = at, to = at;
+  switch (granularity) {
+    case ATK_TEXT_GRANULARITY_CHAR: to = std::min(at + 1, text.size()); break;
+    case ATK_TEXT_GRANULARITY_WORD:
+      if (!WordAt(text, at, &from, &to)) return false;
+      break;
+    case ATK_TEXT_GRANULARITY_SENTENCE: SentenceAt(text, at, &from, &to); break;
+    case ATK_TEXT_GRANULARITY_LINE:
+    case ATK_TEXT_GRANULARITY_PARAGRAPH: LineAt(text, at, &from, &to); break;
+    default: return false;
+  }
+  *start = static_cast<int>(from);
+  *end = static_cast<int>(to);
+  return true;
+}
+
+bool TextBoundaryAt(const std::u32string& text, int offset, AtkTextBoundary boundary, int* start, int* end) {
+  switch (boundary) {
+    case ATK_TEXT_BOUNDARY_CHAR: return TextUnitAt(text, offset, ATK_TEXT_GRANULARITY_CHAR, start, end);
+    case ATK_TEXT_BOUNDARY_WORD_START: return TextUnitAt(text, offset, ATK_TEXT_GRANULARITY_WORD, start, end);
+    case ATK_TEXT_BOUNDARY_SENTENCE_START:
+      return TextUnitAt(text, offset, ATK_TEXT_GRANULARITY_SENTENCE, start, end);
+    case ATK_TEXT_BOUNDARY_LINE_START: return TextUnitAt(text, offset, ATK_TEXT_GRANULARITY_LINE, start, end);
+    case ATK_TEXT_BOUNDARY_WORD_END:
+    case ATK_TEXT_BOUNDARY_SENTENCE_END:
+    case ATK_TEXT_BOUNDARY_LINE_END: {
+      // The same units, each from the end of the one before it to its own
+      // end (before the blanks or the line break that follow it).
+      const AtkTextGranularity granularity = boundary == ATK_TEXT_BOUNDARY_WORD_END       ? ATK_TEXT_GRANULARITY_WORD
+                                             : boundary == ATK_TEXT_BOUNDARY_SENTENCE_END ? ATK_TEXT_GRANULARITY_SENTENCE
+                                                                                          : ATK_TEXT_GRANULARITY_LINE;
+      int from = 0, to = 0;
+      if (!TextUnitAt(text, offset, granularity, &from, &to)) return false;
+      auto trimmed_end = [&](int unit_start, int unit_end) {
+        while (unit_end > unit_start) {
+          const char32_t c = text[static_cast<std::size_t>(unit_end - 1)];
+          if (c != U' ' && c != U'\t' && !IsLineBreak(c)) break;
+          --unit_end;
+        }
+        return unit_end;
+      };
+      int own_end = trimmed_end(from, to);
+      if (offset >= own_end && to < static_cast<int>(text.size())) {
+        // Past this unit's own end: the range runs to the next one's end.
+        int next_from = 0, next_to = 0;
+        if (TextUnitAt(text, to, granularity, &next_from, &next_to)) {
+          *start = own_end;
+          *end = trimmed_end(next_from, next_to);
+          return true;
+        }
+      }
+      int previous_end = 0;
+      if (from > 0) {
+        int before_from = 0, before_to = 0;
+        if (TextUnitAt(text, from - 1, granularity, &before_from, &before_to))
+          previous_end = trimmed_end(before_from, before_to);
+      }
+      *start = previous_end;
+      *end = std::max(own_end, previous_end);
+      return true;
+    }
+    default: return false;
+  }
+}
 
 // ---- Reads shared with the bridge ----
 
-HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out) { return TestClient().RuntimeId(node, out); }
+HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out) { return Client().RuntimeId(node, out); }
 
 HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
   if (!node || !out) return E_INVALIDARG;
   Snapshot s;
-  HRESULT hr = TestClient::Run(node.Thread(), [&]() -> HRESULT {
+  HRESULT hr = Client::Run(node.Thread(), [&]() -> HRESULT {
     IRawElementProviderSimple* p = node.Provider();
     HRESULT failed = S_OK;
     // Reads one property; an element that is gone ends the read.
@@ -731,16 +1125,27 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
     };
     read(UIA_NamePropertyId, [&](VARIANT& v) { if (v.vt == VT_BSTR) s.name = Utf8Of(v.bstrVal); });
     read(UIA_HelpTextPropertyId, [&](VARIANT& v) { if (v.vt == VT_BSTR) s.description = Utf8Of(v.bstrVal); });
+    read(UIA_AcceleratorKeyPropertyId, [&](VARIANT& v) { if (v.vt == VT_BSTR) s.accelerator = Utf8Of(v.bstrVal); });
     read(UIA_ControlTypePropertyId, [&](VARIANT& v) { if (v.vt == VT_I4) s.control_type = v.lVal; });
     read(UIA_IsEnabledPropertyId, [&](VARIANT& v) { s.enabled = v.vt == VT_BOOL && v.boolVal; });
     read(UIA_IsKeyboardFocusablePropertyId, [&](VARIANT& v) { s.focusable = v.vt == VT_BOOL && v.boolVal; });
-    read(UIA_HasKeyboardFocusPropertyId, [&](VARIANT& v) { s.focused = v.vt == VT_BOOL && v.boolVal; });
+    read(UIA_HasKeyboardFocusPropertyId, [&](VARIANT& v) { s.has_focus = v.vt == VT_BOOL && v.boolVal; });
     read(UIA_IsOffscreenPropertyId, [&](VARIANT& v) { s.offscreen = v.vt != VT_BOOL || v.boolVal; });
     read(UIA_SelectionItemIsSelectedPropertyId, [&](VARIANT& v) {
       if (v.vt == VT_BOOL) s.selected = v.boolVal ? 1 : 0;
     });
     read(UIA_ToggleToggleStatePropertyId, [&](VARIANT& v) { if (v.vt == VT_I4) s.toggle = v.lVal; });
     if (failed != S_OK) return failed;
+    // A window root answers a host provider named by the window's title.
+    IRawElementProviderSimple* host = nullptr;
+    if (p->get_HostRawElementProvider(&host) == S_OK && host) {
+      s.is_root = true;
+      VARIANT title;
+      if (host->GetPropertyValue(UIA_NamePropertyId, &title) == S_OK && title.vt == VT_BSTR)
+        s.window_title = Utf8Of(title.bstrVal);
+      VariantClear(&title);
+      host->Release();
+    }
     Held<IRawElementProviderFragment> fragment;
     HRESULT h = FragmentOf(p, &fragment);
     if (h == S_OK) h = fragment.pointer->get_BoundingRectangle(&s.bounds);
@@ -779,9 +1184,43 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       }
       unknown->Release();
     }
+    ElementDetails details;
+    h = UiaReadElementDetails(p, &details);
+    if (h == UIA_E_ELEMENTNOTAVAILABLE) return h;
+    if (h == S_OK) {
+      s.multi_line = details.multi_line;
+      s.modal = details.modal;
+      s.level = details.level;
+      s.item_expand = details.expand;
+      s.title = vx::Utf16ToUtf8(details.title);
+      s.shortcut = vx::Utf16ToUtf8(details.shortcut);
+    }
     return S_OK;
   });
   if (hr == S_OK) *out = std::move(s);
+  return hr;
+}
+
+HRESULT ReadTextReading(const Node& node, TextReading* out) {
+  if (!node || !out) return E_INVALIDARG;
+  TextReading reading;
+  HRESULT hr = WithPattern<IValueProvider>(node, UIA_ValuePatternId, [&](IValueProvider* value) -> HRESULT {
+    BSTR text = nullptr;
+    HRESULT h = value->get_Value(&text);
+    if (h != S_OK) return h;
+    reading.text.assign(text ? text : L"", SysStringLen(text));
+    SysFreeString(text);
+    ULONG caret = 0, anchor = 0;
+    h = UiaReadTextCaret(node.Provider(), &caret, &anchor);
+    if (h == UIA_E_ELEMENTNOTAVAILABLE) return h;
+    if (h == S_OK) {
+      const auto length = static_cast<ULONG>(std::min<std::size_t>(reading.text.size(), 0xFFFFFFFFu));
+      reading.caret = std::min(caret, length);
+      reading.anchor = std::min(anchor, length);
+    }
+    return S_OK;
+  });
+  if (hr == S_OK) *out = std::move(reading);
   return hr;
 }
 
@@ -797,16 +1236,24 @@ void Retire(AtkObject* object) {
 
 void EnsureChildren(AtkObject* object) {
   Entry* entry = EntryOf(object);
-  if (entry->children_known || entry->defunct || entry->kind == Kind::Announcer) return;
+  if (entry->defunct || entry->kind == Kind::Announcer) return;
+  if (entry->children_known && entry->tree->Current(entry->children_stamp)) return;
   entry->tree->ReadChildrenOf(object);
 }
 
 void Changed(AtkObject* object) { EntryOf(object)->tree->ActionDone(); }
 
+// The states whose changes are told: those the snapshot gives.
+constexpr AtkStateType kFollowedStates[] = {
+    ATK_STATE_ENABLED,  ATK_STATE_SENSITIVE, ATK_STATE_FOCUSABLE, ATK_STATE_SELECTED,      ATK_STATE_CHECKED,
+    ATK_STATE_EXPANDED, ATK_STATE_EXPANDABLE, ATK_STATE_VISIBLE,  ATK_STATE_SHOWING,       ATK_STATE_EDITABLE,
+    ATK_STATE_INDETERMINATE, ATK_STATE_MODAL};
+
 }  // namespace
 
-Tree::Tree(std::string application_name, std::function<std::vector<WindowRoot>()> list_windows)
-    : list_windows_(std::move(list_windows)) {
+Tree::Tree(std::string application_name, std::function<std::vector<WindowRoot>()> list_windows,
+           const std::atomic<std::uint64_t>* frame_counter)
+    : list_windows_(std::move(list_windows)), counter_(frame_counter) {
   application_ = MakeObject(this, Kind::Application, 0);
   EntryOf(application_)->fixed_name = std::move(application_name);
   announcer_ = MakeObject(this, Kind::Announcer, kInterfaceComponent);
@@ -825,6 +1272,11 @@ AtkObject* Tree::Find(const std::vector<int>& runtime_id) const {
   return it == objects_.end() ? nullptr : it->second;
 }
 
+AtkObject* Tree::WindowObject(HWND hwnd) const {
+  auto it = windows_.find(hwnd);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
 AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id, AtkObject* parent) {
   if (AtkObject* known = Find(runtime_id)) {
     Entry* entry = EntryOf(known);
@@ -833,16 +1285,50 @@ AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id,
     if (parent) entry->parent = parent;
     return known;
   }
+  const std::uint64_t stamp = Stamp();
   Snapshot snap;
   if (ReadSnapshot(node, &snap) != S_OK) return nullptr;
-  AtkObject* object = MakeObject(this, Kind::Element, InterfacesOf(snap.control_type, snap.patterns));
+  AtkObject* object = MakeObject(this, Kind::Element, InterfacesOf(snap));
   Entry* entry = EntryOf(object);
   entry->node = node;
   entry->runtime_id = runtime_id;
   entry->snap = std::move(snap);
+  entry->snap_stamp = stamp;
+  entry->snap_known = true;
   entry->parent = parent;
   objects_[runtime_id] = object;
   return object;
+}
+
+AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id) {
+  if (AtkObject* known = Find(runtime_id); known && EntryOf(known)->parent) return known;
+  std::vector<std::pair<Node, std::vector<int>>> chain{{node, runtime_id}};
+  Client client;
+  for (;;) {
+    Node parent;
+    if (client.Navigate(chain.back().first, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
+    std::vector<int> id;
+    if (ReadRuntimeId(parent, &id) != S_OK) return nullptr;
+    chain.emplace_back(std::move(parent), std::move(id));
+    if (chain.size() > kMaxDepth) return nullptr;
+  }
+  // The top of the chain is a window root the application lists; each
+  // parent's children are read (telling the bus of those it was not given).
+  EnsureChildren(application_);
+  AtkObject* parent = Find(chain.back().second);
+  if (!parent || EntryOf(parent)->parent != application_) return nullptr;
+  for (std::size_t i = chain.size() - 1; i-- > 0;) {
+    EnsureChildren(parent);
+    AtkObject* child = Find(chain[i].second);
+    if (!child || EntryOf(child)->parent != parent) {
+      // An element its parent does not list (a dialog that just opened and
+      // is not yet read as shown): made all the same.
+      child = ObjectFor(chain[i].first, chain[i].second, parent);
+    }
+    if (!child) return nullptr;
+    parent = child;
+  }
+  return parent;
 }
 
 void Tree::Retire(AtkObject* object) {
@@ -854,104 +1340,237 @@ void Tree::Retire(AtkObject* object) {
     objects_.erase(it);
     retired_.push_back(object);
   }
+  if (entry->hwnd) windows_.erase(entry->hwnd);
   if (focused_ == object) focused_ = nullptr;
+  if (active_ == object) active_ = nullptr;
+  std::erase(open_dialogs_, object);
   atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
 }
 
-std::vector<AtkObject*> Tree::ReadChildList(AtkObject* object) {
+bool Tree::ReadChildList(AtkObject* object, std::vector<AtkObject*>* out) {
   Entry* entry = EntryOf(object);
-  std::vector<AtkObject*> list;
+  out->clear();
   if (entry->kind == Kind::Application) {
-    for (WindowRoot& window : list_windows_())
-      if (AtkObject* child = ObjectFor(window.node, window.runtime_id, object)) list.push_back(child);
-    list.push_back(announcer_);
-    return list;
+    std::map<HWND, AtkObject*> windows;
+    for (WindowRoot& window : list_windows_()) {
+      AtkObject* child = ObjectFor(window.node, window.runtime_id, object);
+      if (!child) continue;
+      EntryOf(child)->hwnd = window.hwnd;
+      EntryOf(child)->tooltip = window.tooltip;
+      windows[window.hwnd] = child;
+      out->push_back(child);
+    }
+    windows_ = std::move(windows);
+    out->push_back(announcer_);
+    return true;
   }
   std::vector<ChildRead> reads;
   HRESULT hr = ReadChildren(entry->node, &reads);
   if (hr == UIA_E_ELEMENTNOTAVAILABLE) {
     atspi::Retire(object);
-    return list;
+    return false;
   }
-  for (ChildRead& read : reads)
-    if (AtkObject* child = ObjectFor(read.node, read.runtime_id, object)) list.push_back(child);
-  return list;
+  for (ChildRead& read : reads) {
+    if (!read.listed) continue;
+    if (AtkObject* child = ObjectFor(read.node, read.runtime_id, object)) out->push_back(child);
+  }
+  return true;
+}
+
+void Tree::SetChildren(AtkObject* object, std::vector<AtkObject*> now) {
+  Entry* entry = EntryOf(object);
+  const bool known = entry->children_known;
+  std::vector<AtkObject*> before = std::exchange(entry->children, std::move(now));
+  entry->children_known = true;
+  const std::vector<AtkObject*>& after = entry->children;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EntryOf(after[i])->index = static_cast<gint>(i);
+    EntryOf(after[i])->parent = object;
+  }
+  if (!known || before == after) return;
+  // What the bus was told before is diffed by object: removals from the
+  // old list (last first, at their old places), then additions at their new
+  // places.
+  std::unordered_map<AtkObject*, std::size_t> was;
+  was.reserve(before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) was.emplace(before[i], i);
+  std::unordered_map<AtkObject*, std::size_t> is;
+  is.reserve(after.size());
+  for (std::size_t i = 0; i < after.size(); ++i) is.emplace(after[i], i);
+  for (AtkObject* child : before) g_object_ref(child);
+  for (std::size_t i = before.size(); i-- > 0;)
+    if (!is.count(before[i])) {
+      if (EntryOf(before[i])->parent == object) EntryOf(before[i])->index = -1;
+      g_signal_emit_by_name(object, "children-changed::remove", static_cast<guint>(i), before[i]);
+    }
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (!was.count(after[i])) g_signal_emit_by_name(object, "children-changed::add", static_cast<guint>(i), after[i]);
+  for (AtkObject* child : before) g_object_unref(child);
 }
 
 void Tree::ReadChildrenOf(AtkObject* object) {
-  std::vector<AtkObject*> list = ReadChildList(object);
   Entry* entry = EntryOf(object);
-  if (entry->defunct) return;
-  entry->children = std::move(list);
-  entry->children_known = true;
+  const std::uint64_t stamp = Stamp();
+  std::vector<AtkObject*> list;
+  if (!ReadChildList(object, &list) || entry->defunct) return;
+  entry->children_stamp = stamp;
+  SetChildren(object, std::move(list));
 }
 
 void Tree::ActionDone() {
   if (on_change_) on_change_();
 }
 
-void Tree::Refresh() {
-  // The application first, so that windows that went are seen as such.
-  std::vector<AtkObject*> order{application_};
-  for (auto& [id, object] : objects_) order.push_back(object);
-  for (AtkObject* object : order) g_object_ref(object);
-  for (AtkObject* object : order) {
-    Entry* entry = EntryOf(object);
-    if (entry->defunct) continue;
-    if (entry->kind == Kind::Element) {
-      Snapshot now;
-      HRESULT hr = ReadSnapshot(entry->node, &now);
-      if (hr == UIA_E_ELEMENTNOTAVAILABLE) {
-        atspi::Retire(object);
-        continue;
-      }
-      if (hr != S_OK) continue;
-      Snapshot before = std::exchange(entry->snap, now);
-      if (before.name != now.name) g_object_notify(G_OBJECT(object), "accessible-name");
-      if (before.description != now.description) g_object_notify(G_OBJECT(object), "accessible-description");
-      if (before.value != now.value && (now.patterns & kPatternRangeValue)) {
-        g_object_notify(G_OBJECT(object), "accessible-value");
-        g_signal_emit_by_name(object, "value-changed", now.value, nullptr);
-      }
-      AtkStateSet* was = atk_state_set_new();
-      AtkStateSet* is = atk_state_set_new();
-      AddElementStates(was, before);
-      AddElementStates(is, now);
-      static constexpr AtkStateType kWatched[] = {
-          ATK_STATE_ENABLED,  ATK_STATE_FOCUSABLE, ATK_STATE_FOCUSED,  ATK_STATE_SELECTED, ATK_STATE_CHECKED,
-          ATK_STATE_EXPANDED, ATK_STATE_VISIBLE,   ATK_STATE_SHOWING,  ATK_STATE_EDITABLE, ATK_STATE_INDETERMINATE};
-      for (AtkStateType state : kWatched) {
-        gboolean on = atk_state_set_contains_state(is, state);
-        if (on != atk_state_set_contains_state(was, state)) atk_object_notify_state_change(object, state, on);
-      }
-      g_object_unref(was);
-      g_object_unref(is);
-      if (now.focused && focused_ != object) focused_ = object;
-    }
-    if (!entry->children_known) continue;
-    std::vector<AtkObject*> now = ReadChildList(object);
-    if (entry->defunct) continue;
-    std::vector<AtkObject*> before = std::exchange(entry->children, now);
-    for (std::size_t i = before.size(); i-- > 0;)
-      if (std::find(now.begin(), now.end(), before[i]) == now.end())
-        g_signal_emit_by_name(object, "children-changed::remove", static_cast<guint>(i), before[i]);
-    for (std::size_t i = 0; i < now.size(); ++i)
-      if (std::find(before.begin(), before.end(), now[i]) == before.end())
-        g_signal_emit_by_name(object, "children-changed::add", static_cast<guint>(i), now[i]);
-  }
-  for (AtkObject* object : order) g_object_unref(object);
+void Tree::WindowsChanged() {
+  ReadChildrenOf(application_);
+  if (active_ && EntryOf(active_)->index < 0) SetActiveWindow(nullptr);
 }
 
-void Tree::FocusMoved(AtkObject* object) {
-  if (focused_ == object) return;
-  if (focused_ && !EntryOf(focused_)->defunct) {
-    EntryOf(focused_)->snap.focused = false;
-    atk_object_notify_state_change(focused_, ATK_STATE_FOCUSED, FALSE);
+void Tree::SetActiveWindow(HWND hwnd) {
+  AtkObject* window = hwnd ? WindowObject(hwnd) : nullptr;
+  if (hwnd && !window) {
+    ReadChildrenOf(application_);
+    window = WindowObject(hwnd);
   }
-  focused_ = object;
-  if (!object) return;
-  EntryOf(object)->snap.focused = true;
-  atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
+  if (window == active_) return;
+  if (AtkObject* old = std::exchange(active_, nullptr)) {
+    atk_object_notify_state_change(old, ATK_STATE_ACTIVE, FALSE);
+    if (ATK_IS_WINDOW(old)) g_signal_emit_by_name(old, "deactivate");
+  }
+  active_ = window;
+  if (window) {
+    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, TRUE);
+    if (ATK_IS_WINDOW(window)) g_signal_emit_by_name(window, "activate");
+  }
+}
+
+void Tree::Focus(const Reading& reading) {
+  AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id) : nullptr;
+  if (object) {
+    Entry* entry = EntryOf(object);
+    entry->node = reading.node;
+    entry->snap = reading.snap;
+    entry->snap_stamp = Stamp();
+    entry->snap_known = true;
+    if (reading.has_text) {
+      entry->text = reading.text;
+      entry->text_stamp = Stamp();
+      entry->text_known = true;
+    }
+  }
+  if (object == focused_) {
+    if (object) ReportChanges(object, reading);
+    return;
+  }
+  AtkObject* old = std::exchange(focused_, object);
+  if (old) g_object_ref(old);
+  if (old && !EntryOf(old)->defunct) atk_object_notify_state_change(old, ATK_STATE_FOCUSED, FALSE);
+  if (object) {
+    Entry* entry = EntryOf(object);
+    entry->reported = reading;
+    entry->reported_known = true;
+    // Moving among the items of one container changes its selection.
+    AtkObject* parent = entry->parent;
+    if (old && parent && EntryOf(old)->parent == parent && ATK_IS_SELECTION(parent) &&
+        EntryOf(old)->snap.selected >= 0 && reading.snap.selected >= 0)
+      g_signal_emit_by_name(parent, "selection-changed");
+    atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
+  }
+  if (old) g_object_unref(old);
+}
+
+void Tree::ReportChanges(AtkObject* object, const Reading& now) {
+  Entry* entry = EntryOf(object);
+  if (!entry->reported_known) {
+    entry->reported = now;
+    entry->reported_known = true;
+    return;
+  }
+  const Reading was = std::exchange(entry->reported, now);
+  g_object_ref(object);
+  if (NameOf(was.snap) != NameOf(now.snap)) {
+    g_object_notify(G_OBJECT(object), "accessible-name");
+    // A combo box is named by its selected item: a new name is a new
+    // selection.
+    if (now.snap.control_type == UIA_ComboBoxControlTypeId) g_signal_emit_by_name(object, "selection-changed");
+  }
+  if (was.snap.description != now.snap.description) g_object_notify(G_OBJECT(object), "accessible-description");
+  if (was.snap.value != now.snap.value && (now.snap.patterns & kPatternRangeValue)) {
+    g_object_notify(G_OBJECT(object), "accessible-value");
+    g_signal_emit_by_name(object, "value-changed", now.snap.value, nullptr);
+  }
+  AtkStateSet* before = atk_state_set_new();
+  AtkStateSet* after = atk_state_set_new();
+  AddStates(before, was.snap);
+  AddStates(after, now.snap);
+  for (AtkStateType state : kFollowedStates) {
+    gboolean on = atk_state_set_contains_state(after, state);
+    if (on != atk_state_set_contains_state(before, state)) atk_object_notify_state_change(object, state, on);
+  }
+  g_object_unref(before);
+  g_object_unref(after);
+  if (now.has_text && was.has_text && ATK_IS_TEXT(object)) {
+    const std::u32string old_text = CodePointsOf(was.text.text);
+    const std::u32string new_text = CodePointsOf(now.text.text);
+    if (old_text != new_text) {
+      std::size_t prefix = 0;
+      const std::size_t shorter = std::min(old_text.size(), new_text.size());
+      while (prefix < shorter && old_text[prefix] == new_text[prefix]) ++prefix;
+      std::size_t suffix = 0;
+      while (suffix < shorter - prefix &&
+             old_text[old_text.size() - 1 - suffix] == new_text[new_text.size() - 1 - suffix])
+        ++suffix;
+      const std::size_t removed = old_text.size() - prefix - suffix;
+      const std::size_t added = new_text.size() - prefix - suffix;
+      if (removed > 0) {
+        const std::string gone = Utf8OfCodePoints(std::u32string_view(old_text).substr(prefix, removed));
+        g_signal_emit_by_name(object, "text-remove", static_cast<gint>(prefix), static_cast<gint>(removed),
+                              gone.c_str());
+      }
+      if (added > 0) {
+        const std::string come = Utf8OfCodePoints(std::u32string_view(new_text).substr(prefix, added));
+        g_signal_emit_by_name(object, "text-insert", static_cast<gint>(prefix), static_cast<gint>(added),
+                              come.c_str());
+      }
+    }
+    const gint was_caret = CharactersBefore(was.text.text, was.text.caret);
+    const gint now_caret = CharactersBefore(now.text.text, now.text.caret);
+    if (was_caret != now_caret || old_text != new_text) g_signal_emit_by_name(object, "text-caret-moved", now_caret);
+    const bool had_selection = was.text.caret != was.text.anchor;
+    const bool has_selection = now.text.caret != now.text.anchor;
+    if ((had_selection || has_selection) && (was.text.caret != now.text.caret || was.text.anchor != now.text.anchor))
+      g_signal_emit_by_name(object, "text-selection-changed");
+  }
+  g_object_unref(object);
+}
+
+void Tree::ChildrenChanged(const std::vector<int>& runtime_id) {
+  AtkObject* object = Find(runtime_id);
+  if (object && EntryOf(object)->children_known) ReadChildrenOf(object);
+}
+
+bool Tree::IsOpenDialog(AtkObject* object) const {
+  return std::find(open_dialogs_.begin(), open_dialogs_.end(), object) != open_dialogs_.end();
+}
+
+void Tree::DialogOpened(const Node& node, const std::vector<int>& runtime_id) {
+  AtkObject* dialog = ObjectWithAncestors(node, runtime_id);
+  if (!dialog || IsOpenDialog(dialog)) return;
+  open_dialogs_.push_back(dialog);
+  atk_object_notify_state_change(dialog, ATK_STATE_ACTIVE, TRUE);
+  if (ATK_IS_WINDOW(dialog)) g_signal_emit_by_name(dialog, "activate");
+}
+
+void Tree::DialogClosed(const std::vector<int>& runtime_id) {
+  AtkObject* dialog = Find(runtime_id);
+  if (!dialog || !IsOpenDialog(dialog)) return;
+  std::erase(open_dialogs_, dialog);
+  if (!EntryOf(dialog)->defunct) {
+    atk_object_notify_state_change(dialog, ATK_STATE_ACTIVE, FALSE);
+    if (ATK_IS_WINDOW(dialog)) g_signal_emit_by_name(dialog, "deactivate");
+  }
+  // The window it covered has the keyboard again.
+  if (active_ && ATK_IS_WINDOW(active_)) g_signal_emit_by_name(active_, "activate");
 }
 
 void Tree::Announce(const std::string& text) {

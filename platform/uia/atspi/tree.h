@@ -1,54 +1,67 @@
 // The accessible objects the bridge hands to the accessibility bus: one ATK
-// object per automation element or item, each wrapping a uia::Node, found
-// again by the element's runtime id.
+// object per automation element or item, each wrapping a uia::Node, kept by
+// the element's runtime id.
 //
 // Everything here runs on one thread, the bridge's (or a test's): every
-// provider call goes to the window's thread through TestClient::Run. An
-// element whose provider answers UIA_E_ELEMENTNOTAVAILABLE becomes defunct:
-// its object answers ATK_STATE_DEFUNCT and empty results from then on.
+// provider call goes to the window's thread through Client::Run. Answers are
+// read from the providers when asked; a read is kept only while the frame
+// counter (when one is given) stands where it stood at the read, so nothing
+// older than the last frame is served. An element whose provider answers
+// UIA_E_ELEMENTNOTAVAILABLE becomes defunct: its object answers
+// ATK_STATE_DEFUNCT and empty results from then on.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 // Before GLib's headers, which define TRUE and FALSE as macros.
+#include "platform/uia/atspi/mapping.h"
 #include "platform/uia/client.h"
 
 #include <atk/atk.h>
 
 namespace uia::atspi {
 
-// What the bridge last read of an element.
-struct Snapshot {
-  std::string name;
-  std::string description;
-  int control_type = 0;
-  unsigned patterns = 0;  // PatternBit
-  bool enabled = false;
-  bool focusable = false;
-  bool focused = false;
-  bool offscreen = true;
-  int selected = -1;  // -1: not selectable
-  int toggle = -1;    // a ToggleState, or -1
-  int expand = -1;    // an ExpandCollapseState, or -1
-  bool read_only = true;
-  UiaRect bounds;
-  double value = 0;  // of a range provider
+// The value text of a text element with its caret and selection anchor
+// (UTF-16 units; both the caret when nothing is selected).
+struct TextReading {
+  std::wstring text;
+  ULONG caret = 0;
+  ULONG anchor = 0;
+
+  bool operator==(const TextReading&) const = default;
 };
 
 // A top-level window's root element as the application lists it.
 struct WindowRoot {
   Node node;
   std::vector<int> runtime_id;
+  HWND hwnd = nullptr;
+  bool tooltip = false;  // the window shows a tooltip
+};
+
+// One element as a window thread read it for the bridge: what the bridge
+// follows of the focus.
+struct Reading {
+  Node node;
+  std::vector<int> runtime_id;
+  Snapshot snap;
+  bool has_text = false;
+  TextReading text;
 };
 
 class Tree {
  public:
   // `list_windows` answers the application's windows; `application_name`
-  // names the application root.
-  Tree(std::string application_name, std::function<std::vector<WindowRoot>()> list_windows);
+  // names the application root. `frame_counter`, when given, moves on once
+  // per frame of the windows' threads: a read is served again only while it
+  // stands still. Without one every answer is read anew.
+  Tree(std::string application_name, std::function<std::vector<WindowRoot>()> list_windows,
+       const std::atomic<std::uint64_t>* frame_counter = nullptr);
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
   ~Tree();
@@ -57,38 +70,72 @@ class Tree {
   // The object of an element (made and read on first use; the tree keeps
   // it); null when the element is not available. `parent` may be null.
   AtkObject* ObjectFor(const Node& node, const std::vector<int>& runtime_id, AtkObject* parent);
+  // The object of an element made with its ancestors up to its window when
+  // the bus never asked for them; null when the element is not in a listed
+  // window.
+  AtkObject* ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id);
   // The object handed out for a runtime id, or null.
   AtkObject* Find(const std::vector<int>& runtime_id) const;
+  // The object of a window root by its native window, or null.
+  AtkObject* WindowObject(HWND hwnd) const;
 
-  // Reads every handed-out object again and tells the bus what changed:
-  // names, values, states, children added and removed, defunct elements.
-  void Refresh();
-  // Moves the focused state to the object of the element (null: none).
-  void FocusMoved(AtkObject* object);
+  // ---- What the bridge follows (each tells the bus what changed) ----
+  // The application's windows were opened or closed.
+  void WindowsChanged();
+  // The window with the keyboard (null: none of ours): window:deactivate
+  // for the old, window:activate for the new, and their active states.
+  void SetActiveWindow(HWND hwnd);
+  // The focus moved to the element read (an empty node: nowhere), or the
+  // element with the focus changed: focused states, selection changes of a
+  // shared parent, and the name, state, value, text and caret changes since
+  // the element's last reading.
+  void Focus(const Reading& reading);
+  // The element's children may differ from those the bus was given.
+  void ChildrenChanged(const std::vector<int>& runtime_id);
+  // A dialog over a window opened (window:activate for it, which readers
+  // answer by speaking it) or closed (window:deactivate for it, then
+  // window:activate for its window again).
+  void DialogOpened(const Node& node, const std::vector<int>& runtime_id);
+  void DialogClosed(const std::vector<int>& runtime_id);
   // Speaks a text through the application's notification object.
   void Announce(const std::string& text);
+
+  AtkObject* Focused() const { return focused_; }
+  AtkObject* ActiveWindow() const { return active_; }
+  bool IsOpenDialog(AtkObject* object) const;
 
   // Whether the object answers as defunct.
   static bool IsDefunct(AtkObject* object);
 
   // Runs after every action, value or focus change asked through the bus,
-  // so that the caller can schedule a Refresh.
+  // so that the caller can look for the changes it made.
   void SetChangeHandler(std::function<void()> handler) { on_change_ = std::move(handler); }
 
   // For the objects' own answers.
   void Retire(AtkObject* object);
   void ReadChildrenOf(AtkObject* object);
   void ActionDone();
+  // Whether a read made at the stamp is still current; the current stamp.
+  bool Current(std::uint64_t stamp) const { return counter_ && stamp == Stamp(); }
+  std::uint64_t Stamp() const { return counter_ ? counter_->load() : 0; }
 
  private:
-  std::vector<AtkObject*> ReadChildList(AtkObject* object);
+  // Reads the children of an object; false when it turned defunct.
+  bool ReadChildList(AtkObject* object, std::vector<AtkObject*>* out);
+  void SetChildren(AtkObject* object, std::vector<AtkObject*> now);
+  // Tells the bus what differs between the reported and the new reading.
+  void ReportChanges(AtkObject* object, const Reading& now);
 
   std::function<void()> on_change_;
   std::function<std::vector<WindowRoot>()> list_windows_;
+  const std::atomic<std::uint64_t>* counter_;
   AtkObject* application_ = nullptr;
   AtkObject* announcer_ = nullptr;
   AtkObject* focused_ = nullptr;
+  AtkObject* active_ = nullptr;
+  std::vector<AtkObject*> open_dialogs_;
   std::map<std::vector<int>, AtkObject*> objects_;
+  std::map<HWND, AtkObject*> windows_;
   // Objects that became defunct: kept until the tree ends, since the bus may
   // still hold them.
   std::vector<AtkObject*> retired_;
@@ -96,7 +143,15 @@ class Tree {
 
 // Reads a snapshot of an element in one call on its window's thread.
 HRESULT ReadSnapshot(const Node& node, Snapshot* out);
+// Reads the value text, caret and anchor of a text element in one call.
+HRESULT ReadTextReading(const Node& node, TextReading* out);
 // The runtime id of an element, read on its window's thread.
 HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out);
+
+// Text granularities and boundaries over code points ([start, end) of the
+// unit at an offset); false for one the bridge does not know or an offset
+// outside the text. Words come from the provider side's word reader.
+bool TextUnitAt(const std::u32string& text, int offset, AtkTextGranularity granularity, int* start, int* end);
+bool TextBoundaryAt(const std::u32string& text, int offset, AtkTextBoundary boundary, int* start, int* end);
 
 }  // namespace uia::atspi

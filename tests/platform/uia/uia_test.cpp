@@ -109,7 +109,7 @@ TEST_F(UiaLayerTest, AClientRedeemsTheAnswerOnceAndDropsItsReference) {
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(win32::SendMessageW(hwnd, win32::WM_GETOBJECT, 0, win32::OBJID_CLIENT), 0);
   {
-    TestClient client;
+    Client client;
     Node root;
     ASSERT_EQ(client.Connect(hwnd, &root), S_OK);
     EXPECT_EQ(provider.refs, 2u);
@@ -122,7 +122,7 @@ TEST_F(UiaLayerTest, AClientRedeemsTheAnswerOnceAndDropsItsReference) {
 }
 
 TEST_F(UiaLayerTest, SubscribersReceiveEventsAndNotifications) {
-  TestClient client;
+  Client client;
   EXPECT_FALSE(UiaClientsAreListening());
   client.Subscribe();
   EXPECT_TRUE(UiaClientsAreListening());
@@ -162,7 +162,7 @@ TEST_F(UiaLayerTest, CallsRunOnTheWindowsThreadUntilThatThreadEnds) {
   });
   while (!answered) std::this_thread::yield();
   std::thread::id ran_on;
-  EXPECT_EQ(TestClient::Run(server_thread, [&] {
+  EXPECT_EQ(Client::Run(server_thread, [&] {
               ran_on = std::this_thread::get_id();
               return S_OK;
             }),
@@ -170,7 +170,7 @@ TEST_F(UiaLayerTest, CallsRunOnTheWindowsThreadUntilThatThreadEnds) {
   EXPECT_EQ(ran_on, owner.get_id());
   win32::PostThreadMessageW(server_thread, kStop, 0, 0);
   owner.join();
-  EXPECT_EQ(TestClient::Run(server_thread, [] { return S_OK; }), UIA_E_ELEMENTNOTAVAILABLE);
+  EXPECT_EQ(Client::Run(server_thread, [] { return S_OK; }), UIA_E_ELEMENTNOTAVAILABLE);
 }
 
 }  // namespace

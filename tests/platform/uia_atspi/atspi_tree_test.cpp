@@ -13,9 +13,12 @@
 
 #include "platform/uia/atspi/mapping.h"
 #include "platform/uia/atspi/tree.h"
+#include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
 #include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/collections/list_view.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/element/panels/stack_panel.h"
@@ -73,6 +76,103 @@ TEST(AtspiMapping, ActionsComeInPatternOrder) {
   EXPECT_EQ(ActionsOf(kPatternRangeValue | kPatternSelection, patterns), 0);
 }
 
+// What an element shows on the bus from what its provider answers.
+TEST(AtspiMapping, RolesNamesAndListingFollowTheWholeAnswer) {
+  struct ShownCase {
+    const char* what;
+    Snapshot snap;
+    AtkRole role;
+    const char* name;
+    bool listed;
+  };
+  auto make = [](int type, const char* name, auto&& more) {
+    Snapshot s;
+    s.control_type = type;
+    s.name = name;
+    s.offscreen = false;
+    more(s);
+    return s;
+  };
+  const ShownCase cases[] = {
+      {"a window root is a frame named by its title",
+       make(UIA_WindowControlTypeId, "Korvane", [](Snapshot& s) { s.is_root = true, s.window_title = "Gallery"; }),
+       ATK_ROLE_FRAME, "Gallery", true},
+      {"a popup menu's root is a menu named by its opener",
+       make(UIA_MenuControlTypeId, "", [](Snapshot& s) { s.is_root = true, s.window_title = "Menu", s.title = "File"; }),
+       ATK_ROLE_MENU, "File", true},
+      {"an open dialog is named by its title",
+       make(UIA_WindowControlTypeId, "Delete the ticket?. Its firmware is lost.",
+            [](Snapshot& s) { s.modal = true, s.title = "Delete the ticket?"; }),
+       ATK_ROLE_DIALOG, "Delete the ticket?", true},
+      {"a closed dialog is not listed",
+       make(UIA_WindowControlTypeId, "ConfirmationDialog", [](Snapshot& s) { s.offscreen = true; }), ATK_ROLE_DIALOG,
+       "ConfirmationDialog", false},
+      {"a text area is a multi-line text", make(UIA_EditControlTypeId, "Notes", [](Snapshot& s) {
+         s.multi_line = true, s.patterns = kPatternValue;
+       }),
+       ATK_ROLE_TEXT, "Notes", true},
+      {"a text box is an entry", make(UIA_EditControlTypeId, "Name", [](Snapshot& s) { s.patterns = kPatternValue; }),
+       ATK_ROLE_ENTRY, "Name", true},
+      {"a hidden element stays listed", make(UIA_DocumentControlTypeId, "Code editor", [](Snapshot& s) {
+         s.offscreen = true;
+       }),
+       ATK_ROLE_DOCUMENT_TEXT, "Code editor", true},
+  };
+  for (const ShownCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RoleOf(c.snap), c.role);
+    EXPECT_EQ(NameOf(c.snap), c.name);
+    EXPECT_EQ(IsListed(c.snap), c.listed);
+  }
+}
+
+TEST(AtspiMapping, StatesFollowTheWholeAnswer) {
+  struct StateCase {
+    const char* what;
+    Snapshot snap;
+    std::vector<AtkStateType> on, off;
+  };
+  auto make = [](int type, auto&& more) {
+    Snapshot s;
+    s.control_type = type;
+    s.offscreen = false;
+    more(s);
+    return s;
+  };
+  const StateCase cases[] = {
+      {"a tree item with children, collapsed", make(UIA_TreeItemControlTypeId, [](Snapshot& s) {
+         s.selected = 0, s.level = 1, s.item_expand = ExpandCollapseState_Collapsed;
+       }),
+       {ATK_STATE_EXPANDABLE, ATK_STATE_SELECTABLE}, {ATK_STATE_EXPANDED, ATK_STATE_SELECTED}},
+      {"a tree item without children", make(UIA_TreeItemControlTypeId, [](Snapshot& s) {
+         s.item_expand = ExpandCollapseState_LeafNode;
+       }),
+       {}, {ATK_STATE_EXPANDABLE, ATK_STATE_EXPANDED}},
+      {"a submenu opener whose submenu is open", make(UIA_MenuItemControlTypeId, [](Snapshot& s) {
+         s.item_expand = ExpandCollapseState_Expanded;
+       }),
+       {ATK_STATE_EXPANDABLE, ATK_STATE_EXPANDED}, {}},
+      {"a selected segment is a checked radio button", make(UIA_RadioButtonControlTypeId, [](Snapshot& s) {
+         s.selected = 1;
+       }),
+       {ATK_STATE_CHECKABLE, ATK_STATE_CHECKED}, {}},
+      {"an open dialog is modal", make(UIA_WindowControlTypeId, [](Snapshot& s) { s.modal = true; }),
+       {ATK_STATE_MODAL, ATK_STATE_SHOWING}, {}},
+      {"a hidden editor is not showing", make(UIA_DocumentControlTypeId, [](Snapshot& s) {
+         s.offscreen = true, s.patterns = kPatternValue, s.read_only = false, s.multi_line = true;
+       }),
+       {ATK_STATE_EDITABLE, ATK_STATE_MULTI_LINE}, {ATK_STATE_SHOWING, ATK_STATE_VISIBLE}},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AtkStateSet* set = atk_state_set_new();
+    AddStates(set, c.snap);
+    for (AtkStateType state : c.on) EXPECT_TRUE(atk_state_set_contains_state(set, state)) << state;
+    for (AtkStateType state : c.off) EXPECT_FALSE(atk_state_set_contains_state(set, state)) << state;
+    g_object_unref(set);
+  }
+}
+
 // A headless window with a panel of a button, a slider and a text box, and
 // the tree of objects the bridge would hand out for it.
 class AtspiTreeTest : public vx::ui::testing::WindowFixture {
@@ -97,7 +197,8 @@ class AtspiTreeTest : public vx::ui::testing::WindowFixture {
       std::vector<WindowRoot> roots;
       if (!window) return roots;
       WindowRoot root;
-      TestClient client;
+      root.hwnd = window->NativeHandle();
+      Client client;
       if (client.Connect(window->NativeHandle(), &root.node) == S_OK &&
           ReadRuntimeId(root.node, &root.runtime_id) == S_OK)
         roots.push_back(std::move(root));
@@ -195,7 +296,12 @@ TEST_F(AtspiTreeTest, TextAnswersInCharactersAndOutOfRangeRequestsAnswerNothing)
   EXPECT_EQ(start, 6);
   EXPECT_EQ(end, 11);
   g_free(line);
-  EXPECT_EQ(atk_text_get_string_at_offset(text, 40, ATK_TEXT_GRANULARITY_LINE, &start, &end), nullptr);
+  // Refused with an empty answer, never a null one: the bus adaptor would
+  // look for an older interface on a null answer and end the program.
+  gchar* outside = atk_text_get_string_at_offset(text, 40, ATK_TEXT_GRANULARITY_LINE, &start, &end);
+  EXPECT_STREQ(outside, "");
+  EXPECT_EQ(std::pair(start, end), std::pair(-1, -1));
+  g_free(outside);
 
   text_box->SetSelection(/*anchor=*/3, /*cursor=*/1);
   EXPECT_EQ(atk_text_get_caret_offset(text), 1);
@@ -208,16 +314,105 @@ TEST_F(AtspiTreeTest, TextAnswersInCharactersAndOutOfRangeRequestsAnswerNothing)
   EXPECT_EQ(atk_text_get_selection(text, 1, &start, &end), nullptr);
 }
 
+// Records the children-changed signals of one object: "+index name" and
+// "-index name".
+struct ChildSignals {
+  std::vector<std::string> seen;
+  static void Note(AtkObject*, guint index, gpointer child, gpointer self, const char* sign) {
+    const char* name = child ? atk_object_get_name(ATK_OBJECT(child)) : "(none)";
+    static_cast<ChildSignals*>(self)->seen.push_back(sign + std::to_string(index) + " " + (name ? name : ""));
+  }
+  void Follow(AtkObject* parent) {
+    g_signal_connect(parent, "children-changed::add", G_CALLBACK(+[](AtkObject* o, guint i, gpointer c, gpointer s) {
+                       Note(o, i, c, s, "+");
+                     }),
+                     this);
+    g_signal_connect(parent, "children-changed::remove",
+                     G_CALLBACK(+[](AtkObject* o, guint i, gpointer c, gpointer s) { Note(o, i, c, s, "-"); }), this);
+  }
+};
+
+// The unit at an offset of "Go on, now. Yes!\nNext" for each granularity
+// and boundary; the words are the toolkit's word stops.
+TEST_F(AtspiTreeTest, TextUnitsAndBoundariesFollowTheToolkitsWordsAndTheLines) {
+  const std::u32string text = U"Go on, now. Yes!\nNext";
+  struct UnitCase {
+    int offset;
+    int unit;  // a granularity, or 10 + a boundary
+    int start, end;
+  };
+  const UnitCase cases[] = {
+      {3, ATK_TEXT_GRANULARITY_CHAR, 3, 4},
+      {3, ATK_TEXT_GRANULARITY_WORD, 3, 5},        // "on": a word
+      {5, ATK_TEXT_GRANULARITY_WORD, 5, 7},        // ", ": the comma and its blank
+      {16, ATK_TEXT_GRANULARITY_WORD, 16, 17},     // a line break is a unit of its own
+      {8, ATK_TEXT_GRANULARITY_SENTENCE, 0, 12},   // "Go on, now. "
+      {13, ATK_TEXT_GRANULARITY_SENTENCE, 12, 17}, // "Yes!\n"
+      {20, ATK_TEXT_GRANULARITY_LINE, 17, 21},
+      {4, ATK_TEXT_GRANULARITY_PARAGRAPH, 0, 17},
+      {21, ATK_TEXT_GRANULARITY_LINE, 17, 21},     // the end belongs to the last line
+      {3, 10 + ATK_TEXT_BOUNDARY_CHAR, 3, 4},
+      {3, 10 + ATK_TEXT_BOUNDARY_WORD_START, 3, 5},
+      {3, 10 + ATK_TEXT_BOUNDARY_WORD_END, 2, 5},  // " on": from the end of "Go" to the end of "on"
+      {13, 10 + ATK_TEXT_BOUNDARY_SENTENCE_START, 12, 17},
+      {3, 10 + ATK_TEXT_BOUNDARY_LINE_START, 0, 17},
+      {18, 10 + ATK_TEXT_BOUNDARY_LINE_END, 16, 21},  // from the line break before to the end
+  };
+  for (const UnitCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + " unit " + std::to_string(c.unit));
+    int start = -1, end = -1;
+    const bool found = c.unit >= 10
+                           ? TextBoundaryAt(text, c.offset, static_cast<AtkTextBoundary>(c.unit - 10), &start, &end)
+                           : TextUnitAt(text, c.offset, static_cast<AtkTextGranularity>(c.unit), &start, &end);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::pair(start, end), std::pair(c.start, c.end));
+  }
+  int start = 0, end = 0;
+  for (int unit : {5, 99, -1}) EXPECT_FALSE(TextUnitAt(text, 3, static_cast<AtkTextGranularity>(unit), &start, &end));
+  EXPECT_FALSE(TextBoundaryAt(text, 3, static_cast<AtkTextBoundary>(7), &start, &end));
+  EXPECT_FALSE(TextUnitAt(text, 22, ATK_TEXT_GRANULARITY_CHAR, &start, &end));
+  EXPECT_FALSE(TextUnitAt(text, -1, ATK_TEXT_GRANULARITY_CHAR, &start, &end));
+}
+
+TEST_F(AtspiTreeTest, TextExtentsAreTheCharactersRectanglesClampedToTheText) {
+  window->ShowAndActivate();
+  window->PaintNow(nullptr, nullptr, nullptr);
+  AtkObject* entry = FindRole(tree->Application(), ATK_ROLE_ENTRY);
+  ASSERT_TRUE(entry && ATK_IS_TEXT(entry));
+  AtkText* text = ATK_TEXT(entry);
+  gint bx = 0, by = 0, bw = 0, bh = 0;
+  atk_component_get_extents(ATK_COMPONENT(entry), &bx, &by, &bw, &bh, ATK_XY_SCREEN);
+  gint x0 = 0, y0 = 0, w0 = 0, h0 = 0, x1 = 0, y1 = 0, w1 = 0, h1 = 0;
+  atk_text_get_character_extents(text, 0, &x0, &y0, &w0, &h0, ATK_XY_SCREEN);
+  atk_text_get_character_extents(text, 1, &x1, &y1, &w1, &h1, ATK_XY_SCREEN);
+  EXPECT_GT(w0, 0);
+  EXPECT_GT(h0, 0);
+  EXPECT_GT(x1, x0);  // the second character stands right of the first
+  EXPECT_GE(x0, bx);
+  EXPECT_LE(x1 + w1, bx + bw);
+  // Window coordinates are the same rectangle less the window's origin.
+  gint wx = 0, wy = 0, ww = 0, wh = 0;
+  atk_text_get_character_extents(text, 1, &wx, &wy, &ww, &wh, ATK_XY_WINDOW);
+  gint fx = 0, fy = 0;
+  atk_component_get_extents(ATK_COMPONENT(atk_object_ref_accessible_child(tree->Application(), 0)), &fx, &fy, nullptr,
+                            nullptr, ATK_XY_SCREEN);
+  EXPECT_EQ(std::pair(wx + fx, wy + fy), std::pair(x1, y1));
+  // A range far past the end is the whole text's rectangle, as is -1..huge.
+  AtkTextRectangle whole{}, huge{};
+  atk_text_get_range_extents(text, 0, 11, ATK_XY_SCREEN, &whole);
+  atk_text_get_range_extents(text, 0, std::numeric_limits<gint>::max(), ATK_XY_SCREEN, &huge);
+  EXPECT_EQ(std::tuple(huge.x, huge.y, huge.width, huge.height),
+            std::tuple(whole.x, whole.y, whole.width, whole.height));
+  EXPECT_GT(whole.width, w0);
+}
+
 TEST_F(AtspiTreeTest, AnElementThatLeavesTheTreeBecomesDefunctAndItsParentReportsTheRemoval) {
   AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
   ASSERT_NE(go, nullptr);
   AtkObject* parent = atk_object_get_parent(go);
   ASSERT_NE(parent, nullptr);
-  int removed = 0;
-  g_signal_connect(parent, "children-changed::remove", G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer count) {
-                     ++*static_cast<int*>(count);
-                   }),
-                   &removed);
+  ChildSignals signals;
+  signals.Follow(parent);
   panel->RemoveChild(button.get());
   button.reset();
 
@@ -235,10 +430,43 @@ TEST_F(AtspiTreeTest, AnElementThatLeavesTheTreeBecomesDefunctAndItsParentReport
   atk_component_get_extents(ATK_COMPONENT(go), &x, &y, &width, &height, ATK_XY_SCREEN);
   EXPECT_EQ(width, -1);
 
-  tree->Refresh();
-  EXPECT_EQ(removed, 1);
+  // The parent's children, read again, tell the removal at the button's place.
   EXPECT_EQ(atk_object_get_n_accessible_children(parent), 2);
+  EXPECT_EQ(signals.seen, std::vector<std::string>{"-0 "});
   EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(AtspiTreeTest, ChildrenReadAgainTellEachAdditionAndRemovalAtItsPlace) {
+  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  AtkObject* parent = atk_object_get_parent(go);
+  ChildSignals signals;
+  signals.Follow(parent);
+  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 3);  // nothing changed: nothing told
+  EXPECT_TRUE(signals.seen.empty());
+
+  auto more = std::make_shared<vx::ui::Button>(L"More");
+  panel->AddChild(more);
+  panel->RemoveChild(slider.get());
+  button->SetText(L"Stop");
+  ASSERT_EQ(atk_object_get_n_accessible_children(parent), 3);
+  EXPECT_EQ(signals.seen, (std::vector<std::string>{"-1 ", "+2 More"}));
+  // Names are read when asked; indices follow the new list.
+  EXPECT_STREQ(atk_object_get_name(go), "Stop");
+  AtkObject* last = atk_object_ref_accessible_child(parent, 2);
+  EXPECT_EQ(atk_object_get_index_in_parent(last), 2);
+  EXPECT_EQ(atk_object_get_index_in_parent(go), 0);
+  g_object_unref(last);
+}
+
+TEST_F(AtspiTreeTest, AClosedWindowLeavesTheApplicationAndItsObjectsDefunct) {
+  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+  ASSERT_NE(go, nullptr);
+  window.reset();
+  tree->WindowsChanged();
+  EXPECT_FALSE(atk_object_get_name(go) && *atk_object_get_name(go));
+  EXPECT_TRUE(Tree::IsDefunct(go));
+  EXPECT_EQ(atk_object_get_n_accessible_children(tree->Application()), 1);  // the announcer
 }
 
 // Counts the emissions of one signal.
@@ -246,41 +474,221 @@ void CountAtspiSignal(AtkObject* object, const char* signal, int* count) {
   g_signal_connect_swapped(object, signal, G_CALLBACK(+[](int* n) { ++*n; }), count);
 }
 
-TEST_F(AtspiTreeTest, AReReadReportsTheNamesStatesAndChildrenThatChanged) {
-  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
-  ASSERT_NE(go, nullptr);
-  AtkObject* parent = atk_object_get_parent(go);
-  int renamed = 0, states = 0, added = 0, removed = 0;
-  CountAtspiSignal(go, "notify::accessible-name", &renamed);
-  CountAtspiSignal(go, "state-change::enabled", &states);
-  CountAtspiSignal(parent, "children-changed::add", &added);
-  CountAtspiSignal(parent, "children-changed::remove", &removed);
-
-  tree->Refresh();  // nothing changed: nothing to report
-  EXPECT_EQ(renamed + states + added + removed, 0);
-
-  button->SetText(L"Stop");
-  button->SetEnabled(false);
-  panel->AddChild(std::make_shared<vx::ui::Button>(L"More"));
-  tree->Refresh();
-  EXPECT_EQ(renamed, 1);
-  EXPECT_STREQ(atk_object_get_name(go), "Stop");
-  EXPECT_EQ(states, 1);
-  AtkStateSet* now = atk_object_ref_state_set(go);
-  EXPECT_FALSE(atk_state_set_contains_state(now, ATK_STATE_ENABLED));
-  g_object_unref(now);
-  EXPECT_EQ(added, 1);
-  EXPECT_EQ(removed, 0);
-  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 4);
+bool HasState(AtkObject* object, AtkStateType state) {
+  AtkStateSet* set = atk_object_ref_state_set(object);
+  bool has = atk_state_set_contains_state(set, state);
+  g_object_unref(set);
+  return has;
 }
 
-TEST_F(AtspiTreeTest, AClosedWindowLeavesTheApplicationAndItsObjectsDefunct) {
-  AtkObject* go = FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON);
+TEST_F(AtspiTreeTest, TheWindowWithTheKeyboardIsActiveAndItsChangesAreSignalled) {
+  FrameWatch watch;
+  window->ShowAndActivate();
+  FrameWatch::Changes changes = watch.Step();
+  ASSERT_TRUE(changes.active_changed);
+  ASSERT_EQ(changes.active, window->NativeHandle());
+  AtkObject* frame = atk_object_ref_accessible_child(tree->Application(), 0);
+  ASSERT_TRUE(ATK_IS_WINDOW(frame));
+  EXPECT_EQ(atk_object_get_role(frame), ATK_ROLE_FRAME);
+  int activated = 0, deactivated = 0;
+  CountAtspiSignal(frame, "activate", &activated);
+  CountAtspiSignal(frame, "deactivate", &deactivated);
+  EXPECT_FALSE(HasState(frame, ATK_STATE_ACTIVE));
+  tree->SetActiveWindow(changes.active);
+  EXPECT_TRUE(HasState(frame, ATK_STATE_ACTIVE));
+  EXPECT_EQ(activated, 1);
+  tree->SetActiveWindow(changes.active);  // no change, no signal
+  EXPECT_EQ(activated, 1);
+  tree->SetActiveWindow(nullptr);
+  EXPECT_FALSE(HasState(frame, ATK_STATE_ACTIVE));
+  EXPECT_EQ(deactivated, 1);
+  g_object_unref(frame);
+}
+
+// What one object was told: "focused+", "text-insert 5 !", "caret 6" ...
+struct Told {
+  std::vector<std::string> seen;
+  void Follow(AtkObject* object) {
+    g_signal_connect(object, "state-change", G_CALLBACK(+[](AtkObject*, const char* name, gboolean on, Told* self) {
+                       self->seen.push_back(std::string(name) + (on ? "+" : "-"));
+                     }),
+                     this);
+    if (!ATK_IS_TEXT(object)) return;
+    g_signal_connect(object, "text-insert",
+                     G_CALLBACK(+[](AtkObject*, gint at, gint, const char* text, Told* self) {
+                       self->seen.push_back("insert " + std::to_string(at) + " " + text);
+                     }),
+                     this);
+    g_signal_connect(object, "text-remove",
+                     G_CALLBACK(+[](AtkObject*, gint at, gint, const char* text, Told* self) {
+                       self->seen.push_back("remove " + std::to_string(at) + " " + text);
+                     }),
+                     this);
+    g_signal_connect(object, "text-caret-moved", G_CALLBACK(+[](AtkObject*, gint at, Told* self) {
+                       self->seen.push_back("caret " + std::to_string(at));
+                     }),
+                     this);
+    g_signal_connect(object, "notify::accessible-name",
+                     G_CALLBACK(+[](AtkObject*, GParamSpec*, Told* self) { self->seen.push_back("name"); }), this);
+  }
+};
+
+TEST_F(AtspiTreeTest, TheFrameWatchReportsFocusMovesAndTextChangesOnlyWhenTheyHappen) {
+  FrameWatch watch;
+  window->ShowAndActivate();
+  window->SetFocusedElement(button.get());
+  FrameWatch::Changes changes = watch.Step();
+  ASSERT_TRUE(changes.focus_changed);
+  tree->SetActiveWindow(changes.active);
+  tree->Focus(changes.focus);
+  AtkObject* go = tree->Focused();
   ASSERT_NE(go, nullptr);
-  window.reset();
-  tree->Refresh();
-  EXPECT_TRUE(Tree::IsDefunct(go));
-  EXPECT_EQ(atk_object_get_n_accessible_children(tree->Application()), 1);  // the announcer
+  EXPECT_STREQ(atk_object_get_name(go), "Go");
+  EXPECT_TRUE(HasState(go, ATK_STATE_FOCUSED));
+  EXPECT_FALSE(watch.Step().Any());  // nothing changed
+
+  AtkObject* entry = FindRole(tree->Application(), ATK_ROLE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  Told go_told, entry_told;
+  go_told.Follow(go);
+  entry_told.Follow(entry);
+  window->SetFocusedElement(text_box.get());
+  changes = watch.Step();
+  ASSERT_TRUE(changes.focus_changed);
+  tree->Focus(changes.focus);
+  EXPECT_EQ(tree->Focused(), entry);
+  EXPECT_EQ(go_told.seen, std::vector<std::string>{"focused-"});
+  EXPECT_EQ(entry_told.seen, std::vector<std::string>{"focused+"});
+  EXPECT_FALSE(HasState(go, ATK_STATE_FOCUSED));
+
+  // Typing: the text and the caret are told as they change, in characters.
+  entry_told.seen.clear();
+  text_box->SetSelection(5, 5);
+  text_box->ReplaceText(5, 0, L"!");
+  text_box->SetSelection(6, 6);
+  changes = watch.Step();
+  ASSERT_TRUE(changes.focus_changed);
+  tree->Focus(changes.focus);
+  EXPECT_EQ(entry_told.seen, (std::vector<std::string>{"insert 5 !", "caret 6"}));
+  entry_told.seen.clear();
+  text_box->ReplaceText(0, 2, L"");
+  text_box->SetSelection(0, 0);
+  tree->Focus(watch.Step().focus);
+  EXPECT_EQ(entry_told.seen, (std::vector<std::string>{"remove 0 h\u00e9", "caret 0"}));
+  EXPECT_FALSE(watch.Step().Any());
+}
+
+TEST_F(AtspiTreeTest, AnElementItsOwnerHidesIsNotShowingAndNotFoundAtItsPlace) {
+  window->ShowAndActivate();
+  window->Relayout();
+  AtkObject* frame = atk_object_ref_accessible_child(tree->Application(), 0);
+  AtkObject* entry = FindRole(tree->Application(), ATK_ROLE_ENTRY);
+  ASSERT_TRUE(frame && entry);
+  gint x = 0, y = 0, width = 0, height = 0;
+  atk_component_get_extents(ATK_COMPONENT(entry), &x, &y, &width, &height, ATK_XY_SCREEN);
+  ASSERT_GT(width, 0);
+  // The deepest object at the entry's middle, asked down from the frame.
+  auto deepest = [&]() -> AtkObject* {
+    AtkObject* at = ATK_OBJECT(g_object_ref(frame));
+    for (int depth = 0; depth < 8; ++depth) {
+      AtkObject* next = atk_component_ref_accessible_at_point(ATK_COMPONENT(at), x + width / 2, y + height / 2,
+                                                              ATK_XY_SCREEN);
+      if (!next) break;
+      g_object_unref(at);
+      at = next;
+    }
+    g_object_unref(at);
+    return at;
+  };
+  EXPECT_EQ(deepest(), entry);
+  EXPECT_TRUE(HasState(entry, ATK_STATE_SHOWING));
+
+  text_box->SetVisible(false);
+  EXPECT_FALSE(HasState(entry, ATK_STATE_SHOWING));
+  EXPECT_NE(deepest(), entry);
+  g_object_unref(frame);
+}
+
+// A click on a list row moves the focus to the row once, never through the
+// list itself, however the click's messages fall between frames.
+TEST_F(AtspiTreeTest, AClickOnAListRowMovesTheFocusStraightToTheRow) {
+  auto list = std::make_shared<vx::ui::ListView>();
+  list->columns = {{.key = L"name", .title = L"Name", .width = 160, .flexible = true}};
+  list->rowCount = 4;
+  list->cellText = [](std::size_t row, const std::wstring&) { return L"row " + std::to_wstring(row); };
+  panel->AddChild(list);
+  list->SetExplicitSize(0, 120);
+  window->ShowAndActivate();
+  window->SetFocusedElement(button.get());
+  window->Relayout();
+  FrameWatch watch;
+  tree->Focus(watch.Step().focus);
+  std::vector<std::string> focus_moves;
+  AtkObject* was = tree->Focused();
+  // The row's middle, in screen pixels.
+  const vx::Rect row = list->AutomationItemBounds(2);
+  const vx::Rect screen = window->ClientToScreenRect(row);
+  win32::headless::Click(static_cast<int>(screen.x + screen.width / 2), static_cast<int>(screen.y + screen.height / 2));
+  // Message by message, with a frame's look after each.
+  for (int i = 0; i < 20; ++i) {
+    win32::MSG msg;
+    if (!win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) break;
+    win32::TranslateMessage(&msg);
+    win32::DispatchMessageW(&msg);
+    FrameWatch::Changes changes = watch.Step();
+    if (!changes.focus_changed) continue;
+    tree->Focus(changes.focus);
+    if (tree->Focused() != was) {
+      focus_moves.push_back(atk_object_get_name(tree->Focused()));
+      was = tree->Focused();
+    }
+  }
+  EXPECT_EQ(focus_moves, std::vector<std::string>{"Name: row 2"});
+  EXPECT_EQ(atk_object_get_role(tree->Focused()), ATK_ROLE_LIST_ITEM);
+}
+
+TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
+  auto dialog = std::make_shared<vx::ui::ConfirmationDialog>();
+  panel->AddChild(dialog);
+  AtkObject* parent = atk_object_get_parent(FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON));
+  ASSERT_EQ(atk_object_get_n_accessible_children(parent), 3);  // closed: not listed
+  FrameWatch watch;
+  window->ShowAndActivate();
+  window->SetFocusedElement(button.get());
+  watch.Step();
+  ChildSignals signals;
+  signals.Follow(parent);
+
+  dialog->Open(L"Delete the ticket?", L"Its firmware is lost.", L"Delete", L"Keep");
+  window->Relayout();  // as the frame lays it out before the watch reads
+  FrameWatch::Changes changes = watch.Step();
+  ASSERT_EQ(changes.dialogs_opened.size(), 1u);
+  for (const auto& id : changes.parents) tree->ChildrenChanged(id);
+  tree->DialogOpened(changes.dialogs_opened[0].node, changes.dialogs_opened[0].runtime_id);
+  tree->Focus(changes.focus);
+  EXPECT_EQ(signals.seen, std::vector<std::string>{"+3 Delete the ticket?"});
+  AtkObject* shown = atk_object_ref_accessible_child(parent, 3);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(atk_object_get_role(shown), ATK_ROLE_DIALOG);
+  EXPECT_STREQ(atk_object_get_name(shown), "Delete the ticket?");
+  EXPECT_TRUE(HasState(shown, ATK_STATE_MODAL));
+  EXPECT_TRUE(HasState(shown, ATK_STATE_ACTIVE));
+  // The focus is on one of its buttons.
+  AtkObject* focus = tree->Focused();
+  ASSERT_NE(focus, nullptr);
+  while (focus && focus != shown) focus = atk_object_get_parent(focus);
+  EXPECT_EQ(focus, shown);
+
+  signals.seen.clear();
+  dialog->Cancel();
+  changes = watch.Step();
+  ASSERT_EQ(changes.dialogs_closed.size(), 1u);
+  for (const auto& id : changes.parents) tree->ChildrenChanged(id);
+  tree->DialogClosed(changes.dialogs_closed[0]);
+  EXPECT_EQ(signals.seen, std::vector<std::string>{"-3 Delete the ticket?"});
+  EXPECT_FALSE(HasState(shown, ATK_STATE_ACTIVE));
+  EXPECT_EQ(atk_object_get_n_accessible_children(parent), 3);
+  g_object_unref(shown);
 }
 
 }  // namespace

@@ -37,6 +37,43 @@ TEST_F(QueueTest, RetrievalOrderIsPostedInputPaintTimer) {
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_KEYDOWN, WM_PAINT, WM_TIMER}));
 }
 
+// What the message hooks of the test saw: "message remove" per call.
+std::vector<std::pair<UINT, WPARAM>>& HookLog() {
+  static std::vector<std::pair<UINT, WPARAM>> log;
+  return log;
+}
+
+LRESULT RecordingHook(int code, WPARAM remove, LPARAM message) {
+  if (code == HC_ACTION) HookLog().emplace_back(reinterpret_cast<MSG*>(message)->message, remove);
+  return 0;
+}
+
+TEST_F(QueueTest, MessageHooksSeeEveryTakenMessageOfTheirThreadUntilUnhooked) {
+  HookLog().clear();
+  EXPECT_EQ(SetWindowsHookExW(WH_GETMESSAGE + 1, &RecordingHook, nullptr, 0), nullptr);
+  EXPECT_EQ(SetWindowsHookExW(WH_GETMESSAGE, nullptr, nullptr, 0), nullptr);
+  HWND hwnd = MakeWindow(100, 100, 200, 100);
+  Pump();
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &RecordingHook, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  // A hook of another thread sees nothing here.
+  HHOOK other = SetWindowsHookExW(WH_GETMESSAGE, &RecordingHook, nullptr, GetCurrentThreadId() + 1000);
+  PostMessageW(hwnd, WM_USER + 1, 0, 0);
+  headless::KeyDown('A');
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(HookLog(), (std::vector<std::pair<UINT, WPARAM>>{
+                           {WM_USER + 1, PM_NOREMOVE}, {WM_USER + 1, PM_REMOVE}, {WM_KEYDOWN, PM_REMOVE}}));
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  EXPECT_FALSE(UnhookWindowsHookEx(hook));
+  EXPECT_TRUE(UnhookWindowsHookEx(other));
+  PostMessageW(hwnd, WM_USER + 2, 0, 0);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(HookLog().size(), 3u);
+}
+
 TEST_F(QueueTest, SendsFromOtherThreadsAreServedBeforePostedMessages) {
   HWND hwnd = MakeWindow(0, 0, 10, 10);
   Pump();

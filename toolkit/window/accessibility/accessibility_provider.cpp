@@ -34,7 +34,7 @@
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/window/accessibility/code_editor_access.h"
 #include "toolkit/window/accessibility/provider_object.h"
-#include "toolkit/window/accessibility/text_caret_access.h"
+#include "toolkit/window/accessibility/provider_readers.h"
 #include "toolkit/window/accessibility_hooks.h"
 #include "toolkit/window/window.h"
 
@@ -628,8 +628,12 @@ bool AutomationClientsActive(double seconds) {
 void InstallAutomationProvider() {
   InstallAccessibilityHooks({.get_object = &HandleAutomationGetObject,
                              .focus_changed = &RaiseAutomationFocusChanged,
-                             .notification = &RaiseAccessibilityNotification});
-  uia::UiaSetTextCaretReader(&automation::ReadTextCaret);
+                             .notification = &RaiseAccessibilityNotification,
+                             .frame_done = &uia::UiaFrameDone});
+  uia::UiaSetProviderReaders({.caret = &automation::ReadTextCaret,
+                              .text_bounds = &automation::ReadTextBounds,
+                              .details = &automation::ReadElementDetails,
+                              .words = &automation::ReadTextWord});
 }
 
 }  // namespace vx::ui

@@ -126,6 +126,7 @@ class AccessibilityProvider final : public uia::IRawElementProviderSimple,
   uia::HRESULT ApplySelection(bool add, bool remove);
 
   Element* GetElement() const { return element_; }
+  Window* GetWindow() const { return window_; }
   std::int32_t Item() const { return item_; }
 
  private:

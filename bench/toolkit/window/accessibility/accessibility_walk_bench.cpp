@@ -40,7 +40,7 @@ std::shared_ptr<vx::ui::Element> MakeTree() {
   return root;
 }
 
-std::size_t Walk(uia::TestClient& client, const uia::Node& node) {
+std::size_t Walk(uia::Client& client, const uia::Node& node) {
   std::wstring name;
   int type = 0;
   uia::UiaRect bounds;
@@ -69,7 +69,7 @@ void WalkFromAnotherThread(benchmark::State& state, bool snapshot) {
   std::size_t walked = 0;
   for (auto _ : state) {
     std::thread client_thread([&] {
-      uia::TestClient client;
+      uia::Client client;
       uia::Node root;
       if (client.Connect(hwnd, &root) == uia::S_OK) {
         if (snapshot) {

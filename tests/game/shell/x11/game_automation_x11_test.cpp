@@ -60,7 +60,7 @@ struct GameAutomationView {
 };
 
 // Depth first from `node` to the first element of the control type.
-uia::Node FindByControlType(uia::TestClient& client, const uia::Node& node, int type) {
+uia::Node FindByControlType(uia::Client& client, const uia::Node& node, int type) {
   int own = 0;
   if (client.ControlType(node, &own) == uia::S_OK && own == type) return node;
   std::vector<uia::Node> children;
@@ -72,7 +72,7 @@ uia::Node FindByControlType(uia::TestClient& client, const uia::Node& node, int 
 
 void WatchGame(win32::DWORD game_thread, const std::atomic<bool>& finished, GameAutomationView* view) {
   GameWindowSearch search;
-  uia::TestClient client;
+  uia::Client client;
   uia::Node root;
   while (!finished) {
     if (!search.found) win32::EnumThreadWindows(game_thread, FindGameWindow, reinterpret_cast<win32::LPARAM>(&search));

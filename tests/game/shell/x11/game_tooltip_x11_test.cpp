@@ -73,7 +73,7 @@ TooltipCaseSearch TooltipCaseScan(win32::DWORD thread) {
 }
 
 // The names of `node` and of every element under it, depth first.
-void TooltipCaseNames(uia::TestClient& client, const uia::Node& node, std::vector<std::wstring>* names) {
+void TooltipCaseNames(uia::Client& client, const uia::Node& node, std::vector<std::wstring>* names) {
   std::wstring name;
   if (client.Name(node, &name) == uia::S_OK && !name.empty()) names->push_back(name);
   std::vector<uia::Node> children;
@@ -82,7 +82,7 @@ void TooltipCaseNames(uia::TestClient& client, const uia::Node& node, std::vecto
 }
 
 // Depth first from `node` to the first element of the control type.
-uia::Node TooltipCaseFind(uia::TestClient& client, const uia::Node& node, int type) {
+uia::Node TooltipCaseFind(uia::Client& client, const uia::Node& node, int type) {
   int own = 0;
   if (client.ControlType(node, &own) == uia::S_OK && own == type) return node;
   std::vector<uia::Node> children;
@@ -179,7 +179,7 @@ void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
   }
   win32::HWND game = nullptr;
   ::Window game_x = 0;
-  uia::TestClient client;
+  uia::Client client;
   uia::Node root;
   uia::Node editor;
   [&] {
@@ -234,7 +234,7 @@ void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
         },
         std::chrono::seconds(15));
     if (!view->tooltip.viewable) return;
-    uia::TestClient tooltip_client;
+    uia::Client tooltip_client;
     uia::Node tooltip_root;
     if (tooltip_client.Connect(tooltip, &tooltip_root) == uia::S_OK)
       TooltipCaseNames(tooltip_client, tooltip_root, &view->tooltip_names);

@@ -25,7 +25,7 @@ class CollectionsAutomationX11 : public testing::ControlsX11Test {
   std::wstring SelectAndName(std::wstring_view id) {
     std::wstring name;
     testing::RunAutomationClient(window(), [this] { PumpUntil([] { return true; }); },
-                                 [&](uia::TestClient& client, const uia::Node& root) {
+                                 [&](uia::Client& client, const uia::Node& root) {
                                    uia::Node item = testing::FindAutomationNode(client, root, id);
                                    EXPECT_EQ(client.Select(item), uia::S_OK);
                                    EXPECT_EQ(client.Name(item, &name), uia::S_OK);

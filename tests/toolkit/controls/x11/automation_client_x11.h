@@ -22,12 +22,12 @@ namespace vx::ui::testing {
 // body ends.
 template <typename Pump>
 void RunAutomationClient(Window& window, Pump pump,
-                         const std::function<void(uia::TestClient&, const uia::Node&)>& body) {
+                         const std::function<void(uia::Client&, const uia::Node&)>& body) {
   InstallAutomationProvider();
   std::atomic<bool> done{false};
   const win32::HWND hwnd = window.NativeHandle();
   std::thread client_thread([&] {
-    uia::TestClient client;
+    uia::Client client;
     uia::Node root;
     const uia::HRESULT connected = client.Connect(hwnd, &root);
     EXPECT_EQ(connected, uia::S_OK);
@@ -41,7 +41,7 @@ void RunAutomationClient(Window& window, Pump pump,
 }
 
 // The node with an automation id, found from the root.
-inline uia::Node FindAutomationNode(uia::TestClient& client, const uia::Node& root, std::wstring_view id) {
+inline uia::Node FindAutomationNode(uia::Client& client, const uia::Node& root, std::wstring_view id) {
   uia::Node node;
   EXPECT_EQ(client.FindByAutomationId(root, id, &node), uia::S_OK) << "no element with this id";
   return node;

@@ -26,7 +26,7 @@ namespace {
 class ControlsAutomationX11 : public testing::ControlsX11Test {
  protected:
   // Runs the client against the shown window.
-  void Drive(const std::function<void(uia::TestClient&, const uia::Node&)>& body) {
+  void Drive(const std::function<void(uia::Client&, const uia::Node&)>& body) {
     testing::RunAutomationClient(window(), [this] { PumpUntil([] { return true; }); }, body);
   }
 };
@@ -38,7 +38,7 @@ TEST_F(ControlsAutomationX11, AValueSetIntoATextBoxIsItsText) {
   box->onTextChanged = [&changes](const std::wstring& text) { changes.push_back(text); };
   Place(box, {20, 20, 200, 28});
   Show();
-  Drive([](uia::TestClient& client, const uia::Node& root) {
+  Drive([](uia::Client& client, const uia::Node& root) {
     uia::Node node = testing::FindAutomationNode(client, root, L"name-box");
     EXPECT_EQ(client.SetValue(node, L"Line noise"), uia::S_OK);
     std::wstring value;
@@ -62,7 +62,7 @@ TEST_F(ControlsAutomationX11, ANumericFieldTakesARangeValueAndATimecodeFieldRead
   Place(timecode, {20, 70, 160, 32});
   Show();
   std::wstring timecode_text;
-  Drive([&timecode_text](uia::TestClient& client, const uia::Node& root) {
+  Drive([&timecode_text](uia::Client& client, const uia::Node& root) {
     EXPECT_EQ(client.SetRangeValue(testing::FindAutomationNode(client, root, L"gain"), 42), uia::S_OK);
     EXPECT_EQ(client.Value(testing::FindAutomationNode(client, root, L"position"), &timecode_text), uia::S_OK);
   });
@@ -80,7 +80,7 @@ TEST_F(ControlsAutomationX11, AComboItemSelectedByNameBecomesTheSelection) {
   combo->onSelectionChanged = [&chosen](int index) { chosen.push_back(index); };
   Place(combo, {20, 20, 160, 28});
   Show();
-  Drive([](uia::TestClient& client, const uia::Node& root) {
+  Drive([](uia::Client& client, const uia::Node& root) {
     std::vector<uia::Node> items;
     ASSERT_EQ(client.Children(testing::FindAutomationNode(client, root, L"baud"), &items), uia::S_OK);
     for (const uia::Node& item : items) {
@@ -103,7 +103,7 @@ TEST_F(ControlsAutomationX11, ASelectedGridItemIsNamedByItsCell) {
   Show();
   ASSERT_EQ(grid->ColumnCount(), 4);
   std::wstring name;
-  Drive([&name](uia::TestClient& client, const uia::Node& root) {
+  Drive([&name](uia::Client& client, const uia::Node& root) {
     std::vector<uia::Node> items;
     ASSERT_EQ(client.Children(testing::FindAutomationNode(client, root, L"grid"), &items), uia::S_OK);
     ASSERT_GT(items.size(), 7u);
@@ -123,7 +123,7 @@ TEST_F(ControlsAutomationX11, AnAudioMeterIsNamedByItsLabelAndLevels) {
   Place(meter, {20, 20, 40, 160});
   Show();
   std::wstring name;
-  Drive([&name](uia::TestClient& client, const uia::Node& root) {
+  Drive([&name](uia::Client& client, const uia::Node& root) {
     EXPECT_EQ(client.Name(testing::FindAutomationNode(client, root, L"meter"), &name), uia::S_OK);
   });
   EXPECT_EQ(name, L"Line out: Left 0 dB clipped, Right 0 dB clipped");

@@ -46,7 +46,7 @@ class AccessibilityFixture : public ::testing::Test {
   }
 
   std::unique_ptr<Window> window;
-  uia::TestClient client;
+  uia::Client client;
 };
 
 }  // namespace vx::ui::testing

@@ -27,7 +27,7 @@ using testing::AccessibilityFixture;
 class ProviderTest : public AccessibilityFixture {};
 
 // The automation ids of the nodes, in order.
-std::vector<std::wstring> ProviderTestIds(uia::TestClient& client, const std::vector<uia::Node>& nodes) {
+std::vector<std::wstring> ProviderTestIds(uia::Client& client, const std::vector<uia::Node>& nodes) {
   std::vector<std::wstring> ids;
   for (const uia::Node& node : nodes) {
     std::wstring id;
@@ -158,7 +158,7 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
 
   // Only the root answers as the fragment root.
   auto fragment_root = [&](const uia::Node& node) {
-    return uia::TestClient::Run(node.Thread(), [&] {
+    return uia::Client::Run(node.Thread(), [&] {
       void* out = nullptr;
       uia::HRESULT hr = node.Provider()->QueryInterface(uia::IID_IRawElementProviderFragmentRoot, &out);
       if (out) static_cast<uia::IUnknown*>(out)->Release();

@@ -59,7 +59,7 @@ TEST_F(AccessibilityThreadTest, CallsFromAnotherThreadRunOnTheWindowsThread) {
   win32::DWORD window_thread = win32::GetCurrentThreadId();
   uia::HRESULT found = win32::E_FAIL, invoked = win32::E_FAIL;
   std::thread client_thread([&] {
-    uia::TestClient remote;
+    uia::Client remote;
     uia::Node root, node;
     if (remote.Connect(hwnd, &root) == uia::S_OK) found = remote.FindByAutomationId(root, L"target", &node);
     invoked = remote.Invoke(node);
@@ -80,7 +80,7 @@ TEST_F(AccessibilityThreadTest, AWindowDestroyedBetweenCallsAnswersAsGone) {
   win32::DWORD window_thread = win32::GetCurrentThreadId();
   uia::HRESULT last = uia::S_OK;
   std::thread client_thread([&] {
-    uia::TestClient remote;
+    uia::Client remote;
     uia::Node root;
     last = remote.Connect(hwnd, &root);
     win32::PostThreadMessageW(window_thread, kClientReady, 0, 0);

@@ -109,7 +109,7 @@ struct ClientReport {
   uia::HRESULT set_value = win32::E_FAIL;
 };
 
-void CollectByType(uia::TestClient& client, const uia::Node& node, int type, std::vector<uia::Node>* out) {
+void CollectByType(uia::Client& client, const uia::Node& node, int type, std::vector<uia::Node>* out) {
   int own = 0;
   if (client.ControlType(node, &own) == uia::S_OK && own == type) out->push_back(node);
   std::vector<uia::Node> children;
@@ -118,7 +118,7 @@ void CollectByType(uia::TestClient& client, const uia::Node& node, int type, std
 }
 
 void RunClient(win32::HWND main, win32::DWORD window_thread, ClientReport* report) {
-  uia::TestClient client;
+  uia::Client client;
   uia::Node root;
   if (client.Connect(main, &root) != uia::S_OK) return;
   std::vector<uia::Node> titles, editors, bars;

@@ -1,0 +1,181 @@
+// The frame watch: reads on a window's thread, in place.
+#include "platform/uia/atspi/watch.h"
+
+#include <algorithm>
+
+#include "platform/uia/held.h"
+#include "platform/win32/input.h"
+#include "platform/win32/queue.h"
+#include "platform/win32/window.h"
+
+namespace uia::atspi {
+
+namespace {
+
+constexpr std::size_t kMaxAncestors = 10000;
+constexpr std::size_t kMaxMenuRows = 10000;
+// A container's items are looked through for its selected one only this
+// far, so that a long list without a focused row costs nothing per frame.
+constexpr std::size_t kMaxSelectionItems = 64;
+
+bool SameElement(const Reading& a, const Reading& b) { return a.runtime_id == b.runtime_id; }
+
+// The row of a menu (or the item of another container) whose selection-item
+// state is set, or an empty node.
+Node SelectedRow(const Node& menu, std::size_t limit = kMaxMenuRows) {
+  Client client;
+  Node row;
+  if (client.Navigate(menu, NavigateDirection_FirstChild, &row) != S_OK) return {};
+  for (std::size_t i = 0; row && i < limit; ++i) {
+    bool selected = false;
+    if (client.BoolProperty(row, UIA_SelectionItemIsSelectedPropertyId, &selected) == S_OK && selected) return row;
+    Node next;
+    if (client.Navigate(row, NavigateDirection_NextSibling, &next) != S_OK) return {};
+    row = std::move(next);
+  }
+  return {};
+}
+
+}  // namespace
+
+void FrameWatch::ReadWindows(Changes* changes) {
+  std::vector<HWND> handles;
+  win32::EnumThreadWindows(
+      win32::GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM list) -> win32::BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&handles));
+  std::vector<HWND> order;
+  std::map<HWND, Root> roots;
+  Client client;
+  for (HWND hwnd : handles) {
+    if (!win32::IsWindowVisible(hwnd)) continue;
+    auto known = roots_.find(hwnd);
+    Root root;
+    // A root read before answers while its window keeps its tree; a window
+    // that rebuilt it is asked again.
+    if (known != roots_.end() && known->second.node &&
+        client.IntProperty(known->second.node, UIA_ControlTypePropertyId, &root.control_type) == S_OK) {
+      root.node = known->second.node;
+      root.runtime_id = known->second.runtime_id;
+    } else if (client.Connect(hwnd, &root.node) == S_OK && ReadRuntimeId(root.node, &root.runtime_id) == S_OK) {
+      client.IntProperty(root.node, UIA_ControlTypePropertyId, &root.control_type);
+    } else {
+      continue;
+    }
+    order.push_back(hwnd);
+    roots[hwnd] = std::move(root);
+  }
+  bool same = order == order_;
+  for (std::size_t i = 0; same && i < order.size(); ++i)
+    same = roots[order[i]].runtime_id == roots_[order[i]].runtime_id;
+  if (!same) changes->windows = true;
+  order_ = std::move(order);
+  roots_ = std::move(roots);
+  HWND active = win32::GetForegroundWindow();
+  if (!roots_.count(active)) active = nullptr;
+  if (active != active_) {
+    active_ = active;
+    changes->active_changed = true;
+    changes->active = active;
+  }
+}
+
+std::vector<WindowRoot> FrameWatch::Windows() const {
+  std::vector<WindowRoot> out;
+  for (HWND hwnd : order_) {
+    const Root& root = roots_.at(hwnd);
+    out.push_back({root.node, root.runtime_id, hwnd});
+  }
+  return out;
+}
+
+Node FrameWatch::FocusNode() {
+  // An open menu takes the keys: its highlighted row, in the innermost
+  // level that has one (a row whose submenu is open hands the keys on).
+  Node held;
+  for (HWND hwnd : order_) {
+    const Root& root = roots_[hwnd];
+    if (root.control_type != UIA_MenuControlTypeId) continue;
+    Node row = SelectedRow(root.node);
+    if (!row) continue;
+    ElementDetails details;
+    const bool opener = UiaReadElementDetails(row.Provider(), &details) == S_OK &&
+                        details.expand == ExpandCollapseState_Expanded;
+    if (!opener) return row;
+    held = std::move(row);
+  }
+  if (held) return held;
+  if (!active_) return {};
+  Client client;
+  Node focus;
+  if (client.FocusedElement(roots_[active_].node, &focus) != S_OK || !focus) return {};
+  int type = 0;
+  if (client.ControlType(focus, &type) != S_OK) return focus;
+  if (type == UIA_MenuControlTypeId)
+    if (Node row = SelectedRow(focus)) return row;
+  // A container that answers no item of its own for the focus (a segmented
+  // control) has it on its selected item; a combo box keeps it itself.
+  if (type != UIA_ComboBoxControlTypeId &&
+      client.WithPattern(focus, UIA_SelectionPatternId, [](IUnknown*) { return S_OK; }) == S_OK)
+    if (Node item = SelectedRow(focus, kMaxSelectionItems)) return item;
+  return focus;
+}
+
+void FrameWatch::FollowDialogs(const Node& focus, Changes* changes) {
+  // Dialogs that closed leave their parent's children.
+  Client client;
+  for (auto it = dialogs_.begin(); it != dialogs_.end();) {
+    bool offscreen = true;
+    if (client.BoolProperty(it->node, UIA_IsOffscreenPropertyId, &offscreen) != S_OK || offscreen) {
+      changes->parents.push_back(it->parent_id);
+      changes->dialogs_closed.push_back(it->runtime_id);
+      it = dialogs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Dialogs the focus entered join theirs: the window-role elements above
+  // the focus, below its window's root.
+  if (!focus) return;
+  Node at = focus;
+  for (std::size_t depth = 0; depth < kMaxAncestors; ++depth) {
+    Node parent;
+    if (client.Navigate(at, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
+    int type = 0;
+    if (client.ControlType(at, &type) == S_OK && type == UIA_WindowControlTypeId) {
+      std::vector<int> id, parent_id;
+      if (ReadRuntimeId(at, &id) == S_OK && ReadRuntimeId(parent, &parent_id) == S_OK &&
+          std::none_of(dialogs_.begin(), dialogs_.end(), [&](const Dialog& d) { return d.runtime_id == id; })) {
+        changes->parents.push_back(parent_id);
+        changes->dialogs_opened.push_back({at, id, nullptr, false});
+        dialogs_.push_back({at, std::move(id), std::move(parent_id)});
+      }
+    }
+    at = std::move(parent);
+  }
+}
+
+FrameWatch::Changes FrameWatch::Step() {
+  Changes changes;
+  ReadWindows(&changes);
+  Reading now;
+  now.node = FocusNode();
+  if (now.node && (ReadRuntimeId(now.node, &now.runtime_id) != S_OK || ReadSnapshot(now.node, &now.snap) != S_OK))
+    now = Reading{};
+  if (now.node && (InterfacesOf(now.snap) & kInterfaceText))
+    now.has_text = ReadTextReading(now.node, &now.text) == S_OK;
+  const bool moved = !focus_known_ || !SameElement(now, focus_);
+  if (moved || !now.snap.SameAs(focus_.snap) || now.has_text != focus_.has_text || !(now.text == focus_.text)) {
+    changes.focus_changed = true;
+    changes.focus = now;
+  }
+  FollowDialogs(moved ? now.node : Node(), &changes);
+  focus_ = std::move(now);
+  focus_known_ = true;
+  return changes;
+}
+
+}  // namespace uia::atspi
