@@ -260,7 +260,7 @@ TEST_F(PatternTest, AnItemAnswersTheValueOfItsElement) {
   uia::BOOL read_only = 1;
   uia::HRESULT set = uia::E_INVALIDARG;
   double range = 0;
-  const uia::HRESULT queried = uia::TestClient::Run(items[0].Thread(), [&] {
+  const uia::HRESULT queried = uia::Client::Run(items[0].Thread(), [&] {
     void* out = nullptr;
     uia::HRESULT hr = items[0].Provider()->QueryInterface(uia::IID_IValueProvider, &out);
     if (hr != uia::S_OK) return hr;
