@@ -499,7 +499,9 @@ void Soundtrack::MusicThread(Player* player) {
 }
 
 bool Soundtrack::PlayTrack(std::uint32_t seed) {
-  if (out) return true;
+  // Offline rendering reads the interface sounds itself: a device output
+  // beside it would take them from it.
+  if (out || offline) return true;
   NewPlayer();
   player->startSeed = seed;
   StartMusicThread();

@@ -194,8 +194,8 @@ class Soundtrack {
 
   // Builds the interface sounds, starts the music thread, which compiles the
   // first track that compiles (track 0 first) and plays it, and opens the
-  // output; true when the output is open. Once open, further calls return
-  // true and change nothing.
+  // output; true when the output is open. Once open, or while the soundtrack
+  // renders offline, further calls return true and change nothing.
   bool PlayTrack(std::uint32_t seed);
   // Closes the output (joining its render thread), then destroys the player.
   void Close();
