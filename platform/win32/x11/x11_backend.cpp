@@ -60,6 +60,7 @@
 #include "platform/win32/internal.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/queue.h"
+#include "platform/win32/system.h"
 #include "platform/win32/window.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would
@@ -111,6 +112,9 @@ struct GeometryRequest {
   RECT rect{};
 };
 
+// The window-manager states a window asks for (_NET_WM_STATE).
+constexpr unsigned kStateAbove = 1, kStateFullscreen = 2, kStateMaximized = 4;
+
 // Where a configure event of a window comes from.
 enum class Configured {
   Ours,     // it answers a geometry the program asked for
@@ -132,6 +136,11 @@ struct XWin {
   RECT client_area{};  // its place in the window
   bool override_redirect = false;
   bool mapped = false;
+  // The window-manager states (kState* bits) the window has asked for, or
+  // the window manager reported last; a change of maximized asked of the
+  // window manager and not yet seen in the window's property.
+  unsigned states = 0;
+  bool maximize_asked = false;
   RECT requested{};  // the geometry the window has to the program (screen pixels)
   // The geometries asked of the server and not answered yet, oldest first;
   // several are in flight when the program sizes a window twice in a row.
@@ -250,6 +259,9 @@ class X11Backend final : public Backend {
     net_wm_state_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
     net_wm_state_fullscreen_ = XInternAtom(dpy_, "_NET_WM_STATE_FULLSCREEN", False);
     net_wm_state_above_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
+    net_wm_state_maximized_vert_ = XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    net_wm_state_maximized_horz_ = XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    gtk_theme_variant_ = XInternAtom(dpy_, "_GTK_THEME_VARIANT", False);
     net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
     net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
@@ -394,7 +406,7 @@ class X11Backend final : public Backend {
     a.background_pixel = BlackPixel(dpy_, screen_);
     a.bit_gravity = NorthWestGravity;
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+                   LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     // Owned popups (menus, tooltips) and unowned tool popups that never
     // activate (a drag chip) are placed by the program and never take the
     // focus: the window manager leaves them alone.
@@ -475,6 +487,13 @@ class X11Backend final : public Backend {
     if (!(w->style & (WS_CAPTION | WS_THICKFRAME)))
       for (const MonitorDesc& m : Sys().monitors)
         if (SameRect(m.rect, r)) covers_monitor = true;
+    // A frameless window on its monitor's rectangle is fullscreen, a
+    // maximized one asks the window manager to maximize it; without a window
+    // manager the geometry alone does both.
+    const unsigned states = ((w->ex_style & WS_EX_TOPMOST) ? kStateAbove : 0u) |
+                            (covers_monitor ? kStateFullscreen : 0u) |
+                            (w->maximized && !w->minimized ? kStateMaximized : 0u);
+    const bool maximized = (states & kStateMaximized) && !covers_monitor;
     std::lock_guard lock(mu_);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
@@ -482,20 +501,20 @@ class X11Backend final : public Backend {
     PlaceClient(xw, ClientArea(*w));
     switch (change) {
       case WindowChange::Geometry:
+        SetStates(xw, states);
         if (!SameRect(xw.requested, r)) {
           xw.requested = r;
-          RequestGeometry(xw, r);
+          // A window manager places a maximized window itself, and keeps
+          // its restored geometry for when it is restored.
+          if (!maximized || !WindowManagerRunning()) RequestGeometry(xw, r);
         }
-        // A frameless window on its monitor's rectangle is fullscreen; without
-        // a window manager the geometry alone does it.
-        SetState(xw, net_wm_state_fullscreen_, covers_monitor);
         break;
       case WindowChange::Visibility:
         if (show && !xw.mapped) {
-          SetState(xw, net_wm_state_fullscreen_, covers_monitor);
+          SetStates(xw, states);
           XMapRaised(dpy_, xw.id);
           // Ask again where the window is: a window manager may have moved it.
-          RequestGeometry(xw, r);
+          if (!maximized || !WindowManagerRunning()) RequestGeometry(xw, r);
         } else if (!show && xw.mapped) {
           XUnmapWindow(dpy_, xw.id);
         }
@@ -503,14 +522,27 @@ class X11Backend final : public Backend {
         break;
       case WindowChange::Style:
         SetDecorations(xw.id, w->style, w->client_at_top);
-        SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
+        SetStates(xw, states);
         break;
+      case WindowChange::FrameTheme: {
+        // Window managers draw a dark frame for a window that asks for the
+        // dark variant of the theme.
+        DWORD dark = FALSE;
+        if (DwmAttributeValue(hwnd, DWMWA_USE_IMMERSIVE_DARK_MODE, &dark) && dark) {
+          static constexpr char kDark[] = "dark";
+          XChangeProperty(dpy_, xw.id, gtk_theme_variant_, utf8_string_, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(kDark), 4);
+        } else {
+          XDeleteProperty(dpy_, xw.id, gtk_theme_variant_);
+        }
+        break;
+      }
       case WindowChange::Text:
         SetTitle(xw.id, w->text);
         break;
       case WindowChange::ZOrder:
         if (front) XRaiseWindow(dpy_, xw.id);
-        SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
+        SetStates(xw, states);
         break;
       case WindowChange::Icon:
         SetIcons(xw.id, w->icon_big, w->icon_small);
@@ -544,6 +576,10 @@ class X11Backend final : public Backend {
 
   // X has no menu bar of its own: programs draw theirs.
   bool ShowsNativeMenuBars() override { return false; }
+
+  // A window manager draws the frames of the windows (or nothing does): an X
+  // window is its window's client area.
+  bool FramesWindows() override { return true; }
 
   // With a window manager, the press becomes its interactive move or size
   // (_NET_WM_MOVERESIZE) once the program lets the pointer go; without
@@ -1079,27 +1115,67 @@ class X11Backend final : public Backend {
                     reinterpret_cast<unsigned char*>(hints), 5);
   }
 
-  // Asks for a window-manager state: on an unmapped window the property says
-  // it, on a mapped one a message to the root window (a window manager acts
-  // on it; without one nothing happens and the geometry stands).
-  void SetState(XWin& xw, Atom state, bool on) {
+  // Asks for the window-manager states (kState* bits): on an unmapped window
+  // the property says them all, on a mapped one a message to the root window
+  // asks for each change (a window manager acts on it; without one nothing
+  // happens and the geometry stands).
+  void SetStates(XWin& xw, unsigned states) {
     if (xw.override_redirect) return;
     if (!xw.mapped) {
-      std::vector<Atom> states;
-      if (on) states.push_back(state);
+      std::vector<Atom> atoms;
+      if (states & kStateAbove) atoms.push_back(net_wm_state_above_);
+      if (states & kStateFullscreen) atoms.push_back(net_wm_state_fullscreen_);
+      if (states & kStateMaximized) {
+        atoms.push_back(net_wm_state_maximized_vert_);
+        atoms.push_back(net_wm_state_maximized_horz_);
+      }
       XChangeProperty(dpy_, xw.id, net_wm_state_, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+                      reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+      xw.states = states;
       return;
     }
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = xw.id;
-    ev.xclient.message_type = net_wm_state_;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = on ? 1 : 0;
-    ev.xclient.data.l[1] = static_cast<long>(state);
-    ev.xclient.data.l[3] = 1;
-    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    const std::pair<unsigned, std::pair<Atom, Atom>> kinds[] = {
+        {kStateAbove, {net_wm_state_above_, None}},
+        {kStateFullscreen, {net_wm_state_fullscreen_, None}},
+        {kStateMaximized, {net_wm_state_maximized_vert_, net_wm_state_maximized_horz_}}};
+    for (const auto& [bit, atoms] : kinds) {
+      if ((xw.states & bit) == (states & bit)) continue;
+      XEvent ev{};
+      ev.xclient.type = ClientMessage;
+      ev.xclient.window = xw.id;
+      ev.xclient.message_type = net_wm_state_;
+      ev.xclient.format = 32;
+      ev.xclient.data.l[0] = (states & bit) ? 1 : 0;
+      ev.xclient.data.l[1] = static_cast<long>(atoms.first);
+      ev.xclient.data.l[2] = static_cast<long>(atoms.second);
+      ev.xclient.data.l[3] = 1;
+      XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+      if (bit == kStateMaximized) xw.maximize_asked = true;
+    }
+    xw.states = states;
+  }
+
+  // The states the window manager gives a window (kState* bits), read from
+  // its _NET_WM_STATE (at most 32 atoms are looked at).
+  unsigned StatesOf(::Window id) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned states = 0, maximized = 0;
+    if (XGetWindowProperty(dpy_, id, net_wm_state_, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_ATOM && format == 32 && data) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        if (atoms[i] == net_wm_state_above_) states |= kStateAbove;
+        if (atoms[i] == net_wm_state_fullscreen_) states |= kStateFullscreen;
+        if (atoms[i] == net_wm_state_maximized_vert_) maximized |= 1;
+        if (atoms[i] == net_wm_state_maximized_horz_) maximized |= 2;
+      }
+    }
+    if (data) XFree(data);
+    return maximized == 3 ? states | kStateMaximized : states;
   }
 
   // The primary monitor's work area from the window manager (_NET_WORKAREA),
@@ -1358,6 +1434,26 @@ class X11Backend final : public Backend {
         if (ev.xexpose.count == 0)
           work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
         break;
+      case PropertyNotify: {
+        // The window manager maximized or restored the window (a user asked
+        // it): the window's state follows; its geometry comes as a configure
+        // event.
+        auto it = windows_.find(hwnd);
+        if (ev.xproperty.atom != net_wm_state_ || it == windows_.end() || !it->second.mapped) break;
+        XWin& xw = it->second;
+        const unsigned states = StatesOf(xw.id);
+        const bool as_asked = (states & kStateMaximized) == (xw.states & kStateMaximized);
+        // Until the window manager has done what the program asked, other
+        // changes of the property do not speak for the window's state.
+        if (as_asked || xw.maximize_asked) {
+          if (as_asked) xw.maximize_asked = false;
+          break;
+        }
+        xw.states = (xw.states & ~kStateMaximized) | (states & kStateMaximized);
+        const bool maximized = (states & kStateMaximized) != 0;
+        work->emplace_back(hwnd, [hwnd, maximized] { SetMaximizedByDisplay(hwnd, maximized); });
+        break;
+      }
       case ReparentNotify: {
         auto it = windows_.find(hwnd);
         if (it != windows_.end() && ev.xreparent.window == it->second.id) it->second.parent = ev.xreparent.parent;
@@ -1436,7 +1532,8 @@ class X11Backend final : public Backend {
   int epoll_fd_ = -1;
   Atom net_wm_icon_ = None;
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
-      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_;
+      net_wm_state_fullscreen_, net_wm_state_above_, net_wm_state_maximized_vert_, net_wm_state_maximized_horz_,
+      gtk_theme_variant_, net_workarea_, resource_manager_;
   std::unique_ptr<SelectionClient> selection_;
   std::unique_ptr<XdndTarget> dnd_target_;
   std::unordered_map<HWND, XWin> windows_;

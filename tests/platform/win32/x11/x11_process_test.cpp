@@ -31,41 +31,18 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include "tests/platform/win32/x11/private_server.h"
+
 extern char** environ;
 
 namespace win32 {
 namespace {
 
+using testing::InChild;
 using testing::Log;
 using testing::Only;
 using testing::Pump;
-
-// Runs body in a child process and expects it to pass there (a skip there
-// skips here); a child that hangs is killed after 30 s.
-constexpr int kChildSkipped = 77;
-void InChild(const std::function<void()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    body();
-    std::fflush(nullptr);
-    _exit(::testing::Test::HasFailure() ? 1 : ::testing::Test::IsSkipped() ? kChildSkipped : 0);
-  }
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the child hung";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  if (WEXITSTATUS(status) == kChildSkipped) GTEST_SKIP() << "skipped in the child (see its output above)";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (see its output above)";
-}
+using testing::StartPrivateServer;
 
 // A shown window of the recording class, settled with the server.
 HWND MakeShown(RECT r) {
@@ -205,33 +182,6 @@ TEST_F(X11ProcessTest, WithoutACursorThemeStandardCursorsAreTheCursorFonts) {
     DestroyWindow(h);
     XCloseDisplay(peer);
   });
-}
-
-// Starts a private X server on a free display and points DISPLAY at it; its
-// pid, or -1.
-pid_t StartPrivateServer() {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  close(fds[0]);
-  if (rc != 0 || number.empty()) {
-    if (rc == 0) kill(pid, SIGKILL);
-    return -1;
-  }
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  return pid;
 }
 
 // Runs the message loop as a program does until WM_QUIT (bounded at 10 s, so
