@@ -260,6 +260,10 @@ RECT KeptOnMonitor(const RECT& r);
 // the flag follows, and the geometry it gave arrives with SetWindowPos, which
 // then leaves the restored rectangle alone while the window is maximized.
 void SetMaximizedByDisplay(HWND hwnd, bool maximized);
+// Whether a change of the desktop's appearance reached no window yet (it was
+// reported before the first top-level window was made); clears it
+// (desktop.cpp).
+bool TakeDesktopNotice();
 // The 4-byte value a window was given with DwmSetWindowAttribute (system.cpp).
 bool DwmAttributeValue(HWND hwnd, DWORD attribute, DWORD* value);
 

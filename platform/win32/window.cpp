@@ -600,6 +600,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
   if (style & WS_MAXIMIZE) ShowWindow(hwnd, (style & WS_VISIBLE) ? SW_SHOWMAXIMIZED : SW_MAXIMIZE);
   else if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  // The desktop's appearance changed before there was a window to tell.
+  if (!(style & WS_CHILD) && TakeDesktopNotice()) PostMessageW(hwnd, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 

@@ -54,6 +54,8 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/win32/dbus/desktop_bus.h"
+#include "platform/win32/desktop.h"
 #include "platform/win32/drag_tracker.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_paint.h"
@@ -305,8 +307,12 @@ class X11Backend final : public Backend {
     ev.data.fd = wake_fd_;
     epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev);
     XFlush(dpy_);
+    // The desktop's appearance settings and the launcher entry, on the
+    // session bus; what its thread reads wakes the event pump.
+    bus_ = dbus::DesktopBus::Open(dbus::SessionBusAddress(), [this] { WakePump(); });
   }
   ~X11Backend() override {
+    bus_.reset();
     dnd_target_.reset();
     selection_.reset();
     {
@@ -576,6 +582,16 @@ class X11Backend final : public Backend {
 
   // X has no menu bar of its own: programs draw theirs.
   bool ShowsNativeMenuBars() override { return false; }
+
+  // Taskbar progress goes to the docks and task managers as the launcher
+  // entry of the program's desktop file. They show no state but the value:
+  // error and paused show their value, indeterminate none.
+  void TaskbarProgressChanged(HWND, DWORD state, ULONGLONG completed, ULONGLONG total) override {
+    if (!bus_) return;
+    const bool shown = state == TBPF_NORMAL || state == TBPF_ERROR || state == TBPF_PAUSED;
+    const double progress = shown && total > 0 ? static_cast<double>(completed) / static_cast<double>(total) : 0.0;
+    bus_->SendLauncherProgress(launcher_uri_, shown, progress);
+  }
 
   // A window manager draws the frames of the windows (or nothing does): an X
   // window is its window's client area.
@@ -881,6 +897,7 @@ class X11Backend final : public Backend {
 
   void PumpEvents() override {
     RunQueuedFor(CurrentThread());
+    if (bus_) TakeDesktopSettings();
     std::vector<std::pair<HWND, std::function<void()>>> work;
     {
       std::lock_guard lock(mu_);
@@ -1048,12 +1065,30 @@ class X11Backend final : public Backend {
   // Events Xlib has already read (while waiting for a reply) would not wake a
   // poll on the connection: the wake descriptor stands in for them.
   void NoteQueuedEvents() {
-    if (XQLength(dpy_) > 0) {
-      std::uint64_t one = 1;
-      if (write(wake_fd_, &one, sizeof one) < 0) {
-        // The counter is full: a wake-up is already pending.
-      }
+    if (XQLength(dpy_) > 0) WakePump();
+  }
+
+  // Makes the event descriptor readable, so that a waiting thread pumps.
+  void WakePump() {
+    std::uint64_t one = 1;
+    if (write(wake_fd_, &one, sizeof one) < 0) {
+      // The counter is full: a wake-up is already pending.
     }
+  }
+
+  // What the settings portal said since the last pump, given to the window
+  // system (which tells the windows when their appearance changes).
+  // Contrast 1 is high contrast, 0 none (other values are not the portal's
+  // and leave it as it was); a light colour scheme picks black on white.
+  void TakeDesktopSettings() {
+    const dbus::AppearanceReading reading = bus_->TakeAppearance();
+    if (reading.Empty()) return;
+    DesktopPreferences preferences;
+    if (reading.contrast && *reading.contrast <= 1) preferences.high_contrast = *reading.contrast == 1;
+    if (reading.color_scheme)
+      preferences.scheme = *reading.color_scheme == 2 ? ContrastScheme::BlackOnWhite : ContrastScheme::WhiteOnBlack;
+    preferences.client_area_animation = reading.enable_animations;
+    ReportDesktopPreferences(preferences);
   }
 
   void RunQueuedFor(DWORD thread) {
@@ -1550,6 +1585,8 @@ class X11Backend final : public Backend {
   std::unique_ptr<PointerInput> pointer_;
   std::unique_ptr<ConnectionWatch> connection_;
   std::set<unsigned> taken_keys_;  // keys whose press the input method took
+  std::unique_ptr<dbus::DesktopBus> bus_;  // null without a session bus
+  std::string launcher_uri_ = dbus::LauncherEntryUri();
 };
 
 // ---- The cursor and the entry points ----

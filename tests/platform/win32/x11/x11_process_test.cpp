@@ -1,7 +1,8 @@
 // The X11 backend installed with options, each case in a process of its own
 // (the backend is installed once per process): pointer input through
-// XInput 2, characters without an input method, and a server that goes away
-// under a running program.
+// XInput 2, characters without an input method, a server that goes away
+// under a running program, and the desktop's session bus (a stand-in
+// settings portal and a dock's listener on a private bus).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,11 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/desktop.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/present.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/system.h"
 #include "platform/win32/x11/x11.h"
 #include "platform/win32/x11/x11_cursor_icon.h"
+#include "tests/platform/win32/dbus/private_bus.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/platform/win32/x11/spare_keys.h"
 
@@ -273,6 +277,59 @@ TEST_F(X11ProcessTest, ALostServerCancelsARunningDrag) {
     EXPECT_EQ(m.wParam, static_cast<WPARAM>(x11::kExitDisplayLost));
     EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
     EXPECT_FALSE(IsWindow(h));
+  });
+}
+
+// The desktop's appearance from its settings portal: read at the start and
+// followed as it changes, each change a settings-change message to the
+// windows; taskbar progress goes to the docks as the launcher entry.
+TEST_F(X11ProcessTest, TheSettingsPortalAndTheLauncherEntryOnTheSessionBus) {
+  InChild([] {
+    testing::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon could not be started";
+    testing::StandInPortal portal(
+        bus.address(), {{{"org.freedesktop.appearance", "contrast"}, testing::PortalValue::Uint(1)},
+                        {{"org.freedesktop.appearance", "color-scheme"}, testing::PortalValue::Uint(2)},
+                        {{"org.gnome.desktop.interface", "enable-animations"}, testing::PortalValue::Flag(false)}});
+    ASSERT_TRUE(portal.Owned());
+    testing::LauncherListener dock(bus.address());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    setenv("GIO_LAUNCHED_DESKTOP_FILE", "/usr/share/applications/tavrin-vesk.desktop", 1);
+    ASSERT_TRUE(x11::Install());
+    HWND h = MakeShown(RECT{10, 10, 110, 110});
+    ASSERT_TRUE(WaitFor(nullptr, WM_SETTINGCHANGE)) << "the portal's settings never reached the window";
+    HIGHCONTRASTW hc{};
+    hc.cbSize = sizeof hc;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0));
+    EXPECT_EQ(hc.dwFlags & HCF_HIGHCONTRASTON, HCF_HIGHCONTRASTON);
+    EXPECT_EQ(std::wstring(hc.lpszDefaultScheme), L"High Contrast White");
+    BOOL animation = TRUE;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animation, 0));
+    EXPECT_FALSE(animation);
+    Log().clear();
+    portal.Change("org.freedesktop.appearance", "contrast", testing::PortalValue::Uint(0));
+    ASSERT_TRUE(WaitFor(nullptr, WM_SETTINGCHANGE)) << "the change never reached the window";
+    EXPECT_EQ(Only(WM_SETTINGCHANGE)[0].wparam, static_cast<WPARAM>(SPI_SETHIGHCONTRAST));
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0));
+    EXPECT_EQ(hc.dwFlags & HCF_HIGHCONTRASTON, 0u);
+
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    void* made = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &made), S_OK);
+    auto* taskbar = static_cast<ITaskbarList3*>(made);
+    taskbar->SetProgressState(h, TBPF_NORMAL);
+    taskbar->SetProgressValue(h, 500, 1000);
+    taskbar->SetProgressState(h, TBPF_NOPROGRESS);
+    taskbar->Release();
+    CoUninitialize();
+    ASSERT_TRUE(dock.WaitFor(3));
+    const auto heard = dock.Heard();
+    for (const testing::LauncherUpdate& update : heard)
+      EXPECT_EQ(update.app_uri, "application://tavrin-vesk.desktop");
+    EXPECT_TRUE(heard[1].visible);
+    EXPECT_DOUBLE_EQ(heard[1].progress, 0.5);
+    EXPECT_FALSE(heard[2].visible);
+    DestroyWindow(h);
   });
 }
 
