@@ -13,6 +13,7 @@ packages=(
   libdbus-1-dev  # the session bus: the desktop's settings portal and the launcher entry
   # 2-D drawing, text and images
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
+  liblcms2-dev  # the display's colour profile
   libicu-dev  # bidi levels and line-break opportunities for the text layer
   libpng-dev libjpeg62-turbo-dev pngcheck fonts-jetbrains-mono
   # GPU path with the software Vulkan driver, sound and game controllers

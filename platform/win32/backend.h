@@ -28,6 +28,9 @@ struct MonitorDesc {
   UINT dpi = 96;
   UINT refresh_hz = 60;
   std::wstring device_name;
+  // The monitor's ICC colour profile as the display gives it (empty: none,
+  // the monitor counts as sRGB).
+  std::vector<std::uint8_t> color_profile;
 };
 
 // The clipboard's contents in the forms other programs exchange.

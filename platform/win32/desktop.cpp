@@ -235,6 +235,15 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
   return TRUE;
 }
 
+BOOL GetMonitorColorProfile(HMONITOR monitor, std::vector<BYTE>* profile) {
+  if (!profile) return FALSE;
+  Lock lock(Sys().mu);
+  const std::size_t index = IndexOf(monitor);
+  if (index >= Sys().monitors.size() || Sys().monitors[index].color_profile.empty()) return FALSE;
+  *profile = Sys().monitors[index].color_profile;
+  return TRUE;
+}
+
 BOOL EnumDisplayMonitors(HDC, const RECT* clip, MONITORENUMPROC proc, LPARAM lparam) {
   if (!proc) return FALSE;
   CurrentBackend();

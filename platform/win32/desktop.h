@@ -13,6 +13,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -26,6 +27,11 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC proc, LPARAM lparam);
 BOOL EnumDisplaySettingsW(LPCWSTR device_name, DWORD mode, DEVMODEW* mode_out);
+
+// The bytes of a monitor's ICC colour profile, as the display gives it (on
+// X the root window's _ICC_PROFILE, _ICC_PROFILE_n for the n-th monitor);
+// FALSE for an unknown monitor or one without a profile (it counts as sRGB).
+BOOL GetMonitorColorProfile(HMONITOR monitor, std::vector<BYTE>* profile);
 
 UINT GetDpiForSystem();
 UINT GetDpiForWindow(HWND hwnd);

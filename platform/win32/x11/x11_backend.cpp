@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -264,6 +265,9 @@ class X11Backend final : public Backend {
     net_wm_state_maximized_vert_ = XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
     net_wm_state_maximized_horz_ = XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
     gtk_theme_variant_ = XInternAtom(dpy_, "_GTK_THEME_VARIANT", False);
+    for (std::size_t n = 0; n < icc_profile_atoms_.size(); ++n)
+      icc_profile_atoms_[n] =
+          XInternAtom(dpy_, n == 0 ? "_ICC_PROFILE" : ("_ICC_PROFILE_" + std::to_string(n)).c_str(), False);
     net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
     net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
@@ -354,6 +358,7 @@ class X11Backend final : public Backend {
         d.work = d.rect;
         d.dpi = dpi;
         d.refresh_hz = resources ? RefreshRate(resources, m) : 0;
+        d.color_profile = ColorProfile(i);
         if (m.primary) out.insert(out.begin(), d);
         else out.push_back(d);
       }
@@ -366,6 +371,7 @@ class X11Backend final : public Backend {
       d.work = d.rect;
       d.dpi = dpi;
       d.refresh_hz = 0;  // unknown without RandR
+      d.color_profile = ColorProfile(0);
       out.push_back(d);
     }
     ApplyWorkArea(&out.front());
@@ -373,6 +379,25 @@ class X11Backend final : public Backend {
       out[i].device_name = L"\\\\.\\DISPLAY" + std::to_wstring(i + 1);
     NoteQueuedEvents();
     return out;
+  }
+
+  // The ICC profile of the screen's n-th monitor: the root window's
+  // _ICC_PROFILE (the first) or _ICC_PROFILE_n, 8-bit data of at most 16 MiB
+  // (anything else, or none, is no profile). Called with mu_ held.
+  std::vector<std::uint8_t> ColorProfile(int n) {
+    constexpr long kMostWords = 4 << 20;
+    const Atom atom = icc_profile_atoms_[static_cast<std::size_t>(n)];
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::uint8_t> profile;
+    if (XGetWindowProperty(dpy_, root_, atom, 0, kMostWords, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 8 && after == 0)
+      profile.assign(data, data + items);
+    if (data) XFree(data);
+    return profile;
   }
 
   // The refresh rate in whole Hz of the mode shown by the first lit output of
@@ -1359,6 +1384,12 @@ class X11Backend final : public Backend {
     work->emplace_back(nullptr, [centre, stage, distance] { input::PinchPhase(centre, stage, distance); });
   }
 
+  // Whether an atom names the colour profile of one of the (at most 16)
+  // monitors.
+  bool IsColorProfileAtom(Atom atom) const {
+    return std::find(icc_profile_atoms_.begin(), icc_profile_atoms_.end(), atom) != icc_profile_atoms_.end();
+  }
+
   bool IsOurs(::Window id) {
     std::lock_guard lock(mu_);
     return by_id_.count(id) != 0;
@@ -1419,7 +1450,8 @@ class X11Backend final : public Backend {
       return;
     }
     if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
-      if (ev.xproperty.atom == resource_manager_ || ev.xproperty.atom == net_workarea_)
+      if (ev.xproperty.atom == resource_manager_ || ev.xproperty.atom == net_workarea_ ||
+          IsColorProfileAtom(ev.xproperty.atom))
         work->emplace_back(nullptr, [] { input::DisplayChanged(); });
       return;
     }
@@ -1569,6 +1601,7 @@ class X11Backend final : public Backend {
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
       net_wm_state_fullscreen_, net_wm_state_above_, net_wm_state_maximized_vert_, net_wm_state_maximized_horz_,
       gtk_theme_variant_, net_workarea_, resource_manager_;
+  std::array<Atom, 16> icc_profile_atoms_{};  // _ICC_PROFILE, _ICC_PROFILE_1 ... of the monitors
   std::unique_ptr<SelectionClient> selection_;
   std::unique_ptr<XdndTarget> dnd_target_;
   std::unordered_map<HWND, XWin> windows_;
