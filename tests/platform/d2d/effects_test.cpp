@@ -172,16 +172,8 @@ TEST(D2dEffects, ColorManagementBetweenSrgbAndScrgb) {
   EXPECT_NEAR(c.At(1, 1).r, 128, 1);
 }
 
-// An ICC profile's bytes as Little CMS writes them: RGB with sRGB's
-// primaries and white point and a plain power curve (gamma 1 is linear).
-std::vector<std::uint8_t> PowerCurveProfile(double gamma) {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(curve);
+// A profile's bytes as Little CMS writes them (the profile is closed).
+std::vector<std::uint8_t> Saved(cmsHPROFILE profile) {
   cmsUInt32Number size = 0;
   cmsSaveProfileToMem(profile, nullptr, &size);
   std::vector<std::uint8_t> bytes(size);
@@ -190,16 +182,24 @@ std::vector<std::uint8_t> PowerCurveProfile(double gamma) {
   return bytes;
 }
 
+// RGB with sRGB's primaries and white point and a plain power curve (gamma 1
+// is linear).
+std::vector<std::uint8_t> PowerCurveProfile(double gamma) {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  return Saved(profile);
+}
+
 std::vector<std::uint8_t> GreyProfile() {
   cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
   cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
   cmsFreeToneCurve(curve);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<std::uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return Saved(profile);
 }
 
 TEST(D2dEffects, ColorContextsFromProfileFilesAndBytes) {
@@ -245,14 +245,6 @@ TEST(D2dEffects, ColorContextsFromProfileFilesAndBytes) {
 // linear profile, 0.216^(1/2.2) and ^(1/1.8) through power curves, and
 // unchanged through sRGB's own profile.
 TEST(D2dEffects, ColorManagementIntoADisplayProfile) {
-  auto saved = [](cmsHPROFILE profile) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-  };
   struct Case {
     const char* name;
     std::vector<std::uint8_t> profile;
@@ -261,7 +253,7 @@ TEST(D2dEffects, ColorManagementIntoADisplayProfile) {
       {"linear", PowerCurveProfile(1.0), 55},
       {"gamma 2.2", PowerCurveProfile(2.2), 127},
       {"gamma 1.8", PowerCurveProfile(1.8), 109},
-      {"sRGB", saved(cmsCreate_sRGBProfile()), 128},
+      {"sRGB", Saved(cmsCreate_sRGBProfile()), 128},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
