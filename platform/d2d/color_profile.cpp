@@ -3,6 +3,10 @@
 #include "platform/d2d/color_profile.h"
 
 #include <lcms2.h>
+// Little CMS defines TRUE and FALSE as macros: the files compiled after this
+// one in a batch name the window layer's constants.
+#undef TRUE
+#undef FALSE
 
 #include "platform/d2d/d2d.h"
 

@@ -1384,6 +1384,32 @@ class X11Backend final : public Backend {
     work->emplace_back(nullptr, [centre, stage, distance] { input::PinchPhase(centre, stage, distance); });
   }
 
+  // The window manager maximized or restored the window (a user asked it):
+  // the window's state follows (before any geometry that comes with it), read
+  // from _NET_WM_STATE as it is now. Until the window manager has done what
+  // the program asked, the property does not speak for the window's state.
+  // Called with mu_ held.
+  void FollowManagersState(HWND hwnd, XWin& xw, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    if (!xw.mapped || xw.override_redirect) return;
+    const unsigned states = StatesOf(xw.id);
+    const bool as_asked = (states & kStateMaximized) == (xw.states & kStateMaximized);
+    if (as_asked || xw.maximize_asked) {
+      if (as_asked) xw.maximize_asked = false;
+      return;
+    }
+    // The states the window asks for change with the window's own, on its
+    // thread: work queued before this (a geometry of the old state) still
+    // asks for the old one.
+    const bool maximized = (states & kStateMaximized) != 0;
+    work->emplace_back(hwnd, [this, hwnd, maximized] {
+      SetMaximizedByDisplay(hwnd, maximized);
+      std::lock_guard lock(mu_);
+      auto now = windows_.find(hwnd);
+      if (now == windows_.end()) return;
+      now->second.states = (now->second.states & ~kStateMaximized) | (maximized ? kStateMaximized : 0u);
+    });
+  }
+
   // Whether an atom names the colour profile of one of the (at most 16)
   // monitors.
   bool IsColorProfileAtom(Atom atom) const {
@@ -1502,23 +1528,9 @@ class X11Backend final : public Backend {
           work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
         break;
       case PropertyNotify: {
-        // The window manager maximized or restored the window (a user asked
-        // it): the window's state follows; its geometry comes as a configure
-        // event.
         auto it = windows_.find(hwnd);
-        if (ev.xproperty.atom != net_wm_state_ || it == windows_.end() || !it->second.mapped) break;
-        XWin& xw = it->second;
-        const unsigned states = StatesOf(xw.id);
-        const bool as_asked = (states & kStateMaximized) == (xw.states & kStateMaximized);
-        // Until the window manager has done what the program asked, other
-        // changes of the property do not speak for the window's state.
-        if (as_asked || xw.maximize_asked) {
-          if (as_asked) xw.maximize_asked = false;
-          break;
-        }
-        xw.states = (xw.states & ~kStateMaximized) | (states & kStateMaximized);
-        const bool maximized = (states & kStateMaximized) != 0;
-        work->emplace_back(hwnd, [hwnd, maximized] { SetMaximizedByDisplay(hwnd, maximized); });
+        if (ev.xproperty.atom != net_wm_state_ || it == windows_.end()) break;
+        FollowManagersState(hwnd, it->second, work);
         break;
       }
       case ReparentNotify: {
@@ -1543,9 +1555,19 @@ class X11Backend final : public Backend {
         if (Classify(&xw.in_flight, r, ev.xconfigure.serial) != Configured::Foreign || SameRect(xw.requested, r))
           break;
         // Moved or sized by someone else (a window manager, a user): the
-        // window follows.
+        // window follows, with the state the window manager gave it by then
+        // (it may tell its maximize after the new geometry).
+        FollowManagersState(hwnd, xw, work);
         xw.requested = r;
-        work->emplace_back(hwnd, [hwnd, r] {
+        work->emplace_back(hwnd, [this, hwnd, r] {
+          // A later change read in the same pump replaces this one: applied
+          // first, it would be taken for the program's own and asked of the
+          // server again.
+          {
+            std::lock_guard lock(mu_);
+            auto now = windows_.find(hwnd);
+            if (now == windows_.end() || !SameRect(now->second.requested, r)) return;
+          }
           SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         });

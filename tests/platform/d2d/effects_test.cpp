@@ -1,6 +1,10 @@
 // Effects (blur, colour matrix, scale, colour management) and sprite batches,
 // probed on small offscreen targets.
 #include <lcms2.h>
+// Little CMS defines TRUE and FALSE as macros: the files compiled after this
+// one in a batch name the window layer's constants.
+#undef TRUE
+#undef FALSE
 #include <unistd.h>
 
 #include <cmath>

@@ -16,6 +16,10 @@
 // Little CMS and Xlib last: their macros (TRUE, FALSE, WhitePixel, None, ...)
 // would clash with the names above.
 #include <lcms2.h>
+// Little CMS defines TRUE and FALSE as macros: the files compiled after this
+// one in a batch name the window layer's constants.
+#undef TRUE
+#undef FALSE
 
 #include "tests/platform/win32/x11/screen_pixels.h"
 #include <X11/Xatom.h>
