@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,14 +54,14 @@ TEST_F(DesktopBusTest, ThePortalsSettingsArriveAtTheStartAndAsTheyChange) {
                                         {{kAppearance, "accent-color"}, PortalValue::Uint(7)},
                                         {{kInterface, "enable-animations"}, PortalValue::Flag(false)}});
   ASSERT_TRUE(portal.Owned());
-  int wakes = 0;
+  std::atomic<int> wakes{0};
   auto bus = DesktopBus::Open(bus_.address(), [&wakes] { ++wakes; });
   ASSERT_NE(bus, nullptr);
   AppearanceReading first = NextReading(*bus);
   EXPECT_EQ(first.contrast, 1u);
   EXPECT_EQ(first.color_scheme, 2u);
   EXPECT_EQ(first.enable_animations, false);
-  EXPECT_GE(wakes, 1);
+  EXPECT_GE(wakes.load(), 1);
   portal.Change(kAppearance, "contrast", PortalValue::Uint(0));
   AppearanceReading changed = NextReading(*bus);
   EXPECT_EQ(changed.contrast, 0u);
