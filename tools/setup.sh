@@ -6,11 +6,14 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config locales python3
   lld  # the linker: about three times faster than the default one
   libgtest-dev libgmock-dev libbenchmark-dev
-  # window system (X11 with its extensions), and Xvfb, XTest and xclip for its tests
+  # window system (X11 with its extensions), and Xvfb, XTest, xclip and a
+  # window manager (openbox) for its tests
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
-  libxkbcommon-dev libxkbcommon-x11-dev libxtst-dev xvfb xclip
+  libxkbcommon-dev libxkbcommon-x11-dev libxtst-dev xvfb xclip openbox
+  libdbus-1-dev  # the session bus: the desktop's settings portal and the launcher entry
   # 2-D drawing, text and images
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
+  liblcms2-dev  # the display's colour profile
   libicu-dev  # bidi levels and line-break opportunities for the text layer
   libpng-dev libjpeg62-turbo-dev pngcheck fonts-jetbrains-mono
   # GPU path with the software Vulkan driver, sound and game controllers

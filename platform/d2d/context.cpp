@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <new>
+#include <string>
 
 #include "platform/d2d/cairo_access.h"
+#include "platform/d2d/color_profile.h"
 #include "platform/d2d/fault.h"
 #include "platform/d2d/internal.h"
 #include "platform/d2d/svg.h"
@@ -506,8 +509,29 @@ HRESULT DeviceContext::CreateColorContext(ColorSpace space, std::shared_ptr<Colo
   return S_OK;
 }
 
-HRESULT DeviceContext::CreateColorContextFromFilename(std::string_view, std::shared_ptr<ColorContext>*) {
-  return E_NOTIMPL;
+HRESULT DeviceContext::CreateColorContext(ColorSpace space, const std::uint8_t* profile, std::uint32_t profile_size,
+                                          std::shared_ptr<ColorContext>* context) {
+  if (context == nullptr) return E_INVALIDARG;
+  if (space != ColorSpace::CUSTOM) return profile_size == 0 ? CreateColorContext(space, context) : E_INVALIDARG;
+  std::shared_ptr<void> opened = OpenRgbProfile(profile, profile_size);
+  if (!opened) return E_INVALIDARG;
+  *context = std::make_shared<ColorContext>(std::move(opened));
+  return S_OK;
+}
+
+HRESULT DeviceContext::CreateColorContextFromFilename(std::string_view utf8_path,
+                                                      std::shared_ptr<ColorContext>* context) {
+  if (context == nullptr) return E_INVALIDARG;
+  std::ifstream file(std::string(utf8_path), std::ios::binary | std::ios::ate);
+  if (!file) return E_FILE_NOT_FOUND;
+  const std::streamoff end = file.tellg();
+  if (end < 0) return E_FILE_NOT_FOUND;
+  if (end > static_cast<std::streamoff>(kMaxColorProfileBytes)) return E_INVALIDARG;
+  const auto size = static_cast<std::size_t>(end);
+  std::vector<std::uint8_t> bytes(size);
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return E_FILE_NOT_FOUND;
+  return CreateColorContext(ColorSpace::CUSTOM, bytes.data(), static_cast<std::uint32_t>(size), context);
 }
 
 HRESULT DeviceContext::CreateSpriteBatch(std::shared_ptr<SpriteBatch>* batch) {

@@ -253,15 +253,25 @@ class SpriteBatch {
   std::vector<Sprite> sprites_;
 };
 
-// A colour space for the colour-management effect.
+// A colour space for the colour-management effect: sRGB, scRGB (linear
+// sRGB), or CUSTOM, an ICC profile (read with Little CMS).
 class ColorContext {
  public:
   explicit ColorContext(ColorSpace space) : space_(space) {}
+  // A CUSTOM context of a profile (Little CMS's handle, closed with it).
+  explicit ColorContext(std::shared_ptr<void> profile) : space_(ColorSpace::CUSTOM), profile_(std::move(profile)) {}
   ColorSpace GetColorSpace() const { return space_; }
+  // The profile's Little CMS handle (cmsHPROFILE); null unless CUSTOM.
+  void* Profile() const { return profile_.get(); }
 
  private:
   ColorSpace space_;
+  std::shared_ptr<void> profile_;
 };
+
+// The largest ICC profile read (profiles of displays are a few kilobytes; a
+// profile with large lookup tables a few megabytes).
+inline constexpr std::uint32_t kMaxColorProfileBytes = 16u << 20;
 
 // ---- Effects ------------------------------------------------------------------
 enum class EffectId : std::uint32_t { kColorMatrix, kGaussianBlur, kScale, kColorManagement };
@@ -370,8 +380,13 @@ class DeviceContext {
                                     std::shared_ptr<LinearGradientBrush>* brush);
   HRESULT CreateEffect(EffectId id, std::shared_ptr<Effect>* effect);
   HRESULT CreateColorContext(ColorSpace space, std::shared_ptr<ColorContext>* context);
-  // ICC profiles are not read on this platform: always E_NOTIMPL, and the
-  // caller treats the display as sRGB.
+  // A CUSTOM context from the bytes of an ICC profile (an RGB profile of at
+  // most kMaxColorProfileBytes); E_INVALIDARG for anything else.
+  HRESULT CreateColorContext(ColorSpace space, const std::uint8_t* profile, std::uint32_t profile_size,
+                             std::shared_ptr<ColorContext>* context);
+  // The same from an ICC profile file: a file that cannot be read is
+  // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), one over the size limit or not
+  // an RGB profile E_INVALIDARG.
   HRESULT CreateColorContextFromFilename(std::string_view utf8_path, std::shared_ptr<ColorContext>* context);
   HRESULT CreateSpriteBatch(std::shared_ptr<SpriteBatch>* batch);
   // Parses an SVG text of the icon subset (see svg.h) at a viewport size.

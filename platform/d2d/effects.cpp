@@ -6,6 +6,7 @@
 #include <cstring>
 #include <variant>
 
+#include "platform/d2d/color_profile.h"
 #include "platform/d2d/internal.h"
 
 namespace d2d {
@@ -35,6 +36,12 @@ struct Effect::Impl {
   std::uint32_t destination_intent = 0;
   ColorManagementAlphaMode cm_alpha = ColorManagementAlphaMode::PREMULTIPLIED;
   std::uint32_t quality = 0;
+  // The conversion last made for a profile's context, kept while the
+  // contexts and the intent stay.
+  mutable std::unique_ptr<ColorTransform> transform;
+  mutable const ColorContext* transform_from = nullptr;
+  mutable const ColorContext* transform_to = nullptr;
+  mutable std::uint32_t transform_intent = 0;
 };
 
 Effect::Effect(std::unique_ptr<Impl> impl) : Image(Kind::kEffect), impl_(std::move(impl)) {}
@@ -359,10 +366,40 @@ FloatImage Scale(const Effect::Impl& e, const FloatImage& in) {
   return out;
 }
 
-// Between sRGB (encoded) and scRGB (linear, unbounded) values.
+// Through an ICC profile's context: the values are converted by Little CMS
+// with the destination's rendering intent (those of a context it cannot
+// convert stay as they are).
+void ColorManageWithProfile(const Effect::Impl& e, FloatImage& img) {
+  static const ColorContext kSrgb(ColorSpace::SRGB);
+  const ColorContext& from = e.source_context ? *e.source_context : kSrgb;
+  const ColorContext& to = e.destination_context ? *e.destination_context : kSrgb;
+  if (!e.transform || e.transform_from != &from || e.transform_to != &to || e.transform_intent != e.destination_intent) {
+    e.transform = ColorTransform::Make(from, to, e.destination_intent);
+    e.transform_from = &from;
+    e.transform_to = &to;
+    e.transform_intent = e.destination_intent;
+  }
+  if (!e.transform) return;
+  const bool premultiplied = e.cm_alpha == ColorManagementAlphaMode::PREMULTIPLIED;
+  const std::size_t count = img.rgba.size() / 4;
+  std::vector<float> rgb(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    const float* p = img.rgba.data() + i * 4;
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = premultiplied ? (p[3] > 0 ? p[c] / p[3] : 0) : p[c];
+  }
+  e.transform->Apply(rgb.data(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    float* p = img.rgba.data() + i * 4;
+    for (int c = 0; c < 3; ++c) p[c] = premultiplied ? rgb[i * 3 + c] * p[3] : rgb[i * 3 + c];
+  }
+}
+
+// Between sRGB (encoded) and scRGB (linear, unbounded) values, or through a
+// profile.
 void ColorManage(const Effect::Impl& e, FloatImage& img) {
   const ColorSpace from = e.source_context ? e.source_context->GetColorSpace() : ColorSpace::SRGB;
   const ColorSpace to = e.destination_context ? e.destination_context->GetColorSpace() : ColorSpace::SRGB;
+  if (from == ColorSpace::CUSTOM || to == ColorSpace::CUSTOM) return ColorManageWithProfile(e, img);
   if (from == to) return;
   const bool premultiplied = e.cm_alpha == ColorManagementAlphaMode::PREMULTIPLIED;
   for (std::size_t i = 0; i < img.rgba.size(); i += 4) {

@@ -19,6 +19,7 @@ inline constexpr HRESULT E_NOTIMPL = MakeResult(0x80004001u);
 inline constexpr HRESULT E_FAIL = MakeResult(0x80004005u);
 inline constexpr HRESULT E_INVALIDARG = MakeResult(0x80070057u);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeResult(0x8007000Eu);
+inline constexpr HRESULT E_FILE_NOT_FOUND = MakeResult(0x80070002u);  // from ERROR_FILE_NOT_FOUND
 inline constexpr HRESULT D2DERR_WRONG_STATE = MakeResult(0x88990001u);
 inline constexpr HRESULT D2DERR_NOT_INITIALIZED = MakeResult(0x88990002u);
 inline constexpr HRESULT D2DERR_RECREATE_TARGET = MakeResult(0x8899000Cu);

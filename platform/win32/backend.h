@@ -28,6 +28,9 @@ struct MonitorDesc {
   UINT dpi = 96;
   UINT refresh_hz = 60;
   std::wstring device_name;
+  // The monitor's ICC colour profile as the display gives it (empty: none,
+  // the monitor counts as sRGB).
+  std::vector<std::uint8_t> color_profile;
 };
 
 // The clipboard's contents in the forms other programs exchange.
@@ -45,7 +48,7 @@ struct ClipboardContents {
 enum class MoveSize { Unsupported, WindowManager, FollowPointer };
 
 // What changed about a window, for the backend to mirror.
-enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon, Opacity };
+enum class WindowChange { Geometry, Visibility, Style, Text, ZOrder, Icon, Opacity, FrameTheme };
 
 class Backend {
  public:
@@ -93,6 +96,17 @@ class Backend {
   virtual MoveSize BeginMoveSize(HWND, LRESULT, POINT) { return MoveSize::Unsupported; }
   // Whether the display shows a menu installed with SetMenu as a menu bar.
   virtual bool ShowsNativeMenuBars() { return true; }
+  // Whether the display frames top-level windows itself (a window manager
+  // draws any caption and border outside the window, or nothing does): a
+  // top-level window then has no non-client area (its client area is the
+  // whole window, whatever WM_NCCALCSIZE answers), a maximized one covers
+  // its monitor's work area, and none is larger than its monitor. Called
+  // with the core's lock held.
+  virtual bool FramesWindows() { return false; }
+  // The taskbar progress a window's taskbar object was given (state and
+  // completed of total), for a display with a place to show it. Called with
+  // no lock held.
+  virtual void TaskbarProgressChanged(HWND, DWORD /*TBPFLAG*/, ULONGLONG, ULONGLONG) {}
   // dirty: null for the whole frame, else the pixels to change (inside the
   // frame); a backend may present more.
   virtual bool Present(HWND hwnd, const void* bgra_premultiplied, int width, int height, int stride_bytes,

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/desktop.h"
 #include "platform/win32/internal.h"
+#include "platform/win32/queue.h"
 #include "platform/win32/window.h"
 
 namespace win32 {
@@ -15,19 +18,30 @@ using namespace detail;
 namespace {
 
 std::optional<DesktopAppearance> g_appearance_override;
+DesktopPreferences g_desktop;  // what the desktop reported
+bool g_notice_pending = false;  // a change no top-level window has heard of
 
-bool EnvFlag(const char* name) {
+// An environment switch: "1" on, "0" off, anything else (or nothing) leaves
+// the answer to the desktop.
+std::optional<bool> EnvSwitch(const char* name) {
   const char* v = std::getenv(name);
-  return v && std::strcmp(v, "1") == 0;
+  if (v && std::strcmp(v, "1") == 0) return true;
+  if (v && std::strcmp(v, "0") == 0) return false;
+  return std::nullopt;
 }
 
+// Called with the lock held.
 DesktopAppearance CurrentAppearance() {
   if (g_appearance_override) return *g_appearance_override;
+  DesktopAppearance appearance;
+  appearance.high_contrast = EnvSwitch("VX_HIGH_CONTRAST").value_or(g_desktop.high_contrast.value_or(false));
+  const std::optional<bool> reduce = EnvSwitch("VX_REDUCE_MOTION");
+  appearance.client_area_animation = reduce ? !*reduce : g_desktop.client_area_animation.value_or(true);
   const char* scheme = std::getenv("VX_HIGH_CONTRAST_SCHEME");
-  return DesktopAppearance{.high_contrast = EnvFlag("VX_HIGH_CONTRAST"),
-                           .client_area_animation = !EnvFlag("VX_REDUCE_MOTION"),
-                           .scheme = scheme && std::strcmp(scheme, "white") == 0 ? ContrastScheme::BlackOnWhite
-                                                                                 : ContrastScheme::WhiteOnBlack};
+  if (scheme && std::strcmp(scheme, "white") == 0) appearance.scheme = ContrastScheme::BlackOnWhite;
+  else if (scheme && std::strcmp(scheme, "black") == 0) appearance.scheme = ContrastScheme::WhiteOnBlack;
+  else appearance.scheme = g_desktop.scheme.value_or(ContrastScheme::WhiteOnBlack);
+  return appearance;
 }
 
 std::int64_t DistanceSquared(const RECT& r, POINT p) {
@@ -221,6 +235,15 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
   return TRUE;
 }
 
+BOOL GetMonitorColorProfile(HMONITOR monitor, std::vector<BYTE>* profile) {
+  if (!profile) return FALSE;
+  Lock lock(Sys().mu);
+  const std::size_t index = IndexOf(monitor);
+  if (index >= Sys().monitors.size() || Sys().monitors[index].color_profile.empty()) return FALSE;
+  *profile = Sys().monitors[index].color_profile;
+  return TRUE;
+}
+
 BOOL EnumDisplayMonitors(HDC, const RECT* clip, MONITORENUMPROC proc, LPARAM lparam) {
   if (!proc) return FALSE;
   CurrentBackend();
@@ -350,17 +373,23 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT) {
       static wchar_t scheme_black[] = L"High Contrast Black";
       static wchar_t scheme_white[] = L"High Contrast White";
       static wchar_t scheme_off[] = L"";
-      const DesktopAppearance appearance = CurrentAppearance();
+      DesktopAppearance appearance;
+      {
+        Lock lock(Sys().mu);
+        appearance = CurrentAppearance();
+      }
       hc->dwFlags = appearance.high_contrast ? HCF_HIGHCONTRASTON : 0;
       hc->lpszDefaultScheme = !appearance.high_contrast                           ? scheme_off
                               : appearance.scheme == ContrastScheme::BlackOnWhite ? scheme_white
                                                                                   : scheme_black;
       return TRUE;
     }
-    case SPI_GETCLIENTAREAANIMATION:
+    case SPI_GETCLIENTAREAANIMATION: {
       if (!data) return FALSE;
+      Lock lock(Sys().mu);
       *static_cast<BOOL*>(data) = CurrentAppearance().client_area_animation ? TRUE : FALSE;
       return TRUE;
+    }
     case SPI_GETMENUSHOWDELAY:
       return put_uint(400);
     case SPI_GETWHEELSCROLLLINES:
@@ -410,7 +439,11 @@ DWORD GetSysColor(int index) {
       RGB(0, 0, 0),       RGB(0, 0, 159),     RGB(0, 0, 0),       RGB(255, 255, 255), RGB(55, 0, 110),
       RGB(255, 255, 255)};
   if (index < 0 || index > COLOR_MENUBAR) return 0;
-  const DesktopAppearance appearance = CurrentAppearance();
+  DesktopAppearance appearance;
+  {
+    Lock lock(Sys().mu);
+    appearance = CurrentAppearance();
+  }
   if (!appearance.high_contrast) return kNormal[index];
   return appearance.scheme == ContrastScheme::BlackOnWhite ? kHighContrastWhite[index] : kHighContrast[index];
 }
@@ -424,5 +457,39 @@ void ClearDesktopAppearanceForTesting() {
   Lock lock(Sys().mu);
   g_appearance_override.reset();
 }
+
+void ReportDesktopPreferences(const DesktopPreferences& preferences) {
+  std::vector<HWND> windows;
+  WPARAM what = SPI_SETHIGHCONTRAST;
+  {
+    Lock lock(Sys().mu);
+    const DesktopAppearance before = CurrentAppearance();
+    if (preferences.high_contrast) g_desktop.high_contrast = preferences.high_contrast;
+    if (preferences.scheme) g_desktop.scheme = preferences.scheme;
+    if (preferences.client_area_animation) g_desktop.client_area_animation = preferences.client_area_animation;
+    const DesktopAppearance after = CurrentAppearance();
+    // The scheme shows only while high contrast is on.
+    const bool contrast_changed = before.high_contrast != after.high_contrast ||
+                                  (after.high_contrast && before.scheme != after.scheme);
+    if (!contrast_changed && before.client_area_animation == after.client_area_animation) return;
+    if (!contrast_changed) what = SPI_SETCLIENTAREAANIMATION;
+    windows = Sys().top_level;
+    g_notice_pending = windows.empty();
+  }
+  for (HWND hwnd : windows) PostMessageW(hwnd, WM_SETTINGCHANGE, what, 0);
+}
+
+void ClearDesktopPreferencesForTesting() {
+  Lock lock(Sys().mu);
+  g_desktop = DesktopPreferences{};
+  g_notice_pending = false;
+}
+
+namespace detail {
+bool TakeDesktopNotice() {
+  Lock lock(Sys().mu);
+  return std::exchange(g_notice_pending, false);
+}
+}  // namespace detail
 
 }  // namespace win32

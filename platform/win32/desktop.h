@@ -3,12 +3,17 @@
 //
 // Values follow the defaults of the desktop the toolkit was written for:
 // double-click time 500 ms, menu show delay 400 ms, three wheel lines and
-// characters, frame sizes at 96 DPI scaled to the DPI asked for. High contrast
-// is off and client-area animation on unless the environment says otherwise
-// (VX_HIGH_CONTRAST=1, VX_REDUCE_MOTION=1; with high contrast on,
-// VX_HIGH_CONTRAST_SCHEME=white picks the black-on-white scheme instead of the
-// white-on-black one) or a test override is set.
+// characters, frame sizes at 96 DPI scaled to the DPI asked for.
+//
+// High contrast, its scheme and client-area animation are what the desktop
+// reports (ReportDesktopPreferences: the settings portal on a display), else
+// off, white on black and on. The environment overrides each: VX_HIGH_CONTRAST
+// and VX_REDUCE_MOTION ("1" on, "0" off), VX_HIGH_CONTRAST_SCHEME ("white"
+// black on white, "black" white on black); a test override replaces them all.
 #pragma once
+
+#include <optional>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -22,6 +27,11 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC proc, LPARAM lparam);
 BOOL EnumDisplaySettingsW(LPCWSTR device_name, DWORD mode, DEVMODEW* mode_out);
+
+// The bytes of a monitor's ICC colour profile, as the display gives it (on
+// X the root window's _ICC_PROFILE, _ICC_PROFILE_n for the n-th monitor);
+// FALSE for an unknown monitor or one without a profile (it counts as sRGB).
+BOOL GetMonitorColorProfile(HMONITOR monitor, std::vector<BYTE>* profile);
 
 UINT GetDpiForSystem();
 UINT GetDpiForWindow(HWND hwnd);
@@ -42,5 +52,21 @@ struct DesktopAppearance {
 // Sets the override; an empty call returns to the environment's answers.
 void SetDesktopAppearanceForTesting(const DesktopAppearance& appearance);
 void ClearDesktopAppearanceForTesting();
+
+// What the desktop says of its appearance; an empty member leaves what it
+// said before.
+struct DesktopPreferences {
+  std::optional<bool> high_contrast = std::nullopt;
+  std::optional<ContrastScheme> scheme = std::nullopt;
+  std::optional<bool> client_area_animation = std::nullopt;
+};
+// Stores what the desktop reports. When that changes the appearance the
+// program is given, every top-level window gets WM_SETTINGCHANGE (posted;
+// wParam SPI_SETHIGHCONTRAST, or SPI_SETCLIENTAREAANIMATION when only the
+// animation changed); with no top-level window yet, the first one made gets
+// it. Any thread.
+void ReportDesktopPreferences(const DesktopPreferences& preferences);
+// Forgets what the desktop reported (tests).
+void ClearDesktopPreferencesForTesting();
 
 }  // namespace win32

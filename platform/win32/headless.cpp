@@ -2,6 +2,8 @@
 // of each window, a scripted drag loop, and the input injector tests use.
 #include "platform/win32/headless.h"
 
+#include "platform/win32/desktop.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -138,6 +140,7 @@ void Reset() {
       InstallBackend(MakeHeadlessBackend());
     Sys().clock_offset_ms = 0;
     Sys().async_keys.fill(0);
+    ClearDesktopPreferencesForTesting();
     Sys().cursor = POINT{};
     CurrentQueue().keys.fill(0);
     CurrentQueue().dead_key = 0;

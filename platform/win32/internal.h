@@ -250,6 +250,22 @@ void MouseLeaveCheck();
 // Frame metrics of a style at a DPI: how far the frame reaches outside the
 // client area on each side.
 RECT FrameInsets(DWORD style, DWORD ex_style, bool menu, UINT dpi);
+// Whether the display frames top-level windows itself (Backend::FramesWindows;
+// caller holds the lock).
+bool FramesWindows();
+// A top-level rectangle cut to the size of the monitor it lies on most, and
+// then moved onto it whole (unchanged when it fits; caller holds the lock).
+RECT KeptOnMonitor(const RECT& r);
+// The display maximized or restored a window by itself (a window manager):
+// the flag follows, and the geometry it gave arrives with SetWindowPos, which
+// then leaves the restored rectangle alone while the window is maximized.
+void SetMaximizedByDisplay(HWND hwnd, bool maximized);
+// Whether a change of the desktop's appearance reached no window yet (it was
+// reported before the first top-level window was made); clears it
+// (desktop.cpp).
+bool TakeDesktopNotice();
+// The 4-byte value a window was given with DwmSetWindowAttribute (system.cpp).
+bool DwmAttributeValue(HWND hwnd, DWORD attribute, DWORD* value);
 
 // Monitors (desktop.cpp).
 const MonitorDesc* MonitorForPoint(POINT pt, DWORD flags, std::size_t* index);

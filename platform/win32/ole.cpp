@@ -108,19 +108,30 @@ class TaskbarList final : public ITaskbarList3 {
   HRESULT HrInit() override { return S_OK; }
   HRESULT SetProgressValue(HWND hwnd, ULONGLONG completed, ULONGLONG total) override {
     if (!IsWindow(hwnd)) return E_INVALIDARG;
-    std::lock_guard lock(g_blocks_mu);
-    TaskbarProgress& p = g_taskbar[hwnd];
-    p.completed = std::min(completed, total);
-    p.total = total;
-    ++p.calls;
-    if (p.state == TBPF_NOPROGRESS || p.state == TBPF_INDETERMINATE) p.state = TBPF_NORMAL;
+    TaskbarProgress now;
+    {
+      std::lock_guard lock(g_blocks_mu);
+      TaskbarProgress& p = g_taskbar[hwnd];
+      p.completed = std::min(completed, total);
+      p.total = total;
+      ++p.calls;
+      if (p.state == TBPF_NOPROGRESS || p.state == TBPF_INDETERMINATE) p.state = TBPF_NORMAL;
+      now = p;
+    }
+    CurrentBackend().TaskbarProgressChanged(hwnd, now.state, now.completed, now.total);
     return S_OK;
   }
   HRESULT SetProgressState(HWND hwnd, TBPFLAG flags) override {
     if (!IsWindow(hwnd)) return E_INVALIDARG;
-    std::lock_guard lock(g_blocks_mu);
-    g_taskbar[hwnd].state = flags;
-    ++g_taskbar[hwnd].calls;
+    TaskbarProgress now;
+    {
+      std::lock_guard lock(g_blocks_mu);
+      TaskbarProgress& p = g_taskbar[hwnd];
+      p.state = flags;
+      ++p.calls;
+      now = p;
+    }
+    CurrentBackend().TaskbarProgressChanged(hwnd, now.state, now.completed, now.total);
     return S_OK;
   }
 

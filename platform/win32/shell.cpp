@@ -6,10 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "base/utf.h"
@@ -53,6 +60,65 @@ bool SpawnWithPosix(const std::vector<std::string>& argv) {
   return true;
 }
 
+// Runs a program (argv[0] on PATH, no shell) and returns what it writes on
+// its standard output, at most max_bytes, within the time limit (the child is
+// killed then); empty when it cannot run.
+std::string OutputOf(const std::vector<std::string>& argv, std::size_t max_bytes, std::chrono::milliseconds limit) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // Our descriptors (the display connection, locks) stay ours.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = -1;
+  const bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool timed_out = false;
+  while (started && output.size() < max_bytes) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      timed_out = true;
+      break;
+    }
+    char chunk[512];
+    const ssize_t n = read(fds[0], chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  if (!started) return {};
+  if (timed_out) kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timed_out) return {};
+  return output.substr(0, max_bytes);
+}
+
+// The folders that hold desktop files, most personal first.
+std::vector<std::string> ApplicationFolders() {
+  std::vector<std::string> folders;
+  if (const char* home = std::getenv("XDG_DATA_HOME"); home && home[0] == '/') folders.push_back(home);
+  else if (const char* user = std::getenv("HOME"); user && user[0] == '/') folders.push_back(std::string(user) + "/.local/share");
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::stringstream list(dirs && *dirs ? dirs : "/usr/local/share:/usr/share");
+  for (std::string dir; std::getline(list, dir, ':');)
+    if (!dir.empty() && dir[0] == '/') folders.push_back(dir);
+  for (std::string& folder : folders) folder += "/applications/";
+  return folders;
+}
+
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_' || c == '~';
@@ -92,6 +158,62 @@ std::string FileUriFromPath(const std::wstring& path) {
     }
   }
   return uri;
+}
+
+std::string DesktopEntryName(std::string_view text) {
+  bool in_entry = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == '[') {
+      in_entry = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_entry || line.substr(0, 4) != "Name") continue;
+    std::string_view rest = line.substr(4);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty() || rest.front() != '=') continue;  // Name[xx]= or another key
+    rest.remove_prefix(1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::string name;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] != '\\' || i + 1 == rest.size()) {
+        name.push_back(rest[i]);
+        continue;
+      }
+      const char escaped = rest[++i];
+      name.push_back(escaped == 's' ? ' ' : escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped == 'r' ? '\r' : escaped);
+    }
+    return name;
+  }
+  return {};
+}
+
+std::wstring DefaultFileManagerName() {
+  constexpr std::size_t kMostIdBytes = 256;
+  std::string id = OutputOf({"xdg-mime", "query", "default", "inode/directory"}, kMostIdBytes,
+                            std::chrono::milliseconds(2000));
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ')) id.pop_back();
+  // Only a desktop file's own name, never a path.
+  constexpr std::string_view kDesktop = ".desktop";
+  if (id.size() <= kDesktop.size() || id.find('/') != std::string::npos || id.front() == '.' ||
+      id.compare(id.size() - kDesktop.size(), kDesktop.size(), kDesktop) != 0)
+    return {};
+  constexpr std::streamsize kMostFileBytes = 256 * 1024;
+  for (const std::string& folder : ApplicationFolders()) {
+    std::ifstream file(folder + id, std::ios::binary);
+    if (!file) continue;
+    std::string text(static_cast<std::size_t>(kMostFileBytes), '\0');
+    file.read(text.data(), kMostFileBytes);
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    const std::string name = DesktopEntryName(text);
+    if (!name.empty()) return vx::Utf8ToUtf16(name);
+  }
+  return {};
 }
 
 HRESULT SHOpenFolderAndSelectItems(LPCWSTR path) {

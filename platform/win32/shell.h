@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/handles.h"
@@ -33,6 +34,16 @@ HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR paramete
 // (org.freedesktop.FileManager1.ShowItems with the file's URI). path must be
 // absolute. S_OK when the request was sent, E_FAIL otherwise.
 HRESULT SHOpenFolderAndSelectItems(LPCWSTR path);
+
+// The name of the desktop's default file manager: the Name of the desktop
+// file that `xdg-mime query default inode/directory` names (its answer read
+// for at most 2 s), found in the "applications" folder of $XDG_DATA_HOME
+// (else ~/.local/share) or of $XDG_DATA_DIRS (else /usr/local/share and
+// /usr/share). Empty when it cannot be told.
+std::wstring DefaultFileManagerName();
+// The untranslated Name of a desktop file's text (the Name key of its
+// [Desktop Entry] group, its escapes undone); empty when it has none.
+std::string DesktopEntryName(std::string_view text);
 
 // The file URI of an absolute path: every byte outside the unreserved set
 // and '/' percent-encoded (commas too).

@@ -234,9 +234,16 @@ int OleInitCountForTesting() {
 HRESULT DwmSetWindowAttribute(HWND hwnd, DWORD attribute, const void* data, DWORD size) {
   if (!IsWindow(hwnd)) return E_HANDLE;
   if (!data || size == 0 || size > 64) return E_INVALIDARG;
-  std::lock_guard lock(g_system_mu);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  g_dwm_attributes[{hwnd, attribute}] = std::vector<std::uint8_t>(bytes, bytes + size);
+  {
+    std::lock_guard lock(g_system_mu);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    g_dwm_attributes[{hwnd, attribute}] = std::vector<std::uint8_t>(bytes, bytes + size);
+  }
+  // The display shows the frame's dark mode where it can.
+  if (attribute == DWMWA_USE_IMMERSIVE_DARK_MODE) {
+    detail::Lock lock(detail::Sys().mu);
+    if (detail::Sys().backend) detail::Sys().backend->WindowChanged(hwnd, WindowChange::FrameTheme);
+  }
   return S_OK;
 }
 
@@ -249,6 +256,10 @@ HRESULT DwmExtendFrameIntoClientArea(HWND hwnd, const MARGINS* margins) {
 }
 
 bool DwmAttributeForTesting(HWND hwnd, DWORD attribute, DWORD* value) {
+  return detail::DwmAttributeValue(hwnd, attribute, value);
+}
+
+bool detail::DwmAttributeValue(HWND hwnd, DWORD attribute, DWORD* value) {
   std::lock_guard lock(g_system_mu);
   auto it = g_dwm_attributes.find({hwnd, attribute});
   if (it == g_dwm_attributes.end() || it->second.size() != 4 || !value) return false;

@@ -92,8 +92,13 @@ void RecomputeClient(HWND hwnd) {
     RECT c = params.rgrc[0];
     c.right = std::max(c.right, c.left);
     c.bottom = std::max(c.bottom, c.top);
-    w->client = c;
-    const bool at_top = !(w->style & WS_CHILD) && !w->minimized && c.top == w->rect.top;
+    const bool top_level = !(w->style & WS_CHILD);
+    // A window whose caption starts its client area no lower than its side
+    // border does (a maximized one keeps the border the monitor's edge hides)
+    // draws its own caption.
+    const bool at_top = top_level && !w->minimized && c.top - w->rect.top <= c.left - w->rect.left;
+    // A display that frames windows itself leaves them no non-client area.
+    w->client = top_level && !w->minimized && FramesWindows() ? w->rect : c;
     top_changed = at_top != w->client_at_top;
     w->client_at_top = at_top;
   }
@@ -174,11 +179,13 @@ WPARAM SizeKind(const Window& w) {
 RECT MinimizedRect() { return RECT{-32000, -32000, -32000 + 160, -32000 + 28}; }
 
 // The rectangle of a maximized window: the work area of its monitor, with the
-// sizing frame reaching past the edges as the frame metrics say.
+// sizing frame reaching past the edges as the frame metrics say (the work
+// area itself where the display frames windows).
 RECT MaximizedRect(const Window& w) {
   std::size_t index = MonitorIndexForRect(w.normal_rect);
   System& s = Sys();
   RECT work = s.monitors.empty() ? RECT{0, 0, 1920, 1080} : s.monitors[index].work;
+  if (FramesWindows()) return work;
   RECT insets = FrameInsets(w.style & ~WS_CAPTION, w.ex_style, false, w.dpi);
   return RECT{work.left - insets.left, work.top - insets.top, work.right + insets.right,
               work.bottom + insets.bottom};
@@ -370,6 +377,31 @@ void detail::CheckDpi(HWND hwnd) {
 
 namespace detail {
 
+bool FramesWindows() {
+  System& s = Sys();
+  return s.backend && s.backend->FramesWindows();
+}
+
+RECT KeptOnMonitor(const RECT& r) {
+  System& s = Sys();
+  if (s.monitors.empty()) return r;
+  const RECT m = s.monitors[MonitorIndexForRect(r)].rect;
+  const LONG width = std::min(r.right - r.left, m.right - m.left);
+  const LONG height = std::min(r.bottom - r.top, m.bottom - m.top);
+  if (width == r.right - r.left && height == r.bottom - r.top) return r;
+  // Cut to the monitor's size, the window also moves onto it whole.
+  const LONG left = std::clamp(r.left, m.left, m.right - width);
+  const LONG top = std::clamp(r.top, m.top, m.bottom - height);
+  return RECT{left, top, left + width, top + height};
+}
+
+void SetMaximizedByDisplay(HWND hwnd, bool maximized) {
+  Lock lock(Sys().mu);
+  Window* w = Find(hwnd);
+  if (!w || w->minimized || (w->style & WS_CHILD)) return;
+  w->maximized = maximized;
+}
+
 RECT FrameInsets(DWORD style, DWORD ex_style, bool menu, UINT dpi) {
   (void)ex_style;
   int frame = 0;
@@ -516,6 +548,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     w->parent = parent;
     w->owner = owner;
     w->rect = RECT{x, y, x + width, y + height};
+    // A display that frames windows never shows one larger than its monitor.
+    if (!(style & WS_CHILD) && FramesWindows()) w->rect = KeptOnMonitor(w->rect);
     w->client = w->rect;
     w->normal_rect = w->rect;
     w->dpi = parent ? Find(parent)->dpi : DpiAtRect(w->rect);
@@ -530,10 +564,10 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     cs.hInstance = instance;
     cs.hMenu = menu;
     cs.hwndParent = parent ? parent : owner;
-    cs.x = x;
-    cs.y = y;
-    cs.cx = width;
-    cs.cy = height;
+    cs.x = w->rect.left;
+    cs.y = w->rect.top;
+    cs.cx = w->rect.right - w->rect.left;
+    cs.cy = w->rect.bottom - w->rect.top;
     cs.style = static_cast<LONG>(style);
     cs.lpszName = window_name;
     cs.lpszClass = class_name;
@@ -566,6 +600,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
   if (style & WS_MAXIMIZE) ShowWindow(hwnd, (style & WS_VISIBLE) ? SW_SHOWMAXIMIZED : SW_MAXIMIZE);
   else if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  // The desktop's appearance changed before there was a window to tell.
+  if (!(style & WS_CHILD) && TakeDesktopNotice()) PostMessageW(hwnd, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
@@ -663,7 +699,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lparam);
       Lock lock(Sys().mu);
-      if (Window* w = Find(hwnd); w && cs && cs->lpszName) w->text = cs->lpszName;
+      if (Window* w = Find(hwnd); w && cs && cs->lpszName) {
+        w->text = cs->lpszName;
+        // The display made its window before the title was stored.
+        Notify(hwnd, WindowChange::Text);
+      }
       return TRUE;
     }
     case WM_NCCALCSIZE: {
@@ -1189,6 +1229,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   }
   if (!(flags & SWP_NOSENDCHANGING)) SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   RECT new_rect{pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
+  if (top_level) {
+    // A display that frames windows never shows one larger than its monitor.
+    Lock lock(Sys().mu);
+    Window* w = Find(hwnd);
+    if (w && !w->minimized && FramesWindows()) new_rect = KeptOnMonitor(new_rect);
+  }
   bool moved = new_rect.left != old_rect.left || new_rect.top != old_rect.top;
   bool sized = (new_rect.right - new_rect.left) != (old_rect.right - old_rect.left) ||
                (new_rect.bottom - new_rect.top) != (old_rect.bottom - old_rect.top);
@@ -1311,12 +1357,30 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
   const RECT& r = placement->rcNormalPosition;
   if (!minimized && !maximized)
     SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (maximized && !minimized && placement->showCmd == SW_SHOWMAXIMIZED) {
+    // A maximized window takes its maximized rectangle again (it may have
+    // been moved or restyled since, as fullscreen does).
+    RECT m;
+    {
+      Lock lock(Sys().mu);
+      Window* w = Find(hwnd);
+      if (!w) return FALSE;
+      m = MaximizedRect(*w);
+    }
+    SetWindowPos(hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
   ShowWindow(hwnd, static_cast<int>(placement->showCmd));
   return TRUE;
 }
 
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD ex_style, UINT dpi) {
   if (!rect) return FALSE;
+  {
+    // A top-level window of a display that frames windows is its client area.
+    Lock lock(Sys().mu);
+    if (!(style & WS_CHILD) && FramesWindows()) return TRUE;
+  }
   RECT in = FrameInsets(style, ex_style, menu != FALSE, dpi);
   rect->left -= in.left;
   rect->top -= in.top;

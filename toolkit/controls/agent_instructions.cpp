@@ -103,7 +103,7 @@ std::wstring AgentCliBridgePath(const ApplicationOptions& options) {
 std::wstring AutomationSessionFilePath() {
   if (const std::optional<platform::AppPaths> paths = platform::ResolveAppPaths())
     return PathToUtf16(PathFromUtf16(paths->dataRoot) / PathFromUtf16(kSessionFileName));
-  return L"%LOCALAPPDATA%\\" + ApplicationOptions::Current().appName + L"\\" + std::wstring(kSessionFileName);
+  return L"$XDG_DATA_HOME/" + ApplicationOptions::Current().appName + L"/" + std::wstring(kSessionFileName);
 }
 
 std::wstring AgentProductBlurb(std::string_view short_name) {

@@ -39,7 +39,8 @@ std::wstring QuoteForShell(std::wstring_view text);
 // The desktop this program runs on: "Linux".
 std::wstring AgentPlatformName();
 // The data folder's "automation-session.json"; when the folders cannot be
-// resolved, "%LOCALAPPDATA%\" + application id + "\automation-session.json".
+// resolved (no $XDG_DATA_HOME and no $HOME), "$XDG_DATA_HOME/" + application
+// id + "/automation-session.json", the place once XDG_DATA_HOME is set.
 std::wstring AutomationSessionFilePath();
 // The paragraph under "## What this application is" for a short name.
 std::wstring AgentProductBlurb(std::string_view short_name);

@@ -261,7 +261,10 @@ void TimecodeField::ToggleFrameDisplay() {
 // ---- Setters ----
 
 bool TimecodeField::SetFrameRate(std::int64_t numerator, std::int64_t denominator) {
-  if (numerator == 0 || denominator == 0) return false;
+  if (numerator == 0 || denominator == 0) {
+    numerator = 24;
+    denominator = 1;
+  }
   const FrameRate reduced = ReduceFrameRate(numerator, denominator);
   if (reduced.denominator <= 0) return false;
   if (reduced.numerator == rate_.numerator && reduced.denominator == rate_.denominator) return true;

@@ -98,9 +98,10 @@ class TimecodeField : public Element {
   const std::shared_ptr<TextBox>& Editor() const { return editor_; }
 
   // ---- Setters (no callback runs) ----
-  // Stores the reduced rate and re-snaps the time. A rate with a zero part,
-  // or one that cannot be reduced into 64 bits, is refused (false) and the
-  // field keeps its rate. True also when the rate is unchanged.
+  // Stores the reduced rate and re-snaps the time; a rate with a zero part
+  // stands for 24/1. A rate that cannot be reduced into 64 bits is refused
+  // (false) and the field keeps its rate. True also when the rate is
+  // unchanged.
   bool SetFrameRate(std::int64_t numerator, std::int64_t denominator);
   // Stores minimum and max(minimum, maximum); re-snaps and gives the field a
   // time.

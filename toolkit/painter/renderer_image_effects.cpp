@@ -3,6 +3,11 @@
 // optional scale) and the blurred image draw. Direct2D only.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/desktop.h"
 
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
@@ -73,10 +78,19 @@ d2d::ColorContext* Renderer::DisplayColorContext() {
   ImageColorEffects& e = Pictures().effects;
   if (e.display_probed) return e.display.get();
   e.display_probed = true;
-  // No display profile can be read on this platform: the display is sRGB
-  // and no colour context stands for it.
   e.display.reset();
-  return nullptr;
+  if (!d2d_->context || !window_) return nullptr;
+  // The profile of the monitor nearest to the window, as the display gives
+  // it; none (or one that cannot be read) leaves the display sRGB.
+  std::vector<win32::BYTE> profile;
+  win32::HMONITOR monitor = win32::MonitorFromWindow(window_, win32::MONITOR_DEFAULTTONEAREST);
+  if (!monitor || !win32::GetMonitorColorProfile(monitor, &profile)) return nullptr;
+  std::shared_ptr<d2d::ColorContext> display;
+  if (!Ok(d2d_->context->CreateColorContext(d2d::ColorSpace::CUSTOM, profile.data(),
+                                            static_cast<std::uint32_t>(profile.size()), &display)))
+    return nullptr;
+  e.display = std::move(display);
+  return e.display.get();
 }
 
 void Renderer::ResetColorProfile() {

@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -54,12 +55,15 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/win32/dbus/desktop_bus.h"
+#include "platform/win32/desktop.h"
 #include "platform/win32/drag_tracker.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_paint.h"
 #include "platform/win32/internal.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/queue.h"
+#include "platform/win32/system.h"
 #include "platform/win32/window.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would
@@ -111,6 +115,9 @@ struct GeometryRequest {
   RECT rect{};
 };
 
+// The window-manager states a window asks for (_NET_WM_STATE).
+constexpr unsigned kStateAbove = 1, kStateFullscreen = 2, kStateMaximized = 4;
+
 // Where a configure event of a window comes from.
 enum class Configured {
   Ours,     // it answers a geometry the program asked for
@@ -132,6 +139,11 @@ struct XWin {
   RECT client_area{};  // its place in the window
   bool override_redirect = false;
   bool mapped = false;
+  // The window-manager states (kState* bits) the window has asked for, or
+  // the window manager reported last; a change of maximized asked of the
+  // window manager and not yet seen in the window's property.
+  unsigned states = 0;
+  bool maximize_asked = false;
   RECT requested{};  // the geometry the window has to the program (screen pixels)
   // The geometries asked of the server and not answered yet, oldest first;
   // several are in flight when the program sizes a window twice in a row.
@@ -250,6 +262,12 @@ class X11Backend final : public Backend {
     net_wm_state_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
     net_wm_state_fullscreen_ = XInternAtom(dpy_, "_NET_WM_STATE_FULLSCREEN", False);
     net_wm_state_above_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
+    net_wm_state_maximized_vert_ = XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    net_wm_state_maximized_horz_ = XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    gtk_theme_variant_ = XInternAtom(dpy_, "_GTK_THEME_VARIANT", False);
+    for (std::size_t n = 0; n < icc_profile_atoms_.size(); ++n)
+      icc_profile_atoms_[n] =
+          XInternAtom(dpy_, n == 0 ? "_ICC_PROFILE" : ("_ICC_PROFILE_" + std::to_string(n)).c_str(), False);
     net_workarea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
     net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     resource_manager_ = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
@@ -293,8 +311,12 @@ class X11Backend final : public Backend {
     ev.data.fd = wake_fd_;
     epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev);
     XFlush(dpy_);
+    // The desktop's appearance settings and the launcher entry, on the
+    // session bus; what its thread reads wakes the event pump.
+    bus_ = dbus::DesktopBus::Open(dbus::SessionBusAddress(), [this] { WakePump(); });
   }
   ~X11Backend() override {
+    bus_.reset();
     dnd_target_.reset();
     selection_.reset();
     {
@@ -336,6 +358,7 @@ class X11Backend final : public Backend {
         d.work = d.rect;
         d.dpi = dpi;
         d.refresh_hz = resources ? RefreshRate(resources, m) : 0;
+        d.color_profile = ColorProfile(i);
         if (m.primary) out.insert(out.begin(), d);
         else out.push_back(d);
       }
@@ -348,6 +371,7 @@ class X11Backend final : public Backend {
       d.work = d.rect;
       d.dpi = dpi;
       d.refresh_hz = 0;  // unknown without RandR
+      d.color_profile = ColorProfile(0);
       out.push_back(d);
     }
     ApplyWorkArea(&out.front());
@@ -355,6 +379,25 @@ class X11Backend final : public Backend {
       out[i].device_name = L"\\\\.\\DISPLAY" + std::to_wstring(i + 1);
     NoteQueuedEvents();
     return out;
+  }
+
+  // The ICC profile of the screen's n-th monitor: the root window's
+  // _ICC_PROFILE (the first) or _ICC_PROFILE_n, 8-bit data of at most 16 MiB
+  // (anything else, or none, is no profile). Called with mu_ held.
+  std::vector<std::uint8_t> ColorProfile(int n) {
+    constexpr long kMostWords = 4 << 20;
+    const Atom atom = icc_profile_atoms_[static_cast<std::size_t>(n)];
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::uint8_t> profile;
+    if (XGetWindowProperty(dpy_, root_, atom, 0, kMostWords, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 8 && after == 0)
+      profile.assign(data, data + items);
+    if (data) XFree(data);
+    return profile;
   }
 
   // The refresh rate in whole Hz of the mode shown by the first lit output of
@@ -394,7 +437,7 @@ class X11Backend final : public Backend {
     a.background_pixel = BlackPixel(dpy_, screen_);
     a.bit_gravity = NorthWestGravity;
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+                   LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     // Owned popups (menus, tooltips) and unowned tool popups that never
     // activate (a drag chip) are placed by the program and never take the
     // focus: the window manager leaves them alone.
@@ -475,6 +518,13 @@ class X11Backend final : public Backend {
     if (!(w->style & (WS_CAPTION | WS_THICKFRAME)))
       for (const MonitorDesc& m : Sys().monitors)
         if (SameRect(m.rect, r)) covers_monitor = true;
+    // A frameless window on its monitor's rectangle is fullscreen, a
+    // maximized one asks the window manager to maximize it; without a window
+    // manager the geometry alone does both.
+    const unsigned states = ((w->ex_style & WS_EX_TOPMOST) ? kStateAbove : 0u) |
+                            (covers_monitor ? kStateFullscreen : 0u) |
+                            (w->maximized && !w->minimized ? kStateMaximized : 0u);
+    const bool maximized = (states & kStateMaximized) && !covers_monitor;
     std::lock_guard lock(mu_);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
@@ -482,20 +532,20 @@ class X11Backend final : public Backend {
     PlaceClient(xw, ClientArea(*w));
     switch (change) {
       case WindowChange::Geometry:
+        SetStates(xw, states);
         if (!SameRect(xw.requested, r)) {
           xw.requested = r;
-          RequestGeometry(xw, r);
+          // A window manager places a maximized window itself, and keeps
+          // its restored geometry for when it is restored.
+          if (!maximized || !WindowManagerRunning()) RequestGeometry(xw, r);
         }
-        // A frameless window on its monitor's rectangle is fullscreen; without
-        // a window manager the geometry alone does it.
-        SetState(xw, net_wm_state_fullscreen_, covers_monitor);
         break;
       case WindowChange::Visibility:
         if (show && !xw.mapped) {
-          SetState(xw, net_wm_state_fullscreen_, covers_monitor);
+          SetStates(xw, states);
           XMapRaised(dpy_, xw.id);
           // Ask again where the window is: a window manager may have moved it.
-          RequestGeometry(xw, r);
+          if (!maximized || !WindowManagerRunning()) RequestGeometry(xw, r);
         } else if (!show && xw.mapped) {
           XUnmapWindow(dpy_, xw.id);
         }
@@ -503,14 +553,27 @@ class X11Backend final : public Backend {
         break;
       case WindowChange::Style:
         SetDecorations(xw.id, w->style, w->client_at_top);
-        SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
+        SetStates(xw, states);
         break;
+      case WindowChange::FrameTheme: {
+        // Window managers draw a dark frame for a window that asks for the
+        // dark variant of the theme.
+        DWORD dark = FALSE;
+        if (DwmAttributeValue(hwnd, DWMWA_USE_IMMERSIVE_DARK_MODE, &dark) && dark) {
+          static constexpr char kDark[] = "dark";
+          XChangeProperty(dpy_, xw.id, gtk_theme_variant_, utf8_string_, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(kDark), 4);
+        } else {
+          XDeleteProperty(dpy_, xw.id, gtk_theme_variant_);
+        }
+        break;
+      }
       case WindowChange::Text:
         SetTitle(xw.id, w->text);
         break;
       case WindowChange::ZOrder:
         if (front) XRaiseWindow(dpy_, xw.id);
-        SetState(xw, net_wm_state_above_, (w->ex_style & WS_EX_TOPMOST) != 0);
+        SetStates(xw, states);
         break;
       case WindowChange::Icon:
         SetIcons(xw.id, w->icon_big, w->icon_small);
@@ -544,6 +607,20 @@ class X11Backend final : public Backend {
 
   // X has no menu bar of its own: programs draw theirs.
   bool ShowsNativeMenuBars() override { return false; }
+
+  // Taskbar progress goes to the docks and task managers as the launcher
+  // entry of the program's desktop file. They show no state but the value:
+  // error and paused show their value, indeterminate none.
+  void TaskbarProgressChanged(HWND, DWORD state, ULONGLONG completed, ULONGLONG total) override {
+    if (!bus_) return;
+    const bool shown = state == TBPF_NORMAL || state == TBPF_ERROR || state == TBPF_PAUSED;
+    const double progress = shown && total > 0 ? static_cast<double>(completed) / static_cast<double>(total) : 0.0;
+    bus_->SendLauncherProgress(launcher_uri_, shown, progress);
+  }
+
+  // A window manager draws the frames of the windows (or nothing does): an X
+  // window is its window's client area.
+  bool FramesWindows() override { return true; }
 
   // With a window manager, the press becomes its interactive move or size
   // (_NET_WM_MOVERESIZE) once the program lets the pointer go; without
@@ -845,6 +922,7 @@ class X11Backend final : public Backend {
 
   void PumpEvents() override {
     RunQueuedFor(CurrentThread());
+    if (bus_) TakeDesktopSettings();
     std::vector<std::pair<HWND, std::function<void()>>> work;
     {
       std::lock_guard lock(mu_);
@@ -1012,12 +1090,30 @@ class X11Backend final : public Backend {
   // Events Xlib has already read (while waiting for a reply) would not wake a
   // poll on the connection: the wake descriptor stands in for them.
   void NoteQueuedEvents() {
-    if (XQLength(dpy_) > 0) {
-      std::uint64_t one = 1;
-      if (write(wake_fd_, &one, sizeof one) < 0) {
-        // The counter is full: a wake-up is already pending.
-      }
+    if (XQLength(dpy_) > 0) WakePump();
+  }
+
+  // Makes the event descriptor readable, so that a waiting thread pumps.
+  void WakePump() {
+    std::uint64_t one = 1;
+    if (write(wake_fd_, &one, sizeof one) < 0) {
+      // The counter is full: a wake-up is already pending.
     }
+  }
+
+  // What the settings portal said since the last pump, given to the window
+  // system (which tells the windows when their appearance changes).
+  // Contrast 1 is high contrast, 0 none (other values are not the portal's
+  // and leave it as it was); a light colour scheme picks black on white.
+  void TakeDesktopSettings() {
+    const dbus::AppearanceReading reading = bus_->TakeAppearance();
+    if (reading.Empty()) return;
+    DesktopPreferences preferences;
+    if (reading.contrast && *reading.contrast <= 1) preferences.high_contrast = *reading.contrast == 1;
+    if (reading.color_scheme)
+      preferences.scheme = *reading.color_scheme == 2 ? ContrastScheme::BlackOnWhite : ContrastScheme::WhiteOnBlack;
+    preferences.client_area_animation = reading.enable_animations;
+    ReportDesktopPreferences(preferences);
   }
 
   void RunQueuedFor(DWORD thread) {
@@ -1079,27 +1175,67 @@ class X11Backend final : public Backend {
                     reinterpret_cast<unsigned char*>(hints), 5);
   }
 
-  // Asks for a window-manager state: on an unmapped window the property says
-  // it, on a mapped one a message to the root window (a window manager acts
-  // on it; without one nothing happens and the geometry stands).
-  void SetState(XWin& xw, Atom state, bool on) {
+  // Asks for the window-manager states (kState* bits): on an unmapped window
+  // the property says them all, on a mapped one a message to the root window
+  // asks for each change (a window manager acts on it; without one nothing
+  // happens and the geometry stands).
+  void SetStates(XWin& xw, unsigned states) {
     if (xw.override_redirect) return;
     if (!xw.mapped) {
-      std::vector<Atom> states;
-      if (on) states.push_back(state);
+      std::vector<Atom> atoms;
+      if (states & kStateAbove) atoms.push_back(net_wm_state_above_);
+      if (states & kStateFullscreen) atoms.push_back(net_wm_state_fullscreen_);
+      if (states & kStateMaximized) {
+        atoms.push_back(net_wm_state_maximized_vert_);
+        atoms.push_back(net_wm_state_maximized_horz_);
+      }
       XChangeProperty(dpy_, xw.id, net_wm_state_, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+                      reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+      xw.states = states;
       return;
     }
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = xw.id;
-    ev.xclient.message_type = net_wm_state_;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = on ? 1 : 0;
-    ev.xclient.data.l[1] = static_cast<long>(state);
-    ev.xclient.data.l[3] = 1;
-    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    const std::pair<unsigned, std::pair<Atom, Atom>> kinds[] = {
+        {kStateAbove, {net_wm_state_above_, None}},
+        {kStateFullscreen, {net_wm_state_fullscreen_, None}},
+        {kStateMaximized, {net_wm_state_maximized_vert_, net_wm_state_maximized_horz_}}};
+    for (const auto& [bit, atoms] : kinds) {
+      if ((xw.states & bit) == (states & bit)) continue;
+      XEvent ev{};
+      ev.xclient.type = ClientMessage;
+      ev.xclient.window = xw.id;
+      ev.xclient.message_type = net_wm_state_;
+      ev.xclient.format = 32;
+      ev.xclient.data.l[0] = (states & bit) ? 1 : 0;
+      ev.xclient.data.l[1] = static_cast<long>(atoms.first);
+      ev.xclient.data.l[2] = static_cast<long>(atoms.second);
+      ev.xclient.data.l[3] = 1;
+      XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+      if (bit == kStateMaximized) xw.maximize_asked = true;
+    }
+    xw.states = states;
+  }
+
+  // The states the window manager gives a window (kState* bits), read from
+  // its _NET_WM_STATE (at most 32 atoms are looked at).
+  unsigned StatesOf(::Window id) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned states = 0, maximized = 0;
+    if (XGetWindowProperty(dpy_, id, net_wm_state_, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_ATOM && format == 32 && data) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        if (atoms[i] == net_wm_state_above_) states |= kStateAbove;
+        if (atoms[i] == net_wm_state_fullscreen_) states |= kStateFullscreen;
+        if (atoms[i] == net_wm_state_maximized_vert_) maximized |= 1;
+        if (atoms[i] == net_wm_state_maximized_horz_) maximized |= 2;
+      }
+    }
+    if (data) XFree(data);
+    return maximized == 3 ? states | kStateMaximized : states;
   }
 
   // The primary monitor's work area from the window manager (_NET_WORKAREA),
@@ -1248,6 +1384,38 @@ class X11Backend final : public Backend {
     work->emplace_back(nullptr, [centre, stage, distance] { input::PinchPhase(centre, stage, distance); });
   }
 
+  // The window manager maximized or restored the window (a user asked it):
+  // the window's state follows (before any geometry that comes with it), read
+  // from _NET_WM_STATE as it is now. Until the window manager has done what
+  // the program asked, the property does not speak for the window's state.
+  // Called with mu_ held.
+  void FollowManagersState(HWND hwnd, XWin& xw, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    if (!xw.mapped || xw.override_redirect) return;
+    const unsigned states = StatesOf(xw.id);
+    const bool as_asked = (states & kStateMaximized) == (xw.states & kStateMaximized);
+    if (as_asked || xw.maximize_asked) {
+      if (as_asked) xw.maximize_asked = false;
+      return;
+    }
+    // The states the window asks for change with the window's own, on its
+    // thread: work queued before this (a geometry of the old state) still
+    // asks for the old one.
+    const bool maximized = (states & kStateMaximized) != 0;
+    work->emplace_back(hwnd, [this, hwnd, maximized] {
+      SetMaximizedByDisplay(hwnd, maximized);
+      std::lock_guard lock(mu_);
+      auto now = windows_.find(hwnd);
+      if (now == windows_.end()) return;
+      now->second.states = (now->second.states & ~kStateMaximized) | (maximized ? kStateMaximized : 0u);
+    });
+  }
+
+  // Whether an atom names the colour profile of one of the (at most 16)
+  // monitors.
+  bool IsColorProfileAtom(Atom atom) const {
+    return std::find(icc_profile_atoms_.begin(), icc_profile_atoms_.end(), atom) != icc_profile_atoms_.end();
+  }
+
   bool IsOurs(::Window id) {
     std::lock_guard lock(mu_);
     return by_id_.count(id) != 0;
@@ -1308,7 +1476,8 @@ class X11Backend final : public Backend {
       return;
     }
     if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
-      if (ev.xproperty.atom == resource_manager_ || ev.xproperty.atom == net_workarea_)
+      if (ev.xproperty.atom == resource_manager_ || ev.xproperty.atom == net_workarea_ ||
+          IsColorProfileAtom(ev.xproperty.atom))
         work->emplace_back(nullptr, [] { input::DisplayChanged(); });
       return;
     }
@@ -1358,6 +1527,12 @@ class X11Backend final : public Backend {
         if (ev.xexpose.count == 0)
           work->emplace_back(hwnd, [hwnd] { InvalidateRect(hwnd, nullptr, FALSE); });
         break;
+      case PropertyNotify: {
+        auto it = windows_.find(hwnd);
+        if (ev.xproperty.atom != net_wm_state_ || it == windows_.end()) break;
+        FollowManagersState(hwnd, it->second, work);
+        break;
+      }
       case ReparentNotify: {
         auto it = windows_.find(hwnd);
         if (it != windows_.end() && ev.xreparent.window == it->second.id) it->second.parent = ev.xreparent.parent;
@@ -1380,9 +1555,19 @@ class X11Backend final : public Backend {
         if (Classify(&xw.in_flight, r, ev.xconfigure.serial) != Configured::Foreign || SameRect(xw.requested, r))
           break;
         // Moved or sized by someone else (a window manager, a user): the
-        // window follows.
+        // window follows, with the state the window manager gave it by then
+        // (it may tell its maximize after the new geometry).
+        FollowManagersState(hwnd, xw, work);
         xw.requested = r;
-        work->emplace_back(hwnd, [hwnd, r] {
+        work->emplace_back(hwnd, [this, hwnd, r] {
+          // A later change read in the same pump replaces this one: applied
+          // first, it would be taken for the program's own and asked of the
+          // server again.
+          {
+            std::lock_guard lock(mu_);
+            auto now = windows_.find(hwnd);
+            if (now == windows_.end() || !SameRect(now->second.requested, r)) return;
+          }
           SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         });
@@ -1436,7 +1621,9 @@ class X11Backend final : public Backend {
   int epoll_fd_ = -1;
   Atom net_wm_icon_ = None;
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_state_,
-      net_wm_state_fullscreen_, net_wm_state_above_, net_workarea_, resource_manager_;
+      net_wm_state_fullscreen_, net_wm_state_above_, net_wm_state_maximized_vert_, net_wm_state_maximized_horz_,
+      gtk_theme_variant_, net_workarea_, resource_manager_;
+  std::array<Atom, 16> icc_profile_atoms_{};  // _ICC_PROFILE, _ICC_PROFILE_1 ... of the monitors
   std::unique_ptr<SelectionClient> selection_;
   std::unique_ptr<XdndTarget> dnd_target_;
   std::unordered_map<HWND, XWin> windows_;
@@ -1453,6 +1640,8 @@ class X11Backend final : public Backend {
   std::unique_ptr<PointerInput> pointer_;
   std::unique_ptr<ConnectionWatch> connection_;
   std::set<unsigned> taken_keys_;  // keys whose press the input method took
+  std::unique_ptr<dbus::DesktopBus> bus_;  // null without a session bus
+  std::string launcher_uri_ = dbus::LauncherEntryUri();
 };
 
 // ---- The cursor and the entry points ----

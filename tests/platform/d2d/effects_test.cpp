@@ -1,6 +1,17 @@
 // Effects (blur, colour matrix, scale, colour management) and sprite batches,
 // probed on small offscreen targets.
+#include <lcms2.h>
+// Little CMS defines TRUE and FALSE as macros: the files compiled after this
+// one in a batch name the window layer's constants.
+#undef TRUE
+#undef FALSE
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,7 +146,6 @@ TEST(D2dEffects, ColorManagementBetweenSrgbAndScrgb) {
   ASSERT_EQ(c->CreateColorContext(ColorSpace::SRGB, &srgb), S_OK);
   ASSERT_EQ(c->CreateColorContext(ColorSpace::SCRGB, &scrgb), S_OK);
   EXPECT_EQ(c->CreateColorContext(ColorSpace::CUSTOM, &srgb), E_INVALIDARG);
-  EXPECT_EQ(c->CreateColorContextFromFilename("/tmp/display.icc", &srgb), E_NOTIMPL);
   auto grey = Solid(c, 2, 2, 128, 128, 128, 255);
   std::shared_ptr<Effect> to_linear, to_srgb;
   ASSERT_EQ(c->CreateEffect(EffectId::kColorManagement, &to_linear), S_OK);
@@ -164,6 +174,127 @@ TEST(D2dEffects, ColorManagementBetweenSrgbAndScrgb) {
   c->DrawImage(to_srgb.get(), nullptr, nullptr, InterpolationMode::LINEAR, CompositeMode::SOURCE_OVER);
   ASSERT_EQ(c->EndDraw(), S_OK);
   EXPECT_NEAR(c.At(1, 1).r, 128, 1);
+}
+
+// A profile's bytes as Little CMS writes them (the profile is closed).
+std::vector<std::uint8_t> Saved(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// RGB with sRGB's primaries and white point and a plain power curve (gamma 1
+// is linear).
+std::vector<std::uint8_t> PowerCurveProfile(double gamma) {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  return Saved(profile);
+}
+
+std::vector<std::uint8_t> GreyProfile() {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  return Saved(profile);
+}
+
+TEST(D2dEffects, ColorContextsFromProfileFilesAndBytes) {
+  Canvas c;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("d2d-icc-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+    return (dir / name).string();
+  };
+  const std::vector<std::uint8_t> linear = PowerCurveProfile(1.0);
+  struct Case {
+    std::string path;
+    HRESULT result;
+  } cases[] = {
+      {write("display.icc", linear), S_OK},
+      {(dir / "missing.icc").string(), E_FILE_NOT_FOUND},
+      {write("text.icc", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'I', 'C', 'C'}), E_INVALIDARG},
+      {write("grey.icc", GreyProfile()), E_INVALIDARG},
+      {write("empty.icc", {}), E_INVALIDARG},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path);
+    std::shared_ptr<ColorContext> context;
+    EXPECT_EQ(c->CreateColorContextFromFilename(k.path, &context), k.result);
+    EXPECT_EQ(context != nullptr, k.result == S_OK);
+    if (context) {
+      EXPECT_EQ(context->GetColorSpace(), ColorSpace::CUSTOM);
+    }
+  }
+  std::shared_ptr<ColorContext> from_bytes;
+  EXPECT_EQ(c->CreateColorContext(ColorSpace::CUSTOM, linear.data(), static_cast<std::uint32_t>(linear.size()),
+                                  &from_bytes),
+            S_OK);
+  EXPECT_EQ(c->CreateColorContext(ColorSpace::CUSTOM, linear.data(), 40, &from_bytes), E_INVALIDARG);
+  std::filesystem::remove_all(dir);
+}
+
+// The display's output conversion (scRGB to the display's profile, relative
+// colorimetric, straight alpha) after the input one (sRGB to scRGB), as the
+// painter chains them: sRGB 128 (linear 0.216) comes out as 0.216 through a
+// linear profile, 0.216^(1/2.2) and ^(1/1.8) through power curves, and
+// unchanged through sRGB's own profile.
+TEST(D2dEffects, ColorManagementIntoADisplayProfile) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> profile;
+    int expected;
+  } cases[] = {
+      {"linear", PowerCurveProfile(1.0), 55},
+      {"gamma 2.2", PowerCurveProfile(2.2), 127},
+      {"gamma 1.8", PowerCurveProfile(1.8), 109},
+      {"sRGB", Saved(cmsCreate_sRGBProfile()), 128},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas c;
+    std::shared_ptr<ColorContext> srgb, scrgb, display;
+    ASSERT_EQ(c->CreateColorContext(ColorSpace::SRGB, &srgb), S_OK);
+    ASSERT_EQ(c->CreateColorContext(ColorSpace::SCRGB, &scrgb), S_OK);
+    ASSERT_EQ(c->CreateColorContext(ColorSpace::CUSTOM, k.profile.data(), static_cast<std::uint32_t>(k.profile.size()),
+                                    &display),
+              S_OK);
+    std::shared_ptr<Effect> input, output;
+    ASSERT_EQ(c->CreateEffect(EffectId::kColorManagement, &input), S_OK);
+    ASSERT_EQ(c->CreateEffect(EffectId::kColorManagement, &output), S_OK);
+    ASSERT_EQ(input->SetValue(COLORMANAGEMENT_PROP_SOURCE_COLOR_CONTEXT, srgb), S_OK);
+    ASSERT_EQ(input->SetValue(COLORMANAGEMENT_PROP_DESTINATION_COLOR_CONTEXT, scrgb), S_OK);
+    ASSERT_EQ(input->SetValue(kPropertyPrecision, static_cast<std::uint32_t>(BufferPrecision::PRECISION_32BPC_FLOAT)),
+              S_OK);
+    ASSERT_EQ(output->SetValue(COLORMANAGEMENT_PROP_SOURCE_COLOR_CONTEXT, scrgb), S_OK);
+    ASSERT_EQ(output->SetValue(COLORMANAGEMENT_PROP_DESTINATION_COLOR_CONTEXT, display), S_OK);
+    ASSERT_EQ(output->SetValue(COLORMANAGEMENT_PROP_DESTINATION_RENDERING_INTENT, 1u), S_OK);
+    ASSERT_EQ(output->SetValue(COLORMANAGEMENT_PROP_ALPHA_MODE,
+                               static_cast<std::uint32_t>(ColorManagementAlphaMode::STRAIGHT)),
+              S_OK);
+    input->SetInput(0, Solid(c, 2, 2, 128, 128, 128, 255));
+    output->SetInput(0, input);
+    // Twice: the second draw reuses the conversion the first one made.
+    for (int round = 0; round < 2; ++round) {
+      c->BeginDraw();
+      c->Clear(nullptr);
+      c->DrawImage(output.get(), nullptr, nullptr, InterpolationMode::LINEAR, CompositeMode::SOURCE_OVER);
+      ASSERT_EQ(c->EndDraw(), S_OK);
+      EXPECT_NEAR(c.At(1, 1).r, k.expected, 1);
+      EXPECT_NEAR(c.At(1, 1).g, k.expected, 1);
+      EXPECT_NEAR(c.At(1, 1).b, k.expected, 1);
+      EXPECT_EQ(c.At(1, 1).a, 255);
+    }
+  }
 }
 
 TEST(D2dEffects, AnEffectWithoutInputOrInACycleDrawsNothing) {

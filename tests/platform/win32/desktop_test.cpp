@@ -1,6 +1,10 @@
 // The desktop: DPI changes with their suggested rectangle, monitors, system
-// parameters and presented frames.
+// parameters, the desktop's appearance with its settings-change message and
+// the environment's overrides, and presented frames.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "platform/win32/desktop.h"
 #include "platform/win32/present.h"
@@ -99,6 +103,96 @@ TEST_F(DesktopTest, ParametersHaveTheDesktopDefaultsAndTheTestOverride) {
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(0, 0, 0));
   ClearDesktopAppearanceForTesting();
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+}
+
+// What the window system answers of the appearance.
+struct Answers {
+  bool high_contrast;
+  std::wstring scheme;
+  bool animation;
+  bool operator==(const Answers&) const = default;
+};
+Answers Ask() {
+  HIGHCONTRASTW hc{};
+  hc.cbSize = sizeof hc;
+  EXPECT_TRUE(SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0));
+  BOOL animation = FALSE;
+  EXPECT_TRUE(SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animation, 0));
+  return Answers{(hc.dwFlags & HCF_HIGHCONTRASTON) != 0, hc.lpszDefaultScheme ? hc.lpszDefaultScheme : L"",
+                 animation != FALSE};
+}
+
+// The settings-change messages the windows got since the log was cleared.
+std::vector<WPARAM> SettingChanges(HWND hwnd) {
+  Pump();
+  std::vector<WPARAM> out;
+  for (const Seen& s : Only(WM_SETTINGCHANGE))
+    if (s.hwnd == hwnd) out.push_back(s.wparam);
+  return out;
+}
+
+TEST_F(DesktopTest, TheDesktopsAppearanceReachesTheWindowsAsASettingsChange) {
+  HWND a = MakeWindow(0, 0, 100, 100);
+  HWND b = MakeWindow(200, 0, 100, 100);
+  Log().clear();
+  EXPECT_EQ(Ask(), (Answers{false, L"", true}));
+  ReportDesktopPreferences({.high_contrast = true, .scheme = ContrastScheme::BlackOnWhite});
+  EXPECT_EQ(Ask(), (Answers{true, L"High Contrast White", true}));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(0, 0, 0));
+  EXPECT_EQ(SettingChanges(a), std::vector<WPARAM>{SPI_SETHIGHCONTRAST});
+  EXPECT_EQ(SettingChanges(b), std::vector<WPARAM>{SPI_SETHIGHCONTRAST});
+  // What changes nothing the program sees sends nothing: the same again,
+  // and a scheme while high contrast is off.
+  Log().clear();
+  ReportDesktopPreferences({.high_contrast = true});
+  ReportDesktopPreferences({.client_area_animation = false});
+  EXPECT_EQ(SettingChanges(a), std::vector<WPARAM>{SPI_SETCLIENTAREAANIMATION});
+  Log().clear();
+  ReportDesktopPreferences({.high_contrast = false});
+  EXPECT_EQ(SettingChanges(a), std::vector<WPARAM>{SPI_SETHIGHCONTRAST});
+  Log().clear();
+  ReportDesktopPreferences({.scheme = ContrastScheme::WhiteOnBlack});
+  EXPECT_TRUE(SettingChanges(a).empty());
+  EXPECT_EQ(Ask(), (Answers{false, L"", false}));
+}
+
+TEST_F(DesktopTest, AChangeBeforeAnyWindowReachesTheFirstOne) {
+  ReportDesktopPreferences({.client_area_animation = false});
+  HWND first = MakeWindow(0, 0, 100, 100);
+  HWND second = MakeWindow(200, 0, 100, 100);
+  EXPECT_EQ(SettingChanges(first).size(), 1u);
+  EXPECT_TRUE(SettingChanges(second).empty());
+  EXPECT_FALSE(Ask().animation);
+}
+
+// VX_HIGH_CONTRAST, VX_REDUCE_MOTION and VX_HIGH_CONTRAST_SCHEME override
+// the desktop; values other than theirs leave it to the desktop.
+TEST_F(DesktopTest, TheEnvironmentOverridesTheDesktop) {
+  struct Case {
+    const char* contrast;
+    const char* motion;
+    const char* scheme;
+    Answers expected;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, {true, L"High Contrast White", false}},
+      {"0", "0", nullptr, {false, L"", true}},
+      {"1", "1", "black", {true, L"High Contrast Black", false}},
+      {"yes", "", "white", {true, L"High Contrast White", false}},
+  };
+  ReportDesktopPreferences(
+      {.high_contrast = true, .scheme = ContrastScheme::BlackOnWhite, .client_area_animation = false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.contrast ? c.contrast : "-") + " " + (c.motion ? c.motion : "-") + " " +
+                 (c.scheme ? c.scheme : "-"));
+    for (auto [name, value] : {std::pair{"VX_HIGH_CONTRAST", c.contrast}, std::pair{"VX_REDUCE_MOTION", c.motion},
+                               std::pair{"VX_HIGH_CONTRAST_SCHEME", c.scheme}}) {
+      if (value) setenv(name, value, 1);
+      else unsetenv(name);
+    }
+    EXPECT_EQ(Ask(), c.expected);
+  }
+  for (const char* name : {"VX_HIGH_CONTRAST", "VX_REDUCE_MOTION", "VX_HIGH_CONTRAST_SCHEME"}) unsetenv(name);
 }
 
 TEST_F(DesktopTest, PresentedFrameIsKeptAndUnknownWindowsRefuse) {

@@ -220,5 +220,37 @@ TEST_F(WindowTest, MinimizeReportsAnEmptyClientAndRestoreBringsItBack) {
   EXPECT_EQ(placement.rcNormalPosition.right, 450);
 }
 
+// Fullscreen as a window takes it and leaves it: the frame goes from the
+// style and the window covers the monitor, then the style and the placement
+// saved first come back, and a maximized window is maximized again.
+TEST_F(WindowTest, AMaximizedPlacementPutsAMovedMaximizedWindowBack) {
+  RegisterRecordingClass(L"Recorder");
+  HWND hwnd = CreateWindowExW(0, L"Recorder", L"", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, nullptr, nullptr,
+                              nullptr, nullptr);
+  ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  RECT maximized{};
+  ASSERT_TRUE(GetWindowRect(hwnd, &maximized));
+  WINDOWPLACEMENT saved{};
+  saved.length = sizeof saved;
+  ASSERT_TRUE(GetWindowPlacement(hwnd, &saved));
+  SetWindowLongPtrW(hwnd, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+  SetWindowPos(hwnd, nullptr, 0, 0, 1920, 1080, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+  SetWindowLongPtrW(hwnd, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  ASSERT_TRUE(SetWindowPlacement(hwnd, &saved));
+  RECT now{};
+  ASSERT_TRUE(GetWindowRect(hwnd, &now));
+  EXPECT_TRUE(IsZoomed(hwnd));
+  EXPECT_EQ(now.left, maximized.left);
+  EXPECT_EQ(now.top, maximized.top);
+  EXPECT_EQ(now.right, maximized.right);
+  EXPECT_EQ(now.bottom, maximized.bottom);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(hwnd, &placement));
+  EXPECT_EQ(placement.rcNormalPosition.left, 50);
+  EXPECT_EQ(placement.rcNormalPosition.right, 450);
+}
+
 }  // namespace
 }  // namespace win32::testing

@@ -102,7 +102,7 @@ TEST(AgentInstructionsText, UnresolvedFoldersNameTheSessionFileUnexpanded) {
     session = AutomationSessionFilePath();
   }
   current.appName = saved_app;
-  EXPECT_EQ(session, L"%LOCALAPPDATA%\\Harbor\\automation-session.json");
+  EXPECT_EQ(session, L"$XDG_DATA_HOME/Harbor/automation-session.json");
   CheckAgentGolden("unresolved_folders.md",
                    ComposeAgentInstructions(AgentOptions(L"Harbor Mixer", "harbor"), L"/opt/harbor/bin/harbor", session));
 }

@@ -48,16 +48,27 @@ class TimecodeFieldTest : public testing::HostedFieldTest<TimecodeField, 200, 32
   TimecodeCalls calls_;
 };
 
-TEST_F(TimecodeFieldTest, FrameRatesAreReducedAndZeroPartsRefused) {
+TEST_F(TimecodeFieldTest, FrameRatesAreReducedAndZeroPartsMean24) {
   EXPECT_TRUE(field_->SetFrameRate(60000, 2002));
   EXPECT_EQ(field_->Rate().numerator, 30000);
   EXPECT_EQ(field_->Rate().denominator, 1001);
   EXPECT_TRUE(field_->SetFrameRate(-50, -2));
   EXPECT_EQ(field_->Rate().numerator, 25);
   EXPECT_EQ(field_->Rate().denominator, 1);
-  EXPECT_FALSE(field_->SetFrameRate(0, 5));
-  EXPECT_FALSE(field_->SetFrameRate(30, 0));
-  EXPECT_EQ(field_->Rate().numerator, 25);
+  // A rate with a zero part stands for 24/1 and re-snaps the time to it,
+  // without a callback.
+  for (const auto& [numerator, denominator] :
+       {std::pair<std::int64_t, std::int64_t>{0, 5}, {30, 0}, {0, 0}}) {
+    SCOPED_TRACE(std::to_string(numerator) + "/" + std::to_string(denominator));
+    ASSERT_TRUE(field_->SetFrameRate(25, 1));
+    field_->SetValue(3 * kSecond / 25, false);
+    EXPECT_TRUE(field_->SetFrameRate(numerator, denominator));
+    EXPECT_EQ(field_->Rate().numerator, 24);
+    EXPECT_EQ(field_->Rate().denominator, 1);
+    EXPECT_EQ(field_->Value(), 3 * kFrame24);
+  }
+  EXPECT_TRUE(calls_.changed.empty());
+  ASSERT_TRUE(field_->SetFrameRate(25, 1));
   // A reduction that needs 2^63 in the denominator does not fit.
   EXPECT_FALSE(field_->SetFrameRate(1, INT64_MIN));
   EXPECT_EQ(field_->Rate().numerator, 25);

@@ -74,7 +74,14 @@ bool RevealInExplorer(const std::wstring& path) {
   return win32::SHOpenFolderAndSelectItems(vx::PathToUtf16(absolute).c_str()) == win32::S_OK;
 }
 
-std::wstring_view FileManagerName() { return L"Explorer"; }
+std::wstring_view FileManagerName() {
+  // Asked once: the desktop's default file manager, else a plain description.
+  static const std::wstring name = [] {
+    std::wstring found = win32::DefaultFileManagerName();
+    return found.empty() ? std::wstring(L"the file manager") : found;
+  }();
+  return name;
+}
 
 bool StartNewInstance(const std::vector<std::wstring>& arguments) {
   // Grow the buffer until the whole path fits, so a long path is never cut.

@@ -23,7 +23,8 @@ bool ShellOpen(const std::wstring& target);
 // missing file is not detected.
 bool RevealInExplorer(const std::wstring& path);
 
-// The name under which the toolkit offers the reveal command.
+// The name under which the toolkit offers the reveal command: the desktop's
+// default file manager's name (asked once), else "the file manager".
 std::wstring_view FileManagerName();
 
 // Starts the running executable again with the non-empty arguments, each

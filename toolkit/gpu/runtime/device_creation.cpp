@@ -172,7 +172,7 @@ std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateR
   if (options.adapterPreference == AdapterPreference::Software && !SoftwareAdapterAllowed()) {
     return Refuse(error, ErrorKind::Unsupported,
                   "A software adapter was requested but is not enabled. Set VX_GPU_ALLOW_WARP=1 or pass --gpu-warp to "
-                  "run on the software renderer deliberately.");
+                  "run on the software Vulkan renderer (mesa-vulkan-drivers) deliberately.");
   }
   // The debug layer (the layer has no device-removed data to switch on).
   bool debugLayerOn = false;
@@ -188,8 +188,8 @@ std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateR
   std::vector<AdapterEntry> entries = ListAdapters();
   if (entries.empty()) {
     return Refuse(error, ErrorKind::Unsupported,
-                  "No Direct3D 12 adapter was found. The display driver may have failed to load; updating or "
-                  "reinstalling it is the usual fix.");
+                  "No Vulkan device was found. Install the Vulkan driver of your graphics card (Mesa's are in "
+                  "mesa-vulkan-drivers, with its software renderer) and the Vulkan loader (libvulkan1).");
   }
   const AdapterEntry* chosen = nullptr;
   if (options.adapterIndex != -1) {
@@ -209,8 +209,8 @@ std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateR
     if (!chosen) {
       return Refuse(error, ErrorKind::Unsupported,
                     software ? "No software adapter is available."
-                             : "No hardware Direct3D 12 adapter was found. WARP is available only through the explicit "
-                               "software-adapter switch.");
+                             : "No hardware Vulkan device was found. The software renderer (mesa-vulkan-drivers) is used "
+                               "only when VX_GPU_ALLOW_WARP=1 or --gpu-warp allows it.");
     }
   }
 
@@ -226,10 +226,9 @@ std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateR
                     {"Direct3D feature level 12_0 is required."}, chosen->info);
     }
     return Refuse(error, ErrorKind::Failed,
-                  "The Direct3D 12 runtime could not be initialized. This program is built to load a packaged Agility "
-                  "SDK runtime, but D3D12Core.dll was not found in the D3D12 folder beside the executable. "
-                  "Reinstalling the application restores it; in a development build, run tools\\restore_gpu_deps.ps1 "
-                  "and rebuild so the runtime is staged.",
+                  "The Vulkan device could not be created. The renderer needs Vulkan 1.3 with timeline semaphores, "
+                  "dynamic rendering and push descriptors: update the Vulkan driver of your graphics card "
+                  "(mesa-vulkan-drivers for Mesa's drivers) and the Vulkan loader (libvulkan1).",
                   {}, chosen->info);
   }
   DeviceInfo info = Probe(*device, chosen->info);

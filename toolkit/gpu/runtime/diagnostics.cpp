@@ -17,7 +17,7 @@ std::string AdapterSummary(const DeviceInfo& info) {
   text += ", SM " + std::to_string(info.shaderModelMajor) + "." + std::to_string(info.shaderModelMinor);
   text += ", binding tier " + std::to_string(info.resourceBindingTier);
   if (info.uma) text += ", UMA";
-  if (!info.packagedRuntime) text += ", system D3D12 runtime";
+  if (!info.packagedRuntime) text += ", system Vulkan runtime";
   return text;
 }
 
@@ -89,11 +89,11 @@ std::string RuntimeD3D12::DiagnosticsReport() const {
             "GPU exposed twice or two identical cards, and the two cannot be told apart here, so neither was removed";
   }
   if (!info_.packagedRuntime) {
-    text += "\n  note: running on the system D3D12 runtime, not the packaged Agility runtime";
+    text += "\n  note: running on the system's Vulkan loader and driver (the program packages no GPU runtime)";
   }
   if (info_.debugLayerRequested && !info_.debugLayerActive) {
-    text += "\n  note: the debug layer was requested but is not active; stage d3d12SDKLayers.dll beside "
-            "D3D12Core.dll to enable it";
+    text += "\n  note: the debug layer was requested but is not active; install the Vulkan validation layer "
+            "(vulkan-validationlayers) to enable it";
   }
   return text;
 }

@@ -340,14 +340,21 @@ TEST_F(Program, ATerminationSignalEndsTheProgramWithTheProgressSaved) {
   }
 }
 
-// The window's place and size on the screen.
-std::array<int, 4> Geometry(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(display, window, &attributes);
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-  return {x, y, attributes.width, attributes.height};
+// Whether the window asks the window manager for its frame (the
+// decorations field of _MOTIF_WM_HINTS): a fullscreen window asks for none.
+bool AsksForFrame(Display* display, Window window) {
+  const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool framed = false;
+  if (XGetWindowProperty(display, window, hints, 0, 5, False, hints, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count >= 3)
+    framed = reinterpret_cast<const long*>(data)[2] != 0;
+  if (data) XFree(data);
+  return framed;
 }
 
 TEST_F(Program, F11LeavesFullscreenAndTheSettingsFileKeepsIt) {
@@ -359,15 +366,12 @@ TEST_F(Program, F11LeavesFullscreenAndTheSettingsFileKeepsIt) {
   const Window window = WaitForFocusedGameWindow(display, std::chrono::seconds(30));
   ASSERT_NE(window, 0u) << "the game window never took the focus";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::array<int, 4> fullscreen = Geometry(display, window);
+  ASSERT_FALSE(AsksForFrame(display, window)) << "the window did not start fullscreen";
   PressChord(display, {XK_F11});
-  std::array<int, 4> now = fullscreen;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (now == fullscreen && std::chrono::steady_clock::now() < end) {
+  while (!AsksForFrame(display, window) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    now = Geometry(display, window);
-  }
-  EXPECT_NE(now, fullscreen) << "the window kept its fullscreen place";
+  EXPECT_TRUE(AsksForFrame(display, window)) << "the window stayed fullscreen";
   const fs::path settings = root / "user" / "settings.json";
   const auto saved_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (ReadAll(settings).find("\"fullscreen\": false") == std::string::npos &&

@@ -1,8 +1,9 @@
 // The X11 backend installed with options, each case in a process of its own
 // (the backend is installed once per process): pointer input through
 // XInput 2, characters without an input method, a server that goes away
-// under a running program, and clipboard reads abandoned as the program
-// closes.
+// under a running program, clipboard reads abandoned as the program
+// closes, and the desktop's session bus (a stand-in settings portal and a
+// dock's listener on a private bus).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,11 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/desktop.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/present.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/system.h"
 #include "platform/win32/x11/x11.h"
 #include "platform/win32/x11/x11_cursor_icon.h"
+#include "tests/platform/win32/dbus/private_bus.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/platform/win32/x11/spare_keys.h"
 
@@ -33,41 +37,18 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include "tests/platform/win32/x11/private_server.h"
+
 extern char** environ;
 
 namespace win32 {
 namespace {
 
+using testing::InChild;
 using testing::Log;
 using testing::Only;
 using testing::Pump;
-
-// Runs body in a child process and expects it to pass there (a skip there
-// skips here); a child that hangs is killed after 30 s.
-constexpr int kChildSkipped = 77;
-void InChild(const std::function<void()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    body();
-    std::fflush(nullptr);
-    _exit(::testing::Test::HasFailure() ? 1 : ::testing::Test::IsSkipped() ? kChildSkipped : 0);
-  }
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the child hung";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  if (WEXITSTATUS(status) == kChildSkipped) GTEST_SKIP() << "skipped in the child (see its output above)";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (see its output above)";
-}
+using testing::StartPrivateServer;
 
 // A shown window of the recording class, settled with the server.
 HWND MakeShown(RECT r) {
@@ -209,33 +190,6 @@ TEST_F(X11ProcessTest, WithoutACursorThemeStandardCursorsAreTheCursorFonts) {
   });
 }
 
-// Starts a private X server on a free display and points DISPLAY at it; its
-// pid, or -1.
-pid_t StartPrivateServer() {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  close(fds[0]);
-  if (rc != 0 || number.empty()) {
-    if (rc == 0) kill(pid, SIGKILL);
-    return -1;
-  }
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  return pid;
-}
-
 // Runs the message loop as a program does until WM_QUIT (bounded at 10 s, so
 // a hang fails); true with the quit message in *quit.
 bool RunUntilQuit(MSG* quit) {
@@ -357,6 +311,59 @@ TEST_F(X11ProcessTest, AbandonedClipboardReadsGiveUpAtOnce) {
     start = std::chrono::steady_clock::now();
     EXPECT_FALSE(OpenClipboard(nullptr));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  });
+}
+
+// The desktop's appearance from its settings portal: read at the start and
+// followed as it changes, each change a settings-change message to the
+// windows; taskbar progress goes to the docks as the launcher entry.
+TEST_F(X11ProcessTest, TheSettingsPortalAndTheLauncherEntryOnTheSessionBus) {
+  InChild([] {
+    testing::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon could not be started";
+    testing::StandInPortal portal(
+        bus.address(), {{{"org.freedesktop.appearance", "contrast"}, testing::PortalValue::Uint(1)},
+                        {{"org.freedesktop.appearance", "color-scheme"}, testing::PortalValue::Uint(2)},
+                        {{"org.gnome.desktop.interface", "enable-animations"}, testing::PortalValue::Flag(false)}});
+    ASSERT_TRUE(portal.Owned());
+    testing::LauncherListener dock(bus.address());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    setenv("GIO_LAUNCHED_DESKTOP_FILE", "/usr/share/applications/tavrin-vesk.desktop", 1);
+    ASSERT_TRUE(x11::Install());
+    HWND h = MakeShown(RECT{10, 10, 110, 110});
+    ASSERT_TRUE(WaitFor(nullptr, WM_SETTINGCHANGE)) << "the portal's settings never reached the window";
+    HIGHCONTRASTW hc{};
+    hc.cbSize = sizeof hc;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0));
+    EXPECT_EQ(hc.dwFlags & HCF_HIGHCONTRASTON, HCF_HIGHCONTRASTON);
+    EXPECT_EQ(std::wstring(hc.lpszDefaultScheme), L"High Contrast White");
+    BOOL animation = TRUE;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animation, 0));
+    EXPECT_FALSE(animation);
+    Log().clear();
+    portal.Change("org.freedesktop.appearance", "contrast", testing::PortalValue::Uint(0));
+    ASSERT_TRUE(WaitFor(nullptr, WM_SETTINGCHANGE)) << "the change never reached the window";
+    EXPECT_EQ(Only(WM_SETTINGCHANGE)[0].wparam, static_cast<WPARAM>(SPI_SETHIGHCONTRAST));
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0));
+    EXPECT_EQ(hc.dwFlags & HCF_HIGHCONTRASTON, 0u);
+
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    void* made = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &made), S_OK);
+    auto* taskbar = static_cast<ITaskbarList3*>(made);
+    taskbar->SetProgressState(h, TBPF_NORMAL);
+    taskbar->SetProgressValue(h, 500, 1000);
+    taskbar->SetProgressState(h, TBPF_NOPROGRESS);
+    taskbar->Release();
+    CoUninitialize();
+    ASSERT_TRUE(dock.WaitFor(3));
+    const auto heard = dock.Heard();
+    for (const testing::LauncherUpdate& update : heard)
+      EXPECT_EQ(update.app_uri, "application://tavrin-vesk.desktop");
+    EXPECT_TRUE(heard[1].visible);
+    EXPECT_DOUBLE_EQ(heard[1].progress, 0.5);
+    EXPECT_FALSE(heard[2].visible);
+    DestroyWindow(h);
   });
 }
 

@@ -494,6 +494,35 @@ TEST_F(X11Test, CursorMadeFromPixelsShowsThemWithItsHotSpot) {
   DestroyCursor(cursor);
 }
 
+// The dark frame a window asks for (its immersive dark mode) is the dark
+// variant of the theme window managers read for their decorations.
+TEST_F(X11Test, ADarkFrameIsTheDarkThemeVariant) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300});
+  const Atom variant = XInternAtom(peer_, "_GTK_THEME_VARIANT", False);
+  auto read = [&] {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text = "(none)";
+    if (XGetWindowProperty(peer_, XId(h), variant, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      text = std::string(reinterpret_cast<const char*>(data), count) + (type == XInternAtom(peer_, "UTF8_STRING", False)
+                                                                            ? ""
+                                                                            : " (not UTF8_STRING)");
+    }
+    if (data) XFree(data);
+    return text;
+  };
+  EXPECT_EQ(read(), "(none)");
+  for (BOOL dark : {TRUE, FALSE, TRUE}) {
+    ASSERT_EQ(DwmSetWindowAttribute(h, DWMWA_USE_IMMERSIVE_DARK_MODE, &dark, sizeof dark), S_OK);
+    Settle();
+    EXPECT_EQ(read(), dark ? "dark" : "(none)");
+  }
+}
+
 TEST_F(X11Test, CloseRequestFromTheWindowManagerArrivesAsClose) {
   HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300});
   XEvent ev{};

@@ -104,7 +104,65 @@ TEST_F(ShellTest, RevealSendsThePercentEncodedUri) {
   ASSERT_EQ(g_launches.size(), 1u);
   EXPECT_EQ(g_launches[0][6], "array:string:" + win32::FileUriFromPath(vx::PathToUtf16(
                                                     std::filesystem::current_path() / "relative name")));
-  EXPECT_EQ(vx::platform::FileManagerName(), L"Explorer");
+}
+
+TEST(DesktopEntries, TheNameIsTheEntrysUntranslatedName) {
+  const struct {
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {"[Desktop Entry]\nType=Application\nName[de]=Dateien\nName=Files\nExec=nautilus\n", "Files"},
+      {"[Desktop Entry]\r\nName = Thunar File Manager\r\n", "Thunar File Manager"},
+      {"[Desktop Action new]\nName=New Window\n[Desktop Entry]\nName=Dolphin\n", "Dolphin"},
+      {"[Desktop Entry]\nName=PCMan\\sFM\\\\x\n", "PCMan FM\\x"},
+      {"[Desktop Entry]\nNameless=1\nName[fr]=Fichiers\n", ""},
+      {"Name=Outside any group\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win32::DesktopEntryName(c.text), c.name) << c.text;
+}
+
+// The desktop's default file manager, as xdg-mime names its desktop file (a
+// stand-in on PATH here) and the applications folders hold it.
+TEST(DesktopEntries, TheFileManagerIsTheDesktopsDefault) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("vesk-file-manager-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "bin");
+  std::filesystem::create_directories(root / "data" / "applications");
+  std::ofstream(root / "data" / "applications" / "org.example.Files.desktop")
+      << "[Desktop Entry]\nName[de]=Dateien\nName=Files\n";
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* saved_data = std::getenv("XDG_DATA_HOME");
+  const std::string keep_data = saved_data ? saved_data : "";
+  setenv("PATH", (root / "bin").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  auto answer = [&](const std::string& line) {
+    const std::filesystem::path tool = root / "bin" / "xdg-mime";
+    std::ofstream(tool) << "#!/bin/sh\n[ \"$*\" = \"query default inode/directory\" ] && echo '" << line << "'\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  };
+  const struct {
+    const char* answer;
+    const wchar_t* name;
+  } cases[] = {
+      {"org.example.Files.desktop", L"Files"},
+      {"missing.desktop", L""},
+      {"../data/applications/org.example.Files.desktop", L""},
+      {"org.example.Files", L""},
+      {"", L""},
+  };
+  for (const auto& c : cases) {
+    answer(c.answer);
+    EXPECT_EQ(win32::DefaultFileManagerName(), c.name) << c.answer;
+  }
+  std::filesystem::remove(root / "bin" / "xdg-mime");
+  EXPECT_EQ(win32::DefaultFileManagerName(), L"") << "no xdg-mime";
+  answer("org.example.Files.desktop");
+  EXPECT_EQ(vx::platform::FileManagerName(), L"Files");
+  setenv("PATH", saved_path.c_str(), 1);
+  if (saved_data) setenv("XDG_DATA_HOME", keep_data.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(ShellTest, NewInstanceGetsTheExecutableAndTheNonEmptyArguments) {

@@ -57,24 +57,24 @@ TEST(CreateRuntime, AdapterChoice) {
   ASSERT_FALSE(SetSoftwareAdapterAllowed(false));
   const ChoiceCase cases[] = {
       {"empty list", {}, {}, ErrorKind::Unsupported,
-       "No Direct3D 12 adapter was found. The display driver may have failed to load; updating or reinstalling it "
-       "is the usual fix.", -1},
+       "No Vulkan device was found. Install the Vulkan driver of your graphics card (Mesa's are in "
+       "mesa-vulkan-drivers, with its software renderer) and the Vulkan loader (libvulkan1).", -1},
       {"missing index", {Hardware()}, {.adapterIndex = 3}, ErrorKind::InvalidArgument,
        "The requested adapter no longer exists.", -1},
       {"integrated preferred over discrete plus software",
        {Hardware(), Software()}, {.adapterPreference = AdapterPreference::PreferIntegrated}, ErrorKind::Unsupported,
-       "No hardware Direct3D 12 adapter was found. WARP is available only through the explicit software-adapter "
-       "switch.", -1},
+       "No hardware Vulkan device was found. The software renderer (mesa-vulkan-drivers) is used only when "
+       "VX_GPU_ALLOW_WARP=1 or --gpu-warp allows it.", -1},
       {"a lone discrete adapter under preference 1", {Hardware()},
        {.adapterPreference = AdapterPreference::PreferIntegrated}, ErrorKind::Ok, "", 0},
       {"software not allowed", {Software()}, {.adapterPreference = AdapterPreference::Software},
        ErrorKind::Unsupported,
        "A software adapter was requested but is not enabled. Set VX_GPU_ALLOW_WARP=1 or pass --gpu-warp to run on "
-       "the software renderer deliberately.", -1},
+       "the software Vulkan renderer (mesa-vulkan-drivers) deliberately.", -1},
       {"hardware passes over software", {Software(), Hardware()}, {}, ErrorKind::Ok, "", 1},
       {"only software, high performance", {Software()}, {}, ErrorKind::Unsupported,
-       "No hardware Direct3D 12 adapter was found. WARP is available only through the explicit software-adapter "
-       "switch.", -1},
+       "No hardware Vulkan device was found. The software renderer (mesa-vulkan-drivers) is used only when "
+       "VX_GPU_ALLOW_WARP=1 or --gpu-warp allows it.", -1},
       {"explicit software index skips both checks", {Hardware(), Software()}, {.adapterIndex = 1}, ErrorKind::Ok,
        "", 1},
   };
@@ -129,10 +129,9 @@ TEST(CreateRuntime, DeviceCreationFailure) {
   EXPECT_FALSE(CreateRuntime({}, &error));
   EXPECT_EQ(error.kind, ErrorKind::Failed);
   EXPECT_EQ(error.message,
-            "The Direct3D 12 runtime could not be initialized. This program is built to load a packaged Agility SDK "
-            "runtime, but D3D12Core.dll was not found in the D3D12 folder beside the executable. Reinstalling the "
-            "application restores it; in a development build, run tools\\restore_gpu_deps.ps1 and rebuild so the "
-            "runtime is staged.");
+            "The Vulkan device could not be created. The renderer needs Vulkan 1.3 with timeline semaphores, dynamic "
+            "rendering and push descriptors: update the Vulkan driver of your graphics card (mesa-vulkan-drivers for "
+            "Mesa's drivers) and the Vulkan loader (libvulkan1).");
   EXPECT_TRUE(error.details.empty());
   EXPECT_EQ(error.adapter.index, 0);
   EXPECT_EQ(d3d12::fake::LiveObjects(), live);  // the device and the factory are gone

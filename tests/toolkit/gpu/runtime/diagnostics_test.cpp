@@ -9,10 +9,11 @@ namespace {
 
 using testing::FakeRuntime;
 
-constexpr const char* kReportSummary = "Fake GPU (Discrete), driver 31.1.2.3, FL 12_0, SM 6.6, binding tier 2, system D3D12 runtime";
+constexpr const char* kReportSummary = "Fake GPU (Discrete), driver 31.1.2.3, FL 12_0, SM 6.6, binding tier 2, system Vulkan runtime";
 constexpr const char* kAllQueues =
     "\n  queues: Direct(0/0) Compute(0/0) Copy(0/0) VideoDecode(0/0) VideoProcess(0/0) VideoEncode(0/0)";
-constexpr const char* kSystemRuntimeNote = "\n  note: running on the system D3D12 runtime, not the packaged Agility runtime";
+constexpr const char* kSystemRuntimeNote =
+    "\n  note: running on the system's Vulkan loader and driver (the program packages no GPU runtime)";
 
 d3d12::fake::AdapterScript WithBudget(std::uint64_t budgetMb, std::uint64_t usageMb) {
   d3d12::fake::AdapterScript script = testing::Hardware();
@@ -112,8 +113,8 @@ TEST(DiagnosticsReport, Notes) {
       "\n  note: another enumerated adapter reports the same vendor, device, and memory size. That is either one GPU "
       "exposed twice or two identical cards, and the two cannot be told apart here, so neither was removed" +
       std::string(kSystemRuntimeNote) +
-      "\n  note: the debug layer was requested but is not active; stage d3d12SDKLayers.dll beside D3D12Core.dll to "
-      "enable it";
+      "\n  note: the debug layer was requested but is not active; install the Vulkan validation layer "
+      "(vulkan-validationlayers) to enable it";
   ASSERT_GE(report.size(), notes.size());
   EXPECT_EQ(report.substr(report.size() - notes.size()), notes);
   runtime.reset();
@@ -170,7 +171,7 @@ TEST(AdapterSummaryText, Variants) {
   example.shaderModelMinor = 8;
   example.resourceBindingTier = 3;
   EXPECT_EQ(AdapterSummary(example), "Example GPU (Discrete), driver 31.0.101.5333, FL 12_2, SM 6.8, binding tier 3, "
-                                     "system D3D12 runtime");
+                                     "system Vulkan runtime");
 
   DeviceInfo software = example;
   software.adapter.name = "llvmpipe";
@@ -178,7 +179,7 @@ TEST(AdapterSummaryText, Variants) {
   software.adapter.driverVersion.clear();
   software.uma = true;
   EXPECT_EQ(AdapterSummary(software),
-            "llvmpipe (Software), driver unknown, FL 12_2, SM 6.8, binding tier 3, UMA, system D3D12 runtime");
+            "llvmpipe (Software), driver unknown, FL 12_2, SM 6.8, binding tier 3, UMA, system Vulkan runtime");
 
   DeviceInfo packaged = example;
   packaged.packagedRuntime = true;

@@ -1,17 +1,28 @@
 // A painter bound to a real X window: a cleared frame shows on the screen as
-// another client reads it, and after the window shrinks to 1 x 1 the painter
-// resizes its target and keeps presenting.
+// another client reads it, after the window shrinks to 1 x 1 the painter
+// resizes its target and keeps presenting, and images are converted to the
+// colour profile set on the screen's root window.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/win32/desktop.h"
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
 #include "tests/platform/win32/harness.h"
 #include "toolkit/painter/renderer.h"
 
-// Xlib last: its macros (WhitePixel, None, ...) would clash with the names above.
+// Little CMS and Xlib last: their macros (TRUE, FALSE, WhitePixel, None, ...)
+// would clash with the names above.
+#include <lcms2.h>
+// Little CMS defines TRUE and FALSE as macros: the files compiled after this
+// one in a batch name the window layer's constants.
+#undef TRUE
+#undef FALSE
+
 #include "tests/platform/win32/x11/screen_pixels.h"
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -56,6 +67,88 @@ TEST(PainterOnX11, PresentsAFrameAndResizesToOnePixel) {
   EXPECT_EQ(win32::testing::PixelsNotOf(peer, window, 1, 1, 0x00FF00), 0);
 
   win32::DestroyWindow(window);
+  XCloseDisplay(peer);
+}
+
+// The bytes of an RGB profile with sRGB's primaries and a linear curve.
+std::vector<unsigned char> LinearProfile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<unsigned char> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// Sets the screen's colour profile (_ICC_PROFILE on the root window) and
+// takes it away again, whatever the test's end (other suites share the
+// server).
+class ScreenProfile {
+ public:
+  ScreenProfile(Display* peer, const std::vector<unsigned char>& bytes) : peer_(peer) {
+    XChangeProperty(peer_, DefaultRootWindow(peer_), XInternAtom(peer_, "_ICC_PROFILE", False), XA_CARDINAL, 8,
+                    PropModeReplace, bytes.data(), static_cast<int>(bytes.size()));
+    XSync(peer_, False);
+  }
+  ~ScreenProfile() {
+    XDeleteProperty(peer_, DefaultRootWindow(peer_), XInternAtom(peer_, "_ICC_PROFILE", False));
+    XSync(peer_, False);
+  }
+
+ private:
+  Display* peer_;
+};
+
+// The colour of a grey image (sRGB 128) drawn through the painter's colour
+// chain (identity matrix, then the display's conversion) in a new window.
+std::uint32_t GreyThroughTheDisplay(Display* peer, bool* has_display_context) {
+  win32::HWND window = win32::testing::MakeWindow(300, 150, 16, 16, L"PainterX11Profile");
+  Settle(peer);
+  vx::ui::Renderer painter;
+  EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
+  const std::vector<std::uint8_t> grey(16 * 16 * 4, 128);
+  const float identity[20] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  EXPECT_TRUE(painter.BeginFrame());
+  *has_display_context = painter.DisplayColorContext() != nullptr;
+  const vx::ui::ImageId image = painter.CreateImage(grey.data(), 16, 16, vx::ui::ImageAlpha::Opaque);
+  painter.Clear(vx::Color{0, 0, 0, 1});
+  painter.DrawImageWithColorMatrix(image, {0, 0, 16, 16}, {0, 0, 16, 16}, identity);
+  EXPECT_TRUE(painter.EndFrame(nullptr, nullptr));
+  Settle(peer);
+  const std::uint32_t pixel = win32::testing::ClientPixel(peer, window, 8, 8);
+  win32::DestroyWindow(window);
+  Settle(peer);
+  return pixel;
+}
+
+TEST(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
+  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+  Display* peer = XOpenDisplay(nullptr);
+  ASSERT_NE(peer, nullptr);
+  bool profiled = true;
+  EXPECT_EQ(GreyThroughTheDisplay(peer, &profiled), 0x808080u) << "no profile: sRGB";
+  EXPECT_FALSE(profiled);
+  {
+    ScreenProfile linear(peer, LinearProfile());
+    Settle(peer);
+    std::vector<win32::BYTE> read;
+    ASSERT_TRUE(win32::GetMonitorColorProfile(win32::MonitorFromPoint({0, 0}, win32::MONITOR_DEFAULTTOPRIMARY), &read));
+    EXPECT_EQ(read, LinearProfile());
+    // sRGB 128 is 0.216 in linear light: 55 on a screen whose profile is linear.
+    const std::uint32_t pixel = GreyThroughTheDisplay(peer, &profiled);
+    EXPECT_TRUE(profiled);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), 55, 1) << std::hex << pixel;
+  }
+  Settle(peer);
+  std::vector<win32::BYTE> after;
+  EXPECT_FALSE(win32::GetMonitorColorProfile(win32::MonitorFromPoint({0, 0}, win32::MONITOR_DEFAULTTOPRIMARY), &after));
   XCloseDisplay(peer);
 }
 

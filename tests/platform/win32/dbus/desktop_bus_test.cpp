@@ -1,0 +1,191 @@
+// The session bus on a private dbus-daemon: the settings portal's values
+// read at the start and followed as they change (from the portal only, also
+// when it starts later), nothing at all without a portal, the launcher
+// entry's Update signal as a dock hears it, and the bus address and desktop
+// file names.
+#include "platform/win32/dbus/desktop_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/platform/win32/dbus/private_bus.h"
+
+namespace win32::dbus {
+namespace {
+
+using testing::LauncherListener;
+using testing::PortalValue;
+using testing::PrivateBus;
+using testing::StandInPortal;
+
+constexpr char kAppearance[] = "org.freedesktop.appearance";
+constexpr char kInterface[] = "org.gnome.desktop.interface";
+
+// Takes readings until one with a value arrives (up to 5 s).
+AppearanceReading NextReading(DesktopBus& bus) {
+  for (int i = 0; i < 250; ++i) {
+    AppearanceReading reading = bus.TakeAppearance();
+    if (!reading.Empty()) return reading;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+class DesktopBusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (bus_.address().empty()) GTEST_FAIL() << "dbus-daemon could not be started (tools/setup.sh installs it)";
+  }
+  PrivateBus bus_;
+};
+
+TEST_F(DesktopBusTest, ThePortalsSettingsArriveAtTheStartAndAsTheyChange) {
+  StandInPortal portal(bus_.address(), {{{kAppearance, "contrast"}, PortalValue::Uint(1)},
+                                        {{kAppearance, "color-scheme"}, PortalValue::Uint(2)},
+                                        {{kAppearance, "accent-color"}, PortalValue::Uint(7)},
+                                        {{kInterface, "enable-animations"}, PortalValue::Flag(false)}});
+  ASSERT_TRUE(portal.Owned());
+  std::atomic<int> wakes{0};
+  auto bus = DesktopBus::Open(bus_.address(), [&wakes] { ++wakes; });
+  ASSERT_NE(bus, nullptr);
+  AppearanceReading first = NextReading(*bus);
+  EXPECT_EQ(first.contrast, 1u);
+  EXPECT_EQ(first.color_scheme, 2u);
+  EXPECT_EQ(first.enable_animations, false);
+  EXPECT_GE(wakes.load(), 1);
+  portal.Change(kAppearance, "contrast", PortalValue::Uint(0));
+  AppearanceReading changed = NextReading(*bus);
+  EXPECT_EQ(changed.contrast, 0u);
+  EXPECT_FALSE(changed.color_scheme);
+  EXPECT_FALSE(changed.enable_animations);
+  portal.Change(kInterface, "enable-animations", PortalValue::Flag(true));
+  EXPECT_EQ(NextReading(*bus).enable_animations, true);
+  // Settings it does not follow, or of another type, bring nothing.
+  portal.Change(kInterface, "cursor-size", PortalValue::Uint(32));
+  portal.Change(kAppearance, "contrast", PortalValue::Flag(true));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(bus->TakeAppearance().Empty());
+}
+
+// Any client may send a signal of the portal's shape to the program: only
+// the portal's own are taken.
+TEST_F(DesktopBusTest, ASettingChangedFromAnotherClientIsNotTaken) {
+  StandInPortal portal(bus_.address(), {{{kAppearance, "contrast"}, PortalValue::Uint(0)}});
+  auto bus = DesktopBus::Open(bus_.address(), nullptr);
+  ASSERT_NE(bus, nullptr);
+  ASSERT_EQ(NextReading(*bus).contrast, 0u);
+  testing::BusPeer other(bus_.address(), [](DBusConnection*, DBusMessage*) {});
+  ASSERT_TRUE(other.Connected());
+  // Broadcast, and sent to every other connection on the bus by name.
+  auto send = [&](const std::string& destination) {
+    DBusMessage* signal = dbus_message_new_signal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                                  "SettingChanged");
+    DBusMessageIter args;
+    dbus_message_iter_init_append(signal, &args);
+    const char* space = kAppearance;
+    const char* key = "contrast";
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &space);
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &key);
+    StandInPortal::AppendVariant(&args, PortalValue::Uint(1));
+    if (!destination.empty()) dbus_message_set_destination(signal, destination.c_str());
+    dbus_connection_send(other.connection(), signal, nullptr);
+    dbus_message_unref(signal);
+  };
+  send("");
+  for (int id = 1; id <= 8; ++id) send(":1." + std::to_string(id));
+  dbus_connection_flush(other.connection());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(bus->TakeAppearance().Empty());
+  portal.Change(kAppearance, "contrast", PortalValue::Uint(1));
+  EXPECT_EQ(NextReading(*bus).contrast, 1u);
+}
+
+TEST_F(DesktopBusTest, WithoutAPortalNothingArrivesAndAPortalThatStartsLaterIsRead) {
+  auto bus = DesktopBus::Open(bus_.address(), nullptr);
+  ASSERT_NE(bus, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(bus->TakeAppearance().Empty());
+  EXPECT_TRUE(bus->Connected());
+  StandInPortal portal(bus_.address(), {{{kAppearance, "color-scheme"}, PortalValue::Uint(1)}});
+  ASSERT_TRUE(portal.Owned());
+  EXPECT_EQ(NextReading(*bus).color_scheme, 1u);
+}
+
+TEST_F(DesktopBusTest, NoAddressMeansNoBus) { EXPECT_EQ(DesktopBus::Open("", nullptr), nullptr); }
+
+TEST_F(DesktopBusTest, LauncherProgressReachesADock) {
+  LauncherListener dock(bus_.address());
+  ASSERT_TRUE(dock.Connected());
+  auto bus = DesktopBus::Open(bus_.address(), nullptr);
+  ASSERT_NE(bus, nullptr);
+  // Sent at once, before the connection stands: the last one still goes.
+  bus->SendLauncherProgress("application://tavrin-vesk.desktop", true, 0.25);
+  ASSERT_TRUE(dock.WaitFor(1));
+  bus->SendLauncherProgress("application://tavrin-vesk.desktop", false, 0.0);
+  ASSERT_TRUE(dock.WaitFor(2));
+  const auto heard = dock.Heard();
+  EXPECT_EQ(heard[0].app_uri, "application://tavrin-vesk.desktop");
+  EXPECT_TRUE(heard[0].has_progress);
+  EXPECT_DOUBLE_EQ(heard[0].progress, 0.25);
+  EXPECT_TRUE(heard[0].has_visible);
+  EXPECT_TRUE(heard[0].visible);
+  EXPECT_EQ(heard[0].path.rfind("/com/canonical/unity/launcherentry/", 0), 0u) << heard[0].path;
+  EXPECT_FALSE(heard[1].visible);
+}
+
+TEST(DesktopFileNames, TheLauncherEntryIsKeyedByTheDesktopFile) {
+  struct Case {
+    const char* launched;
+    const char* executable;
+    const char* uri;
+  } cases[] = {
+      {"/usr/share/applications/tavrin-vesk.desktop", "/opt/game/tavrin-vesk", "application://tavrin-vesk.desktop"},
+      {"", "/home/u/build/game/shell/tavrin-vesk", "application://tavrin-vesk.desktop"},
+      {"/tmp/not-a-desktop-file", "/usr/bin/vesk_dock_demo", "application://vesk_dock_demo.desktop"},
+      {".desktop", "demo", "application://demo.desktop"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LauncherEntryUriFor(c.launched, c.executable), c.uri) << c.launched;
+}
+
+// The session bus's address: the variable, else the user's bus socket, else
+// none (the program never starts a bus).
+TEST(SessionBusAddresses, TheVariableThenTheUsersSocket) {
+  const char* saved_address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* saved_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keep_address = saved_address ? saved_address : "";
+  const std::string keep_runtime = saved_runtime ? saved_runtime : "";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vesk-bus-" + std::to_string(getpid()) + " x");
+  std::filesystem::create_directories(dir);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/elsewhere", 1);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  EXPECT_EQ(SessionBusAddress(), "unix:path=/run/elsewhere");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(SessionBusAddress(), "") << "no socket yet";
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  const std::string path = (dir / "bus").string();
+  path.copy(where.sun_path, sizeof where.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+  EXPECT_EQ(SessionBusAddress(), "unix:path=" + dir.parent_path().string() + "/vesk-bus-" + std::to_string(getpid()) +
+                                     "%20x/bus");
+  close(fd);
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(SessionBusAddress(), "");
+  std::filesystem::remove_all(dir);
+  if (saved_address) setenv("DBUS_SESSION_BUS_ADDRESS", keep_address.c_str(), 1);
+  if (saved_runtime) setenv("XDG_RUNTIME_DIR", keep_runtime.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace win32::dbus
