@@ -37,6 +37,12 @@ TEST(DiskOutput, PlaysMusicAndSounds) {
     for (std::size_t i = 0; i < 8; ++i) soundtrack.sources[i] = texts[i];
     ASSERT_TRUE(soundtrack.PlayTrack(7));
     soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
+    // The first track compiles on the music thread at a low priority: on a
+    // busy machine that takes a while, and the music is what is measured.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (soundtrack.CurrentTrack() < 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(soundtrack.CurrentTrack(), 0) << "no track began within a minute";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     queuedAt = std::filesystem::file_size(path);
     soundtrack.PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
