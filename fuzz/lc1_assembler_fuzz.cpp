@@ -24,9 +24,8 @@ tb::Machine FullyFittedCard() {
   return card;
 }
 
-void AssembleFor(std::string_view source, const tb::Machine& card) {
+void AssembleFor(std::string_view source, std::int32_t lines, const tb::Machine& card) {
   const tb::Program program = tb::Assemble(source, card);
-  const auto lines = static_cast<std::int32_t>(std::count(source.begin(), source.end(), '\n') + 1);
   for (const tb::Diagnostic& diagnostic : program.diagnostics) {
     VFUZZ_CHECK(diagnostic.line >= 0 && diagnostic.line <= lines);
   }
@@ -41,7 +40,8 @@ void AssembleFor(std::string_view source, const tb::Machine& card) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source = vfuzz::Text(data, size);
-  AssembleFor(source, tb::Machine());
-  AssembleFor(source, FullyFittedCard());
+  const auto lines = static_cast<std::int32_t>(std::count(source.begin(), source.end(), '\n') + 1);
+  AssembleFor(source, lines, tb::Machine());
+  AssembleFor(source, lines, FullyFittedCard());
   return 0;
 }

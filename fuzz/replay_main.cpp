@@ -14,6 +14,10 @@
 
 #include "fuzz/fuzz_support.h"
 
+// Defined by the targets that prepare something once per process; libFuzzer
+// calls it before the first input, and so does the replay.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(files.begin(), files.end());
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
   if (files.empty()) {
     std::fprintf(stderr, "replay: no inputs\n");
     return 1;

@@ -39,14 +39,18 @@ void Render(const tv_program* program) {
 }  // namespace
 
 void WarmUp() {
-  // An instance borrows the process's drum kit and piano, built on first use
-  // and kept: building them here keeps that one-time cost out of the first
-  // input's time.
+  // An instance borrows the process's drum kit and piano, and a compilation
+  // of Sonel source the process's copy of the built-in library, each built on
+  // first use and kept: building them here keeps that one-time cost out of
+  // the first input's time.
   tv_program* program = nullptr;
   int count = 0;
   VFUZZ_CHECK(tv_compile(".master\n  dac #0, #0\n", "warm.sonas", nullptr, &program, nullptr, 0, &count) == 0);
   const tv_instance_config config{48000, kBlockFrames, kChannels, 120.0f};
   tv_instance_free(tv_instance_create(program, &config));
+  tv_program_free(program);
+  program = nullptr;
+  VFUZZ_CHECK(tv_compile("", "warm.sonel", nullptr, &program, nullptr, 0, &count) == 0);
   tv_program_free(program);
 }
 

@@ -14,6 +14,27 @@
 
 namespace {
 
+// Calls `visit` for every expression hanging directly off a statement and
+// `nested` for every statement inside it.
+template <typename VisitExpr, typename VisitStmt>
+void ForStmtParts(const tv_node* s, VisitExpr&& visit, VisitStmt&& nested) {
+  visit(s->init);
+  visit(s->expr);
+  visit(s->cond);
+  visit(s->step);
+  nested(s->body);
+  nested(s->else_branch);
+  for (std::int32_t i = 0; i < s->stmt_count; ++i) nested(s->stmts[i]);
+}
+
+template <typename Visit>
+void ForExprChildren(const tv_node* e, Visit&& visit) {
+  visit(e->a);
+  visit(e->b);
+  visit(e->c);
+  for (std::int32_t i = 0; i < e->list_count; ++i) visit(e->list[i]);
+}
+
 struct FieldSpec {
   const char* name;
   tv_type* type;
@@ -119,21 +140,83 @@ void ResolveModules(tv_compiler* ctx) {
   }
 }
 
+// One call of a function by name inside a function's body.
+struct SuspensionCall {
+  std::int32_t caller;
+  std::int32_t callee;
+};
+
+// Lists the calls a body makes, by the parts tv_stmt_suspends reads, and
+// tells whether the body yields, waits or sustains by itself.
+struct CallLister {
+  tv_compiler* ctx;
+  std::int32_t caller;
+  SuspensionCall* calls = nullptr;
+  std::uint32_t count = 0;
+  std::uint32_t capacity = 0;
+  bool failed = false;
+
+  void Expr(const tv_node* e) {
+    if (!e || failed) return;
+    if (e->kind == TV_EXPR_CALL && e->a && e->a->kind == TV_EXPR_NAME) {
+      const std::int32_t callee = tv_find_function(ctx, e->a->text);
+      if (callee >= 0) Add(callee);
+    }
+    ForExprChildren(e, [&](const tv_node* child) { Expr(child); });
+  }
+
+  // True when the statement, or one inside it, is a yield, wait or sustain.
+  bool Stmt(const tv_node* s) {
+    if (!s) return false;
+    if (tv_is_suspending_kind(s->kind)) return true;
+    bool found = false;
+    ForStmtParts(
+        s, [&](const tv_node* e) { Expr(e); }, [&](const tv_node* child) { found = Stmt(child) || found; });
+    return found;
+  }
+
+  void Add(std::int32_t callee) {
+    constexpr std::uint32_t kMaxCalls = 0x7FFFFFFF;
+    if (count + 1 >= kMaxCalls) return;  // beyond any token table
+    auto* grown = static_cast<SuspensionCall*>(
+        tv_arena_room(ctx, calls, sizeof(SuspensionCall), count, &capacity, kMaxCalls));
+    if (!grown) {
+      failed = true;  // the arena has reported it
+      return;
+    }
+    calls = grown;
+    calls[count++] = {caller, callee};
+  }
+};
+
 void AnalyseSuspension(tv_compiler* ctx) {
-  // Repeats until a pass changes nothing: flags and bits are only ever set,
-  // so this ends, and a chain of calls of any length is followed to its end.
-  for (;;) {
-    bool changed = false;
-    for (std::int32_t i = 0; i < ctx->function_count; ++i) {
-      tv_function_def& fn = ctx->functions[i];
-      if (!fn.body) continue;
-      if (!fn.suspends && tv_stmt_suspends(ctx, fn.body)) {
-        fn.suspends = 1;
+  // What a body writes through its parameters depends on that body alone.
+  for (std::int32_t i = 0; i < ctx->function_count; ++i) {
+    tv_function_def& fn = ctx->functions[i];
+    if (fn.body) tv_mark_written_params(ctx, fn.body, &fn);
+  }
+  // A function suspends when its body yields, waits or sustains, or calls a
+  // function that suspends. Each body is walked once, for what it does
+  // itself and for the functions it calls; the flags then pass from callees
+  // to callers over the list of calls until a round sets none, which follows
+  // a chain of calls of any length to its end.
+  CallLister lister{ctx, -1};
+  for (std::int32_t i = 0; i < ctx->function_count; ++i) {
+    tv_function_def& fn = ctx->functions[i];
+    if (!fn.body) continue;
+    lister.caller = i;
+    if (lister.Stmt(fn.body)) fn.suspends = 1;
+  }
+  if (lister.failed) return;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::uint32_t k = 0; k < lister.count; ++k) {
+      tv_function_def& caller = ctx->functions[lister.calls[k].caller];
+      if (!caller.suspends && ctx->functions[lister.calls[k].callee].suspends) {
+        caller.suspends = 1;
         changed = true;
       }
-      if (tv_mark_written_params(ctx, fn.body, &fn)) changed = true;
     }
-    if (!changed) break;
   }
 }
 
@@ -396,27 +479,6 @@ const tv_node* TargetRoot(const tv_node* e) {
     e = e->a;
   }
   return e;
-}
-
-// Calls `visit` for every expression hanging directly off a statement and
-// `nested` for every statement inside it.
-template <typename VisitExpr, typename VisitStmt>
-void ForStmtParts(const tv_node* s, VisitExpr&& visit, VisitStmt&& nested) {
-  visit(s->init);
-  visit(s->expr);
-  visit(s->cond);
-  visit(s->step);
-  nested(s->body);
-  nested(s->else_branch);
-  for (std::int32_t i = 0; i < s->stmt_count; ++i) nested(s->stmts[i]);
-}
-
-template <typename Visit>
-void ForExprChildren(const tv_node* e, Visit&& visit) {
-  visit(e->a);
-  visit(e->b);
-  visit(e->c);
-  for (std::int32_t i = 0; i < e->list_count; ++i) visit(e->list[i]);
 }
 
 }  // namespace

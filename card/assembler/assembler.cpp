@@ -65,7 +65,6 @@ std::int32_t Width(std::size_t size) {
 
 bool Fits16(std::int32_t value) { return value >= kValueMin && value <= kValueMax; }
 
-bool IsDef(const std::string& mnemonic) { return ToLower(mnemonic) == "def"; }
 
 bool IsRam(const Operand& operand) {
   return operand.kind == OperandKind::RamByRegister || operand.kind == OperandKind::RamFixed;
@@ -73,7 +72,9 @@ bool IsRam(const Operand& operand) {
 
 }  // namespace
 
-OperandShape OperandShapeFor(std::uint8_t opcode) {
+namespace {
+
+OperandShape BuildOperandShape(std::uint8_t opcode) {
   using R = OperandRole;
   switch (opcode) {
     case kOpMov:
@@ -110,6 +111,34 @@ OperandShape OperandShapeFor(std::uint8_t opcode) {
   }
 }
 
+}  // namespace
+
+const OperandShape& OperandShapeFor(std::uint8_t opcode) {
+  // Every opcode value has an entry (the unknown ones take no operands), so a
+  // lookup never builds or copies a shape.
+  static const std::vector<OperandShape> shapes = [] {
+    std::vector<OperandShape> table;
+    table.reserve(256);
+    for (int op = 0; op < 256; ++op) table.push_back(BuildOperandShape(static_cast<std::uint8_t>(op)));
+    return table;
+  }();
+  return shapes[opcode];
+}
+
+std::size_t Assembler::NameHash::operator()(std::string_view name) const {
+  // FNV-1a over the lower-cased bytes.
+  std::size_t hash = 14695981039346656037ull;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(ToLower(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool Assembler::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualsIgnoreCase(a, b);
+}
+
 Program Assemble(std::string_view source, const Machine& machine) {
   return Assembler(source, machine).Run();
 }
@@ -121,7 +150,7 @@ Program Assembler::Run() {
   ReadLines();
   CollectSymbols();
   for (const SourceLine& line : lines_) {
-    if (!line.mnemonic.empty() && !IsDef(line.mnemonic)) AssembleLine(line);
+    if (!line.mnemonic.empty() && !IsDefKeyword(line.mnemonic)) AssembleLine(line);
   }
   const std::size_t count = program_.instructions.size();
   if (static_cast<long long>(count) > static_cast<long long>(machine_.rom)) {
@@ -136,32 +165,40 @@ Program Assembler::Run() {
 
 void Assembler::ReadLines() {
   lines_.clear();
+  lines_.reserve(SourceLineCount(source_));
   std::int32_t number = 0;
-  for (std::string_view text : SplitSourceLines(source_)) {
-    lines_.push_back(ReadSourceLine(text, ++number));
-  }
+  ForEachSourceLine(source_, [&](std::string_view text) { lines_.push_back(ReadSourceLine(text, ++number)); });
 }
 
 void Assembler::CollectSymbols() {
+  // Every label and instruction line gets one record; room for them all is
+  // taken at once.
+  std::size_t labels = 0;
+  std::size_t instructions = 0;
+  for (const SourceLine& line : lines_) {
+    labels += line.labels.size();
+    if (!line.mnemonic.empty() && !IsDefKeyword(line.mnemonic)) ++instructions;
+  }
+  program_.labels.reserve(labels);
+  program_.instructions.reserve(instructions);
+  labels_.reserve(labels);
+
   std::int32_t count = 0;
   for (const SourceLine& line : lines_) {
     for (const SourceToken& label : line.labels) {
-      std::string key = ToLower(label.text);
       if (IsReservedWord(label.text)) {
         AddError(line.line, label, Message(kReservedLabel, label.text));
         continue;
       }
-      const auto defined = label_line_.find(key);
-      if (defined != label_line_.end()) {
-        AddError(line.line, label, Message(kLabelTwice, label.text, defined->second));
+      const auto [defined, added] = labels_.try_emplace(label.text, Symbol{count, line.line});
+      if (!added) {
+        AddError(line.line, label, Message(kLabelTwice, label.text, defined->second.line));
         continue;
       }
-      label_index_[key] = count;
-      label_line_[std::move(key)] = line.line;
-      program_.labels.push_back({label.text, line.line, count});
+      program_.labels.push_back({std::string(label.text), line.line, count});
     }
     if (line.mnemonic.empty()) continue;
-    if (IsDef(line.mnemonic)) {
+    if (IsDefKeyword(line.mnemonic)) {
       DefineConstant(line);
     } else {
       ++count;
@@ -190,28 +227,26 @@ void Assembler::DefineConstant(const SourceLine& line) {
     AddError(line.line, name, Message(kReservedConstant, name.text));
     return;
   }
-  std::string key = ToLower(name.text);
-  const auto defined = constant_line_.find(key);
-  if (defined != constant_line_.end()) {
-    AddError(line.line, name, Message(kConstantTwice, name.text, defined->second));
+  const auto defined = constants_.find(name.text);
+  if (defined != constants_.end()) {
+    AddError(line.line, name, Message(kConstantTwice, name.text, defined->second.line));
     return;
   }
   std::int32_t value = 0;
   if (ParseNumberLiteral(value_token.text, value) != NumberParse::Number) {
     // Not a literal: an earlier constant may name the value.
-    const auto constant = constant_value_.find(ToLower(value_token.text));
-    if (constant == constant_value_.end()) {
+    const auto constant = constants_.find(value_token.text);
+    if (constant == constants_.end()) {
       AddError(line.line, value_token, Message(kNotANumber, value_token.text));
       return;
     }
-    value = constant->second;
+    value = constant->second.value;
   }
   if (!Fits16(value)) {
     AddError(line.line, value_token, Message(kTooWide, value));
     return;
   }
-  constant_value_[key] = value;
-  constant_line_[std::move(key)] = line.line;
+  constants_.emplace(name.text, Symbol{value, line.line});
 }
 
 void Assembler::AssembleLine(const SourceLine& line) {
@@ -226,13 +261,13 @@ void Assembler::AssembleLine(const SourceLine& line) {
     return;
   }
   const std::uint8_t opcode = record.opcode;
-  const std::string name = InstructionName(opcode);
-  const OperandShape shape = OperandShapeFor(opcode);
+  const OperandShape& shape = OperandShapeFor(opcode);
   const std::size_t required = shape.roles.size();
   const std::size_t allowed = required + (shape.optional_label ? 1 : 0);
   const std::size_t given = line.operands.size();
 
   if (given < required || given > allowed) {
+    const std::string name = InstructionName(opcode);
     const std::int32_t n = static_cast<std::int32_t>(required);
     std::string text;
     if (n == 0) {
@@ -279,18 +314,18 @@ void Assembler::AssembleLine(const SourceLine& line) {
 
 bool Assembler::AssembleOperand(const SourceToken& token, OperandRole role, std::int32_t line,
                                 std::uint8_t opcode, Operand& out) {
-  const std::string& text = token.text;
+  const std::string_view text = token.text;
   if (text.empty()) {
     AddError(line, token.column, 1, kOperandMissing);
     return false;
   }
   if (role == OperandRole::Label) {
-    const auto found = label_index_.find(ToLower(text));
-    if (found == label_index_.end()) {
+    const auto found = labels_.find(text);
+    if (found == labels_.end()) {
       AddError(line, token, Message(kLabelUndefined, text));
       return false;
     }
-    out = {OperandKind::Label, found->second};
+    out = {OperandKind::Label, found->second.value};
     return true;
   }
   if (text[0] == '[') {
@@ -308,7 +343,7 @@ bool Assembler::AssembleOperand(const SourceToken& token, OperandRole role, std:
     }
     const std::int32_t inside =
         token.column < std::numeric_limits<std::int32_t>::max() ? token.column + 1 : token.column;
-    const SourceToken address = TrimToken(std::string_view(text).substr(1, text.size() - 2), inside);
+    const SourceToken address = TrimToken(text.substr(1, text.size() - 2), inside);
     std::int32_t index = 0;
     if (FindRegister(address.text, index)) {
       if (!CheckRegisterFitted(index, address, line)) return false;
@@ -357,14 +392,13 @@ bool Assembler::EvaluateValue(const SourceToken& token, std::int32_t line, std::
       AddError(line, token, Message(kBadNumber, token.text));
       return false;
     case NumberParse::NotNumber: {
-      const std::string key = ToLower(token.text);
-      const auto constant = constant_value_.find(key);
-      if (constant == constant_value_.end()) {
-        const bool is_label = label_index_.count(key) != 0;
+      const auto constant = constants_.find(token.text);
+      if (constant == constants_.end()) {
+        const bool is_label = labels_.find(token.text) != labels_.end();
         AddError(line, token, Message(is_label ? kLabelAsValue : kUnknownName, token.text));
         return false;
       }
-      value = constant->second;
+      value = constant->second.value;
       break;
     }
     case NumberParse::Number:

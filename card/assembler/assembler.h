@@ -29,7 +29,8 @@ struct OperandShape {
   bool optional_label = false;     // one further Label operand may follow
 };
 
-OperandShape OperandShapeFor(std::uint8_t opcode);
+// The shape of an instruction; a table entry that lives as long as the program.
+const OperandShape& OperandShapeFor(std::uint8_t opcode);
 
 Program Assemble(std::string_view source, const Machine& machine);
 
@@ -54,15 +55,31 @@ class Assembler {
   // Marks a whole token: its column and its length in bytes.
   void AddError(std::int32_t line, const SourceToken& token, std::string text);
 
+  // A name as written, compared and hashed without regard to capitals: a
+  // key stands for its lower-cased form. Keys are views into the source.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // A label's instruction index, or a constant's value, with the line that
+  // defined it.
+  struct Symbol {
+    std::int32_t value = 0;
+    std::int32_t line = 0;
+  };
+  using SymbolTable = std::unordered_map<std::string_view, Symbol, NameHash, NameEqual>;
+
   std::string_view source_;
   Machine machine_;
   Program program_;
   std::vector<SourceLine> lines_;
-  // Keyed by the lower-cased name; labels and constants live apart.
-  std::unordered_map<std::string, std::int32_t> label_index_;
-  std::unordered_map<std::string, std::int32_t> label_line_;
-  std::unordered_map<std::string, std::int32_t> constant_value_;
-  std::unordered_map<std::string, std::int32_t> constant_line_;
+  // Labels and constants live apart.
+  SymbolTable labels_;
+  SymbolTable constants_;
 };
 
 }  // namespace tb

@@ -1,7 +1,9 @@
 #include "card/assembler/source_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace tb {
@@ -26,32 +28,25 @@ int DigitValue(char c) {
   return -1;
 }
 
-// Tracks character literals while scanning a line: an apostrophe opens one,
-// inside it a backslash hides the next byte and an apostrophe closes it.
-// Returns true when the byte at i is outside any literal and not part of one.
-class LiteralScanner {
- public:
-  // Advances over text[i]; i may be moved past an escaped byte.
-  bool Step(std::string_view text, std::size_t& i) {
-    const char c = text[i];
-    if (inside_) {
-      if (c == '\\') {
-        ++i;  // the escaped byte (if any) is skipped by the caller's increment
-      } else if (c == '\'') {
-        inside_ = false;
-      }
-      return false;
-    }
-    if (c == '\'') {
-      inside_ = true;
-      return false;
-    }
-    return true;
-  }
+// Where the character literal whose opening apostrophe stands at `open`
+// ends: the index of its closing apostrophe, or the length of the text when
+// it is never closed. Inside a literal a backslash hides the next byte.
+std::size_t LiteralEnd(std::string_view text, std::size_t open) {
+  std::size_t i = open + 1;
+  while (i < text.size() && text[i] != '\'') i += text[i] == '\\' ? 2 : 1;
+  return std::min(i, text.size());
+}
 
- private:
-  bool inside_ = false;
-};
+// The bytes that cut operands or open a literal; every other byte is only
+// stepped over.
+constexpr std::array<bool, 256> kOperandMarks = [] {
+  std::array<bool, 256> marks{};
+  marks[static_cast<unsigned char>('\'')] = true;
+  marks[static_cast<unsigned char>('[')] = true;
+  marks[static_cast<unsigned char>(']')] = true;
+  marks[static_cast<unsigned char>(',')] = true;
+  return marks;
+}();
 
 // The operands of a def line: the name up to the first blank or comma, then,
 // after any blanks and commas, the rest as the value.
@@ -62,27 +57,51 @@ std::vector<SourceToken> ReadDefOperands(std::string_view text, std::int32_t col
   if (rest.empty()) return operands;
   std::size_t i = 0;
   while (i < rest.size() && !IsSpace(rest[i]) && rest[i] != ',') ++i;
-  operands.push_back({std::string(rest.substr(0, i)), trimmed.column});
+  operands.push_back({rest.substr(0, i), trimmed.column});
   while (i < rest.size() && (IsSpace(rest[i]) || rest[i] == ',')) ++i;
   if (i < rest.size()) {
-    operands.push_back({std::string(rest.substr(i)), Column(trimmed.column, i)});
+    operands.push_back({rest.substr(i), Column(trimmed.column, i)});
   }
   return operands;
 }
 
-// Drops a final partial UTF-8 sequence after a cut at `limit` bytes: the
-// cut moves back to the start of the character that straddles it. At most
-// three bytes are given up, so invalid text cannot shrink the message further.
-void CutAtCharacter(std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return;
+// Where a text of `size` bytes is cut to `limit` bytes: a final partial UTF-8
+// sequence is dropped, so the cut moves back to the start of the character
+// that straddles it. At most three bytes are given up, so invalid text cannot
+// shrink the message further.
+std::size_t CutAtCharacter(const char* text, std::size_t size, std::size_t limit) {
+  if (size <= limit) return size;
   std::size_t cut = limit;
   for (int step = 0; step < 3 && cut > 0; ++step) {
     if ((static_cast<unsigned char>(text[cut]) & 0xC0u) != 0x80u) break;
     --cut;
   }
   if ((static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) cut = limit;
-  text.resize(cut);
+  return cut;
 }
+
+// A message is filled into a buffer that holds a little more than the cut
+// and becomes a string once, at its final length.
+class MessageBuffer {
+ public:
+  // Past this length the rest of the format cannot survive the cut.
+  static constexpr std::size_t kEnough = kMessageLimit + 4;
+
+  bool Full() const { return size_ > kEnough; }
+  void Append(std::string_view text) {
+    const std::size_t n = std::min(text.size(), sizeof bytes_ - size_);
+    std::copy_n(text.data(), n, bytes_ + size_);
+    size_ += n;
+  }
+  void Push(char c) { Append(std::string_view(&c, 1)); }
+  std::size_t Room() const { return kEnough - std::min(size_, kEnough); }
+  std::string Cut() const { return std::string(bytes_, CutAtCharacter(bytes_, size_, kMessageLimit)); }
+
+ private:
+  // The longest fill: kEnough bytes, then one number of at most 11 digits.
+  char bytes_[kEnough + 16] = {};
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -98,11 +117,17 @@ std::string ToLower(std::string_view text) {
 }
 
 std::size_t FindCommentStart(std::string_view line) {
-  LiteralScanner scanner;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (scanner.Step(line, i) && line[i] == ';') return i;
+  // Only semicolons and apostrophes matter outside a literal: the search
+  // jumps from one to the next.
+  std::size_t semicolon = line.find(';');
+  std::size_t quote = line.find('\'');
+  while (quote < semicolon) {  // npos is above every index
+    const std::size_t close = LiteralEnd(line, quote);
+    if (close >= line.size()) return line.size();  // an open literal hides the rest
+    if (semicolon < close) semicolon = line.find(';', close + 1);
+    quote = line.find('\'', close + 1);
   }
-  return line.size();
+  return semicolon == std::string_view::npos ? line.size() : semicolon;
 }
 
 SourceToken TrimToken(std::string_view text, std::int32_t column) {
@@ -110,18 +135,19 @@ SourceToken TrimToken(std::string_view text, std::int32_t column) {
   while (begin < text.size() && IsSpace(text[begin])) ++begin;
   std::size_t end = text.size();
   while (end > begin && IsSpace(text[end - 1])) --end;
-  return {std::string(text.substr(begin, end - begin)), Column(column, begin)};
+  return {text.substr(begin, end - begin), Column(column, begin)};
 }
 
 std::vector<SourceToken> SplitOperands(std::string_view text, std::int32_t column) {
   std::vector<SourceToken> pieces;
-  LiteralScanner scanner;
   long long depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!scanner.Step(text, i)) continue;
     const char c = text[i];
-    if (c == '[') {
+    if (!kOperandMarks[static_cast<unsigned char>(c)]) continue;
+    if (c == '\'') {
+      i = LiteralEnd(text, i);  // on the closing apostrophe, or past the end
+    } else if (c == '[') {
       ++depth;
     } else if (c == ']') {
       --depth;
@@ -156,15 +182,15 @@ SourceLine ReadSourceLine(std::string_view text, std::int32_t line) {
     std::size_t next = end;
     while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
     if (next < text.size() && text[next] == ':') {
-      out.labels.push_back({std::string(text.substr(start, end - start)), Column(1, start)});
+      out.labels.push_back({text.substr(start, end - start), Column(1, start)});
       pos = next + 1;
       continue;
     }
-    out.mnemonic = std::string(text.substr(start, end - start));
+    out.mnemonic = text.substr(start, end - start);
     out.mnemonic_column = Column(1, start);
     const std::string_view operands = text.substr(end);
     const std::int32_t operand_column = Column(1, end);
-    if (ToLower(out.mnemonic) == "def") {
+    if (IsDefKeyword(out.mnemonic)) {
       out.operands = ReadDefOperands(operands, operand_column);
     } else {
       out.operands = SplitOperands(operands, operand_column);
@@ -173,18 +199,22 @@ SourceLine ReadSourceLine(std::string_view text, std::int32_t line) {
   }
 }
 
+std::size_t SourceLineCount(std::string_view source) {
+  std::size_t count = 1;
+  for (std::size_t at = source.find('\n'); at != std::string_view::npos; at = source.find('\n', at + 1)) ++count;
+  return count;
+}
+
+bool IsDefKeyword(std::string_view mnemonic) {
+  return mnemonic.size() == 3 && ToLower(mnemonic[0]) == 'd' && ToLower(mnemonic[1]) == 'e' &&
+         ToLower(mnemonic[2]) == 'f';
+}
+
 std::vector<std::string_view> SplitSourceLines(std::string_view source) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = source.find('\n', start);
-    std::string_view piece =
-        source.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-    lines.push_back(piece);
-    if (end == std::string_view::npos) return lines;
-    start = end + 1;
-  }
+  lines.reserve(SourceLineCount(source));
+  ForEachSourceLine(source, [&](std::string_view piece) { lines.push_back(piece); });
+  return lines;
 }
 
 NumberParse ParseNumberLiteral(std::string_view text, std::int32_t& value) {
@@ -245,41 +275,45 @@ NumberParse ParseNumberLiteral(std::string_view text, std::int32_t& value) {
 
 std::string FormatMessage(const char* format, std::string_view name, std::int32_t first,
                           std::int32_t second) {
-  std::string out;
+  MessageBuffer out;
   const std::int32_t numbers[2] = {first, second};
   int next_number = 0;
   for (const char* p = format; *p != '\0'; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
+    if (p[0] != '%') {
+      // The text up to the next placeholder, in one piece.
+      const char* end = std::strchr(p + 1, '%');
+      const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+      out.Append(std::string_view(p, length));
+      p += length - 1;
+    } else if (p[1] == 's') {
       // Only as much of the player's text as can survive the cut is copied.
-      const std::size_t room = kMessageLimit + 4 - std::min(out.size(), kMessageLimit + 4);
-      out.append(name.substr(0, room));
+      out.Append(name.substr(0, out.Room()));
       ++p;
-    } else if (p[0] == '%' && p[1] == 'd') {
+    } else if (p[1] == 'd') {
       char digits[16];
       const std::int32_t number = next_number < 2 ? numbers[next_number] : 0;
       ++next_number;
       const auto result = std::to_chars(digits, digits + sizeof digits, number);
-      out.append(digits, result.ptr);
+      out.Append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
       ++p;
-    } else if (p[0] == '%' && p[1] == '%') {
-      out.push_back('%');
+    } else if (p[1] == '%') {
+      out.Push('%');
       ++p;
     } else {
-      out.push_back(*p);
+      out.Push('%');  // a lone percent sign stands for itself
     }
-    if (out.size() > kMessageLimit + 4) break;  // enough to find the cut
+    if (out.Full()) break;  // enough to find the cut
   }
-  CutAtCharacter(out, kMessageLimit);
-  return out;
+  return out.Cut();
 }
 
 std::int32_t CountInstructionLines(std::string_view source) {
   std::int32_t count = 0;
   std::int32_t number = 0;
-  for (std::string_view text : SplitSourceLines(source)) {
+  ForEachSourceLine(source, [&](std::string_view text) {
     const SourceLine line = ReadSourceLine(text, ++number);
-    if (!line.mnemonic.empty() && ToLower(line.mnemonic) != "def") ++count;
-  }
+    if (!line.mnemonic.empty() && !IsDefKeyword(line.mnemonic)) ++count;
+  });
   return count;
 }
 

@@ -20,15 +20,18 @@ bool IsIdentifierChar(char c);
 char ToLower(char c);
 std::string ToLower(std::string_view text);
 
+// The texts of tokens and lines are views into the text that was read: a
+// line lives only as long as its source text. Reading a source copies none of
+// its bytes.
 struct SourceToken {
-  std::string text;         // as written, trimmed where the reader says so
+  std::string_view text;    // as written, trimmed where the reader says so
   std::int32_t column = 1;  // 1-based byte position of the first byte
 };
 
 struct SourceLine {
   std::int32_t line = 0;  // from 1
   std::vector<SourceToken> labels;
-  std::string mnemonic;  // empty when the line holds no instruction and no def
+  std::string_view mnemonic;  // empty when the line holds no instruction and no def
   std::int32_t mnemonic_column = 1;
   std::vector<SourceToken> operands;
 };
@@ -50,6 +53,25 @@ std::vector<SourceToken> SplitOperands(std::string_view text, std::int32_t colum
 SourceLine ReadSourceLine(std::string_view text, std::int32_t line);
 // Cuts a source text at line feeds; one carriage return ending a piece is dropped.
 std::vector<std::string_view> SplitSourceLines(std::string_view source);
+// Calls visit(piece) for every piece of SplitSourceLines, in order, without
+// collecting them.
+template <typename Visit>
+void ForEachSourceLine(std::string_view source, Visit&& visit) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = source.find('\n', start);
+    std::string_view piece =
+        source.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    visit(piece);
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+// The number of pieces SplitSourceLines gives: one more than the line feeds.
+std::size_t SourceLineCount(std::string_view source);
+// True when `mnemonic` is the keyword def, in any mix of capitals.
+bool IsDefKeyword(std::string_view mnemonic);
 NumberParse ParseNumberLiteral(std::string_view text, std::int32_t& value);
 
 // Fills a message: "%s" takes the name, each "%d" the next number in order.

@@ -5,15 +5,28 @@
 namespace tb {
 namespace {
 
-const char* const kMnemonics[kOpcodeCount] = {
+// Views, so that a lookup compares lengths before bytes without measuring
+// the names again.
+constexpr std::string_view kMnemonics[kOpcodeCount] = {
     "nop", "mov", "add", "sub", "and", "or",  "xor", "shl",  "shr",
     "jmp", "jeq", "jne", "jlt", "jgt", "djn", "call", "ret", "tx",
     "rx",  "hin", "hout", "wait", "tmr", "crc", "halt",
 };
 
-const char* const kRegisterNames[kRegisterCount] = {"a", "b", "c", "d", "crc", "clk", "rxn"};
+constexpr std::string_view kRegisterNames[kRegisterCount] = {"a", "b", "c", "d", "crc", "clk", "rxn"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The longest name of a table: anything longer cannot be in it, which is
+// most of what a lookup is asked (labels, constants, numbers).
+template <std::size_t N>
+constexpr std::size_t LongestName(const std::string_view (&names)[N]) {
+  std::size_t longest = 0;
+  for (std::string_view name : names) longest = name.size() > longest ? name.size() : longest;
+  return longest;
+}
+constexpr std::size_t kLongestMnemonic = LongestName(kMnemonics);
+constexpr std::size_t kLongestRegisterName = LongestName(kRegisterNames);
 
 }  // namespace
 
@@ -75,6 +88,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 bool FindInstruction(std::string_view name, std::uint8_t& opcode) {
+  if (name.size() > kLongestMnemonic) return false;
   for (int i = 0; i < kOpcodeCount; ++i) {
     if (EqualsIgnoreCase(name, kMnemonics[i])) {
       opcode = static_cast<std::uint8_t>(i);
@@ -85,10 +99,11 @@ bool FindInstruction(std::string_view name, std::uint8_t& opcode) {
 }
 
 std::string InstructionName(std::uint8_t opcode) {
-  return opcode < kOpcodeCount ? kMnemonics[opcode] : "?";
+  return std::string(opcode < kOpcodeCount ? kMnemonics[opcode] : "?");
 }
 
 bool FindRegister(std::string_view name, std::int32_t& index) {
+  if (name.size() > kLongestRegisterName) return false;
   for (int i = 0; i < kRegisterCount; ++i) {
     if (EqualsIgnoreCase(name, kRegisterNames[i])) {
       index = i;
@@ -99,7 +114,7 @@ bool FindRegister(std::string_view name, std::int32_t& index) {
 }
 
 std::string RegisterName(std::int32_t index) {
-  return (index >= 0 && index < kRegisterCount) ? kRegisterNames[index] : "?";
+  return std::string((index >= 0 && index < kRegisterCount) ? kRegisterNames[index] : "?");
 }
 
 bool IsReservedWord(std::string_view word) {

@@ -153,9 +153,12 @@ std::vector<std::string> InstructionLines(std::string_view source) {
   std::int32_t number = 0;
   for (std::string_view text : SplitSourceLines(source)) {
     const SourceLine line = ReadSourceLine(text, ++number);
-    if (line.mnemonic.empty() || ToLower(line.mnemonic) == "def") continue;
-    std::string instruction = line.mnemonic;
-    for (std::size_t i = 0; i < line.operands.size(); ++i) instruction += (i == 0 ? " " : ",") + line.operands[i].text;
+    if (line.mnemonic.empty() || IsDefKeyword(line.mnemonic)) continue;
+    std::string instruction(line.mnemonic);
+    for (std::size_t i = 0; i < line.operands.size(); ++i) {
+      instruction += i == 0 ? " " : ",";
+      instruction += line.operands[i].text;
+    }
     lines.push_back(Canonical(instruction));
   }
   return lines;

@@ -381,6 +381,31 @@ TEST(Suspension, FollowsCallChainsOfAnyLength) {
   EXPECT_TRUE(RunFrontEnd(module, text + "struct O { float l; };\nmodule O* m { f0(); }"));
 }
 
+TEST(Suspension, ReachesThroughEveryPartOfABody) {
+  // s suspends; t calls it from one place of its body or another, and u only
+  // calls t, so it learns of the suspension one call further on.
+  const char* const places[] = {
+      "void t() { if (s() > 0) { } }",
+      "void t() { for (int i = 0; i < 2; i = i + s()) { } }",
+      "void t() { while (1 > 2) { float x = clamp_f(s(), 0.0, 1.0); } }",
+      "int t() { return 1 + s(); }",
+      "void t() { int k = 0; if (k == 1) { } else { k = s(); } }",
+      "void t() { int b[2]; b[s()] = 1; }",
+  };
+  for (const char* place : places) {
+    Context ctx;
+    const std::string text = std::string("int s() { wait_beats(1); return 1; }\n") + place + "\nvoid u() { t(); }\n";
+    ASSERT_TRUE(RunFrontEnd(ctx, text)) << place << "\n" << ctx.Messages().front();
+    EXPECT_EQ(Function(ctx, "t").suspends, 1u) << place;
+    EXPECT_EQ(Function(ctx, "u").suspends, 1u) << place;
+  }
+  // Calls of functions that never suspend leave the flag clear.
+  Context ctx;
+  ASSERT_TRUE(RunFrontEnd(ctx, "int s() { return 1; }\nvoid t() { if (s() > 0) { s(); } }\nvoid u() { t(); }\n"));
+  EXPECT_EQ(Function(ctx, "t").suspends, 0u);
+  EXPECT_EQ(Function(ctx, "u").suspends, 0u);
+}
+
 TEST(Calls, BuiltinsBindByTheirArguments) {
   EXPECT_EQ(Bindings("void t() { abs(-3); abs(-3.0); fabs(-3); min(1, 2); max(1.0, 2); timesig(3, 4); }"),
             (Strings{"1/6:19", "2/6:18", "2/6:18", "1/6:22", "2/6:21", "0/6:72"}));

@@ -190,6 +190,10 @@ const OperandCase kOperandCases[] = {
     {"mov a, clk", {}, 0, kOpMov, {{OperandKind::Register, 0}, {OperandKind::Register, 5}}},
     {"def SYNC $C1\ntx SYNC", {}, 0, kOpTx, {{OperandKind::Number, 193}}},
     {"def SEVEN 7\ndef S seven\nmov [b], S", {}, 0, kOpMov, {{OperandKind::RamByRegister, 1}, {OperandKind::Number, 7}}},
+    // Names longer than a short string, in other capitals at each use.
+    {"def Frame_Delimiter_Byte $7E\ndef eND_OF_fRAME frame_delimiter_BYTE\ntx END_of_FRAME", {}, 0, kOpTx,
+     {{OperandKind::Number, 126}}},
+    {"nop\nWait_For_The_Next_Byte: jmp wait_for_the_next_BYTE", {}, 1, kOpJmp, {{OperandKind::Label, 1}}},
     {"tx -1", {}, 0, kOpTx, {{OperandKind::Number, -1}}},
     {"tx ';' ; send a semicolon", {}, 0, kOpTx, {{OperandKind::Number, 59}}},
     {"add d, %1_0", {}, 0, kOpAdd, {{OperandKind::Register, 3}, {OperandKind::Number, 2}}},

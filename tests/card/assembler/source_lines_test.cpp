@@ -20,7 +20,7 @@ struct Token {
 
 std::vector<Token> Tokens(const std::vector<SourceToken>& tokens) {
   std::vector<Token> out;
-  for (const SourceToken& t : tokens) out.push_back({t.text, t.column});
+  for (const SourceToken& t : tokens) out.push_back({std::string(t.text), t.column});
   return out;
 }
 
@@ -60,6 +60,8 @@ TEST(SourceLines, ReadsLabelsMnemonicAndOperandColumns) {
       {"Def   ", {}, "Def", 1, {}},
       {"def X", {}, "def", 1, {{"X", 5}}},
       {"def ,5", {}, "def", 1, {{"", 5}, {"5", 6}}},
+      {"jeq ',', '[', l ; x", {}, "jeq", 1, {{"','", 5}, {"'['", 10}, {"l", 15}}},
+      {"mov [ ']' ], ';'", {}, "mov", 1, {{"[ ']' ]", 5}, {"';'", 14}}},
   };
   for (const Case& c : cases) {
     const SourceLine line = ReadSourceLine(c.text, 7);
@@ -77,6 +79,9 @@ TEST(SourceLines, CommentStartSkipsCharacterLiterals) {
   EXPECT_EQ(FindCommentStart("tx 'a ; b ; c"), 13u);  // an open literal hides them all
   EXPECT_EQ(FindCommentStart("tx '\\"), 5u);          // escape at the very end
   EXPECT_EQ(FindCommentStart("nop"), 3u);
+  // A semicolon inside a later literal is passed over too.
+  EXPECT_EQ(FindCommentStart("tx 'a', ';' ; c"), 12u);
+  EXPECT_EQ(FindCommentStart("tx '\\\\', ';', 'x'"), 17u);
 }
 
 TEST(SourceLines, LinesAreCutAtLineFeedsDroppingOneCarriageReturn) {
@@ -185,6 +190,17 @@ TEST(MessageFormat, FillsNameThenNumbers) {
   EXPECT_EQ(FormatMessage("%s takes %d or %d operands.", "rx", 1, 2), "rx takes 1 or 2 operands.");
   EXPECT_EQ(FormatMessage("RAM address %d is outside this card's RAM (0 to %d).", "", -1, 15),
             "RAM address -1 is outside this card's RAM (0 to 15).");
+  // A percent sign that opens no placeholder stands for itself.
+  EXPECT_EQ(FormatMessage("100%% of %s, 5% and %x%", "it", 0, 0), "100% of it, 5% and %x%");
+}
+
+TEST(MessageFormat, TextAfterALongQuoteIsCutWithIt) {
+  const std::string name(250, 'n');
+  const std::string full = "Label \"" + name + "\" is already defined on line 12.";
+  EXPECT_EQ(FormatMessage("Label \"%s\" is already defined on line %d.", name, 12, 0), full.substr(0, 255));
+  // A number that straddles the cut keeps only its digits before it.
+  const std::string before(252, 'b');
+  EXPECT_EQ(FormatMessage("%s%d", before, 123456, 0), before + "123");
 }
 
 TEST(MessageFormat, LongQuotesAreCutToTheLimitAtACharacterBoundary) {
