@@ -28,27 +28,27 @@
 
 namespace {
 
-// One run of arena bytes that the parse of the headers filled.
-struct ParsedRun {
-  const std::uint8_t* from;
-  std::uint64_t size;
-};
-
 constexpr int kMaxParsedRuns = 16;
-
-// One reference in a compilation's copy of the parse: at `at` bytes into the
-// copied runs (or into the context record, with at_in_context) goes the
-// address `target` bytes into the copied runs (or the context record).
-struct ParsedSlot {
-  std::uint32_t at;
-  std::uint32_t target;
-  std::uint8_t at_in_context;
-  std::uint8_t target_in_context;
-};
 
 }  // namespace
 
 struct tv_prelude {
+  // One run of arena bytes that the parse of the headers filled.
+  struct ParsedRun {
+    const std::uint8_t* from;
+    std::uint64_t size;
+  };
+
+  // One reference in a compilation's copy of the parse: at `at` bytes into the
+  // copied runs (or into the context record, with at_in_context) goes the
+  // address `target` bytes into the copied runs (or the context record).
+  struct ParsedSlot {
+    std::uint32_t at;
+    std::uint32_t target;
+    std::uint8_t at_in_context;
+    std::uint8_t target_in_context;
+  };
+
   tv_compiler* ctx;  // the headers' names, once list, defines, line map and tokens (no end token)
   tv_strbuf text;    // the combined text of the headers
   // The headers parsed: declaration tables, declaration order and cursor (at
@@ -289,7 +289,7 @@ class ParseWalk {
 bool CollectSlots(tv_prelude* prelude) {
   bool ok = true;
   auto collect = [&](auto*& field) -> bool {
-    ParsedSlot slot{};
+    tv_prelude::ParsedSlot slot{};
     if (!PlaceInCopy(*prelude, field, &slot.target, &slot.target_in_context)) return false;
     const bool placed = PlaceInCopy(*prelude, &field, &slot.at, &slot.at_in_context);
     assert(placed && "the parse's references lie in its records");
@@ -304,11 +304,11 @@ bool CollectSlots(tv_prelude* prelude) {
   ParseWalk<decltype(collect)> walk(collect);
   walk.Tables(prelude->parsed);
   if (!ok) return false;
-  auto key = [](const ParsedSlot& s) { return (std::uint64_t{s.at_in_context} << 32) | s.at; };
+  auto key = [](const tv_prelude::ParsedSlot& s) { return (std::uint64_t{s.at_in_context} << 32) | s.at; };
   std::sort(prelude->slots.begin(), prelude->slots.end(),
-            [&](const ParsedSlot& a, const ParsedSlot& b) { return key(a) < key(b); });
+            [&](const tv_prelude::ParsedSlot& a, const tv_prelude::ParsedSlot& b) { return key(a) < key(b); });
   prelude->slots.erase(std::unique(prelude->slots.begin(), prelude->slots.end(),
-                                   [&](const ParsedSlot& a, const ParsedSlot& b) { return key(a) == key(b); }),
+                                   [&](const tv_prelude::ParsedSlot& a, const tv_prelude::ParsedSlot& b) { return key(a) == key(b); }),
                        prelude->slots.end());
   return true;
 }
@@ -338,7 +338,7 @@ bool tv_prelude_restore_parse(tv_compiler* ctx) {
   ctx->decl_count = from.decl_count;
   // Every reference into the parse's records now leads into the copies.
   auto* const context = reinterpret_cast<std::uint8_t*>(ctx);
-  for (const ParsedSlot& slot : prelude.slots) {
+  for (const tv_prelude::ParsedSlot& slot : prelude.slots) {
     std::uint8_t* const target = (slot.target_in_context ? context : carve) + slot.target;
     std::memcpy((slot.at_in_context ? context : carve) + slot.at, &target, sizeof target);
   }

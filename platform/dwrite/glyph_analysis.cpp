@@ -21,12 +21,6 @@ constexpr std::int64_t kMaxCoveragePixels = std::int64_t{1} << 26;
 // Font sizes beyond this are refused (FreeType's 26.6 sizes overflow long before).
 constexpr float kMaxEmSize = 16384.0f;
 
-struct GlyphBitmap {
-  std::int32_t left = 0, top = 0;
-  std::uint32_t width = 0, rows = 0;
-  std::vector<std::uint8_t> pixels;  // rows top first, width bytes each
-};
-
 FT_Fixed Fixed(double value) { return static_cast<FT_Fixed>(std::lround(value * 65536.0)); }
 
 }  // namespace
@@ -56,6 +50,11 @@ void PlaceGlyphs(const GlyphRun& run, float baselineX, float baselineY, std::vec
 }
 
 struct GlyphRunAnalysis::Impl {
+  struct GlyphBitmap {
+    std::int32_t left = 0, top = 0;
+    std::uint32_t width = 0, rows = 0;
+    std::vector<std::uint8_t> pixels;  // rows top first, width bytes each
+  };
   TextureBounds bounds;
   std::vector<GlyphBitmap> glyphs;
 };
@@ -83,7 +82,7 @@ HResult GlyphRunAnalysis::CreateAlphaTexture(TextureType type, const TextureBoun
   if (width * height > kMaxCoveragePixels) return kInvalidArg;
   if (static_cast<std::uint64_t>(width * height) > bufferSize) return kInsufficientBuffer;
   std::fill(buffer, buffer + width * height, std::uint8_t{0});
-  for (const GlyphBitmap& glyph : impl_->glyphs) {
+  for (const Impl::GlyphBitmap& glyph : impl_->glyphs) {
     for (std::uint32_t row = 0; row < glyph.rows; ++row) {
       const std::int64_t y = std::int64_t{glyph.top} + row - bounds.top;
       if (y < 0 || y >= height) continue;
@@ -169,7 +168,7 @@ HResult Factory::CreateGlyphRunAnalysis(const GlyphRun& run, const Matrix* trans
     if (FT_Render_Glyph(slot, aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.width == 0 || bitmap.rows == 0) continue;
-    GlyphBitmap glyph;
+    GlyphRunAnalysis::Impl::GlyphBitmap glyph;
     glyph.left = static_cast<std::int32_t>(fx) + slot->bitmap_left;
     glyph.top = static_cast<std::int32_t>(fy) - slot->bitmap_top;
     glyph.width = bitmap.width;

@@ -17,12 +17,6 @@ namespace vx::ui {
 
 namespace {
 
-struct FormatEntry {
-  std::shared_ptr<dwrite::TextFormat> format;
-  float line_height = 0;    // DIPs, height of "Mg"
-  float digit_advance = 0;  // DIPs, font 1 only
-};
-
 constexpr float kProbeExtent = 1000000.0f;
 
 // Height or width-with-trailing-whitespace of a probe text; 0 on failure.
@@ -42,6 +36,11 @@ float ThemeSizeFor(FontId font) { return font == 1 ? CurrentTheme().FontSizeMono
 }  // namespace
 
 struct Renderer::TextCaches {
+  struct FormatEntry {
+    std::shared_ptr<dwrite::TextFormat> format;
+    float line_height = 0;    // DIPs, height of "Mg"
+    float digit_advance = 0;  // DIPs, font 1 only
+  };
   std::unordered_map<TextFormatKey, FormatEntry, TextFormatKeyHash> formats;
   BoundedInsertionCache<TextLayoutKey, Size, TextLayoutKeyHash> measures;
   BoundedInsertionCache<TextLayoutKey, TrimInfo, TextLayoutKeyHash> trims;
@@ -73,7 +72,7 @@ dwrite::TextFormat* Renderer::GetTextFormat(float size, FontBold bold, float* li
   auto& formats = Text().formats;
   auto found = formats.find(key);
   if (found == formats.end()) {
-    FormatEntry entry;
+    TextCaches::FormatEntry entry;
     entry.format = CreateFontTextFormat(
         *factory, {.font = font, .size = size, .weight = TextFontWeight(size, bold), .italic = italic});
     if (!entry.format) return nullptr;

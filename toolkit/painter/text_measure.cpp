@@ -25,34 +25,6 @@ std::uint64_t Combine(std::uint64_t h, std::uint64_t v) {
 
 bool IsSpaceOrTab(wchar_t unit) { return unit == L' ' || unit == L'\t'; }
 
-struct MeasureKey {
-  std::wstring text;
-  std::int32_t size_key = 0;
-  std::uint8_t bold = 0;
-  std::uint16_t font = 0;
-  std::uint8_t italic = 0;
-  std::int32_t width_key = 0;
-  bool operator==(const MeasureKey&) const = default;
-};
-struct MeasureKeyHash {
-  std::size_t operator()(const MeasureKey& key) const {
-    std::uint64_t h = HashUtf16Text(key.text);
-    h = Combine(h, FieldHash(key.size_key));
-    h = Combine(h, FieldHash(key.bold));
-    h = Combine(h, FieldHash(key.font));
-    h = Combine(h, FieldHash(key.italic));
-    return static_cast<std::size_t>(Combine(h, FieldHash(key.width_key)));
-  }
-};
-struct FormatKeyHash {
-  std::size_t operator()(const TextMeasurer::FormatKey& key) const {
-    std::uint64_t h = FieldHash(key.size_key);
-    h = Combine(h, FieldHash(key.bold));
-    h = Combine(h, FieldHash(key.font));
-    return static_cast<std::size_t>(Combine(h, FieldHash(key.italic)));
-  }
-};
-
 }  // namespace
 
 std::size_t TextLayoutKeyHash::operator()(const TextLayoutKey& key) const {
@@ -93,6 +65,34 @@ std::optional<std::wstring> CutWithEllipsis(std::wstring_view text, const TrimIn
 }
 
 struct TextMeasurer::State {
+  struct MeasureKey {
+    std::wstring text;
+    std::int32_t size_key = 0;
+    std::uint8_t bold = 0;
+    std::uint16_t font = 0;
+    std::uint8_t italic = 0;
+    std::int32_t width_key = 0;
+    bool operator==(const MeasureKey&) const = default;
+  };
+  struct MeasureKeyHash {
+    std::size_t operator()(const MeasureKey& key) const {
+      std::uint64_t h = HashUtf16Text(key.text);
+      h = Combine(h, FieldHash(key.size_key));
+      h = Combine(h, FieldHash(key.bold));
+      h = Combine(h, FieldHash(key.font));
+      h = Combine(h, FieldHash(key.italic));
+      return static_cast<std::size_t>(Combine(h, FieldHash(key.width_key)));
+    }
+  };
+  struct FormatKeyHash {
+    std::size_t operator()(const TextMeasurer::FormatKey& key) const {
+      std::uint64_t h = FieldHash(key.size_key);
+      h = Combine(h, FieldHash(key.bold));
+      h = Combine(h, FieldHash(key.font));
+      return static_cast<std::size_t>(Combine(h, FieldHash(key.italic)));
+    }
+  };
+
   std::shared_ptr<dwrite::Factory> factory;
   std::uint64_t revision = 0;
   std::unordered_map<FormatKey, std::shared_ptr<dwrite::TextFormat>, FormatKeyHash> formats;
@@ -136,7 +136,7 @@ Size TextMeasurer::Measure(std::wstring_view text, float size, FontBold bold, fl
   if (size <= 0) size = font == 1 ? CurrentTheme().FontSizeMono : CurrentTheme().FontSize;
   // Written so that NaN lands on the lower bound.
   const float width = max_width >= 1.0f ? std::min(max_width, kLayoutExtent) : 1.0f;
-  MeasureKey key{.text = translation == TextTranslation::Translate ? Translate(text) : std::wstring(text),
+  State::MeasureKey key{.text = translation == TextTranslation::Translate ? Translate(text) : std::wstring(text),
                  .size_key = TextSizeKey(size),
                  .bold = static_cast<std::uint8_t>(bold == FontBold::Yes),
                  .font = font,

@@ -107,8 +107,8 @@ TEST_F(StartupSplashTest, ShowsTheScaledPictureCentredOnTheMonitorsWorkArea) {
     win32::RECT expected;
   };
   const Case cases[] = {
-      {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 60, L""}, {480, 280, 1440, 760}},
-      {{{0, 0, 3840, 2160}, {0, 0, 3840, 2080}, 192, 60, L""}, {960, 560, 2880, 1520}},
+      {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 60, L"", {}}, {480, 280, 1440, 760}},
+      {{{0, 0, 3840, 2160}, {0, 0, 3840, 2080}, 192, 60, L"", {}}, {960, 560, 2880, 1520}},
   };
   for (const Case& c : cases) {
     win32::headless::SetMonitors({c.monitor});
