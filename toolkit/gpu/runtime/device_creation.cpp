@@ -149,6 +149,11 @@ bool SetSoftwareAdapterAllowed(bool allowed) { return g_softwareAllowed.exchange
 
 bool SoftwareAdapterAllowed() { return AllowWarpVariable() || g_softwareAllowed.load(); }
 
+const char* const kVulkanShortfallAdvice =
+    "The renderer runs on Vulkan, where these levels stand for Vulkan 1.3 with dynamic rendering, synchronization2, "
+    "timeline semaphores and push descriptors: update the Vulkan driver of your graphics card (mesa-vulkan-drivers "
+    "for Mesa's drivers) and the Vulkan loader (libvulkan1).";
+
 std::vector<std::string> RequirementShortfalls(const DeviceInfo& info) {
   std::vector<std::string> lines;
   auto number = [](std::uint32_t value) { return std::to_string(value); };
@@ -240,6 +245,9 @@ std::shared_ptr<GpuRuntime> CreateRuntime(const RuntimeOptions& options, CreateR
   if (chosen->info.kind != AdapterKind::Software) {
     std::vector<std::string> shortfalls = RequirementShortfalls(info);
     if (!shortfalls.empty()) {
+      // The levels are those the Vulkan device is read as; say what they
+      // stand for there and what the user can do about it.
+      shortfalls.push_back(kVulkanShortfallAdvice);
       return Refuse(error, ErrorKind::Unsupported, "This graphics adapter does not meet the minimum requirements.",
                     std::move(shortfalls), chosen->info);
     }

@@ -51,6 +51,9 @@ std::shared_ptr<WindowSurface> CreateWindowSurface(const std::shared_ptr<GpuRunt
 // The detail lines of the minimum-requirements refusal; empty when `info`
 // meets every requirement.
 std::vector<std::string> RequirementShortfalls(const DeviceInfo& info);
+// The line the refusal adds after them: what the levels stand for on Vulkan
+// and what to update.
+extern const char* const kVulkanShortfallAdvice;
 
 // The process-wide software-adapter switch; answers the previous value.
 bool SetSoftwareAdapterAllowed(bool allowed);

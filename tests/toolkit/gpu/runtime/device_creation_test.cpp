@@ -154,6 +154,9 @@ TEST(CreateRuntime, RequirementsRefuseWithEveryShortfall) {
       "Shader Model 6.6 is required; this adapter reports 6.5.",
       "Resource Binding Tier 2 is required; this adapter reports tier 1.",
       "Root Signature 1.1 is required and is not supported.",
+      "The renderer runs on Vulkan, where these levels stand for Vulkan 1.3 with dynamic rendering, synchronization2, "
+      "timeline semaphores and push descriptors: update the Vulkan driver of your graphics card (mesa-vulkan-drivers "
+      "for Mesa's drivers) and the Vulkan loader (libvulkan1).",
   };
   EXPECT_EQ(error.details, details);
   EXPECT_EQ(error.adapter.index, 0);
