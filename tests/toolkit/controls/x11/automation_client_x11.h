@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -34,8 +35,19 @@ void RunAutomationClient(Window& window, Pump pump,
     if (connected == uia::S_OK) body(client, root);
     done = true;
   });
-  // Generous: a client left unserved gives up on its own, and join returns.
-  for (int i = 0; i < 5000 && !done; ++i) pump();
+  // Served until it ends: a client whose call is not taken waits for it, so
+  // stopping after a count of pumps (quick ones on a busy machine) would
+  // leave the join waiting for ever. A run past the limit is a failure; the
+  // pumping goes on so the client can still end.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool late = false;
+  while (!done) {
+    pump();
+    if (!late && std::chrono::steady_clock::now() > limit) {
+      late = true;
+      ADD_FAILURE() << "the automation client ran for over 60 s";
+    }
+  }
   client_thread.join();
   InstallAccessibilityHooks({});
 }
