@@ -171,6 +171,16 @@ std::string LauncherEntryUriFor(std::string_view launched_desktop_file, std::str
   return "application://" + std::string(BaseName(executable)) + std::string(kDesktop);
 }
 
+std::string DesktopFileId(std::string_view launcher_entry_uri) {
+  constexpr std::string_view kScheme = "application://";
+  constexpr std::string_view kDesktop = ".desktop";
+  std::string_view id = launcher_entry_uri;
+  if (id.substr(0, kScheme.size()) == kScheme) id.remove_prefix(kScheme.size());
+  if (id.size() > kDesktop.size() && id.substr(id.size() - kDesktop.size()) == kDesktop)
+    id.remove_suffix(kDesktop.size());
+  return std::string(id);
+}
+
 std::string LauncherEntryUri() {
   const char* launched = std::getenv("GIO_LAUNCHED_DESKTOP_FILE");
   char path[PATH_MAX];

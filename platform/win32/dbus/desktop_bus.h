@@ -42,6 +42,9 @@ std::string LauncherEntryUri();
 // The same from those two names (for tests): the launched file's base name
 // when it ends in ".desktop", else the executable's base name + ".desktop".
 std::string LauncherEntryUriFor(std::string_view launched_desktop_file, std::string_view executable);
+// The desktop file's name in such a URI without the scheme and ".desktop"
+// ("tavrin-vesk" for "application://tavrin-vesk.desktop").
+std::string DesktopFileId(std::string_view launcher_entry_uri);
 
 class DesktopBus {
  public:

@@ -486,6 +486,10 @@ class X11Backend final : public Backend {
     hints.flags = InputHint;
     hints.input = (popup || (w->ex_style & WS_EX_NOACTIVATE)) ? False : True;
     XSetWMHints(dpy_, xw.id, &hints);
+    // The class docks and task bars match with the desktop file, the same
+    // one the launcher entry's progress names.
+    XClassHint class_hint{window_class_.data(), window_class_.data()};
+    XSetClassHint(dpy_, xw.id, &class_hint);
     by_id_[xw.id] = hwnd;
     windows_[hwnd] = xw;
     SetTitle(xw.id, w->text);
@@ -1642,6 +1646,8 @@ class X11Backend final : public Backend {
   std::set<unsigned> taken_keys_;  // keys whose press the input method took
   std::unique_ptr<dbus::DesktopBus> bus_;  // null without a session bus
   std::string launcher_uri_ = dbus::LauncherEntryUri();
+  // WM_CLASS of every window: the desktop file's name without ".desktop".
+  std::string window_class_ = dbus::DesktopFileId(launcher_uri_);
 };
 
 // ---- The cursor and the entry points ----

@@ -156,6 +156,14 @@ TEST(DesktopFileNames, TheLauncherEntryIsKeyedByTheDesktopFile) {
   for (const Case& c : cases) EXPECT_EQ(LauncherEntryUriFor(c.launched, c.executable), c.uri) << c.launched;
 }
 
+// The window class is the desktop file's id.
+TEST(DesktopFileNames, TheIdDropsTheSchemeAndTheSuffixOnly) {
+  EXPECT_EQ(DesktopFileId("application://tavrin-vesk.desktop"), "tavrin-vesk");
+  EXPECT_EQ(DesktopFileId("application://vesk_dock_demo.desktop"), "vesk_dock_demo");
+  EXPECT_EQ(DesktopFileId("application://.desktop"), ".desktop");
+  EXPECT_EQ(DesktopFileId("demo"), "demo");
+}
+
 // The session bus's address: the variable, else the user's bus socket, else
 // none (the program never starts a bus).
 TEST(SessionBusAddresses, TheVariableThenTheUsersSocket) {

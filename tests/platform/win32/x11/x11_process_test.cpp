@@ -35,6 +35,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include "tests/platform/win32/x11/private_server.h"
@@ -331,6 +332,20 @@ TEST_F(X11ProcessTest, TheSettingsPortalAndTheLauncherEntryOnTheSessionBus) {
     setenv("GIO_LAUNCHED_DESKTOP_FILE", "/usr/share/applications/tavrin-vesk.desktop", 1);
     ASSERT_TRUE(x11::Install());
     HWND h = MakeShown(RECT{10, 10, 110, 110});
+    {
+      // Docks match the window with the desktop file the progress names.
+      Display* peer = XOpenDisplay(nullptr);
+      ASSERT_NE(peer, nullptr);
+      x11::NativeWindow native;
+      ASSERT_TRUE(x11::NativeHandles(h, &native));
+      XClassHint hint{};
+      ASSERT_NE(XGetClassHint(peer, native.window, &hint), 0) << "no WM_CLASS";
+      EXPECT_STREQ(hint.res_name, "tavrin-vesk");
+      EXPECT_STREQ(hint.res_class, "tavrin-vesk");
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+      XCloseDisplay(peer);
+    }
     ASSERT_TRUE(WaitFor(nullptr, WM_SETTINGCHANGE)) << "the portal's settings never reached the window";
     HIGHCONTRASTW hc{};
     hc.cbSize = sizeof hc;
