@@ -67,8 +67,8 @@ bool MembersOfTheirKinds(const JsonValue& object, std::initializer_list<KnownMem
 // lists: it holds at least one known member, every required one, and no
 // known member of another kind. Members it does not know (a newer version's)
 // are allowed. Anything else (another program's file, a file put in the wrong
-// place, a member the reader would take as its default) is no record: read as
-// one, its next save would lose what the player had.
+// place) is no record: read as one, its next save would lose what the player
+// had. A reader lists here only the members that tell its record apart.
 bool HoldsTheRecord(const JsonValue& root, std::initializer_list<KnownMember> known);
 
 // The name a record file that could not be read is kept under.

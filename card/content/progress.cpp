@@ -38,18 +38,8 @@ JsonValue StringArray(const std::set<std::string, std::less<>>& strings) {
   return array;
 }
 
-// Whether a value of the ticket table reads as an entry: an object whose
-// known members are of their kinds (an entry may lack any of them).
-bool IsTicketEntry(const JsonValue& value) {
-  using Kind = JsonValue::Kind;
-  return value.IsObject() && MembersOfTheirKinds(value, {{"solved", Kind::Bool},
-                                                         {"ticks", Kind::Number},
-                                                         {"lines", Kind::Number},
-                                                         {"hints", Kind::Number},
-                                                         {"slot", Kind::Number},
-                                                         {"solved_at", Kind::Number}});
-}
-
+// An entry of the ticket table; a value that is no object reads as an entry
+// with every field at its default, a member of another kind as its default.
 TicketProgress ReadTicket(const JsonValue& value) {
   TicketProgress entry;
   entry.solved = value.GetBool("solved", false);
@@ -112,23 +102,11 @@ bool ParseProgress(const std::string& text, Progress& progress) {
   using Kind = JsonValue::Kind;
   JsonValue root;
   if (!JsonValue::Parse(text, root, nullptr) || !root.IsObject()) return false;
-  // Every file the game has written holds the ticket table; the other members
-  // may be missing from a hand-made or an older file.
-  if (!HoldsTheRecord(root, {{"version", Kind::Number},
-                             {"tickets", Kind::Object, false, true},
-                             {"current", Kind::String},
-                             {"mail_read", Kind::Array},
-                             {"binder_seen", Kind::Array},
-                             {"achievements", Kind::Array},
-                             {"shifts_seen", Kind::Array},
-                             {"vesk_seen", Kind::Bool},
-                             {"play_seconds", Kind::Number}})) {
-    return false;
-  }
+  // Every file the game has written holds the ticket table as an object: a file
+  // without it is another file, and read as the record its next save would
+  // lose every closed ticket. Everything else is read leniently.
+  if (!HoldsTheRecord(root, {{"tickets", Kind::Object, false, true}})) return false;
   const JsonValue& tickets = root.Get("tickets");
-  for (const JsonMember& member : tickets.members) {
-    if (!IsTicketEntry(member.value)) return false;
-  }
   Progress record;
   for (const JsonMember& member : tickets.members) record.tickets[member.key] = ReadTicket(member.value);
   record.current = root.GetString("current", "");

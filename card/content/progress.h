@@ -41,12 +41,13 @@ struct Progress {
 };
 
 // Replaces `progress` with the record in `text` when it is a JSON object
-// holding the ticket table, with every member of the record it holds of its
-// JSON kind, each ticket entry an object and its members of their kinds
-// (HoldsTheRecord); false, `progress` untouched, otherwise. Members it lacks
-// take their defaults, members it does not know are ignored, strings of
-// another kind in the lists are skipped; numbers out of range saturate and a
-// slot is clamped to 0..2.
+// holding the ticket table as an object; false, `progress` untouched,
+// otherwise. The rest is read leniently: members it lacks or holds of another
+// kind take their defaults ("solved" that is not true or false reads as
+// false), a ticket entry that is no object gets every default, items of
+// another kind in the lists are skipped, members it does not know are ignored;
+// numbers truncate toward zero, out of range they saturate, and a slot is
+// clamped to 0..2.
 bool ParseProgress(const std::string& text, Progress& progress);
 
 // Reads `path`, or failing that path + ".bak"; false, with the default record

@@ -45,7 +45,7 @@ class XmodemRxPeer final : public Peer {
         if (eot_nak_ && !eot_nak_sent_) {
           eot_nak_sent_ = true;
           link.SendToCard(at, {kXmodemNak}, 1);
-          link.Narrate(at, "EOT answered with NAK once, to be sure the end was meant", 0);
+          link.Narrate(at, "EOT answered with NAK, as XMODEM receivers do once", 0);
         } else {
           link.SendToCard(at, {kXmodemAck}, 1);
           link.Narrate(at, "EOT acknowledged; transfer complete", 0);

@@ -26,31 +26,17 @@ float ReadVolume(const tb::JsonValue& root, std::string_view key, float current)
 }
 
 // Parses `text` into `root` when it is a JSON object holding at least one
-// settings member and none of another kind ("coaching" takes any kind). No
-// member is required: the oldest files hold only some of them.
+// settings member, of any kind: another program's file is no settings file,
+// while a member of another kind reads as absent. No member is required: the
+// oldest files hold only some of them.
 bool SettingsObjectOf(const std::string& text, tb::JsonValue& root) {
-  using Kind = tb::JsonValue::Kind;
+  static constexpr std::string_view kKeys[] = {
+      "settings_version", "effects_on", "effects_volume", "music_on", "music_volume", "line_on", "line_volume",
+      "key_clicks",       "mute_unfocused", "theme", "crt", "motion", "fullscreen", "run_speed",
+      "text_size",        "open_all", "coaching", "vi_keys", "look"};
   tb::JsonValue value;
   if (text.empty() || !tb::JsonValue::Parse(text, value, nullptr) || !value.IsObject()) return false;
-  if (!tb::HoldsTheRecord(value, {{"settings_version", Kind::Number},
-                                 {"effects_on", Kind::Bool},
-                                 {"effects_volume", Kind::Number},
-                                 {"music_on", Kind::Bool},
-                                 {"music_volume", Kind::Number},
-                                 {"line_on", Kind::Bool},
-                                 {"line_volume", Kind::Number},
-                                 {"key_clicks", Kind::Bool},
-                                 {"mute_unfocused", Kind::Bool},
-                                 {"theme", Kind::String},
-                                 {"crt", Kind::Bool},
-                                 {"motion", Kind::Bool},
-                                 {"fullscreen", Kind::Bool},
-                                 {"run_speed", Kind::Number},
-                                 {"text_size", Kind::String},
-                                 {"open_all", Kind::Bool},
-                                 {"coaching", Kind::Null, true},
-                                 {"vi_keys", Kind::Bool},
-                                 {"look", Kind::String}})) {
+  if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](std::string_view key) { return value.Has(key); })) {
     return false;
   }
   root = std::move(value);

@@ -52,12 +52,11 @@ double RunSpeedRate(const Settings& settings);
 inline constexpr std::int32_t kSettingsVersion = 3;
 
 // Applies the settings file at `path` to `settings`. The file is used when it
-// holds a JSON object with at least one settings member and every settings
-// member it holds of its JSON kind; otherwise (missing, empty, not JSON, not
-// an object, no such member, one of another kind) its ".bak" copy is used
+// holds a JSON object with at least one settings member; otherwise (missing,
+// empty, not JSON, not an object, no such member) its ".bak" copy is used
 // when that holds one. False, `settings` untouched, when neither gives one.
-// Absent members keep the field; a file older than version 2 gives large
-// text, older than 3 the classic look.
+// Absent members and members of another kind keep the field; a file older
+// than version 2 gives large text, older than 3 the classic look.
 bool ParseSettings(Settings& settings, const std::string& path);
 
 // The start-up load from the user folder `folder`: its "settings.json", read

@@ -150,9 +150,8 @@ TEST(Progress, RejectsTextThatIsNotAnObject) {
   }
 }
 
-// An object that is not the record, whole, is no record: read as one, the
-// members it lacks or holds of another kind would become the defaults, and
-// the next save would cost the player every closed ticket.
+// An object without the ticket table is no record: read as one, the next save
+// would cost the player every closed ticket.
 TEST(Progress, RejectsObjectsThatAreNotTheRecord) {
   const struct {
     const char* name;
@@ -167,16 +166,8 @@ TEST(Progress, RejectsObjectsThatAreNotTheRecord) {
       {"another program's file", R"({"version": 2, "name": "editor", "windows": []})"},
       {"no ticket table", R"({"version": 1, "current": "1-01-carrier-check", "play_seconds": 60})"},
       {"the ticket table null", R"({"version": 1, "tickets": null})"},
-      {"the current ticket a number", R"({"tickets": {}, "current": 3})"},
-      {"a list of another kind", R"({"tickets": {}, "achievements": "FIRST_SHIP"})"},
-      {"the flag a string", R"({"tickets": {}, "vesk_seen": "true"})"},
-      {"the play time a string", R"({"tickets": {}, "play_seconds": "60"})"},
-      {"the version a string", R"({"version": "1", "tickets": {}})"},
-      {"a member given twice, once of another kind", R"({"tickets": {}, "current": "a", "current": 1})"},
-      {"a ticket entry that is no object", R"({"tickets": {"1-01-carrier-check": true}})"},
-      {"solved as a number", R"({"tickets": {"1-01-carrier-check": {"solved": 1, "ticks": 40}}})"},
-      {"ticks as a string", R"({"tickets": {"1-01-carrier-check": {"solved": true, "ticks": "40"}}})"},
-      {"a slot that is null", R"({"tickets": {"1-01-carrier-check": {"solved": true, "slot": null}}})"},
+      {"the ticket table a number", R"({"tickets": 3, "current": "1-01-carrier-check"})"},
+      {"the ticket table given twice, last as a list", R"({"tickets": {}, "tickets": []})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +180,59 @@ TEST(Progress, RejectsObjectsThatAreNotTheRecord) {
   Progress progress;
   EXPECT_TRUE(ParseProgress(R"({"tickets": {"1-01-carrier-check": {"solved": true}}})", progress));
   EXPECT_TRUE(progress.IsSolved("1-01-carrier-check"));
+}
+
+// A file with its ticket table is the record: members of another kind read as
+// their defaults rather than setting the file aside.
+TEST(Progress, MembersOfAnotherKindReadAsTheirDefaults) {
+  Progress progress;
+  progress.current = "kept";
+  ASSERT_TRUE(ParseProgress(R"({
+    "version": "1",
+    "tickets": {
+      "a": {"solved": 1, "ticks": "40", "lines": 2.9, "hints": [2], "slot": null, "solved_at": true},
+      "b": 3,
+      "c": {"solved": true, "lines": 4, "slot": 1},
+      "d": {"solved": "true", "hints": 2}
+    },
+    "current": 3,
+    "mail_read": "m1",
+    "binder_seen": ["wrap", "lc1", "wrap", 3, null, {"id": "x"}],
+    "achievements": {"FIRST_SHIP": true},
+    "shifts_seen": null,
+    "vesk_seen": "true",
+    "play_seconds": "60"
+  })",
+                            progress));
+  ASSERT_EQ(progress.tickets.size(), 4u);
+  const TicketProgress& a = progress.tickets.at("a");
+  EXPECT_FALSE(a.solved);
+  EXPECT_EQ(a.ticks, 0u);
+  EXPECT_EQ(a.lines, 2);
+  EXPECT_EQ(a.hints, 0);
+  EXPECT_EQ(a.slot, 0);
+  EXPECT_EQ(a.solved_at, 0u);
+  const TicketProgress& b = progress.tickets.at("b");
+  EXPECT_FALSE(b.solved);
+  EXPECT_EQ(b.lines, 0);
+  EXPECT_TRUE(progress.IsSolved("c"));
+  EXPECT_EQ(progress.tickets.at("c").lines, 4);
+  EXPECT_EQ(progress.tickets.at("c").slot, 1);
+  EXPECT_FALSE(progress.IsSolved("d"));
+  EXPECT_EQ(progress.tickets.at("d").hints, 2);
+  EXPECT_EQ(progress.current, "");
+  EXPECT_TRUE(progress.mail_read.empty());
+  EXPECT_EQ(progress.binder_seen, (std::set<std::string, std::less<>>{"lc1", "wrap"}));
+  EXPECT_TRUE(progress.achievements.empty());
+  EXPECT_TRUE(progress.shifts_seen.empty());
+  EXPECT_FALSE(progress.vesk_seen);
+  EXPECT_EQ(progress.play_seconds, 0u);
+  EXPECT_EQ(progress.CountSolvedWithoutHints(), 1u);
+
+  // Of a member given twice the last stands, here of another kind.
+  ASSERT_TRUE(ParseProgress(R"({"tickets": {}, "current": "a", "current": 1})", progress));
+  EXPECT_EQ(progress.current, "");
+  EXPECT_TRUE(progress.tickets.empty());
 }
 
 // The start-up read of a damaged progress file: the file is moved aside by a

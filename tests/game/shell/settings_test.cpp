@@ -77,16 +77,20 @@ const FileCase kFileCases[] = {
      {.text_size = TextSize::Normal}},
     {"volume above 1", R"({"effects_volume": 1.5})", nullptr, {.effects_volume = 1.0f}},
     {"volume below 0", R"({"effects_volume": -0.2})", nullptr, {.effects_volume = 0.0f}},
-    // A known member of another kind makes the file no settings file: read
-    // as one, that member would become its default and be saved so.
-    {"a volume of another kind", R"({"effects_volume": "loud", "crt": false})", nullptr, {.applied = false}},
+    // A member of another kind counts as absent: its field keeps its value.
+    {"wrong type keeps the field", R"({"effects_volume": "loud", "run_speed": true, "vi_keys": 1, "crt": false})",
+     nullptr, {}},
     {"one member of another kind among good ones",
-     R"({"settings_version": 3, "look": "modern", "theme": "green", "vi_keys": 1})", nullptr, {.applied = false}},
-    {"a version of another kind", R"({"settings_version": "3", "theme": "green"})", nullptr, {.applied = false}},
-    {"null for a switch", R"({"music_on": null, "theme": "green"})", nullptr, {.applied = false}},
-    {"a member given twice, once of another kind", R"({"run_speed": 3, "run_speed": "fast"})", nullptr,
-     {.applied = false}},
+     R"({"settings_version": 3, "look": "modern", "theme": "green", "vi_keys": 1})", nullptr,
+     {.look = Look::Modern, .theme = Monitor::Green}},
+    {"a version of another kind counts as version 1", R"({"settings_version": "3", "theme": "green"})", nullptr,
+     {.theme = Monitor::Green}},
+    {"null for a switch", R"({"music_on": null, "theme": "green"})", nullptr, {.theme = Monitor::Green}},
+    {"of a member given twice the last stands", R"({"run_speed": 3, "run_speed": "fast"})", nullptr, {}},
     {"a member of another kind beside a good backup", R"({"settings_version": 3, "run_speed": "fast"})",
+     R"({"settings_version": 3, "theme": "green", "run_speed": 4})", {}},
+    // No settings member at all: another program's file, and the backup is read.
+    {"another program's file beside a good backup", R"({"version": 1, "tickets": {}})",
      R"({"settings_version": 3, "theme": "green", "run_speed": 4})", {.theme = Monitor::Green, .run_speed = 4}},
     {"a member the reader does not know is allowed", R"({"theme": "green", "window_x": 20})", nullptr,
      {.theme = Monitor::Green}},
@@ -188,7 +192,7 @@ TEST_F(SettingsFolder, StartupLoadKeepsADamagedFileAsideAndTheBackupWhole) {
       {"empty", "", nullptr, false, Look::Modern, Monitor::Vga},
       {"empty with a good backup", "", good.c_str(), true, Look::Classic, Monitor::Amber},
       {"another program's object", R"({"version": 1, "tickets": {}})", nullptr, false, Look::Modern, Monitor::Vga},
-      {"known keys of the wrong kind", R"({"theme": 3, "crt": "on", "look": false})", good.c_str(), true,
+      {"another program's object with a good backup", R"({"version": 1, "tickets": {}})", good.c_str(), true,
        Look::Classic, Monitor::Amber},
   };
   for (const auto& c : cases) {
