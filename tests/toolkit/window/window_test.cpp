@@ -486,6 +486,9 @@ TEST_F(WindowTest, AZeroSizeKeepsThePainterAndLayoutAndAnyOtherSizeLaysOutAgain)
   EXPECT_EQ(w.ClientHeight(), 300);
   EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 200u);
   EXPECT_EQ(content->arranges, arranges);
+  w.HandleMessage(win32::WM_SIZE, 0, MakeLong(300, 0));
+  EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 200u) << "a zero height keeps them too";
+  EXPECT_EQ(content->arranges, arranges);
   w.HandleMessage(win32::WM_SIZE, 0, MakeLong(500, 300));
   EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 500u);
   EXPECT_EQ(w.WindowRenderer()->PixelHeight(), 300u);
