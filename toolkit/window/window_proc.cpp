@@ -2,7 +2,8 @@
 // messages the window answers itself (life, size, DPI, activation, focus,
 // painting, closing, timers, the tool popup's drag regions), and the input
 // messages it hands to the key and pointer routing, and the automation hooks.
-// Caption messages get the default answer until their routing exists.
+// A painted caption's non-client messages (frame size, hit test, hot and
+// pressed parts) are answered here too.
 #include <cmath>
 
 #include "platform/win32/desktop.h"
@@ -330,16 +331,9 @@ void Window::HandleDpiChanged(std::uintptr_t wparam, std::intptr_t lparam) {
 }
 
 void Window::RecordLastPlacement() {
-  if (!hwnd_) return;
-  win32::WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  if (!win32::GetWindowPlacement(hwnd_, &placement)) return;  // the previous placement stays
-  const win32::RECT& r = placement.rcNormalPosition;
-  last_placement_ = {.x = r.left,
-                     .y = r.top,
-                     .width = r.right - r.left,
-                     .height = r.bottom - r.top,
-                     .maximized = placement.showCmd == win32::SW_SHOWMAXIMIZED};
+  // A fullscreen window records the placement it goes back to, not the
+  // monitor it covers; a failed query keeps the previous placement.
+  last_placement_ = GetPlacement();
 }
 
 std::intptr_t Window::DragRegionHitTest(std::intptr_t lparam) const {
@@ -349,7 +343,7 @@ std::intptr_t Window::DragRegionHitTest(std::intptr_t lparam) const {
 }
 
 bool Window::IsWindowDragRegionAt(Point client) const {
-  if (!tool_popup_ || owned_popup_ || !root_) return false;
+  if (!tool_popup_ || fullscreen_ || owned_popup_ || !root_) return false;
   Element* hit = root_->HitTest(client);
   if (!hit) return root_->IsWindowDragRegion(client);
   bool blocks = false;

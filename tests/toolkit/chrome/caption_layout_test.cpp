@@ -60,6 +60,7 @@ TEST_F(CaptionLayoutTest, BothCloseFlagsKeepTheRightHandClose) {
   CaptionStyle style;
   style.CloseAtLeft = true;
   const CaptionLayout l = ComputeCaptionLayout({0, 0, 400, 30}, 30, 40, style);
+  ExpectRect(l.WindowMenu, {0, 0, 40, 30}, "the window menu comes before the left close slot");
   ExpectRect(l.Close, {360, 0, 40, 30}, "close");
   ExpectRect(l.Title, {80, 0, 200, 30}, "title after the empty left slot");
 }

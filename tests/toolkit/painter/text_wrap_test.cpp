@@ -38,6 +38,7 @@ TEST_F(TextWrap, Cases) {
       {"leading spaces vanish", L"  ab", 100, {L"ab"}},
       {"break after the hyphen", L"well-known", 36, {L"well-", L"known"}},
       {"break after a solidus", L"and/or", 24, {L"and/", L"or"}},
+      {"a solidus breaks before the line is full", L"ab/cdef", 30, {L"ab/", L"cdef"}},
       {"hyphen then space", L"ab- cd", 18, {L"ab-", L"cd"}},
       {"long word split", L"abcdefgh", 18, {L"abc", L"def", L"gh"}},
       {"long word then more words", L"abcdefg hi", 30, {L"abcde", L"fg hi"}},

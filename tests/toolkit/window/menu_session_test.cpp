@@ -378,6 +378,8 @@ TEST(PlacePopupRectTest, PlacesFlipsAndClamps) {
        false, {}},
       {"beside, no room at the right: left", {1800, 100, 100, 20}, {200, 100}, work, PopupPlacement::Beside,
        {1600, 100}, true, false, false, false, {}},
+      {"beside with insets, no room at the right: the content ends at the anchor's left", {1800, 100, 100, 20},
+       {200, 100}, work, PopupPlacement::Beside, {1606, 96}, true, false, false, false, {4, 4, 6, 6}},
       {"beside, clamped at the bottom", {100, 1000, 100, 20}, {200, 100}, work, PopupPlacement::Beside,
        {200, 940}, false, false, false, true, {}},
       {"below, clamped at the left", {-50, 100, 0, 0}, {200, 100}, work, PopupPlacement::Below, {0, 100}, false,

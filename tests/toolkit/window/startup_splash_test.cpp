@@ -137,7 +137,10 @@ TEST_F(StartupSplashTest, DismissWaitsUntilTheSplashHasBeenUpFor450Ms) {
   splash::Dismiss();
   EXPECT_TRUE(splash::IsShown());
   EXPECT_TRUE(win32::IsWindowVisible(hwnd));
-  g_splash_now += 300'000'000;
+  g_splash_now += 240'000'000;
+  splash::Dismiss();
+  EXPECT_TRUE(splash::IsShown()) << "440 ms is not yet 450";
+  g_splash_now += 60'000'000;
   splash::Dismiss();
   EXPECT_FALSE(splash::IsShown());
   EXPECT_FALSE(splash::IsThreadRunning());

@@ -96,9 +96,10 @@ class RecordingTarget final : public win32::IDropTarget {
   win32::HRESULT DragLeave() override { return win32::S_OK; }
   win32::HRESULT Drop(win32::IDataObject*, win32::DWORD, win32::POINTL, win32::DWORD* effect) override {
     ++drops;
-    *effect = win32::DROPEFFECT_COPY;
+    *effect = drop_effect;
     return win32::S_OK;
   }
+  win32::DWORD drop_effect = win32::DROPEFFECT_COPY;
   std::size_t block_size = 0;
   std::vector<std::wstring> files;
   int drops = 0;
@@ -253,6 +254,9 @@ TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {
 
   win32::headless::SetDragScript({{.point = {1250, 150}}, {.point = {1250, 150}, .escape = true}});
   EXPECT_FALSE(window.BeginFileDrag({L"abcd"})) << "Escape cancels";
+  win32::headless::SetDragScript({{.point = {1250, 150}}});
+  target.drop_effect = win32::DROPEFFECT_NONE;
+  EXPECT_FALSE(window.BeginFileDrag({L"abcd"})) << "a drop the target refuses is no copy";
   EXPECT_FALSE(window.BeginFileDrag({})) << "nothing to drag";
   win32::RevokeDragDrop(other.NativeHandle());
 }

@@ -166,6 +166,14 @@ TEST_F(WindowMenusTest, InTestModeASingleEnabledLeafIsChosenAtOnceWhileTwoItemsR
                        [&chosen](int id) { chosen.push_back(id); }, 0, {});
   EXPECT_EQ(chosen, (std::vector<int>{3, 4}));
   EXPECT_EQ(window.MenuSessionCount(), 2u);
+
+  // A single disabled leaf is not chosen: a session runs, which the queued
+  // Escape ends without a command.
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  MenuItem off(6, L"Off");
+  off.enabled = false;
+  window.ShowPopupMenu({10, 10}, {off}, [&chosen](int id) { chosen.push_back(id); }, 0, {});
+  EXPECT_EQ(chosen, (std::vector<int>{3, 4}));
 }
 
 TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {

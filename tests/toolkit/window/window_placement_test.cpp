@@ -88,6 +88,20 @@ TEST_F(WindowPlacementTest, FullscreenCoversTheMonitorOnceAndGivesBackTheWindow)
   EXPECT_EQ(win32::GetWindowLongPtrW(window.NativeHandle(), win32::GWL_STYLE), style);
 }
 
+TEST_F(WindowPlacementTest, AWindowClosedInFullscreenRecordsThePlacementItGoesBackTo) {
+  window.RestorePlacement({.x = 100, .y = 80, .width = 640, .height = 480});
+  window.SetFullscreen(true);
+  win32::DestroyWindow(window.NativeHandle());
+  win32::MSG quit{};
+  win32::PeekMessageW(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE);
+  const WindowPlacement& last = window.LastPlacement();
+  EXPECT_EQ(last.x, 100);
+  EXPECT_EQ(last.y, 80);
+  EXPECT_EQ(last.width, 640);
+  EXPECT_EQ(last.height, 480);
+  EXPECT_FALSE(last.maximized);
+}
+
 TEST_F(WindowPlacementTest, TopmostIsStoredAndApplied) {
   window.SetTopmost(true);
   EXPECT_TRUE(window.IsTopmost());
@@ -122,6 +136,18 @@ TEST_F(WindowPlacementTest, TaskbarProgressSkipsTinyChangesAndRoundsToThousandth
   window.SetTaskbarProgress(0, 0);
   EXPECT_EQ(p.state, win32::TBPF_INDETERMINATE);
   calls();
+  EXPECT_EQ(p.state, win32::TBPF_NOPROGRESS);
+  // A window that goes while it shows progress takes the indicator with it.
+  win32::HWND gone = nullptr;
+  {
+    Window busy;
+    ASSERT_TRUE(busy.Create(L"busy", 200, 100, {.secondary = true, .noRenderer = true}));
+    gone = busy.NativeHandle();
+    busy.SetTaskbarProgress(3, 0.25f);
+    ASSERT_TRUE(win32::TaskbarProgressForTesting(gone, &p));
+    EXPECT_EQ(p.state, win32::TBPF_PAUSED);
+  }
+  ASSERT_TRUE(win32::TaskbarProgressForTesting(gone, &p));
   EXPECT_EQ(p.state, win32::TBPF_NOPROGRESS);
   win32::CoUninitialize();
 }

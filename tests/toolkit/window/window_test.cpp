@@ -486,6 +486,9 @@ TEST_F(WindowTest, AZeroSizeKeepsThePainterAndLayoutAndAnyOtherSizeLaysOutAgain)
   EXPECT_EQ(w.ClientHeight(), 300);
   EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 200u);
   EXPECT_EQ(content->arranges, arranges);
+  w.HandleMessage(win32::WM_SIZE, 0, MakeLong(300, 0));
+  EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 200u) << "a zero height keeps them too";
+  EXPECT_EQ(content->arranges, arranges);
   w.HandleMessage(win32::WM_SIZE, 0, MakeLong(500, 300));
   EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 500u);
   EXPECT_EQ(w.WindowRenderer()->PixelHeight(), 300u);
@@ -573,6 +576,20 @@ TEST_F(WindowTest, AToolPopupsElementsMarkItsDragRegions) {
     auto hit = w.HandleMessage(win32::WM_NCHITTEST, 0, MakeLong(static_cast<int>(c.at.x), static_cast<int>(c.at.y)));
     EXPECT_EQ(hit, c.drags ? win32::HTCAPTION : win32::HTCLIENT);
   }
+  // Fullscreen, the tool popup has no drag regions (its layout is redone:
+  // the strip is placed again each time).
+  auto place = [&] {
+    strip->Arrange({0, 0, 200, 30});
+    blocker->Arrange({150, 0, 50, 30});
+  };
+  w.SetFullscreen(true);
+  ASSERT_TRUE(w.IsFullscreen());
+  place();
+  EXPECT_FALSE(w.IsWindowDragRegionAt({10, 10}));
+  EXPECT_NE(w.HandleMessage(win32::WM_NCHITTEST, 0, MakeLong(10, 10)), win32::HTCAPTION);
+  w.SetFullscreen(false);
+  place();
+  EXPECT_TRUE(w.IsWindowDragRegionAt({10, 10}));
   // An owned tool popup keeps the default hit test: no drag region, and a
   // point outside it is nowhere.
   Window owned;

@@ -243,6 +243,15 @@ TEST_F(WindowTooltipTest, NearTheWorkAreaBottomItFlipsAbove) {
   EXPECT_EQ(r.left, anchor.x);
 }
 
+TEST_F(WindowTooltipTest, ATooltipTallerThan280DipsIsCut) {
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"line\n";
+  window.ShowTooltip(text, {20, 20}, 0);
+  ASSERT_FALSE(Shown(window).empty());
+  const win32::RECT r = TipRect(window);
+  EXPECT_EQ(r.bottom - r.top, 280);
+}
+
 TEST_F(WindowTooltipTest, FocusedHelpShowsBelowTheFocusedElement) {
   window.SetFocusedElement(down.get());
   window.ShowFocusedHelp();

@@ -245,6 +245,29 @@ TEST_F(ProviderTest, ControlElementsOffscreenAndBounds) {
   EXPECT_DOUBLE_EQ(bounds.width, expected.width);
 }
 
+// Two items: the first has a rectangle, the second none.
+class TwoItems : public Element {
+ public:
+  std::uint32_t AccessibleItemCount() override { return 2; }
+  Rect AccessibleItemBounds(std::uint32_t index) override { return index == 0 ? Rect{10, 10, 40, 20} : Rect{}; }
+};
+
+TEST_F(ProviderTest, AnItemWithoutARectangleIsOffscreen) {
+  auto content = NamedPanel(L"content");
+  content->AddChild(std::make_shared<TwoItems>());
+  Open(content);
+  uia::Node root = Connect();
+  uia::Node holder, first, second;
+  ASSERT_EQ(client.Navigate(root, uia::NavigateDirection_FirstChild, &holder), uia::S_OK);
+  ASSERT_EQ(client.Navigate(holder, uia::NavigateDirection_FirstChild, &first), uia::S_OK);
+  ASSERT_EQ(client.Navigate(holder, uia::NavigateDirection_LastChild, &second), uia::S_OK);
+  bool offscreen = true;
+  EXPECT_EQ(client.BoolProperty(first, uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
+  EXPECT_FALSE(offscreen);
+  EXPECT_EQ(client.BoolProperty(second, uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
+  EXPECT_TRUE(offscreen);
+}
+
 TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
   auto content = NamedPanel(L"content");
   auto first = std::make_shared<Button>(L"First");
