@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <array>
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
