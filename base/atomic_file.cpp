@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "base/file_descriptor.h"
 
@@ -97,18 +98,6 @@ bool CopyContent(int from, int to) {
   }
 }
 
-// Renames `temporary` over `target`; with ReplaceRetry::RemoveBackedUpTarget
-// and a backup made, a failed rename is tried once more after deleting the
-// target. Returns 0 or the errno of the last failure.
-int Rename(const fs::path& temporary, const fs::path& target, ReplaceRetry retry, bool backed_up) {
-  if (std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
-  const int error = errno;
-  if (retry != ReplaceRetry::RemoveBackedUpTarget || !backed_up) return error;
-  // Only a target that has a good backup copy may be deleted to make room.
-  ::unlink(target.c_str());
-  return std::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
-}
-
 // CommitFile after the temporary is known to be synced.
 FileResult CommitSynced(const fs::path& temporary, const fs::path& target, const AtomicFileOptions& options) {
   const auto fail = [&](FileFailure failure, int error, FailedTemporary keep) {
@@ -126,19 +115,21 @@ FileResult CommitSynced(const fs::path& temporary, const fs::path& target, const
 
   // The previous version is copied, not moved, so the target stays in place
   // until the rename replaces it in one step.
-  bool backed_up = false;
   if (options.backup_rule != BackupRule::None) {
     assert(!options.backup.empty());
     const FileResult backup = KeepBackupCopy(target, options.backup, options.observer);
-    backed_up = backup.ok();
+    const bool backed_up = backup.ok();
     const bool nothing_to_keep = backup.failure == FileFailure::SourceUnreadable && backup.error == ENOENT;
     if (!backed_up && !nothing_to_keep && options.backup_rule == BackupRule::Required) {
       return fail(FileFailure::CannotBackUp, backup.error, FailedTemporary::Remove);
     }
   }
 
-  const int error = Rename(temporary, target, options.retry, backed_up);
-  if (error != 0) return fail(FileFailure::CannotReplace, error, options.failed_temporary);
+  // A rename that fails leaves the target as it stood: its backup copy may
+  // be no newer than what another writer has put there meanwhile.
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    return fail(FileFailure::CannotReplace, errno, options.failed_temporary);
+  }
   Report(options.observer, AtomicFileStep::Replaced);
   // The rename is done; a folder that cannot be synced leaves it perhaps not
   // yet durable, which no caller can mend.
@@ -211,8 +202,21 @@ FileResult CopyFileSynced(const fs::path& source, const fs::path& destination) {
   return FinishWriting(to, destination, written, nullptr);
 }
 
+fs::path WriterTemporary(const fs::path& path) {
+  // Drawn again in a forked child, which is a writer of its own.
+  static pid_t drawn_for = 0;
+  static char token[9] = {};
+  const pid_t process = ::getpid();
+  if (drawn_for != process) {
+    std::random_device random;
+    std::snprintf(token, sizeof token, "%08x", static_cast<unsigned>(random()));
+    drawn_for = process;
+  }
+  return fs::path(path.native() + "." + token + ".tmp");
+}
+
 FileResult KeepBackupCopy(const fs::path& source, const fs::path& backup, AtomicFileObserver observer) {
-  const fs::path temporary = fs::path(backup.native() + ".tmp");
+  const fs::path temporary = WriterTemporary(backup);
   const FileResult copied = CopyFileSynced(source, temporary);
   if (!copied.ok()) return copied;
   Report(observer, AtomicFileStep::BackupWritten);

@@ -6,9 +6,13 @@
 // folder is synced. A crash at any point leaves the old or the new content
 // at the target, never a mix. A failure says which step failed and keeps the
 // errno of the call that failed; the temporary is removed after a failure
-// unless the caller asks to keep it. Nothing here throws for file-system
-// failures, and nothing takes a lock: callers that may race on one target
-// serialise themselves.
+// unless the caller asks to keep it. A failed rename never deletes the
+// target. Nothing here throws for file-system failures, and nothing takes a
+// lock: each process writes through temporaries of its own
+// (WriterTemporary), so two processes that write one target at once never
+// write into or rename away each other's temporary, and the last rename
+// wins; callers that must not lose the other's version serialise
+// themselves.
 #pragma once
 
 #include <cstdint>
@@ -78,14 +82,6 @@ enum class BackupRule : std::uint8_t {
   Required,    // a copy that fails fails the write with CannotBackUp
 };
 
-// What a failed rename does about the target.
-enum class ReplaceRetry : std::uint8_t {
-  None,
-  // A target whose backup copy this write has just made is deleted to make
-  // room, and the rename is tried once more.
-  RemoveBackedUpTarget,
-};
-
 // What becomes of a whole, synced temporary when it cannot replace the target.
 enum class FailedTemporary : std::uint8_t { Remove, Keep };
 
@@ -93,7 +89,6 @@ struct AtomicFileOptions {
   std::filesystem::path temporary;  // the sibling that receives the content; required
   std::filesystem::path backup;     // where the previous version goes, unless backup_rule is None
   BackupRule backup_rule = BackupRule::None;
-  ReplaceRetry retry = ReplaceRetry::None;
   FailedTemporary failed_temporary = FailedTemporary::Remove;
   AtomicFileObserver observer = nullptr;
 };
@@ -128,8 +123,15 @@ FileResult WriteFileSynced(const std::filesystem::path& path, std::string_view b
 // itself.
 FileResult CopyFileSynced(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// The temporary sibling through which this process writes `path`: path +
+// "." + a token of eight lowercase hexadecimal digits + ".tmp"
+// ("progress.json.5f3a09c2.tmp"). The token is drawn at random once per
+// process (again in a forked child), so two processes never share a
+// temporary, and one process reuses its own.
+std::filesystem::path WriterTemporary(const std::filesystem::path& path);
+
 // Copies the regular file `source` to `backup` as a whole version, through
-// `backup` + ".tmp" (CopyFileSynced) renamed over `backup`: a copy that
+// WriterTemporary(backup) (CopyFileSynced) renamed over `backup`: a copy that
 // cannot be finished leaves the older backup as it was. SourceUnreadable
 // (ENOENT) when there is no source. Reports BackupWritten and BackupReplaced.
 FileResult KeepBackupCopy(const std::filesystem::path& source, const std::filesystem::path& backup,

@@ -43,18 +43,19 @@ bool WriteFileAtomically(const std::string& target, const std::string& text, std
     fs::create_directories(folder, ignored);  // a failure shows when the ".tmp" cannot be opened
   }
 
-  const std::string temporary = target + ".tmp";
+  const std::string temporary = vx::WriterTemporary(target).string();
   const vx::FileResult result = vx::WriteFileAtomically(target, text,
                                                         {.temporary = temporary,
                                                          .backup = target + ".bak",
                                                          .backup_rule = vx::BackupRule::IfPossible,
-                                                         .retry = vx::ReplaceRetry::RemoveBackedUpTarget,
                                                          .failed_temporary = vx::FailedTemporary::Keep,
                                                          .observer = &Reached});
   if (result.ok()) return true;
-  // Opening, writing and syncing concern the ".tmp"; the rest the target.
+  // Opening, writing and syncing concern the ".tmp", and so does a rename
+  // that finds no file to move; the rest the target.
   const bool temporary_failed =
-      result.failure == vx::FileFailure::CannotOpen || result.failure == vx::FileFailure::CannotFinish;
+      result.failure == vx::FileFailure::CannotOpen || result.failure == vx::FileFailure::CannotFinish ||
+      (result.failure == vx::FileFailure::CannotReplace && result.error == ENOENT);
   return Fail(error, WriteFailureInWords(result, temporary_failed ? temporary : target));
 }
 
@@ -106,8 +107,14 @@ std::string ErrnoInWords(int error, const fs::path& path) {
       const std::string words = FileInPlaceOfAFolder(path);
       return words.empty() ? "a file stands where a folder should be" : words;
     }
-    case ENOENT:
-      return "the folder is missing";
+    case ENOENT: {
+      // With the folder in place the file itself went: something else
+      // removed it while the write ran.
+      struct stat folder {};
+      const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+      if (::stat(parent.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return "the folder is missing";
+      return NameOf(path) + " was removed during the save";
+    }
     case EISDIR:
       return NameOf(path) + " is a folder, not a file";
     case ELOOP:

@@ -15,29 +15,36 @@
 
 namespace tb {
 
-// Writes `text` to `target` through target + ".tmp" (written, flushed and
-// synced to disk), keeps the previous target as target + ".bak" (copied
-// through target + ".bak.tmp", so a copy that cannot be finished leaves the
-// older ".bak" whole), renames the ".tmp" over the target and syncs the
-// folder. Missing parent folders are created. A crash at any point leaves the
-// previous or the new text readable through ReadFileWithBackup. True when the
-// target holds the text; on false, when `error` is not null, it receives why
-// in words (WriteFailureInWords). A ".tmp" that cannot be finished is
-// removed, so a full disk gets its space back; one that cannot replace the
-// target stays with the new text. Only a regular file is written or replaced:
-// a folder, link, FIFO or device at either name stays, and the write fails.
+// Writes `text` to `target` through a temporary of this process's own,
+// vx::WriterTemporary(target) ("progress.json.5f3a09c2.tmp"; written,
+// flushed and synced to disk), keeps the previous target as target + ".bak"
+// (copied through the ".bak"'s own temporary, so a copy that cannot be
+// finished leaves the older ".bak" whole), renames the temporary over the
+// target and syncs the folder. Missing parent folders are created. A crash at
+// any point leaves the previous or the new text readable through
+// ReadFileWithBackup. True when the target holds the text; on false, when
+// `error` is not null, it receives why in words (WriteFailureInWords). A
+// temporary that cannot be finished is removed, so a full disk gets its space
+// back; one that cannot replace the target stays with the new text, and the
+// target stays as it stood (a failed rename never deletes it). Only a regular
+// file is written or replaced: a folder, link, FIFO or device at either name
+// stays, and the write fails. Another process writing the same target at the
+// same time never touches this write's temporary; the later rename wins.
 bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr);
 
 // Why a write of the file at `path` failed, in words a player can act on,
 // naming the file by its name alone: "no space left on the device", "the
-// folder is read-only", "progress.json is a folder, not a file", and so on
-// (the text of the errno for the rarer causes).
+// folder is read-only", "progress.json is a folder, not a file", "the folder
+// is missing" (ENOENT without the folder), "progress.json.5f3a09c2.tmp was
+// removed during the save" (ENOENT with the folder standing), and so on (the
+// text of the errno for the rarer causes).
 std::string WriteFailureInWords(const vx::FileResult& result, const std::string& path);
 
-// The steps of WriteFileAtomically, in the order it takes them (".tmp" opened,
-// written, synced, closed; the ".bak" copy written through ".bak.tmp" and
-// renamed; the ".tmp" renamed over the target; the folder synced); the ones
-// about the ".bak" copy are skipped when no target stands yet.
+// The steps of WriteFileAtomically, in the order it takes them (the temporary
+// opened, written, synced, closed; the ".bak" copy written through its own
+// temporary and renamed; the temporary renamed over the target; the folder
+// synced); the ones about the ".bak" copy are skipped when no target stands
+// yet.
 using AtomicWriteStep = vx::AtomicFileStep;
 
 // For tests of the write path: `hook` is called after each step of every

@@ -4,14 +4,17 @@
 
 #include <signal.h>
 
+#include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <array>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/file_lock.h"
 #include "base/utf.h"
 #include "game/shell/game_fonts.h"
 #include "game/shell/shell.h"
@@ -21,6 +24,7 @@
 #include "platform/win32/queue.h"
 #include "platform/win32/types.h"
 #include "platform/win32/window.h"
+#include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/foundation/files/application_options.h"
 #include "toolkit/foundation/fonts/font_catalogue.h"
 #include "toolkit/foundation/theme/presets.h"
@@ -28,7 +32,6 @@
 #include "toolkit/painter/backend_choice.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
 #include "toolkit/window/window.h"
-#include "toolkit/window/accessibility/accessibility_provider.h"
 
 namespace Vesk {
 namespace {
@@ -116,7 +119,55 @@ void ApplyLaunchOptions(Shell& shell, const LaunchOptions& options) {
   if (options.vi) shell.SetViKeys();
 }
 
+// Claims the user folder of an interactive run for this process: makes the
+// folder and takes the lock of its lock file. A lock that cannot be had for
+// another reason than another copy is told on standard error, and the run
+// goes on as before (a folder that cannot be made is told by the Shell).
+vx::FileLock ClaimUserFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::filesystem::path path = folder / kUserFolderLockName;
+  vx::FileLock lock = vx::FileLock::TryLock(path);
+  if (lock.state() == vx::LockState::Failed && std::filesystem::is_directory(folder, ignored)) {
+    std::fprintf(stderr, "files: cannot lock %s: %s; a second copy of the game would not be kept out\n",
+                 path.c_str(), std::strerror(lock.error()));
+  }
+  return lock;
+}
+
+// Shows the message of a second copy in a small window of its own with one
+// button; Enter, Esc, the button, the window's close box and SIGTERM close
+// it. Returns once it is closed; at once when the window cannot be made.
+void ShowAnotherCopyWindow(const AnotherCopyMessage& text) {
+  const std::wstring title = vx::Utf8ToUtf16(text.title);
+  vx::ui::InstallAutomationProvider();
+  vx::ui::Window window;
+  if (!window.CreateWithDefaults(title.c_str(), 640, 320)) return;
+  window.SetTitle(title);
+  auto dialog = std::make_shared<vx::ui::ConfirmationDialog>();
+  window.SetContent(dialog);
+  dialog->onClose = [&window] { window.RequestClose(); };
+  dialog->OpenMessage(title, vx::Utf8ToUtf16(text.message), L"Close");
+  window.SetFocusedElement(dialog.get());
+  window.SetFrameCallback([&window](double) {
+    if (g_close_signal != 0) window.RequestClose();
+  });
+  window.ShowAndActivate();
+  auto accessibility_bridge = uia::atspi::Bridge::Start({.application_name = "Tavrin Vesk Demo"});
+  vx::ui::Window::RunLoop();
+  accessibility_bridge.reset();
+  window.SetFrameCallback({});
+  window.SetContent(nullptr);
+}
+
 }  // namespace
+
+AnotherCopyMessage AnotherCopyRunningMessage(const std::filesystem::path& folder) {
+  return {.title = "Tavrin Vesk Demo is already running",
+          .message = "Another copy of the game is open with the player's files in " + folder.string() +
+                     ". Only one copy may use them at a time, so this one closes without saving anything. "
+                     "Switch to the open game, or close it and then start the game again."};
+}
 
 int RunApplication(int argc, const char* const* argv, const ProgramParts& parts) {
   std::vector<std::string> arguments;
@@ -142,6 +193,24 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   if (!automation) close_signals.emplace();
 
   vx::ui::ApplyThemePreset(vx::ui::PresetIdOrDefault("default"));
+
+  // An interactive run owns its user folder until it ends: a second copy
+  // would save the record it read at its start over the first one's.
+  // Declared before the window and the Shell, so that it is given up after
+  // their last save.
+  vx::FileLock folder_lock;
+  if (!automation) {
+    if (const std::optional<std::filesystem::path> folder = InteractiveUserFolder(parts.shell)) {
+      folder_lock = ClaimUserFolder(*folder);
+      if (folder_lock.state() == vx::LockState::HeldElsewhere) {
+        const AnotherCopyMessage text = AnotherCopyRunningMessage(*folder);
+        std::fprintf(stderr, "tavrin-vesk: %s. %s\n", text.title.c_str(), text.message.c_str());
+        if (!parts.openDisplay || parts.openDisplay()) ShowAnotherCopyWindow(text);
+        return static_cast<int>(ExitCode::AnotherCopyRunning);
+      }
+    }
+  }
+
   if (!automation && parts.platformStart) parts.platformStart();
   vx::ui::SetGpuRendererOverride(false);
   // The one graphics device of the process; the window's painter draws on it

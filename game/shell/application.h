@@ -17,8 +17,23 @@ namespace Vesk {
 
 class Shell;
 
-// The exit codes of the program.
-enum class ExitCode : int { Ok = 0, NoWindow = 1, SelfTestFailed = 2, CaptureFailed = 3 };
+// The exit codes of the program. AnotherCopyRunning: an interactive run
+// found its user folder held by another copy of the game and wrote nothing.
+enum class ExitCode : int { Ok = 0, NoWindow = 1, SelfTestFailed = 2, CaptureFailed = 3, AnotherCopyRunning = 4 };
+
+// The file in the user folder whose lock (flock) the interactive run that
+// owns the folder holds while it runs; the system gives it up when the
+// process ends, however it ends. The file stays empty.
+inline constexpr const char* kUserFolderLockName = "running.lock";
+
+// What a second copy on the same user folder says, on standard error and in
+// the window it shows before it ends: the title, and the message that names
+// the folder and what to do.
+struct AnotherCopyMessage {
+  std::string title;
+  std::string message;
+};
+AnotherCopyMessage AnotherCopyRunningMessage(const std::filesystem::path& folder);
 
 // The diagnostic modes and platform hooks of the program, handed to
 // RunApplication with the Shell's parts.
@@ -91,7 +106,12 @@ class AutomationTimeline {
 
 // Runs the program: argv holds UTF-8 arguments, the first being the program.
 // Returns the process exit code (see ExitCode; "--audio-render" gives the
-// diagnostic's own result).
+// diagnostic's own result). An interactive run owns its user folder while it
+// runs (kUserFolderLockName); when another copy of the game owns it, the run
+// writes nothing, says so on standard error and in a window of its own (when
+// a display can be opened), and ends with AnotherCopyRunning once the player
+// closes that window. A folder that cannot be made or locked for another
+// reason (a read-only folder, a file system without locks) is used as before.
 int RunApplication(int argc, const char* const* argv, const ProgramParts& parts);
 
 }  // namespace Vesk

@@ -116,21 +116,28 @@ Shell::~Shell() {
   base_.reset();
 }
 
-void Shell::ChooseUserFolder() {
+std::optional<std::filesystem::path> InteractiveUserFolder(const ShellParts& parts) {
   std::optional<std::wstring> root;
   if (std::optional<vx::platform::AppPaths> paths = vx::platform::ResolveAppPaths()) {
     root = paths->dataRoot;
   } else {
     root = vx::platform::ResolveDataRoot();
   }
-  if (!root) {
+  if (!root) return std::nullopt;
+  std::filesystem::path folder = vx::PathFromUtf16(*root);
+  const std::int32_t user = parts.platformUserId ? parts.platformUserId() : 0;
+  if (user != 0) folder /= "users/" + std::to_string(user);
+  return folder;
+}
+
+void Shell::ChooseUserFolder() {
+  const std::optional<std::filesystem::path> chosen = InteractiveUserFolder(parts_);
+  if (!chosen) {
     savingOff_ = true;
     ShowFileNotice(FileNotice::SavingOff, "Saving is off: no data folder is named (HOME is not set).");
     return;
   }
-  std::filesystem::path folder = vx::PathFromUtf16(*root);
-  const std::int32_t user = parts_.platformUserId ? parts_.platformUserId() : 0;
-  if (user != 0) folder /= "users/" + std::to_string(user);
+  const std::filesystem::path& folder = *chosen;
   userFolder_ = folder.string();
   std::error_code error;
   std::filesystem::create_directories(folder, error);

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +111,12 @@ enum class FileNotice : std::uint8_t {
 
 // The status line's marker while saving is off.
 inline constexpr std::string_view kSavingOffMarker = "Saving is off.";
+
+// The user folder of an interactive run: the data root of the toolkit's
+// application paths (which are made on the way when they can be), joined
+// with "users/" and the platform user id when that is not 0. Nothing when no
+// data folder is named (HOME is not set).
+std::optional<std::filesystem::path> InteractiveUserFolder(const ShellParts& parts);
 
 // The editor font size for one cell at cell scale 1: 15 in the modern look;
 // in the classic look 16 with nine-pixel cells, else 18.

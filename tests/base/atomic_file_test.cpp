@@ -1,10 +1,13 @@
 // The durable atomic write: what stands at the target, the backup and the
 // temporary after a write that succeeds and after each kind of failure (the
-// failing step and its errno), links at the temporary, and the order of the
-// steps. The tests run as root, so things in the way stand in for refusals.
+// failing step and its errno), links at the temporary, the temporaries of
+// two writers, and the order of the steps. The tests run as root, so things
+// in the way stand in for refusals.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,7 +94,7 @@ TEST(AtomicFile, WritesTheTargetAndKeepsThePreviousVersionWhenAsked) {
     EXPECT_EQ(folder.Read("save.txt"), "new");
     EXPECT_EQ(folder.Read("save.txt.bak"), c.backup);
     EXPECT_FALSE(folder.Exists("save.txt.tmp"));
-    EXPECT_FALSE(folder.Exists("save.txt.bak.tmp"));
+    EXPECT_FALSE(fs::exists(vx::WriterTemporary(folder / "save.txt.bak")));
   }
 }
 
@@ -132,7 +135,7 @@ TEST(AtomicFile, AFailureSaysWhyAndLeavesNoTemporary) {
     EXPECT_EQ(result.error, c.error);
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(folder.Exists(c.target + ".tmp"));
-    EXPECT_FALSE(folder.Exists(c.target + ".bak.tmp"));
+    EXPECT_FALSE(fs::exists(vx::WriterTemporary(folder / (c.target + ".bak"))));
     EXPECT_EQ(folder.Read(c.target), before);
     EXPECT_EQ(folder.Read(c.bystander), bystander);
   }
@@ -230,6 +233,21 @@ TEST(AtomicFile, ACopyNeverEmptiesItsSource) {
   EXPECT_EQ(missing.failure, vx::FileFailure::SourceUnreadable);
   EXPECT_EQ(missing.error, ENOENT);
   EXPECT_FALSE(folder.Exists("copy.txt"));
+}
+
+// Two writers of one file (two processes, a forked child included) never
+// share a temporary, and one process keeps its own.
+TEST(AtomicFile, EachProcessWritesThroughATemporaryOfItsOwn) {
+  const fs::path target = "/data/progress.json";
+  const fs::path mine = vx::WriterTemporary(target);
+  EXPECT_EQ(vx::WriterTemporary(target), mine);
+  EXPECT_THAT(mine.string(), ::testing::MatchesRegex("/data/progress\\.json\\.[0-9a-f]{8}\\.tmp"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(vx::WriterTemporary(target) == mine ? 1 : 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child wrote through the parent's temporary";
 }
 
 std::vector<vx::AtomicFileStep> g_steps;

@@ -1,13 +1,16 @@
-// The player's files under crashes and full disks: a writer killed after any
-// step of a save, or at a random moment, leaves the previous or the new
-// version readable, never a mix or nothing; a save that runs out of room
-// keeps the previous version, says so, and leaves no half-written file.
+// The player's files under crashes, full disks and a second writer: a writer
+// killed after any step of a save, or at a random moment, leaves the previous
+// or the new version readable, never a mix or nothing; another process that
+// saves the same file in the middle of a save loses neither save; a save that
+// runs out of room keeps the previous version, says so, and leaves no
+// half-written file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -132,6 +135,49 @@ TEST(PlayerFileDurability, AWriterKilledAfterAnyStepLeavesTheOldOrTheNewVersion)
   }
 }
 
+// The other writer: a child process that saves `g_other_file` in full once
+// the save under way has reached `g_other_step`.
+const PlayerFile* g_other_file = nullptr;
+std::string g_other_folder;
+AtomicWriteStep g_other_step = AtomicWriteStep::TemporaryOpened;
+int g_other_status = -1;  // the child's wait status; -1 before it ran
+
+void SaveFromAnotherProcessAtStep(AtomicWriteStep step) {
+  if (step != g_other_step || g_other_status != -1) return;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    SetAtomicWriteHook(nullptr);
+    ::_exit(g_other_file->save(g_other_folder, "other version") ? 0 : 1);
+  }
+  if (child < 0 || ::waitpid(child, &g_other_status, 0) != child) g_other_status = -2;
+}
+
+TEST(PlayerFileDurability, AnotherProcessSavingDuringAnyStepLosesNeitherSave) {
+  // Two copies of the game on one folder: each writes through a temporary of
+  // its own, so both saves succeed and the file holds the version renamed
+  // last; nothing is deleted and no temporary is left.
+  for (const PlayerFile& file : kFiles) {
+    for (const AtomicWriteStep step : kSteps) {
+      SCOPED_TRACE(std::string(file.name) + ", the other save after step " + std::to_string(static_cast<int>(step)));
+      TempFolder folder;
+      ASSERT_TRUE(file.save(folder.root(), "previous version"));
+      g_other_file = &file;
+      g_other_folder = folder.root();
+      g_other_step = step;
+      g_other_status = -1;
+      SetAtomicWriteHook(&SaveFromAnotherProcessAtStep);
+      const bool saved = file.save(folder.root(), "new version");
+      SetAtomicWriteHook(nullptr);
+      EXPECT_TRUE(saved);
+      EXPECT_TRUE(WIFEXITED(g_other_status) && WEXITSTATUS(g_other_status) == 0) << g_other_status;
+      EXPECT_EQ(file.load(folder.root()), step >= AtomicWriteStep::Replaced ? "other version" : "new version");
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.root())) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+      }
+    }
+  }
+}
+
 TEST(PlayerFileDurability, TheBackupCopyIsAlwaysAWholeVersion) {
   // Killed while the copy of the previous version is being made, the ".bak"
   // still holds the older version whole; once the copy is renamed into
@@ -203,7 +249,7 @@ TEST(PlayerFileDurability, ASaveOnAFullDiskKeepsThePreviousVersionAndSaysSo) {
   }
   EXPECT_FALSE(saved);
   EXPECT_EQ(error, "the file is larger than the system allows");
-  EXPECT_FALSE(folder.Exists("progress.json.tmp"));
+  EXPECT_FALSE(folder.Exists(vx::WriterTemporary("progress.json")));
 }
 
 TEST(PlayerFileDurability, ABackupCopyThatRunsOutOfRoomLeavesTheOlderCopyWhole) {
@@ -223,7 +269,7 @@ TEST(PlayerFileDurability, ABackupCopyThatRunsOutOfRoomLeavesTheOlderCopyWhole) 
   EXPECT_TRUE(saved) << error;
   EXPECT_EQ(folder.Read("save.lc1"), "new");
   EXPECT_EQ(folder.Read("save.lc1.bak"), "older");
-  EXPECT_FALSE(folder.Exists("save.lc1.bak.tmp"));
+  EXPECT_FALSE(folder.Exists(vx::WriterTemporary("save.lc1.bak")));
 }
 
 }  // namespace

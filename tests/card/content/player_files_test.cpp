@@ -1,5 +1,6 @@
 #include "card/content/player_files.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -23,6 +24,9 @@ namespace {
 using testing::FileSizeLimit;
 using testing::TempFolder;
 
+// The temporary through which this process writes `name`.
+std::string Temporary(const std::string& name) { return vx::WriterTemporary(name).string(); }
+
 TEST(WriteFileAtomically, KeepsThePreviousVersionAsBak) {
   TempFolder folder;
   const std::string target = folder.Path("deep/er/save.txt");
@@ -30,13 +34,14 @@ TEST(WriteFileAtomically, KeepsThePreviousVersionAsBak) {
   ASSERT_TRUE(WriteFileAtomically(target, "first\r\n", &error)) << error;  // creates the folders
   EXPECT_EQ(folder.Read("deep/er/save.txt"), "first\r\n");
   EXPECT_FALSE(folder.Exists("deep/er/save.txt.bak"));  // nothing stood there before
-  EXPECT_FALSE(folder.Exists("deep/er/save.txt.tmp"));
+  EXPECT_FALSE(folder.Exists(Temporary("deep/er/save.txt")));
 
   ASSERT_TRUE(WriteFileAtomically(target, "second", &error)) << error;
   ASSERT_TRUE(WriteFileAtomically(target, "third", &error)) << error;
   EXPECT_EQ(folder.Read("deep/er/save.txt"), "third");
   EXPECT_EQ(folder.Read("deep/er/save.txt.bak"), "second");
-  EXPECT_FALSE(folder.Exists("deep/er/save.txt.tmp"));
+  EXPECT_FALSE(folder.Exists(Temporary("deep/er/save.txt")));
+  EXPECT_FALSE(folder.Exists(Temporary("deep/er/save.txt.bak")));
 
   // An empty text makes an empty file; a read then falls back to the copy.
   ASSERT_TRUE(WriteFileAtomically(target, ""));
@@ -48,12 +53,12 @@ TEST(WriteFileAtomically, KeepsThePreviousVersionAsBak) {
 
 TEST(WriteFileAtomically, FailuresKeepTheLastGoodVersion) {
   TempFolder folder;
-  // The ".tmp" name is taken by a folder.
+  // The temporary's name is taken by a folder.
   folder.Write("save.txt", "old");
-  std::filesystem::create_directory(folder.Path("save.txt.tmp"));
+  std::filesystem::create_directory(folder.Path(Temporary("save.txt")));
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(folder.Path("save.txt"), "new", &error));
-  EXPECT_EQ(error, "save.txt.tmp is a folder, not a file");
+  EXPECT_EQ(error, Temporary("save.txt") + " is a folder, not a file");
   EXPECT_EQ(folder.Read("save.txt"), "old");
   EXPECT_FALSE(folder.Exists("save.txt.bak"));
 
@@ -67,7 +72,7 @@ TEST(WriteFileAtomically, FailuresKeepTheLastGoodVersion) {
   folder.Write("taken/inside.txt", "kept");
   EXPECT_FALSE(WriteFileAtomically(folder.Path("taken"), "new", &error));
   EXPECT_EQ(error, "taken is a folder, not a file");
-  EXPECT_EQ(folder.Read("taken.tmp"), "new");
+  EXPECT_EQ(folder.Read(Temporary("taken")), "new");
   EXPECT_EQ(folder.Read("taken/inside.txt"), "kept");
 }
 
@@ -83,8 +88,37 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheTargetAlone) {
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "the file is larger than the system allows");
   EXPECT_EQ(folder.Read("save.txt"), "old");
-  EXPECT_FALSE(folder.Exists("save.txt.tmp"));  // the unfinished copy gives its room back
+  EXPECT_FALSE(folder.Exists(Temporary("save.txt")));  // the unfinished copy gives its room back
   EXPECT_FALSE(folder.Exists("save.txt.bak"));
+}
+
+std::string g_write_folder;
+
+// Removes the temporaries of the write under way from `g_write_folder` once
+// the ".bak" copy is made, just before the rename.
+void RemoveTheTemporaryBeforeTheRename(AtomicWriteStep step) {
+  if (step != AtomicWriteStep::BackupReplaced) return;
+  for (const auto& entry : std::filesystem::directory_iterator(g_write_folder)) {
+    if (entry.path().filename().string().ends_with(".tmp")) std::filesystem::remove(entry.path());
+  }
+}
+
+// A rename that fails (here: another program took the temporary away) leaves
+// the file it was to replace as it stood, and says what happened, not that
+// the folder that stands is missing.
+TEST(WriteFileAtomically, AFailedRenameNeverDeletesTheTargetAndNamesTheCause) {
+  TempFolder folder;
+  folder.Write("save.txt", "old");
+  folder.Write("save.txt.bak", "older");
+  g_write_folder = folder.root();
+  SetAtomicWriteHook(&RemoveTheTemporaryBeforeTheRename);
+  std::string error;
+  const bool written = WriteFileAtomically(folder.Path("save.txt"), "new", &error);
+  SetAtomicWriteHook(nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(folder.Read("save.txt"), "old");
+  EXPECT_EQ(folder.Read("save.txt.bak"), "old");
+  EXPECT_THAT(error, ::testing::MatchesRegex("save\\.txt\\.[0-9a-f]{8}\\.tmp was removed during the save"));
 }
 
 // What a failed write says, from the errno or the kind of thing in the way.
@@ -110,6 +144,8 @@ TEST(WriteFailureInWords, NamesTheCauseAndTheFileByItsName) {
       {EBUSY, vx::FileKind::Missing, target, "progress.json is in use"},
       {EMFILE, vx::FileKind::Missing, target, "too many files are open"},
       {ENOTDIR, vx::FileKind::Missing, under_a_file, "firmware is a file, not a folder"},
+      {ENOENT, vx::FileKind::Missing, folder.Path("gone/progress.json"), "the folder is missing"},
+      {ENOENT, vx::FileKind::Missing, target + ".5f3a09c2.tmp", "progress.json.5f3a09c2.tmp was removed during the save"},
       {EINVAL, vx::FileKind::Folder, target + ".tmp", "progress.json.tmp is a folder, not a file"},
       {EINVAL, vx::FileKind::Fifo, target, "progress.json is a FIFO, not a file"},
       {ELOOP, vx::FileKind::Link, target, "progress.json is a symbolic link, not a file"},
@@ -125,28 +161,28 @@ TEST(WriteFailureInWords, NamesTheCauseAndTheFileByItsName) {
   }
 }
 
-// A write refused by what stands at the file or at its ".tmp" says what and
+// A write refused by what stands at the file or at its temporary says what and
 // where, leaves it as it was, and never waits on a FIFO.
 TEST(WriteFileAtomically, SaysWhatStandsInTheWay) {
   const struct {
     const char* name;
-    const char* blocked;  // the name something stands at
+    std::string blocked;  // the name something stands at
     std::function<void(const std::string& path)> put;
-    const char* words;
+    std::string words;
   } cases[] = {
       {"a folder", "save.txt", [](const std::string& path) { std::filesystem::create_directory(path); },
        "save.txt is a folder, not a file"},
       {"a FIFO", "save.txt", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
        "save.txt is a FIFO, not a file"},
-      {"a FIFO at the temporary", "save.txt.tmp",
+      {"a FIFO at the temporary", Temporary("save.txt"),
        [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-       "save.txt.tmp is a FIFO, not a file"},
+       Temporary("save.txt") + " is a FIFO, not a file"},
       {"a dangling link", "save.txt",
        [](const std::string& path) { std::filesystem::create_symlink(path + ".nowhere", path); },
        "save.txt is a symbolic link, not a file"},
-      {"a dangling link at the temporary", "save.txt.tmp",
+      {"a dangling link at the temporary", Temporary("save.txt"),
        [](const std::string& path) { std::filesystem::create_symlink(path + ".nowhere", path); },
-       "save.txt.tmp is a symbolic link, not a file"},
+       Temporary("save.txt") + " is a symbolic link, not a file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "card/content/content_files.h"
 #include "card/content/progress.h"
 #include "game/screen/virtual_keys.h"
@@ -253,9 +254,12 @@ TEST_F(ShellFiles, AFailedSaveSaysWhyOnScreenAndOnceOnStandardError) {
        [](const fs::path& user) { ASSERT_EQ(::mkfifo((user / "progress.json").c_str(), 0600), 0); },
        [](Shell& shell) { shell.SaveProgress(); }, "Progress could not be saved: progress.json is a FIFO, not a file."},
       {"a FIFO at the progress file's temporary",
-       [](const fs::path& user) { ASSERT_EQ(::mkfifo((user / "progress.json.tmp").c_str(), 0600), 0); },
+       [](const fs::path& user) {
+         ASSERT_EQ(::mkfifo(vx::WriterTemporary(user / "progress.json").c_str(), 0600), 0);
+       },
        [](Shell& shell) { shell.SaveProgress(); },
-       "Progress could not be saved: progress.json.tmp is a FIFO, not a file."},
+       "Progress could not be saved: " + vx::WriterTemporary("progress.json").string() +
+           " is a FIFO, not a file."},
       {"a dangling link in the way of the firmware",
        [](const fs::path& user) {
          fs::create_directory(user / "firmware");

@@ -107,8 +107,8 @@ bool CopyFileAtomically(const std::filesystem::path& source, const std::filesyst
 // For a temporary the caller has written and closed: flushes it; when the
 // target already holds the same bytes removes it and succeeds without touching
 // anything; otherwise copies an existing target to `backup` (whole, through
-// backup + ".tmp") and moves the temporary over the target. Every failure removes the temporary. Takes no
-// claim and no lock.
+// vx::WriterTemporary(backup)) and moves the temporary over the target. Every
+// failure removes the temporary. Takes no claim and no lock.
 bool CommitTempFile(const std::filesystem::path& temporary, const std::filesystem::path& target,
                     const std::filesystem::path& backup);
 

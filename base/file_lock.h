@@ -1,0 +1,48 @@
+// An exclusive lock on a file that the system releases when the process
+// ends, however it ends (a crash or SIGKILL included): flock on the file,
+// which is opened close-on-exec, so that the programs the process starts do
+// not hold it on. The lock is advisory: it keeps out only those that ask for
+// it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace vx {
+
+enum class LockState : std::uint8_t {
+  Held,           // this object holds the lock
+  HeldElsewhere,  // another open of the file (another process, as a rule) holds it
+  Failed,         // the file could not be opened or locked; error says why
+};
+
+class FileLock {
+ public:
+  // Opens `path` (creating it empty when it is missing; never through a
+  // link, only a regular file) and takes the lock without waiting. Nothing is
+  // written to the file.
+  static FileLock TryLock(const std::filesystem::path& path);
+
+  FileLock() = default;
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { Release(); }
+
+  LockState state() const { return state_; }
+  bool held() const { return state_ == LockState::Held; }
+  // With Failed: the errno of the open or the flock that failed (EINVAL when
+  // something other than a regular file stands at the path); else 0.
+  int error() const { return error_; }
+  // Gives the lock up (closing the file); the state becomes Failed with no
+  // error.
+  void Release();
+
+ private:
+  int fd_ = -1;
+  LockState state_ = LockState::Failed;
+  int error_ = 0;
+};
+
+}  // namespace vx
