@@ -133,7 +133,7 @@ TEST(GpuWindowOnX11, PaintsThroughTheGpuAndShowsTheFrame) {
     EXPECT_EQ(w.LastFrameChange(), FrameChange::Whole) << "the frame before was drawn without a probe";
     ASSERT_TRUE(paint());
     testing::Settle(peer);
-    EXPECT_EQ(w.LastFrameChange(), FrameChange::None);
+    EXPECT_EQ(w.LastFrameChange(), FrameChange{}) << "no change (Xlib's None hides the name)";
     const std::uint64_t shown = renderer.GpuFramesPresented();
     ASSERT_TRUE(paint());
     EXPECT_EQ(renderer.GpuFramesPresented(), shown);
