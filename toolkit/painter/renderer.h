@@ -262,14 +262,16 @@ class Renderer {
   // no pixel. clear is the colour the frame starts from.
   void BeginDamageProbe(const Color& clear);
   // Ends the probe and compares its recording with the last presented
-  // frame's. None: the frame would look the same, and EndUnchangedFrame ends
-  // it. Region: the frame's drawing is clipped to the region (device pixels)
-  // and a window's present copies only the region. Whole: drawn and presented
+  // frame's, on either back end. None: the frame would look the same, and
+  // EndUnchangedFrame ends it. Region (Direct2D only; a GPU frame that
+  // changes is Whole): the frame's drawing is clipped to the region (device
+  // pixels) and a window's present copies only the region. Whole: drawn and presented
   // whole; so also when the presented frame is not known (the first frame,
   // after a resize, a lost target, a frame drawn without a probe) or when a
   // draw of this frame or an image change since left no record.
   FrameDamage EndDamageProbe();
-  // Ends a frame whose probe found no change: nothing drawn, nothing presented.
+  // Ends a frame whose probe found no change: nothing drawn, nothing
+  // presented (a GPU frame's recorder goes back to its pool).
   void EndUnchangedFrame();
   // True between BeginDamageProbe and EndDamageProbe.
   bool Probing() const { return probing_; }

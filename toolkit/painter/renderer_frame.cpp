@@ -274,14 +274,15 @@ FrameDamage Renderer::EndDamageProbe() {
   // The clear colour stands first, over the whole surface.
   probe_digests_.insert(probe_digests_.begin(), RecordDigest{probe_clear_, surface});
   FrameDamage damage{FrameChange::Whole, surface};
-  // A GPU frame is always drawn whole.
-  if (!gpu_renderer_ && probed_ && presented_known_ && unrecorded_draws_ == presented_unrecorded_draws_) {
+  if (probed_ && presented_known_ && unrecorded_draws_ == presented_unrecorded_draws_) {
     damage = CompareFrames(presented_digests_, probe_digests_, width, height);
     const PixelRect added = probe_added_damage_.Intersected(surface);
     if (!added.Empty() && damage.change != FrameChange::Whole) {
       damage.region = damage.change == FrameChange::None ? added : damage.region.United(added);
       damage.change = FrameChange::Region;
     }
+    // A GPU frame that changes at all is drawn and presented whole.
+    if (gpu_renderer_ && damage.change == FrameChange::Region) damage = {FrameChange::Whole, surface};
   }
   frame_clipped_ = damage.change == FrameChange::Region && d2d_->context != nullptr;
   frame_region_ = frame_clipped_ ? damage.region : PixelRect{};
@@ -332,6 +333,15 @@ bool Renderer::ReachesFrameRegion(const Rect& rect) const {
 }
 
 void Renderer::EndUnchangedFrame() {
+  if (gpu_renderer_) {
+    // The recorder goes back to the pool unbuilt; the surface keeps the
+    // presented frame.
+    gpu_renderer_->DiscardFrame(frame_recorder_);
+    frame_recorder_ = nullptr;
+    current_recorder_ = nullptr;
+    probed_ = false;
+    return;
+  }
   PopLeftOverClips();
   if (d2d_->context) d2d_->context->EndDraw();
   UnlockDevice();

@@ -108,7 +108,10 @@ bool Renderer::EndGpuFrame(const wchar_t* png_path, FrameCapture* capture) {
   render::PrimitiveRecorder* recorder = frame_recorder_;
   frame_recorder_ = nullptr;
   current_recorder_ = nullptr;
-  if (recorder == nullptr) return false;
+  if (recorder == nullptr) {
+    SettleDamageProbe(false);
+    return false;
+  }
   const bool asked = png_path != nullptr || capture != nullptr;
   if (asked) gpu_renderer_->RequestCapture();
   const Color& background = CurrentTheme().WindowBackground;
@@ -116,6 +119,7 @@ bool Renderer::EndGpuFrame(const wchar_t* png_path, FrameCapture* capture) {
   const bool drawn =
       gpu_renderer_->RenderFrame(recorder, clear, dpi_scale_, static_cast<std::uint32_t>(sync_interval_));
   GraphicsDevice::AdvanceSharedFrameValue(gpu_renderer_->SharedFenceValue());
+  SettleDamageProbe(drawn);
   if (!asked) return drawn;
   std::vector<std::uint8_t> pixels;
   std::uint32_t width = 0, height = 0;

@@ -304,6 +304,11 @@ std::intptr_t Window::HandleMessage(std::uint32_t msg, std::uintptr_t wparam, st
 void Window::HandlePaintMessage() {
   win32::PAINTSTRUCT ps{};
   win32::BeginPaint(hwnd_, &ps);
+  // A paint the window did not ask for comes from the system: the window was
+  // uncovered. A GPU surface keeps no copy to put back, as the Direct2D
+  // path's kept frame does, so that frame is drawn whole however little
+  // changed.
+  if (!redraw_pending_ && renderer_.HasGpuRenderer()) renderer_.ForgetPresentedFrame();
   redraw_pending_ = false;
   bool ok = Paint(nullptr, nullptr);
   win32::EndPaint(hwnd_, &ps);

@@ -508,6 +508,7 @@ class X11Backend final : public Backend {
     if (it->second.colormap) XFreeColormap(dpy_, it->second.colormap);
     if (it->second.gc) XFreeGC(dpy_, it->second.gc);
     by_id_.erase(it->second.id);
+    if (it->second.client) by_client_.erase(it->second.client);
     windows_.erase(it);
     XFlush(dpy_);
   }
@@ -1019,10 +1020,15 @@ class X11Backend final : public Backend {
       a.background_pixmap = None;
       a.colormap = xw.colormap;
       a.border_pixel = 0;
-      const unsigned long mask = CWBackPixmap | CWBorderPixel | (xw.colormap ? CWColormap : 0ul);
+      // Uncovered, the surface keeps no pixels of its own: its exposures ask
+      // the window for a frame.
+      a.event_mask = ExposureMask;
+      const unsigned long mask =
+          CWBackPixmap | CWBorderPixel | CWEventMask | (xw.colormap ? CWColormap : 0ul);
       xw.client = XCreateWindow(dpy_, xw.id, area.left, area.top, Extent(area.right - area.left),
                                 Extent(area.bottom - area.top), 0, xw.depth, InputOutput, xw.visual, mask, &a);
       xw.client_area = area;
+      by_client_[xw.client] = hwnd;
     } else {
       PlaceClient(xw, area);
     }
@@ -1496,7 +1502,15 @@ class X11Backend final : public Backend {
       return;
     }
     HWND hwnd = Owner(ev.xany.window);
-    if (!hwnd) return;
+    if (!hwnd) {
+      // A GPU surface over a client area, uncovered: the window draws a frame.
+      const auto client = by_client_.find(ev.xany.window);
+      if (ev.type == Expose && ev.xexpose.count == 0 && client != by_client_.end()) {
+        const HWND owner = client->second;
+        work->emplace_back(owner, [owner] { InvalidateRect(owner, nullptr, FALSE); });
+      }
+      return;
+    }
     switch (ev.type) {
       case MotionNotify: {
         POINT p{ev.xmotion.x_root, ev.xmotion.y_root};
@@ -1632,6 +1646,7 @@ class X11Backend final : public Backend {
   std::unique_ptr<XdndTarget> dnd_target_;
   std::unordered_map<HWND, XWin> windows_;
   std::unordered_map<::Window, HWND> by_id_;
+  std::unordered_map<::Window, HWND> by_client_;  // the GPU surfaces over client areas
   std::mutex pending_mu_;
   std::map<DWORD, std::vector<std::function<void()>>> pending_;
   std::map<unsigned, Cursor> cursors_;  // standard cursors, by IDC_* id (0: the arrow)

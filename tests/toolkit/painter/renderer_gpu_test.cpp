@@ -76,6 +76,58 @@ TEST(RendererGpu, AFailedSetUpStaysOnDirect2DWithTheRecordSet) {
   GraphicsDevice::SetGpuRendererActive(false);
 }
 
+// One frame painted as a window that tracks damage paints it: the probe,
+// then the drawing unless the probe found nothing changed.
+FrameChange PaintProbed(Renderer& renderer, const Color& fill) {
+  const Color clear{0, 0, 0, 1};
+  if (!renderer.BeginFrame()) return FrameChange::Whole;
+  renderer.BeginDamageProbe(clear);
+  renderer.FillRect({1, 1, 2, 2}, fill);
+  const FrameChange change = renderer.EndDamageProbe().change;
+  if (change == FrameChange::None) {
+    renderer.EndUnchangedFrame();
+    EXPECT_EQ(renderer.CurrentRecorder(), nullptr);
+    return change;
+  }
+  renderer.Clear(clear);
+  renderer.FillRect({1, 1, 2, 2}, fill);
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  return change;
+}
+
+// A frame whose recording matches the presented one is not drawn, on either
+// back end; a changed one is (whole on the GPU, its region on Direct2D).
+TEST(RendererGpu, FramesThatRecordTheSameAreNotDrawn) {
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  for (const bool gpu : {true, false}) {
+    SCOPED_TRACE(gpu ? "GPU" : "Direct2D");
+    FakeRuntime fake;
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+    if (gpu) {
+      ASSERT_TRUE(renderer.CreateOffscreenTarget());
+    }
+    struct Step {
+      Color fill;
+      FrameChange change;
+    };
+    const FrameChange changed = gpu ? FrameChange::Whole : FrameChange::Region;
+    // More unchanged frames than the GPU renderer has recorders: each one's
+    // recorder goes back to the pool.
+    for (const Step& s : {Step{red, FrameChange::Whole}, Step{red, FrameChange::None}, Step{red, FrameChange::None},
+                          Step{red, FrameChange::None}, Step{red, FrameChange::None}, Step{blue, changed},
+                          Step{blue, FrameChange::None}}) {
+      EXPECT_EQ(PaintProbed(renderer, s.fill), s.change);
+    }
+    if (gpu) {
+      EXPECT_EQ(renderer.GpuFramesPresented(), 2u);
+      EXPECT_EQ(renderer.GpuFramesDropped(), 0u);
+      renderer.ForgetPresentedFrame();
+      EXPECT_EQ(PaintProbed(renderer, blue), FrameChange::Whole);
+    }
+  }
+}
+
 // An offscreen painter on a GPU target of the Fake runtime.
 struct GpuImagePainter {
   FakeRuntime fake;

@@ -67,6 +67,14 @@ void PrimitiveRecorderPool::Release(PrimitiveRecorder* recorder) {
   }
 }
 
+void PrimitiveRecorderPool::Discard(PrimitiveRecorder* recorder) {
+  std::lock_guard guard(lock_);
+  const auto index = FindSlot(recorder);
+  if (index && slots_[*index].state == RecorderState::Recording) {
+    slots_[*index].state = RecorderState::Free;
+  }
+}
+
 std::uint64_t PrimitiveRecorderPool::RefusedCount() const {
   std::lock_guard guard(lock_);
   return refused_;

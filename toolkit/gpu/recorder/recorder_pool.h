@@ -40,6 +40,9 @@ class PrimitiveRecorderPool {
   PrimitiveRecorder* TakeOldest();
   // In flight -> free; anything else is ignored.
   void Release(PrimitiveRecorder* recorder);
+  // Recording -> free, for a frame that is not drawn after all; anything
+  // else is ignored.
+  void Discard(PrimitiveRecorder* recorder);
 
   std::uint64_t RefusedCount() const;
   std::uint64_t AcquiredCount() const;

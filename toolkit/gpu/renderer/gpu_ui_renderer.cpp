@@ -176,6 +176,10 @@ PrimitiveRecorder* GpuUiRenderer::IsFrameReady() {
   return recorders_->Acquire();
 }
 
+void GpuUiRenderer::DiscardFrame(PrimitiveRecorder* recorder) {
+  if (recorders_) recorders_->Discard(recorder);
+}
+
 bool GpuUiRenderer::WaitForFrameSlot() {
   while (!inFlight_.empty() && runtime_->IsComplete(inFlight_.front()) != gpu::FenceState::Pending) {
     inFlight_.pop_front();

@@ -122,6 +122,9 @@ class GpuUiRenderer {
   // counted as paced out), or no free recorder (counted as dropped). One
   // successful surface wait admits one presented frame.
   PrimitiveRecorder* IsFrameReady();
+  // Gives back the recorder of a frame that is not drawn (its recording
+  // showed nothing changed): nothing is built, drawn or presented.
+  void DiscardFrame(PrimitiveRecorder* recorder);
   bool Resize(std::int32_t width, std::int32_t height);
   // Empties the atlas; the next frame uploads it whatever its version.
   void ClearGlyphAtlas();

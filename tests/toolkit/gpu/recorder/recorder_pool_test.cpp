@@ -70,12 +70,24 @@ TEST(RecorderPool, OutOfOrderAndForeignRecordersAreIgnored) {
   EXPECT_EQ(pool.StateOf(a), RecorderState::Submitted);
   ASSERT_EQ(pool.TakeOldest(), a);
   pool.Submit(a);  // in flight, not recording
+  pool.Discard(a);
   EXPECT_EQ(pool.StateOf(a), RecorderState::InFlight);
+  PrimitiveRecorder* b = pool.Acquire();
+  pool.Submit(b);
+  pool.Discard(b);  // submitted, not recording
+  EXPECT_EQ(pool.StateOf(b), RecorderState::Submitted);
+  ASSERT_EQ(pool.TakeOldest(), b);
+  pool.Release(b);
+  b = pool.Acquire();
+  pool.Discard(b);  // a frame not drawn after all
+  EXPECT_EQ(pool.StateOf(b), RecorderState::Free);
 
   pool.Submit(&foreign);
   pool.Release(&foreign);
+  pool.Discard(&foreign);
   pool.Submit(nullptr);
   pool.Release(nullptr);
+  pool.Discard(nullptr);
   EXPECT_FALSE(pool.FindSlot(&foreign).has_value());
   EXPECT_FALSE(pool.FindSlot(nullptr).has_value());
   EXPECT_FALSE(foreign.BatchesBuilt());

@@ -118,6 +118,32 @@ TEST(GpuWindowOnX11, PaintsThroughTheGpuAndShowsTheFrame) {
     // The X window shows the frame that was captured.
     EXPECT_EQ(GpuWindowPixelsOffFrame(peer, w, capture), 0);
 
+    // Tracking damage, a frame that records as the last one is neither drawn
+    // nor presented; once the surface is uncovered the system's paint draws
+    // it whole.
+    w.SetDamageTracking(true);
+    const auto paint = [&] {
+      for (int tries = 0; tries < 400; ++tries) {
+        if (w.Paint(nullptr, nullptr)) return true;
+        usleep(5000);
+      }
+      return false;
+    };
+    ASSERT_TRUE(paint());
+    EXPECT_EQ(w.LastFrameChange(), FrameChange::Whole) << "the frame before was drawn without a probe";
+    ASSERT_TRUE(paint());
+    testing::Settle(peer);
+    EXPECT_EQ(w.LastFrameChange(), FrameChange{}) << "no change (Xlib's None hides the name)";
+    const std::uint64_t shown = renderer.GpuFramesPresented();
+    ASSERT_TRUE(paint());
+    EXPECT_EQ(renderer.GpuFramesPresented(), shown);
+    win32::x11::NativeWindow surface;
+    ASSERT_TRUE(win32::x11::ClientSurfaceHandles(w.NativeHandle(), &surface));
+    XClearArea(peer, surface.window, 0, 0, 0, 0, True);
+    EXPECT_TRUE(testing::PumpUntil(peer, [&] { return renderer.GpuFramesPresented() > shown; }));
+    EXPECT_EQ(w.LastFrameChange(), FrameChange::Whole);
+    w.SetDamageTracking(false);
+
     // A lost device moves the window to Direct2D for good; its frames show
     // in the same place.
     ASSERT_TRUE(renderer.MarkGpuDeviceLost());

@@ -86,6 +86,8 @@ TEST(UploadRing, PlacementTable) {
       } else {
         EXPECT_EQ(offset, step.expect) << "step " << i;
         EXPECT_EQ(buffer->GetDesc().width, kUploadRingSize);
+        // A dedicated buffer of the ring's size would pass the two lines above.
+        EXPECT_EQ(d3d.UploadRingState().oversized, 0u) << "step " << i;
         EXPECT_EQ(gpu, buffer->GetGPUVirtualAddress() + step.expect);
       }
       // The point of the work that reads the chunk: pending until completed.
