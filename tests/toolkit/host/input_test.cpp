@@ -243,6 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HeadlessHost& h) { return h.KeyDown(93, 0, HeadlessHost::KeyRepeat::No); },
                     {"panel:key 93", "root:key 93", "panel:menu 110,60"}, true, "panel", ""},
+        RoutingCase{"ApplicationsKeyOpensATextBoxsMenu",
+                    [](Tree& t) {
+                      Answer(*t.btn, {"text", "menu"});
+                      t.btn->SetFocusable(true);
+                      t.host.Focus(t.btn.get());
+                    },
+                    [](HeadlessHost& h) { return h.KeyDown(93, 0, HeadlessHost::KeyRepeat::No); },
+                    {"btn:key 93", "panel:key 93", "root:key 93", "btn:menu 45,35"}, true, "btn", ""},
         RoutingCase{"CtrlShiftF10OpensNoMenu",
                     [](Tree& t) {
                       Answer(*t.panel, {"menu"});
