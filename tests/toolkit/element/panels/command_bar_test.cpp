@@ -116,6 +116,7 @@ TEST(CommandBarMeasureTest, RowsAndWidths) {
   EXPECT_FLOAT_EQ(s.height, 72);
   EXPECT_FLOAT_EQ(bar.HeightForWidth(120), 72);
   EXPECT_FLOAT_EQ(bar.HeightForWidth(158), 38);
+  EXPECT_FLOAT_EQ(bar.HeightForWidth(157.995f), 38);  // within the 0.01 tolerance
   bar.wrap_to_two_rows = false;
   EXPECT_FLOAT_EQ(bar.HeightForWidth(120), 38);
 }
