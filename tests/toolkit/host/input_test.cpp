@@ -213,6 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HeadlessHost& h) { return h.KeyDown(32, 0, HeadlessHost::KeyRepeat::No); },
                     {"root:key 32"}, true, "btn", ""},
+        RoutingCase{"ShiftSpaceGoesToTheFocusedElementFirst",
+                    [](Tree& t) {
+                      Answer(*t.root, {"key"});
+                      Answer(*t.btn, {"key"});
+                      t.btn->SetFocusable(true);
+                      t.host.Focus(t.btn.get());
+                    },
+                    [](HeadlessHost& h) { return h.KeyDown(32, kModShift, HeadlessHost::KeyRepeat::No); },
+                    {"btn:key 32"}, true, "btn", ""},
         RoutingCase{"SpaceInATextBoxGoesToTheTextBoxOnly",
                     [](Tree& t) {
                       Answer(*t.root, {"key"});
