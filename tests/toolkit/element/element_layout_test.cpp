@@ -226,6 +226,12 @@ TEST(ElementLayoutTest, HitTestingIncludesLeftAndTopEdgesOnly) {
       {{15, 30}, root.get()},  {{100, 50}, nullptr},         {{-0.1f, 5}, nullptr},
   };
   for (const Case& c : cases) EXPECT_EQ(root->HitTest(c.p), c.expected) << c.p.x << "," << c.p.y;
+  auto top = Make();  // a later sibling lies on top of an earlier one
+  root->AddChild(top);
+  top->Arrange({20, 20, 20, 20});
+  EXPECT_EQ(root->HitTest({25, 25}), top.get());
+  EXPECT_EQ(root->FindElementAt({25, 25}), top.get());
+  root->RemoveChild(top.get());
   child->SetAcceptsPointer(false);
   EXPECT_EQ(root->HitTest({15, 15}), root.get());
   EXPECT_EQ(root->FindElementAt({15, 15}), child.get());
