@@ -154,9 +154,10 @@ bool HeadlessHost::SaveFramePng(const std::wstring& path) {
 }
 
 bool HeadlessHost::UseGpuTarget() {
-  // A GPU offscreen texture needs the GPU UI back end, which this renderer
-  // does not have (HasGpuRenderer is false), so the target stays as it is.
-  return false;
+  if (!has_target_) return false;
+  // The painter moves onto a GPU offscreen texture of the same pixel size;
+  // when that cannot be set up it stays on its Direct2D target.
+  return CreateOffscreenTarget();
 }
 
 // ---- Checks ----

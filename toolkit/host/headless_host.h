@@ -112,8 +112,9 @@ class HeadlessHost : public Renderer, public ElementHostLink {
   // Renders a frame and writes it as a PNG file, creating missing folders
   // of the path first. Whether the file was written.
   bool SaveFramePng(const std::wstring& path);
-  // A GPU offscreen texture: needs the GPU UI renderer, which this painter
-  // does not have, so the answer is false.
+  // Moves the frames onto a GPU offscreen texture of the target's pixel size.
+  // False without a target or when the GPU renderer cannot be set up (the
+  // Direct2D target then stays in use).
   bool UseGpuTarget();
   bool HasTarget() const { return has_target_; }
   std::uint32_t PixelWidth() const { return pixel_width_; }

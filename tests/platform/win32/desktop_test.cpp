@@ -142,6 +142,16 @@ TEST_F(DesktopTest, TheDesktopsAppearanceReachesTheWindowsAsASettingsChange) {
   EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(0, 0, 0));
   EXPECT_EQ(SettingChanges(a), std::vector<WPARAM>{SPI_SETHIGHCONTRAST});
   EXPECT_EQ(SettingChanges(b), std::vector<WPARAM>{SPI_SETHIGHCONTRAST});
+  // A dark scheme while high contrast stays on changes the system colours,
+  // so the windows hear of it too.
+  Log().clear();
+  ReportDesktopPreferences({.scheme = ContrastScheme::WhiteOnBlack});
+  EXPECT_EQ(Ask(), (Answers{true, L"High Contrast Black", true}));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(0, 0, 0));
+  EXPECT_EQ(SettingChanges(a), std::vector<WPARAM>{SPI_SETHIGHCONTRAST});
+  EXPECT_EQ(SettingChanges(b), std::vector<WPARAM>{SPI_SETHIGHCONTRAST});
+  ReportDesktopPreferences({.scheme = ContrastScheme::BlackOnWhite});
+  Pump();
   // What changes nothing the program sees sends nothing: the same again,
   // and a scheme while high contrast is off.
   Log().clear();

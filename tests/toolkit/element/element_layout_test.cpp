@@ -12,14 +12,16 @@ namespace {
 
 std::shared_ptr<Element> Make() { return std::make_shared<Element>(); }
 
-// A leaf with a fixed natural size.
+// A leaf with a fixed natural size and, for anchored placement, a minimum.
 class Box : public Element {
  public:
-  Box(float w, float h) : size_{w, h} {}
+  Box(float w, float h, Size anchored_minimum = {}) : size_{w, h}, anchored_minimum_(anchored_minimum) {}
   Size OnMeasure(const SizeConstraints&) override { return size_; }
+  Size AnchoredMinimumSize() override { return anchored_minimum_; }
 
  private:
   Size size_;
+  Size anchored_minimum_;
 };
 
 void CleanTree(Element& e) {
@@ -129,6 +131,7 @@ TEST(ElementLayoutTest, AnchoredChildrenArePlacedByTheirRecord) {
   struct Case {
     ElementPlacement placement;
     Rect expected;
+    Size anchored_minimum;
   };
   ElementPlacement stretch;
   stretch.anchored = 1;
@@ -151,15 +154,18 @@ TEST(ElementLayoutTest, AnchoredChildrenArePlacedByTheirRecord) {
   sized.offset_left = 4;
   sized.offset_right = 1;
   const Case cases[] = {
-      {stretch, {10, 5, 170, 80}},
-      {overflow, {150, 5, 0, 80}},
-      {centre, {80, 45, 40, 10}},   // measured size, centred
-      {zero_width, {100, 45, 0, 10}},
-      {sized, {88, 45, 30, 10}},
+      {stretch, {10, 5, 170, 80}, {}},
+      {overflow, {150, 5, 0, 80}, {}},
+      {centre, {80, 45, 40, 10}, {}},   // measured size, centred
+      {zero_width, {100, 45, 0, 10}, {}},
+      {sized, {88, 45, 30, 10}, {}},
+      // The anchored minimum raises a placement size; a measured one stays.
+      {sized, {78, 45, 50, 10}, {50, 16}},
+      {centre, {80, 45, 40, 10}, {50, 16}},
   };
   for (const Case& c : cases) {
     auto root = Make();
-    auto child = std::make_shared<Box>(40, 10);
+    auto child = std::make_shared<Box>(40, 10, c.anchored_minimum);
     child->SetPlacement(c.placement);
     root->AddChild(child);
     root->Measure({200, 200, 100, 100});
@@ -220,6 +226,12 @@ TEST(ElementLayoutTest, HitTestingIncludesLeftAndTopEdgesOnly) {
       {{15, 30}, root.get()},  {{100, 50}, nullptr},         {{-0.1f, 5}, nullptr},
   };
   for (const Case& c : cases) EXPECT_EQ(root->HitTest(c.p), c.expected) << c.p.x << "," << c.p.y;
+  auto top = Make();  // a later sibling lies on top of an earlier one
+  root->AddChild(top);
+  top->Arrange({20, 20, 20, 20});
+  EXPECT_EQ(root->HitTest({25, 25}), top.get());
+  EXPECT_EQ(root->FindElementAt({25, 25}), top.get());
+  root->RemoveChild(top.get());
   child->SetAcceptsPointer(false);
   EXPECT_EQ(root->HitTest({15, 15}), root.get());
   EXPECT_EQ(root->FindElementAt({15, 15}), child.get());

@@ -53,9 +53,18 @@ TEST_F(KeyClassesTest, WantsCharacterForKey) {
       {{.virtual_key = 32}, true},                           // Space
       {{.virtual_key = 'A'}, true},
       {{.virtual_key = '7', .modifiers = kModShift}, true},
-      {{.virtual_key = 0x60}, true},                         // keypad 0
       {{.virtual_key = 91}, false},                          // Windows key
+      {{.virtual_key = 92}, false},                          // right Windows key
+      {{.virtual_key = 93}, false},                          // Applications (opens a context menu)
+      {{.virtual_key = 94}, false},
+      {{.virtual_key = 95}, false},                          // Sleep
+      {{.virtual_key = 90}, true},                           // Z, below the gap
+      {{.virtual_key = 96}, true},                           // keypad 0, above the gap
+      {{.virtual_key = 0x6F}, true},                         // keypad /
+      {{.virtual_key = 0x70}, false},                        // F1
+      {{.virtual_key = 47}, false},                          // Help, below the digits
       {{.virtual_key = 0xBA}, true},                         // OEM ;
+      {{.virtual_key = 0xB9}, false},
       {{.virtual_key = 0xE2}, true},
       {{.virtual_key = 0xE3}, false},
       {{.virtual_key = 0x25}, false},                        // Left

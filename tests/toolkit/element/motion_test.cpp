@@ -86,6 +86,16 @@ TEST_F(MotionTest, ExponentialApproachHalvesTheGapPerHalfLife) {
   EXPECT_EQ(v.current, 80.0f);
 }
 
+// The spring's constant leaves half of the distance after one period.
+TEST_F(MotionTest, SpringHalvesTheDistanceInOnePeriod) {
+  AnimatedFloat v;
+  v.SetSpring(200);
+  v.AnimateTo(100);
+  EXPECT_TRUE(v.Step(0.1));
+  EXPECT_TRUE(v.Step(0.1));
+  EXPECT_NEAR(v.current, 50, 0.05);
+}
+
 TEST_F(MotionTest, SpringSettlesWithoutOvershootAndKeepsVelocityOnRetarget) {
   AnimatedFloat v;
   v.SetSpring(300);

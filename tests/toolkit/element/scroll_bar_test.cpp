@@ -131,6 +131,9 @@ TEST_F(ScrollBarTest, GeometryWithAndWithoutArrows) {
   cases.push_back({horizontal->ArrowRect(1), {194, 20, 16, 12}});
   cases.push_back({horizontal->TrackRect(), {26, 20, 168, 12}});
   cases.push_back({horizontal->ThumbRect(), {26, 22, 84, 8}});
+  // A long content: 0.02 x 168 = 3.36 is raised to SmallControlSize 20.
+  auto long_content = MakeBar(kScrollVertical, {0, 0, 12, 200}, 10000, 200);
+  cases.push_back({long_content->ThumbRect(), {2, 16, 8, 20}});
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     ExpectRect(cases[i].actual, cases[i].expected);

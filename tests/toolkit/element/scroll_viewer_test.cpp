@@ -176,6 +176,11 @@ TEST_F(ScrollViewerTest, ShrinkingContentClampsAndHidesTheBar) {
   Layout();
   EXPECT_FLOAT_EQ(viewer_->OffsetY(), 0);
   EXPECT_FALSE(viewer_->Bar().IsVisible());
+  EXPECT_FLOAT_EQ(content_->Bounds().height, 250);
+  viewer_->fill_viewport = true;  // the content is then at least as tall as the view
+  viewer_->Invalidate(kDirtyArrange);
+  Layout();
+  EXPECT_FLOAT_EQ(content_->Bounds().height, 300);
 }
 
 TEST_F(ScrollViewerTest, BarMovesTheViewAndOutlivesTheViewer) {

@@ -10,9 +10,11 @@
 
 #include "base/utf.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
+#include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "tests/toolkit/host/probe.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/element/scroll_viewer.h"
+#include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/host/headless_host.h"
 #include "toolkit/painter/image_codec.h"
 
@@ -59,6 +61,24 @@ TEST(HostSetupTest, ResizeWithoutTargetRecordsTheSizeAndFails) {
   EXPECT_FLOAT_EQ(h.LogicalSize().height, 600);
   EXPECT_FALSE(h.RenderFrame());
   EXPECT_FALSE(h.UseGpuTarget());
+}
+
+// On the Fake runtime: a hardware adapter gives the host GPU frames; one the
+// GPU renderer refuses leaves it drawing on its Direct2D target.
+TEST(HostSetupTest, UseGpuTargetAnswersWhetherTheGpuRendererCameUp) {
+  for (const bool hardware : {true, false}) {
+    SCOPED_TRACE(hardware ? "hardware adapter" : "software adapter only");
+    gpu::testing::FakeRuntime fake(hardware ? gpu::testing::Hardware() : gpu::testing::Software());
+    HeadlessHost h;
+    ASSERT_TRUE(h.Initialize(40, 30, 96, nullptr));
+    EXPECT_EQ(h.UseGpuTarget(), hardware);
+    EXPECT_EQ(h.HasGpuRenderer(), hardware);
+    Log log;
+    h.SetRoot(std::make_shared<Probe>("root", &log));
+    EXPECT_TRUE(h.RenderFrame());
+    EXPECT_EQ(h.GpuFramesPresented(), hardware ? 1u : 0u);
+    GraphicsDevice::SetGpuRendererActive(false);
+  }
 }
 
 TEST(HostSetupTest, LayoutFillsTheLogicalSizeAndFramesNeedARoot) {

@@ -148,6 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "root:menu 30,30", "btn:dbl 30,30 b2 c2", "btn:up 30,30 b2", "btn:menu 30,30",
                      "panel:menu 30,30", "root:menu 30,30"},
                     true, "", ""},
+        RoutingCase{"SendDoubleClickLeavesTheCaptureWithTheTaker",
+                    [](Tree& t) { Answer(*t.btn, {"dbl"}); },
+                    [](HeadlessHost& h) { return h.SendDoubleClick(kInBtn, 3, 0); },
+                    {"btn:enter 30,30", "btn:move 30,30", "btn:down 30,30 b3", "panel:down 30,30 b3",
+                     "root:down 30,30 b3", "btn:up 30,30 b3", "btn:dbl 30,30 b3 c2"},
+                    true, "", "btn"},
         RoutingCase{"TripleClickSendsClickCountThreeWithoutTakingTheCapture",
                     [](Tree& t) { Answer(*t.btn, {"dbl", "down"}); },
                     [](HeadlessHost& h) { return h.TripleClick(kInBtn, 0); },
@@ -213,6 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HeadlessHost& h) { return h.KeyDown(32, 0, HeadlessHost::KeyRepeat::No); },
                     {"root:key 32"}, true, "btn", ""},
+        RoutingCase{"ShiftSpaceGoesToTheFocusedElementFirst",
+                    [](Tree& t) {
+                      Answer(*t.root, {"key"});
+                      Answer(*t.btn, {"key"});
+                      t.btn->SetFocusable(true);
+                      t.host.Focus(t.btn.get());
+                    },
+                    [](HeadlessHost& h) { return h.KeyDown(32, kModShift, HeadlessHost::KeyRepeat::No); },
+                    {"btn:key 32"}, true, "btn", ""},
         RoutingCase{"SpaceInATextBoxGoesToTheTextBoxOnly",
                     [](Tree& t) {
                       Answer(*t.root, {"key"});
@@ -243,6 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HeadlessHost& h) { return h.KeyDown(93, 0, HeadlessHost::KeyRepeat::No); },
                     {"panel:key 93", "root:key 93", "panel:menu 110,60"}, true, "panel", ""},
+        RoutingCase{"ApplicationsKeyOpensATextBoxsMenu",
+                    [](Tree& t) {
+                      Answer(*t.btn, {"text", "menu"});
+                      t.btn->SetFocusable(true);
+                      t.host.Focus(t.btn.get());
+                    },
+                    [](HeadlessHost& h) { return h.KeyDown(93, 0, HeadlessHost::KeyRepeat::No); },
+                    {"btn:key 93", "panel:key 93", "root:key 93", "btn:menu 45,35"}, true, "btn", ""},
         RoutingCase{"CtrlShiftF10OpensNoMenu",
                     [](Tree& t) {
                       Answer(*t.panel, {"menu"});

@@ -76,6 +76,27 @@ TEST_F(DesktopBusTest, ThePortalsSettingsArriveAtTheStartAndAsTheyChange) {
   EXPECT_TRUE(bus->TakeAppearance().Empty());
 }
 
+// Two changes that arrive before the program reads are both in its one
+// reading (each wakes it; the thread keeps them until then).
+TEST_F(DesktopBusTest, ChangesThatArriveBeforeOneReadAreAllTaken) {
+  StandInPortal portal(bus_.address(), {{{kAppearance, "contrast"}, PortalValue::Uint(0)},
+                                        {{kAppearance, "color-scheme"}, PortalValue::Uint(2)}});
+  ASSERT_TRUE(portal.Owned());
+  std::atomic<int> wakes{0};
+  auto bus = DesktopBus::Open(bus_.address(), [&wakes] { ++wakes; });
+  ASSERT_NE(bus, nullptr);
+  ASSERT_EQ(NextReading(*bus).color_scheme, 2u);
+  const int before = wakes.load();
+  portal.Change(kAppearance, "contrast", PortalValue::Uint(1));
+  portal.Change(kAppearance, "color-scheme", PortalValue::Uint(1));
+  for (int i = 0; i < 250 && wakes.load() < before + 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(wakes.load(), before + 2);
+  const AppearanceReading both = bus->TakeAppearance();
+  EXPECT_EQ(both.contrast, 1u);
+  EXPECT_EQ(both.color_scheme, 1u);
+  EXPECT_TRUE(bus->TakeAppearance().Empty());
+}
+
 // Any client may send a signal of the portal's shape to the program: only
 // the portal's own are taken.
 TEST_F(DesktopBusTest, ASettingChangedFromAnotherClientIsNotTaken) {

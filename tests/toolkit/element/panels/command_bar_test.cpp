@@ -63,6 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {kCommandTrailing, 2, kHidden, false},
                  {kCommandTrailing, 1, {66, 4, 30, 30}},
                  {kCommandTrailing, 2, kHidden, false}}},
+        // 106 needed: of the two at priority 1 only the later one goes.
+        BarCase{"EqualPriorityHidesTheLaterOne", false, {100, 38},
+                {{kCommandTrailing, 1, {32, 4, 30, 30}},
+                 {kCommandTrailing, 1, kHidden, false},
+                 {kCommandTrailing, 0, {66, 4, 30, 30}}}},
         BarCase{"LeadingFillTrailing", false, {300, 38},
                 {{kCommandLeading, 1, {4, 4, 30, 30}},
                  {kCommandFill, 1, {38, 4, 190, 30}},
@@ -81,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {kCommandTrailing, 0, {32, 38, 30, 30}},
                  {kCommandTrailing, 0, {66, 38, 30, 30}},
                  {kCommandTrailing, 1, kHidden, false}}},
+        BarCase{"TwoRowsEqualPriorityHidesTheLaterOne", true, {100, 200},
+                {{kCommandLeading, 0, {4, 4, 30, 30}},
+                 {kCommandTrailing, 1, {32, 38, 30, 30}},
+                 {kCommandTrailing, 1, kHidden, false},
+                 {kCommandTrailing, 0, {66, 38, 30, 30}}}},
         // Too low for two rows: one row with hiding instead.
         BarCase{"TooLowForTwoRows", true, {100, 60},
                 {{kCommandLeading, 0, {4, 4, 30, 52}},
@@ -106,6 +116,7 @@ TEST(CommandBarMeasureTest, RowsAndWidths) {
   EXPECT_FLOAT_EQ(s.height, 72);
   EXPECT_FLOAT_EQ(bar.HeightForWidth(120), 72);
   EXPECT_FLOAT_EQ(bar.HeightForWidth(158), 38);
+  EXPECT_FLOAT_EQ(bar.HeightForWidth(157.995f), 38);  // within the 0.01 tolerance
   bar.wrap_to_two_rows = false;
   EXPECT_FLOAT_EQ(bar.HeightForWidth(120), 38);
 }

@@ -108,6 +108,17 @@ TEST(GridTracksTest, ZeroStarWeightGetsNothing) {
   EXPECT_EQ(sizes, (std::vector<float>{0, 100 / 1.001f, 0}));
 }
 
+// An Auto track measures a child that was never measured before taking its
+// width (here the grid is arranged without a measure pass).
+TEST(GridTracksTest, AutoTrackMeasuresAnUnmeasuredChild) {
+  auto grid = std::make_shared<Grid>();
+  grid->SetColumns({kAuto, kStar1});
+  auto child = std::make_shared<Element>();
+  child->SetExplicitSize(40, 10);
+  grid->AddChild(child);
+  EXPECT_EQ(grid->ComputeTracks(grid->Columns(), 300), (std::vector<float>{40, 260}));
+}
+
 TEST(GridCellsTest, FreedChildsCellIsNotInherited) {
   // Separate allocations, so the freed element's block can be handed out
   // again while the table still watches its control block.

@@ -120,6 +120,8 @@ TEST(SplitterTest, PaintsTheBarOnlyWithBothPanes) {
   Renderer renderer;
   Split s(kSplitStacked);
   s.Layout({0, 0, 300, 800});
+  EXPECT_EQ(s.splitter->CursorAt({5, 199}, 0), kCursorResizeUpDown);  // a horizontal bar
+  EXPECT_EQ(s.splitter->CursorAt({5, 100}, 0), kCursorArrow);
   s.splitter->OnPaintOverlay(renderer);
   ASSERT_TRUE(s.splitter->OnPointerDown(Primary(5, 199)));
   s.splitter->OnPaintOverlay(renderer);

@@ -170,6 +170,13 @@ TEST_F(JsonFileTest, CancellationIsFinal) {
   int calls = 0;
   const std::function<bool()> after_main = [&] { return ++calls > 3; };
   EXPECT_EQ(vx::LoadJsonFile(path_, &out, kAcceptAll, after_main).status, JsonLoadStatus::Canceled);
+  // A stop that the reader met while parsing counts even when the callback
+  // answers no again afterwards (its fourth call is the parser's first poll).
+  int parse_calls = 0;
+  const std::function<bool()> once_in_parse = [&] { return ++parse_calls == 4; };
+  const vx::JsonLoadResult stopped = vx::LoadJsonFile(path_, &out, kAcceptAll, once_in_parse);
+  EXPECT_EQ(stopped.status, JsonLoadStatus::Canceled);
+  EXPECT_EQ(stopped.mainError, "canceled at byte 0");
   EXPECT_EQ(out, JsonNode("untouched"));
   EXPECT_EQ(Entries(folder_.path()), (std::vector<std::string>{"settings.json", "settings.json.bak"}));
   EXPECT_EQ(ReadFile(path_), "{x}");

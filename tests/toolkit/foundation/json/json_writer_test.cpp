@@ -62,6 +62,8 @@ TEST(ToJsonText, Layouts) {
   JsonNode empty_array_member;
   empty_array_member.Set("k", JsonNode(JsonNode::Array{}));
   EXPECT_EQ(vx::ToJsonText(empty_array_member, 2), "{\n  \"k\": []\n}\n");
+  // An indent of 1 is the smallest indented layout.
+  EXPECT_EQ(vx::ToJsonText(empty_array_member, 1), "{\n \"k\": []\n}\n");
   EXPECT_EQ(vx::ToJsonText(empty_array_member, 0), "{\"k\":[]}");
   EXPECT_EQ(vx::ToJsonText(empty_array_member, -1), "{\"k\":[]}");
 
