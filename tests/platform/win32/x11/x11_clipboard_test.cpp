@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,45 @@ TEST_F(X11Clipboard, OpenTransfersAreBoundedPerRequestorAndInAll) {
   EXPECT_EQ(ReadIncr(peer_, windows[4], property(0)), text);
   for (::Window w : windows) XDestroyWindow(peer_, w);
   XSync(peer_, False);
+}
+
+// A client that asks for the clipboard thousands of times from several
+// windows (3 MB of text, and its targets) and never reads an answer does not
+// keep another client's ordinary paste from being served: the refusals and
+// the targets cost no copy of the text, and the other client gets a transfer
+// of its own although the flood holds every one it may.
+TEST_F(X11Clipboard, AFloodOfUnreadRequestsLeavesAnotherClientsPasteServed) {
+  std::wstring text = LargeText();
+  text += text;
+  PutText(text);
+  Display* flood = XOpenDisplay(nullptr);
+  ASSERT_NE(flood, nullptr);
+  const Atom clipboard = XInternAtom(flood, "CLIPBOARD", False);
+  const Atom asks[] = {XInternAtom(flood, "UTF8_STRING", False), XInternAtom(flood, "TARGETS", False),
+                       XInternAtom(flood, "STRING", False)};
+  std::vector<Atom> properties;
+  for (int k = 0; k < 50; ++k)
+    properties.push_back(XInternAtom(flood, ("VESK_FLOOD_" + std::to_string(k)).c_str(), False));
+  std::vector<::Window> windows;
+  for (int i = 0; i < 8; ++i)
+    windows.push_back(XCreateSimpleWindow(flood, DefaultRootWindow(flood), 0, 0, 1, 1, 0, 0, 0));
+  for (int i = 0; i < 3000; ++i)
+    XConvertSelection(flood, clipboard, asks[i % 3], properties[static_cast<std::size_t>(i / 8 % 50)],
+                      windows[static_cast<std::size_t>(i % 8)], CurrentTime);
+  XSync(flood, False);
+  // The paste, with a bound that only keeps a hang from stalling the suite.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::optional<std::string> pasted = testing::XclipOutWhilePumping("UTF8_STRING", [&](auto done) {
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      usleep(10000);
+    }
+    return true;
+  });
+  ASSERT_TRUE(pasted.has_value()) << "the paste was not served";
+  EXPECT_EQ(pasted->size(), vx::Utf16ToUtf8(text).size());
+  EXPECT_TRUE(*pasted == vx::Utf16ToUtf8(text));
+  XCloseDisplay(flood);
 }
 
 }  // namespace
