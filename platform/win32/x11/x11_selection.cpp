@@ -290,6 +290,14 @@ struct SelectionClient::State {
       case PropertyNotify:
         if (ev.xproperty.state == PropertyDelete) Continue(ev.xproperty.window, ev.xproperty.atom);
         break;
+      case DestroyNotify: {
+        // A requestor window that went away frees its transfers at once.
+        const ::Window gone = ev.xdestroywindow.window;
+        outgoing.erase(std::remove_if(outgoing.begin(), outgoing.end(),
+                                      [gone](const Outgoing& o) { return o.requestor == gone; }),
+                       outgoing.end());
+        break;
+      }
       case ClientMessage:
         if (ev.xclient.window != window || ev.xclient.format != 32) break;
         if (ev.xclient.message_type == xdnd_status) {
@@ -381,14 +389,15 @@ struct SelectionClient::State {
                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     } else if (have && transfer_fits) {
       // INCR: the size now, then a piece each time the requestor deletes
-      // the property; its deletions must reach us before the notify does.
+      // the property; its deletions (and its window's end) must reach us
+      // before the notify does.
       served = true;
       if (room.gives_way < outgoing.size()) {
         const ::Window ended = outgoing[room.gives_way].requestor;
         outgoing.erase(outgoing.begin() + static_cast<std::ptrdiff_t>(room.gives_way));
         Unwatch(ended);
       }
-      XSelectInput(dpy, req.requestor, PropertyChangeMask);
+      XSelectInput(dpy, req.requestor, PropertyChangeMask | StructureNotifyMask);
       long size = static_cast<long>(bytes.size());
       XChangeProperty(dpy, req.requestor, property, incr, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&size), 1);

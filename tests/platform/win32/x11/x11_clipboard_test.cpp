@@ -305,7 +305,8 @@ std::string ReadIncr(Display* dpy, ::Window w, Atom p) {
 
 // A client asking again and again for large data without reading it gets
 // four transfers at once per window and sixteen in all; the rest are
-// refused. A transfer read to its end makes room again.
+// refused. A transfer read to its end makes room again, and so does a
+// requestor window that goes away.
 TEST_F(X11Clipboard, OpenTransfersAreBoundedPerRequestorAndInAll) {
   const std::string text(300000, 'a');  // over 256 KiB: sent in pieces
   PutText(std::wstring(text.begin(), text.end()));
@@ -333,7 +334,18 @@ TEST_F(X11Clipboard, OpenTransfersAreBoundedPerRequestorAndInAll) {
   XFlush(peer_);
   EXPECT_TRUE(Served(peer_, windows[4]));
   EXPECT_EQ(ReadIncr(peer_, windows[4], property(0)), text);
-  for (::Window w : windows) XDestroyWindow(peer_, w);
+  // A window that goes away frees its four: the last window may start four.
+  XDestroyWindow(peer_, windows[1]);
+  XSync(peer_, False);
+  int after_gone = 0;
+  for (int k = 1; k < 5; ++k) {
+    XConvertSelection(peer_, clipboard_, utf8, property(k), windows[4], CurrentTime);
+    XFlush(peer_);
+    after_gone += Served(peer_, windows[4]) ? 1 : 0;
+  }
+  EXPECT_EQ(after_gone, 4);
+  for (::Window w : windows)
+    if (w != windows[1]) XDestroyWindow(peer_, w);
   XSync(peer_, False);
 }
 
@@ -373,6 +385,9 @@ TEST_F(X11Clipboard, AFloodOfUnreadRequestsLeavesAnotherClientsPasteServed) {
   ASSERT_TRUE(pasted.has_value()) << "the paste was not served";
   EXPECT_EQ(pasted->size(), vx::Utf16ToUtf8(text).size());
   EXPECT_TRUE(*pasted == vx::Utf16ToUtf8(text));
+  // The flood's windows go, and their transfers with them.
+  for (::Window w : windows) XDestroyWindow(flood, w);
+  XSync(flood, False);
   XCloseDisplay(flood);
 }
 
