@@ -119,8 +119,20 @@ class Backend {
 };
 
 void InstallBackend(std::unique_ptr<Backend> backend);
-// What this program put on the clipboard (for a backend serving other programs).
-ClipboardContents ClipboardSnapshot();
+// What this program put on the clipboard (for a backend serving other
+// programs): a copy of its text, its file list, or both.
+ClipboardContents ClipboardSnapshot(bool with_text = true, bool with_files = true);
+// What this program put on the clipboard without a copy of it: whether it
+// holds text and a file list, and the UTF-16 units of the text and of the
+// paths together, each counted up to most_units (a longer one counts as
+// most_units). For answering other programs cheaply when no conversion is due.
+struct ClipboardOutline {
+  bool has_text = false;
+  std::size_t text_units = 0;
+  bool has_files = false;
+  std::size_t path_units = 0;
+};
+ClipboardOutline OutlineClipboard(std::size_t most_units);
 // Whether AbandonClipboardReads was called: a backend's reads of another
 // program's clipboard give up at once.
 bool ClipboardReadsAbandoned();

@@ -55,6 +55,11 @@ Block* AsBlock(HGLOBAL h) {
   return g_blocks.count(b) ? b : nullptr;
 }
 
+// The 16-bit unit at byte `at` of a block.
+std::uint16_t UnitAt(const Block& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b.bytes[at] | (b.bytes[at + 1] << 8));
+}
+
 struct Clipboard {
   DWORD owner_thread = 0;
   bool open = false;
@@ -73,16 +78,26 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 std::map<HWND, TaskbarProgress> g_taskbar;
 
-// Reads the 16-bit units of a file-drop block: the list starts at pFiles.
-bool FileList(HDROP drop, std::vector<std::wstring>* out) {
+// The block of a file-drop list of wide names and the byte where its names
+// start (pFiles); null when the handle holds no such list.
+Block* DropNames(HDROP drop, std::size_t* start) {
   Block* b = AsBlock(drop);
-  if (!b || b->bytes.size() < sizeof(DROPFILES)) return false;
+  if (!b || b->bytes.size() < sizeof(DROPFILES)) return nullptr;
   DROPFILES header;
   std::memcpy(&header, b->bytes.data(), sizeof header);
-  if (!header.fWide || header.pFiles < sizeof(DROPFILES) || header.pFiles >= b->bytes.size()) return false;
+  if (!header.fWide || header.pFiles < sizeof(DROPFILES) || header.pFiles >= b->bytes.size()) return nullptr;
+  *start = header.pFiles;
+  return b;
+}
+
+// Reads the 16-bit units of a file-drop block: the list starts at pFiles.
+bool FileList(HDROP drop, std::vector<std::wstring>* out) {
+  std::size_t start = 0;
+  Block* b = DropNames(drop, &start);
+  if (!b) return false;
   std::wstring current;
-  for (std::size_t at = header.pFiles; at + 1 < b->bytes.size(); at += 2) {
-    std::uint16_t unit = static_cast<std::uint16_t>(b->bytes[at] | (b->bytes[at + 1] << 8));
+  for (std::size_t at = start; at + 1 < b->bytes.size(); at += 2) {
+    std::uint16_t unit = UnitAt(*b, at);
     if (unit == 0) {
       if (current.empty()) return true;
       out->push_back(current);
@@ -92,6 +107,27 @@ bool FileList(HDROP drop, std::vector<std::wstring>* out) {
     }
   }
   return true;  // an unterminated last name is dropped
+}
+
+// The units of the names FileList reads from a file-drop block, together,
+// counted up to most; false where it reads none.
+bool FileListUnits(HDROP drop, std::size_t most, std::size_t* units) {
+  *units = 0;
+  std::size_t start = 0;
+  Block* b = DropNames(drop, &start);
+  if (!b) return false;
+  std::size_t current = 0;
+  for (std::size_t at = start; at + 1 < b->bytes.size() && *units < most; at += 2) {
+    if (UnitAt(*b, at) != 0) {
+      ++current;
+    } else if (current == 0) {
+      break;
+    } else {
+      *units = std::min(most, *units + current);
+      current = 0;
+    }
+  }
+  return true;
 }
 
 class TaskbarList final : public ITaskbarList3 {
@@ -140,11 +176,20 @@ class TaskbarList final : public ITaskbarList3 {
   ULONG refs_ = 1;
 };
 
+// A text block's length in UTF-16 units up to the first terminator or the
+// block's end, counted up to most.
+std::size_t TextUnits(const Block& b, std::size_t most) {
+  std::size_t units = 0;
+  for (std::size_t at = 0; at + 1 < b.bytes.size() && units < most && UnitAt(b, at) != 0; at += 2) ++units;
+  return units;
+}
+
 // A text block: UTF-16 units up to the first terminator or the block's end.
 std::wstring TextOf(const Block& b) {
   std::wstring text;
+  text.reserve(TextUnits(b, b.bytes.size() / 2));
   for (std::size_t at = 0; at + 1 < b.bytes.size(); at += 2) {
-    wchar_t unit = static_cast<wchar_t>(b.bytes[at] | (b.bytes[at + 1] << 8));
+    wchar_t unit = static_cast<wchar_t>(UnitAt(b, at));
     if (unit == 0) break;
     text.push_back(unit);
   }
@@ -206,17 +251,31 @@ HGLOBAL BytesBlock(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-ClipboardContents ClipboardSnapshot() {
+ClipboardContents ClipboardSnapshot(bool with_text, bool with_files) {
   ClipboardContents out;
   std::lock_guard lock(g_blocks_mu);
-  if (auto it = g_clipboard.data.find(CF_UNICODETEXT); it != g_clipboard.data.end()) {
+  if (auto it = g_clipboard.data.find(CF_UNICODETEXT); with_text && it != g_clipboard.data.end()) {
     if (Block* b = AsBlock(it->second)) {
       out.has_text = true;
       out.text = TextOf(*b);
     }
   }
-  if (auto it = g_clipboard.data.find(CF_HDROP); it != g_clipboard.data.end())
+  if (auto it = g_clipboard.data.find(CF_HDROP); with_files && it != g_clipboard.data.end())
     out.has_files = FileList(it->second, &out.files);
+  return out;
+}
+
+ClipboardOutline OutlineClipboard(std::size_t most_units) {
+  ClipboardOutline out;
+  std::lock_guard lock(g_blocks_mu);
+  if (auto it = g_clipboard.data.find(CF_UNICODETEXT); it != g_clipboard.data.end()) {
+    if (Block* b = AsBlock(it->second)) {
+      out.has_text = true;
+      out.text_units = TextUnits(*b, most_units);
+    }
+  }
+  if (auto it = g_clipboard.data.find(CF_HDROP); it != g_clipboard.data.end())
+    out.has_files = FileListUnits(it->second, most_units, &out.path_units);
   return out;
 }
 

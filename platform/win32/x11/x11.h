@@ -70,4 +70,9 @@ bool InputMethodActive();
 unsigned long ErrorCount();
 int LastErrorCode();
 
+// How many times a monitor's colour profile was read from the server since
+// Install: once for each change of a profile that a pump finds, however many
+// changes it finds and whatever else changed on the display.
+unsigned long ColorProfileReads();
+
 }  // namespace win32::x11

@@ -88,6 +88,7 @@ using namespace win32::detail;
 
 std::atomic<unsigned long> g_error_count{0};
 std::atomic<int> g_last_error{0};
+std::atomic<unsigned long> g_profile_reads{0};
 
 // Records an X protocol error; a request on a window that has gone fails
 // without ending the program.
@@ -383,21 +384,29 @@ class X11Backend final : public Backend {
 
   // The ICC profile of the screen's n-th monitor: the root window's
   // _ICC_PROFILE (the first) or _ICC_PROFILE_n, 8-bit data of at most 16 MiB
-  // (anything else, or none, is no profile). Called with mu_ held.
+  // (anything else, or none, is no profile). It is read from the server once
+  // for each change of the property (a profile may be megabytes, and a burst
+  // of changes must not read it again for every one); until it changes the
+  // bytes read last serve. Called with mu_ held.
   std::vector<std::uint8_t> ColorProfile(int n) {
     constexpr long kMostWords = 4 << 20;
+    KnownProfile& known = profiles_[static_cast<std::size_t>(n)];
+    if (known.current) return known.bytes;
     const Atom atom = icc_profile_atoms_[static_cast<std::size_t>(n)];
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    std::vector<std::uint8_t> profile;
+    known.bytes.clear();
+    known.read_serial = NextRequest(dpy_);
+    known.current = true;
+    g_profile_reads.fetch_add(1);
     if (XGetWindowProperty(dpy_, root_, atom, 0, kMostWords, False, AnyPropertyType, &type, &format, &items, &after,
                            &data) == Success &&
         data && format == 8 && after == 0)
-      profile.assign(data, data + items);
+      known.bytes.assign(data, data + items);
     if (data) XFree(data);
-    return profile;
+    return known.bytes;
   }
 
   // The refresh rate in whole Hz of the mode shown by the first lit output of
@@ -948,6 +957,12 @@ class X11Backend final : public Backend {
         }
         Translate(ev, &work);
       }
+      // However many display changes arrived, the monitors (and the colour
+      // profiles that changed) are read once, after the input read with them.
+      if (display_changed_) {
+        display_changed_ = false;
+        work.emplace_back(nullptr, [] { input::DisplayChanged(); });
+      }
       // The server went away: the connection no longer wakes anyone (it
       // would be readable for ever), and the program hears of it once.
       if (connection_->TakeLoss()) {
@@ -1420,10 +1435,17 @@ class X11Backend final : public Backend {
     });
   }
 
-  // Whether an atom names the colour profile of one of the (at most 16)
-  // monitors.
-  bool IsColorProfileAtom(Atom atom) const {
-    return std::find(icc_profile_atoms_.begin(), icc_profile_atoms_.end(), atom) != icc_profile_atoms_.end();
+  // A change of the property that holds the colour profile of one of the (at
+  // most 16) monitors: the profile is read again when the server changed it
+  // after the last read (an event it made before handling that read tells a
+  // change the read already saw). False for any other property. Called with
+  // mu_ held.
+  bool NoteColorProfileChange(const XPropertyEvent& ev) {
+    auto at = std::find(icc_profile_atoms_.begin(), icc_profile_atoms_.end(), ev.atom);
+    if (at == icc_profile_atoms_.end()) return false;
+    KnownProfile& known = profiles_[static_cast<std::size_t>(at - icc_profile_atoms_.begin())];
+    if (ev.serial >= known.read_serial) known.current = false;
+    return true;
   }
 
   bool IsOurs(::Window id) {
@@ -1480,15 +1502,17 @@ class X11Backend final : public Backend {
   // Turns one X event into work for after the lock: a null window marks work
   // any thread may do (input-sink calls), else it runs on the window's thread.
   void Translate(XEvent& ev, std::vector<std::pair<HWND, std::function<void()>>>* work) {
+    // Display changes are merged: the pump refreshes the monitors once for
+    // all those it read.
     if (randr_ && ev.type == randr_event_ + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&ev);
-      work->emplace_back(nullptr, [] { input::DisplayChanged(); });
+      display_changed_ = true;
       return;
     }
     if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
-      if (ev.xproperty.atom == resource_manager_ || ev.xproperty.atom == net_workarea_ ||
-          IsColorProfileAtom(ev.xproperty.atom))
-        work->emplace_back(nullptr, [] { input::DisplayChanged(); });
+      if (NoteColorProfileChange(ev.xproperty) || ev.xproperty.atom == resource_manager_ ||
+          ev.xproperty.atom == net_workarea_)
+        display_changed_ = true;
       return;
     }
     if (ev.type == GenericEvent && ev.xcookie.extension == xi_opcode_) {
@@ -1642,6 +1666,15 @@ class X11Backend final : public Backend {
       net_wm_state_fullscreen_, net_wm_state_above_, net_wm_state_maximized_vert_, net_wm_state_maximized_horz_,
       gtk_theme_variant_, net_workarea_, resource_manager_;
   std::array<Atom, 16> icc_profile_atoms_{};  // _ICC_PROFILE, _ICC_PROFILE_1 ... of the monitors
+  // The colour profile of each monitor as last read, and the serial of that
+  // read; not current once the property changed after it.
+  struct KnownProfile {
+    bool current = false;
+    unsigned long read_serial = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::array<KnownProfile, 16> profiles_{};
+  bool display_changed_ = false;  // the pump read a change of the monitors, the DPI or the work area
   std::unique_ptr<SelectionClient> selection_;
   std::unique_ptr<XdndTarget> dnd_target_;
   std::unordered_map<HWND, XWin> windows_;
@@ -1747,5 +1780,6 @@ bool InputMethodActive() {
 
 unsigned long ErrorCount() { return g_error_count.load(); }
 int LastErrorCode() { return g_last_error.load(); }
+unsigned long ColorProfileReads() { return g_profile_reads.load(); }
 
 }  // namespace win32::x11

@@ -28,6 +28,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -196,6 +197,9 @@ struct SelectionClient::State {
   std::mutex mu;
   bool xfixes = false;
   int xfixes_event = 0;
+  // The bits of a resource id that its client chooses (the rest tell the
+  // client); 0, each window a client of its own, when it cannot be told.
+  unsigned long id_mask = 0;
   Atom clipboard, targets, incr, utf8_string, text_utf8, uri_list, gnome_files, transfer, xdnd_selection,
       xdnd_status, xdnd_finished, xdnd_enter, xdnd_position, xdnd_drop;
   // Guarded by mu:
@@ -286,6 +290,14 @@ struct SelectionClient::State {
       case PropertyNotify:
         if (ev.xproperty.state == PropertyDelete) Continue(ev.xproperty.window, ev.xproperty.atom);
         break;
+      case DestroyNotify: {
+        // A requestor window that went away frees its transfers at once.
+        const ::Window gone = ev.xdestroywindow.window;
+        outgoing.erase(std::remove_if(outgoing.begin(), outgoing.end(),
+                                      [gone](const Outgoing& o) { return o.requestor == gone; }),
+                       outgoing.end());
+        break;
+      }
       case ClientMessage:
         if (ev.xclient.window != window || ev.xclient.format != 32) break;
         if (ev.xclient.message_type == xdnd_status) {
@@ -307,7 +319,8 @@ struct SelectionClient::State {
 
   // ---- Serving other clients ----
   // Answers another client's conversion from the core's clipboard or the
-  // running drag's file list.
+  // running drag's file list. Only a conversion that will be served copies
+  // the clipboard: the targets and the refusals are answered from its outline.
   void Serve(const XSelectionRequestEvent& req) {
     Atom property = req.property == None ? req.target : req.property;
     // A new request on the property of a running transfer ends that one.
@@ -316,32 +329,37 @@ struct SelectionClient::State {
                                   [&](const Outgoing& o) { return o.requestor == req.requestor && o.property == property; }),
                    outgoing.end());
     if (outgoing.size() != running) Unwatch(req.requestor);
-    const bool transfer_fits = TransferFits(req.requestor);
+    // Requests that keep the thread busy do not keep stale transfers.
+    DropStaleTransfers();
+    const Room room = RoomFor(req.requestor);
+    const bool transfer_fits = room.fits;
     std::vector<Atom> offered;
     std::string bytes;
     bool have = false;
     if (req.selection == clipboard && owned) {
-      ClipboardContents mine = ClipboardSnapshot();
-      offered.push_back(targets);
-      if (mine.has_text) offered.insert(offered.end(), {utf8_string, text_utf8, XA_STRING});
-      if (mine.has_files) offered.insert(offered.end(), {uri_list, gnome_files});
       // When no transfer may start, a form that cannot fit in one piece is
       // refused without converting it: each takes at least a byte for every
       // two UTF-16 units of its text or paths.
-      std::size_t path_units = 0;
-      for (const std::wstring& f : mine.files) path_units += f.size();
-      const bool text_may = mine.has_text && (transfer_fits || mine.text.size() / 2 <= kChunk);
-      const bool files_may = mine.has_files && (transfer_fits || path_units / 2 <= kChunk);
-      if (text_may && (req.target == utf8_string || req.target == text_utf8)) {
+      const ClipboardOutline outline = OutlineClipboard(2 * kChunk + 2);
+      offered.push_back(targets);
+      if (outline.has_text) offered.insert(offered.end(), {utf8_string, text_utf8, XA_STRING});
+      if (outline.has_files) offered.insert(offered.end(), {uri_list, gnome_files});
+      const bool text_may = outline.has_text && (transfer_fits || outline.text_units / 2 <= kChunk) &&
+                            (req.target == utf8_string || req.target == text_utf8 || req.target == XA_STRING);
+      const bool files_may = outline.has_files && (transfer_fits || outline.path_units / 2 <= kChunk) &&
+                             (req.target == uri_list || req.target == gnome_files);
+      ClipboardContents mine;
+      if (text_may || files_may) mine = ClipboardSnapshot(text_may, files_may);
+      if (text_may && mine.has_text && (req.target == utf8_string || req.target == text_utf8)) {
         bytes = vx::Utf16ToUtf8(mine.text);
         have = true;
-      } else if (text_may && req.target == XA_STRING) {
+      } else if (text_may && mine.has_text && req.target == XA_STRING) {
         bytes = ToLatin1(mine.text);
         have = true;
-      } else if (files_may && req.target == uri_list) {
+      } else if (files_may && mine.has_files && req.target == uri_list) {
         bytes = UriListOf(mine.files);
         have = true;
-      } else if (files_may && req.target == gnome_files) {
+      } else if (files_may && mine.has_files && req.target == gnome_files) {
         // "copy", then one URI a line.
         bytes = "copy";
         std::string list = UriListOf(mine.files);
@@ -371,9 +389,15 @@ struct SelectionClient::State {
                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     } else if (have && transfer_fits) {
       // INCR: the size now, then a piece each time the requestor deletes
-      // the property; its deletions must reach us before the notify does.
+      // the property; its deletions (and its window's end) must reach us
+      // before the notify does.
       served = true;
-      XSelectInput(dpy, req.requestor, PropertyChangeMask);
+      if (room.gives_way < outgoing.size()) {
+        const ::Window ended = outgoing[room.gives_way].requestor;
+        outgoing.erase(outgoing.begin() + static_cast<std::ptrdiff_t>(room.gives_way));
+        Unwatch(ended);
+      }
+      XSelectInput(dpy, req.requestor, PropertyChangeMask | StructureNotifyMask);
       long size = static_cast<long>(bytes.size());
       XChangeProperty(dpy, req.requestor, property, incr, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&size), 1);
@@ -409,13 +433,40 @@ struct SelectionClient::State {
     XFlush(dpy);
   }
 
-  // Whether one more INCR transfer to requestor may start: the open ones
-  // stay within their bounds, per requestor and in all.
-  bool TransferFits(::Window requestor) const {
+  // Whether one more INCR transfer to requestor may start, and which running
+  // one gives way to it (an index of outgoing; none when it is past the end).
+  struct Room {
+    bool fits = false;
+    std::size_t gives_way = SIZE_MAX;
+  };
+  // The open transfers stay within their bounds, per requestor window and in
+  // all. When all are taken, requestors are served fairly: a client whose
+  // windows hold fewer transfers than another client's by two or more takes
+  // the place of that client's transfer that has waited longest, so a client
+  // asking again and again without reading cannot keep every other from
+  // being served. No client gives way to one that would then hold more.
+  Room RoomFor(::Window requestor) const {
     const auto to_requestor = std::count_if(outgoing.begin(), outgoing.end(),
                                             [requestor](const Outgoing& o) { return o.requestor == requestor; });
-    return outgoing.size() < kTransfers && static_cast<std::size_t>(to_requestor) < kTransfersPerRequestor;
+    if (static_cast<std::size_t>(to_requestor) >= kTransfersPerRequestor) return {};
+    if (outgoing.size() < kTransfers) return {true};
+    const unsigned long asking = ClientOf(requestor);
+    std::map<unsigned long, std::size_t> held;  // transfers by client
+    for (const Outgoing& o : outgoing) ++held[ClientOf(o.requestor)];
+    const std::size_t mine = held.count(asking) ? held[asking] : 0;
+    auto most = std::max_element(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most->first == asking || most->second < mine + 2) return {};
+    Room room{true};
+    for (std::size_t i = 0; i < outgoing.size(); ++i)
+      if (ClientOf(outgoing[i].requestor) == most->first &&
+          (room.gives_way == SIZE_MAX || outgoing[i].last < outgoing[room.gives_way].last))
+        room.gives_way = i;
+    return room;
   }
+
+  // The client a window belongs to: the server gives each client a base for
+  // the ids it makes, the bits outside the id mask it announced at setup.
+  unsigned long ClientOf(::Window window) const { return window & ~id_mask; }
 
   // Stops following a requestor's properties once no transfer to it is left.
   void Unwatch(::Window requestor) {
@@ -527,6 +578,12 @@ std::unique_ptr<SelectionClient> SelectionClient::Open(const char* display_name)
   if (!dpy) return nullptr;
   auto s = std::make_unique<State>();
   s->dpy = dpy;
+  // Xlib's public display record keeps the resource-id mask of the
+  // connection setup unnamed (the fourth private field, as its macros lay it
+  // out); the mask is the same for every client of the server.
+  const unsigned long mask = reinterpret_cast<_XPrivDisplay>(dpy)->private4;
+  // A mask is the low bits of an id up to some bit; anything else is not trusted.
+  if (mask != 0 && (mask & (mask + 1)) == 0) s->id_mask = mask;
   auto atom = [dpy](const char* name) { return XInternAtom(dpy, name, False); };
   s->clipboard = atom("CLIPBOARD");
   s->targets = atom("TARGETS");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -304,7 +305,8 @@ std::string ReadIncr(Display* dpy, ::Window w, Atom p) {
 
 // A client asking again and again for large data without reading it gets
 // four transfers at once per window and sixteen in all; the rest are
-// refused. A transfer read to its end makes room again.
+// refused. A transfer read to its end makes room again, and so does a
+// requestor window that goes away.
 TEST_F(X11Clipboard, OpenTransfersAreBoundedPerRequestorAndInAll) {
   const std::string text(300000, 'a');  // over 256 KiB: sent in pieces
   PutText(std::wstring(text.begin(), text.end()));
@@ -332,8 +334,61 @@ TEST_F(X11Clipboard, OpenTransfersAreBoundedPerRequestorAndInAll) {
   XFlush(peer_);
   EXPECT_TRUE(Served(peer_, windows[4]));
   EXPECT_EQ(ReadIncr(peer_, windows[4], property(0)), text);
-  for (::Window w : windows) XDestroyWindow(peer_, w);
+  // A window that goes away frees its four: the last window may start four.
+  XDestroyWindow(peer_, windows[1]);
   XSync(peer_, False);
+  int after_gone = 0;
+  for (int k = 1; k < 5; ++k) {
+    XConvertSelection(peer_, clipboard_, utf8, property(k), windows[4], CurrentTime);
+    XFlush(peer_);
+    after_gone += Served(peer_, windows[4]) ? 1 : 0;
+  }
+  EXPECT_EQ(after_gone, 4);
+  for (::Window w : windows)
+    if (w != windows[1]) XDestroyWindow(peer_, w);
+  XSync(peer_, False);
+}
+
+// A client that asks for the clipboard thousands of times from several
+// windows (3 MB of text, and its targets) and never reads an answer does not
+// keep another client's ordinary paste from being served: the refusals and
+// the targets cost no copy of the text, and the other client gets a transfer
+// of its own although the flood holds every one it may.
+TEST_F(X11Clipboard, AFloodOfUnreadRequestsLeavesAnotherClientsPasteServed) {
+  std::wstring text = LargeText();
+  text += text;
+  PutText(text);
+  Display* flood = XOpenDisplay(nullptr);
+  ASSERT_NE(flood, nullptr);
+  const Atom clipboard = XInternAtom(flood, "CLIPBOARD", False);
+  const Atom asks[] = {XInternAtom(flood, "UTF8_STRING", False), XInternAtom(flood, "TARGETS", False),
+                       XInternAtom(flood, "STRING", False)};
+  std::vector<Atom> properties;
+  for (int k = 0; k < 50; ++k)
+    properties.push_back(XInternAtom(flood, ("VESK_FLOOD_" + std::to_string(k)).c_str(), False));
+  std::vector<::Window> windows;
+  for (int i = 0; i < 8; ++i)
+    windows.push_back(XCreateSimpleWindow(flood, DefaultRootWindow(flood), 0, 0, 1, 1, 0, 0, 0));
+  for (int i = 0; i < 3000; ++i)
+    XConvertSelection(flood, clipboard, asks[i % 3], properties[static_cast<std::size_t>(i / 8 % 50)],
+                      windows[static_cast<std::size_t>(i % 8)], CurrentTime);
+  XSync(flood, False);
+  // The paste, with a bound that only keeps a hang from stalling the suite.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::optional<std::string> pasted = testing::XclipOutWhilePumping("UTF8_STRING", [&](auto done) {
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      usleep(10000);
+    }
+    return true;
+  });
+  ASSERT_TRUE(pasted.has_value()) << "the paste was not served";
+  EXPECT_EQ(pasted->size(), vx::Utf16ToUtf8(text).size());
+  EXPECT_TRUE(*pasted == vx::Utf16ToUtf8(text));
+  // The flood's windows go, and their transfers with them.
+  for (::Window w : windows) XDestroyWindow(flood, w);
+  XSync(flood, False);
+  XCloseDisplay(flood);
 }
 
 }  // namespace

@@ -703,6 +703,65 @@ TEST_F(X11Test, DpiFollowsTheXResources) {
   EXPECT_EQ(GetDpiForWindow(h), 96u);
 }
 
+// A burst of colour-profile changes (a large profile and a small one in turn,
+// keys typed among them) costs one read of the profile and one display change
+// for all the changes a pump finds; the keys arrive and the profile read is
+// the last one set. A display change of another kind reads no profile again.
+TEST_F(X11Test, ABurstOfColourProfileChangesIsReadOnceAndKeysStillArrive) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  const Atom icc = XInternAtom(peer_, "_ICC_PROFILE", False);
+  const ::Window root = DefaultRootWindow(peer_);
+  auto set = [&](const std::vector<unsigned char>& bytes) {
+    XChangeProperty(peer_, root, icc, XA_CARDINAL, 8, PropModeReplace, bytes.data(), static_cast<int>(bytes.size()));
+  };
+  auto primary_profile = [] {
+    std::vector<BYTE> bytes;
+    GetMonitorColorProfile(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &bytes);
+    return bytes;
+  };
+  auto display_changes = [h] {
+    std::size_t n = 0;
+    for (const auto& s : Only(WM_DISPLAYCHANGE)) n += s.hwnd == h ? 1 : 0;
+    return n;
+  };
+  std::vector<unsigned char> large(4u << 20), small(3144);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
+  for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<unsigned char>(255 - i % 251);
+  Log().clear();
+  const unsigned long reads_before = x11::ColorProfileReads();
+  const std::string typed = "burst";
+  for (int i = 0; i < 300; ++i) {
+    set(i % 2 == 0 ? large : small);
+    if (i % 60 == 30) Type(typed[static_cast<std::size_t>(i / 60)]);
+  }
+  Settle();
+  EXPECT_EQ(x11::ColorProfileReads() - reads_before, 1u);
+  EXPECT_EQ(display_changes(), 1u);
+  std::string got;
+  for (const auto& s : Only(WM_CHAR))
+    if (s.hwnd == h) got.push_back(static_cast<char>(s.wparam));
+  EXPECT_EQ(got, typed);
+  EXPECT_TRUE(primary_profile() == std::vector<BYTE>(small.begin(), small.end()));
+
+  // The DPI changes: the display changes again, the profile is not read again.
+  const unsigned long reads_after = x11::ColorProfileReads();
+  const Atom resources = XInternAtom(peer_, "RESOURCE_MANAGER", False);
+  const std::string dpi = "Xft.dpi: 120\n";
+  Log().clear();
+  XChangeProperty(peer_, root, resources, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(dpi.data()), static_cast<int>(dpi.size()));
+  ASSERT_TRUE(WaitFor(WM_DISPLAYCHANGE));
+  EXPECT_EQ(x11::ColorProfileReads(), reads_after);
+  EXPECT_TRUE(primary_profile() == std::vector<BYTE>(small.begin(), small.end()));
+
+  XDeleteProperty(peer_, root, resources);
+  XDeleteProperty(peer_, root, icc);
+  Log().clear();
+  ASSERT_TRUE(WaitFor(WM_DISPLAYCHANGE));
+  for (int i = 0; i < 100 && !primary_profile().empty(); ++i) Settle();
+  EXPECT_TRUE(primary_profile().empty());
+}
+
 TEST_F(X11Test, TheMonitorsRefreshRateIsTheRateRandrReports) {
   XRRScreenConfiguration* config = XRRGetScreenInfo(peer_, DefaultRootWindow(peer_));
   ASSERT_NE(config, nullptr);
