@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -217,9 +218,14 @@ std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scen
   const std::string& name = pieces[0];
   const bool has_argument = pieces.size() > 1;
   if (name == "splash") {
-    shell.SetScreen(MakeSplash(shell));
     const double seconds = has_argument ? Splash::ParseSeconds(pieces[1]) : kDefaultSplashSeconds;
     requests = {"time:" + SixDecimals(seconds)};
+    // Held at its time from the start: its timeline follows the wall clock,
+    // and on a busy machine the frames until the requests come can take
+    // longer than the whole Splash, which would hand over to the Title.
+    std::unique_ptr<Screen> splash = MakeSplash(shell);
+    splash->Automate(requests.front());
+    shell.SetScreen(std::move(splash));
   } else if (name == "board") {
     SetUpBoard(shell, pieces, requests);
   } else if (name == "bench") {
@@ -248,7 +254,8 @@ std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scen
   return requests;
 }
 
-void HandleCaptureRequest(Shell& shell, const std::vector<std::string>& requests) {
+bool HandleCaptureRequest(Shell& shell, const std::vector<std::string>& requests) {
+  bool applied = true;
   for (const std::string& request : requests) {
     if (StartsWith(request, kBinderRequest)) {
       shell.OpenBinder(request.size() > kBinderRequest.size() + 1
@@ -260,13 +267,16 @@ void HandleCaptureRequest(Shell& shell, const std::vector<std::string>& requests
       shell.OpenCredits();
     } else if (request == "overlay-pause") {
       shell.OpenPause();
-    } else if (Screen* base = shell.BaseScreen()) {
-      if (!base->Automate(request)) {
+    } else {
+      Screen* base = shell.BaseScreen();
+      if (base == nullptr || !base->Automate(request)) {
         std::fprintf(stderr, "capture: unknown request %s\n", request.c_str());
         std::fflush(stderr);
+        applied = false;
       }
     }
   }
+  return applied;
 }
 
 }  // namespace Vesk

@@ -25,10 +25,11 @@ void RunSmokeTest(Shell& shell, double seconds);
 // once it is set up, in order. Never fails; an unknown name gives the Title.
 std::vector<std::string> SetupCaptureScene(Shell& shell, const std::string& scene, std::int32_t closed_count);
 // Applies a scene's capture requests front to back: overlay requests push
-// their overlay, anything else goes to the base screen's Automate (a request
-// it does not know is reported on standard error; without a base screen the
-// request is dropped).
-void HandleCaptureRequest(Shell& shell, const std::vector<std::string>& requests);
+// their overlay, anything else goes to the base screen's Automate. A request
+// that no screen takes (the base screen does not know it, or there is none)
+// is reported on standard error and the rest are still applied; false when
+// any was not, since the screen then is not the scene that was asked for.
+bool HandleCaptureRequest(Shell& shell, const std::vector<std::string>& requests);
 // The pieces of `text` between `separator`s, empty ones included; an empty
 // text gives one empty piece.
 std::vector<std::string> SplitAt(const std::string& text, char separator);

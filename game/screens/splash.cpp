@@ -136,6 +136,9 @@ vx::Color Splash::BackgroundColor(const Theme& theme) const {
 
 bool Splash::Automate(std::string_view command) {
   if (command.substr(0, kTimeCommand.size()) != kTimeCommand) return false;
+  // Once the Title was asked for it follows whatever time is set: the time
+  // cannot be shown.
+  if (leaving_) return false;
   started_ = true;
   frozen_ = true;
   clock_ = ParseSeconds(command.substr(kTimeCommand.size()));

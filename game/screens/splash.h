@@ -32,6 +32,9 @@ class Splash : public Screen {
   Cue MusicCue() const override { return Cue::Default; }
   // The splash animates on every frame.
   double NextChangeIn() const override { return 0; }
+  // "time:" followed by seconds holds the clock there (no more sounds, no
+  // hand-over by time); false for any other command, and once the hand-over
+  // to the Title was asked for.
   bool Automate(std::string_view command) override;
   const char* Name() const override { return "splash"; }
 

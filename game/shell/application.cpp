@@ -257,7 +257,7 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
           },
       .handleCaptureRequest =
           [raw, &parts, &capture_requests] {
-            if (parts.handleCaptureRequest) parts.handleCaptureRequest(*raw, capture_requests);
+            return !parts.handleCaptureRequest || parts.handleCaptureRequest(*raw, capture_requests);
           },
       .saveSnapshot = [&window](const std::filesystem::path& path, std::string* failure) {
         return window.SaveSnapshot(vx::PathToUtf16(path), failure);

@@ -19,7 +19,17 @@ class Shell;
 
 // The exit codes of the program. AnotherCopyRunning: an interactive run
 // found its user folder held by another copy of the game and wrote nothing.
-enum class ExitCode : int { Ok = 0, NoWindow = 1, SelfTestFailed = 2, CaptureFailed = 3, AnotherCopyRunning = 4 };
+// CaptureRequestFailed: a request of the capture scene reached no screen that
+// could apply it, so no screenshot was written (the window would not show the
+// scene that was asked for).
+enum class ExitCode : int {
+  Ok = 0,
+  NoWindow = 1,
+  SelfTestFailed = 2,
+  CaptureFailed = 3,
+  AnotherCopyRunning = 4,
+  CaptureRequestFailed = 5,
+};
 
 // The file in the user folder whose lock (flock) the interactive run that
 // owns the folder holds while it runs; the system gives it up when the
@@ -44,9 +54,10 @@ struct ProgramParts {
   // The content checks that start a self-test; false when they fail.
   std::function<bool(Shell&)> runContentSmoke;
   // A capture run's scene set-up (the scene's name and the "--closed" count)
-  // answers the requests that handleCaptureRequest applies later.
+  // answers the requests that handleCaptureRequest applies later; that
+  // answers false when any of them could not be applied.
   std::function<std::vector<std::string>(Shell&, const std::string&, std::int32_t)> setupCaptureScene;
-  std::function<void(Shell&, const std::vector<std::string>&)> handleCaptureRequest;
+  std::function<bool(Shell&, const std::vector<std::string>&)> handleCaptureRequest;
   // Connects the window layer to the display; false when there is none (the
   // run then ends with ExitCode::NoWindow). Empty: the window layer's default.
   std::function<bool()> openDisplay;
@@ -60,7 +71,9 @@ struct AutomationHooks {
   std::function<void(double)> updateShell;
   std::function<bool()> runContentSmoke;
   std::function<void(const std::string&)> setupScene;
-  std::function<void()> handleCaptureRequest;
+  // False when a request could not be applied: the run then ends without a
+  // screenshot (ExitCode::CaptureRequestFailed).
+  std::function<bool()> handleCaptureRequest;
   // Writes the window as a PNG; on false it puts the cause in words into
   // its second argument.
   std::function<bool(const std::filesystem::path&, std::string*)> saveSnapshot;
@@ -71,8 +84,9 @@ struct AutomationHooks {
 };
 
 // The run state the frame callback keeps: set-up after 0.25 s, the capture
-// request after 0.8 s, the screenshot once the capture delay has passed, and
-// the self-test's end or its 90 s timeout. The flags never go back.
+// request after 0.8 s (a request that cannot be applied ends the run at once,
+// without a screenshot), the screenshot once the capture delay has passed,
+// and the self-test's end or its 90 s timeout. The flags never go back.
 class AutomationTimeline {
  public:
   AutomationTimeline(const LaunchOptions& options, AutomationHooks hooks);

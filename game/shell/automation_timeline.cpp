@@ -60,7 +60,14 @@ void AutomationTimeline::Frame(double seconds) {
   if (!options_.smoke) {
     if (scene_set_up_ && !capture_requested_ && elapsed_ > kCaptureRequestSeconds) {
       capture_requested_ = true;
-      if (hooks_.handleCaptureRequest) hooks_.handleCaptureRequest();
+      if (hooks_.handleCaptureRequest && !hooks_.handleCaptureRequest()) {
+        // The window does not show the scene that was asked for: a picture
+        // of it would pass for the scene.
+        std::fputs("capture: a request of the scene was not applied; no screenshot is written\n", stderr);
+        std::fflush(stderr);
+        Finish(static_cast<int>(ExitCode::CaptureRequestFailed));
+        return;
+      }
     }
     if (scene_set_up_ && elapsed_ > capture_delay_) TakeCapture();
     return;

@@ -4,8 +4,9 @@
 # Usage: capture.sh GAME WORK scene NAME   one scene: exit 0, its folder made,
 #                                          a valid 1440x900 PNG, no request
 #                                          reported unknown
-#        capture.sh GAME WORK unknown      "textmode:frob:bare": one "capture:"
-#                                          line on stderr naming frob
+#        capture.sh GAME WORK unknown      "textmode:frob:bare": exit 5, no PNG,
+#                                          a "capture:" line naming frob and
+#                                          one saying no screenshot is written
 #        capture.sh GAME WORK unwritable   a PNG path that cannot be made: 3
 #                                          and one line saying why
 #        capture.sh GAME WORK gpu-requested  the Bench with VX_GPU_RENDERER=1:
@@ -39,12 +40,16 @@ case "$3" in
     if [[ -n "$lines" ]]; then e2e_fail "capture lines: '$lines'"; fi
     ;;
   unknown)
+    # The card does not know "frob": the window is not the scene asked for,
+    # so no picture of it is written.
     png="$work/frob/shot.png"
     e2e_run 60 --capture "$png" --scene "textmode:frob:bare"
-    e2e_expect_rc 0
-    check_png "$png"
+    e2e_expect_rc 5
+    if [[ -e "$png" ]]; then e2e_fail "a PNG was written at $png"; fi
     lines="$(grep '^capture:' "$err")"
-    if [[ "$lines" != "capture: unknown request frob" ]]; then e2e_fail "capture lines: '$lines'"; fi
+    expected="capture: unknown request frob
+capture: a request of the scene was not applied; no screenshot is written"
+    if [[ "$lines" != "$expected" ]]; then e2e_fail "capture lines: '$lines'"; fi
     ;;
   unwritable)
     e2e_run 60 --capture /proc/none/a.png --scene title

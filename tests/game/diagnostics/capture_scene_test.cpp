@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/diagnostics/diagnostics.h"
+#include "game/screens/splash.h"
 #include "tests/game/diagnostics/diagnostics_fixture.h"
 
 namespace Vesk {
@@ -190,7 +191,7 @@ TEST_F(CaptureScene, RequestsPushOverlaysAndReachTheBaseScreen) {
   requests = {"overlay-binder", "reference", "overlay-binder:vi-keys", "overlay-options",
                             "overlay-credits", "overlay-pause", "frob", "text:a:b", "overlay-pause-not"};
   ::testing::internal::CaptureStderr();
-  HandleCaptureRequest(*shell, requests);
+  EXPECT_FALSE(HandleCaptureRequest(*shell, requests)) << "frob was not applied";
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "capture: unknown request frob\n");
   EXPECT_EQ(OverlayNames(), (Strings{"reader:crc", "reader:vi-keys", "options", "credits", "pause"}));
   EXPECT_EQ(base->received, (Strings{"reference", "frob", "text:a:b", "overlay-pause-not"}))
@@ -198,12 +199,47 @@ TEST_F(CaptureScene, RequestsPushOverlaysAndReachTheBaseScreen) {
   EXPECT_EQ(requests.size(), 9u) << "the list is read, not consumed";
 }
 
-TEST_F(CaptureScene, TheTextModeCardReportsARequestItDoesNotKnow) {
-  Setup("textmode:frob:bare");
-  shell->Update(0.0);
-  ::testing::internal::CaptureStderr();
-  HandleCaptureRequest(*shell, requests);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "capture: unknown request frob\n");
+// The text-mode card reports a request it does not know; a scene whose
+// every request is known is applied whole.
+TEST_F(CaptureScene, ASceneIsAppliedOnlyWhenEveryRequestIsKnown) {
+  const struct {
+    const char* scene;
+    bool applied;
+    const char* errors;
+  } cases[] = {
+      {"textmode:frob:bare", false, "capture: unknown request frob\n"},
+      {"pause:1-01:coach:3", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    Setup(c.scene);
+    shell->Update(0.0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(HandleCaptureRequest(*shell, requests), c.applied);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors);
+  }
+}
+
+// Frames a second long by the wall clock (a machine under load) while the
+// run clock, clamped, moves a tenth: the Splash stays at the scene's time
+// from the set-up on, so the request finds it and the picture is the same
+// on any machine.
+TEST_F(CaptureScene, TheSplashHoldsTheScenesTimeFromTheSetUp) {
+  for (const char* scene : {"splash", "splash:4.4"}) {
+    SCOPED_TRACE(scene);
+    double wall = 0;
+    ShellParts parts = testing::ProbeParts();
+    parts.wallClock = [&wall] { return wall += 1.0; };
+    shell = std::make_shared<Shell>(nullptr, RunKind::Automation, std::move(parts));
+    Setup(scene);
+    for (int frame = 0; frame < 10; ++frame) shell->Update(0.1);
+    ASSERT_EQ(BaseName(), "splash");
+    EXPECT_FALSE(shell->SwitchPending()) << "the Title was asked for";
+    const double held = static_cast<Splash*>(shell->BaseScreen())->Clock();
+    EXPECT_TRUE(HandleCaptureRequest(*shell, requests));
+    EXPECT_EQ(static_cast<Splash*>(shell->BaseScreen())->Clock(), held);
+    EXPECT_EQ(held, Splash::ParseSeconds(requests.front().substr(5)));
+  }
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ TEST_F(SplashTest, TwoKeysAskForTheTitleOnceAndF11IsNotHandled) {
   EXPECT_TRUE(splash.OnPointerDown({1, 1}, PointerButton::Primary, 1));
   EXPECT_TRUE(splash.OnKey({.virtual_key = 0x0D}));
   EXPECT_TRUE(TitleRequestedOnce());
+  EXPECT_FALSE(splash.Automate("time:1.0")) << "the Title comes whatever time is set";
+  EXPECT_EQ(splash.Clock(), 0.0);
 }
 
 TEST_F(SplashTest, TimeCommandShowsTheConsoleAndFreezesTheClock) {

@@ -14,6 +14,7 @@ struct Recorder {
   std::vector<std::string> log;
   bool smokeOk = true;
   bool snapshotOk = true;
+  bool requestsOk = true;
   bool selfTestEnded = false;
   bool selfTestPassed = true;
   int updates = 0;
@@ -23,7 +24,7 @@ struct Recorder {
         .updateShell = [this](double) { ++updates; },
         .runContentSmoke = [this] { log.push_back("content smoke"); return smokeOk; },
         .setupScene = [this](const std::string& scene) { log.push_back("scene " + scene); },
-        .handleCaptureRequest = [this] { log.push_back("capture request"); },
+        .handleCaptureRequest = [this] { log.push_back("capture request"); return requestsOk; },
         .saveSnapshot = [this](const std::filesystem::path& path, std::string* failure) {
           log.push_back("snapshot " + path.string());
           if (!snapshotOk) *failure = "No space left on device";
@@ -106,6 +107,22 @@ TEST(AutomationTimeline, AFailedSnapshotGivesExitThree) {
   EXPECT_TRUE(timeline.Finished());
   EXPECT_EQ(timeline.ExitOverride(), 3);
   EXPECT_EQ(r.log.back(), "close");
+}
+
+// A request that no screen could apply: the window is not the scene asked
+// for, so the run ends at once with its own exit code and no picture.
+TEST(AutomationTimeline, ARequestNotAppliedEndsTheRunWithoutASnapshot) {
+  Recorder r;
+  r.requestsOk = false;
+  AutomationTimeline timeline(Options({"--capture", "a.png", "--scene", "splash"}), r.Hooks());
+  ::testing::internal::CaptureStderr();
+  RunFrames(timeline, 0.1, 5.0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "capture: a request of the scene was not applied; no screenshot is written\n");
+  EXPECT_TRUE(timeline.Finished());
+  EXPECT_LT(timeline.Elapsed(), 1.0) << "the run ends with the requests, not at the capture delay";
+  EXPECT_EQ(timeline.ExitOverride(), static_cast<int>(ExitCode::CaptureRequestFailed));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"scene splash", "capture request", "close"}));
 }
 
 TEST(AutomationTimeline, ACapturePathCreatesItsFolders) {

@@ -14,7 +14,11 @@ namespace vx::ui::render {
 
 namespace {
 
-constexpr std::uint32_t kReadbackTimeoutMs = 5000;
+// How long a read-back waits for the frame it copies: only a guard against a
+// device that never finishes. A software adapter draws on the CPU, and on a
+// busy machine its first frames (which also build the pipelines' code) take
+// seconds; a capture then takes longer, but must not fail.
+constexpr std::uint32_t kReadbackTimeoutMs = 60000;
 
 double NowMs() {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
