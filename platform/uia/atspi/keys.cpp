@@ -63,7 +63,8 @@ bool KeyFactsOf(const win32::MSG& msg, KeyFacts* out) {
   }
   if (vk >= kFirstFunctionKey && vk < kFirstFunctionKey + 12) {
     key.keysym = 0xffbe + static_cast<unsigned>(vk - kFirstFunctionKey);
-    key.text = "F" + std::to_string(vk - kFirstFunctionKey + 1);
+    key.text = "F";
+    key.text += std::to_string(vk - kFirstFunctionKey + 1);
     *out = key;
     return true;
   }
