@@ -212,7 +212,10 @@ std::string FirmwarePath(const std::string& user_folder, const std::string& tick
   if (user_folder.empty() || !IsPlainTicketId(ticket_id)) return std::string();
   slot = std::clamp(slot, 0, kFirmwareSlots - 1);
   std::string name = ticket_id;
-  if (slot > 0) name += "." + std::to_string(slot + 1);
+  if (slot > 0) {
+    name += '.';
+    name += std::to_string(slot + 1);
+  }
   name += ".lc1";
   return (fs::path(user_folder) / "firmware" / name).string();
 }

@@ -131,8 +131,12 @@ std::string FormatOperand(const Operand& operand, const Program& program) {
     case OperandKind::Number:
       std::snprintf(buffer, sizeof buffer, "%d", operand.value);
       return buffer;
-    case OperandKind::RamByRegister:
-      return "[" + RegisterName(operand.value) + "]";
+    case OperandKind::RamByRegister: {
+      std::string text(1, '[');
+      text += RegisterName(operand.value);
+      text += ']';
+      return text;
+    }
     case OperandKind::RamFixed:
       std::snprintf(buffer, sizeof buffer, "[%d]", operand.value);
       return buffer;

@@ -56,7 +56,10 @@ bool ReadTests(const JsonValue& document, Mission& mission, std::string& error) 
       if (!ReadTest(context, item, state, test)) {
         return Fail(error, "test " + std::to_string(index + 1) + ": " + error);
       }
-      if (count > 1) test.name += " " + std::to_string(k);
+      if (count > 1) {
+        test.name += ' ';
+        test.name += std::to_string(k);
+      }
       mission.tests.push_back(std::move(test));
     }
   }
@@ -93,7 +96,9 @@ bool CheckTicketTexts(const JsonValue& document, std::string& error) {
   for (const char* key : kTicketTextFields) {
     const std::size_t bytes = TextBytes(document.Get(key));
     if (bytes > kMaxTicketTextBytes) {
-      return Fail(error, "\"" + std::string(key) + "\" " + OverLimitText(bytes, kMaxTicketTextBytes));
+      std::string message(1, '"');
+      message.append(key).append("\" ").append(OverLimitText(bytes, kMaxTicketTextBytes));
+      return Fail(error, message);
     }
   }
   return true;

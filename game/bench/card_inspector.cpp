@@ -195,7 +195,7 @@ class InspectorPaint {
       }
       if (i % perRow == perRow - 1 || i == shown - 1) ++row_;
     }
-    if (shown < size) Line(" " + Num(size - shown) + " more not shown", palette_.dim);
+    if (shown < size) Line(std::string(" ").append(Num(size - shown)).append(" more not shown"), palette_.dim);
     Blank();
   }
 
@@ -222,8 +222,9 @@ class InspectorPaint {
   void Host() {
     if (!ticket_.machine.host) return;
     Heading("Host", "");
-    Line(" " + HostMessageText(), value_);
-    if (run_ != nullptr) Line(" " + Plural(run_->HostLog().size(), "byte") + " delivered", palette_.dim);
+    Line(std::string(" ").append(HostMessageText()), value_);
+    if (run_ != nullptr)
+      Line(std::string(" ").append(Plural(run_->HostLog().size(), "byte")).append(" delivered"), palette_.dim);
     Blank();
   }
 

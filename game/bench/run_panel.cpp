@@ -124,7 +124,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   if (stage >= 1) {
     for (std::int32_t i = 0; i < 3; ++i) {
       const CellRect tab{r.x + 3 * i + 2, r.y, 3, 1};
-      painter.PutText(tab.x, tab.y, " " + std::to_string(i + 1) + " ",
+      painter.PutText(tab.x, tab.y, std::string(" ").append(std::to_string(i + 1)).append(" "),
                       static_cast<std::uint32_t>(i) == slot_ ? palette.selection : frame);
       slotTabRects_[static_cast<std::size_t>(i)] = tab;
     }

@@ -59,7 +59,7 @@ std::string UnescapeLineBreaks(std::string text) {
   if (text.size() < 2) return text;
   std::size_t at = 0;
   while ((at = text.find("\\n", at)) != std::string::npos) {
-    text.replace(at, 2, "\n");
+    text.replace(at, 2, 1, '\n');
     at += 1;
   }
   return text;

@@ -158,7 +158,7 @@ bool CheckContent(const Shell& shell) {
 
 bool CheckNoHintsRule() {
   tb::Progress progress;
-  for (int i = 0; i < 10; ++i) progress.tickets["t" + std::to_string(i)].solved = true;
+  for (int i = 0; i < 10; ++i) progress.tickets[std::string("t").append(std::to_string(i))].solved = true;
   progress.tickets["open"].hints = 0;
   const std::size_t a = progress.CountSolvedWithoutHints();
   progress.tickets["t0"].hints = 1;

@@ -135,7 +135,7 @@ void Options::Paint(Painter& painter) {
     } else {
       painter.DrawFrame({left - 1, row, width + 2, rows + 2}, dialog.body, LineWeight::Single);
     }
-    painter.PutText(left + 1, row, " " + std::string(name) + " ", dialog.emphasis);
+    painter.PutText(left + 1, row, std::string(" ").append(name).append(" "), dialog.emphasis);
     lastFrameBottom = row + rows + 1;
     return row + 1;
   };

@@ -166,7 +166,7 @@ void Splash::PaintConsole(Painter& painter) const {
   }
   std::string loading = "Loading TAVRIN VESK " + ShortVersion() + "...";
   if (t >= kTicketCount) {
-    loading += " " + std::to_string(shell()->campaign().tickets.size()) + " tickets.";
+    loading.append(" ").append(std::to_string(shell()->campaign().tickets.size())).append(" tickets.");
   }
   const std::int32_t loadingEnd = painter.PutText(0, 1, loading, style);
   if (caret) {

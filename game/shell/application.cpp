@@ -29,6 +29,7 @@
 #include "toolkit/foundation/fonts/font_catalogue.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/gpu/device/graphics_device.h"
+#include "toolkit/gpu/runtime/runtime.h"
 #include "toolkit/painter/backend_choice.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
 #include "toolkit/window/window.h"
@@ -213,6 +214,9 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
 
   if (!automation && parts.platformStart) parts.platformStart();
   vx::ui::SetGpuRendererOverride(false);
+  // The GPU renderer may run on the software adapter when no hardware one
+  // fits, as its refusal tells the user.
+  if (options.gpuWarp) vx::gpu::SetSoftwareAdapterAllowed(true);
   // The one graphics device of the process; the window's painter draws on it
   // and locks it around each frame. Declared before the window, so that it
   // is released after it. A failed creation leaves the bridge empty and the

@@ -125,6 +125,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& arguments) {
       options.closedCount = 0;
     } else if (word == "--vi") {
       options.vi = true;
+    } else if (word == "--gpu-warp") {
+      options.gpuWarp = true;
     }
   }
   return options;

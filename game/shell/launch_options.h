@@ -33,6 +33,7 @@ struct LaunchOptions {
   std::optional<TextSize> textSize;  // "--text": "large" or "normal"; none otherwise
   std::int32_t closedCount = -1;  // "--closed" (0 when below 1), "--fresh" 0; -1 not given
   bool vi = false;              // "--vi"
+  bool gpuWarp = false;         // "--gpu-warp": the GPU renderer may run on the software adapter
 
   // A self-test run or a capture run: no files, no sound, no input.
   bool IsAutomation() const { return smoke || !capturePath.empty(); }

@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -60,9 +62,36 @@ bool SpawnWithPosix(const std::vector<std::string>& argv) {
   return true;
 }
 
+// Waits for a child to end until the deadline, kills it then, and reaps it.
+void ReapBy(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  // Readable when the child has ended (the system without pidfds is polled).
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = waitpid(pid, &status, WNOHANG);
+    if (reaped < 0 && errno == EINTR) continue;
+    if (reaped != 0) break;  // reaped, or not ours to wait for
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    if (ended >= 0) {
+      pollfd readable{ended, POLLIN, 0};
+      poll(&readable, 1, static_cast<int>(left.count()));
+    } else {
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+    }
+  }
+  if (ended >= 0) close(ended);
+}
+
 // Runs a program (argv[0] on PATH, no shell) and returns what it writes on
-// its standard output, at most max_bytes, within the time limit (the child is
-// killed then); empty when it cannot run.
+// its standard output, at most max_bytes. The child has the time limit to
+// end: it is killed then, and what it wrote counts only when its output had
+// ended. Empty when it cannot run.
 std::string OutputOf(const std::vector<std::string>& argv, std::size_t max_bytes, std::chrono::milliseconds limit) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
@@ -98,10 +127,7 @@ std::string OutputOf(const std::vector<std::string>& argv, std::size_t max_bytes
   }
   close(fds[0]);
   if (!started) return {};
-  if (timed_out) kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  ReapBy(pid, deadline);
   if (timed_out) return {};
   return output.substr(0, max_bytes);
 }

@@ -36,8 +36,8 @@ HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR paramete
 HRESULT SHOpenFolderAndSelectItems(LPCWSTR path);
 
 // The name of the desktop's default file manager: the Name of the desktop
-// file that `xdg-mime query default inode/directory` names (its answer read
-// for at most 2 s), found in the "applications" folder of $XDG_DATA_HOME
+// file that `xdg-mime query default inode/directory` names (given at most
+// 2 s, then killed), found in the "applications" folder of $XDG_DATA_HOME
 // (else ~/.local/share) or of $XDG_DATA_DIRS (else /usr/local/share and
 // /usr/share). Empty when it cannot be told.
 std::wstring DefaultFileManagerName();

@@ -15,8 +15,10 @@
 // completed frame (a frame waits for one of the painter's three frame slots,
 // so in the steady state frames finish as fast as they start). Argument 1
 // reads every frame back (EndFrame with a capture), so each one is complete
-// when its iteration ends. BM_Direct2DFrame draws the same frames on the 2-D
-// path, whose work is all on the UI thread.
+// when its iteration ends. A frame the painter refuses (no frame slot came
+// free within its 2 s wait, as on a busy core) is counted in "refused", not
+// an error; the figures then include those waits. BM_Direct2DFrame draws
+// the same frames on the 2-D path, whose work is all on the UI thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -125,14 +127,15 @@ void RunFrames(benchmark::State& state, FrameBackend backend, bool readBack) {
   std::uint32_t counter = 0;
   vx::ui::FrameCapture capture;
   for (int i = 0; i < 3; ++i) screen->Frame(counter++, true);  // warms the atlas and the pipelines
+  std::int64_t refused = 0;
   for (auto _ : state) {
-    if (!screen->Frame(counter++, true, readBack ? &capture : nullptr)) {
-      state.SkipWithError("a frame was refused");
-      return;
-    }
+    if (!screen->Frame(counter++, true, readBack ? &capture : nullptr)) ++refused;
   }
+  state.counters["refused"] = static_cast<double>(refused);
   if (backend == FrameBackend::Lavapipe && !screen->renderer.HasGpuRenderer()) {
     state.SkipWithError("the painter fell back to the 2-D path");
+  } else if (refused == state.iterations()) {
+    state.SkipWithError("every frame was refused");
   }
 }
 

@@ -2,6 +2,8 @@
 // (the evdev code the X server numbers keys by, plus 8) and the modifiers.
 #include "platform/uia/atspi/keys.h"
 
+#include <utility>
+
 #include "base/utf.h"
 #include "platform/win32/input.h"
 
@@ -63,7 +65,9 @@ bool KeyFactsOf(const win32::MSG& msg, KeyFacts* out) {
   }
   if (vk >= kFirstFunctionKey && vk < kFirstFunctionKey + 12) {
     key.keysym = 0xffbe + static_cast<unsigned>(vk - kFirstFunctionKey);
-    key.text = "F" + std::to_string(vk - kFirstFunctionKey + 1);
+    std::string name(1, 'F');
+    name += std::to_string(vk - kFirstFunctionKey + 1);
+    key.text = std::move(name);
     *out = key;
     return true;
   }

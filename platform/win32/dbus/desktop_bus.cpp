@@ -10,13 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace win32::dbus {
 namespace {
@@ -28,6 +33,12 @@ constexpr char kAppearanceNamespace[] = "org.freedesktop.appearance";
 constexpr char kInterfaceNamespace[] = "org.gnome.desktop.interface";
 constexpr char kLauncherEntryInterface[] = "com.canonical.Unity.LauncherEntry";
 constexpr char kBusName[] = "org.freedesktop.DBus";
+constexpr char kBusPath[] = "/org/freedesktop/DBus";
+
+// How long the launcher entry's last signals may take to leave when the bus
+// is closed, and how long closing waits for the thread.
+constexpr std::chrono::milliseconds kDrainLimit{500};
+constexpr std::chrono::seconds kStopLimit{2};
 
 // The portal's SettingChanged signals (only from the portal's owner), and
 // the portal's owner coming and going.
@@ -190,46 +201,83 @@ std::string LauncherEntryUri() {
 
 struct DesktopBus::State {
   std::string address;
-  std::function<void()> wake;
-  int stop_fd = -1;
-  std::thread thread;
-  // The connection, set by the thread once it is registered and cleared
-  // before it is closed; sends from other threads hold the lock.
-  std::mutex connection_mu;
-  DBusConnection* connection = nullptr;
-  // A launcher-entry signal made before the connection stood, sent once it
-  // does (the last one only).
-  DBusMessage* unsent = nullptr;
+  std::chrono::milliseconds answer_limit{0};
+  // Wakes the thread: another thread has a message for it, or it is to stop.
+  int kick_fd = -1;
+  std::atomic<bool> stopping{false};
   std::atomic<bool> connected{true};
-  // What the thread alone touches.
+  std::thread thread;
+  // Set once the thread has ended (Run returned).
+  std::promise<void> ended;
+  std::future<void> thread_ended;
+  // Called when a reading is kept; cleared when the bus is closed, so that
+  // a thread that outlives it calls nothing of its owner's.
+  std::mutex wake_mu;
+  std::function<void()> wake;
+  // Messages made by other threads, sent by the thread once the connection
+  // is registered (before that, the last one only).
+  std::mutex outgoing_mu;
+  std::vector<DBusMessage*> outgoing;
+  bool sending = false;  // the connection is registered
+  // What the thread alone touches: only it calls libdbus on the connection.
+  bool registered = false;
+  dbus_uint32_t hello_serial = 0;
   dbus_uint32_t read_all_serial = 0;
+  std::vector<std::pair<dbus_uint32_t, const char*>> match_serials;  // AddMatch calls and their rules
   std::string portal_owner;  // the portal's unique name, once it answered
+  std::set<std::string> said;  // the errors said, by what failed and the error's name
+  std::vector<DBusWatch*> watches;  // what libdbus waits for on the connection
   // Readings not taken yet.
   std::mutex pending_mu;
   AppearanceReading pending;
 
+  ~State();
   void Run();
-  DBusConnection* Connect();
+  void Serve(DBusConnection* c);
+  void Registered(DBusConnection* c, DBusMessage* reply);
+  void SendOutgoing(DBusConnection* c);
+  void Drain(DBusConnection* c);
+  bool Step(int timeout_ms);
+  void AddMatch(DBusConnection* c, const char* rule);
   void AskForSettings(DBusConnection* c);
-  void Handle(DBusMessage* message);
+  void Handle(DBusConnection* c, DBusMessage* message);
   void Keep(const AppearanceReading& reading);
+  void Say(const std::string& what, const char* name, const char* message);
+  void Kick() const;
 };
 
-DBusConnection* DesktopBus::State::Connect() {
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
-  if (c && !dbus_bus_register(c, &error)) {
-    dbus_connection_close(c);
-    dbus_connection_unref(c);
-    c = nullptr;
+DesktopBus::State::~State() {
+  if (kick_fd >= 0) close(kick_fd);
+  for (DBusMessage* message : outgoing) dbus_message_unref(message);
+}
+
+void DesktopBus::State::Kick() const {
+  std::uint64_t one = 1;
+  if (write(kick_fd, &one, sizeof one) < 0) {
+    // The counter is full: a kick is already pending.
   }
-  dbus_error_free(&error);
-  if (!c) return nullptr;
-  dbus_connection_set_exit_on_disconnect(c, FALSE);
-  dbus_bus_add_match(c, kSettingChangedRule, nullptr);
-  dbus_bus_add_match(c, kOwnerChangedRule, nullptr);
-  return c;
+}
+
+// Each failure is said once on the standard error stream, with the bus's
+// name for the error.
+void DesktopBus::State::Say(const std::string& what, const char* name, const char* message) {
+  const std::string error_name = name && *name ? name : "(no error name)";
+  if (!said.insert(what + '\n' + error_name).second) return;
+  std::string line = "desktop bus: " + what + ": " + error_name;
+  if (message && *message) line.append(": ").append(message);
+  line.push_back('\n');
+  std::fputs(line.c_str(), stderr);
+}
+
+// A method call to the bus itself, answered (or refused) by a message with
+// the serial kept.
+void DesktopBus::State::AddMatch(DBusConnection* c, const char* rule) {
+  DBusMessage* call = dbus_message_new_method_call(kBusName, kBusPath, kBusName, "AddMatch");
+  if (!call) return;
+  dbus_message_append_args(call, DBUS_TYPE_STRING, &rule, DBUS_TYPE_INVALID);
+  dbus_uint32_t serial = 0;
+  if (dbus_connection_send(c, call, &serial)) match_serials.emplace_back(serial, rule);
+  dbus_message_unref(call);
 }
 
 // Asks the portal for every setting followed (ReadAll); the answer (or the
@@ -245,7 +293,6 @@ void DesktopBus::State::AskForSettings(DBusConnection* c) {
   dbus_message_iter_close_container(&args, &spaces);
   dbus_connection_send(c, call, &read_all_serial);
   dbus_message_unref(call);
-  dbus_connection_flush(c);
 }
 
 void DesktopBus::State::Keep(const AppearanceReading& reading) {
@@ -254,16 +301,74 @@ void DesktopBus::State::Keep(const AppearanceReading& reading) {
     std::lock_guard lock(pending_mu);
     pending.Merge(reading);
   }
+  std::lock_guard lock(wake_mu);
   if (wake) wake();
 }
 
-void DesktopBus::State::Handle(DBusMessage* message) {
+// The bus answered Hello with the connection's unique name: the portal's
+// signals are followed and its settings asked for.
+void DesktopBus::State::Registered(DBusConnection* c, DBusMessage* reply) {
+  const char* name = nullptr;
+  DBusError error;
+  dbus_error_init(&error);
+  if (!dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) ||
+      !dbus_bus_set_unique_name(c, name)) {
+    Say("the bus's answer to Hello is not a name", error.name, error.message);
+    dbus_error_free(&error);
+    dbus_connection_close(c);
+    return;
+  }
+  registered = true;
+  {
+    std::lock_guard lock(outgoing_mu);
+    sending = true;
+  }
+  AddMatch(c, kSettingChangedRule);
+  AddMatch(c, kOwnerChangedRule);
+  AskForSettings(c);
+}
+
+void DesktopBus::State::SendOutgoing(DBusConnection* c) {
+  std::vector<DBusMessage*> messages;
+  {
+    std::lock_guard lock(outgoing_mu);
+    messages.swap(outgoing);
+  }
+  for (DBusMessage* message : messages) {
+    dbus_connection_send(c, message, nullptr);
+    dbus_message_unref(message);
+  }
+}
+
+void DesktopBus::State::Handle(DBusConnection* c, DBusMessage* message) {
   const int type = dbus_message_get_type(message);
   const char* sender = dbus_message_get_sender(message);
-  if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN && read_all_serial != 0 &&
-      dbus_message_get_reply_serial(message) == read_all_serial) {
-    portal_owner = sender ? sender : "";
-    Keep(ReadAllAnswer(message));
+  const dbus_uint32_t reply_to = dbus_message_get_reply_serial(message);
+  if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR) {
+    if (reply_to == 0) return;
+    const bool failed = type == DBUS_MESSAGE_TYPE_ERROR;
+    const char* text = nullptr;
+    if (failed && !dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID)) text = nullptr;
+    if (reply_to == hello_serial) {
+      if (failed) {
+        Say("the bus refused Hello", dbus_message_get_error_name(message), text);
+        dbus_connection_close(c);
+      } else if (!registered) {
+        Registered(c, message);
+      }
+    } else if (reply_to == read_all_serial) {
+      if (failed) {
+        Say("the settings portal's ReadAll failed", dbus_message_get_error_name(message), text);
+      } else {
+        portal_owner = sender ? sender : "";
+        Keep(ReadAllAnswer(message));
+      }
+    } else if (failed) {
+      for (const auto& [serial, rule] : match_serials) {
+        if (serial == reply_to)
+          Say(std::string("the bus refused the match rule ") + rule, dbus_message_get_error_name(message), text);
+      }
+    }
     return;
   }
   if (type != DBUS_MESSAGE_TYPE_SIGNAL || !sender) return;
@@ -279,73 +384,154 @@ void DesktopBus::State::Handle(DBusMessage* message) {
                               DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID) &&
         std::string_view(name) == kPortalName) {
       portal_owner.clear();
-      std::lock_guard lock(connection_mu);
-      if (*new_owner && connection) AskForSettings(connection);
+      if (*new_owner) AskForSettings(c);
     }
   }
 }
 
+// Waits up to timeout_ms (-1: without a limit) for what the connection's
+// watches ask for or a kick, and lets libdbus read and write what it can.
+// False when waiting failed.
+bool DesktopBus::State::Step(int timeout_ms) {
+  std::vector<pollfd> fds{{kick_fd, POLLIN, 0}};
+  std::vector<DBusWatch*> polled;
+  for (DBusWatch* watch : watches) {
+    if (!dbus_watch_get_enabled(watch)) continue;
+    const unsigned flags = dbus_watch_get_flags(watch);
+    const short events =
+        static_cast<short>(((flags & DBUS_WATCH_READABLE) ? POLLIN : 0) | ((flags & DBUS_WATCH_WRITABLE) ? POLLOUT : 0));
+    fds.push_back({dbus_watch_get_unix_fd(watch), events, 0});
+    polled.push_back(watch);
+  }
+  if (poll(fds.data(), fds.size(), timeout_ms) < 0) return errno == EINTR;
+  if (fds[0].revents) {
+    std::uint64_t count = 0;
+    if (read(kick_fd, &count, sizeof count) < 0) {
+      // Nothing to take: the kick was taken already.
+    }
+  }
+  for (std::size_t i = 0; i < polled.size(); ++i) {
+    const short got = fds[i + 1].revents;
+    // Handling a watch may remove others (a connection that ends).
+    if (!got || std::find(watches.begin(), watches.end(), polled[i]) == watches.end()) continue;
+    const unsigned condition = ((got & POLLIN) ? DBUS_WATCH_READABLE : 0) | ((got & POLLOUT) ? DBUS_WATCH_WRITABLE : 0) |
+                               ((got & POLLHUP) ? DBUS_WATCH_HANGUP : 0) | ((got & POLLERR) ? DBUS_WATCH_ERROR : 0);
+    dbus_watch_handle(polled[i], condition);
+  }
+  return true;
+}
+
+// Reads and writes without ever blocking in libdbus: the thread waits in
+// poll on what the connection asks for and on its kick, and gives up on a
+// bus that has not registered the connection within the answer limit.
+void DesktopBus::State::Serve(DBusConnection* c) {
+  const auto deadline = std::chrono::steady_clock::now() + answer_limit;
+  DBusMessage* hello = dbus_message_new_method_call(kBusName, kBusPath, kBusName, "Hello");
+  if (!hello) return;
+  const bool queued = dbus_connection_send(c, hello, &hello_serial);
+  dbus_message_unref(hello);
+  if (!queued) return;
+  for (;;) {
+    while (DBusMessage* message = dbus_connection_pop_message(c)) {
+      Handle(c, message);
+      dbus_message_unref(message);
+    }
+    if (!dbus_connection_get_is_connected(c)) return;
+    if (registered) SendOutgoing(c);
+    if (stopping) return;
+    int timeout = -1;
+    if (!registered) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        Say("no answer from the bus within " + std::to_string(answer_limit.count()) + " ms", DBUS_ERROR_TIMEOUT,
+            nullptr);
+        return;
+      }
+      timeout = static_cast<int>(left.count());
+    }
+    if (!Step(timeout)) return;
+  }
+}
+
+// What is still to be written when the bus is closed (the launcher entry's
+// last signal), for a short while at most.
+void DesktopBus::State::Drain(DBusConnection* c) {
+  const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+  while (dbus_connection_get_is_connected(c) && dbus_connection_has_messages_to_send(c)) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Step(static_cast<int>(left.count()))) return;
+  }
+}
+
 void DesktopBus::State::Run() {
-  DBusConnection* c = Connect();
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
   if (!c) {
+    Say("cannot connect to " + address, error.name, error.message);
+    dbus_error_free(&error);
     connected = false;
     return;
   }
-  {
-    std::lock_guard lock(connection_mu);
-    connection = c;
-    AskForSettings(c);
-    if (unsent) {
-      dbus_connection_send(c, unsent, nullptr);
-      dbus_connection_flush(c);
-      dbus_message_unref(std::exchange(unsent, nullptr));
-    }
-  }
-  for (;;) {
-    while (DBusMessage* message = dbus_connection_pop_message(c)) {
-      Handle(message);
-      dbus_message_unref(message);
-    }
-    if (!dbus_connection_get_is_connected(c)) break;
-    int fd = -1;
-    if (!dbus_connection_get_unix_fd(c, &fd)) break;
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    if (fds[1].revents) break;
-    if (!dbus_connection_read_write(c, 0)) break;
-  }
+  dbus_connection_set_exit_on_disconnect(c, FALSE);
+  // libdbus says which descriptors it waits on and for what; only this
+  // thread uses the connection, so they change only here.
+  dbus_connection_set_watch_functions(
+      c,
+      [](DBusWatch* watch, void* data) -> dbus_bool_t {
+        static_cast<State*>(data)->watches.push_back(watch);
+        return TRUE;
+      },
+      [](DBusWatch* watch, void* data) {
+        auto& watches = static_cast<State*>(data)->watches;
+        watches.erase(std::remove(watches.begin(), watches.end(), watch), watches.end());
+      },
+      nullptr, this, nullptr);
+  Serve(c);
   connected = false;
-  {
-    std::lock_guard lock(connection_mu);
-    connection = nullptr;
+  if (stopping && registered) {
+    SendOutgoing(c);
+    Drain(c);
   }
   dbus_connection_close(c);
   dbus_connection_unref(c);
 }
 
-DesktopBus::DesktopBus(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DesktopBus::DesktopBus(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<DesktopBus> DesktopBus::Open(const std::string& address, std::function<void()> wake) {
+std::unique_ptr<DesktopBus> DesktopBus::Open(const std::string& address, std::function<void()> wake,
+                                             std::chrono::milliseconds answer_limit) {
   if (address.empty()) return nullptr;
   dbus_threads_init_default();
-  auto state = std::make_unique<State>();
+  auto state = std::make_shared<State>();
   state->address = address;
+  state->answer_limit = answer_limit;
   state->wake = std::move(wake);
-  state->stop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state->stop_fd < 0) return nullptr;
-  State* running = state.get();
-  state->thread = std::thread([running] { running->Run(); });
+  state->kick_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (state->kick_fd < 0) return nullptr;
+  state->thread_ended = state->ended.get_future();
+  state->thread = std::thread([state] {
+    state->Run();
+    state->ended.set_value();
+  });
   return std::unique_ptr<DesktopBus>(new DesktopBus(std::move(state)));
 }
 
 DesktopBus::~DesktopBus() {
-  std::uint64_t one = 1;
-  if (write(state_->stop_fd, &one, sizeof one) < 0) {
-    // The counter cannot be full: the thread reads no other value from it.
+  {
+    std::lock_guard lock(state_->wake_mu);
+    state_->wake = nullptr;
   }
-  state_->thread.join();
-  close(state_->stop_fd);
-  if (state_->unsent) dbus_message_unref(state_->unsent);
+  state_->stopping = true;
+  state_->Kick();
+  // The thread ends at once but for a connect() that the system holds up
+  // (libdbus cannot be interrupted there): then it is left to end on its
+  // own, keeping its state, and calls nothing of the owner's.
+  if (state_->thread_ended.wait_for(kStopLimit) == std::future_status::ready) {
+    state_->thread.join();
+  } else {
+    state_->thread.detach();
+  }
 }
 
 AppearanceReading DesktopBus::TakeAppearance() {
@@ -368,17 +554,21 @@ void DesktopBus::SendLauncherProgress(const std::string& app_uri, bool visible, 
   AppendEntry(&properties, "progress-visible", DBUS_TYPE_BOOLEAN, DBUS_TYPE_BOOLEAN_AS_STRING,
               static_cast<dbus_bool_t>(visible ? TRUE : FALSE));
   dbus_message_iter_close_container(&args, &properties);
-  std::lock_guard lock(state_->connection_mu);
-  if (state_->connection) {
-    dbus_connection_send(state_->connection, signal, nullptr);
-    dbus_connection_flush(state_->connection);
-    dbus_message_unref(signal);
-  } else if (state_->connected) {
-    if (state_->unsent) dbus_message_unref(state_->unsent);
-    state_->unsent = signal;
-  } else {
-    dbus_message_unref(signal);
+  {
+    std::lock_guard lock(state_->outgoing_mu);
+    if (!state_->connected) {
+      dbus_message_unref(signal);
+      return;
+    }
+    // Before the connection stands only the last signal is kept; the
+    // thread sends them (it alone uses the connection).
+    if (!state_->sending) {
+      for (DBusMessage* earlier : state_->outgoing) dbus_message_unref(earlier);
+      state_->outgoing.clear();
+    }
+    state_->outgoing.push_back(signal);
   }
+  state_->Kick();
 }
 
 }  // namespace win32::dbus

@@ -2,15 +2,20 @@
 // publishes through its settings portal, and the launcher-entry signal that
 // shows a program's progress in the docks and task managers.
 //
-// A DesktopBus keeps a private connection and one thread of its own. The
-// thread asks the portal for its settings once, then follows its
-// SettingChanged signal (only from the portal's owner); each reading is kept
-// until the program takes it, and the wake function is called so that it
-// does (the thread never calls into the window system itself). The bus is
-// never started for the program: without a session bus there is no
-// DesktopBus, and without a portal on it no reading ever arrives.
+// A DesktopBus keeps a private connection and one thread of its own, the
+// only one that uses the connection; it never blocks in libdbus, so a bus
+// that does not answer holds up nothing. The thread connects and registers
+// (within a time limit), asks the portal for its settings once, then follows
+// its SettingChanged signal (only from the portal's owner); each reading is
+// kept until the program takes it, and the wake function is called so that
+// it does (the thread never calls into the window system itself). The bus is
+// never started for the program: without a session bus address there is no
+// DesktopBus, and without a portal on it no reading ever arrives. Each error
+// the bus gives (a failed connection, a refused call, no answer in time) is
+// said once on the standard error stream with its D-Bus error name.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,9 +53,14 @@ std::string DesktopFileId(std::string_view launcher_entry_uri);
 
 class DesktopBus {
  public:
-  // Connects to the bus at the address and starts following the portal;
-  // null when the address is empty or the bus cannot be reached.
-  static std::unique_ptr<DesktopBus> Open(const std::string& address, std::function<void()> wake);
+  // Starts connecting to the bus at the address on the bus's thread and
+  // returns at once; null when the address is empty. A bus that cannot be
+  // reached, or does not register the connection within answer_limit,
+  // leaves the DesktopBus unconnected (Connected() turns false).
+  static std::unique_ptr<DesktopBus> Open(const std::string& address, std::function<void()> wake,
+                                          std::chrono::milliseconds answer_limit = std::chrono::seconds(10));
+  // Returns within a few seconds whatever the bus does; the launcher
+  // entry's last signals are sent first when the bus takes them.
   ~DesktopBus();
   DesktopBus(const DesktopBus&) = delete;
   DesktopBus& operator=(const DesktopBus&) = delete;
@@ -59,7 +69,7 @@ class DesktopBus {
   AppearanceReading TakeAppearance();
 
   // The launcher entry's Update signal for the application: "progress" (0
-  // to 1) and "progress-visible". Any thread.
+  // to 1) and "progress-visible". Any thread; never waits for the bus.
   void SendLauncherProgress(const std::string& app_uri, bool visible, double progress);
 
   // Whether the connection to the bus still stands.
@@ -68,8 +78,8 @@ class DesktopBus {
   struct State;
 
  private:
-  explicit DesktopBus(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  explicit DesktopBus(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;  // shared with the thread
 };
 
 }  // namespace win32::dbus

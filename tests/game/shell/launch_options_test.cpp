@@ -65,6 +65,9 @@ TEST(LaunchOptions, TextSizeClosedCountAndFlags) {
     EXPECT_TRUE(o.textSize == c.text) << c.words[0];
     EXPECT_EQ(o.closedCount, c.closed) << c.words[0];
   }
+  EXPECT_FALSE(Parse({}).gpuWarp);
+  EXPECT_FALSE(Parse({"--gpu-warp=1"}).gpuWarp);
+  EXPECT_TRUE(Parse({"--gpu-warp"}).gpuWarp);
   const LaunchOptions o = Parse({"--smoke", "--windowed", "--vi", "--look", "modern", "--theme", "amber", "--dpi",
                                  "150", "--capture", "a.png", "--scene", "splash"});
   EXPECT_TRUE(o.smoke && o.windowed && o.vi);

@@ -110,7 +110,17 @@ bool GpuUiRenderer::CreateRuntime() {
                                     .enableGpuValidation = false,
                                     .enableDeviceRemovedData = true,
                                     .debugNames = true};
-  runtime_ = gpu::CreateRuntime(options, nullptr);
+  gpu::CreateRuntimeError error;
+  runtime_ = gpu::CreateRuntime(options, &error);
+  // No hardware adapter fits (the refusal names none): the software one
+  // serves when the user allowed it (VX_GPU_ALLOW_WARP=1, or a program's own
+  // switch such as the game's --gpu-warp).
+  if (runtime_ == nullptr && options.adapterIndex == -1 && error.adapter.index == -1 &&
+      gpu::SoftwareAdapterAllowed()) {
+    gpu::RuntimeOptions software = options;
+    software.adapterPreference = gpu::AdapterPreference::Software;
+    runtime_ = gpu::CreateRuntime(software, nullptr);
+  }
   return runtime_ != nullptr;
 }
 

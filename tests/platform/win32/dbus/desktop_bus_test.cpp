@@ -1,12 +1,14 @@
 // The session bus on a private dbus-daemon: the settings portal's values
 // read at the start and followed as they change (from the portal only, also
 // when it starts later), nothing at all without a portal, the launcher
-// entry's Update signal as a dock hears it, and the bus address and desktop
-// file names.
+// entry's Update signal as a dock hears it, the bus's errors as said on the
+// standard error stream, a bus that never answers, and the bus address and
+// desktop file names.
 #include "platform/win32/dbus/desktop_bus.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -14,6 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -39,6 +44,118 @@ AppearanceReading NextReading(DesktopBus& bus) {
   }
   return {};
 }
+
+// Runs f on a thread of its own and tells whether it returned within a
+// generous guard: a hang fails the test instead of stopping it (the thread
+// is then left behind).
+template <typename F>
+bool ReturnsWithin(F f, std::chrono::seconds guard = std::chrono::seconds(60)) {
+  auto returned = std::make_shared<std::promise<void>>();
+  std::future<void> done = returned->get_future();
+  std::thread([f = std::move(f), returned]() mutable {
+    f();
+    returned->set_value();
+  }).detach();
+  return done.wait_for(guard) == std::future_status::ready;
+}
+
+// Waits (up to 60 s) until the condition holds.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 3000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// The standard error stream, sent to a file while it lives.
+class StderrCapture {
+ public:
+  StderrCapture()
+      : path_(std::filesystem::temp_directory_path() / ("vesk-bus-stderr-" + std::to_string(getpid()))) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, 2);
+    close(file);
+  }
+  ~StderrCapture() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    std::filesystem::remove(path_);
+  }
+  std::string Text() const {
+    std::ifstream in(path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The lines that hold the text.
+  int Lines(const std::string& text) const {
+    std::istringstream lines(Text());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) count += line.find(text) != std::string::npos;
+    return count;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int saved_ = -1;
+};
+
+// A session bus that takes connections and never says a word.
+class SilentBus {
+ public:
+  SilentBus() : dir_(std::filesystem::temp_directory_path() / ("vesk-silent-bus-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(dir_);
+    const std::string path = (dir_ / "bus").string();
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    path.copy(where.sun_path, sizeof where.sun_path - 1);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && listen(fd_, 16) == 0)
+      address_ = "unix:path=" + path;
+  }
+  ~SilentBus() {
+    close(fd_);
+    std::filesystem::remove_all(dir_);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::filesystem::path dir_;
+  int fd_ = -1;
+  std::string address_;
+};
+
+// A settings portal that refuses every call.
+class RefusingPortal : public testing::BusPeer {
+ public:
+  explicit RefusingPortal(const std::string& address)
+      : BusPeer(address, [this](DBusConnection* c, DBusMessage* m) { Refuse(c, m); }) {
+    if (Connected())
+      owned_ = dbus_bus_request_name(connection(), "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                                     nullptr) == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
+    Start();
+  }
+  ~RefusingPortal() override { Stop(); }
+  bool Owned() const { return owned_; }
+  int Refused() const { return refused_; }
+
+ private:
+  void Refuse(DBusConnection* c, DBusMessage* m) {
+    if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL) return;
+    DBusMessage* error = dbus_message_new_error(m, DBUS_ERROR_ACCESS_DENIED, "not for you");
+    dbus_connection_send(c, error, nullptr);
+    dbus_connection_flush(c);
+    dbus_message_unref(error);
+    ++refused_;
+  }
+  bool owned_ = false;
+  std::atomic<int> refused_{0};
+};
 
 class DesktopBusTest : public ::testing::Test {
  protected:
@@ -139,6 +256,64 @@ TEST_F(DesktopBusTest, WithoutAPortalNothingArrivesAndAPortalThatStartsLaterIsRe
   StandInPortal portal(bus_.address(), {{{kAppearance, "color-scheme"}, PortalValue::Uint(1)}});
   ASSERT_TRUE(portal.Owned());
   EXPECT_EQ(NextReading(*bus).color_scheme, 1u);
+}
+
+// A bus that takes the connection and never answers holds up neither the
+// opening nor the closing, and is given up after the answer limit.
+TEST(HungDesktopBus, OpeningAndClosingReturnWhateverTheBusDoes) {
+  SilentBus silent;
+  ASSERT_FALSE(silent.address().empty());
+  StderrCapture said;
+  std::unique_ptr<DesktopBus> waiting;
+  ASSERT_TRUE(ReturnsWithin([&] { waiting = DesktopBus::Open(silent.address(), nullptr); }));
+  ASSERT_NE(waiting, nullptr);
+  // Sent while the bus has not answered: kept, never waited for.
+  ASSERT_TRUE(ReturnsWithin([&] { waiting->SendLauncherProgress("application://demo.desktop", true, 0.5); }));
+  EXPECT_TRUE(ReturnsWithin([bus = std::move(waiting)]() mutable { bus.reset(); })) << "closing hung";
+
+  std::unique_ptr<DesktopBus> given_up;
+  ASSERT_TRUE(ReturnsWithin(
+      [&] { given_up = DesktopBus::Open(silent.address(), nullptr, std::chrono::milliseconds(200)); }));
+  ASSERT_NE(given_up, nullptr);
+  EXPECT_TRUE(Eventually([&] { return !given_up->Connected(); }));
+  EXPECT_TRUE(ReturnsWithin([bus = std::move(given_up)]() mutable { bus.reset(); })) << "closing hung";
+  EXPECT_EQ(said.Lines("desktop bus: no answer from the bus within 200 ms: org.freedesktop.DBus.Error.Timeout"), 1)
+      << said.Text();
+}
+
+// Each error the bus gives is said once, with its name: a bus that cannot be
+// reached, a bus without a portal, a portal that refuses (twice here).
+TEST_F(DesktopBusTest, EachErrorIsSaidOnceWithItsName) {
+  StderrCapture said;
+  auto unreachable = DesktopBus::Open("unix:path=/nonexistent/vesk/bus", nullptr);
+  ASSERT_NE(unreachable, nullptr);
+  EXPECT_TRUE(Eventually([&] { return !unreachable->Connected(); }));
+  EXPECT_EQ(said.Lines("desktop bus: cannot connect to unix:path=/nonexistent/vesk/bus: "
+                       "org.freedesktop.DBus.Error.FileNotFound"),
+            1)
+      << said.Text();
+
+  auto bus = DesktopBus::Open(bus_.address(), nullptr);
+  ASSERT_NE(bus, nullptr);
+  const std::string no_portal =
+      "desktop bus: the settings portal's ReadAll failed: org.freedesktop.DBus.Error.ServiceUnknown";
+  ASSERT_TRUE(Eventually([&] { return said.Lines(no_portal) > 0; })) << said.Text();
+  for (int round = 0; round < 2; ++round) {
+    RefusingPortal refusing(bus_.address());
+    ASSERT_TRUE(refusing.Owned());
+    ASSERT_TRUE(Eventually([&] { return refusing.Refused() > 0; }));
+  }
+  // A portal that answers after them: its reading arrives after their
+  // refusals have been taken.
+  StandInPortal portal(bus_.address(), {{{kAppearance, "contrast"}, PortalValue::Uint(1)}});
+  ASSERT_TRUE(portal.Owned());
+  EXPECT_EQ(NextReading(*bus).contrast, 1u);
+  EXPECT_EQ(said.Lines(no_portal), 1) << said.Text();
+  EXPECT_EQ(said.Lines("desktop bus: the settings portal's ReadAll failed: org.freedesktop.DBus.Error.AccessDenied: "
+                       "not for you"),
+            1)
+      << said.Text();
+  EXPECT_TRUE(bus->Connected());
 }
 
 TEST_F(DesktopBusTest, NoAddressMeansNoBus) { EXPECT_EQ(DesktopBus::Open("", nullptr), nullptr); }

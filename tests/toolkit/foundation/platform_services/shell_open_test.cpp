@@ -3,13 +3,16 @@
 #include "toolkit/foundation/platform_services/shell_open.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -159,6 +162,46 @@ TEST(DesktopEntries, TheFileManagerIsTheDesktopsDefault) {
   EXPECT_EQ(win32::DefaultFileManagerName(), L"") << "no xdg-mime";
   answer("org.example.Files.desktop");
   EXPECT_EQ(vx::platform::FileManagerName(), L"Files");
+  setenv("PATH", saved_path.c_str(), 1);
+  if (saved_data) setenv("XDG_DATA_HOME", keep_data.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(root);
+}
+
+// An xdg-mime that answers, closes its output and stays: it is killed at
+// the 2 s limit and reaped, and its whole answer counts.
+TEST(DesktopEntries, AnOpenerThatStaysIsKilledAtTheLimit) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("vesk-staying-opener-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "bin");
+  std::filesystem::create_directories(root / "data" / "applications");
+  std::ofstream(root / "data" / "applications" / "org.example.Files.desktop") << "[Desktop Entry]\nName=Files\n";
+  const std::filesystem::path pid_file = root / "pid";
+  const std::filesystem::path tool = root / "bin" / "xdg-mime";
+  std::ofstream(tool) << "#!/bin/sh\necho $$ > '" << pid_file.string()
+                      << "'\necho org.example.Files.desktop\nexec >&-\nexec /bin/sleep 600\n";
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* saved_data = std::getenv("XDG_DATA_HOME");
+  const std::string keep_data = saved_data ? saved_data : "";
+  setenv("PATH", (root / "bin").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+
+  auto name = std::make_shared<std::wstring>();
+  std::future<void> asked = std::async(std::launch::async, [name] { *name = win32::DefaultFileManagerName(); });
+  // A generous guard: without the limit the call waits for the sleeper.
+  const bool returned = asked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 0);
+  if (!returned) kill(pid, SIGKILL);  // lets the call return
+  asked.wait();
+  EXPECT_TRUE(returned) << "the opener's end was waited for without a limit";
+  EXPECT_EQ(*name, L"Files");
+  // Gone, not a zombie: a reaped child is not there to be signalled.
+  EXPECT_EQ(kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+
   setenv("PATH", saved_path.c_str(), 1);
   if (saved_data) setenv("XDG_DATA_HOME", keep_data.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");

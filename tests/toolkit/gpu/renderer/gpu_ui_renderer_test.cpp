@@ -64,6 +64,22 @@ TEST(GpuUiRendererSetUp, BothSetUpsGiveAUsableRenderer) {
   EXPECT_TRUE(window.IsUsable()) << "each renderer has a runtime of its own";
 }
 
+// A machine whose only adapter is the software one: the renderer takes it
+// only when the user allowed the software adapter.
+TEST(GpuUiRendererSetUp, TheSoftwareAdapterServesOnlyWhenAllowed) {
+  FakeRuntime fake(gpu::testing::Software());
+  const bool was_allowed = gpu::SetSoftwareAdapterAllowed(false);
+  GpuUiRenderer refused;
+  EXPECT_FALSE(refused.InitializeForWindow(kRendererWindow, 64, 48));
+  gpu::SetSoftwareAdapterAllowed(true);
+  GpuUiRenderer window;
+  EXPECT_TRUE(window.InitializeForWindow(kRendererWindow, 64, 48));
+  EXPECT_TRUE(window.IsUsable());
+  GpuUiRenderer offscreen;
+  EXPECT_TRUE(offscreen.InitializeOffscreen(64, 48));
+  gpu::SetSoftwareAdapterAllowed(was_allowed);
+}
+
 // The texture table through one sequence of calls: which index each call
 // answers and how many uploads it makes.
 TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
