@@ -39,7 +39,7 @@ GALLERY = [
     # Orca's commands are its own: Insert+T tells the time and types nothing
     # (where am I, on the keypad's Enter, reads the entry's text: "hi").
     (["Insert+t"], [TIME]),
-    (["KP_Enter"], ["Name", r"re:\bhi\b"]),
+    (["KP_Enter"], ["Name entry hi."]),
     (["Tab"], ["Notes text."]),
     (["Tab"], ["Count 3 spin button."]),
     (["Tab"], ["Start time 0 spin button."]),
@@ -76,15 +76,20 @@ GALLERY = [
 # The game as a player starts it: the Title, the Board ("b", Return past the
 # shift's notice) and the first ticket's Bench (Return), whose editor is
 # spoken with its name and role as it takes focus; a line typed (each key
-# echoed), and the caret's moves with the arrows (the line, the character).
+# echoed), Orca's time and where am I commands (nothing typed: the second
+# line stays "halt"), and the caret's moves with the arrows (the line, the
+# character).
 GAME = [
     ([], ["Tavrin Vesk Demo frame."]),
     (["pause:8", "b", "pause:2", "Return", "pause:2", "Return"], ["Code editor document text."]),
     (["n", "o", "p"], ["n ", "o ", "p "]),
     (["Return", "h", "a", "l", "t"], ["h ", "a ", "l ", "t "]),
+    (["Insert+t"], [TIME]),
+    (["KP_Enter"], ["Code editor document text."]),
     (["Up"], ["nop"]),
-    (["Home"], ["n"]),
-    (["Right"], ["o"]),
+    (["Down"], [r"re:^halt$"]),
+    (["Home"], ["h"]),
+    (["Right"], ["a"]),
 ]
 
 
