@@ -272,8 +272,13 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   };
   if (!options.smoke && !options.capturePath.empty()) std::fputs(CaptureDelayNote(options).c_str(), stderr);
   auto timeline = std::make_shared<AutomationTimeline>(options, std::move(hooks));
-  window.SetFrameCallback([timeline, raw](double seconds) {
+  // The window's tree on the desktop accessibility bus, when there is one
+  // (started before the run loop); a bridge that found no bus to serve is
+  // ended at the next frame.
+  std::unique_ptr<uia::atspi::Bridge> accessibility_bridge;
+  window.SetFrameCallback([timeline, raw, &accessibility_bridge](double seconds) {
     if (g_close_signal != 0 && !raw->Closing()) raw->Quit();
+    if (accessibility_bridge && accessibility_bridge->Failed()) accessibility_bridge.reset();
     timeline->Frame(seconds);
   });
   window.SetCloseHandler([raw, automation] {
@@ -295,9 +300,8 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
     window.ShowMaximized();
   }
 
-  // The window's tree on the desktop accessibility bus, when there is one;
-  // stopped while the window still takes the calls it sends.
-  auto accessibility_bridge = uia::atspi::Bridge::Start({.application_name = "Tavrin Vesk Demo"});
+  // Stopped while the window still takes the calls the bridge sends.
+  accessibility_bridge = uia::atspi::Bridge::Start({.application_name = "Tavrin Vesk Demo"});
   const int loop_result = vx::ui::Window::RunLoop();
   accessibility_bridge.reset();
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/input.h"
 #include "platform/win32/types.h"
 
 namespace win32 {
@@ -151,11 +152,13 @@ void MouseButton(Button button, Press press);
 void MouseWheel(int delta, WheelAxis axis, INPUT_MESSAGE_DEVICE_TYPE device);
 // virtual_key may be a sided code (VK_LSHIFT, VK_RCONTROL, VK_RMENU ...);
 // the message carries the generic code with the extended bit for right keys.
-void Key(int virtual_key, Press press);
+// `display`, when given, is the display's own description of the key, which
+// GetDisplayKey answers for its message.
+void Key(int virtual_key, Press press, const DisplayKey* display = nullptr);
 // A key whose characters the display made itself (its keyboard layout, dead
 // keys, input method): TranslateMessage posts text for it (nothing when text
 // is empty) instead of the built-in layout's characters.
-void KeyWithText(int virtual_key, Press press, const std::wstring& text);
+void KeyWithText(int virtual_key, Press press, const std::wstring& text, const DisplayKey* display = nullptr);
 // Characters an input method commits without a key of their own: WM_CHAR
 // messages for the focus window, queued in order with the other input.
 void Characters(std::wstring_view text);

@@ -412,6 +412,18 @@ BOOL GetCurrentInputMessageSource(INPUT_MESSAGE_SOURCE* source) {
   return TRUE;
 }
 
+BOOL GetDisplayKey(const MSG* msg, DisplayKey* key) {
+  if (!msg || !key) return FALSE;
+  Lock lock(Sys().mu);
+  const ThreadQueue& q = CurrentQueue();
+  const MSG& taken = q.display_key_msg;
+  if (!q.display_key_valid || taken.hwnd != msg->hwnd || taken.message != msg->message ||
+      taken.wParam != msg->wParam || taken.lParam != msg->lParam || taken.time != msg->time)
+    return FALSE;
+  *key = q.display_key;
+  return TRUE;
+}
+
 // ---- Gestures ----
 
 BOOL SetGestureConfig(HWND hwnd, DWORD, UINT count, GESTURECONFIG* configs, UINT size) {
@@ -483,7 +495,7 @@ namespace {
 
 // Queues a key for the foreground window's thread; text, when given, holds
 // the characters the display made of it.
-void QueueKey(int virtual_key, Press press, const std::wstring* text) {
+void QueueKey(int virtual_key, Press press, const std::wstring* text, const DisplayKey* display) {
   bool down = press == Press::Down;
   if (virtual_key <= 0 || virtual_key > 255) return;
   System& s = Sys();
@@ -519,14 +531,20 @@ void QueueKey(int virtual_key, Press press, const std::wstring* text) {
     e.has_text = true;
     e.text = *text;
   }
+  if (display) {
+    e.has_display_key = true;
+    e.display_key = *display;
+  }
   QueueInput(*q, e);
 }
 
 }  // namespace
 
-void Key(int virtual_key, Press press) { QueueKey(virtual_key, press, nullptr); }
+void Key(int virtual_key, Press press, const DisplayKey* display) { QueueKey(virtual_key, press, nullptr, display); }
 
-void KeyWithText(int virtual_key, Press press, const std::wstring& text) { QueueKey(virtual_key, press, &text); }
+void KeyWithText(int virtual_key, Press press, const std::wstring& text, const DisplayKey* display) {
+  QueueKey(virtual_key, press, &text, display);
+}
 
 void Characters(std::wstring_view text) {
   System& s = Sys();

@@ -40,6 +40,20 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 // The source of the input message being handled (the last one retrieved).
 BOOL GetCurrentInputMessageSource(INPUT_MESSAGE_SOURCE* source);
 
+// A key as the display described it (an X key event): the key symbol the
+// key and its modifiers give (the keypad's Enter is KP_Enter, not Return),
+// the display's own key code, and the modifier state as the key came.
+struct DisplayKey {
+  UINT keysym = 0;
+  UINT keycode = 0;
+  UINT modifiers = 0;  // X modifier bits: 1 Shift, 2 Lock, 4 Control, 8 Mod1 ...
+};
+// The display's description of `msg` when it is the key message last taken
+// out of the calling thread's queue (GetMessageW, PeekMessageW with
+// PM_REMOVE); FALSE for any other message and for keys no display described
+// (a headless backend's, synthesized ones).
+BOOL GetDisplayKey(const MSG* msg, DisplayKey* key);
+
 BOOL SetGestureConfig(HWND hwnd, DWORD reserved, UINT count, GESTURECONFIG* configs, UINT size);
 BOOL GetGestureInfo(HGESTUREINFO handle, GESTUREINFO* info);
 BOOL CloseGestureInfoHandle(HGESTUREINFO handle);

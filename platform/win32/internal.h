@@ -106,6 +106,8 @@ struct InputEvent {
   LRESULT hit = 0;        // mouse: the hit-test answer
   bool has_text = false;  // key: the display gave its characters (text; may be empty)
   std::wstring text;
+  bool has_display_key = false;  // key: the display described it (display_key)
+  DisplayKey display_key;
 };
 
 struct Timer {
@@ -150,6 +152,11 @@ struct ThreadQueue {
   bool key_text_valid = false;
   MSG key_text_msg;
   std::wstring key_text;
+  // The last key message taken out of the queue, as the display described
+  // it (GetDisplayKey); display_key_valid is false for a key it did not.
+  bool display_key_valid = false;
+  MSG display_key_msg;
+  DisplayKey display_key;
   int com_count = 0;
   int ole_count = 0;
   DWORD com_mode = 0;

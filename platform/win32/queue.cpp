@@ -212,6 +212,9 @@ Found TakeInput(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool re
           q.key_text_msg = m;
           q.key_text = std::move(e.text);
         }
+        q.display_key_valid = e.has_display_key;
+        q.display_key_msg = m;
+        q.display_key = e.display_key;
         q.input.erase(q.input.begin() + static_cast<std::ptrdiff_t>(i));
       }
       return Found::Message;

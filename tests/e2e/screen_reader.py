@@ -2,9 +2,12 @@
 would say: the SPEECH OUTPUT lines of its debug file.
 
 Usage: screen_reader.py DEBUG_FILE gallery|game
-  Waits for each step's utterances (in order, each a piece of one line after
-  the step's key) and prints one "FAIL:" line per step that did not come;
-  exits 1 after any. Prints every utterance heard, for the log.
+  Waits for each step's utterances (in order, each a piece of one utterance
+  after the step's key, or with "re:" a pattern found in one) and prints one
+  "FAIL:" line per step that did not come; exits 1 after any. Prints every
+  utterance heard, for the log. A key "A+B" is a chord: A held while B is
+  pressed. Before the program starts, the reader of the debug file is
+  checked on a table of the forms Orca writes.
 """
 import os
 import re
@@ -14,13 +17,29 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
 import xtest_keys  # noqa: E402
 
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{")
+# One utterance in Orca's debug file: "SPEECH OUTPUT: '" and the text (which
+# may hold quotes and line breaks), a closing quote, then what Orca adds: a
+# voice name, the voice's settings ({...}, a list [...] that may run over
+# several lines, None) or nothing.
+SPEECH_START = re.compile(r"SPEECH OUTPUT: '")
+SPEECH_WHOLE = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\S+)? ?(?:\{.*\}|\[.*\]|None)?\s*\Z", re.DOTALL)
+# A line of its own in the debug file (Orca's timestamped lines).
+RECORD_START = re.compile(r"\d\d:\d\d:\d\d\.\d+ - ")
+# Lines an utterance may run over before it is taken as it stands.
+LONGEST_UTTERANCE = 50
+
+# The time Orca tells (Insert+T).
+TIME = r"re:\b\d{1,2}:\d\d"
 
 # (keys to press, utterances that must follow, in order). Key echo speaks
 # each key's name, so the expected pieces are taken from whole lines.
 GALLERY = [
     ([], ["Gallery frame.", "Name entry."]),
     (["h", "i"], ["h ", "i "]),
+    # Orca's commands are its own: Insert+T tells the time and types nothing
+    # (where am I, on the keypad's Enter, reads the entry's text: "hi").
+    (["Insert+t"], [TIME]),
+    (["KP_Enter"], ["Name entry hi."]),
     (["Tab"], ["Notes text."]),
     (["Tab"], ["Count 3 spin button."]),
     (["Tab"], ["Start time 0 spin button."]),
@@ -47,22 +66,99 @@ GALLERY = [
     (["Left"], ["Recent collapsed."]),
     (["Down"], ["Delete ticket Del."]),
     (["Return"], ["Delete the ticket? dialog Its firmware is lost.", "Keep push button."]),
+    # Where am I in the confirmation: Orca speaks, and the dialog stays open
+    # (Enter would confirm it): Tab still moves among its buttons.
+    (["KP_Enter"], ["Keep push button"]),
+    (["Tab"], ["Delete push button."]),
     (["Escape"], ["Gallery frame."]),
 ]
 
 # The game as a player starts it: the Title, the Board ("b", Return past the
 # shift's notice) and the first ticket's Bench (Return), whose editor is
 # spoken with its name and role as it takes focus; a line typed (each key
-# echoed), and the caret's moves with the arrows (the line, the character).
+# echoed), Orca's time and where am I commands (nothing typed: the second
+# line stays "halt"), and the caret's moves with the arrows (the line, the
+# character).
 GAME = [
     ([], ["Tavrin Vesk Demo frame."]),
     (["pause:8", "b", "pause:2", "Return", "pause:2", "Return"], ["Code editor document text."]),
     (["n", "o", "p"], ["n ", "o ", "p "]),
     (["Return", "h", "a", "l", "t"], ["h ", "a ", "l ", "t "]),
+    (["Insert+t"], [TIME]),
+    (["KP_Enter"], ["Code editor document text."]),
     (["Up"], ["nop"]),
-    (["Home"], ["n"]),
-    (["Right"], ["o"]),
+    (["Down"], [r"re:^halt$"]),
+    (["Home"], ["h"]),
+    (["Right"], ["a"]),
 ]
+
+
+def utterances(lines, final=False):
+    """The utterances of whole lines of the debug file, and how many lines
+    they used up: an utterance whose end is not written yet is left for the
+    next read (unless final)."""
+    heard = []
+    at = 0
+    while at < len(lines):
+        start = SPEECH_START.search(lines[at])
+        if not start:
+            at += 1
+            continue
+        text = lines[at][start.start():]
+        end = at + 1
+        whole = SPEECH_WHOLE.match(text)
+        while not whole:
+            if end >= len(lines):
+                if not final and end - at < LONGEST_UTTERANCE:
+                    return heard, at
+                break
+            if RECORD_START.match(lines[end]) or end - at >= LONGEST_UTTERANCE:
+                break
+            text += "\n" + lines[end]
+            end += 1
+            whole = SPEECH_WHOLE.match(text)
+        if whole:
+            heard.append(whole.group(1))
+        else:
+            # Taken as it stands: up to its last quote.
+            body = text[start.end() - start.start():]
+            heard.append(body[:body.rfind("'")] if "'" in body else body)
+        at = end
+    return heard, at
+
+
+# (debug file lines, utterances read from them) in the forms Orca writes.
+READER_CASES = [
+    (["12:00:00.000001 - SPEECH OUTPUT: 'Gallery frame.'{'established': False}"], ["Gallery frame."]),
+    (["SPEECH OUTPUT: 'h ' {'established': False}"], ["h "]),
+    (["SPEECH OUTPUT: 'T' voice=uppercase{'average-pitch': 7.0}"], ["T"]),
+    (["SPEECH OUTPUT: 'Delete push button.'[{", "'established': False}]"], ["Delete push button."]),
+    (["SPEECH OUTPUT: 'first line", "it's the second'{'established': False}", "other"],
+     ["first line\nit's the second"]),
+    (["SPEECH OUTPUT: 'It's here' None", "SPEECH OUTPUT: 'plain'"], ["It's here", "plain"]),
+    (["SPEECH OUTPUT: 'cut off", "12:00:01.000002 - next record"], ["cut off"]),
+]
+
+
+def check_reader():
+    """FAIL lines for the cases the reader gets wrong; their count."""
+    failures = 0
+    for lines, expected in READER_CASES:
+        heard, used = utterances(lines)
+        if heard != expected or used != len(lines):
+            failures += 1
+            print("FAIL: the reader made %r (%d lines) of %r" % (heard, used, lines))
+    # An utterance not written whole yet waits for the rest.
+    if utterances(["x", "SPEECH OUTPUT: 'half"]) != ([], 1):
+        failures += 1
+        print("FAIL: the reader took an utterance before its end was written")
+    return failures
+
+
+def matches(piece, utterance):
+    if piece.startswith("re:"):
+        return re.search(piece[3:], utterance) is not None
+    return piece in utterance
 
 
 class Speech:
@@ -70,6 +166,7 @@ class Speech:
         self.path = path
         self.heard = []
         self.offset = 0
+        self.lines = []  # whole lines read, from the first not yet used
 
     def read(self):
         try:
@@ -83,11 +180,12 @@ class Speech:
         if end < 0:
             return
         self.offset += len(data[:end + 1].encode("utf-8", errors="replace"))
-        for line in data[:end + 1].splitlines():
-            match = SPEECH.search(line)
-            if match:
-                self.heard.append(match.group(1))
-                print("heard: " + match.group(1), flush=True)
+        self.lines += data[:end + 1].split("\n")[:-1]
+        heard, used = utterances(self.lines)
+        del self.lines[:used]
+        for utterance in heard:
+            self.heard.append(utterance)
+            print("heard: " + utterance, flush=True)
 
     def wait(self, start, expected, seconds):
         """Waits until the expected utterances come in order after index
@@ -98,7 +196,7 @@ class Speech:
             at = start
             found = True
             for piece in expected:
-                while at < len(self.heard) and piece not in self.heard[at]:
+                while at < len(self.heard) and not matches(piece, self.heard[at]):
                     at += 1
                 if at >= len(self.heard):
                     found = False
@@ -116,7 +214,7 @@ def main():
     steps = GALLERY if mode == "gallery" else GAME
     speech = Speech(path)
     display = xtest_keys.Display(os.environ.get("DISPLAY", ""))
-    failures = 0
+    failures = check_reader()
     at = 0
     for keys, expected in steps:
         mark = len(speech.heard)
@@ -126,9 +224,11 @@ def main():
             if name.startswith("pause:"):
                 time.sleep(float(name[6:]))
                 continue
-            code = display.keycode(name)
-            display.key(code, True)
-            display.key(code, False)
+            codes = [display.keycode(part) for part in name.split("+")]
+            for code in codes:
+                display.key(code, True)
+            for code in reversed(codes):
+                display.key(code, False)
             time.sleep(0.5)
         # The first step waits for the program to start and Orca to take it in.
         found = speech.wait(mark if keys else at, expected, 20.0 if keys else 60.0)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "platform/uia/client.h"
 #include "platform/uia/internal.h"
 #include "platform/win32/queue.h"
+#include "platform/win32/sync.h"
 #include "platform/win32/window.h"
 
 // After the project's headers: GLib defines TRUE and FALSE as macros.
@@ -39,6 +41,11 @@ Bridge::State* g_running = nullptr;
 // How long the adaptor is given after it starts before the bridge tells the
 // bus of changes.
 constexpr guint kFirstTellingDelayMs = 300;
+
+// How long a window's thread waits for the key listeners' answer before the
+// program takes the key after all (the adaptor asks the registry, which asks
+// the screen reader): the program stays responsive when either hangs.
+constexpr win32::DWORD kKeyAnswerBoundMs = 400;
 
 bool IsTextCall(DBusMessage* message, const char* member) {
   return dbus_message_is_method_call(message, ATSPI_DBUS_INTERFACE_TEXT, member);
@@ -87,7 +94,8 @@ void RemoveKeyListener(guint id) {
   }
 }
 
-void TellKey(const KeyFacts& key) {
+// Whether a listener consumed the key.
+bool TellKey(const KeyFacts& key) {
   AtkKeyEventStruct event{};
   event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
   event.state = key.modifiers;
@@ -98,8 +106,36 @@ void TellKey(const KeyFacts& key) {
   event.timestamp = key.time;
   // A copy: a listener may remove itself.
   auto listeners = g_key_listeners;
-  for (auto& [listener, data] : listeners) listener(&event, data);
+  bool consumed = false;
+  for (auto& [listener, data] : listeners)
+    if (listener(&event, data)) consumed = true;
+  return consumed;
 }
+
+}  // namespace
+
+// A key a window's thread hands to the key listeners, and their answer.
+struct KeyCall {
+  KeyFacts key;
+  win32::HANDLE answered = win32::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> consumed{false};
+  KeyCall() = default;
+  KeyCall(const KeyCall&) = delete;
+  KeyCall& operator=(const KeyCall&) = delete;
+  ~KeyCall() {
+    if (answered) win32::CloseHandle(answered);
+  }
+  void Answer(bool taken) {
+    consumed = taken;
+    if (answered) win32::SetEvent(answered);
+  }
+};
+
+namespace {
+
+// Set when a key's answer came too late for its thread; until the listeners
+// have caught up, keys are told without waiting (they cannot be consumed).
+std::atomic<bool> g_keys_late{false};
 
 win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM message);
 
@@ -108,16 +144,22 @@ win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM me
 struct Bridge::State final : internal::EventSink {
   // An event of a window's thread waiting for the bridge's thread.
   struct Pending {
-    enum class Kind { Frame, Announce, Key } kind = Kind::Frame;
+    enum class Kind { Frame, Announce } kind = Kind::Frame;
     FrameWatch::Changes changes;
     std::string text;
-    KeyFacts key;
   };
 
   std::string application_name;
-  std::mutex mutex;  // guards threads, watches, pending, scheduled
+  std::mutex mutex;  // guards threads, hooks, watches, pending, scheduled, keys, keys_scheduled, ended
   std::vector<win32::DWORD> threads;
   std::vector<win32::HHOOK> hooks;  // the key hook of each watched thread
+  // Keys waiting for the listeners, in the order the threads took them.
+  std::deque<std::shared_ptr<KeyCall>> keys;
+  bool keys_scheduled = false;
+  bool telling_keys = false;  // the bridge's thread only
+  // The bridge serves nothing more: its adaptor did not start, or it stopped.
+  bool ended = false;
+  std::atomic<bool> failed{false};
   // One per watched thread, used only on that thread.
   std::map<win32::DWORD, std::unique_ptr<FrameWatch>> watches;
   std::vector<Pending> pending;
@@ -185,6 +227,71 @@ struct Bridge::State final : internal::EventSink {
     g_idle_add_full(G_PRIORITY_DEFAULT, &State::Drain, this, nullptr);
   }
 
+  // Called on a window's thread as it takes a key: the key goes to the
+  // listeners on the bridge's thread. Null when the bridge tells no keys
+  // (its adaptor is not up, or it has ended).
+  std::shared_ptr<KeyCall> AskListeners(KeyFacts key) {
+    std::lock_guard lock(mutex);
+    if (!telling || ended) return nullptr;
+    auto call = std::make_shared<KeyCall>();
+    if (!call->answered) return nullptr;
+    call->key = std::move(key);
+    keys.push_back(call);
+    if (!keys_scheduled) {
+      keys_scheduled = true;
+      g_idle_add_full(G_PRIORITY_HIGH, &State::TellKeys, this, nullptr);
+    }
+    return call;
+  }
+
+  // The bridge's thread: each key to the listeners, in order. A listener
+  // waits for the registry while the bus is served meanwhile (this runs
+  // again inside that wait for keys that came since: the outer call tells
+  // them, after the one it is telling).
+  static gboolean TellKeys(gpointer data) {
+    auto* state = static_cast<State*>(data);
+    if (state->telling_keys) return G_SOURCE_REMOVE;
+    state->telling_keys = true;
+    for (;;) {
+      std::shared_ptr<KeyCall> call;
+      {
+        std::lock_guard lock(state->mutex);
+        if (state->keys.empty()) {
+          state->keys_scheduled = false;
+          g_keys_late = false;
+          break;
+        }
+        call = std::move(state->keys.front());
+        state->keys.pop_front();
+      }
+      call->Answer(TellKey(call->key));
+    }
+    state->telling_keys = false;
+    return G_SOURCE_REMOVE;
+  }
+
+  // Answers every key still waiting (not consumed) and takes no more.
+  void EndKeys() {
+    std::deque<std::shared_ptr<KeyCall>> left;
+    {
+      std::lock_guard lock(mutex);
+      ended = true;
+      left = std::exchange(keys, {});
+      keys_scheduled = false;
+    }
+    for (auto& call : left) call->Answer(false);
+  }
+
+  // Removes the key hooks (once).
+  void Unhook() {
+    std::vector<win32::HHOOK> removed;
+    {
+      std::lock_guard lock(mutex);
+      removed = std::exchange(hooks, {});
+    }
+    for (win32::HHOOK hook : removed) win32::UnhookWindowsHookEx(hook);
+  }
+
   static gboolean StartTelling(gpointer data) {
     auto* state = static_cast<State*>(data);
     std::lock_guard lock(state->mutex);
@@ -209,10 +316,6 @@ struct Bridge::State final : internal::EventSink {
     for (Pending& event : events) {
       if (event.kind == Pending::Kind::Announce) {
         tree.Announce(event.text);
-        continue;
-      }
-      if (event.kind == Pending::Kind::Key) {
-        TellKey(event.key);
         continue;
       }
       const FrameWatch::Changes& changes = event.changes;
@@ -291,11 +394,22 @@ struct Bridge::State final : internal::EventSink {
       connected = true;
       g_timeout_add(kFirstTellingDelayMs, &State::StartTelling, this);
       g_main_loop_run(loop);
+      EndKeys();
       if (bus) dbus_connection_remove_filter(bus, &RefuseUnknownTextUnits, nullptr);
       atk_bridge_adaptor_cleanup();
       connected = false;
+    } else {
+      // No bus to serve (none reachable, or the adaptor is turned off): the
+      // bridge unhooks itself at once and says so (Failed).
+      EndKeys();
+      Unhook();
+      failed = true;
     }
     internal::Unsubscribe(this);
+    {
+      std::lock_guard lock(mutex);
+      pending.clear();
+    }
     while (g_source_remove_by_user_data(this)) {
     }
     tree.reset();
@@ -305,7 +419,9 @@ struct Bridge::State final : internal::EventSink {
     finished = true;
   }
 
+  // Called with the mutex held.
   void Hook(win32::DWORD thread) {
+    if (ended) return;
     if (win32::HHOOK hook = win32::SetWindowsHookExW(win32::WH_GETMESSAGE, &CALLBACK_KeyHook, nullptr, thread))
       hooks.push_back(hook);
   }
@@ -313,16 +429,33 @@ struct Bridge::State final : internal::EventSink {
 
 namespace {
 
-// Runs on a watched thread as it takes a message: its keys go to the bus.
+// Runs on a watched thread as it takes a message, before the program sees
+// it: a key goes to the bus's key listeners first, and a key a listener
+// consumed (a screen reader's command) becomes WM_NULL. The thread waits for
+// the answer at most kKeyAnswerBoundMs, serving the calls sent to it
+// meanwhile (the screen reader may read the windows before it answers).
 win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM message) {
-  const auto* msg = reinterpret_cast<const win32::MSG*>(message);
+  auto* msg = reinterpret_cast<win32::MSG*>(message);
   KeyFacts key;
   if (code != win32::HC_ACTION || !(remove & win32::PM_REMOVE) || !msg || !KeyFactsOf(*msg, &key)) return 0;
-  Bridge::State::Pending pending;
-  pending.kind = Bridge::State::Pending::Kind::Key;
-  pending.key = std::move(key);
-  std::lock_guard lock(g_running_mutex);
-  if (g_running) g_running->Queue(std::move(pending));
+  std::shared_ptr<KeyCall> call;
+  {
+    std::lock_guard lock(g_running_mutex);
+    if (g_running) call = g_running->AskListeners(std::move(key));
+  }
+  // While an earlier key's answer is overdue the program takes keys at once.
+  if (!call || g_keys_late.load()) return 0;
+  const win32::DWORD waited =
+      win32::MsgWaitForMultipleObjects(1, &call->answered, FALSE, kKeyAnswerBoundMs, 0);
+  if (waited != win32::WAIT_OBJECT_0) {
+    g_keys_late = true;
+    return 0;
+  }
+  if (call->consumed.load()) {
+    msg->message = win32::WM_NULL;
+    msg->wParam = 0;
+    msg->lParam = 0;
+  }
   return 0;
 }
 
@@ -346,7 +479,11 @@ std::unique_ptr<Bridge> Bridge::Start(const BridgeOptions& options) {
     if (g_running) return nullptr;
     g_running = state.get();
   }
-  state->Hook(win32::GetCurrentThreadId());
+  g_keys_late = false;
+  {
+    std::lock_guard lock(state->mutex);
+    state->Hook(win32::GetCurrentThreadId());
+  }
   state->loop = g_main_loop_new(nullptr, FALSE);
   State* raw = state.get();
   state->thread = std::thread([raw] { raw->Main(); });
@@ -372,7 +509,7 @@ Bridge::~Bridge() {
   while (g_source_remove_by_user_data(state_->loop)) {
   }
   g_main_loop_unref(state_->loop);
-  for (win32::HHOOK hook : state_->hooks) win32::UnhookWindowsHookEx(hook);
+  state_->Unhook();
   std::lock_guard lock(g_running_mutex);
   g_running = nullptr;
 }
@@ -384,5 +521,17 @@ void Bridge::WatchThread(win32::DWORD thread) {
 }
 
 bool Bridge::Connected() const { return state_->connected.load(); }
+
+bool Bridge::Failed() const { return state_->failed.load(); }
+
+std::size_t Bridge::KeyHooks() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->hooks.size();
+}
+
+std::size_t Bridge::KeysWaiting() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->keys.size();
+}
 
 }  // namespace uia::atspi

@@ -8,6 +8,7 @@
 // there are queued to the bridge's thread, never waited for.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,14 @@ class Bridge {
   // Whether the bus adaptor came up (false while starting and after a
   // failed start).
   bool Connected() const;
+  // Whether the bus adaptor did not come up (no accessibility bus reachable,
+  // or NO_AT_BRIDGE=1): the bridge has then removed its key hooks and ended
+  // its thread; it serves nothing, and its owner may end it.
+  bool Failed() const;
+  // What the key path holds (for tests and diagnostics): the key hooks on
+  // watched threads, and the keys waiting for the listeners' answer.
+  std::size_t KeyHooks() const;
+  std::size_t KeysWaiting() const;
 
   struct State;
 

@@ -2,6 +2,8 @@
 // (the evdev code the X server numbers keys by, plus 8) and the modifiers.
 #include "platform/uia/atspi/keys.h"
 
+#include <xkbcommon/xkbcommon.h>
+
 #include <utility>
 
 #include "base/utf.h"
@@ -35,6 +37,21 @@ constexpr NamedKey kNamedKeys[] = {
 
 constexpr int kFirstFunctionKey = win32::VK_F1;
 
+// What the bus carries as a key's string: the character it types when that
+// is a visible one, else the key symbol's name ("KP_Enter", "Insert",
+// "space").
+std::string KeySymbolText(unsigned keysym) {
+  const std::uint32_t c = xkb_keysym_to_utf32(keysym);
+  if (c > 0x20 && c != 0x7f && !(c >= 0x80 && c <= 0xa0)) {
+    std::string utf8;
+    vx::AppendUtf8(utf8, static_cast<char32_t>(c));
+    return utf8;
+  }
+  char name[64] = {};
+  if (xkb_keysym_get_name(keysym, name, sizeof name) <= 0) return {};
+  return name;
+}
+
 }  // namespace
 
 bool KeyFactsOf(const win32::MSG& msg, KeyFacts* out) {
@@ -44,6 +61,17 @@ bool KeyFactsOf(const win32::MSG& msg, KeyFacts* out) {
   KeyFacts key;
   key.press = press;
   key.time = msg.time;
+  // A key the display described is told as it came: its own symbol, key
+  // code and modifiers.
+  win32::DisplayKey display;
+  if (win32::GetDisplayKey(&msg, &display) && display.keysym) {
+    key.keysym = display.keysym;
+    key.keycode = display.keycode;
+    key.modifiers = display.modifiers;
+    key.text = KeySymbolText(display.keysym);
+    *out = key;
+    return true;
+  }
   if (win32::GetKeyState(win32::VK_SHIFT) & 0x8000) key.modifiers |= 1;
   if (win32::GetKeyState(win32::VK_CAPITAL) & 1) key.modifiers |= 2;
   if (win32::GetKeyState(win32::VK_CONTROL) & 0x8000) key.modifiers |= 4;

@@ -12,7 +12,7 @@ namespace uia::atspi {
 
 struct KeyFacts {
   bool press = true;
-  unsigned modifiers = 0;  // X modifier bits: 1 Shift, 2 Lock, 4 Control, 8 Alt
+  unsigned modifiers = 0;  // X modifier bits: 1 Shift, 2 Lock, 4 Control, 8 Alt (Mod1) ...
   unsigned keysym = 0;     // the X key symbol
   unsigned keycode = 0;    // the X key code (evdev code + 8); 0 when unknown
   std::string text;        // the character typed, else the key symbol's name
@@ -20,8 +20,9 @@ struct KeyFacts {
 };
 
 // The key of a key message (WM_KEYDOWN, WM_KEYUP and their system forms)
-// taken on the calling thread, with the thread's key state; false for any
-// other message or a key without a symbol here.
+// taken on the calling thread: as the display described it (its key symbol,
+// key code and modifier state), else from the virtual key and the thread's
+// key state; false for any other message or a key without a symbol here.
 bool KeyFactsOf(const win32::MSG& msg, KeyFacts* out);
 
 }  // namespace uia::atspi

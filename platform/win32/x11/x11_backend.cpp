@@ -1464,22 +1464,39 @@ class X11Backend final : public Backend {
 
   // Keys with the characters the display's layout and input method give
   // them; a press without a key code carries text the input method committed.
+  // The key as the server gives it: the symbol the key and the modifiers
+  // choose (as toolkits report keys: the keypad's Enter is KP_Enter, the
+  // keypad's digits follow Num Lock), the key code and the modifier state.
+  DisplayKey DisplayKeyOf(const XKeyEvent& key) {
+    DisplayKey out;
+    out.keycode = key.keycode;
+    out.modifiers = key.state;
+    KeySym sym = NoSymbol;
+    unsigned int consumed = 0;
+    if (!XkbLookupKeySym(dpy_, static_cast<KeyCode>(key.keycode), key.state, &consumed, &sym) || sym == NoSymbol)
+      sym = XLookupKeysym(const_cast<XKeyEvent*>(&key), 0);
+    out.keysym = static_cast<UINT>(sym);
+    return out;
+  }
+
   void TranslateKey(XEvent& ev, std::vector<std::pair<HWND, std::function<void()>>>* work) {
     // AltGr (the third level of a layout) is Ctrl+Alt to the window layer, as
     // the right Alt key of such layouts is: a left Ctrl goes down first and
     // up last, so its characters come as WM_CHAR, not as system characters.
     if (ev.xkey.keycode && XLookupKeysym(&ev.xkey, 0) == XK_ISO_Level3_Shift) {
       input::Press press = ev.type == KeyPress ? input::Press::Down : input::Press::Up;
-      work->emplace_back(nullptr, [press] {
+      DisplayKey display = DisplayKeyOf(ev.xkey);
+      work->emplace_back(nullptr, [press, display] {
         if (press == input::Press::Down) input::Key(VK_LCONTROL, press);
-        input::Key(VK_RMENU, press);
+        input::Key(VK_RMENU, press, &display);
         if (press == input::Press::Up) input::Key(VK_LCONTROL, press);
       });
       return;
     }
     if (ev.type == KeyRelease) {
       int vk = taken_keys_.erase(ev.xkey.keycode) ? VK_PROCESSKEY : VirtualKeyFor(XLookupKeysym(&ev.xkey, 0));
-      if (vk) work->emplace_back(nullptr, [vk] { input::Key(vk, input::Press::Up); });
+      DisplayKey display = DisplayKeyOf(ev.xkey);
+      if (vk) work->emplace_back(nullptr, [vk, display] { input::Key(vk, input::Press::Up, &display); });
       return;
     }
     // An input method that works on its own (a server) hands back the keys
@@ -1488,8 +1505,11 @@ class X11Backend final : public Backend {
       work->emplace_back(nullptr, [] { input::Key(VK_PROCESSKEY, input::Press::Up); });
     int vk = ev.xkey.keycode ? VirtualKeyFor(XLookupKeysym(&ev.xkey, 0)) : 0;
     std::wstring text = input_method_->Lookup(&ev);
-    if (vk)
-      work->emplace_back(nullptr, [vk, text] { input::KeyWithText(vk, input::Press::Down, text); });
+    if (vk) {
+      DisplayKey display = DisplayKeyOf(ev.xkey);
+      work->emplace_back(nullptr,
+                         [vk, text, display] { input::KeyWithText(vk, input::Press::Down, text, &display); });
+    }
     else if (!text.empty())
       work->emplace_back(nullptr, [text] { input::Characters(text); });
   }

@@ -5,16 +5,22 @@
 // that leave the tree becoming defunct.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/uia/atspi/bridge.h"
 #include "platform/uia/atspi/mapping.h"
 #include "platform/uia/atspi/tree.h"
 #include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
+#include "platform/win32/headless.h"
+#include "platform/win32/queue.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/controls/button.h"
@@ -689,6 +695,46 @@ TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
   EXPECT_FALSE(HasState(shown, ATK_STATE_ACTIVE));
   EXPECT_EQ(atk_object_get_n_accessible_children(parent), 3);
   g_object_unref(shown);
+}
+
+// A bridge whose bus adaptor does not start (NO_AT_BRIDGE=1, or no bus)
+// unhooks itself and says so; the keys typed after go to the program and
+// none waits for listeners that will never answer.
+TEST_F(AtspiTreeTest, ABridgeWithoutABusUnhooksItselfAndHoldsNoKeys) {
+  const char* was = std::getenv("NO_AT_BRIDGE");
+  const std::string saved = was ? was : "";
+  setenv("NO_AT_BRIDGE", "1", 1);
+  window->ShowAndActivate();
+  window->SetFocusedElement(text_box.get());
+  text_box->SetText(L"");
+  auto bridge = Bridge::Start({.application_name = "Test application", .force = true});
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_EQ(bridge->KeyHooks(), 1u);
+  auto pump = [] {
+    win32::MSG msg;
+    while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
+      win32::TranslateMessage(&msg);
+      win32::DispatchMessageW(&msg);
+    }
+  };
+  // The bridge's thread finds out on its own; the wait ends on the answer.
+  for (int i = 0; i < 60000 && !bridge->Failed(); ++i) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (was) setenv("NO_AT_BRIDGE", saved.c_str(), 1);
+  else unsetenv("NO_AT_BRIDGE");
+  ASSERT_TRUE(bridge->Failed());
+  EXPECT_FALSE(bridge->Connected());
+  EXPECT_EQ(bridge->KeyHooks(), 0u);
+  for (int i = 0; i < 200; ++i) {
+    win32::headless::KeyDown('K');
+    win32::headless::KeyUp('K');
+    pump();
+  }
+  EXPECT_EQ(bridge->KeysWaiting(), 0u);
+  EXPECT_EQ(text_box->Text(), std::wstring(200, L'k'));
+  bridge.reset();
 }
 
 }  // namespace

@@ -410,6 +410,28 @@ TEST_F(InputTest, KeysCarryingTextGiveThatTextInsteadOfTheLayouts) {
   EXPECT_EQ(KeyMessages(), (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'E'}, {WM_CHAR, L'e'}, {WM_KEYUP, 'E'}}));
 }
 
+TEST_F(InputTest, TheDisplaysDescriptionOfAKeyIsAnsweredForItsMessageOnly) {
+  // The keypad's Enter, as an X server describes it, arrives as VK_RETURN.
+  const DisplayKey keypad_enter{0xff8d, 104, 0x10};
+  input::KeyWithText(VK_RETURN, input::Press::Down, L"\r", &keypad_enter);
+  input::Key(VK_RETURN, input::Press::Up);
+  MSG msg{};
+  DisplayKey seen;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+  ASSERT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+  ASSERT_TRUE(GetDisplayKey(&msg, &seen));
+  EXPECT_EQ(seen.keysym, keypad_enter.keysym);
+  EXPECT_EQ(seen.keycode, keypad_enter.keycode);
+  EXPECT_EQ(seen.modifiers, keypad_enter.modifiers);
+  MSG other = msg;
+  other.message = WM_KEYUP;
+  EXPECT_FALSE(GetDisplayKey(&other, &seen));
+  // The release came without a description: none is answered for it.
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+  ASSERT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
+  EXPECT_FALSE(GetDisplayKey(&msg, &seen));
+}
+
 TEST_F(InputTest, TextWithAltHeldBecomesASystemCharacter) {
   input::Key(VK_LMENU, input::Press::Down);
   input::KeyWithText('F', input::Press::Down, L"f");

@@ -256,6 +256,68 @@ TEST_F(X11Test, AltGrIsControlAndAltAndKeepsKeysOrdinary) {
   EXPECT_TRUE(Only(WM_SYSCHAR).empty());
 }
 
+// The description of each key message taken, as a message hook reads it.
+struct DescribedKey {
+  UINT message;
+  WPARAM key;
+  DisplayKey display;
+};
+std::vector<DescribedKey>& DescribedKeys() {
+  static std::vector<DescribedKey> keys;
+  return keys;
+}
+LRESULT RecordDisplayKey(int code, WPARAM remove, LPARAM message) {
+  const auto* msg = reinterpret_cast<const MSG*>(message);
+  DisplayKey display;
+  if (code == HC_ACTION && (remove & PM_REMOVE) && GetDisplayKey(msg, &display))
+    DescribedKeys().push_back({msg->message, msg->wParam, display});
+  return 0;
+}
+
+// Keys carry the server's own description: the keypad's Enter is KP_Enter
+// though the window layer sees VK_RETURN, Insert is Insert, and a shifted
+// letter is its capital with the Shift state.
+TEST_F(X11Test, KeysCarryTheServersKeySymbolKeyCodeAndModifiers) {
+  Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &RecordDisplayKey, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  struct Case {
+    KeySym sym;
+    bool shift;
+    WPARAM key;
+    KeySym told;
+  } cases[] = {
+      {XK_KP_Enter, false, VK_RETURN, XK_KP_Enter},
+      {XK_Return, false, VK_RETURN, XK_Return},
+      {XK_Insert, false, VK_INSERT, XK_Insert},
+      {XK_t, true, 'T', XK_T},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    Log().clear();
+    DescribedKeys().clear();
+    if (c.shift) Key(XK_Shift_L, true);
+    Key(c.sym, true);
+    Key(c.sym, false);
+    if (c.shift) Key(XK_Shift_L, false);
+    ASSERT_TRUE(WaitFor(WM_KEYUP));
+    for (int i = 0; i < 50 && Only(WM_KEYUP).size() < (c.shift ? 2u : 1u); ++i) WaitFor(WM_NULL);
+    const unsigned code = XKeysymToKeycode(peer_, c.sym);
+    std::vector<DescribedKey> mine;
+    for (const DescribedKey& d : DescribedKeys())
+      if (d.key == c.key) mine.push_back(d);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(mine[1].message, static_cast<UINT>(WM_KEYUP));
+    for (const DescribedKey& d : mine) {
+      EXPECT_EQ(d.display.keysym, c.told);
+      EXPECT_EQ(d.display.keycode, code);
+      EXPECT_EQ((d.display.modifiers & ShiftMask) != 0, c.shift);
+    }
+  }
+  UnhookWindowsHookEx(hook);
+}
+
 TEST_F(X11Test, HeldKeyRepeatsWithTheRepeatBit) {
   Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400});
   // The server repeats a held key; a quick repeat keeps the test short.
