@@ -131,9 +131,11 @@ void CodeEditor::OpenFind(bool withReplace) {
     std::wstring selected = SelectedText();
     if (selected.find(L'\n') == std::wstring::npos) {
       findQuery = std::move(selected);
-      findMatchesValid = 0;
     }
   }
+  // Counted afresh: closing the bar with Escape empties the matches without
+  // marking them stale, and the status would read "No results".
+  findMatchesValid = 0;
   RefreshFindMatches();
   // The bar takes its strip from the text area.
   Invalidate(kDirtyArrange | kDirtyPaint);

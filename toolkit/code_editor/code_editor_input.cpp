@@ -407,7 +407,7 @@ bool CodeEditor::OnPointerDown(const PointerEvent& event) {
   DismissCompletion();
   Rect bar = FindBarRect(Bounds());
   if (findOpen && bar.Contains(p)) {
-    findFocusReplace = replaceVisible && p.y > bar.y + 1.2f * lineHeight ? 1 : 0;
+    findFocusReplace = replaceVisible && p.y > bar.y + bar.height / 2 ? 1 : 0;  // the lower row
     Invalidate(kDirtyPaint);
     return true;
   }

@@ -40,7 +40,13 @@ float CodeEditor::GutterWidth() {
 
 Rect CodeEditor::FindBarRect(const Rect& bounds) {
   float height = 0;
-  if (findOpen) height = (replaceVisible ? 2.4f : 1.6f) * lineHeight;
+  if (findOpen) {
+    // 1.6 or 2.4 lines, but never less than its field rows (each a line and
+    // 6 DIPs, with 2 DIPs above and below): with short lines 2.4 lines are
+    // too few for two rows, and the Replace row would cover the first line.
+    const float rows = replaceVisible ? 2.0f : 1.0f;
+    height = std::max((replaceVisible ? 2.4f : 1.6f) * lineHeight, rows * (lineHeight + 6) + 4);
+  }
   return {bounds.x, bounds.y, bounds.width, height};
 }
 

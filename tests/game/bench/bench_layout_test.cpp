@@ -32,6 +32,7 @@ TEST_F(BenchLayout, PaneWidthsFollowTheAreaAndTheStage) {
   Bench& bench = OpenAt(1);
   const SplitCase cases[] = {
       {160, 1, 0, true, 43, 84, 33, 84},
+      {200, 1, 0, true, 48, 116, 36, 116},  // both side panes at their widest
       {100, 1, 0, true, 30, 42, 28, 42},
       {99, 1, 0, false, 45, 54, 0, 54},
       {99, 1, 1, false, 0, 54, 45, 54},

@@ -101,6 +101,11 @@ TEST_F(BenchPaint, TestTabsShowTheirVerdictsAndZoomControlsTheirHover) {
   EXPECT_EQ(At(Stage(bench).testTabRects()[3].x + 1, passed.y).background, PackColor(theme.window.frameInactive.background));
 
   const CellRect zoomOut = Stage(bench).zoomOutRect();
+  const CellRect& line = Stage(bench).lineRect();
+  EXPECT_EQ(Stage(bench).zoomInRect().x, line.x + line.width - 15);
+  EXPECT_EQ(zoomOut.x, line.x + line.width - 12);
+  EXPECT_EQ(Stage(bench).wholeRect().x, line.x + line.width - 9);
+  EXPECT_EQ(Stage(bench).wholeRect().width, 7);
   EXPECT_EQ(canvas.Row(Stage(bench).lineRect().y).substr(static_cast<std::size_t>(zoomOut.x), 3), " - ");
   Stage(bench).hasPointerCell() = true;
   Stage(bench).pointerCell() = {zoomOut.x + 1, zoomOut.y};

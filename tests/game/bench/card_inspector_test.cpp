@@ -177,6 +177,20 @@ TEST(CardInspectorTest, RamRowsStopWithTheLineOfCellsNotShown) {
   }
 }
 
+TEST(CardInspectorTest, CellsPerRowFollowThePanelWidth) {
+  // A 24-wide box (w = 22): (22 + 1) / 3 = 7 receive-buffer cells and
+  // (22 - 3) / 5 = 3 RAM cells per row.
+  Inspector f;
+  f.mission.machine.host = false;
+  f.Draw({0, 0, 24, 40});
+  std::string dots;
+  for (int i = 0; i < 7; ++i) dots += " \u00B7\u00B7";
+  EXPECT_EQ(f.Text(1, 11, 22), Pad(dots, 22));
+  EXPECT_EQ(f.Text(1, 12, 22), Pad(" 9 more not shown", 22));
+  EXPECT_EQ(f.Text(1, 15, 22), Pad(" 0 0000 0000 0000", 22));
+  EXPECT_EQ(f.Text(1, 16, 22), Pad(" 3 0000 0000 0000", 22));
+}
+
 TEST(CardInspectorTest, ANarrowPanelLeavesTheDecimalColumnEmpty) {
   Inspector f;
   f.mission.machine.crc = true;

@@ -124,6 +124,27 @@ TEST(FailureExplanationTest, WaitingAtRxOrHin) {
   }
 }
 
+TEST(FailureExplanationTest, WaitingIsToldFromNinetyPercentOfTheLastTicks) {
+  // 440 ticks: nops on the first lines, then the card waits at rx for the
+  // rest, exactly 360 of the last 400 ticks with 80 nops, 359 with 81.
+  for (const int nops : {80, 81}) {
+    Ticket t;
+    t.mission.max_ticks = 440;
+    tb::ScriptStep late;  // offered only after the tick limit, so the card waits
+    late.at = 9000;
+    late.bytes = Text("Z");
+    t.mission.tests[0].rx.push_back(late);
+    t.Prepare(kTwoBytes);
+    std::string source;
+    for (int i = 0; i < nops; ++i) source += "nop\n";
+    source += "rx a\ntx a\n";
+    const Ticket::Result r = t.Run(source);
+    EXPECT_EQ(r.reason, tb::FailReason::Limit);
+    const bool told = r.explanation.find("waits at rx") != std::string::npos;
+    EXPECT_EQ(told, nops == 80) << r.explanation;
+  }
+}
+
 TEST(FailureExplanationTest, LoopsThatNeverReachAHalt) {
   struct Case {
     std::string source;

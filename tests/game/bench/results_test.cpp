@@ -113,6 +113,16 @@ TEST_F(Closing, TheOverlayShowsFiguresMarkersAndButtons) {
   EXPECT_EQ(screen.find("First solve"), std::string::npos);
   EXPECT_NE(screen.find("1,234 best"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("3 best"), std::string::npos);
+  // This run, the reference and the best, 8, 23 and 38 cells right of the label.
+  for (std::int32_t r = 0; r < canvas.grid.rows; ++r) {
+    const std::string row = canvas.Row(r);
+    const std::size_t label = row.find("Ticks");
+    if (label == std::string::npos) continue;
+    EXPECT_EQ(row.substr(label + 8, 5), "1,234");
+    EXPECT_EQ(row.substr(label + 23, 5), "1,300");
+    EXPECT_EQ(row.substr(label + 38, 5), "1,234");
+  }
+  EXPECT_NE(screen.find("Ticks"), std::string::npos);
   EXPECT_EQ(screen.find("Next ticket"), std::string::npos);
   EXPECT_EQ(screen.find("Ticket board"), std::string::npos);
   ASSERT_EQ(results.form.Items().size(), 1u);

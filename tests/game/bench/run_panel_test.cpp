@@ -69,6 +69,9 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   EXPECT_EQ(Stage(bench).messageWidth(), Stage(bench).editorRect().width - 4);
   const std::int32_t room = Stage(bench).messageRowsMax();
   ASSERT_GE(room, 2);
+  // The inside of the box less one row of buttons with its blank row, the
+  // rule and two rows kept for the editor.
+  EXPECT_EQ(room, Stage(bench).editorRect().height - 2 - 2 - 3);
 
   // More lines than the room: one balanced paragraph, its last shown row elided.
   std::string text;
@@ -249,6 +252,7 @@ TEST(ElideRowTest, RowsEndWithTheEllipsisCutAtAWordWhenOneIsNear) {
       {"one two three four", 10, "one two\u2026"},           // cut back to the last blank
       {"abcdefghijklmnopqrst", 10, "abcdefghi\u2026"},       // no blank: cut hard
       {"a bcdefghijklmnopqrstuvwxyz", 20, "a bcdefghijklmnopqr\u2026"},  // the blank lies too far back
+      {"abcdefg hijklmnopqrstuvwxyz", 20, "abcdefg\u2026"},  // the blank lies just near enough
       {"first, second; third", 16, "first, second\u2026"},  // trailing comma, semicolon and blank go
       {"\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9", 6, "\u00e9t\u00e9\u2026"},  // counted in code points
       {"anything", 1, "\u2026"},

@@ -343,7 +343,7 @@ TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
 TEST(TraceDrawTest, TheCardLaneShowsTheHighestRankedStateOfEachColumn) {
   PlainRun f;
   f.Prepare("tx 65\nhalt\n");
-  f.history.tickStates = {0, 1, 6, 5, 5, 1, 0, 4, 5, 4, 2, 5, 5, 5, 5, 5, 4, 9};
+  f.history.tickStates = {0, 1, 6, 5, 5, 1, 0, 4, 1, 4, 2, 5, 5, 5, 5, 5, 4, 9};  // tick 8: host waiting outranks byte
   f.history.tickLines = {7, 7, 7, 7, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
   f.view.SetTest(f.mission, 0);
   f.view.fitPending = false;

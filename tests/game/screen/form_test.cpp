@@ -201,6 +201,10 @@ TEST(FormTest, SpatialFocus) {
       {"down reaches the next row", {{20, 8, 9, 1}, {29, 8, 11, 1}, {20, 9, 12, 1}}, 1, 0, 1, 3},
       {"down prefers the item straight below to one in the touching column",
        {{0, 0, 10, 1}, {10, 1, 10, 1}, {0, 6, 10, 1}}, 1, 0, 1, 3},
+      // Neither lies below A: 6 columns off at 1 row down scores 6·9·2.2 + 18,
+      // 2 columns off at 4 rows down 2·9·2.2 + 72, which is less.
+      {"the columns off count 2.2 times the rows down",
+       {{0, 0, 10, 1}, {15, 1, 10, 1}, {11, 4, 10, 1}}, 1, 0, 1, 3},
   };
   for (const Case& c : cases) {
     FormFixture f;

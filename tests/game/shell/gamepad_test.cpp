@@ -158,6 +158,13 @@ TEST(ControllerStep, HeldDownRepeatsAfterTheFirstWaitThenFaster) {
   }
   // 0.38 s is crossed in frame 7 (0.4375 s), 0.085 s after that every second frame.
   EXPECT_EQ(firedAt, (std::vector<int>{0, 7, 9, 11}));
+  // In frames of 1/128 s: 0.38 s after 49 frames, then 0.085 s after every 11.
+  ControllerStep fine;
+  firedAt.clear();
+  for (int frame = 0; frame < 72; ++frame) {
+    if (fine.Step(Pad(PadButton::Down), 1.0 / 128).keyCount > 0) firedAt.push_back(frame);
+  }
+  EXPECT_EQ(firedAt, (std::vector<int>{0, 49, 60, 71}));
 }
 
 TEST(ControllerStep, AddingRightFiresItAtOnceAndRestartsTheWaitForBoth) {

@@ -143,6 +143,19 @@ TEST(EditorFind, EscapeClosesAndOldMatchesReturnAfterAnEdit) {
   EXPECT_EQ(MatchStarts(*editor), (std::vector<std::uint64_t>{0, 3, 6}));
 }
 
+TEST(EditorFind, ReopeningAfterEscapeCountsTheQueryAgain) {
+  auto editor = MakeEditor(L"ab ab");
+  editor->OnKeyDown(Key('F', kModCtrl));
+  Type(*editor, L"ab");
+  EXPECT_TRUE(editor->OnKeyDown(Key(27)));
+  for (const wchar_t key : {L'H', L'F'}) {
+    editor->OnKeyDown(Key(key, kModCtrl));
+    EXPECT_EQ(editor->findMatches.size(), 2u) << "Ctrl+" << static_cast<char>(key);
+    EXPECT_EQ(editor->findCurrent, 0);
+    EXPECT_TRUE(editor->OnKeyDown(Key(27)));
+  }
+}
+
 TEST(EditorFind, OpeningTakesAOneLineSelectionAsTheQuery) {
   auto editor = MakeEditor(L"ab\ncd");
   editor->SetSelection(0, 2);

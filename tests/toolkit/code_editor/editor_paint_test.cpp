@@ -173,6 +173,32 @@ TEST(EditorPaint, FindBarStatus) {
   EXPECT_TRUE(none.HasText(L"No results"));
 }
 
+TEST(EditorPaint, TheFindBarsRowsStayAboveTheText) {
+  // 16-DIP lines: 2.4 of them are fewer than the two field rows take.
+  for (const bool replace : {false, true}) {
+    auto editor = MakeEditor(L"ab\ncd");
+    editor->OpenFind(replace);
+    Painted painted;
+    Paint(*editor, painted);
+    const float textTop = editor->ViewportRect().y;
+    int fields = 0;
+    for (const PrimitiveRecord& r : painted.recorder.Records()) {
+      if (r.color != PackColor(CurrentTheme().FieldBackground)) continue;
+      ++fields;
+      EXPECT_LE(r.geometry[1] + r.geometry[3], textTop) << "replace " << replace;
+    }
+    EXPECT_EQ(fields, replace ? 2 : 1);
+    // A press on the lower row's field focuses it, on the upper one the query.
+    const Rect bar = editor->FindBarRect(editor->Bounds());
+    if (replace) {
+      editor->OnPointerDown(testing::Pointer({100, bar.y + bar.height - 6}));
+      EXPECT_EQ(editor->findFocusReplace, 1);
+      editor->OnPointerDown(testing::Pointer({100, bar.y + 6}));
+      EXPECT_EQ(editor->findFocusReplace, 0);
+    }
+  }
+}
+
 TEST(EditorPaint, TooSmallForATextAreaPaintsOnlyTheBackground) {
   auto editor = MakeEditor(L"ab");
   editor->SetCompletionProvider([](std::wstring_view) { return std::vector<CompletionItem>{{L"abc", L"", 0}}; });

@@ -165,7 +165,10 @@ TEST(LineVoice, NotesLengthsAndPan) {
     EXPECT_NEAR(RisingCrossings({louder.begin() + static_cast<std::ptrdiff_t>(half), louder.end()}),
                 c.secondCycles, 3);
     EXPECT_NEAR(Peak(softer) / Peak(louder), 0.65f, 0.05f);
-    // Silence once the voice has ended (the smoothing decays within a few frames).
+    // Silence once the voice has ended: the smoothing closes 0.35 of the gap a frame.
+    const std::vector<float> tail = Channel(out, 0, frames + 3, frames + 5);
+    ASSERT_NE(tail[0], 0.0f);
+    EXPECT_NEAR(tail[1] / tail[0], 0.65f, 0.01f);
     EXPECT_LT(Peak(Channel(out, 0, frames + 24, frames + 48)), 1e-4f);
   }
 }
