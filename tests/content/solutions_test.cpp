@@ -518,36 +518,47 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4782 ticks with 48 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
-     "Test 2 of 8: Tick 236: transmitted $01 as frame 2, flags; the specification calls for $00."},
+     "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
-     "Test 4 of 8: Tick 280: transmitted $00 as frame 3, flags; the specification calls for $01."},
+     "Test 4 of 8: Tick 281: transmitted $00 as frame 3, flags; the specification calls for $01."},
     {"7-06-last-call", "no-deadline.lc1",
-     "Test 5 of 8: Tick 185: the retransmission after frame 1 was due by tick 184, and nothing was "
+     "Test 5 of 8: Tick 187: the retransmission after frame 1 was due by tick 186, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
     {"7-06-last-call", "short-deadline.lc1",
-     "Test 5 of 8: Tick 166: the retransmission after frame 1 went out early. The specification waits "
-     "until tick 174."},
+     "Test 5 of 8: Tick 168: the retransmission after frame 1 went out early. The specification waits "
+     "until tick 176."},
     {"7-06-last-call", "bit-outside-crc.lc1",
-     "Test 1 of 8: Tick 171: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
+     "Test 1 of 8: Tick 173: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
      "$59 ('Y')."},
     {"7-06-last-call", "bit-ignored.lc1",
      "Test 5 of 8: Tick 424: the retransmission after the NAK of frame 3 was due by tick 423, and nothing was "
      "transmitted in time."},
     {"7-06-last-call", "enq-once.lc1",
-     "Test 6 of 8: Tick 123: the repeat of $05 was due by tick 122, and nothing was transmitted in time. The card "
+     "Test 6 of 8: Tick 126: the repeat of $05 was due by tick 125, and nothing was transmitted in time. The card "
      "was waiting for a byte."},
     {"7-06-last-call", "first-byte-only.lc1",
-     "Test 1 of 8: Tick 362: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
+     "Test 1 of 8: Tick 363: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
     {"7-06-last-call", "nak-any-bit.lc1",
-     "Test 5 of 8: Tick 676: the retransmission after frame 5 went out early. The specification waits until tick 680."},
+     "Test 5 of 8: Tick 674: the retransmission after frame 5 went out early. The specification waits until tick 678."},
     {"7-06-last-call", "wait-restarts.lc1",
-     "Test 5 of 8: Tick 692: the retransmission after frame 5 was due by tick 691, and nothing was transmitted in "
+     "Test 5 of 8: Tick 690: the retransmission after frame 5 was due by tick 689, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"7-06-last-call", "eot-once.lc1",
-     "Test 6 of 8: Tick 466: the repeat of $04 was due by tick 465, and nothing was transmitted in time. The card was "
+     "Test 6 of 8: Tick 688: the repeat of $04 was due by tick 687, and nothing was transmitted in time. The card was "
      "waiting for a byte."},
+    // The answer to a held-up ACK's copy, still waiting when EOT goes out,
+    // passes for the EOT's own: the lost EOT answer is never repeated.
+    {"7-06-last-call", "leftover-answer.lc1",
+     "Test 6 of 8: Tick 670: the repeat of $04 was due by tick 669, and nothing was transmitted in time."},
+    // A timer started once before the repeat loop covers the first loss only.
+    {"7-06-last-call", "enq-timer-once.lc1",
+     "Test 6 of 8: Tick 158: the repeat of $05 was due by tick 157, and nothing was transmitted in time. The card "
+     "was waiting for a byte."},
+    {"7-06-last-call", "eot-timer-once.lc1",
+     "Test 6 of 8: Tick 720: the repeat of $04 was due by tick 719, and nothing was transmitted in time. The card "
+     "was waiting for a byte."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
