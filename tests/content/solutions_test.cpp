@@ -287,7 +287,12 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4655 ticks with 33 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5237 ticks with 33 lines."},
+    // Restarts the timer for a frame's first send only: a second loss in a row
+    // finds no deadline running.
+    {"5-01-timeout", "resend-untimed.lc1",
+     "Test 6 of 9: Tick 312: the retransmission after frame 2 was due by tick 311, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
     {"5-01-timeout", "waits-for-ever.lc1",
      "Test 3 of 9: Tick 146: the retransmission after frame 1 was due by tick 145, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
@@ -366,7 +371,7 @@ constexpr SolutionCase kCases[] = {
     {"5-05-line-rate", "length-unchecked.lc1",
      "Test 1 of 8: Tick 45: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5199 ticks with 32 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5518 ticks with 32 lines."},
     {"5-06-backoff", "busy-as-nak.lc1",
      "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
     {"5-06-backoff", "no-doubling.lc1",
@@ -425,7 +430,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
 
-    {"6-06-fragments", "flag-at-the-top.lc1", "All 7 tests pass in 2566 ticks with 37 lines."},
+    {"6-06-fragments", "flag-at-the-top.lc1", "All 7 tests pass in 2774 ticks with 37 lines."},
     {"6-06-fragments", "flag-from-count.lc1",
      "Test 2 of 7: Tick 172: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"6-06-fragments", "flag-once.lc1",
@@ -485,7 +490,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 313: transmitted $5E ('^') as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "house-polynomial.lc1",
      "Test 1 of 7: Tick 307: transmitted $29 (')') as byte 7; the specification calls for $76 ('v')."},
-    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2528 ticks with 35 lines."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2712 ticks with 35 lines."},
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
      "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
     {"7-04-xmodem-send", "one-eot.lc1",
@@ -499,7 +504,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4590 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4849 ticks with 32 lines."},
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
@@ -516,6 +521,9 @@ constexpr SolutionCase kCases[] = {
      "to read bytes about as fast as they arrive."},
     {"7-05-xmodem-receive", "sum-only.lc1",
      "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
+    // Forgets the number after one copy: a second copy in a row is handed over.
+    {"7-05-xmodem-receive", "copy-once.lc1",
+     "Test 5 of 7: Tick 676: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
