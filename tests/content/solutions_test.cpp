@@ -315,7 +315,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4806 ticks with 31 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4936 ticks with 31 lines."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "six-tick-loop.lc1",
@@ -328,7 +328,7 @@ constexpr SolutionCase kCases[] = {
     {"5-02-quick-reply", "passes-at-once.lc1",
      "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
     {"5-02-quick-reply", "accepts-seventeen.lc1",
-     "Test 4 of 9: Tick 563: the answer to frame 3 was due by tick 562, and nothing was transmitted in time."},
+     "Test 4 of 9: Tick 693: the answer to frame 3 was due by tick 692, and nothing was transmitted in time."},
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
