@@ -236,7 +236,7 @@ constexpr SolutionCase kCases[] = {
     {"4-03-retry-budget", "tries-left.lc1",
      "Test 1 of 9: Tick 150: delivered $04 to the host as byte 2; the specification calls for $01."},
 
-    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4048 ticks with 34 lines."},
+    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4328 ticks with 34 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -247,7 +247,7 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Tick 10: the answer to frame 1 went out, but the specification sends none: it stays "
      "silent until more bytes arrive."},
     {"4-04-receiver", "cuts-long-length.lc1",
-     "Test 4 of 9: Tick 223: the answer to frame 1 was due by tick 222, and nothing was transmitted in time. The "
+     "Test 4 of 9: Tick 695: the answer to frame 3 was due by tick 694, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 75: the answer to frame 1 was due by tick 74, and nothing was transmitted in time. The "
@@ -272,7 +272,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
 
-    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4152 ticks with 33 lines."},
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4262 ticks with 33 lines."},
     {"4-06-sequence", "reads-one-byte.lc1",
      "Test 2 of 7: Tick 263: the retransmission after the NAK of frame 2 was due by tick 262, and nothing was "
      "transmitted in time."},
