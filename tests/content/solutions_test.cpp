@@ -342,7 +342,7 @@ constexpr SolutionCase kCases[] = {
     {"5-03-flow-control", "any-byte-resumes.lc1",
      "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1604 ticks with 15 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1860 ticks with 15 lines."},
     {"5-04-heartbeat", "beats-at-forty.lc1",
      "Test 4 of 7: Tick 87: transmitted $16 as byte 5; the specification calls for $02."},
     {"5-04-heartbeat", "beats-late.lc1",
@@ -360,7 +360,7 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "four-beats.lc1",
      "Test 3 of 7: Tick 173: transmitted $16 as byte 4; the specification calls for $02."},
     {"5-04-heartbeat", "count-kept.lc1",
-     "Test 4 of 7: Tick 355: transmitted $02 as byte 18; the specification calls for $16."},
+     "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
     {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1034 ticks with 19 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
