@@ -154,7 +154,7 @@ constexpr SolutionCase kCases[] = {
     {"3-03-residue", "low-byte-only.lc1",
      "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
 
-    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4896 ticks with 30 lines."},
+    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 5096 ticks with 30 lines."},
     {"3-04-ack-or-nak", "host-first.lc1",
      "Test 1 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
      "time."},
