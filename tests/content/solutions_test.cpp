@@ -154,7 +154,7 @@ constexpr SolutionCase kCases[] = {
     {"3-03-residue", "low-byte-only.lc1",
      "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
 
-    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 4896 ticks with 30 lines."},
+    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 5096 ticks with 30 lines."},
     {"3-04-ack-or-nak", "host-first.lc1",
      "Test 1 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
      "time."},
@@ -236,7 +236,7 @@ constexpr SolutionCase kCases[] = {
     {"4-03-retry-budget", "tries-left.lc1",
      "Test 1 of 9: Tick 150: delivered $04 to the host as byte 2; the specification calls for $01."},
 
-    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4048 ticks with 34 lines."},
+    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4328 ticks with 34 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -247,7 +247,7 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Tick 10: the answer to frame 1 went out, but the specification sends none: it stays "
      "silent until more bytes arrive."},
     {"4-04-receiver", "cuts-long-length.lc1",
-     "Test 4 of 9: Tick 223: the answer to frame 1 was due by tick 222, and nothing was transmitted in time. The "
+     "Test 4 of 9: Tick 695: the answer to frame 3 was due by tick 694, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 75: the answer to frame 1 was due by tick 74, and nothing was transmitted in time. The "
@@ -272,7 +272,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
 
-    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4152 ticks with 33 lines."},
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4262 ticks with 33 lines."},
     {"4-06-sequence", "reads-one-byte.lc1",
      "Test 2 of 7: Tick 263: the retransmission after the NAK of frame 2 was due by tick 262, and nothing was "
      "transmitted in time."},
@@ -287,7 +287,12 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 4655 ticks with 33 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5237 ticks with 33 lines."},
+    // Restarts the timer for a frame's first send only: a second loss in a row
+    // finds no deadline running.
+    {"5-01-timeout", "resend-untimed.lc1",
+     "Test 6 of 9: Tick 312: the retransmission after frame 2 was due by tick 311, and nothing was transmitted in "
+     "time. The card was waiting for a byte."},
     {"5-01-timeout", "waits-for-ever.lc1",
      "Test 3 of 9: Tick 146: the retransmission after frame 1 was due by tick 145, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
@@ -310,7 +315,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4806 ticks with 31 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4936 ticks with 31 lines."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "six-tick-loop.lc1",
@@ -323,7 +328,7 @@ constexpr SolutionCase kCases[] = {
     {"5-02-quick-reply", "passes-at-once.lc1",
      "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
     {"5-02-quick-reply", "accepts-seventeen.lc1",
-     "Test 4 of 9: Tick 563: the answer to frame 3 was due by tick 562, and nothing was transmitted in time."},
+     "Test 4 of 9: Tick 693: the answer to frame 3 was due by tick 692, and nothing was transmitted in time."},
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
@@ -337,7 +342,7 @@ constexpr SolutionCase kCases[] = {
     {"5-03-flow-control", "any-byte-resumes.lc1",
      "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1604 ticks with 15 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1860 ticks with 15 lines."},
     {"5-04-heartbeat", "beats-at-forty.lc1",
      "Test 4 of 7: Tick 87: transmitted $16 as byte 5; the specification calls for $02."},
     {"5-04-heartbeat", "beats-late.lc1",
@@ -355,7 +360,7 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "four-beats.lc1",
      "Test 3 of 7: Tick 173: transmitted $16 as byte 4; the specification calls for $02."},
     {"5-04-heartbeat", "count-kept.lc1",
-     "Test 4 of 7: Tick 355: transmitted $02 as byte 18; the specification calls for $16."},
+     "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
     {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1034 ticks with 19 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
@@ -366,7 +371,7 @@ constexpr SolutionCase kCases[] = {
     {"5-05-line-rate", "length-unchecked.lc1",
      "Test 1 of 8: Tick 45: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5199 ticks with 32 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5518 ticks with 32 lines."},
     {"5-06-backoff", "busy-as-nak.lc1",
      "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
     {"5-06-backoff", "no-doubling.lc1",
@@ -425,7 +430,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
 
-    {"6-06-fragments", "flag-at-the-top.lc1", "All 7 tests pass in 2566 ticks with 37 lines."},
+    {"6-06-fragments", "flag-at-the-top.lc1", "All 7 tests pass in 2774 ticks with 37 lines."},
     {"6-06-fragments", "flag-from-count.lc1",
      "Test 2 of 7: Tick 172: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"6-06-fragments", "flag-once.lc1",
@@ -485,7 +490,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 313: transmitted $5E ('^') as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "house-polynomial.lc1",
      "Test 1 of 7: Tick 307: transmitted $29 (')') as byte 7; the specification calls for $76 ('v')."},
-    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2528 ticks with 35 lines."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2712 ticks with 35 lines."},
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
      "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
     {"7-04-xmodem-send", "one-eot.lc1",
@@ -499,7 +504,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4590 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4849 ticks with 32 lines."},
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
@@ -516,38 +521,52 @@ constexpr SolutionCase kCases[] = {
      "to read bytes about as fast as they arrive."},
     {"7-05-xmodem-receive", "sum-only.lc1",
      "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
+    // Forgets the number after one copy: a second copy in a row is handed over.
+    {"7-05-xmodem-receive", "copy-once.lc1",
+     "Test 5 of 7: Tick 676: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 4782 ticks with 48 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
-     "Test 2 of 8: Tick 236: transmitted $01 as frame 2, flags; the specification calls for $00."},
+     "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
-     "Test 4 of 8: Tick 280: transmitted $00 as frame 3, flags; the specification calls for $01."},
+     "Test 4 of 8: Tick 281: transmitted $00 as frame 3, flags; the specification calls for $01."},
     {"7-06-last-call", "no-deadline.lc1",
-     "Test 5 of 8: Tick 185: the retransmission after frame 1 was due by tick 184, and nothing was "
+     "Test 5 of 8: Tick 187: the retransmission after frame 1 was due by tick 186, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
     {"7-06-last-call", "short-deadline.lc1",
-     "Test 5 of 8: Tick 166: the retransmission after frame 1 went out early. The specification waits "
-     "until tick 174."},
+     "Test 5 of 8: Tick 168: the retransmission after frame 1 went out early. The specification waits "
+     "until tick 176."},
     {"7-06-last-call", "bit-outside-crc.lc1",
-     "Test 1 of 8: Tick 171: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
+     "Test 1 of 8: Tick 173: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
      "$59 ('Y')."},
     {"7-06-last-call", "bit-ignored.lc1",
      "Test 5 of 8: Tick 424: the retransmission after the NAK of frame 3 was due by tick 423, and nothing was "
      "transmitted in time."},
     {"7-06-last-call", "enq-once.lc1",
-     "Test 6 of 8: Tick 123: the repeat of $05 was due by tick 122, and nothing was transmitted in time. The card "
+     "Test 6 of 8: Tick 126: the repeat of $05 was due by tick 125, and nothing was transmitted in time. The card "
      "was waiting for a byte."},
     {"7-06-last-call", "first-byte-only.lc1",
-     "Test 1 of 8: Tick 362: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
+     "Test 1 of 8: Tick 363: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
     {"7-06-last-call", "nak-any-bit.lc1",
-     "Test 5 of 8: Tick 676: the retransmission after frame 5 went out early. The specification waits until tick 680."},
+     "Test 5 of 8: Tick 674: the retransmission after frame 5 went out early. The specification waits until tick 678."},
     {"7-06-last-call", "wait-restarts.lc1",
-     "Test 5 of 8: Tick 692: the retransmission after frame 5 was due by tick 691, and nothing was transmitted in "
+     "Test 5 of 8: Tick 690: the retransmission after frame 5 was due by tick 689, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"7-06-last-call", "eot-once.lc1",
-     "Test 6 of 8: Tick 466: the repeat of $04 was due by tick 465, and nothing was transmitted in time. The card was "
+     "Test 6 of 8: Tick 688: the repeat of $04 was due by tick 687, and nothing was transmitted in time. The card was "
      "waiting for a byte."},
+    // The answer to a held-up ACK's copy, still waiting when EOT goes out,
+    // passes for the EOT's own: the lost EOT answer is never repeated.
+    {"7-06-last-call", "leftover-answer.lc1",
+     "Test 6 of 8: Tick 670: the repeat of $04 was due by tick 669, and nothing was transmitted in time."},
+    // A timer started once before the repeat loop covers the first loss only.
+    {"7-06-last-call", "enq-timer-once.lc1",
+     "Test 6 of 8: Tick 158: the repeat of $05 was due by tick 157, and nothing was transmitted in time. The card "
+     "was waiting for a byte."},
+    {"7-06-last-call", "eot-timer-once.lc1",
+     "Test 6 of 8: Tick 720: the repeat of $04 was due by tick 719, and nothing was transmitted in time. The card "
+     "was waiting for a byte."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
