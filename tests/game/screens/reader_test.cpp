@@ -115,6 +115,11 @@ TEST_F(ReaderTest, FollowingALinkThenBackTwice) {
   reader->OnKey(Key(kB, kAlt));
   EXPECT_EQ(reader->CurrentPage(), 0);
   EXPECT_EQ(Sounds(), (std::vector<InterfaceSound>{InterfaceSound::Back, InterfaceSound::Refuse}));
+  // Alt+C from the page view moves to the contents with a sound; again, silently.
+  reader->OnKey(Key(0x43, kAlt));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  reader->OnKey(Key(0x43, kAlt));
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Move});
 }
 
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
