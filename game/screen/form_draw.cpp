@@ -24,7 +24,8 @@ void Form::DrawItem(const FormItem& item) {
   const CellStyle& keyText = plainRow ? row : palette.dim;
   // The marked letter of a label takes the hotkey colour on the label's own
   // background; focused and disabled rows draw it plain.
-  const CellStyle hotkey = plainRow ? row : CellStyle{palette.hotkey.foreground, label.background, palette.hotkey.strong};
+  const CellStyle hotkey =
+      plainRow ? row : CellStyle{palette.hotkey.foreground, label.background, palette.hotkey.strong};
   const CellRect& r = item.rect;
   switch (item.kind) {
     case FormItemKind::Button: {

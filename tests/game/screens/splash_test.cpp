@@ -48,7 +48,8 @@ TEST_F(SplashTest, TenthSecondStepsReachEveryEventWithOneClickPerUpdate) {
   const Soundtrack& track = shell->soundtrack();
   for (int i = 0; i < 60 && !shell->SwitchPending(); ++i) {
     splash.Update(0.1);
-    for (std::uint32_t at = track.eventRead.load(); at != track.eventWrite.load(); at = (at + 1) % Soundtrack::kRingSize) {
+    for (std::uint32_t at = track.eventRead.load(); at != track.eventWrite.load();
+         at = (at + 1) % Soundtrack::kRingSize) {
       gains.push_back(track.events[at].gain);
     }
     for (InterfaceSound id : Sounds()) sounds.push_back(id);
