@@ -22,6 +22,10 @@ void Form::DrawItem(const FormItem& item) {
   const bool plainRow = focused || !item.enabled;
   const CellStyle& label = plainRow ? row : palette.label;
   const CellStyle& keyText = plainRow ? row : palette.dim;
+  // The marked letter of a label takes the hotkey colour on the label's own
+  // background; focused and disabled rows draw it plain.
+  const CellStyle hotkey =
+      plainRow ? row : CellStyle{palette.hotkey.foreground, label.background, palette.hotkey.strong};
   const CellRect& r = item.rect;
   switch (item.kind) {
     case FormItemKind::Button: {
@@ -43,12 +47,12 @@ void Form::DrawItem(const FormItem& item) {
       break;
     case FormItemKind::Slider:
       p.FillRect(r, row, U' ');
-      p.PutMarkup(r.x + 1, r.y, item.label, label, label);
+      p.PutMarkup(r.x + 1, r.y, item.label, label, hotkey);
       p.DrawSlider(r.x + item.sliderLabelColumns + 1, r.y, item.sliderBarWidth, item.sliderValue, item.valueText, row);
       break;
     case FormItemKind::Command:
       p.FillRect(r, row, U' ');
-      p.PutMarkup(r.x + 1, r.y, item.label, label, label);
+      p.PutMarkup(r.x + 1, r.y, item.label, label, hotkey);
       if (!item.keyText.empty()) p.PutText(r.x + r.width - TextWidth(item.keyText) - 1, r.y, item.keyText, keyText);
       break;
     case FormItemKind::List:

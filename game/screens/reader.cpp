@@ -353,6 +353,10 @@ void Reader::Paint(Painter& painter) {
     pageRect_ = area;
   }
   textRect_ = {};
+  // The classic shadow covers the two columns and the row the wide boxes
+  // leave; the modern one is drawn over the cells beneath, so those cells are
+  // cleared first or cut-off pieces of the screen below show at the edges.
+  if (wide_ && painter.grid->look == Look::Modern) painter.ClearArea(area, Shading::Plain);
   if (contentsRect_.width > 0 && contentsRect_.height > 0) PaintContents(painter);
   if (pageRect_.width > 0 && pageRect_.height > 0) PaintPage(painter);
   const CellRect& frame = pageRect_.width > 0 ? pageRect_ : contentsRect_;

@@ -37,6 +37,7 @@ TEST(AudioRender, TheScheduleQueuesItsFortyFiveEventsInTimeOrder) {
   std::string sounds;
   std::string line;
   std::string accents;
+  std::vector<double> lineTimes;
   for (AudioScheduleEvent& event : schedule) {
     const std::uint32_t before = soundtrack.eventWrite.load();
     event.action();
@@ -48,6 +49,7 @@ TEST(AudioRender, TheScheduleQueuesItsFortyFiveEventsInTimeOrder) {
       EXPECT_EQ(queued.pan, 0.0f);
     } else {
       line += static_cast<char>(queued.code);
+      lineTimes.push_back(event.time);
       line += static_cast<char>('0' + queued.voice);
       if (queued.accent != 0) accents += static_cast<char>(queued.code);
       EXPECT_EQ(queued.rate, 1.0f);
@@ -56,6 +58,10 @@ TEST(AudioRender, TheScheduleQueuesItsFortyFiveEventsInTimeOrder) {
   EXPECT_EQ(sounds, "1 5 6 8 9 10 11 12 13 14 2 3 4 0 15 15 15 15 15 15 15 15 16 ");
   EXPECT_EQ(line, "H0H1E0E1L0L1L0L1O0O1,0,1 0 1L0L1A0A1B0B1!0!1");
   EXPECT_EQ(accents, " ") << "only the received blank carries the second flag";
+  ASSERT_EQ(lineTimes.size(), 22u);
+  EXPECT_DOUBLE_EQ(lineTimes[0], 15.2);
+  EXPECT_DOUBLE_EQ(lineTimes[1], 15.26);
+  EXPECT_DOUBLE_EQ(lineTimes.back(), 10 * 0.12 + 15.26);
 }
 
 TEST(AudioRender, EachEventFiresInTheBlockOfItsTimeInHundredths) {

@@ -31,9 +31,13 @@ struct DrawFixture : FormFixture {
   // Builds the items with `add` and ends the pass.
   template <typename Add>
   void Paint(Add add) {
+    Paint(theme.window, add);
+  }
+  template <typename Add>
+  void Paint(const BoxStyle& style, Add add) {
     grid.Clear();
     Painter painter = MakePainter();
-    form.Begin(painter, theme.window);
+    form.Begin(painter, style);
     add(form);
     form.End();
   }
@@ -115,6 +119,23 @@ TEST(FormDrawTest, CheckBoxRadioSliderCommandRows) {
   f.Paint([](Form& form) { form.AddCommand(5, 0, 4, 20, "~K~eys", "F1", true); });
   EXPECT_TRUE(HasStyle(f.grid, 1, 4, w.selection));
   EXPECT_TRUE(HasStyle(f.grid, 17, 4, w.selection));
+
+  // The marked letter of a slider or command row takes the hotkey colour (the
+  // dialog style's differs from its label colour); a focused row draws it plain.
+  const BoxStyle& d = f.theme.dialog;
+  f.form.focusedId = 6;
+  f.Paint(d, [](Form& form) {
+    form.AddSlider(4, 0, 3, 40, "~V~olume", 10, 10, 0.5f, "50%", true);
+    form.AddCommand(5, 0, 4, 20, "E~x~it", "", true);
+    form.AddCommand(6, 0, 5, 20, "~K~eys", "", true);
+  });
+  const CellStyle hotkey{d.hotkey.foreground, d.label.background};
+  EXPECT_TRUE(HasStyle(f.grid, 1, 3, hotkey));
+  EXPECT_TRUE(HasStyle(f.grid, 2, 3, d.label));
+  EXPECT_TRUE(HasStyle(f.grid, 1, 4, d.label));
+  EXPECT_TRUE(HasStyle(f.grid, 2, 4, hotkey));
+  EXPECT_TRUE(HasStyle(f.grid, 3, 4, d.label));
+  EXPECT_TRUE(HasStyle(f.grid, 1, 5, d.selection));
 }
 
 TEST(FormDrawTest, ListBarAndTextField) {

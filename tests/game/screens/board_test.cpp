@@ -64,7 +64,7 @@ TEST_F(BoardTest, AThirtyCellSubtitleWidensTheShiftsOnlyWhereSeventyColumnsRemai
     std::int32_t width;
     std::int32_t shiftsInner;
   };
-  for (const Case& c : {Case{100, 26}, Case{110, 34}}) {
+  for (const Case& c : {Case{100, 26}, Case{105, 28}, Case{106, 34}, Case{110, 34}}) {
     Resize(c.width, 40);
     auto board = Make();
     EXPECT_EQ(board->shiftRows().at(0).width, c.shiftsInner) << c.width;
@@ -195,6 +195,16 @@ TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
   EXPECT_TRUE(second->Automate("intro"));
   EXPECT_EQ(shell->Overlays().size(), 1u);
   EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(BoardTest, OneShiftShowsBelowStageTwo) {
+  ASSERT_GT(shell->campaign().shifts.size(), 1u);
+  for (const std::int32_t stage : {0, 1, 2}) {
+    SetStage(stage);
+    auto board = Make();
+    EXPECT_EQ(board->VisibleShiftCount() == 1, stage < 2) << stage;
+    EXPECT_EQ(board->shiftRows().size(), static_cast<std::size_t>(board->VisibleShiftCount())) << stage;
+  }
 }
 
 TEST_F(BoardTest, CheckUnlockHoldsAtStagesZeroAndTwoAndNeedsAPaint) {

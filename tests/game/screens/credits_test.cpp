@@ -31,14 +31,15 @@ TEST_F(CreditsTest, ALongValueMovesTheNextSectionByAllItsRowsButShowsFour) {
   struct Case {
     bool modern;
     std::int32_t height;  // 12 + 5 + 1 + 2 note rows, one less in the modern look
+    std::int32_t rows;    // an area in which one row more or less moves the top
   };
-  for (const Case& c : {Case{false, 20}, Case{true, 19}}) {
-    Resize(80, 30);
+  for (const Case& c : {Case{false, 20, 30}, Case{true, 19, 31}}) {
+    Resize(80, c.rows);
     if (c.modern) UseModernLook();
     Credits credits(shell.get(), kSections);
     credits.Enter();
     Paint(credits);
-    const std::int32_t top = (30 - c.height) / 2;
+    const std::int32_t top = (c.rows - c.height) / 2;
     const std::int32_t inner = top + 1;
     EXPECT_EQ(FindRow("TAVRIN VESK 0.7.0 DEMO"), inner + 1) << c.modern;
     EXPECT_EQ(Cells(12, inner + 1, 22), "TAVRIN VESK 0.7.0 DEMO");

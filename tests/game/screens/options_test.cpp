@@ -68,6 +68,13 @@ TEST_F(OptionsTest, HeightClassesInBothLooks) {
       EXPECT_EQ(close->rect.y, box.y + c.close) << c.rows << " " << static_cast<int>(c.look);
     }
     EXPECT_EQ(Item(16) != nullptr, c.look == Look::Classic) << c.rows;
+    // The look's radio choices from the label column + 20, each its label's width + 6 wide.
+    const FormItem* classic = Item(24);
+    const FormItem* modern = Item(25);
+    ASSERT_TRUE(classic != nullptr && modern != nullptr);
+    EXPECT_EQ(classic->rect.x, box.x + 1 + 2 + 20);
+    EXPECT_EQ(modern->rect.x, classic->rect.x + 13);
+    EXPECT_EQ(modern->rect.width, 12);
     const FormItem* reset = Item(22);
     ASSERT_NE(reset, nullptr);
     EXPECT_LT(reset->rect.y, box.y + c.box - 1) << c.rows;
@@ -95,6 +102,12 @@ TEST_F(OptionsTest, StepsAtTheLimitsStillSaveWithASound) {
   EXPECT_EQ(s.run_speed, 4);
   EXPECT_EQ(Sounds(), (std::vector<InterfaceSound>{InterfaceSound::Change, InterfaceSound::Change,
                                                    InterfaceSound::Change, InterfaceSound::Change}));
+  // The run speed slider saves and sounds only when the pointer changes the speed.
+  options.Apply({.id = 19, .kind = K::SliderSet, .value = 0.95f});
+  EXPECT_TRUE(Sounds().empty());
+  options.Apply({.id = 19, .kind = K::SliderSet, .value = 0.3f});
+  EXPECT_EQ(s.run_speed, 1);
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Change});
 }
 
 TEST_F(OptionsTest, ASliderDragSetsEveryMoveAndSoundsOnceOnRelease) {
@@ -122,6 +135,10 @@ TEST_F(OptionsTest, BlueprintsOverAStoredGreenAndDarkDoesNothing) {
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Change});
   options.Apply({.id = 24, .kind = K::OptionChosen});
   EXPECT_EQ(s.look, Look::Classic);
+  Sounds();
+  options.Apply({.id = 24, .kind = K::OptionChosen});
+  EXPECT_EQ(s.look, Look::Classic);
+  EXPECT_TRUE(Sounds().empty()) << "an unchanged look does nothing";
 }
 
 TEST_F(OptionsTest, CoachingAutomaticWithOpenAllStoresOn) {

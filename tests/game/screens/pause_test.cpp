@@ -35,11 +35,12 @@ TEST_F(PauseTest, TheBoxAndItemsGrowAtStageOne) {
   struct Case {
     std::int32_t stage;
     std::int32_t top;  // the box centred in 25 rows
+    std::int32_t height;
     std::vector<std::uint32_t> ids;
     std::vector<std::string> hints;
   };
-  for (const Case& c : {Case{0, 8, {1, 4, 5, 6}, {"Esc", "Alt+X"}},
-                        Case{1, 7, {1, 2, 3, 4, 5, 6}, {"Esc", "F1", "Alt+X"}}}) {
+  for (const Case& c : {Case{0, 8, 8, {1, 4, 5, 6}, {"Esc", "Alt+X"}},
+                        Case{1, 7, 10, {1, 2, 3, 4, 5, 6}, {"Esc", "F1", "Alt+X"}}}) {
     Resize(80, 25);
     Pause& pause = Open(c.stage);
     std::vector<std::uint32_t> ids;
@@ -48,7 +49,13 @@ TEST_F(PauseTest, TheBoxAndItemsGrowAtStageOne) {
     EXPECT_NE(Row(c.top).find("MENU"), std::string::npos) << c.stage;
     EXPECT_EQ(pause.form().Items().front().rect.y, c.top + 2);
     EXPECT_EQ(pause.form().Items().back().rect.y, c.top + static_cast<std::int32_t>(ids.size()) + 1);
+    EXPECT_NE(Row(c.top + c.height - 1).find("\u255A"), std::string::npos) << "the bottom frame, " << c.stage;
+    EXPECT_EQ(Row(c.top + c.height).find("\u255A"), std::string::npos) << c.stage;
     EXPECT_EQ(Hints(pause), c.hints);
+    StatusInfo status;
+    pause.DescribeStatus(status);
+    EXPECT_EQ(status.title, "PAUSED");
+    EXPECT_FALSE(status.titleBarMenu);
     pause.done = true;
     shell->Update(0.016);
   }

@@ -115,6 +115,11 @@ TEST_F(ReaderTest, FollowingALinkThenBackTwice) {
   reader->OnKey(Key(kB, kAlt));
   EXPECT_EQ(reader->CurrentPage(), 0);
   EXPECT_EQ(Sounds(), (std::vector<InterfaceSound>{InterfaceSound::Back, InterfaceSound::Refuse}));
+  // Alt+C from the page view moves to the contents with a sound; again, silently.
+  reader->OnKey(Key(0x43, kAlt));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  reader->OnKey(Key(0x43, kAlt));
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Move});
 }
 
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
@@ -222,6 +227,42 @@ TEST_F(ReaderTest, CloseBoxRightClickAndStatus) {
   const auto other = Open("intro");
   other->OnPointerDown(CellPixel(80, 20), PointerButton::Secondary, 1);
   EXPECT_TRUE(other->done);
+}
+
+TEST_F(ReaderTest, TheWideModernLayoutLeavesNoPieceOfTheScreenBelowAtItsEdges) {
+  const auto reader = Open("");
+  for (const Look look : {Look::Classic, Look::Modern}) {
+    const Theme theme = MakeLookTheme(Monitor::Vga, look);
+    CellGrid& grid = testing::Stage(*shell).mainGrid();
+    grid.look = look;
+    grid.columns = 120;
+    grid.rows = 30;
+    grid.cellWidth = 9.0f;
+    grid.cellHeight = 18.0f;
+    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, Cell{});
+    grid.shapes.clear();
+    Painter painter(nullptr, &shell->fonts(), &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0,
+                    false, false);
+    // A pane of the screen below reaching the right edge and the bottom row.
+    painter.DrawBox({100, 0, 20, 30}, "Card", theme.window, BoxFocus::Active, DropShadow::None);
+    reader->Paint(painter);
+    for (std::int32_t row = 0; row < grid.rows; ++row) {
+      for (const std::int32_t column : {118, 119}) {
+        const Cell& cell = At(column, row);
+        if (look == Look::Modern) {
+          EXPECT_EQ(cell.flags & CellFlag::BoxBits, 0) << column << "," << row;
+          EXPECT_EQ(cell.background, PackColor(theme.screen.background)) << column << "," << row;
+        } else if (row > 0) {
+          EXPECT_EQ(cell.background, PackColor(theme.shadow.background)) << "the classic shadow, " << column << ","
+                                                                          << row;
+        }
+      }
+    }
+    if (look == Look::Modern) {
+      EXPECT_EQ(At(110, 29).flags & CellFlag::BoxBits, 0) << "the bottom row";
+      EXPECT_EQ(At(0, 29).background, PackColor(theme.screen.background));
+    }
+  }
 }
 
 }  // namespace

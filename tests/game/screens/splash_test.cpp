@@ -28,7 +28,7 @@ TEST(SplashLetters, TypedLettersOverTime) {
   const struct {
     double t;
     std::int32_t letters;
-  } cases[] = {{0.29, 0}, {0.3, 1}, {0.55, 3}, {0.65, 4}, {10, 4}, {-5, 0}};
+  } cases[] = {{0.29, 0}, {0.3, 1}, {0.49, 3}, {0.55, 3}, {0.65, 4}, {10, 4}, {-5, 0}};
   for (const auto& c : cases) EXPECT_EQ(Splash::TypedLetters(c.t), c.letters) << c.t;
 }
 
@@ -44,10 +44,17 @@ TEST(SplashLetters, OnlyFiniteDecimalNumbersAreRead) {
 TEST_F(SplashTest, TenthSecondStepsReachEveryEventWithOneClickPerUpdate) {
   Splash splash(shell.get());
   std::vector<InterfaceSound> sounds;
+  std::vector<float> gains;
+  const Soundtrack& track = shell->soundtrack();
   for (int i = 0; i < 60 && !shell->SwitchPending(); ++i) {
     splash.Update(0.1);
+    for (std::uint32_t at = track.eventRead.load(); at != track.eventWrite.load();
+         at = (at + 1) % Soundtrack::kRingSize) {
+      gains.push_back(track.events[at].gain);
+    }
     for (InterfaceSound id : Sounds()) sounds.push_back(id);
   }
+  EXPECT_EQ(gains, (std::vector<float>{0.6f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f})) << "the chimes, then the clicks";
   // Both chimes, one letter in each of the updates at 3.4, 3.5, 3.6 and 3.7 s,
   // the Enter click, then the Title.
   EXPECT_EQ(sounds, (std::vector<InterfaceSound>{InterfaceSound::Step, InterfaceSound::Step, InterfaceSound::Key,

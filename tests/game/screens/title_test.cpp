@@ -6,6 +6,7 @@
 
 #include "game/screen/virtual_keys.h"
 #include "game/screens/confirm_dialog.h"
+#include "game/screens/pause.h"
 #include "tests/game/screens/screens_fixture.h"
 
 namespace Vesk::testing {
@@ -44,6 +45,25 @@ TEST_F(TitleTest, TheMenuGrowsWithTheUnlockStage) {
     EXPECT_NE(Cells(left, top + n + 3, 1), " ") << c.stage;
     EXPECT_EQ(Cells(left, top + n + 4, 1), " ") << c.stage;
   }
+}
+
+TEST_F(TitleTest, BannerVersionAndMenuBoxRows) {
+  Resize(80, 25);
+  SetStage(0);
+  Title& title = Install();
+  const std::string label = title.form().Items().front().keyText;
+  const std::int32_t width = std::min(76, std::max(TextWidth(label) + 16, 36));
+  const std::int32_t top = (25 - (3 + 14)) / 3;
+  EXPECT_NE(Row(top).find_first_not_of(' '), std::string::npos) << "the banner's first row";
+  EXPECT_EQ(Row(top - 1).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(Cells((80 - 16) / 2, top + 5, 16), "Version 0.7 Demo");
+  EXPECT_NE(Row(top + 9).find("MENU"), std::string::npos);
+  EXPECT_EQ(Cells((80 - width) / 2, top + 9, 1), "\u2554") << "the menu box's corner";
+  EXPECT_EQ(Cells((80 - width) / 2 - 1, top + 9, 1), " ");
+  // While an overlay is open the banner is not drawn.
+  shell->PushScreen(MakePause(*shell));
+  Paint(title);
+  EXPECT_EQ(Row(top).find_first_not_of(' '), std::string::npos);
 }
 
 TEST_F(TitleTest, AltXPlainXAndEscAskToExitAndConfirmQuits) {

@@ -108,6 +108,9 @@ TEST_F(ChoiceTest, ChecksToggleByKeyAndByACompletedClick) {
   EXPECT_TRUE(box->OnPointerMove(At(150, 5)));
   EXPECT_TRUE(box->OnPointerUp(At(150, 5)));
   EXPECT_TRUE(box->OnPointerDown(At(5, 5)));
+  EXPECT_TRUE(box->OnPointerUp(At(150, 5))) << "released outside with no move in between";
+  EXPECT_FALSE(box->IsPressed());
+  EXPECT_TRUE(box->OnPointerDown(At(5, 5)));
   EXPECT_TRUE(box->OnPointerUp(At(6, 6)));
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   EXPECT_FALSE(box->OnPointerUp(At(6, 6))) << "a release without a press";

@@ -71,6 +71,10 @@ TEST_F(DockAccessTest, HalfScrolledTabReportsItsVisibleHalfAndOffscreen) {
     EXPECT_FLOAT_EQ(bounds.width, wants[i].width);
     EXPECT_EQ(main->IsAccessibleItemOffscreen(items[i]), wants[i].offscreen);
   }
+  // Less than half a DIP cut off still counts as wholly visible.
+  ShowFixedTabs("[a* b c d e f]", 0.25f);
+  EXPECT_FLOAT_EQ(main->AccessibleItemBounds(0).width, 79.75f);
+  EXPECT_FALSE(main->IsAccessibleItemOffscreen(0));
   // Scrolled wholly out of view: no bounds, offscreen.
   ShowFixedTabs("[a* b c d e f]", 80);
   EXPECT_EQ(main->AccessibleItemBounds(0).width, 0);

@@ -317,9 +317,12 @@ TEST_F(DockInputTest, OverflowMenuListsTheTabsAndSelectsTheChoice) {
   }
   EXPECT_EQ(menu.Items[2].text, L"Wörterbuch");
   EXPECT_FLOAT_EQ(menu.Position.y, button.y + button.height);
+  std::int32_t panels_changed = 0;
+  manager.onPanelsChanged = [&] { ++panels_changed; };
   ASSERT_TRUE(headless.InvokeMenuCommand(7));
   EXPECT_EQ(MainTree(), "[a b c d e f g* h]");
   EXPECT_TRUE(Panel(L"g").IsVisible());
+  EXPECT_EQ(panels_changed, 1);
 }
 
 TEST_F(DockInputTest, StaleOverflowChoiceDoesNothing) {
