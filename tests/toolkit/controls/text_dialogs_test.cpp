@@ -97,6 +97,9 @@ TEST_F(PromptDialogTest, PointerAndKeys) {
   EXPECT_TRUE(prompt_->open);
   EXPECT_TRUE(Press(kKeyTab));
   EXPECT_EQ(host_->FocusedElement(), prompt_->Input().get());
+  // The dialog itself takes Tab, with or without Shift.
+  EXPECT_TRUE(prompt_->OnKeyDown(testing::Key(kKeyTab)));
+  EXPECT_TRUE(prompt_->OnKeyDown(testing::Key(kKeyTab, kModShift)));
   host_->Click({prompt_->saveRect.x + 5, prompt_->saveRect.y + 5}, 0);
   EXPECT_EQ(log_, (std::vector<std::wstring>{L"submit x", L"close"}));
   log_.clear();
