@@ -148,6 +148,23 @@ TEST_F(ButtonPaintTest, PressOutAndBackInActivatesOnceAndOtherButtonsAreRefused)
   EXPECT_EQ(clicks, 3);
 }
 
+// A label wider than the button first gives up padding, down to 4 DIPs a
+// side, and is then trimmed.
+TEST_F(ButtonPaintTest, AWideLabelTakesThePaddingDownToFourDips) {
+  Button button(L"A label much too wide for its button");
+  button.Arrange({0, 0, 100, 30});
+  ASSERT_LT(button.ContentBounds().width, 92);
+  button.OnPaint(renderer_);
+  bool found = false;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Text) {
+      EXPECT_FLOAT_EQ(r.geometry[0], 4);
+      EXPECT_FLOAT_EQ(r.geometry[2], 92);
+      found = true;
+    }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ButtonPaintTest, MeasuresTheBoldLabelAndTheIcon) {
   const float text =
       MeasureText(L"Save", 13, FontBold::Yes, 1000000, 0, TextTranslation::Translate, FontItalic::No).width;

@@ -414,6 +414,16 @@ TEST_F(CanvasViewTest, KeysNavigateNudgeAndEdit) {
     EXPECT_EQ(canvas_->CurrentIndex(), c.current) << c.name;
     EXPECT_EQ(Take(), c.log) << c.name;
   }
+  // Neither neighbour overlaps: the cross distance counts twice, so the
+  // farther item nearly in line (70 + 2 x 12) beats the nearer one off to the
+  // side (20 + 2 x 40).
+  Host(300, 300, {{0, 0, 10, 10}, {20, 40, 10, 10}, {70, 12, 10, 10}});
+  canvas_->ZoomAt({0, 0}, 1);
+  canvas_->SetOrigin({0, 0});
+  host_->Focus(canvas_.get());
+  canvas_->SetSelectedIndices({0}, 0, false);
+  EXPECT_TRUE(host_->KeyDown(kKeyRight, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(canvas_->CurrentIndex(), 2);
   FourItemHost();
   host_->Focus(canvas_.get());
   EXPECT_TRUE(host_->KeyDown(187, 0, HeadlessHost::KeyRepeat::No));

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
@@ -50,6 +51,12 @@ class DialogTest : public ControlsTest {
     std::vector<std::wstring> texts;
     for (const auto& run : recorder_.TextRuns()) texts.emplace_back(recorder_.TextSpan(run));
     return texts;
+  }
+  // The recorded draw of exactly this text, or null.
+  const render::PrimitiveRecord* DrawnText(std::wstring_view text) const {
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Text && recorder_.TextSpan(recorder_.TextRuns()[r.aux]) == text) return &r;
+    return nullptr;
   }
   // Paints the element's subtree into the recorder, emptied first.
   void PaintRecorded(Element& element) {

@@ -275,6 +275,14 @@ TEST_F(GridViewTest, PointerSequences) {
     EXPECT_EQ(Take(), c.log) << c.name;
     EXPECT_FALSE(grid_->IsMarqueeArmed()) << c.name;
   }
+  // The marquee starts once the pointer is more than 4 units from the press.
+  Host(220, 300, 10);
+  host_->PointerDown(empty, 1, 0);
+  host_->PointerMove({empty.x - 4, empty.y}, 0);
+  EXPECT_FALSE(grid_->IsMarqueeActive());
+  host_->PointerMove({empty.x - 5, empty.y}, 0);
+  EXPECT_TRUE(grid_->IsMarqueeActive());
+  host_->PointerUp({empty.x - 5, empty.y}, 1, 0);
 }
 
 TEST_F(GridViewTest, ClickActivationAndDoubleClick) {

@@ -363,6 +363,10 @@ TEST_F(NumericFieldTest, KeysAndWheelStep) {
 
 TEST_F(NumericFieldTest, ResetMenuNamesTheLabelAndOutlivesTheField) {
   EXPECT_FALSE(host_.ContextMenuAt({40, 12}));  // no default yet
+  field_->SetValue(8, false);
+  EXPECT_FALSE(host_.PointerDown({40, 12}, 3, 0)) << "no default: the middle button is left alone";
+  EXPECT_EQ(field_->Value(), 8);
+  EXPECT_TRUE(calls_.committed.empty());
   field_->SetLabel(L"Gain");
   field_->SetDefaultValue(3);
   field_->SetValue(8, false);

@@ -112,6 +112,14 @@ TEST_F(ShortcutCaptureTest, RefusedChordKeepsTheOldBindingUntilAnotherIsAccepted
   PaintRecorded(*capture_);
   const std::vector<std::uint32_t> colours = TextColours();
   EXPECT_NE(std::find(colours.begin(), colours.end(), Packed(480)), colours.end());
+  // The refusal under the key box, the chord inside it.
+  const render::PrimitiveRecord* refusal = DrawnText(L"Taken by Open");
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_FLOAT_EQ(refusal->geometry[0], capture_->cardRect.x + 20);
+  EXPECT_FLOAT_EQ(refusal->geometry[1], capture_->cardRect.y + 153);
+  const render::PrimitiveRecord* chord = DrawnText(L"Ctrl+O");
+  ASSERT_NE(chord, nullptr);
+  EXPECT_FLOAT_EQ(chord->geometry[1], capture_->cardRect.y + 104);
   EXPECT_EQ(closes_, 0);
 
   EXPECT_TRUE(Press('K', 3));

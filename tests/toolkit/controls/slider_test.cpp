@@ -165,6 +165,14 @@ TEST_F(SliderTest, PaintsTrackFillAndThumbAtTheFraction) {
     EXPECT_EQ(painter->calls[2].kind, ChromeElement::SliderThumb);
     EXPECT_FLOAT_EQ(painter->calls[2].args.Bounds.x, 19);
     EXPECT_FLOAT_EQ(painter->calls[2].args.Radius, 6);
+    // Hovered, the thumb grows by 2 DIPs about the same centre.
+    painter->calls.clear();
+    s->SetHovered(true);
+    s->OnPaint(renderer_);
+    ASSERT_EQ(painter->calls.size(), 3u);
+    EXPECT_FLOAT_EQ(painter->calls[2].args.Bounds.width, 14);
+    EXPECT_FLOAT_EQ(painter->calls[2].args.Bounds.x, 18);
+    EXPECT_EQ(painter->calls[2].args.State, kChromeHot);
   }
 }
 

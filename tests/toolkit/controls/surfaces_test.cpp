@@ -155,6 +155,7 @@ TEST_F(SurfacesTest, StartupProgressShowsAPercentageAndTheSweepEntersFromTheLeft
   const auto& track = records[records.size() - 2];
   const auto& segment = records.back();
   EXPECT_FLOAT_EQ(track.geometry[2], 420);
+  EXPECT_FLOAT_EQ(segment.geometry[2], 0.26f * 420) << "a quarter and a bit of the bar";
   EXPECT_FLOAT_EQ(segment.geometry[0] + segment.geometry[2], track.geometry[0]) << "phase 0: just left of the bar";
   EXPECT_EQ(recorder_.ClipRects()[segment.clip_id].x, track.geometry[0]);
 }
@@ -286,7 +287,9 @@ TEST_F(SurfacesTest, DropAdornerDrawsTallAndShortPillsAndNothingWithoutAMessage)
     std::uint32_t accepted;
     int outlines;
   };
-  const Case cases[] = {{200, 1, 2}, {40, 0, 1}};
+  // The highlight is the target less 3 DIPs a side; from 52 DIPs high it
+  // holds the tall, outlined pill.
+  const Case cases[] = {{200, 1, 2}, {40, 0, 1}, {58, 1, 2}, {57, 1, 1}};
   for (const Case& c : cases) {
     recorder_.ClearForReuse();
     FileDropAdorner adorner;

@@ -128,6 +128,18 @@ TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
   EXPECT_TRUE(changes_.empty());
 }
 
+// Control characters are taken, so the box's owner never sees them.
+TEST_F(TextBoxTest, ControlCharactersAreHandledAndInsertNothing) {
+  Start(L"ab", 2, 2);
+  for (wchar_t unit : {L'\x01', L'\x1F', L'\x7F'}) {
+    KeyEvent e;
+    e.character = unit;
+    EXPECT_TRUE(box_->OnChar(e)) << static_cast<int>(unit);
+  }
+  EXPECT_EQ(box_->CommittedText(), L"ab");
+  EXPECT_TRUE(changes_.empty());
+}
+
 TEST_F(TextBoxTest, TypingWithin700MsIsOneUndoStep) {
   Start(L"", 0, 0);
   Type(L"abc");

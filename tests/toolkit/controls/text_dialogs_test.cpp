@@ -57,6 +57,11 @@ TEST_F(PromptDialogTest, RefusalIsShownAnnouncedAndClearedByTheNextEdit) {
   bool shown = false;
   for (const auto& text : DrawnTexts()) shown = shown || text == L"That name is taken.";
   EXPECT_TRUE(shown);
+  // The error sits 111 DIPs below the card's top, in the error colour.
+  const render::PrimitiveRecord* error = DrawnText(L"That name is taken.");
+  ASSERT_NE(error, nullptr);
+  EXPECT_FLOAT_EQ(error->geometry[1], prompt_->cardRect.y + 111);
+  EXPECT_EQ(error->color, Packed(480));
   prompt_->Input()->MoveCaret(5, TextBox::Extend::No);
   Type(L"2");
   EXPECT_TRUE(prompt_->error.empty());
@@ -97,6 +102,9 @@ TEST_F(PromptDialogTest, PointerAndKeys) {
   EXPECT_TRUE(prompt_->open);
   EXPECT_TRUE(Press(kKeyTab));
   EXPECT_EQ(host_->FocusedElement(), prompt_->Input().get());
+  // The dialog itself takes Tab, with or without Shift.
+  EXPECT_TRUE(prompt_->OnKeyDown(testing::Key(kKeyTab)));
+  EXPECT_TRUE(prompt_->OnKeyDown(testing::Key(kKeyTab, kModShift)));
   host_->Click({prompt_->saveRect.x + 5, prompt_->saveRect.y + 5}, 0);
   EXPECT_EQ(log_, (std::vector<std::wstring>{L"submit x", L"close"}));
   log_.clear();

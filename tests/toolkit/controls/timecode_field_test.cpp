@@ -221,6 +221,13 @@ TEST_F(TimecodeFieldTest, DragsMoveOneFramePerDip) {
   host_.PointerUp({22, 30}, 1, 0);
   EXPECT_TRUE(field_->IsEditing());
   Key(kKeyEscape, 0);
+  // 3 DIPs sideways is already a drag, whatever the UI scale.
+  field_->SetValue(0, false);
+  host_.PointerDown({20, 2}, 1, 0);
+  host_.PointerMove({23, 2}, 0);
+  host_.PointerUp({23, 2}, 1, 0);
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(field_->Value(), 3 * kFrame24);
   // Ctrl+click switches the display instead.
   host_.PointerDown({20, 16}, 1, kModCtrl);
   host_.PointerUp({20, 16}, 1, kModCtrl);
