@@ -252,6 +252,16 @@ class ShortcutsDialogTest : public testing::DialogTest {
   int closes_ = 0;
 };
 
+TEST_F(ShortcutsDialogTest, ConstructionNamesTheDialogAndItsOnlyChildTheScrollBar) {
+  EXPECT_EQ(list_->Name(), L"ShortcutsDialog");
+  EXPECT_FALSE(list_->IsVisible());
+  EXPECT_TRUE(list_->IsFocusScope());
+  ASSERT_EQ(list_->Children().size(), 1u);
+  EXPECT_EQ(list_->Children()[0].get(), &Bar());
+  EXPECT_EQ(Bar().Name(), L"ShortcutsScrollBar");
+  EXPECT_EQ(Bar().LineStep(), 23);
+}
+
 TEST_F(ShortcutsDialogTest, CardListAndScrollRange) {
   list_->SetIntroLines({L"Keys can be changed in Settings."});
   OpenWith({10, 1, 1});

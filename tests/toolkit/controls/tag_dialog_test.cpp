@@ -41,6 +41,12 @@ class TagDialogTest : public testing::DialogTest {
 };
 
 TEST_F(TagDialogTest, OpenTrimsMergesAndDropsTagsAlreadyOnAll) {
+  // Closed, unnamed, with the input as its only child.
+  EXPECT_FALSE(tags_->IsVisible());
+  EXPECT_EQ(tags_->Name(), L"");
+  ASSERT_EQ(tags_->Children().size(), 1u);
+  EXPECT_EQ(tags_->Children()[0].get(), tags_->Input().get());
+  EXPECT_EQ(tags_->Input()->Placeholder(), L"Add a tag and press Enter...");
   tags_->Open(L"Tags", {L"Red", L" red ", L"", L"RED", L" Blue"}, {L"green ", L"GREEN", L"blue"},
               {L" red ", L"Gold", L"gold ", L"  "}, false);
   EXPECT_EQ(tags_->tagsOnAll, (Tags{L"Red", L"Blue"}));
