@@ -248,6 +248,7 @@ TEST_F(PainterHelpers, BadgeFallsBackToMutedAndDrawsNothingWithoutArea) {
   EXPECT_TRUE(renderer_.TranslatesText()) << "the switch comes back after a literal badge";
 
   EXPECT_FLOAT_EQ(BadgeSwatchWidth(10), 2);
+  EXPECT_FLOAT_EQ(BadgeSwatchWidth(20), 2.8f);
   EXPECT_FLOAT_EQ(BadgeSwatchWidth(100), 4);
 }
 

@@ -88,6 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"NoWrapKeepsOneLine", L"abcdef ghijkl", false, 10.25f, {{0, 13, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TextAreaTest, ANewAreaIsNamedTextAndAsksForSixRows) {
+  const auto area = std::make_shared<TextArea>();
+  EXPECT_EQ(area->AccessibleName(), L"Text");
+  EXPECT_TRUE(area->IsFocusable());
+  EXPECT_TRUE(area->ClipsChildren());
+  // Six rows, the padding of 6 above and below and a border of 1 each side.
+  EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).height, area->LineHeight() * 6 + 12 + 2);
+}
+
 TEST_F(TextAreaTest, EditsRelayOnlyWhatTheyTouchAndMatchAFreshLayout) {
   struct Edit {
     std::size_t anchor;
