@@ -223,6 +223,8 @@ TEST(FileDropAdorner, ShowsAValidTargetOnceAndHidesOtherwise) {
   auto adorner = std::make_shared<FileDropAdorner>();
   root->AddChild(adorner);
   EXPECT_FALSE(adorner->IsVisible());
+  EXPECT_FALSE(adorner->IsHitTestable());
+  EXPECT_EQ(adorner->AccessibleName(), L"File drop target");
   adorner->SetTarget({0, 0, 10, 10}, 2, L"Drop to open");
   EXPECT_TRUE(adorner->IsVisible());
   adorner->ClearDirtyFlags(kDirtyAll);

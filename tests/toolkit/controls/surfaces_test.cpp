@@ -244,6 +244,12 @@ TEST_F(SurfacesTest, CardLayoutSitsFortyTwoPercentDownAndMeasuresItsWidth) {
 
 TEST_F(SurfacesTest, ActionsShowOnlyWithLabelAndCallback) {
   EmptyState state(L"Empty", L"");
+  EXPECT_EQ(state.Name(), L"EmptyState");
+  EXPECT_EQ(state.AccessibleName(), L"Empty");
+  EXPECT_TRUE(state.ClipsChildren());
+  ASSERT_EQ(state.Children().size(), 1u);
+  EXPECT_TRUE(state.ActionButton()->Primary);
+  EXPECT_FALSE(state.ActionButton()->IsVisible());
   int clicks = 0;
   state.SetAction(L"Open", nullptr);
   EXPECT_FALSE(state.ActionButton()->IsVisible());
