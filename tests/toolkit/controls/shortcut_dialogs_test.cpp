@@ -173,6 +173,9 @@ TEST_F(ShortcutCaptureTest, UnbindAndRestoreDefault) {
 
 TEST_F(ShortcutCaptureTest, ButtonsInTabOrderOnTheCardsBottomRow) {
   const std::vector<std::wstring> ids{L"ShortcutUnbind", L"ShortcutRestoreDefault", L"ShortcutCancel"};
+  EXPECT_EQ(capture_->UnbindButton()->Label, L"Unbind");
+  EXPECT_EQ(capture_->RestoreDefaultButton()->Label, L"Restore Default");
+  EXPECT_EQ(capture_->CancelButton()->Label, L"Cancel");
   capture_->Open(L"Save", L"Ctrl+S");
   host_->Layout();
   for (const std::wstring& id : ids) {
