@@ -458,6 +458,15 @@ TEST_F(ConfirmationTest, IdTree) {
   }
   EXPECT_EQ(dialog_->Actions()->AccessibleName(), L"Confirmation actions");
   EXPECT_EQ(dialog_->ConfirmButton()->Label, L"Continue");
+  EXPECT_EQ(dialog_->AlternativeButton()->Label, L"Alternative");
+  EXPECT_EQ(dialog_->CancelButton()->Label, L"Cancel");
+  EXPECT_TRUE(dialog_->ConfirmButton()->Primary);
+  EXPECT_FALSE(dialog_->CancelButton()->Primary);
+  // Each button is at least a small control (theme metric 1612) square.
+  for (const auto& button : {dialog_->ConfirmButton(), dialog_->AlternativeButton(), dialog_->CancelButton()}) {
+    EXPECT_EQ(button->Element::MinimumSize().width, 24);
+    EXPECT_EQ(button->Element::MinimumSize().height, 24);
+  }
 }
 
 TEST_F(ConfirmationTest, FourOpenForms) {
