@@ -195,6 +195,14 @@ TEST_F(TagDialogTest, AccessibleItems) {
   EXPECT_EQ(host_->FocusedElement(), tags_->Input().get());
   tags_->InvokeAccessibleItem(40);
   EXPECT_EQ(tags_->tagsOnAll.size(), 2u);
+
+  // One item: the chips are named without the words for a selection.
+  tags_->Close();
+  tags_->Open(L"Tags", {L"drums"}, {L"bass"}, {}, false);
+  host_->Layout();
+  ASSERT_EQ(tags_->AccessibleItemCount(), 2u);
+  EXPECT_EQ(tags_->AccessibleItemName(0), L"Remove drums");
+  EXPECT_EQ(tags_->AccessibleItemName(1), L"Add bass");
 }
 
 }  // namespace
