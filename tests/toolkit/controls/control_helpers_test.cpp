@@ -254,6 +254,28 @@ TEST_F(PainterHelpers, BadgeFallsBackToMutedAndDrawsNothingWithoutArea) {
   EXPECT_FLOAT_EQ(BadgeSwatchWidth(100), 4);
 }
 
+TEST_F(PainterHelpers, SoftShadowLayersGrowBelowTheCardAndFadeOutward) {
+  PaintSoftShadow(renderer_, {100, 100, 200, 100}, 10);
+  const std::vector<render::PrimitiveRecord>& records = recorder_.Records();
+  ASSERT_FALSE(records.empty());
+  ASSERT_LE(records.size(), 14u);
+  // The last layer is the narrowest: spread 30 / 14, shifted down by 12, at
+  // 0.37 x the shadow's alpha x (13 / 14) squared.
+  const render::PrimitiveRecord& inner = records.back();
+  const float spread = 30.0f / 14;
+  EXPECT_NEAR(inner.geometry[0], 100 - spread, 1e-3);
+  EXPECT_NEAR(inner.geometry[1], 100 - spread + 12, 1e-3);
+  EXPECT_NEAR(inner.geometry[2], 200 + 2 * spread, 1e-3);
+  EXPECT_NEAR(inner.geometry[3], 100 + 2 * spread, 1e-3);
+  const float alpha = 0.37f * ThemeColorNumber(1040).a * (13.0f / 14) * (13.0f / 14);
+  EXPECT_NEAR(static_cast<float>(inner.color >> 24), alpha * 255, 1.0f);
+  // Each earlier layer is wider and fainter.
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    EXPECT_GT(records[i - 1].geometry[2], records[i].geometry[2]);
+    EXPECT_LE(records[i - 1].color >> 24, records[i].color >> 24);
+  }
+}
+
 TEST_F(PainterHelpers, DialogFrameIsOneCardInTheDefaultLookAndAWindowInARetroLook) {
   {
     testing::RecordingChromePainter painter;
