@@ -297,6 +297,24 @@ TEST_F(PainterHelpers, DialogFrameIsOneCardInTheDefaultLookAndAWindowInARetroLoo
   EXPECT_EQ(StandardControlHeight(), 28);
 }
 
+TEST_F(PainterHelpers, BackdropIsTheScrimAndTheDisabledEffectIsOneChromeElement) {
+  PaintBackdrop(renderer_, {0, 0, 50, 40});
+  ASSERT_EQ(recorder_.Records().size(), 1u);
+  EXPECT_EQ(recorder_.RecordAt(0).color, Packed(1024));
+
+  testing::RecordingChromePainter painter;
+  const Color tint{0.2f, 0.3f, 0.4f, 1};
+  PaintDisabledEffect(renderer_, {0, 0, 50, 40}, true, tint);
+  PaintDisabledEffect(renderer_, {0, 0, 0, 40}, false, tint);
+  EXPECT_TRUE(painter.calls.empty()) << "suppressed or without area";
+  PaintDisabledEffect(renderer_, {1, 2, 50, 40}, false, tint);
+  ASSERT_EQ(painter.calls.size(), 1u);
+  EXPECT_EQ(painter.calls[0].kind, ChromeElement::DisabledOverlay);
+  EXPECT_EQ(painter.calls[0].args.State, 8);
+  EXPECT_EQ(painter.calls[0].args.Fill.b, 0.4f);
+  EXPECT_EQ(painter.calls[0].args.StrokeWidth, 0);
+}
+
 TEST_F(PainterHelpers, CloseButtonRingsOnlyWhenFocused) {
   testing::RecordingChromePainter painter;
   PaintCloseButton(renderer_, {0, 0, 26, 26}, false);
