@@ -372,7 +372,9 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
                  {5, L"Paste"}, {6, L"Delete"}, {0, L""}, {7, L"Select All"}};
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(host_.PopupMenu().Items[i].id, entries[i].id) << i;  // 0: separator
-    if (entries[i].id != 0) EXPECT_EQ(host_.PopupMenu().Items[i].text, entries[i].text) << i;
+    if (entries[i].id != 0) {
+      EXPECT_EQ(host_.PopupMenu().Items[i].text, entries[i].text) << i;
+    }
   }
   EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true, true, true, false}));
   EXPECT_TRUE(host_.InvokeMenuCommand(kTextMenuCut));
