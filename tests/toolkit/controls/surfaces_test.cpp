@@ -86,6 +86,11 @@ TEST(StartupView, AccessibleTextJoinsTheNonEmptyParts) {
 
 TEST(StartupView, UnchangedProgressChangesNothingAndOnlyTheSweepRepaints) {
   StartupView view(L"Starting", 0);
+  // The view stands on the window background (theme colour 0).
+  const Color background = view.ResolvedBackground(), window = ThemeColorNumber(0);
+  EXPECT_EQ(background.r, window.r);
+  EXPECT_EQ(background.g, window.g);
+  EXPECT_EQ(background.b, window.b);
   view.ClearDirtyFlags(kDirtyAll);
   view.SetProgress(std::nullopt);
   EXPECT_EQ(view.DirtyFlags(), 0u);
