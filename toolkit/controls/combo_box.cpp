@@ -41,8 +41,8 @@ ComboBox::ComboBox() {
   SetFocusable(true);
   SetCornerRadiusSelector(ThemeMetricNumberField(theme_number::kRadiusSmall));
   SetBorderSelectors(nullptr, ThemeMetricNumberField(theme_number::kBorderWidth));
-  SetPaddingSelectors(ThemeMetricNumberField(theme_number::kSpacing3), ThemeMetricNumberField(theme_number::kSpacing3),
-                      ThemeMetricNumberField(theme_number::kSpacing2), ThemeMetricNumberField(theme_number::kSpacing2));
+  SetPaddingSelectors(ThemeMetricNumberField(theme_number::kSpacing3), nullptr,
+                      ThemeMetricNumberField(theme_number::kSpacing2), nullptr);
   Invalidate(kDirtyMeasure);
 }
 

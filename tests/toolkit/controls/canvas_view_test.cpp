@@ -446,6 +446,17 @@ TEST_F(CanvasViewTest, AutomationItemsAndRevealing) {
   canvas_->SetItemSelection(1, false, true);
   EXPECT_EQ(canvas_->CurrentIndex(), -1);
   EXPECT_EQ(Take(), (CanvasLog{"select 1", "select -1"}));
+  // Adding keeps the others only with multi-select; invoking selects alone.
+  canvas_->SetItemSelection(0, false, false);
+  canvas_->SetItemSelection(2, true, false);
+  EXPECT_EQ(canvas_->SelectedIndices(), (std::vector<std::uint32_t>{0, 2}));
+  canvas_->InvokeAccessibleItem(3);
+  EXPECT_EQ(canvas_->SelectedIndices(), (std::vector<std::uint32_t>{3}));
+  canvas_->MultiSelect = false;
+  canvas_->SetItemSelection(1, true, false);
+  EXPECT_EQ(canvas_->SelectedIndices(), (std::vector<std::uint32_t>{1}));
+  canvas_->MultiSelect = true;
+  Take();
   // At zoom 2 an item starting 5 units left of the content moves the origin
   // by (12 + 5) / 2 to the left.
   canvas_->SetZoom(2);

@@ -63,6 +63,19 @@ class ColorPickerTest : public testing::ControlsTest {
 
 using Log = std::vector<std::string>;
 
+TEST_F(ColorPickerTest, ConstructionNamesTheHexBoxAndTheEyedropper) {
+  EXPECT_EQ(picker_->AccessibleName(), L"Color");
+  EXPECT_EQ(picker_->HexBox()->Placeholder(), L"#RRGGBB");
+  EXPECT_EQ(picker_->HexBox()->AccessibleName(), L"Hex color");
+  const Button& eyedropper = *picker_->Eyedropper();
+  EXPECT_EQ(eyedropper.Name(), L"ColorPickerEyedropper");
+  EXPECT_EQ(eyedropper.AccessibleName(), L"Eyedropper");
+  EXPECT_EQ(picker_->Eyedropper()->HelpText({0, 0}), L"Sample Color");
+  EXPECT_TRUE(eyedropper.ToggleMode);
+  EXPECT_EQ(Hex(picker_->Colour()), "#FFFFFFFF");
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#FFFFFF");
+}
+
 TEST_F(ColorPickerTest, HexEntryParsesOrRestoresTheBox) {
   struct Case {
     const wchar_t* text;

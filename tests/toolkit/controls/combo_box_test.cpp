@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/host/headless_host.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -53,6 +55,22 @@ class ComboBoxTest : public testing::ControlsTest {
   std::vector<int> reported_;
   std::uint64_t now_ = 10000;
 };
+
+TEST_F(ComboBoxTest, ConstructionSetsPaddingCornersAndBorder) {
+  ComboBox combo;
+  EXPECT_TRUE(combo.IsFocusable());
+  EXPECT_EQ(combo.SelectedIndex(), -1);
+  const Insets padding = combo.ResolvedPadding();
+  EXPECT_EQ(padding.left, 8);
+  EXPECT_EQ(padding.right, 8);
+  EXPECT_EQ(padding.top, 4);
+  EXPECT_EQ(padding.bottom, 4);
+  EXPECT_EQ(combo.ResolvedCornerRadius(), 4);
+  EXPECT_EQ(combo.ResolvedBorderThickness(), 1);
+  // A line, the padding, the border and 2 reach the row height of 28, no more.
+  EXPECT_FLOAT_EQ(combo.Measure({0, 1e9f, 0, 1e9f}).height,
+                  std::max(TextLineHeight(13, FontBold::No, 0, FontItalic::No) + 8 + 2 + 2, 28.0f));
+}
 
 TEST_F(ComboBoxTest, SelectionRules) {
   combo_->SetSelectedIndex(1, true);

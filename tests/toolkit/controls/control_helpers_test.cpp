@@ -223,6 +223,8 @@ TEST(FileDropAdorner, ShowsAValidTargetOnceAndHidesOtherwise) {
   auto adorner = std::make_shared<FileDropAdorner>();
   root->AddChild(adorner);
   EXPECT_FALSE(adorner->IsVisible());
+  EXPECT_FALSE(adorner->IsHitTestable());
+  EXPECT_EQ(adorner->AccessibleName(), L"File drop target");
   adorner->SetTarget({0, 0, 10, 10}, 2, L"Drop to open");
   EXPECT_TRUE(adorner->IsVisible());
   adorner->ClearDirtyFlags(kDirtyAll);
@@ -248,7 +250,30 @@ TEST_F(PainterHelpers, BadgeFallsBackToMutedAndDrawsNothingWithoutArea) {
   EXPECT_TRUE(renderer_.TranslatesText()) << "the switch comes back after a literal badge";
 
   EXPECT_FLOAT_EQ(BadgeSwatchWidth(10), 2);
+  EXPECT_FLOAT_EQ(BadgeSwatchWidth(20), 2.8f);
   EXPECT_FLOAT_EQ(BadgeSwatchWidth(100), 4);
+}
+
+TEST_F(PainterHelpers, SoftShadowLayersGrowBelowTheCardAndFadeOutward) {
+  PaintSoftShadow(renderer_, {100, 100, 200, 100}, 10);
+  const std::vector<render::PrimitiveRecord>& records = recorder_.Records();
+  ASSERT_FALSE(records.empty());
+  ASSERT_LE(records.size(), 14u);
+  // The last layer is the narrowest: spread 30 / 14, shifted down by 12, at
+  // 0.37 x the shadow's alpha x (13 / 14) squared.
+  const render::PrimitiveRecord& inner = records.back();
+  const float spread = 30.0f / 14;
+  EXPECT_NEAR(inner.geometry[0], 100 - spread, 1e-3);
+  EXPECT_NEAR(inner.geometry[1], 100 - spread + 12, 1e-3);
+  EXPECT_NEAR(inner.geometry[2], 200 + 2 * spread, 1e-3);
+  EXPECT_NEAR(inner.geometry[3], 100 + 2 * spread, 1e-3);
+  const float alpha = 0.37f * ThemeColorNumber(1040).a * (13.0f / 14) * (13.0f / 14);
+  EXPECT_NEAR(static_cast<float>(inner.color >> 24), alpha * 255, 1.0f);
+  // Each earlier layer is wider and fainter.
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    EXPECT_GT(records[i - 1].geometry[2], records[i].geometry[2]);
+    EXPECT_LE(records[i - 1].color >> 24, records[i].color >> 24);
+  }
 }
 
 TEST_F(PainterHelpers, DialogFrameIsOneCardInTheDefaultLookAndAWindowInARetroLook) {
@@ -270,6 +295,24 @@ TEST_F(PainterHelpers, DialogFrameIsOneCardInTheDefaultLookAndAWindowInARetroLoo
   EXPECT_EQ(ChromeDialogMargin(), 4);
   EXPECT_EQ(ChromeDialogCaptionHeight(), 32);
   EXPECT_EQ(StandardControlHeight(), 28);
+}
+
+TEST_F(PainterHelpers, BackdropIsTheScrimAndTheDisabledEffectIsOneChromeElement) {
+  PaintBackdrop(renderer_, {0, 0, 50, 40});
+  ASSERT_EQ(recorder_.Records().size(), 1u);
+  EXPECT_EQ(recorder_.RecordAt(0).color, Packed(1024));
+
+  testing::RecordingChromePainter painter;
+  const Color tint{0.2f, 0.3f, 0.4f, 1};
+  PaintDisabledEffect(renderer_, {0, 0, 50, 40}, true, tint);
+  PaintDisabledEffect(renderer_, {0, 0, 0, 40}, false, tint);
+  EXPECT_TRUE(painter.calls.empty()) << "suppressed or without area";
+  PaintDisabledEffect(renderer_, {1, 2, 50, 40}, false, tint);
+  ASSERT_EQ(painter.calls.size(), 1u);
+  EXPECT_EQ(painter.calls[0].kind, ChromeElement::DisabledOverlay);
+  EXPECT_EQ(painter.calls[0].args.State, 8);
+  EXPECT_EQ(painter.calls[0].args.Fill.b, 0.4f);
+  EXPECT_EQ(painter.calls[0].args.StrokeWidth, 0);
 }
 
 TEST_F(PainterHelpers, CloseButtonRingsOnlyWhenFocused) {

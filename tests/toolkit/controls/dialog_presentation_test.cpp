@@ -14,12 +14,18 @@
 
 #include "tests/toolkit/controls/dialog_support.h"
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/controls/about_dialog.h"
+#include "toolkit/controls/agent_instructions_dialog.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/modal_dialog.h"
+#include "toolkit/controls/shortcut_capture_dialog.h"
+#include "toolkit/controls/shortcuts_dialog.h"
+#include "toolkit/controls/tag_dialog.h"
+#include "toolkit/controls/text_dialogs.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/element/motion.h"
 #include "toolkit/element/panels/stack_panel.h"
@@ -85,6 +91,59 @@ TEST_F(DialogPresentationTest, PlacementSizesAndCentresTheCard) {
   }
   // The self-painted cards never get a negative width either.
   EXPECT_EQ(CenterDialogCard({0, 0, 40, 30}, 440, 100).width, 0);
+}
+
+// Every stock dialog is built closed and hidden, as a focus scope over a
+// transparent inline background, with its own name, overlay and focus flags.
+TEST_F(DialogPresentationTest, StockDialogsConstructClosedWithTheirNamesAndFlags) {
+  struct Case {
+    std::shared_ptr<Element> dialog;
+    const wchar_t* name;
+    bool overlay;
+    bool focusable;
+  };
+  const Case cases[] = {
+      {std::make_shared<AboutDialog>(), L"AboutDialog", true, true},
+      {std::make_shared<AgentInstructionsDialog>(), L"AgentInstructionsDialog", true, false},
+      {std::make_shared<ConfirmationDialog>(), L"ConfirmationDialog", true, true},
+      {std::make_shared<PromptDialog>(), L"PromptDialog", false, false},
+      {std::make_shared<TextAreaDialog>(), L"TextAreaDialog", true, false},
+      {std::make_shared<ModalDialog>(), L"", true, true},
+      {std::make_shared<TagDialog>(), L"", false, false},
+      {std::make_shared<ShortcutsDialog>(), L"ShortcutsDialog", true, true},
+      {std::make_shared<ShortcutCaptureDialog>(), L"ShortcutCaptureDialog", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.name)));
+    EXPECT_EQ(c.dialog->Name(), c.name);
+    EXPECT_EQ(c.dialog->IsOverlay(), c.overlay);
+    EXPECT_EQ(c.dialog->IsFocusable(), c.focusable);
+    EXPECT_TRUE(c.dialog->IsFocusScope());
+    EXPECT_FALSE(c.dialog->IsVisible());
+    EXPECT_EQ(c.dialog->ResolvedBackground().a, 0.0f);
+    EXPECT_FALSE(c.dialog->OnKeyDown(testing::Key(kKeyEscape)));
+  }
+}
+
+TEST_F(DialogPresentationTest, ANewModalDialogAndCardTakeTheirDefaults) {
+  ModalDialog modal;
+  EXPECT_FALSE(modal.open);
+  EXPECT_TRUE(modal.closable);
+  EXPECT_EQ(modal.closeLabel, L"Close");
+  EXPECT_EQ(modal.hint, L"You don't have to wait - scanning continues in the background.");
+  EXPECT_TRUE(modal.status.empty());
+  EXPECT_EQ(modal.progress, 0.0f);
+  EXPECT_FALSE(modal.busy);
+  EXPECT_EQ(modal.Children().size(), 0u);
+
+  DialogCard card;
+  EXPECT_EQ(card.Name(), L"AnchorPanel");
+  EXPECT_EQ(card.Style().elevation, 4);
+  EXPECT_TRUE(card.IsLayoutBoundary());
+  const Color background = card.ResolvedBackground(), surface = ThemeColorNumber(16);
+  EXPECT_EQ(background.r, surface.r);
+  EXPECT_EQ(background.g, surface.g);
+  EXPECT_EQ(background.b, surface.b);
 }
 
 TEST_F(DialogPresentationTest, AnOpenDialogTakesEveryPointInItsBounds) {
@@ -399,6 +458,15 @@ TEST_F(ConfirmationTest, IdTree) {
   }
   EXPECT_EQ(dialog_->Actions()->AccessibleName(), L"Confirmation actions");
   EXPECT_EQ(dialog_->ConfirmButton()->Label, L"Continue");
+  EXPECT_EQ(dialog_->AlternativeButton()->Label, L"Alternative");
+  EXPECT_EQ(dialog_->CancelButton()->Label, L"Cancel");
+  EXPECT_TRUE(dialog_->ConfirmButton()->Primary);
+  EXPECT_FALSE(dialog_->CancelButton()->Primary);
+  // Each button is at least a small control (theme metric 1612) square.
+  for (const auto& button : {dialog_->ConfirmButton(), dialog_->AlternativeButton(), dialog_->CancelButton()}) {
+    EXPECT_EQ(button->Element::MinimumSize().width, 24);
+    EXPECT_EQ(button->Element::MinimumSize().height, 24);
+  }
 }
 
 TEST_F(ConfirmationTest, FourOpenForms) {

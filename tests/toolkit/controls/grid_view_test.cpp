@@ -122,6 +122,18 @@ TEST_F(GridViewTest, AutomationNamesAndGridPatternAnswers) {
   grid_->InvokeAccessibleItem(5);
   EXPECT_EQ(Take(), (Log{"select 7", "select 7", "select 5", "activate 5"}));
 
+  // Adding to the selection keeps the others while multi-select is on;
+  // invoking selects the item alone.
+  grid_->SetItemSelection(1, true, false);
+  EXPECT_EQ(Selected(), (Indices{1, 5}));
+  grid_->InvokeAccessibleItem(3);
+  EXPECT_EQ(Selected(), (Indices{3}));
+  grid_->MultiSelect = false;
+  grid_->SetItemSelection(1, true, false);
+  EXPECT_EQ(Selected(), (Indices{1}));
+  grid_->MultiSelect = true;
+  Take();
+
   // A count beyond 32 bits in one column: the answers saturate.
   Host(64, 300, std::uint64_t{1} << 40);
   EXPECT_EQ(grid_->RowCount(), INT32_MAX);

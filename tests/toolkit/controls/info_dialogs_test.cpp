@@ -170,6 +170,17 @@ TEST_F(AgentDialogTest, PartsInTabOrderAndTheWholeTextSelected) {
   for (const auto& child : agent_->Children()) ids.push_back(child->Name());
   EXPECT_EQ(ids, (std::vector<std::wstring>{L"AgentInstructionsText", L"AgentInstructionsCopy",
                                             L"AgentInstructionsClose"}));
+  EXPECT_EQ(agent_->TextView()->AccessibleName(), L"Agent instructions");
+  EXPECT_TRUE(agent_->TextView()->WordWrap());
+  // Monospace, and eighteen rows instead of a text area's six.
+  EXPECT_EQ(agent_->TextView()->FontSize(), 12);
+  EXPECT_EQ(agent_->TextView()->EffectiveFontId(), 1);
+  EXPECT_FLOAT_EQ(agent_->TextView()->Measure({0, 1e9f, 0, 1e9f}).height,
+                  agent_->TextView()->LineHeight() * 18 + 12 + 2);
+  EXPECT_EQ(agent_->CopyButton()->Label, L"Copy");
+  EXPECT_TRUE(agent_->CopyButton()->Primary);
+  EXPECT_EQ(agent_->CloseButton()->Label, L"Close");
+  EXPECT_FALSE(agent_->CloseButton()->Primary);
   OpenAgent();
   EXPECT_EQ(agent_->AccessibleName(), L"Configure MCP and Agents");
   EXPECT_EQ(host_->FocusedElement(), agent_->TextView().get());

@@ -181,6 +181,9 @@ TEST_F(ShortcutCaptureTest, UnbindAndRestoreDefault) {
 
 TEST_F(ShortcutCaptureTest, ButtonsInTabOrderOnTheCardsBottomRow) {
   const std::vector<std::wstring> ids{L"ShortcutUnbind", L"ShortcutRestoreDefault", L"ShortcutCancel"};
+  EXPECT_EQ(capture_->UnbindButton()->Label, L"Unbind");
+  EXPECT_EQ(capture_->RestoreDefaultButton()->Label, L"Restore Default");
+  EXPECT_EQ(capture_->CancelButton()->Label, L"Cancel");
   capture_->Open(L"Save", L"Ctrl+S");
   host_->Layout();
   for (const std::wstring& id : ids) {
@@ -259,6 +262,16 @@ class ShortcutsDialogTest : public testing::DialogTest {
   std::shared_ptr<ShortcutsDialog> list_;
   int closes_ = 0;
 };
+
+TEST_F(ShortcutsDialogTest, ConstructionNamesTheDialogAndItsOnlyChildTheScrollBar) {
+  EXPECT_EQ(list_->Name(), L"ShortcutsDialog");
+  EXPECT_FALSE(list_->IsVisible());
+  EXPECT_TRUE(list_->IsFocusScope());
+  ASSERT_EQ(list_->Children().size(), 1u);
+  EXPECT_EQ(list_->Children()[0].get(), &Bar());
+  EXPECT_EQ(Bar().Name(), L"ShortcutsScrollBar");
+  EXPECT_EQ(Bar().LineStep(), 23);
+}
 
 TEST_F(ShortcutsDialogTest, CardListAndScrollRange) {
   list_->SetIntroLines({L"Keys can be changed in Settings."});

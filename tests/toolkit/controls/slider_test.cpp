@@ -11,6 +11,7 @@
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/choice.h"
+#include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
 namespace {
@@ -103,6 +104,26 @@ TEST_F(SliderTest, ResetToDefaultCallsBothCallbacksEvenWhenAlreadyThere) {
   parent->SetEnabled(false);
   EXPECT_FALSE(s->ResetToDefault());
   EXPECT_EQ(calls.committed.size(), 2u);
+}
+
+TEST_F(SliderTest, TheResetMenuNamesTheSliderAndRunsTheReset) {
+  HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(200, 24, 96, nullptr));
+  auto s = std::make_shared<Slider>();
+  host.SetRoot(s);
+  host.Layout();
+  EXPECT_FALSE(host.ContextMenuAt({100, 12})) << "no menu without a default";
+  s->SetDefaultValue(0.25f);
+  s->SetValue(0.75f, false);
+  ASSERT_TRUE(host.ContextMenuAt({100, 12}));
+  ASSERT_EQ(host.PopupMenu().Items.size(), 1u);
+  EXPECT_EQ(host.PopupMenu().Items[0].text, L"Reset");
+  s->SetAccessibleName(L"Volume", false);
+  ASSERT_TRUE(host.ContextMenuAt({100, 12}));
+  EXPECT_EQ(host.PopupMenu().Items[0].text, L"Reset Volume");
+  EXPECT_TRUE(host.InvokeMenuCommand(1));
+  EXPECT_FLOAT_EQ(s->Value, 0.25f);
+  host.SetRoot(nullptr);
 }
 
 TEST_F(SliderTest, DragSetsFromThePointerAndEscapeRestores) {

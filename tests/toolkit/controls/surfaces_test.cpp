@@ -86,6 +86,11 @@ TEST(StartupView, AccessibleTextJoinsTheNonEmptyParts) {
 
 TEST(StartupView, UnchangedProgressChangesNothingAndOnlyTheSweepRepaints) {
   StartupView view(L"Starting", 0);
+  // The view stands on the window background (theme colour 0).
+  const Color background = view.ResolvedBackground(), window = ThemeColorNumber(0);
+  EXPECT_EQ(background.r, window.r);
+  EXPECT_EQ(background.g, window.g);
+  EXPECT_EQ(background.b, window.b);
   view.ClearDirtyFlags(kDirtyAll);
   view.SetProgress(std::nullopt);
   EXPECT_EQ(view.DirtyFlags(), 0u);
@@ -245,6 +250,12 @@ TEST_F(SurfacesTest, CardLayoutSitsFortyTwoPercentDownAndMeasuresItsWidth) {
 
 TEST_F(SurfacesTest, ActionsShowOnlyWithLabelAndCallback) {
   EmptyState state(L"Empty", L"");
+  EXPECT_EQ(state.Name(), L"EmptyState");
+  EXPECT_EQ(state.AccessibleName(), L"Empty");
+  EXPECT_TRUE(state.ClipsChildren());
+  ASSERT_EQ(state.Children().size(), 1u);
+  EXPECT_TRUE(state.ActionButton()->Primary);
+  EXPECT_FALSE(state.ActionButton()->IsVisible());
   int clicks = 0;
   state.SetAction(L"Open", nullptr);
   EXPECT_FALSE(state.ActionButton()->IsVisible());

@@ -41,6 +41,12 @@ class TagDialogTest : public testing::DialogTest {
 };
 
 TEST_F(TagDialogTest, OpenTrimsMergesAndDropsTagsAlreadyOnAll) {
+  // Closed, unnamed, with the input as its only child.
+  EXPECT_FALSE(tags_->IsVisible());
+  EXPECT_EQ(tags_->Name(), L"");
+  ASSERT_EQ(tags_->Children().size(), 1u);
+  EXPECT_EQ(tags_->Children()[0].get(), tags_->Input().get());
+  EXPECT_EQ(tags_->Input()->Placeholder(), L"Add a tag and press Enter...");
   tags_->Open(L"Tags", {L"Red", L" red ", L"", L"RED", L" Blue"}, {L"green ", L"GREEN", L"blue"},
               {L" red ", L"Gold", L"gold ", L"  "}, false);
   EXPECT_EQ(tags_->tagsOnAll, (Tags{L"Red", L"Blue"}));
@@ -189,6 +195,14 @@ TEST_F(TagDialogTest, AccessibleItems) {
   EXPECT_EQ(host_->FocusedElement(), tags_->Input().get());
   tags_->InvokeAccessibleItem(40);
   EXPECT_EQ(tags_->tagsOnAll.size(), 2u);
+
+  // One item: the chips are named without the words for a selection.
+  tags_->Close();
+  tags_->Open(L"Tags", {L"drums"}, {L"bass"}, {}, false);
+  host_->Layout();
+  ASSERT_EQ(tags_->AccessibleItemCount(), 2u);
+  EXPECT_EQ(tags_->AccessibleItemName(0), L"Remove drums");
+  EXPECT_EQ(tags_->AccessibleItemName(1), L"Add bass");
 }
 
 }  // namespace

@@ -88,6 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"NoWrapKeepsOneLine", L"abcdef ghijkl", false, 10.25f, {{0, 13, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TextAreaTest, ANewAreaIsNamedTextAndAsksForSixRows) {
+  const auto area = std::make_shared<TextArea>();
+  EXPECT_EQ(area->AccessibleName(), L"Text");
+  EXPECT_TRUE(area->IsFocusable());
+  EXPECT_TRUE(area->ClipsChildren());
+  // Six rows, the padding of 6 above and below and a border of 1 each side.
+  EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).height, area->LineHeight() * 6 + 12 + 2);
+}
+
 TEST_F(TextAreaTest, EditsRelayOnlyWhatTheyTouchAndMatchAFreshLayout) {
   struct Edit {
     std::size_t anchor;
@@ -297,7 +306,12 @@ TEST_F(TextAreaTest, CompositionIsClampedAndReplaceSaturates) {
   EXPECT_EQ(area_->CommittedText(), L"aZd");
   area_->ReplaceRangeWithText(1, std::numeric_limits<std::uint64_t>::max(), L"!");
   EXPECT_EQ(area_->CommittedText(), L"a!");
+  // Becoming read-only ends a composition in progress.
+  area_->SetComposition(L"pq", 2, 0);
+  ASSERT_TRUE(area_->HasComposition());
   area_->SetReadOnly(true);
+  EXPECT_FALSE(area_->HasComposition());
+  EXPECT_EQ(area_->Text(), L"a!");
   area_->ReplaceRangeWithText(0, 1, L"?");
   area_->SetComposition(L"c", 0, 0);
   area_->CommitText(L"q");
@@ -328,6 +342,11 @@ TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), caret.x - (content.width - 12) + 2);
   area_->OnKeyDown(Key(kKeyHome, kModCtrl));
   EXPECT_FLOAT_EQ(area_->VerticalScroll(), 0);
+  EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
+  // Turning wrapping on brings a scrolled line back to its start.
+  area_->OnKeyDown(Key(kKeyEnd, kModCtrl));
+  ASSERT_GT(area_->HorizontalScroll(), 0);
+  area_->SetWordWrap(true);
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
 }
 

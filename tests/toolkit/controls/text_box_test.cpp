@@ -377,8 +377,17 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
   ASSERT_TRUE(host_.ContextMenuAt({30, 16}));
   ASSERT_TRUE(host_.PopupMenu().Open);
   ASSERT_EQ(host_.PopupMenu().Items.size(), 9u);
-  EXPECT_EQ(host_.PopupMenu().Items[2].id, 0);  // separator
-  EXPECT_EQ(host_.PopupMenu().Items[8].text, L"Select All");
+  const struct {
+    std::int32_t id;
+    const wchar_t* text;
+  } entries[] = {{1, L"Undo"}, {2, L"Redo"},   {0, L""},       {3, L"Cut"},       {4, L"Copy"},
+                 {5, L"Paste"}, {6, L"Delete"}, {0, L""}, {7, L"Select All"}};
+  for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(host_.PopupMenu().Items[i].id, entries[i].id) << i;  // 0: separator
+    if (entries[i].id != 0) {
+      EXPECT_EQ(host_.PopupMenu().Items[i].text, entries[i].text) << i;
+    }
+  }
   EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true, true, true, false}));
   EXPECT_TRUE(host_.InvokeMenuCommand(kTextMenuCut));
   EXPECT_EQ(box_->CommittedText(), L"");

@@ -72,6 +72,9 @@ TEST_F(PromptDialogTest, RefusalIsShownAnnouncedAndClearedByTheNextEdit) {
 }
 
 TEST_F(PromptDialogTest, SubmitTable) {
+  // Before its first opening the input is named "Name"; Open names it after the label.
+  EXPECT_EQ(prompt_->Input()->AccessibleName(), L"Name");
+  ASSERT_EQ(prompt_->Children().size(), 1u);
   const struct {
     const wchar_t* text;
     std::vector<std::wstring> log;
@@ -144,6 +147,11 @@ TEST_F(TextAreaDialogTest, IdTree) {
     }
   }
   EXPECT_TRUE(dialog_->Input()->WordWrap());
+  EXPECT_EQ(dialog_->Input()->AccessibleName(), L"Text");
+  EXPECT_TRUE(static_cast<Button&>(*dialog_->FindByName(L"TextAreaDialogSave")).Primary);
+  EXPECT_FALSE(static_cast<Button&>(*dialog_->FindByName(L"TextAreaDialogCancel")).Primary);
+  // Eight rows, the padding of 6 above and below and a border of 1 each side.
+  EXPECT_FLOAT_EQ(dialog_->Input()->Measure({0, 1e9f, 0, 1e9f}).height, dialog_->Input()->LineHeight() * 8 + 12 + 2);
 }
 
 TEST_F(TextAreaDialogTest, RequireChangeHoldsSaveUntilAnEdit) {

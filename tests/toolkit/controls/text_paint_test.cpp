@@ -161,6 +161,12 @@ TEST_F(TextBoxOverflowTest, AFocusedBoxKeepsTheCaretFourDipsInside) {
   box_->MoveCaret(0, TextBox::Extend::No);
   Paint(*box_);
   EXPECT_FLOAT_EQ(box_->HorizontalScroll(), 0);
+  // A new alignment starts from an unscrolled text.
+  box_->MoveCaret(26, TextBox::Extend::No);
+  Paint(*box_);
+  ASSERT_GT(box_->HorizontalScroll(), 0);
+  box_->SetTextAlignment(1);
+  EXPECT_FLOAT_EQ(box_->HorizontalScroll(), 0);
 }
 
 TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {

@@ -162,6 +162,8 @@ TEST_F(TimecodeFieldTest, FrameEntryIsAbsoluteOrRelative) {
 }
 
 TEST_F(TimecodeFieldTest, TypedTimecodesAndRefusalsThroughTheEditor) {
+  EXPECT_EQ(field_->Editor()->Name(), L"TimecodeEditor");
+  EXPECT_FALSE(field_->Editor()->IsVisible());
   field_->BeginTextEdit();
   ASSERT_TRUE(field_->IsEditing());
   EXPECT_EQ(field_->Editor()->CommittedText(), L"00:00:00:00");

@@ -79,6 +79,27 @@ struct RankCase {
   std::vector<std::wstring> rows;
 };
 
+TEST(CommandPaletteConstruction, ANewPaletteIsClosedWithItsStockTexts) {
+  const auto palette = std::make_shared<CommandPaletteDialog>();
+  EXPECT_FALSE(palette->open);
+  EXPECT_FALSE(palette->IsVisible());
+  EXPECT_TRUE(palette->IsFocusScope());
+  EXPECT_TRUE(palette->IsOverlay());
+  EXPECT_FALSE(palette->IsFocusable());
+  EXPECT_EQ(palette->Name(), L"");
+  EXPECT_EQ(palette->AccessibleName(), L"Command palette");
+  EXPECT_EQ(palette->title, L"Command Palette");
+  EXPECT_EQ(palette->hint, L"Up/Down select   Enter run   Esc close");
+  EXPECT_EQ(palette->emptyText, L"No matching commands");
+  EXPECT_FALSE(palette->keepOrderWhenQueryEmpty);
+  EXPECT_EQ(palette->selectedRow, 0);
+  EXPECT_EQ(palette->hoverRow, -1);
+  ASSERT_EQ(palette->Children().size(), 1u);
+  EXPECT_EQ(palette->Children()[0].get(), palette->input.get());
+  EXPECT_EQ(palette->input->Placeholder(), L"Type a command or shortcut...");
+  EXPECT_EQ(palette->input->AccessibleName(), L"Search commands");
+}
+
 TEST_F(CommandPaletteTest, RowsFollowScoreThenTitleThenListOrder) {
   const RankCase cases[] = {
       // Open and Save tie on score; the title puts Open first; Close loses 40.

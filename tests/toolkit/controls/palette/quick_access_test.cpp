@@ -223,6 +223,9 @@ TEST_F(QuickAccessTest, TheMenuSearchBoxHandsItsTextToQuickCommands) {
   const std::shared_ptr<TextBox> box = overlay_->CreateMenuSearchBox();
   EXPECT_EQ(box->Name(), L"QuickAccess.Search");
   EXPECT_EQ(box->Placeholder(), L"Search commands (Ctrl+Shift+P)");
+  EXPECT_EQ(box->AccessibleName(), L"Search all commands");
+  EXPECT_EQ(box->HelpText({0, 0}), L"Find and run any command");
+  EXPECT_EQ(overlay_->Name(), L"QuickAccess.Overlay");
   stage_->AddChild(box);
   host_->Focus(box.get());
   Type(L"m");
@@ -275,6 +278,11 @@ TEST_F(QuickAccessTest, TheTopBarLinesUpTheHostsElementsButtonsAndSearch) {
   auto& settings_button = static_cast<IconButton&>(*bar->Children()[2]);
   EXPECT_EQ(theme_button.Icon, kQuickAccessThemesIcon);
   EXPECT_EQ(settings_button.Icon, kQuickAccessSettingsIcon);
+  EXPECT_EQ(bar->AccessibleName(), L"Quick access");
+  EXPECT_EQ(theme_button.AccessibleName(), L"Themes");
+  EXPECT_EQ(theme_button.HelpText({0, 0}), L"Open Themes");
+  EXPECT_EQ(settings_button.AccessibleName(), L"Preferences");
+  EXPECT_EQ(settings_button.HelpText({0, 0}), L"Open Preferences");
   theme_button.Activate();
   settings_button.Activate();
   EXPECT_EQ(themes, 1);
