@@ -5,6 +5,7 @@
 // that leave the tree becoming defunct.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +32,8 @@
 #include "toolkit/window/accessibility/accessibility_provider.h"
 #include "toolkit/window/accessibility_hooks.h"
 #include "toolkit/window/window.h"
+#include "tools/dock_demo/dock_demo.h"
+#include "tools/gallery/gallery.h"
 
 namespace uia::atspi {
 namespace {
@@ -735,6 +738,78 @@ TEST_F(AtspiTreeTest, ABridgeWithoutABusUnhooksItselfAndHoldsNoKeys) {
   EXPECT_EQ(bridge->KeysWaiting(), 0u);
   EXPECT_EQ(text_box->Text(), std::wstring(200, L'k'));
   bridge.reset();
+}
+
+// Each element that takes the keyboard as Tab goes round the gallery (also
+// with its tag dialog open) and the dock demo is the child of its parent at
+// the index it gives, up to the application: a reader drops a focus whose
+// index in its parent is -1.
+TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
+  window.reset();
+  struct Case {
+    const char* name;
+    const wchar_t* opener;  // a gallery button pressed first; null for the dock demo
+  };
+  const Case cases[] = {{"gallery", L""}, {"gallery, Tags dialog", L"Tags"}, {"dock demo", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vesk::gallery::GalleryPtr gallery;
+    vesk::dock_demo::DockDemo demo;
+    vx::ui::Window* shown = nullptr;
+    if (c.opener) {
+      gallery = vesk::gallery::SetUp(1200, 760);
+      ASSERT_TRUE(gallery);
+      shown = &vesk::gallery::WindowOf(*gallery);
+    } else {
+      ASSERT_TRUE(vesk::dock_demo::SetUp(demo, 1000, 700));
+      shown = demo.window.get();
+    }
+    if (c.opener && *c.opener) {
+      std::vector<vx::ui::Element*> pending{shown->Root()};
+      vx::ui::Button* opener = nullptr;
+      while (!pending.empty() && !opener) {
+        vx::ui::Element* at = pending.back();
+        pending.pop_back();
+        if (auto* button = dynamic_cast<vx::ui::Button*>(at); button && button->Label == c.opener) opener = button;
+        for (const auto& child : at->Children()) pending.push_back(child.get());
+      }
+      ASSERT_TRUE(opener && opener->ClickCallback);
+      opener->ClickCallback();
+    }
+    shown->ShowAndActivate();
+    shown->Relayout();
+    FrameWatch watch;
+    Tree objects("Tab stops", [&watch] { return watch.Windows(); });
+    std::vector<std::string> misplaced;
+    std::vector<vx::ui::Element*> visited;
+    for (int press = 0; press < 200; ++press) {
+      FrameWatch::Changes changes = watch.Step();
+      if (changes.active_changed) objects.SetActiveWindow(changes.active);
+      if (changes.focus_changed) objects.Focus(changes.focus);
+      vx::ui::Element* element = shown->FocusedElement();
+      if (press > 0) {
+        if (!element || std::find(visited.begin(), visited.end(), element) != visited.end()) break;
+        visited.push_back(element);
+        AtkObject* focused = objects.Focused();
+        EXPECT_NE(focused, nullptr) << "no object for the focus";
+        std::string label = focused ? atk_object_get_name(focused) : "";
+        if (label.empty()) label = atk_role_get_name(focused ? atk_object_get_role(focused) : ATK_ROLE_INVALID);
+        for (AtkObject* at = focused; at && at != objects.Application(); at = atk_object_get_parent(at)) {
+          AtkObject* parent = atk_object_get_parent(at);
+          gint index = atk_object_get_index_in_parent(at);
+          AtkObject* listed = parent && index >= 0 ? atk_object_ref_accessible_child(parent, index) : nullptr;
+          if (listed) g_object_unref(listed);
+          if (listed != at) {
+            misplaced.push_back(label);
+            break;
+          }
+        }
+      }
+      if (!shown->MoveFocus(vx::ui::TabDirection::Forward)) break;
+    }
+    EXPECT_FALSE(visited.empty());
+    EXPECT_EQ(misplaced, std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -109,6 +109,18 @@ std::int32_t FocusItemOf(Element* target) {
   return index;
 }
 
+// The first or last child element navigation lists (children the tree does
+// not list, such as a scroll bar with no area, are passed over), or null.
+Element* ListedChild(Element* element, bool first) {
+  const auto& children = element->Children();
+  std::size_t n = children.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    Element* child = children[first ? k : n - 1 - k].get();
+    if (IsListedInAutomationTree(child)) return child;
+  }
+  return nullptr;
+}
+
 template <class T>
 void ClearOut(T** out) {
   *out = nullptr;
@@ -380,12 +392,17 @@ uia::HRESULT AccessibilityProvider::Navigate(uia::NavigateDirection direction, u
   if (!out) return uia::E_INVALIDARG;
   ClearOut(out);
   return Guarded(Check::Target, [&]() -> uia::HRESULT {
+    // An element's children are its items, then its listed child elements
+    // (a list's scroll bar, a dock host's panels, a dialog's field): the
+    // elements stay reachable, since any of them may take the keyboard.
     std::size_t count = AutomationItemCount(element_);
     if (IsItem()) {
       switch (direction) {
         case uia::NavigateDirection_Parent: return MakeFragment(*this, element_, -1, out);
         case uia::NavigateDirection_NextSibling:
           if (static_cast<std::size_t>(item_) + 1 < count) return MakeFragment(*this, element_, item_ + 1, out);
+          if (static_cast<std::size_t>(item_) + 1 == count)
+            if (Element* child = ListedChild(element_, true)) return MakeFragment(*this, child, -1, out);
           return uia::S_OK;
         case uia::NavigateDirection_PreviousSibling:
           if (item_ >= 1) return MakeFragment(*this, element_, item_ - 1, out);
@@ -402,15 +419,9 @@ uia::HRESULT AccessibilityProvider::Navigate(uia::NavigateDirection direction, u
       case uia::NavigateDirection_FirstChild:
       case uia::NavigateDirection_LastChild: {
         bool first = direction == uia::NavigateDirection_FirstChild;
-        if (count > 0) return MakeFragment(*this, element_, first ? 0 : static_cast<std::int32_t>(count - 1), out);
-        // Children the tree does not list (a scroll bar with no area) are
-        // passed over here and between siblings alike.
-        const auto& children = element_->Children();
-        std::size_t n = children.size();
-        for (std::size_t k = 0; k < n; ++k) {
-          Element* child = children[first ? k : n - 1 - k].get();
-          if (IsListedInAutomationTree(child)) return MakeFragment(*this, child, -1, out);
-        }
+        if (count > 0 && first) return MakeFragment(*this, element_, 0, out);
+        if (Element* child = ListedChild(element_, first)) return MakeFragment(*this, child, -1, out);
+        if (count > 0) return MakeFragment(*this, element_, static_cast<std::int32_t>(count - 1), out);
         return uia::S_OK;
       }
       case uia::NavigateDirection_NextSibling:
@@ -426,6 +437,9 @@ uia::HRESULT AccessibilityProvider::Navigate(uia::NavigateDirection direction, u
           Element* sibling = siblings[next ? at + k : at - k].get();
           if (IsListedInAutomationTree(sibling)) return MakeFragment(*this, sibling, -1, out);
         }
+        // Before the first listed child element come the parent's items.
+        std::size_t items = next ? 0 : AutomationItemCount(parent);
+        if (items > 0) return MakeFragment(*this, parent, static_cast<std::int32_t>(items - 1), out);
         return uia::S_OK;
       }
     }

@@ -3,6 +3,7 @@
 // notifications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/window/accessibility/automation_adapters.h"
 #include "toolkit/window/window.h"
+#include "tools/dock_demo/dock_demo.h"
+#include "tools/gallery/gallery.h"
 
 namespace vx::ui {
 namespace {
@@ -133,7 +136,7 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
   std::vector<std::wstring> ids = ProviderTestIds(client, children);
   EXPECT_EQ(ids, (std::vector<std::wstring>{L"shown", L"list", L"hidden"}));
 
-  // A list exposes its rows, not its child elements.
+  // A list exposes its rows; its scroll bar, arranged with no area, is passed over.
   std::vector<uia::Node> rows;
   ASSERT_EQ(client.Children(children[1], &rows), uia::S_OK);
   ASSERT_EQ(rows.size(), 2u);
@@ -322,6 +325,97 @@ TEST_F(ProviderTest, TheInterfaceSizeIsAnnouncedAndAnEmptyTextIsNot) {
   std::wstring id;
   EXPECT_EQ(client.AutomationId(event.element, &id), uia::S_OK);
   EXPECT_EQ(id, L"content");
+}
+
+// Presses the Tab stops of a shown window in turn and checks that each
+// element that takes the keyboard is listed by its parent, and its parent by
+// its own, up to the root: a reader drops a focus it cannot place in the tree.
+// The names of the stops that are not, empty when all are.
+class TabStopTest : public AccessibilityFixture {
+ protected:
+  std::vector<std::wstring> FocusesMissingFromTheTree(Window& window);
+};
+
+std::vector<std::wstring> TabStopTest::FocusesMissingFromTheTree(Window& window) {
+  window.ShowAndActivate();
+  Window::TickAllWindows(1.0 / 60);
+  Pump();
+  uia::Node root;
+  EXPECT_EQ(client.Connect(window.NativeHandle(), &root), uia::S_OK);
+  std::vector<int> root_id;
+  client.RuntimeId(root, &root_id);
+  std::vector<std::wstring> missing;
+  std::vector<Element*> visited;
+  for (int press = 0; press < 200; ++press) {
+    if (!window.MoveFocus(TabDirection::Forward)) break;
+    Window::TickAllWindows(1.0 / 60);
+    Pump();
+    Element* focused = window.FocusedElement();
+    if (!focused || std::find(visited.begin(), visited.end(), focused) != visited.end()) break;
+    visited.push_back(focused);
+    uia::Node node;
+    EXPECT_EQ(client.FocusedElement(root, &node), uia::S_OK);
+    if (!node) continue;
+    std::wstring name;
+    client.Name(node, &name);
+    std::wstring label = name.empty() ? focused->Name() : name;
+    for (int depth = 0; depth < 64; ++depth) {
+      std::vector<int> id;
+      client.RuntimeId(node, &id);
+      if (id == root_id) break;
+      uia::Node parent;
+      if (client.Navigate(node, uia::NavigateDirection_Parent, &parent) != uia::S_OK || !parent) {
+        missing.push_back(label + L" (no parent)");
+        break;
+      }
+      std::vector<uia::Node> children;
+      client.Children(parent, &children);
+      bool listed = false;
+      for (const uia::Node& child : children) {
+        std::vector<int> child_id;
+        client.RuntimeId(child, &child_id);
+        listed = listed || child_id == id;
+      }
+      if (!listed) {
+        missing.push_back(label);
+        break;
+      }
+      node = parent;
+    }
+  }
+  EXPECT_FALSE(visited.empty());
+  return missing;
+}
+
+Button* FindButton(Element& element, std::wstring_view label) {
+  if (auto* button = dynamic_cast<Button*>(&element); button && button->Label == label) return button;
+  for (const auto& child : element.Children())
+    if (Button* found = FindButton(*child, label)) return found;
+  return nullptr;
+}
+
+TEST_F(TabStopTest, EveryTabStopOfTheGalleryAndTheDockDemoIsListedByItsParent) {
+  struct Case {
+    const char* name;
+    const wchar_t* opener;  // a gallery button to press first, or null
+  };
+  const Case cases[] = {{"gallery", nullptr}, {"gallery, Tags dialog", L"Tags"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+    ASSERT_TRUE(gallery);
+    Window& shown = vesk::gallery::WindowOf(*gallery);
+    if (c.opener) {
+      Button* button = FindButton(*shown.Root(), c.opener);
+      ASSERT_TRUE(button && button->ClickCallback);
+      button->ClickCallback();
+    }
+    EXPECT_EQ(FocusesMissingFromTheTree(shown), std::vector<std::wstring>{});
+  }
+  SCOPED_TRACE("dock demo");
+  vesk::dock_demo::DockDemo demo;
+  ASSERT_TRUE(vesk::dock_demo::SetUp(demo, 1000, 700));
+  EXPECT_EQ(FocusesMissingFromTheTree(*demo.window), std::vector<std::wstring>{});
 }
 
 }  // namespace
