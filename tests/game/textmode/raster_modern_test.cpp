@@ -64,10 +64,14 @@ TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   panel.radius = 2;
   p.AddShape(panel);
   p.PutCell(0, 0, U' ', Style(kWhite, kRed));  // after it, in an earlier row
+  p.PutCell(1, 2, U' ', Style(kWhite, kBlue));  // after it, beside a cell before it
   p.Render();
   const auto prims = Primitives();
-  ASSERT_EQ(prims.size(), 3u);
+  ASSERT_EQ(prims.size(), 4u);
   EXPECT_EQ(prims[0].color, kBlue);
+  EXPECT_EQ(prims[0].w, 9.0f);
+  EXPECT_EQ(prims[3].color, kBlue);
+  EXPECT_EQ(prims[3].x, 9.0f);
   EXPECT_EQ(prims[1].kind, Kind::RoundedRect);
   EXPECT_EQ(prims[1].color, kGreen);
   EXPECT_EQ(prims[1].param, 2.0f);
@@ -102,8 +106,9 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     std::int32_t p;
     float insetPixels;
     bool transparentScreen;
+    BoxFocus focus;
   };
-  for (const Case c : {Case{7, 1, false}, Case{15, 3, true}}) {
+  for (const Case c : {Case{7, 1, false, BoxFocus::Inactive}, Case{15, 3, true, BoxFocus::Active}}) {
     recorder.ClearForReuse();
     grid.grid.Clear();
     UsePixels(c.p);
@@ -112,9 +117,13 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     t.screen.background = UnpackColor(c.transparentScreen ? 0x00123456 : 0xFF123456);
     BoxStyle palette = t.window;
     palette.frameInactive.background = palette.body.background;
+    palette.frame.background = palette.body.background;
     Painter p = grid.MakePainter(&renderer);
-    p.DrawBox({0, 0, 8, 3}, "", palette, BoxFocus::Inactive, DropShadow::None);
+    p.DrawBox({0, 0, 8, 3}, "", palette, c.focus, DropShadow::None);
     p.PutCell(3, 0, U'x', Style(kWhite, kRed));
+    // A cell in the colour of the box's title strip needs no bar either.
+    const vx::Color strip = grid.grid.shapes[0].headerFill;
+    p.PutCell(5, 0, U'y', {UnpackColor(kWhite), strip, false});
     p.Render();
     SCOPED_TRACE(c.p);
     const auto prims = Primitives();
@@ -127,12 +136,19 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     std::vector<std::size_t> unders;
     for (std::size_t i = 0; i < prims.size(); ++i) {
       if (prims[i].kind == Kind::RoundedRect && (prims[i].flags & vx::ui::render::kRecordStroke) == 0 &&
-          prims[i].color != fill) {
+          prims[i].color != fill && prims[i].color != PackColor(strip)) {
         insets.push_back(i);
       }
-      if (prims[i].color == 0xFF123456) unders.push_back(i);
+      if ((prims[i].color & 0xFFFFFF) == 0x123456) unders.push_back(i);
     }
-    // Only the red cell differs from the box's fill: one inset bar, after the box.
+    // Only the red cell differs from the box's fill and strip: one inset bar,
+    // after the box; the strip's colour fills only the box's own strip.
+    EXPECT_EQ(std::count_if(prims.begin(), prims.end(),
+                            [&](const Primitive& q) {
+                              return q.kind == Kind::RoundedRect && (q.flags & vx::ui::render::kRecordStroke) == 0 &&
+                                     q.color == PackColor(strip);
+                            }),
+              1);
     ASSERT_EQ(insets.size(), 1u);
     EXPECT_GT(insets[0], static_cast<std::size_t>(boxAt));
     const Primitive& bar = prims[insets[0]];
@@ -257,6 +273,18 @@ TEST_F(ModernRaster, BarTextIsBoldAndPhrasesAreUnderlined) {
   const auto bars = Rects(kWhite);
   ASSERT_EQ(bars.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) ExpectBox(bars[i], {9.0f * static_cast<float>(i), 37, 9, 1});
+
+  // Fourteen-pixel cells still take one-pixel bars (p / 9), on a 31-pixel row.
+  recorder.ClearForReuse();
+  grid.grid.Clear();
+  UsePixels(14);
+  const float u = Unit();
+  grid.MakePainter(&renderer).PutCell(0, 0, U'A', Style(kWhite, kBlue, true));
+  grid.MakePainter(&renderer).Render();
+  const auto thin = Rects(kWhite);
+  ASSERT_EQ(thin.size(), 1u);
+  EXPECT_NEAR(thin[0].y, 28 * u, 1e-4);
+  EXPECT_NEAR(thin[0].h, u, 1e-4);
 }
 
 TEST_F(ModernRaster, ShapesDrawByKind) {
