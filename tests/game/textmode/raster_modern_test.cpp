@@ -196,6 +196,36 @@ TEST_F(ModernRaster, BoxLinesRoundSingleCornersOnly) {
   ExpectBox(lines[8], {27 + 3 * u, 7 * u, u, 8 * u});
 }
 
+TEST_F(ModernRaster, CornerRadiusAndJunctionsFollowTheCellWidth) {
+  // Nine-pixel cells on a 20-pixel row: cx 4, cy 9.
+  Painter p = grid.MakePainter(&renderer);
+  p.PutText(0, 0, "\u2518\u2562", Style(kWhite, kBlue));
+  p.Render();
+  const auto lines = Rects(kWhite);
+  ASSERT_EQ(lines.size(), 2u + 3u);
+  // U+2518: radius 9 / 3 = 3, so the stubs end at hx 1.5 and vy 6.5.
+  ExpectBox(lines[0], {0, 9, 1.5f, 1});
+  ExpectBox(lines[1], {4, 0, 1, 6.5f});
+  // U+2562: the single left arm closes over the double vertical line.
+  ExpectBox(lines[2], {9, 9, 6, 1});
+  ExpectBox(lines[3], {13, 0, 2, 10});
+  ExpectBox(lines[4], {13, 9, 2, 11});
+}
+
+TEST_F(ModernRaster, BoxBottomEdgeDrawsTheStubUpIntoTheBox) {
+  Painter p = grid.MakePainter(&renderer);
+  BoxStyle palette = grid.theme.window;
+  p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
+  p.DrawVerticalRule(4, 0, 4, palette.frame, LineWeight::Single);
+  ASSERT_EQ(grid.At(4, 3).codePoint, 0x2534u);
+  p.Render();
+  const auto lines = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
+  // Rows 1 and 2 are plain vertical lines; the top cell draws nothing; the
+  // bottom one ends a pixel inside the panel, whose bottom is at 79 - 2.
+  ASSERT_EQ(lines.size(), 5u);
+  ExpectBox(lines.back(), {40, 59, 1, 17});
+}
+
 TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   Painter p = grid.MakePainter(&renderer);
   BoxStyle palette = grid.theme.window;
@@ -225,6 +255,7 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   p.PutCell(2, 0, 0x2022, Style(kRed, kBlack));
   p.PutCell(4, 0, 0x25BA, Style(kRed, kBlack));
   p.PutCell(6, 0, 0x2588, Style(kGreen, kBlack));
+  p.PutCell(8, 0, 0x25A0, Style(kWhite, kBlack));
   p.Render();
   const auto tint = Rects(0xFF737373);
   ASSERT_EQ(tint.size(), 1u);
@@ -244,7 +275,18 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   EXPECT_LE(discs[0].y, 7 * u + 1e-4f);
   EXPECT_EQ(discs[0].color, kRed);
   // The triangle is a filled polygon; the full block fills the row's pixels.
-  EXPECT_FALSE(recorder.Triangles().empty());
+  ASSERT_EQ(recorder.Triangles().size(), 1u);
+  const auto& tri = recorder.Triangles()[0];
+  EXPECT_NEAR(tri.p1y - tri.p0y, 5 * u, 1e-4);  // side round(4.9) = 5 pixels
+  EXPECT_NEAR(tri.p2x - tri.p0x, 3 * u, 1e-4);
+  // The square: side round(3.92) = 4 pixels, corners of 1.5 pixels.
+  std::vector<Primitive> squares;
+  for (const Primitive& q : OfKind(Kind::RoundedRect)) {
+    if (q.color == kWhite) squares.push_back(q);
+  }
+  ASSERT_EQ(squares.size(), 1u);
+  EXPECT_NEAR(squares[0].w, 4 * u, 1e-4);
+  EXPECT_NEAR(squares[0].param, 1.5f * u, 1e-4);
   const auto block = Rects(kGreen);
   ASSERT_EQ(block.size(), 1u);
   ExpectBox(block[0], {54, 0, 9, 15 * u});
@@ -323,6 +365,12 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   arrow.fill = UnpackColor(kRed);
   arrow.direction = 2;  // left
   p.DrawShape(arrow);
+  PanelShape tick = ring;
+  tick.kind = PanelShapeKind::Tick;
+  tick.width = 100;
+  tick.height = 100;
+  tick.markColor = UnpackColor(kRed);
+  p.DrawShape(tick);
   ASSERT_EQ(recorder.Triangles().size(), 1u);
   const auto& tri = recorder.Triangles()[0];
   EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}),
@@ -347,6 +395,14 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   ExpectBox(prims[6], {0, 0, 12, 12});
   ExpectBox(prims[7], {12, 0, 0, 12});
   EXPECT_EQ(prims[7].param, 2.0f);
+  // The tick: a polyline through its three points.
+  std::vector<Primitive> tickLines;
+  for (std::size_t i = 8; i < prims.size(); ++i) {
+    if (prims[i].kind == Kind::Line) tickLines.push_back(prims[i]);
+  }
+  ASSERT_EQ(tickLines.size(), 2u);
+  ExpectBox(tickLines[0], {22, 52, 43, 72});  // x0, y0, x1, y1
+  ExpectBox(tickLines[1], {43, 72, 79, 30});
 }
 
 }  // namespace
