@@ -104,6 +104,9 @@ TEST_F(ClassicChromeTest, MacintoshCaptionButtonNeedsRoomForItsBox) {
   EXPECT_FLOAT_EQ(ClassicPixelUnit(), 2);
   mac_->Paint(renderer_, ChromeElement::CaptionClose, {.Bounds = {0, 0, 6, 6}});
   EXPECT_TRUE(Records().empty());
+  // A side of exactly 2p is still too small.
+  mac_->Paint(renderer_, ChromeElement::CaptionClose, {.Bounds = {0, 0, 8, 8}});
+  EXPECT_TRUE(Records().empty());
   mac_->Paint(renderer_, ChromeElement::CaptionMaximize, {.Bounds = {0, 0, 16, 16}});
   // The box (fill and outline) and the zoom box's inner outline.
   EXPECT_EQ(Records().size(), 9u);
