@@ -212,20 +212,6 @@ TEST_F(ModernRaster, CornerRadiusAndJunctionsFollowTheCellWidth) {
   ExpectBox(lines[4], {13, 9, 2, 11});
 }
 
-TEST_F(ModernRaster, BoxBottomEdgeDrawsTheStubUpIntoTheBox) {
-  Painter p = grid.MakePainter(&renderer);
-  BoxStyle palette = grid.theme.window;
-  p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
-  p.DrawVerticalRule(4, 0, 4, palette.frame, LineWeight::Single);
-  ASSERT_EQ(grid.At(4, 3).codePoint, 0x2534u);
-  p.Render();
-  const auto lines = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
-  // Rows 1 and 2 are plain vertical lines; the top cell draws nothing; the
-  // bottom one ends a pixel inside the panel, whose bottom is at 79 - 2.
-  ASSERT_EQ(lines.size(), 5u);
-  ExpectBox(lines.back(), {40, 59, 1, 17});
-}
-
 TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   Painter p = grid.MakePainter(&renderer);
   BoxStyle palette = grid.theme.window;
@@ -245,6 +231,19 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   ExpectBox(lines.front(), {3, 49, 6, 1});
   ExpectBox(lines.back(), {63, 49, 6, 1});
   for (const Primitive& line : lines) EXPECT_EQ(line.y, 49.0f);
+
+  // A vertical rule down the same box: rows 1 and 2 are plain lines, the top
+  // cell draws nothing, the bottom one ends a pixel inside the panel, whose
+  // bottom is at 79 - 2.
+  recorder.ClearForReuse();
+  grid.grid.Clear();
+  p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
+  p.DrawVerticalRule(4, 0, 4, palette.frame, LineWeight::Single);
+  ASSERT_EQ(grid.At(4, 3).codePoint, 0x2534u);
+  p.Render();
+  const auto down = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
+  ASSERT_EQ(down.size(), 5u);
+  ExpectBox(down.back(), {40, 59, 1, 17});
 }
 
 TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
