@@ -35,6 +35,16 @@ TEST(FitTest, SizesTheGridForTheArea) {
       {Look::Classic, 1440, 900, TextSize::Normal, 1, 1.0f, false, 180, 56, 8, 1, false, false, true, 0, 2.25f, 16,
        16},
       {Look::Classic, 0, -4, TextSize::Normal, 1, 1.0f, true, 1, 1, 1, 0, false, false, false, 0, 0, 2, 2},
+      // A tie between nine- and eight-pixel multiples goes to nine-wide cells.
+      {Look::Classic, 11520, 7200, TextSize::Normal, 1, 1.0f, true, 160, 50, 72, 8, true, false, true, 0, 0, 144, 144},
+      // The nine-wide large cells would leave only 24 rows: the eight-wide ones are taken.
+      {Look::Classic, 1440, 880, TextSize::Large, 1, 1.0f, true, 90, 27, 16, 2, false, true, true, 0, 4.5f, 32, 32},
+      // The size factor rounds (8.55 gives 9) and keeps a font multiple only when it divides.
+      {Look::Classic, 1440, 900, TextSize::Normal, 1, 0.95f, true, 160, 50, 9, 1, true, false, true, 0, 0, 18, 18},
+      {Look::Classic, 1440, 900, TextSize::Large, 1, 0.8f, true, 102, 32, 14, 0, true, true, true, 54.0f / 14,
+       18.0f / 14, 28, 28},
+      // A cell larger than the area is centred on it and overhangs it.
+      {Look::Classic, 1, 1, TextSize::Normal, 1, 3.0f, true, 1, 1, 3, 0, false, false, false, -3, -6, 6, 6},
       {Look::Modern, 1440, 900, TextSize::Normal, 1, 1.0f, true, 205, 58, 7, 0, false, false, true, 18.0f / 7,
        27.0f / 7, 15.4f, 15},
       {Look::Modern, 1440, 900, TextSize::Large, 1, 1.0f, true, 160, 45, 9, 0, false, true, true, 0, 4, 19.8f, 20},
@@ -42,6 +52,8 @@ TEST(FitTest, SizesTheGridForTheArea) {
        33},
       {Look::Modern, 2880, 1800, TextSize::Large, 2, 1.0f, true, 160, 45, 18, 0, false, true, true, 0, 9.0f / 2,
        39.6f, 40},
+      // Two-pixel rows would leave fewer than 25: no large text.
+      {Look::Modern, 400, 50, TextSize::Large, 1, 1.0f, true, 400, 22, 1, 0, false, false, false, 0, 9, 2.2f, 2},
   };
   for (const Case& c : cases) {
     CellGrid grid;

@@ -241,6 +241,11 @@ TEST(PainterTest, PanelShapeInTheModernLookMarksCellsOnItsFillAndStampsLaterText
   EXPECT_EQ(f.grid.CellAt(1, 1)->shapeIndex, 1);
   EXPECT_EQ(p.AddPanelShape({1, 1, 0, 1}, UnpackColor(kPaperPacked), UnpackColor(kOtherPacked), 3.0f), -1);
   EXPECT_EQ(f.grid.shapes.size(), 1u);
+  // Seven-pixel cells: roundf(7 / 5) = 1 pixel of inset, 9 / 7 units.
+  f.grid.cellPixelWidth = 7;
+  p.AddPanelShape({1, 0, 3, 1}, UnpackColor(kPaperPacked), UnpackColor(kOtherPacked), 3.0f);
+  ASSERT_EQ(f.grid.shapes.size(), 2u);
+  EXPECT_FLOAT_EQ(f.grid.shapes[1].y - f.grid.RowTop(0), 9.0f / 7.0f);
 }
 
 TEST(PainterTest, PanelShapeInTheClassicLookAddsNothing) {

@@ -235,6 +235,20 @@ TEST_F(ClassicRaster, ShadeRunsDrawTilesOnALatticeFromTheGridOrigin) {
   EXPECT_EQ(OfKind(Kind::Rect).size(), 3u);
 }
 
+TEST_F(ClassicRaster, ShadeRunsSplitWhereTheColoursChange) {
+  cache.Refresh(sink);
+  Painter p = MakePainter();
+  p.FillRect({0, 0, 2, 1}, Style(kWhite, kBlue), 0x2592);
+  p.PutCell(2, 0, 0x2592, Style(kRed, kBlue));
+  p.PutCell(3, 0, 0x2592, Style(kRed, kWhite));
+  p.Render();
+  ASSERT_EQ(sink.made.size(), 4u);  // the vignette and three tiles
+  ASSERT_EQ(sink.draws.size(), 3u);
+  EXPECT_EQ(sink.draws[0].destination.width, 18.0f);
+  EXPECT_EQ(sink.draws[1].destination.x, 18.0f);
+  EXPECT_EQ(sink.draws[2].destination.x, 27.0f);
+}
+
 TEST(ShadeTileTest, PixelsFollowThePatternInFontPixels) {
   const std::uint32_t fg = 0xFFFFFFFF;
   const std::uint32_t bg = 0x80000000;  // half-transparent black
@@ -347,8 +361,9 @@ TEST(ImageCacheTest, VignetteDarkensTowardTheCorners) {
   EXPECT_EQ(alpha(128, 128), 0);
   EXPECT_EQ(alpha(0, 0), 115);
   EXPECT_EQ(alpha(255, 255), 115);
-  EXPECT_GT(alpha(0, 128), 0);
-  EXPECT_LT(alpha(0, 128), 115);
+  // The ramp starts at distance 0.6 and reaches its end 0.65 further out.
+  EXPECT_EQ(alpha(0, 128), 63);
+  EXPECT_EQ(alpha(64, 64), 8);
   EXPECT_EQ(pixels[0], 0);  // black
 }
 

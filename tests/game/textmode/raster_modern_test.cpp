@@ -64,10 +64,14 @@ TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   panel.radius = 2;
   p.AddShape(panel);
   p.PutCell(0, 0, U' ', Style(kWhite, kRed));  // after it, in an earlier row
+  p.PutCell(1, 2, U' ', Style(kWhite, kBlue));  // after it, beside a cell before it
   p.Render();
   const auto prims = Primitives();
-  ASSERT_EQ(prims.size(), 3u);
+  ASSERT_EQ(prims.size(), 4u);
   EXPECT_EQ(prims[0].color, kBlue);
+  EXPECT_EQ(prims[0].w, 9.0f);
+  EXPECT_EQ(prims[3].color, kBlue);
+  EXPECT_EQ(prims[3].x, 9.0f);
   EXPECT_EQ(prims[1].kind, Kind::RoundedRect);
   EXPECT_EQ(prims[1].color, kGreen);
   EXPECT_EQ(prims[1].param, 2.0f);
@@ -102,8 +106,9 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     std::int32_t p;
     float insetPixels;
     bool transparentScreen;
+    BoxFocus focus;
   };
-  for (const Case c : {Case{7, 1, false}, Case{15, 3, true}}) {
+  for (const Case c : {Case{7, 1, false, BoxFocus::Inactive}, Case{15, 3, true, BoxFocus::Active}}) {
     recorder.ClearForReuse();
     grid.grid.Clear();
     UsePixels(c.p);
@@ -112,9 +117,13 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     t.screen.background = UnpackColor(c.transparentScreen ? 0x00123456 : 0xFF123456);
     BoxStyle palette = t.window;
     palette.frameInactive.background = palette.body.background;
+    palette.frame.background = palette.body.background;
     Painter p = grid.MakePainter(&renderer);
-    p.DrawBox({0, 0, 8, 3}, "", palette, BoxFocus::Inactive, DropShadow::None);
+    p.DrawBox({0, 0, 8, 3}, "", palette, c.focus, DropShadow::None);
     p.PutCell(3, 0, U'x', Style(kWhite, kRed));
+    // A cell in the colour of the box's title strip needs no bar either.
+    const vx::Color strip = grid.grid.shapes[0].headerFill;
+    p.PutCell(5, 0, U'y', {UnpackColor(kWhite), strip, false});
     p.Render();
     SCOPED_TRACE(c.p);
     const auto prims = Primitives();
@@ -127,12 +136,19 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     std::vector<std::size_t> unders;
     for (std::size_t i = 0; i < prims.size(); ++i) {
       if (prims[i].kind == Kind::RoundedRect && (prims[i].flags & vx::ui::render::kRecordStroke) == 0 &&
-          prims[i].color != fill) {
+          prims[i].color != fill && prims[i].color != PackColor(strip)) {
         insets.push_back(i);
       }
-      if (prims[i].color == 0xFF123456) unders.push_back(i);
+      if ((prims[i].color & 0xFFFFFF) == 0x123456) unders.push_back(i);
     }
-    // Only the red cell differs from the box's fill: one inset bar, after the box.
+    // Only the red cell differs from the box's fill and strip: one inset bar,
+    // after the box; the strip's colour fills only the box's own strip.
+    EXPECT_EQ(std::count_if(prims.begin(), prims.end(),
+                            [&](const Primitive& q) {
+                              return q.kind == Kind::RoundedRect && (q.flags & vx::ui::render::kRecordStroke) == 0 &&
+                                     q.color == PackColor(strip);
+                            }),
+              1);
     ASSERT_EQ(insets.size(), 1u);
     EXPECT_GT(insets[0], static_cast<std::size_t>(boxAt));
     const Primitive& bar = prims[insets[0]];
@@ -180,6 +196,22 @@ TEST_F(ModernRaster, BoxLinesRoundSingleCornersOnly) {
   ExpectBox(lines[8], {27 + 3 * u, 7 * u, u, 8 * u});
 }
 
+TEST_F(ModernRaster, CornerRadiusAndJunctionsFollowTheCellWidth) {
+  // Nine-pixel cells on a 20-pixel row: cx 4, cy 9.
+  Painter p = grid.MakePainter(&renderer);
+  p.PutText(0, 0, "\u2518\u2562", Style(kWhite, kBlue));
+  p.Render();
+  const auto lines = Rects(kWhite);
+  ASSERT_EQ(lines.size(), 2u + 3u);
+  // U+2518: radius 9 / 3 = 3, so the stubs end at hx 1.5 and vy 6.5.
+  ExpectBox(lines[0], {0, 9, 1.5f, 1});
+  ExpectBox(lines[1], {4, 0, 1, 6.5f});
+  // U+2562: the single left arm closes over the double vertical line.
+  ExpectBox(lines[2], {9, 9, 6, 1});
+  ExpectBox(lines[3], {13, 0, 2, 10});
+  ExpectBox(lines[4], {13, 9, 2, 11});
+}
+
 TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   Painter p = grid.MakePainter(&renderer);
   BoxStyle palette = grid.theme.window;
@@ -199,6 +231,19 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   ExpectBox(lines.front(), {3, 49, 6, 1});
   ExpectBox(lines.back(), {63, 49, 6, 1});
   for (const Primitive& line : lines) EXPECT_EQ(line.y, 49.0f);
+
+  // A vertical rule down the same box: rows 1 and 2 are plain lines, the top
+  // cell draws nothing, the bottom one ends a pixel inside the panel, whose
+  // bottom is at 79 - 2.
+  recorder.ClearForReuse();
+  grid.grid.Clear();
+  p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
+  p.DrawVerticalRule(4, 0, 4, palette.frame, LineWeight::Single);
+  ASSERT_EQ(grid.At(4, 3).codePoint, 0x2534u);
+  p.Render();
+  const auto down = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
+  ASSERT_EQ(down.size(), 5u);
+  ExpectBox(down.back(), {40, 59, 1, 17});
 }
 
 TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
@@ -209,6 +254,7 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   p.PutCell(2, 0, 0x2022, Style(kRed, kBlack));
   p.PutCell(4, 0, 0x25BA, Style(kRed, kBlack));
   p.PutCell(6, 0, 0x2588, Style(kGreen, kBlack));
+  p.PutCell(8, 0, 0x25A0, Style(kWhite, kBlack));
   p.Render();
   const auto tint = Rects(0xFF737373);
   ASSERT_EQ(tint.size(), 1u);
@@ -228,7 +274,18 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   EXPECT_LE(discs[0].y, 7 * u + 1e-4f);
   EXPECT_EQ(discs[0].color, kRed);
   // The triangle is a filled polygon; the full block fills the row's pixels.
-  EXPECT_FALSE(recorder.Triangles().empty());
+  ASSERT_EQ(recorder.Triangles().size(), 1u);
+  const auto& tri = recorder.Triangles()[0];
+  EXPECT_NEAR(tri.p1y - tri.p0y, 5 * u, 1e-4);  // side round(4.9) = 5 pixels
+  EXPECT_NEAR(tri.p2x - tri.p0x, 3 * u, 1e-4);
+  // The square: side round(3.92) = 4 pixels, corners of 1.5 pixels.
+  std::vector<Primitive> squares;
+  for (const Primitive& q : OfKind(Kind::RoundedRect)) {
+    if (q.color == kWhite) squares.push_back(q);
+  }
+  ASSERT_EQ(squares.size(), 1u);
+  EXPECT_NEAR(squares[0].w, 4 * u, 1e-4);
+  EXPECT_NEAR(squares[0].param, 1.5f * u, 1e-4);
   const auto block = Rects(kGreen);
   ASSERT_EQ(block.size(), 1u);
   ExpectBox(block[0], {54, 0, 9, 15 * u});
@@ -257,6 +314,18 @@ TEST_F(ModernRaster, BarTextIsBoldAndPhrasesAreUnderlined) {
   const auto bars = Rects(kWhite);
   ASSERT_EQ(bars.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) ExpectBox(bars[i], {9.0f * static_cast<float>(i), 37, 9, 1});
+
+  // Fourteen-pixel cells still take one-pixel bars (p / 9), on a 31-pixel row.
+  recorder.ClearForReuse();
+  grid.grid.Clear();
+  UsePixels(14);
+  const float u = Unit();
+  grid.MakePainter(&renderer).PutCell(0, 0, U'A', Style(kWhite, kBlue, true));
+  grid.MakePainter(&renderer).Render();
+  const auto thin = Rects(kWhite);
+  ASSERT_EQ(thin.size(), 1u);
+  EXPECT_NEAR(thin[0].y, 28 * u, 1e-4);
+  EXPECT_NEAR(thin[0].h, u, 1e-4);
 }
 
 TEST_F(ModernRaster, ShapesDrawByKind) {
@@ -295,6 +364,12 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   arrow.fill = UnpackColor(kRed);
   arrow.direction = 2;  // left
   p.DrawShape(arrow);
+  PanelShape tick = ring;
+  tick.kind = PanelShapeKind::Tick;
+  tick.width = 100;
+  tick.height = 100;
+  tick.markColor = UnpackColor(kRed);
+  p.DrawShape(tick);
   ASSERT_EQ(recorder.Triangles().size(), 1u);
   const auto& tri = recorder.Triangles()[0];
   EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}),
@@ -319,6 +394,14 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   ExpectBox(prims[6], {0, 0, 12, 12});
   ExpectBox(prims[7], {12, 0, 0, 12});
   EXPECT_EQ(prims[7].param, 2.0f);
+  // The tick: a polyline through its three points.
+  std::vector<Primitive> tickLines;
+  for (std::size_t i = 8; i < prims.size(); ++i) {
+    if (prims[i].kind == Kind::Line) tickLines.push_back(prims[i]);
+  }
+  ASSERT_EQ(tickLines.size(), 2u);
+  ExpectBox(tickLines[0], {22, 52, 43, 72});  // x0, y0, x1, y1
+  ExpectBox(tickLines[1], {43, 72, 79, 30});
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ TEST_F(ClassicChromeTest, MacintoshCaptionButtonNeedsRoomForItsBox) {
   EXPECT_FLOAT_EQ(ClassicPixelUnit(), 2);
   mac_->Paint(renderer_, ChromeElement::CaptionClose, {.Bounds = {0, 0, 6, 6}});
   EXPECT_TRUE(Records().empty());
+  // A side of exactly 2p is still too small.
+  mac_->Paint(renderer_, ChromeElement::CaptionClose, {.Bounds = {0, 0, 8, 8}});
+  EXPECT_TRUE(Records().empty());
   mac_->Paint(renderer_, ChromeElement::CaptionMaximize, {.Bounds = {0, 0, 16, 16}});
   // The box (fill and outline) and the zoom box's inner outline.
   EXPECT_EQ(Records().size(), 9u);
@@ -164,7 +167,7 @@ TEST_F(ClassicChromeTest, EmptyRectanglesAndKindsPastTheLast) {
     const Rect back = painter->Paint(renderer_, ChromeElement::Caption, {.Bounds = {5.2f, 5, 0.2f, 0.3f}});
     EXPECT_TRUE(Records().empty());
     EXPECT_FLOAT_EQ(back.x, 5.2f) << "the argument rectangle, not the snapped one";
-    const Rect odd = painter->Paint(renderer_, static_cast<ChromeElement>(40),
+    const Rect odd = painter->Paint(renderer_, static_cast<ChromeElement>(38),
                                     {.Bounds = {0, 0, 30, 20}, .Fill = {1, 1, 1, 1}, .Stroke = {0, 0, 0, 1},
                                      .StrokeWidth = 1});
     EXPECT_EQ(Records().size(), 5u) << "a surface: fill and outline";

@@ -172,6 +172,16 @@ TEST(ViInsertTest, RecordingBudget) {
   EXPECT_EQ(editor->text.size(), 16383u);
   editor->HandleViInput(ViKey::Escape);  // "." began a fresh recording
   EXPECT_EQ(editor->viState.message, L"");
+
+  // A committed text costs 64 plus 2 per unit: beside "i" and Escape,
+  // 524192 units fill the budget exactly and one more overflows it.
+  for (const std::size_t units : {524192u, 524193u}) {
+    editor = MakeViEditor(L"");
+    TypeVi(*editor, L"i");
+    editor->CommitText(std::wstring(units, L'x'));
+    editor->HandleViInput(ViKey::Escape);
+    EXPECT_EQ(editor->viState.lastChange.size(), units == 524192u ? 3u : 0u) << units;
+  }
 }
 
 TEST(ViInsertTest, InputMethodCommitIsReplayed) {
