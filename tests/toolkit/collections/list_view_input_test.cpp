@@ -253,6 +253,12 @@ TEST_F(ListInputTest, KeysMoveExtendActivateAndSelectAll) {
     EXPECT_EQ(list_->selectedCount, c.selected) << c.key;
   }
   EXPECT_EQ(navigated, (std::vector<int>{0, 99, 0, 8}));
+  KeyEvent repeated = Key(kKeyDown);
+  repeated.repeat = true;  // an auto-repeated key moves without telling the owner
+  list_->OnKeyDown(repeated);
+  EXPECT_EQ(list_->focusRow, 7);
+  EXPECT_EQ(navigated.size(), 4u);
+  list_->SelectRow(6, false, 0);
   EXPECT_TRUE(list_->OnKeyDown(Key(kKeyEnter, kModShift)));
   EXPECT_EQ(cells, (std::vector<std::pair<int, std::wstring>>{{6, L"name"}}));
   EXPECT_EQ(activated, (std::vector<std::pair<int, std::uint32_t>>{{6, kModShift}}));

@@ -185,6 +185,9 @@ TEST_F(ListModelTest, ScrollRowIntoViewKeepsContextRows) {
   auto small = MakeList(100, {0, 0, 400, 26 + 84});
   small->ScrollRowIntoView(50, 4);
   EXPECT_FLOAT_EQ(small->scrollOffset, 50 * 28 - 28);
+  // A focus row in view: the centre of its row.
+  list->focusRow = 52;
+  EXPECT_TRUE(list->ClickablePoint().x == 400 && list->ClickablePoint().y == 26 + 52 * 28 - 1260 + 14);
   // A focus row out of view: the centre of the element.
   list->focusRow = 0;
   EXPECT_TRUE(list->ClickablePoint().x == 400 && list->ClickablePoint().y == 153);
