@@ -159,15 +159,19 @@ TEST_F(ListInputTest, BorderDragsHonourMinimumsAndCancelRestores) {
     float leftWidth;
     bool leftFlexible;
     float rightWidth;
+    int right = -1;  // the neighbour; -1 the next column
   };
   const Case cases[] = {
       {"fixed pair", 1, 30, false, 94, false, 80},
       {"fixed pair at the minimum", 1, 200, false, 126, false, 48},
       {"fixed pair cancelled", 1, 30, true, 64, false, 110},
       {"flexible name gives to a fixed neighbour", 0, -10, false, 280, true, 74},
+      {"flexible pair cancelled", 0, 30, true, 280, true, 200, 4},
   };
   for (const Case& c : cases) {
     auto list = MakeList(0);
+    if (c.right >= 0)  // hide the columns between the pair
+      for (int i = c.left + 1; i < c.right; ++i) list->columns[static_cast<std::size_t>(i)].visible = false;
     int changed = 0;
     list->onColumnsChanged = [&] { ++changed; };
     const auto widths = list->ColumnWidths();
@@ -178,7 +182,7 @@ TEST_F(ListInputTest, BorderDragsHonourMinimumsAndCancelRestores) {
                   {ListStep::Move, border + 3 + c.dx, 10},
                   {c.cancel ? ListStep::Cancel : ListStep::Up, border + 3 + c.dx, 10}});
     const auto& l = list->columns[static_cast<std::size_t>(c.left)];
-    const auto& r = list->columns[static_cast<std::size_t>(c.left + 1)];
+    const auto& r = list->columns[static_cast<std::size_t>(c.right >= 0 ? c.right : c.left + 1)];
     EXPECT_NEAR(l.width, c.leftWidth, 0.01f) << c.name;
     EXPECT_EQ(l.flexible, c.leftFlexible) << c.name;
     EXPECT_NEAR(r.width, c.rightWidth, 0.01f) << c.name;
