@@ -216,6 +216,13 @@ TEST_F(ListInputTest, EscDuringAMarqueeRestoresTheSelection) {
   EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1}));
   EXPECT_EQ(list->focusRow, 1);
   EXPECT_FALSE(list->marqueePressed);
+  // Nothing selected before the press: cancelling changes nothing and tells nothing.
+  list->ClearSelectionAndNotify();
+  Drive(*list, {{ListStep::Down, 300, 250}, {ListStep::Move, 300, 252}});
+  told.clear();
+  EXPECT_TRUE(list->OnKeyDown(Key(kKeyEscape)));
+  EXPECT_EQ(list->selectedCount, 0u);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(ListInputTest, OneWheelNotchScrollsThreeRows) {

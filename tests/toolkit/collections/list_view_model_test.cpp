@@ -287,8 +287,10 @@ TEST_F(ListModelTest, MarqueeSelectsTouchedRowsAndCtrlKeepsBaseRows) {
   auto rowMiddle = [](int row) { return 26 + 28.0f * row + 14; };
   PointerEvent press = testing::At(300, rowMiddle(2));
   list->BeginMarquee(press);
-  list->UpdateMarquee({302, rowMiddle(2) + 2});  // within 4 DIPs
+  list->UpdateMarquee({300, rowMiddle(2) + 3});  // within 4 DIPs
   EXPECT_FALSE(list->marqueeActive);
+  list->UpdateMarquee({300, rowMiddle(2) + 5});
+  EXPECT_TRUE(list->marqueeActive);
   list->UpdateMarquee({300, rowMiddle(5)});
   EXPECT_EQ(list->SelectedRows(), (std::vector<int>{2, 3, 4, 5}));
   EXPECT_EQ(list->focusRow, 5);
