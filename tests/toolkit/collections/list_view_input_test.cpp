@@ -90,6 +90,27 @@ TEST_F(ListInputTest, PressInsideASelectionSelectsAloneOnlyOnRelease) {
   EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(ListInputTest, CellClickNeedsTheReleaseOnThePressedCell) {
+  struct Case {
+    const char* name;
+    float upX;
+    int upRow;
+    std::vector<std::pair<int, std::wstring>> expected;
+  };
+  const float durationX = 8 + list_->ColumnWidths()[0] + 10;
+  const Case cases[] = {
+      {"same cell", 120, 4, {{4, L"name"}}},
+      {"another row", 120, 5, {}},
+      {"another column", durationX, 4, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, std::wstring>> clicked;
+    list_->onCellClicked = [&](int row, const std::wstring& key) { clicked.push_back({row, key}); };
+    Drive(*list_, {{ListStep::Down, 100, ListRowY(4)}, {ListStep::Up, c.upX, ListRowY(c.upRow)}});
+    EXPECT_EQ(clicked, c.expected) << c.name;
+  }
+}
+
 TEST_F(ListInputTest, ShiftClickExtendsFromTheAnchorEitherWay) {
   Drive(*list_, {{ListStep::Down, 100, ListRowY(2)}, {ListStep::Up, 100, ListRowY(2)}});
   Drive(*list_, {{ListStep::Down, 100, ListRowY(5), kModShift}, {ListStep::Up, 100, ListRowY(5), kModShift}});
