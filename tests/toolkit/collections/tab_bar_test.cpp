@@ -72,7 +72,8 @@ TEST_F(TabBarTest, ArrowKeysWrapAndNotifyOnlyForAChange) {
       {3, 1, 39, 0, true, 2, {2}},
       {1, 0, 37, 0, true, 0, {}},    // a single tab: consumed, nothing told
       {1, 0, 39, 0, true, 0, {}},
-      {3, 1, 39, kModCtrl, false, 1, {}},
+      {3, 1, 39, kModCtrl, true, 2, {2}},  // modifiers are not examined
+      {3, 1, 17 /* Ctrl */, kModCtrl, false, 1, {}},  // nor is a modifier key itself consumed
       {3, 1, 40, 0, false, 1, {}},
       {0, 0, 39, 0, false, 0, {}},
   };
