@@ -140,6 +140,17 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(theme_number::kTextMuted),
                                                        Packed(theme_number::kTextMuted), Packed(theme_number::kText)}));
 
+  // The selected tab under the pointer looks selected, not hovered.
+  bar->selectedIndex = 1;
+  painter_.calls.clear();
+  bar->OnPaint(renderer_);
+  tabs = TabCalls();
+  ASSERT_EQ(tabs.size(), 3u);
+  EXPECT_EQ(tabs[1]->args.State, kTabBarSelected);
+  EXPECT_EQ(tabs[1]->args.Fill.a, 0);
+  bar->selectedIndex = 2;
+  recorder_.ClearForReuse();
+
   bar->SetEnabled(false);
   painter_.calls.clear();
   recorder_.ClearForReuse();
