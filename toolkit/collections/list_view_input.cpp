@@ -275,11 +275,7 @@ bool ListView::OnPointerCancel(const PointerEvent&) {
     applied = true;
   }
   if (marqueePressed) {
-    RestoreDragState();
-    marqueePressed = marqueeActive = false;
-    marqueeBaseRows.clear();
-    ClearDragState();
-    Invalidate(kDirtyPaint);
+    EndMarquee(true);
     applied = true;
   }
   const bool restored = RestoreDragState();

@@ -70,7 +70,6 @@ bool TabBar::AutomationIsItemSelected(std::size_t index) const {
 bool TabBar::OnKeyDown(const KeyEvent& event) {
   const int n = TabCount();
   if (!IsEffectivelyEnabled() || n == 0) return false;
-  if (event.modifiers != 0) return false;
   if (event.virtual_key == kKeyLeft) {
     SelectTab((selectedIndex - 1 + n) % n);
     return true;

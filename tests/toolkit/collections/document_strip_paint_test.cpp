@@ -34,6 +34,20 @@ TEST_F(DocumentStripPaint, TitleColoursFollowActivePlayingAndEnabled) {
   EXPECT_EQ(TextColours(), std::vector<std::uint32_t>(3, Packed(theme_number::kTextDisabled)));
 }
 
+TEST_F(DocumentStripPaint, CloseButtonsShowOnTheActiveAndTheHoveredTab) {
+  auto strip = MakeStrip(NormalDocs(3));  // the first document is active
+  strip->hoverIndex = 2;
+  strip->OnPaint(renderer_);
+  std::vector<std::pair<float, std::uint32_t>> icons;  // x and colour of each icon
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Icon) icons.push_back({r.geometry[0], r.color});
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_LT(icons[0].first, strip->tabSlots[1].bounds.x);
+  EXPECT_EQ(icons[0].second, Packed(theme_number::kText));
+  EXPECT_GT(icons[1].first, strip->tabSlots[2].bounds.x);
+  EXPECT_EQ(icons[1].second, Packed(theme_number::kTextSecondary));
+}
+
 TEST_F(DocumentStripPaint, ATabShrunkToHalfADipIsNotPainted) {
   std::vector<Doc> docs = NormalDocs(2);
   docs[1].title = L"second";

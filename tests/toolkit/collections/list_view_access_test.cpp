@@ -86,6 +86,9 @@ TEST_F(ListAccessTest, SelectAddRemoveAndInvokeItems) {
   EXPECT_GT(bounds.y, 26);
   EXPECT_LT(bounds.y + bounds.height, 306);
   EXPECT_EQ(list->AutomationItemBounds(100).height, 0);
+  // An added row is scrolled into view with two rows below it.
+  list->AutomationSelect(90, true, false);
+  EXPECT_FLOAT_EQ(list->scrollOffset, 93 * 28 - 280);
 }
 
 TEST_F(ListAccessTest, TooltipOnlyForAShortenedCell) {

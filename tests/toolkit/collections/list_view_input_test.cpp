@@ -90,6 +90,27 @@ TEST_F(ListInputTest, PressInsideASelectionSelectsAloneOnlyOnRelease) {
   EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(ListInputTest, CellClickNeedsTheReleaseOnThePressedCell) {
+  struct Case {
+    const char* name;
+    float upX;
+    int upRow;
+    std::vector<std::pair<int, std::wstring>> expected;
+  };
+  const float durationX = 8 + list_->ColumnWidths()[0] + 10;
+  const Case cases[] = {
+      {"same cell", 120, 4, {{4, L"name"}}},
+      {"another row", 120, 5, {}},
+      {"another column", durationX, 4, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, std::wstring>> clicked;
+    list_->onCellClicked = [&](int row, const std::wstring& key) { clicked.push_back({row, key}); };
+    Drive(*list_, {{ListStep::Down, 100, ListRowY(4)}, {ListStep::Up, c.upX, ListRowY(c.upRow)}});
+    EXPECT_EQ(clicked, c.expected) << c.name;
+  }
+}
+
 TEST_F(ListInputTest, ShiftClickExtendsFromTheAnchorEitherWay) {
   Drive(*list_, {{ListStep::Down, 100, ListRowY(2)}, {ListStep::Up, 100, ListRowY(2)}});
   Drive(*list_, {{ListStep::Down, 100, ListRowY(5), kModShift}, {ListStep::Up, 100, ListRowY(5), kModShift}});
@@ -159,15 +180,19 @@ TEST_F(ListInputTest, BorderDragsHonourMinimumsAndCancelRestores) {
     float leftWidth;
     bool leftFlexible;
     float rightWidth;
+    int right = -1;  // the neighbour; -1 the next column
   };
   const Case cases[] = {
       {"fixed pair", 1, 30, false, 94, false, 80},
       {"fixed pair at the minimum", 1, 200, false, 126, false, 48},
       {"fixed pair cancelled", 1, 30, true, 64, false, 110},
       {"flexible name gives to a fixed neighbour", 0, -10, false, 280, true, 74},
+      {"flexible pair cancelled", 0, 30, true, 280, true, 200, 4},
   };
   for (const Case& c : cases) {
     auto list = MakeList(0);
+    if (c.right >= 0)  // hide the columns between the pair
+      for (int i = c.left + 1; i < c.right; ++i) list->columns[static_cast<std::size_t>(i)].visible = false;
     int changed = 0;
     list->onColumnsChanged = [&] { ++changed; };
     const auto widths = list->ColumnWidths();
@@ -178,7 +203,7 @@ TEST_F(ListInputTest, BorderDragsHonourMinimumsAndCancelRestores) {
                   {ListStep::Move, border + 3 + c.dx, 10},
                   {c.cancel ? ListStep::Cancel : ListStep::Up, border + 3 + c.dx, 10}});
     const auto& l = list->columns[static_cast<std::size_t>(c.left)];
-    const auto& r = list->columns[static_cast<std::size_t>(c.left + 1)];
+    const auto& r = list->columns[static_cast<std::size_t>(c.right >= 0 ? c.right : c.left + 1)];
     EXPECT_NEAR(l.width, c.leftWidth, 0.01f) << c.name;
     EXPECT_EQ(l.flexible, c.leftFlexible) << c.name;
     EXPECT_NEAR(r.width, c.rightWidth, 0.01f) << c.name;
@@ -212,6 +237,13 @@ TEST_F(ListInputTest, EscDuringAMarqueeRestoresTheSelection) {
   EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1}));
   EXPECT_EQ(list->focusRow, 1);
   EXPECT_FALSE(list->marqueePressed);
+  // Nothing selected before the press: cancelling changes nothing and tells nothing.
+  list->ClearSelectionAndNotify();
+  Drive(*list, {{ListStep::Down, 300, 250}, {ListStep::Move, 300, 252}});
+  told.clear();
+  EXPECT_TRUE(list->OnKeyDown(Key(kKeyEscape)));
+  EXPECT_EQ(list->selectedCount, 0u);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(ListInputTest, OneWheelNotchScrollsThreeRows) {
@@ -253,6 +285,12 @@ TEST_F(ListInputTest, KeysMoveExtendActivateAndSelectAll) {
     EXPECT_EQ(list_->selectedCount, c.selected) << c.key;
   }
   EXPECT_EQ(navigated, (std::vector<int>{0, 99, 0, 8}));
+  KeyEvent repeated = Key(kKeyDown);
+  repeated.repeat = true;  // an auto-repeated key moves without telling the owner
+  list_->OnKeyDown(repeated);
+  EXPECT_EQ(list_->focusRow, 7);
+  EXPECT_EQ(navigated.size(), 4u);
+  list_->SelectRow(6, false, 0);
   EXPECT_TRUE(list_->OnKeyDown(Key(kKeyEnter, kModShift)));
   EXPECT_EQ(cells, (std::vector<std::pair<int, std::wstring>>{{6, L"name"}}));
   EXPECT_EQ(activated, (std::vector<std::pair<int, std::uint32_t>>{{6, kModShift}}));

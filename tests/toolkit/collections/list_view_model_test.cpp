@@ -41,6 +41,8 @@ TEST_F(ListModelTest, DefaultColumnsFillEightHundredDips) {
     sum += widths[i];
   }
   EXPECT_NEAR(sum, 792, 0.01f);
+  EXPECT_EQ(list->ColumnBorderAtX(8 + widths[0] + 4, widths), 0);
+  EXPECT_EQ(list->ColumnBorderAtX(800, widths), -1);  // the last column's right edge is no border
 }
 
 TEST_F(ListModelTest, ColumnsShortOfRoomLoseHidePrioritiesFirstThenShrink) {
@@ -48,6 +50,7 @@ TEST_F(ListModelTest, ColumnsShortOfRoomLoseHidePrioritiesFirstThenShrink) {
     const char* name;
     float width;
     std::vector<float> expected;
+    std::int32_t formatPriority = 2;
   };
   // Minimums 80, 48, 48, 48, 60; "format" has priority 2, "sampleRate" 1.
   const Case cases[] = {
@@ -55,6 +58,7 @@ TEST_F(ListModelTest, ColumnsShortOfRoomLoseHidePrioritiesFirstThenShrink) {
       {"priority 2 goes first", 250, {80, 48, 0, 48, 60}},
       {"then priority 1", 200, {80, 48, 0, 0, 60}},
       {"then all shrink", 102, {80 * 94 / 188.0f, 48 * 94 / 188.0f, 0, 0, 60 * 94 / 188.0f}},
+      {"on a tie the later column goes first", 250, {80, 48, 48, 0, 60}, 1},
   };
   for (const Case& c : cases) {
     auto list = MakeList(0, {0, 0, c.width, 200});
@@ -62,7 +66,7 @@ TEST_F(ListModelTest, ColumnsShortOfRoomLoseHidePrioritiesFirstThenShrink) {
       column.flexible = false;
       column.width = column.minWidth;
     }
-    list->columns[2].hidePriority = 2;
+    list->columns[2].hidePriority = c.formatPriority;
     list->columns[3].hidePriority = 1;
     const auto widths = list->ColumnWidths();
     for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(widths[i], c.expected[i], 0.01f) << c.name << " column " << i;
@@ -147,6 +151,8 @@ TEST_F(ListModelTest, SavedLayoutsAreAppliedSafely) {
 TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
   auto list = MakeList(0);
   std::vector<std::pair<std::wstring, bool>> told;
+  int layoutsChanged = 0;
+  list->onColumnsChanged = [&] { ++layoutsChanged; };
   list->onColumnVisibilityChanged = [&](const std::wstring& key, bool visible) { told.push_back({key, visible}); };
   list->ResetColumns();
   EXPECT_EQ(list->columns.size(), 5u);
@@ -159,8 +165,10 @@ TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
   list->ToggleColumnFromMenu(0);
   list->ToggleColumnFromMenu(6);
   EXPECT_EQ(told.size(), 4u);
+  EXPECT_EQ(layoutsChanged, 0);
   list->ToggleColumnFromMenu(2);
   EXPECT_TRUE(list->IsColumnVisible(L"duration"));
+  EXPECT_EQ(layoutsChanged, 1);
 }
 
 TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
@@ -185,6 +193,9 @@ TEST_F(ListModelTest, ScrollRowIntoViewKeepsContextRows) {
   auto small = MakeList(100, {0, 0, 400, 26 + 84});
   small->ScrollRowIntoView(50, 4);
   EXPECT_FLOAT_EQ(small->scrollOffset, 50 * 28 - 28);
+  // A focus row in view: the centre of its row.
+  list->focusRow = 52;
+  EXPECT_TRUE(list->ClickablePoint().x == 400 && list->ClickablePoint().y == 26 + 52 * 28 - 1260 + 14);
   // A focus row out of view: the centre of the element.
   list->focusRow = 0;
   EXPECT_TRUE(list->ClickablePoint().x == 400 && list->ClickablePoint().y == 153);
@@ -276,8 +287,10 @@ TEST_F(ListModelTest, MarqueeSelectsTouchedRowsAndCtrlKeepsBaseRows) {
   auto rowMiddle = [](int row) { return 26 + 28.0f * row + 14; };
   PointerEvent press = testing::At(300, rowMiddle(2));
   list->BeginMarquee(press);
-  list->UpdateMarquee({302, rowMiddle(2) + 2});  // within 4 DIPs
+  list->UpdateMarquee({300, rowMiddle(2) + 3});  // within 4 DIPs
   EXPECT_FALSE(list->marqueeActive);
+  list->UpdateMarquee({300, rowMiddle(2) + 5});
+  EXPECT_TRUE(list->marqueeActive);
   list->UpdateMarquee({300, rowMiddle(5)});
   EXPECT_EQ(list->SelectedRows(), (std::vector<int>{2, 3, 4, 5}));
   EXPECT_EQ(list->focusRow, 5);

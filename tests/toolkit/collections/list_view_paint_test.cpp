@@ -138,6 +138,14 @@ TEST_F(ListPaintTest, LongPathKeepsItsTailAfterLeadingDots) {
   ASSERT_NE(shortened, texts.end());
   EXPECT_LT(shortened->size(), path.size());
   EXPECT_GT(shortened->size(), 20u);
+  // The longest tail that fits: one more character would not.
+  const float room = list->ColumnWidths()[4] - 8;
+  auto measure = [&](const std::wstring& t) {
+    return renderer_.MeasureText(t, CurrentTheme().FontSize, FontBold::No, 1e6f, 0, FontItalic::No,
+                                 Renderer::Literal::No).width;
+  };
+  EXPECT_LE(measure(*shortened), room);
+  EXPECT_GT(measure(L"..." + path.substr(path.size() - (shortened->size() - 3 + 1))), room);
   EXPECT_EQ(CountTexts(L"kick-01.wav"), 1);  // a text that fits is drawn as it is
 }
 
@@ -202,6 +210,31 @@ TEST_F(ListPaintTest, ShimmerAndMovingPulseOnlyWhileClientAnimationsRun) {
     else
       EXPECT_EQ(CountTexts(L"intro.wav"), 1);
     EXPECT_EQ(list->activeRowsAnimating, animations);
+  }
+}
+
+TEST_F(ListPaintTest, ProgressFillIsLimitedToTheRow) {
+  struct Case {
+    float progress;
+    float width;  // of the fill; 0 none
+  };
+  const Color colour{0.2f, 0.8f, 0.4f, 1};
+  for (const Case& c : {Case{1.7f, 800}, Case{0.5f, 400}, Case{-0.5f, 0}}) {
+    auto list = MakeList(1);
+    list->rowProgress = [&](std::size_t) {
+      ListView::RowProgress p;
+      p.progress = c.progress;
+      p.color = colour;
+      return p;
+    };
+    recorder_.ClearForReuse();
+    list->OnPaint(renderer_);
+    Color fill = colour;
+    fill.a = 0.16f;
+    float drawn = 0;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Rect && r.color == Packed(fill) && r.geometry[1] == 26) drawn = r.geometry[2];
+    EXPECT_FLOAT_EQ(drawn, c.width) << c.progress;
   }
 }
 

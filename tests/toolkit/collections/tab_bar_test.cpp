@@ -72,7 +72,8 @@ TEST_F(TabBarTest, ArrowKeysWrapAndNotifyOnlyForAChange) {
       {3, 1, 39, 0, true, 2, {2}},
       {1, 0, 37, 0, true, 0, {}},    // a single tab: consumed, nothing told
       {1, 0, 39, 0, true, 0, {}},
-      {3, 1, 39, kModCtrl, false, 1, {}},
+      {3, 1, 39, kModCtrl, true, 2, {2}},  // modifiers are not examined
+      {3, 1, 17 /* Ctrl */, kModCtrl, false, 1, {}},  // nor is a modifier key itself consumed
       {3, 1, 40, 0, false, 1, {}},
       {0, 0, 39, 0, false, 0, {}},
   };
@@ -138,6 +139,17 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   EXPECT_EQ(Packed(tabs[2]->args.Stroke), Packed(CurrentTheme().Accent));
   EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(theme_number::kTextMuted),
                                                        Packed(theme_number::kTextMuted), Packed(theme_number::kText)}));
+
+  // The selected tab under the pointer looks selected, not hovered.
+  bar->selectedIndex = 1;
+  painter_.calls.clear();
+  bar->OnPaint(renderer_);
+  tabs = TabCalls();
+  ASSERT_EQ(tabs.size(), 3u);
+  EXPECT_EQ(tabs[1]->args.State, kTabBarSelected);
+  EXPECT_EQ(tabs[1]->args.Fill.a, 0);
+  bar->selectedIndex = 2;
+  recorder_.ClearForReuse();
 
   bar->SetEnabled(false);
   painter_.calls.clear();

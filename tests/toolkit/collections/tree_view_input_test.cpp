@@ -149,6 +149,7 @@ TEST_F(TreeInputTest, ClickTable) {
     int release_row;
     const wchar_t* selected_after;
     std::vector<std::wstring> expanded_after;
+    bool moved = true;  // a move to the release point comes first
   };
   const Case cases[] = {
       {"chevron click toggles", kChevron, 0, kChevron, 0, L"", {L"mail"}},
@@ -159,6 +160,7 @@ TEST_F(TreeInputTest, ClickTable) {
       {"body of an unselectable parent toggles", kBody, 1, kBody, 1, L"", {L"group"}},
       {"body of an unselectable leaf", kBody, 2, kBody, 2, L"", {}},
       {"body of a leaf", kBody, 3, kBody, 3, L"notes", {}},
+      {"chevron press released on the body with no move between", kChevron, 0, kBody, 0, L"", {}, false},
   };
   for (const Case& c : cases) {
     auto group = TreeNodeOf(L"group", {TreeNodeOf(L"g1")});
@@ -168,7 +170,9 @@ TEST_F(TreeInputTest, ClickTable) {
     auto view = MakeTree({TreeNodeOf(L"mail", {TreeNodeOf(L"m1")}), group, label, TreeNodeOf(L"notes")});
     EXPECT_TRUE(view->OnPointerDown(testing::At(c.press_x, 28.0f * c.press_row + 14))) << c.name;
     EXPECT_EQ(view->PressedRowIndex(), c.press_row) << c.name;
-    EXPECT_TRUE(view->OnPointerMove(testing::At(c.release_x, 28.0f * c.release_row + 14))) << c.name;
+    if (c.moved) {
+      EXPECT_TRUE(view->OnPointerMove(testing::At(c.release_x, 28.0f * c.release_row + 14))) << c.name;
+    }
     EXPECT_TRUE(view->OnPointerUp(testing::At(c.release_x, 28.0f * c.release_row + 14))) << c.name;
     EXPECT_EQ(view->selectedId, c.selected_after) << c.name;
     std::vector<std::wstring> expanded;
