@@ -342,13 +342,16 @@ using TextBoundsReader = HRESULT (*)(IRawElementProviderSimple* provider, ULONG 
 // What an element is beyond its control type.
 struct ElementDetails {
   bool multi_line = false;  // a text element that holds lines
-  bool modal = false;       // a window-role element open over its window, taking its input
+  bool modal = false;       // a dialog open over its window, taking its input
+  // A dialog over its window's content, whatever its control type.
+  bool dialog = false;
   int level = -1;           // a tree item's depth, 0 for a root; -1 for other elements
   // A tree item's or a submenu opener's ExpandCollapseState; -1 for none.
   int expand = -1;
   // A dialog's title (its name may join more); the title of the menu-bar
   // entry or the row that opened a popup menu.
   std::wstring title;
+  std::wstring message;   // a dialog's message, empty when it has none
   std::wstring shortcut;  // a menu row's shortcut text
 };
 using ElementDetailsReader = HRESULT (*)(IRawElementProviderSimple* provider, ElementDetails* out);

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/element/element.h"
 
 namespace vx::ui {
 
-class AboutDialog : public Element {
+class AboutDialog : public Element, public AccessibleDialog {
  public:
   // Label and target (an address or a path).
   using Link = std::pair<std::wstring, std::wstring>;
@@ -58,6 +59,9 @@ class AboutDialog : public Element {
   // Opens a link's target; when empty, the desktop's opener does.
   std::function<void(const std::wstring&)> linkOpener;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return title; }
+  std::wstring DialogMessage() const override { return description; }
   bool splash = false;
   std::wstring title;
   std::wstring subtitle;

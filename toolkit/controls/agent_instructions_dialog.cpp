@@ -63,6 +63,8 @@ AgentInstructionsDialog::AgentInstructionsDialog() {
 
 AgentInstructionsDialog::~AgentInstructionsDialog() { ForgetDialogFocus(*this); }
 
+std::wstring AgentInstructionsDialog::DialogTitle() const { return std::wstring(kAgentDialogTitle); }
+
 void AgentInstructionsDialog::Open() { OpenWith(BuildAgentInstructions()); }
 
 void AgentInstructionsDialog::OpenWith(std::wstring text) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/geometry.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/element/element.h"
 
@@ -30,7 +31,7 @@ class CopyOnClickTextArea : public TextArea {
   std::function<void(const PointerEvent&)> onClick;
 };
 
-class AgentInstructionsDialog : public Element {
+class AgentInstructionsDialog : public Element, public AccessibleDialog {
  public:
   AgentInstructionsDialog();
   ~AgentInstructionsDialog() override;
@@ -63,6 +64,8 @@ class AgentInstructionsDialog : public Element {
 
   std::function<void()> onClose;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override;
   bool copied = false;
   std::wstring instructions;
   Rect cardRect;

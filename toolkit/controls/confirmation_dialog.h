@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/element/element.h"
 
 namespace vx::ui {
@@ -18,7 +19,7 @@ class DialogCard;
 class Label;
 class StackPanel;
 
-class ConfirmationDialog : public Element {
+class ConfirmationDialog : public Element, public AccessibleDialog {
  public:
   ConfirmationDialog();
   ~ConfirmationDialog() override;
@@ -67,6 +68,9 @@ class ConfirmationDialog : public Element {
   std::function<void()> onCancel;
   std::function<void()> onClose;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return title; }
+  std::wstring DialogMessage() const override { return message; }
   std::wstring title;
   std::wstring message;
   bool messageMode = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/motion.h"
 
@@ -17,7 +18,7 @@ namespace vx::ui {
 
 struct Theme;
 
-class ModalDialog : public Element, public MotionTarget {
+class ModalDialog : public Element, public AccessibleDialog, public MotionTarget {
  public:
   ModalDialog();
   ~ModalDialog() override;
@@ -67,6 +68,9 @@ class ModalDialog : public Element, public MotionTarget {
 
   std::function<void()> onClose;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return title; }
+  std::wstring DialogMessage() const override { return message; }
   std::wstring title;
   std::wstring message;
   std::wstring status;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/geometry.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/element/element.h"
 #include "toolkit/foundation/format/shortcut_text.h"
 
@@ -19,7 +20,7 @@ namespace vx::ui {
 
 class Button;
 
-class ShortcutCaptureDialog : public Element {
+class ShortcutCaptureDialog : public Element, public AccessibleDialog {
  public:
   ShortcutCaptureDialog();
   ~ShortcutCaptureDialog() override;
@@ -56,6 +57,9 @@ class ShortcutCaptureDialog : public Element {
   std::function<std::optional<std::wstring>()> onRestoreDefault;
   std::function<void()> onClose;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return L"Shortcut for " + commandName; }
+  std::wstring DialogMessage() const override { return message; }
   std::wstring commandName;
   std::wstring currentBinding;
   std::wstring captureText;

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/element/element.h"
 
 namespace vx::ui {
 
 class ScrollBar;
 
-class ShortcutsDialog : public Element {
+class ShortcutsDialog : public Element, public AccessibleDialog {
  public:
   struct Entry {
     std::wstring keys;
@@ -65,6 +66,8 @@ class ShortcutsDialog : public Element {
 
   std::function<void()> onClose;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return L"Keyboard Shortcuts"; }
   Rect cardRect;
   Rect closeRect;
   Rect listRect;

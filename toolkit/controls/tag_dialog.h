@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/element/element.h"
 
 namespace vx::ui {
 
 class TextBox;
 
-class TagDialog : public Element {
+class TagDialog : public Element, public AccessibleDialog {
  public:
   // A chip's rectangle as last painted and the index into its list.
   struct ChipHit {
@@ -84,6 +85,8 @@ class TagDialog : public Element {
   std::function<void(const std::wstring&)> onTagRemoved;
   std::function<void()> onClose;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return title; }
   std::wstring title;
   std::vector<std::wstring> tagsOnAll;
   std::vector<std::wstring> tagsOnSome;

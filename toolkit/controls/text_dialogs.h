@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/geometry.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/element/element.h"
 
 namespace vx::ui {
@@ -24,7 +25,7 @@ class TextBox;
 // Returns a present, non-empty text to refuse the entry.
 using TextValidator = std::function<std::optional<std::wstring>(const std::wstring&)>;
 
-class PromptDialog : public Element {
+class PromptDialog : public Element, public AccessibleDialog {
  public:
   PromptDialog();
   ~PromptDialog() override;
@@ -51,6 +52,8 @@ class PromptDialog : public Element {
   std::function<void(const std::wstring&)> onSubmit;
   std::function<void()> onClose;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return title; }
   std::wstring title;
   std::wstring label = L"Name";
   std::wstring error;
@@ -62,7 +65,7 @@ class PromptDialog : public Element {
   std::shared_ptr<TextBox> input_;
 };
 
-class TextAreaDialog : public Element {
+class TextAreaDialog : public Element, public AccessibleDialog {
  public:
   TextAreaDialog();
   ~TextAreaDialog() override;
@@ -91,6 +94,8 @@ class TextAreaDialog : public Element {
   std::function<void(const std::wstring&)> onSave;
   std::function<void()> onClose;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return title; }
   bool changed = false;
   bool requireChange = false;
   std::wstring title;

@@ -41,8 +41,6 @@ constexpr RoleRow kRoles[] = {
 
 constexpr unsigned kActionPatterns[] = {kPatternInvoke, kPatternToggle, kPatternExpandCollapse};
 
-bool IsDialog(const Snapshot& s) { return !s.is_root && s.control_type == UIA_WindowControlTypeId; }
-
 }  // namespace
 
 bool Snapshot::SameAs(const Snapshot& o) const {
@@ -50,7 +48,7 @@ bool Snapshot::SameAs(const Snapshot& o) const {
          window_title == o.window_title && control_type == o.control_type && patterns == o.patterns &&
          enabled == o.enabled && focusable == o.focusable && has_focus == o.has_focus && offscreen == o.offscreen &&
          selected == o.selected && toggle == o.toggle && expand == o.expand && read_only == o.read_only &&
-         value == o.value && multi_line == o.multi_line && modal == o.modal && level == o.level &&
+         value == o.value && multi_line == o.multi_line && modal == o.modal && dialog == o.dialog && level == o.level &&
          item_expand == o.item_expand && title == o.title && shortcut == o.shortcut;
 }
 
@@ -71,6 +69,10 @@ std::string NameOf(const Snapshot& s) {
   if (s.is_root && !s.window_title.empty() && s.control_type != UIA_MenuControlTypeId) return s.window_title;
   if (!s.title.empty() && (IsDialog(s) || s.control_type == UIA_MenuControlTypeId)) return s.title;
   return s.name;
+}
+
+bool IsDialog(const Snapshot& s) {
+  return !s.is_root && (s.dialog || s.control_type == UIA_WindowControlTypeId);
 }
 
 bool IsListed(const Snapshot& s) { return !IsDialog(s) || !s.offscreen; }

@@ -58,6 +58,7 @@ struct Snapshot {
   // From the provider side's details reader.
   bool multi_line = false;
   bool modal = false;
+  bool dialog = false;  // a dialog over its window's content, whatever its control type
   int level = -1;
   int item_expand = -1;
   std::string title;
@@ -70,7 +71,7 @@ struct Snapshot {
 // The role of a control type; ATK_ROLE_PANEL for a type the table lacks.
 AtkRole RoleOfControlType(int control_type);
 // The role an element shows: a window root is a frame (a popup menu's root
-// its menu), a window-role element inside a window a dialog, a multi-line
+// its menu), a dialog (IsDialog) a dialog, a multi-line
 // edit a text.
 AtkRole RoleOf(const Snapshot& s);
 // The name shown: a window root's title, a dialog's title, the title that
@@ -78,6 +79,9 @@ AtkRole RoleOf(const Snapshot& s);
 std::string NameOf(const Snapshot& s);
 // Whether the element is listed among its parent's children: a dialog only
 // while it is open.
+// A dialog: an element that says it is one, or a window-role element below
+// its window's root.
+bool IsDialog(const Snapshot& s);
 bool IsListed(const Snapshot& s);
 // The states that follow from the snapshot alone (not focused, not active).
 void AddStates(AtkStateSet* set, const Snapshot& s);

@@ -108,13 +108,15 @@ bool ReadChild(IRawElementProviderFragment* child, win32::DWORD thread, ChildRea
   return Client().RuntimeId(out->node, &out->runtime_id) == S_OK;
 }
 
-// Whether a child is listed: a window-role element inside a window (a
-// dialog) only while it shows.
+// Whether a child is listed: a dialog (a window-role element inside a
+// window, or one that says it is a dialog) only while it shows.
 bool ChildListed(IRawElementProviderSimple* child) {
   VARIANT type;
   bool listed = true;
-  if (child->GetPropertyValue(UIA_ControlTypePropertyId, &type) == S_OK && type.vt == VT_I4 &&
-      type.lVal == UIA_WindowControlTypeId) {
+  ElementDetails details;
+  bool dialog = UiaReadElementDetails(child, &details) == S_OK && details.dialog;
+  if (dialog || (child->GetPropertyValue(UIA_ControlTypePropertyId, &type) == S_OK && type.vt == VT_I4 &&
+                 type.lVal == UIA_WindowControlTypeId)) {
     VARIANT offscreen;
     if (child->GetPropertyValue(UIA_IsOffscreenPropertyId, &offscreen) == S_OK)
       listed = !(offscreen.vt == VT_BOOL && offscreen.boolVal);
@@ -1190,6 +1192,9 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
     if (h == S_OK) {
       s.multi_line = details.multi_line;
       s.modal = details.modal;
+      s.dialog = details.dialog;
+      // A dialog's message is its description.
+      if (details.dialog && !details.message.empty()) s.description = vx::Utf16ToUtf8(details.message);
       s.level = details.level;
       s.item_expand = details.expand;
       s.title = vx::Utf16ToUtf8(details.title);

@@ -137,15 +137,15 @@ void FrameWatch::FollowDialogs(const Node& focus, Changes* changes) {
       ++it;
     }
   }
-  // Dialogs the focus entered join theirs: the window-role elements above
-  // the focus, below its window's root.
+  // Dialogs the focus entered join theirs: the dialogs (IsDialog) above the
+  // focus, below its window's root.
   if (!focus) return;
   Node at = focus;
   for (std::size_t depth = 0; depth < kMaxAncestors; ++depth) {
     Node parent;
     if (client.Navigate(at, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
-    int type = 0;
-    if (client.ControlType(at, &type) == S_OK && type == UIA_WindowControlTypeId) {
+    Snapshot snap;
+    if (ReadSnapshot(at, &snap) == S_OK && IsDialog(snap)) {
       std::vector<int> id, parent_id;
       if (ReadRuntimeId(at, &id) == S_OK && ReadRuntimeId(parent, &parent_id) == S_OK &&
           std::none_of(dialogs_.begin(), dialogs_.end(), [&](const Dialog& d) { return d.runtime_id == id; })) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <memory>
@@ -25,7 +26,13 @@
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/about_dialog.h"
+#include "toolkit/controls/agent_instructions_dialog.h"
 #include "toolkit/controls/confirmation_dialog.h"
+#include "toolkit/controls/modal_dialog.h"
+#include "toolkit/controls/shortcut_capture_dialog.h"
+#include "toolkit/controls/shortcuts_dialog.h"
+#include "toolkit/controls/text_dialogs.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/element/panels/stack_panel.h"
@@ -698,6 +705,89 @@ TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
   EXPECT_FALSE(HasState(shown, ATK_STATE_ACTIVE));
   EXPECT_EQ(atk_object_get_n_accessible_children(parent), 3);
   g_object_unref(shown);
+}
+
+// Every open stock dialog is a dialog named by the title it shows, with its
+// message (where it has one) as its description, whatever control type its
+// provider answers.
+TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedByTheirMessages) {
+  struct Case {
+    const char* name;
+    const char* description;
+    std::function<void(vx::ui::StackPanel&)> open;  // makes, adds and opens the dialog
+  };
+  const Case cases[] = {
+      {"Tree Puzzles", "Sort the grid.",
+       [](vx::ui::StackPanel& host) {
+         auto d = std::make_shared<vx::ui::AboutDialog>();
+         host.AddChild(d);
+         d->title = L"Tree Puzzles", d->description = L"Sort the grid.";
+         d->Open();
+       }},
+      {"Delete the ticket?", "Its firmware is lost.",
+       [](vx::ui::StackPanel& host) {
+         auto d = std::make_shared<vx::ui::ConfirmationDialog>();
+         host.AddChild(d);
+         d->Open(L"Delete the ticket?", L"Its firmware is lost.", L"Delete", L"Keep");
+       }},
+      {"Scanning", "Reading the deck.",
+       [](vx::ui::StackPanel& host) {
+         auto d = std::make_shared<vx::ui::ModalDialog>();
+         host.AddChild(d);
+         d->Open(L"Scanning", L"Reading the deck.");
+       }},
+      {"Rename", "",
+       [](vx::ui::StackPanel& host) {
+         auto d = std::make_shared<vx::ui::PromptDialog>();
+         host.AddChild(d);
+         d->Open(L"Rename", L"Name", L"Deck 1");
+       }},
+      {"Edit notes", "",
+       [](vx::ui::StackPanel& host) {
+         auto d = std::make_shared<vx::ui::TextAreaDialog>();
+         host.AddChild(d);
+         d->Open(L"Edit notes", L"Notes", L"", L"", false);
+       }},
+      {"Shortcut for Undo", "",
+       [](vx::ui::StackPanel& host) {
+         auto d = std::make_shared<vx::ui::ShortcutCaptureDialog>();
+         host.AddChild(d);
+         d->Open(L"Undo", L"Ctrl+Z");
+       }},
+      {"Keyboard Shortcuts", "",
+       [](vx::ui::StackPanel& host) {
+         auto d = std::make_shared<vx::ui::ShortcutsDialog>();
+         host.AddChild(d);
+         d->Open();
+       }},
+      {"Configure MCP and Agents", "",
+       [](vx::ui::StackPanel& host) {
+         auto d = std::make_shared<vx::ui::AgentInstructionsDialog>();
+         host.AddChild(d);
+         d->OpenWith(L"Use the tools.");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel->ClearChildren();
+    c.open(*panel);
+    window->Relayout();
+    // A fresh tree reads the window as it now stands.
+    tree = std::make_unique<Tree>("Test application", [this] {
+      std::vector<WindowRoot> roots;
+      WindowRoot root;
+      root.hwnd = window->NativeHandle();
+      if (Client().Connect(window->NativeHandle(), &root.node) == S_OK &&
+          ReadRuntimeId(root.node, &root.runtime_id) == S_OK)
+        roots.push_back(std::move(root));
+      return roots;
+    });
+    AtkObject* shown = FindRole(tree->Application(), ATK_ROLE_DIALOG);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(atk_object_get_name(shown), c.name);
+    EXPECT_STREQ(atk_object_get_description(shown), c.description);
+    EXPECT_TRUE(HasState(shown, ATK_STATE_MODAL));
+  }
 }
 
 // A bridge whose bus adaptor does not start (NO_AT_BRIDGE=1, or no bus)

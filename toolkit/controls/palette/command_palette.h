@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/element/element.h"
 
 namespace vx::ui {
 
-class CommandPaletteDialog : public Element {
+class CommandPaletteDialog : public Element, public AccessibleDialog {
  public:
   // One entry of the palette. A plain value: copying copies the action too.
   struct Command {
@@ -133,6 +134,8 @@ class CommandPaletteDialog : public Element {
   std::function<void()> onClose;
   std::function<bool(std::wstring_view)> onSubmitQuery;
   bool open = false;
+  bool DialogShowing() const override { return open && IsVisible(); }
+  std::wstring DialogTitle() const override { return title; }
   std::shared_ptr<PaletteInput> input;
   Commands commands;
   Provider provider;

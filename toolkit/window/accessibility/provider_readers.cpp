@@ -7,14 +7,12 @@
 
 #include "toolkit/chrome/menus/popup_menu.h"
 #include "toolkit/collections/tree_view.h"
-#include "toolkit/controls/about_dialog.h"
-#include "toolkit/controls/confirmation_dialog.h"
-#include "toolkit/controls/modal_dialog.h"
-#include "toolkit/controls/tag_dialog.h"
+#include "toolkit/controls/accessible_dialog.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_boundaries.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/element/text_input_client.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/accessibility/code_editor_access.h"
 #include "toolkit/window/accessibility/provider_object.h"
 #include "toolkit/window/menu_session.h"
@@ -43,16 +41,6 @@ AccessibilityProvider* LiveProvider(uia::IRawElementProviderSimple* provider, ui
 TextInputClient* TextOf(Element* element) {
   if (!dynamic_cast<TextBox*>(element) && !dynamic_cast<TextArea*>(element) && !IsCodeEditor(element)) return nullptr;
   return dynamic_cast<TextInputClient*>(element);
-}
-
-// The title and open flag of the stock dialogs that carry them.
-template <class Dialog>
-bool DialogFacts(Element* element, uia::ElementDetails* out) {
-  auto* dialog = dynamic_cast<Dialog*>(element);
-  if (!dialog) return false;
-  out->modal = dialog->open && dialog->IsVisible();
-  out->title = dialog->title;
-  return true;
 }
 
 // The row of a popup menu's item (items skip separators); -1 past the end.
@@ -149,11 +137,11 @@ uia::HRESULT ReadElementDetails(uia::IRawElementProviderSimple* provider, uia::E
     return uia::S_OK;
   }
   if (dynamic_cast<TextArea*>(element) || IsCodeEditor(element)) out->multi_line = true;
-  if (DialogFacts<ConfirmationDialog>(element, out) || DialogFacts<ModalDialog>(element, out) ||
-      DialogFacts<TagDialog>(element, out) || DialogFacts<AboutDialog>(element, out))
-    return uia::S_OK;
-  if (IsStockDialog(element)) {
-    out->modal = element->IsVisible();
+  if (auto* dialog = dynamic_cast<AccessibleDialog*>(element)) {
+    out->dialog = true;
+    out->modal = dialog->DialogShowing();
+    out->title = Translate(dialog->DialogTitle());
+    out->message = Translate(dialog->DialogMessage());
     return uia::S_OK;
   }
   if (auto* menu = dynamic_cast<PopupMenu*>(element)) OpenMenuOpener(*menu, &out->title);
