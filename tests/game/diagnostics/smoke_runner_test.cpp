@@ -137,6 +137,28 @@ TEST_F(SmokeRunner, AStepIdlesUntilItsWaitThenRunsOneStepPerFrame) {
   EXPECT_EQ(err, Strings{});
 }
 
+// The wait of every step of the script, in seconds (0: runs in the first
+// frame in which it is current).
+TEST(SmokeStepWaits, EachStepWaitsItsOwnTime) {
+  struct Row {
+    std::int32_t first;
+    std::int32_t last;
+    double wait;
+  };
+  static constexpr Row kWaits[] = {
+      {0, 0, 0},     {1, 1, 5.4},   {2, 2, 0.6},   {3, 3, 0.7},   {4, 4, 2.0},   {5, 5, 2.6},
+      {6, 6, 0.5},   {7, 7, 0.4},   {8, 8, 0.5},   {9, 9, 0.4},   {10, 12, 0.5}, {13, 13, 0.4},
+      {14, 15, 0.6}, {16, 16, 0.5}, {17, 17, 0.4}, {18, 28, 0.6}, {40, 40, 0.6}, {41, 41, 0.7},
+      {42, 42, 2.6}, {43, 43, 0.6}, {46, 46, 0},   {47, 47, 0.7}, {48, 49, 0},   {50, 50, 0.5},
+      {60, 60, 0},   {61, 61, 0.7}, {62, 65, 0.4}, {66, 66, 0.6},
+  };
+  for (const Row& row : kWaits) {
+    for (std::int32_t step = row.first; step <= row.last; ++step) {
+      EXPECT_DOUBLE_EQ(smoke::StepWait(step), row.wait) << "step " << step;
+    }
+  }
+}
+
 TEST_F(SmokeRunner, StepsThatDoNotExistDoNothing) {
   for (const std::int32_t step : {29, 39, 51, 59, 67}) {
     At(step);
