@@ -203,6 +203,39 @@ TEST_F(SmokeRunner, StageZeroChecksTheStatusKeysAndRemembersTheEditor) {
   EXPECT_EQ(shell->UnlockStage(), 1) << "step 21 sets up the row of step 22";
 }
 
+// Each unlock-stage step sets up the next row of the stage table: closed
+// tickets, open all and text size, and so the unlock stage; step 28 puts
+// the progress back to nothing closed, Large text, and goes on to step 40.
+TEST_F(SmokeRunner, EachStageStepSetsUpTheNextRow) {
+  struct Row {
+    std::int32_t step;
+    std::int32_t closed;
+    bool openAll;
+    bool large;
+    std::int32_t stage;
+  };
+  static constexpr Row kRows[] = {
+      {22, 1, false, true, 1}, {23, 2, false, true, 2},  {24, 3, false, true, 3},  {25, 0, true, true, 3},
+      {26, 0, false, false, 0}, {27, 1, false, false, 1}, {28, 2, false, false, 2}, {40, 0, false, true, 0},
+  };
+  Base("bench");
+  SetClosedTickets(*shell, 0);
+  testing::Stage(*shell).settings().open_all = false;
+  testing::Stage(*shell).settings().text_size = TextSize::Large;
+  At(21, 0.6);
+  for (const Row& row : kRows) {
+    Frame(0.6);
+    ASSERT_EQ(run.step, row.step);
+    std::int32_t closed = 0;
+    for (const auto& [id, entry] : shell->progress().tickets) closed += entry.solved ? 1 : 0;
+    EXPECT_EQ(closed, row.closed) << "step " << row.step;
+    EXPECT_EQ(shell->settings().open_all, row.openAll) << "step " << row.step;
+    EXPECT_EQ(shell->settings().text_size == TextSize::Large, row.large) << "step " << row.step;
+    EXPECT_EQ(shell->UnlockStage(), row.stage) << "step " << row.step;
+  }
+  for (const std::string& line : err) EXPECT_EQ(line.find("unlock stage "), std::string::npos) << line;
+}
+
 TEST_F(SmokeRunner, AnEightyColumnEditorThatMovesFailsWithBothRectangles) {
   Base("bench");
   script->answers["check:wide"] = false;
