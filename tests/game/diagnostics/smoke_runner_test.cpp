@@ -137,6 +137,28 @@ TEST_F(SmokeRunner, AStepIdlesUntilItsWaitThenRunsOneStepPerFrame) {
   EXPECT_EQ(err, Strings{});
 }
 
+// The wait of every step of the script, in seconds (0: runs in the first
+// frame in which it is current).
+TEST(SmokeStepWaits, EachStepWaitsItsOwnTime) {
+  struct Row {
+    std::int32_t first;
+    std::int32_t last;
+    double wait;
+  };
+  static constexpr Row kWaits[] = {
+      {0, 0, 0},     {1, 1, 5.4},   {2, 2, 0.6},   {3, 3, 0.7},   {4, 4, 2.0},   {5, 5, 2.6},
+      {6, 6, 0.5},   {7, 7, 0.4},   {8, 8, 0.5},   {9, 9, 0.4},   {10, 12, 0.5}, {13, 13, 0.4},
+      {14, 15, 0.6}, {16, 16, 0.5}, {17, 17, 0.4}, {18, 28, 0.6}, {40, 40, 0.6}, {41, 41, 0.7},
+      {42, 42, 2.6}, {43, 43, 0.6}, {46, 46, 0},   {47, 47, 0.7}, {48, 49, 0},   {50, 50, 0.5},
+      {60, 60, 0},   {61, 61, 0.7}, {62, 65, 0.4}, {66, 66, 0.6},
+  };
+  for (const Row& row : kWaits) {
+    for (std::int32_t step = row.first; step <= row.last; ++step) {
+      EXPECT_DOUBLE_EQ(smoke::StepWait(step), row.wait) << "step " << step;
+    }
+  }
+}
+
 TEST_F(SmokeRunner, StepsThatDoNotExistDoNothing) {
   for (const std::int32_t step : {29, 39, 51, 59, 67}) {
     At(step);
@@ -179,6 +201,39 @@ TEST_F(SmokeRunner, StageZeroChecksTheStatusKeysAndRemembersTheEditor) {
   EXPECT_EQ(run.stageRect.width, 70);
   EXPECT_EQ(run.step, 22);
   EXPECT_EQ(shell->UnlockStage(), 1) << "step 21 sets up the row of step 22";
+}
+
+// Each unlock-stage step sets up the next row of the stage table: closed
+// tickets, open all and text size, and so the unlock stage; step 28 puts
+// the progress back to nothing closed, Large text, and goes on to step 40.
+TEST_F(SmokeRunner, EachStageStepSetsUpTheNextRow) {
+  struct Row {
+    std::int32_t step;
+    std::int32_t closed;
+    bool openAll;
+    bool large;
+    std::int32_t stage;
+  };
+  static constexpr Row kRows[] = {
+      {22, 1, false, true, 1}, {23, 2, false, true, 2},  {24, 3, false, true, 3},  {25, 0, true, true, 3},
+      {26, 0, false, false, 0}, {27, 1, false, false, 1}, {28, 2, false, false, 2}, {40, 0, false, true, 0},
+  };
+  Base("bench");
+  SetClosedTickets(*shell, 0);
+  testing::Stage(*shell).settings().open_all = false;
+  testing::Stage(*shell).settings().text_size = TextSize::Large;
+  At(21, 0.6);
+  for (const Row& row : kRows) {
+    Frame(0.6);
+    ASSERT_EQ(run.step, row.step);
+    std::int32_t closed = 0;
+    for (const auto& [id, entry] : shell->progress().tickets) closed += entry.solved ? 1 : 0;
+    EXPECT_EQ(closed, row.closed) << "step " << row.step;
+    EXPECT_EQ(shell->settings().open_all, row.openAll) << "step " << row.step;
+    EXPECT_EQ(shell->settings().text_size == TextSize::Large, row.large) << "step " << row.step;
+    EXPECT_EQ(shell->UnlockStage(), row.stage) << "step " << row.step;
+  }
+  for (const std::string& line : err) EXPECT_EQ(line.find("unlock stage "), std::string::npos) << line;
 }
 
 TEST_F(SmokeRunner, AnEightyColumnEditorThatMovesFailsWithBothRectangles) {

@@ -109,6 +109,9 @@ TEST_F(DockDragTest, TargetUnderThePointer) {
       {{350, 150}, false, DockZone::Right, -1},  {{300, 150}, false, DockZone::Left, -1},    {{300, 150}, true, DockZone::Center, -1},
       {{10, kDragStripY}, true, DockZone::Center, 0}, {{250, kDragStripY}, true, DockZone::Center, 1},
       {{215, kDragStripY}, true, DockZone::Center, 0},
+      // The band ends at 22 DIPs: just inside it the left band wins, just
+      // outside the group's nearest edge (its top) does.
+      {{21, 25}, false, DockZone::Left, -1},      {{23, 25}, false, DockZone::Top, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.at.x) + "," + ::testing::PrintToString(c.at.y));

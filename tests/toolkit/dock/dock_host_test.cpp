@@ -79,6 +79,20 @@ TEST_F(LayoutTest, OverflowingTabsScrollTheActiveOneIntoView) {
   EXPECT_FLOAT_EQ(root->tabsWidth, 300);
 }
 
+TEST_F(LayoutTest, TabsOverflowOnlyMoreThanHalfADipPastTheStrip) {
+  struct Case {
+    float second;
+    bool overflows;
+  };
+  for (const Case c : {Case{100.4f, false}, Case{100.6f, true}}) {
+    SCOPED_TRACE(c.second);
+    auto root = Tree("[a* b]");
+    root->tabWidths = {100, c.second};
+    host.LayoutNode(root.get(), {0, 0, 200, 100});
+    EXPECT_EQ(root->overflowButton.width > 0, c.overflows);
+  }
+}
+
 TEST_F(LayoutTest, CachedWidthsOfAnotherCountAreDropped) {
   auto root = Tree("[a* b]");
   root->tabWidths = {100, 100, 100};
