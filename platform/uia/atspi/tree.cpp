@@ -583,7 +583,21 @@ void GetValueAndText(AtkValue* value, gdouble* current, gchar** text) {
   Range range;
   bool known = ReadRange(ATK_OBJECT(value), &range);
   if (current) *current = known ? range.value : 0;
-  if (text) *text = nullptr;
+  if (!text) return;
+  *text = nullptr;
+  // A range that also answers a value text (a colour picker's colour) is
+  // read by that text, which follows every change the number may not.
+  std::string said;
+  if (known && Usable(ATK_OBJECT(value)) &&
+      WithPattern<IValueProvider>(EntryOf(value)->node, UIA_ValuePatternId, [&](IValueProvider* p) -> HRESULT {
+        BSTR read = nullptr;
+        HRESULT h = p->get_Value(&read);
+        if (h == S_OK) said = Utf8Of(read);
+        SysFreeString(read);
+        return h;
+      }) == S_OK &&
+      !said.empty())
+    *text = g_strdup(said.c_str());
 }
 
 AtkRange* GetRange(AtkValue* value) {
@@ -1181,6 +1195,12 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       } else if (row.bit == kPatternValue) {
         BOOL read_only = TRUE;
         if (static_cast<IValueProvider*>(unknown)->get_IsReadOnly(&read_only) == S_OK) s.read_only = read_only != 0;
+        if (s.patterns & kPatternRangeValue) {
+          BSTR text = nullptr;
+          if (static_cast<IValueProvider*>(unknown)->get_Value(&text) == S_OK)
+            s.value_text = Utf8Of(text);
+          SysFreeString(text);
+        }
       }
       unknown->Release();
     }
@@ -1495,7 +1515,8 @@ void Tree::ReportChanges(AtkObject* object, const Reading& now) {
     if (now.snap.control_type == UIA_ComboBoxControlTypeId) g_signal_emit_by_name(object, "selection-changed");
   }
   if (was.snap.description != now.snap.description) g_object_notify(G_OBJECT(object), "accessible-description");
-  if (was.snap.value != now.snap.value && (now.snap.patterns & kPatternRangeValue)) {
+  if ((was.snap.value != now.snap.value || was.snap.value_text != now.snap.value_text) &&
+      (now.snap.patterns & kPatternRangeValue)) {
     g_object_notify(G_OBJECT(object), "accessible-value");
     g_signal_emit_by_name(object, "value-changed", now.snap.value, nullptr);
   }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
+#include "base/utf.h"
 #include "platform/uia/atspi/bridge.h"
 #include "platform/uia/atspi/mapping.h"
 #include "platform/uia/atspi/tree.h"
@@ -25,6 +27,8 @@
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/color_picker.h"
+#include "toolkit/foundation/format/color_text.h"
 #include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
@@ -522,6 +526,8 @@ struct Told {
                        self->seen.push_back(std::string(name) + (on ? "+" : "-"));
                      }),
                      this);
+    g_signal_connect(object, "notify::accessible-value",
+                     G_CALLBACK(+[](AtkObject*, GParamSpec*, Told* self) { self->seen.push_back("value"); }), this);
     if (!ATK_IS_TEXT(object)) return;
     g_signal_connect(object, "text-insert",
                      G_CALLBACK(+[](AtkObject*, gint at, gint, const char* text, Told* self) {
@@ -585,6 +591,36 @@ TEST_F(AtspiTreeTest, TheFrameWatchReportsFocusMovesAndTextChangesOnlyWhenTheyHa
   tree->Focus(watch.Step().focus);
   EXPECT_EQ(entry_told.seen, (std::vector<std::string>{"remove 0 h\u00e9", "caret 0"}));
   EXPECT_FALSE(watch.Step().Any());
+}
+
+// A colour picker's number is its brightness; moving the hue leaves it as it
+// is, so the colour's text carries the change.
+TEST_F(AtspiTreeTest, AColourPickerTellsAHueMoveByItsColourText) {
+  auto picker = std::make_shared<vx::ui::ColorPicker>();
+  picker->SetColor({1, 0, 0, 1}, false);
+  panel->AddChild(picker);
+  FrameWatch watch;
+  window->ShowAndActivate();
+  window->SetFocusedElement(picker.get());
+  tree->Focus(watch.Step().focus);
+  AtkObject* tint = tree->Focused();
+  ASSERT_TRUE(tint && ATK_IS_VALUE(tint));
+  auto said = [&] {
+    gdouble number = -1;
+    gchar* text = nullptr;
+    atk_value_get_value_and_text(ATK_VALUE(tint), &number, &text);
+    std::string out = std::to_string(number).substr(0, 3) + " " + (text ? text : "(none)");
+    g_free(text);
+    return out;
+  };
+  EXPECT_EQ(said(), "1.0 #FF0000");
+  Told told;
+  told.Follow(tint);
+  ASSERT_TRUE(picker->OnKeyDown({.virtual_key = vx::ui::kKeyRight, .modifiers = vx::ui::kModCtrl}));
+  tree->Focus(watch.Step().focus);
+  EXPECT_EQ(told.seen, std::vector<std::string>{"value"});
+  EXPECT_EQ(said(), "1.0 " + vx::Utf16ToUtf8(vx::ui::FormatHexColor(picker->Colour())));
+  EXPECT_NE(said(), "1.0 #FF0000");
 }
 
 TEST_F(AtspiTreeTest, AnElementItsOwnerHidesIsNotShowingAndNotFoundAtItsPlace) {
