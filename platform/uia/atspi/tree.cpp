@@ -346,6 +346,40 @@ AtkRelationSet* RefRelationSet(AtkObject* object) {
   return set;
 }
 
+// The kind of set member an object is for counting its place among its
+// siblings (menu items of every kind and submenu openers count together);
+// ATK_ROLE_INVALID for an object that is no member of a set.
+AtkRole SetMemberRole(AtkObject* object) {
+  switch (AtkRole role = atk_object_get_role(object)) {
+    case ATK_ROLE_LIST_ITEM:
+    case ATK_ROLE_PAGE_TAB:
+    case ATK_ROLE_TREE_ITEM:
+    case ATK_ROLE_TABLE_ROW: return role;
+    case ATK_ROLE_MENU_ITEM:
+    case ATK_ROLE_CHECK_MENU_ITEM:
+    case ATK_ROLE_RADIO_MENU_ITEM:
+    case ATK_ROLE_MENU: return ATK_ROLE_MENU_ITEM;
+    default: return ATK_ROLE_INVALID;
+  }
+}
+
+// The 1-based place of an item among its parent's children of its kind (and,
+// for tree items, of its level) and their number; false for no set member.
+bool PlaceInSet(AtkObject* object, int* place, int* count) {
+  Entry* entry = EntryOf(object);
+  const AtkRole kind = SetMemberRole(object);
+  if (kind == ATK_ROLE_INVALID || !entry->parent || entry->defunct) return false;
+  EnsureChildren(entry->parent);
+  *place = 0;
+  *count = 0;
+  for (AtkObject* sibling : EntryOf(entry->parent)->children) {
+    if (SetMemberRole(sibling) != kind || EntryOf(sibling)->snap.level != entry->snap.level) continue;
+    ++*count;
+    if (sibling == object) *place = *count;
+  }
+  return *place > 0;
+}
+
 AtkAttributeSet* GetAttributes(AtkObject* object) {
   Entry* entry = EntryOf(object);
   AtkAttributeSet* attributes = nullptr;
@@ -358,6 +392,11 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
   };
   if (entry->snap.level >= 0) add("level", std::to_string(entry->snap.level + 1));
   if (!entry->snap.shortcut.empty()) add("keyshortcuts", entry->snap.shortcut);
+  int place = 0, count = 0;
+  if (entry->kind == Kind::Element && !entry->snap.is_root && PlaceInSet(object, &place, &count)) {
+    add("posinset", std::to_string(place));
+    add("setsize", std::to_string(count));
+  }
   return attributes;
 }
 

@@ -848,5 +848,63 @@ TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
   }
 }
 
+// Tabs and list rows tell their place among their siblings of
+// their kind ("2 of 3"), as readers read it from the object attributes.
+TEST_F(AtspiTreeTest, ItemsTellTheirPlaceInTheirSet) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+  ASSERT_TRUE(gallery);
+  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+  shown.ShowAndActivate();
+  shown.Relayout();
+  FrameWatch watch;
+  Tree objects("Places", [&watch] { return watch.Windows(); });
+  watch.Step();
+  auto attribute = [](AtkObject* object, const char* name) {
+    std::string found;
+    AtkAttributeSet* set = atk_object_get_attributes(object);
+    for (GSList* at = set; at; at = at->next) {
+      auto* pair = static_cast<AtkAttribute*>(at->data);
+      if (std::string(pair->name) == name) found = pair->value;
+    }
+    atk_attribute_set_free(set);
+    return found;
+  };
+  // The places of the container's children, "place/count" each ("-" for none).
+  auto places = [&](AtkObject* container) {
+    std::vector<std::string> out;
+    for (gint i = 0; container && i < atk_object_get_n_accessible_children(container); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(container, i);
+      const std::string place = attribute(child, "posinset");
+      out.push_back(place.empty() ? "-" : place + "/" + attribute(child, "setsize"));
+      g_object_unref(child);
+    }
+    return out;
+  };
+  AtkObject* sections = nullptr;
+  std::vector<AtkObject*> pending{objects.Application()};
+  while (!pending.empty() && !sections) {
+    AtkObject* at = pending.back();
+    pending.pop_back();
+    if (atk_object_get_role(at) == ATK_ROLE_PAGE_TAB_LIST && std::string(atk_object_get_name(at)) == "Sections")
+      sections = at;
+    for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(at, i);
+      pending.push_back(child);
+      g_object_unref(child);  // the tree keeps its objects
+    }
+  }
+  ASSERT_NE(sections, nullptr);
+  EXPECT_EQ(places(sections), (std::vector<std::string>{"1/3", "2/3", "3/3"}));
+  EXPECT_EQ(attribute(sections, "posinset"), "");
+  AtkObject* files = FindRole(objects.Application(), ATK_ROLE_LIST);
+  ASSERT_NE(files, nullptr);
+  std::vector<std::string> rows = places(files);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 2), "1/");
+  EXPECT_EQ(rows[1].substr(0, 2), "2/");
+  EXPECT_EQ(rows[0].substr(1), rows[1].substr(1));  // one set size
+}
+
 }  // namespace
 }  // namespace uia::atspi
