@@ -353,8 +353,7 @@ AtkRole SetMemberRole(AtkObject* object) {
   switch (AtkRole role = atk_object_get_role(object)) {
     case ATK_ROLE_LIST_ITEM:
     case ATK_ROLE_PAGE_TAB:
-    case ATK_ROLE_TREE_ITEM:
-    case ATK_ROLE_TABLE_ROW: return role;
+    case ATK_ROLE_TREE_ITEM: return role;
     case ATK_ROLE_MENU_ITEM:
     case ATK_ROLE_CHECK_MENU_ITEM:
     case ATK_ROLE_RADIO_MENU_ITEM:
