@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/keys.h"
 #include "toolkit/collections/document_strip.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/collections/tab_bar.h"
@@ -78,6 +79,52 @@ class Columns final : public Element {
       x += width + gap;
     }
   }
+};
+
+// A row of radio buttons that keeps one checked: checking one unchecks the
+// others, and the arrow keys move the focus to the previous or next button
+// (wrapping) and check it, as a reader expects of a radio group.
+class RadioGroup final : public vx::ui::StackPanel {
+ public:
+  explicit RadioGroup(std::vector<std::shared_ptr<vx::ui::RadioButton>> buttons)
+      : StackPanel(Orientation::Horizontal), buttons_(std::move(buttons)) {
+    SetSpacing(12);
+    for (const auto& button : buttons_) {
+      AddChild(button);
+      vx::ui::RadioButton* checked = button.get();
+      button->ChangeCallback = [this, checked](bool on) {
+        if (!on) return;
+        for (const auto& other : buttons_)
+          if (other.get() != checked && other->Checked) {
+            other->Checked = false;
+            other->Invalidate(vx::ui::kDirtyPaint);
+          }
+      };
+    }
+  }
+
+  bool OnKeyDown(const vx::ui::KeyEvent& event) override {
+    if (event.modifiers != 0 || buttons_.empty()) return false;
+    int step = 0;
+    if (event.virtual_key == vx::ui::kKeyLeft || event.virtual_key == vx::ui::kKeyUp) step = -1;
+    if (event.virtual_key == vx::ui::kKeyRight || event.virtual_key == vx::ui::kKeyDown) step = 1;
+    if (step == 0) return false;
+    const int count = static_cast<int>(buttons_.size());
+    for (int i = 0; i < count; ++i) {
+      if (!buttons_[i]->HasFocus()) continue;
+      for (int moved = 1; moved < count; ++moved) {
+        vx::ui::RadioButton& next = *buttons_[((i + step * moved) % count + count) % count];
+        if (!next.IsEffectivelyEnabled() || !next.Focus()) continue;
+        next.Check();
+        return true;
+      }
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::shared_ptr<vx::ui::RadioButton>> buttons_;
 };
 
 // A dock panel with a text box in it.
@@ -162,6 +209,8 @@ GalleryPtr SetUp(int width, int height) {
   auto loop = Named(std::make_shared<vx::ui::CheckBox>(L"Loop"), L"GalleryLoop", nullptr);
   auto mono = Named(std::make_shared<vx::ui::RadioButton>(L"Mono"), L"GalleryMono", nullptr);
   auto stereo = Named(std::make_shared<vx::ui::RadioButton>(L"Stereo"), L"GalleryStereo", nullptr);
+  auto channels = Named(std::make_shared<RadioGroup>(std::vector<std::shared_ptr<vx::ui::RadioButton>>{mono, stereo}),
+                        L"GalleryChannels", L"Channels");
   auto view = Named(std::make_shared<vx::ui::SegmentedControl>(std::vector<std::wstring>{L"Day", L"Week", L"Month"}),
                     L"GalleryPeriod", L"Period");
   auto done = Named(std::make_shared<vx::ui::ProgressBar>(), L"GalleryDone", L"Done");
@@ -176,7 +225,7 @@ GalleryPtr SetUp(int width, int height) {
   loop->ChangeCallback = [&g](bool on) { g.Say(on ? L"loop on" : L"loop off"); };
   for (const std::shared_ptr<Element>& control :
        std::vector<std::shared_ptr<Element>>{std::make_shared<vx::ui::Label>(L"Name"), name, notes, count, time,
-                                            colour, level, loop, mono, stereo, view, done, meter, g.status})
+                                            colour, level, loop, channels, view, done, meter, g.status})
     controls->AddChild(control);
 
   // ---- The dialogs, each behind a button ----

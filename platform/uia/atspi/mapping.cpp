@@ -48,7 +48,8 @@ bool Snapshot::SameAs(const Snapshot& o) const {
          window_title == o.window_title && control_type == o.control_type && patterns == o.patterns &&
          enabled == o.enabled && focusable == o.focusable && has_focus == o.has_focus && offscreen == o.offscreen &&
          selected == o.selected && toggle == o.toggle && expand == o.expand && read_only == o.read_only &&
-         value == o.value && multi_line == o.multi_line && modal == o.modal && dialog == o.dialog && level == o.level &&
+         value == o.value && value_text == o.value_text && multi_line == o.multi_line && modal == o.modal &&
+         dialog == o.dialog && level == o.level &&
          item_expand == o.item_expand && title == o.title && shortcut == o.shortcut;
 }
 

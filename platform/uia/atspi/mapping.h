@@ -55,6 +55,9 @@ struct Snapshot {
   bool read_only = true;
   UiaRect bounds;
   double value = 0;  // of a range provider
+  // The value text of a range provider that also answers a value (a colour
+  // picker's colour), which moves when the range value does not.
+  std::string value_text;
   // From the provider side's details reader.
   bool multi_line = false;
   bool modal = false;

@@ -348,6 +348,39 @@ AtkRelationSet* RefRelationSet(AtkObject* object) {
   return set;
 }
 
+// The kind of set member an object is for counting its place among its
+// siblings (menu items of every kind and submenu openers count together);
+// ATK_ROLE_INVALID for an object that is no member of a set.
+AtkRole SetMemberRole(AtkObject* object) {
+  switch (AtkRole role = atk_object_get_role(object)) {
+    case ATK_ROLE_LIST_ITEM:
+    case ATK_ROLE_PAGE_TAB:
+    case ATK_ROLE_TREE_ITEM: return role;
+    case ATK_ROLE_MENU_ITEM:
+    case ATK_ROLE_CHECK_MENU_ITEM:
+    case ATK_ROLE_RADIO_MENU_ITEM:
+    case ATK_ROLE_MENU: return ATK_ROLE_MENU_ITEM;
+    default: return ATK_ROLE_INVALID;
+  }
+}
+
+// The 1-based place of an item among its parent's children of its kind (and,
+// for tree items, of its level) and their number; false for no set member.
+bool PlaceInSet(AtkObject* object, int* place, int* count) {
+  Entry* entry = EntryOf(object);
+  const AtkRole kind = SetMemberRole(object);
+  if (kind == ATK_ROLE_INVALID || !entry->parent || entry->defunct) return false;
+  EnsureChildren(entry->parent);
+  *place = 0;
+  *count = 0;
+  for (AtkObject* sibling : EntryOf(entry->parent)->children) {
+    if (SetMemberRole(sibling) != kind || EntryOf(sibling)->snap.level != entry->snap.level) continue;
+    ++*count;
+    if (sibling == object) *place = *count;
+  }
+  return *place > 0;
+}
+
 AtkAttributeSet* GetAttributes(AtkObject* object) {
   Entry* entry = EntryOf(object);
   AtkAttributeSet* attributes = nullptr;
@@ -360,6 +393,11 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
   };
   if (entry->snap.level >= 0) add("level", std::to_string(entry->snap.level + 1));
   if (!entry->snap.shortcut.empty()) add("keyshortcuts", entry->snap.shortcut);
+  int place = 0, count = 0;
+  if (entry->kind == Kind::Element && !entry->snap.is_root && PlaceInSet(object, &place, &count)) {
+    add("posinset", std::to_string(place));
+    add("setsize", std::to_string(count));
+  }
   return attributes;
 }
 
@@ -585,7 +623,21 @@ void GetValueAndText(AtkValue* value, gdouble* current, gchar** text) {
   Range range;
   bool known = ReadRange(ATK_OBJECT(value), &range);
   if (current) *current = known ? range.value : 0;
-  if (text) *text = nullptr;
+  if (!text) return;
+  *text = nullptr;
+  // A range that also answers a value text (a colour picker's colour) is
+  // read by that text, which follows every change the number may not.
+  std::string said;
+  if (known && Usable(ATK_OBJECT(value)) &&
+      WithPattern<IValueProvider>(EntryOf(value)->node, UIA_ValuePatternId, [&](IValueProvider* p) -> HRESULT {
+        BSTR read = nullptr;
+        HRESULT h = p->get_Value(&read);
+        if (h == S_OK) said = Utf8Of(read);
+        SysFreeString(read);
+        return h;
+      }) == S_OK &&
+      !said.empty())
+    *text = g_strdup(said.c_str());
 }
 
 AtkRange* GetRange(AtkValue* value) {
@@ -1183,6 +1235,12 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       } else if (row.bit == kPatternValue) {
         BOOL read_only = TRUE;
         if (static_cast<IValueProvider*>(unknown)->get_IsReadOnly(&read_only) == S_OK) s.read_only = read_only != 0;
+        if (s.patterns & kPatternRangeValue) {
+          BSTR text = nullptr;
+          if (static_cast<IValueProvider*>(unknown)->get_Value(&text) == S_OK)
+            s.value_text = Utf8Of(text);
+          SysFreeString(text);
+        }
       }
       unknown->Release();
     }
@@ -1500,7 +1558,8 @@ void Tree::ReportChanges(AtkObject* object, const Reading& now) {
     if (now.snap.control_type == UIA_ComboBoxControlTypeId) g_signal_emit_by_name(object, "selection-changed");
   }
   if (was.snap.description != now.snap.description) g_object_notify(G_OBJECT(object), "accessible-description");
-  if (was.snap.value != now.snap.value && (now.snap.patterns & kPatternRangeValue)) {
+  if ((was.snap.value != now.snap.value || was.snap.value_text != now.snap.value_text) &&
+      (now.snap.patterns & kPatternRangeValue)) {
     g_object_notify(G_OBJECT(object), "accessible-value");
     g_signal_emit_by_name(object, "value-changed", now.snap.value, nullptr);
   }

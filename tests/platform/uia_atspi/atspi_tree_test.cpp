@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
+#include "base/utf.h"
 #include "platform/uia/atspi/bridge.h"
 #include "platform/uia/atspi/mapping.h"
 #include "platform/uia/atspi/tree.h"
@@ -25,17 +27,19 @@
 #include "platform/win32/queue.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/collections/list_view.h"
-#include "toolkit/controls/button.h"
 #include "toolkit/controls/about_dialog.h"
 #include "toolkit/controls/agent_instructions_dialog.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/color_picker.h"
 #include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/controls/modal_dialog.h"
 #include "toolkit/controls/shortcut_capture_dialog.h"
 #include "toolkit/controls/shortcuts_dialog.h"
-#include "toolkit/controls/text_dialogs.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
+#include "toolkit/controls/text_dialogs.h"
 #include "toolkit/element/panels/stack_panel.h"
+#include "toolkit/foundation/format/color_text.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
 #include "toolkit/window/accessibility_hooks.h"
 #include "toolkit/window/window.h"
@@ -529,6 +533,8 @@ struct Told {
                        self->seen.push_back(std::string(name) + (on ? "+" : "-"));
                      }),
                      this);
+    g_signal_connect(object, "notify::accessible-value",
+                     G_CALLBACK(+[](AtkObject*, GParamSpec*, Told* self) { self->seen.push_back("value"); }), this);
     if (!ATK_IS_TEXT(object)) return;
     g_signal_connect(object, "text-insert",
                      G_CALLBACK(+[](AtkObject*, gint at, gint, const char* text, Told* self) {
@@ -592,6 +598,36 @@ TEST_F(AtspiTreeTest, TheFrameWatchReportsFocusMovesAndTextChangesOnlyWhenTheyHa
   tree->Focus(watch.Step().focus);
   EXPECT_EQ(entry_told.seen, (std::vector<std::string>{"remove 0 h\u00e9", "caret 0"}));
   EXPECT_FALSE(watch.Step().Any());
+}
+
+// A colour picker's number is its brightness; moving the hue leaves it as it
+// is, so the colour's text carries the change.
+TEST_F(AtspiTreeTest, AColourPickerTellsAHueMoveByItsColourText) {
+  auto picker = std::make_shared<vx::ui::ColorPicker>();
+  picker->SetColor({1, 0, 0, 1}, false);
+  panel->AddChild(picker);
+  FrameWatch watch;
+  window->ShowAndActivate();
+  window->SetFocusedElement(picker.get());
+  tree->Focus(watch.Step().focus);
+  AtkObject* tint = tree->Focused();
+  ASSERT_TRUE(tint && ATK_IS_VALUE(tint));
+  auto said = [&] {
+    gdouble number = -1;
+    gchar* text = nullptr;
+    atk_value_get_value_and_text(ATK_VALUE(tint), &number, &text);
+    std::string out = std::to_string(number).substr(0, 3) + " " + (text ? text : "(none)");
+    g_free(text);
+    return out;
+  };
+  EXPECT_EQ(said(), "1.0 #FF0000");
+  Told told;
+  told.Follow(tint);
+  ASSERT_TRUE(picker->OnKeyDown({.virtual_key = vx::ui::kKeyRight, .modifiers = vx::ui::kModCtrl}));
+  tree->Focus(watch.Step().focus);
+  EXPECT_EQ(told.seen, std::vector<std::string>{"value"});
+  EXPECT_EQ(said(), "1.0 " + vx::Utf16ToUtf8(vx::ui::FormatHexColor(picker->Colour())));
+  EXPECT_NE(said(), "1.0 #FF0000");
 }
 
 TEST_F(AtspiTreeTest, AnElementItsOwnerHidesIsNotShowingAndNotFoundAtItsPlace) {
@@ -900,6 +936,64 @@ TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
     EXPECT_FALSE(visited.empty());
     EXPECT_EQ(misplaced, std::vector<std::string>{});
   }
+}
+
+// Tabs and list rows tell their place among their siblings of
+// their kind ("2 of 3"), as readers read it from the object attributes.
+TEST_F(AtspiTreeTest, ItemsTellTheirPlaceInTheirSet) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+  ASSERT_TRUE(gallery);
+  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+  shown.ShowAndActivate();
+  shown.Relayout();
+  FrameWatch watch;
+  Tree objects("Places", [&watch] { return watch.Windows(); });
+  watch.Step();
+  auto attribute = [](AtkObject* object, const char* name) {
+    std::string found;
+    AtkAttributeSet* set = atk_object_get_attributes(object);
+    for (GSList* at = set; at; at = at->next) {
+      auto* pair = static_cast<AtkAttribute*>(at->data);
+      if (std::string(pair->name) == name) found = pair->value;
+    }
+    atk_attribute_set_free(set);
+    return found;
+  };
+  // The places of the container's children, "place/count" each ("-" for none).
+  auto places = [&](AtkObject* container) {
+    std::vector<std::string> out;
+    for (gint i = 0; container && i < atk_object_get_n_accessible_children(container); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(container, i);
+      const std::string place = attribute(child, "posinset");
+      out.push_back(place.empty() ? "-" : place + "/" + attribute(child, "setsize"));
+      g_object_unref(child);
+    }
+    return out;
+  };
+  AtkObject* sections = nullptr;
+  std::vector<AtkObject*> pending{objects.Application()};
+  while (!pending.empty() && !sections) {
+    AtkObject* at = pending.back();
+    pending.pop_back();
+    if (atk_object_get_role(at) == ATK_ROLE_PAGE_TAB_LIST && std::string(atk_object_get_name(at)) == "Sections")
+      sections = at;
+    for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(at, i);
+      pending.push_back(child);
+      g_object_unref(child);  // the tree keeps its objects
+    }
+  }
+  ASSERT_NE(sections, nullptr);
+  EXPECT_EQ(places(sections), (std::vector<std::string>{"1/3", "2/3", "3/3"}));
+  EXPECT_EQ(attribute(sections, "posinset"), "");
+  AtkObject* files = FindRole(objects.Application(), ATK_ROLE_LIST);
+  ASSERT_NE(files, nullptr);
+  std::vector<std::string> rows = places(files);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 2), "1/");
+  EXPECT_EQ(rows[1].substr(0, 2), "2/");
+  EXPECT_EQ(rows[0].substr(1), rows[1].substr(1));  // one set size
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/uia/client.h"
+#include "platform/win32/headless.h"
 #include "platform/win32/window.h"
 #include "tests/toolkit/window/accessibility/accessibility_fixture.h"
 #include "toolkit/collections/list_view.h"
@@ -392,6 +394,50 @@ Button* FindButton(Element& element, std::wstring_view label) {
   for (const auto& child : element.Children())
     if (Button* found = FindButton(*child, label)) return found;
   return nullptr;
+}
+
+// The gallery's Mono and Stereo radio buttons are one group: an arrow key
+// moves the keyboard to the other button and checks it alone.
+TEST_F(TabStopTest, TheArrowKeysMoveBetweenTheGallerysRadioButtons) {
+  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+  ASSERT_TRUE(gallery);
+  Window& shown = vesk::gallery::WindowOf(*gallery);
+  shown.ShowAndActivate();
+  Window::TickAllWindows(1.0 / 60);
+  Pump();
+  uia::Node root, mono;
+  ASSERT_EQ(client.Connect(shown.NativeHandle(), &root), uia::S_OK);
+  ASSERT_EQ(client.FindByAutomationId(root, L"GalleryMono", &mono), uia::S_OK);
+  ASSERT_EQ(client.Invoke(mono), uia::S_OK);
+  ASSERT_EQ(client.SetFocus(mono), uia::S_OK);
+  // Each key, then the focused button and whether Mono and Stereo are checked.
+  struct Step {
+    std::int32_t key;
+    const wchar_t* focused;
+    bool mono, stereo;
+  };
+  const Step steps[] = {{kKeyDown, L"GalleryStereo", false, true},
+                        {kKeyRight, L"GalleryMono", true, false},
+                        {kKeyLeft, L"GalleryStereo", false, true},
+                        {kKeyUp, L"GalleryMono", true, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    win32::headless::PressKey(step.key);
+    Pump();
+    uia::Node focused;
+    ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+    std::wstring id;
+    client.AutomationId(focused, &id);
+    EXPECT_EQ(id, step.focused);
+    for (auto [button, checked] : {std::pair{L"GalleryMono", step.mono}, std::pair{L"GalleryStereo", step.stereo}}) {
+      uia::Node node;
+      ASSERT_EQ(client.FindByAutomationId(root, button, &node), uia::S_OK);
+      uia::ToggleState state = uia::ToggleState_Indeterminate;
+      client.With<uia::IToggleProvider>(node, uia::UIA_TogglePatternId,
+                                        [&](uia::IToggleProvider* p) { return p->get_ToggleState(&state); });
+      EXPECT_EQ(state == uia::ToggleState_On, checked) << button;
+    }
+  }
 }
 
 TEST_F(TabStopTest, EveryTabStopOfTheGalleryAndTheDockDemoIsListedByItsParent) {
