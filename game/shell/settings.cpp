@@ -105,22 +105,21 @@ bool ParseSettings(Settings& settings, const std::string& path) {
 
 tb::RecordLoad LoadSettingsFiles(Settings& settings, const std::string& folder) {
   const std::filesystem::path base(folder);
+  // A first run starts in the modern look; a player who has any settings or
+  // progress file already, readable or not, keeps the classic look they had.
+  // Looked at before a damaged file is moved aside.
+  bool returning_player = false;
+  for (const char* name : {"settings.json", "settings.json.bak", "progress.json", "progress.json.bak"}) {
+    std::error_code ignored;
+    if (std::filesystem::exists(base / name, ignored)) returning_player = true;
+  }
   const tb::RecordLoad load = tb::LoadRecordFile((base / "settings.json").string(), [&](const std::string& text) {
     tb::JsonValue root;
     if (!SettingsObjectOf(text, root)) return false;
     ApplySettings(root, settings);
     return true;
   });
-  if (load.loaded) return load;
-  // A first run starts in the modern look; a player who has progress already
-  // but no settings keeps the classic look they had. Settings files that
-  // cannot be read tell nothing, so they count as none.
-  bool any_progress = false;
-  for (const char* name : {"progress.json", "progress.json.bak"}) {
-    std::error_code ignored;
-    if (std::filesystem::exists(base / name, ignored)) any_progress = true;
-  }
-  settings.look = any_progress ? Look::Classic : Look::Modern;
+  if (!load.loaded) settings.look = returning_player ? Look::Classic : Look::Modern;
   return load;
 }
 

@@ -64,8 +64,8 @@ bool ParseSettings(Settings& settings, const std::string& path);
 // moved aside as "settings.json.unreadable" and the ".bak" copy stays the
 // last good one. When no settings file is read, `settings` keeps its fields
 // but the look, which becomes that of a first run, modern, unless the folder
-// holds "progress.json" or its ".bak" copy (a player from before the look
-// was a setting), then classic.
+// held "settings.json", "progress.json" or their ".bak" copies, readable or
+// not (a player from before the look was a setting), then classic.
 tb::RecordLoad LoadSettingsFiles(Settings& settings, const std::string& folder);
 
 // The text of the settings file for `settings`: one object in the fixed key

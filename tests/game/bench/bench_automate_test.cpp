@@ -212,6 +212,12 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   EXPECT_TRUE(bench.Automate("check:readable"));
   Stage(bench).trace().zoom = kTraceZoomLevelCount - 1;
   EXPECT_FALSE(bench.Automate("check:readable"));
+  // One cell per tick: bytes three ticks apart are just far enough apart, two are not.
+  Stage(bench).trace().zoom = 3;
+  Stage(bench).trace().minGap = 3;
+  EXPECT_TRUE(bench.Automate("check:readable"));
+  Stage(bench).trace().minGap = 2;
+  EXPECT_FALSE(bench.Automate("check:readable"));
 
   bench.SetEditorText("frob a\n");
   EXPECT_FALSE(bench.Automate("check:trace-restart"));

@@ -338,6 +338,31 @@ TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
   f.view.haltMark = true;
   f.Draw();
   EXPECT_TRUE(f.HasStyle(17, PlainRun::Ruler, {f.theme.failMark.background, f.theme.window.body.background, false}));
+
+  // A label that would end where the mark begins is hidden too.
+  PlainRun g;
+  g.Prepare("tx 65\nhalt\n");
+  std::string player = "tx 65\n";
+  for (int i = 0; i < 11; ++i) player += "nop\n";
+  g.Run(player + "tx 66\nhalt\n");
+  ASSERT_EQ(g.session->Failure().tick, 12u);
+  g.view.SetTest(g.mission, 0);
+  g.Draw();
+  EXPECT_EQ(g.Text(9, PlainRun::Ruler, 22), "0           FAIL    20");
+}
+
+// A ruler label may end on the plot's right edge, never past it.
+TEST(TraceDrawTest, ARulerLabelMayEndOnThePlotsRightEdge) {
+  PlainRun f;
+  f.Prepare("tx 65\nhalt\n");
+  f.view.SetTest(f.mission, 0);
+  f.view.fitPending = false;
+  f.view.zoom = 3;
+  f.Draw({0, 0, 61, 5});
+  ASSERT_EQ(f.view.plot.x + f.view.plot.width, 61);
+  EXPECT_EQ(f.Text(49, PlainRun::Ruler, 12), "40        50");
+  f.Draw({0, 0, 60, 5});
+  EXPECT_EQ(f.Text(49, PlainRun::Ruler, 11), "40         ");
 }
 
 TEST(TraceDrawTest, TheCardLaneShowsTheHighestRankedStateOfEachColumn) {

@@ -235,7 +235,7 @@ TEST(MigrationCases, EachCaseLoadsItsLookTextSizeAndViKeys) {
       {"progress without settings", Look::Classic, true, false},
       {"a version 2 file", Look::Classic, false, false},
       {"a version 1 file", Look::Classic, true, false},
-      {"an unreadable file", Look::Modern, true, false},
+      {"an unreadable file", Look::Classic, true, false},
       {"a version 3 file", Look::Modern, false, true},
       {"a version 3 Classic file", Look::Classic, false, false},
   };

@@ -175,7 +175,8 @@ TEST_F(SettingsFolder, StartupLoadPicksTheFirstRunLook) {
 }
 
 // A damaged settings file is moved aside, never copied over the last good
-// backup, and a start without readable settings is a first start.
+// backup; a settings file that was there, readable or not, tells a returning
+// player, who keeps the classic look.
 TEST_F(SettingsFolder, StartupLoadKeepsADamagedFileAsideAndTheBackupWhole) {
   const std::string good = R"({"settings_version": 3, "theme": "amber", "look": "classic", "run_speed": 4})";
   const struct {
@@ -188,10 +189,10 @@ TEST_F(SettingsFolder, StartupLoadKeepsADamagedFileAsideAndTheBackupWhole) {
   } cases[] = {
       {"missing", nullptr, nullptr, false, Look::Modern, Monitor::Vga},
       {"corrupt with a good backup", "{\"theme\": \"gre", good.c_str(), true, Look::Classic, Monitor::Amber},
-      {"both corrupt", "not json", "[1, 2]", false, Look::Modern, Monitor::Vga},
-      {"empty", "", nullptr, false, Look::Modern, Monitor::Vga},
+      {"both corrupt", "not json", "[1, 2]", false, Look::Classic, Monitor::Vga},
+      {"empty", "", nullptr, false, Look::Classic, Monitor::Vga},
       {"empty with a good backup", "", good.c_str(), true, Look::Classic, Monitor::Amber},
-      {"another program's object", R"({"version": 1, "tickets": {}})", nullptr, false, Look::Modern, Monitor::Vga},
+      {"another program's object", R"({"version": 1, "tickets": {}})", nullptr, false, Look::Classic, Monitor::Vga},
       {"another program's object with a good backup", R"({"version": 1, "tickets": {}})", good.c_str(), true,
        Look::Classic, Monitor::Amber},
   };

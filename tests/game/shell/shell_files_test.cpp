@@ -28,6 +28,7 @@
 #include "tests/game/shell/shell_fixture.h"
 #include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/foundation/files/application_options.h"
+#include "toolkit/foundation/theme/motion_setting.h"
 
 namespace Vesk::testing {
 namespace {
@@ -439,6 +440,17 @@ TEST_F(ShellFiles, ResetProgressEmptiesAndSaves) {
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_TRUE(saved.tickets.empty());
+}
+
+// A saved change of the motion setting reaches the toolkit at once, both ways.
+TEST_F(ShellFiles, TheMotionSettingSetsTheToolkitsMotionModeOnSave) {
+  Start();
+  const vx::ui::Motion before = vx::ui::MotionMode();
+  shell->ChangeSettings([](Settings& settings) { settings.motion = false; });
+  EXPECT_EQ(vx::ui::MotionMode(), vx::ui::Motion::Off);
+  shell->ChangeSettings([](Settings& settings) { settings.motion = true; });
+  EXPECT_EQ(vx::ui::MotionMode(), vx::ui::Motion::On);
+  vx::ui::SetMotionMode(before);
 }
 
 TEST_F(ShellFiles, AnInteractiveRunInTheBackgroundIsMuted) {

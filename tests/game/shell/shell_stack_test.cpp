@@ -77,6 +77,17 @@ TEST_F(ShellStack, AnOverlayClosingItselfGoesInTheSameUpdateAndTheEditorRegainsF
   EXPECT_TRUE(shell->editor()->IsVisible());
 }
 
+TEST_F(ShellStack, OverlaysClosingInOneUpdateLeaveFromTheTopDown) {
+  shell->PushScreen(Make("kept"));
+  shell->PushScreen(Make("lower", {.closeOnUpdate = true}));
+  shell->PushScreen(Make("upper", {.closeOnUpdate = true}));
+  journal.clear();
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (std::vector<std::string>{"upper leave", "upper destroyed", "lower leave", "lower destroyed"}));
+  ASSERT_EQ(shell->Overlays().size(), 1u);
+  EXPECT_STREQ(shell->TopScreen()->Name(), "kept");
+}
+
 TEST_F(ShellStack, ABaseScreenThatIsDoneGivesWayToTheTitleOneUpdateLater) {
   shell->BaseScreen()->done = true;
   shell->Update(0.016);
