@@ -260,6 +260,16 @@ TEST(Instance, ParametersAreWrittenByKind) {
   EXPECT_EQ(tv_instance_set_param(i, "nowhere", 1.0f), 0);  // the null address is skipped silently
   EXPECT_EQ(tv_instance_failed(i), 0u);
 
+  // During a single step a parameter written inside the pin block marks its pin.
+  p->pin_block = 1600;
+  p->pin_count = 2;
+  EXPECT_EQ(tv_instance_set_param(i, "gain", 1.0f), 0);
+  EXPECT_EQ(i->changed_pins, 0u);
+  i->single_step = 1;
+  EXPECT_EQ(tv_instance_set_param_int(i, "steps", 1), 0);
+  EXPECT_EQ(i->changed_pins, 2u);
+  i->single_step = 0;
+
   EXPECT_EQ(tv_instance_set_param(i, "broken", 1.0f), 0);
   EXPECT_EQ(tv_instance_failed(i), 1u);
   EXPECT_EQ(ErrorText(i), "memory store out of range (addr=40000 size=32768 pc=0)");
