@@ -108,6 +108,7 @@ TEST(Piano, KeysMatchReferenceRendering) {
       {"108", top, 500, -16907}, {"108", top, 3000, -3228},   {"108", top, 20000, 44},  {"108", top, 58000, 0},
       {"60", middle, 1, 327},    {"60", middle, 5, 1591},     {"60", middle, 12, 2586}, {"60", middle, 100, 2213},
       {"60", middle, 2000, 1335}, {"60", middle, 30000, 43},
+      {"60", middle, 35811, 66},  // inside the release (last 12%); value taken from this renderer
   };
   for (const Case& c : cases) {
     ASSERT_LT(c.index, c.key->length);
