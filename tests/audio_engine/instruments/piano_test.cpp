@@ -273,6 +273,16 @@ TEST(Piano, PlayOutsideTheSample) {
   EXPECT_EQ(tv_piano_length(&table, 1, 60), 0);
   EXPECT_EQ(tv_piano_length(&table, 0, 128), 0);
   EXPECT_EQ(tv_piano_length(nullptr, 0, 60), 0);
+
+  // A key whose last sample is loud still plays 0 from the last sample on.
+  const std::int16_t loud[] = {100, 200, 300};
+  tv_piano_table small{};
+  small.keys[60] = {loud, 3};
+  small.map[60] = 60;
+  position = 2.0f;
+  EXPECT_EQ(tv_piano_play(&small, 0, 60, 1.0f, &position), 0.0f);
+  position = 1.5f;
+  EXPECT_FLOAT_EQ(tv_piano_play(&small, 0, 60, 1.0f, &position), 250.0f * 3.051851e-5f);
 }
 
 TEST(Piano, UnusableRatesBuildNothing) {
