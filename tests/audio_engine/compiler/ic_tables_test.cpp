@@ -16,7 +16,7 @@ namespace {
 // Builds by hand what the parser and checker leave for an IC model whose
 // author owns lines 2 to 4 of the main file (line n of the combined text is
 // line n of the main file):
-//   2: int g;  clip c;         3: float arr[2][3];  static local s of f2
+//   2: int g;  clip c;         3: float arr[2][3];  int big[256][256];  static local s of f2
 //   4: void __tv_ic_entry(float* pins) { int k = g; pins = w; }
 //   6: int w;  9: a helper function outside the author's lines
 class IcTables : public ::testing::Test {
@@ -32,6 +32,7 @@ class IcTables : public ::testing::Test {
     AddGlobal("arr", tv_type_array(c, tv_type_array(c, &k.float_type, 3), 2), 3, 7, 1428);
     AddGlobal("w", &k.int_type, 6, 5, 1452);
     AddGlobal("huge", tv_type_array(c, &k.int_type, 0x10001), 3, 20, 1456);
+    AddGlobal("big", tv_type_array(c, tv_type_array(c, &k.int_type, 256), 256), 3, 33, 300000);
 
     tv_function_def& entry = c->functions[c->function_count++];
     entry.name = tv_intern(c, "__tv_ic_entry");
@@ -130,11 +131,12 @@ TEST_F(IcTables, VariablesAndReferencesOfTheAuthorsLines) {
   };
   const Want want[] = {
       {"g", "", 1, 5, 1, 1, 4, 0, 1, 1412, 0, 0},          {"arr", "", 2, 7, 2, 6, 4, 0, 1, 1428, 0, 0},
+      {"big", "", 2, 33, 1, 0x10000, 4, 0, 1, 300000, 0, 0},  // the most elements shown
       {"pins", "master", 3, 26, 2, 2, 4, 2, 1, 100, 0, 0}, {"k", "master", 3, 40, 1, 1, 4, 1, 1, 4, 5, 9},
       {"s", "f2", 2, 30, 2, 1, 4, 0, 1, 2000, 0, 0},
   };
-  ASSERT_EQ(program_.ic_variable_count, 5);
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(program_.ic_variable_count, 6);
+  for (int i = 0; i < 6; ++i) {
     const tv_ic_variable& v = program_.ic_variables[i];
     const Want& w = want[i];
     EXPECT_STREQ(v.name, w.name);
@@ -151,9 +153,10 @@ TEST_F(IcTables, VariablesAndReferencesOfTheAuthorsLines) {
     EXPECT_EQ(v.scope_end, w.end) << w.name;
   }
   // Declaration of k, its use of g and the use of pins; w has no variable.
-  const std::uint32_t refs[][4] = {{0, 1, 5, 1}, {1, 2, 7, 3}, {3, 3, 40, 1}, {0, 3, 44, 1}, {2, 3, 47, 4}};
-  ASSERT_EQ(program_.ic_reference_count, 5);
-  for (int i = 0; i < 5; ++i) {
+  const std::uint32_t refs[][4] = {{0, 1, 5, 1},  {1, 2, 7, 3},  {2, 2, 33, 3},
+                                   {4, 3, 40, 1}, {0, 3, 44, 1}, {3, 3, 47, 4}};
+  ASSERT_EQ(program_.ic_reference_count, 6);
+  for (int i = 0; i < 6; ++i) {
     const tv_ic_reference& r = program_.ic_references[i];
     EXPECT_EQ(static_cast<std::uint32_t>(r.variable), refs[i][0]) << i;
     EXPECT_EQ(r.user_line, refs[i][1]) << i;

@@ -89,6 +89,7 @@ TEST(Types, LayoutAndPredicates) {
       {tv_type_array(c, &k.float_type, 3), 12, 4},
       {tv_type_array(c, tv_type_array(c, &k.int_type, 3), 2), 24, 4},
       {tv_type_array(c, nullptr, 5), 0, 4},
+      {tv_type_array(c, &k.void_type, 5), 0, 4},  // an array is aligned to at least 4
   };
   for (const auto& t : cases) {
     EXPECT_EQ(tv_type_size(c, t.type), t.size);

@@ -108,6 +108,7 @@ TEST(Piano, KeysMatchReferenceRendering) {
       {"108", top, 500, -16907}, {"108", top, 3000, -3228},   {"108", top, 20000, 44},  {"108", top, 58000, 0},
       {"60", middle, 1, 327},    {"60", middle, 5, 1591},     {"60", middle, 12, 2586}, {"60", middle, 100, 2213},
       {"60", middle, 2000, 1335}, {"60", middle, 30000, 43},
+      {"60", middle, 35811, 66},  // inside the release (last 12%); value taken from this renderer
   };
   for (const Case& c : cases) {
     ASSERT_LT(c.index, c.key->length);
@@ -126,21 +127,28 @@ TEST(Piano, KeySoundsAtItsPitch) {
 
 TEST(Piano, PartialsStopBelowTheRateLimit) {
   // Key 105 has its third partial near 10.6 kHz: below the 11 kHz limit at
-  // 48 kHz, above 0.45 * 22050 = 9922.5 Hz at 22.05 kHz.
+  // 48 kHz, above 0.45 * 22050 = 9922.5 Hz at 22.05 kHz. Key 99 has its fourth
+  // partial near 10015 Hz, just above that limit.
   struct Case {
+    int key;
     std::uint32_t rate;
+    double fundamental_low, fundamental_high, band_low, band_high;
     bool has_band;
   };
-  for (const Case c : {Case{48000, true}, Case{22050, false}}) {
-    const std::vector<std::int16_t> key = RenderKey(105, c.rate);
+  for (const Case c : {Case{105, 48000, 3480.0, 3560.0, 9925.0, 10995.0, true},
+                       Case{105, 22050, 3480.0, 3560.0, 9925.0, 10995.0, false},
+                       Case{99, 48000, 2450.0, 2530.0, 9965.0, 10065.0, true},
+                       Case{99, 22050, 2450.0, 2530.0, 9965.0, 10065.0, false}}) {
+    const std::vector<std::int16_t> key = RenderKey(c.key, c.rate);
     const std::size_t start = c.rate / 50, count = c.rate / 20;
     ASSERT_GT(key.size(), start + count);
-    const double fundamental = BandEnergy(key.data() + start, count, 3480.0, 3560.0, c.rate);
-    const double band = BandEnergy(key.data() + start, count, 9925.0, 10995.0, c.rate);
+    const double fundamental =
+        BandEnergy(key.data() + start, count, c.fundamental_low, c.fundamental_high, c.rate);
+    const double band = BandEnergy(key.data() + start, count, c.band_low, c.band_high, c.rate);
     if (c.has_band) {
-      EXPECT_GT(band, 1e-3 * fundamental) << c.rate;
+      EXPECT_GT(band, 1e-3 * fundamental) << c.key << " at " << c.rate;
     } else {
-      EXPECT_LT(band, 1e-6 * fundamental) << c.rate;
+      EXPECT_LT(band, 1e-6 * fundamental) << c.key << " at " << c.rate;
     }
   }
 }
@@ -265,6 +273,16 @@ TEST(Piano, PlayOutsideTheSample) {
   EXPECT_EQ(tv_piano_length(&table, 1, 60), 0);
   EXPECT_EQ(tv_piano_length(&table, 0, 128), 0);
   EXPECT_EQ(tv_piano_length(nullptr, 0, 60), 0);
+
+  // A key whose last sample is loud still plays 0 from the last sample on.
+  const std::int16_t loud[] = {100, 200, 300};
+  tv_piano_table small{};
+  small.keys[60] = {loud, 3};
+  small.map[60] = 60;
+  position = 2.0f;
+  EXPECT_EQ(tv_piano_play(&small, 0, 60, 1.0f, &position), 0.0f);
+  position = 1.5f;
+  EXPECT_FLOAT_EQ(tv_piano_play(&small, 0, 60, 1.0f, &position), 250.0f * 3.051851e-5f);
 }
 
 TEST(Piano, UnusableRatesBuildNothing) {

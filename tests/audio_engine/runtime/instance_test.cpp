@@ -186,11 +186,13 @@ TEST(Instance, DryRunFixesTheTempoAndKeepsNothingElse) {
   b.Li(3, 1);
   b.Emit(TV_OP_ADD, 2, 2, 3);
   b.Emit(TV_OP_STORE, 0, kAbs, 2, 1600);
+  b.Emit(TV_OP_SVC, 0, 0, 0, 27);  // rand: steps the random state
   b.Emit(TV_OP_RET);
   b.Master(0);
   ProgramPtr p = b.Build();
   InstancePtr inst = Instantiate(p);
   EXPECT_EQ(tv_instance_get_tempo(inst.get()), 90.0f);
+  EXPECT_EQ(inst->random, TV_RANDOM_SEED);
   EXPECT_EQ(tv_instance_peek_float(inst.get(), TV_HOST_BPM), 90.0f);
   EXPECT_EQ(tv_instance_peek_int(inst.get(), 1600), 0);  // the run's other effects are undone
   const tv_tap tap{TV_HOST_BPM, 0};
@@ -258,6 +260,16 @@ TEST(Instance, ParametersAreWrittenByKind) {
   EXPECT_EQ(tv_instance_set_param(i, "nowhere", 1.0f), 0);  // the null address is skipped silently
   EXPECT_EQ(tv_instance_failed(i), 0u);
 
+  // During a single step a parameter written inside the pin block marks its pin.
+  p->pin_block = 1600;
+  p->pin_count = 2;
+  EXPECT_EQ(tv_instance_set_param(i, "gain", 1.0f), 0);
+  EXPECT_EQ(i->changed_pins, 0u);
+  i->single_step = 1;
+  EXPECT_EQ(tv_instance_set_param_int(i, "steps", 1), 0);
+  EXPECT_EQ(i->changed_pins, 2u);
+  i->single_step = 0;
+
   EXPECT_EQ(tv_instance_set_param(i, "broken", 1.0f), 0);
   EXPECT_EQ(tv_instance_failed(i), 1u);
   EXPECT_EQ(ErrorText(i), "memory store out of range (addr=40000 size=32768 pc=0)");
@@ -303,6 +315,8 @@ TEST(Instance, TapsRecordWordsPerFrame) {
   std::vector<tv_tap> too_many(129, tv_tap{1600, 0});
   std::vector<float> rows(10, -1.0f);
   EXPECT_EQ(tv_instance_set_taps(inst.get(), too_many.data(), 129, rows.data(), 1), 1);
+  EXPECT_EQ(tv_instance_set_taps(inst.get(), too_many.data(), 128, rows.data(), 1), 0);
+  EXPECT_EQ(inst->tap_count, 128);
   const tv_tap taps[] = {{1604, 1}, {1600, 0}, {40000, 0}};
   ASSERT_EQ(tv_instance_set_taps(inst.get(), taps, 3, rows.data(), 3), 0);
   tv_instance_render(inst.get(), nullptr, nullptr, 5);  // only the first 3 frames have rows

@@ -526,6 +526,9 @@ TEST(Interpreter, ProbeInformation) {
   EXPECT_EQ(info.text_length, 5u);
   EXPECT_STREQ(info.decl_file, "test.sonel");
   EXPECT_EQ(info.decl_line, 11u);
+  p->debug[1].decl_line = 0;  // no declaration line: no declaration file
+  ASSERT_EQ(tv_program_probe(p.get(), 1, &info), 1u);
+  EXPECT_EQ(info.decl_file, nullptr);
   p->debug[1].text_start = 0;  // a probe needs a text position
   EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
 }

@@ -57,6 +57,14 @@ TEST_F(Midi, NotesAndTheHeldCount) {
   EXPECT_EQ(Key(60), 0.0f);
   EXPECT_EQ(Listed(0), (Msg{2, 3, 60, 0.0f}));
   EXPECT_EQ(Listed(1), (Msg{2, 0, 60, 64.0f / 127.0f}));
+
+  // The count never goes below 0, even when a program cleared it with a key down.
+  Send(0x90, 62, 90);
+  tv_instance_poll_midi(inst());
+  ASSERT_EQ(tv_instance_poke_int(inst(), TV_MIDI_HELD, 0), 0);
+  Send(0x80, 62, 0);
+  tv_instance_poll_midi(inst());
+  EXPECT_EQ(Held(), 0);
 }
 
 TEST_F(Midi, ControllersBendAndPressure) {
@@ -83,6 +91,12 @@ TEST_F(Midi, ControllersBendAndPressure) {
   EXPECT_EQ(Held(), 0);
   EXPECT_EQ(Key(40), 0.0f);
   EXPECT_EQ(Key(41), 0.0f);
+
+  Send(0x90, 42, 100);
+  Send(0xB5, 120, 0);  // all sound off clears the keys as well
+  tv_instance_poll_midi(inst());
+  EXPECT_EQ(Held(), 0);
+  EXPECT_EQ(Key(42), 0.0f);
 }
 
 TEST_F(Midi, SeventeenMessagesInOneFrame) {
