@@ -211,6 +211,26 @@ TEST(CodegenRender, ConditionalIsFloatWhenEitherArmIsFloat) {
   }
 }
 
+TEST(CodegenRender, FloatTruthListInitializersAndReturnConversions) {
+  // A float condition is true when it is not 0; a local list initializer
+  // fills each element of an array of structs; a float returned from an int
+  // function is truncated.
+  const Compiled c(
+      "int whole(float x) { return x; }\n"
+      "master {\n"
+      "  float z = 0.0; float h = 0.5; int t = 0;\n"
+      "  if (h) t = t + 1; if (z) t = t + 10; if (!z) t = t + 100; t = t + 1000 * (h ? 1 : 2);\n"
+      "  Note ns[2] = {{60, 1.0}, {62, 2.0}};\n"
+      "  sound->channel1 = t; sound->channel2 = ns[1].midi * 10 + ns[1].beats; sound->channel3 = whole(2.7);\n"
+      "}\n");
+  ASSERT_TRUE(c.ok()) << c.messages()[0];
+  Player player(c.program());
+  player.Render(1);
+  EXPECT_EQ(tv_instance_output(player.get(), 0), 1101.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 1), 622.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 2), 2.0f);
+}
+
 TEST(CodegenRender, IntegerStepsPassMinusOne) {
   // An int at -1 is an ordinary number: constants and ++/-- move it.
   const Compiled c(

@@ -118,15 +118,19 @@ TEST(CodegenSourceMap, DeclarationsAreProbes) {
       "void decls() {\n"
       "  int k = 3;\n"
       "  float f = k;\n"
+      "  float* q = &f;\n"
+      "  int* r = &k;\n"
       "}\n");
   ASSERT_TRUE(c.ok());
   const tv_program* p = c.program();
   const std::uint32_t entry = c.Entry("decls");
-  // enter, fpget, li, store (probe), load, i2f, storef (probe)
+  // enter, fpget, li, store (probe), load, i2f, storef (probe), then the
+  // address of f and of k, each a probe on the variable in memory.
   const struct {
     std::uint32_t offset, column, length, kind, reg;
     std::int32_t line;
-  } want[] = {{3, 7, 1, TV_PROBE_INT_REG, 0, 2}, {6, 9, 1, TV_PROBE_FLOAT_REG, 0, 3}};
+  } want[] = {{3, 7, 1, TV_PROBE_INT_REG, 0, 2}, {6, 9, 1, TV_PROBE_FLOAT_REG, 0, 3},
+                {7, 15, 1, TV_PROBE_FLOAT_MEM, 0, 4}, {9, 13, 1, TV_PROBE_INT_MEM, 0, 5}};
   for (const auto& w : want) {
     tv_probe_info info;
     ASSERT_EQ(tv_program_probe(p, entry + w.offset, &info), 1u) << w.offset;
