@@ -247,6 +247,21 @@ TEST(CodegenRender, IntegerStepsPassMinusOne) {
   EXPECT_EQ(tv_instance_output(player.get(), 3), 1.0f);
 }
 
+TEST(CodegenRender, ShiftComplementAndPointerSteps) {
+  // >> keeps the sign, ~ flips every bit, and p += n steps over n elements.
+  const Compiled c(
+      "int m = -16;\n"
+      "int five = 5;\n"
+      "float arr[3] = {1.0, 2.0, 3.0};\n"
+      "master { float* p = arr; p += 2; sound->channel1 = m >> 2; sound->channel2 = ~five; sound->channel3 = *p; }\n");
+  ASSERT_TRUE(c.ok()) << c.messages()[0];
+  Player player(c.program());
+  player.Render(1);
+  EXPECT_EQ(tv_instance_output(player.get(), 0), -4.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 1), -6.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 2), 3.0f);
+}
+
 TEST(CodegenRender, ProbesReportTheValuesOfNamedVariables) {
   const Compiled c(
       "float x;\n"
