@@ -177,5 +177,18 @@ TEST(AssemblerProgram, MasterRoutineAndLine) {
   EXPECT_EQ(tv_program_line(a.program(), 2, nullptr), 6u);
 }
 
+TEST(AssemblerProgram, MasterFirstIsListedFirst) {
+  // Only a "." followed by "end" closes a .struct, and the routine table is
+  // sorted by entry whatever the order of declaration.
+  Assembled a(".struct S\n  f32 end\n.end\n.master\n  dac #0, #1\n.module m\n.entry\n  yield\n");
+  ASSERT_TRUE(a.ok()) << a.messages()[0];
+  const tv_program* p = a.program();
+  ASSERT_EQ(tv_program_routine_count(p), 2);
+  EXPECT_STREQ(tv_program_routine(p, 0)->name, "master");
+  EXPECT_EQ(tv_program_routine(p, 0)->entry, 0u);
+  EXPECT_STREQ(tv_program_routine(p, 1)->name, "m");
+  EXPECT_EQ(tv_program_routine(p, 1)->entry, 4u);  // after lf, li, storef and the master's ret
+}
+
 }  // namespace
 }  // namespace asmtest

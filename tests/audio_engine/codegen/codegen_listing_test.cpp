@@ -57,7 +57,12 @@ TEST(CodegenListing, ArgumentMoves) {
       "int cg_h() { return 1; }\n"
       "int busy(int k) { int arr[4]; return cg_f3(cg_h(), arr[k], cg_f(1, 2)); }\n"
       "int cycle(int n) { return cg_f(n ? 1 : 2, 5); }\n"
-      "float floats(float x, int k) { return cg_f(k, 0) + x; }\n");
+      "float floats(float x, int k) { return cg_f(k, 0) + x; }\n"
+      "int twice() { return cg_h() + cg_h(); }\n"
+      "float cg_fl2(float a, float b) { return a; }\n"
+      "float nested() { return cg_fl2(1.0, 2.0) + (cg_fl2(3.0, 4.0) + cg_fl2(5.0, 6.0)); }\n"
+      "float optional(clip c) { return samp(c, 0.5); }\n"
+      "void nothing() { timesig(3, 4); }\n");
   ExpectListings(
       c, {
              {"busy",
@@ -78,6 +83,24 @@ TEST(CodegenListing, ArgumentMoves) {
               {"enter   32", "fpget   i14", "lea     i12, [i14]", "storef  [i12], f0", "lea     i12, [i14+4]",
                "store   [i12], i0", "load    i0, [i14+4]", "li      i1, 0", "call    cg_f", "loadf   f0, [i14]",
                "i2f     f1, i0", "addf    f1, f1, f0", "fmov    f0, f1", "ret", "ret"}},
+             // A busy i0 is saved even for a call without arguments: it takes the result.
+             {"twice",
+              {"enter   32", "fpget   i14", "call    cg_h", "push    i0", "call    cg_h", "mov     i1, i0", "pop     i0",
+               "add     i0, i0, i1", "ret", "ret"}},
+             // Saved registers come back in descending order.
+             {"nested",
+              {"enter   32", "fpget   i14", "lf      f0, 1", "lf      f1, 2", "call    cg_fl2", "lf      f1, 3",
+               "lf      f2, 4", "pushf   f0", "fmov    f0, f1", "fmov    f1, f2", "call    cg_fl2", "fmov    f1, f0",
+               "popf    f0", "lf      f2, 5", "lf      f3, 6", "pushf   f0", "pushf   f1", "fmov    f0, f2",
+               "fmov    f1, f3", "call    cg_fl2", "fmov    f2, f0", "popf    f1", "popf    f0",
+               "addf    f1, f1, f2", "addf    f0, f0, f1", "ret", "ret"}},
+             // Omitted optional arguments arrive as -1.
+             {"optional",
+              {"enter   32", "fpget   i14", "lea     i12, [i14]", "store   [i12], i0", "load    i0, [i14]",
+               "lf      f0, 0.5", "li      i1, -1", "li      i2, -1", "svc     samp", "ret", "ret"}},
+             // A void result is a zeroed register.
+             {"nothing",
+              {"enter   32", "fpget   i14", "li      i0, 3", "li      i1, 4", "svc     timesig", "li      i0, 0", "ret"}},
          });
 }
 

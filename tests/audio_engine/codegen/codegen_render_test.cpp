@@ -84,18 +84,20 @@ TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
       "param float gain = 0.25;\n"
       "param int count = 7;\n"
       "param float neg = -2.9;\n"
+      "param float up = 2.6;\n"
       "param clip sample = \"kick.wav\";\n"
       "master { sound->channel1 = gain * count; }\n");
   ASSERT_TRUE(c.ok());
   const tv_program* p = c.program();
-  ASSERT_EQ(tv_program_param_count(p), 4);
+  ASSERT_EQ(tv_program_param_count(p), 5);
   const struct {
     const char* name;
     std::uint32_t is_int, is_clip;
     float value_f;
     std::int32_t value_i;
-  } want[] = {{"gain", 0, 0, 0.25f, 0}, {"count", 1, 0, 7.0f, 7}, {"neg", 0, 0, -2.9f, -2}, {"sample", 0, 1, 0, 0}};
-  for (int i = 0; i < 4; ++i) {
+  } want[] = {{"gain", 0, 0, 0.25f, 0}, {"count", 1, 0, 7.0f, 7}, {"neg", 0, 0, -2.9f, -2},
+                {"up", 0, 0, 2.6f, 2},       {"sample", 0, 1, 0, 0}};
+  for (int i = 0; i < 5; ++i) {
     const tv_param_info* param = tv_program_param(p, i);
     EXPECT_STREQ(param->name, want[i].name);
     EXPECT_EQ(param->is_int, want[i].is_int) << want[i].name;
@@ -103,11 +105,11 @@ TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
     EXPECT_EQ(param->value_f, want[i].value_f) << want[i].name;
     EXPECT_EQ(param->value_i, want[i].value_i) << want[i].name;
   }
-  EXPECT_STREQ(tv_program_param(p, 3)->clip_text, "kick.wav");
+  EXPECT_STREQ(tv_program_param(p, 4)->clip_text, "kick.wav");
 
   Player player(p);
   // A clip parameter's word holds its own index: the handle of its clip slot.
-  EXPECT_EQ(tv_instance_peek_int(player.get(), c.ParamAddress("sample")), 3);
+  EXPECT_EQ(tv_instance_peek_int(player.get(), c.ParamAddress("sample")), 4);
   EXPECT_EQ(player.Render(1)[0], 1.75f);
   EXPECT_EQ(tv_instance_set_param(player.get(), "gain", 1.0f), 0);
   EXPECT_EQ(player.Render(1)[0], 7.0f);
@@ -129,7 +131,9 @@ TEST(CodegenRender, DataImageHoldsConstantsAndInitialValues) {
       "float PI = 3.0;\n"
       "int table[3] = {4, 5};\n"
       "int next() { static int n = 5; n = n + 1; return n; }\n"
-      "master { sound->channel1 = TAU + PI; sound->channel2 = next() + table[0] + table[1] + table[2]; }\n");
+      "int pick(int i) { static int t[3] = {7, 8, 9}; return t[i]; }\n"
+      "master { sound->channel1 = TAU + PI; sound->channel2 = next() + table[0] + table[1] + table[2];\n"
+      "         sound->channel3 = pick(0) * 100 + pick(2); }\n");
   ASSERT_TRUE(c.ok());
   const tv_program* p = c.program();
   std::int32_t timesig[2];
@@ -143,6 +147,8 @@ TEST(CodegenRender, DataImageHoldsConstantsAndInitialValues) {
   EXPECT_EQ(left[0], 6.2831855f + 3.0f);  // TAU from the data image, PI from its own initializer
   EXPECT_EQ(right[0], 6.0f + 9.0f);
   EXPECT_EQ(right[1], 7.0f + 9.0f);
+  // A static array is initialised whole, not only its first word.
+  EXPECT_EQ(tv_instance_output(player.get(), 2), 709.0f);
 }
 
 TEST(CodegenRender, ArrayMembersStandForTheirAddress) {
@@ -205,6 +211,26 @@ TEST(CodegenRender, ConditionalIsFloatWhenEitherArmIsFloat) {
   }
 }
 
+TEST(CodegenRender, FloatTruthListInitializersAndReturnConversions) {
+  // A float condition is true when it is not 0; a local list initializer
+  // fills each element of an array of structs; a float returned from an int
+  // function is truncated.
+  const Compiled c(
+      "int whole(float x) { return x; }\n"
+      "master {\n"
+      "  float z = 0.0; float h = 0.5; int t = 0;\n"
+      "  if (h) t = t + 1; if (z) t = t + 10; if (!z) t = t + 100; t = t + 1000 * (h ? 1 : 2);\n"
+      "  Note ns[2] = {{60, 1.0}, {62, 2.0}};\n"
+      "  sound->channel1 = t; sound->channel2 = ns[1].midi * 10 + ns[1].beats; sound->channel3 = whole(2.7);\n"
+      "}\n");
+  ASSERT_TRUE(c.ok()) << c.messages()[0];
+  Player player(c.program());
+  player.Render(1);
+  EXPECT_EQ(tv_instance_output(player.get(), 0), 1101.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 1), 622.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 2), 2.0f);
+}
+
 TEST(CodegenRender, IntegerStepsPassMinusOne) {
   // An int at -1 is an ordinary number: constants and ++/-- move it.
   const Compiled c(
@@ -219,6 +245,21 @@ TEST(CodegenRender, IntegerStepsPassMinusOne) {
   EXPECT_EQ(tv_instance_output(player.get(), 1), -2.0f);
   EXPECT_EQ(tv_instance_output(player.get(), 2), 0.0f);
   EXPECT_EQ(tv_instance_output(player.get(), 3), 1.0f);
+}
+
+TEST(CodegenRender, ShiftComplementAndPointerSteps) {
+  // >> keeps the sign, ~ flips every bit, and p += n steps over n elements.
+  const Compiled c(
+      "int m = -16;\n"
+      "int five = 5;\n"
+      "float arr[3] = {1.0, 2.0, 3.0};\n"
+      "master { float* p = arr; p += 2; sound->channel1 = m >> 2; sound->channel2 = ~five; sound->channel3 = *p; }\n");
+  ASSERT_TRUE(c.ok()) << c.messages()[0];
+  Player player(c.program());
+  player.Render(1);
+  EXPECT_EQ(tv_instance_output(player.get(), 0), -4.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 1), -6.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 2), 3.0f);
 }
 
 TEST(CodegenRender, ProbesReportTheValuesOfNamedVariables) {

@@ -53,6 +53,43 @@ TEST(CodegenSourceMap, RoutineTableIsSortedAndPlaced) {
   EXPECT_EQ(player.Render(1)[0], 3.0f);
 }
 
+TEST(CodegenSourceMap, ModuleTablesAndMemoryLayout) {
+  const Compiled c(
+      "struct Pair { float l; float r; };\n"
+      "abstract module Pair* base { this->l = 1.0; }\n"
+      "module Pair* child : base;\n"
+      "module Pair* own { int x; float y; x = 1; y = 2.0; this->r = y; }\n"
+      "master { sound->channel1 = own.r + child.l; }\n");
+  ASSERT_TRUE(c.ok());
+  const tv_program* p = c.program();
+  // The abstract module has neither a table entry nor an instance.
+  ASSERT_EQ(p->module_count, 2);
+  ASSERT_EQ(p->instance_count, 2);
+  const char* const names[] = {"child", "own"};
+  for (int i = 0; i < 2; ++i) {
+    const tv_module_entry& m = p->modules[i];
+    const tv_module_instance& e = p->instances[i];
+    EXPECT_STREQ(m.name, names[i]);
+    EXPECT_STREQ(m.type_name, "Pair") << names[i];
+    EXPECT_EQ(m.type_size, 8u) << names[i];
+    EXPECT_EQ(e.entry, c.Entry(names[i])) << names[i];
+    EXPECT_EQ(e.loop, e.entry) << names[i];
+    EXPECT_EQ(e.this_address, m.this_address) << names[i];
+    EXPECT_GE(e.this_address, 1412u) << names[i];
+    EXPECT_EQ(e.locals_base, e.this_address + 8) << names[i];
+    EXPECT_EQ(e.stack_base, e.locals_base + e.frame_size) << names[i];
+    EXPECT_EQ(e.stack_size, 8192u) << names[i];
+    EXPECT_EQ(e.type_size, 8u) << names[i];
+  }
+  EXPECT_EQ(p->instances[0].frame_size, 4u);  // a module frame is at least one word
+  EXPECT_EQ(p->instances[1].frame_size, 8u);
+  // The master's stack sits 8448 bytes below the end of the data, and the
+  // memory runs 4096 bytes past that end.
+  EXPECT_EQ(p->master_stack_size, 8192u);
+  EXPECT_GE(p->master_stack_base, p->instances[1].stack_base + 8192);
+  EXPECT_EQ(p->memory_size, p->master_stack_base + 8448 + 4096);
+}
+
 TEST(CodegenSourceMap, RoutinesOfEqualEntriesKeepTheirOrder) {
   tv_program p{};
   tv_routine table[4] = {{5, 0, nullptr, nullptr, 1}, {2, 1, nullptr, nullptr, 2}, {5, 2, nullptr, nullptr, 3},
@@ -81,15 +118,19 @@ TEST(CodegenSourceMap, DeclarationsAreProbes) {
       "void decls() {\n"
       "  int k = 3;\n"
       "  float f = k;\n"
+      "  float* q = &f;\n"
+      "  int* r = &k;\n"
       "}\n");
   ASSERT_TRUE(c.ok());
   const tv_program* p = c.program();
   const std::uint32_t entry = c.Entry("decls");
-  // enter, fpget, li, store (probe), load, i2f, storef (probe)
+  // enter, fpget, li, store (probe), load, i2f, storef (probe), then the
+  // address of f and of k, each a probe on the variable in memory.
   const struct {
     std::uint32_t offset, column, length, kind, reg;
     std::int32_t line;
-  } want[] = {{3, 7, 1, TV_PROBE_INT_REG, 0, 2}, {6, 9, 1, TV_PROBE_FLOAT_REG, 0, 3}};
+  } want[] = {{3, 7, 1, TV_PROBE_INT_REG, 0, 2}, {6, 9, 1, TV_PROBE_FLOAT_REG, 0, 3},
+                {7, 15, 1, TV_PROBE_FLOAT_MEM, 0, 4}, {9, 13, 1, TV_PROBE_INT_MEM, 0, 5}};
   for (const auto& w : want) {
     tv_probe_info info;
     ASSERT_EQ(tv_program_probe(p, entry + w.offset, &info), 1u) << w.offset;

@@ -190,6 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
              "1 master | master | song.sonel:3 | in: | out: sound.channel2\n"
              "8 sound | audio output | -:0 | in: channel2 | out:\n"
              "master.sound.channel2 -> sound.channel2\n"},
+        Case{"RecursiveCallIsFollowedOnce",
+             "void r(int n) { sound->channel[0] = 1.0; if (n > 0) r(n - 1); }\n"
+             "master { r(2); }\n",
+             "1 master | master | song.sonel:2 | in: | out: sound.channel1\n"
+             "8 sound | audio output | -:0 | in: channel1 | out:\n"
+             "master.sound.channel1 -> sound.channel1\n"},
         Case{"FunctionWritingItsCallersOwnFieldIsLeftOut",
              "struct Out { float l; };\n"
              "void set() { m.l = 1.0; }\n"

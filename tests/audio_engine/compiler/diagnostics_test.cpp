@@ -129,6 +129,9 @@ TEST(Diagnostics, Bodies) {
       {"void g(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k, int l) { }\n"
        "void f() { float q[1]; g(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, q, 12); }",
        "<input>:2:24: the next argument of 'g' must be a number", 1},
+      {"void g(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k, int l) { }\n"
+       "void f() { float q[1]; g(1, 2, 3, 4, 5, 6, 7, 8, 9, q, 11, 12); }",
+       "<input>:2:24: the tenth argument of 'g' must be a number", 1},
       {"void g(Note n) { }\nvoid f() { Note x; g(x); }",
        "<input>:2:20: 'g' takes a struct by value; pass a pointer instead", 1},
       {"void f() { len(5); }", "<input>:1:12: len() needs an array or a clip", 1},
