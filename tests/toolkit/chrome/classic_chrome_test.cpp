@@ -176,10 +176,18 @@ TEST_F(ClassicChromeTest, EmptyRectanglesAndKindsPastTheLast) {
     painter->Paint(renderer_, ChromeElement::Panel, {.Bounds = {0, 0, NAN, 20}, .Fill = {1, 1, 1, 1}});
     EXPECT_TRUE(Records().empty());
   }
-  // Zero width but some height still draws: the dotted line at x + p / 2.
-  mac_->Paint(renderer_, ChromeElement::Separator, {.Bounds = {10, 0, 0, 20}, .Direction = 2});
-  ASSERT_FALSE(Records().empty());
-  EXPECT_FLOAT_EQ(Records()[0].geometry[0], 10.5f);
+  // Zero width but some height still draws: the dotted line at x + p / 2;
+  // so does a negative width, which snaps to zero. The radius, inset and
+  // stroke width are not read for it.
+  for (const ChromeElementArgs& args :
+       {ChromeElementArgs{.Bounds = {10, 0, 0, 20}, .Direction = 2},
+        ChromeElementArgs{.Bounds = {10, 0, -3, 20}, .Direction = 2, .StrokeWidth = -2, .Radius = -1, .Inset = NAN}}) {
+    Clear();
+    const Rect back = mac_->Paint(renderer_, ChromeElement::Separator, args);
+    ASSERT_FALSE(Records().empty());
+    EXPECT_FLOAT_EQ(Records()[0].geometry[0], 10.5f);
+    EXPECT_FLOAT_EQ(back.width, args.Bounds.width);
+  }
 }
 
 TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
