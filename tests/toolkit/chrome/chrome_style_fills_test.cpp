@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tests/toolkit/chrome/chrome_test_support.h"
 #include "toolkit/painter/coverage_canvas.h"
@@ -134,6 +136,32 @@ TEST_F(StyleFillsTest, RibbonTaperAndSoftness) {
     }
     EXPECT_NEAR(50 - top, c.half, 1e-3) << c.taper << " " << c.softness << " at " << c.x;
   }
+}
+
+// Softness thickens a ring arc inward by up to 40 %; a star's inner corners
+// lie at 0.21 of its size, its tips at 0.5.
+TEST_F(StyleFillsTest, RingArcSoftnessAndStarRadii) {
+  const auto distances = [&](Point centre) {
+    std::pair<float, float> range{1e9f, 0};
+    for (const testing::PrimitiveRecord& r : Records()) {
+      const auto& t = recorder_.Triangles()[r.aux];
+      for (const Point p : {Point{t.p0x, t.p0y}, Point{t.p1x, t.p1y}, Point{t.p2x, t.p2y}}) {
+        const float d = std::hypot(p.x - centre.x, p.y - centre.y);
+        range = {std::min(range.first, d), std::max(range.second, d)};
+      }
+    }
+    return range;
+  };
+  for (const float softness : {0.0f, 1.0f}) {
+    Clear();
+    FillRingArc(renderer_, {0, 0}, 80, 100, 0, 0.25f, kWhite, softness);
+    EXPECT_NEAR(distances({0, 0}).first, 100 - 20 * (1 + 0.4f * softness), 1e-3) << softness;
+    EXPECT_NEAR(distances({0, 0}).second, 100, 1e-3);
+  }
+  Clear();
+  FillStar(renderer_, {50, 50}, 40, 0, kWhite);
+  EXPECT_NEAR(distances({50, 50}).first, 0.21f * 40, 1e-3);
+  EXPECT_NEAR(distances({50, 50}).second, 0.5f * 40, 1e-3);
 }
 
 TEST_F(StyleFillsTest, WedgeOfASixthTurnHasTwoSegments) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/wic/wic.h"
 #include "platform/win32/gdi.h"
@@ -130,6 +131,23 @@ TEST_F(ChromeStylesTest, FieldPainterUsesTheColoursOfItsLookup) {
   EXPECT_LT((ribbon.front() >> 8) & 0xFF, 0x50u);
   EXPECT_GT((ribbon.back() >> 8) & 0xFF, 0xB0u);
   EXPECT_LT(ribbon.back() & 0xFF, 0x10u);
+}
+
+// The suffix painters' main glow: the highlight's colour at its alpha
+// (0.16 for "-mist", 0.22 for "-glow"), spread over the glow's layers.
+TEST_F(ChromeStylesTest, SuffixGlowsTakeTheHighlightAtTheirAlpha) {
+  for (const auto& [name, alpha] : {std::pair{"default-mist", 0.16f}, std::pair{"default-glow", 0.22f}}) {
+    Reset();
+    Paint(name, kRect, 0);
+    const testing::PrimitiveRecord* glow = nullptr;
+    for (const testing::PrimitiveRecord& r : Records()) {
+      if (r.kind == PrimitiveKind::Circle && glow == nullptr) glow = &r;
+    }
+    ASSERT_NE(glow, nullptr) << name;
+    EXPECT_EQ(glow->color & 0xFFFFFFu, 0xB8D8F0u) << name;
+    const float layers = 14;  // round(alpha x 255 x 0.6) is above 14 for both
+    EXPECT_NEAR(testing::AlphaByte(glow->color), (1 - std::pow(1 - alpha, 1 / layers)) * 255, 1) << name;
+  }
 }
 
 TEST_F(ChromeStylesTest, CanopyWedgesCentreAboveTheLeftThird) {
