@@ -354,7 +354,17 @@ Point RectFractionPoint(const Rect& rect, float fx, float fy) {
 
 float MinSideScaled(const Rect& rect, float k) { return std::min(rect.width, rect.height) * k; }
 
-Color ShadeColor(const Color& color, float strength, float amount) { return ToneColor(color, strength * amount); }
+Color ShadeColor(const Color& color, float strength, float amount) {
+  // The sign of the amount alone picks white or black; the strength only
+  // scales the move.
+  const float k = amount > 0 ? strength * amount : strength * -amount;
+  Color c = color;
+  const float target = amount > 0 ? 1.0f : 0.0f;
+  c.r += (target - c.r) * k;
+  c.g += (target - c.g) * k;
+  c.b += (target - c.b) * k;
+  return c;
+}
 
 Color DarkenColor(const Color& color, float k) { return Lerp(color, Color{0, 0, 0, 1}, k); }
 

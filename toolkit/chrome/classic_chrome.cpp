@@ -109,11 +109,13 @@ bool PaintSharedKind(Renderer& renderer, ChromeElement kind, const Frame& f) {
   }
 }
 
-// Both painters snap, skip a rectangle empty both ways, and paint kinds above
-// the last as a surface returning the rectangle unchanged.
+// Both painters snap, skip a rectangle empty both ways (or not finite), and
+// paint kinds above the last as a surface returning the rectangle unchanged.
+// The radius, inset and elevation are not theirs to read, and the stroke
+// width only a surface's, so none of them stops a paint.
 Rect PaintClassic(Renderer& renderer, ChromeElement kind, const ChromeElementArgs& a,
                   Rect (*paint_kind)(Renderer&, ChromeElement, const Frame&)) {
-  if (!IsDrawableChromeRequest(a)) return a.Bounds;
+  if (!IsFinite(a.Bounds)) return a.Bounds;
   const Frame f{CurrentTheme(), ClassicPixelUnit(), SnapRectToWholeUnits(a.Bounds), a};
   if (f.R.width <= 0 && f.R.height <= 0) return a.Bounds;
   if (static_cast<std::uint8_t>(kind) > static_cast<std::uint8_t>(ChromeElement::DisabledOverlay)) {

@@ -1,6 +1,7 @@
-// A cache bounded by the bytes its values hold: each value kept under the key
-// it was made for, the least recently used ones dropped first once the bytes
-// kept pass the budget. The painter keeps its effect bitmaps in it.
+// A cache bounded by the sizes its values are given (bytes, or one per value
+// for a fixed number of slots): each value kept under the key it was made
+// for, the least recently used ones dropped first once the sizes kept pass
+// the budget. The painter keeps its shadow bitmaps in it, one slot each.
 #pragma once
 
 #include <algorithm>

@@ -482,9 +482,10 @@ class Renderer {
   // the rounded rectangle moved by (dx, dy). Direct2D draws a bitmap made on
   // the processor, at the frame's device pixels when the transform is a
   // positive uniform scale and translation (then drawn pixel for pixel);
-  // each bitmap is kept for its rectangle, radius, colour, blur, scale and
-  // space, up to kShadowCacheBytes of pixels (least recently used dropped
-  // first). Nothing for an empty rect, blur <= 0 or alpha <= 0.
+  // a bitmap of at least kShadowKeptPixels pixels is kept for its rectangle,
+  // radius, colour, blur, scale and space in one of kShadowSlots slots (the
+  // least recently used replaced first); smaller ones are made on every draw.
+  // Nothing for an empty rect, blur <= 0 or alpha <= 0.
   void DrawShadow(const Rect& rect, float radius, const Color& color, float blur, float dx, float dy);
   // The rectangle filled with the colour fading inward over width DIPs; the
   // last bitmap is kept. Nothing for an empty rect, width <= 0 or alpha <= 0.

@@ -1,6 +1,6 @@
 // The painter's shadows and inner glows: one record each on the recorder;
-// on Direct2D a bitmap rendered on the processor, the shadows (up to a byte
-// budget) and the last glow kept for the next frames.
+// on Direct2D a bitmap rendered on the processor, the large shadows (in six
+// slots) and the last glow kept for the next frames.
 #include <algorithm>
 
 #include "toolkit/gpu/recorder/primitive_recorder.h"
@@ -57,7 +57,9 @@ void Renderer::DrawShadow(const Rect& rect, float radius, const Color& color, fl
   auto bitmap = CreateBitmapFromRgba(d2d_->context.get(), effect);
   if (!bitmap) return;
   draw(bitmap.get(), effect.destination);
-  shapes.shadows.Insert(key, {std::move(bitmap), effect.destination}, effect.pixels.size());
+  // A small shadow is cheap to make again and does not take a slot.
+  const auto pixels = static_cast<std::size_t>(effect.width) * static_cast<std::size_t>(effect.height);
+  if (pixels >= kShadowKeptPixels) shapes.shadows.Insert(key, {std::move(bitmap), effect.destination}, 1);
 }
 
 void Renderer::FillInnerGlow(const Rect& rect, const Color& color, float width) {

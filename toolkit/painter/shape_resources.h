@@ -99,8 +99,11 @@ struct ShadowBitmap {
   Rect destination{};
 };
 
-// Shadow bitmaps are kept up to this many bytes of pixels.
-inline constexpr std::size_t kShadowCacheBytes = 48u << 20;
+// Shadow bitmaps are kept in this many slots, each bitmap costing one, the
+// least recently used replaced first; only bitmaps of at least
+// kShadowKeptPixels pixels take a slot, smaller ones are made on every draw.
+inline constexpr std::size_t kShadowSlots = 6;
+inline constexpr std::size_t kShadowKeptPixels = 200000;
 
 // The kept inner-glow bitmap and its key.
 struct GlowCache {
@@ -125,7 +128,7 @@ struct Renderer::ShapeResources {
   AccentGradient shimmer;
   AccentGradient spectrum;
   AccentGradient rainbow;
-  ByteBoundedCache<ShadowKey, ShadowBitmap> shadows{kShadowCacheBytes};
+  ByteBoundedCache<ShadowKey, ShadowBitmap> shadows{kShadowSlots};
   GlowCache glow;
   std::shared_ptr<d2d::StrokeStyle> round_stroke;
   std::unordered_map<std::uint64_t, PathCacheEntry> paths;

@@ -247,6 +247,13 @@ TEST(TraceDrawTest, ByteGroupsAndTheLastColumnDrawAsSquares) {
   EXPECT_EQ(f.Text(12, R::Rx, 2), std::string(kSquare) + std::string(kSquare));  // R in the last column
   EXPECT_EQ(f.view.NoteAt(R::Rx, 13), "Tick 4: received $52 'R'.");
 
+  // Two cells a tick: Q and R lie two columns apart, too close for Q's
+  // digits; R, the list's last, has room for its own.
+  f.view.zoom = 2;
+  f.Draw();
+  EXPECT_EQ(f.Text(15, R::Rx, 1), std::string(kSquare));
+  EXPECT_EQ(f.Text(17, R::Rx, 2), "52");
+
   // Four ticks a column: both SPEC TX bytes fall into column 9.
   f.view.zoom = 5;
   f.Draw();

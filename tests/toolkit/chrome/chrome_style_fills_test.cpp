@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tests/toolkit/chrome/chrome_test_support.h"
 #include "toolkit/painter/coverage_canvas.h"
@@ -112,6 +114,56 @@ TEST_F(StyleFillsTest, SegmentCounts) {
   }
 }
 
+// A flat ribbon's half thickness where a segment edge meets column x: a
+// tapered ribbon keeps 45 % of it at the ends and all of it in the middle;
+// softness thickens it by up to 35 %.
+TEST_F(StyleFillsTest, RibbonTaperAndSoftness) {
+  struct Case {
+    bool taper;
+    float softness;
+    float x;
+    float half;
+  } cases[] = {{true, 0, 0, 9}, {true, 0, 500, 20}, {true, 0, 1000, 9}, {false, 0, 0, 20}, {true, 1, 500, 27}};
+  for (const Case& c : cases) {
+    Clear();
+    FillRibbon(renderer_, {0, 0, 1000, 100}, 50, 0, 0, 40, kBlack, kWhite, c.softness, c.taper);
+    float top = 1e9f;
+    for (const testing::PrimitiveRecord& r : Records()) {
+      const auto& t = recorder_.Triangles()[r.aux];
+      for (const Point p : {Point{t.p0x, t.p0y}, Point{t.p1x, t.p1y}, Point{t.p2x, t.p2y}}) {
+        if (std::fabs(p.x - c.x) < 0.01f) top = std::min(top, p.y);
+      }
+    }
+    EXPECT_NEAR(50 - top, c.half, 1e-3) << c.taper << " " << c.softness << " at " << c.x;
+  }
+}
+
+// Softness thickens a ring arc inward by up to 40 %; a star's inner corners
+// lie at 0.21 of its size, its tips at 0.5.
+TEST_F(StyleFillsTest, RingArcSoftnessAndStarRadii) {
+  const auto distances = [&](Point centre) {
+    std::pair<float, float> range{1e9f, 0};
+    for (const testing::PrimitiveRecord& r : Records()) {
+      const auto& t = recorder_.Triangles()[r.aux];
+      for (const Point p : {Point{t.p0x, t.p0y}, Point{t.p1x, t.p1y}, Point{t.p2x, t.p2y}}) {
+        const float d = std::hypot(p.x - centre.x, p.y - centre.y);
+        range = {std::min(range.first, d), std::max(range.second, d)};
+      }
+    }
+    return range;
+  };
+  for (const float softness : {0.0f, 1.0f}) {
+    Clear();
+    FillRingArc(renderer_, {0, 0}, 80, 100, 0, 0.25f, kWhite, softness);
+    EXPECT_NEAR(distances({0, 0}).first, 100 - 20 * (1 + 0.4f * softness), 1e-3) << softness;
+    EXPECT_NEAR(distances({0, 0}).second, 100, 1e-3);
+  }
+  Clear();
+  FillStar(renderer_, {50, 50}, 40, 0, kWhite);
+  EXPECT_NEAR(distances({50, 50}).first, 0.21f * 40, 1e-3);
+  EXPECT_NEAR(distances({50, 50}).second, 0.5f * 40, 1e-3);
+}
+
 TEST_F(StyleFillsTest, WedgeOfASixthTurnHasTwoSegments) {
   Clear();
   FillWedge(renderer_, {0, 0}, 100, 0, 1 / 6.0f, kWhite);
@@ -211,6 +263,10 @@ TEST(StyleColourTest, SmallHelpers) {
   EXPECT_FLOAT_EQ(up.r, 0.6f);
   EXPECT_FLOAT_EQ(up.a, 0.3f);
   EXPECT_FLOAT_EQ(ShadeColor({0.5f, 0.5f, 0.5f, 1}, 0.5f, -0.4f).g, 0.4f);
+  // The sign of the amount picks the direction; a negative strength reverses
+  // the move without changing its direction.
+  EXPECT_FLOAT_EQ(ShadeColor({0.2f, 0.2f, 0.2f, 1}, -0.5f, 0.4f).r, 0.04f);
+  EXPECT_FLOAT_EQ(ShadeColor({0.2f, 0.2f, 0.2f, 1}, -0.5f, -0.4f).r, 0.24f);
   EXPECT_FLOAT_EQ(UpwardFactor({0, -2}), 1);
   EXPECT_FLOAT_EQ(UpwardFactor({0, 0.5f}), 0);
   const Point p = RectFractionPoint({10, 20, 100, 50}, 0.5f, -0.2f);

@@ -10,7 +10,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
+#include "platform/wic/wic.h"
+#include "platform/win32/gdi.h"
 #include "tests/toolkit/chrome/chrome_test_support.h"
 #include "toolkit/painter/coverage_canvas.h"
 
@@ -128,6 +131,23 @@ TEST_F(ChromeStylesTest, FieldPainterUsesTheColoursOfItsLookup) {
   EXPECT_LT((ribbon.front() >> 8) & 0xFF, 0x50u);
   EXPECT_GT((ribbon.back() >> 8) & 0xFF, 0xB0u);
   EXPECT_LT(ribbon.back() & 0xFF, 0x10u);
+}
+
+// The suffix painters' main glow: the highlight's colour at its alpha
+// (0.16 for "-mist", 0.22 for "-glow"), spread over the glow's layers.
+TEST_F(ChromeStylesTest, SuffixGlowsTakeTheHighlightAtTheirAlpha) {
+  for (const auto& [name, alpha] : {std::pair{"default-mist", 0.16f}, std::pair{"default-glow", 0.22f}}) {
+    Reset();
+    Paint(name, kRect, 0);
+    const testing::PrimitiveRecord* glow = nullptr;
+    for (const testing::PrimitiveRecord& r : Records()) {
+      if (r.kind == PrimitiveKind::Circle && glow == nullptr) glow = &r;
+    }
+    ASSERT_NE(glow, nullptr) << name;
+    EXPECT_EQ(glow->color & 0xFFFFFFu, 0xB8D8F0u) << name;
+    const float layers = 14;  // round(alpha x 255 x 0.6) is above 14 for both
+    EXPECT_NEAR(testing::AlphaByte(glow->color), (1 - std::pow(1 - alpha, 1 / layers)) * 255, 1) << name;
+  }
 }
 
 TEST_F(ChromeStylesTest, CanopyWedgesCentreAboveTheLeftThird) {
@@ -270,6 +290,31 @@ TEST_F(ChromeStylesTest, NameRules) {
   EXPECT_TRUE(IsChromeStyleAvailable("rainbow"));
   EXPECT_TRUE(IsChromeStyleAvailable("default"));  // by its image id
   EXPECT_FALSE(IsChromeStyleAvailable("MACHI"));
+}
+
+TEST_F(ChromeStylesTest, PresetStylesAndTheThemesVariants) {
+  EXPECT_EQ(ChromeStyleOfThemePreset(""), "none");
+  EXPECT_EQ(ChromeStyleOfThemePreset("default"), "none");
+  EXPECT_EQ(ChromeStyleOfThemePreset("machi"), "machi");
+  EXPECT_EQ(ChromeStyleOfThemePreset("no-such-preset"), "none");
+
+  struct Case {
+    const char* themeStyle;
+    const char* first;  // null: no variants
+    std::size_t count;
+  } cases[] = {{"machi-neon", "machi", 5}, {"prism-spectrum", "prism", 5}, {"win31-glow", "win31", 4},
+               {"none", nullptr, 0},       {"MACHI", nullptr, 0},           {"", nullptr, 0}};
+  for (const Case& c : cases) {
+    UseThemeStyle(c.themeStyle);
+    const ChromeStyleRun run = ThemeChromeStyleVariants();
+    EXPECT_EQ(run.count, c.count) << c.themeStyle;
+    if (c.first == nullptr) {
+      EXPECT_EQ(run.entries, nullptr) << c.themeStyle;
+    } else {
+      ASSERT_NE(run.entries, nullptr) << c.themeStyle;
+      EXPECT_EQ(run.entries[0].name, c.first) << c.themeStyle;
+    }
+  }
 }
 
 TEST_F(ChromeStylesTest, DefaultGlowUsesTheDefaultAccents) {
@@ -420,6 +465,58 @@ TEST_F(ChromeStylesTest, RasterCacheSizeReuseAndReblur) {
   EXPECT_EQ(cache.name, "emo");
   EXPECT_FALSE(PaintChromeStyleRaster(renderer_, {0, 0, 7, 500}, "prism", 40));
   EXPECT_FALSE(PaintChromeStyleRaster(renderer_, {0, 0, 700, 500}, "default", 40));
+}
+
+// Registers a PNG of a plain w x h picture under the resource id.
+void RegisterStylePicture(std::int32_t id, std::uint32_t w, std::uint32_t h) {
+  static std::vector<std::vector<std::uint8_t>> kept;  // registered bytes stay alive
+  const std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4, 200);
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(wic::EncodePng({.pixels = pixels.data(), .width = w, .height = h, .stride = std::size_t{w} * 4}, &png)
+                  .ok());
+  kept.push_back(std::move(png));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, id, kept.back().data(), kept.back().size()));
+}
+
+// With its images present a style is drawn from them: the sharp image
+// covering the rectangle, the soft one over it at blur / 14 (when above
+// 0.001), then the veil of the theme's background.
+TEST_F(ChromeStylesTest, ImagesCoverTheRectangleWithTheSoftImageFadedInByTheBlur) {
+  constexpr std::int32_t kSharp = 31501;
+  constexpr std::int32_t kSoft = 31502;
+  RegisterStylePicture(kSharp, 40, 20);
+  RegisterStylePicture(kSoft, 40, 20);
+  const ChromeStyleEntry both{"pictured", L"Pictured", "pictured", kSharp, kSoft};
+  const ChromeStyleEntry sharpOnly{"sharp", L"Sharp", "sharp", kSharp, 0};
+  struct Case {
+    const ChromeStyleEntry* entry;
+    float blur;
+    float soft;  // opacity of the soft image; 0: not drawn
+  } cases[] = {{&both, 0, 0},     {&both, 0.01f, 0}, {&both, 0.02f, 0.02f / 14}, {&both, 7, 0.5f},
+               {&both, 28, 1},    {&sharpOnly, 7, 0}};
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_TRUE(PaintChromeStyleImages(renderer_, kRect, *c.entry, c.blur)) << c.blur;
+    std::vector<testing::PrimitiveRecord> images;
+    for (const testing::PrimitiveRecord& r : Records()) {
+      if (r.kind == PrimitiveKind::Image) images.push_back(r);
+    }
+    ASSERT_EQ(images.size(), c.soft > 0 ? 2u : 1u) << c.blur;
+    // 2:1 in 3:1: as wide as the rectangle, centred down it.
+    const Rect cover = testing::GeometryRect(images[0]);
+    EXPECT_FLOAT_EQ(cover.x, kRect.x);
+    EXPECT_FLOAT_EQ(cover.y, kRect.y - 25);
+    EXPECT_FLOAT_EQ(cover.width, kRect.width);
+    EXPECT_FLOAT_EQ(testing::GeometryRect(images.back()).height, 150);
+    EXPECT_FLOAT_EQ(images[0].param, 1);
+    if (c.soft > 0) {
+      EXPECT_NEAR(images[1].param, c.soft, 1e-6) << c.blur;
+    }
+    ASSERT_EQ(Records().back().kind, PrimitiveKind::Rect);
+    EXPECT_EQ(testing::AlphaByte(Records().back().color), 36);  // 0.14
+  }
+  const ChromeStyleEntry missing{"missing", L"Missing", "missing", 31503, kSoft};
+  EXPECT_FALSE(PaintChromeStyleImages(renderer_, kRect, missing, 7));
 }
 
 TEST_F(ChromeStylesTest, CoverFitCoversAndCentres) {

@@ -176,10 +176,18 @@ TEST_F(ClassicChromeTest, EmptyRectanglesAndKindsPastTheLast) {
     painter->Paint(renderer_, ChromeElement::Panel, {.Bounds = {0, 0, NAN, 20}, .Fill = {1, 1, 1, 1}});
     EXPECT_TRUE(Records().empty());
   }
-  // Zero width but some height still draws: the dotted line at x + p / 2.
-  mac_->Paint(renderer_, ChromeElement::Separator, {.Bounds = {10, 0, 0, 20}, .Direction = 2});
-  ASSERT_FALSE(Records().empty());
-  EXPECT_FLOAT_EQ(Records()[0].geometry[0], 10.5f);
+  // Zero width but some height still draws: the dotted line at x + p / 2;
+  // so does a negative width, which snaps to zero. The radius, inset and
+  // stroke width are not read for it.
+  for (const ChromeElementArgs& args :
+       {ChromeElementArgs{.Bounds = {10, 0, 0, 20}, .Direction = 2},
+        ChromeElementArgs{.Bounds = {10, 0, -3, 20}, .Direction = 2, .StrokeWidth = -2, .Radius = -1, .Inset = NAN}}) {
+    Clear();
+    const Rect back = mac_->Paint(renderer_, ChromeElement::Separator, args);
+    ASSERT_FALSE(Records().empty());
+    EXPECT_FLOAT_EQ(Records()[0].geometry[0], 10.5f);
+    EXPECT_FLOAT_EQ(back.width, args.Bounds.width);
+  }
 }
 
 TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
@@ -216,6 +224,49 @@ TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
     const Rect content = painter.Paint(renderer_, c.kind, {.Bounds = r, .State = c.state});
     EXPECT_EQ(Records().size(), c.records);
     ExpectRect(content, c.content);
+  }
+}
+
+// One telling record of an element at p = 2 in (0, 0, 40, 20): where a tab
+// opens, how a slider track sinks, how far the default ring reaches.
+TEST_F(ClassicChromeTest, RecordsOfTabsTracksAndDefaultFaces) {
+  SetUiScale(2);
+  const Theme& theme = CurrentTheme();
+  const Color paper{1, 1, 1, 1};
+  struct Case {
+    const char* name;
+    bool mac;
+    ChromeElement kind;
+    ChromeElementArgs args;
+    std::size_t index;
+    Rect geometry;
+    std::uint32_t color;
+    float param;
+  };
+  const Rect r{0, 0, 40, 20};
+  const Case cases[] = {
+      {"mac tab opening up: the band at the bottom", true, ChromeElement::Tab,
+       {.Bounds = r, .Direction = 3, .Fill = paper}, 5, {2, 18, 36, 2}, 0xFFFFFFFFu, 0},
+      {"mac tab opening down: the band at the top", true, ChromeElement::Tab,
+       {.Bounds = r, .Direction = 4, .Fill = paper}, 5, {2, 0, 36, 2}, 0xFFFFFFFFu, 0},
+      {"win31 slider track: the shadow on top", false, ChromeElement::SliderTrack, {.Bounds = r}, 5,
+       {2, 2, 34, 2}, testing::Packed(theme.Separator), 0},
+      {"win31 slider thumb: the light on top", false, ChromeElement::SliderThumb, {.Bounds = r}, 5,
+       {2, 2, 34, 2}, testing::Packed(theme.FieldBackground), 0},
+      {"mac default face: the ring 2p out", true, ChromeElement::Card, {.Bounds = r, .State = kChromeDefault}, 2,
+       {-4, -4, 48, 28}, testing::Packed(theme.Border), 6 + 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    (c.mac ? *mac_ : *win31_).Paint(renderer_, c.kind, c.args);
+    ASSERT_GT(Records().size(), c.index);
+    const testing::PrimitiveRecord& got = Records()[c.index];
+    ExpectRect(GeometryRect(got), c.geometry);
+    EXPECT_EQ(got.color, c.color);
+    if (c.param > 0) {
+      EXPECT_FLOAT_EQ(got.param, c.param);
+    }
   }
 }
 

@@ -143,16 +143,21 @@ TEST(PainterEffects, ShadowAndGlowOnBothPaths) {
   EXPECT_EQ(glow.counters.full_surface_fills, 1u);
 }
 
-TEST(PainterEffects, ShadowsAreKeptPerKey) {
+TEST(PainterEffects, LargeShadowsAreKeptPerKeyInSixSlots) {
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
   ASSERT_TRUE(renderer.BeginFrame());
-  renderer.DrawShadow({0, 0, 74, 74}, 4, kRed, 4, 0, 0);  // a 100 x 100 bitmap
+  // Blur 4 adds 13 pixels a side: 474 x 474 DIPs make a 500 x 500 bitmap.
+  renderer.DrawShadow({0, 0, 474, 474}, 4, kRed, 4, 0, 0);
   EXPECT_EQ(renderer.CachedShadowCount(), 1u);
-  renderer.DrawShadow({0, 0, 74, 74}, 4, kRed, 4, 0, 0);
+  renderer.DrawShadow({0, 0, 474, 474}, 4, kRed, 4, 0, 0);
   EXPECT_EQ(renderer.CachedShadowCount(), 1u) << "the same shadow again reuses its bitmap";
-  renderer.DrawShadow({0, 0, 74, 74}, 4, kRed, 5, 0, 0);
+  renderer.DrawShadow({0, 0, 474, 474}, 4, kRed, 5, 0, 0);
   EXPECT_EQ(renderer.CachedShadowCount(), 2u) << "another blur is another bitmap";
+  renderer.DrawShadow({0, 0, 374, 374}, 4, kRed, 4, 0, 0);  // 400 x 400 = 160000 pixels
+  EXPECT_EQ(renderer.CachedShadowCount(), 2u) << "a small shadow takes no slot";
+  for (int i = 0; i < 6; ++i) renderer.DrawShadow({static_cast<float>(i), 0, 474, 474}, 4, kRed, 6, 0, 0);
+  EXPECT_EQ(renderer.CachedShadowCount(), 6u) << "six slots, the least recently used replaced";
   EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
   renderer.ReleaseDeviceResources();
   EXPECT_EQ(renderer.CachedShadowCount(), 0u);
