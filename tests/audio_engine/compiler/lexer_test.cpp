@@ -54,6 +54,7 @@ TEST(Lexer, TokenTable) {
       {"010 08 0x1F 0X1fu 7u 2f 1. .5 1e3 1e+2f 3L",
        {"i8", "i0", "i31", "i31", "i7", "f2", "f1", "f0.5", "f1000", "f100", "i3"}},
       {"0x 0xg", {"i0", "x", "i0", "xg"}},
+      {"3uL 2fu", {"i3", "L", "f2"}},  // one size or sign letter belongs to a number
       {"99999999999 4294967295", {"i4294967295", "i4294967295"}},
       {"1e999 1e-999 0.000e400", {"finf", "f0", "f0"}},
       {"3.4028235e38 3.4028236e38", {"f3.40282e+38", "finf"}},  // the largest float, then past its rounding
