@@ -80,6 +80,11 @@ TEST(Preprocessor, ConditionalsAndDefines) {
   Context ctx;
   const std::string name(63, 'n');
   EXPECT_EQ(Preprocess(ctx, "#define " + name + "X\n#ifdef " + name + "\nkept\n#endif\n"), "\n\nkept\n\n");
+  // The list holds 128 names (the one above is the first); later ones are ignored.
+  std::string many;
+  for (int k = 1; k <= 128; ++k) many += "#define D" + std::to_string(k) + "\n";
+  EXPECT_EQ(Preprocess(ctx, many + "#ifdef D127\na\n#endif\n#ifdef D128\nb\n#endif\n"),
+            std::string(128, '\n') + "\na\n\n\n\n\n");
 }
 
 TEST(Preprocessor, CrLfDirectivesWorkLikeLf) {
