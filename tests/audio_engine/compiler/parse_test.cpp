@@ -114,6 +114,8 @@ TEST(Parser, ExpressionShapes) {
       {"a + b * c << 1 < d == e & f ^ g | h && i || j",
        "(|| (&& (| (^ (& (== (< (<< (+ a (* b c)) 1) d) e) f) g) h) i) j)"},
       {"a / b % c * d", "(* (% (/ a b) c) d)"},
+      {"a << b + c >> d - e", "(>> (<< a (+ b c)) (- d e))"},
+      {"a ? b : c = d", "(= (? a b c) d)"},  // the else branch is a conditional, not an assignment
       {"x += 1, y", "parse failed"},
       {"x -= y *= 2", "(-= x (*= y 2))"},
       {"a %= b <<= c >>= d &= e |= f ^= g /= h",
