@@ -136,6 +136,18 @@ TEST(Parser, ExpressionShapes) {
   for (const auto& c : cases) EXPECT_EQ(ExprTree(c.text), c.tree) << c.text;
 }
 
+TEST(Parser, ParametersBeyondSixteenAreParsedAndDropped) {
+  std::string params;
+  for (int k = 0; k < 17; ++k) params += (k ? ", int a" : "int a") + std::to_string(k);
+  Context ctx;
+  ASSERT_TRUE(RunParser(ctx, "void f(" + params + ") { }\n")) << ctx.Messages().front();
+  const tv_function_def* f = FindFunction(ctx, "f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->param_count, 16);
+  EXPECT_STREQ(f->param_names[15], "a15");
+  EXPECT_EQ(f->has_body, 1u);
+}
+
 TEST(Parser, StructsFunctionsAndGlobals) {
   Context ctx;
   ASSERT_TRUE(RunParser(ctx,
