@@ -59,7 +59,12 @@ TEST(Layout, StructsGlobalsModulesAndFrames) {
                           "void g() { }\n"
                           "module Out36* one { int x; float y; }\n"
                           "module Out36* two { static int s; float t; }\n"
-                          "master { float q[2]; static int calls; }\n"))
+                          "master { float q[2]; static int calls; }\n"
+                          "void h() { for (int i = 0; i < 2; i++) { int j; } }\n"
+                          "struct E { };\n"
+                          "module E* three { }\n"
+                          "abstract module Out36* base { }\n"
+                          "module Out36* own : base { int z; }\n"))
       << ctx.Messages().front();
   EXPECT_EQ(StructSize(ctx, "V"), 20u);
   EXPECT_EQ(StructSize(ctx, "Sound"), 36u);
@@ -119,7 +124,22 @@ TEST(Layout, StructsGlobalsModulesAndFrames) {
   EXPECT_EQ(two.frame_size, 12u);
   EXPECT_EQ(one.instance_number, 0u);
   EXPECT_EQ(two.instance_number, 1u);
-  EXPECT_EQ(ctx->data_size, two.stack_base + 8192 + 8448);
+  // An empty output struct and an empty body still take 4 bytes each.
+  const tv_module_def& three = Module(ctx, "three");
+  EXPECT_EQ(three.this_address, two.stack_base + 8192);
+  EXPECT_EQ(three.frame_size, 4u);
+  EXPECT_EQ(three.locals_base, three.this_address + 4);
+  EXPECT_EQ(three.stack_base, three.locals_base + 4);
+  // A module with a body of its own still records its parent.
+  const tv_module_def& own = Module(ctx, "own");
+  EXPECT_EQ(own.parent, tv_find_module(ctx.get(), tv_intern(ctx.get(), "base")));
+  EXPECT_EQ(own.this_address, three.stack_base + 8192);
+  EXPECT_EQ(ctx->data_size, own.stack_base + 8192 + 8448);
+  // A for's own declaration comes before the locals of its body.
+  const tv_function_def& h = Function(ctx, "h");
+  ASSERT_EQ(h.local_count, 2);
+  EXPECT_STREQ(h.locals[0].name, "i");
+  EXPECT_STREQ(h.locals[1].name, "j");
 }
 
 TEST(Layout, TooManyStructsLeavesOutTheHost) {
