@@ -265,11 +265,14 @@ TEST(Constants, NotConstant) {
     EXPECT_NE(ctx.Messages()[0].find("an initial value here must be a constant expression"), std::string::npos)
         << text << ": " << ctx.Messages()[0];
   }
-  // More than 64 nested levels are not constant either.
+  // More than 64 nested levels are not constant either: 64 signs fold, 65 do not.
   std::string deep = "int v = ";
-  for (int i = 0; i < 70; ++i) deep += "- ";
+  for (int i = 0; i < 64; ++i) deep += "- ";
+  Context fits;
+  ASSERT_TRUE(RunFrontEnd(fits, deep + "1;")) << fits.Messages().front();
+  EXPECT_EQ(IntAt(Global(fits, "v")->initial, 0), 1);
   Context ctx;
-  EXPECT_FALSE(RunFrontEnd(ctx, deep + "1;"));
+  EXPECT_FALSE(RunFrontEnd(ctx, deep + "- 1;"));
 }
 
 TEST(Constants, InitialDataStaysInsideItsObject) {
