@@ -182,6 +182,13 @@ TEST(Constants, InitialValues) {
                           "int bits = ~5 & 0xFF;\n"
                           "int notes = C4 + B7 + KIT_RIDE + MIDI_CC;\n"
                           "float tau = TAU;\n"
+                          "float pi = PI;\n"
+                          "float lengths = WHOLE * 1000 + HALF * 100 + EIGHTH * 10 + SIXTEENTH * 100"
+                          " + THIRTY_SECOND * 1000 + SIXTY_FOURTH * 10000 + QUARTER;\n"
+                          "int modes = clamp + nearest + repeat + mirror * 10 + zero * 100 + linear * 1000 + cubic * 10000;\n"
+                          "int kits = KIT_KICK + KIT_SNARE + KIT_HAT * 8 + KIT_OHAT * 64 + KIT_TOM * 512 + KIT_CLAP * 4096"
+                          " + KIT_RIM * 32768;\n"
+                          "int midis = MIDI_NOTE_ON + MIDI_NOTE_OFF * 8 + MIDI_BEND * 64 + MIDI_PRESSURE * 512;\n"
                           "float beats = dotted(QUARTER) + triplet(HALF);\n"
                           "float pitch = mtof(69) + dbamp(20);\n"
                           "int ab = abs(-3);\n"
@@ -207,7 +214,9 @@ TEST(Constants, InitialValues) {
       {"g", 180.0, true},       {"x", 0, false},          {"y", 0.0, true},        {"y2", -1.5, true},
       {"z", 2, false},          {"sh", -4, false},        {"q", -2147483648.0, false}, {"r", 0, false},
       {"wrap", -2147483648.0, false}, {"bits", 250, false}, {"notes", 60 + 107 + 7 + 3, false},
-      {"tau", 6.2831855f, true}, {"beats", 1.5 + 2 * 0.6666667f, true}, {"pitch", 440.0 + 10.0, true},
+      {"tau", 6.2831855f, true}, {"pi", 3.1415927f, true}, {"lengths", 4981.0, true}, {"modes", 21321, false},
+      {"kits", 219345, false},  {"midis", 2833, false},
+      {"beats", 1.5 + 2 * 0.6666667f, true}, {"pitch", 440.0 + 10.0, true},
       {"ab", 3, false},         {"fab", 3.5, true},       {"tu", 0.6666667f, true},
       {"sq", 0.0 + 1024.0 - 2.0 + 2.0, true},            {"trunc", 0, false},
       {"huge", 2147483647.0, false}, {"logic", 0 + 10 + 100 + 1000, false}, {"pick", 2.5, true},
