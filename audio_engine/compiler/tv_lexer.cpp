@@ -38,15 +38,18 @@ std::uint32_t IntegerValue(const char* p, const char* end) {
   return static_cast<std::uint32_t>(value);
 }
 
+// Halfway between the largest float and the next power of two: doubles from
+// here on round to infinity when stored as f32, those below it to a float.
+constexpr double kFloatOverflow = 0x1.ffffffp127;
+
 // A float token's value, read as strtod reads it but without regard to the
-// locale, then stored as f32; out-of-range texts give infinity or 0.
+// locale, then stored as f32 with rounding to nearest; out-of-range texts
+// give infinity or 0.
 float FloatValue(const char* p, const char* end) {
   double value = 0.0;
   const auto r = std::from_chars(p, end, value, std::chars_format::general);
   if (r.ec == std::errc()) {
-    if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
-      return std::numeric_limits<float>::infinity();
-    }
+    if (std::fabs(value) >= kFloatOverflow) return std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
   }
   if (r.ec != std::errc::result_out_of_range) return 0.0f;

@@ -94,11 +94,6 @@ tv_node* ParseFor(tv_compiler* ctx) {
 tv_node* ParseStatement(tv_compiler* ctx) {
   const tv_token* t = tv_current_token(ctx);
   if (tv_peek_is(ctx, "{")) return tv_parse_block(ctx);
-  if (tv_peek_is(ctx, ";")) {
-    // An empty statement: an expression statement without expression.
-    tv_advance(ctx);
-    return NewStmtAt(ctx, TV_STMT_EXPR, t);
-  }
   if (t->kind != TV_TOK_IDENT) return ParseExpressionStatement(ctx);
   const char* w = t->text;
   if (std::strcmp(w, "if") == 0 || std::strcmp(w, "while") == 0) {

@@ -59,7 +59,12 @@ TEST(Layout, StructsGlobalsModulesAndFrames) {
                           "void g() { }\n"
                           "module Out36* one { int x; float y; }\n"
                           "module Out36* two { static int s; float t; }\n"
-                          "master { float q[2]; static int calls; }\n"))
+                          "master { float q[2]; static int calls; }\n"
+                          "void h() { for (int i = 0; i < 2; i++) { int j; } }\n"
+                          "struct E { };\n"
+                          "module E* three { }\n"
+                          "abstract module Out36* base { }\n"
+                          "module Out36* own : base { int z; }\n"))
       << ctx.Messages().front();
   EXPECT_EQ(StructSize(ctx, "V"), 20u);
   EXPECT_EQ(StructSize(ctx, "Sound"), 36u);
@@ -119,7 +124,22 @@ TEST(Layout, StructsGlobalsModulesAndFrames) {
   EXPECT_EQ(two.frame_size, 12u);
   EXPECT_EQ(one.instance_number, 0u);
   EXPECT_EQ(two.instance_number, 1u);
-  EXPECT_EQ(ctx->data_size, two.stack_base + 8192 + 8448);
+  // An empty output struct and an empty body still take 4 bytes each.
+  const tv_module_def& three = Module(ctx, "three");
+  EXPECT_EQ(three.this_address, two.stack_base + 8192);
+  EXPECT_EQ(three.frame_size, 4u);
+  EXPECT_EQ(three.locals_base, three.this_address + 4);
+  EXPECT_EQ(three.stack_base, three.locals_base + 4);
+  // A module with a body of its own still records its parent.
+  const tv_module_def& own = Module(ctx, "own");
+  EXPECT_EQ(own.parent, tv_find_module(ctx.get(), tv_intern(ctx.get(), "base")));
+  EXPECT_EQ(own.this_address, three.stack_base + 8192);
+  EXPECT_EQ(ctx->data_size, own.stack_base + 8192 + 8448);
+  // A for's own declaration comes before the locals of its body.
+  const tv_function_def& h = Function(ctx, "h");
+  ASSERT_EQ(h.local_count, 2);
+  EXPECT_STREQ(h.locals[0].name, "i");
+  EXPECT_STREQ(h.locals[1].name, "j");
 }
 
 TEST(Layout, TooManyStructsLeavesOutTheHost) {
@@ -162,6 +182,13 @@ TEST(Constants, InitialValues) {
                           "int bits = ~5 & 0xFF;\n"
                           "int notes = C4 + B7 + KIT_RIDE + MIDI_CC;\n"
                           "float tau = TAU;\n"
+                          "float pi = PI;\n"
+                          "float lengths = WHOLE * 1000 + HALF * 100 + EIGHTH * 10 + SIXTEENTH * 100"
+                          " + THIRTY_SECOND * 1000 + SIXTY_FOURTH * 10000 + QUARTER;\n"
+                          "int modes = clamp + nearest + repeat + mirror * 10 + zero * 100 + linear * 1000 + cubic * 10000;\n"
+                          "int kits = KIT_KICK + KIT_SNARE + KIT_HAT * 8 + KIT_OHAT * 64 + KIT_TOM * 512 + KIT_CLAP * 4096"
+                          " + KIT_RIM * 32768;\n"
+                          "int midis = MIDI_NOTE_ON + MIDI_NOTE_OFF * 8 + MIDI_BEND * 64 + MIDI_PRESSURE * 512;\n"
                           "float beats = dotted(QUARTER) + triplet(HALF);\n"
                           "float pitch = mtof(69) + dbamp(20);\n"
                           "int ab = abs(-3);\n"
@@ -187,7 +214,9 @@ TEST(Constants, InitialValues) {
       {"g", 180.0, true},       {"x", 0, false},          {"y", 0.0, true},        {"y2", -1.5, true},
       {"z", 2, false},          {"sh", -4, false},        {"q", -2147483648.0, false}, {"r", 0, false},
       {"wrap", -2147483648.0, false}, {"bits", 250, false}, {"notes", 60 + 107 + 7 + 3, false},
-      {"tau", 6.2831855f, true}, {"beats", 1.5 + 2 * 0.6666667f, true}, {"pitch", 440.0 + 10.0, true},
+      {"tau", 6.2831855f, true}, {"pi", 3.1415927f, true}, {"lengths", 4981.0, true}, {"modes", 21321, false},
+      {"kits", 219345, false},  {"midis", 2833, false},
+      {"beats", 1.5 + 2 * 0.6666667f, true}, {"pitch", 440.0 + 10.0, true},
       {"ab", 3, false},         {"fab", 3.5, true},       {"tu", 0.6666667f, true},
       {"sq", 0.0 + 1024.0 - 2.0 + 2.0, true},            {"trunc", 0, false},
       {"huge", 2147483647.0, false}, {"logic", 0 + 10 + 100 + 1000, false}, {"pick", 2.5, true},
@@ -245,11 +274,14 @@ TEST(Constants, NotConstant) {
     EXPECT_NE(ctx.Messages()[0].find("an initial value here must be a constant expression"), std::string::npos)
         << text << ": " << ctx.Messages()[0];
   }
-  // More than 64 nested levels are not constant either.
+  // More than 64 nested levels are not constant either: 64 signs fold, 65 do not.
   std::string deep = "int v = ";
-  for (int i = 0; i < 70; ++i) deep += "- ";
+  for (int i = 0; i < 64; ++i) deep += "- ";
+  Context fits;
+  ASSERT_TRUE(RunFrontEnd(fits, deep + "1;")) << fits.Messages().front();
+  EXPECT_EQ(IntAt(Global(fits, "v")->initial, 0), 1);
   Context ctx;
-  EXPECT_FALSE(RunFrontEnd(ctx, deep + "1;"));
+  EXPECT_FALSE(RunFrontEnd(ctx, deep + "- 1;"));
 }
 
 TEST(Constants, InitialDataStaysInsideItsObject) {

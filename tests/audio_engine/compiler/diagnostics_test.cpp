@@ -61,7 +61,8 @@ TEST(Diagnostics, Parser) {
       {"float buf[N];", "<input>:1:11: array size must be a positive integer constant", 6},
       {"float buf[0];", "<input>:1:11: array size must be a positive integer constant", 1},
       {"int a[1][1][1][1][1][1][1][1][1];", "<input>:1:30: too many array dimensions", 1},
-      {"void f() { if x) ; }", "<input>:1:15: expected '('", 1},
+      {"void f() { if x) 0; }", "<input>:1:15: expected '('", 1},
+      {"void f() { ; }", "<input>:1:12: expected expression", 2},  // no empty statement
       {"void f() { 5[x]; }", "<input>:1:13: expected ';'", 5},
       {"void f() { while (1) { }", "<input>:1:25: expected '}'", 1},
   });
@@ -207,7 +208,7 @@ TEST(Diagnostics, TableLimits) {
       {"struct O { float l; };\n" + Numbered("module O* m%d;\n", 256), "<input>:257:1: too many modules", 1},
       {"void f() {\n" + Numbered("int v%d;\n", 257) + "}", "<input>:258:5: too many locals", 1},
       {"void f(int a) {\n" + Numbered("int v%d;\n", 256) + "}", "<input>:257:5: too many locals", 1},
-      {"void f() {\n" + Numbered(";\n", 1025) + "}", "<input>:1026:1: block too large", 1},
+      {"void f() {\n" + Numbered("0;\n", 1025) + "}", "<input>:1026:1: block too large", 1},
       {"int a[2000] = {" + list + "};", "<input>:1:3088: initializer too large", 1},
       {"void f() { g(" + args + "); }", "<input>:1:68: too many arguments", 5},
       {NestedStruct(0) + NestedStruct(1) + "S1 one;\nS1 two;\n", "<input>:4:4: program data is too large", 1},

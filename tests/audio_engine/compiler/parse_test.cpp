@@ -114,6 +114,8 @@ TEST(Parser, ExpressionShapes) {
       {"a + b * c << 1 < d == e & f ^ g | h && i || j",
        "(|| (&& (| (^ (& (== (< (<< (+ a (* b c)) 1) d) e) f) g) h) i) j)"},
       {"a / b % c * d", "(* (% (/ a b) c) d)"},
+      {"a << b + c >> d - e", "(>> (<< a (+ b c)) (- d e))"},
+      {"a ? b : c = d", "(= (? a b c) d)"},  // the else branch is a conditional, not an assignment
       {"x += 1, y", "parse failed"},
       {"x -= y *= 2", "(-= x (*= y 2))"},
       {"a %= b <<= c >>= d &= e |= f ^= g /= h",
@@ -132,6 +134,18 @@ TEST(Parser, ExpressionShapes) {
       {"true - false + 'A' + 1.5 + this", "(+ (+ (+ (- 1 0) 65) 1.5f) this)"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExprTree(c.text), c.tree) << c.text;
+}
+
+TEST(Parser, ParametersBeyondSixteenAreParsedAndDropped) {
+  std::string params;
+  for (int k = 0; k < 17; ++k) params += (k ? ", int a" : "int a") + std::to_string(k);
+  Context ctx;
+  ASSERT_TRUE(RunParser(ctx, "void f(" + params + ") { }\n")) << ctx.Messages().front();
+  const tv_function_def* f = FindFunction(ctx, "f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->param_count, 16);
+  EXPECT_STREQ(f->param_names[15], "a15");
+  EXPECT_EQ(f->has_body, 1u);
 }
 
 TEST(Parser, StructsFunctionsAndGlobals) {

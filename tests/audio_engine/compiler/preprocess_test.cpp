@@ -76,6 +76,15 @@ TEST(Preprocessor, ConditionalsAndDefines) {
     EXPECT_EQ(Preprocess(ctx, c.text), c.out) << c.text;
     EXPECT_EQ(ctx->diag_count, 0) << c.text;
   }
+  // A name keeps its first 63 characters.
+  Context ctx;
+  const std::string name(63, 'n');
+  EXPECT_EQ(Preprocess(ctx, "#define " + name + "X\n#ifdef " + name + "\nkept\n#endif\n"), "\n\nkept\n\n");
+  // The list holds 128 names (the one above is the first); later ones are ignored.
+  std::string many;
+  for (int k = 1; k <= 128; ++k) many += "#define D" + std::to_string(k) + "\n";
+  EXPECT_EQ(Preprocess(ctx, many + "#ifdef D127\na\n#endif\n#ifdef D128\nb\n#endif\n"),
+            std::string(128, '\n') + "\na\n\n\n\n\n");
 }
 
 TEST(Preprocessor, CrLfDirectivesWorkLikeLf) {
@@ -112,13 +121,13 @@ TEST(Preprocessor, LineNumbersAfterIncludes) {
 TEST(Preprocessor, PragmaOnceAndRepeatedIncludes) {
   TempDir dir;
   dir.Write("once.sonel", "#pragma once\nx\n");
-  dir.Write("twice.sonel", "y\n");
+  dir.Write("twice.sonel", "#pragma other\ny\n");  // only "once" marks a file
   Context ctx;
   const std::string main = dir.Write("main.sonel", "");
   const std::vector<std::string> placed =
       Placed(ctx, "#include \"once\"\n#include \"once.sonel\"\n#include \"twice\"\n#include <twice>\n", main.c_str(),
              dir.path().string() + "/");
-  EXPECT_EQ(placed, WithLibrary({"x@once.sonel:2", "y@twice.sonel:1", "y@twice.sonel:1"}));
+  EXPECT_EQ(placed, WithLibrary({"x@once.sonel:2", "y@twice.sonel:2", "y@twice.sonel:2"}));
   EXPECT_EQ(ctx->diag_count, 0);
 }
 

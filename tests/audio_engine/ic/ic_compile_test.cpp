@@ -91,6 +91,10 @@ TEST(IcCompile, DiagnosticLinesReferToTheModelSource) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].substr(0, 2), "2:");
   EXPECT_NE(messages[0].find("unknown identifier 'nosuch'"), std::string::npos) << messages[0];
+  // The model's first line (line 2 of the wrapped text) is line 1.
+  const Messages first = IcMessages("void master(float pins[]) { pins[0] = nosuch; }\n", 2);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].substr(0, 2), "1:") << first[0];
 
   // Only the stored records are touched: with capacity 1 the first of two.
   tv_diagnostic diags[2];

@@ -58,6 +58,20 @@ TEST(BuiltinPointers, OutOfRangePointerFailsAndStoresNothing) {
   }
 }
 
+TEST(BuiltinPointers, TheFirstBadPointerInArgumentOrderIsNamed) {
+  for (const PointerCase& pc : PointerCases()) {
+    if (pc.pointers.size() < 2) continue;
+    BuiltinMachine m;
+    tv_context ctx{};
+    std::memcpy(ctx.i, pc.ints, sizeof pc.ints);
+    for (const int reg : pc.pointers) ctx.i[reg] = -4 - 4 * reg;
+    tv_call_builtin(m.inst(), &ctx, pc.number);
+    EXPECT_EQ(m.Error(), "builtin pointer out of range (addr=" + std::to_string(-4 - 4 * pc.pointers.front()) +
+                             " pc=0)")
+        << tv_builtin_name(pc.number);
+  }
+}
+
 TEST(BuiltinPointers, TheLastWordsOfMemoryAreValid) {
   for (const PointerCase& pc : PointerCases()) {
     for (const int reg : pc.pointers) {

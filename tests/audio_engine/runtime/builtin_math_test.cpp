@@ -60,6 +60,7 @@ TEST(BuiltinMath, FloatFunctions) {
       {20, 2.0f, kNaN, 0, kNaN, 0.0f},
       {21, 1.0f, 2.0f, 0, 2.0f, 0.0f},          // max
       {21, kNaN, 2.0f, 0, 2.0f, 0.0f},
+      {21, 2.0f, kNaN, 0, kNaN, 0.0f},
       {24, 5.0f, 0.0f, 1.0f, 1.0f, 0.0f},       // clamp_f (x, lo, hi)
       {24, -5.0f, 0.0f, 1.0f, 0.0f, 0.0f},
       {24, 0.5f, 0.0f, 1.0f, 0.5f, 0.0f},

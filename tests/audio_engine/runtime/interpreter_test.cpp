@@ -250,7 +250,8 @@ TEST(Interpreter, CallsKeepRegistersAndReturnTheResult) {
 
 TEST(Interpreter, StackLimitsOfCallAndPush) {
   // A call needs 136 bytes for its frame plus 128 spare bytes of stack; a push
-  // needs its 4 bytes. Each pair of rows sits on either side of the limit.
+  // needs its 4 bytes; enter may reach the stack's end but not pass it. Each
+  // pair of rows sits on either side of the limit.
   const auto call = [](ProgramBuilder& b) {
     b.Emit(TV_OP_CALL, 0, 0, 0, 2);
     b.Emit(TV_OP_RET);
@@ -262,6 +263,10 @@ TEST(Interpreter, StackLimitsOfCallAndPush) {
       b.Emit(op, 0, 1);
       b.Emit(TV_OP_RET);
     };
+  };
+  const auto enter_64 = [](ProgramBuilder& b) {
+    b.Emit(TV_OP_ENTER, 0, 0, 0, 64);
+    b.Emit(TV_OP_RET);
   };
   struct Case {
     std::function<void(ProgramBuilder&)> build;
@@ -275,6 +280,8 @@ TEST(Interpreter, StackLimitsOfCallAndPush) {
       {two_pushes(TV_OP_PUSH), 8, ""},
       {two_pushes(TV_OP_PUSHF), 7, "call stack overflow"},
       {two_pushes(TV_OP_PUSHF), 8, ""},
+      {enter_64, 63, "frame overflow"},
+      {enter_64, 64, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     ProgramBuilder b;
@@ -375,8 +382,10 @@ TEST(Interpreter, WaitSleepsAtLeastOneFrame) {
     InstancePtr inst = Instantiate(p);
     tv_instance_render(inst.get(), nullptr, nullptr, 7);
     const std::int32_t period = count > 1 ? count : 1;
-    EXPECT_EQ(inst->modules[0].i[1], (7 + period - 1) / period) << count;  // frames 0, period, 2 x period, ...
+    const std::int32_t passes = (7 + period - 1) / period;
+    EXPECT_EQ(inst->modules[0].i[1], passes) << count;  // frames 0, period, 2 x period, ...
     EXPECT_EQ(inst->modules[0].pc, 4u);
+    EXPECT_EQ(inst->modules[0].wake, static_cast<std::uint64_t>(passes * period)) << count;
   }
 }
 
@@ -508,6 +517,11 @@ TEST(Interpreter, ProbesRecordValuesInOrder) {
   tv_instance_reset(inst.get());
   EXPECT_EQ(probes[0].seq, 1u);  // cleared by the reset, then written again by its dry run
   EXPECT_EQ(inst->probe_seq, 4u);
+  // The counter skips 0 when it wraps, so a written record never reads as unwritten.
+  inst->probe_seq = 0xFFFFFFFEu;
+  tv_run_master(inst.get());
+  EXPECT_EQ(probes[0].seq, 0xFFFFFFFFu);
+  EXPECT_EQ(probes[1].seq, 1u);
 }
 
 TEST(Interpreter, ProbeInformation) {
