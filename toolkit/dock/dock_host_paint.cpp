@@ -221,6 +221,8 @@ void DockHost::PaintTabs(PaintPass& p, DockNode& node) {
         }
       }
     }
+    // Translucent panels without an inset keep the strip line. A style in
+    // force always has a gap, which is its inset, so no theme reaches this.
     if (!p.inset) CurrentChromePainter().Paint(r, ChromeElement::Separator, base_line);
   }
 

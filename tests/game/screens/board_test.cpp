@@ -1,6 +1,8 @@
-// The Board over the embedded campaign: the pane layout by width, the
-// compact list, ticket states and facts, Enter's focus rules, pane keys on a
-// locked ticket, paging, the shift intro, "check:unlock" and the pointer.
+// The Board over the embedded campaign: the pane layout by width, two-row
+// shift entries, the compact list and its device column, the ticket pane's
+// rows, ticket states and facts, Enter's focus rules, pane keys on a locked
+// ticket, paging, the shift intro, F1 and its hint, "check:unlock", the
+// pointer, the help text and the Open button's focus.
 #include "game/screens/board.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 
 #include "card/content/campaign.h"
 #include "game/screen/virtual_keys.h"
+#include "game/shell/unlock_rules.h"
 #include "tests/game/screens/screens_fixture.h"
 
 namespace Vesk::testing {
@@ -79,6 +82,56 @@ TEST_F(BoardTest, TheListIsCompactAtAUsableWidthOf46Not47) {
     ASSERT_FALSE(board->list().barShown);
     EXPECT_EQ(FindRow("Ticks") >= 0, ticks) << width;
   }
+}
+
+TEST_F(BoardTest, ShiftEntriesTakeTwoRowsOnlyWhereHeightAndSubtitlesAllow) {
+  SetStage(3);
+  // The wide shifts pane is 36 wide: text width 32, so subtitles up to 28 fit.
+  struct Case {
+    std::int32_t height;
+    std::int32_t subtitle;
+    std::int32_t rows;
+  };
+  for (const Case& c : {Case{40, 28, 2}, Case{40, 29, 1}, Case{0, 5, 2}, Case{-1, 5, 1}}) {
+    for (tb::Shift& shift : testing::Stage(*shell).campaign().shifts) shift.subtitle = "s";
+    testing::Stage(*shell).campaign().shifts.at(1).subtitle = std::string(static_cast<std::size_t>(c.subtitle), 's');
+    // 0 and -1: just tall enough for two rows per visible shift, one short.
+    const auto shifts = static_cast<std::int32_t>(shell->campaign().shifts.size());
+    Resize(150, c.height > 0 ? c.height : 2 * shifts + 4 + c.height);
+    auto board = Make();
+    ASSERT_EQ(board->shiftRows().size(), static_cast<std::size_t>(shifts));
+    EXPECT_EQ(board->shiftRows().at(0).height, c.rows) << c.height << "," << c.subtitle;
+  }
+}
+
+TEST_F(BoardTest, TheTicketPaneRowsInTheWideAndNarrowForms) {
+  struct Case {
+    std::int32_t width;
+    std::int32_t briefWords;
+    std::int32_t romColumn, romRow;  // the first fact below the brief
+    std::int32_t buttonRow;
+  };
+  // Wide at 150: inside (109, 1), 40 x 38; the brief stops above row 27.
+  // Narrow: the strip's inside starts at row 29 and its facts B column at
+  // the left width + 4, the left width at least 20.
+  for (const Case& c : {Case{150, 1, 110, 11, 19}, Case{150, 200, 110, 30, 37}, Case{100, 1, 51, 29, 37},
+                        Case{40, 1, 24, 29, 37}}) {
+    std::string brief = "word";
+    for (std::int32_t i = 1; i < c.briefWords; ++i) brief += " word";
+    testing::Stage(*shell).campaign().tickets.at(0).brief = brief;
+    Resize(c.width, 40);
+    auto board = Make(Ticket(0).id);
+    EXPECT_EQ(Cells(c.romColumn, c.romRow, 4), "ROM ") << c.width << "," << c.briefWords;
+    EXPECT_EQ(board->openButton().y, c.buttonRow) << c.width << "," << c.briefWords;
+  }
+}
+
+TEST_F(BoardTest, AShortDeviceColumnIsRaisedTo14) {
+  for (tb::Mission& ticket : testing::Stage(*shell).campaign().tickets) ticket.client = "X";
+  auto board = Make();
+  // Tickets inside (37, 1), 70 wide: the title column 37 - 14 wide.
+  EXPECT_EQ(Cells(37 + 9 + 23, 2, 6), "Device");
+  EXPECT_EQ(Cells(37 + 9 + 37, 2, 6), "Status");
 }
 
 TEST_F(BoardTest, TicketStateLabels) {
@@ -240,6 +293,49 @@ TEST_F(BoardTest, OpenOpensOnAReleaseInsideTheButtonOnly) {
   board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
   board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Primary);
   EXPECT_EQ(opened, std::vector<std::string>{"bench:" + Ticket(0).id});
+}
+
+TEST_F(BoardTest, F1AndItsHintWaitForTheFirstClosedTicket) {
+  for (const std::int32_t stage : {0, 1}) {
+    SetStage(stage);
+    opened.clear();
+    auto board = Make(Ticket(0).id);
+    StatusInfo status;
+    board->DescribeStatus(status);
+    std::vector<std::string> keys;
+    for (const KeyHint& hint : status.hints) keys.push_back(hint.keyText);
+    EXPECT_EQ(keys, stage == 0 ? (std::vector<std::string>{"Enter", "Tab", "Esc"})
+                               : (std::vector<std::string>{"F1", "Enter", "Tab", "Esc"}));
+    ASSERT_EQ(status.menu.size(), 2u);
+    EXPECT_EQ(status.menu[1].label, Ticket(0).id.substr(0, 4) + " " + Ticket(0).title);
+    EXPECT_EQ(status.menu[0].virtualKey + status.menu[1].virtualKey, 0u);
+    EXPECT_TRUE(board->OnKey(Key(Vk::F1)));
+    EXPECT_EQ(opened.size(), stage == 0 ? 0u : 1u) << stage;
+  }
+}
+
+TEST_F(BoardTest, TheHelpTextFollowsThePointer) {
+  auto board = Make(Ticket(0).id);
+  ASSERT_EQ(board->focusedPane(), BoardPane::Tickets);
+  board->OnPointerMove(At(board->shiftRows().at(0).x + 4, board->shiftRows().at(0).y));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "0 of " + std::to_string(CountShiftTickets(shell->campaign(),
+                                                                         shell->campaign().shifts[0].number)) +
+                                   " closed.");
+  board->OnKey(Key(Vk::Left));  // the shifts pane's own help would stand
+  board->OnPointerMove(At(board->openButton().x + 1, board->openButton().y));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "Opens " + Ticket(0).id.substr(0, 4) + " on the bench.");
+}
+
+TEST_F(BoardTest, TheOpenButtonShowsTheTicketPaneFocus) {
+  auto board = Make(Ticket(0).id);
+  const CellRect button = board->openButton();
+  EXPECT_EQ(Cells(button.x, button.y, button.width), "   Open   ");
+  board->OnKey(Key(Vk::Right));
+  ASSERT_EQ(board->focusedPane(), BoardPane::Ticket);
+  Paint(*board);
+  EXPECT_EQ(Cells(button.x, button.y, button.width), "\u25BA  Open  \u25C4");
 }
 
 TEST_F(BoardTest, AnEmptyCampaignLeavesKeysUnhandledAndPaintsNoRows) {

@@ -2,6 +2,7 @@
 // smaller ones, page keys, and its commands.
 #include <gtest/gtest.h>
 
+#include "game/screen/virtual_keys.h"
 #include "game/screens/textmode_card.h"
 #include "tests/game/screens/screen_fixture.h"
 
@@ -39,6 +40,34 @@ TEST_F(CardTest, AFullGridShowsEveryPanelAtItsFixedPlace) {
   EXPECT_NE(Text(0, 3, 160).find("VERIFY"), std::string::npos);
   EXPECT_NE(Text(0, 29, 160).find("LINE"), std::string::npos);
   EXPECT_EQ(shell->mainGrid().statusHint, "Hover text and hints appear at the right of the status line.");
+}
+
+TEST_F(CardTest, ThePanelsDrawTheirSpecimensAtTheirPlaces) {
+  PaintAt(card, 160, 50);
+  // Insides: SPEC (3, 3), CARD (9, 29), GLYPHS (65, 31), LINE (101, 30).
+  struct Case {
+    std::int32_t column, row;
+    const char* text;
+  };
+  for (const Case& c : {Case{37, 9, "Column"}, Case{7, 9, "1-01 Loopback"}, Case{7, 10, "1-02 Framing"},
+                        Case{7, 12, "1-04 Loopback"}, Case{10, 31, "a  $00C1  193"},
+                        Case{10, 32, "b  $0003    3"},
+                        // Single, double and single frames; across single, double, double;
+                        // down single, single, double.
+                        Case{67, 33, "\u2500"}, Case{70, 32, "\u2502"}, Case{77, 33, "\u2550"},
+                        Case{80, 32, "\u2502"}, Case{87, 33, "\u2550"}, Case{90, 32, "\u2551"},
+                        Case{74, 38, " C:\\>VESK "}, Case{102, 37, "TIMER"}, Case{112, 37, "T0 T0 T0"},
+                        Case{112, 35, "Test 3 of 8: FAIL"}, Case{136, 31, "9F FAIL"},
+                        Case{102, 39, "Logo"},
+                        Case{112, 39, "\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588 "}}) {
+    EXPECT_EQ(Text(c.column, c.row, TextWidth(c.text)), c.text) << c.column << "," << c.row;
+  }
+  StatusInfo status;
+  card.DescribeStatus(status);
+  ASSERT_EQ(status.menu.size(), 2u);
+  EXPECT_EQ(std::tuple(status.menu[0].label, status.menu[0].virtualKey, status.menu[0].modifiers),
+            std::tuple(std::string("~B~oard"), std::uint32_t{'B'}, std::uint32_t{KeyMod::Alt}));
+  EXPECT_EQ(std::tuple(status.menu[1].label, status.menu[1].virtualKey), std::tuple(std::string("2-03 Sync Hunt"), 0u));
 }
 
 TEST_F(CardTest, SpecAndVerifyStandSideBySideFrom119Columns) {

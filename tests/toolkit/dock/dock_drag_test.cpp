@@ -291,6 +291,9 @@ TEST(DockChipTest, SizeAndInsetsFollowTheDpi) {
   EXPECT_EQ(chip::BorderWidth(1, false), 1);
   EXPECT_EQ(chip::BorderWidth(1, true), 2);
   EXPECT_EQ(chip::BorderWidth(2, true), 4);
+  // Below 96 DPI the outlines keep their floors of 1 and 2 pixels.
+  EXPECT_EQ(chip::BorderWidth(0.5f, false), 1);
+  EXPECT_EQ(chip::BorderWidth(0.5f, true), 2);
   EXPECT_EQ(chip::FontHeight(1.5f, 11), -17);
 }
 

@@ -234,6 +234,10 @@ TEST_F(HostTest, PanelWithoutAnOpenAnchorOpensAtTheRight) {
   // An anchor that is not open leaves the side at the right; the remembered
   // ratio still applies.
   EXPECT_EQ(MainTree(), "h0.20(h0.50(v0.40([a*] [b*]) [c*]) [d*])");
+  // A remembered ratio of 0 or 1 is no ratio: the new split halves.
+  manager.RememberPlacement(L"f", L"q", true, DockZone::Left, 1.0f);
+  main->ActivatePanel(L"f", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50(h0.20(h0.50(v0.40([a*] [b*]) [c*]) [d*]) [f*])");
   main->SetRoot(nullptr);
   main->ActivatePanel(L"e", DockHost::TakeFocus::No);
   EXPECT_EQ(MainTree(), "[e*]");
@@ -301,7 +305,7 @@ TEST_F(HostTest, FocusHistoryKeepsTheLastSixteenDistinctPanels) {
 }
 
 TEST_F(HostTest, PlayingPanelRepaintsTheChromeOnTenthSecondBoundaries) {
-  Show("[a*]");
+  Show("[a* b]");  // b is a hidden tab: it does not tick
   Panel(L"a").SetPlaying(true);
   std::string repaints;
   for (int frame = 0; frame < 6; ++frame) {
@@ -313,6 +317,17 @@ TEST_F(HostTest, PlayingPanelRepaintsTheChromeOnTenthSecondBoundaries) {
   EXPECT_EQ(repaints, "010110");
   EXPECT_EQ(Panel(L"a").ticks, 6);
   EXPECT_EQ(Panel(L"b").ticks, 0);
+}
+
+TEST_F(HostTest, OnlyTheMainHostsStepPrunesClosedWindows) {
+  Show("[a*]");
+  manager.floatingWindows.push_back(std::make_unique<testing::FakeWindow>(manager));
+  auto& closed = static_cast<testing::FakeWindow&>(*manager.floatingWindows.back());
+  closed.open = false;
+  closed.Host()->Update(0.016);
+  EXPECT_EQ(manager.floatingWindows.size(), 1u);
+  main->Update(0.016);
+  EXPECT_TRUE(manager.floatingWindows.empty());
 }
 
 TEST_F(HostTest, SetRootLeavesAMaximizeAndKeepsTheFocusedGroup) {

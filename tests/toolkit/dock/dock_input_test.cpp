@@ -1,16 +1,19 @@
 // The dock host's pointer side and menus: tab presses and the drag
-// threshold, close boxes, split drags within their limits, double clicks,
-// the wheel, drop zones, the preview fade, the tab context menu and the
-// overflow menu, and tree edits that land while the pointer holds a node.
+// threshold, close boxes and title room, split drags within their limits,
+// double clicks, the wheel, drop zones and preview rectangles, the preview
+// fade, the tab context menu and the overflow menu, and tree edits that land
+// while the pointer holds a node.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/toolkit/dock/dock_fixture.h"
 #include "toolkit/element/motion.h"
 #include "toolkit/foundation/theme/presets.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui::dock {
 namespace {
@@ -88,10 +91,50 @@ TEST_F(DockInputTest, CloseBoxClosesOnlyWhenReleasedOnIt) {
   }
 }
 
+TEST_F(DockInputTest, CloseBoxEdgesEndSixDipsBeforeTheTabsRightEdge) {
+  Show("[a* b]");
+  // Tab b spans 60..120 by 0..26: the box is 98..116 by 4..22, its right
+  // and bottom edges outside.
+  struct Case {
+    Point at;
+    int close;
+  };
+  for (const Case c : {Case{{97.9f, 13}, 0}, Case{{98, 13}, 1}, Case{{115.9f, 13}, 1}, Case{{116, 13}, 0},
+                       Case{{105, 3.9f}, 0}, Case{{105, 4}, 1}, Case{{105, 21.9f}, 1}, Case{{105, 22}, 0}}) {
+    EXPECT_EQ(main->TabAt(c.at).close, c.close) << c.at.x << "," << c.at.y;
+  }
+}
+
+TEST_F(DockInputTest, ATitleFitsWithHalfADipToSpare) {
+  const std::wstring title = L"A rather long panel title";
+  const float text = MeasureText(title, CurrentTheme().FontSizeSmall, FontBold::Yes, 1e6f, FontId{},
+                                 TextTranslation::Translate, FontItalic::No)
+                         .width;
+  ASSERT_GT(text, 50);
+  // Above 80 DIPs the room is the width less 12 + 24.
+  EXPECT_TRUE(DockHost::TitleFits({0, 0, text + 35.55f, 26}, title, false));
+  EXPECT_FALSE(DockHost::TitleFits({0, 0, text + 35.45f, 26}, title, false));
+  EXPECT_FALSE(DockHost::TitleFits({0, 0, 0, 26}, L"", false));
+}
+
 TEST_F(DockInputTest, TabWithoutCloseCapabilityHasNoCloseBox) {
   UseRegistry({.id = L"b", .title = L"B", .factory = {}, .canClose = false});
   Show("[a* b]");
   EXPECT_EQ(main->TabAt({105, kInputStripY}).close, 0);
+}
+
+TEST_F(DockInputTest, ASecondaryReleaseKeepsTheClosePress) {
+  Show("[a* b]");
+  const Point box{105, kInputStripY};
+  ASSERT_TRUE(headless.PointerDown(box, 1, 0));
+  PointerEvent secondary;
+  secondary.local_position = secondary.position = box;
+  secondary.button = 2;
+  EXPECT_TRUE(main->OnPointerUp(secondary));
+  EXPECT_TRUE(main->IsPressed());
+  EXPECT_EQ(MainTree(), "[a* b]");
+  headless.PointerUp(box, 1, 0);
+  EXPECT_EQ(MainTree(), "[a*]");
 }
 
 TEST_F(DockInputTest, PointOnATabsRightEdgeBelongsToTheNextTab) {
@@ -135,8 +178,10 @@ TEST_F(DockInputTest, CancelledSplitDragRestoresTheRatio) {
   headless.PointerMove({200, bar.y + 40}, 0);
   EXPECT_GT(main->Root()->ratio, 0.5f);
   EXPECT_EQ(main->CursorAt({10, 100}, 0), 5u);  // the drag's cursor anywhere
+  main->ClearDirtyFlags(kDirtyAll);
   headless.ReleasePointer();
   EXPECT_FLOAT_EQ(main->Root()->ratio, 0.4f);
+  EXPECT_NE(main->DirtyFlags() & kDirtyArrange, 0u);
 }
 
 TEST_F(DockInputTest, DoubleClicksResetABarAndMaximizeAGroup) {
@@ -171,6 +216,23 @@ TEST_F(DockInputTest, WheelScrollsOnlyAnOverflowingStrip) {
     tabs->tabScroll = c.from;
     EXPECT_TRUE(headless.Wheel({30, kInputStripY}, c.notches, 0));
     EXPECT_FLOAT_EQ(tabs->tabScroll, c.to);
+  }
+  // Precise input scrolls by its horizontal delta, else by its vertical one.
+  struct Precise {
+    float horizontal;
+    float vertical;
+    bool handled;
+    float to;
+  };
+  for (const Precise c : {Precise{-25, -40, true, 25}, Precise{0, -40, true, 40}, Precise{0, 0, false, 0}}) {
+    Show("[a* b c d e f g h]");
+    PointerEvent wheel;
+    wheel.local_position = wheel.position = {30, kInputStripY};
+    wheel.precise = 1;
+    wheel.precise_delta = c.vertical;
+    wheel.horizontal_precise_delta = c.horizontal;
+    EXPECT_EQ(main->OnPointerWheel(wheel), c.handled);
+    EXPECT_FLOAT_EQ(main->Root()->tabScroll, c.to);
   }
 }
 
@@ -207,6 +269,23 @@ TEST_F(DockInputTest, DropZoneAtFollowsTheNearestEdge) {
   }
   node->bounds.width = 0;
   EXPECT_EQ(main->DropZoneAt(node.get(), {100, 150}, true), DockZone::None);
+}
+
+TEST_F(DockInputTest, DropPreviewRectsHalveTheNodeAndTheCentreIsItsContent) {
+  auto node = Tree("[a*]");
+  node->bounds = {100, 100, 200, 100};
+  node->content = {100, 126, 200, 74};
+  struct Case {
+    DockZone zone;
+    Rect rect;
+  };
+  for (const Case& c : {Case{DockZone::Left, {100, 100, 100, 100}}, Case{DockZone::Top, {100, 100, 200, 50}},
+                        Case{DockZone::Right, {200, 100, 100, 100}}, Case{DockZone::Bottom, {100, 150, 200, 50}},
+                        Case{DockZone::Center, {100, 126, 200, 74}}, Case{DockZone::None, {}}}) {
+    const Rect r = main->DropPreviewRect(node.get(), c.zone);
+    EXPECT_EQ(std::tuple(r.x, r.y, r.width, r.height), std::tuple(c.rect.x, c.rect.y, c.rect.width, c.rect.height))
+        << static_cast<int>(c.zone);
+  }
 }
 
 TEST_F(DockInputTest, PreviewFadesOnlyWithMotion) {

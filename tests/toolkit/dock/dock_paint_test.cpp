@@ -1,8 +1,9 @@
 // Dock painting as recorded chrome requests and primitives: the default
 // colours and widths of plain chrome, hover and close-box states, ellipsis
 // only for a lone tab, styled cards with their shadow and opened outline,
-// the playing pulse with animations off, the overflow chevron, hidden tabs
-// drawing no text, and the focused-tab probe of a window in test mode.
+// the drop preview's fill and outlines, the playing pulse with animations
+// off, the overflow chevron, hidden tabs drawing no text, and the
+// focused-tab probe of a window in test mode.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/chrome/chrome_styles.h"
 #include "toolkit/dock/dock_chrome.h"
+#include "toolkit/element/motion.h"
 #include "toolkit/foundation/theme/high_contrast.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/system_appearance.h"
@@ -233,6 +235,44 @@ TEST_F(DockPaintTest, OverflowChevronTurnsToTheTextColourUnderThePointer) {
     const auto fills = Records(PrimitiveKind::Rect);
     ASSERT_FALSE(fills.empty());
     EXPECT_EQ(fills.back().color, PackColor(hot ? t.HoverBackground : t.Surface));
+  }
+}
+
+TEST_F(DockPaintTest, TheDropPreviewFillsItsZoneAndOutlinesItsGroup) {
+  SetMotionMode(Motion::Off);  // the preview stands at once, fade 1
+  ShowFixedTabs("h0.50([a*] [b*])");
+  DockNode* b = main->Root()->second.get();
+  main->SetDropPreview(b, DockZone::Left);
+  recorder = render::PrimitiveRecorder();
+  main->OnPaintOverlay(headless);
+  SetMotionMode(Motion::System);
+  const Theme& t = T();
+  const Rect zone = main->DropPreviewRect(b, DockZone::Left);
+  const Rect& g = b->bounds;
+  const auto rects = Records(PrimitiveKind::Rect);
+  ASSERT_EQ(rects.size(), 3u);
+  Color fill = t.Accent;
+  fill.a *= 0.22f;
+  Color half = t.Accent;
+  half.a *= 0.5f;
+  const struct {
+    std::array<float, 4> geometry;
+    std::uint32_t color;
+    bool stroke;
+    float width;
+  } wants[] = {
+      {{zone.x, zone.y, zone.width, zone.height}, PackColor(fill), false, 0},
+      {{zone.x, zone.y, zone.width, zone.height}, PackColor(t.Accent), true, 2},
+      {{g.x + 1, g.y + 1, g.width - 2, g.height - 2}, PackColor(half), true, 1},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rects[i].geometry, wants[i].geometry);
+    EXPECT_EQ(rects[i].color, wants[i].color);
+    EXPECT_EQ((rects[i].flags & render::kRecordStroke) != 0, wants[i].stroke);
+    if (wants[i].stroke) {
+      EXPECT_FLOAT_EQ(rects[i].param, wants[i].width);
+    }
   }
 }
 
