@@ -112,6 +112,8 @@ const FirstMessageCase kFirstMessages[] = {
     {"tx zz\nloop: nop\nloop: nop", {}, 3, 1, 4, "Label \"loop\" is already defined on line 2.", 2},
     {"foo\nbar", kRom1, 1, 1, 3, "Unknown instruction \"foo\".", 3},
     {"t: hin clk, t", kBare, 1, 8, 3, "This card has no clock.", 3},
+    // The card checks follow a count message too.
+    {"tmr", kNoTimer, 1, 1, 3, "tmr takes 1 operand.", 2},
     // With three operands rx has no timeout target to check.
     {"t: rx a, t, t", kNoTimer, 1, 4, 2, "rx takes 1 or 2 operands.", 1},
 };

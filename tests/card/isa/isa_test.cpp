@@ -50,6 +50,9 @@ TEST(Isa, ReservedWords) {
   EXPECT_TRUE(IsReservedWord("halt"));
   EXPECT_FALSE(IsReservedWord("loop"));
   EXPECT_FALSE(IsReservedWord("define"));
+  // Lengths are compared first, also where the shorter text is a view into a longer one.
+  EXPECT_FALSE(EqualsIgnoreCase("MOVX", std::string_view("movx").substr(0, 3)));
+  EXPECT_TRUE(EqualsIgnoreCase("MoV", std::string_view("movx").substr(0, 3)));
 }
 
 TEST(Isa, TableOrderAndTexts) {

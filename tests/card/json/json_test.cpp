@@ -169,6 +169,9 @@ TEST(JsonWrite, LayoutAndEscapes) {
   EXPECT_EQ(root.Dump(0),
             "{\"name\":\"a\\\"b\\\\c\\n\\r\\t\\u0008\\u000c\\u0001\\u001f /\x7f\xC3\xA9\",\"list\":[],"
             "\"items\":[true,null,{}]}");
+  // Any indent of 1 or more ends the text with one line feed.
+  EXPECT_EQ(JsonValue::MakeArray().Dump(1), "[]\n");
+  EXPECT_EQ(JsonValue::MakeArray().Dump(-1), "[]");
   // Writing then reading gives the same text again.
   EXPECT_EQ(Read(root.Dump(2)).Dump(2), root.Dump(2));
 }

@@ -103,6 +103,12 @@ TEST(FrameReceiver, ZeroLengthFrames) {
 
   FrameReceiver sum(MakeFormat("C1", true, false, CheckKind::Sum8, 0));
   EXPECT_EQ(PushAll(sum, Hex("C1 00 00")), (std::vector<int>{0, 0, 1}));
+
+  // After a flags byte, a zero length goes straight to the check.
+  FrameReceiver flagged(MakeFormat("C1", true, true, CheckKind::None, 1));
+  EXPECT_EQ(PushAll(flagged, Hex("C1 00 07")), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(flagged.flags_byte, 0x07);
+  EXPECT_TRUE(flagged.payload.empty());
 }
 
 TEST(FrameReceiver, WrongCheckReturnsTwoAndHuntsAgain) {
@@ -127,6 +133,11 @@ TEST(FrameReceiver, FixedLengthWithoutSync) {
   FrameReceiver receiver(MakeFormat("", false, false, CheckKind::Xor8, 0, 2));
   EXPECT_EQ(PushAll(receiver, Hex("01 02 03 10 20 30")), (std::vector<int>{0, 0, 1, 0, 0, 1}));
   EXPECT_EQ(receiver.payload, Hex("10 20"));
+
+  // Each frame without sync bytes starts a fresh raw capture, which a whole-frame check covers.
+  FrameReceiver whole(MakeFormat("", false, false, CheckKind::Sum8, 1, 2));
+  EXPECT_EQ(PushAll(whole, Hex("01 02 03 10 20 30")), (std::vector<int>{0, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(whole.raw, Hex("10 20 30"));
 }
 
 TEST(AnnotateFrames, Layouts) {

@@ -84,6 +84,15 @@ const TickOrderCase kTickOrder[] = {
      "2 wrap 0 #0 L4, 8 halt 0 #0 L3", 8, RunOutcome::Passed},
     {"a jump past the last instruction lands on the first without a wrap", NoSetup,
      "add a, 1\njne a, 3, past\nhalt\npast:", "6 halt 0 #0 L3", 6, RunOutcome::Passed},
+    {"the card's byte reaches the far end before it acts: an ACK on the resend tick stops the resend",
+     [](Ticket& t) {
+       t.mission.peer_type = "sender";
+       t.mission.frame.present = true;
+       t.mission.frame.sync = {0xC1};
+       t.test().frames = {testing::Text("A")};
+     },
+     "wait 45\ntx 6\nhalt", "4 arrive 193 #0 L0, 5 arrive 1 #1 L0, 6 arrive 65 #2 L0, 45 tx 6 #0 L2, 46 halt 0 #0 L3",
+     46, RunOutcome::Passed},
     {"call on the last instruction returns to the first", NoSetup,
      "jeq d, 1, done\nmov d, 1\njmp last\nf: tx 1\nret\ndone: halt\nlast: call f", "4 tx 1 #0 L4, 7 halt 0 #0 L6", 7,
      RunOutcome::Passed},
@@ -387,6 +396,12 @@ TEST(SessionVerdicts, FaultStopsTheCardWithATraceEvent) {
   const auto session = ticket.Run("mov b, $FFFF\nmov [b], a\nhalt");
   EXPECT_EQ(session->State(), CardState::Faulted);
   EXPECT_EQ(TraceText(session->Trace()), "1 fault 65535 #0 L2");
+
+  // A read that faults writes nothing.
+  ticket.mission.machine.ram = 4;
+  const auto read = ticket.Run("mov a, 9\nmov b, 4\nmov a, [b]\nhalt");
+  EXPECT_EQ(read->State(), CardState::Faulted);
+  EXPECT_EQ(read->Registers()[0], 9);
 }
 
 TEST(SessionVerdicts, WithoutAReferenceOnlyTheLimitFails) {
@@ -430,6 +445,8 @@ const EndCase kEndCases[] = {
      RunOutcome::Failed, 430,
      "The test ended after 0 of 1 expected transmitted byte. Next expected: $01 as byte 1. The card was waiting "
      "for a received byte at line 2."},
+    {"a timeout taken counts as activity", NoSetup, "tx 1\nhalt", "tx 1\ntmr 5\nrx a, l\nl: jmp l", RunOutcome::Passed,
+     36, ""},
     {"complete output at the last tick passes",
      [](Ticket& t) {
        t.mission.max_ticks = 100;

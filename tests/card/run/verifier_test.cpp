@@ -64,6 +64,12 @@ TEST(Verifier, EveryTestRunsAfterAFailure) {
   EXPECT_EQ(result.ticks, 8u);
   EXPECT_EQ(result.summary,
             "Test 2 of 3: Tick 3: transmitted $58 ('X') as byte 1; the specification calls for $42 ('B').");
+
+  // With every test failing, the summary names the first.
+  const DeckResult silent = VerifySource(ticket.mission, "halt");
+  EXPECT_EQ(silent.first_failing, 0);
+  EXPECT_EQ(silent.outcomes.size(), 3u);
+  EXPECT_EQ(silent.summary.rfind("Test 1 of 3: The test ended after 0 of 1", 0), 0u) << silent.summary;
 }
 
 TEST(Verifier, NothingRunsWithoutAProgramOrAReference) {
