@@ -129,8 +129,7 @@ TEST(AckerPeer, Frames) {
        {{10, Frame("A")}},
        "12..13 [18 18] gap 1",
        {"12 BUSY frame 1"},
-       "not before 16 the retransmission after the BUSY for frame 1 from 0, by 22 the retransmission after the BUSY "
-       "for frame 1 from 0",
+       "not before 16 the retransmission after frame 1 from 0, by 22 the retransmission after frame 1 from 0",
        -1},
       {"drop: no answer, the retransmission windows count from the frame's last tick",
        Object({{"retry_after", Array({Number(19), Number(29)})}, {"plan", Plan({"drop"})}}),
