@@ -111,7 +111,7 @@ class AckerPeer final : public Peer {
         link.Expect(WindowKind::NotBefore, TickPlus(end, wait), text, 0);
         link.Expect(WindowKind::Deadline, TickPlus(TickPlus(end, wait), backoff_slack_), text, 0);
       } else {
-        ExpectRetransmission(end, "the BUSY for " + label, link);
+        ExpectRetransmission(end, label, link);
       }
       // Kept one below the largest value so that the label's number never wraps.
       if (busy_count_ < std::numeric_limits<std::int32_t>::max() - 1) ++busy_count_;

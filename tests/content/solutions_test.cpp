@@ -215,13 +215,13 @@ constexpr SolutionCase kCases[] = {
 
     {"4-02-resend", "subroutine-frame.lc1", "All 8 tests pass in 4214 ticks with 29 lines."},
     {"4-02-resend", "busy-like-nak.lc1",
-     "Test 5 of 8: Tick 169: the retransmission after the BUSY for frame 1 went out early. The "
+     "Test 5 of 8: Tick 169: the retransmission after frame 1 went out early. The "
      "specification waits until tick 196."},
     {"4-02-resend", "resend-keeps-crc.lc1",
      "Test 2 of 8: Tick 251: transmitted $98 as frame 2, check byte 1; the specification calls for $23 "
      "('#')."},
     {"4-02-resend", "short-busy-wait.lc1",
-     "Test 5 of 8: Tick 191: the retransmission after the BUSY for frame 1 went out early. The "
+     "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The "
      "specification waits until tick 196."},
 
     {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5809 ticks with 34 lines."},

@@ -47,7 +47,16 @@ struct AckerCase {
   const char* sync = "7E";
 };
 
+// n bytes of $06 as hexadecimal text ("06 06 ...").
+std::string Sixes(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "06" : " 06";
+  return text;
+}
+
 TEST(AckerPeer, Frames) {
+  const std::string long_sent = "5..69 [" + Sixes(64) + " ...] gap 1";  // the log shows 64 too
+  const std::string long_note = "5 Answered $05 with " + Sixes(64) + " ...";
   const AckerCase cases[] = {
       {"garble, then the retransmission is frame 2 and is acknowledged",
        Object({{"plan", Plan({"garble", "ack"})}}),
@@ -120,8 +129,7 @@ TEST(AckerPeer, Frames) {
        {{10, Frame("A")}},
        "12..13 [18 18] gap 1",
        {"12 BUSY frame 1"},
-       "not before 16 the retransmission after the BUSY for frame 1 from 0, by 22 the retransmission after the BUSY "
-       "for frame 1 from 0",
+       "not before 16 the retransmission after frame 1 from 0, by 22 the retransmission after frame 1 from 0",
        -1},
       {"drop: no answer, the retransmission windows count from the frame's last tick",
        Object({{"retry_after", Array({Number(19), Number(29)})}, {"plan", Plan({"drop"})}}),
@@ -215,6 +223,14 @@ TEST(AckerPeer, Frames) {
        {{3, Hex("05")}, {4, Hex("41")}, {6, Hex("04")}, {8, Hex("42")}},
        "6..7 [AA BB] gap 1, 8..8 [] gap 1",
        {"6 Answered $41 with AA BB", "8 Answered $04 with "},
+       "",
+       0},
+      {"the note lists at most 64 bytes of an answer",
+       Object({{"answers", Object({{"05", String(Sixes(65).c_str())}})}, {"frames", Number(0)}}),
+       0,
+       {{3, Hex("05")}},
+       long_sent.c_str(),
+       {long_note},
        "",
        0},
       {"a byte inside a frame goes to the frame, whatever the answers say",

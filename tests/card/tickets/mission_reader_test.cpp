@@ -260,6 +260,7 @@ TEST(LoadMission, Rejections) {
       {R"({"id": "", "tests": [{}]})", "missing id"},
       {R"({"id": "t", "machine": {"registers": "A"}, "tests": [{}]})", "registers lists letters a to d"},
       {R"({"id": "t", "machine": {"registers": "a b"}, "tests": [{}]})", "registers lists letters a to d"},
+      {R"({"id": "t", "machine": {"registers": "ae"}, "tests": [{}]})", "registers lists letters a to d"},
       {R"({"id": "t", "frame": {"sync": "C1 6"}, "tests": [{}]})", "malformed frame sync"},
       {R"({"id": "t", "frame": {"check": "CRC16"}, "tests": [{}]})", R"(unknown check "CRC16")"},
       {R"({"id": "t", "frame": {"check": 16}, "tests": [{}]})", R"(unknown check "")"},

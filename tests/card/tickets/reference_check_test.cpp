@@ -57,6 +57,20 @@ TEST(ReferenceCheck, FillsRunsAndPars) {
   EXPECT_GE(mission.reference_runs[1].tx[0].tick, 5u);
 }
 
+TEST(ReferenceCheck, DeliveringToTheHostAloneIsOutput) {
+  Mission mission = LoadWithReference(
+      "loop: hin a\n"
+      "      jeq a, -1, done\n"
+      "      hout a\n"
+      "      jmp loop\n"
+      "done: halt\n");
+  std::string error;
+  ASSERT_TRUE(CheckReference(mission, error)) << error;
+  ASSERT_EQ(mission.reference_runs.size(), 2u);
+  EXPECT_TRUE(mission.reference_runs[0].tx.empty());
+  EXPECT_EQ(mission.reference_runs[0].host.size(), 2u);
+}
+
 TEST(ReferenceCheck, Rejections) {
   struct Case {
     std::string reference;

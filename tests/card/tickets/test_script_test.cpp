@@ -115,6 +115,7 @@ TEST(ByteExpressions, Table) {
       {R"({"random": {"from": "Z", "len": 3}})", "5A 5A 5A", nullptr},
       {R"({"random": {"min": 9, "max": 3, "len": 2}})", "09 09", nullptr},
       {R"({"random": {"min": 300, "max": 300}})", "2C", nullptr},
+      {R"({"random": {"max": 32, "len": 2}})", "20 20", nullptr},
       {R"({"random": {"len": 0}})", "", nullptr},
       {R"({"random": {"len": -4}})", "", nullptr},
       {R"({"random": {"len": [2, "x"], "from": "Q"}})", "51 51", nullptr},
@@ -225,12 +226,26 @@ TEST(RandomBytes, FixedFormsDrawNothing) {
   const Outcome alone = Eval(Mission(), R"({"concat": [)" + std::string(varying) + "]}");
   ASSERT_TRUE(alone.ok);
   for (const char* fixed : {R"({"random": {"len": 3, "min": 7, "max": 7}})", R"({"random": {"len": 2, "from": "Q"}})",
-                            R"({"random": {"len": 2, "min": 9, "max": 1, "avoid": "09"}})"}) {
+                            R"({"random": {"len": 2, "min": 9, "max": 1, "avoid": "09"}})",
+                            R"({"random": {"len": [0, "x"], "from": "QR"}})"}) {
     const Outcome after = Eval(Mission(), R"({"concat": [)" + std::string(fixed) + ", " + varying + "]}");
     ASSERT_TRUE(after.ok) << fixed;
-    ASSERT_GE(after.bytes.size(), 2u);
+    ASSERT_GE(after.bytes.size(), alone.bytes.size());
     EXPECT_EQ(Bytes(after.bytes.end() - alone.bytes.size(), after.bytes.end()), alone.bytes) << fixed;
   }
+}
+
+TEST(RandomBytes, AnAvoidedByteIsTakenOnItsSixtyFourthAttempt) {
+  const Outcome outcome = Eval(Mission(), R"({"random": {"len": 8, "min": 65, "max": 66, "avoid": "41 42"}})", 3);
+  ASSERT_TRUE(outcome.ok);
+  std::uint64_t state = 3;
+  Bytes expected;
+  for (int i = 0; i < 8; ++i) {
+    std::int32_t byte = 0;
+    for (int attempt = 0; attempt < 64; ++attempt) byte = RandomInRange(state, 65, 66);
+    expected.push_back(static_cast<std::uint8_t>(byte));
+  }
+  EXPECT_EQ(outcome.bytes, expected);
 }
 
 TEST(RandomBytes, StateRunsOnAcrossExpressions) {
