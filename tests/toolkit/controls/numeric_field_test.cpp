@@ -269,6 +269,7 @@ TEST_F(NumericFieldTest, DragsFollowModifiersAndTheDetent) {
       {"Shift", 10, kModShift, {}, 100},
       {"Ctrl", 10, kModCtrl, {}, 1},
       {"into the detent", 3.5f, 0, 0.0, 0},
+      {"at the detent's reach", 4.0f, 0, 0.0, 0},
       {"past the detent", 4.5f, 0, 0.0, 4.5},
       {"Alt ignores the detent", 3.5f, kModAlt, 0.0, 3.5},
       {"leftward", -10, 0, {}, -10},

@@ -287,6 +287,11 @@ TEST_F(TextAreaTest, SetTextKeepsHistoryForTheSameTextAndClampsTheCaret) {
   EXPECT_FALSE(area_->CanUndo());
   EXPECT_EQ(area_->Caret(), 2u);
   EXPECT_EQ(changes_.back(), L"ab");
+  // The selection collapses where the caret was, not at the end.
+  area_->Select(2, 1);
+  area_->SetText(L"xyz", false);
+  EXPECT_EQ(area_->Caret(), 1u);
+  EXPECT_EQ(area_->Anchor(), 1u);
 }
 
 TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
