@@ -1,5 +1,5 @@
 // The numeric field's value rules, in-place editing, reset, geometry,
-// painting and input; the drag arithmetic; locale-free number entry.
+// painting and input; the drag arithmetic; typed number entry.
 #include "toolkit/controls/numeric_field.h"
 
 #include <algorithm>

@@ -94,7 +94,7 @@ class NumericField : public Element {
   double SnapToIncrement(double value) const;
   // The editor's text as a finite number, white space allowed around it;
   // nothing for trailing text, an empty text, a value out of range, an
-  // infinity or NaN. Locale-free: "12,5" is not a number.
+  // infinity or NaN (read as ParseRealText reads it: "12,5" is not a number).
   std::optional<double> ParseText() const;
   // The value at the field's decimals (0 to 17).
   std::wstring FormatValue() const;
