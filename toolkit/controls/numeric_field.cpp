@@ -1,10 +1,12 @@
 // The numeric field's value rules, in-place editing, reset, geometry,
-// painting and input; the drag arithmetic; locale-free number entry.
+// painting and input; the drag arithmetic; typed number entry.
 #include "toolkit/controls/numeric_field.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 #include <string>
 #include <system_error>
@@ -63,12 +65,19 @@ bool IsEmptyRect(const Rect& r) { return !(r.width > 0) || !(r.height > 0); }
 }  // namespace
 
 std::optional<double> ParseRealText(std::wstring_view text) {
-  const std::optional<std::string> ascii = TrimmedAscii(text);
-  if (!ascii || ascii->empty()) return std::nullopt;
-  const std::string_view s = WithoutPlus(*ascii);
-  double value = 0;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-  if (error != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+  // The C library's conversion: leading white space, an optional sign,
+  // decimal or hexadecimal digits with an exponent; then only white space
+  // may follow. Out of range (overflow or underflow) is no number.
+  const std::wstring copy(text);
+  const wchar_t* const begin = copy.c_str();
+  const wchar_t* const end = begin + copy.size();
+  wchar_t* stop = nullptr;
+  errno = 0;
+  const double value = std::wcstod(begin, &stop);
+  const int error = errno;
+  if (stop == begin) return std::nullopt;
+  while (stop < end && std::iswspace(static_cast<wint_t>(*stop))) ++stop;
+  if (stop != end || error == ERANGE || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -181,8 +190,8 @@ void NumericField::NotifyChanged() { InvokeCallback(ValueChangedCallback, value_
 void NumericField::NotifyCommitted() { InvokeCallback(ValueCommittedCallback, value_); }
 
 void NumericField::SetValue(double value, bool notify) {
-  // Owners and automation pass only finite values; anything else is ignored.
-  if (!std::isfinite(value)) return;
+  // NaN is ignored; an infinity clamps to the range like any other value.
+  if (std::isnan(value)) return;
   const double clamped = Clamped(value);
   if (clamped == value_) return;
   Store(clamped);
@@ -250,7 +259,9 @@ std::wstring NumericField::DisplayText() const {
 // ---- Setters ----
 
 void NumericField::SetRange(double minimum, double maximum) {
-  if (!std::isfinite(minimum) || !std::isfinite(maximum)) return;
+  // An infinite end leaves that side open; a NaN end would leave the value
+  // unclamped and is refused.
+  if (std::isnan(minimum) || std::isnan(maximum)) return;
   minimum_ = minimum;
   maximum_ = std::max(minimum, maximum);
   Store(Clamped(value_));

@@ -23,13 +23,17 @@ class TextBox;
 // 10 with Shift, else 0.1 with Ctrl, else 1.
 double DragModifierFactor(std::uint32_t modifiers);
 
-// Typed numbers, locale-free. Both take the whole text, white space
-// (iswspace) allowed around it, and refuse an empty text, trailing text and
-// a value out of range.
-//   real    = ["+" | "-"] digits ["." digits] [("e" | "E") ["+" | "-"] digits]
-// (a finite result only: "inf" and "nan" are refused; "12,5" too).
+// Typed numbers. Both take the whole text, white space (iswspace) allowed
+// around it, and refuse an empty text, trailing text and a value out of
+// range.
+//   real    = what the C library's wcstod reads: ["+" | "-"] digits ["."
+//             digits] [("e" | "E") ["+" | "-"] digits], or "0x" and
+//             hexadecimal digits with a "p" exponent; the program keeps the
+//             "C" numeric locale, so the decimal point is "."
+// (a finite result only: "inf" and "nan" are refused, "12,5" and a value
+// that overflows or underflows too).
 std::optional<double> ParseRealText(std::wstring_view text);
-//   integer = ["+" | "-"] digit {digit}      a signed 64-bit value
+//   integer = ["+" | "-"] digit {digit}      a signed 64-bit value, locale-free
 std::optional<std::int64_t> ParseIntegerText(std::wstring_view text);
 
 // The drag-to-change state of a value control: armed by a press on the
@@ -90,7 +94,7 @@ class NumericField : public Element {
   double SnapToIncrement(double value) const;
   // The editor's text as a finite number, white space allowed around it;
   // nothing for trailing text, an empty text, a value out of range, an
-  // infinity or NaN. Locale-free: "12,5" is not a number.
+  // infinity or NaN (read as ParseRealText reads it: "12,5" is not a number).
   std::optional<double> ParseText() const;
   // The value at the field's decimals (0 to 17).
   std::wstring FormatValue() const;

@@ -593,9 +593,13 @@ void TextArea::RunMenuCommand(std::int32_t id) {
 // ---- Input method ----
 
 void TextArea::SetComposition(std::wstring_view text, std::uint64_t cursor, std::uint64_t length) {
-  // Clamped like the text box's, so that the reported target stays in the text.
+  // Unlike the text box's, the target clause is kept as the input method
+  // gave it: nothing here indexes the text with it.
   const auto [start, end] = OrderedSelection();
   composition_.Update(text, cursor, length, start, end);
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::size_t>::max();
+  composition_.cursor = static_cast<std::size_t>(std::min(cursor, kLargest));
+  composition_.target = static_cast<std::size_t>(std::min(length, kLargest));
   TextChanged();
 }
 

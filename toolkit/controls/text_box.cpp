@@ -230,16 +230,19 @@ bool TextBox::Paste() {
 void TextBox::PushUndoState(UndoCoalesce coalesce) { history_.Push(text_, caret_, anchor_, coalesce, Now()); }
 
 bool TextBox::Undo() {
-  if (!history_.CanUndo()) {
-    if (!undoExternally) return false;
-    const std::function<bool()> outer = undoExternally;
-    return outer();
-  }
+  if (!history_.CanUndo()) return false;
   ClearComposition();
   history_.Undo(text_, caret_, anchor_);
   NotifyChanged();
   Invalidate(kDirtyPaint);
   return true;
+}
+
+bool TextBox::UndoOrDelegate() {
+  if (Undo()) return true;
+  if (!undoExternally) return false;
+  const std::function<bool()> outer = undoExternally;
+  return outer();
 }
 
 bool TextBox::Redo() {
@@ -302,7 +305,7 @@ bool TextBox::OnContextMenu(Point point) {
 }
 
 void TextBox::RunMenuCommand(std::int32_t id) {
-  RunTextMenuCommandOn(*this, id, [this] { Undo(); });
+  RunTextMenuCommandOn(*this, id, [this] { UndoOrDelegate(); });
 }
 
 // ---- Geometry ----

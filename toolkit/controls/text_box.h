@@ -117,9 +117,12 @@ class TextBox : public Element, public TextInputClient {
   // Inserts the clipboard's text without its CR and LF units in place of the
   // selection. False when read-only or without clipboard text.
   bool Paste();
-  // Restores the last undo step; with the own stack empty, hands over to
-  // the owner's undo and answers what it answers.
+  // Restores the last undo step; false, changing nothing, when the own
+  // stack is empty.
   bool Undo();
+  // Undo, or with the own stack empty the owner's undo (undoExternally)
+  // and its answer: what Ctrl+Z and the menu's Undo run.
+  bool UndoOrDelegate();
   bool Redo();
   void PushUndoState(UndoCoalesce coalesce);
   void SelectAll();

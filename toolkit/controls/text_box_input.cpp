@@ -367,7 +367,7 @@ bool TextBox::OnKeyDown(const KeyEvent& event) {
       return true;
     }
     if (key == kKeyZ && !shift) {
-      if (!read_only_) Undo();
+      if (!read_only_) UndoOrDelegate();
       return true;
     }
     if ((key == kKeyZ && shift) || key == kKeyY) {

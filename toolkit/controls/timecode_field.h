@@ -114,6 +114,9 @@ class TimecodeField : public Element {
   void SetFrameDisplay(bool frames);
   void SetClearingAllowed(bool allowed) { clearing_allowed_ = allowed; }
   void SetEmptyStart(std::optional<std::int64_t> start) { empty_start_ = start; }
+  // The default time: where stepping and dragging start from while the
+  // field has no time (without one, the minimum).
+  void SetDefaultValue(std::int64_t time) { empty_start_ = time; }
   void SetCommitOnFocusLoss(bool commit) { commit_on_focus_loss_ = commit; }
 
   std::int64_t Value() const { return value_; }

@@ -84,6 +84,9 @@ TEST_F(ComboBoxTest, SelectionRules) {
   combo_->SetItems({L"One"});
   EXPECT_EQ(combo_->SelectedIndex(), -1);
   EXPECT_EQ(combo_->SelectedItemText(), L"");
+  combo_->SetSelectedIndex(0, false);
+  combo_->SetItems({});  // an index equal to the new count is dropped too
+  EXPECT_EQ(combo_->SelectedIndex(), -1);
   EXPECT_TRUE(Take().empty());
 }
 

@@ -117,6 +117,9 @@ TEST(Contrast, ReadableColoursStayAndOthersFallBack) {
   EXPECT_NEAR(ContrastRatio(grey, white), 3.98f, 0.01f);
   EXPECT_EQ(render::PackColor(PickContrastingColor(white, black, fallback)), render::PackColor(black));
   EXPECT_EQ(render::PackColor(PickContrastingColor(white, grey, fallback)), render::PackColor(fallback));
+  const Color darker_grey{0.46f, 0.46f, 0.46f, 1};  // just above the 4.5 level
+  EXPECT_NEAR(ContrastRatio(darker_grey, white), 4.6f, 0.05f);
+  EXPECT_EQ(render::PackColor(PickContrastingColor(white, darker_grey, fallback)), render::PackColor(darker_grey));
 
   // Element text colours: index, then explicit colour, then the fallback;
   // against a contrast background the theme's Text colour replaces an
@@ -196,6 +199,10 @@ TEST(ElementQueries, PlacementRequestsMeasureOnlyOnAChange) {
   child->SetPlacement(centred);
   EXPECT_EQ(child->DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
   EXPECT_EQ(parent->DirtyFlags(), kDirtyAll);
+  child->ClearDirtyFlags(kDirtyAll);
+  centred.pivot_y = 0;
+  child->SetPlacement(centred);
+  EXPECT_EQ(child->DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
   child->ClearDirtyFlags(kDirtyAll);
   centred.offset_left = NAN;
   child->SetPlacement(centred);

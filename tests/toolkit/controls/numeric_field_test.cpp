@@ -59,7 +59,7 @@ class NumericFieldTest : public testing::HostedFieldTest<NumericField, 100, 24> 
   NumericCalls calls_;
 };
 
-TEST_F(NumericFieldTest, ParsesTypedNumbersLocaleFree) {
+TEST_F(NumericFieldTest, ParsesTypedNumbers) {
   struct Case {
     const wchar_t* text;
     std::optional<double> value;
@@ -68,6 +68,7 @@ TEST_F(NumericFieldTest, ParsesTypedNumbersLocaleFree) {
       {L" 12.5 ", 12.5}, {L"1e3", 1000.0}, {L"-4", -4.0}, {L"+2.5", 2.5}, {L".5", 0.5},
       {L"12.5x", {}},    {L"12,5", {}},    {L"", {}},     {L"   ", {}},  {L"1e999", {}},
       {L"nan", {}},      {L"inf", {}},     {L"abc", {}},  {L"+-1", {}},  {L"\x0661", {}},
+      {L"0x1p4", 16.0},  {L"1e-400", {}},  {L"1.5e", {}}, {L"\t-3\n", -3.0},
   };
   for (const Case& c : cases) {
     field_->Editor()->SetText(c.text);
@@ -159,17 +160,19 @@ TEST_F(NumericFieldTest, UserValuesSnapAndClampWithTheMinimumWinning) {
   EXPECT_EQ(calls.committed, (std::vector<double>{0, 0, 2}));
 }
 
-TEST_F(NumericFieldTest, ProgrammaticValuesClampWithoutSnapAndIgnoreNonFinite) {
+TEST_F(NumericFieldTest, ProgrammaticValuesClampWithoutSnapAndIgnoreNaN) {
   field_->SetSnapIncrement(4);
   field_->SetValue(5e9, true);
   field_->SetValue(5e9, true);
   field_->SetValue(NAN, true);
-  field_->SetValue(-INFINITY, true);
   EXPECT_EQ(field_->Value(), 1e9);
   EXPECT_EQ(calls_.changed, std::vector<double>{1e9});
+  field_->SetValue(-INFINITY, true);  // clamped like any other value
+  EXPECT_EQ(field_->Value(), -1e9);
+  EXPECT_EQ(calls_.changed, (std::vector<double>{1e9, -1e9}));
   field_->SetValue(3, false);
   EXPECT_EQ(field_->Value(), 3);  // not snapped
-  EXPECT_EQ(calls_.changed.size(), 1u);
+  EXPECT_EQ(calls_.changed.size(), 2u);
   EXPECT_TRUE(calls_.committed.empty());
   field_->SetRange(10, 0);
   EXPECT_EQ(field_->Maximum(), 10);
@@ -187,8 +190,16 @@ TEST_F(NumericFieldTest, ProgrammaticValuesClampWithoutSnapAndIgnoreNonFinite) {
   field_->SetRange(0, 100);
   field_->SetValueFromAutomation(4.5);
   EXPECT_EQ(field_->Value(), 4.5);
-  EXPECT_EQ(calls_.changed, (std::vector<double>{1e9, 4.5}));
+  EXPECT_EQ(calls_.changed, (std::vector<double>{1e9, -1e9, 4.5}));
   EXPECT_EQ(calls_.committed, (std::vector<double>{10, 4.5}));
+  // An infinite end leaves that side open; a NaN end is refused.
+  field_->SetRange(-INFINITY, 5);
+  EXPECT_EQ(field_->Minimum(), -INFINITY);
+  field_->SetValue(-1e300, false);
+  EXPECT_EQ(field_->Value(), -1e300);
+  field_->SetRange(NAN, 1);
+  EXPECT_EQ(field_->Minimum(), -INFINITY);
+  EXPECT_EQ(field_->Maximum(), 5);
 }
 
 TEST_F(NumericFieldTest, PrintedAndAccessibleTexts) {
@@ -258,6 +269,7 @@ TEST_F(NumericFieldTest, DragsFollowModifiersAndTheDetent) {
       {"Shift", 10, kModShift, {}, 100},
       {"Ctrl", 10, kModCtrl, {}, 1},
       {"into the detent", 3.5f, 0, 0.0, 0},
+      {"at the detent's reach", 4.0f, 0, 0.0, 0},
       {"past the detent", 4.5f, 0, 0.0, 4.5},
       {"Alt ignores the detent", 3.5f, kModAlt, 0.0, 3.5},
       {"leftward", -10, 0, {}, -10},

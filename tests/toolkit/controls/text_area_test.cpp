@@ -287,15 +287,21 @@ TEST_F(TextAreaTest, SetTextKeepsHistoryForTheSameTextAndClampsTheCaret) {
   EXPECT_FALSE(area_->CanUndo());
   EXPECT_EQ(area_->Caret(), 2u);
   EXPECT_EQ(changes_.back(), L"ab");
+  // The selection collapses where the caret was, not at the end.
+  area_->Select(2, 1);
+  area_->SetText(L"xyz", false);
+  EXPECT_EQ(area_->Caret(), 1u);
+  EXPECT_EQ(area_->Anchor(), 1u);
 }
 
-TEST_F(TextAreaTest, CompositionIsClampedAndReplaceSaturates) {
+TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
   Start(L"abcd", 3, 1);
   area_->SetComposition(L"xy", 5, 5);
   EXPECT_EQ(area_->Text(), L"axyd");
+  // The target clause is the input method's, not clamped to the composition.
   const TextRange selection = area_->SelectionRange();
-  EXPECT_EQ(selection.start, 3u);
-  EXPECT_EQ(selection.end, 3u);
+  EXPECT_EQ(selection.start, 6u);
+  EXPECT_EQ(selection.end, 11u);
   const CompositionSpan composition = area_->CompositionRange();
   EXPECT_EQ(composition.start, 1u);
   EXPECT_EQ(composition.length, 2u);

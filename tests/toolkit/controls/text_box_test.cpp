@@ -213,21 +213,30 @@ TEST_F(TextBoxTest, UndoHandsOverToTheOwnerWhenItsOwnStackIsEmpty) {
     ++outer;
     return true;
   };
-  EXPECT_TRUE(box_->Undo());
-  EXPECT_EQ(outer, 1);
+  // The box's own Undo never hands over, and an empty stack leaves a
+  // composition in place.
+  box_->SetComposition(L"x", 0, 0);
+  EXPECT_FALSE(box_->Undo());
   EXPECT_FALSE(box_->Redo());
-  // The owner's answer is Undo's answer.
+  EXPECT_TRUE(box_->HasComposition());
+  EXPECT_EQ(outer, 0);
+  box_->ClearComposition();
+  EXPECT_TRUE(box_->OnKeyDown(Key(kKeyZ, kModCtrl)));
+  EXPECT_EQ(outer, 1);
+  EXPECT_TRUE(box_->UndoOrDelegate());
+  EXPECT_EQ(outer, 2);
+  // The owner's answer is the answer.
   box_->undoExternally = [&] {
     ++outer;
     return false;
   };
-  EXPECT_FALSE(box_->Undo());
-  EXPECT_EQ(outer, 2);
+  EXPECT_FALSE(box_->UndoOrDelegate());
+  EXPECT_EQ(outer, 3);
   // With a step of its own the box undoes that and leaves the owner alone.
   Type(L"d");
-  EXPECT_TRUE(box_->Undo());
+  EXPECT_TRUE(box_->UndoOrDelegate());
   EXPECT_EQ(box_->CommittedText(), L"abc");
-  EXPECT_EQ(outer, 2);
+  EXPECT_EQ(outer, 3);
 }
 
 TEST_F(TextBoxTest, PasteDropsLineBreaks) {

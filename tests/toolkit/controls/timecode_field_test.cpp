@@ -183,7 +183,7 @@ TEST_F(TimecodeFieldTest, TypedTimecodesAndRefusalsThroughTheEditor) {
 
 TEST_F(TimecodeFieldTest, ClearingLosesTheTimeOnceAndStepsGiveItBack) {
   field_->SetClearingAllowed(true);
-  field_->SetEmptyStart(kSecond);
+  field_->SetDefaultValue(kSecond);
   EXPECT_TRUE(field_->SetValueFromText(L"   ", true));
   EXPECT_TRUE(field_->SetValueFromText(L"", true));
   EXPECT_FALSE(field_->HasValue());

@@ -240,9 +240,9 @@ TEST_F(CommandPaletteTest, TheSubmitHandlerSeesTheTrimmedQueryTwiceWhenItDecline
     return accept;
   };
   OpenWith(Logged({L"Open File"}));
-  palette_->input->SetText(L" open\t ");
+  palette_->input->SetText(L" \topen\t ");  // blanks only are trimmed
   Press(kKeyEnter);
-  EXPECT_EQ(offered, (std::vector<std::wstring>{L"open\t", L"open\t"}));
+  EXPECT_EQ(offered, (std::vector<std::wstring>{L"\topen\t", L"\topen\t"}));
   EXPECT_EQ(ran_, std::vector<std::wstring>{L"Open File"});
 
   // An accepting handler closes without running the highlighted command,
