@@ -182,6 +182,9 @@ class CodeEditor : public Element, public TextInputClient {
   std::int32_t SelectionHandleAt(Point point);
   bool HasContextMenu() override { return static_cast<bool>(onContextMenu); }
   bool IsCodeEditor() const { return true; }
+  // The element's slot for "is a code editor with touch handles"; the base
+  // answers false.
+  bool HasTouchHandles() override { return true; }
   bool OnPointerDoubleClick(const PointerEvent& event) override;
   // Offers the key to the owner's filter, the completion list, the find bar
   // and then the Ctrl, Alt and plain key tables, in that order.
