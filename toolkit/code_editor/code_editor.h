@@ -182,11 +182,16 @@ class CodeEditor : public Element, public TextInputClient {
   std::int32_t SelectionHandleAt(Point point);
   bool HasContextMenu() override { return static_cast<bool>(onContextMenu); }
   bool IsCodeEditor() const { return true; }
+  // The element's slot for "is a code editor with touch handles"; the base
+  // answers false.
+  bool HasTouchHandles() override { return true; }
   bool OnPointerDoubleClick(const PointerEvent& event) override;
-  // Offers the key to the owner's filter, the completion list, the find bar
-  // and then the Ctrl, Alt and plain key tables, in that order.
+  // Offers the key to the owner's filter, vi mode (when on), the completion
+  // list, the find bar and then the Ctrl, Alt and plain key tables, in that
+  // order.
   bool OnKeyDown(const KeyEvent& event) override;
-  // A typed UTF-16 unit: to the find bar while it is open, else typed.
+  // A typed UTF-16 unit: to the find bar while it is open, else to vi mode
+  // when it is on, else typed.
   bool OnChar(const KeyEvent& event) override;
   bool AcceptsTextInput() override { return !readOnly; }
   void OnGotFocus() override;

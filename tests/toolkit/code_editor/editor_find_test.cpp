@@ -72,6 +72,10 @@ TEST(EditorFind, NextAndPreviousWrapAround) {
   EXPECT_EQ(editor->anchor, 6u);
   EXPECT_TRUE(editor->FindPrevious());
   EXPECT_EQ(editor->anchor, 3u);
+  // A selection that starts at the cursor moves on past the match there.
+  editor->SetSelection(5, 3);
+  EXPECT_TRUE(editor->FindNext());
+  EXPECT_EQ(editor->anchor, 6u);
   editor->SetFindQuery(L"zz");
   EXPECT_FALSE(editor->FindNext());
 }
@@ -127,6 +131,12 @@ TEST(EditorFind, TheBarTakesCharactersAndBackspace) {
   EXPECT_EQ(editor->text, L"    abc");
   EXPECT_TRUE(editor->OnChar(Char(L'\t')));
   EXPECT_EQ(editor->findQuery, L"b\t");
+  // Ctrl+Enter without the replacement row only finds.
+  editor->SetFindQuery(L"b");
+  editor->replaceText = L"Z";
+  EXPECT_TRUE(editor->OnKeyDown(Key(13, kModCtrl)));
+  EXPECT_EQ(editor->text, L"    abc");
+  EXPECT_EQ(editor->anchor, 5u);
 }
 
 TEST(EditorFind, EscapeClosesAndOldMatchesReturnAfterAnEdit) {
@@ -247,9 +257,28 @@ TEST(EditorCompletion, KeysMoveTheSelectionOrDismiss) {
   EXPECT_TRUE(editor->OnKeyDown(Key(27)));
   EXPECT_FALSE(editor->completionOpen);
   EXPECT_EQ(editor->cursor, 2u);
+  // Shift+Tab closes the list and reaches the document.
+  editor->TriggerCompletion();
+  EXPECT_TRUE(editor->OnKeyDown(Key(9, kModShift)));
+  EXPECT_FALSE(editor->completionOpen);
+  EXPECT_EQ(editor->text, L"lo");
   editor->TriggerCompletion();
   EXPECT_TRUE(editor->OnKeyDown(Key(9)));
   EXPECT_EQ(editor->text, L"load");
+}
+
+TEST(EditorCompletion, PageKeysMoveByTen) {
+  auto editor = MakeEditor(L"x");
+  editor->SetSelection(1, 1);
+  editor->SetCompletionProvider([](std::wstring_view) { return std::vector<CompletionItem>(25, {L"xy", L"", 0}); });
+  editor->TriggerCompletion();
+  const std::vector<std::pair<std::uint32_t, std::int32_t>> steps = {
+      {40, 1}, {34, 11}, {34, 21}, {34, 24}, {33, 14}, {33, 4}, {33, 0}};
+  for (const auto& [key, selected] : steps) {
+    EXPECT_TRUE(editor->OnKeyDown(Key(key)));
+    EXPECT_EQ(editor->completionSelected, selected) << key;
+  }
+  EXPECT_TRUE(editor->completionOpen);
 }
 
 TEST(EditorCompletion, AcceptingWithTheCursorBeforeTheStartEditsNothing) {

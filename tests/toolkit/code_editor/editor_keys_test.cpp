@@ -273,6 +273,10 @@ TEST(EditorPointer, DoubleClickSelectsTheWordAndShiftExtends) {
   editor->OnPointerDoubleClick(Press(5 * kCell, 1, 2));
   EXPECT_EQ(editor->anchor, 4u);
   EXPECT_EQ(editor->cursor, 6u);
+  // With Shift, a word before the anchor extends to the word's start.
+  editor->OnPointerDoubleClick(Press(1 * kCell, 1, 2, kModShift));
+  EXPECT_EQ(editor->anchor, 4u);
+  EXPECT_EQ(editor->cursor, 0u);
   EXPECT_FALSE(editor->OnPointerDoubleClick(testing::Pointer({0, 1}, 2, 2)));
 }
 
@@ -313,6 +317,16 @@ TEST(EditorPointer, WheelScrollsByRowsAndShiftScrollsSideways) {
   EXPECT_TRUE(editor->OnPointerWheel(Wheel(0, 0, -20, true)));
   EXPECT_EQ(editor->scrollY, 3 * kRow + 20);
   EXPECT_FALSE(editor->OnPointerWheel(Wheel(0, 0, 0, false)));
+  // Horizontal notches scroll sideways; vertical notches in the same event
+  // still scroll down.
+  PointerEvent sideways = Wheel(0, 0, 0, false);
+  sideways.horizontal_wheel_notches = -1;
+  EXPECT_TRUE(editor->OnPointerWheel(sideways));
+  EXPECT_EQ(editor->scrollX, 8 * kCell);
+  sideways.wheel_notches = -1;
+  EXPECT_TRUE(editor->OnPointerWheel(sideways));
+  EXPECT_EQ(editor->scrollX, 12 * kCell);
+  EXPECT_EQ(editor->scrollY, 6 * kRow + 20);
 }
 
 TEST(EditorPointer, HoverTextComesFromAnnotationsThenRanges) {
@@ -332,14 +346,19 @@ TEST(EditorPointer, ContextMenuMovesTheCursorOutsideTheSelection) {
   std::vector<Point> shown;
   editor->onContextMenu = [&](Point p) { shown.push_back(p); };
   EXPECT_TRUE(editor->HasContextMenu());
+  EXPECT_TRUE(static_cast<Element&>(*editor).HasTouchHandles());
   editor->SetSelection(1, 3);
   EXPECT_TRUE(editor->OnContextMenu({2 * kCell, 1}));
+  EXPECT_EQ(editor->anchor, 1u);
+  EXPECT_EQ(editor->cursor, 3u);
+  // The selection's end counts as inside it.
+  editor->OnContextMenu({3 * kCell + 1, 1});
   EXPECT_EQ(editor->anchor, 1u);
   EXPECT_EQ(editor->cursor, 3u);
   editor->OnContextMenu({5 * kCell, 1});
   EXPECT_EQ(editor->anchor, 5u);
   EXPECT_EQ(editor->cursor, 5u);
-  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown.size(), 3u);
 }
 
 TEST(EditorPointer, FocusLossEndsThePressAndTheList) {

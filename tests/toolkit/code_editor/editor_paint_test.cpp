@@ -144,6 +144,20 @@ TEST(EditorPaint, TheCaretOnlyWithFocus) {
   ASSERT_EQ(caret.size(), 1u);
   const float cell = editor->charWidth;
   ExpectRect(caret[0], cell, 0, std::max(0.12f * cell, 1.0f), editor->lineHeight);
+  // In vi Normal mode the caret is a cell outline.
+  editor->SetViMode(true);
+  editor->SetSelection(1, 1);
+  Painted normal;
+  Paint(*editor, normal);
+  EXPECT_TRUE(normal.Rects(text_colour).empty());
+  int outlines = 0;
+  for (const PrimitiveRecord& r : normal.recorder.Records()) {
+    if (r.kind != PrimitiveKind::Rect || r.flags == 0 || r.color != PackColor(text_colour)) continue;
+    ++outlines;
+    ExpectRect(r, cell, 0, cell, editor->lineHeight);
+  }
+  EXPECT_EQ(outlines, 1);
+  editor->SetViMode(false);
   // The focused selection colour is used with focus.
   editor->SetSelection(0, 1);
   Painted selected;
@@ -235,6 +249,16 @@ TEST(EditorPaint, CompletionPopupListsItemsUnderTheWord) {
   Painted listened;
   Paint(*editor, listened);
   EXPECT_FALSE(listened.HasText(L"load"));
+  // Without room under the line the list opens above it.
+  auto low = MakeEditor(L"\n\nlo", 40, 3);
+  low->SetSelection(4, 4);
+  low->SetCompletionProvider([](std::wstring_view) {
+    return std::vector<CompletionItem>{{L"load", L"", 1}, {L"loop", L"", 2}};
+  });
+  low->TriggerCompletion();
+  Painted above;
+  Paint(*low, above);
+  EXPECT_FLOAT_EQ(low->completionPopupRect.y, 2 * low->lineHeight - low->completionPopupRect.height - 2);
 }
 
 TEST(EditorPaint, GutterMarkersAndUnderlines) {
@@ -268,6 +292,39 @@ TEST(EditorPaint, GutterMarkersAndUnderlines) {
   }
   EXPECT_EQ(dots, 1u);
   EXPECT_GT(dashes, 0u);
+  std::vector<PrimitiveRecord> gutter_fill = painted.Rects(MixColor(theme.EditorBackground, theme.Surface, 0.35f));
+  ASSERT_EQ(gutter_fill.size(), 1u);
+  ExpectRect(gutter_fill[0], 0, 0, gutter, editor->ViewportRect().height);
+  // The current-line marker (which also moves the cursor to its line) fills
+  // its row but leaves its text alone; a marked line's text is in the accent
+  // colour whatever its token kind.
+  editor->SetCurrentLine(1);
+  editor->SetTokenizer([](std::wstring_view line, unsigned int state, std::vector<TokenRun>& runs) {
+    runs.push_back({.start = 0, .length = line.size(), .kind = 1});
+    return state;
+  });
+  Painted tokens;
+  Paint(*editor, tokens);
+  EXPECT_EQ(tokens.Rects(theme.EditorMarkedLine).size(), 2u);
+  const std::vector<std::pair<std::wstring, std::uint32_t>> coloured = {
+      {L"1", PackColor(theme.LineNumberCurrent)}, {L"2", PackColor(theme.LineNumber)},
+      {L"3", PackColor(theme.LineNumber)},        {L"a", PackColor(theme.Syntax1)},
+      {L"b", PackColor(theme.Syntax1)},    {L"c", PackColor(theme.Accent)}};
+  EXPECT_EQ(tokens.Texts(), coloured);
+}
+
+TEST(EditorPaint, TextStopsAtTheViewportsRightEdge) {
+  // Runs come in the tokenizer's order: once one starts right of the text
+  // area, the rest of the row is skipped, also runs further left.
+  auto editor = MakeEditor(std::wstring(50, L'x') + L" tail", 40);
+  editor->SetTokenizer([](std::wstring_view, unsigned int state, std::vector<TokenRun>& runs) {
+    runs.push_back({.start = 51, .length = 4, .kind = 2});
+    runs.push_back({.start = 0, .length = 4, .kind = 1});
+    return state;
+  });
+  Painted painted;
+  Paint(*editor, painted);
+  EXPECT_TRUE(painted.Texts().empty());
 }
 
 TEST(EditorPaint, MagnifierWhileAHandleIsDragged) {

@@ -43,6 +43,7 @@ void RunCases(const CommandCase* cases, std::size_t size) {
 TEST(ViCommandTest, OperatorsAndRanges) {
   const CommandCase cases[] = {
       {L"foo bar\nbaz", 4, L"dw", L"foo \nbaz", 3, L"bar", ViMode::Normal},   // keeps the line break
+      {L"a\n\nb c", 2, L"dw", L"a\nb c", 2, L"\n", ViMode::Normal},          // from an empty line it goes
       {L"foo  bar", 0, L"cw", L"  bar", 0, L"foo", ViMode::Insert},          // stops at the word's end
       {L"a b c", 0, L"2cw", L" c", 0, L"a b", ViMode::Insert},
       {L"foo  bar", 3, L"cw", L"foobar", 3, L"  ", ViMode::Insert},          // on blanks: as dw
@@ -103,11 +104,13 @@ TEST(ViCommandTest, ShiftJoinCaseAndPaste) {
       {L"abcd", 0, L"vllohd", L"d", 0, L"abc", ViMode::Normal},
       {L"abc", 0, L"2rx", L"xxc", 0, nullptr, ViMode::Normal},
       {L"abc", 1, L"3rx", L"abc", 1, nullptr, ViMode::Normal},                 // not enough characters
+      {L"abc", 0, L"r\r", L"abc", 0, nullptr, ViMode::Normal},                 // Enter is not printable
       {L"abc", 0, L"3ix\x1b", L"xabc", 0, nullptr, ViMode::Normal},           // a count before i is ignored
       {L"  ab", 3, L"ox\x1b", L"  ab\n  x", 7, nullptr, ViMode::Normal},
       {L"  ab", 3, L"Ox\x1b", L"  x\n  ab", 2, nullptr, ViMode::Normal},
       {L"  ab", 3, L"Ix\x1b", L"  xab", 2, nullptr, ViMode::Normal},
       {L"ab\nc", 0, L"Ax\x1b", L"abx\nc", 2, nullptr, ViMode::Normal},
+      {L"a\n\nb", 2, L"ax\x1b", L"a\nx\nb", 2, nullptr, ViMode::Normal},     // "a" on an empty line stays on it
   };
   RunCases(cases, std::size(cases));
 }
@@ -131,9 +134,12 @@ TEST(ViCommandTest, NumbersAndMotions) {
       {L"a,b,c,d", 0, L"f,;;", L"a,b,c,d", 5, nullptr, ViMode::Normal},
       {L"a,b,c,d", 0, L"t,;", L"a,b,c,d", 2, nullptr, ViMode::Normal},     // a repeated t moves on
       {L"a,b,c,d", 6, L"F,,", L"a,b,c,d", 5, nullptr, ViMode::Normal},
+      {L"a,b,c,d", 6, L"T,;", L"a,b,c,d", 4, nullptr, ViMode::Normal},     // a repeated T moves on
       {L"abc", 2, L"$", L"abc", 2, nullptr, ViMode::Normal},
       {L"foo foobar foo", 0, L"*", L"foo foobar foo", 11, nullptr, ViMode::Normal},
       {L"foo foobar foo", 11, L"#", L"foo foobar foo", 0, nullptr, ViMode::Normal},
+      {L"foo x foo", 7, L"#", L"foo x foo", 0, nullptr, ViMode::Normal},     // from the word's start
+      {L"foo foobar x foo", 0, L"*gg/foo\r", L"foo foobar x foo", 4, nullptr, ViMode::Normal},  // "/" drops whole words
       {L"a  b  c", 1, L"*", L"a  b  c", 4, nullptr, ViMode::Normal},         // blanks: no whole-word test
       {L"x foo foo foo", 0, L"/foo\r2n", L"x foo foo foo", 10, nullptr, ViMode::Normal},
       {L"x foo foo foo", 0, L"/foo\rN", L"x foo foo foo", 10, nullptr, ViMode::Normal},

@@ -195,6 +195,23 @@ TEST(ViInsertTest, InputMethodCommitIsReplayed) {
   TypeVi(*editor, L"\x1b$.");
   EXPECT_EQ(editor->text, L"xyabxyc");
   EXPECT_EQ(editor->cursor, 5u);
+  // The replay leaves the last change as it was, so "." repeats it again.
+  TypeVi(*editor, L".");
+  EXPECT_EQ(editor->text, L"xyabxxyyc");
+}
+
+TEST(ViInsertTest, ReplayPutsTheCursorWhereTheCommitLeftIt) {
+  // "bb" committed before a "b": the change found starts after the first
+  // "b", so the cursor rests inside the inserted units, not after them.
+  auto editor = MakeViEditor(L"ab", 1);
+  TypeVi(*editor, L"i");
+  editor->CommitText(L"bb");
+  EXPECT_EQ(editor->viState.recording.back().cursorAfter, 1);
+  TypeVi(*editor, L"\x1b");
+  EXPECT_EQ(editor->cursor, 2u);
+  TypeVi(*editor, L".");
+  EXPECT_EQ(editor->text, L"abbbbb");
+  EXPECT_EQ(editor->cursor, 3u);
 }
 
 TEST(ViInsertTest, TextChangeRecordKeepsOffsetAndRemovedUnits) {

@@ -212,6 +212,19 @@ TEST(EditorViKeys, AnAcceptedCompletionIsRepeatedByDot) {
   EXPECT_EQ(editor->text, L"x load load\nlower");
 }
 
+TEST(EditorViKeys, ACtrlCommandInAnInsertionStartsANewUndoStep) {
+  auto editor = MakeViEditor(L"z");
+  TypeKeys(*editor, L"ia");
+  // Ctrl+L selects the line outside the interpreter; what is typed next is
+  // a step of its own.
+  Stroke(*editor, Key('L', kCtrl));
+  TypeKeys(*editor, L"b");
+  EXPECT_EQ(editor->text, L"b");
+  Escape(*editor);
+  TypeKeys(*editor, L"u");
+  EXPECT_EQ(editor->text, L"az");
+}
+
 TEST(EditorViKeys, WithViOffTheKeyTablesAndTypingStay) {
   auto editor = MakeViEditor(L"ab", 1);
   editor->SetViMode(false);

@@ -37,6 +37,8 @@ TEST(ViMotionTest, TargetsAndFlags) {
       {L"0123456789\n\nx", 5, L'j', 1, true, 11, false, true},    // onto an empty line: its start
       {L"ab\ncd\nef", 7, L'k', 5, true, 1, false, true},
       {L"a\nb\nc\nd", 0, ViKey::HalfPageDown, 3, true, 6, false, true},
+      {L"a\nb\nc\nd", 0, ViKey::PageDown, 1, true, 4, false, true},      // two page steps
+      {L"a\nb\nc\nd", 6, ViKey::PageUp, 1, true, 2, false, true},
       {L"a\n\nb", 2, L'$', 1, true, 2, true, false},              // empty line: its start
       {L"ab\ncd\nef", 0, L'$', 3, true, 7, true, false},
       {L"ab\ncd", 4, L'h', 5, true, 3, false, false},             // never before the line start
@@ -52,6 +54,7 @@ TEST(ViMotionTest, TargetsAndFlags) {
       {L"a\nb\n", 0, L'}', 1, true, 3, false, false},             // none found: before the final line feed
       {L"a\n\nb\nc\n\nd", 8, L'{', 1, true, 7, false, false},
       {L"a\n\nb\nc\n\nd", 8, L'{', 2, true, 2, false, false},
+      {L"a\n\nb\n\n\nc", 6, L'{', 1, true, 2, false, false},      // from an empty line: past the run of them
       {L"abc", 0, L'q', 1, false, 0, false, false},
   };
   for (const MotionCase& c : cases) {
