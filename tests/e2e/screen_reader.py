@@ -59,6 +59,9 @@ GALLERY = [
     (["Down"], ["Memos.", "tree level 2."]),
     (["F10"], ["Menu bar panel."]),
     (["Down"], ["File menu", "New Ctrl+N."]),
+    # The next menu of the bar is another menu: its name comes first.
+    (["Right"], ["Help menu", "About."]),
+    (["Left"], ["File menu", "New Ctrl+N."]),
     (["Down"], ["Open Ctrl+O."]),
     (["Down"], ["Recent collapsed."]),
     (["Right"], ["notes.txt."]),
