@@ -7,6 +7,8 @@
 # (screen_reader.py).
 # Usage: screen_reader.sh PROGRAM WORK gallery
 #          the gallery: controls, list, tree, the File menu, the confirmation
+#        screen_reader.sh DOCK_DEMO WORK dock
+#          the dock demo from the keyboard: groups, tabs and a tab's menu
 #        screen_reader.sh GAME WORK game
 #          the game as a player runs it (a data folder in WORK, music and
 #          sounds off), walked to the first ticket's Bench: the editor spoken
@@ -76,6 +78,10 @@ sleep 3  # it still sets itself up after saying so
 case "$3" in
   gallery)
     timeout -k 10 170 "$1" --seconds 160 >"$work/stdout" 2>"$work/stderr" &
+    runner=$!
+    ;;
+  dock)
+    timeout -k 10 170 "$1" >"$work/stdout" 2>"$work/stderr" &
     runner=$!
     ;;
   game)
