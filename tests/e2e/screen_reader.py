@@ -57,6 +57,9 @@ GALLERY = [
     (["Down"], ["Voice.", "collapsed."]),
     (["Right"], ["expanded"]),
     (["Down"], ["Memos.", "tree level 2."]),
+    # F6 takes the keyboard into the dock's group, Ctrl+Tab to its next tab.
+    (["F6"], ["Editor notes"]),
+    (["Control_L+Tab"], ["Console notes"]),
     (["F10"], ["Menu bar panel."]),
     (["Down"], ["File menu", "New Ctrl+N."]),
     # The next menu of the bar is another menu: its name comes first.

@@ -48,7 +48,14 @@ stop_all() {
 }
 trap stop_all EXIT
 # Orca refuses to start while another Orca of the same user runs (another
-# test, or someone's own): wait for it to end.
+# test, or someone's own). Test runs of other checkouts take turns through a
+# lock of the user's (the resource lock orders only one run's tests); then
+# an Orca of someone's own is waited for.
+exec 9>"${TMPDIR:-/tmp}/vesk-e2e-orca-$(id -u).lock"
+if ! flock -w 600 9; then
+  e2e_fail "another screen-reader case held the Orca lock for ten minutes"
+  e2e_finish
+fi
 for _ in $(seq 120); do
   pgrep -u "$(id -u)" -x orca >/dev/null || break
   sleep 1

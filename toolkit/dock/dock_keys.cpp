@@ -1,16 +1,29 @@
 #include "toolkit/dock/dock_keys.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/keys.h"
 #include "toolkit/dock/dock_node.h"
+#include "toolkit/dock/dockable_panel.h"
 
 namespace vx::ui::dock {
 
 namespace {
 
 int Wrap(int index, int count) { return ((index % count) + count) % count; }
+
+// The first Tab stop inside the element, depth first; the panel may not be
+// laid out yet (it was a hidden tab), so sizes are not asked.
+Element* FirstTabStop(Element& element) {
+  for (const std::shared_ptr<Element>& child : element.Children()) {
+    if (!child || !child->IsVisible() || !child->IsEffectivelyEnabled()) continue;
+    if (child->IsTabStop()) return child.get();
+    if (Element* inside = FirstTabStop(*child)) return inside;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -58,6 +71,11 @@ bool HandleDockKey(DockHost& host, const KeyEvent& event) {
   }
   if (target.empty()) return false;
   host.ActivatePanel(target, DockHost::TakeFocus::Yes);
+  // A panel that takes no focus itself hands it to its first control.
+  if (host.FocusedPanelId() != target) {
+    if (const std::shared_ptr<DockablePanel> panel = host.PanelElement(target))
+      if (Element* first = FirstTabStop(*panel)) first->Focus();
+  }
   return true;
 }
 

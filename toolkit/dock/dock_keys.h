@@ -3,7 +3,8 @@
 // the focus, Ctrl+Shift+Tab and Ctrl+Page Up the previous one; F6 and
 // Shift+F6 move to the next or previous group; Shift+F10 and the
 // Applications key open the tab menu of the focused panel. A tab or group
-// reached this way shows its panel and gives it the focus. UI thread only.
+// reached this way shows its panel and gives it the focus (a panel that
+// takes none gives it to its first control). UI thread only.
 #pragma once
 
 #include "toolkit/dock/dock_host.h"

@@ -60,6 +60,19 @@ TEST_F(DockKeysTest, TabKeysMoveWithinTheFocusedGroupAndF6BetweenGroups) {
   }
 }
 
+TEST_F(DockKeysTest, APanelThatTakesNoFocusHandsItToItsFirstControl) {
+  auto panel = std::make_shared<DockablePanel>(L"b", L"B");
+  auto field = std::make_shared<Element>();
+  field->SetFocusable(true);
+  panel->AddChild(field);
+  manager.panels[L"b"] = panel;
+  Show("[a* b]");
+  FocusOn(headless, L"a");
+  ASSERT_TRUE(HandleDockKey(*main, Key(kKeyTab, kModCtrl)));
+  EXPECT_TRUE(field->HasFocus());
+  EXPECT_EQ(main->FocusedPanelId(), L"b");
+}
+
 TEST_F(DockKeysTest, TheTabMenuKeysOpenTheFocusedPanelsTabMenu) {
   ShowFixedTabs("[a* b]");
   EXPECT_FALSE(HandleDockKey(*main, Key(kKeyF10, kModShift)));  // no panel focused
