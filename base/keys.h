@@ -38,6 +38,7 @@ inline constexpr std::uint32_t kKeySubtract = 109;  // numeric keypad -
 inline constexpr std::uint32_t kKeyF1 = 112;
 inline constexpr std::uint32_t kKeyF2 = 113;
 inline constexpr std::uint32_t kKeyF4 = 115;
+inline constexpr std::uint32_t kKeyF6 = 117;
 inline constexpr std::uint32_t kKeyF10 = 121;
 inline constexpr std::uint32_t kKeyF11 = 122;
 inline constexpr std::uint32_t kKeyPlus = 187;   // the main keyboard's =/+ key

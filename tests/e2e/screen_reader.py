@@ -1,7 +1,7 @@
 """Drives a program with XTest keys while Orca listens, and checks what Orca
 would say: the SPEECH OUTPUT lines of its debug file.
 
-Usage: screen_reader.py DEBUG_FILE gallery|game
+Usage: screen_reader.py DEBUG_FILE gallery|game|dock
   Waits for each step's utterances (in order, each a piece of one utterance
   after the step's key, or with "re:" a pattern found in one) and prints one
   "FAIL:" line per step that did not come; exits 1 after any. Prints every
@@ -57,8 +57,14 @@ GALLERY = [
     (["Down"], ["Voice.", "collapsed."]),
     (["Right"], ["expanded"]),
     (["Down"], ["Memos.", "tree level 2."]),
+    # F6 takes the keyboard into the dock's group, Ctrl+Tab to its next tab.
+    (["F6"], ["Editor notes"]),
+    (["Control_L+Tab"], ["Console notes"]),
     (["F10"], ["Menu bar panel."]),
     (["Down"], ["File menu", "New Ctrl+N."]),
+    # The next menu of the bar is another menu: its name comes first.
+    (["Right"], ["Help menu", "About."]),
+    (["Left"], ["File menu", "New Ctrl+N."]),
     (["Down"], ["Open Ctrl+O."]),
     (["Down"], ["Recent collapsed."]),
     (["Right"], ["notes.txt."]),
@@ -155,6 +161,25 @@ def check_reader():
     return failures
 
 
+# The dock demo from the keyboard alone: F6 enters the first group and goes
+# on to the next, Ctrl+Tab and Ctrl+Page_Down select the next tab of the
+# group, Shift+F10 opens the focused panel's tab menu; each panel and menu
+# row is heard as it takes the focus.
+DOCK = [
+    ([], ["Dock demo frame."]),
+    (["F6"], ["Editor"]),
+    (["Control_L+Tab"], ["Registers"]),
+    (["F6"], ["Console"]),
+    (["Control_L+Page_Down"], ["Scope"]),
+    (["Shift_L+F6"], ["Registers"]),
+    # The tab menu opens with no row chosen, as a context menu does: Down
+    # takes the first.
+    (["Shift_L+F10", "Down"], ["Float Panel"]),
+    (["Down"], ["Maximize Panel"]),
+    (["Escape"], ["Registers"]),
+]
+
+
 def matches(piece, utterance):
     if piece.startswith("re:"):
         return re.search(piece[3:], utterance) is not None
@@ -211,7 +236,7 @@ class Speech:
 
 def main():
     path, mode = sys.argv[1], sys.argv[2]
-    steps = GALLERY if mode == "gallery" else GAME
+    steps = {"gallery": GALLERY, "game": GAME, "dock": DOCK}[mode]
     speech = Speech(path)
     display = xtest_keys.Display(os.environ.get("DISPLAY", ""))
     failures = check_reader()

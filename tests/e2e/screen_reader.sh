@@ -7,6 +7,8 @@
 # (screen_reader.py).
 # Usage: screen_reader.sh PROGRAM WORK gallery
 #          the gallery: controls, list, tree, the File menu, the confirmation
+#        screen_reader.sh DOCK_DEMO WORK dock
+#          the dock demo from the keyboard: groups, tabs and a tab's menu
 #        screen_reader.sh GAME WORK game
 #          the game as a player runs it (a data folder in WORK, music and
 #          sounds off), walked to the first ticket's Bench: the editor spoken
@@ -46,7 +48,14 @@ stop_all() {
 }
 trap stop_all EXIT
 # Orca refuses to start while another Orca of the same user runs (another
-# test, or someone's own): wait for it to end.
+# test, or someone's own). Test runs of other checkouts take turns through a
+# lock of the user's (the resource lock orders only one run's tests); then
+# an Orca of someone's own is waited for.
+exec 9>"${TMPDIR:-/tmp}/vesk-e2e-orca-$(id -u).lock"
+if ! flock -w 600 9; then
+  e2e_fail "another screen-reader case held the Orca lock for ten minutes"
+  e2e_finish
+fi
 for _ in $(seq 120); do
   pgrep -u "$(id -u)" -x orca >/dev/null || break
   sleep 1
@@ -76,6 +85,10 @@ sleep 3  # it still sets itself up after saying so
 case "$3" in
   gallery)
     timeout -k 10 170 "$1" --seconds 160 >"$work/stdout" 2>"$work/stderr" &
+    runner=$!
+    ;;
+  dock)
+    timeout -k 10 170 "$1" >"$work/stdout" 2>"$work/stderr" &
     runner=$!
     ;;
   game)

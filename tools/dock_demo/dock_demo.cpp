@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "toolkit/dock/dock_keys.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_node.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -43,6 +44,9 @@ bool SetUp(DockDemo& demo, int width, int height) {
   manager.panels[kScope]->SetPlaying(true);
   demo.window->SetContent(demo.host);
   demo.window->SetFrameCallback([host = demo.host.get()](double seconds) { host->Update(seconds); });
+  demo.window->SetUnhandledKeyHandler([host = demo.host.get()](const vx::ui::KeyEvent& event, bool press) {
+    return press && vx::ui::dock::HandleDockKey(*host, event);
+  });
   demo.host->SetRoot(vx::ui::dock::MakeSplitNode(vx::ui::Orientation::Horizontal, 0.62f,
                                                  vx::ui::dock::MakeTabsNode({kEditor, kRegisters}, 0),
                                                  vx::ui::dock::MakeTabsNode({kConsole, kScope}, 0)));

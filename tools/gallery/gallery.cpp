@@ -31,6 +31,7 @@
 #include "toolkit/controls/text_dialogs.h"
 #include "toolkit/controls/timecode_field.h"
 #include "toolkit/dock/dock_host.h"
+#include "toolkit/dock/dock_keys.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_node.h"
 #include "toolkit/dock/dockable_panel.h"
@@ -314,6 +315,9 @@ GalleryPtr SetUp(int width, int height) {
     stage->AddChild(dialog);
   g.window->SetContent(stage);
   g.window->SetFrameCallback([host = dock.get()](double seconds) { host->Update(seconds); });
+  g.window->SetUnhandledKeyHandler([host = dock.get()](const vx::ui::KeyEvent& event, bool press) {
+    return press && vx::ui::dock::HandleDockKey(*host, event);
+  });
 
   // ---- The menu ----
   using vx::ui::MenuItem;

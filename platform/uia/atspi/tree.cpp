@@ -44,10 +44,16 @@ struct Entry {
   // against this).
   Reading reported;
   bool reported_known = false;
+  // The name of the menu holding the element when the element took the
+  // focus (empty outside a menu).
+  std::string menu_name;
   std::string fixed_name;  // of the application and the announcer
   std::string name;        // the answers handed out, kept alive here
   std::string description;
   bool defunct = false;
+  // Left behind by the element it stood for (see Tree::Detach): answers its
+  // last readings and reads nothing more until it is retired.
+  bool detached = false;
   bool children_known = false;
   std::uint64_t children_stamp = 0;
   std::vector<AtkObject*> children;  // the tree owns them
@@ -209,7 +215,7 @@ void Retire(AtkObject* object);
 
 // A provider answer: UIA_E_ELEMENTNOTAVAILABLE makes the object defunct.
 bool Answered(AtkObject* object, HRESULT hr) {
-  if (hr == UIA_E_ELEMENTNOTAVAILABLE) Retire(object);
+  if (hr == UIA_E_ELEMENTNOTAVAILABLE && !EntryOf(object)->detached) Retire(object);
   return hr == S_OK;
 }
 
@@ -223,6 +229,7 @@ bool Usable(AtkObject* object) {
 bool Fresh(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (!Usable(object)) return false;
+  if (entry->detached) return entry->snap_known;
   if (entry->snap_known && entry->tree->Current(entry->snap_stamp)) return true;
   const std::uint64_t stamp = entry->tree->Stamp();
   Snapshot snap;
@@ -237,6 +244,7 @@ bool Fresh(AtkObject* object) {
 bool FreshText(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (!Usable(object)) return false;
+  if (entry->detached) return entry->text_known;
   if (entry->text_known && entry->tree->Current(entry->text_stamp)) return true;
   const std::uint64_t stamp = entry->tree->Stamp();
   TextReading text;
@@ -1299,12 +1307,19 @@ void Retire(AtkObject* object) {
 
 void EnsureChildren(AtkObject* object) {
   Entry* entry = EntryOf(object);
-  if (entry->defunct || entry->kind == Kind::Announcer) return;
+  if (entry->defunct || entry->detached || entry->kind == Kind::Announcer) return;
   if (entry->children_known && entry->tree->Current(entry->children_stamp)) return;
   entry->tree->ReadChildrenOf(object);
 }
 
 void Changed(AtkObject* object) { EntryOf(object)->tree->ActionDone(); }
+
+// The name of the menu holding an object; empty when its parent is no menu.
+std::string MenuNameAbove(AtkObject* object) {
+  AtkObject* parent = EntryOf(object)->parent;
+  if (!parent || !Fresh(parent) || EntryOf(parent)->snap.control_type != UIA_MenuControlTypeId) return {};
+  return NameOf(EntryOf(parent)->snap);
+}
 
 // The states whose changes are told: those the snapshot gives.
 constexpr AtkStateType kFollowedStates[] = {
@@ -1325,6 +1340,8 @@ Tree::Tree(std::string application_name, std::function<std::vector<WindowRoot>()
 
 Tree::~Tree() {
   for (auto& [id, object] : objects_) g_object_unref(object);
+  for (AtkObject* object : detached_) g_object_unref(object);
+  for (AtkObject* object : detached_earlier_) g_object_unref(object);
   for (AtkObject* object : retired_) g_object_unref(object);
   g_object_unref(announcer_);
   g_object_unref(application_);
@@ -1379,6 +1396,11 @@ AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& r
   // parent's children are read (telling the bus of those it was not given).
   EnsureChildren(application_);
   AtkObject* parent = Find(chain.back().second);
+  if (!parent) {
+    // A window whose object was retired within this frame: listed anew.
+    ReadChildrenOf(application_);
+    parent = Find(chain.back().second);
+  }
   if (!parent || EntryOf(parent)->parent != application_) return nullptr;
   for (std::size_t i = chain.size() - 1; i-- > 0;) {
     EnsureChildren(parent);
@@ -1397,7 +1419,13 @@ AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& r
 void Tree::Retire(AtkObject* object) {
   Entry* entry = EntryOf(object);
   entry->defunct = true;
-  entry->children.clear();
+  // What was reached through the object leaves the tree with it (an object
+  // under a defunct parent could never be found through its ancestors
+  // again), defunct from the next focus report on.
+  for (AtkObject* child : std::exchange(entry->children, {}))
+    if (EntryOf(child)->parent == object && !EntryOf(child)->defunct && !EntryOf(child)->detached &&
+        EntryOf(child)->kind == Kind::Element)
+      Detach(child);
   auto it = objects_.find(entry->runtime_id);
   if (it != objects_.end() && it->second == object) {
     objects_.erase(it);
@@ -1507,7 +1535,73 @@ void Tree::SetActiveWindow(HWND hwnd) {
   }
 }
 
+// The focus's object is reused only under a parent that still stands for
+// the element above the focus. A parent whose provider answers no more (a
+// window given its content again) would leave the focus under a dead
+// object; a menu that now shows another menu (the next title of a menu bar,
+// in the same level, whose rows keep their ids) would make the new menu's
+// first row the old first row renamed, and a reader would never hear that
+// the menu changed. The menu's name is compared with the one it had when
+// the row took the focus: the bus may have read the new name in between.
+void Tree::RetireStaleParent(const std::vector<int>& runtime_id) {
+  AtkObject* known = Find(runtime_id);
+  AtkObject* parent = known ? EntryOf(known)->parent : nullptr;
+  if (!parent || EntryOf(parent)->kind != Kind::Element || EntryOf(parent)->defunct) return;
+  const Entry* above = EntryOf(parent);
+  if (!above->snap_known || above->snap.control_type != UIA_MenuControlTypeId) return;
+  Snapshot now;
+  const HRESULT hr = ReadSnapshot(above->node, &now);
+  const bool renamed = hr == S_OK && known == focused_ && !EntryOf(known)->menu_name.empty() &&
+                       NameOf(now) != EntryOf(known)->menu_name;
+  if (hr != UIA_E_ELEMENTNOTAVAILABLE && !renamed) return;
+  AtkObject* grandparent = above->parent;
+  const HWND window = above->hwnd;
+  const bool was_active = active_ == parent;
+  Detach(parent);
+  if (grandparent && !EntryOf(grandparent)->defunct) ReadChildrenOf(grandparent);
+  if (was_active) SetActiveWindow(window);
+}
+
+void Tree::Detach(AtkObject* object) {
+  Entry* entry = EntryOf(object);
+  for (AtkObject* child : entry->children)
+    if (EntryOf(child)->parent == object && EntryOf(child)->kind == Kind::Element && !EntryOf(child)->defunct &&
+        !EntryOf(child)->detached)
+      Detach(child);
+  entry->detached = true;
+  auto it = objects_.find(entry->runtime_id);
+  if (it != objects_.end() && it->second == object) {
+    objects_.erase(it);
+    detached_.push_back(object);  // the reference the map held
+  }
+  if (entry->hwnd) {
+    auto window = windows_.find(entry->hwnd);
+    if (window != windows_.end() && window->second == object) windows_.erase(window);
+    entry->hwnd = nullptr;  // the window's new object answers for it now
+  }
+}
+
+void Tree::RetireDetached() {
+  // Those detached since the last report stay for this one.
+  for (AtkObject* object : std::exchange(detached_earlier_, std::exchange(detached_, {}))) {
+    Entry* entry = EntryOf(object);
+    if (!entry->defunct) {
+      entry->defunct = true;
+      entry->children.clear();
+      if (focused_ == object) focused_ = nullptr;
+      if (active_ == object) active_ = nullptr;
+      std::erase(open_dialogs_, object);
+      atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
+    }
+    retired_.push_back(object);
+  }
+}
+
 void Tree::Focus(const Reading& reading) {
+  // Objects left behind before the last report have served the reader's
+  // look back at where the focus was.
+  RetireDetached();
+  if (reading.node) RetireStaleParent(reading.runtime_id);
   AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id) : nullptr;
   if (object) {
     Entry* entry = EntryOf(object);
@@ -1532,6 +1626,7 @@ void Tree::Focus(const Reading& reading) {
     Entry* entry = EntryOf(object);
     entry->reported = reading;
     entry->reported_known = true;
+    entry->menu_name = MenuNameAbove(object);
     // Moving among the items of one container changes its selection.
     AtkObject* parent = entry->parent;
     if (old && parent && EntryOf(old)->parent == parent && ATK_IS_SELECTION(parent) &&

@@ -125,6 +125,16 @@ class Tree {
   void SetChildren(AtkObject* object, std::vector<AtkObject*> now);
   // Tells the bus what differs between the reported and the new reading.
   void ReportChanges(AtkObject* object, const Reading& now);
+  // Retires the parent of the focus's object when it no longer stands for
+  // the element above the focus (see the definition), with the objects
+  // below it, and reads its own parent again.
+  void RetireStaleParent(const std::vector<int>& runtime_id);
+  // Takes an object and the objects below it out of the tree without making
+  // them defunct yet: a reader that looks back from the new focus at the
+  // old one (to tell which containers it entered) still finds it. Those
+  // detached before a focus report turn defunct at the report after it.
+  void Detach(AtkObject* object);
+  void RetireDetached();
 
   std::function<void()> on_change_;
   std::function<std::vector<WindowRoot>()> list_windows_;
@@ -139,6 +149,8 @@ class Tree {
   // Objects that became defunct: kept until the tree ends, since the bus may
   // still hold them.
   std::vector<AtkObject*> retired_;
+  std::vector<AtkObject*> detached_;          // since the last focus report
+  std::vector<AtkObject*> detached_earlier_;  // before it
 };
 
 // Reads a snapshot of an element in one call on its window's thread.

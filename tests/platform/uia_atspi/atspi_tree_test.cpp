@@ -24,9 +24,11 @@
 #include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
 #include "platform/win32/headless.h"
+#include "platform/win32/input.h"
 #include "platform/win32/queue.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/collections/list_view.h"
+#include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/controls/about_dialog.h"
 #include "toolkit/controls/agent_instructions_dialog.h"
 #include "toolkit/controls/button.h"
@@ -994,6 +996,79 @@ TEST_F(AtspiTreeTest, ItemsTellTheirPlaceInTheirSet) {
   EXPECT_EQ(rows[0].substr(0, 2), "1/");
   EXPECT_EQ(rows[1].substr(0, 2), "2/");
   EXPECT_EQ(rows[0].substr(1), rows[1].substr(1));  // one set size
+}
+
+// Right in an open menu of a menu bar shows the next title's menu in the same
+// level; to a reader that is another menu, named by its title, whose first
+// row is a new object (not the old first row renamed).
+TEST_F(AtspiTreeTest, MovingToTheNextMenuOfTheBarFocusesARowOfANewMenuNamedByItsTitle) {
+  window->SetMenuBar({vx::ui::MenuSpec{L"&File", {vx::ui::MenuItem(1, L"New"), vx::ui::MenuItem(2, L"Open")}},
+                      vx::ui::MenuSpec{L"&Help", {vx::ui::MenuItem(3, L"About")}}},
+                     nullptr);
+  window->ShowAndActivate();
+  window->Relayout();
+  FrameWatch watch;
+  Tree objects("Menus", [&watch] { return watch.Windows(); });
+  watch.Step();
+  struct Seen {
+    std::string row, menu, menu_role;
+    AtkObject* object = nullptr;
+    // The row that had the focus before, as a reader finds it when it looks
+    // back from the new focus: its name ("" when defunct).
+    std::string before;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    FrameWatch::Changes changes = watch.Step();
+    objects.WindowsChanged();
+    objects.Focus(changes.focus);
+    AtkObject* row = objects.Focused();
+    Seen s;
+    if (!seen.empty() && seen.back().object && !Tree::IsDefunct(seen.back().object))
+      s.before = atk_object_get_name(seen.back().object);
+    if (row) {
+      s.object = row;
+      s.row = atk_object_get_name(row);
+      if (AtkObject* menu = atk_object_get_parent(row)) {
+        s.menu = atk_object_get_name(menu);
+        s.menu_role = atk_role_get_name(atk_object_get_role(menu));
+      }
+    }
+    seen.push_back(s);
+  };
+  auto key = [&](int virtual_key) {
+    win32::PostMessageW(window->NativeHandle(), win32::WM_KEYDOWN, static_cast<win32::WPARAM>(virtual_key), 0);
+  };
+  std::vector<std::function<void()>> steps = {
+      [&] { look(); },
+      [&] { key(win32::VK_RIGHT); },
+      [&] {
+        // A reader asks for the menu's name before the focus move is told.
+        atk_object_get_name(atk_object_get_parent(seen[0].object));
+        look();
+      },
+      [&] { key(win32::VK_LEFT); }, [&] { look(); }, [&] { key(win32::VK_ESCAPE); key(win32::VK_ESCAPE); },
+  };
+  std::size_t next = 0;
+  vx::ui::Window driver;
+  driver.SetFrameCallback([&](double) {
+    if (next < steps.size()) steps[next++]();
+    else win32::ReleaseCapture();  // ends a session the keys did not end
+  });
+  window->PaintedMenuBar()->TrackMenu(0, false);
+  driver.SetFrameCallback(nullptr);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].row, "New");
+  EXPECT_EQ(seen[0].menu, "File");
+  EXPECT_EQ(seen[0].menu_role, "menu");
+  EXPECT_EQ(seen[1].row, "About");
+  EXPECT_EQ(seen[1].menu, "Help");
+  EXPECT_NE(seen[1].object, seen[0].object);
+  EXPECT_EQ(seen[1].before, "New");  // not defunct while the reader looks back
+  EXPECT_TRUE(Tree::IsDefunct(seen[0].object));  // from the next report on
+  EXPECT_EQ(seen[2].row, "New");
+  EXPECT_EQ(seen[2].menu, "File");
+  EXPECT_NE(seen[2].object, seen[1].object);
 }
 
 }  // namespace
