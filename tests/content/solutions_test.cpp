@@ -51,7 +51,7 @@ constexpr SolutionCase kCases[] = {
     {"1-04-downlink", "digit-zero.lc1",
      "Test 1 of 6: Tick 5: delivered $00 to the host as byte 1; the specification calls for $57 ('W')."},
 
-    {"1-05-fixed-width", "count-up.lc1", "All 6 tests pass in 1097 ticks with 11 lines."},
+    {"1-05-fixed-width", "count-up.lc1", "All 6 tests pass in 1321 ticks with 11 lines."},
     {"1-05-fixed-width", "no-drain.lc1",
      "Test 2 of 6: Tick 37: transmitted $20 (' ') as byte 9; the specification calls for $57 ('W')."},
     {"1-05-fixed-width", "keeps-overflow.lc1",
@@ -92,7 +92,7 @@ constexpr SolutionCase kCases[] = {
     {"2-03-sync-hunt", "hunts-inside.lc1",
      "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1 for frame 1; the specification calls for $16."},
 
-    {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3043 ticks with 19 lines."},
+    {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3261 ticks with 19 lines."},
     {"2-04-checksum", "sum-never-cleared.lc1",
      "Test 2 of 8: Tick 217: transmitted $07 as frame 2, check byte; the specification calls for $8D."},
     {"2-04-checksum", "length-in-sum.lc1",
@@ -120,7 +120,7 @@ constexpr SolutionCase kCases[] = {
     {"2-06-parity", "odd-parity.lc1",
      "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
 
-    {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2969 ticks with 16 lines."},
+    {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2974 ticks with 16 lines."},
     {"3-01-crc-eight", "never-reset.lc1",
      "Test 2 of 8: Tick 622: transmitted $71 ('q') as reading 2, check byte; the specification calls for $20 (' ')."},
     {"3-01-crc-eight", "keeps-bit-eight.lc1",
