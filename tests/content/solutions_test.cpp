@@ -128,7 +128,7 @@ constexpr SolutionCase kCases[] = {
     {"3-01-crc-eight", "seven-steps.lc1",
      "Test 1 of 8: Tick 281: transmitted $D6 as reading 1, check byte; the specification calls for $F4."},
 
-    {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2001 ticks with 22 lines."},
+    {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2015 ticks with 22 lines."},
     {"3-02-crc-engine", "no-reset.lc1",
      "Test 2 of 8: Tick 226: transmitted $6F ('o') as frame 2, check byte 1; the specification calls for "
      "$C1."},
@@ -191,7 +191,7 @@ constexpr SolutionCase kCases[] = {
     {"3-05-party-line", "low-byte-only.lc1",
      "Test 4 of 9: Tick 693: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
 
-    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6289 ticks with 39 lines."},
+    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6367 ticks with 39 lines."},
     {"3-06-crc-by-hand", "unsigned-top-test.lc1",
      "Test 1 of 7: Tick 602: transmitted $00 as frame 1, check byte 1; the specification calls for $BA."},
     {"3-06-crc-by-hand", "byte-in-low-half.lc1",
@@ -383,7 +383,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 474: the retry after BUSY number 1 was due by tick 473, and nothing was transmitted in time. "
      "The card was in a wait."},
 
-    {"6-01-slip-encode", "shared-send.lc1", "All 8 tests pass in 621 ticks with 14 lines."},
+    {"6-01-slip-encode", "shared-send.lc1", "All 8 tests pass in 656 ticks with 14 lines."},
     {"6-01-slip-encode", "end-before-each.lc1",
      "Test 1 of 8: Tick 47: transmitted $C0, but the specification's transmission was already complete after 9 bytes."},
     {"6-01-slip-encode", "swapped-escapes.lc1",
@@ -401,7 +401,7 @@ constexpr SolutionCase kCases[] = {
     {"6-02-slip-decode", "esc-end-closes.lc1",
      "Test 5 of 8: Tick 48: delivered $02 to the host as byte 6; the specification calls for $C0."},
 
-    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6943 ticks with 13 lines."},
+    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6947 ticks with 13 lines."},
     {"6-03-run-length", "no-cap.lc1",
      "Test 6 of 9: Tick 2401: transmitted $58 ('X') as byte 1; the specification calls for $FF."},
     {"6-03-run-length", "count-from-zero.lc1",
