@@ -478,8 +478,8 @@ constexpr SolutionCase kCases[] = {
      "bytes."},
     {"7-02-nmea-check", "no-empty-check.lc1",
      "Test 6 of 7: Tick 2540: delivered $47 ('G') to the host as byte 46; the specification calls for $0D."},
-    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3074 ticks with 18 lines."},
-    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3572 ticks with 20 lines."},
+    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3378 ticks with 18 lines."},
+    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3925 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
      "Test 1 of 7: Tick 312: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "starts-at-zero.lc1",
@@ -490,6 +490,10 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 313: transmitted $5E ('^') as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "house-polynomial.lc1",
      "Test 1 of 7: Tick 307: transmitted $29 (')') as byte 7; the specification calls for $76 ('v')."},
+    // Reads once more after an empty message: a second one in a row is sent
+    // as a byte.
+    {"7-03-modbus", "skips-one-empty.lc1",
+     "Test 4 of 7: Tick 615: transmitted $FF as byte 17; the specification calls for $06."},
     {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2712 ticks with 35 lines."},
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
      "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
