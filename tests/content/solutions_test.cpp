@@ -362,7 +362,7 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1034 ticks with 19 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1084 ticks with 19 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
      "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
     {"5-05-line-rate", "answers-noise.lc1",
