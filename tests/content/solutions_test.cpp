@@ -51,7 +51,7 @@ constexpr SolutionCase kCases[] = {
     {"1-04-downlink", "digit-zero.lc1",
      "Test 1 of 6: Tick 5: delivered $00 to the host as byte 1; the specification calls for $57 ('W')."},
 
-    {"1-05-fixed-width", "count-up.lc1", "All 6 tests pass in 1097 ticks with 11 lines."},
+    {"1-05-fixed-width", "count-up.lc1", "All 6 tests pass in 1321 ticks with 11 lines."},
     {"1-05-fixed-width", "no-drain.lc1",
      "Test 2 of 6: Tick 37: transmitted $20 (' ') as byte 9; the specification calls for $57 ('W')."},
     {"1-05-fixed-width", "keeps-overflow.lc1",
@@ -92,7 +92,7 @@ constexpr SolutionCase kCases[] = {
     {"2-03-sync-hunt", "hunts-inside.lc1",
      "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1 for frame 1; the specification calls for $16."},
 
-    {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3043 ticks with 19 lines."},
+    {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3261 ticks with 19 lines."},
     {"2-04-checksum", "sum-never-cleared.lc1",
      "Test 2 of 8: Tick 217: transmitted $07 as frame 2, check byte; the specification calls for $8D."},
     {"2-04-checksum", "length-in-sum.lc1",
@@ -120,7 +120,7 @@ constexpr SolutionCase kCases[] = {
     {"2-06-parity", "odd-parity.lc1",
      "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
 
-    {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2969 ticks with 16 lines."},
+    {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2974 ticks with 16 lines."},
     {"3-01-crc-eight", "never-reset.lc1",
      "Test 2 of 8: Tick 622: transmitted $71 ('q') as reading 2, check byte; the specification calls for $20 (' ')."},
     {"3-01-crc-eight", "keeps-bit-eight.lc1",
@@ -128,7 +128,7 @@ constexpr SolutionCase kCases[] = {
     {"3-01-crc-eight", "seven-steps.lc1",
      "Test 1 of 8: Tick 281: transmitted $D6 as reading 1, check byte; the specification calls for $F4."},
 
-    {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2001 ticks with 22 lines."},
+    {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2015 ticks with 22 lines."},
     {"3-02-crc-engine", "no-reset.lc1",
      "Test 2 of 8: Tick 226: transmitted $6F ('o') as frame 2, check byte 1; the specification calls for "
      "$C1."},
@@ -191,7 +191,7 @@ constexpr SolutionCase kCases[] = {
     {"3-05-party-line", "low-byte-only.lc1",
      "Test 4 of 9: Tick 693: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
 
-    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6289 ticks with 39 lines."},
+    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6367 ticks with 39 lines."},
     {"3-06-crc-by-hand", "unsigned-top-test.lc1",
      "Test 1 of 7: Tick 602: transmitted $00 as frame 1, check byte 1; the specification calls for $BA."},
     {"3-06-crc-by-hand", "byte-in-low-half.lc1",
@@ -362,7 +362,7 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1034 ticks with 19 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1084 ticks with 19 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
      "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
     {"5-05-line-rate", "answers-noise.lc1",
@@ -383,7 +383,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 474: the retry after BUSY number 1 was due by tick 473, and nothing was transmitted in time. "
      "The card was in a wait."},
 
-    {"6-01-slip-encode", "shared-send.lc1", "All 8 tests pass in 621 ticks with 14 lines."},
+    {"6-01-slip-encode", "shared-send.lc1", "All 8 tests pass in 656 ticks with 14 lines."},
     {"6-01-slip-encode", "end-before-each.lc1",
      "Test 1 of 8: Tick 47: transmitted $C0, but the specification's transmission was already complete after 9 bytes."},
     {"6-01-slip-encode", "swapped-escapes.lc1",
@@ -401,7 +401,7 @@ constexpr SolutionCase kCases[] = {
     {"6-02-slip-decode", "esc-end-closes.lc1",
      "Test 5 of 8: Tick 48: delivered $02 to the host as byte 6; the specification calls for $C0."},
 
-    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6943 ticks with 13 lines."},
+    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6947 ticks with 13 lines."},
     {"6-03-run-length", "no-cap.lc1",
      "Test 6 of 9: Tick 2401: transmitted $58 ('X') as byte 1; the specification calls for $FF."},
     {"6-03-run-length", "count-from-zero.lc1",
@@ -478,8 +478,8 @@ constexpr SolutionCase kCases[] = {
      "bytes."},
     {"7-02-nmea-check", "no-empty-check.lc1",
      "Test 6 of 7: Tick 2540: delivered $47 ('G') to the host as byte 46; the specification calls for $0D."},
-    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3074 ticks with 18 lines."},
-    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3572 ticks with 20 lines."},
+    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3378 ticks with 18 lines."},
+    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3925 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
      "Test 1 of 7: Tick 312: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "starts-at-zero.lc1",
@@ -490,6 +490,10 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 313: transmitted $5E ('^') as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "house-polynomial.lc1",
      "Test 1 of 7: Tick 307: transmitted $29 (')') as byte 7; the specification calls for $76 ('v')."},
+    // Reads once more after an empty message: a second one in a row is sent
+    // as a byte.
+    {"7-03-modbus", "skips-one-empty.lc1",
+     "Test 4 of 7: Tick 615: transmitted $FF as byte 17; the specification calls for $06."},
     {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2712 ticks with 35 lines."},
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
      "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
