@@ -1016,6 +1016,7 @@ TEST_F(AtspiTreeTest, MovingToTheNextMenuOfTheBarFocusesARowOfANewMenuNamedByIts
     // The row that had the focus before, as a reader finds it when it looks
     // back from the new focus: its name ("" when defunct).
     std::string before;
+    std::string place;  // "posinset/setsize"
   };
   std::vector<Seen> seen;
   auto look = [&] {
@@ -1029,6 +1030,15 @@ TEST_F(AtspiTreeTest, MovingToTheNextMenuOfTheBarFocusesARowOfANewMenuNamedByIts
     if (row) {
       s.object = row;
       s.row = atk_object_get_name(row);
+      AtkAttributeSet* set = atk_object_get_attributes(row);
+      std::string place, size;
+      for (GSList* at = set; at; at = at->next) {
+        auto* pair = static_cast<AtkAttribute*>(at->data);
+        if (std::string(pair->name) == "posinset") place = pair->value;
+        if (std::string(pair->name) == "setsize") size = pair->value;
+      }
+      atk_attribute_set_free(set);
+      s.place = place + "/" + size;
       if (AtkObject* menu = atk_object_get_parent(row)) {
         s.menu = atk_object_get_name(menu);
         s.menu_role = atk_role_get_name(atk_object_get_role(menu));
@@ -1059,6 +1069,7 @@ TEST_F(AtspiTreeTest, MovingToTheNextMenuOfTheBarFocusesARowOfANewMenuNamedByIts
   driver.SetFrameCallback(nullptr);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].row, "New");
+  EXPECT_EQ(seen[0].place, "1/2");  // its place among the menu's rows
   EXPECT_EQ(seen[0].menu, "File");
   EXPECT_EQ(seen[0].menu_role, "menu");
   EXPECT_EQ(seen[1].row, "About");
