@@ -753,6 +753,8 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
     const char* name;
     const char* description;
     std::function<void(vx::ui::StackPanel&)> open;  // makes, adds and opens the dialog
+    // The push buttons below the dialog, depth first (not checked when empty).
+    std::vector<std::string> buttons = {};
   };
   const Case cases[] = {
       {"Tree Puzzles", "Sort the grid.",
@@ -760,14 +762,17 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
          auto d = std::make_shared<vx::ui::AboutDialog>();
          host.AddChild(d);
          d->title = L"Tree Puzzles", d->description = L"Sort the grid.";
+         d->links = {{L"Project page", L"https://example.org"}};
          d->Open();
-       }},
+       },
+       {"Project page", "Close"}},
       {"Delete the ticket?", "Its firmware is lost.",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::ConfirmationDialog>();
          host.AddChild(d);
          d->Open(L"Delete the ticket?", L"Its firmware is lost.", L"Delete", L"Keep");
-       }},
+       },
+       {"Delete", "Keep"}},
       {"Scanning", "Reading the deck.",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::ModalDialog>();
@@ -825,6 +830,20 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
     EXPECT_STREQ(atk_object_get_name(shown), c.name);
     EXPECT_STREQ(atk_object_get_description(shown), c.description);
     EXPECT_TRUE(HasState(shown, ATK_STATE_MODAL));
+    if (!c.buttons.empty()) {
+      std::vector<std::string> buttons;
+      std::function<void(AtkObject*)> collect = [&](AtkObject* at) {
+        for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+          AtkObject* child = atk_object_ref_accessible_child(at, i);
+          if (atk_object_get_role(child) == ATK_ROLE_PUSH_BUTTON && HasState(child, ATK_STATE_SHOWING))
+            buttons.push_back(atk_object_get_name(child));
+          collect(child);
+          g_object_unref(child);
+        }
+      };
+      collect(shown);
+      EXPECT_EQ(buttons, c.buttons);
+    }
   }
 }
 
