@@ -755,6 +755,8 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
     std::function<void(vx::ui::StackPanel&)> open;  // makes, adds and opens the dialog
     // The push buttons below the dialog, depth first (not checked when empty).
     std::vector<std::string> buttons = {};
+    // The names of the list items below it (not checked when empty).
+    std::vector<std::string> items = {};
   };
   const Case cases[] = {
       {"Tree Puzzles", "Sort the grid.",
@@ -801,8 +803,11 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::ShortcutsDialog>();
          host.AddChild(d);
+         d->SetSections({{L"File", {{L"Ctrl+N", L"New"}, {L"Ctrl+O", L"Open"}}}, {L"Edit", {{L"Ctrl+Z", L"Undo"}}}});
          d->Open();
-       }},
+       },
+       {},
+       {"Ctrl+N: New", "Ctrl+O: Open", "Ctrl+Z: Undo"}},
       {"Configure MCP and Agents", "",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::AgentInstructionsDialog>();
@@ -843,6 +848,15 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
       };
       collect(shown);
       EXPECT_EQ(buttons, c.buttons);
+    }
+    if (!c.items.empty()) {
+      std::vector<std::string> items;
+      for (gint i = 0; i < atk_object_get_n_accessible_children(shown); ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(shown, i);
+        if (atk_object_get_role(child) == ATK_ROLE_LIST_ITEM) items.push_back(atk_object_get_name(child));
+        g_object_unref(child);
+      }
+      EXPECT_EQ(items, c.items);
     }
   }
 }
