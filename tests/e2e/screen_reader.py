@@ -96,6 +96,9 @@ GAME = [
     (["Down"], [r"re:^halt$"]),
     (["Home"], ["h"]),
     (["Right"], ["a"]),
+    # A selection to the end is spoken once: the selected text, then
+    # "selected".
+    (["Control_L+Home", "Shift_L+Control_L+End"], ["nop", "selected"]),
 ]
 
 

@@ -119,6 +119,41 @@ std::uint32_t AboutDialog::CursorAt(Point point, std::uint32_t) {
   return LinkAt(point) >= 0 ? kCursorHand : kCursorArrow;
 }
 
+std::uint32_t AboutDialog::AccessibleItemCount() {
+  if (!open || splash) return 0;
+  return static_cast<std::uint32_t>(std::min(links.size(), linkRects.size())) + 1;
+}
+
+std::wstring AboutDialog::AccessibleItemName(std::uint32_t index) {
+  const std::uint32_t count = AccessibleItemCount();
+  if (index >= count) return {};
+  return index + 1 == count ? L"Close" : links[index].first;
+}
+
+Rect AboutDialog::AccessibleItemBounds(std::uint32_t index) {
+  const std::uint32_t count = AccessibleItemCount();
+  if (index >= count) return {};
+  return index + 1 == count ? closeRect : linkRects[index];
+}
+
+// The close button is drawn focused while the dialog has the focus.
+bool AboutDialog::IsAccessibleItemSelected(std::uint32_t index) {
+  return index + 1 == AccessibleItemCount() && HasFocusFlag();
+}
+
+bool AboutDialog::IsAccessibleItemInvokable(std::uint32_t index) { return index < AccessibleItemCount(); }
+
+void AboutDialog::InvokeAccessibleItem(std::uint32_t index) {
+  const std::uint32_t count = AccessibleItemCount();
+  if (index >= count) return;
+  if (index + 1 == count)
+    Close();
+  else
+    OpenLink(index);
+}
+
+std::uint8_t AboutDialog::AccessibleItemKind(std::uint32_t index) { return index < AccessibleItemCount() ? 1 : 0; }
+
 Size AboutDialog::OnMeasure(const SizeConstraints& constraints) { return StockDialogDesiredSize(constraints); }
 
 void AboutDialog::OnArrange(const Rect& r) {

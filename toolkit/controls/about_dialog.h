@@ -31,6 +31,15 @@ class AboutDialog : public Element, public AccessibleDialog {
   bool OnPointerUp(const PointerEvent& event) override;
   bool OnKeyDown(const KeyEvent& event) override;
   std::uint32_t CursorAt(Point point, std::uint32_t modifiers) override;
+  // The painted link buttons and the close button, as buttons for assistive
+  // technology: links first, then "Close" (none in the splash form).
+  std::uint32_t AccessibleItemCount() override;
+  std::wstring AccessibleItemName(std::uint32_t index) override;
+  Rect AccessibleItemBounds(std::uint32_t index) override;
+  bool IsAccessibleItemSelected(std::uint32_t index) override;
+  bool IsAccessibleItemInvokable(std::uint32_t index) override;
+  void InvokeAccessibleItem(std::uint32_t index) override;
+  std::uint8_t AccessibleItemKind(std::uint32_t index) override;
   Size OnMeasure(const SizeConstraints& constraints) override;
   void OnArrange(const Rect& content) override;
   void OnPaint(Renderer& renderer) override;

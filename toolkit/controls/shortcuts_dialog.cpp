@@ -11,6 +11,7 @@
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/element/scroll_bar.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/renderer.h"
 #include "toolkit/painter/text_measure.h"
 
@@ -223,6 +224,51 @@ void ShortcutsDialog::OnPaint(Renderer& renderer) {
                                 : L"Esc or click outside to close.",
                     {c.x + 24 * s, c.y + c.height - 30 * s, inner_width, 20 * s},
                     ThemeColorNumber(theme_number::kTextMuted), line);
+}
+
+std::vector<std::pair<const ShortcutsDialog::Entry*, Rect>> ShortcutsDialog::EntryRows() const {
+  std::vector<std::pair<const Entry*, Rect>> rows;
+  if (!open || sections.empty()) return rows;
+  const float s = UiScale();
+  const float column_width = (listRect.width - 24 * s) * 0.5f;
+  const std::size_t split = ColumnSplitIndex(sections);
+  const float top = listRect.y - scroll_bar_->Value();
+  float y = top;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (i == split) y = top;
+    const float x = i < split ? listRect.x : listRect.x + column_width + 24 * s;
+    y += kHeadingHeight * s;
+    for (const Entry& entry : sections[i].entries) {
+      rows.push_back({&entry, {x, y, column_width, kRowHeight * s}});
+      y += kRowHeight * s;
+    }
+    y += kSectionGap * s;
+  }
+  return rows;
+}
+
+std::uint32_t ShortcutsDialog::AccessibleItemCount() { return static_cast<std::uint32_t>(EntryRows().size()); }
+
+std::wstring ShortcutsDialog::AccessibleItemName(std::uint32_t index) {
+  const auto rows = EntryRows();
+  if (index >= rows.size()) return {};
+  const Entry& entry = *rows[index].first;
+  return Translate(entry.keys) + L": " + (entry.descriptionLiteral ? entry.description : Translate(entry.description));
+}
+
+bool ShortcutsDialog::IsAccessibleItemNameLiteral(std::uint32_t) { return true; }  // translated above
+
+Rect ShortcutsDialog::AccessibleItemBounds(std::uint32_t index) {
+  const auto rows = EntryRows();
+  return index < rows.size() ? rows[index].second : Rect{};
+}
+
+// A row scrolled wholly or partly out of the list's area.
+bool ShortcutsDialog::IsAccessibleItemOffscreen(std::uint32_t index) {
+  const auto rows = EntryRows();
+  if (index >= rows.size()) return false;
+  const Rect& row = rows[index].second;
+  return row.y < listRect.y - 0.5f || row.y + row.height > listRect.y + listRect.height + 0.5f;
 }
 
 void ShortcutsDialog::PaintShortcutList(Renderer& renderer, float x, float y, std::size_t first, std::size_t last,

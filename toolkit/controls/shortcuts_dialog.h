@@ -42,6 +42,13 @@ class ShortcutsDialog : public Element, public AccessibleDialog {
   void OnArrange(const Rect& content) override;
   void OnPaint(Renderer& renderer) override;
   void OnPaintBackground(Renderer& renderer) override;
+  // The painted entries, in section order, for assistive technology: each
+  // named "<keys>: <description>" as shown, at its row in its column.
+  std::uint32_t AccessibleItemCount() override;
+  std::wstring AccessibleItemName(std::uint32_t index) override;
+  bool IsAccessibleItemNameLiteral(std::uint32_t index) override;
+  Rect AccessibleItemBounds(std::uint32_t index) override;
+  bool IsAccessibleItemOffscreen(std::uint32_t index) override;
 
   // Scrolls to the top silently, opens and focuses the dialog.
   void Open();
@@ -79,6 +86,8 @@ class ShortcutsDialog : public Element, public AccessibleDialog {
   // Paints sections [first, last) as one column from (x, y).
   void PaintShortcutList(Renderer& renderer, float x, float y, std::size_t first, std::size_t last,
                          float column_width, float key_width);
+  // Each entry with its row as laid out and scrolled now, in section order.
+  std::vector<std::pair<const Entry*, Rect>> EntryRows() const;
 
   std::shared_ptr<ScrollBar> scroll_bar_;
 };

@@ -753,6 +753,10 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
     const char* name;
     const char* description;
     std::function<void(vx::ui::StackPanel&)> open;  // makes, adds and opens the dialog
+    // The push buttons below the dialog, depth first (not checked when empty).
+    std::vector<std::string> buttons = {};
+    // The names of the list items below it (not checked when empty).
+    std::vector<std::string> items = {};
   };
   const Case cases[] = {
       {"Tree Puzzles", "Sort the grid.",
@@ -760,14 +764,17 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
          auto d = std::make_shared<vx::ui::AboutDialog>();
          host.AddChild(d);
          d->title = L"Tree Puzzles", d->description = L"Sort the grid.";
+         d->links = {{L"Project page", L"https://example.org"}};
          d->Open();
-       }},
+       },
+       {"Project page", "Close"}},
       {"Delete the ticket?", "Its firmware is lost.",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::ConfirmationDialog>();
          host.AddChild(d);
          d->Open(L"Delete the ticket?", L"Its firmware is lost.", L"Delete", L"Keep");
-       }},
+       },
+       {"Delete", "Keep"}},
       {"Scanning", "Reading the deck.",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::ModalDialog>();
@@ -796,8 +803,11 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::ShortcutsDialog>();
          host.AddChild(d);
+         d->SetSections({{L"File", {{L"Ctrl+N", L"New"}, {L"Ctrl+O", L"Open"}}}, {L"Edit", {{L"Ctrl+Z", L"Undo"}}}});
          d->Open();
-       }},
+       },
+       {},
+       {"Ctrl+N: New", "Ctrl+O: Open", "Ctrl+Z: Undo"}},
       {"Configure MCP and Agents", "",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::AgentInstructionsDialog>();
@@ -825,6 +835,29 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
     EXPECT_STREQ(atk_object_get_name(shown), c.name);
     EXPECT_STREQ(atk_object_get_description(shown), c.description);
     EXPECT_TRUE(HasState(shown, ATK_STATE_MODAL));
+    if (!c.buttons.empty()) {
+      std::vector<std::string> buttons;
+      std::function<void(AtkObject*)> collect = [&](AtkObject* at) {
+        for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+          AtkObject* child = atk_object_ref_accessible_child(at, i);
+          if (atk_object_get_role(child) == ATK_ROLE_PUSH_BUTTON && HasState(child, ATK_STATE_SHOWING))
+            buttons.push_back(atk_object_get_name(child));
+          collect(child);
+          g_object_unref(child);
+        }
+      };
+      collect(shown);
+      EXPECT_EQ(buttons, c.buttons);
+    }
+    if (!c.items.empty()) {
+      std::vector<std::string> items;
+      for (gint i = 0; i < atk_object_get_n_accessible_children(shown); ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(shown, i);
+        if (atk_object_get_role(child) == ATK_ROLE_LIST_ITEM) items.push_back(atk_object_get_name(child));
+        g_object_unref(child);
+      }
+      EXPECT_EQ(items, c.items);
+    }
   }
 }
 
@@ -1016,6 +1049,7 @@ TEST_F(AtspiTreeTest, MovingToTheNextMenuOfTheBarFocusesARowOfANewMenuNamedByIts
     // The row that had the focus before, as a reader finds it when it looks
     // back from the new focus: its name ("" when defunct).
     std::string before;
+    std::string place;  // "posinset/setsize"
   };
   std::vector<Seen> seen;
   auto look = [&] {
@@ -1029,6 +1063,15 @@ TEST_F(AtspiTreeTest, MovingToTheNextMenuOfTheBarFocusesARowOfANewMenuNamedByIts
     if (row) {
       s.object = row;
       s.row = atk_object_get_name(row);
+      AtkAttributeSet* set = atk_object_get_attributes(row);
+      std::string place, size;
+      for (GSList* at = set; at; at = at->next) {
+        auto* pair = static_cast<AtkAttribute*>(at->data);
+        if (std::string(pair->name) == "posinset") place = pair->value;
+        if (std::string(pair->name) == "setsize") size = pair->value;
+      }
+      atk_attribute_set_free(set);
+      s.place = place + "/" + size;
       if (AtkObject* menu = atk_object_get_parent(row)) {
         s.menu = atk_object_get_name(menu);
         s.menu_role = atk_role_get_name(atk_object_get_role(menu));
@@ -1059,6 +1102,7 @@ TEST_F(AtspiTreeTest, MovingToTheNextMenuOfTheBarFocusesARowOfANewMenuNamedByIts
   driver.SetFrameCallback(nullptr);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].row, "New");
+  EXPECT_EQ(seen[0].place, "1/2");  // its place among the menu's rows
   EXPECT_EQ(seen[0].menu, "File");
   EXPECT_EQ(seen[0].menu_role, "menu");
   EXPECT_EQ(seen[1].row, "About");
