@@ -411,8 +411,9 @@ class CodeEditor : public Element, public TextInputClient {
   void SelectWordOrFindNext();
   void ZoomIn();
   void ZoomOut();
-  // The theme's size again (consumed even when already there).
-  void ZoomReset() { ResetFontSize(); }
+  // The theme's size again; unlike ResetFontSize it re-measures the font
+  // even when the size already follows the theme.
+  void ZoomReset();
   // The unit boundary before the index, stepping back over low surrogates;
   // 0 for the indices 0 and 1.
   static std::uint64_t PreviousCodeUnitBoundary(std::wstring_view view, std::uint64_t index);

@@ -439,6 +439,13 @@ void CodeEditor::ZoomIn() { SetFontSize(EffectiveFontSize() + 1); }
 
 void CodeEditor::ZoomOut() { SetFontSize(EffectiveFontSize() - 1); }
 
+void CodeEditor::ZoomReset() {
+  fontSize = 0;
+  metricsValid = 0;
+  InvalidateDisplayRows();
+  Invalidate(kDirtyMeasure);
+}
+
 std::uint64_t CodeEditor::PreviousCodeUnitBoundary(std::wstring_view view, std::uint64_t index) {
   if (index <= 1) return 0;
   std::uint64_t i = index - 1;

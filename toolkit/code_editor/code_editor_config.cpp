@@ -102,10 +102,7 @@ void CodeEditor::SetFontSize(float size) {
 
 void CodeEditor::ResetFontSize() {
   if (fontSize == 0) return;
-  fontSize = 0;
-  metricsValid = 0;
-  InvalidateDisplayRows();
-  Invalidate(kDirtyMeasure);
+  ZoomReset();
 }
 
 void CodeEditor::SetTabWidth(std::int32_t width) {
@@ -266,7 +263,9 @@ void CodeEditor::RestoreViewState(const EditorViewState& state) {
   scrollY = state.scrollY > 0 ? state.scrollY : 0.0f;
   SyncScrollBars();
   UpdateBracketMatch();
+  // The current match follows the restored cursor.
   findMatchesValid = 0;
+  RefreshFindMatches();
   Invalidate(kDirtyPaint);
   NotifyCursorMoved();
 }

@@ -71,6 +71,8 @@ TEST_F(EditorCommands, CommandTable) {
        [](CodeEditor& e) { e.DeleteBackward(); }, L"    x", 4, 4, std::nullopt},
       {"backspace after 6 spaces", L"      x", 6, 6, SpacesOfFour, [](CodeEditor& e) { e.DeleteBackward(); },
        L"     x", 5, 5, std::nullopt},
+      {"backspace at a line start joins the lines", L"ab\ncd", 3, 3, SpacesOfFour,
+       [](CodeEditor& e) { e.DeleteBackward(); }, L"abcd", 2, 2, std::nullopt},
       {"backspace after a surrogate pair", L"a" + smile, 3, 3, Defaults, [](CodeEditor& e) { e.DeleteBackward(); },
        L"a", 1, 1, std::nullopt},
       {"delete before a surrogate pair", smile + L"b", 0, 0, Defaults, [](CodeEditor& e) { e.DeleteForward(); },
@@ -124,6 +126,8 @@ TEST_F(EditorCommands, CommandTable) {
        std::nullopt},
       {"no pair before a word", L"x", 0, 0, Defaults, [](CodeEditor& e) { e.TypeCharacter(L'('); }, L"(x", 1, 1,
        std::nullopt},
+      {"game settings type no bracket over", L"[]", 1, 1, UseGameSettings,
+       [](CodeEditor& e) { e.TypeCharacter(L']'); }, L"[]]", 2, 2, std::nullopt},
       {"type over the closing half", L"()", 1, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L')'); }, L"()", 2,
        2, std::nullopt},
       {"quotes wrap a selection", L"ab", 0, 2, Defaults, [](CodeEditor& e) { e.TypeCharacter(L'"'); },
@@ -248,6 +252,15 @@ TEST_F(EditorCommands, ZoomStepsWithinTheLimits) {
   EXPECT_EQ(editor->fontSize, 8.0f);
   editor->ZoomReset();
   EXPECT_EQ(editor->fontSize, 0.0f);
+  // Following the theme already: ResetFontSize does nothing, ZoomReset
+  // still measures the font again.
+  editor->metricsValid = 1;
+  editor->ClearDirtyFlags(kDirtyAll);
+  editor->ResetFontSize();
+  EXPECT_EQ(editor->DirtyFlags(), 0u);
+  editor->ZoomReset();
+  EXPECT_EQ(editor->metricsValid, 0);
+  EXPECT_NE(editor->DirtyFlags() & kDirtyMeasure, 0u);
 }
 
 TEST(EditorCodeUnits, PreviousCodeUnitBoundary) {

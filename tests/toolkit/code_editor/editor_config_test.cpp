@@ -57,6 +57,38 @@ TEST(EditorConfig, TabWidthLimitsAndRewraps) {
   editor->EnsureDisplayRows();
   editor->SetTabWidth(4);
   EXPECT_EQ(editor->displayRowsValid, 0);
+  editor->EnsureDisplayRows();
+  editor->SetShowLineNumbers(true);  // the gutter narrows the text area
+  EXPECT_EQ(editor->displayRowsValid, 0);
+}
+
+TEST(EditorConfig, SettersWithSideEffects) {
+  auto editor = MakeEditor(std::wstring(200, L'a'));
+  editor->GoToLineColumn(1, 200);
+  ASSERT_GT(editor->scrollX, 0);
+  editor->SetWordWrap(true);
+  EXPECT_EQ(editor->scrollX, 0);
+  editor->SetPreferredLines(0.2f);
+  EXPECT_EQ(editor->preferredLines, 1.0f);
+  editor->completionOpen = 1;
+  editor->SetReadOnly(true);
+  EXPECT_EQ(editor->completionOpen, 0);
+  // A new tokenizer colours the line again.
+  editor->SetTokenizer([](std::wstring_view, unsigned int, std::vector<TokenRun>& runs) {
+    runs.push_back({.start = 0, .length = 1, .kind = 1});
+    return 0u;
+  });
+  ASSERT_EQ(editor->TokensForLine(0).size(), 1u);
+  editor->SetTokenizer([](std::wstring_view, unsigned int, std::vector<TokenRun>& runs) {
+    runs.push_back({.start = 0, .length = 1, .kind = 2});
+    return 0u;
+  });
+  EXPECT_EQ(editor->TokensForLine(0)[0].kind, 2);
+  // Unchanged values repaint nothing.
+  editor->ClearDirtyFlags(kDirtyAll);
+  editor->SetDiagnostics({});
+  editor->ClearModified();
+  EXPECT_EQ(editor->DirtyFlags(), 0u);
 }
 
 TEST(EditorConfig, MarkedLinesAreSortedUniqueAndPositive) {
@@ -98,6 +130,20 @@ TEST(EditorConfig, SetTextResetsTheDocumentButKeepsMarkers) {
   EXPECT_TRUE(editor->diagnostics.empty());
   editor->SetText(L"newer", TextNotify::kNotify);
   EXPECT_EQ(told, L"newer");
+  // The new text at the new cursor: bracket match, line 1 column 1, the
+  // completion list closed without telling its listener.
+  int listened = 0;
+  editor->SetCompletionListener([&](const std::vector<CompletionItem>&, int, bool) { ++listened; });
+  editor->completionOpen = 1;
+  std::pair<int, int> moved;
+  editor->SetCursor(3, SelectionExtend::kMove);
+  editor->onCursorMoved = [&](int line, int column) { moved = {line, column}; };
+  editor->SetText(L"(a)", TextNotify::kSilent);
+  EXPECT_EQ(editor->bracketAt, 0);
+  EXPECT_EQ(editor->bracketMatch, 2);
+  EXPECT_EQ(moved, std::make_pair(1, 1));
+  EXPECT_EQ(editor->completionOpen, 0);
+  EXPECT_EQ(listened, 1);  // only when the listener was set
 }
 
 TEST(EditorConfig, ReplaceTextUndoableKeepsLineAndColumn) {
@@ -148,6 +194,16 @@ TEST(EditorConfig, ViewStateRestoresWithinTheText) {
   editor->RestoreViewState({.scrollX = -5, .scrollY = 1e6f});
   EXPECT_EQ(editor->scrollX, 0);
   EXPECT_EQ(editor->scrollY, 0);  // limited to the bar's maximum
+  // The preferred column, the bracket match and the current find match
+  // follow the restored state.
+  auto found = MakeEditor(L"(b) ab ab");
+  found->SetFindQuery(L"ab");
+  found->RestoreViewState({.cursor = 3, .anchor = 3, .preferredColumn = 7});
+  EXPECT_EQ(found->preferredColumn, 7);
+  EXPECT_EQ(found->bracketAt, 2);
+  EXPECT_EQ(found->bracketMatch, 0);
+  found->SetCursor(6, SelectionExtend::kMove);
+  EXPECT_EQ(found->FindCurrentIndex(), 0);
 }
 
 TEST(EditorConfig, TrimmedText) {

@@ -24,6 +24,8 @@ TEST(EditorInputMethod, CommitReplacesTheComposedRange) {
   CompositionSpan composed = editor->CompositionRange();
   EXPECT_EQ(composed.start, 0u);
   EXPECT_EQ(composed.length, 2u);
+  EXPECT_EQ(editor->compositionCaret, 2u);
+  EXPECT_EQ(editor->compositionLength, 0u);
   // The selection moves before the commit; the composed range still wins.
   editor->SetSelection(6, 11);
   editor->SetComposition(L"abc", 3, 0);
@@ -33,6 +35,20 @@ TEST(EditorInputMethod, CommitReplacesTheComposedRange) {
   EXPECT_FALSE(editor->HasComposition());
   editor->Undo();
   EXPECT_EQ(editor->text, L"hello world");
+}
+
+TEST(EditorInputMethod, OneCommittedUnitIsTypedAsACharacter) {
+  auto editor = MakeEditor(L" x");
+  editor->SetSelection(0, 0);
+  editor->CommitText(L"(");  // typed: the pair comes with it
+  EXPECT_EQ(editor->text, L"() x");
+  EXPECT_EQ(editor->cursor, 1u);
+  // With vi mode on outside Insert mode, an open find bar takes the text.
+  editor->SetViMode(true);
+  editor->OpenFind(false);
+  editor->CommitText(L"x");
+  EXPECT_EQ(editor->findQuery, L"x");
+  EXPECT_EQ(editor->text, L"() x");
 }
 
 TEST(EditorInputMethod, ACompositionStaysInsideAShortenedText) {
@@ -134,6 +150,8 @@ TEST(EditorInputMethod, RectanglesInViewCoordinates) {
   Rect past = editor->CharacterRect(99);
   EXPECT_EQ(past.x, 10 + kCell);  // the text end, after "f"
   EXPECT_EQ(past.y, 20 + 2 * kRow);
+  editor->charWidth = 0.5f;
+  EXPECT_EQ(editor->CaretRect().width, 1);  // never narrower than one DIP
 }
 
 TEST(EditorInputMethod, SetSelectionAlwaysTellsTheOwner) {
@@ -144,6 +162,10 @@ TEST(EditorInputMethod, SetSelectionAlwaysTellsTheOwner) {
   editor->SetSelection(9, 9);
   EXPECT_EQ(told, 2);
   EXPECT_EQ(editor->cursor, 5u);
+  // The cursor is scrolled into view.
+  auto tall = MakeEditor(std::wstring(30, L'\n'), 40, 10);
+  tall->SetSelection(0, 25);
+  EXPECT_EQ(tall->scrollY, 16 * kRow);
 }
 
 }  // namespace

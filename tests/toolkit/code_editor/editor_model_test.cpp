@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
+#include "toolkit/code_editor/editor_keys.h"
 #include "toolkit/element/scroll_bar.h"
 
 namespace vx::ui {
@@ -93,6 +94,10 @@ TEST(EditorRows, LongWordsBreakHardAtTheLimit) {
   ArrangeWrapped(*editor, 1);
   EXPECT_EQ(editor->DisplayRows().size(), 26u);
   for (const DisplayRow& row : editor->DisplayRows()) EXPECT_EQ(row.length, 1u);
+  // A blank that starts a row is no place to end it: the word breaks hard.
+  auto indented = MakeEditor(L" abcdefghijkl");
+  ArrangeWrapped(*indented, 5);
+  ExpectRows(*indented, {{0, 0, 5, 0}, {0, 5, 5, 1}, {0, 10, 3, 1}});
 }
 
 TEST(EditorRows, RowsFollowTheWidthOnlyWithWordWrap) {
@@ -228,6 +233,11 @@ TEST(EditorSelection, VisualModesWidenTheSelection) {
   EXPECT_EQ(editor->SelectedText(), L"cd\n");
   editor->SetCursor(7, SelectionExtend::kExtend);
   EXPECT_EQ(editor->SelectedText(), L"cd\nef");
+  // An empty text has nothing to select, in any mode.
+  auto empty = MakeEditor(L"");
+  empty->viEnabled = 1;
+  empty->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Visual);
+  EXPECT_FALSE(empty->HasSelection());
 }
 
 TEST(EditorEditing, InsertReplacesTheSelectionAndNotifies) {
@@ -254,6 +264,30 @@ TEST(EditorEditing, InsertReplacesTheSelectionAndNotifies) {
   EXPECT_EQ(editor->text, L"there there");
 }
 
+TEST(EditorEditing, AnEditForgetsThePreferredColumnAndScrollsToTheCursor) {
+  auto editor = MakeEditor(L"abcdef\nabcdef\nab", 40, 2);
+  editor->SetCursor(5, SelectionExtend::kMove);
+  editor->OnKeyDown(testing::Key(editor_keys::kDown));  // column 5 of line 2
+  EXPECT_EQ(editor->cursor, 12u);
+  editor->InsertText(L"\n", UndoCoalesce::kNewStep);  // the cursor now starts line 3
+  EXPECT_EQ(editor->preferredColumn, -1.0f);
+  EXPECT_EQ(editor->scrollY, kRow);  // row 3 of a text area two rows high
+  editor->OnKeyDown(testing::Key(editor_keys::kUp));  // Up keeps the new column 0
+  EXPECT_EQ(editor->cursor, 7u);
+}
+
+TEST(EditorEditing, AModalInsertionRecordsTheCursorFromBeforeTheSelectionWent) {
+  auto editor = MakeEditor(L"abcdef");
+  editor->SetViMode(true);
+  editor->HandleViInput(L'i');
+  editor->SetSelection(1, 3);  // "bc", the cursor at its end
+  editor->CommitText(L"XY");
+  EXPECT_EQ(editor->text, L"aXYdef");
+  const CodeEditor::ViKeyRecord& change = editor->viState.recording.back();
+  EXPECT_EQ(change.offset, -2);  // the insertion starts two units before that cursor
+  EXPECT_EQ(change.removed, 2u);
+}
+
 TEST(EditorScrolling, HorizontalExtentComesFromRowsNearTheView) {
   std::wstring text;
   for (int line = 0; line < 1000; ++line) {
@@ -264,6 +298,8 @@ TEST(EditorScrolling, HorizontalExtentComesFromRowsNearTheView) {
   editor->SyncScrollBars();
   EXPECT_EQ(editor->horizontalBar->Extent(), kCell * (2 + 4));
   EXPECT_EQ(editor->verticalBar->Extent(), 1001 * kRow + kRow);
+  EXPECT_EQ(editor->verticalBar->LineStep(), kRow);
+  EXPECT_EQ(editor->horizontalBar->LineStep(), 4 * kCell);
   editor->RestoreViewState({.cursor = 0, .anchor = 0, .scrollX = 0, .scrollY = 890 * kRow});
   EXPECT_EQ(editor->scrollY, 890 * kRow);
   EXPECT_EQ(editor->horizontalBar->Extent(), kCell * (2000 + 4));
@@ -299,6 +335,10 @@ TEST(EditorScrolling, DraggedHandleScrollsNearTheEdges) {
   EXPECT_EQ(editor->scrollY, 8 * kRow);
   EXPECT_EQ(editor->anchor, 0u);
   EXPECT_EQ(editor->cursor, 18u * 5);  // row (160 + 128) / 16 = 18
+  // Far below the edge the speed stops at 24 rows a second.
+  editor->dragPoint = {0, 10 * kRow + 200};
+  EXPECT_TRUE(editor->AutoScrollHandleDrag(0.25f));
+  EXPECT_EQ(editor->scrollY, 14 * kRow);
   editor->dragPoint = {0, 5 * kRow};  // the middle: nothing
   EXPECT_FALSE(editor->AutoScrollHandleDrag(0.5f));
   editor->SetSelection(0, 0);
@@ -341,6 +381,7 @@ TEST(EditorLayout, MeasureAndArrange) {
   editor->Arrange({0, 0, 400, 300});
   EXPECT_EQ(editor->ViewportRect().height, 300);
   EXPECT_EQ(editor->horizontalBar->Bounds().width, 0);
+  EXPECT_EQ(editor->horizontalBar->Extent(), 0);
 }
 
 }  // namespace

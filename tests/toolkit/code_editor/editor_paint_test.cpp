@@ -343,6 +343,43 @@ TEST(EditorPaint, MagnifierWhileAHandleIsDragged) {
   EXPECT_EQ(dragged.Rects(CurrentTheme().Accent).size(), 1u);
 }
 
+TEST(EditorPaint, SelectionHandlesOnATouchSizedTheme) {
+  const Theme saved = CurrentTheme();
+  Theme touch = saved;
+  touch.SmallControlSize = 40;
+  SetTheme(touch);
+  std::wstring text;
+  for (int line = 0; line < 30; ++line) text += L"abcd\n";
+  auto editor = MakeEditor(text);
+  const float radius = UiScale() * 40 * 0.18f;
+  auto handles = [&](const Painted& painted) {
+    std::vector<PrimitiveRecord> found;
+    for (const PrimitiveRecord& r : painted.recorder.Records()) {
+      if (r.kind == PrimitiveKind::Circle && r.color == PackColor(touch.Accent)) found.push_back(r);
+    }
+    return found;
+  };
+  editor->SetSelection(1, 7);
+  Painted both;
+  Paint(*editor, both);
+  std::vector<PrimitiveRecord> dots = handles(both);
+  ASSERT_EQ(dots.size(), 2u);
+  for (std::uint32_t h = 1; h <= 2; ++h) {
+    Rect square = editor->SelectionHandleRect(h);
+    ExpectRect(dots[h - 1], square.x + square.width / 2 - radius, square.y + square.height / 2 - radius,
+               2 * radius, 2 * radius);
+  }
+  // The end lies rows below the view: only the start's handle is drawn.
+  editor->SetSelection(25 * 5, 1);
+  Painted start_only;
+  Paint(*editor, start_only);
+  dots = handles(start_only);
+  ASSERT_EQ(dots.size(), 1u);
+  const Rect start = editor->SelectionHandleRect(1);
+  EXPECT_FLOAT_EQ(dots[0].geometry[1] + radius, start.y + start.height / 2);
+  SetTheme(saved);
+}
+
 TEST(EditorTokens, StatesAreCarriedAndEachLineTokenizedOnce) {
   auto editor = MakeEditor(L"a\nb\nc\nd\ne");
   std::vector<std::pair<std::wstring, unsigned int>> calls;

@@ -3,8 +3,10 @@
 // controls' history takes the same coalescing word by the same rule.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
 #include "toolkit/controls/text_editing.h"
@@ -84,6 +86,43 @@ TEST_F(EditorUndo, NonTypingEditsNeverJoin) {
   now += 10;
   editor->InsertText(L"pasted", UndoCoalesce::kNewStep);
   EXPECT_EQ(editor->undoStack.size(), 2u);
+}
+
+TEST_F(EditorUndo, OnlyTypingSizedCommandsJoinTheTypingStep) {
+  struct Case {
+    const char* name;
+    std::function<void(CodeEditor&)> command;
+    bool joins;
+  };
+  const std::vector<Case> cases = {
+      {"backspace", [](CodeEditor& e) { e.DeleteBackward(); }, true},
+      {"delete", [](CodeEditor& e) { e.DeleteForward(); }, true},
+      {"tab", [](CodeEditor& e) { e.InsertTab(); }, true},
+      {"a letter", [](CodeEditor& e) { e.TypeCharacter(L'q'); }, true},
+      {"a closing bracket", [](CodeEditor& e) { e.TypeCharacter(L')'); }, true},
+      {"a bracket around a selection",
+       [](CodeEditor& e) {
+         e.SetSelection(0, 2);
+         e.TypeCharacter(L'(');
+       },
+       false},
+      {"word backspace", [](CodeEditor& e) { e.DeleteWordBackward(); }, false},
+      {"word delete", [](CodeEditor& e) { e.DeleteWordForward(); }, false},
+      {"enter", [](CodeEditor& e) { e.InsertNewline(); }, false},
+      {"indent", [](CodeEditor& e) { e.IndentLines(); }, false},
+      {"comment", [](CodeEditor& e) { e.ToggleLineComment(); }, false},
+      {"duplicate", [](CodeEditor& e) { e.DuplicateLines(); }, false},
+      {"delete lines", [](CodeEditor& e) { e.DeleteLines(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->SetText(L"ab cd ef", TextNotify::kSilent);
+    editor->SetSelection(4, 4);
+    Type(L"x", 0);  // "ab cxd ef", a typing step open
+    now += 10;
+    c.command(*editor);
+    EXPECT_EQ(editor->undoStack.size(), c.joins ? 1u : 2u);
+  }
 }
 
 TEST_F(EditorUndo, TheStackKeepsTheNewest512Steps) {

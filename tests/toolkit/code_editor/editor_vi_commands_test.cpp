@@ -37,6 +37,9 @@ void RunCases(const CommandCase* cases, std::size_t size) {
       EXPECT_EQ(editor->viState.registerText, c.wantRegister);
     }
     EXPECT_EQ(ModeOf(*editor), c.wantMode);
+    if (c.wantMode == ViMode::Normal) {
+      EXPECT_EQ(editor->anchor, editor->cursor);
+    }
   }
 }
 
@@ -48,6 +51,7 @@ TEST(ViCommandTest, OperatorsAndRanges) {
       {L"a b c", 0, L"2cw", L" c", 0, L"a b", ViMode::Insert},
       {L"foo  bar", 3, L"cw", L"foobar", 3, L"  ", ViMode::Insert},          // on blanks: as dw
       {L"abcd\nef", 2, L"3x", L"ab\nef", 1, L"cd", ViMode::Normal},          // never the line break
+      {L"a\xD83D\xDE00" L"b", 3, L"x", L"a\xD83D\xDE00", 1, L"b", ViMode::Normal},  // back over a whole pair
       {L"a\n\nb", 2, L"x", L"a\n\nb", 2, L"", ViMode::Normal},
       {L"a\nb", 2, L"dd", L"a", 0, L"b\n", ViMode::Normal},                  // takes the line feed before
       {L"abc", 1, L"dd", L"", 0, L"abc\n", ViMode::Normal},
@@ -173,7 +177,7 @@ TEST(ViCommandTest, ColonLineQuitsOnlyOnQ) {
   EXPECT_EQ(editor->ExecuteViCommand(ViKey::Enter, 12), CodeEditor::ViResult::Quit);
   TypeVi(*editor, L":q\r");
   EXPECT_EQ(quits, 1);
-  TypeVi(*editor, L":wq\r");
+  TypeVi(*editor, L":q \r:Q\r:wq\r");
   EXPECT_EQ(quits, 1);
   EXPECT_FALSE(editor->viState.commandLineActive);
   EXPECT_EQ(editor->viState.commandText, L"wq");
@@ -200,12 +204,28 @@ TEST(ViCommandTest, SearchLines) {
   // A ":" line turns the direction forward again after "?".
   TypeVi(*editor, L"/foo\r");
   EXPECT_EQ(editor->cursor, 6u);
+  EXPECT_EQ(editor->anchor, 6u);
   TypeVi(*editor, L"?\x1b:\x1bn");
   EXPECT_EQ(editor->cursor, 12u);
   TypeVi(*editor, L"?foo\r");
   EXPECT_EQ(editor->cursor, 6u);
   TypeVi(*editor, L"n");
   EXPECT_EQ(editor->cursor, 0u);
+}
+
+TEST(ViCommandTest, OpeningASearchLineDropsTheWholeWordRule) {
+  auto editor = MakeViEditor(L"foo foobar foo");
+  TypeVi(*editor, L"*");  // whole words: the "foo" at 11
+  EXPECT_EQ(editor->cursor, 11u);
+  TypeVi(*editor, L"?foo\r");  // any "foo" again: the one in "foobar"
+  EXPECT_EQ(editor->cursor, 4u);
+}
+
+TEST(ViCommandTest, RepeatKeepsTheWholeChangeAfterReplaying) {
+  auto editor = MakeViEditor(L"foo  bar  baz");
+  TypeVi(*editor, L"cwx\x1bw.w.");
+  EXPECT_EQ(editor->text, L"x  x  x");
+  EXPECT_EQ(ModeOf(*editor), ViMode::Normal);
 }
 
 TEST(ViCommandTest, EditLimit) {
@@ -231,6 +251,19 @@ TEST(ViCommandTest, PasteTooLargeDoesNothing) {
   EXPECT_EQ(editor->viState.registerText.size(), 500u);
   TypeVi(*editor, L"10000p");
   EXPECT_EQ(editor->text.size(), 500u);
+}
+
+TEST(ViCommandTest, UndoIgnoresItsCountAndEachCommandIsOneStep) {
+  auto editor = MakeViEditor(L"abcdef");
+  TypeVi(*editor, L"xx2u");
+  EXPECT_EQ(editor->text, L"bcdef");
+  TypeVi(*editor, L"x");  // the count went with the undo
+  EXPECT_EQ(editor->text, L"cdef");
+  auto joined = MakeViEditor(L"a\nb\nc");
+  TypeVi(*joined, L"3J");  // two joins, one change
+  EXPECT_EQ(joined->text, L"a b c");
+  TypeVi(*joined, L"u");
+  EXPECT_EQ(joined->text, L"a\nb\nc");
 }
 
 TEST(ViCommandTest, UndoAndRedoKeepTheMode) {
@@ -261,6 +294,24 @@ TEST(ViCommandTest, EditsNotifyAndMotionsOnlyMove) {
   EXPECT_EQ(editor->revision, revision + 1);
   EXPECT_TRUE(editor->modified);
   EXPECT_EQ(editor->LineText(1), L"d");  // the line index follows the edit
+  TypeVi(*editor, L"d0");  // at the line start: an empty range, no edit
+  EXPECT_EQ(text_changes, 1);
+  EXPECT_EQ(editor->undoStack.size(), 1u);
+  // A key that changes nothing still brings the cursor into view.
+  auto tall = MakeViEditor(std::wstring(30, L'\n'));
+  TypeVi(*tall, L"G");
+  EXPECT_GT(tall->scrollY, 0);
+  // Only a key that edits in Insert mode opens the completion list.
+  auto listed = MakeViEditor(L"abc", 3);
+  listed->completionProvider = [](std::wstring_view) {
+    CompletionItem item;
+    item.label = L"abcd";
+    return std::vector<CompletionItem>{item};
+  };
+  TypeVi(*listed, L"A\uE001");
+  EXPECT_EQ(listed->completionOpen, 0);
+  TypeVi(*listed, L"d");
+  EXPECT_EQ(listed->completionOpen, 1);
 }
 
 TEST(ViCommandTest, CommittedTextOutsideInsertModeIsKeys) {
