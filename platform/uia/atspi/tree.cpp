@@ -285,10 +285,35 @@ AtkStateSet* StatesOf(AtkObject* object) {
 
 // ---- AtkObject ----
 
+// The dialog an object sits in (its nearest dialog ancestor), or null.
+AtkObject* DialogAbove(AtkObject* object) {
+  for (AtkObject* at = EntryOf(object)->parent; at; at = EntryOf(at)->parent) {
+    if (EntryOf(at)->kind != Kind::Element) return nullptr;
+    if (Fresh(at) && IsDialog(EntryOf(at)->snap)) return at;
+  }
+  return nullptr;
+}
+
+// Inside a dialog, a panel that carries the dialog's own title (the card the
+// dialog draws) says nothing a reader has not said with the dialog: it
+// answers no name, so that readers pass over it.
+bool RepeatsItsDialogsTitle(AtkObject* object) {
+  const Snapshot& snap = EntryOf(object)->snap;
+  if (RoleOf(snap) != ATK_ROLE_PANEL || IsDialog(snap)) return false;
+  const std::string name = NameOf(snap);
+  if (name.empty()) return false;
+  AtkObject* dialog = DialogAbove(object);
+  return dialog && NameOf(EntryOf(dialog)->snap) == name;
+}
+
 const gchar* GetName(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (entry->kind != Kind::Element) return entry->fixed_name.c_str();
   if (!Fresh(object)) return "";
+  if (RepeatsItsDialogsTitle(object)) {
+    entry->name.clear();
+    return entry->name.c_str();
+  }
   entry->name = NameOf(entry->snap);
   return entry->name.c_str();
 }
@@ -339,7 +364,22 @@ AtkStateSet* RefStateSet(AtkObject* object) { return StatesOf(object); }
 AtkRelationSet* RefRelationSet(AtkObject* object) {
   AtkRelationSet* set = atk_relation_set_new();
   Entry* entry = EntryOf(object);
-  if (!Fresh(object) || entry->snap.level < 0 || !entry->parent) return set;
+  if (!Fresh(object) || !entry->parent) return set;
+  // The label showing its dialog's message is what describes the dialog (a
+  // reader then speaks the message once, as the dialog's description, not
+  // again as a loose label).
+  if (RoleOf(entry->snap) == ATK_ROLE_LABEL) {
+    AtkObject* dialog = DialogAbove(object);
+    if (dialog && !EntryOf(dialog)->snap.description.empty() &&
+        EntryOf(dialog)->snap.description == NameOf(entry->snap)) {
+      AtkObject* targets[] = {dialog};
+      AtkRelation* relation = atk_relation_new(targets, 1, ATK_RELATION_DESCRIPTION_FOR);
+      atk_relation_set_add(set, relation);
+      g_object_unref(relation);
+    }
+    return set;
+  }
+  if (entry->snap.level < 0) return set;
   AtkObject* target = entry->snap.level == 0 ? entry->parent : nullptr;
   const auto& siblings = EntryOf(entry->parent)->children;
   for (gint i = std::min<gint>(entry->index, static_cast<gint>(siblings.size())) - 1; !target && i >= 0; --i) {

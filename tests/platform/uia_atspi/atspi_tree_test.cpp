@@ -849,6 +849,27 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
       collect(shown);
       EXPECT_EQ(buttons, c.buttons);
     }
+    // Nothing below repeats the dialog's title, and a label showing its
+    // message says that it describes the dialog.
+    std::function<void(AtkObject*)> check = [&](AtkObject* at) {
+      for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(at, i);
+        if (atk_object_get_role(child) == ATK_ROLE_PANEL) {
+          EXPECT_STRNE(atk_object_get_name(child), c.name);
+        }
+        if (atk_object_get_role(child) == ATK_ROLE_LABEL && *c.description &&
+            std::string(atk_object_get_name(child)) == c.description) {
+          AtkRelationSet* relations = atk_object_ref_relation_set(child);
+          AtkRelation* described = atk_relation_set_get_relation_by_type(relations, ATK_RELATION_DESCRIPTION_FOR);
+          EXPECT_TRUE(described && atk_relation_get_target(described)->len == 1 &&
+                      g_ptr_array_index(atk_relation_get_target(described), 0) == shown);
+          g_object_unref(relations);
+        }
+        check(child);
+        g_object_unref(child);
+      }
+    };
+    check(shown);
     if (!c.items.empty()) {
       std::vector<std::string> items;
       for (gint i = 0; i < atk_object_get_n_accessible_children(shown); ++i) {
