@@ -77,6 +77,11 @@ GALLERY = [
     (["KP_Enter"], ["Keep push button"]),
     (["Tab"], ["Delete push button."]),
     (["Escape"], ["Gallery frame."]),
+    # The about dialog: its title and description, then its buttons.
+    (["F10", "Down"], ["File menu", "New Ctrl+N."]),
+    (["Right"], ["Help menu", "About."]),
+    (["Return"], ["Gallery dialog One window of each control the toolkit offers."]),
+    (["Escape"], ["Gallery frame."]),
 ]
 
 # The game as a player starts it: the Title, the Board ("b", Return past the

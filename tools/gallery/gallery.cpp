@@ -234,7 +234,11 @@ GalleryPtr SetUp(int width, int height) {
   g.confirmation = Named(std::make_shared<vx::ui::ConfirmationDialog>(), L"ConfirmationDialog", nullptr);
   g.progress = std::make_shared<vx::ui::ModalDialog>();
   g.about = std::make_shared<vx::ui::AboutDialog>();
+  g.about->SetInfo(L"Gallery", L"Every stock control and dialog", L"One window of each control the toolkit offers.",
+                   {{L"Toolkit notes", L"https://example.org/toolkit"}}, L"");
   g.shortcuts = std::make_shared<vx::ui::ShortcutsDialog>();
+  g.shortcuts->SetSections({{L"File", {{L"Ctrl+N", L"New"}, {L"Ctrl+O", L"Open"}, {L"Del", L"Delete ticket"}}},
+                            {L"Help", {{L"F10", L"Menu bar"}, {L"F6", L"Next dock group"}}}});
   g.tags = std::make_shared<vx::ui::TagDialog>();
   g.prompt = std::make_shared<vx::ui::PromptDialog>();
   g.text_dialog = std::make_shared<vx::ui::TextAreaDialog>();
