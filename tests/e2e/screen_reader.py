@@ -58,7 +58,7 @@ GALLERY = [
     (["Right"], ["expanded"]),
     (["Down"], ["Memos.", "tree level 2."]),
     # F6 takes the keyboard into the dock's group, Ctrl+Tab to its next tab.
-    (["F6"], ["Editor notes"]),
+    (["F6"], ["Notes dock", "Editor notes"]),
     (["Control_L+Tab"], ["Console notes"]),
     (["F10"], ["Menu bar panel."]),
     (["Down"], ["File menu", "New Ctrl+N."]),

@@ -289,6 +289,7 @@ GalleryPtr SetUp(int width, int height) {
   auto tabs = Named(std::make_shared<vx::ui::TabBar>(std::vector<std::wstring>{L"Mix", L"Edit", L"Export"}),
                     L"GalleryTabs", L"Sections");
   auto dock = std::make_shared<vx::ui::dock::DockHost>();
+  dock->SetAccessibleName(L"Notes dock", /*literal=*/true);
   vx::ui::dock::DockManager& manager = dock->Manager();
   for (const wchar_t* id : {L"Editor", L"Console"}) {
     g.registry.panels.push_back({.id = id, .title = id, .factory = {}});
