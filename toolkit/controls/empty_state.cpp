@@ -129,10 +129,11 @@ bool EmptyState::ArrangeContent(float inset_x, float inset_y) {
   const bool fits = text_gap() + mh + dh + reserve <= c.height + 0.5f;
   if (!fits) {
     const float avail = std::max(c.height - reserve, 0.0f);
-    const float gap_before_cut = text_gap();
     mh = SnapToWholeLines(std::min(mh, avail), LineHeight(kMessageSize));
-    // An empty detail stays empty however much room is left.
-    if (dh > 0) dh = SnapToWholeLines(std::max(avail - mh - gap_before_cut, 0.0f), LineHeight(kDetailSize));
+    // The gap counts only while the cut message keeps a line; a message cut
+    // away leaves all of its room to the detail. An empty detail stays empty
+    // however much room is left.
+    if (dh > 0) dh = SnapToWholeLines(std::max(avail - mh - text_gap(), 0.0f), LineHeight(kDetailSize));
   }
   const float block = text_gap() + mh + dh;
   const float button_gap = button && block > 0 ? kButtonGap * s : 0;

@@ -93,10 +93,11 @@ TEST_F(AudioMeterTest, SetChannelCountZeroesStateOnlyWhenSomethingDiffers) {
   meter.ClearDirtyFlags(kDirtyAll);
   meter.SetChannelCount(8);
   EXPECT_EQ(meter.DirtyFlags(), 0u);
-  meter.SetLevels({0.5f, 0.5f});
+  meter.SetLevels({0.5f, 1.0f});
   meter.SetChannelCount(2);
   EXPECT_EQ(meter.Levels, (std::vector<float>{0, 0}));
   EXPECT_EQ(meter.Holds, (std::vector<double>{0, 0}));
+  EXPECT_TRUE(meter.IsChannelClipped(1)) << "clip flags outlast a channel-count change";
 }
 
 TEST_F(AudioMeterTest, LevelsFallAndPeaksHoldThenFall) {

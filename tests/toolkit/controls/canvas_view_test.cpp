@@ -505,6 +505,10 @@ TEST_F(CanvasViewTest, SelectionSettersReportOnlyValidPrimaries) {
     EXPECT_EQ(reports, (std::vector<int>{c.reported, c.reported}));
     EXPECT_EQ(canvas_->AnchorIndex(), c.reported);
   }
+  Host(300, 300, std::vector<Rect>(3, Rect{0, 0, 10, 10}));
+  canvas_->SelectAll();
+  EXPECT_EQ(canvas_->SelectedIndices(), (CanvasIndices{0, 1, 2}));
+  EXPECT_EQ(canvas_->AnchorIndex(), 0) << "the canvas anchors at the new primary";
   Host(300, 300, {});
   canvas_->SelectAll();
   EXPECT_TRUE(Take().empty());

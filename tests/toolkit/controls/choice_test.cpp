@@ -127,6 +127,8 @@ TEST_F(ChoiceTest, SegmentsTileTheBoundsAndHitTestWithTheRightEdgeOutside) {
   EXPECT_EQ(seg.SegmentAt({99.9f, 5}), 2);
   EXPECT_EQ(seg.SegmentAt({100, 5}), -1);
   EXPECT_EQ(seg.SegmentAt({0, 5}), 0);
+  seg.Arrange({0, 0, 123.4f, 30});
+  EXPECT_EQ(seg.SegmentBounds(2).x + seg.SegmentBounds(2).width, 123.4f) << "the last segment absorbs the rounding";
 
   SegmentedControl empty({});
   EXPECT_EQ(empty.Selected, -1);
@@ -160,6 +162,9 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   EXPECT_FALSE(seg.OnKeyDown(Key(39, kModShift)));
   seg.SetSegments({L"a"});
   EXPECT_EQ(seg.Selected, 0);
+  seg.SetSelectedIndex(-1);
+  seg.SetSegments({L"x", L"y"});
+  EXPECT_EQ(seg.Selected, 0) << "a cleared selection comes back as the first segment";
   seg.SelectItem(5);
   EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 2, 0}));
 }

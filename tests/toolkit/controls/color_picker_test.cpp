@@ -209,6 +209,14 @@ TEST_F(ColorPickerTest, FieldImageFollowsTheHueInQuarterDegrees) {
   revision = picker_->FieldRevision();
   picker_->SetColor({1, 0, 0, 1}, false);
   EXPECT_EQ(picker_->FieldRevision(), revision + 1);
+  // The key rounds to the nearest quarter degree: 10.1 and 10.2 degrees are
+  // keys 40 and 41, 10.2 and 10.3 both 41.
+  picker_->SetColor(HsvToRgb(10.1f, 1, 1, 1), false);
+  revision = picker_->FieldRevision();
+  picker_->SetColor(HsvToRgb(10.2f, 1, 1, 1), false);
+  EXPECT_EQ(picker_->FieldRevision(), revision + 1);
+  picker_->SetColor(HsvToRgb(10.3f, 1, 1, 1), false);
+  EXPECT_EQ(picker_->FieldRevision(), revision + 1);
   EXPECT_EQ(HsvToRgb(360, 1, 1, 1).r, 1.0f);
   EXPECT_EQ(HsvToRgb(360, 1, 1, 1).b, 0.0f);
 }
@@ -406,6 +414,9 @@ TEST_F(SwatchPickerTest, SelectionRulesAndKeys) {
   swatches_->SetEnabled(false);
   swatches_->SetSelectedIndex(1);
   EXPECT_EQ(swatches_->SelectedIndex(), -1);
+  swatches_->SetSelection(1, false);  // programmatic and silent
+  EXPECT_EQ(swatches_->SelectedIndex(), 1);
+  EXPECT_TRUE(selections_.empty());
 }
 
 TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {

@@ -223,6 +223,10 @@ TEST(LevelPeak, RisesClampsAndTreatsNonFiniteAsZero) {
   EXPECT_FALSE(LevelPeak::Push(zero, NAN, later));
   EXPECT_EQ(zero.stamp, 7u) << "equal to the peak refreshes the stamp";
   EXPECT_FLOAT_EQ(zero.level, 0);
+  LevelPeak falling{0.6f, 0.3f, 0};
+  EXPECT_TRUE(LevelPeak::Push(falling, 0.5f, stamp)) << "a peak that strictly rises counts";
+  EXPECT_FLOAT_EQ(falling.level, 0.6f);
+  EXPECT_FLOAT_EQ(falling.peak, 0.5f);
 }
 
 TEST(FileDropAdorner, ShowsAValidTargetOnceAndHidesOtherwise) {

@@ -406,6 +406,50 @@ TEST_F(ModalDialogTest, ReleaseOffThePressedCloseDoesNotClose) {
   EXPECT_FALSE(modal_.open);
 }
 
+TEST_F(ModalDialogTest, SettersClampFallBackAndRepaintOnlyOnChange) {
+  modal_.Open(L"Scan", L"Scanning");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float fraction;
+    const wchar_t* status;
+    float progress;
+    const wchar_t* shown;
+    std::uint32_t dirty;
+  } progress_cases[] = {
+      {0.25f, L"Reading", 0.25f, L"Reading", kDirtyPaint},
+      {0.25f, L"", 0.25f, L"Reading", 0},  // an empty status keeps the current one
+      {0.25f, L"Reading", 0.25f, L"Reading", 0},
+      {nan, L"", 1, L"Reading", kDirtyPaint},
+      {-2, L"Done", 0, L"Done", kDirtyPaint},
+      {7, L"", 1, L"Done", kDirtyPaint},
+  };
+  for (const auto& c : progress_cases) {
+    modal_.ClearDirtyFlags(kDirtyAll);
+    modal_.SetProgress(c.fraction, c.status);
+    EXPECT_EQ(modal_.progress, c.progress) << c.fraction;
+    EXPECT_EQ(modal_.status, c.shown) << c.fraction;
+    EXPECT_EQ(modal_.DirtyFlags(), c.dirty) << c.fraction;
+  }
+  const struct {
+    const wchar_t* text;
+    const wchar_t* label;
+    std::uint32_t dirty;
+  } close_cases[] = {{L"", L"Close", 0}, {L"Stop", L"Stop", kDirtyPaint}, {L"", L"Close", kDirtyPaint}};
+  for (const auto& c : close_cases) {
+    modal_.ClearDirtyFlags(kDirtyAll);
+    modal_.SetCloseText(c.text);
+    EXPECT_EQ(modal_.closeLabel, c.label);
+    EXPECT_EQ(modal_.DirtyFlags(), c.dirty);
+  }
+  // A new message may change the layout; the same one changes nothing.
+  modal_.ClearDirtyFlags(kDirtyAll);
+  modal_.SetMessage(L"Scanning");
+  EXPECT_EQ(modal_.DirtyFlags(), 0u);
+  modal_.SetMessage(L"Scanning the library");
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyArrange | kDirtyPaint);
+  modal_.Close();
+}
+
 // ---- The confirmation dialog ----
 
 class ConfirmationTest : public DialogTest {
@@ -515,6 +559,14 @@ TEST_F(ConfirmationTest, FourOpenForms) {
       EXPECT_EQ(host_->FocusedElement(), opener_.get()) << c.id;
     }
   }
+}
+
+TEST_F(ConfirmationTest, APlainOpenAfterTheDestructiveFormLetsEnterConfirm) {
+  dialog_->OpenDestructive(L"Delete", L"Sure?", L"", L"");
+  dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  EXPECT_FALSE(dialog_->ConfirmButton()->Destructive);
+  Press(kKeyEnter);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"close", "confirm"}));
 }
 
 TEST_F(ConfirmationTest, ClosesBeforeTheCopiedActionAndOnlyOnce) {

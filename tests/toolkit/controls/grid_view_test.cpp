@@ -184,9 +184,11 @@ TEST_F(GridViewTest, SetItemCountKeepsOnlyAValidCurrentItem) {
   EXPECT_EQ(grid_->CurrentIndex(), -1);
   grid_->SetItemCount(20);
   grid_->SetSelectedIndices({3, 5}, 3, false);
+  grid_->SelectItem(5, kSelectRange);  // current 5, anchor 3
+  Take();
   grid_->SetItemCount(10);
-  EXPECT_EQ(Selected(), Indices{3});
-  EXPECT_EQ(grid_->AnchorIndex(), 3);
+  EXPECT_EQ(Selected(), Indices{5});
+  EXPECT_EQ(grid_->AnchorIndex(), 5) << "the current item becomes the anchor";
   grid_->ClearDirtyFlags(kDirtyAll);
   grid_->SetItemCount(10);
   EXPECT_EQ(grid_->DirtyFlags(), 0u);
@@ -198,6 +200,11 @@ TEST_F(GridViewTest, VisibleRangeCoversTheRowsInView) {
   ASSERT_EQ(grid_->ColumnCount(), 5);
   grid_->SetScrollOffset(140);
   EXPECT_EQ(grid_->VisibleRange(), (std::pair<std::uint64_t, std::uint64_t>{10, 20}));
+  grid_->SetScrollOffset(0);
+  grid_->ScrollItemIntoView(12);  // row 2 at 140: its bottom at 204 meets the view's
+  EXPECT_EQ(grid_->ScrollOffset(), 140 + 64 - 100);
+  grid_->ScrollItemIntoView(0);
+  EXPECT_EQ(grid_->ScrollOffset(), 0);
   grid_->SetItemCount(0);
   EXPECT_EQ(grid_->VisibleRange(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 }

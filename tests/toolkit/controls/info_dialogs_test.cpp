@@ -201,6 +201,11 @@ TEST_F(AgentDialogTest, CopyPutsTheTextOnTheClipboardAndSaysSo) {
   EXPECT_TRUE(agent_->copied);
   EXPECT_EQ(Status(), L"Copied to the clipboard.");
   EXPECT_EQ(host_->Announcements(), std::vector<std::wstring>{L"Copied to the clipboard"});
+  // Reopened while its text has focus, the whole text is selected again.
+  agent_->TextView()->Select(3, 3);
+  OpenAgent();
+  EXPECT_EQ(agent_->TextView()->Anchor(), 0u);
+  EXPECT_EQ(agent_->TextView()->Caret(), agent_->instructions.size());
   // Reopening resets the status.
   agent_->Close();
   OpenAgent();

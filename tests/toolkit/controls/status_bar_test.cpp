@@ -16,6 +16,7 @@
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/host/headless_host.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -82,6 +83,11 @@ TEST_F(StatusBarTest, WidthRules) {
   bar_->SetBadge(L"ABCDE", 0, 124);
   EXPECT_NEAR(bar_->BadgeWidth(1000), 124, 0.01);
   EXPECT_NEAR(bar_->BadgeWidth(300), 102, 0.01);
+  bar_->SetBadge(L"ABCDE", 0, 0);
+  const float bold_text = MeasureText(L"ABCDE", 11, FontBold::Yes, 1e6f, 0, TextTranslation::Translate,
+                                      FontItalic::No).width;
+  EXPECT_NEAR(bar_->BadgeWidth(1000), bold_text + 14, 0.01) << "the bold text and its padding";
+  bar_->SetBadge(L"ABCDE", 0, 124);
   const float scale = UiScale();
   SetUiScale(2);
   EXPECT_NEAR(bar_->BadgeWidth(2000), 248, 0.01);

@@ -202,6 +202,17 @@ TEST_F(SurfacesTest, CompactLayoutCentresWhatFitsAndCutsWhatDoesNot) {
   EXPECT_GE(button.width, 156);
   EXPECT_LE(pinned.MessageRect.height + pinned.DetailRect.height, 60 - 12 - 34 + 0.01f);
 
+  // Room for a detail line but not a message line: the message is cut away
+  // and the detail takes the room without a gap before it.
+  const float small = SurfaceLine(1556);
+  EmptyState no_message(L"m", L"d");
+  no_message.Arrange({0, 0, 200, small + 0.5f});
+  ASSERT_LT(small + 0.5f, 0.97f * body);
+  EXPECT_FALSE(no_message.ArrangeContent(0, 0));
+  EXPECT_EQ(no_message.MessageRect.height, 0);
+  EXPECT_EQ(no_message.DetailRect.y, 0);
+  EXPECT_NEAR(no_message.DetailRect.height, small, 1e-3);
+
   EmptyState tiny(L"m", L"d");
   tiny.Arrange({0, 0, 20, 20});
   EXPECT_FALSE(tiny.ArrangeContent(16, 4)) << "bounds within the insets place nothing";

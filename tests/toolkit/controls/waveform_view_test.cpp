@@ -89,6 +89,14 @@ TEST(Spectrogram, ASineAtABinCentreLightsItsRowAndSilenceIsDark) {
                                                               std::log(image.max_frequency / image.min_frequency));
   EXPECT_NEAR(row_frequency, 1500, 60) << "the lit row is the one that holds the tone";
 
+  // Half the amplitude is 6.02 dB down, 6.02 / 90 lower before the 0.8 power.
+  std::vector<float> half = sine;
+  for (float& sample : half) sample *= 0.5f;
+  const float full = brightest;
+  ASSERT_TRUE(ComputeSpectrogram(half.data(), half.size(), 1, kRate, image));
+  const float expected = std::pow(std::pow(full, 1 / 0.8f) - 20 * std::log10(2.0f) / 90, 0.8f);
+  EXPECT_NEAR(image.values[brightest_row * image.width + column], expected, 0.002f);
+
   std::vector<float> silence(4096, 0.0f);
   silence[1000] = NAN;  // a broken sample counts as silence
   silence[1001] = INFINITY;
@@ -269,6 +277,9 @@ TEST(WaveformView, SetSelectionOrdersClampsAndDropsTinyRanges) {
   WaveformView v;
   v.SetPlayhead(NAN);
   EXPECT_FLOAT_EQ(v.Position, 1);
+  v.ClearDirtyFlags(kDirtyAll);
+  v.SetPlayhead(3);
+  EXPECT_EQ(v.DirtyFlags(), 0u) << "an unchanged playhead repaints nothing";
 }
 
 TEST(WaveformView, AContextMenuOutsideTheSelectionClearsItSilently) {
@@ -292,6 +303,9 @@ TEST_F(WaveformViewTest, TheLoadingPlaceholderAnimatesOnlyWhileItShows) {
   EXPECT_TRUE(view->IsRegistered());
   EXPECT_TRUE(view->Tick(0.25));
   EXPECT_FLOAT_EQ(view->AnimationTime, 0.25f);
+  view->AnimationTime = 99999.9f;
+  EXPECT_TRUE(view->Tick(0.25));
+  EXPECT_EQ(view->AnimationTime, 0) << "wraps above 100000 s";
   view->SetSamples({0.1f, 0.2f});
   EXPECT_FALSE(view->IsRegistered()) << "content replaces the placeholder";
   EXPECT_FALSE(view->Tick(0.25));
