@@ -430,7 +430,11 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
 
-    {"6-06-fragments", "flag-at-the-top.lc1", "All 7 tests pass in 2774 ticks with 37 lines."},
+    {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 2922 ticks with 32 lines."},
+    // Chooses the flag before the frame's first byte, so a resend after a NAK
+    // starts past the 4-tick deadline.
+    {"6-06-fragments", "flag-at-the-top.lc1",
+     "Test 4 of 7: Tick 25: the retransmission after the NAK of frame 1 went out late. It was due by tick 24."},
     {"6-06-fragments", "flag-from-count.lc1",
      "Test 2 of 7: Tick 172: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"6-06-fragments", "flag-once.lc1",
