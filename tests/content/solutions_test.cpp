@@ -512,28 +512,34 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4849 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3539 ticks with 31 lines."},
+    // Adds the sum up on arrival, but its loops take five ticks a byte in and
+    // four out: the answer misses the logger's 130 ticks.
+    {"7-05-xmodem-receive", "sum-on-arrival.lc1",
+     "Test 1 of 7: Tick 153: the answer to block 1 was due by tick 152, and nothing was transmitted in time."},
+    // The mistakes below share the reference's loops of two bytes a turn, so
+    // they answer in time and fail on their own fault.
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
     {"7-05-xmodem-receive", "keeps-copies.lc1",
-     "Test 5 of 7: Tick 414: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
+     "Test 5 of 7: Tick 243: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
      "(' ')."},
     {"7-05-xmodem-receive", "whole-sum.lc1",
-     "Test 1 of 7: Tick 148: transmitted $15 as byte 2; the specification calls for $06."},
+     "Test 1 of 7: Tick 88: transmitted $15 as byte 2; the specification calls for $06."},
     {"7-05-xmodem-receive", "eot-unanswered.lc1",
      "Test 1 of 7: The test ended after 2 of 3 expected transmitted bytes. Next expected: $06 as byte 3. "
-     "The card halted at line 37."},
+     "The card halted at line 43."},
     {"7-05-xmodem-receive", "ack-first.lc1",
-     "Test 3 of 7: Tick 175: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 3 of 7: Tick 113: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     {"7-05-xmodem-receive", "sum-only.lc1",
-     "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
+     "Test 4 of 7: Tick 387: transmitted $06 as byte 4; the specification calls for $15."},
     // Forgets the number after one copy: a second copy in a row is handed over.
     {"7-05-xmodem-receive", "copy-once.lc1",
-     "Test 5 of 7: Tick 676: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
+     "Test 5 of 7: Tick 396: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
-     "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
+     "Test 4 of 7: Tick 666: transmitted $06 as byte 7; the specification calls for $15."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
