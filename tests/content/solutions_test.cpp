@@ -410,6 +410,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 9: Tick 51: transmitted $00 as byte 5; the specification calls for $03."},
 
     {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2331 ticks with 36 lines."},
+    {"6-04-handshake", "shared-reader.lc1", "All 6 tests pass in 2226 ticks with 33 lines."},
     {"6-04-handshake", "enq-every-frame.lc1",
      "Test 1 of 6: Tick 341: transmitted $05 as frame 2, sync byte 1; the specification calls for $C1."},
     {"6-04-handshake", "closes-when-closed.lc1",
