@@ -362,14 +362,22 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1084 ticks with 19 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1146 ticks with 19 lines."},
+    {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1122 ticks with 28 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
-     "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
+     "Test 2 of 8: Tick 89: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
+    // A third poll in that test, so the extra frame comes a frame later.
     {"5-05-line-rate", "answers-noise.lc1",
-     "Test 3 of 8: Tick 95: transmitted $C1, but the specification's transmission was already complete after 20 "
+     "Test 3 of 8: Tick 154: transmitted $C1, but the specification's transmission was already complete after 30 "
      "bytes."},
     {"5-05-line-rate", "length-unchecked.lc1",
-     "Test 1 of 8: Tick 45: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
+     "Test 1 of 8: Tick 44: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
+    // Starts the engine before the $C1: the answer misses the poll's 2 ticks.
+    {"5-05-line-rate", "engine-first.lc1",
+     "Test 1 of 8: Tick 13: the reply to Poll went out late. It was due by tick 12."},
+    // A noise byte two ticks before a poll leaves no room for a third tick a byte.
+    {"5-05-line-rate", "noise-by-jump.lc1",
+     "Test 3 of 8: Tick 155: the reply to Poll went out late. It was due by tick 154."},
 
     {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5518 ticks with 32 lines."},
     {"5-06-backoff", "busy-as-nak.lc1",
