@@ -379,7 +379,12 @@ constexpr SolutionCase kCases[] = {
     {"5-05-line-rate", "noise-by-jump.lc1",
      "Test 3 of 8: Tick 155: the reply to Poll went out late. It was due by tick 154."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5518 ticks with 32 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5644 ticks with 33 lines."},
+    {"5-06-backoff", "busy-branch.lc1", "All 8 tests pass in 5090 ticks with 34 lines."},
+    // Noise where the answer should be taken for a NAK: the resend goes out
+    // before the office has given up on the frame.
+    {"5-06-backoff", "noise-as-nak.lc1",
+     "Test 7 of 8: Tick 975: the retransmission after frame 11 went out early. The specification waits until tick 979."},
     {"5-06-backoff", "busy-as-nak.lc1",
      "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
     {"5-06-backoff", "no-doubling.lc1",
