@@ -362,16 +362,29 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1084 ticks with 19 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1146 ticks with 19 lines."},
+    {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1122 ticks with 28 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
-     "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
+     "Test 2 of 8: Tick 89: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
+    // A third poll in that test, so the extra frame comes a frame later.
     {"5-05-line-rate", "answers-noise.lc1",
-     "Test 3 of 8: Tick 95: transmitted $C1, but the specification's transmission was already complete after 20 "
+     "Test 3 of 8: Tick 154: transmitted $C1, but the specification's transmission was already complete after 30 "
      "bytes."},
     {"5-05-line-rate", "length-unchecked.lc1",
-     "Test 1 of 8: Tick 45: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
+     "Test 1 of 8: Tick 44: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
+    // Starts the engine before the $C1: the answer misses the poll's 2 ticks.
+    {"5-05-line-rate", "engine-first.lc1",
+     "Test 1 of 8: Tick 13: the reply to Poll went out late. It was due by tick 12."},
+    // A noise byte two ticks before a poll leaves no room for a third tick a byte.
+    {"5-05-line-rate", "noise-by-jump.lc1",
+     "Test 3 of 8: Tick 155: the reply to Poll went out late. It was due by tick 154."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5518 ticks with 32 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5644 ticks with 33 lines."},
+    {"5-06-backoff", "busy-branch.lc1", "All 8 tests pass in 5090 ticks with 34 lines."},
+    // Noise where the answer should be taken for a NAK: the resend goes out
+    // before the office has given up on the frame.
+    {"5-06-backoff", "noise-as-nak.lc1",
+     "Test 7 of 8: Tick 975: the retransmission after frame 11 went out early. The specification waits until tick 979."},
     {"5-06-backoff", "busy-as-nak.lc1",
      "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
     {"5-06-backoff", "no-doubling.lc1",
@@ -410,6 +423,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 9: Tick 51: transmitted $00 as byte 5; the specification calls for $03."},
 
     {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2331 ticks with 36 lines."},
+    {"6-04-handshake", "shared-reader.lc1", "All 6 tests pass in 2226 ticks with 33 lines."},
     {"6-04-handshake", "enq-every-frame.lc1",
      "Test 1 of 6: Tick 341: transmitted $05 as frame 2, sync byte 1; the specification calls for $C1."},
     {"6-04-handshake", "closes-when-closed.lc1",
@@ -430,7 +444,11 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
 
-    {"6-06-fragments", "flag-at-the-top.lc1", "All 7 tests pass in 2774 ticks with 37 lines."},
+    {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 2922 ticks with 32 lines."},
+    // Chooses the flag before the frame's first byte, so a resend after a NAK
+    // starts past the 4-tick deadline.
+    {"6-06-fragments", "flag-at-the-top.lc1",
+     "Test 4 of 7: Tick 25: the retransmission after the NAK of frame 1 went out late. It was due by tick 24."},
     {"6-06-fragments", "flag-from-count.lc1",
      "Test 2 of 7: Tick 172: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"6-06-fragments", "flag-once.lc1",
@@ -508,28 +526,34 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "sum-on-arrival.lc1", "All 7 tests pass in 4849 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3539 ticks with 31 lines."},
+    // Adds the sum up on arrival, but its loops take five ticks a byte in and
+    // four out: the answer misses the logger's 130 ticks.
+    {"7-05-xmodem-receive", "sum-on-arrival.lc1",
+     "Test 1 of 7: Tick 153: the answer to block 1 was due by tick 152, and nothing was transmitted in time."},
+    // The mistakes below share the reference's loops of two bytes a turn, so
+    // they answer in time and fail on their own fault.
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
     {"7-05-xmodem-receive", "keeps-copies.lc1",
-     "Test 5 of 7: Tick 414: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
+     "Test 5 of 7: Tick 243: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
      "(' ')."},
     {"7-05-xmodem-receive", "whole-sum.lc1",
-     "Test 1 of 7: Tick 148: transmitted $15 as byte 2; the specification calls for $06."},
+     "Test 1 of 7: Tick 88: transmitted $15 as byte 2; the specification calls for $06."},
     {"7-05-xmodem-receive", "eot-unanswered.lc1",
      "Test 1 of 7: The test ended after 2 of 3 expected transmitted bytes. Next expected: $06 as byte 3. "
-     "The card halted at line 37."},
+     "The card halted at line 43."},
     {"7-05-xmodem-receive", "ack-first.lc1",
-     "Test 3 of 7: Tick 175: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 3 of 7: Tick 113: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     {"7-05-xmodem-receive", "sum-only.lc1",
-     "Test 4 of 7: Tick 583: transmitted $06 as byte 4; the specification calls for $15."},
+     "Test 4 of 7: Tick 387: transmitted $06 as byte 4; the specification calls for $15."},
     // Forgets the number after one copy: a second copy in a row is handed over.
     {"7-05-xmodem-receive", "copy-once.lc1",
-     "Test 5 of 7: Tick 676: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
+     "Test 5 of 7: Tick 396: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
-     "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
+     "Test 4 of 7: Tick 666: transmitted $06 as byte 7; the specification calls for $15."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
