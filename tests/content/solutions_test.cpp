@@ -224,15 +224,17 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The "
      "specification waits until tick 196."},
 
-    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5809 ticks with 34 lines."},
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5899 ticks with 34 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
      "Test 4 of 9: Tick 621: delivered $05 to the host as byte 3; the specification calls for $01."},
     {"4-03-retry-budget", "five-tries.lc1",
      "Test 4 of 9: Tick 481: transmitted $0D as frame 6, length; the specification calls for $0C."},
     {"4-03-retry-budget", "budget-in-loop.lc1",
      "Test 2 of 9: Tick 338: delivered $01 to the host as byte 2; the specification calls for $03."},
+    // Two BUSYs in a row spend its budget: it gives up on an order that gets
+    // through at its fourth try.
     {"4-03-retry-budget", "busy-costs-a-try.lc1",
-     "Test 3 of 9: Tick 368: delivered $18 to the host as byte 1; the specification calls for $06."},
+     "Test 3 of 9: Tick 368: delivered $15 to the host as byte 1; the specification calls for $06."},
     {"4-03-retry-budget", "tries-left.lc1",
      "Test 1 of 9: Tick 150: delivered $04 to the host as byte 2; the specification calls for $01."},
 
@@ -255,7 +257,7 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "accepts-seventeen.lc1",
      "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5740 ticks with 37 lines."},
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5914 ticks with 37 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
@@ -272,7 +274,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
 
-    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4262 ticks with 33 lines."},
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4300 ticks with 33 lines."},
     {"4-06-sequence", "reads-one-byte.lc1",
      "Test 2 of 7: Tick 263: the retransmission after the NAK of frame 2 was due by tick 262, and nothing was "
      "transmitted in time."},
