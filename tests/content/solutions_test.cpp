@@ -52,6 +52,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 5: delivered $00 to the host as byte 1; the specification calls for $57 ('W')."},
 
     {"1-05-fixed-width", "count-up.lc1", "All 6 tests pass in 1321 ticks with 11 lines."},
+    {"1-05-fixed-width", "swallow-in-the-middle.lc1", "All 6 tests pass in 1020 ticks with 10 lines."},
     {"1-05-fixed-width", "no-drain.lc1",
      "Test 2 of 6: Tick 37: transmitted $20 (' ') as byte 9; the specification calls for $57 ('W')."},
     {"1-05-fixed-width", "keeps-overflow.lc1",
@@ -93,6 +94,8 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1 for frame 1; the specification calls for $16."},
 
     {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3261 ticks with 19 lines."},
+    // Counts the frame back down while sending it, so the count is 0 again.
+    {"2-04-checksum", "count-out-to-zero.lc1", "All 8 tests pass in 2901 ticks with 16 lines."},
     {"2-04-checksum", "sum-never-cleared.lc1",
      "Test 2 of 8: Tick 217: transmitted $07 as frame 2, check byte; the specification calls for $8D."},
     {"2-04-checksum", "length-in-sum.lc1",
@@ -121,6 +124,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
 
     {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2974 ticks with 16 lines."},
+    {"3-01-crc-eight", "fifteen-lines.lc1", "All 8 tests pass in 2964 ticks with 15 lines."},
     {"3-01-crc-eight", "never-reset.lc1",
      "Test 2 of 8: Tick 622: transmitted $71 ('q') as reading 2, check byte; the specification calls for $20 (' ')."},
     {"3-01-crc-eight", "keeps-bit-eight.lc1",
@@ -129,6 +133,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 8: Tick 281: transmitted $D6 as reading 1, check byte; the specification calls for $F4."},
 
     {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2015 ticks with 22 lines."},
+    {"3-02-crc-engine", "count-out-to-zero.lc1", "All 8 tests pass in 1823 ticks with 20 lines."},
     {"3-02-crc-engine", "no-reset.lc1",
      "Test 2 of 8: Tick 226: transmitted $6F ('o') as frame 2, check byte 1; the specification calls for "
      "$C1."},
@@ -155,6 +160,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
 
     {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 5096 ticks with 30 lines."},
+    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5046 ticks with 29 lines."},
     {"3-04-ack-or-nak", "host-first.lc1",
      "Test 1 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
      "time."},
@@ -192,6 +198,10 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Tick 693: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
 
     {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6367 ticks with 39 lines."},
+    // The sync byte's share of the CRC is a constant; the second works two bit
+    // steps a turn, a trade of lines for ticks.
+    {"3-06-crc-by-hand", "sync-folded-in.lc1", "All 7 tests pass in 6031 ticks with 31 lines."},
+    {"3-06-crc-by-hand", "sync-folded-in-two-steps.lc1", "All 7 tests pass in 5738 ticks with 36 lines."},
     {"3-06-crc-by-hand", "unsigned-top-test.lc1",
      "Test 1 of 7: Tick 602: transmitted $00 as frame 1, check byte 1; the specification calls for $BA."},
     {"3-06-crc-by-hand", "byte-in-low-half.lc1",
@@ -224,19 +234,22 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The "
      "specification waits until tick 196."},
 
-    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5809 ticks with 34 lines."},
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5899 ticks with 34 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
      "Test 4 of 9: Tick 621: delivered $05 to the host as byte 3; the specification calls for $01."},
     {"4-03-retry-budget", "five-tries.lc1",
      "Test 4 of 9: Tick 481: transmitted $0D as frame 6, length; the specification calls for $0C."},
     {"4-03-retry-budget", "budget-in-loop.lc1",
      "Test 2 of 9: Tick 338: delivered $01 to the host as byte 2; the specification calls for $03."},
+    // Two BUSYs in a row spend its budget: it gives up on an order that gets
+    // through at its fourth try.
     {"4-03-retry-budget", "busy-costs-a-try.lc1",
-     "Test 3 of 9: Tick 368: delivered $18 to the host as byte 1; the specification calls for $06."},
+     "Test 3 of 9: Tick 368: delivered $15 to the host as byte 1; the specification calls for $06."},
     {"4-03-retry-budget", "tries-left.lc1",
      "Test 1 of 9: Tick 150: delivered $04 to the host as byte 2; the specification calls for $01."},
 
     {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4328 ticks with 34 lines."},
+    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 4195 ticks with 30 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -255,7 +268,7 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "accepts-seventeen.lc1",
      "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5740 ticks with 37 lines."},
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5914 ticks with 37 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
@@ -272,7 +285,9 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
 
-    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4262 ticks with 33 lines."},
+    {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4300 ticks with 33 lines."},
+    // Waits for the BUSY pause to the tick, counting the answer's rx and test.
+    {"4-06-sequence", "busy-wait-to-the-tick.lc1", "All 7 tests pass in 3884 ticks with 32 lines."},
     {"4-06-sequence", "reads-one-byte.lc1",
      "Test 2 of 7: Tick 263: the retransmission after the NAK of frame 2 was due by tick 262, and nothing was "
      "transmitted in time."},
