@@ -133,6 +133,9 @@ TEST(SpecRows, CasesOfFactsFiguresTipsAndHints) {
          for (int i = 0; i < 60; ++i) t.binder.push_back("page-" + std::to_string(i));
        },
        false, 0, {{"Tips", 1, 0}, {"page-0", 3, 200}, {"page-49", 3, 249}}, {"page-50"}, 50, true},
+      {"a link longer than the pane keeps two cells free",
+       [](tb::Mission& t) { t.binder = {std::string(kWide, 'x')}; },
+       false, 0, {{std::string(kWide - 2, 'x'), 3, 200}}, {std::string(kWide - 1, 'x')}, 1, true},
   };
   for (const SpecCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,6 +71,9 @@ TEST(WrapTest, BalancedRows) {
       // A row ending on "of" costs 100 as well; "Of" does not.
       {"aaa bb of ccc dd", 10, {"aaa bb", "of ccc dd"}},
       {"aaa bb Of ccc dd", 10, {"aaa bb Of", "ccc dd"}},
+      // Two layouts cost 9 each ("a bb" / "cc d ee" the other): the earlier
+      // rows take as many words as the tie allows.
+      {"a bb cc d ee ffff g", 7, {"a bb cc", "d ee", "ffff g"}},
       // Too few words, one row, or a word wider than the width: first-fit.
       {"aaaa bbbb", 4, {"aaaa", "bbbb"}},
       {"a b c", 10, {"a b c"}},

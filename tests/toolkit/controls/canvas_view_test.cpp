@@ -129,6 +129,7 @@ TEST_F(CanvasViewTest, ZoomAtClampsAndKeepsTheAnchorFixed) {
   EXPECT_FLOAT_EQ(canvas_->Zoom(), 4);
   canvas_->ZoomAt(anchor, 10);
   canvas_->ZoomAt(anchor, 4.00005f);
+  canvas_->ZoomAt(anchor, 3.99995f);  // a change below 0.0001 is ignored
   canvas_->ZoomAt(anchor, NAN);
   canvas_->ZoomAt(anchor, INFINITY);
   EXPECT_FLOAT_EQ(canvas_->Zoom(), 4);

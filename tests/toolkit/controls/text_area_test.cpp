@@ -356,6 +356,16 @@ TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
 }
 
+TEST_F(TextAreaTest, ScrollToEndShowsTheLastLineWithTheCaretLeftWhereItWas) {
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"row\n";
+  Start(text, 0, 0);
+  area_->Arrange({0, 0, 300, 100});
+  area_->ScrollToEnd();
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), 41 * area_->LineHeight() - area_->ContentBounds().height);
+  EXPECT_EQ(area_->Caret(), 0u);
+}
+
 TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
   std::wstring text;
   for (int i = 0; i < 40; ++i) text += L"row\n";

@@ -1,6 +1,7 @@
 // The text box: keystrokes to text, caret and anchor; undo grouping and its
 // cap; the clipboard (also when it refuses); composition and the
-// input-method client; the context menu.
+// input-method client; the context menu; the text rectangle and the
+// measures.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -354,6 +355,34 @@ TEST_F(TextBoxTest, CaretRectFollowsTheSelectionEnd) {
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_FLOAT_EQ(rects[0].width, at3.x - box_->CharacterRect(1).x);
   EXPECT_TRUE(box_->RangeRects(1, 0).empty());
+}
+
+TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
+  const Rect content = box_->ContentBounds();
+  box_->SetClearButton(true);
+  Start(L"abc", 3, 3);
+  box_->SetLeadingIcon("<svg/>");
+  const float clear = box_->ClearButtonRect().width;
+  ASSERT_GT(clear, 0);
+  // The icon and the space after it: 16 + 8 DIPs.
+  EXPECT_FLOAT_EQ(box_->TextRect().x, content.x + 24);
+  EXPECT_FLOAT_EQ(box_->TextRect().width, content.width - 24 - clear);
+  box_->SetReadOnly(true);
+  EXPECT_FLOAT_EQ(box_->TextRect().width, content.width - 24);
+}
+
+TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
+  box_->SetPlaceholder(L"abc");
+  const float plain = box_->PlaceholderWidth();
+  box_->SetLeadingIcon("<svg/>");
+  EXPECT_FLOAT_EQ(box_->PlaceholderWidth(), plain + 24);
+  // Without padding one line and the border fall short of the minimum
+  // control height, 32 DIPs.
+  const float padded = box_->PreferredHeight();
+  box_->SetPaddingSelectors(nullptr, nullptr, nullptr, nullptr);
+  box_->SetPadding({});
+  EXPECT_LT(box_->PreferredHeight(), padded);
+  EXPECT_FLOAT_EQ(box_->PreferredHeight(), 32);
 }
 
 class TextBoxMenuTest : public TextBoxTest {

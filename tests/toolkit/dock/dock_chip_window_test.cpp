@@ -92,6 +92,21 @@ TEST_F(ChipWindowTest, SettleStaysOpaqueThenFadesAndHides) {
   EXPECT_EQ(Rect().right, 600);
 }
 
+TEST_F(ChipWindowTest, ShowDuringASettleEndsIt) {
+  chip->Show(L"abc", 0, 0, style, false);
+  const win32::HWND hwnd = Chip();
+  chip->SettleTo({400, 300, 200, 100}, 340);
+  win32::headless::AdvanceClock(300);
+  Step(hwnd);
+  chip->Show(L"abc", 50, 60, style, false);
+  win32::headless::AdvanceClock(100);
+  Step(hwnd);  // a tick already queued finds no settle running
+  EXPECT_TRUE(win32::IsWindowVisible(hwnd));
+  EXPECT_EQ(win32::LayeredAlpha(hwnd), 236);
+  EXPECT_EQ(Rect().left, 66);
+  EXPECT_EQ(Rect().right - Rect().left, 160);
+}
+
 TEST_F(ChipWindowTest, SettleIntoNothingHidesAtOnce) {
   chip->Show(L"abc", 0, 0, style, false);
   const win32::HWND hwnd = Chip();
