@@ -2,6 +2,8 @@
 // NAK, collects each packet from its SOH, checks the number's complement and
 // the checksum, and answers ACK or NAK or stages a loss as the plan says. The
 // first EOT is refused once (by default) and the next one ends the transfer.
+// With "byte_within" set, each byte of a packet after its SOH is due within
+// that many ticks of the byte before it, as a receiver's character timeout.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,7 @@ class XmodemRxPeer final : public Peer {
     plan_ = PeerPlan(options);
     eot_nak_ = options.GetBool(peer_option::kEotNak);
     retry_after_ = RetryWindows(options);
+    byte_within_ = options.GetInt(peer_option::kByteWithin);
     packet_.reserve(PacketSize());
   }
 
@@ -57,7 +60,12 @@ class XmodemRxPeer final : public Peer {
       if (byte != kXmodemSoh) return;  // noise between packets
     }
     packet_.push_back(byte);
-    if (packet_.size() < PacketSize()) return;
+    if (packet_.size() < PacketSize()) {
+      // The byte went out on the tick before this one; the next is due
+      // byte_within ticks after that.
+      if (byte_within_ > 0) link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1), NextByteLabel(), tick);
+      return;
+    }
 
     const std::uint8_t number = packet_[1];
     const bool intact = packet_[2] == static_cast<std::uint8_t>(255 - number) &&
@@ -92,6 +100,16 @@ class XmodemRxPeer final : public Peer {
  private:
   std::size_t PacketSize() const { return static_cast<std::size_t>(block_) + kXmodemOverhead; }
 
+  // The packet byte that comes next, as the player counts it.
+  std::string NextByteLabel() const {
+    const std::size_t next = packet_.size();
+    if (next == 1) return "the block number after SOH";
+    const int number = packet_[1];
+    if (next == 2) return FormatNote("the complement of block %d", number);
+    if (next + 1 == PacketSize()) return FormatNote("the checksum of block %d", number);
+    return FormatNote("data byte %d of block %d", static_cast<int>(next - 2), number);
+  }
+
   std::int32_t block_ = 16;
   std::int32_t start_ = 4;
   std::int32_t delay_ = 2;
@@ -100,6 +118,7 @@ class XmodemRxPeer final : public Peer {
   bool eot_nak_sent_ = false;
   bool done_ = false;
   RetryWindows retry_after_;
+  std::int32_t byte_within_ = 0;
   Bytes packet_;
   std::uint32_t done_at_ = 0;
   std::uint32_t now_ = 0;
@@ -117,6 +136,7 @@ constexpr const char* kXmodemRxOptions[] = {
     peer_option::kPlan,
     peer_option::kEotNak.key,
     peer_option::kRetryAfter,
+    peer_option::kByteWithin.key,
 };
 // The plan steps the kind acts on.
 constexpr const char* kXmodemRxSteps[] = {"ok", "garble", "drop", "lost_ack"};

@@ -379,6 +379,9 @@ constexpr SolutionCase kCases[] = {
 
     {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1146 ticks with 19 lines."},
     {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1122 ticks with 28 lines."},
+    // Written out in full, each character fed to the engine before it goes,
+    // so the CRC's high byte is ready three ticks after the last character.
+    {"5-05-line-rate", "feed-before-send.lc1", "All 8 tests pass in 1106 ticks with 28 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
      "Test 2 of 8: Tick 89: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
     // A third poll in that test, so the extra frame comes a frame later.
@@ -395,6 +398,8 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 8: Tick 155: the reply to Poll went out late. It was due by tick 154."},
 
     {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5644 ticks with 33 lines."},
+    // Tells BUSY apart first, so the retry goes out soonest after the wait.
+    {"5-06-backoff", "busy-checked-first.lc1", "All 8 tests pass in 5603 ticks with 34 lines."},
     {"5-06-backoff", "busy-branch.lc1", "All 8 tests pass in 5090 ticks with 34 lines."},
     // Noise where the answer should be taken for a NAK: the resend goes out
     // before the office has given up on the frame.
@@ -460,6 +465,8 @@ constexpr SolutionCase kCases[] = {
      "waiting for a received byte at line 5."},
 
     {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 2922 ticks with 32 lines."},
+    // Works the flag out from the byte read ahead without a jump.
+    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 3393 ticks with 32 lines."},
     // Chooses the flag before the frame's first byte, so a resend after a NAK
     // starts past the 4-tick deadline.
     {"6-06-fragments", "flag-at-the-top.lc1",
@@ -527,21 +534,34 @@ constexpr SolutionCase kCases[] = {
     // as a byte.
     {"7-03-modbus", "skips-one-empty.lc1",
      "Test 4 of 7: Tick 615: transmitted $FF as byte 17; the specification calls for $06."},
-    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2712 ticks with 35 lines."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2612 ticks with 36 lines."},
+    // Fills RAM from the top down and sends with djn at three ticks a byte.
+    {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2310 ticks with 37 lines."},
+    // Adds up the sum in the sending loop: five ticks a byte, one more than
+    // the archive allows between the bytes of a block.
+    {"7-04-xmodem-send", "sum-as-sent.lc1",
+     "Test 1 of 6: Tick 100: data byte 2 of block 1 went out late. It was due by tick 99."},
+    // The mistakes below share the reference's four-tick loop, so they keep
+    // the archive's pace and fail on their own fault.
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
      "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
     {"7-04-xmodem-send", "one-eot.lc1",
      "Test 1 of 6: The test ended after 21 of 22 expected transmitted bytes. Next expected: $04 as byte "
-     "22. The card halted at line 19."},
+     "22. The card halted at line 22."},
     {"7-04-xmodem-send", "zero-fill.lc1",
      "Test 1 of 6: Tick 165: transmitted $00 as byte 18; the specification calls for $1A."},
+    {"7-04-xmodem-send", "pad-not-summed.lc1",
+     "Test 1 of 6: Tick 172: transmitted $2F ('/') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "extra-block.lc1",
-     "Test 2 of 6: Tick 413: transmitted $01 as byte 41; the specification calls for $04."},
+     "Test 2 of 6: Tick 430: transmitted $01 as byte 41; the specification calls for $04."},
     {"7-04-xmodem-send", "header-in-sum.lc1",
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
-     "Test 4 of 6: Tick 265: transmitted $02 as byte 22; the specification calls for $01."},
+     "Test 4 of 6: Tick 282: transmitted $02 as byte 22; the specification calls for $01."},
     {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3539 ticks with 31 lines."},
+    // Keeps the number and the number plus its complement in the two cells
+    // the data leaves free, and reads a byte a turn.
+    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3539 ticks with 33 lines."},
     // Adds the sum up on arrival, but its loops take five ticks a byte in and
     // four out: the answer misses the logger's 130 ticks.
     {"7-05-xmodem-receive", "sum-on-arrival.lc1",

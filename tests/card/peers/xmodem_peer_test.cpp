@@ -151,6 +151,16 @@ TEST(XmodemRxPeer, Packets) {
            {"4 Receiver ready: NAK", "12 NAK block 1", "20 block 1 was lost on the line (incident)"},
            "",
            -1},
+          {"byte_within: each packet byte after the SOH is due that many ticks after the one before",
+           Object({{"byte_within", Number(3)}}),
+           {{10, Hex("01")}, {12, Hex("01")}, {15, Hex("FE 41 42 43")}, {20, Hex("44 0A")}},
+           25,
+           "4..4 [15] gap 1, 22..22 [06] gap 1",
+           {"4 Receiver ready: NAK", "22 ACK block 1"},
+           "by 12 the block number after SOH from 10, by 14 the complement of block 1 from 12, by 17 data byte 1 "
+           "of block 1 from 15, by 17 data byte 2 of block 1 from 15, by 17 data byte 3 of block 1 from 15, by 17 "
+           "data byte 4 of block 1 from 15, by 22 the checksum of block 1 from 20",
+           -1},
           {"blocks are named by the number received; start 0, delay 0 taken as 1",
            Object({{"start", Number(0)}, {"delay", Number(0)}}),
            {{5, Packet(0, "ABCD")}, {15, Packet(200, "ABCD")}},
