@@ -288,6 +288,7 @@ constexpr SolutionCase kCases[] = {
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
     {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5237 ticks with 33 lines."},
+    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4284 ticks with 30 lines."},
     // Restarts the timer for a frame's first send only: a second loss in a row
     // finds no deadline running.
     {"5-01-timeout", "resend-untimed.lc1",
@@ -316,6 +317,7 @@ constexpr SolutionCase kCases[] = {
      "time."},
 
     {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4936 ticks with 31 lines."},
+    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 4936 ticks with 29 lines."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "six-tick-loop.lc1",
@@ -343,6 +345,7 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
 
     {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1860 ticks with 15 lines."},
+    {"5-04-heartbeat", "count-to-negative.lc1", "All 7 tests pass in 1781 ticks with 14 lines."},
     {"5-04-heartbeat", "beats-at-forty.lc1",
      "Test 4 of 7: Tick 87: transmitted $16 as byte 5; the specification calls for $02."},
     {"5-04-heartbeat", "beats-late.lc1",
@@ -531,6 +534,7 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 1045: transmitted $06 as byte 7; the specification calls for $15."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
+    {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5021 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
