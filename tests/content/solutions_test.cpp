@@ -316,8 +316,10 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4936 ticks with 31 lines."},
-    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 4936 ticks with 29 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5054 ticks with 31 lines."},
+    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5054 ticks with 29 lines."},
+    {"5-02-quick-reply", "empty-unchecked.lc1",
+     "Test 6 of 9: Tick 275: transmitted $06 as byte 3, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "six-tick-loop.lc1",
@@ -334,7 +336,7 @@ constexpr SolutionCase kCases[] = {
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
-    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1849 ticks with 12 lines."},
+    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1914 ticks with 12 lines."},
     {"5-03-flow-control", "plain-line-end.lc1",
      "Test 3 of 8: Tick 52: the first byte after XOFF went out early. The specification waits until tick 70."},
     {"5-03-flow-control", "fixed-pause.lc1",
@@ -343,6 +345,8 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 8: Tick 30: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
     {"5-03-flow-control", "any-byte-resumes.lc1",
      "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
+    {"5-03-flow-control", "blank-unchecked.lc1",
+     "Test 4 of 8: Tick 169: the first byte after XOFF went out early. The specification waits until tick 186."},
 
     {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1860 ticks with 15 lines."},
     {"5-04-heartbeat", "count-to-negative.lc1", "All 7 tests pass in 1781 ticks with 14 lines."},
