@@ -348,8 +348,10 @@ constexpr SolutionCase kCases[] = {
     {"5-03-flow-control", "blank-unchecked.lc1",
      "Test 4 of 8: Tick 169: the first byte after XOFF went out early. The specification waits until tick 186."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1860 ticks with 15 lines."},
-    {"5-04-heartbeat", "count-to-negative.lc1", "All 7 tests pass in 1781 ticks with 14 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 2096 ticks with 15 lines."},
+    {"5-04-heartbeat", "count-to-negative.lc1", "All 7 tests pass in 2008 ticks with 14 lines."},
+    {"5-04-heartbeat", "empty-keeps-count.lc1",
+     "Test 3 of 7: Tick 802: transmitted $02 as byte 24; the specification calls for $16."},
     {"5-04-heartbeat", "beats-at-forty.lc1",
      "Test 4 of 7: Tick 87: transmitted $16 as byte 5; the specification calls for $02."},
     {"5-04-heartbeat", "beats-late.lc1",
@@ -458,9 +460,9 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 11584 ticks with 34 lines."},
+    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 12273 ticks with 34 lines."},
     {"7-02-nmea-check", "no-restart.lc1",
-     "Test 5 of 7: The test ended after the host received 0 of 43 expected bytes. Next expected: $47 ('G'). The card "
+     "Test 5 of 7: The test ended after the host received 0 of 57 expected bytes. Next expected: $47 ('G'). The card "
      "was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-line-end.lc1",
      "Test 4 of 7: Tick 575: delivered $2C (',') to the host as byte 36; the specification calls for $0D."},
@@ -474,7 +476,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
      "('S'). The card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "digits-unchecked.lc1",
-     "Test 5 of 7: The test ended after the host received 29 of 43 expected bytes. Next expected: $53 ('S'). The "
+     "Test 5 of 7: The test ended after the host received 29 of 57 expected bytes. Next expected: $53 ('S'). The "
      "card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
     {"7-02-nmea-check", "limit-before-star.lc1",
@@ -485,6 +487,9 @@ constexpr SolutionCase kCases[] = {
      "bytes."},
     {"7-02-nmea-check", "no-empty-check.lc1",
      "Test 6 of 7: Tick 2540: delivered $47 ('G') to the host as byte 46; the specification calls for $0D."},
+    {"7-02-nmea-check", "dollar-after-star.lc1",
+     "Test 5 of 7: The test ended after the host received 43 of 57 expected bytes. Next expected: $53 ('S'). The "
+     "card was waiting for a received byte at line 2."},
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3378 ticks with 18 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3925 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
