@@ -303,6 +303,7 @@ constexpr SolutionCase kCases[] = {
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
     {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5237 ticks with 33 lines."},
+    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4284 ticks with 30 lines."},
     // Restarts the timer for a frame's first send only: a second loss in a row
     // finds no deadline running.
     {"5-01-timeout", "resend-untimed.lc1",
@@ -330,7 +331,10 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 4936 ticks with 31 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5054 ticks with 31 lines."},
+    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5054 ticks with 29 lines."},
+    {"5-02-quick-reply", "empty-unchecked.lc1",
+     "Test 6 of 9: Tick 275: transmitted $06 as byte 3, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 was due by tick 96, and nothing was transmitted in time."},
     {"5-02-quick-reply", "six-tick-loop.lc1",
@@ -347,7 +351,7 @@ constexpr SolutionCase kCases[] = {
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
-    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1849 ticks with 12 lines."},
+    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1914 ticks with 12 lines."},
     {"5-03-flow-control", "plain-line-end.lc1",
      "Test 3 of 8: Tick 52: the first byte after XOFF went out early. The specification waits until tick 70."},
     {"5-03-flow-control", "fixed-pause.lc1",
@@ -356,8 +360,13 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 8: Tick 30: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
     {"5-03-flow-control", "any-byte-resumes.lc1",
      "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
+    {"5-03-flow-control", "blank-unchecked.lc1",
+     "Test 4 of 8: Tick 169: the first byte after XOFF went out early. The specification waits until tick 186."},
 
-    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 1860 ticks with 15 lines."},
+    {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 2096 ticks with 15 lines."},
+    {"5-04-heartbeat", "count-to-negative.lc1", "All 7 tests pass in 2008 ticks with 14 lines."},
+    {"5-04-heartbeat", "empty-keeps-count.lc1",
+     "Test 3 of 7: Tick 802: transmitted $02 as byte 24; the specification calls for $16."},
     {"5-04-heartbeat", "beats-at-forty.lc1",
      "Test 4 of 7: Tick 87: transmitted $16 as byte 5; the specification calls for $02."},
     {"5-04-heartbeat", "beats-late.lc1",
@@ -491,9 +500,9 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 11584 ticks with 34 lines."},
+    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 12273 ticks with 34 lines."},
     {"7-02-nmea-check", "no-restart.lc1",
-     "Test 5 of 7: The test ended after the host received 0 of 43 expected bytes. Next expected: $47 ('G'). The card "
+     "Test 5 of 7: The test ended after the host received 0 of 57 expected bytes. Next expected: $47 ('G'). The card "
      "was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-line-end.lc1",
      "Test 4 of 7: Tick 575: delivered $2C (',') to the host as byte 36; the specification calls for $0D."},
@@ -507,7 +516,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
      "('S'). The card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "digits-unchecked.lc1",
-     "Test 5 of 7: The test ended after the host received 29 of 43 expected bytes. Next expected: $53 ('S'). The "
+     "Test 5 of 7: The test ended after the host received 29 of 57 expected bytes. Next expected: $53 ('S'). The "
      "card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
     {"7-02-nmea-check", "limit-before-star.lc1",
@@ -518,6 +527,9 @@ constexpr SolutionCase kCases[] = {
      "bytes."},
     {"7-02-nmea-check", "no-empty-check.lc1",
      "Test 6 of 7: Tick 2540: delivered $47 ('G') to the host as byte 46; the specification calls for $0D."},
+    {"7-02-nmea-check", "dollar-after-star.lc1",
+     "Test 5 of 7: The test ended after the host received 43 of 57 expected bytes. Next expected: $53 ('S'). The "
+     "card was waiting for a received byte at line 2."},
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3378 ticks with 18 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3925 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
@@ -590,6 +602,7 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 666: transmitted $06 as byte 7; the specification calls for $15."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
+    {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5021 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
