@@ -235,6 +235,7 @@ constexpr SolutionCase kCases[] = {
      "specification waits until tick 196."},
 
     {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5899 ticks with 34 lines."},
+    {"4-03-retry-budget", "try-number-in-d.lc1", "All 9 tests pass in 5249 ticks with 31 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
      "Test 4 of 9: Tick 621: delivered $05 to the host as byte 3; the specification calls for $01."},
     {"4-03-retry-budget", "five-tries.lc1",
@@ -269,6 +270,7 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
 
     {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5914 ticks with 37 lines."},
+    {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 5834 ticks with 31 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
@@ -352,6 +354,7 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
     {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1914 ticks with 12 lines."},
+    {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 1914 ticks with 10 lines."},
     {"5-03-flow-control", "plain-line-end.lc1",
      "Test 3 of 8: Tick 52: the first byte after XOFF went out early. The specification waits until tick 70."},
     {"5-03-flow-control", "fixed-pause.lc1",
@@ -426,6 +429,8 @@ constexpr SolutionCase kCases[] = {
      "The card was in a wait."},
 
     {"6-01-slip-encode", "shared-send.lc1", "All 8 tests pass in 656 ticks with 14 lines."},
+    {"6-01-slip-encode", "end-on-top.lc1", "All 8 tests pass in 648 ticks with 13 lines."},
+    {"6-01-slip-encode", "split-at-c0.lc1", "All 8 tests pass in 608 ticks with 14 lines."},
     {"6-01-slip-encode", "end-before-each.lc1",
      "Test 1 of 8: Tick 47: transmitted $C0, but the specification's transmission was already complete after 9 bytes."},
     {"6-01-slip-encode", "swapped-escapes.lc1",
@@ -444,6 +449,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 48: delivered $02 to the host as byte 6; the specification calls for $C0."},
 
     {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6947 ticks with 13 lines."},
+    {"6-03-run-length", "room-left.lc1", "All 9 tests pass in 5347 ticks with 13 lines."},
     {"6-03-run-length", "no-cap.lc1",
      "Test 6 of 9: Tick 2401: transmitted $58 ('X') as byte 1; the specification calls for $FF."},
     {"6-03-run-length", "count-from-zero.lc1",
@@ -501,6 +507,7 @@ constexpr SolutionCase kCases[] = {
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
     {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 12273 ticks with 34 lines."},
+    {"7-02-nmea-check", "inline-digits.lc1", "All 7 tests pass in 12147 ticks with 33 lines."},
     {"7-02-nmea-check", "no-restart.lc1",
      "Test 5 of 7: The test ended after the host received 0 of 57 expected bytes. Next expected: $47 ('G'). The card "
      "was waiting for a received byte at line 2."},
