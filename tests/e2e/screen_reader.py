@@ -101,9 +101,10 @@ GAME = [
     (["Down"], [r"re:^halt$"]),
     (["Home"], ["h"]),
     (["Right"], ["a"]),
-    # A selection to the end is spoken once: the selected text, then
-    # "selected".
-    (["Control_L+Home", "Shift_L+Control_L+End"], ["nop", "selected"]),
+    # A selection to the end is spoken once: the selected text and
+    # "selected", or (when Orca takes it as its own selection command, as it
+    # does in GTK) "document selected from cursor position".
+    (["Control_L+Home", "Shift_L+Control_L+End"], ["selected"]),
 ]
 
 
