@@ -259,8 +259,10 @@ TEST_P(X11WindowManagerTest, LeavingFullscreenReturnsToTheMaximizedWindow) {
     SetWindowPos(h, nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
     SetWindowPlacement(h, &saved);
-    ASSERT_TRUE(d.Until([&] { return d.MaximizedByManager(h) && d.InStep(h) && d.FrameOnScreen(h); })) << d.Seen(h);
-    EXPECT_TRUE(IsZoomed(h));
+    // The window learns that it is maximized from the manager's state
+    // change, which may arrive a pump after the frame has settled.
+    ASSERT_TRUE(d.Until([&] { return d.MaximizedByManager(h) && d.InStep(h) && d.FrameOnScreen(h) && IsZoomed(h); }))
+        << d.Seen(h);
     DestroyWindow(h);
   });
 }
