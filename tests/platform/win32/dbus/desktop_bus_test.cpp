@@ -178,6 +178,9 @@ TEST_F(DesktopBusTest, ThePortalsSettingsArriveAtTheStartAndAsTheyChange) {
   EXPECT_EQ(first.contrast, 1u);
   EXPECT_EQ(first.color_scheme, 2u);
   EXPECT_EQ(first.enable_animations, false);
+  // The wake follows the reading it announces: a reader polling at the same
+  // moment may take the reading first.
+  for (int i = 0; i < 250 && wakes.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(wakes.load(), 1);
   portal.Change(kAppearance, "contrast", PortalValue::Uint(0));
   AppearanceReading changed = NextReading(*bus);
