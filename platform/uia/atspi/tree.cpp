@@ -1583,7 +1583,7 @@ void Tree::SetActiveWindow(HWND hwnd) {
 // first row the old first row renamed, and a reader would never hear that
 // the menu changed. The menu's name is compared with the one it had when
 // the row took the focus: the bus may have read the new name in between.
-void Tree::RetireStaleParent(const std::vector<int>& runtime_id) {
+void Tree::DetachStaleParent(const std::vector<int>& runtime_id) {
   AtkObject* known = Find(runtime_id);
   AtkObject* parent = known ? EntryOf(known)->parent : nullptr;
   if (!parent || EntryOf(parent)->kind != Kind::Element || EntryOf(parent)->defunct) return;
@@ -1641,7 +1641,7 @@ void Tree::Focus(const Reading& reading) {
   // Objects left behind before the last report have served the reader's
   // look back at where the focus was.
   RetireDetached();
-  if (reading.node) RetireStaleParent(reading.runtime_id);
+  if (reading.node) DetachStaleParent(reading.runtime_id);
   AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id) : nullptr;
   if (object) {
     Entry* entry = EntryOf(object);

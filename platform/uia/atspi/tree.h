@@ -125,10 +125,10 @@ class Tree {
   void SetChildren(AtkObject* object, std::vector<AtkObject*> now);
   // Tells the bus what differs between the reported and the new reading.
   void ReportChanges(AtkObject* object, const Reading& now);
-  // Retires the parent of the focus's object when it no longer stands for
-  // the element above the focus (see the definition), with the objects
-  // below it, and reads its own parent again.
-  void RetireStaleParent(const std::vector<int>& runtime_id);
+  // Takes the parent of the focus's object out of the tree (Detach) when it
+  // no longer stands for the element above the focus (see the definition),
+  // with the objects below it, and reads its own parent again.
+  void DetachStaleParent(const std::vector<int>& runtime_id);
   // Takes an object and the objects below it out of the tree without making
   // them defunct yet: a reader that looks back from the new focus at the
   // old one (to tell which containers it entered) still finds it. Those
