@@ -83,8 +83,9 @@ TEST(ContentEncoding, SlipDecoderDeliversEachPacketAndItsLength) {
   }
 }
 
-// Count and byte pairs that unpack to the host's lines, each line closed by
-// a count of 0; two runs of one byte stand side by side only after a full 255.
+// Count and byte pairs that unpack to the host's lines less the blank paper
+// ($FF) at their ends, each line closed by a count of 0; two runs of one
+// byte stand side by side only after a full 255.
 TEST(ContentEncoding, RunLengthPairsUnpackToTheLines) {
   const Mission& ticket = LoadedTicket("6-03-run-length");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
@@ -110,7 +111,9 @@ TEST(ContentEncoding, RunLengthPairsUnpackToTheLines) {
       }
       ASSERT_LT(at, sent.size()) << "a line without its closing 0";
       ++at;
-      EXPECT_EQ(unpacked, message.bytes);
+      ByteList line = message.bytes;
+      while (!line.empty() && line.back() == 0xFF) line.pop_back();
+      EXPECT_EQ(unpacked, line);
     }
     EXPECT_EQ(at, sent.size());
   }

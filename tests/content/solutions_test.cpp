@@ -409,24 +409,31 @@ constexpr SolutionCase kCases[] = {
     {"5-05-line-rate", "noise-by-jump.lc1",
      "Test 3 of 8: Tick 155: the reply to Poll went out late. It was due by tick 154."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5644 ticks with 33 lines."},
-    // Tells BUSY apart first, so the retry goes out soonest after the wait.
-    {"5-06-backoff", "busy-checked-first.lc1", "All 8 tests pass in 5603 ticks with 34 lines."},
-    {"5-06-backoff", "busy-branch.lc1", "All 8 tests pass in 5090 ticks with 34 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5547 ticks with 35 lines."},
+    // Tells BUSY apart first, but doubles after the wait: the retry goes out
+    // past its window.
+    {"5-06-backoff", "busy-checked-first.lc1",
+     "Test 2 of 8: Tick 161: the retry after BUSY number 1 was due by tick 160, and nothing was transmitted in time."},
+    // Keeps the wait less what its BUSY path costs, so it uses wait itself.
+    {"5-06-backoff", "busy-branch.lc1", "All 8 tests pass in 4958 ticks with 34 lines."},
     // Noise where the answer should be taken for a NAK: the resend goes out
     // before the office has given up on the frame.
     {"5-06-backoff", "noise-as-nak.lc1",
-     "Test 7 of 8: Tick 975: the retransmission after frame 11 went out early. The specification waits until tick 979."},
+     "Test 7 of 8: Tick 962: the retransmission after frame 11 went out early. The specification waits until tick 965."},
     {"5-06-backoff", "busy-as-nak.lc1",
      "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
     {"5-06-backoff", "no-doubling.lc1",
-     "Test 3 of 8: Tick 234: the retry after BUSY number 2 went out early. The specification waits until tick 238."},
+     "Test 3 of 8: Tick 232: the retry after BUSY number 2 went out early. The specification waits until tick 237."},
     {"5-06-backoff", "no-ceiling.lc1",
-     "Test 4 of 8: Tick 468: the retry after BUSY number 4 was due by tick 467, and nothing was transmitted in time. "
-     "The card was in a wait."},
+     "Test 4 of 8: Tick 457: the retry after BUSY number 4 was due by tick 456, and nothing was transmitted in time. "
+     "The card was waiting for a byte."},
     {"5-06-backoff", "keeps-the-wait.lc1",
-     "Test 5 of 8: Tick 474: the retry after BUSY number 1 was due by tick 473, and nothing was transmitted in time. "
-     "The card was in a wait."},
+     "Test 5 of 8: Tick 464: the retry after BUSY number 1 was due by tick 463, and nothing was transmitted in time. "
+     "The card was waiting for a byte."},
+    // Counts the wait from the end of its checks, not from the BUSY's arrival,
+    // and doubles after it: the retry is four ticks past its window.
+    {"5-06-backoff", "waits-after-the-checks.lc1",
+     "Test 2 of 8: Tick 149: the retry after BUSY number 1 was due by tick 148, and nothing was transmitted in time."},
 
     {"6-01-slip-encode", "shared-send.lc1", "All 8 tests pass in 656 ticks with 14 lines."},
     {"6-01-slip-encode", "end-on-top.lc1", "All 8 tests pass in 648 ticks with 13 lines."},
@@ -448,14 +455,20 @@ constexpr SolutionCase kCases[] = {
     {"6-02-slip-decode", "esc-end-closes.lc1",
      "Test 5 of 8: Tick 48: delivered $02 to the host as byte 6; the specification calls for $C0."},
 
-    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 6947 ticks with 13 lines."},
-    {"6-03-run-length", "room-left.lc1", "All 9 tests pass in 5347 ticks with 13 lines."},
+    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 7342 ticks with 19 lines."},
+    {"6-03-run-length", "room-left.lc1", "All 9 tests pass in 7404 ticks with 20 lines."},
+    // Reads two bytes a turn: more lines for fewer ticks on long runs.
+    {"6-03-run-length", "two-a-turn.lc1", "All 9 tests pass in 6203 ticks with 21 lines."},
     {"6-03-run-length", "no-cap.lc1",
-     "Test 6 of 9: Tick 2401: transmitted $58 ('X') as byte 1; the specification calls for $FF."},
+     "Test 3 of 9: Tick 2017: transmitted $2C (',') as byte 5; the specification calls for $FF."},
     {"6-03-run-length", "count-from-zero.lc1",
-     "Test 1 of 9: Tick 20: transmitted $03 as byte 1; the specification calls for $04."},
+     "Test 1 of 9: Tick 19: transmitted $03 as byte 1; the specification calls for $04."},
     {"6-03-run-length", "drops-last-run.lc1",
-     "Test 1 of 9: Tick 51: transmitted $00 as byte 5; the specification calls for $03."},
+     "Test 1 of 9: Tick 42: transmitted $00 as byte 5; the specification calls for $03."},
+    // Sends each run of 255 as soon as it is full, so a long blank end has
+    // gone out before the line ends.
+    {"6-03-run-length", "caps-in-the-loop.lc1",
+     "Test 3 of 9: Tick 1608: transmitted $FF as byte 4; the specification calls for $00."},
 
     {"6-04-handshake", "two-readers.lc1", "All 6 tests pass in 2331 ticks with 36 lines."},
     {"6-04-handshake", "shared-reader.lc1", "All 6 tests pass in 2226 ticks with 33 lines."},
