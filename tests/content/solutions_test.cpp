@@ -553,30 +553,35 @@ constexpr SolutionCase kCases[] = {
     // as a byte.
     {"7-03-modbus", "skips-one-empty.lc1",
      "Test 4 of 7: Tick 615: transmitted $FF as byte 17; the specification calls for $06."},
-    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2612 ticks with 36 lines."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2306 ticks with 37 lines."},
     // Fills RAM from the top down and sends with djn at three ticks a byte.
     {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2310 ticks with 37 lines."},
-    // Adds up the sum in the sending loop: five ticks a byte, one more than
-    // the archive allows between the bytes of a block.
+    // Fills with djn too: fewer ticks than the reference for three more lines.
+    {"7-04-xmodem-send", "djn-fill.lc1", "All 6 tests pass in 2136 ticks with 41 lines."},
+    // Sends from cell 0 up: fetch, send, count and jump back take four ticks
+    // a byte, one more than the archive allows.
+    {"7-04-xmodem-send", "four-ticks-a-byte.lc1",
+     "Test 1 of 6: Tick 115: data byte 2 of block 1 went out late. It was due by tick 114."},
+    // Adds up the sum in the sending loop: four ticks a byte even with djn.
     {"7-04-xmodem-send", "sum-as-sent.lc1",
-     "Test 1 of 6: Tick 100: data byte 2 of block 1 went out late. It was due by tick 99."},
-    // The mistakes below share the reference's four-tick loop, so they keep
+     "Test 1 of 6: Tick 99: data byte 2 of block 1 went out late. It was due by tick 98."},
+    // The mistakes below share the reference's three-tick loop, so they keep
     // the archive's pace and fail on their own fault.
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
-     "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
+     "Test 1 of 6: Tick 157: transmitted $01 as byte 21; the specification calls for $04."},
     {"7-04-xmodem-send", "one-eot.lc1",
      "Test 1 of 6: The test ended after 21 of 22 expected transmitted bytes. Next expected: $04 as byte "
      "22. The card halted at line 22."},
     {"7-04-xmodem-send", "zero-fill.lc1",
-     "Test 1 of 6: Tick 165: transmitted $00 as byte 18; the specification calls for $1A."},
+     "Test 1 of 6: Tick 153: transmitted $00 as byte 18; the specification calls for $1A."},
     {"7-04-xmodem-send", "pad-not-summed.lc1",
-     "Test 1 of 6: Tick 172: transmitted $2F ('/') as byte 20; the specification calls for $63 ('c')."},
+     "Test 1 of 6: Tick 155: transmitted $2F ('/') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "extra-block.lc1",
-     "Test 2 of 6: Tick 430: transmitted $01 as byte 41; the specification calls for $04."},
+     "Test 2 of 6: Tick 398: transmitted $01 as byte 41; the specification calls for $04."},
     {"7-04-xmodem-send", "header-in-sum.lc1",
-     "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
+     "Test 1 of 6: Tick 157: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
-     "Test 4 of 6: Tick 282: transmitted $02 as byte 22; the specification calls for $01."},
+     "Test 4 of 6: Tick 267: transmitted $02 as byte 22; the specification calls for $01."},
     {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3539 ticks with 31 lines."},
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
