@@ -122,8 +122,8 @@ TEST(ContentProtocols, NmeaSentencesCarryTheirChecksums) {
 }
 
 // Only sentences of at most 40 characters whose two digits match the XOR of
-// their body reach the host; a $ starts over, a line end before the * drops
-// the sentence.
+// their body and are followed at once by the carriage return reach the host;
+// a $ starts over, a line end before the * drops the sentence.
 TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
   const Mission& ticket = LoadedTicket("7-02-nmea-check");
   ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
@@ -137,12 +137,12 @@ TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
       if (line[i] != '$') continue;
       std::size_t end = i + 1;
       while (end < line.size() && line[end] != '$' && line[end] != '*' && line[end] != '\r') ++end;
-      if (end + 2 >= line.size() || line[end] != '*') continue;  // the next $ is met by the loop
+      if (end + 3 >= line.size() || line[end] != '*') continue;  // the next $ is met by the loop
       if (end - i - 1 > kLongestSentence) continue;
       const ByteList body(line.begin() + static_cast<std::ptrdiff_t>(i + 1),
                           line.begin() + static_cast<std::ptrdiff_t>(end));
       const ByteList digits = HexPair(NmeaChecksum(body));
-      if (line[end + 1] == digits[0] && line[end + 2] == digits[1]) {
+      if (line[end + 1] == digits[0] && line[end + 2] == digits[1] && line[end + 3] == '\r') {
         expected.insert(expected.end(), body.begin(), body.end());
         expected.push_back('\r');
         ++sound;

@@ -519,13 +519,14 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 12273 ticks with 34 lines."},
-    {"7-02-nmea-check", "inline-digits.lc1", "All 7 tests pass in 12147 ticks with 33 lines."},
+    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 14741 ticks with 37 lines."},
+    {"7-02-nmea-check", "inline-digits.lc1", "All 7 tests pass in 14642 ticks with 36 lines."},
+    {"7-02-nmea-check", "return-first.lc1", "All 7 tests pass in 14642 ticks with 35 lines."},
     {"7-02-nmea-check", "no-restart.lc1",
-     "Test 5 of 7: The test ended after the host received 0 of 57 expected bytes. Next expected: $47 ('G'). The card "
+     "Test 5 of 7: The test ended after the host received 0 of 71 expected bytes. Next expected: $47 ('G'). The card "
      "was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-line-end.lc1",
-     "Test 4 of 7: Tick 575: delivered $2C (',') to the host as byte 36; the specification calls for $0D."},
+     "Test 4 of 7: Tick 615: delivered $2C (',') to the host as byte 36; the specification calls for $0D."},
     {"7-02-nmea-check", "letters-after-nine.lc1",
      "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
      "('S'). The card was waiting for a received byte at line 2."},
@@ -536,20 +537,29 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
      "('S'). The card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "digits-unchecked.lc1",
-     "Test 5 of 7: The test ended after the host received 29 of 57 expected bytes. Next expected: $53 ('S'). The "
+     "Test 5 of 7: The test ended after the host received 43 of 71 expected bytes. Next expected: $53 ('S'). The "
      "card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
     {"7-02-nmea-check", "limit-before-star.lc1",
-     "Test 4 of 7: The test ended after the host received 36 of 77 expected bytes. Next expected: $47 ('G'). The card "
-     "was waiting for a received byte at line 3."},
+     "Test 4 of 7: Tick 4275: delivered $53 ('S') to the host as byte 37; the specification calls for $47 ('G')."},
     {"7-02-nmea-check", "reads-past-forty.lc1",
-     "Test 4 of 7: Tick 3051: delivered $47 ('G') to the host, but the host had already received all 77 expected "
-     "bytes."},
+     "Test 4 of 7: Tick 3056: delivered $47 ('G') to the host as byte 78; the specification calls for $53 ('S')."},
     {"7-02-nmea-check", "no-empty-check.lc1",
-     "Test 6 of 7: Tick 2540: delivered $47 ('G') to the host as byte 46; the specification calls for $0D."},
+     "Test 6 of 7: Tick 2545: delivered $47 ('G') to the host as byte 46; the specification calls for $0D."},
     {"7-02-nmea-check", "dollar-after-star.lc1",
-     "Test 5 of 7: The test ended after the host received 43 of 57 expected bytes. Next expected: $53 ('S'). The "
-     "card was waiting for a received byte at line 2."},
+     "Test 5 of 7: Tick 3176: delivered $33 ('3') to the host as byte 50; the specification calls for $34 ('4')."},
+    // Hands a sentence over once its digits match, without waiting for the
+    // return: a third digit after them is taken for sound.
+    {"7-02-nmea-check", "hands-over-at-digits.lc1",
+     "Test 4 of 7: Tick 3499: delivered $33 ('3') to the host as byte 84; the specification calls for $34 ('4')."},
+    // Reads on to the return past anything after the digits.
+    {"7-02-nmea-check", "skips-to-return.lc1",
+     "Test 4 of 7: Tick 3516: delivered $33 ('3') to the host as byte 84; the specification calls for $34 ('4')."},
+    // Its digit routine gives a [ the same value as a $, so a damaged digit
+    // starts a sentence that has no $.
+    {"7-02-nmea-check", "digit-read-as-dollar.lc1",
+     "Test 3 of 7: Tick 1736: delivered $53 ('S') to the host, but the host had already received all 27 expected "
+     "bytes."},
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3378 ticks with 18 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3925 ticks with 20 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
@@ -566,30 +576,35 @@ constexpr SolutionCase kCases[] = {
     // as a byte.
     {"7-03-modbus", "skips-one-empty.lc1",
      "Test 4 of 7: Tick 615: transmitted $FF as byte 17; the specification calls for $06."},
-    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2612 ticks with 36 lines."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2306 ticks with 37 lines."},
     // Fills RAM from the top down and sends with djn at three ticks a byte.
     {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2310 ticks with 37 lines."},
-    // Adds up the sum in the sending loop: five ticks a byte, one more than
-    // the archive allows between the bytes of a block.
+    // Fills with djn too: fewer ticks than the reference for three more lines.
+    {"7-04-xmodem-send", "djn-fill.lc1", "All 6 tests pass in 2136 ticks with 41 lines."},
+    // Sends from cell 0 up: fetch, send, count and jump back take four ticks
+    // a byte, one more than the archive allows.
+    {"7-04-xmodem-send", "four-ticks-a-byte.lc1",
+     "Test 1 of 6: Tick 115: data byte 2 of block 1 went out late. It was due by tick 114."},
+    // Adds up the sum in the sending loop: four ticks a byte even with djn.
     {"7-04-xmodem-send", "sum-as-sent.lc1",
-     "Test 1 of 6: Tick 100: data byte 2 of block 1 went out late. It was due by tick 99."},
-    // The mistakes below share the reference's four-tick loop, so they keep
+     "Test 1 of 6: Tick 99: data byte 2 of block 1 went out late. It was due by tick 98."},
+    // The mistakes below share the reference's three-tick loop, so they keep
     // the archive's pace and fail on their own fault.
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
-     "Test 1 of 6: Tick 172: transmitted $01 as byte 21; the specification calls for $04."},
+     "Test 1 of 6: Tick 157: transmitted $01 as byte 21; the specification calls for $04."},
     {"7-04-xmodem-send", "one-eot.lc1",
      "Test 1 of 6: The test ended after 21 of 22 expected transmitted bytes. Next expected: $04 as byte "
      "22. The card halted at line 22."},
     {"7-04-xmodem-send", "zero-fill.lc1",
-     "Test 1 of 6: Tick 165: transmitted $00 as byte 18; the specification calls for $1A."},
+     "Test 1 of 6: Tick 153: transmitted $00 as byte 18; the specification calls for $1A."},
     {"7-04-xmodem-send", "pad-not-summed.lc1",
-     "Test 1 of 6: Tick 172: transmitted $2F ('/') as byte 20; the specification calls for $63 ('c')."},
+     "Test 1 of 6: Tick 155: transmitted $2F ('/') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "extra-block.lc1",
-     "Test 2 of 6: Tick 430: transmitted $01 as byte 41; the specification calls for $04."},
+     "Test 2 of 6: Tick 398: transmitted $01 as byte 41; the specification calls for $04."},
     {"7-04-xmodem-send", "header-in-sum.lc1",
-     "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
+     "Test 1 of 6: Tick 157: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
-     "Test 4 of 6: Tick 282: transmitted $02 as byte 22; the specification calls for $01."},
+     "Test 4 of 6: Tick 267: transmitted $02 as byte 22; the specification calls for $01."},
     {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3539 ticks with 31 lines."},
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
