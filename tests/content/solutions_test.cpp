@@ -234,23 +234,35 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 191: the retransmission after frame 1 went out early. The "
      "specification waits until tick 196."},
 
-    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5899 ticks with 34 lines."},
-    {"4-03-retry-budget", "try-number-in-d.lc1", "All 9 tests pass in 5249 ticks with 31 lines."},
+    {"4-03-retry-budget", "count-up.lc1", "All 9 tests pass in 5920 ticks with 34 lines."},
+    {"4-03-retry-budget", "try-number-in-d.lc1", "All 9 tests pass in 5246 ticks with 33 lines."},
+    {"4-03-retry-budget", "quick-read.lc1", "All 9 tests pass in 4987 ticks with 33 lines."},
     {"4-03-retry-budget", "budget-once.lc1",
-     "Test 4 of 9: Tick 621: delivered $05 to the host as byte 3; the specification calls for $01."},
+     "Test 4 of 9: Tick 618: delivered $05 to the host as byte 3; the specification calls for $01."},
     {"4-03-retry-budget", "five-tries.lc1",
-     "Test 4 of 9: Tick 481: transmitted $0D as frame 6, length; the specification calls for $0C."},
+     "Test 4 of 9: Tick 477: transmitted $0D as frame 6, length; the specification calls for $0C."},
     {"4-03-retry-budget", "budget-in-loop.lc1",
-     "Test 2 of 9: Tick 338: delivered $01 to the host as byte 2; the specification calls for $03."},
+     "Test 2 of 9: Tick 337: delivered $01 to the host as byte 2; the specification calls for $03."},
     // Two BUSYs in a row spend its budget: it gives up on an order that gets
     // through at its fourth try.
     {"4-03-retry-budget", "busy-costs-a-try.lc1",
      "Test 3 of 9: Tick 368: delivered $15 to the host as byte 1; the specification calls for $06."},
     {"4-03-retry-budget", "tries-left.lc1",
-     "Test 1 of 9: Tick 150: delivered $04 to the host as byte 2; the specification calls for $01."},
+     "Test 1 of 9: Tick 151: delivered $04 to the host as byte 2; the specification calls for $01."},
+    // The answer looked at in the order ACK, BUSY, NAK and the engine reset
+    // before the sync: four lines between the NAK and the resend's $C1.
+    {"4-03-retry-budget", "ack-tested-first.lc1",
+     "Test 2 of 9: Tick 161: the retransmission after the NAK of frame 1 was due by tick 160, and nothing was "
+     "transmitted in time."},
+    {"4-03-retry-budget", "engine-before-sync.lc1",
+     "Test 2 of 9: Tick 161: the retransmission after the NAK of frame 1 went out late. It was due by tick 160."},
+    {"4-03-retry-budget", "busy-last.lc1",
+     "Test 3 of 9: Tick 217: the retransmission after frame 2 went out late. It was due by tick 216."},
 
     {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4328 ticks with 34 lines."},
     {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 4195 ticks with 30 lines."},
+    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 4195 ticks with 29 lines."},
+    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 4131 ticks with 36 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -268,6 +280,8 @@ constexpr SolutionCase kCases[] = {
      "card was waiting for a byte."},
     {"4-04-receiver", "accepts-seventeen.lc1",
      "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
+    {"4-04-receiver", "count-from-length.lc1",
+     "Test 8 of 9: Line 14: RAM address 16 is outside this card's RAM (0 to 15)."},
 
     {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5914 ticks with 37 lines."},
     {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 5834 ticks with 31 lines."},
