@@ -537,8 +537,9 @@ constexpr SolutionCase kCases[] = {
     {"7-02-nmea-check", "dollar-after-star.lc1",
      "Test 5 of 7: The test ended after the host received 43 of 57 expected bytes. Next expected: $53 ('S'). The "
      "card was waiting for a received byte at line 2."},
-    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3378 ticks with 18 lines."},
-    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3925 ticks with 20 lines."},
+    // Holds the byte read ahead in c and runs off the end back to the top.
+    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 4084 ticks with 21 lines."},
+    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 4721 ticks with 22 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
      "Test 1 of 7: Tick 312: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "starts-at-zero.lc1",
@@ -552,7 +553,15 @@ constexpr SolutionCase kCases[] = {
     // Reads once more after an empty message: a second one in a row is sent
     // as a byte.
     {"7-03-modbus", "skips-one-empty.lc1",
-     "Test 4 of 7: Tick 615: transmitted $FF as byte 17; the specification calls for $06."},
+     "Test 4 of 7: Tick 639: transmitted $FF as byte 17; the specification calls for $06."},
+    // Sends each byte as it is read: a lone byte goes out with its CRC.
+    {"7-03-modbus", "sends-lone-byte.lc1",
+     "Test 4 of 7: Tick 958: transmitted $07, but the specification's transmission was already complete after 24 "
+     "bytes."},
+    // Reads the second byte before it looks at the first: an empty message
+    // takes the next request's address with it.
+    {"7-03-modbus", "reads-two-first.lc1",
+     "Test 4 of 7: Tick 9: transmitted $03 as byte 1; the specification calls for $F7."},
     {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2612 ticks with 36 lines."},
     // Fills RAM from the top down and sends with djn at three ticks a byte.
     {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2310 ticks with 37 lines."},
