@@ -153,9 +153,11 @@ TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
   }
 }
 
-// Each request goes out as it is, then its CRC low byte first.
+// Each request goes out as it is, then its CRC low byte first; a lone byte,
+// shorter than an address and a function, sends nothing.
 TEST(ContentProtocols, ModbusRequestsCarryTheirCrc) {
   ExpectEachMessageWrapped("7-03-modbus", [](const ByteList& request) {
+    if (request.size() < 2) return ByteList{};
     ByteList frame = request;
     const std::uint16_t crc = ModbusCrc(request);
     frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));

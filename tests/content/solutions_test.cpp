@@ -506,9 +506,12 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
 
-    {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 2922 ticks with 32 lines."},
+    {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 3948 ticks with 34 lines."},
     // Works the flag out from the byte read ahead without a jump.
-    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 3393 ticks with 32 lines."},
+    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 4309 ticks with 34 lines."},
+    // Starts the engine past the sync byte and sends two bytes a turn: more
+    // lines, fewer ticks.
+    {"6-06-fragments", "quick-sync.lc1", "All 7 tests pass in 3735 ticks with 39 lines."},
     // Chooses the flag before the frame's first byte, so a resend after a NAK
     // starts past the 4-tick deadline.
     {"6-06-fragments", "flag-at-the-top.lc1",
@@ -516,9 +519,21 @@ constexpr SolutionCase kCases[] = {
     {"6-06-fragments", "flag-from-count.lc1",
      "Test 2 of 7: Tick 172: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"6-06-fragments", "flag-once.lc1",
-     "Test 6 of 7: Tick 228: transmitted $08 as frame 3, flags; the specification calls for $01."},
+     "Test 6 of 7: Tick 229: transmitted $08 as frame 3, flags; the specification calls for $01."},
     {"6-06-fragments", "flag-upside-down.lc1",
      "Test 1 of 7: Tick 53: transmitted $01 as frame 1, flags; the specification calls for $00."},
+    // Sends again at once on any answer but ACK, BUSY included.
+    {"6-06-fragments", "busy-as-nak.lc1",
+     "Test 4 of 7: Tick 158: the retry after BUSY number 1 went out early. The specification waits until tick "
+     "171."},
+    // Goes on on any answer but NAK, so a fragment the board was too busy for
+    // is never sent again.
+    {"6-06-fragments", "busy-as-ack.lc1",
+     "Test 4 of 7: Tick 178: the retry after BUSY number 1 was due by tick 177, and nothing was transmitted in "
+     "time."},
+    // Tests for ACK and BUSY first and jumps back for a NAK: a tick too late.
+    {"6-06-fragments", "nak-last.lc1",
+     "Test 4 of 7: Tick 26: the retransmission after the NAK of frame 1 went out late. It was due by tick 25."},
 
     // Shift 7.
     {"7-01-nmea", "digit-after-add.lc1", "All 7 tests pass in 1637 ticks with 21 lines."},
@@ -574,8 +589,9 @@ constexpr SolutionCase kCases[] = {
     {"7-02-nmea-check", "digit-read-as-dollar.lc1",
      "Test 3 of 7: Tick 1736: delivered $53 ('S') to the host, but the host had already received all 27 expected "
      "bytes."},
-    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 3378 ticks with 18 lines."},
-    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 3925 ticks with 20 lines."},
+    // Holds the byte read ahead in c and runs off the end back to the top.
+    {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 4084 ticks with 21 lines."},
+    {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 4721 ticks with 22 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
      "Test 1 of 7: Tick 312: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
     {"7-03-modbus", "starts-at-zero.lc1",
@@ -589,7 +605,15 @@ constexpr SolutionCase kCases[] = {
     // Reads once more after an empty message: a second one in a row is sent
     // as a byte.
     {"7-03-modbus", "skips-one-empty.lc1",
-     "Test 4 of 7: Tick 615: transmitted $FF as byte 17; the specification calls for $06."},
+     "Test 4 of 7: Tick 639: transmitted $FF as byte 17; the specification calls for $06."},
+    // Sends each byte as it is read: a lone byte goes out with its CRC.
+    {"7-03-modbus", "sends-lone-byte.lc1",
+     "Test 4 of 7: Tick 958: transmitted $07, but the specification's transmission was already complete after 24 "
+     "bytes."},
+    // Reads the second byte before it looks at the first: an empty message
+    // takes the next request's address with it.
+    {"7-03-modbus", "reads-two-first.lc1",
+     "Test 4 of 7: Tick 9: transmitted $03 as byte 1; the specification calls for $F7."},
     {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2306 ticks with 37 lines."},
     // Fills RAM from the top down and sends with djn at three ticks a byte.
     {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2310 ticks with 37 lines."},
