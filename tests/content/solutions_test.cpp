@@ -608,8 +608,8 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 7: Tick 396: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 666: transmitted $06 as byte 7; the specification calls for $15."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
-    {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5021 ticks with 47 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5099 ticks with 48 lines."},
+    {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5090 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
@@ -650,6 +650,11 @@ constexpr SolutionCase kCases[] = {
     {"7-06-last-call", "eot-timer-once.lc1",
      "Test 6 of 8: Tick 720: the repeat of $04 was due by tick 719, and nothing was transmitted in time. The card "
      "was waiting for a byte."},
+    // Empties the buffer before EOT only: the second ACK of a repeated EOT
+    // passes for the next session's ENQ answer, and a frame goes out while
+    // the ENQ is still owed.
+    {"7-06-last-call", "enq-undrained.lc1",
+     "Test 8 of 8: Tick 368: the repeat of $05 went out early. The specification waits until tick 394."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
