@@ -577,16 +577,16 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 174: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 282: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3539 ticks with 31 lines."},
+    {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3670 ticks with 29 lines."},
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
-    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3539 ticks with 33 lines."},
+    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3670 ticks with 31 lines."},
     // Adds the sum up on arrival, but its loops take five ticks a byte in and
     // four out: the answer misses the logger's 130 ticks.
     {"7-05-xmodem-receive", "sum-on-arrival.lc1",
      "Test 1 of 7: Tick 153: the answer to block 1 was due by tick 152, and nothing was transmitted in time."},
-    // The mistakes below share the reference's loops of two bytes a turn, so
-    // they answer in time and fail on their own fault.
+    // The mistakes below take and hand over two bytes a turn, so they answer
+    // in time and fail on their own fault.
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
@@ -608,6 +608,11 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 7: Tick 396: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 666: transmitted $06 as byte 7; the specification calls for $15."},
+    // Halts after its first EOT: the EOT sent again after a lost ACK is never
+    // answered.
+    {"7-05-xmodem-receive", "halts-after-eot.lc1",
+     "Test 5 of 7: The test ended after 8 of 9 expected transmitted bytes. Next expected: $06 as byte 9. The card "
+     "halted at line 34."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5099 ticks with 48 lines."},
     {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5090 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
