@@ -615,6 +615,7 @@ constexpr SolutionCase kCases[] = {
      "halted at line 34."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5099 ticks with 48 lines."},
     {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5090 ticks with 47 lines."},
+    {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5150 ticks with 46 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
