@@ -3,7 +3,9 @@
 // Between frames it answers single control bytes (an ENQ, an EOT) and can
 // require a final byte to have been answered before it counts as done. Under
 // "await_answers" the card must wait for such an answer before it sends on,
-// and "answer_plan" can lose an answer, which the card then has to repeat.
+// and "answer_plan" can lose an answer, which the card then has to repeat, or
+// hold one up until the card has repeated the byte: the held-up answer then
+// arrives just ahead of the repeat's own.
 // Under "ack_seq", "ack_previous" answers a sound frame with an ACK that
 // carries the other number: it answers an earlier copy, so the frame is still
 // owed, and the card sends it again as after a NAK.
@@ -154,12 +156,26 @@ class AckerPeer final : public Peer {
   // Answers one control byte between frames, or loses the answer when the
   // answer plan says "lost"; the card then repeats the byte in the window
   // that "retry_after" gives, and may send nothing else before the answer.
+  // "held" asks for the repeat in the same way, but the answer is not lost:
+  // it comes just ahead of the answer to the next control byte.
   void Answer(std::uint32_t tick, std::uint8_t byte, const Bytes& bytes, PeerLink& link) {
     const std::uint32_t at = TickPlus(tick, delay_);
     const std::string label = "the repeat of " + ByteText(byte);
-    if (answer_plan_.Next("ok") == "lost") {
-      link.Narrate(at, "The answer to " + ByteText(byte) + " was lost on the line", 1);
+    const std::string_view step = answer_plan_.Next("ok");
+    if (!held_.empty()) {
+      link.SendToCard(at, held_, 1);
+      link.Narrate(at, "The answer to " + ByteText(held_byte_) + ", held up on the line until after the repeat", 1);
+      if (has_final_ && held_byte_ == final_byte_) final_seen_ = true;
+      held_.clear();
+    }
+    if (step == "lost" || step == "held") {
+      link.Narrate(at, "The answer to " + ByteText(byte) + (step == "lost" ? " was lost" : " is held up") + " on the line",
+                   1);
       retry_after_.Arm(link, tick, label);
+      if (step == "held") {
+        held_ = bytes;
+        held_byte_ = byte;
+      }
       return;
     }
     const std::uint32_t end = link.SendToCard(at, bytes, 1);
@@ -221,6 +237,8 @@ class AckerPeer final : public Peer {
   bool final_seen_ = false;
   bool await_answers_ = false;
   PeerPlan answer_plan_;
+  Bytes held_;  // a held-up answer, still on its way
+  std::uint8_t held_byte_ = 0;
   std::int32_t frames_seen_ = 0;
   std::int32_t frames_acknowledged_ = 0;
 };
@@ -255,7 +273,7 @@ constexpr const char* kAckerSteps[] = {"ack",  "ack_late", "ack_stale", "ack_pre
 }  // namespace
 
 // The answer plan's steps: whether each answered control byte arrives.
-constexpr const char* kAckerAnswerSteps[] = {"ok", "lost"};
+constexpr const char* kAckerAnswerSteps[] = {"ok", "lost", "held"};
 constexpr PeerPlanSteps kAckerOtherPlans[] = {{peer_option::kAnswerPlan, kAckerAnswerSteps}};
 
 const PeerVocabulary peer_kinds::kAckerVocabulary{

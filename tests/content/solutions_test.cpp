@@ -643,16 +643,16 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 157: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 267: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3539 ticks with 31 lines."},
+    {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3670 ticks with 29 lines."},
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
-    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3539 ticks with 33 lines."},
+    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3670 ticks with 31 lines."},
     // Adds the sum up on arrival, but its loops take five ticks a byte in and
     // four out: the answer misses the logger's 130 ticks.
     {"7-05-xmodem-receive", "sum-on-arrival.lc1",
      "Test 1 of 7: Tick 153: the answer to block 1 was due by tick 152, and nothing was transmitted in time."},
-    // The mistakes below share the reference's loops of two bytes a turn, so
-    // they answer in time and fail on their own fault.
+    // The mistakes below take and hand over two bytes a turn, so they answer
+    // in time and fail on their own fault.
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
@@ -674,8 +674,14 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 7: Tick 396: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
      "Test 4 of 7: Tick 666: transmitted $06 as byte 7; the specification calls for $15."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5032 ticks with 48 lines."},
-    {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5021 ticks with 47 lines."},
+    // Halts after its first EOT: the EOT sent again after a lost ACK is never
+    // answered.
+    {"7-05-xmodem-receive", "halts-after-eot.lc1",
+     "Test 5 of 7: The test ended after 8 of 9 expected transmitted bytes. Next expected: $06 as byte 9. The card "
+     "halted at line 34."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5099 ticks with 48 lines."},
+    {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5090 ticks with 47 lines."},
+    {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5150 ticks with 46 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
@@ -716,6 +722,11 @@ constexpr SolutionCase kCases[] = {
     {"7-06-last-call", "eot-timer-once.lc1",
      "Test 6 of 8: Tick 720: the repeat of $04 was due by tick 719, and nothing was transmitted in time. The card "
      "was waiting for a byte."},
+    // Empties the buffer before EOT only: the second ACK of a repeated EOT
+    // passes for the next session's ENQ answer, and a frame goes out while
+    // the ENQ is still owed.
+    {"7-06-last-call", "enq-undrained.lc1",
+     "Test 8 of 8: Tick 368: the repeat of $05 went out early. The specification waits until tick 394."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {
