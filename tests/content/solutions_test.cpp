@@ -394,25 +394,29 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1146 ticks with 19 lines."},
-    {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1122 ticks with 28 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1138 ticks with 19 lines."},
+    {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1114 ticks with 28 lines."},
     // Written out in full, each character fed to the engine before it goes,
     // so the CRC's high byte is ready three ticks after the last character.
     {"5-05-line-rate", "feed-before-send.lc1", "All 8 tests pass in 1106 ticks with 28 lines."},
+    // The engine preset to its value after $C1 and the length: the fewest lines.
+    {"5-05-line-rate", "preset-engine.lc1", "All 8 tests pass in 1154 ticks with 15 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
-     "Test 2 of 8: Tick 89: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
-    // A third poll in that test, so the extra frame comes a frame later.
+     "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
+    // Still sending the frame it made of the noise when the poll arrives.
     {"5-05-line-rate", "answers-noise.lc1",
-     "Test 3 of 8: Tick 154: transmitted $C1, but the specification's transmission was already complete after 30 "
-     "bytes."},
+     "Test 3 of 8: Tick 23: the reply to Poll went out late. It was due by tick 22."},
     {"5-05-line-rate", "length-unchecked.lc1",
-     "Test 1 of 8: Tick 44: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
+     "Test 1 of 8: Tick 43: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
     // Starts the engine before the $C1: the answer misses the poll's 2 ticks.
     {"5-05-line-rate", "engine-first.lc1",
      "Test 1 of 8: Tick 13: the reply to Poll went out late. It was due by tick 12."},
     // A noise byte two ticks before a poll leaves no room for a third tick a byte.
     {"5-05-line-rate", "noise-by-jump.lc1",
      "Test 3 of 8: Tick 155: the reply to Poll went out late. It was due by tick 154."},
+    // Reads the reading's end before working out the high byte: the radio drops the frame.
+    {"5-05-line-rate", "high-byte-late.lc1",
+     "Test 1 of 8: Tick 44: byte 9 of the reply to Poll was due by tick 43, and nothing was transmitted in time."},
 
     {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5644 ticks with 33 lines."},
     // Tells BUSY apart first, so the retry goes out soonest after the wait.
