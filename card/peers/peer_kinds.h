@@ -19,6 +19,7 @@ std::unique_ptr<Peer> MakeSenderPeer(const tb::Mission& ticket, const MissionTes
 std::unique_ptr<Peer> MakeXmodemRxPeer(const tb::Mission& ticket, const MissionTest& test);
 std::unique_ptr<Peer> MakeXmodemTxPeer(const tb::Mission& ticket, const MissionTest& test);
 
+extern const PeerVocabulary kScriptVocabulary;
 extern const PeerVocabulary kResponderVocabulary;
 extern const PeerVocabulary kFlowVocabulary;
 extern const PeerVocabulary kAckerVocabulary;

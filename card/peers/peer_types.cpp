@@ -21,13 +21,13 @@ struct PeerKind {
   const PeerVocabulary* vocabulary;
 };
 
-// The none and script peers read no options.
+// The none peer reads no options.
 const PeerVocabulary kNoVocabulary{};
 
 // Every known type name, in the order MakePeer compares them.
 const PeerKind kKinds[] = {
     {"none", peer_kinds::MakeNonePeer, &kNoVocabulary},
-    {"script", peer_kinds::MakeScriptPeer, &kNoVocabulary},
+    {"script", peer_kinds::MakeScriptPeer, &peer_kinds::kScriptVocabulary},
     {"acker", peer_kinds::MakeAckerPeer, &peer_kinds::kAckerVocabulary},
     {"sender", peer_kinds::MakeSenderPeer, &peer_kinds::kSenderVocabulary},
     {"flow", peer_kinds::MakeFlowPeer, &peer_kinds::kFlowVocabulary},

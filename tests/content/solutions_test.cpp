@@ -367,18 +367,23 @@ constexpr SolutionCase kCases[] = {
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
-    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1914 ticks with 12 lines."},
-    {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 1914 ticks with 10 lines."},
+    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1998 ticks with 13 lines."},
+    {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 1998 ticks with 11 lines."},
+    // Reads everything the printer has said before it decides, keeping its last word in b.
+    {"5-03-flow-control", "latest-word.lc1", "All 8 tests pass in 2220 ticks with 11 lines."},
     {"5-03-flow-control", "plain-line-end.lc1",
-     "Test 3 of 8: Tick 52: the first byte after XOFF went out early. The specification waits until tick 70."},
+     "Test 3 of 8: Tick 52: the first byte after XOFF went out early. The specification waits until tick 72."},
     {"5-03-flow-control", "fixed-pause.lc1",
-     "Test 6 of 8: Tick 66: the first byte after XOFF went out early. The specification waits until tick 79."},
+     "Test 6 of 8: Tick 68: the first byte after XOFF went out early. The specification waits until tick 79."},
     {"5-03-flow-control", "no-line-end.lc1",
      "Test 1 of 8: Tick 30: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
     {"5-03-flow-control", "any-byte-resumes.lc1",
-     "Test 6 of 8: Tick 50: the first byte after XOFF went out early. The specification waits until tick 79."},
+     "Test 6 of 8: Tick 77: the first byte after XOFF went out early. The specification waits until tick 79."},
     {"5-03-flow-control", "blank-unchecked.lc1",
-     "Test 4 of 8: Tick 169: the first byte after XOFF went out early. The specification waits until tick 186."},
+     "Test 4 of 8: Tick 177: the first byte after XOFF went out early. The specification waits until tick 196."},
+    // Sends as soon as it reads the XON, so the XOFF right behind it goes unseen.
+    {"5-03-flow-control", "xon-sends-at-once.lc1",
+     "Test 3 of 8: Tick 58: the first byte after XOFF went out early. The specification waits until tick 72."},
 
     {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 2096 ticks with 15 lines."},
     {"5-04-heartbeat", "count-to-negative.lc1", "All 7 tests pass in 2008 ticks with 14 lines."},
@@ -403,25 +408,29 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1146 ticks with 19 lines."},
-    {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1122 ticks with 28 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1138 ticks with 19 lines."},
+    {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1114 ticks with 28 lines."},
     // Written out in full, each character fed to the engine before it goes,
     // so the CRC's high byte is ready three ticks after the last character.
     {"5-05-line-rate", "feed-before-send.lc1", "All 8 tests pass in 1106 ticks with 28 lines."},
+    // The engine preset to its value after $C1 and the length: the fewest lines.
+    {"5-05-line-rate", "preset-engine.lc1", "All 8 tests pass in 1154 ticks with 15 lines."},
     {"5-05-line-rate", "end-left-unread.lc1",
-     "Test 2 of 8: Tick 89: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
-    // A third poll in that test, so the extra frame comes a frame later.
+     "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
+    // Still sending the frame it made of the noise when the poll arrives.
     {"5-05-line-rate", "answers-noise.lc1",
-     "Test 3 of 8: Tick 154: transmitted $C1, but the specification's transmission was already complete after 30 "
-     "bytes."},
+     "Test 3 of 8: Tick 23: the reply to Poll went out late. It was due by tick 22."},
     {"5-05-line-rate", "length-unchecked.lc1",
-     "Test 1 of 8: Tick 44: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
+     "Test 1 of 8: Tick 43: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
     // Starts the engine before the $C1: the answer misses the poll's 2 ticks.
     {"5-05-line-rate", "engine-first.lc1",
      "Test 1 of 8: Tick 13: the reply to Poll went out late. It was due by tick 12."},
     // A noise byte two ticks before a poll leaves no room for a third tick a byte.
     {"5-05-line-rate", "noise-by-jump.lc1",
      "Test 3 of 8: Tick 155: the reply to Poll went out late. It was due by tick 154."},
+    // Reads the reading's end before working out the high byte: the radio drops the frame.
+    {"5-05-line-rate", "high-byte-late.lc1",
+     "Test 1 of 8: Tick 44: byte 9 of the reply to Poll was due by tick 43, and nothing was transmitted in time."},
 
     {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5547 ticks with 35 lines."},
     // Tells BUSY apart first, but doubles after the wait: the retry goes out

@@ -17,6 +17,7 @@ namespace tb {
 namespace {
 
 using testing::Array;
+using testing::CardBytes;
 using testing::FakeLink;
 using testing::Hex;
 using testing::Number;
@@ -237,6 +238,54 @@ TEST(ScriptPeer, WithoutStepsIsDoneOnceStarted) {
   EXPECT_FALSE(peer.IsDone());
   peer.Start(run.link);
   EXPECT_TRUE(peer.IsDone());
+}
+
+TEST(ScriptPeer, RepliesKeepPaceWhenAsked) {
+  struct Case {
+    const char* name;
+    JsonValue options;
+    std::vector<ScriptStep> steps;
+    std::vector<CardBytes> card;  // card bytes at the tick they reach the far end
+    const char* windows;
+  };
+  const JsonValue pace3 = Object({{"byte_within", Number(4)}, {"reply_bytes", Number(3)}});
+  const JsonValue pace2 = Object({{"byte_within", Number(4)}, {"reply_bytes", Number(2)}});
+  const Case cases[] = {
+      {"each reply byte after the first is due byte_within ticks after the one before; the reply ends at reply_bytes",
+       pace3,
+       {Step(10, "3F", "Poll", 2)},
+       {{13, {0xC1}}, {16, {0x03}}, {20, {0x41}}, {24, {0x42}}},
+       "by 12 the reply to Poll from 0, by 16 byte 2 of the reply to Poll from 13, "
+       "by 19 byte 3 of the reply to Poll from 16"},
+      {"bytes sent before the step arrived, or after a step without a deadline, start no reply",
+       pace2,
+       {Step(5, "21", "", 0), Step(10, "3F", "Poll", 2)},
+       {{7, {0x00}}, {10, {0x00}}, {13, {0xC1}}, {17, {0x06}}},
+       "by 12 the reply to Poll from 0, by 16 byte 2 of the reply to Poll from 13"},
+      {"each step's reply comes after its own step",
+       pace2,
+       {Step(10, "3F", "A", 2), Step(20, "3F", "B", 2)},
+       {{12, {0xC1}}, {15, {0x06}}, {23, {0xC1}}, {26, {0x06}}},
+       "by 12 the reply to A from 0, by 15 byte 2 of the reply to A from 12, by 22 the reply to B from 0, "
+       "by 26 byte 2 of the reply to B from 23"},
+      {"without byte_within nothing more is due",
+       Object({{"reply_bytes", Number(10)}}),
+       {Step(10, "3F", "Poll", 2)},
+       {{13, {0xC1}}, {16, {0x06}}},
+       "by 12 the reply to Poll from 0"},
+      {"a reply of one byte has nothing more to pace",
+       Object({{"byte_within", Number(4)}, {"reply_bytes", Number(1)}}),
+       {Step(10, "3F", "Poll", 2)},
+       {{13, {0xC1}}, {16, {0x06}}},
+       "by 12 the reply to Poll from 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerRun run("script", c.options);
+    run.test().rx = c.steps;
+    run.Drive(30, c.card);
+    EXPECT_EQ(run.link.WindowText(), c.windows);
+  }
 }
 
 // ---- Responder --------------------------------------------------------------
