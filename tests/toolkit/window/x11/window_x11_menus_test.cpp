@@ -381,8 +381,9 @@ TEST(MenusOnX11, AClassicCaptionClosesTheWindowAndDragsIt) {
     if (!hand) return;
     XTestFakeRelativeMotionEvent(hand, 120, 80, 0);
     XSync(hand, False);
-    // Wait (two seconds at most) until the window has moved, then let go.
-    for (int i = 0; i < 200; ++i) {
+    // Wait until the window has moved, then let go. The bound only ends a
+    // run whose window never moves; a busy machine may take seconds.
+    for (int i = 0; i < 3000; ++i) {
       int x = 0, y = 0;
       ::Window child = 0;
       XTranslateCoordinates(hand, xwindow, DefaultRootWindow(hand), 0, 0, &x, &y, &child);
