@@ -123,17 +123,23 @@ constexpr SolutionCase kCases[] = {
     {"2-06-parity", "odd-parity.lc1",
      "Test 1 of 7: Tick 29: transmitted $54 ('T') as byte 1; the specification calls for $D4."},
 
-    {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 2974 ticks with 16 lines."},
-    {"3-01-crc-eight", "fifteen-lines.lc1", "All 8 tests pass in 2964 ticks with 15 lines."},
+    {"3-01-crc-eight", "two-steps-a-turn.lc1", "All 8 tests pass in 3851 ticks with 19 lines."},
+    {"3-01-crc-eight", "sixteen-lines.lc1", "All 8 tests pass in 4335 ticks with 16 lines."},
+    {"3-01-crc-eight", "subroutine.lc1", "All 8 tests pass in 4468 ticks with 19 lines."},
     {"3-01-crc-eight", "never-reset.lc1",
-     "Test 2 of 8: Tick 622: transmitted $71 ('q') as reading 2, check byte; the specification calls for $20 (' ')."},
+     "Test 2 of 8: Tick 722: transmitted $21 ('!') as reading 2, check byte; the specification calls for $DF."},
     {"3-01-crc-eight", "keeps-bit-eight.lc1",
-     "Test 1 of 8: Tick 307: transmitted $A6 as reading 1, check byte; the specification calls for $F4."},
+     "Test 1 of 8: Tick 359: transmitted $64 ('d') as reading 1, check byte; the specification calls for $FD."},
     {"3-01-crc-eight", "seven-steps.lc1",
-     "Test 1 of 8: Tick 281: transmitted $D6 as reading 1, check byte; the specification calls for $F4."},
+     "Test 1 of 8: Tick 331: transmitted $8A as reading 1, check byte; the specification calls for $FD."},
+    {"3-01-crc-eight", "no-length.lc1",
+     "Test 1 of 8: Tick 312: transmitted $F4 as reading 1, check byte; the specification calls for $FD."},
+    // The eight turns written out a second time for the length do not fit.
+    {"3-01-crc-eight", "turns-twice.lc1", "Line 21: The program needs 20 instructions; this card's ROM holds 19."},
 
-    {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 2015 ticks with 22 lines."},
-    {"3-02-crc-engine", "count-out-to-zero.lc1", "All 8 tests pass in 1823 ticks with 20 lines."},
+    {"3-02-crc-engine", "preset-sync.lc1", "All 8 tests pass in 3036 ticks with 27 lines."},
+    {"3-02-crc-engine", "count-out-to-zero.lc1", "All 8 tests pass in 2817 ticks with 26 lines."},
+    {"3-02-crc-engine", "counts-on.lc1", "All 8 tests pass in 3070 ticks with 27 lines."},
     {"3-02-crc-engine", "no-reset.lc1",
      "Test 2 of 8: Tick 226: transmitted $6F ('o') as frame 2, check byte 1; the specification calls for "
      "$C1."},
@@ -142,6 +148,15 @@ constexpr SolutionCase kCases[] = {
     {"3-02-crc-engine", "low-byte-first.lc1",
      "Test 1 of 8: Tick 140: transmitted $6F ('o') as frame 1, check byte 1; the specification calls for "
      "$01."},
+    {"3-02-crc-engine", "stores-every-byte.lc1",
+     "Test 4 of 8: Line 6: RAM address 24 is outside this card's RAM (0 to 23)."},
+    // Refuses the ticket of exactly 24 bytes and frames the next one first.
+    {"3-02-crc-engine", "refuses-a-full-one.lc1",
+     "Test 4 of 8: Tick 170: transmitted $03 as frame 1, length; the specification calls for $18."},
+    // After the NAK the card reads on where it stopped: the refused ticket's
+    // end reads as an empty ticket of its own and goes out as an empty frame.
+    {"3-02-crc-engine", "refuses-and-goes-on.lc1",
+     "Test 4 of 8: Tick 481: transmitted $00 as frame 3, length; the specification calls for $03."},
 
     {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 3818 ticks with 27 lines."},
     {"3-03-residue", "engine-set-once.lc1",
