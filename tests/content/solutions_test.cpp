@@ -174,25 +174,30 @@ constexpr SolutionCase kCases[] = {
     {"3-03-residue", "low-byte-only.lc1",
      "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
 
-    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 5096 ticks with 30 lines."},
-    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5046 ticks with 29 lines."},
+    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 5088 ticks with 35 lines."},
+    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5030 ticks with 32 lines."},
+    {"3-04-ack-or-nak", "residue-too-slow.lc1",
+     "Test 1 of 8: Tick 85: the reply to reading 1 went out late. It was due by tick 84."},
+    {"3-04-ack-or-nak", "nak-at-the-first-check-byte.lc1",
+     "Test 2 of 8: Tick 85: the reply to reading 1 was due by tick 84, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
     {"3-04-ack-or-nak", "host-first.lc1",
-     "Test 1 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
+     "Test 1 of 8: Tick 85: the reply to reading 1 was due by tick 84, and nothing was transmitted in "
      "time."},
     {"3-04-ack-or-nak", "silent-on-damage.lc1",
-     "Test 2 of 8: Tick 91: the reply to reading 1 was due by tick 90, and nothing was transmitted in "
+     "Test 2 of 8: Tick 85: the reply to reading 1 was due by tick 84, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"3-04-ack-or-nak", "hunts-on-long-length.lc1",
-     "Test 4 of 8: Tick 19: the reply to the alert with a damaged length was due by tick 18, and nothing was "
+     "Test 4 of 8: Tick 13: the reply to the alert with a damaged length was due by tick 12, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
     {"3-04-ack-or-nak", "long-length-to-check.lc1",
-     "Test 4 of 8: Tick 19: the reply to the alert with a damaged length was due by tick 18, and nothing was "
-     "transmitted in time. The card was waiting for a byte."},
+     "Test 4 of 8: Tick 13: the reply to the alert with a damaged length was due by tick 12, and nothing was "
+     "transmitted in time."},
     {"3-04-ack-or-nak", "accepts-seventeen.lc1",
-     "Test 4 of 8: Tick 415: the reply to the high-water flag with its length damaged to 17 was due by tick 414, and "
+     "Test 4 of 8: Tick 409: the reply to the high-water flag with its length damaged to 17 was due by tick 408, and "
      "nothing was transmitted in time."},
     {"3-04-ack-or-nak", "low-byte-only.lc1",
-     "Test 2 of 8: Tick 982: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
+     "Test 2 of 8: Tick 980: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
 
     {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 4689 ticks with 34 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
@@ -212,11 +217,17 @@ constexpr SolutionCase kCases[] = {
     {"3-05-party-line", "low-byte-only.lc1",
      "Test 4 of 9: Tick 693: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
 
-    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 6367 ticks with 39 lines."},
+    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 11044 ticks with 42 lines."},
     // The sync byte's share of the CRC is a constant; the second works two bit
     // steps a turn, a trade of lines for ticks.
-    {"3-06-crc-by-hand", "sync-folded-in.lc1", "All 7 tests pass in 6031 ticks with 31 lines."},
-    {"3-06-crc-by-hand", "sync-folded-in-two-steps.lc1", "All 7 tests pass in 5738 ticks with 36 lines."},
+    {"3-06-crc-by-hand", "sync-folded-in.lc1", "All 7 tests pass in 10871 ticks with 36 lines."},
+    {"3-06-crc-by-hand", "sync-folded-in-two-steps.lc1", "All 7 tests pass in 10362 ticks with 41 lines."},
+    {"3-06-crc-by-hand", "one-frame-per-message.lc1",
+     "Test 4 of 7: Tick 162: transmitted $18 as frame 1, length; the specification calls for $10."},
+    {"3-06-crc-by-hand", "crc-once-per-message.lc1",
+     "Test 4 of 7: Tick 1201: transmitted $03 as frame 2, check byte 1; the specification calls for $19."},
+    {"3-06-crc-by-hand", "empty-frame-after-sixteen.lc1",
+     "Test 4 of 7: Tick 1998: transmitted $00 as frame 4, length; the specification calls for $10."},
     {"3-06-crc-by-hand", "unsigned-top-test.lc1",
      "Test 1 of 7: Tick 602: transmitted $00 as frame 1, check byte 1; the specification calls for $BA."},
     {"3-06-crc-by-hand", "byte-in-low-half.lc1",
