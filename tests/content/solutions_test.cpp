@@ -682,6 +682,11 @@ constexpr SolutionCase kCases[] = {
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
     {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3670 ticks with 31 lines."},
+    // Takes the complement in the data loop and checks it on its own after:
+    // fewer lines than the reference, a few more ticks.
+    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3684 ticks with 26 lines."},
+    // Hands eight bytes over without a loop: more lines, far fewer ticks.
+    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3396 ticks with 46 lines."},
     // Adds the sum up on arrival, but its loops take five ticks a byte in and
     // four out: the answer misses the logger's 130 ticks.
     {"7-05-xmodem-receive", "sum-on-arrival.lc1",
