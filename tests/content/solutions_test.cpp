@@ -624,6 +624,12 @@ constexpr SolutionCase kCases[] = {
     {"7-02-nmea-check", "digit-read-as-dollar.lc1",
      "Test 3 of 7: Tick 1736: delivered $53 ('S') to the host, but the host had already received all 27 expected "
      "bytes."},
+    // Counts the two digits with a marker bit above the XOR: a high digit off
+    // by 8 or more pushes the marker on, and a 0 after the digits is taken for
+    // a third digit that makes the sum come right.
+    {"7-02-nmea-check", "marker-bit-digits.lc1",
+     "Test 2 of 7: Tick 2285: delivered $53 ('S') to the host, but the host had already received all 28 expected "
+     "bytes."},
     // Holds the byte read ahead in c and runs off the end back to the top.
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 4084 ticks with 21 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 4721 ticks with 22 lines."},
