@@ -624,6 +624,12 @@ constexpr SolutionCase kCases[] = {
     {"7-02-nmea-check", "digit-read-as-dollar.lc1",
      "Test 3 of 7: Tick 1736: delivered $53 ('S') to the host, but the host had already received all 27 expected "
      "bytes."},
+    // Counts the two digits with a marker bit above the XOR: a high digit off
+    // by 8 or more pushes the marker on, and a 0 after the digits is taken for
+    // a third digit that makes the sum come right.
+    {"7-02-nmea-check", "marker-bit-digits.lc1",
+     "Test 2 of 7: Tick 2285: delivered $53 ('S') to the host, but the host had already received all 28 expected "
+     "bytes."},
     // Holds the byte read ahead in c and runs off the end back to the top.
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 4084 ticks with 21 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 4721 ticks with 22 lines."},
@@ -682,6 +688,11 @@ constexpr SolutionCase kCases[] = {
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
     {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3670 ticks with 31 lines."},
+    // Takes the complement in the data loop and checks it on its own after:
+    // fewer lines than the reference, a few more ticks.
+    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3684 ticks with 26 lines."},
+    // Hands eight bytes over without a loop: more lines, far fewer ticks.
+    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3396 ticks with 46 lines."},
     // Adds the sum up on arrival, but its loops take five ticks a byte in and
     // four out: the answer misses the logger's 130 ticks.
     {"7-05-xmodem-receive", "sum-on-arrival.lc1",
