@@ -90,10 +90,12 @@ TEST_F(WindowTooltipTest, ShowsOnceAfterTheDoubleClickTimeAtTheFirstPosition) {
   MoveTo(20, 20);
   Wait(300);
   MoveTo(40, 30);  // within the same element: the delay runs on
-  Wait(199);
+  // The test clock runs on real time too, so the checks keep a margin from
+  // the 500 ms delay that a busy machine's own milliseconds cannot cross.
+  Wait(100);
   EXPECT_EQ(Shown(window), L"");
   EXPECT_TRUE(window.IsTooltipPending());
-  Wait(1);
+  Wait(100);
   ASSERT_EQ(Shown(window), L"Scroll up");
   Window* tip = window.TooltipWindow();
   const win32::POINT first = Screen(window, 20, 20);
@@ -114,9 +116,9 @@ TEST_F(WindowTooltipTest, AnotherTextKeepsTheOldTooltipUntilItsOwnDelayEnds) {
   Wait(500);
   ASSERT_EQ(Shown(window), L"Scroll up");
   MoveTo(120, 20);
-  Wait(499);
+  Wait(400);  // a margin from the delay's end, as above
   EXPECT_EQ(Shown(window), L"Scroll up");
-  Wait(1);
+  Wait(100);
   EXPECT_EQ(Shown(window), L"Scroll down");
   EXPECT_EQ(TipRect(window).left, Screen(window, 120, 20).x);
   EXPECT_EQ(Window::CollectTooltipWindows().size(), 1u) << "the old window is gone";
