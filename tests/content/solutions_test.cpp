@@ -174,8 +174,13 @@ constexpr SolutionCase kCases[] = {
     {"3-03-residue", "low-byte-only.lc1",
      "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
 
-    {"3-04-ack-or-nak", "answer-in-one-place.lc1", "All 8 tests pass in 5088 ticks with 35 lines."},
-    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5030 ticks with 32 lines."},
+    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5497 ticks with 35 lines."},
+    {"3-04-ack-or-nak", "answer-in-one-place.lc1",
+     "Test 3 of 8: Tick 957: the reply to reading 4, close behind was due by tick 956, and nothing was transmitted "
+     "in time."},
+    {"3-04-ack-or-nak", "slow-playback.lc1",
+     "Test 3 of 8: Tick 957: the reply to reading 4, close behind was due by tick 956, and nothing was transmitted "
+     "in time."},
     {"3-04-ack-or-nak", "residue-too-slow.lc1",
      "Test 1 of 8: Tick 85: the reply to reading 1 went out late. It was due by tick 84."},
     {"3-04-ack-or-nak", "nak-at-the-first-check-byte.lc1",
