@@ -9,6 +9,10 @@
 // Under "ack_seq", "ack_previous" answers a sound frame with an ACK that
 // carries the other number: it answers an earlier copy, so the frame is still
 // owed, and the card sends it again as after a NAK.
+// "busy_noise" is a BUSY with a stray byte halfway through its wait, which
+// leaves the wait as it was; "busy_ready" is a BUSY whose wait the far end
+// cuts short halfway with its "ready" byte: the retry is then due from that
+// byte on, within the same slack, and the run of BUSYs goes on.
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -45,6 +49,7 @@ class AckerPeer final : public Peer {
     nak_ = options.GetBytes(peer_option::kNak);
     busy_ = options.GetBytes(peer_option::kBusy);
     noise_ = options.GetBytes(peer_option::kNoise);
+    ready_ = options.GetBytes(peer_option::kReady);
     delay_ = options.GetInt(peer_option::kAckerDelay);
     plan_ = PeerPlan(options);
     ack_seq_ = options.GetBool(peer_option::kAckSeq);
@@ -80,7 +85,8 @@ class AckerPeer final : public Peer {
     std::string_view step = plan_.Next(result == 1 ? "ack" : "nak");
     // A damaged frame is never acknowledged, whatever the plan says.
     if (result == 2 && (step == "ack" || step == "ack_late" || step == "ack_previous")) step = "nak";
-    if (step != "busy") busy_count_ = 0;
+    const bool busy = step == "busy" || step == "busy_noise" || step == "busy_ready";
+    if (!busy) busy_count_ = 0;
     const std::uint32_t at = TickPlus(tick, delay_);
 
     if (step == "ack" || step == "ack_late") {
@@ -103,15 +109,27 @@ class AckerPeer final : public Peer {
     } else if (step == "garble") {
       link.Narrate(tick, "Line noise damaged " + label + " on the way in", 1);
       Refuse(tick, {.bytes = WithFlags(nak_), .name = "NAK"}, label, link);
-    } else if (step == "busy") {
+    } else if (busy) {
       const std::uint32_t end = link.SendToCard(at, busy_, 1);
       link.Narrate(at, "BUSY " + label, 0);
       if (!backoff_.empty()) {
         const std::size_t last = backoff_.size() - 1;
         const std::uint32_t wait = backoff_[std::min(static_cast<std::size_t>(busy_count_), last)];
         const std::string text = FormatNote("the retry after BUSY number %d", busy_count_ + 1);
-        link.Expect(WindowKind::NotBefore, TickPlus(end, wait), text, 0);
-        link.Expect(WindowKind::Deadline, TickPlus(TickPlus(end, wait), backoff_slack_), text, 0);
+        const std::uint32_t halfway = TickPlus(end, wait / 2);
+        if (step == "busy_noise") {
+          link.SendToCard(halfway, noise_, 1);
+          link.Narrate(halfway, "Line noise during the wait after BUSY " + label, 1);
+        }
+        if (step == "busy_ready") {
+          const std::uint32_t ready = link.SendToCard(halfway, ready_, 1);
+          link.Narrate(halfway, "READY after BUSY " + label, 0);
+          link.Expect(WindowKind::NotBefore, TickPlus(ready, 1), text, 0);
+          link.Expect(WindowKind::Deadline, TickPlus(ready, backoff_slack_), text, 0);
+        } else {
+          link.Expect(WindowKind::NotBefore, TickPlus(end, wait), text, 0);
+          link.Expect(WindowKind::Deadline, TickPlus(TickPlus(end, wait), backoff_slack_), text, 0);
+        }
       } else {
         ExpectRetransmission(end, label, link);
       }
@@ -222,6 +240,7 @@ class AckerPeer final : public Peer {
   Bytes nak_;
   Bytes busy_;
   Bytes noise_;
+  Bytes ready_;
   std::int32_t delay_ = 2;
   PeerPlan plan_;
   bool ack_seq_ = false;
@@ -253,6 +272,7 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kNak.key,
     peer_option::kBusy.key,
     peer_option::kNoise.key,
+    peer_option::kReady.key,
     peer_option::kAckerDelay.key,
     peer_option::kPlan,
     peer_option::kAckSeq.key,
@@ -267,8 +287,9 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAnswerPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kAckerSteps[] = {"ack",  "ack_late", "ack_stale", "ack_previous", "nak",   "garble",
-                                      "busy", "drop",     "lost_ack",  "noise",        "ignore"};
+constexpr const char* kAckerSteps[] = {"ack",        "ack_late",   "ack_stale", "ack_previous", "nak",
+                                      "garble",     "busy",       "busy_noise", "busy_ready", "drop",
+                                      "lost_ack",   "noise",      "ignore"};
 
 }  // namespace
 

@@ -61,6 +61,7 @@ inline constexpr PeerBytesOption kAck{"ack", "06"};                // acker, sen
 inline constexpr PeerBytesOption kNak{"nak", "15"};                // acker, sender
 inline constexpr PeerBytesOption kBusy{"busy", "18"};
 inline constexpr PeerBytesOption kNoise{"noise", "FF"};
+inline constexpr PeerBytesOption kReady{"ready", "11"};  // acker: cuts a BUSY's wait short
 inline constexpr PeerBytesOption kFinal{"final", ""};
 inline constexpr PeerBytesOption kXoff{"xoff", "13"};
 inline constexpr PeerBytesOption kXon{"xon", "11"};

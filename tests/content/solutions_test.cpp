@@ -463,17 +463,29 @@ constexpr SolutionCase kCases[] = {
     {"5-05-line-rate", "high-byte-late.lc1",
      "Test 1 of 8: Tick 44: byte 9 of the reply to Poll was due by tick 43, and nothing was transmitted in time."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 5547 ticks with 35 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 6482 ticks with 36 lines."},
+    // The engine preset past $C1 and the wait kept short of the BUSY path.
+    {"5-06-backoff", "preset-engine.lc1", "All 8 tests pass in 5567 ticks with 34 lines."},
     // Tells BUSY apart first, but doubles after the wait: the retry goes out
     // past its window.
     {"5-06-backoff", "busy-checked-first.lc1",
      "Test 2 of 8: Tick 161: the retry after BUSY number 1 was due by tick 160, and nothing was transmitted in time."},
-    // Keeps the wait less what its BUSY path costs, so it uses wait itself.
-    {"5-06-backoff", "busy-branch.lc1", "All 8 tests pass in 4958 ticks with 34 lines."},
+    // Keeps the wait less what its BUSY path costs and idles through it with
+    // wait: the READY that comes halfway goes unseen.
+    {"5-06-backoff", "busy-branch.lc1",
+     "Test 5 of 8: Tick 769: the retry after BUSY number 2 was due by tick 768, and nothing was transmitted in time. "
+     "The card was in a wait."},
     // Noise where the answer should be taken for a NAK: the resend goes out
     // before the office has given up on the frame.
     {"5-06-backoff", "noise-as-nak.lc1",
      "Test 7 of 8: Tick 962: the retransmission after frame 11 went out early. The specification waits until tick 965."},
+    // Takes noise in a wait for READY: the retry goes out before its wait.
+    {"5-06-backoff", "noise-ends-the-wait.lc1",
+     "Test 7 of 8: Tick 1338: the retry after BUSY number 3 went out early. The specification waits until tick 1352."},
+    // Any byte in a wait resends and sets the wait back to its first: after
+    // READY the next BUSY gets too short a wait.
+    {"5-06-backoff", "ready-starts-over.lc1",
+     "Test 5 of 8: Tick 822: the retry after BUSY number 3 went out early. The specification waits until tick 846."},
     {"5-06-backoff", "busy-as-nak.lc1",
      "Test 2 of 8: Tick 141: the retry after BUSY number 1 went out early. The specification waits until tick 145."},
     {"5-06-backoff", "no-doubling.lc1",

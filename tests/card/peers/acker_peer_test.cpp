@@ -120,6 +120,19 @@ TEST(AckerPeer, Frames) {
        "not before 134 the retry after BUSY number 4 from 0, by 140 the retry after BUSY number 4 from 0, "
        "not before 180 the retry after BUSY number 1 from 0, by 186 the retry after BUSY number 1 from 0",
        150},
+      {"BUSY in the wait: noise leaves the wait, READY cuts it short, and the run of BUSYs goes on",
+       Object({{"backoff", Array({Number(8), Number(16), Number(32)})},
+               {"backoff_slack", Number(3)},
+               {"plan", Plan({"busy_noise", "busy_ready", "busy"})}}),
+       1,
+       {{10, Frame("A")}, {30, Frame("A")}, {50, Frame("A")}},
+       "12..12 [18] gap 1, 16..16 [FF] gap 1, 32..32 [18] gap 1, 40..40 [11] gap 1, 52..52 [18] gap 1",
+       {"12 BUSY frame 1", "16 Line noise during the wait after BUSY frame 1 (incident)", "32 BUSY frame 2",
+        "40 READY after BUSY frame 2", "52 BUSY frame 3"},
+       "not before 20 the retry after BUSY number 1 from 0, by 23 the retry after BUSY number 1 from 0, "
+       "not before 41 the retry after BUSY number 2 from 0, by 43 the retry after BUSY number 2 from 0, "
+       "not before 84 the retry after BUSY number 3 from 0, by 87 the retry after BUSY number 3 from 0",
+       -1},
       {"BUSY without backoff arms the retransmission windows from its last byte",
        Object({{"retry_after", Array({Number(3), Number(9)})},
                {"busy", String("18 18")},
