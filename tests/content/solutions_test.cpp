@@ -600,22 +600,48 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "compare-low-digit.lc1", "All 7 tests pass in 14741 ticks with 37 lines."},
-    {"7-02-nmea-check", "inline-digits.lc1", "All 7 tests pass in 14642 ticks with 36 lines."},
-    {"7-02-nmea-check", "return-first.lc1", "All 7 tests pass in 14642 ticks with 35 lines."},
+    {"7-02-nmea-check", "two-pass-digits.lc1", "All 7 tests pass in 19162 ticks with 36 lines."},
+    // Sound one sentence at a time, but a storing loop that tests each mark on
+    // its own, or a hand-over of five ticks a byte, falls behind a burst.
+    {"7-02-nmea-check", "compare-low-digit.lc1",
+     "Test 7 of 7: Tick 2560: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
+    {"7-02-nmea-check", "inline-digits.lc1",
+     "Test 7 of 7: Tick 2940: byte $4E arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
+    {"7-02-nmea-check", "return-first.lc1",
+     "Test 7 of 7: Tick 2940: byte $4E arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
+    {"7-02-nmea-check", "tests-each-mark.lc1",
+     "Test 7 of 7: Tick 2940: byte $4E arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
+    {"7-02-nmea-check", "slow-hand-over.lc1",
+     "Test 7 of 7: Tick 2560: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
+    // One test sorts out the marks, but the bound costs the storing loop a
+    // line of its own: a tick a character too many for a long burst.
+    {"7-02-nmea-check", "bound-apart.lc1",
+     "Test 7 of 7: Tick 4140: byte $33 arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
+    // Drops a sentence at any byte below the comma, a space included.
+    {"7-02-nmea-check", "low-bytes-drop.lc1",
+     "Test 1 of 7: The test ended after the host received 24 of 50 expected bytes. Next expected: $47 ('G'). The "
+     "card was waiting for a received byte at line 1."},
+    // Sends the byte after forty characters through the marks, which store a
+    // space past the end of RAM.
+    {"7-02-nmea-check", "forty-then-mark.lc1",
+     "Test 4 of 7: Line 7: RAM address 40 is outside this card's RAM (0 to 39)."},
     {"7-02-nmea-check", "no-restart.lc1",
      "Test 5 of 7: The test ended after the host received 0 of 71 expected bytes. Next expected: $47 ('G'). The card "
      "was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-line-end.lc1",
      "Test 4 of 7: Tick 615: delivered $2C (',') to the host as byte 36; the specification calls for $0D."},
     {"7-02-nmea-check", "letters-after-nine.lc1",
-     "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
-     "('S'). The card was waiting for a received byte at line 2."},
+     "Test 1 of 7: Tick 996: delivered $47 ('G') to the host as byte 1; the specification calls for $53 ('S')."},
     {"7-02-nmea-check", "no-return.lc1",
-     "Test 1 of 7: The test ended after the host received 23 of 24 expected bytes. Next expected: $0D. "
-     "The card was waiting for a received byte at line 2."},
+     "Test 1 of 7: Tick 996: delivered $47 ('G') to the host as byte 24; the specification calls for $0D."},
     {"7-02-nmea-check", "dollar-in-sum.lc1",
-     "Test 1 of 7: The test ended after the host received 0 of 24 expected bytes. Next expected: $53 "
+     "Test 1 of 7: The test ended after the host received 0 of 50 expected bytes. Next expected: $53 "
      "('S'). The card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "digits-unchecked.lc1",
      "Test 5 of 7: The test ended after the host received 43 of 71 expected bytes. Next expected: $53 ('S'). The "
