@@ -222,23 +222,27 @@ constexpr SolutionCase kCases[] = {
     {"3-05-party-line", "low-byte-only.lc1",
      "Test 4 of 9: Tick 693: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
 
-    {"3-06-crc-by-hand", "two-steps-a-turn.lc1", "All 7 tests pass in 11044 ticks with 42 lines."},
-    // The sync byte's share of the CRC is a constant; the second works two bit
-    // steps a turn, a trade of lines for ticks.
-    {"3-06-crc-by-hand", "sync-folded-in.lc1", "All 7 tests pass in 10871 ticks with 36 lines."},
-    {"3-06-crc-by-hand", "sync-folded-in-two-steps.lc1", "All 7 tests pass in 10362 ticks with 41 lines."},
+    {"3-06-crc-by-hand", "two-steps-a-turn.lc1",
+     "Line 44: The program needs 47 instructions; this card's ROM holds 42."},
+    // The sync byte's share of the CRC is a constant and the length goes
+    // through the payload's loop; the second folds a whole byte at once, a
+    // trade of lines for ticks.
+    {"3-06-crc-by-hand", "sync-folded-in.lc1", "All 7 tests pass in 21009 ticks with 39 lines."},
+    {"3-06-crc-by-hand", "whole-byte-at-once.lc1", "All 7 tests pass in 10860 ticks with 42 lines."},
+    {"3-06-crc-by-hand", "stores-whole-message.lc1",
+     "Test 4 of 7: Line 4: RAM address 24 is outside this card's RAM (0 to 23)."},
     {"3-06-crc-by-hand", "one-frame-per-message.lc1",
      "Test 4 of 7: Tick 162: transmitted $18 as frame 1, length; the specification calls for $10."},
     {"3-06-crc-by-hand", "crc-once-per-message.lc1",
-     "Test 4 of 7: Tick 1201: transmitted $03 as frame 2, check byte 1; the specification calls for $19."},
+     "Test 4 of 7: Tick 1181: transmitted $03 as frame 2, check byte 1; the specification calls for $19."},
     {"3-06-crc-by-hand", "empty-frame-after-sixteen.lc1",
-     "Test 4 of 7: Tick 1998: transmitted $00 as frame 4, length; the specification calls for $10."},
+     "Test 4 of 7: Tick 1960: transmitted $00 as frame 4, length; the specification calls for $10."},
     {"3-06-crc-by-hand", "unsigned-top-test.lc1",
-     "Test 1 of 7: Tick 602: transmitted $00 as frame 1, check byte 1; the specification calls for $BA."},
+     "Test 1 of 7: Tick 603: transmitted $00 as frame 1, check byte 1; the specification calls for $BA."},
     {"3-06-crc-by-hand", "byte-in-low-half.lc1",
-     "Test 1 of 7: Tick 657: transmitted $C9 as frame 1, check byte 1; the specification calls for $BA."},
+     "Test 1 of 7: Tick 658: transmitted $C9 as frame 1, check byte 1; the specification calls for $BA."},
     {"3-06-crc-by-hand", "shift-then-test.lc1",
-     "Test 1 of 7: Tick 669: transmitted $F6 as frame 1, check byte 1; the specification calls for $BA."},
+     "Test 1 of 7: Tick 670: transmitted $F6 as frame 1, check byte 1; the specification calls for $BA."},
 
     {"4-01-stop-and-wait", "preset-sync.lc1", "All 7 tests pass in 3226 ticks with 31 lines."},
     {"4-01-stop-and-wait", "answer-only.lc1",
