@@ -434,13 +434,21 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1138 ticks with 19 lines."},
-    {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1114 ticks with 28 lines."},
-    // Written out in full, each character fed to the engine before it goes,
-    // so the CRC's high byte is ready three ticks after the last character.
-    {"5-05-line-rate", "feed-before-send.lc1", "All 8 tests pass in 1106 ticks with 28 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1209 ticks with 21 lines."},
     // The engine preset to its value after $C1 and the length: the fewest lines.
-    {"5-05-line-rate", "preset-engine.lc1", "All 8 tests pass in 1154 ticks with 15 lines."},
+    {"5-05-line-rate", "peek-ahead.lc1", "All 8 tests pass in 1229 ticks with 18 lines."},
+    {"5-05-line-rate", "three-a-pass.lc1", "All 8 tests pass in 1189 ticks with 24 lines."},
+    // Written out in full: no lines are left to look for a poll during the
+    // answer, and the one behind noise is found a tick too late.
+    {"5-05-line-rate", "written-out.lc1",
+     "Test 6 of 8: Tick 245: the reply to Poll during the answer went out late. It was due by tick 244."},
+    {"5-05-line-rate", "feed-before-send.lc1",
+     "Test 6 of 8: Tick 244: the reply to Poll during the answer was due by tick 243, and nothing was transmitted in "
+     "time."},
+    // Looks for the next poll only after the low byte: noise ahead of it costs
+    // two ticks more than the carrier allows.
+    {"5-05-line-rate", "preset-engine.lc1",
+     "Test 6 of 8: Tick 250: the reply to Poll during the answer went out late. It was due by tick 249."},
     {"5-05-line-rate", "end-left-unread.lc1",
      "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
     // Still sending the frame it made of the noise when the poll arrives.
