@@ -4,6 +4,9 @@
 // the reply to a step with a reply deadline is the first "reply_bytes" bytes
 // the card sends once that step has arrived, and each of them after the first is due within "byte_within" ticks
 // of the one before, as a far end that gives up on a frame with a gap in it.
+// A step that arrives while a reply is still under way is answered after it
+// on the same carrier: its reply is due "byte_within" ticks after that
+// reply's last byte, instead of "reply_within" ticks after its arrival.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -50,6 +53,7 @@ class ScriptPeer final : public Peer {
     // Steps are queued one behind the other on the line, so their arrival
     // ticks never decrease and the watches come due in order.
     while (next_watch_ < watches_.size() && watches_[next_watch_].arrival <= tick) {
+      if (reply_left_ > 0) break;  // armed when the reply under way ends (OnByte)
       ReplyWatch& watch = watches_[next_watch_++];
       watch.armed = true;
       link.Expect(WindowKind::Deadline, TickPlus(watch.arrival, watch.reply_within), watch.label, 0);
@@ -76,6 +80,11 @@ class ScriptPeer final : public Peer {
     if (reply_left_ > 0) {
       const std::string label = FormatNote("byte %d of ", reply_sent_ + 1) + reply_label_;
       link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1), label, tick);
+    } else if (next_watch_ < watches_.size() && watches_[next_watch_].arrival < tick) {
+      // A step that came in during this reply: its reply keeps the carrier.
+      ReplyWatch& watch = watches_[next_watch_++];
+      watch.armed = true;
+      link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1), watch.label, tick);
     }
   }
 

@@ -402,23 +402,27 @@ constexpr SolutionCase kCases[] = {
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 
-    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 1998 ticks with 13 lines."},
-    {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 1998 ticks with 11 lines."},
-    // Reads everything the printer has said before it decides, keeping its last word in b.
-    {"5-03-flow-control", "latest-word.lc1", "All 8 tests pass in 2220 ticks with 11 lines."},
+    {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 2770 ticks with 18 lines."},
+    {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 2770 ticks with 16 lines."},
+    // Reads everything the printer has said before it decides, keeping its last word in a.
+    {"5-03-flow-control", "latest-word.lc1", "All 8 tests pass in 2967 ticks with 16 lines."},
     {"5-03-flow-control", "plain-line-end.lc1",
-     "Test 3 of 8: Tick 52: the first byte after XOFF went out early. The specification waits until tick 72."},
+     "Test 3 of 8: Tick 112: the first byte after XOFF went out early. The specification waits until tick 131."},
     {"5-03-flow-control", "fixed-pause.lc1",
-     "Test 6 of 8: Tick 68: the first byte after XOFF went out early. The specification waits until tick 79."},
+     "Test 6 of 8: Tick 92: the first byte after XOFF went out early. The specification waits until tick 99."},
     {"5-03-flow-control", "no-line-end.lc1",
-     "Test 1 of 8: Tick 30: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
+     "Test 1 of 8: Tick 67: transmitted $43 ('C') as byte 6; the specification calls for $0D."},
     {"5-03-flow-control", "any-byte-resumes.lc1",
-     "Test 6 of 8: Tick 77: the first byte after XOFF went out early. The specification waits until tick 79."},
+     "Test 6 of 8: Tick 97: the first byte after XOFF went out early. The specification waits until tick 99."},
     {"5-03-flow-control", "blank-unchecked.lc1",
-     "Test 4 of 8: Tick 177: the first byte after XOFF went out early. The specification waits until tick 196."},
+     "Test 4 of 8: Tick 234: the first byte after XOFF went out early. The specification waits until tick 253."},
     // Sends as soon as it reads the XON, so the XOFF right behind it goes unseen.
     {"5-03-flow-control", "xon-sends-at-once.lc1",
-     "Test 3 of 8: Tick 58: the first byte after XOFF went out early. The specification waits until tick 72."},
+     "Test 3 of 8: Tick 119: the first byte after XOFF went out early. The specification waits until tick 131."},
+    // Counts the row in the register the printer's words are read into: the
+    // XON left there cuts the next line short.
+    {"5-03-flow-control", "count-clobbered.lc1",
+     "Test 2 of 8: Tick 214: transmitted $0D as byte 17; the specification calls for $4E ('N')."},
 
     {"5-04-heartbeat", "test-at-top.lc1", "All 7 tests pass in 2096 ticks with 15 lines."},
     {"5-04-heartbeat", "count-to-negative.lc1", "All 7 tests pass in 2008 ticks with 14 lines."},
@@ -443,13 +447,21 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1138 ticks with 19 lines."},
-    {"5-05-line-rate", "written-out.lc1", "All 8 tests pass in 1114 ticks with 28 lines."},
-    // Written out in full, each character fed to the engine before it goes,
-    // so the CRC's high byte is ready three ticks after the last character.
-    {"5-05-line-rate", "feed-before-send.lc1", "All 8 tests pass in 1106 ticks with 28 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1209 ticks with 21 lines."},
     // The engine preset to its value after $C1 and the length: the fewest lines.
-    {"5-05-line-rate", "preset-engine.lc1", "All 8 tests pass in 1154 ticks with 15 lines."},
+    {"5-05-line-rate", "peek-ahead.lc1", "All 8 tests pass in 1229 ticks with 18 lines."},
+    {"5-05-line-rate", "three-a-pass.lc1", "All 8 tests pass in 1189 ticks with 24 lines."},
+    // Written out in full: no lines are left to look for a poll during the
+    // answer, and the one behind noise is found a tick too late.
+    {"5-05-line-rate", "written-out.lc1",
+     "Test 6 of 8: Tick 245: the reply to Poll during the answer went out late. It was due by tick 244."},
+    {"5-05-line-rate", "feed-before-send.lc1",
+     "Test 6 of 8: Tick 244: the reply to Poll during the answer was due by tick 243, and nothing was transmitted in "
+     "time."},
+    // Looks for the next poll only after the low byte: noise ahead of it costs
+    // two ticks more than the carrier allows.
+    {"5-05-line-rate", "preset-engine.lc1",
+     "Test 6 of 8: Tick 250: the reply to Poll during the answer went out late. It was due by tick 249."},
     {"5-05-line-rate", "end-left-unread.lc1",
      "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
     // Still sending the frame it made of the noise when the poll arrives.

@@ -268,6 +268,12 @@ TEST(ScriptPeer, RepliesKeepPaceWhenAsked) {
        {{12, {0xC1}}, {15, {0x06}}, {23, {0xC1}}, {26, {0x06}}},
        "by 12 the reply to A from 0, by 15 byte 2 of the reply to A from 12, by 22 the reply to B from 0, "
        "by 26 byte 2 of the reply to B from 23"},
+      {"a step that arrives during a reply is due byte_within ticks after that reply's last byte",
+       pace2,
+       {Step(10, "3F", "A", 2), Step(13, "3F", "B", 2)},
+       {{12, {0xC1}}, {15, {0x06}}, {19, {0xC1}}, {22, {0x06}}},
+       "by 12 the reply to A from 0, by 15 byte 2 of the reply to A from 12, by 18 the reply to B from 15, "
+       "by 22 byte 2 of the reply to B from 19"},
       {"without byte_within nothing more is due",
        Object({{"reply_bytes", Number(10)}}),
        {Step(10, "3F", "Poll", 2)},
