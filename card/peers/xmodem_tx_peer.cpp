@@ -104,6 +104,13 @@ class XmodemTxPeer final : public Peer {
       const std::int64_t bits = rest.empty() ? 0x10 : StepNumber(rest.substr(1));
       packet[1] ^= static_cast<std::uint8_t>(bits & 0xFF);
       link.Narrate(start_tick, FormatNote("Block %d, its number damaged in transit", n), 1);
+    } else if (step == "garble_pair") {
+      // Two bytes damaged at once, by the same amount the opposite way: the
+      // number gains 16 and the middle byte loses 16, so one sum taken over
+      // number, complement, data and checksum together still comes out right.
+      packet[1] = static_cast<std::uint8_t>(packet[1] + 0x10);
+      packet[packet.size() / 2] = static_cast<std::uint8_t>(packet[packet.size() / 2] - 0x10);
+      link.Narrate(start_tick, FormatNote("Block %d, its number and a data byte damaged in transit", n), 1);
     } else if (step == "drop") {
       link.Narrate(start_tick, FormatNote("Block %d was lost on the line", n), 1);
       sent_at_ = TickPlus(start_tick, static_cast<std::int64_t>(packet.size()));  // one tick per byte
@@ -147,7 +154,9 @@ constexpr const char* kXmodemTxOptions[] = {
     peer_option::kPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kXmodemTxSteps[] = {"ok", "lose_reply", "garble", "garble_number", "garble_number:#", "drop"};
+constexpr const char* kXmodemTxSteps[] = {
+    "ok", "lose_reply", "garble", "garble_number", "garble_number:#", "garble_pair", "drop",
+};
 
 }  // namespace
 

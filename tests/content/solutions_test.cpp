@@ -743,47 +743,52 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 6: Tick 157: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 267: transmitted $02 as byte 22; the specification calls for $01."},
-    {"7-05-xmodem-receive", "top-down.lc1", "All 7 tests pass in 3670 ticks with 29 lines."},
+    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3586 ticks with 46 lines."},
+    // Hands eight bytes over without a loop and folds the number check into
+    // the sum, with a second check of the number alone: far fewer ticks.
+    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3436 ticks with 46 lines."},
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
-    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3670 ticks with 31 lines."},
-    // Takes the complement in the data loop and checks it on its own after:
-    // fewer lines than the reference, a few more ticks.
-    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3684 ticks with 26 lines."},
-    // Hands eight bytes over without a loop: more lines, far fewer ticks.
-    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3396 ticks with 46 lines."},
+    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3602 ticks with 47 lines."},
+    // Counts both loops, four ticks a byte in and three out: a few ticks late.
+    {"7-05-xmodem-receive", "top-down.lc1",
+     "Test 1 of 7: Tick 127: the answer to block 1 was due by tick 126, and nothing was transmitted in time."},
     // Adds the sum up on arrival, but its loops take five ticks a byte in and
-    // four out: the answer misses the logger's 130 ticks.
+    // four out: later still.
     {"7-05-xmodem-receive", "sum-on-arrival.lc1",
-     "Test 1 of 7: Tick 153: the answer to block 1 was due by tick 152, and nothing was transmitted in time."},
-    // The mistakes below take and hand over two bytes a turn, so they answer
-    // in time and fail on their own fault.
+     "Test 1 of 7: Tick 127: the answer to block 1 was due by tick 126, and nothing was transmitted in time."},
+    // Fast enough, but one sum over the whole block takes a block whose
+    // number and a data byte were damaged the opposite way for sound.
+    {"7-05-xmodem-receive", "one-sum.lc1",
+     "Test 4 of 7: Tick 730: delivered $3B (';') to the host as byte 56; the specification calls for $4B ('K')."},
+    // The mistakes below share the reference's hand-over, so they answer in
+    // time and fail on their own fault.
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
-     "received byte at line 2. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
+     "received byte at line 4. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
     {"7-05-xmodem-receive", "keeps-copies.lc1",
-     "Test 5 of 7: Tick 243: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
+     "Test 5 of 7: Tick 207: delivered $53 ('S') to the host as byte 17; the specification calls for $20 "
      "(' ')."},
     {"7-05-xmodem-receive", "whole-sum.lc1",
-     "Test 1 of 7: Tick 88: transmitted $15 as byte 2; the specification calls for $06."},
+     "Test 1 of 7: Tick 79: transmitted $15 as byte 2; the specification calls for $06."},
     {"7-05-xmodem-receive", "eot-unanswered.lc1",
      "Test 1 of 7: The test ended after 2 of 3 expected transmitted bytes. Next expected: $06 as byte 3. "
-     "The card halted at line 43."},
+     "The card halted at line 47."},
     {"7-05-xmodem-receive", "ack-first.lc1",
-     "Test 3 of 7: Tick 113: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 3 of 7: Tick 104: byte $31 arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     {"7-05-xmodem-receive", "sum-only.lc1",
-     "Test 4 of 7: Tick 387: transmitted $06 as byte 4; the specification calls for $15."},
+     "Test 4 of 7: Tick 328: transmitted $06 as byte 4; the specification calls for $15."},
     // Forgets the number after one copy: a second copy in a row is handed over.
     {"7-05-xmodem-receive", "copy-once.lc1",
-     "Test 5 of 7: Tick 396: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
+     "Test 5 of 7: Tick 334: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
-     "Test 4 of 7: Tick 666: transmitted $06 as byte 7; the specification calls for $15."},
+     "Test 4 of 7: Tick 578: transmitted $06 as byte 7; the specification calls for $15."},
     // Halts after its first EOT: the EOT sent again after a lost ACK is never
     // answered.
     {"7-05-xmodem-receive", "halts-after-eot.lc1",
      "Test 5 of 7: The test ended after 8 of 9 expected transmitted bytes. Next expected: $06 as byte 9. The card "
-     "halted at line 34."},
+     "halted at line 48."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5099 ticks with 48 lines."},
     {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5090 ticks with 47 lines."},
     {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5150 ticks with 46 lines."},
