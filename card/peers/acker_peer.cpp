@@ -9,6 +9,8 @@
 // Under "ack_seq", "ack_previous" answers a sound frame with an ACK that
 // carries the other number: it answers an earlier copy, so the frame is still
 // owed, and the card sends it again as after a NAK.
+// With "byte_within" set, each byte of a frame after its sync is due within
+// that many ticks of the one before, up to the frame's last check byte.
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -50,6 +52,7 @@ class AckerPeer final : public Peer {
     ack_seq_ = options.GetBool(peer_option::kAckSeq);
     retry_after_ = RetryWindows(options);
     nak_retry_within_ = options.GetInt(peer_option::kAckerNakRetryWithin);
+    byte_within_ = options.GetInt(peer_option::kByteWithin);
     const std::size_t host_messages = test.host.size();
     frames_ = options.GetInt(peer_option::kFrames,
                              static_cast<std::int32_t>(std::min<std::size_t>(
@@ -73,7 +76,15 @@ class AckerPeer final : public Peer {
       }
     }
     const int result = receiver_.Push(byte);
-    if (result == 0) return;
+    if (result == 0) {
+      // The byte went out on the tick before this one; the next is due
+      // byte_within ticks after that.
+      if (byte_within_ > 0 && receiver_.state != FrameReceiver::kHunt) {
+        link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1),
+                    FormatNote("the next byte of frame %lld", frames_seen_ + 1LL), tick);
+      }
+      return;
+    }
 
     CountUp(frames_seen_);
     const std::string label = FormatNote("frame %d", frames_seen_);
@@ -227,6 +238,7 @@ class AckerPeer final : public Peer {
   bool ack_seq_ = false;
   RetryWindows retry_after_;
   std::int32_t nak_retry_within_ = 0;
+  std::int32_t byte_within_ = 0;
   std::int32_t frames_ = 0;
   std::vector<std::uint32_t> backoff_;
   std::int32_t backoff_slack_ = 6;
@@ -258,6 +270,7 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAckSeq.key,
     peer_option::kRetryAfter,
     peer_option::kAckerNakRetryWithin.key,
+    peer_option::kByteWithin.key,
     peer_option::kFrames,
     peer_option::kBackoff,
     peer_option::kAckerBackoffSlack.key,
