@@ -80,8 +80,7 @@ class AckerPeer final : public Peer {
       // The byte went out on the tick before this one; the next is due
       // byte_within ticks after that.
       if (byte_within_ > 0 && receiver_.state != FrameReceiver::kHunt) {
-        link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1),
-                    FormatNote("the next byte of frame %lld", frames_seen_ + 1LL), tick);
+        link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1), NextByteLabel(), tick);
       }
       return;
     }
@@ -196,6 +195,21 @@ class AckerPeer final : public Peer {
                   TickPlus(tick, 1));
     }
     if (has_final_ && byte == final_byte_) final_seen_ = true;
+  }
+
+  // The byte of the frame under way that the card owes next.
+  std::string NextByteLabel() const {
+    const long long frame = frames_seen_ + 1LL;
+    switch (receiver_.state) {
+      case FrameReceiver::kLength:
+        return FormatNote("the length of frame %lld", frame);
+      case FrameReceiver::kFlags:
+        return FormatNote("the flags of frame %lld", frame);
+      case FrameReceiver::kPayload:
+        return FormatNote("byte %zu of frame %lld", receiver_.payload.size() + 1, frame);
+      default:
+        return FormatNote("check byte %zu of frame %lld", receiver_.check.size() + 1, frame);
+    }
   }
 
   // ACK and NAK carry the completed frame's flags byte under "ack_seq".

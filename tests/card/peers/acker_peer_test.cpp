@@ -284,8 +284,8 @@ TEST(AckerPeer, Frames) {
        {{10, Part(Frame("A"), 0, 2)}, {12, Part(Frame("A"), 2, 4)}, {15, Part(Frame("A"), 4, 5)}, {20, Hex("41")}},
        "17..17 [06] gap 1",
        {"17 ACK frame 1"},
-       "by 12 the next byte of frame 1 from 10, by 12 the next byte of frame 1 from 10, "
-       "by 14 the next byte of frame 1 from 12, by 14 the next byte of frame 1 from 12",
+       "by 12 the length of frame 1 from 10, by 12 the flags of frame 1 from 10, "
+       "by 14 byte 1 of frame 1 from 12, by 14 check byte 1 of frame 1 from 12",
        15},
   };
   for (const AckerCase& c : cases) {
