@@ -13,6 +13,8 @@
 // leaves the wait as it was; "busy_ready" is a BUSY whose wait the far end
 // cuts short halfway with its "ready" byte: the retry is then due from that
 // byte on, within the same slack, and the run of BUSYs goes on.
+// With "byte_within" set, each byte of a frame after its sync is due within
+// that many ticks of the one before, up to the frame's last check byte.
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -55,6 +57,7 @@ class AckerPeer final : public Peer {
     ack_seq_ = options.GetBool(peer_option::kAckSeq);
     retry_after_ = RetryWindows(options);
     nak_retry_within_ = options.GetInt(peer_option::kAckerNakRetryWithin);
+    byte_within_ = options.GetInt(peer_option::kByteWithin);
     const std::size_t host_messages = test.host.size();
     frames_ = options.GetInt(peer_option::kFrames,
                              static_cast<std::int32_t>(std::min<std::size_t>(
@@ -78,7 +81,14 @@ class AckerPeer final : public Peer {
       }
     }
     const int result = receiver_.Push(byte);
-    if (result == 0) return;
+    if (result == 0) {
+      // The byte went out on the tick before this one; the next is due
+      // byte_within ticks after that.
+      if (byte_within_ > 0 && receiver_.state != FrameReceiver::kHunt) {
+        link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1), NextByteLabel(), tick);
+      }
+      return;
+    }
 
     CountUp(frames_seen_);
     const std::string label = FormatNote("frame %d", frames_seen_);
@@ -205,6 +215,21 @@ class AckerPeer final : public Peer {
     if (has_final_ && byte == final_byte_) final_seen_ = true;
   }
 
+  // The byte of the frame under way that the card owes next.
+  std::string NextByteLabel() const {
+    const long long frame = frames_seen_ + 1LL;
+    switch (receiver_.state) {
+      case FrameReceiver::kLength:
+        return FormatNote("the length of frame %lld", frame);
+      case FrameReceiver::kFlags:
+        return FormatNote("the flags of frame %lld", frame);
+      case FrameReceiver::kPayload:
+        return FormatNote("byte %zu of frame %lld", receiver_.payload.size() + 1, frame);
+      default:
+        return FormatNote("check byte %zu of frame %lld", receiver_.check.size() + 1, frame);
+    }
+  }
+
   // ACK and NAK carry the completed frame's flags byte under "ack_seq".
   Bytes WithFlags(const Bytes& answer) const {
     Bytes bytes = answer;
@@ -246,6 +271,7 @@ class AckerPeer final : public Peer {
   bool ack_seq_ = false;
   RetryWindows retry_after_;
   std::int32_t nak_retry_within_ = 0;
+  std::int32_t byte_within_ = 0;
   std::int32_t frames_ = 0;
   std::vector<std::uint32_t> backoff_;
   std::int32_t backoff_slack_ = 6;
@@ -278,6 +304,7 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kAckSeq.key,
     peer_option::kRetryAfter,
     peer_option::kAckerNakRetryWithin.key,
+    peer_option::kByteWithin.key,
     peer_option::kFrames,
     peer_option::kBackoff,
     peer_option::kAckerBackoffSlack.key,

@@ -576,7 +576,10 @@ constexpr SolutionCase kCases[] = {
 
     {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 3948 ticks with 34 lines."},
     // Works the flag out from the byte read ahead without a jump.
-    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 4309 ticks with 34 lines."},
+    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 3999 ticks with 34 lines."},
+    // Starts the engine past the sync byte and shifts the flag out of the
+    // byte read ahead: a line and a few hundred ticks under the par.
+    {"6-06-fragments", "crc-first.lc1", "All 7 tests pass in 3705 ticks with 33 lines."},
     // Starts the engine past the sync byte and sends two bytes a turn: more
     // lines, fewer ticks.
     {"6-06-fragments", "quick-sync.lc1", "All 7 tests pass in 3735 ticks with 39 lines."},
@@ -585,11 +588,11 @@ constexpr SolutionCase kCases[] = {
     {"6-06-fragments", "flag-at-the-top.lc1",
      "Test 4 of 7: Tick 25: the retransmission after the NAK of frame 1 went out late. It was due by tick 24."},
     {"6-06-fragments", "flag-from-count.lc1",
-     "Test 2 of 7: Tick 172: transmitted $01 as frame 2, flags; the specification calls for $00."},
+     "Test 2 of 7: Tick 173: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"6-06-fragments", "flag-once.lc1",
-     "Test 6 of 7: Tick 229: transmitted $08 as frame 3, flags; the specification calls for $01."},
+     "Test 4 of 7: Tick 41: transmitted $15 as frame 2, flags; the specification calls for $00."},
     {"6-06-fragments", "flag-upside-down.lc1",
-     "Test 1 of 7: Tick 53: transmitted $01 as frame 1, flags; the specification calls for $00."},
+     "Test 1 of 7: Tick 54: transmitted $01 as frame 1, flags; the specification calls for $00."},
     // Sends again at once on any answer but ACK, BUSY included.
     {"6-06-fragments", "busy-as-nak.lc1",
      "Test 4 of 7: Tick 158: the retry after BUSY number 1 went out early. The specification waits until tick "
@@ -597,11 +600,19 @@ constexpr SolutionCase kCases[] = {
     // Goes on on any answer but NAK, so a fragment the board was too busy for
     // is never sent again.
     {"6-06-fragments", "busy-as-ack.lc1",
-     "Test 4 of 7: Tick 178: the retry after BUSY number 1 was due by tick 177, and nothing was transmitted in "
+     "Test 4 of 7: Tick 176: the retry after BUSY number 1 was due by tick 175, and nothing was transmitted in "
      "time."},
     // Tests for ACK and BUSY first and jumps back for a NAK: a tick too late.
     {"6-06-fragments", "nak-last.lc1",
      "Test 4 of 7: Tick 26: the retransmission after the NAK of frame 1 went out late. It was due by tick 25."},
+    // Feeds each byte to the engine after sending it: the CRC's high byte
+    // comes six ticks after the last data byte, past the radio's five.
+    {"6-06-fragments", "crc-after-tx.lc1",
+     "Test 1 of 7: Tick 85: check byte 1 of frame 1 went out late. It was due by tick 84."},
+    // Sets the body's index between the flag and the first byte, a line too
+    // many for the radio.
+    {"6-06-fragments", "index-after-flag.lc1",
+     "Test 1 of 7: Tick 59: byte 1 of frame 1 went out late. It was due by tick 58."},
 
     // Shift 7.
     {"7-01-nmea", "digit-after-add.lc1", "All 7 tests pass in 1637 ticks with 21 lines."},

@@ -47,6 +47,11 @@ struct AckerCase {
   const char* sync = "7E";
 };
 
+// Bytes [from, to) of `bytes`.
+Bytes Part(const Bytes& bytes, std::size_t from, std::size_t to) {
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
 // n bytes of $06 as hexadecimal text ("06 06 ...").
 std::string Sixes(std::size_t n) {
   std::string text;
@@ -286,6 +291,15 @@ TEST(AckerPeer, Frames) {
        {"11 ACK frame 1", "21 ACK frame 2"},
        "",
        20},
+      {"byte_within: each byte of a frame after the sync is due that many ticks after the one before",
+       Object({{"byte_within", Number(3)}}),
+       1,
+       {{10, Part(Frame("A"), 0, 2)}, {12, Part(Frame("A"), 2, 4)}, {15, Part(Frame("A"), 4, 5)}, {20, Hex("41")}},
+       "17..17 [06] gap 1",
+       {"17 ACK frame 1"},
+       "by 12 the length of frame 1 from 10, by 12 the flags of frame 1 from 10, "
+       "by 14 byte 1 of frame 1 from 12, by 14 check byte 1 of frame 1 from 12",
+       15},
   };
   for (const AckerCase& c : cases) {
     SCOPED_TRACE(c.name);
