@@ -9,6 +9,8 @@
 // Under "ack_seq", "ack_previous" answers a sound frame with an ACK that
 // carries the other number: it answers an earlier copy, so the frame is still
 // owed, and the card sends it again as after a NAK.
+// With "byte_within" set, each byte of a frame after its sync is due within
+// that many ticks of the byte before it, as a receiver's character timeout.
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -62,6 +64,7 @@ class AckerPeer final : public Peer {
     if (has_final_) final_byte_ = final_bytes[0];
     await_answers_ = options.GetBool(peer_option::kAwaitAnswers);
     answer_plan_ = PeerPlan(options, peer_option::kAnswerPlan);
+    byte_within_ = options.GetInt(peer_option::kByteWithin);
   }
 
   void OnByte(std::uint32_t tick, std::uint8_t byte, PeerLink& link) override {
@@ -73,7 +76,18 @@ class AckerPeer final : public Peer {
       }
     }
     const int result = receiver_.Push(byte);
-    if (result == 0) return;
+    if (result == 0) {
+      // Inside a frame the byte went out on the tick before this one; the
+      // next is due byte_within ticks after that.
+      const bool inside = receiver_.state != FrameReceiver::kHunt || receiver_.matched > 0;
+      if (byte_within_ > 0 && inside) {
+        std::int32_t number = frames_seen_;
+        CountUp(number);
+        link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1),
+                    FormatNote("the next byte of frame %d", number), tick);
+      }
+      return;
+    }
 
     CountUp(frames_seen_);
     const std::string label = FormatNote("frame %d", frames_seen_);
@@ -239,6 +253,7 @@ class AckerPeer final : public Peer {
   PeerPlan answer_plan_;
   Bytes held_;  // a held-up answer, still on its way
   std::uint8_t held_byte_ = 0;
+  std::int32_t byte_within_ = 0;  // 0: frames need not keep pace
   std::int32_t frames_seen_ = 0;
   std::int32_t frames_acknowledged_ = 0;
 };
@@ -265,6 +280,7 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kFinal.key,
     peer_option::kAwaitAnswers.key,
     peer_option::kAnswerPlan,
+    peer_option::kByteWithin.key,
 };
 // The plan steps the kind acts on.
 constexpr const char* kAckerSteps[] = {"ack",  "ack_late", "ack_stale", "ack_previous", "nak",   "garble",

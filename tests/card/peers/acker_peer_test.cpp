@@ -273,6 +273,16 @@ TEST(AckerPeer, Frames) {
        {"11 ACK frame 1", "21 ACK frame 2"},
        "",
        20},
+      {"byte_within: each byte of a frame after the sync is due that many ticks after the one before; none "
+       "between frames",
+       Object({{"byte_within", Number(4)}}),
+       1,
+       {{8, Hex("33")}, {10, Frame("A")}},
+       "12..12 [06] gap 1",
+       {"12 ACK frame 1"},
+       "by 13 the next byte of frame 1 from 10, by 13 the next byte of frame 1 from 10, "
+       "by 13 the next byte of frame 1 from 10, by 13 the next byte of frame 1 from 10",
+       10},
   };
   for (const AckerCase& c : cases) {
     SCOPED_TRACE(c.name);
