@@ -82,9 +82,10 @@ class AckerPeer final : public Peer {
     }
     const int result = receiver_.Push(byte);
     if (result == 0) {
-      // The byte went out on the tick before this one; the next is due
-      // byte_within ticks after that.
-      if (byte_within_ > 0 && receiver_.state != FrameReceiver::kHunt) {
+      // Inside a frame the byte went out on the tick before this one; the
+      // next is due byte_within ticks after that.
+      const bool inside = receiver_.state != FrameReceiver::kHunt || receiver_.matched > 0;
+      if (byte_within_ > 0 && inside) {
         link.Expect(WindowKind::Deadline, TickPlus(tick, byte_within_ - 1), NextByteLabel(), tick);
       }
       return;
@@ -219,6 +220,8 @@ class AckerPeer final : public Peer {
   std::string NextByteLabel() const {
     const long long frame = frames_seen_ + 1LL;
     switch (receiver_.state) {
+      case FrameReceiver::kHunt:
+        return FormatNote("the sync of frame %lld", frame);
       case FrameReceiver::kLength:
         return FormatNote("the length of frame %lld", frame);
       case FrameReceiver::kFlags:
@@ -271,7 +274,6 @@ class AckerPeer final : public Peer {
   bool ack_seq_ = false;
   RetryWindows retry_after_;
   std::int32_t nak_retry_within_ = 0;
-  std::int32_t byte_within_ = 0;
   std::int32_t frames_ = 0;
   std::vector<std::uint32_t> backoff_;
   std::int32_t backoff_slack_ = 6;
@@ -284,6 +286,7 @@ class AckerPeer final : public Peer {
   PeerPlan answer_plan_;
   Bytes held_;  // a held-up answer, still on its way
   std::uint8_t held_byte_ = 0;
+  std::int32_t byte_within_ = 0;  // 0: frames need not keep pace
   std::int32_t frames_seen_ = 0;
   std::int32_t frames_acknowledged_ = 0;
 };

@@ -800,54 +800,66 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "halts-after-eot.lc1",
      "Test 5 of 7: The test ended after 8 of 9 expected transmitted bytes. Next expected: $06 as byte 9. The card "
      "halted at line 48."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5099 ticks with 48 lines."},
-    {"7-06-last-call", "inline-drains.lc1", "All 8 tests pass in 5090 ticks with 47 lines."},
-    {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5150 ticks with 46 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5326 ticks with 48 lines."},
+    {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5581 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
-     "Test 2 of 8: Tick 244: transmitted $01 as frame 2, flags; the specification calls for $00."},
+     "Test 2 of 8: Tick 325: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
-     "Test 4 of 8: Tick 281: transmitted $00 as frame 3, flags; the specification calls for $01."},
+     "Test 1 of 8: Tick 253: transmitted $0F as frame 2, length; the specification calls for $10."},
     {"7-06-last-call", "no-deadline.lc1",
-     "Test 5 of 8: Tick 187: the retransmission after frame 1 was due by tick 186, and nothing was "
+     "Test 5 of 8: Tick 222: the retransmission after frame 1 was due by tick 221, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
     {"7-06-last-call", "short-deadline.lc1",
-     "Test 5 of 8: Tick 168: the retransmission after frame 1 went out early. The specification waits "
-     "until tick 176."},
+     "Test 5 of 8: Tick 202: the retransmission after frame 1 went out early. The specification waits "
+     "until tick 211."},
     {"7-06-last-call", "bit-outside-crc.lc1",
-     "Test 1 of 8: Tick 173: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
+     "Test 1 of 8: Tick 217: transmitted $23 ('#') as frame 1, check byte 1; the specification calls for "
      "$59 ('Y')."},
     {"7-06-last-call", "bit-ignored.lc1",
-     "Test 5 of 8: Tick 424: the retransmission after the NAK of frame 3 was due by tick 423, and nothing was "
-     "transmitted in time."},
+     "Test 5 of 8: Tick 755: the retransmission after frame 5 went out early. The specification waits "
+     "until tick 760."},
     {"7-06-last-call", "enq-once.lc1",
-     "Test 6 of 8: Tick 126: the repeat of $05 was due by tick 125, and nothing was transmitted in time. The card "
-     "was waiting for a byte."},
+     "Test 6 of 8: Tick 124: the repeat of $05 was due by tick 123, and nothing was transmitted in time. "
+     "The card was waiting for a byte."},
     {"7-06-last-call", "first-byte-only.lc1",
-     "Test 1 of 8: Tick 363: transmitted $C1 as byte 43, outside a frame; the specification calls for $04."},
+     "Test 4 of 8: Tick 399: transmitted $01 as frame 4, flags; the specification calls for $00."},
     {"7-06-last-call", "nak-any-bit.lc1",
-     "Test 5 of 8: Tick 674: the retransmission after frame 5 went out early. The specification waits until tick 678."},
+     "Test 5 of 8: Tick 757: the retransmission after frame 5 went out early. The specification waits "
+     "until tick 762."},
     {"7-06-last-call", "wait-restarts.lc1",
-     "Test 5 of 8: Tick 690: the retransmission after frame 5 was due by tick 689, and nothing was transmitted in "
-     "time. The card was waiting for a byte."},
+     "Test 5 of 8: Tick 774: the retransmission after frame 5 was due by tick 773, and nothing was "
+     "transmitted in time. The card was waiting for a byte."},
     {"7-06-last-call", "eot-once.lc1",
-     "Test 6 of 8: Tick 688: the repeat of $04 was due by tick 687, and nothing was transmitted in time. The card was "
-     "waiting for a byte."},
-    // The answer to a held-up ACK's copy, still waiting when EOT goes out,
-    // passes for the EOT's own: the lost EOT answer is never repeated.
+     "Test 6 of 8: Tick 712: the repeat of $04 was due by tick 711, and nothing was transmitted in time. "
+     "The card was waiting for a byte."},
+    // Never empties the receive buffer: an answer to an earlier send, still
+    // waiting when EOT goes out, passes for the EOT's own.
     {"7-06-last-call", "leftover-answer.lc1",
-     "Test 6 of 8: Tick 670: the repeat of $04 was due by tick 669, and nothing was transmitted in time."},
+     "Test 6 of 8: Tick 705: the repeat of $04 was due by tick 704, and nothing was transmitted in time."},
     // A timer started once before the repeat loop covers the first loss only.
     {"7-06-last-call", "enq-timer-once.lc1",
-     "Test 6 of 8: Tick 158: the repeat of $05 was due by tick 157, and nothing was transmitted in time. The card "
-     "was waiting for a byte."},
+     "Test 6 of 8: Tick 156: the repeat of $05 was due by tick 155, and nothing was transmitted in time. "
+     "The card was waiting for a byte."},
     {"7-06-last-call", "eot-timer-once.lc1",
-     "Test 6 of 8: Tick 720: the repeat of $04 was due by tick 719, and nothing was transmitted in time. The card "
-     "was waiting for a byte."},
+     "Test 6 of 8: Tick 744: the repeat of $04 was due by tick 743, and nothing was transmitted in time. "
+     "The card was waiting for a byte."},
     // Empties the buffer before EOT only: the second ACK of a repeated EOT
     // passes for the next session's ENQ answer, and a frame goes out while
     // the ENQ is still owed.
     {"7-06-last-call", "enq-undrained.lc1",
-     "Test 8 of 8: Tick 368: the repeat of $05 went out early. The specification waits until tick 394."},
+     "Test 8 of 8: Tick 410: the repeat of $05 went out early. The specification waits until tick 425."},
+    // Feeds the CRC engine in the loop that sends the reading: five ticks a
+    // byte, one more than the town hall waits.
+    {"7-06-last-call", "crc-while-sending.lc1",
+     "Test 1 of 8: Tick 103: byte 2 of frame 1 went out late. It was due by tick 102."},
+    // Works the CRC out before every copy: the resend after a NAK of a long
+    // reading comes too late.
+    {"7-06-last-call", "crc-on-resend.lc1",
+     "Test 4 of 8: Tick 350: the retransmission after the NAK of frame 2 was due by tick 349, and nothing "
+     "was transmitted in time."},
+    // Reads the answer's bit into the crc register, which a resend still needs.
+    {"7-06-last-call", "bit-read-into-crc.lc1",
+     "Test 4 of 8: Tick 394: transmitted $00 as frame 3, check byte 1; the specification calls for $9E."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {

@@ -300,6 +300,15 @@ TEST(AckerPeer, Frames) {
        "by 12 the length of frame 1 from 10, by 12 the flags of frame 1 from 10, "
        "by 14 byte 1 of frame 1 from 12, by 14 check byte 1 of frame 1 from 12",
        15},
+      {"byte_within: none between frames, and every byte of a frame that comes at once meets its deadline",
+       Object({{"byte_within", Number(4)}}),
+       1,
+       {{8, Hex("33")}, {10, Frame("A")}},
+       "12..12 [06] gap 1",
+       {"12 ACK frame 1"},
+       "by 13 the length of frame 1 from 10, by 13 the flags of frame 1 from 10, "
+       "by 13 byte 1 of frame 1 from 10, by 13 check byte 1 of frame 1 from 10",
+       10},
   };
   for (const AckerCase& c : cases) {
     SCOPED_TRACE(c.name);
