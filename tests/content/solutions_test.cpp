@@ -175,6 +175,7 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
 
     {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5497 ticks with 35 lines."},
+    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 5483 ticks with 28 lines."},
     {"3-04-ack-or-nak", "answer-in-one-place.lc1",
      "Test 3 of 8: Tick 957: the reply to reading 4, close behind was due by tick 956, and nothing was transmitted "
      "in time."},
