@@ -762,6 +762,12 @@ constexpr SolutionCase kCases[] = {
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
     {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3602 ticks with 47 lines."},
+    // Starts the sum from the number and complement checked on arrival, and
+    // marks a copy or a damaged number in the high bits: one loop for all.
+    {"7-05-xmodem-receive", "marked-sum.lc1", "All 7 tests pass in 3585 ticks with 32 lines."},
+    // Checks a copy in a loop of its own without keeping it, so only the sum
+    // is left after the loop: the quickest answers.
+    {"7-05-xmodem-receive", "copy-unkept.lc1", "All 7 tests pass in 3326 ticks with 47 lines."},
     // Counts both loops, four ticks a byte in and three out: a few ticks late.
     {"7-05-xmodem-receive", "top-down.lc1",
      "Test 1 of 7: Tick 127: the answer to block 1 was due by tick 126, and nothing was transmitted in time."},
@@ -773,8 +779,12 @@ constexpr SolutionCase kCases[] = {
     // number and a data byte were damaged the opposite way for sound.
     {"7-05-xmodem-receive", "one-sum.lc1",
      "Test 4 of 7: Tick 730: delivered $3B (';') to the host as byte 56; the specification calls for $4B ('K')."},
-    // The mistakes below share the reference's hand-over, so they answer in
-    // time and fail on their own fault.
+    // Answers a damaged number before the block is out, and reads the rest
+    // of the block as the next one.
+    {"7-05-xmodem-receive", "nak-at-once.lc1",
+     "Test 4 of 7: Tick 232: transmitted $15 as byte 6; the specification calls for $06."},
+    // The mistakes below are built like header-in-ram.lc1, eight bytes handed
+    // over by fixed cells, so they answer in time and fail on their own fault.
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
      "Test 1 of 7: The test reached its limit of 6000 ticks before it finished. The card was waiting for a "
      "received byte at line 4. Next expected: $15 as byte 1, after 0 of 3 bytes transmitted."},
