@@ -56,6 +56,7 @@ inline constexpr PeerIntOption kXmodemTxTimeout{"timeout", 60, 8};
 inline constexpr PeerIntOption kXmodemBlock{"block", 16, 1, 128};  // xmodem-rx, xmodem-tx
 inline constexpr PeerIntOption kXmodemDelay{"delay", 2, 1};        // xmodem-rx, xmodem-tx
 inline constexpr PeerIntOption kByteWithin{"byte_within", 0};      // acker, xmodem-rx, script
+inline constexpr PeerIntOption kNakEvery{"nak_every", 0};          // xmodem-rx: 0, one opening NAK
 inline constexpr PeerIntOption kReplyBytes{"reply_bytes", 0};      // script
 inline constexpr PeerBytesOption kAck{"ack", "06"};                // acker, sender
 inline constexpr PeerBytesOption kNak{"nak", "15"};                // acker, sender

@@ -4,6 +4,9 @@
 // first EOT is refused once (by default) and the next one ends the transfer.
 // With "byte_within" set, each byte of a packet after its SOH is due within
 // that many ticks of the byte before it, as a receiver's character timeout.
+// With "nak_every" set, the opening NAK is sent again every that many ticks
+// until the card's first SOH or EOT arrives, as receivers that wait for a
+// sender do; a repeat due on the tick the first byte arrives is not sent.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +32,7 @@ class XmodemRxPeer final : public Peer {
     eot_nak_ = options.GetBool(peer_option::kEotNak);
     retry_after_ = RetryWindows(options);
     byte_within_ = options.GetInt(peer_option::kByteWithin);
+    nak_every_ = options.GetInt(peer_option::kNakEvery);
     packet_.reserve(PacketSize());
   }
 
@@ -36,12 +40,20 @@ class XmodemRxPeer final : public Peer {
     const std::uint32_t at = ClampTick(start_);
     link.SendToCard(at, {kXmodemNak}, 1);
     link.Narrate(at, "Receiver ready: NAK", 0);
+    if (nak_every_ > 0) next_nak_ = TickPlus(at, nak_every_);
   }
 
-  void OnTick(std::uint32_t tick, PeerLink&) override { now_ = tick; }
+  void OnTick(std::uint32_t tick, PeerLink& link) override {
+    now_ = tick;
+    if (nak_every_ <= 0 || heard_ || tick < next_nak_) return;
+    link.SendToCard(tick, {kXmodemNak}, 1);
+    link.Narrate(tick, "No block yet: NAK again", 0);
+    next_nak_ = TickPlus(tick, nak_every_);
+  }
 
   void OnByte(std::uint32_t tick, std::uint8_t byte, PeerLink& link) override {
     if (done_) return;
+    if (byte == kXmodemSoh || byte == kXmodemEot) heard_ = true;
     const std::uint32_t at = TickPlus(tick, delay_);
     if (packet_.empty()) {
       if (byte == kXmodemEot) {
@@ -119,6 +131,9 @@ class XmodemRxPeer final : public Peer {
   bool done_ = false;
   RetryWindows retry_after_;
   std::int32_t byte_within_ = 0;
+  std::int32_t nak_every_ = 0;  // 0: the opening NAK is sent once
+  std::uint32_t next_nak_ = 0;
+  bool heard_ = false;  // the card's first SOH or EOT has come
   Bytes packet_;
   std::uint32_t done_at_ = 0;
   std::uint32_t now_ = 0;
@@ -137,6 +152,7 @@ constexpr const char* kXmodemRxOptions[] = {
     peer_option::kEotNak.key,
     peer_option::kRetryAfter,
     peer_option::kByteWithin.key,
+    peer_option::kNakEvery.key,
 };
 // The plan steps the kind acts on.
 constexpr const char* kXmodemRxSteps[] = {"ok", "garble", "drop", "lost_ack"};

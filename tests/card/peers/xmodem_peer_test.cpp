@@ -169,6 +169,15 @@ TEST(XmodemRxPeer, Packets) {
            {"0 Receiver ready: NAK", "6 ACK block 0", "16 ACK block 200"},
            "",
            -1},
+          {"nak_every: the NAK repeats until the first SOH; one due on the tick the SOH arrives is not sent",
+           Object({{"nak_every", Number(5)}}),
+           {{12, Hex("43")}, {14, block1}, {30, Hex("04")}},
+           40,
+           "4..4 [15] gap 1, 9..9 [15] gap 1, 16..16 [06] gap 1, 32..32 [15] gap 1",
+           {"4 Receiver ready: NAK", "9 No block yet: NAK again", "16 ACK block 1",
+            "32 EOT answered with NAK, as XMODEM receivers do once"},
+           "",
+           -1},
       });
 }
 
