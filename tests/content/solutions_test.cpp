@@ -230,6 +230,13 @@ constexpr SolutionCase kCases[] = {
     // trade of lines for ticks.
     {"3-06-crc-by-hand", "sync-folded-in.lc1", "All 7 tests pass in 21009 ticks with 39 lines."},
     {"3-06-crc-by-hand", "whole-byte-at-once.lc1", "All 7 tests pass in 10860 ticks with 42 lines."},
+    // Bytes stored downward from cell 16 end at their own marker: the -1 that
+    // ended the message, or a -2 in cell 0 for a full frame. Fewer lines than
+    // the reference; the second folds whole bytes at once and starts each
+    // frame from a CRC worked out ahead for its sync byte (and a full frame's
+    // length), a trade of lines for ticks.
+    {"3-06-crc-by-hand", "stored-downward.lc1", "All 7 tests pass in 21158 ticks with 31 lines."},
+    {"3-06-crc-by-hand", "byte-formula-stored-downward.lc1", "All 7 tests pass in 8883 ticks with 41 lines."},
     {"3-06-crc-by-hand", "stores-whole-message.lc1",
      "Test 4 of 7: Line 4: RAM address 24 is outside this card's RAM (0 to 23)."},
     {"3-06-crc-by-hand", "one-frame-per-message.lc1",
