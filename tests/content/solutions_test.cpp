@@ -205,23 +205,29 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "low-byte-only.lc1",
      "Test 2 of 8: Tick 980: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
 
-    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 4689 ticks with 34 lines."},
+    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 5497 ticks with 35 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
-     "Test 3 of 9: Tick 290: transmitted $06, but the specification's transmission was already complete after 1 byte."},
+     "Test 3 of 9: Tick 286: transmitted $06, but the specification's transmission was already complete after 1 byte."},
     {"3-05-party-line", "no-zero-length.lc1",
-     "Test 6 of 9: Tick 305: the reply to the frame for station 7 after a length of 0 was due by tick 304, and "
-     "nothing was transmitted in time. The card was waiting for a byte."},
+     "Test 6 of 9: Tick 299: the reply to the frame for station 7 after a length of 0 was due by tick 298, and "
+     "nothing was transmitted in time."},
     {"3-05-party-line", "empty-to-check.lc1",
-     "Test 6 of 9: Tick 305: the reply to the frame for station 7 after a length of 0 was due by tick 304, and "
+     "Test 6 of 9: Tick 299: the reply to the frame for station 7 after a length of 0 was due by tick 298, and "
      "nothing was transmitted in time. The card was waiting for a byte."},
     {"3-05-party-line", "skips-other-stations.lc1",
-     "Test 2 of 9: Tick 96: delivered $4D ('M') to the host as byte 1; the specification calls for $53 ('S')."},
+     "Test 2 of 9: Tick 95: delivered $4D ('M') to the host as byte 1; the specification calls for $53 ('S')."},
     {"3-05-party-line", "delivers-the-address.lc1",
-     "Test 1 of 9: Tick 86: delivered $07 to the host as byte 1; the specification calls for $44 ('D')."},
+     "Test 1 of 9: Tick 83: delivered $07 to the host as byte 1; the specification calls for $44 ('D')."},
     {"3-05-party-line", "accepts-seventeen.lc1",
-     "Test 6 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
+     "Test 6 of 9: Line 15: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"3-05-party-line", "low-byte-only.lc1",
-     "Test 4 of 9: Tick 693: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
+     "Test 4 of 9: Tick 689: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
+    {"3-05-party-line", "checks-then-answers.lc1",
+     "Test 1 of 9: Tick 79: the reply to the frame for station 7 was due by tick 78, and nothing was transmitted in "
+     "time."},
+    {"3-05-party-line", "hunts-from-the-last-check-byte.lc1",
+     "Test 2 of 9: The test ended after 1 of 2 expected transmitted bytes. Next expected: $06 as byte 2, outside a "
+     "frame. The card was waiting for a received byte at line 2."},
 
     {"3-06-crc-by-hand", "two-steps-a-turn.lc1",
      "Line 44: The program needs 47 instructions; this card's ROM holds 42."},
