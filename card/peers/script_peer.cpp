@@ -2,8 +2,9 @@
 // of the run and arms a reply deadline for each step that asks for one.
 // With "byte_within" and "reply_bytes" set, each reply also has to keep pace:
 // the reply to a step with a reply deadline is the first "reply_bytes" bytes
-// the card sends once that step has arrived, and each of them after the first is due within "byte_within" ticks
-// of the one before, as a far end that gives up on a frame with a gap in it.
+// the card sends once that step has arrived, and each of them after the
+// first is due within "byte_within" ticks of the one before, as a far end
+// that gives up on a frame with a gap in it.
 // A step that arrives while a reply is still under way is answered after it
 // on the same carrier: its reply is due "byte_within" ticks after that
 // reply's last byte, instead of "reply_within" ticks after its arrival.
