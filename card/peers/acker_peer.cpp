@@ -198,8 +198,8 @@ class AckerPeer final : public Peer {
       held_.clear();
     }
     if (step == "lost" || step == "held") {
-      link.Narrate(at, "The answer to " + ByteText(byte) + (step == "lost" ? " was lost" : " is held up") + " on the line",
-                   1);
+      const char* fate = step == "lost" ? " was lost" : " is held up";
+      link.Narrate(at, "The answer to " + ByteText(byte) + fate + " on the line", 1);
       retry_after_.Arm(link, tick, label);
       if (step == "held") {
         held_ = bytes;
