@@ -84,7 +84,7 @@ endfunction()
 # vesk_test(<name> SOURCES ... DEPS ... [LABELS ...] [WHOLE | APART])
 # One GoogleTest executable per component, registered with CTest (label "unit"
 # unless others are given). Each test case runs as its own CTest test, unless
-# WHOLE is given or the tree is a sanitizer tree: then the executable runs once
+# WHOLE is given or the tree is a sanitizer tree (or VESK_WHOLE_TESTS): then the executable runs once
 # as one CTest test, for suites whose processes share a costly start (such as
 # building instrument samples, or a sanitizer's own start). APART keeps each
 # case in a process of its own in every tree, for suites whose cases change
@@ -128,7 +128,7 @@ function(vesk_test name)
   endif()
   # A sanitized process starts slowly, so the sanitizer trees run every test
   # executable once, as one CTest test; the other trees run each case apart.
-  if(ARG_WHOLE OR ((VESK_SANITIZE OR VESK_TSAN) AND NOT ARG_APART))
+  if(ARG_WHOLE OR ((VESK_SANITIZE OR VESK_TSAN OR VESK_WHOLE_TESTS) AND NOT ARG_APART))
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "LOCPATH=${VESK_TEST_LOCPATH}")
   else()
