@@ -22,10 +22,14 @@ void Form::DrawItem(const FormItem& item) {
   const bool plainRow = focused || !item.enabled;
   const CellStyle& label = plainRow ? row : palette.label;
   const CellStyle& keyText = plainRow ? row : palette.dim;
-  // The marked letter of a label takes the hotkey colour on the label's own
-  // background; focused and disabled rows draw it plain.
-  const CellStyle hotkey =
-      plainRow ? row : CellStyle{palette.hotkey.foreground, label.background, palette.hotkey.strong};
+  // The marked letter of a label is underlined, in the hotkey colour on the
+  // label's own background: the colour alone can be the label's (the classic
+  // window's yellow) or too near it to see. A focused row underlines it in
+  // its own colours, since the letter still acts there; a disabled row's
+  // does not, and stays plain.
+  const CellStyle hotkey = !item.enabled ? row
+                           : focused     ? CellStyle{row.foreground, row.background, true}
+                                         : CellStyle{palette.hotkey.foreground, label.background, true};
   const CellRect& r = item.rect;
   switch (item.kind) {
     case FormItemKind::Button: {

@@ -177,11 +177,11 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5497 ticks with 35 lines."},
     {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 5483 ticks with 28 lines."},
     {"3-04-ack-or-nak", "answer-in-one-place.lc1",
-     "Test 3 of 8: Tick 957: the reply to reading 4, close behind was due by tick 956, and nothing was transmitted "
-     "in time."},
+     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
+     "transmitted in time."},
     {"3-04-ack-or-nak", "slow-playback.lc1",
-     "Test 3 of 8: Tick 957: the reply to reading 4, close behind was due by tick 956, and nothing was transmitted "
-     "in time."},
+     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
+     "transmitted in time."},
     {"3-04-ack-or-nak", "residue-too-slow.lc1",
      "Test 1 of 8: Tick 85: the reply to reading 1 went out late. It was due by tick 84."},
     {"3-04-ack-or-nak", "nak-at-the-first-check-byte.lc1",
@@ -468,30 +468,30 @@ constexpr SolutionCase kCases[] = {
     // Written out in full: no lines are left to look for a poll during the
     // answer, and the one behind noise is found a tick too late.
     {"5-05-line-rate", "written-out.lc1",
-     "Test 6 of 8: Tick 245: the reply to Poll during the answer went out late. It was due by tick 244."},
+     "Test 6 of 8: Tick 245: the reply to the poll during the answer went out late. It was due by tick 244."},
     {"5-05-line-rate", "feed-before-send.lc1",
-     "Test 6 of 8: Tick 244: the reply to Poll during the answer was due by tick 243, and nothing was transmitted in "
-     "time."},
+     "Test 6 of 8: Tick 244: the reply to the poll during the answer was due by tick 243, and nothing was transmitted "
+     "in time."},
     // Looks for the next poll only after the low byte: noise ahead of it costs
     // two ticks more than the carrier allows.
     {"5-05-line-rate", "preset-engine.lc1",
-     "Test 6 of 8: Tick 250: the reply to Poll during the answer went out late. It was due by tick 249."},
+     "Test 6 of 8: Tick 250: the reply to the poll during the answer went out late. It was due by tick 249."},
     {"5-05-line-rate", "end-left-unread.lc1",
      "Test 2 of 8: Tick 90: transmitted $FF as frame 2, payload byte 1; the specification calls for $30 ('0')."},
     // Still sending the frame it made of the noise when the poll arrives.
     {"5-05-line-rate", "answers-noise.lc1",
-     "Test 3 of 8: Tick 23: the reply to Poll went out late. It was due by tick 22."},
+     "Test 3 of 8: Tick 23: the reply to the poll went out late. It was due by tick 22."},
     {"5-05-line-rate", "length-unchecked.lc1",
      "Test 1 of 8: Tick 43: transmitted $A5 as frame 1, check byte 1; the specification calls for $46 ('F')."},
     // Starts the engine before the $C1: the answer misses the poll's 2 ticks.
     {"5-05-line-rate", "engine-first.lc1",
-     "Test 1 of 8: Tick 13: the reply to Poll went out late. It was due by tick 12."},
+     "Test 1 of 8: Tick 13: the reply to the poll went out late. It was due by tick 12."},
     // A noise byte two ticks before a poll leaves no room for a third tick a byte.
     {"5-05-line-rate", "noise-by-jump.lc1",
-     "Test 3 of 8: Tick 155: the reply to Poll went out late. It was due by tick 154."},
+     "Test 3 of 8: Tick 155: the reply to the poll went out late. It was due by tick 154."},
     // Reads the reading's end before working out the high byte: the radio drops the frame.
     {"5-05-line-rate", "high-byte-late.lc1",
-     "Test 1 of 8: Tick 44: byte 9 of the reply to Poll was due by tick 43, and nothing was transmitted in time."},
+     "Test 1 of 8: Tick 44: byte 9 of the reply to the poll was due by tick 43, and nothing was transmitted in time."},
 
     {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 6482 ticks with 36 lines."},
     // The engine preset past $C1 and the wait kept short of the BUSY path.

@@ -224,6 +224,23 @@ TEST(ContentTickets, TextsAreCompleteAndWrapCleanly) {
   }
 }
 
+// A step whose reply has a deadline is named inside the verdict's sentence
+// ("Tick 957: the reply to reading 4 close behind reading 3 was due by tick
+// 956, ..."): its label must read as part of that sentence, so it holds no
+// comma that would end the name early and starts in lower case.
+TEST(ContentTickets, ReplyLabelsReadInsideTheVerdict) {
+  for (const Mission& ticket : Loaded()) {
+    SCOPED_TRACE(ticket.id);
+    for (const MissionTest& test : ticket.tests) {
+      for (const ScriptStep& step : test.rx) {
+        if (step.reply_within <= 0 || step.label.empty()) continue;
+        EXPECT_EQ(step.label.find(','), std::string::npos) << test.name << ": " << step.label;
+        EXPECT_FALSE(step.label.front() >= 'A' && step.label.front() <= 'Z') << test.name << ": " << step.label;
+      }
+    }
+  }
+}
+
 // What the player starts from when no coaching applies: a firmware that does
 // not pass by itself, with a blank line to start on. The game's own self-test
 // puts a spin loop and the reference on that line, so both must behave.

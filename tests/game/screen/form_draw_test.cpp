@@ -27,6 +27,10 @@ bool HasStyle(const CellGrid& grid, std::int32_t column, std::int32_t row, const
   return cell.foreground == PackColor(style.foreground) && cell.background == PackColor(style.background);
 }
 
+bool Underlined(const CellGrid& grid, std::int32_t column, std::int32_t row) {
+  return (grid.CellAt(column, row)->flags & CellFlag::Strong) != 0;
+}
+
 struct DrawFixture : FormFixture {
   // Builds the items with `add` and ends the pass.
   template <typename Add>
@@ -121,21 +125,42 @@ TEST(FormDrawTest, CheckBoxRadioSliderCommandRows) {
   EXPECT_TRUE(HasStyle(f.grid, 17, 4, w.selection));
 
   // The marked letter of a slider or command row takes the hotkey colour (the
-  // dialog style's differs from its label colour); a focused row draws it plain.
+  // dialog style's differs from its label colour) and is underlined; a focused
+  // row underlines it in its own colours, a disabled row not at all.
   const BoxStyle& d = f.theme.dialog;
   f.form.focusedId = 6;
   f.Paint(d, [](Form& form) {
     form.AddSlider(4, 0, 3, 40, "~V~olume", 10, 10, 0.5f, "50%", true);
     form.AddCommand(5, 0, 4, 20, "E~x~it", "", true);
     form.AddCommand(6, 0, 5, 20, "~K~eys", "", true);
+    form.AddCommand(7, 0, 6, 20, "~Q~uit", "", false);
   });
   const CellStyle hotkey{d.hotkey.foreground, d.label.background};
   EXPECT_TRUE(HasStyle(f.grid, 1, 3, hotkey));
+  EXPECT_TRUE(Underlined(f.grid, 1, 3));
   EXPECT_TRUE(HasStyle(f.grid, 2, 3, d.label));
+  EXPECT_FALSE(Underlined(f.grid, 2, 3));
   EXPECT_TRUE(HasStyle(f.grid, 1, 4, d.label));
   EXPECT_TRUE(HasStyle(f.grid, 2, 4, hotkey));
+  EXPECT_TRUE(Underlined(f.grid, 2, 4));
   EXPECT_TRUE(HasStyle(f.grid, 3, 4, d.label));
   EXPECT_TRUE(HasStyle(f.grid, 1, 5, d.selection));
+  EXPECT_TRUE(Underlined(f.grid, 1, 5));
+  EXPECT_FALSE(Underlined(f.grid, 2, 5));
+  EXPECT_TRUE(HasStyle(f.grid, 1, 6, d.disabled));
+  EXPECT_FALSE(Underlined(f.grid, 1, 6));
+
+  // In the window style the hotkey colour is the label's own (yellow): the
+  // underline is what marks the letter there.
+  ASSERT_EQ(PackColor(w.hotkey.foreground), PackColor(w.label.foreground));
+  f.form.focusedId = 6;
+  f.Paint([](Form& form) {
+    form.AddCommand(5, 0, 4, 20, "E~x~it", "", true);
+    form.AddCommand(6, 0, 5, 20, "~K~eys", "", true);
+  });
+  EXPECT_TRUE(HasStyle(f.grid, 2, 4, w.hotkey));
+  EXPECT_TRUE(Underlined(f.grid, 2, 4));
+  EXPECT_FALSE(Underlined(f.grid, 1, 4));
 }
 
 TEST(FormDrawTest, ListBarAndTextField) {
