@@ -220,10 +220,8 @@ bool ProveTicket(const std::string& checkout, const tb::ContentFiles& files, con
 bool TryPrograms(const tb::ContentFiles& files, const tb::Mission& ticket, const std::vector<std::string>& paths) {
   tb::Mission stress;
   std::string error;
-  if (!tb::stress::BuildStressDeck(files, ticket, stress, error)) {
-    std::fprintf(stderr, "content_mutants: %s\n", error.c_str());
-    return false;
-  }
+  const bool stressing = tb::stress::BuildStressDeck(files, ticket, stress, error);
+  if (!stressing) std::fprintf(stderr, "content_mutants: %s\n", error.c_str());
   for (const std::string& path : paths) {
     std::string source;
     if (!tb::ReadTextFile(path, source)) {
@@ -231,11 +229,11 @@ bool TryPrograms(const tb::ContentFiles& files, const tb::Mission& ticket, const
       return false;
     }
     const tb::Program program = tb::Assemble(source, ticket.machine);
-    const DeckOutcome stressed = tb::stress::RunDeck(stress, program);
+    const DeckOutcome stressed = stressing ? tb::stress::RunDeck(stress, program) : DeckOutcome{};
     std::printf("%s\n  shipping: %s\n  stress: %s\n", path.c_str(), tb::VerifyDeck(ticket, program).summary.c_str(),
-                stressed.passed ? "passes" : stressed.verdict.c_str());
+                !stressing ? "(no stress deck)" : stressed.passed ? "passes" : stressed.verdict.c_str());
   }
-  return true;
+  return stressing;
 }
 
 int main(int argc, char** argv) {
