@@ -13,6 +13,10 @@
 // leaves the wait as it was; "busy_ready" is a BUSY whose wait the far end
 // cuts short halfway with its "ready" byte: the retry is then due from that
 // byte on, within the same slack, and the run of BUSYs goes on.
+// "noise_busy" puts a stray byte on the line one tick ahead of the BUSY, and
+// "busy_noise_ready" one tick ahead of the READY: a card that is still
+// passing over the noise when the answer arrives may start its retry
+// "noise_slack" ticks later than the usual slack allows.
 // With "byte_within" set, each byte of a frame after its sync is due within
 // that many ticks of the one before, up to the frame's last check byte.
 #include <algorithm>
@@ -64,6 +68,7 @@ class AckerPeer final : public Peer {
                                  host_messages, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))));
     backoff_ = options.GetIntList(peer_option::kBackoff);
     backoff_slack_ = options.GetInt(peer_option::kAckerBackoffSlack);
+    noise_slack_ = options.GetInt(peer_option::kAckerNoiseSlack);
     ReadAnswers(options.Find(peer_option::kAnswers));
     const Bytes final_bytes = options.GetBytes(peer_option::kFinal);
     has_final_ = final_bytes.size() == 1;
@@ -96,7 +101,8 @@ class AckerPeer final : public Peer {
     std::string_view step = plan_.Next(result == 1 ? "ack" : "nak");
     // A damaged frame is never acknowledged, whatever the plan says.
     if (result == 2 && (step == "ack" || step == "ack_late" || step == "ack_previous")) step = "nak";
-    const bool busy = step == "busy" || step == "busy_noise" || step == "busy_ready";
+    const bool busy = step == "busy" || step == "busy_noise" || step == "busy_ready" || step == "noise_busy" ||
+                      step == "busy_noise_ready";
     if (!busy) busy_count_ = 0;
     const std::uint32_t at = TickPlus(tick, delay_);
 
@@ -121,25 +127,34 @@ class AckerPeer final : public Peer {
       link.Narrate(tick, "Line noise damaged " + label + " on the way in", 1);
       Refuse(tick, {.bytes = WithFlags(nak_), .name = "NAK"}, label, link);
     } else if (busy) {
-      const std::uint32_t end = link.SendToCard(at, busy_, 1);
-      link.Narrate(at, "BUSY " + label, 0);
+      std::uint32_t busy_at = at;
+      if (step == "noise_busy") {
+        busy_at = TickPlus(link.SendToCard(at, noise_, 1), 1);
+        link.Narrate(at, "Line noise just ahead of the answer to " + label, 1);
+      }
+      const std::uint32_t end = link.SendToCard(busy_at, busy_, 1);
+      link.Narrate(busy_at, "BUSY " + label, 0);
       if (!backoff_.empty()) {
         const std::size_t last = backoff_.size() - 1;
         const std::uint32_t wait = backoff_[std::min(static_cast<std::size_t>(busy_count_), last)];
         const std::string text = FormatNote("the retry after BUSY number %d", busy_count_ + 1);
-        const std::uint32_t halfway = TickPlus(end, wait / 2);
-        if (step == "busy_noise") {
+        std::uint32_t halfway = TickPlus(end, wait / 2);
+        const std::int64_t slack = step == "noise_busy" || step == "busy_noise_ready"
+                                       ? std::int64_t{backoff_slack_} + noise_slack_
+                                       : std::int64_t{backoff_slack_};
+        if (step == "busy_noise" || step == "busy_noise_ready") {
           link.SendToCard(halfway, noise_, 1);
           link.Narrate(halfway, "Line noise during the wait after BUSY " + label, 1);
+          if (step == "busy_noise_ready") halfway = TickPlus(halfway, 1);
         }
-        if (step == "busy_ready") {
+        if (step == "busy_ready" || step == "busy_noise_ready") {
           const std::uint32_t ready = link.SendToCard(halfway, ready_, 1);
           link.Narrate(halfway, "READY after BUSY " + label, 0);
           link.Expect(WindowKind::NotBefore, TickPlus(ready, 1), text, 0);
-          link.Expect(WindowKind::Deadline, TickPlus(ready, backoff_slack_), text, 0);
+          link.Expect(WindowKind::Deadline, TickPlus(ready, slack), text, 0);
         } else {
           link.Expect(WindowKind::NotBefore, TickPlus(end, wait), text, 0);
-          link.Expect(WindowKind::Deadline, TickPlus(TickPlus(end, wait), backoff_slack_), text, 0);
+          link.Expect(WindowKind::Deadline, TickPlus(TickPlus(end, wait), slack), text, 0);
         }
       } else {
         ExpectRetransmission(end, label, link);
@@ -277,6 +292,7 @@ class AckerPeer final : public Peer {
   std::int32_t frames_ = 0;
   std::vector<std::uint32_t> backoff_;
   std::int32_t backoff_slack_ = 6;
+  std::int32_t noise_slack_ = 0;
   std::int32_t busy_count_ = 0;
   std::map<std::uint8_t, Bytes> answer_map_;
   std::uint8_t final_byte_ = 0;
@@ -311,15 +327,16 @@ constexpr const char* kAckerOptions[] = {
     peer_option::kFrames,
     peer_option::kBackoff,
     peer_option::kAckerBackoffSlack.key,
+    peer_option::kAckerNoiseSlack.key,
     peer_option::kAnswers,
     peer_option::kFinal.key,
     peer_option::kAwaitAnswers.key,
     peer_option::kAnswerPlan,
 };
 // The plan steps the kind acts on.
-constexpr const char* kAckerSteps[] = {"ack",        "ack_late",   "ack_stale", "ack_previous", "nak",
-                                      "garble",     "busy",       "busy_noise", "busy_ready", "drop",
-                                      "lost_ack",   "noise",      "ignore"};
+constexpr const char* kAckerSteps[] = {"ack",        "ack_late",   "ack_stale",  "ack_previous",     "nak",
+                                      "garble",     "busy",       "busy_noise", "busy_ready",       "noise_busy",
+                                      "busy_noise_ready", "drop", "lost_ack",   "noise",            "ignore"};
 
 }  // namespace
 

@@ -43,6 +43,7 @@ namespace peer_option {
 inline constexpr PeerIntOption kAckerDelay{"delay", 2, 1};
 inline constexpr PeerIntOption kAckerNakRetryWithin{"nak_retry_within", 0};
 inline constexpr PeerIntOption kAckerBackoffSlack{"backoff_slack", 6};
+inline constexpr PeerIntOption kAckerNoiseSlack{"noise_slack", 0, 0};  // more slack after noise just ahead
 inline constexpr PeerIntOption kFlowBurst{"burst", 8, 1};
 inline constexpr PeerIntOption kFlowPause{"pause", 20, 2};
 inline constexpr PeerIntOption kFlowDelay{"delay", 1, 1};

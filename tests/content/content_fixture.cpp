@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/content/stress/stress_deck.h"
 #include "tests/support/checkout.h"
 
 #include <algorithm>
+#include <map>
 
 namespace tb::content_check {
 
@@ -269,6 +271,16 @@ const Mission& LoadedTicket(std::string_view id) {
   EXPECT_NE(ticket, nullptr) << id;
   static const Mission kEmpty;
   return ticket != nullptr ? *ticket : kEmpty;
+}
+
+const Mission& LoadedStressDeck(std::string_view id) {
+  static std::map<std::string, Mission, std::less<>> decks;
+  const auto built = decks.find(id);
+  if (built != decks.end()) return built->second;
+  Mission& deck = decks[std::string(id)];
+  std::string error;
+  EXPECT_TRUE(stress::BuildStressDeck(Files(), LoadedTicket(id), deck, error)) << error;
+  return deck;
 }
 
 std::vector<std::uint8_t> LoggedBytes(const std::vector<LineByte>& log) {

@@ -80,6 +80,10 @@ std::string FirstLine(std::string_view text);
 std::string FirstNonBlankLine(std::string_view text);
 std::string AsciiLower(std::string text);
 
+// The stress deck of a ticket that has one (tests/content/stress/), built
+// once per process; a test failure and an empty deck when it does not build.
+const Mission& LoadedStressDeck(std::string_view id);
+
 // Helpers for checking what a reference sends against a second working.
 // A loaded ticket by id; a test failure and an empty ticket when it is missing.
 const Mission& LoadedTicket(std::string_view id);

@@ -123,14 +123,15 @@ TEST(ContentProtocols, NmeaSentencesCarryTheirChecksums) {
 
 // Only sentences of at most 40 characters whose two digits match the XOR of
 // their body and are followed at once by the carriage return reach the host;
-// a $ starts over, a line end before the * drops the sentence.
-TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
-  const Mission& ticket = LoadedTicket("7-02-nmea-check");
-  ASSERT_EQ(ticket.reference_runs.size(), ticket.tests.size());
-  for (std::size_t t = 0; t < ticket.tests.size(); ++t) {
-    SCOPED_TRACE(ticket.tests[t].name);
+// a $ starts over, a line end before the * drops the sentence. Checked on the
+// shipping deck and on the stress deck, which puts every byte with a meaning
+// in every place of a sentence.
+void ExpectOnlySoundSentences(const Mission& deck) {
+  ASSERT_EQ(deck.reference_runs.size(), deck.tests.size());
+  for (std::size_t t = 0; t < deck.tests.size(); ++t) {
+    SCOPED_TRACE(deck.tests[t].name);
     ByteList line;
-    for (const ScriptStep& step : ticket.tests[t].rx) line.insert(line.end(), step.bytes.begin(), step.bytes.end());
+    for (const ScriptStep& step : deck.tests[t].rx) line.insert(line.end(), step.bytes.begin(), step.bytes.end());
     ByteList expected;
     std::size_t sound = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -149,8 +150,13 @@ TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
       }
     }
     EXPECT_GT(sound, 0u);
-    EXPECT_EQ(LoggedBytes(ticket.reference_runs[t].host), expected);
+    EXPECT_EQ(LoggedBytes(deck.reference_runs[t].host), expected);
   }
+}
+
+TEST(ContentProtocols, NmeaCheckPassesOnlySoundSentences) {
+  ExpectOnlySoundSentences(LoadedTicket("7-02-nmea-check"));
+  ExpectOnlySoundSentences(LoadedStressDeck("7-02-nmea-check"));
 }
 
 // Each request goes out as it is, then its CRC low byte first; a lone byte,

@@ -58,18 +58,22 @@ constexpr SolutionCase kCases[] = {
     {"1-05-fixed-width", "keeps-overflow.lc1",
      "Test 3 of 6: Tick 56: transmitted $20 (' ') as byte 9; the specification calls for $54 ('T')."},
 
-    {"1-06-sign-writer", "two-paths.lc1", "All 6 tests pass in 1358 ticks with 10 lines."},
+    {"1-06-sign-writer", "two-paths.lc1", "All 6 tests pass in 1531 ticks with 10 lines."},
     {"1-06-sign-writer", "clear-bit-five.lc1",
      "Test 1 of 6: Tick 59: delivered $00 to the host as byte 10; the specification calls for $20 (' ')."},
     {"1-06-sign-writer", "stops-at-y.lc1",
      "Test 2 of 6: Tick 18: delivered $7A ('z') to the host as byte 3; the specification calls for $5A ('Z')."},
     {"1-06-sign-writer", "esc-chain.lc1",
      "Test 4 of 6: Tick 89: delivered $70 ('p') to the host as byte 15; the specification calls for $50 ('P')."},
-    {"1-06-sign-writer", "nine-lines.lc1", "All 6 tests pass in 1356 ticks with 9 lines."},
+    {"1-06-sign-writer", "nine-lines.lc1", "All 6 tests pass in 1529 ticks with 9 lines."},
     {"1-06-sign-writer", "setting-upcased.lc1",
      "Test 4 of 6: Tick 13: delivered $52 ('R') to the host as byte 2; the specification calls for $72 ('r')."},
     {"1-06-sign-writer", "unsigned-range.lc1",
      "Test 1 of 6: Tick 9: delivered $22 ('\"') to the host as byte 1; the specification calls for $42 ('B')."},
+    // Tells ESC apart with jgt: a control code below it, a return included,
+    // takes the next byte along as a setting.
+    {"1-06-sign-writer", "esc-by-range.lc1",
+     "Test 1 of 6: Tick 202: delivered $6C ('l') to the host as byte 21; the specification calls for $4C ('L')."},
 
     {"2-01-length-prefix", "count-in-c.lc1", "All 7 tests pass in 1294 ticks with 14 lines."},
     {"2-01-length-prefix", "two-bytes-a-turn.lc1", "All 7 tests pass in 1231 ticks with 18 lines."},
@@ -78,7 +82,12 @@ constexpr SolutionCase kCases[] = {
     {"2-01-length-prefix", "no-empty-check.lc1",
      "Test 3 of 7: Tick 6: transmitted $00 as frame 2, length; the specification calls for $04."},
 
-    {"2-02-unpack", "count-down-loop.lc1", "All 8 tests pass in 2038 ticks with 9 lines."},
+    {"2-02-unpack", "add-nineteen.lc1", "All 8 tests pass in 2123 ticks with 9 lines."},
+    // Tests for the end at the top of a six-tick loop: a long message fills
+    // the receive buffer.
+    {"2-02-unpack", "count-down-loop.lc1",
+     "Test 5 of 8: Tick 496: byte $20 arrived while the receive buffer was full (16 bytes). The card has "
+     "to read bytes about as fast as they arrive."},
     {"2-02-unpack", "no-empty-check.lc1",
      "Test 3 of 8: Tick 10: delivered $09 to the host as byte 1 for frame 1; the specification calls for $0D."},
     {"2-02-unpack", "stops-at-return.lc1",
@@ -86,12 +95,20 @@ constexpr SolutionCase kCases[] = {
     {"2-02-unpack", "keeps-returns.lc1",
      "Test 1 of 8: Tick 61: delivered $0D to the host as byte 14 for frame 1; the specification calls for $20 (' ')."},
 
-    {"2-03-sync-hunt", "double-check.lc1", "All 7 tests pass in 811 ticks with 11 lines."},
+    {"2-03-sync-hunt", "double-check.lc1", "All 7 tests pass in 997 ticks with 11 lines."},
     {"2-03-sync-hunt", "no-second-look.lc1",
-     "Test 3 of 7: The test ended after the host received 0 of 16 expected bytes. Next expected: $41 ('A') "
-     "as byte 1 for frame 1. The card was waiting for a received byte at line 1."},
+     "Test 3 of 7: Tick 221: delivered $50 ('P') to the host as byte 1 for frame 1; the specification "
+     "calls for $41 ('A')."},
     {"2-03-sync-hunt", "hunts-inside.lc1",
      "Test 4 of 7: Tick 42: delivered $7E ('~') to the host as byte 1 for frame 1; the specification calls for $16."},
+    // Reads the length before it looks at the $02: a lone $16 just ahead of a
+    // frame takes the frame's own $16 with it.
+    {"2-03-sync-hunt", "length-before-second-sync.lc1",
+     "Test 3 of 7: The test ended after the host received 16 of 22 expected bytes. Next expected: $50 ('P') "
+     "as byte 1 for frame 3. The card was waiting for a received byte at line 3."},
+    // Looks for the $02 alone: any byte of static before it passes for $16.
+    {"2-03-sync-hunt", "second-byte-only.lc1",
+     "Test 2 of 7: Tick 163: delivered $02 to the host as byte 1 for frame 3; the specification calls for $57 ('W')."},
 
     {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3261 ticks with 19 lines."},
     // Counts the frame back down while sending it, so the count is 0 again.
@@ -104,7 +121,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 193: transmitted $03 as frame 2, length; the specification calls for $00."},
     {"2-04-checksum", "no-limit.lc1", "Test 4 of 8: Line 6: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3372 ticks with 23 lines."},
+    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3450 ticks with 23 lines."},
     {"2-05-checksum-gate", "passes-everything.lc1",
      "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 1 for frame 4; the specification calls "
      "for $44 ('D')."},
@@ -115,6 +132,11 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 8: Line 9: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"2-05-checksum-gate", "accepts-seventeen.lc1",
      "Test 3 of 8: Line 10: RAM address 16 is outside this card's RAM (0 to 15)."},
+    // Clears the sum only for a frame with a message: an empty frame is
+    // checked against the sum of the frame before it.
+    {"2-05-checksum-gate", "sum-kept-for-empty.lc1",
+     "Test 4 of 8: The test ended after the host received 4 of 5 expected bytes. Next expected: $0D as byte 1 "
+     "for frame 4. The card was waiting for a received byte at line 3."},
 
     {"2-06-parity", "count-the-ones.lc1", "All 7 tests pass in 4300 ticks with 14 lines."},
     {"2-06-parity", "two-bits-a-turn.lc1", "All 7 tests pass in 3507 ticks with 14 lines."},
@@ -493,9 +515,13 @@ constexpr SolutionCase kCases[] = {
     {"5-05-line-rate", "high-byte-late.lc1",
      "Test 1 of 8: Tick 44: byte 9 of the reply to the poll was due by tick 43, and nothing was transmitted in time."},
 
-    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 6482 ticks with 36 lines."},
-    // The engine preset past $C1 and the wait kept short of the BUSY path.
-    {"5-06-backoff", "preset-engine.lc1", "All 8 tests pass in 5567 ticks with 34 lines."},
+    {"5-06-backoff", "cap-after-shift.lc1", "All 8 tests pass in 7418 ticks with 36 lines."},
+    // The engine preset past $C1 and the wait kept short of the BUSY path,
+    // but the doubling comes first: a READY halfway through the first wait
+    // is read too late.
+    {"5-06-backoff", "preset-engine.lc1",
+     "Test 5 of 8: Tick 1063: the retry after BUSY number 1 was due by tick 1062, and nothing was "
+     "transmitted in time."},
     // Tells BUSY apart first, but doubles after the wait: the retry goes out
     // past its window.
     {"5-06-backoff", "busy-checked-first.lc1",
@@ -641,7 +667,12 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "two-pass-digits.lc1", "All 7 tests pass in 19162 ticks with 36 lines."},
+    {"7-02-nmea-check", "marks-in-line.lc1", "All 7 tests pass in 35958 ticks with 36 lines."},
+    // Reads both digits in one loop, but a byte from : to @ passes for a
+    // digit from 3 to 9.
+    {"7-02-nmea-check", "two-pass-digits.lc1",
+     "Test 7 of 7: Tick 8398: delivered $37 ('7') to the host as byte 507; the specification calls for "
+     "$35 ('5')."},
     // Sound one sentence at a time, but a storing loop that tests each mark on
     // its own, or a hand-over of five ticks a byte, falls behind a burst.
     {"7-02-nmea-check", "compare-low-digit.lc1",
@@ -673,8 +704,8 @@ constexpr SolutionCase kCases[] = {
     {"7-02-nmea-check", "forty-then-mark.lc1",
      "Test 4 of 7: Line 7: RAM address 40 is outside this card's RAM (0 to 39)."},
     {"7-02-nmea-check", "no-restart.lc1",
-     "Test 5 of 7: The test ended after the host received 0 of 71 expected bytes. Next expected: $47 ('G'). The card "
-     "was waiting for a received byte at line 2."},
+     "Test 5 of 7: The test ended after the host received 0 of 99 expected bytes. Next expected: $47 "
+     "('G'). The card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "no-line-end.lc1",
      "Test 4 of 7: Tick 615: delivered $2C (',') to the host as byte 36; the specification calls for $0D."},
     {"7-02-nmea-check", "letters-after-nine.lc1",
@@ -685,8 +716,8 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: The test ended after the host received 0 of 50 expected bytes. Next expected: $53 "
      "('S'). The card was waiting for a received byte at line 2."},
     {"7-02-nmea-check", "digits-unchecked.lc1",
-     "Test 5 of 7: The test ended after the host received 43 of 71 expected bytes. Next expected: $53 ('S'). The "
-     "card was waiting for a received byte at line 2."},
+     "Test 5 of 7: Tick 4116: delivered $33 ('3') to the host as byte 50; the specification calls for $34 "
+     "('4')."},
     {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
     {"7-02-nmea-check", "limit-before-star.lc1",
      "Test 4 of 7: Tick 4275: delivered $53 ('S') to the host as byte 37; the specification calls for $47 ('G')."},
@@ -712,8 +743,25 @@ constexpr SolutionCase kCases[] = {
     // by 8 or more pushes the marker on, and a 0 after the digits is taken for
     // a third digit that makes the sum come right.
     {"7-02-nmea-check", "marker-bit-digits.lc1",
-     "Test 2 of 7: Tick 2285: delivered $53 ('S') to the host, but the host had already received all 28 expected "
-     "bytes."},
+     "Test 2 of 7: Tick 2317: delivered $38 ('8') to the host as byte 37; the specification calls for $39 "
+     "('9')."},
+    // Digit ranges one off: a / or a G passes for a digit.
+    {"7-02-nmea-check", "slash-as-digit.lc1",
+     "Test 7 of 7: Tick 10116: delivered $4D ('M') to the host as byte 515; the specification calls for $44 ('D')."},
+    {"7-02-nmea-check", "g-as-digit.lc1",
+     "Test 7 of 7: Tick 9960: delivered $34 ('4') to the host as byte 521; the specification calls for $35 ('5')."},
+    // Takes any byte after forty characters for the *.
+    {"7-02-nmea-check", "forty-then-anything.lc1",
+     "Test 4 of 7: Tick 6048: delivered $47 ('G') to the host as byte 106; the specification calls for $53 ('S')."},
+    // Reads the byte after the digits before it judges them: a $ there is
+    // lost with a sentence that does not add up.
+    {"7-02-nmea-check", "return-before-sum.lc1",
+     "Test 5 of 7: The test ended after the host received 85 of 99 expected bytes. Next expected: $53 ('S'). "
+     "The card was waiting for a received byte at line 3."},
+    // Drops a sentence only when c is above 0: a high digit off by 8 or more
+    // leaves it below, and the hand-over reads a cell far past RAM.
+    {"7-02-nmea-check", "sum-above-zero.lc1",
+     "Test 2 of 7: Line 31: RAM address 32768 is outside this card's RAM (0 to 39)."},
     // Holds the byte read ahead in c and runs off the end back to the top.
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 4084 ticks with 21 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 4721 ticks with 22 lines."},

@@ -138,6 +138,22 @@ TEST(AckerPeer, Frames) {
        "not before 41 the retry after BUSY number 2 from 0, by 43 the retry after BUSY number 2 from 0, "
        "not before 84 the retry after BUSY number 3 from 0, by 87 the retry after BUSY number 3 from 0",
        -1},
+      {"Noise just ahead of a BUSY or of a READY gives the retry noise_slack more",
+       Object({{"backoff", Array({Number(8), Number(16), Number(32)})},
+               {"backoff_slack", Number(3)},
+               {"noise_slack", Number(4)},
+               {"plan", Plan({"noise_busy", "busy_noise_ready", "busy"})}}),
+       1,
+       {{10, Frame("A")}, {30, Frame("A")}, {50, Frame("A")}},
+       "12..12 [FF] gap 1, 13..13 [18] gap 1, 32..32 [18] gap 1, 40..40 [FF] gap 1, 41..41 [11] gap 1, "
+       "52..52 [18] gap 1",
+       {"12 Line noise just ahead of the answer to frame 1 (incident)", "13 BUSY frame 1", "32 BUSY frame 2",
+        "40 Line noise during the wait after BUSY frame 2 (incident)", "41 READY after BUSY frame 2",
+        "52 BUSY frame 3"},
+       "not before 21 the retry after BUSY number 1 from 0, by 28 the retry after BUSY number 1 from 0, "
+       "not before 42 the retry after BUSY number 2 from 0, by 48 the retry after BUSY number 2 from 0, "
+       "not before 84 the retry after BUSY number 3 from 0, by 87 the retry after BUSY number 3 from 0",
+       -1},
       {"BUSY without backoff arms the retransmission windows from its last byte",
        Object({{"retry_after", Array({Number(3), Number(9)})},
                {"busy", String("18 18")},

@@ -1,0 +1,202 @@
+// Stress decks of shift 7: NMEA, Modbus and XMODEM.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/content/stress/stress_deck.h"
+#include "tests/content/stress/stress_decks.h"
+
+namespace tb::stress {
+namespace {
+
+constexpr std::int32_t kSounderGap = 10;  // ticks between the sounder's bytes
+
+bool IsMark(std::uint8_t byte) { return byte == '$' || byte == '*' || byte == '\r'; }
+
+std::uint8_t Xor(const Bytes& body) {
+  std::uint8_t sum = 0;
+  for (std::uint8_t byte : body) sum = static_cast<std::uint8_t>(sum ^ byte);
+  return sum;
+}
+
+std::uint8_t HexDigit(int value) { return static_cast<std::uint8_t>("0123456789ABCDEF"[value & 15]); }
+
+// $, the body, *, the two digits that `digits` gives for the body's XOR,
+// then what follows the digits (by default CR LF).
+Bytes Sentence(const Bytes& body, const Bytes& tail = {'\r', '\n'}) {
+  const std::uint8_t sum = Xor(body);
+  return Join({{'$'}, body, {'*', HexDigit(sum >> 4), HexDigit(sum)}, tail});
+}
+
+// A body of printable characters whose XOR is `sum`: "GPTXT," and a
+// character that makes it so, or two where one would be a mark.
+Bytes BodyWithSum(std::uint8_t sum) {
+  Bytes body = TextBytes("GPTXT,");
+  const std::uint8_t last = static_cast<std::uint8_t>(Xor(body) ^ sum);
+  if (last >= 0x20 && !IsMark(last)) {
+    body.push_back(last);
+  } else {
+    body.push_back(static_cast<std::uint8_t>(last ^ 0x40));
+    body.push_back(0x40);
+  }
+  return body;
+}
+
+// What a careless reading makes of a byte in place of a digit: its value
+// counted from '0', or from 'A' as 10, each kept to four bits.
+std::vector<int> Misreadings(std::uint8_t byte) {
+  return {(byte - '0') & 15, (byte - 'A' + 10) & 15};
+}
+
+// The bytes with a meaning in a sentence: the marks, the line ends, the
+// digits and the bytes around them, small letters, top-bit bytes.
+const Bytes kSentenceBytes = {0x00, 0x0A, 0x0D, ' ',  '!',  '#',  '$',  '%',  '*',  '+',  ',',  '-',  '.',  '/',
+                              '0',  '5',  '9',  ':',  ';',  '<',  '=',  '>',  '?',  '@',  'A',  'C',  'F',  'G',
+                              'Z',  '[',  'a',  'c',  'f',  'g',  0x7F, 0x80, 0xA4, 0xAA, 0xB0, 0xC1, 0xFF};
+
+// A family of lines, one for each of `values`, each a step of the sounder
+// with a pause behind it, cut into tests of at most `per_test` lines.
+template <typename LineFor>
+void ForEachByte(StressDeck& deck, const std::string& name, const Bytes& values, std::size_t per_test,
+                 LineFor line_for) {
+  for (std::size_t first = 0; first < values.size(); first += per_test) {
+    const std::size_t last = std::min(first + per_test, values.size()) - 1;
+    Test& test = deck.Add(name + ", " + ByteText(values[first]) + " to " + ByteText(values[last]));
+    std::int32_t at = 4;
+    for (std::size_t i = first; i <= last; ++i) {
+      const Bytes line = line_for(values[i]);
+      test.Rx(at, Hex(line), kSounderGap);
+      at += static_cast<std::int32_t>(line.size()) * kSounderGap + 30;
+    }
+  }
+}
+
+}  // namespace
+
+// Only a sentence of at most 40 characters whose two capital hex digits
+// match and are followed at once by the CR reaches the host; a $ anywhere
+// starts again.
+void NmeaCheckDeck(StressDeck& deck) {
+  deck.SetMaxTicks(40000);
+  const Bytes sound = Sentence(TextBytes("MTW,9,C"));
+  // A sound sentence that has lost its $: only a reading that starts again
+  // where it should not takes it.
+  const Bytes lost = Sentence(TextBytes("HDT,74,T"));
+  const Bytes headless(lost.begin() + 1, lost.end());
+
+  // Every byte in place of each digit, in a sentence whose true digit is what
+  // a careless reading would take that byte for.
+  for (const bool high : {true, false}) {
+    ForEachByte(deck, std::string("Every byte in place of the ") + (high ? "high" : "low") + " digit, misread",
+                AllBytes(), 64,
+              [&](std::uint8_t byte) {
+                Bytes line;
+                for (int misread : Misreadings(byte)) {
+                  const std::uint8_t sum = static_cast<std::uint8_t>(high ? misread << 4 | 5 : 5 << 4 | misread);
+                  Bytes sentence = Sentence(BodyWithSum(sum));
+                  sentence[sentence.size() - (high ? 4 : 3)] = byte;
+                  line = Join({line, sentence});
+                }
+                return Join({line, sound});
+              });
+  }
+  // Each byte in place of the $, the *, a digit, the return or the line
+  // feed of a sound sentence, or put in as one byte more before a digit or
+  // the return; each line goes on with the rest of the sentence, or with a
+  // sentence that lost its $ right behind the byte.
+  const Bytes base = Sentence(TextBytes("DPT,3,0"));
+  const std::size_t star = base.size() - 5;
+  const std::vector<std::pair<const char*, std::size_t>> places = {
+      {"the $", 0},           {"the *", star},         {"the high digit", star + 1},
+      {"the low digit", star + 2}, {"the return", star + 3}, {"the line feed", star + 4}};
+  enum class Way { Replace, Insert, CutAfter };
+  for (const auto& [what, place] : places) {
+    for (const Way way : {Way::Replace, Way::Insert, Way::CutAfter}) {
+      if (way == Way::Insert && (place <= star || place > star + 3)) continue;
+      const char* how = way == Way::Insert ? "put in before " : "in place of ";
+      const char* then = way == Way::CutAfter ? ", a sentence without its $ right behind" : "";
+      ForEachByte(deck, std::string("Each byte ") + how + what + then, kSentenceBytes, 64,
+                  [&, place = place, way](std::uint8_t byte) {
+                    Bytes line = base;
+                    if (way == Way::Insert) {
+                      line.insert(line.begin() + static_cast<std::ptrdiff_t>(place), byte);
+                    } else {
+                      line[place] = byte;
+                    }
+                    if (way == Way::CutAfter) line.resize(place + 1);
+                    return Join({line, headless, sound});
+                  });
+    }
+  }
+  // A wrong checksum, then each byte: a sentence without its $, or more
+  // digits and a return.
+  Bytes wrong(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(star + 3));
+  wrong[star + 2] = HexDigit(Xor(TextBytes("DPT,3,0")) + 1);
+  ForEachByte(deck, "Each byte after a wrong checksum", kSentenceBytes, 64, [&](std::uint8_t byte) {
+    return Join({wrong, {byte}, headless, wrong, {byte, '0', '\r', '\n'}, sound});
+  });
+  // The forty-first byte: after a line of forty it ends the sentence, or
+  // stands in place of the *, or a sentence that lost its $ follows it.
+  const Bytes letters = Counting(40, 'A');
+  const std::uint8_t sum = Xor(letters);
+  ForEachByte(deck, "Each byte after forty characters", kSentenceBytes, 24, [&](std::uint8_t byte) {
+    return Join({{'$'}, letters, {byte, HexDigit(sum >> 4), HexDigit(sum), '\r', '\n'}, {'$'}, letters, {byte},
+                 headless, sound});
+  });
+  Test& body = deck.Add("Every byte value inside a sentence");
+  Bytes chars;
+  for (int value = 0; value < 256; ++value) {
+    if (!IsMark(static_cast<std::uint8_t>(value))) chars.push_back(static_cast<std::uint8_t>(value));
+  }
+  std::int32_t at = 4;
+  for (std::size_t from = 0; from < chars.size(); from += 40) {
+    const Bytes part(chars.begin() + static_cast<std::ptrdiff_t>(from),
+                     chars.begin() + static_cast<std::ptrdiff_t>(std::min(from + 40, chars.size())));
+    body.Rx(at, Hex(Sentence(part)), kSounderGap);
+    at += 500;
+  }
+  Test& limit = deck.Add("Each mark and a letter after 39, 40 and 41 characters");
+  at = 4;
+  for (std::size_t n : {39, 40, 41}) {
+    const Bytes text = Counting(n, 'a');
+    for (const Bytes& after : {Bytes{'*'}, Bytes{'$'}, Bytes{'\r'}, Bytes{'A'}}) {
+      const std::uint8_t check = Xor(text);
+      const Bytes line =
+          Join({{'$'}, text, after, {HexDigit(check >> 4), HexDigit(check), '\r', '\n'}, headless, sound});
+      limit.Rx(at, Hex(line), kSounderGap);
+      at += static_cast<std::int32_t>(line.size()) * kSounderGap + 50;
+    }
+  }
+  Test& marks = deck.Add("A $, a * and a return at every place of a sentence");
+  at = 4;
+  const Bytes heading = Sentence(TextBytes("GPHDT,274.07,T"));
+  for (std::uint8_t mark : {'$', '*', '\r'}) {
+    for (std::size_t place = 1; place < heading.size(); ++place) {
+      Bytes line = heading;
+      line.insert(line.begin() + static_cast<std::ptrdiff_t>(place), mark);
+      line = Join({line, headless, heading});
+      marks.Rx(at, Hex(line), kSounderGap);
+      at += static_cast<std::int32_t>(line.size()) * kSounderGap + 50;
+    }
+  }
+  Test& bursts = deck.Add("Bursts of long and empty sentences");
+  Bytes burst;
+  for (int i = 0; i < 6; ++i) burst = Join({burst, Sentence(Counting(40, static_cast<std::uint8_t>('A' + i)))});
+  bursts.Rx(4, Hex(burst), kSounderGap);
+  Bytes empties;
+  for (std::size_t n : {0, 0, 1, 0, 39, 0, 40, 0, 0}) empties = Join({empties, Sentence(Counting(n, '0'))});
+  bursts.Rx(static_cast<std::int32_t>(burst.size()) * kSounderGap + 100, Hex(empties), kSounderGap);
+  // What the mutant programs found beyond the lines above: a sentence that
+  // ends at its return with no line feed and is followed at once by digits
+  // and a return (a reading that goes on with the digits after handing over
+  // takes it again), and a return inside a sentence read as a digit.
+  Test& found = deck.Add("Digits after a sound sentence, and a return in place of the *");
+  found.Rx(4, Hex(Join({Sentence({}, {'\r'}), TextBytes("00\r\n"), Sentence(TextBytes("A"), {'\r'}),
+                        TextBytes("01\r\n"), sound})),
+           kSounderGap);
+  const Bytes high = BodyWithSum(0xD5);
+  found.Rx(400, Hex(Join({{'$'}, high, TextBytes("\r5\r\n"), sound})), kSounderGap);
+  deck.Reseed("A night at anchor, sentences back to back, then noise in the digits", 6);
+}
+
+}  // namespace tb::stress

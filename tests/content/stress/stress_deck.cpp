@@ -1,0 +1,201 @@
+#include "tests/content/stress/stress_deck.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "card/tickets/mission.h"
+#include "card/tickets/mission_reader.h"
+#include "card/tickets/reference_check.h"
+#include "tests/content/stress/stress_decks.h"
+
+namespace tb::stress {
+namespace {
+
+struct DeckMakerEntry {
+  const char* ticket;
+  void (*make)(StressDeck&);
+};
+
+// Every ticket with a stress deck, in campaign order.
+constexpr DeckMakerEntry kMakers[] = {
+    {"1-01-carrier-check", CarrierCheckDeck},
+    {"1-02-loopback", LoopbackDeck},
+    {"1-03-uplink", UplinkDeck},
+    {"1-04-downlink", DownlinkDeck},
+    {"1-05-fixed-width", FixedWidthDeck},
+    {"1-06-sign-writer", SignWriterDeck},
+    {"2-01-length-prefix", LengthPrefixDeck},
+    {"2-02-unpack", UnpackDeck},
+    {"2-03-sync-hunt", SyncHuntDeck},
+    {"2-04-checksum", ChecksumDeck},
+    {"2-05-checksum-gate", ChecksumGateDeck},
+    {"2-06-parity", ParityDeck},
+    {"5-06-backoff", BackoffDeck},
+    {"7-02-nmea-check", NmeaCheckDeck},
+};
+
+JsonValue Object(std::initializer_list<std::pair<const char*, JsonValue>> members) {
+  JsonValue object = JsonValue::MakeObject();
+  for (const auto& [key, value] : members) object.Set(key, value);
+  return object;
+}
+
+JsonValue Numbers(const std::vector<int>& numbers) {
+  JsonValue array = JsonValue::MakeArray();
+  for (int n : numbers) array.Append(JsonValue::FromNumber(n));
+  return array;
+}
+
+// A test item's name without the copy number a "count" adds to it.
+bool SameTest(const JsonValue& item, std::string_view name) { return item.GetString("name", "Test") == name; }
+
+}  // namespace
+
+JsonValue Hex(const Bytes& bytes) { return Object({{"hex", JsonValue::FromString(HexBytes(bytes, bytes.size()))}}); }
+
+JsonValue Text(std::string_view text) { return JsonValue::FromString(std::string(text)); }
+
+JsonValue Concat(std::vector<JsonValue> parts) {
+  JsonValue array = JsonValue::MakeArray();
+  for (JsonValue& part : parts) array.Append(std::move(part));
+  return Object({{"concat", std::move(array)}});
+}
+
+JsonValue Frame(JsonValue payload, std::vector<int> corrupt) {
+  JsonValue frame = Object({{"frame", std::move(payload)}});
+  if (!corrupt.empty()) frame.Set("corrupt", Numbers(corrupt));
+  return frame;
+}
+
+JsonValue Strings(const std::vector<std::string>& texts) {
+  JsonValue array = JsonValue::MakeArray();
+  for (const std::string& text : texts) array.Append(JsonValue::FromString(text));
+  return array;
+}
+
+Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Repeat(std::uint8_t byte, std::size_t count) { return Bytes(count, byte); }
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+Bytes Counting(std::size_t n, std::uint8_t first) {
+  Bytes out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(first + i));
+  return out;
+}
+
+Bytes AllBytes() { return Counting(256, 0); }
+
+Test::Test(std::string name) : json_(JsonValue::MakeObject()) { json_.Set("name", JsonValue::FromString(std::move(name))); }
+
+JsonValue& Test::Member(const char* key, JsonValue fresh) {
+  for (JsonMember& member : json_.members) {
+    if (member.key == key) return member.value;
+  }
+  json_.Set(key, std::move(fresh));
+  return json_.members.back().value;
+}
+
+Test& Test::Host(JsonValue bytes) {
+  Member("host", JsonValue::MakeArray()).Append(std::move(bytes));
+  return *this;
+}
+
+Test& Test::HostAt(std::int32_t at, JsonValue bytes) {
+  Member("host", JsonValue::MakeArray()).Append(Object({{"at", JsonValue::FromNumber(at)}, {"bytes", std::move(bytes)}}));
+  return *this;
+}
+
+Test& Test::Rx(std::int32_t at, JsonValue bytes, std::int32_t gap) {
+  Member("rx", JsonValue::MakeArray()).Append(
+      Object({{"at", JsonValue::FromNumber(at)}, {"gap", JsonValue::FromNumber(gap)}, {"bytes", std::move(bytes)}}));
+  return *this;
+}
+
+Test& Test::RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::int32_t reply_within) {
+  Member("rx", JsonValue::MakeArray()).Append(Object({{"at", JsonValue::FromNumber(at)},
+                             {"bytes", std::move(bytes)},
+                             {"label", JsonValue::FromString(std::move(label))},
+                             {"reply_within", JsonValue::FromNumber(reply_within)}}));
+  return *this;
+}
+
+Test& Test::Peer(std::string key, JsonValue value) {
+  Member("peer", JsonValue::MakeObject()).Set(std::move(key), std::move(value));
+  return *this;
+}
+
+Test& Test::Plan(const std::vector<std::string>& steps) { return Peer("plan", Strings(steps)); }
+
+StressDeck::StressDeck(const Mission& ticket, const JsonValue& document) : ticket_(ticket), document_(document) {}
+
+Test& StressDeck::Add(std::string name) { return tests_.emplace_back(std::move(name)); }
+
+const JsonValue& StressDeck::ShippingItem(std::string_view name) const {
+  const JsonValue& tests = document_.Get("tests");
+  for (std::size_t i = 0; i < tests.Size(); ++i) {
+    if (SameTest(tests.At(i), name)) return tests.At(i);
+  }
+  static const JsonValue kMissing;
+  return kMissing;
+}
+
+void StressDeck::Reseed(std::string_view name, std::int32_t copies) {
+  JsonValue item = ShippingItem(name);
+  item.Set("count", JsonValue::FromNumber(copies));
+  tests_.emplace_back(std::move(item));
+}
+
+void StressDeck::Keep(std::string_view name) { tests_.emplace_back(ShippingItem(name)); }
+
+JsonValue StressDeck::Document() const {
+  JsonValue document = document_;
+  JsonValue tests = JsonValue::MakeArray();
+  for (const Test& test : tests_) tests.Append(test.Json());
+  document.Set("id", JsonValue::FromString(ticket_.id + "-stress"));
+  document.Set("tests", std::move(tests));
+  if (max_ticks_ > 0) document.Set("max_ticks", JsonValue::FromNumber(max_ticks_));
+  return document;
+}
+
+bool StressDocument(const ContentFiles& files, const Mission& ticket, JsonValue& stress, std::string& error) {
+  const auto maker = std::find_if(std::begin(kMakers), std::end(kMakers),
+                                  [&ticket](const DeckMakerEntry& entry) { return ticket.id == entry.ticket; });
+  if (maker == std::end(kMakers)) {
+    error = ticket.id + " has no stress deck";
+    return false;
+  }
+  JsonValue document;
+  if (!ReadContentJson(files, "missions/" + ticket.id + ".json", document, error)) return false;
+  StressDeck deck(ticket, document);
+  maker->make(deck);
+  stress = deck.Document();
+  return true;
+}
+
+bool LoadDeck(const JsonValue& document, const Mission& ticket, Mission& deck, std::string& error) {
+  std::string problem;
+  if (!LoadMission(document, ticket.reference_source, deck, problem) || !CheckReference(deck, problem)) {
+    error = ticket.id + " stress deck: " + problem;
+    return false;
+  }
+  return true;
+}
+
+bool BuildStressDeck(const ContentFiles& files, const Mission& ticket, Mission& deck, std::string& error) {
+  JsonValue document;
+  return StressDocument(files, ticket, document, error) && LoadDeck(document, ticket, deck, error);
+}
+
+std::vector<std::string> TicketsWithStressDecks() {
+  std::vector<std::string> ids;
+  for (const DeckMakerEntry& entry : kMakers) ids.emplace_back(entry.ticket);
+  return ids;
+}
+
+}  // namespace tb::stress

@@ -1,0 +1,132 @@
+// Stress decks: beside each ticket's shipping deck, a generated deck that
+// puts every case the ticket's text allows where wrong programs slip (every
+// byte with a meaning at every position, every answer of the far end at every
+// try, lengths at and around their limits, several seeds of every random
+// test). A stress deck is written in the ticket's own test form, so a case it
+// finds can be copied into the ticket as it stands; it is loaded with the
+// ticket's card, peer and frame, and the reference check runs it, which is
+// the proof that the text's rules can be kept on every case. It is not
+// shipped, and it may run longer than the shipping deck's tick limit.
+//
+// A ticket's deck is made by a maker function (see stress_decks.h) that adds
+// tests to a StressDeck with the helpers below.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/content/content_files.h"
+#include "card/json/json.h"
+#include "card/run/frame_codec.h"
+
+namespace tb {
+struct Mission;
+}
+
+namespace tb::stress {
+
+// Byte expressions, as a ticket's tests spell them.
+JsonValue Hex(const Bytes& bytes);               // {"hex": "C1 00 FF"}
+JsonValue Text(std::string_view text);           // the text's bytes
+JsonValue Concat(std::vector<JsonValue> parts);  // {"concat": [...]}
+// A frame in the ticket's frame format around `payload`, with the bytes at
+// `corrupt` (positions in the whole frame) damaged the way the ticket's
+// "corrupt" damages them.
+JsonValue Frame(JsonValue payload, std::vector<int> corrupt = {});
+JsonValue Strings(const std::vector<std::string>& texts);  // a JSON array of strings
+
+// Byte lists to build payloads from.
+Bytes TextBytes(std::string_view text);
+Bytes Repeat(std::uint8_t byte, std::size_t count);
+Bytes Join(std::initializer_list<Bytes> parts);
+// n bytes counted up from `first`, wrapping at 256: a recognisable filler.
+Bytes Counting(std::size_t n, std::uint8_t first = 'A');
+// Every byte value from 0 to 255, in order.
+Bytes AllBytes();
+// `piece` of every byte value from 0 to 255, one after another.
+template <typename Piece>
+Bytes ForEveryByte(Piece piece) {
+  Bytes out;
+  for (int value = 0; value < 256; ++value) {
+    const Bytes part = piece(static_cast<std::uint8_t>(value));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// One test, in the ticket's JSON form.
+class Test {
+ public:
+  explicit Test(std::string name);
+  // A test item as a ticket holds it.
+  explicit Test(JsonValue item) : json_(std::move(item)) {}
+
+  // A host message; `at` is the tick it is ready (by default the tick of the
+  // message before, as in a ticket).
+  Test& Host(JsonValue bytes);
+  Test& HostAt(std::int32_t at, JsonValue bytes);
+  // A step of the script peer.
+  Test& Rx(std::int32_t at, JsonValue bytes, std::int32_t gap = 1);
+  // A step whose reply the card must start within `reply_within` ticks.
+  Test& RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::int32_t reply_within);
+  // The test's own peer option.
+  Test& Peer(std::string key, JsonValue value);
+  Test& Plan(const std::vector<std::string>& steps);
+
+  const JsonValue& Json() const { return json_; }
+
+ private:
+  // The member `key`, added as `fresh` when the test has none yet.
+  JsonValue& Member(const char* key, JsonValue fresh);
+  JsonValue json_;
+};
+
+class StressDeck {
+ public:
+  // `document` is the ticket's JSON, whose tests the deck replaces.
+  StressDeck(const Mission& ticket, const JsonValue& document);
+
+  const Mission& Ticket() const { return ticket_; }
+
+  Test& Add(std::string name);
+  // `copies` more copies of the shipping test named `name` (a test item of
+  // the ticket's JSON, without its copy number), each with random data drawn
+  // afresh: a test with a "count" gets its copies again with new seeds.
+  void Reseed(std::string_view name, std::int32_t copies);
+  // The shipping test named `name` as it is.
+  void Keep(std::string_view name);
+  // Room for long tests: the tick limit of every stress test.
+  void SetMaxTicks(std::int32_t ticks) { max_ticks_ = ticks; }
+
+  // The ticket's JSON with its tests replaced by the deck's, under an id of
+  // its own, so that its random data is not the shipping deck's.
+  JsonValue Document() const;
+  std::size_t Items() const { return tests_.size(); }
+
+ private:
+  const JsonValue& ShippingItem(std::string_view name) const;
+
+  const Mission& ticket_;
+  const JsonValue& document_;
+  std::deque<Test> tests_;  // a deque: Add hands out references that stay valid
+  std::int32_t max_ticks_ = 0;
+};
+
+// Makes the stress deck of `ticket`: its maker's tests, loaded as a ticket
+// of the same card, peer and frame, and run by the reference check. False
+// with `error` set when the ticket has no maker, the deck does not load, or
+// the reference fails a test of it.
+bool BuildStressDeck(const ContentFiles& files, const Mission& ticket, Mission& deck, std::string& error);
+// The two halves of that: the ticket's JSON with the maker's tests, and a
+// ticket document loaded with the ticket's reference and checked.
+bool StressDocument(const ContentFiles& files, const Mission& ticket, JsonValue& stress, std::string& error);
+bool LoadDeck(const JsonValue& document, const Mission& ticket, Mission& deck, std::string& error);
+
+// The ids of the tickets that have a stress deck, in campaign order of the
+// makers' table.
+std::vector<std::string> TicketsWithStressDecks();
+
+}  // namespace tb::stress

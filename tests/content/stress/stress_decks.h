@@ -1,0 +1,28 @@
+// The stress deck makers, one per ticket, kept in a file per shift; the table
+// that ties each to its ticket is in stress_deck.cpp.
+#pragma once
+
+namespace tb::stress {
+
+class StressDeck;
+
+// Shift 1.
+void CarrierCheckDeck(StressDeck& deck);
+void LoopbackDeck(StressDeck& deck);
+void UplinkDeck(StressDeck& deck);
+void DownlinkDeck(StressDeck& deck);
+void FixedWidthDeck(StressDeck& deck);
+void SignWriterDeck(StressDeck& deck);
+// Shift 2.
+void LengthPrefixDeck(StressDeck& deck);
+void UnpackDeck(StressDeck& deck);
+void SyncHuntDeck(StressDeck& deck);
+void ChecksumDeck(StressDeck& deck);
+void ChecksumGateDeck(StressDeck& deck);
+void ParityDeck(StressDeck& deck);
+// Shift 5.
+void BackoffDeck(StressDeck& deck);
+// Shift 7.
+void NmeaCheckDeck(StressDeck& deck);
+
+}  // namespace tb::stress
