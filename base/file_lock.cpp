@@ -37,7 +37,8 @@ FileLock FileLock::WaitForLock(const std::filesystem::path& path, std::chrono::m
 FileLock FileLock::WaitForFolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
   return Retry(wait, [&folder] {
     FileLock lock;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW);
+    // A link to the folder leads to the same lock: a data folder may be one.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
     if (fd < 0) {
       lock.error_ = errno;
       return lock;

@@ -26,8 +26,8 @@ class FileLock {
   // TryLock, tried again while another holds the lock, for up to `wait`:
   // a holder that is ending gives it up in a moment. Failed at once.
   static FileLock WaitForLock(const std::filesystem::path& path, std::chrono::milliseconds wait);
-  // The lock of the folder itself (flock on the folder, never through a
-  // link at its path), tried again while another holds it for up to
+  // The lock of the folder itself (flock on the folder; a link to it leads
+  // to the same lock), tried again while another holds it for up to
   // `wait`: for copies of a program that must take turns in the folder.
   static FileLock WaitForFolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait);
 

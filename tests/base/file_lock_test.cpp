@@ -186,21 +186,23 @@ TEST_F(LockFolder, AWaitingClaimTakesALockThatIsGivenUp) {
   EXPECT_EQ(vx::FileLock::WaitForLock(root_ / "folder", std::chrono::hours(1)).state(), vx::LockState::Failed);
 }
 
-// The folder's own lock: one holder at a time, apart from the lock of a
-// file in it, and never through a link at the folder's path.
+// The folder's own lock: one holder at a time, also through a link to the
+// folder, apart from the lock of a file in it; a file is no folder.
 TEST_F(LockFolder, AFolderItselfIsLockedByOneHolderAtATime) {
+  fs::create_symlink(root_, root_ / "link");
   vx::FileLock folder = vx::FileLock::WaitForFolderLock(root_, std::chrono::milliseconds(0));
   ASSERT_TRUE(folder.held());
   EXPECT_EQ(vx::FileLock::WaitForFolderLock(root_, std::chrono::milliseconds(50)).state(),
+            vx::LockState::HeldElsewhere);
+  EXPECT_EQ(vx::FileLock::WaitForFolderLock(root_ / "link", std::chrono::milliseconds(0)).state(),
             vx::LockState::HeldElsewhere);
   EXPECT_TRUE(vx::FileLock::TryLock(Path()).held());
   folder.Release();
   EXPECT_TRUE(vx::FileLock::WaitForFolderLock(root_, std::chrono::milliseconds(0)).held());
 
-  fs::create_symlink(root_, root_ / "link");
-  const vx::FileLock through_link = vx::FileLock::WaitForFolderLock(root_ / "link", std::chrono::milliseconds(0));
-  EXPECT_EQ(through_link.state(), vx::LockState::Failed);
-  EXPECT_EQ(through_link.error(), ENOTDIR);
+  const vx::FileLock file = vx::FileLock::WaitForFolderLock(Path(), std::chrono::milliseconds(0));
+  EXPECT_EQ(file.state(), vx::LockState::Failed);
+  EXPECT_EQ(file.error(), ENOTDIR);
 }
 
 }  // namespace
