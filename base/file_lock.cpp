@@ -8,9 +8,45 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 namespace vx {
+namespace {
+
+// How often a waiting lock asks again.
+constexpr std::chrono::milliseconds kRetryInterval{20};
+
+// `attempt` until it answers other than HeldElsewhere or `wait` has passed.
+template <typename Attempt>
+FileLock Retry(std::chrono::milliseconds wait, Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    FileLock lock = attempt();
+    if (lock.state() != LockState::HeldElsewhere || std::chrono::steady_clock::now() >= deadline) return lock;
+    std::this_thread::sleep_for(kRetryInterval);
+  }
+}
+
+}  // namespace
+
+FileLock FileLock::WaitForLock(const std::filesystem::path& path, std::chrono::milliseconds wait) {
+  return Retry(wait, [&path] { return TryLock(path); });
+}
+
+FileLock FileLock::WaitForFolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
+  return Retry(wait, [&folder] {
+    FileLock lock;
+    // A link to the folder leads to the same lock: a data folder may be one.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0) {
+      lock.error_ = errno;
+      return lock;
+    }
+    lock.Take(fd);
+    return lock;
+  });
+}
 
 FileLock FileLock::TryLock(const std::filesystem::path& path) {
   FileLock lock;
@@ -35,6 +71,11 @@ FileLock FileLock::TryLock(const std::filesystem::path& path) {
     ::close(fd);
     return lock;
   }
+  lock.Take(fd);
+  return lock;
+}
+
+void FileLock::Take(int fd) {
   int result = 0;
   do {
     result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -43,15 +84,14 @@ FileLock FileLock::TryLock(const std::filesystem::path& path) {
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK) {
-      lock.state_ = LockState::HeldElsewhere;
+      state_ = LockState::HeldElsewhere;
     } else {
-      lock.error_ = error;
+      error_ = error;
     }
-    return lock;
+    return;
   }
-  lock.fd_ = fd;
-  lock.state_ = LockState::Held;
-  return lock;
+  fd_ = fd;
+  state_ = LockState::Held;
 }
 
 FileLock::FileLock(FileLock&& other) noexcept

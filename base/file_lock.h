@@ -5,6 +5,7 @@
 // it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -22,6 +23,13 @@ class FileLock {
   // link, only a regular file) and takes the lock without waiting. Nothing is
   // written to the file.
   static FileLock TryLock(const std::filesystem::path& path);
+  // TryLock, tried again while another holds the lock, for up to `wait`:
+  // a holder that is ending gives it up in a moment. Failed at once.
+  static FileLock WaitForLock(const std::filesystem::path& path, std::chrono::milliseconds wait);
+  // The lock of the folder itself (flock on the folder; a link to it leads
+  // to the same lock), tried again while another holds it for up to
+  // `wait`: for copies of a program that must take turns in the folder.
+  static FileLock WaitForFolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait);
 
   FileLock() = default;
   FileLock(FileLock&& other) noexcept;
@@ -40,6 +48,10 @@ class FileLock {
   void Release();
 
  private:
+  // Takes the lock of the open file `fd` without waiting; keeps `fd` when
+  // held, else closes it.
+  void Take(int fd);
+
   int fd_ = -1;
   LockState state_ = LockState::Failed;
   int error_ = 0;

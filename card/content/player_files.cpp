@@ -181,8 +181,12 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::string KeepUnreadableAside(const std::string& path, std::string* error) {
-  const std::string first = path + std::string(kUnreadableSuffix);
+namespace {
+
+// Moves what stands at `path` to `first`, or when that is taken to first +
+// ".2", ".3" and so on, never over an earlier copy: the new path, or empty
+// with the reason in `error`.
+std::string MoveAside(const std::string& path, const std::string& first, std::string* error) {
   for (int copy = 1; copy <= kMaxUnreadableCopies; ++copy) {
     const std::string name = copy == 1 ? first : first + "." + std::to_string(copy);
     // An earlier copy is never replaced: it may be the only one of its kind.
@@ -193,6 +197,71 @@ std::string KeepUnreadableAside(const std::string& path, std::string* error) {
   }
   Fail(error, "cannot keep " + path + ": " + std::to_string(kMaxUnreadableCopies) + " copies are kept already");
   return std::string();
+}
+
+}  // namespace
+
+std::string KeepUnreadableAside(const std::string& path, std::string* error) {
+  return MoveAside(path, path + std::string(kUnreadableSuffix), error);
+}
+
+namespace {
+
+// The target of a writer's temporary name ("progress.json" for
+// "progress.json.5f3a09c2.tmp"); empty for any other name.
+std::string TemporaryTarget(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  constexpr std::size_t kTokenDigits = 8;
+  const std::size_t fixed = 1 + kTokenDigits + kTail.size();
+  if (name.size() <= fixed || name.substr(name.size() - kTail.size()) != kTail) return std::string();
+  const std::string_view token = name.substr(name.size() - kTail.size() - kTokenDigits, kTokenDigits);
+  if (name[name.size() - fixed] != '.') return std::string();
+  const bool hexadecimal = std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  });
+  return hexadecimal ? std::string(name.substr(0, name.size() - fixed)) : std::string();
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool Newer(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::vector<KeptTemporary> TidyWriterTemporaries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<KeptTemporary> kept;
+  for (const std::string& name : names) {
+    const std::string target_name = TemporaryTarget(name);
+    if (target_name.empty()) continue;
+    const std::string path = (fs::path(folder) / name).string();
+    const std::string target = (fs::path(folder) / target_name).string();
+    struct stat temporary_info {};
+    if (::lstat(path.c_str(), &temporary_info) != 0 || !S_ISREG(temporary_info.st_mode)) continue;
+    if (path == vx::WriterTemporary(target).string()) continue;  // this writer's own
+    struct stat target_info {};
+    const bool target_stands = ::lstat(target.c_str(), &target_info) == 0;
+    const bool only_copy = !EndsWith(target_name, ".bak") && (!target_stands || Newer(temporary_info, target_info));
+    if (!only_copy) {
+      ::unlink(path.c_str());
+      continue;
+    }
+    KeptTemporary entry;
+    entry.temporary = path;
+    entry.kept_as = MoveAside(path, target + std::string(kRecoveredSuffix), &entry.error);
+    kept.push_back(std::move(entry));
+  }
+  return kept;
 }
 
 RecordLoad LoadRecordFile(const std::string& path, const std::function<bool(const std::string& text)>& parse) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "card/json/json.h"
@@ -89,6 +90,32 @@ inline constexpr int kMaxUnreadableCopies = 100;
 // ".unreadable.3" and so on. The new path; empty, with the reason in `error`
 // when it is not null, when it could not be moved.
 std::string KeepUnreadableAside(const std::string& path, std::string* error = nullptr);
+
+// The name a writer's temporary that may hold the only copy of a save is
+// kept under: the target's name + ".recovered".
+inline constexpr std::string_view kRecoveredSuffix = ".recovered";
+
+// A writer's temporary that a tidy kept aside.
+struct KeptTemporary {
+  std::string temporary;  // its path
+  std::string kept_as;    // where it went; empty when it could not be moved
+  std::string error;      // why it could not be moved
+};
+
+// Tidies the writers' temporaries (name + "." + eight lowercase hexadecimal
+// digits + ".tmp", vx::WriterTemporary) that crashed or killed writers left
+// in `folder` (not in its sub-folders). For the copy of the game that holds
+// the folder's lock, before it writes anything: no other writer is alive,
+// and its own temporaries are passed over. Only regular files are touched. A
+// temporary that may hold the only copy of the player's work (its target is
+// missing, or older than it) is kept aside under the target's name
+// (target + kRecoveredSuffix, "progress.json.recovered", numbered as
+// KeepUnreadableAside numbers, never over an earlier copy); the others
+// are removed: those no newer than their target (the save renamed over it
+// later, or never finished), and those of ".bak" copies, whose text their
+// main file held when they were written and which it or its ".bak" still
+// holds. What was kept aside, in the folder's order.
+std::vector<KeptTemporary> TidyWriterTemporaries(const std::string& folder);
 
 // How the start-up read of a record file went.
 struct RecordLoad {

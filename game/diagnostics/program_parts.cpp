@@ -11,6 +11,9 @@
 
 namespace Vesk {
 
+static_assert(static_cast<int>(ExitCode::DisplayLost) == win32::x11::kExitDisplayLost,
+              "the program's exit code for a lost display is the window layer's");
+
 ProgramParts GameProgramParts() {
   ProgramParts parts;
   parts.shell.makeBench = MakeBench;

@@ -5,10 +5,10 @@
 #include <signal.h>
 
 #include <array>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -39,10 +39,15 @@ namespace {
 
 constexpr win32::UINT kDpiEmulationMessage = win32::WM_APP + 5;
 
-// Set by SIGTERM and SIGINT (a desktop logout, Ctrl+C in the terminal); the
-// frame callback turns it into a close as Alt+F4 does, so that the player's
-// files are saved. A paste waiting for another program gives up at once, so
-// that the next frame comes.
+// How long the accessibility bridge's bus adaptor may take to start before
+// standard error says that screen readers do not see the game yet.
+constexpr std::chrono::seconds kBridgeLate{5};
+
+// Set by SIGTERM, SIGINT and SIGHUP (a desktop logout, Ctrl+C in the
+// terminal, the terminal closed); the frame callback turns it into a close
+// as Alt+F4 does, so that the player's files are saved. A paste waiting for
+// another program gives up at once, so that the next frame comes. The
+// handler stays while the run saves and ends: a second signal is only noted.
 volatile std::sig_atomic_t g_close_signal = 0;
 
 void NoteCloseSignal(int) {
@@ -50,8 +55,8 @@ void NoteCloseSignal(int) {
   win32::AbandonClipboardReads();
 }
 
-// Routes SIGTERM and SIGINT to NoteCloseSignal while it lives and puts the
-// earlier handling back at its end.
+// Routes SIGTERM, SIGINT and SIGHUP to NoteCloseSignal while it lives and
+// puts the earlier handling back at its end.
 class CloseSignals {
  public:
   CloseSignals() {
@@ -69,8 +74,8 @@ class CloseSignals {
   CloseSignals& operator=(const CloseSignals&) = delete;
 
  private:
-  static constexpr std::array<int, 2> kSignals = {SIGTERM, SIGINT};
-  std::array<struct sigaction, 2> saved_{};
+  static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+  std::array<struct sigaction, kSignals.size()> saved_{};
 };
 
 // Shows the window fullscreen where the window offers it, else maximized.
@@ -118,22 +123,6 @@ void ApplyLaunchOptions(Shell& shell, const LaunchOptions& options) {
       },
       Persist::Later);
   if (options.vi) shell.SetViKeys();
-}
-
-// Claims the user folder of an interactive run for this process: makes the
-// folder and takes the lock of its lock file. A lock that cannot be had for
-// another reason than another copy is told on standard error, and the run
-// goes on as before (a folder that cannot be made is told by the Shell).
-vx::FileLock ClaimUserFolder(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  const std::filesystem::path path = folder / kUserFolderLockName;
-  vx::FileLock lock = vx::FileLock::TryLock(path);
-  if (lock.state() == vx::LockState::Failed && std::filesystem::is_directory(folder, ignored)) {
-    std::fprintf(stderr, "files: cannot lock %s: %s; a second copy of the game would not be kept out\n",
-                 path.c_str(), std::strerror(lock.error()));
-  }
-  return lock;
 }
 
 // Shows the message of a second copy in a small window of its own with one
@@ -199,11 +188,11 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   // would save the record it read at its start over the first one's.
   // Declared before the window and the Shell, so that it is given up after
   // their last save.
-  vx::FileLock folder_lock;
+  FolderClaim folder_claim;
   if (!automation) {
     if (const std::optional<std::filesystem::path> folder = InteractiveUserFolder(parts.shell)) {
-      folder_lock = ClaimUserFolder(*folder);
-      if (folder_lock.state() == vx::LockState::HeldElsewhere) {
+      folder_claim = ClaimUserFolder(*folder);
+      if (folder_claim.lock.state() == vx::LockState::HeldElsewhere) {
         const AnotherCopyMessage text = AnotherCopyRunningMessage(*folder);
         std::fprintf(stderr, "tavrin-vesk: %s. %s\n", text.title.c_str(), text.message.c_str());
         if (!parts.openDisplay || parts.openDisplay()) ShowAnotherCopyWindow(text);
@@ -241,6 +230,7 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   auto shell = std::make_shared<Shell>(&window, automation ? RunKind::Automation : RunKind::Interactive,
                                        parts.shell);
   ApplyLaunchOptions(*shell, options);
+  if (!folder_claim.notice.empty()) shell->ShowFileNotice(FileNotice::FolderLock, folder_claim.notice);
 
   window.SetContent(shell);
   window.SetFocusedElement(shell.get());
@@ -276,13 +266,27 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   // (started before the run loop); a bridge that found no bus to serve is
   // ended at the next frame.
   std::unique_ptr<uia::atspi::Bridge> accessibility_bridge;
-  window.SetFrameCallback([timeline, raw, &accessibility_bridge](double seconds) {
+  std::chrono::steady_clock::time_point bridge_started;
+  bool bridge_late_told = false;
+  window.SetFrameCallback([timeline, raw, &accessibility_bridge, &bridge_started, &bridge_late_told](double seconds) {
     if (g_close_signal != 0 && !raw->Closing()) raw->Quit();
     if (accessibility_bridge && accessibility_bridge->Failed()) accessibility_bridge.reset();
+    // A bus that does not answer holds the adaptor's start up on the
+    // bridge's thread, never this one: said once.
+    if (accessibility_bridge && !bridge_late_told && !accessibility_bridge->Connected() &&
+        std::chrono::steady_clock::now() - bridge_started >= kBridgeLate) {
+      bridge_late_told = true;
+      std::fprintf(stderr,
+                   "accessibility: the bridge to the accessibility bus has not started within %lld s (the session "
+                   "bus may not answer); screen readers do not see the game until it does\n",
+                   static_cast<long long>(kBridgeLate.count()));
+    }
     timeline->Frame(seconds);
   });
+  // Whatever closes the window (Alt+F4, the window manager, a signal, a
+  // display that went away) saves as Quit does.
   window.SetCloseHandler([raw, automation] {
-    if (!automation) raw->SaveProgress();
+    if (!automation) raw->EndPlay();
     return true;
   });
 
@@ -302,7 +306,13 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
 
   // Stopped while the window still takes the calls the bridge sends.
   accessibility_bridge = uia::atspi::Bridge::Start({.application_name = "Tavrin Vesk Demo"});
+  bridge_started = std::chrono::steady_clock::now();
   const int loop_result = vx::ui::Window::RunLoop();
+  if (loop_result == static_cast<int>(ExitCode::DisplayLost)) {
+    std::fputs("tavrin-vesk: the connection to the display was lost; the player's files are saved as on a close, "
+               "and the game ends\n",
+               stderr);
+  }
   accessibility_bridge.reset();
 
   window.SetFrameCallback({});
@@ -310,6 +320,8 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   window.SetContent(nullptr);
   raw = nullptr;
   shell.reset();
+  // The last save is done: a copy that waits for the folder may have it.
+  folder_claim.lock.Release();
   if (parts.platformShutdown) parts.platformShutdown();
   const int override_code = timeline->ExitOverride();
   return override_code != 0 ? override_code : loop_result;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shell/folder_claim.h"
 #include "game/shell/launch_options.h"
 #include "game/shell/shell_parts.h"
 
@@ -21,7 +22,9 @@ class Shell;
 // found its user folder held by another copy of the game and wrote nothing.
 // CaptureRequestFailed: a request of the capture scene reached no screen that
 // could apply it, so no screenshot was written (the window would not show the
-// scene that was asked for).
+// scene that was asked for). DisplayLost: the window layer's run loop ended
+// because the display went away (the player's files were saved as on a
+// close).
 enum class ExitCode : int {
   Ok = 0,
   NoWindow = 1,
@@ -29,12 +32,8 @@ enum class ExitCode : int {
   CaptureFailed = 3,
   AnotherCopyRunning = 4,
   CaptureRequestFailed = 5,
+  DisplayLost = 74,
 };
-
-// The file in the user folder whose lock (flock) the interactive run that
-// owns the folder holds while it runs; the system gives it up when the
-// process ends, however it ends. The file stays empty.
-inline constexpr const char* kUserFolderLockName = "running.lock";
 
 // What a second copy on the same user folder says, on standard error and in
 // the window it shows before it ends: the title, and the message that names
@@ -125,7 +124,9 @@ class AutomationTimeline {
 // writes nothing, says so on standard error and in a window of its own (when
 // a display can be opened), and ends with AnotherCopyRunning once the player
 // closes that window. A folder that cannot be made or locked for another
-// reason (a read-only folder, a file system without locks) is used as before.
+// reason (a read-only folder, a file system without locks) is used as before
+// (ClaimUserFolder). SIGTERM, SIGINT and SIGHUP close an interactive run as
+// Alt+F4 does; more of them while it saves change nothing.
 int RunApplication(int argc, const char* const* argv, const ProgramParts& parts);
 
 }  // namespace Vesk

@@ -286,6 +286,11 @@ void Shell::OpenPause() {
 }
 
 void Shell::Quit() {
+  EndPlay();
+  if (window_ != nullptr) window_->RequestClose();
+}
+
+void Shell::EndPlay() {
   closing_ = true;
   LeaveBase();
   // The play time since the last whole minute saved goes with this save.
@@ -294,7 +299,6 @@ void Shell::Quit() {
     playTimeAccumulator_ = 0;
   }
   SaveProgress();
-  if (window_ != nullptr) window_->RequestClose();
 }
 
 // ---- Frame ----
@@ -317,13 +321,14 @@ void Shell::CloseDoneOverlays() {
 void Shell::StartSound() {
   soundPending_ = false;
   const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFu);
-  soundtrack_->PlayTrack(seed);
+  soundtrack_->PlayTrackBehind(seed);
 }
 
 void Shell::Update(double seconds) {
   if (closing_) return;
   // Before any screen plays a sound this frame.
   if (soundPending_) StartSound();
+  soundSettled_ = soundtrack_->PollOutput();
   const double dt = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, kMaxFrameSeconds);
   clock_ += dt;
   if (parts_.wallClock) {

@@ -107,6 +107,7 @@ enum class FileNotice : std::uint8_t {
   Firmware,            // a firmware save failed
   FirmwareUnreadable,  // a firmware file that could not be read was moved aside
   ContentFolder,       // the content folder was refused: the built-in content is played
+  FolderLock,          // the lock file was no regular file: kept aside, or the folder's lock used instead
 };
 
 // The status line's marker while saving is off.
@@ -184,10 +185,13 @@ class Shell : public vx::ui::Element {
   void OpenCredits();
   void OpenOptions();
   void OpenPause();
-  // Closing: the base screen leaves (once), the play time not yet counted
-  // is added, the progress is saved and the window asked to close. Alt+F4
-  // and a termination signal come here.
+  // Closing: EndPlay, and the window asked to close. Alt+F4 and a
+  // termination signal come here.
   void Quit();
+  // What every close saves (the window's close handler calls it, whatever
+  // closes the window): the base screen leaves (once), the play time not yet
+  // counted is added and the progress is saved.
+  void EndPlay();
   bool Closing() const { return closing_; }
 
   // ---- Frame, layout, painting ----
@@ -488,8 +492,12 @@ class Shell : public vx::ui::Element {
   bool interactive_;
   ShellParts parts_;
   std::unique_ptr<Soundtrack> soundtrack_;
-  // An interactive run's sound waits for the first frame.
+  // An interactive run's sound waits for the first frame, and its output
+  // opens behind the window (Soundtrack::PlayTrackBehind).
   bool soundPending_ = false;
+  // The output's open has ended: SDL, which serves the controller too, may
+  // be entered on this thread.
+  bool soundSettled_ = false;
   void StartSound();
   // Hears every interface sound; set only by tests.
   std::function<void(InterfaceSound)> soundProbe_;

@@ -248,7 +248,13 @@ bool Shell::OnPointerWheel(const vx::ui::PointerEvent& event) {
 
 void Shell::UpdateController(double dt) {
   GamepadState state;
-  if (interactive_) state = parts_.pollGamepad ? parts_.pollGamepad() : PollGamepad();
+  if (interactive_ && parts_.pollGamepad) {
+    state = parts_.pollGamepad();
+  } else if (interactive_ && soundSettled_) {
+    // SDL's first start may wait for the session bus on the sound's helper
+    // thread; until it has ended SDL is not entered here.
+    state = PollGamepad();
+  }
   const ControllerFrame frame = controller_.Step(state, dt);
   if (frame.controllerUsed || frame.pressed != 0) ++changes_;  // controller input comes with no message
   if (frame.controllerUsed) inputMode_ = InputMode::Controller;

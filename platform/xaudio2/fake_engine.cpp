@@ -151,7 +151,8 @@ class FakeEngine final : public IXAudio2 {
 };
 
 HRESULT CreateFakeEngine(FakeDevice* device, IXAudio2** engine) {
-  std::lock_guard lock(device->mutex_);
+  std::unique_lock lock(device->mutex_);
+  device->hold_released_.wait(lock, [device] { return !device->hold_engine_; });
   if (device->failures_.engine) return XAUDIO2_E_DEVICE_INVALIDATED;
   device->log_.push_back("engine");
   *engine = new FakeEngine(device);
@@ -160,6 +161,14 @@ HRESULT CreateFakeEngine(FakeDevice* device, IXAudio2** engine) {
 
 FakeDevice::~FakeDevice() {
   for (FakeSourceVoice* voice : voices_) delete voice;
+}
+
+void FakeDevice::HoldEngineCreation(bool held) {
+  {
+    std::lock_guard lock(mutex_);
+    hold_engine_ = held;
+  }
+  hold_released_.notify_all();
 }
 
 void FakeDevice::SetFailures(const Failures& failures) {

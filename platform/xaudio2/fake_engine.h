@@ -2,9 +2,12 @@
 // engine that plays nothing. It counts submissions, keeps the submitted
 // samples, consumes queued buffers only when the test says so (calling the
 // voice's OnBufferEnd on the test's thread), can be told to fail the engine,
-// either voice or a submission, and logs creations and releases in order.
+// either voice or a submission, or to hold the engine's creation up (as a
+// sound library whose start waits for a bus that does not answer), and logs
+// creations and releases in order.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,6 +34,9 @@ class FakeDevice {
     bool submit = false;
   };
   void SetFailures(const Failures& failures);
+  // While held, an engine's creation waits (on the creating thread) until
+  // the hold is let go.
+  void HoldEngineCreation(bool held);
 
   // Ends up to `count` queued buffers, oldest first: their samples are
   // appended to the played samples and the voice's OnBufferEnd runs for
@@ -63,6 +69,8 @@ class IXAudio2;
     std::vector<std::int16_t> samples;
   };
   mutable std::mutex mutex_;
+  std::condition_variable hold_released_;
+  bool hold_engine_ = false;
   Failures failures_;
   int submissions_ = 0;
   int refused_ = 0;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -56,6 +57,17 @@ pid_t StartChild(const std::function<void(int ready)>& body) {
   return child;
 }
 
+// Forks a child that takes the lock of `path`, answers once it holds it (or
+// failed to), then runs `then`.
+pid_t StartHolder(const fs::path& path, const std::function<void()>& then) {
+  return StartChild([&path, &then](int ready) {
+    vx::FileLock lock = vx::FileLock::TryLock(path);
+    const char byte = lock.held() ? 'y' : 'n';
+    if (::write(ready, &byte, 1) != 1) ::_exit(1);
+    then();
+  });
+}
+
 void EndChild(pid_t child) {
   ::kill(child, SIGKILL);
   int status = 0;
@@ -79,12 +91,7 @@ TEST_F(LockFolder, OneHolderAtATime) {
 
 TEST_F(LockFolder, TheSystemGivesItUpWhenTheHolderIsKilled) {
   const fs::path path = Path();
-  const pid_t holder = StartChild([&path](int ready) {
-    vx::FileLock lock = vx::FileLock::TryLock(path);
-    const char byte = lock.held() ? 'y' : 'n';
-    if (::write(ready, &byte, 1) != 1) ::_exit(1);
-    ::pause();
-  });
+  const pid_t holder = StartHolder(path, [] { ::pause(); });
   ASSERT_GT(holder, 0);
   EXPECT_EQ(vx::FileLock::TryLock(path).state(), vx::LockState::HeldElsewhere);
   EndChild(holder);
@@ -159,6 +166,43 @@ TEST_F(LockFolder, AFolderThatMayNotBeWritten) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(fs::exists(without_file / "running.lock"));
+}
+
+// A holder that gives the lock up a moment after a waiting claim asked for
+// it hands it over; one that keeps it is still told after the wait.
+TEST_F(LockFolder, AWaitingClaimTakesALockThatIsGivenUp) {
+  const fs::path path = Path();
+  const pid_t holder = StartHolder(path, [] { ::usleep(300 * 1000); });
+  ASSERT_GT(holder, 0);
+  ASSERT_EQ(vx::FileLock::TryLock(path).state(), vx::LockState::HeldElsewhere);
+  EXPECT_EQ(vx::FileLock::WaitForLock(path, std::chrono::seconds(30)).state(), vx::LockState::Held);
+  EndChild(holder);
+
+  vx::FileLock kept = vx::FileLock::TryLock(path);
+  ASSERT_TRUE(kept.held());
+  EXPECT_EQ(vx::FileLock::WaitForLock(path, std::chrono::milliseconds(100)).state(), vx::LockState::HeldElsewhere);
+  // Nothing to wait for when the lock cannot be had at all.
+  fs::create_directory(root_ / "folder");
+  EXPECT_EQ(vx::FileLock::WaitForLock(root_ / "folder", std::chrono::hours(1)).state(), vx::LockState::Failed);
+}
+
+// The folder's own lock: one holder at a time, also through a link to the
+// folder, apart from the lock of a file in it; a file is no folder.
+TEST_F(LockFolder, AFolderItselfIsLockedByOneHolderAtATime) {
+  fs::create_symlink(root_, root_ / "link");
+  vx::FileLock folder = vx::FileLock::WaitForFolderLock(root_, std::chrono::milliseconds(0));
+  ASSERT_TRUE(folder.held());
+  EXPECT_EQ(vx::FileLock::WaitForFolderLock(root_, std::chrono::milliseconds(50)).state(),
+            vx::LockState::HeldElsewhere);
+  EXPECT_EQ(vx::FileLock::WaitForFolderLock(root_ / "link", std::chrono::milliseconds(0)).state(),
+            vx::LockState::HeldElsewhere);
+  EXPECT_TRUE(vx::FileLock::TryLock(Path()).held());
+  folder.Release();
+  EXPECT_TRUE(vx::FileLock::WaitForFolderLock(root_, std::chrono::milliseconds(0)).held());
+
+  const vx::FileLock file = vx::FileLock::WaitForFolderLock(Path(), std::chrono::milliseconds(0));
+  EXPECT_EQ(file.state(), vx::LockState::Failed);
+  EXPECT_EQ(file.error(), ENOTDIR);
 }
 
 }  // namespace

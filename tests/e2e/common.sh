@@ -5,11 +5,18 @@
 #                        empty TMPDIR and XDG_DATA_HOME of its own and the
 #                        NAME=VALUE entries of the array e2e_env; sets $rc
 #                        and leaves its output in $out and $err (files)
+#   e2e_next_run         the next run's folder $run_dir (with tmp/, data/ and
+#                        home/ in it) and its output files $out and $err
 #   e2e_check_clean      no "tavrin-" entry in the run's TMPDIR, no data folder
 #   e2e_fail TEXT        records a failure; e2e_finish exits 1 after any
 #   e2e_private_xvfb     starts an X server of the script's own for its runs
 #                        (DISPLAY), stopped when the script ends; without
 #                        Xvfb the script is skipped (exit 77)
+#   wait_until S CMD...  polls CMD every 0.1 s; false when it never succeeded
+#                        within S seconds
+#   stop_copy PID        SIGTERM to a run started in the background, then its
+#                        exit code in $rc (137 when it had to be killed after
+#                        30 s)
 set -u
 
 e2e_failures=0
@@ -32,14 +39,18 @@ e2e_init() {
   mkdir -p -- "$work"
 }
 
+e2e_next_run() {
+  e2e_runs=$((e2e_runs + 1))
+  run_dir="$work/run$e2e_runs"
+  mkdir -p -- "$run_dir/tmp" "$run_dir/data" "$run_dir/home"
+  out="$run_dir/stdout"
+  err="$run_dir/stderr"
+}
+
 e2e_run() {
   local limit="$1"
   shift
-  e2e_runs=$((e2e_runs + 1))
-  run_dir="$work/run$e2e_runs"
-  mkdir -p -- "$run_dir/tmp" "$run_dir/data"
-  out="$run_dir/stdout"
-  err="$run_dir/stderr"
+  e2e_next_run
   rc=0
   timeout -k 10 "$limit" env -u "TAVRINVESK DEMO_DATA_DIR" -u TAVRINVESK_CONTENT \
     "${e2e_env[@]}" TMPDIR="$run_dir/tmp" XDG_DATA_HOME="$run_dir/data" "$game" "$@" >"$out" 2>"$err" || rc=$?
@@ -76,4 +87,25 @@ e2e_private_xvfb() {
   source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
   trap stop_xvfb EXIT
   start_xvfb || exit 1
+}
+
+wait_until() {
+  local tenths=$(($1 * 10))
+  shift
+  local waited=0
+  until "$@"; do
+    if ((waited >= tenths)); then return 1; fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+stop_copy() {
+  kill -TERM "$1" 2>/dev/null
+  if ! wait_until 30 eval "! kill -0 $1 2>/dev/null"; then
+    e2e_fail "pid $1 did not end within 30 s of SIGTERM"
+    kill -KILL "$1" 2>/dev/null
+  fi
+  rc=0
+  wait "$1" || rc=$?
 }

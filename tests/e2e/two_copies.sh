@@ -7,7 +7,12 @@
 # files and what to do, shows the same in a window of its own, and ends with
 # exit code 4 once that window is closed (here by SIGTERM). The first copy then
 # saves on its close as usual, and a copy started after it owns the folder
-# again.
+# again. The same holds when something other than a regular file stands at
+# the lock file's name (a folder, a FIFO, a link to a file elsewhere, a
+# dangling link): the first copy keeps it aside as "running.lock.unreadable",
+# says so, and locks a regular file in its place. A copy started while
+# another one gives the lock up (here a flock(1) that holds it for a second)
+# waits for it and owns the folder.
 # Usage: two_copies.sh GAME WORK
 source "$(dirname "$0")/common.sh"
 e2e_init "$1" "$2"
@@ -15,43 +20,14 @@ e2e_private_xvfb
 
 data="$work/data"  # XDG_DATA_HOME of every copy
 folder="$data/TavrinVesk Demo"
-mkdir -p -- "$data"
 
 # start_copy: the game on $data in the background, windowed; sets $pid and
 # $err (its standard error).
 start_copy() {
-  e2e_runs=$((e2e_runs + 1))
-  run_dir="$work/run$e2e_runs"
-  mkdir -p -- "$run_dir/tmp" "$run_dir/home"
-  err="$run_dir/stderr"
+  e2e_next_run
   env -u TAVRINVESK_CONTENT -u "TAVRINVESK DEMO_DATA_DIR" TMPDIR="$run_dir/tmp" HOME="$run_dir/home" \
-    XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy "$game" --windowed >"$run_dir/stdout" 2>"$err" &
+    XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy "$game" --windowed >"$out" 2>"$err" &
   pid=$!
-}
-
-# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s; false when it
-# never succeeded within the limit.
-wait_until() {
-  local tenths=$(($1 * 10))
-  shift
-  local waited=0
-  until "$@"; do
-    if ((waited >= tenths)); then return 1; fi
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-}
-
-# stop_copy PID: SIGTERM, then the exit code in $rc (137 when it had to be
-# killed after 30 s).
-stop_copy() {
-  kill -TERM "$1" 2>/dev/null
-  if ! wait_until 30 eval "! kill -0 $1 2>/dev/null"; then
-    e2e_fail "pid $1 did not end within 30 s of SIGTERM"
-    kill -KILL "$1" 2>/dev/null
-  fi
-  rc=0
-  wait "$1" || rc=$?
 }
 
 # Every file and folder under $data with its size, time, inode and content.
@@ -62,41 +38,53 @@ snapshot() {
 
 window_shown() { xwininfo -name "$1" >/dev/null 2>&1; }
 
-start_copy
-first=$pid
-first_err=$err
-if ! wait_until 120 test -s "$folder/settings.json"; then e2e_fail "the first copy wrote no settings.json"; fi
-kill -STOP "$first"
-before="$(snapshot)"
-
-start_copy
-second=$pid
 title="Tavrin Vesk Demo is already running"
 message="tavrin-vesk: $title. Another copy of the game is open with the player's files in $folder. Only one copy\
  may use them at a time, so this one closes without saving anything. Switch to the open game, or close it and\
  then start the game again."
-if ! wait_until 60 grep -qxF "$message" "$err"; then
-  e2e_fail "the second copy did not say that the game is already running; stderr: $(head -c 2000 "$err")"
-fi
-if ! wait_until 60 window_shown "$title"; then e2e_fail "the second copy showed no window named \"$title\""; fi
-stop_copy "$second"
-e2e_expect_rc 4
-after="$(snapshot)"
-if [[ "$after" != "$before" ]]; then
-  e2e_fail "the second copy changed the data folder: $(diff <(echo "$before") <(echo "$after") | head -20)"
-fi
 
-# The first copy goes on and saves on its close.
-kill -CONT "$first"
-err=$first_err
-stop_copy "$first"
-e2e_expect_rc 0
-for file in settings.json progress.json; do
-  if [[ ! -s "$folder/$file" ]]; then e2e_fail "no $file after the first copy closed"; fi
-done
-leftover="$(find "$data" -name '*.tmp' -print -quit)"
-if [[ -n "$leftover" ]]; then e2e_fail "a temporary was left: $leftover"; fi
-if grep -q 'could not be saved' "$first_err"; then e2e_fail "the first copy failed a save: $(cat "$first_err")"; fi
+# two_copies CASE: a first copy on $data, a second refused while the first
+# is stopped, then the first closed by SIGTERM; the first copy's standard
+# error is left in $first_err.
+two_copies() {
+  local name="$1"
+  start_copy
+  local first=$pid
+  first_err=$err
+  if ! wait_until 120 test -s "$folder/settings.json"; then e2e_fail "$name: the first copy wrote no settings.json"; fi
+  kill -STOP "$first"
+  local before after
+  before="$(snapshot)"
+
+  start_copy
+  local second=$pid
+  if ! wait_until 60 grep -qxF "$message" "$err"; then
+    e2e_fail "$name: the second copy did not say that the game is already running; stderr: $(head -c 2000 "$err")"
+  fi
+  if ! wait_until 60 window_shown "$title"; then e2e_fail "$name: the second copy showed no window named \"$title\""; fi
+  stop_copy "$second"
+  e2e_expect_rc 4
+  after="$(snapshot)"
+  if [[ "$after" != "$before" ]]; then
+    e2e_fail "$name: the second copy changed the data folder: $(diff <(echo "$before") <(echo "$after") | head -20)"
+  fi
+
+  # The first copy goes on and saves on its close.
+  kill -CONT "$first"
+  err=$first_err
+  stop_copy "$first"
+  e2e_expect_rc 0
+  for file in settings.json progress.json; do
+    if [[ ! -s "$folder/$file" ]]; then e2e_fail "$name: no $file after the first copy closed"; fi
+  done
+  local leftover
+  leftover="$(find "$data" -name '*.tmp' -print -quit)"
+  if [[ -n "$leftover" ]]; then e2e_fail "$name: a temporary was left: $leftover"; fi
+  if grep -q 'could not be saved' "$first_err"; then e2e_fail "$name: the first copy failed a save: $(cat "$first_err")"; fi
+}
+
+mkdir -p -- "$data"
+two_copies "a plain folder"
 
 # The lock went with the first copy: the next copy owns the folder.
 touch -d '2001-01-01 00:00:00' "$folder/settings.json"
@@ -107,4 +95,50 @@ if ! wait_until 120 rewritten; then e2e_fail "the copy started after the first o
 stop_copy "$third"
 e2e_expect_rc 0
 if grep -qF "$title" "$err"; then e2e_fail "the copy started after the first one ended was refused"; fi
+
+# A lock that its holder gives up a moment after the copy starts: the copy
+# waits for it and owns the folder.
+touch -d '2001-01-01 00:00:00' "$folder/settings.json"
+rm -f -- "$work/held"
+flock "$folder/running.lock" sh -c 'touch "$0"; sleep 1' "$work/held" &
+holder=$!
+if ! wait_until 30 test -e "$work/held"; then e2e_fail "flock never took the lock"; fi
+start_copy
+fourth=$pid
+if ! wait_until 120 rewritten; then e2e_fail "the copy started while the lock was given up wrote no settings.json"; fi
+wait "$holder"
+stop_copy "$fourth"
+e2e_expect_rc 0
+if grep -qF "$title" "$err"; then e2e_fail "the copy started while the lock was given up was refused: $(cat "$err")"; fi
+
+# Something other than a regular file at the lock file's name.
+elsewhere="$work/elsewhere"
+for kind in folder fifo link dangling; do
+  rm -rf -- "$data"
+  mkdir -p -- "$folder"
+  case "$kind" in
+    folder) mkdir -- "$folder/running.lock" && words="a folder" ;;
+    fifo) mkfifo -- "$folder/running.lock" && words="a FIFO" ;;
+    link) echo "another program's file" >"$elsewhere" && ln -s -- "$elsewhere" "$folder/running.lock" &&
+      words="a symbolic link" ;;
+    dangling) ln -s -- "$work/nowhere" "$folder/running.lock" && words="a symbolic link" ;;
+  esac
+  two_copies "$kind at the lock file"
+  said="files: The lock file running.lock was $words: kept as running.lock.unreadable; a new lock file keeps a\
+ second copy of the game out."
+  if ! grep -qxF "$said" "$first_err"; then
+    e2e_fail "$kind at the lock file: the first copy did not say [$said]; stderr: $(head -c 2000 "$first_err")"
+  fi
+  if [[ -L "$folder/running.lock" || ! -f "$folder/running.lock" ]]; then
+    e2e_fail "$kind at the lock file: no regular lock file was made: $(ls -la "$folder")"
+  fi
+  case "$kind" in
+    folder) test -d "$folder/running.lock.unreadable" ;;
+    fifo) test -p "$folder/running.lock.unreadable" ;;
+    *) test -L "$folder/running.lock.unreadable" ;;
+  esac || e2e_fail "$kind at the lock file: it was not kept as running.lock.unreadable: $(ls -la "$folder")"
+  if [[ "$kind" == link && "$(cat "$elsewhere")" != "another program's file" ]]; then
+    e2e_fail "the file the lock file's link named was changed"
+  fi
+done
 e2e_finish

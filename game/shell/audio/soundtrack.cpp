@@ -10,6 +10,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -498,20 +499,94 @@ void Soundtrack::MusicThread(Player* player) {
   }
 }
 
-bool Soundtrack::PlayTrack(std::uint32_t seed) {
-  // Offline rendering reads the interface sounds itself: a device output
-  // beside it would take them from it.
-  if (out || offline) return true;
+void Soundtrack::StartPlayer(std::uint32_t seed) {
   NewPlayer();
   player->startSeed = seed;
   StartMusicThread();
+}
+
+bool Soundtrack::PlayTrack(std::uint32_t seed) {
+  // Offline rendering reads the interface sounds itself: a device output
+  // beside it would take them from it.
+  if (out || offline || opening) return true;
+  StartPlayer(seed);
   out = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this);
   if (!out) return false;
   AudioOut::SetPlaying(out, true);
   return true;
 }
 
+// An output opening on its helper thread, shared by the helper and the
+// soundtrack: whichever is the last to hold it frees it.
+struct Soundtrack::OutputOpening {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;        // the open returned; `out` is its result
+  bool abandoned = false;   // the soundtrack closed first: the helper closes what it opened
+  AudioOut* out = nullptr;
+  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  bool toldLate = false;    // the UI thread only
+};
+
+void Soundtrack::PlayTrackBehind(std::uint32_t seed) {
+  if (out || offline || opening) return;
+  StartPlayer(seed);
+  auto pending = std::make_shared<OutputOpening>();
+  try {
+    // The soundtrack is the render callback's user only: an output the
+    // helper closes itself was never set playing, so the callback is never
+    // called on it.
+    std::thread([pending, this] {
+      AudioOut* opened = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this);
+      std::unique_lock lock(pending->mutex);
+      if (pending->abandoned) {
+        lock.unlock();
+        AudioOut::Close(opened);
+        return;
+      }
+      pending->out = opened;
+      pending->done = true;
+      pending->ended.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return;  // no helper, no sound
+  }
+  opening = std::move(pending);
+}
+
+bool Soundtrack::PollOutput() {
+  if (!opening) return true;
+  {
+    std::lock_guard lock(opening->mutex);
+    if (!opening->done) {
+      if (!opening->toldLate && std::chrono::steady_clock::now() - opening->started >= kOutputLate) {
+        opening->toldLate = true;
+        std::fprintf(stderr,
+                     "audio: the sound output has not opened within %lld s (its library may be waiting for a "
+                     "session bus that does not answer); the game goes on without sound until it does\n",
+                     static_cast<long long>(kOutputLate.count()));
+      }
+      return false;
+    }
+    out = opening->out;
+  }
+  opening.reset();
+  if (out) AudioOut::SetPlaying(out, true);
+  return true;
+}
+
 void Soundtrack::Close() {
+  if (opening) {
+    std::unique_lock lock(opening->mutex);
+    opening->ended.wait_for(lock, kOpenWaitOnClose, [this] { return opening->done; });
+    if (opening->done) {
+      out = opening->out;
+    } else {
+      opening->abandoned = true;
+    }
+    lock.unlock();
+    opening.reset();
+  }
   AudioOut::Close(out);
   out = nullptr;
   player.reset();

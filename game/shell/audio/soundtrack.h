@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -197,8 +198,22 @@ class Soundtrack {
   // output; true when the output is open. Once open, or while the soundtrack
   // renders offline, further calls return true and change nothing.
   bool PlayTrack(std::uint32_t seed);
+  // The same, but the output opens on a helper thread and the call returns
+  // at once: the sound library's start may wait for the desktop's session
+  // bus, which need not answer, and the window must not. PollOutput takes
+  // the output once it is open.
+  void PlayTrackBehind(std::uint32_t seed);
+  // Takes the output PlayTrackBehind opened and starts it playing. False
+  // while the open goes on (the sound library may not be entered
+  // meanwhile), true once it has ended, opened or not, and without one.
+  // When it takes longer than kOutputLate, says so once on standard error.
+  bool PollOutput();
+  static constexpr std::chrono::seconds kOutputLate{5};
   // Closes the output (joining its render thread), then destroys the player.
+  // An open still going on is waited for up to kOpenWaitOnClose; after
+  // that it is left to its helper, which closes what it opens.
   void Close();
+  static constexpr std::chrono::milliseconds kOpenWaitOnClose{1000};
   void SetMix(bool effectsOn, float effectsVolume, bool musicOn, float musicVolume, bool lineOn, float lineVolume);
   void SetAudible(bool audible);
   // The mix table row: a screen's cue by its number; above 5 counts as 5.
@@ -255,6 +270,8 @@ class Soundtrack {
 
   // The fields of the record.
   AudioOut* out = nullptr;  // owned; closed by Close
+  struct OutputOpening;
+  std::shared_ptr<OutputOpening> opening;  // while PlayTrackBehind's helper opens the output
   bool offline = false;
   // The seventeen interface sounds, shared by every soundtrack of the
   // process; empty until BuildEffects.
@@ -282,6 +299,8 @@ class Soundtrack {
   float lineRight = 0;
   std::unique_ptr<Player> player;
 
+  // A new player with its music thread, which starts with `seed`.
+  void StartPlayer(std::uint32_t seed);
   // CompileTrack of the current player; false without one.
   bool CompileTrack(std::int32_t index);
   // Starts the music thread of the current player once (compare-and-swap on

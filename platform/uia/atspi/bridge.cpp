@@ -47,6 +47,14 @@ constexpr guint kFirstTellingDelayMs = 300;
 // the screen reader): the program stays responsive when either hangs.
 constexpr win32::DWORD kKeyAnswerBoundMs = 400;
 
+// How long stopping waits for the bridge's thread before it is left behind,
+// so that the program's close does not wait for the bus: while the bus
+// adaptor has not started (a bus that does not answer holds its start up
+// without a limit, libdbus holding its global lock meanwhile), and once it
+// serves a bus (its ending takes a moment).
+constexpr std::chrono::seconds kStopLimitStarting{2};
+constexpr std::chrono::seconds kStopLimitServing{10};
+
 bool IsTextCall(DBusMessage* message, const char* member) {
   return dbus_message_is_method_call(message, ATSPI_DBUS_INTERFACE_TEXT, member);
 }
@@ -500,7 +508,13 @@ Bridge::~Bridge() {
       },
       state_->loop);
   // The bridge's thread may be waiting for a call on this thread.
+  const auto stopping = std::chrono::steady_clock::now();
   while (!state_->finished.load()) {
+    const auto limit = state_->connected.load() ? kStopLimitServing : kStopLimitStarting;
+    if (std::chrono::steady_clock::now() - stopping >= limit) {
+      Abandon();
+      return;
+    }
     win32::MSG msg;
     win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_NOREMOVE);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -512,6 +526,20 @@ Bridge::~Bridge() {
   state_->Unhook();
   std::lock_guard lock(g_running_mutex);
   g_running = nullptr;
+}
+
+void Bridge::Abandon() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->threads.clear();
+  }
+  state_->EndKeys();
+  state_->Unhook();
+  internal::Unsubscribe(state_.get());
+  // The thread keeps its state (never freed, as another bridge cannot
+  // start after it) and quits its loop if its start ever ends.
+  state_->thread.detach();
+  (void)state_.release();
 }
 
 void Bridge::WatchThread(win32::DWORD thread) {

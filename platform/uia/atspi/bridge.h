@@ -38,7 +38,10 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
   // Stops the loop and waits for the thread, serving the calls it still
   // sends to the calling thread meanwhile. Call on a thread whose windows the
-  // bridge lists (or after they are gone).
+  // bridge lists (or after they are gone). A thread still held up in the
+  // bus adaptor's start after two seconds (a bus that does not answer), or
+  // still ending after ten, is left behind with its state, serving nothing;
+  // no other bridge starts in the process after that.
   ~Bridge();
 
   // Lists the windows of another thread too.
@@ -59,6 +62,8 @@ class Bridge {
 
  private:
   explicit Bridge(std::unique_ptr<State> state);
+  // Leaves the thread behind (see ~Bridge).
+  void Abandon();
   std::unique_ptr<State> state_;
 };
 

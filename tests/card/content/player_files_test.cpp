@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "card/content/content_files.h"
 #include "tests/card/content/file_size_limit.h"
@@ -392,6 +394,60 @@ TEST(Firmware, AFileThatMayNotBeReadIsKeptAside) {
       ::testing::ExitedWithCode(0), "^cannot be read: permission denied\\|.*/firmware/t-1\\.lc1\\.unreadable\n$");
   ::chmod(folder.Path("firmware/t-1.lc1.unreadable").c_str(), 0600);
   EXPECT_EQ(folder.Read("firmware/t-1.lc1.unreadable"), "halt\n");
+}
+
+// Sets the modification time of root/relative to `seconds` after the epoch.
+void SetTime(const TempFolder& folder, const std::string& relative, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder.Path(relative).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << relative;
+}
+
+// The temporaries crashed writers left: those no newer than their target,
+// and those of ".bak" copies, go; one newer than its target, or without
+// one, is kept aside whole; other names, other kinds of entries, this
+// writer's own temporary and the sub-folders stay.
+TEST(TidyWriterTemporaries, RemovesWhatNoSaveNeedsAndKeepsWhatMayBeTheOnlyCopy) {
+  TempFolder folder;
+  constexpr time_t kOld = 1000000000, kNew = 1100000000;
+  folder.Write("progress.json", "the record");
+  SetTime(folder, "progress.json", kNew);
+  folder.Write("settings.json", "the settings");
+  SetTime(folder, "settings.json", kNew);
+  const std::string older = "progress.json.0f3a09c2.tmp", same = "progress.json.deadbeef.tmp",
+                    backup = "progress.json.bak.00000001.tmp", newer = "settings.json.5f3a09c2.tmp",
+                    alone = "t-1.lc1.abcdef01.tmp";
+  for (const std::string& name : {older, same, backup}) {
+    folder.Write(name, "an older save");
+    SetTime(folder, name, name == same ? kNew : kOld);
+  }
+  folder.Write(newer, "the newest settings");
+  SetTime(folder, newer, kNew + 1);
+  folder.Write(alone, "the only copy");
+  folder.Write("settings.json.recovered", "kept at an earlier start");
+  const std::string others[] = {"notes.tmp", "progress.json.0F3A09C2.tmp", "progress.json.0f3a09c.tmp",
+                                "progress.json.0f3a09c2.tmp.bak", ".0f3a09c2.tmp", "firmware/t-2.lc1.0f3a09c2.tmp"};
+  for (const std::string& name : others) folder.Write(name, "not ours to remove");
+  std::filesystem::create_directory(folder.Path("link.json.0f3a09c3.tmp"));
+  std::filesystem::create_symlink(folder.Path("nowhere"), folder.Path("nothing.0f3a09c4.tmp"));
+  folder.Write(std::filesystem::path(Temporary(folder.Path("own.json"))).filename().string(), "being written");
+
+  const std::vector<KeptTemporary> kept = TidyWriterTemporaries(folder.root());
+
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].temporary, folder.Path(newer));
+  EXPECT_EQ(kept[0].kept_as, folder.Path("settings.json.recovered.2"));
+  EXPECT_EQ(kept[1].temporary, folder.Path(alone));
+  EXPECT_EQ(kept[1].kept_as, folder.Path("t-1.lc1.recovered"));
+  EXPECT_EQ(folder.Read("settings.json.recovered.2"), "the newest settings");
+  EXPECT_EQ(folder.Read("t-1.lc1.recovered"), "the only copy");
+  EXPECT_EQ(folder.Read("settings.json.recovered"), "kept at an earlier start");
+  for (const std::string& name : {older, same, backup, newer, alone}) EXPECT_FALSE(folder.Exists(name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(folder.Read(name), "not ours to remove") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path("link.json.0f3a09c3.tmp")));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("nothing.0f3a09c4.tmp")));
+  EXPECT_EQ(folder.Read(std::filesystem::path(Temporary(folder.Path("own.json"))).filename().string()),
+            "being written");
+  EXPECT_EQ(folder.Read("progress.json"), "the record");
 }
 
 TEST(Firmware, AFailedSaveGivesItsReason) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,47 @@ TEST_F(LiveFake, MusicOffAndMutedThreadWaits) {
   soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
   ASSERT_TRUE(WaitUntil([&] { return soundtrack.player->writePos.load() > 0; }));
   soundtrack.Close();
+}
+
+// PlayTrackBehind returns at once, whatever the output's start waits for;
+// PollOutput takes the output once it is open and it plays.
+TEST_F(LiveFake, PlayTrackBehindOpensTheOutputOnAHelper) {
+  UseTracks(audio_test::FixtureTrack());
+  device.HoldEngineCreation(true);
+  soundtrack.PlayTrackBehind(1);
+  EXPECT_TRUE(soundtrack.player->threadStarted.load());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(soundtrack.PollOutput());
+  EXPECT_EQ(soundtrack.out, nullptr);
+  device.HoldEngineCreation(false);
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.PollOutput(); }));
+  ASSERT_NE(soundtrack.out, nullptr);
+  soundtrack.PlaySound(InterfaceSound::Unused, 1.0f, 0.0f);
+  ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
+  soundtrack.Close();
+  EXPECT_EQ(device.LateCalls(), 0);
+}
+
+// A close while the output's start is held up returns after its wait; the
+// helper closes the output it opens later, which never plays.
+TEST_F(LiveFake, CloseDoesNotWaitForAnOutputThatNeverOpens) {
+  UseTracks(audio_test::FixtureTrack());
+  device.HoldEngineCreation(true);
+  soundtrack.PlayTrackBehind(1);
+  const std::weak_ptr<Soundtrack::OutputOpening> helper = soundtrack.opening;
+  const auto start = std::chrono::steady_clock::now();
+  soundtrack.Close();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, Soundtrack::kOpenWaitOnClose);
+  EXPECT_EQ(soundtrack.out, nullptr);
+  EXPECT_EQ(soundtrack.player, nullptr);
+  device.HoldEngineCreation(false);
+  // The helper lets its share of the opening go once it has closed the output.
+  ASSERT_TRUE(WaitUntil([&] { return helper.expired(); }));
+  const std::vector<std::string> log = device.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "engine released");
+  EXPECT_FALSE(Heard(1)) << "only silence";
+  EXPECT_EQ(device.LateCalls(), 0);
 }
 
 }  // namespace

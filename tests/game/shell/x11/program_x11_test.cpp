@@ -316,11 +316,22 @@ TEST_F(Program, ALoneAltAndF10BeforeAltF4StillEndTheProgramWithTheProgressSaved)
   ExpectAltF4ClosesAfter(guard, {XK_Alt_L, XK_F10});
 }
 
-// A desktop logout (SIGTERM) and Ctrl+C in the terminal (SIGINT) close the
-// game as Alt+F4 does: it ends normally with the progress saved.
+// A desktop logout (SIGTERM), Ctrl+C in the terminal (SIGINT) and the
+// terminal closed (SIGHUP) close the game as Alt+F4 does: it ends normally
+// with the progress saved. A second signal a moment after the first (here
+// while the close saves) is only noted: the save is not cut short.
 TEST_F(Program, ATerminationSignalEndsTheProgramWithTheProgressSaved) {
-  for (const int signal_number : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal_number);
+  struct Signals {
+    int first;
+    int second;  // 0: none
+    std::chrono::milliseconds between;
+  };
+  for (const Signals signals : {Signals{SIGTERM, 0, {}}, Signals{SIGINT, 0, {}}, Signals{SIGHUP, 0, {}},
+                                Signals{SIGTERM, SIGHUP, std::chrono::milliseconds(0)},
+                                Signals{SIGTERM, SIGHUP, std::chrono::milliseconds(20)},
+                                Signals{SIGHUP, SIGTERM, std::chrono::milliseconds(40)}}) {
+    SCOPED_TRACE(::testing::Message() << signals.first << " then " << signals.second << " after "
+                                    << signals.between.count() << " ms");
     fs::remove_all(root / "user");
     fs::create_directories(root / "user");
     const pid_t pid = Start({"--windowed"});
@@ -333,7 +344,11 @@ TEST_F(Program, ATerminationSignalEndsTheProgramWithTheProgressSaved) {
     ASSERT_NE(window, 0u) << "the game window was never shown";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_FALSE(fs::exists(root / "user" / "progress.json")) << "written only on the close";
-    ASSERT_EQ(::kill(pid, signal_number), 0);
+    ASSERT_EQ(::kill(pid, signals.first), 0);
+    if (signals.second != 0) {
+      std::this_thread::sleep_for(signals.between);
+      ASSERT_EQ(::kill(pid, signals.second), 0);
+    }
     guard.reaped = true;
     EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
     EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
