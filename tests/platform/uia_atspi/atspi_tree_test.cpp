@@ -793,7 +793,7 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
          host.AddChild(d);
          d->Open(L"Edit notes", L"Notes", L"", L"", false);
        }},
-      {"Shortcut for Undo", "",
+      {"Shortcut for Undo", "Press the new key combination. Esc cancels. Current: Ctrl+Z",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::ShortcutCaptureDialog>();
          host.AddChild(d);

@@ -141,7 +141,8 @@ uia::HRESULT ReadElementDetails(uia::IRawElementProviderSimple* provider, uia::E
     out->dialog = true;
     out->modal = dialog->DialogShowing();
     out->title = Translate(dialog->DialogTitle());
-    out->message = Translate(dialog->DialogMessage());
+    out->message =
+        dialog->DialogMessageTranslated() ? dialog->DialogMessage() : Translate(dialog->DialogMessage());
     return uia::S_OK;
   }
   if (auto* menu = dynamic_cast<PopupMenu*>(element)) OpenMenuOpener(*menu, &out->title);
