@@ -323,6 +323,7 @@ GalleryPtr SetUp(int width, int height) {
   g.window->SetUnhandledKeyHandler([host = dock.get()](const vx::ui::KeyEvent& event, bool press) {
     return press && vx::ui::dock::HandleDockKey(*host, event);
   });
+  vx::ui::dock::GiveDockKeysToFloatingWindows(manager);
 
   // ---- The menu ----
   using vx::ui::MenuItem;
