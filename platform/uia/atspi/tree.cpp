@@ -1237,6 +1237,15 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       if (v.vt == VT_BOOL) s.selected = v.boolVal ? 1 : 0;
     });
     read(UIA_ToggleToggleStatePropertyId, [&](VARIANT& v) { if (v.vt == VT_I4) s.toggle = v.lVal; });
+    // An element that is no control element (a layout container, a layer
+    // of decoration) is named by its automation id at best: a name for
+    // programs, not for people. It shows none.
+    bool control = true;
+    read(UIA_IsControlElementPropertyId, [&](VARIANT& v) { control = v.vt != VT_BOOL || v.boolVal; });
+    if (!control)
+      read(UIA_AutomationIdPropertyId, [&](VARIANT& v) {
+        if (v.vt == VT_BSTR && s.name == Utf8Of(v.bstrVal)) s.name.clear();
+      });
     if (failed != S_OK) return failed;
     // A window root answers a host provider named by the window's title.
     IRawElementProviderSimple* host = nullptr;

@@ -40,6 +40,7 @@
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/text_dialogs.h"
+#include "toolkit/dock/dock_manager.h"
 #include "toolkit/element/panels/stack_panel.h"
 #include "toolkit/foundation/format/color_text.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
@@ -992,6 +993,35 @@ TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
     EXPECT_FALSE(visited.empty());
     EXPECT_EQ(misplaced, std::vector<std::string>{});
   }
+}
+
+// A panel floated from the dock demo lives in a window of its own; neither
+// that window's tree nor the main window's shows an element by its
+// automation id, as the layout containers and the tab chrome layer would be.
+TEST_F(AtspiTreeTest, AFloatedPanelsWindowShowsNoAutomationIdsAsNames) {
+  window.reset();
+  vesk::dock_demo::DockDemo demo;
+  ASSERT_TRUE(vesk::dock_demo::SetUp(demo, 1000, 700));
+  demo.window->ShowAndActivate();
+  demo.window->Relayout();
+  ASSERT_TRUE(demo.host->FloatPanel(vesk::dock_demo::kRegisters));
+  FrameWatch watch;
+  watch.Step();
+  Tree objects("Floated", [&watch] { return watch.Windows(); });
+  std::vector<std::string> names;
+  std::function<void(AtkObject*)> collect = [&](AtkObject* at) {
+    names.push_back(atk_object_get_name(at));
+    for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(at, i);
+      collect(child);
+      g_object_unref(child);
+    }
+  };
+  collect(objects.Application());
+  // The floating window, its tab and its panel.
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Registers"), 3);
+  for (const char* id : {"DockHost", "DockChrome"}) EXPECT_EQ(std::count(names.begin(), names.end(), id), 0) << id;
+  demo.host->Manager().floatingWindows.clear();
 }
 
 // Tabs and list rows tell their place among their siblings of
