@@ -14,6 +14,7 @@
 
 #include "base/utf.h"
 #include "platform/uia/held.h"
+#include "platform/win32/window.h"
 
 namespace uia::atspi {
 
@@ -1465,25 +1466,33 @@ AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& r
   return parent;
 }
 
-void Tree::Retire(AtkObject* object) {
+void Tree::Retire(AtkObject* object, bool gone_window) {
   Entry* entry = EntryOf(object);
+  if (IsOpenDialog(object)) EndDialog(object);
   entry->defunct = true;
   // What was reached through the object leaves the tree with it (an object
   // under a defunct parent could never be found through its ancestors
-  // again), defunct from the next focus report on.
-  for (AtkObject* child : std::exchange(entry->children, {}))
-    if (EntryOf(child)->parent == object && !EntryOf(child)->defunct && !EntryOf(child)->detached &&
-        EntryOf(child)->kind == Kind::Element)
+  // again), defunct from the next focus report on; in a window that is gone
+  // there is nothing to look back at, and it is defunct at once.
+  const bool window_gone = gone_window || (entry->hwnd && !win32::IsWindow(entry->hwnd));
+  for (AtkObject* child : std::exchange(entry->children, {})) {
+    Entry* below = EntryOf(child);
+    if (below->parent != object || below->defunct || below->detached || below->kind != Kind::Element) continue;
+    if (window_gone)
+      Retire(child, window_gone);
+    else
       Detach(child);
+  }
   auto it = objects_.find(entry->runtime_id);
   if (it != objects_.end() && it->second == object) {
     objects_.erase(it);
     retired_.push_back(object);
   }
-  if (entry->hwnd) windows_.erase(entry->hwnd);
+  // A window given a new root keeps its handle for the new object.
+  if (auto window = windows_.find(entry->hwnd); entry->hwnd && window != windows_.end() && window->second == object)
+    windows_.erase(window);
   if (focused_ == object) focused_ = nullptr;
   if (active_ == object) active_ = nullptr;
-  std::erase(open_dialogs_, object);
   atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
 }
 
@@ -1545,6 +1554,16 @@ void Tree::SetChildren(AtkObject* object, std::vector<AtkObject*> now) {
     }
   for (std::size_t i = 0; i < after.size(); ++i)
     if (!was.count(after[i])) g_signal_emit_by_name(object, "children-changed::add", static_cast<guint>(i), after[i]);
+  // A child no longer listed stands for nothing a reader can reach again (a
+  // closed dialog or window, an element taken away): it turns defunct, and
+  // an element listed again later gets a new object, whatever it is by then.
+  for (AtkObject* child : before) {
+    Entry* gone = EntryOf(child);
+    if (is.count(child) || gone->parent != object || gone->kind != Kind::Element || gone->defunct || gone->detached)
+      continue;
+    if (child == active_) SetActiveWindow(nullptr);
+    Retire(child);
+  }
   for (AtkObject* child : before) g_object_unref(child);
 }
 
@@ -1771,7 +1790,10 @@ void Tree::DialogOpened(const Node& node, const std::vector<int>& runtime_id) {
 
 void Tree::DialogClosed(const std::vector<int>& runtime_id) {
   AtkObject* dialog = Find(runtime_id);
-  if (!dialog || !IsOpenDialog(dialog)) return;
+  if (dialog && IsOpenDialog(dialog)) EndDialog(dialog);
+}
+
+void Tree::EndDialog(AtkObject* dialog) {
   std::erase(open_dialogs_, dialog);
   if (!EntryOf(dialog)->defunct) {
     atk_object_notify_state_change(dialog, ATK_STATE_ACTIVE, FALSE);

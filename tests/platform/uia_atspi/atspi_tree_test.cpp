@@ -735,6 +735,11 @@ TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
   EXPECT_EQ(focus, shown);
 
   signals.seen.clear();
+  int deactivated = 0, window_activated = 0;
+  CountAtspiSignal(shown, "deactivate", &deactivated);
+  AtkObject* frame = atk_object_ref_accessible_child(tree->Application(), 0);
+  tree->SetActiveWindow(window->NativeHandle());
+  CountAtspiSignal(frame, "activate", &window_activated);
   dialog->Cancel();
   changes = watch.Step();
   ASSERT_EQ(changes.dialogs_closed.size(), 1u);
@@ -743,6 +748,25 @@ TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
   EXPECT_EQ(signals.seen, std::vector<std::string>{"-3 Delete the ticket?"});
   EXPECT_FALSE(HasState(shown, ATK_STATE_ACTIVE));
   EXPECT_EQ(atk_object_get_n_accessible_children(parent), 3);
+  // The closed dialog's object is gone for good, and the window it covered
+  // is told it has the keyboard again.
+  EXPECT_TRUE(Tree::IsDefunct(shown));
+  EXPECT_TRUE(HasState(shown, ATK_STATE_DEFUNCT));
+  EXPECT_EQ(deactivated, 1);
+  EXPECT_EQ(window_activated, 1);
+
+  // Opened again, it is a new object at its place.
+  dialog->Open(L"Delete the ticket?", L"Its firmware is lost.", L"Delete", L"Keep");
+  window->Relayout();
+  changes = watch.Step();
+  for (const auto& id : changes.parents) tree->ChildrenChanged(id);
+  AtkObject* again = atk_object_ref_accessible_child(parent, 3);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, shown);
+  EXPECT_FALSE(Tree::IsDefunct(again));
+  EXPECT_EQ(atk_object_get_index_in_parent(again), 3);
+  g_object_unref(again);
+  g_object_unref(frame);
   g_object_unref(shown);
 }
 
