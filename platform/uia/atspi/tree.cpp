@@ -1431,9 +1431,20 @@ AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id,
 }
 
 AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id) {
-  if (AtkObject* known = Find(runtime_id); known && EntryOf(known)->parent) return known;
-  std::vector<std::pair<Node, std::vector<int>>> chain{{node, runtime_id}};
   Client client;
+  if (AtkObject* known = Find(runtime_id); known && EntryOf(known)->parent) {
+    // An element moved under another parent (a dock panel floated into a
+    // window of its own) is a new object there; the old one is left behind.
+    AtkObject* above = EntryOf(known)->parent;
+    Node parent;
+    std::vector<int> parent_id;
+    if (EntryOf(above)->kind != Kind::Element ||
+        client.Navigate(node, NavigateDirection_Parent, &parent) != S_OK || !parent ||
+        ReadRuntimeId(parent, &parent_id) != S_OK || parent_id == EntryOf(above)->runtime_id)
+      return known;
+    Detach(known);
+  }
+  std::vector<std::pair<Node, std::vector<int>>> chain{{node, runtime_id}};
   for (;;) {
     Node parent;
     if (client.Navigate(chain.back().first, NavigateDirection_Parent, &parent) != S_OK || !parent) break;

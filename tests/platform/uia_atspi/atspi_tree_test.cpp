@@ -1019,19 +1019,38 @@ TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
   }
 }
 
-// A panel floated from the dock demo lives in a window of its own; neither
-// that window's tree nor the main window's shows an element by its
-// automation id, as the layout containers and the tab chrome layer would be.
-TEST_F(AtspiTreeTest, AFloatedPanelsWindowShowsNoAutomationIdsAsNames) {
+// A panel floated from the dock demo with the focus lives in a window of its
+// own: the focus there is a new object under that window. Neither that
+// window's tree nor the main window's shows an element by its automation
+// id, as the layout containers and the tab chrome layer would be.
+TEST_F(AtspiTreeTest, AFloatedPanelIsANewObjectInAWindowThatShowsNoAutomationIdsAsNames) {
   window.reset();
   vesk::dock_demo::DockDemo demo;
   ASSERT_TRUE(vesk::dock_demo::SetUp(demo, 1000, 700));
   demo.window->ShowAndActivate();
   demo.window->Relayout();
-  ASSERT_TRUE(demo.host->FloatPanel(vesk::dock_demo::kRegisters));
+  demo.host->ActivatePanel(vesk::dock_demo::kRegisters, vx::ui::dock::DockHost::TakeFocus::Yes);
   FrameWatch watch;
-  watch.Step();
   Tree objects("Floated", [&watch] { return watch.Windows(); });
+  FrameWatch::Changes changes = watch.Step();
+  objects.SetActiveWindow(changes.active);
+  objects.Focus(changes.focus);
+  AtkObject* docked = objects.Focused();
+  ASSERT_NE(docked, nullptr);
+  ASSERT_TRUE(demo.host->FloatPanel(vesk::dock_demo::kRegisters));
+  changes = watch.Step();
+  objects.WindowsChanged();
+  objects.SetActiveWindow(changes.active);
+  objects.Focus(changes.focus);
+  AtkObject* floated = objects.Focused();
+  ASSERT_NE(floated, nullptr);
+  EXPECT_NE(floated, docked);
+  EXPECT_STREQ(atk_object_get_name(floated), "Registers");
+  AtkObject* frame = floated;
+  while (atk_object_get_parent(frame) && atk_object_get_parent(frame) != objects.Application())
+    frame = atk_object_get_parent(frame);
+  EXPECT_EQ(frame, objects.ActiveWindow());
+  EXPECT_STREQ(atk_object_get_name(frame), "Registers");
   std::vector<std::string> names;
   std::function<void(AtkObject*)> collect = [&](AtkObject* at) {
     names.push_back(atk_object_get_name(at));
