@@ -82,6 +82,14 @@ GALLERY = [
     (["Right"], ["Help menu", "About."]),
     (["Return"], ["Gallery dialog One window of each control the toolkit offers."]),
     (["Escape"], ["Gallery frame."]),
+    # The shortcut dialog: its title, what to do and the current key, then
+    # the key taken, said as the dialog closes (and shown when it opens
+    # again).
+    (["Tab"] * 8, ["Set shortcut push button."]),
+    (["Return"], ["Shortcut for Play dialog Press the new key combination. Esc cancels. Current: Space"]),
+    (["Control_L+k"], ["Shortcut for Play: Ctrl+K", "Set shortcut push button."]),
+    (["Return"], ["Shortcut for Play dialog Press the new key combination. Esc cancels. Current: Ctrl+K"]),
+    (["Escape"], ["Set shortcut push button."]),
 ]
 
 # The game as a player starts it: the Title, the Board ("b", Return past the
