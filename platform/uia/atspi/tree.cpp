@@ -51,6 +51,8 @@ struct Entry {
   std::string fixed_name;  // of the application and the announcer
   std::string name;        // the answers handed out, kept alive here
   std::string description;
+  // The interfaces of its type, fixed when it was made.
+  unsigned interfaces = 0;
   bool defunct = false;
   // Left behind by the element it stood for (see Tree::Detach): answers its
   // last readings and reads nothing more until it is retired.
@@ -430,6 +432,35 @@ bool PlaceInSet(AtkObject* object, int* place, int* count) {
   return *place > 0;
 }
 
+struct Range {
+  double value = 0, minimum = 0, maximum = 0, small_change = 0;
+};
+
+bool ReadRange(AtkObject* object, Range* out) {
+  if (!Usable(object)) return false;
+  HRESULT hr = WithPattern<IRangeValueProvider>(EntryOf(object)->node, UIA_RangeValuePatternId,
+                                                [&](IRangeValueProvider* p) -> HRESULT {
+                                                  HRESULT h = p->get_Value(&out->value);
+                                                  if (h == S_OK) h = p->get_Minimum(&out->minimum);
+                                                  if (h == S_OK) h = p->get_Maximum(&out->maximum);
+                                                  if (h == S_OK) h = p->get_SmallChange(&out->small_change);
+                                                  return h;
+                                                });
+  return Answered(object, hr);
+}
+
+// A scroll bar's position as readers say it: the share of the way from the
+// start to the end, as a whole percentage ("40%"); its value is a length.
+std::string ScrollPosition(const Range& range) {
+  const double span = range.maximum - range.minimum;
+  const double share = span > 0 ? std::clamp((range.value - range.minimum) / span, 0.0, 1.0) : 0.0;
+  return std::to_string(std::lround(share * 100)) + "%";
+}
+
+bool IsScrollBar(AtkObject* object) {
+  return Fresh(object) && EntryOf(object)->snap.control_type == UIA_ScrollBarControlTypeId;
+}
+
 AtkAttributeSet* GetAttributes(AtkObject* object) {
   Entry* entry = EntryOf(object);
   AtkAttributeSet* attributes = nullptr;
@@ -441,6 +472,8 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
     attributes = g_slist_append(attributes, attribute);
   };
   if (entry->snap.level >= 0) add("level", std::to_string(entry->snap.level + 1));
+  // Readers say a value by this text when there is one.
+  if (Range range; IsScrollBar(object) && ReadRange(object, &range)) add("valuetext", ScrollPosition(range));
   if (!entry->snap.shortcut.empty()) add("keyshortcuts", entry->snap.shortcut);
   int place = 0, count = 0;
   if (entry->kind == Kind::Element && !entry->snap.is_root && PlaceInSet(object, &place, &count)) {
@@ -651,29 +684,16 @@ void ActionInit(gpointer iface, gpointer) {
 
 // ---- Value ----
 
-struct Range {
-  double value = 0, minimum = 0, maximum = 0, small_change = 0;
-};
-
-bool ReadRange(AtkObject* object, Range* out) {
-  if (!Usable(object)) return false;
-  HRESULT hr = WithPattern<IRangeValueProvider>(EntryOf(object)->node, UIA_RangeValuePatternId,
-                                                [&](IRangeValueProvider* p) -> HRESULT {
-                                                  HRESULT h = p->get_Value(&out->value);
-                                                  if (h == S_OK) h = p->get_Minimum(&out->minimum);
-                                                  if (h == S_OK) h = p->get_Maximum(&out->maximum);
-                                                  if (h == S_OK) h = p->get_SmallChange(&out->small_change);
-                                                  return h;
-                                                });
-  return Answered(object, hr);
-}
-
 void GetValueAndText(AtkValue* value, gdouble* current, gchar** text) {
   Range range;
   bool known = ReadRange(ATK_OBJECT(value), &range);
   if (current) *current = known ? range.value : 0;
   if (!text) return;
   *text = nullptr;
+  if (known && IsScrollBar(ATK_OBJECT(value))) {
+    *text = g_strdup(ScrollPosition(range).c_str());
+    return;
+  }
   // A range that also answers a value text (a colour picker's colour) is
   // read by that text, which follows every change the number may not.
   std::string said;
@@ -1053,6 +1073,7 @@ AtkObject* MakeObject(Tree* tree, Kind kind, unsigned interfaces) {
   auto* entry = new Entry;
   entry->tree = tree;
   entry->kind = kind;
+  entry->interfaces = interfaces;
   reinterpret_cast<VxAccessible*>(object)->entry = entry;
   return object;
 }
@@ -1315,6 +1336,7 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       s.item_expand = details.expand;
       s.title = vx::Utf16ToUtf8(details.title);
       s.shortcut = vx::Utf16ToUtf8(details.shortcut);
+      s.menu_bar = details.menu_bar;
     }
     return S_OK;
   });
@@ -1682,6 +1704,14 @@ void Tree::Focus(const Reading& reading) {
   RetireDetached();
   if (reading.node) DetachStaleParent(reading.runtime_id);
   AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id) : nullptr;
+  // An object's interfaces are those of its type, chosen from what the
+  // element answered when the object was made. One whose element answers
+  // others now (a menu row whose window took another element's place) would
+  // offer a reader interfaces that it then refuses: a new object takes over.
+  if (object && EntryOf(object)->interfaces != InterfacesOf(reading.snap)) {
+    Detach(object);
+    object = ObjectWithAncestors(reading.node, reading.runtime_id);
+  }
   if (object) {
     Entry* entry = EntryOf(object);
     entry->node = reading.node;

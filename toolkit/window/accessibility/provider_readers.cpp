@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/chrome/menus/popup_menu.h"
 #include "toolkit/collections/tree_view.h"
 #include "toolkit/controls/accessible_dialog.h"
@@ -146,6 +147,7 @@ uia::HRESULT ReadElementDetails(uia::IRawElementProviderSimple* provider, uia::E
     return uia::S_OK;
   }
   if (auto* menu = dynamic_cast<PopupMenu*>(element)) OpenMenuOpener(*menu, &out->title);
+  out->menu_bar = dynamic_cast<MenuBar*>(element) != nullptr;
   return uia::S_OK;
 }
 
