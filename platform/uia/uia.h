@@ -353,6 +353,7 @@ struct ElementDetails {
   std::wstring title;
   std::wstring message;   // a dialog's message, empty when it has none
   std::wstring shortcut;  // a menu row's shortcut text
+  bool menu_bar = false;  // the bar of a window's menu titles
 };
 using ElementDetailsReader = HRESULT (*)(IRawElementProviderSimple* provider, ElementDetails* out);
 // The word at a UTF-16 offset of a text as the provider side's word moves

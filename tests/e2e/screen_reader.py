@@ -52,15 +52,18 @@ GALLERY = [
     (["Tab", "Tab", "Tab"], ["Period panel.", "Day.", "selected radio button"]),
     (["Tab"], ["Files.", "List with 4 items."]),
     (["Down"], ["Name: intro.wav."]),
+    # Where am I counts the rows alone (the list's scroll bar is no row).
+    (["KP_Enter"], ["re:1 of 4"]),
     (["Down"], ["Name: verse.wav."]),
-    (["Tab", "Tab"], ["Library tree", "Music.", "collapsed."]),
+    # The list's own keys scroll it: Tab goes on to the tree.
+    (["Tab"], ["Library tree", "Music.", "collapsed."]),
     (["Down"], ["Voice.", "collapsed."]),
     (["Right"], ["expanded"]),
     (["Down"], ["Memos.", "tree level 2."]),
     # F6 takes the keyboard into the dock's group, Ctrl+Tab to its next tab.
     (["F6"], ["Notes dock", "Editor notes"]),
     (["Control_L+Tab"], ["Console notes"]),
-    (["F10"], ["Menu bar panel."]),
+    (["F10"], ["Menu bar menu bar."]),
     (["Down"], ["File menu", "New Ctrl+N."]),
     # The next menu of the bar is another menu: its name comes first.
     (["Right"], ["Help menu", "About."]),
@@ -82,6 +85,20 @@ GALLERY = [
     (["Right"], ["Help menu", "About."]),
     (["Return"], ["Gallery dialog One window of each control the toolkit offers."]),
     (["Escape"], ["Gallery frame."]),
+    # The shortcut dialog: its title, what to do and the current key, then
+    # the key taken, said as the dialog closes (and shown when it opens
+    # again).
+    (["Tab"] * 8, ["Set shortcut push button."]),
+    (["Return"], ["Shortcut for Play dialog Press the new key combination. Esc cancels. Current: Space"]),
+    (["Control_L+k"], ["Shortcut for Play: Ctrl+K", "Set shortcut push button."]),
+    (["Return"], ["Shortcut for Play dialog Press the new key combination. Esc cancels. Current: Ctrl+K"]),
+    (["Escape"], ["Set shortcut push button."]),
+    # The tag dialog's field has a name.
+    (["Shift_L+Tab"] * 3, ["Tags push button."]),
+    (["Return"], ["Add a tag entry"]),
+    (["Escape"], ["Tags push button."]),
+    # Tab goes round the window without the menu bar (Alt and F10 reach it).
+    (["Tab"] * 8, ["Tint slider", "Hex color entry", "Eyedropper push button.", "Name entry"]),
 ]
 
 # The game as a player starts it: the Title, the Board ("b", Return past the
@@ -186,6 +203,14 @@ DOCK = [
     (["Shift_L+F10", "Down"], ["Float Panel"]),
     (["Down"], ["Maximize Panel"]),
     (["Escape"], ["Registers"]),
+    # Floated into a window of its own, the panel keeps the keys: F6 goes on
+    # to the main window's first group, Shift+F6 comes back, and the tab
+    # menu's first row docks it again, the keyboard following it.
+    (["Shift_L+F10", "Down", "Return"], ["Registers frame.", "Registers panel."]),
+    (["F6"], ["Dock demo frame.", "Editor panel."]),
+    (["Shift_L+F6"], ["Registers", "Registers panel."]),
+    (["Shift_L+F10", "Down"], ["Dock Panel"]),
+    (["Return"], ["Dock demo frame.", "Registers panel."]),
 ]
 
 

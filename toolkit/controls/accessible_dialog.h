@@ -15,6 +15,9 @@ class AccessibleDialog {
   virtual bool DialogShowing() const = 0;
   virtual std::wstring DialogTitle() const = 0;
   virtual std::wstring DialogMessage() const { return {}; }
+  // Whether DialogMessage is in the UI language already (a message put
+  // together from several painted texts, each translated as painted).
+  virtual bool DialogMessageTranslated() const { return false; }
 };
 
 }  // namespace vx::ui

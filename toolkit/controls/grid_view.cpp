@@ -45,6 +45,8 @@ GridView::GridView() {
     scroll_offset_ = value;
     Invalidate(kDirtyPaint);
   };
+  // The grid scrolls from its own keys; Tab passes the bar by.
+  scroll_bar_->SetTabStop(false);
   AddChild(scroll_bar_);
   Invalidate(kDirtyPaint);
 }

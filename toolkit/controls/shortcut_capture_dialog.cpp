@@ -11,12 +11,14 @@
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/text_dialogs.h"
 #include "toolkit/controls/theme_numbers.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
 namespace {
 
 constexpr float kCaptureCardHeight = 258;
+constexpr wchar_t kCapturePrompt[] = L"Press the new key combination. Esc cancels.";
 
 std::shared_ptr<Button> MakeCaptureButton(std::wstring label, std::wstring name, std::function<void()> action) {
   auto button = std::make_shared<Button>(std::move(label));
@@ -55,8 +57,14 @@ void ShortcutCaptureDialog::Open(std::wstring command_name, std::wstring binding
   Focus();
 }
 
+std::wstring ShortcutCaptureDialog::DialogMessage() const {
+  return Translate(kCapturePrompt) + L" " + Translate(CurrentLine());
+}
+
 bool ShortcutCaptureDialog::Settle(std::optional<std::wstring> refusal) {
   if (TakeRefusal(*this, std::move(refusal), message)) return false;
+  // Said before the close: the close callback may take the dialog away.
+  Announce(Translate(DialogTitle()) + L": " + Translate(captureText));
   Close();
   return true;
 }
@@ -127,10 +135,10 @@ void ShortcutCaptureDialog::OnPaint(Renderer& renderer) {
   DrawCardTitle(renderer, title, c);
   const Renderer::TextStyle line{
       .size = ThemeMetricNumber(theme_number::kFontSize), .valign = kTextAlignCentre, .ellipsis = true};
-  renderer.DrawText(L"Press the new key combination. Esc cancels.", {c.x + 20, c.y + 50, width, 22},
+  renderer.DrawText(kCapturePrompt, {c.x + 20, c.y + 50, width, 22},
                     ThemeColorNumber(theme_number::kTextSecondary), line);
   renderer.DrawText(
-      L"Current: " + currentBinding, {c.x + 20, c.y + 78, width, 20}, ThemeColorNumber(theme_number::kTextSecondary),
+      CurrentLine(), {c.x + 20, c.y + 78, width, 20}, ThemeColorNumber(theme_number::kTextSecondary),
       {.size = ThemeMetricNumber(theme_number::kFontSizeSmall), .valign = kTextAlignCentre, .ellipsis = true});
   const Rect key_box{c.x + 20, c.y + 104, width, 42};
   CurrentChromePainter().Paint(renderer, ChromeElement::Field,

@@ -59,7 +59,10 @@ class ShortcutCaptureDialog : public Element, public AccessibleDialog {
   bool open = false;
   bool DialogShowing() const override { return open && IsVisible(); }
   std::wstring DialogTitle() const override { return L"Shortcut for " + commandName; }
-  std::wstring DialogMessage() const override { return message; }
+  // What to do and the current binding, as the card shows them; a refusal
+  // is announced when it comes.
+  std::wstring DialogMessage() const override;
+  bool DialogMessageTranslated() const override { return true; }
   std::wstring commandName;
   std::wstring currentBinding;
   std::wstring captureText;
@@ -67,8 +70,10 @@ class ShortcutCaptureDialog : public Element, public AccessibleDialog {
   Rect cardRect;
 
  private:
-  // After a verdict: a refusal stays open (false), else closes (true).
+  // After a verdict: a refusal stays open (false), else the binding taken
+  // is announced and the dialog closes (true).
   bool Settle(std::optional<std::wstring> refusal);
+  std::wstring CurrentLine() const { return L"Current: " + currentBinding; }
 
   std::shared_ptr<Button> unbind_;
   std::shared_ptr<Button> restore_;

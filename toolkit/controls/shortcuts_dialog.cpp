@@ -20,6 +20,7 @@ namespace {
 
 // Per section: the heading, each row and the gap after the last row.
 constexpr float kHeadingHeight = 24;
+constexpr float kHeadingTextHeight = 18;
 constexpr float kRowHeight = 23;
 constexpr float kSectionGap = 10;
 
@@ -43,6 +44,8 @@ ShortcutsDialog::ShortcutsDialog() {
   scroll_bar_->SetName(L"ShortcutsScrollBar");
   scroll_bar_->SetLineStep(LineStep());
   scroll_bar_->OnValueChanged = [this](float) { Invalidate(kDirtyPaint); };
+  // The dialog scrolls from its own keys; Tab passes the bar by.
+  scroll_bar_->SetTabStop(false);
   AddChild(scroll_bar_);
 }
 
@@ -226,8 +229,8 @@ void ShortcutsDialog::OnPaint(Renderer& renderer) {
                     ThemeColorNumber(theme_number::kTextMuted), line);
 }
 
-std::vector<std::pair<const ShortcutsDialog::Entry*, Rect>> ShortcutsDialog::EntryRows() const {
-  std::vector<std::pair<const Entry*, Rect>> rows;
+std::vector<ShortcutsDialog::ListRow> ShortcutsDialog::ListRows() const {
+  std::vector<ListRow> rows;
   if (!open || sections.empty()) return rows;
   const float s = UiScale();
   const float column_width = (listRect.width - 24 * s) * 0.5f;
@@ -237,9 +240,10 @@ std::vector<std::pair<const ShortcutsDialog::Entry*, Rect>> ShortcutsDialog::Ent
   for (std::size_t i = 0; i < sections.size(); ++i) {
     if (i == split) y = top;
     const float x = i < split ? listRect.x : listRect.x + column_width + 24 * s;
+    rows.push_back({&sections[i], nullptr, {x, y, column_width, kHeadingTextHeight * s}});
     y += kHeadingHeight * s;
     for (const Entry& entry : sections[i].entries) {
-      rows.push_back({&entry, {x, y, column_width, kRowHeight * s}});
+      rows.push_back({&sections[i], &entry, {x, y, column_width, kRowHeight * s}});
       y += kRowHeight * s;
     }
     y += kSectionGap * s;
@@ -247,27 +251,28 @@ std::vector<std::pair<const ShortcutsDialog::Entry*, Rect>> ShortcutsDialog::Ent
   return rows;
 }
 
-std::uint32_t ShortcutsDialog::AccessibleItemCount() { return static_cast<std::uint32_t>(EntryRows().size()); }
+std::uint32_t ShortcutsDialog::AccessibleItemCount() { return static_cast<std::uint32_t>(ListRows().size()); }
 
 std::wstring ShortcutsDialog::AccessibleItemName(std::uint32_t index) {
-  const auto rows = EntryRows();
+  const auto rows = ListRows();
   if (index >= rows.size()) return {};
-  const Entry& entry = *rows[index].first;
+  if (!rows[index].entry) return Translate(rows[index].section->title);
+  const Entry& entry = *rows[index].entry;
   return Translate(entry.keys) + L": " + (entry.descriptionLiteral ? entry.description : Translate(entry.description));
 }
 
 bool ShortcutsDialog::IsAccessibleItemNameLiteral(std::uint32_t) { return true; }  // translated above
 
 Rect ShortcutsDialog::AccessibleItemBounds(std::uint32_t index) {
-  const auto rows = EntryRows();
-  return index < rows.size() ? rows[index].second : Rect{};
+  const auto rows = ListRows();
+  return index < rows.size() ? rows[index].bounds : Rect{};
 }
 
 // A row scrolled wholly or partly out of the list's area.
 bool ShortcutsDialog::IsAccessibleItemOffscreen(std::uint32_t index) {
-  const auto rows = EntryRows();
+  const auto rows = ListRows();
   if (index >= rows.size()) return false;
-  const Rect& row = rows[index].second;
+  const Rect& row = rows[index].bounds;
   return row.y < listRect.y - 0.5f || row.y + row.height > listRect.y + listRect.height + 0.5f;
 }
 
@@ -278,7 +283,7 @@ void ShortcutsDialog::PaintShortcutList(Renderer& renderer, float x, float y, st
   ChromePainter& painter = CurrentChromePainter();
   for (std::size_t i = first; i < last && i < sections.size(); ++i) {
     const Section& section = sections[i];
-    renderer.DrawText(section.title, {x, y, column_width, 18 * s}, ThemeColorNumber(theme_number::kAccent),
+    renderer.DrawText(section.title, {x, y, column_width, kHeadingTextHeight * s}, ThemeColorNumber(theme_number::kAccent),
                       {.size = size, .bold = FontBold::Yes, .valign = kTextAlignCentre, .ellipsis = true});
     y += kHeadingHeight * s;
     for (const Entry& entry : section.entries) {

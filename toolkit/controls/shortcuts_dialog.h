@@ -42,8 +42,9 @@ class ShortcutsDialog : public Element, public AccessibleDialog {
   void OnArrange(const Rect& content) override;
   void OnPaint(Renderer& renderer) override;
   void OnPaintBackground(Renderer& renderer) override;
-  // The painted entries, in section order, for assistive technology: each
-  // named "<keys>: <description>" as shown, at its row in its column.
+  // The painted section titles and entries, in reading order, for assistive
+  // technology: a title as shown, then its entries, each named
+  // "<keys>: <description>" as shown, each at its place in its column.
   std::uint32_t AccessibleItemCount() override;
   std::wstring AccessibleItemName(std::uint32_t index) override;
   bool IsAccessibleItemNameLiteral(std::uint32_t index) override;
@@ -86,8 +87,14 @@ class ShortcutsDialog : public Element, public AccessibleDialog {
   // Paints sections [first, last) as one column from (x, y).
   void PaintShortcutList(Renderer& renderer, float x, float y, std::size_t first, std::size_t last,
                          float column_width, float key_width);
-  // Each entry with its row as laid out and scrolled now, in section order.
-  std::vector<std::pair<const Entry*, Rect>> EntryRows() const;
+  // A section's title (no entry) or one of its entries, where it is painted.
+  struct ListRow {
+    const Section* section;
+    const Entry* entry;
+    Rect bounds;
+  };
+  // The titles and entries as laid out and scrolled now, in reading order.
+  std::vector<ListRow> ListRows() const;
 
   std::shared_ptr<ScrollBar> scroll_bar_;
 };

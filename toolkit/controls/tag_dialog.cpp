@@ -61,6 +61,9 @@ TagDialog::TagDialog() {
   ApplyStockDialogSettings(*this, L"", DialogOverlay::No, DialogFocusable::No, DialogClipsOff::No);
   input_ = std::make_shared<TextBox>();
   input_->SetPlaceholder(L"Add a tag and press Enter...");
+  // Named for assistive technology, which does not read the placeholder as
+  // the field's name.
+  input_->SetAccessibleName(L"Add a tag", /*literal=*/false);
   input_->onSubmit = [this] {
     AddTag(input_->CommittedText());
     input_->SetText(L"");

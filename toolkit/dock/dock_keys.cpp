@@ -1,10 +1,12 @@
 #include "toolkit/dock/dock_keys.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/keys.h"
+#include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_node.h"
 #include "toolkit/dock/dockable_panel.h"
 
@@ -23,6 +25,43 @@ Element* FirstTabStop(Element& element) {
     if (Element* inside = FirstTabStop(*child)) return inside;
   }
   return nullptr;
+}
+
+// One tab group of one window of the dock.
+struct Group {
+  DockHost* host;
+  DockNode* tabs;
+};
+
+// The hosts of the dock in the order their groups are visited: the main
+// host, then the hosts of the open floating windows, oldest first. A host
+// the manager does not list (one outside the dock's windows) stands alone.
+std::vector<DockHost*> DockHosts(DockHost& from) {
+  DockManager& manager = from.Manager();
+  std::vector<DockHost*> hosts;
+  if (manager.mainHost != nullptr) hosts.push_back(manager.mainHost);
+  for (const std::unique_ptr<DockWindowHost>& window : manager.floatingWindows)
+    if (window && window->IsOpen() && window->Host() != nullptr) hosts.push_back(window->Host());
+  if (std::find(hosts.begin(), hosts.end(), &from) == hosts.end()) hosts = {&from};
+  return hosts;
+}
+
+std::vector<Group> DockGroups(DockHost& from) {
+  std::vector<Group> groups;
+  for (DockHost* host : DockHosts(from)) {
+    ForEachTabsNode(host->Root(), [&](DockNode& node) {
+      if (!node.panels.empty()) groups.push_back({host, &node});
+    });
+  }
+  return groups;
+}
+
+// The host of the floating window the keys go to (the foreground one), or
+// the main host.
+DockHost* KeyboardHost(DockManager& manager) {
+  for (const std::unique_ptr<DockWindowHost>& window : manager.floatingWindows)
+    if (window && window->IsOpen() && window->IsForeground() && window->Host() != nullptr) return window->Host();
+  return manager.mainHost;
 }
 
 }  // namespace
@@ -48,35 +87,42 @@ bool HandleDockKey(DockHost& host, const KeyEvent& event) {
   } else {
     return false;
   }
-  std::vector<DockNode*> groups;
-  ForEachTabsNode(host.Root(), [&groups](DockNode& node) {
-    if (!node.panels.empty()) groups.push_back(&node);
-  });
+  const std::vector<Group> groups = DockGroups(host);
   if (groups.empty()) return false;
   DockNode* group = focused.empty() ? nullptr : FindTabsNode(host.Root(), focused);
   int at = -1;
   for (std::size_t i = 0; i < groups.size(); ++i)
-    if (groups[i] == group) at = static_cast<int>(i);
+    if (groups[i].host == &host && groups[i].tabs == group) at = static_cast<int>(i);
   const int count = static_cast<int>(groups.size());
   // The tab keys act inside a group only; F6 from outside enters the first
   // (or, backwards, the last) group.
   if (!across_groups && at < 0) return false;
+  DockHost* target_host = &host;
   std::wstring target;
   if (across_groups) {
-    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : Wrap(at + step, count);
-    target = ActivePanelId(groups[static_cast<std::size_t>(next)]);
+    const Group& next = groups[static_cast<std::size_t>(at < 0 ? (step > 0 ? 0 : count - 1) : Wrap(at + step, count))];
+    target_host = next.host;
+    target = ActivePanelId(next.tabs);
   } else {
     const int tabs = static_cast<int>(group->panels.size());
     target = group->panels[static_cast<std::size_t>(Wrap(group->active + step, tabs))];
   }
   if (target.empty()) return false;
-  host.ActivatePanel(target, DockHost::TakeFocus::Yes);
+  target_host->ActivatePanel(target, DockHost::TakeFocus::Yes);
   // A panel that takes no focus itself hands it to its first control.
-  if (host.FocusedPanelId() != target) {
-    if (const std::shared_ptr<DockablePanel> panel = host.PanelElement(target))
+  if (target_host->FocusedPanelId() != target) {
+    if (const std::shared_ptr<DockablePanel> panel = target_host->PanelElement(target))
       if (Element* first = FirstTabStop(*panel)) first->Focus();
   }
+  if (target_host != &host) target_host->ActivateWindow();
   return true;
+}
+
+void GiveDockKeysToFloatingWindows(DockManager& manager) {
+  manager.windowKeyHandler = [&manager](const KeyEvent& event, bool press) {
+    DockHost* host = KeyboardHost(manager);
+    return press && host != nullptr && HandleDockKey(*host, event);
+  };
 }
 
 }  // namespace vx::ui::dock

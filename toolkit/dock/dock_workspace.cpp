@@ -70,6 +70,8 @@ bool DockManager::RedockPanel(std::wstring_view id) {
   DockWindowHost* window = mainHost != nullptr ? FindFloatingWindowOf(id) : nullptr;
   if (window == nullptr) return false;
   DockHost& floating = *window->Host();
+  // The keyboard follows a panel docked from the window it was used in.
+  const bool keyboard_there = window->IsForeground();
   if (floating.IsMaximized()) floating.ToggleMaximize(L"");
   Element* refocus = floating.FocusedPanelId() == id ? FocusInside(floating.PanelElement(id)) : nullptr;
   // Kept so that a panel the main host refuses goes back where it stood.
@@ -84,6 +86,7 @@ bool DockManager::RedockPanel(std::wstring_view id) {
     return false;
   }
   if (refocus != nullptr) refocus->Focus();
+  if (keyboard_there) mainHost->ActivateWindow();
   if (floating.Root() == nullptr) window->Close();
   return true;
 }

@@ -20,6 +20,8 @@ void ScrollArea::Attach(Element& target, Orientation orientation) {
   bar_->OnValueChanged = [this](float value) {
     if (OnValueChanged) OnValueChanged(value);
   };
+  // The owner scrolls from its own keys; Tab passes the bar by.
+  bar_->SetTabStop(false);
   target.AddChild(bar_);
 }
 

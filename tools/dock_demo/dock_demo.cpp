@@ -47,6 +47,7 @@ bool SetUp(DockDemo& demo, int width, int height) {
   demo.window->SetUnhandledKeyHandler([host = demo.host.get()](const vx::ui::KeyEvent& event, bool press) {
     return press && vx::ui::dock::HandleDockKey(*host, event);
   });
+  vx::ui::dock::GiveDockKeysToFloatingWindows(manager);
   demo.host->SetRoot(vx::ui::dock::MakeSplitNode(vx::ui::Orientation::Horizontal, 0.62f,
                                                  vx::ui::dock::MakeTabsNode({kEditor, kRegisters}, 0),
                                                  vx::ui::dock::MakeTabsNode({kConsole, kScope}, 0)));

@@ -1,6 +1,7 @@
 // The gallery's window, controls, views, dialogs and menu.
 #include "tools/gallery/gallery.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +181,9 @@ struct Gallery {
   std::shared_ptr<vx::ui::ShortcutCaptureDialog> shortcut_capture;
   std::shared_ptr<vx::ui::AgentInstructionsDialog> agent;
 
+  // The key of the Play command that "Set shortcut" changes.
+  std::wstring play_key = L"Space";
+
   void Say(const std::wstring& text) { status->SetText(L"Status: " + text); }
 };
 
@@ -244,6 +248,10 @@ GalleryPtr SetUp(int width, int height) {
   g.text_dialog = std::make_shared<vx::ui::TextAreaDialog>();
   g.shortcut_capture = std::make_shared<vx::ui::ShortcutCaptureDialog>();
   g.agent = std::make_shared<vx::ui::AgentInstructionsDialog>();
+  g.shortcut_capture->onApply = [&g](std::optional<vx::ui::KeyChord> chord) -> std::optional<std::wstring> {
+    g.play_key = chord ? vx::ui::FormatKeyChord(*chord) : std::wstring();
+    return std::nullopt;
+  };
   g.confirmation->onConfirm = [&g] { g.Say(L"ticket deleted"); };
   g.confirmation->onCancel = [&g] { g.Say(L"kept the ticket"); };
   auto open_confirmation = [&g] {
@@ -261,7 +269,7 @@ GalleryPtr SetUp(int width, int height) {
       {L"Tags", [&g] { g.tags->Open(L"Tags", {L"draft"}, {L"draft", L"final"}, {}, false); }},
       {L"Rename", [&g] { g.prompt->Open(L"Rename", L"New name", L"intro.wav"); }},
       {L"Edit notes", [&g] { g.text_dialog->Open(L"Notes", L"The notes", L"", L"Write here", false); }},
-      {L"Set shortcut", [&g] { g.shortcut_capture->Open(L"Play", L"Space"); }},
+      {L"Set shortcut", [&g] { g.shortcut_capture->Open(L"Play", g.play_key); }},
       {L"Agent instructions", [&g] { g.agent->Open(); }},
   };
   for (const Opener& opener : openers) {
@@ -323,6 +331,7 @@ GalleryPtr SetUp(int width, int height) {
   g.window->SetUnhandledKeyHandler([host = dock.get()](const vx::ui::KeyEvent& event, bool press) {
     return press && vx::ui::dock::HandleDockKey(*host, event);
   });
+  vx::ui::dock::GiveDockKeysToFloatingWindows(manager);
 
   // ---- The menu ----
   using vx::ui::MenuItem;

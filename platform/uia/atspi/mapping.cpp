@@ -50,7 +50,7 @@ bool Snapshot::SameAs(const Snapshot& o) const {
          selected == o.selected && toggle == o.toggle && expand == o.expand && read_only == o.read_only &&
          value == o.value && value_text == o.value_text && multi_line == o.multi_line && modal == o.modal &&
          dialog == o.dialog && level == o.level &&
-         item_expand == o.item_expand && title == o.title && shortcut == o.shortcut;
+         item_expand == o.item_expand && title == o.title && shortcut == o.shortcut && menu_bar == o.menu_bar;
 }
 
 AtkRole RoleOfControlType(int control_type) {
@@ -62,6 +62,7 @@ AtkRole RoleOfControlType(int control_type) {
 AtkRole RoleOf(const Snapshot& s) {
   if (s.is_root) return s.control_type == UIA_MenuControlTypeId ? ATK_ROLE_MENU : ATK_ROLE_FRAME;
   if (IsDialog(s)) return ATK_ROLE_DIALOG;
+  if (s.menu_bar) return ATK_ROLE_MENU_BAR;
   if (s.control_type == UIA_EditControlTypeId && s.multi_line) return ATK_ROLE_TEXT;
   return RoleOfControlType(s.control_type);
 }

@@ -66,6 +66,7 @@ struct Snapshot {
   int item_expand = -1;
   std::string title;
   std::string shortcut;
+  bool menu_bar = false;
 
   // Everything but the bounds, which move without telling a reader anything.
   bool SameAs(const Snapshot& other) const;

@@ -14,6 +14,7 @@
 
 #include "base/utf.h"
 #include "platform/uia/held.h"
+#include "platform/win32/window.h"
 
 namespace uia::atspi {
 
@@ -50,6 +51,8 @@ struct Entry {
   std::string fixed_name;  // of the application and the announcer
   std::string name;        // the answers handed out, kept alive here
   std::string description;
+  // The interfaces of its type, fixed when it was made.
+  unsigned interfaces = 0;
   bool defunct = false;
   // Left behind by the element it stood for (see Tree::Detach): answers its
   // last readings and reads nothing more until it is retired.
@@ -429,6 +432,35 @@ bool PlaceInSet(AtkObject* object, int* place, int* count) {
   return *place > 0;
 }
 
+struct Range {
+  double value = 0, minimum = 0, maximum = 0, small_change = 0;
+};
+
+bool ReadRange(AtkObject* object, Range* out) {
+  if (!Usable(object)) return false;
+  HRESULT hr = WithPattern<IRangeValueProvider>(EntryOf(object)->node, UIA_RangeValuePatternId,
+                                                [&](IRangeValueProvider* p) -> HRESULT {
+                                                  HRESULT h = p->get_Value(&out->value);
+                                                  if (h == S_OK) h = p->get_Minimum(&out->minimum);
+                                                  if (h == S_OK) h = p->get_Maximum(&out->maximum);
+                                                  if (h == S_OK) h = p->get_SmallChange(&out->small_change);
+                                                  return h;
+                                                });
+  return Answered(object, hr);
+}
+
+// A scroll bar's position as readers say it: the share of the way from the
+// start to the end, as a whole percentage ("40%"); its value is a length.
+std::string ScrollPosition(const Range& range) {
+  const double span = range.maximum - range.minimum;
+  const double share = span > 0 ? std::clamp((range.value - range.minimum) / span, 0.0, 1.0) : 0.0;
+  return std::to_string(std::lround(share * 100)) + "%";
+}
+
+bool IsScrollBar(AtkObject* object) {
+  return Fresh(object) && EntryOf(object)->snap.control_type == UIA_ScrollBarControlTypeId;
+}
+
 AtkAttributeSet* GetAttributes(AtkObject* object) {
   Entry* entry = EntryOf(object);
   AtkAttributeSet* attributes = nullptr;
@@ -440,6 +472,8 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
     attributes = g_slist_append(attributes, attribute);
   };
   if (entry->snap.level >= 0) add("level", std::to_string(entry->snap.level + 1));
+  // Readers say a value by this text when there is one.
+  if (Range range; IsScrollBar(object) && ReadRange(object, &range)) add("valuetext", ScrollPosition(range));
   if (!entry->snap.shortcut.empty()) add("keyshortcuts", entry->snap.shortcut);
   int place = 0, count = 0;
   if (entry->kind == Kind::Element && !entry->snap.is_root && PlaceInSet(object, &place, &count)) {
@@ -650,29 +684,16 @@ void ActionInit(gpointer iface, gpointer) {
 
 // ---- Value ----
 
-struct Range {
-  double value = 0, minimum = 0, maximum = 0, small_change = 0;
-};
-
-bool ReadRange(AtkObject* object, Range* out) {
-  if (!Usable(object)) return false;
-  HRESULT hr = WithPattern<IRangeValueProvider>(EntryOf(object)->node, UIA_RangeValuePatternId,
-                                                [&](IRangeValueProvider* p) -> HRESULT {
-                                                  HRESULT h = p->get_Value(&out->value);
-                                                  if (h == S_OK) h = p->get_Minimum(&out->minimum);
-                                                  if (h == S_OK) h = p->get_Maximum(&out->maximum);
-                                                  if (h == S_OK) h = p->get_SmallChange(&out->small_change);
-                                                  return h;
-                                                });
-  return Answered(object, hr);
-}
-
 void GetValueAndText(AtkValue* value, gdouble* current, gchar** text) {
   Range range;
   bool known = ReadRange(ATK_OBJECT(value), &range);
   if (current) *current = known ? range.value : 0;
   if (!text) return;
   *text = nullptr;
+  if (known && IsScrollBar(ATK_OBJECT(value))) {
+    *text = g_strdup(ScrollPosition(range).c_str());
+    return;
+  }
   // A range that also answers a value text (a colour picker's colour) is
   // read by that text, which follows every change the number may not.
   std::string said;
@@ -1052,6 +1073,7 @@ AtkObject* MakeObject(Tree* tree, Kind kind, unsigned interfaces) {
   auto* entry = new Entry;
   entry->tree = tree;
   entry->kind = kind;
+  entry->interfaces = interfaces;
   reinterpret_cast<VxAccessible*>(object)->entry = entry;
   return object;
 }
@@ -1237,6 +1259,15 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       if (v.vt == VT_BOOL) s.selected = v.boolVal ? 1 : 0;
     });
     read(UIA_ToggleToggleStatePropertyId, [&](VARIANT& v) { if (v.vt == VT_I4) s.toggle = v.lVal; });
+    // An element that is no control element (a layout container, a layer
+    // of decoration) is named by its automation id at best: a name for
+    // programs, not for people. It shows none.
+    bool control = true;
+    read(UIA_IsControlElementPropertyId, [&](VARIANT& v) { control = v.vt != VT_BOOL || v.boolVal; });
+    if (!control)
+      read(UIA_AutomationIdPropertyId, [&](VARIANT& v) {
+        if (v.vt == VT_BSTR && s.name == Utf8Of(v.bstrVal)) s.name.clear();
+      });
     if (failed != S_OK) return failed;
     // A window root answers a host provider named by the window's title.
     IRawElementProviderSimple* host = nullptr;
@@ -1305,6 +1336,7 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       s.item_expand = details.expand;
       s.title = vx::Utf16ToUtf8(details.title);
       s.shortcut = vx::Utf16ToUtf8(details.shortcut);
+      s.menu_bar = details.menu_bar;
     }
     return S_OK;
   });
@@ -1421,9 +1453,20 @@ AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id,
 }
 
 AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id) {
-  if (AtkObject* known = Find(runtime_id); known && EntryOf(known)->parent) return known;
-  std::vector<std::pair<Node, std::vector<int>>> chain{{node, runtime_id}};
   Client client;
+  if (AtkObject* known = Find(runtime_id); known && EntryOf(known)->parent) {
+    // An element moved under another parent (a dock panel floated into a
+    // window of its own) is a new object there; the old one is left behind.
+    AtkObject* above = EntryOf(known)->parent;
+    Node parent;
+    std::vector<int> parent_id;
+    if (EntryOf(above)->kind != Kind::Element ||
+        client.Navigate(node, NavigateDirection_Parent, &parent) != S_OK || !parent ||
+        ReadRuntimeId(parent, &parent_id) != S_OK || parent_id == EntryOf(above)->runtime_id)
+      return known;
+    Detach(known);
+  }
+  std::vector<std::pair<Node, std::vector<int>>> chain{{node, runtime_id}};
   for (;;) {
     Node parent;
     if (client.Navigate(chain.back().first, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
@@ -1456,25 +1499,33 @@ AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& r
   return parent;
 }
 
-void Tree::Retire(AtkObject* object) {
+void Tree::Retire(AtkObject* object, bool gone_window) {
   Entry* entry = EntryOf(object);
+  if (IsOpenDialog(object)) EndDialog(object);
   entry->defunct = true;
   // What was reached through the object leaves the tree with it (an object
   // under a defunct parent could never be found through its ancestors
-  // again), defunct from the next focus report on.
-  for (AtkObject* child : std::exchange(entry->children, {}))
-    if (EntryOf(child)->parent == object && !EntryOf(child)->defunct && !EntryOf(child)->detached &&
-        EntryOf(child)->kind == Kind::Element)
+  // again), defunct from the next focus report on; in a window that is gone
+  // there is nothing to look back at, and it is defunct at once.
+  const bool window_gone = gone_window || (entry->hwnd && !win32::IsWindow(entry->hwnd));
+  for (AtkObject* child : std::exchange(entry->children, {})) {
+    Entry* below = EntryOf(child);
+    if (below->parent != object || below->defunct || below->detached || below->kind != Kind::Element) continue;
+    if (window_gone)
+      Retire(child, window_gone);
+    else
       Detach(child);
+  }
   auto it = objects_.find(entry->runtime_id);
   if (it != objects_.end() && it->second == object) {
     objects_.erase(it);
     retired_.push_back(object);
   }
-  if (entry->hwnd) windows_.erase(entry->hwnd);
+  // A window given a new root keeps its handle for the new object.
+  if (auto window = windows_.find(entry->hwnd); entry->hwnd && window != windows_.end() && window->second == object)
+    windows_.erase(window);
   if (focused_ == object) focused_ = nullptr;
   if (active_ == object) active_ = nullptr;
-  std::erase(open_dialogs_, object);
   atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
 }
 
@@ -1536,6 +1587,16 @@ void Tree::SetChildren(AtkObject* object, std::vector<AtkObject*> now) {
     }
   for (std::size_t i = 0; i < after.size(); ++i)
     if (!was.count(after[i])) g_signal_emit_by_name(object, "children-changed::add", static_cast<guint>(i), after[i]);
+  // A child no longer listed stands for nothing a reader can reach again (a
+  // closed dialog or window, an element taken away): it turns defunct, and
+  // an element listed again later gets a new object, whatever it is by then.
+  for (AtkObject* child : before) {
+    Entry* gone = EntryOf(child);
+    if (is.count(child) || gone->parent != object || gone->kind != Kind::Element || gone->defunct || gone->detached)
+      continue;
+    if (child == active_) SetActiveWindow(nullptr);
+    Retire(child);
+  }
   for (AtkObject* child : before) g_object_unref(child);
 }
 
@@ -1643,6 +1704,14 @@ void Tree::Focus(const Reading& reading) {
   RetireDetached();
   if (reading.node) DetachStaleParent(reading.runtime_id);
   AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id) : nullptr;
+  // An object's interfaces are those of its type, chosen from what the
+  // element answered when the object was made. One whose element answers
+  // others now (a menu row whose window took another element's place) would
+  // offer a reader interfaces that it then refuses: a new object takes over.
+  if (object && EntryOf(object)->interfaces != InterfacesOf(reading.snap)) {
+    Detach(object);
+    object = ObjectWithAncestors(reading.node, reading.runtime_id);
+  }
   if (object) {
     Entry* entry = EntryOf(object);
     entry->node = reading.node;
@@ -1762,7 +1831,10 @@ void Tree::DialogOpened(const Node& node, const std::vector<int>& runtime_id) {
 
 void Tree::DialogClosed(const std::vector<int>& runtime_id) {
   AtkObject* dialog = Find(runtime_id);
-  if (!dialog || !IsOpenDialog(dialog)) return;
+  if (dialog && IsOpenDialog(dialog)) EndDialog(dialog);
+}
+
+void Tree::EndDialog(AtkObject* dialog) {
   std::erase(open_dialogs_, dialog);
   if (!EntryOf(dialog)->defunct) {
     atk_object_notify_state_change(dialog, ATK_STATE_ACTIVE, FALSE);

@@ -112,7 +112,9 @@ class Tree {
   void SetChangeHandler(std::function<void()> handler) { on_change_ = std::move(handler); }
 
   // For the objects' own answers.
-  void Retire(AtkObject* object);
+  // Makes the object defunct; those below it follow at the next focus
+  // report but one (see Detach), or at once when their window is gone.
+  void Retire(AtkObject* object, bool gone_window = false);
   void ReadChildrenOf(AtkObject* object);
   void ActionDone();
   // Whether a read made at the stamp is still current; the current stamp.
@@ -129,6 +131,9 @@ class Tree {
   // no longer stands for the element above the focus (see the definition),
   // with the objects below it, and reads its own parent again.
   void DetachStaleParent(const std::vector<int>& runtime_id);
+  // The open dialog is open no more: window:deactivate for it, then
+  // window:activate for the window it covered.
+  void EndDialog(AtkObject* dialog);
   // Takes an object and the objects below it out of the tree without making
   // them defunct yet: a reader that looks back from the new focus at the
   // old one (to tell which containers it entered) still finds it. Those

@@ -13,6 +13,7 @@
 #include <limits>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,12 @@
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/text_dialogs.h"
+#include "toolkit/dock/dock_manager.h"
 #include "toolkit/element/panels/stack_panel.h"
+#include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/format/color_text.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
+#include "toolkit/window/accessibility/automation_adapters.h"
 #include "toolkit/window/accessibility_hooks.h"
 #include "toolkit/window/window.h"
 #include "tools/dock_demo/dock_demo.h"
@@ -135,6 +139,9 @@ TEST(AtspiMapping, RolesNamesAndListingFollowTheWholeAnswer) {
        ATK_ROLE_TEXT, "Notes", true},
       {"a text box is an entry", make(UIA_EditControlTypeId, "Name", [](Snapshot& s) { s.patterns = kPatternValue; }),
        ATK_ROLE_ENTRY, "Name", true},
+      {"a window's menu bar is a menu bar, whatever its control type",
+       make(UIA_GroupControlTypeId, "Menu bar", [](Snapshot& s) { s.menu_bar = true; }), ATK_ROLE_MENU_BAR,
+       "Menu bar", true},
       {"a hidden element stays listed", make(UIA_DocumentControlTypeId, "Code editor", [](Snapshot& s) {
          s.offscreen = true;
        }),
@@ -602,6 +609,41 @@ TEST_F(AtspiTreeTest, TheFrameWatchReportsFocusMovesAndTextChangesOnlyWhenTheyHa
   EXPECT_FALSE(watch.Step().Any());
 }
 
+// An element of its own kind that stops answering a value, and with it the
+// text interface: the focus's object is replaced by one that offers no text,
+// rather than one that offers it and then refuses every call.
+class ChangingField final : public vx::ui::Element, public vx::ui::AccessibleControl {
+ public:
+  ChangingField() { SetFocusable(true); }
+  int AutomationRole() const override { return vx::ui::kRoleEdit; }
+  std::optional<std::wstring> AutomationValue() const override { return value; }
+  std::optional<bool> AutomationToggleState() const override { return std::nullopt; }
+  std::optional<bool> AutomationIsSelected() const override { return std::nullopt; }
+  std::wstring AutomationAcceleratorKey() const override { return {}; }
+  bool AutomationInvoke() override { return false; }
+  std::optional<std::wstring> value = L"first";
+};
+
+TEST_F(AtspiTreeTest, AFocusWhoseElementAnswersOtherInterfacesNowIsANewObject) {
+  auto field = std::make_shared<ChangingField>();
+  field->SetAccessibleName(L"Field", /*literal=*/true);
+  panel->AddChild(field);
+  FrameWatch watch;
+  window->ShowAndActivate();
+  window->SetFocusedElement(field.get());
+  tree->Focus(watch.Step().focus);
+  AtkObject* before = tree->Focused();
+  ASSERT_TRUE(before && ATK_IS_TEXT(before));
+  field->value.reset();
+  tree->Focus(watch.Step().focus);
+  AtkObject* after = tree->Focused();
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  EXPECT_FALSE(ATK_IS_TEXT(after));
+  EXPECT_STREQ(atk_object_get_name(after), "Field");
+  EXPECT_EQ(atk_object_get_parent(after), atk_object_get_parent(before));
+}
+
 // A colour picker's number is its brightness; moving the hue leaves it as it
 // is, so the colour's text carries the change.
 TEST_F(AtspiTreeTest, AColourPickerTellsAHueMoveByItsColourText) {
@@ -630,6 +672,39 @@ TEST_F(AtspiTreeTest, AColourPickerTellsAHueMoveByItsColourText) {
   EXPECT_EQ(told.seen, std::vector<std::string>{"value"});
   EXPECT_EQ(said(), "1.0 " + vx::Utf16ToUtf8(vx::ui::FormatHexColor(picker->Colour())));
   EXPECT_NE(said(), "1.0 #FF0000");
+}
+
+// A scroll bar's value is a length in the content; a reader is told where
+// it stands as the share of the way to the end.
+TEST_F(AtspiTreeTest, AScrollBarSaysWhereItStandsAsAPercentage) {
+  auto bar = std::make_shared<vx::ui::ScrollBar>(vx::ui::kScrollVertical);
+  bar->SetRange(1000, 400);
+  bar->SetValue(150, vx::ui::ScrollNotify::kSilent);
+  bar->SetExplicitSize(12, 100);
+  panel->AddChild(bar);
+  window->Relayout();
+  AtkObject* shown = FindRole(tree->Application(), ATK_ROLE_SCROLL_BAR);
+  ASSERT_TRUE(shown && ATK_IS_VALUE(shown));
+  const auto said = [&] {
+    gdouble number = -1;
+    gchar* text = nullptr;
+    atk_value_get_value_and_text(ATK_VALUE(shown), &number, &text);
+    std::string valuetext;
+    AtkAttributeSet* set = atk_object_get_attributes(shown);
+    for (GSList* at = set; at; at = at->next) {
+      auto* pair = static_cast<AtkAttribute*>(at->data);
+      if (std::string(pair->name) == "valuetext") valuetext = pair->value;
+    }
+    atk_attribute_set_free(set);
+    std::string out = std::to_string(static_cast<int>(number)) + " " + (text ? text : "(none)") + " " + valuetext;
+    g_free(text);
+    return out;
+  };
+  EXPECT_EQ(said(), "150 25% 25%");
+  bar->SetValue(600, vx::ui::ScrollNotify::kSilent);
+  EXPECT_EQ(said(), "600 100% 100%");
+  bar->SetRange(300, 400);  // nothing to scroll
+  EXPECT_EQ(said(), "0 0% 0%");
 }
 
 TEST_F(AtspiTreeTest, AnElementItsOwnerHidesIsNotShowingAndNotFoundAtItsPlace) {
@@ -734,6 +809,11 @@ TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
   EXPECT_EQ(focus, shown);
 
   signals.seen.clear();
+  int deactivated = 0, window_activated = 0;
+  CountAtspiSignal(shown, "deactivate", &deactivated);
+  AtkObject* frame = atk_object_ref_accessible_child(tree->Application(), 0);
+  tree->SetActiveWindow(window->NativeHandle());
+  CountAtspiSignal(frame, "activate", &window_activated);
   dialog->Cancel();
   changes = watch.Step();
   ASSERT_EQ(changes.dialogs_closed.size(), 1u);
@@ -742,6 +822,25 @@ TEST_F(AtspiTreeTest, ADialogIsListedAndActiveOnlyWhileOpenAndNamedByItsTitle) {
   EXPECT_EQ(signals.seen, std::vector<std::string>{"-3 Delete the ticket?"});
   EXPECT_FALSE(HasState(shown, ATK_STATE_ACTIVE));
   EXPECT_EQ(atk_object_get_n_accessible_children(parent), 3);
+  // The closed dialog's object is gone for good, and the window it covered
+  // is told it has the keyboard again.
+  EXPECT_TRUE(Tree::IsDefunct(shown));
+  EXPECT_TRUE(HasState(shown, ATK_STATE_DEFUNCT));
+  EXPECT_EQ(deactivated, 1);
+  EXPECT_EQ(window_activated, 1);
+
+  // Opened again, it is a new object at its place.
+  dialog->Open(L"Delete the ticket?", L"Its firmware is lost.", L"Delete", L"Keep");
+  window->Relayout();
+  changes = watch.Step();
+  for (const auto& id : changes.parents) tree->ChildrenChanged(id);
+  AtkObject* again = atk_object_ref_accessible_child(parent, 3);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, shown);
+  EXPECT_FALSE(Tree::IsDefunct(again));
+  EXPECT_EQ(atk_object_get_index_in_parent(again), 3);
+  g_object_unref(again);
+  g_object_unref(frame);
   g_object_unref(shown);
 }
 
@@ -793,7 +892,7 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
          host.AddChild(d);
          d->Open(L"Edit notes", L"Notes", L"", L"", false);
        }},
-      {"Shortcut for Undo", "",
+      {"Shortcut for Undo", "Press the new key combination. Esc cancels. Current: Ctrl+Z",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::ShortcutCaptureDialog>();
          host.AddChild(d);
@@ -807,7 +906,7 @@ TEST_F(AtspiTreeTest, OpenStockDialogsAreDialogsNamedByTheirTitlesAndDescribedBy
          d->Open();
        },
        {},
-       {"Ctrl+N: New", "Ctrl+O: Open", "Ctrl+Z: Undo"}},
+       {"File", "Ctrl+N: New", "Ctrl+O: Open", "Edit", "Ctrl+Z: Undo"}},
       {"Configure MCP and Agents", "",
        [](vx::ui::StackPanel& host) {
          auto d = std::make_shared<vx::ui::AgentInstructionsDialog>();
@@ -924,8 +1023,8 @@ TEST_F(AtspiTreeTest, ABridgeWithoutABusUnhooksItselfAndHoldsNoKeys) {
 
 // Each element that takes the keyboard as Tab goes round the gallery (also
 // with its tag dialog open) and the dock demo is the child of its parent at
-// the index it gives, up to the application: a reader drops a focus whose
-// index in its parent is -1.
+// the index it gives, up to the application (a reader drops a focus whose
+// index in its parent is -1), and has a name to be heard by.
 TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
   window.reset();
   struct Case {
@@ -962,7 +1061,7 @@ TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
     shown->Relayout();
     FrameWatch watch;
     Tree objects("Tab stops", [&watch] { return watch.Windows(); });
-    std::vector<std::string> misplaced;
+    std::vector<std::string> misplaced, unnamed;
     std::vector<vx::ui::Element*> visited;
     for (int press = 0; press < 200; ++press) {
       FrameWatch::Changes changes = watch.Step();
@@ -975,7 +1074,10 @@ TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
         AtkObject* focused = objects.Focused();
         EXPECT_NE(focused, nullptr) << "no object for the focus";
         std::string label = focused ? atk_object_get_name(focused) : "";
-        if (label.empty()) label = atk_role_get_name(focused ? atk_object_get_role(focused) : ATK_ROLE_INVALID);
+        if (label.empty()) {
+          label = atk_role_get_name(focused ? atk_object_get_role(focused) : ATK_ROLE_INVALID);
+          unnamed.push_back(label);
+        }
         for (AtkObject* at = focused; at && at != objects.Application(); at = atk_object_get_parent(at)) {
           AtkObject* parent = atk_object_get_parent(at);
           gint index = atk_object_get_index_in_parent(at);
@@ -991,7 +1093,56 @@ TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
     }
     EXPECT_FALSE(visited.empty());
     EXPECT_EQ(misplaced, std::vector<std::string>{});
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
   }
+}
+
+// A panel floated from the dock demo with the focus lives in a window of its
+// own: the focus there is a new object under that window. Neither that
+// window's tree nor the main window's shows an element by its automation
+// id, as the layout containers and the tab chrome layer would be.
+TEST_F(AtspiTreeTest, AFloatedPanelIsANewObjectInAWindowThatShowsNoAutomationIdsAsNames) {
+  window.reset();
+  vesk::dock_demo::DockDemo demo;
+  ASSERT_TRUE(vesk::dock_demo::SetUp(demo, 1000, 700));
+  demo.window->ShowAndActivate();
+  demo.window->Relayout();
+  demo.host->ActivatePanel(vesk::dock_demo::kRegisters, vx::ui::dock::DockHost::TakeFocus::Yes);
+  FrameWatch watch;
+  Tree objects("Floated", [&watch] { return watch.Windows(); });
+  FrameWatch::Changes changes = watch.Step();
+  objects.SetActiveWindow(changes.active);
+  objects.Focus(changes.focus);
+  AtkObject* docked = objects.Focused();
+  ASSERT_NE(docked, nullptr);
+  ASSERT_TRUE(demo.host->FloatPanel(vesk::dock_demo::kRegisters));
+  changes = watch.Step();
+  objects.WindowsChanged();
+  objects.SetActiveWindow(changes.active);
+  objects.Focus(changes.focus);
+  AtkObject* floated = objects.Focused();
+  ASSERT_NE(floated, nullptr);
+  EXPECT_NE(floated, docked);
+  EXPECT_STREQ(atk_object_get_name(floated), "Registers");
+  AtkObject* frame = floated;
+  while (atk_object_get_parent(frame) && atk_object_get_parent(frame) != objects.Application())
+    frame = atk_object_get_parent(frame);
+  EXPECT_EQ(frame, objects.ActiveWindow());
+  EXPECT_STREQ(atk_object_get_name(frame), "Registers");
+  std::vector<std::string> names;
+  std::function<void(AtkObject*)> collect = [&](AtkObject* at) {
+    names.push_back(atk_object_get_name(at));
+    for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(at, i);
+      collect(child);
+      g_object_unref(child);
+    }
+  };
+  collect(objects.Application());
+  // The floating window, its tab and its panel.
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Registers"), 3);
+  for (const char* id : {"DockHost", "DockChrome"}) EXPECT_EQ(std::count(names.begin(), names.end(), id), 0) << id;
+  demo.host->Manager().floatingWindows.clear();
 }
 
 // Tabs and list rows tell their place among their siblings of
@@ -1043,13 +1194,21 @@ TEST_F(AtspiTreeTest, ItemsTellTheirPlaceInTheirSet) {
   ASSERT_NE(sections, nullptr);
   EXPECT_EQ(places(sections), (std::vector<std::string>{"1/3", "2/3", "3/3"}));
   EXPECT_EQ(attribute(sections, "posinset"), "");
+  // The Files list scrolls (a header and four rows in 120 DIPs), and its
+  // children are its four rows alone: a reader counts a row's place among
+  // all of them, so a scroll bar there would make the first row "1 of 5".
   AtkObject* files = FindRole(objects.Application(), ATK_ROLE_LIST);
   ASSERT_NE(files, nullptr);
-  std::vector<std::string> rows = places(files);
-  ASSERT_GE(rows.size(), 2u);
-  EXPECT_EQ(rows[0].substr(0, 2), "1/");
-  EXPECT_EQ(rows[1].substr(0, 2), "2/");
-  EXPECT_EQ(rows[0].substr(1), rows[1].substr(1));  // one set size
+  std::vector<vx::ui::Element*> elements{shown.Root()};
+  vx::ui::ListView* list = nullptr;
+  while (!elements.empty() && !list) {
+    vx::ui::Element* at = elements.back();
+    elements.pop_back();
+    list = dynamic_cast<vx::ui::ListView*>(at);
+    for (const auto& child : at->Children()) elements.push_back(child.get());
+  }
+  ASSERT_TRUE(list && list->scrollArea.IsScrollable());
+  EXPECT_EQ(places(files), (std::vector<std::string>{"1/4", "2/4", "3/4", "4/4"}));
 }
 
 // Right in an open menu of a menu bar shows the next title's menu in the same

@@ -129,6 +129,19 @@ TEST_F(ShortcutCaptureTest, RefusedChordKeepsTheOldBindingUntilAnotherIsAccepted
   EXPECT_EQ(capture_->message, L"");
   EXPECT_EQ(closes_, 1);
   EXPECT_EQ(host_->FocusedElement(), opener_.get());
+  // The binding taken is said, since the dialog that showed it is gone.
+  EXPECT_EQ(host_->Announcements(), (std::vector<std::wstring>{L"Taken by Open", L"Shortcut for Save: Ctrl+Shift+K"}));
+}
+
+// What to do and the current binding are the dialog's description, as the
+// card shows them; a refusal is announced and leaves the description alone.
+TEST_F(ShortcutCaptureTest, TheDescriptionIsThePromptAndTheCurrentBinding) {
+  capture_->Open(L"Play", L"Space");
+  EXPECT_EQ(capture_->DialogMessage(), L"Press the new key combination. Esc cancels. Current: Space");
+  capture_->Commit(taken_);
+  EXPECT_EQ(capture_->DialogMessage(), L"Press the new key combination. Esc cancels. Current: Space");
+  capture_->Open(L"Play", L"");
+  EXPECT_EQ(capture_->DialogMessage(), L"Press the new key combination. Esc cancels. Current: Unbound");
 }
 
 TEST_F(ShortcutCaptureTest, EscapeCancelsEvenAfterARefusal) {
@@ -145,6 +158,7 @@ TEST_F(ShortcutCaptureTest, UnbindAndRestoreDefault) {
   capture_->UnbindButton()->Activate();
   EXPECT_FALSE(capture_->open);
   EXPECT_EQ(capture_->captureText, L"Unbound");
+  EXPECT_EQ(host_->Announcements(), std::vector<std::wstring>{L"Shortcut for Save: Unbound"});
   ASSERT_EQ(offered_.size(), 1u);
   EXPECT_FALSE(offered_[0].has_value());
   EXPECT_EQ(closes_, 1);
@@ -165,6 +179,7 @@ TEST_F(ShortcutCaptureTest, UnbindAndRestoreDefault) {
   capture_->onRestoreDefault = []() -> std::optional<std::wstring> { return L""; };
   EXPECT_TRUE(capture_->RestoreDefault());
   EXPECT_FALSE(capture_->open);
+  EXPECT_EQ(host_->Announcements().back(), L"Shortcut for Save: Default");
   EXPECT_EQ(closes_, 2);
 
   // Without a callback Restore Default simply closes; on a closed dialog

@@ -13,6 +13,7 @@
 namespace vx::ui::dock {
 namespace {
 
+using testing::FakeWindow;
 using testing::Workspace;
 
 class DockKeysTest : public Workspace {};
@@ -86,6 +87,74 @@ TEST_F(DockKeysTest, TheTabMenuKeysOpenTheFocusedPanelsTabMenu) {
     EXPECT_EQ(MainTree(), "[a*]");
     Show("[a* b]");
   }
+}
+
+// The groups of the floating windows follow the main window's: F6 goes from
+// window to window and back, bringing the window reached to the front, and
+// the tab keys and the tab menu act in the window that took the key.
+TEST_F(DockKeysTest, TheKeysReachEveryWindowOfTheDockAndComeBackToTheMainWindow) {
+  struct Case {
+    const char* name;
+    int from;  // 0 the main window, else the floating window of that number
+    const wchar_t* focus;
+    KeyEvent key;
+    int to;
+    const wchar_t* focused;
+  };
+  const Case cases[] = {
+      {"F6 in the main window", 0, L"a", Key(kKeyF6), 0, L"c"},
+      {"F6 from the main window's last group", 0, L"c", Key(kKeyF6), 1, L"d"},
+      {"F6 from a floating window to the next", 1, L"d", Key(kKeyF6), 2, L"f"},
+      {"F6 from the last floating window", 2, L"f", Key(kKeyF6), 0, L"a"},
+      {"Shift+F6 from a floating window", 1, L"d", Key(kKeyF6, kModShift), 0, L"c"},
+      {"Shift+F6 from outside the dock", 0, L"", Key(kKeyF6, kModShift), 2, L"f"},
+      {"Ctrl+Tab in a floating window", 1, L"d", Key(kKeyTab, kModCtrl), 1, L"e"},
+      {"Ctrl+Shift+Tab in a floating window", 1, L"d", Key(kKeyTab, kModCtrl | kModShift), 1, L"e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager.floatingWindows.clear();
+    Show("h0.50([a* b] [c*])");
+    FakeWindow* floating[] = {nullptr, &Float("[d* e]"), &Float("[f*]")};
+    DockHost* hosts[] = {main.get(), floating[1]->Host(), floating[2]->Host()};
+    headless.Focus(nullptr);
+    if (*c.focus) FocusOn(c.from == 0 ? headless : floating[c.from]->Headless(), c.focus);
+    ASSERT_TRUE(HandleDockKey(*hosts[c.from], c.key));
+    EXPECT_EQ(hosts[c.to]->FocusedPanelId(), c.focused);
+    for (int w = 1; w <= 2; ++w) EXPECT_EQ(floating[w]->activations, w == c.to && c.to != c.from ? 1 : 0) << w;
+  }
+  // A closed floating window takes no part.
+  manager.floatingWindows.clear();
+  Show("h0.50([a* b] [c*])");
+  Float("[d*]").open = false;
+  FocusOn(headless, L"c");
+  ASSERT_TRUE(HandleDockKey(*main, Key(kKeyF6)));
+  EXPECT_EQ(main->FocusedPanelId(), L"a");
+}
+
+// The keys no element of a floating window took reach the host of the
+// window in front; releases and other keys are not taken.
+TEST_F(DockKeysTest, TheManagerGivesAFloatingWindowsKeysToItsHost) {
+  Show("h0.50([a* b] [c*])");
+  FakeWindow& back = Float("[d*]");
+  FakeWindow& front = Float("[f* g]");
+  EXPECT_FALSE(manager.HandleWindowKey(Key(kKeyTab, kModCtrl), true));  // no handler yet
+  GiveDockKeysToFloatingWindows(manager);
+  front.foreground = true;
+  FocusOn(front.Headless(), L"f");
+  FocusOn(back.Headless(), L"d");
+  EXPECT_FALSE(manager.HandleWindowKey(Key(kKeyTab, kModCtrl), false));
+  EXPECT_EQ(front.Host()->FocusedPanelId(), L"f");
+  EXPECT_TRUE(manager.HandleWindowKey(Key(kKeyTab, kModCtrl), true));
+  EXPECT_EQ(front.Host()->FocusedPanelId(), L"g");
+  EXPECT_EQ(back.Host()->FocusedPanelId(), L"d");
+  EXPECT_FALSE(manager.HandleWindowKey(Key('Q'), true));
+  // The tab menu of the window in front offers to dock its panel again.
+  front.Headless().Layout();
+  ASSERT_TRUE(manager.HandleWindowKey(Key(kKeyF10, kModShift), true));
+  ASSERT_TRUE(front.Headless().PopupMenu().Open);
+  EXPECT_EQ(front.Headless().PopupMenu().Items.front().text, L"Dock Panel");
+  EXPECT_FALSE(back.Headless().PopupMenu().Open);
 }
 
 }  // namespace

@@ -158,6 +158,33 @@ TEST_F(DockWindowTest, UnhandledKeysReachTheManager) {
   EXPECT_EQ(keys, (std::vector<std::pair<std::uint32_t, bool>>{{'Q', true}, {'Q', false}}));
 }
 
+// A panel docked again from the floating window the keyboard was in takes
+// the keyboard back to the main window, which comes to the front.
+TEST_F(DockWindowTest, DockingAPanelFromTheWindowInFrontBringsTheMainWindowForward) {
+  PanelRegistry registry;
+  for (const wchar_t* id : {L"a", L"b"}) {
+    registry.panels.push_back({.id = id, .title = id, .factory = {}});
+    manager.panels[id] = std::make_shared<DockablePanel>(id, id);
+    manager.panels[id]->SetFocusable(true);
+  }
+  manager.registry = &registry;
+  Window main;
+  ASSERT_TRUE(main.CreateWithDefaults(L"Main", 400, 300));
+  auto host = std::make_shared<DockHost>(&manager);
+  main.SetContent(host);
+  host->SetRoot(dock::testing::Tree("[a* b]"));
+  main.ShowAndActivate();
+  ASSERT_TRUE(manager.FloatPanel(*host, L"b", {300, 300, 200, 150}));
+  ASSERT_EQ(manager.floatingWindows.size(), 1u);
+  ASSERT_TRUE(manager.floatingWindows[0]->IsForeground());
+  ASSERT_TRUE(manager.RedockPanel(L"b"));
+  EXPECT_TRUE(main.IsForeground());
+  EXPECT_EQ(host->FocusedPanelId(), L"b");
+  host->SetRoot(nullptr);
+  manager.floatingWindows.clear();
+  manager.registry = nullptr;
+}
+
 TEST_F(DockWindowTest, TopmostFollowsTheStackingOrder) {
   const auto lower = Make({100, 100, 300, 200});
   const auto upper = Make({250, 150, 300, 200});

@@ -292,6 +292,11 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_SHIFT, 0);
   win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
   EXPECT_EQ(window.FocusedElement(), content.get());
+  // Tab passes the bar by: it is reached with Alt and F10.
+  for (int i = 0; i < 2; ++i) {
+    win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_TAB, 0);
+    EXPECT_NE(window.FocusedElement(), bar) << i;
+  }
 }
 
 TEST_F(WindowMenusTest, AltWithALetterOpensTheTitleOfThatMnemonic) {

@@ -76,6 +76,8 @@ bool SameMenuSpecs(const std::vector<MenuSpec>& a, const std::vector<MenuSpec>& 
 MenuBar::MenuBar() {
   SetAccessibleName(L"Menu bar", false);
   SetFocusable(true);
+  // Reached with Alt and F10, not with Tab.
+  SetTabStop(false);
 }
 
 MenuBar::~MenuBar() = default;

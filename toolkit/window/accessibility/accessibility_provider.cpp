@@ -350,8 +350,10 @@ uia::HRESULT AccessibilityProvider::GetPropertyValue(uia::PROPERTYID property, u
       }
       case uia::UIA_IsControlElementPropertyId:
       case uia::UIA_IsContentElementPropertyId: {
-        bool hidden = !IsItem() && !e->IsFocusable() && AutomationName(e, -1, is_root).empty() &&
-                      !dynamic_cast<Label*>(e) && !dynamic_cast<ProgressBar*>(e);
+        // The accessible name given, not the name answered: an element named
+        // only by its automation id is a container for programs.
+        bool hidden = !IsItem() && !e->IsFocusable() && e->AccessibleName().empty() && !dynamic_cast<Label*>(e) &&
+                      !dynamic_cast<ProgressBar*>(e);
         SetBool(out, !hidden);
         return uia::S_OK;
       }

@@ -401,6 +401,10 @@ bool IsAutomationControlElement(const Element* element, std::int32_t item) {
 bool IsListedInAutomationTree(const Element* element) {
   if (!element) return false;
   if (!As<ScrollBar>(element)) return true;
+  // The scroll bar of an element whose items are its children (a list, a
+  // tree) would be counted among them; the keys of its owner scroll, so it
+  // is listed only when the keyboard reaches it on its own.
+  if (element->Parent() && AutomationItemCount(element->Parent()) > 0 && !element->IsTabStop()) return false;
   const Rect& bounds = element->Bounds();
   return element->IsVisible() && bounds.width > 0 && bounds.height > 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/chrome/menus/popup_menu.h"
 #include "toolkit/collections/tree_view.h"
 #include "toolkit/controls/accessible_dialog.h"
@@ -141,10 +142,12 @@ uia::HRESULT ReadElementDetails(uia::IRawElementProviderSimple* provider, uia::E
     out->dialog = true;
     out->modal = dialog->DialogShowing();
     out->title = Translate(dialog->DialogTitle());
-    out->message = Translate(dialog->DialogMessage());
+    out->message =
+        dialog->DialogMessageTranslated() ? dialog->DialogMessage() : Translate(dialog->DialogMessage());
     return uia::S_OK;
   }
   if (auto* menu = dynamic_cast<PopupMenu*>(element)) OpenMenuOpener(*menu, &out->title);
+  out->menu_bar = dynamic_cast<MenuBar*>(element) != nullptr;
   return uia::S_OK;
 }
 

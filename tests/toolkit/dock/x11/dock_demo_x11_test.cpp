@@ -194,6 +194,53 @@ TEST_F(DockDemoOnX11, RightClickOnATabFloatsThePanelFromItsMenu) {
   EXPECT_FALSE(Holds(*demo.host, kConsole));
 }
 
+// The keyboard alone floats a panel and takes it back: F6 enters the first
+// group and Shift+F10, Down, Return floats its panel; in the floating window
+// F6 goes on to the main window and Shift+F6 returns, and its tab menu's
+// first row docks the panel again, the main window taking the keyboard.
+TEST_F(DockDemoOnX11, TheKeyboardFloatsAPanelAndDocksItAgain) {
+  const auto press = [&](std::initializer_list<KeySym> chord) {
+    for (const KeySym key : chord) XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), True, 0);
+    for (auto key = std::rbegin(chord); key != std::rend(chord); ++key)
+      XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, *key), False, 0);
+    XSync(peer, False);
+  };
+  const auto focused_in = [&](const DockHost& host, const wchar_t* id) {
+    return ui::testing::PumpUntil(peer, [&] { return host.FocusedPanelId() == id; });
+  };
+  using vesk::dock_demo::kEditor;
+  using vesk::dock_demo::kRegisters;
+  press({XK_F6});
+  ASSERT_TRUE(focused_in(*demo.host, kEditor));
+  // The tab menu runs its own loop, which reads the keys queued behind it.
+  press({XK_Shift_L, XK_F10});
+  press({XK_Down});
+  press({XK_Return});
+  ASSERT_TRUE(ui::testing::PumpUntil(peer, [&] { return !Manager().floatingWindows.empty(); }));
+  DockWindowHost& window = *Manager().floatingWindows[0];
+  DockHost& floating = *window.Host();
+  ASSERT_TRUE(Holds(floating, kEditor));
+  ASSERT_TRUE(focused_in(floating, kEditor));
+  ASSERT_TRUE(ui::testing::PumpUntil(peer, [&] { return window.IsForeground(); }));
+
+  press({XK_F6});
+  EXPECT_TRUE(focused_in(*demo.host, kRegisters));
+  EXPECT_TRUE(ui::testing::PumpUntil(peer, [&] { return demo.window->IsForeground(); }));
+  press({XK_Shift_L, XK_F6});
+  EXPECT_TRUE(ui::testing::PumpUntil(peer, [&] { return window.IsForeground(); }));
+  EXPECT_TRUE(focused_in(floating, kEditor));
+  press({XK_Control_L, XK_Tab});  // the only tab of its group stays
+  EXPECT_TRUE(focused_in(floating, kEditor));
+
+  press({XK_Shift_L, XK_F10});
+  press({XK_Down});
+  press({XK_Return});
+  ASSERT_TRUE(ui::testing::PumpUntil(peer, [&] { return Holds(*demo.host, kEditor); }));
+  EXPECT_TRUE(ui::testing::PumpUntil(peer, [&] { return !window.IsOpen(); }));
+  EXPECT_TRUE(focused_in(*demo.host, kEditor));
+  EXPECT_TRUE(ui::testing::PumpUntil(peer, [&] { return demo.window->IsForeground(); }));
+}
+
 TEST_F(DockDemoOnX11, ClicksPassThroughTheChip) {
   // The chip shown over the main window's Registers tab: a click there
   // selects the tab below it.

@@ -230,16 +230,26 @@ TEST_F(ProviderTest, ControlElementsOffscreenAndBounds) {
   auto container = std::make_shared<Element>();
   auto hidden = NamedPanel(L"hidden");
   hidden->SetVisible(false);
+  // An automation id is no accessible name: a layout container with one is
+  // no control element either.
+  auto layout = NamedPanel(L"layout");
   content->AddChild(container);
   content->AddChild(hidden);
+  content->AddChild(layout);
   Open(content);
   uia::Node root = Connect();
   std::vector<uia::Node> children;
   ASSERT_EQ(client.Children(root, &children), uia::S_OK);
-  ASSERT_EQ(children.size(), 2u);
+  ASSERT_EQ(children.size(), 3u);
   bool control = true, offscreen = false;
   EXPECT_EQ(client.BoolProperty(children[0], uia::UIA_IsControlElementPropertyId, &control), uia::S_OK);
   EXPECT_FALSE(control);
+  control = true;
+  EXPECT_EQ(client.BoolProperty(children[2], uia::UIA_IsControlElementPropertyId, &control), uia::S_OK);
+  EXPECT_FALSE(control);
+  layout->SetAccessibleName(L"Layout", /*literal=*/true);
+  EXPECT_EQ(client.BoolProperty(children[2], uia::UIA_IsControlElementPropertyId, &control), uia::S_OK);
+  EXPECT_TRUE(control);
   EXPECT_EQ(client.BoolProperty(children[1], uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
   EXPECT_TRUE(offscreen);
 
