@@ -180,7 +180,7 @@ constexpr SolutionCase kCases[] = {
     {"3-02-crc-engine", "refuses-and-goes-on.lc1",
      "Test 4 of 8: Tick 481: transmitted $00 as frame 3, length; the specification calls for $03."},
 
-    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 3818 ticks with 27 lines."},
+    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 5220 ticks with 27 lines."},
     {"3-03-residue", "engine-set-once.lc1",
      "Test 1 of 9: The test ended after the host received 10 of 20 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 3."},
@@ -195,9 +195,14 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"3-03-residue", "low-byte-only.lc1",
      "Test 2 of 9: Tick 520: delivered $35 ('5') to the host as byte 13; the specification calls for $36 ('6')."},
+    // Resets the engine in the hunt loop, a tick more for every byte it hunts
+    // through: damaged empty frames as close as the line allows get ahead of it.
+    {"3-03-residue", "reset-in-the-hunt.lc1",
+     "Test 5 of 9: Tick 737: byte $55 arrived while the receive buffer was full (16 bytes). The card has to read "
+     "bytes about as fast as they arrive."},
 
-    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5497 ticks with 35 lines."},
-    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 5483 ticks with 28 lines."},
+    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5737 ticks with 35 lines."},
+    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 5723 ticks with 28 lines."},
     {"3-04-ack-or-nak", "answer-in-one-place.lc1",
      "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
      "transmitted in time."},
@@ -227,7 +232,7 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "low-byte-only.lc1",
      "Test 2 of 8: Tick 980: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
 
-    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 5497 ticks with 35 lines."},
+    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 7100 ticks with 35 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
      "Test 3 of 9: Tick 286: transmitted $06, but the specification's transmission was already complete after 1 byte."},
     {"3-05-party-line", "no-zero-length.lc1",
@@ -244,6 +249,11 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 9: Line 15: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"3-05-party-line", "low-byte-only.lc1",
      "Test 4 of 9: Tick 689: delivered $44 ('D') to the host as byte 11; the specification calls for $41 ('A')."},
+    // Checks both check bytes of a frame for everyone, but only the high one
+    // before its own ACK.
+    {"3-05-party-line", "one-check-byte-for-seven.lc1",
+     "Test 4 of 9: Tick 1453: the reply to the frame for station 7 right behind its copy with the second check "
+     "byte damaged was due by tick 1452, and nothing was transmitted in time."},
     {"3-05-party-line", "checks-then-answers.lc1",
      "Test 1 of 9: Tick 79: the reply to the frame for station 7 was due by tick 78, and nothing was transmitted in "
      "time."},
@@ -256,15 +266,15 @@ constexpr SolutionCase kCases[] = {
     // The sync byte's share of the CRC is a constant and the length goes
     // through the payload's loop; the second folds a whole byte at once, a
     // trade of lines for ticks.
-    {"3-06-crc-by-hand", "sync-folded-in.lc1", "All 7 tests pass in 21009 ticks with 39 lines."},
-    {"3-06-crc-by-hand", "whole-byte-at-once.lc1", "All 7 tests pass in 10860 ticks with 42 lines."},
+    {"3-06-crc-by-hand", "sync-folded-in.lc1", "All 7 tests pass in 21279 ticks with 39 lines."},
+    {"3-06-crc-by-hand", "whole-byte-at-once.lc1", "All 7 tests pass in 11016 ticks with 42 lines."},
     // Bytes stored downward from cell 16 end at their own marker: the -1 that
     // ended the message, or a -2 in cell 0 for a full frame. Fewer lines than
     // the reference; the second folds whole bytes at once and starts each
     // frame from a CRC worked out ahead for its sync byte (and a full frame's
     // length), a trade of lines for ticks.
-    {"3-06-crc-by-hand", "stored-downward.lc1", "All 7 tests pass in 21158 ticks with 31 lines."},
-    {"3-06-crc-by-hand", "byte-formula-stored-downward.lc1", "All 7 tests pass in 8883 ticks with 41 lines."},
+    {"3-06-crc-by-hand", "stored-downward.lc1", "All 7 tests pass in 21448 ticks with 31 lines."},
+    {"3-06-crc-by-hand", "byte-formula-stored-downward.lc1", "All 7 tests pass in 9013 ticks with 41 lines."},
     {"3-06-crc-by-hand", "stores-whole-message.lc1",
      "Test 4 of 7: Line 4: RAM address 24 is outside this card's RAM (0 to 23)."},
     {"3-06-crc-by-hand", "one-frame-per-message.lc1",
@@ -279,6 +289,10 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 7: Tick 658: transmitted $C9 as frame 1, check byte 1; the specification calls for $BA."},
     {"3-06-crc-by-hand", "shift-then-test.lc1",
      "Test 1 of 7: Tick 670: transmitted $F6 as frame 1, check byte 1; the specification calls for $BA."},
+    // Tests the top bit with jgt 0: a CRC of exactly 0 before a step is taken
+    // for one whose top bit is set.
+    {"3-06-crc-by-hand", "top-bit-above-zero.lc1",
+     "Test 2 of 7: Tick 1382: transmitted $91 as frame 3, check byte 1; the specification calls for $00."},
 
     {"4-01-stop-and-wait", "preset-sync.lc1", "All 7 tests pass in 3226 ticks with 31 lines."},
     {"4-01-stop-and-wait", "answer-only.lc1",
@@ -330,10 +344,14 @@ constexpr SolutionCase kCases[] = {
     {"4-03-retry-budget", "busy-last.lc1",
      "Test 3 of 9: Tick 217: the retransmission after frame 2 went out late. It was due by tick 216."},
 
-    {"4-04-receiver", "answer-from-d.lc1", "All 9 tests pass in 4328 ticks with 34 lines."},
-    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 4195 ticks with 30 lines."},
-    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 4195 ticks with 29 lines."},
-    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 4131 ticks with 36 lines."},
+    // Hands a report over at five ticks a byte: when the ACK of a full frame is
+    // lost, its copy finds the card still handing the report over.
+    {"4-04-receiver", "answer-from-d.lc1",
+     "Test 8 of 9: Tick 735: the answer to frame 3 was due by tick 734, and nothing was transmitted in "
+     "time."},
+    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 4743 ticks with 30 lines."},
+    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 4743 ticks with 29 lines."},
+    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 4676 ticks with 36 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -354,8 +372,8 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "count-from-length.lc1",
      "Test 8 of 9: Line 14: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 5914 ticks with 37 lines."},
-    {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 5834 ticks with 31 lines."},
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 6118 ticks with 37 lines."},
+    {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 6044 ticks with 31 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},

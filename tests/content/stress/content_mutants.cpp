@@ -115,9 +115,10 @@ tb::JsonValue BytesJson(const tb::Bytes& bytes) {
 tb::JsonValue TestJson(const tb::MissionTest& test) {
   tb::stress::Test out(test.name);
   for (const tb::HostMessage& message : test.host) out.HostAt(message.at, BytesJson(message.bytes));
+  for (const tb::Bytes& frame : test.frames) out.Sends(BytesJson(frame));
   for (const tb::ScriptStep& step : test.rx) {
     if (step.reply_within > 0) {
-      out.RxTimed(step.at, BytesJson(step.bytes), step.label, step.reply_within);
+      out.RxTimed(step.at, BytesJson(step.bytes), step.label, step.reply_within, step.gap);
     } else {
       out.Rx(step.at, BytesJson(step.bytes), step.gap);
     }

@@ -114,6 +114,17 @@ void SignWriterDeck(StressDeck& deck) {
   }
   runs.Rx(900, Hex({'m', 0x1B}), 6);
   deck.Add("An ESC last of all").Rx(3, Hex({'q', 0x1B, 0x1B, 'q', 0x1B}), 6);
+  // Notices as long and as close as head office sends them: 80 bytes, then
+  // 80 ticks of rest.
+  Test& notices = deck.Add("Long notices of small letters, each rest as short as it may be");
+  const Bytes letters = ForEveryByte(
+      [](std::uint8_t byte) { return byte < 80 ? Bytes{static_cast<std::uint8_t>('a' + byte % 26)} : Bytes{}; });
+  std::int32_t at = 3;
+  for (const Bytes& notice : {letters, Repeat('z', 80), Repeat('a', 80), Join({Repeat('m', 78), {0x1B, 'b'}}),
+                              Join({{0x1B, 'y'}, Repeat('q', 78)}), letters}) {
+    notices.Rx(at, Hex(notice), 6);
+    at += 6 * static_cast<std::int32_t>(notice.size() - 1) + 80;
+  }
   deck.Reseed("Notice", 6);
 }
 

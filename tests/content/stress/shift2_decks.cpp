@@ -57,6 +57,20 @@ void UnpackDeck(StressDeck& deck) {
   empty.Rx(4, Concat({Frame(Text("")), Frame(Text("")), Frame(Text("X")), Frame(Text("")), Frame(Text("")),
                       Frame(Text("")), Frame(Hex({0x00})), Frame(Text(""))}),
            4);
+  // Returns packed as tightly as Control sends them: 32 between two pauses
+  // of 32 ticks.
+  Test& packed = deck.Add("Frames packed with returns, each pause as short as it may be");
+  const auto frame = [](const Bytes& message) { return Join({{static_cast<std::uint8_t>(message.size())}, message}); };
+  Bytes ones;
+  for (int i = 0; i < 32; ++i) ones = Join({ones, frame({0x0D})});
+  at = 4;
+  for (const Bytes& burst :
+       {frame(Repeat(0x0D, 32)), frame(Join({Counting(223, 0x0E), Repeat(0x0D, 32)})), ones,
+        frame(Join({Repeat(0x0D, 31), Counting(40, 'A'), {0x0D}})),
+        Join({frame(Repeat(0x0D, 16)), frame({}), frame(Repeat(0x0D, 16))})}) {
+    packed.Rx(at, Hex(burst), 4);
+    at += 4 * static_cast<std::int32_t>(burst.size() - 1) + 32;
+  }
   deck.Reseed("Rush hour", 6);
 }
 

@@ -30,6 +30,18 @@ constexpr DeckMakerEntry kMakers[] = {
     {"2-04-checksum", ChecksumDeck},
     {"2-05-checksum-gate", ChecksumGateDeck},
     {"2-06-parity", ParityDeck},
+    {"3-01-crc-eight", CrcEightDeck},
+    {"3-02-crc-engine", CrcEngineDeck},
+    {"3-03-residue", ResidueDeck},
+    {"3-04-ack-or-nak", AckOrNakDeck},
+    {"3-05-party-line", PartyLineDeck},
+    {"3-06-crc-by-hand", CrcByHandDeck},
+    {"4-01-stop-and-wait", StopAndWaitDeck},
+    {"4-02-resend", ResendDeck},
+    {"4-03-retry-budget", RetryBudgetDeck},
+    {"4-04-receiver", ReceiverDeck},
+    {"4-05-duplicates", DuplicatesDeck},
+    {"4-06-sequence", SequenceDeck},
     {"5-06-backoff", BackoffDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
 };
@@ -91,6 +103,14 @@ Bytes Counting(std::size_t n, std::uint8_t first) {
 
 Bytes AllBytes() { return Counting(256, 0); }
 
+std::vector<Bytes> AllBytesIn(std::size_t size) {
+  std::vector<Bytes> pieces;
+  for (std::size_t at = 0; at < 256; at += size) {
+    pieces.push_back(Counting(std::min<std::size_t>(size, 256 - at), static_cast<std::uint8_t>(at)));
+  }
+  return pieces;
+}
+
 Test::Test(std::string name) : json_(JsonValue::MakeObject()) { json_.Set("name", JsonValue::FromString(std::move(name))); }
 
 JsonValue& Test::Member(const char* key, JsonValue fresh) {
@@ -117,11 +137,18 @@ Test& Test::Rx(std::int32_t at, JsonValue bytes, std::int32_t gap) {
   return *this;
 }
 
-Test& Test::RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::int32_t reply_within) {
+Test& Test::RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::int32_t reply_within,
+                    std::int32_t gap) {
   Member("rx", JsonValue::MakeArray()).Append(Object({{"at", JsonValue::FromNumber(at)},
+                             {"gap", JsonValue::FromNumber(gap)},
                              {"bytes", std::move(bytes)},
                              {"label", JsonValue::FromString(std::move(label))},
                              {"reply_within", JsonValue::FromNumber(reply_within)}}));
+  return *this;
+}
+
+Test& Test::Sends(JsonValue payload) {
+  Member("frames", JsonValue::MakeArray()).Append(std::move(payload));
   return *this;
 }
 
@@ -152,6 +179,10 @@ void StressDeck::Reseed(std::string_view name, std::int32_t copies) {
 }
 
 void StressDeck::Keep(std::string_view name) { tests_.emplace_back(ShippingItem(name)); }
+
+void StressDeck::KeepAll() {
+  for (const JsonValue& item : document_.Get("tests").items) tests_.emplace_back(item);
+}
 
 JsonValue StressDeck::Document() const {
   JsonValue document = document_;

@@ -46,6 +46,9 @@ Bytes Join(std::initializer_list<Bytes> parts);
 Bytes Counting(std::size_t n, std::uint8_t first = 'A');
 // Every byte value from 0 to 255, in order.
 Bytes AllBytes();
+// The 256 byte values in order, cut into pieces of `size` (the last one may
+// be shorter).
+std::vector<Bytes> AllBytesIn(std::size_t size);
 // `piece` of every byte value from 0 to 255, one after another.
 template <typename Piece>
 Bytes ForEveryByte(Piece piece) {
@@ -71,7 +74,10 @@ class Test {
   // A step of the script peer.
   Test& Rx(std::int32_t at, JsonValue bytes, std::int32_t gap = 1);
   // A step whose reply the card must start within `reply_within` ticks.
-  Test& RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::int32_t reply_within);
+  Test& RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::int32_t reply_within,
+                std::int32_t gap = 1);
+  // A frame of the frame-sending peer.
+  Test& Sends(JsonValue payload);
   // The test's own peer option.
   Test& Peer(std::string key, JsonValue value);
   Test& Plan(const std::vector<std::string>& steps);
@@ -98,6 +104,9 @@ class StressDeck {
   void Reseed(std::string_view name, std::int32_t copies);
   // The shipping test named `name` as it is.
   void Keep(std::string_view name);
+  // Every shipping test as it is (a random one with data drawn afresh), so
+  // that the stress deck catches whatever the shipping deck catches.
+  void KeepAll();
   // Room for long tests: the tick limit of every stress test.
   void SetMaxTicks(std::int32_t ticks) { max_ticks_ = ticks; }
 
