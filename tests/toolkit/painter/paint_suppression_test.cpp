@@ -30,6 +30,10 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
     bool drawn;  // pixel (5, 10) painted on Direct2D
   } cases[] = {
       {"fill rect: recorded only", [](Renderer& r) { r.FillRect({0, 0, 20, 20}, kRed); }, 1, false},
+      {"stroke rect: recorded only", [](Renderer& r) { r.StrokeRect({5, 0, 20, 20}, kRed, 2); }, 1, false},
+      {"rounded rect: recorded only", [](Renderer& r) { r.FillRoundedRect({0, 0, 20, 20}, 2, kRed); }, 1, false},
+      {"stroked rounded rect: recorded only",
+       [](Renderer& r) { r.StrokeRoundedRect({5, 0, 20, 20}, 2, kRed, 2); }, 1, false},
       {"line: recorded only", [](Renderer& r) { r.DrawLine({0, 10}, {30, 10}, kRed, 2); }, 1, false},
       {"stroke circle: neither", [](Renderer& r) { r.StrokeCircle({5, 5}, 5, kRed, 2); }, 0, false},
       {"fill circle ignores the mask", [](Renderer& r) { r.FillCircle({5, 10}, 4, kRed); }, 1, true},

@@ -176,10 +176,16 @@ TEST_F(Direct2DPainter, UnpoppedClipsCountOneImbalance) {
   EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_EQ(renderer.ClipDepth(), 0u);
   EXPECT_EQ(renderer.ClipImbalanceCount(), 1u) << "two left-over clips count once";
+  renderer.PushClip({0, 0, 2, 2});  // outside a frame: the next start pops it
+  renderer.PushClip({0, 0, 1, 1});
+  ASSERT_TRUE(renderer.BeginFrame());
+  EXPECT_EQ(renderer.ClipDepth(), 0u);
+  EXPECT_EQ(renderer.ClipImbalanceCount(), 2u);
+  renderer.EndFrame(nullptr, nullptr);
 
   ASSERT_TRUE(renderer.BeginFrame());
   renderer.PopClip();  // no matching push
-  EXPECT_EQ(renderer.ClipImbalanceCount(), 2u);
+  EXPECT_EQ(renderer.ClipImbalanceCount(), 3u);
   // A zero-width clip hides everything until its pop.
   renderer.Clear(kBlue);
   renderer.PushClip({1, 1, 0, 2});
@@ -188,7 +194,7 @@ TEST_F(Direct2DPainter, UnpoppedClipsCountOneImbalance) {
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
   EXPECT_EQ(PixelAt(capture.pixels, 4, 1, 1), kBluePixel);
-  EXPECT_EQ(renderer.ClipImbalanceCount(), 2u);
+  EXPECT_EQ(renderer.ClipImbalanceCount(), 3u);
 }
 
 TEST_F(Direct2DPainter, TransformsReachTheTargetAndOpacityTheBrush) {
@@ -323,20 +329,49 @@ TEST_F(Direct2DPainter, BusyDeviceSkipsTheFrame) {
   EXPECT_EQ(provider.unlocks, 1);
 }
 
+TEST_F(Direct2DPainter, FrameEndWithoutATargetReleasesTheLock) {
+  ScriptedProvider provider;
+  Renderer renderer;
+  renderer.SetGraphicsDeviceProvider(&provider);
+  ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  // A resize whose new bitmap cannot be made leaves no target.
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+  renderer.Resize(4, 4);
+  ASSERT_EQ(renderer.TargetBitmap(), nullptr);
+  EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr));
+  EXPECT_FALSE(renderer.IsDeviceLockHeld());
+  EXPECT_EQ(provider.unlocks, 1);
+}
+
 TEST_F(Direct2DPainter, FastLockKeepsTimedLocking) {
   ScriptedProvider provider;
+  provider.locks = {{false, std::chrono::microseconds(0)}};
   DefaultDeviceLockTimeout() = 60'000'000;  // a minute: any real wait is fast
   Renderer renderer;
   DefaultDeviceLockTimeout() = 2000;
   renderer.SetGraphicsDeviceProvider(&provider);
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
-  for (int frame = 0; frame < 3; ++frame) {
+  EXPECT_FALSE(renderer.BeginFrame());  // failed: seven frames of tries follow
+  for (int frame = 0; frame < 10; ++frame) {
     ASSERT_TRUE(renderer.BeginFrame());
     renderer.EndFrame(nullptr, nullptr);
   }
-  EXPECT_EQ(provider.lock_calls, 3);
-  EXPECT_EQ(provider.try_calls, 0);
-  EXPECT_EQ(renderer.TryLockFrames(), 0);
+  EXPECT_EQ(provider.try_calls, 7);
+  EXPECT_EQ(provider.lock_calls, 4);
+  EXPECT_EQ(renderer.TryLockFrames(), 0) << "a fast timed lock counts the last frame down";
+
+  // Without a time-out every frame only tries.
+  ScriptedProvider untimed;
+  DefaultDeviceLockTimeout() = 0;
+  Renderer no_wait;
+  DefaultDeviceLockTimeout() = 2000;
+  no_wait.SetGraphicsDeviceProvider(&untimed);
+  ASSERT_TRUE(no_wait.AttachOffscreen(2, 2, 96));
+  ASSERT_TRUE(no_wait.BeginFrame());
+  no_wait.EndFrame(nullptr, nullptr);
+  EXPECT_EQ(untimed.lock_calls, 0);
+  EXPECT_EQ(untimed.try_calls, 1);
 }
 
 TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {

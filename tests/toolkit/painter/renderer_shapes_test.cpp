@@ -7,6 +7,7 @@
 
 #include "platform/d2d/d2d.h"
 #include "tests/toolkit/painter/shape_test_support.h"
+#include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/shape_geometry.h"
 
 namespace vx::ui {
@@ -75,6 +76,13 @@ TEST(PainterShapes, RecordsPixelsAndCounters) {
       {"line", [](Renderer& r) { r.DrawLine({0, 10}, {40, 10}, kRed, 2); },
        {{PrimitiveKind::Line, render::kRecordStroke, {0, 10, 40, 10}, kPackedRed, 0, 2}},
        {{20, 10, kRedPixel}, {20, 9, kRedPixel}, {20, 20, kBlackPixel}},
+       &DrawCounters::lines},
+      {"line under the shape bit", [](Renderer& r) {
+         r.SetPaintSuppressionForTesting(kSuppressShape);
+         r.DrawLine({0, 10}, {40, 10}, kRed, 2);
+       },
+       {{PrimitiveKind::Line, render::kRecordStroke, {0, 10, 40, 10}, kPackedRed, 0, 2}},
+       {{20, 10, kRedPixel}},
        &DrawCounters::lines},
       {"checkerboard", [](Renderer& r) { r.FillPattern({0, 0, 16, 16}, 0, kRed, kBlue, 1); },
        {{PrimitiveKind::Rect, 0, {0, 0, 16, 16}, kPackedBlue, 0, 0},

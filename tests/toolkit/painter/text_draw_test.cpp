@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/d2d/d2d.h"
 #include "platform/dwrite/dwrite.h"
+#include "toolkit/foundation/theme/text_direction.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/backend_choice.h"
@@ -163,6 +165,8 @@ TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
   } cases[] = {
       {"one line in a low box", L"MgMg", 0.75f, true},
       {"more than a line over", L"Mg\nMg\nMg", 1.5f, false},
+      // Not low, but the line feed makes the box tight: half a line over.
+      {"two lines in one and a half", L"Mg\nMg", 1.5f, true},
   };
   for (const auto& c : cases) {
     Renderer renderer;
@@ -179,6 +183,48 @@ TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
     EXPECT_TRUE(InkInRows(capture, 10, bottom)) << c.label;
     EXPECT_EQ(InkInRows(capture, bottom, 80), c.ink_below) << c.label;
   }
+}
+
+TEST_F(TextDraw, VerticalAlignmentPlacesTheLineInItsBox) {
+  const struct {
+    std::int32_t valign;
+    float from, to;  // the ink's rows, as fractions of the box
+  } cases[] = {{0, 0.0f, 1 / 3.0f}, {1, 1 / 3.0f, 2 / 3.0f}, {2, 2 / 3.0f, 1.0f}, {3, 1 / 3.0f, 2 / 3.0f}};
+  for (const auto& c : cases) {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachOffscreen(40, 120, 96));
+    const float height = std::floor(LineHeight(renderer) * 8);
+    ASSERT_TRUE(renderer.BeginFrame());
+    renderer.Clear({0, 0, 0, 0});
+    Renderer::TextStyle style = mono_;
+    style.valign = c.valign;
+    renderer.DrawText(L"Mg", {0, 0, 40, height}, black_, style);
+    FrameCapture capture;
+    ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+    const auto from = static_cast<std::uint32_t>(height * c.from);
+    const auto to = static_cast<std::uint32_t>(height * c.to);
+    EXPECT_TRUE(InkInRows(capture, from, to)) << c.valign;
+    EXPECT_FALSE(InkInRows(capture, 0, from) || InkInRows(capture, to, 120)) << c.valign;
+  }
+}
+
+TEST_F(TextDraw, SizeZeroTakesTheThemeSizeOfItsFont) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  PrimitiveRecorder recorder;
+  renderer.SetCurrentRecorderForTesting(&recorder);
+  Renderer::TextStyle style = mono_;
+  style.size = 0;
+  renderer.DrawText(L"a", {0, 0, 80, 20}, black_, style);
+  style.font = 0;
+  renderer.DrawText(L"a", {0, 0, 80, 20}, black_, style);
+  renderer.DrawParagraph(L"a", {0, 0, 80, 20}, black_, 0, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  renderer.SetCurrentRecorderForTesting(nullptr);
+  ASSERT_EQ(recorder.TextRuns().size(), 3u);
+  EXPECT_EQ(recorder.TextRuns()[0].size, CurrentTheme().FontSizeMono);
+  EXPECT_EQ(recorder.TextRuns()[1].size, CurrentTheme().FontSize);
+  EXPECT_EQ(recorder.TextRuns()[2].size, CurrentTheme().FontSizeMono);
+  ASSERT_NE(CurrentTheme().FontSizeMono, CurrentTheme().FontSize);
 }
 
 TEST_F(TextDraw, SuppressedTextStillCachesAndCapturesRepeat) {
@@ -220,19 +266,30 @@ TEST_F(TextDraw, SuppressedTextStillCachesAndCapturesRepeat) {
 TEST_F(TextDraw, AuditNotesTextsWiderThanTheirBox) {
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(100, 100, 96));
-  renderer.SetTextFitAudit(true);
   // 4 cells of 0.6 em: 52.4 DIPs at 21.8333 DIPs.
   Renderer::TextStyle style = mono_;
   style.size = 52.4f / 2.4f;
   PrimitiveRecorder recorder;  // drawing on the seam keeps the test free of pixels
   renderer.SetCurrentRecorderForTesting(&recorder);
+  renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);  // the audit is off
+  renderer.SetTextFitAudit(true);
   renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);
   renderer.DrawText(L"Save", {0, 0, 52.0f, 30}, black_, style);  // within half a DIP
+  style.size = 52.6f / 2.4f;  // halves round up
+  renderer.DrawText(L"Save", {0, 0, 40.5f, 30}, black_, style);
   renderer.SetTextFitRect({200, 200, 10, 10});
   renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);  // centre outside the audit rect
+  renderer.SetTextFitRect({0, 0, 20.1f, 30});
+  renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);  // centre on the right edge: outside
+  renderer.SetTextFitRect({10, 15, 20, 20});
+  renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);  // centre on the top edge: inside
   renderer.SetCurrentRecorderForTesting(nullptr);
-  ASSERT_EQ(renderer.TextFitMessages().size(), 1u);
+  renderer.SetTextFitRect({});
+  renderer.AuditTextFit(L"Save", {0, 0, 0, 30}, style.size, FontBold::No, 1, FontItalic::No, Renderer::Literal::Yes);
+  ASSERT_EQ(renderer.TextFitMessages().size(), 3u);
   EXPECT_EQ(renderer.TextFitMessages()[0], L"Save needs 52 dip in 40");
+  EXPECT_EQ(renderer.TextFitMessages()[1], L"Save needs 53 dip in 41");
+  EXPECT_EQ(renderer.TextFitMessages()[2], L"Save needs 53 dip in 40");
 }
 
 TEST_F(TextDraw, LayoutDirectionAndOverflowRect) {
@@ -261,6 +318,12 @@ TEST_F(TextDraw, LayoutDirectionAndOverflowRect) {
     EXPECT_EQ(layout->GetTextAlignment(), c.alignment) << c.halign;
     EXPECT_EQ(layout->GetReadingDirection(), c.direction) << c.halign;
   }
+  SetTextLocale(L"de-DE", TextDirection::LeftToRight);
+  std::shared_ptr<dwrite::TextLayout> localized;
+  ASSERT_TRUE(dwrite::Succeeded(factory->CreateTextLayout(L"ab", *format, 100, 100, &localized)));
+  ApplyLayoutDirection(*localized, L"ab", 0);
+  SetTextLocale(L"", TextDirection::LeftToRight);
+  EXPECT_EQ(localized->GetLocaleName(1), L"de-DE");
 
   std::shared_ptr<dwrite::TextLayout> two_lines;
   ASSERT_TRUE(dwrite::Succeeded(factory->CreateTextLayout(L"A\nB", *format, 100, 100, &two_lines)));
@@ -290,7 +353,13 @@ TEST_F(TextDraw, PixelTextIsAliasedAtWholeScales) {
   SetUiScale(1.0f);
   EXPECT_TRUE(UsesAliasedText(1.0f));
   EXPECT_TRUE(UsesAliasedText(2.0f));
+  EXPECT_TRUE(UsesAliasedText(1.0005f)) << "within a thousandth of a whole scale";
+  EXPECT_FALSE(UsesAliasedText(1.002f));
   EXPECT_FALSE(UsesAliasedText(1.5f));
+  SetUiScale(1.5f);  // the UI scale counts too
+  EXPECT_FALSE(UsesAliasedText(1.0f));
+  EXPECT_TRUE(UsesAliasedText(2.0f / 1.5f));
+  SetUiScale(1.0f);
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
   PrimitiveRecorder recorder;
@@ -299,6 +368,21 @@ TEST_F(TextDraw, PixelTextIsAliasedAtWholeScales) {
   renderer.SetCurrentRecorderForTesting(nullptr);
   ASSERT_EQ(Runs(recorder).size(), 1u);
   EXPECT_EQ(Runs(recorder)[0].flags, kTextRunAliased);
+
+  // On Direct2D the glyphs are drawn without grey edges, and the target's
+  // own mode comes back afterwards.
+  Renderer painter;
+  ASSERT_TRUE(painter.AttachOffscreen(60, 30, 96));
+  ASSERT_TRUE(painter.BeginFrame());
+  painter.Clear({0, 0, 0, 0});
+  painter.DrawText(L"Mg&@", {2, 2, 56, 26}, black_, mono_);
+  EXPECT_EQ(painter.Direct2DContext()->GetTextAntialiasMode(), d2d::TextAntialiasMode::GRAYSCALE);
+  FrameCapture capture;
+  ASSERT_TRUE(painter.EndFrame(nullptr, &capture));
+  ASSERT_TRUE(InkInRows(capture, 0, 30));
+  for (std::size_t i = 3; i < capture.pixels.size(); i += 4) {
+    ASSERT_TRUE(capture.pixels[i] == 0 || capture.pixels[i] == 255) << "alpha " << int(capture.pixels[i]);
+  }
   theme.PixelSnap = 0;
   SetTheme(theme);
   EXPECT_FALSE(UsesAliasedText(1.0f));
