@@ -121,6 +121,9 @@ TEST_F(Direct2DPainter, OffscreenCaptureAndPngRoundTrip) {
 
   EXPECT_EQ(renderer.SaveFrameToPng(nullptr), d2d::E_FAIL);
   EXPECT_EQ(renderer.SaveFrameToPng(L"/nonexistent/folder/x.png"), d2d::E_FAIL);
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+  EXPECT_EQ(renderer.SaveFrameToPng(png.wstring().c_str()), d2d::E_FAIL) << "the read-back fails";
+  EXPECT_FALSE(std::filesystem::exists(png));
 }
 
 TEST_F(Direct2DPainter, OffscreenFrameFailsWhenItsCaptureCannotBeRead) {
@@ -342,6 +345,7 @@ TEST_F(Direct2DPainter, FrameEndWithoutATargetReleasesTheLock) {
   EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_FALSE(renderer.IsDeviceLockHeld());
   EXPECT_EQ(provider.unlocks, 1);
+  EXPECT_EQ(renderer.WriteFramePixels(1), d2d::E_FAIL);
 }
 
 TEST_F(Direct2DPainter, FastLockKeepsTimedLocking) {
@@ -536,6 +540,39 @@ TEST_F(WindowPainter, PresentsFramesWithTheirSyncInterval) {
   std::filesystem::remove(png);
   EXPECT_EQ(image.pixels, capture.pixels);
   EXPECT_EQ(image.pixels, shown.bgra);
+
+  // Pixels that cannot be read fail the frame end, though it was presented.
+  const std::uint32_t presents = renderer.SwapChain()->present_count();
+  const std::wstring png_name = png.wstring();
+  for (const wchar_t* path : {static_cast<const wchar_t*>(nullptr), png_name.c_str()}) {
+    ASSERT_TRUE(renderer.BeginFrame());
+    d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+    FrameCapture unread;
+    EXPECT_FALSE(renderer.EndFrame(path, &unread));
+    EXPECT_FALSE(unread.valid);
+  }
+  EXPECT_EQ(renderer.SwapChain()->present_count(), presents + 2);
+  EXPECT_FALSE(std::filesystem::exists(png));
+
+  // Clips left open are popped (and counted once) before drawing ends.
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.PushClip({0, 0, 1, 1});
+  renderer.PushClip({0, 0, 1, 1});
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  EXPECT_EQ(renderer.ClipDepth(), 0u);
+  EXPECT_EQ(renderer.ClipImbalanceCount(), 1u);
+}
+
+TEST_F(WindowPainter, TheDeviceLockIsReleasedByTheFrameEnd) {
+  ScriptedProvider provider;
+  Renderer renderer;
+  renderer.SetGraphicsDeviceProvider(&provider);
+  ASSERT_TRUE(renderer.AttachWindow(window_, GpuUse::Deny));
+  ASSERT_TRUE(renderer.BeginFrame());
+  EXPECT_TRUE(renderer.IsDeviceLockHeld());
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  EXPECT_FALSE(renderer.IsDeviceLockHeld());
+  EXPECT_EQ(provider.unlocks, 1);
 }
 
 TEST_F(WindowPainter, SkipNextPresentDrawsWithoutShowing) {

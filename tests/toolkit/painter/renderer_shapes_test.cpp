@@ -114,6 +114,22 @@ TEST(PainterShapes, RecordsPixelsAndCounters) {
         {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, kPackedRed, 4, 1}},
        {{2, 0, kRedPixel}, {0, 0, kBluePixel}, {6, 1, kRedPixel}, {0, 7, kRedPixel}, {2, 7, kBluePixel}},
        &DrawCounters::patterns},
+      {"pattern 1 lights the even columns of even rows", [](Renderer& r) { r.FillPattern({0, 0, 8, 8}, 1, kRed, kBlue, 1); },
+       {{PrimitiveKind::Rect, 0, {0, 0, 8, 8}, kPackedBlue, 0, 0},
+        {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, kPackedRed, 1, 1}},
+       {{0, 0, kRedPixel}, {2, 0, kRedPixel}, {1, 0, kBluePixel}, {0, 1, kBluePixel}},
+       &DrawCounters::patterns},
+      {"pattern 2 lights odd columns and odd rows", [](Renderer& r) { r.FillPattern({0, 0, 8, 8}, 2, kRed, kBlue, 1); },
+       {{PrimitiveKind::Rect, 0, {0, 0, 8, 8}, kPackedBlue, 0, 0},
+        {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, kPackedRed, 2, 1}},
+       {{0, 0, kBluePixel}, {1, 0, kRedPixel}, {0, 1, kRedPixel}, {1, 1, kRedPixel}},
+       &DrawCounters::patterns},
+      {"cells are premultiplied with rounding",
+       [](Renderer& r) { r.FillPattern({0, 0, 8, 8}, 0, {0, 1 / 255.0f, 0, 128 / 255.0f}, kBlack, 1); },
+       {{PrimitiveKind::Rect, 0, {0, 0, 8, 8}, 0xFF000000u, 0, 0},
+        {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, 0x80000100u, 0, 1}},
+       {{0, 0, {0, 1, 0, 255}}},
+       &DrawCounters::patterns},
       {"pattern 5", [](Renderer& r) { r.FillPattern({0, 0, 8, 8}, 5, kRed, kBlue, 1); },
        {{PrimitiveKind::Rect, 0, {0, 0, 8, 8}, kPackedBlue, 0, 0},
         {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, kPackedRed, 5, 1}},
@@ -193,15 +209,20 @@ TEST(PainterShapes, PatternBrushesAreCachedPerKeyAndDrawnAtTheCurrentOpacity) {
   renderer.FillPattern({0, 0, 8, 8}, 1, kRed, kBlue, 1);
   renderer.FillPattern({0, 0, 8, 8}, 0, kRed, kBlue, 1.001f);  // the same 1/256 step
   EXPECT_EQ(renderer.PatternBrushCount(), 2u);
+  renderer.FillPattern({0, 0, 8, 8}, 0, kRed, kBlue, 2);      // another scale
+  renderer.FillPattern({0, 0, 8, 8}, 0, kRed, kBlack, 1);     // another background
+  EXPECT_EQ(renderer.PatternBrushCount(), 4u);
   renderer.PushOpacity(0.5f);
   renderer.FillPattern({8, 0, 8, 8}, 0, kRed, kBlue, 1);  // cached brush, half opacity over black
+  renderer.FillPattern({8, 8, 8, 8}, 3, kRed, kBlue, 1);  // a new brush, half opacity too
   renderer.PopOpacity();
-  EXPECT_EQ(renderer.PatternBrushCount(), 2u);
+  EXPECT_EQ(renderer.PatternBrushCount(), 5u);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
-  const std::size_t at = (8 * 4);  // pixel (8, 0): lit (x + y even)
-  EXPECT_NEAR(capture.pixels[at + 2], 128, 2);
-  EXPECT_EQ(capture.pixels[at + 0], 0);
+  for (const std::size_t at : {std::size_t{8 * 4}, std::size_t{(8 * 16 + 8) * 4}}) {  // (8, 0), (8, 8): lit
+    EXPECT_NEAR(capture.pixels[at + 2], 128, 2) << at;
+    EXPECT_EQ(capture.pixels[at + 0], 0) << at;
+  }
   renderer.ReleaseDeviceResources();
   EXPECT_EQ(renderer.PatternBrushCount(), 0u);
 }

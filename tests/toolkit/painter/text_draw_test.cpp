@@ -13,6 +13,7 @@
 #include "platform/dwrite/dwrite.h"
 #include "toolkit/foundation/theme/text_direction.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/backend_choice.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
@@ -70,6 +71,7 @@ TEST_F(TextDraw, GlyphRunsCarryTrimmedTextAndFlags) {
   renderer.DrawText(L"alpha beta gamma", {0, 0, 80, 20}, black_, style);
   renderer.DrawText(L"", {0, 0, 80, 20}, black_, style);
   renderer.DrawText(L"x", {0, 0, 0, 20}, black_, style);
+  renderer.DrawText(L"x", {0, 0, 20, 0}, black_, style);
   const auto runs = Runs(recorder);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].text, L"alpha beta\u2026");
@@ -78,7 +80,46 @@ TEST_F(TextDraw, GlyphRunsCarryTrimmedTextAndFlags) {
   EXPECT_EQ(runs[1].flags, kTextRunBold | kTextRunItalic | (2 << 3) | (3 << 5));
   EXPECT_EQ(runs[1].rect.width, 80.0f);
   EXPECT_EQ(renderer.TextCounters().draws, 2u);
+  EXPECT_EQ(renderer.TextCounters().characters, 32u);
   renderer.SetCurrentRecorderForTesting(nullptr);
+
+  Renderer unbound;  // no DirectWrite factory: nothing, not even a count
+  unbound.DrawText(L"alpha", {0, 0, 80, 20}, black_, style);
+  EXPECT_EQ(unbound.TextCounters().draws, 0u);
+}
+
+TEST_F(TextDraw, TextIsTranslatedUnlessLiteralOrSwitchedOff) {
+  SetPseudoLocaleMode(kPseudoLocalePadded);
+  const std::wstring translated = Translate(L"Open");
+  ASSERT_NE(translated, L"Open");
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  PrimitiveRecorder recorder;
+  renderer.SetCurrentRecorderForTesting(&recorder);
+  renderer.SetTextFitAudit(true);
+  Renderer::TextStyle style = mono_;
+  const Rect narrow{0, 0, 4, 20};
+  style.literal = Renderer::Literal::No;
+  renderer.DrawText(L"Open", narrow, black_, style);
+  renderer.DrawParagraph(L"Open", {0, 0, 200, 20}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::No);
+  style.literal = Renderer::Literal::Yes;
+  renderer.DrawText(L"Open", narrow, black_, style);
+  renderer.DrawParagraph(L"Open", {0, 0, 200, 20}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  renderer.SetTextTranslation(Renderer::TextTranslationSwitch::Off);
+  style.literal = Renderer::Literal::No;
+  renderer.DrawText(L"Open", narrow, black_, style);
+  renderer.DrawParagraph(L"Open", {0, 0, 200, 20}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::No);
+  renderer.SetCurrentRecorderForTesting(nullptr);
+  SetPseudoLocaleMode(kPseudoLocaleOff);
+  const auto runs = Runs(recorder);
+  ASSERT_EQ(runs.size(), 6u);
+  const std::wstring want[] = {translated, translated, L"Open", L"Open", L"Open", L"Open"};
+  for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].text, want[i]) << i;
+  const auto& messages = renderer.TextFitMessages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].substr(0, translated.size() + 7), translated + L" needs ");
+  EXPECT_EQ(messages[1].substr(0, 11), L"Open needs ");
+  EXPECT_EQ(messages[2].substr(0, 11), L"Open needs ");
 }
 
 TEST_F(TextDraw, ParagraphRecordsVisibleLinesWithinTheBox) {
