@@ -19,6 +19,7 @@ const int kMaskSet = setenv("VXI_PAINT_SUPPRESS", "line shape", 1);
 
 const Point kTriangle[] = {{0, 0}, {30, 0}, {0, 30}};
 const Point kPolyline[] = {{0, 10}, {30, 10}};
+const Point kHole[] = {{30, 30}, {35, 30}, {30, 35}};
 
 TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
   ASSERT_EQ(kMaskSet, 0);
@@ -35,6 +36,8 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
       {"stroked rounded rect: recorded only",
        [](Renderer& r) { r.StrokeRoundedRect({5, 0, 20, 20}, 2, kRed, 2); }, 1, false},
       {"line: recorded only", [](Renderer& r) { r.DrawLine({0, 10}, {30, 10}, kRed, 2); }, 1, false},
+      {"holed rect: recorded only", [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, kHole, 3, kRed); }, 1,
+       false},
       {"stroke circle: neither", [](Renderer& r) { r.StrokeCircle({5, 5}, 5, kRed, 2); }, 0, false},
       {"fill circle ignores the mask", [](Renderer& r) { r.FillCircle({5, 10}, 4, kRed); }, 1, true},
       {"pattern ignores the mask", [](Renderer& r) { r.FillPattern({0, 0, 20, 20}, 7, kBlue, kRed, 1); }, 2, true},

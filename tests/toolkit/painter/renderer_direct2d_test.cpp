@@ -639,6 +639,17 @@ TEST_F(WindowPainter, NotReadyWithoutTheBackBufferBitmap) {
   EXPECT_TRUE(renderer.IsReady()) << "binding again mends it";
 }
 
+TEST_F(WindowPainter, SwapChainIsTriedAgainStretched) {
+  Renderer renderer;
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateSwapChain, d2d::E_FAIL);
+  ASSERT_TRUE(renderer.AttachWindow(window_, GpuUse::Deny));
+  ASSERT_NE(renderer.SwapChain(), nullptr);
+  d2d::SwapChainDesc1 desc;
+  ASSERT_EQ(renderer.SwapChain()->GetDesc1(&desc), d2d::S_OK);
+  EXPECT_EQ(desc.scaling, d2d::Scaling::STRETCH);
+  EXPECT_TRUE(renderer.IsReady());
+}
+
 TEST_F(WindowPainter, ResizeAndDestroyedWindows) {
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachWindow(window_, GpuUse::Deny));
@@ -664,6 +675,8 @@ TEST_F(WindowPainter, ResizeAndDestroyedWindows) {
   ASSERT_TRUE(renderer.BeginFrame());
   EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_FALSE(renderer.IsReady());
+  EXPECT_EQ(renderer.SwapChain(), nullptr);
+  EXPECT_FALSE(renderer.SkipNextPresent()) << "no swap chain";
 }
 
 }  // namespace

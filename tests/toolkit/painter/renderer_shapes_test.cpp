@@ -144,6 +144,11 @@ TEST(PainterShapes, RecordsPixelsAndCounters) {
        {{PrimitiveKind::Rect, 0, {0, 0, 20, 20}, kPackedRed, 0, 0}},
        {{2, 2, kRedPixel}, {10, 10, kBlackPixel}, {17, 10, kRedPixel}},
        &DrawCounters::rects},
+      {"triangular hole",
+       [](Renderer& r) { r.FillRectWithHole({0, 0, 20, 20}, kSquareHole, 3, kRed); },
+       {{PrimitiveKind::Rect, 0, {0, 0, 20, 20}, kPackedRed, 0, 0}},
+       {{2, 2, kRedPixel}, {12, 8, kBlackPixel}, {8, 12, kRedPixel}},
+       &DrawCounters::rects},
       {"hole of 2 points fills all",
        [](Renderer& r) { r.FillRectWithHole({0, 0, 20, 20}, kSquareHole, 2, kRed); },
        {{PrimitiveKind::Rect, 0, {0, 0, 20, 20}, kPackedRed, 0, 0}},
@@ -191,6 +196,8 @@ TEST(PainterShapes, FullSurfaceFillsCountedExceptForTheHoledRect) {
       {"stroke rect", [](Renderer& r) { r.StrokeRect({0, 0, 40, 40}, kRed, 1); }, 0},
       {"holed rect", [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, kSquareHole, 4, kRed); }, 0},
       {"holed rect without hole", [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, nullptr, 0, kRed); }, 1},
+      {"holed rect with a hole of two points",
+       [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, kSquareHole, 2, kRed); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

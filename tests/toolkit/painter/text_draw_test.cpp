@@ -297,11 +297,22 @@ TEST_F(TextDraw, SuppressedTextStillCachesAndCapturesRepeat) {
   EXPECT_EQ(renderer.TextLayoutEntries(), 1u);
   EXPECT_EQ(renderer.TextCounters().layout_hits, 1u);
   EXPECT_EQ(renderer.DrawCounters().text, 2u);
+  // Another box height, vertical alignment or ellipsis is another layout.
+  const Rect higher{2, 2, 56, 27};
+  Renderer::TextStyle bottom = mono_;
+  bottom.valign = 2;
+  Renderer::TextStyle trimmed = mono_;
+  trimmed.ellipsis = true;
+  renderer.DrawText(L"Text 42", higher, black_, mono_);
+  renderer.DrawText(L"Text 42", {2, 2, 56, 26}, black_, bottom);
+  renderer.DrawText(L"Text 42", {2, 2, 56, 26}, black_, trimmed);
+  EXPECT_EQ(renderer.TextLayoutEntries(), 4u);
+  EXPECT_EQ(renderer.TextCounters().layout_misses, 4u);
   NotifyThemeChanged();
   ASSERT_TRUE(renderer.BeginFrame());
   renderer.DrawText(L"Text 42", {2, 2, 56, 26}, black_, mono_);
   renderer.EndFrame(nullptr, nullptr);
-  EXPECT_EQ(renderer.TextCounters().layout_misses, 2u) << "a theme change misses";
+  EXPECT_EQ(renderer.TextCounters().layout_misses, 5u) << "a theme change misses";
 }
 
 TEST_F(TextDraw, AuditNotesTextsWiderThanTheirBox) {
