@@ -399,6 +399,15 @@ TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {
   EXPECT_EQ(PixelAt(capture.pixels, 3, 0, 0), kRedPixel);
   EXPECT_EQ(PixelAt(capture.pixels, 3, 2, 1), kBluePixel);
 
+  // A snapshot whose drawing end loses the target: the target is made again
+  // and drawing goes on.
+  ASSERT_TRUE(renderer.BeginFrame());
+  const d2d::Bitmap* lost = renderer.TargetBitmap();
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::D2DERR_RECREATE_TARGET);
+  EXPECT_FALSE(renderer.SnapshotFrame());
+  EXPECT_NE(renderer.TargetBitmap(), lost);
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+
   renderer.Resize(4, 2);
   EXPECT_FALSE(renderer.HasSnapshot()) << "a new target drops the snapshot";
   EXPECT_TRUE(renderer.CopySnapshot());

@@ -61,6 +61,17 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   EXPECT_EQ(renderer.GpuRecoveries(), 1u) << "the painter stays on Direct2D";
 }
 
+TEST(RendererGpu, ASnapshotOfAnotherSizeIsNotHeld) {
+  FakeRuntime fake;
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+  ASSERT_TRUE(renderer.CopySnapshot());
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  EXPECT_TRUE(renderer.HasSnapshot());
+  renderer.Resize(8, 9);  // the GPU surface alone changes size
+  EXPECT_FALSE(renderer.HasSnapshot());
+}
+
 TEST(RendererGpu, AFailedSetUpStaysOnDirect2DWithTheRecordSet) {
   FakeRuntime fake(gpu::testing::Software());  // a software adapter only: the renderer's runtime is refused
   GraphicsDevice::SetGpuRendererActive(false);

@@ -264,6 +264,30 @@ TEST(PainterShapes, DotGrid) {
   }
   Renderer unbound;
   EXPECT_FALSE(unbound.FillDotGrid({0, 0, 40, 40}, 4, kRed));
+
+  // Another spacing or colour on the same painter makes another brush.
+  ShapeRun run;
+  PaintShapes(run, [](Renderer& r) {
+    r.FillDotGrid({0, 0, 20, 20}, 4, kRed);
+    r.FillDotGrid({20, 0, 20, 20}, 8, kRed);
+    r.FillDotGrid({0, 20, 40, 20}, 8, kBlue);
+  }, UseRecorder::No);
+  EXPECT_EQ(run.Pixel(28, 0), kBlackPixel);
+  EXPECT_EQ(run.Pixel(32, 0), kRedPixel);
+  EXPECT_EQ(run.Pixel(32, 24), kBluePixel);
+
+  // At twice the DPI the third device pixel, centred 1.25 DIPs in, still
+  // takes a quarter of the dot's edge: the dot is 1.2 DIPs wide.
+  Renderer sharp;
+  ASSERT_TRUE(sharp.AttachOffscreen(8, 8, 192));
+  ASSERT_TRUE(sharp.BeginFrame());
+  sharp.Clear(kBlack);
+  ASSERT_TRUE(sharp.FillDotGrid({0, 0, 4, 4}, 4, kRed));
+  FrameCapture capture;
+  ASSERT_TRUE(sharp.EndFrame(nullptr, &capture));
+  EXPECT_GT(capture.pixels[2 * 4 + 2], 0) << "pixel (2, 0)";
+  EXPECT_LT(capture.pixels[2 * 4 + 2], 255);
+  EXPECT_EQ(capture.pixels[3 * 4 + 2], 0) << "pixel (3, 0)";
 }
 
 TEST(PainterShapes, DeflateAndInflate) {

@@ -249,6 +249,46 @@ TEST_F(TextDraw, VerticalAlignmentPlacesTheLineInItsBox) {
   }
 }
 
+TEST_F(TextDraw, StartAndEndFollowTheInterfaceLocale) {
+  // Under a right-to-left interface the start of a left-to-right text is
+  // its right side.
+  SetTextLocale(L"he-IL", TextDirection::RightToLeft);
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(80, 20, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.Clear({0, 0, 0, 0});
+  renderer.DrawText(L"ab", {0, 0, 80, 20}, black_, mono_);
+  FrameCapture capture;
+  ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+  SetTextLocale(L"", TextDirection::LeftToRight);
+  bool left = false, right = false;
+  for (std::uint32_t y = 0; y < capture.height; ++y) {
+    for (std::uint32_t x = 0; x < capture.width; ++x) {
+      if (capture.pixels[(y * capture.width + x) * 4 + 3] == 0) continue;
+      (x < 40 ? left : right) = true;
+    }
+  }
+  EXPECT_FALSE(left);
+  EXPECT_TRUE(right);
+}
+
+TEST_F(TextDraw, EllipsisTrimsTheDrawnLayout) {
+  std::vector<std::uint8_t> pixels[2];
+  for (int ellipsis = 0; ellipsis < 2; ++ellipsis) {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachOffscreen(60, 20, 96));
+    ASSERT_TRUE(renderer.BeginFrame());
+    renderer.Clear({0, 0, 0, 0});
+    Renderer::TextStyle style = mono_;
+    style.ellipsis = ellipsis == 1;
+    renderer.DrawText(L"MMMMMMMMMMMM", {0, 0, 40, 20}, black_, style);  // 72 DIPs in 40
+    FrameCapture capture;
+    ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+    pixels[ellipsis] = capture.pixels;
+  }
+  EXPECT_NE(pixels[0], pixels[1]) << "the trimmed line ends in an ellipsis";
+}
+
 TEST_F(TextDraw, SizeZeroTakesTheThemeSizeOfItsFont) {
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
