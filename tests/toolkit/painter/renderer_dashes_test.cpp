@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/d2d/d2d.h"
 #include "tests/toolkit/painter/shape_test_support.h"
 #include "toolkit/painter/dash_emission.h"
 #include "toolkit/painter/shape_geometry.h"
@@ -135,6 +136,49 @@ TEST(PainterDashes, DashedRectCarriesThePhaseAroundCorners) {
   ShapeRun empty;
   PaintShapes(empty, [](Renderer& r) { r.StrokeDashedRect({0, 0, 0, 10}, kRed, 1, 3, 0); });
   EXPECT_TRUE(empty.recorder.Records().empty());
+}
+
+TEST(PainterDashes, Direct2DStylesInStrokeWidths) {
+  struct Case {
+    const char* name;
+    float dash, width, offset;
+    std::int32_t cap;
+    float first, second;  // the dash pattern, in widths
+    float offset_widths;
+    d2d::CapStyle caps;
+  } cases[] = {
+      {"dash 4 at width 2", 4, 2, 0, 0, 2, 2, 0, d2d::CapStyle::FLAT},
+      {"at least a quarter width", 0.5f, 4, 0, 0, 0.25f, 0.25f, 0, d2d::CapStyle::FLAT},
+      {"width 0 counts as 1", 3, 0, 0, 0, 3, 3, 0, d2d::CapStyle::FLAT},
+      {"round caps shorten the dash by a width", 4, 2, 0, 1, 1, 3, 0, d2d::CapStyle::ROUND},
+      {"round caps keep a twentieth of a width", 2, 2, 0, 1, 0.05f, 1.95f, 0, d2d::CapStyle::ROUND},
+      {"the offset in sixteenths of the period", 2, 1, 1, 0, 2, 2, 1, d2d::CapStyle::FLAT},
+      {"a negative offset wraps into the period", 2, 1, -0.3f, 0, 2, 2, 3.5f, d2d::CapStyle::FLAT},
+      {"dash keys round to hundredths", 1.001f, 1, 0, 0, 1.001f, 1.001f, 0, d2d::CapStyle::FLAT},
+      {"a dash rounding to the next hundredth is another style", 1.006f, 1, 0, 0, 1.006f, 1.006f, 0,
+       d2d::CapStyle::FLAT},
+      {"one rounding to the same shares it", 1.0095f, 1, 0, 0, 1.006f, 1.006f, 0, d2d::CapStyle::FLAT},
+  };
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const d2d::StrokeStyle* style = renderer.DashStrokeStyle(c.dash, c.width, c.offset, c.cap);
+    ASSERT_NE(style, nullptr);
+    ASSERT_EQ(style->dashes().size(), 2u);
+    EXPECT_NEAR(style->dashes()[0], c.first, 1e-4f);
+    EXPECT_NEAR(style->dashes()[1], c.second, 1e-4f);
+    const d2d::StrokeStyleProperties& props = style->properties();
+    EXPECT_NEAR(props.dashOffset, c.offset_widths, 1e-4f);
+    EXPECT_EQ(props.dashStyle, d2d::DashStyle::CUSTOM);
+    EXPECT_EQ(props.startCap, c.caps);
+    EXPECT_EQ(props.endCap, c.caps);
+    EXPECT_EQ(props.dashCap, c.caps);
+    EXPECT_EQ(props.lineJoin, d2d::LineJoin::MITER);
+    EXPECT_EQ(props.miterLimit, 10.0f);
+  }
+  Renderer unbound;
+  EXPECT_EQ(unbound.DashStrokeStyle(2, 1, 0, 0), nullptr) << "no factory";
 }
 
 TEST(PainterDashes, StyleCacheQuantisesThePhaseAndHoldsAtMost65) {

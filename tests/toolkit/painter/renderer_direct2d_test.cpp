@@ -410,6 +410,31 @@ TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {
 
   renderer.Resize(4, 2);
   EXPECT_FALSE(renderer.HasSnapshot()) << "a new target drops the snapshot";
+
+  // At twice the DPI the snapshot still covers the surface pixel for pixel,
+  // and a scale stretches it without smoothing.
+  Renderer sharp;
+  ASSERT_TRUE(sharp.AttachOffscreen(4, 2, 192));
+  ASSERT_TRUE(sharp.BeginFrame());
+  PaintRedColumn(sharp);  // one DIP: two pixels wide
+  ASSERT_TRUE(sharp.SnapshotFrame());
+  ASSERT_TRUE(sharp.EndFrame(nullptr, nullptr));
+  ASSERT_TRUE(sharp.BeginFrame());
+  sharp.Clear({0, 1, 0, 1});
+  ASSERT_TRUE(sharp.DrawSnapshot());
+  FrameCapture plain;
+  ASSERT_TRUE(sharp.EndFrame(nullptr, &plain));
+  EXPECT_EQ(PixelAt(plain.pixels, 4, 1, 0), kRedPixel);
+  EXPECT_EQ(PixelAt(plain.pixels, 4, 2, 0), kBluePixel);
+  ASSERT_TRUE(sharp.BeginFrame());
+  sharp.PushTransform({.m11 = 1.5f, .m22 = 1.5f});
+  ASSERT_TRUE(sharp.DrawSnapshot());
+  FrameCapture stretched;
+  ASSERT_TRUE(sharp.EndFrame(nullptr, &stretched));
+  for (std::uint32_t x = 0; x < 4; ++x) {
+    const auto pixel = PixelAt(stretched.pixels, 4, x, 0);
+    EXPECT_TRUE(pixel == kRedPixel || pixel == kBluePixel) << x << ": no blend";
+  }
   EXPECT_TRUE(renderer.CopySnapshot());
   EXPECT_TRUE(renderer.HasSnapshot());
   renderer.ReleaseSnapshot();

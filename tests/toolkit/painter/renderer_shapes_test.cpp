@@ -205,6 +205,9 @@ TEST(PainterShapes, FullSurfaceFillsCountedExceptForTheHoledRect) {
     PaintShapes(run, c.draw, UseRecorder::No);
     EXPECT_EQ(run.counters.full_surface_fills, c.full_surface_fills);
   }
+  ShapeRun tiny;  // a surface of one DIP has no near-full fills
+  PaintShapes(tiny, [](Renderer& r) { r.FillRect({0, 0, 1, 1}, kRed); }, UseRecorder::No, 1);
+  EXPECT_EQ(tiny.counters.full_surface_fills, 0u);
 }
 
 TEST(PainterShapes, PatternBrushesAreCachedPerKeyAndDrawnAtTheCurrentOpacity) {
@@ -275,6 +278,13 @@ TEST(PainterShapes, DotGrid) {
   EXPECT_EQ(run.Pixel(28, 0), kBlackPixel);
   EXPECT_EQ(run.Pixel(32, 0), kRedPixel);
   EXPECT_EQ(run.Pixel(32, 24), kBluePixel);
+
+  ShapeRun faded;
+  PaintShapes(faded, [](Renderer& r) {
+    r.PushOpacity(0.5f);
+    r.FillDotGrid({0, 0, 8, 8}, 4, kRed);
+  }, UseRecorder::No);
+  EXPECT_NEAR(faded.Pixel(0, 0)[2], 128, 2) << "at the current opacity";
 
   // At twice the DPI the third device pixel, centred 1.25 DIPs in, still
   // takes a quarter of the dot's edge: the dot is 1.2 DIPs wide.

@@ -203,11 +203,15 @@ TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
     std::wstring text;
     float lines_high;  // box height in line heights
     bool ink_below;
+    std::int32_t valign = 0;
+    bool ink_above = false;
   } cases[] = {
       {"one line in a low box", L"MgMg", 0.75f, true},
       {"more than a line over", L"Mg\nMg\nMg", 1.5f, false},
       // Not low, but the line feed makes the box tight: half a line over.
       {"two lines in one and a half", L"Mg\nMg", 1.5f, true},
+      // Bottom-aligned, the overflow goes up and the clip with it.
+      {"one bottom-aligned line in a low box", L"MgMg", 0.75f, false, 2, true},
   };
   for (const auto& c : cases) {
     Renderer renderer;
@@ -216,13 +220,16 @@ TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
     const Rect box{5, 10, 50, std::floor(line * c.lines_high)};
     ASSERT_TRUE(renderer.BeginFrame());
     renderer.Clear({0, 0, 0, 0});
-    renderer.DrawText(c.text, box, black_, mono_);
+    Renderer::TextStyle style = mono_;
+    style.valign = c.valign;
+    renderer.DrawText(c.text, box, black_, style);
     FrameCapture capture;
     ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
     ASSERT_TRUE(capture.valid);
     const auto bottom = static_cast<std::uint32_t>(box.y + box.height);
     EXPECT_TRUE(InkInRows(capture, 10, bottom)) << c.label;
     EXPECT_EQ(InkInRows(capture, bottom, 80), c.ink_below) << c.label;
+    EXPECT_EQ(InkInRows(capture, 0, 10), c.ink_above) << c.label;
   }
 }
 
@@ -254,22 +261,46 @@ TEST_F(TextDraw, StartAndEndFollowTheInterfaceLocale) {
   // its right side.
   SetTextLocale(L"he-IL", TextDirection::RightToLeft);
   Renderer renderer;
-  ASSERT_TRUE(renderer.AttachOffscreen(80, 20, 96));
+  ASSERT_TRUE(renderer.AttachOffscreen(80, 40, 96));
   ASSERT_TRUE(renderer.BeginFrame());
   renderer.Clear({0, 0, 0, 0});
   renderer.DrawText(L"ab", {0, 0, 80, 20}, black_, mono_);
+  renderer.DrawParagraph(L"ab", {0, 20, 80, 20}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
   SetTextLocale(L"", TextDirection::LeftToRight);
-  bool left = false, right = false;
-  for (std::uint32_t y = 0; y < capture.height; ++y) {
-    for (std::uint32_t x = 0; x < capture.width; ++x) {
-      if (capture.pixels[(y * capture.width + x) * 4 + 3] == 0) continue;
-      (x < 40 ? left : right) = true;
+  for (const std::uint32_t top : {0u, 20u}) {
+    bool left = false, right = false;
+    for (std::uint32_t y = top; y < top + 20; ++y) {
+      for (std::uint32_t x = 0; x < capture.width; ++x) {
+        if (capture.pixels[(y * capture.width + x) * 4 + 3] == 0) continue;
+        (x < 40 ? left : right) = true;
+      }
     }
+    EXPECT_FALSE(left) << top;
+    EXPECT_TRUE(right) << top;
   }
-  EXPECT_FALSE(left);
-  EXPECT_TRUE(right);
+}
+
+TEST_F(TextDraw, ParagraphLayoutsAreTheirOwnAndTopAligned) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(60, 80, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.Clear({0, 0, 0, 0});
+  Renderer::TextStyle bottom = mono_;
+  bottom.valign = 2;
+  renderer.DrawText(L"Mg", {0, 0, 60, 80}, black_, bottom);  // leaves the shared format bottom-aligned
+  renderer.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  renderer.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  renderer.DrawParagraph(L"Mg", {0, 0, 60, 0}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  FrameCapture capture;
+  ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+  EXPECT_EQ(renderer.TextLayoutEntries(), 2u) << "a paragraph's key is not the text's";
+  EXPECT_EQ(renderer.TextCounters().layout_misses, 2u);
+  EXPECT_EQ(renderer.TextCounters().layout_hits, 1u);
+  EXPECT_EQ(renderer.TextCounters().paragraphs, 2u) << "an empty box is no paragraph";
+  EXPECT_TRUE(InkInRows(capture, 0, 20)) << "the paragraph at the top";
+  EXPECT_TRUE(InkInRows(capture, 60, 80)) << "the text at the bottom";
 }
 
 TEST_F(TextDraw, EllipsisTrimsTheDrawnLayout) {
