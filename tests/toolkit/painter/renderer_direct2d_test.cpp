@@ -77,6 +77,10 @@ TEST_F(Direct2DPainter, OffscreenBindingDefaultsAndDevices) {
     const d2d::SizeU size = renderer.TargetBitmap()->GetPixelSize();
     EXPECT_EQ(size.width, c.want_width);
     EXPECT_EQ(size.height, c.want_height);
+    float dpi_x = 0, dpi_y = 0;
+    renderer.Direct2DContext()->GetDpi(&dpi_x, &dpi_y);
+    EXPECT_EQ(dpi_x, c.want_dpi);
+    EXPECT_EQ(dpi_y, c.want_dpi);
   }
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
@@ -92,6 +96,16 @@ TEST_F(Direct2DPainter, OffscreenBindingDefaultsAndDevices) {
   EXPECT_FALSE(renderer.DrawWithDirect3D11([](const Direct3D11DrawContext&) { return true; }));
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
   EXPECT_EQ(renderer.DeviceGeneration(), 2u) << "every binding makes the devices again";
+  std::uint32_t latency = 0;
+  ASSERT_EQ(renderer.DxgiDevice()->GetMaximumFrameLatency(&latency), d2d::S_OK);
+  EXPECT_EQ(latency, 1u);
+  renderer.DrawText(L"cached", {0, 0, 50, 20}, kRed, {});
+  ASSERT_EQ(renderer.TextLayoutEntries(), 1u);
+  renderer.ReleaseDeviceResources();
+  EXPECT_EQ(renderer.TextLayoutEntries(), 0u);
+
+  EXPECT_FALSE(renderer.AttachOffscreen(40000, 1, 96)) << "no bitmap that large";
+  EXPECT_FALSE(renderer.IsReady());
 }
 
 TEST_F(Direct2DPainter, OffscreenCaptureAndPngRoundTrip) {
@@ -247,10 +261,13 @@ class ScriptedProvider : public GraphicsDeviceProvider {
   std::deque<bool> tries;
   int lock_calls = 0, try_calls = 0, unlocks = 0;
 
+  std::shared_ptr<d3d11::Device> device;  // made at the first request, then kept
+
   std::shared_ptr<d3d11::Device> D3D11Device() override {
-    std::shared_ptr<d3d11::Device> device;
-    d3d11::D3D11CreateDevice(d3d11::DriverType::WARP, 0, nullptr, 0, d3d11::D3D11_SDK_VERSION, &device, nullptr,
-                             nullptr);
+    if (!device) {
+      d3d11::D3D11CreateDevice(d3d11::DriverType::WARP, 0, nullptr, 0, d3d11::D3D11_SDK_VERSION, &device, nullptr,
+                               nullptr);
+    }
     return device;
   }
   bool Lock(std::int32_t) override {
@@ -280,6 +297,10 @@ TEST_F(Direct2DPainter, SlowLockSwitchesTheNextSevenFramesToTryLock) {
   renderer.SetGraphicsDeviceProvider(&provider);
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
   ASSERT_EQ(renderer.LockTimeout(), 2000);
+
+  std::shared_ptr<d2d::DxgiDevice> shared;
+  ASSERT_EQ(provider.device->QueryDxgiDevice(&shared), d2d::S_OK);
+  EXPECT_EQ(renderer.DxgiDevice(), shared.get()) << "the painter draws on the provider's device";
 
   ASSERT_TRUE(renderer.BeginFrame()) << "a slow lock still paints";
   EXPECT_TRUE(renderer.IsDeviceLockHeld());
@@ -378,6 +399,18 @@ TEST_F(Direct2DPainter, FastLockKeepsTimedLocking) {
   EXPECT_EQ(untimed.try_calls, 1);
 }
 
+// Draws the snapshot over a green frame (under a transform when given) and
+// returns the frame's pixels.
+FrameCapture RedrawSnapshot(Renderer& renderer, const Transform* transform = nullptr) {
+  FrameCapture capture;
+  EXPECT_TRUE(renderer.BeginFrame());
+  renderer.Clear({0, 1, 0, 1});
+  if (transform != nullptr) renderer.PushTransform(*transform);
+  EXPECT_TRUE(renderer.DrawSnapshot());
+  EXPECT_TRUE(renderer.EndFrame(nullptr, &capture));
+  return capture;
+}
+
 TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(3, 2, 96));
@@ -391,11 +424,7 @@ TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {
   ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_TRUE(renderer.HasSnapshot());
 
-  ASSERT_TRUE(renderer.BeginFrame());
-  renderer.Clear({0, 1, 0, 1});
-  ASSERT_TRUE(renderer.DrawSnapshot());
-  FrameCapture capture;
-  ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+  const FrameCapture capture = RedrawSnapshot(renderer);
   EXPECT_EQ(PixelAt(capture.pixels, 3, 0, 0), kRedPixel);
   EXPECT_EQ(PixelAt(capture.pixels, 3, 2, 1), kBluePixel);
 
@@ -419,18 +448,11 @@ TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {
   PaintRedColumn(sharp);  // one DIP: two pixels wide
   ASSERT_TRUE(sharp.SnapshotFrame());
   ASSERT_TRUE(sharp.EndFrame(nullptr, nullptr));
-  ASSERT_TRUE(sharp.BeginFrame());
-  sharp.Clear({0, 1, 0, 1});
-  ASSERT_TRUE(sharp.DrawSnapshot());
-  FrameCapture plain;
-  ASSERT_TRUE(sharp.EndFrame(nullptr, &plain));
+  const FrameCapture plain = RedrawSnapshot(sharp);
   EXPECT_EQ(PixelAt(plain.pixels, 4, 1, 0), kRedPixel);
   EXPECT_EQ(PixelAt(plain.pixels, 4, 2, 0), kBluePixel);
-  ASSERT_TRUE(sharp.BeginFrame());
-  sharp.PushTransform({.m11 = 1.5f, .m22 = 1.5f});
-  ASSERT_TRUE(sharp.DrawSnapshot());
-  FrameCapture stretched;
-  ASSERT_TRUE(sharp.EndFrame(nullptr, &stretched));
+  const Transform scale{.m11 = 1.5f, .m22 = 1.5f};
+  const FrameCapture stretched = RedrawSnapshot(sharp, &scale);
   for (std::uint32_t x = 0; x < 4; ++x) {
     const auto pixel = PixelAt(stretched.pixels, 4, x, 0);
     EXPECT_TRUE(pixel == kRedPixel || pixel == kBluePixel) << x << ": no blend";
@@ -536,6 +558,12 @@ TEST_F(WindowPainter, PresentsFramesWithTheirSyncInterval) {
   EXPECT_EQ(renderer.PixelWidth(), 3u);
   EXPECT_EQ(renderer.PixelHeight(), 2u);
   EXPECT_GT(renderer.Timings().attach_ms, 0);
+  EXPECT_GT(renderer.Timings().target_ms, 0);
+  EXPECT_GT(renderer.Timings().d2d_factory_ms, 0);
+  d2d::SwapChainDesc1 desc;
+  ASSERT_EQ(renderer.SwapChain()->GetDesc1(&desc), d2d::S_OK);
+  EXPECT_EQ(desc.width, 3u);
+  EXPECT_EQ(desc.height, 2u);
   EXPECT_EQ(renderer.Direct2DContext()->GetTextAntialiasMode(), d2d::TextAntialiasMode::CLEARTYPE);
 
   struct Case {
@@ -607,6 +635,24 @@ TEST_F(WindowPainter, TheDeviceLockIsReleasedByTheFrameEnd) {
   EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_FALSE(renderer.IsDeviceLockHeld());
   EXPECT_EQ(provider.unlocks, 1);
+}
+
+TEST_F(WindowPainter, BindingAgainKeepsTheFactoriesAndLeavesOffscreen) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
+  ASSERT_TRUE(renderer.AttachWindow(window_, GpuUse::Deny));
+  EXPECT_FALSE(renderer.IsOffscreen());
+  EXPECT_NE(renderer.SwapChain(), nullptr);
+  EXPECT_EQ(renderer.Timings().d2d_factory_ms, 0) << "made at the first binding only";
+  EXPECT_EQ(renderer.Timings().dwrite_factory_ms, 0);
+
+  // A window without a client area still has a surface of 1 by 1.
+  win32::HWND empty = win32::testing::MakeWindow(0, 0, 0, 0, L"PainterHost");
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(renderer.AttachWindow(empty, GpuUse::Deny));
+  EXPECT_EQ(renderer.PixelWidth(), 1u);
+  EXPECT_EQ(renderer.PixelHeight(), 1u);
+  win32::DestroyWindow(empty);
 }
 
 TEST_F(WindowPainter, SkipNextPresentDrawsWithoutShowing) {
