@@ -81,6 +81,11 @@ TEST_F(Direct2DPainter, OffscreenBindingDefaultsAndDevices) {
     renderer.Direct2DContext()->GetDpi(&dpi_x, &dpi_y);
     EXPECT_EQ(dpi_x, c.want_dpi);
     EXPECT_EQ(dpi_y, c.want_dpi);
+    renderer.TargetBitmap()->GetDpi(&dpi_x, &dpi_y);
+    EXPECT_EQ(dpi_x, c.want_dpi);
+    renderer.SetDpi(144);
+    renderer.Direct2DContext()->GetDpi(&dpi_x, &dpi_y);
+    EXPECT_EQ(dpi_x, 144) << "a DPI change reaches the context";
   }
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));

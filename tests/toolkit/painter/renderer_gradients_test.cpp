@@ -25,6 +25,7 @@ TEST(PainterGradients, SnapRectToPixels) {
       {{3.3f, 1.2f, 0.2f, 0.2f}, 1, {3, 1, 1, 1}},  // never thinner than a device pixel
       {{3.1f, 1.1f, 0.2f, 0.2f}, 1, {3, 1, 1, 1}},  // edges round together: still one pixel
       {{0.4f, 0.6f, 5, 5}, 0, {0, 1, 5, 5}},        // scale 0 counts as 1
+      {{0.4f, 0.6f, 5, 5}, 0.00005f, {0, 1, 5, 5}},  // and so does a scale of a ten-thousandth or less
       {{0.4f, 0.6f, 0, 5}, 2, {0.4f, 0.6f, 0, 5}},  // empty: unchanged
       {{-2.5f, 0, 3, 2}, 1, {-3, 0, 4, 2}},        // halves round away from zero
   };

@@ -30,6 +30,7 @@ TEST(PainterIcons, ViewBoxSize) {
       {R"(<svg viewBox='0,0,20,10'>)", 20, 10},
       {R"(<svg viewBox = " 1.5e1 -2 +3.25	7 ">)", 3.25f, 7},
       {R"(<svg viewBox="0 0 0 10">)", 24, 24},
+      {R"(<svg viewBox="0 0 10 0">)", 24, 24},
       {R"(<svg viewBox="0 0 16">)", 24, 24},
       {R"(<svg viewBox="0 0 a 16">)", 24, 24},
       {R"(<svg viewBox "0 0 16 16">)", 24, 24},
@@ -65,6 +66,16 @@ TEST(PainterIcons, PreparationTintsPlainColoursOnly) {
   ASSERT_EQ(root->children()[1]->GetAttributeValue("fill", &value), d2d::S_OK);
   EXPECT_EQ(value, "currentColor");
   EXPECT_FALSE(root->children()[1]->IsAttributeSpecified("stroke")) << "no stroke is added";
+
+  std::shared_ptr<d2d::SvgDocument> unfilled;
+  ASSERT_EQ(d2d::ParseSvgDocument(R"(<svg viewBox="0 0 10 10" fill="none"><rect width="10" height="10"/></svg>)",
+                                  {10, 10}, &unfilled),
+            d2d::S_OK);
+  std::shared_ptr<d2d::SvgElement> bare;
+  ASSERT_EQ(unfilled->GetRoot(&bare), d2d::S_OK);
+  PrepareSvgElement(bare.get(), {10, 10});
+  ASSERT_EQ(bare->GetAttributeValue("fill", &value), d2d::S_OK);
+  EXPECT_EQ(value, "none") << "a root's own fill stays";
 }
 
 TEST(PainterIcons, ScaledToFitAndCentred) {

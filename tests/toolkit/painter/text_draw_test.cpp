@@ -175,6 +175,24 @@ TEST_F(TextDraw, NumericTextDrawsCellsInOneClipOrFallsBack) {
   EXPECT_EQ(clip.x, 10.0f);
   EXPECT_EQ(clip.width, 50.0f);
 
+  // Centred cells; a cell is at least 1 DIP wide (a 1-DIP face is 0.6 wide).
+  PrimitiveRecorder centred;
+  renderer.SetCurrentRecorderForTesting(&centred);
+  DrawNumericText(renderer, L"12", {10, 0, 50, 20}, black_, 10, FontBold::No, 1, 0, 1, FontItalic::No);
+  DrawNumericText(renderer, L"12", {10, 0, 50, 20}, black_, 1, FontBold::No, 0, 0, 1, FontItalic::No);
+  runs = Runs(centred);
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_NEAR(runs[0].rect.x, 29.0f, 0.01f);
+  EXPECT_NEAR(runs[1].rect.x, 35.0f, 0.01f);
+  EXPECT_NEAR(runs[3].rect.x, 11.0f, 0.01f);
+  EXPECT_NEAR(runs[3].rect.width, 2.0f, 0.01f);
+
+  PrimitiveRecorder longest;  // 64 units still take the fast path
+  renderer.SetCurrentRecorderForTesting(&longest);
+  DrawNumericText(renderer, std::wstring(64, L'7'), {0, 0, 500, 20}, black_, 10, FontBold::No, 0, 0, 1,
+                  FontItalic::No);
+  EXPECT_EQ(Runs(longest).size(), 64u);
+
   for (const std::wstring& text : {std::wstring(L"1,5"), std::wstring(65, L'7')}) {
     PrimitiveRecorder fallback;
     renderer.SetCurrentRecorderForTesting(&fallback);
@@ -216,6 +234,7 @@ TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
   for (const auto& c : cases) {
     Renderer renderer;
     ASSERT_TRUE(renderer.AttachOffscreen(60, 80, 96));
+    renderer.SetDrawCounting(DrawCounting::On);
     const float line = LineHeight(renderer);
     const Rect box{5, 10, 50, std::floor(line * c.lines_high)};
     ASSERT_TRUE(renderer.BeginFrame());
@@ -230,6 +249,7 @@ TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
     EXPECT_TRUE(InkInRows(capture, 10, bottom)) << c.label;
     EXPECT_EQ(InkInRows(capture, bottom, 80), c.ink_below) << c.label;
     EXPECT_EQ(InkInRows(capture, 0, 10), c.ink_above) << c.label;
+    EXPECT_EQ(renderer.DrawCounters().clips, c.ink_below || c.ink_above ? 1u : 0u) << "the enlarged clip";
   }
 }
 
@@ -384,6 +404,17 @@ TEST_F(TextDraw, SuppressedTextStillCachesAndCapturesRepeat) {
   renderer.DrawText(L"Text 42", {2, 2, 56, 26}, black_, mono_);
   renderer.EndFrame(nullptr, nullptr);
   EXPECT_EQ(renderer.TextCounters().layout_misses, 5u) << "a theme change misses";
+
+  // The paragraph bit skips paragraphs and leaves plain text drawn.
+  renderer.SetPaintSuppressionForTesting(kSuppressParagraph);
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.Clear({0, 0, 0, 0});
+  renderer.DrawParagraph(L"Text 42", {2, 2, 56, 12}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  renderer.DrawText(L"Text 42", {2, 16, 56, 12}, black_, mono_);
+  FrameCapture paragraph;
+  ASSERT_TRUE(renderer.EndFrame(nullptr, &paragraph));
+  EXPECT_FALSE(InkInRows(paragraph, 0, 15));
+  EXPECT_TRUE(InkInRows(paragraph, 15, 30));
 }
 
 TEST_F(TextDraw, AuditNotesTextsWiderThanTheirBox) {
