@@ -1,12 +1,18 @@
-// The paint-suppression mask with the "line" and "shape" words set for the
-// whole process (the painter reads it once, so this binary sets it before any
-// painter exists): which operations skip Direct2D, which skip both back ends
-// and which ignore the mask.
+// The switches the painter reads once per process, set for this whole binary
+// before any painter exists: the paint-suppression mask with the "line" and
+// "shape" words (which operations skip Direct2D, which skip both back ends
+// and which ignore the mask), and the GPU back end asked for by
+// VX_GPU_RENDERER (which a window can still decline).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "platform/win32/headless.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "tests/toolkit/painter/shape_test_support.h"
+#include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/painter/backend_choice.h"
 
 namespace vx::ui {
@@ -14,8 +20,9 @@ namespace {
 
 using namespace vx::ui::testing;
 
-// Runs before main, so before the first painter reads the mask.
+// Run before main, so before the first painter reads them.
 const int kMaskSet = setenv("VXI_PAINT_SUPPRESS", "line shape", 1);
+const int kGpuAsked = setenv("VX_GPU_RENDERER", "1", 1);
 
 const Point kTriangle[] = {{0, 0}, {30, 0}, {0, 30}};
 const Point kPolyline[] = {{0, 10}, {30, 10}};
@@ -62,6 +69,29 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
   EXPECT_TRUE(result);
   EXPECT_TRUE(run.recorder.Records().empty());
   EXPECT_EQ(run.Pixel(5, 10), kBlackPixel);
+}
+
+TEST(GpuChoice, AWindowThatDeclinesTheGpuDrawsWithDirect2D) {
+  ASSERT_EQ(kGpuAsked, 0);
+  ASSERT_TRUE(UsesGpuRenderer());
+  gpu::testing::FakeRuntime fake;
+  GraphicsDevice::SetGpuRendererActive(false);
+  win32::headless::Reset();
+  win32::HWND window = win32::testing::MakeWindow(0, 0, 8, 6, L"GpuChoice");
+  ASSERT_NE(window, nullptr);
+  {
+    Renderer declined;
+    ASSERT_TRUE(declined.AttachWindow(window, GpuUse::Deny));
+    EXPECT_FALSE(declined.HasGpuRenderer());
+    EXPECT_FALSE(GraphicsDevice::GpuRendererActive());
+    Renderer allowed;
+    ASSERT_TRUE(allowed.AttachWindow(window, GpuUse::Allow));
+    EXPECT_TRUE(allowed.HasGpuRenderer());
+    EXPECT_TRUE(GraphicsDevice::GpuRendererActive());
+    EXPECT_EQ(allowed.Direct2DContext(), nullptr) << "parked";
+  }
+  GraphicsDevice::SetGpuRendererActive(false);
+  win32::DestroyWindow(window);
 }
 
 }  // namespace

@@ -61,6 +61,43 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   EXPECT_EQ(renderer.GpuRecoveries(), 1u) << "the painter stays on Direct2D";
 }
 
+TEST(RendererGpu, OffscreenTargetAndFallbackRules) {
+  FakeRuntime fake;
+  Renderer unbound;
+  EXPECT_FALSE(unbound.CreateOffscreenTarget()) << "only an offscreen painter";
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  EXPECT_NE(GraphicsDevice::SharedDeviceHandle(), nullptr) << "published";
+  EXPECT_TRUE(renderer.CreateOffscreenTarget()) << "already there";
+  EXPECT_TRUE(renderer.FallBackToDirect2D()) << "a usable renderer: nothing to do";
+  EXPECT_TRUE(renderer.HasGpuRenderer());
+  ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+  EXPECT_TRUE(renderer.FallBackToDirect2D());
+  EXPECT_FALSE(renderer.HasGpuRenderer());
+  EXPECT_EQ(GraphicsDevice::SharedDeviceHandle(), nullptr) << "withdrawn";
+  GraphicsDevice::SetGpuRendererActive(false);
+}
+
+TEST(RendererGpu, ADpiChangeEmptiesTheGlyphAtlas) {
+  FakeRuntime fake;
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  auto frame = [&renderer] {
+    ASSERT_TRUE(renderer.BeginFrame());
+    renderer.FillRect({0, 0, 4, 6}, Color{1, 0, 0, 1});
+    ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  };
+  frame();
+  frame();
+  const std::uint64_t uploads = renderer.GpuAtlasUploads();
+  renderer.SetDpi(144);
+  frame();
+  EXPECT_EQ(renderer.GpuAtlasUploads(), uploads + 1) << "the emptied atlas goes up again";
+  GraphicsDevice::SetGpuRendererActive(false);
+}
+
 TEST(RendererGpu, ASnapshotOfAnotherSizeIsNotHeld) {
   FakeRuntime fake;
   Renderer renderer;

@@ -79,10 +79,49 @@ TEST(PainterGradients, RoundedGradientOnBothPaths) {
       EXPECT_LT(corner[2], 245);
     }
   }
+  // Stops interpolate in linear light; their alphas are the colours' times
+  // the opacity.
+  ShapeRun blend;
+  PaintShapes(blend, [](Renderer& r) {
+    r.FillRoundedRectGradient({0, 0, 10, 40}, 0, kRed, kBlue, Axis::Vertical);
+    r.FillRoundedRectGradient({10, 0, 10, 40}, 0, kRed, {0, 0, 1, 0}, Axis::Vertical);
+    r.PushOpacity(0.5f);
+    r.FillRoundedRectGradient({20, 0, 10, 40}, 0, kRed, kBlue, Axis::Vertical);
+  });
+  EXPECT_GT(blend.Pixel(5, 20)[2], 170) << "the middle of red to blue is bright";
+  EXPECT_LT(blend.Pixel(15, 39)[0], 10) << "a transparent end";
+  EXPECT_NEAR(blend.Pixel(25, 0)[2], 128, 4) << "half opacity at the start";
+
   ShapeRun empty;
   PaintShapes(empty, [](Renderer& r) { r.FillRoundedRectGradient({0, 0, 0, 4}, 2, kRed, kBlue, Axis::Vertical); });
   EXPECT_TRUE(empty.recorder.Records().empty());
   EXPECT_EQ(empty.counters.Total(), 0u);
+}
+
+// A flat gradient shows the dither alone: a checkerboard one level apart,
+// one square per device pixel, at the current opacity.
+TEST(PainterGradients, DitherChecksEveryDevicePixel) {
+  using Axis = Renderer::GradientAxis;
+  const Color grey{0.6f, 0.6f, 0.6f, 1};
+  for (const float dpi : {96.0f, 192.0f}) {
+    SCOPED_TRACE(dpi);
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachOffscreen(8, 8, dpi));
+    ASSERT_TRUE(renderer.BeginFrame());
+    renderer.Clear(kBlack);
+    renderer.FillRoundedRectGradient({0, 0, 4, 4}, 0, grey, grey, Axis::Vertical);
+    FrameCapture capture;
+    ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+    auto red = [&](std::uint32_t x, std::uint32_t y) { return int(capture.pixels[(y * 8 + x) * 4 + 2]); };
+    EXPECT_EQ(red(3, 2) - red(2, 2), 1) << "x + y odd: lighter";
+    EXPECT_EQ(red(3, 3), red(2, 2));
+  }
+  ShapeRun unseen;  // at opacity 0 neither the gradient nor its dither shows
+  PaintShapes(unseen, [&](Renderer& r) {
+    r.PushOpacity(0);
+    r.FillRoundedRectGradient({0, 0, 4, 4}, 0, grey, grey, Axis::Vertical);
+  }, UseRecorder::No);
+  EXPECT_EQ(unseen.Pixel(3, 2), kBlackPixel);
 }
 
 TEST(PainterGradients, CacheKeepsSixteenAndReplacesTheLeastRecentlyUsed) {
@@ -98,6 +137,7 @@ TEST(PainterGradients, CacheKeepsSixteenAndReplacesTheLeastRecentlyUsed) {
   EXPECT_TRUE(renderer.HasCachedGradient(rect(0), kRed, kBlue, Axis::Vertical));
   EXPECT_FALSE(renderer.HasCachedGradient(rect(1), kRed, kBlue, Axis::Vertical));
   EXPECT_TRUE(renderer.HasCachedGradient(rect(2), kRed, kBlue, Axis::Vertical));
+  EXPECT_FALSE(renderer.HasCachedGradient(rect(2), kRed, {1, 0, 1, 1}, Axis::Vertical)) << "another end colour";
 
   renderer.PushOpacity(0.5f);
   EXPECT_FALSE(renderer.HasCachedGradient(rect(0), kRed, kBlue, Axis::Vertical));  // another slot

@@ -20,6 +20,7 @@ constexpr char kOutlinedBox[] =
     R"(<svg viewBox="0 0 10 10"><rect x="1" y="1" width="8" height="8" fill="none" stroke="#00ff00" stroke-width="2"/>)"
     R"(<rect x="4" y="4" width="2" height="2" fill="#ff0000"/></svg>)";
 constexpr char kUnfilled[] = R"(<svg viewBox="0 0 10 10"><rect width="10" height="10"/></svg>)";
+constexpr char kWide[] = R"(<svg viewBox="0 0 20 10"><rect width="20" height="10" fill="#ff0000"/></svg>)";
 
 TEST(PainterIcons, ViewBoxSize) {
   struct Case {
@@ -65,6 +66,8 @@ TEST(PainterIcons, PreparationTintsPlainColoursOnly) {
   EXPECT_EQ(value, "currentColor");
   ASSERT_EQ(root->children()[1]->GetAttributeValue("fill", &value), d2d::S_OK);
   EXPECT_EQ(value, "currentColor");
+  ASSERT_EQ(outlined->GetAttributeValue("width", &width), d2d::S_OK);
+  EXPECT_EQ(width.value, 8) << "only the root takes the size";
   EXPECT_FALSE(root->children()[1]->IsAttributeSpecified("stroke")) << "no stroke is added";
 
   std::shared_ptr<d2d::SvgDocument> unfilled;
@@ -88,6 +91,19 @@ TEST(PainterIcons, ScaledToFitAndCentred) {
   EXPECT_EQ(run.counters.icons, 1u);
   ASSERT_EQ(run.recorder.IconEntries().size(), 1u);
   EXPECT_EQ(run.recorder.IconData(run.recorder.IconEntries()[0]), std::string_view(kSquare16));
+  EXPECT_EQ(run.recorder.Records()[0].color, kPackedBlue);
+
+  // 20 x 10 into 20 x 40: 15 DIPs down; drawn again from the cache, with its
+  // size; a rectangle of negative width draws nothing.
+  ShapeRun wide;
+  PaintShapes(wide, [](Renderer& r) {
+    r.DrawIcon(kWide, {0, 0, 20, 40}, kBlue);
+    r.DrawIcon(kWide, {20, 0, 20, 40}, kBlue);
+    r.DrawIcon(kSquare16, {40, 0, -20, 40}, kRed);
+  });
+  const Probe placed[] = {{10, 14, kBlackPixel}, {10, 15, kBluePixel}, {30, 24, kBluePixel},
+                          {30, 25, kBlackPixel}, {39, 20, kBluePixel}, {25, 20, kBluePixel}};
+  for (const Probe& p : placed) EXPECT_EQ(wide.Pixel(p.x, p.y), p.bgra) << p.x << "," << p.y;
 }
 
 TEST(PainterIcons, TintKeepsNoneAndFillsAnUnfilledRoot) {
