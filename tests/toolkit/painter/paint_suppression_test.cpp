@@ -43,6 +43,8 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
       {"stroked rounded rect: recorded only",
        [](Renderer& r) { r.StrokeRoundedRect({5, 0, 20, 20}, 2, kRed, 2); }, 1, false},
       {"line: recorded only", [](Renderer& r) { r.DrawLine({0, 10}, {30, 10}, kRed, 2); }, 1, false},
+      {"colour band: recorded only", [](Renderer& r) { r.FillColorBand({0, 0, 20, 20}, {0, 0}, {0, 20}, kRed, 1); },
+       1, false},
       {"holed rect: recorded only", [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, kHole, 3, kRed); }, 1,
        false},
       {"stroke circle: neither", [](Renderer& r) { r.StrokeCircle({5, 5}, 5, kRed, 2); }, 0, false},
@@ -89,6 +91,22 @@ TEST(GpuChoice, AWindowThatDeclinesTheGpuDrawsWithDirect2D) {
     EXPECT_TRUE(allowed.HasGpuRenderer());
     EXPECT_TRUE(GraphicsDevice::GpuRendererActive());
     EXPECT_EQ(allowed.Direct2DContext(), nullptr) << "parked";
+    // A lost device: the next frame draws with Direct2D on a new window target.
+    ASSERT_TRUE(allowed.MarkGpuDeviceLost());
+    ASSERT_TRUE(allowed.BeginFrame());
+    EXPECT_FALSE(allowed.HasGpuRenderer());
+    EXPECT_NE(allowed.SwapChain(), nullptr);
+    EXPECT_TRUE(allowed.EndFrame(nullptr, nullptr));
+  }
+  {
+    // A fallback that cannot make its window target refuses the frame.
+    win32::HWND gone = win32::testing::MakeWindow(0, 0, 8, 6, L"GpuChoice");
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachWindow(gone, GpuUse::Allow));
+    ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+    win32::DestroyWindow(gone);
+    EXPECT_FALSE(renderer.BeginFrame());
+    EXPECT_EQ(renderer.GpuRecoveries(), 1u);
   }
   GraphicsDevice::SetGpuRendererActive(false);
   win32::DestroyWindow(window);

@@ -524,6 +524,7 @@ TEST_F(Direct2DPainter, StatisticsAndCounters) {
   EXPECT_EQ(renderer.TextCounters().draws, 0u);
   EXPECT_FALSE(renderer.HasGpuRenderer());
   EXPECT_EQ(renderer.GpuFramesPresented(), 0u);
+  EXPECT_EQ(renderer.GpuFramesDropped(), 0u);
 }
 
 TEST_F(Direct2DPainter, UnsupportedCommandsCountOnTheCurrentRecorder) {

@@ -79,22 +79,32 @@ TEST(RendererGpu, OffscreenTargetAndFallbackRules) {
   GraphicsDevice::SetGpuRendererActive(false);
 }
 
-TEST(RendererGpu, ADpiChangeEmptiesTheGlyphAtlas) {
+TEST(RendererGpu, FramesResetTheStacksPublishTheirValueAndReportFailures) {
   FakeRuntime fake;
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
   ASSERT_TRUE(renderer.CreateOffscreenTarget());
   auto frame = [&renderer] {
     ASSERT_TRUE(renderer.BeginFrame());
+    EXPECT_TRUE(renderer.CurrentTransform().IsIdentity());
+    EXPECT_EQ(renderer.CurrentOpacity(), 1.0f);
+    renderer.PushTranslation(2, 2);  // left pushed: the next frame starts afresh
+    renderer.PushOpacity(0.5f);
     renderer.FillRect({0, 0, 4, 6}, Color{1, 0, 0, 1});
     ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
   };
   frame();
+  const std::uint64_t published = GraphicsDevice::SharedFrameValue();
   frame();
+  EXPECT_GT(GraphicsDevice::SharedFrameValue(), published);
   const std::uint64_t uploads = renderer.GpuAtlasUploads();
   renderer.SetDpi(144);
   frame();
   EXPECT_EQ(renderer.GpuAtlasUploads(), uploads + 1) << "the emptied atlas goes up again";
+
+  ASSERT_TRUE(renderer.BeginFrame());
+  ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+  EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr)) << "not drawn";
   GraphicsDevice::SetGpuRendererActive(false);
 }
 

@@ -190,7 +190,32 @@ TEST(PainterGradients, Bands) {
     EXPECT_GT(channel(31), 0.9 * full);
     EXPECT_LE(channel(31), full + 1);
     EXPECT_LT(channel(12), 0.3 * full);
+    EXPECT_LT(channel(39), 0.3 * full) << "faded out again at the end";
   }
+
+  // The spectrum's stops: magenta first, blue into teal in gamma space,
+  // yellow into orange at the end.
+  ShapeRun spectrum;
+  PaintShapes(spectrum, [](Renderer& r) { r.FillSpectrumBand({0, 0, 40, 40}, {0, 0}, {0, 40}, 1); });
+  EXPECT_GT(spectrum.Pixel(5, 5)[2], spectrum.Pixel(5, 5)[0]) << "more red than blue";
+  EXPECT_NEAR(spectrum.Pixel(5, 23)[2], 25, 3);
+  EXPECT_NEAR(spectrum.Pixel(5, 23)[1], 102, 3);
+  EXPECT_LT(spectrum.Pixel(5, 38)[1] * 100, spectrum.Pixel(5, 38)[2] * 65) << "orange";
+
+  // A transparent colour draws nothing; another colour, even one that differs
+  // in green alone, gets its own brush; the current opacity and the strength
+  // (at most 1) scale the band.
+  ShapeRun colours;
+  PaintShapes(colours, [](Renderer& r) {
+    r.FillColorBand({0, 0, 40, 40}, {0, 0}, {0, 40}, {1, 0, 0, 0}, 1);
+    r.FillColorBand({0, 0, 10, 40}, {0, 0}, {0, 40}, kRed, 1);
+    r.FillColorBand({10, 0, 10, 40}, {0, 0}, {0, 40}, {1, 1, 0, 1}, 1);
+    r.PushOpacity(0.5f);
+    r.FillColorBand({20, 0, 10, 40}, {0, 0}, {0, 40}, kRed, 3);
+  });
+  EXPECT_EQ(colours.recorder.Records().size(), 3u);
+  EXPECT_GT(colours.Pixel(15, 31)[1], 200) << "yellow";
+  EXPECT_NEAR(colours.Pixel(25, 31)[2], 0.5 * colours.Pixel(5, 31)[2], 3);
 }
 
 TEST(PainterGradients, HighContrastFillsBandsFlat) {

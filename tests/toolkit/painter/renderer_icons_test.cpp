@@ -100,9 +100,12 @@ TEST(PainterIcons, ScaledToFitAndCentred) {
     r.DrawIcon(kWide, {0, 0, 20, 40}, kBlue);
     r.DrawIcon(kWide, {20, 0, 20, 40}, kBlue);
     r.DrawIcon(kSquare16, {40, 0, -20, 40}, kRed);
+    r.PushTranslation(0, 30);  // under the current transform
+    r.DrawIcon(kSquare16, {0, 0, 8, 8}, kRed);
   });
   const Probe placed[] = {{10, 14, kBlackPixel}, {10, 15, kBluePixel}, {30, 24, kBluePixel},
-                          {30, 25, kBlackPixel}, {39, 20, kBluePixel}, {25, 20, kBluePixel}};
+                          {30, 25, kBlackPixel}, {39, 20, kBluePixel}, {25, 20, kBluePixel},
+                          {4, 34, kRedPixel},    {4, 4, kBlackPixel}};
   for (const Probe& p : placed) EXPECT_EQ(wide.Pixel(p.x, p.y), p.bgra) << p.x << "," << p.y;
 }
 
