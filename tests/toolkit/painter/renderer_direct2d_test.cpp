@@ -208,14 +208,20 @@ TEST_F(Direct2DPainter, UnpoppedClipsCountOneImbalance) {
   ASSERT_TRUE(renderer.BeginFrame());
   renderer.PopClip();  // no matching push
   EXPECT_EQ(renderer.ClipImbalanceCount(), 3u);
-  // A zero-width clip hides everything until its pop.
+  // A zero-width clip hides everything until its pop; clips are aliased: a
+  // pixel is inside when its centre is.
   renderer.Clear(kBlue);
+  renderer.PushClip({0, 3, 2.6f, 1});
+  renderer.Direct2DContext()->FillRectangle({0, 0, 4, 4}, renderer.BrushFor(kRed));
+  renderer.PopClip();
   renderer.PushClip({1, 1, 0, 2});
   renderer.Direct2DContext()->FillRectangle({0, 0, 4, 4}, renderer.BrushFor(kRed));
   renderer.PopClip();
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
   EXPECT_EQ(PixelAt(capture.pixels, 4, 1, 1), kBluePixel);
+  EXPECT_EQ(PixelAt(capture.pixels, 4, 2, 3), kRedPixel) << "centre 2.5 is inside 2.6";
+  EXPECT_EQ(PixelAt(capture.pixels, 4, 3, 3), kBluePixel);
   EXPECT_EQ(renderer.ClipImbalanceCount(), 3u);
 }
 
