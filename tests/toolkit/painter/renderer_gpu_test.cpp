@@ -10,6 +10,7 @@
 #include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
@@ -59,6 +60,15 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   ASSERT_TRUE(renderer.BeginFrame());
   ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_EQ(renderer.GpuRecoveries(), 1u) << "the painter stays on Direct2D";
+}
+
+TEST(RendererGpu, ThePrimaryAdapterIsTheFirstThatIsNotSoftware) {
+  FakeRuntime fake(gpu::testing::Software());
+  EXPECT_EQ(PrimaryAdapterVendorId(), 0u) << "software only";
+  d3d12::fake::AdapterScript hardware = gpu::testing::Hardware();
+  hardware.desc.vendor_id = 0x10DE;
+  fake.system->adapters.push_back(hardware);
+  EXPECT_EQ(PrimaryAdapterVendorId(), 0x10DEu);
 }
 
 TEST(RendererGpu, OffscreenTargetAndFallbackRules) {
