@@ -433,10 +433,11 @@ TEST_F(TextDraw, AuditNotesTextsWiderThanTheirBox) {
   renderer.DrawText(L"Save", {0, 0, 40.5f, 30}, black_, style);
   renderer.SetTextFitRect({200, 200, 10, 10});
   renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);  // centre outside the audit rect
-  renderer.SetTextFitRect({0, 0, 20.1f, 30});
-  renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);  // centre on the right edge: outside
-  renderer.SetTextFitRect({10, 15, 20, 20});
-  renderer.DrawText(L"Save", {0, 0, 40.2f, 30}, black_, style);  // centre on the top edge: inside
+  // The text's centre is (25.1, 15); its corner (5, 0).
+  renderer.SetTextFitRect({0, 0, 25.1f, 30});
+  renderer.DrawText(L"Save", {5, 0, 40.2f, 30}, black_, style);  // centre on the right edge: outside
+  renderer.SetTextFitRect({0, 15, 40, 20});
+  renderer.DrawText(L"Save", {5, 0, 40.2f, 30}, black_, style);  // centre on the top edge: inside
   renderer.SetCurrentRecorderForTesting(nullptr);
   renderer.SetTextFitRect({});
   renderer.AuditTextFit(L"Save", {0, 0, 0, 30}, style.size, FontBold::No, 1, FontItalic::No, Renderer::Literal::Yes);
