@@ -229,7 +229,7 @@ TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
       // Not low, but the line feed makes the box tight: half a line over.
       {"two lines in one and a half", L"Mg\nMg", 1.5f, true},
       // Bottom-aligned, the overflow goes up and the clip with it.
-      {"one bottom-aligned line in a low box", L"MgMg", 0.75f, false, 2, true},
+      {"one bottom-aligned line in a low box", L"MgMg", 0.5f, false, 2, true},
   };
   for (const auto& c : cases) {
     Renderer renderer;
@@ -248,7 +248,7 @@ TEST_F(TextDraw, TightBoxesOverflowByOneLineOnly) {
     const auto bottom = static_cast<std::uint32_t>(box.y + box.height);
     EXPECT_TRUE(InkInRows(capture, 10, bottom)) << c.label;
     EXPECT_EQ(InkInRows(capture, bottom, 80), c.ink_below) << c.label;
-    EXPECT_EQ(InkInRows(capture, 0, 10), c.ink_above) << c.label;
+    EXPECT_EQ(InkInRows(capture, 0, 9), c.ink_above) << c.label << ": above the 1-DIP margin";
     EXPECT_EQ(renderer.DrawCounters().clips, c.ink_below || c.ink_above ? 1u : 0u) << "the enlarged clip";
   }
 }
