@@ -287,7 +287,7 @@ TEST(PainterShapes, DotGrid) {
   EXPECT_NEAR(faded.Pixel(0, 0)[2], 128, 2) << "at the current opacity";
 
   // At twice the DPI the third device pixel, centred 1.25 DIPs in, still
-  // takes a quarter of the dot's edge: the dot is 1.2 DIPs wide.
+  // takes a quarter of the dot's edge: the dot is 1.2 DIPs wide and high.
   Renderer sharp;
   ASSERT_TRUE(sharp.AttachOffscreen(8, 8, 192));
   ASSERT_TRUE(sharp.BeginFrame());
@@ -295,9 +295,12 @@ TEST(PainterShapes, DotGrid) {
   ASSERT_TRUE(sharp.FillDotGrid({0, 0, 4, 4}, 4, kRed));
   FrameCapture capture;
   ASSERT_TRUE(sharp.EndFrame(nullptr, &capture));
-  EXPECT_GT(capture.pixels[2 * 4 + 2], 0) << "pixel (2, 0)";
-  EXPECT_LT(capture.pixels[2 * 4 + 2], 255);
+  for (const std::uint32_t at : {2u, 2u * 8}) {  // pixels (2, 0) and (0, 2)
+    EXPECT_GT(capture.pixels[at * 4 + 2], 0) << at;
+    EXPECT_LT(capture.pixels[at * 4 + 2], 255) << at;
+  }
   EXPECT_EQ(capture.pixels[3 * 4 + 2], 0) << "pixel (3, 0)";
+  EXPECT_EQ(capture.pixels[3 * 8 * 4 + 2], 0) << "pixel (0, 3)";
 }
 
 TEST(PainterShapes, DeflateAndInflate) {

@@ -309,14 +309,15 @@ TEST_F(TextDraw, ParagraphLayoutsAreTheirOwnAndTopAligned) {
   renderer.Clear({0, 0, 0, 0});
   Renderer::TextStyle bottom = mono_;
   bottom.valign = 2;
+  renderer.DrawText(L"Mg", {0, 0, 60, 80}, black_, mono_);   // the key of the paragraph but for its kind
   renderer.DrawText(L"Mg", {0, 0, 60, 80}, black_, bottom);  // leaves the shared format bottom-aligned
   renderer.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
   renderer.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
   renderer.DrawParagraph(L"Mg", {0, 0, 60, 0}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
-  EXPECT_EQ(renderer.TextLayoutEntries(), 2u) << "a paragraph's key is not the text's";
-  EXPECT_EQ(renderer.TextCounters().layout_misses, 2u);
+  EXPECT_EQ(renderer.TextLayoutEntries(), 3u) << "a paragraph's key is not the text's";
+  EXPECT_EQ(renderer.TextCounters().layout_misses, 3u);
   EXPECT_EQ(renderer.TextCounters().layout_hits, 1u);
   EXPECT_EQ(renderer.TextCounters().paragraphs, 2u) << "an empty box is no paragraph";
   EXPECT_TRUE(InkInRows(capture, 0, 20)) << "the paragraph at the top";
