@@ -150,6 +150,8 @@ TEST(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
     Settle(peer);
     EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
     EXPECT_NE(painter.DisplayColorContext(), nullptr);
+    painter.ResetColorProfile();
+    EXPECT_NE(painter.DisplayColorContext(), nullptr) << "probed again";
     EXPECT_NEAR(static_cast<int>(DrawGrey(peer, painter, window) & 0xFF), 55, 1);
     vx::ui::Renderer offscreen;
     ASSERT_TRUE(offscreen.AttachOffscreen(4, 4, 96));
