@@ -452,6 +452,10 @@ class TextLayout final : public TextFormat {
   float GetMaxWidth() const;
   float GetMaxHeight() const;
   HResult SetLocaleName(std::wstring_view localeName, TextRange range);
+  // The locale at a text position: the last range set over it, else the
+  // format's.
+  using TextFormat::GetLocaleName;
+  std::wstring GetLocaleName(std::uint32_t position) const;
   HResult GetMetrics(TextMetrics* out) const;
   // Count-first protocol: with a buffer too small (or none) the actual count
   // is written and kInsufficientBuffer returned.

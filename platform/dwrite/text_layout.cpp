@@ -659,6 +659,15 @@ HResult TextLayout::SetLocaleName(std::wstring_view localeName, TextRange range)
   return kOk;
 }
 
+std::wstring TextLayout::GetLocaleName(std::uint32_t position) const {
+  for (auto it = engine_->locales.rbegin(); it != engine_->locales.rend(); ++it) {
+    if (position >= it->range.startPosition && position - it->range.startPosition < it->range.length) {
+      return it->locale;
+    }
+  }
+  return TextFormat::GetLocaleName();
+}
+
 HResult TextLayout::GetMetrics(TextMetrics* out) const {
   if (out == nullptr) return kInvalidArg;
   if (engine_->dirty) engine_->Build(*settings_);

@@ -70,6 +70,18 @@ TEST(Transform, TranslateThenScaleComposes) {
   EXPECT_EQ(u.dy, 40);
 }
 
+TEST(Transform, TranslateThenRotateComposes) {
+  // A quarter turn (x to y, y to -x) after a translation turns the offset too.
+  const Transform translate{.dx = 3, .dy = 10};
+  const Transform turn{.m11 = 0, .m12 = 1, .m21 = -1, .m22 = 0};
+  const Transform t = Transform::Compose(translate, turn);
+  EXPECT_EQ(t.dx, -10);
+  EXPECT_EQ(t.dy, 3);
+  const vx::Point p = turn.Apply({2, 5});
+  EXPECT_EQ(p.x, -5);
+  EXPECT_EQ(p.y, 2);
+}
+
 TEST(Transform, IdentityIsExact) {
   EXPECT_TRUE(Transform{}.IsIdentity());
   const Transform cases[] = {{.m11 = 1.0001f}, {.m12 = -0.0001f}, {.m21 = 1},

@@ -434,6 +434,9 @@ class Renderer {
   void StrokeDashedRect(const Rect& rect, const Color& color, float width, float dash, float offset);
   // Entries of the dashed-style cache (at most 65).
   std::size_t DashStyleCount() const;
+  // A dashed stroke style from the cache (dash and offset in DIPs); null
+  // without a factory or when it cannot be made.
+  d2d::StrokeStyle* DashStrokeStyle(float dash, float width, float offset, std::int32_t cap_style);
 
   // A two-colour gradient, top to bottom or left to right, over the
   // rectangle snapped to device pixels; on Direct2D through a 16-slot brush
@@ -881,9 +884,6 @@ class Renderer {
   bool ShapeSuppressed(std::uint32_t bit) const { return (paint_suppression_ & bit) != 0; }
   d2d::BitmapBrush* PatternBrush(std::uint32_t pattern, const Color& foreground, const Color& background,
                                  float cell_scale);
-  // A dashed stroke style from the cache (dash and offset in DIPs); null
-  // without a factory or when it cannot be made.
-  d2d::StrokeStyle* DashStrokeStyle(float dash, float width, float offset, std::int32_t cap_style);
   void RecordDashedLine(Point a, Point b, const Color& color, float width, float dash, float offset,
                         std::int32_t cap_style);
   void RecordDashedRect(const Rect& rect, const Color& color, float width, float dash, float offset);

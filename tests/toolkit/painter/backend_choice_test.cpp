@@ -128,7 +128,7 @@ TEST_F(BackendChoice, PaintSuppressionWords) {
 
 TEST_F(BackendChoice, TextCostTiming) {
   const std::pair<const char*, bool> cases[] = {
-      {"1", true}, {"1yes", true}, {"0", false}, {"", false}, {"11111111", false}, {nullptr, false},
+      {"1", true}, {"1yes", true}, {"0", false}, {"2", false}, {"", false}, {"11111111", false}, {nullptr, false},
   };
   for (const auto& [value, on] : cases) {
     SetEnv("VXI_TEXT_COST_TIMING", value);

@@ -1,12 +1,18 @@
-// The paint-suppression mask with the "line" and "shape" words set for the
-// whole process (the painter reads it once, so this binary sets it before any
-// painter exists): which operations skip Direct2D, which skip both back ends
-// and which ignore the mask.
+// The switches the painter reads once per process, set for this whole binary
+// before any painter exists: the paint-suppression mask with the "line" and
+// "shape" words (which operations skip Direct2D, which skip both back ends
+// and which ignore the mask), and the GPU back end asked for by
+// VX_GPU_RENDERER (which a window can still decline).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "platform/win32/headless.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
+#include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "tests/toolkit/painter/shape_test_support.h"
+#include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/painter/backend_choice.h"
 
 namespace vx::ui {
@@ -14,11 +20,13 @@ namespace {
 
 using namespace vx::ui::testing;
 
-// Runs before main, so before the first painter reads the mask.
+// Run before main, so before the first painter reads them.
 const int kMaskSet = setenv("VXI_PAINT_SUPPRESS", "line shape", 1);
+const int kGpuAsked = setenv("VX_GPU_RENDERER", "1", 1);
 
 const Point kTriangle[] = {{0, 0}, {30, 0}, {0, 30}};
 const Point kPolyline[] = {{0, 10}, {30, 10}};
+const Point kHole[] = {{30, 30}, {35, 30}, {30, 35}};
 
 TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
   ASSERT_EQ(kMaskSet, 0);
@@ -30,7 +38,15 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
     bool drawn;  // pixel (5, 10) painted on Direct2D
   } cases[] = {
       {"fill rect: recorded only", [](Renderer& r) { r.FillRect({0, 0, 20, 20}, kRed); }, 1, false},
+      {"stroke rect: recorded only", [](Renderer& r) { r.StrokeRect({5, 0, 20, 20}, kRed, 2); }, 1, false},
+      {"rounded rect: recorded only", [](Renderer& r) { r.FillRoundedRect({0, 0, 20, 20}, 2, kRed); }, 1, false},
+      {"stroked rounded rect: recorded only",
+       [](Renderer& r) { r.StrokeRoundedRect({5, 0, 20, 20}, 2, kRed, 2); }, 1, false},
       {"line: recorded only", [](Renderer& r) { r.DrawLine({0, 10}, {30, 10}, kRed, 2); }, 1, false},
+      {"colour band: recorded only", [](Renderer& r) { r.FillColorBand({0, 0, 20, 20}, {0, 0}, {0, 20}, kRed, 1); },
+       1, false},
+      {"holed rect: recorded only", [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, kHole, 3, kRed); }, 1,
+       false},
       {"stroke circle: neither", [](Renderer& r) { r.StrokeCircle({5, 5}, 5, kRed, 2); }, 0, false},
       {"fill circle ignores the mask", [](Renderer& r) { r.FillCircle({5, 10}, 4, kRed); }, 1, true},
       {"pattern ignores the mask", [](Renderer& r) { r.FillPattern({0, 0, 20, 20}, 7, kBlue, kRed, 1); }, 2, true},
@@ -55,6 +71,45 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
   EXPECT_TRUE(result);
   EXPECT_TRUE(run.recorder.Records().empty());
   EXPECT_EQ(run.Pixel(5, 10), kBlackPixel);
+}
+
+TEST(GpuChoice, AWindowThatDeclinesTheGpuDrawsWithDirect2D) {
+  ASSERT_EQ(kGpuAsked, 0);
+  ASSERT_TRUE(UsesGpuRenderer());
+  gpu::testing::FakeRuntime fake;
+  GraphicsDevice::SetGpuRendererActive(false);
+  win32::headless::Reset();
+  win32::HWND window = win32::testing::MakeWindow(0, 0, 8, 6, L"GpuChoice");
+  ASSERT_NE(window, nullptr);
+  {
+    Renderer declined;
+    ASSERT_TRUE(declined.AttachWindow(window, GpuUse::Deny));
+    EXPECT_FALSE(declined.HasGpuRenderer());
+    EXPECT_FALSE(GraphicsDevice::GpuRendererActive());
+    Renderer allowed;
+    ASSERT_TRUE(allowed.AttachWindow(window, GpuUse::Allow));
+    EXPECT_TRUE(allowed.HasGpuRenderer());
+    EXPECT_TRUE(GraphicsDevice::GpuRendererActive());
+    EXPECT_EQ(allowed.Direct2DContext(), nullptr) << "parked";
+    // A lost device: the next frame draws with Direct2D on a new window target.
+    ASSERT_TRUE(allowed.MarkGpuDeviceLost());
+    ASSERT_TRUE(allowed.BeginFrame());
+    EXPECT_FALSE(allowed.HasGpuRenderer());
+    EXPECT_NE(allowed.SwapChain(), nullptr);
+    EXPECT_TRUE(allowed.EndFrame(nullptr, nullptr));
+  }
+  {
+    // A fallback that cannot make its window target refuses the frame.
+    win32::HWND gone = win32::testing::MakeWindow(0, 0, 8, 6, L"GpuChoice");
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachWindow(gone, GpuUse::Allow));
+    ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+    win32::DestroyWindow(gone);
+    EXPECT_FALSE(renderer.BeginFrame());
+    EXPECT_EQ(renderer.GpuRecoveries(), 1u);
+  }
+  GraphicsDevice::SetGpuRendererActive(false);
+  win32::DestroyWindow(window);
 }
 
 }  // namespace

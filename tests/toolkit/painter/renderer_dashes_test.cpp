@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/d2d/d2d.h"
 #include "tests/toolkit/painter/shape_test_support.h"
 #include "toolkit/painter/dash_emission.h"
 #include "toolkit/painter/shape_geometry.h"
@@ -41,6 +42,9 @@ TEST(PainterDashes, FlatDashesOnBothPaths) {
       {"width 2 measures in widths on the recorder, DIPs on Direct2D", 2, 2, 0, 40,
        {{0, 4}, {8, 12}, {16, 20}, {24, 28}, {32, 36}}, {0, 1, 4, 5, 8}, {2, 3, 6, 7}},
       {"non-positive width and dash count as 1", 0, 0, 0, 6, {{0, 1}, {2, 3}, {4, 5}}, {}, {}},
+      {"the offset in widths", 2, 2, 1, 20, {{0, 2}, {6, 10}, {14, 18}}, {0, 3, 4, 7, 8}, {1, 2, 5, 6}},
+      {"a negative offset", 1, 2, -3, 20, {{0, 1}, {3, 5}, {7, 9}, {11, 13}, {15, 17}, {19, 20}}, {0, 3, 4, 7, 8},
+       {1, 2, 5, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,15 +67,19 @@ TEST(PainterDashes, LongLinesStopAt512DashesAndEmptyLinesAreCounted) {
   RecordFlatDashes(recorder, {0, 0}, {10000, 0}, kPackedRed, 1, 1, 0);
   EXPECT_EQ(recorder.Records().size(), 512u);
   EXPECT_FLOAT_EQ(recorder.Records().back().geometry[2], 1023);
+  render::PrimitiveRecorder shifted;  // the first dash falls before the line: not one of the 512
+  RecordFlatDashes(shifted, {0, 0}, {10000, 0}, kPackedRed, 1, 1, 1.5f);
+  EXPECT_EQ(shifted.Records().size(), 512u);
 
   ShapeRun run;
   PaintShapes(run, [](Renderer& r) {
     r.DrawDashedLine({5, 5}, {5, 5}, kRed, 1, 2, 0, 0);
     r.DrawDashedLine({5, 5}, {5, 25}, kRed, 1, 2, 0, 1);  // vertical: not horizontal
+    r.DrawDashedLine({5, 0}, {22, 0.01f}, kRed, 1, 2, 0, 0);  // a hundredth off: not horizontal
   });
-  EXPECT_EQ(run.counters.dashed_lines, 2u);
+  EXPECT_EQ(run.counters.dashed_lines, 3u);
   EXPECT_EQ(run.counters.horizontal_dashed_lines, 0u);
-  EXPECT_EQ(run.recorder.Records().size(), 5u);  // five pills
+  EXPECT_EQ(run.recorder.Records().size(), 10u);  // five pills, five dashes
 }
 
 TEST(PainterDashes, RoundCapsRecordPillsOrLinesWithDots) {
@@ -135,6 +143,70 @@ TEST(PainterDashes, DashedRectCarriesThePhaseAroundCorners) {
   ShapeRun empty;
   PaintShapes(empty, [](Renderer& r) { r.StrokeDashedRect({0, 0, 0, 10}, kRed, 1, 3, 0); });
   EXPECT_TRUE(empty.recorder.Records().empty());
+
+  // A 12 x 6 rectangle of width 0 (taken as 1), dash 4: the right edge
+  // starts at phase 12 (in a gap), the bottom at 18, the short edge counting
+  // short.
+  ShapeRun oblong;
+  PaintShapes(oblong, [](Renderer& r) { r.StrokeDashedRect({10, 10, 12, 6}, kRed, 0, 4, 0); });
+  std::vector<std::array<float, 4>> right, bottom;
+  for (const auto& r : oblong.recorder.Records()) {
+    if (r.geometry[0] == 22 && r.geometry[2] == 22) right.push_back(r.geometry);
+    if (r.geometry[1] == 16 && r.geometry[3] == 16) bottom.push_back(r.geometry);
+  }
+  ASSERT_FALSE(right.empty());
+  ASSERT_FALSE(bottom.empty());
+  EXPECT_EQ(right[0], (std::array<float, 4>{22, 14, 22, 16}));
+  EXPECT_EQ(bottom[0], (std::array<float, 4>{22, 16, 20, 16}));
+
+  // On Direct2D the outline's dashes have flat caps.
+  ShapeRun flat;
+  PaintShapes(flat, [](Renderer& r) { r.StrokeDashedRect({10, 10, 20, 20}, kRed, 2, 4, 0); }, UseRecorder::No);
+  EXPECT_EQ(flat.Pixel(13, 10), kRedPixel);
+  EXPECT_EQ(flat.Pixel(15, 10), kBlackPixel);
+}
+
+TEST(PainterDashes, Direct2DStylesInStrokeWidths) {
+  struct Case {
+    const char* name;
+    float dash, width, offset;
+    std::int32_t cap;
+    float first, second;  // the dash pattern, in widths
+    float offset_widths;
+    d2d::CapStyle caps;
+  } cases[] = {
+      {"dash 4 at width 2", 4, 2, 0, 0, 2, 2, 0, d2d::CapStyle::FLAT},
+      {"at least a quarter width", 0.5f, 4, 0, 0, 0.25f, 0.25f, 0, d2d::CapStyle::FLAT},
+      {"width 0 counts as 1", 3, 0, 0, 0, 3, 3, 0, d2d::CapStyle::FLAT},
+      {"round caps shorten the dash by a width", 4, 2, 0, 1, 1, 3, 0, d2d::CapStyle::ROUND},
+      {"round caps keep a twentieth of a width", 2, 2, 0, 1, 0.05f, 1.95f, 0, d2d::CapStyle::ROUND},
+      {"the offset in sixteenths of the period", 2, 1, 1, 0, 2, 2, 1, d2d::CapStyle::FLAT},
+      {"a negative offset wraps into the period", 2, 1, -0.3f, 0, 2, 2, 3.5f, d2d::CapStyle::FLAT},
+      {"dash keys round to hundredths", 1.001f, 1, 0, 0, 1.001f, 1.001f, 0, d2d::CapStyle::FLAT},
+      {"a dash rounding to the next hundredth is another style", 1.006f, 1, 0, 0, 1.006f, 1.006f, 0,
+       d2d::CapStyle::FLAT},
+      {"one rounding to the same shares it", 1.0095f, 1, 0, 0, 1.006f, 1.006f, 0, d2d::CapStyle::FLAT},
+  };
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const d2d::StrokeStyle* style = renderer.DashStrokeStyle(c.dash, c.width, c.offset, c.cap);
+    ASSERT_NE(style, nullptr);
+    ASSERT_EQ(style->dashes().size(), 2u);
+    EXPECT_NEAR(style->dashes()[0], c.first, 1e-4f);
+    EXPECT_NEAR(style->dashes()[1], c.second, 1e-4f);
+    const d2d::StrokeStyleProperties& props = style->properties();
+    EXPECT_NEAR(props.dashOffset, c.offset_widths, 1e-4f);
+    EXPECT_EQ(props.dashStyle, d2d::DashStyle::CUSTOM);
+    EXPECT_EQ(props.startCap, c.caps);
+    EXPECT_EQ(props.endCap, c.caps);
+    EXPECT_EQ(props.dashCap, c.caps);
+    EXPECT_EQ(props.lineJoin, d2d::LineJoin::MITER);
+    EXPECT_EQ(props.miterLimit, 10.0f);
+  }
+  Renderer unbound;
+  EXPECT_EQ(unbound.DashStrokeStyle(2, 1, 0, 0), nullptr) << "no factory";
 }
 
 TEST(PainterDashes, StyleCacheQuantisesThePhaseAndHoldsAtMost65) {

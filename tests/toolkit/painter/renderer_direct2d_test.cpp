@@ -77,6 +77,15 @@ TEST_F(Direct2DPainter, OffscreenBindingDefaultsAndDevices) {
     const d2d::SizeU size = renderer.TargetBitmap()->GetPixelSize();
     EXPECT_EQ(size.width, c.want_width);
     EXPECT_EQ(size.height, c.want_height);
+    float dpi_x = 0, dpi_y = 0;
+    renderer.Direct2DContext()->GetDpi(&dpi_x, &dpi_y);
+    EXPECT_EQ(dpi_x, c.want_dpi);
+    EXPECT_EQ(dpi_y, c.want_dpi);
+    renderer.TargetBitmap()->GetDpi(&dpi_x, &dpi_y);
+    EXPECT_EQ(dpi_x, c.want_dpi);
+    renderer.SetDpi(144);
+    renderer.Direct2DContext()->GetDpi(&dpi_x, &dpi_y);
+    EXPECT_EQ(dpi_x, 144) << "a DPI change reaches the context";
   }
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
@@ -92,6 +101,16 @@ TEST_F(Direct2DPainter, OffscreenBindingDefaultsAndDevices) {
   EXPECT_FALSE(renderer.DrawWithDirect3D11([](const Direct3D11DrawContext&) { return true; }));
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
   EXPECT_EQ(renderer.DeviceGeneration(), 2u) << "every binding makes the devices again";
+  std::uint32_t latency = 0;
+  ASSERT_EQ(renderer.DxgiDevice()->GetMaximumFrameLatency(&latency), d2d::S_OK);
+  EXPECT_EQ(latency, 1u);
+  renderer.DrawText(L"cached", {0, 0, 50, 20}, kRed, {});
+  ASSERT_EQ(renderer.TextLayoutEntries(), 1u);
+  renderer.ReleaseDeviceResources();
+  EXPECT_EQ(renderer.TextLayoutEntries(), 0u);
+
+  EXPECT_FALSE(renderer.AttachOffscreen(40000, 1, 96)) << "no bitmap that large";
+  EXPECT_FALSE(renderer.IsReady());
 }
 
 TEST_F(Direct2DPainter, OffscreenCaptureAndPngRoundTrip) {
@@ -121,6 +140,9 @@ TEST_F(Direct2DPainter, OffscreenCaptureAndPngRoundTrip) {
 
   EXPECT_EQ(renderer.SaveFrameToPng(nullptr), d2d::E_FAIL);
   EXPECT_EQ(renderer.SaveFrameToPng(L"/nonexistent/folder/x.png"), d2d::E_FAIL);
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+  EXPECT_EQ(renderer.SaveFrameToPng(png.wstring().c_str()), d2d::E_FAIL) << "the read-back fails";
+  EXPECT_FALSE(std::filesystem::exists(png));
 }
 
 TEST_F(Direct2DPainter, OffscreenFrameFailsWhenItsCaptureCannotBeRead) {
@@ -176,19 +198,31 @@ TEST_F(Direct2DPainter, UnpoppedClipsCountOneImbalance) {
   EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_EQ(renderer.ClipDepth(), 0u);
   EXPECT_EQ(renderer.ClipImbalanceCount(), 1u) << "two left-over clips count once";
+  renderer.PushClip({0, 0, 2, 2});  // outside a frame: the next start pops it
+  renderer.PushClip({0, 0, 1, 1});
+  ASSERT_TRUE(renderer.BeginFrame());
+  EXPECT_EQ(renderer.ClipDepth(), 0u);
+  EXPECT_EQ(renderer.ClipImbalanceCount(), 2u);
+  renderer.EndFrame(nullptr, nullptr);
 
   ASSERT_TRUE(renderer.BeginFrame());
   renderer.PopClip();  // no matching push
-  EXPECT_EQ(renderer.ClipImbalanceCount(), 2u);
-  // A zero-width clip hides everything until its pop.
+  EXPECT_EQ(renderer.ClipImbalanceCount(), 3u);
+  // A zero-width clip hides everything until its pop; clips are aliased: a
+  // pixel is inside when its centre is.
   renderer.Clear(kBlue);
+  renderer.PushClip({0, 3, 2.6f, 1});
+  renderer.Direct2DContext()->FillRectangle({0, 0, 4, 4}, renderer.BrushFor(kRed));
+  renderer.PopClip();
   renderer.PushClip({1, 1, 0, 2});
   renderer.Direct2DContext()->FillRectangle({0, 0, 4, 4}, renderer.BrushFor(kRed));
   renderer.PopClip();
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
   EXPECT_EQ(PixelAt(capture.pixels, 4, 1, 1), kBluePixel);
-  EXPECT_EQ(renderer.ClipImbalanceCount(), 2u);
+  EXPECT_EQ(PixelAt(capture.pixels, 4, 2, 3), kRedPixel) << "centre 2.5 is inside 2.6";
+  EXPECT_EQ(PixelAt(capture.pixels, 4, 3, 3), kBluePixel);
+  EXPECT_EQ(renderer.ClipImbalanceCount(), 3u);
 }
 
 TEST_F(Direct2DPainter, TransformsReachTheTargetAndOpacityTheBrush) {
@@ -238,10 +272,13 @@ class ScriptedProvider : public GraphicsDeviceProvider {
   std::deque<bool> tries;
   int lock_calls = 0, try_calls = 0, unlocks = 0;
 
+  std::shared_ptr<d3d11::Device> device;  // made at the first request, then kept
+
   std::shared_ptr<d3d11::Device> D3D11Device() override {
-    std::shared_ptr<d3d11::Device> device;
-    d3d11::D3D11CreateDevice(d3d11::DriverType::WARP, 0, nullptr, 0, d3d11::D3D11_SDK_VERSION, &device, nullptr,
-                             nullptr);
+    if (!device) {
+      d3d11::D3D11CreateDevice(d3d11::DriverType::WARP, 0, nullptr, 0, d3d11::D3D11_SDK_VERSION, &device, nullptr,
+                               nullptr);
+    }
     return device;
   }
   bool Lock(std::int32_t) override {
@@ -271,6 +308,10 @@ TEST_F(Direct2DPainter, SlowLockSwitchesTheNextSevenFramesToTryLock) {
   renderer.SetGraphicsDeviceProvider(&provider);
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
   ASSERT_EQ(renderer.LockTimeout(), 2000);
+
+  std::shared_ptr<d2d::DxgiDevice> shared;
+  ASSERT_EQ(provider.device->QueryDxgiDevice(&shared), d2d::S_OK);
+  EXPECT_EQ(renderer.DxgiDevice(), shared.get()) << "the painter draws on the provider's device";
 
   ASSERT_TRUE(renderer.BeginFrame()) << "a slow lock still paints";
   EXPECT_TRUE(renderer.IsDeviceLockHeld());
@@ -323,20 +364,62 @@ TEST_F(Direct2DPainter, BusyDeviceSkipsTheFrame) {
   EXPECT_EQ(provider.unlocks, 1);
 }
 
+TEST_F(Direct2DPainter, FrameEndWithoutATargetReleasesTheLock) {
+  ScriptedProvider provider;
+  Renderer renderer;
+  renderer.SetGraphicsDeviceProvider(&provider);
+  ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  // A resize whose new bitmap cannot be made leaves no target.
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+  renderer.Resize(4, 4);
+  ASSERT_EQ(renderer.TargetBitmap(), nullptr);
+  EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr));
+  EXPECT_FALSE(renderer.IsDeviceLockHeld());
+  EXPECT_EQ(provider.unlocks, 1);
+  EXPECT_EQ(renderer.WriteFramePixels(1), d2d::E_FAIL);
+}
+
 TEST_F(Direct2DPainter, FastLockKeepsTimedLocking) {
   ScriptedProvider provider;
+  provider.locks = {{false, std::chrono::microseconds(0)}};
   DefaultDeviceLockTimeout() = 60'000'000;  // a minute: any real wait is fast
   Renderer renderer;
   DefaultDeviceLockTimeout() = 2000;
   renderer.SetGraphicsDeviceProvider(&provider);
   ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
-  for (int frame = 0; frame < 3; ++frame) {
+  EXPECT_FALSE(renderer.BeginFrame());  // failed: seven frames of tries follow
+  for (int frame = 0; frame < 10; ++frame) {
     ASSERT_TRUE(renderer.BeginFrame());
     renderer.EndFrame(nullptr, nullptr);
   }
-  EXPECT_EQ(provider.lock_calls, 3);
-  EXPECT_EQ(provider.try_calls, 0);
-  EXPECT_EQ(renderer.TryLockFrames(), 0);
+  EXPECT_EQ(provider.try_calls, 7);
+  EXPECT_EQ(provider.lock_calls, 4);
+  EXPECT_EQ(renderer.TryLockFrames(), 0) << "a fast timed lock counts the last frame down";
+
+  // Without a time-out every frame only tries.
+  ScriptedProvider untimed;
+  DefaultDeviceLockTimeout() = 0;
+  Renderer no_wait;
+  DefaultDeviceLockTimeout() = 2000;
+  no_wait.SetGraphicsDeviceProvider(&untimed);
+  ASSERT_TRUE(no_wait.AttachOffscreen(2, 2, 96));
+  ASSERT_TRUE(no_wait.BeginFrame());
+  no_wait.EndFrame(nullptr, nullptr);
+  EXPECT_EQ(untimed.lock_calls, 0);
+  EXPECT_EQ(untimed.try_calls, 1);
+}
+
+// Draws the snapshot over a green frame (under a transform when given) and
+// returns the frame's pixels.
+FrameCapture RedrawSnapshot(Renderer& renderer, const Transform* transform = nullptr) {
+  FrameCapture capture;
+  EXPECT_TRUE(renderer.BeginFrame());
+  renderer.Clear({0, 1, 0, 1});
+  if (transform != nullptr) renderer.PushTransform(*transform);
+  EXPECT_TRUE(renderer.DrawSnapshot());
+  EXPECT_TRUE(renderer.EndFrame(nullptr, &capture));
+  return capture;
 }
 
 TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {
@@ -352,16 +435,39 @@ TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {
   ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_TRUE(renderer.HasSnapshot());
 
-  ASSERT_TRUE(renderer.BeginFrame());
-  renderer.Clear({0, 1, 0, 1});
-  ASSERT_TRUE(renderer.DrawSnapshot());
-  FrameCapture capture;
-  ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+  const FrameCapture capture = RedrawSnapshot(renderer);
   EXPECT_EQ(PixelAt(capture.pixels, 3, 0, 0), kRedPixel);
   EXPECT_EQ(PixelAt(capture.pixels, 3, 2, 1), kBluePixel);
 
+  // A snapshot whose drawing end loses the target: the target is made again
+  // and drawing goes on.
+  ASSERT_TRUE(renderer.BeginFrame());
+  const d2d::Bitmap* lost = renderer.TargetBitmap();
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::D2DERR_RECREATE_TARGET);
+  EXPECT_FALSE(renderer.SnapshotFrame());
+  EXPECT_NE(renderer.TargetBitmap(), lost);
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+
   renderer.Resize(4, 2);
   EXPECT_FALSE(renderer.HasSnapshot()) << "a new target drops the snapshot";
+
+  // At twice the DPI the snapshot still covers the surface pixel for pixel,
+  // and a scale stretches it without smoothing.
+  Renderer sharp;
+  ASSERT_TRUE(sharp.AttachOffscreen(4, 2, 192));
+  ASSERT_TRUE(sharp.BeginFrame());
+  PaintRedColumn(sharp);  // one DIP: two pixels wide
+  ASSERT_TRUE(sharp.SnapshotFrame());
+  ASSERT_TRUE(sharp.EndFrame(nullptr, nullptr));
+  const FrameCapture plain = RedrawSnapshot(sharp);
+  EXPECT_EQ(PixelAt(plain.pixels, 4, 1, 0), kRedPixel);
+  EXPECT_EQ(PixelAt(plain.pixels, 4, 2, 0), kBluePixel);
+  const Transform scale{.m11 = 1.5f, .m22 = 1.5f};
+  const FrameCapture stretched = RedrawSnapshot(sharp, &scale);
+  for (std::uint32_t x = 0; x < 4; ++x) {
+    const auto pixel = PixelAt(stretched.pixels, 4, x, 0);
+    EXPECT_TRUE(pixel == kRedPixel || pixel == kBluePixel) << x << ": no blend";
+  }
   EXPECT_TRUE(renderer.CopySnapshot());
   EXPECT_TRUE(renderer.HasSnapshot());
   renderer.ReleaseSnapshot();
@@ -424,6 +530,7 @@ TEST_F(Direct2DPainter, StatisticsAndCounters) {
   EXPECT_EQ(renderer.TextCounters().draws, 0u);
   EXPECT_FALSE(renderer.HasGpuRenderer());
   EXPECT_EQ(renderer.GpuFramesPresented(), 0u);
+  EXPECT_EQ(renderer.GpuFramesDropped(), 0u);
 }
 
 TEST_F(Direct2DPainter, UnsupportedCommandsCountOnTheCurrentRecorder) {
@@ -463,6 +570,12 @@ TEST_F(WindowPainter, PresentsFramesWithTheirSyncInterval) {
   EXPECT_EQ(renderer.PixelWidth(), 3u);
   EXPECT_EQ(renderer.PixelHeight(), 2u);
   EXPECT_GT(renderer.Timings().attach_ms, 0);
+  EXPECT_GT(renderer.Timings().target_ms, 0);
+  EXPECT_GT(renderer.Timings().d2d_factory_ms, 0);
+  d2d::SwapChainDesc1 desc;
+  ASSERT_EQ(renderer.SwapChain()->GetDesc1(&desc), d2d::S_OK);
+  EXPECT_EQ(desc.width, 3u);
+  EXPECT_EQ(desc.height, 2u);
   EXPECT_EQ(renderer.Direct2DContext()->GetTextAntialiasMode(), d2d::TextAntialiasMode::CLEARTYPE);
 
   struct Case {
@@ -501,6 +614,57 @@ TEST_F(WindowPainter, PresentsFramesWithTheirSyncInterval) {
   std::filesystem::remove(png);
   EXPECT_EQ(image.pixels, capture.pixels);
   EXPECT_EQ(image.pixels, shown.bgra);
+
+  // Pixels that cannot be read fail the frame end, though it was presented.
+  const std::uint32_t presents = renderer.SwapChain()->present_count();
+  const std::wstring png_name = png.wstring();
+  for (const wchar_t* path : {static_cast<const wchar_t*>(nullptr), png_name.c_str()}) {
+    ASSERT_TRUE(renderer.BeginFrame());
+    d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+    FrameCapture unread;
+    EXPECT_FALSE(renderer.EndFrame(path, &unread));
+    EXPECT_FALSE(unread.valid);
+  }
+  EXPECT_EQ(renderer.SwapChain()->present_count(), presents + 2);
+  EXPECT_FALSE(std::filesystem::exists(png));
+
+  // Clips left open are popped (and counted once) before drawing ends.
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.PushClip({0, 0, 1, 1});
+  renderer.PushClip({0, 0, 1, 1});
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  EXPECT_EQ(renderer.ClipDepth(), 0u);
+  EXPECT_EQ(renderer.ClipImbalanceCount(), 1u);
+}
+
+TEST_F(WindowPainter, TheDeviceLockIsReleasedByTheFrameEnd) {
+  ScriptedProvider provider;
+  Renderer renderer;
+  renderer.SetGraphicsDeviceProvider(&provider);
+  ASSERT_TRUE(renderer.AttachWindow(window_, GpuUse::Deny));
+  ASSERT_TRUE(renderer.BeginFrame());
+  EXPECT_TRUE(renderer.IsDeviceLockHeld());
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  EXPECT_FALSE(renderer.IsDeviceLockHeld());
+  EXPECT_EQ(provider.unlocks, 1);
+}
+
+TEST_F(WindowPainter, BindingAgainKeepsTheFactoriesAndLeavesOffscreen) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(2, 2, 96));
+  ASSERT_TRUE(renderer.AttachWindow(window_, GpuUse::Deny));
+  EXPECT_FALSE(renderer.IsOffscreen());
+  EXPECT_NE(renderer.SwapChain(), nullptr);
+  EXPECT_EQ(renderer.Timings().d2d_factory_ms, 0) << "made at the first binding only";
+  EXPECT_EQ(renderer.Timings().dwrite_factory_ms, 0);
+
+  // A window without a client area still has a surface of 1 by 1.
+  win32::HWND empty = win32::testing::MakeWindow(0, 0, 0, 0, L"PainterHost");
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(renderer.AttachWindow(empty, GpuUse::Deny));
+  EXPECT_EQ(renderer.PixelWidth(), 1u);
+  EXPECT_EQ(renderer.PixelHeight(), 1u);
+  win32::DestroyWindow(empty);
 }
 
 TEST_F(WindowPainter, SkipNextPresentDrawsWithoutShowing) {
@@ -567,6 +731,17 @@ TEST_F(WindowPainter, NotReadyWithoutTheBackBufferBitmap) {
   EXPECT_TRUE(renderer.IsReady()) << "binding again mends it";
 }
 
+TEST_F(WindowPainter, SwapChainIsTriedAgainStretched) {
+  Renderer renderer;
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateSwapChain, d2d::E_FAIL);
+  ASSERT_TRUE(renderer.AttachWindow(window_, GpuUse::Deny));
+  ASSERT_NE(renderer.SwapChain(), nullptr);
+  d2d::SwapChainDesc1 desc;
+  ASSERT_EQ(renderer.SwapChain()->GetDesc1(&desc), d2d::S_OK);
+  EXPECT_EQ(desc.scaling, d2d::Scaling::STRETCH);
+  EXPECT_TRUE(renderer.IsReady());
+}
+
 TEST_F(WindowPainter, ResizeAndDestroyedWindows) {
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachWindow(window_, GpuUse::Deny));
@@ -592,6 +767,8 @@ TEST_F(WindowPainter, ResizeAndDestroyedWindows) {
   ASSERT_TRUE(renderer.BeginFrame());
   EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_FALSE(renderer.IsReady());
+  EXPECT_EQ(renderer.SwapChain(), nullptr);
+  EXPECT_FALSE(renderer.SkipNextPresent()) << "no swap chain";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
@@ -59,6 +60,73 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   ASSERT_TRUE(renderer.BeginFrame());
   ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
   EXPECT_EQ(renderer.GpuRecoveries(), 1u) << "the painter stays on Direct2D";
+}
+
+TEST(RendererGpu, ThePrimaryAdapterIsTheFirstThatIsNotSoftware) {
+  FakeRuntime fake(gpu::testing::Software());
+  EXPECT_EQ(PrimaryAdapterVendorId(), 0u) << "software only";
+  d3d12::fake::AdapterScript hardware = gpu::testing::Hardware();
+  hardware.desc.vendor_id = 0x10DE;
+  fake.system->adapters.push_back(hardware);
+  EXPECT_EQ(PrimaryAdapterVendorId(), 0x10DEu);
+}
+
+TEST(RendererGpu, OffscreenTargetAndFallbackRules) {
+  FakeRuntime fake;
+  Renderer unbound;
+  EXPECT_FALSE(unbound.CreateOffscreenTarget()) << "only an offscreen painter";
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  EXPECT_NE(GraphicsDevice::SharedDeviceHandle(), nullptr) << "published";
+  EXPECT_TRUE(renderer.CreateOffscreenTarget()) << "already there";
+  EXPECT_TRUE(renderer.FallBackToDirect2D()) << "a usable renderer: nothing to do";
+  EXPECT_TRUE(renderer.HasGpuRenderer());
+  ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+  EXPECT_TRUE(renderer.FallBackToDirect2D());
+  EXPECT_FALSE(renderer.HasGpuRenderer());
+  EXPECT_EQ(GraphicsDevice::SharedDeviceHandle(), nullptr) << "withdrawn";
+  GraphicsDevice::SetGpuRendererActive(false);
+}
+
+TEST(RendererGpu, FramesResetTheStacksPublishTheirValueAndReportFailures) {
+  FakeRuntime fake;
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  auto frame = [&renderer] {
+    ASSERT_TRUE(renderer.BeginFrame());
+    EXPECT_TRUE(renderer.CurrentTransform().IsIdentity());
+    EXPECT_EQ(renderer.CurrentOpacity(), 1.0f);
+    renderer.PushTranslation(2, 2);  // left pushed: the next frame starts afresh
+    renderer.PushOpacity(0.5f);
+    renderer.FillRect({0, 0, 4, 6}, Color{1, 0, 0, 1});
+    ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  };
+  frame();
+  const std::uint64_t published = GraphicsDevice::SharedFrameValue();
+  frame();
+  EXPECT_GT(GraphicsDevice::SharedFrameValue(), published);
+  const std::uint64_t uploads = renderer.GpuAtlasUploads();
+  renderer.SetDpi(144);
+  frame();
+  EXPECT_EQ(renderer.GpuAtlasUploads(), uploads + 1) << "the emptied atlas goes up again";
+
+  ASSERT_TRUE(renderer.BeginFrame());
+  ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+  EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr)) << "not drawn";
+  GraphicsDevice::SetGpuRendererActive(false);
+}
+
+TEST(RendererGpu, ASnapshotOfAnotherSizeIsNotHeld) {
+  FakeRuntime fake;
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+  ASSERT_TRUE(renderer.CopySnapshot());
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  EXPECT_TRUE(renderer.HasSnapshot());
+  renderer.Resize(8, 9);  // the GPU surface alone changes size
+  EXPECT_FALSE(renderer.HasSnapshot());
 }
 
 TEST(RendererGpu, AFailedSetUpStaysOnDirect2DWithTheRecordSet) {

@@ -25,6 +25,7 @@ TEST(PainterGradients, SnapRectToPixels) {
       {{3.3f, 1.2f, 0.2f, 0.2f}, 1, {3, 1, 1, 1}},  // never thinner than a device pixel
       {{3.1f, 1.1f, 0.2f, 0.2f}, 1, {3, 1, 1, 1}},  // edges round together: still one pixel
       {{0.4f, 0.6f, 5, 5}, 0, {0, 1, 5, 5}},        // scale 0 counts as 1
+      {{0.4f, 0.6f, 5, 5}, 0.00005f, {0, 1, 5, 5}},  // and so does a scale of a ten-thousandth or less
       {{0.4f, 0.6f, 0, 5}, 2, {0.4f, 0.6f, 0, 5}},  // empty: unchanged
       {{-2.5f, 0, 3, 2}, 1, {-3, 0, 4, 2}},        // halves round away from zero
   };
@@ -78,10 +79,49 @@ TEST(PainterGradients, RoundedGradientOnBothPaths) {
       EXPECT_LT(corner[2], 245);
     }
   }
+  // Stops interpolate in linear light; their alphas are the colours' times
+  // the opacity.
+  ShapeRun blend;
+  PaintShapes(blend, [](Renderer& r) {
+    r.FillRoundedRectGradient({0, 0, 10, 40}, 0, kRed, kBlue, Axis::Vertical);
+    r.FillRoundedRectGradient({10, 0, 10, 40}, 0, kRed, {0, 0, 1, 0}, Axis::Vertical);
+    r.PushOpacity(0.5f);
+    r.FillRoundedRectGradient({20, 0, 10, 40}, 0, kRed, kBlue, Axis::Vertical);
+  });
+  EXPECT_GT(blend.Pixel(5, 20)[2], 170) << "the middle of red to blue is bright";
+  EXPECT_LT(blend.Pixel(15, 39)[0], 10) << "a transparent end";
+  EXPECT_NEAR(blend.Pixel(25, 0)[2], 128, 4) << "half opacity at the start";
+
   ShapeRun empty;
   PaintShapes(empty, [](Renderer& r) { r.FillRoundedRectGradient({0, 0, 0, 4}, 2, kRed, kBlue, Axis::Vertical); });
   EXPECT_TRUE(empty.recorder.Records().empty());
   EXPECT_EQ(empty.counters.Total(), 0u);
+}
+
+// A flat gradient shows the dither alone: a checkerboard one level apart,
+// one square per device pixel, at the current opacity.
+TEST(PainterGradients, DitherChecksEveryDevicePixel) {
+  using Axis = Renderer::GradientAxis;
+  const Color grey{0.6f, 0.6f, 0.6f, 1};
+  for (const float dpi : {96.0f, 192.0f}) {
+    SCOPED_TRACE(dpi);
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachOffscreen(8, 8, dpi));
+    ASSERT_TRUE(renderer.BeginFrame());
+    renderer.Clear(kBlack);
+    renderer.FillRoundedRectGradient({0, 0, 4, 4}, 0, grey, grey, Axis::Vertical);
+    FrameCapture capture;
+    ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+    auto red = [&](std::uint32_t x, std::uint32_t y) { return int(capture.pixels[(y * 8 + x) * 4 + 2]); };
+    EXPECT_EQ(red(3, 2) - red(2, 2), 1) << "x + y odd: lighter";
+    EXPECT_EQ(red(3, 3), red(2, 2));
+  }
+  ShapeRun unseen;  // at opacity 0 neither the gradient nor its dither shows
+  PaintShapes(unseen, [&](Renderer& r) {
+    r.PushOpacity(0);
+    r.FillRoundedRectGradient({0, 0, 4, 4}, 0, grey, grey, Axis::Vertical);
+  }, UseRecorder::No);
+  EXPECT_EQ(unseen.Pixel(3, 2), kBlackPixel);
 }
 
 TEST(PainterGradients, CacheKeepsSixteenAndReplacesTheLeastRecentlyUsed) {
@@ -97,6 +137,7 @@ TEST(PainterGradients, CacheKeepsSixteenAndReplacesTheLeastRecentlyUsed) {
   EXPECT_TRUE(renderer.HasCachedGradient(rect(0), kRed, kBlue, Axis::Vertical));
   EXPECT_FALSE(renderer.HasCachedGradient(rect(1), kRed, kBlue, Axis::Vertical));
   EXPECT_TRUE(renderer.HasCachedGradient(rect(2), kRed, kBlue, Axis::Vertical));
+  EXPECT_FALSE(renderer.HasCachedGradient(rect(2), kRed, {1, 0, 1, 1}, Axis::Vertical)) << "another end colour";
 
   renderer.PushOpacity(0.5f);
   EXPECT_FALSE(renderer.HasCachedGradient(rect(0), kRed, kBlue, Axis::Vertical));  // another slot
@@ -149,7 +190,32 @@ TEST(PainterGradients, Bands) {
     EXPECT_GT(channel(31), 0.9 * full);
     EXPECT_LE(channel(31), full + 1);
     EXPECT_LT(channel(12), 0.3 * full);
+    EXPECT_LT(channel(39), 0.3 * full) << "faded out again at the end";
   }
+
+  // The spectrum's stops: magenta first, blue into teal in gamma space,
+  // yellow into orange at the end.
+  ShapeRun spectrum;
+  PaintShapes(spectrum, [](Renderer& r) { r.FillSpectrumBand({0, 0, 40, 40}, {0, 0}, {0, 40}, 1); });
+  EXPECT_GT(spectrum.Pixel(5, 5)[2], spectrum.Pixel(5, 5)[0]) << "more red than blue";
+  EXPECT_NEAR(spectrum.Pixel(5, 23)[2], 25, 3);
+  EXPECT_NEAR(spectrum.Pixel(5, 23)[1], 102, 3);
+  EXPECT_LT(spectrum.Pixel(5, 38)[1] * 100, spectrum.Pixel(5, 38)[2] * 65) << "orange";
+
+  // A transparent colour draws nothing; another colour, even one that differs
+  // in green alone, gets its own brush; the current opacity and the strength
+  // (at most 1) scale the band.
+  ShapeRun colours;
+  PaintShapes(colours, [](Renderer& r) {
+    r.FillColorBand({0, 0, 40, 40}, {0, 0}, {0, 40}, {1, 0, 0, 0}, 1);
+    r.FillColorBand({0, 0, 10, 40}, {0, 0}, {0, 40}, kRed, 1);
+    r.FillColorBand({10, 0, 10, 40}, {0, 0}, {0, 40}, {1, 1, 0, 1}, 1);
+    r.PushOpacity(0.5f);
+    r.FillColorBand({20, 0, 10, 40}, {0, 0}, {0, 40}, kRed, 3);
+  });
+  EXPECT_EQ(colours.recorder.Records().size(), 3u);
+  EXPECT_GT(colours.Pixel(15, 31)[1], 200) << "yellow";
+  EXPECT_NEAR(colours.Pixel(25, 31)[2], 0.5 * colours.Pixel(5, 31)[2], 3);
 }
 
 TEST(PainterGradients, HighContrastFillsBandsFlat) {

@@ -20,6 +20,7 @@ constexpr char kOutlinedBox[] =
     R"(<svg viewBox="0 0 10 10"><rect x="1" y="1" width="8" height="8" fill="none" stroke="#00ff00" stroke-width="2"/>)"
     R"(<rect x="4" y="4" width="2" height="2" fill="#ff0000"/></svg>)";
 constexpr char kUnfilled[] = R"(<svg viewBox="0 0 10 10"><rect width="10" height="10"/></svg>)";
+constexpr char kWide[] = R"(<svg viewBox="0 0 20 10"><rect width="20" height="10" fill="#ff0000"/></svg>)";
 
 TEST(PainterIcons, ViewBoxSize) {
   struct Case {
@@ -30,6 +31,7 @@ TEST(PainterIcons, ViewBoxSize) {
       {R"(<svg viewBox='0,0,20,10'>)", 20, 10},
       {R"(<svg viewBox = " 1.5e1 -2 +3.25	7 ">)", 3.25f, 7},
       {R"(<svg viewBox="0 0 0 10">)", 24, 24},
+      {R"(<svg viewBox="0 0 10 0">)", 24, 24},
       {R"(<svg viewBox="0 0 16">)", 24, 24},
       {R"(<svg viewBox="0 0 a 16">)", 24, 24},
       {R"(<svg viewBox "0 0 16 16">)", 24, 24},
@@ -64,7 +66,19 @@ TEST(PainterIcons, PreparationTintsPlainColoursOnly) {
   EXPECT_EQ(value, "currentColor");
   ASSERT_EQ(root->children()[1]->GetAttributeValue("fill", &value), d2d::S_OK);
   EXPECT_EQ(value, "currentColor");
+  ASSERT_EQ(outlined->GetAttributeValue("width", &width), d2d::S_OK);
+  EXPECT_EQ(width.value, 8) << "only the root takes the size";
   EXPECT_FALSE(root->children()[1]->IsAttributeSpecified("stroke")) << "no stroke is added";
+
+  std::shared_ptr<d2d::SvgDocument> unfilled;
+  ASSERT_EQ(d2d::ParseSvgDocument(R"(<svg viewBox="0 0 10 10" fill="none"><rect width="10" height="10"/></svg>)",
+                                  {10, 10}, &unfilled),
+            d2d::S_OK);
+  std::shared_ptr<d2d::SvgElement> bare;
+  ASSERT_EQ(unfilled->GetRoot(&bare), d2d::S_OK);
+  PrepareSvgElement(bare.get(), {10, 10});
+  ASSERT_EQ(bare->GetAttributeValue("fill", &value), d2d::S_OK);
+  EXPECT_EQ(value, "none") << "a root's own fill stays";
 }
 
 TEST(PainterIcons, ScaledToFitAndCentred) {
@@ -77,6 +91,22 @@ TEST(PainterIcons, ScaledToFitAndCentred) {
   EXPECT_EQ(run.counters.icons, 1u);
   ASSERT_EQ(run.recorder.IconEntries().size(), 1u);
   EXPECT_EQ(run.recorder.IconData(run.recorder.IconEntries()[0]), std::string_view(kSquare16));
+  EXPECT_EQ(run.recorder.Records()[0].color, kPackedBlue);
+
+  // 20 x 10 into 20 x 40: 15 DIPs down; drawn again from the cache, with its
+  // size; a rectangle of negative width draws nothing.
+  ShapeRun wide;
+  PaintShapes(wide, [](Renderer& r) {
+    r.DrawIcon(kWide, {0, 0, 20, 40}, kBlue);
+    r.DrawIcon(kWide, {20, 0, 20, 40}, kBlue);
+    r.DrawIcon(kSquare16, {40, 0, -20, 40}, kRed);
+    r.PushTranslation(0, 30);  // under the current transform
+    r.DrawIcon(kSquare16, {0, 0, 8, 8}, kRed);
+  });
+  const Probe placed[] = {{10, 14, kBlackPixel}, {10, 15, kBluePixel}, {30, 24, kBluePixel},
+                          {30, 25, kBlackPixel}, {39, 20, kBluePixel}, {25, 20, kBluePixel},
+                          {4, 34, kRedPixel},    {4, 4, kBlackPixel}};
+  for (const Probe& p : placed) EXPECT_EQ(wide.Pixel(p.x, p.y), p.bgra) << p.x << "," << p.y;
 }
 
 TEST(PainterIcons, TintKeepsNoneAndFillsAnUnfilledRoot) {

@@ -7,6 +7,7 @@
 
 #include "platform/d2d/d2d.h"
 #include "tests/toolkit/painter/shape_test_support.h"
+#include "toolkit/painter/backend_choice.h"
 #include "toolkit/painter/shape_geometry.h"
 
 namespace vx::ui {
@@ -76,6 +77,13 @@ TEST(PainterShapes, RecordsPixelsAndCounters) {
        {{PrimitiveKind::Line, render::kRecordStroke, {0, 10, 40, 10}, kPackedRed, 0, 2}},
        {{20, 10, kRedPixel}, {20, 9, kRedPixel}, {20, 20, kBlackPixel}},
        &DrawCounters::lines},
+      {"line under the shape bit", [](Renderer& r) {
+         r.SetPaintSuppressionForTesting(kSuppressShape);
+         r.DrawLine({0, 10}, {40, 10}, kRed, 2);
+       },
+       {{PrimitiveKind::Line, render::kRecordStroke, {0, 10, 40, 10}, kPackedRed, 0, 2}},
+       {{20, 10, kRedPixel}},
+       &DrawCounters::lines},
       {"checkerboard", [](Renderer& r) { r.FillPattern({0, 0, 16, 16}, 0, kRed, kBlue, 1); },
        {{PrimitiveKind::Rect, 0, {0, 0, 16, 16}, kPackedBlue, 0, 0},
         {PrimitiveKind::Pattern, 0, {0, 0, 16, 16}, kPackedRed, 0, 1}},
@@ -106,6 +114,22 @@ TEST(PainterShapes, RecordsPixelsAndCounters) {
         {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, kPackedRed, 4, 1}},
        {{2, 0, kRedPixel}, {0, 0, kBluePixel}, {6, 1, kRedPixel}, {0, 7, kRedPixel}, {2, 7, kBluePixel}},
        &DrawCounters::patterns},
+      {"pattern 1 lights the even columns of even rows", [](Renderer& r) { r.FillPattern({0, 0, 8, 8}, 1, kRed, kBlue, 1); },
+       {{PrimitiveKind::Rect, 0, {0, 0, 8, 8}, kPackedBlue, 0, 0},
+        {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, kPackedRed, 1, 1}},
+       {{0, 0, kRedPixel}, {2, 0, kRedPixel}, {1, 0, kBluePixel}, {0, 1, kBluePixel}},
+       &DrawCounters::patterns},
+      {"pattern 2 lights odd columns and odd rows", [](Renderer& r) { r.FillPattern({0, 0, 8, 8}, 2, kRed, kBlue, 1); },
+       {{PrimitiveKind::Rect, 0, {0, 0, 8, 8}, kPackedBlue, 0, 0},
+        {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, kPackedRed, 2, 1}},
+       {{0, 0, kBluePixel}, {1, 0, kRedPixel}, {0, 1, kRedPixel}, {1, 1, kRedPixel}},
+       &DrawCounters::patterns},
+      {"cells are premultiplied with rounding",
+       [](Renderer& r) { r.FillPattern({0, 0, 8, 8}, 0, {1 / 255.0f, 1 / 255.0f, 0, 128 / 255.0f}, kBlack, 1); },
+       {{PrimitiveKind::Rect, 0, {0, 0, 8, 8}, 0xFF000000u, 0, 0},
+        {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, 0x80010100u, 0, 1}},
+       {{0, 0, {0, 1, 1, 255}}},
+       &DrawCounters::patterns},
       {"pattern 5", [](Renderer& r) { r.FillPattern({0, 0, 8, 8}, 5, kRed, kBlue, 1); },
        {{PrimitiveKind::Rect, 0, {0, 0, 8, 8}, kPackedBlue, 0, 0},
         {PrimitiveKind::Pattern, 0, {0, 0, 8, 8}, kPackedRed, 5, 1}},
@@ -119,6 +143,11 @@ TEST(PainterShapes, RecordsPixelsAndCounters) {
        [](Renderer& r) { r.FillRectWithHole({0, 0, 20, 20}, kSquareHole, 4, kRed); },
        {{PrimitiveKind::Rect, 0, {0, 0, 20, 20}, kPackedRed, 0, 0}},
        {{2, 2, kRedPixel}, {10, 10, kBlackPixel}, {17, 10, kRedPixel}},
+       &DrawCounters::rects},
+      {"triangular hole",
+       [](Renderer& r) { r.FillRectWithHole({0, 0, 20, 20}, kSquareHole, 3, kRed); },
+       {{PrimitiveKind::Rect, 0, {0, 0, 20, 20}, kPackedRed, 0, 0}},
+       {{2, 2, kRedPixel}, {12, 8, kBlackPixel}, {8, 12, kRedPixel}},
        &DrawCounters::rects},
       {"hole of 2 points fills all",
        [](Renderer& r) { r.FillRectWithHole({0, 0, 20, 20}, kSquareHole, 2, kRed); },
@@ -167,6 +196,8 @@ TEST(PainterShapes, FullSurfaceFillsCountedExceptForTheHoledRect) {
       {"stroke rect", [](Renderer& r) { r.StrokeRect({0, 0, 40, 40}, kRed, 1); }, 0},
       {"holed rect", [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, kSquareHole, 4, kRed); }, 0},
       {"holed rect without hole", [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, nullptr, 0, kRed); }, 1},
+      {"holed rect with a hole of two points",
+       [](Renderer& r) { r.FillRectWithHole({0, 0, 40, 40}, kSquareHole, 2, kRed); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +205,9 @@ TEST(PainterShapes, FullSurfaceFillsCountedExceptForTheHoledRect) {
     PaintShapes(run, c.draw, UseRecorder::No);
     EXPECT_EQ(run.counters.full_surface_fills, c.full_surface_fills);
   }
+  ShapeRun tiny;  // a surface of one DIP has no near-full fills
+  PaintShapes(tiny, [](Renderer& r) { r.FillRect({0, 0, 1, 1}, kRed); }, UseRecorder::No, 1);
+  EXPECT_EQ(tiny.counters.full_surface_fills, 0u);
 }
 
 TEST(PainterShapes, PatternBrushesAreCachedPerKeyAndDrawnAtTheCurrentOpacity) {
@@ -185,15 +219,20 @@ TEST(PainterShapes, PatternBrushesAreCachedPerKeyAndDrawnAtTheCurrentOpacity) {
   renderer.FillPattern({0, 0, 8, 8}, 1, kRed, kBlue, 1);
   renderer.FillPattern({0, 0, 8, 8}, 0, kRed, kBlue, 1.001f);  // the same 1/256 step
   EXPECT_EQ(renderer.PatternBrushCount(), 2u);
+  renderer.FillPattern({0, 0, 8, 8}, 0, kRed, kBlue, 2);      // another scale
+  renderer.FillPattern({0, 0, 8, 8}, 0, kRed, kBlack, 1);     // another background
+  EXPECT_EQ(renderer.PatternBrushCount(), 4u);
   renderer.PushOpacity(0.5f);
   renderer.FillPattern({8, 0, 8, 8}, 0, kRed, kBlue, 1);  // cached brush, half opacity over black
+  renderer.FillPattern({8, 8, 8, 8}, 3, kRed, kBlue, 1);  // a new brush, half opacity too
   renderer.PopOpacity();
-  EXPECT_EQ(renderer.PatternBrushCount(), 2u);
+  EXPECT_EQ(renderer.PatternBrushCount(), 5u);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
-  const std::size_t at = (8 * 4);  // pixel (8, 0): lit (x + y even)
-  EXPECT_NEAR(capture.pixels[at + 2], 128, 2);
-  EXPECT_EQ(capture.pixels[at + 0], 0);
+  for (const std::size_t at : {std::size_t{8 * 4}, std::size_t{(8 * 16 + 8) * 4}}) {  // (8, 0), (8, 8): lit
+    EXPECT_NEAR(capture.pixels[at + 2], 128, 2) << at;
+    EXPECT_EQ(capture.pixels[at + 0], 0) << at;
+  }
   renderer.ReleaseDeviceResources();
   EXPECT_EQ(renderer.PatternBrushCount(), 0u);
 }
@@ -228,6 +267,40 @@ TEST(PainterShapes, DotGrid) {
   }
   Renderer unbound;
   EXPECT_FALSE(unbound.FillDotGrid({0, 0, 40, 40}, 4, kRed));
+
+  // Another spacing or colour on the same painter makes another brush.
+  ShapeRun run;
+  PaintShapes(run, [](Renderer& r) {
+    r.FillDotGrid({0, 0, 20, 20}, 4, kRed);
+    r.FillDotGrid({20, 0, 20, 20}, 8, kRed);
+    r.FillDotGrid({0, 20, 40, 20}, 8, kBlue);
+  }, UseRecorder::No);
+  EXPECT_EQ(run.Pixel(28, 0), kBlackPixel);
+  EXPECT_EQ(run.Pixel(32, 0), kRedPixel);
+  EXPECT_EQ(run.Pixel(32, 24), kBluePixel);
+
+  ShapeRun faded;
+  PaintShapes(faded, [](Renderer& r) {
+    r.PushOpacity(0.5f);
+    r.FillDotGrid({0, 0, 8, 8}, 4, kRed);
+  }, UseRecorder::No);
+  EXPECT_NEAR(faded.Pixel(0, 0)[2], 128, 2) << "at the current opacity";
+
+  // At twice the DPI the third device pixel, centred 1.25 DIPs in, still
+  // takes a quarter of the dot's edge: the dot is 1.2 DIPs wide and high.
+  Renderer sharp;
+  ASSERT_TRUE(sharp.AttachOffscreen(8, 8, 192));
+  ASSERT_TRUE(sharp.BeginFrame());
+  sharp.Clear(kBlack);
+  ASSERT_TRUE(sharp.FillDotGrid({0, 0, 4, 4}, 4, kRed));
+  FrameCapture capture;
+  ASSERT_TRUE(sharp.EndFrame(nullptr, &capture));
+  for (const std::uint32_t at : {2u, 2u * 8}) {  // pixels (2, 0) and (0, 2)
+    EXPECT_GT(capture.pixels[at * 4 + 2], 0) << at;
+    EXPECT_LT(capture.pixels[at * 4 + 2], 255) << at;
+  }
+  EXPECT_EQ(capture.pixels[3 * 4 + 2], 0) << "pixel (3, 0)";
+  EXPECT_EQ(capture.pixels[3 * 8 * 4 + 2], 0) << "pixel (0, 3)";
 }
 
 TEST(PainterShapes, DeflateAndInflate) {

@@ -106,23 +106,29 @@ class ScreenProfile {
   Display* peer_;
 };
 
-// The colour of a grey image (sRGB 128) drawn through the painter's colour
-// chain (identity matrix, then the display's conversion) in a new window.
-std::uint32_t GreyThroughTheDisplay(Display* peer, bool* has_display_context) {
-  win32::HWND window = win32::testing::MakeWindow(300, 150, 16, 16, L"PainterX11Profile");
-  Settle(peer);
-  vx::ui::Renderer painter;
-  EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
+// The colour of a grey image (sRGB 128) drawn by a painter bound to the
+// window through its colour chain (identity matrix, then the display's
+// conversion).
+std::uint32_t DrawGrey(Display* peer, vx::ui::Renderer& painter, win32::HWND window) {
   const std::vector<std::uint8_t> grey(16 * 16 * 4, 128);
   const float identity[20] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
   EXPECT_TRUE(painter.BeginFrame());
-  *has_display_context = painter.DisplayColorContext() != nullptr;
   const vx::ui::ImageId image = painter.CreateImage(grey.data(), 16, 16, vx::ui::ImageAlpha::Opaque);
   painter.Clear(vx::Color{0, 0, 0, 1});
   painter.DrawImageWithColorMatrix(image, {0, 0, 16, 16}, {0, 0, 16, 16}, identity);
   EXPECT_TRUE(painter.EndFrame(nullptr, nullptr));
   Settle(peer);
-  const std::uint32_t pixel = win32::testing::ClientPixel(peer, window, 8, 8);
+  return win32::testing::ClientPixel(peer, window, 8, 8);
+}
+
+// The same in a new window with a new painter.
+std::uint32_t GreyThroughTheDisplay(Display* peer, bool* has_display_context) {
+  win32::HWND window = win32::testing::MakeWindow(300, 150, 16, 16, L"PainterX11Profile");
+  Settle(peer);
+  vx::ui::Renderer painter;
+  EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
+  *has_display_context = painter.DisplayColorContext() != nullptr;
+  const std::uint32_t pixel = DrawGrey(peer, painter, window);
   win32::DestroyWindow(window);
   Settle(peer);
   return pixel;
@@ -135,12 +141,24 @@ TEST(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
   bool profiled = true;
   EXPECT_EQ(GreyThroughTheDisplay(peer, &profiled), 0x808080u) << "no profile: sRGB";
   EXPECT_FALSE(profiled);
+  win32::HWND window = win32::testing::MakeWindow(300, 150, 16, 16, L"PainterX11Profile");
+  vx::ui::Renderer painter;  // lives across the profile's change
+  // Made once: a profile carries the time it was made.
+  const std::vector<unsigned char> profile = LinearProfile();
   {
-    ScreenProfile linear(peer, LinearProfile());
+    ScreenProfile linear(peer, profile);
     Settle(peer);
+    EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
+    EXPECT_NE(painter.DisplayColorContext(), nullptr);
+    painter.ResetColorProfile();
+    EXPECT_NE(painter.DisplayColorContext(), nullptr) << "probed again";
+    EXPECT_NEAR(static_cast<int>(DrawGrey(peer, painter, window) & 0xFF), 55, 1);
+    vx::ui::Renderer offscreen;
+    ASSERT_TRUE(offscreen.AttachOffscreen(4, 4, 96));
+    EXPECT_EQ(offscreen.DisplayColorContext(), nullptr) << "no window, no display";
     std::vector<win32::BYTE> read;
     ASSERT_TRUE(win32::GetMonitorColorProfile(win32::MonitorFromPoint({0, 0}, win32::MONITOR_DEFAULTTOPRIMARY), &read));
-    EXPECT_EQ(read, LinearProfile());
+    EXPECT_EQ(read, profile);
     // sRGB 128 is 0.216 in linear light: 55 on a screen whose profile is linear.
     const std::uint32_t pixel = GreyThroughTheDisplay(peer, &profiled);
     EXPECT_TRUE(profiled);
@@ -149,6 +167,13 @@ TEST(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
   Settle(peer);
   std::vector<win32::BYTE> after;
   EXPECT_FALSE(win32::GetMonitorColorProfile(win32::MonitorFromPoint({0, 0}, win32::MONITOR_DEFAULTTOPRIMARY), &after));
+  // Probed once: the profile stays until it is forgotten, and then goes with
+  // the conversion built on it.
+  EXPECT_NE(painter.DisplayColorContext(), nullptr);
+  painter.ResetColorProfile();
+  EXPECT_EQ(painter.DisplayColorContext(), nullptr);
+  EXPECT_EQ(DrawGrey(peer, painter, window), 0x808080u);
+  win32::DestroyWindow(window);
   XCloseDisplay(peer);
 }
 
