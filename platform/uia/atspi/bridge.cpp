@@ -332,7 +332,7 @@ struct Bridge::State final : internal::EventSink {
       if (changes.active_changed) tree.SetActiveWindow(changes.active);
       for (const std::vector<int>& dialog : changes.dialogs_closed) tree.DialogClosed(dialog);
       for (const WindowRoot& dialog : changes.dialogs_opened) tree.DialogOpened(dialog.node, dialog.runtime_id);
-      if (changes.focus_changed) tree.Focus(changes.focus);
+      if (changes.focus_changed || changes.above_changed) tree.Focus(changes.focus, changes.above);
     }
     return G_SOURCE_REMOVE;
   }
@@ -400,6 +400,7 @@ struct Bridge::State final : internal::EventSink {
       DBusConnection* bus = atspi_get_a11y_bus();
       if (bus) dbus_connection_add_filter(bus, &RefuseUnknownTextUnits, nullptr, nullptr);
       connected = true;
+      tree->SetAdaptorStarted();
       g_timeout_add(kFirstTellingDelayMs, &State::StartTelling, this);
       g_main_loop_run(loop);
       EndKeys();
