@@ -27,6 +27,7 @@ packages=(
   # bus launcher and registry, a private session bus, a client and xwininfo
   libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev libdbus-1-dev at-spi2-core dbus-daemon python3-pyatspi x11-utils
   orca  # the screen reader its end-to-end cases run (with a debug file; no speech engine needed)
+  gir1.2-gtk-3.0  # tools/key_latency.py --screen-reader types into a GTK 3 entry to compare with
 )
 # The fuzz targets' libFuzzer build (tools/fuzz.sh) needs clang; others do not.
 if [ "${VESK_FUZZ_SETUP:-0}" = 1 ]; then packages+=(clang); fi

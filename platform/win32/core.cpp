@@ -117,6 +117,7 @@ void QueueInput(ThreadQueue& q, const InputEvent& event) {
     }
   }
   q.input.push_back(event);
+  q.input.back().serial = ++q.inputs;
   Wake(q);
 }
 

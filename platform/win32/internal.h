@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win32/backend.h"
+#include "platform/win32/queue.h"
 #include "platform/win32/types.h"
 
 namespace win32 {
@@ -108,6 +109,9 @@ struct InputEvent {
   std::wstring text;
   bool has_display_key = false;  // key: the display described it (display_key)
   DisplayKey display_key;
+  std::uint64_t serial = 0;  // the input's place in its queue
+  bool let_through = false;  // key: the thread's key hold let it pass
+  bool held = false;         // key: the hold keeps it (and what follows) waiting
 };
 
 struct Timer {
@@ -129,6 +133,9 @@ struct ThreadQueue {
   int quit_code = 0;
   std::vector<Timer> timers;
   UINT_PTR next_thread_timer = 1;
+  std::uint64_t inputs = 0;     // counts the input queued
+  KeyHoldProc key_hold = nullptr;  // SetKeyHold
+  void* key_hold_context = nullptr;
   std::uint64_t arrivals = 0;   // counts everything queued
   std::uint64_t seen = 0;       // arrivals when the thread last looked at its queue
   DWORD last_time = 0;

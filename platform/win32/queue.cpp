@@ -202,6 +202,32 @@ Found TakeInput(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool re
         return Found::Retry;
       }
       MSG m{target, e.raw_msg, e.wparam, e.lparam, e.time, e.pt};
+      if (q.key_hold && !e.let_through) {
+        // The hold decides before the filters: until it lets the key
+        // through, nothing behind it has arrived.
+        const KeyHoldProc hold = q.key_hold;
+        void* const context = q.key_hold_context;
+        const std::uint64_t serial = e.serial;
+        const DisplayKey display = e.display_key;
+        const bool described = e.has_display_key;
+        lock.unlock();
+        const KeyHold answer = hold(m, described ? &display : nullptr, serial, context);
+        Lock relock(Sys().mu);
+        auto it = std::find_if(q.input.begin(), q.input.end(), [&](const InputEvent& x) { return x.serial == serial; });
+        if (it == q.input.end()) return Found::Retry;
+        if (answer == KeyHold::Wait) {
+          it->held = true;
+          return Found::None;
+        }
+        it->held = false;
+        if (answer == KeyHold::Pass) {
+          it->let_through = true;
+        } else {
+          UpdateKeyState(q, it->key_vk, it->raw_msg == WM_KEYDOWN || it->raw_msg == WM_SYSKEYDOWN);
+          q.input.erase(it);
+        }
+        return Found::Retry;
+      }
       if (!MatchesWindow(filter, target) || !InRange(m.message, lo, hi)) continue;
       *out = m;
       if (remove) {
@@ -434,6 +460,7 @@ DWORD QueuedBits(ThreadQueue& q) {
   if (!q.sent.empty()) bits |= QS_SENDMESSAGE;
   if (!q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   for (const InputEvent& e : q.input) {
+    if (e.held) break;  // nothing from here on has arrived yet
     if (e.kind == InputEvent::Kind::Key) bits |= QS_KEY;
     else if (e.kind == InputEvent::Kind::Mouse) bits |= e.raw_msg == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON;
     else bits |= QS_TOUCH;
@@ -551,6 +578,20 @@ void RunMessageHooks(MSG* msg, UINT remove) {
 }
 
 }  // namespace
+
+BOOL SetKeyHold(DWORD thread, KeyHoldProc proc, void* context) {
+  Lock lock(Sys().mu);
+  auto q = QueueOf(thread);
+  if (!q || !q->alive) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  q->key_hold = proc;
+  q->key_hold_context = proc ? context : nullptr;
+  for (InputEvent& e : q->input) e.held = false;
+  Wake(*q);
+  return TRUE;
+}
 
 HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE, DWORD thread) {
   if (id != WH_GETMESSAGE || !proc) {

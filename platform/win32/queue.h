@@ -10,6 +10,8 @@
 // ended or the window is destroyed while the send waits.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32/types.h"
 
 namespace win32 {
@@ -63,6 +65,24 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread);
 BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wparam, LPARAM lparam);
+
+// ---- Holding key input back (no Windows counterpart) ----
+// What a key hold answers for the key at the head of a thread's input.
+enum class KeyHold { Pass, Drop, Wait };
+// Asked on the held thread, outside the layer's lock, whenever the thread
+// looks at its input (GetMessageW, PeekMessageW, whatever their filters)
+// while a key message is the first input waiting that it has not yet let
+// through: `key` as the thread would take it, `display` the display's
+// description of it (null when it gave none), `serial` the key's place in
+// the thread's input (the same at each ask for it). Pass lets the key
+// through, Drop takes it out unseen (the key state still follows it), Wait
+// keeps it and every input behind it waiting and unseen (as input that has
+// not yet arrived) until the next look: the thread goes on with its other
+// messages, and a message posted to it makes it look again.
+struct DisplayKey;
+using KeyHoldProc = KeyHold (*)(const MSG& key, const DisplayKey* display, std::uint64_t serial, void* context);
+// Sets the hold of a thread's key input (a null procedure removes it).
+BOOL SetKeyHold(DWORD thread, KeyHoldProc proc, void* context);
 
 // ---- Threads ----
 DWORD GetCurrentThreadId();

@@ -1,13 +1,13 @@
 // The bridge's thread: the ATK utility hooks that name the application root,
-// the bus adaptor, the window list, and what the windows' threads find
-// changed at each frame (queued to the bridge's thread).
+// the bus adaptor, the window list, what the windows' threads find changed
+// at each frame and before each key (queued to the bridge's thread), and the
+// keys they hold for the key listeners.
 #include "platform/uia/atspi/bridge.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/uia/atspi/key_relay.h"
 #include "platform/uia/atspi/keys.h"
 #include "platform/uia/atspi/tree.h"
 #include "platform/uia/atspi/watch.h"
 #include "platform/uia/client.h"
 #include "platform/uia/internal.h"
 #include "platform/win32/queue.h"
-#include "platform/win32/sync.h"
 #include "platform/win32/window.h"
 
 // After the project's headers: GLib defines TRUE and FALSE as macros.
@@ -41,11 +41,6 @@ Bridge::State* g_running = nullptr;
 // How long the adaptor is given after it starts before the bridge tells the
 // bus of changes.
 constexpr guint kFirstTellingDelayMs = 300;
-
-// How long a window's thread waits for the key listeners' answer before the
-// program takes the key after all (the adaptor asks the registry, which asks
-// the screen reader): the program stays responsive when either hangs.
-constexpr win32::DWORD kKeyAnswerBoundMs = 400;
 
 // How long stopping waits for the bridge's thread before it is left behind,
 // so that the program's close does not wait for the bus: while the bus
@@ -122,33 +117,6 @@ bool TellKey(const KeyFacts& key) {
 
 }  // namespace
 
-// A key a window's thread hands to the key listeners, and their answer.
-struct KeyCall {
-  KeyFacts key;
-  win32::HANDLE answered = win32::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::atomic<bool> consumed{false};
-  KeyCall() = default;
-  KeyCall(const KeyCall&) = delete;
-  KeyCall& operator=(const KeyCall&) = delete;
-  ~KeyCall() {
-    if (answered) win32::CloseHandle(answered);
-  }
-  void Answer(bool taken) {
-    consumed = taken;
-    if (answered) win32::SetEvent(answered);
-  }
-};
-
-namespace {
-
-// Set when a key's answer came too late for its thread; until the listeners
-// have caught up, keys are told without waiting (they cannot be consumed).
-std::atomic<bool> g_keys_late{false};
-
-win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM message);
-
-}  // namespace
-
 struct Bridge::State final : internal::EventSink {
   // An event of a window's thread waiting for the bridge's thread.
   struct Pending {
@@ -158,15 +126,8 @@ struct Bridge::State final : internal::EventSink {
   };
 
   std::string application_name;
-  std::mutex mutex;  // guards threads, hooks, watches, pending, scheduled, keys, keys_scheduled, ended
+  std::mutex mutex;  // guards threads, watches, pending, scheduled
   std::vector<win32::DWORD> threads;
-  std::vector<win32::HHOOK> hooks;  // the key hook of each watched thread
-  // Keys waiting for the listeners, in the order the threads took them.
-  std::deque<std::shared_ptr<KeyCall>> keys;
-  bool keys_scheduled = false;
-  bool telling_keys = false;  // the bridge's thread only
-  // The bridge serves nothing more: its adaptor did not start, or it stopped.
-  bool ended = false;
   std::atomic<bool> failed{false};
   // One per watched thread, used only on that thread.
   std::map<win32::DWORD, std::unique_ptr<FrameWatch>> watches;
@@ -186,6 +147,13 @@ struct Bridge::State final : internal::EventSink {
   // The bridge's thread only:
   std::unique_ptr<Tree> tree;
   std::map<HWND, WindowRoot> windows;  // a null node: the window answers no root
+  // The keys of the watched threads, held for the key listeners while the
+  // bridge's thread asks them. What a thread's earlier messages changed is
+  // told before each key (as a toolkit that tells its changes as it makes
+  // them would have): a reader hears the character a key typed before the
+  // key's release, and before the next key.
+  KeyRelay keys{{.before = [this] { Look(); },
+                 .schedule = [this] { g_idle_add_full(G_PRIORITY_HIGH, &State::TellKeys, this, nullptr); }}};
 
   // The watch of the calling thread; null when the bridge does not serve it.
   FrameWatch* WatchOfThisThread() {
@@ -235,73 +203,26 @@ struct Bridge::State final : internal::EventSink {
     g_idle_add_full(G_PRIORITY_DEFAULT, &State::Drain, this, nullptr);
   }
 
-  // Called on a window's thread as it takes a key: the key goes to the
-  // listeners on the bridge's thread. Null when the bridge tells no keys
-  // (its adaptor is not up, or it has ended).
-  std::shared_ptr<KeyCall> AskListeners(KeyFacts key) {
-    std::lock_guard lock(mutex);
-    if (!telling || ended) return nullptr;
-    auto call = std::make_shared<KeyCall>();
-    if (!call->answered) return nullptr;
-    call->key = std::move(key);
-    keys.push_back(call);
-    if (!keys_scheduled) {
-      keys_scheduled = true;
-      g_idle_add_full(G_PRIORITY_HIGH, &State::TellKeys, this, nullptr);
-    }
-    return call;
-  }
-
-  // The bridge's thread: each key to the listeners, in order. A listener
-  // waits for the registry while the bus is served meanwhile (this runs
-  // again inside that wait for keys that came since: the outer call tells
-  // them, after the one it is telling).
+  // The bridge's thread: each key to the listeners, in order, after the
+  // changes told before it. A listener waits for the registry while the bus
+  // is served meanwhile.
   static gboolean TellKeys(gpointer data) {
     auto* state = static_cast<State*>(data);
-    if (state->telling_keys) return G_SOURCE_REMOVE;
-    state->telling_keys = true;
-    for (;;) {
-      std::shared_ptr<KeyCall> call;
+    state->keys.Tell([state](const KeyFacts& key) {
+      bool due = false;
       {
         std::lock_guard lock(state->mutex);
-        if (state->keys.empty()) {
-          state->keys_scheduled = false;
-          g_keys_late = false;
-          break;
-        }
-        call = std::move(state->keys.front());
-        state->keys.pop_front();
+        due = state->telling && !state->pending.empty();
       }
-      call->Answer(TellKey(call->key));
-    }
-    state->telling_keys = false;
+      if (due) Drain(state);
+      return TellKey(key);
+    });
     return G_SOURCE_REMOVE;
-  }
-
-  // Answers every key still waiting (not consumed) and takes no more.
-  void EndKeys() {
-    std::deque<std::shared_ptr<KeyCall>> left;
-    {
-      std::lock_guard lock(mutex);
-      ended = true;
-      left = std::exchange(keys, {});
-      keys_scheduled = false;
-    }
-    for (auto& call : left) call->Answer(false);
-  }
-
-  // Removes the key hooks (once).
-  void Unhook() {
-    std::vector<win32::HHOOK> removed;
-    {
-      std::lock_guard lock(mutex);
-      removed = std::exchange(hooks, {});
-    }
-    for (win32::HHOOK hook : removed) win32::UnhookWindowsHookEx(hook);
   }
 
   static gboolean StartTelling(gpointer data) {
     auto* state = static_cast<State*>(data);
+    state->keys.Start();
     std::lock_guard lock(state->mutex);
     state->telling = true;
     if (!state->pending.empty() && !state->scheduled) {
@@ -332,7 +253,7 @@ struct Bridge::State final : internal::EventSink {
       if (changes.active_changed) tree.SetActiveWindow(changes.active);
       for (const std::vector<int>& dialog : changes.dialogs_closed) tree.DialogClosed(dialog);
       for (const WindowRoot& dialog : changes.dialogs_opened) tree.DialogOpened(dialog.node, dialog.runtime_id);
-      if (changes.focus_changed) tree.Focus(changes.focus);
+      if (changes.focus_changed || changes.above_changed) tree.Focus(changes.focus, changes.above);
     }
     return G_SOURCE_REMOVE;
   }
@@ -400,22 +321,25 @@ struct Bridge::State final : internal::EventSink {
       DBusConnection* bus = atspi_get_a11y_bus();
       if (bus) dbus_connection_add_filter(bus, &RefuseUnknownTextUnits, nullptr, nullptr);
       connected = true;
+      tree->SetAdaptorStarted();
       g_timeout_add(kFirstTellingDelayMs, &State::StartTelling, this);
       g_main_loop_run(loop);
-      EndKeys();
+      keys.End();
       if (bus) dbus_connection_remove_filter(bus, &RefuseUnknownTextUnits, nullptr);
       atk_bridge_adaptor_cleanup();
       connected = false;
     } else {
       // No bus to serve (none reachable, or the adaptor is turned off): the
       // bridge unhooks itself at once and says so (Failed).
-      EndKeys();
-      Unhook();
+      keys.End();
+      keys.Release();
       failed = true;
     }
     internal::Unsubscribe(this);
     {
+      // Nothing more is scheduled (a key held meanwhile still looks).
       std::lock_guard lock(mutex);
+      telling = false;
       pending.clear();
     }
     while (g_source_remove_by_user_data(this)) {
@@ -426,48 +350,7 @@ struct Bridge::State final : internal::EventSink {
     g_type_class_unref(util);
     finished = true;
   }
-
-  // Called with the mutex held.
-  void Hook(win32::DWORD thread) {
-    if (ended) return;
-    if (win32::HHOOK hook = win32::SetWindowsHookExW(win32::WH_GETMESSAGE, &CALLBACK_KeyHook, nullptr, thread))
-      hooks.push_back(hook);
-  }
 };
-
-namespace {
-
-// Runs on a watched thread as it takes a message, before the program sees
-// it: a key goes to the bus's key listeners first, and a key a listener
-// consumed (a screen reader's command) becomes WM_NULL. The thread waits for
-// the answer at most kKeyAnswerBoundMs, serving the calls sent to it
-// meanwhile (the screen reader may read the windows before it answers).
-win32::LRESULT CALLBACK_KeyHook(int code, win32::WPARAM remove, win32::LPARAM message) {
-  auto* msg = reinterpret_cast<win32::MSG*>(message);
-  KeyFacts key;
-  if (code != win32::HC_ACTION || !(remove & win32::PM_REMOVE) || !msg || !KeyFactsOf(*msg, &key)) return 0;
-  std::shared_ptr<KeyCall> call;
-  {
-    std::lock_guard lock(g_running_mutex);
-    if (g_running) call = g_running->AskListeners(std::move(key));
-  }
-  // While an earlier key's answer is overdue the program takes keys at once.
-  if (!call || g_keys_late.load()) return 0;
-  const win32::DWORD waited =
-      win32::MsgWaitForMultipleObjects(1, &call->answered, FALSE, kKeyAnswerBoundMs, 0);
-  if (waited != win32::WAIT_OBJECT_0) {
-    g_keys_late = true;
-    return 0;
-  }
-  if (call->consumed.load()) {
-    msg->message = win32::WM_NULL;
-    msg->wParam = 0;
-    msg->lParam = 0;
-  }
-  return 0;
-}
-
-}  // namespace
 
 bool BusAddressKnown() {
   for (const char* name : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"}) {
@@ -487,11 +370,7 @@ std::unique_ptr<Bridge> Bridge::Start(const BridgeOptions& options) {
     if (g_running) return nullptr;
     g_running = state.get();
   }
-  g_keys_late = false;
-  {
-    std::lock_guard lock(state->mutex);
-    state->Hook(win32::GetCurrentThreadId());
-  }
+  state->keys.Hold(win32::GetCurrentThreadId());
   state->loop = g_main_loop_new(nullptr, FALSE);
   State* raw = state.get();
   state->thread = std::thread([raw] { raw->Main(); });
@@ -523,7 +402,7 @@ Bridge::~Bridge() {
   while (g_source_remove_by_user_data(state_->loop)) {
   }
   g_main_loop_unref(state_->loop);
-  state_->Unhook();
+  state_->keys.Release();
   std::lock_guard lock(g_running_mutex);
   g_running = nullptr;
 }
@@ -533,8 +412,8 @@ void Bridge::Abandon() {
     std::lock_guard lock(state_->mutex);
     state_->threads.clear();
   }
-  state_->EndKeys();
-  state_->Unhook();
+  state_->keys.End();
+  state_->keys.Release();
   internal::Unsubscribe(state_.get());
   // The thread keeps its state (never freed, as another bridge cannot
   // start after it) and quits its loop if its start ever ends.
@@ -543,23 +422,19 @@ void Bridge::Abandon() {
 }
 
 void Bridge::WatchThread(win32::DWORD thread) {
-  std::lock_guard lock(state_->mutex);
-  state_->threads.push_back(thread);
-  state_->Hook(thread);
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->threads.push_back(thread);
+  }
+  state_->keys.Hold(thread);
 }
 
 bool Bridge::Connected() const { return state_->connected.load(); }
 
 bool Bridge::Failed() const { return state_->failed.load(); }
 
-std::size_t Bridge::KeyHooks() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->hooks.size();
-}
+std::size_t Bridge::KeyHooks() const { return state_->keys.Holds(); }
 
-std::size_t Bridge::KeysWaiting() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->keys.size();
-}
+std::size_t Bridge::KeysWaiting() const { return state_->keys.Waiting(); }
 
 }  // namespace uia::atspi

@@ -5,7 +5,9 @@
 // The bridge runs a GLib main loop on a thread of its own. Every provider
 // call it makes runs on the window's thread (Client::Run), so those
 // threads must keep taking messages while the bridge runs; events raised
-// there are queued to the bridge's thread, never waited for.
+// there are queued to the bridge's thread, never waited for. A key a
+// window's thread is about to take waits in its input while the bus's key
+// listeners are asked (KeyRelay); the thread goes on meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -53,7 +55,7 @@ class Bridge {
   // or NO_AT_BRIDGE=1): the bridge has then removed its key hooks and ended
   // its thread; it serves nothing, and its owner may end it.
   bool Failed() const;
-  // What the key path holds (for tests and diagnostics): the key hooks on
+  // What the key path holds (for tests and diagnostics): the key holds on
   // watched threads, and the keys waiting for the listeners' answer.
   std::size_t KeyHooks() const;
   std::size_t KeysWaiting() const;

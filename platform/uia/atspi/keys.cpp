@@ -54,7 +54,7 @@ std::string KeySymbolText(unsigned keysym) {
 
 }  // namespace
 
-bool KeyFactsOf(const win32::MSG& msg, KeyFacts* out) {
+bool KeyFactsOf(const win32::MSG& msg, const win32::DisplayKey* display, KeyFacts* out) {
   const bool press = msg.message == win32::WM_KEYDOWN || msg.message == win32::WM_SYSKEYDOWN;
   if (!press && msg.message != win32::WM_KEYUP && msg.message != win32::WM_SYSKEYUP) return false;
   const int vk = static_cast<int>(msg.wParam);
@@ -63,12 +63,11 @@ bool KeyFactsOf(const win32::MSG& msg, KeyFacts* out) {
   key.time = msg.time;
   // A key the display described is told as it came: its own symbol, key
   // code and modifiers.
-  win32::DisplayKey display;
-  if (win32::GetDisplayKey(&msg, &display) && display.keysym) {
-    key.keysym = display.keysym;
-    key.keycode = display.keycode;
-    key.modifiers = display.modifiers;
-    key.text = KeySymbolText(display.keysym);
+  if (display && display->keysym) {
+    key.keysym = display->keysym;
+    key.keycode = display->keycode;
+    key.modifiers = display->modifiers;
+    key.text = KeySymbolText(display->keysym);
     *out = key;
     return true;
   }

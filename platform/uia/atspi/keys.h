@@ -8,6 +8,10 @@
 
 #include "platform/win32/types.h"
 
+namespace win32 {
+struct DisplayKey;
+}  // namespace win32
+
 namespace uia::atspi {
 
 struct KeyFacts {
@@ -20,9 +24,10 @@ struct KeyFacts {
 };
 
 // The key of a key message (WM_KEYDOWN, WM_KEYUP and their system forms)
-// taken on the calling thread: as the display described it (its key symbol,
-// key code and modifier state), else from the virtual key and the thread's
-// key state; false for any other message or a key without a symbol here.
-bool KeyFactsOf(const win32::MSG& msg, KeyFacts* out);
+// about to be taken on the calling thread: as the display described it
+// (`display`: its key symbol, key code and modifier state), else from the
+// virtual key and the thread's key state; false for any other message or a
+// key without a symbol here.
+bool KeyFactsOf(const win32::MSG& msg, const win32::DisplayKey* display, KeyFacts* out);
 
 }  // namespace uia::atspi

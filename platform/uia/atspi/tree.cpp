@@ -27,6 +27,58 @@ constexpr std::size_t kMaxDepth = 10000;
 
 enum class Kind { Application, Element, Announcer };
 
+// What readers may keep of one answer of an element: the first value the
+// bridge told since all readers last heard it unasked (through an event),
+// and whether it told another one since.
+template <class T>
+struct Told {
+  T first{};
+  bool known = false;
+  bool mixed = false;
+
+  void Tell(const T& value) {
+    if (!known) {
+      first = value;
+      known = true;
+    } else if (value != first) {
+      mixed = true;
+    }
+  }
+  // Whether a reader may keep a value other than `now`.
+  bool Differs(const T& now) const { return known && (mixed || first != now); }
+  // Every reader heard `now`.
+  void Heard(const T& now) {
+    first = now;
+    known = true;
+    mixed = false;
+  }
+};
+
+// The same for a state set, one bit per ATK state: the states in which the
+// sets told may differ from one another.
+struct ToldStates {
+  std::uint64_t first = 0;
+  std::uint64_t differing = 0;
+  bool known = false;
+
+  void Tell(std::uint64_t states) {
+    if (!known) {
+      first = states;
+      known = true;
+    } else {
+      differing |= first ^ states;
+    }
+  }
+  // The states a reader may keep otherwise than in `now`.
+  std::uint64_t Stale(std::uint64_t now) const { return known ? (first ^ now) | differing : 0; }
+  void Heard(AtkStateType state, bool on) {
+    if (!known) return;
+    const std::uint64_t bit = std::uint64_t{1} << state;
+    first = on ? first | bit : first & ~bit;
+    differing &= ~bit;
+  }
+};
+
 struct Entry {
   Tree* tree = nullptr;
   Kind kind = Kind::Element;
@@ -53,12 +105,23 @@ struct Entry {
   std::string description;
   // The interfaces of its type, fixed when it was made.
   unsigned interfaces = 0;
+  // Followed at every frame (the focus and the elements above it, see
+  // Tree::Follow): its answers carry no transient state, so that readers
+  // keep them, and each change of them is told.
+  bool followed = false;
+  // The answers readers keep of an element that is not transient.
+  Told<std::string> told_name;
+  Told<std::string> told_description;
+  Told<AtkObject*> told_parent;
+  Told<int> told_role;
+  ToldStates told_states;  // while followed
   bool defunct = false;
   // Left behind by the element it stood for (see Tree::Detach): answers its
   // last readings and reads nothing more until it is retired.
   bool detached = false;
   bool children_known = false;
   std::uint64_t children_stamp = 0;
+  bool children_followed = false;  // read with the element at every frame (while followed)
   std::vector<AtkObject*> children;  // the tree owns them
   AtkObject* parent = nullptr;
   gint index = -1;  // among the parent's children
@@ -100,13 +163,6 @@ HRESULT WithPattern(const Node& node, PATTERNID pattern, Call call) {
   });
 }
 
-// One child as a parent's list gives it.
-struct ChildRead {
-  Node node;
-  std::vector<int> runtime_id;
-  bool listed = true;
-};
-
 // The simple provider of a fragment, with the thread's runtime id read in
 // place; false when it has none.
 bool ReadChild(IRawElementProviderFragment* child, win32::DWORD thread, ChildRead* out) {
@@ -135,16 +191,20 @@ bool ChildListed(IRawElementProviderSimple* child) {
   return listed;
 }
 
-HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out) {
+}  // namespace
+
+HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t limit) {
   out->clear();
   if (!node) return E_INVALIDARG;
-  return Client::Run(node.Thread(), [&]() -> HRESULT {
+  limit = std::min(limit, kMaxChildren);
+  bool more = false;
+  const HRESULT read = Client::Run(node.Thread(), [&]() -> HRESULT {
     Held<IRawElementProviderFragment> fragment;
     HRESULT hr = FragmentOf(node.Provider(), &fragment);
     if (hr != S_OK) return hr;
     IRawElementProviderFragment* child = nullptr;
     hr = fragment.pointer->Navigate(NavigateDirection_FirstChild, &child);
-    while (hr == S_OK && child && out->size() < kMaxChildren) {
+    while (hr == S_OK && child && !(more = out->size() >= limit)) {
       ChildRead read;
       if (ReadChild(child, node.Thread(), &read)) {
         read.listed = ChildListed(read.node.Provider());
@@ -158,7 +218,10 @@ HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out) {
     if (child) child->Release();
     return hr == UIA_E_ELEMENTNOTAVAILABLE ? hr : S_OK;
   });
+  return read == S_OK && more ? win32::S_FALSE : read;
 }
+
+namespace {
 
 std::u32string CodePointsOf(std::wstring_view wide) {
   std::u32string out;
@@ -233,7 +296,9 @@ bool Fresh(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (!Usable(object)) return false;
   if (entry->detached) return entry->snap_known;
-  if (entry->snap_known && entry->tree->Current(entry->snap_stamp)) return true;
+  // A followed element is read at every frame on its window's thread, and
+  // the reading reaches it whenever it changed.
+  if (entry->snap_known && (entry->followed || entry->tree->Current(entry->snap_stamp))) return true;
   const std::uint64_t stamp = entry->tree->Stamp();
   Snapshot snap;
   if (!Answered(object, ReadSnapshot(entry->node, &snap))) return entry->snap_known && !entry->defunct;
@@ -248,7 +313,9 @@ bool FreshText(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (!Usable(object)) return false;
   if (entry->detached) return entry->text_known;
-  if (entry->text_known && entry->tree->Current(entry->text_stamp)) return true;
+  // The focus's text is read with it at every frame.
+  const bool followed = entry->followed && entry->tree->Focused() == object;
+  if (entry->text_known && (followed || entry->tree->Current(entry->text_stamp))) return true;
   const std::uint64_t stamp = entry->tree->Stamp();
   TextReading text;
   if (!Answered(object, ReadTextReading(entry->node, &text))) return false;
@@ -260,15 +327,26 @@ bool FreshText(AtkObject* object) {
 
 void EnsureChildren(AtkObject* object);
 
-AtkStateSet* StatesOf(AtkObject* object) {
+// Which snapshot an answer comes from: one read anew when a frame passed
+// since the last read (Fresh), or the last read.
+enum class Snap { Fresh, AsRead };
+
+// The states an object answers.
+AtkStateSet* StatesOf(AtkObject* object, Snap from = Snap::Fresh) {
   Entry* entry = EntryOf(object);
   AtkStateSet* set = atk_state_set_new();
-  if (entry->kind == Kind::Element) Fresh(object);
+  if (entry->kind == Kind::Element && from == Snap::Fresh) Fresh(object);
   if (entry->defunct) {
     atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
     return set;
   }
-  if (entry->kind == Kind::Application) return set;
+  // While the bus adaptor starts, it keeps every object it finds that is not
+  // transient, from the application's down, and hands them to readers with
+  // their children, which the bridge does not follow: it finds none.
+  if (entry->kind == Kind::Application) {
+    if (!entry->tree->AdaptorStarted()) atk_state_set_add_state(set, ATK_STATE_TRANSIENT);
+    return set;
+  }
   if (entry->kind == Kind::Announcer) {
     if (!entry->fixed_name.empty()) {
       atk_state_set_add_state(set, ATK_STATE_VISIBLE);
@@ -277,22 +355,37 @@ AtkStateSet* StatesOf(AtkObject* object) {
     return set;
   }
   AddStates(set, entry->snap);
-  // Every answer is read from the provider when asked, and changes away from
-  // the focus are not signalled: clients must not keep them.
-  atk_state_set_add_state(set, ATK_STATE_TRANSIENT);
+  // Answers are read from the provider when asked, and the changes of an
+  // element are told only while it is followed: readers must not keep the
+  // answers of any other.
+  if (!entry->followed) atk_state_set_add_state(set, ATK_STATE_TRANSIENT);
   if (entry->tree->Focused() == object) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
   if (entry->tree->ActiveWindow() == object || entry->tree->IsOpenDialog(object))
     atk_state_set_add_state(set, ATK_STATE_ACTIVE);
   return set;
 }
 
+std::uint64_t StateBits(AtkStateSet* set) {
+  std::uint64_t bits = 0;
+  for (int state = ATK_STATE_INVALID + 1; state < ATK_STATE_LAST_DEFINED && state < 64; ++state)
+    if (atk_state_set_contains_state(set, static_cast<AtkStateType>(state))) bits |= std::uint64_t{1} << state;
+  return bits;
+}
+
+// Tells the bus of a state change (readers that keep the element's states
+// keep the new one).
+void NotifyState(AtkObject* object, AtkStateType state, bool on) {
+  EntryOf(object)->told_states.Heard(state, on);
+  atk_object_notify_state_change(object, state, on ? TRUE : FALSE);
+}
+
 // ---- AtkObject ----
 
 // The dialog an object sits in (its nearest dialog ancestor), or null.
-AtkObject* DialogAbove(AtkObject* object) {
+AtkObject* DialogAbove(AtkObject* object, Snap from = Snap::Fresh) {
   for (AtkObject* at = EntryOf(object)->parent; at; at = EntryOf(at)->parent) {
     if (EntryOf(at)->kind != Kind::Element) return nullptr;
-    if (Fresh(at) && IsDialog(EntryOf(at)->snap)) return at;
+    if ((from == Snap::Fresh ? Fresh(at) : EntryOf(at)->snap_known) && IsDialog(EntryOf(at)->snap)) return at;
   }
   return nullptr;
 }
@@ -300,24 +393,31 @@ AtkObject* DialogAbove(AtkObject* object) {
 // Inside a dialog, a panel that carries the dialog's own title (the card the
 // dialog draws) says nothing a reader has not said with the dialog: it
 // answers no name, so that readers pass over it.
-bool RepeatsItsDialogsTitle(AtkObject* object) {
+bool RepeatsItsDialogsTitle(AtkObject* object, Snap from = Snap::Fresh) {
   const Snapshot& snap = EntryOf(object)->snap;
   if (RoleOf(snap) != ATK_ROLE_PANEL || IsDialog(snap)) return false;
   const std::string name = NameOf(snap);
   if (name.empty()) return false;
-  AtkObject* dialog = DialogAbove(object);
+  AtkObject* dialog = DialogAbove(object, from);
   return dialog && NameOf(EntryOf(dialog)->snap) == name;
+}
+
+// The name and role an element answers, from its snapshot as last read.
+std::string NameAsRead(AtkObject* object) {
+  return RepeatsItsDialogsTitle(object, Snap::AsRead) ? std::string() : NameOf(EntryOf(object)->snap);
+}
+
+int RoleAsRead(AtkObject* object) {
+  const Entry* entry = EntryOf(object);
+  return entry->tooltip ? ATK_ROLE_TOOL_TIP : RoleOf(entry->snap);
 }
 
 const gchar* GetName(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (entry->kind != Kind::Element) return entry->fixed_name.c_str();
   if (!Fresh(object)) return "";
-  if (RepeatsItsDialogsTitle(object)) {
-    entry->name.clear();
-    return entry->name.c_str();
-  }
-  entry->name = NameOf(entry->snap);
+  entry->name = RepeatsItsDialogsTitle(object) ? std::string() : NameOf(entry->snap);
+  entry->told_name.Tell(entry->name);
   return entry->name.c_str();
 }
 
@@ -325,10 +425,15 @@ const gchar* GetDescription(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (entry->kind != Kind::Element || !Fresh(object)) return "";
   entry->description = entry->snap.description;
+  entry->told_description.Tell(entry->description);
   return entry->description.c_str();
 }
 
-AtkObject* GetParent(AtkObject* object) { return EntryOf(object)->parent; }
+AtkObject* GetParent(AtkObject* object) {
+  Entry* entry = EntryOf(object);
+  entry->told_parent.Tell(entry->parent);
+  return entry->parent;
+}
 
 gint GetNChildren(AtkObject* object) {
   EnsureChildren(object);
@@ -357,10 +462,17 @@ AtkRole GetRole(AtkObject* object) {
     case Kind::Element: break;
   }
   Fresh(object);
-  return entry->tooltip ? ATK_ROLE_TOOL_TIP : RoleOf(entry->snap);
+  const int role = RoleAsRead(object);
+  entry->told_role.Tell(role);
+  return static_cast<AtkRole>(role);
 }
 
-AtkStateSet* RefStateSet(AtkObject* object) { return StatesOf(object); }
+AtkStateSet* RefStateSet(AtkObject* object) {
+  AtkStateSet* set = StatesOf(object);
+  Entry* entry = EntryOf(object);
+  if (entry->followed) entry->told_states.Tell(StateBits(set));
+  return set;
+}
 
 // A tree item names the row it belongs under, a root item its tree (the way
 // readers count an item's level along the chain).
@@ -1380,7 +1492,9 @@ void Retire(AtkObject* object) {
 void EnsureChildren(AtkObject* object) {
   Entry* entry = EntryOf(object);
   if (entry->defunct || entry->detached || entry->kind == Kind::Announcer) return;
-  if (entry->children_known && entry->tree->Current(entry->children_stamp)) return;
+  if (entry->children_known &&
+      ((entry->followed && entry->children_followed) || entry->tree->Current(entry->children_stamp)))
+    return;
   entry->tree->ReadChildrenOf(object);
 }
 
@@ -1526,7 +1640,9 @@ void Tree::Retire(AtkObject* object, bool gone_window) {
     windows_.erase(window);
   if (focused_ == object) focused_ = nullptr;
   if (active_ == object) active_ = nullptr;
-  atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
+  std::erase(followed_, object);
+  entry->followed = false;
+  NotifyState(object, ATK_STATE_DEFUNCT, true);
 }
 
 bool Tree::ReadChildList(AtkObject* object, std::vector<AtkObject*>* out) {
@@ -1547,7 +1663,7 @@ bool Tree::ReadChildList(AtkObject* object, std::vector<AtkObject*>* out) {
     return true;
   }
   std::vector<ChildRead> reads;
-  HRESULT hr = ReadChildren(entry->node, &reads);
+  HRESULT hr = ReadChildren(entry->node, &reads, kMaxChildren);
   if (hr == UIA_E_ELEMENTNOTAVAILABLE) {
     atspi::Retire(object);
     return false;
@@ -1626,12 +1742,12 @@ void Tree::SetActiveWindow(HWND hwnd) {
   }
   if (window == active_) return;
   if (AtkObject* old = std::exchange(active_, nullptr)) {
-    atk_object_notify_state_change(old, ATK_STATE_ACTIVE, FALSE);
+    NotifyState(old, ATK_STATE_ACTIVE, false);
     if (ATK_IS_WINDOW(old)) g_signal_emit_by_name(old, "deactivate");
   }
   active_ = window;
   if (window) {
-    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, TRUE);
+    NotifyState(window, ATK_STATE_ACTIVE, true);
     if (ATK_IS_WINDOW(window)) g_signal_emit_by_name(window, "activate");
   }
 }
@@ -1692,13 +1808,15 @@ void Tree::RetireDetached() {
       if (focused_ == object) focused_ = nullptr;
       if (active_ == object) active_ = nullptr;
       std::erase(open_dialogs_, object);
-      atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
+      std::erase(followed_, object);
+      entry->followed = false;
+      NotifyState(object, ATK_STATE_DEFUNCT, true);
     }
     retired_.push_back(object);
   }
 }
 
-void Tree::Focus(const Reading& reading) {
+void Tree::Focus(const Reading& reading, const std::vector<Reading>& above) {
   // Objects left behind before the last report have served the reader's
   // look back at where the focus was.
   RetireDetached();
@@ -1724,13 +1842,15 @@ void Tree::Focus(const Reading& reading) {
       entry->text_known = true;
     }
   }
+  Follow(object, above);
   if (object == focused_) {
     if (object) ReportChanges(object, reading);
+    Settle();
     return;
   }
   AtkObject* old = std::exchange(focused_, object);
   if (old) g_object_ref(old);
-  if (old && !EntryOf(old)->defunct) atk_object_notify_state_change(old, ATK_STATE_FOCUSED, FALSE);
+  if (old && !EntryOf(old)->defunct) NotifyState(old, ATK_STATE_FOCUSED, false);
   if (object) {
     Entry* entry = EntryOf(object);
     entry->reported = reading;
@@ -1741,9 +1861,119 @@ void Tree::Focus(const Reading& reading) {
     if (old && parent && EntryOf(old)->parent == parent && ATK_IS_SELECTION(parent) &&
         EntryOf(old)->snap.selected >= 0 && reading.snap.selected >= 0)
       g_signal_emit_by_name(parent, "selection-changed");
-    atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
+    NotifyState(object, ATK_STATE_FOCUSED, true);
   }
   if (old) g_object_unref(old);
+  Settle();
+}
+
+// The objects followed are the focus's and those above it up to its
+// window's (never the application's). One that leaves them turns transient
+// (readers drop what they kept of it); one that joins them first tells the
+// name, description and parent a reader may have kept otherwise than they
+// are now (before the focus moves there, so that readers do not speak them
+// as changes), and its states are asked anew (those kept carry the
+// transient state). An element whose role changed after a reader asked for
+// it is never followed: a role cannot be told again.
+void Tree::Follow(AtkObject* focus, const std::vector<Reading>& above) {
+  std::vector<AtkObject*> path;
+  for (AtkObject* at = focus; at && path.size() < kMaxDepth; at = EntryOf(at)->parent) {
+    const Entry* entry = EntryOf(at);
+    if (entry->kind != Kind::Element || entry->defunct || entry->detached) break;
+    path.push_back(at);
+  }
+  // This frame's readings of the elements above the focus (with their
+  // children when not too many); only those read are followed.
+  std::vector<AtkObject*> read{focus};
+  for (const Reading& reading : above) {
+    AtkObject* object = Find(reading.runtime_id);
+    if (!object || std::find(path.begin(), path.end(), object) == path.end()) continue;
+    Entry* entry = EntryOf(object);
+    entry->node = reading.node;
+    entry->snap = reading.snap;
+    entry->snap_stamp = Stamp();
+    entry->snap_known = true;
+    entry->children_followed = reading.has_children;
+    if (reading.has_children) {
+      std::vector<AtkObject*> list;
+      for (const ChildRead& child : reading.children)
+        if (child.listed)
+          if (AtkObject* made = ObjectFor(child.node, child.runtime_id, object)) list.push_back(made);
+      entry->children_stamp = Stamp();
+      SetChildren(object, std::move(list));
+    }
+    read.push_back(object);
+  }
+  std::erase_if(path, [&](AtkObject* object) { return std::find(read.begin(), read.end(), object) == read.end(); });
+  // Reading the children may have retired an element of the path (a dialog
+  // its parent lists no more).
+  std::erase_if(path, [](AtkObject* object) { return EntryOf(object)->defunct || EntryOf(object)->detached; });
+  for (AtkObject* object : std::exchange(followed_, {})) {
+    if (std::find(path.begin(), path.end(), object) == path.end()) Unfollow(object);
+    else followed_.push_back(object);
+  }
+  for (AtkObject* object : path) {
+    Entry* entry = EntryOf(object);
+    if (entry->followed) continue;
+    if (entry->told_role.Differs(RoleAsRead(object))) continue;
+    g_object_ref(object);
+    if (entry->told_name.Differs(NameAsRead(object))) TellName(object);
+    if (entry->told_description.Differs(entry->snap.description)) TellDescription(object);
+    if (entry->told_parent.Differs(entry->parent)) TellParent(object);
+    g_object_unref(object);
+    entry->followed = true;
+    entry->told_states = {};
+    followed_.push_back(object);
+  }
+}
+
+void Tree::Unfollow(AtkObject* object) {
+  Entry* entry = EntryOf(object);
+  entry->followed = false;
+  entry->children_followed = false;
+  entry->told_states = {};
+  if (!entry->defunct) NotifyState(object, ATK_STATE_TRANSIENT, true);
+}
+
+// Tells what differs between the answers of the followed objects as read
+// this frame and those readers may keep.
+void Tree::Settle() {
+  for (AtkObject* object : std::vector<AtkObject*>(followed_)) {
+    Entry* entry = EntryOf(object);
+    if (!entry->followed) continue;
+    g_object_ref(object);
+    if (entry->told_role.Differs(RoleAsRead(object))) {
+      std::erase(followed_, object);
+      Unfollow(object);
+    } else {
+      if (entry->told_name.Differs(NameAsRead(object))) TellName(object);
+      if (entry->told_description.Differs(entry->snap.description)) TellDescription(object);
+      if (entry->told_parent.Differs(entry->parent)) TellParent(object);
+      AtkStateSet* set = StatesOf(object, Snap::AsRead);
+      const std::uint64_t now = StateBits(set);
+      g_object_unref(set);
+      const std::uint64_t stale = entry->told_states.Stale(now);
+      for (int state = 0; state < 64; ++state)
+        if (stale & (std::uint64_t{1} << state))
+          NotifyState(object, static_cast<AtkStateType>(state), (now >> state) & 1);
+    }
+    g_object_unref(object);
+  }
+}
+
+void Tree::TellName(AtkObject* object) {
+  g_object_notify(G_OBJECT(object), "accessible-name");
+  EntryOf(object)->told_name.Heard(GetName(object));
+}
+
+void Tree::TellDescription(AtkObject* object) {
+  g_object_notify(G_OBJECT(object), "accessible-description");
+  EntryOf(object)->told_description.Heard(GetDescription(object));
+}
+
+void Tree::TellParent(AtkObject* object) {
+  g_object_notify(G_OBJECT(object), "accessible-parent");
+  EntryOf(object)->told_parent.Heard(GetParent(object));
 }
 
 void Tree::ReportChanges(AtkObject* object, const Reading& now) {
@@ -1756,12 +1986,12 @@ void Tree::ReportChanges(AtkObject* object, const Reading& now) {
   const Reading was = std::exchange(entry->reported, now);
   g_object_ref(object);
   if (NameOf(was.snap) != NameOf(now.snap)) {
-    g_object_notify(G_OBJECT(object), "accessible-name");
+    TellName(object);
     // A combo box is named by its selected item: a new name is a new
     // selection.
     if (now.snap.control_type == UIA_ComboBoxControlTypeId) g_signal_emit_by_name(object, "selection-changed");
   }
-  if (was.snap.description != now.snap.description) g_object_notify(G_OBJECT(object), "accessible-description");
+  if (was.snap.description != now.snap.description) TellDescription(object);
   if ((was.snap.value != now.snap.value || was.snap.value_text != now.snap.value_text) &&
       (now.snap.patterns & kPatternRangeValue)) {
     g_object_notify(G_OBJECT(object), "accessible-value");
@@ -1773,7 +2003,7 @@ void Tree::ReportChanges(AtkObject* object, const Reading& now) {
   AddStates(after, now.snap);
   for (AtkStateType state : kFollowedStates) {
     gboolean on = atk_state_set_contains_state(after, state);
-    if (on != atk_state_set_contains_state(before, state)) atk_object_notify_state_change(object, state, on);
+    if (on != atk_state_set_contains_state(before, state)) NotifyState(object, state, on != FALSE);
   }
   g_object_unref(before);
   g_object_unref(after);
@@ -1825,7 +2055,7 @@ void Tree::DialogOpened(const Node& node, const std::vector<int>& runtime_id) {
   AtkObject* dialog = ObjectWithAncestors(node, runtime_id);
   if (!dialog || IsOpenDialog(dialog)) return;
   open_dialogs_.push_back(dialog);
-  atk_object_notify_state_change(dialog, ATK_STATE_ACTIVE, TRUE);
+  NotifyState(dialog, ATK_STATE_ACTIVE, true);
   if (ATK_IS_WINDOW(dialog)) g_signal_emit_by_name(dialog, "activate");
 }
 
@@ -1837,7 +2067,7 @@ void Tree::DialogClosed(const std::vector<int>& runtime_id) {
 void Tree::EndDialog(AtkObject* dialog) {
   std::erase(open_dialogs_, dialog);
   if (!EntryOf(dialog)->defunct) {
-    atk_object_notify_state_change(dialog, ATK_STATE_ACTIVE, FALSE);
+    NotifyState(dialog, ATK_STATE_ACTIVE, false);
     if (ATK_IS_WINDOW(dialog)) g_signal_emit_by_name(dialog, "deactivate");
   }
   // The window it covered has the keyboard again.
@@ -1848,12 +2078,14 @@ void Tree::Announce(const std::string& text) {
   Entry* entry = EntryOf(announcer_);
   entry->fixed_name = text;
   g_object_notify(G_OBJECT(announcer_), "accessible-name");
-  atk_object_notify_state_change(announcer_, ATK_STATE_SHOWING, TRUE);
+  NotifyState(announcer_, ATK_STATE_SHOWING, true);
   // Newer ATK versions carry announcements as a signal of their own.
   if (g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0)
     g_signal_emit_by_name(application_, "announcement", text.c_str());
 }
 
 bool Tree::IsDefunct(AtkObject* object) { return EntryOf(object)->defunct; }
+
+bool Tree::IsFollowed(AtkObject* object) { return EntryOf(object)->followed; }
 
 }  // namespace uia::atspi

@@ -6,9 +6,12 @@
 // provider call goes to the window's thread through Client::Run. Answers are
 // read from the providers when asked; a read is kept only while the frame
 // counter (when one is given) stands where it stood at the read, so nothing
-// older than the last frame is served. An element whose provider answers
-// UIA_E_ELEMENTNOTAVAILABLE becomes defunct: its object answers
-// ATK_STATE_DEFUNCT and empty results from then on.
+// older than the last frame is served. The focus and the elements above it
+// are followed instead (see Focus): their window's thread reads them at every
+// frame and hands the readings over when they change, and they answer from
+// those. An element whose provider answers UIA_E_ELEMENTNOTAVAILABLE becomes
+// defunct: its object answers ATK_STATE_DEFUNCT and empty results from then
+// on.
 #pragma once
 
 #include <atomic>
@@ -44,14 +47,28 @@ struct WindowRoot {
   bool tooltip = false;  // the window shows a tooltip
 };
 
+// One child as its parent lists it (a dialog only while it shows).
+struct ChildRead {
+  Node node;
+  std::vector<int> runtime_id;
+  bool listed = true;
+
+  bool operator==(const ChildRead& other) const {
+    return runtime_id == other.runtime_id && listed == other.listed;
+  }
+};
+
 // One element as a window thread read it for the bridge: what the bridge
-// follows of the focus.
+// follows of the focus and the elements above it.
 struct Reading {
   Node node;
   std::vector<int> runtime_id;
   Snapshot snap;
   bool has_text = false;
   TextReading text;
+  // Its children, when they were read with it.
+  bool has_children = false;
+  std::vector<ChildRead> children;
 };
 
 class Tree {
@@ -88,8 +105,12 @@ class Tree {
   // The focus moved to the element read (an empty node: nowhere), or the
   // element with the focus changed: focused states, selection changes of a
   // shared parent, and the name, state, value, text and caret changes since
-  // the element's last reading.
-  void Focus(const Reading& reading);
+  // the element's last reading. `above` holds this frame's readings of the
+  // elements above it (nearest first), which are followed with it: readers
+  // may keep the answers of these objects (they carry no transient state),
+  // and every change of a name, description, parent or state a reader may
+  // keep is told.
+  void Focus(const Reading& reading, const std::vector<Reading>& above = {});
   // The element's children may differ from those the bus was given.
   void ChildrenChanged(const std::vector<int>& runtime_id);
   // A dialog over a window opened (window:activate for it, which readers
@@ -101,6 +122,11 @@ class Tree {
   void Announce(const std::string& text);
 
   AtkObject* Focused() const { return focused_; }
+  // Whether readers may keep the object's answers (see Focus).
+  static bool IsFollowed(AtkObject* object);
+  // The bus adaptor has started (see the application's states).
+  void SetAdaptorStarted() { adaptor_started_ = true; }
+  bool AdaptorStarted() const { return adaptor_started_; }
   AtkObject* ActiveWindow() const { return active_; }
   bool IsOpenDialog(AtkObject* object) const;
 
@@ -140,6 +166,15 @@ class Tree {
   // detached before a focus report turn defunct at the report after it.
   void Detach(AtkObject* object);
   void RetireDetached();
+  // The objects followed with the focus (see the definition), the change of
+  // them, and what differs from what their readers may keep.
+  void Follow(AtkObject* focus, const std::vector<Reading>& above);
+  void Unfollow(AtkObject* object);
+  void Settle();
+  // Tells the bus the answer anew (readers keep it).
+  void TellName(AtkObject* object);
+  void TellDescription(AtkObject* object);
+  void TellParent(AtkObject* object);
 
   std::function<void()> on_change_;
   std::function<std::vector<WindowRoot>()> list_windows_;
@@ -149,6 +184,8 @@ class Tree {
   AtkObject* focused_ = nullptr;
   AtkObject* active_ = nullptr;
   std::vector<AtkObject*> open_dialogs_;
+  std::vector<AtkObject*> followed_;
+  bool adaptor_started_ = false;
   std::map<std::vector<int>, AtkObject*> objects_;
   std::map<HWND, AtkObject*> windows_;
   // Objects that became defunct: kept until the tree ends, since the bus may
@@ -158,6 +195,9 @@ class Tree {
   std::vector<AtkObject*> detached_earlier_;  // before it
 };
 
+// Reads the children of an element in one call on its window's thread, at
+// most `limit` of them: S_FALSE when it has more.
+HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t limit);
 // Reads a snapshot of an element in one call on its window's thread.
 HRESULT ReadSnapshot(const Node& node, Snapshot* out);
 // Reads the value text, caret and anchor of a text element in one call.

@@ -17,6 +17,9 @@ constexpr std::size_t kMaxMenuRows = 10000;
 // A container's items are looked through for its selected one only this
 // far, so that a long list without a focused row costs nothing per frame.
 constexpr std::size_t kMaxSelectionItems = 64;
+// The children of an element above the focus are read with it only up to
+// this many (a longer list is read when the bus asks).
+constexpr std::size_t kMaxFollowedChildren = 64;
 
 bool SameElement(const Reading& a, const Reading& b) { return a.runtime_id == b.runtime_id; }
 
@@ -158,6 +161,23 @@ void FrameWatch::FollowDialogs(const Node& focus, Changes* changes) {
   }
 }
 
+std::vector<Reading> FrameWatch::ReadAbove(const Node& node) {
+  std::vector<Reading> above;
+  Client client;
+  Node at = node;
+  while (at && above.size() < kMaxAncestors) {
+    Reading parent;
+    if (client.Navigate(at, NavigateDirection_Parent, &parent.node) != S_OK || !parent.node) break;
+    if (ReadRuntimeId(parent.node, &parent.runtime_id) != S_OK || ReadSnapshot(parent.node, &parent.snap) != S_OK)
+      break;
+    parent.has_children = ReadChildren(parent.node, &parent.children, kMaxFollowedChildren) == S_OK;
+    if (!parent.has_children) parent.children.clear();
+    at = parent.node;
+    above.push_back(std::move(parent));
+  }
+  return above;
+}
+
 FrameWatch::Changes FrameWatch::Step() {
   Changes changes;
   ReadWindows(&changes);
@@ -168,10 +188,19 @@ FrameWatch::Changes FrameWatch::Step() {
   if (now.node && (InterfacesOf(now.snap) & kInterfaceText))
     now.has_text = ReadTextReading(now.node, &now.text) == S_OK;
   const bool moved = !focus_known_ || !SameElement(now, focus_);
-  if (moved || !now.snap.SameAs(focus_.snap) || now.has_text != focus_.has_text || !(now.text == focus_.text)) {
+  if (moved || !now.snap.SameAs(focus_.snap) || now.has_text != focus_.has_text || !(now.text == focus_.text))
     changes.focus_changed = true;
+  std::vector<Reading> above = now.node ? ReadAbove(now.node) : std::vector<Reading>();
+  changes.above_changed =
+      !std::equal(above.begin(), above.end(), above_.begin(), above_.end(), [](const Reading& a, const Reading& b) {
+        return SameElement(a, b) && a.snap.SameAs(b.snap) && a.has_children == b.has_children &&
+               a.children == b.children;
+      });
+  if (changes.focus_changed || changes.above_changed) {
     changes.focus = now;
+    changes.above = above;
   }
+  above_ = std::move(above);
   FollowDialogs(moved ? now.node : Node(), &changes);
   focus_ = std::move(now);
   focus_known_ = true;

@@ -1,6 +1,6 @@
 // What the bridge follows on a window's thread, read there once per frame: the thread's windows, the window with the
 // keyboard, the element with the keyboard (the highlighted row while a menu
-// is open) and the dialogs open over a window. Only these are read, never the
+// is open) with the elements above it, and the dialogs open over a window. Only these are read, never the
 // whole tree; a frame in which none of them changed reports nothing.
 #pragma once
 
@@ -18,7 +18,11 @@ class FrameWatch {
     bool active_changed = false;
     HWND active = nullptr;
     bool focus_changed = false;  // the focus moved, or the element with it changed
-    Reading focus;
+    // One of the elements above the focus (up to its window's root) changed,
+    // or the chain of them did.
+    bool above_changed = false;
+    Reading focus;  // when the focus or an element above it changed
+    std::vector<Reading> above;  // nearest first
     // Elements whose listed children changed: a dialog under them opened or
     // closed.
     std::vector<std::vector<int>> parents;
@@ -27,8 +31,8 @@ class FrameWatch {
     std::vector<std::vector<int>> dialogs_closed;
 
     bool Any() const {
-      return windows || active_changed || focus_changed || !parents.empty() || !dialogs_opened.empty() ||
-             !dialogs_closed.empty();
+      return windows || active_changed || focus_changed || above_changed || !parents.empty() ||
+             !dialogs_opened.empty() || !dialogs_closed.empty();
     }
   };
 
@@ -54,12 +58,15 @@ class FrameWatch {
   // The element or item with the keyboard; empty when no window of ours has it.
   Node FocusNode();
   void FollowDialogs(const Node& focus, Changes* changes);
+  // The elements above an element up to its window's root, nearest first.
+  static std::vector<Reading> ReadAbove(const Node& node);
 
   std::map<HWND, Root> roots_;
   std::vector<HWND> order_;  // visible windows with a root, in the thread's order
   HWND active_ = nullptr;
   Reading focus_;
   bool focus_known_ = false;
+  std::vector<Reading> above_;
   std::vector<Dialog> dialogs_;
 };
 

@@ -544,6 +544,8 @@ struct Told {
                      this);
     g_signal_connect(object, "notify::accessible-value",
                      G_CALLBACK(+[](AtkObject*, GParamSpec*, Told* self) { self->seen.push_back("value"); }), this);
+    g_signal_connect(object, "notify::accessible-name",
+                     G_CALLBACK(+[](AtkObject*, GParamSpec*, Told* self) { self->seen.push_back("name"); }), this);
     if (!ATK_IS_TEXT(object)) return;
     g_signal_connect(object, "text-insert",
                      G_CALLBACK(+[](AtkObject*, gint at, gint, const char* text, Told* self) {
@@ -559,8 +561,6 @@ struct Told {
                        self->seen.push_back("caret " + std::to_string(at));
                      }),
                      this);
-    g_signal_connect(object, "notify::accessible-name",
-                     G_CALLBACK(+[](AtkObject*, GParamSpec*, Told* self) { self->seen.push_back("name"); }), this);
   }
 };
 
@@ -588,7 +588,8 @@ TEST_F(AtspiTreeTest, TheFrameWatchReportsFocusMovesAndTextChangesOnlyWhenTheyHa
   ASSERT_TRUE(changes.focus_changed);
   tree->Focus(changes.focus);
   EXPECT_EQ(tree->Focused(), entry);
-  EXPECT_EQ(go_told.seen, std::vector<std::string>{"focused-"});
+  // The button is followed no more: readers drop what they kept of it.
+  EXPECT_EQ(go_told.seen, (std::vector<std::string>{"transient+", "focused-"}));
   EXPECT_EQ(entry_told.seen, std::vector<std::string>{"focused+"});
   EXPECT_FALSE(HasState(go, ATK_STATE_FOCUSED));
 
@@ -642,6 +643,78 @@ TEST_F(AtspiTreeTest, AFocusWhoseElementAnswersOtherInterfacesNowIsANewObject) {
   EXPECT_FALSE(ATK_IS_TEXT(after));
   EXPECT_STREQ(atk_object_get_name(after), "Field");
   EXPECT_EQ(atk_object_get_parent(after), atk_object_get_parent(before));
+}
+
+// Readers keep the answers of the focus and of the elements above it (the
+// bridge follows them at every frame and tells each change); every other
+// object is transient, and so is the application while the bus adaptor
+// starts (it would keep what is not).
+TEST_F(AtspiTreeTest, ReadersKeepTheAnswersOfTheFocusAndTheElementsAboveItWhoseChangesAreTold) {
+  EXPECT_TRUE(HasState(tree->Application(), ATK_STATE_TRANSIENT));
+  tree->SetAdaptorStarted();
+  EXPECT_FALSE(HasState(tree->Application(), ATK_STATE_TRANSIENT));
+  FrameWatch watch;
+  window->ShowAndActivate();
+  window->SetFocusedElement(button.get());
+  FrameWatch::Changes changes = watch.Step();
+  ASSERT_TRUE(changes.focus_changed);
+  ASSERT_FALSE(changes.above.empty());
+  tree->SetActiveWindow(changes.active);
+  tree->Focus(changes.focus, changes.above);
+  AtkObject* go = tree->Focused();
+  ASSERT_NE(go, nullptr);
+  AtkObject* frame = atk_object_get_parent(go);
+  ASSERT_TRUE(frame && atk_object_get_role(frame) == ATK_ROLE_FRAME);
+  AtkObject* level = FindRole(tree->Application(), ATK_ROLE_SLIDER);
+  ASSERT_NE(level, nullptr);
+  EXPECT_TRUE(Tree::IsFollowed(go) && Tree::IsFollowed(frame));
+  EXPECT_FALSE(HasState(go, ATK_STATE_TRANSIENT));
+  EXPECT_FALSE(HasState(frame, ATK_STATE_TRANSIENT));
+  EXPECT_TRUE(HasState(level, ATK_STATE_TRANSIENT));
+  EXPECT_EQ(atk_object_get_index_in_parent(go), 0);
+
+  // What a reader keeps of the window changes: the change is told, once.
+  Told frame_told;
+  frame_told.Follow(frame);
+  EXPECT_STREQ(atk_object_get_name(frame), "Tree");
+  EXPECT_TRUE(HasState(frame, ATK_STATE_ACTIVE));
+  window->SetTitle(L"Renamed");
+  changes = watch.Step();
+  EXPECT_FALSE(changes.focus_changed);
+  ASSERT_TRUE(changes.above_changed);
+  tree->Focus(changes.focus, changes.above);
+  tree->SetActiveWindow(nullptr);
+  tree->Focus(changes.focus, changes.above);
+  EXPECT_EQ(frame_told.seen, (std::vector<std::string>{"name", "active-"}));
+  EXPECT_STREQ(atk_object_get_name(frame), "Renamed");
+  tree->SetActiveWindow(changes.active);
+
+  // A followed element answers as of its last reading; the change comes
+  // with the next one.
+  button->SetText(L"Stop");
+  EXPECT_STREQ(atk_object_get_name(go), "Go");
+  changes = watch.Step();
+  tree->Focus(changes.focus, changes.above);
+  EXPECT_STREQ(atk_object_get_name(go), "Stop");
+
+  // Away from the focus the button is transient again; a name a reader kept
+  // then and that changed meanwhile is told before the focus comes back.
+  window->SetFocusedElement(text_box.get());
+  changes = watch.Step();
+  tree->Focus(changes.focus, changes.above);
+  EXPECT_TRUE(HasState(go, ATK_STATE_TRANSIENT));
+  EXPECT_FALSE(Tree::IsFollowed(go));
+  EXPECT_TRUE(Tree::IsFollowed(frame));
+  EXPECT_STREQ(atk_object_get_name(go), "Stop");
+  button->SetText(L"Halt");
+  Told go_told;
+  go_told.Follow(go);
+  window->SetFocusedElement(button.get());
+  changes = watch.Step();
+  tree->Focus(changes.focus, changes.above);
+  EXPECT_EQ(go_told.seen, (std::vector<std::string>{"name", "focused+"}));
+  EXPECT_STREQ(atk_object_get_name(go), "Halt");
+  EXPECT_FALSE(HasState(go, ATK_STATE_TRANSIENT));
 }
 
 // A colour picker's number is its brightness; moving the hue leaves it as it

@@ -3,8 +3,12 @@
 // window timers, waitable timers and waits for messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/sync.h"
 #include "tests/platform/win32/harness.h"
@@ -72,6 +76,90 @@ TEST_F(QueueTest, MessageHooksSeeEveryTakenMessageOfTheirThreadUntilUnhooked) {
   PostMessageW(hwnd, WM_USER + 2, 0, 0);
   ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(HookLog().size(), 3u);
+}
+
+// A key hold of the test: what it was asked (virtual key and serial) and
+// what it answers next.
+struct HoldRecord {
+  std::vector<std::pair<WPARAM, std::uint64_t>> asked;
+  KeyHold answer = KeyHold::Wait;
+};
+
+KeyHold RecordingHold(const MSG& key, const DisplayKey*, std::uint64_t serial, void* context) {
+  auto* record = static_cast<HoldRecord*>(context);
+  record->asked.emplace_back(key.wParam, serial);
+  return record->answer;
+}
+
+// Takes what the queue gives now: the messages, in order.
+std::vector<UINT> TakeAll() {
+  std::vector<UINT> taken;
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    taken.push_back(m.message);
+    DispatchMessageW(&m);
+  }
+  return taken;
+}
+
+TEST_F(QueueTest, AKeyHoldKeepsTheKeyAndTheInputBehindItUnseenUntilItLetsTheKeyThrough) {
+  HWND hwnd = MakeWindow(100, 100, 200, 100);
+  Pump();
+  HoldRecord hold;
+  EXPECT_FALSE(SetKeyHold(GetCurrentThreadId() + 1000, &RecordingHold, &hold));
+  ASSERT_TRUE(SetKeyHold(GetCurrentThreadId(), &RecordingHold, &hold));
+  headless::KeyDown('A');
+  headless::Click(150, 150);
+  PostMessageW(hwnd, WM_USER + 1, 0, 0);
+  // The posted message comes; the key waits, and the click behind it too,
+  // whatever the filter.
+  EXPECT_EQ(TakeAll(), std::vector<UINT>{WM_USER + 1});
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE));
+  // Waiting for input does not end on input that has not arrived.
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_TIMEOUT);
+  ASSERT_FALSE(hold.asked.empty());
+  for (const auto& [key, serial] : hold.asked) {
+    EXPECT_EQ(key, static_cast<WPARAM>('A'));
+    EXPECT_EQ(serial, hold.asked.front().second);  // the same key at every look
+  }
+  EXPECT_EQ(GetKeyState('A') & 0x8000, 0);  // not taken yet
+
+  // Let through: a message to the thread makes it look again.
+  hold.answer = KeyHold::Pass;
+  hold.asked.clear();
+  PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0), WAIT_OBJECT_0);
+  std::vector<UINT> taken = TakeAll();
+  ASSERT_GE(taken.size(), 4u);
+  EXPECT_EQ(std::vector<UINT>(taken.begin(), taken.begin() + 2), (std::vector<UINT>{WM_NULL, WM_KEYDOWN}));
+  EXPECT_TRUE(std::count(taken.begin(), taken.end(), WM_LBUTTONDOWN) == 1 &&
+              std::count(taken.begin(), taken.end(), WM_LBUTTONUP) == 1);
+  EXPECT_EQ(hold.asked.size(), 1u);  // once let through, not asked again
+  EXPECT_NE(GetKeyState('A') & 0x8000, 0);
+  SetKeyHold(GetCurrentThreadId(), nullptr, nullptr);
+}
+
+TEST_F(QueueTest, AKeyHoldDropsAKeyUnseenAndReleasesWhatItKeepsWhenRemoved) {
+  MakeWindow(100, 100, 200, 100);
+  Pump();
+  HoldRecord hold;
+  hold.answer = KeyHold::Drop;
+  ASSERT_TRUE(SetKeyHold(GetCurrentThreadId(), &RecordingHold, &hold));
+  headless::KeyDown('B');
+  EXPECT_EQ(TakeAll(), std::vector<UINT>{});
+  EXPECT_NE(GetKeyState('B') & 0x8000, 0);  // the key state follows it all the same
+  headless::KeyUp('B');
+  EXPECT_EQ(TakeAll(), std::vector<UINT>{});
+  EXPECT_EQ(GetKeyState('B') & 0x8000, 0);
+  ASSERT_EQ(hold.asked.size(), 2u);
+  EXPECT_LT(hold.asked[0].second, hold.asked[1].second);
+  // A key kept waiting comes once the hold goes.
+  hold.answer = KeyHold::Wait;
+  headless::KeyDown('C');
+  EXPECT_EQ(TakeAll(), std::vector<UINT>{});
+  ASSERT_TRUE(SetKeyHold(GetCurrentThreadId(), nullptr, nullptr));
+  EXPECT_EQ(TakeAll(), std::vector<UINT>{WM_KEYDOWN});
 }
 
 TEST_F(QueueTest, SendsFromOtherThreadsAreServedBeforePostedMessages) {

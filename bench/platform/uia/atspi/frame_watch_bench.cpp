@@ -1,7 +1,8 @@
 // What the accessibility bridge costs a frame on the Bench while the player
 // types: the frame watch reads the thread's windows, the window with the
-// keyboard and the code editor that has it (its whole text and caret) on
-// the window's thread. Goal: at most 0.1 ms a frame when nothing changed.
+// keyboard, the code editor that has it (its whole text and caret) and the
+// elements above it with their children on the window's thread. Goal: at
+// most 0.1 ms a frame when nothing changed.
 // The firmware is the longest reference firmware of the content; the typed
 // frame inserts one character and reads the change.
 #include <benchmark/benchmark.h>
