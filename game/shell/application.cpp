@@ -55,8 +55,9 @@ void NoteCloseSignal(int) {
   win32::AbandonClipboardReads();
 }
 
-// Routes SIGTERM, SIGINT and SIGHUP to NoteCloseSignal while it lives and
-// puts the earlier handling back at its end.
+// Routes SIGTERM, SIGINT and SIGHUP to NoteCloseSignal from its start to the
+// end of the process: a signal that comes after the close has saved, while
+// the process ends, is only noted too, so the exit code stays the run's.
 class CloseSignals {
  public:
   CloseSignals() {
@@ -65,17 +66,13 @@ class CloseSignals {
     action.sa_handler = NoteCloseSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &saved_[i]);
-  }
-  ~CloseSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
+    for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
   }
   CloseSignals(const CloseSignals&) = delete;
   CloseSignals& operator=(const CloseSignals&) = delete;
 
  private:
   static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
-  std::array<struct sigaction, kSignals.size()> saved_{};
 };
 
 // Shows the window fullscreen where the window offers it, else maximized.
