@@ -76,7 +76,9 @@ TEST(ContentMutants, RunDeckGivesTheVerifiersVerdict) {
   for (const auto& [id, source] : std::vector<std::pair<const char*, const char*>>{
            {"1-01-carrier-check", "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D"},
            {"1-03-uplink", "loop: hin a\n tx a"},
-           {"1-03-uplink", "loop: hin a\n jeq a, -1, loop\n tx a"}}) {
+           {"1-03-uplink", "loop: hin a\n jeq a, -1, loop\n tx a"},
+           // Right, but one line longer than the card's ROM.
+           {"1-01-carrier-check", "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\nhalt\nnop"}}) {
     SCOPED_TRACE(source);
     const Mission& ticket = LoadedTicket(id);
     const Program program = Assemble(source, ticket.machine);

@@ -7,6 +7,7 @@
 #include "card/assembler/source_lines.h"
 #include "card/isa/isa.h"
 #include "card/run/session.h"
+#include "card/run/verifier.h"
 #include "card/run/verdicts.h"
 #include "card/tickets/mission.h"
 
@@ -204,6 +205,12 @@ std::vector<Mutant> MakeMutants(std::string_view source) { return Maker(source).
 
 DeckOutcome RunDeck(const Mission& deck, const Program& program) {
   DeckOutcome outcome;
+  // A program the card cannot hold (too long, an unknown register) fails
+  // every deck with the assembler's verdict, as the Bench's verify says.
+  if (!program.Ok()) {
+    outcome.verdict = VerifyDeck(deck, program).summary;
+    return outcome;
+  }
   const std::size_t count = deck.tests.size();
   for (std::size_t i = 0; i < count; ++i) {
     Session session(deck, static_cast<std::int32_t>(i), &program, &deck.reference_runs[i]);
