@@ -339,11 +339,17 @@ TEST_F(GpuPainterScene, TextAddedInALaterFrameLooksAsWhenDrawnFirst) {
 // Frames fed faster than the GPU finishes them: each BeginFrame waits for a
 // frame slot rather than run the runtime out of render-target views, so
 // every frame is drawn, none is refused, and the painter keeps its GPU
-// renderer.
+// renderer. A first frame read back before the burst builds the software
+// driver's shaders, which on a busy machine can take longer than a frame
+// slot's wait; the burst measures the slots alone.
 TEST_F(GpuPainterScene, FramesFedFasterThanTheGpuAreAllDrawn) {
   ASSERT_GE(gpu::testing::SoftwareIndex(), 0);
   ScenePainter gpu;
   ASSERT_TRUE(gpu.Attach(/*gpu=*/true));
+  FrameCapture warm;
+  ASSERT_TRUE(gpu.renderer.BeginFrame());
+  gpu.Paint(1);
+  ASSERT_TRUE(gpu.renderer.EndFrame(nullptr, &warm) && warm.valid);
   int drawn = 0;
   for (int i = 0; i < 200; ++i) {
     ASSERT_TRUE(gpu.renderer.BeginFrame()) << i;
@@ -352,7 +358,7 @@ TEST_F(GpuPainterScene, FramesFedFasterThanTheGpuAreAllDrawn) {
   }
   EXPECT_EQ(drawn, 200);
   EXPECT_TRUE(gpu.renderer.HasGpuRenderer());
-  EXPECT_EQ(gpu.renderer.GpuFramesPresented(), 200u);
+  EXPECT_EQ(gpu.renderer.GpuFramesPresented(), 201u);
   EXPECT_EQ(gpu.renderer.GpuFramesRefused(), 0u);
   EXPECT_EQ(gpu.renderer.GpuRecoveries(), 0u);
 }
