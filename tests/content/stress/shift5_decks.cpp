@@ -1,4 +1,5 @@
 // Stress decks of shift 5: timeouts and deadlines.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,106 @@
 namespace tb::stress {
 namespace {
 
+// The waterworks' answers to one send of a frame: "ack_stale" is followed by
+// the ACK of the copy the card sends meanwhile, which is a frame of its own.
+const Plan kTimeoutAnswers = {"ack", "ack_late", "ack_stale", "nak", "garble", "drop", "lost_ack", "noise"};
+
+// A test of the timeout ticket whose frames get `answers` in turn, each
+// "ack_stale" with its copy's ACK behind it, the last one ACK; one message
+// for each frame accepted, from kMessages in turn.
+void Answered(StressDeck& deck, const std::string& name, Plan answers, Messages& messages) {
+  if (answers.empty() || answers.back() == "ack_stale" || answers.back().rfind("ack", 0) != 0) answers.push_back("ack");
+  Plan plan;
+  std::int32_t frames = 0;
+  Test& test = deck.Add(name);
+  for (const std::string& answer : answers) {
+    plan.push_back(answer);
+    if (answer.rfind("ack", 0) != 0) continue;
+    test.Host(messages.Take());
+    ++frames;
+    if (answer == "ack_stale") {
+      plan.push_back("ack");
+      ++frames;
+    }
+  }
+  test.Plan(plan).Peer("frames", JsonValue::FromNumber(frames));
+}
+
 // Every answer the office can give a frame but the ACK that ends it.
 const std::vector<std::string> kBackoffAnswers = {"nak",        "busy",  "busy_ready", "busy_noise",
                                                   "noise_busy", "busy_noise_ready", "noise", "drop",
                                                   "lost_ack",   "garble"};
 
 }  // namespace
+
+// ACK: the next message; NAK: the same frame within 8 ticks; silence, and
+// noise that is no answer: the same frame 30 to 40 ticks after it; whatever
+// waits in the buffer before a frame answers an earlier send.
+void TimeoutDeck(StressDeck& deck) {
+  deck.SetMaxTicks(8000);
+  deck.KeepAll();
+  Messages messages;
+  for (const std::string& first : kTimeoutAnswers) {
+    for (const std::string& second : kTimeoutAnswers) {
+      for (const std::size_t before : {0, 1}) {
+        Plan plan(before, "ack");
+        plan.insert(plan.end(), {first, second});
+        Answered(deck, Joined(plan), plan, messages);
+      }
+    }
+  }
+  for (const std::string& answer : kTimeoutAnswers) {
+    Answered(deck, "A run of " + answer, Plan(5, answer), messages);
+  }
+  // Every noise byte: each value that is neither ACK nor NAK, three to a
+  // frame, one right after another while the deadline runs (a longer burst
+  // would take a card past the resend's deadline just to read it).
+  Bytes noise;
+  for (int value = 0; value < 256; ++value) {
+    if (value != 0x06 && value != 0x15) noise.push_back(static_cast<std::uint8_t>(value));
+  }
+  for (std::size_t at = 0; at < noise.size(); at += 3) {
+    const Bytes bytes(noise.begin() + static_cast<std::ptrdiff_t>(at),
+                      noise.begin() + static_cast<std::ptrdiff_t>(std::min(at + 3, noise.size())));
+    deck.Add("Noise " + HexBytes(bytes, bytes.size()))
+        .Host(messages.Take())
+        .Host(messages.Take())
+        .Plan({"noise", "noise", "ack", "nak", "noise", "ack"})
+        .Peer("noise", Text(HexBytes(bytes, bytes.size())));
+  }
+  // The card waits for its answer with a check byte just sent still at hand.
+  for (const int check : {0, 1}) {
+    for (const std::size_t size : {std::size_t{3}, std::size_t{16}}) {
+      Test& test = deck.Add("Check byte " + std::to_string(check + 1) + " with a meaning, after " +
+                            std::to_string(size) + " bytes");
+      Plan plan;
+      for (const std::uint8_t value : kFrameBytes) {
+        test.Host(Hex(PayloadWithCheckByte(deck, 'P', size, check, value)));
+        if (value % 2 == 0) {
+          plan.push_back("ack_late");
+        } else {
+          plan.insert(plan.end(), {"noise", "ack"});
+        }
+      }
+      test.Plan(plan);
+    }
+  }
+  Test& bytes = deck.Add("Every byte value, refused, lost and accepted");
+  Plan plan;
+  for (const Bytes& piece : AllBytesIn(16)) {
+    bytes.Host(Hex(piece));
+    plan.insert(plan.end(), {plan.size() % 4 == 0 ? "nak" : "drop", "ack"});
+  }
+  bytes.Plan(plan);
+  Test& lengths = deck.Add("Every length, then an empty message, lost and accepted");
+  plan.clear();
+  for (std::size_t n = 0; n <= 16; ++n) {
+    lengths.Host(Hex(Counting(n, 0xF0))).Host(Text(""));
+    plan.insert(plan.end(), {"lost_ack", "ack", "ack_stale", "ack"});
+  }
+  lengths.Plan(plan).Peer("frames", JsonValue::FromNumber(3 * 17));
+  deck.Reseed("Stormy night", 6);
+}
 
 // After a BUSY the retry waits 8, 16, 32 and 32 again from the BUSY's
 // arrival; READY cuts a wait short, noise leaves it; NAK and silence end the
