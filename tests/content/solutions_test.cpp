@@ -445,8 +445,8 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5054 ticks with 31 lines."},
-    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5054 ticks with 29 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5287 ticks with 31 lines."},
+    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5287 ticks with 29 lines."},
     {"5-02-quick-reply", "empty-unchecked.lc1",
      "Test 6 of 9: Tick 275: transmitted $06 as byte 3, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
@@ -462,6 +462,10 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
     {"5-02-quick-reply", "accepts-seventeen.lc1",
      "Test 4 of 9: Tick 693: the answer to frame 3 was due by tick 692, and nothing was transmitted in time."},
+    // Leaves a length over 16 to the check bytes: the frame is refused, but
+    // a $C1 right behind the length is read as a check byte, not hunted.
+    {"5-02-quick-reply", "check-refuses-the-length.lc1",
+     "Test 7 of 9: Tick 570: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 

@@ -110,6 +110,37 @@ void TimeoutDeck(StressDeck& deck) {
   deck.Reseed("Stormy night", 6);
 }
 
+// ACK within 2 ticks of a sound frame's last byte, NAK for a damaged one and
+// at once for a length over 16; every sound order to the host with a CR.
+void QuickReplyDeck(StressDeck& deck) {
+  deck.SetMaxTicks(20000);
+  deck.KeepAll();
+  SenderSteps(deck, TextBytes("GATE 3 OPEN"), 16, 4, {"ok"}, "garble:1");
+  // Check bytes with a meaning: the other one damaged, then the byte itself,
+  // then the frame sound.
+  for (const std::size_t check : {0, 1}) {
+    for (const std::size_t size : {3, 16}) {
+      Test& test = deck.Add("Check byte " + std::to_string(check + 1) + " with a meaning, after " +
+                            std::to_string(size) + " bytes");
+      Plan plan;
+      for (const std::uint8_t value : kFrameBytes) {
+        test.Sends(Hex(PayloadWithCheckByte(deck, 'P', size, static_cast<int>(check), value)));
+        plan.insert(plan.end(), {"garble:" + std::to_string(size + 3 - check), "garble:" + std::to_string(size + 2 + check),
+                                 "ok"});
+      }
+      test.Plan(plan);
+    }
+  }
+  Test& empty = deck.Add("Every length, then an empty order, the empty one damaged in each check byte");
+  Plan plan;
+  for (std::size_t n = 0; n <= 16; ++n) {
+    empty.Sends(Hex(Counting(n, 0xB8))).Sends(Text(""));
+    plan.insert(plan.end(), {"ok", n % 2 == 0 ? "garble:2" : "garble:3", "ok"});
+  }
+  empty.Plan(plan);
+  deck.Reseed("Busy night", 6);
+}
+
 // After a BUSY the retry waits 8, 16, 32 and 32 again from the BUSY's
 // arrival; READY cuts a wait short, noise leaves it; NAK and silence end the
 // run of BUSYs; noise just ahead of an answer gives 4 ticks more.

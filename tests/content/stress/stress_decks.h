@@ -36,6 +36,7 @@ void DuplicatesDeck(StressDeck& deck);
 void SequenceDeck(StressDeck& deck);
 // Shift 5.
 void TimeoutDeck(StressDeck& deck);
+void QuickReplyDeck(StressDeck& deck);
 void BackoffDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
