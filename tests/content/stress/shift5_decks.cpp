@@ -141,6 +141,73 @@ void QuickReplyDeck(StressDeck& deck) {
   deck.Reseed("Busy night", 6);
 }
 
+// Each line's bytes, at most 24 of them, then CR LF; after an XOFF nothing
+// until the XON, a second XOFF and a stammer holding the card again.
+void FlowControlDeck(StressDeck& deck) {
+  deck.SetMaxTicks(15000);
+  deck.KeepAll();
+  const std::vector<std::size_t> sizes = {0, 24, 25, 0, 23, 1, 30, 0, 26, 48, 49, 0};
+  const JsonValue stammer = Text("13 11 13");
+  // The XOFF after every byte of lines at and past the carriage's width, the
+  // line ends included, with one XOFF, two, and a stammer.
+  for (std::int32_t burst = 1; burst <= 27; ++burst) {
+    for (const int kind : {0, 1, 2}) {
+      Test& test = deck.Add("XOFF after every " + std::to_string(burst) + " bytes" +
+                            (kind == 1 ? ", and again" : kind == 2 ? ", stammered" : ""));
+      std::uint8_t first = 'A';
+      for (const std::size_t n : sizes) {
+        test.Host(Hex(Counting(n, first)));
+        first = static_cast<std::uint8_t>(first + 3);
+      }
+      const std::int32_t pause = 2 + burst % 9;
+      test.Peer("burst", JsonValue::FromNumber(burst)).Peer("pause", JsonValue::FromNumber(pause));
+      if (kind == 1) test.Peer("xoff_again", JsonValue::FromNumber(1 + burst % (pause - 1)));
+      if (kind == 2) test.Peer("xoff", stammer);
+    }
+  }
+  // A second XOFF at every tick of a pause.
+  for (std::int32_t again = 1; again < 20; ++again) {
+    deck.Add("A second XOFF " + std::to_string(again) + " ticks after the first")
+        .Host(Text("PROOF SHEET 12"))
+        .Host(Text(""))
+        .Host(Text("INVOICE 3"))
+        .Peer("burst", JsonValue::FromNumber(5))
+        .Peer("xoff_again", JsonValue::FromNumber(again));
+  }
+  // Every character a line of text can hold (control codes and the top
+  // bit are no text), in lines within the carriage's width and past it.
+  const Bytes text = Counting(0x7F - 0x20, 0x20);
+  for (const std::size_t width : {24, 25}) {
+    for (const int kind : {0, 2}) {
+      Test& test = deck.Add("Every text byte in lines of " + std::to_string(width) + (kind == 2 ? ", stammered" : ""));
+      for (std::size_t at = 0; at < text.size(); at += width) {
+        const std::size_t end = std::min(at + width, text.size());
+        test.Host(Hex(Bytes(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(end))))
+            .Host(Text(""));
+      }
+      test.Peer("burst", JsonValue::FromNumber(kind == 2 ? 11 : 8));
+      if (kind == 2) test.Peer("xoff", stammer);
+    }
+  }
+  // Every length, each followed by a blank line.
+  for (const std::int32_t burst : {7, 24, 26, 50}) {
+    for (const std::size_t from : {0, 26}) {
+      Test& test = deck.Add("Every length from " + std::to_string(from) + " to " + std::to_string(from + 25) +
+                            ", each followed by a blank line, XOFF after every " + std::to_string(burst) + " bytes");
+      for (std::size_t n = from; n <= from + 25; ++n) test.Host(Hex(Counting(n, '!'))).Host(Text(""));
+      test.Peer("burst", JsonValue::FromNumber(burst)).Peer("xoff", stammer);
+    }
+  }
+  // Lines that come while the printer is stopped, and while the card waits.
+  Test& late = deck.Add("Lines that come late");
+  for (std::int32_t at = 0, n = 0; n < 40; ++n) {
+    late.HostAt(at, Hex(Counting(static_cast<std::size_t>(n % 27), 'a')));
+    at += 3 + n * 7 % 23;
+  }
+  late.Peer("burst", JsonValue::FromNumber(6)).Peer("pause", JsonValue::FromNumber(9));
+  deck.Reseed("Night run", 6);
+}
+
 // After a BUSY the retry waits 8, 16, 32 and 32 again from the BUSY's
 // arrival; READY cuts a wait short, noise leaves it; NAK and silence end the
 // run of BUSYs; noise just ahead of an answer gives 4 ticks more.

@@ -37,6 +37,7 @@ void SequenceDeck(StressDeck& deck);
 // Shift 5.
 void TimeoutDeck(StressDeck& deck);
 void QuickReplyDeck(StressDeck& deck);
+void FlowControlDeck(StressDeck& deck);
 void BackoffDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
