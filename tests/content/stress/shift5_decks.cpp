@@ -34,6 +34,38 @@ void Answered(StressDeck& deck, const std::string& name, Plan answers, Messages&
   test.Plan(plan).Peer("frames", JsonValue::FromNumber(frames));
 }
 
+// Host messages of the heartbeat ticket placed by the quiet before them. A
+// heartbeat may go 41 to 47 ticks after the byte before it, so whether a
+// message comes before or after each of the three is clear only outside
+// 40-47, 81-94 and 122-141 ticks after the last byte of the message before;
+// `margin` more on each side leaves room for programs that send a message
+// at another pace than the reference.
+bool ClearOfHeartbeats(std::int32_t quiet, std::int32_t margin) {
+  return quiet < 40 - margin || (quiet > 47 + margin && quiet < 81 - margin) ||
+         (quiet > 94 + margin && quiet < 122 - margin) || quiet > 141 + margin;
+}
+
+// Quiet after which the desk stands by, whatever the pace.
+constexpr std::int32_t kStandingBy = 200;
+
+struct Desk {
+  Test& test;
+  std::int32_t last = 0;  // the tick of the last byte of the message before, at the reference's pace
+
+  // A message `quiet` ticks after the last byte of the one before; the card
+  // sends its STX a tick after it comes and each byte 3 ticks after the one
+  // before.
+  void Message(const Bytes& bytes, std::int32_t quiet) {
+    const std::int32_t at = last + quiet;
+    test.HostAt(at, Hex(bytes));
+    last = at + 3 + 3 * static_cast<std::int32_t>(bytes.size());
+  }
+};
+
+// Bytes with a meaning to the heartbeat ticket: STX, ETX, SYN, the low
+// bytes of the counts -1 to -4, and the top bit.
+const Bytes kHeartbeatBytes = {0x02, 0x03, 0x16, 0xFF, 0xFE, 0xFD, 0xFC, 0x00, 0x80, 0x7F};
+
 // Every answer the office can give a frame but the ACK that ends it.
 const std::vector<std::string> kBackoffAnswers = {"nak",        "busy",  "busy_ready", "busy_noise",
                                                   "noise_busy", "busy_noise_ready", "noise", "drop",
@@ -206,6 +238,47 @@ void FlowControlDeck(StressDeck& deck) {
   }
   late.Peer("burst", JsonValue::FromNumber(6)).Peer("pause", JsonValue::FromNumber(9));
   deck.Reseed("Night run", 6);
+}
+
+// STX, the message, ETX; SYN 41 to 47 ticks after the last byte, at most
+// three in a row, the count afresh after every message.
+void HeartbeatDeck(StressDeck& deck) {
+  deck.SetMaxTicks(12000);
+  deck.KeepAll();
+  // A message of each size after every quiet stretch that leaves no doubt,
+  // up to where the desk stands by and somewhat beyond; each after one of
+  // the same size that came to a desk standing by, so that a card at another
+  // pace starts every pair afresh.
+  for (const std::size_t size : {0, 1, 3, 16}) {
+    const std::int32_t margin = 2 + static_cast<std::int32_t>(size);
+    std::vector<std::int32_t> quiets;
+    for (std::int32_t quiet = 0; quiet <= 160 + margin; ++quiet) {
+      if (ClearOfHeartbeats(quiet, margin)) quiets.push_back(quiet);
+    }
+    for (std::size_t first = 0; first < quiets.size(); first += 30) {
+      const std::size_t end = std::min(first + 30, quiets.size());
+      Desk desk{deck.Add("Messages of " + std::to_string(size) + " bytes after " + std::to_string(quiets[first]) +
+                         " to " + std::to_string(quiets[end - 1]) + " quiet ticks")};
+      for (std::size_t i = first; i < end; ++i) {
+        desk.Message(Repeat(kHeartbeatBytes[i % kHeartbeatBytes.size()], size), kStandingBy);
+        desk.Message(Repeat(kHeartbeatBytes[(i + 1) % kHeartbeatBytes.size()], size), quiets[i]);
+      }
+    }
+  }
+  // The first message after every quiet stretch from the line's opening.
+  for (const std::int32_t quiet : {0, 1, 20, 37, 50, 51, 78, 97, 119, 144, 145, 300}) {
+    Desk desk{deck.Add("The first message " + std::to_string(quiet) + " ticks after the line opens")};
+    desk.Message(TextBytes("FIRST"), quiet);
+    desk.Message({}, 150);
+    desk.Message(TextBytes("LAST"), 60);
+  }
+  Desk bytes{deck.Add("Every byte value, between heartbeats")};
+  for (const Bytes& piece : AllBytesIn(16)) bytes.Message(piece, piece.front() % 32 == 0 ? kStandingBy : 20);
+  Desk lengths{deck.Add("Every length to 20, each followed by an empty message")};
+  for (std::size_t n = 0; n <= 20; ++n) {
+    lengths.Message(Counting(n, 0x01), kStandingBy);
+    lengths.Message({}, ClearOfHeartbeats(60, 2 + static_cast<std::int32_t>(n)) ? 60 : 5);
+  }
 }
 
 // After a BUSY the retry waits 8, 16, 32 and 32 again from the BUSY's

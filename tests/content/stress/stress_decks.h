@@ -38,6 +38,7 @@ void SequenceDeck(StressDeck& deck);
 void TimeoutDeck(StressDeck& deck);
 void QuickReplyDeck(StressDeck& deck);
 void FlowControlDeck(StressDeck& deck);
+void HeartbeatDeck(StressDeck& deck);
 void BackoffDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
