@@ -407,8 +407,8 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5237 ticks with 33 lines."},
-    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4284 ticks with 30 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5621 ticks with 33 lines."},
+    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4605 ticks with 30 lines."},
     // Restarts the timer for a frame's first send only: a second loss in a row
     // finds no deadline running.
     {"5-01-timeout", "resend-untimed.lc1",
@@ -425,19 +425,28 @@ constexpr SolutionCase kCases[] = {
     {"5-01-timeout", "timer-before-frame.lc1",
      "Test 1 of 9: Tick 112: transmitted $09 as frame 2, length; the specification calls for $08."},
     {"5-01-timeout", "noise-as-nak.lc1",
-     "Test 8 of 9: Tick 290: the retransmission after frame 2 went out early. The specification waits until tick 294."},
+     "Test 8 of 9: Tick 293: the retransmission after frame 2 went out early. The specification waits until tick 294."},
     {"5-01-timeout", "noise-restarts.lc1",
      "Test 8 of 9: Tick 306: the retransmission after frame 2 was due by tick 305, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "nak-waits.lc1",
      "Test 2 of 9: Tick 126: the retransmission after the NAK of frame 1 was due by tick 125, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
+    // Tests for a NAK before the read: a check byte of $15 still in the
+    // register resends a frame nobody refused.
+    {"5-01-timeout", "tests-before-reading.lc1",
+     "Test 8 of 9: Tick 778: transmitted $C1, but the specification's transmission was already complete after 97 "
+     "bytes."},
+    // Takes a noise byte below ACK for an ACK and reads on while the frame is owed.
+    {"5-01-timeout", "noise-below-ack.lc1",
+     "Test 8 of 9: Tick 306: the retransmission after frame 2 was due by tick 305, and nothing was transmitted in "
+     "time."},
     {"5-01-timeout", "never-drains.lc1",
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5054 ticks with 31 lines."},
-    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5054 ticks with 29 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5287 ticks with 31 lines."},
+    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5287 ticks with 29 lines."},
     {"5-02-quick-reply", "empty-unchecked.lc1",
      "Test 6 of 9: Tick 275: transmitted $06 as byte 3, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
@@ -453,6 +462,10 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
     {"5-02-quick-reply", "accepts-seventeen.lc1",
      "Test 4 of 9: Tick 693: the answer to frame 3 was due by tick 692, and nothing was transmitted in time."},
+    // Leaves a length over 16 to the check bytes: the frame is refused, but
+    // a $C1 right behind the length is read as a check byte, not hunted.
+    {"5-02-quick-reply", "check-refuses-the-length.lc1",
+     "Test 7 of 9: Tick 570: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
 

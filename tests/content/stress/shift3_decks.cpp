@@ -10,30 +10,6 @@
 namespace tb::stress {
 namespace {
 
-// Bytes with a meaning on a line of house frames: the sync and the byte that
-// damage makes of it, the answers, the station addresses, the line end,
-// lengths at and past their limits, the top bit.
-const Bytes kFrameBytes = {0x00, 0x01, 0x06, 0x07, 0x0D, 0x0F, 0x10, 0x11, 0x15, 0x17,
-                           0x18, 0x70, 0x7F, 0x80, 0xC0, 0xC1, 0xD1, 0xFE, 0xFF};
-
-// The ticket's frame around `payload`, as bytes.
-Bytes FrameBytes(const StressDeck& deck, const Bytes& payload) { return EncodeFrame(deck.Ticket().frame, payload, 0); }
-
-// A payload of `size` bytes (at least 1) starting with `first`, whose frame's
-// check byte number `check` (0 high, 1 low) is `value`.
-Bytes PayloadWithCheckByte(const StressDeck& deck, std::uint8_t first, std::size_t size, int check,
-                           std::uint8_t value) {
-  Bytes payload = Join({{first}, Counting(size - 1, 'a')});
-  for (int a = 0; a < 65536; ++a) {
-    if (size >= 2) payload[size - 1] = static_cast<std::uint8_t>(a);
-    if (size >= 3) payload[size - 2] = static_cast<std::uint8_t>(a >> 8);
-    const Bytes frame = FrameBytes(deck, payload);
-    if (frame[frame.size() - 2 + static_cast<std::size_t>(check)] == value) return payload;
-    if (size < 2) break;
-  }
-  return payload;
-}
-
 // A frame with the bytes at `positions` damaged as a ticket's "corrupt" does.
 Bytes Damaged(Bytes frame, std::initializer_list<std::size_t> positions) {
   for (std::size_t at : positions) frame[at] ^= 0x10;

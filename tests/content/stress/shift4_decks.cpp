@@ -8,47 +8,11 @@
 namespace tb::stress {
 namespace {
 
-using Plan = std::vector<std::string>;
-
-// Messages at and around the limits, with the bytes that mean something on
-// the line in them: the sync, the answers, the line end, the top bit.
-const std::vector<Bytes> kMessages = {
-    {}, {0xC1}, {0x06, 0x15, 0x18, 0x0D}, Counting(15, 0xB8), Counting(16, 0xF8), {0xFF, 0x00, 0x80, 0x7F, 0x11}};
-
-// A message of the set above, taken in turn.
-struct Messages {
-  std::size_t next = 0;
-  JsonValue Take() { return Hex(kMessages[next++ % kMessages.size()]); }
-};
-
 // How many frames of `plan` the far end accepts.
 std::int32_t Accepted(const Plan& plan) {
   std::int32_t accepted = 0;
   for (const std::string& step : plan) accepted += step == "ack" || step == "ack_late" ? 1 : 0;
   return accepted;
-}
-
-std::string Joined(const Plan& plan) {
-  std::string text;
-  for (const std::string& step : plan) text += (text.empty() ? "" : ", ") + step;
-  return text;
-}
-
-// Every plan of `length` answers drawn from `answers`.
-std::vector<Plan> EveryPlan(const Plan& answers, std::size_t length) {
-  std::vector<Plan> plans = {{}};
-  for (std::size_t i = 0; i < length; ++i) {
-    std::vector<Plan> longer;
-    for (const Plan& plan : plans) {
-      for (const std::string& answer : answers) {
-        Plan one = plan;
-        one.push_back(answer);
-        longer.push_back(std::move(one));
-      }
-    }
-    plans = std::move(longer);
-  }
-  return plans;
 }
 
 // A test for each pair of answers, each right before the other, on a message
@@ -68,47 +32,6 @@ void EveryPairOfAnswers(StressDeck& deck, const Plan& answers) {
       test.Plan(plan);
     }
   }
-}
-
-// Every pair of the sender's steps, each right before the other; each byte
-// after the length damaged in frames of the messages up to `longest` bytes,
-// whose frames are `overhead` bytes longer; every byte value in frames and
-// every length, the length damaged first where that makes it impossible
-// ("garble_quiet:1"; a damaged length that looks right is never sent), each
-// frame then sent with the steps `each`.
-void SenderSteps(StressDeck& deck, const Bytes& frame_bytes, std::size_t longest, std::size_t overhead,
-                 const Plan& each) {
-  const Plan steps = {"ok", "lose_reply", "garble", "drop", "garble_quiet:1"};
-  for (const Plan& pair : EveryPlan(steps, 2)) {
-    Plan plan = pair;
-    plan.insert(plan.end(), {"ok", "ok", "ok"});
-    deck.Add(Joined(pair)).Sends(Hex(frame_bytes)).Sends(Hex({0xC1})).Sends(Text("")).Plan(plan);
-  }
-  for (const Bytes& message : kMessages) {
-    if (message.size() > longest) continue;
-    Test& test = deck.Add("Damage at every position of a frame of " + std::to_string(message.size()) + " bytes");
-    Plan plan;
-    for (std::size_t at = 2; at < message.size() + overhead; ++at) {
-      test.Sends(Hex(message));
-      plan.insert(plan.end(), {"garble:" + std::to_string(at), "ok"});
-    }
-    test.Plan(plan);
-  }
-  Test& bytes = deck.Add("Every byte value in frames");
-  Plan plan;
-  for (const Bytes& piece : AllBytesIn(longest)) {
-    bytes.Sends(Hex(piece));
-    plan.insert(plan.end(), each.begin(), each.end());
-  }
-  bytes.Plan(plan);
-  Test& lengths = deck.Add("Every length, made impossible first where damage can");
-  plan.clear();
-  for (std::size_t n = 0; n <= longest; ++n) {
-    lengths.Sends(Hex(Counting(n, 0xC1)));
-    if ((n ^ 0x10) > longest) plan.push_back("garble_quiet:1");
-    plan.insert(plan.end(), each.begin(), each.end());
-  }
-  lengths.Plan(plan);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Stress decks of shift 5: timeouts and deadlines.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,277 @@
 namespace tb::stress {
 namespace {
 
+// The waterworks' answers to one send of a frame: "ack_stale" is followed by
+// the ACK of the copy the card sends meanwhile, which is a frame of its own.
+const Plan kTimeoutAnswers = {"ack", "ack_late", "ack_stale", "nak", "garble", "drop", "lost_ack", "noise"};
+
+// A test of the timeout ticket whose frames get `answers` in turn, each
+// "ack_stale" with its copy's ACK behind it, the last one ACK; one message
+// for each frame accepted, from kMessages in turn.
+void Answered(StressDeck& deck, const std::string& name, Plan answers, Messages& messages) {
+  if (answers.empty() || answers.back() == "ack_stale" || answers.back().rfind("ack", 0) != 0) answers.push_back("ack");
+  Plan plan;
+  std::int32_t frames = 0;
+  Test& test = deck.Add(name);
+  for (const std::string& answer : answers) {
+    plan.push_back(answer);
+    if (answer.rfind("ack", 0) != 0) continue;
+    test.Host(messages.Take());
+    ++frames;
+    if (answer == "ack_stale") {
+      plan.push_back("ack");
+      ++frames;
+    }
+  }
+  test.Plan(plan).Peer("frames", JsonValue::FromNumber(frames));
+}
+
+// Host messages of the heartbeat ticket placed by the quiet before them. A
+// heartbeat may go 41 to 47 ticks after the byte before it, so whether a
+// message comes before or after each of the three is clear only outside
+// 40-47, 81-94 and 122-141 ticks after the last byte of the message before;
+// `margin` more on each side leaves room for programs that send a message
+// at another pace than the reference.
+bool ClearOfHeartbeats(std::int32_t quiet, std::int32_t margin) {
+  return quiet < 40 - margin || (quiet > 47 + margin && quiet < 81 - margin) ||
+         (quiet > 94 + margin && quiet < 122 - margin) || quiet > 141 + margin;
+}
+
+// Quiet after which the desk stands by, whatever the pace.
+constexpr std::int32_t kStandingBy = 200;
+
+struct Desk {
+  Test& test;
+  std::int32_t last = 0;  // the tick of the last byte of the message before, at the reference's pace
+
+  // A message `quiet` ticks after the last byte of the one before; the card
+  // sends its STX a tick after it comes and each byte 3 ticks after the one
+  // before.
+  void Message(const Bytes& bytes, std::int32_t quiet) {
+    const std::int32_t at = last + quiet;
+    test.HostAt(at, Hex(bytes));
+    last = at + 3 + 3 * static_cast<std::int32_t>(bytes.size());
+  }
+};
+
+// Bytes with a meaning to the heartbeat ticket: STX, ETX, SYN, the low
+// bytes of the counts -1 to -4, and the top bit.
+const Bytes kHeartbeatBytes = {0x02, 0x03, 0x16, 0xFF, 0xFE, 0xFD, 0xFC, 0x00, 0x80, 0x7F};
+
 // Every answer the office can give a frame but the ACK that ends it.
 const std::vector<std::string> kBackoffAnswers = {"nak",        "busy",  "busy_ready", "busy_noise",
                                                   "noise_busy", "busy_noise_ready", "noise", "drop",
                                                   "lost_ack",   "garble"};
 
 }  // namespace
+
+// ACK: the next message; NAK: the same frame within 8 ticks; silence, and
+// noise that is no answer: the same frame 30 to 40 ticks after it; whatever
+// waits in the buffer before a frame answers an earlier send.
+void TimeoutDeck(StressDeck& deck) {
+  deck.SetMaxTicks(8000);
+  deck.KeepAll();
+  Messages messages;
+  for (const std::string& first : kTimeoutAnswers) {
+    for (const std::string& second : kTimeoutAnswers) {
+      for (const std::size_t before : {0, 1}) {
+        Plan plan(before, "ack");
+        plan.insert(plan.end(), {first, second});
+        Answered(deck, Joined(plan), plan, messages);
+      }
+    }
+  }
+  for (const std::string& answer : kTimeoutAnswers) {
+    Answered(deck, "A run of " + answer, Plan(5, answer), messages);
+  }
+  // Every noise byte: each value that is neither ACK nor NAK, three to a
+  // frame, one right after another while the deadline runs (a longer burst
+  // would take a card past the resend's deadline just to read it).
+  Bytes noise;
+  for (int value = 0; value < 256; ++value) {
+    if (value != 0x06 && value != 0x15) noise.push_back(static_cast<std::uint8_t>(value));
+  }
+  for (std::size_t at = 0; at < noise.size(); at += 3) {
+    const Bytes bytes(noise.begin() + static_cast<std::ptrdiff_t>(at),
+                      noise.begin() + static_cast<std::ptrdiff_t>(std::min(at + 3, noise.size())));
+    deck.Add("Noise " + HexBytes(bytes, bytes.size()))
+        .Host(messages.Take())
+        .Host(messages.Take())
+        .Plan({"noise", "noise", "ack", "nak", "noise", "ack"})
+        .Peer("noise", Text(HexBytes(bytes, bytes.size())));
+  }
+  // The card waits for its answer with a check byte just sent still at hand.
+  for (const int check : {0, 1}) {
+    for (const std::size_t size : {std::size_t{3}, std::size_t{16}}) {
+      Test& test = deck.Add("Check byte " + std::to_string(check + 1) + " with a meaning, after " +
+                            std::to_string(size) + " bytes");
+      Plan plan;
+      for (const std::uint8_t value : kFrameBytes) {
+        test.Host(Hex(PayloadWithCheckByte(deck, 'P', size, check, value)));
+        if (value % 2 == 0) {
+          plan.push_back("ack_late");
+        } else {
+          plan.insert(plan.end(), {"noise", "ack"});
+        }
+      }
+      test.Plan(plan);
+    }
+  }
+  Test& bytes = deck.Add("Every byte value, refused, lost and accepted");
+  Plan plan;
+  for (const Bytes& piece : AllBytesIn(16)) {
+    bytes.Host(Hex(piece));
+    plan.insert(plan.end(), {plan.size() % 4 == 0 ? "nak" : "drop", "ack"});
+  }
+  bytes.Plan(plan);
+  Test& lengths = deck.Add("Every length, then an empty message, lost and accepted");
+  plan.clear();
+  for (std::size_t n = 0; n <= 16; ++n) {
+    lengths.Host(Hex(Counting(n, 0xF0))).Host(Text(""));
+    plan.insert(plan.end(), {"lost_ack", "ack", "ack_stale", "ack"});
+  }
+  lengths.Plan(plan).Peer("frames", JsonValue::FromNumber(3 * 17));
+  deck.Reseed("Stormy night", 6);
+}
+
+// ACK within 2 ticks of a sound frame's last byte, NAK for a damaged one and
+// at once for a length over 16; every sound order to the host with a CR.
+void QuickReplyDeck(StressDeck& deck) {
+  deck.SetMaxTicks(20000);
+  deck.KeepAll();
+  SenderSteps(deck, TextBytes("GATE 3 OPEN"), 16, 4, {"ok"}, "garble:1");
+  // Check bytes with a meaning: the other one damaged, then the byte itself,
+  // then the frame sound.
+  for (const std::size_t check : {0, 1}) {
+    for (const std::size_t size : {3, 16}) {
+      Test& test = deck.Add("Check byte " + std::to_string(check + 1) + " with a meaning, after " +
+                            std::to_string(size) + " bytes");
+      Plan plan;
+      for (const std::uint8_t value : kFrameBytes) {
+        test.Sends(Hex(PayloadWithCheckByte(deck, 'P', size, static_cast<int>(check), value)));
+        plan.insert(plan.end(), {"garble:" + std::to_string(size + 3 - check), "garble:" + std::to_string(size + 2 + check),
+                                 "ok"});
+      }
+      test.Plan(plan);
+    }
+  }
+  Test& empty = deck.Add("Every length, then an empty order, the empty one damaged in each check byte");
+  Plan plan;
+  for (std::size_t n = 0; n <= 16; ++n) {
+    empty.Sends(Hex(Counting(n, 0xB8))).Sends(Text(""));
+    plan.insert(plan.end(), {"ok", n % 2 == 0 ? "garble:2" : "garble:3", "ok"});
+  }
+  empty.Plan(plan);
+  deck.Reseed("Busy night", 6);
+}
+
+// Each line's bytes, at most 24 of them, then CR LF; after an XOFF nothing
+// until the XON, a second XOFF and a stammer holding the card again.
+void FlowControlDeck(StressDeck& deck) {
+  deck.SetMaxTicks(15000);
+  deck.KeepAll();
+  const std::vector<std::size_t> sizes = {0, 24, 25, 0, 23, 1, 30, 0, 26, 48, 49, 0};
+  const JsonValue stammer = Text("13 11 13");
+  // The XOFF after every byte of lines at and past the carriage's width, the
+  // line ends included, with one XOFF, two, and a stammer.
+  for (std::int32_t burst = 1; burst <= 27; ++burst) {
+    for (const int kind : {0, 1, 2}) {
+      Test& test = deck.Add("XOFF after every " + std::to_string(burst) + " bytes" +
+                            (kind == 1 ? ", and again" : kind == 2 ? ", stammered" : ""));
+      std::uint8_t first = 'A';
+      for (const std::size_t n : sizes) {
+        test.Host(Hex(Counting(n, first)));
+        first = static_cast<std::uint8_t>(first + 3);
+      }
+      const std::int32_t pause = 2 + burst % 9;
+      test.Peer("burst", JsonValue::FromNumber(burst)).Peer("pause", JsonValue::FromNumber(pause));
+      if (kind == 1) test.Peer("xoff_again", JsonValue::FromNumber(1 + burst % (pause - 1)));
+      if (kind == 2) test.Peer("xoff", stammer);
+    }
+  }
+  // A second XOFF at every tick of a pause.
+  for (std::int32_t again = 1; again < 20; ++again) {
+    deck.Add("A second XOFF " + std::to_string(again) + " ticks after the first")
+        .Host(Text("PROOF SHEET 12"))
+        .Host(Text(""))
+        .Host(Text("INVOICE 3"))
+        .Peer("burst", JsonValue::FromNumber(5))
+        .Peer("xoff_again", JsonValue::FromNumber(again));
+  }
+  // Every character a line of text can hold (control codes and the top
+  // bit are no text), in lines within the carriage's width and past it.
+  const Bytes text = Counting(0x7F - 0x20, 0x20);
+  for (const std::size_t width : {24, 25}) {
+    for (const int kind : {0, 2}) {
+      Test& test = deck.Add("Every text byte in lines of " + std::to_string(width) + (kind == 2 ? ", stammered" : ""));
+      for (std::size_t at = 0; at < text.size(); at += width) {
+        const std::size_t end = std::min(at + width, text.size());
+        test.Host(Hex(Bytes(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(end))))
+            .Host(Text(""));
+      }
+      test.Peer("burst", JsonValue::FromNumber(kind == 2 ? 11 : 8));
+      if (kind == 2) test.Peer("xoff", stammer);
+    }
+  }
+  // Every length, each followed by a blank line.
+  for (const std::int32_t burst : {7, 24, 26, 50}) {
+    for (const std::size_t from : {0, 26}) {
+      Test& test = deck.Add("Every length from " + std::to_string(from) + " to " + std::to_string(from + 25) +
+                            ", each followed by a blank line, XOFF after every " + std::to_string(burst) + " bytes");
+      for (std::size_t n = from; n <= from + 25; ++n) test.Host(Hex(Counting(n, '!'))).Host(Text(""));
+      test.Peer("burst", JsonValue::FromNumber(burst)).Peer("xoff", stammer);
+    }
+  }
+  // Lines that come while the printer is stopped, and while the card waits.
+  Test& late = deck.Add("Lines that come late");
+  for (std::int32_t at = 0, n = 0; n < 40; ++n) {
+    late.HostAt(at, Hex(Counting(static_cast<std::size_t>(n % 27), 'a')));
+    at += 3 + n * 7 % 23;
+  }
+  late.Peer("burst", JsonValue::FromNumber(6)).Peer("pause", JsonValue::FromNumber(9));
+  deck.Reseed("Night run", 6);
+}
+
+// STX, the message, ETX; SYN 41 to 47 ticks after the last byte, at most
+// three in a row, the count afresh after every message.
+void HeartbeatDeck(StressDeck& deck) {
+  deck.SetMaxTicks(12000);
+  deck.KeepAll();
+  // A message of each size after every quiet stretch that leaves no doubt,
+  // up to where the desk stands by and somewhat beyond; each after one of
+  // the same size that came to a desk standing by, so that a card at another
+  // pace starts every pair afresh.
+  for (const std::size_t size : {0, 1, 3, 16}) {
+    const std::int32_t margin = 2 + static_cast<std::int32_t>(size);
+    std::vector<std::int32_t> quiets;
+    for (std::int32_t quiet = 0; quiet <= 160 + margin; ++quiet) {
+      if (ClearOfHeartbeats(quiet, margin)) quiets.push_back(quiet);
+    }
+    for (std::size_t first = 0; first < quiets.size(); first += 30) {
+      const std::size_t end = std::min(first + 30, quiets.size());
+      Desk desk{deck.Add("Messages of " + std::to_string(size) + " bytes after " + std::to_string(quiets[first]) +
+                         " to " + std::to_string(quiets[end - 1]) + " quiet ticks")};
+      for (std::size_t i = first; i < end; ++i) {
+        desk.Message(Repeat(kHeartbeatBytes[i % kHeartbeatBytes.size()], size), kStandingBy);
+        desk.Message(Repeat(kHeartbeatBytes[(i + 1) % kHeartbeatBytes.size()], size), quiets[i]);
+      }
+    }
+  }
+  // The first message after every quiet stretch from the line's opening.
+  for (const std::int32_t quiet : {0, 1, 20, 37, 50, 51, 78, 97, 119, 144, 145, 300}) {
+    Desk desk{deck.Add("The first message " + std::to_string(quiet) + " ticks after the line opens")};
+    desk.Message(TextBytes("FIRST"), quiet);
+    desk.Message({}, 150);
+    desk.Message(TextBytes("LAST"), 60);
+  }
+  Desk bytes{deck.Add("Every byte value, between heartbeats")};
+  for (const Bytes& piece : AllBytesIn(16)) bytes.Message(piece, piece.front() % 32 == 0 ? kStandingBy : 20);
+  Desk lengths{deck.Add("Every length to 20, each followed by an empty message")};
+  for (std::size_t n = 0; n <= 20; ++n) {
+    lengths.Message(Counting(n, 0x01), kStandingBy);
+    lengths.Message({}, ClearOfHeartbeats(60, 2 + static_cast<std::int32_t>(n)) ? 60 : 5);
+  }
+}
 
 // After a BUSY the retry waits 8, 16, 32 and 32 again from the BUSY's
 // arrival; READY cuts a wait short, noise leaves it; NAK and silence end the

@@ -42,6 +42,10 @@ constexpr DeckMakerEntry kMakers[] = {
     {"4-04-receiver", ReceiverDeck},
     {"4-05-duplicates", DuplicatesDeck},
     {"4-06-sequence", SequenceDeck},
+    {"5-01-timeout", TimeoutDeck},
+    {"5-02-quick-reply", QuickReplyDeck},
+    {"5-03-flow-control", FlowControlDeck},
+    {"5-04-heartbeat", HeartbeatDeck},
     {"5-06-backoff", BackoffDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
 };
@@ -63,6 +67,9 @@ bool SameTest(const JsonValue& item, std::string_view name) { return item.GetStr
 
 }  // namespace
 
+const Bytes kFrameBytes = {0x00, 0x01, 0x06, 0x07, 0x0D, 0x0F, 0x10, 0x11, 0x15, 0x17,
+                           0x18, 0x70, 0x7F, 0x80, 0xC0, 0xC1, 0xD1, 0xFE, 0xFF};
+
 JsonValue Hex(const Bytes& bytes) { return Object({{"hex", JsonValue::FromString(HexBytes(bytes, bytes.size()))}}); }
 
 JsonValue Text(std::string_view text) { return JsonValue::FromString(std::string(text)); }
@@ -83,6 +90,12 @@ JsonValue Strings(const std::vector<std::string>& texts) {
   JsonValue array = JsonValue::MakeArray();
   for (const std::string& text : texts) array.Append(JsonValue::FromString(text));
   return array;
+}
+
+std::string Joined(const std::vector<std::string>& steps) {
+  std::string text;
+  for (const std::string& step : steps) text += (text.empty() ? "" : ", ") + step;
+  return text;
 }
 
 Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -192,6 +205,75 @@ JsonValue StressDeck::Document() const {
   document.Set("tests", std::move(tests));
   if (max_ticks_ > 0) document.Set("max_ticks", JsonValue::FromNumber(max_ticks_));
   return document;
+}
+
+Bytes FrameBytes(const StressDeck& deck, const Bytes& payload) { return EncodeFrame(deck.Ticket().frame, payload, 0); }
+
+Bytes PayloadWithCheckByte(const StressDeck& deck, std::uint8_t first, std::size_t size, int check,
+                           std::uint8_t value) {
+  Bytes payload = Join({{first}, Counting(size - 1, 'a')});
+  for (int a = 0; a < 65536; ++a) {
+    if (size >= 2) payload[size - 1] = static_cast<std::uint8_t>(a);
+    if (size >= 3) payload[size - 2] = static_cast<std::uint8_t>(a >> 8);
+    const Bytes frame = FrameBytes(deck, payload);
+    if (frame[frame.size() - 2 + static_cast<std::size_t>(check)] == value) return payload;
+    if (size < 2) break;
+  }
+  return payload;
+}
+
+const std::vector<Bytes> kMessages = {
+    {}, {0xC1}, {0x06, 0x15, 0x18, 0x0D}, Counting(15, 0xB8), Counting(16, 0xF8), {0xFF, 0x00, 0x80, 0x7F, 0x11}};
+
+std::vector<Plan> EveryPlan(const Plan& answers, std::size_t length) {
+  std::vector<Plan> plans = {{}};
+  for (std::size_t i = 0; i < length; ++i) {
+    std::vector<Plan> longer;
+    for (const Plan& plan : plans) {
+      for (const std::string& answer : answers) {
+        Plan one = plan;
+        one.push_back(answer);
+        longer.push_back(std::move(one));
+      }
+    }
+    plans = std::move(longer);
+  }
+  return plans;
+}
+
+void SenderSteps(StressDeck& deck, const Bytes& frame_bytes, std::size_t longest, std::size_t overhead,
+                 const Plan& each, const std::string& impossible) {
+  const Plan steps = {"ok", "lose_reply", "garble", "drop", impossible};
+  for (const Plan& pair : EveryPlan(steps, 2)) {
+    Plan plan = pair;
+    plan.insert(plan.end(), {"ok", "ok", "ok"});
+    deck.Add(Joined(pair)).Sends(Hex(frame_bytes)).Sends(Hex({0xC1})).Sends(Text("")).Plan(plan);
+  }
+  for (const Bytes& message : kMessages) {
+    if (message.size() > longest) continue;
+    Test& test = deck.Add("Damage at every position of a frame of " + std::to_string(message.size()) + " bytes");
+    Plan plan;
+    for (std::size_t at = 2; at < message.size() + overhead; ++at) {
+      test.Sends(Hex(message));
+      plan.insert(plan.end(), {"garble:" + std::to_string(at), "ok"});
+    }
+    test.Plan(plan);
+  }
+  Test& bytes = deck.Add("Every byte value in frames");
+  Plan plan;
+  for (const Bytes& piece : AllBytesIn(longest)) {
+    bytes.Sends(Hex(piece));
+    plan.insert(plan.end(), each.begin(), each.end());
+  }
+  bytes.Plan(plan);
+  Test& lengths = deck.Add("Every length, made impossible first where damage can");
+  plan.clear();
+  for (std::size_t n = 0; n <= longest; ++n) {
+    lengths.Sends(Hex(Counting(n, 0xC1)));
+    if ((n ^ 0x10) > longest) plan.push_back(impossible);
+    plan.insert(plan.end(), each.begin(), each.end());
+  }
+  lengths.Plan(plan);
 }
 
 bool StressDocument(const ContentFiles& files, const Mission& ticket, JsonValue& stress, std::string& error) {

@@ -38,6 +38,9 @@ JsonValue Concat(std::vector<JsonValue> parts);  // {"concat": [...]}
 JsonValue Frame(JsonValue payload, std::vector<int> corrupt = {});
 JsonValue Strings(const std::vector<std::string>& texts);  // a JSON array of strings
 
+// Peer plan steps as a test's name lists them: "nak, drop, ack".
+std::string Joined(const std::vector<std::string>& steps);
+
 // Byte lists to build payloads from.
 Bytes TextBytes(std::string_view text);
 Bytes Repeat(std::uint8_t byte, std::size_t count);
@@ -59,6 +62,11 @@ Bytes ForEveryByte(Piece piece) {
   }
   return out;
 }
+
+// Bytes with a meaning on a line of house frames: the sync and the byte that
+// damage makes of it, the answers, the station addresses, the line end,
+// lengths at and past their limits, the top bit.
+extern const Bytes kFrameBytes;
 
 // One test, in the ticket's JSON form.
 class Test {
@@ -123,6 +131,37 @@ class StressDeck {
   std::deque<Test> tests_;  // a deque: Add hands out references that stay valid
   std::int32_t max_ticks_ = 0;
 };
+
+// The ticket's frame around `payload`, as bytes.
+Bytes FrameBytes(const StressDeck& deck, const Bytes& payload);
+// A payload of `size` bytes (at least 1) starting with `first`, whose frame's
+// check byte number `check` (0 high, 1 low) is `value`.
+Bytes PayloadWithCheckByte(const StressDeck& deck, std::uint8_t first, std::size_t size, int check,
+                           std::uint8_t value);
+
+using Plan = std::vector<std::string>;
+
+// Messages at and around the limit of 16, with the bytes that mean something
+// on the line in them: the sync, the answers, the line end, the top bit.
+extern const std::vector<Bytes> kMessages;
+
+// A message of the set above, taken in turn.
+struct Messages {
+  std::size_t next = 0;
+  JsonValue Take() { return Hex(kMessages[next++ % kMessages.size()]); }
+};
+
+// Every plan of `length` answers drawn from `answers`.
+std::vector<Plan> EveryPlan(const Plan& answers, std::size_t length);
+
+// For a frame-sending far end: every pair of its steps, each right before
+// the other; each byte after the length damaged in frames of the messages up
+// to `longest` bytes, whose frames are `overhead` bytes longer; every byte
+// value in frames and every length, the length damaged first by the step
+// `impossible` where that makes it impossible (a damaged length that looks
+// right is never sent), each frame then sent with the steps `each`.
+void SenderSteps(StressDeck& deck, const Bytes& frame_bytes, std::size_t longest, std::size_t overhead,
+                 const Plan& each, const std::string& impossible = "garble_quiet:1");
 
 // Makes the stress deck of `ticket`: its maker's tests, loaded as a ticket
 // of the same card, peer and frame, and run by the reference check. False

@@ -35,6 +35,10 @@ void ReceiverDeck(StressDeck& deck);
 void DuplicatesDeck(StressDeck& deck);
 void SequenceDeck(StressDeck& deck);
 // Shift 5.
+void TimeoutDeck(StressDeck& deck);
+void QuickReplyDeck(StressDeck& deck);
+void FlowControlDeck(StressDeck& deck);
+void HeartbeatDeck(StressDeck& deck);
 void BackoffDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
