@@ -36,6 +36,8 @@ void DuplicatesDeck(StressDeck& deck);
 void SequenceDeck(StressDeck& deck);
 // Shift 5.
 void BackoffDeck(StressDeck& deck);
+// Shift 6.
+void RunLengthDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
 

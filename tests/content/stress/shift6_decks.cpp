@@ -1,0 +1,93 @@
+// Stress decks of shift 6: escapes, runs, sessions, polls and fragments.
+#include <string>
+#include <vector>
+
+#include "card/run/frame_codec.h"
+#include "tests/content/stress/stress_deck.h"
+#include "tests/content/stress/stress_decks.h"
+
+namespace tb::stress {
+namespace {
+
+// Bytes a run-length line treats apart or a careless count confuses: the
+// line's end and blank paper, the closing count, and their neighbours.
+const Bytes kRunBytes = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFD, 0xFE, 0xFF};
+
+// A run of `n` of `byte` at the start of a line, inside it and at its end.
+Bytes RunsEverywhere(std::uint8_t byte, std::size_t n) {
+  return Join({Repeat(byte, n), {static_cast<std::uint8_t>(byte ^ 0x01)}, Repeat(byte, n),
+               {static_cast<std::uint8_t>(byte ^ 0x80)}, Repeat(byte, n)});
+}
+
+// Host messages under one name, cut into parts of at most `most` bytes so
+// that each test stays within the deck's tick limit.
+class Parts {
+ public:
+  Parts(StressDeck& deck, std::string name, std::size_t most) : deck_(deck), name_(std::move(name)), most_(most) {}
+
+  Parts& Host(const Bytes& bytes) {
+    if (test_ == nullptr || (held_ > 0 && held_ + bytes.size() > most_)) {
+      test_ = &deck_.Add(name_ + ", part " + std::to_string(++count_));
+      held_ = 0;
+    }
+    test_->Host(Hex(bytes));
+    held_ += bytes.size();
+    return *this;
+  }
+
+ private:
+  StressDeck& deck_;
+  std::string name_;
+  std::size_t most_;
+  Test* test_ = nullptr;
+  std::size_t held_ = 0;
+  int count_ = 0;
+};
+
+constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
+
+}  // namespace
+
+// Runs of count and byte, at most 255 a run, then $00; blank paper at the
+// end of a line is left out.
+void RunLengthDeck(StressDeck& deck) {
+  deck.SetMaxTicks(50000);
+  deck.KeepAll();
+  for (std::size_t n = 1; n <= 3; ++n) {
+    Parts runs(deck, "Runs of " + std::to_string(n) + " of every byte value, first, inside, last and alone", kRunPart);
+    for (int value = 0; value < 256; ++value) {
+      const auto byte = static_cast<std::uint8_t>(value);
+      runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
+    }
+  }
+  // Long runs of each byte with a meaning, each line followed by the run
+  // alone and an empty line.
+  for (std::size_t n : {254, 255, 256, 257, 510, 511}) {
+    Parts runs(deck, "Runs of " + std::to_string(n) + " of each byte with a meaning, first, inside and last",
+               kRunPart);
+    for (std::uint8_t byte : kRunBytes) runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
+  }
+  // The byte that breaks a long run: each byte with a meaning, and the end of
+  // the line right after it.
+  for (std::size_t n : {255, 256, 510}) {
+    Parts after(deck, "Each byte with a meaning after a run of " + std::to_string(n), kRunPart);
+    for (std::uint8_t byte : kRunBytes) {
+      for (std::uint8_t next : kRunBytes) {
+        if (next != byte) after.Host(Join({Repeat(byte, n), {next}}));
+      }
+    }
+  }
+  // Blank ends of boundary lengths behind runs of boundary lengths.
+  for (std::size_t run : {1, 255, 256}) {
+    Parts ends(deck, "Blank ends behind runs of " + std::to_string(run), kRunPart);
+    for (std::uint8_t byte : kRunBytes) {
+      if (byte == 0xFF) continue;
+      for (std::size_t blank : {1, 2, 255, 256, 511}) ends.Host(Join({Repeat(byte, run), Repeat(0xFF, blank)})).Host({});
+    }
+  }
+  Parts blank(deck, "Blank lines of boundary lengths, each before an empty line and a short one", kRunPart);
+  for (std::size_t n : {1, 2, 254, 255, 256, 257, 510, 511, 766}) blank.Host(Repeat(0xFF, n)).Host({}).Host({0xFF, 0x00});
+  deck.Reseed("Scan lines", 6);
+}
+
+}  // namespace tb::stress
