@@ -44,9 +44,40 @@ class Parts {
   int count_ = 0;
 };
 
+// Bytes with a meaning in SLIP: END, ESC, ESC_END, ESC_ESC and their
+// neighbours, the ends of the byte range.
+const Bytes kSlipBytes = {0x00, 0x01, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xFE, 0xFF};
+
 constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
 
 }  // namespace
+
+// A flush END once at the start; each packet escaped and closed by END, an
+// empty one too.
+void SlipEncodeDeck(StressDeck& deck) {
+  deck.SetMaxTicks(20000);
+  deck.KeepAll();
+  Test& first = deck.Add("An empty packet first, then empties after every length to 6");
+  first.Host(Text(""));
+  for (std::size_t n = 0; n <= 6; ++n) first.Host(Hex(Counting(n, 0xBE))).Host(Text(""));
+  Test& alone = deck.Add("Every byte value alone, each before an empty packet");
+  for (int value = 0; value < 256; ++value) alone.Host(Hex({static_cast<std::uint8_t>(value)})).Host(Text(""));
+  Test& all = deck.Add("Every byte value in packets of 16, and all of them in one");
+  for (const Bytes& piece : AllBytesIn(16)) all.Host(Hex(piece));
+  all.Host(Hex(AllBytes()));
+  // Each pair of bytes with a meaning, side by side, apart and at both ends.
+  Test& pairs = deck.Add("Each pair of bytes with a meaning, side by side and at both ends");
+  for (std::uint8_t one : kSlipBytes) {
+    for (std::uint8_t two : kSlipBytes) pairs.Host(Hex({one, two})).Host(Hex({one, 'A', two}));
+  }
+  Test& late = deck.Add("Packets that come late");
+  std::int32_t at = 30;
+  for (const Bytes& packet : {Bytes{}, Bytes{0xC0}, Bytes{0xDB}, Bytes{}, Bytes{'A', 0xC0, 0xDB}}) {
+    late.HostAt(at, Hex(packet));
+    at += 60;
+  }
+  deck.Reseed("Binary logs", 6);
+}
 
 // Runs of count and byte, at most 255 a run, then $00; blank paper at the
 // end of a line is left out.

@@ -43,6 +43,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"4-05-duplicates", DuplicatesDeck},
     {"4-06-sequence", SequenceDeck},
     {"5-06-backoff", BackoffDeck},
+    {"6-01-slip-encode", SlipEncodeDeck},
     {"6-03-run-length", RunLengthDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
 };

@@ -37,6 +37,7 @@ void SequenceDeck(StressDeck& deck);
 // Shift 5.
 void BackoffDeck(StressDeck& deck);
 // Shift 6.
+void SlipEncodeDeck(StressDeck& deck);
 void RunLengthDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
