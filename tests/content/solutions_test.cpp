@@ -585,7 +585,7 @@ constexpr SolutionCase kCases[] = {
     {"6-01-slip-encode", "end-only.lc1",
      "Test 3 of 8: Tick 14: transmitted $49 ('I') as byte 4; the specification calls for $DD."},
 
-    {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1403 ticks with 17 lines."},
+    {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1460 ticks with 17 lines."},
     {"6-02-slip-decode", "counts-empty.lc1",
      "Test 2 of 8: Tick 6: delivered $00 to the host as byte 1; the specification calls for $48 ('H')."},
     {"6-02-slip-decode", "counts-the-escape.lc1",

@@ -48,6 +48,35 @@ class Parts {
 // neighbours, the ends of the byte range.
 const Bytes kSlipBytes = {0x00, 0x01, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xFE, 0xFF};
 
+// A packet SLIP-encoded and closed by END.
+Bytes Slip(const Bytes& packet) {
+  Bytes out;
+  for (std::uint8_t byte : packet) {
+    if (byte == 0xC0) {
+      out.insert(out.end(), {0xDB, 0xDC});
+    } else if (byte == 0xDB) {
+      out.insert(out.end(), {0xDB, 0xDD});
+    } else {
+      out.push_back(byte);
+    }
+  }
+  out.push_back(0xC0);
+  return out;
+}
+
+// Line bytes sent to the card one piece after another, `gap` ticks a byte
+// (the gateway's 4, 6 in a long packet), each piece followed by a pause in
+// which a card that handles a byte in a few more ticks than that catches up.
+void SendPieces(Test& test, const std::vector<Bytes>& pieces) {
+  std::int32_t at = 4;
+  for (const Bytes& piece : pieces) {
+    const auto size = static_cast<std::int32_t>(piece.size());
+    const std::int32_t gap = size > 32 ? 6 : 4;
+    test.Rx(at, Hex(piece), gap);
+    at += gap * size + 3 * size + 20;
+  }
+}
+
 constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
 
 }  // namespace
@@ -77,6 +106,59 @@ void SlipEncodeDeck(StressDeck& deck) {
     at += 60;
   }
   deck.Reseed("Binary logs", 6);
+}
+
+// Line bytes decoded to the host, each packet followed by its count;
+// an END with nothing before it gives nothing, a byte after ESC other than
+// ESC_END and ESC_ESC is data as it is.
+void SlipDecodeDeck(StressDeck& deck) {
+  deck.SetMaxTicks(40000);
+  deck.KeepAll();
+  std::vector<Bytes> alone;
+  for (int value = 0; value < 256; ++value) alone.push_back(Slip({static_cast<std::uint8_t>(value)}));
+  SendPieces(deck.Add("Every byte value alone in a packet"), alone);
+  std::vector<Bytes> sixteens;
+  for (const Bytes& piece : AllBytesIn(16)) sixteens.push_back(Slip(piece));
+  sixteens.push_back(Join({{0xC0}, Slip(AllBytes())}));
+  SendPieces(deck.Add("Every byte value in packets of 16, and all of them in one"), sixteens);
+  // Every byte after ESC: first in a packet, inside it and right before END.
+  for (const int place : {0, 1, 2}) {
+    static const char* const kPlaces[] = {"first in a packet", "inside a packet", "right before END"};
+    std::vector<Bytes> escapes;
+    for (int value = 0; value < 256; ++value) {
+      const auto byte = static_cast<std::uint8_t>(value);
+      const Bytes before = place == 0 ? Bytes{} : Bytes{'A'};
+      const Bytes after = place == 2 ? Bytes{} : Bytes{'B'};
+      escapes.push_back(Join({before, {0xDB, byte}, after, {0xC0}}));
+    }
+    SendPieces(deck.Add(std::string("Every byte value after ESC, ") + kPlaces[place]), escapes);
+  }
+  // Each pair of bytes with a meaning as they come on the line, escapes
+  // and ENDs among them, inside a packet.
+  std::vector<Bytes> pairs;
+  for (std::uint8_t one : kSlipBytes) {
+    for (std::uint8_t two : kSlipBytes) pairs.push_back({'A', one, two, 'B', 0xC0});
+  }
+  SendPieces(deck.Add("Each pair of bytes with a meaning on the line, inside a packet"), pairs);
+  std::vector<Bytes> escapes = {{0xDB, 0xDB, 0xDC, 0xC0},       {0xDB, 0xDB, 0xDB, 0xDC, 0xC0},
+                                {0xDB, 0xDB, 0xDB, 0xDD, 0xC0}, {0xDB, 0xC0, 0xC0},
+                                {0xDB, 0xC0, 0xDB, 0xC0, 0xC0}, {0xDB, 0xDC, 0xDB, 0xDD, 0xDB, 0xDB, 0xC0},
+                                {0xC0, 0xDB, 0xC0, 0xC0, 0xC0}};
+  SendPieces(deck.Add("Escapes in a row, and ESC before END"), escapes);
+  // Empty packets after packets of every length, and runs of ENDs.
+  std::vector<Bytes> empties = {{0xC0}, {0xC0, 0xC0, 0xC0}};
+  for (std::size_t n = 1; n <= 20; ++n) empties.push_back(Join({Slip(Counting(n, 0xBE)), {0xC0}}));
+  SendPieces(deck.Add("Empty packets after every length to 20"), empties);
+  // Counts at their limit and the counts that are bytes with a meaning.
+  std::vector<Bytes> counts;
+  for (std::size_t n : {191, 192, 193, 218, 219, 220, 221, 254, 255}) {
+    counts.push_back(Slip(Counting(n, 0xBE)));
+    counts.push_back({0xC0});
+  }
+  counts.push_back(Slip(Repeat(0xC0, 255)));
+  counts.push_back(Slip(Repeat(0xDB, 255)));
+  SendPieces(deck.Add("Counts at the limit and counts of $C0 and $DB"), counts);
+  deck.Reseed("Settings burst", 6);
 }
 
 // Runs of count and byte, at most 255 a run, then $00; blank paper at the

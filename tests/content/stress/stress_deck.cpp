@@ -44,6 +44,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"4-06-sequence", SequenceDeck},
     {"5-06-backoff", BackoffDeck},
     {"6-01-slip-encode", SlipEncodeDeck},
+    {"6-02-slip-decode", SlipDecodeDeck},
     {"6-03-run-length", RunLengthDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
 };

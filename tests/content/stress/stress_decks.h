@@ -38,6 +38,7 @@ void SequenceDeck(StressDeck& deck);
 void BackoffDeck(StressDeck& deck);
 // Shift 6.
 void SlipEncodeDeck(StressDeck& deck);
+void SlipDecodeDeck(StressDeck& deck);
 void RunLengthDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
