@@ -77,6 +77,21 @@ void SendPieces(Test& test, const std::vector<Bytes>& pieces) {
   }
 }
 
+// Host messages to the mill office's terminal: tickets and the empty
+// messages that close a session; the office acknowledges one frame per
+// ticket, so its frame count is the number of tickets.
+Test& Tickets(Test& test, const std::vector<Bytes>& messages) {
+  std::int32_t tickets = 0;
+  for (const Bytes& message : messages) {
+    test.Host(Hex(message));
+    if (!message.empty()) ++tickets;
+  }
+  return test.Peer("frames", JsonValue::FromNumber(tickets));
+}
+
+// The answers the office gives a frame other than the ACK that ends it.
+const std::vector<std::string> kRefusals = {"nak", "garble"};
+
 constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
 
 }  // namespace
@@ -159,6 +174,67 @@ void SlipDecodeDeck(StressDeck& deck) {
   counts.push_back(Slip(Repeat(0xDB, 255)));
   SendPieces(deck.Add("Counts at the limit and counts of $C0 and $DB"), counts);
   deck.Reseed("Settings burst", 6);
+}
+
+// ENQ and its ACK before the first ticket of a session, frames answered ACK
+// or NAK (resent within 8 ticks), EOT and its ACK on an empty message while
+// open; an empty message while closed is ignored.
+void HandshakeDeck(StressDeck& deck) {
+  deck.SetMaxTicks(20000);
+  deck.KeepAll();
+  const Bytes ticket = TextBytes("IN 12.5T");
+  std::vector<Bytes> every = AllBytesIn(16);
+  every.push_back({});
+  Tickets(deck.Add("Every byte value in tickets of 16, one session"), every);
+  std::vector<Bytes> sessions;
+  std::vector<Bytes> session;
+  for (std::size_t n = 1; n <= 16; ++n) {
+    sessions.insert(sessions.end(), {Counting(n, 0xC1), {}});
+    session.push_back(Counting(n, 0x04));
+  }
+  session.push_back({});
+  Tickets(deck.Add("Every length, each in a session of its own"), sessions);
+  Tickets(deck.Add("Every length in one session"), session);
+  Tickets(deck.Add("Empty messages in a row, closed and open"),
+          {{}, {}, {}, ticket, {}, {}, {}, {0x05}, {0x04}, {}, {}, {0x06}, {}});
+  Test& bytes = deck.Add("Tickets of one byte with a meaning, each its own session");
+  std::vector<Bytes> ones;
+  for (std::uint8_t byte : {0x00, 0x04, 0x05, 0x06, 0x15, 0xC1, 0xFF}) ones.insert(ones.end(), {{byte}, {}});
+  Tickets(bytes, ones);
+  // Each refusal followed by each answer, on the first frame of a session,
+  // on a frame inside it and on the last before the close.
+  for (const std::string& first : kRefusals) {
+    for (const std::string second : {"ack", "nak", "garble"}) {
+      std::vector<std::string> plan = {first, second, "ack"};
+      if (second == "ack") plan.pop_back();
+      Tickets(deck.Add(first + ", then " + second + ", on the first frame"), {ticket, {}}).Plan(plan);
+      std::vector<std::string> later = {"ack"};
+      later.insert(later.end(), plan.begin(), plan.end());
+      Tickets(deck.Add(first + ", then " + second + ", on the last frame"), {ticket, ticket, {}}).Plan(later);
+      later.push_back("ack");
+      Tickets(deck.Add(first + ", then " + second + ", in a second session"), {ticket, {}, ticket, ticket, {}})
+          .Plan(later);
+    }
+  }
+  for (std::size_t run = 1; run <= 6; ++run) {
+    std::vector<std::string> plan(run, run % 2 == 0 ? "garble" : "nak");
+    plan.push_back("ack");
+    Tickets(deck.Add(std::to_string(run) + " refusals in a row"), {Counting(16, 0xC1), {}}).Plan(plan);
+  }
+  // The office's pace: an answer the tick after, or long after.
+  for (std::int32_t delay : {1, 3, 40, 150}) {
+    Tickets(deck.Add("Answers after " + std::to_string(delay) + " ticks"), {ticket, {}, {}, ticket, ticket, {}})
+        .Plan({"nak", "ack", "ack", "garble", "ack"})
+        .Peer("delay", JsonValue::FromNumber(delay));
+  }
+  Test& late = deck.Add("Messages that come late, while closed and while open");
+  std::int32_t at = 30;
+  for (const Bytes& message : {Bytes{}, ticket, Bytes{}, Bytes{}, ticket, ticket, Bytes{}}) {
+    late.HostAt(at, Hex(message));
+    at += 400;
+  }
+  late.Peer("frames", JsonValue::FromNumber(3));
+  deck.Reseed("Busy morning", 6);
 }
 
 // Runs of count and byte, at most 255 a run, then $00; blank paper at the

@@ -46,6 +46,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"6-01-slip-encode", SlipEncodeDeck},
     {"6-02-slip-decode", SlipDecodeDeck},
     {"6-03-run-length", RunLengthDeck},
+    {"6-04-handshake", HandshakeDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
 };
 

@@ -40,6 +40,7 @@ void BackoffDeck(StressDeck& deck);
 void SlipEncodeDeck(StressDeck& deck);
 void SlipDecodeDeck(StressDeck& deck);
 void RunLengthDeck(StressDeck& deck);
+void HandshakeDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
 
