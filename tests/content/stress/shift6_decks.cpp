@@ -1,4 +1,5 @@
 // Stress decks of shift 6: escapes, runs, sessions, polls and fragments.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,18 @@ Test& Tickets(Test& test, const std::vector<Bytes>& messages) {
 
 // The answers the office gives a frame other than the ACK that ends it.
 const std::vector<std::string> kRefusals = {"nak", "garble"};
+
+// The tram line's stations answering polls in turn from station 1: each
+// answer is an EOT (empty here) or a report's text, sent `delay` ticks
+// after the poll.
+void Answers(Test& test, const std::vector<std::string>& texts, const std::vector<bool>& eots,
+             std::int32_t delay = 2) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto address = static_cast<std::uint8_t>('1' + i % 4);
+    const Bytes answer = eots[i] ? Bytes{0x04} : Join({{address}, TextBytes(texts[i]), {0x0D}});
+    test.Reply(Hex({address, 0x05}), Hex(answer), delay);
+  }
+}
 
 constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
 
@@ -235,6 +248,49 @@ void HandshakeDeck(StressDeck& deck) {
   }
   late.Peer("frames", JsonValue::FromNumber(3));
   deck.Reseed("Busy morning", 6);
+}
+
+// Stations polled 1 to 4 and round again, each poll within 6 ticks of the
+// answer before; reports go to the host whole, EOTs give nothing.
+void PollingDeck(StressDeck& deck) {
+  deck.SetMaxTicks(20000);
+  deck.KeepAll();
+  // Every pattern of EOTs and reports over four stations, one round each.
+  Test& patterns = deck.Add("Every pattern of EOTs and reports, round after round");
+  std::vector<std::string> texts;
+  std::vector<bool> eots;
+  for (int pattern = 0; pattern < 16; ++pattern) {
+    for (int station = 0; station < 4; ++station) {
+      texts.push_back(std::to_string(pattern));
+      eots.push_back((pattern >> station & 1) != 0);
+    }
+  }
+  Answers(patterns, texts, eots);
+  // Reports of every length from empty on, at each station in turn.
+  Test& lengths = deck.Add("Reports of every length to 24, and one of 64");
+  texts.clear();
+  for (std::size_t n = 0; n <= 24; ++n) {
+    const Bytes text = Counting(n, '0');
+    texts.emplace_back(text.begin(), text.end());
+  }
+  texts.emplace_back(64, 'W');
+  Answers(lengths, texts, std::vector<bool>(texts.size(), false));
+  // Every printable character in report texts, the addresses among them.
+  Test& characters = deck.Add("Every printable character in reports");
+  texts.clear();
+  for (int first = 0x20; first < 0x7F; first += 12) {
+    std::string text;
+    for (int c = first; c < std::min(first + 12, 0x7F); ++c) text.push_back(static_cast<char>(c));
+    texts.push_back(text);
+  }
+  texts.insert(texts.end(), {"1", "2", "3", "4", "41", "EOT", "ENQ 05", "\r"});
+  Answers(characters, texts, std::vector<bool>(texts.size(), false));
+  // The stations' pace: answers at once, and long after the poll.
+  for (std::int32_t delay : {1, 3, 6, 7, 30}) {
+    Test& pace = deck.Add("Answers " + std::to_string(delay) + " ticks after the poll");
+    Answers(pace, {"A", "", "", "B", "C", "D", "", ""}, {false, true, true, false, false, false, true, true}, delay);
+  }
+  deck.Reseed("Night reports", 6);
 }
 
 // Runs of count and byte, at most 255 a run, then $00; blank paper at the

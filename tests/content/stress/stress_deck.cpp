@@ -47,6 +47,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"6-02-slip-decode", SlipDecodeDeck},
     {"6-03-run-length", RunLengthDeck},
     {"6-04-handshake", HandshakeDeck},
+    {"6-05-polling", PollingDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
 };
 
@@ -148,6 +149,12 @@ Test& Test::RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::in
                              {"bytes", std::move(bytes)},
                              {"label", JsonValue::FromString(std::move(label))},
                              {"reply_within", JsonValue::FromNumber(reply_within)}}));
+  return *this;
+}
+
+Test& Test::Reply(JsonValue after, JsonValue send, std::int32_t delay) {
+  Member("replies", JsonValue::MakeArray())
+      .Append(Object({{"after", std::move(after)}, {"send", std::move(send)}, {"delay", JsonValue::FromNumber(delay)}}));
   return *this;
 }
 

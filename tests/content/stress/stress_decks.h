@@ -41,6 +41,7 @@ void SlipEncodeDeck(StressDeck& deck);
 void SlipDecodeDeck(StressDeck& deck);
 void RunLengthDeck(StressDeck& deck);
 void HandshakeDeck(StressDeck& deck);
+void PollingDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
 
