@@ -598,7 +598,7 @@ constexpr SolutionCase kCases[] = {
     {"6-01-slip-encode", "end-only.lc1",
      "Test 3 of 8: Tick 14: transmitted $49 ('I') as byte 4; the specification calls for $DD."},
 
-    {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1403 ticks with 17 lines."},
+    {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1460 ticks with 17 lines."},
     {"6-02-slip-decode", "counts-empty.lc1",
      "Test 2 of 8: Tick 6: delivered $00 to the host as byte 1; the specification calls for $48 ('H')."},
     {"6-02-slip-decode", "counts-the-escape.lc1",
@@ -608,10 +608,12 @@ constexpr SolutionCase kCases[] = {
     {"6-02-slip-decode", "esc-end-closes.lc1",
      "Test 5 of 8: Tick 48: delivered $02 to the host as byte 6; the specification calls for $C0."},
 
-    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 7342 ticks with 19 lines."},
-    {"6-03-run-length", "room-left.lc1", "All 9 tests pass in 7404 ticks with 20 lines."},
+    {"6-03-run-length", "count-first.lc1", "All 9 tests pass in 8127 ticks with 19 lines."},
+    {"6-03-run-length", "room-left.lc1", "All 9 tests pass in 8189 ticks with 20 lines."},
+    // The count loop turned so that it is three lines: under the par on both.
+    {"6-03-run-length", "rotated-loop.lc1", "All 9 tests pass in 8118 ticks with 18 lines."},
     // Reads two bytes a turn: more lines for fewer ticks on long runs.
-    {"6-03-run-length", "two-a-turn.lc1", "All 9 tests pass in 6203 ticks with 21 lines."},
+    {"6-03-run-length", "two-a-turn.lc1", "All 9 tests pass in 6860 ticks with 21 lines."},
     {"6-03-run-length", "no-cap.lc1",
      "Test 3 of 9: Tick 2017: transmitted $2C (',') as byte 5; the specification calls for $FF."},
     {"6-03-run-length", "count-from-zero.lc1",
@@ -620,6 +622,8 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 9: Tick 42: transmitted $00 as byte 5; the specification calls for $03."},
     // Sends each run of 255 as soon as it is full, so a long blank end has
     // gone out before the line ends.
+    {"6-03-run-length", "cap-at-256.lc1",
+     "Test 6 of 9: Tick 3456: transmitted $00 as byte 10; the specification calls for $FF."},
     {"6-03-run-length", "caps-in-the-loop.lc1",
      "Test 3 of 9: Tick 1608: transmitted $FF as byte 4; the specification calls for $00."},
 

@@ -47,6 +47,11 @@ constexpr DeckMakerEntry kMakers[] = {
     {"5-03-flow-control", FlowControlDeck},
     {"5-04-heartbeat", HeartbeatDeck},
     {"5-06-backoff", BackoffDeck},
+    {"6-01-slip-encode", SlipEncodeDeck},
+    {"6-02-slip-decode", SlipDecodeDeck},
+    {"6-03-run-length", RunLengthDeck},
+    {"6-04-handshake", HandshakeDeck},
+    {"6-05-polling", PollingDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
 };
 
@@ -157,6 +162,12 @@ Test& Test::RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::in
                              {"bytes", std::move(bytes)},
                              {"label", JsonValue::FromString(std::move(label))},
                              {"reply_within", JsonValue::FromNumber(reply_within)}}));
+  return *this;
+}
+
+Test& Test::Reply(JsonValue after, JsonValue send, std::int32_t delay) {
+  Member("replies", JsonValue::MakeArray())
+      .Append(Object({{"after", std::move(after)}, {"send", std::move(send)}, {"delay", JsonValue::FromNumber(delay)}}));
   return *this;
 }
 

@@ -84,6 +84,9 @@ class Test {
   // A step whose reply the card must start within `reply_within` ticks.
   Test& RxTimed(std::int32_t at, JsonValue bytes, std::string label, std::int32_t reply_within,
                 std::int32_t gap = 1);
+  // A reply of the responder: `send`, `delay` ticks after the card sent
+  // `after`.
+  Test& Reply(JsonValue after, JsonValue send, std::int32_t delay);
   // A frame of the frame-sending peer.
   Test& Sends(JsonValue payload);
   // The test's own peer option.

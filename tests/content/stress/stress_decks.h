@@ -40,6 +40,12 @@ void QuickReplyDeck(StressDeck& deck);
 void FlowControlDeck(StressDeck& deck);
 void HeartbeatDeck(StressDeck& deck);
 void BackoffDeck(StressDeck& deck);
+// Shift 6.
+void SlipEncodeDeck(StressDeck& deck);
+void SlipDecodeDeck(StressDeck& deck);
+void RunLengthDeck(StressDeck& deck);
+void HandshakeDeck(StressDeck& deck);
+void PollingDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
 
