@@ -782,6 +782,9 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 7: Line 31: RAM address 32768 is outside this card's RAM (0 to 39)."},
     // Holds the byte read ahead in c and runs off the end back to the top.
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 4084 ticks with 21 lines."},
+    // Checks the byte read ahead at the bottom of the loop and takes it from
+    // there: a tick less for every byte after the first, a line less.
+    {"7-03-modbus", "held-byte-below.lc1", "All 7 tests pass in 4032 ticks with 21 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 4721 ticks with 22 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
      "Test 1 of 7: Tick 312: transmitted $87 as byte 7; the specification calls for $76 ('v')."},

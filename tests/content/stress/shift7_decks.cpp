@@ -71,6 +71,20 @@ void ForEachByte(StressDeck& deck, const std::string& name, const Bytes& values,
   }
 }
 
+// A request of `size` bytes (at least 3) starting with `head`, whose CRC,
+// worked out byte by byte, holds `state` once its third byte is in: a card
+// that takes that state for a mark of its own slips there.
+Bytes RequestThroughState(const Bytes& head, std::uint16_t state, std::size_t size) {
+  Bytes request = Join({head, {0, 0}});
+  const std::size_t last = request.size() - 1;
+  for (int pair = 0; pair < 65536; ++pair) {
+    request[last - 1] = static_cast<std::uint8_t>(pair >> 8);
+    request[last] = static_cast<std::uint8_t>(pair);
+    if (Crc16Modbus(request) == state) break;
+  }
+  return Join({request, Counting(size - request.size(), 0xF0)});
+}
+
 }  // namespace
 
 // Only a sentence of at most 40 characters whose two capital hex digits
@@ -197,6 +211,47 @@ void NmeaCheckDeck(StressDeck& deck) {
   const Bytes high = BodyWithSum(0xD5);
   found.Rx(400, Hex(Join({{'$'}, high, TextBytes("\r5\r\n"), sound})), kSounderGap);
   deck.Reseed("A night at anchor, sentences back to back, then noise in the digits", 6);
+}
+
+// A message of two bytes or more goes out whole with its CRC, low byte
+// first; an empty message and a lone byte send nothing.
+void ModbusDeck(StressDeck& deck) {
+  deck.SetMaxTicks(160000);
+  Test& alone = deck.Add("Every byte value alone, each before a request");
+  for (int value = 0; value < 256; ++value) {
+    const std::uint8_t v = static_cast<std::uint8_t>(value);
+    alone.Host(Hex({v})).Host(Hex({0x01, v}));
+  }
+  Test& places = deck.Add("Every byte value first, second and last");
+  for (int value = 0; value < 256; ++value) {
+    const std::uint8_t v = static_cast<std::uint8_t>(value);
+    places.Host(Hex({v, 0x03})).Host(Hex({0x11, v})).Host(Hex({0x11, 0x03, 0x00, v}));
+  }
+  deck.Add("Every byte value in one request").Host(Hex(AllBytes())).Host(Hex(Join({{0xFF}, AllBytes()})));
+  Test& empty = deck.Add("Empty messages and lone bytes after every length");
+  for (std::size_t n = 0; n <= 9; ++n) {
+    empty.Host(Hex(Counting(n, 0xFC))).Host(Text(""));
+    empty.Host(Hex(Repeat(0xFF, n))).Host(Text("")).Host(Text(""));
+    empty.Host(Hex(Counting(n, 0x00))).Host(Hex({0xFF}));
+    empty.Host(Hex(Counting(n, 0x7F))).Host(Hex({0x00})).Host(Text(""));
+  }
+  empty.Host(Hex(Counting(254, 0x01))).Host(Text("")).Host(Hex({0x01})).Host(Hex(Repeat(0xFF, 254)));
+  // CRC values a card may take for marks of its own: the start value, 0,
+  // -1's low byte and the top bit alone, reached inside a request, and the
+  // same values as the CRC that goes out.
+  Test& states = deck.Add("CRC values with a meaning inside and at the end of requests");
+  for (std::uint16_t state : {0xFFFF, 0x0000, 0x00FF, 0xFF00, 0x8000, 0x0001, 0xA001}) {
+    states.Host(Hex(RequestThroughState({0x01, 0x03}, state, 4)));
+    states.Host(Hex(RequestThroughState({0x01, 0x03}, state, 8)));
+    states.Host(Hex(RequestThroughState({0xFF}, state, 3)));
+  }
+  Test& late = deck.Add("Requests, lone bytes and empty messages that come late");
+  std::int32_t at = 0;
+  for (const Bytes& message : {Bytes{}, Bytes{0x05}, Bytes{0x05, 0x07}, Bytes{}, Bytes{0xFF, 0xFF, 0xFF}, Bytes{0xFF}}) {
+    at += 300;
+    late.HostAt(at, Hex(message));
+  }
+  deck.Reseed("Random requests, a lone byte between them", 6);
 }
 
 }  // namespace tb::stress

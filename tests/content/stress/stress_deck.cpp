@@ -44,6 +44,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"4-06-sequence", SequenceDeck},
     {"5-06-backoff", BackoffDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
+    {"7-03-modbus", ModbusDeck},
 };
 
 JsonValue Object(std::initializer_list<std::pair<const char*, JsonValue>> members) {

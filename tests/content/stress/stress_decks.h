@@ -38,5 +38,6 @@ void SequenceDeck(StressDeck& deck);
 void BackoffDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
+void ModbusDeck(StressDeck& deck);
 
 }  // namespace tb::stress
