@@ -87,6 +87,34 @@ Bytes RequestThroughState(const Bytes& head, std::uint16_t state, std::size_t si
 
 }  // namespace
 
+// Each reading goes out as $, the body, *, the body's XOR in two capital
+// digits, CR and LF; an empty message sends nothing.
+void NmeaDeck(StressDeck& deck) {
+  deck.SetMaxTicks(60000);
+  // The characters a body may hold: the printable ones but the $ and the *.
+  Bytes chars;
+  for (int value = 0x20; value < 0x7F; ++value) {
+    if (value != '$' && value != '*') chars.push_back(static_cast<std::uint8_t>(value));
+  }
+  Test& sums = deck.Add("Every checksum a body can have");
+  for (int sum = 0; sum < 0x80; ++sum) sums.Host(Hex(BodyWithSum(static_cast<std::uint8_t>(sum))));
+  Test& alone = deck.Add("Every body character alone and around the fields");
+  for (std::uint8_t c : chars) alone.Host(Hex({c})).Host(Hex({'G', 'P', c, ','}));
+  deck.Add("Every body character in one reading").Host(Hex(chars));
+  Test& empty = deck.Add("Empty messages after every length");
+  for (std::size_t n = 0; n <= 80; ++n) {
+    empty.Host(Hex(Counting(n, n % 2 == 0 ? ',' : '0'))).Host(Text(""));
+    if (n % 8 == 0) empty.Host(Text("")).Host(Text(""));
+  }
+  Test& late = deck.Add("Readings and empty messages that come late");
+  std::int32_t at = 0;
+  for (const char* reading : {"", "GPHDT,274.07,T", "", "", "A", "GPTXT,M.", "", "Z"}) {
+    at += 400;
+    late.HostAt(at, Text(reading));
+  }
+  deck.Reseed("Random readings", 6);
+}
+
 // Only a sentence of at most 40 characters whose two capital hex digits
 // match and are followed at once by the CR reaches the host; a $ anywhere
 // starts again.

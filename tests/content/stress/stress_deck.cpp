@@ -43,6 +43,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"4-05-duplicates", DuplicatesDeck},
     {"4-06-sequence", SequenceDeck},
     {"5-06-backoff", BackoffDeck},
+    {"7-01-nmea", NmeaDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
     {"7-03-modbus", ModbusDeck},
 };

@@ -37,6 +37,7 @@ void SequenceDeck(StressDeck& deck);
 // Shift 5.
 void BackoffDeck(StressDeck& deck);
 // Shift 7.
+void NmeaDeck(StressDeck& deck);
 void NmeaCheckDeck(StressDeck& deck);
 void ModbusDeck(StressDeck& deck);
 
