@@ -808,46 +808,50 @@ constexpr SolutionCase kCases[] = {
     // takes the next request's address with it.
     {"7-03-modbus", "reads-two-first.lc1",
      "Test 4 of 7: Tick 9: transmitted $03 as byte 1; the specification calls for $F7."},
-    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2679 ticks with 45 lines."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2814 ticks with 45 lines."},
     // Fills RAM from the top down and sends with djn at three ticks a byte.
-    {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2657 ticks with 46 lines."},
+    {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2792 ticks with 46 lines."},
     // Fills with djn too: fewer ticks than the reference for three more lines,
     // the whole ROM.
-    {"7-04-xmodem-send", "djn-fill.lc1", "All 6 tests pass in 2465 ticks with 48 lines."},
+    {"7-04-xmodem-send", "djn-fill.lc1", "All 6 tests pass in 2602 ticks with 48 lines."},
     // No subroutine, and a drain of three lines: fewer lines and ticks.
-    {"7-04-xmodem-send", "fall-through.lc1", "All 6 tests pass in 2528 ticks with 41 lines."},
+    {"7-04-xmodem-send", "fall-through.lc1", "All 6 tests pass in 2660 ticks with 41 lines."},
     // Sends from cell 0 up: fetch, send, count and jump back take four ticks
     // a byte, one more than the archive allows.
     {"7-04-xmodem-send", "four-ticks-a-byte.lc1",
-     "Test 1 of 6: Tick 115: data byte 2 of block 1 went out late. It was due by tick 114."},
+     "Test 1 of 6: Tick 117: data byte 2 of block 1 went out late. It was due by tick 116."},
     // Adds up the sum in the sending loop: four ticks a byte even with djn.
     {"7-04-xmodem-send", "sum-as-sent.lc1",
-     "Test 1 of 6: Tick 99: data byte 2 of block 1 went out late. It was due by tick 98."},
+     "Test 1 of 6: Tick 101: data byte 2 of block 1 went out late. It was due by tick 100."},
     // The mistakes below share the reference's three-tick loop, so they keep
     // the archive's pace and fail on their own fault.
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
-     "Test 1 of 6: Tick 157: transmitted $01 as byte 21; the specification calls for $04."},
+     "Test 1 of 6: Tick 159: transmitted $01 as byte 21; the specification calls for $04."},
     {"7-04-xmodem-send", "one-eot.lc1",
      "Test 1 of 6: The test ended after 21 of 22 expected transmitted bytes. Next expected: $04 as byte "
      "22. The card halted at line 23."},
     {"7-04-xmodem-send", "zero-fill.lc1",
-     "Test 1 of 6: Tick 153: transmitted $00 as byte 18; the specification calls for $1A."},
+     "Test 1 of 6: Tick 158: transmitted $00 as byte 19; the specification calls for $1A."},
     {"7-04-xmodem-send", "pad-not-summed.lc1",
-     "Test 1 of 6: Tick 155: transmitted $2F ('/') as byte 20; the specification calls for $63 ('c')."},
+     "Test 1 of 6: Tick 158: transmitted $5D (']') as byte 20; the specification calls for $77 ('w')."},
     {"7-04-xmodem-send", "extra-block.lc1",
      "Test 2 of 6: Tick 455: transmitted $01 as byte 41; the specification calls for $04."},
     {"7-04-xmodem-send", "header-in-sum.lc1",
-     "Test 1 of 6: Tick 157: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
+     "Test 1 of 6: Tick 159: transmitted $76 ('v') as byte 20; the specification calls for $77 ('w')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 331: transmitted $02 as byte 22; the specification calls for $01."},
     // Empties the old NAKs before block 1 but sends without a new one: a NAK
     // due as the SOH goes out is taken for block 1's answer.
     {"7-04-xmodem-send", "drains-then-sends.lc1",
-     "Test 1 of 6: Tick 203: transmitted $01 as byte 21; the specification calls for $04."},
+     "Test 4 of 6: Tick 280: transmitted $01 as byte 42; the specification calls for $02."},
+    // Empties out the old NAKs before an empty log's EOT but does not wait for
+    // a new one: a NAK already on its way is taken for the EOT's answer.
+    {"7-04-xmodem-send", "drained-eot.lc1",
+     "Test 5 of 6: Tick 40: transmitted $04, but the specification's transmission was already complete after 2 "
+     "bytes."},
     // Clears the old NAKs only before block 1: the late empty log's EOT meets them.
     {"7-04-xmodem-send", "empty-log-unready.lc1",
-     "Test 5 of 6: Tick 39: transmitted $04, but the specification's transmission was already complete after 2 "
-     "bytes."},
+     "Test 5 of 6: Tick 34: transmitted $04, but the specification's transmission was already complete after 2 bytes."},
     {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3586 ticks with 46 lines."},
     // Hands eight bytes over without a loop and folds the number check into
     // the sum, with a second check of the number alone: far fewer ticks.

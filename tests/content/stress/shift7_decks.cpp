@@ -275,11 +275,66 @@ void ModbusDeck(StressDeck& deck) {
   }
   Test& late = deck.Add("Requests, lone bytes and empty messages that come late");
   std::int32_t at = 0;
-  for (const Bytes& message : {Bytes{}, Bytes{0x05}, Bytes{0x05, 0x07}, Bytes{}, Bytes{0xFF, 0xFF, 0xFF}, Bytes{0xFF}}) {
+  for (const Bytes& message :
+       {Bytes{}, Bytes{0x05}, Bytes{0x05, 0x07}, Bytes{}, Bytes{0xFF, 0xFF, 0xFF}, Bytes{0xFF}}) {
     at += 300;
     late.HostAt(at, Hex(message));
   }
   deck.Reseed("Random requests, a lone byte between them", 6);
+}
+
+
+// The log goes out in blocks of 16 after a fresh NAK, the last filled with
+// SUB; a NAK sends a block again; the EOT goes until it is acknowledged.
+void XmodemSendDeck(StressDeck& deck) {
+  deck.SetMaxTicks(7000);
+  const auto log = [](Test& test, std::int32_t at, const Bytes& bytes) -> Test& {
+    return test.HostAt(at, Hex(bytes));
+  };
+  // Every byte value at every place of a block: the 256 values in order,
+  // started 0 to 15 places along.
+  for (int shift = 0; shift < 16; ++shift) {
+    Bytes bytes = AllBytes();
+    std::rotate(bytes.begin(), bytes.begin() + shift, bytes.end());
+    log(deck.Add("Every byte value, starting at " + ByteText(static_cast<std::uint8_t>(shift))), 0, bytes);
+  }
+  // Every length up to three blocks, each ending on bytes with a meaning.
+  const Bytes endings = {0x1A, 0xFF, 0x00, 0x01, 0x04, 0x06, 0x15};
+  for (std::size_t n = 0; n <= 49; ++n) {
+    Bytes bytes = Counting(n, 0x0E);
+    if (n > 0) bytes.back() = endings[n % endings.size()];
+    log(deck.Add("A log of " + std::to_string(n) + " bytes"), static_cast<std::int32_t>(n % 11), bytes);
+  }
+  // A last block of fill alone, and of fill and data.
+  for (std::size_t n : {1, 15, 16, 17, 31, 32}) {
+    log(deck.Add(std::to_string(n) + " bytes of SUB"), 0, Repeat(0x1A, n));
+  }
+  // Sums of 0 and $FF, and one that carries far past a byte.
+  log(deck.Add("Blocks that add up to 0, $FF and past a byte"), 0,
+      Join({Repeat(0x00, 16), Join({{0xF0}, Repeat(0x01, 15)}), Repeat(0xFF, 16), Join({{0x01}, Repeat(0xFF, 15)})}));
+  // The log at every tick from before the archive is ready to the latest
+  // the text allows, 50 ticks after its first NAK, with NAKs piled up in the
+  // receive buffer: a card that sends without a fresh NAK meets one that is
+  // already on its way.
+  for (std::int32_t at = 0; at <= 54; ++at) {
+    const std::string when = "at tick " + std::to_string(at);
+    log(deck.Add("A log of 17 bytes " + when), at, Counting(17, 0x30));
+    log(deck.Add("An empty log " + when), at, {});
+    if (at % 3 == 0) log(deck.Add("A log of 2 bytes " + when), at, {0x1A, 0xFF});
+  }
+  // Every answer at every try: each order of ACKs and NAKs to the packets
+  // of a log of three blocks.
+  for (int plan = 0; plan < 64; ++plan) {
+    std::vector<std::string> steps;
+    std::string name;
+    for (int step = 0; step < 6; ++step) {
+      const bool nak = (plan >> step & 1) != 0;
+      steps.push_back(nak ? "garble" : "ok");
+      name += nak ? 'N' : 'A';
+    }
+    log(deck.Add("Three blocks answered " + name), 9, Counting(40, 0xE0)).Plan(steps);
+  }
+  deck.Reseed("A binary log", 6);
 }
 
 }  // namespace tb::stress

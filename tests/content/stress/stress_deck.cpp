@@ -46,6 +46,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"7-01-nmea", NmeaDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
     {"7-03-modbus", ModbusDeck},
+    {"7-04-xmodem-send", XmodemSendDeck},
 };
 
 JsonValue Object(std::initializer_list<std::pair<const char*, JsonValue>> members) {

@@ -40,5 +40,6 @@ void BackoffDeck(StressDeck& deck);
 void NmeaDeck(StressDeck& deck);
 void NmeaCheckDeck(StressDeck& deck);
 void ModbusDeck(StressDeck& deck);
+void XmodemSendDeck(StressDeck& deck);
 
 }  // namespace tb::stress
