@@ -852,19 +852,19 @@ constexpr SolutionCase kCases[] = {
     // Clears the old NAKs only before block 1: the late empty log's EOT meets them.
     {"7-04-xmodem-send", "empty-log-unready.lc1",
      "Test 5 of 6: Tick 34: transmitted $04, but the specification's transmission was already complete after 2 bytes."},
-    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3586 ticks with 46 lines."},
+    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3836 ticks with 46 lines."},
     // Hands eight bytes over without a loop and folds the number check into
     // the sum, with a second check of the number alone: far fewer ticks.
-    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3436 ticks with 46 lines."},
+    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3674 ticks with 46 lines."},
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
-    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3602 ticks with 47 lines."},
+    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3854 ticks with 47 lines."},
     // Starts the sum from the number and complement checked on arrival, and
     // marks a copy or a damaged number in the high bits: one loop for all.
-    {"7-05-xmodem-receive", "marked-sum.lc1", "All 7 tests pass in 3585 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "marked-sum.lc1", "All 7 tests pass in 3837 ticks with 32 lines."},
     // Checks a copy in a loop of its own without keeping it, so only the sum
     // is left after the loop: the quickest answers.
-    {"7-05-xmodem-receive", "copy-unkept.lc1", "All 7 tests pass in 3326 ticks with 47 lines."},
+    {"7-05-xmodem-receive", "copy-unkept.lc1", "All 7 tests pass in 3572 ticks with 47 lines."},
     // Counts both loops, four ticks a byte in and three out: a few ticks late.
     {"7-05-xmodem-receive", "top-down.lc1",
      "Test 1 of 7: Tick 127: the answer to block 1 was due by tick 126, and nothing was transmitted in time."},
@@ -908,6 +908,11 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "halts-after-eot.lc1",
      "Test 5 of 7: The test ended after 8 of 9 expected transmitted bytes. Next expected: $06 as byte 9. The card "
      "halted at line 48."},
+    // Takes the sum it has just read for the block number: a block whose sum
+    // matches the one before it is taken for a copy.
+    {"7-05-xmodem-receive", "sum-for-number.lc1",
+     "Test 6 of 7: The test ended after the host received 48 of 64 expected bytes. Next expected: $30 ('0'). The "
+     "card was waiting for a received byte at line 5."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5326 ticks with 48 lines."},
     {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5581 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",

@@ -85,6 +85,12 @@ Bytes RequestThroughState(const Bytes& head, std::uint16_t state, std::size_t si
   return Join({request, Counting(size - request.size(), 0xF0)});
 }
 
+// Four XMODEM blocks of 16 whose sums are 0, $FF, and two that carry far
+// past a byte.
+Bytes BlocksWithEdgeSums() {
+  return Join({Repeat(0x00, 16), Join({{0xF0}, Repeat(0x01, 15)}), Repeat(0xFF, 16), Join({{0x01}, Repeat(0xFF, 15)})});
+}
+
 }  // namespace
 
 // Each reading goes out as $, the body, *, the body's XOR in two capital
@@ -291,12 +297,11 @@ void XmodemSendDeck(StressDeck& deck) {
   const auto log = [](Test& test, std::int32_t at, const Bytes& bytes) -> Test& {
     return test.HostAt(at, Hex(bytes));
   };
-  // Every byte value at every place of a block: the 256 values in order,
-  // started 0 to 15 places along.
+  // Every byte value at every place of a block: the 256 values in order from
+  // each of 0 to 15.
   for (int shift = 0; shift < 16; ++shift) {
-    Bytes bytes = AllBytes();
-    std::rotate(bytes.begin(), bytes.begin() + shift, bytes.end());
-    log(deck.Add("Every byte value, starting at " + ByteText(static_cast<std::uint8_t>(shift))), 0, bytes);
+    const Bytes bytes = Counting(256, static_cast<std::uint8_t>(shift));
+    log(deck.Add("Every byte value, starting at " + ByteText(bytes[0])), 0, bytes);
   }
   // Every length up to three blocks, each ending on bytes with a meaning.
   const Bytes endings = {0x1A, 0xFF, 0x00, 0x01, 0x04, 0x06, 0x15};
@@ -310,8 +315,7 @@ void XmodemSendDeck(StressDeck& deck) {
     log(deck.Add(std::to_string(n) + " bytes of SUB"), 0, Repeat(0x1A, n));
   }
   // Sums of 0 and $FF, and one that carries far past a byte.
-  log(deck.Add("Blocks that add up to 0, $FF and past a byte"), 0,
-      Join({Repeat(0x00, 16), Join({{0xF0}, Repeat(0x01, 15)}), Repeat(0xFF, 16), Join({{0x01}, Repeat(0xFF, 15)})}));
+  log(deck.Add("Blocks that add up to 0, $FF and past a byte"), 0, BlocksWithEdgeSums());
   // The log at every tick from before the archive is ready to the latest
   // the text allows, 50 ticks after its first NAK, with NAKs piled up in the
   // receive buffer: a card that sends without a fresh NAK meets one that is
@@ -335,6 +339,38 @@ void XmodemSendDeck(StressDeck& deck) {
     log(deck.Add("Three blocks answered " + name), 9, Counting(40, 0xE0)).Plan(steps);
   }
   deck.Reseed("A binary log", 6);
+}
+
+
+// Every sound block is handed over once and acknowledged, a damaged one
+// refused with NAK, a copy of the last block acknowledged alone, and every
+// EOT acknowledged, each answer within 104 ticks of the packet's last byte.
+void XmodemReceiveDeck(StressDeck& deck) {
+  deck.SetMaxTicks(12000);
+  const auto file = [&deck](const std::string& name, const Bytes& bytes) -> Test& {
+    return deck.Add(name).Sends(Hex(bytes));
+  };
+  for (int shift = 0; shift < 16; ++shift) {
+    const Bytes bytes = Counting(256, static_cast<std::uint8_t>(shift));
+    file("Every byte value, starting at " + ByteText(bytes[0]), bytes);
+  }
+  deck.Add("An empty file");
+  for (std::size_t n : {1, 15, 16, 17, 32, 33}) file("A file of " + std::to_string(n) + " bytes", Counting(n, 0xF8));
+  file("Blocks that add up to 0, $FF and past a byte", BlocksWithEdgeSums());
+  // Every answer the logger can meet, at every try and each before another:
+  // on block 1, then on the last of three blocks, then on the EOT.
+  const std::vector<std::string> steps = {"ok",         "lose_reply",      "garble",          "garble_number",
+                                          "garble_pair", "garble_number:1", "garble_number:3", "garble_number:128",
+                                          "garble_number:255", "drop"};
+  const Bytes three = Counting(40, 0x01);
+  for (const std::string& first : steps) {
+    for (const std::string& second : steps) {
+      file(first + ", then " + second, three).Plan({first, second, "ok", "lose_reply", "ok"});
+    }
+    file("The last block " + first, three).Plan({"ok", "ok", first, "lose_reply", "ok"});
+    file("Two blocks, then EOT " + first, Counting(32, 0x02)).Plan({"ok", "ok", "lose_reply", first, "ok"});
+  }
+  deck.Reseed("A binary file", 6);
 }
 
 }  // namespace tb::stress

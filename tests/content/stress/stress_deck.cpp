@@ -47,6 +47,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"7-02-nmea-check", NmeaCheckDeck},
     {"7-03-modbus", ModbusDeck},
     {"7-04-xmodem-send", XmodemSendDeck},
+    {"7-05-xmodem-receive", XmodemReceiveDeck},
 };
 
 JsonValue Object(std::initializer_list<std::pair<const char*, JsonValue>> members) {

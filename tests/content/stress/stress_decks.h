@@ -41,5 +41,6 @@ void NmeaDeck(StressDeck& deck);
 void NmeaCheckDeck(StressDeck& deck);
 void ModbusDeck(StressDeck& deck);
 void XmodemSendDeck(StressDeck& deck);
+void XmodemReceiveDeck(StressDeck& deck);
 
 }  // namespace tb::stress
