@@ -799,6 +799,9 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 7: Line 31: RAM address 32768 is outside this card's RAM (0 to 39)."},
     // Holds the byte read ahead in c and runs off the end back to the top.
     {"7-03-modbus", "inline-fold.lc1", "All 7 tests pass in 4084 ticks with 21 lines."},
+    // Checks the byte read ahead at the bottom of the loop and takes it from
+    // there: a tick less for every byte after the first, a line less.
+    {"7-03-modbus", "held-byte-below.lc1", "All 7 tests pass in 4032 ticks with 21 lines."},
     {"7-03-modbus", "count-up.lc1", "All 7 tests pass in 4721 ticks with 22 lines."},
     {"7-03-modbus", "high-byte-first.lc1",
      "Test 1 of 7: Tick 312: transmitted $87 as byte 7; the specification calls for $76 ('v')."},
@@ -822,59 +825,63 @@ constexpr SolutionCase kCases[] = {
     // takes the next request's address with it.
     {"7-03-modbus", "reads-two-first.lc1",
      "Test 4 of 7: Tick 9: transmitted $03 as byte 1; the specification calls for $F7."},
-    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2679 ticks with 45 lines."},
+    {"7-04-xmodem-send", "flag-in-d.lc1", "All 6 tests pass in 2814 ticks with 45 lines."},
     // Fills RAM from the top down and sends with djn at three ticks a byte.
-    {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2657 ticks with 46 lines."},
+    {"7-04-xmodem-send", "reversed-cells.lc1", "All 6 tests pass in 2792 ticks with 46 lines."},
     // Fills with djn too: fewer ticks than the reference for three more lines,
     // the whole ROM.
-    {"7-04-xmodem-send", "djn-fill.lc1", "All 6 tests pass in 2465 ticks with 48 lines."},
+    {"7-04-xmodem-send", "djn-fill.lc1", "All 6 tests pass in 2602 ticks with 48 lines."},
     // No subroutine, and a drain of three lines: fewer lines and ticks.
-    {"7-04-xmodem-send", "fall-through.lc1", "All 6 tests pass in 2528 ticks with 41 lines."},
+    {"7-04-xmodem-send", "fall-through.lc1", "All 6 tests pass in 2660 ticks with 41 lines."},
     // Sends from cell 0 up: fetch, send, count and jump back take four ticks
     // a byte, one more than the archive allows.
     {"7-04-xmodem-send", "four-ticks-a-byte.lc1",
-     "Test 1 of 6: Tick 115: data byte 2 of block 1 went out late. It was due by tick 114."},
+     "Test 1 of 6: Tick 117: data byte 2 of block 1 went out late. It was due by tick 116."},
     // Adds up the sum in the sending loop: four ticks a byte even with djn.
     {"7-04-xmodem-send", "sum-as-sent.lc1",
-     "Test 1 of 6: Tick 99: data byte 2 of block 1 went out late. It was due by tick 98."},
+     "Test 1 of 6: Tick 101: data byte 2 of block 1 went out late. It was due by tick 100."},
     // The mistakes below share the reference's three-tick loop, so they keep
     // the archive's pace and fail on their own fault.
     {"7-04-xmodem-send", "no-wait-for-nak.lc1",
-     "Test 1 of 6: Tick 157: transmitted $01 as byte 21; the specification calls for $04."},
+     "Test 1 of 6: Tick 159: transmitted $01 as byte 21; the specification calls for $04."},
     {"7-04-xmodem-send", "one-eot.lc1",
      "Test 1 of 6: The test ended after 21 of 22 expected transmitted bytes. Next expected: $04 as byte "
      "22. The card halted at line 23."},
     {"7-04-xmodem-send", "zero-fill.lc1",
-     "Test 1 of 6: Tick 153: transmitted $00 as byte 18; the specification calls for $1A."},
+     "Test 1 of 6: Tick 158: transmitted $00 as byte 19; the specification calls for $1A."},
     {"7-04-xmodem-send", "pad-not-summed.lc1",
-     "Test 1 of 6: Tick 155: transmitted $2F ('/') as byte 20; the specification calls for $63 ('c')."},
+     "Test 1 of 6: Tick 158: transmitted $5D (']') as byte 20; the specification calls for $77 ('w')."},
     {"7-04-xmodem-send", "extra-block.lc1",
      "Test 2 of 6: Tick 455: transmitted $01 as byte 41; the specification calls for $04."},
     {"7-04-xmodem-send", "header-in-sum.lc1",
-     "Test 1 of 6: Tick 157: transmitted $62 ('b') as byte 20; the specification calls for $63 ('c')."},
+     "Test 1 of 6: Tick 159: transmitted $76 ('v') as byte 20; the specification calls for $77 ('w')."},
     {"7-04-xmodem-send", "ignores-nak.lc1",
      "Test 4 of 6: Tick 331: transmitted $02 as byte 22; the specification calls for $01."},
     // Empties the old NAKs before block 1 but sends without a new one: a NAK
     // due as the SOH goes out is taken for block 1's answer.
     {"7-04-xmodem-send", "drains-then-sends.lc1",
-     "Test 1 of 6: Tick 203: transmitted $01 as byte 21; the specification calls for $04."},
+     "Test 4 of 6: Tick 280: transmitted $01 as byte 42; the specification calls for $02."},
+    // Empties out the old NAKs before an empty log's EOT but does not wait for
+    // a new one: a NAK already on its way is taken for the EOT's answer.
+    {"7-04-xmodem-send", "drained-eot.lc1",
+     "Test 5 of 6: Tick 40: transmitted $04, but the specification's transmission was already complete after 2 "
+     "bytes."},
     // Clears the old NAKs only before block 1: the late empty log's EOT meets them.
     {"7-04-xmodem-send", "empty-log-unready.lc1",
-     "Test 5 of 6: Tick 39: transmitted $04, but the specification's transmission was already complete after 2 "
-     "bytes."},
-    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3586 ticks with 46 lines."},
+     "Test 5 of 6: Tick 34: transmitted $04, but the specification's transmission was already complete after 2 bytes."},
+    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3836 ticks with 46 lines."},
     // Hands eight bytes over without a loop and folds the number check into
     // the sum, with a second check of the number alone: far fewer ticks.
-    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3436 ticks with 46 lines."},
+    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3674 ticks with 46 lines."},
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
-    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3602 ticks with 47 lines."},
+    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3854 ticks with 47 lines."},
     // Starts the sum from the number and complement checked on arrival, and
     // marks a copy or a damaged number in the high bits: one loop for all.
-    {"7-05-xmodem-receive", "marked-sum.lc1", "All 7 tests pass in 3585 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "marked-sum.lc1", "All 7 tests pass in 3837 ticks with 32 lines."},
     // Checks a copy in a loop of its own without keeping it, so only the sum
     // is left after the loop: the quickest answers.
-    {"7-05-xmodem-receive", "copy-unkept.lc1", "All 7 tests pass in 3326 ticks with 47 lines."},
+    {"7-05-xmodem-receive", "copy-unkept.lc1", "All 7 tests pass in 3572 ticks with 47 lines."},
     // Counts both loops, four ticks a byte in and three out: a few ticks late.
     {"7-05-xmodem-receive", "top-down.lc1",
      "Test 1 of 7: Tick 127: the answer to block 1 was due by tick 126, and nothing was transmitted in time."},
@@ -918,6 +925,11 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "halts-after-eot.lc1",
      "Test 5 of 7: The test ended after 8 of 9 expected transmitted bytes. Next expected: $06 as byte 9. The card "
      "halted at line 48."},
+    // Takes the sum it has just read for the block number: a block whose sum
+    // matches the one before it is taken for a copy.
+    {"7-05-xmodem-receive", "sum-for-number.lc1",
+     "Test 6 of 7: The test ended after the host received 48 of 64 expected bytes. Next expected: $30 ('0'). The "
+     "card was waiting for a received byte at line 5."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5326 ticks with 48 lines."},
     {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5581 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",

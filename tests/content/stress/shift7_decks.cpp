@@ -71,7 +71,55 @@ void ForEachByte(StressDeck& deck, const std::string& name, const Bytes& values,
   }
 }
 
+// A request of `size` bytes (at least 3) starting with `head`, whose CRC,
+// worked out byte by byte, holds `state` once its third byte is in: a card
+// that takes that state for a mark of its own slips there.
+Bytes RequestThroughState(const Bytes& head, std::uint16_t state, std::size_t size) {
+  Bytes request = Join({head, {0, 0}});
+  const std::size_t last = request.size() - 1;
+  for (int pair = 0; pair < 65536; ++pair) {
+    request[last - 1] = static_cast<std::uint8_t>(pair >> 8);
+    request[last] = static_cast<std::uint8_t>(pair);
+    if (Crc16Modbus(request) == state) break;
+  }
+  return Join({request, Counting(size - request.size(), 0xF0)});
+}
+
+// Four XMODEM blocks of 16 whose sums are 0, $FF, and two that carry far
+// past a byte.
+Bytes BlocksWithEdgeSums() {
+  return Join({Repeat(0x00, 16), Join({{0xF0}, Repeat(0x01, 15)}), Repeat(0xFF, 16), Join({{0x01}, Repeat(0xFF, 15)})});
+}
+
 }  // namespace
+
+// Each reading goes out as $, the body, *, the body's XOR in two capital
+// digits, CR and LF; an empty message sends nothing.
+void NmeaDeck(StressDeck& deck) {
+  deck.SetMaxTicks(60000);
+  // The characters a body may hold: the printable ones but the $ and the *.
+  Bytes chars;
+  for (int value = 0x20; value < 0x7F; ++value) {
+    if (value != '$' && value != '*') chars.push_back(static_cast<std::uint8_t>(value));
+  }
+  Test& sums = deck.Add("Every checksum a body can have");
+  for (int sum = 0; sum < 0x80; ++sum) sums.Host(Hex(BodyWithSum(static_cast<std::uint8_t>(sum))));
+  Test& alone = deck.Add("Every body character alone and around the fields");
+  for (std::uint8_t c : chars) alone.Host(Hex({c})).Host(Hex({'G', 'P', c, ','}));
+  deck.Add("Every body character in one reading").Host(Hex(chars));
+  Test& empty = deck.Add("Empty messages after every length");
+  for (std::size_t n = 0; n <= 80; ++n) {
+    empty.Host(Hex(Counting(n, n % 2 == 0 ? ',' : '0'))).Host(Text(""));
+    if (n % 8 == 0) empty.Host(Text("")).Host(Text(""));
+  }
+  Test& late = deck.Add("Readings and empty messages that come late");
+  std::int32_t at = 0;
+  for (const char* reading : {"", "GPHDT,274.07,T", "", "", "A", "GPTXT,M.", "", "Z"}) {
+    at += 400;
+    late.HostAt(at, Text(reading));
+  }
+  deck.Reseed("Random readings", 6);
+}
 
 // Only a sentence of at most 40 characters whose two capital hex digits
 // match and are followed at once by the CR reaches the host; a $ anywhere
@@ -197,6 +245,132 @@ void NmeaCheckDeck(StressDeck& deck) {
   const Bytes high = BodyWithSum(0xD5);
   found.Rx(400, Hex(Join({{'$'}, high, TextBytes("\r5\r\n"), sound})), kSounderGap);
   deck.Reseed("A night at anchor, sentences back to back, then noise in the digits", 6);
+}
+
+// A message of two bytes or more goes out whole with its CRC, low byte
+// first; an empty message and a lone byte send nothing.
+void ModbusDeck(StressDeck& deck) {
+  deck.SetMaxTicks(160000);
+  Test& alone = deck.Add("Every byte value alone, each before a request");
+  for (int value = 0; value < 256; ++value) {
+    const std::uint8_t v = static_cast<std::uint8_t>(value);
+    alone.Host(Hex({v})).Host(Hex({0x01, v}));
+  }
+  Test& places = deck.Add("Every byte value first, second and last");
+  for (int value = 0; value < 256; ++value) {
+    const std::uint8_t v = static_cast<std::uint8_t>(value);
+    places.Host(Hex({v, 0x03})).Host(Hex({0x11, v})).Host(Hex({0x11, 0x03, 0x00, v}));
+  }
+  deck.Add("Every byte value in one request").Host(Hex(AllBytes())).Host(Hex(Join({{0xFF}, AllBytes()})));
+  Test& empty = deck.Add("Empty messages and lone bytes after every length");
+  for (std::size_t n = 0; n <= 9; ++n) {
+    empty.Host(Hex(Counting(n, 0xFC))).Host(Text(""));
+    empty.Host(Hex(Repeat(0xFF, n))).Host(Text("")).Host(Text(""));
+    empty.Host(Hex(Counting(n, 0x00))).Host(Hex({0xFF}));
+    empty.Host(Hex(Counting(n, 0x7F))).Host(Hex({0x00})).Host(Text(""));
+  }
+  empty.Host(Hex(Counting(254, 0x01))).Host(Text("")).Host(Hex({0x01})).Host(Hex(Repeat(0xFF, 254)));
+  // CRC values a card may take for marks of its own: the start value, 0,
+  // -1's low byte and the top bit alone, reached inside a request, and the
+  // same values as the CRC that goes out.
+  Test& states = deck.Add("CRC values with a meaning inside and at the end of requests");
+  for (std::uint16_t state : {0xFFFF, 0x0000, 0x00FF, 0xFF00, 0x8000, 0x0001, 0xA001}) {
+    states.Host(Hex(RequestThroughState({0x01, 0x03}, state, 4)));
+    states.Host(Hex(RequestThroughState({0x01, 0x03}, state, 8)));
+    states.Host(Hex(RequestThroughState({0xFF}, state, 3)));
+  }
+  Test& late = deck.Add("Requests, lone bytes and empty messages that come late");
+  std::int32_t at = 0;
+  for (const Bytes& message :
+       {Bytes{}, Bytes{0x05}, Bytes{0x05, 0x07}, Bytes{}, Bytes{0xFF, 0xFF, 0xFF}, Bytes{0xFF}}) {
+    at += 300;
+    late.HostAt(at, Hex(message));
+  }
+  deck.Reseed("Random requests, a lone byte between them", 6);
+}
+
+
+// The log goes out in blocks of 16 after a fresh NAK, the last filled with
+// SUB; a NAK sends a block again; the EOT goes until it is acknowledged.
+void XmodemSendDeck(StressDeck& deck) {
+  deck.SetMaxTicks(7000);
+  const auto log = [](Test& test, std::int32_t at, const Bytes& bytes) -> Test& {
+    return test.HostAt(at, Hex(bytes));
+  };
+  // Every byte value at every place of a block: the 256 values in order from
+  // each of 0 to 15.
+  for (int shift = 0; shift < 16; ++shift) {
+    const Bytes bytes = Counting(256, static_cast<std::uint8_t>(shift));
+    log(deck.Add("Every byte value, starting at " + ByteText(bytes[0])), 0, bytes);
+  }
+  // Every length up to three blocks, each ending on bytes with a meaning.
+  const Bytes endings = {0x1A, 0xFF, 0x00, 0x01, 0x04, 0x06, 0x15};
+  for (std::size_t n = 0; n <= 49; ++n) {
+    Bytes bytes = Counting(n, 0x0E);
+    if (n > 0) bytes.back() = endings[n % endings.size()];
+    log(deck.Add("A log of " + std::to_string(n) + " bytes"), static_cast<std::int32_t>(n % 11), bytes);
+  }
+  // A last block of fill alone, and of fill and data.
+  for (std::size_t n : {1, 15, 16, 17, 31, 32}) {
+    log(deck.Add(std::to_string(n) + " bytes of SUB"), 0, Repeat(0x1A, n));
+  }
+  // Sums of 0 and $FF, and one that carries far past a byte.
+  log(deck.Add("Blocks that add up to 0, $FF and past a byte"), 0, BlocksWithEdgeSums());
+  // The log at every tick from before the archive is ready to the latest
+  // the text allows, 50 ticks after its first NAK, with NAKs piled up in the
+  // receive buffer: a card that sends without a fresh NAK meets one that is
+  // already on its way.
+  for (std::int32_t at = 0; at <= 54; ++at) {
+    const std::string when = "at tick " + std::to_string(at);
+    log(deck.Add("A log of 17 bytes " + when), at, Counting(17, 0x30));
+    log(deck.Add("An empty log " + when), at, {});
+    if (at % 3 == 0) log(deck.Add("A log of 2 bytes " + when), at, {0x1A, 0xFF});
+  }
+  // Every answer at every try: each order of ACKs and NAKs to the packets
+  // of a log of three blocks.
+  for (int plan = 0; plan < 64; ++plan) {
+    std::vector<std::string> steps;
+    std::string name;
+    for (int step = 0; step < 6; ++step) {
+      const bool nak = (plan >> step & 1) != 0;
+      steps.push_back(nak ? "garble" : "ok");
+      name += nak ? 'N' : 'A';
+    }
+    log(deck.Add("Three blocks answered " + name), 9, Counting(40, 0xE0)).Plan(steps);
+  }
+  deck.Reseed("A binary log", 6);
+}
+
+
+// Every sound block is handed over once and acknowledged, a damaged one
+// refused with NAK, a copy of the last block acknowledged alone, and every
+// EOT acknowledged, each answer within 104 ticks of the packet's last byte.
+void XmodemReceiveDeck(StressDeck& deck) {
+  deck.SetMaxTicks(12000);
+  const auto file = [&deck](const std::string& name, const Bytes& bytes) -> Test& {
+    return deck.Add(name).Sends(Hex(bytes));
+  };
+  for (int shift = 0; shift < 16; ++shift) {
+    const Bytes bytes = Counting(256, static_cast<std::uint8_t>(shift));
+    file("Every byte value, starting at " + ByteText(bytes[0]), bytes);
+  }
+  deck.Add("An empty file");
+  for (std::size_t n : {1, 15, 16, 17, 32, 33}) file("A file of " + std::to_string(n) + " bytes", Counting(n, 0xF8));
+  file("Blocks that add up to 0, $FF and past a byte", BlocksWithEdgeSums());
+  // Every answer the logger can meet, at every try and each before another:
+  // on block 1, then on the last of three blocks, then on the EOT.
+  const std::vector<std::string> steps = {"ok",         "lose_reply",      "garble",          "garble_number",
+                                          "garble_pair", "garble_number:1", "garble_number:3", "garble_number:128",
+                                          "garble_number:255", "drop"};
+  const Bytes three = Counting(40, 0x01);
+  for (const std::string& first : steps) {
+    for (const std::string& second : steps) {
+      file(first + ", then " + second, three).Plan({first, second, "ok", "lose_reply", "ok"});
+    }
+    file("The last block " + first, three).Plan({"ok", "ok", first, "lose_reply", "ok"});
+    file("Two blocks, then EOT " + first, Counting(32, 0x02)).Plan({"ok", "ok", "lose_reply", first, "ok"});
+  }
+  deck.Reseed("A binary file", 6);
 }
 
 }  // namespace tb::stress

@@ -52,7 +52,11 @@ constexpr DeckMakerEntry kMakers[] = {
     {"6-03-run-length", RunLengthDeck},
     {"6-04-handshake", HandshakeDeck},
     {"6-05-polling", PollingDeck},
+    {"7-01-nmea", NmeaDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
+    {"7-03-modbus", ModbusDeck},
+    {"7-04-xmodem-send", XmodemSendDeck},
+    {"7-05-xmodem-receive", XmodemReceiveDeck},
 };
 
 JsonValue Object(std::initializer_list<std::pair<const char*, JsonValue>> members) {

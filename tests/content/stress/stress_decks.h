@@ -47,6 +47,10 @@ void RunLengthDeck(StressDeck& deck);
 void HandshakeDeck(StressDeck& deck);
 void PollingDeck(StressDeck& deck);
 // Shift 7.
+void NmeaDeck(StressDeck& deck);
 void NmeaCheckDeck(StressDeck& deck);
+void ModbusDeck(StressDeck& deck);
+void XmodemSendDeck(StressDeck& deck);
+void XmodemReceiveDeck(StressDeck& deck);
 
 }  // namespace tb::stress
