@@ -636,15 +636,15 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
 
-    {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 3948 ticks with 34 lines."},
+    {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 3928 ticks with 34 lines."},
     // Works the flag out from the byte read ahead without a jump.
-    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 3999 ticks with 34 lines."},
+    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 3977 ticks with 34 lines."},
     // Starts the engine past the sync byte and shifts the flag out of the
     // byte read ahead: a line and a few hundred ticks under the par.
-    {"6-06-fragments", "crc-first.lc1", "All 7 tests pass in 3705 ticks with 33 lines."},
+    {"6-06-fragments", "crc-first.lc1", "All 7 tests pass in 3686 ticks with 33 lines."},
     // Starts the engine past the sync byte and sends two bytes a turn: more
     // lines, fewer ticks.
-    {"6-06-fragments", "quick-sync.lc1", "All 7 tests pass in 3735 ticks with 39 lines."},
+    {"6-06-fragments", "quick-sync.lc1", "All 7 tests pass in 3715 ticks with 39 lines."},
     // Chooses the flag before the frame's first byte, so a resend after a NAK
     // starts past the 4-tick deadline.
     {"6-06-fragments", "flag-at-the-top.lc1",

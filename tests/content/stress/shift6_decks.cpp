@@ -105,6 +105,21 @@ void Answers(Test& test, const std::vector<std::string>& texts, const std::vecto
   }
 }
 
+// Reports to the water board: each goes as fragments of 8 and the rest, an
+// empty one as one empty fragment; the board acknowledges each fragment once.
+Test& Reports(Test& test, const std::vector<Bytes>& reports) {
+  std::size_t fragments = 0;
+  for (const Bytes& report : reports) {
+    test.Host(Hex(report));
+    fragments += std::max<std::size_t>(1, (report.size() + 7) / 8);
+  }
+  return test.Peer("frames", JsonValue::FromNumber(static_cast<std::int32_t>(fragments)));
+}
+
+// Bytes a fragment's report may hold that a careless firmware confuses: the
+// end of a message read as -1, the answers, the sync, the flags.
+const Bytes kReportBytes = {0x00, 0x01, 0x06, 0x15, 0x18, 0x7F, 0x80, 0xC1, 0xFE, 0xFF};
+
 constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
 
 }  // namespace
@@ -291,6 +306,54 @@ void PollingDeck(StressDeck& deck) {
     Answers(pace, {"A", "", "", "B", "C", "D", "", ""}, {false, true, true, false, false, false, true, true}, delay);
   }
   deck.Reseed("Night reports", 6);
+}
+
+// Fragments of 8 and the rest, flag 1 while more follows; each frame's
+// bytes at most 5 ticks apart; NAK resent within 4 ticks, BUSY after 16 to
+// 20, however many in a row.
+void FragmentsDeck(StressDeck& deck) {
+  deck.SetMaxTicks(30000);
+  deck.KeepAll();
+  std::vector<Bytes> lengths;
+  for (std::size_t n = 0; n <= 40; ++n) lengths.insert(lengths.end(), {Counting(n, 0xBC), {}});
+  Reports(deck.Add("Every length to 40, each before an empty report"), lengths);
+  Reports(deck.Add("Every byte value in reports of 40"), AllBytesIn(40));
+  // Each byte with a meaning last before each fragment boundary and first
+  // after it, and reports made of it alone.
+  std::vector<Bytes> edges;
+  for (std::uint8_t byte : kReportBytes) {
+    for (std::size_t n : {1, 7, 8, 9, 16, 17, 40}) {
+      Bytes report = Counting(n, 'a');
+      report[n - 1] = byte;
+      if (n > 8) report[8] = byte;
+      edges.push_back(report);
+    }
+    edges.push_back(Repeat(byte, 40));
+  }
+  Reports(deck.Add("Each byte with a meaning at the fragment edges"), edges);
+  // Each refusal followed by each answer on every fragment: the first, one
+  // inside and the last of a long report, an empty one and a whole one of 8.
+  const std::vector<Bytes> reports = {Counting(20, 'A'), {}, Counting(8, 'a')};
+  for (const std::string first : {"nak", "garble", "busy"}) {
+    for (const std::string second : {"ack", "nak", "garble", "busy"}) {
+      std::vector<std::string> plan;
+      for (int fragment = 0; fragment < 5; ++fragment) {
+        plan.insert(plan.end(), {first, second});
+        if (second != "ack") plan.push_back("ack");
+      }
+      Reports(deck.Add(first + ", then " + second + ", on every fragment"), reports).Plan(plan);
+    }
+  }
+  for (std::size_t run = 1; run <= 6; ++run) {
+    std::vector<std::string> plan(run, "busy");
+    plan.insert(plan.end(), {"nak", "busy", "ack"});
+    plan.insert(plan.end(), run, "busy");
+    plan.insert(plan.end(), {"garble", "ack", "ack"});
+    Reports(deck.Add(std::to_string(run) + " BUSY in a row, then a refusal and BUSY again"),
+            {Counting(9, '0'), {}})
+        .Plan(plan);
+  }
+  deck.Reseed("Daily report, held up twice in a row", 6);
 }
 
 // Runs of count and byte, at most 255 a run, then $00; blank paper at the

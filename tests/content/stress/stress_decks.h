@@ -42,6 +42,7 @@ void SlipDecodeDeck(StressDeck& deck);
 void RunLengthDeck(StressDeck& deck);
 void HandshakeDeck(StressDeck& deck);
 void PollingDeck(StressDeck& deck);
+void FragmentsDeck(StressDeck& deck);
 // Shift 7.
 void NmeaCheckDeck(StressDeck& deck);
 
