@@ -45,6 +45,8 @@ class Parts {
   int count_ = 0;
 };
 
+constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
+
 // Bytes with a meaning in SLIP: END, ESC, ESC_END, ESC_ESC and their
 // neighbours, the ends of the byte range.
 const Bytes kSlipBytes = {0x00, 0x01, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xFE, 0xFF};
@@ -119,8 +121,6 @@ Test& Reports(Test& test, const std::vector<Bytes>& reports) {
 // Bytes a fragment's report may hold that a careless firmware confuses: the
 // end of a message read as -1, the answers, the sync, the flags.
 const Bytes kReportBytes = {0x00, 0x01, 0x06, 0x15, 0x18, 0x7F, 0x80, 0xC1, 0xFE, 0xFF};
-
-constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
 
 }  // namespace
 
@@ -202,6 +202,48 @@ void SlipDecodeDeck(StressDeck& deck) {
   counts.push_back(Slip(Repeat(0xDB, 255)));
   SendPieces(deck.Add("Counts at the limit and counts of $C0 and $DB"), counts);
   deck.Reseed("Settings burst", 6);
+}
+
+// Runs of count and byte, at most 255 a run, then $00; blank paper at the
+// end of a line is left out.
+void RunLengthDeck(StressDeck& deck) {
+  deck.SetMaxTicks(50000);
+  deck.KeepAll();
+  for (std::size_t n = 1; n <= 3; ++n) {
+    Parts runs(deck, "Runs of " + std::to_string(n) + " of every byte value, first, inside, last and alone", kRunPart);
+    for (int value = 0; value < 256; ++value) {
+      const auto byte = static_cast<std::uint8_t>(value);
+      runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
+    }
+  }
+  // Long runs of each byte with a meaning, each line followed by the run
+  // alone and an empty line.
+  for (std::size_t n : {254, 255, 256, 257, 510, 511}) {
+    Parts runs(deck, "Runs of " + std::to_string(n) + " of each byte with a meaning, first, inside and last",
+               kRunPart);
+    for (std::uint8_t byte : kRunBytes) runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
+  }
+  // The byte that breaks a long run: each byte with a meaning, and the end of
+  // the line right after it.
+  for (std::size_t n : {255, 256, 510}) {
+    Parts after(deck, "Each byte with a meaning after a run of " + std::to_string(n), kRunPart);
+    for (std::uint8_t byte : kRunBytes) {
+      for (std::uint8_t next : kRunBytes) {
+        if (next != byte) after.Host(Join({Repeat(byte, n), {next}}));
+      }
+    }
+  }
+  // Blank ends of boundary lengths behind runs of boundary lengths.
+  for (std::size_t run : {1, 255, 256}) {
+    Parts ends(deck, "Blank ends behind runs of " + std::to_string(run), kRunPart);
+    for (std::uint8_t byte : kRunBytes) {
+      if (byte == 0xFF) continue;
+      for (std::size_t blank : {1, 2, 255, 256, 511}) ends.Host(Join({Repeat(byte, run), Repeat(0xFF, blank)})).Host({});
+    }
+  }
+  Parts blank(deck, "Blank lines of boundary lengths, each before an empty line and a short one", kRunPart);
+  for (std::size_t n : {1, 2, 254, 255, 256, 257, 510, 511, 766}) blank.Host(Repeat(0xFF, n)).Host({}).Host({0xFF, 0x00});
+  deck.Reseed("Scan lines", 6);
 }
 
 // ENQ and its ACK before the first ticket of a session, frames answered ACK
@@ -298,7 +340,7 @@ void PollingDeck(StressDeck& deck) {
     for (int c = first; c < std::min(first + 12, 0x7F); ++c) text.push_back(static_cast<char>(c));
     texts.push_back(text);
   }
-  texts.insert(texts.end(), {"1", "2", "3", "4", "41", "EOT", "ENQ 05", "\r"});
+  texts.insert(texts.end(), {"1", "2", "3", "4", "41", "EOT", "ENQ 05", "CR 0D"});
   Answers(characters, texts, std::vector<bool>(texts.size(), false));
   // The stations' pace: answers at once, and long after the poll.
   for (std::int32_t delay : {1, 3, 6, 7, 30}) {
@@ -354,48 +396,6 @@ void FragmentsDeck(StressDeck& deck) {
         .Plan(plan);
   }
   deck.Reseed("Daily report, held up twice in a row", 6);
-}
-
-// Runs of count and byte, at most 255 a run, then $00; blank paper at the
-// end of a line is left out.
-void RunLengthDeck(StressDeck& deck) {
-  deck.SetMaxTicks(50000);
-  deck.KeepAll();
-  for (std::size_t n = 1; n <= 3; ++n) {
-    Parts runs(deck, "Runs of " + std::to_string(n) + " of every byte value, first, inside, last and alone", kRunPart);
-    for (int value = 0; value < 256; ++value) {
-      const auto byte = static_cast<std::uint8_t>(value);
-      runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
-    }
-  }
-  // Long runs of each byte with a meaning, each line followed by the run
-  // alone and an empty line.
-  for (std::size_t n : {254, 255, 256, 257, 510, 511}) {
-    Parts runs(deck, "Runs of " + std::to_string(n) + " of each byte with a meaning, first, inside and last",
-               kRunPart);
-    for (std::uint8_t byte : kRunBytes) runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
-  }
-  // The byte that breaks a long run: each byte with a meaning, and the end of
-  // the line right after it.
-  for (std::size_t n : {255, 256, 510}) {
-    Parts after(deck, "Each byte with a meaning after a run of " + std::to_string(n), kRunPart);
-    for (std::uint8_t byte : kRunBytes) {
-      for (std::uint8_t next : kRunBytes) {
-        if (next != byte) after.Host(Join({Repeat(byte, n), {next}}));
-      }
-    }
-  }
-  // Blank ends of boundary lengths behind runs of boundary lengths.
-  for (std::size_t run : {1, 255, 256}) {
-    Parts ends(deck, "Blank ends behind runs of " + std::to_string(run), kRunPart);
-    for (std::uint8_t byte : kRunBytes) {
-      if (byte == 0xFF) continue;
-      for (std::size_t blank : {1, 2, 255, 256, 511}) ends.Host(Join({Repeat(byte, run), Repeat(0xFF, blank)})).Host({});
-    }
-  }
-  Parts blank(deck, "Blank lines of boundary lengths, each before an empty line and a short one", kRunPart);
-  for (std::size_t n : {1, 2, 254, 255, 256, 257, 510, 511, 766}) blank.Host(Repeat(0xFF, n)).Host({}).Host({0xFF, 0x00});
-  deck.Reseed("Scan lines", 6);
 }
 
 }  // namespace tb::stress
