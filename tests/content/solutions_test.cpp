@@ -628,6 +628,9 @@ constexpr SolutionCase kCases[] = {
      "94."},
 
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
+    // Steps the address at the top, from the 0 the card starts with, and
+    // runs off the end back to it: two lines under the par.
+    {"6-05-polling", "step-first.lc1", "All 6 tests pass in 626 ticks with 10 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
     {"6-05-polling", "eot-to-host.lc1",
      "Test 1 of 6: Tick 6: delivered $04 to the host, but the specification delivers nothing to the host in "
