@@ -395,6 +395,12 @@ void FragmentsDeck(StressDeck& deck) {
             {Counting(9, '0'), {}})
         .Plan(plan);
   }
+  // The board's pace: an answer the tick after a frame, or long after it.
+  for (std::int32_t delay : {1, 3, 40}) {
+    Reports(deck.Add("Answers after " + std::to_string(delay) + " ticks"), {Counting(17, 'A'), {}})
+        .Plan({"busy", "nak", "ack", "garble", "busy", "ack", "busy", "ack", "nak", "ack"})
+        .Peer("delay", JsonValue::FromNumber(delay));
+  }
   deck.Reseed("Daily report, held up twice in a row", 6);
 }
 
