@@ -641,6 +641,9 @@ constexpr SolutionCase kCases[] = {
      "94."},
 
     {"6-05-polling", "wrap-first.lc1", "All 6 tests pass in 651 ticks with 14 lines."},
+    // Steps the address at the top, from the 0 the card starts with, and
+    // runs off the end back to it: two lines under the par.
+    {"6-05-polling", "step-first.lc1", "All 6 tests pass in 626 ticks with 10 lines."},
     {"6-05-polling", "slow-wrap.lc1", "Test 3 of 6: Tick 85: the next request went out late. It was due by tick 84."},
     {"6-05-polling", "eot-to-host.lc1",
      "Test 1 of 6: Tick 6: delivered $04 to the host, but the specification delivers nothing to the host in "
@@ -649,15 +652,15 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 6: The test ended after the host received 10 of 11 expected bytes. Next expected: $0D. The card was "
      "waiting for a received byte at line 5."},
 
-    {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 3948 ticks with 34 lines."},
+    {"6-06-fragments", "count-after-read.lc1", "All 7 tests pass in 3928 ticks with 34 lines."},
     // Works the flag out from the byte read ahead without a jump.
-    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 3999 ticks with 34 lines."},
+    {"6-06-fragments", "flag-by-shift.lc1", "All 7 tests pass in 3977 ticks with 34 lines."},
     // Starts the engine past the sync byte and shifts the flag out of the
     // byte read ahead: a line and a few hundred ticks under the par.
-    {"6-06-fragments", "crc-first.lc1", "All 7 tests pass in 3705 ticks with 33 lines."},
+    {"6-06-fragments", "crc-first.lc1", "All 7 tests pass in 3686 ticks with 33 lines."},
     // Starts the engine past the sync byte and sends two bytes a turn: more
     // lines, fewer ticks.
-    {"6-06-fragments", "quick-sync.lc1", "All 7 tests pass in 3735 ticks with 39 lines."},
+    {"6-06-fragments", "quick-sync.lc1", "All 7 tests pass in 3715 ticks with 39 lines."},
     // Chooses the flag before the frame's first byte, so a resend after a NAK
     // starts past the 4-tick deadline.
     {"6-06-fragments", "flag-at-the-top.lc1",

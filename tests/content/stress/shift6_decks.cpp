@@ -45,6 +45,8 @@ class Parts {
   int count_ = 0;
 };
 
+constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
+
 // Bytes with a meaning in SLIP: END, ESC, ESC_END, ESC_ESC and their
 // neighbours, the ends of the byte range.
 const Bytes kSlipBytes = {0x00, 0x01, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xFE, 0xFF};
@@ -105,7 +107,20 @@ void Answers(Test& test, const std::vector<std::string>& texts, const std::vecto
   }
 }
 
-constexpr std::size_t kRunPart = 9000;  // bytes a stress test of runs holds
+// Reports to the water board: each goes as fragments of 8 and the rest, an
+// empty one as one empty fragment; the board acknowledges each fragment once.
+Test& Reports(Test& test, const std::vector<Bytes>& reports) {
+  std::size_t fragments = 0;
+  for (const Bytes& report : reports) {
+    test.Host(Hex(report));
+    fragments += std::max<std::size_t>(1, (report.size() + 7) / 8);
+  }
+  return test.Peer("frames", JsonValue::FromNumber(static_cast<std::int32_t>(fragments)));
+}
+
+// Bytes a fragment's report may hold that a careless firmware confuses: the
+// end of a message read as -1, the answers, the sync, the flags.
+const Bytes kReportBytes = {0x00, 0x01, 0x06, 0x15, 0x18, 0x7F, 0x80, 0xC1, 0xFE, 0xFF};
 
 }  // namespace
 
@@ -187,6 +202,48 @@ void SlipDecodeDeck(StressDeck& deck) {
   counts.push_back(Slip(Repeat(0xDB, 255)));
   SendPieces(deck.Add("Counts at the limit and counts of $C0 and $DB"), counts);
   deck.Reseed("Settings burst", 6);
+}
+
+// Runs of count and byte, at most 255 a run, then $00; blank paper at the
+// end of a line is left out.
+void RunLengthDeck(StressDeck& deck) {
+  deck.SetMaxTicks(50000);
+  deck.KeepAll();
+  for (std::size_t n = 1; n <= 3; ++n) {
+    Parts runs(deck, "Runs of " + std::to_string(n) + " of every byte value, first, inside, last and alone", kRunPart);
+    for (int value = 0; value < 256; ++value) {
+      const auto byte = static_cast<std::uint8_t>(value);
+      runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
+    }
+  }
+  // Long runs of each byte with a meaning, each line followed by the run
+  // alone and an empty line.
+  for (std::size_t n : {254, 255, 256, 257, 510, 511}) {
+    Parts runs(deck, "Runs of " + std::to_string(n) + " of each byte with a meaning, first, inside and last",
+               kRunPart);
+    for (std::uint8_t byte : kRunBytes) runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
+  }
+  // The byte that breaks a long run: each byte with a meaning, and the end of
+  // the line right after it.
+  for (std::size_t n : {255, 256, 510}) {
+    Parts after(deck, "Each byte with a meaning after a run of " + std::to_string(n), kRunPart);
+    for (std::uint8_t byte : kRunBytes) {
+      for (std::uint8_t next : kRunBytes) {
+        if (next != byte) after.Host(Join({Repeat(byte, n), {next}}));
+      }
+    }
+  }
+  // Blank ends of boundary lengths behind runs of boundary lengths.
+  for (std::size_t run : {1, 255, 256}) {
+    Parts ends(deck, "Blank ends behind runs of " + std::to_string(run), kRunPart);
+    for (std::uint8_t byte : kRunBytes) {
+      if (byte == 0xFF) continue;
+      for (std::size_t blank : {1, 2, 255, 256, 511}) ends.Host(Join({Repeat(byte, run), Repeat(0xFF, blank)})).Host({});
+    }
+  }
+  Parts blank(deck, "Blank lines of boundary lengths, each before an empty line and a short one", kRunPart);
+  for (std::size_t n : {1, 2, 254, 255, 256, 257, 510, 511, 766}) blank.Host(Repeat(0xFF, n)).Host({}).Host({0xFF, 0x00});
+  deck.Reseed("Scan lines", 6);
 }
 
 // ENQ and its ACK before the first ticket of a session, frames answered ACK
@@ -283,7 +340,7 @@ void PollingDeck(StressDeck& deck) {
     for (int c = first; c < std::min(first + 12, 0x7F); ++c) text.push_back(static_cast<char>(c));
     texts.push_back(text);
   }
-  texts.insert(texts.end(), {"1", "2", "3", "4", "41", "EOT", "ENQ 05", "\r"});
+  texts.insert(texts.end(), {"1", "2", "3", "4", "41", "EOT", "ENQ 05", "CR 0D"});
   Answers(characters, texts, std::vector<bool>(texts.size(), false));
   // The stations' pace: answers at once, and long after the poll.
   for (std::int32_t delay : {1, 3, 6, 7, 30}) {
@@ -293,46 +350,58 @@ void PollingDeck(StressDeck& deck) {
   deck.Reseed("Night reports", 6);
 }
 
-// Runs of count and byte, at most 255 a run, then $00; blank paper at the
-// end of a line is left out.
-void RunLengthDeck(StressDeck& deck) {
-  deck.SetMaxTicks(50000);
+// Fragments of 8 and the rest, flag 1 while more follows; each frame's
+// bytes at most 5 ticks apart; NAK resent within 4 ticks, BUSY after 16 to
+// 20, however many in a row.
+void FragmentsDeck(StressDeck& deck) {
+  deck.SetMaxTicks(30000);
   deck.KeepAll();
-  for (std::size_t n = 1; n <= 3; ++n) {
-    Parts runs(deck, "Runs of " + std::to_string(n) + " of every byte value, first, inside, last and alone", kRunPart);
-    for (int value = 0; value < 256; ++value) {
-      const auto byte = static_cast<std::uint8_t>(value);
-      runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
+  std::vector<Bytes> lengths;
+  for (std::size_t n = 0; n <= 40; ++n) lengths.insert(lengths.end(), {Counting(n, 0xBC), {}});
+  Reports(deck.Add("Every length to 40, each before an empty report"), lengths);
+  Reports(deck.Add("Every byte value in reports of 40"), AllBytesIn(40));
+  // Each byte with a meaning last before each fragment boundary and first
+  // after it, and reports made of it alone.
+  std::vector<Bytes> edges;
+  for (std::uint8_t byte : kReportBytes) {
+    for (std::size_t n : {1, 7, 8, 9, 16, 17, 40}) {
+      Bytes report = Counting(n, 'a');
+      report[n - 1] = byte;
+      if (n > 8) report[8] = byte;
+      edges.push_back(report);
     }
+    edges.push_back(Repeat(byte, 40));
   }
-  // Long runs of each byte with a meaning, each line followed by the run
-  // alone and an empty line.
-  for (std::size_t n : {254, 255, 256, 257, 510, 511}) {
-    Parts runs(deck, "Runs of " + std::to_string(n) + " of each byte with a meaning, first, inside and last",
-               kRunPart);
-    for (std::uint8_t byte : kRunBytes) runs.Host(RunsEverywhere(byte, n)).Host(Repeat(byte, n)).Host({});
-  }
-  // The byte that breaks a long run: each byte with a meaning, and the end of
-  // the line right after it.
-  for (std::size_t n : {255, 256, 510}) {
-    Parts after(deck, "Each byte with a meaning after a run of " + std::to_string(n), kRunPart);
-    for (std::uint8_t byte : kRunBytes) {
-      for (std::uint8_t next : kRunBytes) {
-        if (next != byte) after.Host(Join({Repeat(byte, n), {next}}));
+  Reports(deck.Add("Each byte with a meaning at the fragment edges"), edges);
+  // Each refusal followed by each answer on every fragment: the first, one
+  // inside and the last of a long report, an empty one and a whole one of 8.
+  const std::vector<Bytes> reports = {Counting(20, 'A'), {}, Counting(8, 'a')};
+  for (const std::string first : {"nak", "garble", "busy"}) {
+    for (const std::string second : {"ack", "nak", "garble", "busy"}) {
+      std::vector<std::string> plan;
+      for (int fragment = 0; fragment < 5; ++fragment) {
+        plan.insert(plan.end(), {first, second});
+        if (second != "ack") plan.push_back("ack");
       }
+      Reports(deck.Add(first + ", then " + second + ", on every fragment"), reports).Plan(plan);
     }
   }
-  // Blank ends of boundary lengths behind runs of boundary lengths.
-  for (std::size_t run : {1, 255, 256}) {
-    Parts ends(deck, "Blank ends behind runs of " + std::to_string(run), kRunPart);
-    for (std::uint8_t byte : kRunBytes) {
-      if (byte == 0xFF) continue;
-      for (std::size_t blank : {1, 2, 255, 256, 511}) ends.Host(Join({Repeat(byte, run), Repeat(0xFF, blank)})).Host({});
-    }
+  for (std::size_t run = 1; run <= 6; ++run) {
+    std::vector<std::string> plan(run, "busy");
+    plan.insert(plan.end(), {"nak", "busy", "ack"});
+    plan.insert(plan.end(), run, "busy");
+    plan.insert(plan.end(), {"garble", "ack", "ack"});
+    Reports(deck.Add(std::to_string(run) + " BUSY in a row, then a refusal and BUSY again"),
+            {Counting(9, '0'), {}})
+        .Plan(plan);
   }
-  Parts blank(deck, "Blank lines of boundary lengths, each before an empty line and a short one", kRunPart);
-  for (std::size_t n : {1, 2, 254, 255, 256, 257, 510, 511, 766}) blank.Host(Repeat(0xFF, n)).Host({}).Host({0xFF, 0x00});
-  deck.Reseed("Scan lines", 6);
+  // The board's pace: an answer the tick after a frame, or long after it.
+  for (std::int32_t delay : {1, 3, 40}) {
+    Reports(deck.Add("Answers after " + std::to_string(delay) + " ticks"), {Counting(17, 'A'), {}})
+        .Plan({"busy", "nak", "ack", "garble", "busy", "ack", "busy", "ack", "nak", "ack"})
+        .Peer("delay", JsonValue::FromNumber(delay));
+  }
+  deck.Reseed("Daily report, held up twice in a row", 6);
 }
 
 }  // namespace tb::stress

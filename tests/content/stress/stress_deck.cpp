@@ -52,6 +52,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"6-03-run-length", RunLengthDeck},
     {"6-04-handshake", HandshakeDeck},
     {"6-05-polling", PollingDeck},
+    {"6-06-fragments", FragmentsDeck},
     {"7-01-nmea", NmeaDeck},
     {"7-02-nmea-check", NmeaCheckDeck},
     {"7-03-modbus", ModbusDeck},

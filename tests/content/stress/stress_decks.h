@@ -46,6 +46,7 @@ void SlipDecodeDeck(StressDeck& deck);
 void RunLengthDeck(StressDeck& deck);
 void HandshakeDeck(StressDeck& deck);
 void PollingDeck(StressDeck& deck);
+void FragmentsDeck(StressDeck& deck);
 // Shift 7.
 void NmeaDeck(StressDeck& deck);
 void NmeaCheckDeck(StressDeck& deck);
