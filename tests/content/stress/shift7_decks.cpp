@@ -71,9 +71,10 @@ void ForEachByte(StressDeck& deck, const std::string& name, const Bytes& values,
   }
 }
 
-// A request of `size` bytes (at least 3) starting with `head`, whose CRC,
-// worked out byte by byte, holds `state` once its third byte is in: a card
-// that takes that state for a mark of its own slips there.
+// A request of `size` bytes starting with `head`, whose CRC, worked out byte
+// by byte, holds `state` once the two bytes after `head` are in (`size` at
+// least two more than `head`): a card that takes that state for a mark of its
+// own slips there.
 Bytes RequestThroughState(const Bytes& head, std::uint16_t state, std::size_t size) {
   Bytes request = Join({head, {0, 0}});
   const std::size_t last = request.size() - 1;
