@@ -933,8 +933,8 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "sum-for-number.lc1",
      "Test 6 of 7: The test ended after the host received 48 of 64 expected bytes. Next expected: $30 ('0'). The "
      "card was waiting for a received byte at line 5."},
-    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5326 ticks with 48 lines."},
-    {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5581 ticks with 47 lines."},
+    {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5530 ticks with 48 lines."},
+    {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5787 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
      "Test 2 of 8: Tick 325: transmitted $01 as frame 2, flags; the specification calls for $00."},
     {"7-06-last-call", "flips-on-resend.lc1",
@@ -993,6 +993,10 @@ constexpr SolutionCase kCases[] = {
     // Reads the answer's bit into the crc register, which a resend still needs.
     {"7-06-last-call", "bit-read-into-crc.lc1",
      "Test 4 of 8: Tick 394: transmitted $00 as frame 3, check byte 1; the specification calls for $9E."},
+    // Passes over an answer only when its bit is above the frame's: an
+    // earlier copy's answer with bit 0 ends the wait for a frame with bit 1.
+    {"7-06-last-call", "stale-bit-below.lc1",
+     "Test 7 of 8: Tick 967: transmitted $04 as frame 8, sync byte 1; the specification calls for $C1."},
 };
 
 std::string ReadSolution(const std::string& ticket, const std::string& file) {

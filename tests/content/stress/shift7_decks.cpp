@@ -71,9 +71,10 @@ void ForEachByte(StressDeck& deck, const std::string& name, const Bytes& values,
   }
 }
 
-// A request of `size` bytes (at least 3) starting with `head`, whose CRC,
-// worked out byte by byte, holds `state` once its third byte is in: a card
-// that takes that state for a mark of its own slips there.
+// A request of `size` bytes starting with `head`, whose CRC, worked out byte
+// by byte, holds `state` once the two bytes after `head` are in (`size` at
+// least two more than `head`): a card that takes that state for a mark of its
+// own slips there.
 Bytes RequestThroughState(const Bytes& head, std::uint16_t state, std::size_t size) {
   Bytes request = Join({head, {0, 0}});
   const std::size_t last = request.size() - 1;
@@ -371,6 +372,90 @@ void XmodemReceiveDeck(StressDeck& deck) {
     file("Two blocks, then EOT " + first, Counting(32, 0x02)).Plan({"ok", "ok", "lose_reply", first, "ok"});
   }
   deck.Reseed("A binary file", 6);
+}
+
+
+// Readings go out as house frames inside sessions opened with ENQ and closed
+// with EOT; each frame carries the bit of its place in the session, a frame
+// goes again on NAK within 8 ticks and after silence 30 to 40 ticks after its
+// last byte, and an answer with the other bit is passed over.
+void LastCallDeck(StressDeck& deck) {
+  deck.SetMaxTicks(8000);
+  const auto session = [&deck](const std::string& name, const std::vector<Bytes>& messages) -> Test& {
+    Test& test = deck.Add(name);
+    std::int32_t frames = 0;
+    for (const Bytes& message : messages) {
+      test.Host(Hex(message));
+      frames += message.empty() ? 0 : 1;
+    }
+    return test.Peer("frames", JsonValue::FromNumber(frames));
+  };
+  std::vector<Bytes> every_byte = AllBytesIn(16);
+  every_byte.push_back({});
+  session("Every byte value in readings of 16", every_byte);
+  std::vector<Bytes> lengths;
+  for (std::size_t n = 1; n <= 16; ++n) {
+    lengths.push_back(Counting(n, 0xC1));
+    lengths.push_back({});
+    if (n % 4 == 0) lengths.push_back({});
+  }
+  session("Every length, each in a session of its own, and closes while closed", lengths);
+  session("Empty messages first, between sessions and last",
+          {{}, {}, {0x05}, {}, {}, {}, {0x04}, {0x06, 0x15}, {}, {}});
+  // Every answer a frame can meet, each before every other: on the first
+  // frame of a session, and on its last before the close. The stray answer
+  // carries the bit the card is not waiting for: after an ACK in time the
+  // second answer is the second frame's, with bit 1.
+  const std::vector<std::string> answers = {"ack",  "ack_late", "ack_stale", "nak",
+                                            "garble", "drop",    "lost_ack",  "noise"};
+  const std::vector<Bytes> readings = {TextBytes("PIER 1"), TextBytes("PIER 2 FULL 16 B"), TextBytes("P"), {}};
+  for (const std::string& first : answers) {
+    for (const std::string& second : answers) {
+      // After an ACK held up, the town hall has the frame: it acknowledges
+      // the copy too. Any other answer to the copy would ask for a third
+      // send that the first ACK, already in, has made needless.
+      if (first == "ack_stale" && second != "ack" && second != "ack_late") continue;
+      const bool moved_on = first == "ack" || first == "ack_late";
+      session(first + ", then " + second, readings)
+          .Peer("noise", Text(moved_on ? "06 00" : "06 01"))
+          .Plan({first, second, "ack", "ack", "ack"});
+    }
+    const std::string then = first == "ack_stale" ? "ack" : "nak";
+    session("The last frame: " + first + ", then " + then, readings)
+        .Peer("noise", Text("06 01"))
+        .Plan({"ack", "ack", first, then, "ack"});
+    session("The second frame: " + first, readings).Peer("noise", Text("15 00")).Plan({"ack", first, "ack", "ack"});
+  }
+  // Every fate of the answers to ENQ and EOT in one session, then in the
+  // next: an ENQ's ACK can be lost, an EOT's lost or held up, and a held-up
+  // ACK comes just ahead of the answer to the repeat. The town hall counts
+  // the transfer done at an EOT answered once before, so a close held up
+  // is followed by another session, as in the ticket.
+  const std::vector<std::vector<std::string>> enqs = {{"ok"}, {"lost", "ok"}, {"lost", "lost", "ok"}};
+  const std::vector<std::vector<std::string>> eots = {{"ok"}, {"lost", "ok"}, {"held", "ok"}, {"lost", "held", "ok"}};
+  const auto fates = [](const std::vector<std::string>& steps) {
+    std::string text;
+    for (const std::string& step : steps) text += (text.empty() ? "" : " ") + step;
+    return text;
+  };
+  for (const auto& enq : enqs) {
+    for (const auto& eot : eots) {
+      for (const bool first : {true, false}) {
+        const std::vector<std::string>& enq1 = first ? enq : enqs[1];
+        const std::vector<std::string>& eot1 = first ? eot : eots[2];
+        const std::vector<std::string>& enq2 = first ? enqs[0] : enq;
+        const std::vector<std::string>& eot2 = first ? eots[2] : eot;
+        std::vector<std::string> plan;
+        for (const auto* part : {&enq1, &eot1, &enq2, &eot2}) plan.insert(plan.end(), part->begin(), part->end());
+        // A third session whose answers all come: the test's last close.
+        session("ENQ " + fates(enq1) + ", EOT " + fates(eot1) + "; ENQ " + fates(enq2) + ", EOT " + fates(eot2),
+                {{'A'}, {}, {'B'}, {}, {'C'}, {}})
+            .Peer("answer_plan", Strings(plan));
+      }
+    }
+  }
+  deck.KeepAll();
+  deck.Reseed("The last readings: a close held up, then a new session whose ENQ is answered only the second time", 6);
 }
 
 }  // namespace tb::stress

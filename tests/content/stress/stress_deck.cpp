@@ -58,6 +58,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"7-03-modbus", ModbusDeck},
     {"7-04-xmodem-send", XmodemSendDeck},
     {"7-05-xmodem-receive", XmodemReceiveDeck},
+    {"7-06-last-call", LastCallDeck},
 };
 
 JsonValue Object(std::initializer_list<std::pair<const char*, JsonValue>> members) {

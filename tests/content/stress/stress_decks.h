@@ -53,5 +53,6 @@ void NmeaCheckDeck(StressDeck& deck);
 void ModbusDeck(StressDeck& deck);
 void XmodemSendDeck(StressDeck& deck);
 void XmodemReceiveDeck(StressDeck& deck);
+void LastCallDeck(StressDeck& deck);
 
 }  // namespace tb::stress
