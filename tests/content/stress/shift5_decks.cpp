@@ -66,6 +66,33 @@ struct Desk {
 // bytes of the counts -1 to -4, and the top bit.
 const Bytes kHeartbeatBytes = {0x02, 0x03, 0x16, 0xFF, 0xFE, 0xFD, 0xFC, 0x00, 0x80, 0x7F};
 
+// The harbour office's line to the tide gauge: each poll takes a reading,
+// queued from the start so that one is always waiting; episodes are spaced so
+// that the card is listening again before the next begins.
+struct Harbour {
+  Test& test;
+  std::int32_t at = 10;  // the tick the next episode begins
+  std::int32_t readings = 0;
+
+  // A poll `after` ticks from the episode's start, to be answered.
+  void Poll(std::int32_t after) {
+    test.HostAt(0, Hex(Reading()));
+    test.RxTimed(at + after, Text("?"), "the poll", 2);
+  }
+  void Noise(std::int32_t after, std::uint8_t byte) { test.Rx(at + after, Hex({byte})); }
+  void Next(std::int32_t ticks = 60) { at += ticks; }
+
+  // Six characters that take turns through the bytes with a meaning on this
+  // line: the poll, the sync, the length, the answers, the top bit.
+  Bytes Reading() {
+    static const Bytes kBytes = {'0', '9', 'C', 'M', '?', 0xC1, 0x06, 0x15, 0xFF, 0x00, 0x80, 0x7F, '-', '+'};
+    Bytes reading;
+    for (std::size_t i = 0; i < 6; ++i) reading.push_back(kBytes[(static_cast<std::size_t>(readings) * 5 + i) % kBytes.size()]);
+    ++readings;
+    return reading;
+  }
+};
+
 // Every answer the office can give a frame but the ACK that ends it.
 const std::vector<std::string> kBackoffAnswers = {"nak",        "busy",  "busy_ready", "busy_noise",
                                                   "noise_busy", "busy_noise_ready", "noise", "drop",
@@ -279,6 +306,77 @@ void HeartbeatDeck(StressDeck& deck) {
     lengths.Message(Counting(n, 0x01), kStandingBy);
     lengths.Message({}, ClearOfHeartbeats(60, 2 + static_cast<std::int32_t>(n)) ? 60 : 5);
   }
+}
+
+// The reading as a house frame when a poll comes, its $C1 within 2 ticks of
+// the poll and each byte within 4 of the one before; noise ignored; a poll
+// during an answer, perhaps behind one byte of noise, answered on the same
+// carrier.
+void LineRateDeck(StressDeck& deck) {
+  deck.SetMaxTicks(8000);
+  deck.KeepAll();
+  // The answer's $C1 goes 2 ticks after its poll and its CRC 24 ticks after
+  // that at the soonest: a poll during the answer comes 1 to 25 ticks after
+  // the one before.
+  constexpr std::int32_t kBeforeCrc = 25;
+  Harbour during{deck.Add("A poll at every tick of an answer before its CRC")};
+  Harbour behind{deck.Add("A poll behind a byte of noise at every tick of an answer before its CRC")};
+  Harbour lone{deck.Add("A byte of noise alone at every tick of an answer")};
+  for (std::int32_t after = 1; after <= kBeforeCrc; ++after) {
+    during.Poll(0);
+    during.Poll(after);
+    during.Next(100);
+    if (after >= 2) {
+      behind.Poll(0);
+      behind.Noise(after - 1, static_cast<std::uint8_t>(after % 2 == 0 ? '!' : 0xBF));
+      behind.Poll(after);
+      behind.Next(100);
+    }
+    lone.Poll(0);
+    lone.Noise(after, static_cast<std::uint8_t>(after % 2 == 0 ? 0xC1 : '>'));
+    lone.Next(100);
+  }
+  // Polls and noise after an answer's end (35 ticks after its $C1 at the
+  // reference's pace, 37 at most) at every tick from the second on.
+  Harbour later{deck.Add("A poll at every tick after an answer, and noise ahead of it")};
+  for (std::int32_t after = 39; after <= 48; ++after) {
+    later.Poll(0);
+    later.Poll(after);
+    later.Next(100);
+    later.Poll(0);
+    later.Noise(after, '!');
+    later.Poll(after + 2);
+    later.Next(100);
+  }
+  // Every noise byte two ticks ahead of a poll, and alone.
+  for (const Bytes& piece : AllBytesIn(64)) {
+    Harbour noise{deck.Add("Noise " + HexBytes({piece.front()}, 1) + " to " + HexBytes({piece.back()}, 1) +
+                           " right before a poll")};
+    for (const std::uint8_t byte : piece) {
+      if (byte == '?') continue;
+      noise.Noise(0, byte);
+      noise.Poll(2);
+      noise.Noise(40, byte);
+      noise.Next(80);
+    }
+  }
+  // Noise of 1 to 6 bytes, the poll as soon as the line has been quiet as
+  // long as the noise lasted.
+  Harbour crackle{deck.Add("Noise of 1 to 6 bytes, the poll as soon as the line has been quiet as long")};
+  for (std::int32_t bytes = 1; bytes <= 6; ++bytes) {
+    for (std::int32_t i = 0; i < bytes; ++i) crackle.Noise(i, kFrameBytes[static_cast<std::size_t>(i * 3 + bytes)]);
+    crackle.Poll(2 * bytes);
+    crackle.Next(80);
+  }
+  // Every byte value in readings, and readings that come as the poll does.
+  Test& bytes = deck.Add("Every byte value in readings, each the moment its poll comes");
+  for (std::size_t at = 0; at < 256; at += 6) {
+    const std::int32_t poll = 10 + static_cast<std::int32_t>(at) * 10;
+    Bytes reading = Counting(6, static_cast<std::uint8_t>(at));
+    bytes.HostAt(poll, Hex(reading));
+    bytes.RxTimed(poll, Text("?"), "the poll", 2);
+  }
+  deck.Reseed("Night log", 6);
 }
 
 // After a BUSY the retry waits 8, 16, 32 and 32 again from the BUSY's
