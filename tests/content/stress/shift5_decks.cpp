@@ -120,8 +120,8 @@ void TimeoutDeck(StressDeck& deck) {
     Answered(deck, "A run of " + answer, Plan(5, answer), messages);
   }
   // Every noise byte: each value that is neither ACK nor NAK, three to a
-  // frame, one right after another while the deadline runs (a longer burst
-  // would take a card past the resend's deadline just to read it).
+  // frame, one right after another while the deadline runs: as long a
+  // crackle as the text allows.
   Bytes noise;
   for (int value = 0; value < 256; ++value) {
     if (value != 0x06 && value != 0x15) noise.push_back(static_cast<std::uint8_t>(value));
