@@ -14,16 +14,17 @@ namespace {
 const Plan kTimeoutAnswers = {"ack", "ack_late", "ack_stale", "nak", "garble", "drop", "lost_ack", "noise"};
 
 // A test of the timeout ticket whose frames get `answers` in turn, each
-// "ack_stale" with its copy's ACK behind it, the last one ACK; one message
-// for each frame accepted, from kMessages in turn.
+// "ack_stale" with its copy's ACK behind it, and an ACK last unless the last
+// answer is one; one message for each frame accepted, from kMessages in turn.
 void Answered(StressDeck& deck, const std::string& name, Plan answers, Messages& messages) {
-  if (answers.empty() || answers.back() == "ack_stale" || answers.back().rfind("ack", 0) != 0) answers.push_back("ack");
+  const auto accepts = [](const std::string& answer) { return answer.rfind("ack", 0) == 0; };
+  if (answers.empty() || !accepts(answers.back()) || answers.back() == "ack_stale") answers.push_back("ack");
   Plan plan;
   std::int32_t frames = 0;
   Test& test = deck.Add(name);
   for (const std::string& answer : answers) {
     plan.push_back(answer);
-    if (answer.rfind("ack", 0) != 0) continue;
+    if (!accepts(answer)) continue;
     test.Host(messages.Take());
     ++frames;
     if (answer == "ack_stale") {
@@ -50,11 +51,11 @@ constexpr std::int32_t kStandingBy = 200;
 
 struct Desk {
   Test& test;
-  std::int32_t last = 0;  // the tick of the last byte of the message before, at the reference's pace
+  std::int32_t last = 0;  // the tick of the last byte of the message before
 
-  // A message `quiet` ticks after the last byte of the one before; the card
-  // sends its STX a tick after it comes and each byte 3 ticks after the one
-  // before.
+  // A message `quiet` ticks after the last byte of the one before, at the
+  // reference's pace: its STX a tick after the message comes, each byte 3
+  // ticks after the one before.
   void Message(const Bytes& bytes, std::int32_t quiet) {
     const std::int32_t at = last + quiet;
     test.HostAt(at, Hex(bytes));
@@ -80,15 +81,15 @@ struct Harbour {
     test.RxTimed(at + after, Text("?"), "the poll", 2);
   }
   void Noise(std::int32_t after, std::uint8_t byte) { test.Rx(at + after, Hex({byte})); }
-  void Next(std::int32_t ticks = 60) { at += ticks; }
+  void Next(std::int32_t ticks) { at += ticks; }
 
   // Six characters that take turns through the bytes with a meaning on this
   // line: the poll, the sync, the length, the answers, the top bit.
   Bytes Reading() {
     static const Bytes kBytes = {'0', '9', 'C', 'M', '?', 0xC1, 0x06, 0x15, 0xFF, 0x00, 0x80, 0x7F, '-', '+'};
     Bytes reading;
-    for (std::size_t i = 0; i < 6; ++i) reading.push_back(kBytes[(static_cast<std::size_t>(readings) * 5 + i) % kBytes.size()]);
-    ++readings;
+    const std::size_t first = static_cast<std::size_t>(readings++) * 5;
+    for (std::size_t i = 0; i < 6; ++i) reading.push_back(kBytes[(first + i) % kBytes.size()]);
     return reading;
   }
 };
@@ -184,8 +185,9 @@ void QuickReplyDeck(StressDeck& deck) {
       Plan plan;
       for (const std::uint8_t value : kFrameBytes) {
         test.Sends(Hex(PayloadWithCheckByte(deck, 'P', size, static_cast<int>(check), value)));
-        plan.insert(plan.end(), {"garble:" + std::to_string(size + 3 - check), "garble:" + std::to_string(size + 2 + check),
-                                 "ok"});
+        const std::size_t own = size + 2 + check;  // the check byte's place in the frame
+        const std::size_t other = size + 3 - check;
+        plan.insert(plan.end(), {"garble:" + std::to_string(other), "garble:" + std::to_string(own), "ok"});
       }
       test.Plan(plan);
     }
@@ -241,8 +243,8 @@ void FlowControlDeck(StressDeck& deck) {
       Test& test = deck.Add("Every text byte in lines of " + std::to_string(width) + (kind == 2 ? ", stammered" : ""));
       for (std::size_t at = 0; at < text.size(); at += width) {
         const std::size_t end = std::min(at + width, text.size());
-        test.Host(Hex(Bytes(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(end))))
-            .Host(Text(""));
+        const auto begin = text.begin() + static_cast<std::ptrdiff_t>(at);
+        test.Host(Hex(Bytes(begin, begin + static_cast<std::ptrdiff_t>(end - at)))).Host(Text(""));
       }
       test.Peer("burst", JsonValue::FromNumber(kind == 2 ? 11 : 8));
       if (kind == 2) test.Peer("xoff", stammer);
