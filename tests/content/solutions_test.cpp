@@ -514,10 +514,14 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1209 ticks with 21 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1284 ticks with 21 lines."},
     // The engine preset to its value after $C1 and the length: the fewest lines.
-    {"5-05-line-rate", "peek-ahead.lc1", "All 8 tests pass in 1229 ticks with 18 lines."},
-    {"5-05-line-rate", "three-a-pass.lc1", "All 8 tests pass in 1189 ticks with 24 lines."},
+    {"5-05-line-rate", "peek-ahead.lc1", "All 8 tests pass in 1302 ticks with 18 lines."},
+    {"5-05-line-rate", "three-a-pass.lc1", "All 8 tests pass in 1266 ticks with 24 lines."},
+    // The sixth character out of the loop, so that the reading's end is read
+    // before the high byte and a poll during the answer is tested before the
+    // low byte: the card listens again the tick after its answer.
+    {"5-05-line-rate", "listens-next-tick.lc1", "All 8 tests pass in 1302 ticks with 23 lines."},
     // Written out in full: no lines are left to look for a poll during the
     // answer, and the one behind noise is found a tick too late.
     {"5-05-line-rate", "written-out.lc1",
