@@ -407,8 +407,8 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5621 ticks with 33 lines."},
-    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4605 ticks with 30 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5627 ticks with 33 lines."},
+    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4614 ticks with 30 lines."},
     // Restarts the timer for a frame's first send only: a second loss in a row
     // finds no deadline running.
     {"5-01-timeout", "resend-untimed.lc1",
@@ -440,6 +440,11 @@ constexpr SolutionCase kCases[] = {
     // Takes a noise byte below ACK for an ACK and reads on while the frame is owed.
     {"5-01-timeout", "noise-below-ack.lc1",
      "Test 8 of 9: Tick 306: the retransmission after frame 2 was due by tick 305, and nothing was transmitted in "
+     "time."},
+    // Reads one byte away before a frame: behind a stale ACK and the noise
+    // after it, the copy's ACK is still waiting and answers the next frame.
+    {"5-01-timeout", "drains-one-byte.lc1",
+     "Test 5 of 9: Tick 580: the retransmission after frame 4 was due by tick 579, and nothing was transmitted in "
      "time."},
     {"5-01-timeout", "never-drains.lc1",
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "

@@ -16,7 +16,7 @@ const Plan kTimeoutAnswers = {"ack", "ack_late", "ack_stale", "nak", "garble", "
 // A test of the timeout ticket whose frames get `answers` in turn, each
 // "ack_stale" with its copy's ACK behind it, and an ACK last unless the last
 // answer is one; one message for each frame accepted, from kMessages in turn.
-void Answered(StressDeck& deck, const std::string& name, Plan answers, Messages& messages) {
+Test& Answered(StressDeck& deck, const std::string& name, Plan answers, Messages& messages) {
   const auto accepts = [](const std::string& answer) { return answer.rfind("ack", 0) == 0; };
   if (answers.empty() || !accepts(answers.back()) || answers.back() == "ack_stale") answers.push_back("ack");
   Plan plan;
@@ -32,7 +32,7 @@ void Answered(StressDeck& deck, const std::string& name, Plan answers, Messages&
       ++frames;
     }
   }
-  test.Plan(plan).Peer("frames", JsonValue::FromNumber(frames));
+  return test.Plan(plan).Peer("frames", JsonValue::FromNumber(frames));
 }
 
 // Host messages of the heartbeat ticket placed by the quiet before them. A
@@ -119,6 +119,11 @@ void TimeoutDeck(StressDeck& deck) {
   }
   for (const std::string& answer : kTimeoutAnswers) {
     Answered(deck, "A run of " + answer, Plan(5, answer), messages);
+    // Noise right behind every ACK: with a stale ACK and its copy's, three
+    // bytes wait before the next frame.
+    Answered(deck, "Noise behind every ACK: " + answer + ", then a stale ACK", {answer, "ack_stale", "ack", answer},
+             messages)
+        .Peer("ack", Text("06 C1"));
   }
   // Every noise byte: each value that is neither ACK nor NAK, three to a
   // frame, one right after another while the deadline runs: as long a
