@@ -320,7 +320,7 @@ void HeartbeatDeck(StressDeck& deck) {
 // during an answer, perhaps behind one byte of noise, answered on the same
 // carrier.
 void LineRateDeck(StressDeck& deck) {
-  deck.SetMaxTicks(8000);
+  deck.SetMaxTicks(12000);
   deck.KeepAll();
   // The answer's $C1 goes 2 ticks after its poll and its CRC 24 ticks after
   // that at the soonest: a poll during the answer comes 1 to 25 ticks after
@@ -355,16 +355,25 @@ void LineRateDeck(StressDeck& deck) {
     later.Poll(after + 2);
     later.Next(100);
   }
-  // Every noise byte two ticks ahead of a poll, and alone.
+  // Every noise byte two ticks ahead of a poll and alone, and during an
+  // answer alone and ahead of a poll.
   for (const Bytes& piece : AllBytesIn(64)) {
-    Harbour noise{deck.Add("Noise " + HexBytes({piece.front()}, 1) + " to " + HexBytes({piece.back()}, 1) +
-                           " right before a poll")};
+    const std::string bytes = HexBytes({piece.front()}, 1) + " to " + HexBytes({piece.back()}, 1);
+    Harbour noise{deck.Add("Noise " + bytes + " right before a poll")};
+    Harbour during_answer{deck.Add("Noise " + bytes + " during an answer")};
     for (const std::uint8_t byte : piece) {
       if (byte == '?') continue;
       noise.Noise(0, byte);
       noise.Poll(2);
       noise.Noise(40, byte);
       noise.Next(80);
+      during_answer.Poll(0);
+      during_answer.Noise(10, byte);
+      during_answer.Next(60);
+      during_answer.Poll(0);
+      during_answer.Noise(20, byte);
+      during_answer.Poll(21);
+      during_answer.Next(100);
     }
   }
   // Noise of 1 to 6 bytes, the poll as soon as the line has been quiet as
