@@ -210,7 +210,7 @@ void QuickReplyDeck(StressDeck& deck) {
 // Each line's bytes, at most 24 of them, then CR LF; after an XOFF nothing
 // until the XON, a second XOFF and a stammer holding the card again.
 void FlowControlDeck(StressDeck& deck) {
-  deck.SetMaxTicks(15000);
+  deck.SetMaxTicks(13000);
   deck.KeepAll();
   const std::vector<std::size_t> sizes = {0, 24, 25, 0, 23, 1, 30, 0, 26, 48, 49, 0};
   const JsonValue stammer = Text("13 11 13");
@@ -231,14 +231,19 @@ void FlowControlDeck(StressDeck& deck) {
       if (kind == 2) test.Peer("xoff", stammer);
     }
   }
-  // A second XOFF at every tick of a pause.
+  // A second XOFF at every tick of a pause, after a plain XOFF and after a
+  // stammer.
   for (std::int32_t again = 1; again < 20; ++again) {
-    deck.Add("A second XOFF " + std::to_string(again) + " ticks after the first")
-        .Host(Text("PROOF SHEET 12"))
-        .Host(Text(""))
-        .Host(Text("INVOICE 3"))
-        .Peer("burst", JsonValue::FromNumber(5))
-        .Peer("xoff_again", JsonValue::FromNumber(again));
+    for (const bool stammered : {false, true}) {
+      Test& test = deck.Add("A second XOFF " + std::to_string(again) + " ticks after the first" +
+                            (stammered ? ", stammered" : ""));
+      test.Host(Text("PROOF SHEET 12"))
+          .Host(Text(""))
+          .Host(Text("INVOICE 3"))
+          .Peer("burst", JsonValue::FromNumber(5))
+          .Peer("xoff_again", JsonValue::FromNumber(again));
+      if (stammered) test.Peer("xoff", stammer);
+    }
   }
   // Every character a line of text can hold (control codes and the top
   // bit are no text), in lines within the carriage's width and past it.
