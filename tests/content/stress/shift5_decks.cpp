@@ -385,7 +385,9 @@ void LineRateDeck(StressDeck& deck) {
   // long as the noise lasted.
   Harbour crackle{deck.Add("Noise of 1 to 6 bytes, the poll as soon as the line has been quiet as long")};
   for (std::int32_t bytes = 1; bytes <= 6; ++bytes) {
-    for (std::int32_t i = 0; i < bytes; ++i) crackle.Noise(i, kFrameBytes[static_cast<std::size_t>(i * 3 + bytes)]);
+    for (std::int32_t i = 0; i < bytes; ++i) {
+      crackle.Noise(i, kFrameBytes[static_cast<std::size_t>(i * 3 + bytes) % kFrameBytes.size()]);
+    }
     crackle.Poll(2 * bytes);
     crackle.Next(80);
   }
