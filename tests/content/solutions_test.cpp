@@ -407,8 +407,8 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5621 ticks with 33 lines."},
-    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4605 ticks with 30 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5627 ticks with 33 lines."},
+    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4614 ticks with 30 lines."},
     // Restarts the timer for a frame's first send only: a second loss in a row
     // finds no deadline running.
     {"5-01-timeout", "resend-untimed.lc1",
@@ -440,6 +440,11 @@ constexpr SolutionCase kCases[] = {
     // Takes a noise byte below ACK for an ACK and reads on while the frame is owed.
     {"5-01-timeout", "noise-below-ack.lc1",
      "Test 8 of 9: Tick 306: the retransmission after frame 2 was due by tick 305, and nothing was transmitted in "
+     "time."},
+    // Reads one byte away before a frame: behind a stale ACK and the noise
+    // after it, the copy's ACK is still waiting and answers the next frame.
+    {"5-01-timeout", "drains-one-byte.lc1",
+     "Test 5 of 9: Tick 580: the retransmission after frame 4 was due by tick 579, and nothing was transmitted in "
      "time."},
     {"5-01-timeout", "never-drains.lc1",
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
@@ -514,10 +519,14 @@ constexpr SolutionCase kCases[] = {
     {"5-04-heartbeat", "count-kept.lc1",
      "Test 3 of 7: Tick 602: transmitted $02 as byte 19; the specification calls for $16."},
 
-    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1209 ticks with 21 lines."},
+    {"5-05-line-rate", "two-a-pass.lc1", "All 8 tests pass in 1284 ticks with 21 lines."},
     // The engine preset to its value after $C1 and the length: the fewest lines.
-    {"5-05-line-rate", "peek-ahead.lc1", "All 8 tests pass in 1229 ticks with 18 lines."},
-    {"5-05-line-rate", "three-a-pass.lc1", "All 8 tests pass in 1189 ticks with 24 lines."},
+    {"5-05-line-rate", "peek-ahead.lc1", "All 8 tests pass in 1302 ticks with 18 lines."},
+    {"5-05-line-rate", "three-a-pass.lc1", "All 8 tests pass in 1266 ticks with 24 lines."},
+    // The sixth character out of the loop, so that the reading's end is read
+    // before the high byte and a poll during the answer is tested before the
+    // low byte: the card listens again the tick after its answer.
+    {"5-05-line-rate", "listens-next-tick.lc1", "All 8 tests pass in 1302 ticks with 23 lines."},
     // Written out in full: no lines are left to look for a poll during the
     // answer, and the one behind noise is found a tick too late.
     {"5-05-line-rate", "written-out.lc1",

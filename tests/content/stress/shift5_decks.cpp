@@ -14,16 +14,17 @@ namespace {
 const Plan kTimeoutAnswers = {"ack", "ack_late", "ack_stale", "nak", "garble", "drop", "lost_ack", "noise"};
 
 // A test of the timeout ticket whose frames get `answers` in turn, each
-// "ack_stale" with its copy's ACK behind it, the last one ACK; one message
-// for each frame accepted, from kMessages in turn.
-void Answered(StressDeck& deck, const std::string& name, Plan answers, Messages& messages) {
-  if (answers.empty() || answers.back() == "ack_stale" || answers.back().rfind("ack", 0) != 0) answers.push_back("ack");
+// "ack_stale" with its copy's ACK behind it, and an ACK last unless the last
+// answer is one; one message for each frame accepted, from kMessages in turn.
+Test& Answered(StressDeck& deck, const std::string& name, Plan answers, Messages& messages) {
+  const auto accepts = [](const std::string& answer) { return answer.rfind("ack", 0) == 0; };
+  if (answers.empty() || !accepts(answers.back()) || answers.back() == "ack_stale") answers.push_back("ack");
   Plan plan;
   std::int32_t frames = 0;
   Test& test = deck.Add(name);
   for (const std::string& answer : answers) {
     plan.push_back(answer);
-    if (answer.rfind("ack", 0) != 0) continue;
+    if (!accepts(answer)) continue;
     test.Host(messages.Take());
     ++frames;
     if (answer == "ack_stale") {
@@ -31,7 +32,7 @@ void Answered(StressDeck& deck, const std::string& name, Plan answers, Messages&
       ++frames;
     }
   }
-  test.Plan(plan).Peer("frames", JsonValue::FromNumber(frames));
+  return test.Plan(plan).Peer("frames", JsonValue::FromNumber(frames));
 }
 
 // Host messages of the heartbeat ticket placed by the quiet before them. A
@@ -50,11 +51,11 @@ constexpr std::int32_t kStandingBy = 200;
 
 struct Desk {
   Test& test;
-  std::int32_t last = 0;  // the tick of the last byte of the message before, at the reference's pace
+  std::int32_t last = 0;  // the tick of the last byte of the message before
 
-  // A message `quiet` ticks after the last byte of the one before; the card
-  // sends its STX a tick after it comes and each byte 3 ticks after the one
-  // before.
+  // A message `quiet` ticks after the last byte of the one before, at the
+  // reference's pace: its STX a tick after the message comes, each byte 3
+  // ticks after the one before.
   void Message(const Bytes& bytes, std::int32_t quiet) {
     const std::int32_t at = last + quiet;
     test.HostAt(at, Hex(bytes));
@@ -65,6 +66,33 @@ struct Desk {
 // Bytes with a meaning to the heartbeat ticket: STX, ETX, SYN, the low
 // bytes of the counts -1 to -4, and the top bit.
 const Bytes kHeartbeatBytes = {0x02, 0x03, 0x16, 0xFF, 0xFE, 0xFD, 0xFC, 0x00, 0x80, 0x7F};
+
+// The harbour office's line to the tide gauge: each poll takes a reading,
+// queued from the start so that one is always waiting; episodes are spaced so
+// that the card is listening again before the next begins.
+struct Harbour {
+  Test& test;
+  std::int32_t at = 10;  // the tick the next episode begins
+  std::int32_t readings = 0;
+
+  // A poll `after` ticks from the episode's start, to be answered.
+  void Poll(std::int32_t after) {
+    test.HostAt(0, Hex(Reading()));
+    test.RxTimed(at + after, Text("?"), "the poll", 2);
+  }
+  void Noise(std::int32_t after, std::uint8_t byte) { test.Rx(at + after, Hex({byte})); }
+  void Next(std::int32_t ticks) { at += ticks; }
+
+  // Six characters that take turns through the bytes with a meaning on this
+  // line: the poll, the sync, the length, the answers, the top bit.
+  Bytes Reading() {
+    static const Bytes kBytes = {'0', '9', 'C', 'M', '?', 0xC1, 0x06, 0x15, 0xFF, 0x00, 0x80, 0x7F, '-', '+'};
+    Bytes reading;
+    const std::size_t first = static_cast<std::size_t>(readings++) * 5;
+    for (std::size_t i = 0; i < 6; ++i) reading.push_back(kBytes[(first + i) % kBytes.size()]);
+    return reading;
+  }
+};
 
 // Every answer the office can give a frame but the ACK that ends it.
 const std::vector<std::string> kBackoffAnswers = {"nak",        "busy",  "busy_ready", "busy_noise",
@@ -91,10 +119,15 @@ void TimeoutDeck(StressDeck& deck) {
   }
   for (const std::string& answer : kTimeoutAnswers) {
     Answered(deck, "A run of " + answer, Plan(5, answer), messages);
+    // Noise right behind every ACK: with a stale ACK and its copy's, three
+    // bytes wait before the next frame.
+    Answered(deck, "Noise behind every ACK: " + answer + ", then a stale ACK", {answer, "ack_stale", "ack", answer},
+             messages)
+        .Peer("ack", Text("06 C1"));
   }
   // Every noise byte: each value that is neither ACK nor NAK, three to a
-  // frame, one right after another while the deadline runs (a longer burst
-  // would take a card past the resend's deadline just to read it).
+  // frame, one right after another while the deadline runs: as long a
+  // crackle as the text allows.
   Bytes noise;
   for (int value = 0; value < 256; ++value) {
     if (value != 0x06 && value != 0x15) noise.push_back(static_cast<std::uint8_t>(value));
@@ -157,8 +190,9 @@ void QuickReplyDeck(StressDeck& deck) {
       Plan plan;
       for (const std::uint8_t value : kFrameBytes) {
         test.Sends(Hex(PayloadWithCheckByte(deck, 'P', size, static_cast<int>(check), value)));
-        plan.insert(plan.end(), {"garble:" + std::to_string(size + 3 - check), "garble:" + std::to_string(size + 2 + check),
-                                 "ok"});
+        const std::size_t own = size + 2 + check;  // the check byte's place in the frame
+        const std::size_t other = size + 3 - check;
+        plan.insert(plan.end(), {"garble:" + std::to_string(other), "garble:" + std::to_string(own), "ok"});
       }
       test.Plan(plan);
     }
@@ -176,7 +210,7 @@ void QuickReplyDeck(StressDeck& deck) {
 // Each line's bytes, at most 24 of them, then CR LF; after an XOFF nothing
 // until the XON, a second XOFF and a stammer holding the card again.
 void FlowControlDeck(StressDeck& deck) {
-  deck.SetMaxTicks(15000);
+  deck.SetMaxTicks(13000);
   deck.KeepAll();
   const std::vector<std::size_t> sizes = {0, 24, 25, 0, 23, 1, 30, 0, 26, 48, 49, 0};
   const JsonValue stammer = Text("13 11 13");
@@ -197,14 +231,19 @@ void FlowControlDeck(StressDeck& deck) {
       if (kind == 2) test.Peer("xoff", stammer);
     }
   }
-  // A second XOFF at every tick of a pause.
+  // A second XOFF at every tick of a pause, after a plain XOFF and after a
+  // stammer.
   for (std::int32_t again = 1; again < 20; ++again) {
-    deck.Add("A second XOFF " + std::to_string(again) + " ticks after the first")
-        .Host(Text("PROOF SHEET 12"))
-        .Host(Text(""))
-        .Host(Text("INVOICE 3"))
-        .Peer("burst", JsonValue::FromNumber(5))
-        .Peer("xoff_again", JsonValue::FromNumber(again));
+    for (const bool stammered : {false, true}) {
+      Test& test = deck.Add("A second XOFF " + std::to_string(again) + " ticks after the first" +
+                            (stammered ? ", stammered" : ""));
+      test.Host(Text("PROOF SHEET 12"))
+          .Host(Text(""))
+          .Host(Text("INVOICE 3"))
+          .Peer("burst", JsonValue::FromNumber(5))
+          .Peer("xoff_again", JsonValue::FromNumber(again));
+      if (stammered) test.Peer("xoff", stammer);
+    }
   }
   // Every character a line of text can hold (control codes and the top
   // bit are no text), in lines within the carriage's width and past it.
@@ -214,8 +253,8 @@ void FlowControlDeck(StressDeck& deck) {
       Test& test = deck.Add("Every text byte in lines of " + std::to_string(width) + (kind == 2 ? ", stammered" : ""));
       for (std::size_t at = 0; at < text.size(); at += width) {
         const std::size_t end = std::min(at + width, text.size());
-        test.Host(Hex(Bytes(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(end))))
-            .Host(Text(""));
+        const auto begin = text.begin() + static_cast<std::ptrdiff_t>(at);
+        test.Host(Hex(Bytes(begin, begin + static_cast<std::ptrdiff_t>(end - at)))).Host(Text(""));
       }
       test.Peer("burst", JsonValue::FromNumber(kind == 2 ? 11 : 8));
       if (kind == 2) test.Peer("xoff", stammer);
@@ -279,6 +318,88 @@ void HeartbeatDeck(StressDeck& deck) {
     lengths.Message(Counting(n, 0x01), kStandingBy);
     lengths.Message({}, ClearOfHeartbeats(60, 2 + static_cast<std::int32_t>(n)) ? 60 : 5);
   }
+}
+
+// The reading as a house frame when a poll comes, its $C1 within 2 ticks of
+// the poll and each byte within 4 of the one before; noise ignored; a poll
+// during an answer, perhaps behind one byte of noise, answered on the same
+// carrier.
+void LineRateDeck(StressDeck& deck) {
+  deck.SetMaxTicks(12000);
+  deck.KeepAll();
+  // The answer's $C1 goes 2 ticks after its poll and its CRC 24 ticks after
+  // that at the soonest: a poll during the answer comes 1 to 25 ticks after
+  // the one before.
+  constexpr std::int32_t kBeforeCrc = 25;
+  Harbour during{deck.Add("A poll at every tick of an answer before its CRC")};
+  Harbour behind{deck.Add("A poll behind a byte of noise at every tick of an answer before its CRC")};
+  Harbour lone{deck.Add("A byte of noise alone at every tick of an answer")};
+  for (std::int32_t after = 1; after <= kBeforeCrc; ++after) {
+    during.Poll(0);
+    during.Poll(after);
+    during.Next(100);
+    if (after >= 2) {
+      behind.Poll(0);
+      behind.Noise(after - 1, static_cast<std::uint8_t>(after % 2 == 0 ? '!' : 0xBF));
+      behind.Poll(after);
+      behind.Next(100);
+    }
+    lone.Poll(0);
+    lone.Noise(after, static_cast<std::uint8_t>(after % 2 == 0 ? 0xC1 : '>'));
+    lone.Next(100);
+  }
+  // Polls and noise after an answer's end (35 ticks after its $C1 at the
+  // reference's pace, 37 at most) at every tick from the second on.
+  Harbour later{deck.Add("A poll at every tick after an answer, and noise ahead of it")};
+  for (std::int32_t after = 39; after <= 48; ++after) {
+    later.Poll(0);
+    later.Poll(after);
+    later.Next(100);
+    later.Poll(0);
+    later.Noise(after, '!');
+    later.Poll(after + 2);
+    later.Next(100);
+  }
+  // Every noise byte two ticks ahead of a poll and alone, and during an
+  // answer alone and ahead of a poll.
+  for (const Bytes& piece : AllBytesIn(64)) {
+    const std::string bytes = HexBytes({piece.front()}, 1) + " to " + HexBytes({piece.back()}, 1);
+    Harbour noise{deck.Add("Noise " + bytes + " right before a poll")};
+    Harbour during_answer{deck.Add("Noise " + bytes + " during an answer")};
+    for (const std::uint8_t byte : piece) {
+      if (byte == '?') continue;
+      noise.Noise(0, byte);
+      noise.Poll(2);
+      noise.Noise(40, byte);
+      noise.Next(80);
+      during_answer.Poll(0);
+      during_answer.Noise(10, byte);
+      during_answer.Next(60);
+      during_answer.Poll(0);
+      during_answer.Noise(20, byte);
+      during_answer.Poll(21);
+      during_answer.Next(100);
+    }
+  }
+  // Noise of 1 to 6 bytes, the poll as soon as the line has been quiet as
+  // long as the noise lasted.
+  Harbour crackle{deck.Add("Noise of 1 to 6 bytes, the poll as soon as the line has been quiet as long")};
+  for (std::int32_t bytes = 1; bytes <= 6; ++bytes) {
+    for (std::int32_t i = 0; i < bytes; ++i) {
+      crackle.Noise(i, kFrameBytes[static_cast<std::size_t>(i * 3 + bytes) % kFrameBytes.size()]);
+    }
+    crackle.Poll(2 * bytes);
+    crackle.Next(80);
+  }
+  // Every byte value in readings, and readings that come as the poll does.
+  Test& bytes = deck.Add("Every byte value in readings, each the moment its poll comes");
+  for (std::size_t at = 0; at < 256; at += 6) {
+    const std::int32_t poll = 10 + static_cast<std::int32_t>(at) * 10;
+    Bytes reading = Counting(6, static_cast<std::uint8_t>(at));
+    bytes.HostAt(poll, Hex(reading));
+    bytes.RxTimed(poll, Text("?"), "the poll", 2);
+  }
+  deck.Reseed("Night log", 6);
 }
 
 // After a BUSY the retry waits 8, 16, 32 and 32 again from the BUSY's

@@ -46,6 +46,7 @@ constexpr DeckMakerEntry kMakers[] = {
     {"5-02-quick-reply", QuickReplyDeck},
     {"5-03-flow-control", FlowControlDeck},
     {"5-04-heartbeat", HeartbeatDeck},
+    {"5-05-line-rate", LineRateDeck},
     {"5-06-backoff", BackoffDeck},
     {"6-01-slip-encode", SlipEncodeDeck},
     {"6-02-slip-decode", SlipDecodeDeck},

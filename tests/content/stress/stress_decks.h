@@ -39,6 +39,7 @@ void TimeoutDeck(StressDeck& deck);
 void QuickReplyDeck(StressDeck& deck);
 void FlowControlDeck(StressDeck& deck);
 void HeartbeatDeck(StressDeck& deck);
+void LineRateDeck(StressDeck& deck);
 void BackoffDeck(StressDeck& deck);
 // Shift 6.
 void SlipEncodeDeck(StressDeck& deck);
