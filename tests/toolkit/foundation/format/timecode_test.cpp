@@ -210,6 +210,7 @@ TEST(ParseTimecode, Table) {
       {L" 01:00\t", k30, 0, true, TimeUnitsPerSecond},
       {L"00:30", k30, 0, false, 0},  // frames not below the rate
       {L"00:60:00", k30, 0, false, 0},
+      {L"60:00:00", k30, 0, false, 0},  // minutes above 59
       {L"1:2:3:4:5", k30, 0, false, 0},
       {L"1::2", k30, 0, false, 0},
       {L":1", k30, 0, false, 0},
@@ -224,6 +225,7 @@ TEST(ParseTimecode, Table) {
       // Relative frames.
       {L"-5", kNtsc, 100 * kNtscFrame, true, 95 * kNtscFrame},
       {L"+12", kNtsc, 0, true, 12 * kNtscFrame},
+      {L" +12\t", kNtsc, 0, true, 12 * kNtscFrame},
       {L"+9223372036854775807", kNtsc, 0, false, 0},
       {L"+99999999999999999999", kNtsc, 0, false, 0},
       {L"+1a", k30, 0, false, 0},
@@ -266,6 +268,14 @@ TEST(ParseTimecode, Table) {
   }
 }
 
+// One field is a frame count of at most a million.
+TEST(ParseTimecodeFields, OneFieldCountsFramesUpToAMillion) {
+  std::int64_t out = 0;
+  ASSERT_TRUE(vx::ui::ParseTimecodeFields(L"1000000", k30, out));
+  EXPECT_EQ(out, 1000000 * k30Frame);
+  EXPECT_FALSE(vx::ui::ParseTimecodeFields(L"1000001", k30, out));
+}
+
 TEST(ParseDecimalCount, Table) {
   struct Case {
     const wchar_t* text;
@@ -276,6 +286,7 @@ TEST(ParseDecimalCount, Table) {
       {L"0", true, 0},         {L"0042", true, 42},
       {L"9223372036854775807", true, INT64_MAX},
       {L"9223372036854775808", false, 0},
+      {L"99999999999999999999", false, 0},
       {L"", false, 0},         {L"-1", false, 0},
       {L"12a", false, 0},      {L" 1", false, 0},
   };
