@@ -22,6 +22,13 @@ std::string Nested(int depth, const std::string& inner) {
   return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
 }
 
+// `depth` objects, each the value of the key "a" of the one around it.
+std::string NestedObjects(int depth, const std::string& inner) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "{\"a\":";
+  return text + inner + std::string(static_cast<std::size_t>(depth), '}');
+}
+
 struct FailureCase {
   std::string text;
   std::string error;
@@ -50,6 +57,7 @@ TEST(ParseJson, FailureMessagesAndOffsets) {
       {"1.e5", "invalid number at byte 2"},
       {"1e+", "invalid number at byte 3"},
       {"+1", "invalid number at byte 0"},
+      {"\v1", "invalid number at byte 0"},  // a vertical tab is no JSON whitespace
       {"1e400", "number out of range at byte 5"},
       {"[1", "unterminated array at byte 2"},
       {"[1 2]", "expected , or ] in array at byte 3"},
@@ -64,6 +72,7 @@ TEST(ParseJson, FailureMessagesAndOffsets) {
       {"\"\\uD83D\\u00\"", "bad \\u escape at byte 9"},
       {Nested(102, ""), "nesting too deep at byte 101"},
       {Nested(101, "1"), "nesting too deep at byte 101"},
+      {NestedObjects(101, "1"), "nesting too deep at byte 505"},
   };
   for (const auto& c : cases) {
     JsonNode out;
@@ -83,7 +92,7 @@ TEST(ParseJson, NullOutputAndNullErrorText) {
   EXPECT_EQ(error, "untouched");  // success leaves the text alone
 }
 
-TEST(ParseJson, ExactNumberKinds) {
+TEST(ParseJson, ExactNumberKindsAndLiterals) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   const std::pair<std::string, JsonNode> cases[] = {
       {"9223372036854775807", JsonNode(std::numeric_limits<std::int64_t>::max())},
@@ -97,6 +106,9 @@ TEST(ParseJson, ExactNumberKinds) {
       {"1e2", JsonNode(100.0)},
       {"-12.5E-1", JsonNode(-1.25)},
       {" 0.1 ", JsonNode(0.1)},
+      {"\r\n\t 7\r\n", JsonNode(7)},
+      {"false", JsonNode(false)},
+      {"[null]", JsonNode(JsonNode::Array{JsonNode()})},
   };
   for (const auto& [text, expected] : cases) {
     JsonNode out;

@@ -68,9 +68,10 @@ TEST(ToJsonText, Layouts) {
   EXPECT_EQ(vx::ToJsonText(empty_array_member, -1), "{\"k\":[]}");
 
   JsonNode doc;
-  doc.Set("b", JsonNode(JsonNode::Array{JsonNode(1), JsonNode("x y"), JsonNode(JsonNode::Object{})}));
+  doc.Set("b", JsonNode(JsonNode::Array{JsonNode(1), JsonNode("x y"), JsonNode(JsonNode::Object{}),
+                                            JsonNode(JsonNode::Array{JsonNode(2)})}));
   doc.Set("a", JsonNode(JsonNode::Object{{"z", JsonNode(true)}}));
-  EXPECT_EQ(vx::ToJsonText(doc, 0), "{\"a\":{\"z\":true},\"b\":[1,\"x y\",{}]}");
+  EXPECT_EQ(vx::ToJsonText(doc, 0), "{\"a\":{\"z\":true},\"b\":[1,\"x y\",{},[2]]}");
   EXPECT_EQ(vx::ToJsonText(doc, 3),
             "{\n"
             "   \"a\": {\n"
@@ -79,7 +80,10 @@ TEST(ToJsonText, Layouts) {
             "   \"b\": [\n"
             "      1,\n"
             "      \"x y\",\n"
-            "      {}\n"
+            "      {},\n"
+            "      [\n"
+            "         2\n"
+            "      ]\n"
             "   ]\n"
             "}\n");
   EXPECT_EQ(vx::ToJsonText(JsonNode(5), 2), "5\n");
