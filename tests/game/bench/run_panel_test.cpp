@@ -150,6 +150,15 @@ TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
   const std::size_t at = static_cast<std::size_t>(Stage(bench).editorRect().x + Stage(bench).editorRect().width) - rom.size() - 2;
   EXPECT_EQ(row.substr(at, rom.size()), rom);
   EXPECT_EQ(At(static_cast<std::int32_t>(at) + 1, bottom).background, PackColor(canvas.theme.window.frameInactive.background));
+  // The slot tabs on the top border, the open slot's selected.
+  const std::int32_t top = Stage(bench).editorRect().y;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const CellRect tab = Stage(bench).slotTabRects()[i];
+    EXPECT_EQ(tab.x, Stage(bench).editorRect().x + 2 + 3 * static_cast<std::int32_t>(i)) << i;
+    EXPECT_EQ(tab.y, top);
+    EXPECT_EQ(canvas.Row(top).substr(static_cast<std::size_t>(tab.x), 3), " " + std::to_string(i + 1) + " ");
+    EXPECT_EQ(At(tab.x + 1, top).background == PackColor(canvas.theme.window.selection.background), i == 0) << i;
+  }
 
   bench.SetEditorText("rx a\ntx a\nrx a\ntx a\nrx a\n");  // one more than the ROM holds
   PaintOn(bench);
