@@ -21,6 +21,7 @@ struct BenchTestAccess {
   auto& mission() { return bench.mission_; }
   auto& slot() { return bench.slot_; }
   auto& source() { return bench.source_; }
+  auto& program() { return bench.program_; }
   auto& selectedTest() { return bench.selectedTest_; }
   auto& session() { return bench.session_; }
   auto& history() { return bench.history_; }

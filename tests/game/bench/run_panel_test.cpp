@@ -112,6 +112,16 @@ TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->rect.y, Stage(bench).buttonRects().at(6).y);
   EXPECT_TRUE(Stage(bench).shownButtons().count(5));
+  // Reset, Step, Run, Fast and Verify flow in that order, each with its help.
+  EXPECT_LT(Stage(bench).buttonRects().at(4).x, Stage(bench).buttonRects().at(6).x);
+  struct Help {
+    std::uint32_t id;
+    const char* text;
+  };
+  for (const Help& h : {Help{1, "Ctrl+R: tick 0."}, Help{2, "One instruction."}, Help{3, "Runs this test."},
+                        Help{4, "F7: to the end."}, Help{6, "Runs every test."}, Help{5, "Ticks per second."}}) {
+    EXPECT_EQ(Item(bench, h.id)->help, h.text) << h.id;
+  }
 
   PaintOn(bench, 99);  // narrow: the five buttons fill the row
   EXPECT_TRUE(Stage(bench).speedOnRule());
@@ -127,6 +137,35 @@ TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
   PaintOn(bench, 99);
   EXPECT_FALSE(Stage(bench).speedOnRule());
   EXPECT_EQ(Item(bench, 5), nullptr);
+}
+
+TEST_F(RunPanel, ButtonsWrapBeforeTheFlowsLastCellAndTheSliderOnlyPastItsEnd) {
+  Bench& bench = OpenAt(2);
+  for (std::int32_t columns = 60; columns <= 160; ++columns) {
+    SCOPED_TRACE(columns);
+    PaintOn(bench, columns);
+    const CellRect box = Stage(bench).editorRect();
+    const CellRect inner{box.x + 1, box.y + 1, box.width - 2, box.height - 2};
+    const std::int32_t flow = inner.width - 2;
+    const std::int32_t gap = Stage(bench).wide() ? 2 : 1;
+    // Where the next item of the last button row would start.
+    std::int32_t lastRow = 0;
+    std::int32_t next = 0;
+    for (const auto& [id, rect] : Stage(bench).buttonRects()) {
+      const std::int32_t column = rect.x - inner.x - 1;
+      if (column > 0) {
+        EXPECT_LE(column + rect.width + 1, flow) << id;
+      }
+      if (rect.y > lastRow) {
+        lastRow = rect.y;
+        next = 0;
+      }
+      if (rect.y == lastRow) next = std::max(next, column + rect.width + gap);
+    }
+    // The button rows end one blank row above the bottom border.
+    EXPECT_EQ(lastRow, inner.y + inner.height - 2);
+    EXPECT_EQ(Stage(bench).speedOnRule(), next + 22 > flow) << next << " of " << flow;
+  }
 }
 
 TEST_F(RunPanel, StageZeroCountsButtonRowsForTheNarrowerPane) {
@@ -160,6 +199,14 @@ TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
     EXPECT_EQ(At(tab.x + 1, top).background == PackColor(canvas.theme.window.selection.background), i == 0) << i;
   }
 
+  bench.SetEditorText("rx a\ntx a\nrx a\ntx a\n");  // as many as the ROM holds
+  PaintOn(bench);
+  EXPECT_EQ(canvas.Row(bottom).substr(at, rom.size()), " ROM 4 of 4 ");
+  EXPECT_EQ(At(static_cast<std::int32_t>(at) + 1, bottom).background, PackColor(canvas.theme.window.frameInactive.background));
+  // A warning is no error.
+  Stage(bench).program().diagnostics.push_back({.line = 1, .non_fatal = true, .text = "a warning"});
+  PaintOn(bench);
+  EXPECT_EQ(canvas.Row(bottom).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 11), " Assembled ");
   bench.SetEditorText("rx a\ntx a\nrx a\ntx a\nrx a\n");  // one more than the ROM holds
   PaintOn(bench);
   EXPECT_EQ(canvas.Row(bottom).substr(at, rom.size()), " ROM 5 of 4 ");
@@ -168,6 +215,7 @@ TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
   bench.SetEditorText("frob\nfrob a\n");
   PaintOn(bench);
   EXPECT_EQ(canvas.Row(bottom).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 10), " 2 errors ");
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 3, bottom).background, PackColor(canvas.theme.alert.background));
 }
 
 TEST_F(RunPanel, TheRomCountIsTakenOncePerEditNotOnEveryPaint) {
