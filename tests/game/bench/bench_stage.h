@@ -73,6 +73,8 @@ struct BenchTestAccess {
   auto& messageRowsMax() { return bench.messageRowsMax_; }
   auto& speedOnRule() { return bench.speedOnRule_; }
   auto& editorRows() { return bench.editorRows_; }
+  auto& editorSettle() { return bench.editorSettle_; }
+  auto& editorSettleHeight() { return bench.editorSettleHeight_; }
   auto& coachStep() { return bench.coachStep_; }
   auto& coachLine() { return bench.coachLine_; }
   auto& coachByte() { return bench.coachByte_; }

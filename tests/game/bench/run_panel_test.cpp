@@ -8,6 +8,7 @@
 #include "game/textmode/text.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "tests/game/bench/bench_stage.h"
+#include "toolkit/code_editor/code_editor.h"
 
 namespace Vesk::testing {
 namespace {
@@ -21,10 +22,10 @@ class RunPanel : public BenchHost {
     bench.SetEditorText(text);
     return bench;
   }
-  void PaintOn(Bench& bench, std::int32_t columns = 160) {
+  void PaintOn(Bench& bench, std::int32_t columns = 160, std::int32_t rows = 48) {
     canvas = Canvas(160, 50);
     Painter painter = canvas.MakePainter();
-    painter.area = {0, 1, columns, 48};
+    painter.area = {0, 1, columns, rows};
     bench.Paint(painter);
   }
   const Cell& At(std::int32_t column, std::int32_t row) const {
@@ -72,6 +73,17 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // The inside of the box less one row of buttons with its blank row, the
   // rule and two rows kept for the editor.
   EXPECT_EQ(room, Stage(bench).editorRect().height - 2 - 2 - 3);
+  // Line breaks are kept while the rows fit.
+  Stage(bench).SetMessage("Reset to tick 0.\nPaused.", MessageKind::Plain);
+  PaintOn(bench);
+  EXPECT_EQ(canvas.Row(rule + 2).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 8), "Paused. ");
+  // A pane too short for two message rows still keeps two, and the editor
+  // at least one row.
+  PaintOn(bench, 160, 12);
+  ASSERT_LT(Stage(bench).editorRect().height - 2 - 2 - 3, 2);
+  EXPECT_EQ(Stage(bench).messageRowsMax(), 2);
+  PaintOn(bench, 160, 11);
+  EXPECT_EQ(Stage(bench).textRect().height, 1);
 
   // More lines than the room: one balanced paragraph, its last shown row elided.
   std::string text;
@@ -168,6 +180,18 @@ TEST_F(RunPanel, ButtonsWrapBeforeTheFlowsLastCellAndTheSliderOnlyPastItsEnd) {
   }
 }
 
+TEST_F(RunPanel, ANewEditorHeightSettlesForTenFramesButNotTheFirst) {
+  Bench& bench = OpenAt(1);
+  PaintOn(bench);
+  EXPECT_EQ(Stage(bench).editorSettle(), 0);
+  shell->PlaceEditor();
+  const float viewport = shell->editor()->ViewportRect().height;
+  ASSERT_GT(viewport, 0.0f);
+  PaintOn(bench, 160, 40);
+  EXPECT_EQ(Stage(bench).editorSettle(), 10);
+  EXPECT_EQ(Stage(bench).editorSettleHeight(), viewport);
+}
+
 TEST_F(RunPanel, StageZeroCountsButtonRowsForTheNarrowerPane) {
   Bench& bench = OpenAt(0);
   PaintOn(bench, 160);  // all five buttons fit the editor's future width on one row
@@ -243,10 +267,18 @@ TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   const CellRect gutter = Stage(bench).gutterRect();
   EXPECT_EQ(gutter.width, 4);
   EXPECT_EQ(Stage(bench).textRect().x, gutter.x + 4);
+  // The text area ends before the scroll bar's column; the inside holds the
+  // editor, the rule, two message rows and a row of buttons with its blank
+  // row.
+  const CellRect box = Stage(bench).editorRect();
+  EXPECT_EQ(Stage(bench).textRect().x + Stage(bench).textRect().width, box.x + box.width - 2);
+  EXPECT_EQ(Stage(bench).textRect().height, box.height - 2 - 1 - 2 - 2);
   for (std::int32_t line = 1; line <= 3; ++line) {
     EXPECT_EQ(At(gutter.x + 2, gutter.y + line - 1).codePoint, static_cast<std::uint32_t>('0' + line));
   }
   EXPECT_EQ(At(gutter.x + 2, gutter.y + 3).codePoint, U' ');  // past the last line
+  EXPECT_EQ(At(gutter.x + 2, gutter.y + 3).foreground, PackColor(theme.editorLineNumber));
+  EXPECT_EQ(At(gutter.x + 2, gutter.y + 3).background, PackColor(theme.editorBackground));
   EXPECT_EQ(At(gutter.x + 2, gutter.y + current - 1).foreground, PackColor(theme.editorCurrentLine));
   const std::int32_t other = current == 1 ? 2 : 1;
   EXPECT_EQ(At(gutter.x + 2, gutter.y + other - 1).foreground, PackColor(theme.editorLineNumber));
