@@ -134,6 +134,13 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
     EXPECT_EQ(Stage(bench).EditorTopLine(), c.expectedTop);
     EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
   }
+  // The top line is the scroll offset in rows, rounded to the nearest.
+  for (const auto& [scrolled, expected] : {std::pair{2.6f, 3u}, std::pair{2.4f, 2u}}) {
+    vx::ui::EditorViewState view = editor.SaveViewState();
+    view.scrollY = scrolled * rowHeight;
+    editor.RestoreViewState(view);
+    EXPECT_EQ(Stage(bench).EditorTopLine(), expected) << scrolled;
+  }
 }
 
 TEST_F(BenchInHost, TheGutterNumbersEachLineBesideItsText) {

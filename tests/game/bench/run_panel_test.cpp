@@ -285,6 +285,14 @@ TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   Stage(bench).breakpoints() = {current};
   PaintOn(bench);
   EXPECT_EQ(At(gutter.x + 2, gutter.y + current - 1).background, PackColor(theme.alert.background));
+  // A run that has ended marks no line.
+  Stage(bench).breakpoints().clear();
+  Stage(bench).session()->RunToEnd();
+  ASSERT_TRUE(Stage(bench).session()->Ended());
+  PaintOn(bench);
+  for (std::int32_t row = 0; row < 3; ++row) {
+    EXPECT_EQ(At(gutter.x + 2, gutter.y + row).foreground, PackColor(theme.editorLineNumber)) << row;
+  }
   Stage(bench).hasPointerCell() = true;
   Stage(bench).pointerCell() = {gutter.x + 1, gutter.y};
   PaintOn(bench);
