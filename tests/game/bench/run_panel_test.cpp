@@ -2,6 +2,7 @@
 // in both passes, the message rows with their re-wrap and ellipsis, the
 // speed slider on the rule, the ROM count, the gutter numbers and the focus
 // parked during a verify; and the row eliding.
+#include <cmath>
 #include <string>
 
 #include "card/run/session.h"
@@ -297,6 +298,26 @@ TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   Stage(bench).pointerCell() = {gutter.x + 1, gutter.y};
   PaintOn(bench);
   EXPECT_EQ(canvas.grid.statusHint, "Breakpoint on or off.");
+
+  // The scroll bar in the last inner column follows the editor's top line.
+  const std::int32_t bar = box.x + box.width - 2;
+  EXPECT_EQ(At(bar, gutter.y).codePoint, U'\u25B4');
+  std::string text;
+  for (std::int32_t line = 1; line <= 60; ++line) text += "nop\n";
+  bench.SetEditorText(text);
+  PaintOn(bench);
+  shell->PlaceEditor();
+  const std::int32_t rows = Stage(bench).textRect().height;
+  vx::ui::EditorViewState view = shell->editor()->SaveViewState();
+  view.scrollY = static_cast<float>(61 - rows) * shell->editor()->ViewportRect().height / static_cast<float>(rows);
+  shell->editor()->RestoreViewState(view);
+  const auto top = static_cast<double>(Stage(bench).EditorTopLine());
+  ASSERT_GT(top, 0.0);
+  PaintOn(bench);
+  // 61 lines, a page of `rows`: the thumb's cell on the track.
+  const auto thumb = static_cast<std::int32_t>(std::lround(top / (61 - rows) * (rows - 3)));
+  ASSERT_GT(thumb, 0);
+  EXPECT_EQ(At(bar, gutter.y + 1 + thumb).codePoint, U'\u25A0');
 }
 
 TEST_F(RunPanel, TheGutterIsAsWideAsTheLastLineNumber) {
