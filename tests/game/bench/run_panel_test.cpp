@@ -66,6 +66,9 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   Stage(bench).SetMessage("Reset to tick 0.", MessageKind::Plain);
   PaintOn(bench);
   const std::int32_t rule = RuleRow(bench);
+  // The rule runs across the whole pane, joined to its frame.
+  EXPECT_EQ(At(Stage(bench).editorRect().x, rule).codePoint, U'\u251C');
+  EXPECT_EQ(At(Stage(bench).editorRect().x + Stage(bench).editorRect().width - 1, rule).codePoint, U'\u2524');
   EXPECT_EQ(canvas.Row(rule + 1).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 16), "Reset to tick 0.");
   EXPECT_EQ(Stage(bench).buttonRects().at(3).y, rule + 1 + 2);
   EXPECT_EQ(Stage(bench).messageWidth(), Stage(bench).editorRect().width - 4);
@@ -115,6 +118,8 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // The first row is the wrapped first line, not kept apart at its break.
   EXPECT_EQ(canvas.Row(RuleRow(bench) + 1).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 28),
             rows[0].substr(0, 28));
+  // Without a coaching step the prompt left behind is not drawn bright.
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 2, RuleRow(bench) + 1).foreground, PackColor(canvas.theme.bad));
 }
 
 TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
