@@ -120,6 +120,9 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
             rows[0].substr(0, 28));
   // Without a coaching step the prompt left behind is not drawn bright.
   EXPECT_EQ(At(Stage(bench).editorRect().x + 2, RuleRow(bench) + 1).foreground, PackColor(canvas.theme.bad));
+  // Only the last shown row ends with the ellipsis.
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 2 + static_cast<std::int32_t>(Utf8ToUtf32(rows[0]).size()), RuleRow(bench) + 1).codePoint,
+            U' ');
 }
 
 TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
