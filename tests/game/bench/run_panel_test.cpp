@@ -133,7 +133,8 @@ TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->rect.y, Stage(bench).buttonRects().at(6).y);
   EXPECT_TRUE(Stage(bench).shownButtons().count(5));
-  // Reset, Step, Run, Fast and Verify flow in that order, each with its help.
+  // Reset, Step, Run, Fast and Verify flow in that order, each with its help;
+  // Verify is the default button.
   EXPECT_LT(Stage(bench).buttonRects().at(4).x, Stage(bench).buttonRects().at(6).x);
   struct Help {
     std::uint32_t id;
@@ -142,6 +143,7 @@ TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
   for (const Help& h : {Help{1, "Ctrl+R: tick 0."}, Help{2, "One instruction."}, Help{3, "Runs this test."},
                         Help{4, "F7: to the end."}, Help{6, "Runs every test."}, Help{5, "Ticks per second."}}) {
     EXPECT_EQ(Item(bench, h.id)->help, h.text) << h.id;
+    EXPECT_EQ(Item(bench, h.id)->isDefault, h.id == 6) << h.id;  // Enter verifies
   }
 
   PaintOn(bench, 99);  // narrow: the five buttons fill the row
