@@ -127,10 +127,18 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
 
 TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
   Bench& bench = OpenAt(2);
+  testing::Stage(*shell).settings().run_speed = 3;
   PaintOn(bench, 160);
   EXPECT_FALSE(Stage(bench).speedOnRule());
   const FormItem* slider = Item(bench, 5);
   ASSERT_NE(slider, nullptr);
+  // 22 cells: the label's 6 columns, a bar of 5 filled to the fourth of
+  // five speeds, and the speed's name.
+  EXPECT_EQ(slider->rect.width, 22);
+  EXPECT_EQ(slider->sliderLabelColumns, 6);
+  EXPECT_EQ(slider->sliderBarWidth, 5);
+  EXPECT_FLOAT_EQ(slider->sliderValue, 0.8f);
+  EXPECT_EQ(slider->valueText, "Fast");
   EXPECT_EQ(slider->rect.y, Stage(bench).buttonRects().at(6).y);
   EXPECT_TRUE(Stage(bench).shownButtons().count(5));
   // Reset, Step, Run, Fast and Verify flow in that order, each with its help;
