@@ -389,6 +389,8 @@ TEST(ElideRowTest, RowsEndWithTheEllipsisCutAtAWordWhenOneIsNear) {
       {"abcdefghijklmnopqrst", 10, "abcdefghi\u2026"},       // no blank: cut hard
       {"a bcdefghijklmnopqrstuvwxyz", 20, "a bcdefghijklmnopqr\u2026"},  // the blank lies too far back
       {"abcdefg hijklmnopqrstuvwxyz", 20, "abcdefg\u2026"},  // the blank lies just near enough
+      {"abcdef ghijklmnopqrstuvwxyz", 20, "abcdef ghijklmnopqr\u2026"},  // one further: just too far
+      {"one, two three", 6, "one\u2026"},                 // a trailing comma goes
       {"first, second; third", 16, "first, second\u2026"},  // trailing comma, semicolon and blank go
       {"\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9", 6, "\u00e9t\u00e9\u2026"},  // counted in code points
       {"anything", 1, "\u2026"},
