@@ -115,7 +115,9 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();
   const std::int32_t stage = host.UnlockStage();
   const CellRect r = editorRect_;
-  const bool focused = editor != nullptr && host.editorFocused();
+  // The pane is focused when the editor has the window's keyboard focus,
+  // however it got it: a click into its text focuses it without the Shell.
+  const bool focused = editor != nullptr && editor->HasFocus();
   const CellRect inner =
       painter.DrawBox(r, "FIRMWARE", palette, focused ? BoxFocus::Active : BoxFocus::Inactive, DropShadow::None);
   const CellStyle& frame = focused ? palette.frame : palette.frameInactive;
@@ -236,7 +238,7 @@ void Bench::PaintRunPanel(Painter& painter, const BoxStyle& palette) {
     shownButtons_.insert(static_cast<std::int32_t>(kSpeedItem));
   }
 
-  if (host.editorFocused() || verifying_) {
+  if (focused || verifying_) {
     if (form_.focusedId != kParkingItem) savedFocus_ = form_.focusedId;
     form_.AddItem(kParkingItem, FormItemKind::Command, CellRect{-1, -1, -1, -1}, "", true);
     form_.focusedId = kParkingItem;

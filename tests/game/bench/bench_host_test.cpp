@@ -134,6 +134,13 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
     EXPECT_EQ(Stage(bench).EditorTopLine(), c.expectedTop);
     EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
   }
+  // The top line is the scroll offset in rows, rounded to the nearest.
+  for (const auto& [scrolled, expected] : {std::pair{2.6f, 3u}, std::pair{2.4f, 2u}}) {
+    vx::ui::EditorViewState view = editor.SaveViewState();
+    view.scrollY = scrolled * rowHeight;
+    editor.RestoreViewState(view);
+    EXPECT_EQ(Stage(bench).EditorTopLine(), expected) << scrolled;
+  }
 }
 
 TEST_F(BenchInHost, TheGutterNumbersEachLineBesideItsText) {
@@ -288,7 +295,7 @@ TEST_F(BenchInHost, TheTabThatFocusesTheEditorTypesNothing) {
 
 TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
   // Which part of the last paint is clicked.
-  enum class Target { Reset, Run, TestTab, Trace, SpecText };
+  enum class Target { Reset, Run, TestTab, Trace, SpecText, EditorText };
   struct Case {
     const char* name;
     Target target;
@@ -302,6 +309,7 @@ TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
       {"the trace", Target::Trace, true, true},
       {"Run while the panels have the keys", Target::Run, false, false},
       {"the SPEC pane's text hands the keys to the panels", Target::SpecText, true, false},
+      {"the editor's text takes the keys from Run", Target::EditorText, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,6 +322,10 @@ TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
     }
     shell->SetEditorFocus(c.editorBefore);
     ASSERT_EQ(host.FocusedElement() == shell->editor().get(), c.editorBefore);
+    if (!c.editorBefore) {
+      Stage(bench).form().focusedId = 3;  // the panels' focus on Run
+      ASSERT_TRUE(host.RenderFrame());
+    }
     CellRect cells;
     switch (c.target) {
       case Target::Reset: cells = Stage(bench).buttonRects().at(1); break;
@@ -323,16 +335,39 @@ TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
         cells = {Stage(bench).trace().plot.x + 3, Stage(bench).trace().plot.y, 1, 1};
         break;
       case Target::SpecText: cells = {Stage(bench).specRect().x + 4, Stage(bench).specRect().y + 2, 1, 1}; break;
+      case Target::EditorText: cells = {Stage(bench).textRect().x + 2, Stage(bench).textRect().y + 1, 1, 1}; break;
     }
     const vx::Rect dips = shell->BaseGridRectToDips(shell->mainGrid().CellRectToPixels(cells));
     ASSERT_TRUE(host.Click({dips.x + dips.width / 2, dips.y + dips.height / 2}, 0));
     shell->Update(0.016);
     ASSERT_TRUE(host.RenderFrame());
     EXPECT_EQ(host.FocusedElement() == shell->editor().get(), c.editorAfter);
+    // The FIRMWARE pane shows whether the editor has the keys: the rule under
+    // it is double, and the panels' focus is parked away from the buttons.
+    const CellRect text = Stage(bench).textRect();
+    const Cell& rule = shell->mainGrid().cells[static_cast<std::size_t>(
+        (text.y + text.height) * shell->mainGrid().columns + text.x + 1)];
+    EXPECT_EQ(rule.codePoint, c.editorAfter ? U'\u2550' : U'\u2500');
+    // The frame and the texts on it take the focused frame's colours.
+    const CellRect pane = Stage(bench).editorRect();
+    const CellStyle& frame = c.editorAfter ? shell->theme().window.frame : shell->theme().window.frameInactive;
+    const Cell& status = shell->mainGrid().cells[static_cast<std::size_t>(
+        (pane.y + pane.height - 1) * shell->mainGrid().columns + pane.x + 3)];
+    EXPECT_EQ(status.codePoint, U'A');
+    EXPECT_EQ(status.foreground, PackColor(frame.foreground));
+    EXPECT_EQ(Stage(bench).form().focusedId == 9999u, c.editorAfter) << Stage(bench).form().focusedId;
     // Ctrl+A and a new line typed: in the editor they replace the firmware.
     host.KeyDown(Vk::A, 1, vx::ui::HeadlessHost::KeyRepeat::No);
     for (wchar_t ch : std::wstring(L"nop")) host.Char(ch, 0);
     EXPECT_EQ(Stage(bench).source() == "nop", c.editorAfter) << Stage(bench).source();
+    // In the classic look a focused pane has the double frame.
+    Canvas classic(160, 50);
+    Painter painter = classic.MakePainter();
+    painter.area = {0, 1, 160, 48};
+    bench.Paint(painter);
+    const CellRect box = Stage(bench).editorRect();
+    EXPECT_EQ(classic.grid.cells[static_cast<std::size_t>((box.y + 1) * classic.grid.columns + box.x)].codePoint,
+              c.editorAfter ? U'\u2551' : U'\u2502');
   }
 }
 

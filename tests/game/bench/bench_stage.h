@@ -21,6 +21,7 @@ struct BenchTestAccess {
   auto& mission() { return bench.mission_; }
   auto& slot() { return bench.slot_; }
   auto& source() { return bench.source_; }
+  auto& program() { return bench.program_; }
   auto& selectedTest() { return bench.selectedTest_; }
   auto& session() { return bench.session_; }
   auto& history() { return bench.history_; }
@@ -72,6 +73,8 @@ struct BenchTestAccess {
   auto& messageRowsMax() { return bench.messageRowsMax_; }
   auto& speedOnRule() { return bench.speedOnRule_; }
   auto& editorRows() { return bench.editorRows_; }
+  auto& editorSettle() { return bench.editorSettle_; }
+  auto& editorSettleHeight() { return bench.editorSettleHeight_; }
   auto& coachStep() { return bench.coachStep_; }
   auto& coachLine() { return bench.coachLine_; }
   auto& coachByte() { return bench.coachByte_; }

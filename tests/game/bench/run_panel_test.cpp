@@ -2,12 +2,14 @@
 // in both passes, the message rows with their re-wrap and ellipsis, the
 // speed slider on the rule, the ROM count, the gutter numbers and the focus
 // parked during a verify; and the row eliding.
+#include <cmath>
 #include <string>
 
 #include "card/run/session.h"
 #include "game/textmode/text.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "tests/game/bench/bench_stage.h"
+#include "toolkit/code_editor/code_editor.h"
 
 namespace Vesk::testing {
 namespace {
@@ -21,10 +23,10 @@ class RunPanel : public BenchHost {
     bench.SetEditorText(text);
     return bench;
   }
-  void PaintOn(Bench& bench, std::int32_t columns = 160) {
+  void PaintOn(Bench& bench, std::int32_t columns = 160, std::int32_t rows = 48) {
     canvas = Canvas(160, 50);
     Painter painter = canvas.MakePainter();
-    painter.area = {0, 1, columns, 48};
+    painter.area = {0, 1, columns, rows};
     bench.Paint(painter);
   }
   const Cell& At(std::int32_t column, std::int32_t row) const {
@@ -64,6 +66,9 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   Stage(bench).SetMessage("Reset to tick 0.", MessageKind::Plain);
   PaintOn(bench);
   const std::int32_t rule = RuleRow(bench);
+  // The rule runs across the whole pane, joined to its frame.
+  EXPECT_EQ(At(Stage(bench).editorRect().x, rule).codePoint, U'\u251C');
+  EXPECT_EQ(At(Stage(bench).editorRect().x + Stage(bench).editorRect().width - 1, rule).codePoint, U'\u2524');
   EXPECT_EQ(canvas.Row(rule + 1).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 16), "Reset to tick 0.");
   EXPECT_EQ(Stage(bench).buttonRects().at(3).y, rule + 1 + 2);
   EXPECT_EQ(Stage(bench).messageWidth(), Stage(bench).editorRect().width - 4);
@@ -72,6 +77,17 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // The inside of the box less one row of buttons with its blank row, the
   // rule and two rows kept for the editor.
   EXPECT_EQ(room, Stage(bench).editorRect().height - 2 - 2 - 3);
+  // Line breaks are kept while the rows fit.
+  Stage(bench).SetMessage("Reset to tick 0.\nPaused.", MessageKind::Plain);
+  PaintOn(bench);
+  EXPECT_EQ(canvas.Row(rule + 2).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 8), "Paused. ");
+  // A pane too short for two message rows still keeps two, and the editor
+  // at least one row.
+  PaintOn(bench, 160, 12);
+  ASSERT_LT(Stage(bench).editorRect().height - 2 - 2 - 3, 2);
+  EXPECT_EQ(Stage(bench).messageRowsMax(), 2);
+  PaintOn(bench, 160, 11);
+  EXPECT_EQ(Stage(bench).textRect().height, 1);
 
   // More lines than the room: one balanced paragraph, its last shown row elided.
   std::string text;
@@ -102,16 +118,41 @@ TEST_F(RunPanel, MessagesTakeTwoRowsOrAreRewrappedAndElided) {
   // The first row is the wrapped first line, not kept apart at its break.
   EXPECT_EQ(canvas.Row(RuleRow(bench) + 1).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 28),
             rows[0].substr(0, 28));
+  // Without a coaching step the prompt left behind is not drawn bright.
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 2, RuleRow(bench) + 1).foreground, PackColor(canvas.theme.bad));
+  // Only the last shown row ends with the ellipsis.
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 2 + static_cast<std::int32_t>(Utf8ToUtf32(rows[0]).size()), RuleRow(bench) + 1).codePoint,
+            U' ');
 }
 
 TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
   Bench& bench = OpenAt(2);
+  testing::Stage(*shell).settings().run_speed = 3;
   PaintOn(bench, 160);
   EXPECT_FALSE(Stage(bench).speedOnRule());
   const FormItem* slider = Item(bench, 5);
   ASSERT_NE(slider, nullptr);
+  // 22 cells: the label's 6 columns, a bar of 5 filled to the fourth of
+  // five speeds, and the speed's name.
+  EXPECT_EQ(slider->rect.width, 22);
+  EXPECT_EQ(slider->sliderLabelColumns, 6);
+  EXPECT_EQ(slider->sliderBarWidth, 5);
+  EXPECT_FLOAT_EQ(slider->sliderValue, 0.8f);
+  EXPECT_EQ(slider->valueText, "Fast");
   EXPECT_EQ(slider->rect.y, Stage(bench).buttonRects().at(6).y);
   EXPECT_TRUE(Stage(bench).shownButtons().count(5));
+  // Reset, Step, Run, Fast and Verify flow in that order, each with its help;
+  // Verify is the default button.
+  EXPECT_LT(Stage(bench).buttonRects().at(4).x, Stage(bench).buttonRects().at(6).x);
+  struct Help {
+    std::uint32_t id;
+    const char* text;
+  };
+  for (const Help& h : {Help{1, "Ctrl+R: tick 0."}, Help{2, "One instruction."}, Help{3, "Runs this test."},
+                        Help{4, "F7: to the end."}, Help{6, "Runs every test."}, Help{5, "Ticks per second."}}) {
+    EXPECT_EQ(Item(bench, h.id)->help, h.text) << h.id;
+    EXPECT_EQ(Item(bench, h.id)->isDefault, h.id == 6) << h.id;  // Enter verifies
+  }
 
   PaintOn(bench, 99);  // narrow: the five buttons fill the row
   EXPECT_TRUE(Stage(bench).speedOnRule());
@@ -127,6 +168,47 @@ TEST_F(RunPanel, TheSpeedSliderSitsOnTheRuleWhenTheLastRowHasNoRoom) {
   PaintOn(bench, 99);
   EXPECT_FALSE(Stage(bench).speedOnRule());
   EXPECT_EQ(Item(bench, 5), nullptr);
+}
+
+TEST_F(RunPanel, ButtonsWrapBeforeTheFlowsLastCellAndTheSliderOnlyPastItsEnd) {
+  Bench& bench = OpenAt(2);
+  for (std::int32_t columns = 60; columns <= 160; ++columns) {
+    SCOPED_TRACE(columns);
+    PaintOn(bench, columns);
+    const CellRect box = Stage(bench).editorRect();
+    const CellRect inner{box.x + 1, box.y + 1, box.width - 2, box.height - 2};
+    const std::int32_t flow = inner.width - 2;
+    const std::int32_t gap = Stage(bench).wide() ? 2 : 1;
+    // Where the next item of the last button row would start.
+    std::int32_t lastRow = 0;
+    std::int32_t next = 0;
+    for (const auto& [id, rect] : Stage(bench).buttonRects()) {
+      const std::int32_t column = rect.x - inner.x - 1;
+      if (column > 0) {
+        EXPECT_LE(column + rect.width + 1, flow) << id;
+      }
+      if (rect.y > lastRow) {
+        lastRow = rect.y;
+        next = 0;
+      }
+      if (rect.y == lastRow) next = std::max(next, column + rect.width + gap);
+    }
+    // The button rows end one blank row above the bottom border.
+    EXPECT_EQ(lastRow, inner.y + inner.height - 2);
+    EXPECT_EQ(Stage(bench).speedOnRule(), next + 22 > flow) << next << " of " << flow;
+  }
+}
+
+TEST_F(RunPanel, ANewEditorHeightSettlesForTenFramesButNotTheFirst) {
+  Bench& bench = OpenAt(1);
+  PaintOn(bench);
+  EXPECT_EQ(Stage(bench).editorSettle(), 0);
+  shell->PlaceEditor();
+  const float viewport = shell->editor()->ViewportRect().height;
+  ASSERT_GT(viewport, 0.0f);
+  PaintOn(bench, 160, 40);
+  EXPECT_EQ(Stage(bench).editorSettle(), 10);
+  EXPECT_EQ(Stage(bench).editorSettleHeight(), viewport);
 }
 
 TEST_F(RunPanel, StageZeroCountsButtonRowsForTheNarrowerPane) {
@@ -150,7 +232,24 @@ TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
   const std::size_t at = static_cast<std::size_t>(Stage(bench).editorRect().x + Stage(bench).editorRect().width) - rom.size() - 2;
   EXPECT_EQ(row.substr(at, rom.size()), rom);
   EXPECT_EQ(At(static_cast<std::int32_t>(at) + 1, bottom).background, PackColor(canvas.theme.window.frameInactive.background));
+  // The slot tabs on the top border, the open slot's selected.
+  const std::int32_t top = Stage(bench).editorRect().y;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const CellRect tab = Stage(bench).slotTabRects()[i];
+    EXPECT_EQ(tab.x, Stage(bench).editorRect().x + 2 + 3 * static_cast<std::int32_t>(i)) << i;
+    EXPECT_EQ(tab.y, top);
+    EXPECT_EQ(canvas.Row(top).substr(static_cast<std::size_t>(tab.x), 3), " " + std::to_string(i + 1) + " ");
+    EXPECT_EQ(At(tab.x + 1, top).background == PackColor(canvas.theme.window.selection.background), i == 0) << i;
+  }
 
+  bench.SetEditorText("rx a\ntx a\nrx a\ntx a\n");  // as many as the ROM holds
+  PaintOn(bench);
+  EXPECT_EQ(canvas.Row(bottom).substr(at, rom.size()), " ROM 4 of 4 ");
+  EXPECT_EQ(At(static_cast<std::int32_t>(at) + 1, bottom).background, PackColor(canvas.theme.window.frameInactive.background));
+  // A warning is no error.
+  Stage(bench).program().diagnostics.push_back({.line = 1, .non_fatal = true, .text = "a warning"});
+  PaintOn(bench);
+  EXPECT_EQ(canvas.Row(bottom).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 11), " Assembled ");
   bench.SetEditorText("rx a\ntx a\nrx a\ntx a\nrx a\n");  // one more than the ROM holds
   PaintOn(bench);
   EXPECT_EQ(canvas.Row(bottom).substr(at, rom.size()), " ROM 5 of 4 ");
@@ -159,6 +258,7 @@ TEST_F(RunPanel, TheFrameShowsAssemblyStatusAndTheRomCount) {
   bench.SetEditorText("frob\nfrob a\n");
   PaintOn(bench);
   EXPECT_EQ(canvas.Row(bottom).substr(static_cast<std::size_t>(Stage(bench).editorRect().x + 2), 10), " 2 errors ");
+  EXPECT_EQ(At(Stage(bench).editorRect().x + 3, bottom).background, PackColor(canvas.theme.alert.background));
 }
 
 TEST_F(RunPanel, TheRomCountIsTakenOncePerEditNotOnEveryPaint) {
@@ -186,20 +286,56 @@ TEST_F(RunPanel, GutterNumbersStopAtTheLastLineAndShowBreakpoints) {
   const CellRect gutter = Stage(bench).gutterRect();
   EXPECT_EQ(gutter.width, 4);
   EXPECT_EQ(Stage(bench).textRect().x, gutter.x + 4);
+  // The text area ends before the scroll bar's column; the inside holds the
+  // editor, the rule, two message rows and a row of buttons with its blank
+  // row.
+  const CellRect box = Stage(bench).editorRect();
+  EXPECT_EQ(Stage(bench).textRect().x + Stage(bench).textRect().width, box.x + box.width - 2);
+  EXPECT_EQ(Stage(bench).textRect().height, box.height - 2 - 1 - 2 - 2);
   for (std::int32_t line = 1; line <= 3; ++line) {
     EXPECT_EQ(At(gutter.x + 2, gutter.y + line - 1).codePoint, static_cast<std::uint32_t>('0' + line));
   }
   EXPECT_EQ(At(gutter.x + 2, gutter.y + 3).codePoint, U' ');  // past the last line
+  EXPECT_EQ(At(gutter.x + 2, gutter.y + 3).foreground, PackColor(theme.editorLineNumber));
+  EXPECT_EQ(At(gutter.x + 2, gutter.y + 3).background, PackColor(theme.editorBackground));
   EXPECT_EQ(At(gutter.x + 2, gutter.y + current - 1).foreground, PackColor(theme.editorCurrentLine));
   const std::int32_t other = current == 1 ? 2 : 1;
   EXPECT_EQ(At(gutter.x + 2, gutter.y + other - 1).foreground, PackColor(theme.editorLineNumber));
   Stage(bench).breakpoints() = {current};
   PaintOn(bench);
   EXPECT_EQ(At(gutter.x + 2, gutter.y + current - 1).background, PackColor(theme.alert.background));
+  // A run that has ended marks no line.
+  Stage(bench).breakpoints().clear();
+  Stage(bench).session()->RunToEnd();
+  ASSERT_TRUE(Stage(bench).session()->Ended());
+  PaintOn(bench);
+  for (std::int32_t row = 0; row < 3; ++row) {
+    EXPECT_EQ(At(gutter.x + 2, gutter.y + row).foreground, PackColor(theme.editorLineNumber)) << row;
+  }
   Stage(bench).hasPointerCell() = true;
   Stage(bench).pointerCell() = {gutter.x + 1, gutter.y};
   PaintOn(bench);
   EXPECT_EQ(canvas.grid.statusHint, "Breakpoint on or off.");
+
+  // The scroll bar in the last inner column follows the editor's top line.
+  const std::int32_t bar = box.x + box.width - 2;
+  EXPECT_EQ(At(bar, gutter.y).codePoint, U'\u25B4');
+  std::string text;
+  for (std::int32_t line = 1; line <= 60; ++line) text += "nop\n";
+  bench.SetEditorText(text);
+  PaintOn(bench);
+  shell->PlaceEditor();
+  const std::int32_t rows = Stage(bench).textRect().height;
+  vx::ui::EditorViewState view = shell->editor()->SaveViewState();
+  view.scrollY = static_cast<float>(61 - rows) * shell->editor()->ViewportRect().height / static_cast<float>(rows);
+  shell->editor()->RestoreViewState(view);
+  const auto top = static_cast<double>(Stage(bench).EditorTopLine());
+  ASSERT_GT(top, 0.0);
+  PaintOn(bench);
+  // 61 lines, a page of `rows`: the thumb's cell on the track.
+  const auto thumb = static_cast<std::int32_t>(std::lround(top / (61 - rows) * (rows - 3)));
+  ASSERT_GT(thumb, 0);
+  EXPECT_EQ(At(bar, gutter.y + 1 + thumb).codePoint, U'\u25A0');
 }
 
 TEST_F(RunPanel, TheGutterIsAsWideAsTheLastLineNumber) {
@@ -253,6 +389,8 @@ TEST(ElideRowTest, RowsEndWithTheEllipsisCutAtAWordWhenOneIsNear) {
       {"abcdefghijklmnopqrst", 10, "abcdefghi\u2026"},       // no blank: cut hard
       {"a bcdefghijklmnopqrstuvwxyz", 20, "a bcdefghijklmnopqr\u2026"},  // the blank lies too far back
       {"abcdefg hijklmnopqrstuvwxyz", 20, "abcdefg\u2026"},  // the blank lies just near enough
+      {"abcdef ghijklmnopqrstuvwxyz", 20, "abcdef ghijklmnopqr\u2026"},  // one further: just too far
+      {"one, two three", 6, "one\u2026"},                 // a trailing comma goes
       {"first, second; third", 16, "first, second\u2026"},  // trailing comma, semicolon and blank go
       {"\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9", 6, "\u00e9t\u00e9\u2026"},  // counted in code points
       {"anything", 1, "\u2026"},
