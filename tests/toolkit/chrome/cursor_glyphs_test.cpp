@@ -1,10 +1,12 @@
 // The cursor glyph tables and their rasterised images.
 #include "toolkit/chrome/cursor_glyphs.h"
 
+#include "platform/d2d/fault.h"
 #include "toolkit/painter/renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +32,63 @@ TEST(CursorGlyphsTest, TheTablesCoverTheDrawnKindsOnly) {
   EXPECT_NE(std::strstr(SoftwareCursorGlyphFor(CursorKind::Crosshair).Layers[0].Svg, "<circle"), nullptr);
 }
 
+// Each kind's drawing, told by a stroke of its own, with its colour, hot
+// spot and box; the system-drawn kinds come from the software table.
+TEST(CursorGlyphsTest, EachKindHasItsDrawingColourHotSpotAndBox) {
+  constexpr std::uint32_t white = 0xFFFFFFFF, red = 0xFFE5484D, amber = 0xFFF5C518;
+  constexpr Rect inset{3, 3, 26, 26}, whole{0, 0, 32, 32};
+  struct Row {
+    int kind;
+    const char* stroke;
+    const char* not_in = nullptr;  // a stroke of a look-alike that must be absent
+    std::uint32_t color = 0xFFFFFFFF;
+    Point hotspot{16, 16};
+    Rect box{3, 3, 26, 26};
+  };
+  const Row rows[] = {
+      {1, "M4.037 4.688a.495.495", nullptr, white, {5.3827f, 6.2507f}, whole},
+      {2, "M18 8a2 2 0 1 1 4 0v6", nullptr, white, {10.6667f, 2.6667f}, whole},
+      {3, "points=\"4 7 4 4 20 4 20 7\""},
+      {4, "m18 8 4 4-4 4"},
+      {5, "M8 18 12 22 16 18"},
+      {6, "M19 13v6h-6"},
+      {7, "M11 19H5v-6"},
+      {8, "m9 18 6-6-6-6", nullptr, red},
+      {9, "m15 18-6-6 6-6", nullptr, red},
+      {10, "m13 17 5-5-5-5", nullptr, amber},
+      {11, "m18 17-5-5 5-5", nullptr, amber},
+      {12, "M20 17H4"},
+      {13, "m20 17-5-5 5-5"},
+      {14, "m15 7 5 5-5 5"},
+      {15, "M3.34 19a10 10 0 1 1 17.32 0"},
+      {16, "M14.8 14.8 20 20"},
+      {17, "m2 9 3 3-3 3", nullptr, white, {7, 16}, inset},
+      {18, "m22 15-3-3 3-3", nullptr, white, {25, 16}, inset},
+      {19, "m2.3 2.3 7.286 7.286", nullptr, white, {5, 5}, inset},
+      {21, "M14 10V4a2 2 0 0 0-2-2"},
+      {22, "M6 14a2 2 0 0 0-2-2a2 2 0 0 0-2 2"},
+      {23, "x1=\"11\" y1=\"8\" x2=\"11\" y2=\"14\"", nullptr, white, {14, 14}, inset},
+      {24, "x1=\"8\" y1=\"11\" x2=\"14\" y2=\"11\"", "y1=\"8\"", white, {14, 14}, inset},
+      {25, "x1=\"22\" y1=\"12\" x2=\"18\" y2=\"12\""},
+      {26, "m2 22 .414-.414", nullptr, white, {4, 28}, inset},
+      {27, "m15 19-3 3-3-3"},
+      {28, "M4.929 4.929 19.07 19.071", nullptr, red},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    const CursorGlyph glyph = SoftwareCursorGlyphFor(static_cast<CursorKind>(row.kind));
+    ASSERT_EQ(glyph.LayerCount, 1u);
+    ASSERT_NE(glyph.Layers[0].Svg, nullptr);
+    EXPECT_NE(std::strstr(glyph.Layers[0].Svg, row.stroke), nullptr);
+    if (row.not_in) EXPECT_EQ(std::strstr(glyph.Layers[0].Svg, row.not_in), nullptr);
+    EXPECT_EQ(glyph.Layers[0].Color, row.color);
+    EXPECT_FLOAT_EQ(glyph.Hotspot.x, row.hotspot.x);
+    EXPECT_FLOAT_EQ(glyph.Hotspot.y, row.hotspot.y);
+    EXPECT_FLOAT_EQ(glyph.Layers[0].Box.x, row.box.x);
+    EXPECT_FLOAT_EQ(glyph.Layers[0].Box.width, row.box.width);
+  }
+}
+
 TEST(CursorGlyphsTest, ImagesAreSizedFromTheClampedScale) {
   struct Case {
     CursorKind kind;
@@ -39,6 +98,7 @@ TEST(CursorGlyphsTest, ImagesAreSizedFromTheClampedScale) {
   const Case cases[] = {
       {CursorKind::ChevronRight, 0.25f, 16, 8, 8},
       {CursorKind::ChevronRight, 1.0f, 32, 16, 16},
+      {CursorKind::ChevronRight, 1.55f, 50, 25, 25},  // 49.6 and 24.8 round up
       {CursorKind::Pipette, 1.5f, 48, 6, 42},
       {CursorKind::ZoomIn, 10.0f, 128, 56, 56},
   };
@@ -66,6 +126,32 @@ TEST(CursorGlyphsTest, AGlyphIsDrawnInItsColourOverADarkOutline) {
   for (std::uint32_t p : image.Pixels)
     if ((p >> 24) >= 0x80 && ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40) dark_edge = true;
   EXPECT_TRUE(dark_edge);
+}
+
+// The pen with its plus at scale 4: the plus's box (19, 19, 11, 11) becomes
+// (76, 76, 44, 44) pixels, and its right arm reaches past the pen's box,
+// white and opaque over the dark outline.
+TEST(CursorGlyphsTest, BothLayersAreDrawnInTheirBoxesAtTheImageScale) {
+  const CursorImage image = RenderCursorImage(CursorKind::PenAdd, 4.0f);
+  ASSERT_EQ(image.Width, 128);
+  ASSERT_EQ(image.Pixels.size(), 128u * 128u);
+  auto green = [&](int x, int y) { return (image.Pixels[static_cast<std::size_t>(y * 128 + x)] >> 8) & 0xFF; };
+  std::uint32_t arm = 0;
+  for (int y = 96; y <= 100; ++y)
+    for (int x = 105; x <= 110; ++x) arm = std::max(arm, green(x, y));
+  EXPECT_GE(arm, 0xF0u) << "the plus's right arm";
+  EXPECT_EQ(image.Pixels[127 * 128 + 127], 0u) << "the corner stays transparent";
+}
+
+TEST(CursorGlyphsTest, AFailedDrawingGivesTheEmptyImageForThatRequestOnly) {
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  const CursorImage failed = RenderCursorImage(CursorKind::Move, 1.0f);
+  EXPECT_EQ(failed.Width, 0);
+  EXPECT_TRUE(failed.Pixels.empty());
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+  EXPECT_EQ(RenderCursorImage(CursorKind::Move, 1.0f).Width, 0);
+  d2d::testing::ClearForcedResults();
+  EXPECT_EQ(RenderCursorImage(CursorKind::Move, 1.0f).Width, 32);
 }
 
 TEST(CursorGlyphsTest, NativeAndUnknownKindsHaveNoImage) {

@@ -2,11 +2,13 @@
 // back from an offscreen frame cleared to transparent.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <vector>
 
+#include "tests/toolkit/chrome/chrome_test_support.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/chrome/drag_chip.h"
 #include "toolkit/painter/renderer.h"
@@ -51,6 +53,28 @@ TEST_F(DragChipTest, LongLabelWidensTheChip) {
   const Frame f = Paint([](Renderer& r) { MakeDragChip(L"Three tracks and a folder", nullptr)(r, {0, 0}); });
   ASSERT_EQ(f.width, 128u);
   EXPECT_GT(f.Alpha(100, 24), 0);
+}
+
+TEST_F(DragChipTest, ALabelWidensTheChipByItsWidthPaddingAndIconRoom) {
+  static const char* const kDash =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"#000000\" "
+      "stroke-width=\"2\"><path d=\"M5 12h14\"/></svg>";
+  for (const char* icon : {static_cast<const char*>(nullptr), kDash}) {
+    float label = 0;
+    const Frame f = Paint([&](Renderer& r) {
+      label = r.MeasureText(L"Two tracks", CurrentTheme().FontSizeSmall, FontBold::No, 1000000.0f, 0, FontItalic::No,
+                            Renderer::Literal::No)
+                  .width;
+      MakeDragChip(L"Two tracks", icon)(r, {0, 0});
+    });
+    ASSERT_EQ(f.width, 128u);
+    ASSERT_GT(label, 52) << "wider than the minimum chip";
+    // The chip starts 12 DIPs right of the pointer: padding 10 on each side.
+    const int right = static_cast<int>(std::lround(12 + 20 + label + (icon ? 22 : 0)));
+    ASSERT_LT(right + 2, 128);
+    EXPECT_GT(f.Alpha(right - 2, 24), 0) << (icon ? "icon" : "label only");
+    EXPECT_EQ(f.Alpha(right + 2, 24), 0) << (icon ? "icon" : "label only");
+  }
 }
 
 TEST_F(DragChipTest, IconIsDrawnBeforeTheLabel) {
@@ -125,6 +149,40 @@ TEST_F(DragChipTest, IconIsTintedPlacedAndFadedAsBefore) {
                     {21, 24, 0xF515181C}},
                    "dot");
   ExpectChipProbes(faded, {{27, 23, 0xB9485259}, {27, 20, 0xAC3C444B}, {25, 20, 0x7A0A0C0E}}, "faded cross");
+}
+
+// What the chip asks the painter for at interface scale 2: a rounded card
+// in the surface colour outlined in the accent, 2 DIPs wide, and the icon.
+class DragChipRecordTest : public testing::RecordingChromeTest {};
+
+TEST_F(DragChipRecordTest, TheChipIsARoundedCardOutlinedInTheAccent) {
+  using K = testing::PrimitiveKind;
+  static const char* const kDash =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"#000000\" "
+      "stroke-width=\"2\"><path d=\"M5 12h14\"/></svg>";
+  SetUiScale(2.0f);
+  const Theme& theme = CurrentTheme();
+  MakeDragChip(L"", kDash)(renderer_, {0, 0});
+  ASSERT_GE(Records().size(), 3u);
+  EXPECT_EQ(Records()[0].kind, K::RoundedRect);
+  EXPECT_EQ(Records()[1].kind, K::RoundedRect);
+  EXPECT_EQ(Records()[2].kind, K::Icon);
+  const Rect card = testing::GeometryRect(Records()[0]);
+  EXPECT_FLOAT_EQ(card.x, 24);
+  EXPECT_FLOAT_EQ(card.y, 20);
+  EXPECT_FLOAT_EQ(card.width, 144) << "the minimum width";
+  EXPECT_FLOAT_EQ(card.height, 56);
+  EXPECT_FLOAT_EQ(Records()[0].param, theme.RadiusSmall) << "rounded with the small corner radius";
+  EXPECT_EQ(Records()[1].color, testing::Packed(theme.Accent));
+  EXPECT_EQ(Records()[1].aux, 2u * 256u) << "an outline of 2 DIPs, in 1/256 steps";
+}
+
+TEST_F(DragChipRecordTest, TheMarqueeIsOutlinedDarkThenDashedLight) {
+  const Theme& theme = CurrentTheme();
+  PaintMarquee(renderer_, {20, 10, 60, 40});
+  ASSERT_GE(Records().size(), 3u);
+  EXPECT_EQ(Records()[1].color, testing::Packed(theme.OverlayInverse)) << "the dark outline";
+  EXPECT_EQ(Records().back().color, testing::Packed(theme.OverlayStrong)) << "the light dashes";
 }
 
 TEST(MarqueeTest, TintedFillWithOutlinesAndNothingWhenEmpty) {

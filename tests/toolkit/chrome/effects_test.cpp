@@ -13,6 +13,11 @@
 namespace vx::ui {
 namespace {
 
+// Read while the program starts, before any test sets a level.
+const EffectsLevel kLevelAtStart = StoredEffectsLevel();
+
+TEST(EffectsStartTest, TheProcessStartsAtTheSubtleLevel) { EXPECT_EQ(kLevelAtStart, EffectsLevel::Subtle); }
+
 class EffectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,6 +49,8 @@ TEST_F(EffectsTest, NamesAndParsingAreExact) {
   EXPECT_EQ(ParseEffectsLevel("full"), EffectsLevel::Full);
   EXPECT_EQ(ParseEffectsLevel("off"), EffectsLevel::Off);
   EXPECT_EQ(ParseEffectsLevel("Full"), EffectsLevel::Subtle);
+  EXPECT_EQ(ParseEffectsLevel("fullest"), EffectsLevel::Subtle);
+  EXPECT_EQ(ParseEffectsLevel("of"), EffectsLevel::Subtle);
   EXPECT_EQ(ParseEffectsLevel(nullptr), EffectsLevel::Subtle);
 }
 
@@ -54,6 +61,9 @@ TEST_F(EffectsTest, SubtleLevelFourScalesOpacityButNotBlur) {
   EXPECT_FLOAT_EQ(p.ShadowBlur, 28);
   EXPECT_FLOAT_EQ(p.ShadowOffset, 10);
   EXPECT_NEAR(p.EdgeLight, 0.22f * 0.35f, 1e-6);
+  EXPECT_NEAR(p.SheenLight, 0.045f * 0.35f, 1e-6);
+  EXPECT_NEAR(p.SheenShade, 0.032f * 0.35f, 1e-6);
+  EXPECT_NEAR(p.TopHighlight, 0.16f * 0.35f, 1e-6);
   SetEffectsLevel(EffectsLevel::Full);
   EXPECT_FLOAT_EQ(ElevationShadowParamsFor(3).ShadowOpacity, 0.26f);
   EXPECT_FLOAT_EQ(ElevationShadowParamsFor(0).EdgeLight, 0);
@@ -75,6 +85,64 @@ TEST_F(EffectsTest, HighContrastTurnsEverythingOff) {
   EXPECT_FLOAT_EQ(p.ShadowBlur, 0);
   EXPECT_FLOAT_EQ(p.TopHighlight, 0);
   EXPECT_FLOAT_EQ(ComputeSurfaceLight({0, 0, 10, 10}, 2).Strength, 0);
+}
+
+TEST_F(EffectsTest, EachLevelHasItsOwnRowAtFullStrength) {
+  SetEffectsLevel(EffectsLevel::Full);
+  UseTheme(1, SurfaceFinish::Satin);
+  // Opacity, blur, offset, sheen light, sheen shade, gloss, edge light, top highlight, grain.
+  const ElevationShadowParams rows[4] = {
+      {0, 0, 0, 0, 0, 0, 0.2f, 0.16f, 0},
+      {0, 0, 0, 0.032f, 0.022f, 0.05f, 0.16f, 0.1f, 0},
+      {0.26f, 12, 4, 0.045f, 0.032f, 0.07f, 0.22f, 0.16f, 0},
+      {0.38f, 28, 10, 0.045f, 0.032f, 0.07f, 0.22f, 0.16f, 0},
+  };
+  for (std::uint8_t level = 1; level <= 4; ++level) {
+    const ElevationShadowParams p = ElevationShadowParamsFor(level);
+    const ElevationShadowParams& want = rows[level - 1];
+    EXPECT_FLOAT_EQ(p.ShadowOpacity, want.ShadowOpacity) << int(level);
+    EXPECT_FLOAT_EQ(p.ShadowBlur, want.ShadowBlur) << int(level);
+    EXPECT_FLOAT_EQ(p.ShadowOffset, want.ShadowOffset) << int(level);
+    EXPECT_FLOAT_EQ(p.SheenLight, want.SheenLight) << int(level);
+    EXPECT_FLOAT_EQ(p.SheenShade, want.SheenShade) << int(level);
+    EXPECT_FLOAT_EQ(p.Gloss, want.Gloss) << int(level);
+    EXPECT_FLOAT_EQ(p.EdgeLight, want.EdgeLight) << int(level);
+    EXPECT_FLOAT_EQ(p.TopHighlight, want.TopHighlight) << int(level);
+    EXPECT_FLOAT_EQ(p.Grain, want.Grain) << int(level);
+  }
+}
+
+TEST_F(EffectsTest, EachFinishScalesItsFieldsOfTheSatinRecord) {
+  SetEffectsLevel(EffectsLevel::Full);
+  UseTheme(1, SurfaceFinish::Satin);
+  const ElevationShadowParams satin = ElevationShadowParamsFor(3);
+  // Factors on opacity, sheen light, sheen shade, gloss, edge light and top
+  // highlight; -1 means the field is set to 0. Blur and offset never change.
+  struct Row {
+    SurfaceFinish finish;
+    float opacity, sheen_light, sheen_shade, gloss, edge, highlight, grain;
+  };
+  const Row rows[] = {
+      {SurfaceFinish::Matte, 0.85f, 1.15f, 1.15f, 0.18f, 0.9f, 0.4f, 0},
+      {SurfaceFinish::Gloss, 1.05f, 0.75f, 0.75f, 1.12f, 1.12f, 1.25f, 0},
+      {SurfaceFinish::Flat, 1, -1, -1, -1, 1.05f, 0.35f, 0},
+      {SurfaceFinish::Grain, 0.85f, 1.15f, 1.15f, 0.18f, 0.9f, 0.4f, 0.01f},
+  };
+  auto scaled = [](float value, float factor) { return factor < 0 ? 0 : value * factor; };
+  for (const Row& row : rows) {
+    UseTheme(1, row.finish);
+    const ElevationShadowParams p = ElevationShadowParamsFor(3);
+    const int finish = static_cast<int>(row.finish);
+    EXPECT_FLOAT_EQ(p.ShadowOpacity, scaled(satin.ShadowOpacity, row.opacity)) << finish;
+    EXPECT_FLOAT_EQ(p.ShadowBlur, satin.ShadowBlur) << finish;
+    EXPECT_FLOAT_EQ(p.ShadowOffset, satin.ShadowOffset) << finish;
+    EXPECT_FLOAT_EQ(p.SheenLight, scaled(satin.SheenLight, row.sheen_light)) << finish;
+    EXPECT_FLOAT_EQ(p.SheenShade, scaled(satin.SheenShade, row.sheen_shade)) << finish;
+    EXPECT_FLOAT_EQ(p.Gloss, scaled(satin.Gloss, row.gloss)) << finish;
+    EXPECT_FLOAT_EQ(p.EdgeLight, scaled(satin.EdgeLight, row.edge)) << finish;
+    EXPECT_FLOAT_EQ(p.TopHighlight, scaled(satin.TopHighlight, row.highlight)) << finish;
+    EXPECT_FLOAT_EQ(p.Grain, row.grain) << finish;
+  }
 }
 
 TEST_F(EffectsTest, FinishesReshapeTheParameters) {
@@ -106,7 +174,21 @@ TEST_F(EffectsTest, TheLightTurnsTowardANearbyPointerByAtMostTwentyFiveDegrees) 
   EXPECT_NEAR(angle({150, 125}), rest, 1e-5) << "on the centre: unchanged";
   EXPECT_NEAR(angle({150, 140}), rest - 0.43633232f, 1e-5) << "straight below, on the surface";
   EXPECT_NEAR(angle({150, 162}), rest - 0.5f * 0.43633232f, 1e-5) << "12 DIPs below: half the turn";
+  EXPECT_NEAR(angle({150, 126}), rest - 0.43633232f, 1e-5) << "a DIP below the centre";
+  EXPECT_NEAR(angle({212, 162}), rest + (1 - std::sqrt(288.0f) / 24) * 0.43633232f, 1e-5)
+      << "12 DIPs right and 12 below: the distance is diagonal";
+  EXPECT_NEAR(angle({70, 125}), rest, 1e-5) << "30 DIPs to the left";
+  EXPECT_NEAR(angle({230, 125}), rest, 1e-5) << "30 DIPs to the right";
+  // A flat surface, or one without width or height, keeps the resting light.
+  auto rests = [](const SurfaceLight& l) { return l.DirectionX == -0.5f && l.DirectionY == -0.866f; };
+  SetPointerLight({150, 140}, true);
+  EXPECT_TRUE(rests(ComputeSurfaceLight(surface, 0)));
+  SetPointerLight({100, 140}, true);
+  EXPECT_TRUE(rests(ComputeSurfaceLight({100, 100, 0, 50}, 2)));
+  SetPointerLight({120, 100}, true);
+  EXPECT_TRUE(rests(ComputeSurfaceLight({100, 100, 100, 0}, 2)));
   SuppressPointerLight(true);
+  EXPECT_TRUE(IsPointerLightSuppressed());
   EXPECT_NEAR(angle({150, 140}), rest, 1e-5);
   EXPECT_FLOAT_EQ(ComputeSurfaceLight(surface, 0).Strength, 0);
   EXPECT_FLOAT_EQ(ComputeSurfaceLight(surface, 1).Strength, 0.35f);

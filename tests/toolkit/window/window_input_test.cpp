@@ -19,6 +19,7 @@
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/chrome/cursor_glyphs.h"
+#include "toolkit/chrome/effects.h"
 #include "toolkit/element/element.h"
 #include "toolkit/window/window.h"
 
@@ -602,6 +603,57 @@ TEST_F(WindowInputTest, AFileDragDroppedWhereNoElementTakesItGoesToTheWindowsHan
   EXPECT_EQ(hovered_sizes, (std::vector<std::size_t>{0}));
 }
 
+// ---- Pointer light ----
+
+TEST_F(WindowInputTest, ThePointerLightFollowsThePointerAndRestsWhileCapturedDraggingOrOutside) {
+  // Whether the light on a surface (the button unless told) leans away from
+  // its resting direction.
+  auto leans = [&](Rect surface = Rect{100, 10, 80, 30}) {
+    const SurfaceLight light = ComputeSurfaceLight(surface, 2);
+    return std::fabs(light.DirectionX + 0.5f) > 1e-4f || std::fabs(light.DirectionY + 0.866f) > 1e-4f;
+  };
+  Send(win32::WM_MOUSEMOVE, 0, At(110, 20));
+  EXPECT_FALSE(IsPointerLightSuppressed());
+  EXPECT_TRUE(leans()) << "the pointer is on the button, left of its centre";
+  button->handles_pointer = true;
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  Send(win32::WM_MOUSEMOVE, 0, At(112, 20));
+  EXPECT_TRUE(IsPointerLightSuppressed()) << "an element holds the capture";
+  EXPECT_FALSE(leans());
+  Send(win32::WM_LBUTTONUP, 0, At(112, 20));
+  Send(win32::WM_MOUSEMOVE, 0, At(110, 20));
+  EXPECT_FALSE(IsPointerLightSuppressed());
+  DragPayload payload;
+  payload.kind = L"item";
+  payload.data = std::make_shared<int>(1);
+  window.BeginDrag(std::move(payload), nullptr);
+  Send(win32::WM_MOUSEMOVE, 0, At(112, 20));
+  EXPECT_TRUE(IsPointerLightSuppressed()) << "a drag is under way";
+  window.CancelDrag();
+  Send(win32::WM_MOUSEMOVE, 0, At(110, 20));
+  EXPECT_TRUE(leans());
+  Send(win32::WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(leans()) << "the pointer left the window";
+  EXPECT_FALSE(leans({0, 0, 50, 50})) << "wherever the light was left";
+}
+
+TEST_F(WindowInputTest, APointerMoveRepaintsTheNearestRaisedAncestorUnlessEffectsAreOff) {
+  panel->SetElevation(2);
+  Send(win32::WM_MOUSEMOVE, 0, At(110, 20));
+  auto clear = [&] {
+    for (Element* e : {root.get(), panel.get(), button.get()}) e->ClearDirtyFlags(kDirtyAll);
+  };
+  clear();
+  Send(win32::WM_MOUSEMOVE, 0, At(112, 20));
+  EXPECT_NE(panel->DirtyFlags() & kDirtyPaint, 0u) << "the raised panel under the pointer";
+  EXPECT_EQ(button->DirtyFlags() & kDirtyPaint, 0u) << "the hovered button is flat";
+  SetEffectsLevel(EffectsLevel::Off);
+  clear();
+  Send(win32::WM_MOUSEMOVE, 0, At(114, 20));
+  SetEffectsLevel(EffectsLevel::Subtle);
+  EXPECT_EQ(panel->DirtyFlags() & kDirtyPaint, 0u) << "no lit surface to follow the pointer";
+}
+
 // ---- Cursors ----
 
 TEST_F(WindowInputTest, TheCursorWalkHonoursHiddenParentsCrossAndTheArrow) {
@@ -614,6 +666,8 @@ TEST_F(WindowInputTest, TheCursorWalkHonoursHiddenParentsCrossAndTheArrow) {
       {29, 2, nullptr},
       {0, 2, win32::LoadCursorW(nullptr, win32::IDC_HAND)},
       {25, 0, win32::LoadCursorW(nullptr, win32::IDC_CROSS)},
+      {6, 0, win32::LoadCursorW(nullptr, win32::IDC_SIZENWSE)},
+      {7, 0, win32::LoadCursorW(nullptr, win32::IDC_SIZENESW)},
       {0, 0, arrow},
       {31, 3, win32::LoadCursorW(nullptr, win32::IDC_IBEAM)},  // no glyph: the parent decides
   };
@@ -644,6 +698,8 @@ TEST_F(WindowInputTest, DrawnKindsBecomeImageCursorsMadeOncePerQuarterStep) {
   win32::HCURSOR large = Window::CursorForKind(8, 2.0f);
   ASSERT_TRUE(win32::DescribeIcon(large, &info));
   EXPECT_EQ(info.width, 64);
+  ASSERT_TRUE(win32::DescribeIcon(Window::CursorForKind(8, 1.25f), &info));
+  EXPECT_EQ(info.width, 40) << "a quarter step of its own";
   EXPECT_EQ(Window::CursorForKind(0, 1.0f), nullptr);
   EXPECT_EQ(Window::CursorForKind(30, 1.0f), nullptr);
   EXPECT_EQ(Window::CursorForKind(30, 1.0f), nullptr) << "null every time";
