@@ -29,6 +29,7 @@
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/element/motion.h"
 #include "toolkit/element/panels/stack_panel.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -122,6 +123,13 @@ TEST_F(DialogPresentationTest, StockDialogsConstructClosedWithTheirNamesAndFlags
     EXPECT_FALSE(c.dialog->IsVisible());
     EXPECT_EQ(c.dialog->ResolvedBackground().a, 0.0f);
     EXPECT_FALSE(c.dialog->OnKeyDown(testing::Key(kKeyEscape)));
+    // It asks for the whole space offered, 800 x 600 when unbounded.
+    const Size bounded = c.dialog->OnMeasure({0, 300, 0, 200});
+    EXPECT_EQ(bounded.width, 300);
+    EXPECT_EQ(bounded.height, 200);
+    const Size unbounded = c.dialog->OnMeasure({0, 1e9f, 0, 1e9f});
+    EXPECT_EQ(unbounded.width, 800);
+    EXPECT_EQ(unbounded.height, 600);
   }
 }
 
@@ -463,11 +471,14 @@ class ConfirmationTest : public DialogTest {
     log_.clear();
     Host(600, 400);
     dialog_ = AddDialog<ConfirmationDialog>();
+    Wire();
+    FocusOpener();
+  }
+  void Wire() {
     dialog_->onConfirm = [this] { log_.push_back("confirm"); };
     dialog_->onAlternative = [this] { log_.push_back("alternative"); };
     dialog_->onCancel = [this] { log_.push_back("cancel"); };
     dialog_->onClose = [this] { log_.push_back(dialog_->open ? "close while open" : "close"); };
-    FocusOpener();
   }
   void Layout() { host_->Layout(); }
   std::vector<std::string> Take() { return std::exchange(log_, {}); }
@@ -501,6 +512,8 @@ TEST_F(ConfirmationTest, IdTree) {
     EXPECT_EQ(e->IsVisible(), node.visible);
   }
   EXPECT_EQ(dialog_->Actions()->AccessibleName(), L"Confirmation actions");
+  EXPECT_EQ(dialog_->Actions()->ResolvedSpacing(), 4);
+  EXPECT_TRUE(dialog_->MessageLabel()->Wrap);
   EXPECT_EQ(dialog_->ConfirmButton()->Label, L"Continue");
   EXPECT_EQ(dialog_->AlternativeButton()->Label, L"Alternative");
   EXPECT_EQ(dialog_->CancelButton()->Label, L"Cancel");
@@ -532,15 +545,28 @@ TEST_F(ConfirmationTest, FourOpenForms) {
        "close cancel"},
       {"OpenMessage", Form::Message, true, false, false, false, false, false, L"OK", "close confirm", "close"},
   };
+  auto open = [this](Form form) {
+    switch (form) {
+      case Form::Plain: dialog_->Open(L"Delete", L"Sure?", L"", L""); break;
+      case Form::Alternative: dialog_->OpenWithAlternative(L"Delete", L"Sure?", L"", L"", L""); break;
+      case Form::Destructive: dialog_->OpenDestructive(L"Delete", L"Sure?", L"", L""); break;
+      case Form::Message: dialog_->OpenMessage(L"Delete", L"Sure?", L""); break;
+    }
+  };
+  // Each form is also opened over each other form: nothing of the earlier
+  // one (flags, buttons, look, callbacks) survives the new opening.
   for (const FormCase& c : cases) {
+    for (const Form before : {Form::Plain, Form::Alternative, Form::Destructive, Form::Message})
     for (const std::uint32_t key : {kKeyEnter, kKeyEscape}) {
       Fresh();
-      switch (c.form) {
-        case Form::Plain: dialog_->Open(L"Delete", L"Sure?", L"", L""); break;
-        case Form::Alternative: dialog_->OpenWithAlternative(L"Save", L"Save?", L"", L"", L""); break;
-        case Form::Destructive: dialog_->OpenDestructive(L"Delete", L"Sure?", L"", L""); break;
-        case Form::Message: dialog_->OpenMessage(L"Done", L"All saved.", L""); break;
+      if (before != c.form) {
+        open(before);
+        Wire();  // the message form empties the cancel callback, a plain opening the alternative one
       }
+      open(c.form);
+      EXPECT_EQ(dialog_->AccessibleName(), L"Delete. Sure?") << c.id;
+      EXPECT_EQ(dialog_->AlternativeButton()->Label, L"Alternative") << c.id;
+      EXPECT_EQ(dialog_->CancelButton()->Label, L"Cancel") << c.id;
       EXPECT_EQ(dialog_->messageMode, c.message) << c.id;
       EXPECT_EQ(dialog_->alternativeMode, c.alternative) << c.id;
       EXPECT_EQ(dialog_->enterCancels, c.enter_cancels) << c.id;
@@ -552,7 +578,7 @@ TEST_F(ConfirmationTest, FourOpenForms) {
                 c.form == Form::Destructive ? static_cast<Element*>(dialog_->CancelButton().get())
                                             : static_cast<Element*>(dialog_.get()))
           << c.id;
-      Press(key);
+      EXPECT_TRUE(Press(key)) << c.id;
       std::string joined;
       for (const auto& entry : Take()) joined += (joined.empty() ? "" : " ") + entry;
       EXPECT_EQ(joined, key == kKeyEnter ? c.enter : c.escape) << c.id;
@@ -562,11 +588,74 @@ TEST_F(ConfirmationTest, FourOpenForms) {
 }
 
 TEST_F(ConfirmationTest, APlainOpenAfterTheDestructiveFormLetsEnterConfirm) {
-  dialog_->OpenDestructive(L"Delete", L"Sure?", L"", L"");
+  // The confirm button repaints whenever its look changes.
   dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  dialog_->ConfirmButton()->ClearDirtyFlags(kDirtyAll);
+  dialog_->OpenDestructive(L"Delete", L"Sure?", L"", L"");
+  EXPECT_TRUE(dialog_->ConfirmButton()->DirtyFlags() & kDirtyPaint);
+  dialog_->ConfirmButton()->ClearDirtyFlags(kDirtyAll);
+  dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  EXPECT_TRUE(dialog_->ConfirmButton()->DirtyFlags() & kDirtyPaint);
   EXPECT_FALSE(dialog_->ConfirmButton()->Destructive);
   Press(kKeyEnter);
   EXPECT_EQ(Take(), (std::vector<std::string>{"close", "confirm"}));
+  // Enter reaching the dialog itself (not the focused Cancel button) cancels.
+  dialog_->OpenDestructive(L"Delete", L"Sure?", L"", L"");
+  host_->Focus(dialog_.get());
+  EXPECT_TRUE(Press(kKeyEnter));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"close", "cancel"}));
+}
+
+// Given texts label the buttons; each button acts as its key does.
+TEST_F(ConfirmationTest, ButtonsTakeTheGivenTextsAndActWhenClicked) {
+  const struct {
+    const char* id;
+    Button* (*button)(ConfirmationDialog&);
+    std::vector<std::string> log;
+  } clicks[] = {
+      {"confirm", [](ConfirmationDialog& d) { return d.ConfirmButton().get(); }, {"close", "confirm"}},
+      {"alternative", [](ConfirmationDialog& d) { return d.AlternativeButton().get(); }, {"close", "alternative"}},
+      {"cancel", [](ConfirmationDialog& d) { return d.CancelButton().get(); }, {"close", "cancel"}},
+  };
+  for (const auto& c : clicks) {
+    dialog_->OpenWithAlternative(L"Save", L"Save changes?", L"Save", L"Discard", L"Keep editing");
+    EXPECT_EQ(dialog_->ConfirmButton()->Label, L"Save");
+    EXPECT_EQ(dialog_->AlternativeButton()->Label, L"Discard");
+    EXPECT_EQ(dialog_->CancelButton()->Label, L"Keep editing");
+    Layout();
+    const Rect r = c.button(*dialog_)->Bounds();
+    ASSERT_GT(r.width, 0) << c.id;
+    host_->Click({r.x + r.width / 2, r.y + r.height / 2}, 0);
+    EXPECT_EQ(Take(), c.log) << c.id;
+  }
+  dialog_->Open(L"Delete", L"Sure?", L"Delete", L"Keep");
+  EXPECT_EQ(dialog_->ConfirmButton()->Label, L"Delete");
+  EXPECT_EQ(dialog_->CancelButton()->Label, L"Keep");
+  dialog_->OpenMessage(L"Done", L"All saved.", L"Close");
+  EXPECT_EQ(dialog_->ConfirmButton()->Label, L"Close");
+}
+
+// Only the three-button form whose Enter cancels can be made to confirm
+// again with Enter; the dialog stays open, and the owner may ask for the
+// cancel callback.
+TEST_F(ConfirmationTest, ClearDestructiveActsOnlyOnTheThreeButtonFormWhoseEnterCancels) {
+  dialog_->OpenDestructive(L"Delete", L"Sure?", L"", L"");
+  dialog_->ClearDestructive(ConfirmationDialog::NotifyCancel::Yes);
+  EXPECT_TRUE(dialog_->enterCancels);
+  EXPECT_TRUE(log_.empty());
+  for (const auto notify : {ConfirmationDialog::NotifyCancel::No, ConfirmationDialog::NotifyCancel::Yes}) {
+    dialog_->OpenWithAlternative(L"Save", L"Save?", L"", L"", L"");
+    dialog_->enterCancels = true;
+    dialog_->ClearDirtyFlags(kDirtyAll);
+    dialog_->ClearDestructive(notify);
+    EXPECT_FALSE(dialog_->enterCancels);
+    EXPECT_TRUE(dialog_->open);
+    EXPECT_TRUE(dialog_->DirtyFlags() & kDirtyPaint);
+    EXPECT_EQ(Take(), notify == ConfirmationDialog::NotifyCancel::Yes ? std::vector<std::string>{"cancel"}
+                                                                      : std::vector<std::string>{});
+    Press(kKeyEnter);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"close", "confirm"}));
+  }
 }
 
 TEST_F(ConfirmationTest, ClosesBeforeTheCopiedActionAndOnlyOnce) {
@@ -604,6 +693,15 @@ TEST_F(ConfirmationTest, ReopeningFromOnCloseKeepsTheCopiedConfirm) {
   EXPECT_EQ(dialog_->title, L"Again");
   dialog_->Confirm();
   EXPECT_EQ(Take(), (std::vector<std::string>{"close", "second confirm"}));
+  // The alternative is copied before the close in the same way.
+  dialog_->onClose = [this] {
+    log_.push_back("close");
+    dialog_->onAlternative = [this] { log_.push_back("second alternative"); };
+  };
+  dialog_->onAlternative = [this] { log_.push_back("alternative"); };
+  dialog_->OpenWithAlternative(L"Save", L"Save?", L"", L"", L"");
+  dialog_->ChooseAlternative();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"close", "alternative"}));
 }
 
 TEST_F(ConfirmationTest, OwnerMayDestroyTheDialogFromOnClose) {
@@ -640,9 +738,101 @@ TEST_F(ConfirmationTest, ClickOutsideTheCardCancels) {
   EXPECT_EQ(card.width, 440);
   host_->Click({card.x + 2, card.y + 2}, 0);
   EXPECT_TRUE(dialog_->open);
+  EXPECT_TRUE(dialog_->OnPointerDown(testing::At(5, 5)));
+  EXPECT_TRUE(dialog_->OnPointerUp(testing::At(5, 5, 2)));
+  EXPECT_TRUE(dialog_->open) << "a right release outside";
   host_->Click({5, 5}, 0);
   EXPECT_EQ(Take(), (std::vector<std::string>{"close", "cancel"}));
   EXPECT_FALSE(host_->Click({5, 5}, 0) && dialog_->open);
+}
+
+// The card: min(max(width - 48, 240), 440 or 560 for three buttons) times
+// the scale, less 24 on each side, centred; the message under the header,
+// 20 in from the sides and at least 72 high, measured again at the width the
+// card got; the buttons side by side in the bottom-right corner, 12 above
+// the card's bottom edge.
+TEST_F(ConfirmationTest, CardFollowsTheWindowTheFormAndTheScale) {
+  const std::wstring long_message(
+      L"The take and every marker, region and note placed on it are removed from the project and from the disk, "
+      L"and the clips that used it fall silent.");
+  // Lines of twenty characters that fit the inner width with the card's
+  // border taken off only when they are not broken in two.
+  const float twenty = MeasureText(L"aaaaaaaaa aaaaaaaaaa", 13, FontBold::No, 1e6f, 0, TextTranslation::Translate,
+                                   FontItalic::No).width;
+  std::wstring lines;
+  for (int i = 0; i < 6; ++i) lines += L"aaaaaaaaa aaaaaaaaaa ";
+  const Insets label_padding = Label(L"").ResolvedPadding();
+  // The inner width is 2 short of the lines, the card's border (1 each side)
+  // deciding it.
+  const auto just_too_narrow =
+      static_cast<std::uint32_t>(std::floor(twenty + label_padding.left + label_padding.right)) - 2 + 42 + 48;
+  const struct {
+    const char* id;
+    std::uint32_t width, height;
+    bool three;
+    float scale;
+    const std::wstring message;
+    float card_width;
+  } cases[] = {
+      {"lines a border too wide", just_too_narrow, 500, false, 1, lines, just_too_narrow - 48.0f},
+      {"two buttons", 600, 400, false, 1, L"Sure?", 440},
+      {"three buttons", 800, 400, true, 1, L"Sure?", 560},
+      {"three buttons in 600", 600, 400, true, 1, L"Sure?", 552},
+      {"narrow: 240 preferred, 202 placed", 250, 500, false, 1, long_message, 202},
+      {"scaled by 1.5", 1000, 600, false, 1.5f, L"Sure?", 660},
+  };
+  const float saved_scale = UiScale();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    SetUiScale(c.scale);
+    Host(c.width, c.height);
+    dialog_ = AddDialog<ConfirmationDialog>();
+    if (c.three)
+      dialog_->OpenWithAlternative(L"Delete", c.message, L"", L"", L"");
+    else
+      dialog_->Open(L"Delete", c.message, L"", L"");
+    Layout();
+    const float s = c.scale;
+    const Rect card = dialog_->Card()->Bounds();
+    const Rect message = dialog_->MessageLabel()->Bounds();
+    const Rect actions = dialog_->Actions()->Bounds();
+    EXPECT_FLOAT_EQ(card.width, c.card_width);
+    EXPECT_FLOAT_EQ(card.x, (c.width - card.width) / 2);
+    EXPECT_FLOAT_EQ(card.y, (c.height - card.height) / 2);
+    const float gap = ThemeMetricNumber(theme_number::kSpacing4);
+    const float border = ThemeMetricNumber(theme_number::kBorderWidth);
+    if (s == 1) {
+      EXPECT_EQ(DialogCard::BodyTop(), 35);
+      EXPECT_EQ(gap, 12);
+      EXPECT_EQ(border, 1);
+    }
+    // The children sit inside the card's border.
+    const Rect inside{card.x + border, card.y + border, card.width - 2 * border, card.height - 2 * border};
+    EXPECT_FLOAT_EQ(message.x, inside.x + 20 * s);
+    EXPECT_FLOAT_EQ(message.width, inside.width - 40 * s);
+    EXPECT_FLOAT_EQ(message.y, inside.y + DialogCard::BodyTop());
+    const float inner = card.width - 40 * s - 2 * border;
+    const float measured = dialog_->MessageLabel()->Measure({0, inner, 0, static_cast<float>(c.height)}).height;
+    EXPECT_FLOAT_EQ(card.height, std::max(measured, 72 * s) + DialogCard::BodyTop() + 2 * gap + actions.height);
+    EXPECT_FLOAT_EQ(inside.y + inside.height - (message.y + message.height), 2 * gap + actions.height);
+    EXPECT_FLOAT_EQ(inside.y + inside.height - (actions.y + actions.height), gap);
+    EXPECT_FLOAT_EQ(inside.x + inside.width - (actions.x + actions.width),
+                    std::min(std::max(card.width - 2 * border - actions.width, 0.0f), 20 * s));
+    const Rect confirm = dialog_->ConfirmButton()->Bounds(), cancel = dialog_->CancelButton()->Bounds();
+    EXPECT_EQ(confirm.y, cancel.y);
+    EXPECT_LT(confirm.x + confirm.width, cancel.x);
+  }
+  SetUiScale(saved_scale);
+  // A card narrower than its two paddings: the buttons' right inset shrinks
+  // to what is left beside them.
+  Host(58, 300);
+  dialog_ = AddDialog<ConfirmationDialog>();
+  dialog_->Open(L"Delete", L"Sure?", L"", L"");
+  Layout();
+  const Rect card = dialog_->Card()->Bounds(), actions = dialog_->Actions()->Bounds();
+  EXPECT_EQ(card.width, 10);
+  EXPECT_LT(actions.width, 8);
+  EXPECT_FLOAT_EQ(card.x + card.width - 1 - (actions.x + actions.width), 10 - 2 - actions.width);
 }
 
 TEST_F(ConfirmationTest, TinyAreaOpensWithAnEmptyCardAndKeysStillWork) {
@@ -670,6 +860,25 @@ TEST_F(ConfirmationTest, TitleIsShownOnceInEveryLook) {
     for (const std::wstring& text : DrawnTexts())
       if (text == L"Remove the take") ++titles;
     EXPECT_EQ(titles, 1) << (retro ? "retro" : "default");
+    ASSERT_FALSE(recorder_.Records().empty());
+    EXPECT_EQ(recorder_.Records().front().color, Packed(1024)) << "the scrim first";
+    EXPECT_EQ(recorder_.Records().front().geometry[2], 600);
+    const render::PrimitiveRecord* message = DrawnText(L"Sure?");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->color, Packed(320));
+    if (!retro) {
+      // The header line: bold at the title size, 20 in from the sides
+      // within the card's border of 1.
+      const Rect card = dialog_->Card()->Bounds();
+      const Rect header = dialog_->TitleLabel()->Bounds();
+      EXPECT_EQ(header.x, card.x + 1 + 20);
+      EXPECT_EQ(header.width, card.width - 2 - 40);
+      const render::PrimitiveRecord* title = DrawnText(L"Remove the take");
+      ASSERT_NE(title, nullptr);
+      const render::TextRunRecord& run = recorder_.TextRuns()[title->aux];
+      EXPECT_EQ(run.size, 15);
+      EXPECT_TRUE(run.flags & kTextRunBold);
+    }
     dialog_->Cancel();
   }
 }

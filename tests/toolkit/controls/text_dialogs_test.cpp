@@ -48,7 +48,9 @@ TEST_F(PromptDialogTest, RefusalIsShownAnnouncedAndClearedByTheNextEdit) {
   EXPECT_EQ(prompt_->Input()->Anchor(), 0u);
   EXPECT_EQ(prompt_->Input()->Caret(), 5u);
   EXPECT_EQ(prompt_->Input()->AccessibleName(), L"Take name");
+  prompt_->ClearDirtyFlags(kDirtyAll);
   Press(kKeyEnter);
+  EXPECT_TRUE(prompt_->DirtyFlags() & kDirtyPaint);
   EXPECT_TRUE(prompt_->open);
   EXPECT_EQ(prompt_->error, L"That name is taken.");
   EXPECT_EQ(host_->Announcements(), (std::vector<std::wstring>{L"That name is taken."}));
@@ -61,6 +63,9 @@ TEST_F(PromptDialogTest, RefusalIsShownAnnouncedAndClearedByTheNextEdit) {
   const render::PrimitiveRecord* error = DrawnText(L"That name is taken.");
   ASSERT_NE(error, nullptr);
   EXPECT_FLOAT_EQ(error->geometry[1], prompt_->cardRect.y + 111);
+  EXPECT_FLOAT_EQ(error->geometry[0], prompt_->cardRect.x + 20);
+  EXPECT_FLOAT_EQ(error->geometry[2], prompt_->cardRect.width - 40);
+  EXPECT_FLOAT_EQ(error->geometry[3], 22);
   EXPECT_EQ(error->color, Packed(480));
   prompt_->Input()->MoveCaret(5, TextBox::Extend::No);
   Type(L"2");
@@ -69,6 +74,15 @@ TEST_F(PromptDialogTest, RefusalIsShownAnnouncedAndClearedByTheNextEdit) {
   Press(kKeyEnter);
   EXPECT_EQ(log_, (std::vector<std::wstring>{L"submit taken2", L"close"}));
   EXPECT_EQ(host_->FocusedElement(), opener_.get());
+  // An accepted text clears a refusal that no edit cleared.
+  log_.clear();
+  prompt_->Open(L"Rename", L"Take name", L"taken");
+  prompt_->Submit();
+  EXPECT_FALSE(prompt_->error.empty());
+  prompt_->validator = nullptr;
+  prompt_->Submit();
+  EXPECT_TRUE(prompt_->error.empty());
+  EXPECT_EQ(log_, (std::vector<std::wstring>{L"submit taken", L"close"}));
 }
 
 TEST_F(PromptDialogTest, SubmitTable) {
@@ -92,6 +106,10 @@ TEST_F(PromptDialogTest, SubmitTable) {
     EXPECT_EQ(prompt_->open, c.open);
     EXPECT_TRUE(prompt_->error.empty());
     prompt_->Close();
+    log_.clear();
+    prompt_->Submit();
+    prompt_->Close();
+    EXPECT_TRUE(log_.empty()) << "closed, nothing is submitted or closed again";
   }
 }
 
@@ -116,6 +134,183 @@ TEST_F(PromptDialogTest, PointerAndKeys) {
   host_->Click({2, 2}, 0);
   EXPECT_EQ(log_, (std::vector<std::wstring>{L"close"}));
   EXPECT_FALSE(Press('A') && prompt_->open);
+  EXPECT_EQ(prompt_->HitTest({2, 2}), nullptr) << "closed";
+  // A release acts only with the primary button: Cancel and outside the card
+  // close, inside the card elsewhere does nothing; the press itself is taken.
+  const struct {
+    const char* id;
+    Point at;
+    std::uint32_t button;
+    std::vector<std::wstring> log;
+  } releases[] = {
+      {"Cancel", {0, 0}, 1, {L"close"}},
+      {"Cancel with the right button", {0, 0}, 2, {}},
+      {"outside with the right button", {2, 2}, 2, {}},
+      {"the card's corner", {1, 1}, 1, {}},
+  };
+  for (const auto& c : releases) {
+    log_.clear();
+    prompt_->Open(L"Rename", L"Name", L"x");
+    host_->Layout();
+    const Rect& cancel = prompt_->cancelRect;
+    const Point at = c.at.x == 0 ? Point{cancel.x + 5, cancel.y + 5}
+                     : c.at.x == 1 ? Point{prompt_->cardRect.x + 2, prompt_->cardRect.y + 2}
+                                   : c.at;
+    EXPECT_TRUE(prompt_->OnPointerDown(testing::At(at.x, at.y, c.button))) << c.id;
+    EXPECT_TRUE(prompt_->OnPointerUp(testing::At(at.x, at.y, c.button))) << c.id;
+    EXPECT_EQ(log_, c.log) << c.id;
+    prompt_->Close();
+  }
+  // Open, the input is hit over its bounds and the dialog everywhere else in
+  // its area; nothing outside it.
+  prompt_->Open(L"Rename", L"Name", L"x");
+  host_->Layout();
+  const Rect input = prompt_->Input()->Bounds();
+  EXPECT_EQ(prompt_->HitTest({input.x + 3, input.y + 3}), prompt_->Input().get());
+  EXPECT_EQ(prompt_->HitTest({2, 2}), prompt_.get());
+  EXPECT_EQ(prompt_->HitTest({601, 2}), nullptr);
+  // Escape in the input closes and is taken; Enter on the dialog submits.
+  log_.clear();
+  EXPECT_TRUE(Press(kKeyEscape));
+  EXPECT_EQ(log_, (std::vector<std::wstring>{L"close"}));
+  log_.clear();
+  prompt_->Open(L"Rename", L"Name", L"y");
+  EXPECT_TRUE(prompt_->OnKeyDown(testing::Key(kKeyEnter)));
+  EXPECT_EQ(log_, (std::vector<std::wstring>{L"submit y", L"close"}));
+  log_.clear();
+  prompt_->Open(L"Rename", L"Name", L"y");
+  EXPECT_TRUE(prompt_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(log_, (std::vector<std::wstring>{L"close"}));
+}
+
+// The text drawn as `text`: its record and its run, or nulls.
+struct DrawnRun {
+  const render::PrimitiveRecord* record = nullptr;
+  const render::TextRunRecord* run = nullptr;
+};
+
+TEST_F(PromptDialogTest, PaintsItsCardTextsAndButtonsInEveryLook) {
+  for (const bool retro : {false, true}) {
+    SCOPED_TRACE(retro ? "retro" : "default");
+    std::unique_ptr<testing::RecordingChromePainter> painter =
+        retro ? std::make_unique<testing::RetroChromePainter>() : std::make_unique<testing::RecordingChromePainter>();
+    prompt_->error = L"stale";
+    prompt_->Input()->SetPlaceholder(L"Type a name");
+    prompt_->Open(L"Rename", L"New name", L"x");
+    EXPECT_TRUE(prompt_->error.empty());
+    EXPECT_TRUE(prompt_->Input()->Placeholder().empty());
+    host_->Layout();
+    // Under the retro frame the caption (32) and the frame (4) push the
+    // content in; the default look has neither.
+    const float c = retro ? ThemeMetricNumber(theme_number::kCaptionHeight) : 0;
+    const float m = retro ? 4 : 0;
+    const Rect card = prompt_->cardRect;
+    EXPECT_EQ(card.width, 440);
+    EXPECT_EQ(card.height, c + 198);
+    EXPECT_EQ(card.x, (600 - 440) / 2.0f);
+    EXPECT_EQ(card.y, (400 - card.height) / 2);
+    const Rect input = prompt_->Input()->Bounds();
+    EXPECT_EQ(input.x, card.x + 20 + m);
+    EXPECT_EQ(input.y, retro ? card.y + m + c + 4 + 20 : card.y + 72);
+    EXPECT_EQ(input.width, 440 - 40 - 2 * m);
+    EXPECT_EQ(input.height, 34);
+    const Rect cancel = prompt_->cancelRect, save = prompt_->saveRect;
+    EXPECT_EQ(cancel.x, card.x + 440 - 112 - m);
+    EXPECT_EQ(cancel.y, card.y + card.height - 46 - m);
+    EXPECT_EQ(cancel.width, 92);
+    EXPECT_EQ(cancel.height, 30);
+    EXPECT_EQ(save.x, cancel.x - 104);
+    EXPECT_EQ(save.y, cancel.y);
+    EXPECT_EQ(save.width, 92);
+    EXPECT_EQ(save.height, 30);
+
+    painter->calls.clear();
+    PaintRecorded(*prompt_);
+    auto drawn = [this](std::wstring_view text) {
+      DrawnRun out;
+      out.record = DrawnText(text);
+      if (out.record) out.run = &recorder_.TextRuns()[out.record->aux];
+      return out;
+    };
+    const auto centre_v = VerticalAlignFlags(TextAlign::Centre);
+    const auto centre_h = HorizontalAlignFlags(TextAlign::Centre);
+    const struct {
+      const wchar_t* text;
+      Rect at;
+      int colour;
+      float size;
+      std::uint16_t flags;
+    } texts[] = {
+        {L"New name", {card.x + 20 + m, card.y + (retro ? m + c + 4 : 48), 440 - 40 - 2 * m, 20}, 320, 11,
+         kTextRunEllipsis | centre_v},
+        {L"Save", save, 288, 13, kTextRunBold | kTextRunEllipsis | centre_v | centre_h},
+        {L"Cancel", cancel, 272, 13, kTextRunEllipsis | centre_v | centre_h},
+    };
+    for (const auto& t : texts) {
+      SCOPED_TRACE(::testing::PrintToString(std::wstring(t.text)));
+      const DrawnRun d = drawn(t.text);
+      ASSERT_NE(d.record, nullptr);
+      EXPECT_FLOAT_EQ(d.record->geometry[0], t.at.x);
+      EXPECT_FLOAT_EQ(d.record->geometry[1], t.at.y);
+      EXPECT_FLOAT_EQ(d.record->geometry[2], t.at.width);
+      EXPECT_FLOAT_EQ(d.record->geometry[3], t.at.height);
+      EXPECT_EQ(d.record->color, Packed(t.colour));
+      EXPECT_EQ(d.run->size, t.size);
+      EXPECT_EQ(d.run->flags, t.flags);
+    }
+    // The title line is the card's own only in the default look; the retro
+    // caption shows it instead.
+    const DrawnRun title = drawn(L"Rename");
+    ASSERT_NE(title.record, nullptr);
+    if (!retro) {
+      EXPECT_FLOAT_EQ(title.record->geometry[0], card.x + 20);
+      EXPECT_FLOAT_EQ(title.record->geometry[1], card.y + 14);
+      EXPECT_FLOAT_EQ(title.record->geometry[2], 400);
+      EXPECT_FLOAT_EQ(title.record->geometry[3], 28);
+      EXPECT_EQ(title.record->color, Packed(272));
+      EXPECT_EQ(title.run->size, 15);
+      EXPECT_EQ(title.run->flags, kTextRunBold | kTextRunEllipsis | centre_v);
+    }
+    int titles = 0;
+    for (const std::wstring& text : DrawnTexts()) titles += text == L"Rename" ? 1 : 0;
+    EXPECT_EQ(titles, 1);
+    // The buttons: Save an accent button face marked selected, Cancel a
+    // bordered card; both with the control radius.
+    const struct {
+      Rect bounds;
+      ChromeElement kind;
+      std::uint16_t state;
+      int fill;
+      Color stroke;
+      float stroke_width;
+    } faces[] = {
+        {save, ChromeElement::Button, 16, 208, {}, 0},
+        {cancel, ChromeElement::Card, 0, 48, ThemeColorNumber(144), 1},
+    };
+    for (const auto& f : faces) {
+      const testing::RecordingChromePainter::Call* call = nullptr;
+      for (const auto& k : painter->calls)
+        if (k.args.Bounds.x == f.bounds.x && k.args.Bounds.y == f.bounds.y) call = &k;
+      ASSERT_NE(call, nullptr) << static_cast<int>(f.kind);
+      EXPECT_EQ(call->kind, f.kind);
+      EXPECT_EQ(call->args.Bounds.width, f.bounds.width);
+      EXPECT_EQ(call->args.Bounds.height, f.bounds.height);
+      EXPECT_EQ(call->args.State, f.state);
+      EXPECT_EQ(Packed(call->args.Fill), Packed(f.fill));
+      EXPECT_EQ(Packed(call->args.Stroke), Packed(f.stroke));
+      EXPECT_EQ(call->args.StrokeWidth, f.stroke_width);
+      EXPECT_EQ(call->args.Radius, ThemeMetricNumber(theme_number::kRadiusMedium));
+    }
+    // Open, the scrim covers the whole dialog first; closed, nothing is drawn.
+    ASSERT_FALSE(recorder_.Records().empty());
+    const render::PrimitiveRecord& scrim = recorder_.Records().front();
+    EXPECT_EQ(scrim.color, Packed(1024));
+    EXPECT_EQ(scrim.geometry[2], 600);
+    EXPECT_EQ(scrim.geometry[3], 400);
+    prompt_->Close();
+    PaintRecorded(*prompt_);
+    EXPECT_TRUE(recorder_.Records().empty());
+  }
 }
 
 class TextAreaDialogTest : public testing::DialogTest {
