@@ -45,9 +45,11 @@ class CountingPanel : public DockablePanel {
   void OnHidden() override { ++hidden; }
   void OnActivated() override { ++activated; }
   void Tick(double) override { ++ticks; }
+  void OnHostWindowChanged(DockWindowHost*) override { ++host_changes; }
   int hidden = 0;
   int activated = 0;
   int ticks = 0;
+  int host_changes = 0;
 };
 
 // A floating window without a native window: its host lives in a headless

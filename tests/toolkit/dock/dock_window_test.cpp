@@ -68,6 +68,21 @@ TEST_F(DockWindowTest, HostInsideIsNotTheMainHost) {
   EXPECT_FLOAT_EQ(back.y, 20);
 }
 
+TEST_F(DockWindowTest, HostInAWindowMapsScreenPointsThroughIt) {
+  Window main;
+  ASSERT_TRUE(main.CreateWithDefaults(L"Main", 400, 300));
+  main.RestorePlacement({.x = 150, .y = 120, .width = 400, .height = 300, .maximized = false});
+  auto host = std::make_shared<DockHost>(&manager);
+  main.SetContent(host);
+  const Point screen = host->HostToScreen({10, 20});
+  EXPECT_GT(screen.x, 100);
+  EXPECT_GT(screen.y, 100);
+  const Point back = host->ScreenToHost(screen);
+  EXPECT_FLOAT_EQ(back.x, 10);
+  EXPECT_FLOAT_EQ(back.y, 20);
+  main.SetContent(nullptr);
+}
+
 // A provider that holds no device and lets every lock through.
 class NullDeviceProvider : public GraphicsDeviceProvider {
  public:
