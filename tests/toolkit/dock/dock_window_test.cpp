@@ -218,6 +218,50 @@ TEST_F(DockWindowTest, TopmostFollowsTheStackingOrder) {
   EXPECT_TRUE(loose.IsTopmostAt({300, 200}));
 }
 
+TEST_F(DockWindowTest, ADragTargetsOnlyTheHostOnTopUnderThePointer) {
+  for (const wchar_t* id : {L"a", L"b", L"x", L"y"}) manager.panels[id] = std::make_shared<DockablePanel>(id, id);
+  manager.overlayFactory = nullptr;
+  Window main;
+  ASSERT_TRUE(main.CreateWithDefaults(L"Main", 400, 300));
+  main.RestorePlacement({.x = 100, .y = 100, .width = 400, .height = 300, .maximized = false});
+  auto host = std::make_shared<DockHost>(&manager);
+  main.SetContent(host);
+  host->SetRoot(dock::testing::Tree("[a* b]"));
+  main.ShowAndActivate();
+  auto older = Make({150, 150, 300, 200});
+  auto newer = Make({300, 200, 300, 200});
+  older->Host()->SetRoot(dock::testing::Tree("[x*]"));
+  newer->Host()->SetRoot(dock::testing::Tree("[y*]"));
+  older->Show(DockWindowHost::ShowMode::Activate);
+  newer->Show(DockWindowHost::ShowMode::Activate);
+  older->Activate();  // the older window now lies over the newer one
+  Pump();
+  for (DockHost* h : {host.get(), older->Host(), newer->Host()}) {
+    h->Measure({0, 1e9f, 0, 1e9f});
+    h->Arrange({0, 0, h == host.get() ? 400.0f : 300.0f, h == host.get() ? 300.0f : 200.0f});
+  }
+  DockWindow* older_window = older.get();
+  manager.floatingWindows.push_back(std::move(older));
+  manager.floatingWindows.push_back(std::move(newer));
+  const Point overlap{350, 250};  // over all three windows
+  ASSERT_TRUE(manager.BeginPanelDrag(*host, L"b", {70, 10}));
+  manager.UpdatePanelDrag(host->ScreenToHost(overlap), 0);
+  EXPECT_EQ(manager.drag.targetHost, older_window->Host());
+  manager.CancelPanelDrag();
+  // A panel that cannot float skips the floating windows, and the main
+  // window is covered there.
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"a", .title = L"A", .factory = {}, .canFloat = false});
+  manager.registry = &registry;
+  ASSERT_TRUE(manager.BeginPanelDrag(*host, L"a", {10, 10}));
+  manager.UpdatePanelDrag(host->ScreenToHost(overlap), 0);
+  EXPECT_EQ(manager.drag.targetHost, nullptr);
+  manager.CancelPanelDrag();
+  manager.registry = nullptr;
+  manager.floatingWindows.clear();
+  host->SetRoot(nullptr);
+}
+
 TEST_F(DockWindowTest, FrameCallbackStepsTheHost) {
   const auto window = Make({200, 200, 300, 200});
   manager.panels[L"a"] = std::make_shared<DockablePanel>(L"a", L"A");
