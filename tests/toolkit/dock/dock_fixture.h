@@ -75,7 +75,7 @@ class FakeWindow : public DockWindowHost {
     open = false;
     ++closes;
   }
-  void Show(ShowMode) override {}
+  void Show(ShowMode mode) override { shows.push_back(mode); }
   bool IsOpen() override { return open; }
   void SetCloseHandler(std::function<bool()> handler) override { close_handler = std::move(handler); }
   HeadlessHost& Headless() { return headless_; }
@@ -87,6 +87,7 @@ class FakeWindow : public DockWindowHost {
   int activations = 0;
   int closes = 0;
   std::function<bool()> close_handler;
+  std::vector<ShowMode> shows;
 
  private:
   HeadlessHost headless_;

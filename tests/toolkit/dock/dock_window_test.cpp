@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/backend.h"
 #include "platform/win32/window.h"
@@ -100,6 +101,25 @@ TEST_F(DockWindowTest, TheManagersDeviceProviderReachesTheFloatingWindowsPainter
   EXPECT_EQ(window.DeviceProvider(), &provider);
   ASSERT_TRUE(window.EnsureRenderer());
   EXPECT_EQ(window.WindowRenderer()->DeviceProvider(), &provider);
+}
+
+TEST_F(DockWindowTest, AnAppliedWorkspaceDrawsOnTheMainWindowsDevice) {
+  NullDeviceProvider provider;
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"a", .title = L"A", .factory = {}});
+  manager.registry = &registry;
+  manager.panels[L"a"] = std::make_shared<DockablePanel>(L"a", L"A");
+  Window main;
+  main.SetGraphicsDeviceProvider(&provider);
+  ASSERT_TRUE(main.CreateWithDefaults(L"Main", 400, 300));
+  auto host = std::make_shared<DockHost>(&manager);
+  main.SetContent(host);
+  std::vector<WorkspaceWindow> workspace(1);
+  workspace[0].root = dock::testing::Tree("[a*]");
+  EXPECT_TRUE(manager.ApplyWorkspace(std::move(workspace)));
+  EXPECT_EQ(manager.deviceProvider, &provider);
+  host->SetRoot(nullptr);
+  manager.registry = nullptr;
 }
 
 TEST_F(DockWindowTest, UserCloseAsksTheHandlerAndProgramCloseNever) {
