@@ -47,6 +47,9 @@ void DockHost::ActivatePanel(std::wstring_view id, TakeFocus focus) {
     if (focus == TakeFocus::Yes) manager_->ActivateFloatingPanel(id);
     return;
   }
+  // A panel put back goes into the full layout: inserted into the maximized
+  // group's copy it would be dropped by the restore, and be open nowhere.
+  if (maximized_) ToggleMaximize(L"");
   DockZone zone = DockZone::Right;
   DockNode* target = nullptr;
   const std::wstring anchor = manager_->PlacementAnchor(id);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/toolkit/dock/dock_fixture.h"
@@ -25,18 +26,22 @@ struct ChipLog {
   std::vector<std::string> calls;
   std::wstring title;
   Rect settle;
+  float duration = 0;
+  DockDragOverlayStyle style;
 };
 
 class RecordingChip : public DockDragOverlay {
  public:
   explicit RecordingChip(std::shared_ptr<ChipLog> log) : log_(std::move(log)) {}
-  void Show(std::wstring_view title, float, float, const DockDragOverlayStyle&, bool emphasized) override {
+  void Show(std::wstring_view title, float, float, const DockDragOverlayStyle& style, bool emphasized) override {
     log_->calls.push_back(emphasized ? "emphasized show" : "show");
     log_->title = std::wstring(title);
+    log_->style = style;
   }
-  void SettleTo(const Rect& screen, float) override {
+  void SettleTo(const Rect& screen, float duration) override {
     log_->calls.push_back("settle");
     log_->settle = screen;
+    log_->duration = duration;
   }
   void Hide() override { log_->calls.push_back("hide"); }
 
@@ -78,18 +83,35 @@ class DockDragTest : public Workspace {
 TEST_F(DockDragTest, CtrlFloatsEvenOverAHost) {
   Show("h0.50([a* b] [c*])");
   StartDrag({30, kDragStripY});
+  const Theme& theme = CurrentTheme();
+  const auto same = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+  headless.PointerMove({250, kDragStripY}, 0);
+  EXPECT_EQ(manager.drag.insertIndex, 1);
+  headless.PointerMove({250, kDragStripY}, kModCtrl);
+  EXPECT_EQ(manager.drag.insertIndex, -1);
   headless.PointerMove({300, 150}, 0);
   EXPECT_EQ(main->DropPreviewZone(), DockZone::Center);
   EXPECT_EQ(LastChipCall(), "emphasized show");
+  EXPECT_TRUE(same(chip->style.border, theme.Accent));
   headless.PointerMove({300, 150}, kModCtrl);
   EXPECT_EQ(main->DropPreviewZone(), DockZone::None);
   EXPECT_EQ(LastChipCall(), "show");
+  // The chip in the theme's surface, border, text and tab title font.
+  EXPECT_TRUE(same(chip->style.background, theme.Surface));
+  EXPECT_TRUE(same(chip->style.border, theme.Border));
+  EXPECT_TRUE(same(chip->style.text, theme.Text));
+  EXPECT_EQ(chip->style.fontFamily, theme.UiFontFamily);
+  EXPECT_FLOAT_EQ(chip->style.fontSize, 11);
   EXPECT_EQ(chip->title, L"a");  // no registry: the id
   EXPECT_TRUE(headless.PointerUp({300, 150}, 1, kModCtrl));
   ASSERT_EQ(manager.floatingWindows.size(), 1u);
   EXPECT_EQ(testing::Describe(manager.floatingWindows[0]->Host()->Root()), "[a*]");
   EXPECT_EQ(MainTree(), "h0.50([b*] [c*])");
   EXPECT_EQ(LastChipCall(), "settle");
+  // The window takes the clamped size of the panel with its strip.
+  const auto& made = static_cast<const FakeWindow&>(*manager.floatingWindows[0]);
+  EXPECT_EQ(made.placement.width, 480);
+  EXPECT_EQ(made.placement.height, 320);
 }
 
 TEST_F(DockDragTest, TargetUnderThePointer) {
@@ -112,6 +134,7 @@ TEST_F(DockDragTest, TargetUnderThePointer) {
       // The band ends at 22 DIPs: just inside it the left band wins, just
       // outside the group's nearest edge (its top) does.
       {{21, 25}, false, DockZone::Left, -1},      {{23, 25}, false, DockZone::Top, -1},
+      {{22, 25}, false, DockZone::Top, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.at.x) + "," + ::testing::PrintToString(c.at.y));
@@ -129,14 +152,117 @@ TEST_F(DockDragTest, TargetUnderThePointer) {
   }
 }
 
+TEST_F(DockDragTest, EdgeBandsAreMeasuredFromTheHostsOwnEdges) {
+  struct Case {
+    Rect bounds;
+    Point at;
+    DockZone zone;
+  };
+  const Case cases[] = {
+      {{0, 0, 40, 40}, {20, 30}, DockZone::Left},        // in both side bands: left wins
+      {{0, 0, 400, 40}, {200, 20}, DockZone::Top},       // in both: top wins over bottom
+      {{100, 50, 300, 200}, {300, 70}, DockZone::Top},   // 100 from the right edge
+      {{100, 50, 300, 200}, {130, 190}, DockZone::Left}, // 60 from the bottom edge
+  };
+  PanelRegistry own_registry;
+  own_registry.panels.push_back({.id = L"p", .title = L"P", .factory = {}, .opensAsTab = false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.at.x) + "," + ::testing::PrintToString(c.at.y));
+    DockManager own;
+    own.overlayFactory = nullptr;
+    own.registry = &own_registry;
+    own.panels[L"p"] = std::make_shared<testing::CountingPanel>(L"p", L"P");
+    DockHost host(&own);
+    host.SetRoot(testing::Tree("[p*]"));
+    host.Measure({c.bounds.width, c.bounds.width, c.bounds.height, c.bounds.height});
+    host.Arrange(c.bounds);
+    ASSERT_TRUE(own.BeginPanelDrag(host, L"p", {c.bounds.x + 5, c.bounds.y + 5}));
+    own.UpdatePanelDrag(c.at, 0);
+    EXPECT_EQ(own.drag.zone, c.zone);
+    own.CancelPanelDrag();
+  }
+}
+
 TEST_F(DockDragTest, ReleaseInAZoneDocksThePanelThere) {
   Show("h0.50([a* b] [c*])");
   StartDrag({30, kDragStripY});
   EXPECT_TRUE(headless.PointerUp({300, 280}, 1, 0));
   EXPECT_EQ(MainTree(), "h0.50([b*] v0.50([c*] [a*]))");
   EXPECT_FALSE(manager.IsDragging());
+  EXPECT_EQ(manager.drag.sourceHost, nullptr);
+  EXPECT_EQ(main->DropPreviewZone(), DockZone::None);
   EXPECT_EQ(LastChipCall(), "settle");
-  EXPECT_GT(chip->settle.width, 0);
+  // Into the lower half of c's group, over the slow animation time.
+  EXPECT_EQ(std::tuple(chip->settle.x, chip->settle.y, chip->settle.width, chip->settle.height),
+            std::tuple(202.5f, 150.0f, 197.5f, 150.0f));
+  EXPECT_FLOAT_EQ(chip->duration, 340);
+  // Over another host's strip the panel goes in before the tab under the
+  // pointer.
+  Show("h0.50([a* b] [c*])");
+  FakeWindow& window = Float("[x* y]");
+  window.Headless().Layout();
+  StartDrag({30, kDragStripY});
+  EXPECT_TRUE(headless.PointerUp({1010, kDragStripY}, 1, 0));
+  EXPECT_EQ(testing::Describe(window.Host()->Root()), "[a* x y]");
+}
+
+TEST_F(DockDragTest, ChipHidesInsteadOfSettlingWithoutMotionTimeOrRoom) {
+  struct Case {
+    const char* tree;
+    Point release;
+    bool motion;
+    float slow;
+  };
+  const Case cases[] = {
+      {"h0.50([a* b] [c*])", {300, 280}, false, 340},
+      {"h0.50([a* b] [c*])", {300, 280}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree);
+    SetMotionMode(c.motion ? Motion::On : Motion::Off);
+    Theme t = BaseTheme();
+    t.MotionSlowMs = c.slow;
+    ApplyCustomTheme(t);
+    Show(c.tree);
+    StartDrag({30, kDragStripY});
+    EXPECT_TRUE(headless.PointerUp(c.release, 1, 0));
+    EXPECT_EQ(LastChipCall(), "hide");
+    ApplyThemePreset("default");
+  }
+  // A group with no room below its strip gives the chip nothing to settle
+  // into.
+  SetMotionMode(Motion::On);
+  Show("h0.50([a* b] [c*])");
+  StartDrag({30, kDragStripY});
+  main->Root()->second->content.height = 0;
+  EXPECT_TRUE(headless.PointerUp({300, kDragStripY}, 1, 0));
+  EXPECT_EQ(LastChipCall(), "hide");
+}
+
+TEST_F(DockDragTest, ChipIsMadeOnceAndOnlyForAHostInAWindow) {
+  int made = 0;
+  manager.overlayFactory = [&made, log = chip] {
+    ++made;
+    return std::make_unique<RecordingChip>(log);
+  };
+  Show("h0.50([a* b] [c*])");
+  main->SetDropPreview(main->Root()->second.get(), DockZone::Left);
+  ASSERT_TRUE(manager.BeginPanelDrag(*main, L"a", {30, kDragStripY}));
+  EXPECT_EQ(main->DropPreviewZone(), DockZone::None);  // a begun drag starts clear
+  manager.CancelPanelDrag();
+  main->Unregister();
+  StartDrag({30, kDragStripY});
+  headless.ReleasePointer();
+  EXPECT_EQ(made, 1);
+  DockManager own;
+  own.overlayFactory = manager.overlayFactory;
+  own.panels[L"p"] = std::make_shared<testing::CountingPanel>(L"p", L"P");
+  DockHost loose(&own);
+  loose.SetRoot(testing::Tree("[p*]"));
+  ASSERT_TRUE(own.BeginPanelDrag(loose, L"p", {5, 5}));
+  EXPECT_EQ(own.dragOverlay, nullptr);
+  EXPECT_EQ(made, 1);
+  own.CancelPanelDrag();
 }
 
 TEST_F(DockDragTest, NewestOpenFloatingWindowIsTriedFirst) {
@@ -156,7 +282,11 @@ TEST_F(DockDragTest, NewestOpenFloatingWindowIsTriedFirst) {
   headless.PointerMove({300, 150}, 0);
   EXPECT_EQ(manager.drag.targetHost, main.get());
   EXPECT_EQ(older.Host()->DropPreviewZone(), DockZone::None);
+  // A cancel over a floating window clears that window's preview too.
+  headless.PointerMove({1150, 100}, 0);
+  ASSERT_EQ(older.Host()->DropPreviewZone(), DockZone::Center);
   headless.ReleasePointer();
+  EXPECT_EQ(older.Host()->DropPreviewZone(), DockZone::None);
 }
 
 TEST_F(DockDragTest, PanelThatCannotFloatNeverTargetsAFloatingWindow) {
@@ -192,6 +322,8 @@ TEST_F(DockDragTest, FloatPlacementIsClamped) {
     host->SetRoot(testing::Tree("[p* q]"));
     screen.Layout();
     ASSERT_TRUE(own.BeginPanelDrag(*host, L"p", {20, 10}));
+    EXPECT_EQ(own.drag.floatX, 0);  // the tab's corner, not the press
+    EXPECT_EQ(own.drag.floatY, 0);
     EXPECT_EQ(own.drag.floatWidth, c.floatWidth);
     EXPECT_EQ(own.drag.floatHeight, c.floatHeight);
     EXPECT_FLOAT_EQ(own.drag.grabOffsetX, 20);

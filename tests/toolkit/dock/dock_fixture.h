@@ -45,9 +45,11 @@ class CountingPanel : public DockablePanel {
   void OnHidden() override { ++hidden; }
   void OnActivated() override { ++activated; }
   void Tick(double) override { ++ticks; }
+  void OnHostWindowChanged(DockWindowHost*) override { ++host_changes; }
   int hidden = 0;
   int activated = 0;
   int ticks = 0;
+  int host_changes = 0;
 };
 
 // A floating window without a native window: its host lives in a headless
@@ -73,7 +75,7 @@ class FakeWindow : public DockWindowHost {
     open = false;
     ++closes;
   }
-  void Show(ShowMode) override {}
+  void Show(ShowMode mode) override { shows.push_back(mode); }
   bool IsOpen() override { return open; }
   void SetCloseHandler(std::function<bool()> handler) override { close_handler = std::move(handler); }
   HeadlessHost& Headless() { return headless_; }
@@ -85,6 +87,7 @@ class FakeWindow : public DockWindowHost {
   int activations = 0;
   int closes = 0;
   std::function<bool()> close_handler;
+  std::vector<ShowMode> shows;
 
  private:
   HeadlessHost headless_;

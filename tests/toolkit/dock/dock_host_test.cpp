@@ -215,8 +215,12 @@ TEST_F(HostTest, ClosingIsRefusedForTheLastPanelAndWhereForbidden) {
 TEST_F(HostTest, ReopenedPanelReturnsBesideItsAnchor) {
   Show("h0.30([a*] [b*])");
   main->ClosePanel(L"a");
+  int layouts = 0;
+  manager.onLayoutChanged = [&] { ++layouts; };
   main->ActivatePanel(L"a", DockHost::TakeFocus::Yes);
   EXPECT_EQ(MainTree(), "h0.30([a*] [b*])");
+  EXPECT_EQ(layouts, 1);
+  manager.onLayoutChanged = nullptr;
   EXPECT_EQ(main->FocusedPanelId(), L"a");
   // Closed beside b in a group: back as a tab before b.
   Show("[a b* c]");
@@ -238,6 +242,9 @@ TEST_F(HostTest, PanelWithoutAnOpenAnchorOpensAtTheRight) {
   manager.RememberPlacement(L"f", L"q", true, DockZone::Left, 1.0f);
   main->ActivatePanel(L"f", DockHost::TakeFocus::No);
   EXPECT_EQ(MainTree(), "h0.50(h0.20(h0.50(v0.40([a*] [b*]) [c*]) [d*]) [f*])");
+  manager.RememberPlacement(L"g", L"q", true, DockZone::Left, 0.0f);
+  main->ActivatePanel(L"g", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50(h0.50(h0.20(h0.50(v0.40([a*] [b*]) [c*]) [d*]) [f*]) [g*])");
   main->SetRoot(nullptr);
   main->ActivatePanel(L"e", DockHost::TakeFocus::No);
   EXPECT_EQ(MainTree(), "[e*]");
@@ -247,13 +254,69 @@ TEST_F(HostTest, ActivatingTheActiveTabOnlyRepaints) {
   Show("[a b*]");
   int panels_changed = 0;
   manager.onPanelsChanged = [&] { ++panels_changed; };
+  main->ClearDirtyFlags(kDirtyAll);
   main->ActivatePanel(L"b", DockHost::TakeFocus::No);
   EXPECT_EQ(panels_changed, 0);
+  EXPECT_EQ(main->DirtyFlags() & kDirtyArrange, 0u);
   main->ActivatePanel(L"a", DockHost::TakeFocus::No);
   EXPECT_EQ(panels_changed, 1);
   EXPECT_EQ(MainTree(), "[a* b]");
   EXPECT_TRUE(Panel(L"a").IsVisible());
   EXPECT_FALSE(Panel(L"b").IsVisible());
+  // Tabs without panel elements show and hide nothing, yet the newly active
+  // tab is laid out again to be scrolled into view.
+  Show("[p1 p2*]");
+  main->ClearDirtyFlags(kDirtyAll);
+  main->ActivatePanel(L"p1", DockHost::TakeFocus::No);
+  EXPECT_NE(main->DirtyFlags() & kDirtyArrange, 0u);
+}
+
+TEST_F(HostTest, ActivatingWithoutTheFlagTakesTheFocusOnlyFromItsOwnGroup) {
+  Show("h0.50([a b*] [c*])");
+  FocusOn(headless, L"b");
+  main->ActivatePanel(L"a", DockHost::TakeFocus::No);
+  EXPECT_EQ(main->FocusedPanelId(), L"a");
+  FocusOn(headless, L"c");
+  main->ActivatePanel(L"b", DockHost::TakeFocus::No);
+  EXPECT_EQ(main->FocusedPanelId(), L"c");
+  // Reopened into the group that has the focus, it takes it as well.
+  main->ClosePanel(L"b");
+  manager.RememberPlacement(L"b", L"c", true, DockZone::Center, 0.5f);
+  main->ActivatePanel(L"b", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50([a*] [b* c])");
+  EXPECT_EQ(main->FocusedPanelId(), L"b");
+  // Reopened into another group, it leaves the focus where it is.
+  FocusOn(headless, L"a");
+  main->ClosePanel(L"b");
+  main->ActivatePanel(L"b", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50([a*] [b* c])");
+  EXPECT_EQ(main->FocusedPanelId(), L"a");
+}
+
+TEST_F(HostTest, RememberedCentreOpensAsATabOnlyWhenThePanelJoinsGroups) {
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"b", .title = L"B", .factory = {}, .opensAsTab = false});
+  registry.panels.push_back({.id = L"c", .title = L"C", .factory = {}});
+  manager.registry = &registry;
+  Show("[a*]");
+  manager.RememberPlacement(L"b", L"a", true, DockZone::Center, 0.5f);
+  main->ActivatePanel(L"b", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50([a*] [b*])");
+  // A remembered place without a zone is a tab beside the anchor too.
+  manager.RememberPlacement(L"c", L"a", false, DockZone::None, 0.5f);
+  main->ActivatePanel(L"c", DockHost::TakeFocus::No);
+  EXPECT_EQ(MainTree(), "h0.50([a c*] [b*])");
+}
+
+TEST_F(HostTest, FloatingPanelComesToTheFrontOnlyWithTheFocusFlag) {
+  Show("[a*]");
+  testing::FakeWindow& window = Float("[f*]");
+  main->ActivatePanel(L"f", DockHost::TakeFocus::No);
+  EXPECT_EQ(window.activations, 0);
+  main->ActivatePanel(L"f", DockHost::TakeFocus::Yes);
+  EXPECT_EQ(window.activations, 1);
+  EXPECT_EQ(MainTree(), "[a*]");
+  EXPECT_EQ(Describe(window.Host()->Root()), "[f*]");
 }
 
 TEST_F(HostTest, UnlistedIdActivatesAndUnknownIdDoesNot) {
@@ -272,12 +335,14 @@ TEST_F(HostTest, MaximizeShowsOneGroupAndRestoresTheExactTree) {
   EXPECT_TRUE(main->ToggleMaximize(L"c"));
   EXPECT_EQ(MainTree(), "[a b c*]");
   EXPECT_TRUE(main->IsMaximized());
+  EXPECT_EQ(main->MaximizedPanelId(), L"c");
   EXPECT_TRUE(main->ContainsPanelAnyLayout(L"e"));
   EXPECT_FALSE(main->ContainsPanel(L"e"));
   EXPECT_FALSE(Panel(L"d").IsVisible());
   EXPECT_TRUE(main->ToggleMaximize(L""));
   EXPECT_EQ(MainTree(), "h0.35([a b* c] v0.60([d*] [e*]))");
   EXPECT_FALSE(main->IsMaximized());
+  EXPECT_EQ(main->MaximizedPanelId(), L"");
   EXPECT_TRUE(Panel(L"d").IsVisible());
   EXPECT_FALSE(main->ToggleMaximize(L"zz"));
   EXPECT_FALSE(main->ToggleMaximize(L""));
@@ -285,10 +350,46 @@ TEST_F(HostTest, MaximizeShowsOneGroupAndRestoresTheExactTree) {
   main->ToggleMaximize(L"a");
   main->ActivatePanel(L"e", DockHost::TakeFocus::No);
   EXPECT_EQ(MainTree(), "h0.35([a b* c] v0.60([d*] [e*]))");
+  main->ToggleMaximize(L"a");
+  main->ActivatePanel(L"d", DockHost::TakeFocus::Yes);
+  EXPECT_FALSE(main->IsMaximized());
+  EXPECT_EQ(main->FocusedPanelId(), L"d");
+}
+
+TEST_F(HostTest, PanelReopenedWhileMaximizedEndsTheMaximize) {
+  Show("h0.50([a*] v0.50([b*] [c*]))");
+  main->ClosePanel(L"c");
+  main->ToggleMaximize(L"a");
+  EXPECT_TRUE(manager.TogglePanel(L"c"));
+  // Put back in the full layout, not in the one-group copy that the restore
+  // would drop.
+  EXPECT_FALSE(main->IsMaximized());
+  EXPECT_EQ(MainTree(), "h0.50([a*] v0.50([b*] [c*]))");
+  EXPECT_TRUE(main->ToggleMaximize(L"c"));
+  EXPECT_TRUE(main->ToggleMaximize(L""));
+  EXPECT_TRUE(main->ContainsPanel(L"c"));
+  EXPECT_TRUE(main->TogglePanel(L"c"));  // the host's toggle is the manager's
+  EXPECT_FALSE(main->ContainsPanel(L"c"));
+}
+
+TEST_F(HostTest, MaximizingAtAPointOrTheFocusedPanelTakesTheActiveTab) {
+  Show("h0.50([a b*] [c*])");
+  main->ToggleMaximizeAt({50, 100});
+  EXPECT_EQ(MainTree(), "[a b*]");
+  EXPECT_EQ(main->MaximizedPanelId(), L"b");
+  EXPECT_TRUE(main->ToggleMaximizeFocused());  // while maximized: restores
+  EXPECT_FALSE(main->IsMaximized());
+  EXPECT_FALSE(main->ToggleMaximizeFocused());  // nothing has the focus
+  EXPECT_EQ(MainTree(), "h0.50([a b*] [c*])");
+  FocusOn(headless, L"c");
+  EXPECT_TRUE(main->ToggleMaximizeFocused());
+  EXPECT_EQ(MainTree(), "[c*]");
 }
 
 TEST_F(HostTest, FocusHistoryKeepsTheLastSixteenDistinctPanels) {
   Show("[a b c d e f g h i j k l m n o p q r*]");
+  main->RememberFocusedPanel();  // nothing has the focus: nothing to keep
+  EXPECT_TRUE(main->FocusHistory().empty());
   for (wchar_t c = L'a'; c <= L'r'; ++c) {
     FocusOn(headless, std::wstring(1, c));
     main->RememberFocusedPanel();
@@ -301,6 +402,7 @@ TEST_F(HostTest, FocusHistoryKeepsTheLastSixteenDistinctPanels) {
   // The newest entry is the focused panel and is skipped.
   EXPECT_TRUE(main->RestoreFocusFromHistory());
   EXPECT_EQ(main->FocusedPanelId(), L"q");
+  EXPECT_EQ(ActivePanelId(main->Root()), L"q");
   EXPECT_EQ(history.size(), 14u);
 }
 
@@ -317,6 +419,27 @@ TEST_F(HostTest, PlayingPanelRepaintsTheChromeOnTenthSecondBoundaries) {
   EXPECT_EQ(repaints, "010110");
   EXPECT_EQ(Panel(L"a").ticks, 6);
   EXPECT_EQ(Panel(L"b").ticks, 0);
+  // A pause forgets the painted tenth but keeps the time: playing again
+  // within the same tenth (0.375 + 0.01) repaints once.
+  Panel(L"a").SetPlaying(false);
+  main->Update(0.0625);
+  Panel(L"a").SetPlaying(true);
+  main->Chrome()->ClearDirtyFlags(kDirtyAll);
+  main->Update(0.01);
+  EXPECT_NE(main->Chrome()->DirtyFlags() & kDirtyPaint, 0u);
+}
+
+TEST_F(HostTest, NewFloatingHostIsToldToThePanelsNotYetInIt) {
+  Show("h0.50([a*] [b*])");
+  testing::FakeWindow& window = Float("[c*]");
+  Panel(L"b").SetHostWindow(&window);
+  main->SetFloatingHost(&window);
+  EXPECT_EQ(Panel(L"a").HostWindow(), &window);
+  EXPECT_EQ(Panel(L"a").host_changes, 1);
+  EXPECT_EQ(Panel(L"b").host_changes, 0);
+  main->SetFloatingHost(nullptr);
+  EXPECT_EQ(Panel(L"a").HostWindow(), nullptr);
+  EXPECT_EQ(Panel(L"a").host_changes, 2);
 }
 
 TEST_F(HostTest, OnlyTheMainHostsStepPrunesClosedWindows) {
@@ -334,10 +457,35 @@ TEST_F(HostTest, SetRootLeavesAMaximizeAndKeepsTheFocusedGroup) {
   Show("[a b*]");
   FocusOn(headless, L"b");
   main->ToggleMaximize(L"b");
+  int panels_changed = 0;
+  manager.onPanelsChanged = [&] { ++panels_changed; };
   main->SetRoot(Tree("h0.50([c*] [d b*])"));
   EXPECT_FALSE(main->IsMaximized());
+  EXPECT_EQ(main->MaximizedPanelId(), L"");
   EXPECT_EQ(main->FocusedPanelId(), L"b");
   EXPECT_EQ(MainTree(), "h0.50([c*] [d b*])");
+  EXPECT_EQ(panels_changed, 1);
+  // The focus goes to the shown tab of the group that holds the focused
+  // panel, else to the first shown panel.
+  main->SetRoot(Tree("h0.50([c*] [b d*])"));
+  EXPECT_EQ(main->FocusedPanelId(), L"d");
+  main->SetRoot(Tree("v0.50([e*] [a*])"));
+  EXPECT_EQ(main->FocusedPanelId(), L"e");
+  // A panel drag under way is cancelled.
+  manager.overlayFactory = nullptr;
+  ASSERT_TRUE(manager.BeginPanelDrag(*main, L"e", {10, 10}));
+  main->SetRoot(Tree("[a*]"));
+  EXPECT_FALSE(manager.IsDragging());
+}
+
+TEST_F(HostTest, OnlyTheMainHostsNewTreeTakesPanelsOutOfFloatingWindows) {
+  Show("[a*]");
+  testing::FakeWindow& first = Float("[b* c]");
+  testing::FakeWindow& second = Float("[d*]");
+  second.Host()->SetRoot(Tree("[c* d]"));
+  EXPECT_EQ(Describe(first.Host()->Root()), "[b* c]");
+  main->SetRoot(Tree("h0.50([a*] [c*])"));
+  EXPECT_EQ(Describe(first.Host()->Root()), "[b*]");
 }
 
 TEST_F(HostTest, PanelTitlesComeFromTheInstanceTheRegistryOrTheId) {

@@ -137,6 +137,35 @@ TEST_F(DockInputTest, ASecondaryReleaseKeepsTheClosePress) {
   EXPECT_EQ(MainTree(), "[a*]");
 }
 
+TEST_F(DockInputTest, ANewTreeEndsTheClosePressSplitDragAndPreview) {
+  Show("[a* b]");
+  const Point box{105, kInputStripY};
+  ASSERT_TRUE(headless.PointerDown(box, 1, 0));
+  ASSERT_TRUE(main->IsPressed());
+  main->SetRoot(Tree("[a* b]"));
+  headless.Layout();
+  EXPECT_FALSE(main->IsPressed());
+  headless.PointerMove({30, kInputStripY}, 0);
+  headless.PointerMove(box, 0);
+  headless.PointerUp(box, 1, 0);
+  EXPECT_EQ(MainTree(), "[a* b]");
+  // A split drag and a host-wide preview fading in end as well.
+  Show("h0.50([a*] [b*])");
+  const Rect bar = main->Root()->splitBar;
+  ASSERT_TRUE(headless.PointerDown({bar.x + 1, 100}, 1, 0));
+  ASSERT_NE(main->SplitDragNode(), nullptr);
+  SetMotionMode(Motion::On);
+  main->SetDropPreview(nullptr, DockZone::Left);
+  main->Tick(0.05);
+  ASSERT_GT(main->DropPreviewFade(), 0);
+  main->SetRoot(Tree("h0.50([a*] [b*])"));
+  EXPECT_EQ(main->SplitDragNode(), nullptr);
+  EXPECT_EQ(main->DropPreviewZone(), DockZone::None);
+  EXPECT_FLOAT_EQ(main->DropPreviewFade(), 0);
+  main->Unregister();
+  headless.ReleasePointer();
+}
+
 TEST_F(DockInputTest, PointOnATabsRightEdgeBelongsToTheNextTab) {
   Show("[a* b c]");
   EXPECT_EQ(main->TabAt({59.9f, kInputStripY}).index, 0);

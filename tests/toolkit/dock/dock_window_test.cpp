@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/backend.h"
 #include "platform/win32/window.h"
@@ -68,6 +69,21 @@ TEST_F(DockWindowTest, HostInsideIsNotTheMainHost) {
   EXPECT_FLOAT_EQ(back.y, 20);
 }
 
+TEST_F(DockWindowTest, HostInAWindowMapsScreenPointsThroughIt) {
+  Window main;
+  ASSERT_TRUE(main.CreateWithDefaults(L"Main", 400, 300));
+  main.RestorePlacement({.x = 150, .y = 120, .width = 400, .height = 300, .maximized = false});
+  auto host = std::make_shared<DockHost>(&manager);
+  main.SetContent(host);
+  const Point screen = host->HostToScreen({10, 20});
+  EXPECT_GT(screen.x, 100);
+  EXPECT_GT(screen.y, 100);
+  const Point back = host->ScreenToHost(screen);
+  EXPECT_FLOAT_EQ(back.x, 10);
+  EXPECT_FLOAT_EQ(back.y, 20);
+  main.SetContent(nullptr);
+}
+
 // A provider that holds no device and lets every lock through.
 class NullDeviceProvider : public GraphicsDeviceProvider {
  public:
@@ -85,6 +101,25 @@ TEST_F(DockWindowTest, TheManagersDeviceProviderReachesTheFloatingWindowsPainter
   EXPECT_EQ(window.DeviceProvider(), &provider);
   ASSERT_TRUE(window.EnsureRenderer());
   EXPECT_EQ(window.WindowRenderer()->DeviceProvider(), &provider);
+}
+
+TEST_F(DockWindowTest, AnAppliedWorkspaceDrawsOnTheMainWindowsDevice) {
+  NullDeviceProvider provider;
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"a", .title = L"A", .factory = {}});
+  manager.registry = &registry;
+  manager.panels[L"a"] = std::make_shared<DockablePanel>(L"a", L"A");
+  Window main;
+  main.SetGraphicsDeviceProvider(&provider);
+  ASSERT_TRUE(main.CreateWithDefaults(L"Main", 400, 300));
+  auto host = std::make_shared<DockHost>(&manager);
+  main.SetContent(host);
+  std::vector<WorkspaceWindow> workspace(1);
+  workspace[0].root = dock::testing::Tree("[a*]");
+  EXPECT_TRUE(manager.ApplyWorkspace(std::move(workspace)));
+  EXPECT_EQ(manager.deviceProvider, &provider);
+  host->SetRoot(nullptr);
+  manager.registry = nullptr;
 }
 
 TEST_F(DockWindowTest, UserCloseAsksTheHandlerAndProgramCloseNever) {
@@ -201,6 +236,50 @@ TEST_F(DockWindowTest, TopmostFollowsTheStackingOrder) {
   // A host outside any window answers true.
   DockHost loose(&manager);
   EXPECT_TRUE(loose.IsTopmostAt({300, 200}));
+}
+
+TEST_F(DockWindowTest, ADragTargetsOnlyTheHostOnTopUnderThePointer) {
+  for (const wchar_t* id : {L"a", L"b", L"x", L"y"}) manager.panels[id] = std::make_shared<DockablePanel>(id, id);
+  manager.overlayFactory = nullptr;
+  Window main;
+  ASSERT_TRUE(main.CreateWithDefaults(L"Main", 400, 300));
+  main.RestorePlacement({.x = 100, .y = 100, .width = 400, .height = 300, .maximized = false});
+  auto host = std::make_shared<DockHost>(&manager);
+  main.SetContent(host);
+  host->SetRoot(dock::testing::Tree("[a* b]"));
+  main.ShowAndActivate();
+  auto older = Make({150, 150, 300, 200});
+  auto newer = Make({300, 200, 300, 200});
+  older->Host()->SetRoot(dock::testing::Tree("[x*]"));
+  newer->Host()->SetRoot(dock::testing::Tree("[y*]"));
+  older->Show(DockWindowHost::ShowMode::Activate);
+  newer->Show(DockWindowHost::ShowMode::Activate);
+  older->Activate();  // the older window now lies over the newer one
+  Pump();
+  for (DockHost* h : {host.get(), older->Host(), newer->Host()}) {
+    h->Measure({0, 1e9f, 0, 1e9f});
+    h->Arrange({0, 0, h == host.get() ? 400.0f : 300.0f, h == host.get() ? 300.0f : 200.0f});
+  }
+  DockWindow* older_window = older.get();
+  manager.floatingWindows.push_back(std::move(older));
+  manager.floatingWindows.push_back(std::move(newer));
+  const Point overlap{350, 250};  // over all three windows
+  ASSERT_TRUE(manager.BeginPanelDrag(*host, L"b", {70, 10}));
+  manager.UpdatePanelDrag(host->ScreenToHost(overlap), 0);
+  EXPECT_EQ(manager.drag.targetHost, older_window->Host());
+  manager.CancelPanelDrag();
+  // A panel that cannot float skips the floating windows, and the main
+  // window is covered there.
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"a", .title = L"A", .factory = {}, .canFloat = false});
+  manager.registry = &registry;
+  ASSERT_TRUE(manager.BeginPanelDrag(*host, L"a", {10, 10}));
+  manager.UpdatePanelDrag(host->ScreenToHost(overlap), 0);
+  EXPECT_EQ(manager.drag.targetHost, nullptr);
+  manager.CancelPanelDrag();
+  manager.registry = nullptr;
+  manager.floatingWindows.clear();
+  host->SetRoot(nullptr);
 }
 
 TEST_F(DockWindowTest, FrameCallbackStepsTheHost) {

@@ -112,6 +112,15 @@ TEST_F(FloatingTest, FloatingIsRefusedWhereThePanelMustStay) {
   Make(Factory::Null);
   EXPECT_FALSE(manager.FloatPanel(*main, L"c", {}));
   EXPECT_EQ(MainTree(), "[a* c]");
+  Make(Factory::Foreign);
+  EXPECT_FALSE(manager.FloatPanel(*main, L"c", {}));
+  EXPECT_EQ(MainTree(), "[a* c]");
+  // A refused float leaves a maximized group maximized.
+  Make(Factory::Fake);
+  Show("h0.50([a*] [b*])");
+  main->ToggleMaximize(L"b");
+  EXPECT_FALSE(manager.FloatPanel(*main, L"b", {}));
+  EXPECT_TRUE(main->IsMaximized());
   EXPECT_TRUE(titles.empty());
   EXPECT_TRUE(manager.floatingWindows.empty());
 }
@@ -131,9 +140,12 @@ TEST_F(FloatingTest, FloatedPanelDocksBackBesideTheTabItStoodBefore) {
   EXPECT_EQ(window.placement.y, 20);
   EXPECT_EQ(window.Host()->FocusedPanelId(), L"b");
   EXPECT_EQ(manager.FindPanel(L"b")->HostWindow(), &window);
-  // Floating it again only brings its window forward.
+  EXPECT_EQ(window.shows, std::vector<DockWindowHost::ShowMode>{DockWindowHost::ShowMode::Activate});
+  EXPECT_NE(window.close_handler, nullptr);
+  // Floating it again only brings its window forward, where it stands.
   EXPECT_TRUE(manager.FloatPanel(*window.Host(), L"b", {}));
   EXPECT_EQ(window.activations, 1);
+  EXPECT_EQ(window.placement.y, 20);
 
   EXPECT_TRUE(main->RedockPanel(L"b"));
   EXPECT_EQ(MainTree(), "h0.50([a b* c] [d*])");
@@ -141,6 +153,54 @@ TEST_F(FloatingTest, FloatedPanelDocksBackBesideTheTabItStoodBefore) {
   EXPECT_EQ(manager.FindPanel(L"b")->Parent(), main.get());
   EXPECT_FALSE(window.open);
   EXPECT_FALSE(manager.RedockPanel(L"b"));  // no longer floating
+}
+
+// A panel with a focusable field inside.
+class FieldPanel : public DockablePanel {
+ public:
+  FieldPanel(std::wstring id, std::wstring title) : DockablePanel(std::move(id), std::move(title)) {
+    SetFocusable(true);
+    field = std::make_shared<Element>();
+    field->SetFocusable(true);
+    AddChild(field);
+  }
+  std::shared_ptr<Element> field;
+};
+
+TEST_F(FloatingTest, TheKeyboardFollowsAPanelOutAndBack) {
+  List();
+  auto b = std::make_shared<FieldPanel>(L"b", L"B");
+  manager.panels[L"b"] = b;
+  Show("h0.50([a b*] [c*])");
+  headless.Focus(b->field.get());
+  EXPECT_TRUE(manager.FloatPanel(*main, L"b", {10, 20, 300, 200}));
+  FakeWindow& window = Window(0);
+  EXPECT_EQ(window.Headless().FocusedElement(), b->field.get());
+  EXPECT_TRUE(manager.RedockPanel(L"b"));
+  EXPECT_EQ(headless.FocusedElement(), b->field.get());
+  // A panel floated or docked back without the focus takes it all the same.
+  FocusOn(headless, L"b");
+  EXPECT_TRUE(manager.FloatPanel(*main, L"c", {10, 20, 300, 200}));
+  EXPECT_EQ(Window(1).Host()->FocusedPanelId(), L"c");
+  Float("[d*]");
+  EXPECT_TRUE(manager.RedockPanel(L"d"));
+  EXPECT_EQ(main->FocusedPanelId(), L"d");
+}
+
+TEST_F(FloatingTest, DockingBackRestoresAMaximizedWindowAndShowsWhatStays) {
+  List();
+  Show("[a*]");
+  FakeWindow& window = Float("h0.50([b*] [c d*])");
+  window.Host()->ToggleMaximize(L"d");
+  EXPECT_TRUE(manager.RedockPanel(L"d"));
+  EXPECT_FALSE(window.Host()->IsMaximized());
+  EXPECT_EQ(WindowTree(0), "h0.50([b*] [c*])");
+  EXPECT_TRUE(Panel(L"c").IsVisible());
+  // Without a main host nothing docks back.
+  DockHost* const main_host = manager.mainHost;
+  manager.mainHost = nullptr;
+  EXPECT_FALSE(manager.RedockPanel(L"c"));
+  manager.mainHost = main_host;
 }
 
 TEST_F(FloatingTest, RedockThatTheMainHostRefusesLeavesThePanelFloating) {
@@ -161,7 +221,15 @@ TEST_F(FloatingTest, AWindowHoldingAPanelThatMayNotCloseStaysOpen) {
   EXPECT_FALSE(manager.WindowCloseHandler(&fixed)());
   EXPECT_EQ(WindowTree(0), "[b* c]");
   FakeWindow& loose = Float("[c* d]");
+  const int hidden_before = Panel(L"c").hidden;
+  const int changes_before = Panel(L"c").host_changes;
+  int layouts = 0;
+  manager.onLayoutChanged = [&] { ++layouts; };
   EXPECT_TRUE(manager.WindowCloseHandler(&loose)());
+  EXPECT_EQ(layouts, 1);
+  manager.onLayoutChanged = nullptr;
+  EXPECT_EQ(Panel(L"c").hidden, hidden_before + 1);
+  EXPECT_EQ(Panel(L"c").host_changes, changes_before + 1);
   EXPECT_EQ(Describe(loose.Host()->Root()), "-");
   EXPECT_EQ(Panel(L"c").Parent(), nullptr);
   EXPECT_EQ(Panel(L"c").HostWindow(), nullptr);
@@ -179,6 +247,7 @@ TEST_F(FloatingTest, CaptureThenApplyRebuildsTreesPlacementsAndMaximizedPanels) 
   FakeWindow& two = Float("v0.30([f*] [x9*])");  // x9 is not listed
   two.placement = {-20, 5, 0, 0};
   two.Host()->ToggleMaximize(L"f");
+  Float("[x7*]").open = false;  // closed: not part of the workspace
   const std::vector<std::string> captured = Summary(manager.CaptureWorkspace());
   EXPECT_EQ(captured, (std::vector<std::string>{"h0.60([a b*] [c*]) @0,0,0,0 max=c main",
                                                 "[d* e] @100,110,400,300 max=",
@@ -190,6 +259,7 @@ TEST_F(FloatingTest, CaptureThenApplyRebuildsTreesPlacementsAndMaximizedPanels) 
                                       "[f*] @-20,5,0,0 max=f"}));
   EXPECT_EQ(manager.floatingWindows.size(), 2u);
   EXPECT_EQ(Window(1).close_handler != nullptr, true);
+  EXPECT_EQ(Window(0).shows, std::vector<DockWindowHost::ShowMode>{DockWindowHost::ShowMode::Inactive});
 }
 
 TEST_F(FloatingTest, ApplyCleansTheWorkspaceAndJoinsWindowsThatCannotBeMade) {
@@ -248,6 +318,7 @@ TEST_F(FloatingTest, ApplyKeepsTheFocusedPanelFocused) {
   ASSERT_EQ(manager.floatingWindows.size(), 1u);
   EXPECT_EQ(Window(0).activations, 1);
   EXPECT_EQ(Window(0).Host()->FocusedPanelId(), L"c");
+  EXPECT_EQ(Window(0).Headless().FocusedElement(), manager.FindPanel(L"c").get());
 }
 
 }  // namespace
