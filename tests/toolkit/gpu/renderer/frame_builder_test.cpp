@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/toolkit/gpu/text/gpu_text_fixture.h"
@@ -95,7 +96,7 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
        .record =
            [](PrimitiveRecorder& r) {
              r.DrawImage({0, 0, 4, 4}, kTextureA, 0.5f);
-             r.DrawImageRegion({1, 1, 4, 4}, {.texture = kTextureA, .opacity = 2, .left = 0.25f, .sample_flag = 1});
+             r.DrawImageRegion({1, 1, 4, 4}, {.texture = kTextureA, .opacity = 2, .left = 0.25f, .bottom = 0.75f, .sample_flag = 1});
              r.DrawImage({0, 0, 4, 4}, kTextureB, -1);
              r.DrawImage({0, 0, 4, 4}, kTextureA, 1);
            },
@@ -108,6 +109,7 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              EXPECT_EQ(b.frame.instances[0].shader_kind, 5u);
              EXPECT_EQ(b.frame.instances[1].color, 0xFFFFFFFFu);
              EXPECT_EQ(b.frame.instances[1].extra0, 0.25f);
+             EXPECT_EQ(b.frame.instances[1].extra3, 0.75f);
              EXPECT_EQ(b.frame.instances[1].param1, 2.0f);
              EXPECT_EQ(b.frame.instances[2].color, 0x00FFFFFFu);
            }},
@@ -131,13 +133,53 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
        .atlas = Atlas::Without,
        .batches = {{BatchClass::Shapes, 0, 1, kNoTexture}},
        .skipped = 3},
+      {.name = "a run that resolves to nothing, and a kind of no class",
+       .record =
+           [](PrimitiveRecorder& r) {
+             r.DrawIcon({0, 0, 20, 0}, kWhite, kIcon);
+             r.PushRecord({.kind = static_cast<PrimitiveKind>(12), .geometry = {0, 0, 5, 5}, .color = kWhite});
+             r.FillRect({0, 0, 5, 5}, kWhite);
+           },
+       .batches = {{BatchClass::Shapes, 0, 1, kNoTexture}},
+       .skipped = 2},
+      {.name = "records whose side entries do not resolve, in a reused recorder",
+       .record =
+           [](PrimitiveRecorder& r) {
+             // The last frame's entries stay in memory past the tables' ends.
+             for (int i = 0; i < 3; ++i) {
+               r.DrawIcon({0, 0, 12, 12}, kWhite, kIcon);
+               r.DrawGlyphRun(kBox, kWhite, L"Save", 10, 1, 0);
+             }
+             r.ClearForReuse();
+             // The stale second entry would name the middle of this document.
+             const std::string padding(sizeof kIcon - 1, ' ');
+             r.DrawIcon({0, 0, 12, 12}, kWhite, padding + kIcon + padding);
+             r.DrawIconIndexed({0, 0, 12, 12}, kWhite, 1);
+             r.DrawGlyphRun(kBox, kWhite, L"abcdefghijkl", 10, 1, 0);
+             r.DrawGlyphRun(kBox, kWhite, L"", 10, 1, 0);  // nothing to lay out
+             r.DrawGlyphRunIndexed(kBox, kWhite, 2);
+             r.PushRecord({.kind = PrimitiveKind::Triangle, .geometry = {0, 0, 5, 5}, .color = kWhite});
+             r.PushRecord({.kind = PrimitiveKind::Image, .geometry = {0, 0, 5, 5}});
+           },
+       .batches = {{BatchClass::Icons, 0, 1, kNoTexture}, {BatchClass::Text, 1, 1, kNoTexture}},
+       .skipped = 5},
+      {.name = "a negative frame scale counts as 1",
+       .record = [](PrimitiveRecorder& r) { r.DrawIcon({0.3f, 0, 12, 12}, kWhite, kIcon); },
+       .scale = -2,
+       .batches = {{BatchClass::Icons, 0, 1, kNoTexture}},
+       .check =
+           [](Built& b) {
+             EXPECT_EQ(AtlasPixels(b.frame.instances[0]), 12);
+             EXPECT_EQ(b.frame.instances[0].x, 0);  // 0.3 on the whole-DIP grid
+           }},
       {.name = "icons 20 x 0 and 20 x 12",
        .record =
            [](PrimitiveRecorder& r) {
              r.DrawIcon({0, 0, 20, 0}, kWhite, kIcon);
              r.DrawIcon({0, 0, 20, 12}, kWhite, kIcon);
+             r.DrawIcon({0, 0, 12, 20}, kWhite, kIcon);
            },
-       .batches = {{BatchClass::Icons, 0, 1, kNoTexture}},
+       .batches = {{BatchClass::Icons, 0, 2, kNoTexture}},
        .skipped = 1,
        .check =
            [](Built& b) {
@@ -148,12 +190,14 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              EXPECT_EQ(icon.y, 0);
              EXPECT_EQ(icon.param0, 0.0f);
              EXPECT_EQ(icon.shader_kind, 4u);
+             EXPECT_EQ(b.frame.instances[1].x, 0);
+             EXPECT_EQ(b.frame.instances[1].y, 4);
            }},
       {.name = "raster scales 3, 8, 0.25 and a singular transform",
        .record =
            [](PrimitiveRecorder& r) {
-             const Transform transforms[] = {{2, 0, 0, 2, 0, 0}, {10, 0, 0, 10, 0, 0}, {0.1f, 0, 0, 0.1f, 0, 0},
-                                             {1, 2, 2, 4, 0, 0}};
+             const Transform transforms[] = {{2, 0, 0, 2, 0, 0},      {10, 0, 0, 10, 0, 0}, {0.1f, 0, 0, 0.1f, 0, 0},
+                                             {1, 2, 2, 4, 0, 0},      {-2, 0, 0, 2, 0, 0},  {1.2f, 0, 0, 1.2f, 0, 0}};
              for (const Transform& t : transforms) {
                r.PushTransform(t);
                r.DrawIcon({0, 0, 12, 12}, kWhite, kIcon);
@@ -161,25 +205,32 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              }
            },
        .scale = 1.5f,
-       .batches = {{BatchClass::Icons, 0, 4, kNoTexture}},
+       .batches = {{BatchClass::Icons, 0, 6, kNoTexture}},
        .check =
            [](Built& b) {
              EXPECT_EQ(AtlasPixels(b.frame.instances[0]), 36);  // 1.5 x 2
              EXPECT_EQ(AtlasPixels(b.frame.instances[1]), 144);  // 1.5 x 8 (10 clamped)
              EXPECT_EQ(AtlasPixels(b.frame.instances[2]), 5);  // 1.5 x 0.25 (0.125 clamped): 4.5 rounds up
              EXPECT_EQ(AtlasPixels(b.frame.instances[3]), 18);  // the frame scale alone
+             EXPECT_EQ(AtlasPixels(b.frame.instances[4]), 36);  // a mirror keeps the size
+             EXPECT_EQ(AtlasPixels(b.frame.instances[5]), 23);  // 1.5 x 1.25 (1.2 in eighths)
              EXPECT_EQ(b.frame.instances[1].transform_index, 2u);
-             ASSERT_EQ(b.frame.transforms.size(), 5u);
+             ASSERT_EQ(b.frame.transforms.size(), 7u);
              EXPECT_EQ(b.frame.transforms[2].m11, 10);
            }},
       {.name = "snapping to half pixels at scale 2",
-       .record = [](PrimitiveRecorder& r) { r.DrawIcon({6.3f, 10.2f, 20, 12}, kWhite, kIcon); },
+       .record =
+           [](PrimitiveRecorder& r) {
+             r.DrawIcon({6.3f, 10.2f, 20, 12}, kWhite, kIcon);
+             r.DrawIcon({6.3f, 10.3f, 20, 12}, kWhite, kIcon);
+           },
        .scale = 2,
-       .batches = {{BatchClass::Icons, 0, 1, kNoTexture}},
+       .batches = {{BatchClass::Icons, 0, 2, kNoTexture}},
        .check =
            [](Built& b) {
              EXPECT_EQ(b.frame.instances[0].x, 10.5f);  // 6.3 + 4 = 10.3
              EXPECT_EQ(b.frame.instances[0].y, 10.0f);  // 10.2
+             EXPECT_EQ(b.frame.instances[1].y, 10.5f);  // 10.3
            }},
       {.name = "centred, end-aligned and bottom-aligned text, left to right",
        .record =
@@ -230,11 +281,34 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              EXPECT_EQ(AtlasPixels(upright), std::round(exact.width * s));  // no eighths
              const float px = 1.25f * (14.0f / 9.0f * upright.x + 3.25f);
              const float py = 1.25f * (14.0f / 9.0f * upright.y + 7.6f);
-             EXPECT_NEAR(px, std::round(px), 1e-3f);
-             EXPECT_NEAR(py, std::round(py), 1e-3f);
+             // The origin's whole device pixel plus the coverage's offset.
+             EXPECT_NEAR(px, std::floor(1.25f * (14.0f / 9.0f * 9 + 3.25f)) + std::round(exact.offset_x * s), 1e-3f);
+             EXPECT_NEAR(py, std::floor(1.25f * (14.0f / 9.0f * 18 + 7.6f)) + std::round(exact.offset_y * s), 1e-3f);
              EXPECT_EQ(upright.param1, 1.0f);
              EXPECT_EQ(b.frame.instances[1].param1, 0.0f);
              EXPECT_EQ(b.PlacementOf(1, 1.25f).width, b.frame.instances[1].width);  // the frame scale alone
+           }},
+      {.name = "text under an uneven, a too large or a too small scale is sampled",
+       .record =
+           [](PrimitiveRecorder& r) {
+             const Transform transforms[] = {{2, 0, 0, 3, 0, 0}, {10, 0, 0, 10, 0, 0}, {0.24f, 0, 0, 0.24f, 0, 0}};
+             for (const Transform& t : transforms) {
+               r.PushTransform(t);
+               r.DrawGlyphRun(kBox, kWhite, L"abcd", t.m11 < 1 ? 40.0f : 10.0f, 1, 0);
+               r.PopTransform();
+             }
+           },
+       .batches = {{BatchClass::Text, 0, 3, kNoTexture}},
+       .check =
+           [](Built& b) {
+             for (const UiInstance& text : b.frame.instances) EXPECT_EQ(text.param1, 0.0f);
+             // Rasterised at sqrt(6) in eighths (2.5) and placed on that grid.
+             const AtlasPlacement p = b.PlacementOf(0, 2.5f);
+             const UiInstance& uneven = b.frame.instances[0];
+             EXPECT_EQ(uneven.extra0, p.left);
+             EXPECT_EQ(uneven.extra2, p.right);
+             EXPECT_EQ(uneven.x, std::roundf(2.5f * p.offset_x) / 2.5f);
+             EXPECT_EQ(uneven.y, std::roundf(2.5f * p.offset_y) / 2.5f);
            }},
       {.name = "start and end swap in a right-to-left locale",
        .record =
@@ -257,38 +331,104 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
                            .color = kWhite, .aux = 384, .param = 4});
              r.PushRecord({.kind = PrimitiveKind::RoundedRect, .geometry = {1, 2, 30, 40}, .color = kWhite, .aux = 384,
                            .param = 4});
+             r.FillRoundedRectGradient({1, 2, 30, 40}, 6, kWhite, 0x80FF0000u,
+                                       PrimitiveRecorder::GradientDirection::Vertical);
              r.FillPattern({0, 0, 8, 8}, kWhite, 3, 2.5f);
            },
-       .batches = {{BatchClass::RoundedShapes, 0, 2, kNoTexture}, {BatchClass::Shapes, 2, 1, kNoTexture}},
+       .batches = {{BatchClass::RoundedShapes, 0, 3, kNoTexture}, {BatchClass::Shapes, 3, 1, kNoTexture}},
        .check =
            [](Built& b) {
              EXPECT_EQ(b.frame.instances[0].shader_kind, 1u);
              EXPECT_EQ(b.frame.instances[0].param0, 4);
              EXPECT_EQ(b.frame.instances[0].param1, 1.5f);
              EXPECT_EQ(b.frame.instances[1].param1, 0.0f);
-             EXPECT_EQ(b.frame.instances[2].shader_kind, 7u);
-             EXPECT_EQ(b.frame.instances[2].param0, 2.5f);
-             EXPECT_EQ(b.frame.instances[2].param1, 3.0f);
+             const UiInstance& gradient = b.frame.instances[2];
+             EXPECT_EQ(gradient.shader_kind, 8u);
+             EXPECT_EQ(gradient.param0, 6);
+             EXPECT_EQ(gradient.param1, 0.0f);  // vertical
+             EXPECT_EQ(gradient.extra0, 1.0f);
+             EXPECT_EQ(gradient.extra3, 128.0f / 255.0f);
+             EXPECT_EQ(b.frame.instances[3].shader_kind, 7u);
+             EXPECT_EQ(b.frame.instances[3].param0, 2.5f);
+             EXPECT_EQ(b.frame.instances[3].param1, 3.0f);
+           }},
+      {.name = "a triangle, and fills that carry a param",
+       .record =
+           [](PrimitiveRecorder& r) {
+             r.PushTransform({1, 0, 0, 1, 5, 5});
+             r.FillTriangle({1, 2}, {10, 3}, {4, 10}, kWhite, 5);
+             r.PopTransform();
+             r.PushRecord({.kind = PrimitiveKind::Rect, .geometry = {0, 0, 4, 4}, .color = kWhite, .param = 3});
+             r.FillCircle({5, 5}, 3, kWhite);
+           },
+       .batches = {{BatchClass::Shapes, 0, 3, kNoTexture}},
+       .check =
+           [](Built& b) {
+             const UiInstance& triangle = b.frame.instances[0];
+             EXPECT_EQ(triangle.shader_kind, 6u);
+             EXPECT_EQ(triangle.x, 1);
+             EXPECT_EQ(triangle.y, 2);
+             EXPECT_EQ(triangle.width, 10);
+             EXPECT_EQ(triangle.height, 3);
+             EXPECT_EQ(triangle.extra0, 4);
+             EXPECT_EQ(triangle.extra1, 10);
+             EXPECT_EQ(triangle.extra2, 5);
+             EXPECT_EQ(triangle.transform_index, 1u);
+             EXPECT_EQ(b.frame.instances[1].param1, 0);
+             const UiInstance& circle = b.frame.instances[2];
+             EXPECT_EQ(circle.shader_kind, 2u);
+             EXPECT_EQ(circle.param0, 3);
+             EXPECT_EQ(circle.param1, 0);
            }},
       {.name = "text is clipped at its own box's sides",
        .record =
            [](PrimitiveRecorder& r) {
-             r.PushClip({0, 0, 500, 500});
-             r.DrawGlyphRun({100, 0, 200, 20}, kWhite, L"Save", 10, 1, 0);
-             r.FillRect({100, 0, 200, 20}, kWhite);
+             r.PushClip({0, 5, 500, 500});
+             r.DrawGlyphRun({100, 10, 200, 20}, kWhite, L"Save", 10, 1, 0);
+             r.FillRect({100, 10, 200, 20}, kWhite);
+             r.PushTransform({1, 0, 0.5f, 1, 0, 0});  // x' = x + y / 2
+             r.DrawGlyphRun({100, 10, 200, 20}, kWhite, L"Save", 10, 1, 0);
+             r.PopTransform();
              r.PopClip();
            },
-       .batches = {{BatchClass::Text, 0, 1, kNoTexture}, {BatchClass::Shapes, 1, 1, kNoTexture}},
+       .batches = {{BatchClass::Text, 0, 1, kNoTexture},
+                   {BatchClass::Shapes, 1, 1, kNoTexture},
+                   {BatchClass::Text, 2, 1, kNoTexture}},
        .check =
            [](Built& b) {
              const UiInstance& text = b.frame.instances[0];
              EXPECT_EQ(text.clip_left, 100);
-             EXPECT_EQ(text.clip_top, 0);
+             EXPECT_EQ(text.clip_top, 5);
              EXPECT_EQ(text.clip_right, 300);
-             EXPECT_EQ(text.clip_bottom, 500);
+             EXPECT_EQ(text.clip_bottom, 505);
              const UiInstance& rect = b.frame.instances[1];
              EXPECT_EQ(rect.clip_left, 0);
+             EXPECT_EQ(rect.clip_top, 5);
              EXPECT_EQ(rect.clip_right, 500);
+             EXPECT_EQ(rect.clip_bottom, 505);
+             const UiInstance& skewed = b.frame.instances[2];
+             EXPECT_EQ(skewed.clip_left, 105);
+             EXPECT_EQ(skewed.clip_right, 315);
+           }},
+      {.name = "clip and transform indices that a reset left out of range",
+       .record =
+           [](PrimitiveRecorder& r) {
+             r.PushClip({0, 0, 50, 50});
+             r.PushTransform({2, 0, 0, 2, 0, 0});
+             r.FillRect({1, 1, 5, 5}, kWhite);
+             r.DrawGlyphRun(kBox, kWhite, L"Save", 10, 1, 0);
+             r.Reset();
+           },
+       .batches = {{BatchClass::Shapes, 0, 1, kNoTexture}, {BatchClass::Text, 1, 1, kNoTexture}},
+       .check =
+           [](Built& b) {
+             for (const UiInstance& instance : b.frame.instances) {
+               EXPECT_EQ(instance.transform_index, 0u);
+               EXPECT_EQ(instance.clip_left, 0);
+               EXPECT_EQ(instance.clip_top, 0);
+               EXPECT_EQ(instance.clip_right, 0);
+               EXPECT_EQ(instance.clip_bottom, 0);
+             }
            }},
   };
   for (const BuildCase& c : cases) {
@@ -323,10 +463,13 @@ TEST_F(FrameBuilder, ARecorderWithoutRunsGivesAnEmptyFrame) {
   recorder.FillRect({0, 0, 4, 4}, kWhite);
   FrameBatches frame;
   frame.skipped = 5;
+  frame.built = true;
   frame.instances.resize(3);
+  frame.color_matrices.resize(2);
   GpuUiRenderer::BuildFrameBatches(frame, recorder, nullptr, 1);
   EXPECT_FALSE(frame.built);
   EXPECT_TRUE(frame.instances.empty());
+  EXPECT_TRUE(frame.color_matrices.empty());
   EXPECT_EQ(frame.skipped, 0u);
 }
 
