@@ -2,16 +2,20 @@
 // quarantine, cancellation, and saving with backups.
 #include "toolkit/foundation/json/json_file.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/toolkit/foundation/files/scratch_folder.h"
+#include "toolkit/foundation/files/atomic_publish.h"
 #include "toolkit/foundation/json/json_node.h"
 
 namespace {
@@ -185,6 +189,34 @@ TEST_F(JsonFileTest, CancellationIsFinal) {
   EXPECT_EQ(no_output.status, JsonLoadStatus::NotFound);
 }
 
+TEST_F(JsonFileTest, CancellationAfterARefusalOrDuringTheBackup) {
+  // The validator refuses the main file and the callback, asked once more,
+  // says stop: no quarantine, even though there is no backup to fall back on.
+  const fs::path alone = folder_ / "alone.json";
+  WriteFile(alone, R"({"version":2})");
+  bool refused = false;
+  const std::function<bool()> once_after_refusal = [&] { return std::exchange(refused, false); };
+  const vx::JsonValidator refuse = [&](const JsonNode&) {
+    refused = true;
+    return false;
+  };
+  JsonNode out("untouched");
+  EXPECT_EQ(vx::LoadJsonFile(alone, &out, refuse, once_after_refusal).status, JsonLoadStatus::Canceled);
+  EXPECT_FALSE(Exists(alone.string() + ".unreadable"));
+
+  // The main file is absent; the stop comes as the backup's read begins
+  // (the second call), so the backup is neither used nor quarantined.
+  const fs::path only_backup = folder_ / "only.json";
+  WriteFile(only_backup.string() + ".bak", "{\"v\":2}");
+  int calls = 0;
+  const std::function<bool()> at_backup = [&] { return ++calls == 2; };
+  const vx::JsonLoadResult stopped = vx::LoadJsonFile(only_backup, &out, kAcceptAll, at_backup);
+  EXPECT_EQ(stopped.status, JsonLoadStatus::Canceled);
+  EXPECT_EQ(stopped.backupError, "canceled");
+  EXPECT_EQ(out, JsonNode("untouched"));
+  EXPECT_EQ(Entries(folder_.path()), (std::vector<std::string>{"alone.json", "only.json.bak"}));
+}
+
 TEST_F(JsonFileTest, SaveWritesAtomicallyAndKeepsTheBackup) {
   JsonNode doc;
   doc.Set("k", JsonNode(JsonNode::Array{}));
@@ -209,6 +241,35 @@ TEST_F(JsonFileTest, SaveWritesAtomicallyAndKeepsTheBackup) {
   JsonNode loaded;
   EXPECT_EQ(vx::LoadJsonFile(path_, &loaded, kAcceptAll, kNoCancel).status, JsonLoadStatus::Loaded);
   EXPECT_EQ(loaded, doc);
+}
+
+TEST_F(JsonFileTest, SaveNeverWritesThroughAStaleTemporary) {
+  // A link left at the temporary's name is removed, not written through.
+  const fs::path elsewhere = folder_ / "elsewhere";
+  WriteFile(elsewhere, "keep");
+  fs::create_symlink(elsewhere, vx::platform::TempSiblingPath(path_));
+  ASSERT_TRUE(vx::SaveJsonFile(path_, JsonNode(1), 0));
+  EXPECT_EQ(ReadFile(path_), "1");
+  EXPECT_EQ(ReadFile(elsewhere), "keep");
+  EXPECT_EQ(Entries(folder_.path()), (std::vector<std::string>{"elsewhere", "settings.json"}));
+}
+
+TEST_F(JsonFileTest, SaveThatCannotWriteEverythingFails) {
+  WriteFile(path_, "1");
+  // Past a file-size limit of 4 bytes a write fails (EFBIG, the signal
+  // ignored), so the temporary holds only part of the document.
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = vx::SaveJsonFile(path_, JsonNode("a longer document"), 0);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadFile(path_), "1");
+  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(JsonFileTest, SaveIntoAMissingFolderFails) {
