@@ -80,7 +80,9 @@ TEST(CursorGlyphsTest, EachKindHasItsDrawingColourHotSpotAndBox) {
     ASSERT_EQ(glyph.LayerCount, 1u);
     ASSERT_NE(glyph.Layers[0].Svg, nullptr);
     EXPECT_NE(std::strstr(glyph.Layers[0].Svg, row.stroke), nullptr);
-    if (row.not_in) EXPECT_EQ(std::strstr(glyph.Layers[0].Svg, row.not_in), nullptr);
+    if (row.not_in) {
+      EXPECT_EQ(std::strstr(glyph.Layers[0].Svg, row.not_in), nullptr);
+    }
     EXPECT_EQ(glyph.Layers[0].Color, row.color);
     EXPECT_FLOAT_EQ(glyph.Hotspot.x, row.hotspot.x);
     EXPECT_FLOAT_EQ(glyph.Hotspot.y, row.hotspot.y);
