@@ -358,10 +358,17 @@ TEST_F(DockInputTest, TabContextMenuItems) {
   Show("[a* b]");
   ASSERT_TRUE(headless.ContextMenuAt({30, kInputStripY}));
   EXPECT_EQ(MenuEntries(headless), plain);
+  EXPECT_FLOAT_EQ(headless.PopupMenu().Position.x, 30);
+  EXPECT_FLOAT_EQ(headless.PopupMenu().Position.y, kInputStripY);
+  for (const MenuItem& item : headless.PopupMenu().Items) EXPECT_TRUE(item.translate || item.text.empty());
 
   UseRegistry({.id = L"b", .title = L"B", .factory = {}, .canMove = false, .canClose = false});
   ASSERT_TRUE(headless.ContextMenuAt({90, kInputStripY}));
   EXPECT_EQ(MenuEntries(headless), fixed);
+  // Moving alone is not enough to float.
+  UseRegistry({.id = L"a", .title = L"A", .factory = {}, .canFloat = false});
+  ASSERT_TRUE(headless.ContextMenuAt({30, kInputStripY}));
+  EXPECT_EQ(MenuEntries(headless).front(), (std::pair<int, std::wstring>{-2, L"Float Panel"}));
 
   // In a floating window the first entry docks, whatever the panel allows.
   testing::FakeWindow& window = Float("[b*]");
@@ -379,6 +386,11 @@ TEST_F(DockInputTest, TabContextMenuItems) {
 }
 
 TEST_F(DockInputTest, ContextMenuOpensOnlyOverATab) {
+  // A host in no window has no menu to show.
+  auto loose = std::make_shared<DockHost>(&manager);
+  loose->SetRoot(Tree("[a* b]"));
+  loose->LayoutNode(loose->Root(), {0, 0, 300, 200});
+  EXPECT_FALSE(loose->OnContextMenu({30, kInputStripY}));
   Show("h0.50([a*] [b*])");
   EXPECT_FALSE(main->OnContextMenu({150, kInputStripY}));  // empty strip
   EXPECT_FALSE(main->OnContextMenu({main->Root()->splitBar.x + 1, 100}));
@@ -431,6 +443,7 @@ TEST_F(DockInputTest, OverflowMenuListsTheTabsAndSelectsTheChoice) {
   EXPECT_EQ(MainTree(), "[a b c d e f g* h]");
   EXPECT_TRUE(Panel(L"g").IsVisible());
   EXPECT_EQ(panels_changed, 1);
+  EXPECT_EQ(main->FocusedPanelId(), L"g");
 }
 
 TEST_F(DockInputTest, StaleOverflowChoiceDoesNothing) {
@@ -439,6 +452,8 @@ TEST_F(DockInputTest, StaleOverflowChoiceDoesNothing) {
   ASSERT_TRUE(headless.PopupMenu().Open);
   Show("[a* b c d e f g h]");  // the same panels in a new tree
   headless.InvokeMenuCommand(5);
+  EXPECT_EQ(MainTree(), "[a* b c d e f g h]");
+  main->OnTabOverflowChosen(main->Root(), 9);  // past the last of 8 tabs
   EXPECT_EQ(MainTree(), "[a* b c d e f g h]");
 }
 

@@ -44,6 +44,7 @@ TEST_F(DockWindowTest, EmptyPlacementsOpenAtTheDefaultSize) {
   const Case cases[] = {
       {{100, 100, 0, 0}, {100, 100, 640, 480}},
       {{100, 100, 500, 0}, {100, 100, 640, 480}},
+      {{100, 100, 0, 300}, {100, 100, 640, 480}},
       {{120, 80, 500, 400}, {120, 80, 500, 400}},
   };
   for (const auto& c : cases) {
@@ -57,6 +58,10 @@ TEST_F(DockWindowTest, EmptyPlacementsOpenAtTheDefaultSize) {
     ASSERT_NE(window->Host(), nullptr);
     EXPECT_EQ(window->Host()->FloatingHost(), window.get());
   }
+  const auto moved = Make({120, 80, 500, 400});
+  moved->SetScreenPlacement({50, 60, 320, 240});
+  const PanelWindowPlacement p = moved->ScreenPlacement();
+  EXPECT_EQ(std::vector<int>({p.x, p.y, p.width, p.height}), std::vector<int>({50, 60, 320, 240}));
 }
 
 TEST_F(DockWindowTest, HostInsideIsNotTheMainHost) {
