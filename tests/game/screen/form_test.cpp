@@ -75,6 +75,8 @@ TEST(FormTest, KeysTable) {
       {"list home at the top", 6, Vk::Home, 0, {}, 6},
       {"list right is spatial", 6, Vk::Right, 0, {}, 6},
       {"list enter chooses", 6, Vk::Enter, 0, {.id = 6, .kind = K::ItemChosen, .delta = 3}, 6, select(3)},
+      {"enter on an empty list takes the default button", 6, Vk::Enter, 0, {.id = 8, .kind = K::Activated}, 6,
+       [](MixedForm& f) { f.list.SetContent({2, 7, 20, 5}, 0); }},
       {"list with ctrl lets down move the focus", 6, Vk::Down, KeyMod::Ctrl, {}, 7},
       {"field backspace removes a three-byte code point", 7, Vk::Backspace, 0, {.id = 7, .kind = K::TextEdited}, 7,
        caret(3)},
@@ -145,6 +147,17 @@ TEST(FormTest, FormWithoutEnabledItems) {
     EXPECT_EQ(f.form.OnKey(FormFixture::Key(key)), FormEvent{}) << key;
     EXPECT_EQ(f.form.focusedId, 0u) << key;
   }
+}
+
+TEST(FormTest, TheLastAddedItemIsTheOneUnderACell) {
+  FormFixture f;
+  Painter painter = f.MakePainter();
+  f.form.Begin(painter, f.theme.window);
+  f.form.AddButton(1, 0, 0, 10, "Under", false, true);
+  f.form.AddButton(2, 2, 0, 4, "Over", false, true);
+  f.form.End();
+  EXPECT_EQ(f.form.ItemAt({3, 0})->id, 2u);
+  EXPECT_EQ(f.form.ItemAt({1, 0})->id, 1u);
 }
 
 TEST(FormTest, EndSettlesTheFocus) {
@@ -240,6 +253,10 @@ TEST(FormTest, ButtonActsOnReleaseOverItself) {
             (FormEvent{.id = 8, .kind = FormEventKind::Activated}));
   EXPECT_EQ(f.form.pressedId, 0u);
   EXPECT_EQ(f.form.OnPointerUp(FormFixture::At(4, 15), PointerButton::Primary), FormEvent{});
+  // A button of width 0 is its label's width plus four: "~O~K" takes 6 cells.
+  ASSERT_NE(f.form.ItemAt({7, 15}), nullptr);
+  EXPECT_EQ(f.form.ItemAt({7, 15})->id, 8u);
+  EXPECT_EQ(f.form.ItemAt({8, 15}), nullptr);
   // Released over another item: nothing.
   f.form.OnPointerDown(FormFixture::At(3, 3), PointerButton::Primary, 1);
   EXPECT_EQ(f.form.OnPointerUp(FormFixture::At(3, 1), PointerButton::Primary), FormEvent{});
