@@ -149,6 +149,17 @@ TEST(FormTest, FormWithoutEnabledItems) {
   }
 }
 
+TEST(FormTest, APressInAScrolledTextFieldPutsTheCaretUnderThePointer) {
+  MixedForm f;
+  f.field.text = "abcdefghijklmnopqrst";
+  f.field.caret = 15;
+  f.Build();  // the field's 10 columns show from the sixth code point on
+  ASSERT_EQ(f.field.first, 6);
+  EXPECT_EQ(f.form.OnPointerDown(FormFixture::At(3, 13), PointerButton::Primary, 1), FormEvent{});
+  EXPECT_EQ(f.field.caret, 7);
+  EXPECT_EQ(f.form.focusedId, 7u);
+}
+
 TEST(FormTest, TheLastAddedItemIsTheOneUnderACell) {
   FormFixture f;
   Painter painter = f.MakePainter();
