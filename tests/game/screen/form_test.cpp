@@ -268,6 +268,15 @@ TEST(FormTest, ButtonActsOnReleaseOverItself) {
   ASSERT_NE(f.form.ItemAt({7, 15}), nullptr);
   EXPECT_EQ(f.form.ItemAt({7, 15})->id, 8u);
   EXPECT_EQ(f.form.ItemAt({8, 15}), nullptr);
+  // A position is in the cell it lies in, counted from the grid's origin.
+  f.form.OnPointerMove({7 * 9.0f + 8.0f, 15 * 18.0f + 17.0f});  // the last cell of "OK"
+  EXPECT_EQ(f.form.hoveredId, 8u);
+  f.grid.originX = 54.0f;
+  f.Build();
+  f.form.OnPointerMove({FormFixture::At(3, 15).x + 54.0f, FormFixture::At(3, 15).y});
+  EXPECT_EQ(f.form.hoveredId, 8u);
+  f.grid.originX = 0.0f;
+  f.Build();
   // Released over another item: nothing.
   f.form.OnPointerDown(FormFixture::At(3, 3), PointerButton::Primary, 1);
   EXPECT_EQ(f.form.OnPointerUp(FormFixture::At(3, 1), PointerButton::Primary), FormEvent{});
