@@ -210,6 +210,13 @@ TEST(FormDrawTest, ModernLookDrawsEveryKindWithShapes) {
   EXPECT_EQ(Cells(f.grid, 1, 5, 4), "Keys");
   EXPECT_EQ(Cells(f.grid, 17, 5, 2), "F1");
   EXPECT_EQ(Cells(f.grid, 0, 7, 3), "abc");
+  // The focus is on the slider: the default button keeps its own face.
+  f.form.focusedId = 4;
+  f.Paint([&](Form& form) {
+    form.AddButton(1, 0, 0, 10, "~O~K", true, true);
+    form.AddSlider(4, 0, 4, 40, "~V~olume", 10, 10, 0.5f, "50%", true);
+  });
+  EXPECT_TRUE(HasStyle(f.grid, 0, 0, f.theme.window.buttonDefault));
 }
 
 TEST(FormDrawTest, StatusHintFromHoverElseFocus) {

@@ -75,6 +75,8 @@ TEST(FormTest, KeysTable) {
       {"list home at the top", 6, Vk::Home, 0, {}, 6},
       {"list right is spatial", 6, Vk::Right, 0, {}, 6},
       {"list enter chooses", 6, Vk::Enter, 0, {.id = 6, .kind = K::ItemChosen, .delta = 3}, 6, select(3)},
+      {"enter on an empty list takes the default button", 6, Vk::Enter, 0, {.id = 8, .kind = K::Activated}, 6,
+       [](MixedForm& f) { f.list.SetContent({2, 7, 20, 5}, 0); }},
       {"list with ctrl lets down move the focus", 6, Vk::Down, KeyMod::Ctrl, {}, 7},
       {"field backspace removes a three-byte code point", 7, Vk::Backspace, 0, {.id = 7, .kind = K::TextEdited}, 7,
        caret(3)},
@@ -145,6 +147,28 @@ TEST(FormTest, FormWithoutEnabledItems) {
     EXPECT_EQ(f.form.OnKey(FormFixture::Key(key)), FormEvent{}) << key;
     EXPECT_EQ(f.form.focusedId, 0u) << key;
   }
+}
+
+TEST(FormTest, APressInAScrolledTextFieldPutsTheCaretUnderThePointer) {
+  MixedForm f;
+  f.field.text = "abcdefghijklmnopqrst";
+  f.field.caret = 15;
+  f.Build();  // the field's 10 columns show from the sixth code point on
+  ASSERT_EQ(f.field.first, 6);
+  EXPECT_EQ(f.form.OnPointerDown(FormFixture::At(3, 13), PointerButton::Primary, 1), FormEvent{});
+  EXPECT_EQ(f.field.caret, 7);
+  EXPECT_EQ(f.form.focusedId, 7u);
+}
+
+TEST(FormTest, TheLastAddedItemIsTheOneUnderACell) {
+  FormFixture f;
+  Painter painter = f.MakePainter();
+  f.form.Begin(painter, f.theme.window);
+  f.form.AddButton(1, 0, 0, 10, "Under", false, true);
+  f.form.AddButton(2, 2, 0, 4, "Over", false, true);
+  f.form.End();
+  EXPECT_EQ(f.form.ItemAt({3, 0})->id, 2u);
+  EXPECT_EQ(f.form.ItemAt({1, 0})->id, 1u);
 }
 
 TEST(FormTest, EndSettlesTheFocus) {
@@ -240,6 +264,19 @@ TEST(FormTest, ButtonActsOnReleaseOverItself) {
             (FormEvent{.id = 8, .kind = FormEventKind::Activated}));
   EXPECT_EQ(f.form.pressedId, 0u);
   EXPECT_EQ(f.form.OnPointerUp(FormFixture::At(4, 15), PointerButton::Primary), FormEvent{});
+  // A button of width 0 is its label's width plus four: "~O~K" takes 6 cells.
+  ASSERT_NE(f.form.ItemAt({7, 15}), nullptr);
+  EXPECT_EQ(f.form.ItemAt({7, 15})->id, 8u);
+  EXPECT_EQ(f.form.ItemAt({8, 15}), nullptr);
+  // A position is in the cell it lies in, counted from the grid's origin.
+  f.form.OnPointerMove({7 * 9.0f + 8.0f, 15 * 18.0f + 17.0f});  // the last cell of "OK"
+  EXPECT_EQ(f.form.hoveredId, 8u);
+  f.grid.originX = 54.0f;
+  f.Build();
+  f.form.OnPointerMove({FormFixture::At(3, 15).x + 54.0f, FormFixture::At(3, 15).y});
+  EXPECT_EQ(f.form.hoveredId, 8u);
+  f.grid.originX = 0.0f;
+  f.Build();
   // Released over another item: nothing.
   f.form.OnPointerDown(FormFixture::At(3, 3), PointerButton::Primary, 1);
   EXPECT_EQ(f.form.OnPointerUp(FormFixture::At(3, 1), PointerButton::Primary), FormEvent{});

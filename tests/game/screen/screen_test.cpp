@@ -46,7 +46,8 @@ TEST(ScreenTest, PaintOnlyScreenKeepsEveryDefault) {
   EXPECT_TRUE(status.title.empty());
   EXPECT_TRUE(status.rightText.empty());
 
-  const Theme theme = MakeLookTheme(Monitor::Vga, Look::Classic);
+  Theme theme = MakeLookTheme(Monitor::Vga, Look::Classic);
+  theme.screen.background = {0.1f, 0.2f, 0.3f, 1.0f};  // apart from every other colour of the theme
   const vx::Color background = screen.BackgroundColor(theme);
   EXPECT_EQ(background.r, theme.screen.background.r);
   EXPECT_EQ(background.g, theme.screen.background.g);

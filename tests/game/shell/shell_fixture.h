@@ -13,6 +13,7 @@
 #include "game/screen/screen.h"
 #include "game/shell/shell.h"
 #include "game/shell/shell_parts.h"
+#include "game/textmode/painter.h"
 #include "tests/game/shell/shell_stage.h"
 
 namespace Vesk::testing {
@@ -21,6 +22,9 @@ namespace Vesk::testing {
 struct ScreenScript {
   vx::Rect editorRect{};
   bool closeOnUpdate = false;  // raises done in its first update
+  bool journalUpdates = false;  // notes each update as name + " update"
+  std::string statusHint{};      // set by each paint when not empty
+  bool takesKeys = false;        // takes every key, noting it as name + " key"
   Cue musicCue = Cue::Default;
   double nextChangeIn = std::numeric_limits<double>::infinity();
 };
@@ -34,10 +38,18 @@ class RecordingScreen : public Screen {
   void Enter() override { journal_->push_back(name_ + " enter"); }
   void Leave() override { journal_->push_back(name_ + " leave"); }
   void Update(double) override {
+    if (script.journalUpdates) journal_->push_back(name_ + " update");
     if (script.closeOnUpdate) done = true;
   }
-  void Paint(Painter&) override { journal_->push_back(name_ + " paint"); }
+  void Paint(Painter& painter) override {
+    journal_->push_back(name_ + " paint");
+    if (!script.statusHint.empty()) painter.SetStatusHint(script.statusHint);
+  }
   void PaintAboveEditor(Painter&) override { journal_->push_back(name_ + " paint above"); }
+  bool OnKey(const vx::ui::KeyEvent&) override {
+    if (script.takesKeys) journal_->push_back(name_ + " key");
+    return script.takesKeys;
+  }
   vx::Rect EditorRect() const override { return script.editorRect; }
   Cue MusicCue() const override { return script.musicCue; }
   double NextChangeIn() const override { return script.nextChangeIn; }

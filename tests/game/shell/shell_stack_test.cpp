@@ -75,6 +75,18 @@ TEST_F(ShellStack, AnOverlayClosingItselfGoesInTheSameUpdateAndTheEditorRegainsF
   EXPECT_TRUE(shell->Overlays().empty());
   EXPECT_TRUE(shell->editorFocused());
   EXPECT_TRUE(shell->editor()->IsVisible());
+  // A pushed overlay, and a base screen as it is queued, take the keyboard
+  // from the editor at once.
+  shell->PushScreen(Make("help"));
+  EXPECT_FALSE(shell->editorFocused());
+  shell->Overlays()[0]->done = true;
+  shell->Update(0.016);
+  ASSERT_TRUE(shell->editorFocused());
+  shell->SetScreen(Make("board"));
+  EXPECT_FALSE(shell->editorFocused());
+  // While the switch is pending the editor is not placed from the old base.
+  shell->PlaceEditor();
+  EXPECT_FALSE(shell->editor()->IsVisible());
 }
 
 TEST_F(ShellStack, OverlaysClosingInOneUpdateLeaveFromTheTopDown) {
@@ -154,6 +166,31 @@ TEST_F(ShellStack, AnEditorRectangleFourPixelsWideHidesTheEditor) {
   shell->PlaceEditor();
   EXPECT_FALSE(shell->editor()->IsVisible());
   EXPECT_FALSE(shell->editorFocused());
+  raw->script.editorRect = {0, 0, 4.5f, 5};
+  shell->PlaceEditor();
+  EXPECT_TRUE(shell->editor()->IsVisible());
+  raw->script.editorRect = {0, 0, 100, 4};
+  shell->PlaceEditor();
+  EXPECT_FALSE(shell->editor()->IsVisible());
+}
+
+TEST_F(ShellStack, TheBaseScreenUpdatesFirstThenTheOverlaysBottomUp) {
+  shell->SetScreen(Make("base", {.journalUpdates = true}));
+  shell->Update(0.016);
+  shell->PushScreen(Make("lower", {.journalUpdates = true}));
+  shell->PushScreen(Make("upper", {.journalUpdates = true}));
+  journal.clear();
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (std::vector<std::string>{"base update", "lower update", "upper update"}));
+}
+
+TEST_F(ShellStack, KeysGoToTheTopScreenOnly) {
+  shell->SetScreen(Make("base", {.takesKeys = true}));
+  shell->Update(0.016);
+  shell->PushScreen(Make("upper", {.takesKeys = true}));
+  journal.clear();
+  EXPECT_TRUE(shell->HandleGlobalKey(vx::ui::KeyEvent{.virtual_key = 'A'}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"upper key"}));
 }
 
 TEST_F(ShellStack, TheEditorKeepsItsFontSizeWithinATolerance) {
@@ -246,6 +283,24 @@ TEST(ShellPaint, AHeadlessWindowShowsTheScreenColourAndPaintsBaseThenOverlays) {
 // Damage-tracked frames of a screen that changes only on input: once a frame
 // has shown its picture unchanged, the next ones leave its cells alone, until
 // the window takes a message. A screen that may change any frame paints each.
+TEST(ShellPaint, AnOverlayThatClearsTheStatusHintHidesTheBaseScreensHint) {
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"paint", 320, 240, {.toolPopup = true}));
+  std::vector<std::string> journal;
+  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, RecordingParts(&journal));
+  shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "bench",
+                                                     ScreenScript{.statusHint = "Breakpoint on or off."}));
+  shell->Update(0.016);
+  window.SetContent(shell);
+  vx::ui::FrameCapture capture;
+  ASSERT_TRUE(window.Paint(nullptr, &capture));
+  EXPECT_EQ(shell->mainGrid().statusHint, "Breakpoint on or off.");
+  shell->PushScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "pause"));
+  ASSERT_TRUE(window.Paint(nullptr, &capture));
+  EXPECT_EQ(shell->mainGrid().statusHint, "");
+  window.SetContent(nullptr);
+}
+
 TEST(ShellPaint, AnUnchangedScreenIsNotPaintedAgainUntilInputComes) {
   struct Case {
     double nextChangeIn;
