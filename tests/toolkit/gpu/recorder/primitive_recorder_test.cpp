@@ -78,7 +78,7 @@ TEST(PrimitiveRecorder, GradientSecondStopAndImageOpacityCarryTheOpacity) {
 
 TEST(PrimitiveRecorder, StrokeWidthsInFixedPoint) {
   const std::pair<float, std::uint32_t> cases[] = {
-      {1.0f, 256}, {300.0f, 65533}, {0.0f, 0}, {-3.0f, 0}, {kNaN, 0}, {2.5f, 640},
+      {1.0f, 256}, {300.0f, 65533}, {0.0f, 0}, {-3.0f, 0}, {kNaN, 0}, {2.5f, 640}, {0.3f, 77},
   };
   for (const auto& [width, aux] : cases) {
     PrimitiveRecorder recorder;
@@ -123,6 +123,10 @@ TEST(PrimitiveRecorder, TrianglesDropDegenerateAndKeepEitherWinding) {
   EXPECT_EQ(recorder.RecordAt(1).aux, 1u);
   EXPECT_EQ(recorder.RecordAt(1).geometry, (std::array<float, 4>{0, 0, 4, 3}));
   EXPECT_EQ(recorder.Triangles()[1].edge_mask, 1u);
+  recorder.FillTriangle({2, 0}, {4, 1}, {0, 3}, 0xFF000000u, 7);  // the third point leftmost and lowest
+  EXPECT_EQ(recorder.RecordAt(2).geometry, (std::array<float, 4>{0, 0, 4, 3}));
+  recorder.FillTriangle({0, 0}, {1, 0}, {0, 0.0001f}, 0xFF000000u, 7);  // thin, but not degenerate
+  EXPECT_EQ(recorder.Triangles().size(), 4u);
 }
 
 TEST(PrimitiveRecorder, ClipsIntersectSnapToBoundsAndDeduplicate) {
@@ -132,6 +136,12 @@ TEST(PrimitiveRecorder, ClipsIntersectSnapToBoundsAndDeduplicate) {
   recorder.PushClip({10, 10, 100, 100});  // equal to the current clip
   EXPECT_EQ(recorder.CurrentClipId(), 1);
   EXPECT_EQ(recorder.ClipRects().size(), 2u);
+  recorder.PushClip({0, 20, 50, 50});  // cut on the left
+  ExpectRect(recorder.ClipRects().back(), 10, 20, 40, 50);
+  recorder.PopClip();
+  recorder.PushClip({10, 10, 50, 50});  // the same corner, smaller
+  ExpectRect(recorder.ClipRects().back(), 10, 10, 50, 50);
+  recorder.PopClip();
   recorder.PushClip({500, 500, 10, 10});  // disjoint
   ExpectRect(recorder.ClipRects().back(), 500, 500, 0, 0);
   for (int i = 0; i < 3; ++i) recorder.PopClip();
@@ -148,6 +158,8 @@ TEST(PrimitiveRecorder, ClipsIntersectSnapToBoundsAndDeduplicate) {
   recorder.FillRect({0, 0, 1, 1}, 0xFF000000u);
   EXPECT_EQ(recorder.RecordAt(0).clip_id, recorder.ClipRects().size() - 1);
   EXPECT_EQ(recorder.RecordAt(0).transform_index, 1);
+  recorder.PushTransform({.m11 = 1, .m22 = -1, .dy = 100});  // a flip: the first corner is the lowest
+  ExpectRect(recorder.TransformedBounds({0, 0, 10, 10}), 0, 90, 10, 10);
 }
 
 TEST(PrimitiveRecorder, PopsOnFreshStacksKeepTheBase) {
@@ -231,6 +243,7 @@ TEST(PrimitiveRecorder, TextSpansAndIconDataAreBounded) {
   recorder.DrawIcon({0, 0, 16, 16}, 0xFF000000u, "<svg/>");
   ASSERT_EQ(recorder.IconEntries().size(), 2u);
   EXPECT_EQ(recorder.IconEntries()[1].offset, 6u);
+  EXPECT_EQ(recorder.RecordAt(2).aux, 1u);
   EXPECT_EQ(recorder.IconData(recorder.IconEntries()[1]), "<svg/>");
   EXPECT_EQ(recorder.IconData({.offset = 10, .size = 3}).data(), nullptr);
 }
@@ -257,22 +270,28 @@ TEST(PrimitiveRecorder, ClearForReuseEmptiesAndReseeds) {
   recorder.PushClip({0, 0, 5, 5});
   recorder.PushOpacity(0.5f);
   recorder.DrawGlyphRun({0, 0, 1, 1}, 0, L"x", 10, 0, 0);
+  recorder.DrawIcon({0, 0, 1, 1}, 0, "<svg/>");
   recorder.unsupported_commands = 3;
   recorder.BuildBatches();
   recorder.ClearForReuse();
   EXPECT_TRUE(recorder.Records().empty());
   EXPECT_TRUE(recorder.BatchRuns().empty());
   EXPECT_TRUE(recorder.TextBuffer().empty());
+  EXPECT_TRUE(recorder.IconBytes().empty());
   EXPECT_EQ(recorder.unsupported_commands, 0u);
   EXPECT_FALSE(recorder.BatchesBuilt());
   EXPECT_EQ(recorder.ClipRects().size(), 1u);
   EXPECT_EQ(recorder.Transforms().size(), 1u);
   EXPECT_EQ(recorder.CurrentOpacity(), 1.0f);
+  EXPECT_EQ(recorder.ClipDepth(), 1u);
+  EXPECT_EQ(recorder.TransformDepth(), 1u);
+  EXPECT_EQ(recorder.OpacityDepth(), 1u);
 }
 
 TEST(PrimitiveRecorder, HashBytesIsFnv1a) {
   EXPECT_EQ(PrimitiveRecorder::HashBytes(""), 0x811C9DC5u);
   EXPECT_EQ(PrimitiveRecorder::HashBytes("a"), 0xE40C292Cu);
+  EXPECT_EQ(PrimitiveRecorder::HashBytes("+!=yG"), 1u);  // hashes to 0
 }
 
 TEST(CullingRecorder, DropsWhatCannotBeSeen) {
