@@ -525,6 +525,12 @@ TEST_F(TextAreaDialogTest, LaysOutAndPaintsInEveryLook) {
   EXPECT_EQ(dialog_->cardRect.height, 260);
   EXPECT_EQ(dialog_->cardRect.y, -30);
   EXPECT_EQ(dialog_->Input()->Bounds().height, 112);
+  // A window too narrow for the hint beside the buttons: no room, not less.
+  Host(300, 400);
+  dialog_ = AddDialog<TextAreaDialog>();
+  dialog_->Open(L"Notes", L"Text", L"", L"", false);
+  host_->Layout();
+  EXPECT_EQ(dialog_->hintRect.width, 0);
 }
 
 TEST_F(TextAreaDialogTest, KeysAndLayout) {
