@@ -10,6 +10,7 @@
 
 #include "tests/toolkit/controls/dialog_support.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
@@ -384,6 +385,152 @@ TEST_F(TextAreaDialogTest, EmptyTextSavesWithoutRequireChange) {
   EXPECT_EQ(dialog_->Input()->AccessibleName(), L"Text");
   dialog_->Save();
   EXPECT_EQ(log_, (std::vector<std::wstring>{L"save ", L"close"}));
+}
+
+// A new opening starts over: no error, no change, no undo history, the
+// caret at the end, the new placeholder and prompt; closed, nothing acts.
+TEST_F(TextAreaDialogTest, EachOpeningStartsOverAndAClosedDialogDoesNothing) {
+  dialog_->validator = [](const std::wstring& text) -> std::optional<std::wstring> {
+    if (text == L"no") return L"Not that.";
+    return std::nullopt;
+  };
+  dialog_->Open(L"Notes", L"First", L"no", L"Old hint", true);
+  host_->Char(L'!', 0);
+  dialog_->Input()->SetText(L"no", false);
+  dialog_->Save();
+  EXPECT_EQ(dialog_->error, L"Not that.");
+  dialog_->Close();
+  dialog_->Open(L"Notes", L"Second", L"abc", L"New hint", true);
+  EXPECT_TRUE(dialog_->error.empty());
+  EXPECT_FALSE(dialog_->changed);
+  EXPECT_FALSE(dialog_->SaveButton()->IsEnabled());
+  EXPECT_FALSE(dialog_->Input()->CanUndo());
+  EXPECT_EQ(dialog_->Input()->Caret(), 3u);
+  EXPECT_EQ(dialog_->Input()->Anchor(), 3u);
+  EXPECT_EQ(dialog_->Input()->AccessibleName(), L"Second");
+  dialog_->Open(L"Notes", L"Third", L"", L"New hint", false);
+  host_->Layout();
+  PaintRecorded(*dialog_);
+  EXPECT_NE(DrawnText(L"New hint"), nullptr);
+  dialog_->Close();
+  log_.clear();
+  dialog_->Save();
+  dialog_->Close();
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(TextAreaDialogTest, PointerAndKeysReachingTheDialog) {
+  const struct {
+    const char* id;
+    Point at;
+    std::uint32_t button;
+    std::vector<std::wstring> log;
+  } releases[] = {
+      {"outside", {5, 5}, 1, {L"close"}},
+      {"outside with the right button", {5, 5}, 2, {}},
+      {"inside the card", {40, 50}, 1, {}},
+  };
+  for (const auto& c : releases) {
+    log_.clear();
+    dialog_->Open(L"Notes", L"Text", L"abc", L"", false);
+    host_->Layout();
+    EXPECT_TRUE(dialog_->OnPointerDown(testing::At(c.at.x, c.at.y, c.button))) << c.id;
+    EXPECT_TRUE(dialog_->OnPointerUp(testing::At(c.at.x, c.at.y, c.button))) << c.id;
+    EXPECT_EQ(log_, c.log) << c.id;
+    dialog_->Close();
+  }
+  // Its children are hit: a click on Save saves.
+  log_.clear();
+  dialog_->Open(L"Notes", L"Text", L"abc", L"", false);
+  host_->Layout();
+  const Rect save = dialog_->SaveButton()->Bounds();
+  host_->Click({save.x + 5, save.y + 5}, 0);
+  EXPECT_EQ(log_, (std::vector<std::wstring>{L"save abc", L"close"}));
+  // Keys reaching the dialog: a plain Enter and other keys are taken and do
+  // nothing; Escape closes.
+  log_.clear();
+  dialog_->Open(L"Notes", L"Text", L"abc", L"", false);
+  EXPECT_TRUE(dialog_->OnKeyDown(testing::Key(kKeyEnter)));
+  EXPECT_TRUE(dialog_->OnKeyDown(testing::Key('Q')));
+  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(dialog_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(log_, (std::vector<std::wstring>{L"close"}));
+}
+
+// The layout and painting in the default and the retro look: prompt line,
+// text area, error line above the buttons, hint beside them.
+TEST_F(TextAreaDialogTest, LaysOutAndPaintsInEveryLook) {
+  for (const bool retro : {false, true}) {
+    SCOPED_TRACE(retro ? "retro" : "default");
+    std::unique_ptr<testing::RecordingChromePainter> painter =
+        retro ? std::make_unique<testing::RetroChromePainter>() : std::make_unique<testing::RecordingChromePainter>();
+    dialog_->validator = [](const std::wstring&) -> std::optional<std::wstring> { return L"Refused."; };
+    dialog_->Open(L"Notes", L"Describe it", L"abc", L"", false);
+    dialog_->Save();
+    host_->Layout();
+    const float c = retro ? ThemeMetricNumber(theme_number::kCaptionHeight) : 0;
+    const float m = retro ? 4 : 0;
+    const Rect card = dialog_->cardRect;
+    EXPECT_EQ(card.width, 640);
+    EXPECT_EQ(card.height, 420);
+    const float left = card.x + 20 + m, right = card.x + 640 - 20 - m;
+    const float top = retro ? card.y + c + m + 4 : card.y + 50;
+    const float row = card.y + 420 - 46 - m;
+    const Rect expected[] = {
+        {left, top, right - left, 20},                                      // prompt
+        {right - 92, row, 92, 30},                                          // cancel
+        {right - 92 - 12 - 112, row, 112, 30},                              // save
+        {left, row, right - 92 - 12 - 112 - 8 - left, 30},                  // hint
+        {left, row - 26, right - left, 20},                                 // error
+        {left, top + 22, right - left, row - 26 - 4 - (top + 22)},          // input
+    };
+    const Rect got[] = {dialog_->promptRect,        dialog_->CancelButton()->Bounds(), dialog_->SaveButton()->Bounds(),
+                        dialog_->hintRect,          dialog_->errorRect,                dialog_->Input()->Bounds()};
+    for (std::size_t i = 0; i < std::size(got); ++i) {
+      EXPECT_FLOAT_EQ(got[i].x, expected[i].x) << i;
+      EXPECT_FLOAT_EQ(got[i].y, expected[i].y) << i;
+      EXPECT_FLOAT_EQ(got[i].width, expected[i].width) << i;
+      EXPECT_FLOAT_EQ(got[i].height, expected[i].height) << i;
+    }
+    PaintRecorded(*dialog_);
+    const std::wstring hint = FormatShortcutForPlatform(L"Ctrl+Enter saves   Esc cancels");
+    EXPECT_NE(hint.find(L"   "), std::wstring::npos);
+    const struct {
+      std::wstring text;
+      Rect at;
+      int colour;
+    } texts[] = {{L"Describe it", expected[0], 320}, {L"Refused.", expected[4], 480}, {hint, expected[3], 352}};
+    for (const auto& t : texts) {
+      const render::PrimitiveRecord* r = DrawnText(t.text);
+      ASSERT_NE(r, nullptr) << ::testing::PrintToString(t.text);
+      EXPECT_FLOAT_EQ(r->geometry[0], t.at.x);
+      EXPECT_FLOAT_EQ(r->geometry[1], t.at.y);
+      EXPECT_FLOAT_EQ(r->geometry[2], t.at.width);
+      EXPECT_EQ(r->color, Packed(t.colour));
+      EXPECT_EQ(recorder_.TextRuns()[r->aux].size, 11);
+    }
+    int titles = 0;
+    for (const std::wstring& text : DrawnTexts()) titles += text == L"Notes" ? 1 : 0;
+    EXPECT_EQ(titles, 1);
+    ASSERT_FALSE(recorder_.Records().empty());
+    EXPECT_EQ(recorder_.Records().front().color, Packed(1024));
+    dialog_->Close();
+  }
+  // A window too low for the card: it stays 260 high and overflows, the
+  // text area keeping 260 - 148.
+  Host(700, 200);
+  dialog_ = AddDialog<TextAreaDialog>();
+  dialog_->Open(L"Notes", L"Text", L"", L"", false);
+  host_->Layout();
+  EXPECT_EQ(dialog_->cardRect.height, 260);
+  EXPECT_EQ(dialog_->cardRect.y, -30);
+  EXPECT_EQ(dialog_->Input()->Bounds().height, 112);
+  // A window too narrow for the hint beside the buttons: no room, not less.
+  Host(300, 400);
+  dialog_ = AddDialog<TextAreaDialog>();
+  dialog_->Open(L"Notes", L"Text", L"", L"", false);
+  host_->Layout();
+  EXPECT_EQ(dialog_->hintRect.width, 0);
 }
 
 TEST_F(TextAreaDialogTest, KeysAndLayout) {
