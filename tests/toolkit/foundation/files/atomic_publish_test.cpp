@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -91,6 +93,8 @@ TEST(IsTempSiblingOf, Table) {
       {"/e/settings.tmp-0f3a.json", "/d/settings.json", false},
       {"/d/settings.tmp-0f3g.json", "/d/settings.json", false},
       {"/d/settings.tmp-0f3a.jsonx", "/d/settings.json", false},
+      {"/d/settings.tmp-0f3a0f3a0", "/d/settings.json", false},
+      {"/d/settingz.tmp-0f3a.json", "/d/settings.json", false},
       {"/d/notes.tmp-12345678", "/d/notes", true},
       {"/d/notes.tmp-", "/d/notes", false},
       {"", "/d/notes", false},
@@ -109,6 +113,9 @@ TEST_F(PublishTest, PathKeyFollowsTheFileNotItsSpelling) {
   EXPECT_NE(vp::PublishPathKey(folder_ / "Settings.json"), key);
   EXPECT_NE(vp::PublishPathKey(folder_ / "missing.json"), key);
   EXPECT_EQ(vp::PublishPathKey(folder_ / "sub" / ".." / "missing.json"), vp::PublishPathKey(folder_ / "missing.json"));
+  // The hash of the canonical text, unit by unit.
+  EXPECT_EQ(vp::PublishPathKey("/"), 0x44bd54d473cd3d44u);
+  EXPECT_EQ(vp::PublishPathKey("/vx-key-probe/./A.txt"), 0x0a1dd3d3ea42126du);
 }
 
 TEST_F(PublishTest, InvalidArgumentsNeverCallTheWriter) {
@@ -123,10 +130,12 @@ TEST_F(PublishTest, CreatesThenReplaces) {
   int calls = 0;
   EXPECT_EQ(vp::PublishFileAtomically(target_, ContentWriter("first", &calls)), vp::PublishStatus::Published);
   EXPECT_EQ(ReadFile(target_), "first");
+  const std::size_t open_files = Entries("/proc/self/fd").size();
   EXPECT_TRUE(vp::PublishFile(target_, ContentWriter("second", &calls)));
   EXPECT_EQ(ReadFile(target_), "second");
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(Entries(folder_.path()), (std::vector<std::string>{"runtime", "settings.json"}));
+  EXPECT_EQ(Entries("/proc/self/fd").size(), open_files);  // the lock's file is closed again
 }
 
 TEST_F(PublishTest, FolderTargetIsUnreadable) {
@@ -180,12 +189,21 @@ TEST_F(PublishTest, FailingWritersLeaveNothingBehind) {
   };
   WriteFile(target_, "old");
   for (const auto& writer : writers) {
+    EXPECT_FALSE(vp::PublishFile(target_, writer));
     EXPECT_EQ(vp::PublishFileAtomically(target_, writer), vp::PublishStatus::WriterFailed);
     EXPECT_EQ(ReadFile(target_), "old");
     EXPECT_EQ(Entries(folder_.path()), (std::vector<std::string>{"runtime", "settings.json"}));
   }
   // The claim was released: the next publish goes through.
   EXPECT_EQ(vp::PublishFileAtomically(target_, ContentWriter("new")), vp::PublishStatus::Published);
+}
+
+TEST_F(PublishTest, StaleTemporaryIsClearedBeforeTheWriter) {
+  WriteFile(target_, "old");
+  fs::create_directory(vp::TempSiblingPath(target_));
+  EXPECT_EQ(vp::PublishFileAtomically(target_, ContentWriter("new")), vp::PublishStatus::Published);
+  EXPECT_EQ(ReadFile(target_), "new");
+  EXPECT_EQ(Entries(folder_.path()), (std::vector<std::string>{"runtime", "settings.json"}));
 }
 
 TEST_F(PublishTest, MissingParentFolderFailsInTheWriter) {
@@ -326,6 +344,22 @@ TEST_F(PublishTest, FileStates) {
   EXPECT_TRUE(folder.exists);
   EXPECT_FALSE(folder.ok);
   EXPECT_FALSE(vp::SameFileState(folder, folder));
+
+  // A status query that fails for another cause than a missing file.
+  fs::create_symlink(folder_ / "loop", folder_ / "loop");
+  EXPECT_FALSE(vp::CaptureFileState(folder_ / "loop").ok);
+
+  // Any one field of the identity that differs makes another state.
+  const std::function<void(vp::FileState&)> changes[] = {
+      [](vp::FileState& s) { ++s.volumeSerial; }, [](vp::FileState& s) { ++s.size; },
+      [](vp::FileState& s) { s.fileId[0] = s.fileId[0] == L'0' ? L'1' : L'0'; },
+      [](vp::FileState& s) { ++s.lastWriteTime; }, [](vp::FileState& s) { ++s.changeTime; },
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    vp::FileState other = first;
+    changes[i](other);
+    EXPECT_FALSE(vp::SameFileState(first, other)) << i;
+  }
 }
 
 TEST_F(PublishTest, CommitTempFileKeepsTheReplacedContentAsBackup) {
@@ -347,6 +381,13 @@ TEST_F(PublishTest, CommitTempFileKeepsTheReplacedContentAsBackup) {
   EXPECT_TRUE(vp::CommitTempFile(temporary, target_, backup));
   EXPECT_EQ(ReadFile(target_), "two");
   EXPECT_EQ(ReadFile(backup), "one");
+
+  // A backup that cannot be written fails the commit before the target moves.
+  fs::create_directories(folder_ / "kept.bak" / "inner");
+  WriteFile(temporary, "three");
+  EXPECT_FALSE(vp::CommitTempFile(temporary, target_, folder_ / "kept.bak"));
+  EXPECT_EQ(ReadFile(target_), "two");
+  EXPECT_FALSE(Exists(temporary));
 
   fs::create_directory(folder_ / "blocked.json");
   WriteFile(temporary, "three");
@@ -395,6 +436,17 @@ TEST_F(PublishTest, RestoreAndCopies) {
   EXPECT_EQ(Entries(folder_.path()), (std::vector<std::string>{"runtime", "settings.json", "source"}));
   EXPECT_FALSE(vp::RestoreFileFrom(folder_ / "missing", target_));
   EXPECT_EQ(ReadFile(target_), "saved");
+  // A leftover at the recovery temporary's name is cleared first.
+  WriteFile(target_, "damaged");
+  fs::create_directory(target_.string() + ".recovery-" + vx::test::TokenText() + ".tmp");
+  EXPECT_TRUE(vp::RestoreFileFrom(folder_ / "source", target_));
+  EXPECT_EQ(ReadFile(target_), "saved");
+  EXPECT_EQ(Entries(folder_.path()), (std::vector<std::string>{"runtime", "settings.json", "source"}));
+  // A folder at the target cannot be replaced.
+  fs::create_directory(folder_ / "folder.json");
+  EXPECT_FALSE(vp::RestoreFileFrom(folder_ / "source", folder_ / "folder.json"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "folder.json"));
+  fs::remove(folder_ / "folder.json");
 
   EXPECT_TRUE(vp::CopyFileDurably(folder_ / "source", folder_ / "new" / "deep" / "copy"));
   EXPECT_EQ(ReadFile(folder_ / "new" / "deep" / "copy"), "saved");
@@ -419,6 +471,10 @@ TEST_F(PublishTest, LockFolderIsPrivate) {
   ASSERT_EQ(::lstat((runtime_ / "Korvane.AtomicPublish").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // The lock file is named by the target's key in 16 lowercase digits.
+  char key[17];
+  std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(vp::PublishPathKey(target_)));
+  EXPECT_EQ(Entries(runtime_ / "Korvane.AtomicPublish"), std::vector<std::string>{key});
   // A runtime folder open to others is not used; the private temporary one
   // takes its place.
   ASSERT_EQ(::chmod(runtime_.c_str(), 0755), 0);

@@ -1,10 +1,12 @@
 // Private folders, path normalisation, folder probes, scratch names and
 // user folders.
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,9 +113,31 @@ TEST_F(FoldersTest, ProbeFolderWritable) {
   EXPECT_FALSE(vp::ProbeFolderWritable(""));
   EXPECT_FALSE(vp::ProbeFolderWritable(folder_ / "file"));
   EXPECT_FALSE(vp::ProbeFolderWritable(folder_ / "missing"));
-  EXPECT_TRUE(vp::ProbeFolderWritable(folder_.path()));
-  EXPECT_TRUE(vp::ProbeFolderWritable(folder_.path()));
   EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"file"});
+  // The probe files, as the folder sees them made: ".vx-write-probe-" with
+  // the clock, "-" and the counter, consecutive from one probe to the next.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folder_.path().c_str(), IN_CREATE), 0);
+  EXPECT_TRUE(vp::ProbeFolderWritable(folder_.path()));
+  EXPECT_TRUE(vp::ProbeFolderWritable(folder_.path()));
+  alignas(inotify_event) char events[4096];
+  const ssize_t got = ::read(watch, events, sizeof events);
+  ::close(watch);
+  std::vector<unsigned long long> counters;
+  const std::regex probe_name(R"(\.vx-write-probe--?[0-9]+-([0-9]+))");
+  for (ssize_t at = 0; at < got;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    std::smatch match;
+    const std::string name = event->len ? event->name : "";
+    if (std::regex_match(name, match, probe_name)) counters.push_back(std::stoull(match[1].str()));
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  ASSERT_EQ(counters.size(), 2u);
+  EXPECT_EQ(counters[1], counters[0] + 1);
+  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"file"});
+  // A folder that takes no new files, even from root.
+  if (fs::is_directory("/proc")) EXPECT_FALSE(vp::ProbeFolderWritable("/proc"));
 }
 
 TEST_F(FoldersTest, ProbeOfAReadOnlyFolderFails) {
@@ -133,6 +157,10 @@ TEST_F(FoldersTest, CanWriteFile) {
 }
 
 TEST_F(FoldersTest, CanWriteFileOfAReadOnlyFile) {
+  // Root writes into read-only files, except where the file system refuses
+  // every writer, as it does for a read-only attribute of the kernel.
+  const fs::path kernel_attribute = "/sys/devices/system/cpu/online";
+  if (RunningAsRoot() && Exists(kernel_attribute)) EXPECT_FALSE(vp::CanWriteFile(kernel_attribute));
   if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only files";
   WriteFile(folder_ / "file", "content");
   ASSERT_EQ(::chmod((folder_ / "file").c_str(), 0444), 0);
@@ -171,6 +199,8 @@ TEST(UniqueSiblingPath, CleansTheNameAndCountsUp) {
       {L". . ..", L"png", "media", ".png"},
       {L"a<b>c:d\"e/f\\g|h*i\tj", L"", "a_b_c_d_e_f_g_h_i_j", ""},
       {std::wstring(200, L'n'), L"txt", std::string(160, 'n'), ".txt"},
+      // The cut would split a surrogate pair: its first half goes too.
+      {std::wstring(159, L'n') + L"\xD83D\xDE00tail", L"txt", std::string(159, 'n'), ".txt"},
       {L"x", L"a/b", "x", ".a_b"},
   };
   unsigned long previous = 0;
@@ -180,15 +210,17 @@ TEST(UniqueSiblingPath, CleansTheNameAndCountsUp) {
     const SplitName split = Split(path);
     EXPECT_EQ(split.head, c.head);
     EXPECT_EQ(split.extension, c.ext);
-    if (previous != 0) {
-      EXPECT_EQ(split.counter, previous + 1);
-    }
+    // No other test of this program forms a sibling name, so the first row
+    // is the process's first name.
+    EXPECT_EQ(split.counter, previous + 1);
     previous = split.counter;
   }
 }
 
 TEST_F(FoldersTest, ProcessTempFolderNames) {
-  env_.Set("TMPDIR", folder_.path().string());
+  // Reached through a link: the result names the folder itself.
+  fs::create_directory_symlink(folder_.path(), folder_ / "alias");
+  env_.Set("TMPDIR", (folder_ / "alias").string());
   const fs::path base = fs::canonical(folder_.path()) / ("vx-" + std::to_string(::geteuid()));
   EXPECT_EQ(vp::ProcessTempFolder(L""), base / ("vx-" + vx::test::TokenText()));
   EXPECT_EQ(vp::ProcessTempFolder(L"a/b:c"), base / ("a-b-c-" + vx::test::TokenText()));
@@ -203,13 +235,19 @@ TEST_F(FoldersTest, UserFoldersFromUserDirs) {
   fs::create_directories(folder_ / "home" / ".config");
   WriteFile(folder_ / "home" / ".config" / "user-dirs.dirs",
             "# written by a test\n"
+            "XDG_DESKTOP_DIR=\"/early\"\n"
             "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
             "  XDG_VIDEOS_DIR=\"/media/Vid\\\"eos\"\n"
-            "XDG_DOCUMENTS_DIR=relative\n");
+            "XDG_VIDEOS_DIR=\"/unclosed\n"
+            "XDG_DOCUMENTS_DIR=relative\n"
+            "XDG_DOCUMENTS_DIR=\"relative/docs\"\n");
   EXPECT_EQ(vp::UserProfileFolder(), vx::Utf8ToUtf16(home));
   EXPECT_EQ(vp::DesktopFolder(), vx::Utf8ToUtf16(home + "/Schreibtisch"));
   EXPECT_EQ(vp::VideosFolder(), L"/media/Vid\"eos");
   EXPECT_EQ(vp::DocumentsFolder(), vx::Utf8ToUtf16(home + "/Documents"));
+
+  env_.Set("XDG_CONFIG_HOME", "relative-config");  // not absolute: ignored
+  EXPECT_EQ(vp::DesktopFolder(), vx::Utf8ToUtf16(home + "/Schreibtisch"));
 
   env_.Set("XDG_CONFIG_HOME", (folder_ / "elsewhere").string());
   EXPECT_EQ(vp::DesktopFolder(), vx::Utf8ToUtf16(home + "/Desktop"));

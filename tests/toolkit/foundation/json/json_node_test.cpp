@@ -38,6 +38,10 @@ TEST(JsonNode, SizesAndContainerViews) {
   JsonNode object;
   object.Set("x", JsonNode()).Set("y", JsonNode()).Set("z", JsonNode());
   EXPECT_EQ(vx::JsonSize(&object), 3u);
+  JsonNode array;
+  array.PushBack(JsonNode(1)).PushBack(JsonNode(2));
+  EXPECT_EQ(vx::JsonSize(&array), 2u);
+  EXPECT_EQ(&vx::JsonArrayOrEmpty(&array), array.ArrayIf());
   const JsonNode text("abc");
   EXPECT_EQ(vx::JsonSize(&text), 0u);
   EXPECT_EQ(vx::JsonSize(nullptr), 0u);
@@ -62,7 +66,10 @@ TEST(JsonNode, ScalarConversionTable) {
       {"true", JsonNode(true), true, 1.0, 1, 1},
       {"int 5", JsonNode(5), true, 5.0, 5, 5},
       {"int -1", JsonNode(-1), true, -1.0, -1, 42},
+      {"int 0", JsonNode(0), false, 0.0, 0, 0},
       {"uint 0", JsonNode(std::uint64_t{0}), false, 0.0, 0, 0},
+      {"uint 2^63-1", JsonNode(std::uint64_t{9223372036854775807u}), true, 9223372036854775808.0,
+       9223372036854775807, 9223372036854775807u},
       {"uint 2^63", JsonNode(std::uint64_t{9223372036854775808u}), true, 9223372036854775808.0, 42,
        9223372036854775808u},
       {"uint max", JsonNode(kMaxUint), true, 18446744073709551616.0, 42, kMaxUint},
@@ -116,6 +123,8 @@ TEST(JsonNode, BuildersChangeTheKind) {
   node.PushBack(JsonNode("item"));
   ASSERT_TRUE(node.IsArray());
   EXPECT_EQ(node.AsArray(), std::vector<JsonNode>{JsonNode("item")});
+  node.PushBack(JsonNode("last"));
+  EXPECT_EQ(node.AsArray(), (std::vector<JsonNode>{JsonNode("item"), JsonNode("last")}));
 
   node.Set("k", JsonNode(true));
   ASSERT_TRUE(node.IsObject());
