@@ -137,7 +137,9 @@ TEST_F(FoldersTest, ProbeFolderWritable) {
   EXPECT_EQ(counters[1], counters[0] + 1);
   EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"file"});
   // A folder that takes no new files, even from root.
-  if (fs::is_directory("/proc")) EXPECT_FALSE(vp::ProbeFolderWritable("/proc"));
+  if (fs::is_directory("/proc")) {
+    EXPECT_FALSE(vp::ProbeFolderWritable("/proc"));
+  }
 }
 
 TEST_F(FoldersTest, ProbeOfAReadOnlyFolderFails) {
@@ -160,7 +162,9 @@ TEST_F(FoldersTest, CanWriteFileOfAReadOnlyFile) {
   // Root writes into read-only files, except where the file system refuses
   // every writer, as it does for a read-only attribute of the kernel.
   const fs::path kernel_attribute = "/sys/devices/system/cpu/online";
-  if (RunningAsRoot() && Exists(kernel_attribute)) EXPECT_FALSE(vp::CanWriteFile(kernel_attribute));
+  if (RunningAsRoot() && Exists(kernel_attribute)) {
+    EXPECT_FALSE(vp::CanWriteFile(kernel_attribute));
+  }
   if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only files";
   WriteFile(folder_ / "file", "content");
   ASSERT_EQ(::chmod((folder_ / "file").c_str(), 0444), 0);
