@@ -15,6 +15,11 @@ namespace {
 using testing::Hex;
 using Accents = testing::ThemeTest;
 
+// Read during static initialisation, before any test installs a theme.
+const std::string kAccentIdAtStart = CurrentThemeAccentId();
+
+TEST_F(Accents, StartsOnThePresetsOwnAccent) { EXPECT_EQ(kAccentIdAtStart, "preset"); }
+
 TEST_F(Accents, ChoicesPerPreset) {
   const struct {
     const char* preset;
@@ -25,8 +30,18 @@ TEST_F(Accents, ChoicesPerPreset) {
   } cases[] = {
       {"default", "#22c8e0", {"blue", "mint", "amber"}, {L"Blue", L"Mint", L"Amber"}, {"#4f8edc", "#3fb58b", "#d49a32"}},
       {"elegant-pink", "#ec3d96", {"rose", "lavender", "peach"}, {L"Rose", L"Lavender", L"Peach"}, {"#e74c7b", "#aa78e8", "#f08a68"}},
+      {"machi", "#5ec738", {"leaf", "gold", "aqua"}, {L"Leaf", L"Gold", L"Aqua"}, {"#3faf68", "#d4aa32", "#34b9a5"}},
+      {"black", "#f2f2f2", {"ice", "amber", "crimson"}, {L"Ice", L"Amber", L"Crimson"}, {"#72c9e8", "#e2a53a", "#d94b5b"}},
+      {"purple-studio", "#8a7cf6", {"orchid", "cyan", "gold"}, {L"Orchid", L"Cyan", L"Gold"}, {"#c46dce", "#43bed2", "#d4a844"}},
+      {"prism", "#e0569a", {"violet", "teal", "amber"}, {L"Violet", L"Teal", L"Amber"}, {"#9674e8", "#35b2a5", "#e09b3d"}},
+      {"rainbow", "#c85aa0", {"orange", "green", "blue"}, {L"Orange", L"Green", L"Blue"}, {"#e17b38", "#42a967", "#527bd5"}},
       {"emo", "#ff3d85", {"crimson", "violet", "tangerine"}, {L"Crimson", L"Violet", L"Tangerine"}, {"#e33362", "#a855f7", "#ff7a2f"}},
+      {"light", "#00758a", {"teal", "violet", "amber"}, {L"Teal", L"Violet", L"Amber"}, {"#16877e", "#6d5bc4", "#b56a18"}},
+      {"light-pink", "#d6006e", {"coral", "lavender", "ruby"}, {L"Coral", L"Lavender", L"Ruby"}, {"#cc5f61", "#8a68c7", "#b83d67"}},
+      {"win31", "#000080", {"teal", "maroon", "purple"}, {L"Teal", L"Maroon", L"Purple"}, {"#008080", "#800040", "#5b3f8c"}},
+      {"win31-midnight", "#285f93", {"sky", "violet", "teal"}, {L"Sky", L"Violet", L"Teal"}, {"#3c8dce", "#7a68c9", "#278f8b"}},
       {"win31-hotdog", "#a63d40", {"mustard", "blue", "green"}, {L"Mustard", L"Blue", L"Green"}, {"#c69b16", "#315daa", "#3b8b45"}},
+      {"macintosh", "#000000", {"purple", "teal", "red"}, {L"Purple", L"Teal", L"Red"}, {"#7654b5", "#178a83", "#b84b4b"}},
       {"macintosh-dark", "#ffffff", {"violet", "teal", "orange"}, {L"Violet", L"Teal", L"Orange"}, {"#9775dd", "#3baa9d", "#d47c3a"}},
       {"nowhere", "#22c8e0", {"blue", "mint", "amber"}, {L"Blue", L"Mint", L"Amber"}, {"#4f8edc", "#3fb58b", "#d49a32"}},
       {"Machi", "#22c8e0", {"blue", "mint", "amber"}, {L"Blue", L"Mint", L"Amber"}, {"#4f8edc", "#3fb58b", "#d49a32"}},
@@ -61,6 +76,8 @@ TEST_F(Accents, BlueOnDefault) {
   EXPECT_EQ(Hex(t.Accent), "#4f8edc");
   EXPECT_EQ(Hex(t.FocusBorder), "#4f8edc");
   EXPECT_EQ(Hex(t.AccentIndicator), "#4f8edc");
+  EXPECT_EQ(Hex(t.AccentMark), "#4f8edc");
+  EXPECT_EQ(Hex(t.AccentLine), "#4f8edc");
   EXPECT_EQ(Hex(t.AccentHover), "#6fa2e2");          // 18 % toward white
   EXPECT_EQ(Hex(t.AccentPressed), "#4174b4");        // 18 % toward black
   EXPECT_EQ(t.AccentPressed.a, 1.0f);
@@ -71,6 +88,15 @@ TEST_F(Accents, BlueOnDefault) {
   EXPECT_EQ(Hex(t.Syntax1), "#6fd3e6");
   EXPECT_EQ(Hex(t.EditorSelection), "#218ca1");
   EXPECT_EQ(Hex(CurrentTheme().Accent), "#4f8edc");
+}
+
+TEST_F(Accents, TranslucentAccentPressedGainsOpacity) {
+  Theme t;
+  SetThemeAccent(t, Color{0.5f, 0.5f, 0.5f, 0.5f});
+  EXPECT_FLOAT_EQ(t.AccentPressed.a, 0.59f);  // 18 % toward opaque
+  EXPECT_FLOAT_EQ(t.AccentPressed.r, 0.41f);
+  EXPECT_FLOAT_EQ(t.AccentHover.a, 0.59f);
+  EXPECT_FLOAT_EQ(t.Accent.a, 0.5f);
 }
 
 TEST_F(Accents, RefusedChoicesChangeNothing) {
@@ -98,6 +124,10 @@ TEST_F(Accents, PresetReinstallsOwnColours) {
   ASSERT_TRUE(ApplyThemeAccent("maroon"));
   ASSERT_TRUE(ApplyThemePreset("light"));
   EXPECT_EQ(CurrentThemeAccentId(), "preset");
+  // So does installing a custom theme.
+  ASSERT_TRUE(ApplyThemeAccent("violet"));
+  ApplyCustomTheme(Theme());
+  EXPECT_EQ(CurrentThemeAccentId(), "preset");
 }
 
 TEST_F(Accents, ContrastTextColor) {
@@ -105,7 +135,9 @@ TEST_F(Accents, ContrastTextColor) {
     std::uint32_t fill;
     const char* text;
   } cases[] = {{0x22c8e0, "#000000"}, {0x000080, "#ffffff"}, {0x4f8edc, "#000000"},
-               {0xffffff, "#000000"}, {0x000000, "#ffffff"}, {0xa63d40, "#ffffff"}};
+               {0xffffff, "#000000"}, {0x000000, "#ffffff"}, {0xa63d40, "#ffffff"},
+               {0xec6e34, "#000000"},   // luminance exactly 0.52
+               {0xff6100, "#ffffff"}};  // luminance about 0.485, most of it red
   for (const auto& c : cases) {
     const Color text = ContrastTextColor(ColorFromRgb(c.fill));
     EXPECT_EQ(Hex(text), c.text) << std::hex << c.fill;

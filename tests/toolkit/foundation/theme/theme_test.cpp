@@ -16,6 +16,16 @@ namespace {
 using testing::Hex;
 using ThemeRecord = testing::ThemeTest;
 
+// Read during static initialisation, before any test changes the theme state.
+const float kUiScaleAtStart = UiScale();
+const int kFirstListenerId = AddThemeListener([] {});
+
+TEST_F(ThemeRecord, StartState) {
+  EXPECT_EQ(kUiScaleAtStart, 1.0f);
+  EXPECT_EQ(kFirstListenerId, 1);
+  RemoveThemeListener(kFirstListenerId);
+}
+
 TEST_F(ThemeRecord, DefaultColoursByIndex) {
   // Other subsystems select colours by index, so the order is checked through
   // the index accessor.
@@ -27,16 +37,18 @@ TEST_F(ThemeRecord, DefaultColoursByIndex) {
   } cases[] = {
       {0, "WindowBackground", "#0e1013", 1},      {2, "MenuBackground", "#1a1e24", 1},
       {5, "SelectionBackground", "#1c3a44", 1},   {9, "Border", "#262c33", 1},
-      {13, "Accent", "#22c8e0", 1},               {17, "Text", "#e6eef2", 1},
-      {18, "TextOnAccent", "#061012", 1},         {22, "TextMuted", "#788c98", 1},
-      {28, "Success", "#3ddc97", 1},              {30, "Error", "#ff5c6a", 1},
-      {39, "ShadowStrong", "#000000", 0.65f},     {41, "ScrollBarTrack", "#33424e", 1},
-      {42, "EditorBackground", "#0a0d10", 1},     {43, "Syntax1", "#6fd3e6", 1},
-      {50, "Syntax8", "#d79bc0", 1},              {53, "EditorLineHighlight", "#ffffff", 0.045f},
-      {55, "EditorSelectionInactive", "#218ca1", 0.22f}, {59, "FindMatchCurrent", "#ffb021", 0.62f},
+      {13, "Accent", "#22c8e0", 1},               {15, "AccentPressed", "#15616f", 1},
+      {17, "Text", "#e6eef2", 1},                 {18, "TextOnAccent", "#061012", 1},
+      {22, "TextMuted", "#788c98", 1},            {28, "Success", "#3ddc97", 1},
+      {30, "Error", "#ff5c6a", 1},                {39, "ShadowStrong", "#000000", 0.65f},
+      {41, "ScrollBarTrack", "#33424e", 1},       {42, "EditorBackground", "#0a0d10", 1},
+      {43, "Syntax1", "#6fd3e6", 1},              {50, "Syntax8", "#d79bc0", 1},
+      {53, "EditorLineHighlight", "#ffffff", 0.045f}, {55, "EditorSelectionInactive", "#218ca1", 0.22f},
+      {58, "FindMatch", "#ffb021", 0.3f},         {59, "FindMatchCurrent", "#ffb021", 0.62f},
       {61, "Separator", "#1e242a", 1},            {64, "ModalScrim", "#000000", 0.68f},
-      {80, "Tint6", "#e0e8ee", 1},                {88, "OverlayInverse", "#000000", 0.75f},
-      {90, "HighlightStrong", "#c49a2a", 1},      {94, "SuccessSubtle", "#3ddc97", 0.42f},
+      {80, "Tint6", "#e0e8ee", 1},                {81, "Tint7", "#5a2a2e", 1},
+      {88, "OverlayInverse", "#000000", 0.75f},   {90, "HighlightStrong", "#c49a2a", 1},
+      {94, "SuccessSubtle", "#3ddc97", 0.42f},
   };
   const Theme theme;
   for (const auto& c : cases) {
@@ -60,6 +72,13 @@ TEST_F(ThemeRecord, DefaultScalarsAndStartUpTheme) {
   EXPECT_EQ(theme.UiFontFamily, L"Urbanist");
   EXPECT_EQ(theme.MonoFontFamily, L"Cascadia Mono");
   EXPECT_EQ(theme.FontSize, 13);
+  EXPECT_EQ(theme.FontSizeMono, 12);
+  EXPECT_EQ(theme.FocusRingWidth, 1.5f);
+  EXPECT_EQ(theme.Spacing6, 16);
+  EXPECT_EQ(theme.CaptionButtonWidth, 46);
+  EXPECT_EQ(theme.RowHeight, 28);
+  EXPECT_EQ(theme.PanelGap, 5);
+  EXPECT_EQ(theme.ShadowStrength, 1);
   EXPECT_EQ(theme.ScrollBarThickness, 12);
   EXPECT_EQ(theme.MotionFastMs, 90);
   EXPECT_EQ(theme.MotionMediumMs, 160);
@@ -99,6 +118,9 @@ TEST_F(ThemeRecord, ScaleTouchesOnlyScaledFields) {
   EXPECT_FLOAT_EQ(current.FontSize, 19.5f);
   EXPECT_FLOAT_EQ(BaseTheme().FontSize, 13);
   EXPECT_FLOAT_EQ(current.PanelGap, 18);
+  EXPECT_FLOAT_EQ(current.FontSizeMono, 18);
+  EXPECT_FLOAT_EQ(current.Spacing8, 36);
+  EXPECT_FLOAT_EQ(current.ChromeStyleRadius, 12);
   EXPECT_FLOAT_EQ(current.ControlHeight, 45);
   EXPECT_FLOAT_EQ(current.DisabledOpacity, 0.72f);
   EXPECT_FLOAT_EQ(current.MotionFastMs, 90);
@@ -117,6 +139,7 @@ TEST_F(ThemeRecord, StepUiScale) {
       {1.0f, 1, 1.15f},  {1.0f, -5, 0.75f}, {2.0f, 3, 2.0f},   {0.925f, 0, 0.85f},  // a tie in single precision
       {1.07f, 1, 1.15f}, {0.1f, 0, 0.75f},  {9.0f, -1, 1.75f}, {1.3f, std::numeric_limits<int>::max(), 2.0f},
       {1.3f, std::numeric_limits<int>::min(), 0.75f},
+      {1.15f, 1, 1.3f},  {1.5f, -1, 1.3f},
   };
   for (const auto& c : cases) EXPECT_EQ(StepUiScale(c.scale, c.steps), c.expected) << c.scale << " by " << c.steps;
 }
@@ -164,16 +187,18 @@ TEST_F(ThemeRecord, ListenersRunFromASnapshot) {
     added = AddThemeListener([&] { calls.push_back("added"); });
   });
   const int other = AddThemeListener([&] { calls.push_back("other"); });
+  const int last = AddThemeListener([&] { calls.push_back("last"); });
 
   const auto revision = ThemeRevision();
   NotifyThemeChanged();
-  EXPECT_EQ(calls, (std::vector<std::string>{"self", "other"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"self", "other", "last"}));
   EXPECT_EQ(ThemeRevision(), revision + 1);
 
   calls.clear();
   NotifyThemeChanged();
-  EXPECT_EQ(calls, (std::vector<std::string>{"other", "added"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"other", "last", "added"}));
   RemoveThemeListener(other);
+  RemoveThemeListener(last);
   RemoveThemeListener(added);
 }
 
@@ -189,10 +214,14 @@ TEST_F(ThemeRecord, SetThemeInstallsScaledAndNotifies) {
   const int id = AddThemeListener([&] { ++calls; });
   Theme theme;
   theme.CaptionHeight = 40;
+  theme.MenuHeight = 22;
+  theme.ScrollBarButtonLength = 14;
   SetTheme(theme);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(BaseTheme().CaptionHeight, 40);
   EXPECT_EQ(CurrentTheme().CaptionHeight, 80);
+  EXPECT_EQ(CurrentTheme().MenuHeight, 44);
+  EXPECT_EQ(CurrentTheme().ScrollBarButtonLength, 28);
   RemoveThemeListener(id);
 }
 
