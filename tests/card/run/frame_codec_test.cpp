@@ -38,6 +38,8 @@ TEST(FrameCodec, AppendCheckOrder) {
   const Case cases[] = {
       {CheckKind::None, "01 02", ""},
       {CheckKind::Sum8, "31 32 33", "96"},
+      {CheckKind::Xor8, "31 32 33", "30"},
+      {CheckKind::Crc8, "31 32 33 34 35 36 37 38 39", "F4"},
       {CheckKind::Crc16, "31 32 33 34 35 36 37 38 39", "29 B1"},
       {CheckKind::Crc16Modbus, "01 03 00 00 00 0A", "C5 CD"},
       {static_cast<CheckKind>(9), "01", ""},
@@ -58,6 +60,9 @@ TEST(FrameCodec, CheckKindNames) {
   EXPECT_FALSE(CheckKindFromName("CRC16", kind));
   EXPECT_FALSE(CheckKindFromName("crc-16", kind));
   EXPECT_FALSE(CheckKindFromName("", kind));
+  EXPECT_FALSE(CheckKindFromName("crc", kind));
+  EXPECT_STREQ(CheckKindName(CheckKind::Crc8), "crc8");
+  EXPECT_STREQ(CheckKindName(static_cast<CheckKind>(9)), "none");
 }
 
 FrameFormat MakeFormat(const char* sync, bool length, bool flags, CheckKind check, std::uint8_t scope,
@@ -98,7 +103,7 @@ TEST(FrameReceiver, RepeatedSyncByteRestartsTheMatch) {
 
 TEST(FrameReceiver, ZeroLengthFrames) {
   FrameReceiver none(MakeFormat("C1", true, false, CheckKind::None, 1));
-  EXPECT_EQ(PushAll(none, Hex("C1 00")), (std::vector<int>{0, 1}));
+  EXPECT_EQ(PushAll(none, Hex("C1 00 C1 00")), (std::vector<int>{0, 1, 0, 1}));
   EXPECT_TRUE(none.payload.empty());
 
   FrameReceiver sum(MakeFormat("C1", true, false, CheckKind::Sum8, 0));
@@ -140,6 +145,31 @@ TEST(FrameReceiver, FixedLengthWithoutSync) {
   EXPECT_EQ(whole.raw, Hex("10 20 30"));
 }
 
+TEST(FrameReceiver, ResetDropsAPartialFrame) {
+  FrameReceiver receiver(MakeFormat("C1 67", true, false, CheckKind::Sum8, 0));
+  PushAll(receiver, Hex("C1 67 02 4F"));
+  receiver.Reset();
+  EXPECT_TRUE(receiver.raw.empty());
+  EXPECT_TRUE(receiver.payload.empty());
+  EXPECT_EQ(PushAll(receiver, Hex("C1 67 02 4F 4B 9A")), (std::vector<int>{0, 0, 0, 0, 0, 1}));
+
+  // A sync byte matched before the reset does not count after it.
+  PushAll(receiver, Hex("C1"));
+  receiver.Reset();
+  EXPECT_EQ(PushAll(receiver, Hex("67 02 4F 4B 9A")), (std::vector<int>{0, 0, 0, 0, 0}));
+}
+
+TEST(FrameReceiver, FixedLengthWithFlagsOrNoPayload) {
+  FrameReceiver flagged(MakeFormat("C1", false, true, CheckKind::None, 1, 1));
+  EXPECT_EQ(PushAll(flagged, Hex("C1 07 41")), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(flagged.flags_byte, 0x07);
+  EXPECT_EQ(flagged.payload, Hex("41"));
+
+  // No length byte and a fixed length of 0: the check follows the sync at once.
+  FrameReceiver bare(MakeFormat("C1", false, false, CheckKind::Sum8, 1));
+  EXPECT_EQ(PushAll(bare, Hex("C1 C1")), (std::vector<int>{0, 1}));
+}
+
 TEST(AnnotateFrames, Layouts) {
   FrameFormat absent;
   EXPECT_EQ(AnnotateFrames(absent, Hex("C1 02")), (std::vector<std::string>{"byte 1", "byte 2"}));
@@ -165,12 +195,18 @@ TEST(AnnotateFrames, TwoByteSyncChecksAndStalls) {
             (std::vector<std::string>{"frame 1, sync byte 1", "frame 1, sync byte 2", "frame 1, flags",
                                       "frame 1, payload byte 1", "frame 1, check byte 1",
                                       "frame 1, check byte 2", "frame 2, sync byte 1"}));
+  const FrameFormat modbus = MakeFormat("", true, false, CheckKind::Crc16Modbus, 1);
+  EXPECT_EQ(AnnotateFrames(modbus, Hex("00 12 34")),
+            (std::vector<std::string>{"frame 1, length", "frame 1, check byte 1", "frame 1, check byte 2"}));
   // A partial sync that does not match is outside a frame.
   EXPECT_EQ(AnnotateFrames(crc, Hex("C1 00")),
             (std::vector<std::string>{"byte 1, outside a frame", "byte 2, outside a frame"}));
   // A layout that consumes nothing stops after one frame.
   const FrameFormat stall = MakeFormat("", false, false, CheckKind::None, 1);
   EXPECT_EQ(AnnotateFrames(stall, Hex("01 02")), (std::vector<std::string>{"byte 1", "byte 2"}));
+  const FrameFormat fixed = MakeFormat("", false, false, CheckKind::None, 1, 1);
+  EXPECT_EQ(AnnotateFrames(fixed, Hex("01 02")),
+            (std::vector<std::string>{"frame 1, payload byte 1", "frame 2, payload byte 1"}));
 }
 
 TEST(ByteTexts, Formatting) {
