@@ -205,12 +205,13 @@ DOCK = [
     (["Escape"], ["Registers"]),
     # Floated into a window of its own, the panel keeps the keys: F6 goes on
     # to the main window's first group, Shift+F6 comes back, and the tab
-    # menu's first row docks it again, the keyboard following it.
+    # menu's first row docks it again, the keyboard following it. Crossing
+    # back, Orca names the main window, at times without its role.
     (["Shift_L+F10", "Down", "Return"], ["Registers frame.", "Registers panel."]),
-    (["F6"], ["Dock demo frame.", "Editor panel."]),
+    (["F6"], ["Dock demo", "Editor panel."]),
     (["Shift_L+F6"], ["Registers", "Registers panel."]),
     (["Shift_L+F10", "Down"], ["Dock Panel"]),
-    (["Return"], ["Dock demo frame.", "Registers panel."]),
+    (["Return"], ["Dock demo", "Registers panel."]),
 ]
 
 
