@@ -147,6 +147,7 @@ TEST(RunRecords, DefaultsAndIndexClamp) {
   EXPECT_EQ(run.output_end, 0u);
   EXPECT_EQ(run.ticks, 0u);
   EXPECT_EQ(TraceEvent::ClampIndex(-4), 0);
+  EXPECT_EQ(TraceEvent::ClampIndex(-1), 0);
   EXPECT_EQ(TraceEvent::ClampIndex(70000), 65535);
   EXPECT_EQ(TraceEvent::ClampIndex(12), 12);
 }

@@ -518,6 +518,44 @@ TEST(SessionVerdicts, EndOfTest) {
   }
 }
 
+TEST(SessionVerdicts, AWaitingCardIsSettledOnlyWithNothingComing) {
+  Ticket ticket;
+  ticket.mission.peer_type = "none";
+  Session idle(ticket.mission, 0, &ticket.Build("rx a"), nullptr);
+  idle.Begin();
+  idle.RunInstruction();
+  EXPECT_TRUE(idle.IsSettled());
+  idle.SendToCard(5, testing::Text("Z"), 1);
+  EXPECT_FALSE(idle.IsSettled());  // a byte is on its way to the card
+
+  Session sent(ticket.mission, 0, &ticket.Build("tx 1\nrx a"), nullptr);
+  sent.Begin();
+  sent.RunInstruction();
+  sent.RunInstruction();
+  EXPECT_EQ(sent.State(), CardState::WaitingForByte);
+  EXPECT_FALSE(sent.IsSettled());  // its own byte has not reached the far end
+
+  ticket.mission.peer_type = "responder";
+  ScriptReply reply;
+  reply.after = testing::Text("A");
+  reply.send = testing::Text("B");
+  ticket.test().replies = {reply};
+  Session waiting(ticket.mission, 0, &ticket.Build("rx a"), nullptr);
+  waiting.Begin();
+  waiting.RunInstruction();
+  EXPECT_FALSE(waiting.IsSettled());  // the far end still has a reply to give
+
+  // A complete card does not pass on settle ticks while a byte is on its way.
+  ticket.mission.peer_type = "none";
+  ticket.test().replies.clear();
+  ticket.Prepare("tx 1\nhalt");
+  Session looping(ticket.mission, 0, &ticket.Build("tx 1\nl: jmp l"), &ticket.mission.reference_runs[0]);
+  looping.SendToCard(50, testing::Text("Z"), 1);
+  looping.RunToEnd();
+  EXPECT_EQ(looping.Outcome(), RunOutcome::Passed);
+  EXPECT_EQ(looping.Tick(), 51u);
+}
+
 TEST(SessionVerdicts, ReferenceRunRecord) {
   Ticket ticket;
   ticket.test().rx = {Step(3, "Q")};
