@@ -436,6 +436,7 @@ TEST(SessionVerdicts, FaultStopsTheCardWithATraceEvent) {
   const auto session = ticket.Run("mov b, $FFFF\nmov [b], a\nhalt");
   EXPECT_EQ(session->State(), CardState::Faulted);
   EXPECT_EQ(TraceText(session->Trace()), "1 fault 65535 #0 L2");
+  EXPECT_TRUE(session->IsSettled());
   ticket.mission.machine.stack = 0;
   EXPECT_EQ(TraceText(ticket.Run("nop\ncall f\nf: halt")->Trace()), "1 fault 0 #0 L2");
 
@@ -561,7 +562,10 @@ TEST(SessionVerdicts, ReferenceRunRecord) {
   ticket.test().rx = {Step(3, "Q")};
   Session session(ticket.mission, 0, &ticket.Build("rx a\nwait 4\ntx a\nhout a\nhalt"), nullptr);
   session.RunToEnd();
+  session.Narrate(4, "a note", 0);
   const ReferenceRun run = session.MakeReferenceRun();
+  ASSERT_EQ(run.notes.size(), 1u);
+  EXPECT_EQ(run.notes[0].text, "a note");
   ASSERT_EQ(run.tx.size(), 1u);
   EXPECT_EQ(run.tx[0].tick, 8u);
   ASSERT_EQ(run.host.size(), 1u);
@@ -654,6 +658,18 @@ TEST(SessionLink, WindowsOpenNoEarlierThanNow) {
   EXPECT_EQ(session.Windows()[1].from, 7u);
   EXPECT_EQ(session.Notes().back().text, "a note");
   EXPECT_EQ(session.Notes().back().incident, 1);
+
+  // One transmission settles every open window; a deadline waits for its window to open.
+  Session both(ticket.mission, 0, &ticket.Build("wait 10\ntx 1\nwait 30\nhalt"), nullptr);
+  both.Expect(WindowKind::Deadline, 100, "the first thing", 0);
+  both.Expect(WindowKind::NotBefore, 50, "the second thing", 0);
+  both.RunToEnd();
+  EXPECT_EQ(both.Failure().message, "Tick 10: the second thing went out early. The specification waits until tick 50.");
+  Session opening(ticket.mission, 0, &ticket.Build("wait 30\nhalt"), nullptr);
+  opening.Expect(WindowKind::Deadline, 5, "the reply", 20);
+  opening.RunToEnd();
+  EXPECT_EQ(opening.Failure().reason, FailReason::Late);
+  EXPECT_EQ(opening.Failure().tick, 20u);
 }
 
 TEST(SessionText, CardStateNames) {
