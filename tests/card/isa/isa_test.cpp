@@ -53,6 +53,7 @@ TEST(Isa, ReservedWords) {
   // Lengths are compared first, also where the shorter text is a view into a longer one.
   EXPECT_FALSE(EqualsIgnoreCase("MOVX", std::string_view("movx").substr(0, 3)));
   EXPECT_TRUE(EqualsIgnoreCase("MoV", std::string_view("movx").substr(0, 3)));
+  EXPECT_TRUE(EqualsIgnoreCase("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"));
 }
 
 TEST(Isa, TableOrderAndTexts) {
@@ -64,6 +65,7 @@ TEST(Isa, TableOrderAndTexts) {
   EXPECT_STREQ(table[24].mnemonic, "halt");
   EXPECT_STREQ(table[17].syntax, "rx r [, label]");
   EXPECT_STREQ(table[21].help, "Starts the timer for n ticks. tmr 0 stops it.");
+  EXPECT_STREQ(table[13].help, "Subtracts 1 from r and continues at label unless r reached 0.");
   // Every opcode appears once and agrees with the name lookup.
   bool seen[25] = {};
   for (const InstructionInfo& info : table) {
@@ -78,6 +80,7 @@ TEST(Isa, FormatInstructionAndOperands) {
   Program program;
   program.labels.push_back({"loop", 1, 0});
   program.labels.push_back({"done", 4, 3});
+  program.labels.push_back({"again", 6, 0});  // a second name for instruction 0: the first one is shown
   auto instr = [](std::uint8_t op, Operand a = {}, Operand b = {}, Operand c = {}) {
     Instruction i;
     i.opcode = op;
@@ -97,6 +100,7 @@ TEST(Isa, FormatInstructionAndOperands) {
       {instr(kOpJmp, {OperandKind::Label, 7}), "jmp @7"},
       {instr(kOpMov, {OperandKind::RamByRegister, 1}, {OperandKind::RamFixed, 12}), "mov [b], [12]"},
       {instr(kOpMov, {OperandKind::RamByRegister, 9}, {OperandKind::Register, 8}), "mov [?], ?"},
+      {instr(kOpRx, reg_a, {}, {OperandKind::Label, 3}), "rx a, done"},
       {instr(kOpRet), "ret"},
       {instr(kOpHalt), "halt"},
       {instr(200, reg_a), "? a"},
@@ -143,6 +147,7 @@ TEST(RunRecords, DefaultsAndIndexClamp) {
   EXPECT_EQ(run.output_end, 0u);
   EXPECT_EQ(run.ticks, 0u);
   EXPECT_EQ(TraceEvent::ClampIndex(-4), 0);
+  EXPECT_EQ(TraceEvent::ClampIndex(-1), 0);
   EXPECT_EQ(TraceEvent::ClampIndex(70000), 65535);
   EXPECT_EQ(TraceEvent::ClampIndex(12), 12);
 }

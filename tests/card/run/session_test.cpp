@@ -47,10 +47,14 @@ const TickOrderCase kTickOrder[] = {
     {"... and the next hin", [](Ticket& t) { t.test().host = {Host(100, "A")}; },
      "tmr 2\nwait 5\nhin a, out\nhalt\nout: tx 1\nhalt",
      "0 tstart 2 #0 L1, 2 texp 0 #0 L0, 6 timeout 0 #0 L3, 7 tx 1 #0 L5, 8 halt 0 #0 L6", 8, RunOutcome::Passed},
+    {"tmr 0 stops a running timer; a negative count stops it too", NoSetup, "tmr 3\ntmr 0\ntmr -5\nwait 5\nhalt",
+     "0 tstart 3 #0 L1, 1 tstop 0 #0 L2, 2 tstop 0 #0 L3, 8 halt 0 #0 L5", 8, RunOutcome::Passed},
     {"an rx without a target ignores the timer", NoSetup, "tmr 2\nwait 5\nrx a\ntx 1",
      "0 tstart 2 #0 L1, 2 texp 0 #0 L0", 6, RunOutcome::Passed},
     {"tx waits for the transmitter", [](Ticket& t) { t.mission.machine.tx_gap = 3; }, "tx 1\ntx 2\nhalt",
      "0 tx 1 #0 L1, 3 tx 2 #1 L2, 4 halt 0 #0 L3", 4, RunOutcome::Passed},
+    {"tx and hout take the low byte", NoSetup, "mov a, $1234\ntx a\nhout a\nhalt",
+     "1 tx 52 #0 L2, 2 hout 52 #0 L3, 3 halt 0 #0 L4", 3, RunOutcome::Passed},
     {"a byte sent for this tick is read in this tick", [](Ticket& t) { t.test().rx = {Step(0, "A")}; },
      "rx a\ntx a\nhalt", "0 arrive 65 #0 L0, 0 rx 65 #0 L1, 1 tx 65 #0 L2, 2 halt 0 #0 L3", 2, RunOutcome::Passed},
     {"a transmitted byte reaches the far end next tick",
@@ -125,6 +129,12 @@ TEST(SessionTickOrder, WaitingStates) {
   EXPECT_EQ(session.State(), CardState::Halted);
   EXPECT_EQ(session.Tick(), 11u);
   EXPECT_EQ(session.InstructionsRun(), 5u);
+
+  // A wait of one tick never shows as a wait.
+  Session brief(ticket.mission, 0, &ticket.Build("wait 1\nwait 1\nhalt"), nullptr);
+  states.clear();
+  while (brief.Step()) states.push_back(brief.State());
+  EXPECT_EQ(states, (std::vector<CardState>{S::Running, S::Running}));
 }
 
 TEST(SessionTickOrder, StepInstructionRunsUntilAnInstructionCompletes) {
@@ -137,6 +147,16 @@ TEST(SessionTickOrder, StepInstructionRunsUntilAnInstructionCompletes) {
   EXPECT_FALSE(session.StepInstruction());
   EXPECT_FALSE(session.Step());
   EXPECT_EQ(session.Tick(), 9u);
+
+  // A tick that ends before the card's turn runs no instruction.
+  Ticket flood;
+  flood.mission.machine.rx_buffer = 1;
+  flood.test().rx = {Step(0, "AB")};
+  Session flooded(flood.mission, 0, &flood.Build("nop\nwait 9"), nullptr);
+  EXPECT_TRUE(flooded.Step());
+  EXPECT_TRUE(flooded.InstructionRan());
+  EXPECT_FALSE(flooded.Step());  // the second byte overflows the buffer
+  EXPECT_FALSE(flooded.InstructionRan());
 }
 
 TEST(SessionTickOrder, RunInstructionLeavesTheTick) {
@@ -210,6 +230,17 @@ TEST(SessionInstructions, ClkAndRxnIgnoreWrites) {
   EXPECT_EQ(session.Registers(), (std::array<std::uint16_t, 4>{0, 1, 0, 0}));
 }
 
+TEST(SessionInstructions, OperandsOfAnUnexpectedKindReadZero) {
+  Ticket ticket;
+  Program program = ticket.Build("mov [2], 9\nmov a, 7\nmov b, a\nadd a, 1\nhalt");
+  program.instructions[2].operands[1] = {OperandKind::Register, 9};  // no such register
+  program.instructions[3].operands[1] = {OperandKind::RamFixed, 2};  // RAM cells are mov's alone
+  Session session(ticket.mission, 0, &program, nullptr);
+  session.RunToEnd();
+  EXPECT_EQ(session.Registers()[0], 7);
+  EXPECT_EQ(session.Registers()[1], 0);
+}
+
 TEST(SessionInstructions, CallStackDepth) {
   Ticket ticket;
   ticket.mission.machine.stack = 2;
@@ -220,6 +251,12 @@ TEST(SessionInstructions, CallStackDepth) {
   const auto deep = ticket.Run("call f\nhalt\nf: call g\nret\ng: call h\nret\nh: ret");
   EXPECT_EQ(deep->Failure().message, "Line 5: call went 3 levels deep, past the card's call stack.");
   EXPECT_EQ(deep->State(), CardState::Faulted);
+
+  // A call from the last instruction saves the first as its return.
+  Session last(ticket.mission, 0, &ticket.Build("jmp last\nf: halt\nlast: call f"), nullptr);
+  last.StepInstruction();
+  last.StepInstruction();
+  EXPECT_EQ(last.CallStack(), (std::vector<std::uint32_t>{0}));
 }
 
 // ---- Verdicts -----------------------------------------------------------------
@@ -330,6 +367,9 @@ const FailCase kFailCases[] = {
      "waiting for the host at line 3."},
     {"late reply", Query, "rx a\ntx '!'\nhalt", "rx a\nwait 5\ntx '!'\nhalt", FailReason::Late, 6, -1, -1, -1, 3,
      "Tick 6: the reply to the query went out late. It was due by tick 5."},
+    {"a missed deadline and a halt in the same tick: the deadline counts", Query, "rx a\ntx '!'\nhalt",
+     "rx a\nwait 5\nhalt", FailReason::Late, 6, -1, -1, -1, 3,
+     "Tick 6: the reply to the query was due by tick 5, and nothing was transmitted in time."},
     {"late and wrong in the same tick: the first raised counts", Query, "rx a\ntx '!'\nhalt",
      "rx a\nwait 5\ntx '?'\nhalt", FailReason::Late, 6, -1, -1, -1, 3,
      "Tick 6: the reply to the query went out late. It was due by tick 5."},
@@ -396,6 +436,9 @@ TEST(SessionVerdicts, FaultStopsTheCardWithATraceEvent) {
   const auto session = ticket.Run("mov b, $FFFF\nmov [b], a\nhalt");
   EXPECT_EQ(session->State(), CardState::Faulted);
   EXPECT_EQ(TraceText(session->Trace()), "1 fault 65535 #0 L2");
+  EXPECT_TRUE(session->IsSettled());
+  ticket.mission.machine.stack = 0;
+  EXPECT_EQ(TraceText(ticket.Run("nop\ncall f\nf: halt")->Trace()), "1 fault 0 #0 L2");
 
   // A read that faults writes nothing.
   ticket.mission.machine.ram = 4;
@@ -441,6 +484,8 @@ const EndCase kEndCases[] = {
      "tx 1\nhalt", "tx 1\nrx a\nl: jmp l", RunOutcome::Passed, 8, ""},
     {"a settle of 0 counts as 1", [](Ticket& t) { t.mission.settle = 0; }, "tx 1\nhalt", "tx 1\nl: jmp l",
      RunOutcome::Passed, 1, ""},
+    {"a settle of 0 counts as 1 after a host byte", [](Ticket& t) { t.mission.settle = 0; }, "hout 1\nhalt",
+     "hout 1\nl: jmp l", RunOutcome::Passed, 1, ""},
     {"a blocked card owing output fails after settle + 400 quiet ticks", NoSetup, "tx 1\nhalt", "tmr 30000\nl: rx a, l",
      RunOutcome::Failed, 430,
      "The test ended after 0 of 1 expected transmitted byte. Next expected: $01 as byte 1. The card was waiting "
@@ -474,12 +519,53 @@ TEST(SessionVerdicts, EndOfTest) {
   }
 }
 
+TEST(SessionVerdicts, AWaitingCardIsSettledOnlyWithNothingComing) {
+  Ticket ticket;
+  ticket.mission.peer_type = "none";
+  Session idle(ticket.mission, 0, &ticket.Build("rx a"), nullptr);
+  idle.Begin();
+  idle.RunInstruction();
+  EXPECT_TRUE(idle.IsSettled());
+  idle.SendToCard(5, testing::Text("Z"), 1);
+  EXPECT_FALSE(idle.IsSettled());  // a byte is on its way to the card
+
+  Session sent(ticket.mission, 0, &ticket.Build("tx 1\nrx a"), nullptr);
+  sent.Begin();
+  sent.RunInstruction();
+  sent.RunInstruction();
+  EXPECT_EQ(sent.State(), CardState::WaitingForByte);
+  EXPECT_FALSE(sent.IsSettled());  // its own byte has not reached the far end
+
+  ticket.mission.peer_type = "responder";
+  ScriptReply reply;
+  reply.after = testing::Text("A");
+  reply.send = testing::Text("B");
+  ticket.test().replies = {reply};
+  Session waiting(ticket.mission, 0, &ticket.Build("rx a"), nullptr);
+  waiting.Begin();
+  waiting.RunInstruction();
+  EXPECT_FALSE(waiting.IsSettled());  // the far end still has a reply to give
+
+  // A complete card does not pass on settle ticks while a byte is on its way.
+  ticket.mission.peer_type = "none";
+  ticket.test().replies.clear();
+  ticket.Prepare("tx 1\nhalt");
+  Session looping(ticket.mission, 0, &ticket.Build("tx 1\nl: jmp l"), &ticket.mission.reference_runs[0]);
+  looping.SendToCard(50, testing::Text("Z"), 1);
+  looping.RunToEnd();
+  EXPECT_EQ(looping.Outcome(), RunOutcome::Passed);
+  EXPECT_EQ(looping.Tick(), 51u);
+}
+
 TEST(SessionVerdicts, ReferenceRunRecord) {
   Ticket ticket;
   ticket.test().rx = {Step(3, "Q")};
   Session session(ticket.mission, 0, &ticket.Build("rx a\nwait 4\ntx a\nhout a\nhalt"), nullptr);
   session.RunToEnd();
+  session.Narrate(4, "a note", 0);
   const ReferenceRun run = session.MakeReferenceRun();
+  ASSERT_EQ(run.notes.size(), 1u);
+  EXPECT_EQ(run.notes[0].text, "a note");
   ASSERT_EQ(run.tx.size(), 1u);
   EXPECT_EQ(run.tx[0].tick, 8u);
   ASSERT_EQ(run.host.size(), 1u);
@@ -553,6 +639,11 @@ TEST(SessionLink, SendToCardQueuesBehindTheLine) {
   std::vector<std::uint32_t> arrivals;
   for (const LineByte& b : session.Arrivals()) arrivals.push_back(b.tick);
   EXPECT_EQ(arrivals, (std::vector<std::uint32_t>{5, 7, 9, 11}));
+
+  // Bytes sent for a tick that has passed arrive now.
+  Session later(ticket.mission, 0, &ticket.Build("wait 30000"), nullptr);
+  for (int i = 0; i < 4; ++i) later.Step();
+  EXPECT_EQ(later.SendToCard(1, testing::Text("e"), 1), 4u);
 }
 
 TEST(SessionLink, WindowsOpenNoEarlierThanNow) {
@@ -567,6 +658,18 @@ TEST(SessionLink, WindowsOpenNoEarlierThanNow) {
   EXPECT_EQ(session.Windows()[1].from, 7u);
   EXPECT_EQ(session.Notes().back().text, "a note");
   EXPECT_EQ(session.Notes().back().incident, 1);
+
+  // One transmission settles every open window; a deadline waits for its window to open.
+  Session both(ticket.mission, 0, &ticket.Build("wait 10\ntx 1\nwait 30\nhalt"), nullptr);
+  both.Expect(WindowKind::Deadline, 100, "the first thing", 0);
+  both.Expect(WindowKind::NotBefore, 50, "the second thing", 0);
+  both.RunToEnd();
+  EXPECT_EQ(both.Failure().message, "Tick 10: the second thing went out early. The specification waits until tick 50.");
+  Session opening(ticket.mission, 0, &ticket.Build("wait 30\nhalt"), nullptr);
+  opening.Expect(WindowKind::Deadline, 5, "the reply", 20);
+  opening.RunToEnd();
+  EXPECT_EQ(opening.Failure().reason, FailReason::Late);
+  EXPECT_EQ(opening.Failure().tick, 20u);
 }
 
 TEST(SessionText, CardStateNames) {

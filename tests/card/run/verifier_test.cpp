@@ -74,7 +74,7 @@ TEST(Verifier, EveryTestRunsAfterAFailure) {
 
 TEST(Verifier, NothingRunsWithoutAProgramOrAReference) {
   const Ticket prepared = EchoTicket({"A"});
-  const DeckResult misspelt = VerifySource(prepared.mission, "nop\nnop\ntxx 1\nhalt");
+  const DeckResult misspelt = VerifySource(prepared.mission, "nop\nnop\ntxx 1\nhalt\nyyy 2");
   EXPECT_FALSE(misspelt.assembled);
   EXPECT_FALSE(misspelt.all_pass);
   EXPECT_TRUE(misspelt.outcomes.empty());
@@ -87,6 +87,13 @@ TEST(Verifier, NothingRunsWithoutAProgramOrAReference) {
   EXPECT_TRUE(missing.outcomes.empty());
   EXPECT_EQ(missing.first_failing, -1);
   EXPECT_EQ(missing.summary, "This ticket's reference has not been prepared.");
+
+  // One reference run per test exactly: a surplus run is no preparation either.
+  Ticket surplus = EchoTicket({"A"});
+  surplus.mission.reference_runs.push_back(surplus.mission.reference_runs.front());
+  const DeckResult extra = VerifySource(surplus.mission, kEcho);
+  EXPECT_TRUE(extra.outcomes.empty());
+  EXPECT_EQ(extra.summary, "This ticket's reference has not been prepared.");
 }
 
 TEST(Verifier, EmptyDeckPasses) {
