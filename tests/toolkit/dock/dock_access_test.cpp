@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/toolkit/dock/dock_fixture.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui::dock {
 namespace {
@@ -90,6 +91,17 @@ TEST_F(DockAccessTest, PlayingPanelIsNamedAsPlayingAndLiteral) {
   EXPECT_EQ(main->AccessibleItemName(1), L"Console");
   EXPECT_TRUE(main->IsAccessibleItemNameLiteral(1));
   EXPECT_FALSE(main->IsAccessibleItemNameLiteral(2));
+  // Under a translation the pattern is translated, and so is the title
+  // unless it is literal.
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"*"; });
+  Panel(L"b").SetPlaying(true);
+  const std::wstring radio = main->AccessibleItemName(0);
+  const std::wstring console = main->AccessibleItemName(1);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+  EXPECT_EQ(radio, L"Radio*, playing*");
+  EXPECT_EQ(console, L"Console, playing*");
 }
 
 TEST_F(DockAccessTest, SelectingAnItemActivatesAndFocusesItsPanel) {

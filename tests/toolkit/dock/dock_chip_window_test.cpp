@@ -11,6 +11,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/window.h"
 #include "platform/win32/queue.h"
+#include "tests/platform/win32/harness.h"
 #include "toolkit/dock/dock_drag_overlay.h"
 
 namespace vx::ui::dock {
@@ -62,6 +63,37 @@ TEST_F(ChipWindowTest, ShowsBesideTheCursorWithoutTakingFocusOrClicks) {
 
   chip->Show(std::wstring(60, L'x'), 10, 10, style, true);
   EXPECT_EQ(Rect().right - Rect().left, 360);
+  wchar_t name[64] = {};
+  win32::GetClassNameW(hwnd, name, 64);
+  EXPECT_STREQ(name, L"Korvane.DockDragOverlay");
+}
+
+// The chip is filled in its background colour, and the border of an
+// emphasized chip is twice as thick: counted along the middle row from the
+// left edge.
+TEST_F(ChipWindowTest, EmphasisThickensTheBorder) {
+  style.background = {1, 1, 1, 1};
+  style.border = {1, 0, 0, 1};
+  style.text = {1, 1, 1, 1};
+  const auto border_run = [&](bool emphasized) {
+    chip->Show(L"", 0, 0, style, emphasized);
+    win32::headless::Frame frame;
+    EXPECT_TRUE(win32::headless::LastPresentedFrame(Chip(), &frame));
+    const int row = frame.height / 2;
+    int run = 0;
+    for (int x = 0; x < frame.width; ++x) {
+      const std::uint8_t* px = &frame.bgra[static_cast<std::size_t>((row * frame.width + x) * 4)];
+      if (!(px[2] > 200 && px[1] < 50)) break;  // red
+      ++run;
+    }
+    const std::uint8_t* middle = &frame.bgra[static_cast<std::size_t>((row * frame.width + frame.width / 2) * 4)];
+    EXPECT_TRUE(middle[0] > 200 && middle[1] > 200 && middle[2] > 200);  // white
+    return run;
+  };
+  const int plain = border_run(false);
+  const int emphasized = border_run(true);
+  EXPECT_GE(plain, 1);
+  EXPECT_GT(emphasized, plain);
 }
 
 TEST_F(ChipWindowTest, DoubleDpiDoublesTheChip) {
@@ -90,6 +122,28 @@ TEST_F(ChipWindowTest, SettleStaysOpaqueThenFadesAndHides) {
   EXPECT_FALSE(win32::IsWindowVisible(hwnd));
   EXPECT_EQ(Rect().left, 400);
   EXPECT_EQ(Rect().right, 600);
+}
+
+TEST_F(ChipWindowTest, TheSettleRunsOnASixteenMsTimerUntilHidden) {
+  chip->Show(L"abc", 0, 0, style, false);
+  const win32::HWND hwnd = Chip();
+  const win32::LONG shown_left = Rect().left;
+  chip->SettleTo({400, 300, 200, 100}, 340);
+  win32::headless::AdvanceClock(16);
+  win32::testing::Pump();
+  const win32::LONG moved_left = Rect().left;
+  EXPECT_GT(moved_left, shown_left);
+  // Hidden, the chip takes no more steps, and a settle of a hidden chip
+  // only keeps it hidden.
+  chip->Hide();
+  for (int i = 0; i < 2; ++i) {
+    win32::headless::AdvanceClock(100);
+    Step(hwnd);
+    win32::testing::Pump();
+    EXPECT_EQ(Rect().left, moved_left);
+    EXPECT_FALSE(win32::IsWindowVisible(hwnd));
+    chip->SettleTo({400, 300, 200, 100}, 340);
+  }
 }
 
 TEST_F(ChipWindowTest, ShowDuringASettleEndsIt) {

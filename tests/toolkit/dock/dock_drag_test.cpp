@@ -426,6 +426,7 @@ TEST(DockChipTest, SizeAndInsetsFollowTheDpi) {
   // Below 96 DPI the outlines keep their floors of 1 and 2 pixels.
   EXPECT_EQ(chip::BorderWidth(0.5f, false), 1);
   EXPECT_EQ(chip::BorderWidth(0.5f, true), 2);
+  EXPECT_EQ(chip::BorderWidth(0.4f, false), 1);
   EXPECT_EQ(chip::FontHeight(1.5f, 11), -17);
 }
 
@@ -451,6 +452,8 @@ TEST(DockChipTest, SettleEasesInAndFadesAfterTwoThirds) {
   EXPECT_EQ(half.edges.bottom, 722);
   const chip::SettleFrame end = chip::Settle(from, to, 340, 340);
   EXPECT_EQ(end.edges.right, 1480);
+  // A late step lands on the target, not past it.
+  EXPECT_EQ(chip::Settle(from, to, 500, 340).edges.right, 1480);
 }
 
 }  // namespace

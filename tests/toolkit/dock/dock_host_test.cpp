@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/toolkit/dock/dock_fixture.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui::dock {
 namespace {
@@ -33,12 +37,43 @@ class LayoutTest : public ::testing::Test {
   DockHost host;
 };
 
+TEST_F(LayoutTest, ANewHostIsNamedAndHoldsOnlyItsChromeLayer) {
+  EXPECT_EQ(host.Name(), L"DockHost");
+  EXPECT_EQ(host.Style().background_selector, &Theme::WindowBackground);
+  EXPECT_TRUE(host.IsPressed());
+  ASSERT_EQ(host.Children().size(), 1u);
+  const Element* layer = host.Children().front().get();
+  EXPECT_EQ(layer, host.Chrome());
+  EXPECT_EQ(layer->Name(), L"DockChrome");
+  EXPECT_TRUE(layer->IsOverlay());
+  EXPECT_FALSE(layer->IsHitTestable());
+}
+
 TEST_F(LayoutTest, SplitAtHalfGivesBothChildrenTheRestAroundTheBar) {
+  struct Case {
+    const char* tree;
+    Rect area, first, bar, second;
+  };
+  const Case cases[] = {
+      {"h0.50([a*] [b*])", {0, 0, 400, 300}, {0, 0, 197.5f, 300}, {197.5f, 0, 5, 300}, {202.5f, 0, 197.5f, 300}},
+      {"h0.30([a*] [b*])", {0, 0, 405, 300}, {0, 0, 120, 300}, {120, 0, 5, 300}, {125, 0, 280, 300}},
+      {"v0.70([a*] [b*])", {10, 20, 300, 205}, {10, 20, 300, 140}, {10, 160, 300, 5}, {10, 165, 300, 60}},
+      {"h0.50([a*] [b*])", {10, 20, 3, 50}, {10, 20, 0, 50}, {10, 20, 5, 50}, {15, 20, 0, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree);
+    auto split = Tree(c.tree);
+    host.LayoutNode(split.get(), c.area);
+    ExpectRect(split->first->bounds, c.first.x, c.first.y, c.first.width, c.first.height);
+    ExpectRect(split->splitBar, c.bar.x, c.bar.y, c.bar.width, c.bar.height);
+    ExpectRect(split->second->bounds, c.second.x, c.second.y, c.second.width, c.second.height);
+  }
   auto root = Tree("h0.50([a*] [b*])");
+  // The gap follows the UI scale.
+  SetUiScale(2.0f);
   host.LayoutNode(root.get(), {0, 0, 400, 300});
-  ExpectRect(root->first->bounds, 0, 0, 197.5f, 300);
-  ExpectRect(root->splitBar, 197.5f, 0, 5, 300);
-  ExpectRect(root->second->bounds, 202.5f, 0, 197.5f, 300);
+  SetUiScale(1.0f);
+  ExpectRect(root->splitBar, 195, 0, 10, 300);
 }
 
 TEST_F(LayoutTest, SplitNarrowerThanItsGapKeepsTheWholeBar) {
@@ -77,6 +112,33 @@ TEST_F(LayoutTest, OverflowingTabsScrollTheActiveOneIntoView) {
   ExpectRect(root->tabRects.at(0), -72, 0, 100, 26);
   ExpectRect(root->tabRects.at(2), 128, 0, 100, 26);
   EXPECT_FLOAT_EQ(root->tabsWidth, 300);
+  // The strip's visible width is 228 each time.
+  struct Case {
+    const char* tree;
+    std::vector<float> widths;
+    float scroll;
+    bool reveal;
+    float scrolled;
+  };
+  const Case cases[] = {
+      // An active tab wider than the strip shows its right end.
+      {"[a b* c]", {50, 300, 50}, 0, true, 122},
+      // One in view leaves the offset alone; one left of the view comes in
+      // at the left edge.
+      {"[a b* c]", {100, 100, 100}, 72, true, 72},
+      {"[a* b c]", {100, 100, 100}, 72, true, 0},
+      // Without the flag the offset only stays within 0..largest.
+      {"[a* b c]", {100, 100, 100}, 500, false, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree);
+    auto node = Tree(c.tree);
+    node->tabWidths = c.widths;
+    node->tabScroll = c.scroll;
+    node->revealActive = c.reveal;
+    host.LayoutNode(node.get(), {0, 0, 250, 100});
+    EXPECT_FLOAT_EQ(node->tabScroll, c.scrolled);
+  }
 }
 
 TEST_F(LayoutTest, TabsOverflowOnlyMoreThanHalfADipPastTheStrip) {
@@ -104,6 +166,23 @@ TEST_F(LayoutTest, CachedWidthsOfAnotherCountAreDropped) {
 TEST_F(LayoutTest, TitleIsEstimatedWithoutAWindow) {
   EXPECT_FLOAT_EQ(host.EstimateTabWidth(L"Console"), 87);
   EXPECT_FLOAT_EQ(host.EstimateTabWidth(L"x"), 60);
+  SetUiScale(2.0f);
+  const float scaled = host.EstimateTabWidth(L"Console");
+  SetUiScale(1.0f);
+  EXPECT_FLOAT_EQ(scaled, 174);
+}
+
+TEST_F(LayoutTest, TabAccentsCycleThroughThePaletteInBothDirections) {
+  Theme t = CurrentTheme();
+  t.DecorationColorCount = 3;
+  for (int i = 0; i < 3; ++i) t.DecorationColors[static_cast<std::size_t>(i)] = Color{0.25f * (i + 1), 0, 0, 1};
+  t.Accent = Color{0, 0.5f, 0, 1};
+  const std::pair<int, std::size_t> rows[] = {{0, 0}, {4, 1}, {-1, 2}, {-4, 2}};
+  for (const auto& [index, entry] : rows) {
+    EXPECT_FLOAT_EQ(DockHost::TabAccentColor(t, index).r, t.DecorationColors[entry].r) << index;
+  }
+  t.DecorationColorCount = 0;
+  EXPECT_FLOAT_EQ(DockHost::TabAccentColor(t, 1).g, 0.5f);
 }
 
 TEST_F(LayoutTest, UnboundedMeasureIs800By600) {
@@ -125,6 +204,7 @@ TEST_F(LayoutTest, ChromeStyleInsetShrinksTheLayoutAndWidensTheGap) {
   t.ChromeStyleName = "prism";
   t.ChromeStyleAllowed = true;
   t.ChromeStyleSize = 12;
+  t.ChromeStyleRadius = 20;
   ApplyCustomTheme(t);
   host.SetRoot(Tree("h0.50([a*] [b*])"));
   host.Measure({400, 400, 300, 300});
@@ -133,6 +213,9 @@ TEST_F(LayoutTest, ChromeStyleInsetShrinksTheLayoutAndWidensTheGap) {
   ExpectRect(root->bounds, 12, 12, 376, 276);
   ExpectRect(root->splitBar, 194, 12, 12, 276);
   ExpectRect(root->second->bounds, 206, 12, 182, 276);
+  // The strips keep a side padding of the corner radius, at most half their
+  // height (13 of 26).
+  EXPECT_FLOAT_EQ(root->second->tabRects.at(0).x, 206 + 13);
   SetChromeStyleEnabled(enabled);
   SetChromeStyleOverride(override_on);
   ApplyThemePreset("default");
@@ -156,11 +239,45 @@ TEST_F(HostTest, SyncShowsOnlyActivePanelsWithTheChromeLayerLast) {
   main->SyncPanels();
   EXPECT_EQ(Panel(L"a").hidden, 1);
   ExpectRect(Panel(L"c").Bounds(), 202.5f, 26, 197.5f, 274);
+  ExpectRect(main->Chrome()->Bounds(), 0, 0, 400, 300);
   // A panel that leaves the tree stays a child, hidden.
   Show("[c*]");
   EXPECT_EQ(Panel(L"b").Parent(), main.get());
   EXPECT_FALSE(Panel(L"b").IsVisible());
   EXPECT_EQ(Panel(L"b").hidden, 1);
+  // A panel its application hid is left where it was arranged last.
+  Panel(L"c").SetVisible(false);
+  main->Measure({200, 200, 100, 100});
+  main->Arrange({0, 0, 200, 100});
+  ExpectRect(Panel(L"c").Bounds(), 0, 26, 400, 274);
+}
+
+// Cached tab widths last until the theme, the language or the tab text size
+// (here through the UI scale) changes; then the next arrange pass measures
+// (here: estimates) again.
+TEST_F(HostTest, ThemeLanguageOrTextSizeChangesDropTheCachedTabWidths) {
+  struct Case {
+    std::function<void()> change;
+    float estimate;  // of "A", 60 DIPs at the scale in force
+  };
+  const Case cases[] = {
+      {[] { NotifyThemeChanged(); }, 60},
+      {[] { NotifyLanguageChanged(); }, 60},
+      {[] { SetUiScale(1.5f); }, 90},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    Show("[a* b]");
+    main->Root()->tabWidths = {100, 100};
+    main->Invalidate(kDirtyAll);
+    headless.Layout();
+    EXPECT_FLOAT_EQ(main->Root()->tabRects.at(1).x, 100);
+    cases[i].change();
+    main->Invalidate(kDirtyAll);
+    headless.Layout();
+    EXPECT_FLOAT_EQ(main->Root()->tabRects.at(1).x, cases[i].estimate);
+    SetUiScale(1.0f);
+  }
 }
 
 TEST_F(HostTest, ClosingRecordsThePlaceAndFocusesTheSuccessor) {
@@ -182,11 +299,15 @@ TEST_F(HostTest, ClosingRecordsThePlaceAndFocusesTheSuccessor) {
       {"v0.70([a*] h0.50([b*] [c*]))", L"a", "h0.50([b*] [c*])", L"b", true, DockZone::Top, 0.7f, L"b"},
       {"h0.60([a b*] [c*])", L"c", "[a b*]", L"b", false, DockZone::Right, 0.6f, L"b"},
   };
+  int layouts = 0;
+  manager.onLayoutChanged = [&] { ++layouts; };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tree);
     Show(c.tree);
     FocusOn(headless, c.close);
+    layouts = 0;
     main->ClosePanel(c.close);
+    EXPECT_EQ(layouts, 1);
     EXPECT_EQ(MainTree(), c.after);
     EXPECT_EQ(manager.PlacementAnchor(c.close), c.anchor);
     EXPECT_EQ(manager.placementBefore.at(c.close), c.before);
@@ -210,6 +331,43 @@ TEST_F(HostTest, ClosingIsRefusedForTheLastPanelAndWhereForbidden) {
   }
   EXPECT_EQ(layouts, 0);
   EXPECT_TRUE(manager.placementAnchors.empty());
+}
+
+TEST_F(HostTest, ClosingTheLastPanelOfAFloatingWindowClosesTheWindow) {
+  Show("[a*]");
+  testing::FakeWindow& window = Float("[f*]");
+  window.Host()->ClosePanel(L"f");
+  EXPECT_EQ(window.closes, 1);
+  EXPECT_EQ(window.Host()->Root(), nullptr);
+  EXPECT_EQ(Panel(L"f").hidden, 1);
+}
+
+TEST_F(HostTest, FocusingAPanelTellsItAndGivesItTheKeyboard) {
+  Show("h0.50([a*] [b*])");
+  main->FocusPanel(L"b");
+  EXPECT_EQ(Panel(L"b").activated, 1);
+  EXPECT_EQ(main->FocusedPanelId(), L"b");
+}
+
+// Closing a focused panel whose neighbour holds no panel (an empty group made
+// by code) hands the focus to the first shown panel.
+TEST_F(HostTest, ClosingAFocusedPanelWithoutANeighbourFocusesTheFirstShownPanel) {
+  main->SetRoot(MakeSplitNode(Orientation::Horizontal, 0.5f,
+                              MakeSplitNode(Orientation::Horizontal, 0.5f, MakeTabsNode({L"a"}, 0), MakeTabsNode({}, 0)),
+                              MakeTabsNode({L"b"}, 0)));
+  headless.Layout();
+  FocusOn(headless, L"a");
+  main->ClosePanel(L"a");
+  EXPECT_FALSE(main->ContainsPanel(L"a"));
+  EXPECT_EQ(main->FocusedPanelId(), L"b");
+}
+
+TEST_F(HostTest, ClosingAPanelOutsideTheMaximizedGroupRestoresFirst) {
+  Show("h0.50([a*] [b* c])");
+  main->ToggleMaximize(L"a");
+  main->ClosePanel(L"c");
+  EXPECT_FALSE(main->IsMaximized());
+  EXPECT_EQ(MainTree(), "h0.50([a*] [b*])");
 }
 
 TEST_F(HostTest, ReopenedPanelReturnsBesideItsAnchor) {
@@ -248,6 +406,32 @@ TEST_F(HostTest, PanelWithoutAnOpenAnchorOpensAtTheRight) {
   main->SetRoot(nullptr);
   main->ActivatePanel(L"e", DockHost::TakeFocus::No);
   EXPECT_EQ(MainTree(), "[e*]");
+}
+
+TEST_F(HostTest, ContainmentQueriesKeepToTheTreeAndTheBounds) {
+  Show("h0.50([a b*] [c*])");
+  const auto loose = Tree("[c*]");
+  EXPECT_TRUE(main->ContainsGroup(main->Root()->second.get()));
+  EXPECT_FALSE(main->ContainsGroup(loose.get()));
+  EXPECT_FALSE(main->ContainsGroup(nullptr));
+  // Outside a window screen points are host points; the 400 x 300 host holds
+  // its left and top edges, not its right and bottom ones.
+  const std::pair<Point, bool> points[] = {
+      {{0, 0}, true}, {{399.9f, 299.9f}, true}, {{400, 10}, false}, {{10, 300}, false}, {{-0.1f, 10}, false}};
+  for (const auto& [point, inside] : points) {
+    EXPECT_EQ(main->ContainsScreenPoint(point), inside) << point.x << ", " << point.y;
+  }
+}
+
+TEST_F(HostTest, ALayoutChangeAsksForAWholePassAndReportsTheLayoutThenThePanels) {
+  Show("[a* b]");
+  std::string calls;
+  manager.onLayoutChanged = [&] { calls += "layout "; };
+  manager.onPanelsChanged = [&] { calls += "panels "; };
+  main->ClearDirtyFlags(kDirtyAll);
+  main->NotifyLayoutChanged();
+  EXPECT_EQ(main->DirtyFlags() & kDirtyAll, kDirtyAll);
+  EXPECT_EQ(calls, "layout panels ");
 }
 
 TEST_F(HostTest, ActivatingTheActiveTabOnlyRepaints) {
@@ -432,6 +616,9 @@ TEST_F(HostTest, PlayingPanelRepaintsTheChromeOnTenthSecondBoundaries) {
 TEST_F(HostTest, NewFloatingHostIsToldToThePanelsNotYetInIt) {
   Show("h0.50([a*] [b*])");
   testing::FakeWindow& window = Float("[c*]");
+  // A panel attached to a floating window's host learns its window.
+  EXPECT_EQ(Panel(L"c").HostWindow(), &window);
+  EXPECT_EQ(Panel(L"c").host_changes, 1);
   Panel(L"b").SetHostWindow(&window);
   main->SetFloatingHost(&window);
   EXPECT_EQ(Panel(L"a").HostWindow(), &window);

@@ -137,6 +137,18 @@ TEST_F(DockInputTest, ASecondaryReleaseKeepsTheClosePress) {
   EXPECT_EQ(MainTree(), "[a*]");
 }
 
+// A panel closed by code while its close box is held ends the press: the
+// pointer goes back to hovering at once.
+TEST_F(DockInputTest, ClosingThePanelEndsTheHeldCloseBox) {
+  Show("[a* b c]");
+  ASSERT_TRUE(headless.PointerDown({105, kInputStripY}, 1, 0));
+  main->ClosePanel(L"b");
+  headless.Layout();
+  EXPECT_FALSE(headless.PointerMove({30, kInputStripY}, 0));
+  EXPECT_FALSE(headless.PointerUp({30, kInputStripY}, 1, 0));
+  EXPECT_EQ(MainTree(), "[a* c]");
+}
+
 TEST_F(DockInputTest, ANewTreeEndsTheClosePressSplitDragAndPreview) {
   Show("[a* b]");
   const Point box{105, kInputStripY};

@@ -20,6 +20,7 @@
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/system_appearance.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/window/window.h"
 
@@ -140,12 +141,14 @@ TEST_F(DockPaintTest, HoverFillsTheTabAndTheCloseBoxTurnsToTheDangerColour) {
     // The close glyphs drawn: (tab x, state, colour).
     std::vector<std::tuple<float, std::uint16_t, Color>> glyphs;
     Color hovered_fill;
+    bool relaid = false;  // the tree changed after the pointer was last seen
   };
   const Theme& t = T();
   const Case cases[] = {
       {"hover on the inactive tab", 1, false, L"", {{0, 0, t.TextMuted}, {80, 0, t.TextMuted}}, t.HoverBackground},
       {"hover on its close box", 1, true, L"", {{0, 0, t.TextMuted}, {80, 1, t.Error}}, t.HoverBackground},
       {"the active close box held", -1, false, L"a", {{0, 2, t.Error}}, Color{}},
+      {"hover forgotten by a tree change", 1, true, L"", {{0, 0, t.TextMuted}}, Color{}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,6 +158,7 @@ TEST_F(DockPaintTest, HoverFillsTheTabAndTheCloseBoxTurnsToTheDangerColour) {
                                      .hoverClose = c.on_close,
                                      .hoverOverflow = nullptr,
                                      .heldClosePanelId = c.held});
+    if (c.relaid) main->NotifyLayoutChanged();
     Paint();
     const auto glyphs = Calls(ChromeElement::CloseGlyph);
     ASSERT_EQ(glyphs.size(), c.glyphs.size());
@@ -165,7 +169,7 @@ TEST_F(DockPaintTest, HoverFillsTheTabAndTheCloseBoxTurnsToTheDangerColour) {
     }
     const auto tabs = Calls(ChromeElement::Tab);
     ASSERT_EQ(tabs.size(), 2u);
-    EXPECT_EQ(tabs[1].args.State, c.hover == 1 ? 1 : 0);
+    EXPECT_EQ(tabs[1].args.State, c.hover == 1 && !c.relaid ? 1 : 0);
     EXPECT_EQ(PackColor(tabs[1].args.Fill), PackColor(c.hovered_fill));
   }
 }
@@ -236,6 +240,10 @@ TEST_F(DockPaintTest, OverflowChevronTurnsToTheTextColourUnderThePointer) {
     ASSERT_FALSE(fills.empty());
     EXPECT_EQ(fills.back().color, PackColor(hot ? t.HoverBackground : t.Surface));
   }
+  main->NotifyLayoutChanged();  // a changed tree forgets the hovered button
+  Paint();
+  ASSERT_EQ(Records(PrimitiveKind::Icon).size(), 1u);
+  EXPECT_EQ(Records(PrimitiveKind::Icon)[0].color, PackColor(t.TextMuted));
 }
 
 TEST_F(DockPaintTest, TheDropPreviewFillsItsZoneAndOutlinesItsGroup) {
@@ -336,7 +344,70 @@ TEST_F(StyledPaintTest, GroupsAreRoundedCardsWithALevelThreeShadowAndAnOpenedOut
   EXPECT_EQ(outlines, 2 * (3 + 1));
 }
 
-class DockProbeTest : public ui::testing::WindowFixture {};
+class DockProbeTest : public ui::testing::WindowFixture {
+ protected:
+  static double Probe(const Window& window, std::string_view name) {
+    for (const auto& entry : window.TestProbes()) {
+      if (entry.name == name) return entry.value;
+    }
+    ADD_FAILURE() << "no probe " << name;
+    return -1.0;
+  }
+};
+
+// In a window every tab title is measured with the window's renderer: bold
+// at the small text size, translated unless literal, plus 12 + 12 DIPs of
+// padding, the 14-DIP close box and 4 DIPs of slack.
+TEST_F(DockProbeTest, HostInAWindowMeasuresItsTabs) {
+  static constexpr wchar_t kTitle[] = L"iiiiiiiiiiiiiiiiiiii";
+  SetPseudoLocaleMode(kPseudoLocalePadded);  // translation pads the text
+  Window window;
+  ASSERT_TRUE(window.CreateWithDefaults(L"Dock", 600, 300));
+  auto host = std::make_shared<DockHost>();
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"lit", .title = kTitle, .factory = {}, .literalTitle = true});
+  registry.panels.push_back({.id = L"tr", .title = kTitle, .factory = {}});
+  host->Manager().registry = &registry;
+  window.SetContent(host);
+  host->SetRoot(testing::Tree("[lit* tr]"));
+  ASSERT_TRUE(window.PaintNow(nullptr, nullptr));
+  const Renderer::Literal literal[] = {Renderer::Literal::Yes, Renderer::Literal::No};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Size title = window.WindowRenderer()->MeasureText(kTitle, CurrentTheme().FontSizeSmall, FontBold::Yes, 1e6f,
+                                                           FontId{}, FontItalic::No, literal[i]);
+    EXPECT_FLOAT_EQ(host->Root()->tabRects.at(i).width, title.width + 42) << i;
+  }
+  EXPECT_NE(host->Root()->tabRects.at(0).width, host->Root()->tabRects.at(1).width);
+  EXPECT_NE(host->Root()->tabRects.at(0).width, host->EstimateTabWidth(L"lit"));
+  SetPseudoLocaleMode(kPseudoLocaleOff);
+  host->SetRoot(nullptr);
+  host->Manager().registry = nullptr;
+}
+
+TEST_F(DockProbeTest, RootSplitProbesFollowTheArrangedRoot) {
+  SetTestMode(true);
+  Window window;
+  ASSERT_TRUE(window.CreateWithDefaults(L"Dock", 400, 300));
+  auto host = std::make_shared<DockHost>();
+  window.SetContent(host);
+  struct Case {
+    const char* tree;
+    double ratio;
+    double vertical;
+  };
+  for (const Case& c : {Case{"v0.30([a*] [b*])", 0.3, 1}, Case{"h0.60([a*] [b*])", 0.6, 0}, Case{"[a*]", -1, 0}}) {
+    SCOPED_TRACE(c.tree);
+    host->SetRoot(testing::Tree(c.tree));
+    ASSERT_TRUE(window.PaintNow(nullptr, nullptr));
+    const Rect bar = host->Root()->splitBar;
+    EXPECT_NEAR(Probe(window, "dock_root_split_ratio"), c.ratio, 1e-6);
+    EXPECT_DOUBLE_EQ(Probe(window, "dock_root_split_x"), bar.x);
+    EXPECT_DOUBLE_EQ(Probe(window, "dock_root_split_y"), bar.y);
+    EXPECT_DOUBLE_EQ(Probe(window, "dock_root_split_width"), bar.width);
+    EXPECT_DOUBLE_EQ(Probe(window, "dock_root_split_height"), bar.height);
+    EXPECT_DOUBLE_EQ(Probe(window, "dock_root_split_vertical"), c.vertical);
+  }
+}
 
 TEST_F(DockProbeTest, FocusedTabWidthCountsOnlyItsVisiblePart) {
   SetTestMode(true);
@@ -356,13 +427,7 @@ TEST_F(DockProbeTest, FocusedTabWidthCountsOnlyItsVisiblePart) {
   tabs.tabScroll = first.width / 2;
   host->Invalidate(kDirtyAll);
   ASSERT_TRUE(window.PaintNow(nullptr, nullptr));
-  const auto probe = [&](std::string_view name) {
-    for (const auto& entry : window.TestProbes()) {
-      if (entry.name == name) return entry.value;
-    }
-    ADD_FAILURE() << "no probe " << name;
-    return -1.0;
-  };
+  const auto probe = [&](std::string_view name) { return Probe(window, name); };
   EXPECT_DOUBLE_EQ(probe("dock_focused_tab_x"), 0);
   EXPECT_NEAR(probe("dock_focused_tab_width"), first.width / 2, 1e-4);
   EXPECT_DOUBLE_EQ(probe("dock_focused_tab_height"), tabs.tabStrip.height);

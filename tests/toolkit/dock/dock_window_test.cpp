@@ -4,6 +4,7 @@
 // stacking order the hosts ask about.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "toolkit/dock/dock_host.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_window.h"
+#include "toolkit/foundation/files/application_options.h"
 #include "toolkit/painter/graphics_device_provider.h"
 
 namespace vx::ui::dock {
@@ -62,6 +64,23 @@ TEST_F(DockWindowTest, EmptyPlacementsOpenAtTheDefaultSize) {
   moved->SetScreenPlacement({50, 60, 320, 240});
   const PanelWindowPlacement p = moved->ScreenPlacement();
   EXPECT_EQ(std::vector<int>({p.x, p.y, p.width, p.height}), std::vector<int>({50, 60, 320, 240}));
+}
+
+// A native window that cannot be made (here: no window class can be
+// registered) leaves the dock window closed, without a host, and
+// MakeDockWindow hands out nothing.
+TEST_F(DockWindowTest, AWindowThatCannotBeCreatedIsNotHandedOut) {
+  ApplicationOptions& options = ApplicationOptions::Current();
+  const std::wstring class_name = options.windowClassName;
+  options.windowClassName = L"";
+  DockWindow window(manager);
+  const bool created = window.Create(nullptr, L"Float", {100, 100, 300, 200});
+  const auto made = MakeDockWindow(manager, nullptr, L"Float", {100, 100, 300, 200});
+  options.windowClassName = class_name;
+  EXPECT_FALSE(created);
+  EXPECT_FALSE(window.IsOpen());
+  EXPECT_EQ(window.Host(), nullptr);
+  EXPECT_EQ(made, nullptr);
 }
 
 TEST_F(DockWindowTest, HostInsideIsNotTheMainHost) {
@@ -127,6 +146,41 @@ TEST_F(DockWindowTest, AnAppliedWorkspaceDrawsOnTheMainWindowsDevice) {
   manager.registry = nullptr;
 }
 
+// A panel floated from a host in a window opens 28 pixels below and right of
+// where it was shown, at least 480 x 320 and at most 960 x 900 with room for
+// a tab strip, and on the main window's device.
+TEST_F(DockWindowTest, FloatingFromAWindowPlacesTheWindowOverThePanel) {
+  NullDeviceProvider provider;
+  for (const wchar_t* id : {L"a", L"b", L"c"}) manager.panels[id] = std::make_shared<DockablePanel>(id, id);
+  Window main;
+  main.SetGraphicsDeviceProvider(&provider);
+  ASSERT_TRUE(main.CreateWithDefaults(L"Main", 1400, 800));
+  main.RestorePlacement({.x = 100, .y = 100, .width = 1400, .height = 800, .maximized = false});
+  auto host = std::make_shared<DockHost>(&manager);
+  main.SetContent(host);
+  host->SetRoot(dock::testing::Tree("h0.20([a*] [b* c])"));
+  main.ShowAndActivate();
+  struct Case {
+    const wchar_t* id;
+    float host_height;
+    std::int32_t width;  // a is 279 wide, then b's group alone 1400
+    std::int32_t height;
+  };
+  for (const Case& c : {Case{L"a", 800, 480, 800}, Case{L"b", 250, 960, 320}}) {
+    host->Measure({1400, 1400, c.host_height, c.host_height});
+    host->Arrange({0, 0, 1400, c.host_height});
+    const Point corner = host->HostToScreen({0, 26});
+    ASSERT_TRUE(host->FloatPanel(c.id));
+    const PanelWindowPlacement p = manager.floatingWindows.back()->ScreenPlacement();
+    EXPECT_EQ(std::vector<int>({p.x, p.y, p.width, p.height}),
+              std::vector<int>({static_cast<int>(std::lround(corner.x + 28)),
+                                static_cast<int>(std::lround(corner.y + 28)), c.width, c.height}));
+  }
+  EXPECT_EQ(manager.deviceProvider, &provider);
+  manager.floatingWindows.clear();
+  host->SetRoot(nullptr);
+}
+
 TEST_F(DockWindowTest, UserCloseAsksTheHandlerAndProgramCloseNever) {
   const auto window = Make({200, 200, 300, 200});
   int asked = 0;
@@ -172,6 +226,8 @@ TEST_F(DockWindowTest, ClosedWindowIgnoresEveryOperation) {
   // Opening another window takes the foreground from it.
   const auto other = Make({400, 400, 300, 200});
   ASSERT_FALSE(window->IsForeground());
+  window->NativeWindow().HandleMessage(win32::WM_PAINT, 0, 0);
+  ASSERT_FALSE(window->NativeWindow().IsRedrawPending());
   window->Close();
   window->Activate();
   window->Show(DockWindowHost::ShowMode::Activate);
@@ -181,8 +237,17 @@ TEST_F(DockWindowTest, ClosedWindowIgnoresEveryOperation) {
   EXPECT_TRUE(other->IsForeground());
   EXPECT_TRUE(win32::IsWindow(hwnd));
   EXPECT_FALSE(window->IsOpen());
+  EXPECT_FALSE(window->NativeWindow().IsRedrawPending());
+  // The two closes posted one close request.
+  std::vector<win32::MSG> closes;
+  for (win32::MSG msg{}; win32::PeekMessageW(&msg, hwnd, win32::WM_CLOSE, win32::WM_CLOSE, win32::PM_REMOVE);) {
+    closes.push_back(msg);
+  }
+  EXPECT_EQ(closes.size(), 1u);
+  for (const win32::MSG& msg : closes) win32::DispatchMessageW(&msg);
   Pump();
   EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(win32::IsWindow(hwnd));
 }
 
 TEST_F(DockWindowTest, UnhandledKeysReachTheManager) {
@@ -238,6 +303,15 @@ TEST_F(DockWindowTest, TopmostFollowsTheStackingOrder) {
   Pump();
   EXPECT_TRUE(lower->Host()->IsTopmostAt({300, 200}));
   EXPECT_FALSE(upper->Host()->IsTopmostAt({300, 200}));
+  // Showing without activation leaves the foreground where it is; showing
+  // with activation takes it.
+  upper->Show(DockWindowHost::ShowMode::Inactive);
+  Pump();
+  EXPECT_TRUE(lower->IsForeground());
+  upper->Show(DockWindowHost::ShowMode::Activate);
+  Pump();
+  EXPECT_TRUE(upper->IsForeground());
+  EXPECT_FALSE(lower->IsForeground());
   // A host outside any window answers true.
   DockHost loose(&manager);
   EXPECT_TRUE(loose.IsTopmostAt({300, 200}));
@@ -287,17 +361,29 @@ TEST_F(DockWindowTest, ADragTargetsOnlyTheHostOnTopUnderThePointer) {
   host->SetRoot(nullptr);
 }
 
+// Counts the seconds its host's steps give it.
+class TickingPanel : public DockablePanel {
+ public:
+  using DockablePanel::DockablePanel;
+  void Tick(double seconds) override { ticked += seconds; }
+  double ticked = 0;
+};
+
 TEST_F(DockWindowTest, FrameCallbackStepsTheHost) {
   const auto window = Make({200, 200, 300, 200});
-  manager.panels[L"a"] = std::make_shared<DockablePanel>(L"a", L"A");
+  const auto panel = std::make_shared<TickingPanel>(L"a", L"A");
+  manager.panels[L"a"] = panel;
   window->Host()->SetRoot(dock::testing::Tree("[a*]"));
-  manager.panels[L"a"]->SetPlaying(true);
-  window->Host()->Chrome()->ClearDirtyFlags(kDirtyAll);
   // Not the main host: it never prunes the manager's windows.
   manager.floatingWindows.push_back(std::make_unique<DockWindow>(manager));
-  window->Host()->Update(0.25);
-  EXPECT_NE(window->Host()->Chrome()->DirtyFlags() & kDirtyPaint, 0u);
+  Window::TickAllWindows(0.25);
+  EXPECT_DOUBLE_EQ(panel->ticked, 0.25);
   EXPECT_EQ(manager.floatingWindows.size(), 1u);
+  // A redraw request of an open window reaches its native window.
+  window->NativeWindow().HandleMessage(win32::WM_PAINT, 0, 0);
+  ASSERT_FALSE(window->NativeWindow().IsRedrawPending());
+  window->RequestRedraw();
+  EXPECT_TRUE(window->NativeWindow().IsRedrawPending());
 }
 
 }  // namespace
