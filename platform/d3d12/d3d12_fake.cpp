@@ -626,7 +626,10 @@ class FakeSwapChain final : public Named<SwapChain> {
   class LatencySource final : public win32::WaitSource {
    public:
     explicit LatencySource(System* system) : system_(system) {}
-    bool Wait(win32::DWORD) override { return !system_->swap_chain.busy; }
+    bool Wait(win32::DWORD timeout_ms) override {
+      system_->swap_chain.last_wait_ms = static_cast<std::uint32_t>(timeout_ms);
+      return !system_->swap_chain.busy;
+    }
 
    private:
     System* system_;

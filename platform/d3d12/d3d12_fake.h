@@ -61,6 +61,9 @@ struct SwapChainScript {
   HRESULT create = S_OK;
   // No buffer can be acquired: waits on the frame-latency object time out.
   bool busy = false;
+  // The time-out of the last wait on a frame-latency object (written by the
+  // wait; all bits set before the first).
+  std::uint32_t last_wait_ms = 0xFFFFFFFFu;
   // Answers of the coming presents, first first (S_OK, DXGI_STATUS_OCCLUDED,
   // DXGI_ERROR_WAS_STILL_DRAWING, a failure); S_OK once used up.
   std::vector<HRESULT> presents;

@@ -51,6 +51,84 @@ TEST(GpuUiRendererSetUp, AZeroSideCreatesNoRuntime) {
   }
 }
 
+TEST(GpuUiRendererSetUp, AWindowSetUpWithoutAWindowCreatesNoRuntime) {
+  FakeRuntime fake;
+  const int before = fake.system->device_creations;
+  GpuUiRenderer window;
+  EXPECT_FALSE(window.InitializeForWindow(nullptr, 8, 8));
+  EXPECT_EQ(fake.system->device_creations, before);
+}
+
+// No device stays alive without a surface to draw into.
+TEST(GpuUiRendererSetUp, ASetUpWithoutASurfaceReleasesItsRuntime) {
+  {
+    FakeRuntime fake;
+    fake.system->swap_chain.create = d3d12::E_FAIL;
+    GpuUiRenderer window;
+    EXPECT_FALSE(window.InitializeForWindow(kRendererWindow, 8, 8));
+    EXPECT_EQ(window.Runtime(), nullptr);
+  }
+  {
+    FakeRuntime fake;
+    fake.system->fail.texture = true;
+    GpuUiRenderer offscreen;
+    EXPECT_FALSE(offscreen.InitializeOffscreen(8, 8));
+    EXPECT_EQ(offscreen.Runtime(), nullptr);
+  }
+}
+
+// The window's swap chain (three buffers, no tearing even where it is
+// offered, one frame of latency), the atlas texture and the shared fence.
+TEST(GpuUiRendererSetUp, AWindowSetUpMakesItsSwapChainAtlasAndSharedFence) {
+  FakeRuntime fake;
+  fake.system->swap_chain.tearing = true;
+  GpuUiRenderer window;
+  ASSERT_TRUE(window.InitializeForWindow(kRendererWindow, 64, 48));
+  const std::vector<std::string> calls = fake.system->SwapChainCalls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "create 64x48 buffers 3 format 87 flags 0x40");
+  EXPECT_EQ(calls[2], "latency 1");
+  EXPECT_TRUE(IsUsableTexture(window.AtlasTexture()));
+  EXPECT_NE(window.SharedDeviceHandle(), nullptr);
+  ASSERT_TRUE(RenderOneFrame(window));
+  EXPECT_EQ(window.SharedFenceValue(), 1u) << "signalled after the presented frame";
+}
+
+// Waits on another device's fence: only for a handle and a value above 0,
+// and a value already waited for is not waited for again.
+TEST(GpuUiRendererSetUp, ExternalFenceWaits) {
+  FakeRuntime fake;
+  GpuUiRenderer producer;
+  ASSERT_TRUE(producer.InitializeOffscreen(4, 4));
+  ASSERT_TRUE(RenderOneFrame(producer));
+  void* const handle = producer.SharedDeviceHandle();
+  ASSERT_NE(handle, nullptr);
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  EXPECT_FALSE(renderer.WaitExternalFence(reinterpret_cast<void*>(std::uintptr_t{0x7777}), 1)) << "opens nothing";
+  EXPECT_TRUE(renderer.WaitExternalFence(handle, 1));
+  EXPECT_FALSE(renderer.WaitExternalFence(nullptr, 1));
+  EXPECT_FALSE(renderer.WaitExternalFence(handle, 0));
+}
+
+// What the renderer passes on from its runtime, and answers without one.
+TEST(GpuUiRendererSetUp, TheRuntimesReportBudgetAndIdentity) {
+  d3d12::fake::AdapterScript script = gpu::testing::Hardware();
+  script.has_budget = true;
+  script.local.budget = 1u << 30;
+  script.local.current_usage = 1u << 20;
+  FakeRuntime fake(script);
+  GpuUiRenderer renderer;
+  EXPECT_TRUE(renderer.DiagnosticsReport().empty());
+  EXPECT_EQ(renderer.MemoryBudget().localBudget, 0u);
+  EXPECT_FALSE(renderer.UsesRuntime(nullptr));
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  EXPECT_FALSE(renderer.DiagnosticsReport().empty());
+  EXPECT_EQ(renderer.MemoryBudget().localBudget, 1u << 30);
+  EXPECT_TRUE(renderer.UsesRuntime(renderer.Runtime()));
+  EXPECT_FALSE(renderer.UsesRuntime(fake.runtime));
+}
+
 TEST(GpuUiRendererSetUp, BothSetUpsGiveAUsableRenderer) {
   FakeRuntime fake;
   GpuUiRenderer window;
@@ -61,7 +139,29 @@ TEST(GpuUiRendererSetUp, BothSetUpsGiveAUsableRenderer) {
   EXPECT_TRUE(offscreen.IsUsable());
   offscreen.MarkDeviceLost();
   EXPECT_FALSE(offscreen.IsUsable());
+  EXPECT_FALSE(offscreen.Resize(64, 48));
   EXPECT_TRUE(window.IsUsable()) << "each renderer has a runtime of its own";
+  GpuUiRenderer resized;
+  ASSERT_TRUE(resized.InitializeOffscreen(64, 48));
+  fake.system->fail.texture = true;
+  EXPECT_FALSE(resized.Resize(32, 16));
+  EXPECT_FALSE(resized.IsUsable()) << "its target is gone";
+}
+
+// The renderer's own runtime: the adapter first in high-performance order
+// (the discrete one before an integrated one), no debug layer, named objects.
+TEST(GpuUiRendererSetUp, TheRuntimeTakesTheFastAdapterNamesItsObjectsAndSkipsTheDebugLayer) {
+  FakeRuntime fake;
+  d3d12::fake::AdapterScript integrated = gpu::testing::Hardware(0, 0x20);
+  integrated.desc.luid = 0x0000000100000003ull;
+  fake.system->adapters.push_back(integrated);
+  fake.system->debug_layer = true;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+  EXPECT_EQ(renderer.Runtime()->DeviceInfo().adapter.luid, gpu::testing::Hardware().desc.luid);
+  EXPECT_FALSE(fake.system->debug_layer_enabled);
+  const std::vector<std::string> names = fake.system->Names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "glyph atlas"), names.end());
 }
 
 // A machine whose only adapter is the software one: the renderer takes it
@@ -109,6 +209,7 @@ TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
       {"four frames", Op::Frames, 0, 4, 0, 0, 0},
       {"retired slots still held", Op::Create, 30, 1, 2, 4, 1},
       {"the fifth frame's sweep", Op::Frames, 0, 1, 0, 0, 0},
+      {"a later sweep frees them only once", Op::Frames, 0, 1, 0, 0, 0},
       {"a freed slot", Op::Create, 40, 1, 2, 2, 1},
       {"the other freed slot", Op::Create, 50, 1, 2, 0, 1},
       {"then the table grows", Op::Create, 60, 1, 2, 5, 1},
@@ -134,18 +235,84 @@ TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
   EXPECT_EQ(renderer.LiveTextureCount(), 6u);
 }
 
-TEST(GpuUiRendererTextures, RefusedCreationsTakeNoSlot) {
+// A refused call leaves the key's entry as it was; a failed texture takes no
+// slot.
+TEST(GpuUiRendererTextures, RefusedCreationsKeepTheKeysEntryAndTakeNoSlot) {
   FakeRuntime fake;
   GpuUiRenderer renderer;
   ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
   const std::uint8_t pixels[16] = {};
-  EXPECT_EQ(renderer.CreateImageTexture(0, pixels, 2, 2, 1, 1, 0), kInvalidTextureIndex);
-  EXPECT_EQ(renderer.CreateImageTexture(1, nullptr, 2, 2, 1, 1, 0), kInvalidTextureIndex);
-  EXPECT_EQ(renderer.CreateImageTexture(1, pixels, 0, 2, 1, 1, 0), kInvalidTextureIndex);
+  ASSERT_EQ(renderer.CreateImageTexture(1, pixels, 2, 2, 1, 1, 0), 0u);
+  struct Case {
+    const char* what;
+    std::uint64_t key;
+    const std::uint8_t* pixels;
+    std::int32_t width, height;
+  };
+  const Case cases[] = {
+      {"key 0", 0, pixels, 2, 2},
+      {"no pixels", 1, nullptr, 2, 2},
+      {"zero width", 1, pixels, 0, 2},
+      {"zero height", 1, pixels, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(renderer.CreateImageTexture(c.key, c.pixels, c.width, c.height, 2, 1, 0), kInvalidTextureIndex);
+    EXPECT_TRUE(renderer.HoldsTexture(1, 1, 2, 2, 1, 0));
+  }
+  fake.system->fail.close = true;
+  EXPECT_EQ(renderer.CreateImageTexture(2, pixels, 2, 2, 1, 1, 0), kInvalidTextureIndex) << "the upload failed";
+  fake.system->fail.close = false;
+  EXPECT_EQ(renderer.TextureIndexOf(2), kInvalidTextureIndex);
   fake.system->fail.texture = true;
-  EXPECT_EQ(renderer.CreateImageTexture(1, pixels, 2, 2, 1, 1, 0), kInvalidTextureIndex);
+  EXPECT_EQ(renderer.CreateImageTexture(2, pixels, 2, 2, 1, 1, 0), kInvalidTextureIndex);
   fake.system->fail.texture = false;
-  EXPECT_EQ(renderer.CreateImageTexture(1, pixels, 2, 2, 1, 1, 0), 0u);
+  EXPECT_EQ(renderer.CreateImageTexture(2, pixels, 2, 2, 1, 1, 0), 1u);
+}
+
+// Any change but the version gives the key a new texture at a new index.
+TEST(GpuUiRendererTextures, AChangeOfShapeMakesANewTexture) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+  const std::vector<std::uint8_t> pixels(2 * 3 * 8, 0x3C);
+  struct Case {
+    const char* what;
+    std::int32_t height;
+    std::uint8_t premultiplied, wide;
+  };
+  const Case cases[] = {{"height", 3, 1, 0}, {"alpha mode", 3, 0, 0}, {"pixel size", 3, 0, 1}};
+  std::uint32_t last = renderer.CreateImageTexture(1, pixels.data(), 2, 2, 1, 1, 0);
+  ASSERT_EQ(last, 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t index = renderer.CreateImageTexture(1, pixels.data(), 2, c.height, 1, c.premultiplied, c.wide);
+    EXPECT_NE(index, kInvalidTextureIndex);
+    EXPECT_NE(index, last);
+    EXPECT_TRUE(renderer.HoldsTexture(1, 1, 2, c.height, c.premultiplied, c.wide));
+    last = index;
+  }
+  EXPECT_EQ(renderer.LiveTextureCount(), 1u) << "the replaced ones are retiring";
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.TexturesRetired(), 3u);
+  EXPECT_EQ(renderer.LiveTextureCount(), 1u) << "their slots are empty";
+  renderer.DestroyImageTexture(1);
+  EXPECT_EQ(renderer.TextureIndexOf(1), kInvalidTextureIndex);
+  EXPECT_EQ(renderer.LiveTextureCount(), 0u);
+}
+
+// A wide image's rows are 8 bytes a pixel: the texture holds them all.
+TEST(GpuUiRendererTextures, AWideImageUploadsEightBytesAPixel) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+  std::vector<std::uint8_t> pixels(2 * 2 * 8);
+  std::iota(pixels.begin(), pixels.end(), std::uint8_t{1});
+  const std::uint32_t index = renderer.CreateImageTexture(3, pixels.data(), 2, 2, 1, 1, 1);
+  ASSERT_NE(index, kInvalidTextureIndex);
+  std::vector<std::uint8_t> held;
+  ASSERT_TRUE(renderer.Runtime()->ReadbackTexture(renderer.TextureAt(index), held, 0));
+  EXPECT_EQ(held, pixels);
 }
 
 TEST(GpuUiRendererTextures, AFailedRefreshKeepsTheOldVersion) {
@@ -176,7 +343,14 @@ TEST(GpuUiRendererTextures, AnImportOfAKnownKeyKeepsItsIndex) {
     EXPECT_EQ(renderer.ImportSharedTexture(5, nullptr, 4, 2), kInvalidTextureIndex);
     EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 4, 2), 0u);
     EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 8, 8), 0u) << "a known key keeps its index";
+    EXPECT_EQ(renderer.ImportSharedTexture(5, nullptr, 4, 2), kInvalidTextureIndex) << "no handle, even for a known key";
+    EXPECT_EQ(renderer.ImportSharedTexture(0, handle, 4, 2), kInvalidTextureIndex);
+    EXPECT_EQ(renderer.ImportSharedTexture(7, reinterpret_cast<d3d12::HANDLE>(std::uintptr_t{0x7777}), 4, 2),
+              kInvalidTextureIndex) << "a handle that opens nothing";
     EXPECT_EQ(renderer.LiveTextureCount(), 1u);
+    EXPECT_TRUE(renderer.HoldsTexture(5, 1, 4, 2, 0, 0));
+    renderer.MarkDeviceLost();
+    EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 4, 2), kInvalidTextureIndex) << "not even a known key";
   }
   d3d12::SetSharedHandleTable(nullptr);
 }
@@ -186,6 +360,9 @@ TEST(GpuUiRendererSurface, OffscreenResize) {
   auto runtime = fake.runtime;
   OffscreenSurface surface(runtime, (std::uint64_t{48} << 32) | 64);
   ASSERT_TRUE(surface.IsValid());
+  const auto& target = dynamic_cast<const gpu::NativeLease&>(*surface.CurrentTarget().lease);
+  EXPECT_NE(target.Resource()->GetDesc().flags & d3d12::RESOURCE_FLAG_ALLOW_RENDER_TARGET, 0u)
+      << "the pipeline draws into the target";
   const std::uint32_t firstTexture = surface.CurrentTarget().handle.index;
   EXPECT_TRUE(surface.Resize({64, 48}));
   EXPECT_EQ(surface.CurrentTarget().handle.index, firstTexture) << "the same size makes no texture";
@@ -208,6 +385,7 @@ TEST(GpuUiRendererFrames, OneLatencyWaitAdmitsOnePresentedFrame) {
   ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 32, 24));
   fake.system->swap_chain.busy = true;
   EXPECT_EQ(renderer.IsFrameReady(), nullptr);
+  EXPECT_EQ(fake.system->swap_chain.last_wait_ms, 0u) << "the frame only asks, it never blocks";
   EXPECT_EQ(renderer.IsFrameReady(), nullptr);
   EXPECT_EQ(renderer.FramesPacedOut(), 2u);
   fake.system->swap_chain.busy = false;
@@ -215,10 +393,27 @@ TEST(GpuUiRendererFrames, OneLatencyWaitAdmitsOnePresentedFrame) {
   ASSERT_NE(first, nullptr);
   fake.system->swap_chain.busy = true;
   EXPECT_NE(renderer.IsFrameReady(), nullptr) << "no second wait before a present";
+  EXPECT_NE(renderer.IsFrameReady(), nullptr) << "the pool holds three recorders";
+  EXPECT_EQ(renderer.IsFrameReady(), nullptr);
+  EXPECT_EQ(renderer.FramesDropped(), 1u);
   EXPECT_EQ(renderer.FramesPacedOut(), 2u);
   EXPECT_TRUE(renderer.RenderFrame(first, kRendererClear, 1.0f, 1));
   EXPECT_EQ(renderer.IsFrameReady(), nullptr) << "the present asks for a new wait";
   EXPECT_EQ(renderer.FramesPacedOut(), 3u);
+}
+
+// Three frames the GPU has not finished hold the next one back (counted as
+// paced out) until one of them completes.
+TEST(GpuUiRendererFrames, ThreeFramesInFlightHoldTheNextBack) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  fake.system->auto_complete = false;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.IsFrameReady(), nullptr);
+  EXPECT_EQ(renderer.FramesPacedOut(), 1u);
+  fake.system->CompleteAll();
+  EXPECT_NE(renderer.IsFrameReady(), nullptr);
 }
 
 TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
@@ -256,6 +451,8 @@ TEST(GpuUiRendererFrames, FailedFramesCountAndTheHundredAndTwentiethLosesTheRend
   EXPECT_TRUE(renderer.IsUsable());
   EXPECT_FALSE(RenderOneFrame(renderer));
   EXPECT_FALSE(renderer.IsUsable());
+  const std::uint8_t pixel[4] = {};
+  EXPECT_EQ(renderer.CreateImageTexture(1, pixel, 1, 1, 1, 1, 0), kInvalidTextureIndex) << "lost for good";
   EXPECT_EQ(renderer.FramesRefused(), 2u * kLostAfterFailures - 1);
   EXPECT_EQ(renderer.Statistics().count, 1u) << "failed frames give no samples";
 }
@@ -357,6 +554,7 @@ TEST(GpuUiRendererFrames, AFrameThatPacksOneIconUploadsOnlyItsRows) {
             12 * 8) << "both icons are in the page";
 
   renderer.ClearGlyphAtlas();
+  EXPECT_TRUE(std::all_of(atlas.Pixels(), atlas.Pixels() + kPageBytes, [](std::uint8_t v) { return v == 0; }));
   ASSERT_TRUE(frame_with_icons({12}));
   EXPECT_EQ(renderer.AtlasUploadBytes() - kPageBytes - 20u * GlyphAtlas::kSide, kPageBytes)
       << "a cleared page goes up whole";
