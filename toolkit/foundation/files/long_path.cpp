@@ -43,23 +43,29 @@ std::wstring NormalizeLongPath(const std::filesystem::path& path) {
   return PathToUtf16(AbsoluteNormalPath(path));
 }
 
-bool IsNetworkPath(const std::filesystem::path& path) {
-  if (path.empty()) return false;
+std::optional<std::uint32_t> FileSystemTypeOf(const std::filesystem::path& path) {
+  if (path.empty()) return std::nullopt;
   // A path that does not exist yet lies on the file system of its nearest
   // existing ancestor.
   std::filesystem::path probe = AbsoluteNormalPath(path);
   for (;;) {
     struct statfs info {};
-    if (::statfs(probe.c_str(), &info) == 0) {
-      const auto type = static_cast<std::uint32_t>(info.f_type);
-      for (const std::uint32_t network : kNetworkFileSystems) {
-        if (type == network) return true;
-      }
-      return false;
-    }
-    if (!probe.has_relative_path()) return false;
+    if (::statfs(probe.c_str(), &info) == 0) return static_cast<std::uint32_t>(info.f_type);
+    if (!probe.has_relative_path()) return std::nullopt;
     probe = probe.parent_path();
   }
+}
+
+bool IsNetworkFileSystemType(std::uint32_t type) {
+  for (const std::uint32_t network : kNetworkFileSystems) {
+    if (type == network) return true;
+  }
+  return false;
+}
+
+bool IsNetworkPath(const std::filesystem::path& path) {
+  const std::optional<std::uint32_t> type = FileSystemTypeOf(path);
+  return type && IsNetworkFileSystemType(*type);
 }
 
 }  // namespace vx::platform

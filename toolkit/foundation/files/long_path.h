@@ -4,7 +4,9 @@
 // file calls is simply the absolute normal path.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vx::platform {
@@ -22,5 +24,13 @@ std::wstring NormalizeLongPath(const std::filesystem::path& path);
 // at or above it; a relative path is judged by the current folder. False for
 // an empty path and when nothing can be queried.
 bool IsNetworkPath(const std::filesystem::path& path);
+
+// The file-system magic number (as statfs reports it) of the path, or of its
+// nearest existing folder when the path does not exist yet; empty when
+// nothing can be queried.
+std::optional<std::uint32_t> FileSystemTypeOf(const std::filesystem::path& path);
+
+// True for the magic numbers of network file systems.
+bool IsNetworkFileSystemType(std::uint32_t type);
 
 }  // namespace vx::platform

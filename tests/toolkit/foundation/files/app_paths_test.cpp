@@ -122,6 +122,10 @@ TEST_F(AppPathsTest, HomeIsTheFallbackForTheDataFolder) {
   auto paths = vp::ResolveAppPaths();
   ASSERT_TRUE(paths.has_value());
   EXPECT_EQ(paths->dataRoot, W(folder_ / "home" / ".local" / "share" / "Korvane"));
+  env_.Set("XDG_DATA_HOME", "relative/data");  // not absolute: ignored
+  paths = vp::ResolveAppPaths();
+  ASSERT_TRUE(paths.has_value());
+  EXPECT_EQ(paths->dataRoot, W(folder_ / "home" / ".local" / "share" / "Korvane"));
   env_.Set("HOME", std::nullopt);
   EXPECT_FALSE(vp::ResolveAppPaths().has_value());
 }
@@ -166,6 +170,15 @@ TEST_F(AppPathsTest, FileInTheWayOfAFolderGivesNothing) {
   EXPECT_FALSE(vp::ResolveAppPaths().has_value());
   EXPECT_TRUE(fs::is_directory(root / "Cache"));        // made before the failure
   EXPECT_FALSE(fs::exists(root / "Cache" / "peaks"));  // not attempted after it
+
+  // The cache comes before the temporary folder, which is then not made.
+  const fs::path temp = folder_ / "tmp" / ("vx-" + std::to_string(::geteuid())) / "Korvane";
+  fs::remove(root / "Autosave");
+  fs::remove_all(root / "Cache");
+  fs::remove_all(temp);
+  vx::test::WriteFile(root / "Cache", "not a folder");
+  EXPECT_FALSE(vp::ResolveAppPaths().has_value());
+  EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST_F(AppPathsTest, TakenTemporaryFolderIsNeverUsed) {

@@ -108,6 +108,31 @@ TEST_F(FoldersTest, LocalFoldersAreNotNetworkPaths) {
   EXPECT_FALSE(vp::IsNetworkPath("relative.txt"));
 }
 
+TEST_F(FoldersTest, APathNotMadeYetIsJudgedByItsNearestFolder) {
+  // /proc is its own file system, so a missing name under it shows which
+  // folder answered.
+  constexpr std::uint32_t kProcFileSystem = 0x9FA0;
+  EXPECT_EQ(vp::FileSystemTypeOf("/proc/self/not/there"), kProcFileSystem);
+  EXPECT_EQ(vp::FileSystemTypeOf(folder_ / "not" / "there.txt"), vp::FileSystemTypeOf(folder_.path()));
+  EXPECT_EQ(vp::FileSystemTypeOf(""), std::nullopt);
+}
+
+TEST_F(FoldersTest, NetworkFileSystemsAreToldApartByTheirMagicNumber) {
+  const struct {
+    std::uint32_t type;
+    bool network;
+  } cases[] = {
+      {0x6969, true},        // NFS
+      {0xFE534D42, true},    // SMB2
+      {0xFF534D42, true},    // CIFS
+      {0x01021997, true},    // 9P
+      {0xEF53, false},       // ext4
+      {0x01021994, false},   // tmpfs
+      {0x794C7630, false},   // overlay
+  };
+  for (const auto& c : cases) EXPECT_EQ(vp::IsNetworkFileSystemType(c.type), c.network) << std::hex << c.type;
+}
+
 TEST_F(FoldersTest, ProbeFolderWritable) {
   WriteFile(folder_ / "file", "x");
   EXPECT_FALSE(vp::ProbeFolderWritable(""));

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -57,6 +58,8 @@ TEST_F(ShellTest, OpenHandsOnlyAddressesAndExistingPathsToTheOpener) {
       {L"-h", {}},
       {L"--help=https://x", {}},
       {L"https://a\nb", {}},
+      {L"https://a\x1F" L"b", {}},
+      {L"https://a\x7F" L"b", {}},
       {L"https://", {}},
       {L"javascript:alert(1)", {}},
       {L"/no/such/file/anywhere", {}},
@@ -72,6 +75,9 @@ TEST_F(ShellTest, OpenHandsOnlyAddressesAndExistingPathsToTheOpener) {
     }
   }
   EXPECT_FALSE(vx::platform::ShellExecuteOpen(L"https://example.org", L"--new-window"));
+  g_launches.clear();
+  EXPECT_TRUE(vx::platform::ShellOpen(std::wstring_view(L"https://example.org")));
+  EXPECT_EQ(g_launches.size(), 1u);
   g_launch_result = false;
   EXPECT_FALSE(vx::platform::ShellOpen(std::wstring(L"https://example.org")));
   std::filesystem::remove(here);
@@ -107,6 +113,8 @@ TEST_F(ShellTest, RevealSendsThePercentEncodedUri) {
   ASSERT_EQ(g_launches.size(), 1u);
   EXPECT_EQ(g_launches[0][6], "array:string:" + win32::FileUriFromPath(vx::PathToUtf16(
                                                     std::filesystem::current_path() / "relative name")));
+  g_launch_result = false;  // the file manager could not be asked
+  EXPECT_FALSE(vx::platform::RevealInExplorer(L"/tmp/x"));
 }
 
 TEST(DesktopEntries, TheNameIsTheEntrysUntranslatedName) {
@@ -213,6 +221,39 @@ TEST_F(ShellTest, NewInstanceGetsTheExecutableAndTheNonEmptyArguments) {
   EXPECT_TRUE(vx::platform::StartNewInstance({L"--windowed", L"", L"a \"b\" c\\"}));
   ASSERT_EQ(g_launches.size(), 1u);
   EXPECT_EQ(g_launches[0], (std::vector<std::string>{self, "--windowed", "a \"b\" c\\"}));
+  g_launch_result = false;
+  EXPECT_FALSE(vx::platform::StartNewInstance({}));
+}
+
+// The same check run by a copy of this program under a path longer than the
+// first buffer for the program's name: the name is passed whole.
+TEST(NewInstance, ALongProgramPathIsPassedWhole) {
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  std::filesystem::path deep = std::filesystem::temp_directory_path() / ("vesk-long-" + std::to_string(getpid()));
+  for (int i = 0; i < 6; ++i) deep /= std::string(60, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  const std::filesystem::path copy = deep / "tests";
+  std::error_code error;
+  std::filesystem::create_hard_link(self, copy, error);
+  if (error) std::filesystem::copy_file(self, copy, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_GT(copy.native().size(), 300u);
+  const std::string command =
+      "'" + copy.string() + "' --gtest_filter=ShellTest.NewInstanceGetsTheExecutableAndTheNonEmptyArguments >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("vesk-long-" + std::to_string(getpid())));
+}
+
+// Without a default file manager on the desktop the name is a plain
+// description (asked once per process, so in a fresh copy of this program).
+TEST(FileManagerNameDeathTest, NoDefaultGivesAPlainDescription) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("PATH", "/nonexistent", 1);
+        std::exit(vx::platform::FileManagerName() == L"the file manager" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ModuleFileName, ReportsTruncationAndTheWholePath) {

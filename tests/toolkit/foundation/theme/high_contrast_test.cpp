@@ -40,9 +40,15 @@ TEST_F(HighContrast, SystemColoursReplaceThePreset) {
       {t.AccentPressed, "#0080ff", 1},   {t.AccentMuted, "#ffff00", 1},       {t.InfoStrong, "#0080ff", 1},
       {t.BorderFaint, "#808080", 1},     {t.ScrollBarTrack, "#111111", 1},    {t.CaptionBackground, "#222222", 1},
       {t.CaptionText, "#333333", 1},     {t.OverlayHover, "#f0e0d0", 1},      {t.OverlayInverse, "#102030", 1},
-      {t.AccentIndicator, "#0080ff", 1}, {t.PlotHighlight, "#010000", 1},
+      {t.AccentIndicator, "#0080ff", 1}, {t.PlotHighlight, "#010000", 1},     {t.FieldBackground, "#102030", 1},
+      {t.SurfaceSunken, "#102030", 1},   {t.PlotBackground, "#102030", 1},    {t.Backdrop, "#102030", 1},
+      {t.TextSecondary, "#f0e0d0", 1},   {t.TextMuted, "#f0e0d0", 1},         {t.Emphasis, "#f0e0d0", 1},
+      {t.Separator, "#f0e0d0", 1},       {t.BorderSubtle, "#f0e0d0", 1},      {t.OverlayPressed, "#f0e0d0", 1},
+      {t.OverlayStrong, "#f0e0d0", 1},   {t.TextDisabled, "#808080", 1},      {t.ScrollBarThumb, "#808080", 1},
+      {t.FocusBorder, "#0080ff", 1},     {t.InfoAlt, "#0080ff", 1},
       // Copies of the preset's own status colours, at full alpha.
       {t.HighlightStrong, Hex(BaseTheme().Warning), 1}, {t.ErrorSubtle, Hex(BaseTheme().Error), 1},
+      {t.WarningSubtle, Hex(BaseTheme().Warning), 1}, {t.SuccessSubtle, Hex(BaseTheme().Success), 1},
       // Unchanged fields.
       {t.TextTertiary, Hex(BaseTheme().TextTertiary), 1}, {t.Syntax1, Hex(BaseTheme().Syntax1), 1},
   };
@@ -52,6 +58,12 @@ TEST_F(HighContrast, SystemColoursReplaceThePreset) {
   }
   EXPECT_EQ(t.DisabledOpacity, 1.0f);
   EXPECT_EQ(BaseTheme().DisabledOpacity, 0.72f);
+
+  // A theme whose warning colour is translucent still gives opaque highlights.
+  Theme translucent = BaseTheme();
+  translucent.Warning.a = 0.5f;
+  SetTheme(translucent);
+  EXPECT_EQ(CurrentTheme().Highlight.a, 1.0f);
 }
 
 TEST_F(HighContrast, RoundTrip) {
@@ -74,6 +86,8 @@ TEST_F(HighContrast, ScaleChangeKeepsSystemColours) {
   TurnHighContrast(true);
   SetUiScale(1.3f);
   EXPECT_EQ(Hex(CurrentTheme().WindowBackground), "#102030");
+  EXPECT_FLOAT_EQ(CurrentTheme().FontSize, 13 * 1.3f);
+  RefreshSystemAccessibility();  // the rebuild keeps the scale
   EXPECT_FLOAT_EQ(CurrentTheme().FontSize, 13 * 1.3f);
 }
 
@@ -105,6 +119,9 @@ TEST_F(HighContrast, FailedAnimationQueryKeepsTheSwitch) {
   EXPECT_FALSE(ClientAreaAnimationsEnabled());
   TurnHighContrast(false, true);
   EXPECT_TRUE(ClientAreaAnimationsEnabled());
+  detail::SetSystemAppearanceForTesting(desktop);
+  RefreshSystemAccessibility();
+  EXPECT_TRUE(ClientAreaAnimationsEnabled());
 }
 
 TEST_F(HighContrast, PulsingMixColor) {
@@ -127,9 +144,11 @@ TEST_F(HighContrast, SystemColor) {
   TurnHighContrast(true);
   EXPECT_EQ(Hex(SystemColor(SystemColorIndex::Window)), "#102030");
   EXPECT_EQ(SystemColor(SystemColorIndex::Window).a, 1.0f);
-  const Color unknown = SystemColor(static_cast<SystemColorIndex>(99));
-  EXPECT_EQ(Hex(unknown), "#000000");
-  EXPECT_EQ(unknown.a, 1.0f);
+  for (int index : {kSystemColorCount, 99, -1}) {
+    const Color unknown = SystemColor(static_cast<SystemColorIndex>(index));
+    EXPECT_EQ(Hex(unknown), "#000000") << index;
+    EXPECT_EQ(unknown.a, 1.0f) << index;
+  }
 }
 
 TEST_F(HighContrast, EnvironmentOverrides) {

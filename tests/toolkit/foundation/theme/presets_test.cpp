@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "tests/toolkit/foundation/theme/theme_fixture.h"
 #include "toolkit/foundation/theme/accents.h"
@@ -75,6 +78,40 @@ TEST_F(Presets, CatalogueInOrder) {
     EXPECT_EQ(p.theme.ChromeStyleName, c.id);
     EXPECT_TRUE(p.theme.ChromeStyleAllowed);
     EXPECT_FLOAT_EQ(p.theme.MotionSlowMs, 340);
+  }
+}
+
+TEST_F(Presets, TellingColours) {
+  const ThemeColorSelector fields[] = {&Theme::Accent, &Theme::WindowBackground, &Theme::Surface,
+                                       &Theme::FieldBackground, &Theme::Border, &Theme::Text,
+                                       &Theme::TextSecondary, &Theme::SelectionBackground, &Theme::EditorBackground,
+                                       &Theme::AccentAlt};
+  const struct {
+    const char* id;
+    const char* hex[std::size(fields)];
+  } cases[] = {
+      {"default", {"#22c8e0", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#1c3a44", "#0a0d10", "#ff6bd6"}},
+      {"elegant-pink", {"#ec3d96", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#4a162d", "#0a0d10", "#c8f24e"}},
+      {"machi", {"#5ec738", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#20331a", "#0a0d10", "#ff6bd6"}},
+      {"black", {"#f2f2f2", "#000000", "#111111", "#000000", "#2a2a2a", "#f0f0f0", "#a8a8a8", "#222222", "#000000", "#ff6bd6"}},
+      {"purple-studio", {"#8a7cf6", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#2c2748", "#0a0d10", "#ff6bd6"}},
+      {"prism", {"#e0569a", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#3a1828", "#0a0d10", "#c8f24e"}},
+      {"rainbow", {"#c85aa0", "#0e1013", "#16191e", "#090b0e", "#262c33", "#e6eef2", "#8ea2ae", "#2e1424", "#0a0d10", "#c8f24e"}},
+      {"emo", {"#ff3d85", "#0f0a15", "#1a1122", "#0a0710", "#33243f", "#f3ecf7", "#b3a3bf", "#2b0a1b", "#0a0d10", "#c8f24e"}},
+      {"light", {"#00758a", "#eef0f3", "#f7f8fa", "#ffffff", "#c2c7cd", "#172026", "#40515b", "#d4e8ee", "#f7f9fa", "#ff6bd6"}},
+      {"light-pink", {"#d6006e", "#eef0f3", "#f7f8fa", "#ffffff", "#c2c7cd", "#172026", "#40515b", "#f9d3e6", "#f7f9fa", "#c8f24e"}},
+      {"win31", {"#000080", "#c0c0c0", "#c0c0c0", "#ffffff", "#000000", "#000000", "#404040", "#000080", "#ffffff", "#ff6bd6"}},
+      {"win31-midnight", {"#285f93", "#171a1f", "#22262d", "#171a1f", "#858d99", "#f3f4f6", "#bec4cc", "#285f93", "#171a1f", "#ff6bd6"}},
+      {"win31-hotdog", {"#a63d40", "#f4d35e", "#f4d35e", "#f4d35e", "#241a12", "#241a12", "#241a12", "#71333a", "#f4d35e", "#ff6bd6"}},
+      {"macintosh", {"#000000", "#ffffff", "#ffffff", "#ffffff", "#000000", "#000000", "#404040", "#000000", "#ffffff", "#ff6bd6"}},
+      {"macintosh-dark", {"#ffffff", "#000000", "#000000", "#000000", "#ffffff", "#ffffff", "#c0c0c0", "#ffffff", "#000000", "#ff6bd6"}},
+  };
+  for (const auto& c : cases) {
+    const Theme& t = Find(c.id).theme;
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+      EXPECT_EQ(Hex(t.*fields[i]), c.hex[i]) << c.id << " colour " << i;
+      EXPECT_EQ((t.*fields[i]).a, 1.0f) << c.id << " colour " << i;
+    }
   }
 }
 
@@ -169,6 +206,165 @@ TEST_F(Presets, MetricOverrides) {
   EXPECT_EQ(Hex(emo.DecorationColors[2]), "#a855f7");
   EXPECT_EQ(emo.RadiusSmall, 3);
   EXPECT_EQ(Find("light").theme.RadiusMedium, 6);
+}
+
+TEST_F(Presets, AccentPresetColours) {
+  const struct {
+    const char* id;
+    ThemeColorSelector field;
+    const char* hex;
+    float alpha;
+  } cases[] = {
+      {"elegant-pink", &Theme::SelectionBackground, "#4a162d", 1.0f},
+      {"elegant-pink", &Theme::FocusBorder, "#ec3d96", 1.0f},
+      {"elegant-pink", &Theme::Accent, "#ec3d96", 1.0f},
+      {"elegant-pink", &Theme::AccentHover, "#f26db5", 1.0f},
+      {"elegant-pink", &Theme::AccentPressed, "#e5378e", 1.0f},
+      {"elegant-pink", &Theme::AccentMuted, "#8e1a56", 1.0f},
+      {"elegant-pink", &Theme::AccentAlt, "#c8f24e", 1.0f},
+      {"elegant-pink", &Theme::AccentAltLight, "#f0fbc6", 1.0f},
+      {"elegant-pink", &Theme::Syntax1, "#f07dbe", 1.0f},
+      {"elegant-pink", &Theme::EditorSelection, "#ed3d96", 0.45f},
+      {"elegant-pink", &Theme::EditorSelectionInactive, "#ed3d96", 0.22f},
+      {"elegant-pink", &Theme::AccentMark, "#ec3d96", 1.0f},
+      {"elegant-pink", &Theme::AccentLine, "#ec3d96", 1.0f},
+      {"elegant-pink", &Theme::AccentIndicator, "#ec3d96", 1.0f},
+      {"machi", &Theme::SelectionBackground, "#20331a", 1.0f},
+      {"machi", &Theme::FocusBorder, "#5ec738", 1.0f},
+      {"machi", &Theme::Accent, "#5ec738", 1.0f},
+      {"machi", &Theme::AccentHover, "#7ee05a", 1.0f},
+      {"machi", &Theme::AccentPressed, "#449e23", 1.0f},
+      {"machi", &Theme::AccentMuted, "#3a612c", 1.0f},
+      {"machi", &Theme::TextOnAccent, "#0d140a", 1.0f},
+      {"machi", &Theme::Syntax1, "#7edb5c", 1.0f},
+      {"machi", &Theme::EditorSelection, "#5ec738", 0.42f},
+      {"machi", &Theme::EditorSelectionInactive, "#5ec738", 0.2f},
+      {"machi", &Theme::AccentMark, "#5ec738", 1.0f},
+      {"machi", &Theme::AccentLine, "#5ec738", 1.0f},
+      {"machi", &Theme::AccentIndicator, "#5ec738", 1.0f},
+      {"purple-studio", &Theme::SelectionBackground, "#2c2748", 1.0f},
+      {"purple-studio", &Theme::FocusBorder, "#8a7cf6", 1.0f},
+      {"purple-studio", &Theme::Accent, "#8a7cf6", 1.0f},
+      {"purple-studio", &Theme::AccentHover, "#a89bfa", 1.0f},
+      {"purple-studio", &Theme::AccentPressed, "#6a5cde", 1.0f},
+      {"purple-studio", &Theme::AccentMuted, "#4a4088", 1.0f},
+      {"purple-studio", &Theme::TextOnAccent, "#0c0918", 1.0f},
+      {"purple-studio", &Theme::Syntax1, "#b4a8ff", 1.0f},
+      {"purple-studio", &Theme::EditorSelection, "#8a7df5", 0.42f},
+      {"purple-studio", &Theme::EditorSelectionInactive, "#8a7df5", 0.2f},
+      {"purple-studio", &Theme::AccentMark, "#8a7cf6", 1.0f},
+      {"purple-studio", &Theme::AccentLine, "#8a7cf6", 1.0f},
+      {"purple-studio", &Theme::AccentIndicator, "#8a7cf6", 1.0f},
+      {"prism", &Theme::SelectionBackground, "#3a1828", 1.0f},
+      {"prism", &Theme::FocusBorder, "#e0569a", 1.0f},
+      {"prism", &Theme::Accent, "#e0569a", 1.0f},
+      {"prism", &Theme::AccentHover, "#f07ab4", 1.0f},
+      {"prism", &Theme::AccentPressed, "#b03a72", 1.0f},
+      {"prism", &Theme::AccentMuted, "#6a2a48", 1.0f},
+      {"prism", &Theme::TextOnAccent, "#14060c", 1.0f},
+      {"prism", &Theme::AccentAlt, "#c8f24e", 1.0f},
+      {"prism", &Theme::AccentAltLight, "#f0fbc6", 1.0f},
+      {"prism", &Theme::Syntax1, "#f07ab4", 1.0f},
+      {"prism", &Theme::EditorSelection, "#e05799", 0.42f},
+      {"prism", &Theme::EditorSelectionInactive, "#e05799", 0.2f},
+      {"prism", &Theme::AccentMark, "#e0569a", 1.0f},
+      {"prism", &Theme::AccentLine, "#e0569a", 1.0f},
+      {"prism", &Theme::AccentIndicator, "#e0569a", 1.0f},
+      {"rainbow", &Theme::SelectionBackground, "#2e1424", 1.0f},
+      {"rainbow", &Theme::FocusBorder, "#c85aa0", 1.0f},
+      {"rainbow", &Theme::Accent, "#c85aa0", 1.0f},
+      {"rainbow", &Theme::AccentHover, "#dc78b4", 1.0f},
+      {"rainbow", &Theme::AccentPressed, "#9a3a78", 1.0f},
+      {"rainbow", &Theme::AccentMuted, "#5a2848", 1.0f},
+      {"rainbow", &Theme::TextOnAccent, "#12080e", 1.0f},
+      {"rainbow", &Theme::AccentAlt, "#c8f24e", 1.0f},
+      {"rainbow", &Theme::AccentAltLight, "#f0fbc6", 1.0f},
+      {"rainbow", &Theme::Syntax1, "#dc78b4", 1.0f},
+      {"rainbow", &Theme::EditorSelection, "#c759a1", 0.42f},
+      {"rainbow", &Theme::EditorSelectionInactive, "#c759a1", 0.2f},
+      {"rainbow", &Theme::AccentMark, "#c85aa0", 1.0f},
+      {"rainbow", &Theme::AccentLine, "#c85aa0", 1.0f},
+      {"rainbow", &Theme::AccentIndicator, "#c85aa0", 1.0f},
+      {"light-pink", &Theme::SelectionBackground, "#f9d3e6", 1.0f},
+      {"light-pink", &Theme::FocusBorder, "#d6006e", 1.0f},
+      {"light-pink", &Theme::Accent, "#d6006e", 1.0f},
+      {"light-pink", &Theme::AccentHover, "#bc0061", 1.0f},
+      {"light-pink", &Theme::AccentPressed, "#9e0052", 1.0f},
+      {"light-pink", &Theme::AccentMuted, "#f6c9df", 1.0f},
+      {"light-pink", &Theme::AccentAlt, "#c8f24e", 1.0f},
+      {"light-pink", &Theme::AccentAltLight, "#f0fbc6", 1.0f},
+      {"light-pink", &Theme::Syntax1, "#bc0061", 1.0f},
+      {"light-pink", &Theme::EditorSelection, "#f3bfd9", 1.0f},
+      {"light-pink", &Theme::EditorSelectionInactive, "#f8daea", 1.0f},
+      {"light-pink", &Theme::Tint6, "#f9d3e6", 1.0f},
+      {"light-pink", &Theme::AccentMark, "#d6006e", 1.0f},
+      {"light-pink", &Theme::AccentLine, "#d6006e", 1.0f},
+      {"light-pink", &Theme::AccentIndicator, "#d6006e", 1.0f},
+  };
+  for (const auto& c : cases) {
+    const Color& colour = Find(c.id).theme.*c.field;
+    EXPECT_EQ(Hex(colour), c.hex) << c.id << " " << c.hex;
+    EXPECT_FLOAT_EQ(colour.a, c.alpha) << c.id << " " << c.hex;
+  }
+}
+
+TEST_F(Presets, EveryMetricOverride) {
+  using Metric = float Theme::*;
+  const std::pair<Metric, float> win31[] = {
+      {&Theme::FontSize, 12},         {&Theme::FontSizeSmall, 10},      {&Theme::FontSizeTitle, 14},
+      {&Theme::FocusRingWidth, 1},    {&Theme::Spacing3, 7},            {&Theme::Spacing4, 10},
+      {&Theme::Spacing5, 14},         {&Theme::Spacing6, 14},           {&Theme::Spacing7, 18},
+      {&Theme::Spacing8, 22},         {&Theme::ScrollBarThickness, 16}, {&Theme::ScrollBarButtonLength, 16},
+      {&Theme::CheckMarkSize, 13},    {&Theme::SliderThumbSize, 13},    {&Theme::CaptionHeight, 22},
+      {&Theme::CaptionButtonWidth, 22}, {&Theme::MenuHeight, 22},       {&Theme::RadiusSmall, 0},
+      {&Theme::RadiusMedium, 0},      {&Theme::RadiusLarge, 0},         {&Theme::RowHeight, 26},
+      {&Theme::ToolbarHeight, 38},    {&Theme::MotionFastMs, 0},        {&Theme::MotionMediumMs, 0},
+      {&Theme::MotionSlowMs, 340},
+  };
+  const std::pair<Metric, float> macintosh[] = {
+      {&Theme::FontSize, 12},          {&Theme::FontSizeSmall, 10},      {&Theme::FontSizeTitle, 14},
+      {&Theme::FocusRingWidth, 1},     {&Theme::ScrollBarThickness, 15}, {&Theme::ScrollBarButtonLength, 15},
+      {&Theme::CheckMarkSize, 12},     {&Theme::CaptionHeight, 19},      {&Theme::CaptionButtonWidth, 17},
+      {&Theme::MenuHeight, 19},        {&Theme::RadiusSmall, 0},         {&Theme::RadiusMedium, 0},
+      {&Theme::RadiusLarge, 0},        {&Theme::RowHeight, 24},          {&Theme::ToolbarHeight, 34},
+      {&Theme::DockTabHeight, 24},     {&Theme::ControlHeight, 26},      {&Theme::MotionFastMs, 0},
+      {&Theme::MotionMediumMs, 0},     {&Theme::MotionSlowMs, 340},
+  };
+  const std::pair<Metric, float> purple[] = {{&Theme::SliderTrackThickness, 5}, {&Theme::SliderThumbSize, 14},
+                                             {&Theme::RadiusSmall, 6}, {&Theme::RadiusMedium, 10},
+                                             {&Theme::RadiusLarge, 16}};
+  const std::pair<Metric, float> prism[] = {{&Theme::RadiusSmall, 5}, {&Theme::RadiusMedium, 8}, {&Theme::RadiusLarge, 12}};
+  const std::pair<Metric, float> emo[] = {{&Theme::RadiusSmall, 3}, {&Theme::RadiusMedium, 5}, {&Theme::RadiusLarge, 8}};
+  const struct {
+    const char* id;
+    std::span<const std::pair<Metric, float>> metrics;
+  } cases[] = {
+      {"win31", win31},         {"win31-midnight", win31}, {"win31-hotdog", win31}, {"macintosh", macintosh},
+      {"macintosh-dark", macintosh}, {"purple-studio", purple}, {"prism", prism},       {"rainbow", prism},
+      {"emo", emo},
+  };
+  for (const auto& c : cases) {
+    const Theme& t = Find(c.id).theme;
+    for (std::size_t i = 0; i < c.metrics.size(); ++i)
+      EXPECT_FLOAT_EQ(t.*c.metrics[i].first, c.metrics[i].second) << c.id << " metric " << i;
+  }
+  const char* rainbow[] = {"#e05454", "#e08a3a", "#c8b03a", "#3a9a5a", "#4a6ec8", "#8a4aaa"};
+  for (std::size_t i = 0; i < std::size(rainbow); ++i)
+    EXPECT_EQ(Hex(Find("rainbow").theme.DecorationColors[i]), rainbow[i]) << i;
+  const char* emo_decorations[] = {"#ff3d85", "#ff7a2f", "#a855f7"};
+  for (std::size_t i = 0; i < std::size(emo_decorations); ++i)
+    EXPECT_EQ(Hex(Find("emo").theme.DecorationColors[i]), emo_decorations[i]) << i;
+}
+
+// The process starts on the default preset with the preset's own accent,
+// before anything applies one: checked in a fresh copy of this program.
+TEST(PresetStartDeathTest, TheDefaultPresetIsCurrentBeforeAnyIsApplied) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(CurrentThemePresetId() == "default" && CurrentThemeAccentId() == "preset" &&
+                                Hex(BaseTheme().Accent) == "#22c8e0"
+                            ? 0
+                            : 1),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Presets, ApplyWin31) {

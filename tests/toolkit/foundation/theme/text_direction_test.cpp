@@ -18,6 +18,7 @@ TEST_F(TextLocaleTest, RevisionBumpsOnlyOnChange) {
   const int id = AddThemeListener([&] { ++calls; });
   const auto start = ThemeRevision();
   SetTextLocale(L"he-IL", TextDirection::RightToLeft);
+  EXPECT_TRUE(TextRightToLeft());
   SetTextLocale(L"he-IL", TextDirection::RightToLeft);
   EXPECT_EQ(ThemeRevision(), start + 1);
   SetTextLocale(L"he-IL", TextDirection::LeftToRight);
@@ -64,7 +65,11 @@ TEST_F(TextLocaleTest, CharacterClassBounds) {
   } cases[] = {
       {0x0040, false, false}, {0x0041, false, true},  {0x005B, false, false}, {0x00C0, false, true},
       {0x00D7, false, false}, {0x00D8, false, true},  {0x00F7, false, false}, {0x024F, false, true},
+      {0x036F, false, false}, {0x0370, false, true},  {0x052F, false, true},  {0x0530, false, false},
       {0x058F, false, false}, {0x0590, true, false},  {0x08FF, true, false},  {0x0900, false, false},
+      {0x1E00, false, true},  {0x1FFF, false, true},  {0x2000, false, false}, {0x303F, false, false},
+      {0x3040, false, true},  {0x30FF, false, true},  {0x3100, false, false}, {0x3400, false, true},
+      {0x9FFF, false, true},  {0xA000, false, false}, {0xF900, false, true},  {0xFAFF, false, true},
       {0x200F, true, false},  {0x200E, false, false}, {0xAC00, false, true},  {0xD7B0, false, false},
       {0xFB1C, false, false}, {0xFDFF, true, false},  {0xFEFF, true, false},  {0xFF5A, false, true},
       {0xFF5B, false, false},
