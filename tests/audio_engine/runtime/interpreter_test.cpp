@@ -499,7 +499,7 @@ TEST(Interpreter, ProbesRecordValuesInOrder) {
   InstancePtr inst = Instantiate(p);
   std::vector<tv_probe> probes(p->instruction_count, tv_probe{0.0f, 0, 1});
   probes[8].enabled = 0;
-  EXPECT_EQ(tv_instance_set_probes(inst.get(), probes.data(), 3), 0xFFFFFFFFu);
+  EXPECT_EQ(tv_instance_set_probes(inst.get(), probes.data(), p->instruction_count - 1), 0xFFFFFFFFu);
   ASSERT_EQ(tv_instance_set_probes(inst.get(), probes.data(), p->instruction_count), 0u);
   tv_run_master(inst.get());
   EXPECT_EQ(probes[0].value, 42.0f);
@@ -514,7 +514,12 @@ TEST(Interpreter, ProbesRecordValuesInOrder) {
   EXPECT_EQ(probes[5].seq, 0u);
   EXPECT_EQ(probes[7].seq, 0u);
   EXPECT_EQ(probes[8].seq, 0u);
+  probes[8].enabled = 1;
+  tv_run_master(inst.get());
+  EXPECT_NE(probes[8].seq, 0u);
+  probes[8].enabled = 0;
   tv_instance_reset(inst.get());
+  EXPECT_EQ(probes[8].seq, 0u);  // cleared by the reset, and not written by its dry run
   EXPECT_EQ(probes[0].seq, 1u);  // cleared by the reset, then written again by its dry run
   EXPECT_EQ(inst->probe_seq, 4u);
   // The counter skips 0 when it wraps, so a written record never reads as unwritten.
@@ -543,6 +548,17 @@ TEST(Interpreter, ProbeInformation) {
   p->debug[1].decl_line = 0;  // no declaration line: no declaration file
   ASSERT_EQ(tv_program_probe(p.get(), 1, &info), 1u);
   EXPECT_EQ(info.decl_file, nullptr);
+  // Each of these alone makes the instruction no probe point.
+  p->code[1].probe = 0;
+  EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
+  p->code[1].probe = 1;
+  p->debug[1].text_length = 0;
+  EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
+  p->debug[1].text_length = 5;
+  p->lines[1] = 0;
+  EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
+  p->lines[1] = 12;
+  ASSERT_EQ(tv_program_probe(p.get(), 1, &info), 1u);
   p->debug[1].text_start = 0;  // a probe needs a text position
   EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
 }
