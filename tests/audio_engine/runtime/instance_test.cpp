@@ -59,6 +59,8 @@ TEST(Instance, ConfigurationDefaultsAndClamps) {
   EXPECT_EQ(inst->memory_size, 4096u);
   EXPECT_EQ(tv_instance_poke_int(inst.get(), 4092, 1), 0);
   EXPECT_EQ(tv_instance_poke_int(inst.get(), 4096, 1), 1);
+  tv_instance_reset(inst.get());  // memory past the program's image is zeroed too
+  EXPECT_EQ(tv_instance_peek_int(inst.get(), 4092), 0);
 }
 
 TEST(Instance, NullHandles) {
@@ -116,8 +118,12 @@ TEST(Instance, ModulesRenderAudio) {
   EXPECT_EQ(left, (std::vector<float>{-0.5f, 0.0f, 0.5f, -1.0f, -0.5f, 0.0f, 0.5f, -1.0f}));
   EXPECT_EQ(right, (std::vector<float>{0.25f, 0.5f, 0.75f, 0.0f, 0.25f, 0.5f, 0.75f, 0.0f}));
   EXPECT_EQ(tv_instance_frames(inst.get()), 8u);
+  EXPECT_EQ(tv_instance_frames_low(inst.get()), 8u);
   EXPECT_EQ(tv_instance_output(inst.get(), 0), -1.0f);
   EXPECT_EQ(tv_instance_output(inst.get(), 8), 0.0f);
+  tv_instance_reset(inst.get());
+  EXPECT_EQ(tv_instance_output(inst.get(), 0), 0.0f);
+  tv_instance_render(inst.get(), nullptr, outputs, 8);
 
   // A null channel buffer is skipped; zero frames write nothing.
   float* only_right[] = {nullptr, right.data()};
@@ -127,6 +133,59 @@ TEST(Instance, ModulesRenderAudio) {
   tv_instance_render(inst.get(), nullptr, outputs, 0);
   EXPECT_EQ(left[0], 9.0f);
   EXPECT_EQ(tv_instance_frames(inst.get()), 9u);
+}
+
+TEST(Instance, ModuleContextsStartFromTheModuleTable) {
+  // Instruction 0 fails the instance: the module must start at its entry, with
+  // its stack and frame pointers at its own stack base. Each pass sleeps inside
+  // a call, so between frames its frame pointer lies above the stack base.
+  ProgramBuilder b;
+  b.Emit(TV_OP_LOAD, 0, kAbs, 0, 50000);
+  const std::uint32_t entry = b.Li(1, 42);
+  b.Emit(TV_OP_PUSH, 0, 1);
+  b.Emit(TV_OP_POP, 2);
+  b.Emit(TV_OP_STORE, 0, kAbs, 2, 1600);
+  b.Emit(TV_OP_FPGET, 3);
+  b.Emit(TV_OP_STORE, 0, kAbs, 3, 1604);
+  b.Lf(4, 2.5f);
+  b.Emit(TV_OP_ENTER, 0, 0, 0, 16);
+  const std::uint32_t call = b.Emit(TV_OP_CALL);
+  b.Emit(TV_OP_JMP, 0, 0, 0, static_cast<std::int32_t>(entry));
+  b.Patch(call, static_cast<std::int32_t>(b.Here()));
+  b.Li(15, 1);
+  b.Emit(TV_OP_WAIT, 0, 15);
+  b.Emit(TV_OP_RET);
+  b.Module(entry, 2000);
+  ProgramPtr p = b.Build();
+  tv_module_instance& m = p->instances[0];
+  m.loop = 7;
+  m.locals_base = 2010;
+  m.frame_size = 12;
+  InstancePtr inst = Instantiate(p);
+  const tv_context& c = inst->modules[0];
+  EXPECT_EQ(c.pc, entry);
+  EXPECT_EQ(c.sp, m.stack_base);
+  EXPECT_EQ(c.fp, m.stack_base);
+  EXPECT_EQ(c.entry, entry);
+  EXPECT_EQ(c.loop, 7u);
+  EXPECT_EQ(c.this_address, 2000u);
+  EXPECT_EQ(c.locals_base, 2010u);
+  EXPECT_EQ(c.stack_base, m.stack_base);
+  EXPECT_EQ(c.stack_size, kStackSize);
+  EXPECT_EQ(c.frame_size, 12u);
+  tv_instance_render(inst.get(), nullptr, nullptr, 2);
+  ASSERT_EQ(tv_instance_failed(inst.get()), 0u) << ErrorText(inst.get());
+  EXPECT_EQ(tv_instance_peek_int(inst.get(), 1600), 42);
+  EXPECT_EQ(tv_instance_peek_int(inst.get(), 1604), static_cast<std::int32_t>(m.stack_base));
+  ASSERT_EQ(c.fp, m.stack_base + 16 + TV_CALL_FRAME_BYTES);
+  // Reset sends the module back to its entry (not its loop instruction) with
+  // cleared registers and its stack and frame pointers at the stack base.
+  tv_instance_reset(inst.get());
+  EXPECT_EQ(c.pc, entry);
+  EXPECT_EQ(c.sp, m.stack_base);
+  EXPECT_EQ(c.fp, m.stack_base);
+  EXPECT_EQ(c.i[1], 0);
+  EXPECT_EQ(c.f[4], 0.0f);
 }
 
 TEST(Instance, MasterPassesInputThrough) {
@@ -149,19 +208,28 @@ TEST(Instance, MasterPassesInputThrough) {
   EXPECT_EQ(out[0], 0.5f);
   EXPECT_EQ(out[1], -0.25f);
   EXPECT_EQ(out[2], 1.0f);
+  EXPECT_EQ(tv_instance_output(inst.get(), 8), 0.0f);  // past the output frame, not the input frame
+  tv_instance_reset(inst.get());
+  EXPECT_EQ(tv_instance_peek_float(inst.get(), TV_HOST_INPUT), 0.0f);
 }
 
 TEST(Instance, HostBlockFollowsTheTransport) {
-  // 225 bpm at 15 Hz advances a quarter beat per frame; the master sets a 3/4 meter.
+  // 225 bpm at 15 Hz advances a quarter beat per frame; the master sets a 3/8
+  // meter, one and a half beats per bar.
   ProgramBuilder b;
   b.Li(1, 3);
   b.Emit(TV_OP_STORE, 0, kAbs, 1, TV_HOST_TIMESIG_N);
+  b.Li(1, 8);
+  b.Emit(TV_OP_STORE, 0, kAbs, 1, TV_HOST_TIMESIG_D);
   b.Emit(TV_OP_RET);
   b.Master(0);
   ProgramPtr p = b.Build();
   const tv_instance_config config{15, 64, 2, 225.0f};
   InstancePtr inst = Instantiate(p, &config);
   EXPECT_EQ(inst->timesig_n, 3);  // fixed by the dry run before the first frame
+  EXPECT_EQ(inst->timesig_d, 8);
+  EXPECT_EQ(HostInt(inst.get(), TV_HOST_TIMESIG_N), 3);  // and published
+  EXPECT_EQ(HostInt(inst.get(), TV_HOST_TIMESIG_D), 8);
   const tv_tap taps[] = {{TV_HOST_SAMPLE, 1}, {TV_HOST_TIME, 0}, {TV_HOST_BEAT, 0}, {TV_HOST_BAR, 0},
                          {TV_HOST_BAR_BEAT, 0}};
   const int frames = 14;
@@ -173,8 +241,8 @@ TEST(Instance, HostBlockFollowsTheTransport) {
     EXPECT_EQ(rows[5 * f + 0], static_cast<float>(f));
     EXPECT_FLOAT_EQ(rows[5 * f + 1], f / 15.0f);
     EXPECT_EQ(rows[5 * f + 2], beat);
-    EXPECT_FLOAT_EQ(rows[5 * f + 3], beat / 3.0f);
-    EXPECT_EQ(rows[5 * f + 4], std::fmod(beat, 3.0f)) << f;
+    EXPECT_FLOAT_EQ(rows[5 * f + 3], beat / 1.5f);
+    EXPECT_EQ(rows[5 * f + 4], std::fmod(beat, 1.5f)) << f;
   }
 }
 
@@ -195,14 +263,28 @@ TEST(Instance, DryRunFixesTheTempoAndKeepsNothingElse) {
   EXPECT_EQ(inst->random, TV_RANDOM_SEED);
   EXPECT_EQ(tv_instance_peek_float(inst.get(), TV_HOST_BPM), 90.0f);
   EXPECT_EQ(tv_instance_peek_int(inst.get(), 1600), 0);  // the run's other effects are undone
+  tv_instance_set_tempo(inst.get(), 150.0f);
+  tv_instance_prime(inst.get());  // still at frame 0: the dry run again
+  EXPECT_EQ(tv_instance_get_tempo(inst.get()), 90.0f);
   const tv_tap tap{TV_HOST_BPM, 0};
   float published = 0.0f;
   tv_instance_set_taps(inst.get(), &tap, 1, &published, 1);
   tv_instance_render(inst.get(), nullptr, nullptr, 1);
   EXPECT_EQ(published, 90.0f);
   EXPECT_EQ(tv_instance_peek_int(inst.get(), 1600), 1);
+  tv_instance_set_tempo(inst.get(), 150.0f);
   tv_instance_prime(inst.get());  // no longer at frame 0: nothing happens
+  EXPECT_EQ(tv_instance_get_tempo(inst.get()), 150.0f);
   EXPECT_EQ(tv_instance_peek_int(inst.get(), 1600), 1);
+
+  // The master's tempo passes the tempo rule before the first frame.
+  ProgramBuilder fast;
+  fast.Lf(1, 400.0f);
+  fast.Emit(TV_OP_STOREF, 0, kAbs, 1, TV_HOST_BPM);
+  fast.Emit(TV_OP_RET);
+  fast.Master(0);
+  ProgramPtr q = fast.Build();
+  EXPECT_EQ(tv_instance_get_tempo(Instantiate(q).get()), 280.0f);
 }
 
 TEST(Instance, SetTempoIsPublishedThenClamped) {
@@ -210,6 +292,7 @@ TEST(Instance, SetTempoIsPublishedThenClamped) {
   ProgramPtr p = b.Build();
   InstancePtr inst = Instantiate(p);
   tv_instance_set_tempo(inst.get(), -5.0f);  // ignored
+  tv_instance_set_tempo(inst.get(), 0.0f);
   EXPECT_EQ(tv_instance_get_tempo(inst.get()), 120.0f);
   tv_instance_set_tempo(inst.get(), 400.0f);
   const tv_tap tap{TV_HOST_BPM, 0};
@@ -219,6 +302,9 @@ TEST(Instance, SetTempoIsPublishedThenClamped) {
   EXPECT_EQ(published, 400.0f);
   EXPECT_EQ(tv_instance_get_tempo(inst.get()), 280.0f);
   tv_instance_set_playing(inst.get(), 7);
+  EXPECT_EQ(tv_instance_playing(inst.get()), 1u);
+  tv_instance_set_playing(inst.get(), 0);
+  tv_instance_set_playing(inst.get(), -1);
   EXPECT_EQ(tv_instance_playing(inst.get()), 1u);
   tv_instance_set_playing(inst.get(), 0);
   EXPECT_EQ(tv_instance_playing(inst.get()), 0u);
@@ -252,6 +338,9 @@ TEST(Instance, ParametersAreWrittenByKind) {
   EXPECT_EQ(tv_instance_peek_float(i, 1600), 3.0f);
   EXPECT_EQ(tv_instance_peek_float(i, 1612), 0.0f);
   EXPECT_EQ(tv_instance_find_param(i, "gain"), tv_program_param(p.get(), 0));
+  EXPECT_EQ(tv_program_param_count(p.get()), 6);
+  EXPECT_EQ(tv_program_param(p.get(), 6), nullptr);
+  EXPECT_EQ(tv_program_param(p.get(), -1), nullptr);
 
   EXPECT_EQ(tv_instance_set_param(i, "missing", 1.0f), 1);
   EXPECT_EQ(tv_instance_set_param(i, "sample", 1.0f), 1);  // clips are never set by value
@@ -268,6 +357,10 @@ TEST(Instance, ParametersAreWrittenByKind) {
   i->single_step = 1;
   EXPECT_EQ(tv_instance_set_param_int(i, "steps", 1), 0);
   EXPECT_EQ(i->changed_pins, 2u);
+  p->pin_count = 1;  // the word just past the pin block is no pin
+  i->changed_pins = 0;
+  EXPECT_EQ(tv_instance_set_param_int(i, "steps", 2), 0);
+  EXPECT_EQ(i->changed_pins, 0u);
   i->single_step = 0;
 
   EXPECT_EQ(tv_instance_set_param(i, "broken", 1.0f), 0);
@@ -343,6 +436,40 @@ TEST(Instance, FailedInstanceRendersNothing) {
   tv_instance_render(inst.get(), nullptr, outputs, 4);
   EXPECT_EQ(out[0], 5.0f);
   char small[5];
+  // A failed instance without modules or master renders nothing either: its
+  // host block, outputs and transport stay as they were.
+  ProgramBuilder idle;
+  idle.Param("broken", 40000, false);
+  ProgramPtr q = idle.Build();
+  InstancePtr quiet = Instantiate(q);
+  tv_instance_set_param(quiet.get(), "broken", 1.0f);
+  ASSERT_EQ(tv_instance_failed(quiet.get()), 1u);
+  const float in[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  const float* inputs[] = {in, in};
+  tv_instance_render(quiet.get(), inputs, outputs, 4);
+  EXPECT_EQ(out[0], 5.0f);
+  EXPECT_EQ(tv_instance_frames(quiet.get()), 0u);
+  EXPECT_EQ(tv_instance_peek_float(quiet.get(), TV_HOST_INPUT), 0.0f);
+
+  // A master that fails in the second frame: that frame is not finished.
+  ProgramBuilder late;
+  late.Emit(TV_OP_LOAD, 1, kAbs, 0, TV_HOST_SAMPLE);
+  late.Emit(TV_OP_JZ, 0, 1, 0, 3);
+  late.Emit(TV_OP_LOAD, 0, kAbs, 0, 50000);
+  late.Lf(1, 0.5f);
+  late.Emit(TV_OP_STOREF, 0, kAbs, 1, TV_HOST_SOUND);
+  late.Emit(TV_OP_RET);
+  late.Master(0);
+  ProgramPtr r = late.Build();
+  InstancePtr failing = Instantiate(r);
+  std::fill(std::begin(out), std::end(out), 5.0f);
+  float* left[] = {out, nullptr};
+  tv_instance_render(failing.get(), nullptr, left, 4);
+  EXPECT_EQ(ErrorText(failing.get()), "int load out of range (addr=50000 size=32768 pc=2)");
+  EXPECT_EQ(out[0], 0.5f);
+  EXPECT_EQ(out[1], 5.0f);
+  EXPECT_EQ(tv_instance_frames(failing.get()), 1u);
+
   EXPECT_EQ(tv_instance_error(inst.get(), small, sizeof small), 4);
   EXPECT_STREQ(small, "int ");
   EXPECT_EQ(tv_instance_error(inst.get(), small, 0), 0);
@@ -373,6 +500,7 @@ TEST(Instance, ResetClearsTheRunAndKeepsTheHostSettings) {
   tv_instance_set_tempo(i, 150.0f);
   tv_instance_set_playing(i, 0);
   const std::uint8_t note[] = {0x90, 60, 100};
+  ASSERT_EQ(tv_instance_midi_now(i, note, 3), 0);
   ASSERT_EQ(tv_instance_midi_at(i, 100, note, 3), 0);
   tv_instance_render(i, nullptr, nullptr, 4);
   tv_instance_set_param(i, "broken", 1.0f);
@@ -383,6 +511,8 @@ TEST(Instance, ResetClearsTheRunAndKeepsTheHostSettings) {
   EXPECT_EQ(ErrorText(i), "");
   EXPECT_EQ(tv_instance_frames(i), 0u);
   EXPECT_EQ(i->beat64, 0.0);
+  EXPECT_EQ(tv_instance_peek_float(i, TV_HOST_TIME), 0.0f);  // the host block shows the rewound transport
+  EXPECT_EQ(tv_instance_peek_float(i, TV_HOST_BEAT), 0.0f);
   EXPECT_EQ(tv_instance_get_tempo(i), 100.0f);               // the configured tempo
   EXPECT_EQ(tv_instance_peek_float(i, 1608), 0.25f);          // memory is the image again
   EXPECT_EQ(tv_instance_peek_int(i, 1604), 0);

@@ -138,6 +138,7 @@ TEST(Interpreter, FloatComparisonsWithNaN) {
   } cases[] = {
       {TV_OP_FCMPNE, nan, 1.0f, 1}, {TV_OP_FCMPEQ, nan, nan, 0}, {TV_OP_FCMPLT, nan, 1.0f, 0},
       {TV_OP_FCMPGE, nan, 1.0f, 0}, {TV_OP_FCMPLE, 1.0f, 1.0f, 1}, {TV_OP_FCMPGT, 2.0f, 1.0f, 1},
+      {TV_OP_FCMPLE, 1.0f, nan, 0}, {TV_OP_FCMPGT, nan, 1.0f, 0},
   };
   for (const auto& c : cases) {
     Machine m = FloatOp(c.op, c.a, c.b);
@@ -153,13 +154,20 @@ TEST(Interpreter, ScalarMemoryAccess) {
   b.Emit(TV_OP_LOAD, 3, kAbs, 0, 2005);              // absolute
   b.Li(4, -1);
   b.Li(5, 77);
-  b.Emit(TV_OP_LOAD, 5, 4, 0, 8);                    // null base: 0, no error
+  b.Emit(TV_OP_LOAD, 5, 4, 0, 2006);                 // null base: 0, no error
   b.Li(6, 77);
   b.Emit(TV_OP_LOAD, 6, kAbs, 0, -1);                // the null address itself
   b.Emit(TV_OP_STORE, 0, 4, 2, 0);                   // store to null: skipped
   b.Emit(TV_OP_LEA, 7, 1, 0, 10);
   b.Emit(TV_OP_LEA, 8, 4, 0, 10);                    // lea keeps the null address
+  b.Lf(5, 77.0f);
+  b.Emit(TV_OP_LOADF, 5, 4, 0, 2006);                // null base: 0.0, no error
+  b.Lf(6, 77.0f);
+  b.Emit(TV_OP_LOADF, 6, kAbs, 0, -1);
+  b.Emit(TV_OP_LOAD, 9, kAbs, 0, 32764);             // the last word of memory
+  b.Emit(TV_OP_STORE, 0, kAbs, 2, 32764);
   b.Emit(TV_OP_RET);
+  b.SetInt(32764, 5);
   Machine m = Boot(b);
   ASSERT_EQ(tv_instance_failed(m.instance.get()), 0u) << ErrorText(m.instance.get());
   EXPECT_EQ(m.master().i[3], 0x11223344);
@@ -167,8 +175,12 @@ TEST(Interpreter, ScalarMemoryAccess) {
   EXPECT_EQ(m.master().i[6], 0);
   EXPECT_EQ(m.master().i[7], 2011);
   EXPECT_EQ(m.master().i[8], -1);
+  EXPECT_EQ(m.master().i[9], 5);
+  EXPECT_EQ(m.master().f[5], 0.0f);
+  EXPECT_EQ(m.master().f[6], 0.0f);
   tv_run_master(m.instance.get());
   EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 2004) & 0xFFFFFF00, 0x22334400);
+  EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 32764), 0x11223344);
 }
 
 TEST(Interpreter, ArrayAccess) {
@@ -264,6 +276,16 @@ TEST(Interpreter, StackLimitsOfCallAndPush) {
       b.Emit(TV_OP_RET);
     };
   };
+  // A call whose frame would pass the end of memory, with a stack that
+  // reaches past it: sp is the stack pointer the call sees.
+  const auto call_at = [](std::int32_t sp) {
+    return [sp](ProgramBuilder& b) {
+      b.Emit(TV_OP_ENTER, 0, 0, 0, sp - static_cast<std::int32_t>(kMasterStack));
+      b.Emit(TV_OP_CALL, 0, 0, 0, 3);
+      b.Emit(TV_OP_RET);
+      b.Emit(TV_OP_RET);
+    };
+  };
   const auto enter_64 = [](ProgramBuilder& b) {
     b.Emit(TV_OP_ENTER, 0, 0, 0, 64);
     b.Emit(TV_OP_RET);
@@ -282,6 +304,8 @@ TEST(Interpreter, StackLimitsOfCallAndPush) {
       {two_pushes(TV_OP_PUSHF), 8, ""},
       {enter_64, 63, "frame overflow"},
       {enter_64, 64, ""},
+      {call_at(32768 - 135), 30000, "call stack overflow"},
+      {call_at(32768 - 136), 30000, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     ProgramBuilder b;
@@ -367,6 +391,9 @@ TEST(Interpreter, RunawayGuardStopsAfterTwoMillionInstructions) {
   EXPECT_EQ(ErrorText(m.instance.get()), "runaway module (missing wait)");
   EXPECT_EQ(m.master().i[1], 666667);
   EXPECT_EQ(m.master().i[3], 666666);
+  EXPECT_EQ(m.master().pc, 0u);  // a stop by error keeps the program counter the run began at
+  tv_run_master(m.instance.get());  // a failed instance runs no instruction
+  EXPECT_EQ(m.master().i[1], 0);
 }
 
 TEST(Interpreter, WaitSleepsAtLeastOneFrame) {
@@ -492,14 +519,18 @@ TEST(Interpreter, ProbesRecordValuesInOrder) {
   b.Li(4, 40000);
   b.Probe(b.Emit(TV_OP_NOP), TV_PROBE_INT_MEM, 4);  // outside memory: skipped
   b.Probe(b.Emit(TV_OP_NOP), TV_PROBE_INT_REG, 1);  // disabled below
+  b.Probe(b.Emit(TV_OP_NOP), TV_PROBE_INT_REG, 1);  // loses its probe flag below
+  b.Probe(b.Emit(TV_OP_NOP), TV_PROBE_INT_REG, 1);  // loses its text below
   b.Emit(TV_OP_RET);
   b.SetInt(2000, 7);
   b.Master(0);
   ProgramPtr p = b.Build();
+  p->code[9].probe = 0;
+  p->debug[10].text_length = 0;
   InstancePtr inst = Instantiate(p);
   std::vector<tv_probe> probes(p->instruction_count, tv_probe{0.0f, 0, 1});
   probes[8].enabled = 0;
-  EXPECT_EQ(tv_instance_set_probes(inst.get(), probes.data(), 3), 0xFFFFFFFFu);
+  EXPECT_EQ(tv_instance_set_probes(inst.get(), probes.data(), p->instruction_count - 1), 0xFFFFFFFFu);
   ASSERT_EQ(tv_instance_set_probes(inst.get(), probes.data(), p->instruction_count), 0u);
   tv_run_master(inst.get());
   EXPECT_EQ(probes[0].value, 42.0f);
@@ -514,7 +545,14 @@ TEST(Interpreter, ProbesRecordValuesInOrder) {
   EXPECT_EQ(probes[5].seq, 0u);
   EXPECT_EQ(probes[7].seq, 0u);
   EXPECT_EQ(probes[8].seq, 0u);
+  EXPECT_EQ(probes[9].seq, 0u);
+  EXPECT_EQ(probes[10].seq, 0u);
+  probes[8].enabled = 1;
+  tv_run_master(inst.get());
+  EXPECT_NE(probes[8].seq, 0u);
+  probes[8].enabled = 0;
   tv_instance_reset(inst.get());
+  EXPECT_EQ(probes[8].seq, 0u);  // cleared by the reset, and not written by its dry run
   EXPECT_EQ(probes[0].seq, 1u);  // cleared by the reset, then written again by its dry run
   EXPECT_EQ(inst->probe_seq, 4u);
   // The counter skips 0 when it wraps, so a written record never reads as unwritten.
@@ -543,6 +581,17 @@ TEST(Interpreter, ProbeInformation) {
   p->debug[1].decl_line = 0;  // no declaration line: no declaration file
   ASSERT_EQ(tv_program_probe(p.get(), 1, &info), 1u);
   EXPECT_EQ(info.decl_file, nullptr);
+  // Each of these alone makes the instruction no probe point.
+  p->code[1].probe = 0;
+  EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
+  p->code[1].probe = 1;
+  p->debug[1].text_length = 0;
+  EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
+  p->debug[1].text_length = 5;
+  p->lines[1] = 0;
+  EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
+  p->lines[1] = 12;
+  ASSERT_EQ(tv_program_probe(p.get(), 1, &info), 1u);
   p->debug[1].text_start = 0;  // a probe needs a text position
   EXPECT_EQ(tv_program_probe(p.get(), 1, &info), 0u);
 }

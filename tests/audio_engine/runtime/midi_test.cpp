@@ -84,6 +84,11 @@ TEST_F(Midi, ControllersBendAndPressure) {
   EXPECT_EQ(Listed(3), (Msg{4, 2, 0, -1.0f}));
   EXPECT_EQ(Listed(4), (Msg{5, 0, 0, 1.0f}));
 
+  Send(0xE0, 16, 64);  // the low seven bits come first
+  tv_instance_poll_midi(inst());
+  EXPECT_EQ(tv_instance_peek_float(inst(), TV_MIDI_BEND), 16.0f / 8192.0f);
+  EXPECT_EQ(Listed(0), (Msg{4, 0, 0, 16.0f / 8192.0f}));
+
   Send(0xE0, 127, 127);
   Send(0xB0, 123, 0);  // all notes off
   tv_instance_poll_midi(inst());
@@ -105,6 +110,7 @@ TEST_F(Midi, SeventeenMessagesInOneFrame) {
   EXPECT_EQ(Count(), 16);
   EXPECT_EQ(Listed(15), (Msg{3, 0, 15, 16.0f / 127.0f}));
   EXPECT_EQ(Cc(16), 17.0f / 127.0f);  // the 17th still changes the state
+  EXPECT_EQ(tv_instance_peek_int(inst(), TV_HOST_BLOCK_SIZE), 0);  // but is not listed past the table
   // The next frame without messages sets the count back to 0.
   tv_instance_render(inst(), nullptr, nullptr, 1);
   EXPECT_EQ(Count(), 0);
@@ -127,6 +133,12 @@ TEST_F(Midi, MalformedMessagesAreRefused) {
   EXPECT_EQ(tv_instance_midi_now(nullptr, note, 3), 1);
   EXPECT_EQ(tv_instance_midi_at(nullptr, 0, note, 3), 1);
   EXPECT_EQ(inst()->midi_write, 0u);
+  // Data bytes keep their low seven bits.
+  const std::uint8_t high[] = {0x90, 0x80 | 61, 0x80 | 127};
+  EXPECT_EQ(tv_instance_midi_now(inst(), high, 3), 0);
+  tv_instance_poll_midi(inst());
+  EXPECT_EQ(Key(61), 1.0f);
+  EXPECT_EQ(Listed(0), (Msg{1, 0, 61, 1.0f}));
   // A short message reads its missing data bytes as 0.
   EXPECT_EQ(tv_instance_midi_now(inst(), note, 2), 0);
   tv_instance_poll_midi(inst());
