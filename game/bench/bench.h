@@ -42,14 +42,6 @@ struct CoachEntry;
 
 // Seconds after the last edit at which a dirty source is saved.
 inline constexpr double kAutosaveDelay = 0.8;
-// The most of a firmware file the editor loads: far more than any ROM holds
-// (a few dozen lines), so that a huge file cannot stall the Bench. A longer
-// file is loaded up to its last line feed within the bound, and stays as it
-// is on disk until the player saves.
-inline constexpr std::size_t kMaxFirmwareLoadBytes = 65536;
-// The status line's word when a firmware file was loaded only in part.
-inline constexpr const char* kFirmwareCutToast =
-    "This firmware file is longer than any ROM: only its first 64 KB is loaded; the file is kept until you save.";
 // The status line's word when a paste gave up on another program that did
 // not hand its clipboard over in time.
 inline constexpr const char* kPasteTimedOutToast =

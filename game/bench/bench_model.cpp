@@ -190,18 +190,6 @@ void Bench::LoadFirmwareSlot(std::uint32_t newSlot) {
   std::string text;
   bool loaded = false;
   loaded = host.LoadFirmware(ticketId_, static_cast<std::int32_t>(slot_), text);
-  if (loaded && text.size() > kMaxFirmwareLoadBytes) {
-    // Up to the last line feed within the bound; without one, at the bound,
-    // moved back to the start of a UTF-8 sequence.
-    std::size_t cut = text.rfind('\n', kMaxFirmwareLoadBytes - 1);
-    if (cut != std::string::npos) {
-      ++cut;
-    } else {
-      for (cut = kMaxFirmwareLoadBytes; cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;) --cut;
-    }
-    text.resize(cut);
-    host.Toast(kFirmwareCutToast, ToastKind::Notice);
-  }
   const CoachEntry* coach = host.FindCoachConst(ticketId_);
   if (!loaded) {
     text.clear();

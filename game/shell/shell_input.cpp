@@ -169,9 +169,11 @@ bool Shell::OnPointerDown(const vx::ui::PointerEvent& event) {
   if (!interactive_) return true;
   inputMode_ = InputMode::Mouse;
   pointerPosition_ = WindowToMainGrid(event.position);
-  editorFocusedAtPress_ = editorFocused_;
+  // The editor has the keys when the window's focus is on it, however it got
+  // there: a click into its text focuses it without the Shell.
+  editorFocusedAtPress_ = editorFocused_ || (editor_ != nullptr && editor_->HasFocus());
   returnKeysOnRelease_ = false;
-  if (editorFocused_) TakeFocusFromEditor();
+  if (editorFocusedAtPress_) TakeFocusFromEditor();
   if (!switch_pending_) {
     Screen* top = TopScreen();
     if (HandlePointerPress(pointerPosition_)) {

@@ -80,6 +80,16 @@ TEST_F(BenchCoach, AnEmptyGhostNeverGivesTheGhostPrompt) {
   EXPECT_EQ(Stage(bench).coachStep(), 0);
 }
 
+TEST_F(BenchCoach, TheGhostByteIsWrittenInCapitals) {
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  tb::Mission& carrier = campaign.tickets[static_cast<std::size_t>(campaign.MissionIndex(kCarrier))];
+  ASSERT_FALSE(carrier.reference_runs.empty());
+  ASSERT_FALSE(carrier.reference_runs[0].tx.empty());
+  carrier.reference_runs[0].tx[0].byte = 0xAB;
+  Bench& bench = OpenAt(kCarrier, 0);
+  EXPECT_EQ(Stage(bench).ghostText(), "tx $AB");
+}
+
 TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
   Bench& bench = OpenAt(kCarrier, 0);
   EXPECT_EQ(Stage(bench).ghostText(), "tx $54");

@@ -134,6 +134,28 @@ TEST_F(BenchInHost, TheCursorIsKeptWithinTheTextRows) {
     EXPECT_EQ(Stage(bench).EditorTopLine(), c.expectedTop);
     EXPECT_NEAR(editor.SaveViewState().scrollY, static_cast<float>(c.expectedTop) * rowHeight, 0.5f);
   }
+  // A view less than half a pixel off its row, with the cursor in it, stays.
+  place(22, 20);
+  vx::ui::EditorViewState off = editor.SaveViewState();
+  off.scrollY += 0.3f;
+  editor.RestoreViewState(off);
+  ASSERT_EQ(editor.SaveViewState().scrollY, off.scrollY);
+  Stage(bench).KeepCursorVisible();
+  EXPECT_EQ(editor.SaveViewState().scrollY, off.scrollY);
+  // While the editor settles after its rows changed, the cursor is brought
+  // into view at the last count, or at once when the viewport's height moves.
+  const float height = editor.ViewportRect().height;
+  for (const bool heightMoves : {false, true}) {
+    SCOPED_TRACE(heightMoves);
+    place(60, 0);
+    Stage(bench).editorSettle() = 2;
+    Stage(bench).editorSettleHeight() = heightMoves ? height + 1 : height;
+    bench.Update(0.01);
+    EXPECT_EQ(Stage(bench).EditorTopLine(), heightMoves ? last : 0u);
+    bench.Update(0.01);
+    EXPECT_EQ(Stage(bench).EditorTopLine(), last);
+    EXPECT_EQ(Stage(bench).editorSettle(), 0);
+  }
   // The top line is the scroll offset in rows, rounded to the nearest.
   for (const auto& [scrolled, expected] : {std::pair{2.6f, 3u}, std::pair{2.4f, 2u}}) {
     vx::ui::EditorViewState view = editor.SaveViewState();
@@ -301,6 +323,7 @@ TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
     Target target;
     bool editorBefore;
     bool editorAfter;
+    bool editorByClick = false;  // the editor took the keys by a click into its text
   };
   const Case cases[] = {
       {"Reset", Target::Reset, true, true},
@@ -310,6 +333,8 @@ TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
       {"Run while the panels have the keys", Target::Run, false, false},
       {"the SPEC pane's text hands the keys to the panels", Target::SpecText, true, false},
       {"the editor's text takes the keys from Run", Target::EditorText, false, true},
+      {"the SPEC pane's text after a click into the editor's text", Target::SpecText, true, false, true},
+      {"Run after a click into the editor's text", Target::Run, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,7 +345,14 @@ TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
       ASSERT_TRUE(host.RenderFrame());
       shell->Update(0.016);
     }
-    shell->SetEditorFocus(c.editorBefore);
+    shell->SetEditorFocus(c.editorBefore && !c.editorByClick);
+    if (c.editorByClick) {
+      const CellRect text{Stage(bench).textRect().x + 2, Stage(bench).textRect().y + 1, 1, 1};
+      const vx::Rect at = shell->BaseGridRectToDips(shell->mainGrid().CellRectToPixels(text));
+      ASSERT_TRUE(host.Click({at.x + at.width / 2, at.y + at.height / 2}, 0));
+      shell->Update(0.016);
+      ASSERT_TRUE(host.RenderFrame());
+    }
     ASSERT_EQ(host.FocusedElement() == shell->editor().get(), c.editorBefore);
     if (!c.editorBefore) {
       Stage(bench).form().focusedId = 3;  // the panels' focus on Run

@@ -4,6 +4,7 @@
 // controller, the status line's hints, and saving with Ctrl+S when the
 // firmware cannot be written.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ class BenchKeys : public BenchHost {
     std::vector<std::string> effects;
     if (!before.running && Stage(bench).running()) effects.push_back("run");
     if (before.running && !Stage(bench).running() && Stage(bench).message().rfind("Paused", 0) == 0) effects.push_back("paused");
+    if (before.running && Stage(bench).session() == nullptr) effects.push_back("dropped");
     if (!before.running && Stage(bench).session() != nullptr && !Stage(bench).running() && !Stage(bench).session()->Ended()) {
       effects.push_back("step");
     }
@@ -156,8 +158,10 @@ TEST_F(BenchKeys, EveryKeyOfTheMapByStageAndRoad) {
       {.stage = 1, .key = Vk::Left, .modifiers = kAlt, .effect = "cursor"},
       {.stage = 1, .key = Vk::Up, .modifiers = kAlt},
       {.stage = 1, .key = Letter('B'), .modifiers = kAlt, .effect = "board 1-02-loopback"},
-      {.stage = 1, .key = Letter('R'), .modifiers = kCtrl, .before = Before::Running, .effect = "reset"},
+      {.stage = 1, .key = Letter('R'), .modifiers = kCtrl, .before = Before::Running, .effect = "dropped, reset"},
+      {.stage = 1, .key = Letter('R'), .modifiers = kCtrl | kAlt, .before = Before::Running, .taken = false},
       {.stage = 1, .key = Vk::Digit0 + 2, .modifiers = kCtrl, .effect = "slot 2"},
+      {.stage = 1, .key = Vk::Digit0 + 3, .modifiers = kCtrl, .effect = "slot 3"},
       {.stage = 1, .key = Vk::Digit0 + 1, .modifiers = kCtrl},
       {.stage = 1, .key = Vk::PageDown, .modifiers = kCtrl, .effect = "test 2"},
       {.stage = 1, .key = Vk::PageUp, .modifiers = kCtrl},
@@ -188,6 +192,28 @@ TEST_F(BenchKeys, EveryKeyOfTheMapByStageAndRoad) {
   }
 }
 
+TEST_F(BenchKeys, TheSidePaneAndBoardKeysSound) {
+  Bench& bench = OpenAt(1, Vi::Off, Layout::Narrow);
+  EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = F(2)}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Move, 1.0f}}));
+  EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = Letter('B'), .modifiers = kAlt}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Back, 1.0f}}));
+}
+
+TEST_F(BenchKeys, TheTraceCursorKeysShowTheLineThatRanThere) {
+  Bench& bench = OpenAt(1);
+  bench.Step();  // the ticks of rx a waiting for its byte, with tx a next
+  const std::vector<std::uint32_t>& lines = Stage(bench).history().tickLines;
+  ASSERT_FALSE(lines.empty());
+  ASSERT_EQ(shell->editor()->currentLine, 2);
+  EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = Vk::Left, .modifiers = kAlt}));
+  const std::int64_t tick = Stage(bench).trace().focus;
+  ASSERT_GE(tick, 0);
+  ASSERT_LT(static_cast<std::size_t>(tick), lines.size());
+  EXPECT_EQ(lines[static_cast<std::size_t>(tick)], 1u);
+  EXPECT_EQ(shell->editor()->currentLine, 1);
+}
+
 TEST_F(BenchKeys, TheEditorOffersItsKeysToTheBench) {
   Bench& bench = OpenAt(0);
   vx::ui::CodeEditor& editor = *shell->editor();
@@ -204,6 +230,10 @@ TEST_F(BenchKeys, TheEditorOffersItsKeysToTheBench) {
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Enter, 0.8f}}));
   EXPECT_NE(editor.text, text);
   EXPECT_NEAR(Stage(bench).lastClickAt(), Stage(bench).clock() + 0.05, 1e-9);
+  // With key clicks off, Enter is silent.
+  testing::Stage(*shell).settings().key_clicks = false;
+  EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
+  EXPECT_TRUE(Heard().empty());
 }
 
 TEST_F(BenchKeys, EscInTheEditorGoesToThePopupsAndToViFirst) {
@@ -256,11 +286,22 @@ TEST_F(BenchKeys, TheViCommandLineRunsBenchCommands) {
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
   EXPECT_TRUE(Stage(bench).verifying());
   EXPECT_EQ(editor.viState.commandLineActive, 0);
-  // Backspace on an empty command line closes it.
+  // Backspace on an empty command line closes it; on its text it deletes.
   type(L":");
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Backspace}));
   EXPECT_EQ(editor.viState.commandLineActive, 0);
   EXPECT_EQ(editor.text, L"rx a\ntx a\n");
+  type(L":ve");
+  editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Backspace});
+  EXPECT_EQ(editor.viState.commandLineActive, 1);
+  EXPECT_EQ(editor.viState.commandText, L"v");
+  editor.HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+  // Ctrl+Enter stays the verify key with the command line open.
+  Stage(bench).verifying() = false;
+  type(L":q");
+  EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter, .modifiers = kCtrl}));
+  EXPECT_TRUE(Stage(bench).verifying());
+  EXPECT_EQ(editor.viState.commandLineActive, 1);
 }
 
 TEST_F(BenchKeys, PageKeysOfThePanelsScrollTheSpecPane) {
@@ -334,6 +375,19 @@ TEST_F(BenchKeys, ViCommands) {
   const Snapshot before = Take(bench);
   Stage(bench).RunViCommand("r");
   EXPECT_EQ(Effects(before, bench), "paused");
+  // ":x" and ":wq" write the firmware even when it was saved already, and
+  // leave with the sound of going back.
+  for (const char* command : {"x", "wq"}) {
+    SCOPED_TRACE(command);
+    Bench& again = OpenAt(1, Vi::On);
+    again.SaveIfChanged();
+    std::filesystem::remove(Firmware("1-02-loopback.lc1"));
+    Heard();
+    Stage(again).RunViCommand(command);
+    EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), kEcho);
+    EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Back, 1.0f}}));
+    shell->Update(0);
+  }
 }
 
 TEST_F(BenchKeys, SavingIntoAnUnwritableFolderLeavesTheFailureToast) {

@@ -2,9 +2,11 @@
 // with, slot switching, key clicks and autosave, automation runs that keep
 // away from the user folder, saving on leave, unknown tickets and a firmware
 // folder that cannot be written.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/utf.h"
 #include "card/content/player_files.h"
@@ -16,6 +18,14 @@ namespace Vesk::testing {
 namespace {
 
 constexpr const char* kCoachedStart = "; Read a byte, send it back.\n";
+
+// A diagnostic left on the shared editor by an earlier screen.
+std::vector<vx::ui::DiagnosticRange> StaleDiagnostics() {
+  vx::ui::DiagnosticRange range;
+  range.length = 1;
+  range.text = L"old";
+  return {range};
+}
 
 struct SlotCase {
   bool hasEntry;
@@ -40,9 +50,48 @@ TEST_F(BenchHost, TheProgressEntryGivesTheSlotAndHints) {
   }
 }
 
+TEST_F(BenchHost, ASlotWithoutAFileOpensWithTheCoachLinesThenTheStarter) {
+  constexpr const char* kSign = "1-06-sign-writer";  // a ticket with a starter firmware
+  for (const bool solved : {false, true}) {
+    SCOPED_TRACE(solved);
+    Start();
+    // Coaching applies to an unsolved ticket with a coach entry; its first
+    // line of nothing but blanks and tabs is where the ghost text goes.
+    testing::Stage(*shell).coaching()[kSign].lines = {"; one", " \t"};
+    if (solved) testing::Stage(*shell).progress().RecordSolve(kSign, 10, 3, 0);
+    Bench& bench = Open(kSign);
+    const std::string& starter = Stage(bench).mission()->starter;
+    ASSERT_FALSE(starter.empty());
+    EXPECT_EQ(Stage(bench).source(), solved ? starter : "; one\n \t\n" + starter);
+    if (!solved) {
+      EXPECT_EQ(Stage(bench).ghostLine(), 2);
+    }
+    shell.reset();
+  }
+}
+
 TEST_F(BenchHost, EnteringHooksTheEditorAndNamesTheTicket) {
   Start();
+  // What the shared editor kept from the screen before: diagnostics, and a vi
+  // state in Insert mode with a key pending.
+  vx::ui::CodeEditor& editor = *shell->editor();
+  editor.SetDiagnostics(StaleDiagnostics());
+  editor.SetViMode(true);
+  editor.viState.mode = static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Insert);
+  editor.viState.pendingKeys = {'d'};
   Bench& bench = Open(kLoopback);
+  // Set up for the card's language: its tokens, eight-column tabs and the
+  // Bench's own gutter in place of the editor's line numbers.
+  EXPECT_TRUE(editor.tokenizer);
+  EXPECT_EQ(editor.tabWidth, 8);
+  EXPECT_EQ(editor.showLineNumbers, 0);
+  EXPECT_TRUE(editor.diagnostics.empty());
+  EXPECT_EQ(editor.viEnabled, 1);
+  EXPECT_EQ(editor.viState.mode, static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Normal));
+  EXPECT_TRUE(editor.viState.pendingKeys.empty());
+  // The panels' focus waits on Run.
+  EXPECT_EQ(Stage(bench).form().focusedId, 3u);
+  EXPECT_EQ(Stage(bench).savedFocus(), 3u);
   EXPECT_EQ(Stage(bench).testStatus(), std::vector<TestStatus>(Stage(bench).mission()->tests.size(), TestStatus::NotRun));
   EXPECT_EQ(shell->presence(), "Shift 1: " + Stage(bench).mission()->title);
   EXPECT_EQ(Stage(bench).message(), "Assembled: 0 errors, 0 lines.");
@@ -84,8 +133,14 @@ TEST_F(BenchHost, SwitchingSavesTheSlotLeftAndOpensTheOther) {
   Bench& bench = Open(kLoopback);
   bench.SetEditorText("rx a\n");
   bench.ToggleBreakpoint(1);
+  bench.StartRun();
+  ASSERT_NE(Stage(bench).session(), nullptr);
+  shell->editor()->SetDiagnostics(StaleDiagnostics());
   Heard();
   bench.SwitchFirmwareSlot(1);
+  EXPECT_TRUE(shell->editor()->diagnostics.empty());
+  EXPECT_EQ(Stage(bench).session(), nullptr);
+  EXPECT_FALSE(Stage(bench).running());
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx a\n");
   EXPECT_EQ(Stage(bench).slot(), 1u);
   EXPECT_EQ(Stage(bench).source(), kCoachedStart);
@@ -118,43 +173,37 @@ TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
   Stage(bench).OnEditorTextChanged("rx");
   EXPECT_FALSE(Stage(bench).dirty());
   EXPECT_TRUE(Heard().empty());
+  // With key clicks off an edit is silent; it clears the editor's diagnostics.
+  testing::Stage(*shell).settings().key_clicks = false;
+  shell->editor()->SetDiagnostics(StaleDiagnostics());
+  Stage(bench).OnEditorTextChanged("rx a");
+  EXPECT_TRUE(Stage(bench).dirty());
+  EXPECT_TRUE(Heard().empty());
+  EXPECT_TRUE(shell->editor()->diagnostics.empty());
+  // The save comes on the frame that reaches the delay, and records the
+  // slot in the ticket's progress entry.
+  testing::Stage(*shell).progress().tickets.erase(kLoopback);
+  bench.Update(kAutosaveDelay);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx a");
+  ASSERT_EQ(testing::Stage(*shell).progress().tickets.count(kLoopback), 1u);
+  EXPECT_EQ(testing::Stage(*shell).progress().tickets[kLoopback].slot, 0);
 }
 
-std::string Repeat(std::string_view text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
-
-TEST_F(BenchHost, AHugeFirmwareFileLoadsItsFirstPartAndStaysUntilSaved) {
+TEST_F(BenchHost, ALongFirmwareFileLoadsWholeAndAnEditKeepsItsTail) {
+  // Far longer than any ROM holds: every line of it reaches the editor, and
+  // the autosave after an edit writes it all back.
   const std::string line = "; a comment line that no ROM needs\n";
-  std::string head = "rx a\ntx a\n";
-  while (head.size() + line.size() <= kMaxFirmwareLoadBytes) head += line;
-  struct Case {
-    std::string text;
-    std::string loaded;
-  };
-  const Case cases[] = {
-      {head, head},  // within the bound: all of it
-      {head + line + line, head},
-      {"rx a ; " + std::string(kMaxFirmwareLoadBytes, 'x'), "rx a ; " + std::string(kMaxFirmwareLoadBytes - 7, 'x')},
-      // Without a line feed the cut keeps whole UTF-8 sequences.
-      {"rx a ; " + Repeat("\xC3\xA9", kMaxFirmwareLoadBytes / 2), "rx a ; " + Repeat("\xC3\xA9", (kMaxFirmwareLoadBytes - 8) / 2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.size());
-    Start();
-    ASSERT_TRUE(tb::SaveFirmware(shell->userFolder(), kLoopback, 0, c.text));
-    Bench& bench = Open(kLoopback);
-    EXPECT_EQ(Stage(bench).source(), c.loaded);
-    EXPECT_EQ(shell->toastText(), c.loaded.size() < c.text.size() ? kFirmwareCutToast : "");
-    Run(2.0);
-    EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), c.text);
-    Stage(bench).OnEditorTextChanged(c.loaded + "halt\n");
-    Run(1.0);
-    EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), c.loaded + "halt\n");
-    shell.reset();
-  }
+  std::string text = "rx a\ntx a\n";
+  while (text.size() <= 100000) text += line;
+  text += "; the last line\n";
+  Start();
+  ASSERT_TRUE(tb::SaveFirmware(shell->userFolder(), kLoopback, 0, text));
+  Bench& bench = Open(kLoopback);
+  EXPECT_EQ(Stage(bench).source(), text);
+  EXPECT_EQ(shell->toastText(), "");
+  Stage(bench).OnEditorTextChanged(text + "halt\n");
+  Run(1.0);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), text + "halt\n");
 }
 
 // A firmware file over the read cap (20 MB) once opened as an empty editor and
@@ -186,7 +235,11 @@ TEST_F(BenchHost, AFirmwareFileOverTheReadCapIsKeptAsideAndTheBackupLoaded) {
 TEST_F(BenchHost, AnAutomationRunReadsAndWritesNothing) {
   ASSERT_TRUE(tb::SaveFirmware(folder.string(), kLoopback, 0, "halt\n"));
   Start(RunKind::Automation);
+  // Not even a file in the run's own scratch folder is read.
+  const std::filesystem::path scratch = shell->userFolder();
+  ASSERT_TRUE(tb::SaveFirmware(scratch.string(), kLoopback, 0, "halt\n"));
   Bench& bench = Open(kLoopback);
+  std::filesystem::remove_all(scratch);
   EXPECT_EQ(Stage(bench).source(), kCoachedStart);
   bench.SetEditorText("rx a\n");
   Run(1.0);
@@ -211,14 +264,25 @@ class FileReadingScreen : public RecordingScreen {
 TEST_F(BenchHost, LeavingWritesUnsavedEditsBeforeTheNextScreenEnters) {
   Start();
   Bench& bench = Open(kLoopback);
-  bench.SetEditorText("rx a\ntx a\n");
+  bench.SetEditorText("rx a\nfly a\n");  // an error annotated on line 2
+  // A run's marks and an editor's diagnostics, as the Bench leaves them.
+  vx::ui::CodeEditor& editor = *shell->editor();
+  ASSERT_FALSE(editor.lineAnnotations.empty());
+  editor.SetCurrentLine(2);
+  editor.SetMarkedLines({2});
+  editor.SetDiagnostics(StaleDiagnostics());
   auto next = std::make_unique<FileReadingScreen>(shell.get(), &journal, Firmware("1-02-loopback.lc1"));
   FileReadingScreen* seen = next.get();
   shell->SetScreen(std::move(next));
   shell->Update(0);
-  EXPECT_EQ(seen->seen, "rx a\ntx a\n");
-  EXPECT_FALSE(shell->editor()->onTextChanged);
-  EXPECT_FALSE(shell->editor()->onGutterClick);
+  EXPECT_EQ(seen->seen, "rx a\nfly a\n");
+  EXPECT_FALSE(editor.onTextChanged);
+  EXPECT_FALSE(editor.onKeyFilter);
+  EXPECT_FALSE(editor.onGutterClick);
+  EXPECT_EQ(editor.currentLine, 0);
+  EXPECT_TRUE(editor.markedLines.empty());
+  EXPECT_TRUE(editor.lineAnnotations.empty());
+  EXPECT_TRUE(editor.diagnostics.empty());
 }
 
 TEST_F(BenchHost, AnUnknownTicketDoesNothing) {
@@ -229,6 +293,7 @@ TEST_F(BenchHost, AnUnknownTicketDoesNothing) {
   Stage(bench).OnEditorTextChanged("rx a");
   bench.SwitchFirmwareSlot(1);
   Run(1.0);
+  EXPECT_EQ(Stage(bench).clock(), 0.0);
   shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "next"));
   shell->Update(0);
   EXPECT_EQ(shell->presence(), "before");
@@ -261,6 +326,26 @@ TEST_F(BenchHost, AFailedAutosaveKeepsTheSourceAndTriesAgainLater) {
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx a\n");
 }
 
+TEST_F(BenchHost, TheEditorTakesTheTextAreaOnceItHasACell) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  for (const CellRect text : {CellRect{4, 3, 0, 5}, CellRect{4, 3, 5, 0}, CellRect{4, 3, 1, 1}, CellRect{4, 3, 30, 8}}) {
+    SCOPED_TRACE(text.width * 100 + text.height);
+    Stage(bench).textRect() = text;
+    const vx::Rect rect = bench.EditorRect();
+    if (text.width < 1 || text.height < 1) {
+      EXPECT_EQ(rect.width, 0.0f);
+      EXPECT_EQ(rect.height, 0.0f);
+    } else {
+      const vx::Rect cells = shell->mainGrid().CellRectToPixels(text);
+      EXPECT_EQ(rect.x, cells.x);
+      EXPECT_EQ(rect.y, cells.y);
+      EXPECT_EQ(rect.width, cells.width);
+      EXPECT_EQ(rect.height, cells.height);
+    }
+  }
+}
+
 TEST_F(BenchHost, TheMusicCueFollowsCelebrationRunsAndVerifies) {
   Start();
   Bench& bench = Open(kLoopback);
@@ -270,6 +355,12 @@ TEST_F(BenchHost, TheMusicCueFollowsCelebrationRunsAndVerifies) {
   Stage(bench).celebrateUntil() = shell->clock() + 8.0;
   EXPECT_EQ(bench.MusicCue(), Cue::Celebration);
   Stage(bench).verifying() = false;
+  // The other tickets leave the music alone; the last one asks for its own.
+  std::atomic<std::int32_t>& requested = shell->soundtrack().player->requested;
+  EXPECT_EQ(requested.load(), -1);
+  Open("7-06-last-call");
+  ASSERT_GE(requested.load(), 0);
+  EXPECT_EQ(Soundtrack::TrackName(requested.load()), "finale");
 }
 
 }  // namespace
