@@ -124,6 +124,8 @@ TEST_F(AboutDialogTest, SplashClosesOnAnyClickAndReturnsToTheFullForm) {
   about_->OpenAsSplash();
   host_->Layout();
   testing::ExpectRect(about_->cardRect, Rect{0, 0, 800, 600});
+  EXPECT_EQ(about_->closeRect.width, 0) << "the picture has no close box";
+  EXPECT_EQ(about_->iconRect.width, 0);
   EXPECT_TRUE(Press(27));
   EXPECT_FALSE(about_->splash);
   about_->Open();
@@ -187,6 +189,12 @@ TEST_F(AboutDialogTest, PaintsTheFullAndTheCompactCard) {
     }
   EXPECT_TRUE(description);
   EXPECT_EQ(DrawnText(L"Ready"), nullptr) << "the compact lines belong to the splash form";
+  ASSERT_FALSE(recorder_.Records().empty());
+  EXPECT_EQ(recorder_.Records().front().color, Packed(1024)) << "the scrim first";
+  int frames = 0;
+  for (const auto& call : chrome.calls)
+    if (call.kind == ChromeElement::PopupFrame) ++frames;
+  EXPECT_EQ(frames, 1);
   std::vector<testing::RecordingChromePainter::Call> faces, crosses;
   for (const auto& call : chrome.calls) {
     if (call.kind == ChromeElement::Card) faces.push_back(call);
@@ -241,8 +249,12 @@ TEST_F(AboutDialogTest, PaintsTheFullAndTheCompactCard) {
   }
   EXPECT_EQ(DrawnText(L"A desk."), nullptr);
   about_->Close();
-  PaintRecorded(*about_);
+  recorder_.ClearForReuse();
+  chrome.calls.clear();
+  about_->OnPaintBackground(renderer_);
+  about_->OnPaint(renderer_);
   EXPECT_TRUE(recorder_.Records().empty()) << "closed";
+  EXPECT_TRUE(chrome.calls.empty());
 }
 
 TEST_F(AboutDialogTest, KeysAndReleasesOutsideTheCardClose) {
@@ -258,6 +270,27 @@ TEST_F(AboutDialogTest, KeysAndReleasesOutsideTheCardClose) {
   host_->Click({5, 5}, 0);
   EXPECT_FALSE(about_->open);
   EXPECT_EQ(closes_, 1);
+  about_->SetVisible(true);
+  EXPECT_EQ(about_->HitTest({5, 5}), nullptr) << "closed though shown";
+}
+
+TEST_F(AboutDialogTest, ALinkDroppedSinceTheLastLayoutOpensNothing) {
+  about_->SetInfo(L"Harbor", L"", L"", {{L"Website", L"https://example.org"}, {L"Notes", L"/n"}}, L"");
+  about_->Open();
+  host_->Layout();
+  const Rect stale = about_->linkRects[1];
+  about_->links.pop_back();
+  host_->Click({stale.x + 4, stale.y + 4}, 0);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(about_->open);
+  // Each arrangement lays the row out afresh; the compact form has none.
+  host_->Resize(800, 500);
+  host_->Layout();
+  EXPECT_EQ(about_->linkRects.size(), 1u);
+  about_->Close();
+  about_->OpenAsSplash();
+  host_->Layout();
+  EXPECT_TRUE(about_->linkRects.empty());
 }
 
 // ---- Agent instructions ----
