@@ -24,26 +24,52 @@ Color Transparent() { return {0, 0, 0, 0}; }
 
 Rect Inset(const Rect& r, float d) { return {r.x + d, r.y + d, std::max(r.width - 2 * d, 0.0f), std::max(r.height - 2 * d, 0.0f)}; }
 
-// The retro dialog window: the frame, then the caption band with the title.
+// The retro dialog window: the frame, then the caption band with its
+// decorations and the title. The caption buttons are only drawn; the dialogs
+// handle clicks with their own rectangles.
 void PaintRetroDialogWindow(Renderer& renderer, const Rect& card, std::wstring_view title) {
   ChromePainter& painter = CurrentChromePainter();
+  const Color border = ThemeColorNumber(theme_number::kBorder);
+  const float border_width = ThemeMetricNumber(theme_number::kBorderWidth);
   const Rect inner = painter.Paint(renderer, ChromeElement::Window,
                                    {.Bounds = card,
                                     .State = kChromeActive,
-                                    .Fill = ThemeColorNumber(theme_number::kSurface),
-                                    .Stroke = ThemeColorNumber(theme_number::kBorder),
-                                    .StrokeWidth = ThemeMetricNumber(theme_number::kBorderWidth)});
-  const float caption_height = std::min(ChromeDialogCaptionHeight(), inner.height);
+                                    .Fill = ThemeColorNumber(theme_number::kWindowBackground),
+                                    .Stroke = border,
+                                    .StrokeWidth = border_width});
+  const float caption_height = std::min(inner.height, ThemeMetricNumber(theme_number::kCaptionHeight));
   if (caption_height <= 0) return;
+  const CaptionStyle style = painter.CaptionStyleOf();
+  const bool light = style.TitleBackdrop;
+  const Color caption_fill = ThemeColorNumber(light ? theme_number::kWindowBackground : theme_number::kAccent);
+  const Color title_colour = ThemeColorNumber(light ? theme_number::kText : theme_number::kTextOnAccent);
+  const Color title_backing = light ? ThemeColorNumber(theme_number::kSurface) : caption_fill;
   const Rect band{inner.x, inner.y, inner.width, caption_height};
   painter.Paint(renderer, ChromeElement::Caption,
-                {.Bounds = band, .State = kChromeActive, .Fill = CurrentTheme().CaptionBackground, .Stroke = {}});
-  if (title.empty()) return;
-  const bool centred = painter.CaptionStyleOf().CenterTitle;
-  renderer.DrawText(title, Inset(band, ThemeMetricNumber(theme_number::kSpacing2)), CurrentTheme().CaptionText,
+                {.Bounds = band, .State = kChromeActive, .Fill = caption_fill, .Stroke = border,
+                 .StrokeWidth = border_width});
+  const CaptionLayout layout =
+      ComputeCaptionLayout(band, caption_height, ThemeMetricNumber(theme_number::kCaptionButtonWidth), style);
+  const ChromeElementArgs decoration{
+      .State = kChromeActive, .Fill = caption_fill, .Stroke = title_colour, .StrokeWidth = border_width};
+  if (layout.WindowMenu.width > 0) {
+    ChromeElementArgs args = decoration;
+    args.Bounds = layout.WindowMenu;
+    painter.Paint(renderer, ChromeElement::CaptionMenu, args);
+  }
+  if (layout.Close.width > 0) {
+    ChromeElementArgs args = decoration;
+    args.Bounds = layout.Close;
+    painter.Paint(renderer, ChromeElement::CaptionClose, args);
+  }
+  const Rect title_rect = CaptionTitleRect(layout, style, title);
+  painter.Paint(renderer, ChromeElement::CaptionTitle,
+                {.Bounds = title_rect, .State = kChromeActive, .Fill = title_backing});
+  if (title.empty() || title_rect.width <= 0) return;
+  renderer.DrawText(title, title_rect, title_colour,
                     {.size = ThemeMetricNumber(theme_number::kFontSize),
                      .bold = FontBold::Yes,
-                     .halign = centred ? kTextAlignCentre : kTextAlignStart,
+                     .halign = style.CenterTitle ? kTextAlignCentre : kTextAlignStart,
                      .valign = kTextAlignCentre,
                      .ellipsis = true});
 }

@@ -308,6 +308,89 @@ TEST_F(PainterHelpers, DialogFrameIsOneCardInTheDefaultLookAndAWindowInARetroLoo
   EXPECT_EQ(StandardControlHeight(), 28);
 }
 
+// A retro look whose caption style the case chooses.
+class StyledRetroPainter : public testing::RetroChromePainter {
+ public:
+  explicit StyledRetroPainter(CaptionStyle style) : style_(style) {}
+  CaptionStyle CaptionStyleOf() override { return style_; }
+
+ private:
+  CaptionStyle style_;
+};
+
+TEST_F(PainterHelpers, RetroDialogWindowDrawsItsCaptionInThePaintersStyle) {
+  // The painter hands back the frame's own rectangle as its inner one.
+  const Rect card{10, 10, 300, 120};
+  const struct {
+    const char* id;
+    CaptionStyle style;
+    ChromeElement decoration;
+    Rect decoration_rect;
+    int caption_fill;
+    int title_colour;
+    int title_backing;
+  } cases[] = {
+      {"a dark caption with a window menu",
+       {.HasWindowMenu = true, .CloseAtLeft = false, .HasMinimize = false, .HasMaximize = false,
+        .CloseAtRight = false, .CenterTitle = true, .TitleBackdrop = false, .TitlePadding = 0, .Insets = {}},
+       ChromeElement::CaptionMenu, {10, 10, 46, 32}, 208, 288, 208},
+      {"a light caption with a close box",
+       {.HasWindowMenu = false, .CloseAtLeft = true, .HasMinimize = false, .HasMaximize = false,
+        .CloseAtRight = false, .CenterTitle = true, .TitleBackdrop = true, .TitlePadding = 0, .Insets = {}},
+       ChromeElement::CaptionClose, {10, 10, 46, 32}, 0, 272, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    StyledRetroPainter painter(c.style);
+    recorder_.ClearForReuse();
+    PaintDialogFrame(renderer_, card, L"Title");
+    ASSERT_EQ(painter.calls.size(), 4u);
+    const auto& frame = painter.calls[0];
+    EXPECT_EQ(frame.kind, ChromeElement::Window);
+    EXPECT_EQ(frame.args.State, kChromeActive);
+    EXPECT_EQ(Packed(frame.args.Fill), Packed(0));
+    EXPECT_EQ(Packed(frame.args.Stroke), Packed(144));
+    const auto& band = painter.calls[1];
+    EXPECT_EQ(band.kind, ChromeElement::Caption);
+    EXPECT_EQ(band.args.State, kChromeActive);
+    EXPECT_FLOAT_EQ(band.args.Bounds.width, 300);
+    EXPECT_FLOAT_EQ(band.args.Bounds.height, 32);
+    EXPECT_EQ(Packed(band.args.Fill), Packed(c.caption_fill));
+    EXPECT_EQ(Packed(band.args.Stroke), Packed(144));
+    const auto& decoration = painter.calls[2];
+    EXPECT_EQ(decoration.kind, c.decoration);
+    EXPECT_FLOAT_EQ(decoration.args.Bounds.x, c.decoration_rect.x);
+    EXPECT_FLOAT_EQ(decoration.args.Bounds.width, c.decoration_rect.width);
+    EXPECT_FLOAT_EQ(decoration.args.Bounds.height, c.decoration_rect.height);
+    EXPECT_EQ(Packed(decoration.args.Fill), Packed(c.caption_fill));
+    EXPECT_EQ(Packed(decoration.args.Stroke), Packed(c.title_colour));
+    const auto& backing = painter.calls[3];
+    EXPECT_EQ(backing.kind, ChromeElement::CaptionTitle);
+    EXPECT_EQ(Packed(backing.args.Fill), Packed(c.title_backing));
+    EXPECT_EQ(backing.args.StrokeWidth, 0);
+    // The title is centred in the slot after the decoration.
+    const Rect slot{56, 10, 254, 32};
+    EXPECT_NEAR(backing.args.Bounds.x + backing.args.Bounds.width / 2, slot.x + slot.width / 2, 0.01);
+    ASSERT_EQ(DrawnTexts(), std::vector<std::wstring>{L"Title"});
+    EXPECT_EQ(TextColours()[0], Packed(c.title_colour));
+    // Bold at the body size, centred in its backing.
+    const render::PrimitiveRecord& title = recorder_.Records().back();
+    EXPECT_FLOAT_EQ(title.geometry[0], backing.args.Bounds.x);
+    EXPECT_FLOAT_EQ(title.geometry[2], backing.args.Bounds.width);
+    const render::TextRunRecord& run = recorder_.TextRuns()[title.aux];
+    EXPECT_EQ(run.size, 13);
+    EXPECT_TRUE(run.flags & kTextRunBold);
+    EXPECT_EQ(static_cast<std::int32_t>((run.flags >> 3) & 3), kTextAlignCentre);
+  }
+  // A frame with no room inside draws only itself.
+  StyledRetroPainter flat(CaptionStyle{});
+  recorder_.ClearForReuse();
+  PaintDialogFrame(renderer_, {10, 10, 300, 0}, L"Title");
+  ASSERT_EQ(flat.calls.size(), 1u);
+  EXPECT_EQ(flat.calls[0].kind, ChromeElement::Window);
+  EXPECT_TRUE(DrawnTexts().empty());
+}
+
 TEST_F(PainterHelpers, BackdropIsTheScrimAndTheDisabledEffectIsOneChromeElement) {
   PaintBackdrop(renderer_, {0, 0, 50, 40});
   ASSERT_EQ(recorder_.Records().size(), 1u);

@@ -282,6 +282,35 @@ class ModalDialogTest : public DialogTest {
       if (call.kind == ChromeElement::ProgressFill) widths.push_back(call.args.Bounds.width);
     return widths;
   }
+  // The chrome requests of one kind, in order.
+  std::vector<testing::RecordingChromePainter::Call> Calls(ChromeElement kind) const {
+    std::vector<testing::RecordingChromePainter::Call> out;
+    for (const auto& call : chrome_.calls)
+      if (call.kind == kind) out.push_back(call);
+    return out;
+  }
+  void Painted() {
+    chrome_.calls.clear();
+    recorder_.ClearForReuse();
+    modal_.OnPaint(renderer_);
+  }
+  // The filled rectangles of a colour, in order.
+  std::vector<Rect> Fills(std::uint32_t colour) const {
+    std::vector<Rect> out;
+    for (const auto& r : recorder_.Records())
+      if (r.kind != render::PrimitiveKind::Text && r.color == colour)
+        out.push_back({r.geometry[0], r.geometry[1], r.geometry[2], r.geometry[3]});
+    return out;
+  }
+  static void ExpectRect(const Rect& got, const Rect& want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-3) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-3) << what;
+    EXPECT_NEAR(got.width, want.width, 1e-3) << what;
+    EXPECT_NEAR(got.height, want.height, 1e-3) << what;
+  }
+  static Rect RecordRect(const render::PrimitiveRecord& r) {
+    return {r.geometry[0], r.geometry[1], r.geometry[2], r.geometry[3]};
+  }
   testing::RecordingChromePainter chrome_;
   ModalDialog modal_;
 };
@@ -290,25 +319,46 @@ struct ModalCardCase {
   const char* id;
   bool detail;
   int code;
+  const wchar_t* message;
   Size window;
   Size card;
 };
 
 TEST_F(ModalDialogTest, CardArithmetic) {
   const ModalCardCase cases[] = {
-      {"detail, one line, 300 high", true, 0, {800, 300}, {620, 252}},
-      {"plain", false, 0, {800, 600}, {440, 260}},
-      {"a 21-module code", false, 21, {668, 900}, {620, 520}},
-      {"an area too small", false, 0, {40, 30}, {0, 260}},
+      {"detail, one line, 300 high", true, 0, L"Scanning", {800, 300}, {620, 252}},
+      {"detail, nine lines of at least 18", true, 0, L"1\n2\n3\n4\n5\n6\n7\n8\n9", {800, 900}, {620, 270}},
+      {"detail, twenty lines", true, 0, L"1\n2\n3\n4\n5\n6\n7\n8\n9\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n0",
+       {800, 900}, {620, 420}},
+      {"detail in a low window", true, 0, L"Scanning", {800, 150}, {620, 160}},
+      {"plain", false, 0, L"Scanning", {800, 600}, {440, 260}},
+      {"a 21-module code", false, 21, L"Scanning", {668, 900}, {620, 520}},
+      {"a code in a low window", false, 2, L"Scanning", {800, 400}, {620, 368}},
+      {"an area too small", false, 0, L"Scanning", {40, 30}, {0, 260}},
   };
   modal_.Open(L"Scan", L"Scanning");
   for (const ModalCardCase& c : cases) {
     modal_.detailLayout = c.detail;
+    modal_.message = c.message;
     modal_.SetModuleMatrix(std::vector<std::uint8_t>(static_cast<std::size_t>(c.code * c.code), 1), c.code);
     Arranged(c.window.width, c.window.height);
     EXPECT_EQ(modal_.cardRect.width, c.card.width) << c.id;
     EXPECT_EQ(modal_.cardRect.height, c.card.height) << c.id;
     EXPECT_EQ(modal_.cardRect.x, (c.window.width - c.card.width) / 2) << c.id;
+    EXPECT_EQ(modal_.cardRect.y, (c.window.height - c.card.height) / 2) << c.id;
+  }
+  // The buttons share one row 44 above the card's bottom, from the right.
+  for (const bool detail : {false, true}) {
+    modal_.detailLayout = detail;
+    modal_.message = L"Scanning";
+    modal_.SetModuleMatrix({}, 0);
+    Arranged(800, 600);
+    const Rect& c = modal_.cardRect;
+    const float row = c.y + c.height - 44, right = c.x + c.width;
+    ExpectRect(modal_.closeRect, {right - 108, row, 92, 30}, "close");
+    ExpectRect(modal_.secondRect, {right - 224, row, 104, 30}, "second");
+    const float first = detail ? 132 : 92;
+    ExpectRect(modal_.firstRect, {right - 236 - first, row, first, 30}, "first");
   }
 }
 
@@ -342,7 +392,12 @@ TEST_F(ModalDialogTest, StripesStandStillWithoutMotion) {
   const Color stripe = ThemeColorNumber(224);
   int cores = 0;
   for (const auto& r : recorder_.Records())
-    if (r.color == Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.68f})) ++cores;
+    if (r.color == Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.68f})) {
+      // Still at phase 0.12: 0.12, 0.4533 and 0.7867 of 432 from 184, past a fade of 3.84.
+      const float starts[] = {235.84f, 379.84f, 523.84f};
+      EXPECT_NEAR(r.geometry[0], starts[cores] + 3.84f, 1e-3) << cores;
+      ++cores;
+    }
   EXPECT_EQ(cores, 3);
   SetMotionMode(Motion::On);
   modal_.UpdateMotion();
@@ -414,6 +469,449 @@ TEST_F(ModalDialogTest, ReleaseOffThePressedCloseDoesNotClose) {
   EXPECT_FALSE(modal_.open);
 }
 
+TEST_F(ModalDialogTest, PaintsItsTextsProgressAndButtonsInPlace) {
+  modal_.SetActions(L"Retry", [] {}, L"Details", [] {});
+  modal_.Open(L"Scan", L"Scanning");
+  modal_.SetHint(L"Later");
+  Arranged(800, 600);  // the card: 180, 170, 440 x 260
+  Painted();
+  ASSERT_EQ(Calls(ChromeElement::PopupFrame).size(), 1u);
+  ExpectRect(Calls(ChromeElement::PopupFrame)[0].args.Bounds, {180, 170, 440, 260}, "card");
+  const struct {
+    const wchar_t* text;
+    Rect rect;
+    int colour;
+    float size;
+    bool bold;
+  } texts[] = {
+      {L"Scan", {200, 186, 400, 28}, 272, 15, true},
+      {L"Scanning", {200, 218, 400, 72}, 320, 13, false},
+      {L"Working...", {200, 316, 400, 22}, 352, 11, false},
+      {L"Later", {200, 344, 400, 36}, 352, 11, false},
+      {L"Close", {512, 386, 92, 30}, 272, 13, true},
+      {L"Details", {396, 386, 104, 30}, 272, 13, true},
+      {L"Retry", {292, 386, 92, 30}, 272, 13, true},
+  };
+  for (const auto& t : texts) {
+    const render::PrimitiveRecord* r = DrawnText(t.text);
+    ASSERT_NE(r, nullptr) << ::testing::PrintToString(std::wstring(t.text));
+    ExpectRect(RecordRect(*r), t.rect, "text");
+    EXPECT_EQ(r->color, Packed(t.colour));
+    const render::TextRunRecord& run = recorder_.TextRuns()[r->aux];
+    EXPECT_EQ(run.size, t.size);
+    EXPECT_EQ((run.flags & kTextRunBold) != 0, t.bold);
+  }
+  ASSERT_EQ(Calls(ChromeElement::ProgressTrack).size(), 1u);
+  const auto track = Calls(ChromeElement::ProgressTrack)[0].args;
+  ExpectRect(track.Bounds, {200, 302, 400, 8}, "track");
+  EXPECT_EQ(Packed(track.Fill), Packed(416));
+  EXPECT_EQ(track.Stroke.a, 0);
+  EXPECT_EQ(track.Radius, 2);
+  const auto fill = Calls(ChromeElement::ProgressFill)[0].args;
+  ExpectRect(fill.Bounds, {200, 302, 8, 8}, "fill");
+  EXPECT_EQ(Packed(fill.Fill), Packed(208));
+  // Close, then the first and second action buttons, each a raised face.
+  const auto faces = Calls(ChromeElement::Card);
+  ASSERT_EQ(faces.size(), 3u);
+  ExpectRect(faces[0].args.Bounds, modal_.closeRect, "close face");
+  ExpectRect(faces[1].args.Bounds, modal_.firstRect, "first face");
+  ExpectRect(faces[2].args.Bounds, modal_.secondRect, "second face");
+  for (const auto& face : faces) {
+    EXPECT_EQ(face.args.State, 0);
+    EXPECT_EQ(Packed(face.args.Fill), Packed(48));
+    EXPECT_EQ(Packed(face.args.Stroke), Packed(144));
+    EXPECT_EQ(face.args.StrokeWidth, 1);
+    EXPECT_EQ(face.args.Radius, 6);
+    EXPECT_EQ(face.args.Elevation, 1);
+  }
+  EXPECT_TRUE(Calls(ChromeElement::FocusRing).empty()) << "no keyboard focus";
+  recorder_.ClearForReuse();
+  modal_.OnPaintBackground(renderer_);
+  ASSERT_EQ(Fills(Packed(1024)).size(), 1u);
+  ExpectRect(Fills(Packed(1024))[0], {0, 0, 800, 600}, "scrim");
+
+  // Hovered, then pressed: the hot face, then the pressed face in the accent.
+  const struct {
+    const char* id;
+    const Rect& rect;
+  } buttons[] = {{"close", modal_.closeRect}, {"first", modal_.firstRect}, {"second", modal_.secondRect}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.id);
+    const Point inside{b.rect.x + 4, b.rect.y + 4};
+    modal_.OnPointerMove(testing::At(inside.x, inside.y));
+    Painted();
+    std::vector<testing::RecordingChromePainter::Call> hot;
+    for (const auto& face : Calls(ChromeElement::Card))
+      if (face.args.State == kChromeHot) hot.push_back(face);
+    ASSERT_EQ(hot.size(), 1u);
+    ExpectRect(hot[0].args.Bounds, b.rect, "hot");
+    EXPECT_EQ(Packed(hot[0].args.Fill), Packed(64));
+    modal_.OnPointerDown(testing::At(inside.x, inside.y));
+    Painted();
+    ASSERT_EQ(Calls(ChromeElement::Button).size(), 1u);
+    const auto pressed = Calls(ChromeElement::Button)[0].args;
+    ExpectRect(pressed.Bounds, b.rect, "pressed");
+    EXPECT_EQ(pressed.State, kChromeHot | kChromePressed);
+    EXPECT_EQ(Packed(pressed.Fill), Packed(224));
+    EXPECT_EQ(pressed.Elevation, 0);
+    modal_.OnPointerMove(testing::At(5, 5));
+    Painted();
+    ASSERT_EQ(Calls(ChromeElement::Button).size(), 1u);
+    EXPECT_EQ(Calls(ChromeElement::Button)[0].args.State, kChromePressed) << "pressed, no longer hovered";
+    modal_.OnPointerUp(testing::At(5, 5));
+  }
+  EXPECT_TRUE(modal_.open);
+
+  // The focus ring goes round the focused button, grown by 2.
+  modal_.SetFocused(true);
+  for (const std::uint32_t focused : {1u, 2u, 0u}) {
+    modal_.focusedButton = focused;
+    Painted();
+    const auto rings = Calls(ChromeElement::FocusRing);
+    ASSERT_EQ(rings.size(), 1u) << focused;
+    const Rect& target = focused == 1 ? modal_.firstRect : focused == 2 ? modal_.secondRect : modal_.closeRect;
+    ExpectRect(rings[0].args.Bounds, {target.x - 2, target.y - 2, target.width + 4, target.height + 4}, "ring");
+    EXPECT_EQ(rings[0].args.State, kChromeFocused);
+    EXPECT_EQ(rings[0].args.Fill.a, 0);
+    EXPECT_EQ(Packed(rings[0].args.Stroke), Packed(160));
+    EXPECT_EQ(rings[0].args.StrokeWidth, 1.5f);
+    EXPECT_EQ(rings[0].args.Radius, 8);
+  }
+  // A first button without a label leaves the ring on Close.
+  modal_.firstLabel.clear();
+  modal_.focusedButton = 1;
+  Painted();
+  ASSERT_EQ(Calls(ChromeElement::FocusRing).size(), 1u);
+  ExpectRect(Calls(ChromeElement::FocusRing)[0].args.Bounds,
+             {modal_.closeRect.x - 2, modal_.closeRect.y - 2, 96, 34}, "ring on Close");
+  EXPECT_EQ(DrawnText(L"Retry"), nullptr);
+  EXPECT_EQ(Calls(ChromeElement::Card).size(), 2u) << "no face for a button without a label";
+  // Nothing to focus: no ring, no Close.
+  modal_.closable = false;
+  modal_.SetActions(L"", nullptr, L"Details", nullptr);
+  Painted();
+  EXPECT_TRUE(Calls(ChromeElement::FocusRing).empty());
+  EXPECT_EQ(DrawnText(L"Close"), nullptr);
+  EXPECT_NE(DrawnText(L"Details"), nullptr) << "a label without an action is still drawn";
+  modal_.SetFocused(false);
+  modal_.closable = true;
+  modal_.Close();
+  Painted();
+  modal_.OnPaintBackground(renderer_);
+  EXPECT_TRUE(chrome_.calls.empty());
+  EXPECT_TRUE(recorder_.Records().empty());
+}
+
+TEST_F(ModalDialogTest, CodeAndDetailLayoutMoveTheMessageButNotTheProgress) {
+  modal_.Open(L"Pair", L"Scan the code");
+  modal_.SetModuleMatrix({1, 0, 0, 1}, 2);
+  Arranged(800, 600);  // the card: 90, 40, 620 x 520
+  Painted();
+  // Side min(540, 220) over 10 modules of 22, 4 of them quiet zone.
+  const auto light = Fills(Packed(1088));
+  ASSERT_EQ(light.size(), 1u);
+  ExpectRect(light[0], {290, 88, 220, 220}, "code square");
+  const auto dark = Fills(Packed(1072));
+  ASSERT_EQ(dark.size(), 2u);
+  ExpectRect(dark[0], {378, 176, 22, 22}, "module 0, 0");
+  ExpectRect(dark[1], {400, 198, 22, 22}, "module 1, 1");
+  const render::PrimitiveRecord* message = DrawnText(L"Scan the code");
+  ASSERT_NE(message, nullptr);
+  ExpectRect(RecordRect(*message), {110, 316, 580, 188}, "message under the code");
+  ExpectRect(Calls(ChromeElement::ProgressTrack)[0].args.Bounds, {110, 172, 580, 8}, "track under the header");
+
+  // On a narrow card the side limit follows the card, in whole modules:
+  // min(252 - 80, 220) over 13 modules of 13; row 0, column 1 is dark.
+  std::vector<std::uint8_t> modules(25, 0);
+  modules[1] = 1;
+  modal_.SetModuleMatrix(modules, 5);
+  Arranged(300, 600);  // the card: 24, 40, 252 x 520
+  Painted();
+  ASSERT_EQ(Fills(Packed(1088)).size(), 1u);
+  ExpectRect(Fills(Packed(1088))[0], {65.5f, 88, 169, 169}, "narrow code square");
+  ASSERT_EQ(Fills(Packed(1072)).size(), 1u);
+  ExpectRect(Fills(Packed(1072))[0], {130.5f, 140, 13, 13}, "module 0, 1");
+
+  modal_.SetModuleMatrix({}, 0);
+  modal_.detailLayout = true;
+  Arranged(800, 600);  // the card: 90, 170, 620 x 260
+  Painted();
+  EXPECT_TRUE(Calls(ChromeElement::ProgressTrack).empty());
+  EXPECT_EQ(DrawnText(L"Working..."), nullptr);
+  message = DrawnText(L"Scan the code");
+  ASSERT_NE(message, nullptr);
+  ExpectRect(RecordRect(*message), {110, 218, 580, 156}, "detail message");
+  modal_.Close();
+}
+
+TEST_F(ModalDialogTest, RetroFrameMovesTheContentBelowItsCaption) {
+  testing::RetroChromePainter retro;  // frame margin 4, caption 32
+  modal_.Open(L"Scan", L"Scanning");
+  Arranged(800, 600);  // the card: 180, 170, 440 x 260
+  recorder_.ClearForReuse();
+  modal_.OnPaint(renderer_);
+  int titles = 0;
+  for (const std::wstring& text : DrawnTexts())
+    if (text == L"Scan") ++titles;
+  EXPECT_EQ(titles, 1) << "the caption shows the title";
+  const render::PrimitiveRecord* message = DrawnText(L"Scanning");
+  ASSERT_NE(message, nullptr);
+  ExpectRect(RecordRect(*message), {204, 214, 392, 72}, "message within the frame");
+  std::vector<Rect> tracks;
+  for (const auto& call : retro.calls)
+    if (call.kind == ChromeElement::ProgressTrack) tracks.push_back(call.args.Bounds);
+  ASSERT_EQ(tracks.size(), 1u);
+  ExpectRect(tracks[0], {204, 298, 392, 8}, "track under the caption");
+  modal_.Close();
+}
+
+TEST_F(ModalDialogTest, StripesTravelAcrossTheRestOfTheTrack) {
+  modal_.Open(L"Scan", L"Scanning");
+  Arranged(800, 600);  // the track: 200, 302, 400 x 8
+  modal_.SetBusy(true);
+  ASSERT_TRUE(modal_.IsRegistered());
+  modal_.Unregister();
+  modal_.SetProgress(0.25f, L"");
+  Painted();
+  EXPECT_TRUE(modal_.IsRegistered()) << "painting the stripes starts the ticks";
+  // Length min(max(0.32 x 400, 4), 16) = 16: fades of 3.84 around a core
+  // of 8.32, one every third of 432 from 16 left of the track.
+  const Color stripe = ThemeColorNumber(224);
+  const auto cores = Fills(Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.68f}));
+  const auto fades = Fills(Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.18f}));
+  ASSERT_EQ(cores.size(), 3u);
+  ASSERT_EQ(fades.size(), 6u);
+  const float starts[] = {184, 184 + 144, 184 + 288};
+  // Clipped to what the fill leaves of the track.
+  for (const auto& r : recorder_.Records())
+    if (r.color == Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.68f}))
+      ExpectRect(recorder_.ClipRects()[r.clip_id], {300, 302, 300, 8}, "clip");
+  for (int i = 0; i < 3; ++i) {
+    ExpectRect(fades[2 * i], {starts[i], 302, 3.84f, 8}, "leading fade");
+    ExpectRect(cores[i], {starts[i] + 3.84f, 302, 8.32f, 8}, "core");
+    ExpectRect(fades[2 * i + 1], {starts[i] + 12.16f, 302, 3.84f, 8}, "trailing fade");
+  }
+  // On narrow tracks the length is 0.32 of the track, at least 4.
+  const struct {
+    float window;
+    float length;
+  } narrow[] = {{128, 12.8f}, {98, 4}};  // tracks of 40 and 10
+  for (const auto& n : narrow) {
+    Arranged(n.window, 600);
+    Painted();
+    const auto core = Fills(Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.68f}));
+    ASSERT_EQ(core.size(), 3u);
+    const float fade = std::max(0.24f * n.length, 1.0f);
+    EXPECT_NEAR(core[0].width, n.length - 2 * fade, 1e-3) << n.window;
+  }
+  Arranged(800, 600);
+  // A full bar leaves no room for them.
+  modal_.SetProgress(1, L"");
+  Painted();
+  EXPECT_TRUE(Fills(Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.68f})).empty());
+  modal_.SetBusy(false);
+  modal_.SetProgress(0.25f, L"");
+  Painted();
+  EXPECT_TRUE(Fills(Packed(Color{stripe.r, stripe.g, stripe.b, stripe.a * 0.68f})).empty()) << "not busy";
+  modal_.Close();
+}
+
+TEST_F(ModalDialogTest, TicksOnlyWhileBusyOpenShownAndMoving) {
+  modal_.Open(L"Scan", L"Scanning");
+  EXPECT_FALSE(modal_.IsRegistered()) << "not busy";
+  EXPECT_FALSE(modal_.Tick(0.1)) << "not busy";
+  modal_.SetBusy(true);
+  modal_.ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(modal_.Tick(1.35 * 0.75));
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyPaint);
+  EXPECT_TRUE(modal_.Tick(1.35 * 0.75));
+  EXPECT_NEAR(modal_.animationPhase, 0.5f, 1e-5) << "wrapped past 1";
+  modal_.SetBusy(true);
+  EXPECT_NEAR(modal_.animationPhase, 0.5f, 1e-5) << "the same state keeps the phase";
+  modal_.SetBusy(false);
+  modal_.SetBusy(true);
+  EXPECT_EQ(modal_.animationPhase, 0) << "a new busy spell starts over";
+  SetMotionMode(Motion::Off);
+  EXPECT_FALSE(modal_.Tick(0.1));
+  modal_.UpdateMotion();
+  EXPECT_FALSE(modal_.IsRegistered());
+  SetMotionMode(Motion::On);
+  modal_.SetVisible(false);
+  EXPECT_FALSE(modal_.Tick(0.1)) << "hidden";
+  modal_.SetVisible(true);
+  modal_.Close();
+  modal_.SetVisible(true);
+  EXPECT_FALSE(modal_.Tick(0.1)) << "closed";
+}
+
+TEST_F(ModalDialogTest, PointerActsOnReleaseOverThePressedButton) {
+  std::vector<std::string> log;
+  modal_.onClose = [&] { log.push_back("close"); };
+  modal_.SetActions(L"Retry", [&] { log.push_back("retry"); }, L"Details", [&] { log.push_back("details"); });
+  EXPECT_EQ(modal_.HitTest({400, 300}), nullptr) << "closed";
+  modal_.Open(L"Scan", L"Scanning");
+  Arranged(800, 600);
+  EXPECT_EQ(modal_.HitTest({5, 5}), &modal_);
+  EXPECT_EQ(modal_.HitTest({805, 5}), nullptr) << "outside";
+  const auto click = [&](const Rect& r, std::uint32_t button = 1) {
+    modal_.OnPointerDown(testing::At(r.x + 4, r.y + 4, button));
+    modal_.OnPointerUp(testing::At(r.x + 4, r.y + 4, button));
+  };
+  click(modal_.firstRect);
+  click(modal_.secondRect);
+  click(modal_.secondRect, 2);
+  click(modal_.closeRect, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"retry", "details"}));
+  EXPECT_TRUE(modal_.open) << "only the primary button acts";
+  EXPECT_EQ(modal_.pressedButton, 0u);
+  EXPECT_FALSE(modal_.closePressed);
+  // A secondary release over a primary press does not finish it.
+  const Point on_first{modal_.firstRect.x + 4, modal_.firstRect.y + 4};
+  modal_.OnPointerDown(testing::At(on_first.x, on_first.y));
+  modal_.OnPointerUp(testing::At(on_first.x, on_first.y, 2));
+  EXPECT_EQ(log.size(), 2u);
+  modal_.OnPointerUp(testing::At(on_first.x, on_first.y));
+  EXPECT_EQ(log.size(), 3u);
+  log.pop_back();
+  // A release on Close without a press there closes nothing; every
+  // move, press and release repaints.
+  const Point on_close{modal_.closeRect.x + 4, modal_.closeRect.y + 4};
+  modal_.ClearDirtyFlags(kDirtyAll);
+  modal_.OnPointerUp(testing::At(on_close.x, on_close.y));
+  EXPECT_TRUE(modal_.open);
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyPaint);
+  modal_.ClearDirtyFlags(kDirtyAll);
+  modal_.OnPointerMove(testing::At(on_close.x, on_close.y));
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyPaint);
+  modal_.ClearDirtyFlags(kDirtyAll);
+  modal_.OnPointerDown(testing::At(on_close.x, on_close.y));
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyPaint);
+  modal_.OnPointerUp(testing::At(5, 5));
+  EXPECT_FALSE(modal_.closePressed) << "a release ends the press wherever it is";
+  EXPECT_TRUE(modal_.open);
+  // A press on one button released on the other runs neither.
+  modal_.OnPointerDown(testing::At(modal_.firstRect.x + 4, modal_.firstRect.y + 4));
+  modal_.OnPointerUp(testing::At(modal_.secondRect.x + 4, modal_.secondRect.y + 4));
+  modal_.OnPointerUp(testing::At(modal_.secondRect.x + 4, modal_.secondRect.y + 4));
+  EXPECT_EQ(log.size(), 2u) << "the press is spent by the first release";
+  EXPECT_EQ(modal_.pressedButton, 0u);
+  // Buttons without labels are neither hovered nor pressed.
+  modal_.SetActions(L"", [&] { log.push_back("retry"); }, L"", [&] { log.push_back("details"); });
+  click(modal_.firstRect);
+  click(modal_.secondRect);
+  modal_.OnPointerMove(testing::At(modal_.secondRect.x + 4, modal_.secondRect.y + 4));
+  EXPECT_EQ(modal_.hoveredButton, 0u);
+  EXPECT_EQ(log.size(), 2u);
+  // Not closable: Close is neither hovered nor pressed.
+  modal_.closable = false;
+  modal_.OnPointerMove(testing::At(modal_.closeRect.x + 4, modal_.closeRect.y + 4));
+  EXPECT_FALSE(modal_.closeHovered);
+  modal_.OnPointerDown(testing::At(modal_.closeRect.x + 4, modal_.closeRect.y + 4));
+  EXPECT_FALSE(modal_.closePressed);
+  click(modal_.closeRect);
+  EXPECT_TRUE(modal_.open);
+  modal_.closable = true;
+  modal_.OnPointerDown(testing::At(modal_.closeRect.x + 4, modal_.closeRect.y + 4));
+  EXPECT_TRUE(modal_.closePressed);
+  modal_.Close();
+  EXPECT_FALSE(modal_.closePressed) << "closing forgets the press";
+  EXPECT_EQ(log.size(), 2u) << "Close itself calls nothing";
+  modal_.SetVisible(true);
+  EXPECT_EQ(modal_.HitTest({5, 5}), nullptr) << "closed though shown";
+  // Closed, the pointer changes nothing but is still taken.
+  EXPECT_TRUE(modal_.OnPointerMove(testing::At(modal_.closeRect.x + 4, modal_.closeRect.y + 4)));
+  EXPECT_FALSE(modal_.closeHovered);
+}
+
+TEST_F(ModalDialogTest, KeysPressTheFocusedButton) {
+  std::vector<std::string> log;
+  modal_.onClose = [&] { log.push_back("close"); };
+  modal_.SetActions(L"Retry", [&] { log.push_back("retry"); }, L"Details", [&] { log.push_back("details"); });
+  modal_.Open(L"Scan", L"Scanning");
+  // Three stops: first, second, Close; Shift+Tab walks them backwards.
+  const struct {
+    std::uint32_t modifiers;
+    std::uint32_t focused;
+  } steps[] = {{0, 2}, {0, 0}, {0, 1}, {kModShift, 0}, {kModShift, 2}, {kModShift, 1}};
+  for (const auto& step : steps) {
+    modal_.OnKeyDown(testing::Key(kKeyTab, step.modifiers));
+    EXPECT_EQ(modal_.focusedButton, step.focused);
+  }
+  modal_.focusedButton = 2;
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeySpace)));
+  modal_.focusedButton = 1;
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeySpace)));
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key('A')));
+  EXPECT_EQ(log, (std::vector<std::string>{"details", "retry"}));
+  // Not closable: Escape and Enter on Close change nothing.
+  modal_.closable = false;
+  modal_.focusedButton = 0;
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeyEnter)));
+  EXPECT_TRUE(modal_.open);
+  // Tab skips Close now, and a second button without an action.
+  modal_.SetActions(L"Retry", [&] { log.push_back("retry"); }, L"Details", nullptr);
+  modal_.ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeyTab)));
+  EXPECT_EQ(modal_.focusedButton, 1u);
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyPaint);
+  modal_.closable = true;
+  modal_.focusedButton = 0;
+  EXPECT_TRUE(modal_.OnKeyDown(testing::Key(kKeyEnter)));
+  EXPECT_FALSE(modal_.open);
+  EXPECT_EQ(log, (std::vector<std::string>{"details", "retry", "close"}));
+}
+
+TEST_F(ModalDialogTest, OpeningTakesTheFocusAndClosingGivesItBack) {
+  Host(800, 600);
+  auto modal = AddDialog<ModalDialog>();
+  FocusOpener();
+  modal->Open(L"Scan", L"Scanning");
+  EXPECT_EQ(host_->FocusedElement(), modal.get());
+  EXPECT_TRUE(Press(kKeyEscape));
+  EXPECT_EQ(host_->FocusedElement(), opener_.get());
+}
+
+TEST_F(ModalDialogTest, OpeningStartsAFreshRun) {
+  modal_.Open(L"Scan", L"Scanning");
+  modal_.SetProgress(0.5f, L"Half");
+  modal_.SetModuleMatrix({1}, 1);
+  modal_.Close();
+  modal_.SetActions(L"Retry", nullptr, L"", nullptr);
+  EXPECT_EQ(modal_.focusedButton, 0u) << "a first button without an action";
+  modal_.SetActions(L"", [] {}, L"", nullptr);
+  EXPECT_EQ(modal_.focusedButton, 0u) << "a first action without a label";
+  modal_.SetActions(L"Retry", [] {}, L"", nullptr);
+  EXPECT_EQ(modal_.focusedButton, 1u);
+  modal_.focusedButton = 0;
+  modal_.SetBusy(true);
+  modal_.Open(L"Import", L"Reading");
+  EXPECT_TRUE(modal_.open);
+  EXPECT_TRUE(modal_.IsVisible());
+  EXPECT_EQ(modal_.title, L"Import");
+  EXPECT_EQ(modal_.message, L"Reading");
+  EXPECT_TRUE(modal_.status.empty());
+  EXPECT_EQ(modal_.progress, 0);
+  EXPECT_EQ(modal_.codeSize, 0);
+  EXPECT_TRUE(modal_.codeModules.empty());
+  EXPECT_EQ(modal_.focusedButton, 1u);
+  EXPECT_TRUE(modal_.IsRegistered());
+  modal_.ClearDirtyFlags(kDirtyAll);
+  modal_.SetTitle(L"Import");
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyPaint) << "the title is stored without comparison";
+  modal_.ClearDirtyFlags(kDirtyAll);
+  modal_.SetHint(L"Soon");
+  EXPECT_EQ(modal_.hint, L"Soon");
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyPaint);
+  modal_.ClearDirtyFlags(kDirtyAll);
+  modal_.SetModuleMatrix({1, 0, 0, 1}, 2);
+  EXPECT_EQ(modal_.DirtyFlags(), kDirtyAll);
+  modal_.SetModuleMatrix({1}, -1);  // (-1) x (-1) wraps round to one byte
+  EXPECT_EQ(modal_.codeSize, 0);
+  EXPECT_TRUE(modal_.codeModules.empty());
+  modal_.Close();
+}
+
 TEST_F(ModalDialogTest, SettersClampFallBackAndRepaintOnlyOnChange) {
   modal_.Open(L"Scan", L"Scanning");
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -427,6 +925,8 @@ TEST_F(ModalDialogTest, SettersClampFallBackAndRepaintOnlyOnChange) {
       {0.25f, L"Reading", 0.25f, L"Reading", kDirtyPaint},
       {0.25f, L"", 0.25f, L"Reading", 0},  // an empty status keeps the current one
       {0.25f, L"Reading", 0.25f, L"Reading", 0},
+      {0.25f, L"Half", 0.25f, L"Half", kDirtyPaint},  // the same fraction with a new status
+      {0.25f, L"Reading", 0.25f, L"Reading", kDirtyPaint},
       {nan, L"", 1, L"Reading", kDirtyPaint},
       {-2, L"Done", 0, L"Done", kDirtyPaint},
       {7, L"", 1, L"Done", kDirtyPaint},

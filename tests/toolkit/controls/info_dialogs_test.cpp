@@ -124,12 +124,173 @@ TEST_F(AboutDialogTest, SplashClosesOnAnyClickAndReturnsToTheFullForm) {
   about_->OpenAsSplash();
   host_->Layout();
   testing::ExpectRect(about_->cardRect, Rect{0, 0, 800, 600});
+  EXPECT_EQ(about_->closeRect.width, 0) << "the picture has no close box";
+  EXPECT_EQ(about_->iconRect.width, 0);
   EXPECT_TRUE(Press(27));
   EXPECT_FALSE(about_->splash);
   about_->Open();
   host_->Layout();
   testing::ExpectRect(about_->cardRect, Rect{120, 180, 560, 240});
   EXPECT_EQ(closes_, 2);
+}
+
+// A recorded text's rectangle, colour, size and flags.
+struct DrawnLine {
+  const wchar_t* text;
+  Rect rect;
+  int colour;
+  float size;
+  bool bold;
+  std::int32_t valign;
+};
+
+void ExpectLines(const render::PrimitiveRecorder& recorder, const std::vector<DrawnLine>& lines) {
+  for (const DrawnLine& line : lines) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(line.text)));
+    const render::PrimitiveRecord* r = nullptr;
+    for (const auto& record : recorder.Records())
+      if (record.kind == render::PrimitiveKind::Text &&
+          recorder.TextSpan(recorder.TextRuns()[record.aux]) == std::wstring_view(line.text)) {
+        r = &record;
+        break;
+      }
+    ASSERT_NE(r, nullptr);
+    testing::ExpectRect(Rect{r->geometry[0], r->geometry[1], r->geometry[2], r->geometry[3]}, line.rect);
+    EXPECT_EQ(r->color, render::PackColor(ThemeColorNumber(line.colour)));
+    const render::TextRunRecord& run = recorder.TextRuns()[r->aux];
+    EXPECT_EQ(run.size, line.size);
+    EXPECT_EQ((run.flags & kTextRunBold) != 0, line.bold);
+    EXPECT_EQ(static_cast<std::int32_t>((run.flags >> 5) & 3), line.valign);
+  }
+}
+
+TEST_F(AboutDialogTest, PaintsTheFullAndTheCompactCard) {
+  testing::RecordingChromePainter chrome;
+  about_->SetInfo(L"Harbor", L"Mixing desk", L"A desk.", {{L"Website", L"https://example.org"}, {L"Notes", L"/n"}},
+                  L"2026-12-01");
+  about_->version = L"1.2";
+  about_->SetExtraTexts(L"Loading the library", L"Ready");
+  about_->Open();
+  host_->Layout();
+  PaintRecorded(*about_);
+  // The text column starts 24 right of the icon and ends 22 inside the card.
+  ExpectLines(recorder_,
+              {{L"Harbor", {286, 204, 372, 30}, 272, 18, true, kTextAlignCentre},
+               {L"Mixing desk", {286, 236, 372, 20}, 320, 13, false, kTextAlignStart},
+               {L"Version 1.2 | Built 2026-12-01", {286, 336, 372, 18}, 352, 11, false, kTextAlignStart}});
+  bool description = false;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Text && recorder_.TextSpan(recorder_.TextRuns()[r.aux]) == L"A desk.") {
+      description = true;
+      EXPECT_FLOAT_EQ(r.geometry[0], 286);
+      EXPECT_FLOAT_EQ(r.geometry[1], 264);
+      EXPECT_EQ(r.color, Packed(352));
+      EXPECT_EQ(recorder_.TextRuns()[r.aux].size, 11);
+    }
+  EXPECT_TRUE(description);
+  EXPECT_EQ(DrawnText(L"Ready"), nullptr) << "the compact lines belong to the splash form";
+  ASSERT_FALSE(recorder_.Records().empty());
+  EXPECT_EQ(recorder_.Records().front().color, Packed(1024)) << "the scrim first";
+  int frames = 0;
+  for (const auto& call : chrome.calls)
+    if (call.kind == ChromeElement::PopupFrame) ++frames;
+  EXPECT_EQ(frames, 1);
+  std::vector<testing::RecordingChromePainter::Call> faces, crosses;
+  for (const auto& call : chrome.calls) {
+    if (call.kind == ChromeElement::Card) faces.push_back(call);
+    if (call.kind == ChromeElement::CloseGlyph) crosses.push_back(call);
+  }
+  ASSERT_EQ(crosses.size(), 1u);
+  EXPECT_EQ(crosses[0].args.State, kChromeFocused) << "the dialog has the focus";
+  ASSERT_EQ(faces.size(), 2u);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    testing::ExpectRect(faces[i].args.Bounds, about_->linkRects[i]);
+    EXPECT_EQ(faces[i].args.State, 0);
+    EXPECT_EQ(Packed(faces[i].args.Fill), Packed(256));
+    EXPECT_EQ(Packed(faces[i].args.Stroke), Packed(208));
+    EXPECT_EQ(faces[i].args.StrokeWidth, 1);
+    EXPECT_EQ(faces[i].args.Radius, 6);
+  }
+  const Rect second = about_->linkRects[1];
+  ExpectLines(recorder_, {{L"Notes", second, 272, 13, true, kTextAlignCentre}});
+  EXPECT_EQ(recorder_.TextRuns()[DrawnText(L"Notes")->aux].flags & kTextRunEllipsis, 0) << "a link is not trimmed";
+  EXPECT_EQ(static_cast<std::int32_t>((recorder_.TextRuns()[DrawnText(L"Notes")->aux].flags >> 3) & 3),
+            kTextAlignCentre);
+  // A hovered link turns to the accent with the text on it.
+  about_->ClearDirtyFlags(kDirtyAll);
+  about_->OnPointerMove(At(second.x + 4, second.y + 4));
+  EXPECT_EQ(about_->DirtyFlags(), kDirtyPaint);
+  about_->ClearDirtyFlags(kDirtyAll);
+  about_->OnPointerMove(At(second.x + 6, second.y + 4));
+  EXPECT_EQ(about_->DirtyFlags(), 0u) << "the same link again";
+  chrome.calls.clear();
+  PaintRecorded(*about_);
+  for (const auto& call : chrome.calls)
+    if (call.kind == ChromeElement::Card && call.args.Bounds.x == second.x) {
+      EXPECT_EQ(call.args.State, kChromeHot);
+      EXPECT_EQ(Packed(call.args.Fill), Packed(208));
+    }
+  EXPECT_EQ(DrawnText(L"Notes")->color, Packed(288));
+  about_->Close();
+
+  // The compact card: four lines, no close box and no links.
+  about_->OpenAsSplash();
+  host_->Layout();
+  chrome.calls.clear();
+  PaintRecorded(*about_);
+  ExpectLines(recorder_,
+              {{L"Harbor", {286, 248, 372, 30}, 272, 18, true, kTextAlignCentre},
+               {L"Mixing desk", {286, 280, 372, 20}, 320, 13, false, kTextAlignCentre},
+               {L"Loading the library", {286, 312, 372, 18}, 352, 11, false, kTextAlignCentre},
+               {L"Ready", {286, 336, 372, 22}, 208, 14, true, kTextAlignCentre}});
+  for (const auto& call : chrome.calls) {
+    EXPECT_NE(call.kind, ChromeElement::Card);
+    EXPECT_NE(call.kind, ChromeElement::CloseGlyph);
+  }
+  EXPECT_EQ(DrawnText(L"A desk."), nullptr);
+  about_->Close();
+  recorder_.ClearForReuse();
+  chrome.calls.clear();
+  about_->OnPaintBackground(renderer_);
+  about_->OnPaint(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty()) << "closed";
+  EXPECT_TRUE(chrome.calls.empty());
+}
+
+TEST_F(AboutDialogTest, KeysAndReleasesOutsideTheCardClose) {
+  EXPECT_EQ(about_->HitTest({400, 300}), nullptr) << "closed";
+  EXPECT_FALSE(about_->OnKeyDown(Key('A')));
+  about_->Open();
+  host_->Layout();
+  EXPECT_EQ(about_->HitTest({5, 5}), about_.get());
+  EXPECT_TRUE(about_->OnKeyDown(Key('A')));
+  EXPECT_TRUE(about_->OnPointerDown(At(5, 5)));
+  EXPECT_TRUE(about_->OnPointerUp(At(5, 5, 2)));
+  EXPECT_TRUE(about_->open) << "only the primary button closes";
+  host_->Click({5, 5}, 0);
+  EXPECT_FALSE(about_->open);
+  EXPECT_EQ(closes_, 1);
+  about_->SetVisible(true);
+  EXPECT_EQ(about_->HitTest({5, 5}), nullptr) << "closed though shown";
+}
+
+TEST_F(AboutDialogTest, ALinkDroppedSinceTheLastLayoutOpensNothing) {
+  about_->SetInfo(L"Harbor", L"", L"", {{L"Website", L"https://example.org"}, {L"Notes", L"/n"}}, L"");
+  about_->Open();
+  host_->Layout();
+  const Rect stale = about_->linkRects[1];
+  about_->links.pop_back();
+  host_->Click({stale.x + 4, stale.y + 4}, 0);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(about_->open);
+  // Each arrangement lays the row out afresh; the compact form has none.
+  host_->Resize(800, 500);
+  host_->Layout();
+  EXPECT_EQ(about_->linkRects.size(), 1u);
+  about_->Close();
+  about_->OpenAsSplash();
+  host_->Layout();
+  EXPECT_TRUE(about_->linkRects.empty());
 }
 
 // ---- Agent instructions ----
@@ -244,6 +405,63 @@ TEST_F(AgentDialogTest, ClickAndKeysCopyTheWholeText) {
   EXPECT_TRUE(Press('C', 1));
   EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(kAgentText));
   EXPECT_TRUE(agent_->copied);
+}
+
+TEST_F(AgentDialogTest, CardPartsSitInTheirPlaces) {
+  OpenAgent();  // the card: 60, 30, 880 x 640
+  testing::ExpectRect(agent_->cardRect, Rect{60, 30, 880, 640});
+  testing::ExpectRect(agent_->introRect, Rect{80, 80, 840, 68});
+  testing::ExpectRect(agent_->CloseButton()->Bounds(), Rect{828, 624, 92, 30});
+  testing::ExpectRect(agent_->CopyButton()->Bounds(), Rect{704, 624, 112, 30});
+  testing::ExpectRect(agent_->TextView()->Bounds(), Rect{80, 152, 840, 464});
+  PaintRecorded(*agent_);
+  ExpectLines(recorder_,
+              {{L"Configure MCP and Agents", {80, 44, 840, 28}, 272, 15, true, kTextAlignCentre},
+               {L"Copy and paste these instructions into your favorite Agent to connect to this application.",
+                {80, 80, 840, 68}, 320, 13, false, kTextAlignCentre},
+               {L"Click the text to select all and copy.", {424, 624, 268, 30}, 352, 11, false, kTextAlignCentre}});
+  const render::PrimitiveRecord* status = DrawnText(L"Click the text to select all and copy.");
+  EXPECT_EQ(static_cast<std::int32_t>((recorder_.TextRuns()[status->aux].flags >> 3) & 3), kTextAlignEnd);
+  agent_->CopyToClipboard();
+  PaintRecorded(*agent_);
+  ExpectLines(recorder_, {{L"Copied to the clipboard.", {424, 624, 268, 30}, 448, 11, false, kTextAlignCentre}});
+  // A low window keeps the card 420 high; a tall one stops at 640.
+  host_->Resize(1000, 300);
+  host_->Layout();
+  EXPECT_EQ(agent_->cardRect.height, 420);
+  host_->Resize(1000, 900);
+  host_->Layout();
+  EXPECT_EQ(agent_->cardRect.height, 640);
+  agent_->Close();
+  PaintRecorded(*agent_);
+  EXPECT_TRUE(recorder_.Records().empty()) << "closed";
+}
+
+TEST_F(AgentDialogTest, KeysAndReleasesOutsideTheCard) {
+  EXPECT_FALSE(agent_->OnKeyDown(Key(9)));
+  OpenAgent();
+  EXPECT_FALSE(agent_->OnKeyDown(Key(9))) << "a plain Tab moves the focus";
+  EXPECT_TRUE(agent_->OnKeyDown(Key(9, 1)));
+  EXPECT_TRUE(agent_->OnKeyDown(Key('X')));
+  agent_->TextView()->Select(3, 3);
+  EXPECT_TRUE(agent_->OnKeyDown(Key('A')));
+  EXPECT_EQ(agent_->TextView()->Anchor(), 3u) << "A alone selects nothing";
+  EXPECT_TRUE(agent_->OnKeyDown(Key('A', 1)));
+  EXPECT_EQ(agent_->TextView()->Anchor(), 0u);
+  EXPECT_EQ(agent_->TextView()->Caret(), agent_->instructions.size());
+  EXPECT_TRUE(agent_->OnKeyDown(Key('C')));
+  EXPECT_FALSE(agent_->copied) << "C alone copies nothing";
+  EXPECT_EQ(agent_->HitTest({5, 5}), agent_.get());
+  const Rect copy = agent_->CopyButton()->Bounds();
+  EXPECT_EQ(agent_->HitTest({copy.x + 4, copy.y + 4}), agent_->CopyButton().get());
+  EXPECT_TRUE(agent_->OnPointerDown(At(5, 5)));
+  EXPECT_TRUE(agent_->OnPointerUp(At(5, 5, 2)));
+  EXPECT_TRUE(agent_->OnPointerUp(At(500, 100)));
+  EXPECT_TRUE(agent_->open) << "on the card, or not the primary button";
+  EXPECT_TRUE(agent_->OnPointerUp(At(5, 5)));
+  EXPECT_FALSE(agent_->open);
+  EXPECT_EQ(closes_, 1);
+  EXPECT_EQ(agent_->HitTest({5, 5}), nullptr) << "closed";
 }
 
 TEST_F(AgentDialogTest, ARefusedClipboardChangesNothing) {
