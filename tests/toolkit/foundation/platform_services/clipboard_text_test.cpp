@@ -48,9 +48,26 @@ TEST_F(ClipboardText, TextRoundTripsAndStopsAtNul) {
   const std::wstring cases[] = {L"", L"plain", std::wstring(L"ab\0cd", 5), L"\x4E2D\xD83D\xDE00"};
   for (const std::wstring& text : cases) {
     ASSERT_TRUE(vx::platform::SetClipboardText(text));
+    EXPECT_FALSE(win32::CloseClipboard()) << "left open by the write";
     const std::optional<std::wstring> back = vx::platform::GetClipboardText();
+    EXPECT_FALSE(win32::CloseClipboard()) << "left open by the read";
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, text.substr(0, text.find(L'\0')));
+  }
+}
+
+TEST_F(ClipboardText, TheTextBlockEndsInOneNulAndIsLeftUnlocked) {
+  for (const std::wstring text : {L"", L"plain"}) {
+    ASSERT_TRUE(vx::platform::SetClipboardText(text));
+    ASSERT_TRUE(vx::platform::GetClipboardText().has_value());
+    ASSERT_TRUE(win32::OpenClipboard(nullptr));
+    win32::HANDLE block = win32::GetClipboardData(win32::CF_UNICODETEXT);
+    EXPECT_EQ(win32::GlobalSize(block), (text.size() + 1) * 2);
+    const auto* units = static_cast<const std::uint16_t*>(win32::GlobalLock(block));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units[text.size()], 0);
+    EXPECT_FALSE(win32::GlobalUnlock(block)) << "the read kept a lock on the block";
+    win32::CloseClipboard();
   }
 }
 
@@ -92,6 +109,14 @@ TEST_F(ClipboardText, FileListsKeepNonEmptyPathsAndTheirText) {
   EXPECT_TRUE(vx::platform::SetClipboardFiles({"/tmp/a b", "", "/tmp/\xC3\xA9"}, L"two files"));
   EXPECT_EQ(ClipboardFiles(), (std::vector<std::wstring>{L"/tmp/a b", L"/tmp/\x00E9"}));
   EXPECT_EQ(vx::platform::GetClipboardText(), std::optional<std::wstring>(L"two files"));
+
+  // Text put on the clipboard afterwards replaces the list too.
+  ASSERT_TRUE(vx::platform::SetClipboardText(L"after"));
+  EXPECT_TRUE(ClipboardFiles().empty());
+
+  // A list of one short name.
+  EXPECT_TRUE(vx::platform::SetClipboardFiles({"a"}, L"a"));
+  EXPECT_EQ(ClipboardFiles(), std::vector<std::wstring>{L"a"});
 }
 
 }  // namespace
