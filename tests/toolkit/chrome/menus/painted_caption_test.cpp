@@ -42,6 +42,11 @@ TEST_F(CaptionTest, ReleasingOverAnotherPartActivatesNothingAndLeavesItHot) {
   AnsweringPainter painter;
   auto caption = Make();
   const CaptionLayout layout = caption->ComputeLayout();
+  // Hovering tracks the hot part without taking the move; leaving clears it.
+  EXPECT_FALSE(caption->OnPointerMove(At(Centre(layout.Close), 0)));
+  EXPECT_EQ(caption->GetHotPart(), CaptionPart::Close);
+  EXPECT_FALSE(caption->OnPointerLeave(At({0, 0}, 0)));
+  EXPECT_EQ(caption->GetHotPart(), CaptionPart::None);
   EXPECT_TRUE(caption->OnPointerDown(At(Centre(layout.Minimize))));
   EXPECT_EQ(caption->GetPressedPart(), CaptionPart::Minimize);
   EXPECT_TRUE(caption->OnPointerMove(At(Centre(layout.Close), 0)));
@@ -58,6 +63,26 @@ TEST_F(CaptionTest, ReleasingOverAnotherPartActivatesNothingAndLeavesItHot) {
   EXPECT_FALSE(caption->OnPointerDown(At(Centre(layout.Close), 2))) << "only the primary button presses";
 }
 
+TEST_F(CaptionTest, ACancelClearsThePressAndTheHotPart) {
+  AnsweringPainter painter;
+  auto caption = Make();
+  const CaptionLayout layout = caption->ComputeLayout();
+  EXPECT_TRUE(caption->OnPointerDown(At(Centre(layout.Minimize))));
+  EXPECT_TRUE(caption->IsPressed());
+  EXPECT_FALSE(caption->OnPointerUp(At(Centre(layout.Minimize), 2))) << "another button";
+  EXPECT_EQ(caption->GetPressedPart(), CaptionPart::Minimize);
+  EXPECT_TRUE(caption->OnPointerCancel({}));
+  EXPECT_EQ(caption->GetPressedPart(), CaptionPart::None);
+  EXPECT_EQ(caption->GetHotPart(), CaptionPart::None);
+  EXPECT_FALSE(caption->IsPressed());
+  EXPECT_FALSE(caption->OnPointerCancel({})) << "nothing left to cancel";
+  EXPECT_FALSE(caption->OnPointerUp(At(Centre(layout.Minimize)))) << "no press";
+  EXPECT_TRUE(activated.empty());
+  caption->SetHotPart(CaptionPart::Close);
+  EXPECT_TRUE(caption->OnPointerCancel({})) << "a hot part alone";
+  EXPECT_EQ(caption->GetHotPart(), CaptionPart::None);
+}
+
 TEST_F(CaptionTest, PartOperationsOfTheWindow) {
   AnsweringPainter painter;
   auto caption = Make(true, true);
@@ -65,6 +90,30 @@ TEST_F(CaptionTest, PartOperationsOfTheWindow) {
   EXPECT_EQ(caption->PartAt(Centre(layout.MaximizeRestore)), CaptionPart::Restore);
   EXPECT_EQ(caption->PartAt(Centre(layout.WindowMenu)), CaptionPart::WindowMenu);
   EXPECT_EQ(caption->PartAt({layout.Close.x + layout.Close.width, 5}), CaptionPart::None) << "right edge is out";
+  EXPECT_EQ(caption->PartAt({layout.Close.x, 5}), CaptionPart::Close) << "left edge is in";
+  EXPECT_EQ(caption->PartAt({layout.Close.x + 1, layout.Close.y + layout.Close.height}), CaptionPart::None)
+      << "bottom edge is out";
+  EXPECT_EQ(layout.Close.width, CurrentTheme().CaptionButtonWidth);
+  EXPECT_TRUE(testing::SameRect(caption->AccessibleItemBounds(1), layout.Minimize));
+  // Every change of the hot part repaints; setting the same part does not.
+  caption->ClearDirtyFlags(kDirtyAll);
+  caption->SetHotPart(CaptionPart::Close);
+  EXPECT_EQ(caption->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  caption->ClearDirtyFlags(kDirtyAll);
+  caption->SetHotPart(CaptionPart::Close);
+  EXPECT_EQ(caption->DirtyFlags(), 0u);
+  // A press makes the part hot and pressed and repaints; pressing it again
+  // changes nothing.
+  caption->PressPart(CaptionPart::Minimize);
+  EXPECT_EQ(caption->GetHotPart(), CaptionPart::Minimize);
+  EXPECT_EQ(caption->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  caption->ClearDirtyFlags(kDirtyAll);
+  caption->PressPart(CaptionPart::Minimize);
+  EXPECT_EQ(caption->DirtyFlags(), 0u);
+  // A release makes the part under the pointer hot.
+  EXPECT_EQ(caption->ReleasePart(CaptionPart::WindowMenu), CaptionPart::None);
+  EXPECT_EQ(caption->GetHotPart(), CaptionPart::WindowMenu);
+  EXPECT_EQ(caption->DirtyFlags() & kDirtyPaint, kDirtyPaint);
   caption->PressPart(CaptionPart::Minimize);
   EXPECT_EQ(caption->ReleasePart(CaptionPart::Close), CaptionPart::None);
   caption->PressPart(CaptionPart::Minimize);
@@ -115,6 +164,11 @@ TEST_F(CaptionTest, ItemsFollowTheFixedOrderSkippingAbsentParts) {
 
 TEST_F(CaptionTest, MeasuresTheOfferedWidthAndAtMostTheCaptionHeight) {
   PaintedCaption caption({});
+  EXPECT_EQ(caption.AccessibleName(), L"Window caption");
+  // Without callbacks the caption counts as not maximized.
+  caption.Arrange({0, 0, 600, 32});
+  EXPECT_EQ(caption.PartAt(Centre(caption.ComputeLayout().MaximizeRestore)), CaptionPart::Maximize);
+  EXPECT_EQ(caption.AccessibleItemName(2), L"Maximize");
   const Size limited = caption.Measure({0, 500, 0, 20});
   EXPECT_EQ(limited.width, 500);
   EXPECT_EQ(limited.height, 20);
