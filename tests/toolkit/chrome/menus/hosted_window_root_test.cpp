@@ -16,6 +16,12 @@ using testing::SameRect;
 
 class HostedRootTest : public testing::MenusTest {};
 
+// Takes all the room it is offered.
+class Greedy : public Element {
+ public:
+  Size OnMeasure(const SizeConstraints& c) override { return {c.max_width, c.max_height}; }
+};
+
 ::testing::AssertionResult IsRect(const Rect& actual, Rect expected) {
   if (SameRect(actual, expected)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.width << ", "
@@ -61,7 +67,17 @@ TEST_F(HostedRootTest, MeasuresTheChildrenPlusTheFrame) {
   const Size size = root.Measure({0, 400, 0, 300});
   EXPECT_EQ(size.width, 400) << "the caption takes all the width offered inside the frame, plus the frame";
   EXPECT_EQ(size.height, 32 + 50 + 5 + 11);
+  EXPECT_EQ(caption->DesiredSize().width, 400 - 3 - 7) << "offered the width inside the frame";
   EXPECT_EQ(HostedWindowRoot(nullptr, nullptr, nullptr).Measure({10, 400, 20, 300}).height, 20);
+
+  // A content that takes all it is offered gets the height left inside the
+  // frame below the caption and the menu bar.
+  auto bar = std::make_shared<Element>();
+  bar->SetExplicitSize(10, 20);
+  auto greedy = std::make_shared<Greedy>();
+  HostedWindowRoot stacked(caption, bar, greedy);
+  stacked.Measure({0, 400, 0, 300});
+  EXPECT_EQ(greedy->DesiredSize().height, 300 - 5 - 11 - 32 - 20);
 }
 
 TEST_F(HostedRootTest, PaintsTheWindowFrameOnlyWithFrameInsets) {
