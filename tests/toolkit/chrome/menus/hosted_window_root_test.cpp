@@ -55,6 +55,22 @@ TEST_F(HostedRootTest, StacksCaptionMenuBarAndContentInsideTheFrame) {
     }
     EXPECT_TRUE(IsRect(content->Bounds(), c.content)) << c.preset << " bar " << c.menu_bar;
   }
+  // A set menu height is taken; a short window cuts the caption, then the bar.
+  ASSERT_TRUE(ApplyThemePreset("default"));
+  Theme theme = CurrentTheme();
+  theme.MenuHeight = 30;
+  SetTheme(theme);
+  auto caption = std::make_shared<PaintedCaption>(PaintedCaption::Callbacks{});
+  auto bar = std::make_shared<Element>();
+  auto content = std::make_shared<Element>();
+  HostedWindowRoot root(caption, bar, content);
+  root.Arrange({0, 0, 800, 600});
+  EXPECT_TRUE(IsRect(bar->Bounds(), {0, 32, 800, 30}));
+  root.Arrange({0, 0, 800, 50});
+  EXPECT_TRUE(IsRect(bar->Bounds(), {0, 32, 800, 18}));
+  EXPECT_TRUE(IsRect(content->Bounds(), {0, 50, 800, 0}));
+  root.Arrange({0, 0, 800, 20});
+  EXPECT_TRUE(IsRect(caption->Bounds(), {0, 0, 800, 20}));
 }
 
 TEST_F(HostedRootTest, MeasuresTheChildrenPlusTheFrame) {
@@ -98,6 +114,9 @@ TEST_F(HostedRootTest, PaintsTheWindowFrameOnlyWithFrameInsets) {
       EXPECT_EQ(painter.calls[0].kind, ChromeElement::Window);
       EXPECT_TRUE(IsRect(painter.calls[0].args.Bounds, {0, 0, 300, 200}));
       EXPECT_EQ(painter.calls[0].args.State, kChromeActive);
+      EXPECT_EQ(testing::Packed(painter.calls[0].args.Fill), testing::Packed(CurrentTheme().WindowBackground));
+      EXPECT_EQ(testing::Packed(painter.calls[0].args.Stroke), testing::Packed(CurrentTheme().Border));
+      EXPECT_EQ(painter.calls[0].args.StrokeWidth, CurrentTheme().BorderWidth);
     }
   }
 }
