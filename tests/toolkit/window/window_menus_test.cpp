@@ -429,7 +429,7 @@ TEST_F(WindowMenusTest, TheBarGivesTheFocusBackAfterTracking) {
   bar->EnterKeyboardMode();
   content->RemoveChild(other.get());
   bar->EndTracking();
-  EXPECT_NE(window.FocusedElement(), other.get());
+  EXPECT_EQ(window.FocusedElement(), bar) << "left where it is";
   // A remembered empty focus is given back as no focus.
   window.SetFocusedElement(nullptr);
   bar->EnterKeyboardMode();

@@ -332,6 +332,8 @@ TEST_F(MenuBarTest, AccessibilityItemsAreTheTitles) {
   EXPECT_EQ(bar.OpenIndex(), 2);
   bar.InvokeAccessibleItem(3);
   EXPECT_EQ(bar.OpenIndex(), 2);
+  EXPECT_FALSE(bar.TrackMenu(3, false)) << "past the menus";
+  EXPECT_EQ(bar.OpenIndex(), 2);
 }
 
 TEST_F(MenuBarTest, PaintsTitlesByState) {
