@@ -7,6 +7,7 @@
 #include "tests/toolkit/chrome/chrome_test_support.h"
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/chrome/classic_chrome.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -26,10 +27,15 @@ TEST_F(CaptionLayoutTest, LayoutsOfThePainters) {
     CaptionStyle style;
     Rect bounds;
     Rect band, inner, window_menu, close, maximize, minimize, title;
+    float button_width = 46;
   };
   const CaptionStyle default_style = CurrentChromePainter().CaptionStyleOf();
   const CaptionStyle win31 = MakeWin31ChromePainter()->CaptionStyleOf();
   const CaptionStyle mac = MakeMacintoshChromePainter()->CaptionStyleOf();
+  CaptionStyle overwide;  // insets wider than the band
+  overwide.Insets = {100, 0, 10, 0};
+  CaptionStyle outward;  // a negative inset
+  outward.Insets = {-5, 0, 0, 0};
   const Case cases[] = {
       {"default", default_style, {0, 0, 800, 600}, {0, 0, 800, 32}, {1, 1, 798, 30}, {1, 1, 46, 30},
        {753, 1, 46, 30}, {707, 1, 46, 30}, {661, 1, 46, 30}, {47, 1, 614, 30}},
@@ -42,10 +48,14 @@ TEST_F(CaptionLayoutTest, LayoutsOfThePainters) {
       // The window menu takes all 18 DIPs of the inner band; nothing is left.
       {"20 DIPs wide", default_style, {0, 0, 20, 32}, {0, 0, 20, 32}, {1, 1, 18, 30}, {1, 1, 18, 30},
        {19, 1, 0, 30}, {19, 1, 0, 30}, {19, 1, 0, 30}, {19, 1, 0, 30}},
+      {"insets wider than the band", overwide, {0, 0, 80, 32}, {0, 0, 80, 32}, {80, 0, 0, 32}, {80, 0, 0, 32},
+       {80, 0, 0, 32}, {80, 0, 0, 32}, {80, 0, 0, 32}, {80, 0, 0, 32}},
+      {"negative inset and button width", outward, {0, 0, 300, 32}, {0, 0, 300, 32}, {0, 0, 300, 32}, {0, 0, 0, 32},
+       {300, 0, 0, 32}, {300, 0, 0, 32}, {300, 0, 0, 32}, {0, 0, 300, 32}, -10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CaptionLayout l = ComputeCaptionLayout(c.bounds, 32, 46, c.style);
+    const CaptionLayout l = ComputeCaptionLayout(c.bounds, 32, c.button_width, c.style);
     ExpectRect(l.Band, c.band, "band");
     ExpectRect(l.Inner, c.inner, "inner");
     ExpectRect(l.WindowMenu, c.window_menu, "window menu");
@@ -70,6 +80,12 @@ TEST_F(CaptionLayoutTest, TitleRectangles) {
   const CaptionLayout l = ComputeCaptionLayout({0, 0, 800, 600}, 32, 46, default_style);
   ExpectRect(CaptionTitleRect(l, default_style, L"Tavrin Vesk"), {59, 1, 590, 30}, "padded");
 
+  // A slot reaching past the inner area is clipped to it.
+  CaptionLayout overhanging;
+  overhanging.Inner = {10, 0, 100, 30};
+  overhanging.Title = {0, 0, 200, 30};
+  ExpectRect(CaptionTitleRect(overhanging, CaptionStyle{}, L"x"), {10, 0, 100, 30}, "clipped to the inner area");
+
   CaptionStyle wide = default_style;
   wide.TitlePadding = 400;
   ExpectRect(CaptionTitleRect(l, wide, L"x"), {}, "padding over half the slot");
@@ -84,6 +100,10 @@ TEST_F(CaptionLayoutTest, TitleRectangles) {
   const Rect short_title = CaptionTitleRect(w, centred, L"Go");
   EXPECT_GT(short_title.width, 24) << "the title plus twice the spacing";
   EXPECT_LT(short_title.width, 100);
+  // The title is written bold, so it is measured bold.
+  const float bold = MeasureText(L"Go", CurrentTheme().FontSize, FontBold::Yes, 1000000.0f, 0,
+                                 TextTranslation::Translate, FontItalic::No).width;
+  EXPECT_FLOAT_EQ(short_title.width, bold + 2 * CurrentTheme().Spacing4);
   EXPECT_FLOAT_EQ(short_title.x + short_title.width / 2, 47 + 660 / 2.0f);
   const CaptionLayout narrow = ComputeCaptionLayout({0, 0, 200, 600}, 32, 46, centred);
   ExpectRect(CaptionTitleRect(narrow, centred, std::wstring(200, L'W')), narrow.Title, "clipped to the slot");

@@ -371,5 +371,71 @@ TEST_F(WindowMenusTest, WithoutAMenuBarAltAndF10AreOrdinaryKeys) {
   EXPECT_EQ(window.PaintedMenuBar(), nullptr);
 }
 
+// The bar in a window: a session's command reaches the latest callback (an
+// Esc reaches none), and the focus goes back where it was before keyboard
+// mode or the drop-down, unless that element left the window.
+TEST_F(WindowMenusTest, TheBarGivesTheFocusBackAfterTracking) {
+  Open();
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(10, L"New")}}}, nullptr);
+  MenuBar* bar = window.PaintedMenuBar();
+  std::vector<int> first, second;
+  const std::vector<MenuSpec> specs = bar->Menus();
+  bar->SetMenus(std::vector<MenuSpec>(specs), [&first](int id) { first.push_back(id); });
+  bar->SetMenus(std::vector<MenuSpec>(specs), [&second](int id) { second.push_back(id); });
+  auto other = std::make_shared<Element>();
+  other->SetFocusable(true);
+  content->AddChild(other);
+  window.SetFocusedElement(content.get());
+
+  // Keyboard mode, then a drop-down closed with Esc: no command, focus back.
+  bar->EnterKeyboardMode();
+  bar->EnterKeyboardMode();
+  EXPECT_EQ(window.FocusedElement(), bar);
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  EXPECT_TRUE(bar->TrackMenu(0, false));
+  EXPECT_EQ(window.FocusedElement(), content.get());
+  EXPECT_EQ(bar->OpenIndex(), -1);
+  // Enter chooses the first row.
+  win32::headless::PressKey(win32::VK_RETURN);
+  EXPECT_TRUE(bar->TrackMenu(0, false));
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(second, std::vector<int>{10});
+
+  // A press on a title runs the drop-down and leaves no title pressed.
+  bar->Measure({0, 800, 0, 100});
+  bar->Arrange({0, 0, 800, 44});
+  PointerEvent press;
+  press.position = {bar->Titles()[0].bounds.x + 5, bar->Titles()[0].bounds.y + 5};
+  press.button = 1;
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  EXPECT_TRUE(bar->OnPointerDown(press));
+  EXPECT_FALSE(bar->OnPointerUp(press));
+
+  // Losing the focus while a title is open keeps the remembered focus.
+  bar->EnterKeyboardMode();
+  bar->SetOpenIndex(0);
+  window.SetFocusedElement(other.get());
+  bar->EndTracking();
+  EXPECT_EQ(window.FocusedElement(), content.get());
+  // Losing it in keyboard mode with nothing open forgets it: Esc is no
+  // longer the bar's.
+  bar->EnterKeyboardMode();
+  window.SetFocusedElement(other.get());
+  EXPECT_FALSE(bar->OnKeyDown({.virtual_key = win32::VK_ESCAPE}));
+  EXPECT_EQ(window.FocusedElement(), other.get());
+
+  // A remembered element that left the window is not focused again.
+  window.SetFocusedElement(other.get());
+  bar->EnterKeyboardMode();
+  content->RemoveChild(other.get());
+  bar->EndTracking();
+  EXPECT_EQ(window.FocusedElement(), bar) << "left where it is";
+  // A remembered empty focus is given back as no focus.
+  window.SetFocusedElement(nullptr);
+  bar->EnterKeyboardMode();
+  bar->EndTracking();
+  EXPECT_EQ(window.FocusedElement(), nullptr);
+}
+
 }  // namespace
 }  // namespace vx::ui

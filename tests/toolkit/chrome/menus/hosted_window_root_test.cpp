@@ -16,6 +16,12 @@ using testing::SameRect;
 
 class HostedRootTest : public testing::MenusTest {};
 
+// Takes all the room it is offered.
+class Greedy : public Element {
+ public:
+  Size OnMeasure(const SizeConstraints& c) override { return {c.max_width, c.max_height}; }
+};
+
 ::testing::AssertionResult IsRect(const Rect& actual, Rect expected) {
   if (SameRect(actual, expected)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.width << ", "
@@ -49,6 +55,22 @@ TEST_F(HostedRootTest, StacksCaptionMenuBarAndContentInsideTheFrame) {
     }
     EXPECT_TRUE(IsRect(content->Bounds(), c.content)) << c.preset << " bar " << c.menu_bar;
   }
+  // A set menu height is taken; a short window cuts the caption, then the bar.
+  ASSERT_TRUE(ApplyThemePreset("default"));
+  Theme theme = CurrentTheme();
+  theme.MenuHeight = 30;
+  SetTheme(theme);
+  auto caption = std::make_shared<PaintedCaption>(PaintedCaption::Callbacks{});
+  auto bar = std::make_shared<Element>();
+  auto content = std::make_shared<Element>();
+  HostedWindowRoot root(caption, bar, content);
+  root.Arrange({0, 0, 800, 600});
+  EXPECT_TRUE(IsRect(bar->Bounds(), {0, 32, 800, 30}));
+  root.Arrange({0, 0, 800, 50});
+  EXPECT_TRUE(IsRect(bar->Bounds(), {0, 32, 800, 18}));
+  EXPECT_TRUE(IsRect(content->Bounds(), {0, 50, 800, 0}));
+  root.Arrange({0, 0, 800, 20});
+  EXPECT_TRUE(IsRect(caption->Bounds(), {0, 0, 800, 20}));
 }
 
 TEST_F(HostedRootTest, MeasuresTheChildrenPlusTheFrame) {
@@ -61,7 +83,17 @@ TEST_F(HostedRootTest, MeasuresTheChildrenPlusTheFrame) {
   const Size size = root.Measure({0, 400, 0, 300});
   EXPECT_EQ(size.width, 400) << "the caption takes all the width offered inside the frame, plus the frame";
   EXPECT_EQ(size.height, 32 + 50 + 5 + 11);
+  EXPECT_EQ(caption->DesiredSize().width, 400 - 3 - 7) << "offered the width inside the frame";
   EXPECT_EQ(HostedWindowRoot(nullptr, nullptr, nullptr).Measure({10, 400, 20, 300}).height, 20);
+
+  // A content that takes all it is offered gets the height left inside the
+  // frame below the caption and the menu bar.
+  auto bar = std::make_shared<Element>();
+  bar->SetExplicitSize(10, 20);
+  auto greedy = std::make_shared<Greedy>();
+  HostedWindowRoot stacked(caption, bar, greedy);
+  stacked.Measure({0, 400, 0, 300});
+  EXPECT_EQ(greedy->DesiredSize().height, 300 - 5 - 11 - 32 - 20);
 }
 
 TEST_F(HostedRootTest, PaintsTheWindowFrameOnlyWithFrameInsets) {
@@ -82,6 +114,9 @@ TEST_F(HostedRootTest, PaintsTheWindowFrameOnlyWithFrameInsets) {
       EXPECT_EQ(painter.calls[0].kind, ChromeElement::Window);
       EXPECT_TRUE(IsRect(painter.calls[0].args.Bounds, {0, 0, 300, 200}));
       EXPECT_EQ(painter.calls[0].args.State, kChromeActive);
+      EXPECT_EQ(testing::Packed(painter.calls[0].args.Fill), testing::Packed(CurrentTheme().WindowBackground));
+      EXPECT_EQ(testing::Packed(painter.calls[0].args.Stroke), testing::Packed(CurrentTheme().Border));
+      EXPECT_EQ(painter.calls[0].args.StrokeWidth, CurrentTheme().BorderWidth);
     }
   }
 }
