@@ -155,6 +155,13 @@ TEST_F(EditorUndo, RedoRestoresAndANewEditClearsIt) {
   EXPECT_FALSE(editor->CanRedo());
   editor->Redo();  // nothing to redo: nothing happens
   EXPECT_EQ(editor->text, L"aYb");
+  // Undo puts back the selection the step's first edit replaced, both ends.
+  editor->SetSelection(2, 0);
+  Type(L"Z", 1000);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"aYb");
+  EXPECT_EQ(editor->anchor, 2u);
+  EXPECT_EQ(editor->cursor, 0u);
 }
 
 TEST_F(EditorUndo, TheFirstEditAfterUndoTakesANewSnapshot) {
@@ -172,7 +179,7 @@ TEST_F(EditorUndo, TheFirstEditAfterUndoTakesANewSnapshot) {
 
 TEST_F(EditorUndo, UndoNotifiesAndLimitsTheRestoredCursor) {
   Type(L"abc", 0);
-  std::wstring told;
+  std::wstring told = L"not told";
   editor->onTextChanged = [&](const std::wstring& text) { told = text; };
   editor->undoStack.back().cursor = 99;  // a snapshot from a longer text
   editor->Undo();
@@ -190,6 +197,10 @@ TEST_F(EditorUndo, AModalInsertionIsOneStep) {
   Type(L"c", 5000);
   editor->Undo();
   EXPECT_EQ(editor->text, L"");
+  // Outside Insert mode every edit takes its own snapshot again.
+  editor->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Normal);
+  editor->InsertText(L"d", UndoCoalesce::kNewStep);
+  EXPECT_TRUE(editor->CanUndo());
 }
 
 }  // namespace
