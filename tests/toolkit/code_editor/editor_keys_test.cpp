@@ -132,6 +132,12 @@ TEST(EditorKeys, VerticalMovesKeepThePreferredColumn) {
   EXPECT_EQ(editor->cursor, 15u);  // column 5 again
   editor->OnKeyDown(Key(40));
   EXPECT_EQ(editor->cursor, 15u);  // the last line keeps it
+  // Select all forgets the column and tells where the cursor went.
+  std::vector<std::pair<int, int>> told;
+  editor->onCursorMoved = [&](int line, int column) { told.push_back({line, column}); };
+  EXPECT_TRUE(editor->OnKeyDown(Key('A', kCtrl)));
+  EXPECT_EQ(editor->preferredColumn, -1.0f);
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{3, 7}}));
   auto top = MakeEditor(L"abcdef\nab");
   top->SetSelection(2, 2);
   top->OnKeyDown(Key(38));

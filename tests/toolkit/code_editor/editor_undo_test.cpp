@@ -10,6 +10,7 @@
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
 #include "toolkit/controls/text_editing.h"
+#include "toolkit/foundation/platform_services/clipboard_text.h"
 
 namespace vx::ui {
 namespace {
@@ -100,6 +101,12 @@ TEST_F(EditorUndo, OnlyTypingSizedCommandsJoinTheTypingStep) {
       {"tab", [](CodeEditor& e) { e.InsertTab(); }, true},
       {"a letter", [](CodeEditor& e) { e.TypeCharacter(L'q'); }, true},
       {"a closing bracket", [](CodeEditor& e) { e.TypeCharacter(L')'); }, true},
+      {"an opening bracket with its pair",
+       [](CodeEditor& e) {
+         e.SetSelection(9, 9);
+         e.TypeCharacter(L'(');
+       },
+       true},
       {"a bracket around a selection",
        [](CodeEditor& e) {
          e.SetSelection(0, 2);
@@ -113,6 +120,18 @@ TEST_F(EditorUndo, OnlyTypingSizedCommandsJoinTheTypingStep) {
       {"comment", [](CodeEditor& e) { e.ToggleLineComment(); }, false},
       {"duplicate", [](CodeEditor& e) { e.DuplicateLines(); }, false},
       {"delete lines", [](CodeEditor& e) { e.DeleteLines(); }, false},
+      {"delete a selection",
+       [](CodeEditor& e) {
+         e.SetSelection(0, 2);
+         e.DeleteSelection();
+       },
+       false},
+      {"paste",
+       [](CodeEditor& e) {
+         ASSERT_TRUE(vx::platform::SetClipboardText(L"Z"));
+         e.Paste();
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
