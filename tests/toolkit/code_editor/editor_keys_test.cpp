@@ -224,6 +224,8 @@ TEST(EditorKeys, PageMovesKeepTheUnitColumn) {
   editor->OnKeyDown(Key(34));
   EXPECT_EQ(editor->cursor, 30u * 5);
   // Ctrl+End scrolls to the text's end: 31 rows in a view of ten.
+  editor->GoToLineColumn(1, 1);
+  ASSERT_EQ(editor->scrollY, 0);
   editor->OnKeyDown(Key(35, kCtrl));
   EXPECT_EQ(editor->scrollY, 21 * kRow);
   // A view one row high still pages by one line, keeping the code-unit
