@@ -59,18 +59,32 @@ TEST_F(EditorCommands, CommandTable) {
        L"  [\n          \n  ]", 14, 14, std::nullopt},
       {"enter keeps the indentation", L"  ab", 3, 3, UseGameSettings, [](CodeEditor& e) { e.InsertNewline(); },
        L"  a\n  b", 6, 6, std::nullopt},
+      {"enter inside the indentation copies all of it", L"    ab", 2, 2, Defaults,
+       [](CodeEditor& e) { e.InsertNewline(); }, L"  \n      ab", 7, 7, std::nullopt},
+      {"enter replaces the selection", L"abcd", 1, 3, Defaults, [](CodeEditor& e) { e.InsertNewline(); }, L"a\nd", 2,
+       2, std::nullopt},
+      {"enter before a closing bracket alone", L"a)", 1, 1, Defaults, [](CodeEditor& e) { e.InsertNewline(); },
+       L"a\n)", 2, 2, std::nullopt},
       {"comment toggle over mixed lines", L"mov a\n\n; x", 0, 10, UseGameSettings,
        [](CodeEditor& e) { e.ToggleLineComment(); }, L"; mov a\n\n; ; x", 0, 10, std::nullopt},
       {"comment after the indentation", L"  mov", 0, 0, UseGameSettings,
        [](CodeEditor& e) { e.ToggleLineComment(); }, L"  ; mov", 0, 0, std::nullopt},
       {"uncomment removes prefix and space", L"  ; mov\n;x", 0, 9, UseGameSettings,
        [](CodeEditor& e) { e.ToggleLineComment(); }, L"  mov\nx", 0, 7, std::nullopt},
+      {"uncomment across a blank line", L"; a\n\n; b", 0, 7, UseGameSettings,
+       [](CodeEditor& e) { e.ToggleLineComment(); }, L"a\n\nb", 0, 4, std::nullopt},
       {"blank lines only: no change", L"  \n", 0, 3, UseGameSettings, [](CodeEditor& e) { e.ToggleLineComment(); },
        L"  \n", 0, 3, std::nullopt},
       {"soft tab backspace after 8 spaces", L"        x", 8, 8, SpacesOfFour,
        [](CodeEditor& e) { e.DeleteBackward(); }, L"    x", 4, 4, std::nullopt},
       {"backspace after 6 spaces", L"      x", 6, 6, SpacesOfFour, [](CodeEditor& e) { e.DeleteBackward(); },
        L"     x", 5, 5, std::nullopt},
+      {"backspace after 8 spaces with tabs", L"        x", 8, 8,
+       [](CodeEditor& e) {
+         e.SetTabWidth(4);
+         e.insertSpaces = 0;
+       },
+       [](CodeEditor& e) { e.DeleteBackward(); }, L"       x", 7, 7, std::nullopt},
       {"backspace at a line start joins the lines", L"ab\ncd", 3, 3, SpacesOfFour,
        [](CodeEditor& e) { e.DeleteBackward(); }, L"abcd", 2, 2, std::nullopt},
       {"backspace after a surrogate pair", L"a" + smile, 3, 3, Defaults, [](CodeEditor& e) { e.DeleteBackward(); },
@@ -83,6 +97,12 @@ TEST_F(EditorCommands, CommandTable) {
        std::nullopt},
       {"word delete", L"ab  cd", 0, 0, Defaults, [](CodeEditor& e) { e.DeleteWordForward(); }, L"cd", 0, 0,
        std::nullopt},
+      {"word backspace takes the selection", L"ab cd", 1, 5, Defaults, [](CodeEditor& e) { e.DeleteWordBackward(); },
+       L"a", 1, 1, std::nullopt},
+      {"word delete takes the selection", L"ab cd", 0, 1, Defaults, [](CodeEditor& e) { e.DeleteWordForward(); },
+       L"b cd", 0, 0, std::nullopt},
+      {"delete takes the selection", L"abc", 0, 2, Defaults, [](CodeEditor& e) { e.DeleteForward(); }, L"c", 0, 0,
+       std::nullopt},
       {"copy the caret's last line", L"ab\ncd", 4, 4, Defaults, [](CodeEditor& e) { e.Copy(); }, L"ab\ncd", 4, 4,
        L"cd\n"},
       {"copy a selection", L"ab\ncd", 1, 4, Defaults, [](CodeEditor& e) { e.Copy(); }, L"ab\ncd", 1, 4, L"b\nc"},
@@ -94,6 +114,8 @@ TEST_F(EditorCommands, CommandTable) {
       {"cut a selection", L"abcd", 1, 3, Defaults, [](CodeEditor& e) { e.Cut(); }, L"ad", 1, 1, L"bc"},
       {"delete lines of a selection", L"a\nb\nc\n", 0, 3, Defaults, [](CodeEditor& e) { e.DeleteLines(); }, L"c\n",
        0, 0, std::nullopt},
+      {"delete a middle line", L"a\nb\nc\n", 2, 2, Defaults, [](CodeEditor& e) { e.DeleteLines(); }, L"a\nc\n", 2, 2,
+       std::nullopt},
       {"move down above a last line", L"a\nb\nc", 3, 2, Defaults, [](CodeEditor& e) { e.MoveLinesDown(); },
        L"a\nc\nb", 5, 4, std::nullopt},
       {"move up a last line", L"a\nb", 3, 3, Defaults, [](CodeEditor& e) { e.MoveLinesUp(); }, L"b\na", 1, 1,
@@ -130,6 +152,14 @@ TEST_F(EditorCommands, CommandTable) {
        [](CodeEditor& e) { e.TypeCharacter(L']'); }, L"[]]", 2, 2, std::nullopt},
       {"type over the closing half", L"()", 1, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L')'); }, L"()", 2,
        2, std::nullopt},
+      {"type over a quote", L"\"\"", 1, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L'"'); }, L"\"\"", 2, 2,
+       std::nullopt},
+      {"no type-over of a selection", L"()", 0, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L')'); }, L"))", 1,
+       1, std::nullopt},
+      {"a closing bracket replaces the selection", L"xy", 0, 2, Defaults,
+       [](CodeEditor& e) { e.TypeCharacter(L')'); }, L")", 1, 1, std::nullopt},
+      {"a square bracket pairs with its own partner", L"", 0, 0, Defaults,
+       [](CodeEditor& e) { e.TypeCharacter(L'['); }, L"[]", 1, 1, std::nullopt},
       {"quotes wrap a selection", L"ab", 0, 2, Defaults, [](CodeEditor& e) { e.TypeCharacter(L'"'); },
        L"\"ab\"", 1, 3, std::nullopt},
       {"select line", L"ab\ncd", 1, 1, Defaults, [](CodeEditor& e) { e.SelectLine(); }, L"ab\ncd", 0, 3,
@@ -209,6 +239,12 @@ TEST_F(EditorCommands, MovesThatCannotMoveTakeNoSnapshot) {
   editor->SetSelection(3, 3);
   editor->MoveLinesDown();
   editor->OutdentLines();
+  editor->SetSelection(2, 2);
+  editor->DeleteWordBackward();  // at a line start
+  editor->SetSelection(1, 1);
+  editor->DeleteWordForward();  // before a line feed
+  editor->SetLineCommentPrefix(L"");
+  editor->ToggleLineComment();
   EXPECT_EQ(editor->text, L"a\nb");
   EXPECT_FALSE(editor->CanUndo());
 }
@@ -217,15 +253,26 @@ TEST_F(EditorCommands, ReadOnlyChangesNothing) {
   auto editor = MakeEditor(L"a\nb");
   editor->SetSelection(0, 1);
   editor->readOnly = 1;
-  for (auto command : {&CodeEditor::Cut, &CodeEditor::DeleteSelection, &CodeEditor::DeleteLines,
-                       &CodeEditor::DuplicateLines, &CodeEditor::MoveLinesDown, &CodeEditor::IndentLines,
-                       &CodeEditor::OutdentLines, &CodeEditor::ToggleLineComment, &CodeEditor::DeleteBackward,
-                       &CodeEditor::InsertNewline}) {
-    ((*editor).*command)();
+  ASSERT_TRUE(vx::platform::SetClipboardText(L"untouched"));
+  // With a selection, then with a caret on either line.
+  for (const auto& [anchor, cursor] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 1}, {1, 1}, {3, 3}}) {
+    editor->SetSelection(anchor, cursor);
+    for (auto command : {&CodeEditor::Cut, &CodeEditor::Paste, &CodeEditor::DeleteSelection, &CodeEditor::DeleteLines,
+                         &CodeEditor::DuplicateLines, &CodeEditor::MoveLinesDown, &CodeEditor::MoveLinesUp,
+                         &CodeEditor::IndentLines,
+                         &CodeEditor::OutdentLines, &CodeEditor::ToggleLineComment, &CodeEditor::DeleteBackward,
+                         &CodeEditor::DeleteForward, &CodeEditor::DeleteWordBackward, &CodeEditor::DeleteWordForward,
+                         &CodeEditor::InsertNewline}) {
+      ((*editor).*command)();
+    }
   }
   EXPECT_FALSE(editor->TypeCharacter(L'x'));
   EXPECT_EQ(editor->text, L"a\nb");
   EXPECT_FALSE(editor->CanUndo());
+  EXPECT_EQ(vx::platform::GetClipboardText(), L"untouched");  // a read-only cut copies nothing either
+  editor->SetText(L"    a", TextNotify::kSilent);
+  editor->OutdentLines();
+  EXPECT_EQ(editor->text, L"    a");
 }
 
 TEST_F(EditorCommands, TypingJoinsOneUndoStepAndControlCharactersAreLeft) {

@@ -231,6 +231,17 @@ TEST(EditorCompletion, TwoWordCharactersOpenTheListAndEnterAccepts) {
   ASSERT_TRUE(editor->completionOpen);
   Type(*editor, L" ");
   EXPECT_FALSE(editor->completionOpen);
+  // So does a closing bracket.
+  Type(*editor, L"lo");
+  ASSERT_TRUE(editor->completionOpen);
+  Type(*editor, L"]");
+  EXPECT_FALSE(editor->completionOpen);
+  // A list opened on an empty prefix follows even one typed character.
+  editor->SetText(L"", TextNotify::kSilent);
+  editor->TriggerCompletion();
+  ASSERT_EQ(editor->completionItems.size(), 4u);
+  Type(*editor, L"m");
+  EXPECT_EQ(editor->completionItems.size(), 1u);
 }
 
 TEST(EditorCompletion, KeysMoveTheSelectionOrDismiss) {

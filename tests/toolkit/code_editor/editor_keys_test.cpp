@@ -10,6 +10,7 @@
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
 #include "toolkit/element/scroll_bar.h"
+#include "toolkit/foundation/platform_services/clipboard_text.h"
 #include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {
@@ -61,11 +62,15 @@ TEST(EditorKeys, KeyTable) {
       {"alt+shift+up duplicates below", L"a\nb", 0, 0, Key(38, kAlt | kShift), true, L"a\na\nb", 2, 2},
       {"alt+left is left alone", L"ab", 1, 1, Key(37, kAlt), false, L"ab", 1, 1},
       {"alt+end acts as end", L"ab", 0, 0, Key(35, kAlt), true, L"ab", 2, 2},
+      {"ctrl+alt+a is left alone", L"ab", 1, 1, Key('A', kCtrl | kAlt), false, L"ab", 1, 1},
+      {"ctrl+alt+down acts as down", L"a\nb", 0, 0, Key(40, kCtrl | kAlt), true, L"a\nb", 2, 2},
       {"escape collapses at the cursor", L"abc", 0, 2, Key(27), true, L"abc", 2, 2},
       {"escape without a selection", L"abc", 1, 1, Key(27), false, L"abc", 1, 1},
       {"left collapses from the cursor", L"abc", 0, 2, Key(37), true, L"abc", 1, 1},
       {"shift+right extends", L"abc", 1, 1, Key(39, kShift), true, L"abc", 1, 2},
       {"right over a surrogate pair", L"\xD83D\xDE00x", 0, 0, Key(39), true, L"\xD83D\xDE00x", 2, 2},
+      {"left over a surrogate pair", L"x\xD83D\xDE00", 3, 3, Key(37), true, L"x\xD83D\xDE00", 1, 1},
+      {"shift+end extends", L"ab\ncd", 0, 0, Key(35, kShift), true, L"ab\ncd", 0, 2},
       {"end of the line", L"ab\ncd", 0, 0, Key(35), true, L"ab\ncd", 2, 2},
       {"backspace deletes the selection", L"abc", 0, 2, Key(8), true, L"c", 0, 0},
       {"delete", L"abc", 0, 0, Key(46), true, L"bc", 0, 0},
@@ -95,6 +100,8 @@ TEST(EditorKeys, GameSettingsLeaveZoomKeysAndPairsAlone) {
   editor->zoomShortcuts = 1;
   EXPECT_TRUE(editor->OnKeyDown(Key(187, kCtrl)));
   EXPECT_EQ(editor->fontSize, CurrentTheme().FontSizeMono + 1);
+  EXPECT_TRUE(editor->OnKeyDown(Key(189, kCtrl)));
+  EXPECT_EQ(editor->fontSize, CurrentTheme().FontSizeMono);
   EXPECT_TRUE(editor->OnKeyDown(Key(48, kCtrl)));
   EXPECT_EQ(editor->fontSize, 0.0f);
 }
@@ -108,6 +115,43 @@ TEST(EditorKeys, ReadOnlyConsumesEditingKeysAndChangesNothing) {
   }
   EXPECT_FALSE(editor->OnChar(Char(L'x')));
   EXPECT_EQ(editor->text, L"ab");
+  // Copying still works.
+  ASSERT_TRUE(vx::platform::SetClipboardText(L"none"));
+  editor->SetSelection(0, 1);
+  EXPECT_TRUE(editor->OnKeyDown(Key('C', kCtrl)));
+  EXPECT_EQ(vx::platform::GetClipboardText(), L"a");
+}
+
+TEST(EditorKeys, ClipboardHistoryAndFindKeys) {
+  auto editor = MakeEditor(L"abc");
+  editor->SetSelection(0, 1);
+  EXPECT_TRUE(editor->OnKeyDown(Key('X', kCtrl)));
+  EXPECT_EQ(editor->text, L"bc");
+  editor->SetSelection(2, 2);
+  EXPECT_TRUE(editor->OnKeyDown(Key('V', kCtrl)));
+  EXPECT_EQ(editor->text, L"bca");
+  EXPECT_TRUE(editor->OnKeyDown(Key('Z', kCtrl)));
+  EXPECT_EQ(editor->text, L"bc");
+  EXPECT_TRUE(editor->OnKeyDown(Key('Y', kCtrl)));
+  EXPECT_EQ(editor->text, L"bca");
+  editor->Undo();
+  EXPECT_TRUE(editor->OnKeyDown(Key('Z', kCtrl | kShift)));
+  EXPECT_EQ(editor->text, L"bca");
+  EXPECT_TRUE(vx::platform::SetClipboardText(L""));
+  // Ctrl+G opens the find bar without the replace field, Ctrl+H with it.
+  EXPECT_TRUE(editor->OnKeyDown(Key('G', kCtrl)));
+  EXPECT_TRUE(editor->findOpen);
+  EXPECT_FALSE(editor->replaceVisible);
+  EXPECT_TRUE(editor->OnKeyDown(Key('H', kCtrl)));
+  EXPECT_TRUE(editor->replaceVisible);
+  // F3 finds forward, Shift+F3 back.
+  auto finding = MakeEditor(L"ab ab ab");
+  finding->SetFindQuery(L"ab");
+  finding->SetSelection(4, 4);
+  EXPECT_TRUE(finding->OnKeyDown(Key(114)));
+  EXPECT_EQ(finding->SelectionRange().start, 6u);
+  EXPECT_TRUE(finding->OnKeyDown(Key(114, kShift)));
+  EXPECT_EQ(finding->SelectionRange().start, 3u);
 }
 
 TEST(EditorKeys, TheKeyFilterComesFirst) {
@@ -132,6 +176,20 @@ TEST(EditorKeys, VerticalMovesKeepThePreferredColumn) {
   EXPECT_EQ(editor->cursor, 15u);  // column 5 again
   editor->OnKeyDown(Key(40));
   EXPECT_EQ(editor->cursor, 15u);  // the last line keeps it
+  // End, Home, Left and Right forget the column.
+  for (std::uint32_t key : {35u, 36u, 37u, 39u}) {
+    editor->SetSelection(5, 5);
+    editor->OnKeyDown(Key(40));
+    ASSERT_GE(editor->preferredColumn, 0.0f);
+    editor->OnKeyDown(Key(key));
+    EXPECT_EQ(editor->preferredColumn, -1.0f) << key;
+  }
+  // Select all forgets the column and tells where the cursor went.
+  std::vector<std::pair<int, int>> told;
+  editor->onCursorMoved = [&](int line, int column) { told.push_back({line, column}); };
+  EXPECT_TRUE(editor->OnKeyDown(Key('A', kCtrl)));
+  EXPECT_EQ(editor->preferredColumn, -1.0f);
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{3, 7}}));
   auto top = MakeEditor(L"abcdef\nab");
   top->SetSelection(2, 2);
   top->OnKeyDown(Key(38));
@@ -156,6 +214,31 @@ TEST(EditorKeys, PageMovesKeepTheUnitColumn) {
   editor->OnKeyDown(Key(33, kShift));
   EXPECT_EQ(editor->cursor, 2u);
   EXPECT_EQ(editor->anchor, 9u * 5 + 2);
+  // A second page scrolls: line 18 at the bottom of the view.
+  editor->OnKeyDown(Key(34));
+  editor->OnKeyDown(Key(34));
+  EXPECT_EQ(editor->cursor, 18u * 5 + 2);
+  EXPECT_EQ(editor->scrollY, 9 * kRow);
+  // Near the end a page stops at the last line.
+  editor->SetSelection(25 * 5, 25 * 5);
+  editor->OnKeyDown(Key(34));
+  EXPECT_EQ(editor->cursor, 30u * 5);
+  // Ctrl+End scrolls to the text's end: 31 rows in a view of ten.
+  editor->GoToLineColumn(1, 1);
+  ASSERT_EQ(editor->scrollY, 0);
+  editor->OnKeyDown(Key(35, kCtrl));
+  EXPECT_EQ(editor->scrollY, 21 * kRow);
+  // A view one row high still pages by one line, keeping the code-unit
+  // column (1, after the tab), not the display column.
+  auto low = MakeEditor(L"\tx\nabcdefgh\nabcdefgh", 40, 1);
+  low->SetSelection(1, 1);
+  low->OnKeyDown(Key(34));
+  EXPECT_EQ(low->cursor, 4u);
+  // With word wrap a page counts rows: three rows high, a page is two.
+  auto wrapped = MakeEditor(L"aaaaa bbbbb ccccc\nx");
+  testing::ArrangeWrapped(*wrapped, 10, 3);
+  wrapped->OnKeyDown(Key(34));
+  EXPECT_EQ(wrapped->cursor, 12u);
 }
 
 TEST(EditorKeys, SmartHomeAlternates) {
@@ -166,6 +249,18 @@ TEST(EditorKeys, SmartHomeAlternates) {
     editor->OnKeyDown(Key(36));
     EXPECT_EQ(editor->cursor, at);
   }
+  // With word wrap Home and End keep to the display row; End scrolls.
+  auto wrapped = MakeEditor(L"aaaaa bbbbb");
+  testing::ArrangeWrapped(*wrapped, 10);
+  wrapped->SetSelection(8, 8);
+  wrapped->OnKeyDown(Key(36));
+  EXPECT_EQ(wrapped->cursor, 6u);
+  wrapped->SetSelection(0, 0);
+  wrapped->OnKeyDown(Key(35));
+  EXPECT_EQ(wrapped->cursor, 6u);
+  auto wide = MakeEditor(std::wstring(100, L'x'));
+  wide->OnKeyDown(Key(35));
+  EXPECT_EQ(wide->scrollX, (100 + 3 - 40) * kCell);
 }
 
 TEST(EditorKeys, TheTabKeyAndItsCharacterInsertOneTab) {

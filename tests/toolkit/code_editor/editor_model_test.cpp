@@ -9,6 +9,7 @@
 #include "tests/toolkit/code_editor/editor_fixture.h"
 #include "toolkit/code_editor/editor_keys.h"
 #include "toolkit/element/scroll_bar.h"
+#include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {
 namespace {
@@ -91,9 +92,15 @@ TEST(EditorRows, LongWordsBreakHardAtTheLimit) {
   ExpectRows(*editor, {{0, 0, 10, 0}, {0, 10, 10, 1}, {0, 20, 5, 1}, {1, 26, 1, 0}});
   EXPECT_EQ(editor->RowOfIndex(25), 2u);
   EXPECT_EQ(editor->RowOfIndex(26), 3u);
-  ArrangeWrapped(*editor, 1);
-  EXPECT_EQ(editor->DisplayRows().size(), 26u);
-  for (const DisplayRow& row : editor->DisplayRows()) EXPECT_EQ(row.length, 1u);
+  // Half a cell more gives no extra column.
+  ArrangeWrapped(*editor, 10.5f);
+  ExpectRows(*editor, {{0, 0, 10, 0}, {0, 10, 10, 1}, {0, 20, 5, 1}, {1, 26, 1, 0}});
+  // One column, or less than one, still wraps at one unit a row.
+  for (float columns : {1.0f, 0.5f}) {
+    ArrangeWrapped(*editor, columns);
+    EXPECT_EQ(editor->DisplayRows().size(), 26u) << columns;
+    for (const DisplayRow& row : editor->DisplayRows()) EXPECT_EQ(row.length, 1u);
+  }
   // A blank that starts a row is no place to end it: the word breaks hard.
   auto indented = MakeEditor(L" abcdefghijkl");
   ArrangeWrapped(*indented, 5);
@@ -107,6 +114,13 @@ TEST(EditorRows, RowsFollowTheWidthOnlyWithWordWrap) {
   EXPECT_EQ(editor->DisplayRows().size(), 3u);
   ArrangeWrapped(*editor, 20);
   EXPECT_EQ(editor->DisplayRows().size(), 1u);
+  // A thicker scroll bar narrows the text area before the next arrange.
+  const Theme saved = BaseTheme();
+  Theme thick = saved;
+  thick.ScrollBarThickness = kBar + 10 * kCell;
+  SetTheme(thick);
+  EXPECT_EQ(editor->DisplayRows().size(), 3u);
+  SetTheme(saved);
   editor->SetWordWrap(false);
   EXPECT_EQ(editor->DisplayRows().size(), 1u);
 }
@@ -149,6 +163,7 @@ TEST(EditorGeometry, PointsAndIndicesRoundTripThroughTabs) {
   // The right half of a cell lands after its character; past a row's end
   // gives the row's end; left of the text the row start; below, the last row.
   EXPECT_EQ(editor->IndexAtPoint({vp.x + 4 * kCell + 0.75f * kCell, vp.y + 1}), 2u);
+  EXPECT_EQ(editor->IndexAtPoint({vp.x + 1, vp.y + kRow - 1}), 0u);  // the lower half of a row is still it
   EXPECT_EQ(editor->IndexAtPoint({vp.x + 30 * kCell, vp.y + kRow + 1}), 7u);
   EXPECT_EQ(editor->IndexAtPoint({vp.x - 100, vp.y + kRow + 1}), 4u);
   EXPECT_EQ(editor->IndexAtPoint({vp.x + 30 * kCell, vp.y + 40 * kRow}), 8u);
@@ -182,6 +197,17 @@ TEST(EditorBrackets, CursorPrefersTheBracketUnderIt) {
   EXPECT_EQ(unmatched->bracketMatch, 0);
   editor->SetBracketPairs(L"[", L"]");
   EXPECT_EQ(editor->bracketAt, -1);
+  // An edit matches again at the new cursor.
+  auto typed = MakeEditor(L"(");
+  typed->SetCursor(1, SelectionExtend::kMove);
+  EXPECT_EQ(typed->bracketAt, -1);
+  typed->InsertText(L")", UndoCoalesce::kNewStep);
+  EXPECT_EQ(typed->bracketAt, 1);
+  EXPECT_EQ(typed->bracketMatch, 0);
+  // An opening bracket past the end of the closing list has no partner.
+  auto uneven = MakeEditor(L"[)]");
+  uneven->SetBracketPairs(L"([", L")");
+  EXPECT_EQ(uneven->MatchingBracket(0), -1);
 }
 
 TEST(EditorSelection, SelectedLineRange) {
@@ -244,12 +270,16 @@ TEST(EditorEditing, InsertReplacesTheSelectionAndNotifies) {
   auto editor = MakeEditor(L"hello world");
   std::wstring told;
   editor->onTextChanged = [&](const std::wstring& text) { told = text; };
+  std::vector<std::pair<int, int>> moves;
+  editor->onCursorMoved = [&](int line, int column) { moves.push_back({line, column}); };
   std::uint64_t revision = editor->revision;
   editor->SetCursor(6, SelectionExtend::kMove);
   editor->SetCursor(11, SelectionExtend::kExtend);
+  moves.clear();
   editor->InsertText(L"there", UndoCoalesce::kNewStep);
   EXPECT_EQ(editor->text, L"hello there");
   EXPECT_EQ(told, L"hello there");
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, 12}}));
   EXPECT_EQ(editor->cursor, 11u);
   EXPECT_EQ(editor->anchor, 11u);
   EXPECT_EQ(editor->modified, 1);
@@ -262,6 +292,13 @@ TEST(EditorEditing, InsertReplacesTheSelectionAndNotifies) {
   editor->SetReadOnly(true);
   editor->InsertText(L"x", UndoCoalesce::kNewStep);
   EXPECT_EQ(editor->text, L"there there");
+  // Deleting a selection across a line feed leaves one line.
+  auto joined = MakeEditor(L"ab\ncd");
+  ASSERT_EQ(joined->LineCount(), 2u);
+  joined->SetSelection(1, 4);
+  joined->DeleteSelection();
+  EXPECT_EQ(joined->text, L"ad");
+  EXPECT_EQ(joined->LineCount(), 1u);
 }
 
 TEST(EditorEditing, AnEditForgetsThePreferredColumnAndScrollsToTheCursor) {
@@ -298,6 +335,8 @@ TEST(EditorScrolling, HorizontalExtentComesFromRowsNearTheView) {
   editor->SyncScrollBars();
   EXPECT_EQ(editor->horizontalBar->Extent(), kCell * (2 + 4));
   EXPECT_EQ(editor->verticalBar->Extent(), 1001 * kRow + kRow);
+  editor->RestoreViewState({.cursor = 0, .anchor = 0, .scrollX = 500, .scrollY = 0});
+  EXPECT_EQ(editor->scrollX, 0);  // the rows near the view all fit
   EXPECT_EQ(editor->verticalBar->LineStep(), kRow);
   EXPECT_EQ(editor->horizontalBar->LineStep(), 4 * kCell);
   editor->RestoreViewState({.cursor = 0, .anchor = 0, .scrollX = 0, .scrollY = 890 * kRow});
@@ -313,12 +352,22 @@ TEST(EditorScrolling, CursorIsScrolledIntoView) {
   Point p = editor->PointOfIndex(editor->cursor);
   EXPECT_EQ(editor->scrollY, p.y + kRow - 10 * kRow);
   EXPECT_EQ(editor->scrollX, p.x + 3 * kCell - 40 * kCell);
+  editor->GoToLineColumn(30, 50);  // back left: three cells stay left of the cursor
+  EXPECT_EQ(editor->scrollX, 49 * kCell - 3 * kCell);
+  Rect caret = editor->CaretRect();  // in view coordinates, after scrolling
+  EXPECT_EQ(editor->IndexAtPoint({caret.x + 1, caret.y + 1}), editor->cursor);
   editor->GoToLineColumn(1, 1);
   EXPECT_EQ(editor->scrollY, 0);
   EXPECT_EQ(editor->scrollX, 0);
   // The bars move the view back.
   editor->verticalBar->SetValue(5 * kRow, ScrollNotify::kNotify);
   EXPECT_EQ(editor->scrollY, 5 * kRow);
+  // An editor not arranged yet has no text area to scroll.
+  auto unarranged = std::make_shared<CodeEditor>();
+  unarranged->SetText(text, TextNotify::kSilent);
+  unarranged->GoToLineColumn(30, 90);
+  EXPECT_EQ(unarranged->scrollY, 0);
+  EXPECT_EQ(unarranged->scrollX, 0);
 }
 
 TEST(EditorScrolling, DraggedHandleScrollsNearTheEdges) {
@@ -339,8 +388,20 @@ TEST(EditorScrolling, DraggedHandleScrollsNearTheEdges) {
   editor->dragPoint = {0, 10 * kRow + 200};
   EXPECT_TRUE(editor->AutoScrollHandleDrag(0.25f));
   EXPECT_EQ(editor->scrollY, 14 * kRow);
+  // It stops where the last of the 51 rows reaches the bottom.
+  EXPECT_TRUE(editor->AutoScrollHandleDrag(10.0f));
+  EXPECT_EQ(editor->scrollY, 51 * kRow - 10 * kRow);
+  EXPECT_FALSE(editor->AutoScrollHandleDrag(0.5f));
   editor->dragPoint = {0, 5 * kRow};  // the middle: nothing
   EXPECT_FALSE(editor->AutoScrollHandleDrag(0.5f));
+  // A text area four rows high has edge zones of a quarter of it, 16 DIPs.
+  auto low = MakeEditor(text, 40, 4);
+  low->SetSelection(0, 5);
+  low->dragHandle = 2;
+  low->dragPoint = {0, 4 * kRow - 20};
+  EXPECT_FALSE(low->AutoScrollHandleDrag(0.5f));
+  low->dragPoint = {0, 4 * kRow - 10};
+  EXPECT_TRUE(low->AutoScrollHandleDrag(0.5f));
   editor->SetSelection(0, 0);
   editor->RestoreViewState({});
   editor->dragPoint = {0, 0};  // the top edge at the top of the text
@@ -382,6 +443,17 @@ TEST(EditorLayout, MeasureAndArrange) {
   EXPECT_EQ(editor->ViewportRect().height, 300);
   EXPECT_EQ(editor->horizontalBar->Bounds().width, 0);
   EXPECT_EQ(editor->horizontalBar->Extent(), 0);
+  // The find bar with its replace field takes 2.4 lines above the text area
+  // and the vertical bar.
+  editor->lineHeight = 50;
+  editor->OpenFind(true);
+  editor->Arrange({0, 0, 400, 300});
+  EXPECT_FLOAT_EQ(editor->ViewportRect().y, 2.4f * 50);
+  EXPECT_FLOAT_EQ(editor->verticalBar->Bounds().y, 2.4f * 50);
+  // A minimum height above the wanted one wins; a fourth digit widens the gutter.
+  EXPECT_EQ(editor->OnMeasure({0, 1e9f, 900, 1e9f}).height, 900);
+  editor->SetText(std::wstring(999, L'\n'), TextNotify::kSilent);
+  EXPECT_EQ(editor->GutterWidth(), 6.5f * kCell);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
 #include "toolkit/controls/text_editing.h"
+#include "toolkit/foundation/platform_services/clipboard_text.h"
 
 namespace vx::ui {
 namespace {
@@ -100,6 +101,12 @@ TEST_F(EditorUndo, OnlyTypingSizedCommandsJoinTheTypingStep) {
       {"tab", [](CodeEditor& e) { e.InsertTab(); }, true},
       {"a letter", [](CodeEditor& e) { e.TypeCharacter(L'q'); }, true},
       {"a closing bracket", [](CodeEditor& e) { e.TypeCharacter(L')'); }, true},
+      {"an opening bracket with its pair",
+       [](CodeEditor& e) {
+         e.SetSelection(9, 9);
+         e.TypeCharacter(L'(');
+       },
+       true},
       {"a bracket around a selection",
        [](CodeEditor& e) {
          e.SetSelection(0, 2);
@@ -113,6 +120,18 @@ TEST_F(EditorUndo, OnlyTypingSizedCommandsJoinTheTypingStep) {
       {"comment", [](CodeEditor& e) { e.ToggleLineComment(); }, false},
       {"duplicate", [](CodeEditor& e) { e.DuplicateLines(); }, false},
       {"delete lines", [](CodeEditor& e) { e.DeleteLines(); }, false},
+      {"delete a selection",
+       [](CodeEditor& e) {
+         e.SetSelection(0, 2);
+         e.DeleteSelection();
+       },
+       false},
+      {"paste",
+       [](CodeEditor& e) {
+         ASSERT_TRUE(vx::platform::SetClipboardText(L"Z"));
+         e.Paste();
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,6 +174,13 @@ TEST_F(EditorUndo, RedoRestoresAndANewEditClearsIt) {
   EXPECT_FALSE(editor->CanRedo());
   editor->Redo();  // nothing to redo: nothing happens
   EXPECT_EQ(editor->text, L"aYb");
+  // Undo puts back the selection the step's first edit replaced, both ends.
+  editor->SetSelection(2, 0);
+  Type(L"Z", 1000);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"aYb");
+  EXPECT_EQ(editor->anchor, 2u);
+  EXPECT_EQ(editor->cursor, 0u);
 }
 
 TEST_F(EditorUndo, TheFirstEditAfterUndoTakesANewSnapshot) {
@@ -172,7 +198,7 @@ TEST_F(EditorUndo, TheFirstEditAfterUndoTakesANewSnapshot) {
 
 TEST_F(EditorUndo, UndoNotifiesAndLimitsTheRestoredCursor) {
   Type(L"abc", 0);
-  std::wstring told;
+  std::wstring told = L"not told";
   editor->onTextChanged = [&](const std::wstring& text) { told = text; };
   editor->undoStack.back().cursor = 99;  // a snapshot from a longer text
   editor->Undo();
@@ -190,6 +216,10 @@ TEST_F(EditorUndo, AModalInsertionIsOneStep) {
   Type(L"c", 5000);
   editor->Undo();
   EXPECT_EQ(editor->text, L"");
+  // Outside Insert mode every edit takes its own snapshot again.
+  editor->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Normal);
+  editor->InsertText(L"d", UndoCoalesce::kNewStep);
+  EXPECT_TRUE(editor->CanUndo());
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ TEST(EditorViKeys, EditingAndMovementKeysAreTranslated) {
   const std::vector<Case> cases = {
       {"right", L"abc", 0, L"", Key(39), L"abc", 1},
       {"left", L"abc", 2, L"", Key(37), L"abc", 1},
+      {"left stops at the line start", L"ab\ncd", 3, L"", Key(37), L"ab\ncd", 3},
+      {"delete on the last character", L"abc", 2, L"", Key(46), L"ab", 1},
+      {"alt+down moves the line, not the cursor", L"a\nb", 0, L"", Key(40, kModAlt), L"b\na", 2},
       {"down", L"abc\ndef", 1, L"", Key(40), L"abc\ndef", 5},
       {"up", L"abc\ndef", 5, L"", Key(38), L"abc\ndef", 1},
       {"end on the last character", L"abc", 0, L"", Key(35), L"abc", 2},
@@ -253,6 +256,10 @@ TEST(EditorViKeys, ReadOnlyOrAnOpenFindBarBypassesTheInterpreter) {
   EXPECT_EQ(finding->findQuery, L"ab");
   EXPECT_EQ(finding->text, L"ab ab");
   EXPECT_EQ(ModeOf(*finding), ViMode::Normal);
+  // Backspace edits the query, not the document under vi.
+  EXPECT_TRUE(finding->OnKeyDown(Key(8)));
+  EXPECT_EQ(finding->findQuery, L"a");
+  EXPECT_EQ(finding->cursor, 0u);
 }
 
 }  // namespace
