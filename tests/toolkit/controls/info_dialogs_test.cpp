@@ -371,6 +371,9 @@ TEST_F(AgentDialogTest, CopyPutsTheTextOnTheClipboardAndSaysSo) {
   agent_->Close();
   OpenAgent();
   EXPECT_EQ(Status(), L"Click the text to select all and copy.");
+  agent_->CloseButton()->Activate();
+  EXPECT_FALSE(agent_->open);
+  EXPECT_EQ(closes_, 2);
 }
 
 TEST_F(AgentDialogTest, ClickAndKeysCopyTheWholeText) {
@@ -386,6 +389,12 @@ TEST_F(AgentDialogTest, ClickAndKeysCopyTheWholeText) {
   EXPECT_TRUE(agent_->copied);
   EXPECT_EQ(agent_->TextView()->Anchor(), 0u);
   EXPECT_EQ(agent_->TextView()->Caret(), agent_->instructions.size());
+  // A second press copies again and takes the focus back itself.
+  testing::EmptyTestClipboard();
+  host_->Focus(agent_->CloseButton().get());
+  EXPECT_TRUE(agent_->TextView()->OnPointerDown(At(inside.x, inside.y)));
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(kAgentText));
+  EXPECT_EQ(host_->FocusedElement(), agent_->TextView().get());
 
   // The text, focused and all selected, copies all of it itself.
   testing::EmptyTestClipboard();
@@ -415,6 +424,7 @@ TEST_F(AgentDialogTest, CardPartsSitInTheirPlaces) {
   testing::ExpectRect(agent_->CopyButton()->Bounds(), Rect{704, 624, 112, 30});
   testing::ExpectRect(agent_->TextView()->Bounds(), Rect{80, 152, 840, 464});
   PaintRecorded(*agent_);
+  EXPECT_EQ(recorder_.Records().front().color, Packed(1024)) << "the scrim first";
   ExpectLines(recorder_,
               {{L"Configure MCP and Agents", {80, 44, 840, 28}, 272, 15, true, kTextAlignCentre},
                {L"Copy and paste these instructions into your favorite Agent to connect to this application.",
@@ -435,6 +445,20 @@ TEST_F(AgentDialogTest, CardPartsSitInTheirPlaces) {
   agent_->Close();
   PaintRecorded(*agent_);
   EXPECT_TRUE(recorder_.Records().empty()) << "closed";
+  agent_->OnPaint(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty()) << "closed, even when asked directly";
+}
+
+TEST_F(AgentDialogTest, RetroFrameKeepsThePartsInsideItsMarginAndBelowItsCaption) {
+  testing::RetroChromePainter retro;  // frame margin 4, caption 32
+  OpenAgent();                        // the card: 60, 30, 880 x 640
+  testing::ExpectRect(agent_->introRect, Rect{84, 70, 832, 68});
+  testing::ExpectRect(agent_->CloseButton()->Bounds(), Rect{824, 620, 92, 30});
+  testing::ExpectRect(agent_->CopyButton()->Bounds(), Rect{700, 620, 112, 30});
+  testing::ExpectRect(agent_->TextView()->Bounds(), Rect{84, 142, 832, 470});
+  PaintRecorded(*agent_);
+  const std::vector<std::wstring> texts = DrawnTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), L"Configure MCP and Agents"), 1) << "the caption shows the title";
 }
 
 TEST_F(AgentDialogTest, KeysAndReleasesOutsideTheCard) {
@@ -473,6 +497,11 @@ TEST_F(AgentDialogTest, ARefusedClipboardChangesNothing) {
   EXPECT_FALSE(agent_->copied);
   EXPECT_TRUE(host_->Announcements().empty());
   EXPECT_EQ(Status(), L"Click the text to select all and copy.");
+  // Nothing to copy: the clipboard keeps what it had.
+  agent_->OpenWith(L"");
+  agent_->CopyToClipboard();
+  EXPECT_FALSE(agent_->copied);
+  EXPECT_EQ(platform::GetClipboardText(), std::nullopt);
 }
 
 TEST_F(AgentDialogTest, OpenBuildsTheTextAndEscapeHandsFocusBack) {
