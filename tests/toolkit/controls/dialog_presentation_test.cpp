@@ -147,6 +147,7 @@ TEST_F(DialogPresentationTest, ANewModalDialogAndCardTakeTheirDefaults) {
   DialogCard card;
   EXPECT_EQ(card.Name(), L"AnchorPanel");
   EXPECT_EQ(card.Style().elevation, 4);
+  EXPECT_EQ(card.ResolvedCornerRadius(), ThemeMetricNumber(theme_number::kRadiusLarge));
   EXPECT_TRUE(card.IsLayoutBoundary());
   const Color background = card.ResolvedBackground(), surface = ThemeColorNumber(16);
   EXPECT_EQ(background.r, surface.r);
@@ -164,24 +165,60 @@ TEST_F(DialogPresentationTest, AnOpenDialogTakesEveryPointInItsBounds) {
   EXPECT_EQ(HitTestDialogChildren(*dialog, true, on_field), dialog->field.get());
   EXPECT_EQ(HitTestDialogChildren(*dialog, true, inside), dialog.get());
   EXPECT_EQ(HitTestDialogChildren(*dialog, true, outside), nullptr);
+  dialog->SetAcceptsPointer(false);
+  EXPECT_EQ(HitTestDialogChildren(*dialog, true, inside), dialog.get()) << "a point off the children stops there";
   dialog->SetVisible(false);
   EXPECT_EQ(HitTestDialogChildren(*dialog, true, inside), nullptr) << "hidden";
+}
+
+// A close callback may empty the member it is stored in; what it captured
+// stays alive until it returns.
+TEST_F(DialogPresentationTest, ACallbackThatClearsItsOwnSlotRunsToTheEnd) {
+  // Static, so that the callback's body reads nothing from its own closure.
+  static std::function<void()> slot;
+  static std::weak_ptr<int> watched;
+  static bool alive_at_end = false;
+  auto token = std::make_shared<int>(1);
+  watched = token;
+  slot = [token] {
+    slot = nullptr;
+    alive_at_end = !watched.expired();
+  };
+  token.reset();
+  RunDialogCallback(slot);
+  EXPECT_TRUE(alive_at_end);
+  EXPECT_FALSE(slot);
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(DialogPresentationTest, FocusGoesBackToTheOpener) {
   Host(400, 300);
   auto dialog = AddDialog<PlainDialog>();
+  auto other = std::make_shared<TextBox>();
+  stage_->AddChild(other);
   FocusOpener();
   dialog->Open();
   EXPECT_TRUE(dialog->IsVisible());
   EXPECT_EQ(host_->FocusedElement(), dialog->field.get());
-  dialog->Open();  // reopening records nothing new
+  // Reopening from another element records nothing new, but lays the
+  // refreshed dialog out again.
+  host_->Focus(other.get());
+  dialog->ClearDirtyFlags(kDirtyAll);
+  dialog->Open();
+  EXPECT_EQ(dialog->DirtyFlags() & kDirtyAll, kDirtyAll);
   dialog->Close();
   EXPECT_FALSE(dialog->IsVisible());
   EXPECT_EQ(host_->FocusedElement(), opener_.get());
   dialog->Close();
   EXPECT_EQ(dialog->closes, 1);
   EXPECT_EQ(DialogFocusMap().count(dialog.get()), 0u);
+  // An open dialog its owner already hid still asks for a new layout as it
+  // closes.
+  dialog->Open();
+  dialog->SetVisible(false);
+  dialog->ClearDirtyFlags(kDirtyAll);
+  dialog->Close();
+  EXPECT_EQ(dialog->DirtyFlags() & kDirtyAll, kDirtyAll);
 }
 
 TEST_F(DialogPresentationTest, OpeningFromItsOwnFieldRecordsNothing) {
@@ -221,6 +258,21 @@ TEST_F(DialogPresentationTest, AGoneOpenerIsNotFocused) {
   dialog->Close();
   EXPECT_EQ(dialog->closes, 1);
   EXPECT_EQ(host_->FocusedElement(), before);
+  EXPECT_EQ(DialogFocusMap().count(dialog.get()), 0u);
+
+  // An opener moved into another window's tree keeps its state there.
+  auto moved = std::make_shared<TextBox>();
+  stage_->AddChild(moved);
+  host_->Focus(moved.get());
+  dialog->Open();
+  stage_->RemoveChild(moved.get());
+  HeadlessHost elsewhere;
+  elsewhere.Initialize(200, 100, 96, nullptr);
+  auto other_root = std::make_shared<testing::DialogStage>();
+  other_root->AddChild(moved);
+  elsewhere.SetRoot(other_root);
+  dialog->Close();
+  EXPECT_EQ(elsewhere.FocusedElement(), nullptr);
   EXPECT_EQ(DialogFocusMap().count(dialog.get()), 0u);
 }
 
@@ -265,8 +317,31 @@ TEST_F(DialogPresentationTest, CardHeaderFollowsTheLook) {
   }
   card.RefreshStyle();
   EXPECT_TRUE(header->IsVisible());
+  // The header runs along the top edge only.
+  const Rect top = header->Placement().Resolve({0, 0, 400, 300}, {0, 0});
+  EXPECT_EQ(top.y, 12);
+  EXPECT_EQ(top.height, 19);
+  EXPECT_EQ(top.width, 360);
+  // Insets and the body's gap are in units.
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  card.RefreshStyle();
+  EXPECT_EQ(header->Placement().offset_left, 40);
+  EXPECT_EQ(body->Placement().offset_top, DialogHeaderHeight() + 12);
+  SetUiScale(saved_scale);
+  card.ClearDirtyFlags(kDirtyAll);
   card.SetTitle(L"Rename");
   EXPECT_EQ(card.AccessibleName(), L"Rename");
+  EXPECT_TRUE(card.DirtyFlags() & kDirtyPaint);
+  card.ClearDirtyFlags(kDirtyAll);
+  card.SetTitle(L"Rename");
+  EXPECT_EQ(card.DirtyFlags(), 0u) << "the same title";
+  // A header attached without an inset keeps the placement its owner gave.
+  auto attached = std::make_shared<Label>(L"Own");
+  card.AddChild(attached);
+  card.AttachHeader(attached);
+  EXPECT_EQ(attached->Placement().offset_top, 0);
+  EXPECT_EQ(attached->Placement().height, ElementPlacement().height);
 }
 
 // ---- The modal dialog ----
