@@ -196,18 +196,25 @@ TEST(Interpreter, ArrayAccess) {
       {TV_OP_ALOADW, base, -1, 4, 4, 13}, {TV_OP_ALOADW, base, 5, 4, 4, 11},   {TV_OP_ALOAD, base, 3, 0, 4, 13},
       {TV_OP_ALOAD, base, -600, 0, 4, 0}, {TV_OP_ALOAD, -1, 0, 4, 4, 0},       {TV_OP_AROWA, base, 4, 4, 4, -1},
       {TV_OP_AROWA, base, 1, 4, 8, 2008}, {TV_OP_AROWW, base, 6, 4, 4, 2008},  {TV_OP_AROWW, -1, 0, 4, 4, -1},
+      {TV_OP_ALOAD, base - 1200, 300, 400, 4, 10},
+      {TV_OP_ALOADWF, base, -1, 4, 4, 13}, {TV_OP_ALOADF, base, 4, 4, 4, 0},
   };
   for (const Case& c : cases) {
     ProgramBuilder b;
     for (int k = 0; k < 4; ++k) b.SetInt(base + 4 * k, 10 + k);
+    b.SetInt(base - 4, 9);  // the word before the array, read by no valid index
     b.Li(1, c.base);
     b.Li(2, c.index);
     b.Li(0, 99);
+    b.Lf(0, 99.0f);
     b.Emit(c.op, 0, 1, 2, static_cast<std::int32_t>(c.count | (c.stride << 16)));
     b.Emit(TV_OP_RET);
     Machine m = Boot(b);
     ASSERT_EQ(tv_instance_failed(m.instance.get()), 0u);
-    EXPECT_EQ(m.master().i[0], c.want) << tv_opcode_name(c.op) << " index " << c.index;
+    // Float forms load the word's bits into f0.
+    std::int32_t got = m.master().i[0];
+    if (c.op == TV_OP_ALOADF || c.op == TV_OP_ALOADWF) std::memcpy(&got, &m.master().f[0], sizeof got);
+    EXPECT_EQ(got, c.want) << tv_opcode_name(c.op) << " index " << c.index;
   }
 }
 
@@ -286,6 +293,13 @@ TEST(Interpreter, StackLimitsOfCallAndPush) {
       b.Emit(TV_OP_RET);
     };
   };
+  const auto push_at = [](std::int32_t sp) {
+    return [sp](ProgramBuilder& b) {
+      b.Emit(TV_OP_ENTER, 0, 0, 0, sp - static_cast<std::int32_t>(kMasterStack));
+      b.Emit(TV_OP_PUSH, 0, 1);
+      b.Emit(TV_OP_RET);
+    };
+  };
   const auto enter_64 = [](ProgramBuilder& b) {
     b.Emit(TV_OP_ENTER, 0, 0, 0, 64);
     b.Emit(TV_OP_RET);
@@ -306,6 +320,8 @@ TEST(Interpreter, StackLimitsOfCallAndPush) {
       {enter_64, 64, ""},
       {call_at(32768 - 135), 30000, "call stack overflow"},
       {call_at(32768 - 136), 30000, ""},
+      {push_at(32768 - 3), 30000, "memory store out of range (addr=32765 size=32768 pc=1)"},
+      {push_at(32768 - 4), 30000, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     ProgramBuilder b;
@@ -364,6 +380,8 @@ TEST(Interpreter, RunTimeErrorTexts) {
        [](ProgramBuilder& b) { b.Li(1, -8); b.Emit(TV_OP_STORE, 0, 1, 0, 4); }},
       {"int load out of range (addr=32766 size=32768 pc=1)",
        [](ProgramBuilder& b) { b.Li(1, 32766); b.Emit(TV_OP_ALOAD, 0, 1, 2, 4 | (4 << 16)); }},
+      {"float load out of range (addr=32766 size=32768 pc=1)",
+       [](ProgramBuilder& b) { b.Li(1, 32766); b.Emit(TV_OP_ALOADF, 0, 1, 2, 4 | (4 << 16)); }},
       {"memory store out of range (addr=32768 size=32768 pc=2)",
        [](ProgramBuilder& b) { b.Li(1, 32764); b.Li(2, 1); b.Emit(TV_OP_ASTORE, 0, 1, 2, 0 | (4 << 16)); }},
   };
@@ -433,6 +451,26 @@ TEST(Interpreter, HaltStopsAndResumesAtTheNextInstruction) {
   EXPECT_EQ(inst->modules[0].i[1], 6);
 }
 
+TEST(Interpreter, MasterStartsAfreshEveryRun) {
+  // The master stops inside a call with a pushed word on its stack; the next
+  // run still starts at its entry with empty registers and an empty stack.
+  ProgramBuilder b;
+  b.Lf(2, 1.0f);
+  b.Emit(TV_OP_ADDF, 1, 1, 2);
+  b.Emit(TV_OP_FPGET, 3);
+  b.Emit(TV_OP_PUSH, 0, 3);
+  b.Emit(TV_OP_CALL, 0, 0, 0, 6);
+  b.Emit(TV_OP_RET);
+  b.Emit(TV_OP_HALT);
+  Machine m = Boot(b);
+  tv_run_master(m.instance.get());
+  ASSERT_EQ(tv_instance_failed(m.instance.get()), 0u) << ErrorText(m.instance.get());
+  EXPECT_EQ(m.master().f[1], 1.0f);
+  EXPECT_EQ(m.master().i[3], static_cast<std::int32_t>(kMasterStack));
+  EXPECT_EQ(m.master().sp, kMasterStack + 4 + 136);
+  EXPECT_EQ(m.master().pc, 7u);
+}
+
 TEST(Interpreter, BuiltinCallsGoThroughOneDispatch) {
   // Numbers outside 1..80 and 53 do nothing.
   for (const std::int32_t number : {0, 53, 81, 1000, -1}) {
@@ -474,9 +512,11 @@ TEST(Interpreter, BuiltinPointerErrorNamesTheInstruction) {
   b.Lf(0, 440.0f);
   b.Emit(TV_OP_SVC, 0, 0, 0, 30);
   b.Lf(0, 1.0f);
+  b.Li(5, 7);
   b.Emit(TV_OP_RET);
   Machine m = Boot(b);
   EXPECT_EQ(ErrorText(m.instance.get()), "builtin pointer out of range (addr=-8 pc=3)");
+  EXPECT_EQ(m.master().i[5], 0);  // the run ended at the svc
 }
 
 TEST(Interpreter, SingleStepRunsOneInstructionAndMarksPins) {
@@ -506,6 +546,31 @@ TEST(Interpreter, SingleStepRunsOneInstructionAndMarksPins) {
   tv_run(inst.get(), &master, TV_RUN_MASTER);
   EXPECT_EQ(master.pc, 5u);
   EXPECT_EQ(inst->halted, 1u);
+
+  // Pushes are stores too: with the pin block on the stack they mark pins.
+  ProgramBuilder pb;
+  pb.Emit(TV_OP_PUSH, 0, 2);
+  pb.Emit(TV_OP_PUSHF, 0, 2);
+  pb.Emit(TV_OP_RET);
+  pb.Emit(TV_OP_WAIT, 0, 2);
+  pb.Master(0);
+  ProgramPtr pp = pb.Build();
+  pp->pin_block = kMasterStack;
+  pp->pin_count = 2;
+  InstancePtr pinst = Instantiate(pp);
+  tv_context& pmaster = pinst->master;
+  pmaster.pc = 0;
+  pmaster.sp = pmaster.stack_base;
+  pinst->changed_pins = 0;
+  const std::uint32_t push_masks[] = {1u, 3u};
+  for (std::uint32_t step = 0; step < 2; ++step) {
+    tv_run(pinst.get(), &pmaster, TV_RUN_SINGLE_STEP);
+    EXPECT_EQ(pinst->changed_pins, push_masks[step]) << step;
+  }
+  // A single step is a step of a master block, where wait is an error.
+  pmaster.pc = 3;
+  tv_run(pinst.get(), &pmaster, TV_RUN_SINGLE_STEP);
+  EXPECT_EQ(ErrorText(pinst.get()), "wait from master");
 }
 
 TEST(Interpreter, ProbesRecordValuesInOrder) {

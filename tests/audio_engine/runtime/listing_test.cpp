@@ -21,7 +21,7 @@ TEST(Listing, OpcodeNames) {
   } cases[] = {{0, "nop"},     {3, "lf"},        {10, "lea"},    {21, "sar"},     {28, "fmod"},
                {31, "f2i"},    {37, "cmpge"},    {38, "fcmpeq"}, {49, "wait"},    {54, "svc"},
                {59, "aloadwf"}, {63, "astorewf"}, {65, "aroww"},  {67, "popf"},    {68, "?"},
-               {255, "?"},     {0xFFFFFFFFu, "?"}};
+               {39, "fcmpne"}, {62, "astorew"}, {255, "?"},    {0xFFFFFFFFu, "?"}};
   for (const auto& c : cases) EXPECT_STREQ(tv_opcode_name(c.op), c.name) << c.op;
   std::set<std::string> names;
   for (std::uint32_t op = 0; op < TV_OPCODE_COUNT; ++op) names.insert(tv_opcode_name(op));
@@ -62,6 +62,7 @@ TEST(Listing, InstructionTexts) {
       {TV_OP_STORE, 0, 12, 5, 16, "store   [i12+16], i5"},
       {TV_OP_STOREF, 0, 255, 6, 0, "storef  [0x0], f6"},
       {TV_OP_ADD, 1, 2, 3, 0, "add     i1, i2, i3"},
+      {TV_OP_SAR, 1, 2, 3, 0, "sar     i1, i2, i3"},
       {TV_OP_CMPLE, 0, 1, 2, 0, "cmple   i0, i1, i2"},
       {TV_OP_FMOD, 0, 1, 2, 0, "fmod    f0, f1, f2"},
       {TV_OP_I2F, 0, 1, 0, 0, "i2f     f0, i1"},
