@@ -3,6 +3,8 @@
 // that live until the GPU has passed the graph's point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "toolkit/gpu/runtime/frame_graph.h"
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 
@@ -31,6 +33,10 @@ TEST(FrameGraphExecutor, BarrierSequences) {
   FramePassResult none;
   FramePassResult clearFourth;
   clearFourth.clearAccess = 3;
+  FramePassResult clearThird;
+  clearThird.clearAccess = 2;
+  FramePassResult clearFirst;
+  clearFirst.clearAccess = 0;
   FramePassResult copy;
   copy.copySourceAccess = 0;
   copy.copyDestinationAccess = 1;
@@ -45,9 +51,25 @@ TEST(FrameGraphExecutor, BarrierSequences) {
       {"a clear of an access the pass does not have",
        {{Transient("a")}, {Pass({{0, 2}, {0, 2}})}}, {0}, clearFourth,
        {"barrier 0->4", "barrier 4->0", "signal 1"}},
+      {"a clear of the access just past the pass",
+       {{Transient("a")}, {Pass({{0, 2}, {0, 2}})}}, {0}, clearThird,
+       {"barrier 0->4", "barrier 4->0", "signal 1"}},
+      {"accesses and a clear of a resource the graph does not have",
+       {{Transient("a")}, {Pass({{1, 2}, {0, 1}})}}, {0}, clearFirst,
+       {"barrier 0->128", "barrier 128->0", "signal 1"}},
+      {"passes in the plan's order, not the list's",
+       {{Transient("a")}, {Pass({{0, 2}}), Pass({{0, 0}})}}, {1, 0}, none,
+       {"barrier 0->2048", "barrier 2048->4", "barrier 4->0", "signal 1"}},
+      {"unordered access", {{Transient("a")}, {Pass({{0, 3}})}}, {0}, none,
+       {"barrier 0->8", "barrier 8->0", "signal 1"}},
+      {"an access value without a state", {{Transient("a")}, {Pass({{0, 6}})}}, {0}, none, {"signal 1"}},
       {"render target, then colour write",
        {{Transient("a")}, {Pass({{0, 2}}), Pass({{0, 4}})}}, {0, 1}, none,
        {"barrier 0->4", "barrier 4->0", "signal 1"}},
+      {"a copy moves its resources into the copy states",
+       {{Transient("a"), Transient("b")}, {Pass({{0, 2}, {1, 1}})}}, {0}, copy,
+       {"barrier 0->4", "barrier 0->128", "barrier 4->2048", "barrier 128->1024", "copy resource", "barrier 2048->0",
+        "barrier 1024->0", "signal 1"}},
       {"a copy destination returns to common",
        {{Transient("a"), Transient("b")}, {Pass({{0, 0}, {1, 5}})}}, {0}, copy,
        {"barrier 0->2048", "barrier 0->1024", "copy resource", "barrier 2048->0", "barrier 1024->0", "signal 1"}},
@@ -102,10 +124,73 @@ TEST(FrameGraphExecutor, RefusedGraphsRecordNothing) {
   FrameGraph unmakeable = graph;
   unmakeable.resources[0].format = TextureFormat::Unknown;
   EXPECT_FALSE(fake.runtime->ExecuteFrameGraph({.order = {0}, .issues = {}}, unmakeable, {}, nullptr).IsValid());
+  fake.system->fail.allocator = true;
+  EXPECT_FALSE(fake.runtime->ExecuteFrameGraph({.order = {0}, .issues = {}}, graph, {}, nullptr).IsValid());
+  fake.system->fail.allocator = false;
   fake.runtime->MarkDeviceLost();
   EXPECT_FALSE(fake.runtime->ExecuteFrameGraph({.order = {0}, .issues = {}}, graph, {}, nullptr).IsValid());
+  // Nothing to create, yet still refused.
+  EXPECT_FALSE(fake.runtime->ExecuteFrameGraph({}, FrameGraph{}, {}, nullptr).IsValid());
   EXPECT_TRUE(fake.system->Stream(d3d12::CommandListType::DIRECT).empty());
   EXPECT_EQ(fake.runtime->PooledCommandAllocatorCount(), 0);
+}
+
+TEST(FrameGraphExecutor, TransientsAreMadeFromTheirResourceAndMissingOnesAreEmpty) {
+  FakeRuntime fake(testing::Hardware(), {.debugNames = true});
+  const FrameGraph graph{{{.name = "scratch", .width = 3, .height = 2, .format = TextureFormat::Bgra8Unorm,
+                           .transient = true, .usage = TextureUsage::RenderTarget | TextureUsage::UnorderedAccess}},
+                         {Pass({{1, 2}, {0, 3}})}};
+  int calls = 0;
+  const std::function<FramePassResult(const FramePassContext&)> callback = [&calls](const FramePassContext& context) {
+    ++calls;
+    EXPECT_EQ(context.resourceCount, 2u);
+    EXPECT_FALSE(context.resources[0].IsValid());
+    const auto* lease = dynamic_cast<const NativeLease*>(context.resources[1].lease.get());
+    EXPECT_NE(lease, nullptr);
+    if (lease) {
+      const d3d12::ResourceDesc desc = lease->Resource()->GetDesc();
+      EXPECT_EQ(desc.width, 3u);
+      EXPECT_EQ(desc.height, 2u);
+      EXPECT_EQ(desc.flags, d3d12::RESOURCE_FLAG_ALLOW_RENDER_TARGET | d3d12::RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    }
+    return FramePassResult{};
+  };
+  ASSERT_TRUE(fake.runtime->ExecuteFrameGraph({.order = {0}, .issues = {}}, graph, {}, &callback).IsValid());
+  EXPECT_EQ(calls, 1);
+  const std::vector<std::string> names = fake.system->Names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "scratch"), names.end());
+  // An empty callback is as good as none.
+  const std::function<FramePassResult(const FramePassContext&)> empty;
+  EXPECT_TRUE(fake.runtime->ExecuteFrameGraph({.order = {0}, .issues = {}}, graph, {}, &empty).IsValid());
+}
+
+TEST(FrameGraphExecutor, ClearViewSlotsComeBackAfterThePointOrAtOnceOnFailure) {
+  const FrameGraph graph{{Transient("a")}, {Pass({{0, 2}})}};
+  const std::function<FramePassResult(const FramePassContext&)> clear = [](const FramePassContext&) {
+    FramePassResult result;
+    result.clearAccess = 0;
+    return result;
+  };
+  FakeRuntime fake;
+  fake.system->auto_complete = false;
+  for (std::uint32_t i = 0; i < kRenderTargetSlots; ++i) {
+    ASSERT_TRUE(fake.runtime->ExecuteFrameGraph({.order = {0}, .issues = {}}, graph, {}, &clear).IsValid()) << i;
+  }
+  // With every slot held the clear is skipped and the graph still runs.
+  EXPECT_TRUE(fake.runtime->ExecuteFrameGraph({.order = {0}, .issues = {}}, graph, {}, &clear).IsValid());
+  fake.system->CompleteAll();
+  RenderTargetView view;
+  ASSERT_TRUE(fake.d3d().AcquireRenderTargetView(view));
+  EXPECT_EQ(view.slot, 0u);
+  EXPECT_EQ(view.generation, 2u);
+
+  FakeRuntime failing;
+  failing.system->auto_complete = false;
+  failing.system->fail.execute = true;
+  EXPECT_FALSE(failing.runtime->ExecuteFrameGraph({.order = {0}, .issues = {}}, graph, {}, &clear).IsValid());
+  ASSERT_TRUE(failing.d3d().AcquireRenderTargetView(view));
+  EXPECT_EQ(view.slot, 0u);
+  EXPECT_EQ(view.generation, 2u);
 }
 
 TEST(FrameGraphExecutor, TransientsLiveUntilTheirPointCompletes) {
