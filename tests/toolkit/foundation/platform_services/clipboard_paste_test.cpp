@@ -75,6 +75,7 @@ struct VirtualFile {
   Bytes bytes;
   enum class Kind { Global, Stream, Missing } kind = Kind::Global;
   bool folder = false;
+  bool attributesValid = true;          // the descriptor's flag that its attributes hold
   std::uint32_t step = 16;              // stream: bytes per read (the test chunk)
   win32::HRESULT atEnd = win32::S_FALSE;
   bool failMidway = false;
@@ -85,7 +86,7 @@ Bytes DescriptorList(const std::vector<VirtualFile>& files, std::uint32_t count)
   std::memcpy(list.data(), &count, 4);
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::uint8_t* entry = list.data() + 4 + 592 * i;
-    const std::uint32_t flags = 0x4, attributes = files[i].folder ? 0x10 : 0x20;
+    const std::uint32_t flags = files[i].attributesValid ? 0x4 : 0, attributes = files[i].folder ? 0x10 : 0x20;
     std::memcpy(entry, &flags, 4);
     std::memcpy(entry + 36, &attributes, 4);
     const Bytes name = Utf16Bytes(files[i].name);
@@ -122,6 +123,7 @@ class FakeDataObject final : public win32::IDataObject {
       case VirtualFile::Kind::Missing:
         return win32::DV_E_FORMATETC;
       case VirtualFile::Kind::Stream:
+        if ((format->tymed & win32::TYMED_ISTREAM) == 0) return win32::DV_E_TYMED;
         return Stream(file.bytes, file.step, file.atEnd, file.failMidway, medium);
       case VirtualFile::Kind::Global:
         medium->tymed = win32::TYMED_HGLOBAL;
@@ -161,13 +163,16 @@ class FakeClipboard final : public vx::platform::ClipboardSource {
   FakeDataObject* dataObject = nullptr;
   std::int32_t oleResult = win32::S_OK;
   int oleInits = 0, oleUninits = 0;
+  int closes = 0;
+  bool timedOut = false;
 
   ~FakeClipboard() override {
     for (auto& [format, block] : blocks_) win32::GlobalFree(block);
   }
   std::uint32_t SequenceNumber() override { return sequence; }
   bool Open() override { return !heldElsewhere; }
-  void Close() override {}
+  void Close() override { ++closes; }
+  bool TimedOut() override { return timedOut; }
   bool IsFormatAvailable(unsigned format) override { return formats.count(format) != 0; }
   void* GetData(unsigned format) override {
     if (reads_++ == hookAfterReads && hook) hook();
@@ -251,8 +256,8 @@ TEST(ClipboardPaste, PreferenceOrderAndMessages) {
        L"", L""},
       {"bad bitmap", {{win32::CF_DIBV5, Bytes(40, 0)}, {win32::CF_DIB, SmallDib()}}, 0, nullptr, L"",
        L"The clipboard image is invalid or too large to paste."},
-      {"empty media", {{Named(L"image/jpeg"), {}}, {win32::CF_UNICODETEXT, Utf16Bytes(L"t")}}, 0, nullptr, L"",
-       kMediaLimit},
+      {"empty media", {{Named(L"image/jpeg"), {}}, {win32::CF_DIB, SmallDib()}, {win32::CF_UNICODETEXT, Utf16Bytes(L"t")}},
+       0, nullptr, L"", kMediaLimit},
       {"media over the limit", {{Named(L"video/mp4"), Bytes(65, 1)}}, 0, nullptr, L"", kMediaLimit},
       {"text cut at NUL", {{win32::CF_UNICODETEXT, Utf16Bytes(std::wstring(L"ab\0c", 4))}}, 0, nullptr, L"ab", L""},
       {"text of one byte", {{win32::CF_UNICODETEXT, {'a'}}}, 0, nullptr, L"", L""},
@@ -282,6 +287,7 @@ TEST(ClipboardPaste, ItemsCarryTheirBytesAndTypes) {
   clipboard.formats = {{win32::CF_HDROP, vx::platform::FileDropBytes(Paths(3))}};
   ClipboardPaste paste = vx::platform::PasteClipboardFiles(clipboard, PasteLimits{});
   EXPECT_EQ(paste.files, Paths(3));
+  EXPECT_EQ(clipboard.closes, 1);
 
   FakeClipboard bitmap;
   bitmap.formats = {{win32::CF_DIB, SmallDib()}};
@@ -300,6 +306,41 @@ TEST(ClipboardPaste, ItemsCarryTheirBytesAndTypes) {
   EXPECT_EQ(paste.media[0].data, (Bytes{'[', ']'}));
 }
 
+TEST(ClipboardPaste, EveryMediaFormatsFileNameAndType) {
+  const struct {
+    const wchar_t* format;
+    const wchar_t* fileName;
+    const char* mimeType;
+  } cases[] = {
+      {L"image/svg+xml", L"Clipboard.svg", "image/svg+xml"},
+      {L"image/svg", L"Clipboard.svg", "image/svg+xml"},
+      {L"SVG", L"Clipboard.svg", "image/svg+xml"},
+      {L"application/x-lottie+json", L"Clipboard.json", "application/json"},
+      {L"application/json", L"Clipboard.json", "application/json"},
+      {L"video/mp4", L"Clipboard.mp4", "video/mp4"},
+      {L"video/quicktime", L"Clipboard.mov", "video/quicktime"},
+      {L"video/webm", L"Clipboard.webm", "video/webm"},
+      {L"video/x-msvideo", L"Clipboard.avi", "video/x-msvideo"},
+      {L"PNG", L"Clipboard.png", "image/png"},
+      {L"image/png", L"Clipboard.png", "image/png"},
+      {L"image/jpeg", L"Clipboard.jpg", "image/jpeg"},
+      {L"image/gif", L"Clipboard.gif", "image/gif"},
+  };
+  for (const auto& c : cases) {
+    FakeClipboard clipboard;
+    clipboard.formats = {{Named(c.format), {1}}};
+    const ClipboardPaste paste = vx::platform::PasteClipboardFiles(clipboard, PasteLimits{});
+    ASSERT_EQ(paste.media.size(), 1u);
+    EXPECT_EQ(paste.media[0].fileName, c.fileName);
+    EXPECT_EQ(paste.media[0].mimeType, c.mimeType);
+  }
+  FakeClipboard both;
+  both.formats = {{Named(L"image/png"), {1}}, {Named(L"PNG"), {2}}};
+  const ClipboardPaste paste = vx::platform::PasteClipboardFiles(both, PasteLimits{});
+  ASSERT_EQ(paste.media.size(), 1u);
+  EXPECT_EQ(paste.media[0].data, Bytes{2});
+}
+
 TEST(ClipboardPaste, BusyAndChangedClipboards) {
   FakeClipboard busy;
   busy.heldElsewhere = true;
@@ -315,6 +356,26 @@ TEST(ClipboardPaste, BusyAndChangedClipboards) {
   EXPECT_TRUE(paste.files.empty());
   EXPECT_TRUE(paste.media.empty());
   EXPECT_EQ(paste.error, L"The clipboard changed during Paste. Try again.");
+
+  // An owner that does not hand its clipboard over in time: at the open, or
+  // during a read, which drops what was read.
+  FakeClipboard late;
+  late.heldElsewhere = true;
+  late.timedOut = true;
+  EXPECT_EQ(vx::platform::PasteClipboardFiles(late, PasteLimits{}).error, vx::platform::kClipboardTimedOutMessage);
+  FakeClipboard slow;
+  slow.formats = {{win32::CF_HDROP, vx::platform::FileDropBytes(Paths(2))}};
+  slow.hookAfterReads = 0;
+  slow.hook = [&] { slow.timedOut = true; };
+  const ClipboardPaste dropped = vx::platform::PasteClipboardFiles(slow, PasteLimits{});
+  EXPECT_TRUE(dropped.files.empty());
+  EXPECT_EQ(dropped.error, vx::platform::kClipboardTimedOutMessage);
+
+  // A file list refused for its length is not followed by virtual files.
+  FakeClipboard many;
+  many.formats = {{win32::CF_HDROP, vx::platform::FileDropBytes(Paths(33))}, {Named(L"FileGroupDescriptorW"), {}}};
+  EXPECT_EQ(vx::platform::PasteClipboardFiles(many, PasteLimits{}).error, L"Paste up to 32 files at a time.");
+  EXPECT_EQ(many.oleInits, 0);
 }
 
 struct VirtualCase {
@@ -346,6 +407,10 @@ TEST(ClipboardPaste, VirtualFiles) {
        {{.name = L"a.txt", .bytes = {1, 2}}, {.name = L"dir", .bytes = {}, .folder = true},
         {.name = L"b.bin", .bytes = Bytes(40, 3), .kind = Kind::Stream, .step = 16}},
        {L"a.txt", L"b.bin"}, L""},
+      {"stream ended by S_FALSE", {{.name = L"f", .bytes = {5, 6}, .kind = Kind::Stream, .step = 16, .failMidway = true}},
+       {L"f"}, L""},
+      {"folder attribute not marked valid", {{.name = L"d", .bytes = {7}, .folder = true, .attributesValid = false}},
+       {L"d"}, L""},
       {"stream ended by an empty read", {{.name = L"s", .bytes = {5}, .kind = Kind::Stream, .atEnd = win32::S_OK}},
        {L"s"}, L""},
       {"name keeps its last part", {{.name = L"..\\..\\evil.exe", .bytes = {1}}, {.name = L"x/y/z", .bytes = {1}}},
