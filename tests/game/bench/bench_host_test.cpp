@@ -313,11 +313,24 @@ TEST_F(BenchInHost, TheTabThatFocusesTheEditorTypesNothing) {
   host.KeyDown(Vk::Tab, 0, vx::ui::HeadlessHost::KeyRepeat::No);
   host.Char(L'\t', 0);
   EXPECT_NE(Stage(bench).source(), before);
+  // A Tab that cannot give the keys to the hidden editor leaves alone the
+  // next tab the editor is sent (here one an input method commits).
+  shell->SetEditorFocus(false);
+  shell->editor()->SetVisible(false);
+  host.KeyDown(Vk::Tab, 0, vx::ui::HeadlessHost::KeyRepeat::No);
+  host.Char(L'\t', 0);
+  ASSERT_NE(host.FocusedElement(), shell->editor().get());
+  shell->editor()->SetVisible(true);
+  shell->SetEditorFocus(true);
+  ASSERT_EQ(host.FocusedElement(), shell->editor().get());
+  const std::string typed = Stage(bench).source();
+  host.Char(L'\t', 0);
+  EXPECT_NE(Stage(bench).source(), typed);
 }
 
 TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
   // Which part of the last paint is clicked.
-  enum class Target { Reset, Run, TestTab, Trace, SpecText, EditorText };
+  enum class Target { Reset, Run, TestTab, Trace, SpecText, EditorText, MessageRow };
   struct Case {
     const char* name;
     Target target;
@@ -333,6 +346,7 @@ TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
       {"Run while the panels have the keys", Target::Run, false, false},
       {"the SPEC pane's text hands the keys to the panels", Target::SpecText, true, false},
       {"the editor's text takes the keys from Run", Target::EditorText, false, true},
+      {"the FIRMWARE pane's message row takes the keys from Run", Target::MessageRow, false, true},
       {"the SPEC pane's text after a click into the editor's text", Target::SpecText, true, false, true},
       {"Run after a click into the editor's text", Target::Run, true, true, true},
   };
@@ -368,6 +382,9 @@ TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {
         break;
       case Target::SpecText: cells = {Stage(bench).specRect().x + 4, Stage(bench).specRect().y + 2, 1, 1}; break;
       case Target::EditorText: cells = {Stage(bench).textRect().x + 2, Stage(bench).textRect().y + 1, 1, 1}; break;
+      case Target::MessageRow:  // below the rule under the text
+        cells = {Stage(bench).textRect().x + 2, Stage(bench).textRect().y + Stage(bench).textRect().height + 1, 1, 1};
+        break;
     }
     const vx::Rect dips = shell->BaseGridRectToDips(shell->mainGrid().CellRectToPixels(cells));
     ASSERT_TRUE(host.Click({dips.x + dips.width / 2, dips.y + dips.height / 2}, 0));

@@ -540,6 +540,15 @@ TEST_F(BenchKeys, StatusHintsFollowTheRunThePaneAndTheCoach) {
   first.DescribeStatus(status);
   ASSERT_EQ(status.menu.size(), 1u);
   EXPECT_EQ(status.menu[0].label.rfind("1-02 ", 0), 0u);
+
+  // In the wide layout the cursor hint sends Alt+Right, the zoom hint Alt+Up.
+  Bench& zooming = OpenAt(2);
+  status = StatusInfo{};
+  zooming.DescribeStatus(status);
+  ASSERT_GE(status.hints.size(), 2u);
+  EXPECT_EQ(status.hints[status.hints.size() - 2].virtualKey, Vk::Right);
+  EXPECT_EQ(status.hints.back().virtualKey, Vk::Up);
+  EXPECT_EQ(status.hints.back().modifiers, kAlt);
 }
 
 }  // namespace

@@ -150,6 +150,15 @@ TEST_F(BenchPointer, TheSpecScrollBarScrollsThePane) {
   EXPECT_EQ(scroll.first, 1);
   EXPECT_TRUE(Click(bench, At(column, scroll.rect.y)));  // the upper arrow
   EXPECT_EQ(scroll.first, 0);
+  // The thumb, just below the upper arrow, drags the pane to its end; a
+  // secondary release ends the drag too.
+  const vx::Point bottom = At(column, scroll.rect.y + scroll.rect.height - 2);
+  EXPECT_TRUE(bench.OnPointerDown(At(column, scroll.rect.y + 1), PointerButton::Primary, 1));
+  EXPECT_TRUE(bench.OnPointerMove(bottom));
+  EXPECT_EQ(scroll.first, scroll.MaxFirst());
+  EXPECT_FALSE(bench.OnPointerUp(bottom, PointerButton::Secondary));
+  bench.OnPointerMove(At(column, scroll.rect.y + 1));
+  EXPECT_EQ(scroll.first, scroll.MaxFirst());
 }
 
 TEST_F(BenchPointer, MovesKeepThePointerCellForTheHints) {
@@ -161,6 +170,25 @@ TEST_F(BenchPointer, MovesKeepThePointerCellForTheHints) {
   EXPECT_EQ(canvas.grid.statusHint, "Zoom in.");
   bench.OnPointerMove(Inside(Stage(bench).buttonRects().at(6)));
   EXPECT_EQ(Stage(bench).form().hoveredId, 6u);
+  // The trace hears the moves too, for the sentence under the pointer.
+  const CellRect plot = Stage(bench).trace().plot;
+  bench.OnPointerMove(At(plot.x + 3, plot.y));
+  EXPECT_EQ(Stage(bench).trace().hover.column, plot.x + 3);
+  EXPECT_EQ(Stage(bench).trace().hover.row, plot.y);
+}
+
+TEST_F(BenchPointer, APressOnTheTraceShowsTheLineThatRanThere) {
+  Bench& bench = OpenAt(1);
+  bench.Step();  // the ticks of rx a waiting for its byte, with tx a next
+  Repaint(bench);
+  ASSERT_EQ(shell->editor()->currentLine, 2);
+  const CellRect plot = Stage(bench).trace().plot;
+  EXPECT_TRUE(Click(bench, At(plot.x, plot.y)));
+  const std::int64_t tick = Stage(bench).trace().focus;
+  ASSERT_GE(tick, 0);
+  ASSERT_LT(static_cast<std::size_t>(tick), Stage(bench).history().tickLines.size());
+  EXPECT_EQ(Stage(bench).history().tickLines[static_cast<std::size_t>(tick)], 1u);
+  EXPECT_EQ(shell->editor()->currentLine, 1);
 }
 
 }  // namespace
