@@ -294,8 +294,13 @@ class Scratch:
                 sys.exit(f"mutate: no test executable or CTest test is named {name!r}")
         return sorted(targets), tests, needs_x
 
-    def build_targets(self, targets):
-        result = run(["ninja", "-C", str(self.build), "-j", str(self.jobs)] + list(targets))
+    def build_targets(self, targets, recache=False):
+        # A mutated file is always compiled afresh and its cache entry written
+        # again: an entry left by a compile that outlived an interrupted run
+        # (the original written back before the compiler read the file) would
+        # otherwise hand the unmutated object to every later run of it.
+        env = dict(os.environ, CCACHE_RECACHE="1") if recache else None
+        result = run(["ninja", "-C", str(self.build), "-j", str(self.jobs)] + list(targets), env=env)
         if result.returncode == 0:
             return True, ""
         lines = result.stdout.strip().splitlines() or [""]
@@ -416,7 +421,7 @@ def main():
                 else:
                     try:
                         path.write_text(mutated, encoding="utf-8")
-                        built, why = scratch.build_targets(targets)
+                        built, why = scratch.build_targets(targets, recache=True)
                         if not built:
                             outcome, detail = "build-failed", why
                         else:
