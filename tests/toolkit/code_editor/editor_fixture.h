@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/ole.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/element/element_links.h"
 
@@ -83,6 +84,15 @@ inline PointerEvent Pointer(Point position, std::uint32_t button = 1, std::uint3
 // Types each unit of the text as a character.
 inline void Type(CodeEditor& editor, std::wstring_view typed) {
   for (wchar_t c : typed) editor.OnChar(Char(c));
+}
+
+// The process's clipboard keeps its last block until emptied: tests that copy
+// or paste leave it empty.
+inline void EmptyTheClipboard() {
+  if (win32::OpenClipboard(nullptr)) {
+    win32::EmptyClipboard();
+    win32::CloseClipboard();
+  }
 }
 
 }  // namespace vx::ui::testing

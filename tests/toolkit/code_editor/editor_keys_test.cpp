@@ -17,6 +17,7 @@ namespace vx::ui {
 namespace {
 
 using testing::Char;
+using testing::EmptyTheClipboard;
 using testing::FocusHost;
 using testing::kCell;
 using testing::Key;
@@ -120,6 +121,7 @@ TEST(EditorKeys, ReadOnlyConsumesEditingKeysAndChangesNothing) {
   editor->SetSelection(0, 1);
   EXPECT_TRUE(editor->OnKeyDown(Key('C', kCtrl)));
   EXPECT_EQ(vx::platform::GetClipboardText(), L"a");
+  EmptyTheClipboard();
 }
 
 TEST(EditorKeys, ClipboardHistoryAndFindKeys) {
@@ -152,6 +154,7 @@ TEST(EditorKeys, ClipboardHistoryAndFindKeys) {
   EXPECT_EQ(finding->SelectionRange().start, 6u);
   EXPECT_TRUE(finding->OnKeyDown(Key(114, kShift)));
   EXPECT_EQ(finding->SelectionRange().start, 3u);
+  EmptyTheClipboard();
 }
 
 TEST(EditorKeys, TheKeyFilterComesFirst) {

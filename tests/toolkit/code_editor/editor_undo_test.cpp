@@ -142,6 +142,7 @@ TEST_F(EditorUndo, OnlyTypingSizedCommandsJoinTheTypingStep) {
     c.command(*editor);
     EXPECT_EQ(editor->undoStack.size(), c.joins ? 1u : 2u);
   }
+  testing::EmptyTheClipboard();
 }
 
 TEST_F(EditorUndo, TheStackKeepsTheNewest512Steps) {
