@@ -38,6 +38,21 @@ void RegisterKnownFonts() {
   ASSERT_TRUE(vx::ui::RegisterEmbeddedFont(JetBrainsMono().data(), JetBrainsMono().size()));
 }
 
+// The family of a collection by name, with its fonts.
+std::vector<std::shared_ptr<dwrite::Font>> FontsOf(const dwrite::FontCollection& collection, const wchar_t* name) {
+  std::uint32_t index = 0;
+  bool exists = false;
+  std::vector<std::shared_ptr<dwrite::Font>> fonts;
+  if (dwrite::Failed(collection.FindFamilyName(name, &index, &exists)) || !exists) return fonts;
+  std::shared_ptr<dwrite::FontFamily> family;
+  if (dwrite::Failed(collection.GetFontFamily(index, &family))) return fonts;
+  for (std::uint32_t i = 0; i < family->GetFontCount(); ++i) {
+    std::shared_ptr<dwrite::Font> font;
+    if (dwrite::Succeeded(family->GetFont(i, &font))) fonts.push_back(font);
+  }
+  return fonts;
+}
+
 int g_system_queries = 0;
 std::vector<std::wstring> CountedSystemFamilies() {
   ++g_system_queries;
@@ -73,6 +88,10 @@ TEST(FontCatalogue, FamiliesResolveByCaseAndAlias) {
     EXPECT_EQ(vx::ui::HasFontFamily(c.name), c.embedded) << c.name;
   }
   EXPECT_NE(vx::ui::EmbeddedFontCollection(), nullptr);
+  // Collection order: the resources, then the registered bytes.
+  EXPECT_EQ(vx::ui::EmbeddedFontFamilyNames(), (std::vector<std::wstring>{L"unscii", L"JetBrains Mono"}));
+  vx::ui::SetInstalledFontFamiliesOverride(std::vector<std::wstring>{});
+  EXPECT_TRUE(vx::ui::IsFontFamilyAvailable(L"Perfect DOS VGA 437 Win"));
 }
 
 TEST(FontCatalogue, CoverageReportsTheFirstMissingCodePoint) {
@@ -88,6 +107,7 @@ TEST(FontCatalogue, CoverageReportsTheFirstMissingCodePoint) {
       {L"unscii", L"\t\r\n", true, 0},
       {L"unscii", L"a\x4E00" L"b", false, 0x4E00},
       {L"unscii", L"a\xD83D\xDE00", false, 0x1F600},
+      {L"unscii", L"\xD83D" L"b", false, 0xD83D},
       {L"Perfect DOS VGA 437 Win", L"Hi", true, 0},
       {L"JetBrains Mono", L"\x4E00", false, 0x4E00},
       {L"No Such Family", L"Hi", false, 0},
@@ -102,6 +122,42 @@ TEST(FontCatalogue, CoverageReportsTheFirstMissingCodePoint) {
   EXPECT_TRUE(vx::ui::EmbeddedFamilyCoversText(L"unscii", L"\t", nullptr));
 }
 
+// Resources 301 to 304 are whole font files under their own names; 305 and
+// 306 are the regular and the emboldened "unscii" faces whatever their files
+// hold. Here 306 holds JetBrains Mono, so the coverage check can tell the
+// regular face from the bold one.
+TEST(FontCatalogue, ResourcesAreAddedWholeOrAsTheUnsciiFaces) {
+  dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
+  const std::vector<char> unscii = ReadBytes(vesk_test::CheckoutPath("content/fonts/unscii-16.ttf"));
+  const std::vector<char> italic = ReadBytes("/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Italic.ttf");
+  ASSERT_FALSE(unscii.empty());
+  ASSERT_FALSE(italic.empty());
+  ASSERT_FALSE(JetBrainsMono().empty());
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, 301, JetBrainsMono().data(), JetBrainsMono().size()));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, 304, italic.data(), italic.size()));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, 305, unscii.data(), unscii.size()));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, 306, JetBrainsMono().data(), JetBrainsMono().size()));
+
+  EXPECT_EQ(vx::ui::EmbeddedFontFamilyNames(), (std::vector<std::wstring>{L"JetBrains Mono", L"unscii"}));
+  const std::shared_ptr<dwrite::FontCollection> collection = vx::ui::EmbeddedFontCollection();
+  ASSERT_NE(collection, nullptr);
+  EXPECT_EQ(FontsOf(*collection, L"JetBrains Mono").size(), 2u);
+  const std::vector<std::shared_ptr<dwrite::Font>> faces = FontsOf(*collection, L"unscii");
+  ASSERT_EQ(faces.size(), 2u);
+  int bold = 0;
+  for (const auto& face : faces) {
+    const bool heavy = face->GetWeight() == dwrite::FontWeight::Bold;
+    EXPECT_EQ(dwrite::HasSimulation(face->GetSimulations(), dwrite::FontSimulations::Bold), heavy);
+    if (heavy) ++bold;
+    else EXPECT_EQ(face->GetWeight(), dwrite::FontWeight::Regular);
+  }
+  EXPECT_EQ(bold, 1);
+  // U+01A0 is in JetBrains Mono only: the check reads the regular face.
+  std::uint32_t missing = 0;
+  EXPECT_FALSE(vx::ui::EmbeddedFamilyCoversText(L"unscii", L"\x01A0", &missing));
+  EXPECT_EQ(missing, 0x1A0u);
+}
+
 TEST(FontCatalogue, NothingRegisteredGivesNoCollection) {
   dwrite::SetFontSources(dwrite::FontSources::MemoryOnly);
   EXPECT_EQ(vx::ui::EmbeddedFontCollection(), nullptr);
@@ -114,10 +170,14 @@ TEST(FontCatalogue, NothingRegisteredGivesNoCollection) {
 
 TEST(FontCatalogue, OverrideIsSortedWithoutDuplicatesAndResetRestoresTheSystem) {
   vx::ui::SetSystemFamilySource(&CountedSystemFamilies);
-  vx::ui::SetInstalledFontFamiliesOverride(std::vector<std::wstring>{L"Zeta", L"alpha", L"Beta", L"alpha"});
-  EXPECT_EQ(vx::ui::ListInstalledFontFamilies(), (std::vector<std::wstring>{L"alpha", L"Beta", L"Zeta"}));
+  vx::ui::SetInstalledFontFamiliesOverride(
+      std::vector<std::wstring>{L"Zeta", L"alpha", L"Beta", L"alpha", L"Urbanist"});
+  EXPECT_EQ(vx::ui::ListInstalledFontFamilies(),
+            (std::vector<std::wstring>{L"alpha", L"Beta", L"Urbanist", L"Zeta"}));
   EXPECT_EQ(g_system_queries, 0);
   EXPECT_TRUE(vx::ui::IsFontFamilyAvailable(L"ZETA"));
+  // Installed names are taken as written: no alias maps onto them.
+  EXPECT_FALSE(vx::ui::IsFontFamilyAvailable(L"Satoshi"));
   vx::ui::SetInstalledFontFamiliesOverride(std::nullopt);
   EXPECT_EQ(vx::ui::ListInstalledFontFamilies(), (std::vector<std::wstring>{L"DejaVu Sans", L"Noto Sans"}));
   EXPECT_FALSE(vx::ui::IsFontFamilyAvailable(L"Zeta"));
@@ -144,6 +204,7 @@ TEST(FontCatalogue, SystemFamiliesComeFromTheEngine) {
 }
 
 TEST(FontCatalogue, FontNameListRevisesOnlyOnChange) {
+  EXPECT_EQ(vx::ui::FontGeneration(), 1u);
   EXPECT_EQ(vx::ui::FontNameListRevision(), 1u);
   const struct {
     std::vector<std::string> names;
@@ -168,6 +229,7 @@ TEST(FontCatalogue, FamilyNameOrderIgnoresCaseAndPutsPrefixesFirst) {
   EXPECT_TRUE(vx::ui::FamilyNamesEqual(names[3], L"b"));
   EXPECT_TRUE(vx::ui::FamilyNamesEqual(names[4], L"B"));
   EXPECT_EQ(vx::ui::ResolveFontFamily(L"SATOSHI"), L"Urbanist");
+  EXPECT_EQ(vx::ui::ResolveFontFamily(L"UNSCII"), L"unscii");
   EXPECT_EQ(vx::ui::ResolveFontFamily(L"Other"), L"Other");
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,36 @@ std::vector<char> Nameless(std::vector<char> font) {
   return font;
 }
 
+std::uint32_t BigEndian32(const char* at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(at);
+  return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+         static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+}
+
+void PutBigEndian32(char* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A font collection file holding the font twice: a 'ttcf' header, then each
+// copy with its table offsets moved to where the copy lies.
+std::vector<char> TwoFaceCollection(const std::vector<char>& font) {
+  const std::uint32_t header = 12 + 4 * 2;
+  std::vector<char> out(header);
+  std::memcpy(out.data(), "ttcf\0\1\0\0\0\0\0\2", 12);
+  const std::uint16_t tables = static_cast<std::uint16_t>((static_cast<unsigned char>(font[4]) << 8) |
+                                                          static_cast<unsigned char>(font[5]));
+  for (int copy = 0; copy < 2; ++copy) {
+    const auto at = static_cast<std::uint32_t>(out.size());
+    PutBigEndian32(out.data() + 12 + 4 * copy, at);
+    out.insert(out.end(), font.begin(), font.end());
+    for (std::size_t i = 0; i < tables; ++i) {
+      char* offset = out.data() + at + 12 + 16 * i + 8;
+      PutBigEndian32(offset, BigEndian32(offset) + at);
+    }
+  }
+  return out;
+}
+
 class PrivateFonts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,6 +82,7 @@ class PrivateFonts : public ::testing::Test {
     ASSERT_FALSE(unscii.empty());
     WriteBytes(dir_ / "Sub" / "Mixed-Case.TTF", unscii);
     WriteBytes(dir_ / "nameless.ttf", Nameless(unscii));
+    WriteBytes(dir_ / "two.ttc", TwoFaceCollection(unscii));
     std::ofstream(dir_ / "notes.ttf") << "not a font";
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -58,7 +90,8 @@ class PrivateFonts : public ::testing::Test {
   fs::path dir_;
 };
 
-const wchar_t kJetBrainsMono[] = L"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf";
+#define JETBRAINS_MONO_DIR L"/usr/share/fonts/truetype/jetbrains-mono/"
+const wchar_t kJetBrainsMono[] = JETBRAINS_MONO_DIR L"JetBrainsMono-Regular.ttf";
 
 TEST(PrivateFontKeys, NormalisedDistinctAndBounded) {
   const struct {
@@ -73,6 +106,9 @@ TEST(PrivateFontKeys, NormalisedDistinctAndBounded) {
   for (int i = 0; i < 70; ++i) seventy.push_back(L"/f/" + std::to_wstring(i) + L".ttf");
   const std::vector<std::wstring> kept = vx::ui::NormalizeFontFileList(seventy, vx::ui::kMaxPrivateFontFiles);
   EXPECT_EQ(kept, std::vector<std::wstring>(seventy.begin(), seventy.begin() + 64));
+  // The limit counts distinct keys, not the paths read.
+  seventy.insert(seventy.begin(), seventy.front());
+  EXPECT_EQ(vx::ui::NormalizeFontFileList(seventy, vx::ui::kMaxPrivateFontFiles), kept);
 }
 
 TEST_F(PrivateFonts, ListsMergeIntoOneCollectionWithPrimaryFirst) {
@@ -85,6 +121,7 @@ TEST_F(PrivateFonts, ListsMergeIntoOneCollectionWithPrimaryFirst) {
   // The file named in both lists is loaded once.
   const std::shared_ptr<dwrite::FontCollection> collection = vx::ui::PrivateFontCollection();
   ASSERT_NE(collection, nullptr);
+  EXPECT_EQ(vx::ui::CollectFamilyNames(collection.get()), (std::vector<std::wstring>{L"JetBrains Mono", L"unscii"}));
   std::uint32_t index = 0;
   bool exists = false;
   ASSERT_TRUE(dwrite::Succeeded(collection->FindFamilyName(L"unscii", &index, &exists)));
@@ -111,9 +148,36 @@ TEST_F(PrivateFonts, ListsMergeIntoOneCollectionWithPrimaryFirst) {
 }
 
 TEST_F(PrivateFonts, NamelessFaceIsAddedWhole) {
+  EXPECT_EQ(vx::ui::PrivateFontGeneration(), 1u);
   vx::ui::SetSecondaryFontFiles({Path("nameless.ttf")});
   ASSERT_NE(vx::ui::PrivateFontCollection(), nullptr);
   EXPECT_EQ(vx::ui::PrivateFontCollection()->GetFontFamilyCount(), 1u);
+  // A family without a name is not offered.
+  EXPECT_TRUE(vx::ui::PrivateFontFamilies().empty());
+}
+
+// Every face of every file is added under its typographic family, with its
+// own weight and style; the offered families are sorted.
+TEST_F(PrivateFonts, FacesKeepTheirFamilyWeightAndStyle) {
+  vx::ui::SetPrimaryFontFiles({Path("two.ttc"), kJetBrainsMono, JETBRAINS_MONO_DIR L"JetBrainsMono-ExtraBold.ttf",
+                               JETBRAINS_MONO_DIR L"JetBrainsMono-Italic.ttf"});
+  const std::shared_ptr<dwrite::FontCollection> collection = vx::ui::PrivateFontCollection();
+  ASSERT_NE(collection, nullptr);
+  EXPECT_EQ(vx::ui::CollectFamilyNames(collection.get()), (std::vector<std::wstring>{L"unscii", L"JetBrains Mono"}));
+  EXPECT_EQ(vx::ui::PrivateFontFamilies(), (std::vector<std::wstring>{L"JetBrains Mono", L"unscii"}));
+  std::shared_ptr<dwrite::FontFamily> family;
+  ASSERT_TRUE(dwrite::Succeeded(collection->GetFontFamily(0, &family)));
+  EXPECT_EQ(family->GetFontCount(), 2u);
+  ASSERT_TRUE(dwrite::Succeeded(collection->GetFontFamily(1, &family)));
+  std::vector<std::pair<int, int>> weightAndStyle;
+  for (std::uint32_t i = 0; i < family->GetFontCount(); ++i) {
+    std::shared_ptr<dwrite::Font> font;
+    ASSERT_TRUE(dwrite::Succeeded(family->GetFont(i, &font)));
+    weightAndStyle.emplace_back(static_cast<int>(font->GetWeight()), static_cast<int>(font->GetStyle()));
+  }
+  std::sort(weightAndStyle.begin(), weightAndStyle.end());
+  const int italic = static_cast<int>(dwrite::FontStyle::Italic);
+  EXPECT_EQ(weightAndStyle, (std::vector<std::pair<int, int>>{{400, 0}, {400, italic}, {800, 0}}));
 }
 
 }  // namespace
