@@ -1,6 +1,8 @@
 // Tests of the clipboard bitmap checks and the BMP file header.
 #include "toolkit/foundation/platform_services/clipboard_dib.h"
 
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -58,9 +60,13 @@ TEST(ClipboardDib, AcceptedBlocksGetAFileHeaderWithThePixelOffset) {
       {"24-bit 2x2", {.blockSize = 40 + 16}, 40},
       {"top-down", {.height = -2, .blockSize = 40 + 16}, 40},
       {"8-bit full palette", {.bits = 8, .blockSize = 40 + 1024 + 8}, 40 + 1024},
+      {"1-bit two colours", {.bits = 1, .blockSize = 40 + 8 + 8}, 48},
+      {"4-bit sixteen colours", {.bits = 4, .blockSize = 40 + 64 + 8}, 104},
       {"8-bit 3 colours", {.bits = 8, .coloursUsed = 3, .blockSize = 40 + 12 + 8}, 52},
       {"masks after 40", {.bits = 32, .compression = 3, .blockSize = 40 + 12 + 16}, 52},
       {"alpha masks after 40", {.bits = 16, .compression = 6, .blockSize = 40 + 16 + 8}, 56},
+      {"52-byte header, masks inside", {.headerSize = 52, .bits = 32, .compression = 3, .blockSize = 52 + 16}, 52},
+      {"56-byte header, alpha mask inside", {.headerSize = 56, .bits = 32, .compression = 6, .blockSize = 56 + 16}, 56},
       {"v4 masks inside", {.headerSize = 108, .bits = 32, .compression = 3, .blockSize = 108 + 16}, 108},
       {"v5 profile between", {.headerSize = 124, .bits = 32, .profileOffset = 124, .profileSize = 20,
                               .blockSize = 124 + 20 + 16}, 144},
@@ -97,8 +103,9 @@ TEST(ClipboardDib, MalformedBlocksAreRejected) {
       {"height minimum", {.height = INT32_MIN, .blockSize = 56}},
       {"width zero", {.width = 0, .blockSize = 56}},
       {"width negative", {.width = -2, .blockSize = 56}},
+      {"width negative, rows of no bytes", {.width = -31, .bits = 1, .blockSize = 56}},
       {"two planes", {.planes = 2, .blockSize = 56}},
-      {"2 bits", {.bits = 2, .blockSize = 56}},
+      {"2 bits", {.bits = 2, .blockSize = 40 + 16 + 8}},
       {"palette past the end", {.bits = 8, .blockSize = 40 + 1023}},
       {"huge colours used", {.bits = 32, .coloursUsed = 0xFFFFFFFFu, .blockSize = 56}},
       {"rows overflow 32 bits", {.width = 0x7FFFFFFF, .height = 0x7FFFFFFF, .bits = 32, .blockSize = 56}},
@@ -115,6 +122,18 @@ TEST(ClipboardDib, MalformedBlocksAreRejected) {
     }
     EXPECT_TRUE(vx::platform::DecodeClipboardDib(block).empty()) << c.name;
   }
+}
+
+// A block whose file would pass 512 MiB is refused before anything is read
+// or copied. The pages are reserved, not touched.
+TEST(ClipboardDib, BlockOverTheFileCapIsRejected) {
+  const std::size_t size = 536870912 - 14 + 1;
+  void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  const std::vector<std::uint8_t> header = MakeDib({.blockSize = 40});
+  std::memcpy(pages, header.data(), header.size());
+  EXPECT_TRUE(vx::platform::DecodeClipboardDib({static_cast<const std::uint8_t*>(pages), size}).empty());
+  munmap(pages, size);
 }
 
 }  // namespace
