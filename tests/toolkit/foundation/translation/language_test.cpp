@@ -2,6 +2,8 @@
 // language listeners.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -61,6 +63,45 @@ TEST_F(Language, EveryRowOfTheTableIsAUsableSetting) {
     const bool automatic = std::wstring_view(row.code) == L"auto";
     EXPECT_EQ(CurrentLanguage(), automatic ? std::wstring(L"en") : std::wstring(row.code));
   }
+}
+
+TEST_F(Language, TableRowsInOrder) {
+  const struct {
+    const wchar_t* code;
+    const wchar_t* english;
+    const wchar_t* native;
+  } rows[] = {
+      {L"auto", L"System Default", L"System Default"},
+      {L"en", L"English", L"English"},
+      {L"zh", L"Chinese", L"\u4E2D\u6587"},
+      {L"fr", L"French", L"Fran\u00E7ais"},
+      {L"ru", L"Russian", L"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"},
+      {L"de", L"German", L"Deutsch"},
+      {L"ja", L"Japanese", L"\u65E5\u672C\u8A9E"},
+      {L"ko", L"Korean", L"\uD55C\uAD6D\uC5B4"},
+      {L"it", L"Italian", L"Italiano"},
+      {L"pl", L"Polish", L"Polski"},
+      {L"nl", L"Dutch", L"Nederlands"},
+      {L"sv", L"Swedish", L"Svenska"},
+  };
+  const auto& table = LanguageTable();
+  ASSERT_EQ(table.size(), std::size(rows));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_STREQ(table[i].code, rows[i].code) << i;
+    EXPECT_STREQ(table[i].englishName, rows[i].english) << i;
+    EXPECT_STREQ(table[i].nativeName, rows[i].native) << i;
+  }
+}
+
+// A fresh process: the revision and the listener ids start at 1.
+TEST(LanguageDeathTest, FreshStateStartsAtOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool fresh = LanguageRevision() == 1 && AddLanguageListener([] {}) == 1u;
+        std::exit(fresh ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Language, IsSupported) {
@@ -158,6 +199,10 @@ TEST_F(Language, ProviderPolledEvery4097Calls) {
   const auto id = AddLanguageListener([&] { ++calls; });
   SetSystemLanguageProvider(FakeSystemLanguage);
   EXPECT_EQ(calls, 1);  // "auto" now means "fr"
+  // Choosing "auto" again changes nothing and asks nobody.
+  g_provider_calls = 0;
+  SetLanguage(L"Auto");
+  EXPECT_EQ(g_provider_calls, 0);
   g_system_language = L"it";
   g_provider_calls = 0;
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(CurrentLanguage(), L"fr") << i;
@@ -177,6 +222,9 @@ TEST_F(Language, ProviderPolledEvery4097Calls) {
   std::thread([] { RefreshSystemLanguage(); }).join();
   EXPECT_EQ(CurrentLanguage(), L"pl");
   EXPECT_EQ(calls, 3);
+  // A refresh that finds the same language is quiet.
+  RefreshSystemLanguage();
+  EXPECT_EQ(calls, 3);
   RemoveLanguageListener(id);
 }
 
@@ -192,6 +240,13 @@ TEST_F(Language, ProviderChangeUnderAFixedSettingIsQuiet) {
   SetLanguage(L"auto");
   EXPECT_EQ(CurrentLanguage(), L"ko");
   EXPECT_EQ(calls, 1);
+  // A fixed "en" is not the system's language either.
+  SetLanguage(L"en");
+  EXPECT_EQ(CurrentLanguage(), L"en");
+  // Choosing "auto" asks the system at once.
+  g_system_language = L"it";
+  SetLanguage(L"auto");
+  EXPECT_EQ(CurrentLanguage(), L"it");
   RemoveLanguageListener(id);
 }
 

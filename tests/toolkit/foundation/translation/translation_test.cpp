@@ -76,6 +76,7 @@ TEST_F(Translation, CoreAndSuffixes) {
       {L"\u25B2", L"<\u25B2>"},
       {L"Name\u25B2", L"<Name\u25B2>"},
       {L"&Sort \u25BC\tF5", L"&<Sort> \u25BC\tF5"},
+      {L"Go\tAlt+G\tor F9", L"<Go>\tAlt+G\tor F9"},  // the shortcut runs from the first TAB
   };
   for (const auto& c : cases) EXPECT_EQ(Translate(c.text), c.result) << c.text.size();
 }
@@ -96,6 +97,12 @@ TEST_F(Translation, PseudoLocalisation) {
     SetPseudoLocaleMode(c.mode);
     EXPECT_EQ(Translate(c.text), c.result) << c.text.size();
   }
+}
+
+TEST_F(Translation, HookResultIsPseudoLocalised) {
+  SetTranslateHook(MarkingHook);
+  SetPseudoLocaleMode(1);
+  EXPECT_EQ(Translate(L"Go"), L"<\u011E\u00F6>");
 }
 
 TEST_F(Translation, PseudoLetterTable) {
@@ -125,6 +132,7 @@ TEST_F(Translation, Format) {
       {L"{0}{0}-{1}", {L"a", L"b"}, L"aa-b"},
       {L"{00}", {L"a"}, L"a"},
       {L"{99999999999999999999999}", {L"a"}, L"{99999999999999999999999}"},
+      {L"{10}", {L"a"}, L"{10}"},
       {L"{{0}}", {L"a"}, L"{a}"},
       {L"{0", {L"a"}, L"{0"},
       {L"{0}", {}, L"{0}"},
@@ -159,6 +167,7 @@ TEST_F(Translation, KeepingTerms) {
   } cases[] = {
       {L"Open Foo.txt", {L"Foo"}, L"OPEN Foo.TXT"},
       {L"Open Foobar", {L"Foo"}, L"OPEN FOOBAR"},
+      {L"Open foo.txt", {L"Foo"}, L"OPEN FOO.TXT"},  // terms match exactly
       {L"Open _Foo", {L"Foo"}, L"OPEN _FOO"},
       {L"Foo and Foo", {L"Foo"}, L"Foo AND Foo"},
       {L"Foo Bar x", {L"Foo", L"Foo Bar"}, L"Foo Bar X"},        // the longest term wins
@@ -184,6 +193,10 @@ TEST_F(Translation, KeepingTermsHidesTermsFromTheHook) {
   EXPECT_EQ(TranslateKeepingTerms(L"Open Foo or {0}", terms), L"<Open Foo or {0}>");
   ASSERT_EQ(g_hook_calls.size(), 1u);
   EXPECT_EQ(g_hook_calls[0], L"Open {0} or {1}");
+  // A term met twice keeps its first index.
+  EXPECT_EQ(TranslateKeepingTerms(L"Foo or Foo", terms), L"<Foo or Foo>");
+  ASSERT_EQ(g_hook_calls.size(), 2u);
+  EXPECT_EQ(g_hook_calls[1], L"{0} or {0}");
 }
 
 TEST_F(Translation, WholeWord) {
