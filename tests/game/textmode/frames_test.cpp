@@ -44,6 +44,7 @@ TEST(FramesTest, MergeGivesAskedDirectionsTheNewWeight) {
       {Packed(2, 2, 0, 0), Packed(0, 0, 1, 1), Packed(2, 2, 1, 1)},  // a rule keeps the other direction
       {Packed(1, 1, 0, 0), Packed(0, 2, 0, 0), Packed(2, 2, 0, 0)},  // raises the existing arm too
       {Packed(0, 0, 1, 1), Packed(0, 0, 0, 0), Packed(0, 0, 1, 1)},
+      {Packed(0, 0, 1, 1), Packed(1, 2, 0, 0), Packed(2, 2, 1, 1)},  // the heavier of the two new arms
   };
   for (const Case& c : cases) EXPECT_EQ(MergeArms(c.old, c.asked), c.merged);
 }
@@ -67,7 +68,10 @@ TEST(FramesTest, JoinsMergeWithPaintedBoxCharactersOnly) {
   p.PutCell(11, 4, U'x', kLine);
   p.PutBoxJoin(11, 4, {.up = 2, .down = 2}, kLine);
   EXPECT_EQ(f.At(11, 4).codePoint, 0x2551u);
-  p.PutBoxJoin(20, 4, {.up = 2}, kLine);  // outside: nothing
+  // Outside the grid nothing is written.
+  GridFixture g(Look::Classic, 4, 4);
+  g.MakePainter().PutBoxJoin(4, 0, {.up = 2}, kLine);
+  EXPECT_FALSE(g.grid.dirty);
 }
 
 TEST(FramesTest, RuleAcrossABoxEndsInTJunctions) {
@@ -105,12 +109,30 @@ TEST(FramesTest, RuleAcrossABoxEndsInTJunctions) {
   EXPECT_EQ(g.At(5, 1).codePoint, 0x2502u);
   q.DrawHorizontalRule(0, 2, 0, kLine, LineWeight::Single);
   EXPECT_EQ(g.At(0, 2).flags, 0);
+  // Only a line of the crossing direction stops a rule: a rule that starts on
+  // a right half line runs through it, one that starts on a down half line
+  // turns there.
+  GridFixture h(Look::Classic, 10, 6);
+  Painter r = h.MakePainter();
+  r.PutCell(1, 0, 0x2576, kLine);
+  r.DrawHorizontalRule(1, 0, 3, kLine, LineWeight::Single);
+  EXPECT_EQ(h.At(1, 0).codePoint, 0x2500u);
+  r.PutCell(1, 1, 0x2577, kLine);
+  r.DrawHorizontalRule(1, 1, 3, kLine, LineWeight::Single);
+  EXPECT_EQ(h.At(1, 1).codePoint, 0x250Cu);
+  r.PutCell(6, 2, 0x2577, kLine);
+  r.DrawVerticalRule(6, 2, 3, kLine, LineWeight::Single);
+  EXPECT_EQ(h.At(6, 2).codePoint, 0x2502u);
+  r.PutCell(7, 2, 0x2576, kLine);
+  r.DrawVerticalRule(7, 2, 3, kLine, LineWeight::Single);
+  EXPECT_EQ(h.At(7, 2).codePoint, 0x250Cu);
 }
 
 TEST(FramesTest, FrameNeedsTwoByTwo) {
   GridFixture f(Look::Classic, 8, 8);
   Painter p = f.MakePainter();
   p.DrawFrame({1, 1, 1, 5}, kLine, LineWeight::Single);
+  p.DrawFrame({1, 1, 5, 1}, kLine, LineWeight::Single);
   EXPECT_FALSE(f.grid.dirty);
   p.DrawFrame({1, 1, 2, 2}, kLine, LineWeight::Double);
   EXPECT_EQ(f.Text(1, 1, 2) + f.Text(1, 2, 2), "\u2554\u2557\u255A\u255D");
@@ -128,6 +150,8 @@ TEST(FramesTest, ClassicBoxTitleFrameAndShadow) {
   Painter p = f.MakePainter();
   // Something to show dimmed through the shadow, strong to see it lose that.
   p.FillRect({0, 0, 40, 16}, {ColorFromRgb(0x00FF00), ColorFromRgb(0x000000), true}, U'#');
+  // A flag the shadow keeps.
+  f.grid.CellAt(30, 6)->flags |= CellFlag::BarText;
   const CellRect inner = p.DrawBox({10, 5, 20, 8}, "Settings", palette, BoxFocus::Active, DropShadow::Cast);
   EXPECT_EQ(inner.x, 11);
   EXPECT_EQ(inner.y, 6);
@@ -137,6 +161,9 @@ TEST(FramesTest, ClassicBoxTitleFrameAndShadow) {
   EXPECT_EQ(f.Text(10, 5, 20), "\u2554\u2550\u2550\u2550\u2550 Settings \u2550\u2550\u2550\u2550\u2557");
   EXPECT_EQ(f.At(16, 5).foreground, PackColor(palette.frame.foreground));
   EXPECT_EQ(f.Text(10, 12, 2), "\u255A\u2550");
+  EXPECT_EQ(f.At(15, 8).codePoint, U' ');
+  EXPECT_EQ(f.At(15, 8).background, PackColor(palette.body.background));
+  EXPECT_NE(f.At(30, 6).flags & CellFlag::BarText, 0);
   for (std::int32_t row = 0; row < 16; ++row) {
     for (std::int32_t column = 0; column < 40; ++column) {
       const bool right = (column == 30 || column == 31) && row >= 6 && row <= 13;
@@ -164,6 +191,10 @@ TEST(FramesTest, ClassicBoxTitleFrameAndShadow) {
   EXPECT_EQ(g.At(10, 1).flags, 0);
   q.DrawBox({12, 0, 4, 3}, "Profile", palette, BoxFocus::Inactive, DropShadow::None);
   EXPECT_EQ(g.Text(12, 0, 4), "\u250C\u2500\u2500\u2510");
+  // An odd surplus leaves the extra frame cell on the right; the classic
+  // look keeps capitals.
+  q.DrawBox({0, 3, 10, 3}, "RUN", palette, BoxFocus::Inactive, DropShadow::None);
+  EXPECT_EQ(g.Text(0, 3, 10), "\u250C\u2500 RUN \u2500\u2500\u2510");
 }
 
 TEST(FramesTest, DialogBoxUsesTheDialogPaletteWithAShadow) {
@@ -215,6 +246,7 @@ TEST(FramesTest, ModernBoxPanelEdgeMarksAndTitleCasing) {
               PackColor(MixColor(palette.body.background, f.theme.Palette(PaletteEntry::TextBright), 0.06f)));
     EXPECT_TRUE(s.shadow);
     EXPECT_EQ(s.radius, 3.0f);
+    EXPECT_EQ(s.weight, 1.0f);
     // Edge marks name the box; the frame is single and coloured from the theme.
     EXPECT_EQ(f.At(2, 1).flags & CellFlag::BoxBits, CellFlag::BoxLeft | CellFlag::BoxTop);
     EXPECT_EQ(f.At(21, 5).flags & CellFlag::BoxBits, CellFlag::BoxRight | CellFlag::BoxBottom);
@@ -234,6 +266,15 @@ TEST(FramesTest, ModernBoxPanelEdgeMarksAndTitleCasing) {
   EXPECT_EQ(PackColor(s.border), PackColor(g.theme.Palette(PaletteEntry::Line)));
   EXPECT_FALSE(s.shadow);
   EXPECT_EQ(g.At(10, 1).flags & CellFlag::BarText, 0);
+  // A box one row high has no panel; the panel's fill is the body's paper,
+  // not the frame's.
+  BoxStyle palette = g.theme.window;
+  palette.frame.background = ColorFromRgb(0x123456);
+  g.MakePainter().DrawBox({3, 6, 8, 2}, "", palette, BoxFocus::Active, DropShadow::None);
+  ASSERT_EQ(g.grid.shapes.size(), 2u);
+  EXPECT_EQ(PackColor(g.grid.shapes[1].fill), PackColor(palette.body.background));
+  g.MakePainter().DrawBox({24, 0, 5, 1}, "", palette, BoxFocus::Active, DropShadow::None);
+  EXPECT_EQ(g.grid.shapes.size(), 2u);
 }
 
 TEST(FramesTest, ModernLinesTakeTheThemeColours) {
@@ -245,6 +286,14 @@ TEST(FramesTest, ModernLinesTakeTheThemeColours) {
   EXPECT_EQ(f.At(1, 2).foreground, PackColor(f.theme.Palette(PaletteEntry::Line)));
   EXPECT_EQ(f.At(1, 2).background, PackColor(kLine.background));
   EXPECT_EQ(f.At(1, 1).codePoint, 0x2550u);
+  // The colour follows the arms asked for, not the merged ones; strong styles
+  // are not kept.
+  p.DrawVerticalRule(2, 0, 3, {kLine.foreground, kLine.background, true}, LineWeight::Single);
+  EXPECT_EQ(f.At(2, 1).codePoint, 0x256Au);
+  EXPECT_EQ(f.At(2, 1).foreground, PackColor(f.theme.Palette(PaletteEntry::Line)));
+  EXPECT_EQ(f.At(2, 1).flags & CellFlag::Strong, 0);
+  p.PutBoxJoin(6, 3, {.right = 2}, kLine);
+  EXPECT_EQ(f.At(6, 3).foreground, PackColor(f.theme.Palette(PaletteEntry::LineStrong)));
 }
 
 }  // namespace

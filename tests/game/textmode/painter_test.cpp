@@ -240,12 +240,18 @@ TEST(PainterTest, PanelShapeInTheModernLookMarksCellsOnItsFillAndStampsLaterText
   EXPECT_EQ(f.grid.CellAt(1, 1)->flags & CellFlag::OnPanelFill, CellFlag::OnPanelFill);
   EXPECT_EQ(f.grid.CellAt(1, 1)->shapeIndex, 1);
   EXPECT_EQ(p.AddPanelShape({1, 1, 0, 1}, UnpackColor(kPaperPacked), UnpackColor(kOtherPacked), 3.0f), -1);
+  EXPECT_EQ(p.AddPanelShape({1, 1, 1, 0}, UnpackColor(kPaperPacked), UnpackColor(kOtherPacked), 3.0f), -1);
   EXPECT_EQ(f.grid.shapes.size(), 1u);
   // Seven-pixel cells: roundf(7 / 5) = 1 pixel of inset, 9 / 7 units.
   f.grid.cellPixelWidth = 7;
   p.AddPanelShape({1, 0, 3, 1}, UnpackColor(kPaperPacked), UnpackColor(kOtherPacked), 3.0f);
   ASSERT_EQ(f.grid.shapes.size(), 2u);
   EXPECT_FLOAT_EQ(f.grid.shapes[1].y - f.grid.RowTop(0), 9.0f / 7.0f);
+  // Two-pixel cells: roundf(2 / 5) is 0, but the inset is at least a pixel.
+  f.grid.cellPixelWidth = 2;
+  p.AddPanelShape({1, 0, 3, 1}, UnpackColor(kPaperPacked), UnpackColor(kOtherPacked), 3.0f);
+  ASSERT_EQ(f.grid.shapes.size(), 3u);
+  EXPECT_FLOAT_EQ(f.grid.shapes[2].y - f.grid.RowTop(0), 4.5f);
 }
 
 TEST(PainterTest, PanelShapeInTheClassicLookAddsNothing) {
@@ -264,6 +270,17 @@ TEST(PainterTest, LayerStampSaturatesAt65535) {
   f.grid.shapes.resize(70000);
   f.MakePainter().PutCell(0, 0, U'x', StyleOn(kPaperPacked));
   EXPECT_EQ(f.grid.CellAt(0, 0)->shapeIndex, 65535);
+}
+
+// The grid as the shell constructs it, before its first Fit.
+TEST(CellGridTest, ANewGridIsTheFullClassicScreen) {
+  const CellGrid grid;
+  EXPECT_EQ(grid.columns, 160);
+  EXPECT_EQ(grid.rows, 50);
+  EXPECT_EQ(grid.fontPixelMultiple, 1);
+  EXPECT_TRUE(grid.nineWide);
+  EXPECT_TRUE(grid.nineWideFontAvailable);
+  EXPECT_TRUE(grid.cells.empty());
 }
 
 TEST(CellGridTest, PixelToCellFloorsWithoutClamping) {
@@ -287,9 +304,13 @@ TEST(CellGridTest, PixelToCellFloorsWithoutClamping) {
 TEST(CellGridTest, ClearBlanksCellsAndKeepsMetrics) {
   Fixture f(Look::Modern);
   Painter p = f.MakePainter();
-  p.PutCell(1, 1, U'x', StyleOn(kPaperPacked, true));
+  // A shape alone makes the grid dirty; the hint replaces the one before.
+  EXPECT_EQ(p.AddShape(PanelShape{}), 0);
+  EXPECT_TRUE(f.grid.dirty);
+  p.SetStatusHint("F2 Save");
   p.SetStatusHint("F1 Help");
-  p.AddShape(PanelShape{});
+  EXPECT_EQ(f.grid.statusHint, "F1 Help");
+  p.PutCell(1, 1, U'x', StyleOn(kPaperPacked, true));
   f.grid.Clear();
   EXPECT_FALSE(f.grid.dirty);
   EXPECT_TRUE(f.grid.statusHint.empty());

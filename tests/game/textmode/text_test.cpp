@@ -26,6 +26,7 @@ TEST(TextTest, Utf8DecodeIsLax) {
       {"\xF0\x9F\x98", U"???"},
       {"\xF0\x9F\x98\x80", U"\U0001F600"},
       {"\xF8z", U"?z"},
+      {"\xF8\x80\x80\x80", U"????"},
       {"\xE2\x82\xAC!", U"\u20AC!"},
       {"", U""},
   };
@@ -39,6 +40,10 @@ TEST(TextTest, Utf32EncodeTakesEveryValue) {
     std::string bytes;
   } cases[] = {
       {U"\U0001F600", "\xF0\x9F\x98\x80"}, {U"A", "A"}, {U"\u00E9", "\xC3\xA9"}, {U"\u20AC", "\xE2\x82\xAC"}, {U"", ""},
+      // The first value of each length, and what the lax decoder lets through.
+      {U"\u0080", "\xC2\x80"}, {U"\u0800", "\xE0\xA0\x80"}, {U"\U00010000", "\xF0\x90\x80\x80"},
+      {std::u32string(1, char32_t{0xD800}), "\xED\xA0\x80"},
+      {std::u32string(1, char32_t{0x110000}), "\xF4\x90\x80\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf32ToUtf8(c.text), c.bytes);
 }
@@ -51,7 +56,7 @@ TEST(TextTest, MarkupWidthsAndHotkeys) {
   } cases[] = {
       {"~R~esume", 6, U'r'}, {"E~x~it to DOS", 11, U'x'}, {"Ticket ~b~oard", 12, U'b'},
       {"Plain", 5, 0},       {"a~~b~C", 3, U'b'},         {"end~", 3, 0},
-      {"~1~st", 3, U'1'},
+      {"~1~st", 3, U'1'},     {"~Z~oom", 4, U'z'},       {"\xC3\xA9t~\xC3\xA9~", 3, 0xE9},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MarkupWidth(c.label), c.width) << c.label;
@@ -135,6 +140,9 @@ TEST(TextTest, PutParagraphDrawsRowsThatFitAndCountsThemAll) {
   EXPECT_EQ(g.Row(0, 0, 7), U"#one###");
   EXPECT_EQ(g.Row(1, 0, 7), U"#two###");
   EXPECT_EQ(g.Row(2, 0, 7), U"#######");
+  // Wrapped at the rectangle's width exactly: at one cell wider both words fit.
+  EXPECT_EQ(p.PutParagraph({10, 0, 4, 2}, "ab cd", kNormal), 2);
+  EXPECT_EQ(g.Row(0, 10, 4), U"ab##");
 }
 
 TEST(TextTest, NumberAndCaseFormats) {
@@ -154,7 +162,7 @@ TEST(TextTest, NumberAndCaseFormats) {
   EXPECT_EQ(Hex2(10), "0A");
   EXPECT_EQ(Hex4(0), "0000");
   EXPECT_EQ(Hex4(0xBEEF), "BEEF");
-  EXPECT_EQ(ToUpperAscii("abz \xC3\xA9 Q{"), "ABZ \xC3\xA9 Q{");
+  EXPECT_EQ(ToUpperAscii("abz \xC3\xA9 Q{ \xE2\x82\xAC"), "ABZ \xC3\xA9 Q{ \xE2\x82\xAC");
   EXPECT_EQ(vx::Utf16ToUtf8View(L"\u00E9a"), "\xC3\xA9" "a");
   EXPECT_EQ(vx::Utf8ToUtf16View("\xC3\xA9" "a"), L"\u00E9a");
 }

@@ -68,6 +68,10 @@ TEST(WrapTest, BalancedRows) {
       // without it, so "aaa" / "bbb 12 cc" at 49 wins.
       {"aaa bbb 12 cc", 10, {"aaa", "bbb 12 cc"}},
       {"aaa bbb x2 cc", 10, {"aaa bbb", "x2 cc"}},
+      {"aaa bbb 9z cc", 10, {"aaa", "bbb 9z cc"}},
+      // Free cells cost their square: 3 and 3 cost 9 + 9, less than 1 and 5
+      // at 1 + 25; counted plainly the two would tie at 6.
+      {"abcde a abc a abcd", 8, {"abcde", "a abc", "a abcd"}},
       // A row ending on "of" costs 100 as well; "Of" does not.
       {"aaa bb of ccc dd", 10, {"aaa bb", "of ccc dd"}},
       {"aaa bb Of ccc dd", 10, {"aaa bb Of", "ccc dd"}},
@@ -103,6 +107,8 @@ TEST(WrapTest, BalancingFallsBackToFirstFitBeyondTheTableBound) {
   EXPECT_FALSE(CheckWrapLayout(text, 3, &message));
   EXPECT_EQ(message, "a lone last word at width 3: a");
   EXPECT_FALSE(CheckWrapLayout(text, 3, nullptr));
+  // Every line is checked, not only the first.
+  EXPECT_FALSE(CheckWrapLayout("ok\n" + text, 3, nullptr));
 }
 
 TEST(WrapTest, CheckWrapRowsNamesTheFirstBrokenRule) {
@@ -118,6 +124,7 @@ TEST(WrapTest, CheckWrapRowsNamesTheFirstBrokenRule) {
       {7, {"aaa bbb", "ccc"}, "the words differ"},
       {-7, {"aaa bbb", "ccc dd"}, "a row is wider than -7"},
       {7, {"aaa bbb ccc", "dd"}, "a row is wider than 7"},
+      {10, {"aaa bbb ccc", "dd"}, "a row is wider than 10"},
       {11, {"aaa bbb ccc", "dd"}, "a lone last word at width 11: dd"},
   };
   for (const auto& c : cases) {
@@ -126,6 +133,9 @@ TEST(WrapTest, CheckWrapRowsNamesTheFirstBrokenRule) {
     EXPECT_EQ(message, c.message);
     EXPECT_FALSE(CheckWrapRows(line, c.width, c.balanced, firstFit, nullptr));
   }
+  // The indent counts with the first word: with it wider than the width no
+  // lone last word is reported.
+  EXPECT_TRUE(CheckWrapLayout("    abc de fg", 5, nullptr));
   std::string untouched = "kept";
   EXPECT_TRUE(CheckWrapRows(line, 7, firstFit, firstFit, &untouched));
   EXPECT_EQ(untouched, "kept");
