@@ -61,6 +61,10 @@ TEST_F(ShortcutCaptureTest, KeysTable) {
       {"Alt alone", 18, 4, true, std::nullopt, L"Press a key combination"},
       {"left Shift", 160, 2, true, std::nullopt, L"Press a key combination"},
       {"right Ctrl", 163, 1, true, std::nullopt, L"Press a key combination"},
+      // The left and right Alt keys arrive as keys of their own on this
+      // platform; alone they are no chord either.
+      {"left Alt", 164, 4, true, std::nullopt, L"Press a key combination"},
+      {"right Alt", 165, 4, true, std::nullopt, L"Press a key combination"},
       {"left Windows key", 91, 0, true, std::nullopt, L"Press a key combination"},
       {"right Windows key", 92, 0, true, std::nullopt, L"Press a key combination"},
       {"no key code", 0, 1, true, std::nullopt, L"Press a key combination"},
