@@ -292,6 +292,37 @@ TEST_F(ShortcutsDialogTest, ConstructionNamesTheDialogAndItsOnlyChildTheScrollBa
   EXPECT_EQ(Bar().LineStep(), 23);
 }
 
+TEST_F(ShortcutsDialogTest, AccessibleRowsFollowBothColumnsAndTheScroll) {
+  // The dialog scrolls from its own keys: the bar is no Tab stop.
+  EXPECT_FALSE(Bar().IsTabStop());
+  // Weights 32, 3 and 3: the first section alone in the left column.
+  OpenWith({30, 1, 1});
+  const Rect list = list_->listRect;
+  const float column = (list.width - 24) * 0.5f;
+  ASSERT_EQ(list_->AccessibleItemCount(), 35u);
+  const Rect heading = list_->AccessibleItemBounds(0);
+  EXPECT_EQ(heading.x, list.x);
+  EXPECT_EQ(heading.y, list.y);
+  EXPECT_EQ(heading.width, column);
+  EXPECT_EQ(heading.height, 18);
+  const Rect right = list_->AccessibleItemBounds(31);
+  EXPECT_EQ(right.x, list.x + column + 24);
+  EXPECT_EQ(right.y, list.y);
+  EXPECT_FALSE(list_->IsAccessibleItemOffscreen(0));
+  EXPECT_TRUE(list_->IsAccessibleItemOffscreen(30));
+  // Scrolled to the end, the rows move up with the list.
+  EXPECT_TRUE(Press(kKeyEnd));
+  ASSERT_GT(Bar().Value(), 0);
+  EXPECT_EQ(list_->AccessibleItemBounds(0).y, list.y - Bar().Value());
+  EXPECT_TRUE(list_->IsAccessibleItemOffscreen(0));
+  EXPECT_FALSE(list_->IsAccessibleItemOffscreen(30));
+  // New sections start at the top; a closed dialog has no rows.
+  list_->SetSections(ShortcutSections({30, 1, 1}));
+  EXPECT_EQ(Bar().Value(), 0);
+  list_->Close();
+  EXPECT_EQ(list_->AccessibleItemCount(), 0u);
+}
+
 TEST_F(ShortcutsDialogTest, CardListAndScrollRange) {
   list_->SetIntroLines({L"Keys can be changed in Settings."});
   OpenWith({10, 1, 1});
