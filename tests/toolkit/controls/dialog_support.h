@@ -58,6 +58,27 @@ class DialogTest : public ControlsTest {
       if (r.kind == render::PrimitiveKind::Text && recorder_.TextSpan(recorder_.TextRuns()[r.aux]) == text) return &r;
     return nullptr;
   }
+  // A text expected where it was drawn, in its theme colour, at its size and
+  // with its run flags.
+  struct DrawnAs {
+    const wchar_t* text;
+    Rect at;
+    int colour;
+    float size;
+    std::uint16_t flags;
+  };
+  void ExpectDrawnAs(const DrawnAs& t) const {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(t.text)));
+    const render::PrimitiveRecord* r = DrawnText(t.text);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->geometry[0], t.at.x);
+    EXPECT_FLOAT_EQ(r->geometry[1], t.at.y);
+    EXPECT_FLOAT_EQ(r->geometry[2], t.at.width);
+    EXPECT_FLOAT_EQ(r->geometry[3], t.at.height);
+    EXPECT_EQ(r->color, Packed(t.colour));
+    EXPECT_EQ(recorder_.TextRuns()[r->aux].size, t.size);
+    EXPECT_EQ(recorder_.TextRuns()[r->aux].flags, t.flags);
+  }
   // Paints the element's subtree into the recorder, emptied first.
   void PaintRecorded(Element& element) {
     recorder_.ClearForReuse();

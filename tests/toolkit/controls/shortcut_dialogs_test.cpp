@@ -61,6 +61,10 @@ TEST_F(ShortcutCaptureTest, KeysTable) {
       {"Alt alone", 18, 4, true, std::nullopt, L"Press a key combination"},
       {"left Shift", 160, 2, true, std::nullopt, L"Press a key combination"},
       {"right Ctrl", 163, 1, true, std::nullopt, L"Press a key combination"},
+      // The left and right Alt keys arrive as keys of their own on this
+      // platform; alone they are no chord either.
+      {"left Alt", 164, 4, true, std::nullopt, L"Press a key combination"},
+      {"right Alt", 165, 4, true, std::nullopt, L"Press a key combination"},
       {"left Windows key", 91, 0, true, std::nullopt, L"Press a key combination"},
       {"right Windows key", 92, 0, true, std::nullopt, L"Press a key combination"},
       {"no key code", 0, 1, true, std::nullopt, L"Press a key combination"},
@@ -286,6 +290,37 @@ TEST_F(ShortcutsDialogTest, ConstructionNamesTheDialogAndItsOnlyChildTheScrollBa
   EXPECT_EQ(list_->Children()[0].get(), &Bar());
   EXPECT_EQ(Bar().Name(), L"ShortcutsScrollBar");
   EXPECT_EQ(Bar().LineStep(), 23);
+}
+
+TEST_F(ShortcutsDialogTest, AccessibleRowsFollowBothColumnsAndTheScroll) {
+  // The dialog scrolls from its own keys: the bar is no Tab stop.
+  EXPECT_FALSE(Bar().IsTabStop());
+  // Weights 32, 3 and 3: the first section alone in the left column.
+  OpenWith({30, 1, 1});
+  const Rect list = list_->listRect;
+  const float column = (list.width - 24) * 0.5f;
+  ASSERT_EQ(list_->AccessibleItemCount(), 35u);
+  const Rect heading = list_->AccessibleItemBounds(0);
+  EXPECT_EQ(heading.x, list.x);
+  EXPECT_EQ(heading.y, list.y);
+  EXPECT_EQ(heading.width, column);
+  EXPECT_EQ(heading.height, 18);
+  const Rect right = list_->AccessibleItemBounds(31);
+  EXPECT_EQ(right.x, list.x + column + 24);
+  EXPECT_EQ(right.y, list.y);
+  EXPECT_FALSE(list_->IsAccessibleItemOffscreen(0));
+  EXPECT_TRUE(list_->IsAccessibleItemOffscreen(30));
+  // Scrolled to the end, the rows move up with the list.
+  EXPECT_TRUE(Press(kKeyEnd));
+  ASSERT_GT(Bar().Value(), 0);
+  EXPECT_EQ(list_->AccessibleItemBounds(0).y, list.y - Bar().Value());
+  EXPECT_TRUE(list_->IsAccessibleItemOffscreen(0));
+  EXPECT_FALSE(list_->IsAccessibleItemOffscreen(30));
+  // New sections start at the top; a closed dialog has no rows.
+  list_->SetSections(ShortcutSections({30, 1, 1}));
+  EXPECT_EQ(Bar().Value(), 0);
+  list_->Close();
+  EXPECT_EQ(list_->AccessibleItemCount(), 0u);
 }
 
 TEST_F(ShortcutsDialogTest, CardListAndScrollRange) {

@@ -235,30 +235,13 @@ TEST_F(PromptDialogTest, PaintsItsCardTextsAndButtonsInEveryLook) {
     };
     const auto centre_v = VerticalAlignFlags(TextAlign::Centre);
     const auto centre_h = HorizontalAlignFlags(TextAlign::Centre);
-    const struct {
-      const wchar_t* text;
-      Rect at;
-      int colour;
-      float size;
-      std::uint16_t flags;
-    } texts[] = {
+    const DrawnAs texts[] = {
         {L"New name", {card.x + 20 + m, card.y + (retro ? m + c + 4 : 48), 440 - 40 - 2 * m, 20}, 320, 11,
          kTextRunEllipsis | centre_v},
         {L"Save", save, 288, 13, kTextRunBold | kTextRunEllipsis | centre_v | centre_h},
         {L"Cancel", cancel, 272, 13, kTextRunEllipsis | centre_v | centre_h},
     };
-    for (const auto& t : texts) {
-      SCOPED_TRACE(::testing::PrintToString(std::wstring(t.text)));
-      const DrawnRun d = drawn(t.text);
-      ASSERT_NE(d.record, nullptr);
-      EXPECT_FLOAT_EQ(d.record->geometry[0], t.at.x);
-      EXPECT_FLOAT_EQ(d.record->geometry[1], t.at.y);
-      EXPECT_FLOAT_EQ(d.record->geometry[2], t.at.width);
-      EXPECT_FLOAT_EQ(d.record->geometry[3], t.at.height);
-      EXPECT_EQ(d.record->color, Packed(t.colour));
-      EXPECT_EQ(d.run->size, t.size);
-      EXPECT_EQ(d.run->flags, t.flags);
-    }
+    for (const DrawnAs& t : texts) ExpectDrawnAs(t);
     // The title line is the card's own only in the default look; the retro
     // caption shows it instead.
     const DrawnRun title = drawn(L"Rename");
