@@ -37,6 +37,16 @@ float NthRand(int n) {
   return static_cast<float>(x & 0xFFFFFF) * (1.0f / 16777216.0f);
 }
 
+// Steps until a step writes a pin; the mask of that step (0 when a step fails
+// or none writes within 200 steps).
+std::uint32_t StepToFirstPinWrite(IcModel& model, Pins& pins) {
+  std::uint32_t mask = 0;
+  for (int step = 0; step < 200 && mask == 0; ++step) {
+    if (model.Step(pins, &mask) != 0) return 0;
+  }
+  return mask;
+}
+
 TEST(IcStep, OneInstructionPerStepWithTheMaskOfThePinsItWrote) {
   IcModel model(kDoubler, 3);
   ASSERT_TRUE(model.ok());
@@ -85,8 +95,7 @@ TEST(IcStep, AHaltedStateRestartsFromEmptyRegistersAndStack) {
   IcModel model(kDoubler, 3);
   ASSERT_TRUE(model.ok());
   Pins pins{3.0f, 0.0f, 0.0f};
-  std::uint32_t mask = 0;
-  for (int step = 0; step < 200 && mask == 0; ++step) ASSERT_EQ(model.Step(pins, &mask), 0);
+  ASSERT_EQ(StepToFirstPinWrite(model, pins), 0b010u);
   const tv_ic_summary deep = model.Summary();
   ASSERT_NE(deep.sp, deep.stack_base);
   ASSERT_NE(deep.f[0] + deep.f[1] + deep.f[2], 0.0f);
@@ -123,9 +132,7 @@ TEST(IcStep, HostPinsAreWrittenBeforeEveryInstruction) {
   IcModel model(kDoubler, 3);
   ASSERT_TRUE(model.ok());
   Pins pins{3.0f, 0.0f, 0.0f};
-  std::uint32_t mask = 0;
-  for (int step = 0; step < 200 && mask == 0; ++step) ASSERT_EQ(model.Step(pins, &mask), 0);
-  ASSERT_EQ(mask, 0b010u);
+  ASSERT_EQ(StepToFirstPinWrite(model, pins), 0b010u);
   // The host drives pin 1 from here on; the model's next read sees it.
   pins[1] = 50.0f;
   ASSERT_GT(model.Pass(pins), 0) << model.Error();
