@@ -33,8 +33,8 @@ TEST(IcCompile, WrapperTextPutsTheModelBetweenThePinCountAndTheMaster) {
 }
 
 TEST(IcCompile, ArgumentsOutOfRangeFailWithoutCompiling) {
-  const std::string longest(TV_IC_MAX_SOURCE, ' ');
-  const std::string too_long(TV_IC_MAX_SOURCE + 1, ' ');
+  const std::string longest(65536, ' ');
+  const std::string too_long(65537, ' ');
   EXPECT_NE(Wrapped(longest.c_str(), 1), "<null>");
   const struct {
     const char* source;
@@ -105,6 +105,7 @@ TEST(IcCompile, DiagnosticLinesReferToTheModelSource) {
                           1, &count),
             1);
   EXPECT_EQ(count, 1);
+  EXPECT_STREQ(diags[0].file, "ic.sonel");
   EXPECT_EQ(diags[0].line, 2);
   EXPECT_EQ(diags[1].line, 4242);
 }

@@ -37,6 +37,16 @@ float NthRand(int n) {
   return static_cast<float>(x & 0xFFFFFF) * (1.0f / 16777216.0f);
 }
 
+// Steps until a step writes a pin; the mask of that step (0 when a step fails
+// or none writes within 200 steps).
+std::uint32_t StepToFirstPinWrite(IcModel& model, Pins& pins) {
+  std::uint32_t mask = 0;
+  for (int step = 0; step < 200 && mask == 0; ++step) {
+    if (model.Step(pins, &mask) != 0) return 0;
+  }
+  return mask;
+}
+
 TEST(IcStep, OneInstructionPerStepWithTheMaskOfThePinsItWrote) {
   IcModel model(kDoubler, 3);
   ASSERT_TRUE(model.ok());
@@ -79,13 +89,50 @@ TEST(IcStep, OneInstructionPerStepWithTheMaskOfThePinsItWrote) {
   EXPECT_EQ(model.Summary().halted, 0u);
 }
 
+TEST(IcStep, AHaltedStateRestartsFromEmptyRegistersAndStack) {
+  // Step into the entry, where registers and the stack are in use, then mark
+  // the buffer halted: its next step must be the first step of a new pass.
+  IcModel model(kDoubler, 3);
+  ASSERT_TRUE(model.ok());
+  Pins pins{3.0f, 0.0f, 0.0f};
+  ASSERT_EQ(StepToFirstPinWrite(model, pins), 0b010u);
+  const tv_ic_summary deep = model.Summary();
+  ASSERT_NE(deep.sp, deep.stack_base);
+  ASSERT_NE(deep.f[0] + deep.f[1] + deep.f[2], 0.0f);
+  // The summary reads each word of the saved context from its own place.
+  std::uint32_t words[3];
+  std::memcpy(&words[0], model.state().data() + TV_IC_CTX_SP, 4);
+  std::memcpy(&words[1], model.state().data() + TV_IC_CTX_FP, 4);
+  std::memcpy(&words[2], model.state().data() + TV_IC_CTX_STACK_SIZE, 4);
+  ASSERT_NE(words[0], words[1]);
+  EXPECT_EQ(deep.sp, words[0]);
+  EXPECT_EQ(deep.fp, words[1]);
+  EXPECT_EQ(deep.stack_size, words[2]);
+  EXPECT_NE(deep.stack_size, 0u);
+  EXPECT_EQ(std::memcmp(deep.i, model.state().data() + TV_IC_CTX_I, sizeof deep.i), 0);
+  EXPECT_EQ(std::memcmp(deep.f, model.state().data() + TV_IC_CTX_F, sizeof deep.f), 0);
+  const std::uint32_t halted = 1;
+  std::memcpy(model.state().data() + TV_IC_HALTED, &halted, 4);
+  ASSERT_EQ(model.Step(pins), 0);
+  const tv_ic_summary restarted = model.Summary();
+
+  IcModel fresh(kDoubler, 3);
+  Pins fresh_pins = pins;
+  ASSERT_EQ(fresh.Step(fresh_pins), 0);
+  const tv_ic_summary first = fresh.Summary();
+  EXPECT_EQ(restarted.last_instruction, model.program()->master_entry);
+  EXPECT_EQ(restarted.pc, first.pc);
+  EXPECT_EQ(restarted.sp, first.sp);
+  EXPECT_EQ(restarted.fp, first.fp);
+  EXPECT_EQ(std::memcmp(restarted.i, first.i, sizeof first.i), 0);
+  EXPECT_EQ(std::memcmp(restarted.f, first.f, sizeof first.f), 0);
+}
+
 TEST(IcStep, HostPinsAreWrittenBeforeEveryInstruction) {
   IcModel model(kDoubler, 3);
   ASSERT_TRUE(model.ok());
   Pins pins{3.0f, 0.0f, 0.0f};
-  std::uint32_t mask = 0;
-  for (int step = 0; step < 200 && mask == 0; ++step) ASSERT_EQ(model.Step(pins, &mask), 0);
-  ASSERT_EQ(mask, 0b010u);
+  ASSERT_EQ(StepToFirstPinWrite(model, pins), 0b010u);
   // The host drives pin 1 from here on; the model's next read sees it.
   pins[1] = 50.0f;
   ASSERT_GT(model.Pass(pins), 0) << model.Error();
@@ -99,11 +146,13 @@ TEST(IcStep, FirstStepStartsFromTheDataImageAndTheMasterEntry) {
   Pins pins{0.0f};
   ASSERT_EQ(model.Step(pins), 0);
   const std::vector<std::uint8_t>& state = model.state();
-  std::uint32_t valid, random;
+  std::uint32_t valid, random, zero;
   std::memcpy(&valid, state.data() + TV_IC_VALID, 4);
   std::memcpy(&random, state.data() + TV_IC_RANDOM, 4);
+  std::memcpy(&zero, state.data() + TV_IC_ZERO, 4);
   EXPECT_EQ(valid, 1u);
   EXPECT_EQ(random, TV_RANDOM_SEED);
+  EXPECT_EQ(zero, 0u);
   const tv_ic_summary s = model.Summary();
   EXPECT_EQ(s.last_instruction, p->master_entry);
   EXPECT_EQ(s.pc, p->master_entry + 1);

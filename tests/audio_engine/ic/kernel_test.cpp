@@ -103,6 +103,22 @@ TEST(Kernel, StepsOfAnIcModelDoNotLeakIntoARun) {
   EXPECT_EQ(n, 4);
 }
 
+TEST(Kernel, PlaysNeitherThePianoNorTheDrumKit) {
+  Kernel k(
+      "float pos;\n"
+      "master {\n"
+      "  pos = 100.0;\n"
+      "  sound->channel[0] = inst(INST_PIANO, 60, 1.0, &pos);\n"
+      "  sound->channel[1] = inst_len(INST_PIANO, 60);\n"
+      "  sound->channel[2] = kit(KIT_KICK, 10.0);\n"
+      "  sound->channel[3] = kit_len(KIT_KICK);\n"
+      "  sound->channel[4] = pos;\n"
+      "}\n");
+  ASSERT_NE(k.get(), nullptr);
+  Eight out;
+  ASSERT_EQ(k.Run(nullptr, &out), 0) << k.Error();
+  EXPECT_EQ(out, (Eight{0, 0, 0, 0, 100, 0, 0, 0}));
+}
 
 TEST(Kernel, RunErrors) {
   Kernel k(

@@ -12,15 +12,15 @@ namespace {
 TEST(InstrumentCacheLimit, PianoKeepsSixRates) {
   // A refused rate takes no slot.
   EXPECT_EQ(tv_piano_get(static_cast<std::int32_t>(TV_INSTRUMENT_MAX_RATE + 1)), nullptr);
-  const tv_piano_set* sets[TV_PIANO_SET_SLOTS] = {};
-  for (int i = 0; i < TV_PIANO_SET_SLOTS; ++i) {
+  const tv_piano_set* sets[6] = {};
+  for (int i = 0; i < 6; ++i) {
     sets[i] = tv_piano_get(1000 * (i + 1));
     ASSERT_NE(sets[i], nullptr) << i;
     EXPECT_EQ(sets[i]->rate, 1000 * (i + 1));
   }
   EXPECT_EQ(tv_piano_get(7000), nullptr);
   EXPECT_EQ(tv_piano_get(0), nullptr);  // 48000 came too late
-  for (int i = 0; i < TV_PIANO_SET_SLOTS; ++i) EXPECT_EQ(tv_piano_get(1000 * (i + 1)), sets[i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(tv_piano_get(1000 * (i + 1)), sets[i]) << i;
 
   tv_piano_table table;
   tv_piano_attach(&table, 7000);
@@ -33,15 +33,15 @@ TEST(InstrumentCacheLimit, PianoKeepsSixRates) {
 
 TEST(InstrumentCacheLimit, DrumKitKeepsFourRates) {
   EXPECT_EQ(tv_drum_kit_get(static_cast<std::int32_t>(TV_INSTRUMENT_MAX_RATE + 1)), nullptr);
-  const tv_drum_kit* kits[TV_DRUM_KIT_SLOTS] = {};
-  for (int i = 0; i < TV_DRUM_KIT_SLOTS; ++i) {
+  const tv_drum_kit* kits[4] = {};
+  for (int i = 0; i < 4; ++i) {
     kits[i] = tv_drum_kit_get(1000 * (i + 1));
     ASSERT_NE(kits[i], nullptr) << i;
     EXPECT_EQ(kits[i]->rate, 1000u * (i + 1));
   }
   EXPECT_EQ(tv_drum_kit_get(5000), nullptr);
   EXPECT_EQ(tv_drum_kit_get(0), nullptr);
-  for (int i = 0; i < TV_DRUM_KIT_SLOTS; ++i) EXPECT_EQ(tv_drum_kit_get(1000 * (i + 1)), kits[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(tv_drum_kit_get(1000 * (i + 1)), kits[i]) << i;
 
   tv_drum_voices drums;
   tv_drum_attach(&drums, 5000);

@@ -16,6 +16,9 @@ TEST(DrumKit, KitAt48kHz) {
   EXPECT_EQ(kit->rate, 48000u);
   EXPECT_EQ(tv_drum_kit_get(0), kit);
   EXPECT_EQ(tv_drum_kit_get(-3), kit);
+  tv_drum_voices drums;
+  tv_drum_attach(&drums, 0);  // rate 0 means 48000
+  EXPECT_EQ(drums.voices[TV_DRUM_KICK], kit->voices[TV_DRUM_KICK]);
   const std::int32_t lengths[TV_DRUM_VOICES] = {24000, 10560, 3840, 18240, 15360, 13440, 3840, 29760};
   const float levels[TV_DRUM_VOICES] = {0.95f, 0.86f, 0.55f, 0.55f, 0.88f, 0.78f, 0.7f, 0.5f};
   for (int v = 0; v < TV_DRUM_VOICES; ++v) {
@@ -92,6 +95,13 @@ TEST(DrumKit, ClapBurstsStartAt0_576_1152_1968) {
       {1969, 1969 + 1393 + 817 + 1},    // the fourth at 1968
   };
   for (const Case& c : cases) EXPECT_EQ(ClapNoiseSteps(c.length), c.steps) << c.length;
+  // The clap starts from silence, whatever the buffer held.
+  std::vector<float> clean(2000, 0.0f), dirty(2000, 5.0f);
+  tv_drum_noise_seed(0x1234567u);
+  tv_drum_clap(clean.data(), 2000, 48000);
+  tv_drum_noise_seed(0x1234567u);
+  tv_drum_clap(dirty.data(), 2000, 48000);
+  EXPECT_EQ(clean, dirty);
 }
 
 TEST(DrumKit, NormalizePeak) {
@@ -129,6 +139,7 @@ TEST(DrumKit, Play) {
   const Case cases[] = {
       {"voice 8", 8, 0.0f, 0.0f},
       {"before the start", 0, -1.0f, 0.0f},
+      {"just before the start", 0, -0.5f, 0.0f},
       {"first sample", 0, 0.0f, kick[0]},
       {"between samples", 0, 10.25f, kick[10] + 0.25f * (kick[11] - kick[10])},
       {"after the last sample", 0, length - 0.5f, 0.5f * kick[length - 1]},
@@ -163,6 +174,7 @@ TEST(DrumKit, UnusableRatesBuildNothing) {
     EXPECT_EQ(tv_drum_voice_length(TV_DRUM_RIDE, rate), 0) << rate;
   }
   EXPECT_EQ(tv_drum_voice_length(TV_DRUM_RIDE, TV_INSTRUMENT_MAX_RATE), 238080);
+  EXPECT_EQ(tv_drum_voice_length(TV_DRUM_RIDE, 1001), 620);  // int(620.62) truncates
 
   float buffer[2] = {3.0f, 3.0f};
   tv_drum_kick(buffer, 0, 48000);

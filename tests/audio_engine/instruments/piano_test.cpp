@@ -78,6 +78,9 @@ TEST(Piano, SetAt48kHz) {
   }
   EXPECT_EQ(set->keys[108].length, 58357u);
   EXPECT_EQ(total, 5867925u);
+  tv_piano_table table;
+  tv_piano_attach(&table, 0);  // rate 0 means 48000
+  EXPECT_EQ(table.keys[60].samples, set->keys[60].samples);
 }
 
 TEST(Piano, BuildsAreIdentical) {
@@ -102,13 +105,17 @@ TEST(Piano, KeysMatchReferenceRendering) {
   ASSERT_NE(at8k, nullptr);
   const tv_piano_key* top = &at48k->keys[108];
   const tv_piano_key* middle = &at8k->keys[60];
+  const tv_piano_key* bottom = &at8k->keys[21];  // all 28 partials, the inharmonicity at its floor
   EXPECT_EQ(middle->length, 38905u);
+  EXPECT_EQ(bottom->length, 48000u);
   const Case cases[] = {
       {"108", top, 1, 13},       {"108", top, 5, -17},        {"108", top, 40, -4461},  {"108", top, 72, 10143},
       {"108", top, 500, -16907}, {"108", top, 3000, -3228},   {"108", top, 20000, 44},  {"108", top, 58000, 0},
       {"60", middle, 1, 327},    {"60", middle, 5, 1591},     {"60", middle, 12, 2586}, {"60", middle, 100, 2213},
       {"60", middle, 2000, 1335}, {"60", middle, 30000, 43},
       {"60", middle, 35811, 66},  // inside the release (last 12%); value taken from this renderer
+      {"21", bottom, 5, 7488},    {"21", bottom, 12, 15544},   {"21", bottom, 100, 249},  {"21", bottom, 700, -390},
+      {"21", bottom, 2000, -13938}, {"21", bottom, 9000, -7880}, {"21", bottom, 30000, 900},
   };
   for (const Case& c : cases) {
     ASSERT_LT(c.index, c.key->length);
@@ -128,7 +135,8 @@ TEST(Piano, KeySoundsAtItsPitch) {
 TEST(Piano, PartialsStopBelowTheRateLimit) {
   // Key 105 has its third partial near 10.6 kHz: below the 11 kHz limit at
   // 48 kHz, above 0.45 * 22050 = 9922.5 Hz at 22.05 kHz. Key 99 has its fourth
-  // partial near 10015 Hz, just above that limit.
+  // partial near 10015 Hz, just above that limit. Key 102 has its fourth
+  // partial near 11918 Hz, above the 11 kHz limit even at 48 kHz.
   struct Case {
     int key;
     std::uint32_t rate;
@@ -138,7 +146,8 @@ TEST(Piano, PartialsStopBelowTheRateLimit) {
   for (const Case c : {Case{105, 48000, 3480.0, 3560.0, 9925.0, 10995.0, true},
                        Case{105, 22050, 3480.0, 3560.0, 9925.0, 10995.0, false},
                        Case{99, 48000, 2450.0, 2530.0, 9965.0, 10065.0, true},
-                       Case{99, 22050, 2450.0, 2530.0, 9965.0, 10065.0, false}}) {
+                       Case{99, 22050, 2450.0, 2530.0, 9965.0, 10065.0, false},
+                       Case{102, 48000, 2920.0, 3000.0, 11870.0, 11970.0, false}}) {
     const std::vector<std::int16_t> key = RenderKey(c.key, c.rate);
     const std::size_t start = c.rate / 50, count = c.rate / 20;
     ASSERT_GT(key.size(), start + count);
@@ -283,6 +292,21 @@ TEST(Piano, PlayOutsideTheSample) {
   EXPECT_EQ(tv_piano_play(&small, 0, 60, 1.0f, &position), 0.0f);
   position = 1.5f;
   EXPECT_FLOAT_EQ(tv_piano_play(&small, 0, 60, 1.0f, &position), 250.0f * 3.051851e-5f);
+  position = -0.5f;  // before the start, even between the first two samples
+  EXPECT_EQ(tv_piano_play(&small, 0, 60, 1.0f, &position), 0.0f);
+  // A key of one sample is silent and does not move the position.
+  small.keys[62] = {loud, 1};
+  small.map[62] = 62;
+  position = 0.0f;
+  EXPECT_EQ(tv_piano_play(&small, 0, 62, 1.0f, &position), 0.0f);
+  EXPECT_EQ(position, 0.0f);
+  // A key without a map entry is silent and has no length, whatever the slots hold.
+  small.map[61] = -1;
+  small.keys[0] = {loud, 3};
+  position = 1.5f;
+  EXPECT_EQ(tv_piano_play(&small, 0, 61, 1.0f, &position), 0.0f);
+  EXPECT_EQ(position, 1.5f);
+  EXPECT_EQ(tv_piano_length(&small, 0, 61), 0);
 }
 
 TEST(Piano, UnusableRatesBuildNothing) {

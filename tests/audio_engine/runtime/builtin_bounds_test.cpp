@@ -84,6 +84,12 @@ TEST(BuiltinPointers, TheLastWordsOfMemoryAreValid) {
       ctx.f[1] = 100.0f;
       tv_call_builtin(m.inst(), &ctx, pc.number);
       EXPECT_FALSE(m.Failed()) << tv_builtin_name(pc.number) << " i" << reg << ": " << m.Error();
+      if (!four) continue;
+      // One word further on, the last of the four words lies past the end.
+      BuiltinMachine past;
+      ctx.i[reg] = kMemory - 12;
+      tv_call_builtin(past.inst(), &ctx, pc.number);
+      EXPECT_TRUE(past.Failed()) << tv_builtin_name(pc.number);
     }
   }
 }

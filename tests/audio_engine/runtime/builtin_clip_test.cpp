@@ -52,6 +52,7 @@ TEST_F(BuiltinClips, WrapAndFilterModes) {
       {0, 1.75f, kClamp, kNearest, 20.0f},  // nearest takes floor(x)
       {0, 10.0f, kClamp, kLinear, 40.0f},
       {0, 3.5f, kClamp, kLinear, 40.0f},    // the neighbour past the end is the last sample
+      {0, 3.5f, kClamp, kCubic, 40.0f},     //   clamped to the last frame, not between it and the end
       {0, -0.5f, kZero, kLinear, 0.0f},     // zero: silence outside the clip
       {0, 4.0f, kZero, kLinear, 0.0f},
       {0, 3.5f, kZero, kLinear, 40.0f},
@@ -66,6 +67,7 @@ TEST_F(BuiltinClips, WrapAndFilterModes) {
       {1, 1.5f, kClamp, kLinear, 2.5f},
       {0, 5.0f, kDefault, kDefault, 20.0f}, // the slot's defaults: repeat, linear
       {0, 1.5f, 4, 3, 25.0f},               // out-of-range modes take the defaults too
+      {0, 5.0f, 4, 3, 20.0f},
       {1, 5.0f, kDefault, kDefault, 9.0f},  // declared clamp
   };
   for (const Case& c : cases) {
@@ -83,10 +85,13 @@ TEST_F(BuiltinClips, NormalizedPositionsAndChannels) {
     std::int32_t channel;
     float want;
   };
-  const Case cases[] = {{0, 2.5f}, {1, -2.5f}, {5, -2.5f}, {-2, 2.5f}};  // the channel is clamped
+  const Case cases[] = {{0, 2.5f}, {1, -2.5f}, {5, -2.5f}, {6, -2.5f}, {-2, 2.5f}};  // the channel is clamped
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(m.F(52, {2, c.channel, kClamp, kLinear}, {1.5f}), c.want) << c.channel;
   }
+  // samp and samp01 read the first channel.
+  EXPECT_FLOAT_EQ(m.F(50, {2, kClamp, kLinear}, {1.5f}), 2.5f);
+  EXPECT_FLOAT_EQ(m.F(51, {2, kClamp, kLinear}, {0.5f}), 2.5f);
 }
 
 TEST_F(BuiltinClips, InvalidHandlesAndEmptySlotsReadSilence) {
@@ -127,6 +132,9 @@ TEST_F(BuiltinClips, LengthAndMeta) {
   // A slot with frames but a rate below 1 has no duration.
   m.inst()->clips[2].rate = 0;
   EXPECT_EQ(m.F(55, {2, 3}, {7.0f}), 0.0f);
+  // A slot that names frames but holds no samples answers 0 to every selector.
+  tv_instance_set_clip(m.inst(), "empty", nullptr, 5, 1, 0);
+  for (const std::int32_t selector : {0, 1, 2, 9}) EXPECT_EQ(m.I(55, {3, selector}, {}), 0) << selector;
 }
 
 TEST_F(BuiltinClips, NonFiniteAndHugePositionsStayInside) {

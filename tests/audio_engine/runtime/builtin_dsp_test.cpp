@@ -25,6 +25,10 @@ TEST(BuiltinOscillators, PhaseAdvancesBeforeTheOutput) {
   }
   // A negative frequency runs the phase backwards, still inside [0, 1).
   EXPECT_EQ(m.F(29, {kPhase}, {-12000.0f}), 0.75f);
+  // The step is f / sr at the instance's own rate.
+  m.inst()->sample_rate = 24000;
+  m.SetF(kPhase, 0.0f);
+  EXPECT_EQ(m.F(29, {kPhase}, {6000.0f}), 0.25f);
 }
 
 TEST(BuiltinOscillators, Waveforms) {
@@ -140,6 +144,10 @@ TEST(BuiltinFilters, StateVariable) {
   m.SetF(kA, 0.3f);
   m.SetF(kB, 0.1f);
   EXPECT_NEAR(m.F(41, {kA, kB}, {1.0f, 12000.0f, 2.0f}), 0.48f, kTol);
+  // ... and high = x - k band - low = 1 - 0.24 - 0.58.
+  m.SetF(kA, 0.3f);
+  m.SetF(kB, 0.1f);
+  EXPECT_NEAR(m.F(42, {kA, kB}, {1.0f, 12000.0f, 2.0f}), 0.18f, kTol);
 
   // svf_tick takes g and k directly and stores all three outputs.
   m.SetF(kA, 0.3f);
@@ -151,6 +159,13 @@ TEST(BuiltinFilters, StateVariable) {
   EXPECT_NEAR(m.GetF(kOut + 4), 0.4f, kTol);
   EXPECT_NEAR(m.GetF(kOut + 8), 0.1f, kTol);
   EXPECT_NEAR(m.GetF(kA), 0.5f, kTol);
+  // g = 1 in f1, k = 0.5 in f2.
+  m.SetF(kA, 0.3f);
+  m.SetF(kB, 0.1f);
+  m.Call(43, {kA, kB, kOut, kOut + 4, kOut + 8}, {1.0f, 1.0f, 0.5f});
+  EXPECT_NEAR(m.GetF(kOut), 0.58f, kTol);
+  EXPECT_NEAR(m.GetF(kOut + 4), 0.48f, kTol);
+  EXPECT_NEAR(m.GetF(kOut + 8), 0.18f, kTol);
   // An output pointer outside memory is skipped; the others are still stored.
   m.SetF(kA, 0.3f);
   m.SetF(kB, 0.1f);
@@ -162,21 +177,30 @@ TEST(BuiltinFilters, StateVariable) {
 
 TEST(BuiltinFilters, BiquadCoefficientsAndStep) {
   // At a quarter of the rate cos w = 0 and sin w = 1; q = 0.5 gives alpha = 1, a0 = 2.
+  // At a sixth cos w = 0.5 and sin w = 0.866025; q = 0.5 gives a0 = 1.866025.
   struct Case {
     std::uint32_t number;
-    float q;
+    float cutoff, q;
     float want[5];
   };
   const Case cases[] = {
-      {44, 0.5f, {0.25f, 0.5f, 0.25f, 0.0f, 0.0f}},
-      {45, 0.5f, {0.25f, -0.5f, 0.25f, 0.0f, 0.0f}},
-      {44, 1.0f, {1.0f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f, 0.0f, 1.0f / 3.0f}},
+      {44, 12000.0f, 0.5f, {0.25f, 0.5f, 0.25f, 0.0f, 0.0f}},
+      {45, 12000.0f, 0.5f, {0.25f, -0.5f, 0.25f, 0.0f, 0.0f}},
+      {44, 12000.0f, 1.0f, {1.0f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f, 0.0f, 1.0f / 3.0f}},
+      {44, 8000.0f, 0.5f, {0.133975f, 0.267949f, 0.133975f, -0.535898f, 0.071797f}},
+      {45, 8000.0f, 0.5f, {0.401924f, -0.803848f, 0.401924f, -0.535898f, 0.071797f}},
   };
   BuiltinMachine m;
   for (const Case& c : cases) {
-    m.Call(c.number, {kOut, kOut + 4, kOut + 8, kOut + 12, kOut + 16}, {12000.0f, c.q});
+    m.Call(c.number, {kOut, kOut + 4, kOut + 8, kOut + 12, kOut + 16}, {c.cutoff, c.q});
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(m.GetF(kOut + 4 * k), c.want[k], kTol) << c.number << " word " << k;
   }
+  // The cutoff is limited as for the other filters: 30000 Hz acts as 0.49 x 48000.
+  float limited[5];
+  m.Call(44, {kOut, kOut + 4, kOut + 8, kOut + 12, kOut + 16}, {23520.0f, 0.5f});
+  for (int k = 0; k < 5; ++k) limited[k] = m.GetF(kOut + 4 * k);
+  m.Call(44, {kOut, kOut + 4, kOut + 8, kOut + 12, kOut + 16}, {30000.0f, 0.5f});
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(m.GetF(kOut + 4 * k), limited[k]) << "word " << k;
   // q at or below 0 is taken as 0.0001, which keeps the coefficients finite.
   m.Call(44, {kOut, kOut + 4, kOut + 8, kOut + 12, kOut + 16}, {1000.0f, 0.0f});
   for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isfinite(m.GetF(kOut + 4 * k)));
@@ -204,6 +228,9 @@ TEST(BuiltinFilters, Ladder) {
   m.SetF(kBuf + 12, 1.0f);
   EXPECT_NEAR(m.F(49, {kBuf}, {0.5f, 12000.0f, 1.0f, 1.0f}), 0.469289f, kTol);
   EXPECT_NEAR(m.GetF(kBuf + 12), -0.061423f, kTol);
+  // The drive scales the input before the first saturation: 0.25 driven by 2 is 0.5 driven by 1.
+  for (int k = 0; k < 4; ++k) m.SetF(kBuf + 4 * k, 0.0f);
+  EXPECT_NEAR(m.F(49, {kBuf}, {0.25f, 12000.0f, 0.7f, 2.0f}), u / 16, kTol);
 }
 
 TEST(BuiltinDelays, CombAndAllpass) {

@@ -42,6 +42,7 @@ TEST(BuiltinMath, FloatFunctions) {
       {9, 1.0f, 0, 0, 2.7182817f, 1e-6f},       // exp
       {10, 1.0f, 0, 0, 0.0f, 0.0f},             // log
       {10, 0.0f, 0, 0, -kInf, 0.0f},
+      {10, 2.7182817f, 0, 0, 1.0f, 1e-6f},
       {11, 1000.0f, 0, 0, 3.0f, 1e-6f},         // log10
       {12, 16.0f, 0, 0, 4.0f, 0.0f},            // sqrt
       {12, -4.0f, 0, 0, 0.0f, 0.0f},            //   of max(0, x)
@@ -150,6 +151,8 @@ TEST(BuiltinRandom, StepsTheInstanceState) {
   EXPECT_EQ(m.I(28, {0}, {}), 0);
   EXPECT_EQ(m.I(28, {-7}, {}), 0);
   EXPECT_EQ(inst->random, before);
+  // The step from 0x80000000 gives 0x80084000: its top bit set, the modulo is unsigned.
+  EXPECT_EQ(m.I(28, {1000}, {}), 320);
   inst->random = 0xFFFFFFFFu;
   const std::int32_t big = m.I(28, {INT_MAX}, {});
   EXPECT_GE(big, 0);

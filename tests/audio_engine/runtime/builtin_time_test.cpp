@@ -66,6 +66,7 @@ TEST(BuiltinTiming, DurationUnits) {
       {0.5f, 1, 24000},      {250.0f, 2, 12000},  {2.0f, 3, 48000},   {1.0f, 4, 72000},
       {2.0f, 9, 48000},      {2.0f, -1, 48000},   {0.0f, 1, 0},       {-1.0f, 3, 0},
       {kNaN, 1, 0},          {kInf, 1, kMaxFrames}, {1e-9f, 1, 0},    {1e30f, 4, kMaxFrames},
+      {1.5e-5f, 1, 1},       // 0.72 frames round to 1
   };
   BuiltinMachine m;
   Transport(m, 120.0f, 3, 4);
@@ -73,6 +74,10 @@ TEST(BuiltinTiming, DurationUnits) {
     EXPECT_EQ(m.I(79, {c.unit}, {c.amount}), c.want) << c.amount << " unit " << c.unit;
     EXPECT_EQ(tv_frames_for(m.inst(), c.amount, static_cast<std::uint32_t>(c.unit)), c.want);
   }
+  // Beats and bars follow the program's tempo.
+  Transport(m, 90.0f, 3, 4);
+  EXPECT_EQ(m.I(79, {3}, {2.0f}), 64000);
+  EXPECT_EQ(m.I(79, {4}, {1.0f}), 96000);
   EXPECT_EQ(tv_frames_for(nullptr, 1.0, 1), 0);
 }
 
