@@ -153,8 +153,11 @@ bool GpuUiRenderer::RenderFrame(PrimitiveRecorder* recorder, const float* clearC
           captureHeight_ = size.height;
           captureReady_ = 1;
         } else {
+          // An earlier capture nobody took is not offered with the failed
+          // one's empty pixels.
           ++captureFailures_;
           captureBuffer_.clear();
+          captureReady_ = 0;
         }
       }
       const double t3 = NowMs();

@@ -436,6 +436,8 @@ TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
   EXPECT_TRUE(std::equal(bgra, bgra + 4, pixels.begin()));
   EXPECT_EQ(renderer.SurfaceFrameCount(), 1u);
   EXPECT_FALSE(renderer.TakeCapture(pixels, width, height));
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_FALSE(renderer.TakeCapture(pixels, width, height)) << "a request serves one frame";
 }
 
 TEST(GpuUiRendererFrames, FailedFramesCountAndTheHundredAndTwentiethLosesTheRenderer) {
@@ -461,7 +463,11 @@ TEST(GpuUiRendererFrames, RingsKeepTheLast4096Samples) {
   FakeRuntime fake;
   GpuUiRenderer renderer;
   ASSERT_TRUE(renderer.InitializeOffscreen(2, 2));
-  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+  for (int i = 0; i < 5000; ++i) {
+    if (i == static_cast<int>(kTimingRingSize)) renderer.ClearGlyphAtlas();  // frame 4097 uploads
+    ASSERT_TRUE(RenderOneFrame(renderer));
+  }
+  EXPECT_GT(renderer.UploadP99Ms().maximum, 0.0) << "frame 4097 took the oldest place and keeps it";
   for (const TimingSummary& summary :
        {renderer.Statistics(), renderer.BatchP99Ms(), renderer.UploadP99Ms(), renderer.PresentP99Ms()}) {
     EXPECT_EQ(summary.count, kTimingRingSize);
@@ -505,6 +511,21 @@ TEST(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {
   EXPECT_TRUE(renderer.TakeCapture(pixels, width, height));
   EXPECT_EQ(pixels.size(), 4u * 4u * 4u);
   EXPECT_EQ(renderer.CaptureFailures(), 0u);
+}
+
+TEST(GpuUiRendererFrames, AFailedCaptureIsCountedAndTheFrameStillShown) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  renderer.RequestCapture();
+  ASSERT_TRUE(RenderOneFrame(renderer));  // read back, not taken
+  renderer.RequestCapture();
+  fake.system->fail.readback_buffer = true;
+  EXPECT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.CaptureFailures(), 1u);
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0, height = 0;
+  EXPECT_FALSE(renderer.TakeCapture(pixels, width, height)) << "no capture is offered without pixels";
 }
 
 TEST(GpuUiRendererFrames, TheAtlasIsUploadedWhenItChangedOrWasCleared) {
