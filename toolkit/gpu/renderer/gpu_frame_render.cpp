@@ -62,6 +62,8 @@ void GpuUiRenderer::ResetTimings() {
   batchMs_.clear();
   uploadMs_.clear();
   presentMs_.clear();
+  // The rings fill again from their start, so the first overwrite is there.
+  timingCursor_ = 0;
 }
 
 bool GpuUiRenderer::RenderFrame(PrimitiveRecorder* recorder, const float* clearColor, float scale,

@@ -426,6 +426,8 @@ TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
        {renderer.Statistics(), renderer.BatchP99Ms(), renderer.UploadP99Ms(), renderer.PresentP99Ms()}) {
     EXPECT_EQ(summary.count, 1u);
   }
+  EXPECT_GT(renderer.PresentP99Ms().maximum, 0.0) << "the present is timed";
+  EXPECT_GT(renderer.UploadP99Ms().maximum, 0.0) << "the first frame uploads the atlas";
   std::vector<std::uint8_t> pixels;
   std::uint32_t width = 0, height = 0;
   ASSERT_TRUE(renderer.TakeCapture(pixels, width, height));
@@ -474,6 +476,13 @@ TEST(GpuUiRendererFrames, RingsKeepTheLast4096Samples) {
   }
   renderer.ResetTimings();
   EXPECT_EQ(renderer.Statistics().count, 0u);
+
+  // Refilled after a reset, a full ring again overwrites its oldest sample:
+  // the one upload, made by the first frame after the reset.
+  renderer.ClearGlyphAtlas();
+  for (std::size_t i = 0; i <= kTimingRingSize; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.UploadP99Ms().maximum, 0.0);
+  EXPECT_GT(renderer.BatchP99Ms().percentile50, 0.0) << "building a frame takes time, uploading none";
 }
 
 TEST(GpuUiRendererFrames, SummariesPickSamplesWithoutInterpolation) {
