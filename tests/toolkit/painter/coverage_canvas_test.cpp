@@ -45,6 +45,9 @@ TEST(CoverageCanvas, ConstructionRaisesSizeAndScales) {
   EXPECT_EQ(tiny.ScaleY(), 0.1f);
   ASSERT_EQ(tiny.Pixels().size(), 1u);
   EXPECT_EQ(tiny.Pixels()[0], 0xFF000000u);
+  const CoverageCanvas reversed(4, 4, {0, 0, -2, -3});  // an extent not above 0 scales by 1
+  EXPECT_EQ(reversed.ScaleX(), 1.0f);
+  EXPECT_EQ(reversed.ScaleY(), 1.0f);
 
   const vx::ui::PixelCanvas canvas(200, 100, vx::Rect{5, 6, 100, 50});
   EXPECT_EQ(canvas.OriginX(), 5);
@@ -77,6 +80,8 @@ TEST(CoverageCanvas, RowBandSamplesThreeLinesPerRow) {
   };
   const Case cases[] = {
       {0.4f, 1.0f, kWhite, 170},     // samples 0.5 and 0.8333: two thirds
+      {0, 0.6f, kWhite, 170},        // samples 0.1667 and 0.5 of a band ending inside the row
+      {0, 0.5f, kWhite, 85},         // a sample on the band's bottom is outside it
       {0, 1, {1, 1, 1, 0.5f}, 128},  // c = 0.5
       {0, 1, {1, 1, 1, 0.001f}, 0},  // too faint to draw
       {0, 1, {1, 1, 1, kNaN}, 0},    // NaN alpha draws nothing
@@ -114,6 +119,11 @@ TEST(CoverageCanvas, SpansOfTheShapes) {
   const auto near_top = CoverageCanvas::RoundedRectSpan(rounded, 0);
   EXPECT_FLOAT_EQ(near_top->left, 2);
   EXPECT_FLOAT_EQ(near_top->right, 8);
+  const auto near_bottom = CoverageCanvas::RoundedRectSpan(rounded, 10);
+  EXPECT_FLOAT_EQ(near_bottom->left, 2);
+  EXPECT_FLOAT_EQ(near_bottom->right, 8);
+  const auto in_corner = CoverageCanvas::RoundedRectSpan(rounded, 1);  // 2 - sqrt(3)
+  EXPECT_NEAR(in_corner->left, 0.26795f, 1e-5);
 
   // A polygon of 0 points gives no span; a line through a vertex gives one
   // crossing there, and the span still runs to the other side.
@@ -124,6 +134,13 @@ TEST(CoverageCanvas, SpansOfTheShapes) {
   ASSERT_TRUE(at_vertex);
   EXPECT_FLOAT_EQ(at_vertex->left, 1);
   EXPECT_FLOAT_EQ(at_vertex->right, 4);
+  // An edge lying on the sample line has no end above it: no crossing.
+  const float box_xs[] = {0, 4, 4, 0};
+  const float box_ys[] = {0.5f, 0.5f, 3, 3};
+  const auto on_edge = CoverageCanvas::PolygonSpan({box_xs, box_ys}, 0.5f);
+  ASSERT_TRUE(on_edge);
+  EXPECT_FLOAT_EQ(on_edge->left, 0);
+  EXPECT_FLOAT_EQ(on_edge->right, 4);
 }
 
 TEST(CoverageCanvas, FilledShapesCoverTheirInterior) {
@@ -157,6 +174,31 @@ TEST(CoverageCanvas, AccumulateSpanEndFractions) {
   canvas.AddSpan(kNaN, 3, 1);
   canvas.AddSpan(4, 3, 1);
   EXPECT_EQ(canvas.Coverage()[3], 0.0f);
+
+  // Spans are cut to the canvas before their end pixels are weighed.
+  CoverageCanvas clamped(5, 1, {0, 0, 5, 1});
+  clamped.AddSpan(-1.5f, 0.5f, 1);
+  clamped.AddSpan(4.2f, 9, 1);
+  EXPECT_FLOAT_EQ(clamped.Coverage()[0], 0.5f);
+  EXPECT_FLOAT_EQ(clamped.Coverage()[4], 0.8f);
+}
+
+TEST(CoverageCanvas, BlendCapsCoverageAndWritesSolidColoursOpaque) {
+  CoverageCanvas canvas(2, 1, {0, 0, 2, 1});
+  canvas.AddSpan(0, 1, 1);
+  canvas.AddSpan(0, 1, 1);  // coverage 2 counts as 1
+  canvas.BlendRow(0, 0, 0, {1, 1, 1, 0.5f});
+  EXPECT_EQ(Channels(canvas.PixelAt(0, 0)).r, 128);
+  canvas.FillRectRows(0, 1, CanvasSpan{1, 2}, {1, 1, 1, 0.998f});  // solid: alpha 255
+  EXPECT_EQ(canvas.PixelAt(1, 0), 0xFFFFFFFFu);
+  ExpectCoverageClear(canvas);
+
+  // Half coverage of alpha 0.00398 is 0.00199: too faint to change the pixel,
+  // although blending it would round one channel step up.
+  CoverageCanvas faint(1, 1, {0, 0, 1, 1});
+  faint.AddSpan(0, 0.5f, 1);
+  faint.BlendRow(0, 0, 0, {1, 1, 1, 0.00398f});
+  EXPECT_EQ(faint.PixelAt(0, 0), 0xFF000000u);
 }
 
 TEST(CoverageCanvas, LerpAndPointOnCircle) {

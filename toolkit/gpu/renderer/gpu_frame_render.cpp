@@ -62,6 +62,8 @@ void GpuUiRenderer::ResetTimings() {
   batchMs_.clear();
   uploadMs_.clear();
   presentMs_.clear();
+  // The rings fill again from their start, so the first overwrite is there.
+  timingCursor_ = 0;
 }
 
 bool GpuUiRenderer::RenderFrame(PrimitiveRecorder* recorder, const float* clearColor, float scale,
@@ -153,8 +155,11 @@ bool GpuUiRenderer::RenderFrame(PrimitiveRecorder* recorder, const float* clearC
           captureHeight_ = size.height;
           captureReady_ = 1;
         } else {
+          // An earlier capture nobody took is not offered with the failed
+          // one's empty pixels.
           ++captureFailures_;
           captureBuffer_.clear();
+          captureReady_ = 0;
         }
       }
       const double t3 = NowMs();

@@ -221,6 +221,11 @@ TEST(PrimitiveRecorder, BuildBatchesFollowsPaintingOrder) {
   }
   recorder.FillRect({0, 0, 1, 1}, 0);
   EXPECT_FALSE(recorder.BatchesBuilt());
+  // A second build starts afresh: the runs of the first are replaced.
+  recorder.BuildBatches();
+  ASSERT_EQ(recorder.BatchRuns().size(), std::size(expected) + 1);
+  EXPECT_EQ(recorder.BatchRuns().back().batch_class, BatchClass::Shapes);
+  EXPECT_EQ(recorder.BatchRuns().back().first, 6u);
 }
 
 TEST(PrimitiveRecorder, TextSpansAndIconDataAreBounded) {
@@ -238,6 +243,7 @@ TEST(PrimitiveRecorder, TextSpansAndIconDataAreBounded) {
   const std::wstring_view past = recorder.TextSpan({.first = 5, .count = 1});
   EXPECT_EQ(past.data(), nullptr);
   EXPECT_EQ(recorder.TextSpan({.first = 2, .count = 0xFFFFFFFFu}).data(), nullptr);
+  EXPECT_EQ(recorder.TextSpan({.first = 9, .count = 0}).data(), nullptr);
 
   recorder.DrawIcon({0, 0, 16, 16}, 0xFF000000u, "<svg/>");
   recorder.DrawIcon({0, 0, 16, 16}, 0xFF000000u, "<svg/>");
@@ -246,6 +252,7 @@ TEST(PrimitiveRecorder, TextSpansAndIconDataAreBounded) {
   EXPECT_EQ(recorder.RecordAt(2).aux, 1u);
   EXPECT_EQ(recorder.IconData(recorder.IconEntries()[1]), "<svg/>");
   EXPECT_EQ(recorder.IconData({.offset = 10, .size = 3}).data(), nullptr);
+  EXPECT_EQ(recorder.IconData({.offset = 20, .size = 0}).data(), nullptr);
 }
 
 TEST(PrimitiveRecorder, ColorMatricesStartWithTheIdentity) {
@@ -271,13 +278,22 @@ TEST(PrimitiveRecorder, ClearForReuseEmptiesAndReseeds) {
   recorder.PushOpacity(0.5f);
   recorder.DrawGlyphRun({0, 0, 1, 1}, 0, L"x", 10, 0, 0);
   recorder.DrawIcon({0, 0, 1, 1}, 0, "<svg/>");
+  recorder.FillTriangle({0, 0}, {4, 0}, {0, 4}, 0, 7);
+  const vx::ui::render::ColorMatrix matrix;
+  recorder.DrawImageTransformed({0, 0, 8, 8}, {.texture = 3, .opacity = 1}, &matrix,
+                                PrimitiveRecorder::ExtendedRange::No);
   recorder.unsupported_commands = 3;
   recorder.BuildBatches();
   recorder.ClearForReuse();
   EXPECT_TRUE(recorder.Records().empty());
   EXPECT_TRUE(recorder.BatchRuns().empty());
+  EXPECT_TRUE(recorder.TextRuns().empty());
   EXPECT_TRUE(recorder.TextBuffer().empty());
+  EXPECT_TRUE(recorder.IconEntries().empty());
   EXPECT_TRUE(recorder.IconBytes().empty());
+  EXPECT_TRUE(recorder.Triangles().empty());
+  EXPECT_TRUE(recorder.ImageDraws().empty());
+  EXPECT_TRUE(recorder.ColorMatrices().empty());
   EXPECT_EQ(recorder.unsupported_commands, 0u);
   EXPECT_FALSE(recorder.BatchesBuilt());
   EXPECT_EQ(recorder.ClipRects().size(), 1u);
@@ -299,11 +315,13 @@ TEST(CullingRecorder, DropsWhatCannotBeSeen) {
   vx::ui::render::CullingRecorder culling(&recorder, 0);
   culling.PushClip({0, 0, 100, 100});
   culling.FillRect({0, 0, 0, 10}, {1, 1, 1, 1});          // empty
+  culling.FillRect({50, 50, 0, 10}, {1, 1, 1, 1});        // no width, inside the clip
+  culling.FillRect({50, 50, 10, 0}, {1, 1, 1, 1});        // no height, inside the clip
   culling.FillRect({100, 0, 10, 10}, {1, 1, 1, 1});       // right of the clip
   culling.FillRect({-10, 0, 10, 10}, {1, 1, 1, 1});       // left of the clip
   culling.DrawLine({50, 50}, {60, 50}, {1, 0, 0, 1}, 1);  // kept: height is the width
   culling.FillRect({99, 99, 5, 5}, {0, 0, 1, 1});         // kept
-  EXPECT_EQ(culling.CulledCount(), 3u);
+  EXPECT_EQ(culling.CulledCount(), 5u);
   ASSERT_EQ(recorder.Records().size(), 2u);
   EXPECT_EQ(recorder.RecordAt(0).color, 0xFFFF0000u);
   culling.PushOpacity(0.5f);
@@ -311,9 +329,53 @@ TEST(CullingRecorder, DropsWhatCannotBeSeen) {
   EXPECT_EQ(recorder.CurrentOpacity(), 0.25f);
   culling.PushOpacity(0);
   culling.DrawImage({10, 10, 5, 5}, 1, 1);
-  EXPECT_EQ(culling.CulledCount(), 4u);
+  EXPECT_EQ(culling.CulledCount(), 6u);
   culling.ResetCulledCount();
   EXPECT_EQ(culling.CulledCount(), 0u);
+}
+
+TEST(CullingRecorder, EveryDrawIsTestedAgainstTheClip) {
+  using Draw = void (*)(vx::ui::render::CullingRecorder&);
+  static constexpr vx::Color kRed{1, 0, 0, 1};
+  struct Case {
+    const char* name;
+    Draw draw;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"below", [](auto& c) { c.FillRect({0, 100, 10, 10}, kRed); }, false},
+      {"above", [](auto& c) { c.FillRect({0, -10, 10, 10}, kRed); }, false},
+      {"stroke", [](auto& c) { c.StrokeRect({200, 0, 10, 10}, kRed, 1); }, false},
+      {"rounded", [](auto& c) { c.FillRoundedRect({200, 0, 10, 10}, 2, kRed); }, false},
+      {"icon", [](auto& c) { c.DrawIconIndexed({200, 0, 10, 10}, kRed, 0); }, false},
+      {"text", [](auto& c) { c.DrawGlyphRunIndexed({200, 0, 10, 10}, kRed, 0); }, false},
+      {"image", [](auto& c) { c.DrawImage({200, 0, 10, 10}, 1, 1); }, false},
+      {"line outside", [](auto& c) { c.DrawLine({200, 0}, {210, 0}, kRed, 1); }, false},
+      {"line drawn leftwards", [](auto& c) { c.DrawLine({150, 50}, {50, 50}, kRed, 1); }, true},
+      {"vertical line", [](auto& c) { c.DrawLine({50, 50}, {50, 60}, kRed, 1); }, true},
+      {"after a popped clip",
+       [](auto& c) {
+         c.PushClip({0, 0, 10, 10});
+         c.PopClip();
+         c.FillRect({50, 50, 5, 5}, kRed);
+       },
+       true},
+      {"after a popped opacity",
+       [](auto& c) {
+         c.PushOpacity(0);
+         c.PopOpacity();
+         c.FillRect({50, 50, 5, 5}, kRed);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    PrimitiveRecorder recorder;
+    vx::ui::render::CullingRecorder culling(&recorder, 0);
+    culling.PushClip({0, 0, 100, 100});
+    c.draw(culling);
+    EXPECT_EQ(recorder.Records().size(), c.kept ? 1u : 0u) << c.name;
+    EXPECT_EQ(culling.CulledCount(), c.kept ? 0u : 1u) << c.name;
+  }
 }
 
 }  // namespace

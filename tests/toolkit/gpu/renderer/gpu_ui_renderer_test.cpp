@@ -426,6 +426,8 @@ TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
        {renderer.Statistics(), renderer.BatchP99Ms(), renderer.UploadP99Ms(), renderer.PresentP99Ms()}) {
     EXPECT_EQ(summary.count, 1u);
   }
+  EXPECT_GT(renderer.PresentP99Ms().maximum, 0.0) << "the present is timed";
+  EXPECT_GT(renderer.UploadP99Ms().maximum, 0.0) << "the first frame uploads the atlas";
   std::vector<std::uint8_t> pixels;
   std::uint32_t width = 0, height = 0;
   ASSERT_TRUE(renderer.TakeCapture(pixels, width, height));
@@ -436,6 +438,8 @@ TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
   EXPECT_TRUE(std::equal(bgra, bgra + 4, pixels.begin()));
   EXPECT_EQ(renderer.SurfaceFrameCount(), 1u);
   EXPECT_FALSE(renderer.TakeCapture(pixels, width, height));
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_FALSE(renderer.TakeCapture(pixels, width, height)) << "a request serves one frame";
 }
 
 TEST(GpuUiRendererFrames, FailedFramesCountAndTheHundredAndTwentiethLosesTheRenderer) {
@@ -461,13 +465,24 @@ TEST(GpuUiRendererFrames, RingsKeepTheLast4096Samples) {
   FakeRuntime fake;
   GpuUiRenderer renderer;
   ASSERT_TRUE(renderer.InitializeOffscreen(2, 2));
-  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+  for (int i = 0; i < 5000; ++i) {
+    if (i == static_cast<int>(kTimingRingSize)) renderer.ClearGlyphAtlas();  // frame 4097 uploads
+    ASSERT_TRUE(RenderOneFrame(renderer));
+  }
+  EXPECT_GT(renderer.UploadP99Ms().maximum, 0.0) << "frame 4097 took the oldest place and keeps it";
   for (const TimingSummary& summary :
        {renderer.Statistics(), renderer.BatchP99Ms(), renderer.UploadP99Ms(), renderer.PresentP99Ms()}) {
     EXPECT_EQ(summary.count, kTimingRingSize);
   }
   renderer.ResetTimings();
   EXPECT_EQ(renderer.Statistics().count, 0u);
+
+  // Refilled after a reset, a full ring again overwrites its oldest sample:
+  // the one upload, made by the first frame after the reset.
+  renderer.ClearGlyphAtlas();
+  for (std::size_t i = 0; i <= kTimingRingSize; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.UploadP99Ms().maximum, 0.0);
+  EXPECT_GT(renderer.BatchP99Ms().percentile50, 0.0) << "building a frame takes time, uploading none";
 }
 
 TEST(GpuUiRendererFrames, SummariesPickSamplesWithoutInterpolation) {
@@ -505,6 +520,21 @@ TEST(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {
   EXPECT_TRUE(renderer.TakeCapture(pixels, width, height));
   EXPECT_EQ(pixels.size(), 4u * 4u * 4u);
   EXPECT_EQ(renderer.CaptureFailures(), 0u);
+}
+
+TEST(GpuUiRendererFrames, AFailedCaptureIsCountedAndTheFrameStillShown) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  renderer.RequestCapture();
+  ASSERT_TRUE(RenderOneFrame(renderer));  // read back, not taken
+  renderer.RequestCapture();
+  fake.system->fail.readback_buffer = true;
+  EXPECT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.CaptureFailures(), 1u);
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0, height = 0;
+  EXPECT_FALSE(renderer.TakeCapture(pixels, width, height)) << "no capture is offered without pixels";
 }
 
 TEST(GpuUiRendererFrames, TheAtlasIsUploadedWhenItChangedOrWasCleared) {
