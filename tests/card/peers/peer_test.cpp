@@ -54,7 +54,11 @@ TEST(PeerFactory, TypeNames) {
 
 TEST(PeerFactory, NonePeerIsAlwaysDone) {
   PeerRun run("none");
+  ScriptStep step;  // a test's line steps are the script peer's, not played here
+  step.bytes = Hex("41");
+  run.test().rx.push_back(step);
   Peer& peer = run.Make();
+  EXPECT_TRUE(peer.IsDone());
   peer.Start(run.link);
   run.link.Tick(peer, 3, Hex("41 42"));
   EXPECT_TRUE(peer.IsDone());
@@ -247,6 +251,7 @@ TEST(ScriptPeer, RepliesKeepPaceWhenAsked) {
     std::vector<ScriptStep> steps;
     std::vector<CardBytes> card;  // card bytes at the tick they reach the far end
     const char* windows;
+    long long done_from;  // every watch armed and the last step arrived
   };
   const JsonValue pace3 = Object({{"byte_within", Number(4)}, {"reply_bytes", Number(3)}});
   const JsonValue pace2 = Object({{"byte_within", Number(4)}, {"reply_bytes", Number(2)}});
@@ -256,40 +261,46 @@ TEST(ScriptPeer, RepliesKeepPaceWhenAsked) {
        {Step(10, "3F", "Poll", 2)},
        {{13, {0xC1}}, {16, {0x03}}, {20, {0x41}}, {24, {0x42}}},
        "by 12 the reply to Poll from 0, by 16 byte 2 of the reply to Poll from 13, "
-       "by 19 byte 3 of the reply to Poll from 16"},
+       "by 19 byte 3 of the reply to Poll from 16",
+       10},
       {"bytes sent before the step arrived, or after a step without a deadline, start no reply",
        pace2,
        {Step(5, "21", "", 0), Step(10, "3F", "Poll", 2)},
        {{7, {0x00}}, {10, {0x00}}, {13, {0xC1}}, {17, {0x06}}},
-       "by 12 the reply to Poll from 0, by 16 byte 2 of the reply to Poll from 13"},
+       "by 12 the reply to Poll from 0, by 16 byte 2 of the reply to Poll from 13",
+       10},
       {"each step's reply comes after its own step",
        pace2,
        {Step(10, "3F", "A", 2), Step(20, "3F", "B", 2)},
        {{12, {0xC1}}, {15, {0x06}}, {23, {0xC1}}, {26, {0x06}}},
        "by 12 the reply to A from 0, by 15 byte 2 of the reply to A from 12, by 22 the reply to B from 0, "
-       "by 26 byte 2 of the reply to B from 23"},
+       "by 26 byte 2 of the reply to B from 23",
+       20},
       {"a step that arrives during a reply is due byte_within ticks after that reply's last byte",
        pace2,
        {Step(10, "3F", "A", 2), Step(13, "3F", "B", 2)},
        {{12, {0xC1}}, {15, {0x06}}, {19, {0xC1}}, {22, {0x06}}},
        "by 12 the reply to A from 0, by 15 byte 2 of the reply to A from 12, by 18 the reply to B from 15, "
-       "by 22 byte 2 of the reply to B from 19"},
+       "by 22 byte 2 of the reply to B from 19",
+       15},  // B's watch waits for A's reply to end
       {"without byte_within nothing more is due",
        Object({{"reply_bytes", Number(10)}}),
        {Step(10, "3F", "Poll", 2)},
        {{13, {0xC1}}, {16, {0x06}}},
-       "by 12 the reply to Poll from 0"},
+       "by 12 the reply to Poll from 0",
+       10},
       {"a reply of one byte has nothing more to pace",
        Object({{"byte_within", Number(4)}, {"reply_bytes", Number(1)}}),
        {Step(10, "3F", "Poll", 2)},
        {{13, {0xC1}}, {16, {0x06}}},
-       "by 12 the reply to Poll from 0"},
+       "by 12 the reply to Poll from 0",
+       10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PeerRun run("script", c.options);
     run.test().rx = c.steps;
-    run.Drive(30, c.card);
+    EXPECT_EQ(run.Drive(30, c.card), c.done_from);
     EXPECT_EQ(run.link.WindowText(), c.windows);
   }
 }
@@ -336,6 +347,17 @@ TEST(ResponderPeer, Replies) {
        6,
        7},
       {"a request alone on the line", JsonValue(), {Reply("41 42", "4F 4B")}, 0, {{1, 0x41}}, "", {}, "", 50, 0},
+      {"the request's last byte alone", JsonValue(), {Reply("41 42", "4F 4B")}, 0, {{1, 0x42}}, "", {}, "", 50, 0},
+      {"a reply forgets what was heard before it",
+       JsonValue(),
+       {Reply("41", "01"), Reply("41 42", "02")},
+       0,
+       {{1, 0x41}, {5, 0x42}},
+       "3..3 [01] gap 1",
+       {"3 Reply 01"},
+       "",
+       50,
+       0},
       {"an empty reply advances and times its deadline from the line-free tick",
        Object({{"reply_within", Number(10)}}),
        {Reply("41", "", 3, "quiet"), Reply("42", "78")},
