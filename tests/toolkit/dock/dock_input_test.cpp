@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/toolkit/dock/dock_fixture.h"
+#include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/element/motion.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/painter/text_measure.h"
@@ -38,6 +39,8 @@ class DockInputTest : public Workspace {
   }
   PanelRegistry registry;
 };
+
+class DockWindowInputTest : public ui::testing::WindowFixture {};
 
 TEST_F(DockInputTest, PrimaryPressActivatesAtOnceRightPressDoesNothing) {
   Show("[a* b]");
@@ -103,6 +106,10 @@ TEST_F(DockInputTest, CloseBoxEdgesEndSixDipsBeforeTheTabsRightEdge) {
                        Case{{105, 3.9f}, 0}, Case{{105, 4}, 1}, Case{{105, 21.9f}, 1}, Case{{105, 22}, 0}}) {
     EXPECT_EQ(main->TabAt(c.at).close, c.close) << c.at.x << "," << c.at.y;
   }
+  // A title that leaves the box no room takes it away.
+  Panel(L"b").SetTitle(L"A title far too long for sixty DIPs");
+  EXPECT_EQ(main->TabAt({105, 13}).index, 1);
+  EXPECT_EQ(main->TabAt({105, 13}).close, 0);
 }
 
 TEST_F(DockInputTest, ATitleFitsWithHalfADipToSpare) {
@@ -184,6 +191,73 @@ TEST_F(DockInputTest, PointOnATabsRightEdgeBelongsToTheNextTab) {
   EXPECT_EQ(main->TabAt({60, kInputStripY}).index, 1);
   EXPECT_EQ(main->TabAt({120, kInputStripY}).index, 2);
   EXPECT_EQ(main->TabAt({180, kInputStripY}).index, -1);
+  // A tab is hit only in the part the strip's viewport shows: here the
+  // viewport ends at an overflow button at 100.
+  DockNode& tabs = *main->Root();
+  tabs.overflowButton = {100, 0, 22, 26};
+  tabs.tabRects[1] = {60, 0, 200, 26};
+  EXPECT_EQ(main->TabAt({90, kInputStripY}).index, 1);
+  EXPECT_EQ(main->TabAt({150, kInputStripY}).index, -1);
+  const Rect visible = main->VisibleTabRect(L"b");
+  EXPECT_EQ(std::tuple(visible.x, visible.width), std::tuple(60.0f, 40.0f));
+  // A split has no insert index.
+  Show("h0.50([a*] [b*])");
+  EXPECT_EQ(DockHost::TabInsertIndexAt(*main->Root(), 10), -1);
+}
+
+// In a window a lone tab's group needs its measured tab; groups of several
+// tabs need nothing; side by side the widths add up with the bar, stacked
+// the wider one counts.
+TEST_F(DockWindowInputTest, MinimumWidthsAddUpSideBySideAndTakeTheWiderStacked) {
+  Window window;
+  ASSERT_TRUE(window.CreateWithDefaults(L"Dock", 600, 300));
+  auto host = std::make_shared<DockHost>();
+  window.SetContent(host);
+  host->SetRoot(Tree("h0.50([a*] v0.50([bbbbbbbb*] [c* d]))"));
+  ASSERT_TRUE(window.PaintNow(nullptr, nullptr));
+  const DockNode& root = *host->Root();
+  Renderer& renderer = *window.WindowRenderer();
+  const float a = host->MeasureTabWidth(renderer, L"a");
+  const float b = host->MeasureTabWidth(renderer, L"bbbbbbbb");
+  ASSERT_GT(root.splitBar.width, 0);
+  EXPECT_FLOAT_EQ(host->MinimumWidth(root.second->second.get()), 0);
+  EXPECT_FLOAT_EQ(host->MinimumWidth(root.second.get()), b);
+  EXPECT_FLOAT_EQ(host->MinimumWidth(&root), a + root.splitBar.width + b);
+  host->SetRoot(nullptr);
+}
+
+// A panel's screen rectangle: its bounds as they are in a headless main
+// host, turned to screen through the floating window that shows it, or
+// through the native window.
+TEST_F(DockInputTest, PanelScreenRectsGoThroughTheirWindow) {
+  Show("[a*]");
+  const Rect a = Panel(L"a").Bounds();
+  ASSERT_GT(a.width, 0);
+  const Rect main_rect = main->PanelScreenRect(L"a");
+  EXPECT_EQ(std::tuple(main_rect.x, main_rect.y, main_rect.width), std::tuple(a.x, a.y, a.width));
+  EXPECT_EQ(main->PanelScreenRect(L"zz").width, 0);
+  testing::FakeWindow& floating = Float("[b*]");
+  floating.Headless().Layout();
+  const Rect b = Panel(L"b").Bounds();
+  const Rect floated = floating.Host()->PanelScreenRect(L"b");
+  EXPECT_EQ(std::tuple(floated.x, floated.y, floated.width, floated.height),
+            std::tuple(b.x + 1000, b.y, b.width, b.height));
+}
+
+TEST_F(DockWindowInputTest, APanelsScreenRectInAWindowIsTheWindowsAnswer) {
+  Window window;
+  ASSERT_TRUE(window.CreateWithDefaults(L"Dock", 600, 300));
+  auto host = std::make_shared<DockHost>();
+  host->Manager().panels[L"a"] = std::make_shared<testing::CountingPanel>(L"a", L"A");
+  window.SetContent(host);
+  host->SetRoot(Tree("[a*]"));
+  ASSERT_TRUE(window.PaintNow(nullptr, nullptr));
+  const Rect want = window.ElementBoundsToScreen(host->Manager().FindPanel(L"a").get());
+  const Rect got = host->PanelScreenRect(L"a");
+  EXPECT_EQ(std::tuple(got.x, got.y, got.width, got.height), std::tuple(want.x, want.y, want.width, want.height));
+  const Rect bounds = host->Manager().FindPanel(L"a")->Bounds();
+  EXPECT_NE(std::tuple(got.x, got.y), std::tuple(bounds.x, bounds.y));
+  host->SetRoot(nullptr);
 }
 
 TEST_F(DockInputTest, SplitDragStaysWithinItsLimits) {
@@ -310,6 +384,10 @@ TEST_F(DockInputTest, DropZoneAtFollowsTheNearestEdge) {
   }
   node->bounds.width = 0;
   EXPECT_EQ(main->DropZoneAt(node.get(), {100, 150}, true), DockZone::None);
+  // Without a node the host's own bounds (400 x 300) decide.
+  Show("[b*]");
+  EXPECT_EQ(main->DropZoneAt(nullptr, {200, 150}, true), DockZone::Center);
+  EXPECT_EQ(main->DropZoneAt(nullptr, {390, 150}, true), DockZone::Right);
 }
 
 TEST_F(DockInputTest, DropPreviewRectsHalveTheNodeAndTheCentreIsItsContent) {
