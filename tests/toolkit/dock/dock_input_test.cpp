@@ -43,15 +43,45 @@ class DockInputTest : public Workspace {
 class DockWindowInputTest : public ui::testing::WindowFixture {};
 
 TEST_F(DockInputTest, PrimaryPressActivatesAtOnceRightPressDoesNothing) {
+  int reported = 0;
+  manager.onPanelsChanged = [&] { ++reported; };
   Show("[a* b]");
+  main->Root()->revealActive = false;
+  reported = 0;
   EXPECT_FALSE(headless.PointerDown({90, kInputStripY}, 2, 0));
   EXPECT_EQ(MainTree(), "[a* b]");
+  main->ClearDirtyFlags(kDirtyAll);
   EXPECT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
   EXPECT_EQ(MainTree(), "[a b*]");
+  EXPECT_EQ(main->DirtyFlags(), kDirtyAll);
+  EXPECT_TRUE(main->Root()->revealActive);
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(main->FocusedPanelId(), L"b");
   EXPECT_TRUE(main->IsTabPressPending());
   EXPECT_FALSE(manager.IsDragging());
   EXPECT_TRUE(Panel(L"b").IsVisible());
   EXPECT_FALSE(Panel(L"a").IsVisible());
+  // Pressing the active, focused tab again neither reports nor activates it.
+  headless.PointerUp({90, kInputStripY}, 1, 0);
+  const int activated = Panel(L"b").activated;
+  main->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
+  EXPECT_EQ(main->DirtyFlags(), kDirtyPaint);
+  headless.PointerUp({90, kInputStripY}, 1, 0);
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(Panel(L"b").activated, activated);
+  manager.onPanelsChanged = nullptr;
+}
+
+TEST_F(DockInputTest, ATabThatCannotMoveIsActivatedButNotHeldForADrag) {
+  UseRegistry({.id = L"b", .title = L"B", .factory = {}, .canMove = false});
+  Show("[a* b]");
+  EXPECT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
+  EXPECT_EQ(MainTree(), "[a b*]");
+  EXPECT_FALSE(main->IsTabPressPending());
+  headless.PointerMove({200, kInputStripY}, 0);
+  EXPECT_FALSE(manager.IsDragging());
+  headless.PointerUp({200, kInputStripY}, 1, 0);
 }
 
 TEST_F(DockInputTest, MoreThanFourDipsOfTravelStartsThePanelDrag) {
@@ -82,6 +112,7 @@ TEST_F(DockInputTest, CloseBoxClosesOnlyWhenReleasedOnIt) {
       {{}, "[a*]"},
       {{{30, kInputStripY}}, "[a* b]"},
       {{{30, kInputStripY}, box}, "[a*]"},
+      {{{45, kInputStripY}}, "[a* b]"},  // released on the other tab's close box
   };
   for (const auto& c : cases) {
     Show("[a* b]");

@@ -758,10 +758,12 @@ TEST_F(StyledPaintTest, TheChromeLayerRepeatsOnlyTheChrome) {
   host->Chrome()->OnPaint(headless);
   const DockNode& g = *host->Root();
   const Rect& tab = g.tabRects.at(0);
+  const Rect& bounds = host->Bounds();
   for (const auto& r : recorder.Records()) {
     EXPECT_NE(r.kind, PrimitiveKind::Shadow);
     EXPECT_NE(r.kind, PrimitiveKind::Image);
-    EXPECT_NE(recorder.ClipRects()[r.clip_id].width, 400.0f);
+    const Rect& clip = recorder.ClipRects()[r.clip_id];
+    EXPECT_FALSE(clip.width == bounds.width && clip.height == bounds.height);  // the style over the host
   }
   EXPECT_TRUE(RoundedOn(g.content, false).empty());
   EXPECT_EQ(RoundedOn(g.content, true).size(), 3u);  // the opened outline
