@@ -40,7 +40,24 @@ class DockInputTest : public Workspace {
   PanelRegistry registry;
 };
 
-class DockWindowInputTest : public ui::testing::WindowFixture {};
+// A host filling a 600 x 300 window.
+class DockWindowInputTest : public ui::testing::WindowFixture {
+ protected:
+  void TearDown() override {
+    host->SetRoot(nullptr);
+    WindowFixture::TearDown();
+  }
+  // Shows the tree and paints once.
+  DockNode& ShowInWindow(std::string_view tree) {
+    EXPECT_TRUE(window.CreateWithDefaults(L"Dock", 600, 300));
+    window.SetContent(host);
+    host->SetRoot(Tree(tree));
+    EXPECT_TRUE(window.PaintNow(nullptr, nullptr));
+    return *host->Root();
+  }
+  Window window;
+  std::shared_ptr<DockHost> host = std::make_shared<DockHost>();
+};
 
 TEST_F(DockInputTest, PrimaryPressActivatesAtOnceRightPressDoesNothing) {
   int reported = 0;
@@ -96,6 +113,8 @@ TEST_F(DockInputTest, MoreThanFourDipsOfTravelStartsThePanelDrag) {
     headless.PointerDown({90, kInputStripY}, 1, 0);
     headless.PointerMove({90 + c.dx, kInputStripY + c.dy}, 0);
     EXPECT_EQ(manager.IsDragging(), c.drags);
+    // The drag starts from the press, 30 DIPs into tab b.
+    if (c.drags) EXPECT_FLOAT_EQ(manager.drag.grabOffsetX, 30);
     headless.ReleasePointer();
     EXPECT_FALSE(manager.IsDragging());
   }
@@ -240,13 +259,7 @@ TEST_F(DockInputTest, PointOnATabsRightEdgeBelongsToTheNextTab) {
 // tabs need nothing; side by side the widths add up with the bar, stacked
 // the wider one counts.
 TEST_F(DockWindowInputTest, MinimumWidthsAddUpSideBySideAndTakeTheWiderStacked) {
-  Window window;
-  ASSERT_TRUE(window.CreateWithDefaults(L"Dock", 600, 300));
-  auto host = std::make_shared<DockHost>();
-  window.SetContent(host);
-  host->SetRoot(Tree("h0.50([a*] v0.50([bbbbbbbb*] [c* d]))"));
-  ASSERT_TRUE(window.PaintNow(nullptr, nullptr));
-  const DockNode& root = *host->Root();
+  const DockNode& root = ShowInWindow("h0.50([a*] v0.50([bbbbbbbb*] [c* d]))");
   Renderer& renderer = *window.WindowRenderer();
   const float a = host->MeasureTabWidth(renderer, L"a");
   const float b = host->MeasureTabWidth(renderer, L"bbbbbbbb");
@@ -254,7 +267,6 @@ TEST_F(DockWindowInputTest, MinimumWidthsAddUpSideBySideAndTakeTheWiderStacked) 
   EXPECT_FLOAT_EQ(host->MinimumWidth(root.second->second.get()), 0);
   EXPECT_FLOAT_EQ(host->MinimumWidth(root.second.get()), b);
   EXPECT_FLOAT_EQ(host->MinimumWidth(&root), a + root.splitBar.width + b);
-  host->SetRoot(nullptr);
 }
 
 // A panel's screen rectangle: its bounds as they are in a headless main
@@ -276,19 +288,33 @@ TEST_F(DockInputTest, PanelScreenRectsGoThroughTheirWindow) {
 }
 
 TEST_F(DockWindowInputTest, APanelsScreenRectInAWindowIsTheWindowsAnswer) {
-  Window window;
-  ASSERT_TRUE(window.CreateWithDefaults(L"Dock", 600, 300));
-  auto host = std::make_shared<DockHost>();
   host->Manager().panels[L"a"] = std::make_shared<testing::CountingPanel>(L"a", L"A");
-  window.SetContent(host);
-  host->SetRoot(Tree("[a*]"));
-  ASSERT_TRUE(window.PaintNow(nullptr, nullptr));
+  ShowInWindow("[a*]");
   const Rect want = window.ElementBoundsToScreen(host->Manager().FindPanel(L"a").get());
   const Rect got = host->PanelScreenRect(L"a");
   EXPECT_EQ(std::tuple(got.x, got.y, got.width, got.height), std::tuple(want.x, want.y, want.width, want.height));
   const Rect bounds = host->Manager().FindPanel(L"a")->Bounds();
   EXPECT_NE(std::tuple(got.x, got.y), std::tuple(bounds.x, bounds.y));
-  host->SetRoot(nullptr);
+}
+
+// In a window a split drag keeps each lone tab whole.
+TEST_F(DockWindowInputTest, ASplitDragKeepsEachLoneTabWhole) {
+  DockNode& root = ShowInWindow("h0.50([aaaaaaaaaaaaaaaaaaaaaa*] [bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb*])");
+  const float avail = root.bounds.width - root.splitBar.width;
+  const float first = host->MinimumWidth(root.first.get());
+  const float second = host->MinimumWidth(root.second.get());
+  ASSERT_GT(std::min(first, second), 80);
+  PointerEvent e;
+  e.button = 1;
+  e.position = {root.splitBar.x + 1, 150};
+  ASSERT_TRUE(host->OnPointerDown(e));
+  e.position = {-1000, 150};
+  host->OnPointerMove(e);
+  EXPECT_NEAR(root.ratio, first / avail, 1e-5);
+  e.position = {5000, 150};
+  host->OnPointerMove(e);
+  EXPECT_NEAR(root.ratio, 1 - second / avail, 1e-5);
+  host->OnPointerUp(e);
 }
 
 TEST_F(DockInputTest, SplitDragStaysWithinItsLimits) {
@@ -306,6 +332,19 @@ TEST_F(DockInputTest, SplitDragStaysWithinItsLimits) {
     headless.PointerUp({c.to, 100}, 1, 0);
     EXPECT_EQ(main->SplitDragNode(), nullptr);
   }
+  // Stacked halves keep 80 DIPs each of 300 - 5; every move lays out again.
+  Show("v0.50([a*] [b*])");
+  const Rect bar = main->Root()->splitBar;
+  EXPECT_TRUE(headless.PointerDown({200, bar.y + 2}, 1, 0));
+  main->ClearDirtyFlags(kDirtyAll);
+  headless.PointerMove({200, -1000}, 0);
+  EXPECT_NEAR(main->Root()->ratio, 80.0f / 295.0f, 1e-5);
+  EXPECT_NE(main->DirtyFlags() & kDirtyArrange, 0u);
+  int reported = 0;
+  manager.onLayoutChanged = [&] { ++reported; };
+  headless.PointerUp({200, -1000}, 1, 0);
+  EXPECT_EQ(reported, 1);  // the release reports the new ratio
+  manager.onLayoutChanged = nullptr;
 }
 
 TEST_F(DockInputTest, SplitTooNarrowForBothLimitsHoldsTheMiddle) {

@@ -286,6 +286,22 @@ TEST_F(DockPaintTest, TitlesKeepTheirInsetAndRoomForTheCloseBox) {
   manager.registry = nullptr;
 }
 
+// The pointer's hover follows its moves: over a tab's close box the glyph
+// is hot, over the overflow button the chevron.
+TEST_F(DockPaintTest, PointerMovesSetTheHover) {
+  ShowFixedTabs("[a* b c d e f]");
+  headless.PointerMove({146, 13}, 0);  // the close box of tab b (80..160)
+  Paint();
+  const auto glyphs = Calls(ChromeElement::CloseGlyph);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[1].args.State, 1);
+  headless.PointerMove({390, 13}, 0);  // the overflow button
+  Paint();
+  const auto icons = Records(PrimitiveKind::Icon);
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].color, PackColor(T().Text));
+}
+
 // A held close box shows pressed only while the pointer is on it.
 TEST_F(DockPaintTest, AHeldCloseBoxShowsPressedOnlyUnderThePointer) {
   ShowFixedTabs("[a* b]");
