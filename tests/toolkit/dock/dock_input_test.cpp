@@ -114,7 +114,9 @@ TEST_F(DockInputTest, MoreThanFourDipsOfTravelStartsThePanelDrag) {
     headless.PointerMove({90 + c.dx, kInputStripY + c.dy}, 0);
     EXPECT_EQ(manager.IsDragging(), c.drags);
     // The drag starts from the press, 30 DIPs into tab b.
-    if (c.drags) EXPECT_FLOAT_EQ(manager.drag.grabOffsetX, 30);
+    if (c.drags) {
+      EXPECT_FLOAT_EQ(manager.drag.grabOffsetX, 30);
+    }
     headless.ReleasePointer();
     EXPECT_FALSE(manager.IsDragging());
   }

@@ -259,7 +259,7 @@ TEST_F(DockPaintTest, TitlesKeepTheirInsetAndRoomForTheCloseBox) {
   });
   main->LayoutNode(main->Root(), main->Root()->bounds);
   DockNode& left = *main->Root()->first;
-  main->SetPointerStateForTesting({.hoverTabs = &left, .hoverIndex = 1});
+  main->SetPointerStateForTesting({.hoverTabs = &left, .hoverIndex = 1, .hoverClose = false, .hoverOverflow = nullptr, .heldClosePanelId = L""});
   Paint();
   const Rect& a = left.tabRects.at(0);
   const Rect& b = left.tabRects.at(1);
@@ -462,7 +462,11 @@ class StyledPaintTest : public DockPaintTest {
 
 TEST_F(StyledPaintTest, GroupsAreRoundedCardsWithALevelThreeShadowAndAnOpenedOutline) {
   ShowFixedTabs("h0.50([a* b] [c*])");
-  main->SetPointerStateForTesting({.hoverTabs = main->Root()->first.get(), .hoverIndex = 1});
+  main->SetPointerStateForTesting({.hoverTabs = main->Root()->first.get(),
+                                   .hoverIndex = 1,
+                                   .hoverClose = false,
+                                   .hoverOverflow = nullptr,
+                                   .heldClosePanelId = L""});
   Paint();
   EXPECT_TRUE(Records(PrimitiveKind::Line).empty());  // no separators between the tabs
   const Theme& t = T();
@@ -638,7 +642,8 @@ TEST_F(StyledPaintTest, TranslucentCardsShowTheStyleBehindThemAndThroughTheActiv
   ShowFixedTabs("h0.50([a* b c] [d*])", 40);
   DockNode& left = *main->Root()->first;
   DockNode& right = *main->Root()->second;
-  main->SetPointerStateForTesting({.hoverTabs = &left, .hoverIndex = 1, .hoverOverflow = &left});
+  main->SetPointerStateForTesting(
+      {.hoverTabs = &left, .hoverIndex = 1, .hoverClose = false, .hoverOverflow = &left, .heldClosePanelId = L""});
   Paint();
   const Theme& t = T();
   const auto runs_of = [&](const DockNode& g) {
