@@ -259,7 +259,8 @@ TEST_F(DockPaintTest, TitlesKeepTheirInsetAndRoomForTheCloseBox) {
   });
   main->LayoutNode(main->Root(), main->Root()->bounds);
   DockNode& left = *main->Root()->first;
-  main->SetPointerStateForTesting({.hoverTabs = &left, .hoverIndex = 1, .hoverClose = false, .hoverOverflow = nullptr, .heldClosePanelId = L""});
+  main->SetPointerStateForTesting(
+      {.hoverTabs = &left, .hoverIndex = 1, .hoverClose = false, .hoverOverflow = nullptr, .heldClosePanelId = L""});
   Paint();
   const Rect& a = left.tabRects.at(0);
   const Rect& b = left.tabRects.at(1);
