@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/toolkit/dock/dock_fixture.h"
+#include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/element/motion.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/painter/text_measure.h"
@@ -39,16 +40,65 @@ class DockInputTest : public Workspace {
   PanelRegistry registry;
 };
 
+// A host filling a 600 x 300 window.
+class DockWindowInputTest : public ui::testing::WindowFixture {
+ protected:
+  void TearDown() override {
+    host->SetRoot(nullptr);
+    WindowFixture::TearDown();
+  }
+  // Shows the tree and paints once.
+  DockNode& ShowInWindow(std::string_view tree) {
+    EXPECT_TRUE(window.CreateWithDefaults(L"Dock", 600, 300));
+    window.SetContent(host);
+    host->SetRoot(Tree(tree));
+    EXPECT_TRUE(window.PaintNow(nullptr, nullptr));
+    return *host->Root();
+  }
+  Window window;
+  std::shared_ptr<DockHost> host = std::make_shared<DockHost>();
+};
+
 TEST_F(DockInputTest, PrimaryPressActivatesAtOnceRightPressDoesNothing) {
+  int reported = 0;
+  manager.onPanelsChanged = [&] { ++reported; };
   Show("[a* b]");
+  main->Root()->revealActive = false;
+  reported = 0;
   EXPECT_FALSE(headless.PointerDown({90, kInputStripY}, 2, 0));
   EXPECT_EQ(MainTree(), "[a* b]");
+  main->ClearDirtyFlags(kDirtyAll);
   EXPECT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
   EXPECT_EQ(MainTree(), "[a b*]");
+  EXPECT_EQ(main->DirtyFlags(), kDirtyAll);
+  EXPECT_TRUE(main->Root()->revealActive);
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(main->FocusedPanelId(), L"b");
   EXPECT_TRUE(main->IsTabPressPending());
   EXPECT_FALSE(manager.IsDragging());
   EXPECT_TRUE(Panel(L"b").IsVisible());
   EXPECT_FALSE(Panel(L"a").IsVisible());
+  // Pressing the active, focused tab again neither reports nor activates it.
+  headless.PointerUp({90, kInputStripY}, 1, 0);
+  const int activated = Panel(L"b").activated;
+  main->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
+  EXPECT_EQ(main->DirtyFlags(), kDirtyPaint);
+  headless.PointerUp({90, kInputStripY}, 1, 0);
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(Panel(L"b").activated, activated);
+  manager.onPanelsChanged = nullptr;
+}
+
+TEST_F(DockInputTest, ATabThatCannotMoveIsActivatedButNotHeldForADrag) {
+  UseRegistry({.id = L"b", .title = L"B", .factory = {}, .canMove = false});
+  Show("[a* b]");
+  EXPECT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
+  EXPECT_EQ(MainTree(), "[a b*]");
+  EXPECT_FALSE(main->IsTabPressPending());
+  headless.PointerMove({200, kInputStripY}, 0);
+  EXPECT_FALSE(manager.IsDragging());
+  headless.PointerUp({200, kInputStripY}, 1, 0);
 }
 
 TEST_F(DockInputTest, MoreThanFourDipsOfTravelStartsThePanelDrag) {
@@ -63,6 +113,10 @@ TEST_F(DockInputTest, MoreThanFourDipsOfTravelStartsThePanelDrag) {
     headless.PointerDown({90, kInputStripY}, 1, 0);
     headless.PointerMove({90 + c.dx, kInputStripY + c.dy}, 0);
     EXPECT_EQ(manager.IsDragging(), c.drags);
+    // The drag starts from the press, 30 DIPs into tab b.
+    if (c.drags) {
+      EXPECT_FLOAT_EQ(manager.drag.grabOffsetX, 30);
+    }
     headless.ReleasePointer();
     EXPECT_FALSE(manager.IsDragging());
   }
@@ -79,6 +133,7 @@ TEST_F(DockInputTest, CloseBoxClosesOnlyWhenReleasedOnIt) {
       {{}, "[a*]"},
       {{{30, kInputStripY}}, "[a* b]"},
       {{{30, kInputStripY}, box}, "[a*]"},
+      {{{45, kInputStripY}}, "[a* b]"},  // released on the other tab's close box
   };
   for (const auto& c : cases) {
     Show("[a* b]");
@@ -103,6 +158,10 @@ TEST_F(DockInputTest, CloseBoxEdgesEndSixDipsBeforeTheTabsRightEdge) {
                        Case{{105, 3.9f}, 0}, Case{{105, 4}, 1}, Case{{105, 21.9f}, 1}, Case{{105, 22}, 0}}) {
     EXPECT_EQ(main->TabAt(c.at).close, c.close) << c.at.x << "," << c.at.y;
   }
+  // A title that leaves the box no room takes it away.
+  Panel(L"b").SetTitle(L"A title far too long for sixty DIPs");
+  EXPECT_EQ(main->TabAt({105, 13}).index, 1);
+  EXPECT_EQ(main->TabAt({105, 13}).close, 0);
 }
 
 TEST_F(DockInputTest, ATitleFitsWithHalfADipToSpare) {
@@ -184,6 +243,80 @@ TEST_F(DockInputTest, PointOnATabsRightEdgeBelongsToTheNextTab) {
   EXPECT_EQ(main->TabAt({60, kInputStripY}).index, 1);
   EXPECT_EQ(main->TabAt({120, kInputStripY}).index, 2);
   EXPECT_EQ(main->TabAt({180, kInputStripY}).index, -1);
+  // A tab is hit only in the part the strip's viewport shows: here the
+  // viewport ends at an overflow button at 100.
+  DockNode& tabs = *main->Root();
+  tabs.overflowButton = {100, 0, 22, 26};
+  tabs.tabRects[1] = {60, 0, 200, 26};
+  EXPECT_EQ(main->TabAt({90, kInputStripY}).index, 1);
+  EXPECT_EQ(main->TabAt({150, kInputStripY}).index, -1);
+  const Rect visible = main->VisibleTabRect(L"b");
+  EXPECT_EQ(std::tuple(visible.x, visible.width), std::tuple(60.0f, 40.0f));
+  // A split has no insert index.
+  Show("h0.50([a*] [b*])");
+  EXPECT_EQ(DockHost::TabInsertIndexAt(*main->Root(), 10), -1);
+}
+
+// In a window a lone tab's group needs its measured tab; groups of several
+// tabs need nothing; side by side the widths add up with the bar, stacked
+// the wider one counts.
+TEST_F(DockWindowInputTest, MinimumWidthsAddUpSideBySideAndTakeTheWiderStacked) {
+  const DockNode& root = ShowInWindow("h0.50([a*] v0.50([bbbbbbbb*] [c* d]))");
+  Renderer& renderer = *window.WindowRenderer();
+  const float a = host->MeasureTabWidth(renderer, L"a");
+  const float b = host->MeasureTabWidth(renderer, L"bbbbbbbb");
+  ASSERT_GT(root.splitBar.width, 0);
+  EXPECT_FLOAT_EQ(host->MinimumWidth(root.second->second.get()), 0);
+  EXPECT_FLOAT_EQ(host->MinimumWidth(root.second.get()), b);
+  EXPECT_FLOAT_EQ(host->MinimumWidth(&root), a + root.splitBar.width + b);
+}
+
+// A panel's screen rectangle: its bounds as they are in a headless main
+// host, turned to screen through the floating window that shows it, or
+// through the native window.
+TEST_F(DockInputTest, PanelScreenRectsGoThroughTheirWindow) {
+  Show("[a*]");
+  const Rect a = Panel(L"a").Bounds();
+  ASSERT_GT(a.width, 0);
+  const Rect main_rect = main->PanelScreenRect(L"a");
+  EXPECT_EQ(std::tuple(main_rect.x, main_rect.y, main_rect.width), std::tuple(a.x, a.y, a.width));
+  EXPECT_EQ(main->PanelScreenRect(L"zz").width, 0);
+  testing::FakeWindow& floating = Float("[b*]");
+  floating.Headless().Layout();
+  const Rect b = Panel(L"b").Bounds();
+  const Rect floated = floating.Host()->PanelScreenRect(L"b");
+  EXPECT_EQ(std::tuple(floated.x, floated.y, floated.width, floated.height),
+            std::tuple(b.x + 1000, b.y, b.width, b.height));
+}
+
+TEST_F(DockWindowInputTest, APanelsScreenRectInAWindowIsTheWindowsAnswer) {
+  host->Manager().panels[L"a"] = std::make_shared<testing::CountingPanel>(L"a", L"A");
+  ShowInWindow("[a*]");
+  const Rect want = window.ElementBoundsToScreen(host->Manager().FindPanel(L"a").get());
+  const Rect got = host->PanelScreenRect(L"a");
+  EXPECT_EQ(std::tuple(got.x, got.y, got.width, got.height), std::tuple(want.x, want.y, want.width, want.height));
+  const Rect bounds = host->Manager().FindPanel(L"a")->Bounds();
+  EXPECT_NE(std::tuple(got.x, got.y), std::tuple(bounds.x, bounds.y));
+}
+
+// In a window a split drag keeps each lone tab whole.
+TEST_F(DockWindowInputTest, ASplitDragKeepsEachLoneTabWhole) {
+  DockNode& root = ShowInWindow("h0.50([aaaaaaaaaaaaaaaaaaaaaa*] [bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb*])");
+  const float avail = root.bounds.width - root.splitBar.width;
+  const float first = host->MinimumWidth(root.first.get());
+  const float second = host->MinimumWidth(root.second.get());
+  ASSERT_GT(std::min(first, second), 80);
+  PointerEvent e;
+  e.button = 1;
+  e.position = {root.splitBar.x + 1, 150};
+  ASSERT_TRUE(host->OnPointerDown(e));
+  e.position = {-1000, 150};
+  host->OnPointerMove(e);
+  EXPECT_NEAR(root.ratio, first / avail, 1e-5);
+  e.position = {5000, 150};
+  host->OnPointerMove(e);
+  EXPECT_NEAR(root.ratio, 1 - second / avail, 1e-5);
+  host->OnPointerUp(e);
 }
 
 TEST_F(DockInputTest, SplitDragStaysWithinItsLimits) {
@@ -201,6 +334,19 @@ TEST_F(DockInputTest, SplitDragStaysWithinItsLimits) {
     headless.PointerUp({c.to, 100}, 1, 0);
     EXPECT_EQ(main->SplitDragNode(), nullptr);
   }
+  // Stacked halves keep 80 DIPs each of 300 - 5; every move lays out again.
+  Show("v0.50([a*] [b*])");
+  const Rect bar = main->Root()->splitBar;
+  EXPECT_TRUE(headless.PointerDown({200, bar.y + 2}, 1, 0));
+  main->ClearDirtyFlags(kDirtyAll);
+  headless.PointerMove({200, -1000}, 0);
+  EXPECT_NEAR(main->Root()->ratio, 80.0f / 295.0f, 1e-5);
+  EXPECT_NE(main->DirtyFlags() & kDirtyArrange, 0u);
+  int reported = 0;
+  manager.onLayoutChanged = [&] { ++reported; };
+  headless.PointerUp({200, -1000}, 1, 0);
+  EXPECT_EQ(reported, 1);  // the release reports the new ratio
+  manager.onLayoutChanged = nullptr;
 }
 
 TEST_F(DockInputTest, SplitTooNarrowForBothLimitsHoldsTheMiddle) {
@@ -310,6 +456,10 @@ TEST_F(DockInputTest, DropZoneAtFollowsTheNearestEdge) {
   }
   node->bounds.width = 0;
   EXPECT_EQ(main->DropZoneAt(node.get(), {100, 150}, true), DockZone::None);
+  // Without a node the host's own bounds (400 x 300) decide.
+  Show("[b*]");
+  EXPECT_EQ(main->DropZoneAt(nullptr, {200, 150}, true), DockZone::Center);
+  EXPECT_EQ(main->DropZoneAt(nullptr, {390, 150}, true), DockZone::Right);
 }
 
 TEST_F(DockInputTest, DropPreviewRectsHalveTheNodeAndTheCentreIsItsContent) {
