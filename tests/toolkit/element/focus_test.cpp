@@ -35,8 +35,13 @@ TEST(FocusTest, SettersNotifyOnlyOnChange) {
   e.SetEnabled(true);
   EXPECT_EQ(e.log, "");
   EXPECT_EQ(e.DirtyFlags(), 0u);
+  // Each change marks paint.
   e.SetFocused(true);
+  EXPECT_EQ(e.DirtyFlags(), kDirtyPaint);
+  e.ClearDirtyFlags(kDirtyAll);
   e.SetHovered(true);
+  EXPECT_EQ(e.DirtyFlags(), kDirtyPaint);
+  e.ClearDirtyFlags(kDirtyAll);
   e.SetEnabled(false, L"Busy");
   EXPECT_EQ(e.log, "got;hover;enabled;");
   EXPECT_EQ(e.DirtyFlags(), kDirtyPaint);
