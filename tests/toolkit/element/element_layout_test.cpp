@@ -1,6 +1,7 @@
 // Element tree, invalidation, measure, arrange and hit testing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "toolkit/element/element.h"
@@ -56,6 +57,40 @@ TEST(ElementLayoutTest, InvalidationStopsMeasureAboveALayoutBoundary) {
   }
 }
 
+TEST(ElementLayoutTest, TreeVisibilityAndFlexChangesMarkTheAncestors) {
+  auto root = Make();
+  auto mid = Make();
+  auto leaf = Make();
+  root->AddChild(mid);
+  struct Case {
+    std::function<void()> change;
+    std::uint32_t mid, root;
+  };
+  const Case cases[] = {
+      {[&] { mid->AddChild(leaf); }, kDirtyAll, kDirtyAll},
+      {[&] { mid->RemoveChild(leaf.get()); }, kDirtyAll, kDirtyAll},
+      {[&] { mid->SetVisible(false); }, kDirtyAll, kDirtyAll},
+      {[&] { mid->SetVisible(true); }, kDirtyAll, kDirtyAll},
+      {[&] { mid->SetFlex(1, 1, -1); }, kDirtyMeasure, kDirtyAll},
+      {[&] { mid->SetMargins({1, 0, 0, 0}); }, kDirtyMeasure, kDirtyAll},
+      {[&] { mid->SetBackground({1, 0, 0, 1}); }, kDirtyPaint, kDirtyPaint},
+      {[&] { mid->SetPlacement(ElementPlacement(mid->Placement())); }, 0, 0},  // unchanged
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    CleanTree(*root);
+    c.change();
+    EXPECT_EQ(mid->DirtyFlags(), c.mid) << i;
+    EXPECT_EQ(root->DirtyFlags(), c.root) << i;
+    ++i;
+  }
+  root->AddChild(leaf);
+  mid->SetVisible(false);
+  EXPECT_TRUE(leaf->IsEffectivelyVisible());
+  mid->AddChild(leaf);
+  EXPECT_FALSE(leaf->IsEffectivelyVisible());
+}
+
 TEST(ElementLayoutTest, RedrawRequestsReachTheWindowAndAreCoalesced) {
   Window window;
   auto root = Make();
@@ -71,6 +106,26 @@ TEST(ElementLayoutTest, RedrawRequestsReachTheWindowAndAreCoalesced) {
   EXPECT_EQ(window.ClientInvalidations(), before + 1);
   EXPECT_TRUE(child->RequestRedraw());
   EXPECT_FALSE(Make()->RequestRedraw());
+  // The window is told the element where the change happened, not the
+  // ancestor whose request reaches it first.
+  root->SetName(L"root");
+  child->SetName(L"leaf");
+  window.HandleMessage(win32::WM_PAINT, 0, 0);  // lays the measured tree out,
+  window.HandleMessage(win32::WM_PAINT, 0, 0);  // which asks for one more frame
+  ASSERT_FALSE(window.IsRedrawPending());
+  SetTestMode(true);
+  child->Invalidate(kDirtyPaint);
+  SetTestMode(false);
+  EXPECT_EQ(window.RedrawRequesters().count("leaf"), 1u);
+  EXPECT_EQ(window.RedrawRequesters().count("root"), 0u);
+  // An arrange asks for a redraw, also of an element without a parent.
+  auto loose = Make();
+  loose->AttachToWindow(&window);
+  window.HandleMessage(win32::WM_PAINT, 0, 0);
+  ASSERT_FALSE(window.IsRedrawPending());
+  loose->Arrange({0, 0, 10, 10});
+  EXPECT_TRUE(window.IsRedrawPending());
+  loose->AttachToWindow(nullptr);
 }
 
 TEST(ElementLayoutTest, MeasureClampsInOrder) {
@@ -87,6 +142,7 @@ TEST(ElementLayoutTest, MeasureClampsInOrder) {
       {{50, 20}, {80, 0}, {0, 0}, {1e9f, 1e9f}, {0, 1000, 0, 1000}, {80, 20}},      // explicit width wins
       {{50, 20}, {300, 0}, {0, 0}, {100, 1e9f}, {0, 1000, 0, 1000}, {100, 20}},     // cut to the maximum
       {{50, 20}, {0, 0}, {120, 0}, {100, 1e9f}, {0, 1000, 0, 1000}, {120, 20}},     // minimum over maximum
+      {{50, 20}, {0, 0}, {0, 0}, {1e9f, 15}, {0, 1000, 0, 1000}, {50, 15}},         // maximum height
       {{50, 20}, {0, 0}, {0, 0}, {1e9f, 1e9f}, {0, 30, 0, 1000}, {30, 20}},         // constraint maximum
       {{50, 20}, {0, 0}, {0, 0}, {1e9f, 1e9f}, {90, 30, 40, 10}, {90, 40}},         // constraint minimum wins
   };
@@ -101,6 +157,10 @@ TEST(ElementLayoutTest, MeasureClampsInOrder) {
     EXPECT_FLOAT_EQ(got.height, c.expected.height + 6) << c.expected.height;
     EXPECT_EQ(box.DirtyFlags() & kDirtyMeasure, 0u);
   }
+  // The clamp lowers to the maximum first, so a minimum above it wins.
+  Size clamped = SizeConstraints{90, 30, 40, 10}.Clamp({50, 20});
+  EXPECT_FLOAT_EQ(clamped.width, 90);
+  EXPECT_FLOAT_EQ(clamped.height, 40);
 }
 
 TEST(ElementLayoutTest, DefaultLayoutStacksChildrenInsidePaddingBorderAndMargins) {
@@ -125,6 +185,40 @@ TEST(ElementLayoutTest, DefaultLayoutStacksChildrenInsidePaddingBorderAndMargins
   EXPECT_FLOAT_EQ(b->Bounds().y, 24 + 10 + 1);
   EXPECT_FLOAT_EQ(b->Bounds().height, 20);
   EXPECT_EQ(root->DirtyFlags(), kDirtyPaint);
+  CleanTree(*root);
+  root->Arrange({10, 20, 200, 100});  // an arrange marks the arranged for paint
+  EXPECT_EQ(a->DirtyFlags(), kDirtyPaint);
+  b->Arrange({0, 0, 2, 1});  // a slot smaller than the margins
+  EXPECT_FLOAT_EQ(b->Bounds().width, 0);
+  EXPECT_FLOAT_EQ(b->Bounds().height, 0);
+}
+
+TEST(ElementLayoutTest, DefaultMeasureOffersTheChildrenTheSpaceInsideTheChrome) {
+  struct Recorder : Element {
+    Size OnMeasure(const SizeConstraints& c) override {
+      seen = c;
+      ++measures;
+      return {10, 10};
+    }
+    SizeConstraints seen;
+    int measures = 0;
+  };
+  auto root = Make();
+  auto child = std::make_shared<Recorder>();
+  root->SetPadding({4, 3, 2, 1});
+  root->SetBorder({0, 0, 0, 1}, 1);
+  root->AddChild(child);
+  root->Measure({0, 100, 0, 50});
+  EXPECT_FLOAT_EQ(child->seen.max_width, 100 - 8);
+  EXPECT_FLOAT_EQ(child->seen.max_height, 50 - 6);
+  root->Measure({0, 1e9f, 0, 1e9f});  // unbounded: passed on as 1e8
+  EXPECT_FLOAT_EQ(child->seen.max_width, 1e8f);
+  EXPECT_FLOAT_EQ(child->seen.max_height, 1e8f);
+  root->Arrange({0, 0, 100, 50});  // a clean child keeps its measure
+  EXPECT_EQ(child->measures, 2);
+  child->Invalidate(kDirtyMeasure);
+  root->Arrange({0, 0, 100, 50});  // a dirty one is measured again
+  EXPECT_EQ(child->measures, 3);
 }
 
 TEST(ElementLayoutTest, AnchoredChildrenArePlacedByTheirRecord) {
@@ -171,11 +265,14 @@ TEST(ElementLayoutTest, AnchoredChildrenArePlacedByTheirRecord) {
     root->Measure({200, 200, 100, 100});
     root->Arrange({0, 0, 200, 100});
     const Rect& got = child->Bounds();
+    EXPECT_FLOAT_EQ(child->DesiredSize().width, c.expected.width) << c.expected.x;  // measured to its slot
     EXPECT_FLOAT_EQ(got.x, c.expected.x) << c.expected.x;
     EXPECT_FLOAT_EQ(got.y, c.expected.y) << c.expected.x;
     EXPECT_FLOAT_EQ(got.width, c.expected.width) << c.expected.x;
     EXPECT_FLOAT_EQ(got.height, c.expected.height) << c.expected.x;
   }
+  // Resolve alone keeps an overflowing stretch at width 0 too.
+  EXPECT_FLOAT_EQ(overflow.Resolve({0, 0, 200, 100}, {40, 10}).width, 0);
 }
 
 TEST(ElementLayoutTest, UsesRootInsetsShrinksTheContentByTheCoveringBands) {
@@ -187,6 +284,7 @@ TEST(ElementLayoutTest, UsesRootInsetsShrinksTheContentByTheCoveringBands) {
   root->AddChild(bar);
   root->SetRootInsets({0, 32, 0, 0});
   EXPECT_EQ(bar->RootInsets(), (Insets{0, 32, 0, 0}));
+  EXPECT_EQ(root->EffectiveRootInsets(), (Insets{0, 32, 0, 0}));  // the root's own record, before any arrange
   root->Measure({800, 800, 600, 600});
   root->Arrange({0, 0, 800, 600});
   EXPECT_EQ(bar->EffectiveRootInsets(), (Insets{0, 32, 0, 0}));
@@ -203,10 +301,16 @@ TEST(ElementLayoutTest, InvisibleElementsMeasureArrangeAndHitNothing) {
   auto root = Make();
   auto child = std::make_shared<Box>(40, 10);
   root->AddChild(child);
+  root->Measure({0, 100, 0, 100});
+  root->Arrange({0, 0, 100, 100});
   child->SetVisible(false);
   EXPECT_FLOAT_EQ(root->Measure({0, 100, 0, 100}).height, 0);
   root->Arrange({0, 0, 100, 100});
+  EXPECT_FLOAT_EQ(child->Bounds().width, 100);  // the default arrange passes it by
+  child->Arrange({0, 0, 100, 100});
   EXPECT_FLOAT_EQ(child->Bounds().width, 0);
+  EXPECT_FLOAT_EQ(child->Measure({0, 100, 0, 100}).height, 0);
+  EXPECT_FLOAT_EQ(child->DesiredSize().height, 0);
   EXPECT_EQ(root->HitTest({1, 1}), root.get());
   EXPECT_EQ(root->FindElementAt({1, 1}), root.get());
 }
@@ -241,6 +345,7 @@ TEST(ElementLayoutTest, HitTestingIncludesLeftAndTopEdgesOnly) {
   EXPECT_EQ(root->FindElementAt({15, 15}), child.get());
   root->SetHitTestable(false);
   EXPECT_EQ(root->FindElementAt({15, 15}), nullptr);
+  EXPECT_EQ(root->HitTest({15, 15}), nullptr);
 }
 
 TEST(ElementLayoutTest, ReparentingMovesAndCyclesAreRefused) {
@@ -279,6 +384,7 @@ TEST(ElementLayoutTest, ReparentingMovesAndCyclesAreRefused) {
   EXPECT_EQ(grandchild->WindowOf(), nullptr);
   EXPECT_FALSE(root->IsInSameTree(grandchild.get()));
   EXPECT_TRUE(c->IsInSameTree(grandchild.get()));
+  EXPECT_TRUE(grandchild->IsInSameTree(c.get()));  // searched from the root
   root->RemoveChild(grandchild.get());  // not a direct child: ignored
   EXPECT_EQ(grandchild->Parent(), c.get());
 }
@@ -311,6 +417,8 @@ TEST(ElementLayoutTest, PaddingSelectorsReplaceTheScaledPadding) {
   const Theme& t = CurrentTheme();
   Insets themed = e.ResolvedPadding();
   EXPECT_EQ(themed, (Insets{t.Spacing1 + t.Spacing2, t.Spacing3, t.Spacing1 + t.Spacing2, t.Spacing3}));
+  e.SetPaddingSelectors(nullptr, nullptr, &Theme::Spacing3, nullptr);  // a vertical pair alone
+  EXPECT_EQ(e.ResolvedPadding(), (Insets{0, t.Spacing3, 0, t.Spacing3}));
   SetUiScale(saved);
 }
 
@@ -326,6 +434,7 @@ class ItemList : public Element {
 TEST(ElementLayoutTest, ClickablePointIsTheFirstSelectedVisibleItemOrTheCentre) {
   ItemList list;
   list.Arrange({0, 0, 100, 40});
+  list.items[0] = {60, 0, 10, 10};  // not selected: never the point
   list.items[2] = {10, 20, 20, 40};  // partly outside: its visible part counts
   Point p = list.ClickablePoint();
   EXPECT_FLOAT_EQ(p.x, 20);
@@ -334,6 +443,14 @@ TEST(ElementLayoutTest, ClickablePointIsTheFirstSelectedVisibleItemOrTheCentre) 
   p = list.ClickablePoint();
   EXPECT_FLOAT_EQ(p.x, 50);
   EXPECT_FLOAT_EQ(p.y, 20);
+}
+
+TEST(ElementLayoutTest, TheCursorQueryAsksCursorAt) {
+  struct Sizer : Element {
+    std::uint32_t CursorAt(Point p, std::uint32_t modifiers) override { return p.x > 5 ? 4 + modifiers : 0; }
+  } sizer;
+  EXPECT_EQ(sizer.QueryCursor({10, 0}, 1), 5u);
+  EXPECT_EQ(sizer.QueryCursor({1, 0}, 0), 0u);
 }
 
 TEST(ElementLayoutTest, ForegroundWithoutContrastFallsBackToTheThemeText) {
@@ -348,6 +465,15 @@ TEST(ElementLayoutTest, ForegroundWithoutContrastFallsBackToTheThemeText) {
   EXPECT_FLOAT_EQ(e.ContrastedForeground().r, 1.0f);
   Element themed;
   EXPECT_FLOAT_EQ(themed.ResolvedForeground().g, CurrentTheme().Text.g);  // alpha below 0: theme text
+  // A selector names the theme colour used instead of the stored one.
+  const Color accent = CurrentTheme().Accent;
+  ASSERT_NE(accent.g, CurrentTheme().Text.g);
+  themed.SetForegroundSelector(&Theme::Accent);
+  EXPECT_FLOAT_EQ(themed.ResolvedForeground().g, accent.g);
+  themed.SetBackground({0.25f, 0.25f, 0.25f, 1});
+  EXPECT_FLOAT_EQ(themed.ResolvedBackground().g, 0.25f);
+  themed.SetBackgroundSelector(&Theme::Accent);
+  EXPECT_FLOAT_EQ(themed.ResolvedBackground().g, accent.g);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/toolkit/element/recording_chrome_painter.h"
@@ -91,10 +92,32 @@ TEST_F(ElementPaintTest, InvisibleHiddenEmptyAndTransparentElementsDrawNothing) 
   root->AddChild(hidden);
   root->AddChild(empty);
   root->AddChild(thin_border);
+  auto clear_border = std::make_shared<Element>();
+  clear_border->SetBorder({0, 0, 0, 0}, 2);
+  clear_border->Arrange({0, 0, 10, 10});
+  root->AddChild(clear_border);
   invisible->SetVisible(false);
   hidden->SetHiddenFromPainting(true);
   root->PaintSubtree(renderer_);
   EXPECT_TRUE(painter.calls.empty());
+}
+
+TEST_F(ElementPaintTest, ChildrenPaintInOrderBetweenTheElementAndItsOverlay) {
+  struct Logged : Element {
+    Logged(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {
+      Arrange({0, 0, 10, 10});
+    }
+    void OnPaint(Renderer&) override { log.push_back(name); }
+    void OnPaintOverlay(Renderer&) override { log.push_back(name + " overlay"); }
+    std::vector<std::string>& log;
+    std::string name;
+  };
+  std::vector<std::string> log;
+  auto root = std::make_shared<Logged>(log, "root");
+  root->AddChild(std::make_shared<Logged>(log, "a"));
+  root->AddChild(std::make_shared<Logged>(log, "b"));
+  root->PaintSubtree(renderer_);
+  EXPECT_EQ(log, (std::vector<std::string>{"root", "a", "a overlay", "b", "b overlay", "root overlay"}));
 }
 
 TEST_F(ElementPaintTest, ClippingElementsClipTheirChildren) {

@@ -35,8 +35,13 @@ TEST(FocusTest, SettersNotifyOnlyOnChange) {
   e.SetEnabled(true);
   EXPECT_EQ(e.log, "");
   EXPECT_EQ(e.DirtyFlags(), 0u);
+  // Each change marks paint.
   e.SetFocused(true);
+  EXPECT_EQ(e.DirtyFlags(), kDirtyPaint);
+  e.ClearDirtyFlags(kDirtyAll);
   e.SetHovered(true);
+  EXPECT_EQ(e.DirtyFlags(), kDirtyPaint);
+  e.ClearDirtyFlags(kDirtyAll);
   e.SetEnabled(false, L"Busy");
   EXPECT_EQ(e.log, "got;hover;enabled;");
   EXPECT_EQ(e.DirtyFlags(), kDirtyPaint);
@@ -95,6 +100,24 @@ TEST(FocusTest, RemovingAnAncestorClearsTheWindowReferences) {
   EXPECT_EQ(window.CaptureButton(), 0);
   EXPECT_EQ(window.RememberedFocus(), nullptr);
   EXPECT_TRUE(field->HasFocusFlag());  // the flag itself is left alone
+  root->AddChild(panel);
+  ASSERT_TRUE(field->Focus());
+  root->ClearChildren();
+  EXPECT_EQ(window.FocusedElement(), nullptr);
+  EXPECT_EQ(panel->Parent(), nullptr);
+}
+
+TEST(FocusTest, DestroyingAnElementClearsTheWindowReferencesAndItsChildrensLinks) {
+  Window window;
+  auto panel = std::make_shared<Element>();
+  auto kept = std::make_shared<Element>();
+  panel->AddChild(kept);
+  panel->AttachToWindow(&window);
+  window.SetCapture(panel.get(), 1);
+  panel.reset();
+  EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(kept->Parent(), nullptr);  // the child outlives its parent
+  EXPECT_EQ(kept->WindowOf(), nullptr);
 }
 
 TEST(FocusTest, TabOrderSkipsWhatCannotTakeFocusAndWraps) {

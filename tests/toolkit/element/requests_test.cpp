@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "toolkit/element/element.h"
+#include "toolkit/window/accessibility_hooks.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
@@ -137,7 +138,14 @@ TEST(RequestsTest, WindowRequestsUseTheWindowServices) {
   EXPECT_TRUE(window.Drag().Active);
   EXPECT_TRUE(window.Drag().Payload.in_window);
   EXPECT_FLOAT_EQ(window.Drag().LastPoint.y, 34);
+  static std::wstring announced;
+  const AccessibilityHooks saved = CurrentAccessibilityHooks();
+  AccessibilityHooks hooks = saved;
+  hooks.notification = [](Window&, const std::wstring& text) { announced = text; };
+  InstallAccessibilityHooks(hooks);
   EXPECT_TRUE(root->Announce(L"Hello"));
+  InstallAccessibilityHooks(saved);
+  EXPECT_EQ(announced, L"Hello");
   EXPECT_EQ(root->RendererOf(), window.WindowRenderer());
 }
 
@@ -158,6 +166,7 @@ TEST(RequestsTest, TooltipsPreferDisabledReasonsThenHelpTexts) {
   other->SetHelpText(L"Other");
 
   EXPECT_EQ(Element::TooltipStringAt(root.get(), nullptr, {5, 5}), L"Run the program");
+  EXPECT_EQ(Element::TooltipStringAt(root.get(), other.get(), {5, 5}), L"Run the program");  // before the fallback
   EXPECT_EQ(Element::TooltipTextAt(root.get(), nullptr, {5, 5}).options, 3u);
   button->SetEnabled(false, L"Nothing to run");
   TooltipText t = Element::TooltipTextAt(root.get(), nullptr, {5, 5});

@@ -92,6 +92,9 @@ TEST_F(WindowMenusTest, SetMenuCheckedChangesTheFirstMatchOfAList) {
     EXPECT_EQ(CheckedAt(window.MenuSpecs()[0].items, 1), c.second_checked_after);
     EXPECT_EQ(CheckedAt(window.PaintedMenuBar()->Menus()[0].items, 1), c.second_checked_after);
   }
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(9, L"Go")}}}, nullptr);
+  content->SetMenuEnabled(9, false);  // an element's request reaches the menu bar
+  EXPECT_FALSE(window.MenuSpecs()[0].items[0].enabled);
 }
 
 TEST_F(WindowMenusTest, AnIdInTwoMenusIsCheckedInBothButRenamedInTheFirstOnly) {
