@@ -13,6 +13,20 @@ namespace {
 
 class PauseTest : public ScreensFixture {
  protected:
+  // The Title and the Options are noted in `opened` too ("title:", "options:").
+  PauseTest() {
+    ShellParts parts = Parts(&opened);
+    parts.makeTitle = [this](Shell& shell) -> std::unique_ptr<Screen> {
+      opened.push_back("title:");
+      return std::make_unique<BlankScreen>(&shell);
+    };
+    parts.makeOptions = [this](Shell& shell) -> std::unique_ptr<Screen> {
+      opened.push_back("options:");
+      return std::make_unique<BlankScreen>(&shell);
+    };
+    shell = std::make_shared<Shell>(nullptr, RunKind::Automation, std::move(parts));
+    testing::Stage(*shell).soundProbe() = [this](InterfaceSound sound) { sounds.push_back(sound); };
+  }
   Pause& Open(std::int32_t stage) {
     SetStage(stage);
     shell->PushScreen(MakePause(*shell));
@@ -55,10 +69,47 @@ TEST_F(PauseTest, TheBoxAndItemsGrowAtStageOne) {
     StatusInfo status;
     pause.DescribeStatus(status);
     EXPECT_EQ(status.title, "PAUSED");
+    EXPECT_TRUE(status.filled);
     EXPECT_FALSE(status.titleBarMenu);
+    EXPECT_EQ(status.hints.front().label, "Resume");
+    EXPECT_EQ(status.hints.back().label, "Exit");
+    EXPECT_EQ(status.hints.back().modifiers, KeyMod::Alt);
+    EXPECT_STREQ(pause.Name(), "pause");
     pause.done = true;
     shell->Update(0.016);
   }
+}
+
+// The box is 36 columns wide, centred; the items fill its inner width less
+// one column each side, with their hotkeys and key texts, in the dialog style.
+TEST_F(PauseTest, TheItemsSitInsideTheBoxWithTheirKeys) {
+  Resize(80, 25);
+  Pause& pause = Open(1);
+  EXPECT_EQ(grid.CellAt(22, 8)->codePoint, U'\u2551');
+  EXPECT_EQ(grid.CellAt(57, 8)->codePoint, U'\u2551');
+  std::vector<std::string> labels;
+  std::vector<std::string> keys;
+  for (const FormItem& item : pause.form().Items()) {
+    labels.push_back(item.label);
+    keys.push_back(item.keyText);
+    EXPECT_EQ(item.rect.x, 24) << item.label;
+    EXPECT_EQ(item.rect.width, 32) << item.label;
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"~R~esume", "Ticket ~b~oard", "~S~pec binder", "~O~ptions",
+                                               "~T~itle screen", "E~x~it to DOS"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"Esc", "", "F1", "", "", "Alt+X"}));
+  // An unfocused item's blank end has the box's own background.
+  const FormItem& options = pause.form().Items()[3];
+  EXPECT_EQ(grid.CellAt(options.rect.x + options.rect.width - 1, options.rect.y)->background,
+            grid.CellAt(24, 8)->background);
+}
+
+TEST_F(PauseTest, AFocusMovePlaysTheMoveSound) {
+  Pause& pause = Open(0);
+  pause.OnKey(Key(Vk::Down));
+  EXPECT_EQ(pause.form().focusedId, std::uint32_t{Pause::kOptions});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Move});
+  EXPECT_FALSE(pause.done);
 }
 
 TEST_F(PauseTest, F1IsInertBelowStageOne) {
@@ -119,6 +170,23 @@ TEST_F(PauseTest, TicketBoardOpensTheBoardOnTheCurrentTicket) {
   EXPECT_TRUE(pause.done);
   EXPECT_EQ(opened, std::vector<std::string>{"board:" + shell->campaign().tickets.at(1).id});
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
+}
+
+TEST_F(PauseTest, OptionsAndTitleCloseThePauseFirst) {
+  const struct {
+    std::uint32_t id;
+    const char* opens;
+    InterfaceSound sound;
+  } cases[] = {{Pause::kOptions, "options:", InterfaceSound::Open}, {Pause::kTitle, "title:", InterfaceSound::Back}};
+  for (const auto& c : cases) {
+    Pause& pause = Open(0);
+    opened.clear();
+    pause.Choose(c.id);
+    EXPECT_TRUE(pause.done) << c.opens;
+    EXPECT_EQ(opened, std::vector<std::string>{c.opens});
+    EXPECT_EQ(sounds, std::vector<InterfaceSound>{c.sound}) << c.opens;
+    shell->Update(0.016);
+  }
 }
 
 TEST_F(PauseTest, TheBoardAndBinderAreIgnoredBelowStageOne) {
