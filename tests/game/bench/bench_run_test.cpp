@@ -501,6 +501,8 @@ TEST_F(BenchRun, LockedRunItemsAreIgnored) {
   EXPECT_EQ(StateOf(bench), RunState::Idle);
   Activate(bench, 3);  // Run needs no stage
   EXPECT_EQ(StateOf(bench), RunState::Running);
+  Activate(bench, 1);  // Reset
+  EXPECT_EQ(StateOf(bench), RunState::Running);
 }
 
 TEST_F(BenchRun, TheLineVoiceIsThrottledAtHighSpeed) {
