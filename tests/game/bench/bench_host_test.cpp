@@ -447,6 +447,7 @@ TEST_F(BenchInHost, RunAndVerifyOnAFirmwareThatCannotRunSayWhyWithTheRefusal) {
       if (c.slot != 0) bench.SwitchFirmwareSlot(c.slot);
       bench.SetEditorText(c.text);
       ASSERT_TRUE(host.RenderFrame());
+      testing::Stage(*shell).editorFocused() = false;
       Heard();
       host.KeyDown(key, 0, vx::ui::HeadlessHost::KeyRepeat::No);
       shell->Update(0.016);
@@ -456,6 +457,8 @@ TEST_F(BenchInHost, RunAndVerifyOnAFirmwareThatCannotRunSayWhyWithTheRefusal) {
       EXPECT_TRUE(Stage(bench).messageIsFailure());
       EXPECT_FALSE(Stage(bench).running());
       EXPECT_FALSE(Stage(bench).verifying());
+      // An error gives the keyboard to the editor; an empty firmware does not.
+      EXPECT_EQ(shell->editorFocused(), std::string(c.name) != "empty");
       // The message stands in the run panel's rows.
       bool shown = false;
       for (const std::string& row : GridRows(*shell)) shown = shown || row.find(c.message) != std::string::npos;

@@ -114,6 +114,12 @@ TEST_F(BenchHost, AnAssemblyErrorIsShownOnItsLine) {
   ASSERT_FALSE(shell->editor()->lineAnnotations.empty());
   EXPECT_EQ(shell->editor()->lineAnnotations[0].line, 2);
   EXPECT_EQ(shell->editor()->lineAnnotations[0].severity, vx::ui::kAnnotationError);
+  // A full ROM names no columns of its own; its mark still covers one.
+  bench.SetEditorText("nop\nnop\nnop\nnop\nnop\n");
+  ASSERT_TRUE(Stage(bench).messageIsFailure());
+  ASSERT_EQ(shell->editor()->lineAnnotations.size(), 1u);
+  EXPECT_EQ(shell->editor()->lineAnnotations[0].line, 5);
+  EXPECT_EQ(shell->editor()->lineAnnotations[0].length, 1);
 }
 
 TEST_F(BenchHost, SwitchingToTheSameOrAMissingSlotDoesNothing) {

@@ -2,8 +2,10 @@
 // the sound and message of every action, run pacing and its cap,
 // breakpoints, steps, verifies and their reveal, the run panel's events and
 // the line voice.
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "card/run/session.h"
 #include "game/screen/form.h"
@@ -23,6 +25,15 @@ RunState StateOf(Bench& bench) {
   if (Stage(bench).session() == nullptr) return RunState::Idle;
   if (Stage(bench).session()->Ended()) return RunState::Finished;
   return Stage(bench).running() ? RunState::Running : RunState::Paused;
+}
+
+// The line-voice events queued since the ring's write position `from`.
+std::uint32_t LineEventsSince(const Soundtrack& sound, std::uint32_t from) {
+  std::uint32_t count = 0;
+  for (std::uint32_t r = from; r != sound.eventWrite.load(); r = (r + 1) % Soundtrack::kRingSize) {
+    if (sound.events[r].kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Line)) ++count;
+  }
+  return count;
 }
 
 class BenchRun : public BenchHost {
@@ -76,6 +87,9 @@ TEST_F(BenchRun, EveryActionLeavesItsSoundAndMessage) {
       {"breakpoint", kEcho, none, [](Bench& b) { b.ToggleBreakpoint(2); }, {{InterfaceSound::Change, 0.7f}}, "", false},
       {"pause idle", kEcho, none, [](Bench& b) { b.PauseRun(); }, {}, "", false},
       {"select same", kEcho, none, [](Bench& b) { b.SelectTest(0); }, {}, "", false},
+      {"same speed", kEcho, [](Bench& b) { b.SetRunSpeed(4); }, [](Bench& b) { b.SetRunSpeed(4); }, {}, "", false},
+      {"verify while verifying", kEcho, [](Bench& b) { b.StartVerify(); }, [](Bench& b) { b.StartVerify(); }, {}, "",
+       false},
   };
   for (const ActionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,6 +137,8 @@ TEST_F(BenchRun, TheRunMovesBetweenItsStates) {
       {"verifying reset", verify, [](Bench& b) { b.StopRun(); }, RunState::Verifying},
       {"verifying test change", verify, [](Bench& b) { b.SelectTest(3); }, RunState::Verifying},
       {"verifying run", verify, [](Bench& b) { b.StartRun(); }, RunState::Verifying},
+      {"verifying step", verify, [](Bench& b) { b.Step(); }, RunState::Verifying},
+      {"verifying fast", verify, finish, RunState::Verifying},
       {"verifying text change", verify, [](Bench& b) { b.SetEditorText("rx a\ntx a\nnop\n"); }, RunState::Idle},
   };
   for (const TransitionCase& c : cases) {
@@ -133,11 +149,140 @@ TEST_F(BenchRun, TheRunMovesBetweenItsStates) {
     const bool hadSession = Stage(bench).session() != nullptr && !Stage(bench).session()->Ended();
     c.event(bench);
     EXPECT_EQ(StateOf(bench), c.expected);
+    EXPECT_FALSE(Stage(bench).running() && Stage(bench).verifying());
+    if (c.expected == RunState::Finished) {
+      EXPECT_FALSE(Stage(bench).running());
+    }
+    if (c.expected == RunState::Verifying) {
+      EXPECT_EQ(Stage(bench).session(), nullptr);
+    }
     EXPECT_EQ(Stage(bench).history().tickStates.size(), Stage(bench).session() != nullptr ? Stage(bench).session()->Tick() : 0u);
     EXPECT_EQ(Stage(bench).history().tickLines.size(), Stage(bench).history().tickStates.size());
     if (std::string(c.name) == "paused run") {
       EXPECT_TRUE(hadSession && Stage(bench).session()->Tick() == tickBefore);
     }
+    shell.reset();
+  }
+}
+
+TEST_F(BenchRun, ANewSessionAfterAFinishedOneStartsFromNothing) {
+  Bench& bench = OpenWith(kWrong);
+  bench.RunToEnd();
+  ASSERT_EQ(StateOf(bench), RunState::Finished);
+  ASSERT_FALSE(Stage(bench).history().tickStates.empty());
+  ASSERT_GT(Stage(bench).voicedEvents(), 0u);
+  Stage(bench).failureExplanation() = "earlier";
+  Stage(bench).inspector().registerValues[0] = 7;
+  Stage(bench).inspector().registerChanged[0] = 5.0;
+  Stage(bench).trace().length = 100000;
+  ASSERT_TRUE(Stage(bench).PrepareSession());
+  EXPECT_EQ(Stage(bench).session()->Tick(), 0u);
+  EXPECT_TRUE(Stage(bench).history().tickStates.empty());
+  EXPECT_TRUE(Stage(bench).history().tickLines.empty());
+  EXPECT_TRUE(Stage(bench).failureExplanation().empty());
+  EXPECT_EQ(Stage(bench).voicedEvents(), 0u);
+  EXPECT_EQ(Stage(bench).inspector().registerValues[0], 0);
+  EXPECT_EQ(Stage(bench).inspector().registerChanged[0], -10.0);
+  EXPECT_LT(Stage(bench).trace().length, 100000);
+}
+
+TEST_F(BenchRun, ARunAfterAFailedOneClearsTheFailureMark) {
+  Bench& bench = OpenWith(kWrong);
+  bench.RunToEnd();
+  EXPECT_EQ(Stage(bench).testStatus()[0], TestStatus::Failed);
+  EXPECT_EQ(Stage(bench).trace().centreRequest, static_cast<std::int64_t>(Stage(bench).session()->Failure().tick));
+  ASSERT_GE(shell->editor()->currentLine, 1);
+  bench.StartRun();
+  EXPECT_EQ(Stage(bench).nextLine(), 0);
+  EXPECT_EQ(shell->editor()->currentLine, 0);
+  EXPECT_TRUE(shell->editor()->markedLines.empty());
+}
+
+TEST_F(BenchRun, AResetClearsTheRunAndItsMarks) {
+  Bench& bench = OpenWith(kEcho);
+  bench.Step();
+  ASSERT_EQ(shell->editor()->currentLine, 2);
+  Stage(bench).inspector().registerValues[0] = 7;
+  Stage(bench).trace().length = 100000;
+  bench.StopRun();
+  EXPECT_EQ(StateOf(bench), RunState::Idle);
+  EXPECT_EQ(Stage(bench).nextLine(), 0);
+  EXPECT_EQ(shell->editor()->currentLine, 0);
+  EXPECT_TRUE(shell->editor()->markedLines.empty());
+  EXPECT_EQ(Stage(bench).inspector().registerValues[0], 0);
+  EXPECT_LT(Stage(bench).trace().length, 100000);
+}
+
+TEST_F(BenchRun, AStepFollowsAndVoicesItsTickWhileRunToTheEndIsSilent) {
+  Bench& bench = OpenWith(kEcho);
+  testing::Stage(*shell).settings().run_speed = 1;  // 10 ticks per second: no throttle
+  Soundtrack& sound = shell->soundtrack();
+  const auto lineEvents = [&sound](std::uint32_t from) { return LineEventsSince(sound, from); };
+  std::uint32_t start = sound.eventWrite.load();
+  bench.Step();  // "P" arrives and rx takes it
+  EXPECT_EQ(lineEvents(start), 1u);
+  Stage(bench).trace().focus = 1;
+  bench.Step();
+  EXPECT_EQ(Stage(bench).trace().focus, -1);
+  start = sound.eventWrite.load();
+  bench.StartRun();
+  Stage(bench).AdvanceRun(1.0);  // ten ticks bring more bytes of "PING" and their echoes
+  EXPECT_GE(lineEvents(start), 2u);
+  start = sound.eventWrite.load();
+  bench.RunToEnd();
+  EXPECT_EQ(lineEvents(start), 0u);
+  EXPECT_EQ(Stage(bench).voicedEvents(), Stage(bench).session()->Trace().size());
+}
+
+TEST_F(BenchRun, TheLineVoiceNamesItsChannelAndMarksAWrongByte) {
+  struct Voiced {
+    std::uint8_t byte, voice, accent;
+    bool operator==(const Voiced&) const = default;
+  };
+  for (const auto& [source, echoed, wrong] : {std::tuple{kEcho, std::uint8_t{'P'}, std::uint8_t{0}},
+                                              std::tuple{kWrong, std::uint8_t{1}, std::uint8_t{1}}}) {
+    SCOPED_TRACE(source);
+    Bench& bench = OpenWith(source);
+    testing::Stage(*shell).settings().run_speed = 1;  // 10 ticks per second: no throttle
+    Soundtrack& sound = shell->soundtrack();
+    const std::uint32_t start = sound.eventWrite.load();
+    bench.StartRun();
+    Stage(bench).AdvanceRun(0.5);  // "P" arrives at tick 2 and is sent back
+    std::vector<Voiced> voiced;
+    for (std::uint32_t r = start; r != sound.eventWrite.load(); r = (r + 1) % Soundtrack::kRingSize) {
+      const Soundtrack::Event& event = sound.events[r];
+      if (event.kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Line)) {
+        voiced.push_back({event.code, event.voice, event.accent});
+        EXPECT_FLOAT_EQ(event.rate, 1.0f);  // the run speed's ticks per second over 10
+      }
+    }
+    ASSERT_GE(voiced.size(), 2u);
+    EXPECT_EQ(voiced[0], (Voiced{'P', 1, 0}));
+    EXPECT_EQ(voiced[1], (Voiced{echoed, 0, wrong}));
+    shell.reset();
+  }
+}
+
+TEST_F(BenchRun, APassReachedByAStepOrRunToTheEndMarksNoLine) {
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "step");
+    Bench& bench = OpenWith(kEcho);
+    bench.Step();
+    ASSERT_EQ(shell->editor()->currentLine, 2);
+    if (fast) {
+      bench.RunToEnd();
+    } else {
+      for (int i = 0; i < 100 && StateOf(bench) != RunState::Finished; ++i) bench.Step();
+    }
+    ASSERT_EQ(StateOf(bench), RunState::Finished);
+    ASSERT_EQ(Stage(bench).session()->Outcome(), tb::RunOutcome::Passed);
+    EXPECT_EQ(Stage(bench).nextLine(), 0);
+    EXPECT_EQ(shell->editor()->currentLine, 0);
+    EXPECT_TRUE(shell->editor()->markedLines.empty());
+    const tb::Session& session = *Stage(bench).session();
+    ASSERT_LT(session.LastOutput(), session.Tick());
+    EXPECT_EQ(Stage(bench).message(),
+              "Test 1 of 6: PASS. Last output at tick " + std::to_string(session.LastOutput()) + ".");
     shell.reset();
   }
 }
@@ -158,18 +303,26 @@ TEST_F(BenchRun, AFrameSimulatesAtMostFiftyThousandTicks) {
   Bench& bench = OpenWith(kEcho);
   bench.StartRun();
   Stage(bench).runCarry() = 60000.0;
+  Stage(bench).trace().focus = 1;
   Stage(bench).AdvanceRun(0.0);
   EXPECT_DOUBLE_EQ(Stage(bench).runCarry(), 10000.0);
   EXPECT_EQ(StateOf(bench), RunState::Finished);  // 600 ticks end the test
+  // The run that ended is reported, and the trace follows it to its end.
+  EXPECT_FALSE(Stage(bench).running());
+  EXPECT_EQ(Stage(bench).message().rfind("Test 1 of 6: PASS. ", 0), 0u) << Stage(bench).message();
+  EXPECT_EQ(Stage(bench).testStatus()[0], TestStatus::Passed);
+  EXPECT_EQ(Stage(bench).trace().focus, -1);
 }
 
 TEST_F(BenchRun, ABreakpointPausesBeforeItsLineOncePerVisit) {
   Bench& bench = OpenWith(kEcho);
   bench.ToggleBreakpoint(2);
   bench.StartRun();
+  Heard();
   Stage(bench).AdvanceRun(100.0);
   ASSERT_EQ(StateOf(bench), RunState::Paused);
   EXPECT_EQ(Stage(bench).message(), "Paused at the breakpoint on line 2.");
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Stop, 0.8f}}));
   EXPECT_EQ(Stage(bench).nextLine(), 2);
   EXPECT_EQ(shell->editor()->currentLine, 2);
   EXPECT_EQ(shell->editor()->markedLines, std::vector<std::int32_t>{2});
@@ -233,6 +386,21 @@ TEST_F(BenchRun, AVerifyRevealsOneVerdictPerPaceWithMotion) {
   EXPECT_TRUE(Stage(bench).verifying());
 }
 
+TEST_F(BenchRun, ASecondVerifyStartsItsRevealAfresh) {
+  Bench& bench = OpenWith(kWrong);
+  testing::Stage(*shell).settings().motion = true;
+  bench.StartVerify();
+  Stage(bench).AdvanceVerify(1.0);
+  ASSERT_FALSE(Stage(bench).verifying());
+  ASSERT_EQ(Stage(bench).testStatus()[0], TestStatus::Failed);
+  bench.StartVerify();
+  EXPECT_EQ(Stage(bench).verifyShown(), 0u);
+  for (const TestStatus status : Stage(bench).testStatus()) EXPECT_EQ(status, TestStatus::NotRun);
+  Stage(bench).AdvanceVerify(0.11);
+  EXPECT_EQ(Stage(bench).verifyShown(), 0u);
+  EXPECT_TRUE(Stage(bench).verifying());  // a failure not yet revealed does not end it
+}
+
 TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
   Bench& bench = OpenWith(kWrong);
   testing::Stage(*shell).settings().motion = false;
@@ -248,6 +416,25 @@ TEST_F(BenchRun, AFailingVerifyWithoutMotionEndsInOneFrame) {
   EXPECT_EQ(Stage(bench).message().rfind("Verify: 0 of 6 passed. Test 1 of 6: FAIL. ", 0), 0u) << Stage(bench).message();
   EXPECT_TRUE(Stage(bench).messageIsFailure());
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Fail, 1.0f}, {InterfaceSound::Fail, 1.0f}}));
+}
+
+TEST_F(BenchRun, AFailingVerifyCountsEveryPassSelectsTheFirstFailureAndReplaysItSilently) {
+  Bench& bench = OpenWith("rx a\nand a, 127\ntx a\n");  // loses the top bit: the raw values fail
+  testing::Stage(*shell).settings().motion = false;
+  testing::Stage(*shell).settings().run_speed = 1;
+  bench.SelectTest(4);
+  bench.StartVerify();
+  const std::vector<tb::TestOutcome>& outcomes = Stage(bench).verdict().outcomes;
+  ASSERT_EQ(Stage(bench).verdict().first_failing, 1);
+  const auto passed = std::count_if(outcomes.begin(), outcomes.end(), [](const tb::TestOutcome& o) { return o.passed; });
+  ASSERT_GT(passed, 1);
+  const std::uint32_t start = shell->soundtrack().eventWrite.load();
+  Stage(bench).AdvanceVerify(0.0);
+  EXPECT_EQ(Stage(bench).selectedTest(), 1);
+  EXPECT_EQ(StateOf(bench), RunState::Finished);
+  EXPECT_EQ(LineEventsSince(shell->soundtrack(), start), 0u);
+  const std::string prefix = "Verify: " + std::to_string(passed) + " of 6 passed. Test 2 of 6: FAIL. ";
+  EXPECT_EQ(Stage(bench).message().rfind(prefix, 0), 0u) << Stage(bench).message();
 }
 
 TEST_F(BenchRun, AVerifyOfAnUnpreparedTicketEndsWithItsSummary) {
@@ -300,6 +487,8 @@ TEST_F(BenchRun, TheSpeedSliderMapsItsValueToASpeed) {
   }
   Stage(bench).ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = -1});
   EXPECT_EQ(shell->settings().run_speed, 3);
+  Stage(bench).ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = 5});
+  EXPECT_EQ(shell->settings().run_speed, 4);
 }
 
 TEST_F(BenchRun, LockedRunItemsAreIgnored) {
@@ -311,6 +500,8 @@ TEST_F(BenchRun, LockedRunItemsAreIgnored) {
   Activate(bench, 4);  // Fast
   EXPECT_EQ(StateOf(bench), RunState::Idle);
   Activate(bench, 3);  // Run needs no stage
+  EXPECT_EQ(StateOf(bench), RunState::Running);
+  Activate(bench, 1);  // Reset
   EXPECT_EQ(StateOf(bench), RunState::Running);
 }
 
