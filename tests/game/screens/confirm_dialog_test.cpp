@@ -97,6 +97,9 @@ TEST_F(ConfirmDialogTest, ANoticeHasOneCentredButtonAndEscOrEnterConfirm) {
     dialog.DescribeStatus(status);
     ASSERT_EQ(status.hints.size(), 2u);
     EXPECT_EQ(status.title, "NOTE");
+    EXPECT_TRUE(status.filled);
+    EXPECT_EQ(status.hints[0].keyText, "Enter");
+    EXPECT_EQ(status.hints[0].label, "Choose");
     EXPECT_EQ(status.hints[1].keyText, "Esc");
     EXPECT_EQ(status.hints[1].label, "Close");
     dialog.OnKey(Key(key));
@@ -134,6 +137,7 @@ TEST_F(ConfirmDialogTest, LayoutTitleTextAndButtons) {
   EXPECT_NE(Row(8).find("EXIT"), std::string::npos);
   EXPECT_EQ(Cells(16, 10, 10), "First line");
   EXPECT_EQ(Cells(16, 11, 6), "Second");
+  EXPECT_EQ(grid.CellAt(16, 10)->foreground, PackColor(theme.dialog.body.foreground));
   const auto& items = dialog.form().Items();
   ASSERT_EQ(items.size(), 2u);
   // Inner rows 9..15; buttons on 9 + 7 - 3; "Exit" 4 wide, "Cancel" 6: 22 columns in all.
@@ -141,6 +145,16 @@ TEST_F(ConfirmDialogTest, LayoutTitleTextAndButtons) {
   EXPECT_EQ(items[0].rect.x, 14 + (52 - 22) / 2);
   EXPECT_EQ(items[1].rect.x, items[0].rect.x + 12);
   EXPECT_EQ(items[1].rect.width, 10);
+  EXPECT_TRUE(items[0].isDefault);
+  EXPECT_FALSE(items[1].isDefault);
+}
+
+TEST_F(ConfirmDialogTest, ALineOf48ColumnsStaysOneRow) {
+  const std::string text = std::string(20, 'a') + " " + std::string(27, 'b');
+  Ask("OK", "", text);
+  // n = 1: the box is 8 rows high, centred in 25 rows: rows 8..15.
+  EXPECT_EQ(Cells(16, 10, 48), text);
+  EXPECT_NE(Row(15).find("\u255D"), std::string::npos);
 }
 
 TEST_F(ConfirmDialogTest, ATextTooLongForTheAreaStopsAboveTheButtonsWithAnEllipsis) {
