@@ -53,13 +53,48 @@ TEST_F(CreditsTest, ALongValueMovesTheNextSectionByAllItsRowsButShowsFour) {
     ASSERT_EQ(credits.form().Items().size(), 1u);
     EXPECT_EQ(credits.form().Items()[0].rect.y, inner + 15);
     EXPECT_EQ(credits.form().Items()[0].rect.x, 10 + (60 - 9) / 2);
+    EXPECT_EQ(credits.form().Items()[0].rect.width, 9);
+    EXPECT_TRUE(credits.form().Items()[0].isDefault);
+    EXPECT_EQ(credits.form().focusedId, credits.form().Items()[0].id);
+    // The modern look writes box titles in title case.
+    EXPECT_NE(Row(top).find(c.modern ? "Credits" : "CREDITS"), std::string::npos) << c.modern;
+    // The name line in the emphasis style, the headings in the label style.
+    EXPECT_EQ(grid.CellAt(12, inner + 1)->foreground, PackColor(theme.dialog.emphasis.foreground));
+    EXPECT_EQ(grid.CellAt(12, inner + 3)->foreground, PackColor(theme.dialog.label.foreground));
+    // The licence note wraps at 56 columns.
+    EXPECT_EQ(Cells(12, inner + 10, 54), "License notices are in THIRD_PARTY_LICENSES.txt beside");
   }
+}
+
+TEST_F(CreditsTest, AValueOf30ColumnsTakesOneRow) {
+  static constexpr CreditSection kEdge[] = {{"Edge", "aaaaaaaaaaaaaa bbbbbbbbbbbbbbb"}, {"Next", "x"}};
+  Credits credits(shell.get(), kEdge);
+  Paint(credits);
+  const std::int32_t next = FindRow("Next");
+  ASSERT_GE(next, 0);
+  EXPECT_EQ(next, FindRow("Edge") + 1);
+}
+
+TEST_F(CreditsTest, TheStatusLineSaysCreditsAndEscCloses) {
+  Credits credits(shell.get(), GameCredits());
+  StatusInfo status;
+  credits.DescribeStatus(status);
+  EXPECT_TRUE(status.filled);
+  EXPECT_EQ(status.title, "CREDITS");
+  ASSERT_EQ(status.hints.size(), 1u);
+  EXPECT_EQ(status.hints[0].keyText, "Esc");
+  EXPECT_EQ(status.hints[0].label, "Close");
+  EXPECT_STREQ(credits.Name(), "credits");
 }
 
 TEST_F(CreditsTest, TheGameCreditsNameNoOneAndPointAtTheLicences) {
   ASSERT_EQ(GameCredits().size(), 5u);
-  EXPECT_STREQ(GameCredits()[0].heading, "Design and programming");
+  const char* headings[] = {"Design and programming", "Published by", "Music and sound", "Fonts", "Built with"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_STREQ(GameCredits()[i].heading, headings[i]) << i;
   EXPECT_STREQ(GameCredits()[1].value, "Quellmark Games");
+  EXPECT_STREQ(GameCredits()[2].value, "Written in Sonel and synthesized live by Tavrin while you play.");
+  EXPECT_STREQ(GameCredits()[3].value, "Unscii (public domain) and JetBrains Mono (OFL).");
+  EXPECT_STREQ(GameCredits()[4].value, "VXI and Tavrin.");
   shell->PushScreen(MakeCredits(*shell));
   Paint(*shell->TopScreen());
   EXPECT_GE(FindRow("THIRD_PARTY_LICENSES.txt"), 0);
