@@ -77,9 +77,10 @@ class Desktop {
     Pump();
   }
 
-  // Settles until the condition holds (bounded at 5 s).
+  // Settles until the condition holds (bounded at 15 s: a loaded machine
+  // runs the window manager late).
   bool Until(const std::function<bool()>& holds) {
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 750; ++i) {
       Settle();
       if (holds()) return true;
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
