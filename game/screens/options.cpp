@@ -208,7 +208,7 @@ void Options::Paint(Painter& painter) {
   }
   form_.AddCheckBox(kMotion, left, next, half, "M~o~tion", s.motion, true);
   form_.SetHelp("Off stops the cursor blink and the typing.");
-  form_.AddCheckBox(kFullscreen, left + half, next, width - half, "~F~ull screen", s.fullscreen, true);
+  form_.AddCheckBox(kFullscreen, left + half, next, width - half, "~F~ull screen", sh.IsFullscreen(), true);
   form_.SetHelp("Also Alt+Enter or F11.");
   row = r + displayRows + gap;
 
@@ -265,7 +265,7 @@ void Options::Apply(const FormEvent& event) {
         s.coaching = CoachingShown() ? Coaching::Off : Coaching::On;
         saved();
       } else if (event.id == kFullscreen) {
-        sh.SetFullscreen(!s.fullscreen);
+        sh.SetFullscreen(!sh.IsFullscreen());
         sh.PlaySound(InterfaceSound::Change);
       }
       break;

@@ -214,6 +214,10 @@ class Shell : public vx::ui::Element {
   void ChangeSettings(const std::function<void(Settings&)>& change, Persist persist = Persist::Now);
   void SaveSettings();
   void SetFullscreen(bool on);
+  // Whether the window is fullscreen now (the setting where there is no
+  // window): a window started windowed, or one that could not enter
+  // fullscreen, differs from the setting.
+  bool IsFullscreen() const;
   void ApplyLookChange();
   void SetViKeys();
 

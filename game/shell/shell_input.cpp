@@ -66,8 +66,7 @@ bool Shell::RouteKey(const vx::ui::KeyEvent& event, KeySource source) {
   if (event.virtual_key == kKeyF11 || (event.virtual_key == Vk::Enter && alt)) {
     // An auto-repeat of a held toggle key must not flip the window back.
     if (event.repeat != 0) return true;
-    const bool now = window_ != nullptr ? window_->IsFullscreen() : settings_.fullscreen;
-    SetFullscreen(!now);
+    SetFullscreen(!IsFullscreen());
     return true;
   }
   if (switch_pending_) {

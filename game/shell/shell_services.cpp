@@ -74,6 +74,8 @@ void Shell::SaveSettings() {
   Repaint();
 }
 
+bool Shell::IsFullscreen() const { return window_ != nullptr ? window_->IsFullscreen() : settings_.fullscreen; }
+
 void Shell::SetFullscreen(bool on) {
   settings_.fullscreen = on;
   if (window_ != nullptr) {

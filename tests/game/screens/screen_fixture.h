@@ -32,9 +32,11 @@ struct ScreenHarness {
   // and answer callback for the case to answer.
   ShellParts Parts() {
     ShellParts parts = RecordingParts(&journal);
-    parts.makeConfirm = [this](Shell& owner, std::string_view title, std::string_view, std::string_view,
-                               std::string_view, ConfirmDefault choice, std::function<void(bool)> callback) {
+    parts.makeConfirm = [this](Shell& owner, std::string_view title, std::string_view text, std::string_view yes,
+                               std::string_view no, ConfirmDefault choice, std::function<void(bool)> callback) {
       confirmTitle = std::string(title);
+      confirmText = std::string(text);
+      confirmLabels = std::string(yes) + "/" + std::string(no);
       confirmDefault = choice;
       confirmAnswer = std::move(callback);
       return std::make_unique<RecordingScreen>(&owner, &journal, "confirm");
@@ -89,6 +91,8 @@ struct ScreenHarness {
 
   std::vector<std::string> journal;
   std::string confirmTitle;
+  std::string confirmText;
+  std::string confirmLabels;  // "confirm/cancel"
   ConfirmDefault confirmDefault = ConfirmDefault::Ok;
   std::function<void(bool)> confirmAnswer;
   std::shared_ptr<Shell> shell;
