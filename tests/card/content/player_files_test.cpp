@@ -76,6 +76,13 @@ TEST(WriteFileAtomically, FailuresKeepTheLastGoodVersion) {
   EXPECT_EQ(error, "taken is a folder, not a file");
   EXPECT_EQ(folder.Read(Temporary("taken")), "new");
   EXPECT_EQ(folder.Read("taken/inside.txt"), "kept");
+
+  // The next write reuses the kept temporary, emptied first: a shorter text
+  // leaves nothing of the longer one behind it.
+  std::filesystem::remove_all(folder.Path("taken"));
+  ASSERT_TRUE(WriteFileAtomically(folder.Path("taken"), "ok", &error)) << error;
+  EXPECT_EQ(folder.Read("taken"), "ok");
+  EXPECT_FALSE(folder.Exists(Temporary("taken")));
 }
 
 TEST(WriteFileAtomically, AFailedWriteLeavesTheTargetAlone) {
@@ -301,6 +308,11 @@ TEST(Firmware, SaveAndLoadKeepSlotsApart) {
   ASSERT_TRUE(LoadFirmware(folder.root(), "t-1", 1, text));
   EXPECT_EQ(text, "slot two");
   EXPECT_FALSE(LoadFirmware(folder.root(), "t-1", 2, text));
+  EXPECT_EQ(text, "slot two");  // nothing stands there: the text is untouched
+  // An empty file without a ".bak" copy fails the load with an empty text.
+  folder.Write("firmware/t-1.3.lc1", "");
+  EXPECT_FALSE(LoadFirmware(folder.root(), "t-1", 2, text));
+  EXPECT_EQ(text, "");
 }
 
 // A firmware file that stands but cannot be read is moved aside by the load,
@@ -455,6 +467,10 @@ TEST(Firmware, AFailedSaveGivesItsReason) {
   std::string error;
   EXPECT_FALSE(SaveFirmware(folder.root(), "../escape", 0, "halt\n", &error));
   EXPECT_EQ(error, "not a plain ticket id: ../escape");
+  // Without a user folder no firmware lands in the working folder.
+  ASSERT_EQ(FirmwarePath("", "t-1", 0), "");
+  EXPECT_FALSE(SaveFirmware("", "t-1", 0, "halt\n", &error));
+  EXPECT_EQ(error, "no user folder");
   // A file where the firmware folder should be: the write cannot start.
   ASSERT_TRUE(WriteFileAtomically(folder.root() + "/firmware", "in the way"));
   error.clear();

@@ -45,6 +45,8 @@ TEST(LoadMission, MinimalTicketTakesTheDefaults) {
   EXPECT_EQ(m.title, "1-01");
   EXPECT_TRUE(m.client.empty() && m.brief.empty() && m.note.empty() && m.starter.empty());
   EXPECT_TRUE(m.ticket.empty() && m.hints.empty() && m.binder.empty());
+  EXPECT_EQ(m.shift, 1);
+  EXPECT_EQ(m.order, 1);
   EXPECT_EQ(m.difficulty, 1);
   EXPECT_EQ(m.settle, 30);
   EXPECT_EQ(m.max_ticks, 6000);
@@ -105,6 +107,8 @@ TEST(LoadMission, NumbersAreClamped) {
       {R"("max_ticks": 10000000)", &Mission::max_ticks, 200000},
       {R"("max_ticks": 1e300)", &Mission::max_ticks, 200000},
       {R"("max_ticks": 7000)", &Mission::max_ticks, 7000},
+      {R"("shift": 0)", &Mission::shift, 0},
+      {R"("order": -4)", &Mission::order, -4},
   };
   for (const FieldCase<Mission>& c : cases) {
     const Loaded loaded = LoadWith(c.json);
@@ -157,7 +161,14 @@ TEST(ReadMachine, ReadsOverTheCurrentValues) {
   EXPECT_EQ(machine.ram, 3);
   EXPECT_TRUE(machine.crc && machine.timer && machine.clock);
   EXPECT_FALSE(machine.host);
+  // A "registers" of another kind leaves the mask alone.
+  machine.registers = 0x03;
+  ASSERT_TRUE(ReadMachine(Json(R"({"registers": true})"), machine, error));
+  EXPECT_EQ(machine.registers, 0x03);
   // Anything but an object leaves every value in place.
+  ASSERT_TRUE(ReadMachine(Json(R"("big")"), machine, error));
+  EXPECT_EQ(machine.rom, 100);
+  EXPECT_EQ(machine.registers, 0x03);
   const Loaded loaded = LoadWith(R"("machine": "big")");
   ASSERT_TRUE(loaded.ok);
   EXPECT_EQ(loaded.mission.machine.rom, 24);
@@ -179,7 +190,7 @@ TEST(ReadFrameFormat, EmptyObjectGivesAPresentDefaultFormat) {
   EXPECT_EQ(format.check, CheckKind::None);
   EXPECT_EQ(format.check_scope, 1);
   EXPECT_TRUE(format.annotate);
-  for (const char* absent : {"null", "5", R"("frame")"}) {
+  for (const char* absent : {"null", "5", R"("frame")", "[]"}) {
     ASSERT_TRUE(ReadFrameFormat(Json(absent), format, error));
     EXPECT_FALSE(format.present) << absent;
   }

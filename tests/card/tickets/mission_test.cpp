@@ -100,6 +100,15 @@ TEST(Mission, MovingKeepsEveryPartIncludingJsonOptions) {
   EXPECT_EQ(moved.tests[0].peer.Dump(2), test_peer_before);
   EXPECT_EQ(moved.reference_runs[0].output_end, 77u);
   EXPECT_EQ(moved.reference_lines, 9u);
+
+  // Move assignment (the reader resets a ticket that way) keeps every part too.
+  Mission assigned;
+  assigned = std::move(campaign[0]);
+  EXPECT_EQ(assigned.id, "1-01-carrier-check");
+  EXPECT_EQ(assigned.peer.Dump(2), peer_before);
+  ASSERT_EQ(assigned.tests.size(), 1u);
+  EXPECT_EQ(assigned.tests[0].peer.Dump(2), test_peer_before);
+  EXPECT_EQ(assigned.reference_runs.size(), 1u);
 }
 
 }  // namespace

@@ -43,6 +43,17 @@ TEST(FitTest, SizesTheGridForTheArea) {
       {Look::Classic, 1440, 900, TextSize::Normal, 1, 0.95f, true, 160, 50, 9, 1, true, false, true, 0, 0, 18, 18},
       {Look::Classic, 1440, 900, TextSize::Large, 1, 0.8f, true, 102, 32, 14, 0, true, true, true, 54.0f / 14,
        18.0f / 14, 28, 28},
+      // A tall area: the width limits the cells.
+      {Look::Classic, 1440, 1800, TextSize::Normal, 1, 1.0f, true, 160, 100, 9, 1, true, false, true, 0, 0, 18, 18},
+      // Large nine-wide cells would leave only 72 columns: the eight-wide ones are taken.
+      {Look::Classic, 1300, 1000, TextSize::Large, 1, 1.0f, true, 81, 31, 16, 2, false, true, true, 1.125f, 2.25f, 32,
+       32},
+      // Without the nine-wide font large cells are eight-wide too.
+      {Look::Classic, 1440, 900, TextSize::Large, 1, 1.0f, false, 90, 28, 16, 2, false, true, true, 0, 1.125f, 32, 32},
+      // A scaled eight-wide cell keeps a multiple of eight font pixels.
+      {Look::Classic, 1280, 800, TextSize::Normal, 1, 2.0f, true, 80, 25, 16, 2, false, false, true, 0, 0, 32, 32},
+      // A negative width counts as one pixel.
+      {Look::Classic, -4, 0, TextSize::Normal, 1, 1.0f, true, 1, 1, 1, 0, false, false, false, 0, 0, 2, 2},
       // A cell larger than the area is centred on it and overhangs it.
       {Look::Classic, 1, 1, TextSize::Normal, 1, 3.0f, true, 1, 1, 3, 0, false, false, false, -3, -6, 6, 6},
       {Look::Modern, 1440, 900, TextSize::Normal, 1, 1.0f, true, 205, 58, 7, 0, false, false, true, 18.0f / 7,
@@ -52,6 +63,20 @@ TEST(FitTest, SizesTheGridForTheArea) {
        33},
       {Look::Modern, 2880, 1800, TextSize::Large, 2, 1.0f, true, 160, 45, 18, 0, false, true, true, 0, 9.0f / 2,
        39.6f, 40},
+      // A DPI scale below one half counts as one half; large cells are at least a pixel larger.
+      // 102 rows of 8.8 take 897.6 pixels, 898 when rounded: one spare pixel above.
+      {Look::Modern, 1440, 901, TextSize::Normal, 0.25f, 1.0f, true, 360, 102, 4, 0, false, false, true, 0, 2.25f,
+       8.8f, 9},
+      // Large cells are at most twice the normal ones (three times would be 5 pixels here).
+      {Look::Modern, 1440, 300, TextSize::Large, 1, 1.0f, true, 360, 34, 4, 0, false, true, true, 0, 0, 8.8f, 9},
+      // 1078 pixels hold exactly 70 rows of 15.4, though the division falls just short of 70.
+      {Look::Modern, 1440, 1078, TextSize::Normal, 1, 1.0f, true, 205, 70, 7, 0, false, false, true, 18.0f / 7, 0,
+       15.4f, 15},
+      // Large cells leave at least 80 columns: none here.
+      {Look::Modern, 150, 900, TextSize::Large, 1, 1.0f, true, 150, 409, 1, 0, false, false, false, 0, 0, 2.2f, 2},
+      // The size factor is the classic look's alone.
+      {Look::Modern, 1440, 900, TextSize::Normal, 1, 0.8f, true, 205, 58, 7, 0, false, false, true, 18.0f / 7,
+       27.0f / 7, 15.4f, 15},
       // Two-pixel rows would leave fewer than 25: no large text.
       {Look::Modern, 400, 50, TextSize::Large, 1, 1.0f, true, 400, 22, 1, 0, false, false, false, 0, 9, 2.2f, 2},
   };
@@ -111,6 +136,20 @@ TEST(FitTest, ModernRowTopsFallOnWholePixels) {
   EXPECT_NEAR(r.y, grid.originY + 15 * unit, 1e-4);
   EXPECT_NEAR(r.height, 31 * unit, 1e-4);
   EXPECT_FLOAT_EQ(r.width, 27.0f);
+}
+
+TEST(FitTest, ClassicRowTopsAndCellRectanglesStartAtTheOrigin) {
+  CellGrid grid;
+  grid.nineWideFontAvailable = false;
+  grid.Fit(1440, 900, TextSize::Normal, 1);  // eight-wide cells, two spare pixels above
+  ASSERT_FLOAT_EQ(grid.originY, 2.25f);
+  EXPECT_FLOAT_EQ(grid.RowTop(3), 2.25f + 54.0f);
+  EXPECT_FLOAT_EQ(grid.RowTop(-1), 2.25f - 18.0f);
+  const vx::Rect r = grid.CellRectToPixels({2, 1, 3, 2});
+  EXPECT_FLOAT_EQ(r.x, 18.0f);
+  EXPECT_FLOAT_EQ(r.y, 2.25f + 18.0f);
+  EXPECT_FLOAT_EQ(r.width, 27.0f);
+  EXPECT_FLOAT_EQ(r.height, 36.0f);
 }
 
 // The whole multiple wins over the cell width; without one the cell width

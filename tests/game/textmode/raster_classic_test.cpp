@@ -9,6 +9,7 @@
 #include "game/textmode/image_cache.h"
 #include "game/textmode/painter.h"
 #include "game/textmode/text.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "tests/game/textmode/grid_fixture.h"
 #include "tests/game/textmode/recording_fixture.h"
 
@@ -77,6 +78,53 @@ TEST_F(ClassicRaster, BackgroundsMergeIntoRunsBeforeAnyText) {
   }
   EXPECT_EQ(prims[4].kind, Kind::Text);
   EXPECT_EQ(prims[4].text, L"aaa");
+}
+
+TEST_F(ClassicRaster, AnUntouchedCellEndsABackgroundRunWhateverItsColour) {
+  Painter p = MakePainter();
+  p.PutText(0, 0, "abc", Style(kWhite, kBlue));
+  p.Render();
+  recorder.ClearForReuse();
+  // The middle cell keeps its blue background but is not written again.
+  p.PutCell(0, 0, U'a', Style(kWhite, kBlue));
+  p.PutCell(2, 0, U'c', Style(kWhite, kBlue));
+  p.Render();
+  const auto rects = OfKind(Kind::Rect);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0].x, 0.0f);
+  EXPECT_EQ(rects[0].w, 9.0f);
+  EXPECT_EQ(rects[1].x, 18.0f);
+  EXPECT_EQ(rects[1].w, 9.0f);
+  // Nor does text run on over it.
+  const auto texts = OfKind(Kind::Text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, L"a");
+  EXPECT_EQ(texts[1].text, L"c");
+}
+
+TEST_F(ClassicRaster, RunTextIsShownAsWrittenUnderAPseudoLocale) {
+  vx::ui::SetPseudoLocaleMode(vx::ui::kPseudoLocalePadded);
+  EXPECT_NE(vx::ui::Translate(L"Open"), L"Open");
+  Painter p = MakePainter();
+  p.PutText(0, 0, "Open", Style(kWhite, kBlue));
+  p.Render();
+  vx::ui::SetPseudoLocaleMode(vx::ui::kPseudoLocaleOff);
+  const auto texts = OfKind(Kind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, L"Open");
+}
+
+TEST_F(ClassicRaster, ANoBreakSpaceIsABlankInATextRun) {
+  Painter p = MakePainter();
+  p.PutCell(0, 0, 0xA0, Style(kRed, kBlue));
+  p.PutCell(1, 0, U'A', Style(kWhite, kBlue));
+  p.PutCell(2, 0, 0xA0, Style(kRed, kBlue));
+  p.PutCell(3, 0, U'B', Style(kWhite, kBlue));
+  p.Render();
+  const auto texts = OfKind(Kind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, L"A\u00A0B");
+  EXPECT_EQ(texts[0].x, 9.0f);
 }
 
 TEST_F(ClassicRaster, TextRunsSpanBlanksInOneForeground) {
@@ -183,17 +231,26 @@ TEST_F(ClassicRaster, BlockGlyphsAndStrongUnderlines) {
   EXPECT_EQ(rects[3].x, 18.0f);
   EXPECT_EQ(rects[3].color, kWhite);
 
-  // Large cells: two font pixels, the bar two device pixels high.
-  recorder.ClearForReuse();
-  grid.grid.cellPixelWidth = 18;
-  grid.grid.fontPixelMultiple = 2;
-  Painter q = MakePainter();
-  q.PutCell(0, 0, U'A', Style(kWhite, kBlue, true));
-  q.Render();
-  const auto large = OfKind(Kind::Rect);
-  ASSERT_EQ(large.size(), 2u);
-  EXPECT_FLOAT_EQ(large[1].y, 34.0f * 0.5f);
-  EXPECT_FLOAT_EQ(large[1].h, 1.0f);
+  // Larger cells: the bar is one font pixel high, rounded to whole device
+  // pixels: two font pixels of 18-pixel cells, and 14 / 9 of 14-pixel cells
+  // without a whole multiple.
+  struct Case {
+    std::int32_t p, k;
+    float barPixels;
+  };
+  for (const Case c : {Case{18, 2, 2}, Case{14, 0, 2}}) {
+    recorder.ClearForReuse();
+    grid.grid.cellPixelWidth = c.p;
+    grid.grid.fontPixelMultiple = c.k;
+    Painter q = MakePainter();
+    q.PutCell(0, 0, U'A', Style(kWhite, kBlue, true));
+    q.Render();
+    const float u = 9.0f / static_cast<float>(c.p);
+    const auto bars = OfKind(Kind::Rect);
+    ASSERT_EQ(bars.size(), 2u) << c.p;
+    EXPECT_FLOAT_EQ(bars[1].y, (static_cast<float>(2 * c.p) - c.barPixels) * u) << c.p;
+    EXPECT_FLOAT_EQ(bars[1].h, c.barPixels * u) << c.p;
+  }
 }
 
 TEST_F(ClassicRaster, ShadeRunsDrawTilesOnALatticeFromTheGridOrigin) {
@@ -241,12 +298,52 @@ TEST_F(ClassicRaster, ShadeRunsSplitWhereTheColoursChange) {
   p.FillRect({0, 0, 2, 1}, Style(kWhite, kBlue), 0x2592);
   p.PutCell(2, 0, 0x2592, Style(kRed, kBlue));
   p.PutCell(3, 0, 0x2592, Style(kRed, kWhite));
+  p.PutCell(4, 0, 0x2591, Style(kRed, kWhite));  // another shade in the same colours
   p.Render();
-  ASSERT_EQ(sink.made.size(), 4u);  // the vignette and three tiles
-  ASSERT_EQ(sink.draws.size(), 3u);
+  ASSERT_EQ(sink.made.size(), 5u);  // the vignette and four tiles
+  ASSERT_EQ(sink.draws.size(), 4u);
   EXPECT_EQ(sink.draws[0].destination.width, 18.0f);
   EXPECT_EQ(sink.draws[1].destination.x, 18.0f);
   EXPECT_EQ(sink.draws[2].destination.x, 27.0f);
+  EXPECT_EQ(sink.draws[2].destination.width, 9.0f);
+  EXPECT_EQ(sink.draws[3].destination.x, 36.0f);
+}
+
+TEST_F(ClassicRaster, CellsAreDrawnFromTheGridOrigin) {
+  grid.grid.originX = 4.5f;
+  grid.grid.originY = 2.25f;
+  Painter p = MakePainter();
+  p.PutCell(1, 1, U'A', Style(kWhite, kBlue));
+  p.PutCell(2, 1, 0x2584, Style(kRed, kBlue));
+  cache.Refresh(sink);
+  p.PutCell(3, 2, 0x2592, Style(kWhite, kRed));
+  p.Render();
+  ASSERT_EQ(sink.draws.size(), 1u);
+  EXPECT_EQ(sink.draws[0].destination.x, 4.5f + 27);
+  EXPECT_EQ(sink.draws[0].destination.y, 2.25f + 36);
+  const auto rects = OfKind(Kind::Rect);
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_EQ((std::array<float, 4>{rects[0].x, rects[0].y, rects[0].w, rects[0].h}),
+            (std::array<float, 4>{13.5f, 20.25f, 18, 18}));
+  EXPECT_EQ((std::array<float, 4>{rects[2].x, rects[2].y, rects[2].w, rects[2].h}),
+            (std::array<float, 4>{22.5f, 29.25f, 9, 9}));
+  const auto texts = OfKind(Kind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].x, 13.5f);
+  EXPECT_EQ(texts[0].y, 20.25f);
+}
+
+TEST_F(ClassicRaster, ShadeTilesAreMadeForTheCellsFontPixel) {
+  grid.grid.cellPixelWidth = 27;
+  grid.grid.fontPixelMultiple = 3;
+  cache.Refresh(sink);
+  Painter p = MakePainter();
+  p.PutCell(0, 0, 0x2592, Style(kWhite, kBlue));
+  p.Render();
+  ASSERT_EQ(sink.made.size(), 2u);
+  // Whole pattern periods of three-pixel font pixels: 10 x 24 across, 42 x 6 down.
+  EXPECT_EQ(sink.made[1].width, 240);
+  EXPECT_EQ(sink.made[1].height, 252);
 }
 
 TEST(ShadeTileTest, PixelsFollowThePatternInFontPixels) {
@@ -280,9 +377,25 @@ TEST(ShadeTileTest, PixelsFollowThePatternInFontPixels) {
   EXPECT_EQ(ShadeTileHeight(3), 252);
   EXPECT_EQ(ShadeTileWidth(40), 320);
   const auto big = BuildShadeTile(0x2592, fg, bg, 2);
+  EXPECT_TRUE(lit(big, 256, 1, 0));
   EXPECT_TRUE(lit(big, 256, 1, 1));
   EXPECT_FALSE(lit(big, 256, 2, 1));
   EXPECT_TRUE(lit(big, 256, 3, 3));
+}
+
+TEST(ImageCacheTest, EachFieldOfTheKeyMakesItsOwnTile) {
+  FakeImageSink sink;
+  CellImageCache cache;
+  cache.Refresh(sink);
+  const ImageId first = cache.ShadePattern(sink, 0x2591, 0xFFFFFFFF, 0xFF000000, 1).image;
+  cache.ShadePattern(sink, 0x2592, 0xFFFFFFFF, 0xFF000000, 1);
+  cache.ShadePattern(sink, 0x2591, 0xFF808080, 0xFF000000, 1);
+  cache.ShadePattern(sink, 0x2591, 0xFFFFFFFF, 0xFF0000FF, 1);
+  cache.ShadePattern(sink, 0x2591, 0xFFFFFFFF, 0xFF000000, 2);
+  EXPECT_EQ(sink.made.size(), 6u);  // the vignette and five tiles
+  EXPECT_EQ(sink.made[1].alpha, ImageAlpha::Premultiplied);
+  EXPECT_EQ(cache.ShadePattern(sink, 0x2591, 0xFFFFFFFF, 0xFF000000, 1).image, first);
+  EXPECT_EQ(sink.made.size(), 6u);
 }
 
 TEST(ImageCacheTest, ThirtyThirdKeyFlushesAndDestroysAtTheNextRefresh) {
@@ -313,6 +426,7 @@ TEST(ImageCacheTest, DeviceChangeRebuildsWithoutDestroyingLostImages) {
   ASSERT_EQ(sink.made.size(), 1u);
   EXPECT_EQ(cache.vignette, sink.made[0].id);
   EXPECT_EQ(sink.made[0].width, 256);
+  EXPECT_EQ(sink.made[0].height, 256);
   EXPECT_EQ(sink.made[0].alpha, ImageAlpha::Premultiplied);
   cache.ShadePattern(sink, 0x2591, kWhite, kBlue, 1);
   for (std::uint32_t i = 0; i < 33; ++i) cache.ShadePattern(sink, 0x2592, 0xFF000000 + i, kBlue, 1);
@@ -323,8 +437,9 @@ TEST(ImageCacheTest, DeviceChangeRebuildsWithoutDestroyingLostImages) {
   EXPECT_TRUE(cache.retiredTiles.empty());
   EXPECT_EQ(cache.deviceGeneration, 2u);
   EXPECT_EQ(cache.vignette, sink.made.back().id);
-  // Another sink: the same.
+  // Another sink, even of the same device generation: the same.
   FakeImageSink other;
+  other.generation = 2;
   cache.ShadePattern(sink, 0x2591, kWhite, kBlue, 1);
   cache.Refresh(other);
   EXPECT_EQ(cache.renderer, &other);
@@ -371,6 +486,8 @@ TEST(PixelPackingTest, PremultipliedBgraRoundsAndClamps) {
   std::uint8_t out[4];
   PackPremultipliedBgra(out, 1.0f, 0.5f, 0.0f, 0.5f);
   EXPECT_EQ((std::array<std::uint8_t, 4>{out[0], out[1], out[2], out[3]}), (std::array<std::uint8_t, 4>{0, 64, 128, 128}));
+  PackPremultipliedBgra(out, 0.2f, 0.0f, 1.0f, 0.5f);
+  EXPECT_EQ((std::array<std::uint8_t, 4>{out[0], out[1], out[2], out[3]}), (std::array<std::uint8_t, 4>{128, 0, 26, 128}));
   PackPremultipliedBgra(out, 2.0f, -1.0f, std::nanf(""), 1.5f);
   EXPECT_EQ((std::array<std::uint8_t, 4>{out[0], out[1], out[2], out[3]}), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
 }

@@ -58,6 +58,7 @@ TEST(DockNodeJsonTest, SavedLayoutsTakeDefaultsAndClamps) {
       {"not an object", R"(["a"])", "-"},
       {"no kind", R"({"panels":["a"]})", "-"},
       {"kind of another case", R"({"kind":"Tabs","panels":["a"]})", "-"},
+      {"split kind of another case", R"({"kind":"Split","first":{"kind":"tabs","panels":["a"]}})", "-"},
       {"kind not a string", R"({"kind":1,"panels":["a"]})", "-"},
       {"no panels", R"({"kind":"tabs","active":0})", "-"},
       {"panels not an array", R"({"kind":"tabs","panels":"a"})", "-"},
@@ -82,6 +83,7 @@ TEST(DockNodeJsonTest, SavedLayoutsTakeDefaultsAndClamps) {
       {"ratio an unsigned integer", R"({"kind":"split","ratio":18446744073709551615,)"
                                     R"("first":{"kind":"tabs","panels":["a"]},"second":{"kind":"tabs","panels":["b"]}})",
        "h0.95([a*] [b*])"},
+      {"active missing", R"({"kind":"tabs","panels":["a","b"]})", "[a* b]"},
       {"active negative", R"({"kind":"tabs","panels":["a","b"],"active":-5})", "[a* b]"},
       {"active a string", R"({"kind":"tabs","panels":["a","b"],"active":"1"})", "[a* b]"},
       {"active a boolean", R"({"kind":"tabs","panels":["a","b"],"active":true})", "[a* b]"},

@@ -21,6 +21,18 @@ DockNode* NodeAt(DockNode* root, std::string_view path) {
   return root;
 }
 
+TEST(DockNodeTest, ANewNodeIsAnEmptyTabGroupAskingToRevealItsTab) {
+  auto node = MakeDockNode();
+  EXPECT_EQ(node->kind, DockNodeKind::Tabs);
+  EXPECT_EQ(node->orientation, Orientation::Horizontal);
+  EXPECT_EQ(node->ratio, 0.5f);
+  EXPECT_EQ(node->first, nullptr);
+  EXPECT_EQ(node->second, nullptr);
+  EXPECT_TRUE(node->panels.empty());
+  EXPECT_EQ(node->active, 0);
+  EXPECT_TRUE(node->revealActive);
+}
+
 TEST(DockNodeTest, MakeSplitNodeClampsTheRatioAndPassesALoneChildThrough) {
   const struct {
     float ratio;
@@ -97,6 +109,8 @@ TEST(DockNodeTest, EditsFollowTheirRules) {
       {"removing a tab before the active one follows it", "[a b c*]", Op::Remove, L"a", std::nullopt,
        DockZone::None, true, "[b c*]"},
       {"removing an absent id", "[a*]", Op::Remove, L"z", std::nullopt, DockZone::None, false, "[a*]"},
+      {"removal takes the first match only", "h0.50([a* x] [x*])", Op::Remove, L"x", std::nullopt,
+       DockZone::None, true, "h0.50([a*] [x*])"},
 
       {"a lone tab cannot split its own group", "h0.50([a*] [b*])", Op::Move, L"a", "f", DockZone::Left, false,
        "h0.50([a*] [b*])"},
@@ -108,13 +122,19 @@ TEST(DockNodeTest, EditsFollowTheirRules) {
        "h0.50([b*] [a*])"},
       {"into another group as a tab", "h0.50([a* b] [c*])", Op::Move, L"a", "s", DockZone::Center, true,
        "h0.50([b*] [c a*])"},
+      {"a split target takes the panel beside its first other panel's group", "v0.50(h0.50([a*] [b*]) [c*])",
+       Op::Move, L"c", "f", DockZone::Right, true, "h0.50(h0.50([a*] [c*]) [b*])"},
       {"without a target beside the root", "h0.50([a* b] [c*])", Op::Move, L"c", std::nullopt, DockZone::Top, true,
        "v0.50([c*] [a* b])"},
+      {"a target holding only the moved panel has no anchor", "h0.50([a* b] [a*])", Op::Move, L"a", "s",
+       DockZone::Right, false, "h0.50([a* b] [a*])"},
       {"move of an absent id", "[a*]", Op::Move, L"z", "", DockZone::Left, false, "[a*]"},
       {"move refuses zone none", "[a* b]", Op::Move, L"a", "", DockZone::None, false, "[a* b]"},
+      {"move refuses an unknown zone", "[a* b]", Op::Move, L"a", "", static_cast<DockZone>(9), false, "[a* b]"},
 
       {"activate", "h0.50([a*] [b c*])", Op::Activate, L"b", std::nullopt, DockZone::None, true,
        "h0.50([a*] [b* c])"},
+      {"activate a later tab", "[a* b c]", Op::Activate, L"c", std::nullopt, DockZone::None, true, "[a b c*]"},
       {"activate an absent id", "[a*]", Op::Activate, L"z", std::nullopt, DockZone::None, false, "[a*]"},
   };
   for (const EditCase& c : cases) {
@@ -141,6 +161,13 @@ TEST(DockNodeTest, MoveRefusesATargetOutsideTheTree) {
   EXPECT_FALSE(InsertPanel(root, L"x", other.get(), DockZone::Left));
 }
 
+TEST(DockNodeTest, AnEmptyRootTakesThePanelWhateverTheTarget) {
+  std::unique_ptr<DockNode> root;
+  auto stranger = Tree("[z*]");
+  ASSERT_TRUE(InsertPanel(root, L"x", stranger.get(), DockZone::Bottom));
+  EXPECT_EQ(Describe(root.get()), "[x*]");
+}
+
 TEST(DockNodeTest, SetActivePanelAsksForTheTabToBeRevealed) {
   auto root = Tree("h0.50([a*] [b c*])");
   DockNode* group = root->second.get();
@@ -148,6 +175,21 @@ TEST(DockNodeTest, SetActivePanelAsksForTheTabToBeRevealed) {
   ASSERT_TRUE(SetActivePanel(root.get(), L"b"));
   EXPECT_TRUE(group->revealActive);
   EXPECT_FALSE(SetActivePanel(nullptr, L"b"));
+}
+
+TEST(DockNodeTest, RemovalBringsAnActiveIndexOutOfRangeBack) {
+  auto root = Tree("[a b c*]");
+  root->active = 7;
+  ASSERT_TRUE(RemovePanel(root, L"b"));
+  EXPECT_EQ(Describe(root.get()), "[a c*]");
+}
+
+TEST(DockNodeTest, ATabAddedToAGroupDoesNotAskToBeRevealed) {
+  auto root = Tree("[a*]");
+  root->revealActive = false;
+  ASSERT_TRUE(InsertPanel(root, L"b", root.get(), DockZone::Center));
+  EXPECT_EQ(Describe(root.get()), "[a b*]");
+  EXPECT_FALSE(root->revealActive);
 }
 
 TEST(DockNodeTest, SearchesTakeTheFirstMatchDepthFirst) {
@@ -159,6 +201,7 @@ TEST(DockNodeTest, SearchesTakeTheFirstMatchDepthFirst) {
   EXPECT_TRUE(ContainsPanel(root.get(), L"c"));
   EXPECT_EQ(CountTabsNodes(root.get()), 3);
   EXPECT_EQ(CountTabsNodes(nullptr), 0);
+  EXPECT_EQ(CountTabsNodes(Tree("h0.50([a*] v0.50([b*] [c*]))").get()), 3);
 
   std::vector<std::wstring> ids;
   CollectPanelIds(root.get(), ids);
@@ -184,6 +227,8 @@ TEST(DockNodeTest, VisitorsGoDepthFirstAndRefuseAnEmptyFunction) {
   EXPECT_EQ(groups, L"abc");
   EXPECT_THROW(ForEachNode(root.get(), DockNodeVisitor()), std::bad_function_call);
   EXPECT_THROW(ForEachTabsNode(root.get(), DockNodeVisitor()), std::bad_function_call);
+  EXPECT_THROW(ForEachNode(nullptr, DockNodeVisitor()), std::bad_function_call);
+  EXPECT_THROW(ForEachTabsNode(nullptr, DockNodeVisitor()), std::bad_function_call);
 }
 
 TEST(DockNodeTest, ActivePanelIdIsEmptyForSplitsAndEmptyGroups) {
@@ -233,6 +278,10 @@ TEST(DockNodeTest, EqualityComparesTheLayoutProper) {
   auto lopsided = Tree("h0.50([a*] [b*])");
   lopsided->second.reset();
   EXPECT_FALSE(DockNodesEqual(whole.get(), lopsided.get()));
+  // A split stripped of both children against an empty group: only the kinds differ.
+  auto bare = MakeDockNode();
+  bare->kind = DockNodeKind::Split;
+  EXPECT_FALSE(DockNodesEqual(MakeDockNode().get(), bare.get()));
 }
 
 TEST(DockNodeTest, OrientationNames) {

@@ -55,7 +55,9 @@ TEST_F(ScrollBarTest, ConstructorTextsAndMeasure) {
   Size size = v.Measure({0, 500, 0, 500});
   EXPECT_FLOAT_EQ(size.width, 12);
   EXPECT_FLOAT_EQ(size.height, 0);
+  v.ClearDirtyFlags(kDirtyAll);
   v.SetOrientation(kScrollHorizontal);
+  EXPECT_EQ(v.DirtyFlags(), kDirtyAll);  // the bar turns across: a new measure
   EXPECT_EQ(v.AccessibleName(), L"Horizontal scroll bar");
   EXPECT_EQ(v.HelpText({}), L"Scroll horizontally");
   size = v.Measure({0, 500, 0, 500});
@@ -104,6 +106,11 @@ TEST_F(ScrollBarTest, ValueAndRangeRules) {
   EXPECT_FALSE(bar->OnKeyDown({.virtual_key = 34}));
   bar->SetRange(400.6f, 400);
   EXPECT_TRUE(bar->IsScrollable());
+
+  bar->SetRange(100, 0);  // an empty viewport still pages by 1 DIP
+  bar->SetValue(0, ScrollNotify::kSilent);
+  bar->ScrollByPages(1, kNotify);
+  EXPECT_FLOAT_EQ(bar->Value(), 1);
 }
 
 TEST_F(ScrollBarTest, GeometryWithAndWithoutArrows) {
@@ -112,6 +119,12 @@ TEST_F(ScrollBarTest, GeometryWithAndWithoutArrows) {
   Rect track = bar->TrackRect();
   EXPECT_FLOAT_EQ(track.y, 0);
   EXPECT_FLOAT_EQ(track.height, 200);  // the whole content rectangle
+
+  InstallTheme(-4);  // a negative button length counts as none
+  EXPECT_FLOAT_EQ(bar->ArrowRect(1).height, 0);
+  EXPECT_FLOAT_EQ(bar->TrackRect().height, 200);
+  // A range that does not scroll has no thumb.
+  EXPECT_FLOAT_EQ(MakeBar(kScrollVertical, {0, 0, 12, 200}, 200, 200)->ThumbRect().height, 0);
 
   InstallTheme(16);
   bar->SetValue(400, kNotify);  // half of 800
@@ -155,6 +168,7 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsOnSchedule) {
   };
   const Step steps[] = {
       {0.30, 190, 24},   // before the first repeat at 0.4 s
+      {-1.0, 190, 24},   // a negative tick does not turn the clock back
       {0.12, 190, 48},   // 0.42: first repeat
       {0.05, 190, 72},   // 0.47: the one due at 0.45
       {0.10, 100, 72},   // 0.57, off the arrow: paused
@@ -175,6 +189,8 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsOnSchedule) {
   EXPECT_EQ(notified_, (std::vector<float>{24, 48, 72, 96, 120}));
 
   ASSERT_TRUE(bar->OnPointerDown(At(5, 3)));  // the up arrow steps back once
+  EXPECT_FLOAT_EQ(bar->Value(), 96);
+  EXPECT_TRUE(bar->Tick(0.1));  // a new hold starts its clock at 0
   EXPECT_FLOAT_EQ(bar->Value(), 96);
   EXPECT_TRUE(bar->OnPointerCancel({}));
   EXPECT_FALSE(bar->IsRegistered());
@@ -197,6 +213,7 @@ TEST_F(ScrollBarTest, ThumbDragReachesTheMaximumAndEscapeRestores) {
   EXPECT_TRUE(bar->IsDragging());
   EXPECT_TRUE(bar->OnPointerMove(At(6, 115)));  // half the free length
   EXPECT_FLOAT_EQ(bar->Value(), 350);
+  EXPECT_EQ(notified_, (std::vector<float>{350}));
   EXPECT_TRUE(bar->OnPointerMove(At(6, 220)));
   EXPECT_EQ(bar->Value(), 700.0f);
   EXPECT_TRUE(bar->OnPointerMove(At(6, 900)));
@@ -216,6 +233,18 @@ TEST_F(ScrollBarTest, ThumbDragReachesTheMaximumAndEscapeRestores) {
   EXPECT_FLOAT_EQ(bar->Value(), 350);
   EXPECT_FALSE(bar->OnPointerMove(At(6, 200)));
   EXPECT_FALSE(bar->OnPointerUp(At(6, 200)));
+
+  // A later drag restores the value it started from, not 0.
+  ASSERT_TRUE(bar->OnPointerDown(At(6, 150)));  // the thumb spans 105..195
+  bar->OnPointerMove(At(6, 250));
+  EXPECT_TRUE(bar->OnKeyDown({.virtual_key = 27}));
+  EXPECT_FLOAT_EQ(bar->Value(), 350);
+
+  // The drag counts from the track's start: a bar lower down gives the same value.
+  auto lower = MakeBar(kScrollVertical, {0, 100, 12, 300}, 1000, 300);
+  ASSERT_TRUE(lower->OnPointerDown(At(6, 110)));
+  lower->OnPointerMove(At(6, 215));
+  EXPECT_FLOAT_EQ(lower->Value(), 350);
 }
 
 TEST_F(ScrollBarTest, TrackPressPagesOnceTowardThePointer) {
@@ -302,6 +331,8 @@ TEST_F(ScrollBarTest, KeyTable) {
   parent->AddChild(bar);
   parent->SetEnabled(false);
   EXPECT_FALSE(bar->OnKeyDown({.virtual_key = 34}));
+  EXPECT_FALSE(bar->OnPointerDown(At(6, 250)));  // nor a press on the track
+  EXPECT_FLOAT_EQ(bar->Value(), 0);
 }
 
 // Paints into a recording chrome painter whose scroll-bar answers are set by the test.
@@ -331,7 +362,7 @@ TEST_F(ScrollBarTest, PaintedChrome) {
   const Rect down{0, 184, 12, 16};
   const Rect track{0, 16, 12, 168};
   const Rect thumb{2, 16, 8, 33.6f};
-  enum class Setup { kNormal, kHeldArrow, kDisabled, kUnscrollable, kHiddenUnscrollable };
+  enum class Setup { kNormal, kHeldArrow, kDraggedThumb, kDisabled, kUnscrollable, kHiddenUnscrollable };
   struct Case {
     Setup setup;
     std::vector<Expected> calls;
@@ -352,6 +383,13 @@ TEST_F(ScrollBarTest, PaintedChrome) {
         {ChromeElement::Button, down, kChromePressed, t.FieldBackground, t.Border},
         {ChromeElement::ArrowDown, down, kChromePressed, none, t.Text},
         {ChromeElement::ScrollThumb, {2, 16 + 24.0f / 800 * 134.4f, 8, 33.6f}, 0, t.ScrollBarTrack, none}}},
+      {Setup::kDraggedThumb,
+       {{ChromeElement::ScrollTrack, track, 0, track_fill, none},
+        {ChromeElement::Card, up, 0, t.FieldBackground, t.Border},
+        {ChromeElement::ArrowUp, up, 0, none, t.Text},
+        {ChromeElement::Card, down, 0, t.FieldBackground, t.Border},
+        {ChromeElement::ArrowDown, down, 0, none, t.Text},
+        {ChromeElement::ScrollThumb, thumb, kChromePressed, t.AccentMuted, none}}},
       {Setup::kDisabled,
        {{ChromeElement::ScrollTrack, track, 0, track_fill, none},
         {ChromeElement::Card, up, kChromeDisabled, t.FieldBackground, t.Border},
@@ -376,7 +414,11 @@ TEST_F(ScrollBarTest, PaintedChrome) {
       case Setup::kNormal: break;
       case Setup::kHeldArrow: ASSERT_TRUE(bar->OnPointerDown(At(5, 190))); break;
       case Setup::kDisabled: bar->SetEnabled(false); break;
-      case Setup::kUnscrollable: bar->SetRange(200, 200); break;
+      case Setup::kDraggedThumb: ASSERT_TRUE(bar->OnPointerDown(At(5, 20))); break;
+      case Setup::kUnscrollable:  // no thumb and no focus ring
+        bar->SetRange(200, 200);
+        bar->SetFocused(true);
+        break;
       case Setup::kHiddenUnscrollable:
         bar->SetRange(200, 200);
         painter.hides = true;
@@ -403,7 +445,9 @@ TEST_F(ScrollBarTest, PaintedChrome) {
 }
 
 TEST_F(ScrollBarTest, SquareThumbAccentButtonsHoverAndFocusRing) {
-  InstallTheme(16);
+  Theme translucent = testing::ScrollTestTheme(16);
+  translucent.ScrollBarTrack.a = 0.5f;  // the lightening reaches the alpha too
+  SetTheme(translucent);
   const Theme& t = CurrentTheme();
   HidingPainter painter;
   painter.square = true;
