@@ -202,6 +202,8 @@ TEST_F(ShortcutCaptureTest, UnbindAndRestoreDefault) {
   EXPECT_FALSE(capture_->open);
   offered_.clear();
   EXPECT_FALSE(capture_->Commit(KeyChord{'K', 1}));
+  EXPECT_EQ(capture_->captureText, L"Default");  // untouched
+  EXPECT_EQ(capture_->message, L"");
   EXPECT_FALSE(capture_->RestoreDefault());
   capture_->Close();
   EXPECT_EQ(closes_, 3);
