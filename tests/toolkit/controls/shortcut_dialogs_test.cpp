@@ -290,10 +290,13 @@ TEST_F(ShortcutCaptureTest, PaintsThePromptTheKeyBoxAndTheMessage) {
   for (const std::wstring& text : DrawnTexts()) titles += text == L"Shortcut for Save";
   EXPECT_EQ(titles, 1);
 
-  // Closed, it paints nothing.
+  // Closed, it paints nothing of its own, even when shown.
   capture_->Close();
+  capture_->SetVisible(true);
   PaintRecorded(*capture_);
-  EXPECT_TRUE(recorder_.Records().empty());
+  for (const std::wstring& text : DrawnTexts()) EXPECT_EQ(text.find(L"Press"), std::wstring::npos);
+  ASSERT_FALSE(recorder_.Records().empty());
+  EXPECT_NE(recorder_.Records().front().color, Packed(1024));
 }
 
 TEST_F(ShortcutCaptureTest, ACardInATinyAreaHasNoWidth) {
@@ -696,8 +699,9 @@ TEST_F(ShortcutsDialogTest, PaintsTheTitleNotesAndBothColumns) {
   ASSERT_NE(empty, nullptr);
   EXPECT_FLOAT_EQ(empty->geometry[1], note->geometry[1] + 2 * 17 + 12);
 
-  // Closed, it paints nothing.
+  // Closed, it paints nothing, even when shown.
   list_->Close();
+  list_->SetVisible(true);
   PaintRecorded(*list_);
   EXPECT_TRUE(recorder_.Records().empty());
 }
