@@ -299,6 +299,20 @@ TEST_F(ShortcutCaptureTest, PaintsThePromptTheKeyBoxAndTheMessage) {
   EXPECT_NE(recorder_.Records().front().color, Packed(1024));
 }
 
+TEST_F(ShortcutCaptureTest, AnOpenDialogTakesEveryPressAndOnlyThePrimaryReleaseCloses) {
+  capture_->Open(L"Save", L"Ctrl+S");
+  host_->Layout();
+  const Rect unbind = capture_->UnbindButton()->Bounds();
+  EXPECT_EQ(capture_->HitTest({unbind.x + 2, unbind.y + 2}), capture_->UnbindButton().get());
+  EXPECT_EQ(capture_->HitTest({100, 200}), capture_.get());  // on the card
+  EXPECT_EQ(capture_->HitTest({10, 10}), capture_.get());    // on the scrim
+  EXPECT_TRUE(capture_->OnPointerDown(testing::At(10, 10)));
+  EXPECT_TRUE(capture_->OnPointerUp(testing::At(10, 10, 2)));
+  EXPECT_TRUE(capture_->open);
+  EXPECT_TRUE(capture_->OnPointerUp(testing::At(10, 10)));
+  EXPECT_FALSE(capture_->open);
+}
+
 TEST_F(ShortcutCaptureTest, ACardInATinyAreaHasNoWidth) {
   host_->Resize(40, 300);
   capture_->Open(L"Save", L"Ctrl+S");
