@@ -35,6 +35,7 @@ TEST(JsonRead, Errors) {
       {"\"\\q\"", 1, 4, "unknown escape"},
       {"\"\\u12\"", 1, 4, "short unicode escape"},
       {"\"\\u12G4\"", 1, 7, "bad unicode escape"},
+      {"\"\\u0041", 1, 8, "unterminated string"},
       {"1e999", 1, 1, "malformed number"},
       {"[1, 1-2]", 1, 5, "malformed number"},
       {"--1", 1, 1, "malformed number"},
@@ -67,6 +68,7 @@ JsonValue Read(const std::string& text) {
 
 TEST(JsonRead, LenientForms) {
   EXPECT_EQ(Read("[1,2,]").Size(), 2u);
+  EXPECT_EQ(Read("[ ]").Size(), 0u);
   const JsonValue object = Read("\xEF\xBB\xBF// head\n{\"a\": 1, // note\n \"b\": [], }\n// tail");
   EXPECT_EQ(object.Size(), 2u);
   EXPECT_EQ(object.GetInt("a", 0), 1);
@@ -123,6 +125,7 @@ TEST(JsonRead, Numbers) {
   for (const Case& c : cases) EXPECT_EQ(Read(c.text).number, c.value) << c.text;
   const JsonValue neg_zero = Read("-0");
   EXPECT_TRUE(std::signbit(neg_zero.number));
+  EXPECT_TRUE(std::signbit(Read("-1e-400").number));
   EXPECT_EQ(Read("tru" "e").boolean, true);
 }
 
@@ -172,6 +175,10 @@ TEST(JsonWrite, LayoutAndEscapes) {
   // Any indent of 1 or more ends the text with one line feed.
   EXPECT_EQ(JsonValue::MakeArray().Dump(1), "[]\n");
   EXPECT_EQ(JsonValue::MakeArray().Dump(-1), "[]");
+  // Keys are escaped like values.
+  JsonValue keyed;
+  keyed.Set("a\"b", JsonValue::FromBool(false));
+  EXPECT_EQ(keyed.Dump(0), "{\"a\\\"b\":false}");
   // Writing then reading gives the same text again.
   EXPECT_EQ(Read(root.Dump(2)).Dump(2), root.Dump(2));
 }
@@ -182,12 +189,15 @@ TEST(JsonValue, GettersAndDefaults) {
   EXPECT_EQ(v.GetInt("f", 0), 2);
   EXPECT_EQ(v.GetInt("g", 0), -2);
   EXPECT_EQ(v.GetInt("s", 7), 7);
+  EXPECT_EQ(v.GetInt("F", 7), 7);  // keys match case-sensitively
   EXPECT_EQ(v.GetInt("big", 0), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(v.GetInt("small", 0), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(JsonValue::FromNumber(std::nan("")).AsInt(5), 5);
   EXPECT_EQ(v.GetBool("b", true), false);
   EXPECT_EQ(v.GetBool("f", true), true);
   EXPECT_EQ(v.GetNumber("s", 1.5), 1.5);
+  EXPECT_EQ(v.GetNumber("b", 1.5), 1.5);
+  EXPECT_TRUE(JsonValue::FromNumber(0).AsBool(true));
   EXPECT_EQ(v.GetString("s", "d"), "x");
   EXPECT_EQ(v.GetString("f", "d"), "d");
   EXPECT_EQ(v.Get("f").AsString(), "");

@@ -55,6 +55,11 @@ TEST(ReferenceCheck, FillsRunsAndPars) {
   ASSERT_EQ(mission.reference_runs[1].tx.size(), 3u);
   EXPECT_EQ(mission.reference_runs[1].tx[0].byte, 'O');
   EXPECT_GE(mission.reference_runs[1].tx[0].tick, 5u);
+
+  // Checking again starts the runs and the ticks par afresh.
+  ASSERT_TRUE(CheckReference(mission, error)) << error;
+  EXPECT_EQ(mission.reference_runs.size(), 2u);
+  EXPECT_EQ(mission.reference_ticks, sum);
 }
 
 TEST(ReferenceCheck, DeliveringToTheHostAloneIsOutput) {
@@ -78,6 +83,7 @@ TEST(ReferenceCheck, Rejections) {
   };
   const Case cases[] = {
       {"nop\nnop\nfoo a\n", "reference line 3: Unknown instruction \"foo\"."},
+      {"nop\nbar\nfoo a\n", "reference line 2: Unknown instruction \"bar\"."},
       {"loop: jmp loop\n", "reference fails test 1: The reference was still running at tick "},
       {"halt\n", "test 1 produces no output"},
   };

@@ -13,6 +13,7 @@ TEST(TestData, SeedUsesItsOwnBasis) {
   EXPECT_EQ(TestSeed(""), 0x14650FB0739D0383ull);
   // Bytes above 127 are hashed as unsigned values.
   EXPECT_NE(TestSeed("\xFF"), TestSeed("\x7F"));
+  EXPECT_EQ(TestSeed("\xFF"), 0x44BD24D473CCEBB4ull);
 }
 
 TEST(TestData, SplitMix64Steps) {

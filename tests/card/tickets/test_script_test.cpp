@@ -105,6 +105,7 @@ TEST(ByteExpressions, Table) {
       {R"({"repeat": "AB", "times": 3})", "41 42 41 42 41 42", nullptr},
       {R"({"repeat": "AB"})", "41 42", nullptr},
       {R"({"repeat": "AB", "times": 0})", "", nullptr},
+      {R"({"repeat": "AB", "times": -2})", "", nullptr},
       {R"({"repeat": "AB", "times": 2, "truncate": 3})", "41 42 41", nullptr},
       {R"({"repeat": {"text": 1}, "times": 2147483647})", "", nullptr},
       {R"({"repeat": [1, true]})", nullptr, kOnlyNumbers},
@@ -193,11 +194,13 @@ TEST(RandomBytes, DefaultsArePrintableAscii) {
 
 TEST(RandomBytes, RespectRangeAlphabetAndAvoidList) {
   bool seen[256] = {};
+  bool lengths[7] = {};
   for (std::uint64_t seed = 0; seed < 50; ++seed) {
     const Outcome ranged = Eval(Mission(), R"({"random": {"len": [1, 6], "min": 48, "max": 51, "avoid": "31"}})", seed);
     ASSERT_TRUE(ranged.ok);
     ASSERT_GE(ranged.bytes.size(), 1u);
     ASSERT_LE(ranged.bytes.size(), 6u);
+    lengths[ranged.bytes.size()] = true;
     for (const std::uint8_t b : ranged.bytes) {
       ASSERT_TRUE(b == '0' || b == '2' || b == '3') << int(b);
       seen[b] = true;
@@ -211,6 +214,7 @@ TEST(RandomBytes, RespectRangeAlphabetAndAvoidList) {
   }
   // Every allowed byte turns up: draws are not stuck on one value.
   for (const char c : std::string("023xyz")) EXPECT_TRUE(seen[static_cast<std::uint8_t>(c)]) << c;
+  for (int n = 1; n <= 6; ++n) EXPECT_TRUE(lengths[n]) << n;
 }
 
 TEST(RandomBytes, RepeatDrawsOnce) {
@@ -288,6 +292,15 @@ TEST(ReadTest, HostMessagesCarryTheirTick) {
     EXPECT_EQ(read.test.host[i].at, ticks[i]) << i;
     EXPECT_EQ(read.test.host[i].bytes, Bytes{static_cast<std::uint8_t>('A' + i)});
   }
+  // A test read again starts empty.
+  MissionTest reused = read.test;
+  const Mission ticket;
+  std::string error;
+  LoadContext context(ticket, error);
+  std::uint64_t state = 5;
+  ASSERT_TRUE(ReadTest(context, Json(R"({"rx": ["A"]})"), state, reused)) << error;
+  EXPECT_TRUE(reused.host.empty());
+  EXPECT_EQ(reused.rx.size(), 1u);
 }
 
 TEST(ReadTest, StepsFramesAndReplies) {

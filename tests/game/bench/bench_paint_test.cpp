@@ -1,11 +1,13 @@
 // The Bench's painting on a 160 x 50 classic VGA grid: the four panes by
 // stage, the LINE pane's test tabs and zoom controls, the SPEC pane's
 // scrolling and links, the trace view's inputs and the coach's marks.
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "card/tickets/mission.h"
 #include "game/bench/trace_view.h"
+#include "game/textmode/text.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "tests/game/bench/bench_stage.h"
 
@@ -55,6 +57,7 @@ TEST_F(BenchPaint, EachStageRevealsItsPanesAndControls) {
     const std::string screen = canvas.All();
     for (const char* title : {" SPEC ", " FIRMWARE ", " LINE "}) EXPECT_NE(screen.find(title), std::string::npos) << title;
     EXPECT_EQ(screen.find(" CARD ") != std::string::npos, c.card) << screen;
+    EXPECT_EQ(screen.find("Not running") != std::string::npos, c.card);  // the inspector inside it
     EXPECT_EQ(Stage(bench).testTabRects().size(), c.testTabs);
     EXPECT_EQ(Stage(bench).slotTabRects()[2].width == 3, c.slotTabs);
     EXPECT_EQ(Stage(bench).zoomInRect().width == 3, c.zoom);
@@ -95,6 +98,7 @@ TEST_F(BenchPaint, TestTabsShowTheirVerdictsAndZoomControlsTheirHover) {
   const CellRect& passed = Stage(bench).testTabRects()[0];
   const Cell& check = At(passed.x + 2, passed.y);
   EXPECT_EQ(check.codePoint, U'\u221A');
+  EXPECT_EQ(passed.width, 3);  // the tick's cell belongs to the tab
   EXPECT_EQ(check.foreground, PackColor(theme.good));
   EXPECT_EQ(At(Stage(bench).testTabRects()[1].x + 1, passed.y).background, PackColor(theme.alert.background));
   EXPECT_EQ(At(Stage(bench).testTabRects()[2].x + 1, passed.y).background, PackColor(theme.window.selection.background));
@@ -115,6 +119,17 @@ TEST_F(BenchPaint, TestTabsShowTheirVerdictsAndZoomControlsTheirHover) {
   Stage(bench).pointerCell() = {Stage(bench).testTabRects()[1].x, Stage(bench).lineRect().y};
   PaintOn(bench);
   EXPECT_EQ(canvas.grid.statusHint, "Test 2: " + Stage(bench).mission()->tests[1].name + ".");
+  // Off the controls the hint of the last paint is gone.
+  Stage(bench).hasPointerCell() = false;
+  canvas.grid.statusHint.clear();
+  PaintOn(bench);
+  EXPECT_EQ(canvas.grid.statusHint.find("Test 2"), std::string::npos) << canvas.grid.statusHint;
+  // Below stage 2 the zoom controls are gone, clicks included.
+  SetStage(1);
+  PaintOn(bench);
+  EXPECT_EQ(Stage(bench).zoomInRect().width, 0);
+  EXPECT_EQ(Stage(bench).zoomOutRect().width, 0);
+  EXPECT_EQ(Stage(bench).wholeRect().width, 0);
 }
 
 TEST_F(BenchPaint, TheSpecPaneJumpsToItsHintsAndStylesItsLinks) {
@@ -133,16 +148,117 @@ TEST_F(BenchPaint, TheSpecPaneJumpsToItsHintsAndStylesItsLinks) {
   Stage(bench).specJump() = -2;
   PaintOn(bench);
   EXPECT_EQ(Stage(bench).specScroll().first, std::min(tips, Stage(bench).specScroll().MaxFirst()));
+  EXPECT_EQ(Stage(bench).specScroll().selected, Stage(bench).specScroll().first);
   ASSERT_EQ(Stage(bench).specLinks().size(), 4u);
   const Theme& theme = canvas.theme;
   const CellRect link = Stage(bench).specLinks()[0].rect;
   EXPECT_EQ(Stage(bench).specLinks()[0].id, 200);
+  const std::vector<SpecRow> rows =
+      Stage(bench).BuildSpecRows(static_cast<std::uint32_t>(Stage(bench).specRect().width - 5), tips, hints);
+  const auto labelled = std::find_if(rows.begin(), rows.end(), [](const SpecRow& row) { return row.item == 200; });
+  ASSERT_NE(labelled, rows.end());
+  EXPECT_EQ(link.width, TextWidth(labelled->text) + 2);  // a blank either side of the label
   EXPECT_EQ(At(link.x + 1, link.y).foreground, PackColor(theme.window.hotkey.foreground));
   Stage(bench).form().hoveredId = 201;
   PaintOn(bench);
   const CellRect hovered = Stage(bench).specLinks()[1].rect;
   EXPECT_EQ(At(hovered.x + 1, hovered.y).foreground, PackColor(theme.window.emphasis.foreground));
   EXPECT_EQ(canvas.grid.statusHint, "A binder page.");
+  // A focused link keeps the form's focus look unless the editor has the keys.
+  Stage(bench).form().hoveredId = 0;
+  Stage(bench).form().focusedId = 202;
+  Stage(bench).coachStep() = 0;
+  const CellRect focused = Stage(bench).specLinks()[2].rect;
+  testing::Stage(*shell).editorFocused() = false;
+  PaintOn(bench);
+  EXPECT_NE(At(focused.x + 1, focused.y).background, PackColor(theme.window.hotkey.background));
+  testing::Stage(*shell).editorFocused() = true;
+  PaintOn(bench);
+  EXPECT_EQ(At(focused.x + 1, focused.y).background, PackColor(theme.window.hotkey.background));
+  EXPECT_EQ(At(focused.x + 1, focused.y).foreground, PackColor(theme.window.hotkey.foreground));
+}
+
+TEST_F(BenchPaint, TheSpecRowsAreWrappedBesideTheScrollBar) {
+  Bench& bench = OpenAt(1);
+  PaintOn(bench);
+  const CellRect spec = Stage(bench).specRect();
+  std::int32_t tips = 0;
+  std::int32_t hints = 0;
+  const std::vector<SpecRow> rows =
+      Stage(bench).BuildSpecRows(static_cast<std::uint32_t>(spec.width - 5), tips, hints);
+  std::int32_t compared = 0;
+  for (std::size_t r = 0; r < rows.size() && static_cast<std::int32_t>(r) < spec.height - 2; ++r) {
+    const SpecRow& row = rows[r];
+    if (row.kind == static_cast<std::uint32_t>(SpecRowKind::BinderLink) ||
+        row.kind == static_cast<std::uint32_t>(SpecRowKind::HintButton) ||
+        std::any_of(row.text.begin(), row.text.end(), [](char c) { return (c & 0x80) != 0; })) {
+      continue;
+    }
+    const std::int32_t y = spec.y + 1 + static_cast<std::int32_t>(r);
+    EXPECT_EQ(canvas.Row(y).substr(static_cast<std::size_t>(spec.x + 2), row.text.size() + 1), row.text + " ") << r;
+    if (row.text.empty()) continue;
+    const Theme& theme = canvas.theme;
+    const CellStyle& style = row.kind == static_cast<std::uint32_t>(SpecRowKind::Client)    ? theme.window.emphasis
+                             : row.kind == static_cast<std::uint32_t>(SpecRowKind::Heading) ? theme.window.label
+                             : row.kind == static_cast<std::uint32_t>(SpecRowKind::Fact)    ? theme.window.dim
+                                                                                            : theme.window.body;
+    EXPECT_EQ(At(spec.x + 2, y).foreground, PackColor(style.foreground)) << r << " " << row.text;
+    ++compared;
+  }
+  EXPECT_GT(compared, 5);
+  // The pointer scrolls the rows right of the link column.
+  EXPECT_EQ(Stage(bench).specScroll().rect.x, spec.x + 2);
+  EXPECT_EQ(Stage(bench).specScroll().rect.width, spec.width - 3);
+  // Scrolled anywhere, the rows stay inside the frame.
+  const std::int32_t bottom = spec.y + spec.height - 1;
+  for (std::int32_t first = 0; first < 6; ++first) {
+    Stage(bench).specScroll().first = first;
+    PaintOn(bench);
+    for (std::int32_t c = spec.x + 1; c < spec.x + spec.width - 1; ++c) {
+      EXPECT_EQ(At(c, bottom).codePoint, At(spec.x + spec.width - 2, bottom).codePoint) << first << " " << c;
+    }
+  }
+  // The scroll bar's thumb follows the scroll.
+  const auto bar = [&] {
+    std::u32string column;
+    for (std::int32_t r = spec.y + 1; r < bottom; ++r) column += static_cast<char32_t>(At(spec.x + spec.width - 2, r).codePoint);
+    return column;
+  };
+  Stage(bench).specScroll().first = 0;
+  PaintOn(bench);
+  const std::u32string top = bar();
+  Stage(bench).specScroll().first = Stage(bench).specScroll().MaxFirst();
+  PaintOn(bench);
+  EXPECT_NE(bar(), top);
+}
+
+TEST_F(BenchPaint, ASpecPaneTooNarrowForTextDrawsOnlyItsBox) {
+  Bench& bench = OpenAt(0);
+  Painter painter = MakePainter();
+  painter.area.width = 45;  // a narrow layout: 40 editor columns, 5 for the SPEC pane
+  bench.Paint(painter);
+  const CellRect spec = Stage(bench).specRect();
+  ASSERT_EQ(spec.width, 5);
+  for (std::int32_t r = spec.y + 1; r < spec.y + spec.height - 1; ++r) {
+    EXPECT_EQ(canvas.Row(r).substr(static_cast<std::size_t>(spec.x + 1), 3), "   ") << r;
+  }
+  EXPECT_TRUE(Stage(bench).specLinks().empty());
+}
+
+TEST_F(BenchPaint, AJumpToHintsThatAreNotThereKeepsTheScroll) {
+  Bench& bench = OpenAt(1);
+  tb::Mission ticket = *Stage(bench).mission();
+  ticket.hints.clear();
+  const tb::Mission* shipped = Stage(bench).mission();
+  Stage(bench).mission() = &ticket;
+  PaintOn(bench);
+  ASSERT_TRUE(Stage(bench).specScroll().barShown);
+  Stage(bench).specScroll().first = 2;
+  Stage(bench).specJump() = -3;
+  PaintOn(bench);
+  EXPECT_EQ(Stage(bench).specScroll().first, 2);
+  EXPECT_EQ(Stage(bench).specJump(), 0);
+  Stage(bench).mission() = shipped;
 }
 
 TEST_F(BenchPaint, ARevealedHintIsScrolledIntoView) {
@@ -211,10 +327,68 @@ TEST_F(BenchPaint, AMissingTicketShowsOneLineAndHidesTheEditor) {
   Start();
   Bench bench(*shell, "9-99-nowhere");
   Stage(bench).textRect() = {1, 1, 10, 10};
+  Painter earlier = MakePainter();
+  earlier.PutText(5, 20, "stale text", canvas.theme.window.body);
   PaintOn(bench);
+  EXPECT_EQ(canvas.All().find("stale text"), std::string::npos);
   EXPECT_EQ(canvas.Row(2).substr(1, 30), "Ticket not found: 9-99-nowhere");
   EXPECT_EQ(Stage(bench).textRect().width, 0);
   EXPECT_EQ(canvas.All().find(" SPEC "), std::string::npos);
+}
+
+struct TraceMarkCase {
+  const char* ticket;
+  std::int32_t prompt;
+  bool unmarked;  // the ticket's coach entry names no part
+  std::int32_t specByte;
+  std::int32_t receive;
+  bool hostInput;
+  bool halt;
+};
+
+TEST_F(BenchPaint, TheCoachPromptPointsTheTraceAtItsPart) {
+  const TraceMarkCase cases[] = {
+      {kLoopback, 1, false, -1, 0, false, false},              // ghost, "rx"
+      {kLoopback, 1, true, 3, -1, false, false},               // ghost, no mark
+      {"1-01-carrier-check", 1, false, 3, -1, false, false},   // ghost, "spec-tx"
+      {"1-03-uplink", 1, false, -1, -1, true, false},          // ghost, "host-in"
+      {kLoopback, 2, false, 3, -1, false, false},              // byte
+      {kLoopback, 4, false, -1, -1, false, true},              // halt
+      {kLoopback, 10, false, -1, -1, true, false},             // limit
+      {kLoopback, 3, false, -1, -1, false, false},             // run
+  };
+  for (const TraceMarkCase& c : cases) {
+    SCOPED_TRACE(std::string(c.ticket) + " prompt " + std::to_string(c.prompt));
+    Bench& bench = OpenAtStage(c.ticket, 1);
+    if (c.unmarked) testing::Stage(*shell).coaching()[c.ticket].mark.clear();
+    Stage(bench).coachStep() = c.prompt;
+    Stage(bench).coachByte() = 3;
+    PaintOn(bench);
+    EXPECT_EQ(Stage(bench).trace().specByteMark, c.specByte);
+    EXPECT_EQ(Stage(bench).trace().receiveMark, c.receive);
+    EXPECT_EQ(Stage(bench).trace().hostInputMark, c.hostInput);
+    EXPECT_EQ(Stage(bench).trace().haltMark, c.halt);
+  }
+  // The marks blink with the caret.
+  Bench& bench = OpenAtStage(kLoopback, 1);
+  for (const double clock : {0.1, 0.4}) {
+    Painter painter = MakePainter();
+    painter.motion = true;
+    painter.clock = clock;
+    bench.Paint(painter);
+    EXPECT_EQ(Stage(bench).trace().blinkOn, clock < 0.267) << clock;
+  }
+}
+
+TEST_F(BenchPaint, TheTraceUnderThePointerExplainsItselfOnTheStatusLine) {
+  Bench& bench = OpenAt(1);
+  PaintOn(bench);
+  const CellRect trace = Stage(bench).traceRect();
+  Stage(bench).trace().hover = {trace.x + trace.width - 4, trace.y};
+  canvas.grid.statusHint.clear();
+  PaintOn(bench);
+  ASSERT_FALSE(Stage(bench).trace().explanation.empty());
+  EXPECT_EQ(canvas.grid.statusHint, Stage(bench).trace().explanation);
 }
 
 TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
@@ -240,7 +414,16 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
   painter.PutText(10, 9, "     ", plain);
   Stage(bench).MarkCellsSolid(painter, {10, 9, 5, 1});  // all blank: as MarkCells
   EXPECT_EQ(At(12, 9).background, PackColor(plain.foreground));
+  // Marks flag even cells never written, and ask for a repaint.
+  canvas.grid.dirty = false;
+  Stage(bench).MarkCells(painter, {30, 20, 2, 1});
+  EXPECT_EQ(At(30, 20).flags & 5, 5);
+  EXPECT_TRUE(canvas.grid.dirty);
+  painter.PutText(32, 21, "x", text);
+  Stage(bench).MarkCellsSolid(painter, {30, 21, 4, 1});
+  EXPECT_EQ(At(30, 21).flags & 5, 5);
   // The modern look leaves the colours and lays a highlight panel over the row.
+  canvas.theme = MakeLookTheme(Monitor::Vga, Look::Modern);
   canvas.grid.look = Look::Modern;
   const std::size_t shapes = canvas.grid.shapes.size();
   const std::uint32_t background = At(20, 12).background;
@@ -248,6 +431,92 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
   EXPECT_EQ(At(20, 12).background, background);
   EXPECT_EQ(At(23, 12).flags & 0x105, 0x105);
   EXPECT_EQ(canvas.grid.shapes.size(), shapes + 1);
+  // Its fill lies a little over a quarter of the way from the tint to the accent.
+  const vx::Color& tint = canvas.theme.Palette(PaletteEntry::TintAccent);
+  const vx::Color& accent = canvas.theme.Palette(PaletteEntry::Accent);
+  const PanelShape& shape = canvas.grid.shapes.back();
+  EXPECT_NEAR(shape.fill.r, tint.r + (accent.r - tint.r) * 0.28f, 1e-4f);
+  EXPECT_NEAR(shape.fill.g, tint.g + (accent.g - tint.g) * 0.28f, 1e-4f);
+  EXPECT_NEAR(shape.fill.b, tint.b + (accent.b - tint.b) * 0.28f, 1e-4f);
+  EXPECT_EQ(shape.border.r, accent.r);
+  EXPECT_EQ(shape.border.g, accent.g);
+  EXPECT_EQ(shape.border.b, accent.b);
+}
+
+// The control a coach prompt points at: PaintAboveEditor recolours its cells.
+struct MarkCase {
+  std::int32_t prompt;
+  const char* target;  // "run", "verify", "step", "tab 2", "gutter", "register", "" for none
+};
+
+TEST_F(BenchPaint, EachCoachPromptMarksItsOwnControl) {
+  const MarkCase cases[] = {
+      {3, "run"}, {5, "verify"}, {8, "step"}, {7, "tab 2"}, {9, "gutter"}, {6, "register"}, {2, ""}, {1, ""},
+  };
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE("prompt " + std::to_string(c.prompt));
+    Bench& bench = OpenAt(1);
+    bench.SetEditorText("rx a\ntx a\nnop\n");
+    Stage(bench).coachStep() = c.prompt;
+    Stage(bench).coachLine() = 2;
+    Stage(bench).ghostText().clear();
+    PaintOn(bench);
+    const std::vector<Cell> before = canvas.grid.cells;
+    Painter painter = MakePainter();
+    painter.motion = false;
+    bench.PaintAboveEditor(painter);
+    CellRect expected{};
+    const std::string target = c.target;
+    if (target == "run") expected = Stage(bench).buttonRects().at(3);
+    if (target == "verify") expected = Stage(bench).buttonRects().at(6);
+    if (target == "step") expected = Stage(bench).buttonRects().at(2);
+    if (target == "tab 2") expected = Stage(bench).testTabRects().at(1);
+    if (target == "register") expected = Stage(bench).inspector().registerRows[0];  // the coach's "a"
+    if (target == "gutter") {
+      const CellRect gutter = Stage(bench).gutterRect();
+      expected = {gutter.x, gutter.y + 1, gutter.width - 1, 1};  // line 2 on the second text row
+    }
+    for (std::int32_t r = 0; r < canvas.grid.rows; ++r) {
+      for (std::int32_t col = 0; col < canvas.grid.columns; ++col) {
+        const auto i = static_cast<std::size_t>(r * canvas.grid.columns + col);
+        const bool marked = canvas.grid.cells[i].foreground != before[i].foreground ||
+                            canvas.grid.cells[i].background != before[i].background;
+        EXPECT_EQ(marked, CellInRect(expected, {col, r})) << col << "," << r;
+      }
+    }
+    if (target == "register") {
+      // A solid mark: every cell in the colours of the register's name, swapped.
+      const Cell& name = before[static_cast<std::size_t>(expected.y * canvas.grid.columns + expected.x)];
+      for (std::int32_t col = expected.x; col < expected.x + expected.width; ++col) {
+        EXPECT_EQ(At(col, expected.y).background, name.foreground) << col;
+      }
+    }
+    // Out of the caret's lit phase nothing is marked.
+    PaintOn(bench);
+    const std::vector<Cell> unlit = canvas.grid.cells;
+    painter = MakePainter();
+    painter.motion = true;
+    painter.clock = 0.4;
+    bench.PaintAboveEditor(painter);
+    for (std::size_t i = 0; i < unlit.size(); ++i) ASSERT_EQ(canvas.grid.cells[i].background, unlit[i].background) << i;
+  }
+}
+
+TEST_F(BenchPaint, TheRegisterPromptMarksNothingWhileTheCardPaneIsHidden) {
+  Bench& bench = OpenAt(1);
+  Stage(bench).coachStep() = 6;
+  PaintOn(bench);  // wide: the CARD pane records its register rows
+  ASSERT_GT(Stage(bench).inspector().registerRows[0].width, 0);
+  Painter narrow = MakePainter();
+  narrow.area.width = 99;  // narrow, with the SPEC pane beside the editor
+  Stage(bench).sidePane() = 0;
+  bench.Paint(narrow);
+  ASSERT_EQ(Stage(bench).cardRect().width, 0);
+  const std::vector<Cell> before = canvas.grid.cells;
+  Painter painter = MakePainter();
+  painter.motion = false;
+  bench.PaintAboveEditor(painter);
+  for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(canvas.grid.cells[i].background, before[i].background) << i;
 }
 
 TEST_F(BenchPaint, TheCoachGhostAndMarksDrawOverTheEditor) {
@@ -265,6 +534,15 @@ TEST_F(BenchPaint, TheCoachGhostAndMarksDrawOverTheEditor) {
   EXPECT_EQ(At(Stage(bench).textRect().x + 3, Stage(bench).textRect().y + 1).codePoint, U'a');
   EXPECT_EQ(ghost.foreground, PackColor(canvas.theme.editorGhost));
   EXPECT_EQ(UnpackColor(ghost.background).a, 0.0f);
+  // A ghost longer than the text area stops at its right edge.
+  Stage(bench).ghostText() = "rx a" + std::string(200, 'x');
+  PaintOn(bench);
+  painter = MakePainter();
+  bench.PaintAboveEditor(painter);
+  const CellRect text = Stage(bench).textRect();
+  EXPECT_EQ(At(text.x + text.width - 1, text.y + 1).codePoint, U'x');
+  EXPECT_NE(At(text.x + text.width, text.y + 1).codePoint, U'x');
+  Stage(bench).ghostText() = "rx a";
   // The coach entry marks the RX lane's first byte while the ghost shows.
   EXPECT_EQ(Stage(bench).trace().receiveMark, 0);
 
@@ -276,6 +554,22 @@ TEST_F(BenchPaint, TheCoachGhostAndMarksDrawOverTheEditor) {
   bench.PaintAboveEditor(painter);
   EXPECT_EQ(At(run.x, run.y).background, before);
   EXPECT_EQ(Stage(bench).trace().receiveMark, -1);
+  EXPECT_NE(At(Stage(bench).textRect().x + 3, Stage(bench).textRect().y + 1).codePoint, U'a');  // no ghost
+  // With the editor hidden nothing is drawn over it.
+  PaintOn(bench);
+  painter = MakePainter();
+  Stage(bench).textRect() = {};
+  bench.PaintAboveEditor(painter);
+  EXPECT_EQ(At(run.x, run.y).foreground, before);
+  // The form hides its focus while the coach waits, until the focus is shown.
+  EXPECT_TRUE(Stage(bench).form().focusHidden);
+  Stage(bench).focusShown() = true;
+  PaintOn(bench);
+  EXPECT_FALSE(Stage(bench).form().focusHidden);
+  Stage(bench).focusShown() = false;
+  Stage(bench).coachStep() = 0;
+  PaintOn(bench);
+  EXPECT_FALSE(Stage(bench).form().focusHidden);
 }
 
 }  // namespace

@@ -87,6 +87,12 @@ TEST(GlyphsTest, DoubleCornerClosesItsOuterLineOnly) {
                                             {2, 7, 4, 8}, {5, 7, 7, 8}, {2, 9, 4, 10}, {5, 9, 7, 10},  // crossings
                                             {4, 7, 5, 8}, {2, 8, 4, 9},                               // closings
                                         }));
+  EXPECT_EQ(BoxRects(0x255D, 9, 18, 1), (std::vector<Px>{
+                                            {0, 7, 2, 8}, {0, 9, 2, 10},                              // left arm
+                                            {2, 0, 4, 7}, {5, 0, 7, 7},                               // up arm
+                                            {2, 7, 4, 8}, {5, 7, 7, 8}, {2, 9, 4, 10}, {5, 9, 7, 10},  // crossings
+                                            {4, 9, 5, 10}, {5, 8, 7, 9},                              // closings
+                                        }));
   // A full double cross has no closings; its gaps stay open.
   EXPECT_EQ(BoxRects(0x256C, 9, 18, 1).size(), 12u);
 }
@@ -98,10 +104,13 @@ TEST(GlyphsTest, MixedWeightsMeetTheStrokes) {
   EXPECT_EQ(BoxRects(0x255B, 9, 18, 1), (std::vector<Px>{{0, 7, 5, 8}, {0, 9, 5, 10}, {3, 0, 5, 10}}));
   EXPECT_EQ(BoxRects(0x2552, 9, 18, 1), (std::vector<Px>{{3, 7, 9, 8}, {3, 9, 9, 10}, {3, 7, 5, 18}}));
   EXPECT_EQ(BoxRects(0x256A, 9, 18, 1), (std::vector<Px>{{0, 7, 9, 8}, {0, 9, 9, 10}, {3, 0, 5, 18}}));
+  EXPECT_EQ(BoxRects(0x2564, 9, 18, 1), (std::vector<Px>{{0, 7, 9, 8}, {0, 9, 9, 10}, {3, 9, 5, 18}}));
   // Double vertical with a single horizontal arm.
   EXPECT_EQ(BoxRects(0x255F, 9, 18, 1), (std::vector<Px>{{2, 0, 4, 18}, {5, 0, 7, 18}, {5, 8, 9, 10}}));
   EXPECT_EQ(BoxRects(0x2556, 9, 18, 1), (std::vector<Px>{{2, 8, 4, 18}, {5, 8, 7, 18}, {0, 8, 7, 10}}));
   EXPECT_EQ(BoxRects(0x256B, 9, 18, 1), (std::vector<Px>{{2, 0, 4, 18}, {5, 0, 7, 18}, {0, 8, 9, 10}}));
+  EXPECT_EQ(BoxRects(0x2562, 9, 18, 1), (std::vector<Px>{{2, 0, 4, 18}, {5, 0, 7, 18}, {0, 8, 4, 10}}));
+  EXPECT_EQ(BoxRects(0x2553, 9, 18, 1), (std::vector<Px>{{2, 8, 4, 18}, {5, 8, 7, 18}, {2, 8, 9, 10}}));
 }
 
 TEST(GlyphsTest, LargeAndFractionalFontPixels) {
@@ -109,6 +118,10 @@ TEST(GlyphsTest, LargeAndFractionalFontPixels) {
   EXPECT_EQ(BoxRects(0x2550, 18, 36, 2), (std::vector<Px>{{0, 15, 18, 17}, {0, 19, 18, 21}}));
   EXPECT_EQ(BoxRects(0x2551, 18, 36, 2), (std::vector<Px>{{4, 0, 8, 36}, {10, 0, 14, 36}}));
   EXPECT_EQ(BoxRects(0x2500, 7, 14, 7.0f / 9.0f), (std::vector<Px>{{0, 6, 7, 8}}));
+  // A font pixel of 14 / 9 rounds to double strokes two pixels thick; one of
+  // 4 / 9 still gives strokes of one pixel.
+  EXPECT_EQ(BoxRects(0x2550, 14, 28, 14.0f / 9.0f), (std::vector<Px>{{0, 11, 14, 13}, {0, 15, 14, 17}}));
+  EXPECT_EQ(BoxRects(0x2550, 4, 8, 4.0f / 9.0f), (std::vector<Px>{{0, 2, 4, 3}, {0, 4, 4, 5}}));
 }
 
 TEST(GlyphsTest, BlockElements) {
@@ -126,6 +139,8 @@ TEST(GlyphsTest, BlockElements) {
       {0x2590, 9, 18, {{4, 0, 9, 18}}},
       {0x2594, 9, 18, {{0, 0, 9, 2}}},
       {0x2595, 9, 18, {{8, 0, 9, 18}}},
+      {0x2596, 9, 18, {{0, 9, 4, 18}}},
+      {0x2599, 9, 18, {{0, 0, 4, 9}, {0, 9, 4, 18}, {4, 9, 9, 18}}},
       {0x259A, 9, 18, {{0, 0, 4, 9}, {4, 9, 9, 18}}},
       {0x259F, 9, 18, {{4, 0, 9, 9}, {0, 9, 4, 18}, {4, 9, 9, 18}}},
       {0x2580, 7, 15, {{0, 0, 7, 7}}},

@@ -8,6 +8,7 @@
 
 #include "game/textmode/painter.h"
 #include "game/textmode/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "tests/game/textmode/grid_fixture.h"
 #include "tests/game/textmode/recording_fixture.h"
 
@@ -85,6 +86,37 @@ TEST(WidgetsTest, ClassicFocusTrianglesNeedTwoSpareCells) {
   }
 }
 
+TEST(WidgetsTest, ClassicButtonFaceFollowsState) {
+  const BoxStyle palette = DistinctPalette();
+  struct Case {
+    ButtonState state;
+    const CellStyle* face;
+  };
+  const Case cases[] = {
+      {ButtonState::None, &palette.button},
+      {ButtonState::Default, &palette.buttonDefault},
+      {ButtonState::Focused, &palette.buttonFocused},
+      {ButtonState::Default | ButtonState::Focused, &palette.buttonFocused},
+  };
+  for (const Case& c : cases) {
+    GridFixture f(Look::Classic, 12, 3);
+    f.MakePainter().DrawMenuItem(1, 0, 6, "Go", c.state, palette);
+    SCOPED_TRACE(static_cast<int>(c.state));
+    EXPECT_EQ(f.At(2, 0).background, Bg(*c.face));
+    EXPECT_EQ(f.At(3, 0).foreground, Fg(*c.face));
+  }
+}
+
+TEST(WidgetsTest, ButtonLabelWiderThanItsFaceStartsAtTheFirstCell) {
+  for (const Look look : {Look::Classic, Look::Modern}) {
+    GridFixture f(look, 12, 3);
+    Painter p = f.MakePainter();
+    p.FillRect({0, 0, 12, 3}, Distinct(40), U'.');
+    p.DrawMenuItem(2, 0, 4, "Cancel", ButtonState::None, DistinctPalette());
+    EXPECT_EQ(f.Text(1, 0, 8), ".Cancel.") << static_cast<int>(look);
+  }
+}
+
 TEST(WidgetsTest, DisabledButtonIgnoresFocusAndPress) {
   const BoxStyle palette = DistinctPalette();
   for (const Look look : {Look::Classic, Look::Modern}) {
@@ -127,16 +159,21 @@ TEST(WidgetsTest, ModernButtonFaceAndBorderFollowState) {
       {ButtonState::Default | ButtonState::Focused, &palette.buttonFocused, PaletteEntry::Accent, false},
       {ButtonState::Focused, &palette.buttonFocused, PaletteEntry::Accent, false},
       {ButtonState::Pressed, &palette.button, PaletteEntry::Accent, true},
+      {ButtonState::Default | ButtonState::Disabled, &palette.buttonDisabled, PaletteEntry::LineFaint, false},
   };
   for (const Case& c : cases) {
     GridFixture f(Look::Modern, 16, 3);
-    f.MakePainter().DrawMenuItem(2, 1, 8, "Go", c.state, palette);
+    f.MakePainter().DrawMenuItem(2, 1, 8, "~G~o", c.state, palette);
     SCOPED_TRACE(static_cast<int>(c.state));
     const vx::Color bg =
         c.mixed ? MixColor(c.face->background, t.Palette(PaletteEntry::Accent), 0.22f) : c.face->background;
     EXPECT_EQ(f.Text(2, 1, 8), "   Go   ");
     EXPECT_EQ(f.At(2, 1).background, PackColor(bg));
-    EXPECT_EQ(f.At(5, 1).foreground, Fg(*c.face));
+    EXPECT_EQ(f.At(6, 1).foreground, Fg(*c.face));
+    // The hotkey on the face's background.
+    const bool disabled = HasState(c.state, ButtonState::Disabled);
+    EXPECT_EQ(f.At(5, 1).foreground, Fg(disabled ? *c.face : palette.buttonHotkey));
+    EXPECT_EQ(f.At(5, 1).background, PackColor(bg));
     // No shadow and no shift in the modern look.
     EXPECT_EQ(f.At(10, 1).flags, 0);
     EXPECT_EQ(f.At(3, 2).flags, 0);
@@ -192,6 +229,8 @@ TEST(WidgetsTest, ModernMarksAddShapesPerStateOnAWholePixelSquare) {
       {false, {.checked = false}, {PanelShapeKind::Panel}},
       {true, {.checked = true}, {PanelShapeKind::Ring, PanelShapeKind::Disc}},
       {true, {.checked = false, .enabled = false}, {PanelShapeKind::Ring}},
+      {false, {.checked = true, .enabled = false}, {PanelShapeKind::Panel, PanelShapeKind::Tick}},
+      {true, {.checked = true, .enabled = false}, {PanelShapeKind::Ring, PanelShapeKind::Disc}},
   };
   for (const Case& c : cases) {
     GridFixture f(Look::Modern, 20, 3);
@@ -207,6 +246,7 @@ TEST(WidgetsTest, ModernMarksAddShapesPerStateOnAWholePixelSquare) {
     EXPECT_EQ(square.y, 24.0f);
     EXPECT_EQ(square.width, 12.0f);
     EXPECT_EQ(square.height, 12.0f);
+    EXPECT_EQ(square.radius, c.radio ? 3.0f : 2.5f);
     for (std::size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(f.grid.shapes[i].kind, c.kinds[i]);
     const vx::Color on = c.state.enabled ? t.Palette(PaletteEntry::Accent) : t.Palette(PaletteEntry::TextFaint);
     const vx::Color off = c.state.enabled
@@ -238,6 +278,13 @@ TEST(WidgetsTest, ModernMarksAddShapesPerStateOnAWholePixelSquare) {
     EXPECT_EQ(f.At(5, 1).shapeIndex, 0);
     EXPECT_EQ(f.Text(9, 1, 5), "Sound");
   }
+  // Drawn on its own, the mark blanks its three cells first.
+  GridFixture d(Look::Modern, 20, 3);
+  Painter dp = d.MakePainter();
+  dp.FillRect({0, 1, 20, 1}, Distinct(40), U'.');
+  dp.DrawCheckMark(5, 1, {.checked = true}, MarkKind::Check, palette.body);
+  EXPECT_EQ(d.Text(4, 1, 5), ".   .");
+  EXPECT_EQ(d.At(5, 1).background, Bg(palette.body));
 }
 
 TEST(WidgetsTest, TextFieldScrollsAndShowsABlockCaret) {
@@ -255,6 +302,7 @@ TEST(WidgetsTest, TextFieldScrollsAndShowsABlockCaret) {
       {Look::Classic, 2, 3, FieldFocus::Focused, -1},   // caret left of the view
       {Look::Classic, 4, 3, FieldFocus::Unfocused, -1},
       {Look::Classic, 9, 3, FieldFocus::Focused, -1},   // right of the field
+      {Look::Modern, 4, 3, FieldFocus::Unfocused, -1},
   };
   for (const Case& c : cases) {
     GridFixture f(Look::Classic, 12, 2);
@@ -272,8 +320,23 @@ TEST(WidgetsTest, TextFieldScrollsAndShowsABlockCaret) {
       EXPECT_EQ(f.At(x, 0).background, inverted ? Fg(style) : Bg(style)) << x;
       EXPECT_EQ(f.At(x, 0).flags & CellFlag::Strong, 0);
     }
-    EXPECT_EQ(f.grid.shapes.size(), c.look == Look::Modern ? 1u : 0u);
+    ASSERT_EQ(f.grid.shapes.size(), c.look == Look::Modern ? 1u : 0u);
+    if (c.look == Look::Modern) {
+      const PaletteEntry border = c.focus == FieldFocus::Focused ? PaletteEntry::LineStrong : PaletteEntry::Line;
+      EXPECT_EQ(PackColor(f.grid.shapes[0].border), PackColor(f.theme.Palette(border)));
+    }
   }
+  // The classic caret is never underlined, even in a strong field.
+  GridFixture strong(Look::Classic, 12, 2);
+  strong.theme.fieldFocused = {ColorFromRgb(0x333333), ColorFromRgb(0x444444), true};
+  strong.MakePainter().DrawTextField({2, 0, 6, 1}, "abcdefgh", 4, 3, FieldFocus::Focused);
+  EXPECT_NE(strong.At(2, 0).flags & CellFlag::Strong, 0);
+  EXPECT_EQ(strong.At(3, 0).flags & CellFlag::Strong, 0);
+  // A text longer than the field stops at its last cell.
+  GridFixture w(Look::Classic, 12, 2);
+  w.MakePainter().DrawTextField({2, 0, 6, 1}, "abcdefgh", 0, 0, FieldFocus::Unfocused);
+  EXPECT_EQ(w.Text(2, 0, 6), "abcdef");
+  EXPECT_EQ(w.At(8, 0).flags, 0);
 }
 
 TEST(WidgetsTest, CaretFollowsTheBlink) {
@@ -311,8 +374,10 @@ TEST(WidgetsTest, ModernSliderTrackFillAndKnob) {
   GridFixture f(Look::Modern, 30, 2);
   const Theme& t = f.theme;
   const CellStyle style = Distinct(3);
-  EXPECT_EQ(f.MakePainter().DrawSlider(2, 1, 8, 0.25f, "", style), 12);
-  EXPECT_EQ(f.Text(2, 1, 10), "          ");
+  Painter p = f.MakePainter();
+  p.FillRect({0, 1, 30, 1}, Distinct(40), U'.');
+  EXPECT_EQ(p.DrawSlider(2, 1, 8, 0.25f, "", style), 12);
+  EXPECT_EQ(f.Text(1, 1, 12), ".          .");
   ASSERT_EQ(f.grid.shapes.size(), 3u);
   // Row 1 spans 20..40; t = max(round(3.2), 2) = 3; x0 = 22.5; L = 81.
   const PanelShape& track = f.grid.shapes[0];
@@ -333,6 +398,28 @@ TEST(WidgetsTest, ModernSliderTrackFillAndKnob) {
   EXPECT_FLOAT_EQ(knob.y, 26.0f);
   EXPECT_FLOAT_EQ(knob.width, 8.0f);
   EXPECT_EQ(PackColor(knob.fill), PackColor(t.Palette(PaletteEntry::TextBright)));
+
+  // A nine-pixel row: the track is still two pixels thick.
+  GridFixture thin(Look::Modern, 30, 2);
+  thin.grid.cellPixelWidth = 4;
+  thin.grid.rowPixelHeight = 8.8f;
+  thin.MakePainter().DrawSlider(2, 1, 8, 0.5f, "", style);
+  ASSERT_EQ(thin.grid.shapes.size(), 3u);
+  EXPECT_FLOAT_EQ(thin.grid.shapes[0].height, 2 * 9.0f / 4);
+
+  // Fractions above 1 fill the track and no further.
+  GridFixture full(Look::Modern, 30, 2);
+  full.MakePainter().DrawSlider(2, 1, 8, 1.5f, "", style);
+  ASSERT_EQ(full.grid.shapes.size(), 3u);
+  EXPECT_FLOAT_EQ(full.grid.shapes[1].width, 81.0f);
+  EXPECT_FLOAT_EQ(full.grid.shapes[2].x, 22.5f + 81.0f - 4.0f);
+
+  // The faint style fills faint.
+  GridFixture dim(Look::Modern, 30, 2);
+  const CellStyle dimStyle{dim.theme.Palette(PaletteEntry::TextFaint), ColorFromRgb(0x000000), false};
+  dim.MakePainter().DrawSlider(2, 1, 8, 0.5f, "", dimStyle);
+  ASSERT_EQ(dim.grid.shapes.size(), 3u);
+  EXPECT_EQ(PackColor(dim.grid.shapes[1].fill), PackColor(dim.theme.Palette(PaletteEntry::TextFaint)));
 
   // At 0 no fill but still the knob; the faint style draws faint.
   GridFixture g(Look::Modern, 30, 2);
@@ -403,6 +490,24 @@ TEST(WidgetsTest, ModernScrollBarTrackAndThumb) {
   EXPECT_FLOAT_EQ(thumb.x, 29.0f + 59.0f);
   EXPECT_EQ(PackColor(thumb.fill), Fg(palette.scrollThumb));
 
+  // A first item past the end counts as the last one; the bar blanks its cells.
+  GridFixture e(Look::Modern, 20, 12);
+  Painter ep = e.MakePainter();
+  ep.FillRect({0, 1, 20, 1}, Distinct(40), U'.');
+  ep.DrawScrollBar(2, 1, 10, 100, 10, 200, palette, BarOrientation::Horizontal);
+  ASSERT_EQ(e.grid.shapes.size(), 4u);
+  EXPECT_FLOAT_EQ(e.grid.shapes[3].x, 29.0f + 59.0f);
+  EXPECT_EQ(e.Text(1, 1, 12), ".          .");
+  EXPECT_EQ(e.At(2, 1).background, Bg(palette.scrollTrack));
+
+  // Seven-pixel cells: the track is still three pixels thick.
+  GridFixture n(Look::Modern, 20, 12);
+  n.grid.cellPixelWidth = 7;
+  n.grid.rowPixelHeight = 15.4f;
+  n.MakePainter().DrawScrollBar(2, 1, 10, 100, 10, 0, palette, BarOrientation::Horizontal);
+  ASSERT_EQ(n.grid.shapes.size(), 4u);
+  EXPECT_FLOAT_EQ(n.grid.shapes[2].height, 3 * 9.0f / 7);
+
   // Vertical: the arrows point up and down; the track runs down the column.
   GridFixture v(Look::Modern, 20, 12);
   v.MakePainter().DrawScrollBar(2, 1, 6, 4, 8, 0, palette, BarOrientation::Vertical);
@@ -464,10 +569,13 @@ TEST_F(LabelTest, LabelDrawsStraightThroughTheRendererInItsFont) {
   GridFixture f(Look::Classic, 10, 4);
   Painter p = f.MakePainter(&renderer);
   const vx::Color red{1, 0, 0, 1};
+  // Shown as written, whatever the language.
+  vx::ui::SetPseudoLocaleMode(vx::ui::kPseudoLocalePadded);
   p.DrawLabel("", {0, 0, 90, 18}, red, {.size = 16});
   p.DrawLabel("Caf\u00e9", {9, 18, 90, 18}, red,
               {.size = 16, .align = TextAlign::Right, .bold = true, .font = LabelFontKind::Pixel});
   p.DrawLabel("Go", {0, 0, 90, 18}, red, {.size = 15, .align = TextAlign::Center});
+  vx::ui::SetPseudoLocaleMode(vx::ui::kPseudoLocaleOff);
   ASSERT_EQ(recorder.TextRuns().size(), 2u);
   const auto& first = recorder.TextRuns()[0];
   EXPECT_EQ(std::wstring(recorder.TextSpan(first)), L"Caf\u00e9");

@@ -12,10 +12,14 @@
 #include "base/utf.h"
 #include "tests/toolkit/controls/dialog_support.h"
 #include "tests/toolkit/element/layout_expect.h"
+#include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/shortcut_capture_dialog.h"
 #include "toolkit/controls/shortcuts_dialog.h"
 #include "toolkit/element/scroll_bar.h"
+#include "toolkit/foundation/translation/translation.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -72,6 +76,7 @@ TEST_F(ShortcutCaptureTest, KeysTable) {
       {"Shift+Tab too", 9, 2, false, std::nullopt, L"Press a key combination"},
       {"Ctrl+K", 75, 1, true, KeyChord{75, 1}, L"Ctrl+K"},
       {"Ctrl+Tab is a chord", 9, 1, true, KeyChord{9, 1}, L"Ctrl+Tab"},
+      {"Ctrl+Shift+Tab too", 9, 3, true, KeyChord{9, 3}, L"Ctrl+Shift+Tab"},
       {"Shift+K", 75, 2, true, KeyChord{75, 2}, L"Shift+K"},
       {"a plain key", 113, 0, true, KeyChord{113, 0}, L"F2"},
   };
@@ -155,6 +160,9 @@ TEST_F(ShortcutCaptureTest, EscapeCancelsEvenAfterARefusal) {
   EXPECT_FALSE(capture_->open);
   EXPECT_EQ(offered_.size(), 1u);
   EXPECT_EQ(closes_, 1);
+  // Opened again, the old refusal is gone.
+  capture_->Open(L"Save", L"Ctrl+S");
+  EXPECT_EQ(capture_->message, L"");
 }
 
 TEST_F(ShortcutCaptureTest, UnbindAndRestoreDefault) {
@@ -194,7 +202,10 @@ TEST_F(ShortcutCaptureTest, UnbindAndRestoreDefault) {
   EXPECT_FALSE(capture_->open);
   offered_.clear();
   EXPECT_FALSE(capture_->Commit(KeyChord{'K', 1}));
+  EXPECT_EQ(capture_->captureText, L"Default");  // untouched
+  EXPECT_EQ(capture_->message, L"");
   EXPECT_FALSE(capture_->RestoreDefault());
+  capture_->Close();
   EXPECT_EQ(closes_, 3);
 }
 
@@ -223,6 +234,83 @@ TEST_F(ShortcutCaptureTest, ButtonsInTabOrderOnTheCardsBottomRow) {
   host_->Click({10, 10}, 0);
   EXPECT_FALSE(capture_->open);
   EXPECT_TRUE(offered_.empty());
+}
+
+// The card: the title line, the prompt, the current binding, the key box
+// with the capture text and, after a refusal, the host's message as given.
+TEST_F(ShortcutCaptureTest, PaintsThePromptTheKeyBoxAndTheMessage) {
+  auto painter = std::make_unique<testing::RecordingChromePainter>();
+  const float body = ThemeMetricNumber(theme_number::kFontSize);
+  const float small = ThemeMetricNumber(theme_number::kFontSizeSmall);
+  const auto centre_v = VerticalAlignFlags(TextAlign::Centre);
+  const auto line = static_cast<std::uint16_t>(kTextRunEllipsis | centre_v);
+  capture_->Open(L"Save", L"Ctrl+S");
+  host_->Layout();
+  PaintRecorded(*capture_);
+  ASSERT_FALSE(recorder_.Records().empty());
+  EXPECT_EQ(recorder_.Records().front().color, Packed(1024));
+  // The card is (70, 131, 560, 258).
+  for (const DrawnAs& t : std::vector<DrawnAs>{
+           {L"Shortcut for Save", {90, 145, 520, 28}, 272, ThemeMetricNumber(theme_number::kFontSizeTitle),
+            static_cast<std::uint16_t>(kTextRunBold | line)},
+           {L"Press the new key combination. Esc cancels.", {90, 181, 520, 22}, 320, body, line},
+           {L"Current: Ctrl+S", {90, 209, 520, 20}, 320, small, line},
+           {L"Press a key combination", {90, 235, 520, 42}, 272, body,
+            static_cast<std::uint16_t>(kTextRunBold | line | HorizontalAlignFlags(TextAlign::Centre))},
+       })
+    ExpectDrawnAs(t);
+  int boxes = 0;
+  for (const auto& call : painter->calls) {
+    if (call.kind != ChromeElement::Field) continue;
+    ++boxes;
+    testing::ExpectRect(call.args.Bounds, Rect{90, 235, 520, 42});
+    EXPECT_EQ(call.args.State, kChromeFocused);
+    EXPECT_EQ(Packed(call.args.Fill), Packed(96));
+    EXPECT_EQ(Packed(call.args.Stroke), Packed(208));
+    EXPECT_EQ(call.args.StrokeWidth, ThemeMetricNumber(theme_number::kBorderWidth));
+    EXPECT_EQ(call.args.Radius, ThemeMetricNumber(theme_number::kRadiusMedium));
+    EXPECT_EQ(call.args.Elevation, 1);
+  }
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(DrawnText(L"Taken by Open"), nullptr);
+
+  // The refusal in the error colour, shown as the host wrote it.
+  capture_->Commit(taken_);
+  SetPseudoLocaleMode(kPseudoLocaleAccents);
+  PaintRecorded(*capture_);
+  SetPseudoLocaleMode(kPseudoLocaleOff);
+  EXPECT_EQ(DrawnText(L"Press the new key combination. Esc cancels."), nullptr);
+  ExpectDrawnAs({L"Taken by Open", {90, 284, 520, 24}, 480, small, line});
+
+  // Under a retro caption only the frame shows the title.
+  painter.reset();
+  testing::RetroChromePainter retro;
+  PaintRecorded(*capture_);
+  int titles = 0;
+  for (const std::wstring& text : DrawnTexts()) titles += text == L"Shortcut for Save";
+  EXPECT_EQ(titles, 1);
+
+  // Closed, it paints nothing of its own, even when shown.
+  capture_->Close();
+  capture_->SetVisible(true);
+  PaintRecorded(*capture_);
+  for (const std::wstring& text : DrawnTexts()) EXPECT_EQ(text.find(L"Press"), std::wstring::npos);
+  ASSERT_FALSE(recorder_.Records().empty());
+  EXPECT_NE(recorder_.Records().front().color, Packed(1024));
+}
+
+TEST_F(ShortcutCaptureTest, AnOpenDialogTakesEveryPressAndOnlyThePrimaryReleaseCloses) {
+  capture_->Open(L"Save", L"Ctrl+S");
+  host_->Layout();
+  const Rect unbind = capture_->UnbindButton()->Bounds();
+  EXPECT_EQ(capture_->HitTest({unbind.x + 2, unbind.y + 2}), capture_->UnbindButton().get());
+  EXPECT_EQ(capture_->HitTest({100, 200}), capture_.get());  // on the card
+  EXPECT_EQ(capture_->HitTest({10, 10}), capture_.get());    // on the scrim
+  EXPECT_TRUE(capture_->OnPointerDown(testing::At(10, 10)));
+  EXPECT_TRUE(capture_->OnPointerUp(testing::At(10, 10, 2)));
+  EXPECT_TRUE(capture_->open);
+  EXPECT_TRUE(capture_->OnPointerUp(testing::At(10, 10)));
+  EXPECT_FALSE(capture_->open);
 }
 
 TEST_F(ShortcutCaptureTest, ACardInATinyAreaHasNoWidth) {
@@ -260,6 +348,10 @@ TEST(ShortcutsDialogLayout, ColumnSplitAndHeights) {
   EXPECT_EQ(ShortcutsDialog::SectionsHeight(list, 0, 9), 126 + 34 + 80);  // stops at the end
   EXPECT_EQ(ShortcutsDialog::SectionsHeight(list, 2, 2), 0);
   EXPECT_EQ(ShortcutsDialog::SectionsHeight(list, 2, 1), 0);
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  EXPECT_EQ(ShortcutsDialog::SectionsHeight(list, 0, 1), 252);
+  SetUiScale(saved_scale);
 }
 
 class ShortcutsDialogTest : public testing::DialogTest {
@@ -290,6 +382,33 @@ TEST_F(ShortcutsDialogTest, ConstructionNamesTheDialogAndItsOnlyChildTheScrollBa
   EXPECT_EQ(list_->Children()[0].get(), &Bar());
   EXPECT_EQ(Bar().Name(), L"ShortcutsScrollBar");
   EXPECT_EQ(Bar().LineStep(), 23);
+  EXPECT_EQ(Bar().AlongAxis({3, 7}), 7);  // vertical
+}
+
+TEST_F(ShortcutsDialogTest, AnOpenDialogTakesEveryPressOverItsWholeArea) {
+  host_->Layout();
+  // Closed, even when shown by someone else, it is never hit.
+  list_->SetVisible(true);
+  list_->Arrange({0, 0, 1000, 800});
+  EXPECT_EQ(list_->HitTest({500, 400}), nullptr);
+  OpenWith({60});
+  ASSERT_TRUE(Bar().IsVisible());
+  const Rect bar = Bar().Bounds();
+  EXPECT_EQ(list_->HitTest({bar.x + 1, bar.y + 1}), &Bar());
+  EXPECT_EQ(list_->HitTest({0, 0}), list_.get());
+  EXPECT_EQ(list_->HitTest({999.5f, 799.5f}), list_.get());
+  EXPECT_EQ(list_->HitTest({1000, 5}), nullptr);
+  EXPECT_EQ(list_->HitTest({5, 800}), nullptr);
+  EXPECT_TRUE(list_->OnPointerDown(testing::At(20, 20)));
+  // Only the primary button closes from outside the card.
+  EXPECT_TRUE(list_->OnPointerUp(testing::At(20, 20, 2)));
+  EXPECT_TRUE(list_->open);
+  // A closed dialog does not scroll on the wheel.
+  list_->Close();
+  PointerEvent wheel = testing::At(500, 400);
+  wheel.wheel_notches = -1;
+  EXPECT_TRUE(list_->OnPointerWheel(wheel));
+  EXPECT_EQ(Bar().Value(), 0);
 }
 
 TEST_F(ShortcutsDialogTest, AccessibleRowsFollowBothColumnsAndTheScroll) {
@@ -336,10 +455,57 @@ TEST_F(ShortcutsDialogTest, CardListAndScrollRange) {
   EXPECT_FALSE(Bar().IsVisible());
   EXPECT_EQ(list_->keyColumnWidth, 132);
 
+  // Three empty sections on the left, a taller one on the right.
+  OpenWith({0, 0, 0, 3});
+  EXPECT_EQ(Bar().Extent(), 24 + 3 * 23 + 10);
+
   OpenWith({40, 2});
   EXPECT_EQ(Bar().Extent(), 24 + 40 * 23 + 10);
   EXPECT_TRUE(Bar().IsVisible());
   testing::ExpectRect(Bar().Bounds(), Rect{list_->listRect.x + list_->listRect.width + 8, 129, thickness, 579});
+}
+
+// The card grows past 880 for long texts: twice the widest row or title,
+// plus the margins and the scroll bar.
+TEST_F(ShortcutsDialogTest, LongTextsWidenTheCardAndTheKeyColumn) {
+  host_->Resize(2400, 800);
+  const float thickness = Bar().Thickness();
+  const auto width = [](std::wstring_view text, FontBold bold, TextTranslation translation) {
+    return MeasureText(text, ThemeMetricNumber(theme_number::kFontSizeSmall), bold, 1000000, 0, translation,
+                       FontItalic::No)
+        .width;
+  };
+  const auto card_for = [&](float content) { return std::max(2 * content + 80 + thickness, 880.0f); };
+  const std::wstring long_text(120, L'W');
+
+  // A long section title, measured bold.
+  list_->SetSections({{long_text, {{L"K", L"Do it", false}}}});
+  list_->Open();
+  host_->Layout();
+  const float title = width(long_text, FontBold::Yes, TextTranslation::Translate);
+  ASSERT_GT(title, 10 + 132 + width(L"Do it", FontBold::No, TextTranslation::Translate));
+  EXPECT_FLOAT_EQ(list_->cardRect.width, card_for(title));
+  EXPECT_EQ(list_->keyColumnWidth, 132);
+
+  // A long key text widens the key column by 14 beyond its text, and each
+  // row is that column, 10 and its description wide.
+  const std::wstring keys(40, L'K');
+  list_->SetSections({{L"Edit", {{keys, long_text, false}}}});
+  host_->Layout();
+  const float key_wanted = 14 + width(keys, FontBold::No, TextTranslation::Translate);
+  ASSERT_GT(key_wanted, 132);
+  EXPECT_FLOAT_EQ(list_->cardRect.width,
+                  card_for(10 + key_wanted + width(long_text, FontBold::No, TextTranslation::Translate)));
+  const float list_width = list_->cardRect.width - 56 - thickness;
+  EXPECT_FLOAT_EQ(list_->keyColumnWidth, std::min(key_wanted, (list_width - 24) * 0.5f - 60));
+
+  // A literal description is measured as it is, untranslated.
+  SetPseudoLocaleMode(kPseudoLocalePadded);
+  list_->SetSections({{L"Edit", {{L"K", long_text, true}}}});
+  host_->Layout();
+  EXPECT_FLOAT_EQ(list_->cardRect.width,
+                  card_for(10 + 132 + width(long_text, FontBold::No, TextTranslation::Literal)));
+  SetPseudoLocaleMode(kPseudoLocaleOff);
 }
 
 TEST_F(ShortcutsDialogTest, NarrowAndTinyWindowsClampTheCard) {
@@ -347,6 +513,17 @@ TEST_F(ShortcutsDialogTest, NarrowAndTinyWindowsClampTheCard) {
   OpenWith({1});
   EXPECT_EQ(list_->cardRect.width, 552);
   EXPECT_EQ(list_->cardRect.height, 368);
+  // At twice the scale the scaled margin of 32 is the larger.
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  host_->Layout();
+  EXPECT_EQ(list_->cardRect.width, 536);
+  EXPECT_EQ(Bar().LineStep(), 46);  // a row, at the new scale
+  SetUiScale(saved_scale);
+  // Too narrow a list still leaves a key column of 36.
+  host_->Resize(330, 400);
+  host_->Layout();
+  EXPECT_EQ(list_->keyColumnWidth, 36);
   host_->Resize(30, 20);
   host_->Layout();
   EXPECT_EQ(list_->cardRect.width, 0);
@@ -362,7 +539,15 @@ TEST_F(ShortcutsDialogTest, KeysAndWheelScrollOnlyWhenTheListOverflows) {
   EXPECT_TRUE(list_->open);
 
   OpenWith({60});
+  // Every scroll from a key or the wheel goes through the bar's callback.
+  int changes = 0;
+  Bar().OnValueChanged = [&changes, inner = Bar().OnValueChanged](float value) {
+    ++changes;
+    inner(value);
+  };
   const float max_value = Bar().Extent() - Bar().Viewport();
+  EXPECT_TRUE(Press(65));  // consumed, scrolls nothing
+  EXPECT_EQ(Bar().Value(), 0);
   EXPECT_TRUE(Press(34));
   EXPECT_EQ(Bar().Value(), Bar().Viewport());
   EXPECT_TRUE(Press(35));
@@ -375,6 +560,7 @@ TEST_F(ShortcutsDialogTest, KeysAndWheelScrollOnlyWhenTheListOverflows) {
   EXPECT_EQ(Bar().Value(), 69);
   host_->PixelScroll({500, 400}, 0, -10, 0);
   EXPECT_EQ(Bar().Value(), 79);
+  EXPECT_EQ(changes, 6);
 
   // Reopening shows the top again.
   EXPECT_TRUE(Press(112));
@@ -396,8 +582,142 @@ TEST_F(ShortcutsDialogTest, ClosesOnEscapeTheCloseBoxAndOutsideTheCard) {
   OpenWith({3});
   host_->Click({20, 20}, 0);
   EXPECT_FALSE(list_->open);
+  list_->Close();
   EXPECT_EQ(closes_, 3);
   EXPECT_FALSE(list_->OnKeyDown(Key(27)));
+}
+
+// The card: title, close cross with its focus frame, notes, and the two
+// columns of headings, key caps and descriptions clipped to the list.
+TEST_F(ShortcutsDialogTest, PaintsTheTitleNotesAndBothColumns) {
+  auto painter = std::make_unique<testing::RecordingChromePainter>();
+  const float small = ThemeMetricNumber(theme_number::kFontSizeSmall);
+  const auto centre_v = VerticalAlignFlags(TextAlign::Centre);
+  const auto line = static_cast<std::uint16_t>(kTextRunEllipsis | centre_v);
+  const auto heading = static_cast<std::uint16_t>(kTextRunBold | kTextRunEllipsis | centre_v);
+  // A key text far wider than the key column may grow.
+  const std::wstring long_keys(90, L'K');
+  list_->SetIntroLines({L"Keys can be changed.", L"Second note"});
+  list_->SetSections({{L"Edit", {{L"F1", L"Undo", false}, {long_keys, L"Redo", false}}},
+                      {L"View", {{L"Ctrl+F11", L"Zoom", true}}}});
+  list_->Open();
+  // Before the first arrangement the key column is taken as 132 wide.
+  ASSERT_EQ(list_->keyColumnWidth, 0);
+  list_->OnPaint(renderer_);
+  std::vector<float> cap_widths;
+  for (const auto& call : painter->calls)
+    if (call.kind == ChromeElement::Field) cap_widths.push_back(call.args.Bounds.width);
+  EXPECT_EQ(cap_widths, (std::vector<float>{36, 132, 14 + MeasureText(L"Ctrl+F11", small, FontBold::No, 1000000, 0,
+                                                                     TextTranslation::Translate, FontItalic::No)
+                                                              .width}));
+  painter->calls.clear();
+  host_->Layout();
+  PaintRecorded(*list_);
+  const Rect c = list_->cardRect;
+  const Rect l = list_->listRect;
+  const float column = (l.width - 24) * 0.5f;
+  const float keys = list_->keyColumnWidth;
+  // The key column gives way to the descriptions: 60 of each column's half.
+  EXPECT_FLOAT_EQ(keys, column - 60);
+  ASSERT_LT(keys, MeasureText(long_keys, small, FontBold::No, 1000000, 0, TextTranslation::Translate, FontItalic::No)
+                      .width);
+  ASSERT_FALSE(recorder_.Records().empty());
+  EXPECT_EQ(recorder_.Records().front().color, Packed(1024));
+  for (const DrawnAs& t : std::vector<DrawnAs>{
+           {L"Keyboard Shortcuts", {c.x + 24, c.y + 16, c.width - 80, 26}, 272,
+            ThemeMetricNumber(theme_number::kFontSizeTitle) + 2, heading},
+           {L"Keys can be changed.", {c.x + 24, c.y + 50, c.width - 48, 17}, 320, small, line},
+           {L"Second note", {c.x + 24, c.y + 67, c.width - 48, 17}, 320, small, line},
+           {L"Edit", {l.x, l.y, column, 18}, 208, small, heading},
+           {L"Undo", {l.x + keys + 10, l.y + 24, column - keys - 10, 21}, 320, small, line},
+           {L"Redo", {l.x + keys + 10, l.y + 47, column - keys - 10, 21}, 320, small, line},
+           {L"View", {l.x + column + 24, l.y, column, 18}, 208, small, heading},
+           {L"Zoom", {l.x + column + 24 + keys + 10, l.y + 24, column - keys - 10, 21}, 320, small, line},
+           // The key text centred in its cap, never trimmed.
+           {L"F1", {l.x, l.y + 25, 36, 19}, 272, small,
+            static_cast<std::uint16_t>(HorizontalAlignFlags(TextAlign::Centre) | centre_v)},
+           {L"Esc or click outside to close.", {c.x + 24, c.y + c.height - 30, c.width - 48, 20}, 352, small, line},
+       })
+    ExpectDrawnAs(t);
+  // The columns are clipped to the list, the help line is not.
+  testing::ExpectRect(recorder_.ClipRects()[DrawnText(L"Redo")->clip_id], l);
+  EXPECT_GT(recorder_.ClipRects()[DrawnText(L"Esc or click outside to close.")->clip_id].height, l.height + 1000);
+
+  // The caps: the field face, no wider than the key column, 14 wider than
+  // a text that fits and at least 36.
+  std::vector<ChromeElementArgs> caps;
+  int crosses = 0;
+  for (const auto& call : painter->calls) {
+    if (call.kind == ChromeElement::Field) caps.push_back(call.args);
+    if (call.kind != ChromeElement::CloseGlyph) continue;
+    ++crosses;
+    const float d = ThemeMetricNumber(theme_number::kSpacing2);
+    const Rect close = list_->closeRect;
+    testing::ExpectRect(call.args.Bounds, Rect{close.x + d, close.y + d, close.width - 2 * d, close.height - 2 * d});
+    EXPECT_EQ(call.args.State, kChromeFocused);  // the dialog has the focus
+  }
+  EXPECT_EQ(crosses, 1);
+  ASSERT_EQ(caps.size(), 3u);
+  testing::ExpectRect(caps[0].Bounds, Rect{l.x, l.y + 25, 36, 19});
+  testing::ExpectRect(caps[1].Bounds, Rect{l.x, l.y + 48, keys, 19});
+  const float ctrl_f11 = MeasureText(L"Ctrl+F11", small, FontBold::No, 1000000, 0, TextTranslation::Translate,
+                                     FontItalic::No)
+                             .width;
+  testing::ExpectRect(caps[2].Bounds, Rect{l.x + column + 24, l.y + 25, 14 + ctrl_f11, 19});
+  for (const ChromeElementArgs& cap : caps) {
+    EXPECT_EQ(cap.State, 0);
+    EXPECT_EQ(cap.Elevation, 0);
+    EXPECT_EQ(Packed(cap.Fill), Packed(96));
+    EXPECT_EQ(Packed(cap.Stroke), Packed(144));
+    EXPECT_EQ(cap.StrokeWidth, ThemeMetricNumber(theme_number::kBorderWidth));
+    EXPECT_EQ(cap.Radius, ThemeMetricNumber(theme_number::kRadiusSmall));
+  }
+
+  // Translated texts, except a literal description.
+  SetPseudoLocaleMode(kPseudoLocaleAccents);
+  PaintRecorded(*list_);
+  SetPseudoLocaleMode(kPseudoLocaleOff);
+  EXPECT_EQ(DrawnText(L"Undo"), nullptr);
+  EXPECT_NE(DrawnText(L"Zoom"), nullptr);
+
+  // Scrolled, both columns move up with the list.
+  OpenWith({60, 1});
+  EXPECT_TRUE(Press(kKeyEnd));
+  ASSERT_GT(Bar().Value(), 0);
+  PaintRecorded(*list_);
+  const auto texts = recorder_.Records();
+  float heading_top = 0;
+  for (const auto& r : texts)
+    if (r.kind == render::PrimitiveKind::Text && recorder_.TextSpan(recorder_.TextRuns()[r.aux]) == L"Section") {
+      heading_top = r.geometry[1];
+      break;
+    }
+  EXPECT_EQ(heading_top, list_->listRect.y - Bar().Value());
+
+  // Under a retro caption the frame shows the title; the notes start 8
+  // below the caption and the frame's margin.
+  painter.reset();
+  testing::RetroChromePainter retro;
+  list_->sections.clear();
+  host_->Layout();
+  PaintRecorded(*list_);
+  int titles = 0;
+  for (const std::wstring& text : DrawnTexts()) titles += text == L"Keyboard Shortcuts";
+  EXPECT_EQ(titles, 1);
+  const render::PrimitiveRecord* note = DrawnText(L"Keys can be changed.");
+  ASSERT_NE(note, nullptr);
+  EXPECT_FLOAT_EQ(note->geometry[1],
+                  list_->cardRect.y + 16 + ChromeDialogCaptionHeight() + ChromeDialogMargin() + 8);
+  // The empty text 12 below the notes.
+  const render::PrimitiveRecord* empty = DrawnText(L"This application has not published its keyboard shortcuts.");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FLOAT_EQ(empty->geometry[1], note->geometry[1] + 2 * 17 + 12);
+
+  // Closed, it paints nothing, even when shown.
+  list_->Close();
+  list_->SetVisible(true);
+  PaintRecorded(*list_);
+  EXPECT_TRUE(recorder_.Records().empty());
 }
 
 TEST_F(ShortcutsDialogTest, PaintsTheEmptyTextOrTheRowsWithTheirHelpLine) {

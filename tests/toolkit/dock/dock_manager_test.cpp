@@ -9,6 +9,7 @@
 
 #include "tests/toolkit/dock/dock_fixture.h"
 #include "toolkit/element/element.h"
+#include "toolkit/foundation/json/json_writer.h"
 
 namespace vx::ui::dock {
 namespace {
@@ -42,6 +43,7 @@ TEST(DockManagerTest, AcquireMakesAPanelOnceFromItsFactory) {
                              },
                              .literalTitle = true});
   registry.panels.push_back({.id = L"none", .title = L"None", .factory = {}});
+  registry.panels.push_back({.id = L"null", .title = L"Null", .factory = [] { return nullptr; }});
   DockManager manager;
   manager.registry = &registry;
   const auto panel = manager.AcquirePanel(L"log");
@@ -51,6 +53,52 @@ TEST(DockManagerTest, AcquireMakesAPanelOnceFromItsFactory) {
   EXPECT_EQ(made, 1);
   EXPECT_EQ(manager.AcquirePanel(L"none"), nullptr);
   EXPECT_EQ(manager.panels.count(L"none"), 0u);
+  EXPECT_EQ(manager.AcquirePanel(L"null"), nullptr);
+  EXPECT_EQ(manager.panels.count(L"null"), 0u);
+}
+
+// A panel that saves a given value, keeps what a restore hands it and counts
+// broadcasts.
+class StatefulPanel : public DockablePanel {
+ public:
+  StatefulPanel(const std::wstring& id, JsonNode saved) : DockablePanel(id, id), saved_(std::move(saved)) {}
+  JsonNode SaveState() override { return saved_; }
+  void RestoreState(const JsonNode& state) override {
+    restored = state;
+    ++restores;
+  }
+  void OnNotify() override { ++notified; }
+  JsonNode restored{true};
+  int restores = 0;
+  int notified = 0;
+
+ private:
+  JsonNode saved_;
+};
+
+TEST(DockManagerTest, PanelStatesAreKeyedByIdAndEveryPanelHearsARestore) {
+  DockManager manager;
+  EXPECT_EQ(ToJsonText(manager.CapturePanelStates(), 0), "{}");
+  auto saving = std::make_shared<StatefulPanel>(L"\u00e9t\u00e9", JsonNode(7));
+  auto quiet = std::make_shared<StatefulPanel>(L"quiet", JsonNode());
+  manager.panels[saving->Id()] = saving;
+  manager.panels[quiet->Id()] = quiet;
+  manager.panels[L"plain"] = std::make_shared<DockablePanel>(L"plain", L"Plain");  // saves nothing by default
+  manager.panels[L"gone"] = nullptr;
+
+  const JsonNode states = manager.CapturePanelStates();
+  EXPECT_EQ(ToJsonText(states, 0), "{\"\xC3\xA9t\xC3\xA9\":7}");
+
+  manager.RestorePanelStates(states);
+  EXPECT_EQ(ToJsonText(saving->restored, 0), "7");
+  EXPECT_TRUE(quiet->restored.IsNull());
+  EXPECT_EQ(quiet->restores, 1);
+  manager.RestorePanelStates(JsonNode(3));  // no object: every panel hears a null node
+  EXPECT_TRUE(saving->restored.IsNull());
+  EXPECT_EQ(saving->restores, 2);
+
+  manager.NotifyPanels();
+  EXPECT_EQ(saving->notified + quiet->notified, 2);
 }
 
 TEST(DockManagerTest, PlacementNeedsTwoDifferentIds) {
@@ -59,6 +107,9 @@ TEST(DockManagerTest, PlacementNeedsTwoDifferentIds) {
   manager.RememberPlacement(L"a", L"a", true, DockZone::Left, 0.3f);
   manager.RememberPlacement(L"", L"b", true, DockZone::Left, 0.3f);
   EXPECT_TRUE(manager.placementAnchors.empty());
+  EXPECT_TRUE(manager.placementBefore.empty());
+  EXPECT_TRUE(manager.placementZones.empty());
+  EXPECT_TRUE(manager.placementRatios.empty());
   EXPECT_TRUE(manager.placementZones.empty());
 }
 
@@ -79,8 +130,14 @@ TEST(DockManagerTest, MoveTabToCountsTheGapsBeforeTheMove) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto tabs = Tree("[a* b c]");
+    tabs->tabWidths = {1, 2, 3};
+    tabs->tabRects = {{}, {}, {}};
+    tabs->revealActive = false;
     EXPECT_EQ(MoveTabTo(tabs.get(), L"b", c.index), c.result);
     EXPECT_EQ(Describe(tabs.get()), c.after);
+    EXPECT_EQ(tabs->tabWidths.empty(), c.result);  // the caches go with a reorder
+    EXPECT_EQ(tabs->tabRects.empty(), c.result);
+    EXPECT_EQ(tabs->revealActive, c.index >= 0);
   }
   auto split = Tree("h0.50([a*] [b*])");
   EXPECT_FALSE(MoveTabTo(split.get(), L"a", 0));
@@ -135,6 +192,9 @@ TEST_F(ManagerTest, DockWithinOneHost) {
        1},
       {"within its group", "[a* b c]", L"a", L"a", DockZone::Center, 3, true, "[b c a*]", 1},
       {"where it stands", "[a* b c]", L"a", L"a", DockZone::Center, 0, true, "[a* b c]", 0},
+      {"into its group without an index", "[a* b c]", L"b", L"b", DockZone::Center, -1, true, "[a b* c]", 0},
+      {"to the side it already has", "h0.50([a*] [b*])", L"b", nullptr, DockZone::Right, -1, true,
+       "h0.50([a*] [b*])", 0},
       {"beside its own lone group", "h0.50([a*] [b*])", L"a", L"a", DockZone::Right, -1, false,
        "h0.50([a*] [b*])", 0},
       {"zone none", "[a* b]", L"a", L"a", DockZone::None, -1, false, "[a* b]", 0},
@@ -165,6 +225,8 @@ TEST_F(ManagerTest, DockAcrossHostsMovesThePanelAndItsFocus) {
   EXPECT_EQ(Describe(window.Host()->Root()), "[b* d]");
   EXPECT_EQ(manager.PlacementAnchor(L"b"), L"a");
   EXPECT_FALSE(manager.placementBefore.at(L"b"));
+  EXPECT_EQ(manager.PlacementZone(L"b"), DockZone::Center);
+  EXPECT_FLOAT_EQ(manager.PlacementRatio(L"b"), 0.5f);
   EXPECT_EQ(window.activations, 1);
   EXPECT_EQ(manager.FindPanel(L"b")->Parent(), window.Host());
   EXPECT_EQ(manager.FindPanel(L"b")->HostWindow(), &window);
@@ -230,6 +292,47 @@ TEST_F(ManagerTest, UnregisterIsRefusedWhileThePanelIsShownAnywhere) {
   for (const auto& child : main->Children()) EXPECT_NE(child->Name(), L"b");
 }
 
+TEST_F(ManagerTest, AnUnregisteredPanelLeavesTheWindowThatLastShowedIt) {
+  FakeWindow& window = Float("[c*]");
+  testing::CountingPanel& c = Panel(L"c");
+  ASSERT_EQ(c.HostWindow(), &window);
+  ASSERT_EQ(c.Parent(), window.Host());
+  window.Host()->SetRoot(nullptr);
+  const int changes = c.host_changes;
+  EXPECT_TRUE(manager.UnregisterPanel(L"c"));
+  EXPECT_EQ(c.Parent(), nullptr);
+  EXPECT_EQ(c.HostWindow(), nullptr);
+  EXPECT_EQ(c.host_changes, changes + 1);
+}
+
+TEST_F(ManagerTest, ActivatingAFloatingPanelBringsItsWindowForward) {
+  Show("[a*]");
+  FakeWindow& closed = Float("[b*]");
+  closed.open = false;
+  FakeWindow& window = Float("[c* d]");
+  EXPECT_FALSE(manager.ActivateFloatingPanel(L"a"));
+  EXPECT_FALSE(manager.ActivateFloatingPanel(L"b"));
+  EXPECT_TRUE(manager.ActivateFloatingPanel(L"d"));
+  EXPECT_EQ(Describe(window.Host()->Root()), "[c d*]");
+  EXPECT_EQ(window.Host()->FocusedPanelId(), L"d");
+  EXPECT_EQ(window.activations, 1);
+  EXPECT_EQ(Panel(L"d").activated, 1);
+  // Already focused: only the window comes forward.
+  EXPECT_TRUE(manager.ActivateFloatingPanel(L"d"));
+  EXPECT_EQ(Panel(L"d").activated, 1);
+  EXPECT_EQ(window.activations, 2);
+}
+
+TEST_F(ManagerTest, AMaximizedMainHostStillHoldsThePanelsItHides) {
+  Show("h0.50([a*] [b*])");
+  FocusOn(headless, L"a");
+  ASSERT_TRUE(main->ToggleMaximizeFocused());
+  ASSERT_FALSE(ContainsPanel(main->Root(), L"b"));
+  EXPECT_TRUE(manager.IsPanelOpen(L"b"));
+  EXPECT_FALSE(manager.UnregisterPanel(L"b"));
+  EXPECT_EQ(Describe(DockManager::CaptureHostTree(*main).get()), "h0.50([a*] [b*])");
+}
+
 TEST_F(ManagerTest, TogglePanelClosesAndReopens) {
   PanelRegistry registry;
   registry.panels.push_back({.id = L"b", .title = L"B", .factory = {}, .canClose = false});
@@ -280,6 +383,26 @@ TEST_F(ManagerTest, SetRootOfTheMainHostTakesPanelsFromFloatingWindows) {
   // The emptied window was closed, and pruned with it.
   ASSERT_EQ(manager.floatingWindows.size(), 1u);
   EXPECT_EQ(manager.floatingWindows[0].get(), &one);
+}
+
+TEST_F(ManagerTest, PruningDropsClosedWindowsAndEmptyEntriesOnly) {
+  FakeWindow& closed = Float("[a*]");
+  closed.open = false;
+  FakeWindow& open = Float("[b*]");
+  manager.floatingWindows.push_back(nullptr);
+  manager.RemovePanelsFromFloatingWindows(nullptr);  // no tree: nothing happens
+  EXPECT_EQ(manager.floatingWindows.size(), 3u);
+  manager.PruneClosedWindows();
+  ASSERT_EQ(manager.floatingWindows.size(), 1u);
+  EXPECT_EQ(manager.floatingWindows[0].get(), &open);
+}
+
+TEST_F(ManagerTest, APanelLeavingItsGroupRemembersTheNextTab) {
+  Show("h0.50([a b* c] [x*])");
+  FakeWindow& window = Float("[d*]");
+  ASSERT_TRUE(manager.DockPanelAt(*main, *window.Host(), L"b", nullptr, DockZone::Left, -1));
+  EXPECT_EQ(manager.PlacementAnchor(L"b"), L"c");
+  EXPECT_TRUE(manager.placementBefore.at(L"b"));
 }
 
 TEST_F(ManagerTest, ActiveHostPrefersTheForegroundFloatingWindow) {

@@ -33,6 +33,8 @@ TEST(DockNodeJsonTest, AMalformedSplitReadsAsItsUsableGroup) {
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(Describe(tree.get()), "[a b*]");
   EXPECT_EQ(ToJsonText(DockNodeToJson(*tree), 0), R"({"active":1,"kind":"tabs","panels":["a","b"]})");
+  const JsonNode written = DockNodeToJson(*tree);
+  EXPECT_TRUE(JsonFind(&written, "active").IsInt64());
 }
 
 TEST(DockNodeJsonTest, ASplitIsWrittenExactlyAndReadsBackEqual) {
@@ -47,6 +49,13 @@ TEST(DockNodeJsonTest, ASplitIsWrittenExactlyAndReadsBackEqual) {
 
   auto vertical = Tree("v0.25([x*] h0.60([y*] [z* w]))");
   EXPECT_TRUE(DockNodesEqual(vertical.get(), DockNodeFromJson(DockNodeToJson(*vertical)).get()));
+
+  // A split that lost a child (kept only by hand) leaves that member out.
+  tree->first.reset();
+  const JsonNode lopsided = DockNodeToJson(*tree);
+  ASSERT_TRUE(lopsided.IsObject());
+  EXPECT_EQ(lopsided.ObjectIf()->count("first"), 0u);
+  EXPECT_EQ(lopsided.ObjectIf()->count("second"), 1u);
 }
 
 TEST(DockNodeJsonTest, SavedLayoutsTakeDefaultsAndClamps) {
@@ -80,6 +89,9 @@ TEST(DockNodeJsonTest, SavedLayoutsTakeDefaultsAndClamps) {
        R"("second":{"kind":"split","ratio":1e300,"first":{"kind":"tabs","panels":["b"]},)"
        R"("second":{"kind":"tabs","panels":["c"]}}})",
        "h0.05([a*] h0.95([b*] [c*]))"},
+      {"ratio a signed integer", R"({"kind":"split","ratio":-1,"first":{"kind":"tabs","panels":["a"]},)"
+                                  R"("second":{"kind":"tabs","panels":["b"]}})",
+       "h0.05([a*] [b*])"},
       {"ratio an unsigned integer", R"({"kind":"split","ratio":18446744073709551615,)"
                                     R"("first":{"kind":"tabs","panels":["a"]},"second":{"kind":"tabs","panels":["b"]}})",
        "h0.95([a*] [b*])"},

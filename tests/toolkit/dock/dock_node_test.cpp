@@ -262,6 +262,7 @@ TEST(DockNodeTest, EqualityComparesTheLayoutProper) {
       {"h0.50([a*] [b*])", "h0.502([a*] [b*])", false},
       {"h0.50([a*] [b*])", "v0.50([a*] [b*])", false},
       {"h0.50([a*] [b*])", "h0.50([b*] [a*])", false},
+      {"h0.50([a*] [c*])", "h0.50([b*] [c*])", false},
       {"[a* b]", "[a b*]", false},
       {"[a* b]", "[a*]", false},
       {"[a*]", "h0.50([a*] [b*])", false},

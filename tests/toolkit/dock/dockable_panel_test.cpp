@@ -7,6 +7,7 @@
 
 #include "tests/toolkit/dock/dock_fixture.h"
 #include "tests/toolkit/element/recording_chrome_painter.h"
+#include "toolkit/chrome/chrome_style_inset.h"
 #include "toolkit/chrome/chrome_styles.h"
 #include "toolkit/dock/dock_chrome.h"
 #include "toolkit/dock/dockable_panel.h"
@@ -166,6 +167,11 @@ TEST_F(PanelChromeTest, OpaqueBackgroundFillsTheBoundsWithTheSunkenSurface) {
   EXPECT_EQ(fill.kind, render::PrimitiveKind::Rect);
   EXPECT_EQ(fill.geometry, (std::array<float, 4>{10, 20, 200, 100}));
   EXPECT_EQ(fill.color, render::PackColor(CurrentTheme().SurfaceSunken));
+  // Another selector set on the panel picks the fill.
+  panel->SetBackgroundSelector(&Theme::Surface);
+  panel->OnPaintBackground(renderer_);
+  ASSERT_EQ(recorder_.Records().size(), 2u);
+  EXPECT_EQ(recorder_.Records()[1].color, render::PackColor(CurrentTheme().Surface));
 }
 
 TEST_F(PanelChromeTest, UnderAnInsetTheCornersFollowTheStyle) {
@@ -198,6 +204,28 @@ TEST_F(PanelChromeTest, UnderAnInsetTheCornersFollowTheStyle) {
                 (std::array<float, 4>{10, 20, 200, 100}));
     }
     EXPECT_EQ(recorder_.ClipDepth(), 1u);  // the clip was popped
+  }
+}
+
+TEST_F(PanelChromeTest, WithoutAnInsetOrARadiusAboveHalfADipTheBackgroundIsPlain) {
+  const struct {
+    const char* what;
+    float radius;
+    bool styles_enabled;
+  } cases[] = {{"no inset", 8, false}, {"a radius of 0.5", 0.5f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ApplyInsetStyleTheme();
+    Theme t = BaseTheme();
+    t.ChromeStyleRadius = c.radius;
+    ApplyCustomTheme(t);
+    SetChromeStyleEnabled(c.styles_enabled);
+    ASSERT_EQ(ChromeStyleInset() > 0, c.styles_enabled);
+    recorder_.ClearForReuse();
+    Panel({10, 20, 200, 100})->OnPaintBackground(renderer_);
+    ASSERT_EQ(recorder_.Records().size(), 1u);
+    EXPECT_EQ(recorder_.Records()[0].kind, render::PrimitiveKind::Rect);
+    EXPECT_EQ(recorder_.Records()[0].geometry, (std::array<float, 4>{10, 20, 200, 100}));
   }
 }
 
@@ -242,7 +270,7 @@ TEST(PanelRegistryTest, LookupsTakeTheFirstMatchAndDefaultForUnlistedIds) {
                              .literalTitle = true});
   registry.panels.push_back({.id = L"log", .title = L"Second log", .factory = {}});
   registry.panels.push_back({.id = L"empty", .title = L"Empty", .factory = [] { return nullptr; }});
-  registry.panels.push_back({.id = L"none", .title = L"None", .factory = {}});
+  registry.panels.push_back({.id = L"none", .title = L"None", .factory = {}, .opensAsTab = false});
 
   ASSERT_NE(registry.Find(L"log"), nullptr);
   EXPECT_EQ(registry.Find(L"log")->title, L"Log");
@@ -254,6 +282,7 @@ TEST(PanelRegistryTest, LookupsTakeTheFirstMatchAndDefaultForUnlistedIds) {
   EXPECT_FALSE(caps.canFloat);
   EXPECT_FALSE(caps.canClose);
   EXPECT_TRUE(caps.opensAsTab);
+  EXPECT_FALSE(registry.Capabilities(L"none").opensAsTab);
 
   auto made = registry.CreatePanel(L"log");
   ASSERT_NE(made, nullptr);

@@ -100,6 +100,7 @@ TEST(FocusTest, RemovingAnAncestorClearsTheWindowReferences) {
   EXPECT_EQ(window.CaptureButton(), 0);
   EXPECT_EQ(window.RememberedFocus(), nullptr);
   EXPECT_TRUE(field->HasFocusFlag());  // the flag itself is left alone
+  EXPECT_FALSE(field->HasFocus());     // but the window no longer names it
   root->AddChild(panel);
   ASSERT_TRUE(field->Focus());
   root->ClearChildren();
@@ -131,11 +132,19 @@ TEST(FocusTest, TabOrderSkipsWhatCannotTakeFocusAndWraps) {
   auto no_tab = Stop(*root);
   no_tab->SetTabStop(false);
   auto b = Stop(*root);
+  auto off = Stop(*root);
+  off->SetEnabled(false);
+  auto hidden = Stop(*root);
+  hidden->SetVisible(false);
   auto c = Stop(*root);
 
   std::vector<Element*> order;
   Element::CollectFocusable(root.get(), order);
   EXPECT_EQ(order, (std::vector<Element*>{a.get(), b.get(), c.get()}));
+  // Collected from under a disabled element, nothing is a stop.
+  order.clear();
+  Element::CollectFocusable(disabled_panel.get(), order);
+  EXPECT_TRUE(order.empty());
 
   struct Case {
     Element* current;
@@ -178,6 +187,22 @@ TEST(FocusTest, TabStaysInsideTheLastFocusScope) {
   Element::CollectFocusable(dialog.get(), order);
   EXPECT_EQ(order, (std::vector<Element*>{first.get(), second.get()}));
   EXPECT_EQ(Element::FindNextFocusable(root.get(), deep.get(), false), deep.get());
+
+  // Of two scopes open at once, the one opened last holds Tab.
+  auto later = std::make_shared<Element>();
+  root->AddChild(later);
+  later->Arrange({0, 0, 50, 50});
+  later->SetFocusScope(true);
+  auto later_stop = Stop(*later);
+  EXPECT_EQ(Element::FindNextFocusable(root.get(), nullptr, false), later_stop.get());
+  EXPECT_EQ(Element::FindFocusScope(root.get()), later.get());
+  // Focus inside the earlier dialog keeps Tab in that dialog.
+  EXPECT_EQ(Element::FindNextFocusable(root.get(), first.get(), false), second.get());
+  later->SetVisible(false);  // a hidden scope is not found
+  EXPECT_EQ(Element::FindFocusScope(root.get()), nested.get());
+  // A hidden tree offers nothing, not even its visible scopes.
+  root->SetVisible(false);
+  EXPECT_EQ(Element::FindNextFocusable(root.get(), nullptr, false), nullptr);
 }
 
 TEST(FocusTest, WindowTabTurnsCuesOnAndFocusesTheNextStop) {

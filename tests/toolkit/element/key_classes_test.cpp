@@ -71,6 +71,8 @@ TEST_F(KeyClassesTest, WantsCharacterForKey) {
       {{.virtual_key = 0, .character = L'x'}, true},
       {{.virtual_key = 0, .character = 127}, true},          // no key code counts as a character key
       {{.virtual_key = 8, .character = 8}, false},           // Backspace
+      {{.virtual_key = 0x2E, .character = 127}, false},      // Delete carrying DEL
+      {{.virtual_key = 0xE7, .character = L'x'}, true},      // a packet key: its character decides
       {{.virtual_key = 'Q', .modifiers = kModCtrl | kModAlt}, false},  // the US layout has no AltGr characters
   };
   TextBox box;
@@ -82,6 +84,26 @@ TEST_F(KeyClassesTest, WantsCharacterForKey) {
     EXPECT_FALSE(WantsCharacterForKey(&plain, c.key));
   }
   EXPECT_FALSE(WantsCharacterForKey(nullptr, {.virtual_key = 'A'}));
+}
+
+TEST_F(KeyClassesTest, AltGrCharactersFollowTheLayoutAndShiftState) {
+  win32::SetKeyboardLayout(win32::KeyboardLayout::UnitedStatesInternational);
+  struct Case {
+    KeyEvent key;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{.virtual_key = 'Q', .modifiers = kModCtrl | kModAlt}, true},             // a-umlaut
+      {{.virtual_key = '2', .modifiers = kModCtrl | kModAlt}, true},             // superscript two
+      {{.virtual_key = '2', .modifiers = kModCtrl | kModAlt | kModShift}, false}, // nothing shifted
+      {{.virtual_key = 'B', .modifiers = kModCtrl | kModAlt}, false},
+  };
+  TextBox box;
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsAltGrCharacterKey(c.key), c.expected) << c.key.virtual_key << " " << c.key.modifiers;
+    EXPECT_EQ(WantsCharacterForKey(&box, c.key), c.expected) << c.key.virtual_key << " " << c.key.modifiers;
+  }
+  win32::SetKeyboardLayout(win32::KeyboardLayout::UnitedStates);
 }
 
 TEST_F(KeyClassesTest, WantsTypeAheadKey) {
@@ -111,6 +133,7 @@ TEST_F(KeyClassesTest, KeyMatchesCharacterFollowsTheLayoutAndShiftState) {
       {{.virtual_key = 0xBB}, L'=', false},                                  // no Ctrl
       {{.virtual_key = 0xBB, .modifiers = kModCtrl | kModAlt}, L'=', false},
       {{.virtual_key = 'A', .modifiers = kModCtrl}, 0x01, false},            // control character
+      {{.virtual_key = 9, .modifiers = kModCtrl}, L'\t', false},            // Tab types it, yet no match
       {{.virtual_key = 'A', .modifiers = kModCtrl}, 0x00E9, false},          // not on the layout
   };
   for (const Case& c : cases)

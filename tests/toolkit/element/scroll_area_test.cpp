@@ -33,6 +33,7 @@ TEST_F(ScrollAreaTest, ArrangeShowsTheBarOnlyWhileScrollable) {
   ASSERT_EQ(owner->Children().size(), 1u);
   EXPECT_EQ(owner->Children()[0].get(), area.Bar());
   EXPECT_EQ(area.Bar()->Axis(), kScrollVertical);
+  EXPECT_FALSE(area.Bar()->IsTabStop());  // the owner scrolls from its own keys
 
   const Rect r{0, 0, 300, 200};
   area.SetRange(100.4f, 100);
@@ -45,6 +46,8 @@ TEST_F(ScrollAreaTest, ArrangeShowsTheBarOnlyWhileScrollable) {
   ExpectRect(area.Arrange(r), {0, 0, 288, 200});
   EXPECT_TRUE(area.Bar()->IsVisible());
   ExpectRect(area.Bar()->Bounds(), {288, 0, 12, 200});
+  EXPECT_FLOAT_EQ(area.Bar()->DesiredSize().height, 200);  // measured to its slot
+  ExpectRect(area.ViewportRect({0, 0, 5, 200}), {0, 0, 0, 200});  // never below 0
 
   struct Hit {
     Point p;

@@ -156,8 +156,11 @@ TEST(HostFocusTest, FocusBringsTheElementIntoEveryEnclosingScrollViewer) {
 TEST(HostFocusTest, ElementFocusRequestsGoThroughTheHost) {
   HostFixture f;
   auto a = f.Add("a", {0, 0, 50, 50});
+  auto b = f.Add("b", {0, 60, 50, 50});
   EXPECT_TRUE(a->Focus());
   EXPECT_TRUE(a->HasFocus());
+  EXPECT_FALSE(b->ReleaseFocus());  // another element's focus stays
+  EXPECT_EQ(f.host.FocusedElement(), a.get());
   EXPECT_TRUE(a->ReleaseFocus());
   EXPECT_EQ(f.host.FocusedElement(), nullptr);
 }
