@@ -334,6 +334,23 @@ TEST(ShellPaint, AnUnchangedScreenIsNotPaintedAgainUntilInputComes) {
   }
 }
 
+// A saved setting repaints the screens though no input came.
+TEST(ShellPaint, ASavedSettingPaintsTheScreensAgain) {
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"paint", 320, 240, {.toolPopup = true}));
+  window.SetDamageTracking(true);
+  std::vector<std::string> journal;
+  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, RecordingParts(&journal));
+  window.SetContent(shell);
+  ASSERT_TRUE(window.Paint(nullptr, nullptr));
+  ASSERT_TRUE(window.Paint(nullptr, nullptr));
+  journal.clear();
+  shell->ChangeSettings([](Settings& settings) { settings.crt = !settings.crt; });
+  ASSERT_TRUE(window.Paint(nullptr, nullptr));
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash paint", "splash paint above"}));
+  window.SetContent(nullptr);
+}
+
 // In a player's run a frame that would keep the cells of an unchanged frame
 // is not painted at all; a message makes the next one paint.
 class IdleFrames : public UserFolderTest {
