@@ -42,6 +42,8 @@ TEST(JsonRead, Errors) {
       {"1e", 1, 1, "malformed number"},
       {"1.2.3", 1, 1, "malformed number"},
       {"-", 1, 1, "malformed number"},
+      {"1e-400.5", 1, 1, "malformed number"},                            // underflows, then more run
+      {"0." + std::string(400, '0') + "1e", 1, 1, "malformed number"},  // underflows, bare exponent
       {"{} x", 1, 4, "unexpected text after the document"},
       {"/* no */ 1", 1, 1, "expected a value"},
       {".25", 1, 1, "expected a value"},
