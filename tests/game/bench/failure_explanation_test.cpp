@@ -266,6 +266,10 @@ TEST(FailureExplanationTest, HostBytesCountAsOutput) {
   t.Prepare("hout 65\nhout 65\nhout 65\nhout 65\nhalt\n");
   EXPECT_EQ(t.Run("hout 65\nspin: jmp spin\n").explanation,
             "Your program ran 6000 ticks and produced 1 of 4 expected bytes. Line 2 repeats and never runs hout.");
+  // With the hout among the recent lines, the loop is what is told.
+  t.Recount(400, {1, 2}, tb::CardState::Running);
+  EXPECT_EQ(t.Explain(),
+            "Your program ran 6000 ticks and produced 1 of 4 expected bytes. Lines 1 to 2 repeat and never reach a halt.");
 }
 
 TEST(FailureExplanationTest, SpeaksOnlyOnTickLimitsBelowHalfTheOutput) {
