@@ -291,6 +291,9 @@ TEST_F(ManagerTest, UnregisterIsRefusedWhileThePanelIsShownAnywhere) {
   EXPECT_TRUE(manager.UnregisterPanel(L"d"));
   EXPECT_EQ(manager.PlacementAnchor(L"e"), L"");
   EXPECT_TRUE(manager.placementAnchors.empty());
+  EXPECT_TRUE(manager.placementBefore.empty());
+  EXPECT_TRUE(manager.placementZones.empty());
+  EXPECT_TRUE(manager.placementRatios.empty());
   for (const auto& child : main->Children()) EXPECT_NE(child->Name(), L"b");
 }
 
