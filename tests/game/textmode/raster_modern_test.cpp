@@ -54,6 +54,11 @@ class ModernRaster : public testing::RecordingTest {
 TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   Painter p = grid.MakePainter(&renderer);
   p.PutCell(0, 2, U' ', Style(kWhite, kBlue));  // before the shape
+  // An edge of a shape that is not a box: an ordinary span in its layer.
+  grid.grid.CellAt(0, 2)->flags |= CellFlag::BoxLeft;
+  // A cell on the panel's fill: the panel gives its background.
+  p.PutCell(5, 1, U' ', Style(kWhite, kGreen));
+  grid.grid.CellAt(5, 1)->flags |= CellFlag::OnPanelFill;
   PanelShape panel;
   panel.kind = PanelShapeKind::Panel;
   panel.x = 0;
@@ -65,9 +70,13 @@ TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   p.AddShape(panel);
   p.PutCell(0, 0, U' ', Style(kWhite, kRed));  // after it, in an earlier row
   p.PutCell(1, 2, U' ', Style(kWhite, kBlue));  // after it, beside a cell before it
+  // A stamp beyond the shapes puts the span above them all.
+  p.PutCell(3, 4, U' ', Style(kWhite, kBlack));
+  grid.grid.CellAt(3, 4)->shapeIndex = 9;
   p.Render();
   const auto prims = Primitives();
-  ASSERT_EQ(prims.size(), 4u);
+  ASSERT_EQ(prims.size(), 5u);
+  EXPECT_EQ(prims[4].color, kBlack);
   EXPECT_EQ(prims[0].color, kBlue);
   EXPECT_EQ(prims[0].w, 9.0f);
   EXPECT_EQ(prims[3].color, kBlue);
@@ -82,23 +91,34 @@ TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   EXPECT_TRUE(grid.grid.shapes.empty());
   EXPECT_FALSE(grid.grid.dirty);
   EXPECT_EQ(grid.At(0, 0).flags, CellFlag::Painted);
+  EXPECT_EQ(grid.At(0, 2).flags, CellFlag::Painted);
+  EXPECT_EQ(grid.At(5, 1).flags, CellFlag::Painted);
 }
 
 TEST_F(ModernRaster, HighlightColoursAreRoundedSpans) {
-  const std::uint32_t selection = PackColor(grid.theme.window.selection.background);
-  ASSERT_NE(selection, kBlue);
+  // The selections of windows and dialogs, focused or not.
+  const std::uint32_t highlights[] = {0xFF102030, 0xFF203040, 0xFF304050, 0xFF405060};
+  grid.theme.window.selection.background = UnpackColor(highlights[0]);
+  grid.theme.window.selectionUnfocused.background = UnpackColor(highlights[1]);
+  grid.theme.dialog.selection.background = UnpackColor(highlights[2]);
+  grid.theme.dialog.selectionUnfocused.background = UnpackColor(highlights[3]);
   Painter p = grid.MakePainter(&renderer);
   p.FillRect({1, 1, 5, 1}, grid.theme.window.selection, U' ');
   p.FillRect({1, 2, 5, 1}, Style(kWhite, kBlue), U' ');
+  for (std::int32_t i = 1; i < 4; ++i) p.FillRect({1, 2 + i, 5, 1}, Style(kWhite, highlights[i]), U' ');
   p.Render();
   const auto prims = Primitives();
-  ASSERT_EQ(prims.size(), 2u);
+  ASSERT_EQ(prims.size(), 5u);
   EXPECT_EQ(prims[0].kind, Kind::RoundedRect);
-  EXPECT_EQ(prims[0].color, selection);
+  EXPECT_EQ(prims[0].color, highlights[0]);
   EXPECT_EQ(prims[0].param, 3.0f);
   ExpectBox(prims[0], {9, 20, 45, 20});
   EXPECT_EQ(prims[1].kind, Kind::Rect);
   ExpectBox(prims[1], {9, 40, 45, 19});
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(prims[1 + i].kind, Kind::RoundedRect) << i;
+    EXPECT_EQ(prims[1 + i].color, highlights[i]);
+  }
 }
 
 TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
@@ -119,6 +139,8 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     palette.frameInactive.background = palette.body.background;
     palette.frame.background = palette.body.background;
     Painter p = grid.MakePainter(&renderer);
+    // Written before the box, outside it: a plain span beneath the box.
+    p.PutCell(12, 4, U' ', Style(kWhite, kBlue));
     p.DrawBox({0, 0, 8, 3}, "", palette, c.focus, DropShadow::None);
     p.PutCell(3, 0, U'x', Style(kWhite, kRed));
     // A cell in the colour of the box's title strip needs no bar either.
@@ -151,6 +173,10 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
               1);
     ASSERT_EQ(insets.size(), 1u);
     EXPECT_GT(insets[0], static_cast<std::size_t>(boxAt));
+    const auto before = std::find_if(prims.begin(), prims.end(), [](const Primitive& q) { return q.color == kBlue; });
+    ASSERT_NE(before, prims.end());
+    EXPECT_EQ(before->kind, Kind::Rect);
+    EXPECT_LT(before - prims.begin(), boxAt);
     const Primitive& bar = prims[insets[0]];
     EXPECT_EQ(bar.color, kRed);
     const float rowH = grid.grid.RowTop(1) - grid.grid.RowTop(0);
@@ -199,10 +225,10 @@ TEST_F(ModernRaster, BoxLinesRoundSingleCornersOnly) {
 TEST_F(ModernRaster, CornerRadiusAndJunctionsFollowTheCellWidth) {
   // Nine-pixel cells on a 20-pixel row: cx 4, cy 9.
   Painter p = grid.MakePainter(&renderer);
-  p.PutText(0, 0, "\u2518\u2562", Style(kWhite, kBlue));
+  p.PutText(0, 0, "\u2518\u2562\u2556\u2558", Style(kWhite, kBlue));
   p.Render();
   const auto lines = Rects(kWhite);
-  ASSERT_EQ(lines.size(), 2u + 3u);
+  ASSERT_EQ(lines.size(), 2u + 3u + 2u + 2u);
   // U+2518: radius 9 / 3 = 3, so the stubs end at hx 1.5 and vy 6.5.
   ExpectBox(lines[0], {0, 9, 1.5f, 1});
   ExpectBox(lines[1], {4, 0, 1, 6.5f});
@@ -210,6 +236,25 @@ TEST_F(ModernRaster, CornerRadiusAndJunctionsFollowTheCellWidth) {
   ExpectBox(lines[2], {9, 9, 6, 1});
   ExpectBox(lines[3], {13, 0, 2, 10});
   ExpectBox(lines[4], {13, 9, 2, 11});
+  // U+2556 and U+2558: a double down or right arm alone is enough for the
+  // crossing arm to close over two pixels.
+  ExpectBox(lines[5], {18, 9, 6, 1});
+  ExpectBox(lines[6], {22, 9, 2, 11});
+  ExpectBox(lines[7], {31, 9, 5, 2});
+  ExpectBox(lines[8], {31, 0, 1, 11});
+
+  // Five-pixel cells still round by two pixels: U+250C's stub starts at
+  // hx 2.5 + 2.
+  recorder.ClearForReuse();
+  grid.grid.Clear();
+  UsePixels(5);
+  const float u = Unit();
+  grid.MakePainter(&renderer).PutCell(0, 0, 0x250C, Style(kWhite, kBlue));
+  grid.MakePainter(&renderer).Render();
+  const auto corner = Rects(kWhite);
+  ASSERT_EQ(corner.size(), 2u);
+  EXPECT_NEAR(corner[0].x, 4.5f * u, 1e-4);
+  EXPECT_NEAR(corner[0].w, 0.5f * u, 1e-4);
 }
 
 TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
@@ -224,6 +269,8 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   grid.grid.CellAt(12, 5)->flags |= CellFlag::BoxTop;
   grid.grid.CellAt(12, 5)->shapeIndex = 7;
   p.Render();
+  // The box marks are for one paint only.
+  EXPECT_EQ(grid.At(0, 2).flags & CellFlag::BoxBits, 0);
   const auto lines = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
   // Row 2 spans 40..59: cy 9. The panel is inset 2 pixels: the left stub
   // starts at 3, the right one ends at 70 - 63 - 1 = 6 of its cell.
@@ -299,6 +346,7 @@ TEST_F(ModernRaster, BarTextIsBoldAndPhrasesAreUnderlined) {
   p.PutText(0, 1, "AB C ", Style(kWhite, kBlue, true));
   p.PutCell(8, 1, U' ', Style(kWhite, kBlue, true));
   p.Render();
+  EXPECT_NE(grid.At(0, 1).flags & CellFlag::Strong, 0);  // kept for the next paint
   const auto texts = OfKind(Kind::Text);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].text, L"a");
