@@ -426,8 +426,12 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   ASSERT_GE(prims.size(), 8u);
   EXPECT_EQ(prims[0].kind, Kind::Shadow);
   ExpectBox(prims[0], {10, 23, 100, 60});  // moved down 3 pixels
+  EXPECT_EQ(prims[0].color, 0x80000000u);
   EXPECT_EQ(prims[1].color, kBlue);
   EXPECT_EQ(prims[2].color, kRed);  // the title strip, clipped to its height
+  const auto& strip = recorder.Records()[2];
+  EXPECT_NEAR(recorder.ClipRects().at(strip.clip_id).y, 20, 1e-4);
+  EXPECT_NEAR(recorder.ClipRects().at(strip.clip_id).height, 18, 1e-4);
   EXPECT_EQ(prims[3].kind, Kind::Rect);
   ExpectBox(prims[3], {11, 37, 98, 1});
   EXPECT_EQ(prims[3].color, PackColor(grid.theme.Palette(PaletteEntry::LineFaint)));
