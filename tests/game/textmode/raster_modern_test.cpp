@@ -418,6 +418,18 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   tick.height = 100;
   tick.markColor = UnpackColor(kRed);
   p.DrawShape(tick);
+  // A box without border, shadow or strip, and an unfilled panel's outline.
+  PanelShape bare = box;
+  bare.border = UnpackColor(0x00FFFFFF);
+  bare.shadow = false;
+  bare.headerHeight = 0;
+  p.DrawShape(bare);
+  PanelShape outline = ring;
+  outline.kind = PanelShapeKind::Panel;
+  outline.width = 40;
+  outline.height = 20;
+  outline.fill = UnpackColor(0x00FFFFFF);
+  p.DrawShape(outline);
   ASSERT_EQ(recorder.Triangles().size(), 1u);
   const auto& tri = recorder.Triangles()[0];
   EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}),
@@ -454,6 +466,13 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   ASSERT_EQ(tickLines.size(), 2u);
   ExpectBox(tickLines[0], {22, 52, 43, 72});  // x0, y0, x1, y1
   ExpectBox(tickLines[1], {43, 72, 79, 30});
+  const Primitive& bareFill = prims[prims.size() - 2];
+  EXPECT_EQ(bareFill.color, kBlue);
+  EXPECT_EQ(bareFill.flags & vx::ui::render::kRecordStroke, 0);
+  const Primitive& stroke = prims.back();
+  EXPECT_EQ(stroke.kind, Kind::RoundedRect);
+  EXPECT_EQ(stroke.color, kGreen);
+  ExpectBox(stroke, {1, 1, 38, 18});  // inset by half the weight of 2
 }
 
 }  // namespace
