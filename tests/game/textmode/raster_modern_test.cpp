@@ -410,8 +410,10 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   arrow.width = 10;
   arrow.height = 20;
   arrow.fill = UnpackColor(kRed);
-  arrow.direction = 2;  // left
-  p.DrawShape(arrow);
+  for (const std::uint8_t direction : {0, 1, 2, 3}) {  // up, down, left, right
+    arrow.direction = direction;
+    p.DrawShape(arrow);
+  }
   PanelShape tick = ring;
   tick.kind = PanelShapeKind::Tick;
   tick.width = 100;
@@ -430,10 +432,13 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   outline.height = 20;
   outline.fill = UnpackColor(0x00FFFFFF);
   p.DrawShape(outline);
-  ASSERT_EQ(recorder.Triangles().size(), 1u);
-  const auto& tri = recorder.Triangles()[0];
-  EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}),
-            (std::array<float, 6>{8, 0, 8, 20, 2, 10}));
+  ASSERT_EQ(recorder.Triangles().size(), 4u);
+  const std::array<float, 6> arrows[] = {
+      {0, 16, 10, 16, 5, 4}, {0, 4, 10, 4, 5, 16}, {8, 0, 8, 20, 2, 10}, {2, 0, 2, 20, 8, 10}};
+  for (std::size_t d = 0; d < 4; ++d) {
+    const auto& tri = recorder.Triangles()[d];
+    EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}), arrows[d]) << d;
+  }
   const auto prims = Primitives();
   ASSERT_GE(prims.size(), 8u);
   EXPECT_EQ(prims[0].kind, Kind::Shadow);
@@ -466,6 +471,7 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   ASSERT_EQ(tickLines.size(), 2u);
   ExpectBox(tickLines[0], {22, 52, 43, 72});  // x0, y0, x1, y1
   ExpectBox(tickLines[1], {43, 72, 79, 30});
+  EXPECT_EQ(tickLines[0].color, kRed);
   const Primitive& bareFill = prims[prims.size() - 2];
   EXPECT_EQ(bareFill.color, kBlue);
   EXPECT_EQ(bareFill.flags & vx::ui::render::kRecordStroke, 0);
