@@ -302,13 +302,17 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   p.PutCell(4, 0, 0x25BA, Style(kRed, kBlack));
   p.PutCell(6, 0, 0x2588, Style(kGreen, kBlack));
   p.PutCell(8, 0, 0x25A0, Style(kWhite, kBlack));
+  p.PutCell(10, 0, 0x221A, Style(kBlue, kBlack));
   p.Render();
   const auto tint = Rects(0xFF737373);
   ASSERT_EQ(tint.size(), 1u);
   ExpectBox(tint[0], {0, 0, 9, 15 * u});
   // The bullet: side round(2.24) = 2 pixels, on whole pixels around the
   // cell's centre (3.5 pixels across, 7.5 down).
-  const auto discs = OfKind(Kind::Circle);
+  std::vector<Primitive> discs;  // the tick's round joins are circles too
+  for (const Primitive& q : OfKind(Kind::Circle)) {
+    if (q.color == kRed) discs.push_back(q);
+  }
   ASSERT_EQ(discs.size(), 1u);
   EXPECT_NEAR(discs[0].w, 2 * u, 1e-4);
   EXPECT_NEAR(discs[0].h, 2 * u, 1e-4);
@@ -336,6 +340,12 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   const auto block = Rects(kGreen);
   ASSERT_EQ(block.size(), 1u);
   ExpectBox(block[0], {54, 0, 9, 15 * u});
+  // The check mark: side round(6.3) = 6 pixels, drawn 1.6 pixels wide.
+  const auto tick = OfKind(Kind::Line);
+  ASSERT_EQ(tick.size(), 2u);
+  EXPECT_NEAR(tick[0].w - tick[0].x, 0.21f * 6 * u, 1e-3);
+  EXPECT_NEAR(tick[0].param, 1.6f * u, 1e-4);
+  EXPECT_EQ(tick[0].color, kBlue);
   EXPECT_TRUE(OfKind(Kind::Text).empty());
 }
 
@@ -461,6 +471,7 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   EXPECT_EQ(prims[5].param, 2.0f);
   EXPECT_EQ(prims[6].kind, Kind::Line);
   ExpectBox(prims[6], {0, 0, 12, 12});
+  EXPECT_EQ(prims[6].param, 2.0f);
   ExpectBox(prims[7], {12, 0, 0, 12});
   EXPECT_EQ(prims[7].param, 2.0f);
   // The tick: a polyline through its three points.
