@@ -303,6 +303,15 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   p.PutCell(6, 0, 0x2588, Style(kGreen, kBlack));
   p.PutCell(8, 0, 0x25A0, Style(kWhite, kBlack));
   p.PutCell(10, 0, 0x221A, Style(kBlue, kBlack));
+  // The triangles by code point: direction (up, down, left, right) and size.
+  struct Triangle {
+    std::uint32_t codePoint;
+    int direction;
+    bool small;
+  };
+  const Triangle triangles[] = {{0x25B2, 0, false}, {0x25B4, 0, true}, {0x25BC, 1, false}, {0x25BE, 1, true},
+                                {0x25C4, 2, false}, {0x25C2, 2, true}, {0x25BA, 3, false}, {0x25B8, 3, true}};
+  for (std::int32_t i = 0; i < 8; ++i) p.PutCell(i, 1, triangles[i].codePoint, Style(kRed, kBlack));
   p.Render();
   const auto tint = Rects(0xFF737373);
   ASSERT_EQ(tint.size(), 1u);
@@ -325,10 +334,19 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   EXPECT_LE(discs[0].y, 7 * u + 1e-4f);
   EXPECT_EQ(discs[0].color, kRed);
   // The triangle is a filled polygon; the full block fills the row's pixels.
-  ASSERT_EQ(recorder.Triangles().size(), 1u);
+  ASSERT_EQ(recorder.Triangles().size(), 9u);
   const auto& tri = recorder.Triangles()[0];
   EXPECT_NEAR(tri.p1y - tri.p0y, 5 * u, 1e-4);  // side round(4.9) = 5 pixels
   EXPECT_NEAR(tri.p2x - tri.p0x, 3 * u, 1e-4);
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const auto& t = recorder.Triangles()[1 + i];
+    const bool upOrDown = t.p0y == t.p1y;
+    EXPECT_EQ(upOrDown ? (t.p2y < t.p0y ? 0 : 1) : (t.p2x < t.p0x ? 2 : 3), triangles[i].direction);
+    const float side = (upOrDown ? t.p1x - t.p0x : t.p1y - t.p0y) / u;
+    // Small: 0.5 x 9 / u = 3.5 pixels, snapped either way; large: 5.
+    EXPECT_NEAR(side, triangles[i].small ? 3.5f : 5.0f, triangles[i].small ? 0.501f : 1e-3f);
+  }
   // The square: side round(3.92) = 4 pixels, corners of 1.5 pixels.
   std::vector<Primitive> squares;
   for (const Primitive& q : OfKind(Kind::RoundedRect)) {
