@@ -130,7 +130,9 @@ if ! grep -qxF "$said" "$err"; then e2e_fail "temporaries: stderr did not say [$
 data="$work/display"
 start_game "$data"
 if ! wait_until 120 test -s "$data/settings.json"; then e2e_fail "display: no settings.json"; fi
-sleep 4
+# Play time counts frames (each at most 0.1 s), so a loaded machine counts
+# less than the wall clock: six seconds give at least one whole second.
+sleep 6
 stop_xvfb
 if ! wait_until 30 eval "! kill -0 $pid 2>/dev/null"; then
   e2e_fail "display: the game did not end within 30 s of losing its display"
@@ -142,7 +144,7 @@ e2e_expect_rc 74
 said="tavrin-vesk: the connection to the display was lost; the player's files are saved as on a close, and the game ends"
 if [[ "$(grep -cxF "$said" "$err")" != 1 ]]; then e2e_fail "display: stderr did not say [$said] once: $(cat "$err")"; fi
 seconds="$(sed -n 's/.*"play_seconds": \([0-9]*\).*/\1/p' "$data/progress.json")"
-if [[ -z "$seconds" ]] || ((seconds < 2)); then
+if [[ -z "$seconds" ]] || ((seconds < 1)); then
   e2e_fail "display: the play time was not saved: $(cat "$data/progress.json" 2>&1)"
 fi
 e2e_finish

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "card/run/verdicts.h"
 #include "card/tickets/mission_reader.h"
 #include "tests/card/content/temp_folder.h"
 
@@ -160,6 +161,10 @@ TEST(LoadCampaign, EachTicketProblemDropsTheTicket) {
       {R"({"shifts": [{"missions": ["sub/t"]}]})",
        {{"missions/sub/t.json", Ticket("sub/t")}, {"missions/reference/sub/t.lc1", kEcho}},
        "sub/t: the ticket id is not a plain file name"},
+      // A problem text is a message: cut to its length, however long the id.
+      {R"({"shifts": [{"missions": [")" + std::string(600, 'x') + R"("]}]})",
+       {},
+       ("missions/" + std::string(600, 'x') + ".json is missing").substr(0, kMaxMessageLength)},
   };
   for (const Case& c : cases) {
     Files files = c.files;

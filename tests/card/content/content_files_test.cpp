@@ -82,6 +82,10 @@ TEST(ReadContentFolder, NeverReadsOutsideTheFolder) {
                                   folder.Path("missions/relative-link.json"));
   // A link that stays inside is read under the path it leads to.
   std::filesystem::create_symlink("real.json", folder.Path("missions/inner-link.json"));
+  // A link back to the folder is not walked: followed, each of its nested
+  // levels would count these files again until the walk's entry limit.
+  std::filesystem::create_directory_symlink(".", folder.Path("missions/loop"));
+  for (int i = 0; i < 2000; ++i) folder.Write("missions/notes/" + std::to_string(i) + ".txt", "");
 
   ContentFiles files;
   std::string error;

@@ -94,6 +94,12 @@ TEST(Progress, FullRecordRoundTrips) {
   EXPECT_EQ(back.tickets.at("b").ticks, 4294967295u);
   EXPECT_EQ(back.tickets.at("b").lines, -3);
   EXPECT_EQ(back.tickets.at("b").solved_at, 1700000000u);
+  EXPECT_EQ(back.current, "b");
+  EXPECT_EQ(back.mail_read, progress.mail_read);
+  EXPECT_EQ(back.achievements, progress.achievements);
+  EXPECT_EQ(back.shifts_seen, progress.shifts_seen);
+  EXPECT_TRUE(back.vesk_seen);
+  EXPECT_EQ(back.play_seconds, 123456789u);
 }
 
 TEST(Progress, LenientReading) {
@@ -102,7 +108,7 @@ TEST(Progress, LenientReading) {
     "version": 7,
     "tickets": {
       "a": {"solved": false, "ticks": 12.7, "lines": 2.9, "hints": 5, "slot": 7},
-      "b": {"solved": true, "ticks": 1e20, "lines": -1e12, "slot": -4, "solved_at": 1e30},
+      "b": {"solved": true, "ticks": 4294967301, "lines": -1e12, "slot": -4, "solved_at": 1e30},
       "c": {"ticks": -5, "lines": -2.9, "slot": 1, "solved_at": -1.5, "stars": "three"},
       "d": {}
     },
@@ -118,7 +124,7 @@ TEST(Progress, LenientReading) {
   EXPECT_EQ(a.lines, 2);
   EXPECT_EQ(a.hints, 5);
   EXPECT_EQ(a.slot, 2);  // clamped: a slot names a firmware file
-  // Numbers out of range saturate.
+  // Numbers out of range saturate (2^32 + 5 ticks keep no low bits).
   const TicketProgress& b = progress.tickets.at("b");
   EXPECT_EQ(b.ticks, std::numeric_limits<std::uint32_t>::max());
   EXPECT_EQ(b.lines, std::numeric_limits<std::int32_t>::min());
@@ -229,10 +235,13 @@ TEST(Progress, MembersOfAnotherKindReadAsTheirDefaults) {
   EXPECT_EQ(progress.play_seconds, 0u);
   EXPECT_EQ(progress.CountSolvedWithoutHints(), 1u);
 
-  // Of a member given twice the last stands, here of another kind.
-  ASSERT_TRUE(ParseProgress(R"({"tickets": {}, "current": "a", "current": 1})", progress));
+  // Of a member given twice the last stands, here of another kind; of a
+  // ticket given twice the later entry.
+  ASSERT_TRUE(ParseProgress(
+      R"({"tickets": {"a": {"hints": 1}, "a": {"hints": 2}}, "current": "a", "current": 1})", progress));
   EXPECT_EQ(progress.current, "");
-  EXPECT_TRUE(progress.tickets.empty());
+  ASSERT_EQ(progress.tickets.size(), 1u);
+  EXPECT_EQ(progress.tickets.at("a").hints, 2);
 }
 
 // The start-up read of a damaged progress file: the file is moved aside by a

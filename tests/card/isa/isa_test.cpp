@@ -146,8 +146,22 @@ TEST(RunRecords, DefaultsAndIndexClamp) {
   EXPECT_TRUE(run.tx.empty() && run.host.empty() && run.trace.empty() && run.notes.empty());
   EXPECT_EQ(run.output_end, 0u);
   EXPECT_EQ(run.ticks, 0u);
+  const LineByte byte;
+  EXPECT_EQ(byte.tick, 0u);
+  EXPECT_EQ(byte.byte, 0);
+  const Narration note;
+  EXPECT_EQ(note.tick, 0u);
+  EXPECT_TRUE(note.text.empty());
+  EXPECT_EQ(note.incident, 0);
+  const TraceEvent event;
+  EXPECT_EQ(event.tick, 0u);
+  EXPECT_EQ(event.kind, TraceKind::Transmit);
+  EXPECT_EQ(event.value, 0);
+  EXPECT_EQ(event.index, 0);
+  EXPECT_EQ(event.line, 0);
   EXPECT_EQ(TraceEvent::ClampIndex(-4), 0);
   EXPECT_EQ(TraceEvent::ClampIndex(-1), 0);
+  EXPECT_EQ(TraceEvent::ClampIndex(65535), 65535);
   EXPECT_EQ(TraceEvent::ClampIndex(70000), 65535);
   EXPECT_EQ(TraceEvent::ClampIndex(12), 12);
 }

@@ -42,6 +42,8 @@ TEST(JsonRead, Errors) {
       {"1e", 1, 1, "malformed number"},
       {"1.2.3", 1, 1, "malformed number"},
       {"-", 1, 1, "malformed number"},
+      {"1e-400.5", 1, 1, "malformed number"},                            // underflows, then more run
+      {"0." + std::string(400, '0') + "1e", 1, 1, "malformed number"},  // underflows, bare exponent
       {"{} x", 1, 4, "unexpected text after the document"},
       {"/* no */ 1", 1, 1, "expected a value"},
       {".25", 1, 1, "expected a value"},
@@ -185,10 +187,11 @@ TEST(JsonWrite, LayoutAndEscapes) {
 
 TEST(JsonValue, GettersAndDefaults) {
   const JsonValue v = Read("{\"f\": 2.9, \"g\": -2.9, \"s\": \"x\", \"b\": false, \"big\": 1e12, "
-                           "\"small\": -1e12, \"arr\": [1]}");
+                           "\"small\": -1e12, \"digits\": \"12\", \"arr\": [1]}");
   EXPECT_EQ(v.GetInt("f", 0), 2);
   EXPECT_EQ(v.GetInt("g", 0), -2);
   EXPECT_EQ(v.GetInt("s", 7), 7);
+  EXPECT_EQ(v.GetInt("digits", 7), 7);  // a string is not read as a number
   EXPECT_EQ(v.GetInt("F", 7), 7);  // keys match case-sensitively
   EXPECT_EQ(v.GetInt("big", 0), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(v.GetInt("small", 0), std::numeric_limits<std::int32_t>::min());
@@ -203,6 +206,8 @@ TEST(JsonValue, GettersAndDefaults) {
   EXPECT_EQ(v.Get("f").AsString(), "");
   EXPECT_EQ(v.Get("s").Size(), 0u);
   EXPECT_TRUE(v.Has("arr"));
+  EXPECT_FALSE(v.Has("nope"));
+  EXPECT_TRUE(v.Get("nope").IsNull());
   EXPECT_FALSE(v.Get("arr").Has("0"));
   EXPECT_EQ(v.Get("arr").At(0).number, 1);
   EXPECT_TRUE(v.Get("arr").At(1).IsNull());

@@ -590,6 +590,12 @@ TEST(SessionVerdicts, TraceIndexesStopAt65535) {
   ASSERT_EQ(session->TxLog().size(), 100000u);
   EXPECT_EQ(session->Trace()[65535].index, 65535);
   EXPECT_EQ(session->Trace().back().index, 65535);
+
+  // The source line stops there too: a halt on line 70001 is not traced as line 4465.
+  const auto late = ticket.Run(std::string(70000, '\n') + "halt");
+  ASSERT_FALSE(late->Trace().empty());
+  EXPECT_EQ(late->Trace().back().kind, TraceKind::Halt);
+  EXPECT_EQ(late->Trace().back().line, 65535);
 }
 
 // ---- Construction, the line, and the far end's link ---------------------------

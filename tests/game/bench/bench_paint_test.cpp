@@ -542,6 +542,14 @@ TEST_F(BenchPaint, TheCoachGhostAndMarksDrawOverTheEditor) {
   const CellRect text = Stage(bench).textRect();
   EXPECT_EQ(At(text.x + text.width - 1, text.y + 1).codePoint, U'x');
   EXPECT_NE(At(text.x + text.width, text.y + 1).codePoint, U'x');
+  // Without a ghost line there is no ghost, on the first row or any other.
+  Stage(bench).ghostLine() = 0;
+  PaintOn(bench);
+  painter = MakePainter();
+  bench.PaintAboveEditor(painter);
+  EXPECT_NE(At(text.x + text.width - 1, text.y).codePoint, U'x');
+  EXPECT_NE(At(text.x + text.width - 1, text.y + 1).codePoint, U'x');
+  Stage(bench).ghostLine() = 2;
   Stage(bench).ghostText() = "rx a";
   // The coach entry marks the RX lane's first byte while the ghost shows.
   EXPECT_EQ(Stage(bench).trace().receiveMark, 0);

@@ -22,6 +22,14 @@ namespace {
 
 tb::Bytes Text(std::string_view text) { return tb::Bytes(text.begin(), text.end()); }
 
+// One byte sent toward the card at that tick.
+tb::ScriptStep ByteAt(std::int32_t at) {
+  tb::ScriptStep step;
+  step.at = at;
+  step.bytes = Text("Z");
+  return step;
+}
+
 // One ticket with one test, its reference prepared the way the ticket loader
 // prepares it, and a player's program run against it.
 struct Ticket {
@@ -47,17 +55,28 @@ struct Ticket {
   Result Run(std::string_view source) {
     program = tb::Assemble(source, mission.machine);
     EXPECT_TRUE(program.Ok()) << source;
-    tb::Session session(mission, 0, &program, &mission.reference_runs.at(0));
+    session = std::make_unique<tb::Session>(mission, 0, &program, &mission.reference_runs.at(0));
     history.Clear();
-    while (history.Step(session)) {
+    while (history.Step(*session)) {
     }
-    return {session.Failure().reason,
-            Bench::DescribeFailure(mission, mission.reference_runs[0], session, program, history),
-            history.tickLines.size()};
+    return {session->Failure().reason, Explain(), history.tickLines.size()};
+  }
+
+  // The explanation of the last run, told from the history as it stands.
+  std::string Explain() const {
+    return Bench::DescribeFailure(mission, mission.reference_runs[0], *session, program, history);
+  }
+
+  // Replaces the history with `ticks` ticks on these lines in turn, in one state.
+  void Recount(std::size_t ticks, const std::vector<std::uint32_t>& lines, tb::CardState state) {
+    history.tickLines.resize(ticks);
+    history.tickStates.assign(ticks, static_cast<std::uint8_t>(state));
+    for (std::size_t i = 0; i < ticks; ++i) history.tickLines[i] = lines[i % lines.size()];
   }
 
   tb::Mission mission;
   tb::Program program;
+  std::unique_ptr<tb::Session> session;
   RunHistory history;
 };
 
@@ -112,6 +131,15 @@ TEST(FailureExplanationTest, WaitingAtRxOrHin) {
     EXPECT_EQ(t.history.tickStates.size(), t.history.tickLines.size());
     EXPECT_EQ(r.explanation, "Your program ran 6000 ticks without producing output. Line 5 waits at rx, and no byte "
                              "arrives.");
+    // Ticks on the waiting line in another state, or waiting on another
+    // line, are not the card waiting where it stands.
+    t.Recount(400, {5}, tb::CardState::Running);
+    EXPECT_EQ(t.Explain(), "Your program ran 6000 ticks without producing output. Line 5 repeats and never runs tx.");
+    t.Recount(400, {4}, tb::CardState::WaitingForByte);
+    EXPECT_EQ(t.Explain(), "Your program ran 6000 ticks without producing output. Line 4 repeats and never runs tx.");
+    // Ticks on no line tell nothing more.
+    t.Recount(400, {0}, tb::CardState::WaitingForByte);
+    EXPECT_EQ(t.Explain(), "Your program ran 6000 ticks without producing output.");
   }
   {
     Ticket t;
@@ -196,6 +224,52 @@ TEST(FailureExplanationTest, UnreadInputComesBeforeMissingOutput) {
     EXPECT_EQ(r.explanation,
               "Your program ran 6000 ticks without producing output. Line 1 repeats and never runs hin.");
   }
+  // A line with rx or hin among the recent ones has run it: the missing
+  // output is named instead.
+  for (const std::string_view mnemonic : {"rx", "hin"}) {
+    Ticket t;
+    if (mnemonic == "rx") t.mission.tests[0].rx.push_back(ByteAt(10));
+    if (mnemonic == "hin") t.mission.tests[0].host.push_back({.at = 0, .bytes = Text("H")});
+    t.Prepare(kTwoBytes);
+    const std::string source = "spin: jmp spin\n" + std::string(mnemonic) + " a\n";
+    EXPECT_EQ(t.Run(source).explanation, "Your program ran 6000 ticks without producing output. Line 1 repeats and "
+                                         "never runs " + std::string(mnemonic) + ".");
+    t.Recount(400, {1, 2}, tb::CardState::Running);
+    EXPECT_EQ(t.Explain(), "Your program ran 6000 ticks without producing output. Lines 1 to 2 repeat and never run tx.");
+  }
+  // Input offered only after the limit, or read before the loop, is not
+  // what the program missed: the missing output is.
+  struct Case {
+    std::int32_t byteAt;  // -1: no byte
+    std::int32_t hostAt;  // -1: no host message
+    std::string source;
+  };
+  const Case cases[] = {
+      {-1, 9000, "spin: jmp spin\n"},
+      {-1, 0, "hin a\nspin: jmp spin\n"},
+      {10, -1, "rx a\nspin: jmp spin\n"},
+  };
+  for (const Case& c : cases) {
+    Ticket t;
+    if (c.byteAt >= 0) t.mission.tests[0].rx.push_back(ByteAt(c.byteAt));
+    if (c.hostAt >= 0) t.mission.tests[0].host.push_back({.at = c.hostAt, .bytes = Text("H")});
+    t.Prepare(kTwoBytes);
+    const std::string line = c.source.starts_with("spin") ? "1" : "2";
+    EXPECT_EQ(t.Run(c.source).explanation, "Your program ran 6000 ticks without producing output. Line " + line +
+                                               " repeats and never runs tx.")
+        << c.source;
+  }
+}
+
+TEST(FailureExplanationTest, HostBytesCountAsOutput) {
+  Ticket t;
+  t.Prepare("hout 65\nhout 65\nhout 65\nhout 65\nhalt\n");
+  EXPECT_EQ(t.Run("hout 65\nspin: jmp spin\n").explanation,
+            "Your program ran 6000 ticks and produced 1 of 4 expected bytes. Line 2 repeats and never runs hout.");
+  // With the hout among the recent lines, the loop is what is told.
+  t.Recount(400, {1, 2}, tb::CardState::Running);
+  EXPECT_EQ(t.Explain(),
+            "Your program ran 6000 ticks and produced 1 of 4 expected bytes. Lines 1 to 2 repeat and never reach a halt.");
 }
 
 TEST(FailureExplanationTest, SpeaksOnlyOnTickLimitsBelowHalfTheOutput) {

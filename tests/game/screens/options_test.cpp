@@ -94,8 +94,8 @@ TEST_F(OptionsTest, HeightClassesInBothLooks) {
 TEST_F(OptionsTest, TheRoomyClassicLayoutItemByItem) {
   Settings& s = testing::Stage(*shell).settings();
   s.effects_on = false;
-  s.music_on = true;
-  s.line_on = false;
+  s.music_on = false;
+  s.line_on = true;
   s.text_size = TextSize::Large;
   s.run_speed = 1;
   testing::Stage(*shell).mainGrid().largeTextPossible = false;
@@ -115,10 +115,10 @@ TEST_F(OptionsTest, TheRoomyClassicLayoutItemByItem) {
       {1, 10, 7, 60, "Sound ~e~ffects", true, "Clicks, test tones, and alerts."},
       {2, 10, 8, 60, "    Volume", false, ""},
       {3, 10, 9, 60, "~M~usic", true, "The soundtrack, played live."},
-      {4, 10, 10, 60, "    Volume", true, ""},
-      {5, 10, 11, 60, "    ~N~ow playing     Not playing", true, "Enter plays the next song."},
+      {4, 10, 10, 60, "    Volume", false, ""},
+      {5, 10, 11, 60, "    ~N~ow playing     Off", false, "Enter plays the next song."},
       {6, 10, 12, 60, "~L~ine voice", true, "Two tones for every byte on the line while a test runs."},
-      {7, 10, 13, 60, "    Volume", false, ""},
+      {7, 10, 13, 60, "    Volume", true, ""},
       {8, 10, 14, 30, "~K~ey clicks", true, "A click for each key typed in the editor."},
       {9, 40, 14, 30, "M~u~te when inactive", true, "No sound while another window is in front."},
       {24, 30, 18, 13, "Classic", true, "VGA text mode, as the tool shipped in 1996."},
@@ -250,14 +250,16 @@ TEST_F(OptionsTest, VolumeStepsAndDragsAreTwentieths) {
   s.effects_volume = 0.5f;
   options.Apply({.id = 2, .kind = K::Stepped, .delta = 1});
   EXPECT_FLOAT_EQ(s.effects_volume, 0.55f);
-  options.Apply({.id = 4, .kind = K::SliderSet, .value = 0.42f});
-  EXPECT_FLOAT_EQ(s.music_volume, 0.4f);
-  EXPECT_FLOAT_EQ(shell->soundtrack().musicVolume.load(), 0.4f) << "a dragged volume is saved at once";
+  options.Apply({.id = 4, .kind = K::SliderSet, .value = 0.83f});
+  EXPECT_FLOAT_EQ(s.music_volume, 0.85f);
+  EXPECT_FLOAT_EQ(shell->soundtrack().musicVolume.load(), 0.85f) << "a dragged volume is saved at once";
 }
 
 TEST_F(OptionsTest, NowPlayingAndCloseSound) {
+  ASSERT_TRUE(shell->soundtrack().OpenOffline());
   PaintAt(options, 80, 40);
   options.Apply({.id = 5, .kind = K::Activated});
+  EXPECT_TRUE(shell->soundtrack().player->skipRequested.load()) << "Now playing asks for the next song";
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Accept});
   EXPECT_FALSE(options.done);
   options.Apply({.id = 23, .kind = K::Activated});

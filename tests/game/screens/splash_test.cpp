@@ -94,6 +94,31 @@ TEST(SplashWallClock, SlowFramesDoNotStretchTheSplash) {
   }
 }
 
+// Hundredth-second steps: each sound at its time on the timeline (the start
+// chime at 0, the late chime at 2.38, a letter at 3.35, 3.44, 3.53 and 3.62,
+// the Enter click at 3.80) and the Title at 4.80.
+TEST_F(SplashTest, EachEventComesAtItsTime) {
+  Splash splash(shell.get());
+  std::vector<std::pair<InterfaceSound, double>> heard;
+  double titleAt = -1;
+  for (int i = 0; i < 600 && titleAt < 0; ++i) {
+    splash.Update(0.01);
+    for (InterfaceSound id : Sounds()) heard.emplace_back(id, splash.Clock());
+    if (shell->SwitchPending()) titleAt = splash.Clock();
+  }
+  const std::vector<std::pair<InterfaceSound, double>> expected = {
+      {InterfaceSound::Step, 0.01}, {InterfaceSound::Step, 2.38}, {InterfaceSound::Key, 3.35},
+      {InterfaceSound::Key, 3.44},  {InterfaceSound::Key, 3.53},  {InterfaceSound::Key, 3.62},
+      {InterfaceSound::Enter, 3.80}};
+  ASSERT_EQ(heard.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(heard[i].first, expected[i].first) << i;
+    EXPECT_NEAR(heard[i].second, expected[i].second, 0.0101) << i;
+  }
+  EXPECT_NEAR(titleAt, 4.80, 0.0101);
+  EXPECT_FALSE(splash.ClearsStatusHint());
+}
+
 TEST_F(SplashTest, SeveralLettersInOneUpdateGiveOneClick) {
   Splash splash(shell.get());
   splash.Update(3.4);  // one letter
@@ -134,6 +159,29 @@ TEST_F(SplashTest, TwoKeysAskForTheTitleOnceAndF11IsNotHandled) {
   EXPECT_EQ(splash.Clock(), 0.0);
 }
 
+TEST_F(SplashTest, AKeyAloneOrAClickAloneAsksForTheTitle) {
+  {
+    Splash splash(shell.get());
+    EXPECT_TRUE(splash.OnKey({.virtual_key = 0x20}));
+    EXPECT_TRUE(shell->SwitchPending());
+  }
+  ScreenHarness other;
+  Splash splash(other.shell.get());
+  EXPECT_TRUE(splash.OnPointerDown({1, 1}, PointerButton::Primary, 1));
+  EXPECT_TRUE(other.shell->SwitchPending());
+}
+
+// Black behind the mark, the console's own background behind the prompt.
+TEST_F(SplashTest, TheWindowBehindIsBlackThenTheConsoles) {
+  const Theme theme = MakeLookTheme(Monitor::Lcd, Look::Classic);
+  ASSERT_NE(PackColor(theme.console.background), PackColor(kOpaqueBlack)) << "the LCD console is light";
+  Splash splash(shell.get());
+  ASSERT_TRUE(splash.Automate("time:1.0"));
+  EXPECT_EQ(PackColor(splash.BackgroundColor(theme)), PackColor(kOpaqueBlack));
+  ASSERT_TRUE(splash.Automate("time:4.0"));
+  EXPECT_EQ(PackColor(splash.BackgroundColor(theme)), PackColor(theme.console.background));
+}
+
 TEST_F(SplashTest, TimeCommandShowsTheConsoleAndFreezesTheClock) {
   testing::Stage(*shell).campaign().tickets.resize(42);
   const struct {
@@ -143,6 +191,8 @@ TEST_F(SplashTest, TimeCommandShowsTheConsoleAndFreezesTheClock) {
   } cases[] = {
       {"time:3.6", "C:\\>VES", ""},
       {"time:3.7", "C:\\>VESK", ""},
+      {"time:4.28", "C:\\>VESK", "Loading TAVRIN VESK 0.7..._"},
+      {"time:4.32", "C:\\>VESK", "Loading TAVRIN VESK 0.7... 42 tickets."},
       {"time:4.4", "C:\\>VESK", "Loading TAVRIN VESK 0.7... 42 tickets."},
       {"time: 4.4", "C:\\>VESK", "Loading TAVRIN VESK 0.7... 42 tickets."},
   };
@@ -157,12 +207,28 @@ TEST_F(SplashTest, TimeCommandShowsTheConsoleAndFreezesTheClock) {
     EXPECT_EQ(Text(0, 0, static_cast<std::int32_t>(row0.size()) + 1), row0 + (row1.empty() ? "_" : " "))
         << c.command;
     EXPECT_EQ(Text(0, 1, 40), row1 + std::string(40 - row1.size(), ' ')) << c.command;
-    if (!row1.empty()) {
+    if (!row1.empty() && row1.back() != '_') {
       EXPECT_EQ(Text(0, 2, 1), "_") << c.command;
     }
   }
   EXPECT_TRUE(Sounds().empty());
   EXPECT_FALSE(shell->SwitchPending());
+  {
+    // The console blanks the whole grid, also outside the painter's area.
+    Splash splash(shell.get());
+    ASSERT_TRUE(splash.Automate("time:4.4"));
+    CellGrid& grid = testing::Stage(*shell).mainGrid();
+    grid.CellAt(59, 9)->codePoint = U'x';
+    Painter painter(nullptr, &shell->fonts(), &shell->theme(), nullptr, &grid, {0, 0, 20, 3}, 1.0f, 0.0, false,
+                    false);
+    splash.Paint(painter);
+    EXPECT_EQ(At(59, 9).codePoint, static_cast<std::uint32_t>(U' '));
+    EXPECT_EQ(Text(0, 2, 1), "_");
+    // The cursor blinks: in the dark half of its period it is not drawn.
+    Painter dark(nullptr, &shell->fonts(), &shell->theme(), nullptr, &grid, {0, 0, 60, 10}, 1.0f, 0.4, true, false);
+    splash.Paint(dark);
+    EXPECT_EQ(Text(0, 2, 1), " ");
+  }
   Splash other(shell.get());
   EXPECT_FALSE(other.Automate("clock:1"));
   for (const char* text : {"time:abc", "time:nan"}) {
@@ -187,6 +253,38 @@ TEST_F(SplashMark, AtOneSecondTheMarkDrawsOverBlack) {
   const auto texts = OfKind(PrimitiveKind::Text);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, L"QUELLMARK GAMES");
+}
+
+// The logo's size and colour along the timeline: grown in by 0.35 s, in the
+// accent red 0.2, green 1.0, blue 0.467, then a third dimmer after each of
+// the fade steps 2.4-2.6, 2.6-2.76 and 2.76-3.02.
+TEST_F(SplashMark, TheLogoGrowsInAndFadesInThreeSteps) {
+  const struct {
+    double time;
+    float size;     // of the grown logo
+    float opacity;
+  } cases[] = {{0.175, 0.5f, 1.0f}, {0.35, 1.0f, 1.0f}, {2.39, 1.0f, 1.0f}, {2.5, 1.0f, 1.0f - 0.5f / 3},
+               {2.6, 1.0f, 2.0f / 3}, {2.76, 1.0f, 1.0f / 3}};
+  float grown = 0;
+  {
+    Splash splash(shell.get());
+    ASSERT_TRUE(splash.Automate("time:1.0"));
+    PaintAt(splash, 80, 25, &renderer);
+    const auto icons = OfKind(PrimitiveKind::Icon);
+    ASSERT_EQ(icons.size(), 1u);
+    grown = icons[0].w;
+    EXPECT_EQ(icons[0].color, vx::ui::render::PackColor({0.2f, 1.0f, 0.467f, 1.0f}));
+  }
+  for (const auto& c : cases) {
+    recorder.ClearForReuse();
+    Splash splash(shell.get());
+    ASSERT_TRUE(splash.Automate("time:" + std::to_string(c.time)));
+    PaintAt(splash, 80, 25, &renderer);
+    const auto icons = OfKind(PrimitiveKind::Icon);
+    ASSERT_EQ(icons.size(), 1u) << c.time;
+    EXPECT_NEAR(icons[0].w / grown, c.size, 1e-3) << c.time;
+    EXPECT_NEAR(static_cast<float>(icons[0].color >> 24) / 255.0f, c.opacity, 1.0f / 255 + 1e-4) << c.time;
+  }
 }
 
 TEST_F(SplashMark, AfterTheFadeOnlyBlackRemains) {

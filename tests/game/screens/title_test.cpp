@@ -30,7 +30,8 @@ TEST_F(TitleTest, TheMenuGrowsWithTheUnlockStage) {
     std::int32_t stage;
     std::vector<std::uint32_t> ids;
   };
-  for (const Case& c : {Case{0, {1, 4, 6}}, Case{2, {1, 2, 3, 4, 6}}, Case{3, {1, 2, 3, 4, 5, 6}}}) {
+  for (const Case& c :
+       {Case{0, {1, 4, 6}}, Case{1, {1, 2, 3, 4, 6}}, Case{2, {1, 2, 3, 4, 6}}, Case{3, {1, 2, 3, 4, 5, 6}}}) {
     SetStage(c.stage);
     Title& title = Install();
     std::vector<std::uint32_t> ids;
@@ -64,6 +65,145 @@ TEST_F(TitleTest, BannerVersionAndMenuBoxRows) {
   shell->PushScreen(MakePause(*shell));
   Paint(title);
   EXPECT_EQ(Row(top).find_first_not_of(' '), std::string::npos);
+}
+
+// The menu box's width W = min(max(area width - 4, 20), max(label + 16, 36))
+// and the top row, never above the area: the box's corner on row top + 9 and
+// the version line on top + 5.
+TEST_F(TitleTest, MenuWidthAndTopRowInSmallAndWideAreas) {
+  SetStage(0);
+  tb::Mission& first = testing::Stage(*shell).campaign().tickets.front();
+  first.title = "A long and winding ticket title";  // label 4 + 1 + 31 = 36 columns
+  const struct {
+    std::int32_t columns, rows;
+    std::int32_t width, top;
+  } cases[] = {{22, 30, 20, 4}, {80, 25, 52, 2}, {80, 12, 52, 0}};
+  for (const auto& c : cases) {
+    Resize(c.columns, c.rows);
+    Title& title = Install();
+    EXPECT_EQ(Cells((c.columns - c.width) / 2, c.top + 9, 1), "\u2554") << c.columns << "x" << c.rows;
+    if (c.columns >= 16) {
+      EXPECT_EQ(Cells((c.columns - 16) / 2, c.top + 5, 16), "Version 0.7 Demo") << c.columns << "x" << c.rows;
+    }
+    (void)title;
+  }
+}
+
+// The full menu at 80 by 25: the banner centred (70 columns from column 5,
+// the words four columns apart), the version in banner colour 2, the items
+// one column inside the box with their labels, key texts and help, and the
+// box's shadow.
+TEST_F(TitleTest, TheFullMenuAndTheBannerAsPainted) {
+  SetStage(3);
+  Title& title = Install();
+  const std::int32_t top = (25 - (6 + 14)) / 3;
+  EXPECT_EQ(Cells(4, top, 1), " ");
+  EXPECT_NE(Cells(5, top, 1), " ");
+  EXPECT_NE(Cells(74, top, 1), " ");
+  EXPECT_EQ(Cells(75, top, 1), " ");
+  for (std::int32_t row = top; row < top + 4; ++row) EXPECT_EQ(Cells(44, row, 4), "    ") << "the word gap, row " << row;
+  const Cell& version = *grid.CellAt(32, top + 5);
+  EXPECT_EQ(version.foreground, PackColor(theme.artColors[1]));
+  const struct {
+    std::uint32_t id;
+    const char* label;
+    const char* keyText;
+    const char* help;
+  } items[] = {
+      {2, "Ticket ~b~oard", "", "Shifts and tickets."},
+      {3, "~S~pec binder", "", "The LC-1 manual and protocol references."},
+      {4, "~O~ptions", "", "Sound, display, and play settings."},
+      {5, "C~r~edits", "", "Credits and license notices."},
+      {6, "E~x~it to DOS", "Alt+X", "Closes Tavrin Vesk."},
+  };
+  const FormItem& first = title.form().Items().front();
+  const std::int32_t boxLeft = first.rect.x - 2;
+  const std::int32_t boxTop = first.rect.y - 2;
+  for (const auto& c : items) {
+    const FormItem* item = nullptr;
+    for (const FormItem& candidate : title.form().Items()) {
+      if (candidate.id == c.id) item = &candidate;
+    }
+    ASSERT_NE(item, nullptr) << c.id;
+    EXPECT_EQ(item->rect.x, first.rect.x) << c.id;
+    EXPECT_EQ(item->label, c.label) << c.id;
+    EXPECT_EQ(item->keyText, c.keyText) << c.id;
+    EXPECT_EQ(item->help, c.help) << c.id;
+  }
+  EXPECT_EQ(Cells(boxLeft, boxTop, 1), "\u2554");
+  EXPECT_EQ(first.rect.x, boxLeft + 2) << "items start one column inside the box";
+  const std::int32_t width = first.rect.width + 4;
+  const Cell& shade = *grid.CellAt(boxLeft + width, boxTop + 1);
+  EXPECT_EQ(shade.background, PackColor(theme.shadow.background)) << "the box casts a shadow";
+}
+
+// The coaching marker left of Continue: only while the continue ticket is
+// coached, in the window's emphasis colour, and blinking with the caret.
+TEST_F(TitleTest, TheCoachingMarkerBlinksBesideContinue) {
+  SetStage(0);
+  const std::string ticket = shell->ContinueTicket();
+  ASSERT_FALSE(ticket.empty());
+  testing::Stage(*shell).coaching()[ticket].ghost = "rx a";
+  testing::Stage(*shell).settings().coaching = Coaching::On;
+  Title& title = Install();
+  const FormItem& first = title.form().Items().front();
+  const Cell& mark = *grid.CellAt(first.rect.x - 1, first.rect.y);
+  EXPECT_EQ(mark.codePoint, 0x25BAu);
+  EXPECT_EQ(mark.foreground, PackColor(theme.window.emphasis.foreground));
+  EXPECT_EQ(mark.background, PackColor(theme.window.body.background));
+  Painter dark(nullptr, &fonts, &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.4, true, false);
+  title.Paint(dark);
+  EXPECT_NE(grid.CellAt(first.rect.x - 1, first.rect.y)->codePoint, 0x25BAu) << "the dark half of the blink";
+  testing::Stage(*shell).settings().coaching = Coaching::Off;
+  Paint(title);
+  EXPECT_NE(grid.CellAt(first.rect.x - 1, first.rect.y)->codePoint, 0x25BAu) << "not coached";
+}
+
+// Moving onto another item sounds at half gain; leaving every item is silent.
+TEST_F(TitleTest, HoverSoundsOnlyOnANewItem) {
+  Title& title = Install();
+  std::vector<float> gains;
+  Stage(*shell).soundProbe() = nullptr;
+  shell->soundtrack().offline = true;
+  const FormItem& first = title.form().Items().front();
+  const auto at = [](std::int32_t column, std::int32_t row) {
+    return vx::Point{column * 9.0f + 4.0f, row * 18.0f + 9.0f};
+  };
+  const auto heard = [&] {
+    std::vector<float> out;
+    Soundtrack& s = shell->soundtrack();
+    for (std::uint32_t i = s.eventRead.load(); i != s.eventWrite.load(); i = (i + 1) % Soundtrack::kRingSize) {
+      out.push_back(s.events[i].gain);
+    }
+    s.eventRead.store(s.eventWrite.load());
+    return out;
+  };
+  heard();
+  title.OnPointerMove(at(first.rect.x + 1, first.rect.y));
+  EXPECT_EQ(heard(), std::vector<float>{0.5f});
+  title.OnPointerMove(at(first.rect.x + 2, first.rect.y));
+  EXPECT_TRUE(heard().empty()) << "the same item";
+  title.OnPointerMove(at(0, 0));
+  EXPECT_TRUE(heard().empty()) << "no item";
+}
+
+TEST_F(TitleTest, StatusLineAndName) {
+  Title& title = Install();
+  StatusInfo status;
+  title.DescribeStatus(status);
+  EXPECT_TRUE(status.titleBarMenu);
+  EXPECT_TRUE(status.filled);
+  EXPECT_EQ(status.title, "MENU");
+  ASSERT_EQ(status.hints.size(), 2u);
+  EXPECT_EQ(status.hints[0].keyText, "Enter");
+  EXPECT_EQ(status.hints[0].label, "Select");
+  EXPECT_EQ(status.hints[0].virtualKey, 13u);
+  EXPECT_EQ(status.hints[1].keyText, "Alt+X");
+  EXPECT_EQ(status.hints[1].label, "Exit");
+  EXPECT_EQ(status.hints[1].virtualKey, 88u);
+  EXPECT_EQ(status.hints[1].modifiers, KeyMod::Alt);
+  EXPECT_FALSE(title.ClearsStatusHint());
+  EXPECT_STREQ(title.Name(), "title");
 }
 
 TEST_F(TitleTest, AltXPlainXAndEscAskToExitAndConfirmQuits) {
@@ -115,6 +255,31 @@ TEST_F(TitleTest, ContinueShowsTheTicketAndOpensTheBench) {
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
 }
 
+// Ticket board and Spec binder open with no id (the board's first shift, the
+// binder's contents), whatever ticket Continue offers; locked items do nothing.
+TEST_F(TitleTest, BoardAndBinderOpenWithNoIdAndLockedItemsDoNothing) {
+  SetStage(0);
+  Title& locked = Install();
+  ASSERT_FALSE(shell->ContinueTicket().empty());
+  for (std::uint32_t id : {Title::kBoard, Title::kBinder, Title::kCredits}) locked.Choose(id);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(shell->Overlays().empty());
+  EXPECT_TRUE(sounds.empty());
+  SetStage(1);
+  Title& title = Install();
+  title.Choose(Title::kBoard);
+  title.Choose(Title::kBinder);
+  EXPECT_EQ(opened, (std::vector<std::string>{"board:", "binder:"}));
+  EXPECT_EQ(sounds, (std::vector<InterfaceSound>{InterfaceSound::Accept, InterfaceSound::Open}));
+  // Options and Credits open their overlays (the Shell sounds the opening).
+  SetStage(3);
+  Title& full = Install();
+  EXPECT_EQ(shell->presence(), "At the main menu");
+  full.Choose(Title::kOptions);
+  full.Choose(Title::kCredits);
+  EXPECT_EQ(sounds, (std::vector<InterfaceSound>{InterfaceSound::Open, InterfaceSound::Open}));
+}
+
 TEST_F(TitleTest, ALongMultiByteTicketTitleIsCutOnACodePoint) {
   Resize(40, 25);
   tb::Mission& first = testing::Stage(*shell).campaign().tickets.front();
@@ -142,7 +307,8 @@ TEST_F(TitleTest, BannerRowsSpaceLettersAndWords) {
 TEST_F(TitleTest, PaintBannerFoldsRowsIntoHalfBlocksByBand) {
   Painter painter(nullptr, &fonts, &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0, false, false);
   painter.ClearArea(painter.area, Shading::Plain);
-  const std::vector<std::string> rows = {"##  ", "# # ", "", "", "#", "#", "#"};
+  // Rows 4 and 5 lie in bands 2 and 3; a '.' is not ink.
+  const std::vector<std::string> rows = {"##  ", "# # ", "", "", "#", "##", "#."};
   Title::PaintBanner(painter, rows, 2, 3);
   const vx::Color& screen = theme.screen.background;
   const auto& band = theme.artColors;
@@ -153,7 +319,7 @@ TEST_F(TitleTest, PaintBannerFoldsRowsIntoHalfBlocksByBand) {
   };
   for (const Case& c : {Case{2, 3, U'\u2588', band[0], screen}, Case{3, 3, U'\u2580', band[0], screen},
                         Case{4, 3, U'\u2584', band[0], screen}, Case{2, 5, U'\u2580', band[1], band[2]},
-                        Case{2, 6, U'\u2580', band[2], screen}}) {
+                        Case{3, 5, U'\u2584', band[2], screen}, Case{2, 6, U'\u2580', band[2], screen}}) {
     const Cell& cell = *grid.CellAt(c.column, c.row);
     EXPECT_EQ(cell.codePoint, static_cast<std::uint32_t>(c.glyph)) << c.column << "," << c.row;
     EXPECT_EQ(cell.foreground, PackColor(c.foreground)) << c.column << "," << c.row;
@@ -161,7 +327,7 @@ TEST_F(TitleTest, PaintBannerFoldsRowsIntoHalfBlocksByBand) {
     EXPECT_EQ(cell.flags & CellFlag::Strong, 0) << c.column << "," << c.row;
   }
   EXPECT_EQ(grid.CellAt(5, 3)->codePoint, static_cast<std::uint32_t>(' '));
-  EXPECT_EQ(grid.CellAt(3, 5)->codePoint, static_cast<std::uint32_t>(' '));
+  EXPECT_EQ(grid.CellAt(3, 6)->codePoint, static_cast<std::uint32_t>(' '));
 }
 
 TEST_F(TitleTest, CheckUnlockHoldsAtEveryStageAndKeepsTheFocus) {
@@ -181,6 +347,9 @@ TEST_F(TitleTest, CheckUnlockFailsWhenThePaintedMenuDisagreesWithTheRule) {
   SetStage(3);
   Title& title = Install();
   SetStage(0);  // the menu of the last paint still offers every item
+  EXPECT_FALSE(title.Automate("check:unlock"));
+  Paint(title);
+  SetStage(3);  // and now it offers none of the items the rule has unlocked
   EXPECT_FALSE(title.Automate("check:unlock"));
 }
 

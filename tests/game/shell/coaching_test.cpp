@@ -36,9 +36,10 @@ TEST(Coaching, ArrayFormNonStringLinesAndFieldTypes) {
   const CoachMap coaching = FromText(R"({
     "a": ["; one", 2, null, "; four"],
     "b": {"lines": ["; x", true], "ghost": 5, "step": "yes", "bytes": true, "limit": "host-in"},
-    "c": "just text"
+    "c": "just text",
+    "d": {"step": true, "chips": false}
   })");
-  ASSERT_EQ(coaching.size(), 3u);
+  ASSERT_EQ(coaching.size(), 4u);
   EXPECT_EQ(coaching.at("a").lines, (std::vector<std::string>{"; one", "", "", "; four"}));
   const CoachEntry& b = coaching.at("b");
   EXPECT_EQ(b.lines, (std::vector<std::string>{"; x", ""}));
@@ -47,6 +48,8 @@ TEST(Coaching, ArrayFormNonStringLinesAndFieldTypes) {
   EXPECT_TRUE(b.bytes);
   EXPECT_EQ(b.limit, "host-in");
   EXPECT_TRUE(coaching.at("c").lines.empty());
+  EXPECT_TRUE(coaching.at("d").step);
+  EXPECT_FALSE(coaching.at("d").chips);
 }
 
 TEST(Coaching, MalformedOrMissingGivesNothing) {

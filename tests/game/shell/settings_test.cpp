@@ -139,8 +139,10 @@ TEST_F(SettingsFolder, AbsentMembersKeepTheFieldsBeforeTheRead) {
   settings.line_volume = 0.25f;
   settings.coaching = Coaching::Off;
   settings.theme = Monitor::Amber;
+  settings.text_size = TextSize::Normal;
   ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
   EXPECT_FALSE(settings.music_on);
+  EXPECT_EQ(settings.text_size, TextSize::Normal);
   EXPECT_TRUE(settings.crt);
   EXPECT_EQ(settings.line_volume, 0.25f);
   EXPECT_EQ(settings.coaching, Coaching::Off);
@@ -172,6 +174,13 @@ TEST_F(SettingsFolder, StartupLoadPicksTheFirstRunLook) {
     EXPECT_EQ(settings.text_size, TextSize::Large);
     EXPECT_EQ(settings.theme, Monitor::Vga);
   }
+  // A settings backup that cannot be read still tells a returning player.
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  Write("settings.json.bak", "not json");
+  Settings settings;
+  EXPECT_FALSE(LoadSettingsFiles(settings, folder_.string()).loaded);
+  EXPECT_EQ(settings.look, Look::Classic);
 }
 
 // A damaged settings file is moved aside, never copied over the last good
@@ -267,10 +276,20 @@ TEST_F(SettingsFolder, WritesDaylightAsLcdAndCoachingOnlyWhenChosen) {
 }
 
 TEST_F(SettingsFolder, AWrittenFileReadsBackAsTheSameRecord) {
+  // Every field away from its default, so that each one must be written and
+  // read to come back.
   Settings written;
   written.effects_on = false;
+  written.effects_volume = 0.3f;
+  written.music_on = false;
   written.music_volume = 0.1f;
+  written.line_on = false;
+  written.line_volume = 0.2f;
+  written.key_clicks = false;
+  written.mute_unfocused = false;
   written.theme = Monitor::Green;
+  written.motion = false;
+  written.fullscreen = false;
   written.crt = true;
   written.run_speed = 4;
   written.text_size = TextSize::Normal;
@@ -279,9 +298,32 @@ TEST_F(SettingsFolder, AWrittenFileReadsBackAsTheSameRecord) {
   written.open_all = true;
   written.coaching = Coaching::Off;
   ASSERT_TRUE(WriteSettings(written, PathOf("settings.json")));
+  const char kWritten[] =
+      "{\n"
+      "  \"settings_version\": 3,\n"
+      "  \"effects_on\": false,\n"
+      "  \"effects_volume\": 0.30000001192092896,\n"
+      "  \"music_on\": false,\n"
+      "  \"music_volume\": 0.10000000149011612,\n"
+      "  \"line_on\": false,\n"
+      "  \"line_volume\": 0.20000000298023224,\n"
+      "  \"key_clicks\": false,\n"
+      "  \"mute_unfocused\": false,\n"
+      "  \"theme\": \"green\",\n"
+      "  \"crt\": true,\n"
+      "  \"motion\": false,\n"
+      "  \"fullscreen\": false,\n"
+      "  \"run_speed\": 4,\n"
+      "  \"text_size\": \"normal\",\n"
+      "  \"open_all\": true,\n"
+      "  \"coaching\": false,\n"
+      "  \"look\": \"modern\",\n"
+      "  \"vi_keys\": true\n"
+      "}\n";
+  EXPECT_EQ(Read("settings.json"), kWritten);
   Settings read;
   ASSERT_TRUE(ParseSettings(read, PathOf("settings.json")));
-  EXPECT_EQ(SettingsFileText(read), SettingsFileText(written));
+  EXPECT_EQ(SettingsFileText(read), kWritten);
   EXPECT_EQ(read.music_volume, 0.1f);
 }
 

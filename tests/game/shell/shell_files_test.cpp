@@ -55,6 +55,24 @@ TEST_F(ShellFiles, AFirstRunWritesTheDefaultSettingsWithTheModernLook) {
   EXPECT_EQ(shell->settings().look, Look::Modern);
 }
 
+// The loaded settings take effect as the Shell starts: the levels reach the
+// mix, the motion setting the toolkit, the vi keys the editor and the binder.
+TEST_F(ShellFiles, TheLoadedSettingsTakeEffectAtStart) {
+  std::ofstream(folder / "settings.json") << R"({"settings_version": 3, "effects_volume": 0.2, "music_on": false,
+      "line_volume": 0.3, "motion": false, "vi_keys": true})";
+  const vx::ui::Motion before = vx::ui::MotionMode();
+  vx::ui::SetMotionMode(vx::ui::Motion::On);
+  Start();
+  const Soundtrack& sound = shell->soundtrack();
+  EXPECT_EQ(sound.effectsVolume.load(), 0.2f);
+  EXPECT_FALSE(sound.musicOn.load());
+  EXPECT_EQ(sound.lineVolume.load(), 0.3f);
+  EXPECT_EQ(vx::ui::MotionMode(), vx::ui::Motion::Off);
+  EXPECT_NE(shell->editor()->viEnabled, 0);
+  EXPECT_EQ(shell->campaign().pages.back().id, kViKeysPageId);
+  vx::ui::SetMotionMode(before);
+}
+
 TEST_F(ShellFiles, PlayTimeIsAddedAndSavedOncePerMinute) {
   Start();
   for (int i = 0; i < 599; ++i) shell->Update(0.1);
@@ -407,6 +425,38 @@ TEST_F(ShellFiles, ClosingTheLoopbackInTwoLinesEarnsTwoAchievements) {
   EXPECT_TRUE(saved.achievements.contains("TWO_LINES"));
 }
 
+// Each achievement is told once, as information, with the achievement
+// sound at 0.8 in the middle; one already held brings no toast, no sound and
+// no save.
+TEST_F(ShellFiles, AnAchievementIsToldOnceWithItsSoundAndSavedOnce) {
+  Start();
+  shell->soundtrack().Close();
+  shell->soundtrack().OpenOffline();
+  Soundtrack& sound = shell->soundtrack();
+  auto heard = [&] {
+    std::vector<std::pair<InterfaceSound, float>> sounds;
+    for (std::uint32_t r = sound.eventRead.load(); r != sound.eventWrite.load(); r = (r + 1) % Soundtrack::kRingSize) {
+      const Soundtrack::Event& event = sound.events[r];
+      EXPECT_EQ(event.pan, 0.0f);
+      sounds.emplace_back(static_cast<InterfaceSound>(event.code), event.gain);
+    }
+    sound.eventRead.store(sound.eventWrite.load());
+    return sounds;
+  };
+  heard();
+  shell->UnlockAchievement("FIRST_SHIP");
+  EXPECT_EQ(shell->toastText(), "Achievement: First Ticket");
+  EXPECT_EQ(shell->toastKind(), ToastKind::Notice);
+  EXPECT_EQ(heard(), (std::vector<std::pair<InterfaceSound, float>>{{InterfaceSound::Achievement, 0.8f}}));
+  ASSERT_TRUE(std::filesystem::remove(folder / "progress.json"));
+
+  shell->ClearToast();
+  shell->UnlockAchievement("FIRST_SHIP");
+  EXPECT_EQ(shell->toastText(), "");
+  EXPECT_TRUE(heard().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "progress.json"));
+}
+
 // A solve keeps the better figures, the slot it ran from and the most hints
 // ever shown, and reaches the file at once.
 TEST_F(ShellFiles, RecordSolveKeepsTheBestFiguresTheSlotAndTheMostHintsAndSaves) {
@@ -428,6 +478,7 @@ TEST_F(ShellFiles, OpenAllRecordsNoAchievements) {
   testing::Stage(*shell).settings().open_all = true;
   testing::Stage(*shell).progress().RecordSolve("1-02-loopback", 40, 2, 1000);
   shell->EvaluateAchievements();
+  shell->UnlockAchievement("BOTH_PAR");  // as the Bench does for a closing run
   EXPECT_TRUE(shell->progress().achievements.empty());
   EXPECT_EQ(shell->toastText(), "");
 }
@@ -451,6 +502,37 @@ TEST_F(ShellFiles, TheMotionSettingSetsTheToolkitsMotionModeOnSave) {
   shell->ChangeSettings([](Settings& settings) { settings.motion = true; });
   EXPECT_EQ(vx::ui::MotionMode(), vx::ui::Motion::On);
   vx::ui::SetMotionMode(before);
+}
+
+// A saved change takes effect at once: the mix gets every switch and level,
+// the grids refit for the text size, and the editor and the binder follow the
+// vi keys.
+TEST_F(ShellFiles, ASavedChangeReachesTheMixTheGridsAndTheViKeys) {
+  Start();
+  testing::Stage(*shell).settings().text_size = TextSize::Normal;
+  shell->Arrange(vx::Rect{0, 0, 1440, 900});
+  ASSERT_TRUE(testing::Stage(*shell).mainGrid().largeTextPossible);
+  ASSERT_FALSE(testing::Stage(*shell).mainGrid().largeText);
+  shell->ChangeSettings([](Settings& settings) {
+    settings.effects_on = true;
+    settings.effects_volume = 0.25f;
+    settings.music_on = false;
+    settings.music_volume = 0.5f;
+    settings.line_on = false;
+    settings.line_volume = 0.75f;
+    settings.text_size = TextSize::Large;
+    settings.vi_keys = true;
+  });
+  const Soundtrack& sound = shell->soundtrack();
+  EXPECT_TRUE(sound.effectsOn.load());
+  EXPECT_EQ(sound.effectsVolume.load(), 0.25f);
+  EXPECT_FALSE(sound.musicOn.load());
+  EXPECT_EQ(sound.musicVolume.load(), 0.5f);
+  EXPECT_FALSE(sound.lineOn.load());
+  EXPECT_EQ(sound.lineVolume.load(), 0.75f);
+  EXPECT_TRUE(testing::Stage(*shell).mainGrid().largeText);
+  EXPECT_NE(shell->editor()->viEnabled, 0);
+  EXPECT_EQ(shell->campaign().pages.back().id, kViKeysPageId);
 }
 
 TEST_F(ShellFiles, AnInteractiveRunInTheBackgroundIsMuted) {
@@ -539,6 +621,53 @@ TEST_F(ShellFiles, AContentFolderWithoutItsCampaignIsRefusedAndSaidSo) {
   EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
   EXPECT_EQ(shell->campaign().tickets.size(), 42u);
   EXPECT_TRUE(shell->campaign().problems.empty());
+}
+
+// A content folder replaces the built-in content whole: without its
+// coaching file the game has no coaching, and each problem the loader found
+// is one "content: " line on standard error. An empty variable names no
+// folder.
+TEST_F(ShellFiles, AContentFolderReplacesTheBuiltInFilesWholeAndItsProblemsArePrinted) {
+  ::setenv(tb::kContentFolderVariable, "", 1);
+  ::testing::internal::CaptureStderr();
+  Start();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(shell->toastText(), "");
+  EXPECT_NE(shell->FindCoachConst("1-02-loopback"), nullptr);
+
+  const std::filesystem::path content = folder / "content";
+  for (const auto& [path, text] : tb::EmbeddedContentFiles()) {
+    if (path == "missions/coach.json") continue;
+    std::string written = text;
+    if (path == "missions/1-01-carrier-check.json") written = "{\"id\": ";  // no longer JSON
+    std::filesystem::create_directories((content / path).parent_path());
+    std::ofstream(content / path, std::ios::binary) << written;
+  }
+  ::setenv(tb::kContentFolderVariable, content.c_str(), 1);
+  shell.reset();
+  ::testing::internal::CaptureStderr();
+  Start();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ::unsetenv(tb::kContentFolderVariable);
+  EXPECT_EQ(shell->FindCoachConst("1-02-loopback"), nullptr);
+  EXPECT_FALSE(shell->IsCoaching("1-02-loopback"));
+  ASSERT_FALSE(shell->campaign().problems.empty());
+  std::string expected;
+  for (const std::string& problem : shell->campaign().problems) expected += "content: " + problem + "\n";
+  EXPECT_EQ(errors, expected);
+}
+
+// The presence text reaches the platform once per change.
+TEST_F(ShellFiles, ThePresenceTextReachesThePlatformOncePerChange) {
+  std::vector<std::string> told;
+  ShellParts parts = RecordingParts(&journal);
+  parts.platformSetPresence = [&told](std::string_view text) { told.emplace_back(text); };
+  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, std::move(parts));
+  shell->SetPresence("At the main menu");
+  shell->SetPresence("At the main menu");
+  shell->SetPresence("Choosing a ticket");
+  EXPECT_EQ(told, (std::vector<std::string>{"At the main menu", "Choosing a ticket"}));
+  EXPECT_EQ(shell->presence(), "Choosing a ticket");
 }
 
 }  // namespace

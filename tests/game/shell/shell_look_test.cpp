@@ -52,6 +52,31 @@ TEST_F(ShellLook, PresetAndFontFollowTheLookAndTheGrid) {
   }
 }
 
+// A changed look rebuilds the theme; before the first layout it is only
+// recorded for the grids, after it the grids are refitted for it.
+TEST_F(ShellLook, ALookChangeRebuildsTheThemeAndRefitsTheGrids) {
+  testing::Stage(*shell).settings().theme = Monitor::Vga;
+  testing::Stage(*shell).settings().look = Look::Classic;
+  shell->ApplyLookChange();
+  testing::Stage(*shell).settings().look = Look::Modern;
+  shell->ApplyLookChange();
+  EXPECT_EQ(shell->mainGrid().look, Look::Modern);
+  EXPECT_EQ(vx::ui::CurrentThemePresetId(), "tavrin-modern-vga");
+
+  shell->Arrange(vx::Rect{0, 0, 1440, 900});
+  testing::Stage(*shell).settings().look = Look::Classic;
+  shell->ApplyLookChange();
+  EXPECT_EQ(shell->mainGrid().look, Look::Classic);
+  EXPECT_EQ(vx::ui::CurrentThemePresetId(), "tavrin-vga");
+  const std::int32_t columns = shell->mainGrid().columns;
+  const std::int32_t rows = shell->mainGrid().rows;
+  const float cell_height = shell->mainGrid().cellHeight;
+  shell->FitGrids();
+  EXPECT_EQ(shell->mainGrid().columns, columns);
+  EXPECT_EQ(shell->mainGrid().rows, rows);
+  EXPECT_EQ(shell->mainGrid().cellHeight, cell_height);
+}
+
 TEST_F(ShellLook, ApplyingTheSameLookTwiceKeepsOnePreset) {
   shell->ApplyLook();
   shell->ApplyLook();

@@ -334,6 +334,40 @@ TEST(ShellPaint, AnUnchangedScreenIsNotPaintedAgainUntilInputComes) {
   }
 }
 
+// A saved setting repaints the screens though no input came.
+TEST(ShellPaint, ASavedSettingPaintsTheScreensAgain) {
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"paint", 320, 240, {.toolPopup = true}));
+  window.SetDamageTracking(true);
+  std::vector<std::string> journal;
+  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, RecordingParts(&journal));
+  window.SetContent(shell);
+  ASSERT_TRUE(window.Paint(nullptr, nullptr));
+  ASSERT_TRUE(window.Paint(nullptr, nullptr));
+  journal.clear();
+  shell->ChangeSettings([](Settings& settings) { settings.crt = !settings.crt; });
+  ASSERT_TRUE(window.Paint(nullptr, nullptr));
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash paint", "splash paint above"}));
+  window.SetContent(nullptr);
+}
+
+// Leaving fullscreen gives the player a maximized window, not the small
+// rectangle it had before.
+TEST(ShellWindow, LeavingFullscreenMaximizesTheWindow) {
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"fullscreen", 320, 240, {}));
+  window.RestorePlacement({.x = 100, .y = 80, .width = 640, .height = 480});
+  ASSERT_FALSE(window.GetPlacement().maximized);
+  std::vector<std::string> journal;
+  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, RecordingParts(&journal));
+  shell->SetFullscreen(true);
+  EXPECT_TRUE(window.IsFullscreen());
+  shell->SetFullscreen(false);
+  EXPECT_FALSE(window.IsFullscreen());
+  EXPECT_TRUE(window.GetPlacement().maximized);
+  EXPECT_FALSE(shell->settings().fullscreen);
+}
+
 // In a player's run a frame that would keep the cells of an unchanged frame
 // is not painted at all; a message makes the next one paint.
 class IdleFrames : public UserFolderTest {

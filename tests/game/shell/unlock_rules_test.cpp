@@ -85,6 +85,16 @@ TEST(UnlockRules, ShiftsCountRequiredTicketsOnly) {
   EXPECT_FALSE(IsShiftOpen(campaign, Closed({}), settings, 2));
   EXPECT_TRUE(IsShiftOpen(campaign, Closed({"t1"}), settings, 2));
   EXPECT_FALSE(IsShiftOpen(campaign, Closed({}), settings, 9));
+  // The shift's first tickets are locked; its last one, closed, is open.
+  EXPECT_TRUE(IsShiftOpen(campaign, Closed({"t4"}), settings, 2));
+}
+
+// A ticket that two shift records list belongs to the first of them.
+TEST(UnlockRules, ATicketListedTwiceBelongsToItsFirstShift) {
+  tb::Campaign campaign = RulesCampaign();
+  campaign.shifts.back().missions.push_back("t1");
+  ASSERT_NE(FindShiftOfTicket(campaign, "t1"), nullptr);
+  EXPECT_EQ(FindShiftOfTicket(campaign, "t1")->number, 1);
 }
 
 struct NextCase {

@@ -54,6 +54,11 @@ class ModernRaster : public testing::RecordingTest {
 TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   Painter p = grid.MakePainter(&renderer);
   p.PutCell(0, 2, U' ', Style(kWhite, kBlue));  // before the shape
+  // An edge of a shape that is not a box: an ordinary span in its layer.
+  grid.grid.CellAt(0, 2)->flags |= CellFlag::BoxLeft;
+  // A cell on the panel's fill: the panel gives its background.
+  p.PutCell(5, 1, U' ', Style(kWhite, kGreen));
+  grid.grid.CellAt(5, 1)->flags |= CellFlag::OnPanelFill;
   PanelShape panel;
   panel.kind = PanelShapeKind::Panel;
   panel.x = 0;
@@ -65,9 +70,13 @@ TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   p.AddShape(panel);
   p.PutCell(0, 0, U' ', Style(kWhite, kRed));  // after it, in an earlier row
   p.PutCell(1, 2, U' ', Style(kWhite, kBlue));  // after it, beside a cell before it
+  // A stamp beyond the shapes puts the span above them all.
+  p.PutCell(3, 4, U' ', Style(kWhite, kBlack));
+  grid.grid.CellAt(3, 4)->shapeIndex = 9;
   p.Render();
   const auto prims = Primitives();
-  ASSERT_EQ(prims.size(), 4u);
+  ASSERT_EQ(prims.size(), 5u);
+  EXPECT_EQ(prims[4].color, kBlack);
   EXPECT_EQ(prims[0].color, kBlue);
   EXPECT_EQ(prims[0].w, 9.0f);
   EXPECT_EQ(prims[3].color, kBlue);
@@ -82,23 +91,34 @@ TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   EXPECT_TRUE(grid.grid.shapes.empty());
   EXPECT_FALSE(grid.grid.dirty);
   EXPECT_EQ(grid.At(0, 0).flags, CellFlag::Painted);
+  EXPECT_EQ(grid.At(0, 2).flags, CellFlag::Painted);
+  EXPECT_EQ(grid.At(5, 1).flags, CellFlag::Painted);
 }
 
 TEST_F(ModernRaster, HighlightColoursAreRoundedSpans) {
-  const std::uint32_t selection = PackColor(grid.theme.window.selection.background);
-  ASSERT_NE(selection, kBlue);
+  // The selections of windows and dialogs, focused or not.
+  const std::uint32_t highlights[] = {0xFF102030, 0xFF203040, 0xFF304050, 0xFF405060};
+  grid.theme.window.selection.background = UnpackColor(highlights[0]);
+  grid.theme.window.selectionUnfocused.background = UnpackColor(highlights[1]);
+  grid.theme.dialog.selection.background = UnpackColor(highlights[2]);
+  grid.theme.dialog.selectionUnfocused.background = UnpackColor(highlights[3]);
   Painter p = grid.MakePainter(&renderer);
   p.FillRect({1, 1, 5, 1}, grid.theme.window.selection, U' ');
   p.FillRect({1, 2, 5, 1}, Style(kWhite, kBlue), U' ');
+  for (std::int32_t i = 1; i < 4; ++i) p.FillRect({1, 2 + i, 5, 1}, Style(kWhite, highlights[i]), U' ');
   p.Render();
   const auto prims = Primitives();
-  ASSERT_EQ(prims.size(), 2u);
+  ASSERT_EQ(prims.size(), 5u);
   EXPECT_EQ(prims[0].kind, Kind::RoundedRect);
-  EXPECT_EQ(prims[0].color, selection);
+  EXPECT_EQ(prims[0].color, highlights[0]);
   EXPECT_EQ(prims[0].param, 3.0f);
   ExpectBox(prims[0], {9, 20, 45, 20});
   EXPECT_EQ(prims[1].kind, Kind::Rect);
   ExpectBox(prims[1], {9, 40, 45, 19});
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(prims[1 + i].kind, Kind::RoundedRect) << i;
+    EXPECT_EQ(prims[1 + i].color, highlights[i]);
+  }
 }
 
 TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
@@ -119,6 +139,8 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     palette.frameInactive.background = palette.body.background;
     palette.frame.background = palette.body.background;
     Painter p = grid.MakePainter(&renderer);
+    // Written before the box, outside it: a plain span beneath the box.
+    p.PutCell(12, 4, U' ', Style(kWhite, kBlue));
     p.DrawBox({0, 0, 8, 3}, "", palette, c.focus, DropShadow::None);
     p.PutCell(3, 0, U'x', Style(kWhite, kRed));
     // A cell in the colour of the box's title strip needs no bar either.
@@ -151,6 +173,10 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
               1);
     ASSERT_EQ(insets.size(), 1u);
     EXPECT_GT(insets[0], static_cast<std::size_t>(boxAt));
+    const auto before = std::find_if(prims.begin(), prims.end(), [](const Primitive& q) { return q.color == kBlue; });
+    ASSERT_NE(before, prims.end());
+    EXPECT_EQ(before->kind, Kind::Rect);
+    EXPECT_LT(before - prims.begin(), boxAt);
     const Primitive& bar = prims[insets[0]];
     EXPECT_EQ(bar.color, kRed);
     const float rowH = grid.grid.RowTop(1) - grid.grid.RowTop(0);
@@ -199,10 +225,10 @@ TEST_F(ModernRaster, BoxLinesRoundSingleCornersOnly) {
 TEST_F(ModernRaster, CornerRadiusAndJunctionsFollowTheCellWidth) {
   // Nine-pixel cells on a 20-pixel row: cx 4, cy 9.
   Painter p = grid.MakePainter(&renderer);
-  p.PutText(0, 0, "\u2518\u2562", Style(kWhite, kBlue));
+  p.PutText(0, 0, "\u2518\u2562\u2556\u2558", Style(kWhite, kBlue));
   p.Render();
   const auto lines = Rects(kWhite);
-  ASSERT_EQ(lines.size(), 2u + 3u);
+  ASSERT_EQ(lines.size(), 2u + 3u + 2u + 2u);
   // U+2518: radius 9 / 3 = 3, so the stubs end at hx 1.5 and vy 6.5.
   ExpectBox(lines[0], {0, 9, 1.5f, 1});
   ExpectBox(lines[1], {4, 0, 1, 6.5f});
@@ -210,6 +236,25 @@ TEST_F(ModernRaster, CornerRadiusAndJunctionsFollowTheCellWidth) {
   ExpectBox(lines[2], {9, 9, 6, 1});
   ExpectBox(lines[3], {13, 0, 2, 10});
   ExpectBox(lines[4], {13, 9, 2, 11});
+  // U+2556 and U+2558: a double down or right arm alone is enough for the
+  // crossing arm to close over two pixels.
+  ExpectBox(lines[5], {18, 9, 6, 1});
+  ExpectBox(lines[6], {22, 9, 2, 11});
+  ExpectBox(lines[7], {31, 9, 5, 2});
+  ExpectBox(lines[8], {31, 0, 1, 11});
+
+  // Five-pixel cells still round by two pixels: U+250C's stub starts at
+  // hx 2.5 + 2.
+  recorder.ClearForReuse();
+  grid.grid.Clear();
+  UsePixels(5);
+  const float u = Unit();
+  grid.MakePainter(&renderer).PutCell(0, 0, 0x250C, Style(kWhite, kBlue));
+  grid.MakePainter(&renderer).Render();
+  const auto corner = Rects(kWhite);
+  ASSERT_EQ(corner.size(), 2u);
+  EXPECT_NEAR(corner[0].x, 4.5f * u, 1e-4);
+  EXPECT_NEAR(corner[0].w, 0.5f * u, 1e-4);
 }
 
 TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
@@ -224,6 +269,8 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   grid.grid.CellAt(12, 5)->flags |= CellFlag::BoxTop;
   grid.grid.CellAt(12, 5)->shapeIndex = 7;
   p.Render();
+  // The box marks are for one paint only.
+  EXPECT_EQ(grid.At(0, 2).flags & CellFlag::BoxBits, 0);
   const auto lines = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
   // Row 2 spans 40..59: cy 9. The panel is inset 2 pixels: the left stub
   // starts at 3, the right one ends at 70 - 63 - 1 = 6 of its cell.
@@ -255,13 +302,26 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   p.PutCell(4, 0, 0x25BA, Style(kRed, kBlack));
   p.PutCell(6, 0, 0x2588, Style(kGreen, kBlack));
   p.PutCell(8, 0, 0x25A0, Style(kWhite, kBlack));
+  p.PutCell(10, 0, 0x221A, Style(kBlue, kBlack));
+  // The triangles by code point: direction (up, down, left, right) and size.
+  struct Triangle {
+    std::uint32_t codePoint;
+    int direction;
+    bool small;
+  };
+  const Triangle triangles[] = {{0x25B2, 0, false}, {0x25B4, 0, true}, {0x25BC, 1, false}, {0x25BE, 1, true},
+                                {0x25C4, 2, false}, {0x25C2, 2, true}, {0x25BA, 3, false}, {0x25B8, 3, true}};
+  for (std::int32_t i = 0; i < 8; ++i) p.PutCell(i, 1, triangles[i].codePoint, Style(kRed, kBlack));
   p.Render();
   const auto tint = Rects(0xFF737373);
   ASSERT_EQ(tint.size(), 1u);
   ExpectBox(tint[0], {0, 0, 9, 15 * u});
   // The bullet: side round(2.24) = 2 pixels, on whole pixels around the
   // cell's centre (3.5 pixels across, 7.5 down).
-  const auto discs = OfKind(Kind::Circle);
+  std::vector<Primitive> discs;  // the tick's round joins are circles too
+  for (const Primitive& q : OfKind(Kind::Circle)) {
+    if (q.color == kRed) discs.push_back(q);
+  }
   ASSERT_EQ(discs.size(), 1u);
   EXPECT_NEAR(discs[0].w, 2 * u, 1e-4);
   EXPECT_NEAR(discs[0].h, 2 * u, 1e-4);
@@ -274,10 +334,19 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   EXPECT_LE(discs[0].y, 7 * u + 1e-4f);
   EXPECT_EQ(discs[0].color, kRed);
   // The triangle is a filled polygon; the full block fills the row's pixels.
-  ASSERT_EQ(recorder.Triangles().size(), 1u);
+  ASSERT_EQ(recorder.Triangles().size(), 9u);
   const auto& tri = recorder.Triangles()[0];
   EXPECT_NEAR(tri.p1y - tri.p0y, 5 * u, 1e-4);  // side round(4.9) = 5 pixels
   EXPECT_NEAR(tri.p2x - tri.p0x, 3 * u, 1e-4);
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const auto& t = recorder.Triangles()[1 + i];
+    const bool upOrDown = t.p0y == t.p1y;
+    EXPECT_EQ(upOrDown ? (t.p2y < t.p0y ? 0 : 1) : (t.p2x < t.p0x ? 2 : 3), triangles[i].direction);
+    const float side = (upOrDown ? t.p1x - t.p0x : t.p1y - t.p0y) / u;
+    // Small: 0.5 x 9 / u = 3.5 pixels, snapped either way; large: 5.
+    EXPECT_NEAR(side, triangles[i].small ? 3.5f : 5.0f, triangles[i].small ? 0.501f : 1e-3f);
+  }
   // The square: side round(3.92) = 4 pixels, corners of 1.5 pixels.
   std::vector<Primitive> squares;
   for (const Primitive& q : OfKind(Kind::RoundedRect)) {
@@ -289,6 +358,12 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   const auto block = Rects(kGreen);
   ASSERT_EQ(block.size(), 1u);
   ExpectBox(block[0], {54, 0, 9, 15 * u});
+  // The check mark: side round(6.3) = 6 pixels, drawn 1.6 pixels wide.
+  const auto tick = OfKind(Kind::Line);
+  ASSERT_EQ(tick.size(), 2u);
+  EXPECT_NEAR(tick[0].w - tick[0].x, 0.21f * 6 * u, 1e-3);
+  EXPECT_NEAR(tick[0].param, 1.6f * u, 1e-4);
+  EXPECT_EQ(tick[0].color, kBlue);
   EXPECT_TRUE(OfKind(Kind::Text).empty());
 }
 
@@ -299,6 +374,7 @@ TEST_F(ModernRaster, BarTextIsBoldAndPhrasesAreUnderlined) {
   p.PutText(0, 1, "AB C ", Style(kWhite, kBlue, true));
   p.PutCell(8, 1, U' ', Style(kWhite, kBlue, true));
   p.Render();
+  EXPECT_NE(grid.At(0, 1).flags & CellFlag::Strong, 0);  // kept for the next paint
   const auto texts = OfKind(Kind::Text);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].text, L"a");
@@ -362,24 +438,45 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   arrow.width = 10;
   arrow.height = 20;
   arrow.fill = UnpackColor(kRed);
-  arrow.direction = 2;  // left
-  p.DrawShape(arrow);
+  for (const std::uint8_t direction : {0, 1, 2, 3}) {  // up, down, left, right
+    arrow.direction = direction;
+    p.DrawShape(arrow);
+  }
   PanelShape tick = ring;
   tick.kind = PanelShapeKind::Tick;
   tick.width = 100;
   tick.height = 100;
   tick.markColor = UnpackColor(kRed);
   p.DrawShape(tick);
-  ASSERT_EQ(recorder.Triangles().size(), 1u);
-  const auto& tri = recorder.Triangles()[0];
-  EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}),
-            (std::array<float, 6>{8, 0, 8, 20, 2, 10}));
+  // A box without border, shadow or strip, and an unfilled panel's outline.
+  PanelShape bare = box;
+  bare.border = UnpackColor(0x00FFFFFF);
+  bare.shadow = false;
+  bare.headerHeight = 0;
+  p.DrawShape(bare);
+  PanelShape outline = ring;
+  outline.kind = PanelShapeKind::Panel;
+  outline.width = 40;
+  outline.height = 20;
+  outline.fill = UnpackColor(0x00FFFFFF);
+  p.DrawShape(outline);
+  ASSERT_EQ(recorder.Triangles().size(), 4u);
+  const std::array<float, 6> arrows[] = {
+      {0, 16, 10, 16, 5, 4}, {0, 4, 10, 4, 5, 16}, {8, 0, 8, 20, 2, 10}, {2, 0, 2, 20, 8, 10}};
+  for (std::size_t d = 0; d < 4; ++d) {
+    const auto& tri = recorder.Triangles()[d];
+    EXPECT_EQ((std::array<float, 6>{tri.p0x, tri.p0y, tri.p1x, tri.p1y, tri.p2x, tri.p2y}), arrows[d]) << d;
+  }
   const auto prims = Primitives();
   ASSERT_GE(prims.size(), 8u);
   EXPECT_EQ(prims[0].kind, Kind::Shadow);
   ExpectBox(prims[0], {10, 23, 100, 60});  // moved down 3 pixels
+  EXPECT_EQ(prims[0].color, 0x80000000u);
   EXPECT_EQ(prims[1].color, kBlue);
   EXPECT_EQ(prims[2].color, kRed);  // the title strip, clipped to its height
+  const auto& strip = recorder.Records()[2];
+  EXPECT_NEAR(recorder.ClipRects().at(strip.clip_id).y, 20, 1e-4);
+  EXPECT_NEAR(recorder.ClipRects().at(strip.clip_id).height, 18, 1e-4);
   EXPECT_EQ(prims[3].kind, Kind::Rect);
   ExpectBox(prims[3], {11, 37, 98, 1});
   EXPECT_EQ(prims[3].color, PackColor(grid.theme.Palette(PaletteEntry::LineFaint)));
@@ -392,6 +489,7 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   EXPECT_EQ(prims[5].param, 2.0f);
   EXPECT_EQ(prims[6].kind, Kind::Line);
   ExpectBox(prims[6], {0, 0, 12, 12});
+  EXPECT_EQ(prims[6].param, 2.0f);
   ExpectBox(prims[7], {12, 0, 0, 12});
   EXPECT_EQ(prims[7].param, 2.0f);
   // The tick: a polyline through its three points.
@@ -402,6 +500,14 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   ASSERT_EQ(tickLines.size(), 2u);
   ExpectBox(tickLines[0], {22, 52, 43, 72});  // x0, y0, x1, y1
   ExpectBox(tickLines[1], {43, 72, 79, 30});
+  EXPECT_EQ(tickLines[0].color, kRed);
+  const Primitive& bareFill = prims[prims.size() - 2];
+  EXPECT_EQ(bareFill.color, kBlue);
+  EXPECT_EQ(bareFill.flags & vx::ui::render::kRecordStroke, 0);
+  const Primitive& stroke = prims.back();
+  EXPECT_EQ(stroke.kind, Kind::RoundedRect);
+  EXPECT_EQ(stroke.color, kGreen);
+  ExpectBox(stroke, {1, 1, 38, 18});  // inset by half the weight of 2
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -134,6 +135,9 @@ TEST_F(DockChromeTest, TheCacheFollowsThePresetIdOnly) {
   ASSERT_TRUE(ApplyThemePreset("machi"));
   const DockChromeValues machi = ThemeDockChromeValues();
   ExpectValues(CurrentDockChromeValues(), machi.translucency, machi.patternStrength, machi.sheen);
+  // The refresh remembered that preset: a theme change under it is not taken.
+  ThemeValues(0.07f, 33, 0.8f);
+  ExpectValues(CachedDockChromeValues(), machi.translucency, machi.patternStrength, machi.sheen);
 
   // The lazy refresh passes an out-of-range theme value on as it is; a
   // reload clamps it.
@@ -143,6 +147,20 @@ TEST_F(DockChromeTest, TheCacheFollowsThePresetIdOnly) {
   EXPECT_FLOAT_EQ(CachedDockChromeValues().translucency, 0.6f);
   ReloadDockChromeValues();
   EXPECT_FLOAT_EQ(CachedDockChromeValues().translucency, 0.45f);
+}
+
+TEST(DockChromeStart, ACustomThemeInstalledBeforeTheFirstQueryIsRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The cache is built once per process: the check runs in a fresh one, where
+  // the custom theme's empty preset id meets a cache that was never filled.
+  EXPECT_EXIT(
+      {
+        Theme custom = BaseTheme();
+        custom.ChromeStyleAmount = 0.3f;
+        ApplyCustomTheme(custom);
+        std::exit(CachedDockChromeValues().translucency == 0.3f ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DockChromeTest, OnlyAncestorsMakeAnElementPartOfATranslucentPanel) {

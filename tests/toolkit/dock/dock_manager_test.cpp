@@ -281,7 +281,9 @@ TEST_F(ManagerTest, UnregisterIsRefusedWhileThePanelIsShownAnywhere) {
   manager.RememberPlacement(L"d", L"a", true, DockZone::Left, 0.3f);
   EXPECT_FALSE(manager.UnregisterPanel(L"a"));
   EXPECT_FALSE(manager.UnregisterPanel(L"c"));
+  manager.panels[L""] = nullptr;  // even an entry under the empty id stays
   EXPECT_FALSE(manager.UnregisterPanel(L""));
+  EXPECT_TRUE(manager.panels.contains(L""));
   EXPECT_FALSE(manager.UnregisterPanel(L"nobody"));
   Show("[a*]");
   EXPECT_TRUE(manager.UnregisterPanel(L"b"));
@@ -289,6 +291,9 @@ TEST_F(ManagerTest, UnregisterIsRefusedWhileThePanelIsShownAnywhere) {
   EXPECT_TRUE(manager.UnregisterPanel(L"d"));
   EXPECT_EQ(manager.PlacementAnchor(L"e"), L"");
   EXPECT_TRUE(manager.placementAnchors.empty());
+  EXPECT_TRUE(manager.placementBefore.empty());
+  EXPECT_TRUE(manager.placementZones.empty());
+  EXPECT_TRUE(manager.placementRatios.empty());
   for (const auto& child : main->Children()) EXPECT_NE(child->Name(), L"b");
 }
 
