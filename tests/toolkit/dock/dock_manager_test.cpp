@@ -168,6 +168,14 @@ TEST(DockManagerTest, RestoreTabOrderPutsThePanelBesideItsAnchor) {
   auto tabs = Tree("[a* x]");
   manager.RestoreTabOrder(tabs.get(), L"x");  // no anchor remembered
   EXPECT_EQ(Describe(tabs.get()), "[a* x]");
+  tabs = Tree("[x a* b]");
+  manager.RememberPlacement(L"x", L"c", true, DockZone::Center, 0.5f);
+  manager.RestoreTabOrder(tabs.get(), L"x");  // the anchor is not in this group
+  EXPECT_EQ(Describe(tabs.get()), "[x a* b]");
+  manager.placementAnchors[L"x"] = L"a";
+  manager.placementBefore.erase(L"x");
+  manager.RestoreTabOrder(tabs.get(), L"x");  // no before flag: after the anchor
+  EXPECT_EQ(Describe(tabs.get()), "[a* x b]");
 }
 
 using ManagerTest = Workspace;
