@@ -160,9 +160,11 @@ TEST(DockManagerTest, RestoreTabOrderPutsThePanelBesideItsAnchor) {
     manager.RememberPlacement(L"x", L"b", c.before, DockZone::Center, 0.5f);
     auto tabs = Tree(c.tree);
     tabs->tabWidths = {1, 2, 3, 4};
+    tabs->revealActive = false;
     manager.RestoreTabOrder(tabs.get(), L"x");
     EXPECT_EQ(Describe(tabs.get()), c.after);
     EXPECT_TRUE(tabs->tabWidths.empty());
+    EXPECT_TRUE(tabs->revealActive);
   }
   DockManager manager;
   auto tabs = Tree("[a* x]");
