@@ -197,8 +197,9 @@ TEST_F(ModernRaster, BoxLinesRoundSingleCornersOnly) {
   UsePixels(7);
   const float u = Unit();
   Painter p = grid.MakePainter(&renderer);
-  p.PutText(0, 0, "\u2500\u250C\u2554\u251C", Style(kWhite, kBlue));
+  p.PutText(0, 0, "\u2500\u250C\u2554\u251CA", Style(kWhite, kBlue));
   p.Render();
+  EXPECT_EQ(Primitives().back().kind, Kind::Text);  // text goes over the glyphs
   const auto lines = Rects(kWhite);
   // Row 0 is 15 pixels: cx 3, cy 7.
   ASSERT_EQ(lines.size(), 2u + 2u + 2u + 3u);
