@@ -111,6 +111,10 @@ TEST(FailureExplanationTest, SkippedTxInsideTheLoop) {
   EXPECT_EQ(r.explanation,
             "Your program ran 6000 ticks and produced 2 of 14 expected bytes. Lines 3 to 9 repeat, and the tx on "
             "line 6 never runs.");
+  // A tx past the repeating lines is not inside the loop.
+  t.Recount(400, {3, 4, 5}, tb::CardState::Running);
+  EXPECT_EQ(t.Explain(), "Your program ran 6000 ticks and produced 2 of 14 expected bytes. Lines 3 to 5 repeat and never "
+                         "run tx.");
 }
 
 TEST(FailureExplanationTest, WaitingAtRxOrHin) {
@@ -183,6 +187,9 @@ TEST(FailureExplanationTest, LoopsThatNeverReachAHalt) {
       {loop, "Your program ran 6000 ticks and produced 59 of 200 expected bytes. Lines 2 to 4 repeat and never reach "
              "a halt."},
       {loop + ";\n;\n;\n;\n;\n;\n;\nhalt\n",
+       "Your program ran 6000 ticks and produced 59 of 200 expected bytes. Lines 2 to 4 repeat and never reach the "
+       "halt on line 12."},
+      {loop + ";\n;\n;\n;\n;\n;\n;\nhalt\nhalt\n",  // the first halt is named
        "Your program ran 6000 ticks and produced 59 of 200 expected bytes. Lines 2 to 4 repeat and never reach the "
        "halt on line 12."},
   };

@@ -165,6 +165,7 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     }
     // Only the red cell differs from the box's fill and strip: one inset bar,
     // after the box; the strip's colour fills only the box's own strip.
+    EXPECT_EQ(std::count_if(prims.begin(), prims.end(), isFill), 1);  // edge cells in the fill add no bar
     EXPECT_EQ(std::count_if(prims.begin(), prims.end(),
                             [&](const Primitive& q) {
                               return q.kind == Kind::RoundedRect && (q.flags & vx::ui::render::kRecordStroke) == 0 &&
@@ -196,8 +197,9 @@ TEST_F(ModernRaster, BoxLinesRoundSingleCornersOnly) {
   UsePixels(7);
   const float u = Unit();
   Painter p = grid.MakePainter(&renderer);
-  p.PutText(0, 0, "\u2500\u250C\u2554\u251C", Style(kWhite, kBlue));
+  p.PutText(0, 0, "\u2500\u250C\u2554\u251CA", Style(kWhite, kBlue));
   p.Render();
+  EXPECT_EQ(Primitives().back().kind, Kind::Text);  // text goes over the glyphs
   const auto lines = Rects(kWhite);
   // Row 0 is 15 pixels: cx 3, cy 7.
   ASSERT_EQ(lines.size(), 2u + 2u + 2u + 3u);
@@ -243,17 +245,17 @@ TEST_F(ModernRaster, CornerRadiusAndJunctionsFollowTheCellWidth) {
   ExpectBox(lines[7], {31, 9, 5, 2});
   ExpectBox(lines[8], {31, 0, 1, 11});
 
-  // Five-pixel cells still round by two pixels: U+250C's stub starts at
-  // hx 2.5 + 2.
+  // Four-pixel cells still round by two pixels about the line centre 1:
+  // U+250C's stub starts at hx 1.5 + 2.
   recorder.ClearForReuse();
   grid.grid.Clear();
-  UsePixels(5);
+  UsePixels(4);
   const float u = Unit();
   grid.MakePainter(&renderer).PutCell(0, 0, 0x250C, Style(kWhite, kBlue));
   grid.MakePainter(&renderer).Render();
   const auto corner = Rects(kWhite);
   ASSERT_EQ(corner.size(), 2u);
-  EXPECT_NEAR(corner[0].x, 4.5f * u, 1e-4);
+  EXPECT_NEAR(corner[0].x, 3.5f * u, 1e-4);
   EXPECT_NEAR(corner[0].w, 0.5f * u, 1e-4);
 }
 
@@ -303,6 +305,8 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   p.PutCell(6, 0, 0x2588, Style(kGreen, kBlack));
   p.PutCell(8, 0, 0x25A0, Style(kWhite, kBlack));
   p.PutCell(10, 0, 0x221A, Style(kBlue, kBlack));
+  p.PutCell(12, 0, 0x2591, Style(kWhite, kBlack));
+  p.PutCell(14, 0, 0x2593, Style(kWhite, kBlack));
   // The triangles by code point: direction (up, down, left, right) and size.
   struct Triangle {
     std::uint32_t codePoint;
@@ -316,6 +320,14 @@ TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
   const auto tint = Rects(0xFF737373);
   ASSERT_EQ(tint.size(), 1u);
   ExpectBox(tint[0], {0, 0, 9, 15 * u});
+  // Light and dark: a quarter and 0.7 of the way to the foreground.
+  std::vector<float> tints;  // blue channels of the tints in columns 12 and 14
+  for (const Primitive& q : OfKind(Kind::Rect)) {
+    if ((q.x == 108 || q.x == 126) && q.color != kBlack) tints.push_back(static_cast<float>(q.color & 0xFF));
+  }
+  ASSERT_EQ(tints.size(), 2u);
+  EXPECT_NEAR(tints[0], 0.25f * 255, 1.0f);
+  EXPECT_NEAR(tints[1], 0.7f * 255, 1.0f);
   // The bullet: side round(2.24) = 2 pixels, on whole pixels around the
   // cell's centre (3.5 pixels across, 7.5 down).
   std::vector<Primitive> discs;  // the tick's round joins are circles too

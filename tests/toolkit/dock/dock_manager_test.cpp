@@ -160,14 +160,24 @@ TEST(DockManagerTest, RestoreTabOrderPutsThePanelBesideItsAnchor) {
     manager.RememberPlacement(L"x", L"b", c.before, DockZone::Center, 0.5f);
     auto tabs = Tree(c.tree);
     tabs->tabWidths = {1, 2, 3, 4};
+    tabs->revealActive = false;
     manager.RestoreTabOrder(tabs.get(), L"x");
     EXPECT_EQ(Describe(tabs.get()), c.after);
     EXPECT_TRUE(tabs->tabWidths.empty());
+    EXPECT_TRUE(tabs->revealActive);
   }
   DockManager manager;
   auto tabs = Tree("[a* x]");
   manager.RestoreTabOrder(tabs.get(), L"x");  // no anchor remembered
   EXPECT_EQ(Describe(tabs.get()), "[a* x]");
+  tabs = Tree("[x a* b]");
+  manager.RememberPlacement(L"x", L"c", true, DockZone::Center, 0.5f);
+  manager.RestoreTabOrder(tabs.get(), L"x");  // the anchor is not in this group
+  EXPECT_EQ(Describe(tabs.get()), "[x a* b]");
+  manager.placementAnchors[L"x"] = L"a";
+  manager.placementBefore.erase(L"x");
+  manager.RestoreTabOrder(tabs.get(), L"x");  // no before flag: after the anchor
+  EXPECT_EQ(Describe(tabs.get()), "[a* x b]");
 }
 
 using ManagerTest = Workspace;
