@@ -413,6 +413,8 @@ TEST_F(OptionsReset, OnlyAConfirmedResetEmptiesTheProgressWithAToast) {
   EXPECT_TRUE(shell->progress().tickets.empty());
   EXPECT_EQ(shell->toastText(), "Progress reset.");
   EXPECT_FALSE(options.done) << "the overlay stays open under the confirmation";
+  // The Shell goes with the harness whose journal its screens write to.
+  shell.reset();
 }
 
 // A window started windowed while the setting asks for full screen: the box

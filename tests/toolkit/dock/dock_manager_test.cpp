@@ -309,7 +309,10 @@ TEST_F(ManagerTest, UnregisterIsRefusedWhileThePanelIsShownAnywhere) {
 
 TEST_F(ManagerTest, AnUnregisteredPanelLeavesTheWindowThatLastShowedIt) {
   FakeWindow& window = Float("[c*]");
-  testing::CountingPanel& c = Panel(L"c");
+  // Held here as any caller still holding the panel would: the manager lets
+  // its own reference go.
+  const auto held = manager.FindPanel(L"c");
+  testing::CountingPanel& c = static_cast<testing::CountingPanel&>(*held);
   ASSERT_EQ(c.HostWindow(), &window);
   ASSERT_EQ(c.Parent(), window.Host());
   window.Host()->SetRoot(nullptr);
