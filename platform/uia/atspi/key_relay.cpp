@@ -131,6 +131,9 @@ void KeyRelay::Tell(const std::function<bool(const KeyFacts&)>& tell) {
       // An ended relay has answered it already.
       if (calls_.empty() || calls_.front() != call) continue;
       calls_.pop_front();
+      // Caught up as the last key leaves the queue, not on the next turn of
+      // the loop: a key typed in between waits for its answer again.
+      if (calls_.empty()) late_ = false;
     }
     call->Answer(consumed);
   }
