@@ -68,6 +68,33 @@ TEST_F(AudioRenderRun, WritesTwentyTwoSecondsWithMusicAndTheSameBytesTwice) {
       << "music plays before the first interface sound";
 }
 
+// The file holds what the soundtrack plays with the effects at 0.7, the
+// music at 0.4 and the line voice at 0.45, on the idle Bench's cue, under
+// the schedule: the render by hand gives the same samples.
+TEST_F(AudioRenderRun, TheFileIsTheSoundtrackAtItsMixAndCueUnderTheSchedule) {
+  const std::string path = (folder / "mix.wav").string();
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(RenderAudioDiagnostic(path), 0);
+  ::testing::internal::GetCapturedStdout();
+
+  std::vector<std::int16_t> expected;
+  {
+    Soundtrack soundtrack;
+    ASSERT_TRUE(soundtrack.OpenOffline());
+    soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
+    soundtrack.SetCue(2);
+    std::vector<AudioScheduleEvent> schedule = BuildAudioSchedule(soundtrack);
+    RenderAudioBlocks(
+        schedule, [&soundtrack](float* block, std::int32_t frames) { soundtrack.RenderOffline(block, frames); },
+        kAudioRenderFrames, expected);
+  }
+  const std::vector<std::int16_t> samples = Samples(ReadAll(path));
+  ASSERT_EQ(samples.size(), expected.size());
+  const auto first_difference = std::mismatch(samples.begin(), samples.end(), expected.begin()).first;
+  EXPECT_EQ(first_difference, samples.end())
+      << "the samples differ from frame " << (first_difference - samples.begin()) / 2;
+}
+
 TEST_F(AudioRenderRun, ASoundtrackThatDoesNotLoadStillWritesTheFile) {
   const std::string path = (folder / "quiet.wav").string();
   AudioRenderHooks hooks;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ TEST(AudioRender, TheScheduleQueuesItsFortyFiveEventsInTimeOrder) {
     ASSERT_EQ(soundtrack.eventWrite.load(), before + 1) << "one event per action at " << event.time;
     const Soundtrack::Event& queued = soundtrack.events[before];
     if (queued.kind == static_cast<std::uint8_t>(Soundtrack::EventKind::Sound)) {
-      sounds += std::to_string(queued.code) + " ";
+      std::ostringstream at;
+      at << event.time << ":" << int{queued.code} << " ";
+      sounds += at.str();
       EXPECT_EQ(queued.gain, 1.0f);
       EXPECT_EQ(queued.pan, 0.0f);
     } else {
@@ -55,13 +58,16 @@ TEST(AudioRender, TheScheduleQueuesItsFortyFiveEventsInTimeOrder) {
       EXPECT_EQ(queued.rate, 1.0f);
     }
   }
-  EXPECT_EQ(sounds, "1 5 6 8 9 10 11 12 13 14 2 3 4 0 15 15 15 15 15 15 15 15 16 ");
+  EXPECT_EQ(sounds,
+            "6:1 6.4:5 7:6 7.3:8 7.7:9 8.3:10 8.75:11 11:12 11.5:13 12.1:14 12.9:2 13.3:3 13.7:4 14:0 "
+            "17:15 17.09:15 17.18:15 17.27:15 17.36:15 17.45:15 17.54:15 17.63:15 17.8:16 ");
   EXPECT_EQ(line, "H0H1E0E1L0L1L0L1O0O1,0,1 0 1L0L1A0A1B0B1!0!1");
   EXPECT_EQ(accents, " ") << "only the received blank carries the second flag";
   ASSERT_EQ(lineTimes.size(), 22u);
-  EXPECT_DOUBLE_EQ(lineTimes[0], 15.2);
-  EXPECT_DOUBLE_EQ(lineTimes[1], 15.26);
-  EXPECT_DOUBLE_EQ(lineTimes.back(), 10 * 0.12 + 15.26);
+  for (std::size_t i = 0; i < 11; ++i) {
+    EXPECT_DOUBLE_EQ(lineTimes[2 * i], static_cast<double>(i) * 0.12 + 15.2) << "sent character " << i;
+    EXPECT_DOUBLE_EQ(lineTimes[2 * i + 1], static_cast<double>(i) * 0.12 + 15.26) << "received character " << i;
+  }
 }
 
 TEST(AudioRender, EachEventFiresInTheBlockOfItsTimeInHundredths) {
@@ -86,13 +92,32 @@ TEST(AudioRender, EachEventFiresInTheBlockOfItsTimeInHundredths) {
   }
 }
 
+TEST(AudioRender, EventsDueAtTheSameBlockAllFireBeforeIt) {
+  std::string fired;
+  std::vector<AudioScheduleEvent> schedule = {{0.001, [&fired] { fired += 'a'; }},
+                                              {0.002, [&fired] { fired += 'b'; }},
+                                              {0.015, [&fired] { fired += 'c'; }}};
+  std::vector<std::string> seen;
+  std::vector<std::int16_t> samples;
+  RenderAudioBlocks(
+      schedule,
+      [&](float* out, std::int32_t frames) {
+        std::fill(out, out + frames * 2, 0.0f);
+        seen.push_back(fired);
+      },
+      3 * kAudioRenderBlockFrames, samples);
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "ab", "abc"}));
+}
+
 TEST(AudioRender, SamplesClampAndRoundHalvesAwayFromZero) {
   struct Case {
     float value;
     std::int16_t pcm;
   };
   for (const Case& c : {Case{1.5f, 32767}, Case{-2.0f, -32767}, Case{0.5f, 16384}, Case{-0.5f, -16384},
-                        Case{0.0f, 0}, Case{1.0f, 32767}, Case{-1.0f, -32767}, Case{NAN, 0}}) {
+                        Case{0.0f, 0}, Case{1.0f, 32767}, Case{-1.0f, -32767}, Case{NAN, 0},
+                        // 2.5 exactly once scaled: away from zero, not to the even 2
+                        Case{0x1.40028p-14f, 3}, Case{-0x1.40028p-14f, -3}}) {
     EXPECT_EQ(ToPcm16(c.value), c.pcm) << c.value;
   }
 }
@@ -108,6 +133,7 @@ TEST(AudioRender, TheHeaderIsTheCanonicalPcmHeader) {
 
 TEST(AudioRender, AWrittenFileHoldsTheHeaderAndTheSamples) {
   const auto path = TempFile("small.wav");
+  std::ofstream(path, std::ios::binary) << std::string(1000, 'x');  // replaced, not appended to
   const std::vector<std::int16_t> samples = {1, -1, 32767, -32767};
   ASSERT_TRUE(WriteWavFile(path.string(), samples));
   std::ifstream in(path, std::ios::binary);
@@ -144,11 +170,14 @@ TEST(AudioRender, AFailedWriteRemovesTheCutFile) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A long write fails in the writing, a short one only when it is flushed.
 TEST(AudioRender, AFailedWriteToADeviceLeavesTheDevice) {
   if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::string failure;
-  EXPECT_FALSE(WriteWavFile("/dev/full", std::vector<std::int16_t>(100000, 7), &failure));
-  EXPECT_EQ(failure, "No space left on device");
+  for (const std::size_t count : {std::size_t{100000}, std::size_t{2}}) {
+    std::string failure;
+    EXPECT_FALSE(WriteWavFile("/dev/full", std::vector<std::int16_t>(count, 7), &failure)) << count;
+    EXPECT_EQ(failure, "No space left on device") << count;
+  }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
