@@ -17,6 +17,7 @@
 #include "game/screen/virtual_keys.h"
 #include "game/shell/chrome.h"
 #include "game/shell/shell.h"
+#include "game/textmode/image_cache.h"
 #include "game/textmode/text.h"
 #include "game/textmode/theme.h"
 #include "tests/game/shell/shell_fixture.h"
@@ -278,6 +279,40 @@ TEST_F(ShellChrome, WithoutTheTitleBarFlagRowZeroIsLeftToTheScreens) {
   PaintChrome();
   EXPECT_EQ(Row(0), "");
   EXPECT_EQ(shell->ContentArea().y, 0);
+}
+
+TEST_F(ShellChrome, TheContentAreaLeavesOutTheTitleBarAndTheStatusLine) {
+  struct Case {
+    const char* what;
+    StatusInfo base;
+    bool overlayFilled;
+    Look look;
+    std::int32_t y;
+    std::int32_t rowsTaken;
+  };
+  StatusInfo title_only = BenchRecord();
+  title_only.filled = false;
+  const Case cases[] = {
+      {"title bar and status line", BenchRecord(), false, Look::Classic, 1, 2},
+      {"title bar alone", title_only, false, Look::Classic, 1, 1},
+      {"status line alone", FilledRecord({Hint("F1", "Help", Vk::F1)}), false, Look::Classic, 0, 1},
+      {"an overlay's status line", StatusInfo{}, true, Look::Classic, 0, 1},
+      {"neither", StatusInfo{}, false, Look::Classic, 0, 0},
+      {"modern bars at the bottom", BenchRecord(), false, Look::Modern, 0, 2},
+  };
+  for (const Case& c : cases) {
+    Start(RunKind::Automation, c.base, c.look);
+    if (c.overlayFilled) Push("overlay", FilledRecord({Hint("Esc", "Back", Vk::Escape)}));
+    const CellRect area = shell->ContentArea();
+    EXPECT_EQ(area.x, 0) << c.what;
+    EXPECT_EQ(area.y, c.y) << c.what;
+    EXPECT_EQ(area.width, shell->mainGrid().columns) << c.what;
+    EXPECT_EQ(area.height, shell->mainGrid().rows - c.rowsTaken) << c.what;
+  }
+  // A grid of one row leaves nothing, not a negative height.
+  Start(RunKind::Automation, BenchRecord(), Look::Classic, {1440, 2});
+  ASSERT_EQ(shell->mainGrid().rows, 1);
+  EXPECT_EQ(shell->ContentArea().height, 0);
 }
 
 // ---- Classic status line ----
@@ -767,6 +802,10 @@ TEST_F(ShellCrt, ScanlinesCrossAnAmberScreenOnlyWhenTheSettingAsks) {
   for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i] - rows[i - 1], static_cast<std::uint32_t>(spacing.period)) << i;
   }
+  // A line is black at the theme's scanline opacity over the row it crosses.
+  const std::uint32_t line = rows[rows.size() / 2];
+  const double kept = static_cast<double>(Brightness(on, on.width / 2, line)) / Brightness(on, on.width / 2, line + 1);
+  EXPECT_NEAR(kept, 1.0 - shell->theme().scanlineAlpha, 0.04);
   Setup(Monitor::Amber, false);
   EXPECT_TRUE(DarkRows(Frame()).empty());
   Setup(Monitor::Vga, true);
@@ -790,6 +829,12 @@ TEST_F(ShellCrt, TheVignetteDarkensTheCornersMoreThanTheMiddle) {
   const double corner_loss = Brightness(plain, 2, top) - Brightness(tube, 2, top);
   const double middle_loss = Brightness(plain, 160, middle) - Brightness(tube, 160, middle);
   EXPECT_GT(corner_loss, middle_loss + 10);
+  // The vignette image is drawn over the Shell's area at 0.7 of its opacity.
+  const std::vector<std::uint8_t> vignette = BuildVignette();
+  const std::size_t ix = 2 * 256 / 320;
+  const std::size_t iy = top * 256 / 200;
+  const double corner_alpha = vignette[(iy * 256 + ix) * 4 + 3] / 255.0;
+  EXPECT_NEAR(corner_loss / Brightness(plain, 2, top), 0.7 * corner_alpha, 0.05);
 }
 
 }  // namespace
