@@ -701,8 +701,9 @@ TEST_F(ShellChrome, AModernNoticeShowsOnTheMenuBarInTheAccentColourOnly) {
 
 TEST_F(ShellChrome, ModernHintsTooWideForTheRowAreLaidOutAsInTheClassicLook) {
   std::vector<KeyHint> hints;
-  for (int i = 0; i < 20; ++i) hints.push_back(Hint("F" + std::to_string(i % 10), "Action", Vk::F1));
+  for (int i = 0; i < 40; ++i) hints.push_back(Hint("F" + std::to_string(i % 10), "Action", Vk::F1));
   Start(RunKind::Automation, FilledRecord(hints), Look::Modern);
+  ASSERT_GT(40 * 11, Columns()) << "the hints must not fit";
   PaintChrome();
   EXPECT_EQ(Row(LastRow()).substr(0, 21), " F0 Action  F1 Action");
   EXPECT_EQ(shell->chromeHotspots()[1].x, 11);
