@@ -289,6 +289,9 @@ TEST(Preprocessor, OnlyRegularFilesOfBoundedSizeAreRead) {
   EXPECT_FALSE(tv_file_exists("/dev/null"));
   EXPECT_TRUE(tv_file_exists(main.c_str()));
   EXPECT_FALSE(tv_file_exists("bad\xC3(utf8"));
+  std::size_t size = 0;
+  EXPECT_STREQ(tv_read_file(ctx.get(), dir.Write("three.sonel", "abc").c_str(), &size), "abc");
+  EXPECT_EQ(size, 3u);
 }
 
 TEST(Preprocessor, BytesReadForAllIncludesAreBounded) {
@@ -329,6 +332,10 @@ TEST(Preprocessor, PathHelpers) {
   EXPECT_STREQ(joined, "d/n");
   EXPECT_TRUE(tv_path_join(joined, sizeof joined, "d", "n"));
   EXPECT_STREQ(joined, "d/n");
+  EXPECT_TRUE(tv_path_join(joined, sizeof joined, "d\\", "n"));
+  EXPECT_STREQ(joined, "d\\n");
+  EXPECT_TRUE(tv_ends_with("a.sonas", ".sonas"));
+  EXPECT_FALSE(tv_ends_with("sonas", ".sonas"));
   EXPECT_FALSE(tv_path_join(joined, sizeof joined, "directory", "name.sonel"));
 }
 
