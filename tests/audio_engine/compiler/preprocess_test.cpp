@@ -68,6 +68,9 @@ TEST(Preprocessor, ConditionalsAndDefines) {
       {"#define\n#define A\n#define A\n#ifndef A\nno\n#endif\n", "\n\n\n\n\n\n"},
       // Directive words are read in lower case; ordinary lines keep their blanks.
       {"#DEFINE Q\n  #IfDef Q\n\tkept\n#endif", "\n\n\tkept\n"},
+      {"#DEFINE Q\n#IFNDEF Q\nhidden\n#ENDIF\nkept\n", "\n\n\n\nkept\n"},
+      // Inside a dropped section no directive but the conditionals acts.
+      {"#ifdef NOPE\n#define Z\n#endif\n#ifdef Z\nz\n#endif\n", "\n\n\n\n\n\n"},
       // A section still open at the end of the text stays open.
       {"#ifdef NOPE\nhidden", "\n"},
   };
@@ -80,6 +83,9 @@ TEST(Preprocessor, ConditionalsAndDefines) {
   Context ctx;
   const std::string name(63, 'n');
   EXPECT_EQ(Preprocess(ctx, "#define " + name + "X\n#ifdef " + name + "\nkept\n#endif\n"), "\n\nkept\n\n");
+  Context other;
+  const std::string shorter(62, 'm');
+  EXPECT_EQ(Preprocess(other, "#define " + shorter + "X\n#ifdef " + shorter + "\nno\n#endif\n"), "\n\n\n\n");
   // The list holds 128 names (the one above is the first); later ones are ignored.
   std::string many;
   for (int k = 1; k <= 128; ++k) many += "#define D" + std::to_string(k) + "\n";
