@@ -201,7 +201,7 @@ TEST(Constants, InitialValues) {
                           "float pick = 0.0 ? 1.0 : 2.5;\n"
                           "int from_float = 2.75;\n"
                           "float from_int = 'A';\n"
-                          "int a[3] = {1, 2};\n"
+                          "int a[3] = {1, 2,};\n"
                           "Note n = {60, 1.5};\n"
                           "Note grid[2][2] = {{{1}, {2}}, {{3}, {4, 0.5}}};\n"
                           "void f() { static int s = REST + 5; }\n"))

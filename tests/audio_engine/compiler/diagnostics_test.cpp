@@ -208,7 +208,7 @@ TEST(Diagnostics, TableLimits) {
       {"struct O { float l; };\n" + Numbered("module O* m%d;\n", 256), "<input>:257:1: too many modules", 1},
       {"void f() {\n" + Numbered("int v%d;\n", 257) + "}", "<input>:258:5: too many locals", 1},
       {"void f(int a) {\n" + Numbered("int v%d;\n", 256) + "}", "<input>:257:5: too many locals", 1},
-      {"void f() {\n" + Numbered("0;\n", 1025) + "}", "<input>:1026:1: block too large", 1},
+      {"void f() {\n" + Numbered("0;\n", 1026) + "}", "<input>:1026:1: block too large", 1},
       {"int a[2000] = {" + list + "};", "<input>:1:3088: initializer too large", 1},
       {"void f() { g(" + args + "); }", "<input>:1:68: too many arguments", 5},
       {NestedStruct(0) + NestedStruct(1) + "S1 one;\nS1 two;\n", "<input>:4:4: program data is too large", 1},
