@@ -159,10 +159,20 @@ TEST(Layout, ProgramGlobalsNamedLikeHostVariables) {
   // A program's own global named like a host variable takes the host's place
   // in the table and gets an ordinary data address, never address 0.
   Context ctx;
-  ASSERT_TRUE(RunFrontEnd(ctx, "float time = 2.0;\nint TAU = 3;\n"));
+  ASSERT_TRUE(RunFrontEnd(ctx, "float time = 2.0;\nint TAU = 3;\nint midi = 4;\n"));
   EXPECT_EQ(Global(ctx, "time")->address, 1416u);
   EXPECT_EQ(Global(ctx, "TAU")->address, 1420u);
   EXPECT_EQ(IntAt(Global(ctx, "TAU")->initial, 0), 3);
+  // A global without size still takes a word of its own.
+  Context sizeless;
+  ASSERT_TRUE(RunFrontEnd(sizeless, "void v;\nint after;\n")) << sizeless.Messages().front();
+  EXPECT_EQ(Global(sizeless, "after")->address, Global(sizeless, "v")->address + 4);
+  // The host's own record of each name is not registered beside it.
+  for (const char* name : {"time", "TAU", "midi"}) {
+    int records = 0;
+    for (std::int32_t i = 0; i < ctx->global_count; ++i) records += std::strcmp(ctx->globals[i].name, name) == 0;
+    EXPECT_EQ(records, 1) << name;
+  }
 }
 
 TEST(Constants, InitialValues) {
@@ -171,6 +181,11 @@ TEST(Constants, InitialValues) {
                           "param float tempo = 90;\n"
                           "float g = tempo * 2;\n"
                           "int x = 7 / 0;\n"
+                          "int rem0 = 7 % 0;\n"
+                          "float absdiv = abs(-3) / 2;\n"
+                          "float tu0 = tuplet(1.0, 0, 2);\n"
+                          "int logic2 = (2 && 0) + (3 && 0.5) * 10 + (3 <= 3) * 100 + (4 <= 3) * 1000"
+                          " + (pow(-1.0, 0.5) || 0) * 10000 + (1 && pow(-1.0, 0.5)) * 100000;\n"
                           "float y = 1.0 % 0.0;\n"
                           "float y2 = -7.5 % 2.0;\n"
                           "int z = 1 << 33;\n"
@@ -221,6 +236,8 @@ TEST(Constants, InitialValues) {
       {"sq", 0.0 + 1024.0 - 2.0 + 2.0, true},            {"trunc", 0, false},
       {"huge", 2147483647.0, false}, {"logic", 0 + 10 + 100 + 1000, false}, {"pick", 2.5, true},
       {"from_float", 2, false}, {"from_int", 65.0, true},
+      {"rem0", 0, false},       {"logic2", 110110, false},  // NaN counts as not 0
+      {"absdiv", 1.0, true},    {"tu0", 2.0, true},
   };
   for (const auto& c : cases) {
     const tv_global_def* g = Global(ctx, c.name);
@@ -262,6 +279,7 @@ TEST(Constants, NotConstant) {
       "float f(float x) { return x; }\nfloat v = f(1.0);",
       "float mtof(float x) { return x; }\nfloat v = mtof(1.0);",  // a user function is never folded
       "int v = 1.5 << 1;",
+      "int v = ~2.5;",
       "int v = *0;",
       "int v = v + 1;",  // refers to itself until the depth limit
       "float v = (float*)0;",
@@ -357,6 +375,9 @@ TEST(Scopes, InnerDeclarationsHideOuterOnes) {
   // A local hides a function of the same name for calls too.
   Bindings("float g() { return 1.0; }\nvoid t() { int g = 0; g(); }", &messages);
   EXPECT_EQ(messages, (Strings{"<input>:2:23: unknown function 'g'"}));
+  // A sustained statement's declarations are locals like any other.
+  Bindings("void t() { sustain (2) { int s; s = 1; } }", &messages);
+  EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(Bindings("void t() { float sin = 1.0; sin(sin); }"), (Strings{"2/6:1"}));
 }
 
