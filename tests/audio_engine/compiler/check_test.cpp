@@ -363,6 +363,9 @@ TEST(Scopes, InnerDeclarationsHideOuterOnes) {
   EXPECT_EQ(Bindings("int g;\nvoid t() { g; { int g; g; } g; }"), (Strings{"1/2:1", "1/1:0", "1/2:1"}));
   // Each declaration has its own local; blocks never share one.
   EXPECT_EQ(Bindings("void t() { { int a; a; } { float a; a; } }"), (Strings{"1/1:0", "2/1:1"}));
+  EXPECT_EQ(Bindings("void t() { 1 + 2.0; 1.0 * 2; }"), (Strings{"2/0:-1", "2/0:-1"}));
+  // "." and -> both accept a struct or a pointer to one.
+  EXPECT_EQ(Bindings("void t() { Note n; n->midi; n.beats; }"), (Strings{"1/0:-1", "2/0:-1"}));
   // A named integer constant becomes a literal; the built-in globals REST
   // and C4 (registered after the host names) are globals.
   EXPECT_EQ(Bindings("void t() { KIT_RIDE; REST; C4; }"), (Strings{"1/=7", "1/2:24", "1/2:62"}));
