@@ -163,10 +163,16 @@ TEST(Layout, ProgramGlobalsNamedLikeHostVariables) {
   EXPECT_EQ(Global(ctx, "time")->address, 1416u);
   EXPECT_EQ(Global(ctx, "TAU")->address, 1420u);
   EXPECT_EQ(IntAt(Global(ctx, "TAU")->initial, 0), 3);
-  // A global without size still takes a word of its own.
+  // A global or a local without size still takes a word of its own.
   Context sizeless;
-  ASSERT_TRUE(RunFrontEnd(sizeless, "void v;\nint after;\n")) << sizeless.Messages().front();
+  ASSERT_TRUE(RunFrontEnd(sizeless, "void v;\nint after;\nvoid lv() { void w; int next; }\n"))
+      << sizeless.Messages().front();
   EXPECT_EQ(Global(sizeless, "after")->address, Global(sizeless, "v")->address + 4);
+  EXPECT_EQ(Function(sizeless, "lv").locals[1].offset, 4u);
+  // The host's input and MIDI structures are read-only; its sound output is not.
+  EXPECT_EQ(Global(sizeless, "input")->type->is_const, 1u);
+  EXPECT_EQ(Global(sizeless, "midi")->type->is_const, 1u);
+  EXPECT_EQ(Global(sizeless, "sound")->type->is_const, 0u);
   // The host's own record of each name is not registered beside it.
   for (const char* name : {"time", "TAU", "midi"}) {
     int records = 0;
