@@ -221,6 +221,10 @@ TEST(Constants, InitialValues) {
                           "int logic = (0.0 && 1) + (0 || 2.5) * 10 + (1.5 > 1) * 100 + !0.0 * 1000;\n"
                           "float pick = 0.0 ? 1.0 : 2.5;\n"
                           "int from_float = 2.75;\n"
+                          "int fromg = from_float * 2;\n"
+                          "int nan_ne = pow(-1.0, 0.5) != 1.0;\n"
+                          "float fd0 = 1.0 / 0.0;\n"
+                          "float castf = (int)2.9 / 2;\n"
                           "float from_int = 'A';\n"
                           "int a[3] = {1, 2,};\n"
                           "Note n = {60, 1.5};\n"
@@ -244,6 +248,7 @@ TEST(Constants, InitialValues) {
       {"from_float", 2, false}, {"from_int", 65.0, true},
       {"rem0", 0, false},       {"logic2", 110110, false},  // NaN counts as not 0
       {"absdiv", 1.0, true},    {"tu0", 2.0, true},
+      {"fromg", 4, false},      {"nan_ne", 1, false},       {"fd0", 0.0, true},     {"castf", 1.0, true},
   };
   for (const auto& c : cases) {
     const tv_global_def* g = Global(ctx, c.name);
