@@ -227,6 +227,8 @@ TEST(Constants, InitialValues) {
                           "float castf = (int)2.9 / 2;\n"
                           "float from_int = 'A';\n"
                           "int a[3] = {1, 2,};\n"
+                          "struct PQ { float a[2]; int b; };\n"
+                          "PQ pq = {{1.0, 2.0}, 3};\n"
                           "Note n = {60, 1.5};\n"
                           "Note grid[2][2] = {{{1}, {2}}, {{3}, {4, 0.5}}};\n"
                           "void f() { static int s = REST + 5; }\n"))
@@ -266,6 +268,8 @@ TEST(Constants, InitialValues) {
   EXPECT_EQ(IntAt(a->initial, 0), 1);
   EXPECT_EQ(IntAt(a->initial, 4), 2);
   EXPECT_EQ(IntAt(a->initial, 8), 0);
+  // A field after an array field is filled at its own offset.
+  EXPECT_EQ(IntAt(Global(ctx, "pq")->initial, 8), 3);
   const tv_global_def* n = Global(ctx, "n");
   EXPECT_EQ(IntAt(n->initial, 0), 60);
   EXPECT_EQ(FloatAt(n->initial, 4), 1.5f);
