@@ -114,6 +114,7 @@ class FakeResource final : public Named<Resource>, public std::enable_shared_fro
     if (subresource != 0 || desc_.dimension != ResourceDimension::BUFFER || heap_ == HeapType::DEFAULT) {
       return E_INVALIDARG;
     }
+    if (shared_->system->fail.map) return E_FAIL;
     *data = bytes.data();
     return S_OK;
   }
