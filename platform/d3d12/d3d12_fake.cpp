@@ -114,6 +114,7 @@ class FakeResource final : public Named<Resource>, public std::enable_shared_fro
     if (subresource != 0 || desc_.dimension != ResourceDimension::BUFFER || heap_ == HeapType::DEFAULT) {
       return E_INVALIDARG;
     }
+    if (shared_->system->fail.map) return E_FAIL;
     *data = bytes.data();
     return S_OK;
   }
@@ -131,6 +132,7 @@ class FakeFence final : public Named<Fence> {
   FakeFence(SharedState shared, std::uint64_t initial) : Named(std::move(shared)), completed(initial), signalled(initial) {}
   std::uint64_t GetCompletedValue() const override { return completed.load(); }
   HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t) override {
+    if (shared_->system->fail.wait) return E_FAIL;
     // Nothing advances a Fake fence while the caller waits.
     return completed.load() >= value ? S_OK : d2d::S_FALSE;
   }
@@ -141,7 +143,7 @@ class FakeFence final : public Named<Fence> {
 class FakeAllocator final : public Named<CommandAllocator> {
  public:
   using Named::Named;
-  HRESULT Reset() override { return S_OK; }
+  HRESULT Reset() override { return shared_->system->fail.allocator_reset ? E_FAIL : S_OK; }
 };
 
 class FakeHeap final : public Named<DescriptorHeap> {
@@ -290,6 +292,7 @@ class FakeQueue final : public Named<CommandQueue> {
     return S_OK;
   }
   HRESULT Wait(Fence* fence, std::uint64_t value) override {
+    if (system_->fail.wait) return E_FAIL;
     shared_->Log(type_, "wait " + std::to_string(value));
     auto* cpu = dynamic_cast<CpuFence*>(fence);
     return cpu ? cpu->WaitForQueue(this, value) : S_OK;

@@ -47,6 +47,9 @@ struct Failures {
   bool close = false;
   bool execute = false;  // ExecuteCommandLists answers E_OUTOFMEMORY and runs nothing
   bool readback_buffer = false;
+  bool map = false;  // Map of any buffer answers E_FAIL
+  bool wait = false;  // a wait for a fence value, on the CPU or by a queue, answers E_FAIL
+  bool allocator_reset = false;  // CommandAllocator::Reset answers E_FAIL
   bool texture = false;
   bool descriptor_heap = false;  // render-target-view heaps
   bool shader_heap = false;  // shader-visible heaps

@@ -217,11 +217,15 @@ TEST(CodegenRender, FloatTruthListInitializersAndReturnConversions) {
   // function is truncated.
   const Compiled c(
       "int whole(float x) { return x; }\n"
+      "struct P { float a[2]; int b; };\n"
       "master {\n"
       "  float z = 0.0; float h = 0.5; int t = 0;\n"
       "  if (h) t = t + 1; if (z) t = t + 10; if (!z) t = t + 100; t = t + 1000 * (h ? 1 : 2);\n"
       "  Note ns[2] = {{60, 1.0}, {62, 2.0}};\n"
       "  sound->channel1 = t; sound->channel2 = ns[1].midi * 10 + ns[1].beats; sound->channel3 = whole(2.7);\n"
+      "  P p = {{1.0, 2.0}, 3};\n"  // a field after an array field sits at its own offset
+      "  int k = 5; for (k = 0; k < 3; k++) { }\n"  // the for loop's starting expression runs
+      "  sound->channel4 = p.b * 10 + p.a[1]; sound->channel5 = k;\n"
       "}\n");
   ASSERT_TRUE(c.ok()) << c.messages()[0];
   Player player(c.program());
@@ -229,6 +233,8 @@ TEST(CodegenRender, FloatTruthListInitializersAndReturnConversions) {
   EXPECT_EQ(tv_instance_output(player.get(), 0), 1101.0f);
   EXPECT_EQ(tv_instance_output(player.get(), 1), 622.0f);
   EXPECT_EQ(tv_instance_output(player.get(), 2), 2.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 3), 32.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 4), 3.0f);
 }
 
 TEST(CodegenRender, IntegerStepsPassMinusOne) {

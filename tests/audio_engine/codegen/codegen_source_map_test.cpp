@@ -41,6 +41,8 @@ TEST(CodegenSourceMap, RoutineTableIsSortedAndPlaced) {
     EXPECT_STREQ(file, "test.sonel") << w.name;
   }
   EXPECT_EQ(c.Routine("base"), -1);  // abstract modules have no code of their own
+  ASSERT_GT(c.Entry("child"), 0u);
+  EXPECT_EQ(p->code[c.Entry("child") - 1].op, TV_OP_RET);  // sm_f's last instruction comes right before
   for (std::int32_t i = 1; i < tv_program_routine_count(p); ++i) {
     EXPECT_LE(tv_program_routine(p, i - 1)->entry, tv_program_routine(p, i)->entry);
   }

@@ -159,10 +159,26 @@ TEST(Layout, ProgramGlobalsNamedLikeHostVariables) {
   // A program's own global named like a host variable takes the host's place
   // in the table and gets an ordinary data address, never address 0.
   Context ctx;
-  ASSERT_TRUE(RunFrontEnd(ctx, "float time = 2.0;\nint TAU = 3;\n"));
+  ASSERT_TRUE(RunFrontEnd(ctx, "float time = 2.0;\nint TAU = 3;\nint midi = 4;\n"));
   EXPECT_EQ(Global(ctx, "time")->address, 1416u);
   EXPECT_EQ(Global(ctx, "TAU")->address, 1420u);
   EXPECT_EQ(IntAt(Global(ctx, "TAU")->initial, 0), 3);
+  // A global or a local without size still takes a word of its own.
+  Context sizeless;
+  ASSERT_TRUE(RunFrontEnd(sizeless, "void v;\nint after;\nvoid lv() { void w; int next; }\n"))
+      << sizeless.Messages().front();
+  EXPECT_EQ(Global(sizeless, "after")->address, Global(sizeless, "v")->address + 4);
+  EXPECT_EQ(Function(sizeless, "lv").locals[1].offset, 4u);
+  // The host's input and MIDI structures are read-only; its sound output is not.
+  EXPECT_EQ(Global(sizeless, "input")->type->is_const, 1u);
+  EXPECT_EQ(Global(sizeless, "midi")->type->is_const, 1u);
+  EXPECT_EQ(Global(sizeless, "sound")->type->is_const, 0u);
+  // The host's own record of each name is not registered beside it.
+  for (const char* name : {"time", "TAU", "midi"}) {
+    int records = 0;
+    for (std::int32_t i = 0; i < ctx->global_count; ++i) records += std::strcmp(ctx->globals[i].name, name) == 0;
+    EXPECT_EQ(records, 1) << name;
+  }
 }
 
 TEST(Constants, InitialValues) {
@@ -171,6 +187,11 @@ TEST(Constants, InitialValues) {
                           "param float tempo = 90;\n"
                           "float g = tempo * 2;\n"
                           "int x = 7 / 0;\n"
+                          "int rem0 = 7 % 0;\n"
+                          "float absdiv = abs(-3) / 2;\n"
+                          "float tu0 = tuplet(1.0, 0, 2);\n"
+                          "int logic2 = (2 && 0) + (3 && 0.5) * 10 + (3 <= 3) * 100 + (4 <= 3) * 1000"
+                          " + (pow(-1.0, 0.5) || 0) * 10000 + (1 && pow(-1.0, 0.5)) * 100000;\n"
                           "float y = 1.0 % 0.0;\n"
                           "float y2 = -7.5 % 2.0;\n"
                           "int z = 1 << 33;\n"
@@ -200,8 +221,14 @@ TEST(Constants, InitialValues) {
                           "int logic = (0.0 && 1) + (0 || 2.5) * 10 + (1.5 > 1) * 100 + !0.0 * 1000;\n"
                           "float pick = 0.0 ? 1.0 : 2.5;\n"
                           "int from_float = 2.75;\n"
+                          "int fromg = from_float * 2;\n"
+                          "int nan_ne = pow(-1.0, 0.5) != 1.0;\n"
+                          "float fd0 = 1.0 / 0.0;\n"
+                          "float castf = (int)2.9 / 2;\n"
                           "float from_int = 'A';\n"
-                          "int a[3] = {1, 2};\n"
+                          "int a[3] = {1, 2,};\n"
+                          "struct PQ { float a[2]; int b; };\n"
+                          "PQ pq = {{1.0, 2.0}, 3};\n"
                           "Note n = {60, 1.5};\n"
                           "Note grid[2][2] = {{{1}, {2}}, {{3}, {4, 0.5}}};\n"
                           "void f() { static int s = REST + 5; }\n"))
@@ -221,6 +248,9 @@ TEST(Constants, InitialValues) {
       {"sq", 0.0 + 1024.0 - 2.0 + 2.0, true},            {"trunc", 0, false},
       {"huge", 2147483647.0, false}, {"logic", 0 + 10 + 100 + 1000, false}, {"pick", 2.5, true},
       {"from_float", 2, false}, {"from_int", 65.0, true},
+      {"rem0", 0, false},       {"logic2", 110110, false},  // NaN counts as not 0
+      {"absdiv", 1.0, true},    {"tu0", 2.0, true},
+      {"fromg", 4, false},      {"nan_ne", 1, false},       {"fd0", 0.0, true},     {"castf", 1.0, true},
   };
   for (const auto& c : cases) {
     const tv_global_def* g = Global(ctx, c.name);
@@ -238,6 +268,8 @@ TEST(Constants, InitialValues) {
   EXPECT_EQ(IntAt(a->initial, 0), 1);
   EXPECT_EQ(IntAt(a->initial, 4), 2);
   EXPECT_EQ(IntAt(a->initial, 8), 0);
+  // A field after an array field is filled at its own offset.
+  EXPECT_EQ(IntAt(Global(ctx, "pq")->initial, 8), 3);
   const tv_global_def* n = Global(ctx, "n");
   EXPECT_EQ(IntAt(n->initial, 0), 60);
   EXPECT_EQ(FloatAt(n->initial, 4), 1.5f);
@@ -262,6 +294,7 @@ TEST(Constants, NotConstant) {
       "float f(float x) { return x; }\nfloat v = f(1.0);",
       "float mtof(float x) { return x; }\nfloat v = mtof(1.0);",  // a user function is never folded
       "int v = 1.5 << 1;",
+      "int v = ~2.5;",
       "int v = *0;",
       "int v = v + 1;",  // refers to itself until the depth limit
       "float v = (float*)0;",
@@ -345,6 +378,9 @@ TEST(Scopes, InnerDeclarationsHideOuterOnes) {
   EXPECT_EQ(Bindings("int g;\nvoid t() { g; { int g; g; } g; }"), (Strings{"1/2:1", "1/1:0", "1/2:1"}));
   // Each declaration has its own local; blocks never share one.
   EXPECT_EQ(Bindings("void t() { { int a; a; } { float a; a; } }"), (Strings{"1/1:0", "2/1:1"}));
+  EXPECT_EQ(Bindings("void t() { 1 + 2.0; 1.0 * 2; }"), (Strings{"2/0:-1", "2/0:-1"}));
+  // "." and -> both accept a struct or a pointer to one.
+  EXPECT_EQ(Bindings("void t() { Note n; n->midi; n.beats; }"), (Strings{"1/0:-1", "2/0:-1"}));
   // A named integer constant becomes a literal; the built-in globals REST
   // and C4 (registered after the host names) are globals.
   EXPECT_EQ(Bindings("void t() { KIT_RIDE; REST; C4; }"), (Strings{"1/=7", "1/2:24", "1/2:62"}));
@@ -357,6 +393,9 @@ TEST(Scopes, InnerDeclarationsHideOuterOnes) {
   // A local hides a function of the same name for calls too.
   Bindings("float g() { return 1.0; }\nvoid t() { int g = 0; g(); }", &messages);
   EXPECT_EQ(messages, (Strings{"<input>:2:23: unknown function 'g'"}));
+  // A sustained statement's declarations are locals like any other.
+  Bindings("void t() { sustain (2) { int s; s = 1; } }", &messages);
+  EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(Bindings("void t() { float sin = 1.0; sin(sin); }"), (Strings{"2/6:1"}));
 }
 

@@ -30,6 +30,7 @@ TEST(AssemblyDetection, Table) {
       {"", false},
       {".module osc\n", true},
       {"  \r\n\t.master\n", true},
+      {".master\n{\n", true},  // an opener decides at once, before any brace is counted
       {"; comment\n// another\n/* block\n*/ .entry\n", true},
       {".mainloop\n", true},  // the openers are prefixes
       {".foo\n", true},       // one directive line against no braces or modules

@@ -114,6 +114,7 @@ TEST(Parser, ExpressionShapes) {
       {"a + b * c << 1 < d == e & f ^ g | h && i || j",
        "(|| (&& (| (^ (& (== (< (<< (+ a (* b c)) 1) d) e) f) g) h) i) j)"},
       {"a / b % c * d", "(* (% (/ a b) c) d)"},
+      {"a || b && c | d ^ e & f != g < h >= i", "(|| a (&& b (| c (^ d (& e (!= f (>= (< g h) i)))))))"},
       {"a << b + c >> d - e", "(>> (<< a (+ b c)) (- d e))"},
       {"a ? b : c = d", "(= (? a b c) d)"},  // the else branch is a conditional, not an assignment
       {"x += 1, y", "parse failed"},
@@ -128,6 +129,7 @@ TEST(Parser, ExpressionShapes) {
       {"-x++ + !~y", "(+ (- (post++ x)) (! (~ y)))"},
       {"*p->x = &a[1]{2}", "(= (* (-> p x)) (& ({} ([] a 1) 2)))"},
       {"++a.b--", "(++pre (post-- (. a b)))"},
+      {"--a - b--", "(- (--pre a) (post-- b))"},
       {"f(1, g(2))(3)", "(call (call f 1 (call g 2)) 3)"},
       {"sizeof(float*[4][2]) + sizeof x + sizeof(y)",
        "(+ (+ (sizeof float*[4][2]) (sizeof x)) (sizeof y))"},
@@ -138,7 +140,7 @@ TEST(Parser, ExpressionShapes) {
 
 TEST(Parser, ParametersBeyondSixteenAreParsedAndDropped) {
   std::string params;
-  for (int k = 0; k < 17; ++k) params += (k ? ", int a" : "int a") + std::to_string(k);
+  for (int k = 0; k < 18; ++k) params += (k ? ", int a" : "int a") + std::to_string(k);
   Context ctx;
   ASSERT_TRUE(RunParser(ctx, "void f(" + params + ") { }\n")) << ctx.Messages().front();
   const tv_function_def* f = FindFunction(ctx, "f");
@@ -161,13 +163,17 @@ TEST(Parser, StructsFunctionsAndGlobals) {
                         "shared int s[2][3];\n"
                         "clip c : repeat = \"abc\";\n"
                         "clip d : cubic;\n"
-                        "static score mel = \"C D\" \" E\";\n"))
+                        "static score mel = \"C D\" \" E\";\n"
+                        "struct W { void v; int x; };\n"))
       << ctx.Messages().front();
   const tv_struct_def& v = ctx->structs[tv_find_struct(ctx.get(), tv_intern(ctx.get(), "V"))];
   ASSERT_EQ(v.field_count, 3);
   EXPECT_EQ(v.fields[1].offset, 4u);
   EXPECT_EQ(v.fields[2].offset, 16u);
   EXPECT_EQ(v.size, 20u);
+  // A field without size still takes four bytes here (the checker lays structs out again).
+  const tv_struct_def& w = ctx->structs[tv_find_struct(ctx.get(), tv_intern(ctx.get(), "W"))];
+  EXPECT_EQ(w.fields[1].offset, 4u);
 
   // The prototype, the definition and the later prototype fill one record.
   const tv_function_def* f = FindFunction(ctx, "f");
@@ -267,6 +273,9 @@ TEST(Parser, NestingLimitAtItsEdge) {
   EXPECT_TRUE(BodyMessages(std::string(129, '{') + std::string(129, '}')).empty());
   EXPECT_EQ(BodyMessages(std::string(130, '{') + std::string(130, '}')),
             (std::vector<std::string>{"<input>:1:141: source nested too deeply"}));
+  // A statement at the last level is refused both its condition and its body: reported once.
+  EXPECT_EQ(BodyMessages(std::string(128, '{') + "if (x) y;" + std::string(128, '}')),
+            (std::vector<std::string>{"<input>:1:144: source nested too deeply"}));
 }
 
 TEST(Parser, LongChainsEndTheParseInsteadOfTheStack) {

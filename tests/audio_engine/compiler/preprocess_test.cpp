@@ -68,6 +68,9 @@ TEST(Preprocessor, ConditionalsAndDefines) {
       {"#define\n#define A\n#define A\n#ifndef A\nno\n#endif\n", "\n\n\n\n\n\n"},
       // Directive words are read in lower case; ordinary lines keep their blanks.
       {"#DEFINE Q\n  #IfDef Q\n\tkept\n#endif", "\n\n\tkept\n"},
+      {"#DEFINE Q\n#IFNDEF Q\nhidden\n#ENDIF\nkept\n", "\n\n\n\nkept\n"},
+      // Inside a dropped section no directive but the conditionals acts.
+      {"#ifdef NOPE\n#define Z\n#endif\n#ifdef Z\nz\n#endif\n", "\n\n\n\n\n\n"},
       // A section still open at the end of the text stays open.
       {"#ifdef NOPE\nhidden", "\n"},
   };
@@ -80,6 +83,9 @@ TEST(Preprocessor, ConditionalsAndDefines) {
   Context ctx;
   const std::string name(63, 'n');
   EXPECT_EQ(Preprocess(ctx, "#define " + name + "X\n#ifdef " + name + "\nkept\n#endif\n"), "\n\nkept\n\n");
+  Context other;
+  const std::string shorter(62, 'm');
+  EXPECT_EQ(Preprocess(other, "#define " + shorter + "X\n#ifdef " + shorter + "\nno\n#endif\n"), "\n\n\n\n");
   // The list holds 128 names (the one above is the first); later ones are ignored.
   std::string many;
   for (int k = 1; k <= 128; ++k) many += "#define D" + std::to_string(k) + "\n";
@@ -289,6 +295,9 @@ TEST(Preprocessor, OnlyRegularFilesOfBoundedSizeAreRead) {
   EXPECT_FALSE(tv_file_exists("/dev/null"));
   EXPECT_TRUE(tv_file_exists(main.c_str()));
   EXPECT_FALSE(tv_file_exists("bad\xC3(utf8"));
+  std::size_t size = 0;
+  EXPECT_STREQ(tv_read_file(ctx.get(), dir.Write("three.sonel", "abc").c_str(), &size), "abc");
+  EXPECT_EQ(size, 3u);
 }
 
 TEST(Preprocessor, BytesReadForAllIncludesAreBounded) {
@@ -329,6 +338,10 @@ TEST(Preprocessor, PathHelpers) {
   EXPECT_STREQ(joined, "d/n");
   EXPECT_TRUE(tv_path_join(joined, sizeof joined, "d", "n"));
   EXPECT_STREQ(joined, "d/n");
+  EXPECT_TRUE(tv_path_join(joined, sizeof joined, "d\\", "n"));
+  EXPECT_STREQ(joined, "d\\n");
+  EXPECT_TRUE(tv_ends_with("a.sonas", ".sonas"));
+  EXPECT_FALSE(tv_ends_with("sonas", ".sonas"));
   EXPECT_FALSE(tv_path_join(joined, sizeof joined, "directory", "name.sonel"));
 }
 

@@ -90,14 +90,17 @@ TEST(PeerOptions, IntegersTruncateAndTakeTheirBounds) {
   };
   const Case cases[] = {
       {peer_option::kGap, Number(2.9), 2},
+      {peer_option::kGap, Number(0), 1},
       {peer_option::kReplyWithin, Number(-2.9), -2},
       {peer_option::kReplyWithin, Number(1e12), kIntMax},
       {peer_option::kReplyWithin, String("5"), 0},
+      {peer_option::kXmodemBlock, JsonValue(), 16},  // absent: the default
       {peer_option::kXmodemBlock, Number(0), 1},
       {peer_option::kXmodemBlock, Number(500), 128},
       {peer_option::kSenderTimeout, Number(3), 4},
       {peer_option::kXmodemTxTimeout, Number(5), 8},
       {peer_option::kFlowPause, Number(0), 2},
+      {peer_option::kFlowDelay, Number(0), 1},
       {peer_option::kStart, Number(-3), 0},
       {peer_option::kFlowBurst, JsonValue::FromBool(true), 8},
   };

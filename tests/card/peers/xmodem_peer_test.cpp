@@ -135,6 +135,14 @@ TEST(XmodemRxPeer, Packets) {
            {"4 Receiver ready: NAK", "10 The ACK for block 1 was lost on the line (incident)", "42 ACK block 1"},
            "by 39 the retransmission of block 1 from 0",
            -1},
+          {"an intact repeat of the block just acknowledged is acknowledged again",
+           JsonValue(),
+           {{10, block1}, {20, block1}},
+           30,
+           "4..4 [15] gap 1, 12..12 [06] gap 1, 22..22 [06] gap 1",
+           {"4 Receiver ready: NAK", "12 ACK block 1", "22 ACK block 1"},
+           "",
+           -1},
           {"bytes other than SOH and EOT between packets are ignored",
            JsonValue(),
            {{8, Hex("43 00 FF 06")}, {10, block1}},
@@ -144,11 +152,11 @@ TEST(XmodemRxPeer, Packets) {
            "",
            -1},
           {"a damaged packet uses up its plan step",
-           Object({{"plan", Plan({"drop", "drop"})}}),
+           Object({{"plan", Plan({"drop"})}}),
            {{10, WithByte(block1, 7, 0x00)}, {20, block1}},
            30,
-           "4..4 [15] gap 1, 12..12 [15] gap 1",
-           {"4 Receiver ready: NAK", "12 NAK block 1", "20 block 1 was lost on the line (incident)"},
+           "4..4 [15] gap 1, 12..12 [15] gap 1, 22..22 [06] gap 1",
+           {"4 Receiver ready: NAK", "12 NAK block 1", "22 ACK block 1"},
            "",
            -1},
           {"byte_within: each packet byte after the SOH is due that many ticks after the one before",
@@ -185,19 +193,20 @@ TEST(XmodemTxPeer, Packets) {
   RunCases(
       "xmodem-tx",
       {
-          {"silent until the card's NAK (a C is ignored); blocks, then EOT, then done",
+          {"silent until the card's NAK (a C is ignored, also once started); blocks, then EOT, then done",
            JsonValue(),
-           {{5, Hex("43")}, {10, Hex("15")}, {21, Hex("06")}, {31, Hex("06")}, {35, Hex("06")}},
+           {{5, Hex("43")}, {10, Hex("15")}, {21, Hex("43 06")}, {31, Hex("06")}, {35, Hex("06")}},
            40,
            "12..19 [01 01 FE 41 42 43 44 0A] gap 1, 23..30 [01 02 FD 45 1A 1A 1A 93] gap 1, 33..33 [04] gap 1",
            {"10 Sender starting", "12 Block 1", "23 Block 2", "33 EOT", "35 Transfer complete"},
            "",
            35,
            {"ABC", "", "DE"}},
-          {"no data: the first transmission is the EOT; a NAK sends it again",
-           JsonValue(),
-           {{10, Hex("15")}, {14, Hex("15")}, {18, Hex("06")}},
-           20,
+          {"no data: the first transmission is the EOT, which no drop or garble step touches; a NAK sends it again; "
+           "after its ACK the line is not heard",
+           Object({{"plan", Plan({"drop", "garble"})}}),
+           {{10, Hex("15")}, {14, Hex("15")}, {18, Hex("06")}, {20, Hex("15")}},
+           22,
            "12..12 [04] gap 1, 16..16 [04] gap 1",
            {"10 Sender starting", "12 EOT", "14 NAK received; sending again", "16 EOT", "18 Transfer complete"},
            "",
@@ -252,6 +261,24 @@ TEST(XmodemTxPeer, Packets) {
            "",
            -1,
            {"ABCD"}},
+          {"lose_reply loses one answer only: a second ACK before the resend is heard",
+           Object({{"plan", Plan({"lose_reply"})}}),
+           {{10, Hex("15")}, {21, Hex("06")}, {25, Hex("06")}},
+           30,
+           "12..19 [01 01 FE 41 42 43 44 0A] gap 1, 27..27 [04] gap 1",
+           {"10 Sender starting", "12 Block 1", "21 The ACK was lost on the line (incident)", "27 EOT"},
+           "",
+           -1,
+           {"ABCD"}},
+          {"lose_reply holds for its own transmission only: the answer to the resend after a timeout is heard",
+           Object({{"plan", Plan({"lose_reply"})}}),
+           {{10, Hex("15")}, {88, Hex("06")}},
+           92,
+           "12..19 [01 01 FE 41 42 43 44 0A] gap 1, 79..86 [01 01 FE 41 42 43 44 0A] gap 1, 90..90 [04] gap 1",
+           {"10 Sender starting", "12 Block 1", "79 No answer; sending again", "79 Block 1", "90 EOT"},
+           "",
+           -1,
+           {"ABCD"}},
           {"lose_reply swallows a NAK without a note",
            Object({{"plan", Plan({"lose_reply"})}}),
            {{10, Hex("15")}, {21, Hex("15")}},
@@ -280,6 +307,15 @@ TEST(XmodemTxPeer, Packets) {
            "by 24 the answer to block 1 from 0",
            -1,
            {"ABCD"}},
+          {"a packet's note is stamped when the line comes free, not when it was asked for",
+           Object({{"gap", Number(4)}}),
+           {{10, Hex("15")}, {41, Hex("06")}},
+           45,
+           "12..40 [01 01 FE 41 42 43 44 0A] gap 4, 44..72 [01 02 FD 45 1A 1A 1A 93] gap 4",
+           {"10 Sender starting", "12 Block 1", "44 Block 2"},
+           "",
+           -1,
+           {"ABCDE"}},
           {"timeout 5 is taken as 8",
            Object({{"timeout", Number(5)}}),
            {{10, Hex("15")}},
@@ -289,6 +325,23 @@ TEST(XmodemTxPeer, Packets) {
            "",
            -1},
       });
+}
+
+TEST(XmodemTxPeer, BlockNumbersWrapFrom255To0) {
+  PeerRun run("xmodem-tx", Object({{"block", Number(1)}}));
+  run.test().frames.push_back(Bytes(257, 0x41));
+  Peer& peer = run.Make();
+  peer.Start(run.link);
+  run.link.Tick(peer, 1, Hex("15"));
+  // Each packet is acknowledged on the tick after its last byte.
+  for (int i = 0; i < 257 && !run.link.sent.empty(); ++i) {
+    run.link.Tick(peer, run.link.sent.back().last + 1, Hex("06"));
+  }
+  ASSERT_EQ(run.link.sent.size(), 258u);  // 257 packets, then the EOT
+  EXPECT_EQ(HexBytes(run.link.sent[254].bytes, 8), "01 FF 00 41 41");
+  EXPECT_EQ(HexBytes(run.link.sent[255].bytes, 8), "01 00 FF 41 41");
+  EXPECT_EQ(HexBytes(run.link.sent[256].bytes, 8), "01 01 FE 41 41");
+  EXPECT_EQ(HexBytes(run.link.sent[257].bytes, 8), "04");
 }
 
 // ---- End to end: tickets, their reference firmware and a player's -------------

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "card/content/campaign.h"
 #include "game/screen/virtual_keys.h"
@@ -183,6 +184,7 @@ TEST_F(BoardTest, FactsShowNoneThreeTimesAndAClosedOptionalTicketAtPar) {
 TEST_F(BoardTest, EnterFocusesTheContinueTicketAPrefixOrFallsBackToTheFirstShift) {
   SetStage(2);
   auto byContinue = Make("");
+  EXPECT_EQ(shell->presence(), "Choosing a ticket");
   ASSERT_NE(byContinue->FocusedTicket(), nullptr);
   EXPECT_EQ(byContinue->FocusedTicket()->id, shell->ContinueTicket());
 
@@ -192,7 +194,7 @@ TEST_F(BoardTest, EnterFocusesTheContinueTicketAPrefixOrFallsBackToTheFirstShift
   EXPECT_EQ(byPrefix->selectedShift(), 1);
 
   SetStage(0);
-  auto hidden = Make(Ticket(IndexOf("2-0")).id);
+  auto hidden = Make(shell->campaign().shifts.at(1).missions.at(1));  // row 1 of a hidden shift
   EXPECT_EQ(hidden->selectedShift(), 0);
   EXPECT_EQ(hidden->list().selected, 0);
 }
@@ -209,9 +211,12 @@ TEST_F(BoardTest, PaneKeysSkipTheDetailOfALockedTicket) {
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Move});
   board->OnKey(Key(Vk::Tab, KeyMod::Shift));
   EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  sounds.clear();
+  EXPECT_TRUE(board->OnKey(Key(Vk::Escape)));
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Back});
 }
 
-TEST_F(BoardTest, PageDownOnTheLastShiftChangesNothing) {
+TEST_F(BoardTest, PagingPastEitherEndChangesNothing) {
   SetStage(3);
   testing::Stage(*shell).progress().shifts_seen.clear();
   auto board = Make();
@@ -224,6 +229,12 @@ TEST_F(BoardTest, PageDownOnTheLastShiftChangesNothing) {
   EXPECT_EQ(board->selectedShift(), last);
   EXPECT_TRUE(sounds.empty());
   EXPECT_EQ(shell->Overlays().size(), overlays);
+  for (std::int32_t i = 0; i < last; ++i) board->OnKey(Key(Vk::PageUp));
+  ASSERT_EQ(board->selectedShift(), 0);
+  sounds.clear();
+  board->OnKey(Key(Vk::PageUp));
+  EXPECT_EQ(board->selectedShift(), 0);
+  EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(BoardTest, SelectingAShiftFocusesItsFirstOpenUnclosedTicket) {
@@ -234,11 +245,50 @@ TEST_F(BoardTest, SelectingAShiftFocusesItsFirstOpenUnclosedTicket) {
   EXPECT_EQ(board->selectedShift(), 0);
   EXPECT_EQ(board->list().selected, 2);
   EXPECT_EQ(board->TicketStateLabel(*board->FocusedTicket()), "Open");
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds.front(), InterfaceSound::Move);
+}
+
+TEST_F(BoardTest, ANewShiftWhoseFocusIsLockedTakesTheFocusBackFromTheTicketPane) {
+  SetStage(2);
+  auto board = Make(Ticket(0).id);
+  board->OnKey(Key(Vk::Right));
+  ASSERT_EQ(board->focusedPane(), BoardPane::Ticket);
+  board->OnKey(Key(Vk::PageDown));
+  ASSERT_EQ(board->selectedShift(), 1);
+  ASSERT_EQ(board->TicketStateLabel(*board->FocusedTicket()), "Locked");
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  EXPECT_TRUE(shell->Overlays().empty());  // a locked shift keeps its intro
+}
+
+TEST_F(BoardTest, ANewShiftPassesOverALockedTicketToItsFirstOpenOne) {
+  // Every ticket of the first shift closed but its last; the next shift's
+  // first ticket made optional, so it waits for that last one, while the
+  // ticket after it is open.
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  const std::vector<std::string>& first = campaign.shifts.at(0).missions;
+  for (std::size_t i = 0; i + 1 < first.size(); ++i) testing::Stage(*shell).progress().tickets[first[i]].solved = true;
+  for (tb::Mission& ticket : campaign.tickets) {
+    if (ticket.id == campaign.shifts.at(1).missions.at(0)) ticket.optional = true;
+  }
+  ASSERT_GE(shell->UnlockStage(), 2);
+  ASSERT_FALSE(campaign.shifts.at(1).intro.empty());
+  auto board = Make();
+  board->OnKey(Key(Vk::PageDown));
+  ASSERT_EQ(board->selectedShift(), 1);
+  EXPECT_EQ(board->list().selected, 1);
+  ASSERT_NE(board->FocusedTicket(), nullptr);
+  EXPECT_EQ(board->TicketStateLabel(*board->FocusedTicket()), "Open");
+  // The shift is open, so its intro shows as it is selected.
+  EXPECT_EQ(shell->Overlays().size(), 1u);
+  EXPECT_TRUE(shell->progress().shifts_seen.contains("shift-" + std::to_string(campaign.shifts.at(1).number)));
 }
 
 TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
   auto board = Make();
+  EXPECT_EQ(board->NextChangeIn(), 0.0);
   board->Update(0.016);
+  EXPECT_EQ(board->NextChangeIn(), std::numeric_limits<double>::infinity());  // no more frames asked for
   ASSERT_EQ(shell->Overlays().size(), 1u);
   EXPECT_STREQ(shell->TopScreen()->Name(), "confirm");
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::ShiftIntro});
@@ -246,6 +296,13 @@ TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
   auto second = Make();
   second->Update(0.016);
   EXPECT_TRUE(second->Automate("intro"));
+  EXPECT_EQ(shell->Overlays().size(), 1u);
+  EXPECT_TRUE(sounds.empty());
+  // A shift without intro text shows no notice.
+  testing::Stage(*shell).progress().shifts_seen.clear();
+  testing::Stage(*shell).campaign().shifts.at(0).intro.clear();
+  auto silent = Make();
+  silent->Update(0.016);
   EXPECT_EQ(shell->Overlays().size(), 1u);
   EXPECT_TRUE(sounds.empty());
 }
@@ -293,6 +350,7 @@ TEST_F(BoardTest, OpenOpensOnAReleaseInsideTheButtonOnly) {
   board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
   board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Primary);
   EXPECT_EQ(opened, std::vector<std::string>{"bench:" + Ticket(0).id});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
 }
 
 TEST_F(BoardTest, F1AndItsHintWaitForTheFirstClosedTicket) {
@@ -312,6 +370,10 @@ TEST_F(BoardTest, F1AndItsHintWaitForTheFirstClosedTicket) {
     EXPECT_TRUE(board->OnKey(Key(Vk::F1)));
     EXPECT_EQ(opened.size(), stage == 0 ? 0u : 1u) << stage;
   }
+  // The binder opens, with its sound, at the first of the ticket's pages.
+  ASSERT_GT(Ticket(0).binder.size(), 1u);
+  EXPECT_EQ(opened, std::vector<std::string>{"binder:" + Ticket(0).binder.front()});
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Open});
 }
 
 TEST_F(BoardTest, TheHelpTextFollowsThePointer) {
@@ -322,6 +384,10 @@ TEST_F(BoardTest, TheHelpTextFollowsThePointer) {
   EXPECT_EQ(board->helpText(), "0 of " + std::to_string(CountShiftTickets(shell->campaign(),
                                                                          shell->campaign().shifts[0].number)) +
                                    " closed.");
+  const CellRect rows = board->list().RowsRect();  // the third ticket is locked at stage 0
+  board->OnPointerMove(At(rows.x + 10, rows.y + (2 - board->list().first)));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "Close the ticket before it first.");
   board->OnKey(Key(Vk::Left));  // the shifts pane's own help would stand
   board->OnPointerMove(At(board->openButton().x + 1, board->openButton().y));
   Paint(*board);
@@ -336,6 +402,54 @@ TEST_F(BoardTest, TheOpenButtonShowsTheTicketPaneFocus) {
   ASSERT_EQ(board->focusedPane(), BoardPane::Ticket);
   Paint(*board);
   EXPECT_EQ(Cells(button.x, button.y, button.width), "\u25BA  Open  \u25C4");
+  board->OnKey(Key(Vk::Left));
+  board->OnKey(Key(Vk::Tab));  // forward from the tickets: an open ticket's pane
+  EXPECT_EQ(board->focusedPane(), BoardPane::Ticket);
+}
+
+TEST_F(BoardTest, KeysOnAnOpenTicket) {
+  auto board = Make(Ticket(0).id);
+  EXPECT_FALSE(board->OnKey(Key(0x58)));  // X is no key of the Board
+  board->OnKey(Key(Vk::Right));
+  board->OnKey(Key(Vk::Right));  // no pane after the ticket pane
+  EXPECT_EQ(board->focusedPane(), BoardPane::Ticket);
+  board->OnKey(Key(Vk::Down));  // nothing below in the ticket pane
+  EXPECT_EQ(board->focusedPane(), BoardPane::Ticket);
+  board->OnKey(Key(Vk::Up));  // back up to the tickets
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  board->OnKey(Key(Vk::Left));
+  ASSERT_EQ(board->focusedPane(), BoardPane::Shifts);
+  board->OnKey(Key(Vk::Enter));  // from the shifts: into the tickets, nothing opened
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  EXPECT_TRUE(opened.empty());
+  board->OnKey(Key(Vk::Space));
+  EXPECT_EQ(opened, std::vector<std::string>{"bench:" + Ticket(0).id});
+}
+
+TEST_F(BoardTest, HomeEndUpAndDownMoveThroughTheTicketsAndTheShifts) {
+  SetStage(2);
+  auto board = Make(Ticket(0).id);
+  const std::int32_t count = board->list().count;
+  const std::int32_t last = board->VisibleShiftCount() - 1;
+  ASSERT_GE(count, 3);
+  ASSERT_GE(last, 2);
+  const std::pair<std::uint32_t, std::int32_t> tickets[] = {
+      {Vk::End, count - 1}, {Vk::Up, count - 2}, {Vk::Home, 0}, {Vk::Down, 1}};
+  for (const auto& [key, selected] : tickets) {
+    board->OnKey(Key(key));
+    EXPECT_EQ(board->list().selected, selected) << key;
+  }
+  sounds.clear();
+  board->OnKey(Key(Vk::Up));
+  board->OnKey(Key(Vk::Up));  // already on the first row: no move, no sound
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Move});
+  board->OnKey(Key(Vk::Left));
+  const std::pair<std::uint32_t, std::int32_t> shifts[] = {
+      {Vk::End, last}, {Vk::Up, last - 1}, {Vk::Home, 0}, {Vk::Down, 1}};
+  for (const auto& [key, selected] : shifts) {
+    board->OnKey(Key(key));
+    EXPECT_EQ(board->selectedShift(), selected) << key;
+  }
 }
 
 TEST_F(BoardTest, AnEmptyCampaignLeavesKeysUnhandledAndPaintsNoRows) {

@@ -17,6 +17,7 @@
 #include "game/screen/virtual_keys.h"
 #include "game/shell/chrome.h"
 #include "game/shell/shell.h"
+#include "game/textmode/image_cache.h"
 #include "game/textmode/text.h"
 #include "game/textmode/theme.h"
 #include "tests/game/shell/shell_fixture.h"
@@ -78,7 +79,8 @@ StatusInfo BenchRecord() {
   status.titleBarMenu = true;
   status.title = "BENCH";
   status.menu = {StatusMenuItem{.label = "~B~oard", .virtualKey = 'B', .modifiers = KeyMod::Alt},
-                 StatusMenuItem{.label = "Shift 3", .virtualKey = 0, .modifiers = 0},
+                 // Marked, yet without a key: drawn all in the bar's style.
+                 StatusMenuItem{.label = "~S~hift 3", .virtualKey = 0, .modifiers = 0},
                  StatusMenuItem{.label = "~H~elp", .virtualKey = Vk::F1, .modifiers = 0}};
   status.hints = {Hint("F5", "Run", Vk::F1 + 4), Hint("Esc", "Back", Vk::Escape, true, true),
                   Hint("F9", "Step", Vk::F1 + 8, false)};
@@ -280,6 +282,40 @@ TEST_F(ShellChrome, WithoutTheTitleBarFlagRowZeroIsLeftToTheScreens) {
   EXPECT_EQ(shell->ContentArea().y, 0);
 }
 
+TEST_F(ShellChrome, TheContentAreaLeavesOutTheTitleBarAndTheStatusLine) {
+  struct Case {
+    const char* what;
+    StatusInfo base;
+    bool overlayFilled;
+    Look look;
+    std::int32_t y;
+    std::int32_t rowsTaken;
+  };
+  StatusInfo title_only = BenchRecord();
+  title_only.filled = false;
+  const Case cases[] = {
+      {"title bar and status line", BenchRecord(), false, Look::Classic, 1, 2},
+      {"title bar alone", title_only, false, Look::Classic, 1, 1},
+      {"status line alone", FilledRecord({Hint("F1", "Help", Vk::F1)}), false, Look::Classic, 0, 1},
+      {"an overlay's status line", StatusInfo{}, true, Look::Classic, 0, 1},
+      {"neither", StatusInfo{}, false, Look::Classic, 0, 0},
+      {"modern bars at the bottom", BenchRecord(), false, Look::Modern, 0, 2},
+  };
+  for (const Case& c : cases) {
+    Start(RunKind::Automation, c.base, c.look);
+    if (c.overlayFilled) Push("overlay", FilledRecord({Hint("Esc", "Back", Vk::Escape)}));
+    const CellRect area = shell->ContentArea();
+    EXPECT_EQ(area.x, 0) << c.what;
+    EXPECT_EQ(area.y, c.y) << c.what;
+    EXPECT_EQ(area.width, shell->mainGrid().columns) << c.what;
+    EXPECT_EQ(area.height, shell->mainGrid().rows - c.rowsTaken) << c.what;
+  }
+  // A grid of one row leaves nothing, not a negative height.
+  Start(RunKind::Automation, BenchRecord(), Look::Classic, {1440, 2});
+  ASSERT_EQ(shell->mainGrid().rows, 1);
+  EXPECT_EQ(shell->ContentArea().height, 0);
+}
+
 // ---- Classic status line ----
 
 TEST_F(ShellChrome, HintsSitKeyThenLabelWithTheirStyles) {
@@ -423,6 +459,10 @@ TEST_F(ShellChrome, TheMessageIsTheToastElseTheEditorMessageElseTheHintAndFitsTh
   PaintChrome();
   EXPECT_EQ(Row(LastRow()).substr(126), "Achievement: First light   NORMAL");
   EXPECT_TRUE(Styled(149, LastRow(), shell->theme().statusBar)) << "a notice is plain";
+
+  shell->ClearToast();
+  PaintChrome();
+  EXPECT_EQ(Row(LastRow()).substr(123), "E492: Not an editor command   NORMAL") << "a toast taken down leaves no gap";
 }
 
 TEST_F(ShellChrome, ALongMessageIsShortenedToTheFreeWidth) {
@@ -432,6 +472,18 @@ TEST_F(ShellChrome, ALongMessageIsShortenedToTheFreeWidth) {
   shell->Toast(text, ToastKind::Notice);
   PaintChrome();
   EXPECT_EQ(Row(LastRow()), std::string(159 - 10, ' ') + "Short one.");
+
+  // After a hint ending at column 8 the message starts no sooner than
+  // column 10: sixteen columns leave four free, and the message is cut to
+  // them; fifteen leave three, and no message is drawn.
+  Start(RunKind::Automation, FilledRecord({Hint("F1", "Help", Vk::F1)}));
+  Resize(16, shell->mainGrid().rows);
+  shell->Toast("Saved now", ToastKind::Notice);
+  PaintChrome();
+  EXPECT_EQ(Row(LastRow()), " F1 Help   Sav\u2026");
+  Resize(15, shell->mainGrid().rows);
+  PaintChrome();
+  EXPECT_EQ(Row(LastRow()), " F1 Help");
 }
 
 TEST_F(ShellChrome, TheViModeAndPendingKeysEndTheStatusLine) {
@@ -454,6 +506,12 @@ TEST_F(ShellChrome, AnOpenCommandLineReplacesTheHintsAndKeepsItsEnd) {
   editor.viState.commandText = L"wq";
   PaintChrome();
   EXPECT_EQ(Row(LastRow()), ":wq_");
+  testing::Stage(*shell).settings().motion = true;
+  testing::Stage(*shell).clock() = 0.4;  // 0.267 .. 0.534 is the caret's dark half
+  PaintChrome();
+  EXPECT_EQ(Row(LastRow()), ":wq") << "the caret blinks";
+  testing::Stage(*shell).settings().motion = false;
+  PaintChrome();
   EXPECT_TRUE(Styled(0, LastRow(), shell->theme().console));
   EXPECT_TRUE(Styled(159, LastRow(), shell->theme().console));
   EXPECT_EQ(shell->chromeHotspots().size(), 2u) << "only the title bar's entries";
@@ -494,6 +552,11 @@ TEST_F(ShellChrome, WithoutAStatusRecordAToastIsACentredBoxSixRowsUpUntilItExpir
   for (int i = 0; i < 51; ++i) shell->Update(0.0625);
   PaintChrome();
   EXPECT_NE(Row(top), "") << "still there before 3.2 s";
+  const double before = shell->clock();
+  testing::Stage(*shell).clock() = shell->toastEnd();
+  PaintChrome();
+  EXPECT_EQ(Row(top), "") << "not drawn at its end time, before the update takes it down";
+  testing::Stage(*shell).clock() = before;
   shell->Update(0.0625);
   PaintChrome();
   EXPECT_EQ(Row(top), "") << "gone once the clock passed its end";
@@ -589,10 +652,58 @@ TEST_F(ShellChrome, ModernHintsSpreadOverTheRowWhenTheyFit) {
   EXPECT_EQ(PackColor(panel.fill), PackColor(shell->theme().statusBarSelected.background));
 }
 
+TEST_F(ShellChrome, TheModernCommandLineHasItsPromptAsABarCellAndAThinCaret) {
+  Start(RunKind::Automation, BenchRecord(), Look::Modern);
+  vx::ui::CodeEditor& editor = ViEditor();
+  editor.viState.commandLineActive = 1;
+  editor.viState.colonCommand = 1;
+  editor.viState.commandText = L"wq";
+  PaintChrome();
+  const std::int32_t last = LastRow();
+  EXPECT_EQ(Row(last), " :wq");
+  EXPECT_NE(Cell(1, last).flags & CellFlag::BarText, 0);
+  // The caret: two font pixels wide after the text, three in from the top
+  // and the bottom of the row.
+  const CellGrid& grid = shell->mainGrid();
+  const float font_pixel = grid.cellHeight / 18.0f;
+  const vx::Rect after = grid.CellRectToPixels({4, last, 1, 1});
+  const auto caret = std::find_if(grid.shapes.begin(), grid.shapes.end(),
+                                  [&](const PanelShape& shape) { return shape.x == after.x; });
+  ASSERT_NE(caret, grid.shapes.end());
+  EXPECT_FLOAT_EQ(caret->width, 2 * font_pixel);
+  EXPECT_FLOAT_EQ(caret->y, after.y + 3 * font_pixel);
+  EXPECT_FLOAT_EQ(caret->height, after.height - 6 * font_pixel);
+  // It blinks with the caret.
+  testing::Stage(*shell).settings().motion = true;
+  testing::Stage(*shell).clock() = 0.4;
+  PaintChrome();
+  EXPECT_TRUE(std::none_of(shell->mainGrid().shapes.begin(), shell->mainGrid().shapes.end(),
+                           [&](const PanelShape& shape) { return shape.x == after.x; }));
+  // On a narrow grid the command keeps its last C - 4 characters.
+  Resize(10, shell->mainGrid().rows);
+  editor.viState.commandText = L"0123456789";
+  PaintChrome();
+  EXPECT_EQ(Row(LastRow()), " :456789");
+}
+
+TEST_F(ShellChrome, AModernNoticeShowsOnTheMenuBarInTheAccentColourOnly) {
+  StatusInfo status = BenchRecord();
+  status.hints.clear();
+  Start(RunKind::Automation, status, Look::Modern);
+  shell->Toast("Saved.", ToastKind::Notice);
+  PaintChrome();
+  const std::int32_t bar = shell->mainGrid().rows - 2;
+  // Before the clock (C - 6) and two free columns: "Saved." ends at C - 9.
+  EXPECT_EQ(Row(bar).substr(static_cast<std::size_t>(Columns()) - 14, 6), "Saved.");
+  EXPECT_EQ(Cell(Columns() - 9, bar).foreground, PackColor(shell->theme().Palette(PaletteEntry::Accent)));
+  EXPECT_EQ(Row(LastRow()), "") << "with a menu bar the status line shows no message";
+}
+
 TEST_F(ShellChrome, ModernHintsTooWideForTheRowAreLaidOutAsInTheClassicLook) {
   std::vector<KeyHint> hints;
-  for (int i = 0; i < 20; ++i) hints.push_back(Hint("F" + std::to_string(i % 10), "Action", Vk::F1));
+  for (int i = 0; i < 40; ++i) hints.push_back(Hint("F" + std::to_string(i % 10), "Action", Vk::F1));
   Start(RunKind::Automation, FilledRecord(hints), Look::Modern);
+  ASSERT_GT(40 * 11, Columns()) << "the hints must not fit";
   PaintChrome();
   EXPECT_EQ(Row(LastRow()).substr(0, 21), " F0 Action  F1 Action");
   EXPECT_EQ(shell->chromeHotspots()[1].x, 11);
@@ -640,8 +751,16 @@ TEST_F(ShellChrome, TheModernBadgeNamesTheOverlayTheEditorModeOrTheScreen) {
     EXPECT_EQ(Row(row).substr(want.size() + 2, 11), "Tavrin Vesk") << c.badge;
     const Vesk::Cell& first = Cell(0, row);
     EXPECT_EQ(first.background, PackColor(shell->theme().Palette(c.fill))) << c.badge;
+    const auto after = static_cast<std::int32_t>(want.size());
+    EXPECT_EQ(Cell(after, row).background, PackColor(shell->theme().Palette(c.fill))) << "the blank after " << c.badge;
     EXPECT_NE(Cell(1, row).flags & CellFlag::BarText, 0) << c.badge;
   }
+  // Of two overlays with titles, the top one names the badge.
+  Start(RunKind::Automation, BenchRecord(), Look::Modern);
+  Push("pause", FilledRecord({}, "PAUSED"));
+  Push("confirm", FilledRecord({}, "RESET?"));
+  PaintChrome();
+  EXPECT_EQ(Row(shell->mainGrid().rows - 2).substr(0, 8), " RESET? ");
 }
 
 TEST_F(ShellChrome, TheModernMenuBarSitsAboveTheStatusLineOrAtTheBottomWithoutOne) {
@@ -654,6 +773,30 @@ TEST_F(ShellChrome, TheModernMenuBarSitsAboveTheStatusLineOrAtTheBottomWithoutOn
   EXPECT_EQ(shell->chromeHotspots()[0].x, 7);
   EXPECT_EQ(shell->chromeHotspots()[0].y, rows - 2);
   EXPECT_EQ(shell->ContentArea().y, 0);
+
+  // A pressed entry sits on a rounded panel over its hotspot.
+  const std::size_t unpressed = shell->mainGrid().shapes.size();
+  testing::Stage(*shell).pressedHotspot() = 0;
+  PaintChrome();
+  ASSERT_EQ(shell->mainGrid().shapes.size(), unpressed + 1);
+  const vx::Rect entry = shell->mainGrid().CellRectToPixels({7, rows - 2, 7, 1});
+  EXPECT_FLOAT_EQ(shell->mainGrid().shapes[0].x, entry.x);
+  EXPECT_FLOAT_EQ(shell->mainGrid().shapes[0].width, entry.width);
+  EXPECT_FLOAT_EQ(shell->mainGrid().shapes[0].radius, 3.0f);
+  testing::Stage(*shell).pressedHotspot() = -1;
+
+  // Pending vi keys stand two columns before the clock.
+  ViEditor().viState.pendingKeys = {'d'};
+  PaintChrome();
+  EXPECT_EQ(Row(rows - 2).substr(static_cast<std::size_t>(Columns()) - 9), "d  03:47");
+
+  // Under an overlay without a record of its own, the entries and the
+  // hints are drawn but take no click.
+  Push("overlay", StatusInfo{});
+  PaintChrome();
+  ASSERT_EQ(shell->chromeHotspots().size(), 5u);
+  EXPECT_EQ(shell->chromeHotspots()[0].enabled, 0);
+  EXPECT_EQ(shell->chromeHotspots()[2].enabled, 0) << "F5 Run";
 
   status.filled = false;
   Start(RunKind::Automation, status, Look::Modern);
@@ -767,6 +910,10 @@ TEST_F(ShellCrt, ScanlinesCrossAnAmberScreenOnlyWhenTheSettingAsks) {
   for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i] - rows[i - 1], static_cast<std::uint32_t>(spacing.period)) << i;
   }
+  // A line is black at the theme's scanline opacity over the row it crosses.
+  const std::uint32_t line = rows[rows.size() / 2];
+  const double kept = static_cast<double>(Brightness(on, on.width / 2, line)) / Brightness(on, on.width / 2, line + 1);
+  EXPECT_NEAR(kept, 1.0 - shell->theme().scanlineAlpha, 0.04);
   Setup(Monitor::Amber, false);
   EXPECT_TRUE(DarkRows(Frame()).empty());
   Setup(Monitor::Vga, true);
@@ -790,6 +937,12 @@ TEST_F(ShellCrt, TheVignetteDarkensTheCornersMoreThanTheMiddle) {
   const double corner_loss = Brightness(plain, 2, top) - Brightness(tube, 2, top);
   const double middle_loss = Brightness(plain, 160, middle) - Brightness(tube, 160, middle);
   EXPECT_GT(corner_loss, middle_loss + 10);
+  // The vignette image is drawn over the Shell's area at 0.7 of its opacity.
+  const std::vector<std::uint8_t> vignette = BuildVignette();
+  const std::size_t ix = 2 * 256 / 320;
+  const std::size_t iy = top * 256 / 200;
+  const double corner_alpha = vignette[(iy * 256 + ix) * 4 + 3] / 255.0;
+  EXPECT_NEAR(corner_loss / Brightness(plain, 2, top), 0.7 * corner_alpha, 0.05);
 }
 
 }  // namespace

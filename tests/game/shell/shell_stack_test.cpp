@@ -127,6 +127,10 @@ TEST_F(ShellStack, AToastShownAtTenIsGoneAtTheFirstUpdatePast13Point2) {
   testing::Stage(*shell).clock() = 10.0;
   shell->Toast("Saved", ToastKind::Notice);
   EXPECT_DOUBLE_EQ(shell->toastEnd(), 13.2);
+  testing::Stage(*shell).clock() = shell->toastEnd() - 0.01;
+  EXPECT_TRUE(shell->ToastActive());
+  testing::Stage(*shell).clock() = shell->toastEnd();
+  EXPECT_FALSE(shell->ToastActive()) << "a toast shows until its end time, not at it";
   testing::Stage(*shell).clock() = 13.1;
   shell->Update(0.1);  // clock 13.2: not past the end yet
   EXPECT_EQ(shell->toastText(), "Saved");
@@ -397,6 +401,14 @@ TEST_F(IdleFrames, AFrameThatWouldKeepTheCellsOfAnUnchangedFrameIsNotPainted) {
   win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, 0x00050005);
   shell->Update(0.01);
   EXPECT_NE(shell->DirtyFlags() & kPaint, 0u) << "after a message the frame paints";
+  // Once the frames are idle again, a toast asks for its paint at once.
+  for (int frame = 0; frame < 4 && (shell->DirtyFlags() & kPaint) != 0; ++frame) {
+    ASSERT_TRUE(window.Paint(nullptr, nullptr));
+    shell->Update(0.01);
+  }
+  ASSERT_EQ(shell->DirtyFlags() & kPaint, 0u);
+  shell->Toast("Saved", ToastKind::Notice);
+  EXPECT_NE(shell->DirtyFlags() & kPaint, 0u) << "a toast asks for a paint";
   window.SetContent(nullptr);
 }
 

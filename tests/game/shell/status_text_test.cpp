@@ -28,6 +28,8 @@ TEST(ShortenToCells, FitsAtSentenceEndsWordsOrHardCuts) {
       {"Stop! Go on now", 8, "Stop!"},
       {"Why? Because", 6, "Why?"},
       {"Hi. there you are", 12, "Hi."},  // a sentence end wins over a later blank
+      {"Hi. Yo. Go on now", 10, "Hi. Yo."},  // the last sentence end that fits
+      {"v1.2 is out now", 6, "v1.2\u2026"},  // a full stop inside a word ends no sentence
       {"one two three four", 10, "one two\u2026"},
       {"Ok. Next step", 3, "Ok\u2026"},  // the sentence's blank lies past width - 1
       {"abcdefghij", 4, "abc\u2026"},

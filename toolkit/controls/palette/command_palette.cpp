@@ -45,11 +45,9 @@ CommandPaletteDialog::CommandPaletteDialog() {
   // The destructor unhooks these, so a field held elsewhere never reaches
   // a destroyed palette.
   input->onTextChanged = [this](const std::wstring&) { ApplyFilter(); };
-  // Enter in the field offers the query, then runs the selected row, which
-  // offers it once more: a handler that declines sees the query twice.
-  input->onSubmit = [this] {
-    if (!SubmitQueryText()) RunSelectedCommand();
-  };
+  // Enter in the field runs the selected row, which offers the query first:
+  // the submit handler sees each Enter once, whether it accepts or declines.
+  input->onSubmit = [this] { RunSelectedCommand(); };
   input->keyHook = [this](const KeyEvent& event) { return HandleListKey(event); };
   AddChild(input);
 }

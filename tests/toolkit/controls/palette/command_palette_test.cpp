@@ -71,6 +71,15 @@ class CommandPaletteTest : public testing::DialogTest {
   bool closed_before_run_ = false;
 };
 
+// A command found also by its detail, its keywords or a search text of its own.
+Command Described(std::wstring title, std::wstring detail, std::wstring keywords, std::wstring search = {}) {
+  Command c = PaletteCommand(std::move(title));
+  c.detail = std::move(detail);
+  c.keywords = std::move(keywords);
+  c.searchText = std::move(search);
+  return c;
+}
+
 struct RankCase {
   const char* name;
   Commands list;
@@ -131,6 +140,18 @@ TEST_F(CommandPaletteTest, RowsFollowScoreThenTitleThenListOrder) {
        L"",
        true,
        {L"c", L"a", L"b"}},
+      // The search text is title, detail and keywords, folded, a blank
+      // between each; one given with the command is kept as it is.
+      {"found by the detail", {Described(L"Mixer", L"PANEL", L"audio"), PaletteCommand(L"Other")}, L"panel", false,
+       {L"Mixer"}},
+      {"found by the keywords", {Described(L"Mixer", L"PANEL", L"audio"), PaletteCommand(L"Other")}, L"Audio", false,
+       {L"Mixer"}},
+      {"title and detail across the blank", {Described(L"Mixer", L"PANEL", L"")}, L"mixer panel", false, {L"Mixer"}},
+      {"a given search text kept",
+       {Described(L"Alpha", L"", L"", L"zebra"), Described(L"Beta", L"", L"", L"alpha")},
+       L"alpha",
+       false,
+       {L"Beta"}},
       {"kept order applies only to the empty query",
        {PaletteCommand(L"File b"), PaletteCommand(L"File a")},
        L"file",
@@ -230,9 +251,9 @@ TEST_F(CommandPaletteTest, EnterOnADisabledOrActionlessCommandKeepsThePaletteOpe
   EXPECT_TRUE(ran_.empty());
 }
 
-// Enter in the field offers the query and then runs the selected row, which
-// offers it again: a declining handler sees it twice, an accepting one once.
-TEST_F(CommandPaletteTest, TheSubmitHandlerSeesTheTrimmedQueryTwiceWhenItDeclines) {
+// Enter in the field offers the query once; when the handler declines it,
+// the selected row runs.
+TEST_F(CommandPaletteTest, TheSubmitHandlerSeesTheTrimmedQueryOncePerEnter) {
   std::vector<std::wstring> offered;
   bool accept = false;
   palette_->onSubmitQuery = [&](std::wstring_view query) {
@@ -242,7 +263,7 @@ TEST_F(CommandPaletteTest, TheSubmitHandlerSeesTheTrimmedQueryTwiceWhenItDecline
   OpenWith(Logged({L"Open File"}));
   palette_->input->SetText(L" \topen\t ");  // blanks only are trimmed
   Press(kKeyEnter);
-  EXPECT_EQ(offered, (std::vector<std::wstring>{L"\topen\t", L"\topen\t"}));
+  EXPECT_EQ(offered, std::vector<std::wstring>{L"\topen\t"});
   EXPECT_EQ(ran_, std::vector<std::wstring>{L"Open File"});
 
   // An accepting handler closes without running the highlighted command,
@@ -286,6 +307,7 @@ TEST_F(CommandPaletteTest, AFieldHeldPastThePaletteNoLongerReachesIt) {
   field->OnKeyDown(testing::Key(kKeyEscape));
   EXPECT_FALSE(field->keyHook);
   EXPECT_FALSE(field->onSubmit);
+  EXPECT_FALSE(field->onTextChanged);
   EXPECT_EQ(field->CommittedText(), L"open");
 }
 
@@ -304,6 +326,7 @@ TEST_F(CommandPaletteTest, ReleasesDecideWhatAClickDoes) {
   host_->Click({card.x + 4, card.y + 4}, 0);
   const Rect list = palette_->listRect;
   host_->Click({list.x + 4, list.y + list.height + 10}, 0);
+  host_->Click({list.x + 4, list.y - 5}, 0);  // just above the first row
   EXPECT_TRUE(palette_->open);
   EXPECT_TRUE(ran_.empty());
   // Pressed off the card, released on a row: the row runs.
@@ -345,6 +368,12 @@ TEST_F(CommandPaletteTest, AProviderIsAskedWithEachQuery) {
   Type(L"a");
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(RowTitles(), std::vector<std::wstring>{L"About"});
+
+  // Opening with commands lets the provider go.
+  OpenWith({PaletteCommand(L"Apply")});
+  Type(L"a");
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(RowTitles(), std::vector<std::wstring>{L"Apply"});
 }
 
 TEST_F(CommandPaletteTest, OpeningResetsTheQueryAndFiltersOnce) {
@@ -361,6 +390,14 @@ TEST_F(CommandPaletteTest, OpeningResetsTheQueryAndFiltersOnce) {
   EXPECT_EQ(palette_->input->CommittedText(), L"");
   EXPECT_EQ(palette_->input->Placeholder(), L"Find");
   EXPECT_EQ(palette_->selectedRow, -1);
+
+  // Opening again puts the highlight back on the first row and forgets the hover.
+  OpenWith({PaletteCommand(L"a"), PaletteCommand(L"b"), PaletteCommand(L"c")});
+  Press(kKeyEnd);
+  palette_->hoverRow = 1;
+  OpenWith({PaletteCommand(L"a"), PaletteCommand(L"b"), PaletteCommand(L"c")});
+  EXPECT_EQ(palette_->selectedRow, 0);
+  EXPECT_EQ(palette_->hoverRow, -1);
 }
 
 TEST_F(CommandPaletteTest, ASelectionBeyondAShrunkenListMovesToItsLastRow) {
@@ -372,6 +409,10 @@ TEST_F(CommandPaletteTest, ASelectionBeyondAShrunkenListMovesToItsLastRow) {
   Type(L"zeta");
   EXPECT_EQ(palette_->visibleRows.size(), 3u);
   EXPECT_EQ(palette_->selectedRow, 2);
+  // Each filter pass asks for a new layout: the card's height follows the rows.
+  palette_->ClearDirtyFlags(kDirtyAll);
+  palette_->ApplyFilter();
+  EXPECT_EQ(palette_->DirtyFlags() & kDirtyAll, kDirtyAll);
 }
 
 TEST_F(CommandPaletteTest, ARestoredViewFindsItsCommandByIdThenByTitle) {

@@ -14,6 +14,7 @@
 #include "toolkit/controls/palette/quick_access.h"
 #include "toolkit/controls/palette/settings_panel.h"
 #include "toolkit/controls/text_box.h"
+#include "toolkit/controls/theme_numbers.h"
 #include "toolkit/dock/dockable_panel.h"
 #include "toolkit/element/panels/stack_panel.h"
 
@@ -73,12 +74,12 @@ TEST_F(QuickAccessTest, PanelCommandsReplaceTheHostsCommandsForTheSamePanel) {
                     QuickCommand(L"Open Files Panel"), QuickCommand(L"Mixer Settings")};
   };
   overlay_->extraProviders.push_back(nullptr);
-  overlay_->extraProviders.push_back([] { return Commands{QuickCommand(L"Open Mixer")}; });
+  overlay_->extraProviders.push_back([] { return Commands{QuickCommand(L"Open Mixer"), QuickCommand(L"Solo")}; });
   overlay_->ToggleQuickCommands();
   ASSERT_EQ(overlay_->mode, QuickAccessMode::QuickCommands);
   // A removed command's detail goes over; of several, the last one's.
-  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"focus mixer", L"Mixer Settings", L"Open Files Panel | Alt+F",
-                                                 L"Open Mixer Panel | Ctrl+3"}));
+  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"focus mixer", L"Mixer Settings", L"Solo",
+                                                 L"Open Files Panel | Alt+F", L"Open Mixer Panel | Ctrl+3"}));
 }
 
 TEST_F(QuickAccessTest, APanelCommandWithoutANameRemovesNothing) {
@@ -86,6 +87,13 @@ TEST_F(QuickAccessTest, APanelCommandWithoutANameRemovesNothing) {
   overlay_->commandProvider = [] { return Commands{QuickCommand(L""), QuickCommand(L"Focus "), QuickCommand(L"Open ")}; };
   overlay_->ToggleQuickCommands();
   EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"", L"Focus ", L"Open ", L"Open  Panel | PANEL"}));
+
+  // A panel command named otherwise than "Open X Panel" removes nothing.
+  overlay_->Close();
+  overlay_->commandProvider = [] { return Commands{QuickCommand(L"Files"), QuickCommand(L"Mixer")}; };
+  overlay_->panelProvider = [] { return Commands{QuickCommand(L"Show Files Panel"), QuickCommand(L"Open Mixer Panes")}; };
+  overlay_->ToggleQuickCommands();
+  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"Files", L"Mixer", L"Show Files Panel", L"Open Mixer Panes"}));
 }
 
 TEST_F(QuickAccessTest, PanelCommandsOpenTheirPanelAndAreFoundByTheId) {
@@ -115,6 +123,13 @@ TEST_F(QuickAccessTest, SettingCommandsCarryTheirSectionTitle) {
   EXPECT_EQ(overlay_->commands[3].keywords, L"settings preferences k2 nowhere U");
   overlay_->commands[3].action();
   EXPECT_EQ(opened, std::vector<std::wstring>{L"k2"});
+
+  // The settings alone are enough to open Quick Commands.
+  overlay_->Close();
+  overlay_->panelProvider = nullptr;
+  overlay_->ToggleQuickCommands();
+  EXPECT_EQ(overlay_->mode, QuickAccessMode::QuickCommands);
+  EXPECT_EQ(overlay_->commands.size(), 2u);
 }
 
 TEST_F(QuickAccessTest, ShortcutsToggleAndSwitchTheModes) {
@@ -150,6 +165,10 @@ TEST_F(QuickAccessTest, ShortcutsToggleAndSwitchTheModes) {
 }
 
 TEST_F(QuickAccessTest, AShortcutWithNothingToShowPassesOnButTheHostTestTakesIt) {
+  // A request for the closed mode, or Quick Open without a provider, opens nothing.
+  overlay_->OpenList(QuickAccessMode::Closed, Commands{QuickCommand(L"Readme")}, L"", false);
+  overlay_->OpenQuickOpen(QuickAccessMode::QuickOpen, nullptr, L"", false);
+  EXPECT_FALSE(overlay_->open);
   EXPECT_FALSE(overlay_->OnKeyDown(testing::Key(kP, kModCtrl)));
   EXPECT_TRUE(overlay_->HandleShortcut(testing::Key(kP, kModCtrl)));
   EXPECT_FALSE(overlay_->open);
@@ -157,6 +176,8 @@ TEST_F(QuickAccessTest, AShortcutWithNothingToShowPassesOnButTheHostTestTakesIt)
   EXPECT_TRUE(overlay_->HandleShortcut(testing::Key(kP, kModCtrl | kModShift)));
   EXPECT_EQ(overlay_->mode, QuickAccessMode::QuickCommands);
   EXPECT_FALSE(overlay_->OnKeyDown(testing::Key(kKeyEnter, kModCtrl | kModAlt)));
+  // Other Ctrl keys act on the list like the plain keys.
+  EXPECT_TRUE(overlay_->OnKeyDown(testing::Key(kKeyEnd, kModCtrl)));
 }
 
 TEST_F(QuickAccessTest, EachModeShowsItsTexts) {
@@ -168,7 +189,8 @@ TEST_F(QuickAccessTest, EachModeShowsItsTexts) {
   EXPECT_EQ(overlay_->hint, L"Arrow keys Select   Enter Open   Esc Close");
   EXPECT_EQ(overlay_->input->Placeholder(), L"Search items, documents, and panels...");
   EXPECT_EQ(overlay_->emptyText, L"No matching items");
-  // The first ten in the source's order while the query is empty.
+  // Only the items, the first ten in the source's order while the query is empty.
+  EXPECT_EQ(overlay_->commands.size(), 12u);
   ASSERT_EQ(overlay_->visibleRows.size(), 10u);
   EXPECT_EQ(overlay_->commands[overlay_->visibleRows[0]].title, L"Item 20");
   EXPECT_EQ(overlay_->commands[overlay_->visibleRows[9]].title, L"Item 11");
@@ -216,6 +238,41 @@ TEST_F(QuickAccessTest, ClosingRefocusesOnlyALiveElementOfTheSameTree) {
     }
   }
   EXPECT_EQ(closed, 2);
+
+  // Switching modes keeps the element recorded when the overlay opened.
+  overlay_->commandProvider = [] { return Commands{QuickCommand(L"Mute")}; };
+  auto other = std::make_shared<TextBox>();
+  stage_->AddChild(other);
+  FocusOpener();
+  overlay_->ToggleQuickOpen();
+  host_->Focus(other.get());
+  overlay_->ToggleQuickCommands();
+  ASSERT_EQ(overlay_->mode, QuickAccessMode::QuickCommands);
+  overlay_->Close();
+  EXPECT_EQ(host_->FocusedElement(), opener_.get());
+
+  // Opened with nothing else focused, the overlay never records its own field.
+  host_->Focus(nullptr);
+  overlay_->ToggleQuickOpen();
+  overlay_->Close();
+  overlay_->ToggleQuickOpen();
+  EXPECT_NE(overlay_->returnFocus.lock().get(), overlay_->input.get());
+  overlay_->Close();
+
+  // Moved into another window's tree while the overlay is open, the element
+  // is not focused there on close.
+  auto moved = std::make_shared<TextBox>();
+  stage_->AddChild(moved);
+  host_->Focus(moved.get());
+  overlay_->ToggleQuickOpen();
+  stage_->RemoveChild(moved.get());
+  HeadlessHost second;
+  second.Initialize(200, 100, 96, nullptr);
+  auto second_root = std::make_shared<testing::DialogStage>();
+  second_root->AddChild(moved);
+  second.SetRoot(second_root);
+  overlay_->Close();
+  EXPECT_NE(second.FocusedElement(), moved.get());
 }
 
 TEST_F(QuickAccessTest, TheMenuSearchBoxHandsItsTextToQuickCommands) {
@@ -265,7 +322,36 @@ TEST_F(QuickAccessTest, TheTopBarLinesUpTheHostsElementsButtonsAndSearch) {
   EXPECT_EQ(ChildNames(*plain), (std::vector<std::wstring>{L"a", L"b", L"QuickAccess.Spacer", L"c",
                                                            L"QuickAccess.Settings", L"QuickAccess.Search"}));
   EXPECT_EQ(plain->Name(), L"QuickAccess.Bar");
-  EXPECT_GE(plain->Measure({0, 1000, 0, 1000}).height, 44.0f);
+  // At least the toolbar height, plus the root's top inset when the bar
+  // applies the root insets.
+  EXPECT_FLOAT_EQ(plain->Measure({0, 1000, 0, 1000}).height, 44.0f);
+  plain->SetRootInsets({0, 20, 0, 0});
+  EXPECT_FLOAT_EQ(plain->Measure({0, 1000, 0, 1000}).height, 44.0f);
+  plain->SetUsesRootInsets(true);
+  EXPECT_FLOAT_EQ(plain->Measure({0, 1000, 0, 1000}).height, 64.0f);
+  // Centred across, no spacing, padding 8 by 4 of its own, the surface behind.
+  EXPECT_EQ(plain->alignment, kAlignCentre);
+  EXPECT_EQ(plain->ResolvedSpacing(), 0.0f);
+  const Insets padding = plain->Style().padding;
+  EXPECT_EQ((std::vector<float>{padding.left, padding.top, padding.right, padding.bottom}),
+            (std::vector<float>{8, 4, 8, 4}));
+  for (const auto selector : plain->Style().padding_selectors) EXPECT_EQ(selector, nullptr);
+  EXPECT_EQ(plain->Style().background_selector, ThemeColorNumberField(theme_number::kSurface));
+  // Six to the right of each element and button; the spacer grows from its
+  // themed size; the icon button is 30 square and the search box 30 high
+  // with its magnifier.
+  const std::vector<float> right_margins = {6, 6, 0, 6, 6, 0};
+  for (std::size_t i = 0; i < plain->Children().size(); ++i)
+    EXPECT_EQ(plain->Children()[i]->Style().margins.right, right_margins[i]) << i;
+  const Element& spacer = *plain->Children()[2];
+  EXPECT_EQ((std::vector<float>{spacer.Grow(), spacer.Shrink(), spacer.Basis()}), (std::vector<float>{1, 1, -1}));
+  EXPECT_EQ(spacer.ExplicitSize().width, ThemeMetricNumber(theme_number::kSpacing1));
+  EXPECT_EQ(spacer.ExplicitSize().height, ThemeMetricNumber(theme_number::kControlHeight));
+  EXPECT_EQ(static_cast<IconButton&>(*plain->Children()[4]).SquareSize, 30.0f);
+  auto& search = static_cast<TextBox&>(*plain->Children()[5]);
+  EXPECT_EQ(search.ExplicitSize().height, 30.0f);
+  search.Arrange({0, 0, 200, 30});
+  EXPECT_GT(search.TextRect().x, search.ContentBounds().x);
 
   int themes = 0, preferences = 0;
   overlay_->onOpenThemes = [&] { ++themes; };

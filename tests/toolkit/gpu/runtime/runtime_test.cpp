@@ -72,9 +72,18 @@ TEST(GpuRuntimeFences, States) {
   TimelinePoint above = first;
   above.value = 2;
   EXPECT_EQ(runtime.IsComplete(above), FenceState::Invalid);
+  TimelinePoint otherGeneration = first;
+  otherGeneration.queue.generation = 2;
+  EXPECT_EQ(runtime.IsComplete(otherGeneration), FenceState::Invalid);
   TimelinePoint otherEpoch = first;
   otherEpoch.queue.epoch = 2;
   EXPECT_EQ(runtime.IsComplete(otherEpoch), FenceState::Abandoned);
+
+  EXPECT_FALSE(runtime.QueueWait(QueueKind::Direct, otherGeneration));
+  fake.system->fail.wait = true;
+  EXPECT_EQ(runtime.Wait(first, 0), FenceState::Invalid);
+  EXPECT_FALSE(runtime.QueueWait(QueueKind::Direct, first));
+  fake.system->fail.wait = false;
 
   fake.system->CompleteAll();
   EXPECT_EQ(runtime.IsComplete(first), FenceState::Complete);
@@ -93,9 +102,11 @@ TEST(GpuRuntimeFences, PointOfAnotherRuntimeIsInvalid) {
   ASSERT_TRUE(other);
   const TimelinePoint point = other->Signal(QueueKind::Direct);
   ASSERT_TRUE(point.IsValid());
+  // The same value signalled here too: the point still names the other runtime's queue.
+  ASSERT_TRUE(fake.runtime->Signal(QueueKind::Direct).IsValid());
   EXPECT_EQ(fake.runtime->IsComplete(point), FenceState::Invalid);
   EXPECT_FALSE(fake.runtime->QueueWait(QueueKind::Direct, point));
-  EXPECT_TRUE(fake.system->Stream(d3d12::CommandListType::DIRECT).size() == 1);  // only the other's signal
+  EXPECT_TRUE(fake.system->Stream(d3d12::CommandListType::DIRECT).size() == 2);  // the two signals, no wait
 }
 
 TEST(GpuRuntimeFences, AreAllComplete) {

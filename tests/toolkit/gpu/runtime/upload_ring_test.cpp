@@ -51,6 +51,11 @@ TEST(UploadRing, PlacementTable) {
       {"a wrapped region leaves the gap before tail",
        {Alloc(0x2000000, 0), complete, Alloc(0x1000000, 0x2000000), Alloc(0x1800000, 0), Alloc(0x400000, 0x1800000),
         Alloc(0x400001, kRingRefused)}},
+      {"a wrapped region takes a chunk that ends at tail",
+       {Alloc(0x2000000, 0), complete, Alloc(0x1000000, 0x2000000), Alloc(0x1800000, 0), Alloc(0x800000, 0x1800000),
+        Alloc(16, kRingRefused)}},
+      {"every passed chunk is reclaimed before placing",
+       {Alloc(0x1000000, 0), Alloc(0x1000000, 0x1000000), Alloc(0x1000000, 0x2000000), complete, Alloc(0x1800000, 0)}},
   };
   for (const RingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +108,41 @@ TEST(UploadRing, ZeroBytesFailButMakeTheRing) {
   EXPECT_FALSE(fake.d3d().Allocate(0, 16, &cpu, nullptr, nullptr, nullptr));
   EXPECT_TRUE(fake.d3d().UploadRingState().exists);
   EXPECT_EQ(fake.d3d().UploadRingState().head, 0u);
+}
+
+TEST(UploadRing, ARetireGoesToTheLatestAllocationAfterAnOversizedOne) {
+  FakeRuntime fake;
+  RuntimeD3D12& d3d = fake.d3d();
+  std::uint8_t* cpu = nullptr;
+  ASSERT_TRUE(d3d.Allocate(0x4000001, 16, &cpu, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(d3d.Allocate(16, 16, &cpu, nullptr, nullptr, nullptr));
+  d3d.Retire(fake.runtime->Signal(QueueKind::Direct));
+  EXPECT_EQ(d3d.UploadRingState().chunks, 1u);
+}
+
+TEST(UploadRing, AnUnmappableBufferIsDroppedAndTheRingTriedAgain) {
+  FakeRuntime fake;
+  RuntimeD3D12& d3d = fake.d3d();
+  std::uint8_t* cpu = nullptr;
+  fake.system->fail.map = true;
+  EXPECT_FALSE(d3d.Allocate(16, 16, &cpu, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(d3d.UploadRingState().exists);
+  fake.system->fail.map = false;
+  ASSERT_TRUE(d3d.Allocate(16, 16, &cpu, nullptr, nullptr, nullptr));
+  EXPECT_NE(cpu, nullptr);
+  d3d.Retire(fake.runtime->Signal(QueueKind::Direct));
+  fake.system->fail.map = true;
+  EXPECT_FALSE(d3d.Allocate(0x4000001, 16, &cpu, nullptr, nullptr, nullptr));
+  EXPECT_EQ(d3d.UploadRingState().oversized, 0u);
+}
+
+TEST(UploadRing, TheRingIsNamedOnlyWhenObjectsAreNamed) {
+  FakeRuntime named(testing::Hardware(), {.debugNames = true});
+  ASSERT_TRUE(named.d3d().EnsureRing());
+  EXPECT_EQ(named.system->Names().back(), "vx::gpu upload ring");
+  FakeRuntime plain;
+  ASSERT_TRUE(plain.d3d().EnsureRing());
+  EXPECT_TRUE(plain.system->Names().empty());
 }
 
 TEST(UploadRing, OversizedBuffersGoAtTheNextOversizedRequestOncePassed) {
@@ -200,6 +240,56 @@ TEST(UploadRing, RefusedUploadsRecordNothingAndKeepTheRing) {
   const RuntimeD3D12::RingState ring = fake.d3d().UploadRingState();
   EXPECT_EQ(ring.head, 0u);
   EXPECT_EQ(ring.chunks, 0u);
+}
+
+TEST(UploadRing, AnUploadWithoutRingSpaceOrCommandListIsRefused) {
+  const std::uint8_t pixels[24] = {};
+  {
+    SCOPED_TRACE("the ring is full of work in flight");
+    FakeRuntime fake;
+    fake.system->auto_complete = false;
+    const TextureRef texture = fake.Texture();
+    std::uint8_t* cpu = nullptr;
+    ASSERT_TRUE(fake.d3d().Allocate(kUploadRingSize, 16, &cpu, nullptr, nullptr, nullptr));
+    fake.d3d().Retire(fake.runtime->Signal(QueueKind::Direct));
+    EXPECT_FALSE(fake.runtime->UploadTexture(texture, pixels, 12, 2).IsValid());
+  }
+  {
+    SCOPED_TRACE("no command allocator");
+    FakeRuntime fake;
+    const TextureRef texture = fake.Texture();
+    fake.system->fail.allocator = true;
+    EXPECT_FALSE(fake.runtime->UploadTexture(texture, pixels, 12, 2).IsValid());
+    // The chunk stays pending: nothing was submitted to retire it with.
+    EXPECT_EQ(fake.d3d().UploadRingState().chunks, 0u);
+  }
+  {
+    SCOPED_TRACE("the submission fails");
+    FakeRuntime fake;
+    const TextureRef texture = fake.Texture();
+    fake.system->fail.close = true;
+    EXPECT_FALSE(fake.runtime->UploadTexture(texture, pixels, 12, 2).IsValid());
+    EXPECT_EQ(fake.d3d().UploadRingState().chunks, 0u);
+  }
+}
+
+TEST(UploadRing, RowBandsStayInsideTheTexture) {
+  FakeRuntime fake;
+  const TextureRef texture = fake.Texture(TextureFormat::R8Unorm, 3, 2);
+  const std::uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
+  struct Band {
+    std::uint32_t first;
+    std::uint32_t count;
+    bool valid;
+  };
+  for (const Band band : {Band{3, 1, false}, Band{2, 1, false}, Band{1, 2, false}, Band{1, 1, true}}) {
+    EXPECT_EQ(UploadTextureRows(fake.runtime, texture, pixels, 3, band.first, band.count).IsValid(), band.valid)
+        << "rows " << band.first << " + " << band.count;
+  }
+  // The band's first row is the texture's row 1; row 0 keeps its pixels.
+  std::vector<std::uint8_t> read;
+  ASSERT_TRUE(fake.runtime->ReadbackTexture(texture, read, 0));
+  EXPECT_EQ(read, (std::vector<std::uint8_t>{0, 0, 0, 1, 2, 3}));
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ TEST(GpuQueues, OrdinalsSkipAbsentKinds) {
   d3d12::InstallBackend(nullptr);
 }
 
+TEST(GpuQueues, AQueueWithoutItsFenceIsAbsent) {
+  auto system = d3d12::fake::Install();
+  system->adapters.push_back(testing::Hardware());
+  system->fail.fence = true;
+  auto runtime = CreateRuntime({}, nullptr);
+  ASSERT_TRUE(runtime);
+  EXPECT_FALSE(runtime->HasQueue(QueueKind::Direct));
+  EXPECT_FALSE(runtime->Signal(QueueKind::Direct).IsValid());
+  runtime.reset();
+  d3d12::InstallBackend(nullptr);
+}
+
 TEST(GpuWork, ClearThenReadBackPacksRows) {
   FakeRuntime fake;
   const TextureRef texture = fake.Texture(TextureFormat::Bgra8Unorm, 3, 2);
@@ -94,6 +106,20 @@ TEST(GpuWork, AllocatorsAreReusedOnlyAfterTheirPoint) {
   fake.system->CompleteAll();
   ASSERT_TRUE(fake.runtime->ClearTexture(texture, kOrange).IsValid());
   EXPECT_EQ(fake.runtime->PooledCommandAllocatorCount(), 2);
+}
+
+TEST(GpuWork, AllocatorsOfTheirKindAreReusedAfterAResetOrWhenNeverSubmitted) {
+  FakeRuntime fake;
+  RuntimeD3D12& d3d = fake.d3d();
+  OpenCommandList open;
+  ASSERT_TRUE(d3d.AcquireCommandList(QueueKind::Direct, open));  // abandoned: never submitted
+  ASSERT_TRUE(d3d.AcquireCommandList(QueueKind::Direct, open));
+  EXPECT_EQ(fake.runtime->PooledCommandAllocatorCount(), 1);
+  ASSERT_TRUE(d3d.SubmitCommandList(open).IsValid());  // completes at once
+  ASSERT_TRUE(d3d.AcquireCommandList(QueueKind::Copy, open));
+  EXPECT_EQ(fake.runtime->PooledCommandAllocatorCount(), 2);
+  fake.system->fail.allocator_reset = true;
+  EXPECT_FALSE(d3d.AcquireCommandList(QueueKind::Direct, open));
 }
 
 TEST(GpuWorkFaults, KindWithoutAQueueRecordsNothing) {
