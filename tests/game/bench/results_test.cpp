@@ -177,6 +177,7 @@ TEST_F(Closing, TheOverlayShowsFiguresMarkersAndButtons) {
   EXPECT_EQ(screen.find("Ticket board"), std::string::npos);
   ASSERT_EQ(results.form.Items().size(), 1u);
   EXPECT_EQ(results.form.Items()[0].id, 2u);
+  EXPECT_TRUE(results.form.Items()[0].isDefault);  // keep editing, with no next ticket
   // The 14-row box centred in 24 rows spans rows 5 to 18; the buttons sit on
   // the third row up from its inner bottom.
   EXPECT_EQ(results.form.Items()[0].rect.y, 15);
