@@ -544,7 +544,10 @@ void TracePaint::DrawLane(TraceLane lane, std::vector<TraceEvent> events) {
     const std::int32_t own = offset(first.tick);
     bool flagged = first.flagged;
     std::size_t j = i + 1;
-    while (j < events.size() && offset(events[j].tick) == own) flagged = flagged || events[j++].flagged;
+    while (j < events.size() && offset(events[j].tick) == own) {
+      flagged = flagged || events[j].flagged;
+      ++j;
+    }
     const std::int64_t next = j < events.size() ? Col(events[j].tick) : std::int64_t{plotRight_} + 2;
     const std::size_t count = j - i;
     if (count == 1 && next > c + 2 && c + 1 < plotRight_) {

@@ -328,6 +328,24 @@ TEST(TraceDrawTest, OneFlaggedByteColoursItsWholeGroup) {
   EXPECT_EQ(f.view.NoteAt(PlainRun::Tx, 9), "2 bytes here. Tick 0: transmitted $41 'A' as byte 1.");
   EXPECT_EQ(f.view.NoteAt(PlainRun::SpecTx, 9),
             "3 bytes here. Specification: $41 'A' as byte 1. The reference sent it at tick 0.");
+
+  // A run that went on past its wrong byte (made without the reference, so
+  // nothing stopped it): the flagged byte first in its group.
+  PlainRun g;
+  g.Prepare("tx 65\ntx 66\ntx 67\nhalt\n");
+  g.program = tb::Assemble("tx 68\ntx 66\nhalt\n", g.mission.machine);
+  g.session = std::make_unique<tb::Session>(g.mission, 0, &g.program, nullptr);
+  while (g.history.Step(*g.session)) {
+  }
+  g.view.SetTest(g.mission, 0);
+  g.view.fitPending = false;
+  g.view.zoom = 5;
+  g.view.focus = 100;  // the cursor column away from the group (the run did not fail)
+  g.Draw();
+  EXPECT_EQ(g.Text(9, PlainRun::Tx, 1), kSquare);
+  EXPECT_TRUE(g.HasStyle(9, PlainRun::Tx, g.theme.alert));
+  EXPECT_EQ(g.view.NoteAt(PlainRun::Tx, 9),
+            "2 bytes here. Tick 0: transmitted $44 'D' as byte 1. The specification calls for $41 'A'.");
 }
 
 TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
