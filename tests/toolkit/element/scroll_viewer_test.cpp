@@ -50,6 +50,7 @@ TEST_F(ScrollViewerTest, LayoutReservesTheBarStrip) {
   EXPECT_EQ(viewer_->Children()[0], content_);
   EXPECT_EQ(viewer_->Children()[1].get(), &viewer_->Bar());
   EXPECT_EQ(viewer_->Bar().AccessibleName(), L"Vertical scroll bar");
+  EXPECT_TRUE(viewer_->ClipsChildren());
   EXPECT_FLOAT_EQ(viewer_->ContentSize().height, 1000);
   EXPECT_FLOAT_EQ(content_->Bounds().width, 280);  // 12 + 8 narrower
   EXPECT_FLOAT_EQ(viewer_->ViewportRect().width, 280);
@@ -64,6 +65,31 @@ TEST_F(ScrollViewerTest, LayoutReservesTheBarStrip) {
   Size size = viewer_->Measure({0, 2e8f, 0, 2e8f});
   EXPECT_FLOAT_EQ(size.width, 120);
   EXPECT_FLOAT_EQ(size.height, 1000);
+  // Bounded: the constraint, whatever the content.
+  size = viewer_->OnMeasure({0, 300, 0, 300});
+  EXPECT_FLOAT_EQ(size.width, 300);
+  EXPECT_FLOAT_EQ(size.height, 300);
+  // Unbounded with padding: the insets are added.
+  viewer_->SetPadding({1, 5, 2, 7});
+  size = viewer_->Measure({0, 2e8f, 0, 2e8f});
+  EXPECT_FLOAT_EQ(size.width, 123);
+  EXPECT_FLOAT_EQ(size.height, 1012);
+}
+
+TEST_F(ScrollViewerTest, HorizontalOffsetStaysWithinTheContentWidth) {
+  // Measured 280 wide (the view), the margins make the content 20 wider.
+  content_->SetExplicitSize(500, 1000);
+  content_->SetMargins({10, 0, 10, 0});
+  Layout();
+  EXPECT_FLOAT_EQ(viewer_->ContentSize().width, 300);
+  viewer_->ScrollTo(50, 0);
+  EXPECT_FLOAT_EQ(viewer_->OffsetX(), 20);
+  Layout();
+  EXPECT_FLOAT_EQ(content_->Bounds().x, -10);  // shifted left by 20, inside its margin of 10
+  viewer_->ScrollTo(-5, 0);
+  EXPECT_FLOAT_EQ(viewer_->OffsetX(), 0);
+  // A box narrower than the strip leaves a view of width 0.
+  EXPECT_FLOAT_EQ(viewer_->ViewportRect({0, 0, 10, 50}).width, 0);
 }
 
 TEST_F(ScrollViewerTest, WheelNotchesAnimateAndAddUp) {
@@ -76,6 +102,8 @@ TEST_F(ScrollViewerTest, WheelNotchesAnimateAndAddUp) {
   EXPECT_TRUE(viewer_->IsRegistered());
   EXPECT_FLOAT_EQ(viewer_->MotionGoal(), 144);
   MotionTarget::TickAll(0.016);
+  Layout();  // the arrange sets the bar without hearing back from it
+  EXPECT_TRUE(viewer_->IsAnimating());
   float midway = viewer_->OffsetY();
   EXPECT_GT(midway, 0);
   EXPECT_LT(midway, 144);
@@ -91,9 +119,20 @@ TEST_F(ScrollViewerTest, PreciseWheelAndMotionOffMoveAtOnce) {
   PointerEvent precise;
   precise.precise = 1;
   precise.precise_delta = 30;
+  viewer_->ClearDirtyFlags(kDirtyAll);
   EXPECT_TRUE(viewer_->OnPointerWheel(precise));
   EXPECT_FLOAT_EQ(viewer_->OffsetY(), 0);
   EXPECT_FALSE(viewer_->IsAnimating());
+  EXPECT_NE(viewer_->DirtyFlags() & kDirtyArrange, 0u);
+  // At the limit the wheel is still taken, and it settles a running animation there.
+  ASSERT_TRUE(viewer_->OnPointerWheel(Wheel(-3)));
+  ASSERT_TRUE(viewer_->IsAnimating());
+  EXPECT_TRUE(viewer_->OnPointerWheel(precise));
+  EXPECT_FALSE(viewer_->IsAnimating());
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 0);
+  MotionTarget::TickAll(0.016);  // the registry lets the settled viewer go
+  EXPECT_FALSE(viewer_->IsRegistered());
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 0);
 
   SetMotionMode(Motion::Off);
   EXPECT_TRUE(viewer_->OnPointerWheel(Wheel(-1)));
@@ -108,7 +147,11 @@ TEST_F(ScrollViewerTest, MiddleButtonPans) {
   EXPECT_FALSE(viewer_->OnPointerDown(down));
   down.button = 3;
   down.position = {50, 200};
+  ASSERT_TRUE(viewer_->OnPointerWheel(Wheel(-1)));
+  ASSERT_TRUE(viewer_->IsAnimating());
   ASSERT_TRUE(viewer_->OnPointerDown(down));
+  EXPECT_FALSE(viewer_->IsAnimating());  // the press ends the wheel animation
+  EXPECT_TRUE(viewer_->IsPressed());
   EXPECT_EQ(viewer_->CursorAt({}, 0), kCursorClosedHand);
   PointerEvent move;
   move.position = {50, 250};
@@ -124,6 +167,7 @@ TEST_F(ScrollViewerTest, MiddleButtonPans) {
 }
 
 TEST_F(ScrollViewerTest, ContentAsTallAsTheViewDoesNotScroll) {
+  ASSERT_TRUE(viewer_->OnPointerWheel(Wheel(-1)));  // an animation still running
   content_->SetExplicitSize(100, 300);
   Layout();
   EXPECT_FALSE(viewer_->Bar().IsVisible());
@@ -131,6 +175,7 @@ TEST_F(ScrollViewerTest, ContentAsTallAsTheViewDoesNotScroll) {
   down.button = 3;
   EXPECT_FALSE(viewer_->OnPointerDown(down));
   EXPECT_FALSE(viewer_->OnPointerWheel(Wheel(-1)));
+  EXPECT_FALSE(viewer_->IsAnimating());  // that wheel ended it
 }
 
 TEST_F(ScrollViewerTest, BringIntoView) {
@@ -149,12 +194,78 @@ TEST_F(ScrollViewerTest, BringIntoView) {
   ScrollViewer::BringIntoView(nullptr);
   ScrollViewer::BringIntoView(viewer_.get());  // no parent: nothing
   EXPECT_FLOAT_EQ(viewer_->OffsetY(), 120);
+  // Spans taller than the view: one below it is scrolled to its top, one
+  // above it to its bottom.
+  viewer_->ScrollTo(0, 0);
+  viewer_->ScrollIntoView({0, 400, 10, 350});
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 400);
+  viewer_->ScrollIntoView({0, -400, 10, 350});
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 50);
+}
+
+TEST_F(ScrollViewerTest, ScrollToEndsAnAnimationAndAPendingScroll) {
+  ASSERT_TRUE(viewer_->OnPointerWheel(Wheel(-3)));
+  ASSERT_TRUE(viewer_->IsAnimating());
+  viewer_->ClearDirtyFlags(kDirtyAll);
+  viewer_->ScrollTo(0, 50);
+  EXPECT_FALSE(viewer_->IsAnimating());
+  EXPECT_FALSE(viewer_->IsRegistered());
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 50);
+  EXPECT_NE(viewer_->DirtyFlags() & kDirtyArrange, 0u);
+  viewer_->ScrollBy(30);
+  viewer_->ScrollTo(0, 60);
+  EXPECT_FLOAT_EQ(viewer_->PendingDelta(), 0);
+  Layout();
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 60);
+  viewer_->ScrollTo(0, 5000);  // clamped at once
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 700);
+  // A wheel step after a jump animates from where the view now is.
+  viewer_->ScrollTo(0, 300);
+  ASSERT_TRUE(viewer_->OnPointerWheel(Wheel(-1)));
+  MotionTarget::TickAll(0.016);
+  EXPECT_GE(viewer_->OffsetY(), 300);
+  EXPECT_LE(viewer_->OffsetY(), 348);
+}
+
+TEST_F(ScrollViewerTest, NewContentReplacesTheOldAndDropsAPendingScroll) {
+  viewer_->ScrollBy(30);
+  auto other = std::make_shared<Element>();
+  other->SetExplicitSize(100, 500);
+  viewer_->ClearDirtyFlags(kDirtyAll);
+  viewer_->SetContent(other);
+  EXPECT_FLOAT_EQ(viewer_->PendingDelta(), 0);
+  EXPECT_EQ(viewer_->DirtyFlags(), kDirtyAll);
+  ASSERT_EQ(viewer_->Children().size(), 2u);
+  EXPECT_EQ(viewer_->Children()[0], other);
+  EXPECT_EQ(viewer_->Children()[1].get(), &viewer_->Bar());
+  Layout();
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 0);
+  EXPECT_FLOAT_EQ(viewer_->ContentSize().height, 500);
+}
+
+TEST_F(ScrollViewerTest, BringIntoViewAdjustsEveryEnclosingViewer) {
+  auto inner = std::make_shared<ScrollViewer>();
+  inner->SetExplicitSize(200, 1000);
+  auto column = std::make_shared<Element>();
+  column->SetExplicitSize(100, 2000);
+  inner->SetContent(column);
+  viewer_->SetContent(inner);
+  Layout();
+  auto target = std::make_shared<Element>();
+  column->AddChild(target);
+  target->Arrange({0, 1200, 50, 40});
+  ScrollViewer::BringIntoView(target.get());
+  EXPECT_FLOAT_EQ(inner->OffsetY(), 240);    // its bottom to the inner view's bottom
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 700);  // the same span for the outer one, clamped
 }
 
 TEST_F(ScrollViewerTest, ScrollByWaitsForTheNextArrange) {
   viewer_->ScrollBy(0.005f);
   EXPECT_FLOAT_EQ(viewer_->PendingDelta(), 0);
-  viewer_->ScrollBy(30);
+  viewer_->ClearDirtyFlags(kDirtyAll);
+  viewer_->ScrollBy(20);
+  EXPECT_EQ(viewer_->DirtyFlags() & (kDirtyMeasure | kDirtyArrange), kDirtyMeasure | kDirtyArrange);
+  viewer_->ScrollBy(10);  // adds up
   EXPECT_FLOAT_EQ(viewer_->PendingDelta(), 30);
   EXPECT_FLOAT_EQ(viewer_->OffsetY(), 0);
   Layout();
@@ -181,9 +292,38 @@ TEST_F(ScrollViewerTest, ShrinkingContentClampsAndHidesTheBar) {
   viewer_->Invalidate(kDirtyArrange);
   Layout();
   EXPECT_FLOAT_EQ(content_->Bounds().height, 300);
+  content_->SetExplicitSize(100, 500);  // taller than the view: its own height
+  Layout();
+  EXPECT_FLOAT_EQ(content_->Bounds().height, 500);
+}
+
+TEST_F(ScrollViewerTest, ShrinkingContentKeepsTheAnimationButClampsItsSteps) {
+  ASSERT_TRUE(viewer_->OnPointerWheel(Wheel(-3)));  // toward 144
+  content_->SetExplicitSize(100, 350);               // the limit becomes 50
+  Layout();
+  EXPECT_TRUE(viewer_->IsAnimating());
+  for (int i = 0; i < 20 && viewer_->IsRegistered(); ++i) {
+    MotionTarget::TickAll(0.016);
+    EXPECT_LE(viewer_->OffsetY(), 50);
+  }
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 50);
 }
 
 TEST_F(ScrollViewerTest, BarMovesTheViewAndOutlivesTheViewer) {
+  // A bar change ends a wheel animation and drops a pending scroll.
+  ASSERT_TRUE(viewer_->OnPointerWheel(Wheel(-3)));
+  ASSERT_TRUE(viewer_->IsAnimating());
+  viewer_->ClearDirtyFlags(kDirtyAll);
+  viewer_->Bar().SetValue(250, ScrollNotify::kNotify);
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 250);
+  EXPECT_FALSE(viewer_->IsAnimating());
+  EXPECT_FALSE(viewer_->IsRegistered());
+  EXPECT_EQ(viewer_->DirtyFlags() & (kDirtyArrange | kDirtyPaint), kDirtyArrange | kDirtyPaint);
+  viewer_->ScrollBy(30);
+  viewer_->Bar().SetValue(100, ScrollNotify::kNotify);
+  EXPECT_FLOAT_EQ(viewer_->PendingDelta(), 0);
+  Layout();
+  EXPECT_FLOAT_EQ(viewer_->OffsetY(), 100);
   viewer_->Bar().SetValue(250, ScrollNotify::kNotify);
   EXPECT_FLOAT_EQ(viewer_->OffsetY(), 250);
   std::shared_ptr<Element> kept = viewer_->Children()[1];

@@ -51,6 +51,9 @@ TEST_P(GridTest, Arrange) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     SCOPED_TRACE(i);
     testing::ExpectRect(children[i]->Bounds(), c.children[i].expected);
+    // Measured to its cell before it is placed.
+    EXPECT_NEAR(children[i]->DesiredSize().width, c.children[i].expected.width, 1e-3);
+    EXPECT_NEAR(children[i]->DesiredSize().height, c.children[i].expected.height, 1e-3);
   }
 }
 
@@ -78,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"OwnSpacingPerAxis", {kFixed100, kFixed100}, {kFixed100, kFixed100}, 4, 9, {0, 0, 300, 300},
                  {{{1, 1}, {1, 1, 1, 1}, {104, 109, 100, 100}},
                   {{1, 1}, {0, 0, 2, 2}, {0, 0, 204, 209}}}},
+        // Star rows share what is left after the row gap, not the column gap.
+        GridCase{"StarRowsLeaveTheirOwnGap", {}, {kStar1, kStar1}, 4, 10, {0, 0, 100, 110},
+                 {{{1, 1}, {0, 0, 1, 1}, {0, 0, 100, 50}}, {{1, 1}, {0, 1, 1, 1}, {0, 60, 100, 50}}}},
+        // A negative column is taken as column 0, also when sizing an Auto column.
+        GridCase{"NegativeIndexInAnAutoColumn", {kAuto, kStar1}, {}, 0, 0, {0, 0, 300, 50},
+                 {{{60, 10}, {-2, 0, 1, 1}, {0, 0, 60, 50}}}},
         GridCase{"NegativeIndexAndHugeSpan", {kFixed100, kFixed100}, {kFixed100}, 10, 0, {0, 0, 300, 300},
                  {{{1, 1}, {-3, -1, 1, 1}, {0, 0, 100, 100}},
                   {{1, 1}, {1, 0, INT32_MAX, INT32_MAX}, {110, 0, 100, 100}},
@@ -99,6 +108,30 @@ TEST(GridMeasureTest, StarTracksMeasureToTheAvailableOr200) {
   s = fixed.Measure({0, 2e8f, 0, 2e8f});
   EXPECT_FLOAT_EQ(s.width, 210);
   EXPECT_FLOAT_EQ(s.height, 100);
+  // Unbounded, a star grid with a fixed length measures to its tracks; bounded,
+  // it takes the available width even when its fixed tracks do not fit.
+  Grid mixed;
+  mixed.SetColumns({kFixed100, kStar1});
+  s = mixed.Measure({0, 2e8f, 0, 2e8f});
+  EXPECT_FLOAT_EQ(s.width, 100);
+  EXPECT_FLOAT_EQ(s.height, 200);  // the default star row, with nothing measured in it
+  s = mixed.OnMeasure({0, 50, 0, 50});
+  EXPECT_FLOAT_EQ(s.width, 50);
+}
+
+TEST(GridMeasureTest, ChildrenAreMeasuredInsideThePadding) {
+  auto grid = std::make_shared<Grid>();
+  grid->SetColumns({kAuto});
+  grid->SetRows({kAuto});
+  grid->SetPadding({3, 4, 5, 6});  // 8 across, 10 down
+  auto child = std::make_shared<Element>();
+  child->SetExplicitSize(500, 500);
+  grid->AddChild(child);
+  Size s = grid->Measure({0, 100, 0, 100});
+  EXPECT_FLOAT_EQ(child->DesiredSize().width, 92);
+  EXPECT_FLOAT_EQ(child->DesiredSize().height, 90);
+  EXPECT_FLOAT_EQ(s.width, 100);
+  EXPECT_FLOAT_EQ(s.height, 100);
 }
 
 TEST(GridTracksTest, ZeroStarWeightGetsNothing) {
@@ -106,6 +139,12 @@ TEST(GridTracksTest, ZeroStarWeightGetsNothing) {
   grid.SetColumns({{kGridStar, 0}, kStar1, {7, 50}});
   std::vector<float> sizes = grid.ComputeTracks(grid.Columns(), 100);
   EXPECT_EQ(sizes, (std::vector<float>{0, 100 / 1.001f, 0}));
+}
+
+TEST(GridTracksTest, StarTracksGetNothingWhenFixedTracksOverflow) {
+  Grid grid;
+  grid.SetColumns({kFixed100, kStar1});
+  EXPECT_EQ(grid.ComputeTracks(grid.Columns(), 50), (std::vector<float>{100, 0}));
 }
 
 // An Auto track measures a child that was never measured before taking its
@@ -117,6 +156,67 @@ TEST(GridTracksTest, AutoTrackMeasuresAnUnmeasuredChild) {
   child->SetExplicitSize(40, 10);
   grid->AddChild(child);
   EXPECT_EQ(grid->ComputeTracks(grid->Columns(), 300), (std::vector<float>{40, 260}));
+  // Measured within the length it is given.
+  auto wide_grid = std::make_shared<Grid>();
+  wide_grid->SetColumns({kAuto, kStar1});
+  auto wide = std::make_shared<Element>();
+  wide->SetExplicitSize(500, 10);
+  wide_grid->AddChild(wide);
+  EXPECT_EQ(wide_grid->ComputeTracks(wide_grid->Columns(), 300), (std::vector<float>{300, 0}));
+}
+
+// A child hidden after a layout keeps its old desired size; its Auto column
+// no longer counts it.
+TEST(GridTracksTest, AutoTrackSkipsAHiddenChild) {
+  auto grid = std::make_shared<Grid>();
+  grid->SetColumns({kAuto, kStar1});
+  auto shown = std::make_shared<Element>();
+  shown->SetExplicitSize(40, 10);
+  auto hidden = std::make_shared<Element>();
+  hidden->SetExplicitSize(90, 10);
+  grid->AddChild(shown);
+  grid->AddChild(hidden);
+  grid->Measure({0, 300, 0, 100});
+  grid->Arrange({0, 0, 300, 100});
+  const Rect before = hidden->Bounds();
+  hidden->SetVisible(false);
+  grid->Measure({0, 300, 0, 100});
+  EXPECT_EQ(grid->ComputeTracks(grid->Columns(), 300), (std::vector<float>{40, 260}));
+  // Neither measured nor arranged while hidden: it keeps what it had.
+  grid->Arrange({0, 0, 300, 100});
+  testing::ExpectRect(hidden->Bounds(), before);
+  EXPECT_FLOAT_EQ(hidden->DesiredSize().width, 90);
+}
+
+// A unit that is none of the three sizes nothing, even with a child in it.
+TEST(GridTracksTest, UnknownUnitTakesNoChild) {
+  auto grid = std::make_shared<Grid>();
+  grid->SetColumns({{7, 50}, kStar1});
+  auto child = std::make_shared<Element>();
+  child->SetExplicitSize(30, 10);
+  grid->AddChild(child);
+  grid->Measure({0, 300, 0, 100});
+  EXPECT_EQ(grid->ComputeTracks(grid->Columns(), 300), (std::vector<float>{0, 300}));
+}
+
+TEST(GridCellsTest, NewDefinitionsAndCellsAskForAWholeLayout) {
+  Grid grid;
+  auto child = std::make_shared<Element>();
+  grid.ClearDirtyFlags(kDirtyAll);
+  grid.SetColumns({kStar1, kStar1});
+  EXPECT_EQ(grid.DirtyFlags(), kDirtyAll);
+  grid.ClearDirtyFlags(kDirtyAll);
+  grid.SetRows({kStar1});
+  EXPECT_EQ(grid.DirtyFlags(), kDirtyAll);
+  grid.ClearDirtyFlags(kDirtyAll);
+  grid.SetCell(child.get(), {1, 0, 1, 1});
+  EXPECT_EQ(grid.DirtyFlags(), kDirtyAll);
+  grid.SetCell(child.get(), {0, 2, 3, 4});  // overwrites
+  const GridCell cell = grid.CellOf(child.get());
+  EXPECT_EQ(cell.column, 0);
+  EXPECT_EQ(cell.row, 2);
+  EXPECT_EQ(cell.column_span, 3);
+  EXPECT_EQ(cell.row_span, 4);
 }
 
 TEST(GridCellsTest, FreedChildsCellIsNotInherited) {

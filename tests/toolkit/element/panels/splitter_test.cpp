@@ -46,25 +46,41 @@ TEST(SplitterTest, PaneGeometry) {
     Rect bar;
     Rect first;
     Rect second;
+    float ratio = 0.25f;
   };
   const Case cases[] = {
       {kSplitSideBySide, {0, 0, 800, 400}, {197.5f, 0, 5, 400}, {0, 0, 197.5f, 400}, {202.5f, 0, 597.5f, 400}},
       {kSplitSideBySide, {0, 0, 200, 100}, {120, 0, 5, 100}, {0, 0, 120, 100}, {125, 0, 75, 100}},
       {kSplitSideBySide, {0, 0, 150, 100}, {120, 0, 5, 100}, {0, 0, 120, 100}, {125, 0, 25, 100}},
       {kSplitStacked, {10, 20, 100, 800}, {10, 217.5f, 100, 5}, {10, 20, 100, 197.5f}, {10, 222.5f, 100, 597.5f}},
+      // The second pane keeps its minimum against a large ratio, the first
+      // (stacked) against a small one.
+      {kSplitSideBySide, {0, 0, 800, 400}, {675, 0, 5, 400}, {0, 0, 675, 400}, {680, 0, 120, 400}, 0.95f},
+      {kSplitStacked, {0, 0, 100, 800}, {0, 120, 100, 5}, {0, 0, 100, 120}, {0, 125, 100, 675}, 0.05f},
+      {kSplitSideBySide, {30, 5, 800, 400}, {227.5f, 5, 5, 400}, {30, 5, 197.5f, 400}, {232.5f, 5, 597.5f, 400}},
+      // Any orientation other than side by side stacks.
+      {2, {0, 0, 100, 800}, {0, 197.5f, 100, 5}, {0, 0, 100, 197.5f}, {0, 202.5f, 100, 597.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content.width);
     Split s(c.orientation);
+    s.splitter->SetRatio(c.ratio);
     s.Layout(c.content);
     ExpectRect(s.splitter->BarRect(), c.bar);
     ExpectRect(s.first->Bounds(), c.first);
     ExpectRect(s.second->Bounds(), c.second);
+    // Each pane is measured to its slot.
+    EXPECT_FLOAT_EQ(s.first->DesiredSize().width, c.first.width);
+    EXPECT_FLOAT_EQ(s.second->DesiredSize().width, c.second.width);
+    EXPECT_FLOAT_EQ(s.second->DesiredSize().height, c.second.height);
   }
   Split unbounded(kSplitSideBySide);
   Size size = unbounded.splitter->Measure({0, 2e8f, 0, 2e8f});
   EXPECT_FLOAT_EQ(size.width, 400);
   EXPECT_FLOAT_EQ(size.height, 300);
+  size = unbounded.splitter->OnMeasure({0, 500, 0, 200});
+  EXPECT_FLOAT_EQ(size.width, 500);
+  EXPECT_FLOAT_EQ(size.height, 200);
 }
 
 TEST(SplitterTest, RatioLimits) {
@@ -79,6 +95,9 @@ TEST(SplitterTest, RatioLimits) {
     splitter.SetRatio(c.set);
     EXPECT_FLOAT_EQ(splitter.Ratio(), c.stored);
   }
+  splitter.ClearDirtyFlags(kDirtyAll);
+  splitter.SetRatio(0.3f);
+  EXPECT_NE(splitter.DirtyFlags() & kDirtyArrange, 0u);
 }
 
 TEST(SplitterTest, DragMovesTheRatioAndCaptureLossEndsIt) {
@@ -112,6 +131,26 @@ TEST(SplitterTest, DragMovesTheRatioAndCaptureLossEndsIt) {
   EXPECT_TRUE(s.splitter->OnPointerMove(Primary(10, 10)));
   EXPECT_FLOAT_EQ(s.splitter->Ratio(), 0.05f);
   EXPECT_TRUE(s.splitter->OnPointerUp(Primary(10, 10)));
+  EXPECT_FALSE(s.splitter->IsDragging());
+}
+
+TEST(SplitterTest, StackedDragFollowsYFromTheContentTop) {
+  Split s(kSplitStacked);
+  s.Layout({10, 100, 300, 800});  // bar at y 297.5
+  ASSERT_TRUE(s.splitter->OnPointerDown(Primary(20, 299)));
+  s.splitter->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(s.splitter->OnPointerMove(Primary(250, 500)));
+  EXPECT_FLOAT_EQ(s.splitter->Ratio(), 0.5f);  // (500 - 100) / 800
+  EXPECT_NE(s.splitter->DirtyFlags() & kDirtyArrange, 0u);
+  // A position that is not a number leaves the ratio.
+  EXPECT_TRUE(s.splitter->OnPointerMove(Primary(250, std::nanf(""))));
+  EXPECT_FLOAT_EQ(s.splitter->Ratio(), 0.5f);
+  // Only the primary release ends the drag.
+  PointerEvent secondary = Primary(250, 500);
+  secondary.button = 2;
+  EXPECT_FALSE(s.splitter->OnPointerUp(secondary));
+  EXPECT_TRUE(s.splitter->IsDragging());
+  EXPECT_TRUE(s.splitter->OnPointerUp(Primary(250, 500)));
   EXPECT_FALSE(s.splitter->IsDragging());
 }
 
@@ -170,6 +209,13 @@ TEST(SplitterTest, SettingTheSamePaneChangesNothing) {
   EXPECT_EQ(s.splitter->Children()[0], other);
   EXPECT_EQ(s.splitter->Children()[1], s.second);
   EXPECT_NE(s.splitter->DirtyFlags() & kDirtyMeasure, 0u);
+
+  // Without the second pane the first fills the splitter and the bar is gone.
+  s.Layout({0, 0, 800, 400});
+  s.splitter->SetSecond(nullptr);
+  s.Layout({0, 0, 800, 400});
+  ExpectRect(s.splitter->BarRect(), {0, 0, 0, 0});
+  ExpectRect(other->Bounds(), {0, 0, 800, 400});
 }
 
 }  // namespace

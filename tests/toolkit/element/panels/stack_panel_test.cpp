@@ -2,6 +2,7 @@
 // children, unbounded measure), insets of an empty panel and the gap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,23 @@ struct ChildSpec {
   float shrink = 1;
   float min_width = 0;
   bool visible = true;
+  float side_margin = 0;  // left and right margin each
+  float aspect = 0;       // above 0: as wide as offered up to `width`, height = width x aspect
+  float min_height = 0;
+};
+
+// Keeps its aspect ratio, like a picture: narrower is shorter.
+class AspectChild : public Element {
+ public:
+  AspectChild(float natural_width, float aspect) : natural_width_(natural_width), aspect_(aspect) {}
+  Size OnMeasure(const SizeConstraints& c) override {
+    float w = std::min(natural_width_, c.max_width);
+    return {w, w * aspect_};
+  }
+
+ private:
+  float natural_width_;
+  float aspect_;
 };
 
 struct StackCase {
@@ -29,7 +47,8 @@ struct StackCase {
   Size available;  // measure constraint maximum and arrange size
   std::vector<ChildSpec> children;
   Size measured;
-  std::vector<Rect> placed;  // one per child; hidden children get zeros
+  std::vector<Rect> placed;  // one per child, relative to the content origin; hidden children get zeros
+  std::vector<float> desired_widths = {};  // after the measure, when given
 };
 
 class StackPanelTest : public ::testing::TestWithParam<StackCase> {
@@ -44,10 +63,16 @@ TEST_P(StackPanelTest, Geometry) {
   panel->alignment = c.alignment;
   std::vector<std::shared_ptr<Element>> children;
   for (const ChildSpec& spec : c.children) {
-    auto child = std::make_shared<Element>();
-    child->SetExplicitSize(spec.width, spec.height);
+    std::shared_ptr<Element> child;
+    if (spec.aspect > 0) {
+      child = std::make_shared<AspectChild>(spec.width, spec.aspect);
+    } else {
+      child = std::make_shared<Element>();
+      child->SetExplicitSize(spec.width, spec.height);
+    }
+    child->SetMargins({spec.side_margin, 0, spec.side_margin, 0});
     child->SetFlex(spec.grow, spec.shrink, -1);
-    child->SetMinimumSize(spec.min_width, 0);
+    child->SetMinimumSize(spec.min_width, spec.min_height);
     child->SetVisible(spec.visible);
     panel->AddChild(child);
     children.push_back(child);
@@ -55,11 +80,20 @@ TEST_P(StackPanelTest, Geometry) {
   Size measured = panel->Measure({0, c.available.width, 0, c.available.height});
   EXPECT_NEAR(measured.width, c.measured.width, 1e-3);
   EXPECT_NEAR(measured.height, c.measured.height, 1e-3);
-  panel->Arrange({0, 0, c.available.width, c.available.height});
+  for (std::size_t i = 0; i < c.desired_widths.size(); ++i)
+    EXPECT_NEAR(children[i]->DesiredSize().width, c.desired_widths[i], 1e-3) << "desired width of child " << i;
+  // Arranged away from the origin; the table's rectangles are relative to it.
+  const Point origin{7, 3};
+  panel->Arrange({origin.x, origin.y, c.available.width, c.available.height});
   ASSERT_EQ(children.size(), c.placed.size());
   for (std::size_t i = 0; i < children.size(); ++i) {
     SCOPED_TRACE(i);
-    testing::ExpectRect(children[i]->Bounds(), c.placed[i]);
+    Rect expected = c.placed[i];
+    if (c.children[i].visible) {
+      expected.x += origin.x;
+      expected.y += origin.y;
+    }
+    testing::ExpectRect(children[i]->Bounds(), expected);
   }
 }
 
@@ -69,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"GrowOneZeroOne", Orientation::Horizontal, 10, kAlignStretch, {400, 50},
                   {{100, 20, 1}, {100, 20, 0}, {100, 20, 1}}, {320, 20},
                   {{0, 0, 140, 50}, {150, 0, 100, 50}, {260, 0, 140, 50}}},
+        // Free space shared 2:1 by the grow factors.
+        StackCase{"GrowByFactor", Orientation::Horizontal, 0, kAlignStretch, {400, 50},
+                  {{100, 20, 2}, {100, 20, 1}}, {200, 20}, {{0, 0, 100 + 200 * 2.0f / 3, 50}, {100 + 200 * 2.0f / 3, 0, 100 + 200 / 3.0f, 50}}},
         // Measure shrinks to 80 (floor), 100 (shrink 0), 50; arrange shrinks
         // the 30 still missing, keeping the floors.
         StackCase{"ShrinkFloors", Orientation::Horizontal, 0, kAlignStart, {200, 50},
@@ -82,7 +119,46 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"VerticalStretchFillsWidth", Orientation::Vertical, 0, kAlignStretch, {200, 300},
                   {{100, 20}}, {100, 20}, {{0, 0, 200, 20}}},
         StackCase{"VerticalShrinksOnlyAtArrange", Orientation::Vertical, 0, kAlignStart, {100, 50},
-                  {{50, 40}, {50, 40}}, {50, 50}, {{0, 0, 50, 25}, {0, 25, 50, 25}}}),
+                  {{50, 40}, {50, 40}}, {50, 50}, {{0, 0, 50, 25}, {0, 25, 50, 25}}},
+        // Stacked taller than the panel is wide: still no shrinking in measure.
+        StackCase{"VerticalNarrowerThanItsStack", Orientation::Vertical, 0, kAlignStart, {60, 50},
+                  {{50, 40}, {50, 40}}, {50, 50}, {{0, 0, 50, 25}, {0, 25, 50, 25}}, {50, 50}},
+        // At the bound the measure keeps the children's widths; the arrange shrinks them.
+        StackCase{"AtTheBoundOnlyTheArrangeShrinks", Orientation::Horizontal, 0, kAlignStart, {100000, 50},
+                  {{60000, 20}, {60000, 20}}, {100000, 20}, {{0, 0, 50000, 20}, {50000, 0, 50000, 20}},
+                  {60000, 60000}},
+        // Just under the bound the measure shrinks the children.
+        StackCase{"ShrinksJustUnderTheBound", Orientation::Horizontal, 0, kAlignStart, {99999, 50},
+                  {{60000, 20}, {60000, 20}}, {99999, 20}, {{0, 0, 49999.5f, 20}, {49999.5f, 0, 49999.5f, 20}},
+                  {49999.5f, 49999.5f}},
+        // The gap stays in the shrunk total.
+        StackCase{"ShrinkKeepsTheGap", Orientation::Horizontal, 10, kAlignStart, {200, 50},
+                  {{100, 20}, {100, 20}}, {200, 20}, {{0, 0, 95, 20}, {105, 0, 95, 20}}, {95, 95}},
+        // Shares follow shrink factor x width: 200/300 and 100/300 of the 30 missing.
+        StackCase{"ShrinkByFactor", Orientation::Horizontal, 0, kAlignStart, {170, 50},
+                  {{100, 20, 0, 2}, {100, 20, 0, 1}}, {170, 20}, {{0, 0, 80, 20}, {80, 0, 90, 20}}, {80, 90}},
+        // The first child's 75 includes its margins: it is measured 65 wide.
+        // The second, taller than the panel, is measured again within its height.
+        StackCase{"ShrinkKeepsMarginsAndHeight", Orientation::Horizontal, 0, kAlignStart, {150, 50},
+                  {{90, 20, 0, 1, 0, true, 5}, {100, 80}}, {150, 50}, {{5, 0, 65, 20}, {75, 0, 75, 50}},
+                  {75, 75}},
+        // The picture is measured 150 wide (75 tall) first, 90 wide (45 tall)
+        // after shrinking: the panel is as tall as the shrunk children.
+        StackCase{"ShrunkChildGetsShorter", Orientation::Horizontal, 0, kAlignStart, {150, 200},
+                  {{200, 0, 0, 1, 0, true, 0, 0.5f}, {100, 20}}, {150, 45}, {{0, 0, 90, 45}, {90, 0, 60, 20}},
+                  {90, 60}},
+        // Over by less than a hundredth of a DIP: the measure leaves the children be.
+        StackCase{"OverByLessThanAHundredth", Orientation::Horizontal, 0, kAlignStart, {100, 50},
+                  {{50, 20}, {50.005f, 20}}, {100, 20},
+                  {{0, 0, 50 - 0.005f * 50 / 100.005f, 20}, {50 - 0.005f * 50 / 100.005f, 0, 50.005f - 0.005f * 50.005f / 100.005f, 20}},
+                  {50, 50.005f}},
+        // The arrange floor is the minimum width plus the margins: 80 + 10.
+        StackCase{"ArrangeFloorKeepsMargins", Orientation::Horizontal, 0, kAlignStart, {150, 50},
+                  {{90, 20, 0, 1, 80, true, 5}, {100, 20}}, {150, 20},
+                  {{5, 0, 80, 20}, {90, 0, 75 - 15 * 75.0f / 165, 20}}, {90, 75}},
+        // A vertical floor is the minimum height (30), not the minimum width (10).
+        StackCase{"VerticalArrangeFloorIsTheMinimumHeight", Orientation::Vertical, 0, kAlignStart, {100, 50},
+                  {{50, 40, 0, 1, 10, true, 0, 0, 30}, {50, 40}}, {50, 50}, {{0, 0, 50, 30}, {0, 30, 50, 25}}}),
     [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
 
 TEST(StackPanelInsetsTest, EmptyPanelMeasuresToItsInsets) {
@@ -96,6 +172,38 @@ TEST(StackPanelInsetsTest, EmptyPanelMeasuresToItsInsets) {
   s = panel.Measure({20, 500, 30, 500});
   EXPECT_FLOAT_EQ(s.width, 20);
   EXPECT_FLOAT_EQ(s.height, 30);
+  // The panel's own measure clamps too (a wrapping measure reads it directly).
+  s = panel.OnMeasure({20, 500, 30, 500});
+  EXPECT_FLOAT_EQ(s.width, 20);
+  EXPECT_FLOAT_EQ(s.height, 30);
+  s = panel.OnMeasure({0, 10, 0, 10});
+  EXPECT_FLOAT_EQ(s.width, 10);
+  EXPECT_FLOAT_EQ(s.height, 10);
+}
+
+TEST(StackPanelInsetsTest, ChildrenAreMeasuredInsideTheInsets) {
+  SetUiScale(1.0f);
+  StackPanel panel(Orientation::Horizontal);
+  panel.SetPadding({3, 4, 5, 6});
+  panel.SetBorder({0, 0, 0, 1}, 2);  // insets 12 across, 14 down
+  auto child = std::make_shared<Element>();
+  child->SetExplicitSize(500, 500);
+  panel.AddChild(child);
+  panel.Measure({0, 100, 0, 100});
+  EXPECT_FLOAT_EQ(child->DesiredSize().width, 88);
+  EXPECT_FLOAT_EQ(child->DesiredSize().height, 86);
+  // The panel's minimum is not passed on: a small child stays small.
+  child->SetExplicitSize(10, 10);
+  panel.Measure({60, 100, 0, 100});
+  EXPECT_FLOAT_EQ(child->DesiredSize().width, 10);
+}
+
+TEST(StackPanelDefaultsTest, NewPanelStretchesWithoutGapOrClipping) {
+  SetUiScale(1.0f);
+  StackPanel panel(Orientation::Vertical);
+  EXPECT_EQ(panel.alignment, kAlignStretch);
+  EXPECT_FLOAT_EQ(panel.ResolvedSpacing(), 0);
+  EXPECT_FALSE(panel.ClipsChildren());
 }
 
 TEST(StackPanelSpacingTest, MetricReplacesSpacingUntilSpacingIsSetAgain) {
@@ -109,6 +217,16 @@ TEST(StackPanelSpacingTest, MetricReplacesSpacingUntilSpacingIsSetAgain) {
   EXPECT_FLOAT_EQ(panel.ResolvedSpacing(), 12);  // scaled by the theme
   panel.SetSpacing(2);
   EXPECT_FLOAT_EQ(panel.ResolvedSpacing(), 3);
+}
+
+TEST(StackPanelSpacingTest, NewGapOrMetricAsksForAWholeLayout) {
+  StackPanel panel(Orientation::Horizontal);
+  panel.ClearDirtyFlags(kDirtyAll);
+  panel.SetSpacing(4);
+  EXPECT_EQ(panel.DirtyFlags(), kDirtyAll);
+  panel.ClearDirtyFlags(kDirtyAll);
+  panel.SetSpacingMetric(&Theme::Spacing2);
+  EXPECT_EQ(panel.DirtyFlags(), kDirtyAll);
 }
 
 }  // namespace
