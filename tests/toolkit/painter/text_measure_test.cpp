@@ -31,6 +31,16 @@ TEST(BoundedInsertionCache, EvictsTheOldestInsertionEvenAfterAHit) {
   cache.Insert(2049, 1);
   EXPECT_EQ(cache.Find(1), nullptr);
   EXPECT_NE(cache.Find(2), nullptr);
+
+  // A key inserted again keeps its value and its one place in the order.
+  BoundedInsertionCache<int, int, IntHash> two(2);
+  two.Insert(1, 10);
+  two.Insert(2, 20);
+  EXPECT_EQ(two.Insert(1, 99), 10);
+  for (int key = 3; key <= 5; ++key) two.Insert(key, key);
+  EXPECT_EQ(two.Size(), 2u);
+  EXPECT_NE(two.Find(4), nullptr);
+  EXPECT_NE(two.Find(5), nullptr);
 }
 
 TEST(TextLayoutKey, SignedZeroWidthsAreOneKey) {

@@ -40,6 +40,7 @@ TEST(RecorderPool, TakeOldestFollowsAcquisitionOrder) {
   EXPECT_EQ(pool.TakenCount(), 0u);
   PrimitiveRecorder* a = pool.Acquire();
   PrimitiveRecorder* b = pool.Acquire();
+  EXPECT_EQ(pool.TakeOldest(), nullptr) << "recording is not submitted";
   b->FillRect({0, 0, 1, 1}, 0xFF000000u);
   pool.Submit(b);
   pool.Submit(a);
@@ -57,6 +58,16 @@ TEST(RecorderPool, TakeOldestFollowsAcquisitionOrder) {
   PrimitiveRecorder* again = pool.Acquire();
   EXPECT_EQ(again, a);
   EXPECT_TRUE(again->Records().empty());
+
+  // Order follows acquisition, not slot order: the first slot, acquired last,
+  // is taken after the second.
+  PrimitiveRecorder* second = pool.Acquire();
+  EXPECT_EQ(second, b);
+  EXPECT_TRUE(second->Records().empty()) << "its last frame's rectangle is gone";
+  pool.Submit(second);
+  pool.Submit(again);
+  EXPECT_EQ(pool.TakeOldest(), second);
+  EXPECT_EQ(pool.TakeOldest(), again);
 }
 
 TEST(RecorderPool, OutOfOrderAndForeignRecordersAreIgnored) {
