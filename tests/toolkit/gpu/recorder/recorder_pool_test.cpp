@@ -59,15 +59,20 @@ TEST(RecorderPool, TakeOldestFollowsAcquisitionOrder) {
   EXPECT_EQ(again, a);
   EXPECT_TRUE(again->Records().empty());
 
-  // Order follows acquisition, not slot order: the first slot, acquired last,
-  // is taken after the second.
+  // Order follows acquisition, not slot order: the second slot, acquired
+  // before the first is used again, is taken first.
+  pool.Submit(again);
+  ASSERT_EQ(pool.TakeOldest(), again);
   PrimitiveRecorder* second = pool.Acquire();
   EXPECT_EQ(second, b);
   EXPECT_TRUE(second->Records().empty()) << "its last frame's rectangle is gone";
+  pool.Release(again);
+  PrimitiveRecorder* third = pool.Acquire();
+  EXPECT_EQ(third, a);
+  pool.Submit(third);
   pool.Submit(second);
-  pool.Submit(again);
   EXPECT_EQ(pool.TakeOldest(), second);
-  EXPECT_EQ(pool.TakeOldest(), again);
+  EXPECT_EQ(pool.TakeOldest(), third);
 }
 
 TEST(RecorderPool, OutOfOrderAndForeignRecordersAreIgnored) {
