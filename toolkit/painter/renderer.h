@@ -738,6 +738,8 @@ class Renderer {
   std::uint64_t SpectrogramBuilds() const { return spectrogram_builds_; }
   // Valid slots of the waveform geometry cache.
   std::size_t WaveformGeometryCount() const;
+  // Geometry pairs built for that cache since construction.
+  std::uint64_t WaveformGeometryBuilds() const { return waveform_geometry_builds_; }
 
   // ---- Icons ----
   // Draws a static SVG text (UTF-8, null-terminated) scaled to fit rect and
@@ -936,6 +938,7 @@ class Renderer {
                     bool premultiplied);
   std::shared_ptr<PictureResources> picture_resources_;
   std::uint64_t spectrogram_builds_ = 0;
+  std::uint64_t waveform_geometry_builds_ = 0;
 };
 
 // ---- Free functions: waveforms, icons, accents and numeric text ----

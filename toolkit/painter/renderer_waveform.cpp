@@ -308,6 +308,7 @@ bool Renderer::DrawColumnGeometries(const Rect& rect, const WaveformColumn* colu
       }
     }
     if (d2d::FAILED(outer_sink->Close()) || d2d::FAILED(inner_sink->Close())) return false;
+    ++waveform_geometry_builds_;
     *slot = {.key = key,
              .count = count,
              .stamp = 0,

@@ -178,7 +178,9 @@ TEST(ImageCodec, SavePngFileReplacesTheTargetAtomically) {
   EXPECT_FALSE(SavePngFile({}, pixel, 1, 1, PixelAlpha::Straight));
   EXPECT_FALSE(SavePngFile(target, nullptr, 1, 1, PixelAlpha::Straight));
   EXPECT_FALSE(SavePngFile(target, pixel, 0, 1, PixelAlpha::Straight));
-  EXPECT_FALSE(SavePngFile(target, pixel, 32768, 32768, PixelAlpha::Straight)) << "exactly 2^32 bytes";
+  std::string failure;
+  EXPECT_FALSE(SavePngFile(target, pixel, 32768, 32768, PixelAlpha::Straight, &failure)) << "exactly 2^32 bytes";
+  EXPECT_EQ(failure, "the image is too large") << "refused before any writing";
   EXPECT_FALSE(SavePngFile(dir / "missing" / "x.png", pixel, 1, 1, PixelAlpha::Straight));
   EXPECT_EQ(ReadAll(target), bytes);
   std::filesystem::remove_all(dir);

@@ -51,6 +51,12 @@ TEST(RectUnion, CornerTouchingSquaresStayApart) {
   ASSERT_EQ(contours.size(), 2u);
   ExpectPolygon(contours[0], {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   ExpectPolygon(contours[1], {{10, 10}, {20, 10}, {20, 20}, {10, 20}});
+  // A rectangle covers only the cells whose centres lie inside it: the
+  // one-DIP column between these two belongs to neither.
+  const Rect apart[] = {{0, 0, 10, 10}, {11, 20, 10, 10}};
+  const auto separate = vx::ui::RectUnionContours(apart);
+  ASSERT_EQ(separate.size(), 2u);
+  ExpectPolygon(separate[0], {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
 }
 
 TEST(RectUnion, FrameHasAClockwiseOuterAndACounterClockwiseHole) {
@@ -116,6 +122,7 @@ TEST(OffsetPolygon, InsetsAClockwiseSquare) {
   const Point square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   ExpectPolygon(vx::ui::OffsetPolygon(square, 1), {{1, 1}, {9, 1}, {9, 9}, {1, 9}});
   ExpectPolygon(vx::ui::OffsetPolygon(square, 0), {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  ExpectPolygon(vx::ui::OffsetPolygon(square, std::nanf("")), {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EXPECT_TRUE(vx::ui::OffsetPolygon(std::span<const Point>(square, 2), 1).empty());
 
   // A vertex between two collinear edges moves twice the distance.

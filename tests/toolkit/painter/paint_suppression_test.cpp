@@ -53,6 +53,9 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
       {"polygon ignores the mask", [](Renderer& r) { r.FillPolygon(kTriangle, 3, kRed); }, 1, true},
       {"dashed line ignores the mask", [](Renderer& r) { r.DrawDashedLine({0, 10.5f}, {30, 10.5f}, kRed, 2, 20, 0, 0); },
        1, true},
+      {"spectrogram background: recorded only",
+       [](Renderer& r) { r.DrawSpectrogram({0, 0, 20, 20}, nullptr, 0, 0, 1, 0); }, 1, false},
+      {"inner glow: recorded only", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 40); }, 1, false},
       {"gradient: recorded only",
        [](Renderer& r) { r.FillRoundedRectGradient({0, 0, 20, 20}, 0, kRed, kRed, Renderer::GradientAxis::Vertical); },
        1, false},
@@ -71,6 +74,15 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
   EXPECT_TRUE(result);
   EXPECT_TRUE(run.recorder.Records().empty());
   EXPECT_EQ(run.Pixel(5, 10), kBlackPixel);
+
+  // A peak waveform on Direct2D under the "shape" bit: its sprites do not
+  // reach the target, but both kinds of bar are counted.
+  const std::vector<WaveformPeak> peaks(30, WaveformPeak{-1, 1, 1});
+  ShapeRun peak_run;
+  PaintShapes(peak_run, [&](Renderer& r) { r.DrawPeakWaveform({0, 0, 30, 30}, peaks.data(), peaks.size(), kRed); },
+              UseRecorder::No);
+  EXPECT_EQ(peak_run.Pixel(5, 10), kBlackPixel);
+  EXPECT_EQ(peak_run.counters.rects, 2u);
 }
 
 TEST(GpuChoice, AWindowThatDeclinesTheGpuDrawsWithDirect2D) {

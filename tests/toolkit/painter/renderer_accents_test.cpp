@@ -169,6 +169,13 @@ TEST(PainterAccents, Fallbacks) {
     const auto lines = RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].color, render::PackColor(hc_accent));
+    // The glow too is a plain accent outline, 2 wide and centred on the edge.
+    ShapeRun glow;
+    PaintShapes(glow, [](Renderer& r) { r.StrokeRoundedRectGlow({0, 0, 30, 30}, 4, 1, 2); });
+    const auto edge = glow.Pixel(15, 0);
+    EXPECT_NEAR(edge[2], hc_accent.r * 255, 2);
+    EXPECT_NEAR(edge[1], hc_accent.g * 255, 2);
+    EXPECT_NEAR(edge[0], hc_accent.b * 255, 2);
   }
   {
     SCOPED_TRACE("no target: the recorder gets plain strokes");
@@ -205,6 +212,13 @@ TEST(PainterAccents, PolygonGlowRecordsTheInsetEdges) {
   EXPECT_EQ(run.counters.lines, 1u);
   EXPECT_GT(run.Pixel(20, 8)[1], 0) << "the glow is drawn";
   EXPECT_EQ(run.Pixel(20, 1), kBlackPixel) << "around the inset outline only";
+
+  // Without motion the inset edges are three plain lines.
+  MotionScope still(Motion::Off);
+  ShapeRun plain;
+  PaintShapes(plain, [&](Renderer& r) { r.StrokePolygonGlow(triangle, 3, 4, 0, 2); });
+  EXPECT_EQ(RecordsOf(plain.recorder, PrimitiveKind::Line, Strokes::Keep).size(), 3u);
+  EXPECT_EQ(plain.counters.lines, 3u);
 }
 
 TEST(PainterAccents, PolygonSpectrumOfARectangleUsesTheRoundedOutline) {
@@ -218,6 +232,12 @@ TEST(PainterAccents, PolygonSpectrumOfARectangleUsesTheRoundedOutline) {
   EXPECT_TRUE(RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep).empty());
   EXPECT_GT(run.Pixel(16, 2)[3], 0);
   EXPECT_EQ(run.Pixel(16, 1), kBlackPixel) << "the stroke lies inside the rectangle";
+  // The polygon glow of a rectangle is the rounded rectangle's glow.
+  MotionScope moving(Motion::On);
+  ShapeRun glow;
+  PaintShapes(glow, [&](Renderer& r) { r.StrokePolygonGlow(corners, 4, 4, 0, 2); });
+  EXPECT_EQ(RecordsOf(glow.recorder, PrimitiveKind::RoundedRect, Strokes::Keep).size(), 1u);
+  EXPECT_TRUE(RecordsOf(glow.recorder, PrimitiveKind::Line, Strokes::Keep).empty());
 }
 
 TEST(PainterAccents, ShimmerAndRainbowDrawTravellingGradients) {

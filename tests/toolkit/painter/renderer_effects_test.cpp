@@ -34,6 +34,7 @@ TEST(PainterEffects, ShadowBitmapSizes) {
       {"blur 0", {0, 0, 100, 50}, 0, 1, 1, 0, 0, {}},
       {"transparent", {0, 0, 100, 50}, 4, 1, 0, 0, 0, {}},
       {"too wide", {0, 0, 5000, 10}, 1, 1, 1, 0, 0, {}},
+      {"too many pixels", {0, 0, 3000, 3000}, 1, 1, 1, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,6 +65,16 @@ TEST(PainterEffects, ShadowCoverage) {
   EXPECT_EQ(BuildShadowBitmap({0, 0, 100, 50}, 1000, red, 4, 1).pixels,
             BuildShadowBitmap({0, 0, 100, 50}, 25, red, 4, 1).pixels);
   EXPECT_NE(BuildShadowBitmap({0, 0, 100, 50}, 10, red, 4, 1).pixels, b.pixels);
+  // Along the straight left edge every row has the same coverage; the
+  // ordered dither still makes some columns differ from row to row.
+  int dithered = 0;
+  for (std::int32_t x = 0; x < 26; ++x) {
+    const std::uint8_t first = b.pixels[(std::size_t(36) * b.width + x) * 4 + 3];
+    for (std::int32_t y = 37; y < 40; ++y) {
+      if (b.pixels[(std::size_t(y) * b.width + x) * 4 + 3] != first) ++dithered;
+    }
+  }
+  EXPECT_GT(dithered, 0);
 }
 
 TEST(PainterEffects, DitherMatricesAndHelpers) {
@@ -97,6 +108,7 @@ TEST(PainterEffects, InnerGlowBitmap) {
   const EffectBitmap wide = BuildInnerGlowBitmap({0, 0, 100, 100}, white, 10, 1);
   EXPECT_EQ(AlphaAt(wide, 50, 50), 0);
   EXPECT_GT(AlphaAt(wide, 0, 50), 0.85f);
+  EXPECT_GT(AlphaAt(wide, 50, 99), 0.85f) << "every edge glows, the bottom one too";
   EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 100, 100}, white, 0, 1).Empty());
   EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 9000, 10}, white, 1, 1).Empty());
 }
@@ -141,6 +153,16 @@ TEST(PainterEffects, ShadowAndGlowOnBothPaths) {
   EXPECT_NEAR(glow.Pixel(0, 20)[2], 195, 2);
   EXPECT_NEAR(glow.Pixel(2, 20)[2], 255 * 0.375 * 0.375, 2);
   EXPECT_EQ(glow.counters.full_surface_fills, 1u);
+  // Both follow the current opacity.
+  ShapeRun faded;
+  PaintShapes(faded, [](Renderer& r) {
+    r.PushOpacity(0.5f);
+    r.DrawShadow({8, 8, 20, 20}, 2, kRed, 1, 2, 3);
+    r.FillInnerGlow({0, 0, 40, 40}, kRed, 4);
+    r.PopOpacity();
+  });
+  EXPECT_NEAR(faded.Pixel(20, 20)[2], 128, 3);
+  EXPECT_NEAR(faded.Pixel(0, 20)[2], 195 / 2, 3);
 }
 
 TEST(PainterEffects, LargeShadowsAreKeptPerKeyInSixSlots) {

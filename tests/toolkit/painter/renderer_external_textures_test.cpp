@@ -230,6 +230,19 @@ TEST(PainterExternalTextures, CountsDrawsAndFailures) {
     EXPECT_EQ(r.ExternalDrawFailures(), 0u);
     ASSERT_EQ(RecordsOf(run.recorder, render::PrimitiveKind::Image).size(), 1u) << "recorded as an image";
   });
+
+  // Direct2D draws only B8G8R8A8 textures; another format is a draw that shows
+  // nothing and records nothing.
+  const std::vector<std::uint16_t> halves(16, 0);
+  auto wide = Device()->CreateTextureRgba16Float(halves.data(), 2, 2);
+  ASSERT_NE(wide, nullptr);
+  ShapeRun other;
+  PaintShapes(other, [&](Renderer& r) {
+    r.DrawExternalTexture(wide->texture.get(), 2, 2, {0, 0, 2, 2}, 1.0f, {});
+    EXPECT_EQ(r.ExternalDraws(), 1u);
+    EXPECT_EQ(r.ExternalDrawFailures(), 0u);
+  });
+  EXPECT_TRUE(RecordsOf(other.recorder, render::PrimitiveKind::Image).empty());
 }
 
 // A provider with only the lock's try slot: Lock falls back to it.

@@ -317,6 +317,11 @@ TEST(PainterImages, BitmapViewCacheUploadsOnlyNewVersions) {
   r.DrawBitmap(view, {8, 0, 4, 4});
   EXPECT_EQ(r.BitmapViewUploads(), 2u);
   EXPECT_EQ(r.BitmapViewCount(), 1u);
+  BitmapView keyless = view;
+  keyless.key = 0;
+  r.DrawBitmap(keyless, {12, 0, 4, 4});
+  EXPECT_EQ(r.BitmapViewCount(), 1u) << "a view without a key is not drawn";
+  EXPECT_EQ(r.BitmapViewUploads(), 2u);
   FrameCapture capture;
   ASSERT_TRUE(r.EndFrame(nullptr, &capture));
   EXPECT_EQ(capture.pixels[(1 * 16 + 5) * 4 + 2], 255) << "the second draw used the first upload";
@@ -411,6 +416,13 @@ TEST(PainterImages, MissingResourceIsLookedUpAgain) {
   ASSERT_TRUE(r.EndFrame(nullptr, &capture));
   EXPECT_EQ(capture.pixels[(1 * 16 + 1) * 4 + 0], 255);
   EXPECT_EQ(capture.pixels[(1 * 16 + 8) * 4 + 0], 0);
+  // Once decoded, the image is kept: new resource bytes are not read again.
+  const auto red = Solid(1, 1, kRedPixel);
+  std::vector<std::uint8_t> other;
+  ASSERT_TRUE(EncodeImage({.pixels = red.data(), .width = 1, .height = 1, .stride = 4}, &other));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, kResource, other.data(), other.size()));
+  ASSERT_NE(r.ResourceImage(kResource), nullptr);
+  EXPECT_EQ(r.ResourceImage(kResource)->width, 3u);
 }
 
 TEST(PainterImages, SpritesWithFlips) {

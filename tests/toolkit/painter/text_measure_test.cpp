@@ -31,6 +31,16 @@ TEST(BoundedInsertionCache, EvictsTheOldestInsertionEvenAfterAHit) {
   cache.Insert(2049, 1);
   EXPECT_EQ(cache.Find(1), nullptr);
   EXPECT_NE(cache.Find(2), nullptr);
+
+  // A key inserted again keeps its value and its one place in the order.
+  BoundedInsertionCache<int, int, IntHash> three(3);
+  three.Insert(1, 10);
+  three.Insert(2, 20);
+  EXPECT_EQ(three.Insert(1, 99), 10);
+  for (int key = 3; key <= 6; ++key) three.Insert(key, key);
+  EXPECT_EQ(three.Size(), 3u);
+  EXPECT_EQ(three.Find(3), nullptr);
+  EXPECT_NE(three.Find(6), nullptr);
 }
 
 TEST(TextLayoutKey, SignedZeroWidthsAreOneKey) {

@@ -36,6 +36,8 @@ TEST_F(TextWrap, Cases) {
       {"spaces only", L"   ", 100, {L""}},
       {"runs of whitespace join with one space", L"ab \t  cd", 100, {L"ab cd"}},
       {"leading spaces vanish", L"  ab", 100, {L"ab"}},
+      {"a tab joins with a space", L"ab\tcd", 100, {L"ab cd"}},
+      {"ideographs break between them", L"x \u4E00\u4E8C\u4E09", 18, {L"x \u4E00", L"\u4E8C\u4E09"}},
       {"break after the hyphen", L"well-known", 36, {L"well-", L"known"}},
       {"break after a solidus", L"and/or", 24, {L"and/", L"or"}},
       {"a solidus breaks before the line is full", L"ab/cdef", 30, {L"ab/", L"cdef"}},

@@ -40,6 +40,7 @@ TEST(RecorderPool, TakeOldestFollowsAcquisitionOrder) {
   EXPECT_EQ(pool.TakenCount(), 0u);
   PrimitiveRecorder* a = pool.Acquire();
   PrimitiveRecorder* b = pool.Acquire();
+  EXPECT_EQ(pool.TakeOldest(), nullptr) << "recording is not submitted";
   b->FillRect({0, 0, 1, 1}, 0xFF000000u);
   pool.Submit(b);
   pool.Submit(a);
@@ -57,6 +58,21 @@ TEST(RecorderPool, TakeOldestFollowsAcquisitionOrder) {
   PrimitiveRecorder* again = pool.Acquire();
   EXPECT_EQ(again, a);
   EXPECT_TRUE(again->Records().empty());
+
+  // Order follows acquisition, not slot order: the second slot, acquired
+  // before the first is used again, is taken first.
+  pool.Submit(again);
+  ASSERT_EQ(pool.TakeOldest(), again);
+  PrimitiveRecorder* second = pool.Acquire();
+  EXPECT_EQ(second, b);
+  EXPECT_TRUE(second->Records().empty()) << "its last frame's rectangle is gone";
+  pool.Release(again);
+  PrimitiveRecorder* third = pool.Acquire();
+  EXPECT_EQ(third, a);
+  pool.Submit(third);
+  pool.Submit(second);
+  EXPECT_EQ(pool.TakeOldest(), second);
+  EXPECT_EQ(pool.TakeOldest(), third);
 }
 
 TEST(RecorderPool, OutOfOrderAndForeignRecordersAreIgnored) {

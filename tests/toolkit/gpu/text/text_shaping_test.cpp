@@ -11,6 +11,7 @@
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/text/glyph_atlas.h"
 #include "toolkit/gpu/text/text_shaping.h"
+#include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui::render {
 namespace {
@@ -54,6 +55,12 @@ TEST_F(TextShaping, ASecondCallHitsTheCache) {
   EXPECT_EQ(atlas_.CacheHits(), 1u);
   EXPECT_EQ(atlas_.CacheMisses(), 1u);
   EXPECT_EQ(atlas_.Version(), version);
+  // After a theme change the stored placement is not the answer, even before
+  // the atlas is cleared.
+  NotifyThemeChanged();
+  ASSERT_TRUE(Shape(run, 1).valid);
+  EXPECT_EQ(atlas_.CacheHits(), 1u);
+  EXPECT_GT(atlas_.Version(), version) << "shaped again";
 }
 
 TEST_F(TextShaping, EmptyAndBlankTextsAreEmptyAndNotCached) {
@@ -223,6 +230,13 @@ TEST_F(TextShaping, ARunTallerThanTheFreeHeightFillsTheAtlas) {
   EXPECT_FALSE(Shape(Record(L"new", 12), 1).valid);
   atlas_.ResetIfStale();
   EXPECT_TRUE(Shape(tall, 1).valid);
+
+  // Full means full: a short run that would still fit takes nothing new.
+  atlas_.Clear();
+  ASSERT_TRUE(atlas_.Allocate(100, 2000, &x, &y));
+  EXPECT_FALSE(atlas_.Allocate(2046, 100, &x, &y));
+  ASSERT_TRUE(atlas_.IsFull());
+  EXPECT_FALSE(Shape(Record(L"room", 12), 1).valid);
 }
 
 TEST_F(TextShaping, AliasedCoverageIsAllOrNothing) {
