@@ -344,6 +344,35 @@ TEST_F(DialogPresentationTest, CardHeaderFollowsTheLook) {
   EXPECT_EQ(attached->Placement().height, ElementPlacement().height);
 }
 
+// The card paints the look's panel behind itself; under a retro look the
+// dialog frame replaces that panel.
+TEST_F(DialogPresentationTest, CardBackgroundIsThePanelOrTheRetroFrame) {
+  DialogCard card;
+  card.Arrange({10, 20, 300, 200});
+  const auto panels = [&](const testing::RecordingChromePainter& painter) {
+    int n = 0;
+    for (const auto& call : painter.calls) {
+      if (call.kind == ChromeElement::Panel) {
+        ++n;
+        EXPECT_EQ(call.args.Bounds.width, 300);
+      }
+    }
+    return n;
+  };
+  {
+    testing::RecordingChromePainter plain;
+    card.RefreshStyle();
+    card.OnPaintBackground(renderer_);
+    EXPECT_EQ(panels(plain), 1);
+  }
+  {
+    testing::RetroChromePainter retro;
+    card.RefreshStyle();
+    card.OnPaintBackground(renderer_);
+    EXPECT_EQ(panels(retro), 0);
+  }
+}
+
 // ---- The modal dialog ----
 
 class ModalDialogTest : public DialogTest {
