@@ -243,7 +243,8 @@ TEST(CodegenRender, IntegerStepsPassMinusOne) {
       "int a = -1;\n"
       "int b = -1;\n"
       "master { sound->channel1 = a + 1; sound->channel2 = a - 1; a++; sound->channel3 = a;\n"
-      "         ++b; ++b; sound->channel4 = b; }\n");
+      "         ++b; ++b; sound->channel4 = b;\n"
+      "         float f = 0.5; f++; ++f; f--; sound->channel5 = f; }\n");
   ASSERT_TRUE(c.ok());
   Player player(c.program());
   player.Render(1);
@@ -251,6 +252,7 @@ TEST(CodegenRender, IntegerStepsPassMinusOne) {
   EXPECT_EQ(tv_instance_output(player.get(), 1), -2.0f);
   EXPECT_EQ(tv_instance_output(player.get(), 2), 0.0f);
   EXPECT_EQ(tv_instance_output(player.get(), 3), 1.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 4), 1.5f);  // a float steps by 1.0 too
 }
 
 TEST(CodegenRender, ShiftComplementAndPointerSteps) {
