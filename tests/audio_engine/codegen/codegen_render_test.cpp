@@ -77,6 +77,14 @@ TEST(CodegenRender, DurationUnits) {
                             30);
     EXPECT_EQ(out[29], 24.0f) << sustain;
   }
+  // A duration computed outside the first float register is moved there.
+  const Frames out = Play(std::string(kOut) +
+                              "float same(float x) { return x; }\nfloat v;\n"
+                              "module TOut* m { v = v + 1.0; wait(0.002 - same(0.0015)); }\n"
+                              "master { sound->channel1 = v; }\n",
+                          26);
+  EXPECT_EQ(out[24], 1.0f);
+  EXPECT_EQ(out[25], 2.0f);
 }
 
 TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
