@@ -93,7 +93,7 @@ TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
       "param int count = 7;\n"
       "param float neg = -2.9;\n"
       "param float up = 2.6;\n"
-      "param clip sample = \"kick.wav\";\n"
+      "param clip sample : mirror = \"kick.wav\";\n"
       "master { sound->channel1 = gain * count; }\n");
   ASSERT_TRUE(c.ok());
   const tv_program* p = c.program();
@@ -114,6 +114,7 @@ TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
     EXPECT_EQ(param->value_i, want[i].value_i) << want[i].name;
   }
   EXPECT_STREQ(tv_program_param(p, 4)->clip_text, "kick.wav");
+  EXPECT_EQ(tv_program_param(p, 4)->clip_wrap, 2u);  // mirror
 
   Player player(p);
   // A clip parameter's word holds its own index: the handle of its clip slot.
@@ -173,9 +174,9 @@ TEST(CodegenRender, ArrayMembersStandForTheirAddress) {
 TEST(CodegenRender, ModuleStaticsInitialiseOnce) {
   const Frames out = Play(std::string(kOut) +
                               "module TOut* m { static float acc = 10.0; acc = acc + 1.0; this->l = acc; }\n"
-                              "master { sound->channel1 = m.l; }\n",
+                              "master { static float k = 20.0; k = k + 1.0; sound->channel1 = m.l + 100.0 * k; }\n",
                           3);
-  EXPECT_EQ(out, (Frames{11, 12, 13}));
+  EXPECT_EQ(out, (Frames{2111, 2212, 2313}));
 }
 
 TEST(CodegenRender, LogicalOperatorsGiveZeroOrOne) {
