@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"float x = midi->key[60];", "3 - [key[60]] 356 0 1"},
         Case{"float x = midi->key{130};", "3 - [key[2]] 124 0 1"},
         Case{"float x = midi->key[200];", "3 - [key[200]] -1 0 1"},
+        // Through a dereference the address is no longer known.
+        Case{"float x = (*midi).key[60];", "3 - [key[60]] -1 0 1"},
         Case{"float x = midi->msg[1].value;", "3 - [msg[1].value] 1184 0 1"},
         Case{"int k = midi->msg[i].kind;", "3 - [msg] -1 1 1"},
         Case{"struct Midi* m = midi;", "3 - [all] -1 0 1"},

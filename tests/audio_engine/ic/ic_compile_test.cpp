@@ -145,6 +145,16 @@ TEST(IcCompile, LocalScopesOpenAfterTheirInitializerAndCloseWithTheirBlock) {
   EXPECT_LT(b_end, c_start);
   EXPECT_LT(c_start, c_end);
   EXPECT_EQ(a_end, c_end);
+  // The parameter's scope opens after the prologue has stored it, not at the
+  // routine's entry.
+  const std::uint32_t pins_start = scope("pins").first;
+  std::uint32_t entry = 0;
+  for (std::int32_t i = 0; i < tv_program_routine_count(model.program()); ++i) {
+    const std::uint32_t e = tv_program_routine(model.program(), i)->entry;
+    if (e <= a_start && e > entry) entry = e;
+  }
+  EXPECT_GT(pins_start, entry);
+  EXPECT_LE(pins_start, a_start);
 }
 
 }  // namespace
