@@ -121,6 +121,7 @@ TEST(AgentInstructionsText, EscapesAndQuotesValues) {
       {L"/opt/harbor/harbor-cli", L"/opt/harbor/harbor-cli", L"/opt/harbor/harbor-cli"},
       {L"a\\b\"c", L"a\\\\b\\\"c", L"'a\\b\"c'"},
       {L"it's here", L"it's here", L"'it'\\''s here'"},
+      {L"two words", L"two words", L"'two words'"},
       {L"tab\there\nnew", L"tab\\u0009here\\u000anew", L"'tab\there\nnew'"},
       {L"$(reboot);`x`|&<>*?", L"$(reboot);`x`|&<>*?", L"'$(reboot);`x`|&<>*?'"},
       {L"", L"", L"''"},
