@@ -157,5 +157,14 @@ TEST(AgentInstructionsText, BridgeSitsBesideTheExecutable) {
   }
 }
 
+// The shown text names the bridge beside the running program and the session
+// file of this application's folders.
+TEST(AgentInstructionsText, TheBuiltTextNamesThisProgramsBridgeAndSessionFile) {
+  const std::wstring text = BuildAgentInstructions();
+  const std::wstring bridge = AgentCliBridgePath(ApplicationOptions::Current());
+  EXPECT_NE(text.find(L"CLI bridge on this machine:\n" + bridge + L"\n\n"), std::wstring::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(L"Session file:\n" + AutomationSessionFilePath() + L"\n\n"), std::wstring::npos);
+}
+
 }  // namespace
 }  // namespace vx::ui
