@@ -16,6 +16,7 @@ const char kPrelude[] =
     "float g;\n"
     "int arr[8];\n"
     "void f(float* p) { *p = 1.0; }\n"
+    "void fill(int* p) { p[0] = 1; }\n"
     "void h() { g = 2.0; }\n"
     "module Out* a { this->l = 1.0; yield(1); }\n";
 
@@ -98,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"f(&g);", "2 g [] -1 0 3"},
         Case{"f(&a.l);", "1 a [l] this+0 0 3"},
         Case{"float y = sine(440.0, &g);", "2 g [] -1 0 3"},
+        Case{"fill(arr);", "2 arr [] -1 0 3"},
+        // Both branches of an if are walked.
+        Case{"if (i > 0) { } else { g = 1.0; }", "2 g [] -1 0 2"},
         Case{"h();", ""}));
 
 TEST(RoutineUsage, CallsAreASetInFirstCallOrder) {
