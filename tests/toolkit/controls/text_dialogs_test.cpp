@@ -394,7 +394,8 @@ TEST_F(TextAreaDialogTest, EachOpeningStartsOverAndAClosedDialogDoesNothing) {
   // A vertical move leaves a preferred column; the next opening drops it.
   dialog_->Input()->SetText(L"abc\nd", false);
   host_->Layout();
-  EXPECT_TRUE(Press(kKeyUp));
+  dialog_->Input()->SetCaretIndex(0, false);
+  EXPECT_TRUE(Press(kKeyDown));
   EXPECT_GE(dialog_->Input()->PreferredX(), 0);
   dialog_->Open(L"Notes", L"Third", L"", L"New hint", false);
   EXPECT_EQ(dialog_->Input()->PreferredX(), -1);
