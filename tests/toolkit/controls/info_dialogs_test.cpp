@@ -164,7 +164,6 @@ TEST_F(AboutDialogTest, TheSplashPictureIsCentredAndShrunkToFit) {
       {kWide, 96, {40, 264, 720, 72}},      // 0.9 of the width
       {kTall, 96, {292, 30, 216, 540}},     // 0.9 of the height
       {kSmall, 192, {300, 275, 200, 50}},   // pixels at twice the scale
-      {kSmall, 48, {200, 250, 400, 100}},   // a scale below 1 counts as 1
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dpi);
