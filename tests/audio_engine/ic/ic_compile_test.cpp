@@ -147,7 +147,7 @@ TEST(IcCompile, LocalScopesOpenAfterTheirInitializerAndCloseWithTheirBlock) {
   EXPECT_EQ(a_end, c_end);
   // The parameter's scope opens after the prologue has stored it, not at the
   // routine's entry.
-  const std::uint32_t pins_start = scope("pins").first;
+  const auto [pins_start, pins_end] = scope("pins");
   std::uint32_t entry = 0;
   for (std::int32_t i = 0; i < tv_program_routine_count(model.program()); ++i) {
     const std::uint32_t e = tv_program_routine(model.program(), i)->entry;
@@ -155,6 +155,7 @@ TEST(IcCompile, LocalScopesOpenAfterTheirInitializerAndCloseWithTheirBlock) {
   }
   EXPECT_GT(pins_start, entry);
   EXPECT_LE(pins_start, a_start);
+  EXPECT_GE(pins_end, a_end);  // closed at the routine's end
 }
 
 }  // namespace
