@@ -15,6 +15,7 @@
 #include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/host/headless_host.h"
 #include "toolkit/painter/text_measure.h"
 
@@ -70,6 +71,7 @@ TEST_F(StatusBarTest, WidthRules) {
   // "ABCDE" at 11 DIPs in the monospace face is 33 wide: max(33 + 14, 124).
   const Case cases[] = {
       {1000, L"", false, 320, 670},           {600, L"", false, 192, 398},
+      {2000, L"", false, 320, 1670},          // the right text stops at 320
       {1000, L"", true, 320, 320},            {1000, L"ABCDE", false, 320 + 8 + 124, 1000 - 452 - 10},
       {300, L"ABCDE", false, 144, 146},       // badge 0.34 w = 102; right capped at 0.48 w
       {1000, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", false, 480, 510},  // capped at 0.48 w
@@ -112,12 +114,28 @@ TEST_F(StatusBarTest, SettersAskForTheInvalidationTheyNeed) {
   EXPECT_EQ(FlagsOf([&] { bar_->SetRightAction(L"Retry", L"Try again"); }), kDirtyAll);
   EXPECT_TRUE(bar_->RightActionButton()->IsVisible());
   EXPECT_EQ(FlagsOf([&] { bar_->SetRightAction(L"Retry", L"Try again"); }), 0u);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetRightAction(L"Retry now", L"Try again"); }), kDirtyAll);  // still shown
+  host_->Layout();
+  EXPECT_GT(bar_->RightActionWidth(), 0.0f);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetRightText(L"3 of 9", true); }), kDirtyPaint);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetRightText(L"3 of 9", true); }), 0u);
   bar_->SetSyncAction(L"Sync", true, L"", nullptr);
   EXPECT_EQ(bar_->SyncActionButton()->Element::HelpText({}), L"Sync");
+  EXPECT_EQ(bar_->SyncActionButton()->AccessibleName(), L"Sync");
   EXPECT_EQ(FlagsOf([&] { bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr); }),
             kDirtyArrange | kDirtyPaint);
   EXPECT_EQ(bar_->SyncActionButton()->Element::HelpText({}), L"Synchronise");
   EXPECT_EQ(FlagsOf([&] { bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr); }), 0u);
+  // The same texts with another visibility still apply it; a null icon is
+  // the built-in one, not the last one given.
+  bar_->SetSyncAction(L"Sync", false, L"Synchronise", nullptr);
+  EXPECT_FALSE(bar_->SyncActionButton()->IsVisible());
+  const char* const built_in = bar_->SyncActionButton()->Icon;
+  static const char kOther[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"/>";
+  bar_->SetSyncAction(L"Sync", true, L"Synchronise", kOther);
+  EXPECT_EQ(bar_->SyncActionButton()->Icon, kOther);
+  bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr);
+  EXPECT_EQ(bar_->SyncActionButton()->Icon, built_in);
   EXPECT_EQ(FlagsOf([&] { bar_->SetBadgeHelpText(L"Connection"); }), 0u);
   bar_->SetRightAction(L"", L"");
   EXPECT_FALSE(bar_->RightActionButton()->IsVisible());
@@ -149,6 +167,42 @@ TEST_F(StatusBarTest, AccessibleNameJoinsItsParts) {
   EXPECT_EQ(bar_->AccessibleName(), L"Offline");
   bar_->SetLabeledMessage(L"Line ", L"7");
   EXPECT_EQ(bar_->AccessibleName(), L"Line 7, Offline");
+  bar_->SetMessage(L"Done", false);
+  EXPECT_EQ(bar_->AccessibleName(), L"Done, Offline");
+}
+
+// Literal texts are named as given, the others translated; a labelled message
+// is translatable again; a language change renames the bar at its next paint.
+TEST_F(StatusBarTest, TheNameFollowsTheLiteralFlagsAndTheLanguage) {
+  Host(400);
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"*"; });
+  bar_->SetMessage(L"x", true);
+  bar_->SetBadge(L"b", 0, 124);
+  bar_->SetRightText(L"12", true);
+  EXPECT_EQ(bar_->AccessibleName(), L"x, b*, 12");
+  bar_->SetLabeledMessage(L"Line", L"");
+  EXPECT_EQ(bar_->AccessibleName(), L"Line*, b*, 12");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"#"; });
+  SetLanguage(L"fr");
+  EXPECT_EQ(bar_->AccessibleName(), L"Line*, b*, 12");
+  ASSERT_TRUE(host_->RenderFrame());
+  EXPECT_EQ(bar_->AccessibleName(), L"Line#, b#, 12");
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+}
+
+TEST_F(StatusBarTest, TheButtonsCallTheirOwnCallbacks) {
+  Host(400);
+  int sync = 0, right = 0;
+  bar_->onSyncAction = [&sync] { ++sync; };
+  bar_->onRightAction = [&right] { ++right; };
+  bar_->SyncActionButton()->ClickCallback();
+  EXPECT_EQ(sync, 1);
+  EXPECT_EQ(right, 0);
+  bar_->RightActionButton()->ClickCallback();
+  EXPECT_EQ(sync, 1);
+  EXPECT_EQ(right, 1);
 }
 
 TEST_F(StatusBarTest, SyncActionMovesTheStatusArea) {
