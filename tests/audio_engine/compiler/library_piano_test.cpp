@@ -372,7 +372,7 @@ TEST(LibraryPiano, MidiPianoFollowsNotesAndControllers) {
       {10, {0xB0, 64, 127}},  // pedal down
       {20, {0x80, 60, 0}},    // note off: the pedal keeps 60 sounding
       {30, {0x90, 64, 64}},   // key 1: 64
-      {40, {0xB0, 64, 0}},    // pedal up lifts 60 (its hold is over), not 64
+      {40, {0xB0, 64, 40}},   // pedal up (under half) lifts 60 (its hold is over), not 64
       {50, {0x90, 64, 100}},  // 64 again: key 1 is damped fast, key 2 takes it
       {60, {0xB0, 123, 0}},   // all notes off: every key is let go and lifted
   };
