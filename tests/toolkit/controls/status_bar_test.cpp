@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/foundation/theme/theme_numbers.h"
 #include "toolkit/foundation/translation/translation.h"
 #include "toolkit/host/headless_host.h"
 #include "toolkit/painter/text_measure.h"
@@ -230,6 +233,7 @@ TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
   EXPECT_FALSE(bar_->OnPointerUp(At(inside.x, inside.y)));
   bar_->onStatusClick = [&clicks] { ++clicks; };
   EXPECT_EQ(bar_->CursorAt(inside, 0), kCursorHand);
+  EXPECT_EQ(bar_->CursorAt({status.x + status.width + 1, 13}, 0), 0u);
   EXPECT_FALSE(bar_->OnPointerUp(At(inside.x, inside.y, 2)));
   EXPECT_TRUE(bar_->OnPointerUp(At(inside.x, inside.y)));
   EXPECT_EQ(clicks, 1);
@@ -244,6 +248,11 @@ TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
   bar_->SetMessage(L"ok", true);
   ASSERT_TRUE(host_->RenderFrame());
   EXPECT_FALSE(bar_->LeftTextTruncated());
+  EXPECT_EQ(host_->TooltipTextAt({15, 13}), L"");  // it fits
+  bar_->SetRightText(L"3", true);
+  ASSERT_TRUE(host_->RenderFrame());
+  EXPECT_FALSE(bar_->RightTextTruncated());
+  EXPECT_EQ(host_->TooltipTextAt({bar_->RightTextRect().x + bar_->RightTextRect().width - 2, 13}), L"");
   bar_->SetMessage(long_message, true);
   ASSERT_TRUE(host_->RenderFrame());
   EXPECT_TRUE(bar_->LeftTextTruncated());
@@ -254,6 +263,58 @@ TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
   host_->Layout();
   ASSERT_TRUE(host_->RenderFrame());
   EXPECT_EQ(host_->TooltipTextAt({405, 13}), L"No connection");
+}
+
+// The right action button: its height raises the bar's, it is cut to 0.4 of
+// the inner width and it sits left of the badge column and its gap.
+TEST_F(StatusBarTest, TheRightActionSitsLeftOfTheBadgeAndIsCut) {
+  Host(420);  // inner 10 .. 410
+  bar_->SetRightAction(L"Retry", L"");
+  const float control = ThemeMetricNumber(theme_number::kSmallControlSize);
+  EXPECT_EQ(bar_->OnMeasure({0, 1e9f, 0, 1e9f}).height, std::max(26.0f, 2 + control));
+  bar_->SetBadge(L"Offline", 0, 124);
+  host_->Layout();
+  const Rect button = bar_->RightActionButton()->Bounds();
+  EXPECT_NEAR(button.x + button.width, 410 - bar_->BadgeWidth(400) - 8, 0.01);
+  bar_->SetRightAction(std::wstring(80, L'W'), L"");
+  host_->Layout();
+  EXPECT_NEAR(bar_->RightActionButton()->Bounds().width, 160, 0.01);
+}
+
+// The status area's painting: the track stops at 160; an idle bar shows the
+// small marker only for the exact text "Idle"; a busy toned message is bold.
+TEST_F(StatusBarTest, StatusTrackMarkerAndToneArePainted) {
+  Host(1020);
+  bar_->Arrange({0, 0, 1020, 26});
+  const auto painted = [&] {
+    recorder_.ClearForReuse();
+    bar_->OnPaint(renderer_);
+  };
+  // Rounded rectangles of height 6 at the track's row, in order.
+  const auto tracks = [&] {
+    std::vector<float> widths;
+    for (const auto& r : recorder_.Records())
+      if (r.kind != render::PrimitiveKind::Text && r.geometry[3] == 6 && r.geometry[1] == 10)
+        widths.push_back(r.geometry[2]);
+    return widths;
+  };
+  painted();
+  EXPECT_EQ(tracks(), (std::vector<float>{160, 4}));  // the track and the idle marker
+  bar_->SetStatus(0, false, L"Saved", 0);
+  painted();
+  EXPECT_EQ(tracks(), (std::vector<float>{160}));
+  for (const std::uint32_t tone : {0u, 1u}) {
+    bar_->SetStatus(0.5f, true, L"Uploading", tone);
+    painted();
+    bool bold = false;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::Text) continue;
+      const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
+      if (recorder_.TextBuffer().substr(run.first, run.count) == L"Uploading")
+        bold = (run.flags & kTextRunBold) != 0;
+    }
+    EXPECT_EQ(bold, tone != 0) << tone;
+  }
 }
 
 TEST_F(StatusBarTest, MeasuresAStripOf26) {
