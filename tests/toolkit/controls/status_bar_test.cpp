@@ -315,6 +315,17 @@ TEST_F(StatusBarTest, StatusTrackMarkerAndToneArePainted) {
     }
     EXPECT_EQ(bold, tone != 0) << tone;
   }
+  // Only badge tone 1 changes the badge's colours; any other tone paints as 0.
+  const auto colours_of = [&](std::uint32_t tone) {
+    bar_->SetBadge(L"Offline", tone, 124);
+    painted();
+    std::vector<std::uint32_t> colours;
+    for (const auto& r : recorder_.Records()) colours.push_back(r.color);
+    return colours;
+  };
+  const std::vector<std::uint32_t> plain = colours_of(0);
+  EXPECT_NE(colours_of(1), plain);
+  EXPECT_EQ(colours_of(2), plain);
 }
 
 TEST_F(StatusBarTest, MeasuresAStripOf26) {
