@@ -349,6 +349,28 @@ TEST(LibraryPiano, PedalKeepsKeysUntilItChanges) {
             1e-5f);
 }
 
+// The pedal counts as down from half way: a pedal at 40 of 127 does not keep
+// a released key sounding.
+TEST(LibraryPiano, MidiPedalUnderHalfWayIsUp) {
+  const Track track(
+      "Part p;\n"
+      "master {\n"
+      "  sound->channel1 = midi_piano(&p);\n"
+      "  sound->channel2 = p.key[0].gain;\n"
+      "}\n");
+  ASSERT_TRUE(track.ok()) << track.FirstMessage();
+  Player player(track.program());
+  const struct {
+    int frame;
+    std::uint8_t bytes[3];
+  } events[] = {{0, {0x90, 60, 127}}, {5, {0xB0, 64, 40}}, {10, {0x80, 60, 0}}};
+  for (const auto& e : events) ASSERT_EQ(tv_instance_midi_at(player.get(), e.frame, e.bytes, 3), 0);
+  const Rows rows = player.Render(20);
+  ASSERT_EQ(tv_instance_failed(player.get()), 0u) << player.Error();
+  EXPECT_EQ(rows[1][9], 1.0f);
+  EXPECT_LT(rows[1][15], 1.0f);  // released at 10 and not kept by the pedal
+}
+
 TEST(LibraryPiano, MidiPianoFollowsNotesAndControllers) {
   const Track track(
       "Part p;\n"
