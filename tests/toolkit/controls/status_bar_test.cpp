@@ -336,6 +336,11 @@ TEST_F(StatusBarTest, MeasuresAStripOf26) {
   const Size bounded = bar_->OnMeasure({0, 500, 30, 100});
   EXPECT_EQ(bounded.width, 500);
   EXPECT_EQ(bounded.height, 30);
+  // The root's bottom inset counts only for a bar that uses the root insets.
+  bar_->SetRootInsets({0, 0, 0, 12});
+  EXPECT_EQ(bar_->OnMeasure({0, 1e9f, 0, 1e9f}).height, 26);
+  bar_->SetUsesRootInsets(true);
+  EXPECT_EQ(bar_->OnMeasure({0, 1e9f, 0, 1e9f}).height, 38);
 }
 
 }  // namespace
