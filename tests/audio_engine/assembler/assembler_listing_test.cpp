@@ -133,6 +133,12 @@ TEST(AssemblerProgram, LayoutTablesAndInitialValues) {
   EXPECT_EQ(Word<std::int32_t>(p, 1420), -2);
   EXPECT_EQ(Word<float>(p, 1424), 3.0f);
   EXPECT_EQ(Word<std::int32_t>(p, 1428), INT_MAX);
+  {
+    // A positive fraction is cut toward zero too.
+    Assembled positive(".module m\n.local k, i32, #2.7\n.entry\n  this.v = #0\n");
+    ASSERT_TRUE(positive.ok()) << positive.messages()[0];
+    EXPECT_EQ(Word<std::int32_t>(positive.program(), positive.program()->instances[0].locals_base), 2);
+  }
   EXPECT_EQ(Word<std::int32_t>(p, 108), 0);
   EXPECT_EQ(Word<std::int32_t>(p, 112), 0);
 

@@ -92,6 +92,11 @@ TEST(CodegenLimits, Diagnostics) {
   }
 }
 
+TEST(CodegenLimits, OnlyTheFirstParameterOverTheLimitIsReported) {
+  const Compiled compiled(Params(70));
+  EXPECT_EQ(compiled.messages(), std::vector<std::string>{"65:1: too many params (the limit is 64)"});
+}
+
 TEST(CodegenLimits, TwelveArgumentsOfOneKindArriveInOrder) {
   for (const auto& text : {WideCall("float", ".0", 12), WideCall("int", "", 12)}) {
     const Compiled c(text);

@@ -192,7 +192,8 @@ TEST(CodegenListing, ModulePassesAndReturns) {
 TEST(CodegenListing, ClipMembersComeFromTheClipMetaBuiltin) {
   const Compiled c(
       "float dur_of(clip c) { return c.dur; }\n"
-      "int scaled_rate(clip c, int k) { return k * c.sr; }\n");
+      "int scaled_rate(clip c, int k) { return k * c.sr; }\n"
+      "int channels_of(clip c) { return c.nch; }\n");
   ExpectListings(c, {
                         {"dur_of",
                          {"enter   32", "fpget   i14", "lea     i12, [i14]", "store   [i12], i0", "load    i0, [i14]",
@@ -202,6 +203,9 @@ TEST(CodegenListing, ClipMembersComeFromTheClipMetaBuiltin) {
                           "lea     i12, [i14+4]", "store   [i12], i1", "load    i0, [i14+4]", "load    i1, [i14]",
                           "li      i2, 2", "push    i0", "mov     i0, i1", "mov     i1, i2", "svc     clip meta",
                           "mov     i1, i0", "pop     i0", "mul     i0, i0, i1", "ret", "ret"}},
+                        {"channels_of",
+                         {"enter   32", "fpget   i14", "lea     i12, [i14]", "store   [i12], i0", "load    i0, [i14]",
+                          "li      i1, 1", "svc     clip meta", "ret", "ret"}},
                     });
 }
 

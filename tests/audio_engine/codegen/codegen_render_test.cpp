@@ -77,6 +77,14 @@ TEST(CodegenRender, DurationUnits) {
                             30);
     EXPECT_EQ(out[29], 24.0f) << sustain;
   }
+  // A duration computed outside the first float register is moved there.
+  const Frames out = Play(std::string(kOut) +
+                              "float same(float x) { return x; }\nfloat v;\n"
+                              "module TOut* m { v = v + 1.0; wait(0.002 - same(0.0015)); }\n"
+                              "master { sound->channel1 = v; }\n",
+                          26);
+  EXPECT_EQ(out[24], 1.0f);
+  EXPECT_EQ(out[25], 2.0f);
 }
 
 TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
@@ -85,7 +93,7 @@ TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
       "param int count = 7;\n"
       "param float neg = -2.9;\n"
       "param float up = 2.6;\n"
-      "param clip sample = \"kick.wav\";\n"
+      "param clip sample : mirror = \"kick.wav\";\n"
       "master { sound->channel1 = gain * count; }\n");
   ASSERT_TRUE(c.ok());
   const tv_program* p = c.program();
@@ -106,6 +114,7 @@ TEST(CodegenRender, ParametersStartAtTheirInitialValues) {
     EXPECT_EQ(param->value_i, want[i].value_i) << want[i].name;
   }
   EXPECT_STREQ(tv_program_param(p, 4)->clip_text, "kick.wav");
+  EXPECT_EQ(tv_program_param(p, 4)->clip_wrap, 2u);  // mirror
 
   Player player(p);
   // A clip parameter's word holds its own index: the handle of its clip slot.
@@ -165,9 +174,9 @@ TEST(CodegenRender, ArrayMembersStandForTheirAddress) {
 TEST(CodegenRender, ModuleStaticsInitialiseOnce) {
   const Frames out = Play(std::string(kOut) +
                               "module TOut* m { static float acc = 10.0; acc = acc + 1.0; this->l = acc; }\n"
-                              "master { sound->channel1 = m.l; }\n",
+                              "master { static float k = 20.0; k = k + 1.0; sound->channel1 = m.l + 100.0 * k; }\n",
                           3);
-  EXPECT_EQ(out, (Frames{11, 12, 13}));
+  EXPECT_EQ(out, (Frames{2111, 2212, 2313}));
 }
 
 TEST(CodegenRender, LogicalOperatorsGiveZeroOrOne) {
@@ -243,7 +252,8 @@ TEST(CodegenRender, IntegerStepsPassMinusOne) {
       "int a = -1;\n"
       "int b = -1;\n"
       "master { sound->channel1 = a + 1; sound->channel2 = a - 1; a++; sound->channel3 = a;\n"
-      "         ++b; ++b; sound->channel4 = b; }\n");
+      "         ++b; ++b; sound->channel4 = b;\n"
+      "         float f = 0.5; f++; ++f; f--; sound->channel5 = f; }\n");
   ASSERT_TRUE(c.ok());
   Player player(c.program());
   player.Render(1);
@@ -251,6 +261,7 @@ TEST(CodegenRender, IntegerStepsPassMinusOne) {
   EXPECT_EQ(tv_instance_output(player.get(), 1), -2.0f);
   EXPECT_EQ(tv_instance_output(player.get(), 2), 0.0f);
   EXPECT_EQ(tv_instance_output(player.get(), 3), 1.0f);
+  EXPECT_EQ(tv_instance_output(player.get(), 4), 1.5f);  // a float steps by 1.0 too
 }
 
 TEST(CodegenRender, ShiftComplementAndPointerSteps) {

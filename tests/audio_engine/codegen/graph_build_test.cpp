@@ -221,6 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
              "one.notes -> master.one\n"
              "p.value -> master.p\n"
              "q.value -> master.q\n"},
+        Case{"ParameterNoUnitReadsHasNoNode",
+             "struct Out { float l; };\n"
+             "param float unused = 2;\n"
+             "param float lvl = 1;\n"
+             "module Out* m { this->l = lvl; yield(1); }\n",
+             "2 lvl | param float = 1 | song.sonel:3 | in: | out: value\n"
+             "0 m | module Out | song.sonel:4 | in: lvl | out: l\n"
+             "lvl.value -> m.lvl\n"},
         Case{"ModuleWithoutBodyHasNoNode",
              "struct Out { float l; };\n"
              "module Out* ghost;\n"

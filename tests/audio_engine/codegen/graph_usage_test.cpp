@@ -16,6 +16,7 @@ const char kPrelude[] =
     "float g;\n"
     "int arr[8];\n"
     "void f(float* p) { *p = 1.0; }\n"
+    "void fill(int* p) { p[0] = 1; }\n"
     "void h() { g = 2.0; }\n"
     "module Out* a { this->l = 1.0; yield(1); }\n";
 
@@ -76,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"float x = midi->key[60];", "3 - [key[60]] 356 0 1"},
         Case{"float x = midi->key{130};", "3 - [key[2]] 124 0 1"},
         Case{"float x = midi->key[200];", "3 - [key[200]] -1 0 1"},
+        // Through a dereference the address is no longer known.
+        Case{"float x = (*midi).key[60];", "3 - [key[60]] -1 0 1"},
         Case{"float x = midi->msg[1].value;", "3 - [msg[1].value] 1184 0 1"},
         Case{"int k = midi->msg[i].kind;", "3 - [msg] -1 1 1"},
         Case{"struct Midi* m = midi;", "3 - [all] -1 0 1"},
@@ -96,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"f(&g);", "2 g [] -1 0 3"},
         Case{"f(&a.l);", "1 a [l] this+0 0 3"},
         Case{"float y = sine(440.0, &g);", "2 g [] -1 0 3"},
+        Case{"fill(arr);", "2 arr [] -1 0 3"},
+        // Both branches of an if are walked.
+        Case{"if (i > 0) { } else { g = 1.0; }", "2 g [] -1 0 2"},
         Case{"h();", ""}));
 
 TEST(RoutineUsage, CallsAreASetInFirstCallOrder) {

@@ -379,6 +379,10 @@ TEST(Scopes, InnerDeclarationsHideOuterOnes) {
   // Each declaration has its own local; blocks never share one.
   EXPECT_EQ(Bindings("void t() { { int a; a; } { float a; a; } }"), (Strings{"1/1:0", "2/1:1"}));
   EXPECT_EQ(Bindings("void t() { 1 + 2.0; 1.0 * 2; }"), (Strings{"2/0:-1", "2/0:-1"}));
+  // Logical results are ints whatever their operands; a pointer plus an int
+  // stays a pointer.
+  EXPECT_EQ(Bindings("void t() { float f; float b[2]; float* p = b; !f; f < 2.0; f == f; p + 1; }"),
+            (Strings{"1/0:-1", "1/0:-1", "1/0:-1", "5/0:-1"}));
   // "." and -> both accept a struct or a pointer to one.
   EXPECT_EQ(Bindings("void t() { Note n; n->midi; n.beats; }"), (Strings{"1/0:-1", "2/0:-1"}));
   // A named integer constant becomes a literal; the built-in globals REST
@@ -397,6 +401,12 @@ TEST(Scopes, InnerDeclarationsHideOuterOnes) {
   Bindings("void t() { sustain (2) { int s; s = 1; } }", &messages);
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(Bindings("void t() { float sin = 1.0; sin(sin); }"), (Strings{"2/6:1"}));
+  // A missing field reads as a float after its message; an abstract module's
+  // name is no value.
+  EXPECT_EQ(Bindings("void t() { Note n; n.pitch; }", &messages), (Strings{"2/0:-1"}));
+  EXPECT_EQ(messages, (Strings{"<input>:1:22: no field 'pitch'"}));
+  Bindings("struct A { float l; };\nabstract module A* base { this->l = 1.0; }\nvoid t() { base; }", &messages);
+  EXPECT_EQ(messages, (Strings{"<input>:3:12: unknown identifier 'base'"}));
 }
 
 TEST(Scopes, FoldedNames) {
@@ -478,8 +488,8 @@ TEST(Suspension, ReachesThroughEveryPartOfABody) {
 }
 
 TEST(Calls, BuiltinsBindByTheirArguments) {
-  EXPECT_EQ(Bindings("void t() { abs(-3); abs(-3.0); fabs(-3); min(1, 2); max(1.0, 2); timesig(3, 4); }"),
-            (Strings{"1/6:19", "2/6:18", "2/6:18", "1/6:22", "2/6:21", "0/6:72"}));
+  EXPECT_EQ(Bindings("void t() { abs(-3); abs(-3.0); fabs(-3); min(1, 2); max(1.0, 2); max(1, 2); timesig(3, 4); }"),
+            (Strings{"1/6:19", "2/6:18", "2/6:18", "1/6:22", "2/6:21", "1/6:23", "0/6:72"}));
   EXPECT_EQ(Bindings("void t() { float x; float b[2]; int i[2]; clip c; sine(440.0, &x); saw(1, b);"
                      " comb(1.0, b, 2, i, 0.5); samp(c, 1.0); samp(c, 1, 2, 3); len(c); c.nch; c.dur; }"),
             (Strings{"2/6:30", "2/6:31", "2/6:47", "2/6:50", "2/6:50", "1/6:54", "1/0:-1", "2/0:-1"}));

@@ -111,6 +111,7 @@ TEST(Diagnostics, Bodies) {
       {"void f() { Note a; Note b; a = b; }",
        "<input>:1:30: a struct or array cannot be assigned whole; assign its fields", 1},
       {"void f() { 5 = 3; }", "<input>:1:14: the left side of '=' cannot be assigned", 1},
+      {"void f() { clip c; c.nch = 2; }", "<input>:1:26: the left side of '=' cannot be assigned", 1},
       {"void f() { KIT_KICK += 3; }", "<input>:1:21: the left side of '=' cannot be assigned", 1},
       {"void f() { int a[2]; a[0](1); }", "<input>:1:23: only a named function can be called", 1},
       {"void f() { nope(1); }", "<input>:1:12: unknown function 'nope'", 1},

@@ -349,6 +349,28 @@ TEST(LibraryPiano, PedalKeepsKeysUntilItChanges) {
             1e-5f);
 }
 
+// The pedal counts as down from half way: a pedal at 40 of 127 does not keep
+// a released key sounding.
+TEST(LibraryPiano, MidiPedalUnderHalfWayIsUp) {
+  const Track track(
+      "Part p;\n"
+      "master {\n"
+      "  sound->channel1 = midi_piano(&p);\n"
+      "  sound->channel2 = p.key[0].gain;\n"
+      "}\n");
+  ASSERT_TRUE(track.ok()) << track.FirstMessage();
+  Player player(track.program());
+  const struct {
+    int frame;
+    std::uint8_t bytes[3];
+  } events[] = {{0, {0x90, 60, 127}}, {5, {0xB0, 64, 40}}, {10, {0x80, 60, 0}}};
+  for (const auto& e : events) ASSERT_EQ(tv_instance_midi_at(player.get(), e.frame, e.bytes, 3), 0);
+  const Rows rows = player.Render(20);
+  ASSERT_EQ(tv_instance_failed(player.get()), 0u) << player.Error();
+  EXPECT_EQ(rows[1][9], 1.0f);
+  EXPECT_LT(rows[1][15], 1.0f);  // released at 10 and not kept by the pedal
+}
+
 TEST(LibraryPiano, MidiPianoFollowsNotesAndControllers) {
   const Track track(
       "Part p;\n"
@@ -372,7 +394,7 @@ TEST(LibraryPiano, MidiPianoFollowsNotesAndControllers) {
       {10, {0xB0, 64, 127}},  // pedal down
       {20, {0x80, 60, 0}},    // note off: the pedal keeps 60 sounding
       {30, {0x90, 64, 64}},   // key 1: 64
-      {40, {0xB0, 64, 0}},    // pedal up lifts 60 (its hold is over), not 64
+      {40, {0xB0, 64, 40}},   // pedal up (under half) lifts 60 (its hold is over), not 64
       {50, {0x90, 64, 100}},  // 64 again: key 1 is damped fast, key 2 takes it
       {60, {0xB0, 123, 0}},   // all notes off: every key is let go and lifted
   };

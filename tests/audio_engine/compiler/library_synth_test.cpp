@@ -162,6 +162,7 @@ TEST(LibrarySynth, SoundFollowsTheEnvelopeAndOscillatorOfEachTone) {
       {2, 0.008f, 0.22f, 0.12f, 4200, 0.004f, ""},
       {3, 0.008f, 0.7f, 0.2f, 3200, 0.004f, ""},
       {4, 0.003f, 0.09f, 0.3f, 11000, 0.0f, ""},
+      {4, 0.003f, 0.001f, 0.3f, 11000, 0.0f, "s.decay = 0.001;"},  // the decay stops at the sustain level
   };
   constexpr int kFrames = 500;
   for (const auto& c : cases) {

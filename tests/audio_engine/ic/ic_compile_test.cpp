@@ -2,6 +2,7 @@
 // shape and the lines of the diagnostics.
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,47 @@ TEST(IcCompile, PreprocessorMessagesAreMovedOntoTheModelLinesToo) {
   const Messages messages = IcMessages("void master(float pins[]) { }\n\n#include \"other.sonel\"\n", 1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "3:1: IC programs cannot include external files");
+}
+
+// A local's scope opens after its initializer's code and closes at the end
+// of its block: the variable table lets a debugger show only what is live.
+TEST(IcCompile, LocalScopesOpenAfterTheirInitializerAndCloseWithTheirBlock) {
+  IcModel model(
+      "void master(float pins[]) {\n"
+      "  int a = 1;\n"
+      "  { float b = pins[0] * 2.0; pins[1] = b; }\n"
+      "  int c = a + 1;\n"
+      "  pins[0] = c;\n"
+      "}\n",
+      2);
+  ASSERT_TRUE(model.ok()) << (model.messages().empty() ? "" : model.messages()[0]);
+  const auto scope = [&](const char* name) {
+    for (std::int32_t i = 0; i < tv_program_ic_variable_count(model.program()); ++i) {
+      const tv_ic_variable* v = tv_program_ic_variable(model.program(), i);
+      if (std::string(v->name) == name) return std::pair{v->scope_start, v->scope_end};
+    }
+    ADD_FAILURE() << name;
+    return std::pair{0u, 0u};
+  };
+  const auto [a_start, a_end] = scope("a");
+  const auto [b_start, b_end] = scope("b");
+  const auto [c_start, c_end] = scope("c");
+  EXPECT_LT(a_start, b_start);
+  EXPECT_LT(b_start, b_end);
+  EXPECT_LT(b_end, c_start);
+  EXPECT_LT(c_start, c_end);
+  EXPECT_EQ(a_end, c_end);
+  // The parameter's scope opens after the prologue has stored it, not at the
+  // routine's entry.
+  const auto [pins_start, pins_end] = scope("pins");
+  std::uint32_t entry = 0;
+  for (std::int32_t i = 0; i < tv_program_routine_count(model.program()); ++i) {
+    const std::uint32_t e = tv_program_routine(model.program(), i)->entry;
+    if (e <= a_start && e > entry) entry = e;
+  }
+  EXPECT_GT(pins_start, entry);
+  EXPECT_LE(pins_start, a_start);
+  EXPECT_GE(pins_end, a_end);  // closed at the routine's end
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST(AgentInstructionsText, EscapesAndQuotesValues) {
       {L"/opt/harbor/harbor-cli", L"/opt/harbor/harbor-cli", L"/opt/harbor/harbor-cli"},
       {L"a\\b\"c", L"a\\\\b\\\"c", L"'a\\b\"c'"},
       {L"it's here", L"it's here", L"'it'\\''s here'"},
+      {L"two words", L"two words", L"'two words'"},
       {L"tab\there\nnew", L"tab\\u0009here\\u000anew", L"'tab\there\nnew'"},
       {L"$(reboot);`x`|&<>*?", L"$(reboot);`x`|&<>*?", L"'$(reboot);`x`|&<>*?'"},
       {L"", L"", L"''"},
@@ -154,6 +155,15 @@ TEST(AgentInstructionsText, BridgeSitsBesideTheExecutable) {
     EXPECT_EQ(CurrentModulePath(), L"");
     EXPECT_EQ(AgentCliBridgePath(options), L"harbor-cli");
   }
+}
+
+// The shown text names the bridge beside the running program and the session
+// file of this application's folders.
+TEST(AgentInstructionsText, TheBuiltTextNamesThisProgramsBridgeAndSessionFile) {
+  const std::wstring text = BuildAgentInstructions();
+  const std::wstring bridge = AgentCliBridgePath(ApplicationOptions::Current());
+  EXPECT_NE(text.find(L"CLI bridge on this machine:\n" + bridge + L"\n\n"), std::wstring::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(L"Session file:\n" + AutomationSessionFilePath() + L"\n\n"), std::wstring::npos);
 }
 
 }  // namespace

@@ -344,6 +344,35 @@ TEST_F(DialogPresentationTest, CardHeaderFollowsTheLook) {
   EXPECT_EQ(attached->Placement().height, ElementPlacement().height);
 }
 
+// The card paints the look's panel behind itself; under a retro look the
+// dialog frame replaces that panel.
+TEST_F(DialogPresentationTest, CardBackgroundIsThePanelOrTheRetroFrame) {
+  DialogCard card;
+  card.Arrange({10, 20, 300, 200});
+  const auto panels = [&](const testing::RecordingChromePainter& painter) {
+    int n = 0;
+    for (const auto& call : painter.calls) {
+      if (call.kind == ChromeElement::Panel) {
+        ++n;
+        EXPECT_EQ(call.args.Bounds.width, 300);
+      }
+    }
+    return n;
+  };
+  {
+    testing::RecordingChromePainter plain;
+    card.RefreshStyle();
+    card.OnPaintBackground(renderer_);
+    EXPECT_EQ(panels(plain), 1);
+  }
+  {
+    testing::RetroChromePainter retro;
+    card.RefreshStyle();
+    card.OnPaintBackground(renderer_);
+    EXPECT_EQ(panels(retro), 0);
+  }
+}
+
 // ---- The modal dialog ----
 
 class ModalDialogTest : public DialogTest {
@@ -1108,17 +1137,20 @@ TEST_F(ConfirmationTest, FourOpenForms) {
     Form form;
     bool message, alternative, enter_cancels;
     bool alternative_shown, cancel_shown, destructive_look;
+    bool alternative_callback, cancel_callback;  // kept by the opening
     const wchar_t* confirm_label;
     const char* enter;
     const char* escape;
   };
   const FormCase cases[] = {
-      {"Open", Form::Plain, false, false, false, false, true, false, L"Continue", "close confirm", "close cancel"},
-      {"OpenWithAlternative", Form::Alternative, false, true, false, true, true, false, L"Continue",
-       "close confirm", "close cancel"},
-      {"OpenDestructive", Form::Destructive, false, false, true, false, true, true, L"Continue", "close cancel",
+      {"Open", Form::Plain, false, false, false, false, true, false, false, true, L"Continue", "close confirm",
        "close cancel"},
-      {"OpenMessage", Form::Message, true, false, false, false, false, false, L"OK", "close confirm", "close"},
+      {"OpenWithAlternative", Form::Alternative, false, true, false, true, true, false, true, true, L"Continue",
+       "close confirm", "close cancel"},
+      {"OpenDestructive", Form::Destructive, false, false, true, false, true, true, false, true, L"Continue",
+       "close cancel", "close cancel"},
+      {"OpenMessage", Form::Message, true, false, false, false, false, false, false, false, L"OK", "close confirm",
+       "close"},
   };
   auto open = [this](Form form) {
     switch (form) {
@@ -1148,6 +1180,8 @@ TEST_F(ConfirmationTest, FourOpenForms) {
       EXPECT_EQ(dialog_->AlternativeButton()->IsVisible(), c.alternative_shown) << c.id;
       EXPECT_EQ(dialog_->CancelButton()->IsVisible(), c.cancel_shown) << c.id;
       EXPECT_EQ(dialog_->ConfirmButton()->Destructive, c.destructive_look) << c.id;
+      EXPECT_EQ(static_cast<bool>(dialog_->onAlternative), c.alternative_callback) << c.id;
+      EXPECT_EQ(static_cast<bool>(dialog_->onCancel), c.cancel_callback) << c.id;
       EXPECT_EQ(dialog_->ConfirmButton()->Label, c.confirm_label) << c.id;
       EXPECT_EQ(host_->FocusedElement(),
                 c.form == Form::Destructive ? static_cast<Element*>(dialog_->CancelButton().get())

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/wic/wic.h"
+#include "platform/win32/gdi.h"
 #include "tests/toolkit/controls/dialog_support.h"
 #include "tests/toolkit/element/layout_expect.h"
 #include "tests/toolkit/controls/text_controls_support.h"
@@ -132,6 +134,60 @@ TEST_F(AboutDialogTest, SplashClosesOnAnyClickAndReturnsToTheFullForm) {
   host_->Layout();
   testing::ExpectRect(about_->cardRect, Rect{120, 180, 560, 240});
   EXPECT_EQ(closes_, 2);
+}
+
+// Registers a PNG of a plain w x h picture under the id.
+void RegisterAboutPicture(std::int32_t id, std::uint32_t w, std::uint32_t h) {
+  const std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4, 200);
+  static std::vector<std::vector<std::uint8_t>> kept;  // registered bytes stay alive
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(wic::EncodePng({.pixels = pixels.data(), .width = w, .height = h, .stride = std::size_t{w} * 4}, &png)
+                  .ok());
+  kept.push_back(std::move(png));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, id, kept.back().data(), kept.back().size()));
+}
+
+// The splash picture is drawn alone, centred, at its size in units and
+// shrunk to 0.9 of the dialog where it does not fit.
+TEST_F(AboutDialogTest, TheSplashPictureIsCentredAndShrunkToFit) {
+  constexpr std::int32_t kSmall = 31011, kWide = 31012, kTall = 31013;
+  RegisterAboutPicture(kSmall, 400, 100);
+  RegisterAboutPicture(kWide, 1000, 100);
+  RegisterAboutPicture(kTall, 400, 1000);
+  about_->SetInfo(L"Harbor", L"Mixing desk", L"A desk.", {}, L"");
+  const struct {
+    std::int32_t picture;
+    float dpi;
+    Rect card;
+  } cases[] = {
+      {kSmall, 96, {200, 250, 400, 100}},   // never grown past its size
+      {kWide, 96, {40, 264, 720, 72}},      // 0.9 of the width
+      {kTall, 96, {292, 30, 216, 540}},     // 0.9 of the height
+      {kSmall, 192, {300, 275, 200, 50}},   // pixels at twice the scale
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    ASSERT_TRUE(renderer_.AttachOffscreen(256, 128, c.dpi));
+    renderer_.SetCurrentRecorderForTesting(&recorder_);
+    about_->splashImage = static_cast<std::uint32_t>(c.picture);
+    about_->OpenAsSplash();
+    host_->Layout();
+    PaintRecorded(*about_);
+    testing::ExpectRect(about_->cardRect, c.card);
+    EXPECT_TRUE(DrawnTexts().empty()) << "the picture alone";
+  }
+}
+
+// Under a retro look the card's frame has no caption text: the name shows
+// once, in the card.
+TEST_F(AboutDialogTest, TheRetroFrameCarriesNoName) {
+  testing::RetroChromePainter retro;
+  about_->SetInfo(L"Harbor", L"Mixing desk", L"A desk.", {}, L"");
+  about_->Open();
+  host_->Layout();
+  PaintRecorded(*about_);
+  const std::vector<std::wstring> texts = DrawnTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), L"Harbor"), 1);
 }
 
 // A recorded text's rectangle, colour, size and flags.

@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/foundation/theme/theme_numbers.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/host/headless_host.h"
 #include "toolkit/painter/text_measure.h"
 
@@ -70,6 +74,7 @@ TEST_F(StatusBarTest, WidthRules) {
   // "ABCDE" at 11 DIPs in the monospace face is 33 wide: max(33 + 14, 124).
   const Case cases[] = {
       {1000, L"", false, 320, 670},           {600, L"", false, 192, 398},
+      {2000, L"", false, 320, 1670},          // the right text stops at 320
       {1000, L"", true, 320, 320},            {1000, L"ABCDE", false, 320 + 8 + 124, 1000 - 452 - 10},
       {300, L"ABCDE", false, 144, 146},       // badge 0.34 w = 102; right capped at 0.48 w
       {1000, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", false, 480, 510},  // capped at 0.48 w
@@ -112,12 +117,28 @@ TEST_F(StatusBarTest, SettersAskForTheInvalidationTheyNeed) {
   EXPECT_EQ(FlagsOf([&] { bar_->SetRightAction(L"Retry", L"Try again"); }), kDirtyAll);
   EXPECT_TRUE(bar_->RightActionButton()->IsVisible());
   EXPECT_EQ(FlagsOf([&] { bar_->SetRightAction(L"Retry", L"Try again"); }), 0u);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetRightAction(L"Retry now", L"Try again"); }), kDirtyAll);  // still shown
+  host_->Layout();
+  EXPECT_GT(bar_->RightActionWidth(), 0.0f);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetRightText(L"3 of 9", true); }), kDirtyPaint);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetRightText(L"3 of 9", true); }), 0u);
   bar_->SetSyncAction(L"Sync", true, L"", nullptr);
   EXPECT_EQ(bar_->SyncActionButton()->Element::HelpText({}), L"Sync");
+  EXPECT_EQ(bar_->SyncActionButton()->AccessibleName(), L"Sync");
   EXPECT_EQ(FlagsOf([&] { bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr); }),
             kDirtyArrange | kDirtyPaint);
   EXPECT_EQ(bar_->SyncActionButton()->Element::HelpText({}), L"Synchronise");
   EXPECT_EQ(FlagsOf([&] { bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr); }), 0u);
+  // The same texts with another visibility still apply it; a null icon is
+  // the built-in one, not the last one given.
+  bar_->SetSyncAction(L"Sync", false, L"Synchronise", nullptr);
+  EXPECT_FALSE(bar_->SyncActionButton()->IsVisible());
+  const char* const built_in = bar_->SyncActionButton()->Icon;
+  static const char kOther[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"/>";
+  bar_->SetSyncAction(L"Sync", true, L"Synchronise", kOther);
+  EXPECT_EQ(bar_->SyncActionButton()->Icon, kOther);
+  bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr);
+  EXPECT_EQ(bar_->SyncActionButton()->Icon, built_in);
   EXPECT_EQ(FlagsOf([&] { bar_->SetBadgeHelpText(L"Connection"); }), 0u);
   bar_->SetRightAction(L"", L"");
   EXPECT_FALSE(bar_->RightActionButton()->IsVisible());
@@ -149,6 +170,42 @@ TEST_F(StatusBarTest, AccessibleNameJoinsItsParts) {
   EXPECT_EQ(bar_->AccessibleName(), L"Offline");
   bar_->SetLabeledMessage(L"Line ", L"7");
   EXPECT_EQ(bar_->AccessibleName(), L"Line 7, Offline");
+  bar_->SetMessage(L"Done", false);
+  EXPECT_EQ(bar_->AccessibleName(), L"Done, Offline");
+}
+
+// Literal texts are named as given, the others translated; a labelled message
+// is translatable again; a language change renames the bar at its next paint.
+TEST_F(StatusBarTest, TheNameFollowsTheLiteralFlagsAndTheLanguage) {
+  Host(400);
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"*"; });
+  bar_->SetMessage(L"x", true);
+  bar_->SetBadge(L"b", 0, 124);
+  bar_->SetRightText(L"12", true);
+  EXPECT_EQ(bar_->AccessibleName(), L"x, b*, 12");
+  bar_->SetLabeledMessage(L"Line", L"");
+  EXPECT_EQ(bar_->AccessibleName(), L"Line*, b*, 12");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"#"; });
+  SetLanguage(L"fr");
+  EXPECT_EQ(bar_->AccessibleName(), L"Line*, b*, 12");
+  ASSERT_TRUE(host_->RenderFrame());
+  EXPECT_EQ(bar_->AccessibleName(), L"Line#, b#, 12");
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+}
+
+TEST_F(StatusBarTest, TheButtonsCallTheirOwnCallbacks) {
+  Host(400);
+  int sync = 0, right = 0;
+  bar_->onSyncAction = [&sync] { ++sync; };
+  bar_->onRightAction = [&right] { ++right; };
+  bar_->SyncActionButton()->ClickCallback();
+  EXPECT_EQ(sync, 1);
+  EXPECT_EQ(right, 0);
+  bar_->RightActionButton()->ClickCallback();
+  EXPECT_EQ(sync, 1);
+  EXPECT_EQ(right, 1);
 }
 
 TEST_F(StatusBarTest, SyncActionMovesTheStatusArea) {
@@ -176,6 +233,7 @@ TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
   EXPECT_FALSE(bar_->OnPointerUp(At(inside.x, inside.y)));
   bar_->onStatusClick = [&clicks] { ++clicks; };
   EXPECT_EQ(bar_->CursorAt(inside, 0), kCursorHand);
+  EXPECT_EQ(bar_->CursorAt({status.x + status.width + 1, 13}, 0), 0u);
   EXPECT_FALSE(bar_->OnPointerUp(At(inside.x, inside.y, 2)));
   EXPECT_TRUE(bar_->OnPointerUp(At(inside.x, inside.y)));
   EXPECT_EQ(clicks, 1);
@@ -190,6 +248,11 @@ TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
   bar_->SetMessage(L"ok", true);
   ASSERT_TRUE(host_->RenderFrame());
   EXPECT_FALSE(bar_->LeftTextTruncated());
+  EXPECT_EQ(host_->TooltipTextAt({15, 13}), L"");  // it fits
+  bar_->SetRightText(L"3", true);
+  ASSERT_TRUE(host_->RenderFrame());
+  EXPECT_FALSE(bar_->RightTextTruncated());
+  EXPECT_EQ(host_->TooltipTextAt({bar_->RightTextRect().x + bar_->RightTextRect().width - 2, 13}), L"");
   bar_->SetMessage(long_message, true);
   ASSERT_TRUE(host_->RenderFrame());
   EXPECT_TRUE(bar_->LeftTextTruncated());
@@ -202,6 +265,69 @@ TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
   EXPECT_EQ(host_->TooltipTextAt({405, 13}), L"No connection");
 }
 
+// The right action button: its height raises the bar's, it is cut to 0.4 of
+// the inner width and it sits left of the badge column and its gap.
+TEST_F(StatusBarTest, TheRightActionSitsLeftOfTheBadgeAndIsCut) {
+  Host(420);  // inner 10 .. 410
+  bar_->SetRightAction(L"Retry", L"");
+  const float control = ThemeMetricNumber(theme_number::kSmallControlSize);
+  EXPECT_EQ(bar_->OnMeasure({0, 1e9f, 0, 1e9f}).height, std::max(26.0f, 2 + control));
+  bar_->SetBadge(L"Offline", 0, 124);
+  host_->Layout();
+  const Rect button = bar_->RightActionButton()->Bounds();
+  EXPECT_NEAR(button.x + button.width, 410 - bar_->BadgeWidth(400) - 8, 0.01);
+  bar_->SetRightAction(std::wstring(80, L'W'), L"");
+  host_->Layout();
+  EXPECT_NEAR(bar_->RightActionButton()->Bounds().width, 160, 0.01);
+}
+
+// The status area's painting: the track stops at 160; an idle bar shows the
+// small marker only for the exact text "Idle"; a busy toned message is bold.
+TEST_F(StatusBarTest, StatusTrackMarkerAndToneArePainted) {
+  Host(1020);
+  bar_->Arrange({0, 0, 1020, 26});
+  const auto painted = [&] {
+    recorder_.ClearForReuse();
+    bar_->OnPaint(renderer_);
+  };
+  // Rounded rectangles of height 6 at the track's row, in order.
+  const auto tracks = [&] {
+    std::vector<float> widths;
+    for (const auto& r : recorder_.Records())
+      if (r.kind != render::PrimitiveKind::Text && r.geometry[3] == 6 && r.geometry[1] == 10)
+        widths.push_back(r.geometry[2]);
+    return widths;
+  };
+  painted();
+  EXPECT_EQ(tracks(), (std::vector<float>{160, 4}));  // the track and the idle marker
+  bar_->SetStatus(0, false, L"Saved", 0);
+  painted();
+  EXPECT_EQ(tracks(), (std::vector<float>{160}));
+  for (const std::uint32_t tone : {0u, 1u}) {
+    bar_->SetStatus(0.5f, true, L"Uploading", tone);
+    painted();
+    bool bold = false;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::Text) continue;
+      const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
+      if (recorder_.TextBuffer().substr(run.first, run.count) == L"Uploading")
+        bold = (run.flags & kTextRunBold) != 0;
+    }
+    EXPECT_EQ(bold, tone != 0) << tone;
+  }
+  // Only badge tone 1 changes the badge's colours; any other tone paints as 0.
+  const auto colours_of = [&](std::uint32_t tone) {
+    bar_->SetBadge(L"Offline", tone, 124);
+    painted();
+    std::vector<std::uint32_t> colours;
+    for (const auto& r : recorder_.Records()) colours.push_back(r.color);
+    return colours;
+  };
+  const std::vector<std::uint32_t> plain = colours_of(0);
+  EXPECT_NE(colours_of(1), plain);
+  EXPECT_EQ(colours_of(2), plain);
+}
+
 TEST_F(StatusBarTest, MeasuresAStripOf26) {
   Host(400);
   const Size unbounded = bar_->OnMeasure({0, 1e9f, 0, 1e9f});
@@ -210,6 +336,11 @@ TEST_F(StatusBarTest, MeasuresAStripOf26) {
   const Size bounded = bar_->OnMeasure({0, 500, 30, 100});
   EXPECT_EQ(bounded.width, 500);
   EXPECT_EQ(bounded.height, 30);
+  // The root's bottom inset counts only for a bar that uses the root insets.
+  bar_->SetRootInsets({0, 0, 0, 12});
+  EXPECT_EQ(bar_->OnMeasure({0, 1e9f, 0, 1e9f}).height, 26);
+  bar_->SetUsesRootInsets(true);
+  EXPECT_EQ(bar_->OnMeasure({0, 1e9f, 0, 1e9f}).height, 38);
 }
 
 }  // namespace

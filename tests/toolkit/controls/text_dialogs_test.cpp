@@ -391,7 +391,14 @@ TEST_F(TextAreaDialogTest, EachOpeningStartsOverAndAClosedDialogDoesNothing) {
   EXPECT_EQ(dialog_->Input()->Caret(), 3u);
   EXPECT_EQ(dialog_->Input()->Anchor(), 3u);
   EXPECT_EQ(dialog_->Input()->AccessibleName(), L"Second");
+  // A vertical move leaves a preferred column; the next opening drops it.
+  dialog_->Input()->SetText(L"abc\nd", false);
+  host_->Layout();
+  dialog_->Input()->SetCaretIndex(0, false);
+  EXPECT_TRUE(Press(kKeyDown));
+  EXPECT_GE(dialog_->Input()->PreferredX(), 0);
   dialog_->Open(L"Notes", L"Third", L"", L"New hint", false);
+  EXPECT_EQ(dialog_->Input()->PreferredX(), -1);
   host_->Layout();
   PaintRecorded(*dialog_);
   EXPECT_NE(DrawnText(L"New hint"), nullptr);

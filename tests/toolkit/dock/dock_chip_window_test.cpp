@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/win32/desktop.h"
 #include "platform/win32/gdi_paint.h"
+#include "platform/win32/gdi_raster.h"
 #include "platform/win32/headless.h"
 #include "platform/win32/input.h"
 #include "platform/win32/window.h"
@@ -20,7 +22,10 @@ namespace {
 class ChipWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { win32::headless::Reset(); }
-  void TearDown() override { win32::headless::Reset(); }
+  void TearDown() override {
+    win32::InstallGdiRasterizer();
+    win32::headless::Reset();
+  }
   void SetDpi(win32::UINT dpi) {
     auto monitors = win32::headless::Monitors();
     monitors[0].dpi = dpi;
@@ -94,6 +99,37 @@ TEST_F(ChipWindowTest, EmphasisThickensTheBorder) {
   const int emphasized = border_run(true);
   EXPECT_GE(plain, 1);
   EXPECT_GT(emphasized, plain);
+}
+
+// What the chip's paint hands the rasterizer: the title is one line of
+// semibold text in the text colour (each channel clamped and rounded), inset
+// 14 pixels from each side, centred vertically, ellipsised at its end and
+// with "&" drawn as itself.
+std::vector<win32::GdiPaintOp> g_ops;
+void CaptureOps(win32::HWND, int, int, const std::vector<win32::GdiPaintOp>& ops) { g_ops = ops; }
+
+TEST_F(ChipWindowTest, TheTitleIsInsetSemiboldTextInTheTextColour) {
+  style.text = {1.5f, -0.5f, 0.5f, 1};
+  style.border = {0, 0, 1, 1};
+  chip->Show(L"a", 0, 0, style, false);
+  win32::SetGdiRasterizer(CaptureOps);
+  g_ops.clear();
+  chip->Show(L"R&D", 0, 0, style, false);
+  win32::testing::Pump();
+  const win32::GdiPaintOp* text = nullptr;
+  for (const auto& op : g_ops) {
+    if (op.kind == win32::GdiPaintOp::Kind::Text) text = &op;
+  }
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, L"R&D");
+  EXPECT_EQ(text->color, win32::RGB(255, 0, 128));
+  EXPECT_EQ(text->font_weight, win32::FW_SEMIBOLD);
+  EXPECT_EQ(text->rect.left, 14);
+  EXPECT_EQ(text->rect.right, 160 - 14);
+  EXPECT_EQ(text->rect.top, 0);
+  EXPECT_EQ(text->rect.bottom, 36);
+  const win32::UINT wanted = win32::DT_SINGLELINE | win32::DT_VCENTER | win32::DT_END_ELLIPSIS | win32::DT_NOPREFIX;
+  EXPECT_EQ(text->format & wanted, wanted);
 }
 
 TEST_F(ChipWindowTest, DoubleDpiDoublesTheChip) {

@@ -321,5 +321,23 @@ TEST_F(FloatingTest, ApplyKeepsTheFocusedPanelFocused) {
   EXPECT_EQ(Window(0).Headless().FocusedElement(), manager.FindPanel(L"c").get());
 }
 
+// A focused element that no longer takes the focus after the apply leaves
+// its panel focused instead.
+TEST_F(FloatingTest, ApplyFocusesThePanelWhoseFocusedElementRefuses) {
+  List();
+  auto b = std::make_shared<FieldPanel>(L"b", L"B");
+  manager.panels[L"b"] = b;
+  Show("h0.50([a*] [b*])");
+  headless.Focus(b->field.get());
+  ASSERT_EQ(headless.FocusedElement(), b->field.get());
+  b->field->SetEnabled(false);
+  std::vector<WorkspaceWindow> workspace;
+  workspace.push_back(WorkspaceEntry("[a*]"));
+  workspace.push_back(WorkspaceEntry("[b*]"));
+  EXPECT_TRUE(manager.ApplyWorkspace(std::move(workspace)));
+  ASSERT_EQ(manager.floatingWindows.size(), 1u);
+  EXPECT_EQ(Window(0).Host()->FocusedPanelId(), L"b");
+}
+
 }  // namespace
 }  // namespace vx::ui::dock
