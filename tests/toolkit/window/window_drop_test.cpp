@@ -170,6 +170,26 @@ TEST_F(WindowDropTest, WithoutAcceptorsAndHandlersEveryAnswerIsNone) {
   EXPECT_FALSE(window.Drag().Active);
 }
 
+TEST_F(WindowDropTest, ADropTargetHeldPastItsWindowAnswersNone) {
+  Window::DropTarget* target = nullptr;
+  {
+    Window gone;
+    ASSERT_TRUE(gone.CreateWithDefaults(L"gone", 100, 100));
+    target = gone.FileDropTarget();
+    ASSERT_NE(target, nullptr);
+    target->AddRef();  // as a drag loop that is still running would
+  }
+  ASSERT_EQ(target->LinkedWindow(), nullptr);
+  FileList data(two);
+  win32::DWORD effect = 99;
+  EXPECT_EQ(target->DragEnter(&data, win32::MK_LBUTTON, {10, 10}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  effect = 99;
+  EXPECT_EQ(target->Drop(&data, 0, {10, 10}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  EXPECT_EQ(target->Release(), 0u);
+}
+
 TEST_F(WindowDropTest, AHoverHandlerAnsweringLinkGetsTheDropThroughTheDropHandler) {
   InstallHandlers(3);
   Window::DropTarget* target = window.FileDropTarget();
