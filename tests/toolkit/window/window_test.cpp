@@ -14,6 +14,7 @@
 
 #include "base/utf.h"
 #include "platform/d2d/dxgi.h"
+#include "platform/d2d/fault.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/headless.h"
@@ -325,6 +326,9 @@ TEST_F(WindowTest, WithoutANativeWindowOperationsAnswerEmpty) {
   w.ShowAndActivate();
   w.RefreshDisplayRate();
   EXPECT_EQ(w.DisplayRate(), 0);
+  auto content = std::make_shared<RecordingElement>();
+  w.SetContent(content);
+  EXPECT_EQ(content->measures, 0) << "no client area, no layout";
 }
 
 TEST_F(WindowTest, ConversionsScaleRoundAndOffsetByTheClientOrigin) {
@@ -480,6 +484,7 @@ TEST_F(WindowTest, AFrameThatCannotBeginIsRetriedByTimer3) {
   EXPECT_TRUE(w.IsRepaintRetryPending());
   win32::headless::Frame frame;
   EXPECT_FALSE(win32::headless::LastPresentedFrame(w.NativeHandle(), &frame));
+  EXPECT_FALSE(w.PaintNow(nullptr, nullptr)) << "no painter, no frame";
   const int measured = content->measures;
   ASSERT_TRUE(w.EnsureRenderer());
   for (int i = 0; i < 50 && w.IsRepaintRetryPending(); ++i) {
@@ -531,6 +536,16 @@ class CountingProvider : public GraphicsDeviceProvider {
   int locks = 0;
   int unlocks = 0;
 };
+
+TEST_F(WindowTest, AFrameWhoseEndFailsIsReportedAndPaintNowTriesAgain) {
+  Window w;
+  ASSERT_TRUE(w.Create(L"end", 20, 10, {.toolPopup = true}));
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  EXPECT_FALSE(w.Paint(nullptr, nullptr));
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  EXPECT_TRUE(w.PaintNow(nullptr, nullptr)) << "the second attempt draws";
+  d2d::testing::ClearForcedResults();
+}
 
 TEST_F(WindowTest, AProviderSetBeforeCreateReachesThePainter) {
   CountingProvider provider;
@@ -607,6 +622,10 @@ TEST_F(WindowTest, ADpiChangeRescalesMovesToTheSuggestedRectangleAndLaysOut) {
   EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 600u);
   EXPECT_FLOAT_EQ(content->Bounds().width, 400);  // 600 pixels at 1.5
   EXPECT_FLOAT_EQ(content->Bounds().height, 300);
+  EXPECT_FLOAT_EQ(content->DesiredSize().height, 300) << "measured at exactly the client height";
+  content->Arrange({0, 0, 50, 50});
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  EXPECT_FLOAT_EQ(content->Bounds().width, 400) << "a paint lays out a root whose width no longer fits";
 }
 
 TEST_F(WindowTest, MessagesForAHandleWithoutAnObjectGetTheDefaultAnswer) {
@@ -699,8 +718,11 @@ TEST_F(WindowTest, AToolPopupsElementsMarkItsDragRegions) {
 TEST_F(WindowTest, InvalidateAllWindowsLaysOutAndRepaintsEveryWindowOfTheThread) {
   Window a;
   Window b;
+  Window empty;
   ASSERT_TRUE(a.Create(L"a", 100, 100, {.secondary = true}));
   ASSERT_TRUE(b.Create(L"b", 100, 100, {.secondary = true}));
+  ASSERT_TRUE(empty.Create(L"empty", 100, 100, {.secondary = true}));
+  empty.HandleMessage(win32::WM_PAINT, 0, 0);
   auto ca = std::make_shared<RecordingElement>();
   auto cb = std::make_shared<RecordingElement>();
   a.SetContent(ca);
@@ -714,6 +736,7 @@ TEST_F(WindowTest, InvalidateAllWindowsLaysOutAndRepaintsEveryWindowOfTheThread)
   EXPECT_GT(cb->measures, measured_b);
   EXPECT_TRUE(a.IsRedrawPending());
   EXPECT_TRUE(b.IsRedrawPending());
+  EXPECT_TRUE(empty.IsRedrawPending()) << "a window without content is repainted too";
 }
 
 TEST_F(WindowTest, SetTitleSetsTheWindowText) {
