@@ -238,6 +238,18 @@ TEST_F(WindowDropTest, ReadingADataObjectWithoutFilesGivesAnEmptyList) {
   EXPECT_EQ(Window::ReadDroppedFiles(&both), two);
 }
 
+TEST_F(WindowDropTest, AnInWindowDragPaintsItsChipInTheFrame) {
+  int chips = 0;
+  DragPayload payload;
+  payload.kind = L"files";
+  payload.files = two;
+  window.BeginDrag(std::move(payload), {5, 5}, [&chips](Renderer&, Point) { ++chips; });
+  ASSERT_TRUE(window.Drag().Active);
+  window.HandleMessage(win32::WM_PAINT, 0, 0);
+  EXPECT_EQ(chips, 1);
+  window.CancelDrag();
+}
+
 TEST_F(WindowDropTest, APayloadWithoutDataOrPathsStartsNoDrag) {
   SetTestMode(true);
   DragPayload empty;
