@@ -231,6 +231,9 @@ void Window::SetTitle(std::wstring_view title) {
 
 void Window::SetClientSize(std::int32_t width, std::int32_t height) {
   if (!hwnd_ || width < 1 || height < 1) return;
+  // A maximized or minimized window goes back to its normal state first:
+  // restoring it after the move would bring back its old normal size.
+  if (win32::IsZoomed(hwnd_) || win32::IsIconic(hwnd_)) win32::ShowWindow(hwnd_, win32::SW_SHOWNORMAL);
   win32::RECT rect{0, 0, RoundPixel(static_cast<float>(width) * dpi_scale_),
                    RoundPixel(static_cast<float>(height) * dpi_scale_)};
   win32::AdjustWindowRectEx(&rect, static_cast<win32::DWORD>(win32::GetWindowLongPtrW(hwnd_, win32::GWL_STYLE)),

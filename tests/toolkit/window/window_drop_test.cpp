@@ -170,6 +170,26 @@ TEST_F(WindowDropTest, WithoutAcceptorsAndHandlersEveryAnswerIsNone) {
   EXPECT_FALSE(window.Drag().Active);
 }
 
+TEST_F(WindowDropTest, ADropTargetHeldPastItsWindowAnswersNone) {
+  Window::DropTarget* target = nullptr;
+  {
+    Window gone;
+    ASSERT_TRUE(gone.CreateWithDefaults(L"gone", 100, 100));
+    target = gone.FileDropTarget();
+    ASSERT_NE(target, nullptr);
+    target->AddRef();  // as a drag loop that is still running would
+  }
+  ASSERT_EQ(target->LinkedWindow(), nullptr);
+  FileList data(two);
+  win32::DWORD effect = 99;
+  EXPECT_EQ(target->DragEnter(&data, win32::MK_LBUTTON, {10, 10}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  effect = 99;
+  EXPECT_EQ(target->Drop(&data, 0, {10, 10}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  EXPECT_EQ(target->Release(), 0u);
+}
+
 TEST_F(WindowDropTest, AHoverHandlerAnsweringLinkGetsTheDropThroughTheDropHandler) {
   InstallHandlers(3);
   Window::DropTarget* target = window.FileDropTarget();
@@ -216,6 +236,18 @@ TEST_F(WindowDropTest, ReadingADataObjectWithoutFilesGivesAnEmptyList) {
   EXPECT_TRUE(Window::ReadDroppedFiles(&none).empty());
   FileList both(two);
   EXPECT_EQ(Window::ReadDroppedFiles(&both), two);
+}
+
+TEST_F(WindowDropTest, AnInWindowDragPaintsItsChipInTheFrame) {
+  int chips = 0;
+  DragPayload payload;
+  payload.kind = L"files";
+  payload.files = two;
+  window.BeginDrag(std::move(payload), {5, 5}, [&chips](Renderer&, Point) { ++chips; });
+  ASSERT_TRUE(window.Drag().Active);
+  window.HandleMessage(win32::WM_PAINT, 0, 0);
+  EXPECT_EQ(chips, 1);
+  window.CancelDrag();
 }
 
 TEST_F(WindowDropTest, APayloadWithoutDataOrPathsStartsNoDrag) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/win32/headless.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/window.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/element/element.h"
 
 namespace vx::ui {
 namespace {
@@ -106,7 +108,7 @@ TEST_F(RunLoopTest, ALateFrameRunsAtOnceWithItsRealStepAndSkipsMissedGridPoints)
   }
 }
 
-TEST_F(RunLoopTest, AKeyMakesTheFrameDueAtOnceAndPointerMotionDoesNot) {
+TEST_F(RunLoopTest, AKeyMakesTheFrameDueAtOnceAndPointerMotionTimersAndPaintsDoNot) {
   struct Case {
     win32::UINT message;
     std::int64_t second_frame;  // after the first
@@ -114,6 +116,8 @@ TEST_F(RunLoopTest, AKeyMakesTheFrameDueAtOnceAndPointerMotionDoesNot) {
   const Case cases[] = {
       {win32::WM_KEYDOWN, 5 * kMs},
       {win32::WM_MOUSEMOVE, kPeriod60},
+      {win32::WM_TIMER, kPeriod60},
+      {win32::WM_PAINT, kPeriod60},
   };
   for (const Case& c : cases) {
     auto w = MakeWindow();
@@ -128,6 +132,41 @@ TEST_F(RunLoopTest, AKeyMakesTheFrameDueAtOnceAndPointerMotionDoesNot) {
     // The grid is anchored again at the frame input made due.
     EXPECT_EQ(seen[2].at - seen[1].at, kPeriod60) << c.message;
   }
+}
+
+// Keeps the characters that reach it.
+class CharacterLog : public Element {
+ public:
+  CharacterLog() { SetFocusable(true); }
+  bool OnChar(const KeyEvent& e) override {
+    typed.push_back(e.character);
+    return true;
+  }
+  std::wstring typed;
+};
+
+TEST_F(RunLoopTest, TheLoopTurnsAKeyIntoItsCharacter) {
+  auto w = MakeWindow();
+  w->ShowAndActivate();  // the keyboard goes to the active window
+  auto log = std::make_shared<CharacterLog>();
+  w->SetContent(log);
+  w->SetFocusedElement(log.get());
+  std::vector<FrameSeen> seen;
+  Record(*w, seen, 3);
+  clock.At(clock.now + 5 * kMs, [] { win32::headless::PressKey(0x41); });
+  EXPECT_EQ(Window::RunLoop(), 0);
+  EXPECT_EQ(log->typed, L"a");
+}
+
+TEST_F(RunLoopTest, AWindowDestroyedByAnEarlierCallbackGetsNoCallback) {
+  auto first = MakeWindow();
+  auto second = MakeWindow();
+  int second_calls = 0;
+  first->SetFrameCallback([&second](double) { second.reset(); });
+  second->SetFrameCallback([&second_calls](double) { ++second_calls; });
+  Window::TickAllWindows(0.016);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(second_calls, 0);
 }
 
 TEST_F(RunLoopTest, ABurstOfMessagesIsTakenInPassesOfAtMost256WithFramesBetween) {
@@ -193,21 +232,27 @@ TEST_F(RunLoopTest, ClosingAsksTheHandlerAndTheMainWindowsCloseEndsTheLoopWithZe
 TEST_F(RunLoopTest, TheFrameStepPaintsAPendingRedrawOfAVisibleWindowAtOnce) {
   struct Case {
     bool shown;
+    bool requested;  // else the area is made invalid behind the window's back, as an exposure does
     int paints;
   };
-  const Case cases[] = {{true, 1}, {false, 0}};
+  const Case cases[] = {{true, true, 1}, {false, true, 0}, {true, false, 0}};
   for (const Case& c : cases) {
     Window w;
     ASSERT_TRUE(w.Create(L"dirty", 100, 100, {.secondary = true}));
     if (c.shown) w.ShowInactive();
     auto content = std::make_shared<RecordingElement>();
     w.SetContent(content);
-    w.SetFrameCallback([&](double) { content->Invalidate(kDirtyPaint); });
+    w.SetFrameCallback([&](double) {
+      if (c.requested)
+        content->Invalidate(kDirtyPaint);
+      else
+        win32::InvalidateRect(w.NativeHandle(), nullptr, win32::FALSE);
+    });
     w.HandleMessage(win32::WM_PAINT, 0, 0);
     int before = content->paints;
     Window::TickAllWindows(0.01);
     EXPECT_EQ(content->paints, before + c.paints) << "painted inside the frame, no message pass needed";
-    EXPECT_EQ(w.IsRedrawPending(), !c.shown);
+    EXPECT_EQ(w.IsRedrawPending(), c.requested && !c.shown);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "toolkit/chrome/menus/painted_caption.h"
 #include "toolkit/element/element.h"
 #include "toolkit/foundation/theme/presets.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
@@ -127,6 +128,14 @@ TEST_F(WindowMenusTest, NativeBarsAreUsedUnlessSwatchesOrAnEmptyListForceThePain
   EXPECT_TRUE(window.UsesNativeMenuBar());
   EXPECT_TRUE(window.HasNativeMenu());
   EXPECT_EQ(win32::GetMenu(window.NativeHandle()) != nullptr, true);
+  ASSERT_TRUE(ApplyThemePreset("win31"));
+  EXPECT_FALSE(window.HasNativeMenu()) << "a painted caption shows the menus in the client area";
+  EXPECT_EQ(win32::GetMenu(window.NativeHandle()), nullptr);
+  ASSERT_TRUE(ApplyThemePreset("default"));
+  EXPECT_TRUE(window.HasNativeMenu());
+  NotifyLanguageChanged();
+  EXPECT_TRUE(window.HasNativeMenu()) << "made again in the new language";
+  EXPECT_NE(win32::GetMenu(window.NativeHandle()), nullptr);
 
   MenuItem colours(10, L"Colour");
   colours.swatches = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}};

@@ -8,6 +8,7 @@
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/window/window.h"
 
@@ -167,10 +168,21 @@ TEST_F(WindowPlacementTest, TheInterfaceSizeIsAnnouncedAsAPercentage) {
 }
 
 TEST_F(WindowPlacementTest, TheFrameGoesDarkForADarkBackground) {
-  win32::DWORD dark = 7;
-  ASSERT_TRUE(win32::DwmAttributeForTesting(window.NativeHandle(), win32::DWMWA_USE_IMMERSIVE_DARK_MODE, &dark));
-  const Color& bg = ThemeColorAt(CurrentTheme(), 0);
-  EXPECT_EQ(dark != 0, 0.2126f * bg.r + 0.7152f * bg.g + 0.0722f * bg.b < 0.5f);
+  struct DefaultPresetAfter {
+    ~DefaultPresetAfter() { ApplyThemePreset("default"); }
+  } restore;
+  bool seen[2] = {false, false};
+  // The frame follows each theme change.
+  for (const char* preset : {"default", "light", "default"}) {
+    ASSERT_TRUE(ApplyThemePreset(preset));
+    win32::DWORD dark = 7;
+    ASSERT_TRUE(win32::DwmAttributeForTesting(window.NativeHandle(), win32::DWMWA_USE_IMMERSIVE_DARK_MODE, &dark));
+    const Color& bg = ThemeColorAt(CurrentTheme(), 0);
+    const bool dark_background = 0.2126f * bg.r + 0.7152f * bg.g + 0.0722f * bg.b < 0.5f;
+    EXPECT_EQ(dark != 0, dark_background) << preset;
+    seen[dark_background ? 1 : 0] = true;
+  }
+  EXPECT_TRUE(seen[0] && seen[1]) << "one light and one dark background";
 }
 
 }  // namespace

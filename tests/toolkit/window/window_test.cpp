@@ -14,6 +14,7 @@
 
 #include "base/utf.h"
 #include "platform/d2d/dxgi.h"
+#include "platform/d2d/fault.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/headless.h"
@@ -23,6 +24,8 @@
 #include "platform/win32/window.h"
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
+#include "toolkit/foundation/files/application_options.h"
+#include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/graphics_device_provider.h"
@@ -160,7 +163,17 @@ TEST_F(WindowTest, AnOwnedPopupGetsItsRoundedPositionExactPixelSizeNoActivationA
   EXPECT_EQ(popup.ClientHeight(), 32);
   EXPECT_EQ(win32::GetWindow(popup.NativeHandle(), win32::GW_OWNER), owner.NativeHandle());
   EXPECT_TRUE(owner.IsForeground()) << "showing the popup does not activate it";
+  win32::headless::Click(r.left + 5, r.top + 5);
+  win32::testing::Pump();
+  EXPECT_TRUE(owner.IsForeground()) << "nor does clicking it";
   EXPECT_FALSE(popup.HasPaintedCaption());
+  EXPECT_FALSE(popup.IsTooltipWindow());
+  for (bool owned : {false, true}) {
+    Window marked;
+    WindowOptions options{.secondary = true, .ownedPopup = owned, .owner = &owner, .tooltipMark = true};
+    ASSERT_TRUE(marked.Create(L"marked", 10, 10, options));
+    EXPECT_EQ(marked.IsTooltipWindow(), owned) << "the mark counts only on an owned popup";
+  }
 
   // A file dragged over the popup finds no drop target; the owner has one
   // (which takes nothing yet).
@@ -174,6 +187,42 @@ TEST_F(WindowTest, AnOwnedPopupGetsItsRoundedPositionExactPixelSizeNoActivationA
   EXPECT_EQ(played.result, win32::S_OK);
   ASSERT_FALSE(played.effects.empty());
   EXPECT_EQ(played.effects[0], win32::DROPEFFECT_NONE);
+}
+
+TEST_F(WindowTest, APopupOnAMonitorOfAnotherDpiTakesThatMonitorsScale) {
+  win32::MonitorDesc primary;
+  primary.rect = primary.work = {0, 0, 1920, 1080};
+  primary.dpi = 96;
+  primary.device_name = L"\\\\.\\DISPLAY1";
+  win32::MonitorDesc second = primary;
+  second.rect = second.work = {1920, 0, 3840, 1080};
+  second.dpi = 192;
+  second.device_name = L"\\\\.\\DISPLAY2";
+  win32::headless::SetMonitors({primary, second});
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 20, 10, {.position = {2000, 100}, .toolPopup = true}));
+  EXPECT_FLOAT_EQ(popup.DpiScale(), 2.0f);
+  EXPECT_EQ(popup.ClientWidth(), 40);
+  EXPECT_EQ(popup.ClientHeight(), 20);
+  EXPECT_FLOAT_EQ(popup.WindowRenderer()->Dpi(), 192);
+}
+
+TEST_F(WindowTest, TopmostWindowsStayAboveAWindowActivatedOverThem) {
+  OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96);
+  const WindowOptions cases[] = {{.position = {100, 100}, .topmost = true, .toolPopup = true},
+                                 {.secondary = true, .topmost = true}};
+  for (const WindowOptions& options : cases) {
+    Window top;
+    ASSERT_TRUE(top.Create(L"top", 120, 90, options));
+    top.ShowInactive();
+    const win32::RECT r = WindowRect(top);
+    Window cover;
+    ASSERT_TRUE(cover.Create(L"cover", r.right - r.left, r.bottom - r.top,
+                             {.position = {static_cast<float>(r.left), static_cast<float>(r.top)}, .toolPopup = true}));
+    cover.ShowAndActivate();
+    EXPECT_TRUE(top.IsWindowAtScreenPoint({static_cast<float>(r.left + 5), static_cast<float>(r.top + 5)}))
+        << (options.toolPopup ? "tool popup" : "main window");
+  }
 }
 
 TEST_F(WindowTest, AMainWindowShowsIconResource101ElseTheClassKeepsTheApplicationIcon) {
@@ -226,6 +275,36 @@ TEST_F(WindowTest, SetClientSizeCentresInTheWorkAreaOrTakesItsTopLeftWhenTooSmal
     w.SetClientSize(0, 300);
     EXPECT_EQ(w.ClientWidth(), 640);
   }
+  Window maximized;
+  ASSERT_TRUE(maximized.CreateWithDefaults(L"maximized", 640, 400));
+  maximized.ShowMaximized();
+  ASSERT_TRUE(win32::IsZoomed(maximized.NativeHandle()));
+  maximized.SetClientSize(300, 200);
+  EXPECT_FALSE(win32::IsZoomed(maximized.NativeHandle())) << "the window is restored to its new size";
+  EXPECT_EQ(maximized.ClientWidth(), 300);
+
+  Window gone;
+  ASSERT_TRUE(gone.Create(L"gone", 300, 200, {.secondary = true}));
+  gone.SetClientSize(300, 200);
+  const Size outer = gone.OuterSize();
+  win32::DestroyWindow(gone.NativeHandle());
+  EXPECT_FLOAT_EQ(gone.OuterSize().width, outer.width) << "the placement recorded when the window went";
+  EXPECT_FLOAT_EQ(gone.OuterSize().height, outer.height);
+}
+
+TEST_F(WindowTest, TheShowOperationsShowHideAndActivate) {
+  Window w;
+  ASSERT_TRUE(w.CreateWithDefaults(L"shown", 200, 100));
+  EXPECT_TRUE(w.IsHidden());
+  w.ShowAndActivate();
+  EXPECT_FALSE(w.IsHidden());
+  EXPECT_TRUE(w.IsForeground());
+  Window other;
+  ASSERT_TRUE(other.CreateWithDefaults(L"other", 200, 100));
+  other.ShowAndActivate();
+  EXPECT_FALSE(w.IsForeground()) << "the other window is in front";
+  w.Hide();
+  EXPECT_TRUE(w.IsHidden());
 }
 
 TEST_F(WindowTest, WithoutANativeWindowOperationsAnswerEmpty) {
@@ -247,6 +326,9 @@ TEST_F(WindowTest, WithoutANativeWindowOperationsAnswerEmpty) {
   w.ShowAndActivate();
   w.RefreshDisplayRate();
   EXPECT_EQ(w.DisplayRate(), 0);
+  auto content = std::make_shared<RecordingElement>();
+  w.SetContent(content);
+  EXPECT_EQ(content->measures, 0) << "no client area, no layout";
 }
 
 TEST_F(WindowTest, ConversionsScaleRoundAndOffsetByTheClientOrigin) {
@@ -259,11 +341,23 @@ TEST_F(WindowTest, ConversionsScaleRoundAndOffsetByTheClientOrigin) {
   EXPECT_FLOAT_EQ(r.y, 200);
   EXPECT_FLOAT_EQ(r.width, 30);
   EXPECT_FLOAT_EQ(r.height, 15);
+  EXPECT_FLOAT_EQ(w.OuterSize().width, 200);
+  EXPECT_FLOAT_EQ(w.OuterSize().height, 100);
+  Rect rounded = w.ClientToScreenRect({10.5f, 0, 4, 2});  // corners at 15.75 and 21.75 pixels
+  EXPECT_FLOAT_EQ(rounded.x, 116);
+  EXPECT_FLOAT_EQ(rounded.width, 6);
   Point p = w.ScreenToClient({130.4f, 215});
   EXPECT_FLOAT_EQ(p.x, 20);
   EXPECT_FLOAT_EQ(p.y, 10);
   EXPECT_TRUE(w.IsWindowAtScreenPoint({101, 201}));
   EXPECT_FALSE(w.IsWindowAtScreenPoint({50, 50}));
+  win32::HWND child_window = win32::CreateWindowExW(0, ApplicationOptions::Current().windowClassName.c_str(), L"",
+                                                    win32::WS_CHILD | win32::WS_VISIBLE, 0, 0, 20, 20,
+                                                    w.NativeHandle(), nullptr, nullptr, nullptr);
+  ASSERT_NE(child_window, nullptr);
+  EXPECT_EQ(win32::WindowFromPoint({105, 205}), child_window);
+  EXPECT_TRUE(w.IsWindowAtScreenPoint({105, 205})) << "a child window belongs to its top-level window";
+  win32::DestroyWindow(child_window);
 
   auto root = std::make_shared<Element>();
   auto child = std::make_shared<Element>();
@@ -306,6 +400,8 @@ TEST_F(WindowTest, AnUnknownRateIsReadAgainOnTheNextRefresh) {
   OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 144);
   w.RefreshDisplayRate();
   EXPECT_EQ(w.DisplayRate(), 144);
+  win32::headless::SetMonitors({});
+  EXPECT_EQ(w.DisplayRate(), 0) << "without a monitor the rate is unknown";
 }
 
 TEST_F(WindowTest, SetTickRateFallsBackTo60AndClampsTo1Through1000) {
@@ -388,6 +484,8 @@ TEST_F(WindowTest, AFrameThatCannotBeginIsRetriedByTimer3) {
   EXPECT_TRUE(w.IsRepaintRetryPending());
   win32::headless::Frame frame;
   EXPECT_FALSE(win32::headless::LastPresentedFrame(w.NativeHandle(), &frame));
+  EXPECT_FALSE(w.PaintNow(nullptr, nullptr)) << "no painter, no frame";
+  const int measured = content->measures;
   ASSERT_TRUE(w.EnsureRenderer());
   for (int i = 0; i < 50 && w.IsRepaintRetryPending(); ++i) {
     win32::Sleep(5);
@@ -397,6 +495,7 @@ TEST_F(WindowTest, AFrameThatCannotBeginIsRetriedByTimer3) {
   ASSERT_TRUE(win32::headless::LastPresentedFrame(w.NativeHandle(), &frame));
   EXPECT_EQ(frame.width, w.ClientWidth());
   EXPECT_GE(content->paints, 1);
+  EXPECT_GT(content->measures, measured) << "the new painter measures the tree again";
 }
 
 TEST_F(WindowTest, PaintClearsToTheThemeBackgroundAndPaintsTheTree) {
@@ -437,6 +536,16 @@ class CountingProvider : public GraphicsDeviceProvider {
   int locks = 0;
   int unlocks = 0;
 };
+
+TEST_F(WindowTest, AFrameWhoseEndFailsIsReportedAndPaintNowTriesAgain) {
+  Window w;
+  ASSERT_TRUE(w.Create(L"end", 20, 10, {.toolPopup = true}));
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  EXPECT_FALSE(w.Paint(nullptr, nullptr));
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  EXPECT_TRUE(w.PaintNow(nullptr, nullptr)) << "the second attempt draws";
+  d2d::testing::ClearForcedResults();
+}
 
 TEST_F(WindowTest, AProviderSetBeforeCreateReachesThePainter) {
   CountingProvider provider;
@@ -513,6 +622,10 @@ TEST_F(WindowTest, ADpiChangeRescalesMovesToTheSuggestedRectangleAndLaysOut) {
   EXPECT_EQ(w.WindowRenderer()->PixelWidth(), 600u);
   EXPECT_FLOAT_EQ(content->Bounds().width, 400);  // 600 pixels at 1.5
   EXPECT_FLOAT_EQ(content->Bounds().height, 300);
+  EXPECT_FLOAT_EQ(content->DesiredSize().height, 300) << "measured at exactly the client height";
+  content->Arrange({0, 0, 50, 50});
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  EXPECT_FLOAT_EQ(content->Bounds().width, 400) << "a paint lays out a root whose width no longer fits";
 }
 
 TEST_F(WindowTest, MessagesForAHandleWithoutAnObjectGetTheDefaultAnswer) {
@@ -605,8 +718,11 @@ TEST_F(WindowTest, AToolPopupsElementsMarkItsDragRegions) {
 TEST_F(WindowTest, InvalidateAllWindowsLaysOutAndRepaintsEveryWindowOfTheThread) {
   Window a;
   Window b;
+  Window empty;
   ASSERT_TRUE(a.Create(L"a", 100, 100, {.secondary = true}));
   ASSERT_TRUE(b.Create(L"b", 100, 100, {.secondary = true}));
+  ASSERT_TRUE(empty.Create(L"empty", 100, 100, {.secondary = true}));
+  empty.HandleMessage(win32::WM_PAINT, 0, 0);
   auto ca = std::make_shared<RecordingElement>();
   auto cb = std::make_shared<RecordingElement>();
   a.SetContent(ca);
@@ -620,6 +736,7 @@ TEST_F(WindowTest, InvalidateAllWindowsLaysOutAndRepaintsEveryWindowOfTheThread)
   EXPECT_GT(cb->measures, measured_b);
   EXPECT_TRUE(a.IsRedrawPending());
   EXPECT_TRUE(b.IsRedrawPending());
+  EXPECT_TRUE(empty.IsRedrawPending()) << "a window without content is repainted too";
 }
 
 TEST_F(WindowTest, SetTitleSetsTheWindowText) {
@@ -629,6 +746,20 @@ TEST_F(WindowTest, SetTitleSetsTheWindowText) {
   wchar_t text[32] = {};
   win32::GetWindowTextW(w.NativeHandle(), text, 32);
   EXPECT_EQ(std::wstring(text), L"after\u00e9");
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  w.SetTitle(L"plain");
+  EXPECT_FALSE(w.IsRedrawPending()) << "the system draws the caption";
+
+  struct DefaultPresetAfter {
+    ~DefaultPresetAfter() { ApplyThemePreset("default"); }
+  } restore;
+  ASSERT_TRUE(ApplyThemePreset("win31"));
+  Window painted;
+  ASSERT_TRUE(painted.CreateWithDefaults(L"painted", 100, 100));
+  ASSERT_TRUE(painted.HasPaintedCaption());
+  painted.HandleMessage(win32::WM_PAINT, 0, 0);
+  painted.SetTitle(L"drawn");
+  EXPECT_TRUE(painted.IsRedrawPending()) << "the painted caption draws the title";
 }
 
 TEST_F(WindowTest, ProbesKeepTheirFirstPositionAndExistOnlyInTestMode) {
@@ -647,6 +778,16 @@ TEST_F(WindowTest, ProbesKeepTheirFirstPositionAndExistOnlyInTestMode) {
   EXPECT_EQ(w.TestProbes()[1].name, "a");
 }
 
+TEST_F(WindowTest, OnlyAWindowCreatedInTestModeCountsItsDraws) {
+  for (bool test_mode : {false, true}) {
+    SetTestMode(test_mode);
+    Window w;
+    ASSERT_TRUE(w.Create(L"counting", 20, 10, {.toolPopup = true}));
+    EXPECT_EQ(w.WindowRenderer()->IsDrawCounting(), test_mode);
+  }
+  SetTestMode(false);
+}
+
 TEST_F(WindowTest, ThemeAndLanguageChangesLayOutAndRepaintTheTree) {
   Window w;
   ASSERT_TRUE(w.CreateWithDefaults(L"theme", 100, 100));
@@ -662,6 +803,19 @@ TEST_F(WindowTest, ThemeAndLanguageChangesLayOutAndRepaintTheTree) {
   NotifyLanguageChanged();
   EXPECT_GT(content->measures, measures);
   EXPECT_TRUE(w.IsRedrawPending());
+
+  struct DefaultPresetAfter {
+    ~DefaultPresetAfter() { ApplyThemePreset("default"); }
+  } restore;
+  const int system_caption_client_height = w.ClientHeight();
+  ASSERT_TRUE(ApplyThemePreset("win31"));
+  EXPECT_TRUE(w.HasPaintedCaption()) << "classic chrome paints the caption";
+  EXPECT_GT(w.ClientHeight(), system_caption_client_height) << "the frame is recomputed: the caption is client area";
+  EXPECT_NE(w.Caption(), nullptr);
+  ASSERT_TRUE(ApplyThemePreset("default"));
+  EXPECT_FALSE(w.HasPaintedCaption()) << "a flat preset gives the caption back to the system";
+  EXPECT_EQ(w.Caption(), nullptr);
+  EXPECT_EQ(w.Root(), content.get()) << "the root is the content again";
 }
 
 

@@ -195,6 +195,17 @@ TEST_F(WindowTooltipTest, TheFrameUpkeepHidesATooltipThatMayNoLongerShow) {
   Window::TickAllWindows(0.016);
   EXPECT_EQ(Shown(window), L"");
   win32::EnableWindow(window.NativeHandle(), win32::TRUE);
+
+  // Disabled without any message reaching the window: only the frame's
+  // upkeep can notice.
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  const auto style = win32::GetWindowLongPtrW(window.NativeHandle(), win32::GWL_STYLE);
+  win32::SetWindowLongPtrW(window.NativeHandle(), win32::GWL_STYLE, style | win32::WS_DISABLED);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  Window::TickAllWindows(0.016);
+  EXPECT_EQ(Shown(window), L"");
+  win32::SetWindowLongPtrW(window.NativeHandle(), win32::GWL_STYLE, style);
 }
 
 TEST_F(WindowTooltipTest, AStrayTooltipWindowIsClosedByTheNextInactiveActivation) {
