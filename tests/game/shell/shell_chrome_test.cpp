@@ -840,23 +840,33 @@ TEST_F(ShellChrome, AModernAlertTooLongForTheMenuBarTakesTheStatusLine) {
 
 // ---- Whole frames ----
 
-TEST_F(ShellChrome, OverlaysPaintFromTheBottomUpAndTheChromeAtTheGridsScale) {
+TEST_F(ShellChrome, EachFramePaintsClearedCellsOverlaysBottomUpAndTheChromeAtTheGridsScale) {
   // 640 x 400 gives cells of four device pixels: a scale of 4/9.
   Start(RunKind::Automation, BenchRecord(), Look::Classic, {640, 400});
   ASSERT_NE(shell->mainScale(), 1.0f);
   base->background = vx::Color{0.0f, 0.0f, 0.0f, 1.0f};
-  Push("lower", StatusInfo{})->text = "lower";
-  Push("upper", StatusInfo{})->text = "upper";
+  StatusScreen* lower = Push("lower", StatusInfo{});
+  lower->text = "lower";
+  StatusScreen* upper = Push("upper", StatusInfo{});
+  upper->text = "upper";
   const vx::ui::FrameCapture frame = WholeFrame(640, 400);
-  std::string screen_rows;
-  for (std::int32_t row = 0; row < shell->mainGrid().rows; ++row) screen_rows += Row(row) + "\n";
-  EXPECT_NE(screen_rows.find("upper"), std::string::npos);
-  EXPECT_EQ(screen_rows.find("lower"), std::string::npos) << "the top overlay paints last";
+  auto screen_rows = [&] {
+    std::string rows;
+    for (std::int32_t row = 0; row < shell->mainGrid().rows; ++row) rows += Row(row) + "\n";
+    return rows;
+  };
+  EXPECT_NE(screen_rows().find("upper"), std::string::npos);
+  EXPECT_EQ(screen_rows().find("lower"), std::string::npos) << "the top overlay paints last";
   // The status line's blank middle lies where the grid's scale puts it.
   const vx::Point at = CellCentre(100, LastRow());
   const std::uint8_t* p = &frame.pixels[(static_cast<std::size_t>(at.y) * frame.width + static_cast<std::size_t>(at.x)) * 4];
   const int grey = static_cast<int>(std::lround(shell->theme().statusBar.background.g * 255.0f));
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], grey, 2) << c;
+  // Each frame starts from empty cells: what a screen no longer writes is gone.
+  lower->text.clear();
+  upper->text.clear();
+  WholeFrame(640, 400);
+  EXPECT_EQ(screen_rows().find("upper"), std::string::npos);
 }
 
 // ---- Frames drawn after a damage probe ----
