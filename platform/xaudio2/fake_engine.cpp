@@ -1,7 +1,6 @@
 // The fake engine and its voices (see fake_engine.h).
 #include "platform/xaudio2/fake_engine.h"
 
-#include <cstring>
 
 #include "platform/xaudio2/engine_select.h"
 #include "platform/xaudio2/xaudio2.h"
@@ -44,10 +43,8 @@ class FakeSourceVoice final : public IXAudio2SourceVoice {
       return E_FAIL;
     }
     if (device_->queue_.size() >= XAUDIO2_MAX_QUEUED_BUFFERS) return E_FAIL;
-    FakeDevice::Pending pending;
-    pending.samples.resize(buffer->AudioBytes / 2);
-    std::memcpy(pending.samples.data(), buffer->pAudioData, buffer->AudioBytes);
-    device_->queue_.push_back(std::move(pending));
+    device_->queue_.push_back(
+        FakeDevice::Pending{reinterpret_cast<const std::int16_t*>(buffer->pAudioData), buffer->AudioBytes / 2});
     ++device_->submissions_;
     return S_OK;
   }
@@ -130,8 +127,9 @@ class FakeEngine final : public IXAudio2 {
                             const void* effect_chain) override {
     if (!voice) return E_POINTER;
     *voice = nullptr;
-    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->wBitsPerSample != 16 || flags != 0 ||
-        send_list || effect_chain)
+    // The formats the real engine takes: 16-bit PCM with whole frames.
+    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->wBitsPerSample != 16 ||
+        format->nBlockAlign != format->nChannels * 2 || flags != 0 || send_list || effect_chain)
       return E_INVALIDARG;
     std::lock_guard lock(device_->mutex_);
     if (device_->failures_.source || device_->source_live_) return E_FAIL;
@@ -182,8 +180,8 @@ int FakeDevice::Consume(int count) {
   std::lock_guard lock(mutex_);
   int ended = 0;
   while (ended < count && source_live_ && !queue_.empty()) {
-    const std::vector<std::int16_t>& samples = queue_.front().samples;
-    played_.insert(played_.end(), samples.begin(), samples.end());
+    const Pending& buffer = queue_.front();
+    played_.insert(played_.end(), buffer.samples, buffer.samples + buffer.count);
     queue_.erase(queue_.begin());
     ++ended;
     if (callback_) callback_->OnBufferEnd(nullptr);

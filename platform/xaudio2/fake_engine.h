@@ -1,6 +1,7 @@
 // The test backend: while a FakeDevice is installed, XAudio2Create makes an
-// engine that plays nothing. It counts submissions, keeps the submitted
-// samples, consumes queued buffers only when the test says so (calling the
+// engine that plays nothing. It counts submissions, reads a submitted
+// buffer's samples when it consumes it (as a real voice plays from the
+// caller's memory, which must stay put until the buffer ends), consumes queued buffers only when the test says so (calling the
 // voice's OnBufferEnd on the test's thread), can be told to fail the engine,
 // either voice or a submission, or to hold the engine's creation up (as a
 // sound library whose start waits for a bus that does not answer), and logs
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -66,7 +68,8 @@ class FakeDevice {
 class FakeMasteringVoice;
 class IXAudio2;
   struct Pending {
-    std::vector<std::int16_t> samples;
+    const std::int16_t* samples = nullptr;  // the caller's, read when consumed
+    std::size_t count = 0;
   };
   mutable std::mutex mutex_;
   std::condition_variable hold_released_;

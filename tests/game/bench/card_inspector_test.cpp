@@ -189,6 +189,28 @@ TEST(CardInspectorTest, CellsPerRowFollowThePanelWidth) {
   EXPECT_EQ(f.Text(1, 12, 22), Pad(" 9 more not shown", 22));
   EXPECT_EQ(f.Text(1, 15, 22), Pad(" 0 0000 0000 0000", 22));
   EXPECT_EQ(f.Text(1, 16, 22), Pad(" 3 0000 0000 0000", 22));
+  // One column more and the heading's note fits exactly.
+  f.Draw({0, 0, 25, 40});
+  EXPECT_EQ(f.Text(1, 10, 23), "Receive buffer 16 bytes");
+}
+
+TEST(CardInspectorTest, NothingIsDrawnOnTheRowBelowAShortPanel) {
+  struct Case {
+    std::int32_t height;
+    const char* cutOff;  // the first row that falls below the panel
+  };
+  // Three rows end inside the registers; eight leave no room for the State
+  // heading, so its line is cut off too.
+  const Case cases[] = {{3, "register c"}, {8, "the state line"}};
+  for (const Case& c : cases) {
+    Inspector f;
+    f.mission.machine.host = false;
+    f.Draw({0, 0, 28, c.height});
+    EXPECT_EQ(f.Row(c.height), Pad("")) << c.cutOff;
+  }
+  Inspector f;
+  f.Draw({0, 0, 28, 3});
+  EXPECT_EQ(f.state.registerRows[2].width, 0) << "register c has no row to be clicked";
 }
 
 TEST(CardInspectorTest, ANarrowPanelLeavesTheDecimalColumnEmpty) {
@@ -245,6 +267,12 @@ TEST(CardInspectorTest, ChangedRegistersAndCellsStayBrightForSixTenthsOfASecond)
   EXPECT_EQ(f.state.registerValues[4], 0xFFFF);
   f.Draw({0, 0, 28, 40}, 30.0);
   EXPECT_TRUE(f.HasStyle(7, 1, box.emphasis));
+
+  // Drawn without a run, the empty values are no change.
+  f.session.reset();
+  f.Draw({0, 0, 28, 40}, 40.0);
+  EXPECT_EQ(f.state.registerValues[0], 5);
+  EXPECT_EQ(f.state.registerChanged[0], 30.0);
 }
 
 TEST(CardInspectorTest, TheClockRowShowsTheTickModulo65536) {

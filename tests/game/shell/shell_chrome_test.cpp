@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -650,6 +651,20 @@ TEST_F(ShellChrome, ModernHintsSpreadOverTheRowWhenTheyFit) {
   EXPECT_FLOAT_EQ(panel.width, cell.width);
   EXPECT_FLOAT_EQ(panel.radius, 3.0f);
   EXPECT_EQ(PackColor(panel.fill), PackColor(shell->theme().statusBarSelected.background));
+
+  // A highlighted hint pulses on a panel 28 % of the way from the bar to the
+  // key colour, and shows none in the blink's dark half.
+  base->status.hints[2].highlighted = true;
+  testing::Stage(*shell).pressedHotspot() = -1;
+  PaintChrome();
+  ASSERT_EQ(shell->mainGrid().shapes.size(), 1u);
+  const Theme& t = shell->theme();
+  EXPECT_EQ(PackColor(shell->mainGrid().shapes[0].fill),
+            PackColor(MixColor(t.statusBar.background, t.statusBarKey.foreground, 0.28f)));
+  testing::Stage(*shell).settings().motion = true;
+  testing::Stage(*shell).clock() = 0.4;
+  PaintChrome();
+  EXPECT_TRUE(shell->mainGrid().shapes.empty());
 }
 
 TEST_F(ShellChrome, TheModernCommandLineHasItsPromptAsABarCellAndAThinCaret) {
@@ -823,6 +838,37 @@ TEST_F(ShellChrome, AModernAlertTooLongForTheMenuBarTakesTheStatusLine) {
   EXPECT_EQ(Row(rows - 1).find("Browser"), std::string::npos);
 }
 
+// ---- Whole frames ----
+
+TEST_F(ShellChrome, EachFramePaintsClearedCellsOverlaysBottomUpAndTheChromeAtTheGridsScale) {
+  // 640 x 400 gives cells of four device pixels: a scale of 4/9.
+  Start(RunKind::Automation, BenchRecord(), Look::Classic, {640, 400});
+  ASSERT_NE(shell->mainScale(), 1.0f);
+  base->background = vx::Color{0.0f, 0.0f, 0.0f, 1.0f};
+  StatusScreen* lower = Push("lower", StatusInfo{});
+  lower->text = "lower";
+  StatusScreen* upper = Push("upper", StatusInfo{});
+  upper->text = "upper";
+  const vx::ui::FrameCapture frame = WholeFrame(640, 400);
+  auto screen_rows = [&] {
+    std::string rows;
+    for (std::int32_t row = 0; row < shell->mainGrid().rows; ++row) rows += Row(row) + "\n";
+    return rows;
+  };
+  EXPECT_NE(screen_rows().find("upper"), std::string::npos);
+  EXPECT_EQ(screen_rows().find("lower"), std::string::npos) << "the top overlay paints last";
+  // The status line's blank middle lies where the grid's scale puts it.
+  const vx::Point at = CellCentre(100, LastRow());
+  const std::uint8_t* p = &frame.pixels[(static_cast<std::size_t>(at.y) * frame.width + static_cast<std::size_t>(at.x)) * 4];
+  const int grey = static_cast<int>(std::lround(shell->theme().statusBar.background.g * 255.0f));
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], grey, 2) << c;
+  // Each frame starts from empty cells: what a screen no longer writes is gone.
+  lower->text.clear();
+  upper->text.clear();
+  WholeFrame(640, 400);
+  EXPECT_EQ(screen_rows().find("upper"), std::string::npos);
+}
+
 // ---- Frames drawn after a damage probe ----
 
 class ShellFrames : public ShellChrome {
@@ -876,10 +922,11 @@ TEST_F(ShellFrames, AProbedFrameDrawsTheCellsItsProbeWroteWithoutPaintingTheScre
 
 class ShellCrt : public ShellChrome {
  protected:
-  // Paints a whole frame of a 320 x 200 Shell and reads it back.
-  vx::ui::FrameCapture Frame() { return WholeFrame(320, 200); }
-  void Setup(Monitor monitor, bool crt) {
-    Start(RunKind::Automation, StatusInfo{}, Look::Classic, {320, 200});
+  // Paints a whole frame of a 320 x 200 (or `height`) Shell and reads it back.
+  vx::ui::FrameCapture Frame() { return WholeFrame(320, height_); }
+  void Setup(Monitor monitor, bool crt, std::uint32_t height = 200) {
+    height_ = height;
+    Start(RunKind::Automation, StatusInfo{}, Look::Classic, {320, static_cast<float>(height)});
     testing::Stage(*shell).settings().theme = monitor;
     testing::Stage(*shell).settings().crt = crt;
     shell->ApplyLook();
@@ -899,6 +946,9 @@ class ShellCrt : public ShellChrome {
     }
     return rows;
   }
+
+ private:
+  std::uint32_t height_ = 200;
 };
 
 TEST_F(ShellCrt, ScanlinesCrossAnAmberScreenOnlyWhenTheSettingAsks) {
@@ -914,6 +964,14 @@ TEST_F(ShellCrt, ScanlinesCrossAnAmberScreenOnlyWhenTheSettingAsks) {
   const std::uint32_t line = rows[rows.size() / 2];
   const double kept = static_cast<double>(Brightness(on, on.width / 2, line)) / Brightness(on, on.width / 2, line + 1);
   EXPECT_NEAR(kept, 1.0 - shell->theme().scanlineAlpha, 0.04);
+  // Lines are aligned to the grid's origin, not to the Shell's top: two
+  // spare device rows put the grid one pixel down.
+  Setup(Monitor::Amber, true, 202);
+  const auto origin = static_cast<std::uint32_t>(std::lround(shell->mainGrid().originY * shell->mainScale()));
+  ASSERT_EQ(origin % 2, 1u);
+  const std::vector<std::uint32_t> shifted = DarkRows(Frame());
+  ASSERT_FALSE(shifted.empty());
+  EXPECT_EQ(shifted[0] % static_cast<std::uint32_t>(spacing.period), origin % static_cast<std::uint32_t>(spacing.period));
   Setup(Monitor::Amber, false);
   EXPECT_TRUE(DarkRows(Frame()).empty());
   Setup(Monitor::Vga, true);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -23,6 +24,7 @@
 #include "game/shell/settings.h"
 #include "game/shell/shell.h"
 #include "game/shell/vi_keys_page.h"
+#include "platform/win32/shell.h"
 #include "platform/xaudio2/fake_engine.h"
 #include "tests/card/content/file_size_limit.h"
 #include "tests/game/shell/shell_fixture.h"
@@ -545,14 +547,28 @@ TEST_F(ShellFiles, AnInteractiveRunInTheBackgroundIsMuted) {
   EXPECT_TRUE(shell->soundtrack().audible.load());
 }
 
+std::vector<std::string> g_opened;  // the addresses handed to the opener
+
 TEST_F(ShellFiles, OnlyWebAddressesReachTheBrowser) {
   Start();
+  g_opened.clear();
+  win32::SetSpawnHook([](const std::vector<std::string>& argv) {
+    g_opened.push_back(argv.back());
+    return true;
+  });
   for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "-x https://a", "httpx://a"}) {
     shell->ClearToast();
     shell->OpenUrl(address);
     EXPECT_EQ(shell->toastText(), "Browser failed to open.") << address;
     EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
   }
+  EXPECT_TRUE(g_opened.empty());
+  // Either scheme, in any case, is opened without a word.
+  shell->ClearToast();
+  for (const char* address : {"https://example.org/a", "HTTP://example.org/b"}) shell->OpenUrl(address);
+  win32::SetSpawnHook(nullptr);
+  EXPECT_EQ(g_opened, (std::vector<std::string>{"https://example.org/a", "HTTP://example.org/b"}));
+  EXPECT_EQ(shell->toastText(), "");
 }
 
 TEST_F(ShellFiles, AnAutomationRunKeepsNoFiles) {

@@ -187,6 +187,7 @@ TEST_F(ShellInput, AltF4DuringAPendingSwitchQuitsWithTheProgressSavedAndThenEver
   Start();
   shell->SetScreen(std::make_unique<InputScreen>(shell.get(), &journal));
   EXPECT_TRUE(Key(Vk::F1 + 3));
+  EXPECT_FALSE(shell->Closing()) << "F4 alone is a key like any other";
   EXPECT_TRUE(Key(Vk::F1 + 3, KeyMod::Alt));
   EXPECT_TRUE(shell->Closing());
   EXPECT_TRUE(std::filesystem::exists(folder / "progress.json"));
@@ -280,8 +281,9 @@ TEST_F(ShellInput, PointerInputArrivesInTheScreensGridPixels) {
   screen->bootGrid = true;
   journal.clear();
   shell->OnPointerMove(event);
+  shell->OnPointerDown(event);
   shell->OnPointerLeave(event);
-  EXPECT_EQ(journal, (Journal{"move 200.0,400.0", "move -10000.0,-10000.0"}));
+  EXPECT_EQ(journal, (Journal{"move 200.0,400.0", "down 200.0,400.0 b1 c2", "move -10000.0,-10000.0"}));
   EXPECT_FLOAT_EQ(shell->pointerPosition().y, 100.0f) << "the Shell keeps main-grid pixels";
   EXPECT_FALSE(shell->pointerInside());
 }

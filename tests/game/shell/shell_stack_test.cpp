@@ -235,9 +235,12 @@ TEST(ShellMessages, ANoticeIsAOneButtonDialogWhoseCallbackIgnoresTheAnswer) {
     return std::make_unique<RecordingScreen>(&shell, &journal, "dialog");
   };
   auto shell = std::make_shared<Shell>(nullptr, RunKind::Automation, parts);
+  std::vector<InterfaceSound> sounds;
+  testing::Stage(*shell).soundProbe() = [&](InterfaceSound sound) { sounds.push_back(sound); };
   int calls = 0;
   shell->Notice("Shift 2", "The second shift starts.", [&] { ++calls; });
   EXPECT_EQ(labels, "Shift 2|OK|");
+  EXPECT_TRUE(sounds.empty()) << "a notice is silent";
   ASSERT_TRUE(answer);
   answer(false);
   answer(true);
@@ -246,6 +249,14 @@ TEST(ShellMessages, ANoticeIsAOneButtonDialogWhoseCallbackIgnoresTheAnswer) {
   shell->Notice("Empty", "", nullptr);
   answer(true);  // an empty callback does nothing
   EXPECT_EQ(calls, 2);
+
+  // A confirmation sounds as it opens and passes its labels and answer on.
+  std::vector<bool> answers;
+  shell->Confirm("Reset progress", "Clears closed tickets.", "Reset", "Cancel", [&](bool ok) { answers.push_back(ok); });
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Open});
+  EXPECT_EQ(labels, "Reset progress|Reset|Cancel");
+  answer(false);
+  EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST(ShellStackBench, OpenBenchRecordsTheTicketAndQueuesTheBench) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card/content/content_files.h"
@@ -44,6 +45,8 @@ struct FontSpec {
   std::uint32_t metric_count = 2;  // numberOfHMetrics in "hhea"
   std::vector<NameString> names = {{3, 1, "unscii 16"}, {3, 2, "16"}, {3, 4, "unscii-16"}, {1, 6, "unscii-16"},
                                    {3, 5, "Version 1.16"}};
+  bool with_hmtx = true;
+  bool with_name = true;
 };
 
 struct Table {
@@ -103,8 +106,8 @@ Bytes MakeFont(const FontSpec& spec) {
   for (const std::uint32_t advance : spec.advances) {
     hmtx.insert(hmtx.end(), {static_cast<std::uint8_t>(advance >> 8), static_cast<std::uint8_t>(advance), 0, 3});
   }
-  tables.push_back({"hmtx", hmtx});
-  tables.push_back({"name", NameTable(spec.names)});
+  if (spec.with_hmtx) tables.push_back({"hmtx", hmtx});
+  if (spec.with_name) tables.push_back({"name", NameTable(spec.names)});
 
   Bytes file(12 + 16 * tables.size());
   Put16(file, 4, static_cast<std::uint32_t>(tables.size()));
@@ -253,10 +256,40 @@ Bytes WithNameRecordField(FontSpec spec, std::size_t record, std::size_t field, 
   return font;
 }
 
+// The font with one byte of its name storage changed.
+Bytes WithNameStorageByte(const FontSpec& spec, std::size_t index, std::uint8_t value) {
+  Bytes font = MakeFont(spec);
+  const std::size_t name = TableOffset(font, "name");
+  font[name + U16(font, name + 4) + index] = value;
+  return font;
+}
+
+// A file of `size` bytes whose table records claim `count` records and hold
+// `tables` (tag and length), every table starting at offset 0: the tables
+// overlap the header, which the rewriter allows.
+Bytes RecordsOnly(const std::vector<std::pair<std::string, std::uint32_t>>& tables, std::size_t size,
+                  std::uint32_t count) {
+  Bytes font(size);
+  Put16(font, 4, count);
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    for (int k = 0; k < 4; ++k) font[12 + 16 * i + k] = static_cast<std::uint8_t>(tables[i].first[k]);
+    Put32(font, 12 + 16 * i + 12, tables[i].second);
+  }
+  return font;
+}
+
 TEST(UnsciiFaces, FilesThatGiveOnlyOneFaceOrNone) {
   const Bytes good = MakeFont({});
   const FaceCase cases[] = {
       {"eleven bytes", Truncated(good, 11), false, false},
+      {"five bytes", Truncated(good, 5), false, false},
+      {"the three tables alone", RecordsOnly({{"head", 54}, {"hhea", 36}, {"OS/2", 78}}, 100, 3), true, false},
+      {"a record cut off after the tables",
+       RecordsOnly({{"head", 54}, {"hhea", 36}, {"OS/2", 78}, {"hmtx", 0}, {"name", 0}}, 100, 6), false, false},
+      {"a 35-byte hhea", RecordsOnly({{"head", 54}, {"hhea", 35}, {"OS/2", 78}}, 100, 3), false, false},
+      {"a 77-byte OS/2", RecordsOnly({{"head", 54}, {"hhea", 36}, {"OS/2", 77}}, 100, 3), false, false},
+      {"a second, short head record",
+       RecordsOnly({{"head", 54}, {"hhea", 36}, {"OS/2", 78}, {"head", 53}}, 100, 4), false, false},
       {"a header without records", Truncated(good, 12), false, false},
       {"a cut-off table", Truncated(good, good.size() - 8), false, false},
       {"a table length that wraps in 32 bits", WithRecord(good, 0, 12, 0xFFFFFFF0u), false, false},
@@ -268,8 +301,15 @@ TEST(UnsciiFaces, FilesThatGiveOnlyOneFaceOrNone) {
       {"names without 16", MakeFont({.names = {{3, 1, "unscii"}, {3, 4, "unscii"}, {3, 1, "unscii 16"}}}), true,
        false},
       {"too few metrics in hmtx", MakeFont({.metric_count = 3}), true, false},
+      {"no hmtx", MakeFont({.with_hmtx = false}), true, false},
+      {"no name", MakeFont({.with_name = false}), true, false},
       {"the only 16 in a string past the end",
        WithNameRecordField({.names = {{3, 4, "unscii-16"}}}, 0, 10, 0xFFF0), true, false},
+      {"a string past the end before one that is renamed",
+       WithNameRecordField({.names = {{3, 4, "unscii-16"}, {3, 6, "unscii-16"}}}, 0, 10, 0xFFF0), true, true},
+      // U+0131 and "6": the "1" has a high byte, so it is no "16".
+      {"the only 1 of a 16 with a high byte", WithNameStorageByte({.names = {{3, 4, "unscii-16"}}}, 14, 0x01), true,
+       false},
       {"the only 16 in a string longer than the file",
        WithNameRecordField({.names = {{3, 4, "unscii-16"}}}, 0, 8, 0xFFFF), true, false},
   };

@@ -341,6 +341,19 @@ TEST(CellGridTest, CellRectsMapToGridUnitsInBothLooks) {
   EXPECT_FLOAT_EQ(modern.grid.RowTop(-1), -20.0f);
 }
 
+TEST(CellGridTest, ACellRectangleHoldsItsLeftAndTopEdgesButNotItsRightOrBottom) {
+  const CellRect rect{2, 3, 4, 1};
+  struct Case {
+    CellPoint cell;
+    bool inside;
+  };
+  const Case cases[] = {{{2, 3}, true}, {{5, 3}, true}, {{1, 3}, false},
+                        {{6, 3}, false}, {{5, 4}, false}, {{5, 2}, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CellInRect(rect, c.cell), c.inside) << c.cell.column << "," << c.cell.row;
+  }
+}
+
 TEST(CellGridTest, PackColorClampsAndRounds) {
   EXPECT_EQ(PackColor({1.5f, -0.2f, 0.5f, 1.0f}), 0xFFFF0080u);
   EXPECT_EQ(PackColor(ColorFromBytes(0x12, 0x34, 0x56, 0x78)), 0x78123456u);

@@ -96,6 +96,31 @@ TEST_F(FakeOutput, ConvertsClampedAndRounded) {
   AudioOut::Close(out.release());
 }
 
+// Writes the number of its call, in hundredths, into every sample.
+void Numbered(float* out, std::int32_t frames, std::int32_t channels, std::int32_t, void* user) {
+  const int call = static_cast<Calls*>(user)->count.fetch_add(1) + 1;
+  for (std::int32_t i = 0; i < frames * channels; ++i) out[i] = 0.01f * static_cast<float>(call);
+}
+
+TEST_F(FakeOutput, EachQueuedBufferKeepsItsSamplesUntilItIsPlayed) {
+  Calls calls;
+  Output out(AudioOut::Open(0, 0, 0, &Numbered, &calls));
+  ASSERT_NE(out.get(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 4; }));
+  AudioOut::SetPlaying(out.get(), true);
+  device.Consume(4);
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 8; }));
+  // Four buffers filled by calls 1 to 4 wait in the queue together.
+  device.Consume(4);
+  const std::vector<std::int16_t> played = device.Played();
+  ASSERT_EQ(played.size(), 8u * 512u);
+  for (int call = 1; call <= 4; ++call) {
+    EXPECT_EQ(played[static_cast<std::size_t>(3 + call) * 512u], AudioOutSample(0.01f * static_cast<float>(call)))
+        << call;
+  }
+  AudioOut::Close(out.release());
+}
+
 TEST(AudioOutSample, Conversion) {
   EXPECT_EQ(AudioOutSample(1.5f), 32767);
   EXPECT_EQ(AudioOutSample(-2.0f), -32767);
@@ -157,6 +182,7 @@ TEST_F(FakeOutput, ASubmissionRefusedWhileBuffersAreQueuedIsTriedAgainAtTheNextB
   device.SetFailures({.submit = true});
   device.Consume(1);  // three stay queued
   ASSERT_TRUE(WaitUntil([&] { return device.Refused() >= 1; }));
+  EXPECT_EQ(device.Refused(), 1) << "a refusal waits for the next buffer end";
   device.SetFailures({});
   device.Consume(1);
   ASSERT_TRUE(WaitUntil([&] { return device.Queued() == 4; }));
