@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/toolkit/chrome/menus/menus_test_support.h"
 #include "toolkit/chrome/menus/popup_menu.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -92,6 +94,7 @@ TEST_F(MenuInputTest, Keys) {
       {"end", -1, 35, Neighbour::None, 4, true, {}, false, {}},
       {"enter activates", 4, 13, Neighbour::None, 4, true, {40}, true, {}},
       {"space activates", 0, 32, Neighbour::None, 0, true, {10}, true, {}},
+      {"enter opens a submenu by keyboard", 3, 13, Neighbour::None, 3, true, {}, false, {{3, true}}},
       {"enter on a disabled row does nothing", 2, 13, Neighbour::None, 2, true, {}, false, {}},
       {"enter with nothing highlighted", -1, 13, Neighbour::None, -1, true, {}, false, {}},
       {"escape closes", 0, 27, Neighbour::None, 0, true, {}, true, {}},
@@ -168,6 +171,28 @@ TEST_F(MenuInputTest, CharactersMnemonicsAndTypeAhead) {
     EXPECT_EQ(seen.chosen, c.chosen) << c.name;
     g_menu_test_now += 5000;
   }
+}
+
+std::wstring GermanRowText(std::wstring_view core) { return core == L"File" ? L"Datei" : std::wstring(core); }
+
+// A translated row is labelled, found by its mnemonic and typed to by its
+// translated text; a row kept literal is not translated.
+TEST_F(MenuInputTest, TranslatedRowsUseTheTranslatedMnemonicAndLabel) {
+  const std::wstring language = LanguageSetting();
+  SetLanguage(L"de");
+  SetTranslateHook(&GermanRowText);
+  MenuItem literal(3, L"File");
+  literal.translate = false;
+  auto menu = Place({MenuItem(1, L"Save"), MenuItem(2, L"&File"), literal});
+  EXPECT_EQ(PopupMenu::ItemLabel(menu->Items()[1]), L"Datei");
+  EXPECT_EQ(PopupMenu::ItemLabel(menu->Items()[2]), L"File");
+  EXPECT_TRUE(menu->OnChar(Char(L'f')));
+  EXPECT_EQ(menu->Highlighted(), 2) << "only the literal row still starts with F";
+  EXPECT_TRUE(seen.chosen.empty());
+  EXPECT_TRUE(menu->OnChar(Char(L'd')));
+  EXPECT_EQ(seen.chosen, std::vector<int>{2});
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
 }
 
 TEST_F(MenuInputTest, ControlCharactersAndAltCharacters) {

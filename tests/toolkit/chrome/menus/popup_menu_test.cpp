@@ -52,6 +52,11 @@ TEST_F(PopupMenuTest, MeasuresRowsSeparatorsAndTheFrame) {
   const Size empty = PopupMenu({}).Measure({0, 1000, 0, 1000});
   EXPECT_EQ(empty.width, 160);
   EXPECT_EQ(empty.height, 2);
+  Theme tall = CurrentTheme();
+  tall.MenuHeight = 30;
+  SetTheme(tall);
+  EXPECT_EQ(PopupMenu({MenuItem(1, L"Save")}).Measure({0, 1000, 0, 1000}).height, 30 + 2)
+      << "a theme's menu height sets the row height";
 }
 
 TEST_F(PopupMenuTest, WidthIsLabelsShortcutsAndColumnsClampedByScale) {
@@ -198,6 +203,7 @@ TEST_F(PopupMenuTest, AutomationItemsSkipSeparatorsAndClipToTheViewport) {
   items[0].text = L"&One\tCtrl+1";
   items.insert(items.begin() + 1, Separator());
   auto menu = Place(items, 100);
+  EXPECT_EQ(menu->AccessibleName(), L"Menu");
   ASSERT_EQ(menu->AccessibleItemCount(), 5u);
   EXPECT_EQ(menu->AccessibleItemName(0), L"One");
   EXPECT_EQ(menu->AccessibleItemName(1), L"Two");
