@@ -139,6 +139,9 @@ TEST_F(PopupMenuTest, RowsThatDoNotFitGetScrollArrowsDrawnOnlyTowardsMore) {
         << "rows 1 to 3 meet the viewport; both arrows show";
   }
   {
+    Theme marked = CurrentTheme();
+    marked.TextOnSelection = Color{1, 0, 0, 1};
+    SetTheme(marked);
     menu->SetHoverArrow(-1);
     AnsweringPainter hot;
     menu->OnPaint(renderer_);
@@ -147,11 +150,14 @@ TEST_F(PopupMenuTest, RowsThatDoNotFitGetScrollArrowsDrawnOnlyTowardsMore) {
     ASSERT_TRUE(up > 0 && up < hot.calls.size());
     EXPECT_EQ(hot.calls[up - 1].args.State, kChromeHot) << "the hovered arrow is drawn hot";
     EXPECT_EQ(testing::Packed(hot.calls[up - 1].args.Fill), testing::Packed(CurrentTheme().SelectionBackground));
+    EXPECT_EQ(testing::Packed(hot.calls[up].args.Stroke), testing::Packed(marked.TextOnSelection));
+    EXPECT_EQ(hot.calls[up].args.Bounds.width, 16) << "the glyph keeps the icon size in a taller arrow";
     menu->SetHoverArrow(0);
+    SetTheme(Theme());
   }
   EXPECT_FALSE(menu->ScrollBy(0.005f));
   EXPECT_FALSE(menu->ScrollSteps(0, 1));
-  EXPECT_FALSE(menu->ScrollSteps(1, 0));
+  EXPECT_FALSE(menu->ScrollSteps(1, -1)) << "a row count below 1 scrolls nowhere";
   menu->ClearDirtyFlags(kDirtyAll);
   EXPECT_TRUE(menu->ScrollSteps(1, 1));
   EXPECT_EQ(menu->DirtyFlags() & kDirtyPaint, kDirtyPaint);
