@@ -347,12 +347,20 @@ TEST_F(MenuSessionTest, AStandaloneMenuTakesThePointerBackAfterItsNestedMenu) {
     menu->SetHighlight(0, false);
     win32::ReleaseCapture();
     steps.clear();
+    Rect nested{};
+    steps.push_back([&nested] {
+      if (PopupMenu* shown = MenuOf(0)) nested = Levels()[0]->ClientToScreenRect(shown->ContentRect());
+    });
     for (int key : c.keys) steps.push_back([this, key] { PostKey(win32::WM_KEYDOWN, key); });
     RestartScript();
     KeyEvent right;
     right.virtual_key = win32::VK_RIGHT;
     EXPECT_TRUE(menu->HandleKey(right));
     EXPECT_TRUE(Levels().empty());
+    const Rect& row = menu->Rows()[0];
+    const Rect corner = owner->ClientToScreenRect({row.x + row.width, row.y, 0, 0});
+    EXPECT_NEAR(nested.x, corner.x, 1) << "the nested menu opens at the row's top right";
+    EXPECT_NEAR(nested.y, corner.y, 1);
     EXPECT_EQ(chosen, c.chosen);
     EXPECT_EQ(menu->IsOpen(), c.open_after);
     EXPECT_EQ(win32::GetCapture(), c.open_after ? owner->NativeHandle() : nullptr);

@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/toolkit/chrome/menus/menus_test_support.h"
 #include "toolkit/chrome/menus/popup_menu.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -81,6 +83,7 @@ TEST_F(MenuInputTest, Keys) {
     std::vector<int> chosen;
     bool closed;
     std::vector<std::pair<int, bool>> submenus;
+    std::vector<int> asked = {};  // the directions put to the neighbour
   };
   const Case cases[] = {
       {"down from none", -1, 40, Neighbour::None, 0, true, {}, false, {}},
@@ -92,15 +95,16 @@ TEST_F(MenuInputTest, Keys) {
       {"end", -1, 35, Neighbour::None, 4, true, {}, false, {}},
       {"enter activates", 4, 13, Neighbour::None, 4, true, {40}, true, {}},
       {"space activates", 0, 32, Neighbour::None, 0, true, {10}, true, {}},
+      {"enter opens a submenu by keyboard", 3, 13, Neighbour::None, 3, true, {}, false, {{3, true}}},
       {"enter on a disabled row does nothing", 2, 13, Neighbour::None, 2, true, {}, false, {}},
       {"enter with nothing highlighted", -1, 13, Neighbour::None, -1, true, {}, false, {}},
       {"escape closes", 0, 27, Neighbour::None, 0, true, {}, true, {}},
       {"left without a neighbour closes", 0, 37, Neighbour::None, 0, true, {}, true, {}},
-      {"left to a neighbour keeps the menu", 0, 37, Neighbour::Moves, 0, true, {}, false, {}},
-      {"left refused by the neighbour closes", 0, 37, Neighbour::Stays, 0, true, {}, true, {}},
+      {"left to a neighbour keeps the menu", 0, 37, Neighbour::Moves, 0, true, {}, false, {}, {-1}},
+      {"left refused by the neighbour closes", 0, 37, Neighbour::Stays, 0, true, {}, true, {}, {-1}},
       {"right opens a submenu", 3, 39, Neighbour::Moves, 3, true, {}, false, {{3, true}}},
-      {"right to a neighbour", 0, 39, Neighbour::Moves, 0, true, {}, false, {}},
-      {"right refused by the neighbour", 0, 39, Neighbour::Stays, 0, false, {}, false, {}},
+      {"right to a neighbour", 0, 39, Neighbour::Moves, 0, true, {}, false, {}, {1}},
+      {"right refused by the neighbour", 0, 39, Neighbour::Stays, 0, false, {}, false, {}, {1}},
       {"right without a neighbour", 0, 39, Neighbour::None, 0, true, {}, false, {}},
       {"tab is not a menu key", 0, 9, Neighbour::None, 0, false, {}, false, {}},
       {"F1 is not a menu key", 0, 112, Neighbour::None, 0, false, {}, false, {}},
@@ -120,6 +124,7 @@ TEST_F(MenuInputTest, Keys) {
     EXPECT_EQ(seen.closed, c.closed ? 1 : 0) << c.name;
     EXPECT_EQ(menu->IsOpen(), !c.closed) << c.name;
     EXPECT_EQ(seen.submenus, c.submenus) << c.name;
+    EXPECT_EQ(seen.neighbours, c.asked) << c.name;
   }
   seen = {};
   auto menu = Place(KeyRows());
@@ -168,6 +173,46 @@ TEST_F(MenuInputTest, CharactersMnemonicsAndTypeAhead) {
     EXPECT_EQ(seen.chosen, c.chosen) << c.name;
     g_menu_test_now += 5000;
   }
+
+  // Disabled rows are passed over by mnemonics and type-ahead alike; a
+  // mnemonic opens a submenu as the keyboard does.
+  seen = {};
+  MenuItem gone(1, L"&Bar");
+  gone.enabled = false;
+  auto mnemonics = Place({gone, MenuItem(2, L"&Baz")});
+  EXPECT_TRUE(mnemonics->OnChar(Char(L'b')));
+  EXPECT_EQ(seen.chosen, std::vector<int>{2});
+  MenuItem plain(1, L"Bar");
+  plain.enabled = false;
+  auto typed = Place({plain, MenuItem(2, L"Baz")});
+  g_menu_test_now += 5000;
+  EXPECT_TRUE(typed->OnChar(Char(L'b')));
+  EXPECT_EQ(typed->Highlighted(), 1);
+  auto opens = Place({MenuItem(0, L"&Open", {MenuItem(9, L"Recent")})});
+  EXPECT_TRUE(opens->OnChar(Char(L'o')));
+  EXPECT_EQ(seen.submenus, (std::vector<std::pair<int, bool>>{{0, true}}));
+}
+
+std::wstring GermanRowText(std::wstring_view core) { return core == L"File" ? L"Datei" : std::wstring(core); }
+
+// A translated row is labelled, found by its mnemonic and typed to by its
+// translated text; a row kept literal is not translated.
+TEST_F(MenuInputTest, TranslatedRowsUseTheTranslatedMnemonicAndLabel) {
+  const std::wstring language = LanguageSetting();
+  SetLanguage(L"de");
+  SetTranslateHook(&GermanRowText);
+  MenuItem literal(3, L"File");
+  literal.translate = false;
+  auto menu = Place({MenuItem(1, L"Save"), MenuItem(2, L"&File"), literal});
+  EXPECT_EQ(PopupMenu::ItemLabel(menu->Items()[1]), L"Datei");
+  EXPECT_EQ(PopupMenu::ItemLabel(menu->Items()[2]), L"File");
+  EXPECT_TRUE(menu->OnChar(Char(L'f')));
+  EXPECT_EQ(menu->Highlighted(), 2) << "only the literal row still starts with F";
+  EXPECT_TRUE(seen.chosen.empty());
+  EXPECT_TRUE(menu->OnChar(Char(L'd')));
+  EXPECT_EQ(seen.chosen, std::vector<int>{2});
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
 }
 
 TEST_F(MenuInputTest, ControlCharactersAndAltCharacters) {
@@ -189,6 +234,8 @@ TEST_F(MenuInputTest, ControlCharactersAndAltCharacters) {
   second->OnAltCharacter = menu->OnAltCharacter;
   EXPECT_TRUE(second->OnChar(Char(L'x', kModAlt)));
   EXPECT_EQ(seen.chosen, (std::vector<int>{1, 1})) << "a refused character falls to the mnemonics";
+  EXPECT_FALSE(second->OnChar(Char(L'x'))) << "a closed menu takes no character";
+  EXPECT_EQ(seen.chosen, (std::vector<int>{1, 1}));
 }
 
 TEST_F(MenuInputTest, PressAndReleaseOverRows) {
@@ -209,29 +256,46 @@ TEST_F(MenuInputTest, PressAndReleaseOverRows) {
   EXPECT_TRUE(menu->IsOpen());
   EXPECT_TRUE(menu->OnPointerMove(At(menu, 2, 20, 0)));
   EXPECT_EQ(menu->Highlighted(), 2) << "a disabled row highlights under the pointer";
+  EXPECT_EQ(menu->Pressed(), -1) << "hovering presses nothing";
+  EXPECT_TRUE(menu->TrackPointer(Pointer({0, 0}, 0)));
+  EXPECT_EQ(menu->Highlighted(), -1) << "off the rows nothing is highlighted";
   EXPECT_TRUE(menu->OnPointerDown(At(menu, 2)));
+  EXPECT_EQ(menu->Highlighted(), 2) << "a press highlights a disabled row too";
+  EXPECT_EQ(menu->Pressed(), 2);
   EXPECT_TRUE(menu->OnPointerUp(At(menu, 2)));
   EXPECT_TRUE(seen.chosen.empty()) << "but is never activated";
+  EXPECT_EQ(menu->Pressed(), -1) << "a release lets the row go";
   EXPECT_TRUE(menu->OnPointerDown(At(menu, 3)));
   EXPECT_TRUE(menu->OnPointerUp(At(menu, 3)));
   EXPECT_EQ(seen.submenus, (std::vector<std::pair<int, bool>>{{3, false}}));
   EXPECT_FALSE(menu->OnPointerDown(At(menu, 0, 20, 2))) << "only the primary button";
+  EXPECT_FALSE(menu->OnPointerUp(At(menu, 0, 20, 2)));
+  EXPECT_TRUE(menu->OnPointerDown(At(menu, 0)));
+  EXPECT_TRUE(menu->OnPointerUp(Pointer({0, 0}, 1)));
+  EXPECT_FALSE(menu->IsOpen()) << "a release outside the rows closes";
+  menu = Place(KeyRows());
   EXPECT_TRUE(menu->OnPointerDown(Pointer({0, 0}, 1)));
   EXPECT_FALSE(menu->IsOpen()) << "a press outside the rows closes";
   EXPECT_FALSE(menu->OnPointerCancel({}));
+  menu = Place(KeyRows());
+  EXPECT_TRUE(menu->OnPointerCancel({}));
+  EXPECT_FALSE(menu->IsOpen()) << "a lost pointer closes the menu";
 }
 
 TEST_F(MenuInputTest, SwatchClicksSendIdPlusTheSwatch) {
   struct Case {
     float dx;  // from the row's left
     std::optional<int> chosen;
+    bool enabled = true;
   };
   // Swatches of 20 every 24 from the lead column at 36.
-  const Case cases[] = {{36 + 2 * 24 + 21, 102}, {36 + 1, 100}, {10, std::nullopt}, {36 + 4 * 24 + 1, std::nullopt}};
+  const Case cases[] = {{36 + 2 * 24 + 21, 102}, {36 + 1, 100}, {10, std::nullopt}, {36 + 4 * 24 + 1, std::nullopt},
+                         {36 + 1, std::nullopt, false}};
   for (const Case& c : cases) {
     seen = {};
     MenuItem tints(100, L"");
     tints.swatches = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}, Color{0, 0, 1, 1}, Color{1, 1, 1, 1}};
+    tints.enabled = c.enabled;
     auto menu = Place({tints});
     menu->OnPointerDown(At(menu, 0, c.dx));
     menu->OnPointerUp(At(menu, 0, c.dx));
@@ -260,6 +324,7 @@ TEST_F(MenuInputTest, ScrollArrowsAndTheWheel) {
   EXPECT_TRUE(menu->OnPointerWheel(wheel));
   EXPECT_EQ(menu->ScrollOffset(), 0);
   wheel.precise = 1;
+  wheel.wheel_notches = 0;  // a precise wheel moves by its delta alone
   wheel.precise_delta = -10;
   EXPECT_TRUE(menu->OnPointerWheel(wheel));
   EXPECT_EQ(menu->ScrollOffset(), 10);
@@ -278,6 +343,36 @@ TEST_F(MenuInputTest, ScrollArrowsAndTheWheel) {
   EXPECT_TRUE(menu->TrackPointer(Pointer({up.x + 5, up.y + 5}, 0)));
   EXPECT_EQ(menu->ScrollOffset(), 10) << "hovering a new arrow scrolls one row";
   EXPECT_EQ(menu->HoverArrow(), -1);
+
+  // Over an arrow the highlight and a pressed row let go; a press that began
+  // on an arrow activates nothing where it is released.
+  const Rect& vp = menu->Viewport();
+  const Point inside{vp.x + 20, vp.y + vp.height / 2};
+  ASSERT_GE(menu->ItemAt(inside), 0);
+  EXPECT_TRUE(menu->OnPointerDown(Pointer(inside, 1)));
+  EXPECT_GE(menu->Pressed(), 0);
+  EXPECT_TRUE(menu->TrackPointer(Pointer({up.x + 5, up.y + 5}, 0)));
+  EXPECT_EQ(menu->Highlighted(), -1);
+  EXPECT_EQ(menu->Pressed(), -1);
+  EXPECT_TRUE(menu->OnPointerUp(Pointer({up.x + 5, up.y + 5}, 1)));
+  EXPECT_TRUE(menu->OnPointerDown(Pointer({down.x + 5, down.y + 5}, 1)));
+  ASSERT_GE(menu->ItemAt(inside), 0);
+  EXPECT_TRUE(menu->OnPointerUp(Pointer(inside, 1)));
+  EXPECT_TRUE(seen.chosen.empty()) << "released over a row after pressing an arrow";
+  EXPECT_TRUE(menu->IsOpen());
+  const int row = menu->ItemAt(inside);
+  EXPECT_TRUE(menu->OnPointerDown(Pointer(inside, 1)));
+  EXPECT_TRUE(menu->OnPointerUp(Pointer(inside, 1)));
+  EXPECT_EQ(seen.chosen, std::vector<int>{row + 1}) << "the arrow press is over";
+
+  auto wheeled = Place(rows, 100);
+  const Rect lower = wheeled->DownArrow();
+  EXPECT_TRUE(wheeled->TrackPointer(Pointer({lower.x + 5, lower.y + 5}, 0)));
+  EXPECT_EQ(wheeled->HoverArrow(), 1);
+  wheel.precise = 0;
+  wheel.wheel_notches = 1;
+  EXPECT_TRUE(wheeled->OnPointerWheel(wheel));
+  EXPECT_EQ(wheeled->HoverArrow(), 0) << "the wheel lets the arrow go";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // layout with scroll arrows, painting of rows, and the automation items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ TEST_F(PopupMenuTest, MeasuresRowsSeparatorsAndTheFrame) {
   const Size empty = PopupMenu({}).Measure({0, 1000, 0, 1000});
   EXPECT_EQ(empty.width, 160);
   EXPECT_EQ(empty.height, 2);
+  Theme tall = CurrentTheme();
+  tall.MenuHeight = 30;
+  SetTheme(tall);
+  EXPECT_EQ(PopupMenu({MenuItem(1, L"Save")}).Measure({0, 1000, 0, 1000}).height, 30 + 2)
+      << "a theme's menu height sets the row height";
 }
 
 TEST_F(PopupMenuTest, WidthIsLabelsShortcutsAndColumnsClampedByScale) {
@@ -75,6 +81,9 @@ TEST_F(PopupMenuTest, WidthIsLabelsShortcutsAndColumnsClampedByScale) {
     EXPECT_FLOAT_EQ(menu.Measure({0, 5000, 0, 5000}).width, c.width) << c.scale << " " << c.text.size();
   }
   SetUiScale(1.0f);
+  EXPECT_FLOAT_EQ(PopupMenu({MenuItem(1, L"Preferences and more"), MenuItem(2, L"A")}).Measure({0, 5000, 0, 5000}).width,
+                  20 * 6.5f + 86)
+      << "the widest label counts, wherever it stands";
   PopupMenu menu({MenuItem(1, longest)});
   EXPECT_EQ(menu.Measure({0, 300, 0, 5000}).width, 300) << "the constraints come last";
 }
@@ -88,6 +97,7 @@ TEST_F(PopupMenuTest, LabelsDropMnemonicsAndShortcutsFollowTheTab) {
       {L"&Open\tCtrl+O", L"Open", L"Ctrl+O"},
       {L"Save && &Quit", L"Save & Quit", L""},
       {L"Trail&", L"Trail", L""},
+      {L"Fish &&&Chips", L"Fish &Chips", L""},
       {L"Zoom\tCommand+Z", L"Zoom", L"Ctrl+Z"},
   };
   for (const Case& c : cases) {
@@ -120,17 +130,120 @@ TEST_F(PopupMenuTest, RowsThatDoNotFitGetScrollArrowsDrawnOnlyTowardsMore) {
     EXPECT_EQ(painter.Find(ChromeElement::ArrowDown) != nullptr, c.down) << menu->ScrollOffset();
   }
   EXPECT_EQ(menu->ScrollOffset(), 40);
+  EXPECT_EQ(menu->ItemAt({20, 30}), -1) << "a row scrolled under the up arrow is out of reach";
+  {
+    AnsweringPainter counting;
+    menu->OnPaint(renderer_);
+    const auto kinds = counting.Kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ChromeElement::MenuHighlight), 3 + 2)
+        << "rows 1 to 3 meet the viewport; both arrows show";
+  }
+  {
+    Theme marked = CurrentTheme();
+    marked.TextOnSelection = Color{1, 0, 0, 1};
+    SetTheme(marked);
+    menu->SetHoverArrow(-1);
+    AnsweringPainter hot;
+    menu->OnPaint(renderer_);
+    const auto kinds = hot.Kinds();
+    const auto up = static_cast<std::size_t>(std::find(kinds.begin(), kinds.end(), ChromeElement::ArrowUp) - kinds.begin());
+    ASSERT_TRUE(up > 0 && up < hot.calls.size());
+    EXPECT_EQ(hot.calls[up - 1].args.State, kChromeHot) << "the hovered arrow is drawn hot";
+    EXPECT_EQ(testing::Packed(hot.calls[up - 1].args.Fill), testing::Packed(CurrentTheme().SelectionBackground));
+    EXPECT_EQ(testing::Packed(hot.calls[up].args.Stroke), testing::Packed(marked.TextOnSelection));
+    EXPECT_EQ(hot.calls[up].args.Bounds.width, 16) << "the glyph keeps the icon size in a taller arrow";
+    menu->SetHoverArrow(0);
+    SetTheme(Theme());
+  }
   EXPECT_FALSE(menu->ScrollBy(0.005f));
   EXPECT_FALSE(menu->ScrollSteps(0, 1));
+  EXPECT_FALSE(menu->ScrollSteps(1, -1)) << "a row count below 1 scrolls nowhere";
+  menu->ClearDirtyFlags(kDirtyAll);
   EXPECT_TRUE(menu->ScrollSteps(1, 1));
+  EXPECT_EQ(menu->DirtyFlags() & kDirtyPaint, kDirtyPaint);
   EXPECT_EQ(menu->ScrollOffset(), 68);
   EXPECT_EQ(menu->Rows()[0].y, 45 - 68);
 
   menu->SetHighlight(0, false);
   EXPECT_EQ(menu->ScrollOffset(), 0) << "a highlighted row scrolls into view";
+  menu->SetHighlight(4, false);
+  EXPECT_EQ(menu->ScrollOffset(), 90) << "from below too";
+  EXPECT_FALSE(menu->ScrollBy(10)) << "nothing further down";
+  EXPECT_TRUE(menu->ScrollBy(-1000));
+  EXPECT_FALSE(menu->ScrollBy(-10)) << "nothing further up";
+  EXPECT_FALSE(Place(FiveRows(), 2)->ScrollBy(10)) << "no viewport, no scrolling";
   auto fits = Place(FiveRows());
   EXPECT_TRUE(SameRect(fits->UpArrow(), {}));
   EXPECT_FALSE(fits->ScrollBy(10));
+}
+
+// New items reopen a closed menu with nothing highlighted, pressed or
+// scrolled, and ask for a new measure; closing lets a pressed row go.
+TEST_F(PopupMenuTest, SetItemsStartsAfreshAndCloseLetsGo) {
+  auto menu = Place(FiveRows(), 100);
+  menu->ScrollBy(1000);
+  menu->SetHighlight(4, false);
+  menu->SetPressedRow(4);
+  menu->Close();
+  EXPECT_EQ(menu->Pressed(), -1);
+  menu->SetPressedRow(4);
+  menu->ClearDirtyFlags(kDirtyAll);
+  menu->SetItems(FiveRows());
+  EXPECT_TRUE(menu->IsOpen());
+  EXPECT_EQ(menu->Highlighted(), -1);
+  EXPECT_EQ(menu->Pressed(), -1);
+  EXPECT_EQ(menu->ScrollOffset(), 0);
+  EXPECT_EQ(menu->DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
+
+  MenuItem gone(2, L"Gone");
+  gone.enabled = false;
+  auto rules = Place({MenuItem(1, L"One"), Separator(), gone});
+  rules->SetHighlight(1, true);
+  EXPECT_EQ(rules->Highlighted(), -1) << "a separator is never highlighted";
+  rules->SetHighlight(2, false);
+  EXPECT_EQ(rules->Highlighted(), -1) << "a disabled row only when allowed";
+  rules->SetHighlight(2, true);
+  EXPECT_EQ(rules->Highlighted(), 2);
+  rules->SetPressedRow(2);
+  rules->ClearHighlight();
+  EXPECT_EQ(rules->Highlighted(), -1);
+  EXPECT_EQ(rules->Pressed(), -1);
+}
+
+// The content lies inside the popup insets and the border, never negative;
+// rows that fit within half a DIP take the whole content, unscrolled, and
+// drop a hovered arrow.
+TEST_F(PopupMenuTest, ContentRectAndRowsThatFit) {
+  AnsweringPainter painter;
+  painter.popup = {3, 5, 7, 9};
+  auto menu = Place(FiveRows(), 200);
+  EXPECT_EQ(menu->DesiredSize().height, 5 * 28 + 2 + 5 + 9) << "the popup insets add to the height";
+  const Rect& b = menu->Bounds();
+  EXPECT_TRUE(SameRect(menu->ContentRect(), {b.x + 4, b.y + 6, b.width - 12, 200 - 16}));
+  menu->Arrange({10, 20, 4, 4});
+  EXPECT_TRUE(SameRect(menu->ContentRect(), {14, 26, 0, 0}));
+
+  AnsweringPainter plain;
+  auto snug = Place(FiveRows(), 100);
+  snug->ScrollBy(40);
+  const Rect down = snug->DownArrow();
+  PointerEvent over;
+  over.position = {down.x + 5, down.y + 5};
+  snug->TrackPointer(over);
+  ASSERT_EQ(snug->HoverArrow(), 1);
+  ASSERT_EQ(snug->ScrollOffset(), 68);
+  snug->Arrange({10, 20, snug->Bounds().width, 130});
+  EXPECT_EQ(snug->ScrollOffset(), 60) << "a taller menu scrolls less far";
+  snug->Arrange({10, 20, snug->Bounds().width, 141.6f});  // 139.6 inside for 140 of rows
+  EXPECT_TRUE(SameRect(snug->UpArrow(), {}));
+  EXPECT_EQ(snug->ScrollOffset(), 0);
+  EXPECT_EQ(snug->HoverArrow(), 0);
+
+  EXPECT_FLOAT_EQ(Place(FiveRows(), 50)->UpArrow().height, 16) << "at most a third of the inside";
+  Theme low = CurrentTheme();
+  low.MenuHeight = 20;
+  SetTheme(low);
+  EXPECT_EQ(Place(FiveRows(), 100)->UpArrow().height, 24) << "an arrow keeps room for its icon";
 }
 
 TEST_F(PopupMenuTest, PaintsChecksShortcutsArrowsSeparatorsDisabledAndSwatchRows) {
@@ -144,6 +257,7 @@ TEST_F(PopupMenuTest, PaintsChecksShortcutsArrowsSeparatorsDisabledAndSwatchRows
   tints.selected_swatch = 1;
   auto menu = Place({checked, Separator(), disabled, sub, tints});
   menu->SetHighlight(2, true);
+  menu->SetPressedRow(2);
   AnsweringPainter painter;
   ASSERT_TRUE(renderer_.AttachOffscreen(8, 8, 96));
   renderer_.SetCurrentRecorderForTesting(&recorder_);
@@ -161,7 +275,10 @@ TEST_F(PopupMenuTest, PaintsChecksShortcutsArrowsSeparatorsDisabledAndSwatchRows
   const auto& separator = painter.calls[3].args;
   EXPECT_TRUE(SameRect(separator.Bounds, {11 + 36, menu->Rows()[1].y + 4, menu->Bounds().width - 2 - 36 - 8, 0}));
   EXPECT_EQ(separator.Direction, 1);
-  EXPECT_EQ(painter.calls[4].args.State, kChromeDisabled | kChromeSelected);
+  EXPECT_EQ(testing::Packed(separator.Stroke), testing::Packed(t.Separator));
+  EXPECT_TRUE(SameRect(painter.calls[2].args.Bounds, {menu->Rows()[0].x + 8, menu->Rows()[0].y + 6, 16, 16}))
+      << "the check mark sits in the lead column, centred on its row";
+  EXPECT_EQ(painter.calls[4].args.State, kChromeDisabled | kChromeSelected | kChromePressed);
   EXPECT_EQ(testing::Packed(painter.calls[4].args.Fill), testing::Packed(t.SelectionBackground));
   EXPECT_EQ(painter.calls[1].args.Fill.a, 0) << "only the highlighted row is filled";
   EXPECT_EQ(painter.calls[7].args.Direction, 6);
@@ -198,7 +315,12 @@ TEST_F(PopupMenuTest, AutomationItemsSkipSeparatorsAndClipToTheViewport) {
   items[0].text = L"&One\tCtrl+1";
   items.insert(items.begin() + 1, Separator());
   auto menu = Place(items, 100);
+  EXPECT_EQ(menu->AccessibleName(), L"Menu");
   ASSERT_EQ(menu->AccessibleItemCount(), 5u);
+  MenuItem tints(0, L"");
+  tints.swatches = {Color{1, 0, 0, 1}};
+  EXPECT_EQ(PopupMenu({MenuItem(5, L""), MenuItem(0, L"", {MenuItem(6, L"In")}), tints}).AccessibleItemCount(), 3u)
+      << "a row with an id, children or swatches is no separator";
   EXPECT_EQ(menu->AccessibleItemName(0), L"One");
   EXPECT_EQ(menu->AccessibleItemName(1), L"Two");
   EXPECT_EQ(menu->AccessibleItemName(5), L"");
@@ -214,6 +336,16 @@ TEST_F(PopupMenuTest, AutomationItemsSkipSeparatorsAndClipToTheViewport) {
   EXPECT_EQ(chosen, 4);
   EXPECT_FALSE(menu->IsOpen());
   EXPECT_EQ(menu->HitTest({0, 0}), nullptr) << "a closed menu is transparent";
+  AnsweringPainter quiet;
+  menu->OnPaint(renderer_);
+  EXPECT_TRUE(quiet.calls.empty()) << "a closed menu paints nothing";
+
+  auto more = Place({MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(9, L"In")})});
+  std::vector<std::pair<int, bool>> opened;
+  more->OnOpenSubmenu = [&](int row, bool keys) { opened.emplace_back(row, keys); };
+  more->InvokeAccessibleItem(1);
+  EXPECT_EQ(more->Highlighted(), 1);
+  EXPECT_EQ(opened, (std::vector<std::pair<int, bool>>{{1, true}})) << "invoked as by the keyboard";
 }
 
 }  // namespace

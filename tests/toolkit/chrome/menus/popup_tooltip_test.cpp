@@ -132,6 +132,8 @@ TEST_F(PopupTooltipTest, PaintsFrameThumbnailOutlineAndCentredLines) {
   EXPECT_FLOAT_EQ(tops[1], tops[0] + lh);
   ASSERT_EQ(recorder_.TextRuns().size(), 2u);
   EXPECT_EQ(recorder_.TextSpan(recorder_.TextRuns()[1]), L"Scroll down");
+  EXPECT_EQ(recorder_.TextRuns()[0].flags & (3 << 3), 0) << "the lines are start-aligned";
+  EXPECT_FLOAT_EQ(recorder_.TextRuns()[0].size, CurrentTheme().FontSizeSmall);
 }
 
 TEST_F(PopupTooltipTest, SetTextChangesTheNameAndAsksForLayoutOnlyOnChange) {
@@ -144,6 +146,7 @@ TEST_F(PopupTooltipTest, SetTextChangesTheNameAndAsksForLayoutOnlyOnChange) {
   EXPECT_EQ(tip.DirtyFlags(), 0u);
   tip.SetText(L"Scroll down");
   EXPECT_EQ(tip.AccessibleName(), L"Scroll down");
+  EXPECT_EQ(tip.Text(), L"Scroll down");
   EXPECT_EQ(tip.DirtyFlags() & kDirtyAll, kDirtyAll);
 }
 
