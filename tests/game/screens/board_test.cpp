@@ -21,6 +21,14 @@ namespace {
 class BoardTest : public ScreensFixture {
  protected:
   BoardTest() {
+    // The Title is noted in `opened` too ("title:").
+    ShellParts parts = Parts(&opened);
+    parts.makeTitle = [this](Shell& shell) -> std::unique_ptr<Screen> {
+      opened.push_back("title:");
+      return std::make_unique<BlankScreen>(&shell);
+    };
+    shell = std::make_shared<Shell>(nullptr, RunKind::Automation, std::move(parts));
+    testing::Stage(*shell).soundProbe() = [this](InterfaceSound sound) { sounds.push_back(sound); };
     testing::Stage(*shell).mainGrid().originX = 0;
     testing::Stage(*shell).mainGrid().originY = 0;
     testing::Stage(*shell).mainGrid().cellWidth = 9.0f;
@@ -214,6 +222,7 @@ TEST_F(BoardTest, PaneKeysSkipTheDetailOfALockedTicket) {
   sounds.clear();
   EXPECT_TRUE(board->OnKey(Key(Vk::Escape)));
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Back});
+  EXPECT_EQ(opened, std::vector<std::string>{"title:"});
 }
 
 TEST_F(BoardTest, PagingPastEitherEndChangesNothing) {
@@ -285,12 +294,18 @@ TEST_F(BoardTest, ANewShiftPassesOverALockedTicketToItsFirstOpenOne) {
 }
 
 TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
+  tb::Shift& first = testing::Stage(*shell).campaign().shifts.at(0);
+  first.title = "Nights";
+  first.intro = "The night desk is yours.";
   auto board = Make();
   EXPECT_EQ(board->NextChangeIn(), 0.0);
   board->Update(0.016);
   EXPECT_EQ(board->NextChangeIn(), std::numeric_limits<double>::infinity());  // no more frames asked for
   ASSERT_EQ(shell->Overlays().size(), 1u);
   EXPECT_STREQ(shell->TopScreen()->Name(), "confirm");
+  Paint(*shell->TopScreen());
+  EXPECT_GE(FindRow("SHIFT " + std::to_string(first.number) + ": NIGHTS"), 0);  // titles are upper-cased
+  EXPECT_GE(FindRow("The night desk is yours."), 0);
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::ShiftIntro});
   EXPECT_TRUE(shell->progress().shifts_seen.contains("shift-" + std::to_string(shell->campaign().shifts[0].number)));
   auto second = Make();
@@ -327,6 +342,22 @@ TEST_F(BoardTest, CheckUnlockHoldsAtStagesZeroAndTwoAndNeedsAPaint) {
     EXPECT_TRUE(board->Automate("check:unlock")) << stage;
     EXPECT_EQ(board->selectedShift(), 0);
   }
+  // The painted rows must agree with the visible count: all shifts painted
+  // at stage 2 but only one visible at stage 0, and the other way round.
+  auto many = Make();
+  SetStage(0);
+  EXPECT_FALSE(many->Automate("check:unlock"));
+  auto one = Make();
+  SetStage(2);
+  EXPECT_FALSE(one->Automate("check:unlock"));
+  EXPECT_FALSE(one->Automate("check:nothing"));
+}
+
+TEST_F(BoardTest, TheIntroCommandShowsAnUnseenIntro) {
+  auto board = Make();
+  EXPECT_TRUE(board->Automate("intro"));
+  EXPECT_EQ(shell->Overlays().size(), 1u);
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::ShiftIntro});
 }
 
 TEST_F(BoardTest, ADoubleClickOnALockedRowGivesTheRefusal) {
@@ -341,13 +372,57 @@ TEST_F(BoardTest, ADoubleClickOnALockedRowGivesTheRefusal) {
   EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(BoardTest, PressesFocusAndSelectWhatTheyHit) {
+  SetStage(2);
+  auto board = Make(Ticket(0).id);
+  const CellRect rows = board->list().RowsRect();
+  const CellRect shiftRow = board->shiftRows().at(1);
+  // Only the primary button presses.
+  EXPECT_FALSE(board->OnPointerDown(At(shiftRow.x + 2, shiftRow.y), PointerButton::Secondary, 1));
+  EXPECT_EQ(board->selectedShift(), 0);
+  // A press outside every part is still handled.
+  EXPECT_TRUE(board->OnPointerDown(At(rows.x + 2, rows.y - 2), PointerButton::Primary, 1));
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  EXPECT_TRUE(sounds.empty());
+  // The Open button of an open ticket focuses the ticket pane.
+  board->OnPointerDown(At(board->openButton().x + 1, board->openButton().y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->focusedPane(), BoardPane::Ticket);
+  board->OnPointerUp(At(0, 0), PointerButton::Primary);
+  // A list row focuses the tickets; one click selects without opening, and
+  // the selected row again plays nothing.
+  board->OnPointerDown(At(rows.x + 2, rows.y + 1 - board->list().first), PointerButton::Primary, 1);
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  EXPECT_EQ(board->list().selected, 1);
+  board->OnPointerDown(At(rows.x + 2, rows.y + 1 - board->list().first), PointerButton::Primary, 1);
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Move});
+  EXPECT_TRUE(opened.empty());
+  // A shift row focuses the shifts and selects that shift.
+  board->OnPointerDown(At(shiftRow.x + 2, shiftRow.y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->focusedPane(), BoardPane::Shifts);
+  EXPECT_EQ(board->selectedShift(), 1);
+}
+
+TEST_F(BoardTest, APressOnALockedTicketsOpenButtonDoesNothing) {
+  auto board = Make(Ticket(2).id);  // locked at stage 0
+  const CellRect button = board->openButton();
+  ASSERT_GT(button.width, 0);
+  board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Primary);
+  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(shell->toastText().empty());
+}
+
 TEST_F(BoardTest, OpenOpensOnAReleaseInsideTheButtonOnly) {
   auto board = Make(Ticket(0).id);
   const CellRect button = board->openButton();
   board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
   board->OnPointerUp(At(button.x + button.width + 3, button.y), PointerButton::Primary);
+  board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Primary);  // that release ended the press
   EXPECT_TRUE(opened.empty());
   board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
+  EXPECT_FALSE(board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Secondary));
+  EXPECT_TRUE(opened.empty());
   board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Primary);
   EXPECT_EQ(opened, std::vector<std::string>{"bench:" + Ticket(0).id});
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
@@ -364,7 +439,19 @@ TEST_F(BoardTest, F1AndItsHintWaitForTheFirstClosedTicket) {
     for (const KeyHint& hint : status.hints) keys.push_back(hint.keyText);
     EXPECT_EQ(keys, stage == 0 ? (std::vector<std::string>{"Enter", "Tab", "Esc"})
                                : (std::vector<std::string>{"F1", "Enter", "Tab", "Esc"}));
+    if (stage == 1) {
+      std::vector<std::string> labels;
+      for (const KeyHint& hint : status.hints) labels.push_back(hint.label);
+      EXPECT_EQ(labels, (std::vector<std::string>{"Binder", "Open", "Panel", "Menu"}));
+    }
+    EXPECT_TRUE(status.titleBarMenu);
+    EXPECT_EQ(status.title, "BOARD");
+    // The Board keeps its own help in the status bar and plays the board's music.
+    EXPECT_FALSE(board->ClearsStatusHint());
+    EXPECT_EQ(board->MusicCue(), Cue::Board);
+    EXPECT_STREQ(board->Name(), "board");
     ASSERT_EQ(status.menu.size(), 2u);
+    EXPECT_EQ(status.menu[0].label, "Board");
     EXPECT_EQ(status.menu[1].label, Ticket(0).id.substr(0, 4) + " " + Ticket(0).title);
     EXPECT_EQ(status.menu[0].virtualKey + status.menu[1].virtualKey, 0u);
     EXPECT_TRUE(board->OnKey(Key(Vk::F1)));
@@ -450,6 +537,41 @@ TEST_F(BoardTest, HomeEndUpAndDownMoveThroughTheTicketsAndTheShifts) {
     board->OnKey(Key(key));
     EXPECT_EQ(board->selectedShift(), selected) << key;
   }
+}
+
+TEST_F(BoardTest, AShortListScrollsAndThePointerFollowsTheScroll) {
+  // 100 x 18: the narrow strip takes 10 rows, leaving the list 4 rows for a
+  // shift of more tickets, with a scroll bar in its last column.
+  SetStage(2);
+  Resize(100, 18);
+  auto board = Make(shell->campaign().shifts.at(1).missions.at(0));
+  ASSERT_EQ(board->selectedShift(), 1);
+  board->OnKey(Key(Vk::End));
+  Paint(*board);
+  ASSERT_TRUE(board->list().barShown);
+  const std::int32_t first = board->list().first;
+  ASSERT_GE(first, 2);
+  const CellRect& rect = board->list().rect;
+  // The scroll-bar column is no row.
+  board->OnPointerDown(At(rect.x + rect.width - 1, rect.y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->list().selected, board->list().count - 1);
+  // The top row is the first visible one, not index 0.
+  board->OnPointerDown(At(rect.x + 2, rect.y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->list().selected, first);
+  // A new shift starts its list at the top: the first open ticket of shift 1
+  // (its third, the first two closed) would still be in view at this scroll.
+  board->OnKey(Key(Vk::PageUp));
+  ASSERT_EQ(board->list().selected, 2);
+  EXPECT_EQ(board->list().first, 0);
+}
+
+TEST_F(BoardTest, APressBelowTheLastTicketSelectsNothing) {
+  auto board = Make(Ticket(0).id);
+  const CellRect rows = board->list().RowsRect();
+  ASSERT_GT(rows.height, board->list().count + 1);
+  board->OnPointerDown(At(rows.x + 2, rows.y + board->list().count), PointerButton::Primary, 1);
+  EXPECT_EQ(board->list().selected, 0);
+  EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(BoardTest, AnEmptyCampaignLeavesKeysUnhandledAndPaintsNoRows) {
