@@ -60,7 +60,8 @@ TEST_F(BoardTest, ThePanesFollowTheWidth) {
     std::int32_t openColumn;   // the Open button's column: the ticket pane's left + 2
     bool buttonAtBottom;       // the narrow strip holds the ticket pane
   };
-  for (const Case& c : {Case{150, 34, 150 - 42 + 2, false}, Case{149, 32, 2, true}, Case{100, 26, 2, true}}) {
+  for (const Case& c : {Case{150, 34, 150 - 42 + 2, false}, Case{200, 34, 200 - 56 + 2, false}, Case{149, 32, 2, true},
+                        Case{100, 26, 2, true}}) {
     Resize(c.width, 40);
     auto board = Make();
     ASSERT_FALSE(board->shiftRows().empty());
@@ -68,18 +69,28 @@ TEST_F(BoardTest, ThePanesFollowTheWidth) {
     EXPECT_EQ(board->openButton().x, c.openColumn) << c.width;
     EXPECT_EQ(board->openButton().y == 40 - 3, c.buttonAtBottom) << c.width;
   }
+  // 24 rows: the strip is 24 - 13 = 11 high, leaving the tickets pane 13
+  // rows, 11 inside and 9 for the list.
+  Resize(100, 24);
+  EXPECT_EQ(Make()->list().rect.height, 9);
 }
 
 TEST_F(BoardTest, AThirtyCellSubtitleWidensTheShiftsOnlyWhereSeventyColumnsRemain) {
-  testing::Stage(*shell).campaign().shifts.at(0).subtitle = std::string(30, 's');
   struct Case {
     std::int32_t width;
     std::int32_t shiftsInner;
+    std::int32_t subtitle = 30;
+    Look look = Look::Classic;
   };
-  for (const Case& c : {Case{100, 26}, Case{105, 28}, Case{106, 34}, Case{110, 34}}) {
+  // A 26-cell subtitle needs 34 columns (the subtitle + 8); the modern look
+  // keeps 2w/7.
+  for (const Case& c : {Case{100, 26}, Case{105, 28}, Case{106, 34}, Case{110, 34}, Case{106, 32, 26},
+                        Case{106, 28, 30, Look::Modern}}) {
+    testing::Stage(*shell).campaign().shifts.at(0).subtitle = std::string(static_cast<std::size_t>(c.subtitle), 's');
+    theme = MakeLookTheme(Monitor::Vga, c.look);
     Resize(c.width, 40);
     auto board = Make();
-    EXPECT_EQ(board->shiftRows().at(0).width, c.shiftsInner) << c.width;
+    EXPECT_EQ(board->shiftRows().at(0).width, c.shiftsInner) << c.width << "," << c.subtitle;
   }
 }
 
@@ -131,6 +142,12 @@ TEST_F(BoardTest, TheTicketPaneRowsInTheWideAndNarrowForms) {
     Resize(c.width, 40);
     auto board = Make(Ticket(0).id);
     EXPECT_EQ(Cells(c.romColumn, c.romRow, 4), "ROM ") << c.width << "," << c.briefWords;
+    // The value 11 columns right of its label (cut to 3 cells at width 40),
+    // in body rather than the label's style.
+    const std::string rom = std::to_string(Ticket(0).machine.rom) + " lines";
+    EXPECT_EQ(Cells(c.romColumn + 11, c.romRow, 3), rom.substr(0, 3)) << c.width;
+    EXPECT_EQ(grid.CellAt(c.romColumn, c.romRow)->foreground, PackColor(theme.window.label.foreground));
+    EXPECT_EQ(grid.CellAt(c.romColumn + 11, c.romRow)->foreground, PackColor(theme.window.body.foreground));
     EXPECT_EQ(board->openButton().y, c.buttonRow) << c.width << "," << c.briefWords;
   }
 }
@@ -182,11 +199,48 @@ TEST_F(BoardTest, FactsShowNoneThreeTimesAndAClosedOptionalTicketAtPar) {
   auto board = Make(first.id);
   const auto factsB = board->FactsB(first);
   EXPECT_EQ(std::count_if(factsB.begin(), factsB.end(), [](const TicketFact& f) { return f.value == "none"; }), 3);
+  EXPECT_EQ(board->FactsA(first).at(0).value,
+            std::to_string(shell->campaign().shifts.at(0).number) + " " + shell->campaign().shifts.at(0).title);
   EXPECT_EQ(board->FactsA(first).at(2).value, "Closed at par, optional");
   first.machine.registers = 0x0B;
   first.machine.crc = first.machine.clock = true;
   EXPECT_EQ(board->FactsB(first).at(2).value, "a b d");
   EXPECT_EQ(board->FactsB(first).at(3).value, "CRC, clock");
+}
+
+TEST_F(BoardTest, TheFactsOfAnOpenOptionalTicketInOrder) {
+  tb::Mission& first = testing::Stage(*shell).campaign().tickets.at(0);
+  first.optional = true;  // open: no required ticket before it
+  first.machine.rom = 64;
+  first.machine.ram = 16;
+  first.machine.registers = 0x0F;
+  first.machine.host = first.machine.crc = first.machine.timer = first.machine.clock = true;
+  first.reference_ticks = 12345;
+  first.reference_lines = 20;
+  tb::TicketProgress& entry = testing::Stage(*shell).progress().tickets[first.id];
+  entry.ticks = 1234;  // scores of an entry not closed are no best
+  entry.lines = 5;
+  auto board = Make(first.id);
+  const auto pairs = [](const std::vector<TicketFact>& facts) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const TicketFact& fact : facts) out.emplace_back(fact.label, fact.value);
+    return out;
+  };
+  const tb::Shift& shift = shell->campaign().shifts.at(0);
+  EXPECT_EQ(pairs(board->FactsA(first)), (std::vector<std::pair<std::string, std::string>>{
+                                             {"Shift", std::to_string(shift.number) + " " + shift.title},
+                                             {"Device", first.client},
+                                             {"Status", "Optional"}}));
+  EXPECT_EQ(pairs(board->FactsB(first)), (std::vector<std::pair<std::string, std::string>>{
+                                             {"ROM", "64 lines"},
+                                             {"RAM", "16 cells"},
+                                             {"Registers", "a b c d"},
+                                             {"Units", "host, CRC, timer, clock"},
+                                             {"Tests", std::to_string(first.tests.size())},
+                                             {"Best", "Not closed"},
+                                             {"Reference", "12,345 ticks, 20 lines"}}));
+  entry.solved = true;
+  EXPECT_EQ(board->FactsB(first).at(5).value, "1,234 ticks, 5 lines");
 }
 
 TEST_F(BoardTest, EnterFocusesTheContinueTicketAPrefixOrFallsBackToTheFirstShift) {
@@ -475,10 +529,180 @@ TEST_F(BoardTest, TheHelpTextFollowsThePointer) {
   board->OnPointerMove(At(rows.x + 10, rows.y + (2 - board->list().first)));
   Paint(*board);
   EXPECT_EQ(board->helpText(), "Close the ticket before it first.");
+  board->OnPointerMove(At(rows.x + 10, 0));  // off the rows: the selected ticket's help again
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "Opens " + Ticket(0).id.substr(0, 4) + " on the bench.");
   board->OnKey(Key(Vk::Left));  // the shifts pane's own help would stand
   board->OnPointerMove(At(board->openButton().x + 1, board->openButton().y));
   Paint(*board);
   EXPECT_EQ(board->helpText(), "Opens " + Ticket(0).id.substr(0, 4) + " on the bench.");
+}
+
+TEST_F(BoardTest, ThePaneBoxesAreTitledAndShowTheFocus) {
+  auto board = Make(Ticket(0).id);
+  // Wide at 150: the boxes start at columns 0, 36 and 108.
+  EXPECT_NE(Cells(0, 0, 36).find("SHIFTS"), std::string::npos);
+  EXPECT_NE(Cells(36, 0, 72).find("TICKETS"), std::string::npos);
+  const std::string ticketTop = Cells(108, 0, 42);
+  EXPECT_NE(ticketTop.find("TICKET"), std::string::npos);
+  EXPECT_EQ(ticketTop.find("TICKETS"), std::string::npos);
+  const std::int32_t corners[] = {0, 36, 108};
+  for (const BoardPane pane : {BoardPane::Shifts, BoardPane::Tickets, BoardPane::Ticket}) {
+    while (board->focusedPane() != pane) board->OnKey(Key(Vk::Tab));
+    Paint(*board);
+    for (std::int32_t i = 0; i < 3; ++i) {
+      const bool focused = static_cast<std::int32_t>(pane) == i;
+      EXPECT_EQ(grid.CellAt(corners[i], 5)->foreground,
+                PackColor(focused ? theme.window.frame.foreground : theme.window.frameInactive.foreground))
+          << static_cast<int>(pane) << "," << i;
+    }
+  }
+}
+
+TEST_F(BoardTest, ShiftEntriesShowMarksProgressAndStates) {
+  // Shift 0 complete, shift 1 one required ticket short; some later shift locked.
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  std::string lastOfSecond;
+  for (std::size_t s = 0; s < 2; ++s) {
+    for (const std::string& id : campaign.shifts.at(s).missions) {
+      const tb::Mission* ticket = campaign.FindMission(id);
+      if (ticket == nullptr || ticket->optional) continue;
+      testing::Stage(*shell).progress().tickets[id].solved = true;
+      if (s == 1) lastOfSecond = id;
+    }
+  }
+  testing::Stage(*shell).progress().tickets.erase(lastOfSecond);
+  std::size_t locked = 0;
+  while (locked < campaign.shifts.size() && shell->IsShiftOpen(campaign.shifts[locked].number)) ++locked;
+  ASSERT_LT(locked, campaign.shifts.size());
+  campaign.shifts.at(1).title = std::string(40, 'S');  // cut before its progress
+  auto board = Make(campaign.shifts.at(1).missions.at(0));
+  ASSERT_EQ(board->selectedShift(), 1);
+  const auto number = [&](std::size_t s) { return CountShiftTickets(campaign, campaign.shifts.at(s).number); };
+  const auto fg = [&](std::int32_t column, std::int32_t row) { return grid.CellAt(column, row)->foreground; };
+  const BoxStyle& style = theme.window;
+
+  // The pointer on shift 0; the tickets pane keeps the focus.
+  board->OnPointerMove(At(4, board->shiftRows().at(0).y));
+  Paint(*board);
+  const std::int32_t y0 = board->shiftRows().at(0).y;
+  const std::int32_t y1 = board->shiftRows().at(1).y;
+  const std::int32_t yl = board->shiftRows().at(locked).y;
+  // Marks at column 2; progress ends at column 33; labels from column 4.
+  EXPECT_EQ(Cells(2, y0, 1), "\u221A");
+  EXPECT_EQ(fg(2, y0), PackColor(theme.good));
+  const std::string full = std::to_string(number(0)) + " of " + std::to_string(number(0));
+  EXPECT_EQ(Cells(34 - TextWidth(full), y0, TextWidth(full)), full);
+  EXPECT_EQ(fg(33, y0), PackColor(theme.good));
+  EXPECT_EQ(Cells(4, y0, 2), std::to_string(campaign.shifts.at(0).number) + " ");
+  EXPECT_EQ(fg(4, y0), PackColor(style.emphasis.foreground));  // hovered
+  EXPECT_EQ(board->helpText(), "Shift closed.");
+  ASSERT_EQ(board->shiftRows().at(0).height, 2);
+  EXPECT_EQ(Cells(6, y0 + 1, 3), campaign.shifts.at(0).subtitle.substr(0, 3));
+  EXPECT_EQ(fg(6, y0 + 1), PackColor(style.dim.foreground));
+  // Shift 1, selected in an unfocused pane, one ticket short of complete.
+  EXPECT_EQ(Cells(2, y1, 1), " ");
+  const std::string short1 = std::to_string(number(1) - 1) + " of " + std::to_string(number(1));
+  EXPECT_EQ(Cells(34 - TextWidth(short1), y1, TextWidth(short1)), short1);
+  EXPECT_EQ(grid.CellAt(33 - TextWidth(short1), y1)->background, PackColor(style.selectionUnfocused.background));
+  // A locked shift: its mark and label in the locked style, no progress.
+  EXPECT_EQ(Cells(2, yl, 1), "\u25A0");
+  EXPECT_EQ(fg(4, yl), PackColor(style.disabled.foreground));
+  EXPECT_EQ(Cells(28, yl, 6), "      ");
+  // The campaign line on the last inner row.
+  std::int32_t closedAll = 0;
+  for (const tb::Mission& ticket : campaign.tickets) closedAll += shell->progress().IsSolved(ticket.id) ? 1 : 0;
+  const std::string line = std::to_string(closedAll) + " of " + std::to_string(campaign.tickets.size()) + " closed";
+  EXPECT_EQ(Cells(2, 38, TextWidth(line)), line);
+
+  // Off the shifts: the selected ticket's help, not the selected shift's.
+  board->OnPointerMove(At(4, 0));
+  Paint(*board);
+  EXPECT_EQ(board->helpText().rfind("Opens ", 0), 0u) << board->helpText();
+  EXPECT_EQ(fg(4, y0), PackColor(style.body.foreground));
+  // The locked shift's help; then the focused shifts pane's own help.
+  board->OnPointerMove(At(4, yl));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "Locked. Close more of the shift before.");
+  board->OnPointerMove(At(4, 0));
+  board->OnKey(Key(Vk::Left));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), short1 + " closed.");
+  EXPECT_EQ(grid.CellAt(33 - TextWidth(short1), y1)->background, PackColor(style.selection.background));
+
+  // A shift without required tickets is open but not complete.
+  const std::vector<std::string>& firstIds = campaign.shifts.at(0).missions;
+  for (tb::Mission& ticket : campaign.tickets) {
+    if (std::find(firstIds.begin(), firstIds.end(), ticket.id) != firstIds.end()) ticket.optional = true;
+  }
+  board->OnPointerMove(At(4, y0));
+  Paint(*board);
+  EXPECT_EQ(Cells(2, y0, 1), " ");
+  EXPECT_EQ(fg(33, y0), PackColor(style.dim.foreground));
+  EXPECT_EQ(board->helpText(), "0 of 0 closed.");
+}
+
+TEST_F(BoardTest, TicketRowsShowTheirColumnsAndStates) {
+  // The first shift's first five tickets: closed (over par), optional and
+  // open, open, open, locked.
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  const std::vector<std::string> ids(campaign.shifts.at(0).missions.begin(),
+                                     campaign.shifts.at(0).missions.begin() + 5);
+  for (tb::Mission& ticket : campaign.tickets) {
+    if (ticket.id == ids[0]) {
+      ticket.reference_ticks = 1;
+      ticket.title = std::string(60, 'T');
+    }
+    if (ticket.id == ids[1]) ticket.optional = true;
+  }
+  tb::TicketProgress& entry = testing::Stage(*shell).progress().tickets[ids[0]];
+  entry.solved = true;
+  entry.ticks = 12345;
+  entry.lines = 7;
+  auto board = Make(ids[1]);
+  const char* labels[] = {"Closed", "Optional", "Open", "Open", "Locked"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(board->TicketStateLabel(*campaign.FindMission(ids[i])), labels[i]) << i;
+  }
+  board->OnPointerMove(At(50, 3 + 2));  // over the third ticket's row
+  Paint(*board);
+  const auto fg = [&](std::int32_t column, std::int32_t row) { return grid.CellAt(column, row)->foreground; };
+  const BoxStyle& style = theme.window;
+  // Wide at 150: the tickets pane is inside (37, 1), 70 wide: not compact,
+  // the status at 37 + 9 + 37, ticks right in 7 at 92, lines right in 6 at 100.
+  const tb::Shift& shift = campaign.shifts.at(0);
+  const std::string heading = std::to_string(shift.number) + " " + shift.title + ": " + shift.subtitle;
+  EXPECT_EQ(Cells(38, 1, std::min(TextWidth(heading), 68)), heading.substr(0, 68));
+  EXPECT_EQ(fg(38, 1), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(Cells(40, 2, 3), "No.");
+  EXPECT_EQ(Cells(83, 2, 6), "Status");
+  EXPECT_EQ(Cells(92, 2, 14), "  Ticks  Lines");
+  std::int32_t device = 46;
+  while (device < 83 && Cells(device, 2, 6) != "Device") ++device;
+  ASSERT_LT(device, 83);
+  // Row 3: the closed ticket.
+  EXPECT_EQ(Cells(38, 3, 1), "\u221A");
+  EXPECT_EQ(fg(38, 3), PackColor(theme.good));
+  EXPECT_EQ(Cells(40, 3, 5), ids[0].substr(0, 4) + " ");
+  EXPECT_EQ(Cells(device - 1, 3, 1), " ");  // the title is cut a column before the device
+  EXPECT_EQ(Cells(83, 3, 6), "Closed");
+  EXPECT_EQ(fg(83, 3), PackColor(theme.good));
+  EXPECT_EQ(Cells(92, 3, 14), " 12,345      7");
+  EXPECT_EQ(fg(46, 3), PackColor(style.body.foreground));
+  // Row 4: the selected optional ticket, its label whole.
+  EXPECT_EQ(Cells(83, 4, 8), "Optional");
+  EXPECT_EQ(grid.CellAt(83, 4)->background, PackColor(style.selection.background));
+  // Row 5: hovered and open: number and title in emphasis, device dimmed.
+  EXPECT_EQ(fg(40, 5), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(fg(46, 5), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(fg(device, 5), PackColor(style.dim.foreground));
+  EXPECT_EQ(Cells(38, 5, 1), " ");
+  // Row 6: open, not hovered; row 7: locked.
+  EXPECT_EQ(fg(40, 6), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(fg(46, 6), PackColor(style.body.foreground));
+  EXPECT_EQ(Cells(38, 7, 1), "\u25A0");
+  EXPECT_EQ(fg(46, 7), PackColor(style.disabled.foreground));
+  EXPECT_EQ(board->helpText(), "Opens " + ids[2].substr(0, 4) + " on the bench.");
 }
 
 TEST_F(BoardTest, TheOpenButtonShowsTheTicketPaneFocus) {
