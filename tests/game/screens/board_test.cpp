@@ -767,12 +767,19 @@ TEST_F(BoardTest, AShortListScrollsAndThePointerFollowsTheScroll) {
   // 100 x 18: the narrow strip takes 10 rows, leaving the list 4 rows for a
   // shift of more tickets, with a scroll bar in its last column.
   SetStage(2);
+  Resize(100, 20);  // two rows more: the list rows just fit, no bar
+  const auto fits = Make(shell->campaign().shifts.at(1).missions.at(0));
+  ASSERT_EQ(fits->list().rect.height, fits->list().count);
+  EXPECT_FALSE(fits->list().barShown);
   Resize(100, 18);
   auto board = Make(shell->campaign().shifts.at(1).missions.at(0));
   ASSERT_EQ(board->selectedShift(), 1);
   board->OnKey(Key(Vk::End));
   Paint(*board);
   ASSERT_TRUE(board->list().barShown);
+  // The columns right of the titles end before the bar: the tickets pane is
+  // inside (29, 1), 70 wide, 69 usable.
+  EXPECT_EQ(Cells(29 + 69 - 7, 2, 6), " Lines");
   const std::int32_t first = board->list().first;
   ASSERT_GE(first, 2);
   const CellRect& rect = board->list().rect;
@@ -786,6 +793,16 @@ TEST_F(BoardTest, AShortListScrollsAndThePointerFollowsTheScroll) {
   // (its third, the first two closed) would still be in view at this scroll.
   board->OnKey(Key(Vk::PageUp));
   ASSERT_EQ(board->list().selected, 2);
+  EXPECT_EQ(board->list().first, 0);
+  // A shift that lost tickets since the last paint: the next paint pulls the
+  // selection and the scroll back into the list.
+  board->OnKey(Key(Vk::PageDown));
+  board->OnKey(Key(Vk::End));
+  Paint(*board);
+  ASSERT_EQ(board->list().first, first);
+  testing::Stage(*shell).campaign().shifts.at(1).missions.resize(3);
+  Paint(*board);
+  EXPECT_EQ(board->list().selected, 2);
   EXPECT_EQ(board->list().first, 0);
 }
 
