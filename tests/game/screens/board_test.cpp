@@ -152,12 +152,105 @@ TEST_F(BoardTest, TheTicketPaneRowsInTheWideAndNarrowForms) {
   }
 }
 
+TEST_F(BoardTest, TheTicketPaneHeadingBriefRuleAndButtonStates) {
+  std::string brief = "word";
+  for (std::int32_t i = 1; i < 200; ++i) brief += " word";
+  testing::Stage(*shell).campaign().tickets.at(0).brief = "word";
+  auto board = Make(Ticket(0).id);
+  const auto fg = [&](std::int32_t column, std::int32_t row) { return grid.CellAt(column, row)->foreground; };
+  const BoxStyle& style = theme.window;
+  // Wide at 150: inside (109, 1), 40 x 38. Heading, facts A from row 3, the
+  // brief from row 7 dimmed, a rule on row 9 across the box's sides.
+  EXPECT_EQ(Cells(110, 1, 5), Ticket(0).id.substr(0, 4) + " ");
+  EXPECT_EQ(fg(110, 1), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(Cells(110, 3, 5), "Shift");
+  EXPECT_EQ(Cells(110, 7, 4), "word");
+  EXPECT_EQ(fg(110, 7), PackColor(style.dim.foreground));
+  EXPECT_NE(grid.CellAt(108, 9)->codePoint, grid.CellAt(108, 8)->codePoint);  // a junction, not the side
+  EXPECT_NE(grid.CellAt(149, 9)->codePoint, grid.CellAt(149, 8)->codePoint);
+  EXPECT_EQ(fg(115, 9), PackColor(style.frameInactive.foreground));
+  // The ticket pane focused: the rule in the active frame; a hovered shift
+  // keeps its own help; the Open button pressed shows only while hovered.
+  board->OnKey(Key(Vk::Right));
+  board->OnPointerMove(At(4, board->shiftRows().at(0).y));
+  Paint(*board);
+  EXPECT_EQ(fg(115, 9), PackColor(style.frame.foreground));
+  EXPECT_EQ(board->helpText().rfind("Opens ", 0), std::string::npos) << board->helpText();
+  const CellRect button = board->openButton();
+  const std::string focusedLook = Cells(button.x, button.y, button.width);
+  const std::uint32_t focusedColour = grid.CellAt(button.x + 3, button.y)->background;
+  board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
+  board->OnPointerMove(At(button.x + 1, button.y));
+  Paint(*board);
+  const bool pressedShows = Cells(button.x, button.y, button.width) != focusedLook ||
+                            grid.CellAt(button.x + 3, button.y)->background != focusedColour;
+  EXPECT_TRUE(pressedShows);
+  board->OnPointerMove(At(button.x + button.width + 3, button.y));
+  Paint(*board);
+  EXPECT_EQ(Cells(button.x, button.y, button.width), focusedLook);
+  EXPECT_EQ(grid.CellAt(button.x + 3, button.y)->background, focusedColour);
+  board->OnPointerUp(At(button.x + button.width + 3, button.y), PointerButton::Primary);
+
+  // A long brief: facts B stop above the button, without the seventh.
+  testing::Stage(*shell).campaign().tickets.at(0).brief = brief;
+  Paint(*board);
+  EXPECT_EQ(Cells(110, 35, 4), "Best");
+  EXPECT_NE(Cells(110, 36, 9), "Reference");
+  // Narrow at 100: the strip inside (1, 29), 98 x 10; facts A from row 30 and
+  // the brief down to row 36.
+  Resize(100, 40);
+  Paint(*board);
+  EXPECT_EQ(Cells(2, 30, 5), "Shift");
+  EXPECT_EQ(Cells(2, 36, 4), "word");
+  // A locked ticket's Open button is drawn disabled.
+  auto locked = Make(Ticket(2).id);
+  const CellRect off = locked->openButton();
+  EXPECT_EQ(fg(off.x + 3, off.y), PackColor(style.buttonDisabled.foreground));
+  // Without a focused ticket no button is left for the pointer.
+  testing::Stage(*shell).campaign().shifts.at(0).missions.clear();
+  Paint(*locked);
+  EXPECT_EQ(locked->openButton().width, 0);
+}
+
 TEST_F(BoardTest, AShortDeviceColumnIsRaisedTo14) {
   for (tb::Mission& ticket : testing::Stage(*shell).campaign().tickets) ticket.client = "X";
   auto board = Make();
   // Tickets inside (37, 1), 70 wide: the title column 37 - 14 wide.
   EXPECT_EQ(Cells(37 + 9 + 23, 2, 6), "Device");
   EXPECT_EQ(Cells(37 + 9 + 37, 2, 6), "Status");
+}
+
+TEST_F(BoardTest, TheDeviceColumnFollowsTheWidestTitleAndClient) {
+  struct Case {
+    std::int32_t width;
+    Look look;
+    std::size_t title, client;  // cells of every ticket's title and client
+    std::int32_t device;        // the column of the "Device" heading, -1 for none
+    std::int32_t status;        // the column of the "Status" heading
+  };
+  // 150 wide: tickets inside (37, 1), 70 usable, title and device 37 wide
+  // with the device capped at 23. 89: inside (26, 1), 62 usable, 29 for both:
+  // no device column. 72: inside (25, 1), 46 usable: compact, 27 for both.
+  for (const Case& c : {Case{150, Look::Classic, 15, 29, 37 + 9 + 16, 83},  // the titles leave 21
+                        Case{150, Look::Classic, 4, 15, 37 + 9 + 21, 83},   // the clients take 16
+                        Case{150, Look::Modern, 4, 15, 37 + 9 + 19, 83},    // and 2 more in the modern look
+                        Case{150, Look::Classic, 9, 29, 37 + 9 + 14, 83},   // 27 cut to the cap
+                        Case{89, Look::Classic, 4, 15, -1, 26 + 9 + 29}, Case{72, Look::Classic, 4, 15, -1, 25 + 9 + 27}}) {
+    for (tb::Shift& shift : testing::Stage(*shell).campaign().shifts) shift.subtitle = "s";
+    for (tb::Mission& ticket : testing::Stage(*shell).campaign().tickets) {
+      ticket.title = std::string(c.title, 't');
+      ticket.client = std::string(c.client, 'c');
+    }
+    theme = MakeLookTheme(Monitor::Vga, c.look);
+    Resize(c.width, 40);
+    auto board = Make();
+    std::int32_t device = -1;
+    for (std::int32_t column = 0; column + 6 <= c.width && device < 0; ++column) {
+      if (Cells(column, 2, 6) == "Device") device = column;
+    }
+    EXPECT_EQ(device, c.device) << c.width << "," << c.title << "," << c.client;
+    EXPECT_EQ(Cells(c.status, 2, 6), "Status") << c.width << "," << c.title << "," << c.client;
+  }
 }
 
 TEST_F(BoardTest, TicketStateLabels) {
@@ -774,15 +867,21 @@ TEST_F(BoardTest, AShortListScrollsAndThePointerFollowsTheScroll) {
   Resize(100, 18);
   auto board = Make(shell->campaign().shifts.at(1).missions.at(0));
   ASSERT_EQ(board->selectedShift(), 1);
+  const std::vector<std::string>& ids = shell->campaign().shifts.at(1).missions;
+  const CellRect& rect = board->list().rect;
+  // Four rows from the top; the fifth ticket stays off the box's bottom edge.
+  EXPECT_EQ(Cells(rect.x + 3, rect.y + 3, 4), ids.at(3).substr(0, 4));
+  EXPECT_NE(Cells(rect.x + 3, rect.y + 4, 4), ids.at(4).substr(0, 4));
   board->OnKey(Key(Vk::End));
   Paint(*board);
   ASSERT_TRUE(board->list().barShown);
+  EXPECT_NE(grid.CellAt(rect.x + rect.width - 1, rect.y)->codePoint, static_cast<std::uint32_t>(U' '));
+  EXPECT_EQ(Cells(rect.x + 3, rect.y, 4), ids.at(static_cast<std::size_t>(board->list().first)).substr(0, 4));
   // The columns right of the titles end before the bar: the tickets pane is
   // inside (29, 1), 70 wide, 69 usable.
   EXPECT_EQ(Cells(29 + 69 - 7, 2, 6), " Lines");
   const std::int32_t first = board->list().first;
   ASSERT_GE(first, 2);
-  const CellRect& rect = board->list().rect;
   // The scroll-bar column is no row.
   board->OnPointerDown(At(rect.x + rect.width - 1, rect.y), PointerButton::Primary, 1);
   EXPECT_EQ(board->list().selected, board->list().count - 1);
