@@ -622,6 +622,7 @@ TEST_F(BoardTest, TheHelpTextFollowsThePointer) {
   board->OnPointerMove(At(rows.x + 10, rows.y + (2 - board->list().first)));
   Paint(*board);
   EXPECT_EQ(board->helpText(), "Close the ticket before it first.");
+  EXPECT_EQ(grid.statusHint, board->helpText());  // handed to the status bar
   board->OnPointerMove(At(rows.x + 10, 0));  // off the rows: the selected ticket's help again
   Paint(*board);
   EXPECT_EQ(board->helpText(), "Opens " + Ticket(0).id.substr(0, 4) + " on the bench.");
