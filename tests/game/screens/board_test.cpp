@@ -21,6 +21,14 @@ namespace {
 class BoardTest : public ScreensFixture {
  protected:
   BoardTest() {
+    // The Title is noted in `opened` too ("title:").
+    ShellParts parts = Parts(&opened);
+    parts.makeTitle = [this](Shell& shell) -> std::unique_ptr<Screen> {
+      opened.push_back("title:");
+      return std::make_unique<BlankScreen>(&shell);
+    };
+    shell = std::make_shared<Shell>(nullptr, RunKind::Automation, std::move(parts));
+    testing::Stage(*shell).soundProbe() = [this](InterfaceSound sound) { sounds.push_back(sound); };
     testing::Stage(*shell).mainGrid().originX = 0;
     testing::Stage(*shell).mainGrid().originY = 0;
     testing::Stage(*shell).mainGrid().cellWidth = 9.0f;
@@ -52,7 +60,8 @@ TEST_F(BoardTest, ThePanesFollowTheWidth) {
     std::int32_t openColumn;   // the Open button's column: the ticket pane's left + 2
     bool buttonAtBottom;       // the narrow strip holds the ticket pane
   };
-  for (const Case& c : {Case{150, 34, 150 - 42 + 2, false}, Case{149, 32, 2, true}, Case{100, 26, 2, true}}) {
+  for (const Case& c : {Case{150, 34, 150 - 42 + 2, false}, Case{200, 34, 200 - 56 + 2, false}, Case{149, 32, 2, true},
+                        Case{100, 26, 2, true}}) {
     Resize(c.width, 40);
     auto board = Make();
     ASSERT_FALSE(board->shiftRows().empty());
@@ -60,18 +69,28 @@ TEST_F(BoardTest, ThePanesFollowTheWidth) {
     EXPECT_EQ(board->openButton().x, c.openColumn) << c.width;
     EXPECT_EQ(board->openButton().y == 40 - 3, c.buttonAtBottom) << c.width;
   }
+  // 24 rows: the strip is 24 - 13 = 11 high, leaving the tickets pane 13
+  // rows, 11 inside and 9 for the list.
+  Resize(100, 24);
+  EXPECT_EQ(Make()->list().rect.height, 9);
 }
 
 TEST_F(BoardTest, AThirtyCellSubtitleWidensTheShiftsOnlyWhereSeventyColumnsRemain) {
-  testing::Stage(*shell).campaign().shifts.at(0).subtitle = std::string(30, 's');
   struct Case {
     std::int32_t width;
     std::int32_t shiftsInner;
+    std::int32_t subtitle = 30;
+    Look look = Look::Classic;
   };
-  for (const Case& c : {Case{100, 26}, Case{105, 28}, Case{106, 34}, Case{110, 34}}) {
+  // A 26-cell subtitle needs 34 columns (the subtitle + 8); the modern look
+  // keeps 2w/7.
+  for (const Case& c : {Case{100, 26}, Case{105, 28}, Case{106, 34}, Case{110, 34}, Case{106, 32, 26},
+                        Case{106, 28, 30, Look::Modern}}) {
+    testing::Stage(*shell).campaign().shifts.at(0).subtitle = std::string(static_cast<std::size_t>(c.subtitle), 's');
+    theme = MakeLookTheme(Monitor::Vga, c.look);
     Resize(c.width, 40);
     auto board = Make();
-    EXPECT_EQ(board->shiftRows().at(0).width, c.shiftsInner) << c.width;
+    EXPECT_EQ(board->shiftRows().at(0).width, c.shiftsInner) << c.width << "," << c.subtitle;
   }
 }
 
@@ -123,8 +142,74 @@ TEST_F(BoardTest, TheTicketPaneRowsInTheWideAndNarrowForms) {
     Resize(c.width, 40);
     auto board = Make(Ticket(0).id);
     EXPECT_EQ(Cells(c.romColumn, c.romRow, 4), "ROM ") << c.width << "," << c.briefWords;
+    // The value 11 columns right of its label (cut to 3 cells at width 40),
+    // in body rather than the label's style.
+    const std::string rom = std::to_string(Ticket(0).machine.rom) + " lines";
+    EXPECT_EQ(Cells(c.romColumn + 11, c.romRow, 3), rom.substr(0, 3)) << c.width;
+    EXPECT_EQ(grid.CellAt(c.romColumn, c.romRow)->foreground, PackColor(theme.window.label.foreground));
+    EXPECT_EQ(grid.CellAt(c.romColumn + 11, c.romRow)->foreground, PackColor(theme.window.body.foreground));
     EXPECT_EQ(board->openButton().y, c.buttonRow) << c.width << "," << c.briefWords;
   }
+}
+
+TEST_F(BoardTest, TheTicketPaneHeadingBriefRuleAndButtonStates) {
+  std::string brief = "word";
+  for (std::int32_t i = 1; i < 200; ++i) brief += " word";
+  testing::Stage(*shell).campaign().tickets.at(0).brief = "word";
+  auto board = Make(Ticket(0).id);
+  const auto fg = [&](std::int32_t column, std::int32_t row) { return grid.CellAt(column, row)->foreground; };
+  const BoxStyle& style = theme.window;
+  // Wide at 150: inside (109, 1), 40 x 38. Heading, facts A from row 3, the
+  // brief from row 7 dimmed, a rule on row 9 across the box's sides.
+  EXPECT_EQ(Cells(110, 1, 5), Ticket(0).id.substr(0, 4) + " ");
+  EXPECT_EQ(fg(110, 1), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(Cells(110, 3, 5), "Shift");
+  EXPECT_EQ(Cells(110, 7, 4), "word");
+  EXPECT_EQ(fg(110, 7), PackColor(style.dim.foreground));
+  EXPECT_NE(grid.CellAt(108, 9)->codePoint, grid.CellAt(108, 8)->codePoint);  // a junction, not the side
+  EXPECT_NE(grid.CellAt(149, 9)->codePoint, grid.CellAt(149, 8)->codePoint);
+  EXPECT_EQ(fg(115, 9), PackColor(style.frameInactive.foreground));
+  // The ticket pane focused: the rule in the active frame; a hovered shift
+  // keeps its own help; the Open button pressed shows only while hovered.
+  board->OnKey(Key(Vk::Right));
+  board->OnPointerMove(At(4, board->shiftRows().at(0).y));
+  Paint(*board);
+  EXPECT_EQ(fg(115, 9), PackColor(style.frame.foreground));
+  EXPECT_EQ(board->helpText().rfind("Opens ", 0), std::string::npos) << board->helpText();
+  const CellRect button = board->openButton();
+  const std::string focusedLook = Cells(button.x, button.y, button.width);
+  const std::uint32_t focusedColour = grid.CellAt(button.x + 3, button.y)->background;
+  board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
+  board->OnPointerMove(At(button.x + 1, button.y));
+  Paint(*board);
+  const bool pressedShows = Cells(button.x, button.y, button.width) != focusedLook ||
+                            grid.CellAt(button.x + 3, button.y)->background != focusedColour;
+  EXPECT_TRUE(pressedShows);
+  board->OnPointerMove(At(button.x + button.width + 3, button.y));
+  Paint(*board);
+  EXPECT_EQ(Cells(button.x, button.y, button.width), focusedLook);
+  EXPECT_EQ(grid.CellAt(button.x + 3, button.y)->background, focusedColour);
+  board->OnPointerUp(At(button.x + button.width + 3, button.y), PointerButton::Primary);
+
+  // A long brief: facts B stop above the button, without the seventh.
+  testing::Stage(*shell).campaign().tickets.at(0).brief = brief;
+  Paint(*board);
+  EXPECT_EQ(Cells(110, 35, 4), "Best");
+  EXPECT_NE(Cells(110, 36, 9), "Reference");
+  // Narrow at 100: the strip inside (1, 29), 98 x 10; facts A from row 30 and
+  // the brief down to row 36.
+  Resize(100, 40);
+  Paint(*board);
+  EXPECT_EQ(Cells(2, 30, 5), "Shift");
+  EXPECT_EQ(Cells(2, 36, 4), "word");
+  // A locked ticket's Open button is drawn disabled.
+  auto locked = Make(Ticket(2).id);
+  const CellRect off = locked->openButton();
+  EXPECT_EQ(fg(off.x + 3, off.y), PackColor(style.buttonDisabled.foreground));
+  // Without a focused ticket no button is left for the pointer.
+  testing::Stage(*shell).campaign().shifts.at(0).missions.clear();
+  Paint(*locked);
+  EXPECT_EQ(locked->openButton().width, 0);
 }
 
 TEST_F(BoardTest, AShortDeviceColumnIsRaisedTo14) {
@@ -133,6 +218,39 @@ TEST_F(BoardTest, AShortDeviceColumnIsRaisedTo14) {
   // Tickets inside (37, 1), 70 wide: the title column 37 - 14 wide.
   EXPECT_EQ(Cells(37 + 9 + 23, 2, 6), "Device");
   EXPECT_EQ(Cells(37 + 9 + 37, 2, 6), "Status");
+}
+
+TEST_F(BoardTest, TheDeviceColumnFollowsTheWidestTitleAndClient) {
+  struct Case {
+    std::int32_t width;
+    Look look;
+    std::size_t title, client;  // cells of every ticket's title and client
+    std::int32_t device;        // the column of the "Device" heading, -1 for none
+    std::int32_t status;        // the column of the "Status" heading
+  };
+  // 150 wide: tickets inside (37, 1), 70 usable, title and device 37 wide
+  // with the device capped at 23. 89: inside (26, 1), 62 usable, 29 for both:
+  // no device column. 72: inside (25, 1), 46 usable: compact, 27 for both.
+  for (const Case& c : {Case{150, Look::Classic, 15, 29, 37 + 9 + 16, 83},  // the titles leave 21
+                        Case{150, Look::Classic, 4, 15, 37 + 9 + 21, 83},   // the clients take 16
+                        Case{150, Look::Modern, 4, 15, 37 + 9 + 19, 83},    // and 2 more in the modern look
+                        Case{150, Look::Classic, 9, 29, 37 + 9 + 14, 83},   // 27 cut to the cap
+                        Case{89, Look::Classic, 4, 15, -1, 26 + 9 + 29}, Case{72, Look::Classic, 4, 15, -1, 25 + 9 + 27}}) {
+    for (tb::Shift& shift : testing::Stage(*shell).campaign().shifts) shift.subtitle = "s";
+    for (tb::Mission& ticket : testing::Stage(*shell).campaign().tickets) {
+      ticket.title = std::string(c.title, 't');
+      ticket.client = std::string(c.client, 'c');
+    }
+    theme = MakeLookTheme(Monitor::Vga, c.look);
+    Resize(c.width, 40);
+    auto board = Make();
+    std::int32_t device = -1;
+    for (std::int32_t column = 0; column + 6 <= c.width && device < 0; ++column) {
+      if (Cells(column, 2, 6) == "Device") device = column;
+    }
+    EXPECT_EQ(device, c.device) << c.width << "," << c.title << "," << c.client;
+    EXPECT_EQ(Cells(c.status, 2, 6), "Status") << c.width << "," << c.title << "," << c.client;
+  }
 }
 
 TEST_F(BoardTest, TicketStateLabels) {
@@ -174,11 +292,48 @@ TEST_F(BoardTest, FactsShowNoneThreeTimesAndAClosedOptionalTicketAtPar) {
   auto board = Make(first.id);
   const auto factsB = board->FactsB(first);
   EXPECT_EQ(std::count_if(factsB.begin(), factsB.end(), [](const TicketFact& f) { return f.value == "none"; }), 3);
+  EXPECT_EQ(board->FactsA(first).at(0).value,
+            std::to_string(shell->campaign().shifts.at(0).number) + " " + shell->campaign().shifts.at(0).title);
   EXPECT_EQ(board->FactsA(first).at(2).value, "Closed at par, optional");
   first.machine.registers = 0x0B;
   first.machine.crc = first.machine.clock = true;
   EXPECT_EQ(board->FactsB(first).at(2).value, "a b d");
   EXPECT_EQ(board->FactsB(first).at(3).value, "CRC, clock");
+}
+
+TEST_F(BoardTest, TheFactsOfAnOpenOptionalTicketInOrder) {
+  tb::Mission& first = testing::Stage(*shell).campaign().tickets.at(0);
+  first.optional = true;  // open: no required ticket before it
+  first.machine.rom = 64;
+  first.machine.ram = 16;
+  first.machine.registers = 0x0F;
+  first.machine.host = first.machine.crc = first.machine.timer = first.machine.clock = true;
+  first.reference_ticks = 12345;
+  first.reference_lines = 20;
+  tb::TicketProgress& entry = testing::Stage(*shell).progress().tickets[first.id];
+  entry.ticks = 1234;  // scores of an entry not closed are no best
+  entry.lines = 5;
+  auto board = Make(first.id);
+  const auto pairs = [](const std::vector<TicketFact>& facts) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const TicketFact& fact : facts) out.emplace_back(fact.label, fact.value);
+    return out;
+  };
+  const tb::Shift& shift = shell->campaign().shifts.at(0);
+  EXPECT_EQ(pairs(board->FactsA(first)), (std::vector<std::pair<std::string, std::string>>{
+                                             {"Shift", std::to_string(shift.number) + " " + shift.title},
+                                             {"Device", first.client},
+                                             {"Status", "Optional"}}));
+  EXPECT_EQ(pairs(board->FactsB(first)), (std::vector<std::pair<std::string, std::string>>{
+                                             {"ROM", "64 lines"},
+                                             {"RAM", "16 cells"},
+                                             {"Registers", "a b c d"},
+                                             {"Units", "host, CRC, timer, clock"},
+                                             {"Tests", std::to_string(first.tests.size())},
+                                             {"Best", "Not closed"},
+                                             {"Reference", "12,345 ticks, 20 lines"}}));
+  entry.solved = true;
+  EXPECT_EQ(board->FactsB(first).at(5).value, "1,234 ticks, 5 lines");
 }
 
 TEST_F(BoardTest, EnterFocusesTheContinueTicketAPrefixOrFallsBackToTheFirstShift) {
@@ -214,6 +369,7 @@ TEST_F(BoardTest, PaneKeysSkipTheDetailOfALockedTicket) {
   sounds.clear();
   EXPECT_TRUE(board->OnKey(Key(Vk::Escape)));
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Back});
+  EXPECT_EQ(opened, std::vector<std::string>{"title:"});
 }
 
 TEST_F(BoardTest, PagingPastEitherEndChangesNothing) {
@@ -285,12 +441,18 @@ TEST_F(BoardTest, ANewShiftPassesOverALockedTicketToItsFirstOpenOne) {
 }
 
 TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
+  tb::Shift& first = testing::Stage(*shell).campaign().shifts.at(0);
+  first.title = "Nights";
+  first.intro = "The night desk is yours.";
   auto board = Make();
   EXPECT_EQ(board->NextChangeIn(), 0.0);
   board->Update(0.016);
   EXPECT_EQ(board->NextChangeIn(), std::numeric_limits<double>::infinity());  // no more frames asked for
   ASSERT_EQ(shell->Overlays().size(), 1u);
   EXPECT_STREQ(shell->TopScreen()->Name(), "confirm");
+  Paint(*shell->TopScreen());
+  EXPECT_GE(FindRow("SHIFT " + std::to_string(first.number) + ": NIGHTS"), 0);  // titles are upper-cased
+  EXPECT_GE(FindRow("The night desk is yours."), 0);
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::ShiftIntro});
   EXPECT_TRUE(shell->progress().shifts_seen.contains("shift-" + std::to_string(shell->campaign().shifts[0].number)));
   auto second = Make();
@@ -327,6 +489,22 @@ TEST_F(BoardTest, CheckUnlockHoldsAtStagesZeroAndTwoAndNeedsAPaint) {
     EXPECT_TRUE(board->Automate("check:unlock")) << stage;
     EXPECT_EQ(board->selectedShift(), 0);
   }
+  // The painted rows must agree with the visible count: all shifts painted
+  // at stage 2 but only one visible at stage 0, and the other way round.
+  auto many = Make();
+  SetStage(0);
+  EXPECT_FALSE(many->Automate("check:unlock"));
+  auto one = Make();
+  SetStage(2);
+  EXPECT_FALSE(one->Automate("check:unlock"));
+  EXPECT_FALSE(one->Automate("check:nothing"));
+}
+
+TEST_F(BoardTest, TheIntroCommandShowsAnUnseenIntro) {
+  auto board = Make();
+  EXPECT_TRUE(board->Automate("intro"));
+  EXPECT_EQ(shell->Overlays().size(), 1u);
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::ShiftIntro});
 }
 
 TEST_F(BoardTest, ADoubleClickOnALockedRowGivesTheRefusal) {
@@ -341,13 +519,57 @@ TEST_F(BoardTest, ADoubleClickOnALockedRowGivesTheRefusal) {
   EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(BoardTest, PressesFocusAndSelectWhatTheyHit) {
+  SetStage(2);
+  auto board = Make(Ticket(0).id);
+  const CellRect rows = board->list().RowsRect();
+  const CellRect shiftRow = board->shiftRows().at(1);
+  // Only the primary button presses.
+  EXPECT_FALSE(board->OnPointerDown(At(shiftRow.x + 2, shiftRow.y), PointerButton::Secondary, 1));
+  EXPECT_EQ(board->selectedShift(), 0);
+  // A press outside every part is still handled.
+  EXPECT_TRUE(board->OnPointerDown(At(rows.x + 2, rows.y - 2), PointerButton::Primary, 1));
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  EXPECT_TRUE(sounds.empty());
+  // The Open button of an open ticket focuses the ticket pane.
+  board->OnPointerDown(At(board->openButton().x + 1, board->openButton().y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->focusedPane(), BoardPane::Ticket);
+  board->OnPointerUp(At(0, 0), PointerButton::Primary);
+  // A list row focuses the tickets; one click selects without opening, and
+  // the selected row again plays nothing.
+  board->OnPointerDown(At(rows.x + 2, rows.y + 1 - board->list().first), PointerButton::Primary, 1);
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  EXPECT_EQ(board->list().selected, 1);
+  board->OnPointerDown(At(rows.x + 2, rows.y + 1 - board->list().first), PointerButton::Primary, 1);
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Move});
+  EXPECT_TRUE(opened.empty());
+  // A shift row focuses the shifts and selects that shift.
+  board->OnPointerDown(At(shiftRow.x + 2, shiftRow.y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->focusedPane(), BoardPane::Shifts);
+  EXPECT_EQ(board->selectedShift(), 1);
+}
+
+TEST_F(BoardTest, APressOnALockedTicketsOpenButtonDoesNothing) {
+  auto board = Make(Ticket(2).id);  // locked at stage 0
+  const CellRect button = board->openButton();
+  ASSERT_GT(button.width, 0);
+  board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->focusedPane(), BoardPane::Tickets);
+  board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Primary);
+  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(shell->toastText().empty());
+}
+
 TEST_F(BoardTest, OpenOpensOnAReleaseInsideTheButtonOnly) {
   auto board = Make(Ticket(0).id);
   const CellRect button = board->openButton();
   board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
   board->OnPointerUp(At(button.x + button.width + 3, button.y), PointerButton::Primary);
+  board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Primary);  // that release ended the press
   EXPECT_TRUE(opened.empty());
   board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
+  EXPECT_FALSE(board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Secondary));
+  EXPECT_TRUE(opened.empty());
   board->OnPointerUp(At(button.x + 1, button.y), PointerButton::Primary);
   EXPECT_EQ(opened, std::vector<std::string>{"bench:" + Ticket(0).id});
   EXPECT_EQ(sounds, std::vector<InterfaceSound>{InterfaceSound::Accept});
@@ -364,7 +586,19 @@ TEST_F(BoardTest, F1AndItsHintWaitForTheFirstClosedTicket) {
     for (const KeyHint& hint : status.hints) keys.push_back(hint.keyText);
     EXPECT_EQ(keys, stage == 0 ? (std::vector<std::string>{"Enter", "Tab", "Esc"})
                                : (std::vector<std::string>{"F1", "Enter", "Tab", "Esc"}));
+    if (stage == 1) {
+      std::vector<std::string> labels;
+      for (const KeyHint& hint : status.hints) labels.push_back(hint.label);
+      EXPECT_EQ(labels, (std::vector<std::string>{"Binder", "Open", "Panel", "Menu"}));
+    }
+    EXPECT_TRUE(status.titleBarMenu);
+    EXPECT_EQ(status.title, "BOARD");
+    // The Board keeps its own help in the status bar and plays the board's music.
+    EXPECT_FALSE(board->ClearsStatusHint());
+    EXPECT_EQ(board->MusicCue(), Cue::Board);
+    EXPECT_STREQ(board->Name(), "board");
     ASSERT_EQ(status.menu.size(), 2u);
+    EXPECT_EQ(status.menu[0].label, "Board");
     EXPECT_EQ(status.menu[1].label, Ticket(0).id.substr(0, 4) + " " + Ticket(0).title);
     EXPECT_EQ(status.menu[0].virtualKey + status.menu[1].virtualKey, 0u);
     EXPECT_TRUE(board->OnKey(Key(Vk::F1)));
@@ -388,10 +622,181 @@ TEST_F(BoardTest, TheHelpTextFollowsThePointer) {
   board->OnPointerMove(At(rows.x + 10, rows.y + (2 - board->list().first)));
   Paint(*board);
   EXPECT_EQ(board->helpText(), "Close the ticket before it first.");
+  EXPECT_EQ(grid.statusHint, board->helpText());  // handed to the status bar
+  board->OnPointerMove(At(rows.x + 10, 0));  // off the rows: the selected ticket's help again
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "Opens " + Ticket(0).id.substr(0, 4) + " on the bench.");
   board->OnKey(Key(Vk::Left));  // the shifts pane's own help would stand
   board->OnPointerMove(At(board->openButton().x + 1, board->openButton().y));
   Paint(*board);
   EXPECT_EQ(board->helpText(), "Opens " + Ticket(0).id.substr(0, 4) + " on the bench.");
+}
+
+TEST_F(BoardTest, ThePaneBoxesAreTitledAndShowTheFocus) {
+  auto board = Make(Ticket(0).id);
+  // Wide at 150: the boxes start at columns 0, 36 and 108.
+  EXPECT_NE(Cells(0, 0, 36).find("SHIFTS"), std::string::npos);
+  EXPECT_NE(Cells(36, 0, 72).find("TICKETS"), std::string::npos);
+  const std::string ticketTop = Cells(108, 0, 42);
+  EXPECT_NE(ticketTop.find("TICKET"), std::string::npos);
+  EXPECT_EQ(ticketTop.find("TICKETS"), std::string::npos);
+  const std::int32_t corners[] = {0, 36, 108};
+  for (const BoardPane pane : {BoardPane::Shifts, BoardPane::Tickets, BoardPane::Ticket}) {
+    while (board->focusedPane() != pane) board->OnKey(Key(Vk::Tab));
+    Paint(*board);
+    for (std::int32_t i = 0; i < 3; ++i) {
+      const bool focused = static_cast<std::int32_t>(pane) == i;
+      EXPECT_EQ(grid.CellAt(corners[i], 5)->foreground,
+                PackColor(focused ? theme.window.frame.foreground : theme.window.frameInactive.foreground))
+          << static_cast<int>(pane) << "," << i;
+    }
+  }
+}
+
+TEST_F(BoardTest, ShiftEntriesShowMarksProgressAndStates) {
+  // Shift 0 complete, shift 1 one required ticket short; some later shift locked.
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  std::string lastOfSecond;
+  for (std::size_t s = 0; s < 2; ++s) {
+    for (const std::string& id : campaign.shifts.at(s).missions) {
+      const tb::Mission* ticket = campaign.FindMission(id);
+      if (ticket == nullptr || ticket->optional) continue;
+      testing::Stage(*shell).progress().tickets[id].solved = true;
+      if (s == 1) lastOfSecond = id;
+    }
+  }
+  testing::Stage(*shell).progress().tickets.erase(lastOfSecond);
+  std::size_t locked = 0;
+  while (locked < campaign.shifts.size() && shell->IsShiftOpen(campaign.shifts[locked].number)) ++locked;
+  ASSERT_LT(locked, campaign.shifts.size());
+  campaign.shifts.at(1).title = std::string(40, 'S');  // cut before its progress
+  auto board = Make(campaign.shifts.at(1).missions.at(0));
+  ASSERT_EQ(board->selectedShift(), 1);
+  const auto number = [&](std::size_t s) { return CountShiftTickets(campaign, campaign.shifts.at(s).number); };
+  const auto fg = [&](std::int32_t column, std::int32_t row) { return grid.CellAt(column, row)->foreground; };
+  const BoxStyle& style = theme.window;
+
+  // The pointer on shift 0; the tickets pane keeps the focus.
+  board->OnPointerMove(At(4, board->shiftRows().at(0).y));
+  Paint(*board);
+  const std::int32_t y0 = board->shiftRows().at(0).y;
+  const std::int32_t y1 = board->shiftRows().at(1).y;
+  const std::int32_t yl = board->shiftRows().at(locked).y;
+  // Marks at column 2; progress ends at column 33; labels from column 4.
+  EXPECT_EQ(Cells(2, y0, 1), "\u221A");
+  EXPECT_EQ(fg(2, y0), PackColor(theme.good));
+  const std::string full = std::to_string(number(0)) + " of " + std::to_string(number(0));
+  EXPECT_EQ(Cells(34 - TextWidth(full), y0, TextWidth(full)), full);
+  EXPECT_EQ(fg(33, y0), PackColor(theme.good));
+  EXPECT_EQ(Cells(4, y0, 2), std::to_string(campaign.shifts.at(0).number) + " ");
+  EXPECT_EQ(fg(4, y0), PackColor(style.emphasis.foreground));  // hovered
+  EXPECT_EQ(board->helpText(), "Shift closed.");
+  ASSERT_EQ(board->shiftRows().at(0).height, 2);
+  EXPECT_EQ(Cells(6, y0 + 1, 3), campaign.shifts.at(0).subtitle.substr(0, 3));
+  EXPECT_EQ(fg(6, y0 + 1), PackColor(style.dim.foreground));
+  // Shift 1, selected in an unfocused pane, one ticket short of complete.
+  EXPECT_EQ(Cells(2, y1, 1), " ");
+  const std::string short1 = std::to_string(number(1) - 1) + " of " + std::to_string(number(1));
+  EXPECT_EQ(Cells(34 - TextWidth(short1), y1, TextWidth(short1)), short1);
+  EXPECT_EQ(grid.CellAt(33 - TextWidth(short1), y1)->background, PackColor(style.selectionUnfocused.background));
+  // A locked shift: its mark and label in the locked style, no progress.
+  EXPECT_EQ(Cells(2, yl, 1), "\u25A0");
+  EXPECT_EQ(fg(4, yl), PackColor(style.disabled.foreground));
+  EXPECT_EQ(Cells(28, yl, 6), "      ");
+  // The campaign line on the last inner row.
+  std::int32_t closedAll = 0;
+  for (const tb::Mission& ticket : campaign.tickets) closedAll += shell->progress().IsSolved(ticket.id) ? 1 : 0;
+  const std::string line = std::to_string(closedAll) + " of " + std::to_string(campaign.tickets.size()) + " closed";
+  EXPECT_EQ(Cells(2, 38, TextWidth(line)), line);
+
+  // Off the shifts: the selected ticket's help, not the selected shift's.
+  board->OnPointerMove(At(4, 0));
+  Paint(*board);
+  EXPECT_EQ(board->helpText().rfind("Opens ", 0), 0u) << board->helpText();
+  EXPECT_EQ(fg(4, y0), PackColor(style.body.foreground));
+  // The locked shift's help; then the focused shifts pane's own help.
+  board->OnPointerMove(At(4, yl));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "Locked. Close more of the shift before.");
+  board->OnPointerMove(At(4, 0));
+  board->OnKey(Key(Vk::Left));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), short1 + " closed.");
+  EXPECT_EQ(grid.CellAt(33 - TextWidth(short1), y1)->background, PackColor(style.selection.background));
+
+  // A shift without required tickets is open but not complete.
+  const std::vector<std::string>& firstIds = campaign.shifts.at(0).missions;
+  for (tb::Mission& ticket : campaign.tickets) {
+    if (std::find(firstIds.begin(), firstIds.end(), ticket.id) != firstIds.end()) ticket.optional = true;
+  }
+  board->OnPointerMove(At(4, y0));
+  Paint(*board);
+  EXPECT_EQ(Cells(2, y0, 1), " ");
+  EXPECT_EQ(fg(33, y0), PackColor(style.dim.foreground));
+  EXPECT_EQ(board->helpText(), "0 of 0 closed.");
+}
+
+TEST_F(BoardTest, TicketRowsShowTheirColumnsAndStates) {
+  // The first shift's first five tickets: closed (over par), optional and
+  // open, open, open, locked.
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  const std::vector<std::string> ids(campaign.shifts.at(0).missions.begin(),
+                                     campaign.shifts.at(0).missions.begin() + 5);
+  for (tb::Mission& ticket : campaign.tickets) {
+    if (ticket.id == ids[0]) {
+      ticket.reference_ticks = 1;
+      ticket.title = std::string(60, 'T');
+    }
+    if (ticket.id == ids[1]) ticket.optional = true;
+  }
+  tb::TicketProgress& entry = testing::Stage(*shell).progress().tickets[ids[0]];
+  entry.solved = true;
+  entry.ticks = 12345;
+  entry.lines = 7;
+  auto board = Make(ids[1]);
+  const char* labels[] = {"Closed", "Optional", "Open", "Open", "Locked"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(board->TicketStateLabel(*campaign.FindMission(ids[i])), labels[i]) << i;
+  }
+  board->OnPointerMove(At(50, 3 + 2));  // over the third ticket's row
+  Paint(*board);
+  const auto fg = [&](std::int32_t column, std::int32_t row) { return grid.CellAt(column, row)->foreground; };
+  const BoxStyle& style = theme.window;
+  // Wide at 150: the tickets pane is inside (37, 1), 70 wide: not compact,
+  // the status at 37 + 9 + 37, ticks right in 7 at 92, lines right in 6 at 100.
+  const tb::Shift& shift = campaign.shifts.at(0);
+  const std::string heading = std::to_string(shift.number) + " " + shift.title + ": " + shift.subtitle;
+  EXPECT_EQ(Cells(38, 1, std::min(TextWidth(heading), 68)), heading.substr(0, 68));
+  EXPECT_EQ(fg(38, 1), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(Cells(40, 2, 3), "No.");
+  EXPECT_EQ(Cells(83, 2, 6), "Status");
+  EXPECT_EQ(Cells(92, 2, 14), "  Ticks  Lines");
+  std::int32_t device = 46;
+  while (device < 83 && Cells(device, 2, 6) != "Device") ++device;
+  ASSERT_LT(device, 83);
+  // Row 3: the closed ticket.
+  EXPECT_EQ(Cells(38, 3, 1), "\u221A");
+  EXPECT_EQ(fg(38, 3), PackColor(theme.good));
+  EXPECT_EQ(Cells(40, 3, 5), ids[0].substr(0, 4) + " ");
+  EXPECT_EQ(Cells(device - 1, 3, 1), " ");  // the title is cut a column before the device
+  EXPECT_EQ(Cells(83, 3, 6), "Closed");
+  EXPECT_EQ(fg(83, 3), PackColor(theme.good));
+  EXPECT_EQ(Cells(92, 3, 14), " 12,345      7");
+  EXPECT_EQ(fg(46, 3), PackColor(style.body.foreground));
+  // Row 4: the selected optional ticket, its label whole.
+  EXPECT_EQ(Cells(83, 4, 8), "Optional");
+  EXPECT_EQ(grid.CellAt(83, 4)->background, PackColor(style.selection.background));
+  // Row 5: hovered and open: number and title in emphasis, device dimmed.
+  EXPECT_EQ(fg(40, 5), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(fg(46, 5), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(fg(device, 5), PackColor(style.dim.foreground));
+  EXPECT_EQ(Cells(38, 5, 1), " ");
+  // Row 6: open, not hovered; row 7: locked.
+  EXPECT_EQ(fg(40, 6), PackColor(style.emphasis.foreground));
+  EXPECT_EQ(fg(46, 6), PackColor(style.body.foreground));
+  EXPECT_EQ(Cells(38, 7, 1), "\u25A0");
+  EXPECT_EQ(fg(46, 7), PackColor(style.disabled.foreground));
+  EXPECT_EQ(board->helpText(), "Opens " + ids[2].substr(0, 4) + " on the bench.");
 }
 
 TEST_F(BoardTest, TheOpenButtonShowsTheTicketPaneFocus) {
@@ -450,6 +855,64 @@ TEST_F(BoardTest, HomeEndUpAndDownMoveThroughTheTicketsAndTheShifts) {
     board->OnKey(Key(key));
     EXPECT_EQ(board->selectedShift(), selected) << key;
   }
+}
+
+TEST_F(BoardTest, AShortListScrollsAndThePointerFollowsTheScroll) {
+  // 100 x 18: the narrow strip takes 10 rows, leaving the list 4 rows for a
+  // shift of more tickets, with a scroll bar in its last column.
+  SetStage(2);
+  Resize(100, 20);  // two rows more: the list rows just fit, no bar
+  const auto fits = Make(shell->campaign().shifts.at(1).missions.at(0));
+  ASSERT_EQ(fits->list().rect.height, fits->list().count);
+  EXPECT_FALSE(fits->list().barShown);
+  Resize(100, 18);
+  auto board = Make(shell->campaign().shifts.at(1).missions.at(0));
+  ASSERT_EQ(board->selectedShift(), 1);
+  const std::vector<std::string>& ids = shell->campaign().shifts.at(1).missions;
+  const CellRect& rect = board->list().rect;
+  // Four rows from the top; the fifth ticket stays off the box's bottom edge.
+  EXPECT_EQ(Cells(rect.x + 3, rect.y + 3, 4), ids.at(3).substr(0, 4));
+  EXPECT_NE(Cells(rect.x + 3, rect.y + 4, 4), ids.at(4).substr(0, 4));
+  board->OnKey(Key(Vk::End));
+  Paint(*board);
+  ASSERT_TRUE(board->list().barShown);
+  EXPECT_NE(grid.CellAt(rect.x + rect.width - 1, rect.y)->codePoint, static_cast<std::uint32_t>(U' '));
+  EXPECT_EQ(Cells(rect.x + 3, rect.y, 4), ids.at(static_cast<std::size_t>(board->list().first)).substr(0, 4));
+  // The columns right of the titles end before the bar: the tickets pane is
+  // inside (29, 1), 70 wide, 69 usable.
+  EXPECT_EQ(Cells(29 + 69 - 7, 2, 6), " Lines");
+  const std::int32_t first = board->list().first;
+  ASSERT_GE(first, 2);
+  // The scroll-bar column is no row.
+  board->OnPointerDown(At(rect.x + rect.width - 1, rect.y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->list().selected, board->list().count - 1);
+  // The top row is the first visible one, not index 0.
+  board->OnPointerDown(At(rect.x + 2, rect.y), PointerButton::Primary, 1);
+  EXPECT_EQ(board->list().selected, first);
+  // A new shift starts its list at the top: the first open ticket of shift 1
+  // (its third, the first two closed) would still be in view at this scroll.
+  board->OnKey(Key(Vk::PageUp));
+  ASSERT_EQ(board->list().selected, 2);
+  EXPECT_EQ(board->list().first, 0);
+  // A shift that lost tickets since the last paint: the next paint pulls the
+  // selection and the scroll back into the list.
+  board->OnKey(Key(Vk::PageDown));
+  board->OnKey(Key(Vk::End));
+  Paint(*board);
+  ASSERT_EQ(board->list().first, first);
+  testing::Stage(*shell).campaign().shifts.at(1).missions.resize(3);
+  Paint(*board);
+  EXPECT_EQ(board->list().selected, 2);
+  EXPECT_EQ(board->list().first, 0);
+}
+
+TEST_F(BoardTest, APressBelowTheLastTicketSelectsNothing) {
+  auto board = Make(Ticket(0).id);
+  const CellRect rows = board->list().RowsRect();
+  ASSERT_GT(rows.height, board->list().count + 1);
+  board->OnPointerDown(At(rows.x + 2, rows.y + board->list().count), PointerButton::Primary, 1);
+  EXPECT_EQ(board->list().selected, 0);
+  EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(BoardTest, AnEmptyCampaignLeavesKeysUnhandledAndPaintsNoRows) {
