@@ -10,6 +10,7 @@
 
 #include "tests/toolkit/collections/list_view_fixture.h"
 #include "toolkit/collections/list_view.h"
+#include "toolkit/element/scroll_bar.h"
 
 namespace vx::ui {
 namespace {
@@ -171,6 +172,33 @@ TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
   EXPECT_EQ(layoutsChanged, 1);
 }
 
+TEST_F(ListModelTest, NewListClipsOnThePanelAndBarValuesStopTheSmoothScroll) {
+  auto list = MakeList(100);
+  EXPECT_TRUE(list->ClipsChildren());
+  EXPECT_EQ(Packed(list->ResolvedBackground()), Packed(CurrentTheme().SurfaceSunken));
+  list->typeAheadEnabled = false;
+  EXPECT_FALSE(list->AcceptsTypeAhead());
+  PointerEvent wheel = testing::At(100, 100, 0);
+  wheel.wheel_notches = -1;
+  list->OnPointerWheel(wheel);
+  ASSERT_TRUE(list->scrollAnimation.animating);
+  list->ClearDirtyFlags(kDirtyAll);
+  list->scrollArea.Bar()->SetValue(280, ScrollNotify::kNotify);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  EXPECT_FALSE(list->scrollAnimation.animating);
+  EXPECT_FALSE(list->IsRegistered());
+  EXPECT_FLOAT_EQ(list->scrollOffset, 280);
+
+  // A new empty text repaints; the same text again does not.
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SetEmptyText(L"No files");
+  EXPECT_EQ(list->emptyText, L"No files");
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SetEmptyText(L"No files");
+  EXPECT_EQ(list->DirtyFlags(), 0u);
+}
+
 TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   auto list = MakeList(100);
   list->SetScrollOffset(14);
@@ -183,6 +211,50 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   EXPECT_EQ(list->InsertionIndexAtY(1e6f), 100);
   EXPECT_EQ(ListView::SweepOffset(0.5f, 1, 100, 20), 40);
   EXPECT_EQ(ListView::SweepOffset(0.5f, 0, 100, 20), 0);
+  EXPECT_EQ(ListView::SweepOffset(-0.25f, 1, 100, 20), 70);  // a time before 0 wraps into the period
+  EXPECT_EQ(list->RowAtY(26 + 20), 1);  // the scroll offset counts
+  EXPECT_EQ(list->RowAtY(307), -1);     // below the body
+  EXPECT_EQ(list->RowAtPoint({-1, 100}), -1);  // left of the content
+  list->SetScrollOffset(100);
+  EXPECT_EQ(list->RowAtY(10), -1);  // the header, with rows scrolled under it
+  auto five = MakeList(5);
+  EXPECT_EQ(five->RowAtY(26 + 28 * 4 + 27), 4);
+  EXPECT_EQ(five->RowAtY(26 + 28 * 5 + 1), -1);  // past the last row
+  // A list lower than its header has a rows area of no height.
+  auto flat = MakeList(5, {0, 0, 400, 10});
+  EXPECT_EQ(flat->RowsViewport().height, 0);
+  EXPECT_FLOAT_EQ(flat->RowsViewport().y, 26);
+  flat->scrollOffset = 14;
+  EXPECT_EQ(flat->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_FLOAT_EQ(list->RowsViewport().width, 800 - CurrentTheme().ScrollBarThickness);
+  // The visible range ends at the last row, starts at 0 above the top and is
+  // empty once scrolled past the rows.
+  EXPECT_EQ(five->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 5}));
+  list->scrollOffset = -30;
+  EXPECT_EQ(list->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 10}));
+  five->scrollOffset = 5 * 28;
+  EXPECT_EQ(five->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  five->rowActive = [](std::size_t row) { return row != 2; };
+  EXPECT_TRUE(five->IsRowActive(4));
+  EXPECT_FALSE(five->IsRowActive(2));
+  EXPECT_FALSE(five->IsRowActive(5));
+
+  // Heights are stored at UI scale 1; without a row height the theme's
+  // (already scaled) is used.
+  list->rowHeight = 30;
+  SetUiScale(2.0f);
+  const float row = list->RowHeightDip();
+  const float header = list->HeaderHeightDip();
+  const float metric = ListView::Metric(3);
+  list->rowHeight = 0;
+  const float themed = list->RowHeightDip();
+  const float theme_row = CurrentTheme().RowHeight;
+  SetUiScale(1.0f);
+  EXPECT_FLOAT_EQ(row, 60);
+  EXPECT_FLOAT_EQ(header, 52);
+  EXPECT_FLOAT_EQ(metric, 6);
+  EXPECT_FLOAT_EQ(themed, theme_row);
+  EXPECT_NE(themed, 60);
 }
 
 TEST_F(ListModelTest, ScrollRowIntoViewKeepsContextRows) {
