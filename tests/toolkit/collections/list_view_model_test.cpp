@@ -188,6 +188,15 @@ TEST_F(ListModelTest, NewListClipsOnThePanelAndBarValuesStopTheSmoothScroll) {
   EXPECT_FALSE(list->scrollAnimation.animating);
   EXPECT_FALSE(list->IsRegistered());
   EXPECT_FLOAT_EQ(list->scrollOffset, 280);
+  // A direct offset also stops it, is limited to the rows and the header
+  // below the body, and moves the bar without telling it back.
+  list->OnPointerWheel(wheel);
+  ASSERT_TRUE(list->scrollAnimation.animating);
+  list->SetScrollOffset(1e6f);
+  EXPECT_FALSE(list->scrollAnimation.animating);
+  EXPECT_FALSE(list->IsRegistered());
+  EXPECT_FLOAT_EQ(list->scrollOffset, 100 * 28 + 26 - 306);
+  EXPECT_FLOAT_EQ(list->scrollArea.Bar()->Value(), 100 * 28 + 26 - 306);
 
   // A new empty text repaints; the same text again does not.
   list->ClearDirtyFlags(kDirtyAll);
@@ -259,8 +268,17 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
 
 TEST_F(ListModelTest, ScrollRowIntoViewKeepsContextRows) {
   auto list = MakeList(100);
+  PointerEvent wheel = testing::At(100, 100, 0);
+  wheel.wheel_notches = -1;
+  list->OnPointerWheel(wheel);
+  ASSERT_TRUE(list->scrollAnimation.animating);
   list->ScrollRowIntoView(50, 4);
   EXPECT_FLOAT_EQ(list->scrollOffset, 1260);
+  EXPECT_FALSE(list->scrollAnimation.animating);  // a direct offset stops the smooth scroll
+  // A row above the view comes down to the margin below the header.
+  list->ScrollRowIntoView(10, 2);
+  EXPECT_FLOAT_EQ(list->scrollOffset, 10 * 28 - 2 * 28);
+  list->ScrollRowIntoView(50, 4);
   // A body three rows high centres the row instead.
   auto small = MakeList(100, {0, 0, 400, 26 + 84});
   small->ScrollRowIntoView(50, 4);
@@ -305,6 +323,113 @@ TEST_F(ListModelTest, SelectionOperations) {
   EXPECT_EQ(emptyTold, -1);
 }
 
+TEST_F(ListModelTest, SelectionEdgesAndWhatIsTold) {
+  auto list = MakeList(5, {0, 0, 400, 306});
+  std::vector<int> told;
+  list->onSelectionChanged = [&](int row) { told.push_back(row); };
+
+  // A row past the end selects nothing and takes the focus away.
+  list->SelectRow(2, false, 0);
+  list->SelectRow(7, true, 0);
+  EXPECT_EQ(list->focusRow, -1);
+  EXPECT_EQ(list->selectedCount, 0u);
+  EXPECT_EQ(told, (std::vector<int>{-1}));
+
+  // Selecting the focus row alone is a change while other rows are selected
+  // too, or while the focus row's own bit is clear.
+  told.clear();
+  list->SetSelectedRows({2, 3}, 3, false);
+  list->SetAnchorRow(0);
+  list->SelectRow(3, true, 0);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{3}));
+  EXPECT_EQ(list->anchorRow, 3);
+  list->SetRowSelected(3, false);
+  list->SetRowSelected(1, true);
+  list->SelectRow(3, true, 0);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{3}));
+  EXPECT_EQ(told, (std::vector<int>{3, 3}));
+
+  told.clear();
+  list->ClearSelectionAndNotify();
+  EXPECT_EQ(list->focusRow, -1);
+  EXPECT_EQ(list->anchorRow, -1);
+  EXPECT_EQ(told, (std::vector<int>{-1}));
+
+  // Clearing the selection repaints; clearing it again changes nothing.
+  list->SelectRow(2, false, 0);
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SelectRow(-1, false, 0);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SelectRow(-1, false, 0);
+  EXPECT_EQ(list->DirtyFlags(), 0u);
+
+  // A range is clamped to the rows and focuses its higher end, told only
+  // when asked.
+  told.clear();
+  list->SelectRange(-3, 2, false);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{0, 1, 2}));
+  list->SelectRange(1, 3, false);
+  EXPECT_EQ(list->focusRow, 3);
+  EXPECT_TRUE(told.empty());
+  list->SetAnchorRow(1);
+  list->SelectAll();
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(list->focusRow, 3);
+  EXPECT_EQ(list->anchorRow, 1);
+  list->ClearSelectionAndNotify();
+  list->SelectAll();  // without a focus row: the first row becomes focus and anchor
+  EXPECT_EQ(list->focusRow, 0);
+  EXPECT_EQ(list->anchorRow, 0);
+  // Its focus is scrolled into view with four rows of context.
+  auto tall = MakeList(100);
+  tall->SelectRange(0, 50, false);
+  EXPECT_FLOAT_EQ(tall->scrollOffset, 1260);
+  // A replaced selection scrolls its focus into view; a focus that is not
+  // among the rows falls back to the first selected row.
+  tall->SetSelectedRows({5}, 5, false);
+  EXPECT_FLOAT_EQ(tall->scrollOffset, 140);
+  tall->SetSelectedRows({1, 3}, 2, false);
+  EXPECT_EQ(tall->focusRow, 1);
+  told.clear();
+  list->SetSelectedRows({2}, 2, false);
+  list->SetSelectedRows({4}, 4, true);
+  EXPECT_EQ(told, (std::vector<int>{4}));
+  list->SetAnchorRow(9);
+  EXPECT_EQ(list->anchorRow, -1);
+  EXPECT_FALSE(list->IsRowSelected(9));
+  EXPECT_FALSE(list->IsRowSelected(-1));
+  auto none = MakeList(0);
+  int noneTold = 0;
+  none->onSelectionChanged = [&](int) { ++noneTold; };
+  none->SelectRange(0, 3, true);
+  EXPECT_EQ(noneTold, 0);
+
+  // A focus row left unselected beside other selected rows stays unselected
+  // when the rows shrink.
+  list->SetSelectedRows({0, 1}, 1, false);
+  list->SetRowSelected(1, false);
+  list->SetRowCount(4);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{0}));
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SetRowCount(5);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyMeasure);  // a new row count lays the list out again
+
+  // A row count set directly: clearing rebuilds the bits at the new length.
+  list->rowCount = 8;
+  list->ClearSelection();
+  EXPECT_EQ(list->selection.size(), 8u);
+  // Setting one bit first brings the bits to the row count; a row past the
+  // end is ignored.
+  list->rowCount = 5;
+  list->SetRowSelected(1, true);
+  list->SetRowSelected(1, true);
+  list->SetRowSelected(7, true);
+  EXPECT_EQ(list->selection.size(), 5u);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1}));
+  EXPECT_EQ(list->selectedCount, 1u);
+}
+
 TEST_F(ListModelTest, RowCountChangesKeepWhatStays) {
   struct Case {
     const char* name;
@@ -319,6 +444,8 @@ TEST_F(ListModelTest, RowCountChangesKeepWhatStays) {
       {"only the focus row was selected", {4}, 4, 2, 1, {1}},
       {"no rows", {1, 4}, 4, 0, -1, {}},
       {"growing keeps everything", {1, 4}, 4, 9, 4, {1, 4}},
+      {"the row at the new end goes", {1, 2}, 1, 2, 1, {1}},
+      {"a thousand and one rows", {1, 4}, 4, 1001, 4, {1, 4}},
   };
   for (const Case& c : cases) {
     auto list = MakeList(5, {0, 0, 400, 26 + 56});
@@ -328,10 +455,13 @@ TEST_F(ListModelTest, RowCountChangesKeepWhatStays) {
     int told = 0;
     list->onSelectionChanged = [&](int) { ++told; };
     list->SetRowCount(c.count);
+    EXPECT_EQ(list->rowCount, c.count) << c.name;
     EXPECT_EQ(list->focusRow, c.focusAfter) << c.name;
     EXPECT_EQ(list->SelectedRows(), c.selectedAfter) << c.name;
     EXPECT_EQ(list->selectedCount, c.selectedAfter.size()) << c.name;
     EXPECT_EQ(told, 0) << c.name;
+    EXPECT_EQ(list->anchorRow, c.focusAfter) << c.name;  // an anchor past the end follows the focus
+    EXPECT_EQ(list->hoverRow, c.count > 3 ? 3 : -1) << c.name;
     if (c.count == 0) {
       EXPECT_EQ(list->anchorRow, -1);
       EXPECT_EQ(list->hoverRow, -1);
@@ -344,12 +474,18 @@ TEST_F(ListModelTest, PageMovesByTheBodyLessTwoRows) {
   struct Case {
     float bodyRows;
     int expected;
+    float offset;  // the new focus row keeps four rows of context below it where the body allows
   };
-  for (const Case& c : {Case{10, 8}, Case{2, 1}}) {
+  for (const Case& c : {Case{10, 8, 84}, Case{2, 1, 14}, Case{9.5f, 7, 70}}) {  // the header is no row
     auto list = MakeList(100, {0, 0, 400, 26 + c.bodyRows * 28});
+    std::vector<int> told;
+    list->onSelectionChanged = [&](int row) { told.push_back(row); };
     EXPECT_EQ(list->MovePage(1), c.expected) << c.bodyRows;
     EXPECT_EQ(list->focusRow, c.expected);
+    EXPECT_FLOAT_EQ(list->scrollOffset, c.offset) << c.bodyRows;
     EXPECT_EQ(list->MovePage(-1), 0);
+    EXPECT_EQ(list->MovePage(0), c.expected);  // direction 0 pages down
+    EXPECT_EQ(told, (std::vector<int>{c.expected, 0, c.expected})) << c.bodyRows;
   }
   EXPECT_EQ(MakeList(0)->MovePage(1), -1);
 }
@@ -417,6 +553,24 @@ TEST_F(ListModelTest, NinthFlashRestartsTheFirstRecord) {
   EXPECT_EQ(list->flashes.front().row, 12);
   EXPECT_TRUE(list->IsRegistered());
   for (int frame = 0; frame < 3; ++frame) list->Tick(0.1);
+  EXPECT_TRUE(list->flashes.empty());
+  // The same row count keeps running flashes; another drops them.
+  // A flash starts at full intensity; flashing a row again restarts its
+  // record.
+  list->ClearDirtyFlags(kDirtyAll);
+  list->FlashRow(3);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  list->FlashRow(3);
+  ASSERT_EQ(list->flashes.size(), 1u);
+  EXPECT_FLOAT_EQ(list->flashes.front().intensity.start, 1);
+  list->SetRowCount(20);
+  EXPECT_EQ(list->flashes.size(), 1u);
+  list->SetRowCount(19);
+  EXPECT_TRUE(list->flashes.empty());
+  list->FlashRow(19);  // past the end
+  EXPECT_TRUE(list->flashes.empty());
+  SetMotionMode(Motion::Off);  // a flash that cannot run is not kept
+  list->FlashRow(2);
   EXPECT_TRUE(list->flashes.empty());
 }
 
