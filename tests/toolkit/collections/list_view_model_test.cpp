@@ -44,6 +44,50 @@ TEST_F(ListModelTest, DefaultColumnsFillEightHundredDips) {
   EXPECT_NEAR(sum, 792, 0.01f);
   EXPECT_EQ(list->ColumnBorderAtX(8 + widths[0] + 4, widths), 0);
   EXPECT_EQ(list->ColumnBorderAtX(800, widths), -1);  // the last column's right edge is no border
+  EXPECT_EQ(list->ColumnBorderAtX(8 + widths[0] + 6, widths), -1);  // more than 5 DIPs away
+
+  // At UI scale 2 the inset, minimums and wants are scaled; the flexible
+  // weights stay the stored widths. A hidden column gets no width.
+  SetUiScale(2.0f);
+  const auto scaled = list->ColumnWidths();
+  const int scaledBorder = list->ColumnBorderAtX(16 + scaled[0] + 8, scaled);  // within 5 DIPs at scale 2
+  list->columns[2].visible = false;
+  const auto hidden = list->ColumnWidths();
+  SetUiScale(1.0f);
+  const float expectedScaled[] = {167, 128, 220, 144, 125};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(scaled[i], expectedScaled[i], 0.01f) << i;
+  EXPECT_EQ(hidden[2], 0);
+  EXPECT_EQ(scaledBorder, 0);
+  const auto shown = list->ColumnWidths();
+  EXPECT_EQ(list->ColumnAtX(7, shown), -1);  // left of the first column
+  EXPECT_EQ(list->ColumnAtX(8, shown), 0);
+  EXPECT_EQ(list->ColumnAtX(8 + shown[0], shown), 1);  // a right edge belongs to the next column
+  EXPECT_EQ(list->ColumnAtX(8 + shown[0] + shown[1] + 1, shown), 3);  // the hidden column is skipped
+
+  // A row whose first cell spans the row answers column 0 over any column.
+  auto spans = MakeList(3);
+  spans->rowOutline = [](std::size_t) {
+    ListView::RowOutline outline;
+    outline.spanColumns = true;
+    return outline;
+  };
+  const auto spanWidths = spans->ColumnWidths();
+  EXPECT_EQ(spans->CellColumnAtX(8 + spanWidths[0] + 1, spanWidths, 1), 0);
+  EXPECT_EQ(spans->CellColumnAtX(2, spanWidths, 1), -1);
+
+  // A border hits at exactly 5 DIPs; a hidden first column has no border at
+  // the inset.
+  auto exact = MakeList(0, {0, 0, 292, 200});  // every column at its minimum
+  EXPECT_EQ(exact->ColumnBorderAtX(88 + 5, exact->ColumnWidths()), 0);
+  exact->columns[0].visible = false;
+  EXPECT_EQ(exact->ColumnBorderAtX(8, exact->ColumnWidths()), -1);
+
+  // Fixed columns share the free space by their wants when it is short.
+  auto tight = MakeList(0, {0, 0, 342, 306});
+  const auto shared = tight->ColumnWidths();
+  EXPECT_NEAR(shared[1], 48 + 16 * 50 / 102.0f, 0.01f);
+  EXPECT_NEAR(shared[2], 48 + 62 * 50 / 102.0f, 0.01f);
+  EXPECT_NEAR(shared[0], 80, 0.01f);
 }
 
 TEST_F(ListModelTest, ColumnsShortOfRoomLoseHidePrioritiesFirstThenShrink) {
