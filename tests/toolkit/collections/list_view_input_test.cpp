@@ -294,6 +294,18 @@ TEST_F(ListInputTest, KeysMoveExtendActivateAndSelectAll) {
   EXPECT_TRUE(list_->OnKeyDown(Key(kKeyEnter, kModShift)));
   EXPECT_EQ(cells, (std::vector<std::pair<int, std::wstring>>{{6, L"name"}}));
   EXPECT_EQ(activated, (std::vector<std::pair<int, std::uint32_t>>{{6, kModShift}}));
+  // Shift without an anchor extends from the focus row, and tells.
+  told_.clear();
+  list_->SetAnchorRow(-1);
+  list_->OnKeyDown(Key(kKeyDown, kModShift));
+  EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{6, 7}));
+  EXPECT_EQ(list_->anchorRow, 6);
+  EXPECT_EQ(told_, (std::vector<int>{7}));
+  // A key move keeps four rows of context below the new focus row.
+  list_->SelectRow(6, false, 0);
+  list_->SetScrollOffset(0);
+  list_->OnKeyDown(Key(kKeyDown));
+  EXPECT_FLOAT_EQ(list_->scrollOffset, 56);
 }
 
 TEST_F(ListInputTest, TypeAheadFindsPrefixesAndCycles) {

@@ -10,6 +10,7 @@
 
 #include "tests/toolkit/collections/list_view_fixture.h"
 #include "toolkit/collections/list_view.h"
+#include "toolkit/element/scroll_bar.h"
 
 namespace vx::ui {
 namespace {
@@ -43,6 +44,50 @@ TEST_F(ListModelTest, DefaultColumnsFillEightHundredDips) {
   EXPECT_NEAR(sum, 792, 0.01f);
   EXPECT_EQ(list->ColumnBorderAtX(8 + widths[0] + 4, widths), 0);
   EXPECT_EQ(list->ColumnBorderAtX(800, widths), -1);  // the last column's right edge is no border
+  EXPECT_EQ(list->ColumnBorderAtX(8 + widths[0] + 6, widths), -1);  // more than 5 DIPs away
+
+  // At UI scale 2 the inset, minimums and wants are scaled; the flexible
+  // weights stay the stored widths. A hidden column gets no width.
+  SetUiScale(2.0f);
+  const auto scaled = list->ColumnWidths();
+  const int scaledBorder = list->ColumnBorderAtX(16 + scaled[0] + 8, scaled);  // within 5 DIPs at scale 2
+  list->columns[2].visible = false;
+  const auto hidden = list->ColumnWidths();
+  SetUiScale(1.0f);
+  const float expectedScaled[] = {167, 128, 220, 144, 125};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(scaled[i], expectedScaled[i], 0.01f) << i;
+  EXPECT_EQ(hidden[2], 0);
+  EXPECT_EQ(scaledBorder, 0);
+  const auto shown = list->ColumnWidths();
+  EXPECT_EQ(list->ColumnAtX(7, shown), -1);  // left of the first column
+  EXPECT_EQ(list->ColumnAtX(8, shown), 0);
+  EXPECT_EQ(list->ColumnAtX(8 + shown[0], shown), 1);  // a right edge belongs to the next column
+  EXPECT_EQ(list->ColumnAtX(8 + shown[0] + shown[1] + 1, shown), 3);  // the hidden column is skipped
+
+  // A row whose first cell spans the row answers column 0 over any column.
+  auto spans = MakeList(3);
+  spans->rowOutline = [](std::size_t) {
+    ListView::RowOutline outline;
+    outline.spanColumns = true;
+    return outline;
+  };
+  const auto spanWidths = spans->ColumnWidths();
+  EXPECT_EQ(spans->CellColumnAtX(8 + spanWidths[0] + 1, spanWidths, 1), 0);
+  EXPECT_EQ(spans->CellColumnAtX(2, spanWidths, 1), -1);
+
+  // A border hits at exactly 5 DIPs; a hidden first column has no border at
+  // the inset.
+  auto exact = MakeList(0, {0, 0, 292, 200});  // every column at its minimum
+  EXPECT_EQ(exact->ColumnBorderAtX(88 + 5, exact->ColumnWidths()), 0);
+  exact->columns[0].visible = false;
+  EXPECT_EQ(exact->ColumnBorderAtX(8, exact->ColumnWidths()), -1);
+
+  // Fixed columns share the free space by their wants when it is short.
+  auto tight = MakeList(0, {0, 0, 342, 306});
+  const auto shared = tight->ColumnWidths();
+  EXPECT_NEAR(shared[1], 48 + 16 * 50 / 102.0f, 0.01f);
+  EXPECT_NEAR(shared[2], 48 + 62 * 50 / 102.0f, 0.01f);
+  EXPECT_NEAR(shared[0], 80, 0.01f);
 }
 
 TEST_F(ListModelTest, ColumnsShortOfRoomLoseHidePrioritiesFirstThenShrink) {
@@ -171,6 +216,42 @@ TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
   EXPECT_EQ(layoutsChanged, 1);
 }
 
+TEST_F(ListModelTest, NewListClipsOnThePanelAndBarValuesStopTheSmoothScroll) {
+  auto list = MakeList(100);
+  EXPECT_TRUE(list->ClipsChildren());
+  EXPECT_EQ(Packed(list->ResolvedBackground()), Packed(CurrentTheme().SurfaceSunken));
+  list->typeAheadEnabled = false;
+  EXPECT_FALSE(list->AcceptsTypeAhead());
+  PointerEvent wheel = testing::At(100, 100, 0);
+  wheel.wheel_notches = -1;
+  list->OnPointerWheel(wheel);
+  ASSERT_TRUE(list->scrollAnimation.animating);
+  list->ClearDirtyFlags(kDirtyAll);
+  list->scrollArea.Bar()->SetValue(280, ScrollNotify::kNotify);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  EXPECT_FALSE(list->scrollAnimation.animating);
+  EXPECT_FALSE(list->IsRegistered());
+  EXPECT_FLOAT_EQ(list->scrollOffset, 280);
+  // A direct offset also stops it, is limited to the rows and the header
+  // below the body, and moves the bar without telling it back.
+  list->OnPointerWheel(wheel);
+  ASSERT_TRUE(list->scrollAnimation.animating);
+  list->SetScrollOffset(1e6f);
+  EXPECT_FALSE(list->scrollAnimation.animating);
+  EXPECT_FALSE(list->IsRegistered());
+  EXPECT_FLOAT_EQ(list->scrollOffset, 100 * 28 + 26 - 306);
+  EXPECT_FLOAT_EQ(list->scrollArea.Bar()->Value(), 100 * 28 + 26 - 306);
+
+  // A new empty text repaints; the same text again does not.
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SetEmptyText(L"No files");
+  EXPECT_EQ(list->emptyText, L"No files");
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SetEmptyText(L"No files");
+  EXPECT_EQ(list->DirtyFlags(), 0u);
+}
+
 TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   auto list = MakeList(100);
   list->SetScrollOffset(14);
@@ -183,12 +264,65 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   EXPECT_EQ(list->InsertionIndexAtY(1e6f), 100);
   EXPECT_EQ(ListView::SweepOffset(0.5f, 1, 100, 20), 40);
   EXPECT_EQ(ListView::SweepOffset(0.5f, 0, 100, 20), 0);
+  EXPECT_EQ(ListView::SweepOffset(-0.25f, 1, 100, 20), 70);  // a time before 0 wraps into the period
+  EXPECT_EQ(list->RowAtY(26 + 20), 1);  // the scroll offset counts
+  EXPECT_EQ(list->RowAtY(307), -1);     // below the body
+  EXPECT_EQ(list->RowAtPoint({-1, 100}), -1);  // left of the content
+  list->SetScrollOffset(100);
+  EXPECT_EQ(list->RowAtY(10), -1);  // the header, with rows scrolled under it
+  auto five = MakeList(5);
+  EXPECT_EQ(five->RowAtY(26 + 28 * 4 + 27), 4);
+  EXPECT_EQ(five->RowAtY(26 + 28 * 5 + 1), -1);  // past the last row
+  // A list lower than its header has a rows area of no height.
+  auto flat = MakeList(5, {0, 0, 400, 10});
+  EXPECT_EQ(flat->RowsViewport().height, 0);
+  EXPECT_FLOAT_EQ(flat->RowsViewport().y, 26);
+  flat->scrollOffset = 14;
+  EXPECT_EQ(flat->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_FLOAT_EQ(list->RowsViewport().width, 800 - CurrentTheme().ScrollBarThickness);
+  // The visible range ends at the last row, starts at 0 above the top and is
+  // empty once scrolled past the rows.
+  EXPECT_EQ(five->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 5}));
+  list->scrollOffset = -30;
+  EXPECT_EQ(list->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 10}));
+  five->scrollOffset = 5 * 28;
+  EXPECT_EQ(five->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  five->rowActive = [](std::size_t row) { return row != 2; };
+  EXPECT_TRUE(five->IsRowActive(4));
+  EXPECT_FALSE(five->IsRowActive(2));
+  EXPECT_FALSE(five->IsRowActive(5));
+
+  // Heights are stored at UI scale 1; without a row height the theme's
+  // (already scaled) is used.
+  list->rowHeight = 30;
+  SetUiScale(2.0f);
+  const float row = list->RowHeightDip();
+  const float header = list->HeaderHeightDip();
+  const float metric = ListView::Metric(3);
+  list->rowHeight = 0;
+  const float themed = list->RowHeightDip();
+  const float theme_row = CurrentTheme().RowHeight;
+  SetUiScale(1.0f);
+  EXPECT_FLOAT_EQ(row, 60);
+  EXPECT_FLOAT_EQ(header, 52);
+  EXPECT_FLOAT_EQ(metric, 6);
+  EXPECT_FLOAT_EQ(themed, theme_row);
+  EXPECT_NE(themed, 60);
 }
 
 TEST_F(ListModelTest, ScrollRowIntoViewKeepsContextRows) {
   auto list = MakeList(100);
+  PointerEvent wheel = testing::At(100, 100, 0);
+  wheel.wheel_notches = -1;
+  list->OnPointerWheel(wheel);
+  ASSERT_TRUE(list->scrollAnimation.animating);
   list->ScrollRowIntoView(50, 4);
   EXPECT_FLOAT_EQ(list->scrollOffset, 1260);
+  EXPECT_FALSE(list->scrollAnimation.animating);  // a direct offset stops the smooth scroll
+  // A row above the view comes down to the margin below the header.
+  list->ScrollRowIntoView(10, 2);
+  EXPECT_FLOAT_EQ(list->scrollOffset, 10 * 28 - 2 * 28);
+  list->ScrollRowIntoView(50, 4);
   // A body three rows high centres the row instead.
   auto small = MakeList(100, {0, 0, 400, 26 + 84});
   small->ScrollRowIntoView(50, 4);
@@ -233,6 +367,113 @@ TEST_F(ListModelTest, SelectionOperations) {
   EXPECT_EQ(emptyTold, -1);
 }
 
+TEST_F(ListModelTest, SelectionEdgesAndWhatIsTold) {
+  auto list = MakeList(5, {0, 0, 400, 306});
+  std::vector<int> told;
+  list->onSelectionChanged = [&](int row) { told.push_back(row); };
+
+  // A row past the end selects nothing and takes the focus away.
+  list->SelectRow(2, false, 0);
+  list->SelectRow(7, true, 0);
+  EXPECT_EQ(list->focusRow, -1);
+  EXPECT_EQ(list->selectedCount, 0u);
+  EXPECT_EQ(told, (std::vector<int>{-1}));
+
+  // Selecting the focus row alone is a change while other rows are selected
+  // too, or while the focus row's own bit is clear.
+  told.clear();
+  list->SetSelectedRows({2, 3}, 3, false);
+  list->SetAnchorRow(0);
+  list->SelectRow(3, true, 0);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{3}));
+  EXPECT_EQ(list->anchorRow, 3);
+  list->SetRowSelected(3, false);
+  list->SetRowSelected(1, true);
+  list->SelectRow(3, true, 0);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{3}));
+  EXPECT_EQ(told, (std::vector<int>{3, 3}));
+
+  told.clear();
+  list->ClearSelectionAndNotify();
+  EXPECT_EQ(list->focusRow, -1);
+  EXPECT_EQ(list->anchorRow, -1);
+  EXPECT_EQ(told, (std::vector<int>{-1}));
+
+  // Clearing the selection repaints; clearing it again changes nothing.
+  list->SelectRow(2, false, 0);
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SelectRow(-1, false, 0);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SelectRow(-1, false, 0);
+  EXPECT_EQ(list->DirtyFlags(), 0u);
+
+  // A range is clamped to the rows and focuses its higher end, told only
+  // when asked.
+  told.clear();
+  list->SelectRange(-3, 2, false);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{0, 1, 2}));
+  list->SelectRange(1, 3, false);
+  EXPECT_EQ(list->focusRow, 3);
+  EXPECT_TRUE(told.empty());
+  list->SetAnchorRow(1);
+  list->SelectAll();
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(list->focusRow, 3);
+  EXPECT_EQ(list->anchorRow, 1);
+  list->ClearSelectionAndNotify();
+  list->SelectAll();  // without a focus row: the first row becomes focus and anchor
+  EXPECT_EQ(list->focusRow, 0);
+  EXPECT_EQ(list->anchorRow, 0);
+  // Its focus is scrolled into view with four rows of context.
+  auto tall = MakeList(100);
+  tall->SelectRange(0, 50, false);
+  EXPECT_FLOAT_EQ(tall->scrollOffset, 1260);
+  // A replaced selection scrolls its focus into view; a focus that is not
+  // among the rows falls back to the first selected row.
+  tall->SetSelectedRows({5}, 5, false);
+  EXPECT_FLOAT_EQ(tall->scrollOffset, 140);
+  tall->SetSelectedRows({1, 3}, 2, false);
+  EXPECT_EQ(tall->focusRow, 1);
+  told.clear();
+  list->SetSelectedRows({2}, 2, false);
+  list->SetSelectedRows({4}, 4, true);
+  EXPECT_EQ(told, (std::vector<int>{4}));
+  list->SetAnchorRow(9);
+  EXPECT_EQ(list->anchorRow, -1);
+  EXPECT_FALSE(list->IsRowSelected(9));
+  EXPECT_FALSE(list->IsRowSelected(-1));
+  auto none = MakeList(0);
+  int noneTold = 0;
+  none->onSelectionChanged = [&](int) { ++noneTold; };
+  none->SelectRange(0, 3, true);
+  EXPECT_EQ(noneTold, 0);
+
+  // A focus row left unselected beside other selected rows stays unselected
+  // when the rows shrink.
+  list->SetSelectedRows({0, 1}, 1, false);
+  list->SetRowSelected(1, false);
+  list->SetRowCount(4);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{0}));
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SetRowCount(5);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyMeasure);  // a new row count lays the list out again
+
+  // A row count set directly: clearing rebuilds the bits at the new length.
+  list->rowCount = 8;
+  list->ClearSelection();
+  EXPECT_EQ(list->selection.size(), 8u);
+  // Setting one bit first brings the bits to the row count; a row past the
+  // end is ignored.
+  list->rowCount = 5;
+  list->SetRowSelected(1, true);
+  list->SetRowSelected(1, true);
+  list->SetRowSelected(7, true);
+  EXPECT_EQ(list->selection.size(), 5u);
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1}));
+  EXPECT_EQ(list->selectedCount, 1u);
+}
+
 TEST_F(ListModelTest, RowCountChangesKeepWhatStays) {
   struct Case {
     const char* name;
@@ -247,6 +488,8 @@ TEST_F(ListModelTest, RowCountChangesKeepWhatStays) {
       {"only the focus row was selected", {4}, 4, 2, 1, {1}},
       {"no rows", {1, 4}, 4, 0, -1, {}},
       {"growing keeps everything", {1, 4}, 4, 9, 4, {1, 4}},
+      {"the row at the new end goes", {1, 2}, 1, 2, 1, {1}},
+      {"a thousand and one rows", {1, 4}, 4, 1001, 4, {1, 4}},
   };
   for (const Case& c : cases) {
     auto list = MakeList(5, {0, 0, 400, 26 + 56});
@@ -256,10 +499,13 @@ TEST_F(ListModelTest, RowCountChangesKeepWhatStays) {
     int told = 0;
     list->onSelectionChanged = [&](int) { ++told; };
     list->SetRowCount(c.count);
+    EXPECT_EQ(list->rowCount, c.count) << c.name;
     EXPECT_EQ(list->focusRow, c.focusAfter) << c.name;
     EXPECT_EQ(list->SelectedRows(), c.selectedAfter) << c.name;
     EXPECT_EQ(list->selectedCount, c.selectedAfter.size()) << c.name;
     EXPECT_EQ(told, 0) << c.name;
+    EXPECT_EQ(list->anchorRow, c.focusAfter) << c.name;  // an anchor past the end follows the focus
+    EXPECT_EQ(list->hoverRow, c.count > 3 ? 3 : -1) << c.name;
     if (c.count == 0) {
       EXPECT_EQ(list->anchorRow, -1);
       EXPECT_EQ(list->hoverRow, -1);
@@ -272,12 +518,18 @@ TEST_F(ListModelTest, PageMovesByTheBodyLessTwoRows) {
   struct Case {
     float bodyRows;
     int expected;
+    float offset;  // the new focus row keeps four rows of context below it where the body allows
   };
-  for (const Case& c : {Case{10, 8}, Case{2, 1}}) {
+  for (const Case& c : {Case{10, 8, 84}, Case{2, 1, 14}, Case{9.5f, 7, 70}}) {  // the header is no row
     auto list = MakeList(100, {0, 0, 400, 26 + c.bodyRows * 28});
+    std::vector<int> told;
+    list->onSelectionChanged = [&](int row) { told.push_back(row); };
     EXPECT_EQ(list->MovePage(1), c.expected) << c.bodyRows;
     EXPECT_EQ(list->focusRow, c.expected);
+    EXPECT_FLOAT_EQ(list->scrollOffset, c.offset) << c.bodyRows;
     EXPECT_EQ(list->MovePage(-1), 0);
+    EXPECT_EQ(list->MovePage(0), c.expected);  // direction 0 pages down
+    EXPECT_EQ(told, (std::vector<int>{c.expected, 0, c.expected})) << c.bodyRows;
   }
   EXPECT_EQ(MakeList(0)->MovePage(1), -1);
 }
@@ -345,6 +597,24 @@ TEST_F(ListModelTest, NinthFlashRestartsTheFirstRecord) {
   EXPECT_EQ(list->flashes.front().row, 12);
   EXPECT_TRUE(list->IsRegistered());
   for (int frame = 0; frame < 3; ++frame) list->Tick(0.1);
+  EXPECT_TRUE(list->flashes.empty());
+  // The same row count keeps running flashes; another drops them.
+  // A flash starts at full intensity; flashing a row again restarts its
+  // record.
+  list->ClearDirtyFlags(kDirtyAll);
+  list->FlashRow(3);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  list->FlashRow(3);
+  ASSERT_EQ(list->flashes.size(), 1u);
+  EXPECT_FLOAT_EQ(list->flashes.front().intensity.start, 1);
+  list->SetRowCount(20);
+  EXPECT_EQ(list->flashes.size(), 1u);
+  list->SetRowCount(19);
+  EXPECT_TRUE(list->flashes.empty());
+  list->FlashRow(19);  // past the end
+  EXPECT_TRUE(list->flashes.empty());
+  SetMotionMode(Motion::Off);  // a flash that cannot run is not kept
+  list->FlashRow(2);
   EXPECT_TRUE(list->flashes.empty());
 }
 
