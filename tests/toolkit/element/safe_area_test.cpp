@@ -24,8 +24,13 @@ TEST(SafeAreaTest, ElementInsetsAreTheCoveringPartOfEachBand) {
       // Bands wider than the root: the safe region is a line at x = 500; an
       // element right of it gets its overlap, scaled to its width.
       {{500, 0, 400, 0}, {600, 0, 100, 50}, {0, 0, 100, 0}},
+      // An element across that line overlaps both bands by 50 and fits.
+      {{500, 0, 400, 0}, {450, 0, 100, 50}, {50, 0, 50, 0}},
+      {{0, 400, 0, 300}, {0, 350, 100, 100}, {0, 50, 0, 50}},
       {{10, 0, 10, 0}, {0, 0, 0, 50}, {0, 0, 0, 0}},
+      {{10, 0, 10, 0}, {0, 0, -5, 50}, {0, 0, 0, 0}},
       {{0, 0, 0, 20}, {0, 590, 100, 10}, {0, 0, 0, 10}},
+      {{0, 0, 0, 20}, {0, 570, 100, 20}, {0, 0, 0, 10}},
   };
   for (const Case& c : cases) {
     Insets got = ElementSafeAreaInsets(c.bounds, root, c.root);
@@ -51,10 +56,11 @@ TEST(SafeAreaTest, FitInsetPairScalesOnlyAnOverflowingPositiveSum) {
 
 TEST(SafeAreaTest, InsetsFromRectAndMinimumHeight) {
   EXPECT_EQ(InsetsFromRect({100, 50}, {10, 5, 80, 40}), (Insets{10, 5, 10, 5}));
-  EXPECT_EQ(InsetsFromRect({100, 50}, {-5, 0, 200, 60}), (Insets{-5, 0, 0, 0}));
+  EXPECT_EQ(InsetsFromRect({100, 50}, {-5, -3, 200, 60}), (Insets{-5, -3, 0, 0}));
   EXPECT_FLOAT_EQ(WithMinimumHeight({0, 0, 10, 20}, 50, 10).height, 40);
   EXPECT_FLOAT_EQ(WithMinimumHeight({0, 0, 10, 60}, 50, 10).height, 60);
   EXPECT_FLOAT_EQ(WithMinimumHeight({0, 0, 10, 20}, 10, 50).height, 20);
+  EXPECT_FLOAT_EQ(WithMinimumHeight({0, 0, 10, -1}, 10, 10).height, -1);  // no minimum: left as it is
 }
 
 }  // namespace

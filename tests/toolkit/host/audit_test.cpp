@@ -89,7 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {L"node0 and node1 are 2.0 dip apart, under the 4.0 dip a row needs (10.0, 10.0  80.0 x 24.0) and "
                  L"(92.0, 10.0  80.0 x 24.0)"}},
+        GapCase{"GivenGapWins",
+                {96, 10, 80, 24},
+                10,
+                {},
+                {L"node0 and node1 are 6.0 dip apart, under the 10.0 dip a row needs (10.0, 10.0  80.0 x 24.0) and "
+                 L"(96.0, 10.0  80.0 x 24.0)"}},
         GapCase{"ToleranceMakesUp", {93.5f, 10, 80, 24}, 4, {}, {}},
+        GapCase{"HalfADipOfHeightIsNoOverlap", {60, 33.5f, 80, 24}, 4, {}, {}},
         GapCase{"HalfADipOverlapIsARowPair",
                 {89.5f, 10, 80, 24},
                 4,
@@ -103,7 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {L"node0 and node1 are 2.0 dip apart, under the 4.0 dip a row needs (10.0, 10.0  80.0 x 24.0) and "
                  L"(-72.0, 10.0  80.0 x 24.0)"}},
         GapCase{"StackedButtonsAreNoRow", {10, 34, 80, 24}, 4, {}, {}},
-        GapCase{"HalfTheHeightSharedIsNoRow", {92, 22, 80, 24}, 4, {}, {}}),
+        GapCase{"HalfTheHeightSharedIsNoRow", {92, 22, 80, 24}, 4, {}, {}},
+        // 14 shared: more than half of the shorter button, less than half of the taller.
+        GapCase{"ShorterButtonDecidesTheRow",
+                {92, 20, 80, 40},
+                4,
+                {},
+                {L"node0 and node1 are 2.0 dip apart, under the 4.0 dip a row needs (10.0, 10.0  80.0 x 24.0) and "
+                 L"(92.0, 20.0  80.0 x 40.0)"}}),
     [](const ::testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
 
 TEST(AuditOverlapsTest, PlainElementsTouchingGiveNothingAndOverlaysAreOnlyCounted) {
@@ -112,9 +126,10 @@ TEST(AuditOverlapsTest, PlainElementsTouchingGiveNothingAndOverlaysAreOnlyCounte
   t.Put({90, 10, 80, 24});
   auto overlay = t.Put({0, 0, 400, 300});
   overlay->SetOverlay(true);
+  t.PutButton({172, 10, 80, 24});  // 2 from a plain element: no row check
   t.host.Layout();
   const auto report = t.host.AuditOverlaps(nullptr, 4);
-  EXPECT_EQ(report.PairsExamined, 3u);
+  EXPECT_EQ(report.PairsExamined, 6u);
   EXPECT_TRUE(report.Overlaps.empty());
   EXPECT_TRUE(report.TightGaps.empty());
   EXPECT_TRUE(t.host.AuditGeometry().empty());
@@ -123,11 +138,30 @@ TEST(AuditOverlapsTest, PlainElementsTouchingGiveNothingAndOverlaysAreOnlyCounte
 TEST(AuditOverlapsTest, NothingBelowAHiddenElement) {
   AuditTree t;
   auto box = t.root->Add("box", {0, 0, 300, 200});
-  box->Place(std::make_shared<Element>(), {10, 10, 80, 24});
-  box->Place(std::make_shared<Element>(), {20, 10, 80, 24});
+  box->Place(std::make_shared<Element>(), {30, 10, 0, 24});  // no area: never paired
+  auto first = std::make_shared<Element>();
+  box->Place(first, {10, 10, 80, 24});
+  auto second = std::make_shared<Element>();
+  box->Place(second, {20, 10, 80, 24});
   t.host.Layout();
   EXPECT_EQ(t.host.AuditOverlaps(nullptr, 4).Overlaps.size(), 1u);
-  EXPECT_EQ(t.host.AuditOverlaps(box.get(), 4).Overlaps.size(), 1u);
+  EXPECT_EQ(t.host.AuditOverlaps(box.get(), 4).PairsExamined, 1u);
+  EXPECT_EQ(t.host.AuditOverlaps(first.get(), 4).PairsExamined, 0u);  // a given root: its own pairs only
+  second->SetVisible(false);
+  EXPECT_EQ(t.host.AuditOverlaps(box.get(), 4).PairsExamined, 0u);  // a hidden child is never paired
+  second->SetVisible(true);
+  // A hidden sibling overlaps nothing in the geometry audit either (hide the
+  // one at the higher address, the side the visible one looks from).
+  Element* later = std::less<const Element*>()(first.get(), second.get()) ? second.get() : first.get();
+  later->SetVisible(false);
+  EXPECT_EQ(t.host.AuditGeometry(), Lines{L"node2: visible but has no area (30.0, 10.0  0.0 x 24.0)"});
+  later->SetVisible(true);
+  // Two overlapping elements three levels below the box.
+  auto inner = box->Add("inner", {100, 100, 100, 50});
+  auto deeper = inner->Add("deeper", {100, 100, 100, 50});
+  deeper->Place(std::make_shared<Element>(), {100, 100, 40, 20});
+  deeper->Place(std::make_shared<Element>(), {110, 100, 40, 20});
+  t.host.Layout();
   box->SetVisible(false);
   // The audit reads the last layout: the bounds stay, the flag hides them.
   EXPECT_EQ(t.host.AuditOverlaps(nullptr, 4).PairsExamined, 0u);
@@ -177,11 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {10, 10, 100, 100},
                      {10, 10, 100.6f, 100},
                      {L"node2: overflows its parent (10.0, 10.0  100.6 x 100.0) outside (10.0, 10.0  100.0 x 100.0)"}},
-        OverflowCase{"LeftAndTopEdges",
+        OverflowCase{"LeftEdge",
                      nullptr,
                      {10, 10, 100, 100},
                      {9.4f, 12, 20, 20},
                      {L"node2: overflows its parent (9.4, 12.0  20.0 x 20.0) outside (10.0, 10.0  100.0 x 100.0)"}},
+        OverflowCase{"TopEdge",
+                     nullptr,
+                     {10, 10, 100, 100},
+                     {12, 9.4f, 20, 20},
+                     {L"node2: overflows its parent (12.0, 9.4  20.0 x 20.0) outside (10.0, 10.0  100.0 x 100.0)"}},
+        OverflowCase{"BottomEdge",
+                     nullptr,
+                     {10, 10, 100, 100},
+                     {12, 90, 20, 20.6f},
+                     {L"node2: overflows its parent (12.0, 90.0  20.0 x 20.6) outside (10.0, 10.0  100.0 x 100.0)"}},
         OverflowCase{"ClippingParent", [](Probe& p) { p.SetClipsChildren(true); }, {10, 10, 100, 100},
                      {10, 10, 300, 100}, {}},
         OverflowCase{"ParentWithoutArea", nullptr, {10, 10, 0, 100}, {10, 10, 300, 100},
@@ -214,14 +258,17 @@ TEST(AuditGeometryTest, ScrolledContentDoesNotOverflow) {
   t.host.Layout();
   ASSERT_GT(content->Bounds().height, 100);
   EXPECT_TRUE(t.host.AuditGeometry().empty());
+  viewer->SetClipsChildren(false);  // a scroll viewer is exempt as such
+  EXPECT_TRUE(t.host.AuditGeometry().empty());
 }
 
 TEST(AuditGeometryTest, SiblingsMustOverlapByMoreThanOneDip) {
   AuditTree t;
   t.Put({10, 10, 80, 24});
   t.Put({89, 10, 80, 24});
+  t.Put({10, 33, 70, 24});  // 1 DIP into the first one's height
   EXPECT_TRUE(t.host.AuditGeometry().empty());
-  EXPECT_EQ(t.host.AuditOverlaps(nullptr, 4).Overlaps.size(), 1u);
+  EXPECT_EQ(t.host.AuditOverlaps(nullptr, 4).Overlaps.size(), 2u);
 }
 
 TEST(AuditLabelsTest, IconOnlyButtonsAndRedundantHelp) {
@@ -252,13 +299,21 @@ TEST(AuditLabelsTest, IconOnlyButtonsAndRedundantHelp) {
   EXPECT_EQ(report.IconButtonsExamined, 0u);
   EXPECT_EQ(report.HelpTextsExamined, 1u);
   EXPECT_TRUE(report.RedundantHelpTexts.empty());
+  // Without an accessible name nothing is repeated, even by a help text
+  // that normalises to nothing.
+  close->SetHelpText(L" .");
+  report = t.host.AuditLabels();
+  EXPECT_EQ(report.HelpTextsExamined, 1u);
+  EXPECT_TRUE(report.RedundantHelpTexts.empty());
 }
 
-TEST(AuditLabelsTest, LabelledButtonIsNoIconButton) {
+TEST(AuditLabelsTest, LabelledOrIconlessButtonIsNoIconButton) {
   AuditTree t;
   auto ok = t.PutButton({0, 0, 24, 24});
   ok->Icon = "<svg/>";
   ok->Label = L"OK";
+  EXPECT_EQ(t.host.AuditLabels().IconButtonsExamined, 0u);
+  t.PutButton({30, 0, 24, 24});  // neither icon nor label
   EXPECT_EQ(t.host.AuditLabels().IconButtonsExamined, 0u);
 }
 
@@ -280,6 +335,27 @@ TEST(MinimumHeightTest, LinesRepeatPerFrameWhileTheChecksAreOn) {
   ASSERT_TRUE(t.host.RenderFrame());
   t.host.SetLayoutChecks(false);
   EXPECT_TRUE(t.host.TakeLayoutWarnings().empty());
+}
+
+TEST(MinimumHeightTest, RoundsHalfUpAndSkipsHiddenAndMovedOutElements) {
+  AuditTree t;
+  auto low = t.Put({0, 0, 80, 19.6f});
+  low->SetName(L"Low");
+  low->SetMinimumSize(0, 23.6f);
+  auto hidden = t.Put({0, 30, 80, 10});
+  hidden->SetMinimumSize(0, 24);
+  auto bar = std::make_shared<CommandBar>();
+  t.root->Place(bar, {0, 50, 400, 40});
+  auto item = std::make_shared<Element>();
+  item->SetMinimumSize(0, 24);
+  bar->AddChild(item);
+  t.host.Layout();
+  hidden->SetVisible(false);  // the bounds of the last layout stay
+  item->Arrange({5, 5, 0, 0});
+  bar->ItemRecord(item.get()).shown = false;
+  t.host.SetLayoutChecks(true);
+  t.host.CheckMinimumHeights();
+  EXPECT_EQ(t.host.TakeLayoutWarnings(), Lines{L"Low: arranged height 20 dip below minimum 24"});
 }
 
 TEST(MinimumHeightTest, HugeMinimumSaturates) {

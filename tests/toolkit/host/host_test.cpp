@@ -59,8 +59,25 @@ TEST(HostSetupTest, ResizeWithoutTargetRecordsTheSizeAndFails) {
   EXPECT_EQ(h.PixelWidth(), 1u);
   EXPECT_EQ(h.PixelHeight(), 600u);
   EXPECT_FLOAT_EQ(h.LogicalSize().height, 600);
+  EXPECT_FALSE(h.Resize(600, 0));
+  EXPECT_EQ(h.PixelHeight(), 1u);
   EXPECT_FALSE(h.RenderFrame());
   EXPECT_FALSE(h.UseGpuTarget());
+}
+
+TEST(HostSetupTest, NewRootSizeAndDpiAskForAWholeLayout) {
+  HeadlessHost h;
+  ASSERT_TRUE(h.Initialize(100, 100, 96, nullptr));
+  auto root = std::make_shared<Element>();
+  root->ClearDirtyFlags(kDirtyAll);
+  h.SetRoot(root);
+  EXPECT_EQ(root->DirtyFlags(), kDirtyAll);
+  root->ClearDirtyFlags(kDirtyAll);
+  ASSERT_TRUE(h.Resize(200, 100));
+  EXPECT_EQ(root->DirtyFlags(), kDirtyAll);
+  root->ClearDirtyFlags(kDirtyAll);
+  h.SetDpi(120);
+  EXPECT_EQ(root->DirtyFlags(), kDirtyAll);
 }
 
 // On the Fake runtime: a hardware adapter gives the host GPU frames; one the

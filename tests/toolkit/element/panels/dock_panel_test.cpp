@@ -17,6 +17,9 @@ struct Docked {
   bool has_entry;
   Dock dock;
   Rect expected;
+  Insets margins{};
+  bool visible = true;
+  Size desired{-1, -1};  // checked when not negative
 };
 
 struct DockCase {
@@ -30,6 +33,11 @@ class HookedDockPanel : public DockPanel {
   std::vector<Rect> arranged;
 };
 
+void ExpectSize(Size actual, float width, float height) {
+  EXPECT_FLOAT_EQ(actual.width, width);
+  EXPECT_FLOAT_EQ(actual.height, height);
+}
+
 class DockPanelTest : public ::testing::TestWithParam<DockCase> {};
 
 TEST_P(DockPanelTest, Arrange) {
@@ -39,7 +47,9 @@ TEST_P(DockPanelTest, Arrange) {
   for (const Docked& d : c.children) {
     auto child = std::make_shared<Element>();
     child->SetExplicitSize(d.size.width, d.size.height);
+    child->SetMargins(d.margins);
     child->Arrange({-1, -1, 7, 7});  // what a child the panel skips keeps
+    child->SetVisible(d.visible);
     panel->AddChild(child);
     if (d.has_entry) panel->SetDock(child.get(), d.dock);
     children.push_back(child);
@@ -51,10 +61,14 @@ TEST_P(DockPanelTest, Arrange) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     SCOPED_TRACE(i);
     testing::ExpectRect(children[i]->Bounds(), c.children[i].expected);
+    if (c.children[i].desired.width >= 0) {
+      ExpectSize(children[i]->DesiredSize(), c.children[i].desired.width, c.children[i].desired.height);
+    }
   }
 }
 
 const Rect kUntouched{-1, -1, 7, 7};
+
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DockPanelTest,
@@ -75,15 +89,45 @@ INSTANTIATE_TEST_SUITE_P(
         DockCase{"LaterFillWinsAndNoneIsLeftAlone",
                  {{{10, 10}, false, Dock::Fill, kUntouched},
                   {{10, 10}, true, Dock::None, kUntouched},
-                  {{10, 10}, false, Dock::Fill, {0, 0, 400, 300}}}}),
+                  {{10, 10}, false, Dock::Fill, {0, 0, 400, 300}}}},
+        // Margins make a desired size larger than the free space it was
+        // measured in: each side is cut to what is left.
+        DockCase{"LeftAndTopCutToTheFreeSpace",
+                 {{{390, 10}, true, Dock::Left, {10, 0, 380, 300}, {10, 0, 10, 0}},
+                  {{10, 290}, true, Dock::Top, {400, 10, 0, 280}, {0, 10, 0, 10}},
+                  {{10, 10}, false, Dock::Fill, {400, 300, 0, 0}}}},
+        DockCase{"RightAndBottomCutToTheFreeSpace",
+                 {{{390, 10}, true, Dock::Right, {10, 0, 380, 300}, {10, 0, 10, 0}},
+                  {{10, 290}, true, Dock::Bottom, {0, 10, 0, 280}, {0, 10, 0, 10}},
+                  {{10, 10}, false, Dock::Fill, {0, 0, 0, 0}}}},
+        // Children are measured in the free space left to them; the fill
+        // child exactly to the rest.
+        DockCase{"MeasuredInTheFreeSpace",
+                 {{{100, 10}, true, Dock::Left, {0, 0, 100, 300}, {}, true, {100, 10}},
+                  {{350, 10}, true, Dock::Top, {100, 0, 300, 10}, {}, true, {300, 10}},
+                  {{10, 10}, false, Dock::Fill, {100, 10, 300, 290}, {}, true, {300, 290}}}},
+        DockCase{"HiddenChildIsNotTheFill",
+                 {{{10, 10}, false, Dock::Fill, {0, 0, 400, 300}},
+                  {{10, 10}, false, Dock::Fill, kUntouched, {}, false}}}),
     [](const ::testing::TestParamInfo<DockCase>& info) { return std::string(info.param.name); });
 
 TEST(DockPanelMeasureTest, TakesTheOfferOrItsInsets) {
   DockPanel panel;
   panel.SetPadding({2, 3, 4, 5});
   Size s = panel.Measure({0, 2e8f, 0, 120});
-  EXPECT_FLOAT_EQ(s.width, 6);
-  EXPECT_FLOAT_EQ(s.height, 120);
+  ExpectSize(s, 6, 120);
+  s = panel.Measure({0, 1e8f, 0, 2e8f});  // 1e8 already counts as unbounded
+  ExpectSize(s, 6, 8);
+}
+
+TEST(DockPanelSidesTest, NewSideReplacesTheOldAndAsksForAWholeLayout) {
+  DockPanel panel;
+  auto child = std::make_shared<Element>();
+  panel.SetDock(child.get(), Dock::Top);
+  panel.ClearDirtyFlags(kDirtyAll);
+  panel.SetDock(child.get(), Dock::Right);
+  EXPECT_EQ(panel.GetDock(child.get()), Dock::Right);
+  EXPECT_EQ(panel.DirtyFlags(), kDirtyAll);
 }
 
 TEST(DockPanelSidesTest, FreedChildsSideIsNotInherited) {
@@ -103,15 +147,35 @@ TEST(AnchorPanelTest, MeasuresToTheOfferOrItsMinimum) {
   AnchorPanel panel;
   EXPECT_EQ(panel.Name(), L"AnchorPanel");
   Size s = panel.Measure({0, 2e8f, 0, 2e8f});
-  EXPECT_FLOAT_EQ(s.width, 1);
-  EXPECT_FLOAT_EQ(s.height, 1);
+  ExpectSize(s, 1, 1);
   panel.SetMinimumSize(30, 0.5f);
   s = panel.Measure({0, 2e8f, 0, 2e8f});
-  EXPECT_FLOAT_EQ(s.width, 30);
-  EXPECT_FLOAT_EQ(s.height, 1);
+  ExpectSize(s, 30, 1);
+  s = panel.OnMeasure({0, 2e8f, 0, 2e8f});  // as a derived card calls it
+  ExpectSize(s, 30, 1);
   s = panel.Measure({0, 250, 0, 90});
-  EXPECT_FLOAT_EQ(s.width, 250);
-  EXPECT_FLOAT_EQ(s.height, 90);
+  ExpectSize(s, 250, 90);
+  s = panel.Measure({0, 1e8f, 0, 1e8f});  // 1e8 still counts as bounded
+  ExpectSize(s, 1e8f, 1e8f);
+}
+
+TEST(AnchorPanelTest, MeasuresItsShownChildrenInTheOfferOrInNothing) {
+  AnchorPanel panel;
+  auto child = std::make_shared<Element>();
+  child->SetExplicitSize(50, 40);
+  auto hidden = std::make_shared<Element>();
+  hidden->SetExplicitSize(20, 20);
+  hidden->Measure({0, 100, 0, 100});
+  hidden->SetVisible(false);
+  panel.AddChild(child);
+  panel.AddChild(hidden);
+  panel.Measure({0, 250, 0, 90});
+  ExpectSize(child->DesiredSize(), 50, 40);
+  panel.Measure({0, 30, 0, 20});
+  ExpectSize(child->DesiredSize(), 30, 20);
+  panel.Measure({0, 2e8f, 0, 2e8f});
+  ExpectSize(child->DesiredSize(), 0, 0);
+  EXPECT_FLOAT_EQ(hidden->DesiredSize().width, 20);  // never measured while hidden
 }
 
 }  // namespace
