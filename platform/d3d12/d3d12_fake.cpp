@@ -336,7 +336,7 @@ class FakeDevice final : public Named<Device> {
   FakeDevice(SharedState shared, System* system, const AdapterScript& script)
       : Named(std::move(shared)), system_(system), script_(script), debug_(system->debug_layer_enabled) {}
 
-  HRESULT GetDeviceRemovedReason() const override { return S_OK; }
+  HRESULT GetDeviceRemovedReason() const override { return system_->fail.removed ? DXGI_ERROR_DEVICE_REMOVED : S_OK; }
   HRESULT CheckFeatureSupport(FeatureDataFeatureLevels* data) override {
     // The highest level asked for that the device reaches, or the device's own
     // level when it is below every one asked for.

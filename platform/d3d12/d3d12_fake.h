@@ -55,6 +55,7 @@ struct Failures {
   bool shader_heap = false;  // shader-visible heaps
   bool root_signature = false;
   bool pipeline = false;
+  bool removed = false;  // devices report DXGI_ERROR_DEVICE_REMOVED as their removal reason
 };
 
 // What the Fake's swap chains answer. Read live: a test may change it while a
