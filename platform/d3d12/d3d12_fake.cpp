@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "base/utf.h"
 #include "platform/win32/sync.h"
@@ -334,7 +336,7 @@ class FakeDevice final : public Named<Device> {
   FakeDevice(SharedState shared, System* system, const AdapterScript& script)
       : Named(std::move(shared)), system_(system), script_(script), debug_(system->debug_layer_enabled) {}
 
-  HRESULT GetDeviceRemovedReason() const override { return S_OK; }
+  HRESULT GetDeviceRemovedReason() const override { return system_->fail.removed ? DXGI_ERROR_DEVICE_REMOVED : S_OK; }
   HRESULT CheckFeatureSupport(FeatureDataFeatureLevels* data) override {
     // The highest level asked for that the device reaches, or the device's own
     // level when it is below every one asked for.
@@ -597,6 +599,9 @@ class FakeSwapChain final : public Named<SwapChain> {
   std::uint32_t GetCurrentBackBufferIndex() override { return current_; }
   HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags) override {
     shared_->SwapCall("present " + std::to_string(sync_interval) + " " + Hex(flags));
+    if (system_->swap_chain.present_ms != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(system_->swap_chain.present_ms));
+    }
     std::vector<HRESULT>& script = system_->swap_chain.presents;
     HRESULT result = S_OK;
     if (!script.empty()) {

@@ -55,6 +55,7 @@ struct Failures {
   bool shader_heap = false;  // shader-visible heaps
   bool root_signature = false;
   bool pipeline = false;
+  bool removed = false;  // devices report DXGI_ERROR_DEVICE_REMOVED as their removal reason
 };
 
 // What the Fake's swap chains answer. Read live: a test may change it while a
@@ -70,6 +71,8 @@ struct SwapChainScript {
   // Answers of the coming presents, first first (S_OK, DXGI_STATUS_OCCLUDED,
   // DXGI_ERROR_WAS_STILL_DRAWING, a failure); S_OK once used up.
   std::vector<HRESULT> presents;
+  // Each present takes at least this long, as one that waits for a blank.
+  std::uint32_t present_ms = 0;
   HRESULT get_buffer = S_OK;
   HRESULT resize = S_OK;
 };

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
+#include "toolkit/foundation/theme/theme.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
 #include "toolkit/gpu/text/glyph_atlas.h"
@@ -235,6 +236,37 @@ TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
   EXPECT_EQ(renderer.LiveTextureCount(), 6u);
 }
 
+// The frame's copies of the table are taken afresh each frame, slot for slot:
+// a released texture lives through four frames and is gone with the sweep of
+// the fifth, and the texture after its emptied slot is still bound as itself.
+TEST(GpuUiRendererTextures, ASweptSlotLeavesTheFrameAndTheNextKeepsItsPlace) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+  const std::vector<std::uint8_t> pixels(3 * 2 * 4, 0x7F);
+  const std::uint32_t released = renderer.CreateImageTexture(7, pixels.data(), 2, 2, 1, 1, 0);
+  const std::uint32_t kept = renderer.CreateImageTexture(8, pixels.data(), 3, 2, 1, 1, 0);
+  ASSERT_EQ(released, 0u);
+  ASSERT_EQ(kept, 1u);
+  const std::weak_ptr<const gpu::ResourceLease> lease = renderer.TextureAt(released).lease;
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  renderer.ReleaseTexture(7);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_FALSE(lease.expired());
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_TRUE(lease.expired());
+
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  ASSERT_NE(recorder, nullptr);
+  recorder->DrawImage({0, 0, 4, 4}, kept, 1.0f);
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+  std::string table;
+  for (const std::string& line : fake.system->Stream(d3d12::CommandListType::DIRECT)) {
+    if (line.starts_with("table ")) table = line;
+  }
+  EXPECT_NE(table.find(" 3x2:"), std::string::npos) << table;
+}
+
 // A refused call leaves the key's entry as it was; a failed texture takes no
 // slot.
 TEST(GpuUiRendererTextures, RefusedCreationsKeepTheKeysEntryAndTakeNoSlot) {
@@ -416,6 +448,73 @@ TEST(GpuUiRendererFrames, ThreeFramesInFlightHoldTheNextBack) {
   EXPECT_NE(renderer.IsFrameReady(), nullptr);
 }
 
+// The frame's sync interval reaches the swap chain's present; 0 presents
+// without waiting.
+TEST(GpuUiRendererFrames, TheSyncIntervalReachesThePresent) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
+  for (const std::uint32_t interval : {0u, 2u}) {
+    PrimitiveRecorder* recorder = renderer.IsFrameReady();
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, interval));
+    EXPECT_EQ(fake.system->SwapChainCalls().back(), interval == 0 ? "present 0 0x8" : "present 2 0x0");
+  }
+}
+
+// The present ring holds the time spent presenting, which the submit ring
+// leaves out.
+TEST(GpuUiRendererFrames, ThePresentRingTimesThePresent) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
+  ASSERT_TRUE(RenderOneFrame(renderer));  // the atlas upload is out of the way
+  renderer.ResetTimings();
+  fake.system->swap_chain.present_ms = 100;
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_GE(renderer.PresentP99Ms().maximum, 100.0);
+  EXPECT_LT(renderer.Statistics().maximum, renderer.PresentP99Ms().maximum)
+      << "an empty frame's own work takes less than its present";
+}
+
+// A theme change since the atlas was built empties it at the next frame,
+// which then sends the cleared page.
+TEST(GpuUiRendererFrames, AThemeChangeClearsTheAtlasAtTheNextFrame) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  ASSERT_NE(recorder, nullptr);
+  recorder->DrawIcon({0, 0, 8, 8}, 0xFFFFFFFFu, R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)");
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+  ASSERT_EQ(renderer.Atlas().PlacementCount(), 1u);
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.Atlas().PlacementCount(), 1u) << "an unchanged theme keeps the atlas";
+  EXPECT_EQ(renderer.AtlasUploads(), 1u);
+  NotifyThemeChanged();
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.Atlas().PlacementCount(), 0u);
+  EXPECT_EQ(renderer.AtlasUploads(), 2u);
+}
+
+// Images without a texture are left out of the frame: the last frame's count
+// and the running total, apart from the commands the recorder could not take.
+TEST(GpuUiRendererFrames, LeftOutCommandsAreCountedPerFrameAndInTotal) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  for (const std::uint32_t images : {1u, 2u, 0u}) {
+    PrimitiveRecorder* recorder = renderer.IsFrameReady();
+    ASSERT_NE(recorder, nullptr);
+    for (std::uint32_t i = 0; i < images; ++i) recorder->DrawImage({0, 0, 4, 4}, kNoTexture, 1.0f);
+    recorder->unsupported_commands = 2 * images;
+    ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+    EXPECT_EQ(renderer.DeferredLastFrame(), images);
+  }
+  EXPECT_EQ(renderer.CommandsDeferred(), 3u);
+  EXPECT_EQ(renderer.CommandsUnsupported(), 6u);
+}
+
 TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
   FakeRuntime fake;
   GpuUiRenderer renderer;
@@ -428,6 +527,8 @@ TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
   }
   EXPECT_GT(renderer.PresentP99Ms().maximum, 0.0) << "the present is timed";
   EXPECT_GT(renderer.UploadP99Ms().maximum, 0.0) << "the first frame uploads the atlas";
+  EXPECT_GE(renderer.Statistics().maximum, renderer.BatchP99Ms().maximum + renderer.UploadP99Ms().maximum)
+      << "the submit time holds the build and the upload";
   std::vector<std::uint8_t> pixels;
   std::uint32_t width = 0, height = 0;
   ASSERT_TRUE(renderer.TakeCapture(pixels, width, height));
@@ -453,8 +554,14 @@ TEST(GpuUiRendererFrames, FailedFramesCountAndTheHundredAndTwentiethLosesTheRend
   fake.system->swap_chain.presents.assign(kLostAfterFailures, d3d12::E_FAIL);
   for (std::uint32_t i = 0; i + 1 < kLostAfterFailures; ++i) ASSERT_FALSE(RenderOneFrame(renderer));
   EXPECT_TRUE(renderer.IsUsable());
+  PrimitiveRecorder* late = renderer.IsFrameReady();
+  ASSERT_NE(late, nullptr);
   EXPECT_FALSE(RenderOneFrame(renderer));
   EXPECT_FALSE(renderer.IsUsable());
+  EXPECT_FALSE(renderer.RenderFrame(late, kRendererClear, 1.0f, 1)) << "lost: no draw, though a present would pass";
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0, height = 0;
+  EXPECT_FALSE(renderer.ReadbackFrame(pixels, width, height)) << "nor reads its target back";
   const std::uint8_t pixel[4] = {};
   EXPECT_EQ(renderer.CreateImageTexture(1, pixel, 1, 1, 1, 1, 0), kInvalidTextureIndex) << "lost for good";
   EXPECT_EQ(renderer.FramesRefused(), 2u * kLostAfterFailures - 1);
@@ -475,7 +582,10 @@ TEST(GpuUiRendererFrames, RingsKeepTheLast4096Samples) {
     EXPECT_EQ(summary.count, kTimingRingSize);
   }
   renderer.ResetTimings();
-  EXPECT_EQ(renderer.Statistics().count, 0u);
+  for (const TimingSummary& summary :
+       {renderer.Statistics(), renderer.BatchP99Ms(), renderer.UploadP99Ms(), renderer.PresentP99Ms()}) {
+    EXPECT_EQ(summary.count, 0u);
+  }
 
   // Refilled after a reset, a full ring again overwrites its oldest sample:
   // the one upload, made by the first frame after the reset.
@@ -503,6 +613,36 @@ TEST(GpuUiRendererFrames, SummariesPickSamplesWithoutInterpolation) {
   const TimingSummary empty = SummarizeTimings({});
   EXPECT_EQ(empty.count, 0u);
   EXPECT_EQ(empty.maximum, 0.0);
+}
+
+// A recorder the pool did not hand out is not submitted: no frame, no count.
+TEST(GpuUiRendererFrames, ARecorderNotHandedOutDrawsNothing) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  PrimitiveRecorder stranger;
+  EXPECT_FALSE(renderer.RenderFrame(&stranger, kRendererClear, 1.0f, 1));
+  EXPECT_EQ(renderer.FramesRefused(), 0u);
+  EXPECT_EQ(renderer.SurfaceFrameCount(), 0u);
+}
+
+// A read-back of the current target outside a frame, as for saving the last
+// frame of an offscreen target.
+TEST(GpuUiRendererFrames, AReadBackCopiesTheCurrentTarget) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 2));
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0, height = 0;
+  ASSERT_TRUE(renderer.ReadbackFrame(pixels, width, height));
+  EXPECT_EQ(width, 4u);
+  EXPECT_EQ(height, 2u);
+  ASSERT_EQ(pixels.size(), 4u * 2u * 4u);
+  const std::uint8_t bgra[4] = {191, 128, 64, 255};
+  EXPECT_TRUE(std::equal(bgra, bgra + 4, pixels.end() - 4));
+  fake.system->fail.readback_buffer = true;
+  EXPECT_FALSE(renderer.ReadbackFrame(pixels, width, height));
 }
 
 TEST(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {

@@ -34,13 +34,20 @@ TEST(DiagnosticsReport, HealthyRuntimeWithABudget) {
 TEST(DiagnosticsReport, NoMemoryLineWithoutABudgetAndQueuesAsTheyStand) {
   FakeRuntime fake;
   const float color[4] = {0, 0, 0, 1};
+  fake.system->auto_complete = false;
   ASSERT_TRUE(fake.runtime->ClearTexture(fake.Texture(), color).IsValid());
   fake.runtime->MarkDeviceLost();
   EXPECT_EQ(fake.runtime->DiagnosticsReport(),
             std::string(kReportSummary) + "\n  epoch: 1\n  available: no" +
                 "\n  command allocators: 1 pooled, 1 created" + "\n  ui submits: 0 accepted, 0 refused" +
-                "\n  queues: Direct(1/1) Compute(0/0) Copy(0/0) VideoDecode(0/0) VideoProcess(0/0) VideoEncode(0/0)" +
+                "\n  queues: Direct(0/1) Compute(0/0) Copy(0/0) VideoDecode(0/0) VideoProcess(0/0) VideoEncode(0/0)" +
                 kSystemRuntimeNote);
+}
+
+TEST(DiagnosticsReport, ADeviceThatReportsRemovalIsUnavailable) {
+  FakeRuntime fake;
+  fake.system->fail.removed = true;
+  EXPECT_NE(fake.runtime->DiagnosticsReport().find("\n  epoch: 1\n  available: no\n"), std::string::npos);
 }
 
 TEST(DiagnosticsReport, MemoryPressureNames) {

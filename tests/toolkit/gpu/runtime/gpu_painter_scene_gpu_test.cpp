@@ -1,14 +1,14 @@
 // A GPU offscreen painter on lavapipe against a Direct2D one, end to end:
 // the same scene (shapes, a shadowed panel, a gradient, a dashed line, a
-// polygon, text in two sizes, an icon, an image and a caller bitmap drawn
-// twice and updated once) captured through EndFrame on both. Away from
-// every edge the pictures agree within 2 per channel; the PNG of the GPU
-// frame holds the same pixels; after a lost device the next frame is the
-// Direct2D one, but for the image made on the GPU path, which has no
-// Direct2D bitmap. A texture of the shared graphics device drawn on both
-// shows its pixels as of the device's last signalled fence value. Text shows
-// the 2-D path's coverage in every glyph's box, and frames fed faster than
-// the GPU finishes them are all drawn.
+// polygon, text in two sizes, an icon, an image drawn plain and through a
+// sepia colour matrix, and a caller bitmap drawn twice and updated once)
+// captured through EndFrame on both. Away from every edge the pictures agree
+// within 2 per channel; the PNG of the GPU frame holds the same pixels; after
+// a lost device the next frame is the Direct2D one, but for the image made on
+// the GPU path, which has no Direct2D bitmap. A texture of the shared
+// graphics device drawn on both shows its pixels as of the device's last
+// signalled fence value. Text shows the 2-D path's coverage in every glyph's
+// box, and frames fed faster than the GPU finishes them are all drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +33,8 @@ namespace {
 constexpr std::uint32_t kSceneWidth = 128;
 constexpr std::uint32_t kSceneHeight = 96;
 constexpr char kSceneIcon[] = R"(<svg viewBox="0 0 16 16"><path d="M2 2 L14 8 L2 14 Z" fill="#3366cc"/></svg>)";
+constexpr float kSceneSepia[20] = {0.393f, 0.349f, 0.272f, 0, 0.769f, 0.686f, 0.534f, 0, 0.189f, 0.168f, 0.131f, 0,
+                                   0,      0,      0,      1, 0.02f,  0,      0,      0};
 
 // The caller bitmap: 8 x 8 premultiplied pixels whose colours follow the
 // version.
@@ -84,6 +86,7 @@ struct ScenePainter {
                {.size = 10, .font = 1, .literal = Renderer::Literal::Yes});
     r.DrawIcon(kSceneIcon, {4, 76, 16, 16}, teal);
     r.DrawImageRegion(image, {24, 76, 12, 12}, nullptr, 1.0f, ImageInterpolation::Linear);
+    r.DrawImageWithColorMatrix(image, {96, 78, 12, 12}, {0, 0, 12, 12}, kSceneSepia);
     const std::vector<std::uint8_t> pixels = SceneBitmap(bitmap_version);
     const BitmapView view{.pixels = pixels.data(), .width = 8, .height = 8, .version = bitmap_version, .key = 5};
     r.DrawBitmap(view, {44, 76, 8, 8});
@@ -208,12 +211,12 @@ TEST_F(GpuPainterScene, LooksAsOnDirect2DAndFallsBackToIt) {
     for (std::uint32_t x = 0; x < kSceneWidth; ++x) {
       const std::size_t i = (static_cast<std::size_t>(y) * kSceneWidth + x) * 4;
       const bool differs = !std::equal(&fallback.pixels[i], &fallback.pixels[i] + 4, &expected.pixels[i]);
-      const bool image = x >= 24 && x < 36 && y >= 76 && y < 88;
+      const bool image = (x >= 24 && x < 36 && y >= 76 && y < 88) || (x >= 96 && x < 108 && y >= 78 && y < 90);
       (image ? in_image : elsewhere) += differs;
     }
   }
   EXPECT_EQ(elsewhere, 0u) << "the next frame is drawn by Direct2D";
-  EXPECT_EQ(in_image, 144u);
+  EXPECT_EQ(in_image, 2u * 144u);
 }
 
 // Text in the monospace face (600 of 1000 units a character) at fractional
