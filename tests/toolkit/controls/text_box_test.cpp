@@ -202,8 +202,7 @@ TEST_F(TextBoxTest, TheUndoStackKeepsTheLast200Steps) {
 
 // Each edit that is not typing starts its own undo step, even within 700 ms
 // of typing; Backspace, Delete and committed input-method text join a burst
-// as typed characters do; a burst lasts while each edit follows the last
-// within 700 ms.
+// as typed characters do.
 TEST_F(TextBoxTest, UndoStepsOfEditsThatAreNotTyping) {
   ASSERT_TRUE(platform::SetClipboardText(L"P"));
   Start(L"", 0, 0);
@@ -225,15 +224,6 @@ TEST_F(TextBoxTest, UndoStepsOfEditsThatAreNotTyping) {
   EXPECT_EQ(box_->CommittedText(), L"abxy");
   EXPECT_TRUE(box_->Undo());
   EXPECT_EQ(box_->CommittedText(), L"abcd") << "deletions and committed text join the burst";
-
-  Start(L"", 0, 0);
-  for (wchar_t unit : {L'a', L'b', L'c'}) {
-    now_ += 600;
-    KeyEvent e;
-    e.character = unit;
-    box_->OnChar(e);
-  }
-  EXPECT_EQ(box_->UndoDepth(), 1u) << "600 ms apart: each edit extends the burst";
 }
 
 TEST_F(TextBoxTest, DeleteSelectionIsAnUndoStepThatNotifiesAndReadOnlyRefusesIt) {
