@@ -124,8 +124,9 @@ TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
     EXPECT_EQ(box_->CommittedText(), L"abc");
     box_->SetReadOnly(false);
   }
-  // The operations refuse too, not only their keys.
-  Start(L"abc", 1, 2);
+  // The operations refuse too, not only their keys; Cut leaves the
+  // clipboard alone.
+  Start(L"abc", 0, 2);
   box_->SetReadOnly(true);
   EXPECT_FALSE(box_->Cut());
   EXPECT_FALSE(box_->Paste());
