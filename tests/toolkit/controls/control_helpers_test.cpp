@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@
 #include "toolkit/controls/file_drop_adorner.h"
 #include "toolkit/controls/theme_numbers.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
+#include "toolkit/gpu/recorder/text_run.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -83,6 +87,15 @@ TEST(TypeAhead, CyclesRepeatsMatchesPrefixesAndForgetsAfterAPause) {
   EXPECT_EQ(state.Match(L'a', 0, 0, text), -1);
   EXPECT_EQ(state.Match(L'a', 0, 3, nullptr), -1);
   EXPECT_EQ(state.prefix, L"aP");
+
+  // A call without items leaves the time of the last key alone too.
+  now += 1000;
+  ASSERT_EQ(state.Match(L'a', 0, 3, text), 0);
+  now += 500;
+  EXPECT_EQ(state.Match(L'a', 0, 0, text), -1);
+  now += 700;
+  EXPECT_EQ(state.Match(L'a', 0, 3, text), 0) << "1200 ms after the last key a new prefix starts";
+  EXPECT_EQ(state.prefix, L"a");
 }
 
 TEST(WheelSteps, PreciseDeltasAccumulateAndCoarseEventsReset) {
@@ -265,6 +278,67 @@ TEST_F(PainterHelpers, BadgeFallsBackToMutedAndDrawsNothingWithoutArea) {
   EXPECT_FLOAT_EQ(BadgeSwatchWidth(100), 4);
 }
 
+// A badge is its background, an optional colour bar, a line along the
+// bottom and the label inset 5 from each side, in that order.
+TEST_F(PainterHelpers, BadgeLaysOutItsBarBottomLineAndLabel) {
+  const Color red{1, 0, 0, 1};
+  SetPseudoLocaleMode(kPseudoLocaleAccents);
+  PaintBadge(renderer_, {10, 20, 100, 18}, L"Tag", red, FontBold::Yes, kTextAlignCentre, 0, BadgeSwatch::Yes,
+             Renderer::Literal::Yes);
+  const std::size_t swatch_records = recorder_.Records().size();
+  PaintBadge(renderer_, {10, 20, 100, 18}, L"Tag", red, FontBold::No, kTextAlignEnd, 7, BadgeSwatch::No,
+             Renderer::Literal::No);
+  SetPseudoLocaleMode(kPseudoLocaleOff);
+  const std::vector<render::PrimitiveRecord>& records = recorder_.Records();
+  ASSERT_EQ(swatch_records, 4u);
+  ASSERT_EQ(records.size(), 7u);
+  const float bar = BadgeSwatchWidth(18);
+  struct Shape {
+    render::PrimitiveKind kind;
+    std::array<float, 4> geometry;
+    std::uint32_t colour;
+  };
+  const Shape shapes[] = {
+      {render::PrimitiveKind::Rect, {10, 20, 100, 18}, Packed(96)},
+      {render::PrimitiveKind::Rect, {10, 20, bar, 18}, Packed(red)},
+      {render::PrimitiveKind::Line, {10, 37, 110, 37}, Packed(976)},
+      {render::PrimitiveKind::Text, {10 + bar + 5, 20, 100 - bar - 10, 18}, Packed(272)},
+      {render::PrimitiveKind::Rect, {10, 20, 100, 18}, Packed(96)},
+      {render::PrimitiveKind::Line, {10, 37, 110, 37}, Packed(976)},
+      {render::PrimitiveKind::Text, {15, 20, 90, 18}, Packed(red)},
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].kind, shapes[i].kind) << i;
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(records[i].geometry[k], shapes[i].geometry[k], 1e-4) << i;
+    EXPECT_EQ(records[i].color, shapes[i].colour) << i;
+  }
+  EXPECT_FLOAT_EQ(records[2].param, 1) << "the bottom line is one unit thick";
+  const render::TextRunRecord& literal = recorder_.TextRuns()[records[3].aux];
+  EXPECT_EQ(literal.size, 11) << "no size: the small text size";
+  EXPECT_TRUE(literal.flags & kTextRunBold);
+  EXPECT_EQ(static_cast<std::int32_t>((literal.flags >> 3) & 3), kTextAlignCentre);
+  const render::TextRunRecord& plain = recorder_.TextRuns()[records[6].aux];
+  EXPECT_EQ(plain.size, 7);
+  EXPECT_FALSE(plain.flags & kTextRunBold);
+  EXPECT_EQ(static_cast<std::int32_t>((plain.flags >> 3) & 3), kTextAlignEnd);
+  const std::vector<std::wstring> texts = DrawnTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], L"Tag") << "a literal label is drawn as given";
+  EXPECT_NE(texts[1], L"Tag") << "other labels are translated";
+  EXPECT_TRUE(renderer_.TranslatesText());
+
+  // The width a badge needs: the label at the small size, plus 16.
+  EXPECT_FLOAT_EQ(BadgeWidth(L"Tag", 0, Renderer::Literal::Yes),
+                  MeasureText(L"Tag", 11, FontBold::No, 1000000, 0, TextTranslation::Literal, FontItalic::No).width + 16);
+  EXPECT_FLOAT_EQ(BadgeWidth(L"Tag", 20, Renderer::Literal::Yes),
+                  MeasureText(L"Tag", 20, FontBold::No, 1000000, 0, TextTranslation::Literal, FontItalic::No).width + 16);
+  SetPseudoLocaleMode(kPseudoLocalePadded);
+  const float translated = BadgeWidth(L"Tag", 0, Renderer::Literal::No);
+  const float literal_width = BadgeWidth(L"Tag", 0, Renderer::Literal::Yes);
+  SetPseudoLocaleMode(kPseudoLocaleOff);
+  EXPECT_GT(translated, literal_width) << "a literal label is measured as given";
+}
+
 TEST_F(PainterHelpers, SoftShadowLayersGrowBelowTheCardAndFadeOutward) {
   PaintSoftShadow(renderer_, {100, 100, 200, 100}, 10);
   const std::vector<render::PrimitiveRecord>& records = recorder_.Records();
@@ -278,6 +352,7 @@ TEST_F(PainterHelpers, SoftShadowLayersGrowBelowTheCardAndFadeOutward) {
   EXPECT_NEAR(inner.geometry[1], 100 - spread + 12, 1e-3);
   EXPECT_NEAR(inner.geometry[2], 200 + 2 * spread, 1e-3);
   EXPECT_NEAR(inner.geometry[3], 100 + 2 * spread, 1e-3);
+  EXPECT_NEAR(inner.param, 10 + spread, 1e-3) << "the corners grow with the spread";
   const float alpha = 0.37f * ThemeColorNumber(1040).a * (13.0f / 14) * (13.0f / 14);
   EXPECT_NEAR(static_cast<float>(inner.color >> 24), alpha * 255, 1.0f);
   // Each earlier layer is wider and fainter.
@@ -306,6 +381,37 @@ TEST_F(PainterHelpers, DialogFrameIsOneCardInTheDefaultLookAndAWindowInARetroLoo
   EXPECT_EQ(ChromeDialogMargin(), 4);
   EXPECT_EQ(ChromeDialogCaptionHeight(), 32);
   EXPECT_EQ(StandardControlHeight(), 28);
+}
+
+// A default look whose cards grow unevenly, and a retro look whose frame is
+// thicker at the top.
+class OutsetPainter : public testing::RecordingChromePainter {
+ public:
+  ChromeInsets PopupInsets() override { return {1, 2, 3, 4}; }
+};
+class UnevenRetroPainter : public testing::RetroChromePainter {
+ public:
+  ChromeInsets FrameInsets() override { return {2, 5, 3, 1}; }
+};
+
+TEST_F(PainterHelpers, DialogCardGrowsByThePaintersOutsets) {
+  {
+    OutsetPainter painter;
+    PaintDialogFrame(renderer_, {10, 10, 100, 80}, L"Title");
+    ASSERT_EQ(painter.calls.size(), 1u);
+    const ChromeElementArgs& card = painter.calls[0].args;
+    EXPECT_FLOAT_EQ(card.Bounds.x, 9);
+    EXPECT_FLOAT_EQ(card.Bounds.y, 8);
+    EXPECT_FLOAT_EQ(card.Bounds.width, 104);
+    EXPECT_FLOAT_EQ(card.Bounds.height, 86);
+    EXPECT_EQ(card.State, 0);
+    EXPECT_EQ(Packed(card.Fill), Packed(16));
+    EXPECT_EQ(Packed(card.Stroke), Packed(144));
+    EXPECT_FLOAT_EQ(card.StrokeWidth, 1);
+    EXPECT_TRUE(DrawnTexts().empty()) << "the plain card has no title";
+  }
+  UnevenRetroPainter retro;
+  EXPECT_EQ(ChromeDialogMargin(), 5) << "the largest of the frame's insets";
 }
 
 // A retro look whose caption style the case chooses.
@@ -400,6 +506,7 @@ TEST_F(PainterHelpers, BackdropIsTheScrimAndTheDisabledEffectIsOneChromeElement)
   const Color tint{0.2f, 0.3f, 0.4f, 1};
   PaintDisabledEffect(renderer_, {0, 0, 50, 40}, true, tint);
   PaintDisabledEffect(renderer_, {0, 0, 0, 40}, false, tint);
+  PaintDisabledEffect(renderer_, {0, 0, 50, 0}, false, tint);
   EXPECT_TRUE(painter.calls.empty()) << "suppressed or without area";
   PaintDisabledEffect(renderer_, {1, 2, 50, 40}, false, tint);
   ASSERT_EQ(painter.calls.size(), 1u);
@@ -419,6 +526,11 @@ TEST_F(PainterHelpers, CloseButtonRingsOnlyWhenFocused) {
   EXPECT_EQ(painter.calls[1].args.State, kChromeFocused);
   EXPECT_EQ(painter.calls[2].kind, ChromeElement::FocusRing);
   EXPECT_FLOAT_EQ(painter.calls[2].args.Bounds.width, 22);
+  EXPECT_EQ(Packed(painter.calls[0].args.Stroke), Packed(320));
+  EXPECT_EQ(painter.calls[0].args.Fill.a, 0);
+  EXPECT_EQ(Packed(painter.calls[2].args.Stroke), Packed(160));
+  EXPECT_FLOAT_EQ(painter.calls[2].args.StrokeWidth, 1.5f);
+  EXPECT_FLOAT_EQ(painter.calls[2].args.Radius, 4);
 }
 
 }  // namespace

@@ -38,10 +38,11 @@ TEST(TextBoundaries, CharacterClasses) {
 TEST(TextBoundaries, NextCodePointIndex) {
   const std::wstring high_last = std::wstring(L"a") + wchar_t(0xD83D);
   const std::wstring high_then_letter = std::wstring(1, wchar_t(0xD83D)) + L"x";
+  const std::wstring low_then_high = std::wstring(1, wchar_t(0xDE00)) + wchar_t(0xD83D) + L"x";
   const std::vector<StepCase> cases = {
       {L"", 0, 0},           {L"", 5, 0},           {L"ab", 9, 2},          {kPairText, 0, 1},
       {kPairText, 1, 3},     {kPairText, 2, 3},     {kPairText, 3, 4},      {high_last, 1, 2},
-      {high_then_letter, 0, 1},
+      {high_then_letter, 0, 1}, {low_then_high, 0, 1},
   };
   for (const StepCase& c : cases) EXPECT_EQ(NextCodePointIndex(c.text, c.from), c.expected) << c.from;
 }
@@ -59,6 +60,7 @@ TEST(TextBoundaries, NextWordStop) {
   const std::vector<StepCase> cases = {
       {L"foo, bar", 0, 3}, {L"foo, bar", 3, 5}, {L"foo, bar", 4, 5}, {L"foo, bar", 5, 8},
       {L"foo, bar", 8, 8}, {L"a\nb", 1, 1},     {L"a  \tb", 1, 4},   {L"x", 7, 1},
+      {L"a--b", 1, 2},
   };
   for (const StepCase& c : cases) {
     EXPECT_EQ(NextWordStop(c.text, c.from), c.expected) << c.from;

@@ -124,6 +124,14 @@ TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
     EXPECT_EQ(box_->CommittedText(), L"abc");
     box_->SetReadOnly(false);
   }
+  // The operations refuse too, not only their keys; Cut leaves the
+  // clipboard alone.
+  Start(L"abc", 0, 2);
+  box_->SetReadOnly(true);
+  EXPECT_FALSE(box_->Cut());
+  EXPECT_FALSE(box_->Paste());
+  EXPECT_EQ(box_->CommittedText(), L"abc");
+  box_->SetReadOnly(false);
   // Ctrl+C of the read-only box put its selection on the clipboard.
   EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"b"));
   EXPECT_TRUE(changes_.empty());
@@ -155,20 +163,21 @@ TEST_F(TextBoxTest, TypingWithin700MsIsOneUndoStep) {
 TEST_F(TextBoxTest, ACaretMoveOrAPauseStartsANewStep) {
   struct Case {
     const char* name;
-    bool move_between;
+    TextStep between;  // key 0: none
     std::uint64_t pause;
     std::vector<std::wstring> undo_trail;
   };
   const Case cases[] = {
-      {"left between", true, 100, {L"ab", L""}},
-      {"pause of 699 ms", false, 599, {L""}},
-      {"pause of 700 ms", false, 600, {L"ab", L""}},
+      {"left between", {kKeyLeft}, 100, {L"ab", L""}},
+      {"select all between", {kKeyA, kModCtrl}, 100, {L"ab", L""}},
+      {"pause of 699 ms", {}, 599, {L""}},
+      {"pause of 700 ms", {}, 600, {L"ab", L""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(L"", 0, 0);
     Type(L"ab");
-    if (c.move_between) box_->OnKeyDown(Key(kKeyLeft));
+    if (c.between.key != 0) testing::RunTextStep(*box_, c.between);
     now_ += c.pause;
     Type(L"c");
     std::vector<std::wstring> trail;
@@ -190,6 +199,103 @@ TEST_F(TextBoxTest, TheUndoStackKeepsTheLast200Steps) {
   while (box_->Undo()) ++undone;
   EXPECT_EQ(undone, 200);
   EXPECT_EQ(box_->CommittedText(), std::wstring(50, L'a'));
+}
+
+// Each edit that is not typing starts its own undo step, even within 700 ms
+// of typing; Backspace, Delete and committed input-method text join a burst
+// as typed characters do.
+TEST_F(TextBoxTest, UndoStepsOfEditsThatAreNotTyping) {
+  ASSERT_TRUE(platform::SetClipboardText(L"P"));
+  Start(L"", 0, 0);
+  Type(L"ab");
+  now_ += 100;
+  EXPECT_TRUE(box_->Paste());
+  EXPECT_EQ(box_->CommittedText(), L"abP");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"ab") << "a paste is a step of its own";
+
+  Start(L"abcd", 4, 4);
+  for (int i = 0; i < 2; ++i) {
+    now_ += 100;
+    box_->OnKeyDown(Key(kKeyBackspace));
+  }
+  box_->CommitText(L"x");
+  now_ += 100;
+  box_->CommitText(L"y");
+  EXPECT_EQ(box_->CommittedText(), L"abxy");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"abcd") << "deletions and committed text join the burst";
+}
+
+TEST_F(TextBoxTest, DeleteSelectionIsAnUndoStepThatNotifiesAndReadOnlyRefusesIt) {
+  Start(L"abcd", 1, 1);
+  EXPECT_FALSE(box_->EraseSelection());
+  EXPECT_FALSE(box_->DeleteSelection());
+  box_->SetSelection(1, 3);
+  box_->SetReadOnly(true);
+  EXPECT_FALSE(box_->DeleteSelection());
+  EXPECT_EQ(box_->CommittedText(), L"abcd");
+  box_->SetReadOnly(false);
+  EXPECT_TRUE(box_->DeleteSelection());
+  EXPECT_EQ(box_->CommittedText(), L"ad");
+  EXPECT_EQ(box_->Caret(), 1u);
+  EXPECT_EQ(changes_, std::vector<std::wstring>{L"ad"});
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"abcd");
+  EXPECT_EQ(box_->Anchor(), 1u);
+  EXPECT_EQ(box_->Caret(), 3u);
+}
+
+TEST_F(TextBoxTest, UndoAndRedoEndACompositionAndNotify) {
+  Start(L"", 0, 0);
+  Type(L"ab");
+  changes_.clear();
+  box_->SetComposition(L"x", 0, 0);
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_FALSE(box_->HasComposition());
+  box_->SetComposition(L"y", 0, 0);
+  EXPECT_TRUE(box_->Redo());
+  EXPECT_FALSE(box_->HasComposition());
+  EXPECT_EQ(changes_, (std::vector<std::wstring>{L"", L"ab"}));
+}
+
+// Restores give back the selection; an edit after a restore starts a step
+// of its own and drops what could be redone, and so does SetText.
+TEST_F(TextBoxTest, RestoresKeepTheSelectionAndTheStepsApart) {
+  Start(L"abcd", 1, 3);
+  Type(L"X");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->Anchor(), 1u);
+  EXPECT_EQ(box_->Caret(), 3u);
+  Type(L"Y");
+  EXPECT_FALSE(box_->Redo()) << "an edit drops the redo steps";
+
+  Start(L"", 0, 0);
+  Type(L"ab");
+  now_ += 800;
+  Type(L"c");
+  EXPECT_TRUE(box_->Undo());
+  Type(L"d");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"ab") << "the first edit after an undo is a step of its own";
+  EXPECT_TRUE(box_->Undo());
+  box_->SetText(L"");
+  EXPECT_FALSE(box_->Redo()) << "SetText forgets the redo steps too";
+
+  // A selection set from outside is clamped and ends a typing burst.
+  Start(L"ab", 0, 0);
+  box_->SetSelection(7, 99);
+  EXPECT_EQ(box_->Anchor(), 2u);
+  EXPECT_EQ(box_->Caret(), 2u);
+  Type(L"c");
+  box_->SetSelection(3, 3);
+  Type(L"d");
+  EXPECT_EQ(box_->UndoDepth(), 2u);
+
+  // Nothing on the clipboard: nothing pasted and no step.
+  testing::EmptyTestClipboard();
+  EXPECT_FALSE(box_->Paste());
+  EXPECT_EQ(box_->UndoDepth(), 2u);
 }
 
 TEST_F(TextBoxTest, SetTextWithTheSameTextForgetsHistoryWithoutNotifying) {
@@ -240,17 +346,24 @@ TEST_F(TextBoxTest, UndoHandsOverToTheOwnerWhenItsOwnStackIsEmpty) {
   EXPECT_EQ(outer, 3);
 }
 
-TEST_F(TextBoxTest, PasteDropsLineBreaks) {
-  Start(L"[]", 1, 1);
+TEST_F(TextBoxTest, PasteDropsLineBreaksAndReplacesTheSelection) {
+  Start(L"[xy]", 1, 3);
   ASSERT_TRUE(platform::SetClipboardText(L"a\r\nb"));
   EXPECT_TRUE(box_->OnKeyDown(Key(kKeyV, kModCtrl)));
   EXPECT_EQ(box_->CommittedText(), L"[ab]");
   EXPECT_EQ(box_->Caret(), 3u);
+  EXPECT_EQ(changes_, std::vector<std::wstring>{L"[ab]"});
   EXPECT_TRUE(box_->Undo());
-  EXPECT_EQ(box_->CommittedText(), L"[]");
+  EXPECT_EQ(box_->CommittedText(), L"[xy]");
 }
 
 TEST_F(TextBoxTest, CutDeletesOnlyWhatTheClipboardTook) {
+  // Without a selection neither touches the clipboard.
+  Start(L"hello", 2, 2);
+  ASSERT_TRUE(platform::SetClipboardText(L"kept"));
+  EXPECT_FALSE(box_->Copy());
+  EXPECT_FALSE(box_->Cut());
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"kept"));
   Start(L"hello", 0, 5);
   {
     testing::ClipboardHeldElsewhere held;
@@ -317,7 +430,10 @@ TEST_F(TextBoxTest, ReplaceRangeClampsAndSaturates) {
 
 TEST_F(TextBoxTest, ReadOnlyOrDisabledBoxesTakeNoComposition) {
   Start(L"ab", 2, 2);
+  box_->SetComposition(L"x", 0, 0);
+  ASSERT_TRUE(box_->HasComposition());
   box_->SetReadOnly(true);
+  EXPECT_FALSE(box_->HasComposition()) << "becoming read-only ends a composition";
   box_->SetComposition(L"x", 0, 0);
   box_->ReplaceText(0, 1, L"z");
   EXPECT_FALSE(box_->HasComposition());
@@ -429,6 +545,13 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
   EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true, true, true, false}));
   EXPECT_TRUE(host_.InvokeMenuCommand(kTextMenuCut));
   EXPECT_EQ(box_->CommittedText(), L"");
+  // After an undo: Redo; without a selection or clipboard text: no Cut, Copy,
+  // Paste or Delete.
+  ASSERT_TRUE(box_->Undo());
+  box_->SetSelection(5, 5);
+  testing::EmptyTestClipboard();
+  ASSERT_TRUE(host_.ContextMenuAt({30, 16}));
+  EXPECT_EQ(Enabled(), (std::vector<bool>{false, true, false, false, false, false, true}));
   // Read-only: only Copy of a selection and Select All remain.
   Start(L"hello", 1, 2);
   box_->SetReadOnly(true);
@@ -438,6 +561,31 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
   box_->SetReadOnly(false);
   ASSERT_TRUE(host_.ContextMenuAt({15, 16}));
   EXPECT_TRUE(Enabled()[0]);  // the owner can undo
+}
+
+TEST_F(TextBoxMenuTest, AnEnabledBoxTakesFocusAndTheCaretGoesToAClickOutsideTheSelection) {
+  Start(L"hello", 0, 2);
+  box_->SetEnabled(false);
+  EXPECT_FALSE(box_->OnContextMenu({box_->CharacterRect(4).x, 16}));
+  EXPECT_FALSE(host_.PopupMenu().Open);
+  box_->SetEnabled(true);
+  EXPECT_FALSE(box_->HasFocus());
+  ASSERT_TRUE(host_.ContextMenuAt({box_->CharacterRect(4).x, 16}));
+  EXPECT_TRUE(box_->HasFocus());
+  EXPECT_EQ(box_->Anchor(), 4u);
+  EXPECT_EQ(box_->Caret(), 4u);
+  // An empty box offers no Select All; its Undo hands over to the owner.
+  Start(L"", 0, 0);
+  int outer = 0;
+  box_->undoExternally = [&] {
+    ++outer;
+    return true;
+  };
+  box_->canUndoExternally = [] { return true; };
+  ASSERT_TRUE(host_.ContextMenuAt({10, 16}));
+  EXPECT_FALSE(Enabled()[6]);
+  EXPECT_TRUE(host_.InvokeMenuCommand(kTextMenuUndo));
+  EXPECT_EQ(outer, 1);
 }
 
 TEST_F(TextBoxMenuTest, AnAnswerAfterTheBoxIsGoneDoesNothing) {
