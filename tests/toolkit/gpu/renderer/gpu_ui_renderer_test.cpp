@@ -470,9 +470,9 @@ TEST(GpuUiRendererFrames, ThePresentRingTimesThePresent) {
   ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
   ASSERT_TRUE(RenderOneFrame(renderer));  // the atlas upload is out of the way
   renderer.ResetTimings();
-  fake.system->swap_chain.present_ms = 100;
+  fake.system->swap_chain.present_ms = 300;  // far above an empty frame's own work
   ASSERT_TRUE(RenderOneFrame(renderer));
-  EXPECT_GE(renderer.PresentP99Ms().maximum, 100.0);
+  EXPECT_GE(renderer.PresentP99Ms().maximum, 300.0);
   EXPECT_LT(renderer.Statistics().maximum, renderer.PresentP99Ms().maximum)
       << "an empty frame's own work takes less than its present";
 }
