@@ -349,6 +349,20 @@ TEST(LibraryPiano, PedalKeepsKeysUntilItChanges) {
             1e-5f);
 }
 
+struct MidiEvent {
+  int frame;
+  std::uint8_t bytes[3];
+};
+
+// Plays a compiled MIDI track for the frames with the events queued at theirs.
+Rows PlayMidi(const Track& track, const std::vector<MidiEvent>& events, int frames) {
+  Player player(track.program());
+  for (const auto& e : events) EXPECT_EQ(tv_instance_midi_at(player.get(), e.frame, e.bytes, 3), 0);
+  Rows rows = player.Render(frames);
+  EXPECT_EQ(tv_instance_failed(player.get()), 0u) << player.Error();
+  return rows;
+}
+
 // The pedal counts as down from half way: a pedal at 40 of 127 does not keep
 // a released key sounding.
 TEST(LibraryPiano, MidiPedalUnderHalfWayIsUp) {
@@ -359,14 +373,7 @@ TEST(LibraryPiano, MidiPedalUnderHalfWayIsUp) {
       "  sound->channel2 = p.key[0].gain;\n"
       "}\n");
   ASSERT_TRUE(track.ok()) << track.FirstMessage();
-  Player player(track.program());
-  const struct {
-    int frame;
-    std::uint8_t bytes[3];
-  } events[] = {{0, {0x90, 60, 127}}, {5, {0xB0, 64, 40}}, {10, {0x80, 60, 0}}};
-  for (const auto& e : events) ASSERT_EQ(tv_instance_midi_at(player.get(), e.frame, e.bytes, 3), 0);
-  const Rows rows = player.Render(20);
-  ASSERT_EQ(tv_instance_failed(player.get()), 0u) << player.Error();
+  const Rows rows = PlayMidi(track, {{0, {0x90, 60, 127}}, {5, {0xB0, 64, 40}}, {10, {0x80, 60, 0}}}, 20);
   EXPECT_EQ(rows[1][9], 1.0f);
   EXPECT_LT(rows[1][15], 1.0f);  // released at 10 and not kept by the pedal
 }
@@ -385,11 +392,7 @@ TEST(LibraryPiano, MidiPianoFollowsNotesAndControllers) {
       "  sound->channel8 = p.key[2].gain;\n"
       "}\n");
   ASSERT_TRUE(track.ok()) << track.FirstMessage();
-  Player player(track.program());
-  const struct {
-    int frame;
-    std::uint8_t bytes[3];
-  } events[] = {
+  const std::vector<MidiEvent> events = {
       {0, {0x90, 60, 127}},   // key 0: 60 at full velocity, held until its note off
       {10, {0xB0, 64, 127}},  // pedal down
       {20, {0x80, 60, 0}},    // note off: the pedal keeps 60 sounding
@@ -398,9 +401,7 @@ TEST(LibraryPiano, MidiPianoFollowsNotesAndControllers) {
       {50, {0x90, 64, 100}},  // 64 again: key 1 is damped fast, key 2 takes it
       {60, {0xB0, 123, 0}},   // all notes off: every key is let go and lifted
   };
-  for (const auto& e : events) ASSERT_EQ(tv_instance_midi_at(player.get(), e.frame, e.bytes, 3), 0);
-  const Rows rows = player.Render(70);
-  ASSERT_EQ(tv_instance_failed(player.get()), 0u) << player.Error();
+  const Rows rows = PlayMidi(track, events, 70);
 
   const float slow = Fall(0.07f), fast = Fall(0.008f);
   // Key 0 keeps gain 1 until the pedal comes up on frame 40 (the channels

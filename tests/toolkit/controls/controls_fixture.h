@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "platform/wic/wic.h"
+#include "platform/win32/gdi.h"
 #include "tests/toolkit/element/recording_chrome_painter.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/controls/theme_numbers.h"
@@ -92,6 +95,18 @@ inline KeyEvent Key(std::uint32_t virtual_key, std::uint32_t modifiers = 0) {
   e.virtual_key = virtual_key;
   e.modifiers = modifiers;
   return e;
+}
+
+// Registers a PNG of a plain w x h picture under the resource id; the bytes
+// stay alive for the rest of the run.
+inline void RegisterPicture(std::int32_t id, std::uint32_t w, std::uint32_t h) {
+  const std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4, 200);
+  static std::vector<std::vector<std::uint8_t>> kept;
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(wic::EncodePng({.pixels = pixels.data(), .width = w, .height = h, .stride = std::size_t{w} * 4}, &png)
+                  .ok());
+  kept.push_back(std::move(png));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, id, kept.back().data(), kept.back().size()));
 }
 
 }  // namespace vx::ui::testing

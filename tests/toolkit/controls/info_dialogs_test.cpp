@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/wic/wic.h"
-#include "platform/win32/gdi.h"
 #include "tests/toolkit/controls/dialog_support.h"
 #include "tests/toolkit/element/layout_expect.h"
 #include "tests/toolkit/controls/text_controls_support.h"
@@ -136,24 +134,13 @@ TEST_F(AboutDialogTest, SplashClosesOnAnyClickAndReturnsToTheFullForm) {
   EXPECT_EQ(closes_, 2);
 }
 
-// Registers a PNG of a plain w x h picture under the id.
-void RegisterAboutPicture(std::int32_t id, std::uint32_t w, std::uint32_t h) {
-  const std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4, 200);
-  static std::vector<std::vector<std::uint8_t>> kept;  // registered bytes stay alive
-  std::vector<std::uint8_t> png;
-  ASSERT_TRUE(wic::EncodePng({.pixels = pixels.data(), .width = w, .height = h, .stride = std::size_t{w} * 4}, &png)
-                  .ok());
-  kept.push_back(std::move(png));
-  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, id, kept.back().data(), kept.back().size()));
-}
-
 // The splash picture is drawn alone, centred, at its size in units and
 // shrunk to 0.9 of the dialog where it does not fit.
 TEST_F(AboutDialogTest, TheSplashPictureIsCentredAndShrunkToFit) {
   constexpr std::int32_t kSmall = 31011, kWide = 31012, kTall = 31013;
-  RegisterAboutPicture(kSmall, 400, 100);
-  RegisterAboutPicture(kWide, 1000, 100);
-  RegisterAboutPicture(kTall, 400, 1000);
+  testing::RegisterPicture(kSmall, 400, 100);
+  testing::RegisterPicture(kWide, 1000, 100);
+  testing::RegisterPicture(kTall, 400, 1000);
   about_->SetInfo(L"Harbor", L"Mixing desk", L"A desk.", {}, L"");
   const struct {
     std::int32_t picture;

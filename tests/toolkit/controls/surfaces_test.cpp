@@ -33,17 +33,6 @@ constexpr std::int32_t kSurfaceLargePicture = 31001;
 constexpr std::int32_t kSurfaceSmallPicture = 31002;
 constexpr std::int32_t kSurfaceBrokenPicture = 31003;
 
-// Registers a PNG of a plain w x h picture under the id.
-void RegisterSurfacePicture(std::int32_t id, std::uint32_t w, std::uint32_t h) {
-  const std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4, 200);
-  static std::vector<std::vector<std::uint8_t>> kept;  // registered bytes stay alive
-  std::vector<std::uint8_t> png;
-  ASSERT_TRUE(wic::EncodePng({.pixels = pixels.data(), .width = w, .height = h, .stride = std::size_t{w} * 4}, &png)
-                  .ok());
-  kept.push_back(std::move(png));
-  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, id, kept.back().data(), kept.back().size()));
-}
-
 float SurfaceLine(int metric) { return TextLineHeight(ThemeMetricNumber(metric), FontBold::No, 0, FontItalic::No); }
 float SurfaceTextHeight(const std::wstring& text, int metric, float width) {
   return MeasureText(text, ThemeMetricNumber(metric), FontBold::No, width, 0, TextTranslation::Translate,
@@ -109,8 +98,8 @@ TEST(StartupView, UnchangedProgressChangesNothingAndOnlyTheSweepRepaints) {
 }
 
 TEST_F(SurfacesTest, StartupPicturesShrinkToFitAndBrokenOnesGiveWayToTheTitle) {
-  RegisterSurfacePicture(kSurfaceLargePicture, 2000, 1000);
-  RegisterSurfacePicture(kSurfaceSmallPicture, 40, 20);
+  testing::RegisterPicture(kSurfaceLargePicture, 2000, 1000);
+  testing::RegisterPicture(kSurfaceSmallPicture, 40, 20);
   static const std::uint8_t kNotAPicture[] = {1, 2, 3, 4, 5};
   ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, kSurfaceBrokenPicture, kNotAPicture, sizeof kNotAPicture));
   const float p = 2 * ThemeMetricNumber(1596);
