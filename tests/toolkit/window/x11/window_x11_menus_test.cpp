@@ -379,15 +379,29 @@ TEST(MenusOnX11, AClassicCaptionClosesTheWindowAndDragsIt) {
   std::thread mover([&] {
     Display* hand = XOpenDisplay(nullptr);
     if (!hand) return;
-    XTestFakeRelativeMotionEvent(hand, 120, 80, 0);
-    XSync(hand, False);
-    // Wait until the window has moved, then let go. The bound only ends a
-    // run whose window never moves; a busy machine may take seconds.
+    ::Window root = 0, child = 0;
+    int start_x = 0, start_y = 0, in_x = 0, in_y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(hand, DefaultRootWindow(hand), &root, &child, &start_x, &start_y, &in_x, &in_y, &mask);
+    const int screen = DefaultScreen(hand);
+    // Wait until the window has followed the pointer, then let go. A motion
+    // that came before the press reached the window starts no move, so the
+    // pointer is moved there again every half second (by way of a point next
+    // to it, so that the server reports a motion). The bound only ends a run
+    // whose window never moves; a busy machine may take seconds.
     for (int i = 0; i < 3000; ++i) {
+      if (i % 50 == 0) {
+        if (i > 0) {
+          XTestFakeMotionEvent(hand, screen, start_x + 119, start_y + 79, 0);
+          XSync(hand, False);
+          usleep(20000);
+        }
+        XTestFakeMotionEvent(hand, screen, start_x + 120, start_y + 80, 0);
+        XSync(hand, False);
+      }
       int x = 0, y = 0;
-      ::Window child = 0;
       XTranslateCoordinates(hand, xwindow, DefaultRootWindow(hand), 0, 0, &x, &y, &child);
-      if (x != before.left || y != before.top) break;
+      if (x == before.left + 120 && y == before.top + 80) break;
       usleep(10000);
     }
     XTestFakeButtonEvent(hand, 1, False, 0);
