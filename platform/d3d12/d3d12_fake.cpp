@@ -315,7 +315,9 @@ class FakeInfoQueue final : public InfoQueue {
     *message = system_->debug_messages[index];
     return true;
   }
-  std::uint64_t GetNumMessagesDiscardedByMessageCountLimit() const override { return 0; }
+  std::uint64_t GetNumMessagesDiscardedByMessageCountLimit() const override {
+    return system_->debug_messages_discarded;
+  }
 
  private:
   System* system_;

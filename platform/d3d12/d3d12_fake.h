@@ -117,6 +117,8 @@ class System : public Backend {
   bool debug_layer_enabled = false;
   bool gpu_validation_enabled = false;
   std::vector<DebugMessage> debug_messages;
+  // Messages the queue reports as dropped past its count limit.
+  std::uint64_t debug_messages_discarded = 0;
   HRESULT GetDebugInterface(std::shared_ptr<Debug>* debug) override;
 
   // Device creations and shader-model queries so far.

@@ -136,6 +136,7 @@ TEST(DiagnosticsReport, DebugLayerMessages) {
   struct Case {
     std::vector<d3d12::DebugMessage> messages;
     std::string lines;
+    std::uint64_t discarded = 0;  // dropped past the queue's limit: counted, not listed
   };
   std::vector<d3d12::DebugMessage> many;
   std::string lastSixteen = "\n  debug layer: 20 messages, the last 16 of them:";
@@ -149,6 +150,8 @@ TEST(DiagnosticsReport, DebugLayerMessages) {
         message(d3d12::MessageSeverity::CORRUPTION, "lost")},
        "\n  debug layer: 2 messages\n  debug: error: Validation Error: [ VUID-x ] one two\n  debug: corruption: lost"},
       {many, lastSixteen},
+      {{message(d3d12::MessageSeverity::INFO, "i")}, "\n  debug layer: 1 message\n  debug: info: i"},
+      {{message(d3d12::MessageSeverity::INFO, "i")}, "\n  debug layer: 4 messages\n  debug: info: i", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -158,6 +161,7 @@ TEST(DiagnosticsReport, DebugLayerMessages) {
     auto runtime = CreateRuntime({.enableDebugLayer = true}, nullptr);
     ASSERT_TRUE(runtime);
     system->debug_messages = c.messages;
+    system->debug_messages_discarded = c.discarded;
     const std::string report = runtime->DiagnosticsReport();
     const std::string tail = kAllQueues + c.lines + kSystemRuntimeNote;
     ASSERT_GE(report.size(), tail.size());
