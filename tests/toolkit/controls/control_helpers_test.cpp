@@ -133,6 +133,18 @@ TEST(Contrast, ReadableColoursStayAndOthersFallBack) {
   const Color darker_grey{0.46f, 0.46f, 0.46f, 1};  // just above the 4.5 level
   EXPECT_NEAR(ContrastRatio(darker_grey, white), 4.6f, 0.05f);
   EXPECT_EQ(render::PackColor(PickContrastingColor(white, darker_grey, fallback)), render::PackColor(darker_grey));
+  // A grey at exactly the 4.5 level passes: the lightest grey whose ratio
+  // is not below 4.5, found by halving, then its ratio is checked exact.
+  float lo = 0.46f;
+  float hi = 0.5f;
+  for (int i = 0; i < 60; ++i) {
+    const float mid = (lo + hi) / 2;
+    const Color g{mid, mid, mid, 1};
+    (ContrastRatio(g, white) >= 4.5f ? lo : hi) = mid;
+  }
+  const Color at_level{lo, lo, lo, 1};
+  ASSERT_EQ(ContrastRatio(at_level, white), 4.5f);
+  EXPECT_EQ(render::PackColor(PickContrastingColor(white, at_level, fallback)), render::PackColor(at_level));
 
   // Element text colours: index, then explicit colour, then the fallback;
   // against a contrast background the theme's Text colour replaces an

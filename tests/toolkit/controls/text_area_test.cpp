@@ -4,6 +4,7 @@
 // rectangles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "tests/toolkit/controls/text_controls_support.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/foundation/platform_services/clipboard_text.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -82,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WrapCase{"EmptyTextHasOneLine", L"", true, 10.25f, {{0, 0, false}}},
                       WrapCase{"TrailingLineFeedAddsAnEmptyLine", L"a\n", true, 10.25f, {{0, 1, false}, {2, 0, false}}},
                       WrapCase{"WrapsAfterTheSpace", L"abcdef ghijkl", true, 10.25f, {{0, 7, false}, {7, 6, true}}},
+                      WrapCase{"ALineAsWideAsTheWidthStaysWhole", L"abcdefghij", true, 10, {{0, 10, false}}},
+                      WrapCase{"WrapsAfterTheLastSpaceThatFits", L"ab cd ef gh", true, 10.25f, {{0, 9, false}, {9, 2, true}}},
                       WrapCase{"ALongWordIsCut", L"abcdefghijklmnop", true, 10.25f, {{0, 10, false}, {10, 6, true}}},
                       WrapCase{"AUnitWiderThanTheWidthStillMakesALine", L"ab", true, 0.5f, {{0, 1, false}, {1, 1, true}}},
                       WrapCase{"EachHardLineStartsAfresh", L"abcdefghij\nx", true, 10.25f, {{0, 10, false}, {11, 1, false}}},
@@ -93,8 +97,41 @@ TEST_F(TextAreaTest, ANewAreaIsNamedTextAndAsksForSixRows) {
   EXPECT_EQ(area->AccessibleName(), L"Text");
   EXPECT_TRUE(area->IsFocusable());
   EXPECT_TRUE(area->ClipsChildren());
+  EXPECT_FLOAT_EQ(area->ResolvedCornerRadius(), 4);  // the small corner radius
   // Six rows, the padding of 6 above and below and a border of 1 each side.
   EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).height, area->LineHeight() * 6 + 12 + 2);
+}
+
+// Wrapping and the monospace face lay the lines out again, the element's
+// text size wins over the theme's, the line height is rounded up or given,
+// and new visible rows ask for a new measure.
+TEST_F(TextAreaTest, SettingsThatChangeTheLinesLayThemOutAgain) {
+  area_->SetText(std::wstring(60, L'x'), false);
+  ASSERT_EQ(area_->Lines().size(), 1u);
+  area_->SetWordWrap(true);
+  EXPECT_GT(area_->Lines().size(), 1u);
+  area_->SetWordWrap(false);
+  EXPECT_EQ(area_->Lines().size(), 1u);
+  EXPECT_NEAR(area_->LineWidth(0), Units(60), 1e-3);
+  EXPECT_FLOAT_EQ(area_->LineWidth(1), 0);  // no such line
+  area_->SetMonospace(true);  // 12 DIPs instead of 13
+  EXPECT_NEAR(area_->LineWidth(0), 60 * 12 * 0.6f, 1e-3);
+  area_->SetTextSize(20);
+  EXPECT_FLOAT_EQ(area_->FontSize(), 20);
+  // The line height is the face's, rounded up, unless one is given.
+  const float face = TextLineHeight(20, FontBold::No, 1, FontItalic::No);
+  ASSERT_NE(face, std::ceil(face));
+  EXPECT_FLOAT_EQ(area_->LineHeight(), std::ceil(face));
+  area_->SetLineHeightOverride(30);
+  EXPECT_FLOAT_EQ(area_->LineHeight(), 30);
+  area_->SetMonospace(false);
+  area_->SetWordWrap(true);
+  const std::size_t wrapped = area_->Lines().size();
+  area_->Arrange({0, 0, 150, 200});
+  EXPECT_GT(area_->Lines().size(), wrapped);
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetVisibleRows(3);
+  EXPECT_NE(area_->DirtyFlags() & kDirtyMeasure, 0u);
 }
 
 TEST_F(TextAreaTest, EditsRelayOnlyWhatTheyTouchAndMatchAFreshLayout) {
@@ -183,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextKeyCase{"DownKeepsThePreferredX", L"abcdef\nab\nabcdef", 5, 5, {{kKeyDown}, {kKeyDown}},
                     L"abcdef\nab\nabcdef", 15, 15},
+        TextKeyCase{"TypingForgetsThePreferredX", L"abcdef\nab\nabcdef", 5, 5, {{kKeyDown}, {0, 0, L'x'}, {kKeyDown}},
+                    L"abcdef\nabx\nabcdef", 14, 14},
         TextKeyCase{"UpComesBackToTheSameX", L"abcdef\nab\nabcdef", 15, 15, {{kKeyUp}, {kKeyUp}},
                     L"abcdef\nab\nabcdef", 5, 5},
         TextKeyCase{"UpOnTheFirstLineGoesToTheStart", L"abc\ndef", 2, 2, {{kKeyUp}}, L"abc\ndef", 0, 0},
@@ -236,6 +275,51 @@ TEST_F(TextAreaTest, ReadOnlyRefusesEditsButTakesUndoKeys) {
   }
 }
 
+// A read-only area keeps its text; copying still works.
+TEST_F(TextAreaTest, ReadOnlyKeepsItsSelection) {
+  Start(L"abc", 0, 2);
+  area_->SetReadOnly(true);
+  EXPECT_FALSE(area_->DeleteSelection());
+  area_->InsertText(L"x");
+  ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
+  EXPECT_FALSE(area_->Cut());
+  EXPECT_FALSE(area_->Paste());
+  EXPECT_EQ(area_->CommittedText(), L"abc");
+  // Copy takes the selection only; without one it leaves the clipboard.
+  EXPECT_TRUE(area_->Copy());
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"ab"));
+  area_->Select(1, 1);
+  EXPECT_FALSE(area_->Copy());
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"ab"));
+}
+
+// Typing on after a caret move or Select All is a new undo step even
+// within 700 ms.
+TEST_F(TextAreaTest, ACaretMoveEndsTheTypingStep) {
+  for (const TextStep& move : {TextStep{kKeyLeft}, TextStep{kKeyA, kModCtrl}}) {
+    Start(L"", 0, 0);
+    testing::RunTextStep(*area_, {0, 0, L'a'});
+    now_ += 100;
+    testing::RunTextStep(*area_, move);
+    now_ += 100;
+    testing::RunTextStep(*area_, {0, 0, L'b'});
+    area_->Undo();
+    EXPECT_EQ(area_->CommittedText(), L"a") << move.key;
+  }
+}
+
+// Exactly between two stops the left one wins; an index under the point
+// never passes the committed text, also while a composition shows.
+TEST_F(TextAreaTest, APointTakesTheLeftOfTwoEqualStopsAndStaysInTheText) {
+  area_->SetTextSize(20);  // 12 DIPs a unit: the stops and their middle are exact
+  Start(L"abcd", 2, 2);
+  const float y = area_->CaretPoint(0).y + 1;
+  EXPECT_EQ(area_->IndexAtPoint({18, y}), 1u);
+  EXPECT_EQ(area_->IndexAtPoint({18.01f, y}), 2u);
+  area_->SetComposition(L"xyz", 0, 0);
+  EXPECT_EQ(area_->IndexAtPoint({1000, y}), 4u);
+}
+
 TEST_F(TextAreaTest, ABackspaceThatRemovesNothingStillNotifies) {
   Start(L"ab", 0, 0);
   EXPECT_TRUE(area_->OnKeyDown(Key(kKeyBackspace)));
@@ -250,6 +334,12 @@ TEST_F(TextAreaTest, PasteKeepsLineFeedsOnly) {
   EXPECT_EQ(area_->Caret(), 4u);
   area_->Undo();
   EXPECT_EQ(area_->CommittedText(), L"[]");
+  // A paste right after typing is a step of its own.
+  testing::RunTextStep(*area_, {0, 0, L'x'});
+  now_ += 100;
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyV, kModCtrl)));
+  area_->Undo();
+  EXPECT_EQ(area_->CommittedText(), L"[x]");
 }
 
 TEST_F(TextAreaTest, CutKeepsTheTextWhenTheClipboardRefuses) {
@@ -267,10 +357,13 @@ TEST_F(TextAreaTest, MenuCommandsRunTheEditingOperations) {
   Start(L"one two", 4, 7);
   area_->RunMenuCommand(kTextMenuDelete);
   EXPECT_EQ(area_->Text(), L"one ");
+  EXPECT_EQ(changes_, std::vector<std::wstring>{L"one "});
   area_->RunMenuCommand(kTextMenuUndo);
   EXPECT_EQ(area_->Text(), L"one two");
+  EXPECT_NEAR(area_->LineWidth(0), Units(7), 1e-3);
   area_->RunMenuCommand(kTextMenuRedo);
   EXPECT_EQ(area_->Text(), L"one ");
+  EXPECT_EQ(changes_, (std::vector<std::wstring>{L"one ", L"one two", L"one "}));
   area_->RunMenuCommand(kTextMenuSelectAll);
   EXPECT_EQ(area_->SelectedText(), L"one ");
   area_->RunMenuCommand(0);
@@ -305,6 +398,8 @@ TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
   const CompositionSpan composition = area_->CompositionRange();
   EXPECT_EQ(composition.start, 1u);
   EXPECT_EQ(composition.length, 2u);
+  // The caret rectangle stays at the caret, not at the target clause.
+  EXPECT_FLOAT_EQ(area_->CaretRect().x, area_->CharacterRect(1).x);
   area_->CommitText(L"Y");
   EXPECT_EQ(area_->CommittedText(), L"aYd");
   EXPECT_EQ(area_->Caret(), 2u);
@@ -323,6 +418,8 @@ TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
   area_->CommitText(L"q");
   EXPECT_EQ(area_->CommittedText(), L"a!");
   EXPECT_FALSE(area_->HasComposition());
+  EXPECT_EQ(area_->Anchor(), 2u);  // the refused replacement selected nothing
+  EXPECT_EQ(area_->Caret(), 2u);
 }
 
 TEST_F(TextAreaTest, RangeRectsFollowHardLines) {
@@ -333,6 +430,9 @@ TEST_F(TextAreaTest, RangeRectsFollowHardLines) {
   EXPECT_FLOAT_EQ(rects[1].y - rects[0].y, area_->LineHeight());
   EXPECT_TRUE(area_->RangeRects(2, 0).empty());
   EXPECT_EQ(area_->RangeRects(9, 9).size(), 0u);
+  // A window x is looked up on the caret's line.
+  area_->Select(4, 4);
+  EXPECT_EQ(area_->PositionFromPoint(area_->ContentBounds().x + Units(1)), 4u);
 }
 
 TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
@@ -349,11 +449,69 @@ TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
   area_->OnKeyDown(Key(kKeyHome, kModCtrl));
   EXPECT_FLOAT_EQ(area_->VerticalScroll(), 0);
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
+  // A caret on the first line below the view makes that line the last shown.
+  const float lh = area_->LineHeight();
+  const std::size_t below = static_cast<std::size_t>(content.height / lh) + 1;
+  area_->SetCaretIndex(5 * below, false);
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), (below + 1) * lh - content.height);
+  area_->OnKeyDown(Key(kKeyHome, kModCtrl));
   // Turning wrapping on brings a scrolled line back to its start.
   area_->OnKeyDown(Key(kKeyEnd, kModCtrl));
   ASSERT_GT(area_->HorizontalScroll(), 0);
   area_->SetWordWrap(true);
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
+}
+
+// The horizontal bar spans the widest line and 4 DIPs; dragging it scrolls
+// the text with it.
+TEST_F(TextAreaTest, TheHorizontalBarScrollsTheText) {
+  Start(std::wstring(100, L'x'), 0, 0);
+  area_->UpdateScrollBars();
+  EXPECT_NEAR(area_->HorizontalBar()->Extent(), Units(100) + 4, 1e-3);  // the widest line and a margin
+  area_->HorizontalBar()->SetValue(30, ScrollNotify::kNotify);
+  EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 30);
+  EXPECT_EQ(area_->PositionFromViewPoint({area_->ContentBounds().x + 1, area_->CaretRect().y + 1}), 4u);
+}
+
+// Page Down moves the caret down by the height of the line band; the wheel
+// scrolls three lines a notch or the precise delta, against its sign, and
+// is taken only when the view moved.
+TEST_F(TextAreaTest, PagesAndTheWheelMoveByTheirOwnAmounts) {
+  std::wstring text;
+  for (int i = 0; i < 60; ++i) text += L"x\n";
+  Start(text, 0, 0);
+  const float lh = area_->LineHeight();
+  const std::size_t page = static_cast<std::size_t>(area_->TextViewportRect().height / lh);
+  ASSERT_GE(page, 2u);
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyPageDown)));
+  EXPECT_EQ(area_->Caret(), 2 * page);
+  area_->VerticalBar()->SetValue(0, ScrollNotify::kSilent);
+  PointerEvent wheel;
+  wheel.wheel_notches = 1;
+  EXPECT_FALSE(area_->OnPointerWheel(wheel));
+  wheel.wheel_notches = -1;
+  EXPECT_TRUE(area_->OnPointerWheel(wheel));
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), 3 * lh);
+  PointerEvent fine;
+  fine.precise = 1;
+  fine.precise_delta = -10;
+  EXPECT_TRUE(area_->OnPointerWheel(fine));
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), 3 * lh + 10);
+}
+
+// Losing focus drops a pending composition without committing it and ends
+// a drag selection.
+TEST_F(TextAreaTest, LosingFocusDropsTheCompositionAndEndsADrag) {
+  Start(L"ab", 1, 1);
+  area_->SetFocused(true);
+  const Rect at = area_->CharacterRect(1);
+  ASSERT_TRUE(area_->OnPointerDown(testing::At(at.x, at.y + 1)));
+  area_->SetComposition(L"xy", 0, 0);
+  area_->SetFocused(false);
+  EXPECT_FALSE(area_->HasComposition());
+  EXPECT_EQ(area_->Text(), L"ab");
+  EXPECT_FALSE(area_->OnPointerMove(testing::At(at.x + 20, at.y + 1)));
+  EXPECT_TRUE(changes_.empty());
 }
 
 TEST_F(TextAreaTest, ScrollToEndShowsTheLastLineWithTheCaretLeftWhereItWas) {
@@ -398,6 +556,11 @@ TEST_F(TextAreaTest, AShortTextIsCentredAndAShortBoxShowsOneBand) {
   const Rect band = area_->TextViewportRect();
   EXPECT_FLOAT_EQ(band.height, lh);
   EXPECT_FLOAT_EQ(band.y, (10 - lh) / 2);
+  // Caret rectangles and hits use the band: a point just below it is on
+  // the second line.
+  EXPECT_FLOAT_EQ(area_->CharacterRect(0).y, band.y);
+  ASSERT_TRUE(area_->OnPointerDown(testing::At(area_->ContentBounds().x + 1, band.y + lh + 1)));
+  EXPECT_EQ(area_->Caret(), 4u);
 }
 
 TEST_F(TextAreaTest, ClicksSelectWordsAndDisplayLines) {

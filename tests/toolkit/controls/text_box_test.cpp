@@ -100,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextKeyCase{"NulIsSwallowedToo", L"ab", 2, 2, {{0, 0, L'\0'}}, L"ab", 2, 2},
         TextKeyCase{"NulAndControlUnitsSetAsTextStay", std::wstring(L"a\0\x01" L"b", 4), 4, 4,
                    {{kKeyLeft}, {kKeyBackspace}}, std::wstring(L"a\0b", 3), 2, 2},
-        TextKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{kKeyA, kModCtrl}}, L"abc", 0, 3}),
+        TextKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{kKeyA, kModCtrl}}, L"abc", 0, 3},
+        TextKeyCase{"CtrlAltAIsNotCtrlA", L"abc", 1, 1, {{kKeyA, kModCtrl | kModAlt}}, L"abc", 1, 1},
+        TextKeyCase{"EndGoesToTheEnd", L"abc", 1, 1, {{kKeyEnd}}, L"abc", 3, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
@@ -135,9 +137,74 @@ TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
   // Ctrl+C of the read-only box put its selection on the clipboard.
   EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"b"));
   EXPECT_TRUE(changes_.empty());
+  // Ctrl+Z and Ctrl+Y are taken but neither undoes nor redoes.
+  Start(L"abc", 3, 3);
+  Type(L"d");
+  box_->SetReadOnly(true);
+  EXPECT_TRUE(testing::RunTextStep(*box_, {kKeyZ, kModCtrl}));
+  EXPECT_EQ(box_->CommittedText(), L"abcd");
+  box_->SetReadOnly(false);
+  ASSERT_TRUE(box_->Undo());
+  box_->SetReadOnly(true);
+  EXPECT_TRUE(testing::RunTextStep(*box_, {kKeyY, kModCtrl}));
+  EXPECT_EQ(box_->CommittedText(), L"abc");
 }
 
 // Control characters are taken, so the box's owner never sees them.
+// Enter is taken with or without a submit callback; Escape goes to its
+// callback first and is taken only when the callback says so; a disabled
+// box takes neither.
+TEST_F(TextBoxTest, EnterSubmitsAndEscapeAsksItsCallback) {
+  Start(L"ab", 2, 2);
+  EXPECT_TRUE(box_->OnKeyDown(Key(kKeyEnter)));
+  int submits = 0;
+  box_->onSubmit = [&] { ++submits; };
+  EXPECT_TRUE(box_->OnKeyDown(Key(kKeyEnter)));
+  EXPECT_EQ(submits, 1);
+  bool consume = false;
+  int escapes = 0;
+  box_->onEscape = [&] {
+    ++escapes;
+    return consume;
+  };
+  EXPECT_FALSE(box_->OnKeyDown(Key(kKeyEscape)));
+  consume = true;
+  EXPECT_TRUE(box_->OnKeyDown(Key(kKeyEscape)));
+  EXPECT_EQ(escapes, 2);
+  box_->SetEnabled(false);
+  EXPECT_FALSE(box_->OnKeyDown(Key(kKeyEscape)));
+  EXPECT_FALSE(box_->OnKeyDown(Key(kKeyEnter)));
+  EXPECT_EQ(escapes + submits, 3);
+}
+
+// Ctrl+Backspace over a selection is a step of its own, also right after
+// typing (a double click selects a word without ending the typing step).
+TEST_F(TextBoxTest, CtrlBackspaceOverASelectionIsItsOwnStep) {
+  Start(L"", 0, 0);
+  Type(L"ab cd");
+  PointerEvent clicks = testing::At(box_->CharacterRect(4).x, 16);
+  clicks.click_count = 2;
+  ASSERT_TRUE(box_->OnPointerDoubleClick(clicks));
+  now_ += 100;
+  EXPECT_TRUE(box_->OnKeyDown(Key(kKeyBackspace, kModCtrl)));
+  EXPECT_EQ(box_->CommittedText(), L"ab ");
+  ASSERT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"ab cd");
+}
+
+// Losing focus commits a pending composition before the owner hears of it.
+TEST_F(TextBoxTest, LosingFocusCommitsTheCompositionThenCallsBack) {
+  Start(L"ab", 1, 1);
+  box_->SetFocused(true);
+  std::wstring seen;
+  box_->onFocusLost = [&] { seen = box_->CommittedText(); };
+  box_->SetComposition(L"xy", 0, 0);
+  box_->SetFocused(false);
+  EXPECT_EQ(seen, L"axyb");
+  EXPECT_FALSE(box_->HasComposition());
+  EXPECT_EQ(changes_, std::vector<std::wstring>{L"axyb"});
+}
+
 TEST_F(TextBoxTest, ControlCharactersAreHandledAndInsertNothing) {
   Start(L"ab", 2, 2);
   for (wchar_t unit : {L'\x01', L'\x1F', L'\x7F'}) {
@@ -426,6 +493,12 @@ TEST_F(TextBoxTest, ReplaceRangeClampsAndSaturates) {
     EXPECT_EQ(box_->Caret(), c.caret);
     EXPECT_EQ(box_->Anchor(), c.caret);
   }
+  // A pending composition is dropped, not committed in the range's place.
+  Start(L"abcd", 0, 0);
+  box_->SetComposition(L"xy", 0, 0);
+  box_->ReplaceRange(1, 2, L"Z");
+  EXPECT_EQ(box_->CommittedText(), L"aZd");
+  EXPECT_FALSE(box_->HasComposition());
 }
 
 TEST_F(TextBoxTest, ReadOnlyOrDisabledBoxesTakeNoComposition) {
@@ -473,6 +546,32 @@ TEST_F(TextBoxTest, CaretRectFollowsTheSelectionEnd) {
   EXPECT_TRUE(box_->RangeRects(1, 0).empty());
 }
 
+// A text narrower than its rectangle less 4 DIPs sits where the alignment
+// puts it; a wider one starts at the rectangle's left edge.
+TEST_F(TextBoxTest, CharacterRectsFollowTheAlignment) {
+  box_->SetClearButton(false);
+  // A text rectangle exactly n units and 2 DIPs wide.
+  constexpr float kUnit = 13 * 0.6f;
+  const std::size_t n = static_cast<std::size_t>(box_->TextRect().width / kUnit);
+  box_->Arrange({0, 0, 200 + n * kUnit + 2 - box_->TextRect().width, 32});
+  const Rect r = box_->TextRect();
+  ASSERT_NEAR(r.width, n * kUnit + 2, 1e-3);
+  struct Case {
+    std::size_t units;
+    std::uint32_t alignment;
+    float x;
+  };
+  const float free = r.width - 2 * kUnit;
+  const Case cases[] = {
+      {2, 0, r.x}, {2, 1, r.x + free / 2}, {2, 2, r.x + free}, {n, 2, r.x},
+  };
+  for (const Case& c : cases) {
+    box_->SetTextAlignment(c.alignment);
+    Start(std::wstring(c.units, L'w'), 0, 0);
+    EXPECT_NEAR(box_->CharacterRect(0).x, c.x, 1e-3) << c.units << " " << c.alignment;
+  }
+}
+
 TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
   const Rect content = box_->ContentBounds();
   box_->SetClearButton(true);
@@ -488,6 +587,10 @@ TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
 }
 
 TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
+  // 200 DIPs wide, or as wide as a wider placeholder.
+  EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, 200);
+  box_->SetPlaceholder(std::wstring(40, L'p'));
+  EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, box_->PlaceholderWidth());
   box_->SetPlaceholder(L"abc");
   const float plain = box_->PlaceholderWidth();
   box_->SetLeadingIcon("<svg/>");
@@ -586,6 +689,46 @@ TEST_F(TextBoxMenuTest, AnEnabledBoxTakesFocusAndTheCaretGoesToAClickOutsideTheS
   EXPECT_FALSE(Enabled()[6]);
   EXPECT_TRUE(host_.InvokeMenuCommand(kTextMenuUndo));
   EXPECT_EQ(outer, 1);
+}
+
+// A press focuses the box and places the caret (Shift extends), a drag
+// moves the caret alone until the release or a cancel, a double click takes
+// the word under the pointer and a third click everything.
+TEST_F(TextBoxMenuTest, PressesDragsAndClicksSelect) {
+  Start(L"hello world", 0, 0);
+  auto x = [&](std::size_t i) { return box_->CharacterRect(i).x; };
+  constexpr float y = 16;
+  EXPECT_FALSE(box_->OnPointerDown(testing::At(x(3), y, 2)));
+  EXPECT_FALSE(box_->HasFocus());
+  EXPECT_TRUE(box_->OnPointerDown(testing::At(x(2), y)));
+  EXPECT_TRUE(box_->HasFocus());
+  EXPECT_TRUE(box_->OnPointerMove(testing::At(x(7), y)));
+  EXPECT_EQ(box_->Anchor(), 2u);
+  EXPECT_EQ(box_->Caret(), 7u);
+  EXPECT_TRUE(box_->OnPointerUp(testing::At(x(7), y)));
+  EXPECT_FALSE(box_->OnPointerMove(testing::At(x(9), y)));
+  EXPECT_EQ(box_->Caret(), 7u);
+  PointerEvent shifted = testing::At(x(9), y);
+  shifted.modifiers = kModShift;
+  EXPECT_TRUE(box_->OnPointerDown(shifted));
+  EXPECT_EQ(box_->Anchor(), 2u);
+  EXPECT_EQ(box_->Caret(), 9u);
+  EXPECT_TRUE(box_->OnPointerCancel(testing::At(x(9), y)));
+  EXPECT_FALSE(box_->OnPointerCancel(testing::At(x(9), y)));
+  EXPECT_FALSE(box_->OnPointerMove(testing::At(x(1), y)));
+  PointerEvent clicks = testing::At(x(8), y);
+  clicks.click_count = 2;
+  EXPECT_TRUE(box_->OnPointerDoubleClick(clicks));
+  EXPECT_EQ(box_->Anchor(), 6u);
+  EXPECT_EQ(box_->Caret(), 11u);
+  clicks.position.x = x(1);
+  clicks.click_count = 3;
+  EXPECT_TRUE(box_->OnPointerDoubleClick(clicks));
+  EXPECT_EQ(box_->Anchor(), 0u);
+  EXPECT_EQ(box_->Caret(), 11u);
+  EXPECT_EQ(box_->CursorAt({x(1), y}, 0), kCursorIBeam);
+  box_->SetEnabled(false);
+  EXPECT_EQ(box_->CursorAt({x(1), y}, 0), kCursorArrow);
 }
 
 TEST_F(TextBoxMenuTest, AnAnswerAfterTheBoxIsGoneDoesNothing) {

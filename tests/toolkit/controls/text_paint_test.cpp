@@ -4,7 +4,9 @@
 // lines it paints.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
+#include "toolkit/foundation/theme/high_contrast.h"
 
 namespace vx::ui {
 namespace {
@@ -57,6 +60,8 @@ struct FrameCase {
   int stroke;
   std::uint16_t state;
   float stroke_width;
+  int elevation;
+  bool hovered = false;
 };
 
 class TextBoxFrames : public TextPaintTest, public ::testing::WithParamInterface<FrameCase> {};
@@ -68,6 +73,7 @@ TEST_P(TextBoxFrames, FrameFollowsTheState) {
   box->SetEnabled(c.enabled);
   box->SetReadOnly(c.read_only);
   box->SetFocused(c.focused);
+  box->SetHovered(c.hovered);
   box->Arrange({0, 0, 200, 32});
   Paint(*box);
   ASSERT_FALSE(painter.calls.empty());
@@ -78,13 +84,16 @@ TEST_P(TextBoxFrames, FrameFollowsTheState) {
   EXPECT_EQ(frame.args.State, c.state);
   EXPECT_FLOAT_EQ(frame.args.StrokeWidth, c.stroke_width);
   EXPECT_FLOAT_EQ(frame.args.Radius, 6);
+  EXPECT_EQ(frame.args.Elevation, c.elevation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextBoxFrames,
-                         ::testing::Values(FrameCase{"Disabled", false, false, false, 112, 176, 8, 1},
-                                           FrameCase{"ReadOnly", true, true, false, 128, 192, 0, 1},
-                                           FrameCase{"Editable", true, false, false, 96, 144, 0, 1},
-                                           FrameCase{"Focused", true, false, true, 96, 160, 4, 1.5f}),
+                         ::testing::Values(FrameCase{"Disabled", false, false, false, 112, 176, 8, 1, 0},
+                                           FrameCase{"ReadOnly", true, true, false, 128, 192, 0, 1, 0},
+                                           FrameCase{"Editable", true, false, false, 96, 144, 0, 1, 1},
+                                           FrameCase{"Focused", true, false, true, 96, 160, 4, 1.5f, 1},
+                                           FrameCase{"Hovered", true, false, false, 96, 352, 1, 1, 1, true},
+                                           FrameCase{"HoveredFocused", true, false, true, 96, 160, 5, 1.5f, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // 26 units, far wider than the box's 98-wide text rectangle.
@@ -137,7 +146,7 @@ TEST_F(TextBoxOverflowTest, AClickOnTheElidedTextFindsTheRightUnit) {
     float units;  // from the left of the elided string
     std::size_t caret;
   };
-  const Case cases[] = {{2, 2}, {5, 5}, {8 + 2, 24}, {12, 26}};
+  const Case cases[] = {{2, 2}, {5, 5}, {6, 5}, {8 + 2, 24}, {12, 26}};
   for (const Case& c : cases) {
     box_->SetFocused(false);
     Paint(*box_);
@@ -157,7 +166,11 @@ TEST_F(TextBoxOverflowTest, AFocusedBoxKeepsTheCaretFourDipsInside) {
   ASSERT_FALSE(painter.calls.empty());
   EXPECT_EQ(painter.calls.back().kind, ChromeElement::Caret);
   EXPECT_NEAR(painter.calls.back().args.Bounds.x, r.x + r.width - 4, 1e-3);
-  // Home scrolls back so that the caret shows.
+  // A caret left of the view scrolls back to 4 DIPs inside the left edge;
+  // Home scrolls back to the start.
+  box_->MoveCaret(10, TextBox::Extend::No);
+  Paint(*box_);
+  EXPECT_NEAR(box_->HorizontalScroll(), Units(10) - 4, 1e-3);
   box_->MoveCaret(0, TextBox::Extend::No);
   Paint(*box_);
   EXPECT_FLOAT_EQ(box_->HorizontalScroll(), 0);
@@ -191,6 +204,72 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
   EXPECT_EQ(box->CommittedText(), L"abc");
 }
 
+// A focused box paints its selection at 55% of the muted accent, draws the
+// text and then the selected part again in the selection's text colour, and
+// puts the caret on its line; a composition is underlined from its start,
+// its target clause highlighted and the caret put after the clause. A
+// read-only box or a hidden caret paints no caret.
+TEST_F(TextPaintTest, TheBoxPaintsSelectionCaretAndComposition) {
+  testing::RecordingChromePainter painter;
+  auto box = std::make_shared<TextBox>();
+  box->SetClearButton(false);
+  box->SetText(L"abcdef");
+  box->SetFocused(true);
+  box->SetSelection(1, 3);
+  box->Arrange({0, 0, 200, 40});
+  const Rect r = box->TextRect();
+  auto calls_of = [&](ChromeElement kind) {
+    std::vector<ChromeElementArgs> out;
+    for (const auto& call : painter.calls)
+      if (call.kind == kind) out.push_back(call.args);
+    return out;
+  };
+  Paint(*box);
+  auto marks = calls_of(ChromeElement::EditArea);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_NEAR(marks[0].Bounds.x, r.x + Units(1), 1e-3);
+  EXPECT_NEAR(marks[0].Bounds.width, Units(2), 1e-3);
+  EXPECT_EQ(Packed(marks[0].Fill), Packed(WithAlpha(ThemeColorNumber(256), 0.55f)));
+  auto carets = calls_of(ChromeElement::Caret);
+  ASSERT_EQ(carets.size(), 1u);
+  const Rect caret = carets[0].Bounds;
+  EXPECT_NEAR(caret.x, r.x + Units(3), 1e-3);
+  EXPECT_NEAR(caret.y, r.y + (r.height - caret.height) / 2, 1e-3);
+  ExpectDrawn({{L"abcdef", r.x}, {L"abcdef", r.x}});
+  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(272), Packed(304)}));
+
+  box->SetSelection(2, 2);
+  box->SetComposition(L"XY", 1, 1);
+  painter.calls.clear();
+  Paint(*box);
+  bool underlined = false;
+  for (const auto& rec : recorder_.Records())
+    underlined = underlined || (rec.kind == render::PrimitiveKind::Rect && rec.color == Packed(208) &&
+                                std::fabs(rec.geometry[0] - (r.x + Units(2))) < 1e-3 &&
+                                std::fabs(rec.geometry[2] - Units(2)) < 1e-3 &&
+                                std::fabs(rec.geometry[1] - (caret.y + caret.height - 2)) < 1e-3);
+  EXPECT_TRUE(underlined);
+  marks = calls_of(ChromeElement::EditArea);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_NEAR(marks[0].Bounds.x, r.x + Units(3), 1e-3);
+  EXPECT_NEAR(marks[0].Bounds.width, Units(1), 1e-3);
+  carets = calls_of(ChromeElement::Caret);
+  ASSERT_EQ(carets.size(), 1u);
+  EXPECT_NEAR(carets[0].Bounds.x, r.x + Units(4), 1e-3);
+  box->ClearComposition();
+
+  box->SetCaretShown(false);
+  painter.calls.clear();
+  Paint(*box);
+  EXPECT_TRUE(calls_of(ChromeElement::Caret).empty());
+  box->SetCaretShown(true);
+  box->SetReadOnly(true);
+  painter.calls.clear();
+  Paint(*box);
+  EXPECT_TRUE(calls_of(ChromeElement::Caret).empty());
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(384)});
+}
+
 TEST_F(TextPaintTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
   testing::RecordingChromePainter painter;
   auto box = std::make_shared<TextBox>();
@@ -207,6 +286,74 @@ TEST_F(TextPaintTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
   Paint(*box);
   ASSERT_EQ(DrawnTexts().size(), 1u);
   EXPECT_EQ(DrawnTexts()[0].first, L"q");
+  // Centred: an empty box's caret stands in the middle, a short text is
+  // drawn in the middle of the text rectangle.
+  box->SetTextAlignment(1);
+  box->SetText(L"ab");
+  Paint(*box);
+  Rect r = box->TextRect();
+  ExpectDrawn({{L"ab", r.x + (r.width - Units(2)) / 2}});
+  box->SetText(L"");
+  painter.calls.clear();
+  Paint(*box);
+  r = box->TextRect();
+  ASSERT_FALSE(painter.calls.empty());
+  ASSERT_EQ(painter.calls.back().kind, ChromeElement::Caret);
+  EXPECT_NEAR(painter.calls.back().args.Bounds.x, r.x + r.width / 2 + 1, 1e-3);
+}
+
+// Each line of a selection is marked from its start to its end on that
+// line, four DIPs further where it runs on past the line's end; the lines
+// are drawn in the text colour (the line colour provider's when it answers)
+// and their selected parts again in the selection's text colour. The caret
+// shows only without a selection, in the text colour, and never on a
+// read-only area.
+TEST_F(TextPaintTest, TheAreaPaintsSelectionsLinesAndCaret) {
+  testing::RecordingChromePainter painter;
+  auto area = std::make_shared<TextArea>();
+  area->SetClock([this] { return now_; });
+  area->SetText(L"ab\ncd", false);
+  area->SetFocused(true);
+  area->Arrange({0, 0, 200, 100});
+  const Rect content = area->ContentBounds();
+  const float band_y = area->TextViewportRect().y;
+  const Color green{0, 1, 0, 1};
+  area->lineColor = [&](std::wstring_view line) { return line == L"cd" ? std::optional<Color>(green) : std::nullopt; };
+  area->Select(1, 4);
+  Paint(*area);
+  std::vector<Rect> marks;
+  bool caret = false;
+  for (const auto& call : painter.calls) {
+    if (call.kind == ChromeElement::EditArea) {
+      marks.push_back(call.args.Bounds);
+      EXPECT_EQ(Packed(call.args.Fill), Packed(80));
+    }
+    caret = caret || call.kind == ChromeElement::Caret;
+  }
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_NEAR(marks[0].x, content.x + Units(1), 1e-3);
+  EXPECT_NEAR(marks[0].width, Units(1) + 4, 1e-3);
+  EXPECT_NEAR(marks[0].y, band_y + area->CaretPoint(0).y, 1e-3);
+  EXPECT_NEAR(marks[1].x, content.x, 1e-3);
+  EXPECT_NEAR(marks[1].width, Units(1), 1e-3);
+  EXPECT_FALSE(caret);
+  ExpectDrawn({{L"ab", content.x}, {L"ab", content.x}, {L"cd", content.x}, {L"cd", content.x}});
+  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(272), Packed(304), Packed(green), Packed(304)}));
+
+  area->Select(4, 4);
+  painter.calls.clear();
+  Paint(*area);
+  ASSERT_FALSE(painter.calls.empty());
+  const auto& last = painter.calls.back();
+  ASSERT_EQ(last.kind, ChromeElement::Caret);
+  EXPECT_NEAR(last.args.Bounds.x, content.x + Units(1), 1e-3);
+  EXPECT_NEAR(last.args.Bounds.y, band_y + area->CaretPoint(4).y, 1e-3);
+  EXPECT_EQ(Packed(last.args.Fill), Packed(272));
+  area->SetReadOnly(true);
+  painter.calls.clear();
+  Paint(*area);
+  for (const auto& call : painter.calls) EXPECT_NE(call.kind, ChromeElement::Caret);
+  EXPECT_EQ(TextColours().front(), Packed(384));
 }
 
 TEST_F(TextPaintTest, TheAreaCaretBlinksOverTwelveHundredMilliseconds) {
@@ -226,6 +373,16 @@ TEST_F(TextPaintTest, TheAreaCaretBlinksOverTwelveHundredMilliseconds) {
     shown.push_back(caret);
   }
   EXPECT_EQ(shown, (std::vector<bool>{true, true, false, false, true, true}));
+  // With the desktop's animations off the caret stays.
+  ::setenv("VX_REDUCE_MOTION", "1", 1);
+  RefreshSystemAccessibility();
+  now_ = 700;
+  painter.calls.clear();
+  Paint(*area);
+  ::unsetenv("VX_REDUCE_MOTION");
+  RefreshSystemAccessibility();
+  ASSERT_FALSE(painter.calls.empty());
+  EXPECT_EQ(painter.calls.back().kind, ChromeElement::Caret);
 }
 
 TEST_F(TextPaintTest, TheAreaPaintsOnlyItsVisibleLines) {

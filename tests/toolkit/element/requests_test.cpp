@@ -174,6 +174,13 @@ TEST(RequestsTest, TooltipsPreferDisabledReasonsThenHelpTexts) {
   EXPECT_EQ(t.options, 0u);
   button->SetEnabled(true);
   EXPECT_EQ(Element::TooltipStringAt(root.get(), nullptr, {5, 5}), L"Run the program");
+  // A new text of the same length replaces the old one, and asks for no repaint.
+  button->ClearDirtyFlags(kDirtyAll);
+  button->SetHelpText(L"Run the programs");
+  button->SetHelpText(L"Run the Programs");
+  EXPECT_EQ(Element::TooltipStringAt(root.get(), nullptr, {5, 5}), L"Run the Programs");
+  EXPECT_EQ(button->DirtyFlags(), 0u);
+  button->SetHelpText(L"Run the program");
 
   // An enabled child of a disabled panel: its own reason, else the panel's.
   // (The one-argument SetEnabled keeps the stored reason.)
