@@ -470,6 +470,12 @@ TEST_F(TextAreaTest, TheHorizontalBarScrollsTheText) {
   EXPECT_NEAR(area_->HorizontalBar()->Extent(), Units(100) + 4, 1e-3);  // the widest line and a margin
   area_->HorizontalBar()->SetValue(30, ScrollNotify::kNotify);
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 30);
+  recorder_.ClearForReuse();
+  area_->OnPaint(renderer_);
+  float drawn_at = 0;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Text) drawn_at = r.geometry[0];
+  EXPECT_NEAR(drawn_at, area_->ContentBounds().x - 30, 1e-3);  // the line moved with the bar
   EXPECT_EQ(area_->PositionFromViewPoint({area_->ContentBounds().x + 1, area_->CaretRect().y + 1}), 4u);
 }
 
@@ -485,6 +491,9 @@ TEST_F(TextAreaTest, PagesAndTheWheelMoveByTheirOwnAmounts) {
   ASSERT_GE(page, 2u);
   EXPECT_TRUE(area_->OnKeyDown(Key(kKeyPageDown)));
   EXPECT_EQ(area_->Caret(), 2 * page);
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyPageDown, kModShift)));
+  EXPECT_EQ(area_->Anchor(), 2 * page);
+  EXPECT_EQ(area_->Caret(), 4 * page);
   area_->VerticalBar()->SetValue(0, ScrollNotify::kSilent);
   PointerEvent wheel;
   wheel.wheel_notches = 1;
@@ -506,8 +515,10 @@ TEST_F(TextAreaTest, LosingFocusDropsTheCompositionAndEndsADrag) {
   area_->SetFocused(true);
   const Rect at = area_->CharacterRect(1);
   ASSERT_TRUE(area_->OnPointerDown(testing::At(at.x, at.y + 1)));
+  EXPECT_TRUE(area_->IsPressed());
   area_->SetComposition(L"xy", 0, 0);
   area_->SetFocused(false);
+  EXPECT_FALSE(area_->IsPressed());
   EXPECT_FALSE(area_->HasComposition());
   EXPECT_EQ(area_->Text(), L"ab");
   EXPECT_FALSE(area_->OnPointerMove(testing::At(at.x + 20, at.y + 1)));
