@@ -16,6 +16,7 @@
 #include "tests/toolkit/controls/text_controls_support.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/foundation/platform_services/clipboard_text.h"
+#include "toolkit/host/headless_host.h"
 #include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
@@ -318,6 +319,49 @@ TEST_F(TextAreaTest, APointTakesTheLeftOfTwoEqualStopsAndStaysInTheText) {
   EXPECT_EQ(area_->IndexAtPoint({18.01f, y}), 2u);
   area_->SetComposition(L"xyz", 0, 0);
   EXPECT_EQ(area_->IndexAtPoint({1000, y}), 4u);
+}
+
+// Committed text right after typing joins its step; dropping a composition
+// lays the lines out again without it.
+TEST_F(TextAreaTest, CommittedTextJoinsTypingAndADroppedCompositionLeavesTheLines) {
+  Start(L"", 0, 0);
+  testing::RunTextStep(*area_, {0, 0, L'a'});
+  now_ += 100;
+  area_->CommitText(L"b");
+  area_->Undo();
+  EXPECT_EQ(area_->CommittedText(), L"");
+  area_->SetComposition(L"\n\n", 0, 0);
+  EXPECT_EQ(area_->Lines().size(), 3u);
+  area_->ClearComposition();
+  EXPECT_EQ(area_->Lines().size(), 1u);
+}
+
+// Only an enabled area opens its menu; the menu focuses it and moves the
+// caret to a click outside the selection, and offers Select All only while
+// something is left to select.
+TEST_F(TextAreaTest, TheContextMenuFocusesAndMovesTheCaretOutsideTheSelection) {
+  HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(300, 200, 96, nullptr));
+  host.SetRoot(area_);
+  host.Layout();
+  Start(L"hello world", 0, 5);
+  const Rect at = area_->CharacterRect(8);
+  const Point point{at.x, at.y + 1};
+  area_->SetEnabled(false);
+  EXPECT_FALSE(area_->OnContextMenu(point));
+  area_->SetEnabled(true);
+  ASSERT_TRUE(host.ContextMenuAt(point));
+  EXPECT_TRUE(area_->HasFocus());
+  EXPECT_EQ(area_->Anchor(), 8u);
+  EXPECT_EQ(area_->Caret(), 8u);
+  area_->Select(0, 11);
+  ASSERT_TRUE(host.ContextMenuAt(point));
+  EXPECT_EQ(area_->Anchor(), 0u);
+  EXPECT_EQ(area_->Caret(), 11u);
+  const MenuItem* select_all = host.PopupMenu().FindItem(kTextMenuSelectAll);
+  ASSERT_NE(select_all, nullptr);
+  EXPECT_FALSE(select_all->enabled);
+  host.SetRoot(nullptr);
 }
 
 TEST_F(TextAreaTest, ABackspaceThatRemovesNothingStillNotifies) {
