@@ -432,7 +432,7 @@ TEST_F(TextAreaTest, SetTextKeepsHistoryForTheSameTextAndClampsTheCaret) {
 }
 
 TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
-  Start(L"abcd", 3, 1);
+  Start(L"abcd", 1, 3);
   area_->SetComposition(L"xy", 5, 5);
   EXPECT_EQ(area_->Text(), L"axyd");
   // The target clause is the input method's, not clamped to the composition.
@@ -443,7 +443,7 @@ TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
   EXPECT_EQ(composition.start, 1u);
   EXPECT_EQ(composition.length, 2u);
   // The caret rectangle stays at the caret, not at the target clause.
-  EXPECT_FLOAT_EQ(area_->CaretRect().x, area_->CharacterRect(1).x);
+  EXPECT_FLOAT_EQ(area_->CaretRect().x, area_->CharacterRect(3).x);
   area_->CommitText(L"Y");
   EXPECT_EQ(area_->CommittedText(), L"aYd");
   EXPECT_EQ(area_->Caret(), 2u);
