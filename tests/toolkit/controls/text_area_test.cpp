@@ -85,7 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WrapCase{"EmptyTextHasOneLine", L"", true, 10.25f, {{0, 0, false}}},
                       WrapCase{"TrailingLineFeedAddsAnEmptyLine", L"a\n", true, 10.25f, {{0, 1, false}, {2, 0, false}}},
                       WrapCase{"WrapsAfterTheSpace", L"abcdef ghijkl", true, 10.25f, {{0, 7, false}, {7, 6, true}}},
-                      WrapCase{"ALineAsWideAsTheWidthStaysWhole", L"abcdefghij", true, 10, {{0, 10, false}}},
                       WrapCase{"WrapsAfterTheLastSpaceThatFits", L"ab cd ef gh", true, 10.25f, {{0, 9, false}, {9, 2, true}}},
                       WrapCase{"ALongWordIsCut", L"abcdefghijklmnop", true, 10.25f, {{0, 10, false}, {10, 6, true}}},
                       WrapCase{"AUnitWiderThanTheWidthStillMakesALine", L"ab", true, 0.5f, {{0, 1, false}, {1, 1, true}}},
@@ -310,7 +309,8 @@ TEST_F(TextAreaTest, ACaretMoveEndsTheTypingStep) {
 }
 
 // Exactly between two stops the left one wins; an index under the point
-// never passes the committed text, also while a composition shows.
+// never passes the committed text, also while a composition shows; a line
+// exactly as wide as the wrap width is not wrapped.
 TEST_F(TextAreaTest, APointTakesTheLeftOfTwoEqualStopsAndStaysInTheText) {
   area_->SetTextSize(20);  // 12 DIPs a unit: the stops and their middle are exact
   Start(L"abcd", 2, 2);
@@ -319,6 +319,12 @@ TEST_F(TextAreaTest, APointTakesTheLeftOfTwoEqualStopsAndStaysInTheText) {
   EXPECT_EQ(area_->IndexAtPoint({18.01f, y}), 2u);
   area_->SetComposition(L"xyz", 0, 0);
   EXPECT_EQ(area_->IndexAtPoint({1000, y}), 4u);
+  // Ten units in a wrap width of exactly ten stay on one line.
+  area_->ClearComposition();
+  area_->SetWordWrap(true);
+  area_->Arrange({0, 0, 10 * 12 + kAreaChrome, 200});
+  area_->SetText(L"abcdefghij", false);
+  EXPECT_EQ(area_->Lines().size(), 1u);
 }
 
 // Committed text right after typing joins its step; dropping a composition
