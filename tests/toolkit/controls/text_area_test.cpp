@@ -283,6 +283,7 @@ TEST_F(TextAreaTest, ReadOnlyKeepsItsSelection) {
   area_->InsertText(L"x");
   ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
   EXPECT_FALSE(area_->Cut());
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"pasted"));
   EXPECT_FALSE(area_->Paste());
   EXPECT_EQ(area_->CommittedText(), L"abc");
   // Copy takes the selection only; without one it leaves the clipboard.
@@ -407,6 +408,7 @@ TEST_F(TextAreaTest, MenuCommandsRunTheEditingOperations) {
   Start(L"one two", 4, 7);
   area_->RunMenuCommand(kTextMenuDelete);
   EXPECT_EQ(area_->Text(), L"one ");
+  EXPECT_NEAR(area_->LineWidth(0), Units(4), 1e-3);
   EXPECT_EQ(changes_, std::vector<std::wstring>{L"one "});
   area_->RunMenuCommand(kTextMenuUndo);
   EXPECT_EQ(area_->Text(), L"one two");
