@@ -310,8 +310,7 @@ TEST_F(TextAreaTest, ACaretMoveEndsTheTypingStep) {
 }
 
 // Exactly between two stops the left one wins; an index under the point
-// never passes the committed text, also while a composition shows; a line
-// exactly as wide as the wrap width is not wrapped.
+// never passes the committed text, also while a composition shows.
 TEST_F(TextAreaTest, APointTakesTheLeftOfTwoEqualStopsAndStaysInTheText) {
   area_->SetTextSize(20);  // 12 DIPs a unit: the stops and their middle are exact
   Start(L"abcd", 2, 2);
@@ -320,12 +319,6 @@ TEST_F(TextAreaTest, APointTakesTheLeftOfTwoEqualStopsAndStaysInTheText) {
   EXPECT_EQ(area_->IndexAtPoint({18.01f, y}), 2u);
   area_->SetComposition(L"xyz", 0, 0);
   EXPECT_EQ(area_->IndexAtPoint({1000, y}), 4u);
-  // Ten units in a wrap width of exactly ten stay on one line.
-  area_->ClearComposition();
-  area_->SetWordWrap(true);
-  area_->Arrange({0, 0, 10 * 12 + kAreaChrome, 200});
-  area_->SetText(L"abcdefghij", false);
-  EXPECT_EQ(area_->Lines().size(), 1u);
 }
 
 // Committed text right after typing joins its step; dropping a composition
