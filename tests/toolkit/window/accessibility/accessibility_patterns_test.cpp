@@ -671,6 +671,21 @@ TEST_F(PatternTest, TabItemsSelectAndRefuseRemoval) {
   EXPECT_EQ(client.SetFocus(items[1]), uia::S_OK);
   EXPECT_EQ(tabs->selectedIndex, 1);
   EXPECT_EQ(window->FocusedElement(), tabs.get());
+  // Of the focused tab bar's tabs, the selected one has the keyboard.
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    bool focused = i != 1, focusable = false;
+    EXPECT_EQ(client.BoolProperty(items[i], uia::UIA_HasKeyboardFocusPropertyId, &focused), uia::S_OK);
+    EXPECT_EQ(client.BoolProperty(items[i], uia::UIA_IsKeyboardFocusablePropertyId, &focusable), uia::S_OK);
+    EXPECT_EQ(focused, i == 1) << i;
+    EXPECT_TRUE(focusable);
+  }
+  // A segment is selected as a tab is.
+  auto segments = std::make_shared<SegmentedControl>(std::vector<std::wstring>{L"A", L"B"});
+  uia::Node group = Host(segments);
+  ASSERT_EQ(client.Children(group, &items), uia::S_OK);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(client.Select(items[1]), uia::S_OK);
+  EXPECT_EQ(segments->Selected, 1);
 }
 
 TEST_F(PatternTest, ATabBarWithoutTabsHasAnEmptySelection) {
@@ -691,6 +706,42 @@ TEST_F(PatternTest, ListRowsAreRemovedFromTheSelection) {
                                                      [](uia::ISelectionItemProvider* p) { return p->RemoveFromSelection(); }),
             uia::S_OK);
   EXPECT_TRUE(list->SelectedRows().empty());
+}
+
+// The multi-selection views add items to their selection and remove them.
+TEST_F(PatternTest, ItemsAreAddedToAndRemovedFromAMultipleSelection) {
+  auto grid = std::make_shared<GridView>();
+  grid->SetItemCount(3);
+  auto canvas = std::make_shared<CanvasView>();
+  canvas->SetItems({Rect{0, 0, 10, 10}, Rect{20, 0, 10, 10}, Rect{40, 0, 10, 10}});
+  auto list = std::make_shared<ListView>();
+  list->SetRowCount(3);
+  for (const uia::Node& view : HostAll({grid, canvas, list})) {
+    std::vector<uia::Node> items;
+    ASSERT_EQ(client.Children(view, &items), uia::S_OK);
+    ASSERT_EQ(items.size(), 3u);
+    auto act = [&](std::size_t index, uia::HRESULT (uia::ISelectionItemProvider::*action)()) {
+      return client.With<uia::ISelectionItemProvider>(items[index], uia::UIA_SelectionItemPatternId,
+                                                      [&](uia::ISelectionItemProvider* p) { return (p->*action)(); });
+    };
+    auto selected = [&] {
+      std::vector<bool> on;
+      for (const uia::Node& item : items) {
+        bool one = false;
+        client.BoolProperty(item, uia::UIA_SelectionItemIsSelectedPropertyId, &one);
+        on.push_back(one);
+      }
+      return on;
+    };
+    EXPECT_EQ(act(0, &uia::ISelectionItemProvider::Select), uia::S_OK);
+    EXPECT_EQ(act(2, &uia::ISelectionItemProvider::AddToSelection), uia::S_OK);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, true}));
+    std::vector<uia::Node> selection;
+    EXPECT_EQ(client.Selection(view, &selection), uia::S_OK);
+    EXPECT_EQ(selection.size(), 2u);
+    EXPECT_EQ(act(0, &uia::ISelectionItemProvider::RemoveFromSelection), uia::S_OK);
+    EXPECT_EQ(selected(), (std::vector<bool>{false, false, true}));
+  }
 }
 
 // An item whose index the collection no longer reaches is not a selection

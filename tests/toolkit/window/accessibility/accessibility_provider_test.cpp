@@ -397,6 +397,34 @@ TEST_F(ProviderTest, StockControlsAndTheirItemsAnswerTheirControlTypesAndIds) {
   }
 }
 
+// A button's help text, and how a disabled panel above it makes it neither
+// enabled nor focusable.
+TEST_F(ProviderTest, ADisabledAncestorDisablesAndUnfocusesAnElement) {
+  auto content = NamedPanel(L"content");
+  auto panel = NamedPanel(L"panel");
+  auto button = std::make_shared<Button>(L"Run");
+  button->SetName(L"run");
+  button->SetHelpText(L"Runs the card");
+  panel->AddChild(button);
+  content->AddChild(panel);
+  Open(content);
+  uia::Node root = Connect();
+  uia::Node node;
+  ASSERT_EQ(client.FindByAutomationId(root, L"run", &node), uia::S_OK);
+  std::wstring help;
+  EXPECT_EQ(client.StringProperty(node, uia::UIA_HelpTextPropertyId, &help), uia::S_OK);
+  EXPECT_EQ(help, L"Runs the card");
+  for (bool disabled : {false, true}) {
+    SCOPED_TRACE(disabled);
+    panel->SetEnabled(!disabled);
+    bool enabled = disabled, focusable = disabled;
+    EXPECT_EQ(client.BoolProperty(node, uia::UIA_IsEnabledPropertyId, &enabled), uia::S_OK);
+    EXPECT_EQ(client.BoolProperty(node, uia::UIA_IsKeyboardFocusablePropertyId, &focusable), uia::S_OK);
+    EXPECT_EQ(enabled, !disabled);
+    EXPECT_EQ(focusable, !disabled);
+  }
+}
+
 // Two items: the first has a rectangle, the second none.
 class TwoItems : public Element {
  public:
@@ -453,6 +481,45 @@ TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
   second->SetEnabled(false);
   EXPECT_EQ(client.SetFocus(second_node), uia::UIA_E_ELEMENTNOTENABLED);
   EXPECT_EQ(client.SetFocus(root), uia::UIA_E_INVALIDOPERATION);
+}
+
+// An element that reports a visible descendant as focused in its place.
+class FocusDelegating : public Element, public AccessibleFocusDelegate {
+ public:
+  Element* AutomationFocusElement() const override { return target; }
+  Element* target = nullptr;
+};
+
+TEST_F(ProviderTest, AFocusDelegatesTargetIsReportedAsFocused) {
+  auto content = NamedPanel(L"content");
+  auto host = std::make_shared<FocusDelegating>();
+  host->SetName(L"host");
+  host->SetFocusable(true);
+  auto inner = NamedPanel(L"inner");
+  host->AddChild(inner);
+  content->AddChild(host);
+  Open(content);
+  uia::Node root = Connect();
+  client.Subscribe();
+  host->target = inner.get();
+  window->SetFocusedElement(host.get());
+  std::vector<uia::ClientEvent> events = client.TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  std::wstring id;
+  client.AutomationId(events[0].element, &id);
+  EXPECT_EQ(id, L"inner");
+  uia::Node focused;
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  client.AutomationId(focused, &id);
+  EXPECT_EQ(id, L"inner");
+  bool has = false;
+  EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
+  EXPECT_TRUE(has);
+  // A hidden target is not reported: the element itself is.
+  inner->SetVisible(false);
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  client.AutomationId(focused, &id);
+  EXPECT_EQ(id, L"host");
 }
 
 TEST_F(ProviderTest, TheInterfaceSizeIsAnnouncedAndAnEmptyTextIsNot) {
