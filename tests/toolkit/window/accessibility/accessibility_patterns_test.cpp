@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/uia/client.h"
@@ -67,6 +68,17 @@ class PatternTest : public AccessibilityFixture {
     for (std::size_t i = 0; i < elements.size(); ++i)
       EXPECT_EQ(client.FindByAutomationId(root, L"c" + std::to_wstring(i), &nodes[i]), uia::S_OK);
     return nodes;
+  }
+  // A grid, a canvas and a list of three items each.
+  static std::tuple<std::shared_ptr<GridView>, std::shared_ptr<CanvasView>, std::shared_ptr<ListView>>
+  ThreeItemViews() {
+    auto grid = std::make_shared<GridView>();
+    grid->SetItemCount(3);
+    auto canvas = std::make_shared<CanvasView>();
+    canvas->SetItems({Rect{0, 0, 10, 10}, Rect{20, 0, 10, 10}, Rect{40, 0, 10, 10}});
+    auto list = std::make_shared<ListView>();
+    list->SetRowCount(3);
+    return {grid, canvas, list};
   }
   // Hosts a list of four rows; its row nodes.
   std::vector<uia::Node> HostFourRows(const std::shared_ptr<ListView>& list) {
@@ -343,12 +355,7 @@ TEST_F(PatternTest, ButtonsAndBoxesActAsTheirKeysDo) {
 // Invoking an item activates it as a double click does in the item views;
 // a tab is selected.
 TEST_F(PatternTest, InvokingAnItemActivatesItOrSelectsATab) {
-  auto grid = std::make_shared<GridView>();
-  grid->SetItemCount(4);
-  auto canvas = std::make_shared<CanvasView>();
-  canvas->SetItems({Rect{0, 0, 10, 10}, Rect{20, 0, 10, 10}, Rect{40, 0, 10, 10}});
-  auto list = std::make_shared<ListView>();
-  list->SetRowCount(3);
+  auto [grid, canvas, list] = ThreeItemViews();
   std::vector<int> activated;
   grid->ActivationCallback = [&](int i) { activated.push_back(100 + i); };
   canvas->ActivationCallback = [&](int i) { activated.push_back(200 + i); };
@@ -710,12 +717,7 @@ TEST_F(PatternTest, ListRowsAreRemovedFromTheSelection) {
 
 // The multi-selection views add items to their selection and remove them.
 TEST_F(PatternTest, ItemsAreAddedToAndRemovedFromAMultipleSelection) {
-  auto grid = std::make_shared<GridView>();
-  grid->SetItemCount(3);
-  auto canvas = std::make_shared<CanvasView>();
-  canvas->SetItems({Rect{0, 0, 10, 10}, Rect{20, 0, 10, 10}, Rect{40, 0, 10, 10}});
-  auto list = std::make_shared<ListView>();
-  list->SetRowCount(3);
+  auto [grid, canvas, list] = ThreeItemViews();
   for (const uia::Node& view : HostAll({grid, canvas, list})) {
     std::vector<uia::Node> items;
     ASSERT_EQ(client.Children(view, &items), uia::S_OK);
