@@ -152,6 +152,11 @@ TEST_F(AdapterTest, ListRowsKeepTheirTextWhileTabsAreTranslated) {
   EXPECT_EQ(AutomationName(list.get(), 2, false), L"row 2");
   // An index past the rows names nothing, however large.
   EXPECT_EQ(AutomationItemName(list.get(), (std::size_t{1} << 32) + 2), L"");
+  // Invoking a row activates it, as Return does.
+  std::vector<int> activated;
+  list->onRowActivated = [&activated](int row) { activated.push_back(row); };
+  AutomationInvokeItem(list.get(), 1);
+  EXPECT_EQ(activated, std::vector<int>{1});
   EXPECT_EQ(AutomationControlType(list.get(), 2, false), kRoleListItem);
 
   auto tabs = std::make_shared<TabBar>(std::vector<std::wstring>{L"Files", L"Notes"});
