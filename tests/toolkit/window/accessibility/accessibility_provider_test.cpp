@@ -14,9 +14,25 @@
 #include "platform/win32/headless.h"
 #include "platform/win32/window.h"
 #include "tests/toolkit/window/accessibility/accessibility_fixture.h"
+#include "toolkit/chrome/menus/popup_menu.h"
+#include "toolkit/code_editor/code_editor.h"
+#include "toolkit/collections/document_strip.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/collections/tab_bar.h"
+#include "toolkit/collections/tree_view.h"
+#include "toolkit/controls/audio_meter.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/canvas_view.h"
+#include "toolkit/controls/choice.h"
+#include "toolkit/controls/color_picker.h"
+#include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/grid_view.h"
+#include "toolkit/controls/label.h"
+#include "toolkit/controls/numeric_field.h"
+#include "toolkit/controls/slider.h"
+#include "toolkit/controls/text_area.h"
+#include "toolkit/controls/text_box.h"
+#include "toolkit/controls/timecode_field.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/window/accessibility/automation_adapters.h"
@@ -81,6 +97,13 @@ TEST_F(ProviderTest, ProvidersFromBeforeARebuildAreStale) {
   window->RebuildHostedRoot();
   EXPECT_EQ(client.AutomationId(first, &id), uia::UIA_E_ELEMENTNOTAVAILABLE);
   EXPECT_EQ(client.AutomationId(root, &id), uia::UIA_E_ELEMENTNOTAVAILABLE);
+  // The old root is no fragment root any more.
+  EXPECT_EQ(uia::Client::Run(root.Thread(),
+                             [&] {
+                               void* out = nullptr;
+                               return root.Provider()->QueryInterface(uia::IID_IRawElementProviderFragmentRoot, &out);
+                             }),
+            uia::E_NOINTERFACE);
   uia::UiaRect bounds;
   EXPECT_EQ(client.Bounds(first, &bounds), uia::UIA_E_ELEMENTNOTAVAILABLE);
   uia::Node again = Connect();
@@ -173,6 +196,26 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
   EXPECT_EQ(fragment_root(root), uia::S_OK);
   EXPECT_EQ(fragment_root(children[0]), uia::E_NOINTERFACE);
   EXPECT_EQ(fragment_root(rows[0]), uia::E_NOINTERFACE);
+  uia::ProviderOptions options = uia::ProviderOptions_ClientSideProvider;
+  EXPECT_EQ(uia::Client::Run(rows[0].Thread(), [&] { return rows[0].Provider()->get_ProviderOptions(&options); }),
+            uia::S_OK);
+  EXPECT_EQ(options, uia::ProviderOptions_ServerSideProvider);
+}
+
+// Each provider holds the window's lifetime record while a client holds it,
+// and lets go of it when the last reference goes.
+TEST_F(ProviderTest, ReleasedProvidersLetGoOfTheWindowsLifetimeRecord) {
+  auto content = NamedPanel(L"content");
+  content->AddChild(NamedPanel(L"child"));
+  Open(content);
+  const long before = window->Lifetime().use_count();
+  {
+    uia::Node root = Connect();
+    std::vector<uia::Node> children;
+    ASSERT_EQ(client.Children(root, &children), uia::S_OK);
+    EXPECT_GT(window->Lifetime().use_count(), before);
+  }
+  EXPECT_EQ(window->Lifetime().use_count(), before);
 }
 
 TEST_F(ProviderTest, NavigationPassesOverScrollBarsWithoutArea) {
@@ -260,6 +303,128 @@ TEST_F(ProviderTest, ControlElementsOffscreenAndBounds) {
   EXPECT_DOUBLE_EQ(bounds.width, expected.width);
 }
 
+// Each stock control, and its first item where it has items, answers the
+// control type of its role; items answer ids by their element's kind.
+TEST_F(ProviderTest, StockControlsAndTheirItemsAnswerTheirControlTypesAndIds) {
+  auto grid = std::make_shared<GridView>();
+  grid->SetItemCount(2);
+  auto canvas = std::make_shared<CanvasView>();
+  canvas->SetItems({Rect{0, 0, 10, 10}});
+  auto list = std::make_shared<ListView>();
+  list->SetRowCount(2);
+  auto tree = std::make_shared<TreeView>();
+  auto node = std::make_shared<TreeNode>();
+  node->id = L"n";
+  node->text = L"Node";
+  tree->SetRootNodes({node});
+  auto strip = std::make_shared<DocumentStrip>();
+  DocumentStrip::Document document;
+  document.id = 1;
+  document.title = L"Doc";
+  strip->SetDocuments({document});
+  auto segments = std::make_shared<SegmentedControl>(std::vector<std::wstring>{L"One", L"Two"});
+  auto bar = std::make_shared<ScrollBar>(kScrollVertical);
+  struct Case {
+    const char* what;
+    std::shared_ptr<Element> element;
+    int type;       // the element's control type
+    int item_type;  // its first item's, 0 without items
+    const wchar_t* item_id;
+  };
+  const Case cases[] = {
+      {"button", std::make_shared<Button>(L"Run"), uia::UIA_ButtonControlTypeId, 0, L""},
+      {"popup menu", std::make_shared<PopupMenu>(std::vector<MenuItem>{MenuItem(1, L"Open")}),
+       uia::UIA_MenuControlTypeId, uia::UIA_MenuItemControlTypeId, L"library-row-0"},
+      {"radio button", std::make_shared<RadioButton>(L"Mono"), uia::UIA_RadioButtonControlTypeId, 0, L""},
+      {"check box", std::make_shared<CheckBox>(L"Loop"), uia::UIA_CheckBoxControlTypeId, 0, L""},
+      {"slider", std::make_shared<Slider>(), uia::UIA_SliderControlTypeId, 0, L""},
+      {"progress bar", std::make_shared<ProgressBar>(), uia::UIA_ProgressBarControlTypeId, 0, L""},
+      {"audio meter", std::make_shared<AudioMeter>(), uia::UIA_ProgressBarControlTypeId, 0, L""},
+      {"numeric field", std::make_shared<NumericField>(), uia::UIA_SpinnerControlTypeId, 0, L""},
+      {"timecode field", std::make_shared<TimecodeField>(), uia::UIA_SpinnerControlTypeId, 0, L""},
+      {"combo box", std::make_shared<ComboBox>(), uia::UIA_ComboBoxControlTypeId, 0, L""},
+      {"scroll bar", bar, uia::UIA_ScrollBarControlTypeId, 0, L""},
+      {"colour picker", std::make_shared<ColorPicker>(), uia::UIA_SliderControlTypeId, 0, L""},
+      {"grid", grid, uia::UIA_DataGridControlTypeId, uia::UIA_DataItemControlTypeId, L"grid-cell-0"},
+      {"canvas", canvas, uia::UIA_ListControlTypeId, uia::UIA_DataItemControlTypeId, L"canvas-item-0"},
+      {"code editor", std::make_shared<CodeEditor>(), uia::UIA_DocumentControlTypeId, 0, L""},
+      {"text area", std::make_shared<TextArea>(), uia::UIA_EditControlTypeId, 0, L""},
+      {"text box", std::make_shared<TextBox>(), uia::UIA_EditControlTypeId, 0, L""},
+      {"list", list, uia::UIA_ListControlTypeId, uia::UIA_ListItemControlTypeId, L"library-row-0"},
+      {"tree", tree, uia::UIA_TreeControlTypeId, uia::UIA_TreeItemControlTypeId, L"library-tree-item-0"},
+      {"tab bar", std::make_shared<TabBar>(std::vector<std::wstring>{L"Files"}), uia::UIA_TabControlTypeId,
+       uia::UIA_TabItemControlTypeId, L"library-tab-0"},
+      {"document strip", strip, uia::UIA_TabControlTypeId, uia::UIA_TabItemControlTypeId, L"document-tab-0"},
+      {"segmented control", segments, uia::UIA_GroupControlTypeId, uia::UIA_RadioButtonControlTypeId, L"segment-0"},
+      {"label", std::make_shared<Label>(L"Speed"), uia::UIA_TextControlTypeId, 0, L""},
+  };
+  auto content = NamedPanel(L"content");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    cases[i].element->SetName(L"c" + std::to_wstring(i));
+    content->AddChild(cases[i].element);
+  }
+  Open(content);
+  for (std::size_t i = 0; i < std::size(cases); ++i) cases[i].element->Arrange({0, 60.0f * i, 300, 56});
+  uia::Node root = Connect();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    uia::Node element;
+    ASSERT_EQ(client.FindByAutomationId(root, L"c" + std::to_wstring(i), &element), uia::S_OK);
+    int type = 0;
+    EXPECT_EQ(client.ControlType(element, &type), uia::S_OK);
+    EXPECT_EQ(type, c.type);
+    if (!c.item_type) continue;
+    uia::Node item;
+    ASSERT_EQ(client.Navigate(element, uia::NavigateDirection_FirstChild, &item), uia::S_OK);
+    ASSERT_TRUE(item);
+    type = 0;
+    EXPECT_EQ(client.ControlType(item, &type), uia::S_OK);
+    EXPECT_EQ(type, c.item_type);
+    std::wstring id;
+    EXPECT_EQ(client.AutomationId(item, &id), uia::S_OK);
+    EXPECT_EQ(id, c.item_id);
+    // The item lies on its element (a new document tab grows from nothing
+    // over its opening animation).
+    if (c.element == strip) continue;
+    uia::UiaRect outer, inner;
+    ASSERT_EQ(client.Bounds(element, &outer), uia::S_OK);
+    ASSERT_EQ(client.Bounds(item, &inner), uia::S_OK);
+    EXPECT_GT(inner.width, 0);
+    EXPECT_GT(inner.height, 0);
+    EXPECT_GE(inner.top, outer.top);
+    EXPECT_LE(inner.top, outer.top + outer.height);
+  }
+}
+
+// A button's help text, and how a disabled panel above it makes it neither
+// enabled nor focusable.
+TEST_F(ProviderTest, ADisabledAncestorDisablesAndUnfocusesAnElement) {
+  auto content = NamedPanel(L"content");
+  auto panel = NamedPanel(L"panel");
+  auto button = std::make_shared<Button>(L"Run");
+  button->SetName(L"run");
+  button->SetHelpText(L"Runs the card");
+  panel->AddChild(button);
+  content->AddChild(panel);
+  Open(content);
+  uia::Node root = Connect();
+  uia::Node node;
+  ASSERT_EQ(client.FindByAutomationId(root, L"run", &node), uia::S_OK);
+  std::wstring help;
+  EXPECT_EQ(client.StringProperty(node, uia::UIA_HelpTextPropertyId, &help), uia::S_OK);
+  EXPECT_EQ(help, L"Runs the card");
+  for (bool disabled : {false, true}) {
+    SCOPED_TRACE(disabled);
+    panel->SetEnabled(!disabled);
+    bool enabled = disabled, focusable = disabled;
+    EXPECT_EQ(client.BoolProperty(node, uia::UIA_IsEnabledPropertyId, &enabled), uia::S_OK);
+    EXPECT_EQ(client.BoolProperty(node, uia::UIA_IsKeyboardFocusablePropertyId, &focusable), uia::S_OK);
+    EXPECT_EQ(enabled, !disabled);
+    EXPECT_EQ(focusable, !disabled);
+  }
+}
+
 // Two items: the first has a rectangle, the second none.
 class TwoItems : public Element {
  public:
@@ -316,6 +481,45 @@ TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
   second->SetEnabled(false);
   EXPECT_EQ(client.SetFocus(second_node), uia::UIA_E_ELEMENTNOTENABLED);
   EXPECT_EQ(client.SetFocus(root), uia::UIA_E_INVALIDOPERATION);
+}
+
+// An element that reports a visible descendant as focused in its place.
+class FocusDelegating : public Element, public AccessibleFocusDelegate {
+ public:
+  Element* AutomationFocusElement() const override { return target; }
+  Element* target = nullptr;
+};
+
+TEST_F(ProviderTest, AFocusDelegatesTargetIsReportedAsFocused) {
+  auto content = NamedPanel(L"content");
+  auto host = std::make_shared<FocusDelegating>();
+  host->SetName(L"host");
+  host->SetFocusable(true);
+  auto inner = NamedPanel(L"inner");
+  host->AddChild(inner);
+  content->AddChild(host);
+  Open(content);
+  uia::Node root = Connect();
+  client.Subscribe();
+  host->target = inner.get();
+  window->SetFocusedElement(host.get());
+  std::vector<uia::ClientEvent> events = client.TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  std::wstring id;
+  client.AutomationId(events[0].element, &id);
+  EXPECT_EQ(id, L"inner");
+  uia::Node focused;
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  client.AutomationId(focused, &id);
+  EXPECT_EQ(id, L"inner");
+  bool has = false;
+  EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
+  EXPECT_TRUE(has);
+  // A hidden target is not reported: the element itself is.
+  inner->SetVisible(false);
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  client.AutomationId(focused, &id);
+  EXPECT_EQ(id, L"host");
 }
 
 TEST_F(ProviderTest, TheInterfaceSizeIsAnnouncedAndAnEmptyTextIsNot) {

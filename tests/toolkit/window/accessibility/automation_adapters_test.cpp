@@ -6,21 +6,31 @@
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "toolkit/code_editor/code_editor.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/collections/tab_bar.h"
 #include "toolkit/controls/about_dialog.h"
+#include "toolkit/controls/audio_meter.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/choice.h"
 #include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/controls/color_picker.h"
+#include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/label.h"
 #include "toolkit/controls/numeric_field.h"
 #include "toolkit/controls/shortcuts_dialog.h"
 #include "toolkit/controls/slider.h"
+#include "toolkit/controls/text_area.h"
+#include "toolkit/controls/text_box.h"
 #include "toolkit/controls/timecode_field.h"
 #include "toolkit/element/element.h"
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/files/application_options.h"
+#include "toolkit/foundation/format/color_text.h"
 #include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/accessibility/automation_adapters.h"
 
@@ -72,6 +82,58 @@ TEST_F(AdapterTest, NamesComeFromLabelsHelpTextsAndTheDisplayName) {
   EXPECT_EQ(AutomationControlType(root.get(), -1, false), kRoleGroup);
 }
 
+// Where an element's name comes from, first source first, and which texts
+// pass through translation.
+TEST_F(AdapterTest, NamesByKindOfElement) {
+  auto literal_label = std::make_shared<Label>(L"Speed");
+  literal_label->Literal = true;
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Alpha", L"Beta"});
+  combo->SetSelectedIndex(1, false);
+  auto empty_combo = std::make_shared<ComboBox>();
+  empty_combo->SetHelpText(L"Pick one");
+  auto helped = std::make_shared<Element>();
+  helped->SetHelpText(L"Tools");
+  auto by_id = std::make_shared<Element>();
+  by_id->SetName(L"panel-id");
+  auto literal_name = std::make_shared<Element>();
+  literal_name->SetAccessibleName(L"COM1", true);
+  struct Case {
+    const char* what;
+    std::shared_ptr<Element> element;
+    const wchar_t* name;
+  };
+  const Case cases[] = {
+      {"label", std::make_shared<Label>(L"Speed"), L"Speed*"},
+      {"untranslated label", literal_label, L"Speed"},
+      {"check box", std::make_shared<CheckBox>(L"Loop"), L"Loop*"},
+      {"combo box with a selection", combo, L"Beta*"},
+      {"combo box without one", empty_combo, L"Pick one*"},
+      {"element with a help text", helped, L"Tools*"},
+      {"element with an automation id only", by_id, L"panel-id"},
+      {"untranslated accessible name", literal_name, L"COM1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AutomationName(c.element.get(), -1, false), c.name);
+  }
+}
+
+// A disabled element, or one under a disabled ancestor, is described by
+// its disabled-state text; once enabled, by its help text again.
+TEST_F(AdapterTest, TheDisabledStateTextDescribesAnElementUnderADisabledAncestor) {
+  auto panel = std::make_shared<Element>();
+  auto button = std::make_shared<Button>(L"Run");
+  panel->AddChild(button);
+  button->SetHelpText(L"Runs the card");
+  button->SetEnabled(false, L"Load a card first");
+  EXPECT_EQ(AutomationHelpText(button.get()), L"Load a card first*");
+  button->SetEnabled(true);
+  EXPECT_EQ(AutomationHelpText(button.get()), L"Runs the card*");
+  panel->SetEnabled(false);
+  EXPECT_EQ(AutomationHelpText(button.get()), L"Load a card first*");
+}
+
 TEST_F(AdapterTest, StockDialogsAreWindowsWhereverTheySit) {
   std::shared_ptr<Element> dialogs[] = {std::make_shared<ConfirmationDialog>(), std::make_shared<ShortcutsDialog>(),
                                         std::make_shared<AboutDialog>()};
@@ -88,6 +150,13 @@ TEST_F(AdapterTest, ListRowsKeepTheirTextWhileTabsAreTranslated) {
   list->SetRowCount(3);
   EXPECT_EQ(AutomationItemCount(list.get()), 3u);
   EXPECT_EQ(AutomationName(list.get(), 2, false), L"row 2");
+  // An index past the rows names nothing, however large.
+  EXPECT_EQ(AutomationItemName(list.get(), (std::size_t{1} << 32) + 2), L"");
+  // Invoking a row activates it, as Return does.
+  std::vector<int> activated;
+  list->onRowActivated = [&activated](int row) { activated.push_back(row); };
+  AutomationInvokeItem(list.get(), 1);
+  EXPECT_EQ(activated, std::vector<int>{1});
   EXPECT_EQ(AutomationControlType(list.get(), 2, false), kRoleListItem);
 
   auto tabs = std::make_shared<TabBar>(std::vector<std::wstring>{L"Files", L"Notes"});
@@ -95,34 +164,121 @@ TEST_F(AdapterTest, ListRowsKeepTheirTextWhileTabsAreTranslated) {
   EXPECT_EQ(AutomationControlType(tabs.get(), 1, false), kRoleTabItem);
 }
 
+// The value text each stock control answers, and whether automation may
+// set it (read-only texts, a disabled ancestor and display-only controls
+// may not).
+TEST_F(AdapterTest, ValueTextsAndWritabilityOfTheStockControls) {
+  auto text_box = std::make_shared<TextBox>();
+  text_box->SetText(L"typed");
+  auto locked_box = std::make_shared<TextBox>();
+  locked_box->SetReadOnly(true);
+  auto area = std::make_shared<TextArea>();
+  area->SetText(L"two\nlines", false);
+  auto locked_area = std::make_shared<TextArea>();
+  locked_area->SetReadOnly(true);
+  auto editor = std::make_shared<CodeEditor>();
+  editor->SetText(L"mov a", TextNotify::kSilent);
+  auto locked_editor = std::make_shared<CodeEditor>();
+  locked_editor->SetReadOnly(true);
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Alpha", L"Beta"});
+  combo->SetSelectedIndex(1, false);
+  auto picker = std::make_shared<ColorPicker>();
+  picker->SetColor({1, 0, 0, 1}, false);
+  auto field = std::make_shared<NumericField>();
+  field->SetRange(0, 100);
+  field->SetValue(42, false);
+  auto timecode = std::make_shared<TimecodeField>();
+  auto meter = std::make_shared<AudioMeter>();
+  auto disabled_panel = std::make_shared<Element>();
+  auto slider_in_disabled = std::make_shared<Slider>();
+  disabled_panel->AddChild(slider_in_disabled);
+  disabled_panel->SetEnabled(false);
+  struct Case {
+    const char* what;
+    std::shared_ptr<Element> element;
+    std::optional<std::wstring> value;
+    bool can_set;
+  };
+  const Case cases[] = {
+      {"text box", text_box, L"typed", true},
+      {"read-only text box", locked_box, L"", false},
+      {"text area", area, L"two\nlines", true},
+      {"read-only text area", locked_area, L"", false},
+      {"code editor", editor, L"mov a", true},
+      {"read-only code editor", locked_editor, L"", false},
+      {"combo box", combo, L"Beta", true},
+      {"colour picker", picker, L"#FF0000", true},
+      {"numeric field", field, field->AccessibleValueText(), true},
+      {"timecode field", timecode, timecode->AccessibleValueText(), true},
+      {"audio meter", meter, meter->AccessibleLevelText(), false},
+      {"slider", std::make_shared<Slider>(), std::nullopt, true},
+      {"scroll bar", std::make_shared<ScrollBar>(kScrollVertical), std::nullopt, true},
+      {"slider in a disabled panel", slider_in_disabled, std::nullopt, false},
+      {"progress bar", std::make_shared<ProgressBar>(), std::nullopt, false},
+      {"label", std::make_shared<Label>(L"Speed"), std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AutomationValueText(c.element.get()), c.value);
+    EXPECT_EQ(AutomationCanSetValue(c.element.get()), c.can_set);
+  }
+  EXPECT_EQ(field->AccessibleValueText().rfind(L"42", 0), 0u);
+}
+
 TEST_F(AdapterTest, RangesOfTheStockControls) {
   auto slider = std::make_shared<Slider>();
   slider->Minimum = 0;
   slider->Maximum = 100;
-  auto slider_range = AutomationRangeInfo(slider.get());
-  ASSERT_TRUE(slider_range);
-  EXPECT_DOUBLE_EQ(slider_range->small_change, 5);
-  EXPECT_DOUBLE_EQ(slider_range->large_change, 20);
-
+  slider->SetValue(30, false);
   auto field = std::make_shared<NumericField>();
   field->SetRange(0, 10);
   field->SetStep(0.5);
-  auto field_range = AutomationRangeInfo(field.get());
-  ASSERT_TRUE(field_range);
-  EXPECT_DOUBLE_EQ(field_range->small_change, 0.5);
-  EXPECT_DOUBLE_EQ(field_range->large_change, 5);
-
-  auto bar = std::make_shared<ScrollBar>(1);
-  bar->SetRange(300, 500);
-  auto bar_range = AutomationRangeInfo(bar.get());
-  ASSERT_TRUE(bar_range);
-  EXPECT_DOUBLE_EQ(bar_range->maximum, 0);
-  EXPECT_DOUBLE_EQ(bar_range->large_change, 500);
-
+  field->SetValue(2, false);
+  auto short_bar = std::make_shared<ScrollBar>(1);
+  short_bar->SetRange(300, 500);
+  short_bar->SetLineStep(16);
+  auto long_bar = std::make_shared<ScrollBar>(1);
+  long_bar->SetRange(900, 500);
+  auto picker = std::make_shared<ColorPicker>();
+  picker->SetColor({0.5f, 0.25f, 0, 1}, false);
+  // A timecode field counts in frames.
+  auto timecode = std::make_shared<TimecodeField>();
+  ASSERT_TRUE(timecode->SetFrameRate(24, 1));
+  timecode->SetRange(0, 2 * 254016000000LL);
+  timecode->SetValue(254016000000LL, false);
   auto progress = std::make_shared<ProgressBar>();
-  auto progress_range = AutomationRangeInfo(progress.get());
-  ASSERT_TRUE(progress_range);
-  EXPECT_TRUE(progress_range->read_only);
+  progress->Value = 0.25f;
+  struct Case {
+    const char* what;
+    std::shared_ptr<Element> element;
+    AutomationRange range;
+  };
+  const Case cases[] = {
+      {"slider", slider, {.value = 30, .minimum = 0, .maximum = 100, .small_change = 5, .large_change = 20}},
+      {"numeric field", field, {.value = 2, .minimum = 0, .maximum = 10, .small_change = 0.5, .large_change = 5}},
+      {"scroll bar shorter than its view", short_bar,
+       {.value = 0, .minimum = 0, .maximum = 0, .small_change = 16, .large_change = 500}},
+      {"scroll bar", long_bar,
+       {.value = 0, .minimum = 0, .maximum = 400, .small_change = long_bar->LineStep(), .large_change = 500}},
+      {"colour picker (its brightness)", picker,
+       {.value = 0.5, .minimum = 0, .maximum = 1, .small_change = 0.01, .large_change = 0.1}},
+      {"timecode field (frames)", timecode,
+       {.value = 24, .minimum = 0, .maximum = 48, .small_change = 1, .large_change = 10}},
+      {"progress bar", progress,
+       {.value = 0.25, .minimum = 0, .maximum = 1, .small_change = 0, .large_change = 0, .read_only = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<AutomationRange> range = AutomationRangeInfo(c.element.get());
+    ASSERT_TRUE(range);
+    EXPECT_NEAR(range->value, c.range.value, 1e-6);
+    EXPECT_DOUBLE_EQ(range->minimum, c.range.minimum);
+    EXPECT_DOUBLE_EQ(range->maximum, c.range.maximum);
+    EXPECT_DOUBLE_EQ(range->small_change, c.range.small_change);
+    EXPECT_DOUBLE_EQ(range->large_change, c.range.large_change);
+    EXPECT_EQ(range->read_only, c.range.read_only);
+  }
   EXPECT_FALSE(AutomationSetRangeValue(progress.get(), 0.5));
   EXPECT_FALSE(AutomationRangeInfo(std::make_shared<Element>().get()));
 }
@@ -157,6 +313,73 @@ TEST_F(AdapterTest, SettersTakeWholeFiniteNumbersOnly) {
   field->SetEnabled(false);
   EXPECT_FALSE(AutomationSetValue(field.get(), L"3"));
   EXPECT_DOUBLE_EQ(field->Value(), 12);
+}
+
+// The setters act through each control's own notifying operations and
+// commit as a finished user edit does.
+TEST_F(AdapterTest, SettersNotifyAndCommitThroughTheStockControls) {
+  auto slider = std::make_shared<Slider>();
+  slider->Maximum = 10;
+  std::vector<float> slider_changes, slider_commits;
+  slider->ValueChangedCallback = [&](float v) { slider_changes.push_back(v); };
+  slider->ValueCommittedCallback = [&](float v) { slider_commits.push_back(v); };
+  EXPECT_TRUE(AutomationSetRangeValue(slider.get(), 4));
+  EXPECT_EQ(slider_changes, std::vector<float>{4});
+  EXPECT_EQ(slider_commits, std::vector<float>{4});
+
+  auto field = std::make_shared<NumericField>();
+  field->SetRange(0, 10);
+  std::vector<double> field_commits;
+  field->ValueCommittedCallback = [&](double v) { field_commits.push_back(v); };
+  EXPECT_TRUE(AutomationSetRangeValue(field.get(), 3));
+  EXPECT_EQ(field_commits, std::vector<double>{3});
+
+  // A frame number is rounded to the nearest frame.
+  auto timecode = std::make_shared<TimecodeField>();
+  ASSERT_TRUE(timecode->SetFrameRate(24, 1));
+  timecode->SetRange(0, 10 * 254016000000LL);
+  std::vector<std::int64_t> timecode_commits;
+  timecode->ValueCommittedCallback = [&](std::int64_t t) { timecode_commits.push_back(t); };
+  EXPECT_TRUE(AutomationSetRangeValue(timecode.get(), 12.6));
+  EXPECT_EQ(timecode->Value(), timecode->FrameToTime(13));
+  EXPECT_EQ(timecode_commits, std::vector<std::int64_t>{timecode->FrameToTime(13)});
+  EXPECT_FALSE(AutomationSetValue(timecode.get(), L"junk"));
+  EXPECT_EQ(timecode->Value(), timecode->FrameToTime(13));
+
+  auto bar = std::make_shared<ScrollBar>(kScrollVertical);
+  bar->SetRange(1000, 100);
+  EXPECT_TRUE(AutomationSetRangeValue(bar.get(), 250));
+  EXPECT_FLOAT_EQ(bar->Value(), 250);
+
+  // A colour picker's brightness is clamped; hex text sets an opaque colour.
+  auto picker = std::make_shared<ColorPicker>();
+  picker->SetColor({1, 0, 0, 1}, false);
+  std::vector<std::wstring> picker_commits;
+  picker->onColorCommitted = [&](Color c) { picker_commits.push_back(FormatHexColor(c)); };
+  EXPECT_TRUE(AutomationSetRangeValue(picker.get(), 1.7));
+  EXPECT_TRUE(AutomationSetValue(picker.get(), L"#00FF00"));
+  EXPECT_FALSE(AutomationSetValue(picker.get(), L"green"));
+  EXPECT_EQ(picker_commits, (std::vector<std::wstring>{L"#FF0000", L"#00FF00"}));
+
+  auto box = std::make_shared<TextBox>();
+  EXPECT_TRUE(AutomationSetValue(box.get(), L"typed"));
+  EXPECT_EQ(box->CommittedText(), L"typed");
+  auto area = std::make_shared<TextArea>();
+  std::vector<std::wstring> area_changes;
+  area->onTextChanged = [&](const std::wstring& text) { area_changes.push_back(text); };
+  EXPECT_TRUE(AutomationSetValue(area.get(), L"two\nlines"));
+  EXPECT_EQ(area_changes, std::vector<std::wstring>{L"two\nlines"});
+  auto editor = std::make_shared<CodeEditor>();
+  EXPECT_TRUE(AutomationSetValue(editor.get(), L"nop"));
+  EXPECT_EQ(editor->Text(), L"nop");
+
+  // A combo box takes the text of one of its items, exactly.
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Alpha", L"Beta"});
+  EXPECT_FALSE(AutomationSetValue(combo.get(), L"Bet"));
+  EXPECT_EQ(combo->SelectedIndex(), -1);
+  EXPECT_TRUE(AutomationSetValue(combo.get(), L"Beta"));
+  EXPECT_EQ(combo->SelectedIndex(), 1);
 }
 
 TEST_F(AdapterTest, ATimecodeFieldSetPastItsEndStopsAtTheLastFrame) {
