@@ -22,6 +22,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/format/color_text.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
@@ -428,13 +429,28 @@ TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {
   EXPECT_EQ(swatches_->HoveredIndex(), 2);
   EXPECT_EQ(host_->TooltipTextAt(on_last), L"Color 3");
   EXPECT_EQ(swatches_->AccessibleItemName(0), L"Ember");
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; });
+  EXPECT_EQ(swatches_->AccessibleItemName(0), L"[Ember]") << "names are translated";
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
   EXPECT_EQ(host_->CursorAt(on_last, 0), kCursorHand);
+  EXPECT_TRUE(swatches_->IsFocusable());
   host_->Click(on_last, 0);
-  EXPECT_EQ(selections_, (std::vector<int>{2}));
+  host_->Click(on_last, 0);
+  EXPECT_EQ(selections_, (std::vector<int>{2})) << "a click on the selected swatch calls nothing";
   EXPECT_TRUE(swatches_->IsAccessibleItemSelected(2));
-  // An identical list keeps the hover.
+  // An identical list keeps the hover; so do identical names, without a repaint.
+  swatches_->ClearDirtyFlags(kDirtyAll);
   swatches_->SetSwatches(std::vector<Color>(3, Color{1, 0, 0, 1}));
+  swatches_->SetSwatchNames({L"Ember"});
   EXPECT_EQ(swatches_->HoveredIndex(), 2);
+  EXPECT_EQ(swatches_->DirtyFlags(), 0u);
+  // The same length with one alpha changed is a new list.
+  swatches_->SetSwatches({{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 0.5f}});
+  EXPECT_EQ(swatches_->HoveredIndex(), -1);
+  EXPECT_EQ(swatches_->DirtyFlags(), kDirtyAll);
+  EXPECT_EQ(swatches_->SelectedIndex(), 2);
 }
 
 }  // namespace
