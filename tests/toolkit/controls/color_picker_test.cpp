@@ -158,7 +158,12 @@ TEST_F(ColorPickerTest, SetColorWritesTheHexFormAndRefusesNonFiniteChannels) {
 TEST_F(ColorPickerTest, DisablingAlphaMakesTheColourOpaqueSilently) {
   picker_->SetColor({0, 0, 1, 0.25f}, false);
   Take();
+  picker_->ClearDirtyFlags(kDirtyAll);
   picker_->SetAlphaEnabled(false);
+  EXPECT_EQ(picker_->DirtyFlags(), kDirtyAll) << "the alpha bar leaves the layout";
+  picker_->ClearDirtyFlags(kDirtyAll);
+  picker_->SetAlphaEnabled(false);
+  EXPECT_EQ(picker_->DirtyFlags(), 0u);
   EXPECT_EQ(picker_->Colour().a, 1.0f);
   EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#0000FF");
   EXPECT_TRUE(Take().empty());
