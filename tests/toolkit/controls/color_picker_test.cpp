@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -202,6 +203,10 @@ TEST_F(ColorPickerTest, FieldImageFollowsTheHueInQuarterDegrees) {
   EXPECT_EQ(pixel(0, 127), 0xFF000000u);
   EXPECT_EQ(pixel(127, 127), 0xFF000000u);
   EXPECT_EQ(pixel(127, 64), PackPixelBgra({1 - 64 / 127.0f, 0, 0, 1}));
+  // The hue strip runs once round the circle, red at both ends.
+  ASSERT_EQ(picker_->HuePixels().size(), 180u);
+  EXPECT_EQ(picker_->HuePixels()[179], 0xFFFF0000u);
+  EXPECT_EQ(picker_->HuePixels()[60], PackPixelBgra(HsvToRgb(60 / 179.0f * 360, 1, 1, 1)));
 
   std::uint64_t revision = picker_->FieldRevision();
   picker_->SetColor({0.5f, 0.1f, 0.1f, 0.5f}, false);  // same hue: nothing rebuilt
@@ -354,6 +359,51 @@ TEST_F(ColorPickerTest, SamplingTakesThePressAndAsksTheOwner) {
   host_->Focus(picker_->HexBox().get());
   EXPECT_FALSE(picker_->OnKeyDown(Key(73)));
   EXPECT_FALSE(picker_->IsSampling());
+  // While sampling, a press on the eyedropper only ends sampling, and a press
+  // on one of the picker's parts takes the colour from that part.
+  const Point on_eye{eye.x + 4, eye.y + 4};
+  host_->Click(on_eye, 0);
+  ASSERT_TRUE(picker_->IsSampling());
+  host_->Click(on_eye, 0);
+  EXPECT_FALSE(picker_->IsSampling());
+  host_->Click(on_eye, 0);
+  ASSERT_TRUE(picker_->IsSampling());
+  EXPECT_FALSE(picker_->FinishSampling(on_eye)) << "the eyedropper is not sampled";
+  host_->Click(on_eye, 0);
+  ASSERT_TRUE(picker_->IsSampling());
+  Take();
+  host_->Click({0, 0}, 0);  // the field's top left corner: white
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(Take(), (Log{"change #FFFFFFFF", "commit #FFFFFFFF"}));
+  host_->Focus(picker_->HexBox().get());
+  picker_->HexBox()->SetText(L"#12");
+  picker_->SetColor({1, 0, 0, 1}, false);
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#12");
+}
+
+// The eyedropper's own click (automation or keys) toggles sampling; sampling
+// focuses the picker and marks the eyedropper, and leaving it during a drag
+// keeps the picker pressed for the drag.
+TEST_F(ColorPickerTest, TheEyedropperClickTogglesSampling) {
+  const std::function<void()> click = picker_->Eyedropper()->ClickCallback;
+  click();
+  EXPECT_TRUE(picker_->IsSampling());
+  EXPECT_TRUE(picker_->Eyedropper()->Toggled);
+  EXPECT_TRUE(picker_->HasFocus());
+  click();
+  EXPECT_FALSE(picker_->IsSampling());
+  EXPECT_FALSE(picker_->Eyedropper()->Toggled);
+
+  host_->PointerDown({20, 20}, 1, 0);
+  ASSERT_EQ(picker_->DragPart(), ColorPickerPart::Field);
+  click();
+  click();
+  EXPECT_TRUE(picker_->IsPressed()) << "the drag still holds the press";
+  host_->PointerUp({20, 20}, 1, 0);
+
+  picker_->SetEnabled(false);
+  click();
+  EXPECT_FALSE(picker_->IsSampling()) << "a disabled picker does not sample";
 }
 
 // ---- Swatch picker ----
