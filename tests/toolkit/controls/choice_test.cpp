@@ -10,6 +10,7 @@
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
@@ -127,8 +128,9 @@ TEST_F(ChoiceTest, SegmentsTileTheBoundsAndHitTestWithTheRightEdgeOutside) {
   EXPECT_EQ(seg.SegmentAt({99.9f, 5}), 2);
   EXPECT_EQ(seg.SegmentAt({100, 5}), -1);
   EXPECT_EQ(seg.SegmentAt({0, 5}), 0);
-  seg.Arrange({0, 0, 123.4f, 30});
+  seg.Arrange({0, 10, 123.4f, 30});
   EXPECT_EQ(seg.SegmentBounds(2).x + seg.SegmentBounds(2).width, 123.4f) << "the last segment absorbs the rounding";
+  EXPECT_FLOAT_EQ(seg.SegmentBounds(1).y, 10);
 
   SegmentedControl empty({});
   EXPECT_EQ(empty.Selected, -1);
@@ -148,8 +150,11 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   EXPECT_EQ(seg.DirtyFlags(), 0u);
   EXPECT_FALSE(seg.SelectSegment(3));
   EXPECT_TRUE(seg.SelectSegment(2));
+  EXPECT_EQ(seg.DirtyFlags(), kDirtyPaint);
+  seg.ClearDirtyFlags(kDirtyAll);
   seg.SetSelectedIndex(7);
   EXPECT_EQ(seg.Selected, 2);
+  EXPECT_EQ(seg.DirtyFlags(), 0u) << "clamped to the selection already held";
   seg.SetSelectedIndex(-3);
   EXPECT_EQ(seg.Selected, -1);
   EXPECT_TRUE(seg.OnKeyDown(Key(39)));
@@ -185,6 +190,16 @@ TEST_F(ChoiceTest, APressDraggedAwaySelectsNothingAndBackSelects) {
   EXPECT_EQ(seg.Selected, 1);
   EXPECT_EQ(seg.CursorAt({45, 5}, 0), 2u);
   EXPECT_EQ(seg.CursorAt({95, 5}, 0), 1u);
+  // New labels mid-press forget the press and ask for a new measure.
+  seg.OnPointerDown(At(40, 5));
+  ASSERT_EQ(seg.PressedHover, 1);
+  seg.ClearDirtyFlags(kDirtyAll);
+  seg.SetSegments({L"x", L"y"});
+  EXPECT_EQ(seg.PressedHover, -1);
+  EXPECT_FALSE(seg.IsPressed());
+  EXPECT_EQ(seg.DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
+  seg.SetSegments({});
+  EXPECT_EQ(seg.Selected, -1);
 }
 
 TEST_F(ChoiceTest, SegmentedPaintInTheDefaultAndARetroLook) {
@@ -226,6 +241,20 @@ TEST_F(ChoiceTest, NaturalWidthIsTheWidestBoldLabelPaddedTimesTheCount) {
   const Size s = seg.Measure({0, 1e9f, 0, 1e9f});
   EXPECT_FLOAT_EQ(s.height, 30);
   EXPECT_GE(seg.MinimumSize().width, seg.NaturalWidth(seg.Segments));
+
+  // The control's own text size, no wrapping, and the translated labels.
+  const auto measured = [](const wchar_t* label, float size, TextTranslation translation) {
+    return MeasureText(label, size, FontBold::Yes, 1000000, 0, translation, FontItalic::No).width;
+  };
+  seg.SetTextSize(20);
+  EXPECT_FLOAT_EQ(seg.NaturalWidth({L"A long segment label"}),
+                  measured(L"A long segment label", 20, TextTranslation::Translate) + 24);
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L" (translated)"; });
+  EXPECT_FLOAT_EQ(seg.NaturalWidth({L"ab"}), measured(L"ab", 20, TextTranslation::Translate) + 24);
+  EXPECT_GT(seg.NaturalWidth({L"ab"}), measured(L"ab", 20, TextTranslation::Literal) + 24);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
 }
 
 }  // namespace

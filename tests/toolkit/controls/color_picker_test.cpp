@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/format/color_text.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
@@ -157,7 +159,12 @@ TEST_F(ColorPickerTest, SetColorWritesTheHexFormAndRefusesNonFiniteChannels) {
 TEST_F(ColorPickerTest, DisablingAlphaMakesTheColourOpaqueSilently) {
   picker_->SetColor({0, 0, 1, 0.25f}, false);
   Take();
+  picker_->ClearDirtyFlags(kDirtyAll);
   picker_->SetAlphaEnabled(false);
+  EXPECT_EQ(picker_->DirtyFlags(), kDirtyAll) << "the alpha bar leaves the layout";
+  picker_->ClearDirtyFlags(kDirtyAll);
+  picker_->SetAlphaEnabled(false);
+  EXPECT_EQ(picker_->DirtyFlags(), 0u);
   EXPECT_EQ(picker_->Colour().a, 1.0f);
   EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#0000FF");
   EXPECT_TRUE(Take().empty());
@@ -196,6 +203,10 @@ TEST_F(ColorPickerTest, FieldImageFollowsTheHueInQuarterDegrees) {
   EXPECT_EQ(pixel(0, 127), 0xFF000000u);
   EXPECT_EQ(pixel(127, 127), 0xFF000000u);
   EXPECT_EQ(pixel(127, 64), PackPixelBgra({1 - 64 / 127.0f, 0, 0, 1}));
+  // The hue strip runs once round the circle, red at both ends.
+  ASSERT_EQ(picker_->HuePixels().size(), 180u);
+  EXPECT_EQ(picker_->HuePixels()[179], 0xFFFF0000u);
+  EXPECT_EQ(picker_->HuePixels()[60], PackPixelBgra(HsvToRgb(60 / 179.0f * 360, 1, 1, 1)));
 
   std::uint64_t revision = picker_->FieldRevision();
   picker_->SetColor({0.5f, 0.1f, 0.1f, 0.5f}, false);  // same hue: nothing rebuilt
@@ -348,6 +359,51 @@ TEST_F(ColorPickerTest, SamplingTakesThePressAndAsksTheOwner) {
   host_->Focus(picker_->HexBox().get());
   EXPECT_FALSE(picker_->OnKeyDown(Key(73)));
   EXPECT_FALSE(picker_->IsSampling());
+  // While sampling, a press on the eyedropper only ends sampling, and a press
+  // on one of the picker's parts takes the colour from that part.
+  const Point on_eye{eye.x + 4, eye.y + 4};
+  host_->Click(on_eye, 0);
+  ASSERT_TRUE(picker_->IsSampling());
+  host_->Click(on_eye, 0);
+  EXPECT_FALSE(picker_->IsSampling());
+  host_->Click(on_eye, 0);
+  ASSERT_TRUE(picker_->IsSampling());
+  EXPECT_FALSE(picker_->FinishSampling(on_eye)) << "the eyedropper is not sampled";
+  host_->Click(on_eye, 0);
+  ASSERT_TRUE(picker_->IsSampling());
+  Take();
+  host_->Click({0, 0}, 0);  // the field's top left corner: white
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(Take(), (Log{"change #FFFFFFFF", "commit #FFFFFFFF"}));
+  host_->Focus(picker_->HexBox().get());
+  picker_->HexBox()->SetText(L"#12");
+  picker_->SetColor({1, 0, 0, 1}, false);
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#12");
+}
+
+// The eyedropper's own click (automation or keys) toggles sampling; sampling
+// focuses the picker and marks the eyedropper, and leaving it during a drag
+// keeps the picker pressed for the drag.
+TEST_F(ColorPickerTest, TheEyedropperClickTogglesSampling) {
+  const std::function<void()> click = picker_->Eyedropper()->ClickCallback;
+  click();
+  EXPECT_TRUE(picker_->IsSampling());
+  EXPECT_TRUE(picker_->Eyedropper()->Toggled);
+  EXPECT_TRUE(picker_->HasFocus());
+  click();
+  EXPECT_FALSE(picker_->IsSampling());
+  EXPECT_FALSE(picker_->Eyedropper()->Toggled);
+
+  host_->PointerDown({20, 20}, 1, 0);
+  ASSERT_EQ(picker_->DragPart(), ColorPickerPart::Field);
+  click();
+  click();
+  EXPECT_TRUE(picker_->IsPressed()) << "the drag still holds the press";
+  host_->PointerUp({20, 20}, 1, 0);
+
+  picker_->SetEnabled(false);
+  click();
+  EXPECT_FALSE(picker_->IsSampling()) << "a disabled picker does not sample";
 }
 
 // ---- Swatch picker ----
@@ -428,13 +484,28 @@ TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {
   EXPECT_EQ(swatches_->HoveredIndex(), 2);
   EXPECT_EQ(host_->TooltipTextAt(on_last), L"Color 3");
   EXPECT_EQ(swatches_->AccessibleItemName(0), L"Ember");
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; });
+  EXPECT_EQ(swatches_->AccessibleItemName(0), L"[Ember]") << "names are translated";
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
   EXPECT_EQ(host_->CursorAt(on_last, 0), kCursorHand);
+  EXPECT_TRUE(swatches_->IsFocusable());
   host_->Click(on_last, 0);
-  EXPECT_EQ(selections_, (std::vector<int>{2}));
+  host_->Click(on_last, 0);
+  EXPECT_EQ(selections_, (std::vector<int>{2})) << "a click on the selected swatch calls nothing";
   EXPECT_TRUE(swatches_->IsAccessibleItemSelected(2));
-  // An identical list keeps the hover.
+  // An identical list keeps the hover; so do identical names, without a repaint.
+  swatches_->ClearDirtyFlags(kDirtyAll);
   swatches_->SetSwatches(std::vector<Color>(3, Color{1, 0, 0, 1}));
+  swatches_->SetSwatchNames({L"Ember"});
   EXPECT_EQ(swatches_->HoveredIndex(), 2);
+  EXPECT_EQ(swatches_->DirtyFlags(), 0u);
+  // The same length with one alpha changed is a new list.
+  swatches_->SetSwatches({{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 0.5f}});
+  EXPECT_EQ(swatches_->HoveredIndex(), -1);
+  EXPECT_EQ(swatches_->DirtyFlags(), kDirtyAll);
+  EXPECT_EQ(swatches_->SelectedIndex(), 2);
 }
 
 }  // namespace

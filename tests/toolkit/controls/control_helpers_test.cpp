@@ -184,6 +184,10 @@ TEST(ElementQueries, FontSizePointInElementAndTopEdge) {
   EXPECT_FLOAT_EQ(ResolveFontSize(e, 9), 17);
   e.SetTextSizeSelector(&Theme::FontSizeTitle);
   EXPECT_FLOAT_EQ(ResolveFontSize(e, 9), CurrentTheme().FontSizeTitle);
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  EXPECT_FLOAT_EQ(ResolveFontSize(e, 9), CurrentTheme().FontSizeTitle) << "theme metrics are already scaled";
+  SetUiScale(saved_scale);
 
   e.Arrange({10, 10, 20, 20});
   EXPECT_TRUE(IsPointInShownElement(e, true, {10, 10}));
@@ -195,6 +199,11 @@ TEST(ElementQueries, FontSizePointInElementAndTopEdge) {
   auto parent = std::make_shared<Element>();
   auto strip = std::make_shared<Element>();
   parent->AddChild(strip);
+  const ElementPlacement top = TopEdgePlacement(30, 5, 2, 7, 3);
+  EXPECT_EQ((std::vector<float>{top.anchor_min_x, top.anchor_min_y, top.anchor_max_x, top.anchor_max_y,
+                                top.offset_left, top.offset_top, top.offset_right, top.offset_bottom, top.pivot_x,
+                                top.pivot_y, static_cast<float>(top.anchored), top.width, top.height}),
+            (std::vector<float>{0, 0, 1, 0, 5, 2, 7, 3, 0, 0, 1, -1, 30}));
   strip->SetPlacement(TopEdgePlacement(30, 5, 2, 5, 0));
   parent->Measure({0, 200, 0, 100});
   parent->Arrange({0, 0, 200, 100});
@@ -252,6 +261,12 @@ TEST(LevelPeak, RisesClampsAndTreatsNonFiniteAsZero) {
   EXPECT_TRUE(LevelPeak::Push(falling, 0.5f, stamp)) << "a peak that strictly rises counts";
   EXPECT_FLOAT_EQ(falling.level, 0.6f);
   EXPECT_FLOAT_EQ(falling.peak, 0.5f);
+  LevelPeak under_peak{0.2f, 0.9f, 5};
+  EXPECT_TRUE(LevelPeak::Push(under_peak, 0.5f, stamp)) << "a rising level counts below the peak";
+  EXPECT_EQ(under_peak.stamp, 5u);
+  LevelPeak quiet;
+  EXPECT_FALSE(LevelPeak::Push(quiet, -0.5f, later));
+  EXPECT_EQ(quiet.stamp, 7u) << "a negative value is 0, equal to a zero peak";
 }
 
 TEST(FileDropAdorner, ShowsAValidTargetOnceAndHidesOtherwise) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +78,38 @@ TEST_F(GridViewTest, MetricsFollowWidthStretchAndScrollBar) {
     const float bar = c.needs_bar ? grid_->VerticalScrollBar()->Thickness() : 0.0f;
     EXPECT_FLOAT_EQ(m.content_rect.width, c.width - bar) << c.name;
   }
+  EXPECT_TRUE(grid_->IsFocusable());
+  EXPECT_TRUE(grid_->ClipsChildren());
+}
+
+TEST_F(GridViewTest, SettersClampTheScrollOffsetAndAskForLayout) {
+  struct Case {
+    const char* name;
+    std::function<void(GridView&)> set;
+    float offset, cell_height;
+  };
+  // Ten rows of 64 + 6 in a view 150 high, scrolled to 500 of at most 544.
+  const Case cases[] = {
+      {"six items fit", [](GridView& g) { g.SetItemCount(6); }, 0, 64},
+      {"rows of 10 + 6", [](GridView& g) { g.SetCellSize(64, 10); }, 4, 10},
+      {"a cell is at least 1 high", [](GridView& g) { g.SetCellSize(64, 0.5f); }, 0, 1},
+      {"no spacing", [](GridView& g) { g.SetSpacing(0); }, 490, 64},
+      {"NaN spacing is none", [](GridView& g) { g.SetSpacing(NAN); }, 490, 64},
+  };
+  for (const Case& c : cases) {
+    Host(220, 150, 30);
+    grid_->SetScrollOffset(500);
+    grid_->ClearDirtyFlags(kDirtyAll);
+    c.set(*grid_);
+    EXPECT_FLOAT_EQ(grid_->ScrollOffset(), c.offset) << c.name;
+    EXPECT_FLOAT_EQ(grid_->ScaledCellSize().second, c.cell_height) << c.name;
+    EXPECT_EQ(grid_->DirtyFlags(), kDirtyAll) << c.name;
+  }
+  grid_->ClearDirtyFlags(kDirtyAll);
+  grid_->SetFillWidth(false);
+  EXPECT_EQ(grid_->DirtyFlags(), 0u) << "an unchanged fill setting";
+  grid_->SetEmptyText(L"Nothing here");
+  EXPECT_EQ(grid_->DirtyFlags(), kDirtyPaint);
 }
 
 TEST_F(GridViewTest, HitTestLeavesGapsAndCountsRightEdges) {
@@ -410,6 +444,13 @@ TEST_F(GridViewTest, WheelScrollsOneRowSmoothly) {
   // Precise wheel data moves at once.
   EXPECT_TRUE(host_->VerticalPixelScroll({50, 50}, -30, 0));
   EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 100);
+  // Moving the bar moves the grid at once and ends a smooth scroll.
+  EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+  grid_->ClearDirtyFlags(kDirtyAll);
+  grid_->VerticalScrollBar()->SetValue(40, ScrollNotify::kNotify);
+  EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 40);
+  EXPECT_FALSE(grid_->ScrollAnimation().animating);
+  EXPECT_EQ(grid_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
   // At the top of a tall grid the notch is still taken; a grid that fits leaves it.
   grid_->SetScrollOffset(0);
   EXPECT_TRUE(host_->Wheel({50, 50}, 1, 0));

@@ -74,7 +74,9 @@ TEST_F(SliderTest, StepsFollowTheRangeAndModifiers) {
   EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0.05f);
   EXPECT_FLOAT_EQ(s.EffectiveStep(kModShift), 0.5f);
   EXPECT_FLOAT_EQ(s.EffectiveStep(kModCtrl), 0.005f);
+  EXPECT_FLOAT_EQ(s.EffectiveStep(kModShift | kModCtrl), 0.05f) << "Shift then Ctrl cancel out";
   EXPECT_TRUE(s.SetStep(-1));
+  EXPECT_FLOAT_EQ(s.Step, 0) << "a negative step is stored as the automatic step";
   EXPECT_FALSE(s.SetStep(NAN));
   EXPECT_FALSE(s.SetStep(INFINITY));
   EXPECT_TRUE(s.SetStep(0.25f));
@@ -101,9 +103,12 @@ TEST_F(SliderTest, ResetToDefaultCallsBothCallbacksEvenWhenAlreadyThere) {
   s->Maximum = 0.3f;
   EXPECT_TRUE(s->ResetToDefault());
   EXPECT_FLOAT_EQ(s->Value, 0.3f) << "the default is clamped to the range";
+  s->SetDefaultValue(0.1f);
+  EXPECT_TRUE(s->ResetToDefault());
+  EXPECT_FLOAT_EQ(s->Value, 0.1f) << "a later default replaces the first";
   parent->SetEnabled(false);
   EXPECT_FALSE(s->ResetToDefault());
-  EXPECT_EQ(calls.committed.size(), 2u);
+  EXPECT_EQ(calls.committed.size(), 3u);
 }
 
 TEST_F(SliderTest, TheResetMenuNamesTheSliderAndRunsTheReset) {
@@ -121,6 +126,8 @@ TEST_F(SliderTest, TheResetMenuNamesTheSliderAndRunsTheReset) {
   s->SetAccessibleName(L"Volume", false);
   ASSERT_TRUE(host.ContextMenuAt({100, 12}));
   EXPECT_EQ(host.PopupMenu().Items[0].text, L"Reset Volume");
+  EXPECT_TRUE(host.InvokeMenuCommand(2));
+  EXPECT_FLOAT_EQ(s->Value, 0.75f) << "another id does not reset";
   EXPECT_TRUE(host.InvokeMenuCommand(1));
   EXPECT_FLOAT_EQ(s->Value, 0.25f);
   host.SetRoot(nullptr);
@@ -145,6 +152,33 @@ TEST_F(SliderTest, DragSetsFromThePointerAndEscapeRestores) {
   EXPECT_FLOAT_EQ(s->Value, 7.5f);
   EXPECT_EQ(calls.committed, (std::vector<float>{7.5f}));
   EXPECT_EQ(calls.changed, (std::vector<float>{2.5f, 10, 0, 0, 7.5f}));
+}
+
+TEST_F(SliderTest, ThePointerMapsTheContentWidthOntoTheRange) {
+  struct Case {
+    const char* name;
+    Rect bounds;
+    float padding_left;
+    float x;
+    float value;
+  };
+  const Case cases[] = {
+      {"padding moves the start", {0, 0, 120, 20}, 20, 20, 0},
+      {"half the content width", {0, 0, 120, 20}, 20, 70, 0.5f},
+      {"no width counts as one DIP", {10, 0, 0, 20}, 0, 10.5f, 0.5f},
+      {"no width at its left edge", {10, 0, 0, 20}, 0, 10, 0},
+  };
+  for (const Case& c : cases) {
+    Slider s;
+    s.SetPadding({c.padding_left, 0, 0, 0});
+    s.Arrange(c.bounds);
+    s.SetValue(0.75f, false);
+    Calls calls;
+    calls.Attach(s);
+    s.SetValueFromPointer(c.x);
+    EXPECT_FLOAT_EQ(s.Value, c.value) << c.name;
+    EXPECT_EQ(calls.changed.size(), 1u) << c.name;
+  }
 }
 
 TEST_F(SliderTest, KeysAndWheelStepAndCommit) {
