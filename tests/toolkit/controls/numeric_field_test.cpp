@@ -114,6 +114,7 @@ TEST_F(NumericFieldTest, AcceptedTextAppliesOnceAndReturnsFocus) {
   field_->BeginTextEdit();
   EXPECT_EQ(field_->Editor()->CommittedText(), L"0.00");
   EXPECT_EQ(host_.FocusedElement(), field_->Editor().get());
+  host_.Layout();
   EXPECT_EQ(field_->Editor()->ClearButtonRect().width, 0);
   TypeAndEnter(L" 12.3456 ");
   EXPECT_FALSE(field_->IsEditing());

@@ -91,6 +91,8 @@ TEST_F(TimecodeFieldTest, FramesAndTimesOfRatesAndTables) {
   EXPECT_EQ(field_->FrameToTime(-1), -10584000000);
   EXPECT_EQ(field_->SnapToFrame(kSecond / 48), kFrame24);  // a tie goes to the later frame
   EXPECT_EQ(field_->SnapToFrame(kSecond / 48 - 1), 0);
+  field_->SetRange(0, kFrame24 / 2);  // the nearest frame start lies past the maximum
+  EXPECT_EQ(field_->SnapToFrame(kFrame24), kFrame24 / 2);
   field_->SetFrameRate(30000, 1001);
   EXPECT_EQ(field_->FrameToTime(1), 8475667200);
   EXPECT_EQ(field_->FrameIndexAt(kSecond), 29);
@@ -154,8 +156,17 @@ TEST_F(TimecodeFieldTest, DisplayAndAccessibleTexts) {
       std::vector<std::int64_t>{0, kSecond / 2, kSecond, kSecond + kSecond / 3, kSecond + 2 * kSecond / 3}));
   field_->SetValue(kSecond + kSecond / 2, false);
   EXPECT_EQ(field_->DisplayText(), L"00:00:01:01");
+  field_->SetRange(INT64_MIN, INT64_MAX);
+  field_->SetFrameTable(std::make_shared<const std::vector<std::int64_t>>(
+      std::vector<std::int64_t>{-kSecond, 0, 3661 * kSecond, 3661 * kSecond + kSecond / 2}));
+  field_->SetValue(3661 * kSecond + kSecond / 2, false);
+  EXPECT_EQ(field_->DisplayText(), L"01:01:01:01");
+  field_->SetValue(-kSecond, false);
+  EXPECT_EQ(field_->DisplayText(), L"00:00:00:00");  // a time before zero shows as zero
   field_->SetClearingAllowed(true);
+  field_->ClearDirtyFlags(kDirtyAll);
   field_->SetPlaceholder(L"--");
+  EXPECT_EQ(field_->DirtyFlags(), 0u);  // not shown while the field has a time
   field_->Clear();
   EXPECT_EQ(field_->DisplayText(), L"--");
   EXPECT_TRUE(calls_.changed.empty());
@@ -191,6 +202,10 @@ TEST_F(TimecodeFieldTest, FrameEntryIsAbsoluteOrRelative) {
 TEST_F(TimecodeFieldTest, TypedTimecodesAndRefusalsThroughTheEditor) {
   EXPECT_TRUE(field_->IsFocusable());
   testing::ExpectInsets(field_->ResolvedPadding(), 2, 1, 2, 1);
+  field_->SetEnabled(false);
+  field_->BeginTextEdit();
+  EXPECT_FALSE(field_->IsEditing());
+  field_->SetEnabled(true);
   EXPECT_EQ(field_->Editor()->Name(), L"TimecodeEditor");
   EXPECT_FALSE(field_->Editor()->IsVisible());
   EXPECT_EQ(field_->Editor()->TextAlignment(), 1u);
@@ -198,7 +213,9 @@ TEST_F(TimecodeFieldTest, TypedTimecodesAndRefusalsThroughTheEditor) {
   field_->BeginTextEdit();
   ASSERT_TRUE(field_->IsEditing());
   EXPECT_EQ(field_->Editor()->CommittedText(), L"00:00:00:00");
+  host_.Layout();
   EXPECT_EQ(field_->Editor()->ClearButtonRect().width, 0);
+  EXPECT_EQ(field_->Editor()->Bounds().width, field_->ContentBounds().width);  // it covers the field
   field_->Editor()->SetText(L"00:00:01:xx");
   Key(kKeyEnter, 0);
   EXPECT_TRUE(field_->IsEditing());
@@ -246,6 +263,8 @@ TEST_F(TimecodeFieldTest, FocusLossAppliesOnlyWhenAskedAndLeavesTheFocusAlone) {
 }
 
 TEST_F(TimecodeFieldTest, ClearingLosesTheTimeOnceAndStepsGiveItBack) {
+  field_->Clear();  // not allowed yet
+  EXPECT_TRUE(field_->HasValue());
   field_->SetClearingAllowed(true);
   field_->SetDefaultValue(kSecond);
   EXPECT_TRUE(field_->SetValueFromText(L"   ", true));
@@ -264,8 +283,10 @@ TEST_F(TimecodeFieldTest, ClearingLosesTheTimeOnceAndStepsGiveItBack) {
   EXPECT_EQ(calls_.committed.size(), 2u);
   // A new range gives a cleared field its time back.
   Key(46, 0);
-  field_->SetRange(0, 10 * kSecond);
+  field_->SetRange(5 * kSecond, kSecond);
   EXPECT_TRUE(field_->HasValue());
+  EXPECT_EQ(field_->Maximum(), 5 * kSecond);
+  EXPECT_EQ(field_->Value(), 5 * kSecond);
 }
 
 TEST_F(TimecodeFieldTest, DragsMoveOneFramePerDip) {
