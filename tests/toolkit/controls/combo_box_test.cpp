@@ -73,6 +73,7 @@ TEST_F(ComboBoxTest, ConstructionSetsPaddingCornersAndBorder) {
 }
 
 TEST_F(ComboBoxTest, SelectionRules) {
+  combo_->SetSelectedIndex(-5, true);  // nothing selected before or after
   combo_->SetSelectedIndex(1, true);
   combo_->SetSelectedIndex(5, true);
   combo_->SetSelectedIndex(5, true);
@@ -88,6 +89,8 @@ TEST_F(ComboBoxTest, SelectionRules) {
   combo_->SetItems({});  // an index equal to the new count is dropped too
   EXPECT_EQ(combo_->SelectedIndex(), -1);
   EXPECT_TRUE(Take().empty());
+  combo_->SetPlaceholder(L"Pick one");
+  EXPECT_EQ(combo_->Placeholder(), L"Pick one");
 }
 
 TEST_F(ComboBoxTest, ListMenuCarriesIdsCheckAndTranslationFlag) {
@@ -115,6 +118,11 @@ TEST_F(ComboBoxTest, ListMenuCarriesIdsCheckAndTranslationFlag) {
   EXPECT_TRUE(Take().empty());
   EXPECT_TRUE(host_->InvokeMenuCommand(3));
   EXPECT_EQ(Take(), (std::vector<int>{2}));
+  // The items shrank while the list was open: a choice past them selects nothing.
+  combo_->SetItems({L"Alpha", L"Beta"});
+  EXPECT_TRUE(host_->InvokeMenuCommand(4));
+  EXPECT_EQ(combo_->SelectedIndex(), -1);
+  EXPECT_TRUE(Take().empty());
 
   combo_->literal = true;
   host_->ClosePopupMenu();
@@ -239,6 +247,10 @@ TEST_F(PathFieldHostTest, KindsLabelTheButtonAndChooseTheElision) {
     EXPECT_EQ(field->BrowseButton()->AccessibleName(), c.name);
     EXPECT_EQ(field->BrowseButton()->Element::HelpText({}), c.help);
     EXPECT_EQ(field->Box()->OverflowMode(), c.mode);
+    // The browse icon: three small circles in a row.
+    const std::string icon = field->BrowseButton()->Icon ? field->BrowseButton()->Icon : "";
+    for (const char* circle : {"cx=\"5\" cy=\"12\" r=\"1\"", "cx=\"12\" cy=\"12\" r=\"1\"", "cx=\"19\" cy=\"12\" r=\"1\""})
+      EXPECT_NE(icon.find(circle), std::string::npos) << circle;
   }
 }
 
@@ -269,6 +281,8 @@ TEST_F(PathFieldHostTest, ArrangesAndForwardsToTheOwner) {
   EXPECT_EQ(field->Path(), std::filesystem::path("/tmp/a"));
   field->SetReadOnly(true);
   EXPECT_TRUE(field->IsReadOnly());
+  field->SetPlaceholder(L"No folder");
+  EXPECT_EQ(field->Box()->Placeholder(), L"No folder");
 
   // A child kept after the field is gone calls nothing.
   std::shared_ptr<Button> button = field->BrowseButton();

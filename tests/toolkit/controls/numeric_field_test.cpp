@@ -7,12 +7,15 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/controls/value_field_fixture.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
+#include "toolkit/controls/theme_numbers.h"
+#include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {
 namespace {
@@ -59,6 +62,17 @@ class NumericFieldTest : public testing::HostedFieldTest<NumericField, 100, 24> 
   NumericCalls calls_;
 };
 
+TEST_F(NumericFieldTest, ConstructionFramesTheBox) {
+  NumericField f;
+  testing::ExpectInsets(f.ResolvedPadding(), 6, 2, 6, 2);
+  EXPECT_EQ(f.ResolvedCornerRadius(), ThemeMetricNumber(theme_number::kRadiusSmall));
+  EXPECT_NE(ThemeMetricNumber(theme_number::kRadiusSmall), ThemeMetricNumber(theme_number::kRadiusMedium));
+  const Color background = f.ResolvedBackground();
+  const Color expected = ThemeColorNumber(theme_number::kFieldBackground);
+  EXPECT_TRUE(background.r == expected.r && background.g == expected.g && background.b == expected.b &&
+              background.a == expected.a);
+}
+
 TEST_F(NumericFieldTest, ParsesTypedNumbers) {
   struct Case {
     const wchar_t* text;
@@ -100,6 +114,8 @@ TEST_F(NumericFieldTest, AcceptedTextAppliesOnceAndReturnsFocus) {
   field_->BeginTextEdit();
   EXPECT_EQ(field_->Editor()->CommittedText(), L"0.00");
   EXPECT_EQ(host_.FocusedElement(), field_->Editor().get());
+  host_.Layout();
+  EXPECT_EQ(field_->Editor()->ClearButtonRect().width, 0);
   TypeAndEnter(L" 12.3456 ");
   EXPECT_FALSE(field_->IsEditing());
   EXPECT_EQ(host_.FocusedElement(), field_.get());
@@ -110,9 +126,7 @@ TEST_F(NumericFieldTest, AcceptedTextAppliesOnceAndReturnsFocus) {
 }
 
 TEST_F(NumericFieldTest, FocusLossAppliesOnlyWhenAskedAndTheTextParses) {
-  auto other = std::make_shared<Element>();
-  other->SetFocusable(true);
-  field_->AddChild(other);
+  const std::shared_ptr<Element> other = AddFocusTarget();
   struct Case {
     bool commit_on_focus_loss;
     const wchar_t* text;
@@ -142,6 +156,7 @@ TEST_F(NumericFieldTest, UserValuesSnapAndClampWithTheMinimumWinning) {
       {"minimum over maximum", 5, 3, 0, 1, 5},
       {"above the range", 0, 10, 0, 12, 10},
       {"infinity clamps", 0, 10, 0.5, INFINITY, 10},
+      {"infinity is not snapped", 0, 10, 4, INFINITY, 10},
   };
   for (const Case& c : cases) {
     NumericField f;
@@ -181,8 +196,16 @@ TEST_F(NumericFieldTest, ProgrammaticValuesClampWithoutSnapAndIgnoreNaN) {
   EXPECT_EQ(field_->Step(), 1);
   field_->SetStep(-2);
   EXPECT_EQ(field_->Step(), 1);
+  field_->SetStep(INFINITY);
+  EXPECT_EQ(field_->Step(), 1);
   EXPECT_FALSE(field_->SetSnapIncrement(NAN));
   EXPECT_EQ(field_->SnapIncrement(), 0);
+  EXPECT_FALSE(field_->SetSnapIncrement(INFINITY));
+  EXPECT_EQ(field_->SnapIncrement(), 0);
+  EXPECT_TRUE(field_->SetSnapIncrement(-1));
+  EXPECT_EQ(field_->SnapIncrement(), 0);
+  field_->SetDefaultValue(NAN);
+  EXPECT_FALSE(field_->HasDefault());
   // Automation sets through the same rule and then commits; NaN does nothing.
   field_->SetValueFromAutomation(4.5);
   field_->SetValueFromAutomation(NAN);
@@ -234,6 +257,19 @@ TEST_F(NumericFieldTest, PrintedAndAccessibleTexts) {
   EXPECT_EQ(text.size(), 309u + 1 + 17);
   EXPECT_EQ(text.substr(0, 4), L"1000");
   EXPECT_EQ(text.substr(309), L".00000000000000000");
+  // A new unit repaints and a new label lays the field out again; equal
+  // ones change nothing.
+  NumericField g;
+  g.ClearDirtyFlags(kDirtyAll);
+  g.SetSuffix(L"dB");
+  EXPECT_NE(g.DirtyFlags() & kDirtyPaint, 0u);
+  g.ClearDirtyFlags(kDirtyAll);
+  g.SetLabel(L"Gain");
+  EXPECT_EQ(g.DirtyFlags(), kDirtyAll);
+  g.ClearDirtyFlags(kDirtyAll);
+  g.SetSuffix(L"dB");
+  g.SetLabel(L"Gain");
+  EXPECT_EQ(g.DirtyFlags(), 0u);
 }
 
 TEST_F(NumericFieldTest, StepperGeometryOfAHundredByTwentyFourField) {
@@ -251,6 +287,11 @@ TEST_F(NumericFieldTest, StepperGeometryOfAHundredByTwentyFourField) {
   field_->Arrange({0, 0, 100, 9});
   EXPECT_EQ(field_->StepperButtonRect(1).height, 4);
   ExpectStepperRect(field_->StepperButtonRect(-1), 80, 4, 20, 5);
+  EXPECT_EQ(field_->StepperAt({90, 4.2f}), -1);
+  field_->Arrange({0, 0, 10, 24});  // narrower than a column: the column is the field
+  ExpectStepperRect(field_->StepperColumnRect(), 0, 0, 10, 24);
+  field_->Arrange({0, 0, 100, 0});
+  ExpectStepperRect(field_->StepperColumnRect(), 0, 0, 0, 0);
   field_->SetSteppersShown(false);
   ExpectStepperRect(field_->StepperColumnRect(), 0, 0, 0, 0);
   EXPECT_EQ(field_->StepperAt({90, 2}), 0);
@@ -272,6 +313,7 @@ TEST_F(NumericFieldTest, DragsFollowModifiersAndTheDetent) {
       {"at the detent's reach", 4.0f, 0, 0.0, 0},
       {"past the detent", 4.5f, 0, 0.0, 4.5},
       {"Alt ignores the detent", 3.5f, kModAlt, 0.0, 3.5},
+      {"Shift widens the detent's reach", 3.5f, kModShift, 0.0, 0},
       {"leftward", -10, 0, {}, -10},
   };
   for (const Case& c : cases) {
@@ -287,6 +329,24 @@ TEST_F(NumericFieldTest, DragsFollowModifiersAndTheDetent) {
   }
 }
 
+TEST_F(NumericFieldTest, LinearDragsKeepGoingFromTheValueAtPress) {
+  ValueDrag drag;
+  drag.Begin({0, 0}, 40);
+  EXPECT_EQ(*drag.LinearValue({10, 0}, 0, 1, 100, 0), 50);  // bounds in either order
+  EXPECT_EQ(*drag.LinearValue({1, 0}, 0, 1, 100, 0), 41);   // back inside the threshold
+  EXPECT_EQ(*drag.LinearValue({-100, 0}, 0, 1, 100, 0), 0);
+  // The threshold and the detent's reach grow with the UI scale.
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  ValueDrag scaled;
+  scaled.Begin({0, 0}, 0);
+  const std::optional<double> inside = scaled.LinearValue({5, 0}, 0, 1, -100, 100);
+  const std::optional<double> snapped = scaled.SnappedValue({7, 0}, 0, 1, -100, 100, 0.0);
+  SetUiScale(saved_scale);
+  EXPECT_FALSE(inside);
+  EXPECT_EQ(snapped, 0.0);
+}
+
 TEST_F(NumericFieldTest, LogarithmicDragsMultiplyByEqualRatios) {
   ValueDrag drag;
   drag.Begin({0, 0}, 100);
@@ -295,10 +355,19 @@ TEST_F(NumericFieldTest, LogarithmicDragsMultiplyByEqualRatios) {
   const double twenty = *drag.LogarithmicValue({20, 0}, 0, std::log(10.0) / 10, 1, 1e6);
   EXPECT_NEAR(ten, 1000, 1e-9);
   EXPECT_NEAR(twenty, 10000, 1e-9);
+  EXPECT_NEAR(*drag.LogarithmicValue({10, 0}, kModCtrl, std::log(10.0) / 10, 1, 1e6), 100 * std::pow(10.0, 0.1),
+              1e-9);
   EXPECT_EQ(*drag.LogarithmicValue({100, 0}, 0, 1, 1e6, 1), 1e6);  // bounds in either order
-  // A bound at or below zero falls back to the linear drag.
+  // A bound at or below zero, no sensitivity or a value at press at or below
+  // zero fall back to the linear drag.
   EXPECT_EQ(*drag.LogarithmicValue({10, 0}, kModShift, 1, -1e6, 1e6), 200);
+  EXPECT_EQ(*drag.LogarithmicValue({10, 0}, 0, -1, 1, 1e6), 100);
+  ValueDrag from_zero;
+  from_zero.Begin({0, 0}, 0);
+  EXPECT_EQ(*from_zero.LogarithmicValue({10, 0}, 0, 1, 1, 1e6), 10);
   ValueDrag idle;
+  EXPECT_FALSE(idle.LogarithmicValue({50, 0}, 0, 1, 1, 10));
+  idle.value_at_press = 5;
   EXPECT_FALSE(idle.LogarithmicValue({50, 0}, 0, 1, 1, 10));
 }
 

@@ -27,12 +27,14 @@ struct TimecodeCalls {
   std::vector<bool> modes;
   int cleared = 0;
   int invalid = 0;
+  int cancelled = 0;
   void Attach(TimecodeField& f) {
     f.ValueChangedCallback = [this](std::int64_t t) { changed.push_back(t); };
     f.ValueCommittedCallback = [this](std::int64_t t) { committed.push_back(t); };
     f.DisplayModeCallback = [this](bool frames) { modes.push_back(frames); };
     f.ClearedCallback = [this] { ++cleared; };
     f.InvalidTextCallback = [this] { ++invalid; };
+    f.EditCancelledCallback = [this] { ++cancelled; };
   }
 };
 
@@ -69,12 +71,19 @@ TEST_F(TimecodeFieldTest, FrameRatesAreReducedAndZeroPartsMean24) {
   }
   EXPECT_TRUE(calls_.changed.empty());
   ASSERT_TRUE(field_->SetFrameRate(25, 1));
+  // The same rate in other terms changes nothing, not even the paint.
+  field_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(field_->SetFrameRate(50, 2));
+  EXPECT_EQ(field_->DirtyFlags(), 0u);
   // A reduction that needs 2^63 in the denominator does not fit.
   EXPECT_FALSE(field_->SetFrameRate(1, INT64_MIN));
   EXPECT_EQ(field_->Rate().numerator, 25);
   const FrameRate r = ReduceFrameRate(INT64_MIN, 2);
   EXPECT_EQ(r.numerator, INT64_MIN / 2);
   EXPECT_EQ(r.denominator, 1);
+  const FrameRate unreduced = ReduceFrameRate(5, 0);
+  EXPECT_EQ(unreduced.numerator, 5);
+  EXPECT_EQ(unreduced.denominator, 0);
 }
 
 TEST_F(TimecodeFieldTest, FramesAndTimesOfRatesAndTables) {
@@ -82,12 +91,20 @@ TEST_F(TimecodeFieldTest, FramesAndTimesOfRatesAndTables) {
   EXPECT_EQ(field_->FrameToTime(-1), -10584000000);
   EXPECT_EQ(field_->SnapToFrame(kSecond / 48), kFrame24);  // a tie goes to the later frame
   EXPECT_EQ(field_->SnapToFrame(kSecond / 48 - 1), 0);
+  field_->SetRange(0, kFrame24 / 2);  // the nearest frame start lies past the maximum
+  EXPECT_EQ(field_->SnapToFrame(kFrame24), kFrame24 / 2);
   field_->SetFrameRate(30000, 1001);
   EXPECT_EQ(field_->FrameToTime(1), 8475667200);
   EXPECT_EQ(field_->FrameIndexAt(kSecond), 29);
 
   field_->SetRange(INT64_MIN, INT64_MAX);
-  field_->SetFrameTable(std::make_shared<const std::vector<std::int64_t>>(std::vector<std::int64_t>{0, 100, 250}));
+  field_->SetValue(field_->FrameToTime(3), false);
+  const auto table = std::make_shared<const std::vector<std::int64_t>>(std::vector<std::int64_t>{0, 100, 250});
+  field_->SetFrameTable(table);
+  EXPECT_EQ(field_->Value(), 250);  // re-snapped to the table
+  field_->ClearDirtyFlags(kDirtyAll);
+  field_->SetFrameTable(table);
+  EXPECT_EQ(field_->DirtyFlags(), 0u);
   struct Case {
     std::int64_t time;
     std::int64_t snapped;
@@ -100,6 +117,12 @@ TEST_F(TimecodeFieldTest, FramesAndTimesOfRatesAndTables) {
   EXPECT_EQ(field_->FrameToTime(7), 250);
   EXPECT_EQ(field_->FrameToTime(-3), 0);
   EXPECT_EQ(field_->FrameRange(), (std::pair<std::int64_t, std::int64_t>{0, 2}));
+  // The range clamps before the table is searched.
+  field_->SetRange(0, 150);
+  EXPECT_EQ(field_->SnapToFrame(260), 100);
+  // An empty table leaves the rate in charge.
+  field_->SetFrameTable(std::make_shared<const std::vector<std::int64_t>>());
+  EXPECT_EQ(field_->FrameToTime(1), 8475667200);
 }
 
 TEST_F(TimecodeFieldTest, AutomationSetsWholeFramesAndReadsTheValueText) {
@@ -133,8 +156,17 @@ TEST_F(TimecodeFieldTest, DisplayAndAccessibleTexts) {
       std::vector<std::int64_t>{0, kSecond / 2, kSecond, kSecond + kSecond / 3, kSecond + 2 * kSecond / 3}));
   field_->SetValue(kSecond + kSecond / 2, false);
   EXPECT_EQ(field_->DisplayText(), L"00:00:01:01");
+  field_->SetRange(INT64_MIN, INT64_MAX);
+  field_->SetFrameTable(std::make_shared<const std::vector<std::int64_t>>(
+      std::vector<std::int64_t>{-kSecond, 0, 3661 * kSecond, 3661 * kSecond + kSecond / 2}));
+  field_->SetValue(3661 * kSecond + kSecond / 2, false);
+  EXPECT_EQ(field_->DisplayText(), L"01:01:01:01");
+  field_->SetValue(-kSecond, false);
+  EXPECT_EQ(field_->DisplayText(), L"00:00:00:00");  // a time before zero shows as zero
   field_->SetClearingAllowed(true);
+  field_->ClearDirtyFlags(kDirtyAll);
   field_->SetPlaceholder(L"--");
+  EXPECT_EQ(field_->DirtyFlags(), 0u);  // not shown while the field has a time
   field_->Clear();
   EXPECT_EQ(field_->DisplayText(), L"--");
   EXPECT_TRUE(calls_.changed.empty());
@@ -148,7 +180,7 @@ TEST_F(TimecodeFieldTest, FrameEntryIsAbsoluteOrRelative) {
   };
   const Case cases[] = {{L"+5", 105}, {L"-5", 95},  {L"5", 5},   {L" 12 ", 12}, {L"+", -1},
                         {L"-", -1},   {L"1.5", -1}, {L"", -1},   {L"5x", -1},
-                        {L"99999999999999999999", -1}};
+                        {L" +5 ", 105}, {L"99999999999999999999", -1}, {L"-999999999999999999", -1}};
   for (const Case& c : cases) {
     field_->SetValue(field_->FrameToTime(100), false);
     calls_ = {};
@@ -159,14 +191,31 @@ TEST_F(TimecodeFieldTest, FrameEntryIsAbsoluteOrRelative) {
     EXPECT_EQ(calls_.invalid, c.frame >= 0 ? 0 : 1);
     EXPECT_EQ(calls_.committed.size(), c.frame >= 0 ? 1u : 0u);
   }
+  // Without commit only the change is reported.
+  calls_ = {};
+  calls_.Attach(*field_);
+  EXPECT_TRUE(field_->SetValueFromText(L"7", false));
+  EXPECT_EQ(calls_.changed.size(), 1u);
+  EXPECT_TRUE(calls_.committed.empty());
 }
 
 TEST_F(TimecodeFieldTest, TypedTimecodesAndRefusalsThroughTheEditor) {
+  EXPECT_TRUE(field_->IsFocusable());
+  testing::ExpectInsets(field_->ResolvedPadding(), 2, 1, 2, 1);
+  field_->SetEnabled(false);
+  field_->BeginTextEdit();
+  EXPECT_FALSE(field_->IsEditing());
+  field_->SetEnabled(true);
   EXPECT_EQ(field_->Editor()->Name(), L"TimecodeEditor");
   EXPECT_FALSE(field_->Editor()->IsVisible());
+  EXPECT_EQ(field_->Editor()->TextAlignment(), 1u);
+  testing::ExpectInsets(field_->Editor()->ResolvedPadding(), 4, 3, 4, 3);  // not the text box's themed padding
   field_->BeginTextEdit();
   ASSERT_TRUE(field_->IsEditing());
   EXPECT_EQ(field_->Editor()->CommittedText(), L"00:00:00:00");
+  host_.Layout();
+  EXPECT_EQ(field_->Editor()->ClearButtonRect().width, 0);
+  EXPECT_EQ(field_->Editor()->Bounds().width, field_->ContentBounds().width);  // it covers the field
   field_->Editor()->SetText(L"00:00:01:xx");
   Key(kKeyEnter, 0);
   EXPECT_TRUE(field_->IsEditing());
@@ -179,9 +228,43 @@ TEST_F(TimecodeFieldTest, TypedTimecodesAndRefusalsThroughTheEditor) {
   EXPECT_EQ(host_.FocusedElement(), field_.get());
   EXPECT_EQ(field_->Value(), kSecond + 12 * kFrame24);
   EXPECT_EQ(calls_.committed, std::vector<std::int64_t>{kSecond + 12 * kFrame24});
+  // A signed number of frames counts from the current time.
+  EXPECT_TRUE(field_->SetValueFromText(L"+12", true));
+  EXPECT_EQ(field_->Value(), 2 * kSecond);
+  // Escape drops the edit and tells the owner.
+  field_->BeginTextEdit();
+  Key(kKeyEscape, 0);
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(calls_.cancelled, 1);
+}
+
+TEST_F(TimecodeFieldTest, FocusLossAppliesOnlyWhenAskedAndLeavesTheFocusAlone) {
+  const std::shared_ptr<Element> other = AddFocusTarget();
+  struct Case {
+    bool commit_on_focus_loss;
+    const wchar_t* text;
+    std::int64_t frame;
+    std::size_t commits;
+  };
+  for (const Case& c : {Case{false, L"00:00:00:05", 0, 0}, Case{true, L"00:00:00:05", 5, 1}, Case{true, L"x", 5, 1}}) {
+    field_->SetCommitOnFocusLoss(c.commit_on_focus_loss);
+    field_->BeginTextEdit();
+    field_->Editor()->SetText(c.text);
+    host_.Focus(other.get());
+    EXPECT_FALSE(field_->IsEditing());
+    EXPECT_EQ(host_.FocusedElement(), other.get());
+    EXPECT_EQ(field_->Value(), c.frame * kFrame24);
+    EXPECT_EQ(calls_.committed.size(), c.commits);
+  }
+  // The refused text was selected whole before the editor closed.
+  EXPECT_EQ(calls_.invalid, 1);
+  EXPECT_EQ(field_->Editor()->Anchor(), 0u);
+  EXPECT_EQ(field_->Editor()->Caret(), 1u);
 }
 
 TEST_F(TimecodeFieldTest, ClearingLosesTheTimeOnceAndStepsGiveItBack) {
+  field_->Clear();  // not allowed yet
+  EXPECT_TRUE(field_->HasValue());
   field_->SetClearingAllowed(true);
   field_->SetDefaultValue(kSecond);
   EXPECT_TRUE(field_->SetValueFromText(L"   ", true));
@@ -198,6 +281,12 @@ TEST_F(TimecodeFieldTest, ClearingLosesTheTimeOnceAndStepsGiveItBack) {
   EXPECT_TRUE(field_->HasValue());
   EXPECT_EQ(calls_.changed.size(), 1u);
   EXPECT_EQ(calls_.committed.size(), 2u);
+  // A new range gives a cleared field its time back.
+  Key(46, 0);
+  field_->SetRange(5 * kSecond, kSecond);
+  EXPECT_TRUE(field_->HasValue());
+  EXPECT_EQ(field_->Maximum(), 5 * kSecond);
+  EXPECT_EQ(field_->Value(), 5 * kSecond);
 }
 
 TEST_F(TimecodeFieldTest, DragsMoveOneFramePerDip) {

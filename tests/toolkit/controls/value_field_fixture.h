@@ -1,5 +1,6 @@
 // Shared by the numeric and timecode field suites: one field hosted alone in
-// a headless window of the given size, laid out and focused.
+// a headless window of the given size, laid out and focused, with a focusable
+// child to take the focus from its editor; and a check of four insets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,13 @@
 #include "toolkit/host/headless_host.h"
 
 namespace vx::ui::testing {
+
+inline void ExpectInsets(const Insets& i, float left, float top, float right, float bottom) {
+  EXPECT_EQ(i.left, left);
+  EXPECT_EQ(i.top, top);
+  EXPECT_EQ(i.right, right);
+  EXPECT_EQ(i.bottom, bottom);
+}
 
 template <typename Field, int kWidth, int kHeight>
 class HostedFieldTest : public ControlsTest {
@@ -27,6 +35,13 @@ class HostedFieldTest : public ControlsTest {
     ControlsTest::TearDown();
   }
   void Key(std::uint32_t key, std::uint32_t modifiers) { host_.KeyDown(key, modifiers, HeadlessHost::KeyRepeat::No); }
+  // A focusable child beside the editor, to take the focus away from it.
+  std::shared_ptr<Element> AddFocusTarget() {
+    auto target = std::make_shared<Element>();
+    target->SetFocusable(true);
+    field_->AddChild(target);
+    return target;
+  }
 
   HeadlessHost host_;
   std::shared_ptr<Field> field_;
