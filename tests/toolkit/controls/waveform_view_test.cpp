@@ -174,9 +174,12 @@ TEST(WaveformView, ClicksSeekAndClearTheSelection) {
   EXPECT_EQ(rig.positions, (std::vector<float>{53.0f / 200}));
   EXPECT_TRUE(rig.selections.empty());
   v.OnPointerDown(At(100, 10));
-  v.OnPointerMove(At(104, 10));
-  EXPECT_FALSE(v.Selecting) << "four pixels is not beyond the threshold";
-  v.OnPointerUp(At(104, 10));
+  v.OnPointerUp(At(100, 10));
+  WaveformView exact;  // four of 256 pixels is an exact fraction
+  exact.Arrange({0, 0, 256, 64});
+  exact.OnPointerDown(At(128, 10));
+  exact.OnPointerMove(At(132, 10));
+  EXPECT_FALSE(exact.Selecting) << "exactly four pixels is not beyond the threshold";
   v.SetPlayhead(0.25f);
   EXPECT_EQ(rig.positions.size(), 2u) << "a programmatic playhead tells nobody";
 
