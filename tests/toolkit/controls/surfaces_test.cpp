@@ -240,6 +240,10 @@ TEST_F(SurfacesTest, StartupProgressShowsAPercentageAndTheSweepEntersFromTheLeft
   const auto& track = records[records.size() - 2];
   const auto& segment = records.back();
   EXPECT_FLOAT_EQ(track.geometry[2], 420);
+  const float g = ThemeMetricNumber(1592), status = 1.8f * ThemeMetricNumber(1552);
+  const float top = 2.4f * ThemeMetricNumber(1560), bar = ThemeMetricNumber(1584);
+  EXPECT_NEAR(track.geometry[1], (600 - (top + g + status + g + bar)) / 2 + status + g, 1e-3)
+      << "no percentage line without a value; an empty title takes no room of its own";
   EXPECT_FLOAT_EQ(segment.geometry[2], 0.26f * 420) << "a quarter and a bit of the bar";
   EXPECT_FLOAT_EQ(segment.geometry[0] + segment.geometry[2], track.geometry[0]) << "phase 0: just left of the bar";
   EXPECT_EQ(recorder_.ClipRects()[segment.clip_id].x, track.geometry[0]);
