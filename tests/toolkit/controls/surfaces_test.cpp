@@ -77,7 +77,10 @@ TEST(StartupView, AccessibleTextJoinsTheNonEmptyParts) {
     EXPECT_EQ(view.AccessibleName(), c.text);
     EXPECT_FALSE(view.IsAccessibleNameLiteral()) << "automation translates it";
   }
-  EXPECT_EQ(StartupView(L"Tavrin", 0).AccessibleName(), L"Tavrin") << "named from the start";
+  StartupView named(L"Tavrin", 0);
+  EXPECT_EQ(named.AccessibleName(), L"Tavrin") << "named from the start";
+  named.SetStatus(L"Loading");
+  EXPECT_EQ(named.AccessibleName(), L"Tavrin. Loading") << "a new status alone renames it";
 }
 
 TEST(StartupView, UnchangedProgressChangesNothingAndOnlyTheSweepRepaints) {
