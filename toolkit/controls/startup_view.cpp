@@ -140,7 +140,9 @@ void StartupView::OnPaint(Renderer& renderer) {
     return;
   }
   const float segment = kSweepSegment * bar.width;
-  const float x = bar.x - segment + (1 + 2 * kSweepSegment) * bar.width * static_cast<float>(SweepPhase);
+  // It enters at the left end at phase 0, stands centred at 0.5 and has just
+  // left at the right end at 1, so the next sweep follows without a pause.
+  const float x = bar.x - segment + (1 + kSweepSegment) * bar.width * static_cast<float>(SweepPhase);
   renderer.PushClip(bar);
   renderer.FillRoundedRect({x, bar.y, segment, bar.height}, r, fill);
   renderer.PopClip();

@@ -281,10 +281,16 @@ TEST(FileDropAdorner, ShowsAValidTargetOnceAndHidesOtherwise) {
   adorner->ClearDirtyFlags(kDirtyAll);
   adorner->SetTarget({0, 0, 10, 10}, 2, L"Drop to open");
   EXPECT_EQ(adorner->DirtyFlags(), 0u);
+  adorner->SetTarget({0, 0, 12, 10}, 2, L"Drop to open");
+  EXPECT_EQ(adorner->Target.width, 12);
+  EXPECT_EQ(adorner->DirtyFlags() & kDirtyPaint, kDirtyPaint);
   adorner->SetTarget({0, 0, 10, 10}, 2, L"");
   EXPECT_FALSE(adorner->IsVisible());
   EXPECT_TRUE(adorner->TargetLabel.empty());
   EXPECT_EQ(adorner->Kind, 0u);
+  EXPECT_EQ(adorner->Target.width, 0);
+  adorner->SetTarget({0, 0, 10, 0}, 2, L"Drop to open");
+  EXPECT_FALSE(adorner->IsVisible()) << "a target without height";
 }
 
 using PainterHelpers = testing::ControlsTest;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -17,6 +18,8 @@
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/spectrogram.h"
 #include "toolkit/element/motion.h"
+#include "toolkit/host/headless_host.h"
+#include "tests/toolkit/element/recording_chrome_painter.h"
 
 namespace vx::ui {
 namespace {
@@ -162,16 +165,29 @@ TEST(Spectrogram, InputWithoutFramesGivesAnEmptyImageUnderANewRevision) {
 TEST(WaveformView, ClicksSeekAndClearTheSelection) {
   WaveformRig rig;
   WaveformView& v = *rig.view;
+  EXPECT_TRUE(v.IsFocusable());
+  EXPECT_FALSE(v.OnPointerMove(At(70, 10))) << "a move without a press does nothing";
   EXPECT_TRUE(v.OnPointerDown(At(50, 10)));
   EXPECT_TRUE(v.OnPointerMove(At(53, 10))) << "three pixels is still a click";
+  EXPECT_FALSE(v.OnPointerUp(At(53, 10, 2))) << "only the primary button's release";
   EXPECT_TRUE(v.OnPointerUp(At(53, 10)));
   EXPECT_EQ(rig.positions, (std::vector<float>{53.0f / 200}));
   EXPECT_TRUE(rig.selections.empty());
+  v.OnPointerDown(At(100, 10));
+  v.OnPointerUp(At(100, 10));
+  WaveformView exact;  // four of 256 pixels is an exact fraction
+  exact.Arrange({0, 0, 256, 64});
+  exact.OnPointerDown(At(128, 10));
+  exact.OnPointerMove(At(132, 10));
+  EXPECT_FALSE(exact.Selecting) << "exactly four pixels is not beyond the threshold";
+  v.SetPlayhead(0.25f);
+  EXPECT_EQ(rig.positions.size(), 2u) << "a programmatic playhead tells nobody";
 
   v.SetSelection(0.1f, 0.2f);
   v.OnPointerDown(At(100, 10));
   v.OnPointerUp(At(100, 10));
   EXPECT_EQ(rig.selections, (std::vector<std::pair<float, float>>{{-1.0f, -1.0f}}));
+  EXPECT_FALSE(v.HasSelection());
   EXPECT_FLOAT_EQ(rig.positions.back(), 0.5f);
 
   for (const auto& [x, fraction] : {std::pair{-40.0f, 0.0f}, std::pair{900.0f, 1.0f}}) {
@@ -194,6 +210,27 @@ TEST(WaveformView, DraggingSelectsAndReportsOnRelease) {
   EXPECT_EQ(rig.selections, (std::vector<std::pair<float, float>>{{0.3f, 0.6f}}));
   EXPECT_TRUE(rig.positions.empty());
   EXPECT_FALSE(v.IsPressed());
+
+  // Escape leaves a plain press alone; losing capture ends it.
+  v.OnPointerDown(At(20, 10));
+  v.OnPointerMove(At(40, 10));
+  EXPECT_FALSE(v.OnKeyDown(Key(kKeyEscape)));
+  EXPECT_TRUE(v.Pressed);
+  EXPECT_TRUE(v.OnPointerCancel(At(40, 10)));
+  EXPECT_FALSE(v.Pressed);
+  EXPECT_FALSE(v.Selecting);
+  EXPECT_FALSE(v.IsPressed());
+  EXPECT_FALSE(v.OnPointerCancel(At(40, 10))) << "nothing to cancel";
+  EXPECT_EQ(rig.selections.size(), 1u);
+
+  // Without a drag-out callback a press inside the selection starts a new one.
+  v.SetSelection(0.25f, 0.75f);
+  v.OnPointerDown(At(100, 10));
+  EXPECT_FALSE(v.PressedInSelection);
+  v.OnPointerMove(At(140, 10));
+  EXPECT_FLOAT_EQ(v.SelectionStart, 0.5f);
+  EXPECT_FLOAT_EQ(v.SelectionEnd, 0.7f);
+  EXPECT_EQ(v.CursorAt({110, 10}, 0), 0u) << "no hand without a drag-out";
 }
 
 TEST(WaveformView, PressingInsideTheSelectionDragsItOut) {
@@ -203,13 +240,21 @@ TEST(WaveformView, PressingInsideTheSelectionDragsItOut) {
     WaveformView& v = *rig.view;
     v.SetSelection(0.25f, 0.75f);
     EXPECT_EQ(v.CursorAt({100, 10}, 0), kCursorHand);
+    EXPECT_EQ(v.CursorAt({50, 10}, 0), kCursorHand) << "the ends belong to the selection";
     EXPECT_EQ(v.CursorAt({10, 10}, 0), 0u);
+    v.OnPointerDown(At(50, 10));
+    EXPECT_TRUE(v.PressedInSelection) << "a press on the start is inside";
+    v.OnPointerCancel(At(50, 10));
     v.OnPointerDown(At(100, 10));
     EXPECT_TRUE(v.PressedInSelection);
     v.OnPointerMove(At(105, 10));
     EXPECT_EQ(rig.drag_outs, (std::vector<std::pair<float, float>>{{0.25f, 0.75f}}));
     EXPECT_EQ(v.DraggingOut, accepted);
+    if (accepted) {
+      EXPECT_FALSE(v.OnPointerDown(At(30, 10))) << "no new press during a drag-out";
+    }
     EXPECT_EQ(v.OnPointerUp(At(105, 10)), accepted) << "a declined drag-out leaves nothing pressed";
+    EXPECT_FALSE(v.DraggingOut);
     EXPECT_EQ(rig.drag_out_ends, accepted ? 1 : 0);
     EXPECT_TRUE(rig.positions.empty());
     EXPECT_TRUE(v.HasSelection());
@@ -223,6 +268,16 @@ TEST(WaveformView, PressingInsideTheSelectionDragsItOut) {
   EXPECT_FALSE(rig.view->DraggingOut);
   EXPECT_EQ(rig.drag_out_ends, 1);
   EXPECT_FALSE(rig.view->OnKeyDown(Key(kKeyEscape))) << "Escape means nothing without a drag-out";
+
+  // The owner may end a drag-out itself; that calls nothing back.
+  rig.view->OnPointerDown(At(100, 10));
+  rig.view->OnPointerMove(At(140, 10));
+  ASSERT_TRUE(rig.view->DraggingOut);
+  EXPECT_TRUE(rig.view->EndDragOut());
+  EXPECT_FALSE(rig.view->DraggingOut);
+  EXPECT_FALSE(rig.view->IsPressed());
+  EXPECT_EQ(rig.drag_out_ends, 1);
+  EXPECT_FALSE(rig.view->EndDragOut());
 }
 
 TEST(WaveformView, KeysStepThePlayheadAndDeleteClearsTheSelection) {
@@ -255,6 +310,8 @@ TEST(WaveformView, KeysStepThePlayheadAndDeleteClearsTheSelection) {
   rig.view->SetSelection(0.1f, 0.4f);
   EXPECT_TRUE(rig.view->OnKeyDown(Key(46)));
   EXPECT_EQ(rig.selections, (std::vector<std::pair<float, float>>{{-1.0f, -1.0f}}));
+  EXPECT_EQ(rig.view->SelectionStart, -1);
+  EXPECT_EQ(rig.view->SelectionEnd, -1);
   EXPECT_FALSE(rig.view->OnKeyDown(Key('A')));
   rig.view->SetEnabled(false);
   EXPECT_FALSE(rig.view->OnKeyDown(Key(kKeyHome))) << "a disabled view refuses keys";
@@ -280,11 +337,45 @@ TEST(WaveformView, SetSelectionOrdersClampsAndDropsTinyRanges) {
   v.ClearDirtyFlags(kDirtyAll);
   v.SetPlayhead(3);
   EXPECT_EQ(v.DirtyFlags(), 0u) << "an unchanged playhead repaints nothing";
+  v.SetSelection(0.2f, 0.8f);
+  v.ClearDirtyFlags(kDirtyAll);
+  v.SetSelection(0.8f, 0.2f);
+  EXPECT_EQ(v.DirtyFlags(), 0u) << "an unchanged selection repaints nothing";
+  v.SetStereoSamples({0.1f}, {0.2f});
+  v.SetSamples({0.3f});
+  EXPECT_TRUE(v.LeftSamples.empty() && v.RightSamples.empty()) << "mono samples replace both lanes";
+}
+
+TEST(WaveformView, FractionsAreTakenAcrossTheContent) {
+  WaveformView empty;
+  empty.Arrange({10, 0, 0, 20});
+  const std::pair<float, float> across_nothing[] = {{9, 0}, {10.5f, 0.5f}, {11, 1}};
+  for (const auto& [x, fraction] : across_nothing) EXPECT_FLOAT_EQ(empty.FractionAtX(x), fraction) << x;
+  WaveformView padded;
+  padded.SetPadding({20, 0, 20, 0});
+  padded.Arrange({0, 0, 240, 20});
+  EXPECT_FLOAT_EQ(padded.FractionAtX(20), 0);
+  EXPECT_FLOAT_EQ(padded.FractionAtX(120), 0.5f);
+}
+
+TEST(WaveformView, MeasuresAScaledHeightAndTheWidthItIsGiven) {
+  const float saved = UiScale();
+  SetUiScale(2);
+  WaveformView view;
+  const Size free = view.Measure({0, 1e9f, 0, 1e9f});
+  EXPECT_EQ(free.width, 200);
+  EXPECT_EQ(free.height, 128);
+  EXPECT_EQ(view.Measure({0, 300, 0, 1e9f}).width, 300);
+  SetUiScale(saved);
 }
 
 TEST(WaveformView, AContextMenuOutsideTheSelectionClearsItSilently) {
   WaveformRig rig;
   WaveformView& v = *rig.view;
+  HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(200, 64, 96, nullptr));
+  host.SetRoot(rig.view);
+  host.Layout();
   EXPECT_FALSE(v.OnContextMenu({50, 10})) << "no callback, no menu";
   std::vector<float> fractions;
   v.ContextMenuCallback = [&](Point, float f) { fractions.push_back(f); };
@@ -295,14 +386,21 @@ TEST(WaveformView, AContextMenuOutsideTheSelectionClearsItSilently) {
   EXPECT_FALSE(v.HasSelection());
   EXPECT_EQ(fractions, (std::vector<float>{0.5f, 0.1f}));
   EXPECT_TRUE(rig.selections.empty());
+  EXPECT_TRUE(v.HasFocus()) << "the view takes focus for its menu";
 }
 
 TEST_F(WaveformViewTest, TheLoadingPlaceholderAnimatesOnlyWhileItShows) {
   auto view = std::make_shared<WaveformView>();
   view->SetLoading(true);
   EXPECT_TRUE(view->IsRegistered());
+  view->ClearDirtyFlags(kDirtyAll);
   EXPECT_TRUE(view->Tick(0.25));
   EXPECT_FLOAT_EQ(view->AnimationTime, 0.25f);
+  EXPECT_EQ(view->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  view->AnimationTime = 5000;
+  view->SetLoading(true);
+  EXPECT_TRUE(view->Tick(0.5));
+  EXPECT_FLOAT_EQ(view->AnimationTime, 5000.5f) << "the same flag keeps the time; no wrap below 100000 s";
   view->AnimationTime = 99999.9f;
   EXPECT_TRUE(view->Tick(0.25));
   EXPECT_EQ(view->AnimationTime, 0) << "wraps above 100000 s";
@@ -311,13 +409,32 @@ TEST_F(WaveformViewTest, TheLoadingPlaceholderAnimatesOnlyWhileItShows) {
   EXPECT_FALSE(view->Tick(0.25));
   view->SetSamples({});
   EXPECT_TRUE(view->IsRegistered());
-  view->SetShowSpectrogram(true);
-  view->SetSpectrogramSamples(WaveformSine(256, 440, 48000), 1, 48000);
+  view->SetStereoSamples({0.1f}, {});
+  EXPECT_TRUE(view->IsRegistered()) << "one lane is not a stereo sound";
+  view->SetStereoSamples({0.1f}, {0.2f});
   EXPECT_FALSE(view->IsRegistered());
+  view->SetSamples({});
+  view->SetSpectrogramSamples(WaveformSine(256, 440, 48000), 1, 48000);
+  EXPECT_TRUE(view->IsRegistered()) << "a spectrogram not shown is no content";
+  view->SetShowSpectrogram(true);
+  EXPECT_FALSE(view->IsRegistered());
+  view->ClearDirtyFlags(kDirtyAll);
+  view->SetShowSpectrogram(true);
+  EXPECT_EQ(view->DirtyFlags(), 0u);
   view->SetSpectrogramSamples({}, 1, 48000);
+  EXPECT_TRUE(view->IsRegistered());
+  view->SetVisible(false);
+  view->UpdateAnimation();
+  EXPECT_FALSE(view->IsRegistered()) << "a hidden view does not animate";
+  EXPECT_FALSE(view->Tick(0.25));
+  view->SetVisible(true);
   SetMotionMode(Motion::Off);
   view->UpdateAnimation();
   EXPECT_FALSE(view->IsRegistered()) << "no animation with motion off";
+  EXPECT_FALSE(view->Tick(0.25));
+  view->AnimationTime = 2;
+  view->SetLoading(false);
+  EXPECT_EQ(view->AnimationTime, 0) << "a new loading flag restarts the time";
 }
 
 TEST_F(WaveformViewTest, LoadingBarsStayInsideTheirRowsAndHoldStillWithoutMotion) {
@@ -349,6 +466,190 @@ TEST_F(WaveformViewTest, LoadingBarsStayInsideTheirRowsAndHoldStillWithoutMotion
   recorder_.ClearForReuse();
   PaintLoadingAnimation(renderer_, {0, 0, 0, 10}, 1, 0, {1, 1, 1, 1});
   EXPECT_TRUE(recorder_.Records().empty());
+}
+
+TEST_F(WaveformViewTest, LoadingBarsSwellWhereTheHighlightsPass) {
+  struct Bar {
+    std::size_t index;  // in painting order, lane by lane
+    float x, y, width, height, alpha;
+  };
+  struct Case {
+    Rect rect;
+    std::uint64_t lanes;
+    float time;
+    Motion motion;
+    std::vector<Bar> bars;
+  };
+  // Worked out from the highlights' course: at 0.65 s both meet in the
+  // middle (the swell capped at 1), the 199-wide row ends in a bar 1 wide;
+  // without motion they rest at 0.68 of their way, the 100-wide row has
+  // highlights 46 wide.
+  const Case cases[] = {
+      {{10, 20, 199, 60},
+       2,
+       0.65f,
+       Motion::On,
+       {{16, 106, 25.5169f, 2, 18.9661f, 0.52f},
+        {33, 208, 34.1874f, 1, 1.6252f, 0.1f},
+        {34, 10, 64.1865f, 2, 1.6270f, 0.1f},
+        {50, 106, 54.8643f, 2, 20.2715f, 0.52f}}},
+      {{0, 0, 100, 40},
+       1,
+       5,
+       Motion::Off,
+       {{2, 12, 12.8467f, 2, 14.3066f, 0.3151f},
+        {5, 30, 11.8606f, 2, 16.2788f, 0.4385f},
+        {8, 48, 19.0642f, 2, 1.8716f, 0.1f},
+        {12, 72, 6.9476f, 2, 26.1047f, 0.5061f}}},
+  };
+  for (const Case& c : cases) {
+    SetMotionMode(c.motion);
+    recorder_.ClearForReuse();
+    PaintLoadingAnimation(renderer_, c.rect, c.lanes, c.time, {1, 1, 1, 1});
+    for (const Bar& b : c.bars) {
+      ASSERT_LT(b.index, recorder_.Records().size());
+      const auto& r = recorder_.RecordAt(b.index);
+      const std::array<float, 4> want = {b.x, b.y, b.width, b.height};
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(r.geometry[k], want[k], 2e-3) << b.index << " " << k;
+      EXPECT_NEAR(static_cast<float>(r.color >> 24) / 255, b.alpha, 1.0f / 255) << b.index;
+    }
+  }
+  SetMotionMode(Motion::On);
+  std::vector<render::PrimitiveRecord> poses[2];
+  const float times[2] = {-1.0f, 0.0f};
+  for (int i = 0; i < 2; ++i) {
+    recorder_.ClearForReuse();
+    PaintLoadingAnimation(renderer_, {0, 0, 120, 30}, 1, times[i], {1, 1, 1, 1});
+    poses[i] = recorder_.Records();
+  }
+  ASSERT_EQ(poses[0].size(), poses[1].size());
+  for (std::size_t i = 0; i < poses[0].size(); ++i) {
+    EXPECT_EQ(poses[0][i].geometry, poses[1][i].geometry) << "a time before 0 counts as 0";
+  }
+}
+
+TEST_F(WaveformViewTest, StereoLanesTheSelectionThePlayheadAndTheFocusRing) {
+  testing::RecordingChromePainter painter;
+  WaveformView view;
+  view.SetStereoSamples(std::vector<float>(50, 0.5f), std::vector<float>(50, 0.5f));
+  view.SetSelection(0.25f, 0.5f);
+  view.Position = 0.75f;
+  view.SetFocused(true);
+  view.Arrange({0, 0, 200, 64});
+  view.OnPaint(renderer_);
+
+  const Color plot = ThemeColorNumber(528), picked = ThemeColorNumber(464);
+  const Color tinted{plot.r + (picked.r - plot.r) * 0.3f, plot.g + (picked.g - plot.g) * 0.3f,
+                     plot.b + (picked.b - plot.b) * 0.3f, plot.a + (picked.a - plot.a) * 0.3f};
+  const Rect selection{50, 0, 50, 64};
+  std::vector<std::pair<std::array<float, 4>, std::uint32_t>> lanes, lines;
+  std::vector<std::uint32_t> bar_colours;
+  for (const auto& r : recorder_.Records()) {
+    const Rect& clip = recorder_.ClipRects()[r.clip_id];
+    const bool clipped = clip.x == selection.x && clip.width == selection.width;
+    if (r.kind == render::PrimitiveKind::RoundedRect) lanes.emplace_back(r.geometry, r.color);
+    if (r.kind == render::PrimitiveKind::Line) lines.emplace_back(r.geometry, r.color);
+    if (r.kind == render::PrimitiveKind::Rect) bar_colours.push_back((r.color & 0xFFFFFFu) | (clipped ? 1u << 24 : 0));
+  }
+  // Two lanes 31 high with a gap of 2, then the same again in the selection.
+  const std::vector<std::pair<std::array<float, 4>, std::uint32_t>> expected_lanes = {
+      {{0, 0, 200, 31}, Packed(plot)},
+      {{0, 33, 200, 31}, Packed(plot)},
+      {{0, 0, 200, 31}, Packed(tinted)},
+      {{0, 33, 200, 31}, Packed(tinted)}};
+  EXPECT_EQ(lanes, expected_lanes);
+  const std::vector<std::pair<std::array<float, 4>, std::uint32_t>> expected_lines = {
+      {{50, 0, 50, 64}, Packed(464)}, {{100, 0, 100, 64}, Packed(464)}, {{150, 0, 150, 64}, Packed(640)}};
+  EXPECT_EQ(lines, expected_lines) << "the selection's edges, then the playhead";
+  float widths[3] = {};
+  std::size_t n = 0;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Line && n < 3) widths[n++] = r.param;
+  EXPECT_EQ(widths[0], 1);
+  EXPECT_EQ(widths[2], 1.5f) << "the playhead is 1.5 wide";
+  const std::uint32_t wave = Packed(512) & 0xFFFFFFu, selected = (Packed(464) & 0xFFFFFFu) | 1u << 24;
+  EXPECT_NE(std::find(bar_colours.begin(), bar_colours.end(), wave), bar_colours.end());
+  EXPECT_NE(std::find(bar_colours.begin(), bar_colours.end(), selected), bar_colours.end())
+      << "the selected part is drawn again, clipped, in the selection colour";
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"L", L"R"}));
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Text) {
+      EXPECT_FLOAT_EQ(r.geometry[0], 5);
+    }
+
+  ASSERT_EQ(painter.calls.size(), 1u);
+  const auto& ring = painter.calls[0];
+  EXPECT_EQ(ring.kind, ChromeElement::FocusRing);
+  EXPECT_EQ(ring.args.Bounds.x, 0.5f);
+  EXPECT_EQ(ring.args.Bounds.width, 199);
+  EXPECT_EQ(ring.args.State, kChromeFocused);
+  EXPECT_EQ(ring.args.StrokeWidth, ThemeMetricNumber(1576));
+  EXPECT_EQ(ring.args.Radius, ThemeMetricNumber(1652));
+  view.SetFocused(false);
+  view.OnPaint(renderer_);
+  EXPECT_EQ(painter.calls.size(), 1u) << "no ring without keyboard focus";
+}
+
+TEST_F(WaveformViewTest, ThePlaceholderShowsTheSelectionButNoPlayhead) {
+  WaveformView view;
+  view.SetLoading(true);
+  view.SetSelection(0.25f, 0.5f);
+  view.Position = 1;
+  view.AnimationTime = 1.3f;
+  view.Arrange({0, 0, 200, 64});
+  view.OnPaint(renderer_);
+  const std::vector<render::PrimitiveRecord> painted = recorder_.Records();
+  recorder_.ClearForReuse();
+  PaintLoadingAnimation(renderer_, {0, 0, 200, 64}, 1, 1.3f, ThemeColorNumber(512));
+  const std::vector<render::PrimitiveRecord> bars = recorder_.Records();
+
+  ASSERT_EQ(painted.size(), 1 + bars.size() + 3);
+  EXPECT_EQ(painted[0].kind, render::PrimitiveKind::RoundedRect);
+  EXPECT_EQ(painted[0].color, Packed(528));
+  EXPECT_EQ(painted[0].param, 4);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    EXPECT_EQ(painted[1 + i].geometry, bars[i].geometry) << i;
+    EXPECT_EQ(painted[1 + i].color, bars[i].color) << i;
+  }
+  const auto& overlay = painted[1 + bars.size()];
+  EXPECT_EQ(overlay.geometry, (std::array<float, 4>{50, 0, 50, 64}));
+  EXPECT_EQ(overlay.color, Packed(WithAlpha(ThemeColorNumber(464), 0.22f)));
+  for (std::size_t i = painted.size() - 2; i < painted.size(); ++i) EXPECT_EQ(painted[i].color, Packed(464)) << i;
+}
+
+TEST_F(WaveformViewTest, TheSpectrogramIsCachedByRevisionAndLabelledInsideItsRange) {
+  WaveformView view;
+  view.SetShowSpectrogram(true);
+  view.Arrange({0, 0, 200, 64});
+  view.OnPaint(renderer_);
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"No sound loaded"}));
+
+  view.SetSpectrogramSamples(WaveformSine(512, 440, 48000), 1, 48000);
+  const std::uint64_t builds = renderer_.SpectrogramBuilds();
+  recorder_.ClearForReuse();
+  view.OnPaint(renderer_);
+  EXPECT_EQ(renderer_.SpectrogramBuilds(), builds + 1);
+  view.OnPaint(renderer_);
+  EXPECT_EQ(renderer_.SpectrogramBuilds(), builds + 1) << "an unchanged revision reuses the image";
+  view.SetSpectrogramSamples(WaveformSine(512, 880, 48000), 1, 48000);
+  view.OnPaint(renderer_);
+  EXPECT_EQ(renderer_.SpectrogramBuilds(), builds + 2);
+
+  // Only 1 kHz lies strictly inside 100..10000 Hz, half way up.
+  recorder_.ClearForReuse();
+  view.MinimumFrequency = 100;
+  view.MaximumFrequency = 10000;
+  view.OnPaint(renderer_);
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"1 kHz"}));
+  for (const auto& r : recorder_.Records()) {
+    if (r.kind == render::PrimitiveKind::Line && r.color != Packed(640)) {
+      EXPECT_EQ(r.geometry, (std::array<float, 4>{0, 32, 200, 32}));
+    }
+    if (r.kind == render::PrimitiveKind::Text) {
+      EXPECT_EQ(r.color, Packed(320));
+      EXPECT_NEAR(r.geometry[1] + r.geometry[3] / 2, 32, 0.5f) << "the label is centred on its line";
+    }
+  }
 }
 
 TEST_F(WaveformViewTest, SpectrogramGridlinesFollowTheFrequencyRange) {
