@@ -38,9 +38,14 @@ class FileSink : public Element {
     return false;
   }
   void OnDragLeave() override { ++leaves; }
+  bool OnPointerCancel(const PointerEvent&) override {
+    ++cancels;
+    return false;
+  }
   bool accepts = false;
   int moves = 0;
   int leaves = 0;
+  int cancels = 0;
   std::vector<DragPayload> dropped;
 };
 
@@ -300,6 +305,7 @@ TEST_F(WindowDropTest, APointerDragWithoutPathsStaysInTheWindowAndDropsOnRelease
   EXPECT_FALSE(window.Drag().Active);
   ASSERT_EQ(sink->dropped.size(), 1u);
   EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(sink->cancels, 0) << "the drop lets the capture go, so its loss cancels nothing";
 
   // A drop target that leaves the tree during the drag is forgotten, not told.
   auto inner = std::make_shared<FileSink>();
@@ -307,6 +313,7 @@ TEST_F(WindowDropTest, APointerDragWithoutPathsStaysInTheWindowAndDropsOnRelease
   sink->accepts = false;
   sink->AddChild(inner);
   window.Relayout();
+  inner->Arrange({0, 0, 400, 300});
   DragPayload again;
   again.kind = L"files";
   again.data = std::make_shared<int>(8);

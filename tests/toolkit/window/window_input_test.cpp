@@ -363,6 +363,13 @@ TEST_F(WindowInputTest, APointerCancelReachesTheNamedElementAndCancelModeAPopups
   EXPECT_EQ(log, Log{"field.cancel"});
   EXPECT_FALSE(window.CancelPointerOn(nullptr));
   EXPECT_FALSE(window.CancelPointerCapture()) << "nothing was captured";
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  ASSERT_EQ(window.CapturedElement(), button.get());
+  panel->RemoveChild(button.get());
+  log.clear();
+  EXPECT_FALSE(window.CancelPointerCapture()) << "a captured element that left the tree is dropped untold";
+  EXPECT_EQ(Only(".cancel"), Log{});
+  log.clear();
 
   auto popup_root = std::make_shared<Probe>("popup", &log);
   Window popup;
@@ -619,6 +626,10 @@ TEST_F(WindowInputTest, APressThatOpensAMenuTakesNoCaptureAndMovesNoFocus) {
   Send(win32::WM_RBUTTONDOWN, 0, At(110, 20));
   EXPECT_EQ(window.CapturedElement(), button.get()) << "nobody handled it: the target holds the capture";
   EXPECT_EQ(window.FocusedElement(), other.get()) << "the secondary button moves no focus";
+  Send(win32::WM_RBUTTONUP, 0, At(110, 20));
+  button->opens_menu_on = &window;
+  Send(win32::WM_RBUTTONDOWN, 0, At(110, 20));
+  EXPECT_EQ(window.CapturedElement(), nullptr) << "a secondary press that opened a menu takes no capture";
 }
 
 TEST_F(WindowInputTest, InjectedPressesNeverTakeTheRealCapture) {

@@ -136,6 +136,8 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
        [](WindowTooltipTest& t) { win32::headless::ButtonUp(); t.Pump(); }},
       {"key", [](WindowTooltipTest& t) { win32::headless::PressKey(0x41); t.Pump(); }, nullptr},
       {"no help", [](WindowTooltipTest& t) { t.MoveTo(220, 20); }, nullptr},
+      {"cancel mode",
+       [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_CANCELMODE, 0, 0); }, nullptr},
   };
   for (const Case& c : cases) {
     MoveTo(30, 20);
