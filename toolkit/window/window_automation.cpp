@@ -42,7 +42,7 @@ constexpr std::uint32_t HookMessage(Hook hook) { return win32::WM_APP + hook; }
 
 constexpr int kCaptureAttempts = 120;
 constexpr win32::DWORD kCapturePauseMs = 4;
-constexpr float kLowestEmulatedScale = 1.0f;
+constexpr float kLowestEmulatedScale = 0.5f;
 constexpr float kHighestEmulatedScale = 4.0f;
 // "drag_paths.txt" comes from outside the process: read at most this much.
 constexpr std::size_t kDropListLimit = 1 << 20;

@@ -13,6 +13,7 @@
 #include "platform/win32/queue.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/element/element.h"
@@ -157,6 +158,12 @@ TEST_F(WindowAutomationTest, InTestModeEachHookAnswersAndActs) {
   EXPECT_EQ(content->pointer.back().position.x, 30);
   EXPECT_EQ(content->pointer.back().button, 1);
   EXPECT_EQ(Hook(8, 2, PointParam(30, 40)), 1);
+  EXPECT_EQ(Hook(8, 0, PointParam(30, 40)), 1);
+  EXPECT_EQ(Probe(window, "test_pointer_target_width"), 1000) << "a move publishes the target's bounds";
+  EXPECT_EQ(Probe(window, "test_pointer_target_height"), 600);
+  EXPECT_EQ(Probe(window, "test_drag_active"), 0) << "and whether a drag runs";
+  win32::testing::Pump();
+  EXPECT_EQ(window.HoveredElement(), content.get()) << "an injected move arms no leave tracking for the real pointer";
 
   content->pointer.clear();
   EXPECT_EQ(Hook(8, 9, PointParam(-3, 7)), 0) << "an unknown action sends no event";
@@ -265,8 +272,13 @@ TEST_F(WindowAutomationTest, InjectionsSendTheirHooksOnlyInTestMode) {
 TEST_F(WindowAutomationTest, TheFileDropHookReadsTheListOnceAsUtf8Lines) {
   SetTestMode(true);
   std::vector<std::vector<std::wstring>> drops;
+  std::vector<Point> drop_points;
   std::vector<std::size_t> hovers;
-  window.SetFileDropHandler([&](const std::vector<std::wstring>& paths, Point) { drops.push_back(paths); });
+  ASSERT_EQ(Hook(5, 200, 0), 1) << "at twice the scale the hook's pixels are halved into DIPs";
+  window.SetFileDropHandler([&](const std::vector<std::wstring>& paths, Point at) {
+    drops.push_back(paths);
+    drop_points.push_back(at);
+  });
   window.SetFileDragHoverHandler([&](const std::vector<std::wstring>& paths, Point) {
     hovers.push_back(paths.size());
     return 1u;
@@ -280,6 +292,8 @@ TEST_F(WindowAutomationTest, TheFileDropHookReadsTheListOnceAsUtf8Lines) {
   ASSERT_EQ(drops.size(), 1u);
   const std::vector<std::wstring> expected = {L"/tmp/a.txt", L"/home/caf\u00E9/b\u20AC.txt"};
   EXPECT_EQ(drops[0], expected);
+  EXPECT_EQ(drop_points[0].x, 10);
+  EXPECT_EQ(drop_points[0].y, 10);
   EXPECT_EQ(Probe(window, "test_file_drop_handled"), 1);
   ASSERT_FALSE(hovers.empty());
   EXPECT_EQ(hovers.back(), 0u) << "the drop ends with an empty hover call";
@@ -319,12 +333,12 @@ TEST_F(WindowAutomationTest, FramesAreCapturedOnlyInTestModeForTheTestForm) {
   EXPECT_EQ(second.width, 1000u);
 }
 
-TEST_F(WindowAutomationTest, DpiEmulationRefusesSmallScalesAndClearRestoresSizeAndPlacement) {
+TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestoresSizeAndPlacement) {
   EXPECT_FALSE(window.SetDpiEmulation(1500, 900, 1.5f)) << "only in test mode";
   SetTestMode(true);
   win32::RECT before{};
   ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &before));
-  for (float refused : {0.5f, 0.99f, 4.5f})
+  for (float refused : {0.49f, 4.01f})
     EXPECT_FALSE(window.SetDpiEmulation(1000, 600, refused)) << refused;
   EXPECT_FALSE(window.SetDpiEmulation(0, 600, 2.0f));
   EXPECT_EQ(window.DpiScale(), 1.0f);
@@ -339,6 +353,12 @@ TEST_F(WindowAutomationTest, DpiEmulationRefusesSmallScalesAndClearRestoresSizeA
   ASSERT_TRUE(window.SetDpiEmulation(1200, 800, 2.0f)) << "a second call keeps the first saved state";
   EXPECT_EQ(window.DpiEmulation().dpi_scale, 1.0f);
   EXPECT_EQ(Client().right, 1200);
+
+  ASSERT_TRUE(window.SetDpiEmulation(600, 400, 0.5f)) << "half scale is the lowest taken";
+  EXPECT_EQ(window.DpiScale(), 0.5f);
+  EXPECT_EQ(window.WindowRenderer()->Dpi(), 96.0f) << "the renderer draws at no less than 96 DPI";
+  EXPECT_EQ(Client().right, 600);
+  ASSERT_TRUE(window.SetDpiEmulation(1000, 600, 4.0f)) << "four times is the highest taken";
 
   window.ClearDpiEmulation();
   EXPECT_FALSE(window.DpiEmulation().active);

@@ -33,7 +33,19 @@ class FileSink : public Element {
     dropped.push_back(*e.payload);
     return true;
   }
+  bool OnPointerMove(const PointerEvent&) override {
+    ++moves;
+    return false;
+  }
+  void OnDragLeave() override { ++leaves; }
+  bool OnPointerCancel(const PointerEvent&) override {
+    ++cancels;
+    return false;
+  }
   bool accepts = false;
+  int moves = 0;
+  int leaves = 0;
+  int cancels = 0;
   std::vector<DragPayload> dropped;
 };
 
@@ -269,6 +281,49 @@ TEST_F(WindowDropTest, APayloadWithoutDataOrPathsStartsNoDrag) {
   EXPECT_EQ(win32::GetCapture(), window.NativeHandle());
   ASSERT_EQ(window.TestProbes().size(), 2u);
   EXPECT_EQ(window.TestProbes()[0].name, "test_drag_started");
+}
+
+TEST_F(WindowDropTest, APointerDragWithoutPathsStaysInTheWindowAndDropsOnRelease) {
+  sink->accepts = true;
+  auto send = [&](std::uint32_t msg, int x, int y) {
+    win32::SendMessageW(window.NativeHandle(), msg, 0,
+                        static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | (x & 0xFFFF)));
+  };
+  send(win32::WM_LBUTTONDOWN, 10, 10);
+  ASSERT_EQ(window.CapturedElement(), sink.get());
+  DragPayload item;
+  item.kind = L"files";
+  item.data = std::make_shared<int>(7);
+  window.BeginDrag(std::move(item), {10, 10}, nullptr);
+  sink->moves = 0;
+  send(win32::WM_MOUSEMOVE, 50, 60);
+  EXPECT_EQ(window.Drag().LastPoint.x, 50) << "the drag follows the pointer";
+  EXPECT_EQ(sink->moves, 0) << "a drag's moves are not pointer moves";
+  send(win32::WM_MOUSEMOVE, -5, 60);
+  EXPECT_TRUE(window.Drag().Active) << "without paths a drag outside the window stays in it";
+  send(win32::WM_LBUTTONUP, 50, 60);
+  EXPECT_FALSE(window.Drag().Active);
+  ASSERT_EQ(sink->dropped.size(), 1u);
+  EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(sink->cancels, 0) << "the drop lets the capture go, so its loss cancels nothing";
+
+  // A drop target that leaves the tree during the drag is forgotten, not told.
+  auto inner = std::make_shared<FileSink>();
+  inner->accepts = true;
+  sink->accepts = false;
+  sink->AddChild(inner);
+  window.Relayout();
+  inner->Arrange({0, 0, 400, 300});
+  DragPayload again;
+  again.kind = L"files";
+  again.data = std::make_shared<int>(8);
+  window.BeginDrag(std::move(again), {10, 10}, nullptr);
+  send(win32::WM_MOUSEMOVE, 50, 60);
+  sink->RemoveChild(inner.get());
+  const int leaves = inner->leaves;
+  send(win32::WM_MOUSEMOVE, 60, 60);
+  EXPECT_EQ(inner->leaves, leaves);
+  window.CancelDrag();
 }
 
 TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {

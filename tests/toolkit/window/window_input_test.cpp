@@ -41,6 +41,7 @@ class Probe : public Element {
   bool handles_pointer = false;
   bool handles_wheel = true;
   bool handles_cancel = true;
+  bool handles_double = true;
   std::uint32_t cursor = 0;
   Window* opens_menu_on = nullptr;
   std::function<void()> during_key_down;
@@ -70,7 +71,10 @@ class Probe : public Element {
   bool OnPointerUp(const PointerEvent& e) override { return Pointer("release", e, handles_pointer); }
   bool OnPointerWheel(const PointerEvent& e) override { return Pointer("wheel", e, handles_wheel); }
   bool OnPointerCancel(const PointerEvent& e) override { return Pointer("cancel", e, handles_cancel); }
-  bool OnPointerDoubleClick(const PointerEvent& e) override { return Pointer("double", e, true); }
+  bool OnPointerDoubleClick(const PointerEvent& e) override {
+    if (opens_menu_on) opens_menu_on->NoteMenuOpened();
+    return Pointer("double", e, handles_double);
+  }
   bool OnCapturedPointerTick(Point, std::uint32_t modifiers) override {
     ticks.push_back(modifiers);
     return true;
@@ -318,6 +322,32 @@ TEST_F(WindowInputTest, StaleReferencesAreDroppedWhenTheirElementIsHiddenOrDisab
   EXPECT_EQ(Only(".cancel"), (Log{"button.cancel"}));
 }
 
+TEST_F(WindowInputTest, EveryKeyCharacterAndPointerMessageCountsAsOneInput) {
+  SetTestMode(true);
+  struct Case {
+    const char* name;
+    std::uint32_t msg;
+    std::uintptr_t wparam;
+    std::intptr_t lparam;
+  };
+  const Case cases[] = {
+      {"move", win32::WM_MOUSEMOVE, 0, At(110, 20)},
+      {"press", win32::WM_LBUTTONDOWN, win32::MK_LBUTTON, At(110, 20)},
+      {"release", win32::WM_LBUTTONUP, 0, At(110, 20)},
+      {"key press", win32::WM_KEYDOWN, 'A', 1},
+      {"key release", win32::WM_KEYUP, 'A', static_cast<std::intptr_t>(0xC0000001u)},
+      {"character", win32::WM_CHAR, 'a', 1},
+      {"keyboard context menu", win32::WM_CONTEXTMENU, 0, -1},
+      {"key hook", win32::WM_APP + 1, 'A', 0},
+      {"character hook", win32::WM_APP + 2, 'a', 0},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = window.InputCount();
+    Send(c.msg, c.wparam, c.lparam);
+    EXPECT_EQ(window.InputCount(), before + 1) << c.name;
+  }
+}
+
 TEST_F(WindowInputTest, EscCancelsACapturedPressAndTheKeyIsTaken) {
   Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
   ASSERT_EQ(window.CapturedElement(), button.get());
@@ -326,6 +356,32 @@ TEST_F(WindowInputTest, EscCancelsACapturedPressAndTheKeyIsTaken) {
   EXPECT_EQ(window.CapturedElement(), nullptr);
   EXPECT_EQ(log.front(), "button.cancel");
   EXPECT_EQ(Only(".down"), Log{}) << "a taken Esc goes no further";
+}
+
+TEST_F(WindowInputTest, APointerCancelReachesTheNamedElementAndCancelModeAPopupsRoot) {
+  EXPECT_TRUE(window.CancelPointerOn(field.get()));
+  EXPECT_EQ(log, Log{"field.cancel"});
+  EXPECT_FALSE(window.CancelPointerOn(nullptr));
+  EXPECT_FALSE(window.CancelPointerCapture()) << "nothing was captured";
+  Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
+  ASSERT_EQ(window.CapturedElement(), button.get());
+  panel->RemoveChild(button.get());
+  log.clear();
+  EXPECT_FALSE(window.CancelPointerCapture()) << "a captured element that left the tree is dropped untold";
+  EXPECT_EQ(Only(".cancel"), Log{});
+  log.clear();
+
+  auto popup_root = std::make_shared<Probe>("popup", &log);
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 100, 50,
+                           WindowOptions{.noRenderer = true, .ownedPopup = true, .owner = &window, .position = {50, 50}}));
+  popup.SetContent(popup_root);
+  log.clear();
+  EXPECT_EQ(win32::SendMessageW(popup.NativeHandle(), win32::WM_CANCELMODE, 0, 0), 0);
+  EXPECT_EQ(log, Log{"popup.cancel"});
+  log.clear();
+  Send(win32::WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(Only(".cancel"), Log{}) << "a top-level window's root is not cancelled";
 }
 
 TEST_F(WindowInputTest, EscWhileDraggingCancelsOnlyTheDrag) {
@@ -445,6 +501,8 @@ TEST_F(WindowInputTest, APinchThatDoublesTheDistanceIsOneCtrlWheelOfEightNotches
 TEST_F(WindowInputTest, APressNearADoubleClickIsATripleClick) {
   struct Case {
     int dx;
+    int dy;
+    win32::DWORD pause;
     bool triple;
   };
   // Posted, so that each message has its retrieval time.
@@ -454,16 +512,73 @@ TEST_F(WindowInputTest, APressNearADoubleClickIsATripleClick) {
     win32::headless::AdvanceClock(50);
   };
   win32::headless::AdvanceClock(1000);
-  for (Case c : {Case{4, true}, Case{5, false}}) {
+  const Case cases[] = {{4, 4, 0, true}, {5, 0, 0, false}, {0, 5, 0, false}, {0, 0, win32::GetDoubleClickTime(), false}};
+  for (Case c : cases) {
     other->pointer_events.clear();
     post(win32::WM_LBUTTONDBLCLK, 20, 160);
     post(win32::WM_LBUTTONUP, 20, 160);
-    post(win32::WM_LBUTTONDOWN, 20 + c.dx, 160);
-    post(win32::WM_LBUTTONUP, 20 + c.dx, 160);
+    win32::headless::AdvanceClock(c.pause);
+    // The second press after the double click is a plain one: the first took the record.
+    for (int press = 0; press < 2; ++press) {
+      post(win32::WM_LBUTTONDOWN, 20 + c.dx, 160 + c.dy);
+      post(win32::WM_LBUTTONUP, 20 + c.dx, 160 + c.dy);
+    }
     std::vector<std::uint32_t> counts;
     for (const PointerEvent& e : other->pointer_events)
       if (e.click_count > 1) counts.push_back(e.click_count);
-    EXPECT_EQ(counts, c.triple ? (std::vector<std::uint32_t>{2, 3}) : (std::vector<std::uint32_t>{2})) << c.dx;
+    EXPECT_EQ(counts, c.triple ? (std::vector<std::uint32_t>{2, 3}) : (std::vector<std::uint32_t>{2}))
+        << c.dx << "," << c.dy << " " << c.pause;
+  }
+}
+
+TEST_F(WindowInputTest, PointerPixelsBecomeWindowDipsAtTheWindowsScale) {
+  SetTestMode(true);
+  ASSERT_EQ(Send(win32::WM_APP + 5, 200, 0), 1);
+  Send(win32::WM_MOUSEMOVE, 0, At(220, 40));
+  ASSERT_FALSE(button->pointer_events.empty());
+  EXPECT_FLOAT_EQ(button->pointer_events.back().position.x, 110);
+  EXPECT_FLOAT_EQ(button->pointer_events.back().position.y, 20);
+  EXPECT_FLOAT_EQ(button->pointer_events.back().local_position.x, 10);
+}
+
+TEST_F(WindowInputTest, EveryPressAndDoubleClickSwitchesTheFocusCuesOff) {
+  const std::uint32_t presses[] = {win32::WM_LBUTTONDOWN, win32::WM_LBUTTONDBLCLK, win32::WM_RBUTTONDOWN,
+                                   win32::WM_MBUTTONDOWN, win32::WM_MBUTTONDBLCLK};
+  // The pointer routing itself: the window procedure leaves a middle double click to the default.
+  for (std::uint32_t msg : presses) {
+    window.SetShowsFocusCues(true);
+    window.HandlePointerMessage(msg, 0, At(300, 250));
+    EXPECT_FALSE(window.ShowsFocusCues()) << std::hex << msg;
+    window.CancelPointerCapture();
+  }
+  window.SetShowsFocusCues(true);
+  Send(win32::WM_MOUSEMOVE, 0, At(300, 250));
+  Send(win32::WM_LBUTTONUP, 0, At(300, 250));
+  EXPECT_TRUE(window.ShowsFocusCues()) << "moves and releases leave them";
+}
+
+TEST_F(WindowInputTest, ATakenDoubleClickCapturesUnlessItOpenedAMenu) {
+  struct Case {
+    std::uint32_t msg;
+    std::uint32_t button;
+    bool opens_menu;
+    bool taken;
+    Element* captured;
+  };
+  const Case cases[] = {{win32::WM_LBUTTONDBLCLK, 1, false, true, button.get()},
+                        {win32::WM_MBUTTONDBLCLK, 3, false, true, button.get()},
+                        {win32::WM_LBUTTONDBLCLK, 1, true, true, nullptr},
+                        {win32::WM_LBUTTONDBLCLK, 1, false, false, nullptr}};
+  for (const Case& c : cases) {
+    button->opens_menu_on = c.opens_menu ? &window : nullptr;
+    button->handles_double = c.taken;
+    button->pointer_events.clear();
+    window.HandlePointerMessage(c.msg, 0, At(110, 20));
+    ASSERT_FALSE(button->pointer_events.empty()) << std::hex << c.msg;
+    EXPECT_EQ(button->pointer_events.back().button, c.button) << std::hex << c.msg;
+    EXPECT_EQ(button->pointer_events.back().click_count, 2u);
+    EXPECT_EQ(window.CapturedElement(), c.captured) << std::hex << c.msg << " " << c.opens_menu << c.taken;
+    window.CancelPointerCapture();
   }
 }
 
@@ -492,6 +607,9 @@ TEST_F(WindowInputTest, MovingBetweenElementsLeavesTheOldOneBeforeEnteringTheNew
   EXPECT_EQ(log, (Log{"field.leave", "field.unhovered", "button.hovered", "button.enter", "button.move",
                       "panel.move", "root.move"}));
   EXPECT_EQ(window.HoveredElement(), button.get());
+  EXPECT_FLOAT_EQ(field->pointer_events.back().local_position.x, 100) << "each in its own coordinates";
+  EXPECT_FLOAT_EQ(button->pointer_events.front().local_position.x, 10);
+  EXPECT_FLOAT_EQ(panel->pointer_events.back().local_position.x, 110) << "the move offered up the chain";
   log.clear();
   Send(win32::WM_MOUSELEAVE, 0, 0);
   EXPECT_EQ(log, (Log{"button.leave", "button.unhovered"}));
@@ -508,6 +626,10 @@ TEST_F(WindowInputTest, APressThatOpensAMenuTakesNoCaptureAndMovesNoFocus) {
   Send(win32::WM_RBUTTONDOWN, 0, At(110, 20));
   EXPECT_EQ(window.CapturedElement(), button.get()) << "nobody handled it: the target holds the capture";
   EXPECT_EQ(window.FocusedElement(), other.get()) << "the secondary button moves no focus";
+  Send(win32::WM_RBUTTONUP, 0, At(110, 20));
+  button->opens_menu_on = &window;
+  Send(win32::WM_RBUTTONDOWN, 0, At(110, 20));
+  EXPECT_EQ(window.CapturedElement(), nullptr) << "a secondary press that opened a menu takes no capture";
 }
 
 TEST_F(WindowInputTest, InjectedPressesNeverTakeTheRealCapture) {
@@ -553,10 +675,18 @@ TEST_F(WindowInputTest, ARightButtonReleaseOffersTheContextMenuAfterTheRelease) 
   menu->slot = {200, 200, 40, 20};
   root->AddChild(menu);
   window.Relayout();
+  root->handles_pointer = true;
   Send(win32::WM_RBUTTONDOWN, 0, At(205, 205));
+  EXPECT_EQ(window.CapturedElement(), root.get()) << "the element that took the press holds the capture";
+  Send(win32::WM_RBUTTONUP, 0, At(205, 205));
+  root->handles_pointer = false;
+  Send(win32::WM_RBUTTONDOWN, 0, At(205, 205));
+  ASSERT_FALSE(menu->pointer_events.empty());
+  EXPECT_EQ(menu->pointer_events.back().button, 2u) << "the secondary button";
   log.clear();
   Send(win32::WM_RBUTTONUP, 0, At(205, 205));
   EXPECT_EQ(log, (Log{"menu.release", "root.release", "menu.context"}));
+  EXPECT_EQ(menu->pointer_events.back().button, 2u) << "released by the secondary button";
   EXPECT_FLOAT_EQ(menu->at.x, 205);
 }
 

@@ -136,6 +136,10 @@ TEST_F(WindowMenusTest, NativeBarsAreUsedUnlessSwatchesOrAnEmptyListForceThePain
   NotifyLanguageChanged();
   EXPECT_TRUE(window.HasNativeMenu()) << "made again in the new language";
   EXPECT_NE(win32::GetMenu(window.NativeHandle()), nullptr);
+  window.SetFullscreen(true);
+  EXPECT_FALSE(window.HasNativeMenu()) << "fullscreen has no menu bar";
+  window.SetFullscreen(false);
+  EXPECT_TRUE(window.HasNativeMenu());
 
   MenuItem colours(10, L"Colour");
   colours.swatches = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}};

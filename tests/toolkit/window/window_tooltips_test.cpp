@@ -128,17 +128,16 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
   struct Case {
     const char* what;
     std::function<void(WindowTooltipTest&)> hide;
+    std::function<void(WindowTooltipTest&)> after;
   };
   const Case cases[] = {
-      {"press",
-       [](WindowTooltipTest& t) {
-         win32::headless::ButtonDown();
-         t.Pump();
-         win32::headless::ButtonUp();
-         t.Pump();
-       }},
-      {"key", [](WindowTooltipTest& t) { win32::headless::PressKey(0x41); t.Pump(); }},
-      {"no help", [](WindowTooltipTest& t) { t.MoveTo(220, 20); }},
+      // Checked before the release, whose loss of capture would hide it too.
+      {"press", [](WindowTooltipTest& t) { win32::headless::ButtonDown(); t.Pump(); },
+       [](WindowTooltipTest& t) { win32::headless::ButtonUp(); t.Pump(); }},
+      {"key", [](WindowTooltipTest& t) { win32::headless::PressKey(0x41); t.Pump(); }, nullptr},
+      {"no help", [](WindowTooltipTest& t) { t.MoveTo(220, 20); }, nullptr},
+      {"cancel mode",
+       [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_CANCELMODE, 0, 0); }, nullptr},
   };
   for (const Case& c : cases) {
     MoveTo(30, 20);
@@ -148,6 +147,7 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
     EXPECT_EQ(Shown(window), L"") << c.what;
     EXPECT_FALSE(window.IsTooltipPending()) << c.what;
     EXPECT_TRUE(Window::CollectTooltipWindows().empty()) << c.what;
+    if (c.after) c.after(*this);
     MoveTo(20, 20);  // the next move schedules again
     EXPECT_TRUE(window.IsTooltipPending()) << c.what;
     MoveTo(220, 20);
