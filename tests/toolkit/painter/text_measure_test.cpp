@@ -7,6 +7,7 @@
 
 #include "platform/dwrite/dwrite.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/bounded_cache.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/painter/renderer.h"
@@ -118,6 +119,34 @@ TEST_F(TextMeasure, RendererMeasuresAndCountsItsCache) {
   EXPECT_EQ(renderer_.TextMeasureEntries(), entries + 1);
   renderer_.SetDpi(144);  // a DPI change empties the measure cache
   EXPECT_EQ(renderer_.TextMeasureEntries(), 0u);
+}
+
+// A translation that doubles every text.
+std::wstring Doubled(std::wstring_view core) { return std::wstring(core) + std::wstring(core); }
+
+TEST_F(TextMeasure, TranslatesUnlessLiteralOrSwitchedOff) {
+  SetTranslateHook(&Doubled);
+  auto measure = [&](std::wstring_view text, Renderer::Literal literal) {
+    return renderer_.MeasureText(text, 10, FontBold::No, 1000, 1, FontItalic::No, literal).width;
+  };
+  EXPECT_NEAR(measure(L"ab", Renderer::Literal::No), 24.0f, 0.01f);
+  EXPECT_NEAR(measure(L"cd", Renderer::Literal::Yes), 12.0f, 0.01f);
+  renderer_.SetTextTranslation(Renderer::TextTranslationSwitch::Off);
+  EXPECT_NEAR(measure(L"ef", Renderer::Literal::No), 12.0f, 0.01f);
+  renderer_.SetTextTranslation(Renderer::TextTranslationSwitch::On);
+  auto windowless = [](std::wstring_view text, TextTranslation translation) {
+    return MeasureText(text, 10, FontBold::No, 1000, 1, translation, FontItalic::No).width;
+  };
+  EXPECT_NEAR(windowless(L"gh", TextTranslation::Translate), 24.0f, 0.01f);
+  EXPECT_NEAR(windowless(L"ij", TextTranslation::Literal), 12.0f, 0.01f);
+  // The display form is translated whether or not it is cut; "abcdef" alone
+  // would fit in 40.
+  auto shown = [&](std::wstring_view text, float width) {
+    return renderer_.TrimmedText(text, width, 10, FontBold::No, 1, FontItalic::No, Renderer::Literal::No);
+  };
+  EXPECT_EQ(shown(L"ab", 1000), L"abab");
+  EXPECT_EQ(shown(L"abcdef", 40), L"abcde\u2026");
+  SetTranslateHook(nullptr);
 }
 
 TEST_F(TextMeasure, WrapsBelowOneHundredThousandOnly) {

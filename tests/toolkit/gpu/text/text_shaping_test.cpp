@@ -133,6 +133,7 @@ std::int32_t LoggedTextFormat(dwrite::Factory& factory, const dwrite::TextFormat
 }
 
 std::wstring NoFamily(FontId) { return {}; }
+std::wstring AliasedFamily(FontId) { return L"PXPLUS IBM VGA 8X16"; }
 
 TEST_F(TextShaping, WeightsStyleAndDeviceSize) {
   g_formats = {};
@@ -159,6 +160,18 @@ TEST_F(TextShaping, WeightsStyleAndDeviceSize) {
     EXPECT_EQ(g_formats.requests[0].family, L"JetBrains Mono");
     EXPECT_TRUE(g_formats.requests[0].collection);
   }
+  g_formats.requests.clear();
+  EXPECT_FALSE(Shape(Record(L"Aa", 0), 2).valid);
+  EXPECT_TRUE(g_formats.requests.empty()) << "a text of size 0 asks for no format";
+  // Font 1 is the theme's monospace family, font 0 its UI family.
+  Theme theme = CurrentTheme();
+  theme.UiFontFamily = L"unscii";
+  SetTheme(theme);
+  ASSERT_TRUE(Shape(Record(L"Ab", 12, 1), 1).valid);
+  ASSERT_TRUE(Shape(Record(L"Ab", 12, 0), 1).valid);
+  ASSERT_EQ(g_formats.requests.size(), 2u);
+  EXPECT_EQ(g_formats.requests[0].family, L"JetBrains Mono");
+  EXPECT_EQ(g_formats.requests[1].family, L"unscii");
 }
 
 TEST_F(TextShaping, FallsBackToTheSystemFamilies) {
@@ -186,6 +199,12 @@ TEST_F(TextShaping, FallsBackToTheSystemFamilies) {
   ASSERT_EQ(g_formats.requests.size(), 1u);
   EXPECT_EQ(g_formats.requests[0].family, L"Segoe UI");
   EXPECT_FALSE(g_formats.requests[0].collection);
+  // A family name goes through the alias rule before it is asked for.
+  atlas_.SetFontFamilySource(&AliasedFamily);
+  g_formats = {};
+  EXPECT_TRUE(Shape(Record(L"Fe", 12), 1).valid);
+  ASSERT_EQ(g_formats.requests.size(), 1u);
+  EXPECT_EQ(g_formats.requests[0].family, L"unscii");
 }
 
 TEST_F(TextShaping, ALineWiderThanTheAtlasIsDropped) {
@@ -280,6 +299,11 @@ TEST(RunCollector, CopiesTheRunIntoItsOwnArrays) {
                              .glyphAdvances = advances.data(), .bidiLevel = 1};
   EXPECT_EQ(collector.DrawGlyphRun(nullptr, 1.5f, 7, dwrite::MeasuringMode::Natural, run, {}), dwrite::kOk);
   EXPECT_EQ(collector.DrawGlyphRun(nullptr, 0, 0, dwrite::MeasuringMode::Natural, dwrite::GlyphRun{}, {}),
+            dwrite::kOk);
+  // No glyphs, even with an index array: nothing to collect.
+  EXPECT_EQ(collector.DrawGlyphRun(nullptr, 0, 0, dwrite::MeasuringMode::Natural,
+                                   dwrite::GlyphRun{.fontFace = nullptr, .fontEmSize = 9, .glyphCount = 0,
+                                                    .glyphIndices = indices.data()}, {}),
             dwrite::kOk);
   indices = {0, 0};
   advances = {0, 0};
