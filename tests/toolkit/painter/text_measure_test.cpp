@@ -125,6 +125,7 @@ TEST_F(TextMeasure, RendererMeasuresAndCountsItsCache) {
 std::wstring Doubled(std::wstring_view core) { return std::wstring(core) + std::wstring(core); }
 
 TEST_F(TextMeasure, TranslatesUnlessLiteralOrSwitchedOff) {
+  SetLanguage(L"de");
   SetTranslateHook(&Doubled);
   auto measure = [&](std::wstring_view text, Renderer::Literal literal) {
     return renderer_.MeasureText(text, 10, FontBold::No, 1000, 1, FontItalic::No, literal).width;
@@ -147,6 +148,7 @@ TEST_F(TextMeasure, TranslatesUnlessLiteralOrSwitchedOff) {
   EXPECT_EQ(shown(L"ab", 1000), L"abab");
   EXPECT_EQ(shown(L"abcdef", 40), L"abcde\u2026");
   SetTranslateHook(nullptr);
+  SetLanguage(L"en");
 }
 
 TEST_F(TextMeasure, WrapsBelowOneHundredThousandOnly) {

@@ -62,9 +62,11 @@ TEST_F(TextWrap, MeasuresTheGivenTextInTheGivenWeight) {
   EXPECT_EQ(WrapText(L"ab cd", 30, bold), (Lines{L"ab", L"cd"}));
   // The text is already translated: a translation that doubles every text is
   // not applied again when measuring.
+  SetLanguage(L"de");
   SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + std::wstring(core); });
   const Lines lines = WrapText(L"ab cd", 30, mono_);
   SetTranslateHook(nullptr);
+  SetLanguage(L"en");
   EXPECT_EQ(lines, (Lines{L"ab cd"}));
 }
 
