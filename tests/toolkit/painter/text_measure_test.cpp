@@ -3,6 +3,7 @@
 // with the built-in monospace face (600 of 1000 units per character).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/dwrite/dwrite.h"
@@ -188,6 +189,20 @@ TEST_F(TextMeasure, WindowlessMeasurerClampsAndKeysWidthsInTenths) {
   measure(L"ab cd", 1000);
   EXPECT_EQ(measurer.MeasureEntries(), 1u) << "a new theme revision empties the caches";
   EXPECT_NEAR(TextLineHeight(10, FontBold::No, 1, FontItalic::No), one_line.height, 0.01f);
+
+  // Formats follow the weight rule at the size the key stands for.
+  const dwrite::TextFormat* small = measurer.GetTextFormat({.size_key = 135, .bold = 0, .font = 1});
+  const dwrite::TextFormat* large = measurer.GetTextFormat({.size_key = 136, .bold = 0, .font = 1});
+  ASSERT_TRUE(small && large);
+  EXPECT_EQ(small->GetFontWeight(), dwrite::FontWeight::Medium);
+  EXPECT_EQ(large->GetFontWeight(), dwrite::FontWeight::Regular);
+  EXPECT_FLOAT_EQ(small->GetFontSize(), 13.5f);
+  // A theme with another monospace family is measured in it: no format of
+  // the old revision is kept.
+  Theme unscii = CurrentTheme();
+  unscii.MonoFontFamily = L"unscii";
+  SetTheme(unscii);
+  EXPECT_GT(std::abs(measure(L"ab cd", 1000).width - one_line.width), 1.0f);
 }
 
 TEST_F(TextMeasure, TrimTable) {
