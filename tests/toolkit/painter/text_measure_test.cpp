@@ -43,6 +43,13 @@ TEST(BoundedInsertionCache, EvictsTheOldestInsertionEvenAfterAHit) {
   EXPECT_EQ(three.Size(), 3u);
   EXPECT_EQ(three.Find(3), nullptr);
   EXPECT_NE(three.Find(6), nullptr);
+
+  // Clearing forgets the order too: the next eviction takes the oldest new key.
+  three.Clear();
+  for (int key = 7; key <= 10; ++key) three.Insert(key, key);
+  EXPECT_EQ(three.Size(), 3u);
+  EXPECT_EQ(three.Find(7), nullptr);
+  EXPECT_NE(three.Find(8), nullptr);
 }
 
 TEST(TextLayoutKey, SignedZeroWidthsAreOneKey) {
@@ -53,6 +60,11 @@ TEST(TextLayoutKey, SignedZeroWidthsAreOneKey) {
   b.paragraph = 1;
   EXPECT_FALSE(a == b);
   EXPECT_NE(TextLayoutKeyHash{}(a), TextLayoutKeyHash{}(b));
+  // The value of the formula, worked out apart: FNV-1a 64 of the text, then
+  // each field's FNV-1a 64 folded in with the golden-ratio step.
+  const TextLayoutKey key{
+      .text = L"abc", .width = 10, .size_tenths = 120, .bold = 1, .font = 1, .theme_revision = 7};
+  EXPECT_EQ(TextLayoutKeyHash{}(key), 0x334a6ca5480ee97cull);
 }
 
 // Stops of a text whose every unit is one 10-DIP cluster.
@@ -184,6 +196,10 @@ TEST_F(TextMeasure, WindowlessMeasurerClampsAndKeysWidthsInTenths) {
   measure(L"ab cd", 1);
   EXPECT_EQ(measurer.MeasureEntries(), 4u) << "0 and 1 are one width";
   EXPECT_EQ(measure(L"", 100).width, 0.0f);
+  EXPECT_NEAR(measure(L"ab ", 1000).width, 18.0f, 0.01f) << "trailing space included";
+  EXPECT_GT(measurer.Measure(L"ab cd", 10, FontBold::Yes, 1000, 1, TextTranslation::Literal, FontItalic::No).width,
+            one_line.width + 1)
+      << "bold is measured apart";
 
   NotifyThemeChanged();
   measure(L"ab cd", 1000);
@@ -197,6 +213,15 @@ TEST_F(TextMeasure, WindowlessMeasurerClampsAndKeysWidthsInTenths) {
   EXPECT_EQ(small->GetFontWeight(), dwrite::FontWeight::Medium);
   EXPECT_EQ(large->GetFontWeight(), dwrite::FontWeight::Regular);
   EXPECT_FLOAT_EQ(small->GetFontSize(), 13.5f);
+  // Size 0 takes the theme's size for the font.
+  Theme sized = CurrentTheme();
+  sized.FontSize = 10;
+  sized.FontSizeMono = 20;
+  SetTheme(sized);
+  EXPECT_NEAR(measurer.Measure(L"ab", 0, FontBold::No, 1000, 1, TextTranslation::Literal, FontItalic::No).width,
+              24.0f, 0.01f);
+  EXPECT_NEAR(measurer.Measure(L"ab", 0, FontBold::No, 1000, 0, TextTranslation::Literal, FontItalic::No).width,
+              12.0f, 0.01f);
   // A theme with another monospace family is measured in it: no format of
   // the old revision is kept.
   Theme unscii = CurrentTheme();
@@ -244,6 +269,31 @@ TEST_F(TextMeasure, TrimTable) {
   EXPECT_EQ(info.stops[3].second, 4u);
   EXPECT_NEAR(info.width, 24.0f, 0.01f);
   EXPECT_NEAR(info.ellipsis_width, 6.0f, 0.01f);
+  // A letter with a combining mark is one cluster of two units.
+  ASSERT_TRUE(renderer_.TrimTextUncached(L"e\u0301x", 10, FontBold::No, 1, FontItalic::No, &info));
+  ASSERT_EQ(info.stops.size(), 2u);
+  EXPECT_EQ(info.stops[0].second, 2u);
+  EXPECT_EQ(info.stops[1].second, 3u);
+}
+
+TEST_F(TextMeasure, TrimKeysTakeTheThemeSizeWeightAndFont) {
+  auto trim = [&](float size, FontBold bold, FontId font) {
+    std::wstring out;
+    renderer_.TrimText(L"abcdefghijkl", 66, size, bold, font, FontItalic::No, &out);
+    return out;
+  };
+  const auto before = renderer_.TextCounters();
+  trim(0, FontBold::No, 1);
+  trim(CurrentTheme().FontSizeMono, FontBold::No, 1);
+  EXPECT_EQ(renderer_.TextCounters().trim_hits, before.trim_hits + 1) << "size 0 is the theme's size";
+  // Bold cells are a little wider than 6 DIPs: one cluster fewer fits.
+  EXPECT_EQ(trim(10, FontBold::No, 1), L"abcdefghij\u2026");
+  EXPECT_EQ(trim(10, FontBold::Yes, 1), L"abcdefghi\u2026");
+  // Font 0 in another family is cut at its own clusters.
+  Theme theme = CurrentTheme();
+  theme.UiFontFamily = L"unscii";
+  SetTheme(theme);
+  EXPECT_NE(trim(10, FontBold::No, 1), trim(10, FontBold::No, 0));
 }
 
 }  // namespace

@@ -230,6 +230,22 @@ TEST_F(TextShaping, ANewlineStaysOneLayout) {
   EXPECT_FLOAT_EQ(blank_line.offset_x, one.offset_x);
   EXPECT_FLOAT_EQ(blank_line.offset_y, one.offset_y);
   EXPECT_FLOAT_EQ(blank_line.height, one.height);
+  // Each line's coverage keeps its place: the second line, indented by three
+  // cells (21.6 pixels), starts right of the first.
+  const AtlasPlacement indented = Shape(Record(L"a\n   a", 12), 1);
+  ASSERT_TRUE(indented.valid);
+  const auto left = static_cast<std::size_t>(indented.left * 2048);
+  const auto top = static_cast<std::size_t>(indented.top * 2048);
+  const auto width = static_cast<std::size_t>(PixelWidth(indented));
+  const std::size_t last_row = top + static_cast<std::size_t>(PixelHeight(indented)) - 1;
+  std::size_t first_lit = width;
+  for (std::size_t column = 0; column < width && first_lit == width; ++column) {
+    if (atlas_.Pixels()[last_row * 2048 + left + column] != 0) first_lit = column;
+  }
+  EXPECT_GT(first_lit, 15u);
+  EXPECT_LT(first_lit, width);
+  // The advance takes in trailing spaces.
+  EXPECT_NEAR(Shape(Record(L"ab  ", 12), 1).advance, 4 * 0.6f * 12, 0.01f);
 }
 
 TEST_F(TextShaping, AlignmentBitsMakeSeparateEntries) {
