@@ -78,7 +78,8 @@ TEST(RectUnion, EmptyRectanglesAreIgnored) {
   EXPECT_TRUE(vx::ui::RectUnionContours(empty).empty());
   EXPECT_TRUE(vx::ui::RectUnionContours({}).empty());
   EXPECT_TRUE(vx::ui::RectUnionOutline(empty).empty());
-  const Rect mixed[] = {{0, 0, 0, 10}, {NAN, 0, 5, 5}, {2, 3, 4, 5}};
+  // An empty rectangle next to an edge does not pull the edge's grid line.
+  const Rect mixed[] = {{0, 0, 0, 10}, {NAN, 0, 5, 5}, {2, 3, 4, 5}, {6.2f, 3, 0, 5}};
   ExpectPolygon(vx::ui::RectUnionOutline(mixed), {{2, 3}, {6, 3}, {6, 8}, {2, 8}});
 }
 
@@ -98,6 +99,7 @@ TEST(MergeCoordinates, SortsAndDrifts) {
   const Case cases[] = {
       {{3}, 1, {3}},
       {{10, 0, 10.2f}, 0.25f, {0, 10.1f}},
+      {{0.25f, 0}, 0.25f, {0.125f}},  // exactly the tolerance apart: merged
       // 0, 0.2, 0.4: 0.2 merges into 0 -> 0.1; 0.4 is 0.3 from 0.1, kept apart.
       {{0.4f, 0.2f, 0}, 0.25f, {0.1f, 0.4f}},
       // 0, 0.2, 0.3: the running value 0.1 takes 0.3 -> 0.2 (drift).
