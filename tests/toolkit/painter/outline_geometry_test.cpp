@@ -117,6 +117,9 @@ TEST(SimplifyPolygon, DropsCollinearVerticesAgainstTheInputNeighbours) {
   ExpectPolygon(vx::ui::SimplifyPolygon({{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}),
                 {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   ExpectPolygon(vx::ui::SimplifyPolygon({{0, 0}, {1, 1}}), {{0, 0}, {1, 1}});
+  // A turn of 0.4 is above the 0.05 threshold: the vertex stays.
+  ExpectPolygon(vx::ui::SimplifyPolygon({{0, 0}, {10, 0.02f}, {20, 0}, {20, 10}, {0, 10}}),
+                {{0, 0}, {10, 0.02f}, {20, 0}, {20, 10}, {0, 10}});
   EXPECT_TRUE(vx::ui::SimplifyPolygon({{0, 0}, {1, 0}, {2, 0}}).empty());
 }
 
