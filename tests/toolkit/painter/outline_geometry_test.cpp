@@ -140,6 +140,9 @@ TEST(OffsetPolygon, DistanceIsLimitedByTheShortestEdge) {
   const Polygon inset = vx::ui::OffsetPolygon(thin, 2);
   EXPECT_FLOAT_EQ(inset[0].x, 1 / 2.2f);
   EXPECT_FLOAT_EQ(inset[0].y, 1 / 2.2f);
+  // The closing edge counts too: here it is the only short one.
+  const Point cut_corner[] = {{1, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 1}};
+  EXPECT_NEAR(vx::ui::OffsetPolygon(cut_corner, 2)[1].y, std::sqrt(2.0f) / 2.2f, 1e-4f);
   const Point small[] = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}};
   ExpectPolygon(vx::ui::OffsetPolygon(small, 1), {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}});
 }

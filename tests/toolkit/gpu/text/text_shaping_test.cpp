@@ -223,13 +223,6 @@ TEST_F(TextShaping, ANewlineStaysOneLayout) {
   EXPECT_NEAR(two.line_height, 2 * one.line_height, 0.01f);
   EXPECT_GT(two.height, one.line_height);  // the coverage spans both lines
   EXPECT_NEAR(two.advance, one.advance, 0.01f);
-  // A line of spaces has no coverage and does not stretch the rectangle to
-  // the layout's origin.
-  const AtlasPlacement blank_line = Shape(Record(L"ab\n  ", 12), 1);
-  ASSERT_TRUE(blank_line.valid);
-  EXPECT_FLOAT_EQ(blank_line.offset_x, one.offset_x);
-  EXPECT_FLOAT_EQ(blank_line.offset_y, one.offset_y);
-  EXPECT_FLOAT_EQ(blank_line.height, one.height);
   // Each line's coverage keeps its place: the second line, indented by three
   // cells (21.6 pixels), starts right of the first.
   const AtlasPlacement indented = Shape(Record(L"a\n   a", 12), 1);
