@@ -177,6 +177,8 @@ TEST(IsAxisAlignedRectangle, CornersInAnyOrder) {
       {{0, 0}, {0.4f, 0}, {0.4f, 5}, {0, 5}},  // 0.4 wide
       {{0, 0}, {10, 0}, {10, 5}, {0.06f, 5}},  // left x values 0.06 apart
       {{0, 0}, {10, 0}, {10, 5}},              // three points
+      {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {5, 2}},  // five points
+      {{0, 0}, {10, 0}, {10, 5}, {0, 5.06f}},  // bottom y values 0.06 apart
       {{0, 0}, {10, 0}, {10, NAN}, {0, 5}},
   };
   for (const auto& points : rejected) EXPECT_FALSE(vx::ui::IsAxisAlignedRectangle(points));
