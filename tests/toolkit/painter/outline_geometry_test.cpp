@@ -183,7 +183,9 @@ TEST(IsAxisAlignedRectangle, CornersInAnyOrder) {
   };
   for (const auto& points : rejected) EXPECT_FALSE(vx::ui::IsAxisAlignedRectangle(points));
   const Point within[] = {{0, 0}, {10, 0}, {10, 5}, {0.05f, 5}};
-  EXPECT_TRUE(vx::ui::IsAxisAlignedRectangle(within));
+  const auto loose = vx::ui::IsAxisAlignedRectangle(within);
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(loose->x, 0) << "the smallest x";
 }
 
 }  // namespace
