@@ -65,12 +65,10 @@ TEST(RectUnion, FrameHasAClockwiseOuterAndACounterClockwiseHole) {
   ASSERT_EQ(contours.size(), 2u);
   ExpectPolygon(contours[0], {{0, 0}, {30, 0}, {30, 30}, {0, 30}});
   EXPECT_GT(SignedArea(contours[0]), 0);
-  ASSERT_EQ(contours[1].size(), 4u);
+  // The hole starts at its top-left corner, the start with the smallest y of
+  // the left-most edges.
+  ExpectPolygon(contours[1], {{10, 10}, {10, 20}, {20, 20}, {20, 10}});
   EXPECT_LT(SignedArea(contours[1]), 0);
-  for (const Point& p : contours[1]) {
-    EXPECT_TRUE(p.x == 10 || p.x == 20);
-    EXPECT_TRUE(p.y == 10 || p.y == 20);
-  }
 }
 
 TEST(RectUnion, EmptyRectanglesAreIgnored) {
