@@ -35,6 +35,8 @@ TEST(GlyphAtlasAllocate, PacksOnShelvesFromOneOne) {
        {{1000, 20, true, 1, 1, false}, {1000, 30, true, 1002, 1, false}, {100, 4, true, 1, 32, false}}},
       {"a new shelf below the tallest, not the last, of the shelf",
        {{1000, 30, true, 1, 1, false}, {1000, 20, true, 1002, 1, false}, {100, 4, true, 1, 32, false}}},
+      {"each shelf starts with no height of its own",
+       {{1000, 30, true, 1, 1, false}, {2000, 4, true, 1, 32, false}, {2000, 4, true, 1, 37, false}}},
       {"taller than the free height marks even an empty atlas full", {{10, 2047, false, 0, 0, true}}},
       {"the last row that fits, then full",
        {{10, 2046, true, 1, 1, false}, {2040, 1, false, 0, 0, true}}},
