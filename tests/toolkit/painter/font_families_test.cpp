@@ -9,6 +9,7 @@
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/font_families.h"
 #include "toolkit/painter/renderer.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -115,6 +116,10 @@ TEST_F(FontFamilies, FormatKeysDifferInEveryField) {
     EXPECT_NE(hash(key), hash(base));
   }
   EXPECT_EQ(hash(base), hash(TextFormatKey(base)));
+  // The values of the formulas, worked out apart: FNV-1a 64 of the bytes
+  // 41 00 62 00, and the shifted XOR of the five fields' hashes.
+  EXPECT_EQ(HashUtf16Text(L"Ab"), 0xad22d88cd6227156ull);
+  EXPECT_EQ(hash({.size_key = 135, .bold = 1, .italic = 0, .font = 1, .theme_revision = 7}), 0xd067594b0604cadeull);
 }
 
 TEST_F(FontFamilies, RendererCachesFormatsPerSizeKeyAndThemeRevision) {
@@ -131,10 +136,15 @@ TEST_F(FontFamilies, RendererCachesFormatsPerSizeKeyAndThemeRevision) {
   EXPECT_EQ(small->GetFontWeight(), dwrite::FontWeight::Medium);
   EXPECT_EQ(small->GetWordWrapping(), dwrite::WordWrapping::NoWrap);
   EXPECT_EQ(small->GetFontFamilyName(), L"unscii");
+  EXPECT_EQ(small->GetLocaleName(), L"en-us");
   EXPECT_GT(height, 0.0f);
   EXPECT_EQ(advance, 0.0f);  // only the monospace font has a digit advance
   // Same size key: the first request's format, weight included.
   EXPECT_EQ(renderer.GetTextFormat(13.54f, FontBold::No, nullptr, 0, nullptr, FontItalic::No), small);
+  dwrite::TextFormat* mono = renderer.GetTextFormat(13.46f, FontBold::No, nullptr, 1, nullptr, FontItalic::No);
+  ASSERT_NE(mono, nullptr);
+  EXPECT_NE(mono, small) << "the font is part of the key";
+  EXPECT_EQ(mono->GetFontFamilyName(), L"JetBrains Mono");
   dwrite::TextFormat* bold = renderer.GetTextFormat(13.46f, FontBold::Yes, nullptr, 0, nullptr, FontItalic::No);
   ASSERT_NE(bold, nullptr);
   EXPECT_NE(bold, small);
@@ -153,6 +163,8 @@ TEST_F(FontFamilies, RendererCachesFormatsPerSizeKeyAndThemeRevision) {
   // The built-in monospace face advances 600 of 1000 units per character.
   EXPECT_NEAR(renderer.MonoCharWidth(20), 12.0f, 0.01f);
   EXPECT_GT(renderer.MonoLineHeight(20), 20.0f);
+  EXPECT_NEAR(renderer.MonoLineHeight(20), TextLineHeight(20, FontBold::No, 1, FontItalic::No), 0.01f)
+      << "the height of \"Mg\" in the monospace font";
 
   // A theme change makes a new format for the same request.
   NotifyThemeChanged();

@@ -65,12 +65,10 @@ TEST(RectUnion, FrameHasAClockwiseOuterAndACounterClockwiseHole) {
   ASSERT_EQ(contours.size(), 2u);
   ExpectPolygon(contours[0], {{0, 0}, {30, 0}, {30, 30}, {0, 30}});
   EXPECT_GT(SignedArea(contours[0]), 0);
-  ASSERT_EQ(contours[1].size(), 4u);
+  // The hole starts at its top-left corner, the start with the smallest y of
+  // the left-most edges.
+  ExpectPolygon(contours[1], {{10, 10}, {10, 20}, {20, 20}, {20, 10}});
   EXPECT_LT(SignedArea(contours[1]), 0);
-  for (const Point& p : contours[1]) {
-    EXPECT_TRUE(p.x == 10 || p.x == 20);
-    EXPECT_TRUE(p.y == 10 || p.y == 20);
-  }
 }
 
 TEST(RectUnion, EmptyRectanglesAreIgnored) {
@@ -78,7 +76,8 @@ TEST(RectUnion, EmptyRectanglesAreIgnored) {
   EXPECT_TRUE(vx::ui::RectUnionContours(empty).empty());
   EXPECT_TRUE(vx::ui::RectUnionContours({}).empty());
   EXPECT_TRUE(vx::ui::RectUnionOutline(empty).empty());
-  const Rect mixed[] = {{0, 0, 0, 10}, {NAN, 0, 5, 5}, {2, 3, 4, 5}};
+  // An empty rectangle next to an edge does not pull the edge's grid line.
+  const Rect mixed[] = {{0, 0, 0, 10}, {NAN, 0, 5, 5}, {2, 3, 4, 5}, {6.2f, 3, 0, 5}};
   ExpectPolygon(vx::ui::RectUnionOutline(mixed), {{2, 3}, {6, 3}, {6, 8}, {2, 8}});
 }
 
@@ -98,6 +97,7 @@ TEST(MergeCoordinates, SortsAndDrifts) {
   const Case cases[] = {
       {{3}, 1, {3}},
       {{10, 0, 10.2f}, 0.25f, {0, 10.1f}},
+      {{0.25f, 0}, 0.25f, {0.125f}},  // exactly the tolerance apart: merged
       // 0, 0.2, 0.4: 0.2 merges into 0 -> 0.1; 0.4 is 0.3 from 0.1, kept apart.
       {{0.4f, 0.2f, 0}, 0.25f, {0.1f, 0.4f}},
       // 0, 0.2, 0.3: the running value 0.1 takes 0.3 -> 0.2 (drift).
@@ -115,6 +115,9 @@ TEST(SimplifyPolygon, DropsCollinearVerticesAgainstTheInputNeighbours) {
   ExpectPolygon(vx::ui::SimplifyPolygon({{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}),
                 {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   ExpectPolygon(vx::ui::SimplifyPolygon({{0, 0}, {1, 1}}), {{0, 0}, {1, 1}});
+  // A turn of 0.4 is above the 0.05 threshold: the vertex stays.
+  ExpectPolygon(vx::ui::SimplifyPolygon({{0, 0}, {10, 0.02f}, {20, 0}, {20, 10}, {0, 10}}),
+                {{0, 0}, {10, 0.02f}, {20, 0}, {20, 10}, {0, 10}});
   EXPECT_TRUE(vx::ui::SimplifyPolygon({{0, 0}, {1, 0}, {2, 0}}).empty());
 }
 
@@ -135,6 +138,9 @@ TEST(OffsetPolygon, DistanceIsLimitedByTheShortestEdge) {
   const Polygon inset = vx::ui::OffsetPolygon(thin, 2);
   EXPECT_FLOAT_EQ(inset[0].x, 1 / 2.2f);
   EXPECT_FLOAT_EQ(inset[0].y, 1 / 2.2f);
+  // The closing edge counts too: here it is the only short one.
+  const Point cut_corner[] = {{1, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 1}};
+  EXPECT_NEAR(vx::ui::OffsetPolygon(cut_corner, 2)[1].y, std::sqrt(2.0f) / 2.2f, 1e-4f);
   const Point small[] = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}};
   ExpectPolygon(vx::ui::OffsetPolygon(small, 1), {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}});
 }
@@ -148,6 +154,7 @@ TEST(IsConvexPolygon, Turns) {
       {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
       {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, true},
       {{{0, 0}, {10, 0}, {5, 2}, {10, 10}, {0, 10}}, false},
+      {{{5, 2}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, false},  // the dent is at the wrap-around
       {{{0, 0}, {5, 0}, {10, 0}, {10, 10}}, true},
       {{{0, 0}, {1, 0}, {2, 0}}, true},
       {{{0, 0}, {1, 0}}, false},
@@ -168,11 +175,15 @@ TEST(IsAxisAlignedRectangle, CornersInAnyOrder) {
       {{0, 0}, {0.4f, 0}, {0.4f, 5}, {0, 5}},  // 0.4 wide
       {{0, 0}, {10, 0}, {10, 5}, {0.06f, 5}},  // left x values 0.06 apart
       {{0, 0}, {10, 0}, {10, 5}},              // three points
+      {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {5, 2}},  // five points
+      {{0, 0}, {10, 0}, {10, 5}, {0, 5.06f}},  // bottom y values 0.06 apart
       {{0, 0}, {10, 0}, {10, NAN}, {0, 5}},
   };
   for (const auto& points : rejected) EXPECT_FALSE(vx::ui::IsAxisAlignedRectangle(points));
   const Point within[] = {{0, 0}, {10, 0}, {10, 5}, {0.05f, 5}};
-  EXPECT_TRUE(vx::ui::IsAxisAlignedRectangle(within));
+  const auto loose = vx::ui::IsAxisAlignedRectangle(within);
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(loose->x, 0) << "the smallest x";
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // with the built-in monospace face (600 of 1000 units per character).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/dwrite/dwrite.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/bounded_cache.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/painter/renderer.h"
@@ -41,6 +43,13 @@ TEST(BoundedInsertionCache, EvictsTheOldestInsertionEvenAfterAHit) {
   EXPECT_EQ(three.Size(), 3u);
   EXPECT_EQ(three.Find(3), nullptr);
   EXPECT_NE(three.Find(6), nullptr);
+
+  // Clearing forgets the order too: the next eviction takes the oldest new key.
+  three.Clear();
+  for (int key = 7; key <= 10; ++key) three.Insert(key, key);
+  EXPECT_EQ(three.Size(), 3u);
+  EXPECT_EQ(three.Find(7), nullptr);
+  EXPECT_NE(three.Find(8), nullptr);
 }
 
 TEST(TextLayoutKey, SignedZeroWidthsAreOneKey) {
@@ -51,6 +60,11 @@ TEST(TextLayoutKey, SignedZeroWidthsAreOneKey) {
   b.paragraph = 1;
   EXPECT_FALSE(a == b);
   EXPECT_NE(TextLayoutKeyHash{}(a), TextLayoutKeyHash{}(b));
+  // The value of the formula, worked out apart: FNV-1a 64 of the text, then
+  // each field's FNV-1a 64 folded in with the golden-ratio step.
+  const TextLayoutKey key{
+      .text = L"abc", .width = 10, .size_tenths = 120, .bold = 1, .font = 1, .theme_revision = 7};
+  EXPECT_EQ(TextLayoutKeyHash{}(key), 0x334a6ca5480ee97cull);
 }
 
 // Stops of a text whose every unit is one 10-DIP cluster.
@@ -120,6 +134,36 @@ TEST_F(TextMeasure, RendererMeasuresAndCountsItsCache) {
   EXPECT_EQ(renderer_.TextMeasureEntries(), 0u);
 }
 
+// A translation that doubles every text.
+std::wstring Doubled(std::wstring_view core) { return std::wstring(core) + std::wstring(core); }
+
+TEST_F(TextMeasure, TranslatesUnlessLiteralOrSwitchedOff) {
+  SetLanguage(L"de");
+  SetTranslateHook(&Doubled);
+  auto measure = [&](std::wstring_view text, Renderer::Literal literal) {
+    return renderer_.MeasureText(text, 10, FontBold::No, 1000, 1, FontItalic::No, literal).width;
+  };
+  EXPECT_NEAR(measure(L"ab", Renderer::Literal::No), 24.0f, 0.01f);
+  EXPECT_NEAR(measure(L"cd", Renderer::Literal::Yes), 12.0f, 0.01f);
+  renderer_.SetTextTranslation(Renderer::TextTranslationSwitch::Off);
+  EXPECT_NEAR(measure(L"ef", Renderer::Literal::No), 12.0f, 0.01f);
+  renderer_.SetTextTranslation(Renderer::TextTranslationSwitch::On);
+  auto windowless = [](std::wstring_view text, TextTranslation translation) {
+    return MeasureText(text, 10, FontBold::No, 1000, 1, translation, FontItalic::No).width;
+  };
+  EXPECT_NEAR(windowless(L"gh", TextTranslation::Translate), 24.0f, 0.01f);
+  EXPECT_NEAR(windowless(L"ij", TextTranslation::Literal), 12.0f, 0.01f);
+  // The display form is translated whether or not it is cut; "abcdef" alone
+  // would fit in 40.
+  auto shown = [&](std::wstring_view text, float width) {
+    return renderer_.TrimmedText(text, width, 10, FontBold::No, 1, FontItalic::No, Renderer::Literal::No);
+  };
+  EXPECT_EQ(shown(L"ab", 1000), L"abab");
+  EXPECT_EQ(shown(L"abcdef", 40), L"abcde\u2026");
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+}
+
 TEST_F(TextMeasure, WrapsBelowOneHundredThousandOnly) {
   // 200 units of 600 DIPs each: 120000 DIPs on one line.
   std::wstring text;
@@ -152,11 +196,38 @@ TEST_F(TextMeasure, WindowlessMeasurerClampsAndKeysWidthsInTenths) {
   measure(L"ab cd", 1);
   EXPECT_EQ(measurer.MeasureEntries(), 4u) << "0 and 1 are one width";
   EXPECT_EQ(measure(L"", 100).width, 0.0f);
+  EXPECT_NEAR(measure(L"ab ", 1000).width, 18.0f, 0.01f) << "trailing space included";
+  EXPECT_GT(measurer.Measure(L"ab cd", 10, FontBold::Yes, 1000, 1, TextTranslation::Literal, FontItalic::No).width,
+            one_line.width + 1)
+      << "bold is measured apart";
 
   NotifyThemeChanged();
   measure(L"ab cd", 1000);
   EXPECT_EQ(measurer.MeasureEntries(), 1u) << "a new theme revision empties the caches";
   EXPECT_NEAR(TextLineHeight(10, FontBold::No, 1, FontItalic::No), one_line.height, 0.01f);
+
+  // Formats follow the weight rule at the size the key stands for.
+  const dwrite::TextFormat* small = measurer.GetTextFormat({.size_key = 135, .bold = 0, .font = 1});
+  const dwrite::TextFormat* large = measurer.GetTextFormat({.size_key = 136, .bold = 0, .font = 1});
+  ASSERT_TRUE(small && large);
+  EXPECT_EQ(small->GetFontWeight(), dwrite::FontWeight::Medium);
+  EXPECT_EQ(large->GetFontWeight(), dwrite::FontWeight::Regular);
+  EXPECT_FLOAT_EQ(small->GetFontSize(), 13.5f);
+  // Size 0 takes the theme's size for the font.
+  Theme sized = CurrentTheme();
+  sized.FontSize = 10;
+  sized.FontSizeMono = 20;
+  SetTheme(sized);
+  EXPECT_NEAR(measurer.Measure(L"ab", 0, FontBold::No, 1000, 1, TextTranslation::Literal, FontItalic::No).width,
+              24.0f, 0.01f);
+  EXPECT_NEAR(measurer.Measure(L"ab", 0, FontBold::No, 1000, 0, TextTranslation::Literal, FontItalic::No).width,
+              12.0f, 0.01f);
+  // A theme with another monospace family is measured in it: no format of
+  // the old revision is kept.
+  Theme unscii = CurrentTheme();
+  unscii.MonoFontFamily = L"unscii";
+  SetTheme(unscii);
+  EXPECT_GT(std::abs(measure(L"ab cd", 1000).width - one_line.width), 1.0f);
 }
 
 TEST_F(TextMeasure, TrimTable) {
@@ -198,6 +269,31 @@ TEST_F(TextMeasure, TrimTable) {
   EXPECT_EQ(info.stops[3].second, 4u);
   EXPECT_NEAR(info.width, 24.0f, 0.01f);
   EXPECT_NEAR(info.ellipsis_width, 6.0f, 0.01f);
+  // A letter with a combining mark is one cluster of two units.
+  ASSERT_TRUE(renderer_.TrimTextUncached(L"e\u0301x", 10, FontBold::No, 1, FontItalic::No, &info));
+  ASSERT_EQ(info.stops.size(), 2u);
+  EXPECT_EQ(info.stops[0].second, 2u);
+  EXPECT_EQ(info.stops[1].second, 3u);
+}
+
+TEST_F(TextMeasure, TrimKeysTakeTheThemeSizeWeightAndFont) {
+  auto trim = [&](float size, FontBold bold, FontId font) {
+    std::wstring out;
+    renderer_.TrimText(L"abcdefghijkl", 66, size, bold, font, FontItalic::No, &out);
+    return out;
+  };
+  const auto before = renderer_.TextCounters();
+  trim(0, FontBold::No, 1);
+  trim(CurrentTheme().FontSizeMono, FontBold::No, 1);
+  EXPECT_EQ(renderer_.TextCounters().trim_hits, before.trim_hits + 1) << "size 0 is the theme's size";
+  // Bold cells are a little wider than 6 DIPs: one cluster fewer fits.
+  EXPECT_EQ(trim(10, FontBold::No, 1), L"abcdefghij\u2026");
+  EXPECT_EQ(trim(10, FontBold::Yes, 1), L"abcdefghi\u2026");
+  // Font 0 in another family is cut at its own clusters.
+  Theme theme = CurrentTheme();
+  theme.UiFontFamily = L"unscii";
+  SetTheme(theme);
+  EXPECT_NE(trim(10, FontBold::No, 1), trim(10, FontBold::No, 0));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/dwrite/dwrite.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "tests/toolkit/painter/mono_theme_fixture.h"
 #include "toolkit/painter/text_wrap.h"
 
@@ -54,6 +55,21 @@ TEST_F(TextWrap, Cases) {
   }
 }
 
+TEST_F(TextWrap, MeasuresTheGivenTextInTheGivenWeight) {
+  // Five cells of 6 DIPs fill 30 exactly; bold glyphs are a little wider.
+  const WrapFont bold{.size = 10, .bold = FontBold::Yes, .font = 1};
+  EXPECT_EQ(WrapText(L"ab cd", 30, mono_), (Lines{L"ab cd"}));
+  EXPECT_EQ(WrapText(L"ab cd", 30, bold), (Lines{L"ab", L"cd"}));
+  // The text is already translated: a translation that doubles every text is
+  // not applied again when measuring.
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + std::wstring(core); });
+  const Lines lines = WrapText(L"ab cd", 30, mono_);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+  EXPECT_EQ(lines, (Lines{L"ab cd"}));
+}
+
 TEST_F(TextWrap, LongWordKeepsSurrogatePairsWhole) {
   const std::wstring face{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
   const std::wstring text = L"a" + face + L"b";
@@ -75,6 +91,7 @@ TEST(WrapRules, Predicates) {
       {L'a', L'b', false},       // no ideograph
       {L'a', 0x4E2D, true},
       {0x4E2D, L'.', false},
+      {L'(', 0x4E2D, false},     // an ASCII opening parenthesis stays with what follows
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CanBreakBetween(c.previous, c.next), c.can_break)

@@ -44,6 +44,8 @@ TEST(RecorderPool, TakeOldestFollowsAcquisitionOrder) {
   b->FillRect({0, 0, 1, 1}, 0xFF000000u);
   pool.Submit(b);
   pool.Submit(a);
+  EXPECT_EQ(pool.InFlightCount(), 0u) << "submitted, not taken";
+  EXPECT_FALSE(pool.IsIdle()) << "one slot is free, two are not";
   EXPECT_TRUE(b->BatchesBuilt());
   EXPECT_EQ(b->BatchRuns().size(), 1u);
   EXPECT_EQ(pool.TakeOldest(), a);

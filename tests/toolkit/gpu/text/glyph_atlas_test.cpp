@@ -35,6 +35,8 @@ TEST(GlyphAtlasAllocate, PacksOnShelvesFromOneOne) {
        {{1000, 20, true, 1, 1, false}, {1000, 30, true, 1002, 1, false}, {100, 4, true, 1, 32, false}}},
       {"a new shelf below the tallest, not the last, of the shelf",
        {{1000, 30, true, 1, 1, false}, {1000, 20, true, 1002, 1, false}, {100, 4, true, 1, 32, false}}},
+      {"each shelf starts with no height of its own",
+       {{1000, 30, true, 1, 1, false}, {2000, 4, true, 1, 32, false}, {2000, 4, true, 1, 37, false}}},
       {"taller than the free height marks even an empty atlas full", {{10, 2047, false, 0, 0, true}}},
       {"the last row that fits, then full",
        {{10, 2046, true, 1, 1, false}, {2040, 1, false, 0, 0, true}}},
@@ -164,6 +166,20 @@ TEST(GlyphAtlasIcons, RasterisesCoverageOncePerPixelSize) {
   ASSERT_TRUE(larger.valid);
   EXPECT_EQ(atlas.PlacementCount(), 2u);
   EXPECT_FLOAT_EQ(larger.left * 2048, 22);
+
+  // The next icon of that size starts from a clear target: the circle's
+  // corner stays empty where the half square was drawn.
+  AtlasPlacement circle;
+  atlas.AddSvgIcon(circle, kOtherIcon, 12, 2);
+  ASSERT_TRUE(circle.valid);
+  EXPECT_EQ(PlacedPixel(atlas, circle, 0, 0), 0);
+  EXPECT_EQ(PlacedPixel(atlas, circle, 12, 12), 255);
+  // An icon's own width and height give way to the pixel size asked for.
+  AtlasPlacement sized;
+  atlas.AddSvgIcon(sized, R"(<svg width="2" height="2" viewBox="0 0 10 10"><rect width="10" height="10"/></svg>)",
+                   16, 1);
+  ASSERT_TRUE(sized.valid);
+  EXPECT_EQ(PlacedPixel(atlas, sized, 15, 15), 255);
 }
 
 TEST(GlyphAtlasIcons, RefusesWhatCannotBePlaced) {

@@ -133,6 +133,7 @@ std::int32_t LoggedTextFormat(dwrite::Factory& factory, const dwrite::TextFormat
 }
 
 std::wstring NoFamily(FontId) { return {}; }
+std::wstring AliasedFamily(FontId) { return L"PXPLUS IBM VGA 8X16"; }
 
 TEST_F(TextShaping, WeightsStyleAndDeviceSize) {
   g_formats = {};
@@ -159,6 +160,18 @@ TEST_F(TextShaping, WeightsStyleAndDeviceSize) {
     EXPECT_EQ(g_formats.requests[0].family, L"JetBrains Mono");
     EXPECT_TRUE(g_formats.requests[0].collection);
   }
+  g_formats.requests.clear();
+  EXPECT_FALSE(Shape(Record(L"Aa", 0), 2).valid);
+  EXPECT_TRUE(g_formats.requests.empty()) << "a text of size 0 asks for no format";
+  // Font 1 is the theme's monospace family, font 0 its UI family.
+  Theme theme = CurrentTheme();
+  theme.UiFontFamily = L"unscii";
+  SetTheme(theme);
+  ASSERT_TRUE(Shape(Record(L"Ab", 12, 1), 1).valid);
+  ASSERT_TRUE(Shape(Record(L"Ab", 12, 0), 1).valid);
+  ASSERT_EQ(g_formats.requests.size(), 2u);
+  EXPECT_EQ(g_formats.requests[0].family, L"JetBrains Mono");
+  EXPECT_EQ(g_formats.requests[1].family, L"unscii");
 }
 
 TEST_F(TextShaping, FallsBackToTheSystemFamilies) {
@@ -186,6 +199,12 @@ TEST_F(TextShaping, FallsBackToTheSystemFamilies) {
   ASSERT_EQ(g_formats.requests.size(), 1u);
   EXPECT_EQ(g_formats.requests[0].family, L"Segoe UI");
   EXPECT_FALSE(g_formats.requests[0].collection);
+  // A family name goes through the alias rule before it is asked for.
+  atlas_.SetFontFamilySource(&AliasedFamily);
+  g_formats = {};
+  EXPECT_TRUE(Shape(Record(L"Fe", 12), 1).valid);
+  ASSERT_EQ(g_formats.requests.size(), 1u);
+  EXPECT_EQ(g_formats.requests[0].family, L"unscii");
 }
 
 TEST_F(TextShaping, ALineWiderThanTheAtlasIsDropped) {
@@ -204,6 +223,22 @@ TEST_F(TextShaping, ANewlineStaysOneLayout) {
   EXPECT_NEAR(two.line_height, 2 * one.line_height, 0.01f);
   EXPECT_GT(two.height, one.line_height);  // the coverage spans both lines
   EXPECT_NEAR(two.advance, one.advance, 0.01f);
+  // Each line's coverage keeps its place: the second line, indented by three
+  // cells (21.6 pixels), starts right of the first.
+  const AtlasPlacement indented = Shape(Record(L"a\n   a", 12), 1);
+  ASSERT_TRUE(indented.valid);
+  const auto left = static_cast<std::size_t>(indented.left * 2048);
+  const auto top = static_cast<std::size_t>(indented.top * 2048);
+  const auto width = static_cast<std::size_t>(PixelWidth(indented));
+  const std::size_t last_row = top + static_cast<std::size_t>(PixelHeight(indented)) - 1;
+  std::size_t first_lit = width;
+  for (std::size_t column = 0; column < width && first_lit == width; ++column) {
+    if (atlas_.Pixels()[last_row * 2048 + left + column] != 0) first_lit = column;
+  }
+  EXPECT_GT(first_lit, 15u);
+  EXPECT_LT(first_lit, width);
+  // The advance takes in trailing spaces.
+  EXPECT_NEAR(Shape(Record(L"ab  ", 12), 1).advance, 4 * 0.6f * 12, 0.01f);
 }
 
 TEST_F(TextShaping, AlignmentBitsMakeSeparateEntries) {
@@ -280,6 +315,11 @@ TEST(RunCollector, CopiesTheRunIntoItsOwnArrays) {
                              .glyphAdvances = advances.data(), .bidiLevel = 1};
   EXPECT_EQ(collector.DrawGlyphRun(nullptr, 1.5f, 7, dwrite::MeasuringMode::Natural, run, {}), dwrite::kOk);
   EXPECT_EQ(collector.DrawGlyphRun(nullptr, 0, 0, dwrite::MeasuringMode::Natural, dwrite::GlyphRun{}, {}),
+            dwrite::kOk);
+  // No glyphs, even with an index array: nothing to collect.
+  EXPECT_EQ(collector.DrawGlyphRun(nullptr, 0, 0, dwrite::MeasuringMode::Natural,
+                                   dwrite::GlyphRun{.fontFace = nullptr, .fontEmSize = 9, .glyphCount = 0,
+                                                    .glyphIndices = indices.data()}, {}),
             dwrite::kOk);
   indices = {0, 0};
   advances = {0, 0};
