@@ -136,6 +136,7 @@ TEST_F(TreeModelTest, RemovingARootAboveTheTopKeepsTheFirstVisibleRowInPlace) {
       {L"n2", 150, true, 122, L"n5"},   // a row above the top: the offset shifts by one row
       {L"n7", 150, true, 150, L"n5"},   // a row below: nothing moves
       {L"n5", 150, true, 150, L"n6"},   // the anchor itself is gone: the offset stays
+      {L"n5", 160, true, 160, L"n6"},   // more than half of the anchor row scrolled out: still the anchor
       {L"n19", 280, true, 252, L"n9"},  // near the end the offset limit decides
       {L"zz", 150, false, 150, L"n5"},
   };
@@ -149,6 +150,27 @@ TEST_F(TreeModelTest, RemovingARootAboveTheTopKeepsTheFirstVisibleRowInPlace) {
       EXPECT_EQ(view->scrollArea.Value(), c.offset_after) << c.removed;
     }
   }
+  // The hovered row follows its node, and with a repeated id the first row
+  // carrying the anchor's id is the anchor.
+  auto roots = FlatRoots(20);
+  roots[15]->id = L"n5";
+  auto view = MakeTree(roots);
+  view->scrollOffset = 150;
+  view->hoveredRow = 7;
+  ASSERT_TRUE(view->RemoveRootNode(L"n2"));
+  EXPECT_EQ(view->scrollOffset, 122);
+  EXPECT_EQ(view->hoveredRow, 6);
+  ASSERT_TRUE(view->RemoveRootNode(L"n7"));
+  EXPECT_EQ(view->hoveredRow, -1);
+  view->SetSelectedId(L"n5", false);
+  EXPECT_EQ(view->SelectedRowIndex(), 4);  // the first row with the id
+  ASSERT_TRUE(view->RemoveRootNode(L"n5"));  // the first root with the id
+  EXPECT_EQ(view->roots[4]->id, L"n6");
+  // The bar learns the new extent: eleven rows overflow 280 DIPs, ten fit.
+  auto eleven = MakeTree(FlatRoots(11));
+  ASSERT_TRUE(eleven->scrollArea.IsScrollable());
+  ASSERT_TRUE(eleven->RemoveRootNode(L"n10"));
+  EXPECT_FALSE(eleven->scrollArea.IsScrollable());
 }
 
 TEST_F(TreeModelTest, SelectSiblingWrapsAmongVisibleSiblingsOnly) {
@@ -179,6 +201,23 @@ TEST_F(TreeModelTest, SelectSiblingWrapsAmongVisibleSiblingsOnly) {
     EXPECT_EQ(view->selectedId, c.to) << c.from;
     EXPECT_EQ(told.size(), c.moved ? 1u : 0u) << c.from;
   }
+  // A child whose owner left its parent link empty is still no sibling of the roots.
+  auto a = TreeNodeOf(L"a");
+  a->children.push_back(TreeNodeOf(L"orphan"));
+  a->expanded = true;
+  auto view = MakeTree({a, TreeNodeOf(L"b")});
+  view->SetSelectedId(L"b", false);
+  EXPECT_TRUE(view->SelectSibling(-1));
+  EXPECT_EQ(view->selectedId, L"a");
+  // A move stops a smooth scroll where it is before revealing its row.
+  auto flat = MakeTree(FlatRoots(30));
+  flat->SetSelectedId(L"n1", false);
+  PointerEvent notch = testing::At(10, 10, 0);
+  notch.wheel_notches = -1;
+  flat->OnPointerWheel(notch);
+  ASSERT_TRUE(flat->scrollAnimation.animating);
+  EXPECT_TRUE(flat->SelectSibling(1));
+  EXPECT_FALSE(flat->scrollAnimation.animating);
 }
 
 TEST_F(TreeModelTest, SettingTheSameSelectionAgainNotifiesNothing) {
@@ -189,6 +228,38 @@ TEST_F(TreeModelTest, SettingTheSameSelectionAgainNotifiesNothing) {
   view->SetSelectedId(L"n1", true);
   view->SetSelectedId(L"n2", false);
   EXPECT_EQ(told, (std::vector<std::wstring>{L"n1"}));
+  // An empty id is no selection, even beside a node whose id is empty.
+  auto blank = MakeTree({TreeNodeOf(L""), TreeNodeOf(L"x")});
+  EXPECT_EQ(blank->SelectedRowIndex(), -1);
+  EXPECT_FALSE(blank->AutomationIsItemSelected(0));
+}
+
+TEST_F(TreeModelTest, AnExpansionEndsAPressAndAsksForANewLayout) {
+  auto view = MakeTree(MailForest());
+  ASSERT_TRUE(view->OnPointerDown(testing::At(100, 14)));
+  ASSERT_TRUE(view->IsPressed());
+  view->ClearDirtyFlags(kDirtyAll);
+  view->SetNodeExpanded(view->roots[0], true);
+  EXPECT_EQ(RowIds(*view), (std::vector<std::wstring>{L"mail", L"inbox", L"sent", L"notes", L"n1"}));
+  EXPECT_FALSE(view->pressed);
+  EXPECT_FALSE(view->IsPressed());
+  EXPECT_EQ(view->DirtyFlags(), kDirtyAll);
+}
+
+TEST_F(TreeModelTest, ExpansionCallsThatOpenNothingLoadAndStoreNothing) {
+  // Inserted as it is: open, with its children not asked for yet.
+  auto remote = TreeNodeOf(L"remote");
+  remote->expanded = true;
+  remote->childrenPending = true;
+  auto view = MakeTree(MailForest());
+  int loads = 0;
+  view->onLoadChildren = [&](const std::shared_ptr<TreeNode>&) { ++loads; };
+  ASSERT_TRUE(view->InsertRootNode(0, remote));
+  view->SetNodeExpanded(view->roots[2], true);  // "notes", open already
+  view->SetNodeExpanded(remote, false);
+  EXPECT_EQ(loads, 0);
+  EXPECT_FALSE(remote->expanded);
+  EXPECT_EQ(view->expansionMemory.count(L"notes"), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/d2d/svg.h"
 #include "tests/toolkit/collections/tree_view_fixture.h"
 #include "toolkit/collections/tree_view.h"
+#include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/theme/high_contrast.h"
 #include "toolkit/foundation/theme/system_appearance.h"
 #include "toolkit/painter/renderer.h"
@@ -86,6 +87,14 @@ TEST_F(TreePaintTest, AWheelNotchAnimatesThreeRowsAndASecondAimsFromTheRunningTa
   for (int i = 0; i < 10 && view->Tick(0.02);) ++i;
   EXPECT_EQ(view->scrollOffset, 168);
   EXPECT_EQ(view->scrollArea.Value(), 168);
+  // A bar drag during a smooth scroll stops it where the bar puts the offset.
+  EXPECT_TRUE(view->OnPointerWheel(Notches(-1)));
+  ASSERT_TRUE(view->scrollAnimation.animating);
+  view->scrollArea.ScrollTo(40, ScrollNotify::kNotify);
+  EXPECT_EQ(view->scrollOffset, 40);
+  EXPECT_FALSE(view->scrollAnimation.animating);
+  view->Tick(0.02);
+  EXPECT_EQ(view->scrollOffset, 40);
 }
 
 TEST_F(TreePaintTest, WheelCases) {
