@@ -57,6 +57,13 @@ struct ChoiceCase {
   std::int32_t chosen;
 };
 
+TEST(EnumerateAdapters, DuplicatesShareVendorDeviceAndMemoryAndAreNeverSoftware) {
+  Machine machine({Software(), Software(), Hardware(1u << 30, 0x30), Hardware(1u << 29, 0x10), Hardware()});
+  const std::vector<AdapterInfo> list = EnumerateAdapters();
+  ASSERT_EQ(list.size(), 5u);
+  for (const AdapterInfo& info : list) EXPECT_FALSE(info.duplicateModel) << info.index;
+}
+
 TEST(CreateRuntime, AdapterChoice) {
   ASSERT_FALSE(SetSoftwareAdapterAllowed(false));
   const ChoiceCase cases[] = {
@@ -98,6 +105,13 @@ TEST(CreateRuntime, AdapterChoice) {
       EXPECT_EQ(error.adapter.kind, AdapterKind::None) << c.name;
     }
   }
+  // With the switch on, a software preference over hardware alone has its own refusal.
+  Machine machine({Hardware()});
+  SetSoftwareAdapterAllowed(true);
+  CreateRuntimeError error;
+  EXPECT_FALSE(CreateRuntime({.adapterPreference = AdapterPreference::Software}, &error));
+  SetSoftwareAdapterAllowed(false);
+  EXPECT_EQ(error.message, "No software adapter is available.");
 }
 
 TEST(CreateRuntime, SoftwarePreferenceWithTheSwitch) {
