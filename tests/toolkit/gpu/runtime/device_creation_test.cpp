@@ -26,9 +26,13 @@ TEST(EnumerateAdapters, KindsIndicesAndDuplicates) {
   broken.desc_result = d3d12::E_FAIL;
   d3d12::fake::AdapterScript noVersion = Hardware(0, 0x20);
   noVersion.version_result = d3d12::E_FAIL;
-  Machine machine({Hardware(), broken, Hardware(), noVersion, Software()});
+  d3d12::fake::AdapterScript first = Hardware();
+  first.desc.shared_system_memory = 1u << 29;
+  Machine machine({first, broken, Hardware(), noVersion, Software()});
   const std::vector<AdapterInfo> list = EnumerateAdapters();
   ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].dedicatedVideoMemory, 1u << 30);
+  EXPECT_EQ(list[0].sharedSystemMemory, 1u << 29);
   EXPECT_EQ(list[0].index, 0);
   EXPECT_EQ(list[0].name, "Fake GPU");
   EXPECT_EQ(list[0].kind, AdapterKind::Discrete);
@@ -52,6 +56,13 @@ struct ChoiceCase {
   const char* message;
   std::int32_t chosen;
 };
+
+TEST(EnumerateAdapters, DuplicatesShareVendorDeviceAndMemoryAndAreNeverSoftware) {
+  Machine machine({Software(), Software(), Hardware(1u << 30, 0x30), Hardware(1u << 29, 0x10), Hardware()});
+  const std::vector<AdapterInfo> list = EnumerateAdapters();
+  ASSERT_EQ(list.size(), 5u);
+  for (const AdapterInfo& info : list) EXPECT_FALSE(info.duplicateModel) << info.index;
+}
 
 TEST(CreateRuntime, AdapterChoice) {
   ASSERT_FALSE(SetSoftwareAdapterAllowed(false));
@@ -94,6 +105,13 @@ TEST(CreateRuntime, AdapterChoice) {
       EXPECT_EQ(error.adapter.kind, AdapterKind::None) << c.name;
     }
   }
+  // With the switch on, a software preference over hardware alone has its own refusal.
+  Machine machine({Hardware()});
+  SetSoftwareAdapterAllowed(true);
+  CreateRuntimeError error;
+  EXPECT_FALSE(CreateRuntime({.adapterPreference = AdapterPreference::Software}, &error));
+  SetSoftwareAdapterAllowed(false);
+  EXPECT_EQ(error.message, "No software adapter is available.");
 }
 
 TEST(CreateRuntime, SoftwarePreferenceWithTheSwitch) {
@@ -105,6 +123,26 @@ TEST(CreateRuntime, SoftwarePreferenceWithTheSwitch) {
   // Shader model 6.2 would fail the requirements of a hardware adapter.
   EXPECT_EQ(runtime->DeviceInfo().adapter.kind, AdapterKind::Software);
   EXPECT_EQ(runtime->DeviceInfo().shaderModelMinor, 2u);
+}
+
+// VX_GPU_ALLOW_WARP allows the software adapter when it starts with 1 and
+// fits a 16-character buffer with its terminator.
+TEST(CreateRuntime, TheVariableAllowsSoftwareOnlyWhenItStartsWithOneAndFits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* value;
+    bool allowed;
+  } cases[] = {{"1", true}, {"0", false}, {"123456789012345", true}, {"1234567890123456", false}};
+  for (const auto& c : cases) {
+    // The variable is read once per process: each value is read in a fresh one.
+    EXPECT_EXIT(
+        {
+          setenv("VX_GPU_ALLOW_WARP", c.value, 1);
+          std::exit(SoftwareAdapterAllowed() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(c.allowed ? 0 : 1), "")
+        << c.value;
+  }
 }
 
 TEST(CreateRuntime, SoftwarePreferenceWithTheVariable) {

@@ -12,27 +12,70 @@ namespace {
 using testing::FakeRuntime;
 using testing::Hardware;
 
+// Every entry of every name table, and the name past each table's end: a log
+// line or a diagnostics dump names a value by these texts.
 TEST(GpuRuntimeNames, TablesAndUnknownValues) {
-  EXPECT_STREQ(QueueKindName(QueueKind::VideoEncode), "VideoEncode");
-  EXPECT_STREQ(QueueKindName(static_cast<QueueKind>(6)), "Unknown");
-  EXPECT_STREQ(TextureFormatName(TextureFormat::D24UnormS8Uint), "D24UnormS8Uint");
-  EXPECT_STREQ(TextureFormatName(static_cast<TextureFormat>(22)), "Unknown");
-  EXPECT_STREQ(LifetimeName(Lifetime::Optional), "Optional");
-  EXPECT_STREQ(LifetimeName(static_cast<Lifetime>(5)), "Unknown");
-  EXPECT_STREQ(ErrorKindName(ErrorKind::Failed), "Failed");
-  EXPECT_STREQ(ErrorKindName(static_cast<ErrorKind>(8)), "Unknown");
-  EXPECT_STREQ(MemoryPressureName(1), "soft");
-  EXPECT_STREQ(MemoryPressureName(4), "unknown");
-  EXPECT_STREQ(AdapterKindName(AdapterKind::Software), "Software");
-  EXPECT_STREQ(AdapterKindName(AdapterKind::None), "Unknown");
-  EXPECT_STREQ(VideoCodecName(VideoCodec::Hevc10), "HEVC 10-bit");
-  EXPECT_STREQ(VideoCodecName(static_cast<VideoCodec>(9)), "Unknown");
-  EXPECT_EQ(BytesPerPixel(TextureFormat::Rgba32Float), 16u);
-  EXPECT_EQ(BytesPerPixel(TextureFormat::Nv12), 0u);
-  EXPECT_EQ(BytesPerPixel(static_cast<TextureFormat>(30)), 0u);
-  EXPECT_TRUE(IsDepthFormat(TextureFormat::D32Float));
-  EXPECT_FALSE(IsDepthFormat(TextureFormat::R32Float));
-  EXPECT_TRUE(IsVideoFormat(TextureFormat::P010));
+  const char* const queues[] = {"Direct", "Compute", "Copy", "VideoDecode", "VideoProcess", "VideoEncode", "Unknown"};
+  for (unsigned i = 0; i < std::size(queues); ++i) EXPECT_STREQ(QueueKindName(static_cast<QueueKind>(i)), queues[i]) << i;
+  const char* const lifetimes[] = {"Critical", "Persistent", "Transient", "Streaming", "Optional", "Unknown"};
+  for (unsigned i = 0; i < std::size(lifetimes); ++i) EXPECT_STREQ(LifetimeName(static_cast<Lifetime>(i)), lifetimes[i]) << i;
+  const char* const errors[] = {"Ok",       "Unsupported", "OutOfMemory", "DeviceRemoved", "InvalidArgument",
+                                "NotReady", "Abandoned",   "Failed",      "Unknown"};
+  for (unsigned i = 0; i < std::size(errors); ++i) EXPECT_STREQ(ErrorKindName(static_cast<ErrorKind>(i)), errors[i]) << i;
+  const char* const pressures[] = {"none", "soft", "trimming", "critical", "unknown"};
+  for (unsigned i = 0; i < std::size(pressures); ++i) EXPECT_STREQ(MemoryPressureName(static_cast<std::uint8_t>(i)), pressures[i]) << i;
+  const char* const adapters[] = {"Discrete", "Integrated", "Software", "Unknown"};
+  for (unsigned i = 0; i < std::size(adapters); ++i) EXPECT_STREQ(AdapterKindName(static_cast<AdapterKind>(i)), adapters[i]) << i;
+  const char* const codecs[] = {"H264",      "HEVC 8-bit", "HEVC 10-bit", "AV1 8-bit", "AV1 10-bit",
+                                "VP9 8-bit", "VP9 10-bit", "MPEG-2",      "VC-1",      "Unknown"};
+  for (unsigned i = 0; i < std::size(codecs); ++i) EXPECT_STREQ(VideoCodecName(static_cast<VideoCodec>(i)), codecs[i]) << i;
+
+  struct Format {
+    const char* name;
+    std::uint32_t bytes;
+  };
+  const Format formats[] = {
+      {"Unknown", 0},   {"Bgra8Unorm", 4}, {"Bgra8UnormSrgb", 4}, {"Rgba8Unorm", 4}, {"Rgba8UnormSrgb", 4},
+      {"Rgb10A2Unorm", 4}, {"Rgba16Float", 8}, {"Rgba16Unorm", 8}, {"Rgba32Float", 16}, {"R8Unorm", 1},
+      {"R16Unorm", 2},  {"R16Uint", 2},    {"R16Float", 2},       {"R32Uint", 4},    {"R32Float", 4},
+      {"Rg8Unorm", 2},  {"Rg16Unorm", 4},  {"Rg16Float", 4},      {"Nv12", 0},       {"P010", 0},
+      {"D32Float", 4},  {"D24UnormS8Uint", 4}, {"Unknown", 0},
+  };
+  for (unsigned i = 0; i < std::size(formats); ++i) {
+    const auto format = static_cast<TextureFormat>(i);
+    EXPECT_STREQ(TextureFormatName(format), formats[i].name) << i;
+    EXPECT_EQ(BytesPerPixel(format), formats[i].bytes) << i;
+    EXPECT_EQ(IsDepthFormat(format), format == TextureFormat::D32Float || format == TextureFormat::D24UnormS8Uint) << i;
+    EXPECT_EQ(IsVideoFormat(format), format == TextureFormat::Nv12 || format == TextureFormat::P010) << i;
+  }
+}
+
+TEST(GpuRuntimeHandles, ValidOnlyWithRuntimeAdapterAndIndex) {
+  EXPECT_FALSE(GpuHandle{}.IsValid());
+  const GpuHandle whole{.runtimeId = 1, .adapterIndex = 0, .index = 0};
+  EXPECT_TRUE(whole.IsValid());
+  GpuHandle noRuntime = whole;
+  noRuntime.runtimeId = 0;
+  GpuHandle noAdapter = whole;
+  noAdapter.adapterIndex = kInvalidIndex;
+  GpuHandle noIndex = whole;
+  noIndex.index = kInvalidIndex;
+  for (const GpuHandle& handle : {noRuntime, noAdapter, noIndex}) EXPECT_FALSE(handle.IsValid());
+  GpuHandle defaultIndex;
+  defaultIndex.runtimeId = 1;
+  defaultIndex.adapterIndex = 0;
+  EXPECT_FALSE(defaultIndex.IsValid());
+  EXPECT_FALSE((TextureRef{.handle = whole, .lease = nullptr}).IsValid());
+}
+
+TEST(GpuRuntimeDeviceInfo, CodecSupportReadsItsOwnList) {
+  DeviceInfo info;
+  info.decodeCodecs = {VideoCodec::H264};
+  info.encodeCodecs = {VideoCodec::Av1_8};
+  EXPECT_TRUE(info.SupportsDecode(VideoCodec::H264));
+  EXPECT_FALSE(info.SupportsDecode(VideoCodec::Av1_8));
+  EXPECT_TRUE(info.SupportsEncode(VideoCodec::Av1_8));
+  EXPECT_FALSE(info.SupportsEncode(VideoCodec::H264));
 }
 
 TEST(GpuRuntime, BaseSlotsAndIdentity) {
