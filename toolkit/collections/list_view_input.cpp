@@ -206,10 +206,7 @@ bool ListView::OnPointerUp(const PointerEvent& event) {
     SelectRow(row, true, 0);
   }
   if (resizeColumn >= 0) {
-    resizeColumn = resizeNeighbour = -1;
-    SetPressed(false);
-    if (onColumnsChanged) onColumnsChanged();
-    Invalidate(kDirtyPaint);
+    EndColumnResize(true);
     return true;
   }
   const std::vector<float> widths = ColumnWidths();

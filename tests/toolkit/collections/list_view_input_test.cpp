@@ -93,12 +93,14 @@ TEST_F(ListInputTest, PressInsideASelectionSelectsAloneOnlyOnRelease) {
   EXPECT_EQ(list_->focusRow, 2);
   EXPECT_FALSE(list_->OnPointerUp(testing::At(100, ListRowY(2), 2)));  // another button's release
   EXPECT_EQ(list_->selectedCount, 3u);
-  Drive(*list_, {{ListStep::Up, 100, ListRowY(2)}});
+  EXPECT_FALSE(list_->OnPointerUp(testing::At(100, ListRowY(2))));  // a row's release is not consumed
   EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{2}));
 
   // Cancelled before its release, the press reduces nothing.
   list_->SelectRange(1, 3, false);
-  Drive(*list_, {{ListStep::Down, 100, ListRowY(2)}, {ListStep::Cancel, 100, ListRowY(2)}, {ListStep::Up, 100, ListRowY(2)}});
+  Drive(*list_, {{ListStep::Down, 100, ListRowY(2)}});
+  EXPECT_TRUE(list_->OnPointerCancel(testing::At(100, ListRowY(2))));
+  Drive(*list_, {{ListStep::Up, 100, ListRowY(2)}});
   EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{1, 2, 3}));
 
   // A drag out instead keeps the whole selection.
@@ -228,6 +230,7 @@ TEST_F(ListInputTest, HeaderClickAgainstHeaderDrag) {
     list->onColumnsChanged = [&] { ++changed; };
     Drive(*list, {{ListStep::Down, time, 10}, {ListStep::Move, time + c.dx, 10}, {ListStep::Up, time + c.dx, 10}});
     EXPECT_EQ(clicks, c.clicks) << c.dx;
+    EXPECT_EQ(list->headerPressColumn, -1) << c.dx;
     EXPECT_FLOAT_EQ(list->headerDragX, c.clicks == 0 ? time + c.dx : 0) << c.dx;
     std::vector<std::wstring> order;
     for (const auto& col : list->columns) order.push_back(col.key);
@@ -256,6 +259,8 @@ TEST_F(ListInputTest, BorderDragsHonourMinimumsAndCancelRestores) {
   const Case cases[] = {
       {"fixed pair", 1, 30, false, 94, false, 80},
       {"fixed pair at the minimum", 1, 200, false, 126, false, 48},
+      {"fixed pair at the left column's minimum", 1, -200, false, 48, false, 126},
+      {"a flexible neighbour keeps its width", 3, 10, false, 82, false, 200, -1, true},
       {"fixed pair cancelled", 1, 30, true, 64, false, 110},
       {"flexible name gives to a fixed neighbour", 0, -10, false, 280, true, 74},
       {"flexible pair cancelled", 0, 30, true, 280, true, 200, 4, true},

@@ -3,6 +3,7 @@
 // moves, the marquee and the selection snapshot.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -193,16 +194,98 @@ TEST_F(ListModelTest, SavedLayoutsAreAppliedSafely) {
   }
 }
 
+TEST_F(ListModelTest, ResizeStepsWorkInUnscaledWidthsAndEndOnlyWhatRuns) {
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  auto list = MakeList(0);
+  const std::vector<float> widths = list->ColumnWidths();
+  int changed = 0;
+  list->onColumnsChanged = [&] { ++changed; };
+  list->resizeColumn = 1;  // "duration" and "format", both fixed
+  list->resizeNeighbour = 2;
+  list->resizeStartX = 0;
+  list->resizeStartWidth = widths[1];
+  list->resizeNeighbourStartWidth = widths[2];
+  list->ClearDirtyFlags(kDirtyAll);
+  list->UpdateColumnResize(30);
+  SetUiScale(saved_scale);
+  EXPECT_FLOAT_EQ(list->columns[1].width, (widths[1] + 30) / 2);
+  EXPECT_FLOAT_EQ(list->columns[2].width, (widths[2] - 30) / 2);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+
+  // A cancel puts back both saved widths and flags.
+  list->resizeSavedWidth = 64;
+  list->resizeSavedFlexible = true;
+  list->resizeSavedNeighbourWidth = 110;
+  list->resizeSavedNeighbourFlexible = true;
+  list->EndColumnResize(false);
+  EXPECT_EQ(list->columns[1].width, 64);
+  EXPECT_TRUE(list->columns[1].flexible);
+  EXPECT_EQ(list->columns[2].width, 110);
+  EXPECT_TRUE(list->columns[2].flexible);
+  EXPECT_EQ(list->resizeColumn, -1);
+
+  // Without a neighbour a move does nothing; a cancel then tells nothing, and
+  // ending when no resize runs tells nothing either.
+  list->resizeColumn = 1;
+  list->resizeNeighbour = -1;
+  list->UpdateColumnResize(200);
+  EXPECT_EQ(list->columns[1].width, 64);
+  list->EndColumnResize(false);
+  list->EndColumnResize(true);
+  EXPECT_EQ(changed, 0);
+}
+
+TEST_F(ListModelTest, SetColumnsKeepsDefaultsAndShowsAColumnOnlyWhenNoneIsVisible) {
+  auto list = MakeList(0);
+  std::vector<ListView::Column> columns = list->columns;
+  for (auto& c : columns) c.visible = false;
+  list->ClearDirtyFlags(kDirtyAll);
+  list->SetColumns(columns);
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyMeasure);
+  EXPECT_TRUE(list->columns[0].visible);
+  EXPECT_FALSE(list->columns[1].visible);
+  columns[1].visible = true;  // the first stays hidden beside a visible one
+  list->SetColumns(columns);
+  EXPECT_FALSE(list->columns[0].visible);
+  list->columns[2].visible = true;
+  list->ResetColumns();
+  EXPECT_FALSE(list->columns[2].visible);
+  EXPECT_EQ(list->defaultColumns.size(), 5u);
+
+  // A restored layout lays the list out again; a column that may not be
+  // hidden comes back shown.
+  list->columns[0].hideable = false;
+  list->ClearDirtyFlags(kDirtyAll);
+  list->ApplyColumnLayout({{L"name", 0, false}, {L"duration", 0, true}});
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyMeasure);
+  EXPECT_TRUE(list->columns[0].visible);
+}
+
 TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
   auto list = MakeList(0);
   std::vector<std::pair<std::wstring, bool>> told;
   int layoutsChanged = 0;
-  list->onColumnsChanged = [&] { ++layoutsChanged; };
-  list->onColumnVisibilityChanged = [&](const std::wstring& key, bool visible) { told.push_back({key, visible}); };
+  std::wstring order;  // "v" for a visibility told, "c" for a layout told
+  list->onColumnsChanged = [&] {
+    ++layoutsChanged;
+    order += L"c";
+  };
+  list->onColumnVisibilityChanged = [&](const std::wstring& key, bool visible) {
+    told.push_back({key, visible});
+    order += L"v";
+  };
   list->ResetColumns();
   EXPECT_EQ(list->columns.size(), 5u);
+  EXPECT_FALSE(list->SetColumnVisible(L"duration", true));  // already shown
+  list->columns[0].hideable = false;
+  EXPECT_FALSE(list->SetColumnVisible(L"name", false));
+  list->ToggleColumnFromMenu(1);
+  EXPECT_TRUE(list->IsColumnVisible(L"name"));
+  list->columns[0].hideable = true;
   for (const wchar_t* key : {L"duration", L"format", L"sampleRate", L"path"})
     EXPECT_TRUE(list->SetColumnVisible(key, false));
+  EXPECT_FALSE(list->ColumnLayout()[1].visible);
   EXPECT_FALSE(list->SetColumnVisible(L"name", false));
   EXPECT_FALSE(list->SetColumnVisible(L"bpm", true));
   EXPECT_TRUE(list->IsColumnVisible(L"name"));
@@ -211,9 +294,14 @@ TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
   list->ToggleColumnFromMenu(6);
   EXPECT_EQ(told.size(), 4u);
   EXPECT_EQ(layoutsChanged, 0);
+  list->ToggleColumnFromMenu(1);  // the last visible column stays
+  EXPECT_TRUE(list->IsColumnVisible(L"name"));
   list->ToggleColumnFromMenu(2);
   EXPECT_TRUE(list->IsColumnVisible(L"duration"));
   EXPECT_EQ(layoutsChanged, 1);
+  ASSERT_EQ(told.size(), 5u);
+  EXPECT_EQ(told.back(), (std::pair<std::wstring, bool>{L"duration", true}));
+  EXPECT_EQ(order, L"vvvvvc");  // the menu tells the visibility, then the layout
 }
 
 TEST_F(ListModelTest, NewListClipsOnThePanelAndBarValuesStopTheSmoothScroll) {
@@ -563,6 +651,85 @@ TEST_F(ListModelTest, MarqueeSelectsTouchedRowsAndCtrlKeepsBaseRows) {
   list->EndMarquee(false);
 }
 
+TEST_F(ListModelTest, MarqueeTouchesRowsStrictlyAndTellsEveryUpdate) {
+  auto list = MakeList(100, {0, 0, 800, 300});  // row 9 is cut by the bottom edge
+  auto rowTop = [](int row) { return 26 + 28.0f * row; };
+  std::vector<int> told;
+  list->SetSelectedRows({0}, 0, false);
+  list->SaveDragState();  // as a press does
+  list->onSelectionChanged = [&](int row) { told.push_back(row); };
+  list->marqueeBaseRows = {7};  // stale: a plain press starts afresh
+  list->deferredSelectRow = 3;
+  list->pressPending = true;
+  list->BeginMarquee(testing::At(300, rowTop(2) + 14));
+  EXPECT_TRUE(list->marqueeBaseRows.empty());
+  EXPECT_EQ(list->deferredSelectRow, -1);
+  EXPECT_FALSE(list->pressPending);
+  EXPECT_EQ(told, (std::vector<int>{-1}));
+  list->ClearDirtyFlags(kDirtyAll);
+  list->UpdateMarquee({300, rowTop(2) + 17});  // within 4 DIPs: nothing selected yet
+  EXPECT_TRUE(list->DirtyFlags() & kDirtyPaint);
+  EXPECT_TRUE(list->SelectedRows().empty());
+  EXPECT_FALSE(list->IsRegistered());
+  // Down to the top edge of row 4: rows 2 and 3 only; the list now ticks.
+  list->UpdateMarquee({300, rowTop(4)});
+  EXPECT_TRUE(list->IsRegistered());
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(list->anchorRow, 3);
+  EXPECT_EQ(told, (std::vector<int>{-1, 3}));
+  // Down into row 9, partly below the body: it is scrolled into view.
+  list->UpdateMarquee({300, 299});
+  EXPECT_EQ(list->focusRow, 9);
+  EXPECT_GT(list->scrollOffset, 0);
+  // Left of the rows nothing is touched.
+  list->marqueeStart = {-50, rowTop(2)};
+  list->marqueeCurrent = {-10, rowTop(5)};
+  list->UpdateMarqueeSelection();
+  EXPECT_TRUE(list->SelectedRows().empty());
+  list->marqueeStart = {300, rowTop(2) + 14};
+  list->marqueeCurrent = {300, 299};
+  list->UpdateMarqueeSelection();
+  const std::vector<int> marquee = list->SelectedRows();
+  ASSERT_FALSE(marquee.empty());
+  // A normal end keeps what the marquee selected, not the snapshot.
+  list->EndMarquee(false);
+  EXPECT_EQ(list->SelectedRows(), marquee);
+}
+
+TEST_F(ListModelTest, MarqueeBaseRowsAreInstalledOnceAndWithinTheRows) {
+  auto list = MakeList(5);
+  auto rowMiddle = [](int row) { return 26 + 28.0f * row + 14; };
+  PointerEvent press = testing::At(300, rowMiddle(2));
+  press.modifiers = kModCtrl;
+  // A base row touched again is not appended twice: the focus goes to the
+  // last row added, not back to the base row.
+  list->SetSelectedRows({3}, 3, false);
+  list->BeginMarquee(press);
+  list->UpdateMarquee({300, rowMiddle(3)});
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(list->focusRow, 2);
+  // Below the last row: the touched rows end at the last one.
+  list->UpdateMarquee({300, 290});
+  EXPECT_EQ(list->focusRow, 4);
+  list->EndMarquee(false);
+
+  // Base rows counted once, and only while they are rows.
+  list->marqueeBaseRows = {1, 1, 4};
+  list->SetRowCount(4);
+  list->marqueeStart = list->marqueeCurrent = {1, 1};
+  list->UpdateMarqueeSelection();
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1}));
+  EXPECT_EQ(list->selectedCount, 1u);
+
+  // Without a row height the base rows alone are selected.
+  Theme theme = BaseTheme();
+  theme.RowHeight = 0;
+  SetTheme(theme);
+  list->UpdateMarqueeSelection();
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1}));
+  EXPECT_EQ(list->focusRow, 1);
+}
+
 TEST_F(ListModelTest, MarqueeBelowTheBodyScrollsAndExtends) {
   auto list = MakeList(100);
   list->BeginMarquee(testing::At(300, 26 + 28 * 8 + 14));
@@ -587,6 +754,63 @@ TEST_F(ListModelTest, SnapshotRestoresAfterTheRowsShrank) {
   EXPECT_EQ(list->selectedCount, 2u);
   EXPECT_EQ(list->focusRow, -1);
   EXPECT_FALSE(list->RestoreDragState());
+}
+
+TEST_F(ListModelTest, SnapshotKeepsCountAndAnchorAndTellsOnlyAChange) {
+  auto list = MakeList(10);
+  std::vector<int> told;
+  list->onSelectionChanged = [&](int row) { told.push_back(row); };
+  list->SetSelectedRows({1, 6}, 6, false);
+  list->anchorRow = 1;
+  list->SaveDragState();
+  list->SetSelectedRows({2, 6}, 6, false);  // other bits, the same focus
+  list->anchorRow = 2;
+  ASSERT_TRUE(list->RestoreDragState());
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1, 6}));
+  EXPECT_EQ(list->selectedCount, 2u);  // the saved count, the rows unchanged
+  EXPECT_EQ(list->anchorRow, 1);
+  EXPECT_EQ(told, (std::vector<int>{6}));
+  EXPECT_FALSE(list->dragStateSaved);
+  EXPECT_TRUE(list->savedSelection.empty());
+
+  list->SaveDragState();
+  list->focusRow = 2;  // the same bits, another focus
+  ASSERT_TRUE(list->RestoreDragState());
+  EXPECT_EQ(told, (std::vector<int>{6, 6}));
+  list->SaveDragState();
+  ASSERT_TRUE(list->RestoreDragState());  // nothing differs: nothing told
+  EXPECT_EQ(told, (std::vector<int>{6, 6}));
+
+  // A saved anchor past the rows falls back to the saved focus.
+  list->SetSelectedRows({1, 8}, 1, false);
+  list->anchorRow = 8;
+  list->SaveDragState();
+  list->SetRowCount(7);
+  ASSERT_TRUE(list->RestoreDragState());
+  EXPECT_EQ(list->focusRow, 1);
+  EXPECT_EQ(list->anchorRow, 1);
+}
+
+TEST_F(ListModelTest, AnEndedMarqueeDropsItsBaseRowsAndSnapshotAndPaintsOnlyWhileActive) {
+  auto list = MakeList(100);
+  list->SetSelectedRows({8}, 8, false);
+  list->SaveDragState();
+  PointerEvent press = testing::At(100, 60);
+  press.modifiers = kModCtrl;
+  list->BeginMarquee(press);
+  list->PaintMarquee(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty());  // not active yet
+  list->UpdateMarquee({200, 120});
+  list->PaintMarquee(renderer_);
+  ASSERT_FALSE(recorder_.Records().empty());
+  const auto& fill = recorder_.Records().front();
+  EXPECT_EQ(fill.geometry, (std::array<float, 4>{100, 60, 100, 60}));
+  const Rect clip = recorder_.ClipRects()[fill.clip_id];
+  EXPECT_EQ(clip.y, list->ContentBounds().y + 26);  // the body below the header
+  EXPECT_EQ(clip.height, list->ContentBounds().height - 26);
+  list->EndMarquee(false);
+  EXPECT_TRUE(list->marqueeBaseRows.empty());
+  EXPECT_FALSE(list->dragStateSaved);
 }
 
 TEST_F(ListModelTest, NinthFlashRestartsTheFirstRecord) {

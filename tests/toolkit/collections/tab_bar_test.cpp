@@ -55,6 +55,8 @@ TEST_F(TabBarTest, TabsShareTheWidthAndHitTestByX) {
   } rows[] = {{0, 0}, {99.9f, 0}, {100, 1}, {250, 2}, {300, -1}, {-0.5f, -1}};
   for (const auto& row : rows) EXPECT_EQ(bar->TabAtX(10 + row.dx), row.tab) << row.dx;
   EXPECT_EQ(MakeBar({}, 300)->TabAtX(20), -1);
+  // Tabs narrower than a DIP are hit as one DIP wide.
+  EXPECT_EQ(MakeBar({L"a", L"b", L"c"}, 0.3f)->TabAtX(10.5f), 0);
 }
 
 TEST_F(TabBarTest, ArrowKeysWrapAndNotifyOnlyForAChange) {
@@ -95,8 +97,12 @@ TEST_F(TabBarTest, APrimaryPressSelectsTheTabUnderIt) {
   EXPECT_EQ(bar->selectedIndex, 2);
   EXPECT_EQ(told_, (std::vector<int>{2}));
   bar->SetSelectedIndex(7);
+  bar->SelectTab(3);
+  EXPECT_EQ(bar->selectedIndex, 2);
+  bar->ClearDirtyFlags(kDirtyAll);
   bar->SetSelectedIndex(0);
   EXPECT_EQ(told_, (std::vector<int>{2, 0}));
+  EXPECT_TRUE(bar->DirtyFlags() & kDirtyPaint);
 }
 
 TEST_F(TabBarTest, LabelsShrinkTogetherUntilTheWidestFits) {
@@ -125,7 +131,7 @@ TEST_F(TabBarTest, LabelsShrinkTogetherUntilTheWidestFits) {
 
 TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   auto bar = MakeBar({L"One", L"Two", L"Three"}, 300);
-  bar->OnPointerMove(testing::At(10 + 150, 10));  // tab 1
+  EXPECT_FALSE(bar->OnPointerMove(testing::At(10 + 150, 10)));  // tab 1
   bar->selectedIndex = 2;
   bar->OnPaint(renderer_);
   auto tabs = TabCalls();
@@ -133,7 +139,9 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   EXPECT_EQ(tabs[0]->args.State, 0);
   EXPECT_EQ(tabs[0]->args.Fill.a, 0);
   EXPECT_EQ(tabs[1]->args.State, kTabBarHovered);
-  EXPECT_EQ(tabs[1]->args.Fill.a, 0.5f);
+  Color hover = ThemeColorNumber(theme_number::kHoverBackground);
+  hover.a = 0.5f;
+  EXPECT_EQ(Packed(tabs[1]->args.Fill), Packed(hover));
   EXPECT_EQ(tabs[2]->args.State, kTabBarSelected);
   EXPECT_EQ(tabs[2]->args.StrokeWidth, 2 * CurrentTheme().BorderWidth);
   EXPECT_EQ(Packed(tabs[2]->args.Stroke), Packed(CurrentTheme().Accent));
@@ -151,6 +159,13 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   bar->selectedIndex = 2;
   recorder_.ClearForReuse();
 
+  // Leaving clears the hover.
+  EXPECT_FALSE(bar->OnPointerLeave(testing::At(0, 0)));
+  painter_.calls.clear();
+  bar->OnPaint(renderer_);
+  EXPECT_EQ(TabCalls()[1]->args.State, 0);
+  recorder_.ClearForReuse();
+
   bar->SetEnabled(false);
   painter_.calls.clear();
   recorder_.ClearForReuse();
@@ -166,6 +181,77 @@ TEST_F(TabBarTest, PaintsHoverSelectionAndDisabledStates) {
   EXPECT_EQ(bar->selectedIndex, 2);
 }
 
+TEST_F(TabBarTest, PaintsTheDividerUnderlineBoldLabelAndFocusOutline) {
+  const float saved_scale = UiScale();
+  SetUiScale(1.5f);
+  auto bar = MakeBar({L"One", L"Two"}, 200);
+  bar->selectedIndex = 1;
+  bar->SetFocused(true);
+  bar->OnPaint(renderer_);
+  const float ring_width = ThemeMetricNumber(theme_number::kFocusRingWidth);
+  SetUiScale(saved_scale);
+
+  // A horizontal divider along the bottom of the content.
+  ASSERT_FALSE(painter_.calls.empty());
+  const auto& divider = painter_.calls[0];
+  EXPECT_EQ(divider.kind, ChromeElement::Separator);
+  EXPECT_EQ(divider.args.Bounds.x, 10);
+  EXPECT_EQ(divider.args.Bounds.y, 5 + 30 - 1);
+  EXPECT_EQ(divider.args.Bounds.width, 200);
+  EXPECT_EQ(divider.args.Bounds.height, 0);
+  EXPECT_EQ(divider.args.Direction, 1);
+  EXPECT_EQ(Packed(divider.args.Stroke), Packed(theme_number::kSeparator));
+  EXPECT_EQ(divider.args.StrokeWidth, 1);
+
+  // Only the selected tab is underlined, at the bottom, inset by 6 scaled DIPs.
+  const auto tabs = TabCalls();
+  ASSERT_EQ(tabs.size(), 2u);
+  for (const auto* tab : tabs) {
+    EXPECT_EQ(tab->args.Direction, 4);
+    EXPECT_FLOAT_EQ(tab->args.Inset, 9);
+  }
+  EXPECT_EQ(tabs[0]->args.StrokeWidth, 0);
+  EXPECT_GT(tabs[1]->args.StrokeWidth, 0);
+
+  // Labels centred both ways; only the selected one bold.
+  std::vector<TextRunFlags> flags;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Text) flags.push_back(recorder_.TextRuns()[r.aux].flags);
+  ASSERT_EQ(flags.size(), 2u);
+  const auto centred = static_cast<TextRunFlags>(HorizontalAlignFlags(TextAlign::Centre) |
+                                                         VerticalAlignFlags(TextAlign::Centre));
+  EXPECT_EQ(flags[0] & (centred | kTextRunBold), centred);
+  EXPECT_EQ(flags[1] & (centred | kTextRunBold), centred | kTextRunBold);
+
+  // The focus outline: half a pixel inside the content, half-transparent focus colour.
+  const testing::RecordingChromePainter::Call* ring = nullptr;
+  for (const auto& call : painter_.calls)
+    if (call.kind == ChromeElement::FocusRing) ring = &call;
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(ring->args.Bounds.x, 10.5f);
+  EXPECT_EQ(ring->args.Bounds.y, 5.5f);
+  EXPECT_EQ(ring->args.Bounds.width, 199);
+  EXPECT_EQ(ring->args.Bounds.height, 29);
+  EXPECT_EQ(ring->args.State, 4);
+  Color focus = ThemeColorNumber(theme_number::kFocusBorder);
+  focus.a = 0.5f;
+  EXPECT_EQ(Packed(ring->args.Stroke), Packed(focus));
+  EXPECT_EQ(ring->args.StrokeWidth, ring_width);
+
+  // Disabled: no bold label and no outline; without focus, no outline either.
+  for (const bool enabled : {false, true}) {
+    bar->SetEnabled(enabled);
+    bar->SetFocused(enabled ? false : true);
+    painter_.calls.clear();
+    recorder_.ClearForReuse();
+    bar->OnPaint(renderer_);
+    for (const auto& call : painter_.calls) EXPECT_NE(call.kind, ChromeElement::FocusRing) << enabled;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Text && !enabled)
+        EXPECT_FALSE(recorder_.TextRuns()[r.aux].flags & kTextRunBold);
+  }
+}
+
 TEST_F(TabBarTest, AutomationReadsAndSelectsTabs) {
   auto bar = MakeBar({L"One", L"Two"}, 200);
   EXPECT_EQ(bar->AutomationItemName(1), L"Two");
@@ -175,12 +261,18 @@ TEST_F(TabBarTest, AutomationReadsAndSelectsTabs) {
   EXPECT_TRUE(bar->AutomationIsItemSelected(1));
   EXPECT_FALSE(bar->AutomationIsItemSelected(0));
   EXPECT_FALSE(bar->IsAccessibleItemSelectable(1));
+  EXPECT_FALSE(MakeBar({}, 200)->AutomationIsItemSelected(0));
 }
 
 TEST_F(TabBarTest, MeasureTakesTheExplicitHeightOrThirtyScaledDips) {
   TabBar bar({L"One"});
   EXPECT_EQ(bar.Measure({0, 1e9f, 0, 1e9f}).height, 30 * UiScale());
   EXPECT_EQ(bar.Measure({0, 1e9f, 0, 1e9f}).width, 200);
+  EXPECT_EQ(bar.Measure({0, 300, 0, 1e9f}).width, 300);
+  const float saved_scale = UiScale();
+  SetUiScale(1.2f);
+  EXPECT_FLOAT_EQ(bar.Measure({0, 1e9f, 0, 1e9f}).height, 36);
+  SetUiScale(saved_scale);
   bar.SetExplicitSize(0, 40);
   EXPECT_EQ(bar.Measure({0, 300, 0, 1e9f}).height, 40);
 }

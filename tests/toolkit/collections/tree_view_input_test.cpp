@@ -9,6 +9,8 @@
 
 #include "tests/toolkit/collections/tree_view_fixture.h"
 #include "toolkit/collections/tree_view.h"
+#include "toolkit/foundation/translation/translation.h"
+#include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
 namespace {
@@ -95,6 +97,55 @@ TEST_F(TreeInputTest, ArrowKeysRevealTheRowTheyReach) {
   EXPECT_EQ(view->scrollArea.Value(), 28);
 }
 
+TEST_F(TreeInputTest, LeftCollapsesAnExpandedNodeOrMovesToTheParent) {
+  // mail > m1 > x0..x19, and m2; all expanded, so the rows overflow the view.
+  std::vector<std::shared_ptr<TreeNode>> grandchildren;
+  for (int i = 0; i < 20; ++i) grandchildren.push_back(TreeNodeOf(L"x" + std::to_wstring(i)));
+  auto m1 = TreeNodeOf(L"m1", std::move(grandchildren));
+  m1->expanded = true;
+  auto mail = TreeNodeOf(L"mail", {m1, TreeNodeOf(L"m2")});
+  mail->expanded = true;
+  mail->selectable = false;
+  auto view = MakeTree({mail});
+  Listen(*view);
+
+  // An expanded child collapses where it is, remembered, its rows gone.
+  view->SetSelectedId(L"m1", false);
+  ASSERT_TRUE(view->OnKeyDown(testing::Key(kKeyLeft)));
+  EXPECT_EQ(view->selectedId, L"m1");
+  EXPECT_FALSE(m1->expanded);
+  ASSERT_TRUE(view->expansionMemory.count(L"m1"));
+  EXPECT_FALSE(view->expansionMemory.at(L"m1"));
+  EXPECT_EQ(RowIds(*view), (std::vector<std::wstring>{L"mail", L"m1", L"m2"}));
+
+  // From a deep row scrolled into view, Left moves to the parent and reveals it;
+  // an unselectable parent is selected without telling the owner.
+  m1->expanded = true;
+  view->RebuildRows();
+  view->SetSelectedId(L"x19", false);
+  ASSERT_TRUE(view->OnKeyDown(testing::Key(kKeyDown)));  // onto m2, scrolling down
+  ASSERT_GT(view->scrollOffset, 0);
+  view->SetSelectedId(L"x19", false);
+  ASSERT_TRUE(view->OnKeyDown(testing::Key(kKeyLeft)));
+  EXPECT_EQ(view->selectedId, L"m1");
+  EXPECT_LE(view->scrollOffset, 28);  // m1, the second row, is in view
+  ASSERT_TRUE(view->OnKeyDown(testing::Key(kKeyLeft)));  // collapses m1
+  ASSERT_TRUE(view->OnKeyDown(testing::Key(kKeyLeft)));  // onto mail
+  EXPECT_EQ(view->selectedId, L"mail");
+  EXPECT_EQ(log_, (std::vector<std::wstring>{L"sel:m2", L"sel:m1"}));
+}
+
+TEST_F(TreeInputTest, RightOnAnExpandedNodeWithoutShownChildrenStays) {
+  // An expanded node whose children are still to come has no deeper row below it.
+  auto pending = TreeNodeOf(L"pending");
+  auto view = MakeTree({pending, TreeNodeOf(L"notes")});
+  pending->childrenPending = true;
+  pending->expanded = true;
+  view->SetSelectedId(L"pending", false);
+  EXPECT_TRUE(view->OnKeyDown(testing::Key(kKeyRight)));
+  EXPECT_EQ(view->selectedId, L"pending");
+}
+
 TEST_F(TreeInputTest, TypeAheadTable) {
   std::vector<std::shared_ptr<TreeNode>> roots;
   for (const wchar_t* label : {L"alpha", L"a note", L"bravo", L"Bob", L"bz", L"baker"}) roots.push_back(TreeNodeOf(label));
@@ -122,6 +173,7 @@ TEST_F(TreeInputTest, TypeAheadTable) {
       {1000, L'b', true, L"bravo"},
       {100, L'a', true, L"baker"},  // "ba"
       {0, L'\x7f', false, L"baker"},
+      {0, L'\x08', false, L"baker"},  // a control character
   };
   for (const Case& c : cases) {
     now += c.later_ms;
@@ -135,6 +187,64 @@ TEST_F(TreeInputTest, TypeAheadTable) {
   KeyEvent e;
   e.character = L'a';
   EXPECT_FALSE(view->OnChar(e));
+  EXPECT_FALSE(MakeTree({})->OnChar(e));  // no rows
+  view->typeAheadEnabled = true;
+  view->SetEnabled(false);
+  EXPECT_FALSE(view->OnChar(e));
+  EXPECT_EQ(view->selectedId, L"baker");
+}
+
+TEST_F(TreeInputTest, TypeAheadMatchesTheShownLabelAndRevealsIt) {
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return L"z" + std::wstring(core); });
+  auto alpha = TreeNodeOf(L"alpha");  // shown as "zalpha"
+  auto zeta = TreeNodeOf(L"zeta");
+  zeta->literal = true;  // shown as it stands
+  auto view = MakeTree({alpha, zeta});
+  std::uint64_t now = 10000;
+  view->typeAhead.SetClock([&now] { return now; });
+  KeyEvent e;
+  e.character = L'z';
+  EXPECT_TRUE(view->OnChar(e));
+  EXPECT_EQ(view->selectedId, L"alpha");
+  e.character = L'e';
+  EXPECT_TRUE(view->OnChar(e));
+  EXPECT_EQ(view->selectedId, L"zeta");
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+
+  // A match far down is scrolled into view, stopping a running scroll; losing
+  // the focus forgets the typed prefix.
+  view = MakeTree(FlatRoots(30));
+  view->typeAhead.SetClock([&now] { return now; });
+  PointerEvent wheel = testing::At(100, 100, 0);
+  wheel.wheel_notches = -1;
+  view->OnPointerWheel(wheel);
+  view->Tick(0.02);
+  ASSERT_TRUE(view->scrollAnimation.animating);
+  for (const wchar_t ch : {L'n', L'2', L'9'}) {
+    e.character = ch;
+    EXPECT_TRUE(view->OnChar(e));
+  }
+  EXPECT_EQ(view->selectedId, L"n29");
+  EXPECT_FALSE(view->scrollAnimation.animating);
+  EXPECT_GE(view->scrollOffset, 30 * 28 - 280);
+  now += 1000;
+  for (const wchar_t ch : {L'n', L'1'}) {
+    e.character = ch;
+    view->OnChar(e);
+  }
+  view->OnLostFocus();
+  e.character = L'2';  // "2" alone matches nothing
+  EXPECT_TRUE(view->OnChar(e));
+  EXPECT_EQ(view->selectedId, L"n1");
+
+  // A press stops a running scroll too.
+  view->OnPointerWheel(wheel);
+  view->Tick(0.02);
+  ASSERT_TRUE(view->scrollAnimation.animating);
+  ASSERT_TRUE(view->OnPointerDown(testing::At(100, 14)));
+  EXPECT_FALSE(view->scrollAnimation.animating);
 }
 
 TEST_F(TreeInputTest, ClickTable) {
@@ -150,6 +260,7 @@ TEST_F(TreeInputTest, ClickTable) {
     const wchar_t* selected_after;
     std::vector<std::wstring> expanded_after;
     bool moved = true;  // a move to the release point comes first
+    bool left = false;  // the pointer leaves the view after the press
   };
   const Case cases[] = {
       {"chevron click toggles", kChevron, 0, kChevron, 0, L"", {L"mail"}},
@@ -161,6 +272,8 @@ TEST_F(TreeInputTest, ClickTable) {
       {"body of an unselectable leaf", kBody, 2, kBody, 2, L"", {}},
       {"body of a leaf", kBody, 3, kBody, 3, L"notes", {}},
       {"chevron press released on the body with no move between", kChevron, 0, kBody, 0, L"", {}, false},
+      {"released on another row with no move between", kBody, 3, kBody, 0, L"", {}, false},
+      {"released where it was pressed after leaving", kBody, 3, kBody, 3, L"", {}, false, true},
   };
   for (const Case& c : cases) {
     auto group = TreeNodeOf(L"group", {TreeNodeOf(L"g1")});
@@ -168,10 +281,16 @@ TEST_F(TreeInputTest, ClickTable) {
     auto label = TreeNodeOf(L"label");
     label->selectable = false;
     auto view = MakeTree({TreeNodeOf(L"mail", {TreeNodeOf(L"m1")}), group, label, TreeNodeOf(L"notes")});
+    log_.clear();
+    Listen(*view);
     EXPECT_TRUE(view->OnPointerDown(testing::At(c.press_x, 28.0f * c.press_row + 14))) << c.name;
     EXPECT_EQ(view->PressedRowIndex(), c.press_row) << c.name;
+    EXPECT_EQ(view->hoveredRow, c.press_row) << c.name;
+    if (c.left) EXPECT_TRUE(view->OnPointerLeave({})) << c.name;
     if (c.moved) {
       EXPECT_TRUE(view->OnPointerMove(testing::At(c.release_x, 28.0f * c.release_row + 14))) << c.name;
+      // Inside only over the pressed row and on the part pressed.
+      EXPECT_EQ(view->pressedInside, c.release_row == c.press_row && c.release_x == c.press_x) << c.name;
     }
     EXPECT_TRUE(view->OnPointerUp(testing::At(c.release_x, 28.0f * c.release_row + 14))) << c.name;
     EXPECT_EQ(view->selectedId, c.selected_after) << c.name;
@@ -179,6 +298,9 @@ TEST_F(TreeInputTest, ClickTable) {
     for (const auto& root : view->roots)
       if (root->expanded) expanded.push_back(root->id);
     EXPECT_EQ(expanded, c.expanded_after) << c.name;
+    EXPECT_EQ(log_, std::wstring(c.selected_after).empty() ? std::vector<std::wstring>{}
+                                                           : std::vector<std::wstring>{L"sel:" + std::wstring(c.selected_after)})
+        << c.name;
     EXPECT_FALSE(view->pressed) << c.name;
     EXPECT_EQ(view->PressedRowIndex(), -1) << c.name;
   }
@@ -187,7 +309,18 @@ TEST_F(TreeInputTest, ClickTable) {
 TEST_F(TreeInputTest, PressEndsOnEscapeAndLeaveShowsOutside) {
   auto view = MakeTree(FlatRoots(3));
   EXPECT_FALSE(view->OnPointerDown(testing::At(100, 14, 2)));
+  EXPECT_FALSE(view->OnPointerDown(testing::At(100, 200)));  // below the rows
+  EXPECT_FALSE(view->OnPointerCancel({}));                   // no press to end
+  EXPECT_TRUE(view->OnPointerEnter(testing::At(100, 28 + 5)));
+  EXPECT_EQ(view->hoveredRow, 1);
+  EXPECT_TRUE(view->OnPointerMove(testing::At(100, 28 * 2 + 5)));
+  EXPECT_EQ(view->hoveredRow, 2);
+  // The pressed row is known only while a press is in progress.
+  view->pressedId = L"n1";
+  EXPECT_EQ(view->PressedRowIndex(), -1);
   ASSERT_TRUE(view->OnPointerDown(testing::At(100, 14)));
+  EXPECT_EQ(view->PressedRowIndex(), 0);
+  view->hoveredRow = -1;  // an inside press alone still shows
   EXPECT_TRUE(view->OnPointerLeave({}));
   EXPECT_FALSE(view->pressedInside);
   EXPECT_EQ(view->hoveredRow, -1);
@@ -196,6 +329,16 @@ TEST_F(TreeInputTest, PressEndsOnEscapeAndLeaveShowsOutside) {
   EXPECT_FALSE(view->pressed);
   EXPECT_FALSE(view->OnPointerUp(testing::At(100, 14)));
   EXPECT_EQ(view->selectedId, L"");
+}
+
+TEST_F(TreeInputTest, APressFocusesTheView) {
+  auto view = MakeTree(FlatRoots(3));
+  HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(300, 280, 96, nullptr));
+  host.SetRoot(view);
+  host.Layout();
+  ASSERT_TRUE(view->OnPointerDown(testing::At(100, 14)));
+  EXPECT_EQ(host.FocusedElement(), view.get());
 }
 
 TEST_F(TreeInputTest, ContextMenuSelectsASelectableNodeAndAsksTheOwner) {
@@ -232,6 +375,17 @@ TEST_F(TreeInputTest, AccessibleNames) {
     node.expanded = true;
     EXPECT_EQ(TreeView::NodeAccessibleText(node), c.name);
   }
+  // The label, the count pattern and the description are each translated.
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return L"<" + std::wstring(core) + L">"; });
+  TreeNode node;
+  node.text = L"Inbox";
+  node.count = 3;
+  node.description = L"2 unread";
+  const std::wstring name = TreeView::NodeAccessibleText(node);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+  EXPECT_EQ(name, L"<<Inbox> (3)>, <2 unread>");
 }
 
 TEST_F(TreeInputTest, AutomationItemsAreTheVisibleRows) {
@@ -243,6 +397,9 @@ TEST_F(TreeInputTest, AutomationItemsAreTheVisibleRows) {
   const Rect none = view->AutomationItemBounds(5);
   EXPECT_EQ(none.width, 0);
   EXPECT_EQ(view->ClickablePoint().y, 35);  // nothing selected: the view's centre
+  EXPECT_TRUE(view->IsAccessibleItemSelectable(0));
+  view->SelectVisibleRow(9);  // past the rows: nothing
+  EXPECT_EQ(view->selectedId, L"");
 
   // Selecting a row below the view scrolls it in and tells the owner, also
   // for a node that cannot be selected by hand.
@@ -254,14 +411,22 @@ TEST_F(TreeInputTest, AutomationItemsAreTheVisibleRows) {
   EXPECT_EQ(view->SelectedRowIndex(), 4);
   const Rect bounds = view->AutomationItemBounds(4);
   EXPECT_EQ(bounds.y, 70 - 28);
-  view->SelectVisibleRow(9);
   EXPECT_EQ(log_, (std::vector<std::wstring>{L"sel:tasks"}));
+  // The selected row wholly out of view: the view's centre.
+  view->scrollOffset = 0;
+  EXPECT_EQ(view->ClickablePoint().y, 35);
 
   // A selected row half out of view: the centre of its visible part.
   view->scrollOffset = 4 * 28 - 70 + 14;
   EXPECT_EQ(view->ClickablePoint().y, 70 - 7);
+  PointerEvent wheel = testing::At(100, 30, 0);
+  wheel.wheel_notches = 1;
+  view->OnPointerWheel(wheel);
+  view->Tick(0.02);
+  ASSERT_TRUE(view->scrollAnimation.animating);
   EXPECT_TRUE(view->SelectAccessibleItem(1));
   EXPECT_EQ(view->selectedId, L"m1");
+  EXPECT_FALSE(view->scrollAnimation.animating);
   EXPECT_FALSE(view->SelectAccessibleItem(5));
 }
 
